@@ -1,0 +1,101 @@
+# How a folder becomes a library. Targets are named for their path: platform/store is platform_store.
+
+# Adds the folders whose CMakeLists.txt match the patterns, in the order of the patterns.
+macro(travexor_add_folders)
+  foreach(pattern ${ARGN})
+    file(GLOB lists CONFIGURE_DEPENDS ${pattern})
+    foreach(list ${lists})
+      cmake_path(GET list PARENT_PATH folder)
+      add_subdirectory(${folder})
+    endforeach()
+  endforeach()
+endmacro()
+
+function(travexor_folder_name result base)
+  cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${base} OUTPUT_VARIABLE path)
+  string(REPLACE / _ name ${path})
+  set(${result} ${name} PARENT_SCOPE)
+endfunction()
+
+# Every .cpp in and below the current folder, less the given files.
+function(travexor_folder_sources result)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} *.cpp)
+  list(REMOVE_ITEM sources "" ${ARGN})
+  set(${result} ${sources} PARENT_SCOPE)
+endfunction()
+
+# Compiles `headers` once, as the target `name`, for every target that passes that name to travexor_use_headers.
+# A precompiled header is not reproducible, so the checksum beside it stands for it in ccache; that is what lets
+# checkouts share their objects.
+function(travexor_precompile name)
+  cmake_parse_arguments(arg "" "" "HEADERS;OPTIONS" ${ARGN})
+  set(header ${PROJECT_BINARY_DIR}/precompiled/${name}.h)
+  list(TRANSFORM arg_HEADERS REPLACE "(.+)" "#include <\\1>\n")
+  string(JOIN "" text ${arg_HEADERS})
+  file(CONFIGURE OUTPUT ${header} CONTENT "${text}")
+  string(SHA1 checksum "${text} ${CMAKE_CXX_COMPILER_VERSION} ${fmt_VERSION} ${GTest_VERSION}")
+  file(CONFIGURE OUTPUT ${header}.gch.sum CONTENT ${checksum})
+
+  get_directory_property(options COMPILE_OPTIONS)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
+  add_custom_command(OUTPUT ${header}.gch DEPENDS ${header} IMPLICIT_DEPENDS CXX ${header}
+                     COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=c++20 -fPIC -DFMT_SHARED ${options} ${arg_OPTIONS}
+                             -x c++-header ${header} -o ${header}.gch)
+  add_custom_target(${name} DEPENDS ${header}.gch)
+  set_target_properties(${name} PROPERTIES USAGE "${arg_OPTIONS};-fPIC;-fpch-preprocess;SHELL:-include ${header}")
+endfunction()
+
+function(travexor_use_headers target precompiled)
+  get_target_property(usage ${precompiled} USAGE)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
+    target_compile_options(${target} PRIVATE ${usage})
+    add_dependencies(${target} ${precompiled})
+  endif()
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${target} PRIVATE -fPIC)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE fmt::fmt Threads::Threads)
+endfunction()
+
+set(TRAVEXOR_STANDARD_HEADERS
+    algorithm array atomic cassert chrono cmath cstdint cstring deque filesystem fstream functional limits map memory
+    mutex numeric optional ranges set span sstream string string_view thread unordered_map unordered_set utility variant
+    vector fmt/xchar.h)
+travexor_precompile(standard_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS})
+
+# travexor_library([PUBLIC libraries...] [PRIVATE libraries...] [EXCLUDE files...])
+#
+# The platform's folders are shared libraries, since the host and the module must see one class registry and one set
+# of settings. All others are static and end up in libtravexor.so or in a program.
+function(travexor_library)
+  cmake_parse_arguments(arg "" "" "PUBLIC;PRIVATE;EXCLUDE" ${ARGN})
+  travexor_folder_name(name ${PROJECT_SOURCE_DIR})
+  travexor_folder_sources(sources ${arg_EXCLUDE})
+  if(NOT sources)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${arg_PUBLIC})
+    return()
+  endif()
+  if(name MATCHES ^platform_)
+    add_library(${name} SHARED ${sources})
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME travexor_${name} DEFINE_SYMBOL "")
+    install(TARGETS ${name} LIBRARY DESTINATION lib)
+  else()
+    add_library(${name} STATIC ${sources})
+  endif()
+  travexor_use_headers(${name} standard_headers)
+  target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
+endfunction()
+
+# travexor_program(name SOURCES files... LIBRARIES libraries...)
+function(travexor_program name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  travexor_use_headers(${name} standard_headers)
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+endfunction()
+
+# Everything that the module reads at run time. Whatever puts a file into TRAVEXOR_RESOURCE_DIR adds itself to this.
+add_custom_target(resources ALL)
+install(DIRECTORY ${TRAVEXOR_RESOURCE_DIR} DESTINATION share)

@@ -1,0 +1,29 @@
+# How a folder of tests/ or bench/ becomes a program.
+
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+include(GoogleTest)
+
+# Test code is not optimised: it compiles three times as fast, and its time goes into the libraries anyway.
+travexor_precompile(test_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS} random gtest/gtest.h gmock/gmock.h
+                    OPTIONS -O0 -DGTEST_HAS_PTHREAD=1)
+
+# travexor_test(libraries...)
+#
+# Linking travexor_module makes every class of the module creatable by its class ID.
+function(travexor_test)
+  travexor_folder_name(name ${PROJECT_SOURCE_DIR}/tests)
+  travexor_folder_sources(sources)
+  add_executable(${name}_test ${sources})
+  travexor_use_headers(${name}_test test_headers)
+  target_link_libraries(${name}_test PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_PREFIX ${name}.
+                       PROPERTIES TIMEOUT 600 ENVIRONMENT TRAVEXOR_SETTINGS=${PROJECT_BINARY_DIR}/no-settings.json)
+endfunction()
+
+# travexor_benchmark(libraries...): the program bench_<folder>.
+function(travexor_benchmark)
+  travexor_folder_name(name ${PROJECT_SOURCE_DIR})
+  travexor_folder_sources(sources)
+  travexor_program(${name} SOURCES ${sources} LIBRARIES ${ARGN})
+endfunction()

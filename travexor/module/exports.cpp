@@ -1,0 +1,22 @@
+#include "travexor/module/exports.h"
+
+#include "travexor/base/unknown.h"
+#include "travexor/module/object_map.h"
+
+using namespace kovu;
+
+HRESULT DllGetClassObject(const Guid& class_id, const Guid& iid, void** result) {
+  if (!result) return E_POINTER;
+  const ClassTable::Row* row = kovuObjectMap.Find(class_id);
+  return row ? row->factory->QueryInterface(iid, result) : CLASS_E_CLASSNOTAVAILABLE;
+}
+
+HRESULT DllCanUnloadNow() {
+  for (const ClassTable::Row& row : kovuObjectMap.Rows()) {
+    if (const auto singleton = As<ISingleton>(row.factory)) singleton->ReleaseInstance();
+  }
+  return ModuleObjectCount() > 0 ? S_FALSE : S_OK;
+}
+
+HRESULT DllRegisterServer() { return S_OK; }
+HRESULT DllUnregisterServer() { return S_OK; }

@@ -1,0 +1,22 @@
+#include "travexor/module/object_map.h"
+
+#include "travexor/base/unknown.h"
+
+namespace kovu {
+namespace {
+
+// Each folder's classes.h declares one such function, such as `std::vector<ClassEntry> ContextClasses()`.
+using FolderClasses = std::vector<ClassEntry> (*)();
+
+std::vector<ClassEntry> AllClasses() {
+  const std::initializer_list<FolderClasses> folders = {};
+  std::vector<ClassEntry> all;
+  for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));
+  return all;
+}
+
+}  // namespace
+
+const ClassTable kovuObjectMap(kProgIdPrefix, AllClasses(), &ModuleObjectCount());
+
+}  // namespace kovu

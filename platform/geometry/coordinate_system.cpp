@@ -1,0 +1,133 @@
+#include "platform/geometry/coordinate_system.h"
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <numbers>
+#include <utility>
+
+#include "platform/com/error.h"
+#include "platform/framework/text.h"
+#include "platform/geometry/proj_session.h"
+#include "platform/geometry/wkt_tree.h"
+
+namespace kovu {
+namespace {
+
+using enum CoordinateSystemKind;
+
+/// Systems that are used too often to open the database for, or that it lacks.
+constexpr std::pair<int32_t, std::string_view> kBuiltInSystems[] = {
+    {4326, R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],)"
+           R"(AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],)"
+           R"(UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AXIS["Latitude",NORTH],)"
+           R"(AXIS["Longitude",EAST],AUTHORITY["EPSG","4326"]])"},
+    {115700, R"(VERT_CS["WGS 84 ellipsoidal height",VERT_DATUM["WGS_1984",2002],UNIT["metre",1],AXIS["Up",UP],)"
+             R"(AUTHORITY["KOVU","115700"]])"},
+};
+
+constexpr int32_t kWebMercator = 3857;
+constexpr int32_t kWebMercatorAlias = 102100;
+
+/// Units are told by their size, since definitions spell their names freely and often leave their codes out.
+constexpr std::pair<int32_t, double> kUnitSizes[] = {
+    {9001, 1},
+    {9002, 0.3048},
+    {9003, 1200.0 / 3937},
+    {9030, 1852},
+    {9036, 1000},
+    {9102, std::numbers::pi / 180},
+    {9105, std::numbers::pi / 200},
+};
+
+int32_t CodeOf(const wkt::Node& node) {
+  const wkt::Node* authority = node.Child({"AUTHORITY", "ID"});
+  const double code = authority ? authority->Number(1) : 0;
+  return code > 0 && code <= INT32_MAX ? static_cast<int32_t>(code) : 0;
+}
+
+CoordinateSystemKind KindOf(const wkt::Node& node) {
+  if (node.Is({"PROJCS", "PROJCRS", "PROJECTEDCRS"})) return kProjected;
+  if (node.Is({"GEOGCS", "GEOGCRS", "GEOGRAPHICCRS"})) return kGeographic;
+  if (node.Is({"VERT_CS", "VERTCS", "VERTCRS", "VERTICALCRS"})) return kVertical;
+  const wkt::Node* axes = node.Is({"GEODCRS", "GEODETICCRS"}) ? node.Child({"CS"}) : nullptr;
+  return axes && axes->Text(0) == "ellipsoidal" ? kGeographic : kUnknown;
+}
+
+CoordinateUnit UnitOf(const wkt::Node& system) {
+  const std::initializer_list<std::string_view> keywords = {"UNIT", "LENGTHUNIT", "ANGLEUNIT"};
+  const wkt::Node* node = system.Child(keywords);
+  if (const wkt::Node* axis = system.Child({"AXIS"}); !node && axis) node = axis->Child(keywords);
+  if (!node || !(node->Number(1) > 0)) throw HrException(E_INVALIDARG, L"The coordinate system has no unit.");
+  CoordinateUnit unit{FromUtf8(node->Text(0)), CodeOf(*node), node->Number(1)};
+  for (const auto& [code, size] : kUnitSizes) {
+    if (std::abs(unit.factor / size - 1) < 1e-10) return {unit.name, code, size};
+  }
+  return unit;
+}
+
+CoordinateSystem Describe(const wkt::Node& node, int32_t code) {
+  CoordinateSystem system{KindOf(node), code, FromUtf8(node.Text(0)), std::string(node.text), UnitOf(node)};
+  if (const wkt::Node* ellipsoid = node.Descendant({"SPHEROID", "ELLIPSOID"})) {
+    const wkt::Node* unit = ellipsoid->Child({"UNIT", "LENGTHUNIT"});
+    system.semi_major_axis = ellipsoid->Number(1) * (unit ? unit->Number(1) : 1);
+    system.flattening = ellipsoid->Number(2) > 0 ? 1 / ellipsoid->Number(2) : 0;
+  }
+  if (system.kind != kVertical && !(system.semi_major_axis > 0)) {
+    throw HrException(E_INVALIDARG, L"The coordinate system has no ellipsoid.");
+  }
+  return system;
+}
+
+const CoordinateSystem* Intern(const wkt::Node& node, int32_t code) {
+  static std::mutex mutex;
+  // Never destroyed: shapes held by other statics may outlive it.
+  static auto& systems = *new std::map<std::pair<int32_t, std::string>, CoordinateSystem>;
+  if (const int32_t own = CodeOf(node)) code = own;
+  std::pair key(code == kWebMercatorAlias ? kWebMercator : code, std::string(node.text));
+  const std::lock_guard lock(mutex);
+  auto found = systems.find(key);
+  if (found == systems.end()) found = systems.emplace(key, Describe(node, key.first)).first;
+  return &found->second;
+}
+
+void Collect(const wkt::Node& node, int32_t code, CoordinateSystems& systems) {
+  const CoordinateSystemKind kind = KindOf(node);
+  if (kind == kVertical) {
+    systems.vertical = Intern(node, 0);
+  } else if (kind != kUnknown) {
+    systems.horizontal = Intern(node, code);
+  } else if (node.Is({"COMPD_CS", "COMPOUNDCRS", "BOUNDCRS", "SOURCECRS"})) {
+    // A code that the whole carries is not that of its horizontal half.
+    for (const wkt::Node& child : node.children) Collect(child, CodeOf(node) == code ? 0 : code, systems);
+  }
+}
+
+}  // namespace
+
+const CoordinateSystem& UnknownCoordinateSystem() {
+  static const auto& unknown = *new CoordinateSystem;
+  return unknown;
+}
+
+CoordinateSystems ReadCoordinateSystems(std::string_view text, int32_t code) {
+  CoordinateSystems systems{&UnknownCoordinateSystem()};
+  for (const wkt::Node& node : wkt::Parse(text)) Collect(node, std::max(code, 0), systems);
+  return systems;
+}
+
+CoordinateSystems FindCoordinateSystems(int32_t code) {
+  if (code == kWebMercatorAlias) code = kWebMercator;
+  for (const auto& [known, text] : kBuiltInSystems) {
+    if (known == code) return ReadCoordinateSystems(text);
+  }
+  static std::mutex mutex;
+  static std::map<int32_t, CoordinateSystems> found;
+  const std::lock_guard lock(mutex);
+  if (const auto known = found.find(code); known != found.end()) return known->second;
+  const std::string text = proj::LookUpWkt(code);
+  if (text.empty()) throw HrException(E_INVALIDARG, L"No coordinate system has the ID " + std::to_wstring(code) + L".");
+  return found[code] = ReadCoordinateSystems(text, code);
+}
+
+}  // namespace kovu

@@ -25,6 +25,7 @@ class DiagnosticsRecord {
   void AddRecord(std::wstring_view key, const DiagnosticsRecord& record) { AddValue(key, record.ToString()); }
   /// The text as it is, without quotes.
   void AddValue(std::wstring_view key, std::wstring value) { entries_.emplace_back(key, std::move(value)); }
+  void AddLine(std::wstring line) { lines_.push_back(std::move(line)); }
   void AddLines(std::span<const std::wstring> lines) { lines_.insert(lines_.end(), lines.begin(), lines.end()); }
 
   bool Contains(std::wstring_view key) const;

@@ -1,0 +1,108 @@
+#include "platform/framework/files.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+
+#include "platform/com/error.h"
+#include "platform/framework/text.h"
+
+namespace kovu {
+namespace {
+
+namespace fs = std::filesystem;
+
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+/// The error that errno holds.
+HrException FileError(const wchar_t* action, const fs::path& path) {
+  const std::wstring reason = FromUtf8(std::generic_category().message(errno));
+  return HrException(E_FAIL, L"Cannot " + (action + (L" \"" + PathText(path))) + L"\": " + reason + L".");
+}
+
+bool WriteDurably(const fs::path& path, std::string_view content) {
+  const File file(fopen(path.c_str(), "wbxe"), fclose);
+  return file && (content.empty() || fwrite(content.data(), content.size(), 1, file.get()) == 1) &&
+         fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
+}
+
+}  // namespace
+
+fs::path ToPath(std::wstring_view text) {
+  std::string bytes = ToUtf8(text);
+  std::ranges::replace(bytes, '\\', '/');
+  return bytes;
+}
+
+std::wstring PathText(const fs::path& path) { return FromUtf8(path.native()); }
+
+std::string ReadFile(const fs::path& path) {
+  const File file(fopen(path.c_str(), "rbe"), fclose);
+  if (!file) throw FileError(L"read", path);
+  std::string content;
+  char buffer[1 << 16];
+  while (const size_t count = fread(buffer, 1, sizeof buffer, file.get())) content.append(buffer, count);
+  if (ferror(file.get())) throw FileError(L"read", path);
+  return content;
+}
+
+void WriteFile(const fs::path& path, std::string_view content) {
+  static std::atomic<unsigned> drafts;
+  std::error_code ignored;
+  const fs::path target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path) : path;
+  const fs::path draft = target.native() + "." + std::to_string(getpid()) + "-" + std::to_string(drafts++) + ".tmp";
+  if (WriteDurably(draft, content)) {
+    if (const auto old = fs::status(target, ignored); fs::exists(old)) fs::permissions(draft, old.permissions(), ignored);
+    if (rename(draft.c_str(), target.c_str()) == 0) return;
+  }
+  const HrException error = FileError(L"write", path);
+  fs::remove(draft, ignored);
+  throw error;
+}
+
+fs::path ModuleFilePath() {
+  Dl_info info{};
+  dladdr(reinterpret_cast<void*>(&ModuleFilePath), &info);
+  // For a program, as opposed to a library, the loader knows only the name by which it was started.
+  const bool in_library = info.dli_fname && std::string_view(info.dli_fname) != program_invocation_name;
+  return fs::weakly_canonical(in_library ? info.dli_fname : "/proc/self/exe");
+}
+
+fs::path GetCurrentInstallDir() {
+  static const fs::path kFolder = ModuleFilePath().parent_path().parent_path();
+  return kFolder;
+}
+
+fs::path ResourceFolder() { return GetCurrentInstallDir() / "share" / "travexor"; }
+
+fs::path GetTempPath() { return fs::temp_directory_path() / ""; }
+
+fs::path GetTempName(std::wstring_view prefix, std::wstring_view extension) {
+  const std::string suffix = extension.empty() ? "" : "." + ToUtf8(extension);
+  std::string name = GetTempPath().native() + ToUtf8(prefix) + "XXXXXX" + suffix;
+  const int descriptor = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (descriptor < 0) throw FileError(L"create", name);
+  close(descriptor);
+  return name;
+}
+
+TemporaryFolder::TemporaryFolder() {
+  std::string name = GetTempPath() / "travexor-XXXXXX";
+  if (!mkdtemp(name.data())) throw FileError(L"create", name);
+  path_ = name;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+}  // namespace kovu

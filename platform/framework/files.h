@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Paths, whole files, and the folders that the product uses.
+namespace kovu {
+
+/// The path that a text names. Both "/" and "\" separate.
+std::filesystem::path ToPath(std::wstring_view text);
+std::wstring PathText(const std::filesystem::path& path);
+
+/// Each throws an error that names the file.
+std::string ReadFile(const std::filesystem::path& path);
+/// Replaces the file in one step, so that a reader or a crash sees the old content or the new.
+void WriteFile(const std::filesystem::path& path, std::string_view content);
+
+/// The library or program that this code is part of.
+std::filesystem::path ModuleFilePath();
+
+/// The folder that holds `bin` and `lib`, built or installed.
+std::filesystem::path GetCurrentInstallDir();
+
+/// The product's resources: solver configuration, directions texts, style sheets.
+std::filesystem::path ResourceFolder();
+
+/// The system's folder for temporary files. Its text ends with a separator.
+std::filesystem::path GetTempPath();
+
+/// Creates an empty file with a name of its own in the temporary folder. The extension has no period.
+std::filesystem::path GetTempName(std::wstring_view prefix, std::wstring_view extension);
+
+/// A fresh private folder, removed with all that it holds when this goes.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  ~TemporaryFolder();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace kovu

@@ -1,0 +1,180 @@
+#include "platform/framework/settings.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <ranges>
+#include <span>
+#include <vector>
+
+#include "platform/com/error.h"
+#include "platform/framework/delimited_list.h"
+#include "platform/framework/files.h"
+#include "platform/framework/number_text.h"
+#include "platform/framework/text.h"
+
+namespace kovu {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::wstring> KeyNames(std::wstring_view key) { return DelimitedList(key, L"\\"); }
+
+/// The name as the object already spells it.
+std::wstring Spelling(const Json& object, std::wstring_view name) {
+  for (const auto& member : object.members()) {
+    if (EqualsNoCase(member.first, name)) return member.first;
+  }
+  return std::wstring(name);
+}
+
+const Json* FindKey(const Json& root, std::span<const std::wstring> names) {
+  const Json* key = &root;
+  for (const std::wstring& name : names) key = key ? key->FindNoCase(name) : nullptr;
+  return key;
+}
+
+Json& OpenKey(Json& root, std::span<const std::wstring> names) {
+  Json* key = &root;
+  for (const std::wstring& name : names) {
+    key = &key->Member(Spelling(*key, name));
+    if (key->IsNull()) *key = Json::Object();
+  }
+  return *key;
+}
+
+fs::path FromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+/// Empty when the user has no home.
+fs::path SettingsPath(SettingsRoot root) {
+  constexpr char kFile[] = "travexor/settings.json";
+  if (root == SettingsRoot::kMachine) return fs::path("/etc") / kFile;
+  if (fs::path named = FromEnvironment("TRAVEXOR_SETTINGS"); !named.empty()) return named;
+  if (const fs::path folder = FromEnvironment("XDG_CONFIG_HOME"); !folder.empty()) return folder / kFile;
+  const fs::path home = FromEnvironment("HOME");
+  return home.empty() ? home : home / ".config" / kFile;
+}
+
+/// The settings of one root as they were last read.
+class CachedSettings {
+ public:
+  const SettingsTree& Current(const fs::path& path) {
+    std::error_code missing;
+    const Stamp stamp(path, fs::last_write_time(path, missing), fs::file_size(path, missing));
+    if (std::exchange(stamp_, stamp) != stamp) tree_ = SettingsTree(missing ? Json() : ReadOrNull(path));
+    return tree_;
+  }
+
+  void Forget() { stamp_ = {}; }
+
+ private:
+  using Stamp = std::tuple<fs::path, fs::file_time_type, uintmax_t>;
+
+  static Json ReadOrNull(const fs::path& path) {
+    try {
+      return Json::ParseUtf8(ReadFile(path));
+    } catch (const HrException&) {
+      return {};
+    }
+  }
+
+  Stamp stamp_;
+  SettingsTree tree_{Json()};
+};
+
+struct Settings {
+  std::mutex mutex;
+  CachedSettings user;
+  CachedSettings machine;
+  std::vector<const ScopedSetting*> scoped;
+};
+
+Settings& TheSettings() {
+  static Settings settings;
+  return settings;
+}
+
+Json FindSetting(std::wstring_view key, std::wstring_view name, SettingsRoot root) {
+  Settings& settings = TheSettings();
+  const std::lock_guard lock(settings.mutex);
+  if (root == SettingsRoot::kUser) {
+    for (const ScopedSetting* scoped : std::views::reverse(settings.scoped)) {
+      if (const Json* value = scoped->Find(key, name)) return *value;
+    }
+  }
+  CachedSettings& cached = root == SettingsRoot::kUser ? settings.user : settings.machine;
+  const Json* value = cached.Current(SettingsPath(root)).Find(key, name);
+  return value ? *value : Json();
+}
+
+}  // namespace
+
+std::optional<int32_t> FindRegInt(std::wstring_view key, std::wstring_view name, SettingsRoot root) {
+  const Json value = FindSetting(key, name, root);
+  if (value.IsBool()) return value.AsBool();
+  const std::optional<int64_t> number = ParseInteger(value.IsString() ? value.AsString() : value.ToString());
+  if (!number || !(std::in_range<int32_t>(*number) || std::in_range<uint32_t>(*number))) return std::nullopt;
+  return static_cast<int32_t>(*number);
+}
+
+std::optional<std::wstring> FindRegString(std::wstring_view key, std::wstring_view name, SettingsRoot root) {
+  const Json value = FindSetting(key, name, root);
+  if (value.IsString()) return value.AsString();
+  return value.IsNumber() ? std::optional(value.ToString()) : std::nullopt;
+}
+
+int32_t GetRegInt(std::wstring_view key, std::wstring_view name, int32_t fallback, SettingsRoot root) {
+  return FindRegInt(key, name, root).value_or(fallback);
+}
+
+std::wstring GetRegString(std::wstring_view key, std::wstring_view name, std::wstring_view fallback, SettingsRoot root) {
+  return FindRegString(key, name, root).value_or(std::wstring(fallback));
+}
+
+const Json* SettingsTree::Find(std::wstring_view key, std::wstring_view name) const {
+  const Json* found = FindKey(root_, KeyNames(key));
+  return found ? found->FindNoCase(name) : nullptr;
+}
+
+void SettingsTree::CreateKey(std::wstring_view key) { OpenKey(root_, KeyNames(key)); }
+
+void SettingsTree::Set(std::wstring_view key, std::wstring_view name, Json value) {
+  Json& opened = OpenKey(root_, KeyNames(key));
+  opened.Set(Spelling(opened, name), std::move(value));
+}
+
+bool SettingsTree::DeleteKey(std::wstring_view key) {
+  const std::vector<std::wstring> names = KeyNames(key);
+  if (names.empty() || !FindKey(root_, names)) return false;
+  Json& parent = OpenKey(root_, std::span(names).first(names.size() - 1));
+  return parent.Remove(Spelling(parent, names.back()));
+}
+
+void EditUserSettings(const std::function<void(SettingsTree&)>& edit) {
+  static std::mutex editing;
+  const std::lock_guard one_editor(editing);
+  const fs::path path = SettingsPath(SettingsRoot::kUser);
+  if (path.empty()) throw HrException(E_FAIL, L"There is no folder for the user's settings.");
+  SettingsTree tree(fs::exists(path) ? Json::ParseUtf8(ReadFile(path)) : Json::Object());
+  edit(tree);
+  fs::create_directories(fs::absolute(path).parent_path());
+  WriteFile(path, tree.root().ToUtf8(2) + "\n");
+
+  const std::lock_guard lock(TheSettings().mutex);
+  TheSettings().user.Forget();
+}
+
+ScopedSetting::ScopedSetting(std::wstring_view key, std::wstring_view name, Json value) {
+  tree_.Set(key, name, std::move(value));
+  const std::lock_guard lock(TheSettings().mutex);
+  TheSettings().scoped.push_back(this);
+}
+
+ScopedSetting::~ScopedSetting() {
+  const std::lock_guard lock(TheSettings().mutex);
+  std::erase(TheSettings().scoped, this);
+}
+
+}  // namespace kovu

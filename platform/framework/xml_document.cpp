@@ -1,0 +1,222 @@
+#include "platform/framework/xml_document.h"
+
+#include <libxml/chvalid.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltutils.h>
+
+#include <algorithm>
+
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
+
+namespace kovu {
+namespace {
+
+template <class T, class Free>
+auto Own(T* pointer, Free free) {
+  return std::unique_ptr<T, Free>(pointer, free);
+}
+
+std::wstring TextOf(const xmlChar* text) { return text ? FromUtf8(reinterpret_cast<const char*>(text)) : L""; }
+
+std::wstring TakeText(xmlChar* text) { return TextOf(Own(text, xmlFree).get()); }
+
+/// A text as the library takes it.
+class XmlText {
+ public:
+  explicit XmlText(std::wstring_view text) : bytes_(ToUtf8(text)) {
+    if (!std::ranges::all_of(text, [](wchar_t c) { return xmlIsCharQ(c); })) {
+      throw HrException(E_INVALIDARG, L"The text has a character that XML cannot hold.");
+    }
+  }
+
+  operator const xmlChar*() const { return reinterpret_cast<const xmlChar*>(bytes_.c_str()); }
+
+ private:
+  std::string bytes_;
+};
+
+void StartLibrary() { [[maybe_unused]] static const bool kStarted = (xmlInitParser(), true); }
+
+/// Later errors only follow from the first.
+void KeepFirstError(void* parser, xmlError* error) {
+  auto* first = static_cast<xmlError*>(static_cast<xmlParserCtxt*>(parser)->_private);
+  if (error->level >= XML_ERR_ERROR && first->code == XML_ERR_OK) xmlCopyError(error, first);
+}
+
+xmlDoc* Read(std::string_view bytes, const char* encoding, const char* location = nullptr) {
+  if (bytes.empty()) throw XmlParseError(L"The document is empty.", 1, 1);
+  if (!std::in_range<int>(bytes.size())) throw XmlParseError(L"The document is too large.", 1, 1);
+  StartLibrary();
+  xmlError error{};
+  const auto error_texts = Own(&error, xmlResetError);
+  const auto parser = Own(xmlNewParserCtxt(), xmlFreeParserCtxt);
+  parser->_private = &error;
+  parser->sax->serror = KeepFirstError;
+  const int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES | (encoding ? XML_PARSE_IGNORE_ENC : 0);
+  xmlDoc* document =
+      xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), location, encoding, options);
+  if (document) return document;
+  const std::wstring reason = FromUtf8(error.message ? error.message : "The document is not XML.");
+  throw XmlParseError(std::wstring(Trim(reason)), error.line, error.int2);
+}
+
+xmlDoc* ReadFromFile(const std::filesystem::path& path) {
+  std::string bytes;
+  try {
+    bytes = ReadFile(path);
+  } catch (const HrException& error) {
+    throw XmlParseError(error.GetErrorDescription(), 0, 0);
+  }
+  return Read(bytes, nullptr, path.c_str());
+}
+
+std::wstring Located(const std::wstring& reason, int line, int column) {
+  if (line == 0) return reason;
+  return reason + L" (line " + std::to_wstring(line) + L", column " + std::to_wstring(column) + L")";
+}
+
+auto ReadOnlySecurity() {
+  auto security = Own(xsltNewSecurityPrefs(), xsltFreeSecurityPrefs);
+  for (const auto action :
+       {XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK}) {
+    xsltSetSecurityPrefs(security.get(), action, xsltSecurityForbid);
+  }
+  return security;
+}
+
+}  // namespace
+
+XmlParseError::XmlParseError(std::wstring why, int at_line, int at_column)
+    : HrException(E_FAIL, Located(why, at_line, at_column)), reason(std::move(why)), line(at_line), column(at_column) {}
+
+std::wstring XmlNode::Name() const { return node_ ? TextOf(node_->name) : L""; }
+
+std::wstring XmlNode::Text() const { return TakeText(xmlNodeGetContent(node_)); }
+
+int XmlNode::Line() const { return static_cast<int>(xmlGetLineNo(node_)); }
+
+std::wstring XmlNode::NamespaceOf(std::wstring_view prefix) const {
+  const XmlText name(prefix);
+  const xmlNs* found = node_ ? xmlSearchNs(node_->doc, node_, prefix.empty() ? nullptr : +name) : nullptr;
+  return found ? TextOf(found->href) : L"";
+}
+
+std::optional<std::wstring> XmlNode::Attribute(std::wstring_view name) const {
+  xmlChar* value = xmlGetProp(node_, XmlText(name));
+  return value ? std::optional(TakeText(value)) : std::nullopt;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> XmlNode::Attributes() const {
+  std::vector<std::pair<std::wstring, std::wstring>> attributes;
+  if (!node_ || node_->type != XML_ELEMENT_NODE) return attributes;
+  for (const xmlAttr* attribute = node_->properties; attribute; attribute = attribute->next) {
+    attributes.emplace_back(TextOf(attribute->name), TakeText(xmlNodeListGetString(node_->doc, attribute->children, 1)));
+  }
+  return attributes;
+}
+
+std::vector<XmlNode> XmlNode::Children() const {
+  std::vector<XmlNode> children;
+  for (xmlNode* child = xmlFirstElementChild(node_); child; child = xmlNextElementSibling(child)) {
+    children.emplace_back(child);
+  }
+  return children;
+}
+
+XmlNode XmlNode::Child(std::wstring_view name) const {
+  const XmlText wanted(name);
+  xmlNode* child = xmlFirstElementChild(node_);
+  while (child && !xmlStrEqual(child->name, wanted)) child = xmlNextElementSibling(child);
+  return XmlNode(child);
+}
+
+std::vector<XmlNode> XmlNode::Select(std::wstring_view xpath) const {
+  std::vector<XmlNode> nodes;
+  if (!node_) return nodes;
+  const auto context = Own(xmlXPathNewContext(node_->doc), xmlXPathFreeContext);
+  context->error = [](void*, xmlError*) {};
+  const auto result = Own(xmlXPathNodeEval(node_, XmlText(xpath), context.get()), xmlXPathFreeObject);
+  for (int i = 0; result && i < xmlXPathNodeSetGetLength(result->nodesetval); ++i) {
+    // Namespace nodes are copies that go with the result.
+    if (xmlNode* node = result->nodesetval->nodeTab[i]; node->type != XML_NAMESPACE_DECL) nodes.emplace_back(node);
+  }
+  return nodes;
+}
+
+XmlNode XmlNode::SelectFirst(std::wstring_view xpath) const {
+  const std::vector<XmlNode> nodes = Select(xpath);
+  return nodes.empty() ? XmlNode() : nodes.front();
+}
+
+XmlNode XmlNode::AddChild(std::wstring_view name, std::wstring_view text) {
+  XmlNode child(xmlNewChild(node_, nullptr, XmlText(name), nullptr));
+  child.AddText(text);
+  return child;
+}
+
+XmlNode& XmlNode::SetAttribute(std::wstring_view name, std::wstring_view value) {
+  xmlSetProp(node_, XmlText(name), XmlText(value));
+  return *this;
+}
+
+void XmlNode::AddText(std::wstring_view text) { xmlNodeAddContent(node_, XmlText(text)); }
+
+void XmlNode::DeclareNamespace(std::wstring_view prefix, std::wstring_view uri) {
+  xmlNewNs(node_, XmlText(uri), XmlText(prefix));
+}
+
+void XmlNode::Remove() {
+  xmlUnlinkNode(node_);
+  xmlFreeNode(std::exchange(node_, nullptr));
+}
+
+XmlDocument::XmlDocument(xmlDoc* document) : document_(document, xmlFreeDoc) {}
+
+XmlDocument::XmlDocument(std::wstring_view root_name) : document_(nullptr, xmlFreeDoc) {
+  StartLibrary();
+  document_.reset(xmlNewDoc(nullptr));
+  document_->encoding = xmlCharStrdup("UTF-8");
+  xmlDocSetRootElement(document_.get(), xmlNewDocNode(document_.get(), nullptr, XmlText(root_name), nullptr));
+}
+
+XmlDocument XmlDocument::Parse(std::wstring_view text) { return XmlDocument(Read(ToUtf8(text), "UTF-8")); }
+
+XmlDocument XmlDocument::ParseBytes(std::string_view bytes) { return XmlDocument(Read(bytes, nullptr)); }
+
+XmlDocument XmlDocument::Load(const std::filesystem::path& path) { return XmlDocument(ReadFromFile(path)); }
+
+XmlNode XmlDocument::Root() const { return XmlNode(xmlDocGetRootElement(document_.get())); }
+
+std::wstring XmlDocument::ToString(bool indent) const {
+  const auto buffer = Own(xmlBufferCreate(), xmlBufferFree);
+  xmlNodeDump(buffer.get(), document_.get(), xmlDocGetRootElement(document_.get()), 0, indent);
+  return TextOf(xmlBufferContent(buffer.get()));
+}
+
+void XmlDocument::Save(const std::filesystem::path& path) const {
+  WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + ToUtf8(ToString(true)) + "\n");
+}
+
+std::wstring XmlDocument::Transform(const std::filesystem::path& style_sheet) const {
+  const auto fail = [&] { return HrException(E_FAIL, L"Cannot apply the style sheet \"" + PathText(style_sheet) + L"\"."); };
+  XmlDocument source = Load(style_sheet);
+  const auto sheet = Own(xsltParseStylesheetDoc(source.document_.get()), xsltFreeStylesheet);
+  if (!sheet) throw fail();
+  std::ignore = source.document_.release();  // The sheet owns it now.
+  xmlFree(std::exchange(sheet->encoding, xmlCharStrdup("UTF-8")));
+
+  const auto security = ReadOnlySecurity();
+  const auto context = Own(xsltNewTransformContext(sheet.get(), document_.get()), xsltFreeTransformContext);
+  xsltSetCtxtSecurityPrefs(security.get(), context.get());
+  const XmlDocument result(xsltApplyStylesheetUser(sheet.get(), document_.get(), nullptr, nullptr, nullptr, context.get()));
+  xmlChar* output = nullptr;
+  int length = 0;
+  if (!result.document_ || xsltSaveResultToString(&output, &length, result.document_.get(), sheet.get()) < 0) throw fail();
+  return TakeText(output);
+}
+
+}  // namespace kovu

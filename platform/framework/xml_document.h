@@ -1,0 +1,94 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/com/error.h"
+
+struct _xmlDoc;
+struct _xmlNode;
+
+namespace kovu {
+
+/// A document that could not be read, and where. Line and column are 0 for a file that could not be opened.
+class XmlParseError : public HrException {
+ public:
+  XmlParseError(std::wstring reason, int line, int column);
+
+  std::wstring reason;
+  int line;
+  int column;
+};
+
+/// An element of an XmlDocument, or none. Valid while the document lives. Names are without their namespace prefix.
+class XmlNode {
+ public:
+  XmlNode() = default;
+  explicit XmlNode(_xmlNode* node) : node_(node) {}
+
+  explicit operator bool() const { return node_ != nullptr; }
+
+  std::wstring Name() const;
+  /// All the text inside the element.
+  std::wstring Text() const;
+  int Line() const;
+  /// The namespace that a prefix stands for at this element; empty when it is not declared.
+  std::wstring NamespaceOf(std::wstring_view prefix) const;
+
+  std::optional<std::wstring> Attribute(std::wstring_view name) const;
+  std::vector<std::pair<std::wstring, std::wstring>> Attributes() const;
+
+  /// The child elements.
+  std::vector<XmlNode> Children() const;
+  /// The first child element of that name, or none.
+  XmlNode Child(std::wstring_view name) const;
+
+  /// The nodes that an XPath expression selects from here. An invalid expression selects nothing.
+  std::vector<XmlNode> Select(std::wstring_view xpath) const;
+  XmlNode SelectFirst(std::wstring_view xpath) const;
+
+  /// The setters throw E_INVALIDARG for a character that XML cannot hold.
+  XmlNode AddChild(std::wstring_view name, std::wstring_view text = {});
+  XmlNode& SetAttribute(std::wstring_view name, std::wstring_view value);
+  void AddText(std::wstring_view text);
+  void DeclareNamespace(std::wstring_view prefix, std::wstring_view uri);
+  /// Takes the element out of its document.
+  void Remove();
+
+ private:
+  _xmlNode* node_ = nullptr;
+};
+
+/// An XML document in memory. Reading never loads an external entity and never uses the network.
+class XmlDocument {
+ public:
+  /// A new document with an empty root element.
+  explicit XmlDocument(std::wstring_view root_name);
+
+  /// Each throws XmlParseError.
+  static XmlDocument Parse(std::wstring_view text);
+  static XmlDocument ParseBytes(std::string_view bytes);
+  static XmlDocument Load(const std::filesystem::path& path);
+
+  XmlNode Root() const;
+
+  /// Without the XML declaration.
+  std::wstring ToString(bool indent = false) const;
+  /// Indented UTF-8 with the declaration.
+  void Save(const std::filesystem::path& path) const;
+
+  /// The output of an XSLT style sheet, which may read local files but write none.
+  std::wstring Transform(const std::filesystem::path& style_sheet) const;
+
+ private:
+  explicit XmlDocument(_xmlDoc* document);
+
+  std::unique_ptr<_xmlDoc, void (*)(_xmlDoc*)> document_;
+};
+
+}  // namespace kovu

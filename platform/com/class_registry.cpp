@@ -84,6 +84,15 @@ std::optional<Guid> ClassIdFromProgId(std::wstring_view prog_id) {
   return std::nullopt;
 }
 
+std::optional<Guid> ClassIdFromName(std::wstring_view class_name) {
+  for (const ClassTable* table : Tables()) {
+    for (const ClassTable::Row& row : table->Rows()) {
+      if (row.info->name == class_name) return row.info->id;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::wstring> ProgIdFromClassId(const Guid& class_id) {
   const auto [table, row] = FindRow(class_id);
   return row ? std::optional(table->ProgId(*row)) : std::nullopt;

@@ -41,6 +41,8 @@ class ClassTable {
 const ClassInfo* FindClass(const Guid& class_id);
 /// Takes either form of ProgID, without regard to case.
 std::optional<Guid> ClassIdFromProgId(std::wstring_view prog_id);
+/// By the exact name in its class record.
+std::optional<Guid> ClassIdFromName(std::wstring_view class_name);
 /// The versioned ProgID.
 std::optional<std::wstring> ProgIdFromClassId(const Guid& class_id);
 /// The IDs of the classes in a component category, in table order.

@@ -6,8 +6,9 @@
 namespace kovu {
 namespace {
 
-const ClassTable kClasses(L"kovuFramework", {Creatable<PropertySet>(), Creatable<StringArray>(), Creatable<LongArray>(),
-                                             Creatable<DoubleArray>(), Creatable<VariantArray>(), Creatable<ObjectArray>()});
+const ClassTable kClasses(L"kovuFramework",
+                          {Creatable<PropertySet>(), Creatable<StringArray>(), Creatable<LongArray>(),
+                           Creatable<DoubleArray>(), Creatable<VariantArray>(), Creatable<ObjectArray>()});
 
 const TypeAlias kIntegers(L"ArrayOfInt", LongArray::kClass.id);
 const TypeAlias kValues(L"ArrayOfValue", VariantArray::kClass.id);

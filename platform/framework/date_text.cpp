@@ -26,8 +26,8 @@ int64_t TakeOffsetMilliseconds(std::wstring_view& text) {
 
 std::wstring FormatIsoDate(OleDate date) {
   const CivilTime time = date.ToCivil();
-  const std::wstring text =
-      Format(L"{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", time.year, time.month, time.day, time.hour, time.minute, time.second);
+  const std::wstring text = Format(L"{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", time.year, time.month, time.day, time.hour,
+                                   time.minute, time.second);
   return time.millisecond == 0 ? text : text + Format(L".{:03}", time.millisecond);
 }
 

@@ -12,6 +12,7 @@ struct SplitOptions {
 };
 
 /// The items of `text`, split at each of the characters of `delimiters`. An empty text has no items.
-std::vector<std::wstring> DelimitedList(std::wstring_view text, std::wstring_view delimiters, SplitOptions options = {});
+std::vector<std::wstring> DelimitedList(std::wstring_view text, std::wstring_view delimiters,
+                                        SplitOptions options = {});
 
 }  // namespace kovu

@@ -33,7 +33,8 @@ std::wstring XmlNamespaceUtil::MapVersionToNamespace(DocumentVersion version) {
 DocumentVersion XmlNamespaceUtil::MapNamespaceToVersion(std::wstring_view xml_namespace) {
   if (!StartsWithNoCase(xml_namespace, kNamespaceStem)) return kCurrentDocumentVersion;
   const std::optional<int64_t> version = ParseInteger(xml_namespace.substr(kNamespaceStem.size()));
-  return version && std::in_range<uint16_t>(*version) ? static_cast<DocumentVersion>(*version) : kCurrentDocumentVersion;
+  return version && std::in_range<uint16_t>(*version) ? static_cast<DocumentVersion>(*version)
+                                                      : kCurrentDocumentVersion;
 }
 
 }  // namespace kovu

@@ -60,7 +60,8 @@ void WriteFile(const fs::path& path, std::string_view content) {
   const fs::path target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path) : path;
   const fs::path draft = target.native() + "." + std::to_string(getpid()) + "-" + std::to_string(drafts++) + ".tmp";
   if (WriteDurably(draft, content)) {
-    if (const auto old = fs::status(target, ignored); fs::exists(old)) fs::permissions(draft, old.permissions(), ignored);
+    if (const auto old = fs::status(target, ignored); fs::exists(old))
+      fs::permissions(draft, old.permissions(), ignored);
     if (rename(draft.c_str(), target.c_str()) == 0) return;
   }
   const HrException error = FileError(L"write", path);

@@ -28,8 +28,8 @@ class Json {
   template <std::same_as<bool> T>
   Json(T value) : value_(value) {}
   template <class T>
-    requires((std::integral<T> && !std::same_as<T, bool>) || std::is_enum_v<T>)
-  Json(T value) : value_(static_cast<int64_t>(value)) {}
+  requires((std::integral<T> && !std::same_as<T, bool>) || std::is_enum_v<T>) Json(T value)
+      : value_(static_cast<int64_t>(value)) {}
   template <std::floating_point T>
   Json(T value) : value_(static_cast<double>(value)) {}
   Json(std::wstring text) : value_(std::move(text)) {}

@@ -58,12 +58,18 @@ Json ToJson(const Variant& value, const PropertySet* options) {
   if (value.IsInteger()) return value.ToInt64();
   if (value.IsNumber()) return value.ToDouble();
   switch (value.Type()) {
-    case VT_BOOL: return value.ToBool();
-    case VT_BSTR: return value.Text();
-    case VT_DATE: return value.ToDate().ToUnixMilliseconds();
-    case VT_BYTES: return *value.GetBytes();
-    case VT_ARRAY: return ElementsToJson(*value.GetArray(), options);
-    default: return ObjectToJson(value.GetObject(), options);
+    case VT_BOOL:
+      return value.ToBool();
+    case VT_BSTR:
+      return value.Text();
+    case VT_DATE:
+      return value.ToDate().ToUnixMilliseconds();
+    case VT_BYTES:
+      return *value.GetBytes();
+    case VT_ARRAY:
+      return ElementsToJson(*value.GetArray(), options);
+    default:
+      return ObjectToJson(value.GetObject(), options);
   }
 }
 

@@ -82,7 +82,8 @@ void ObjectStream::WriteObject(const IUnknown* object) {
   if (!identity) return Write(Guid());
   const auto persist = As<IPersistStream>(identity);
   if (!persist) throw HrException(E_FAIL, L"The object cannot be saved to a stream.");
-  if (const auto known = numbers_.find(identity); known != numbers_.end()) return Write(persist->GetClassID(), known->second);
+  if (const auto known = numbers_.find(identity); known != numbers_.end())
+    return Write(persist->GetClassID(), known->second);
   WriteNewObject(identity, *persist);
 }
 
@@ -167,37 +168,63 @@ std::wstring ObjectStream::Take(std::type_identity<std::wstring>) {
 void ObjectStream::Put(const Variant& value) {
   Write(value.Type());
   switch (value.Type()) {
-    case VT_I2: return Write(value.ToInt16());
-    case VT_I4: return Write(value.ToInt32());
-    case VT_I8: return Write(value.ToInt64());
-    case VT_R4: return Write(value.ToFloat());
-    case VT_R8: return Write(value.ToDouble());
-    case VT_DATE: return Write(value.ToDate());
-    case VT_BOOL: return Write(value.ToBool());
-    case VT_BSTR: return Write(value.Text());
-    case VT_UNKNOWN: return Write(value.GetObject());
-    case VT_BYTES: return Write(*value.GetBytes());
-    case VT_ARRAY: return Write(value.GetArray()->element_type, value.GetArray()->dimensions, value.GetArray()->elements);
-    default: return;
+    case VT_I2:
+      return Write(value.ToInt16());
+    case VT_I4:
+      return Write(value.ToInt32());
+    case VT_I8:
+      return Write(value.ToInt64());
+    case VT_R4:
+      return Write(value.ToFloat());
+    case VT_R8:
+      return Write(value.ToDouble());
+    case VT_DATE:
+      return Write(value.ToDate());
+    case VT_BOOL:
+      return Write(value.ToBool());
+    case VT_BSTR:
+      return Write(value.Text());
+    case VT_UNKNOWN:
+      return Write(value.GetObject());
+    case VT_BYTES:
+      return Write(*value.GetBytes());
+    case VT_ARRAY:
+      return Write(value.GetArray()->element_type, value.GetArray()->dimensions, value.GetArray()->elements);
+    default:
+      return;
   }
 }
 
 Variant ObjectStream::Take(std::type_identity<Variant>) {
   switch (Read<VarType>()) {
-    case VT_EMPTY: return {};
-    case VT_NULL: return Variant::Null();
-    case VT_I2: return Read<int16_t>();
-    case VT_I4: return Read<int32_t>();
-    case VT_I8: return Read<int64_t>();
-    case VT_R4: return Read<float>();
-    case VT_R8: return Read<double>();
-    case VT_DATE: return Read<OleDate>();
-    case VT_BOOL: return Read<bool>();
-    case VT_BSTR: return Read<std::wstring>();
-    case VT_UNKNOWN: return ReadObject();
-    case VT_BYTES: return Read<Bytes>();
-    case VT_ARRAY: return ReadSafeArray();
-    default: ThrowDamaged();
+    case VT_EMPTY:
+      return {};
+    case VT_NULL:
+      return Variant::Null();
+    case VT_I2:
+      return Read<int16_t>();
+    case VT_I4:
+      return Read<int32_t>();
+    case VT_I8:
+      return Read<int64_t>();
+    case VT_R4:
+      return Read<float>();
+    case VT_R8:
+      return Read<double>();
+    case VT_DATE:
+      return Read<OleDate>();
+    case VT_BOOL:
+      return Read<bool>();
+    case VT_BSTR:
+      return Read<std::wstring>();
+    case VT_UNKNOWN:
+      return ReadObject();
+    case VT_BYTES:
+      return Read<Bytes>();
+    case VT_ARRAY:
+      return ReadSafeArray();
+    default:
+      ThrowDamaged();
   }
 }
 

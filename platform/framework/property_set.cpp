@@ -69,7 +69,8 @@ void PropertySet::Serialize(XMLSerializeData& data) const {
 
 void PropertySet::Deserialize(const XMLSerializeData& data) {
   properties_.clear();
-  for (const XMLSerializeData& item : data.Items()) SetProperty(item.Get<std::wstring>(L"Key"), item.Get<Variant>(L"Value"));
+  for (const XMLSerializeData& item : data.Items())
+    SetProperty(item.Get<std::wstring>(L"Key"), item.Get<Variant>(L"Value"));
 }
 
 void PropertySet::SerializeJSON(Json& object, const PropertySet* options) const {

@@ -129,7 +129,8 @@ int32_t GetRegInt(std::wstring_view key, std::wstring_view name, int32_t fallbac
   return FindRegInt(key, name, root).value_or(fallback);
 }
 
-std::wstring GetRegString(std::wstring_view key, std::wstring_view name, std::wstring_view fallback, SettingsRoot root) {
+std::wstring GetRegString(std::wstring_view key, std::wstring_view name, std::wstring_view fallback,
+                          SettingsRoot root) {
   return FindRegString(key, name, root).value_or(std::wstring(fallback));
 }
 

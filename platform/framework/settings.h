@@ -18,7 +18,8 @@ enum class SettingsRoot {
 };
 
 /// Readers never fail: a missing file, key or value, or a value of no use, is not found.
-std::optional<int32_t> FindRegInt(std::wstring_view key, std::wstring_view name, SettingsRoot root = SettingsRoot::kUser);
+std::optional<int32_t> FindRegInt(std::wstring_view key, std::wstring_view name,
+                                  SettingsRoot root = SettingsRoot::kUser);
 std::optional<std::wstring> FindRegString(std::wstring_view key, std::wstring_view name,
                                           SettingsRoot root = SettingsRoot::kUser);
 

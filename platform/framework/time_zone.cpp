@@ -47,7 +47,8 @@ int32_t WeekOf(const icu::DateTimeRule& rule) {
   if (rule.getDateRuleType() == icu::DateTimeRule::DOW) {
     return rule.getRuleWeekInMonth() < 0 ? kLastWeek : rule.getRuleWeekInMonth();
   }
-  const int32_t first_day = rule.getRuleDayOfMonth() - (rule.getDateRuleType() == icu::DateTimeRule::DOW_LEQ_DOM ? 6 : 0);
+  const int32_t first_day =
+      rule.getRuleDayOfMonth() - (rule.getDateRuleType() == icu::DateTimeRule::DOW_LEQ_DOM ? 6 : 0);
   return std::min((first_day + 5) / 7 + 1, kLastWeek);
 }
 
@@ -91,7 +92,8 @@ std::optional<TimeZone> TimeZone::Find(std::wstring_view name) {
   icu::UnicodeString from_windows;
   UErrorCode status = U_ZERO_ERROR;
   icu::TimeZone::getIDForWindowsID(given, nullptr, from_windows, status);
-  auto data = std::make_shared<const Data>(icu::TimeZone::createTimeZone(from_windows.isEmpty() ? given : from_windows));
+  auto data =
+      std::make_shared<const Data>(icu::TimeZone::createTimeZone(from_windows.isEmpty() ? given : from_windows));
   if (data->name == L"" UCAL_UNKNOWN_ZONE_ID) return std::nullopt;
   return TimeZone(std::move(data));
 }
@@ -128,7 +130,8 @@ OleDate TimeZone::ToUtc(OleDate local) const {
   int32_t standard = 0;
   int32_t daylight = 0;
   UErrorCode status = U_ZERO_ERROR;
-  data_->zone->getOffsetFromLocal(IcuTime(local), UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, standard, daylight, status);
+  data_->zone->getOffsetFromLocal(IcuTime(local), UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, standard, daylight,
+                                  status);
   return AddMilliseconds(local, -(standard + daylight));
 }
 

@@ -81,8 +81,8 @@ std::wstring Located(const std::wstring& reason, int line, int column) {
 
 auto ReadOnlySecurity() {
   auto security = Own(xsltNewSecurityPrefs(), xsltFreeSecurityPrefs);
-  for (const auto action :
-       {XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK}) {
+  for (const auto action : {XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
+                            XSLT_SECPREF_WRITE_NETWORK}) {
     xsltSetSecurityPrefs(security.get(), action, xsltSecurityForbid);
   }
   return security;
@@ -114,7 +114,8 @@ std::vector<std::pair<std::wstring, std::wstring>> XmlNode::Attributes() const {
   std::vector<std::pair<std::wstring, std::wstring>> attributes;
   if (!node_ || node_->type != XML_ELEMENT_NODE) return attributes;
   for (const xmlAttr* attribute = node_->properties; attribute; attribute = attribute->next) {
-    attributes.emplace_back(TextOf(attribute->name), TakeText(xmlNodeListGetString(node_->doc, attribute->children, 1)));
+    attributes.emplace_back(TextOf(attribute->name),
+                            TakeText(xmlNodeListGetString(node_->doc, attribute->children, 1)));
   }
   return attributes;
 }
@@ -202,7 +203,9 @@ void XmlDocument::Save(const std::filesystem::path& path) const {
 }
 
 std::wstring XmlDocument::Transform(const std::filesystem::path& style_sheet) const {
-  const auto fail = [&] { return HrException(E_FAIL, L"Cannot apply the style sheet \"" + PathText(style_sheet) + L"\"."); };
+  const auto fail = [&] {
+    return HrException(E_FAIL, L"Cannot apply the style sheet \"" + PathText(style_sheet) + L"\".");
+  };
   XmlDocument source = Load(style_sheet);
   const auto sheet = Own(xsltParseStylesheetDoc(source.document_.get()), xsltFreeStylesheet);
   if (!sheet) throw fail();
@@ -212,10 +215,12 @@ std::wstring XmlDocument::Transform(const std::filesystem::path& style_sheet) co
   const auto security = ReadOnlySecurity();
   const auto context = Own(xsltNewTransformContext(sheet.get(), document_.get()), xsltFreeTransformContext);
   xsltSetCtxtSecurityPrefs(security.get(), context.get());
-  const XmlDocument result(xsltApplyStylesheetUser(sheet.get(), document_.get(), nullptr, nullptr, nullptr, context.get()));
+  const XmlDocument result(
+      xsltApplyStylesheetUser(sheet.get(), document_.get(), nullptr, nullptr, nullptr, context.get()));
   xmlChar* output = nullptr;
   int length = 0;
-  if (!result.document_ || xsltSaveResultToString(&output, &length, result.document_.get(), sheet.get()) < 0) throw fail();
+  if (!result.document_ || xsltSaveResultToString(&output, &length, result.document_.get(), sheet.get()) < 0)
+    throw fail();
   return TakeText(output);
 }
 

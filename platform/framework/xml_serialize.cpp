@@ -20,9 +20,9 @@ struct SchemaType {
   std::wstring_view name;
 };
 
-constexpr SchemaType kSchemaTypes[] = {{VT_I2, L"short"},     {VT_I4, L"int"},       {VT_I8, L"long"},
-                                       {VT_R4, L"float"},     {VT_R8, L"double"},    {VT_DATE, L"dateTime"},
-                                       {VT_BOOL, L"boolean"}, {VT_BSTR, L"string"},  {VT_BYTES, L"hexBinary"}};
+constexpr SchemaType kSchemaTypes[] = {{VT_I2, L"short"},     {VT_I4, L"int"},      {VT_I8, L"long"},
+                                       {VT_R4, L"float"},     {VT_R8, L"double"},   {VT_DATE, L"dateTime"},
+                                       {VT_BOOL, L"boolean"}, {VT_BSTR, L"string"}, {VT_BYTES, L"hexBinary"}};
 
 /// VT_UNKNOWN for any type but those of XML Schema.
 VarType VarTypeOf(std::wstring_view type_name) {
@@ -97,19 +97,25 @@ void XMLSerializeData::Put(const Variant& value) {
   const auto* schema = std::ranges::find(kSchemaTypes, value.Type(), &SchemaType::type);
   if (schema != std::end(kSchemaTypes)) element_.SetAttribute(L"xsi:type", Format(L"xs:{}", schema->name));
   switch (value.Type()) {
-    case VT_EMPTY: return;
+    case VT_EMPTY:
+      return;
     case VT_NULL:
-    case VT_UNKNOWN: return Put(value.GetObject());
-    case VT_BOOL: return Put(value.ToBool());
-    case VT_DATE: return Put(value.ToDate());
-    case VT_BYTES: return Put(HexText(*value.GetBytes()));
+    case VT_UNKNOWN:
+      return Put(value.GetObject());
+    case VT_BOOL:
+      return Put(value.ToBool());
+    case VT_DATE:
+      return Put(value.ToDate());
+    case VT_BYTES:
+      return Put(HexText(*value.GetBytes()));
     case VT_ARRAY: {
       const SafeArray& array = *value.GetArray();
       SetType(kSafeArrayType).Add(L"ElementType", array.element_type);
       Add(L"Dimensions", array.dimensions).Add(L"Elements", array.elements);
       return;
     }
-    default: return Put(value.ToString());
+    default:
+      return Put(value.ToString());
   }
 }
 
@@ -132,19 +138,29 @@ Variant XMLSerializeData::Take(std::type_identity<Variant>, std::wstring_view) c
   const std::wstring type_name = TypeName();
   if (type_name.empty()) return element_.Text().empty() ? Variant() : Variant(element_.Text());
   switch (VarTypeOf(type_name)) {
-    case VT_I2: return Value<int16_t>();
-    case VT_I4: return Value<int32_t>();
-    case VT_I8: return Value<int64_t>();
-    case VT_R4: return Value<float>();
-    case VT_R8: return Value<double>();
-    case VT_DATE: return Value<OleDate>();
-    case VT_BOOL: return Value<bool>();
-    case VT_BSTR: return element_.Text();
-    case VT_BYTES: return TakeBytes();
+    case VT_I2:
+      return Value<int16_t>();
+    case VT_I4:
+      return Value<int32_t>();
+    case VT_I8:
+      return Value<int64_t>();
+    case VT_R4:
+      return Value<float>();
+    case VT_R8:
+      return Value<double>();
+    case VT_DATE:
+      return Value<OleDate>();
+    case VT_BOOL:
+      return Value<bool>();
+    case VT_BSTR:
+      return element_.Text();
+    case VT_BYTES:
+      return TakeBytes();
     case VT_ARRAY:
       return SafeArray{Get(L"ElementType", VT_VARIANT), Get<std::vector<Variant>>(L"Elements"),
                        Get<std::vector<int32_t>>(L"Dimensions")};
-    default: return TakeObject(type_name);
+    default:
+      return TakeObject(type_name);
   }
 }
 

@@ -69,16 +69,14 @@ void WriteFile(const fs::path& path, std::string_view content) {
   throw error;
 }
 
-fs::path ModuleFilePath() {
+fs::path LibraryPathOf(const void* address) {
   Dl_info info{};
-  dladdr(reinterpret_cast<void*>(&ModuleFilePath), &info);
-  // For a program, as opposed to a library, the loader knows only the name by which it was started.
-  const bool in_library = info.dli_fname && std::string_view(info.dli_fname) != program_invocation_name;
-  return fs::weakly_canonical(in_library ? info.dli_fname : "/proc/self/exe");
+  if (!dladdr(address, &info)) throw HrException(E_FAIL, L"The library's own file cannot be found.");
+  return fs::weakly_canonical(fs::absolute(info.dli_fname));
 }
 
 fs::path GetCurrentInstallDir() {
-  static const fs::path kFolder = ModuleFilePath().parent_path().parent_path();
+  static const fs::path kFolder = LibraryPathOf(&kFolder).parent_path().parent_path();
   return kFolder;
 }
 

@@ -16,8 +16,8 @@ std::string ReadFile(const std::filesystem::path& path);
 /// Replaces the file in one step, so that a reader or a crash sees the old content or the new.
 void WriteFile(const std::filesystem::path& path, std::string_view content);
 
-/// The library or program that this code is part of.
-std::filesystem::path ModuleFilePath();
+/// The file of the shared library that a function or a constant belongs to.
+std::filesystem::path LibraryPathOf(const void* address);
 
 /// The folder that holds `bin` and `lib`, built or installed.
 std::filesystem::path GetCurrentInstallDir();

@@ -13,10 +13,12 @@ Unknown::Unknown() { ++ModuleObjectCount(); }
 Unknown::Unknown(const Unknown& other) : IUnknown(), Object(other) { ++ModuleObjectCount(); }
 Unknown::~Unknown() { --ModuleObjectCount(); }
 
-HRESULT Unknown::get_ClassID(Guid* class_id) { return Class() ? Give(class_id, Class()->id) : E_FAIL; }
+HRESULT Unknown::get_ClassID(Guid* class_id) {
+  return Class() && !Class()->id.IsNull() ? Give(class_id, Class()->id) : E_FAIL;
+}
 
 HRESULT Unknown::get_ProgID(std::wstring* prog_id) {
-  if (!Class()) return E_FAIL;
+  if (!Class() || Class()->id.IsNull()) return E_FAIL;
   const std::optional<std::wstring> found = ProgIdFromClassId(Class()->id);
   return found ? Give(prog_id, *found) : REGDB_E_CLASSNOTREG;
 }

@@ -1,7 +1,9 @@
 #include "travexor/module/exports.h"
 
+#include "platform/framework/files.h"
 #include "travexor/base/unknown.h"
 #include "travexor/module/object_map.h"
+#include "travexor/module/registration.h"
 
 using namespace kovu;
 
@@ -17,6 +19,12 @@ HRESULT DllCanUnloadNow() {
   }
   return ModuleObjectCount() > 0 ? S_FALSE : S_OK;
 }
+
+HRESULT kovuDllRegisterServer() {
+  return Guard([] { return RegisterObjectMap(kovuObjectMap, LibraryPathOf(&kovuObjectMap)); });
+}
+
+HRESULT kovuDllUnregisterServer() { return UnregisterObjectMap(kovuObjectMap); }
 
 HRESULT DllRegisterServer() { return S_OK; }
 HRESULT DllUnregisterServer() { return S_OK; }

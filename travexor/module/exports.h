@@ -11,6 +11,9 @@ extern "C" {
 kovu::HRESULT DllGetClassObject(const kovu::Guid& class_id, const kovu::Guid& iid, void** result);
 /// Lets the calling thread's unused singletons go; then S_OK if no object or lock is left, else S_FALSE.
 kovu::HRESULT DllCanUnloadNow();
+/// Record the module's classes in the user's settings, and remove them again.
+kovu::HRESULT kovuDllRegisterServer();
+kovu::HRESULT kovuDllUnregisterServer();
 /// These two do nothing.
 kovu::HRESULT DllRegisterServer();
 kovu::HRESULT DllUnregisterServer();

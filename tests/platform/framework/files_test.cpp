@@ -1,0 +1,30 @@
+#include "platform/framework/files.h"
+
+#include "tests/support/basics/failures.h"
+
+namespace kovu {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Files, LiveInAPrivateFolderThatGoesAfterwards) {
+  fs::path kept;
+  {
+    const TemporaryFolder folder;
+    kept = folder.path();
+    EXPECT_EQ(fs::status(kept).permissions(), fs::perms::owner_all);
+    WriteFile(ToPath(PathText(kept) + L"\\é.txt"), "text");
+    EXPECT_EQ(ReadFile(kept / "é.txt"), "text");
+    EXPECT_FAILS(E_FAIL, ReadFile(kept));
+    EXPECT_FAILS(E_FAIL, WriteFile(kept / "absent" / "file", ""));
+    EXPECT_EQ(std::distance(fs::directory_iterator(kept), {}), 1);
+  }
+  EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(Files, TheInstallFolderHoldsThisProgram) {
+  EXPECT_EQ(GetCurrentInstallDir() / "bin", fs::canonical("/proc/self/exe").parent_path());
+}
+
+}  // namespace
+}  // namespace kovu

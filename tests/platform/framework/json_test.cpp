@@ -1,0 +1,47 @@
+#include "platform/framework/json.h"
+
+#include <cmath>
+
+#include "platform/framework/json_writer.h"
+#include "tests/support/basics/failures.h"
+
+namespace kovu {
+namespace {
+
+TEST(Json, ReadsAndWritesTheSameText) {
+  const std::wstring text = LR"({"z":[1,-0.25,1e+300,true,null,{},[]],"a":"\"\\\n\u0001é"})";
+  EXPECT_EQ(Json::Parse(text).ToString(), text);
+  EXPECT_EQ(Json::Parse(LR"({"a":[1],"b":{}})").ToString(1), L"{\n \"a\": [\n  1\n ],\n \"b\": {}\n}");
+  EXPECT_EQ(Json(NAN).ToString(), L"null");
+}
+
+TEST(Json, ReadsMembersAsTheirTypes) {
+  Json json;
+  json.Set(L"n", 1).Set(L"names", std::vector<std::wstring>{L"a"}).Set(L"null", nullptr).Set(L"n", 70000.0);
+  EXPECT_EQ(json.members().front().first, L"n");
+  EXPECT_EQ(json.Get<int32_t>(L"n"), 70000);
+  EXPECT_EQ(json.Get(L"null", 3), 3);
+  EXPECT_EQ(json.Get<std::vector<std::wstring>>(L"names"), std::vector<std::wstring>{L"a"});
+  EXPECT_TRUE(json[L"absent"][L"deeper"].IsNull());
+  EXPECT_FAILS(E_INVALIDARG, json.Get<int16_t>(L"n"));
+  EXPECT_FAILS(E_INVALIDARG, json.Get<bool>(L"names"));
+  EXPECT_FAILS(E_INVALIDARG, json[L"names"][1]);
+}
+
+TEST(Json, RefusesBadText) {
+  EXPECT_NE(test::OutcomeOf([] { Json::Parse(L"{\n\"a\" 1}"); }).description.find("line 2, column 5"),
+            std::string::npos);
+  for (const std::wstring text : {L"", L"[1,]", L"1 2", L"1e999"}) EXPECT_FALSE(Json::TryParse(text));
+  EXPECT_FALSE(Json::TryParse(std::wstring(100000, L'[') + std::wstring(100000, L']')));
+}
+
+TEST(JsonWriter, WritesPieceByPieceAndRefusesPiecesOutOfPlace) {
+  JsonWriter writer;
+  writer.StartObject().WriteDate(L"at", {25570}).StartArray(L"xy").WriteFixed(1.256, 2).Write(L"a");
+  EXPECT_FAILS(E_UNEXPECTED, (void)writer.Write(L"name", 1));
+  EXPECT_FAILS(E_UNEXPECTED, (void)writer.EndObject());
+  EXPECT_EQ(writer.EndArray().EndObject().text(), LR"({"at":86400000,"xy":[1.26,"a"]})");
+}
+
+}  // namespace
+}  // namespace kovu

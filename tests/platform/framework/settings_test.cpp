@@ -1,0 +1,39 @@
+#include "platform/framework/settings.h"
+
+#include "tests/support/basics/failures.h"
+#include "tests/support/basics/private_settings.h"
+
+namespace kovu {
+namespace {
+
+constexpr std::wstring_view kKey = L"Software\\KOVU\\Solver\\";
+
+TEST(Settings, AreReadWhateverTheirCaseAndJsonType) {
+  const test::PrivateSettings settings;
+  EXPECT_EQ(GetRegInt(kKey, L"Threads", 7), 7);
+  WriteFile(settings.path(),
+            R"({"software": {"Kovu": {"solver": {"threads": 4, "On": true, "Factor": 2.5, "N": "-3"}}}})");
+  EXPECT_EQ(GetRegInt(kKey, L"Threads", 7), 4);
+  EXPECT_EQ(GetRegInt(kKey, L"On", 0), 1);
+  EXPECT_EQ(GetRegInt(kKey, L"N", 0), -3);
+  EXPECT_EQ(GetRegInt(kKey, L"Factor", 7), 7);
+  EXPECT_EQ(GetRegString(kKey, L"Factor"), L"2.5");
+  {
+    const ScopedSetting threads(kKey, L"Threads", 1);
+    EXPECT_EQ(GetRegInt(kKey, L"Threads", 7), 1);
+  }
+  EditUserSettings([](SettingsTree& tree) { tree.Set(kKey, L"THREADS", 5); });
+  EXPECT_EQ(GetRegInt(kKey, L"Threads", 7), 5);
+  EXPECT_EQ(GetRegInt(kKey, L"On", 0), 1);
+}
+
+TEST(Settings, ADamagedFileGivesDefaultsAndIsNotOverwritten) {
+  const test::PrivateSettings settings;
+  WriteFile(settings.path(), "{oops");
+  EXPECT_EQ(GetRegString(kKey, L"Folder", L"default"), L"default");
+  EXPECT_FAILS(E_INVALIDARG, EditUserSettings([](SettingsTree&) {}));
+  EXPECT_EQ(ReadFile(settings.path()), "{oops");
+}
+
+}  // namespace
+}  // namespace kovu

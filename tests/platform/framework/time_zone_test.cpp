@@ -1,0 +1,48 @@
+#include "platform/framework/time_zone.h"
+
+#include "platform/framework/date_text.h"
+#include "tests/support/basics/failures.h"
+
+namespace kovu {
+namespace {
+
+OleDate At(std::wstring_view text) { return ParseIsoDate(text).value(); }
+
+TEST(TimeZone, KnowsBothKindsOfName) {
+  EXPECT_EQ(TimeZone::Named(L"Pacific Standard Time").IanaName(), L"America/Los_Angeles");
+  EXPECT_EQ(TimeZone::Named(L"Europe/Vaduz").WindowsName(), L"W. Europe Standard Time");
+  EXPECT_FALSE(TimeZone::Find(L"Middle/Earth"));
+  EXPECT_FALSE(TimeZone::Find(L""));
+}
+
+TEST(TimeZone, ConvertsAroundTheClockChanges) {
+  const TimeZone zone = TimeZone::Named(L"America/New_York");
+  EXPECT_EQ(FormatIsoDate(zone.ToLocal(At(L"2024-03-10T06:59:00"))), L"2024-03-10T01:59:00");
+  EXPECT_EQ(FormatIsoDate(zone.ToLocal(At(L"2024-03-10T07:00:00"))), L"2024-03-10T03:00:00");
+  EXPECT_EQ(FormatIsoDate(zone.ToUtc(At(L"2024-03-10T02:30:00"))), L"2024-03-10T07:30:00");
+  EXPECT_EQ(FormatIsoDate(zone.ToUtc(At(L"2024-11-03T01:30:00"))), L"2024-11-03T05:30:00");
+  EXPECT_EQ(zone.OffsetMinutes(At(L"2024-07-01")), -240);
+  EXPECT_FALSE(zone.IsDaylightSaving(At(L"2024-01-01")));
+  EXPECT_EQ(FormatIsoDate(TimeZone::Named(L"Etc/GMT+5").ToLocal(At(L"1899-12-30T01:00"))), L"1899-12-29T20:00:00");
+}
+
+TEST(TimeZone, TellsItsCurrentRule) {
+  const TimeZoneRule york = TimeZone::Named(L"America/New_York").CurrentRule();
+  // The law changed for 2007; the zone data may list that year singly too.
+  EXPECT_TRUE(york.last_irregular_year == 2006 || york.last_irregular_year == 2007);
+  EXPECT_EQ(york.standard_offset_minutes, -300);
+  EXPECT_EQ(york.daylight_saving_minutes, 60);
+  EXPECT_EQ(york.to_daylight, (ClockChange{3, 2, 0, 120}));
+  EXPECT_EQ(york.to_standard, (ClockChange{11, 1, 0, 120}));
+  EXPECT_EQ(TimeZone::Named(L"Europe/Berlin").CurrentRule().to_standard, (ClockChange{10, 5, 0, 180}));
+  EXPECT_EQ(TimeZone::Named(L"Asia/Tokyo").CurrentRule().to_daylight, ClockChange());
+}
+
+TEST(DateText, TakesOffsetsIntoAccount) {
+  EXPECT_EQ(FormatIsoDate(At(L"2024-01-01T00:30:00.25+01:00")), L"2023-12-31T23:30:00.250");
+  EXPECT_EQ(At(L"2024-01-01T00:30:00Z"), At(L"2023-12-31T19:00:00-05:30"));
+  EXPECT_FALSE(ParseIsoDate(L"2023-02-29"));
+}
+
+}  // namespace
+}  // namespace kovu

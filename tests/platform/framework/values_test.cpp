@@ -1,0 +1,55 @@
+#include "platform/framework/bit_set.h"
+#include "platform/framework/delimited_list.h"
+#include "platform/framework/number_text.h"
+#include "platform/framework/random_generator.h"
+#include "platform/framework/units.h"
+#include "tests/support/basics/failures.h"
+
+namespace kovu {
+namespace {
+
+TEST(Units, ConvertWithinTheirKind) {
+  EXPECT_DOUBLE_EQ(ConvertUnits(1, Units::kMiles, Units::kFeet), 5280);
+  EXPECT_DOUBLE_EQ(ConvertUnits(1, Units::kIntNauticalMiles, Units::kDecimeters), 18520);
+  EXPECT_DOUBLE_EQ(ConvertUnits(90, Units::kMinutes, Units::kHours), 1.5);
+  EXPECT_DOUBLE_EQ(ConvertUnits(1, Units::kMilesPerHour, Units::kKilometersPerHour), 1.609344);
+  EXPECT_EQ(ConvertUnits(3, Units::kUnknown, Units::kMeters), 3);
+  EXPECT_FAILS(E_INVALIDARG, ConvertUnits(1, Units::kMinutes, Units::kMeters));
+}
+
+TEST(NumberText, TakesOnlyWholeNumbersUnlessAskedForTheLeadingOne) {
+  EXPECT_EQ(ParseDouble(L" +1.5e2 "), 150);
+  for (const wchar_t* text : {L"", L"1,5", L"1.5x", L"+-1", L"1e999"}) EXPECT_FALSE(ParseDouble(text));
+  EXPECT_FALSE(ParseInteger(L"9223372036854775808"));
+  EXPECT_EQ(LeadingDouble(L"2.5 km"), 2.5);
+  EXPECT_EQ(LeadingDouble(L"km"), 0);
+}
+
+TEST(DelimitedList, SplitsAtEachDelimiter) {
+  using Items = std::vector<std::wstring>;
+  EXPECT_EQ(DelimitedList(L" a ;;b,c;", L";,"), (Items{L"a", L"b", L"c"}));
+  EXPECT_EQ(DelimitedList(L" a ;;b;", L";", {.trim = false, .skip_empty = false}), (Items{L" a ", L"", L"b", L""}));
+}
+
+TEST(BitSet, KeepsNoBitsPastItsSize) {
+  BitSet bits(40);
+  bits.SetAll();
+  bits.Clear(0);
+  bits.SetSize(33);
+  bits.SetSize(70);
+  EXPECT_EQ(bits.Count(), 32u);
+  EXPECT_TRUE(bits.IsSet(32) && !bits.IsSet(33));
+}
+
+TEST(RandomGenerator, GivesThePublishedSequenceAndFollowsATable) {
+  RandomGenerator random(1234567);
+  EXPECT_EQ(random.Next(), 6457827717110365317u);
+  constexpr double kCumulative[] = {0.25, 0.25, 1};
+  int counts[3] = {};
+  for (int i = 0; i < 10000; ++i) ++counts[random.RandomIndex(kCumulative)];
+  EXPECT_NEAR(counts[0], 2500, 150);
+  EXPECT_EQ(counts[1], 0);
+}
+
+}  // namespace
+}  // namespace kovu

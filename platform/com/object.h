@@ -27,6 +27,8 @@ class Object : public virtual IUnknown {
 
   /// Null for a class without `kClass`, and while the constructor runs.
   const ClassInfo* Class() const { return class_; }
+  /// Whether more than one reference to it is held.
+  bool IsShared() const { return references_.load(std::memory_order_acquire) > 1; }
 
  protected:
   Object() = default;

@@ -1,0 +1,166 @@
+#include "platform/store/catalog.h"
+
+#include <mutex>
+
+#include "platform/framework/files.h"
+#include "platform/store/memory/plain_workspace.h"
+#include "platform/store/open_workspaces.h"
+
+namespace kovu {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::wstring_view kSharedMemoryPath = L"in_memory";
+
+bool HasExtension(const fs::path& path, std::wstring_view extension) {
+  return EqualsNoCase(PathText(path.extension()), extension);
+}
+
+std::optional<WorkspaceKind> DatabaseKind(const fs::path& path) {
+  if (HasExtension(path, L".lms")) return WorkspaceKind::kFileDatabase;
+  if (HasExtension(path, L".loomstore") || HasExtension(path, L".gpkg")) return WorkspaceKind::kMobileDatabase;
+  if (HasExtension(path, L".kxc")) {
+    throw HrException(E_NOTIMPL,
+                      Format(L"\"{}\" is a connection to an enterprise database. Enterprise databases are not "
+                             L"supported.",
+                             PathText(path)));
+  }
+  return std::nullopt;
+}
+
+/// With links resolved, so that one workspace has one path.
+std::wstring FullPath(const fs::path& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path.empty() ? "." : path);
+  fs::path full = fs::weakly_canonical(absolute, error);
+  if (error) full = absolute.lexically_normal();
+  return PathText(full.has_filename() ? full : full.parent_path());
+}
+
+[[noreturn]] void ThrowNotFound(HRESULT code, std::wstring_view path, std::wstring_view kind) {
+  throw HrException(code, Format(L"\"{}\" does not exist or is not {}.", path, kind));
+}
+
+/// The last step is the name, and whatever lies between it and the workspace is the feature dataset.
+CatalogPathParts InWorkspace(WorkspaceKind kind, std::wstring workspace, std::span<const fs::path> steps) {
+  fs::path inside;
+  for (const fs::path& step : steps) inside /= step;
+  return {kind, std::move(workspace), PathText(inside.parent_path()), PathText(inside.filename())};
+}
+
+Ref<Workspace> SharedMemory() {
+  static std::mutex mutex;
+  static auto* const kept = new Ref<InMemoryWorkspace>;
+  const std::scoped_lock lock(mutex);
+  if (!InMemoryWorkspace::FindByPath(kSharedMemoryPath)) {
+    *kept = Make<InMemoryWorkspace>();
+    (*kept)->SetName(std::wstring(kSharedMemoryPath));
+    (*kept)->SetPath(std::wstring(kSharedMemoryPath));
+  }
+  return *kept;
+}
+
+Ref<Workspace> FindWorkspace(const CatalogPathParts& parts) {
+  if (parts.kind == WorkspaceKind::kMemory) {
+    return parts.workspace == kSharedMemoryPath ? SharedMemory() : InMemoryWorkspace::FindByPath(parts.workspace);
+  }
+  NotAvailable(L"workspaces on disk");
+}
+
+}  // namespace
+
+CatalogPathParts SplitCatalogPath(std::wstring_view path) {
+  std::vector<fs::path> steps;
+  for (const fs::path& step : ToPath(path).lexically_normal()) {
+    if (!step.empty()) steps.push_back(step);
+  }
+  if (steps.empty()) return {};
+
+  const std::wstring first = ToLower(PathText(steps.front()));
+  if (first == kSharedMemoryPath || first == L"memory" || first.starts_with(L"memory:")) {
+    const std::wstring workspace = first == L"memory" ? std::wstring(kSharedMemoryPath) : first;
+    return InWorkspace(WorkspaceKind::kMemory, workspace, std::span(steps).subspan(1));
+  }
+  fs::path prefix;
+  for (size_t step = 0; step < steps.size(); ++step) {
+    const std::optional<WorkspaceKind> kind = DatabaseKind(prefix /= steps[step]);
+    if (!kind) continue;
+    const bool names_own_file = kind == WorkspaceKind::kFileDatabase && step + 1 < steps.size() &&
+                                prefix / steps[step + 1] == prefix / "data.gpkg";
+    // The last step is not resolved: its extension says what the workspace is, even if it is a link.
+    return InWorkspace(*kind, PathText(ToPath(FullPath(prefix.parent_path())) / prefix.filename()),
+                       std::span(steps).subspan(step + 1 + names_own_file));
+  }
+  if (!HasExtension(prefix, L".shp") && !HasExtension(prefix, L".dbf")) return {.workspace = FullPath(prefix)};
+  return {.workspace = FullPath(prefix.parent_path()), .name = PathText(prefix.filename())};
+}
+
+std::optional<CatalogItem> FindCatalogItem(std::wstring_view path) {
+  const CatalogPathParts parts = SplitCatalogPath(path);
+  CatalogItem item{FindWorkspace(parts)};
+  if (!item.workspace) return std::nullopt;
+  if (parts.name.empty()) return item;
+  item.dataset = item.workspace->Find(parts.name);
+  if (!item.dataset) return std::nullopt;
+  if (!parts.feature_dataset.empty() && !EqualsNoCase(parts.feature_dataset, item.dataset->feature_dataset))
+    return std::nullopt;
+  return item;
+}
+
+Ref<IUnknown> OpenCatalogPath(std::wstring_view path) {
+  const std::optional<CatalogItem> item = FindCatalogItem(path);
+  if (!item) ThrowNotFound(store_error::kDatasetNotFound, path, L"a workspace or a dataset");
+  if (!item->dataset) return item->workspace;
+  return item->workspace->OpenDataset(item->dataset->name, item->dataset->type);
+}
+
+Ref<Dataset> OpenDataset(std::wstring_view path) {
+  const std::optional<CatalogItem> item = FindCatalogItem(path);
+  if (!item || !item->dataset) ThrowNotFound(store_error::kDatasetNotFound, path, L"a dataset");
+  return item->workspace->OpenDataset(item->dataset->name, item->dataset->type);
+}
+
+Ref<Table> OpenTable(std::wstring_view path) {
+  const std::optional<CatalogItem> item = FindCatalogItem(path);
+  if (!item || !item->dataset || !item->dataset->IsTable())
+    ThrowNotFound(store_error::kTableNotFound, path, L"a table");
+  return item->workspace->OpenTable(item->dataset->name);
+}
+
+Ref<Workspace> OpenWorkspace(std::wstring_view path) {
+  const CatalogPathParts parts = SplitCatalogPath(path);
+  Ref<Workspace> workspace = parts.name.empty() ? FindWorkspace(parts) : nullptr;
+  if (!workspace) ThrowNotFound(store_error::kWorkspaceNotFound, path, L"a workspace");
+  return workspace;
+}
+
+Ref<Workspace> CreateWorkspace(std::wstring_view path) {
+  const CatalogPathParts parts = SplitCatalogPath(path);
+  if (!parts.name.empty() || parts.workspace.empty() || parts.kind == WorkspaceKind::kMemory) {
+    throw HrException(store_error::kInvalidName, Format(L"\"{}\" is not the path of a database or a folder.", path));
+  }
+  NotAvailable(L"workspaces on disk");
+}
+
+Ref<Workspace> CreateMemoryWorkspace(std::wstring_view name) {
+  const auto workspace = Make<InMemoryWorkspace>();
+  workspace->SetName(std::wstring(name));
+  return workspace;
+}
+
+Ref<Table> CreateTable(std::wstring_view path, TableDefinition definition) {
+  CatalogPathParts parts = SplitCatalogPath(path);
+  if (parts.kind == WorkspaceKind::kFolder && parts.name.empty()) {
+    const fs::path bare = ToPath(parts.workspace);
+    parts = {.workspace = PathText(bare.parent_path()), .name = PathText(bare.filename())};
+  }
+  const bool make_file = parts.kind == WorkspaceKind::kMobileDatabase && !parts.name.empty() &&
+                         EndsWithNoCase(parts.workspace, L".gpkg") && !FindWorkspace(parts);
+  definition.name = parts.name;
+  definition.feature_dataset = parts.feature_dataset;
+  return (make_file ? CreateWorkspace(parts.workspace) : OpenWorkspace(parts.workspace))
+      ->CreateTable(std::move(definition));
+}
+
+}  // namespace kovu

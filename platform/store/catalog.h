@@ -1,0 +1,58 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/store/workspace.h"
+
+// Catalog paths name workspaces and what they hold. Both "/" and "\" separate.
+//
+//     city.lms                  city.lms/main            city.lms/main/Streets      city.lms/Streets
+//     x.loomstore/Stops         x.gpkg/Stops             folder/stops.shp           folder/costs.dbf
+//     in_memory/Stops           memory/Stops             memory:<unique>/Stops
+
+namespace kovu {
+
+/// A catalog path taken apart by its text alone; what it names need not exist.
+struct CatalogPathParts {
+  WorkspaceKind kind = WorkspaceKind::kFolder;
+  /// Absolute. A path with no database in it and no ".shp" or ".dbf" at its end is a folder.
+  std::wstring workspace;
+  std::wstring feature_dataset;
+  /// Empty if the path names the workspace. A shapefile's name keeps its extension.
+  std::wstring name;
+};
+
+/// Throws for a ".kxc" connection, since enterprise databases are not supported.
+CatalogPathParts SplitCatalogPath(std::wstring_view path);
+
+/// What a path names.
+struct CatalogItem {
+  Ref<Workspace> workspace;
+  /// None if it is the workspace itself.
+  std::optional<CatalogEntry> dataset;
+};
+
+/// None if nothing is there. It throws only for a workspace that is there and cannot be opened.
+std::optional<CatalogItem> FindCatalogItem(std::wstring_view path);
+
+/// The Workspace, FeatureDataset, Table or other Dataset that a path names. Each of these throws an error that names
+/// the path if it is not there or is something else.
+Ref<IUnknown> OpenCatalogPath(std::wstring_view path);
+Ref<Dataset> OpenDataset(std::wstring_view path);
+Ref<Table> OpenTable(std::wstring_view path);
+/// While a thread holds a workspace, opening it again on that thread gives the same object and so the same edit
+/// session. "in_memory", also called "memory", is always there.
+Ref<Workspace> OpenWorkspace(std::wstring_view path);
+
+/// Creates an empty database or folder, as the extension says. Throws if the path exists.
+Ref<Workspace> CreateWorkspace(std::wstring_view path);
+/// A new workspace in memory. It lives, and its path opens it, while someone holds it or its name object.
+Ref<Workspace> CreateMemoryWorkspace(std::wstring_view name = L"Memory");
+
+/// Creates the table that `path` names, whatever name and feature dataset the definition has. The workspace must exist,
+/// except that a ".gpkg" file is created. In a folder the extension may be left out.
+Ref<Table> CreateTable(std::wstring_view path, TableDefinition definition);
+
+}  // namespace kovu

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/com/error.h"
+
+/// The failure codes of the spatial database. Each is thrown as an HrException with a text that names what failed.
+namespace kovu::store_error {
+
+inline constexpr HRESULT kInvalidSql = MakeHResult(0x80040207);
+/// The file cannot be read or written: a full disk, no permission, not a database.
+inline constexpr HRESULT kStorage = MakeHResult(0x80040213);
+/// Another writer holds the database and did not let go in time.
+inline constexpr HRESULT kLocked = MakeHResult(0x8004022D);
+inline constexpr HRESULT kWorkspaceNotFound = MakeHResult(0x80040258);
+inline constexpr HRESULT kWorkspaceExists = MakeHResult(0x80040259);
+inline constexpr HRESULT kDatasetNotFound = MakeHResult(0x80040301);
+inline constexpr HRESULT kInvalidName = MakeHResult(0x80040302);
+inline constexpr HRESULT kTableNotFound = MakeHResult(0x80040351);
+inline constexpr HRESULT kAlreadyExists = MakeHResult(0x80040353);
+/// A call on an edit session or operation came out of order.
+inline constexpr HRESULT kEditState = MakeHResult(0x80040605);
+inline constexpr HRESULT kFieldNotFound = MakeHResult(0x80040653);
+inline constexpr HRESULT kFieldExists = MakeHResult(0x80040654);
+/// A value or a shape does not suit its field.
+inline constexpr HRESULT kInvalidValue = MakeHResult(0x80040655);
+inline constexpr HRESULT kRowNotFound = MakeHResult(0x80040952);
+inline constexpr HRESULT kRowExists = MakeHResult(0x80040953);
+inline constexpr HRESULT kIdTooLarge = MakeHResult(0x80040959);
+
+}  // namespace kovu::store_error

@@ -1,0 +1,155 @@
+#include "platform/store/geopackage/spatial_index.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+namespace kovu::geopackage {
+namespace {
+
+using sqlite::QuoteName;
+
+constexpr size_t kMinRowsToPack = 200;
+/// Bounds the waiting list at about 100 MB.
+constexpr size_t kMaxWaitingRows = 4'000'000;
+
+// A node of SQLite's R*Tree, big-endian: the tree's depth (in the root only) and the count in 16 bits each, then for
+// each entry an ID of 64 bits and four floats. The root is node 1.
+constexpr size_t kNodeHeaderSize = 4;
+constexpr size_t kEntrySize = 24;
+
+struct Trigger {
+  std::wstring_view suffix;
+  std::string_view body;
+};
+
+constexpr Trigger kTriggers[] = {
+    {L"_insert", "INSERT ON {t} WHEN {filled} BEGIN {put}; END"},
+    {L"_update1", "UPDATE OF {c} ON {t} WHEN OLD.{i} = NEW.{i} AND {filled} BEGIN {put}; END"},
+    {L"_update2", "UPDATE OF {c} ON {t} WHEN OLD.{i} = NEW.{i} AND NOT {filled} BEGIN {drop}; END"},
+    {L"_update3", "UPDATE ON {t} WHEN OLD.{i} != NEW.{i} AND {filled} BEGIN {drop}; {put}; END"},
+    {L"_update4", "UPDATE ON {t} WHEN OLD.{i} != NEW.{i} AND NOT {filled} BEGIN {drop} OR id = NEW.{i}; END"},
+    {L"_delete", "DELETE ON {t} WHEN OLD.{c} NOT NULL BEGIN {drop}; END"},
+};
+
+void AppendBigEndian(std::string& bytes, uint64_t value, int size) {
+  while (size-- > 0) bytes += static_cast<char>(value >> (8 * size));
+}
+
+std::string NodeBytes(std::span<const Box> entries, int64_t id_base, size_t depth, size_t node_size) {
+  std::string bytes;
+  AppendBigEndian(bytes, depth, 2);
+  AppendBigEndian(bytes, entries.size(), 2);
+  for (const Box& box : entries) {
+    AppendBigEndian(bytes, static_cast<uint64_t>(id_base + box.id), 8);
+    for (const float edge : {box.xmin, box.xmax, box.ymin, box.ymax})
+      AppendBigEndian(bytes, std::bit_cast<uint32_t>(edge), 4);
+  }
+  bytes.resize(node_size);
+  return bytes;
+}
+
+}  // namespace
+
+std::wstring SpatialIndex::NameFor(std::wstring_view table, std::wstring_view shape_column) {
+  return L"rtree_" + std::wstring(table) + L"_" + std::wstring(shape_column);
+}
+
+void SpatialIndex::Create(sqlite::Connection& db, std::wstring_view table, std::wstring_view id_column,
+                          std::wstring_view shape_column) {
+  using namespace fmt::literals;
+  const std::wstring name = NameFor(table, shape_column);
+  const std::string index = QuoteName(name);
+  const std::string id = QuoteName(id_column);
+  const std::string shape = QuoteName(shape_column);
+  const std::string filled = fmt::format("(NEW.{0} NOT NULL AND NOT ST_IsEmpty(NEW.{0}))", shape);
+  const std::string drop = fmt::format("DELETE FROM {} WHERE id = OLD.{}", index, id);
+  const std::string put = fmt::format(
+      "INSERT OR REPLACE INTO {0} VALUES (NEW.{1}, ST_MinX(NEW.{2}), ST_MaxX(NEW.{2}), ST_MinY(NEW.{2}), "
+      "ST_MaxY(NEW.{2}))",
+      index, id, shape);
+
+  db.RunScript("CREATE VIRTUAL TABLE " + index + " USING rtree(id, minx, maxx, miny, maxy)");
+  for (const Trigger& trigger : kTriggers) {
+    db.RunScript("CREATE TRIGGER " + QuoteName(name + std::wstring(trigger.suffix)) + " AFTER " +
+                 fmt::format(fmt::runtime(trigger.body), "t"_a = QuoteName(table), "i"_a = id, "c"_a = shape,
+                             "filled"_a = filled, "put"_a = put, "drop"_a = drop));
+  }
+  db.Run(
+      "INSERT INTO gpkg_extensions VALUES (?, ?, 'gpkg_rtree_index', "
+      "'http://www.geopackage.org/spec120/#extension_rtree', 'write-only')",
+      table, shape_column);
+}
+
+void SpatialIndex::Add(int64_t id, const Envelope& envelope) {
+  if (envelope.IsEmpty()) return;
+  waiting_.push_back(Box::Around(id, envelope));
+  highest_waiting_id_ = std::max(highest_waiting_id_, id);
+  if (waiting_.size() >= kMaxWaitingRows) Flush();
+}
+
+void SpatialIndex::Remove(int64_t id) {
+  // Rows that get their first shape one after another, in the order of their IDs, need not end the wait.
+  if (id <= highest_waiting_id_) Flush();
+  db_.Run("DELETE FROM " + Table() + " WHERE id = ?", id);
+}
+
+void SpatialIndex::Clear() {
+  waiting_.clear();
+  const int64_t node_size = db_.QueryInt("SELECT length(data) FROM " + Table(L"_node") + " WHERE nodeno = 1");
+  for (const auto* suffix : {L"_rowid", L"_parent", L"_node"}) db_.Run("DELETE FROM " + Table(suffix));
+  db_.Run("INSERT INTO " + Table(L"_node") + " VALUES (1, zeroblob(?))", node_size);
+}
+
+void SpatialIndex::Flush() {
+  if (waiting_.empty()) return;
+  std::vector<Box> rows = std::exchange(waiting_, {});
+  highest_waiting_id_ = std::numeric_limits<int64_t>::min();
+  if (rows.size() >= kMinRowsToPack && !db_.QueryInt("SELECT 1 FROM " + Table(L"_rowid"))) return Pack(std::move(rows));
+  sqlite::Statement insert(db_, "INSERT OR REPLACE INTO " + Table() + " VALUES (?, ?, ?, ?, ?)");
+  for (const Box& box : rows) insert.With(box.id, box.xmin, box.xmax, box.ymin, box.ymax).Run();
+}
+
+void SpatialIndex::Pack(std::vector<Box> rows) {
+  const auto node_size =
+      static_cast<size_t>(db_.QueryInt("SELECT length(data) FROM " + Table(L"_node") + " WHERE nodeno = 1"));
+  std::vector<std::pair<int64_t, int64_t>> leaf_of_row;
+  leaf_of_row.reserve(rows.size());
+  const BoxTree tree(std::move(rows), (std::max(node_size, 3 * kEntrySize) - kNodeHeaderSize) / kEntrySize);
+
+  sqlite::Statement put_node(db_, "INSERT OR REPLACE INTO " + Table(L"_node") + " VALUES (?, ?)");
+  sqlite::Statement put_parent(db_, "INSERT INTO " + Table(L"_parent") + " VALUES (?, ?)");
+  int64_t number = 1;
+  for (size_t level = tree.LevelCount(); level-- > 0;) {
+    const int64_t first_child = level == 0 ? 0 : number + static_cast<int64_t>(tree.NodeCount(level));
+    for (size_t node = 0; node < tree.NodeCount(level); ++node, ++number) {
+      const auto entries = tree.Node(level, node);
+      put_node.With(number, sqlite::Blob{NodeBytes(entries, first_child, number == 1 ? level : 0, node_size)}).Run();
+      for (const Box& box : entries) {
+        if (level == 0) {
+          leaf_of_row.emplace_back(box.id, number);
+        } else {
+          put_parent.With(first_child + box.id, number).Run();
+        }
+      }
+    }
+  }
+
+  std::ranges::sort(leaf_of_row);
+  sqlite::Statement put_row(db_, "INSERT INTO " + Table(L"_rowid") + " (rowid, nodeno) VALUES (?, ?)");
+  for (const auto& [id, leaf] : leaf_of_row) put_row.With(id, leaf).Run();
+}
+
+std::vector<int64_t> SpatialIndex::Search(const Envelope& envelope) {
+  Flush();
+  sqlite::Statement found =
+      db_.Query("SELECT id FROM " + Table() + " WHERE maxx >= ? AND minx <= ? AND maxy >= ? AND miny <= ?",
+                envelope.xmin, envelope.xmax, envelope.ymin, envelope.ymax);
+  std::vector<int64_t> ids;
+  while (found.Step()) ids.push_back(found.Int(0));
+  return ids;
+}
+
+}  // namespace kovu::geopackage

@@ -1,0 +1,207 @@
+#include "platform/store/geopackage/sqlite.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
+#include "platform/store/errors.h"
+
+namespace kovu::sqlite {
+namespace {
+
+constexpr size_t kMaxIdleStatements = 200;
+constexpr size_t kMaxIdleLength = 8'000;
+
+std::string Quote(std::wstring_view text, char quote) {
+  std::string quoted(1, quote);
+  for (const char c : ToUtf8(text)) quoted.append(c == quote ? 2 : 1, c);
+  return quoted + quote;
+}
+
+/// SQLite reads a file in write-ahead mode only where it can create the log. Where it cannot and no log is there, the
+/// file is whole and is opened as one that does not change.
+std::string Uri(const std::filesystem::path& file) {
+  std::string uri = "file:";
+  for (const char c : file.string()) uri += c == '%' ? "%25" : c == '?' ? "%3f" : c == '#' ? "%23" : std::string(1, c);
+  if (access(file.parent_path().c_str(), W_OK) == 0) return uri;
+  return uri + (access((file.string() + "-wal").c_str(), F_OK) == 0 ? "?mode=ro" : "?mode=ro&immutable=1");
+}
+
+/// SQLite takes a null pointer for a null value.
+const char* DataOf(std::string_view bytes) { return bytes.empty() ? "" : bytes.data(); }
+
+}  // namespace
+
+std::string QuoteName(std::wstring_view name) { return Quote(name, '"'); }
+std::string QuoteText(std::wstring_view text) { return Quote(text, '\''); }
+
+Statement::Statement(Connection& connection, std::string sql)
+    : connection_(&connection), sql_(std::move(sql)), handle_(connection.Borrow(sql_)) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : connection_(other.connection_), sql_(std::move(other.sql_)), handle_(std::exchange(other.handle_, nullptr)) {}
+
+Statement::~Statement() {
+  if (handle_) connection_->GiveBack(std::move(sql_), handle_);
+}
+
+void Statement::Bind(int parameter, std::nullopt_t) { sqlite3_bind_null(handle_, parameter); }
+void Statement::Bind(int parameter, int64_t value) { sqlite3_bind_int64(handle_, parameter, value); }
+void Statement::Bind(int parameter, double value) { sqlite3_bind_double(handle_, parameter, value); }
+void Statement::Bind(int parameter, std::wstring_view text) { Bind(parameter, std::string_view(ToUtf8(text))); }
+
+void Statement::Bind(int parameter, std::string_view text) {
+  if (sqlite3_bind_text64(handle_, parameter, DataOf(text), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8))
+    connection_->Fail();
+}
+
+void Statement::Bind(int parameter, Blob blob) {
+  if (sqlite3_bind_blob64(handle_, parameter, DataOf(blob.bytes), blob.bytes.size(), SQLITE_TRANSIENT))
+    connection_->Fail();
+}
+
+void Statement::BindInPlace(int parameter, std::string_view bytes, bool as_text) {
+  if (as_text ? sqlite3_bind_text64(handle_, parameter, DataOf(bytes), bytes.size(), SQLITE_STATIC, SQLITE_UTF8)
+              : sqlite3_bind_blob64(handle_, parameter, DataOf(bytes), bytes.size(), SQLITE_STATIC)) {
+    connection_->Fail();
+  }
+}
+
+bool Statement::Step() {
+  const int result = sqlite3_step(handle_);
+  if (result == SQLITE_ROW) return true;
+  if (sqlite3_reset(handle_) != SQLITE_OK || result != SQLITE_DONE) connection_->Fail();
+  return false;
+}
+
+void Statement::Run() {
+  while (Step()) continue;
+}
+
+void Statement::Reset() { sqlite3_reset(handle_); }
+bool Statement::IsActive() const { return sqlite3_stmt_busy(handle_) != 0; }
+Statement::Type Statement::TypeOf(int column) const { return static_cast<Type>(sqlite3_column_type(handle_, column)); }
+int64_t Statement::Int(int column) const { return sqlite3_column_int64(handle_, column); }
+double Statement::Double(int column) const { return sqlite3_column_double(handle_, column); }
+std::wstring Statement::Text(int column) const { return FromUtf8(Bytes(column)); }
+
+std::string_view Statement::Bytes(int column) const {
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(handle_, column));
+  return {data, static_cast<size_t>(sqlite3_column_bytes(handle_, column))};
+}
+
+ResumableStatement::ResumableStatement(Connection& connection, std::string sql)
+    : Statement(connection, std::move(sql)), owner_(connection) {
+  owner_.readers_.push_back(this);
+}
+
+ResumableStatement::~ResumableStatement() { std::erase(owner_.readers_, this); }
+
+Connection::Connection(std::filesystem::path file, Mode mode) : file_(std::move(file)) {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int create = mode == Mode::kCreate ? SQLITE_OPEN_CREATE : 0;
+  try {
+    if (sqlite3_open_v2(Uri(file_).c_str(), &handle_, flags | create, nullptr) != SQLITE_OK) Fail();
+    SetLockTimeout(lock_timeout_);
+    // Without this a misspelt column name would silently read as a text.
+    sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    RunScript("PRAGMA cache_size = -16000");
+  } catch (...) {
+    sqlite3_close(handle_);
+    throw;
+  }
+}
+
+Connection::~Connection() {
+  FinalizeIdle();
+  sqlite3_close(handle_);
+}
+
+void Connection::RunScript(const std::string& sql) {
+  if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
+}
+
+bool Connection::HasTable(std::wstring_view name) {
+  return QueryInt("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type IN ('table', 'view')", name);
+}
+
+bool Connection::InTransaction() const { return sqlite3_get_autocommit(handle_) == 0; }
+bool Connection::IsReadOnly() const { return sqlite3_db_readonly(handle_, "main") == 1; }
+int64_t Connection::LastInsertedId() const { return sqlite3_last_insert_rowid(handle_); }
+int64_t Connection::ChangedRows() const { return sqlite3_changes64(handle_); }
+
+void Connection::SetLockTimeout(std::chrono::milliseconds timeout) {
+  lock_timeout_ = timeout;
+  sqlite3_busy_timeout(handle_, static_cast<int>(timeout.count()));
+}
+
+void Connection::EnableTriggers(bool enable) {
+  sqlite3_db_config(handle_, SQLITE_DBCONFIG_ENABLE_TRIGGER, int{enable}, nullptr);
+}
+
+void Connection::TryWriteAheadLog() {
+  if (has_write_ahead_log_ || IsReadOnly()) return;
+  sqlite3_busy_timeout(handle_, 0);
+  try {
+    Statement mode = Query("PRAGMA journal_mode = WAL");
+    const bool switched = mode.Step() && mode.Bytes(0) == "wal";
+    mode.Run();
+    // With the log, a commit needs no flush to the disk to be all or nothing.
+    if (switched) RunScript("PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 8000000");
+    has_write_ahead_log_ = switched;
+  } catch (const HrException&) {
+    // The rollback journal serves as well, except that readers wait for a commit.
+  }
+  SetLockTimeout(lock_timeout_);
+}
+
+void Connection::SuspendReaders() {
+  for (Statement* reader : readers_) reader->Reset();
+}
+
+void Connection::Fail() const {
+  const std::wstring database = L"The database \"" + PathText(file_) + L"\"";
+  const std::wstring reason = FromUtf8(sqlite3_errmsg(handle_));
+  const int code = sqlite3_extended_errcode(handle_);
+  if (code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+    throw HrException(store_error::kRowExists, database + L" already holds such a row: " + reason + L".");
+  }
+  switch (code & 0xFF) {
+    case SQLITE_NOMEM:
+      throw std::bad_alloc();
+    case SQLITE_BUSY:
+      throw HrException(store_error::kLocked, database + L" is being written by someone else.");
+    case SQLITE_CONSTRAINT:
+      throw HrException(store_error::kInvalidValue, database + L" refuses the row: " + reason + L".");
+    default:
+      throw HrException(store_error::kStorage, database + L" cannot be used: " + reason + L".");
+  }
+}
+
+sqlite3_stmt* Connection::Borrow(const std::string& sql) {
+  if (auto idle = idle_.extract(sql)) return idle.mapped();
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) Fail();
+  return statement;
+}
+
+void Connection::GiveBack(std::string sql, sqlite3_stmt* statement) {
+  if (sql.size() > kMaxIdleLength) {
+    sqlite3_finalize(statement);
+    return;
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (idle_.size() >= kMaxIdleStatements) FinalizeIdle();
+  idle_.emplace(std::move(sql), statement);
+}
+
+void Connection::FinalizeIdle() {
+  for (const auto& [sql, statement] : idle_) sqlite3_finalize(statement);
+  idle_.clear();
+}
+
+}  // namespace kovu::sqlite

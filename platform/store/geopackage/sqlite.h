@@ -1,0 +1,157 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+/// SQLite with ownership in the types and failures as exceptions that name the file.
+namespace kovu::sqlite {
+
+std::string QuoteName(std::wstring_view name);
+std::string QuoteText(std::wstring_view text);
+
+/// Bytes to bind as a blob rather than as text.
+struct Blob {
+  std::string_view bytes;
+};
+
+class Connection;
+
+/// A prepared statement, on loan from its connection, which must outlive it. Parameters count from 1, columns from 0.
+class Statement {
+ public:
+  Statement(Connection& connection, std::string sql);
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&&) = delete;
+  ~Statement();
+
+  void Bind(int parameter, std::nullopt_t);
+  void Bind(int parameter, int64_t value);
+  void Bind(int parameter, int value) { Bind(parameter, int64_t{value}); }
+  void Bind(int parameter, double value);
+  void Bind(int parameter, std::string_view text);
+  void Bind(int parameter, std::wstring_view text);
+  void Bind(int parameter, Blob blob);
+  /// Binds without a copy: the bytes must stay as they are until the statement has run.
+  void BindInPlace(int parameter, std::string_view bytes, bool as_text);
+
+  /// Starts over with these parameters.
+  template <class... Values>
+  Statement& With(const Values&... values) {
+    Reset();
+    [[maybe_unused]] int parameter = 0;
+    (Bind(++parameter, values), ...);
+    return *this;
+  }
+
+  /// Moves to the next row. After the last one the statement is ready to run again.
+  bool Step();
+  void Run();
+  void Reset();
+  /// Whether it stands on a row.
+  bool IsActive() const;
+
+  enum class Type { kInteger = 1, kReal, kText, kBlob, kNull };
+  Type TypeOf(int column) const;
+  bool IsNull(int column) const { return TypeOf(column) == Type::kNull; }
+  int64_t Int(int column) const;
+  double Double(int column) const;
+  /// Valid until the next step.
+  std::string_view Bytes(int column) const;
+  std::wstring Text(int column) const;
+
+ private:
+  Connection* connection_;
+  std::string sql_;
+  sqlite3_stmt* handle_;
+};
+
+/// A statement that stays active between calls, and so keeps the connection on one state of the file. The connection
+/// resets it when it must move on; its owner then finds it inactive and takes up where it was.
+class ResumableStatement : public Statement {
+ public:
+  ResumableStatement(Connection& connection, std::string sql);
+  ResumableStatement(ResumableStatement&&) = delete;
+  ~ResumableStatement();
+
+ private:
+  Connection& owner_;
+};
+
+/// An open database file, for one thread at a time.
+class Connection {
+ public:
+  enum class Mode { kOpen, kCreate };
+
+  Connection(std::filesystem::path file, Mode mode);
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  sqlite3* handle() const { return handle_; }
+  const std::filesystem::path& file() const { return file_; }
+
+  template <class... Values>
+  Statement Query(std::string sql, const Values&... values) {
+    Statement statement(*this, std::move(sql));
+    statement.With(values...);
+    return statement;
+  }
+
+  template <class... Values>
+  void Run(std::string sql, const Values&... values) {
+    Query(std::move(sql), values...).Run();
+  }
+
+  /// The first value of the first row; 0 for null and for no row.
+  template <class... Values>
+  int64_t QueryInt(std::string sql, const Values&... values) {
+    Statement statement = Query(std::move(sql), values...);
+    return statement.Step() ? statement.Int(0) : 0;
+  }
+
+  /// Runs statements parted by semicolons.
+  void RunScript(const std::string& sql);
+
+  bool HasTable(std::wstring_view name);
+  bool InTransaction() const;
+  bool IsReadOnly() const;
+  int64_t LastInsertedId() const;
+  int64_t ChangedRows() const;
+
+  /// How long to wait for another writer.
+  void SetLockTimeout(std::chrono::milliseconds timeout);
+  void EnableTriggers(bool enable);
+  /// Switches to the write-ahead log, under which readers and a writer do not block each other. It does nothing while
+  /// others use the file.
+  void TryWriteAheadLog();
+  void SuspendReaders();
+
+  /// Throws the failure that SQLite has just reported.
+  [[noreturn]] void Fail() const;
+
+ private:
+  friend class Statement;
+  friend class ResumableStatement;
+
+  sqlite3_stmt* Borrow(const std::string& sql);
+  void GiveBack(std::string sql, sqlite3_stmt* statement);
+  void FinalizeIdle();
+
+  std::filesystem::path file_;
+  sqlite3* handle_ = nullptr;
+  std::chrono::milliseconds lock_timeout_{30'000};
+  bool has_write_ahead_log_ = false;
+  std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
+  std::vector<Statement*> readers_;
+};
+
+}  // namespace kovu::sqlite

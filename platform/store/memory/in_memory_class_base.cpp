@@ -1,0 +1,267 @@
+#include "platform/store/memory/in_memory_class_base.h"
+
+#include <atomic>
+#include <limits>
+
+#include "platform/framework/object_stream.h"
+#include "platform/store/box_tree.h"
+#include "platform/store/memory/packed_row.h"
+#include "platform/store/memory/row_store.h"
+#include "platform/store/row_reader.h"
+#include "platform/store/workspace.h"
+
+namespace kovu {
+namespace {
+
+using memory::AppendCell;
+using memory::ReadCell;
+using memory::TakeCell;
+
+constexpr int16_t kVersion = 1;
+constexpr size_t kIndexNodeSize = 16;
+constexpr size_t kMaxUnindexedRows = 256;
+
+uint64_t NewStamp() {
+  static std::atomic<uint64_t> last = 0;
+  return ++last;
+}
+
+/// The row's cells in the order of `to`. A field that `from` lacks gets its initial value.
+std::string Rearranged(std::string_view row, const Fields& from, const Fields& to) {
+  std::string cells;
+  int next = 0;
+  for (const Field& field : from) {
+    const std::string_view cell = TakeCell(row);
+    if (next == to.Count() || to[next].name != field.name) continue;
+    cells += cell;
+    ++next;
+  }
+  for (; next < to.Count(); ++next) AppendCell(cells, to[next], to[next].InitialValue());
+  return cells;
+}
+
+}  // namespace
+
+struct InMemoryClassBase::Contents {
+  TableSchema schema{.fields = Make<Fields>()};
+  memory::RowStore rows;
+  int64_t highest_id = 0;
+  Envelope extent;
+  uint64_t stamp = NewStamp();
+};
+
+class InMemoryClassBase::Reader final : public RowReader {
+ public:
+  Reader(const InMemoryClassBase& table, ReadPlan plan)
+      : table_(table), plan_(std::move(plan)), last_(table.contents_->highest_id) {}
+
+  bool Next(Row& row) override {
+    for (int64_t id = position_; (id = table_.contents_->rows.After(id)) >= 0 && id <= last_;) {
+      position_ = id;
+      if (Fetch(id, row)) return true;
+    }
+    return false;
+  }
+
+  bool Fetch(int64_t id, Row& row) override {
+    std::string_view packed = table_.contents_->rows.Find(id);
+    if (packed.empty()) return false;
+    const Fields& fields = *table_.GetFields();
+    cells_.resize(fields.size());
+    for (std::string_view& cell : cells_) cell = TakeCell(packed);
+    if (plan_.where && !PassesWhere(id, fields)) return false;
+    row.LoadId(id);
+    for (const int field : plan_.fields) row.Load(field, ReadCell(cells_[field], fields[field]));
+    return true;
+  }
+
+ private:
+  bool PassesWhere(int64_t id, const Fields& fields) {
+    columns_.clear();
+    for (const int field : plan_.where_fields) {
+      columns_.push_back(field == fields.IdIndex() ? Variant(id) : ReadCell(cells_[field], fields[field]));
+    }
+    return plan_.where->Matches(columns_);
+  }
+
+  const InMemoryClassBase& table_;
+  const ReadPlan plan_;
+  const int64_t last_;
+  int64_t position_ = -1;
+  std::vector<std::string_view> cells_;
+  std::vector<Variant> columns_;
+};
+
+InMemoryClassBase::InMemoryClassBase() : contents_(std::make_shared<Contents>()) {}
+InMemoryClassBase::~InMemoryClassBase() = default;
+
+void InMemoryClassBase::Create(TableSchema schema) {
+  contents_ = std::make_shared<Contents>();
+  contents_->schema = std::move(schema);
+  DropIndex();
+}
+
+void InMemoryClassBase::Restore(const Snapshot& snapshot) {
+  if (snapshot == contents_) return;
+  // Change() copies contents that anyone else holds.
+  contents_ = std::const_pointer_cast<Contents>(snapshot);
+  changed_ = true;
+  DropIndex();
+}
+
+InMemoryClassBase::Contents& InMemoryClassBase::Change() {
+  BeforeChange();
+  if (contents_.use_count() > 1) contents_ = std::make_shared<Contents>(*contents_);
+  contents_->stamp = NewStamp();
+  changed_ = true;
+  return *contents_;
+}
+
+Ref<Workspace> InMemoryClassBase::GetWorkspace() const { return workspace_; }
+Envelope InMemoryClassBase::Extent() { return contents_->extent; }
+uint64_t InMemoryClassBase::ChangeStamp() { return contents_->stamp; }
+const TableSchema& InMemoryClassBase::Schema() const { return contents_->schema; }
+int64_t InMemoryClassBase::CountAllRows() { return contents_->rows.Count(); }
+std::unique_ptr<RowReader> InMemoryClassBase::OpenReader(const ReadPlan& plan) {
+  return std::make_unique<Reader>(*this, plan);
+}
+
+int64_t InMemoryClassBase::WriteNewRow(const Row& row, const Geometry* shape, std::optional<int64_t> id) {
+  if (id ? !contents_->rows.Find(*id).empty() : contents_->highest_id == std::numeric_limits<int64_t>::max()) {
+    throw HrException(store_error::kRowExists, Format(L"The table \"{}\" already holds the row {}.", Name(),
+                                                      id.value_or(contents_->highest_id)));
+  }
+  const int64_t new_id = id ? *id : contents_->highest_id + 1;
+  PutRow(new_id, row, shape);
+  contents_->highest_id = std::max(contents_->highest_id, new_id);
+  return new_id;
+}
+
+bool InMemoryClassBase::WriteChanges(const Row& row, const Geometry* shape) {
+  if (contents_->rows.Find(row.Id()).empty()) return false;
+  PutRow(row.Id(), row, shape);
+  return true;
+}
+
+void InMemoryClassBase::PutRow(int64_t id, const Row& row, const Geometry* shape) {
+  const Fields& fields = *GetFields();
+  std::string_view old_cells = contents_->rows.Find(id);
+  packing_.clear();
+  for (int field = 0; field < fields.Count(); ++field) {
+    const std::string_view old_cell = old_cells.empty() ? old_cells : TakeCell(old_cells);
+    if (!old_cell.empty() && !row.IsChanged(field)) {
+      packing_ += old_cell;
+    } else if (field == fields.ShapeIndex()) {
+      AppendCell(packing_, fields[field], shape ? Variant(shape) : Variant::Null());
+    } else {
+      AppendCell(packing_, fields[field], row.Value(field));
+    }
+  }
+  Change().rows.Put(id, packing_);
+  if (shape) NoteShape(id, *shape);
+}
+
+bool InMemoryClassBase::EraseRow(int64_t id) {
+  if (contents_->rows.Find(id).empty()) return false;
+  Change().rows.Put(id, {});
+  if (CountAllRows() == 0) EraseAllRows();
+  return true;
+}
+
+void InMemoryClassBase::EraseAllRows() {
+  Contents& contents = Change();
+  contents = {.schema = std::move(contents.schema)};
+  DropIndex();
+}
+
+void InMemoryClassBase::WriteSchema(TableSchema schema) {
+  const uint64_t stamp = contents_->stamp;
+  Contents& contents = Change();
+  if (schema.fields->Count() == GetFields()->Count()) {
+    contents.stamp = stamp;
+  } else {
+    memory::RowStore rows;
+    for (int64_t id = -1; (id = contents.rows.After(id)) >= 0;) {
+      rows.Put(id, Rearranged(contents.rows.Find(id), *GetFields(), *schema.fields));
+    }
+    contents.rows = std::move(rows);
+  }
+  contents.schema = std::move(schema);
+}
+
+void InMemoryClassBase::NoteShape(int64_t id, const Geometry& shape) {
+  contents_->extent.Add(shape.Bounds());
+  if (index_) unindexed_.push_back(id);
+  if (unindexed_.size() > kMaxUnindexedRows) DropIndex();
+}
+
+std::optional<std::vector<int64_t>> InMemoryClassBase::SearchIndex(const Envelope& envelope) {
+  const std::scoped_lock lock(index_mutex_);
+  if (!index_) BuildIndex();
+  std::vector<int64_t> ids = unindexed_;
+  index_->Search(envelope, ids);
+  return ids;
+}
+
+void InMemoryClassBase::BuildIndex() {
+  std::vector<Box> boxes;
+  const Ref<Row> row = MakeRow(*GetFields());
+  for (Reader reader(*this, {.fields = {GetFields()->ShapeIndex()}}); reader.Next(*row);) {
+    const Envelope bounds = row->Shape() ? row->Shape()->Bounds() : Envelope();
+    if (!bounds.IsEmpty()) boxes.push_back(Box::Around(row->Id(), bounds));
+  }
+  index_ = std::make_unique<BoxTree>(std::move(boxes), kIndexNodeSize);
+}
+
+void InMemoryClassBase::DropIndex() {
+  index_.reset();
+  unindexed_.clear();
+}
+
+void InMemoryClassBase::SaveTable(ObjectStream& stream) const {
+  const TableSchema& schema = Schema();
+  stream.WriteVersion(kVersion);
+  stream.Write(schema.name, schema.alias, schema.feature_dataset, schema.class_id, schema.row_class, schema.fields,
+               schema.properties);
+  stream.Write(storage_.save_rows_on_persist, storage_.load_rows_on_persist, storage_.use_swap_file,
+               storage_.use_shape_compression);
+
+  const Contents no_rows;
+  const Contents& saved = storage_.save_rows_on_persist ? *contents_ : no_rows;
+  stream.Write(saved.highest_id);
+  stream.WriteCount(static_cast<size_t>(saved.rows.Count()));
+  for (int64_t id = -1; (id = saved.rows.After(id)) >= 0;) {
+    const std::string_view row = saved.rows.Find(id);
+    stream.Write(id, Bytes(row.begin(), row.end()));
+  }
+}
+
+void InMemoryClassBase::LoadTable(ObjectStream& stream) {
+  const auto loaded = std::make_shared<Contents>();
+  TableSchema& schema = loaded->schema;
+  stream.ReadVersion(kVersion);
+  stream.Read(schema.name, schema.alias, schema.feature_dataset, schema.class_id, schema.row_class, schema.fields,
+              schema.properties);
+  stream.Read(storage_.save_rows_on_persist, storage_.load_rows_on_persist, storage_.use_swap_file,
+              storage_.use_shape_compression);
+  if (!schema.fields) ObjectStream::ThrowDamaged();
+
+  stream.Read(loaded->highest_id);
+  for (size_t count = stream.ReadCount(); count > 0; --count) {
+    const auto id = stream.Read<int64_t>();
+    const auto bytes = stream.Read<Bytes>();
+    if (id < 0 || id > loaded->highest_id) ObjectStream::ThrowDamaged();
+    std::string_view cells(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    loaded->rows.Put(id, cells);
+    for (const Field& field : *schema.fields) {
+      const Variant value = ReadCell(TakeCell(cells), field);
+      if (const auto shape = As<Geometry>(value.GetObject())) loaded->extent.Add(shape->Bounds());
+    }
+  }
+  if (loaded->highest_id < 0) ObjectStream::ThrowDamaged();
+  if (!storage_.load_rows_on_persist) *loaded = {.schema = std::move(schema)};
+  Restore(loaded);
+  ClearChanged();
+}
+
+}  // namespace kovu

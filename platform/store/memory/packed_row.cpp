@@ -1,0 +1,142 @@
+#include "platform/store/memory/packed_row.h"
+
+#include <cstring>
+
+#include "platform/com/utf8.h"
+#include "platform/framework/object_stream.h"
+
+namespace kovu::memory {
+namespace {
+
+constexpr uint8_t kNull = 0;
+constexpr uint8_t kLong = 255;
+
+template <class T>
+void Put(std::string& bytes, T value) {
+  bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T>
+T Take(std::string_view& bytes) {
+  T value;
+  if (bytes.size() < sizeof value) ObjectStream::ThrowDamaged();
+  std::memcpy(&value, bytes.data(), sizeof value);
+  bytes.remove_prefix(sizeof value);
+  return value;
+}
+
+size_t TakeSize(std::string_view& cell) {
+  const auto tag = Take<uint8_t>(cell);
+  return tag == kLong ? Take<uint32_t>(cell) : std::max<size_t>(tag, 1) - 1;
+}
+
+void PutShape(std::string& bytes, const Geometry& shape, const GeometryDef& def) {
+  for (size_t part = 0; part < shape.PartCount(); ++part) {
+    Put(bytes, static_cast<uint32_t>(shape.Part(part).size()));
+    for (const Vertex& vertex : shape.Part(part)) {
+      Put(bytes, vertex.x);
+      Put(bytes, vertex.y);
+      if (def.has_z) Put(bytes, vertex.z);
+      if (def.has_m) Put(bytes, vertex.m);
+    }
+  }
+}
+
+Ref<Geometry> TakeShape(std::string_view bytes, const GeometryDef& def) {
+  auto shape = Make<Geometry>(def.type, def.spatial_reference);
+  shape->Reset(def.type, def.has_z, def.has_m);
+  while (!bytes.empty()) {
+    const auto count = Take<uint32_t>(bytes);
+    if (count == 0 || count > bytes.size()) ObjectStream::ThrowDamaged();
+    for (Vertex& vertex : shape->NewPart(count)) {
+      vertex = {Take<double>(bytes), Take<double>(bytes)};
+      if (def.has_z) vertex.z = Take<double>(bytes);
+      if (def.has_m) vertex.m = Take<double>(bytes);
+    }
+  }
+  return shape;
+}
+
+void PutValue(std::string& bytes, const Field& field, const Variant& value) {
+  switch (field.ValueType()) {
+    case VT_I2:
+      return Put(bytes, value.ToInt16());
+    case VT_I4:
+      return Put(bytes, value.ToInt32());
+    case VT_I8:
+      return Put(bytes, value.ToInt64());
+    case VT_R4:
+      return Put(bytes, value.ToFloat());
+    case VT_R8:
+      return Put(bytes, value.ToDouble());
+    case VT_DATE:
+      return Put(bytes, value.ToDate().days);
+    case VT_BSTR:
+      bytes += ToUtf8(value.Text());
+      return;
+    case VT_BYTES:
+      bytes.append(value.GetBytes()->begin(), value.GetBytes()->end());
+      return;
+    default:
+      break;
+  }
+  if (field.type == FieldType::kGeometry) return PutShape(bytes, *Require<Geometry>(value.GetObject()), field.geometry);
+  const auto timestamp = Require<TimestampOffset>(value.GetObject());
+  Put(bytes, timestamp->Local().days);
+  Put<int32_t>(bytes, timestamp->OffsetMinutes());
+}
+
+}  // namespace
+
+std::string_view TakeCell(std::string_view& cells) {
+  std::string_view rest = cells;
+  const size_t size = TakeSize(rest);
+  if (size > rest.size()) ObjectStream::ThrowDamaged();
+  const std::string_view cell = cells.substr(0, cells.size() - rest.size() + size);
+  cells.remove_prefix(cell.size());
+  return cell;
+}
+
+void AppendCell(std::string& cells, const Field& field, const Variant& value) {
+  const size_t tag = cells.size();
+  Put(cells, kNull);
+  if (!value.HasValue() || field.type == FieldType::kOid) return;
+  PutValue(cells, field, value);
+  const size_t size = cells.size() - tag - 1;
+  cells[tag] = static_cast<char>(std::min<size_t>(size + 1, kLong));
+  if (size + 1 < kLong) return;
+  if (!std::in_range<uint32_t>(size)) throw HrException(E_OUTOFMEMORY);
+  std::string long_size;
+  Put(long_size, static_cast<uint32_t>(size));
+  cells.insert(tag + 1, long_size);
+}
+
+Variant ReadCell(std::string_view cell, const Field& field) {
+  if (cell.front() == kNull) return Variant::Null();
+  TakeSize(cell);
+  switch (field.ValueType()) {
+    case VT_I2:
+      return Take<int16_t>(cell);
+    case VT_I4:
+      return Take<int32_t>(cell);
+    case VT_I8:
+      return Take<int64_t>(cell);
+    case VT_R4:
+      return Take<float>(cell);
+    case VT_R8:
+      return Take<double>(cell);
+    case VT_DATE:
+      return OleDate{Take<double>(cell)};
+    case VT_BSTR:
+      return FromUtf8(cell);
+    case VT_BYTES:
+      return Bytes(cell.begin(), cell.end());
+    default:
+      break;
+  }
+  if (field.type == FieldType::kGeometry) return TakeShape(cell, field.geometry);
+  const OleDate local{Take<double>(cell)};
+  return Make<TimestampOffset>(local, Take<int32_t>(cell));
+}
+
+}  // namespace kovu::memory

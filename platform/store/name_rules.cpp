@@ -1,0 +1,53 @@
+#include "platform/store/name_rules.h"
+
+#include <algorithm>
+
+#include "platform/framework/text.h"
+#include "platform/store/sql/tokens.h"
+#include "platform/store/workspace.h"
+
+namespace kovu {
+namespace {
+
+constexpr size_t kMaxNameLength = 160;
+constexpr size_t kMaxFieldNameLength = 64;
+constexpr size_t kMaxFolderFieldNameLength = 10;
+constexpr std::wstring_view kReservedPrefixes[] = {L"gpkg_", L"rtree_", L"sqlite_", L"travexor_"};
+
+bool IsLetter(wchar_t c) { return c >= 0xC0 || ToUpper(c) != ToLower(c); }
+
+bool HasReservedPrefix(std::wstring_view name) {
+  return std::ranges::any_of(kReservedPrefixes,
+                             [&](std::wstring_view prefix) { return StartsWithNoCase(name, prefix); });
+}
+
+std::wstring ValidName(std::wstring_view name, wchar_t initial, size_t max_length) {
+  std::wstring valid(name);
+  std::ranges::replace_if(
+      valid, [](wchar_t c) { return !IsLetter(c) && (c < L'0' || c > L'9'); }, L'_');
+  if (valid.empty() || !IsLetter(valid.front())) valid.insert(0, 1, initial);
+  if (sql::IsReservedWord(valid)) valid += L'_';
+  return valid.substr(0, max_length);
+}
+
+}  // namespace
+
+std::wstring ValidTableName(std::wstring_view name) {
+  const std::wstring valid = ValidName(name, L'T', kMaxNameLength);
+  return HasReservedPrefix(valid) ? ValidTableName(L"T" + valid) : valid;
+}
+
+std::wstring ValidFieldName(std::wstring_view name, const Workspace* workspace) {
+  const bool in_folder = workspace && workspace->Kind() == WorkspaceKind::kFolder;
+  return ValidName(name, L'F', in_folder ? kMaxFolderFieldNameLength : kMaxFieldNameLength);
+}
+
+void CheckDatasetName(std::wstring_view name) {
+  const auto is_forbidden = [](wchar_t c) { return c < L' ' || c == L'/' || c == L'\\'; };
+  if (Trim(name).empty() || name.starts_with(L'.') || HasReservedPrefix(name) ||
+      std::ranges::any_of(name, is_forbidden)) {
+    throw HrException(store_error::kInvalidName, Format(L"\"{}\" is not a valid name for a dataset.", name));
+  }
+}
+
+}  // namespace kovu

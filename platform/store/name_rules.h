@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The names that suit every workspace and need no quotes in a where clause: a letter, then letters, digits and
+// underscores, and no word of SQL. Creating a table or a field refuses only names that cannot be stored at all.
+
+namespace kovu {
+
+class Workspace;
+
+/// The name itself if it is valid, else the nearest one that is: "2 way" gives "T2_way" and "Order" gives "Order_".
+std::wstring ValidTableName(std::wstring_view name);
+/// The same for a field, which a folder limits to ten characters. `workspace` may be null.
+std::wstring ValidFieldName(std::wstring_view name, const Workspace* workspace = nullptr);
+
+inline bool IsValidTableName(std::wstring_view name) { return ValidTableName(name) == name; }
+
+/// Throws store_error::kInvalidName for a name that no dataset can have.
+void CheckDatasetName(std::wstring_view name);
+
+}  // namespace kovu

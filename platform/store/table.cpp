@@ -1,0 +1,274 @@
+#include "platform/store/table.h"
+
+#include <algorithm>
+
+#include "platform/com/class_registry.h"
+#include "platform/framework/object_stream.h"
+#include "platform/framework/text.h"
+#include "platform/store/name_rules.h"
+#include "platform/store/plain_row.h"
+#include "platform/store/random_access_cursor.h"
+#include "platform/store/table_cursor.h"
+
+namespace kovu {
+namespace {
+
+[[noreturn]] void ThrowBadField(HRESULT code, const Field& field, std::wstring_view problem) {
+  throw HrException(code, Format(L"The field \"{}\" {}.", field.name, problem));
+}
+
+void AppendField(std::vector<Field>& fields, Field field) {
+  const bool is_id = field.type == FieldType::kOid;
+  const bool is_shape = field.type == FieldType::kGeometry;
+  if (Trim(field.name).empty() || field.name.find_first_of(std::wstring_view(L",\0", 2)) != std::wstring::npos) {
+    ThrowBadField(store_error::kInvalidName, field, L"has no valid name");
+  }
+  if (!IsKnownFieldType(field.type)) ThrowBadField(E_INVALIDARG, field, L"has no valid type");
+  if (is_shape && (field.geometry.type < GeometryType::kPoint || field.geometry.type > GeometryType::kPolygon)) {
+    ThrowBadField(E_INVALIDARG, field, L"has no valid geometry type");
+  }
+  for (const Field& other : fields) {
+    if (EqualsNoCase(other.name, field.name)) ThrowBadField(store_error::kFieldExists, field, L"exists already");
+    if ((is_id || is_shape) && other.type == field.type)
+      ThrowBadField(E_INVALIDARG, field, L"is the second of its type");
+  }
+  if (is_shape && !field.geometry.spatial_reference) field.geometry.spatial_reference = SpatialReference::Unknown();
+  if (field.default_value.HasValue()) field.default_value = field.InitialValue();
+  fields.push_back(std::move(field));
+}
+
+bool CanBecome(GeometryType from, GeometryType to) {
+  return from == to || (from == GeometryType::kEnvelope && to == GeometryType::kPolygon) ||
+         (from == GeometryType::kPoint && to == GeometryType::kMultipoint);
+}
+
+/// The row's shape as its field holds it: the shape itself where that fits, or else a copy.
+Ref<Geometry> FittedShape(const Row& row) {
+  Ref<Geometry> shape = row.Shape();
+  if (!shape || shape->Type() == GeometryType::kNull) return nullptr;
+  const Field& field = row.GetFields()[row.GetFields().ShapeIndex()];
+  const GeometryDef& def = field.geometry;
+  const SpatialReference* reference = shape->GetSpatialReference();
+  const bool in_place = !reference || reference == def.spatial_reference || reference->Equals(*def.spatial_reference);
+  if (in_place && shape->Type() == def.type && shape->HasZ() == def.has_z && shape->HasM() == def.has_m) return shape;
+  if (!CanBecome(shape->Type(), def.type))
+    ThrowBadField(store_error::kInvalidValue, field, L"holds another type of shape");
+
+  const Ref<Geometry> fitted = shape->NewLike(def.type);
+  fitted->AddParts(*shape);
+  fitted->Project(def.spatial_reference);
+  if (def.has_z && !fitted->HasZ()) fitted->SetConstantZ(0);
+  fitted->SetHasZ(def.has_z);
+  fitted->SetHasM(def.has_m);
+  return fitted;
+}
+
+void CheckNulls(const Row& row, bool only_changed) {
+  const Fields& fields = row.GetFields();
+  for (int field = 0; field < fields.Count(); ++field) {
+    if (fields[field].nullable || field == fields.IdIndex() || field == fields.ShapeIndex()) continue;
+    if (row.IsNull(field) && (!only_changed || row.IsChanged(field))) {
+      ThrowBadField(store_error::kInvalidValue, fields[field], L"cannot be null");
+    }
+  }
+}
+
+bool SelectsAll(const QueryFilter& filter) {
+  return Trim(filter.where).empty() && !filter.ids && !filter.shape && !filter.envelope;
+}
+
+}  // namespace
+
+TableSchema MakeTableSchema(const TableDefinition& definition) {
+  CheckDatasetName(definition.name);
+  std::vector<Field> fields;
+  for (const Field& field : definition.fields) AppendField(fields, field);
+  const auto has = [&](FieldType type) { return std::ranges::count(fields, type, &Field::type) > 0; };
+  if (!has(FieldType::kOid)) AppendField(fields, MakeIdField());
+  const Guid plain_rows = has(FieldType::kGeometry) ? CLSID_Feature : CLSID_Row;
+  return {.name = definition.name,
+          .alias = definition.alias,
+          .feature_dataset = definition.feature_dataset,
+          .row_class = definition.row_class.IsNull() ? plain_rows : definition.row_class,
+          .marker = definition.marker,
+          .fields = Make<Fields>(std::move(fields))};
+}
+
+CatalogEntry Table::Entry() const {
+  return {IsFeatureClass() ? DatasetType::kFeatureClass : DatasetType::kTable, Schema().name, Schema().feature_dataset,
+          ClassId()};
+}
+
+std::wstring Table::IdFieldName() const {
+  return GetFields()->IdIndex() < 0 ? std::wstring() : (*GetFields())[GetFields()->IdIndex()].name;
+}
+
+std::wstring Table::ShapeFieldName() const {
+  return IsFeatureClass() ? (*GetFields())[GetFields()->ShapeIndex()].name : std::wstring();
+}
+
+Ref<SpatialReference> Table::GetSpatialReference() const {
+  return IsFeatureClass() ? GetGeometryDef()->spatial_reference : nullptr;
+}
+
+GeometryType Table::ShapeType() const {
+  if (!IsFeatureClass()) throw HrException(E_NOINTERFACE, Format(L"The table \"{}\" has no shapes.", Name()));
+  return GetGeometryDef()->type;
+}
+
+Ref<Cursor> Table::Search(const QueryFilter& filter) { return Make<TableCursor>(*this, filter); }
+Ref<Cursor> Table::Update(const QueryFilter& filter) {
+  return Make<TableCursor>(*this, filter, TableCursor::Purpose::kUpdate);
+}
+Ref<Row> Table::FindRow(int64_t id) { return RandomAccessCursor(*this).Find(id); }
+Ref<Row> Table::GetRow(int64_t id) { return RandomAccessCursor(*this).Get(id); }
+
+std::vector<int64_t> Table::SelectIds(QueryFilter filter) {
+  filter.fields = IdFieldName();
+  std::vector<int64_t> ids;
+  for (const Row& row : Search(filter)) ids.push_back(row.Id());
+  return ids;
+}
+
+int64_t Table::RowCount(const QueryFilter& filter) {
+  return SelectsAll(filter) ? CountAllRows() : std::ssize(SelectIds(filter));
+}
+
+Ref<Row> Table::NewRow(bool is_buffer) {
+  const bool is_plain = RowClass() == CLSID_Row || RowClass() == CLSID_Feature || RowClass().IsNull();
+  Ref<Row> row = is_plain ? Ref<Row>(Make<PlainRow>()) : Create<Row>(RowClass());
+  row->Attach(this, *GetFields(), is_buffer);
+  return row;
+}
+
+Ref<Row> Table::CreateRowBuffer() { return NewRow(true); }
+
+Ref<Row> Table::CreateRow() {
+  Ref<Row> row = CreateRowBuffer();
+  Insert(*row);
+  row->is_buffer_ = false;
+  return row;
+}
+
+int64_t Table::Insert(Row& buffer) {
+  WriteBatch batch(*this);
+  const int64_t id = InsertInBatch(buffer, false);
+  batch.Finish();
+  return id;
+}
+
+void Table::InsertKeepingId(Row& buffer) {
+  WriteBatch batch(*this);
+  InsertInBatch(buffer, true);
+  batch.Finish();
+}
+
+int64_t Table::Insert(std::initializer_list<NamedValue> values) {
+  const Ref<Row> buffer = CreateRowBuffer();
+  for (const auto& [field, value] : values) buffer->Set(field, value);
+  return Insert(*buffer);
+}
+
+int64_t Table::InsertInBatch(Row& buffer, bool keep_id) {
+  if (buffer.table_ != this || !buffer.is_buffer_) {
+    const Ref<Row> own = CreateRowBuffer();
+    own->CopyValuesFrom(buffer);
+    own->SetId(buffer.Id());
+    return InsertInBatch(*own, keep_id);
+  }
+  if (keep_id && buffer.Id() < 0) throw HrException(E_INVALIDARG, L"The row has no object ID to keep.");
+  buffer.FollowTable();
+  CheckNulls(buffer, false);
+  const int64_t id = WriteNewRow(buffer, FittedShape(buffer), keep_id ? std::optional(buffer.Id()) : std::nullopt);
+  buffer.LoadId(id);
+  OnRowCreated(buffer);
+  return id;
+}
+
+void Table::StoreRow(Row& row) {
+  row.FollowTable();
+  CheckNulls(row, true);
+  const bool shape_changed = row.IsFeature() && row.IsChanged(GetFields()->ShapeIndex());
+  WriteBatch batch(*this);
+  if (!WriteChanges(row, shape_changed ? FittedShape(row) : nullptr)) ThrowRowNotFound(*this, row.Id());
+  batch.Finish();
+  row.ForgetChanges();
+  OnRowChanged(row);
+}
+
+void Table::DeleteRow(Row& row) {
+  WriteBatch batch(*this);
+  if (!EraseRow(row.Id())) ThrowRowNotFound(*this, row.Id());
+  batch.Finish();
+  OnRowDeleted(row);
+}
+
+void Table::DeleteRows(const QueryFilter& filter) {
+  for (Row& row : Update(filter)) row.Delete();
+}
+
+void Table::DeleteAllRows() {
+  WriteBatch batch(*this);
+  EraseAllRows();
+  batch.Finish();
+}
+
+void Table::AddField(Field field) {
+  if (field.type == FieldType::kGeometry) ThrowBadField(E_INVALIDARG, field, L"cannot be added to an existing table");
+  const std::wstring name = field.name;
+  std::vector<Field> fields = GetFields()->List();
+  AppendField(fields, std::move(field));
+  ChangeFields(std::move(fields));
+  OnFieldAdded(name);
+}
+
+void Table::DeleteField(std::wstring_view name) {
+  std::vector<Field> fields = GetFields()->List();
+  const auto place = fields.begin() + FieldIndex(name);
+  const Field field = *place;
+  if (field.required || field.type == FieldType::kOid || field.type == FieldType::kGeometry) {
+    ThrowBadField(E_INVALIDARG, field, L"is required and cannot be deleted");
+  }
+  fields.erase(place);
+  ChangeFields(std::move(fields));
+  OnFieldDeleted(field.name);
+}
+
+void Table::AlterField(const Field& field) {
+  std::vector<Field> fields = GetFields()->List();
+  Field& altered = fields[FieldIndex(field.name)];
+  altered.alias = field.alias;
+  altered.domain = field.domain;
+  altered.default_value = field.default_value.HasValue() ? altered.Coerce(field.default_value) : field.default_value;
+  ChangeFields(std::move(fields));
+}
+
+void Table::AlterAliasName(std::wstring_view alias) {
+  TableSchema schema = Schema();
+  schema.alias = alias;
+  ChangeSchema(std::move(schema));
+}
+
+Ref<PropertySet> Table::ExtensionProperties() const {
+  return Schema().properties.empty() ? nullptr : As<PropertySet>(LoadObject(Schema().properties));
+}
+
+void Table::AlterExtensionProperties(const PropertySet* properties) {
+  TableSchema schema = Schema();
+  schema.properties = properties ? SaveObject(properties) : Bytes();
+  ChangeSchema(std::move(schema));
+}
+
+void Table::ChangeFields(std::vector<Field> fields) {
+  TableSchema schema = Schema();
+  schema.fields = Make<Fields>(std::move(fields));
+  ChangeSchema(std::move(schema));
+}
+
+void Table::ChangeSchema(TableSchema schema) {
+  WriteBatch batch(*this);
+  WriteSchema(std::move(schema));
+  batch.Finish();
+}
+
+}  // namespace kovu

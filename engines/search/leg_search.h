@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+
+#include "engines/search/search_space.h"
+#include "engines/search/traversal_result.h"
+
+namespace kovu::rz {
+
+/// The best path from any of the origins to any of the destinations, at the time that the space's model holds.
+std::optional<Traversal_result> find_leg(Search_space& space, std::span<const Search_location> origins,
+                                         std::span<const Search_location> destinations);
+
+}  // namespace kovu::rz

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace kovu::rz {
+
+/// The work that a search object has done since it was made.
+struct Metrics {
+  double milliseconds = 0;
+  int64_t adjacency_queries = 0;
+
+  Metrics& operator+=(const Metrics& other) {
+    milliseconds += other.milliseconds;
+    adjacency_queries += other.adjacency_queries;
+    return *this;
+  }
+};
+
+/// Adds its own lifetime to the metrics.
+class Search_timer {
+ public:
+  explicit Search_timer(Metrics& metrics) : metrics_(metrics) {}
+  Search_timer(const Search_timer&) = delete;
+  ~Search_timer() { metrics_.milliseconds += std::chrono::duration<double, std::milli>(Clock::now() - start_).count(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  Metrics& metrics_;
+  Clock::time_point start_ = Clock::now();
+};
+
+}  // namespace kovu::rz

@@ -1,0 +1,84 @@
+#include "engines/search/pair_search.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "engines/search/path_totals.h"
+
+namespace kovu::rz {
+namespace {
+
+void keep_nearest(Row_pairs& row, int32_t count, size_t values_per_pair) {
+  std::vector<uint32_t> order(row.columns.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::ranges::sort(order, {},
+                    [&](uint32_t pair) { return std::pair(row.values[pair * values_per_pair], row.columns[pair]); });
+  order.resize(std::min<size_t>(order.size(), std::max(count, 0)));
+  Row_pairs kept;
+  for (const uint32_t pair : order) {
+    kept.columns.push_back(row.columns[pair]);
+    std::copy_n(&row.values[pair * values_per_pair], values_per_pair, std::back_inserter(kept.values));
+  }
+  row = std::move(kept);
+}
+
+// Searches from each root in turn and reports every pair found as (root, target, impedance, accumulated values).
+template <class Report>
+void search_from_each(Target_search& search, std::span<const Search_location> roots,
+                      std::span<const Search_location> targets, bool roots_count_targets,
+                      std::span<const int32_t> accumulated_ids, Report report) {
+  search.set_targets(targets);
+  double widest_cutoff = -infinity;
+  for (const Search_location& target : targets) widest_cutoff = std::max(widest_cutoff, target.cutoff);
+  Path_totals totals(search.tree(), accumulated_ids);
+  for (uint32_t index = 0; index < roots.size(); ++index) {
+    const Search_location& root = roots[index];
+    const auto& hits = search.search({&root, 1}, {.cutoff = std::min(root.cutoff, widest_cutoff),
+                                                  .count = roots_count_targets ? root.target_count : all_targets,
+                                                  .added_cost = root.added_cost});
+    totals.reset();
+    for (const auto& [target, cost] : hits) report(index, target, cost, totals.at(search.arrival_at(target)));
+  }
+}
+
+}  // namespace
+
+bool is_cheaper_from_rows(std::span<const Search_location> rows, size_t column_count) {
+  // A search for a share of the columns is taken to cover that share of the network.
+  const auto columns = static_cast<double>(column_count);
+  double targets_sought = 0;
+  for (const Search_location& row : rows) targets_sought += std::min<double>(row.target_count, columns);
+  return targets_sought <= columns * columns;
+}
+
+std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& request) {
+  const Search_time& time = space.model.time();
+  const bool from_rows =
+      time.is_given() ? request.rows_are_origins != time.is_arrival()
+                      : request.search_from_rows.value_or(is_cheaper_from_rows(request.rows, request.columns.size()));
+  Target_search& search = from_rows == request.rows_are_origins ? space.to_destinations : space.to_origins;
+  const size_t values_per_pair = 1 + request.accumulated_ids.size();
+
+  std::vector<Row_pairs> pairs(request.rows.size());
+  const auto add = [&](uint32_t row, uint32_t column, double cost, std::span<const double> totals) {
+    pairs[row].columns.push_back(column);
+    pairs[row].values.push_back(cost);
+    pairs[row].values.insert(pairs[row].values.end(), totals.begin(), totals.end());
+  };
+  if (from_rows) {
+    search_from_each(search, request.rows, request.columns, true, request.accumulated_ids, add);
+    return pairs;
+  }
+  search_from_each(search, request.columns, request.rows, false, request.accumulated_ids,
+                   [&](uint32_t column, uint32_t row, double cost, std::span<const double> totals) {
+                     add(row, column, cost, totals);
+                     // Thinned as it fills, so that memory follows the pairs wanted rather than the pairs met.
+                     const int32_t wanted = request.rows[row].target_count;
+                     if (std::ssize(pairs[row].columns) / 4 > wanted) keep_nearest(pairs[row], wanted, values_per_pair);
+                   });
+  for (size_t row = 0; row < pairs.size(); ++row)
+    keep_nearest(pairs[row], request.rows[row].target_count, values_per_pair);
+  return pairs;
+}
+
+}  // namespace kovu::rz

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include "engines/search/search_space.h"
+
+namespace kovu::rz {
+
+/// For each of the rows, its nearest columns within the cutoffs of both.
+struct Pair_request {
+  std::span<const Search_location> rows;
+  std::span<const Search_location> columns;
+  /// Whether travel goes from a row to a column.
+  bool rows_are_origins = true;
+  std::span<const int32_t> accumulated_ids;
+  /// Left open, the side that takes less work. A time overrules it: searches start where the time is known.
+  std::optional<bool> search_from_rows;
+};
+
+/// What one row reaches, by impedance and then by column.
+struct Row_pairs {
+  std::vector<uint32_t> columns;
+  /// For each column in turn: the impedance, then the accumulated attributes.
+  std::vector<double> values;
+};
+
+/// Whether a search from each row, which stops at the row's target count, is less work than one from each column.
+bool is_cheaper_from_rows(std::span<const Search_location> rows, size_t column_count);
+
+std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& request);
+
+}  // namespace kovu::rz

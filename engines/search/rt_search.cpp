@@ -1,0 +1,14 @@
+#include "engines/search/rt_search.h"
+
+#include "engines/search/leg_search.h"
+
+namespace kovu::rz {
+
+std::optional<Traversal_result> Rt_search::search(std::span<const Search_location> origins,
+                                                  std::span<const Search_location> destinations, Search_time time) {
+  const Search_timer timer(space().metrics);
+  space().model.set_time(time);
+  return find_leg(space(), origins, destinations);
+}
+
+}  // namespace kovu::rz

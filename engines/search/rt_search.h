@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "engines/search/graph_search.h"
+#include "engines/search/search_time.h"
+#include "engines/search/traversal_result.h"
+
+namespace kovu::rz {
+
+/// Finds the legs of a route.
+class Rt_search : public Graph_search {
+ public:
+  using Graph_search::Graph_search;
+
+  /// The best path from any of the origins to any of the destinations, or nothing when there is none.
+  std::optional<Traversal_result> search(std::span<const Search_location> origins,
+                                         std::span<const Search_location> destinations, Search_time time = {});
+};
+
+}  // namespace kovu::rz

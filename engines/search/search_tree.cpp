@@ -1,0 +1,125 @@
+#include "engines/search/search_tree.h"
+
+namespace kovu::rz {
+namespace {
+
+constexpr int64_t queries_between_cancel_checks = 8192;
+
+}  // namespace
+
+Search_tree::Search_tree(const Cost_model& model, bool forward, Cancel cancel, Metrics& metrics)
+    : model_(model),
+      graph_(model.graph()),
+      forward_(forward),
+      cancel_(cancel),
+      metrics_(metrics),
+      slots_(graph_.JunctionCount()),
+      step_weights_(graph_.ArcCount()) {}
+
+// Called when the arrival matters. Takes the labels that the new one beats off the list, or answers that it is beaten.
+bool Search_tree::make_room(Slot& slot, const Label& label) {
+  // With only the U-turn banned, the second best arrival opens the one way on that the best arrival closes.
+  const bool keeps_two = !model_.prices_turns_at(label.junction);
+  int better = 0;
+  for (Label_index* link = &slot.label; *link != kNoIndex;) {
+    const Label& other = labels_[*link];
+    const bool same_way = other.arc == label.arc && other.pending == label.pending;
+    if (other.price.weight <= label.price.weight) {
+      if (same_way || other.arc == kNoIndex || (keeps_two && ++better == 2)) return false;
+    } else if (same_way) {
+      *link = std::exchange(siblings_[*link], beaten);
+      continue;
+    }
+    link = &siblings_[*link];
+  }
+  return true;
+}
+
+inline void Search_tree::offer(const Label& label) {
+  Slot& slot = slots_[label.junction];
+  Label_index sibling = kNoIndex;
+  if (slot.search != search_) {
+    slot.search = search_;
+  } else if (model_.ignores_arrival(label.junction)) {
+    if (slot.weight <= label.price.weight) return;
+    siblings_[slot.label] = beaten;
+  } else {
+    if (!make_room(slot, label)) return;
+    sibling = slot.label;
+  }
+  slot.weight = label.price.weight;
+  slot.label = label_count();
+  queue_.push(label.price.weight, slot.label);
+  labels_.push_back(label);
+  siblings_.push_back(sibling);
+}
+
+void Search_tree::start(std::span<const Endpoint> roots) {
+  cancel_.throw_if_cancelled();
+  if (++search_ == 0) {
+    std::fill_n(&slots_[0], graph_.JunctionCount(), Slot{});
+    search_ = 1;
+  }
+  labels_.clear();
+  siblings_.clear();
+  roots_.clear();
+  queue_.clear();
+  for (const Endpoint& root : roots) {
+    const Price stretch = root.arc == kNoIndex ? Price{} : model_.arc(root.arc, root.stretch, 0);
+    const Price price = stretch + model_.junction(root.junction);
+    if (!price.is_blocked()) offer({price, root.junction, root.arc, kNoIndex, kNoIndex});
+    if (labels_.size() > roots_.size()) roots_.push_back(root);
+  }
+}
+
+Price Search_tree::turn_onto(const Label& label, Arc next) const {
+  if (label.arc == kNoIndex || next == kNoIndex) return {};
+  if (next == graph_.opposite[label.arc] && !model_.allows_u_turn(label.junction)) return blocked;
+  if (!model_.prices_turns_at(label.junction)) return {};
+  return model_.turn(model_.turn_between(forward_, label.pending, label.arc, next));
+}
+
+Price Search_tree::step_price(Arc leaving, double elapsed) const {
+  return model_.arc(forward_ ? leaving : graph_.opposite[leaving], {}, elapsed) + model_.junction(graph_.head[leaving]);
+}
+
+template <bool Forward>
+void Search_tree::expand(Label_index index) {
+  const Label from = labels_[index];
+  const bool is_plain = model_.is_plain();
+  const bool turns_matter = from.arc != kNoIndex && !model_.ignores_arrival(from.junction);
+  for (const Arc leaving : graph_.ArcsFrom(from.junction)) {
+    const Arc arc = Forward ? leaving : graph_.opposite[leaving];
+    Price price = from.price;
+    if (turns_matter) {
+      price = price + turn_onto(from, arc);
+      if (price.is_blocked()) continue;
+    }
+    if (is_plain) {
+      double& weight = step_weights_[leaving];
+      if (weight == 0) weight = step_price(leaving, 0).weight;
+      price = price + Price{weight, weight};
+    } else {
+      price = price + step_price(leaving, price.cost);
+    }
+    if (price.is_blocked()) continue;
+    const bool is_inside_turn = turns_matter && graph_.IsInsideTurn(arc);
+    const Arc pending = is_inside_turn ? graph_.PendingTurnAfter(from.arc, from.pending) : kNoIndex;
+    offer({price, graph_.head[leaving], arc, pending, index});
+  }
+}
+
+Label_index Search_tree::settle_next() {
+  const Label_index index = queue_.top_item();
+  queue_.pop();
+  if (siblings_[index] == beaten) return kNoIndex;
+  if (++metrics_.adjacency_queries % queries_between_cancel_checks == 0) cancel_.throw_if_cancelled();
+  if (forward_) {
+    expand<true>(index);
+  } else {
+    expand<false>(index);
+  }
+  return index;
+}
+
+}  // namespace kovu::rz

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engines/search/search_location.h"
+#include "platform/network/attribute_values.h"
+#include "platform/network/barriers.h"
+
+namespace kovu::rz::tn {
+
+enum class Backtrack_policy : int32_t { never = 0, at_dead_ends = 2, everywhere = 3 };
+
+/// A network under a U-turn policy, restrictions, parameter values, barriers and cost adjustments.
+///
+/// Making or copying one costs no pass over the network. It keeps the build of the network that it was made on, and
+/// any number of threads may search it at once.
+class View {
+ public:
+  /// A restriction with the value of its usage parameter: not positive prohibits, below 1 prefers, above 1 avoids.
+  struct Restriction {
+    int32_t attribute_id;
+    double usage;
+  };
+
+  /// `values` carries the parameter values. `barriers` holds the cost adjustments too, and may be null. Throws Err for
+  /// an ID that is not that of a restriction attribute.
+  explicit View(const AttributeValues& values, Backtrack_policy backtrack = Backtrack_policy::everywhere,
+                std::span<const int32_t> restriction_ids = {}, std::shared_ptr<const Barriers> barriers = nullptr);
+
+  const Graph& graph() const { return values_->graph(); }
+  const AttributeValues& values() const { return *values_; }
+  const Barriers& barriers() const { return *barriers_; }
+  const std::vector<Restriction>& restrictions() const { return restrictions_; }
+  UTurnPolicy u_turn_policy() const { return u_turn_policy_; }
+
+  /// Closed roads can still be travelled, but a search takes them for `penalty_factor` times as long as they are.
+  void set_road_closures(std::vector<Arc> closed_arcs, double penalty_factor);
+  bool has_road_closures() const { return !closed_arcs_.empty(); }
+  bool is_closed_road(Arc arc) const;
+  double road_closure_penalty_factor() const { return closure_penalty_; }
+
+  /// Where two edges of a feature meet, the position lies on the first of them.
+  Network_position locate(const Source_object_position& place) const;
+  /// The place on every edge of the feature that it touches, in both directions.
+  std::vector<Edge_position> get_edges_for_source_object(const Source_object_position& place) const;
+
+ private:
+  std::shared_ptr<const AttributeValues> values_;
+  std::shared_ptr<const Barriers> barriers_;
+  std::vector<Restriction> restrictions_;
+  UTurnPolicy u_turn_policy_;
+  std::vector<Arc> closed_arcs_;  // sorted
+  double closure_penalty_ = 1;
+};
+
+}  // namespace kovu::rz::tn

@@ -7,7 +7,8 @@ namespace {
 
 void ReportMissingFields(const field_list& fields, std::wstring_view table, directions_messages& log) {
   for (const field* descriptor : fields) {
-    if (!filter_all_enabled_fields(*descriptor) && !IsShapeType(descriptor->type)) log.AddMissingField(table, descriptor->name);
+    if (!filter_all_enabled_fields(*descriptor) && !IsShapeType(descriptor->type))
+      log.AddMissingField(table, descriptor->name);
   }
 }
 

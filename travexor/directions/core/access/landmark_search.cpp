@@ -18,7 +18,8 @@ spatial_landmark_item MakeItem(directions_route& route, const LandmarkCandidate&
 void OfferLandmarkToJunction(position junction, const LandmarkCandidate& landmark, double meters, double max_meters) {
   if (!junction) return;
   std::vector<spatial_landmark_item>& held = junction.junction().spatial_landmarks;
-  if (meters <= (held.empty() ? max_meters : held.front().distance)) held = {MakeItem(junction.route(), landmark, meters)};
+  if (meters <= (held.empty() ? max_meters : held.front().distance))
+    held = {MakeItem(junction.route(), landmark, meters)};
 }
 
 /// A name of nothing but spaces is no name either.
@@ -26,11 +27,13 @@ bool IsNamed(const LandmarkCandidate& landmark) { return landmark.name.find_firs
 
 }  // namespace
 
-void AttachJunctionLandmark(const landmark_search_context& context, const LandmarkCandidate& landmark, double max_meters) {
+void AttachJunctionLandmark(const landmark_search_context& context, const LandmarkCandidate& landmark,
+                            double max_meters) {
   if (!IsNamed(landmark)) return;
   const auto offer = [&](position junction, double source_position) {
     const point place = FindVertexAtPositionFromStart(context.line, source_position);
-    OfferLandmarkToJunction(junction, landmark, PointDistance(place, landmark.location) * context.meters_per_unit, max_meters);
+    OfferLandmarkToJunction(junction, landmark, PointDistance(place, landmark.location) * context.meters_per_unit,
+                            max_meters);
   };
   const position first = context.edges.front();
   offer(first.previous_junction(), first.edge().from_position);
@@ -50,7 +53,8 @@ void AttachEdgeLandmark(const landmark_search_context& context, const LandmarkCa
     edge_element& edge = at.edge();
     const auto [low, high] = std::minmax(edge.from_position, edge.to_position);
     if (source_position < low || source_position > high) continue;
-    spatial_landmark_item item = MakeItem(at.route(), landmark, std::sqrt(segment->squared_distance) * context.meters_per_unit);
+    spatial_landmark_item item =
+        MakeItem(at.route(), landmark, std::sqrt(segment->squared_distance) * context.meters_per_unit);
     item.position = source_position;
     item.side = SideOfPoint(a, b, landmark.location);
     if (!IsForwardTraversal(edge)) item.side = FlipSide(item.side);

@@ -24,7 +24,8 @@ struct landmark_search_context {
 };
 
 /// Offers the landmark to the junctions at the ends of the edges. Each keeps the nearest within `max_meters`.
-void AttachJunctionLandmark(const landmark_search_context& context, const LandmarkCandidate& landmark, double max_meters);
+void AttachJunctionLandmark(const landmark_search_context& context, const LandmarkCandidate& landmark,
+                            double max_meters);
 /// Adds the landmark to the edge that passes it within `max_meters`.
 void AttachEdgeLandmark(const landmark_search_context& context, const LandmarkCandidate& landmark, double max_meters);
 

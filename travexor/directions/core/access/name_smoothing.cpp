@@ -102,7 +102,8 @@ void SmoothSegmentNames(directions_route& route) {
     gap_start = segment + 1;
   }
   const Segments tail(gap_start, segments.end());
-  if (!tail.empty() && Whole(tail).length() < route.units.FromMeters(kTailLimitMeters)) Rename(Whole(tail), street.names());
+  if (!tail.empty() && Whole(tail).length() < route.units.FromMeters(kTailLimitMeters))
+    Rename(Whole(tail), street.names());
 }
 
 }  // namespace kovu::travexor::directions

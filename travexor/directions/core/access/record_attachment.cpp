@@ -9,7 +9,8 @@ namespace {
 constexpr int kSecondEdgeReach = 10;
 
 bool IsSameFeature(const edge_reference& reference, const network_identity& edge) {
-  return reference.soid != kNoId && reference.soid == edge.soid && (reference.sid == kNoId || reference.sid == edge.sid);
+  return reference.soid != kNoId && reference.soid == edge.soid &&
+         (reference.sid == kNoId || reference.sid == edge.sid);
 }
 
 bool HasSameDirection(const edge_reference& reference, const edge_element& edge) {
@@ -22,7 +23,9 @@ bool IsPositionWithinTraversal(double x, const edge_element& edge) {
 }
 
 /// How far `to` lies beyond `from` in the edge's direction of travel.
-double Ahead(double from, double to, const edge_element& edge) { return IsForwardTraversal(edge) ? to - from : from - to; }
+double Ahead(double from, double to, const edge_element& edge) {
+  return IsForwardTraversal(edge) ? to - from : from - to;
+}
 
 double FirstPoint(const edge_reference& reference, const edge_element& edge) {
   return HasSameDirection(reference, edge) ? reference.from_position : reference.to_position;
@@ -41,11 +44,13 @@ bool RecordEndsWithin(const edge_reference& reference, const edge_element& edge)
 }
 
 bool RecordStartsWithinBeforeEnd(const edge_reference& reference, const edge_element& edge) {
-  return RecordStartsWithin(reference, edge) && Ahead(FirstPoint(reference, edge), edge.to_position, edge) > kPositionTolerance;
+  return RecordStartsWithin(reference, edge) &&
+         Ahead(FirstPoint(reference, edge), edge.to_position, edge) > kPositionTolerance;
 }
 
 bool RecordEndsWithinAfterStart(const edge_reference& reference, const edge_element& edge) {
-  return RecordEndsWithin(reference, edge) && Ahead(edge.from_position, LastPoint(reference, edge), edge) > kPositionTolerance;
+  return RecordEndsWithin(reference, edge) &&
+         Ahead(edge.from_position, LastPoint(reference, edge), edge) > kPositionTolerance;
 }
 
 bool RecordFromWithin(const edge_reference& reference, const edge_element& edge) {
@@ -170,7 +175,8 @@ void AttachTurnLandmark(const landmark_record& record, position edge, LanguageTa
   const language_match match = CompareLanguageTags(language, record.language);
   if (!junction || match == language_match::other_language || !RecordToWithin(record.first_edge, edge.edge())) return;
   const std::optional<landmark_item>& held = junction.junction().reference_landmark;
-  if (held && held->importance >= record.importance && match >= CompareLanguageTags(held->name.language, language)) return;
+  if (held && held->importance >= record.importance && match >= CompareLanguageTags(held->name.language, language))
+    return;
 
   position second = edge.next_edge();
   for (; second && !MatchesSecondEdge(record.second_edge, second.edge()); second = second.next_edge()) {
@@ -204,17 +210,21 @@ void AttachRoadSplit(const road_split_record& split, position edge) {
       next.flags.set(edge_flag::road_split);
       junction.road_splt_id = split.id;
     }
-    const auto other = std::ranges::find_if(junction.adjacencies, [&](const adjacency& a) { return IsSameFeature(branch, a); });
+    const auto other =
+        std::ranges::find_if(junction.adjacencies, [&](const adjacency& a) { return IsSameFeature(branch, a); });
     if (other != junction.adjacencies.end()) other->flags.set(edge_flag::road_split);
   }
 }
 
 void AttachReferenceLandmark(const landmark_record& record, position edge, LanguageTag directions_language) {
   switch (record.guidance) {
-    case guidance_type::turn: return AttachTurnLandmark(record, edge, directions_language);
-    case guidance_type::confirmation: return AttachConfirmation(record, edge, directions_language);
+    case guidance_type::turn:
+      return AttachTurnLandmark(record, edge, directions_language);
+    case guidance_type::confirmation:
+      return AttachConfirmation(record, edge, directions_language);
     case guidance_type::stop_sign:
-    case guidance_type::traffic_light: return AttachTrafficControl(record, edge);
+    case guidance_type::traffic_light:
+      return AttachTrafficControl(record, edge);
     case guidance_type::railway_crossing:
       if (LiesAlong(record, edge.edge())) PlaceAlong(MakeLandmark(record), record.confirmation_position, edge);
   }

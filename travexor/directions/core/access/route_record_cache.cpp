@@ -48,7 +48,8 @@ void route_record_cache::AttachRouteRecords() const {
     if (signs != signposts_.end()) {
       for (int64_t id : signs->second) AttachSignpost(signpost_streets_.at(id), edge);
     }
-    for (auto [split, end] = road_splits_.equal_range(feature); split != end; ++split) AttachRoadSplit(split->second, edge);
+    for (auto [split, end] = road_splits_.equal_range(feature); split != end; ++split)
+      AttachRoadSplit(split->second, edge);
     for (auto [landmark, end] = landmarks_.equal_range(feature); landmark != end; ++landmark) {
       AttachReferenceLandmark(landmark->second, edge, language_);
     }

@@ -28,7 +28,8 @@ double StartTimeFromSettings(directions_route& route, const generation_settings&
 
 }  // namespace
 
-std::optional<double> ComputeRouteStartTime(directions_route& route, const generation_settings& settings, data_access& data) {
+std::optional<double> ComputeRouteStartTime(directions_route& route, const generation_settings& settings,
+                                            data_access& data) {
   if (settings.start_time || settings.end_time) {
     return route.start_time ? *route.start_time : StartTimeFromSettings(route, settings, data);
   }

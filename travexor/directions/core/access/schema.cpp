@@ -24,9 +24,23 @@ sign_name_fields SignNameFields(const std::wstring& name, bool has_direction) {
 }  // namespace
 
 field_list location_class_schema::Fields() {
-  return {&object_id, &shape, &origin_id, &name, &location_type, &time_window_start, &time_window_end, &depart_time,
-          &arrive_time, &wait, &violation, &cumulative_time, &cumulative_length, &cumulative_impedance,
-          &arrive_curb_approach, &source_id, &source_oid};
+  return {&object_id,
+          &shape,
+          &origin_id,
+          &name,
+          &location_type,
+          &time_window_start,
+          &time_window_end,
+          &depart_time,
+          &arrive_time,
+          &wait,
+          &violation,
+          &cumulative_time,
+          &cumulative_length,
+          &cumulative_impedance,
+          &arrive_curb_approach,
+          &source_id,
+          &source_oid};
 }
 
 field_list route_class_schema::Fields() {
@@ -42,10 +56,13 @@ field_list traversal_edge_schema::Fields() {
 }
 
 field_list traversal_edge_schema::RequiredFields() {
-  return Concatenate({traversal_schema::RequiredFields(), {&cumulative_length, &from_junction_id, &from_position, &to_position}});
+  return Concatenate(
+      {traversal_schema::RequiredFields(), {&cumulative_length, &from_junction_id, &from_position, &to_position}});
 }
 
-field_list traversal_turn_schema::Fields() { return Concatenate({traversal_schema::Fields(), {&from_edge_id, &to_edge_id}}); }
+field_list traversal_turn_schema::Fields() {
+  return Concatenate({traversal_schema::Fields(), {&from_edge_id, &to_edge_id}});
+}
 
 field_list traversal_turn_schema::RequiredFields() {
   return Concatenate({traversal_schema::RequiredFields(), {&from_edge_id, &to_edge_id}});
@@ -83,7 +100,8 @@ signpost_schema::signpost_schema() {
 
 field_list signpost_schema::Fields() {
   field_list all{&object_id, &shape, &exit_name};
-  for (sign_name_fields& branch : branches) Append(all, {&branch.text, &branch.direction, &branch.language, &branch.name_class});
+  for (sign_name_fields& branch : branches)
+    Append(all, {&branch.text, &branch.direction, &branch.language, &branch.name_class});
   for (sign_name_fields& toward : towards) Append(all, {&toward.text, &toward.language, &toward.name_class});
   return all;
 }

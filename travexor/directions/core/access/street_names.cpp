@@ -12,7 +12,9 @@ Difference NameDifference(const name_record& a, const name_record& b) {
   return NamesEqualFolded(a.suffix_type, b.suffix_type) ? Difference::kDirectionsAtMost : Difference::kStreetType;
 }
 
-bool IsSameStreet(const name_record& a, const name_record& b) { return NameDifference(a, b) == Difference::kDirectionsAtMost; }
+bool IsSameStreet(const name_record& a, const name_record& b) {
+  return NameDifference(a, b) == Difference::kDirectionsAtMost;
+}
 
 /// Null when the list does not have that street.
 name_record* FindMatchingName(name_list& names, const name_record& wanted) {
@@ -21,7 +23,8 @@ name_record* FindMatchingName(name_list& names, const name_record& wanted) {
 }
 
 /// Keeps `single` as it is where that is all there is to join.
-std::wstring_view Compose(directions_route& route, std::wstring_view single, std::initializer_list<std::wstring_view> parts) {
+std::wstring_view Compose(directions_route& route, std::wstring_view single,
+                          std::initializer_list<std::wstring_view> parts) {
   const std::wstring joined = JoinWithSpaces(parts);
   return joined == single ? single : route.InternTrimmedName(joined);
 }
@@ -32,7 +35,8 @@ void ComposeBaseName(directions_route& route, name_record& record) {
 
 void ComposeDisplayName(directions_route& route, name_record& record) {
   if (!record.display.empty()) return;
-  record.display = Compose(route, record.name, {record.prefix, record.prefix_type, record.name, record.suffix_type, record.suffix});
+  record.display =
+      Compose(route, record.name, {record.prefix, record.prefix_type, record.name, record.suffix_type, record.suffix});
 }
 
 void PutEmptyNamesLast(name_list& names) {
@@ -111,7 +115,8 @@ void ComposeSignpostNames(directions_route& route, signpost_record& signpost) {
 
 void ComposeItemNames(directions_route& route, item_list& items) {
   for (DirectionItem& item : items) {
-    for (name_list* names : {&item.names, &item.alternate_names, &item.branch_names, &item.intersecting_names, &item.toward_names}) {
+    for (name_list* names :
+         {&item.names, &item.alternate_names, &item.branch_names, &item.intersecting_names, &item.toward_names}) {
       for (name_record& name : *names) ComposeDisplayName(route, name);
     }
     ComposeDisplayName(route, item.exit_name);

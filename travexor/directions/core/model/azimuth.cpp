@@ -50,7 +50,9 @@ float TurnAngle(const azimuth_pair& in, const azimuth_pair& out) {
   return in.valid() && out.valid() ? NormalizeAngle(out.start - in.end, 0) : 0;
 }
 
-float TurnDeviation(const azimuth_pair& in, const azimuth_pair& out) { return NormalizeAngle(TurnAngle(in, out), -180); }
+float TurnDeviation(const azimuth_pair& in, const azimuth_pair& out) {
+  return NormalizeAngle(TurnAngle(in, out), -180);
+}
 
 bool IsOppositeAzimuth(const azimuth_pair& a, const azimuth_pair& b, bool use_start_of_a) {
   constexpr float kTolerance = 5;

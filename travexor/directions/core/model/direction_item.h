@@ -45,7 +45,8 @@ struct zoned_time {
 
 /// Refers into its route, and must not outlive it.
 struct DirectionItem {
-  explicit DirectionItem(directions::position at, maneuver_code code = maneuver_code::unknown) : point_type(code), position(at) {}
+  explicit DirectionItem(directions::position at, maneuver_code code = maneuver_code::unknown)
+      : point_type(code), position(at) {}
 
   void SetTime(zoned_time time) {
     arrival_time = time.utc;

@@ -6,10 +6,14 @@ namespace kovu::travexor::directions {
 
 field_type ToZType(field_type type) {
   switch (type) {
-    case field_type::shape: return field_type::shape_z;
-    case field_type::point: return field_type::point_z;
-    case field_type::polyline: return field_type::polyline_z;
-    default: return type;
+    case field_type::shape:
+      return field_type::shape_z;
+    case field_type::point:
+      return field_type::point_z;
+    case field_type::polyline:
+      return field_type::polyline_z;
+    default:
+      return type;
   }
 }
 
@@ -20,7 +24,8 @@ bool IsFieldTypeCompatible(const field& descriptor, field_type actual) {
 }
 
 bool filter_all_enabled_fields(const field& descriptor) {
-  return IsValidFieldIndex(descriptor) && descriptor.type != field_type::any && descriptor.state == field_state::enabled;
+  return IsValidFieldIndex(descriptor) && descriptor.type != field_type::any &&
+         descriptor.state == field_state::enabled;
 }
 
 bool filter_all_enabled_fields_without_shape(const field& descriptor) {

@@ -20,7 +20,8 @@ bool LiesBefore(const Place& a, const Place& b) {
 }
 
 Place CoverageEnd(const DirectionItem& item) {
-  const auto own = std::ranges::find(item.spans.rbegin(), item.spans.rend(), span_kind::maneuver_segment, &item_span::kind);
+  const auto own =
+      std::ranges::find(item.spans.rbegin(), item.spans.rend(), span_kind::maneuver_segment, &item_span::kind);
   if (own != item.spans.rend()) {
     const position following = own->last_edge.next_edge();
     if (following && own->last_edge.edge().to_position == own->to_position) return StartOf(following);
@@ -50,9 +51,11 @@ double InterpolateAccumulatedValue(position edge, double measure, double element
   return before + (edge.element().*value - before) * TraversalFraction(edge.edge(), measure);
 }
 
-item_span MakeItemSpanAtMeasures(position from_edge, double from_measure, position to_edge, double to_measure, span_kind kind) {
+item_span MakeItemSpanAtMeasures(position from_edge, double from_measure, position to_edge, double to_measure,
+                                 span_kind kind) {
   const auto difference = [&](double element_base::*value) {
-    return InterpolateAccumulatedValue(to_edge, to_measure, value) - InterpolateAccumulatedValue(from_edge, from_measure, value);
+    return InterpolateAccumulatedValue(to_edge, to_measure, value) -
+           InterpolateAccumulatedValue(from_edge, from_measure, value);
   };
   const unit_factors& units = from_edge.route().units;
   return {.kind = kind,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/framework/text.h"
+#include "platform/com/utf8.h"
 
 namespace kovu::travexor::directions {
 namespace {

@@ -39,7 +39,9 @@ enum class language_match { exact, bare_language, other_region, other_language }
 
 /// The aliases he/iw, no/nb and zh-CN/zh-HANS match exactly. Letter case matters.
 language_match CompareLanguageTags(LanguageTag candidate, LanguageTag requested);
-inline bool LanguageTagsMatch(LanguageTag a, LanguageTag b) { return CompareLanguageTags(a, b) == language_match::exact; }
+inline bool LanguageTagsMatch(LanguageTag a, LanguageTag b) {
+  return CompareLanguageTags(a, b) == language_match::exact;
+}
 
 /// "en" or "en-US"; empty without a language.
 std::wstring FormatLanguageTag(LanguageTag tag);

@@ -63,7 +63,8 @@ enum class maneuver_code : int32_t {
 constexpr bool IsEventCode(maneuver_code code) { return code >= maneuver_code::general_event; }
 constexpr bool IsStopCode(maneuver_code code) { return code == maneuver_code::arrive || code == maneuver_code::depart; }
 constexpr bool IsUTurnCode(maneuver_code code) {
-  return code == maneuver_code::u_turn || code == maneuver_code::left_handed_u_turn || code == maneuver_code::right_handed_u_turn;
+  return code == maneuver_code::u_turn || code == maneuver_code::left_handed_u_turn ||
+         code == maneuver_code::right_handed_u_turn;
 }
 
 /// Straight, bear, turn or sharp, for an angle in [0, 360).

@@ -1,8 +1,18 @@
 #include "travexor/directions/core/model/name_record.h"
 
-#include "platform/framework/text.h"
+#include <unicode/unistr.h>
+
+#include "platform/com/utf8.h"
 
 namespace kovu::travexor::directions {
+namespace {
+
+icu::UnicodeString FoldCase(std::wstring_view text) {
+  const std::u16string units = ToUtf16(text);
+  return icu::UnicodeString(units.data(), static_cast<int32_t>(units.size())).foldCase();
+}
+
+}  // namespace
 
 name_record PlainName(std::wstring_view text) {
   name_record record;
@@ -12,7 +22,9 @@ name_record PlainName(std::wstring_view text) {
 
 bool NamesEqualFolded(std::wstring_view a, std::wstring_view b) { return a == b || FoldCase(a) == FoldCase(b); }
 
-bool FoldedLess::operator()(std::wstring_view a, std::wstring_view b) const { return FoldCase(a) < FoldCase(b); }
+bool FoldedLess::operator()(std::wstring_view a, std::wstring_view b) const {
+  return FoldCase(a).compareCodePointOrder(FoldCase(b)) < 0;
+}
 
 bool HaveSameBaseName(const name_record& a, const name_record& b) {
   return !IsNameEmpty(a) && !IsNameEmpty(b) && NamesEqualFolded(a.base, b.base);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +35,9 @@ name_record PlainName(std::wstring_view text);
 
 inline bool IsNameEmpty(const name_record& record) { return record.base.empty(); }
 /// The record at `index`, or an empty one.
-inline const name_record& NameAt(const name_list& names, size_t index) { return index < names.size() ? names[index] : kNoName; }
+inline const name_record& NameAt(const name_list& names, size_t index) {
+  return index < names.size() ? names[index] : kNoName;
+}
 inline const name_record& FirstName(const name_list& names) { return NameAt(names, 0); }
 /// Whether the list begins with a name that is not empty.
 inline bool HasName(const name_list& names) { return !IsNameEmpty(FirstName(names)); }

@@ -76,14 +76,19 @@ polyline_vertex VertexAtPosition(const polyline_vertex& a, const polyline_vertex
   return Interpolate(a, b, &polyline_vertex::d, d);
 }
 
-polyline_vertex FindVertexAtMeasureFromStart(vertex_span line, double m) { return FindFromStart(line, &polyline_vertex::m, m); }
+polyline_vertex FindVertexAtMeasureFromStart(vertex_span line, double m) {
+  return FindFromStart(line, &polyline_vertex::m, m);
+}
 polyline_vertex FindVertexAtMeasure(vertex_span line, double m) { return FindFromEnd(line, &polyline_vertex::m, m); }
-polyline_vertex FindVertexAtPositionFromStart(vertex_span line, double d) { return FindFromStart(line, &polyline_vertex::d, d); }
+polyline_vertex FindVertexAtPositionFromStart(vertex_span line, double d) {
+  return FindFromStart(line, &polyline_vertex::d, d);
+}
 polyline_vertex FindVertexAtPosition(vertex_span line, double d) { return FindFromEnd(line, &polyline_vertex::d, d); }
 
 vertex_span CutPolyline(std::vector<polyline_vertex>& vertices, double d0, double d1, double length) {
   Cut cut = LocateCut(vertices, d0, d1);
-  if (vertices[cut.before].part != vertices[cut.after].part) KeepPart(vertices, LongestPart(vertices, cut, d0, d1), cut);
+  if (vertices[cut.before].part != vertices[cut.after].part)
+    KeepPart(vertices, LongestPart(vertices, cut, d0, d1), cut);
   if (cut.after < cut.before) return {};
 
   polyline_vertex& start = vertices[cut.before];

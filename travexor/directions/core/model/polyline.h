@@ -30,8 +30,8 @@ polyline_vertex LerpVertex(const polyline_vertex& a, const polyline_vertex& b, d
 /// The point of the segment a-b at a position `d`, kept within the segment.
 polyline_vertex VertexAtPosition(const polyline_vertex& a, const polyline_vertex& b, double d);
 
-/// The point of a polyline, which must not be empty, at a measure or a position. Where several vertices at its ends have
-/// that value, the `FromStart` forms prefer the first vertex and the others the last.
+/// The point of a polyline, which must not be empty, at a measure or a position. Where several vertices at its ends
+/// have that value, the `FromStart` forms prefer the first vertex and the others the last.
 polyline_vertex FindVertexAtMeasureFromStart(vertex_span line, double m);
 polyline_vertex FindVertexAtMeasure(vertex_span line, double m);
 polyline_vertex FindVertexAtPositionFromStart(vertex_span line, double d);

@@ -27,8 +27,12 @@ position position::next() const { return *this ? position(*route_, index_ + 1) :
 position position::previous() const { return index_ == 0 ? route_->end_position() : position(*route_, index_ - 1); }
 position position::next_edge() const { return Seek(next(), &position::next, &position::is_edge); }
 position position::next_junction() const { return Seek(next(), &position::next, &position::is_junction); }
-position position::previous_edge() const { return *this ? Seek(previous(), &position::previous, &position::is_edge) : *this; }
-position position::previous_junction() const { return *this ? Seek(previous(), &position::previous, &position::is_junction) : *this; }
+position position::previous_edge() const {
+  return *this ? Seek(previous(), &position::previous, &position::is_edge) : *this;
+}
+position position::previous_junction() const {
+  return *this ? Seek(previous(), &position::previous, &position::is_junction) : *this;
+}
 
 edge_element& directions_route::AppendEdgeElement() {
   return std::get<edge_element>(elements_.emplace_back(std::in_place_type<edge_element>));
@@ -49,8 +53,12 @@ std::wstring_view directions_route::InternTrimmedName(std::wstring_view text) {
 
 position directions_route::first_edge() { return Seek(first_element(), &position::next, &position::is_edge); }
 position directions_route::first_junction() { return Seek(first_element(), &position::next, &position::is_junction); }
-position directions_route::last_edge() { return Seek(end_position().previous(), &position::previous, &position::is_edge); }
-position directions_route::last_junction() { return Seek(end_position().previous(), &position::previous, &position::is_junction); }
+position directions_route::last_edge() {
+  return Seek(end_position().previous(), &position::previous, &position::is_edge);
+}
+position directions_route::last_junction() {
+  return Seek(end_position().previous(), &position::previous, &position::is_junction);
+}
 
 position PreviousEdgeWithLength(position at) { return SeekEdgeWithLength(at, &position::previous_edge); }
 position NextEdgeWithLength(position at) { return SeekEdgeWithLength(at, &position::next_edge); }

@@ -133,7 +133,9 @@ position NextEdgeWithLength(position at);
 inline bool HasEdgesAround(position at) { return at.previous_edge() && at.next_edge(); }
 
 inline position::operator bool() const { return index_ < route_->size(); }
-inline bool position::is_edge() const { return *this && std::holds_alternative<edge_element>(route_->elements_[index_]); }
+inline bool position::is_edge() const {
+  return *this && std::holds_alternative<edge_element>(route_->elements_[index_]);
+}
 inline bool position::is_junction() const { return *this && !is_edge(); }
 inline edge_element& position::edge() const { return std::get<edge_element>(route_->elements_.at(index_)); }
 inline junction_element& position::junction() const { return std::get<junction_element>(route_->elements_.at(index_)); }

@@ -8,15 +8,35 @@ namespace kovu::travexor::directions {
 element_type ElementClassGroup(element_type type) {
   using enum element_type;
   switch (type) {
-    case edge: case road: case highway_road: case ramp: case roundabout_road: case major_road: return road;
-    case walkway: case pedestrian_ramp: return walkway;
-    case turning_arc: case stairs: case escalator: case elevator: case moving_walkway: case hallway: case indoor: return indoor;
-    case ferry: case sailing_line: return type;
-    default: return static_cast<element_type>(static_cast<uint32_t>(type) & 0x70000);
+    case edge:
+    case road:
+    case highway_road:
+    case ramp:
+    case roundabout_road:
+    case major_road:
+      return road;
+    case walkway:
+    case pedestrian_ramp:
+      return walkway;
+    case turning_arc:
+    case stairs:
+    case escalator:
+    case elevator:
+    case moving_walkway:
+    case hallway:
+    case indoor:
+      return indoor;
+    case ferry:
+    case sailing_line:
+      return type;
+    default:
+      return static_cast<element_type>(static_cast<uint32_t>(type) & 0x70000);
   }
 }
 
-bool IsDegenerateEdge(const edge_element& edge) { return std::abs(edge.from_position - edge.to_position) < kPositionTolerance; }
+bool IsDegenerateEdge(const edge_element& edge) {
+  return std::abs(edge.from_position - edge.to_position) < kPositionTolerance;
+}
 
 double TraversalFraction(const edge_element& edge, double source_position) {
   const double extent = std::abs(edge.to_position - edge.from_position);

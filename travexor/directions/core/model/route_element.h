@@ -120,7 +120,13 @@ struct element_properties {
   std::optional<edge_extent> closure;
 };
 
-enum class guidance_type : uint32_t { turn = 0, confirmation = 1, stop_sign = 2, traffic_light = 3, railway_crossing = 4 };
+enum class guidance_type : uint32_t {
+  turn = 0,
+  confirmation = 1,
+  stop_sign = 2,
+  traffic_light = 3,
+  railway_crossing = 4
+};
 
 /// A landmark that the network's tables tie to an edge or a junction.
 struct landmark_item {
@@ -163,7 +169,9 @@ struct network_identity {
 /// One byte for each restriction of the route, not 0 where it is violated. May be shorter than that list.
 using restriction_set = std::vector<uint8_t>;
 
-inline bool Violates(const restriction_set& set, size_t restriction) { return restriction < set.size() && set[restriction] != 0; }
+inline bool Violates(const restriction_set& set, size_t restriction) {
+  return restriction < set.size() && set[restriction] != 0;
+}
 
 /// An edge at a junction that the route does not take. The data access completes it on demand.
 struct adjacency : network_identity {

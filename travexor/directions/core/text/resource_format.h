@@ -23,8 +23,8 @@ inline constexpr std::array<uint32_t, 4> kResourceSignature{PackCode("rzdx"), 6,
 
 /// Each token of a string begins with its kind. A compiled string holds only literals and arguments.
 enum class token_kind : uint16_t {
-  literal = 0,   ///< u32 size, that many bytes of UTF-16, u16 0.
-  named = 1,     ///< u32 placeholder.
+  literal = 0,  ///< u32 size, that many bytes of UTF-16, u16 0.
+  named = 1,    ///< u32 placeholder.
   bracket = 2,
   argument = 4,  ///< u32 placeholder.
 };

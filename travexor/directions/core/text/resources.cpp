@@ -121,7 +121,8 @@ void Load(Reader& reader, std::map<Key, int32_t>& table) {
 void Load(Reader& reader, language_record& record) {
   Load(reader, record.blocks_of_strings);
   // Here the later of two rows with one key counts.
-  for (const auto& [number, entry] : reader.GetList<std::pair<int32_t, section_entry>>()) record.blocks[number].entry = entry;
+  for (const auto& [number, entry] : reader.GetList<std::pair<int32_t, section_entry>>())
+    record.blocks[number].entry = entry;
 }
 
 void Load(Reader& reader, string_block& block) {

@@ -1,4 +1,4 @@
-#include "platform/framework/text.h"
+#include "platform/com/utf8.h"
 #include "travexor/directions/core/model/errors.h"
 #include "travexor/directions/core/text/resource_format.h"
 #include "travexor/directions/core/text/resources.h"
@@ -58,9 +58,14 @@ std::wstring ExpandDirectionsTemplate(string_ref tokens, const template_argument
   while (!tokens.empty()) {
     const Token token = TakeToken(tokens);
     switch (token.kind) {
-      case token_kind::literal: text += token.text; break;
-      case token_kind::argument: text += FindReferencedString(token.id, arguments); break;
-      default: ThrowDirectionsError(error_code::invalid_resources);
+      case token_kind::literal:
+        text += token.text;
+        break;
+      case token_kind::argument:
+        text += FindReferencedString(token.id, arguments);
+        break;
+      default:
+        ThrowDirectionsError(error_code::invalid_resources);
     }
   }
   return text;
@@ -72,9 +77,15 @@ std::wstring RenderTemplateTokens(string_ref tokens) {
   while (!tokens.empty()) {
     const Token token = TakeToken(tokens);
     switch (token.kind) {
-      case token_kind::literal: text += token.text; break;
-      case token_kind::named: text += PlaceholderName(token.id); break;
-      case token_kind::argument: text += L'%' + std::to_wstring(static_cast<uint32_t>(token.id)) + L"$s"; break;
+      case token_kind::literal:
+        text += token.text;
+        break;
+      case token_kind::named:
+        text += PlaceholderName(token.id);
+        break;
+      case token_kind::argument:
+        text += L'%' + std::to_wstring(static_cast<uint32_t>(token.id)) + L"$s";
+        break;
       case token_kind::bracket:
         text += in_group ? L'}' : L'{';
         in_group = !in_group;

@@ -4,7 +4,7 @@
 
 #include "platform/framework/persisted_array.h"
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/arrays.h"
+#include "travexor/interfaces/object_array.h"
 
 namespace kovu {
 

@@ -10,7 +10,7 @@ struct IDepot : virtual IUnknown {
   static constexpr Iid<IDepot> kIid{};
 };
 
-struct IDepotArray : IObjectArrayOf<IDepot> {
+struct IDepotArray : virtual IObjectArray<IDepot> {
   static constexpr Iid<IDepotArray> kIid{};
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/com/object.h"
+#include "platform/framework/clone.h"
 #include "platform/geometry/curve.h"
 #include "platform/geometry/envelope.h"
 #include "platform/geometry/spatial_reference.h"
@@ -33,7 +34,7 @@ enum class GeometryType : int32_t {
 ///
 /// A geometry is mutable and shared: `Copy` one that is not yours before changing it. Several threads may read one.
 /// To measure or search a line, hand `Curve()` to the functions of curve.h; overlay and predicates are in topology.h.
-class Geometry final : public Object {
+class Geometry final : public Implements<Object, IClone, IPersistStream> {
  public:
   static constexpr ClassInfo kClass{Guid("{6D1F4B53-8C0E-4A57-9B63-2E7A90C5D311}"), L"Geometry"};
 
@@ -133,6 +134,13 @@ class Geometry final : public Object {
   void CopyFrom(const Geometry& other);
   /// The same type, awareness, parts and vertices, exactly. Spatial references are not compared.
   bool Equals(const Geometry& other) const;
+
+  Ref<IClone> Clone() const override { return Copy(); }
+  void Assign(const IClone* source) override;
+  /// As Equals, and in the same coordinate system if both have one.
+  bool IsEqual(const IClone* other) const override;
+  void Save(ObjectStream& stream) const override;
+  void Load(ObjectStream& stream) override;
 
  private:
   bool HasSegments() const { return IsPolyline() || IsArea(); }

@@ -3,7 +3,7 @@
 #include <numbers>
 #include <utility>
 
-#include "platform/com/variant.h"
+#include "platform/framework/number_text.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/proj_session.h"
 
@@ -36,7 +36,7 @@ Ref<SpatialReference> MakeReference(CoordinateSystems systems) {
 
 int32_t ParseCode(std::wstring_view text) {
   if (StartsWithNoCase(text, L"EPSG:")) text.remove_prefix(text.rfind(L':') + 1);
-  const std::optional<int64_t> code = Variant(text).TryInt64();
+  const std::optional<int64_t> code = ParseInteger(text);
   if (!code || !std::in_range<int32_t>(*code)) {
     throw HrException(E_INVALIDARG, Format(L"\"{}\" is not the ID of a coordinate system.", text));
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/com/object.h"
+#include "platform/framework/clone.h"
 #include "platform/geometry/coordinate_system.h"
 #include "platform/geometry/envelope.h"
 
@@ -31,7 +32,7 @@ struct Precision {
 /// x is always east and y north, whatever order the definition gives its axes.
 ///
 /// It never changes once made, so it is shared freely, between threads too; `With...` makes a changed copy.
-class SpatialReference final : public Object {
+class SpatialReference final : public Implements<Object, IClone, IPersistStream> {
  public:
   static constexpr ClassInfo kClass{Guid("{6D1F4B52-8C0E-4A57-9B63-2E7A90C5D311}"), L"SpatialReference"};
 
@@ -82,6 +83,14 @@ class SpatialReference final : public Object {
 
   /// Whether x and y mean the same in both. Vertical systems and precisions are not compared.
   bool Equals(const SpatialReference& other) const;
+
+  /// Being immutable, it is its own clone and refuses to be assigned to.
+  Ref<IClone> Clone() const override { return const_cast<SpatialReference*>(this); }
+  void Assign(const IClone* source) override;
+  bool IsEqual(const IClone* other) const override;
+  void Save(ObjectStream& stream) const override;
+  /// Only for an object that nobody else holds yet.
+  void Load(ObjectStream& stream) override;
 
  private:
   CoordinateSystems systems_;

@@ -1,0 +1,111 @@
+#include "platform/geometry/spatial_reference.h"
+
+#include <future>
+
+#include <gtest/gtest.h>
+#include <proj.h>
+
+#include "platform/framework/random_generator.h"
+#include "platform/geometry/geodesic.h"
+#include "platform/geometry/projection.h"
+#include "tests/platform/geometry/shapes.h"
+
+namespace kovu {
+namespace {
+
+constexpr char kNamelessUtm32[] =
+    R"(PROJCS["mine",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],
+    UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],
+    PARAMETER["central_meridian",9],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],
+    PARAMETER["false_northing",0],UNIT["Meter",1]])";
+
+TEST(SpatialReference, KnowsItsKindAndUnits) {
+  const auto feet = SpatialReference::FromText(L"EPSG:2263+6360");
+  EXPECT_TRUE(feet->IsProjected());
+  EXPECT_DOUBLE_EQ(feet->MetersPerUnit(), 1200.0 / 3937);
+  EXPECT_EQ(feet->Horizontal().unit.code, 9003);
+  EXPECT_NEAR(feet->XYTolerance(), 0.00328083, 1e-8);
+  const auto reread = SpatialReference::FromWkt(feet->Wkt());
+  EXPECT_EQ(reread->FactoryCode(), 2263);
+  ASSERT_TRUE(reread->Vertical());
+  EXPECT_EQ(reread->Vertical()->code, 6360);
+  EXPECT_DOUBLE_EQ(reread->Vertical()->unit.factor, 1200.0 / 3937);
+
+  EXPECT_DOUBLE_EQ(SpatialReference::Wgs84()->RadiansPerUnit(), std::numbers::pi / 180);
+  EXPECT_NEAR(SpatialReference::Wgs84()->XYTolerance(), 8.983e-9, 1e-12);
+  EXPECT_TRUE(SpatialReference::FromCode(4979)->IsGeographic());
+  EXPECT_EQ(SpatialReference::FromCode(102100)->FactoryCode(), 3857);
+  EXPECT_TRUE(SpatialReference::FromWkt("undefined", -1)->IsUnknown());
+}
+
+TEST(SpatialReference, ComparesDefinitionsThatHaveNoCode) {
+  const auto mine = SpatialReference::FromWkt(kNamelessUtm32);
+  EXPECT_TRUE(mine->Equals(*SpatialReference::FromCode(32632)));
+  EXPECT_FALSE(mine->Equals(*SpatialReference::FromCode(32633)));
+  EXPECT_FALSE(mine->Equals(*SpatialReference::Unknown()));
+}
+
+TEST(SpatialReference, RefusesWhatNamesNoSystem) {
+  for (const wchar_t* text : {L"9999999", L"5773", L"4326+4326", L"Mercator", L"GEOGCS[\"x\"", L"GEOGCS[\"x\"]"}) {
+    EXPECT_THROW(SpatialReference::FromText(text), HrException) << testing::PrintToString(text);
+  }
+}
+
+TEST(Projection, KeepsXEastAndConvertsHeights) {
+  const auto point = MakePoint({9, 0, 100, 7}, SpatialReference::Wgs84()->WithVertical(115700));
+  point->Project(SpatialReference::FromText(L"32632+8228"));
+  EXPECT_NEAR(point->Position().x, 500000, 1e-6);
+  EXPECT_NEAR(point->Position().y, 0, 1e-6);
+  EXPECT_DOUBLE_EQ(point->Position().z, 100 / 0.3048);
+  EXPECT_EQ(point->Position().m, 7);
+  // This system's definition puts northing first.
+  EXPECT_NEAR(Projected(Vertex{10, 52}, SpatialReference::Wgs84(), SpatialReference::FromCode(3035)).x, 4321000, 0.01);
+}
+
+TEST(Projection, AFailureChangesNothing) {
+  const auto line = MakePolyline({{9, 47}, {9, 123}}, SpatialReference::Wgs84());
+  EXPECT_THROW(line->Project(SpatialReference::FromCode(32632)), HrException);
+  EXPECT_EQ(line->FromPoint(), (Vertex{9, 47}));
+  EXPECT_TRUE(line->GetSpatialReference()->IsGeographic());
+}
+
+TEST(Projection, AnEnvelopeCoversItsBulgingSides) {
+  const auto wgs84 = SpatialReference::Wgs84(), utm = SpatialReference::FromCode(32632);
+  const Envelope box = Projected(Envelope{6, 45, 12, 50}, wgs84, utm);
+  EXPECT_NEAR(box.ymin, Projected(Vertex{9, 45}, wgs84, utm).y, 1e-6);
+}
+
+TEST(Geodesic, MatchesAPublishedDistance) {
+  // Flinders Peak to Buninyong, the worked example of the Geocentric Datum of Australia.
+  const Vertex from{144 + 25 / 60.0 + 29.52440 / 3600, -(37 + 57 / 60.0 + 3.72030 / 3600)};
+  const Vertex to{143 + 55 / 60.0 + 35.38390 / 3600, -(37 + 39 / 60.0 + 10.15610 / 3600)};
+  EXPECT_NEAR(GeodesicDistance(from, to, *SpatialReference::FromCode(4283)), 54972.271, 0.001);
+}
+
+TEST(Geodesic, AgreesWithProjOnRandomLinesInSeveralThreads) {
+  const auto utm = SpatialReference::FromCode(32632);
+  const auto check = [&](uint64_t seed) {
+    RandomGenerator random(seed);
+    PJ_CONTEXT* context = proj_context_create();
+    PJ* ellipsoid = proj_create(context, "+proj=longlat +ellps=WGS84");
+    const auto radians = [](const Vertex& v) { return proj_coord(proj_torad(v.x), proj_torad(v.y), 0, 0); };
+    for (int round = 0; round < 100; ++round) {
+      Path path(random.Integer(2, 8));
+      for (Vertex& vertex : path) vertex = {6 + 6 * random.Uniform(), 70 * random.Uniform()};
+      double expected = 0;
+      for (size_t i = 1; i < path.size(); ++i) expected += proj_lp_dist(ellipsoid, radians(path[i - 1]), radians(path[i]));
+      const auto line = MakePolyline(path, SpatialReference::Wgs84());
+      EXPECT_NEAR(LengthInMeters(line->Curve(), *SpatialReference::Wgs84()), expected, 1e-4);
+      line->Project(utm);
+      EXPECT_NEAR(GeodesicLength(line->Curve(), *utm), expected, 1e-4);
+    }
+    proj_destroy(ellipsoid);
+    proj_context_destroy(context);
+  };
+  std::vector<std::future<void>> threads;
+  for (uint64_t seed = 1; seed <= 3; ++seed) threads.push_back(std::async(std::launch::async, check, seed));
+  for (auto& thread : threads) thread.get();
+}
+
+}  // namespace
+}  // namespace kovu

@@ -7,6 +7,7 @@
 
 #include "platform/com/object.h"
 #include "platform/framework/clone.h"
+#include "platform/framework/xml_serialize.h"
 #include "platform/geometry/curve.h"
 #include "platform/geometry/envelope.h"
 #include "platform/geometry/spatial_reference.h"
@@ -34,7 +35,7 @@ enum class GeometryType : int32_t {
 ///
 /// A geometry is mutable and shared: `Copy` one that is not yours before changing it. Several threads may read one.
 /// To measure or search a line, hand `Curve()` to the functions of curve.h; overlay and predicates are in topology.h.
-class Geometry final : public Implements<Object, IClone, IPersistStream> {
+class Geometry final : public Implements<Object, IClone, IPersistStream, IXMLSerialize> {
  public:
   static constexpr ClassInfo kClass{Guid("{6D1F4B53-8C0E-4A57-9B63-2E7A90C5D311}"), L"Geometry"};
 
@@ -141,6 +142,8 @@ class Geometry final : public Implements<Object, IClone, IPersistStream> {
   bool IsEqual(const IClone* other) const override;
   void Save(ObjectStream& stream) const override;
   void Load(ObjectStream& stream) override;
+  void Serialize(XMLSerializeData& data) const override;
+  void Deserialize(const XMLSerializeData& data) override;
 
  private:
   bool HasSegments() const { return IsPolyline() || IsArea(); }

@@ -1,9 +1,9 @@
-// Shapes and spatial references as objects: their classes, their stream form, and copying by way of IClone.
+// Shapes and spatial references as objects: their classes, their stream and XML forms, and copying by way of IClone.
 
 #include "platform/com/class_registry.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/object_stream.h"
-#include "platform/geometry/geometry.h"
+#include "platform/geometry/geometry_json.h"
 
 namespace kovu {
 namespace {
@@ -12,12 +12,22 @@ const ClassTable kClasses(L"kovuGeometry", {Creatable<Geometry>(), Creatable<Spa
 
 constexpr int16_t kVersion = 1;
 
-/// Hands the numbers of a precision, in their stored order, to `use`.
-void WithNumbersOf(auto& precision, auto use) {
-  auto& domain = precision.domain;
-  use(precision.xy_resolution, precision.z_resolution, precision.m_resolution, precision.xy_tolerance,
-      precision.z_tolerance, precision.m_tolerance, domain.xmin, domain.ymin, domain.xmax, domain.ymax, domain.z.min,
-      domain.z.max, domain.m.min, domain.m.max);
+/// Visits the numbers of a precision with their XML names, in their stored order.
+void ForEachNumber(auto& precision, auto visit) {
+  visit(L"XYResolution", precision.xy_resolution);
+  visit(L"ZResolution", precision.z_resolution);
+  visit(L"MResolution", precision.m_resolution);
+  visit(L"XYTolerance", precision.xy_tolerance);
+  visit(L"ZTolerance", precision.z_tolerance);
+  visit(L"MTolerance", precision.m_tolerance);
+  visit(L"XMin", precision.domain.xmin);
+  visit(L"YMin", precision.domain.ymin);
+  visit(L"XMax", precision.domain.xmax);
+  visit(L"YMax", precision.domain.ymax);
+  visit(L"ZMin", precision.domain.z.min);
+  visit(L"ZMax", precision.domain.z.max);
+  visit(L"MMin", precision.domain.m.min);
+  visit(L"MMax", precision.domain.m.max);
 }
 
 }  // namespace
@@ -32,14 +42,26 @@ bool SpatialReference::IsEqual(const IClone* other) const {
 void SpatialReference::Save(ObjectStream& stream) const {
   stream.WriteVersion(kVersion);
   stream.Write(FactoryCode(), FromUtf8(Wkt()));
-  WithNumbersOf(precision_, [&](auto... numbers) { stream.Write(numbers...); });
+  ForEachNumber(precision_, [&](auto, double number) { stream.Write(number); });
 }
 
 void SpatialReference::Load(ObjectStream& stream) {
   stream.ReadVersion(kVersion);
   const auto code = stream.Read<int32_t>();
   systems_ = FromWkt(ToUtf8(stream.Read<std::wstring>()), code)->systems_;
-  WithNumbersOf(precision_, [&](auto&... numbers) { stream.Read(numbers...); });
+  ForEachNumber(precision_, [&](auto, double& number) { stream.Read(number); });
+}
+
+void SpatialReference::Serialize(XMLSerializeData& data) const {
+  data.Add(L"WKID", FactoryCode()).Add(L"WKT", FromUtf8(Wkt()));
+  ForEachNumber(precision_, [&](auto name, double number) { data.Add(name, number); });
+}
+
+void SpatialReference::Deserialize(const XMLSerializeData& data) {
+  const Ref<SpatialReference> named = FromWkt(ToUtf8(data.Get<std::wstring>(L"WKT")), data.Get<int32_t>(L"WKID"));
+  systems_ = named->systems_;
+  precision_ = named->precision_;
+  ForEachNumber(precision_, [&](auto name, double& number) { data.Read(name, number); });
 }
 
 void Geometry::Assign(const IClone* source) {
@@ -80,6 +102,16 @@ void Geometry::Load(ObjectStream& stream) {
       if (has_m_) stream.Read(vertex.m);
     }
   }
+}
+
+void Geometry::Serialize(XMLSerializeData& data) const {
+  data.Add(L"Coordinates", GeometryToJson(*this, {.with_spatial_reference = false}).ToString());
+  if (reference_) data.Add(L"SpatialReference", reference_);
+}
+
+void Geometry::Deserialize(const XMLSerializeData& data) {
+  const Json coordinates = Json::Parse(data.Get<std::wstring>(L"Coordinates"));
+  CopyFrom(*GeometryFromJson(coordinates, data.Get<Ref<SpatialReference>>(L"SpatialReference")));
 }
 
 }  // namespace kovu

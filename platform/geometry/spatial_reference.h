@@ -6,6 +6,7 @@
 
 #include "platform/com/object.h"
 #include "platform/framework/clone.h"
+#include "platform/framework/xml_serialize.h"
 #include "platform/geometry/coordinate_system.h"
 #include "platform/geometry/envelope.h"
 
@@ -32,7 +33,7 @@ struct Precision {
 /// x is always east and y north, whatever order the definition gives its axes.
 ///
 /// It never changes once made, so it is shared freely, between threads too; `With...` makes a changed copy.
-class SpatialReference final : public Implements<Object, IClone, IPersistStream> {
+class SpatialReference final : public Implements<Object, IClone, IPersistStream, IXMLSerialize> {
  public:
   static constexpr ClassInfo kClass{Guid("{6D1F4B52-8C0E-4A57-9B63-2E7A90C5D311}"), L"SpatialReference"};
 
@@ -89,8 +90,10 @@ class SpatialReference final : public Implements<Object, IClone, IPersistStream>
   void Assign(const IClone* source) override;
   bool IsEqual(const IClone* other) const override;
   void Save(ObjectStream& stream) const override;
-  /// Only for an object that nobody else holds yet.
+  /// Like Deserialize, only for an object that nobody else holds yet.
   void Load(ObjectStream& stream) override;
+  void Serialize(XMLSerializeData& data) const override;
+  void Deserialize(const XMLSerializeData& data) override;
 
  private:
   CoordinateSystems systems_;

@@ -74,7 +74,8 @@ TEST_F(CurveAgainstGeos, CutsRandomLines) {
     const Ref<Geometry> stretch = line->SubCurve(from, to);
     EXPECT_NEAR(stretch->Length(), std::abs(to - from) * line->Length(), 1e-6);
     for (const double share : {0.0, random_.Uniform(), 1.0}) {
-      ExpectSame(*stretch->PointAt(share), Keep(GEOSInterpolateNormalized_r(geos_, theirs, std::lerp(from, to, share))));
+      ExpectSame(*stretch->PointAt(share),
+                 Keep(GEOSInterpolateNormalized_r(geos_, theirs, std::lerp(from, to, share))));
     }
   }
 }
@@ -91,8 +92,8 @@ TEST_F(CurveAgainstGeos, GeneralizesRandomLines) {
 TEST(Curve, KnowsTheSideAlsoBeyondASharpCorner) {
   const Path hairpin = {{0, 0}, {0, 0}, {10, 0}, {10, 0}, {0, 1}};
   const std::pair<Vertex, bool> cases[] = {
-      {{5, -1}, true},  {{2, 0.1}, false}, {{5, 0}, false}, {{10, 0}, false},
-      {{12, 1}, true},  {{12, -1}, true},  {{5, 3}, true},  {{-1, -1}, true},
+      {{5, -1}, true}, {{2, 0.1}, false}, {{5, 0}, false}, {{10, 0}, false},
+      {{12, 1}, true}, {{12, -1}, true},  {{5, 3}, true},  {{-1, -1}, true},
   };
   for (const auto& [point, right] : cases) {
     EXPECT_EQ(NearestPoint(hairpin, point).right_side, right) << point.x << " " << point.y;

@@ -23,6 +23,8 @@ std::vector<Ref<Geometry>> Samples() {
 
 Ref<Geometry> ThroughAStream(const Geometry* shape) { return Require<Geometry>(LoadObject(SaveObject(shape))); }
 
+Ref<Geometry> ThroughXml(const Geometry* shape) { return Require<Geometry>(ObjectFromXml(ObjectToXml(shape))); }
+
 std::vector<uint8_t> FromHex(std::string_view hex) {
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i < hex.size(); i += 2) bytes.push_back(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
@@ -38,14 +40,15 @@ TEST(Forms, EveryShapeComesBackFromEachForm) {
       ReadWkb(ToWkb(*shape, form), *reused);
       EXPECT_TRUE(reused->Equals(*shape));
     }
-    for (const auto& back : {GeometryFromJson(Json::Parse(GeometryToJson(*shape).ToString())), ThroughAStream(shape)}) {
+    for (const auto& back :
+         {GeometryFromJson(Json::Parse(GeometryToJson(*shape).ToString())), ThroughAStream(shape), ThroughXml(shape)}) {
       EXPECT_TRUE(back->Equals(*shape));
       EXPECT_EQ(back->GetSpatialReference()->Wkt(), shape->GetSpatialReference()->Wkt());
     }
   }
 }
 
-TEST(Forms, AStreamKeepsAnEnvelopeAndThePrecision) {
+TEST(Forms, StreamsAndXmlKeepAnEnvelopeAndThePrecision) {
   Precision precision;
   precision.m_tolerance = 0.5;
   precision.domain.m = {0, 1000};
@@ -54,7 +57,8 @@ TEST(Forms, AStreamKeepsAnEnvelopeAndThePrecision) {
   EXPECT_EQ(back->Type(), GeometryType::kEnvelope);
   EXPECT_EQ(back->Bounds(), box);
   EXPECT_EQ(back->GetSpatialReference()->GetPrecision(), precision);
-  EXPECT_EQ(GeometryFromJson(GeometryToJson(*back))->Bounds(), box);
+  EXPECT_EQ(ThroughXml(back)->Bounds(), box);
+  EXPECT_EQ(ThroughXml(back)->GetSpatialReference()->GetPrecision(), precision);
 }
 
 TEST(Wkb, ReadsWhatOtherProgramsWrite) {
@@ -62,8 +66,9 @@ TEST(Wkb, ReadsWhatOtherProgramsWrite) {
   EXPECT_EQ(FromWkb(FromHex("00A0000001000010E63FF000000000000040000000000000004008000000000000"))->Position(),
             (Vertex{1, 2, 3}));
   // CIRCULARSTRING (0 0, 1 1, 2 0)
-  const auto arc = FromWkb(FromHex("01080000000300000000000000000000000000000000000000000000000000F03F000000000000F03F"
-                                   "00000000000000400000000000000000"));
+  const auto arc =
+      FromWkb(FromHex("01080000000300000000000000000000000000000000000000000000000000F03F000000000000F03F"
+                      "00000000000000400000000000000000"));
   EXPECT_NEAR(arc->Length(), std::numbers::pi, 0.001);
   const auto backwards = ShapeOf(GeometryType::kPolygon, {Reversed(Square(0, 0, 9)), Square(1, 1, 1)});
   EXPECT_EQ(PartsOf(*FromWkb(ToWkb(*backwards))), (std::vector<Path>{Square(0, 0, 9), Reversed(Square(1, 1, 1))}));
@@ -89,7 +94,8 @@ TEST(Wkb, DamageGivesAnErrorOrAShapeThatCanBeUsed) {
 }
 
 TEST(GeometryJson, ReadsArcsAndRefusesWhatIsNoShape) {
-  const auto disc = GeometryFromJson(Json::Parse(LR"({"curveRings": [[[0,1], {"c": [[0,-1],[1,0]]},
+  const auto disc =
+      GeometryFromJson(Json::Parse(LR"({"curveRings": [[[0,1], {"c": [[0,-1],[1,0]]},
                                                                       {"a": [[0,1],[0,0],0,1]}]]})"));
   EXPECT_NEAR(disc->Area(), std::numbers::pi, 0.01);
   for (const wchar_t* text : {LR"({"z": 1})", LR"({"paths": [[[1]]]})", LR"({"paths": [[{"c": [[0,0],[1,1]]}]]})"}) {

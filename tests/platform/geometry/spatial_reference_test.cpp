@@ -93,7 +93,8 @@ TEST(Geodesic, AgreesWithProjOnRandomLinesInSeveralThreads) {
       Path path(random.Integer(2, 8));
       for (Vertex& vertex : path) vertex = {6 + 6 * random.Uniform(), 70 * random.Uniform()};
       double expected = 0;
-      for (size_t i = 1; i < path.size(); ++i) expected += proj_lp_dist(ellipsoid, radians(path[i - 1]), radians(path[i]));
+      for (size_t i = 1; i < path.size(); ++i)
+        expected += proj_lp_dist(ellipsoid, radians(path[i - 1]), radians(path[i]));
       const auto line = MakePolyline(path, SpatialReference::Wgs84());
       EXPECT_NEAR(LengthInMeters(line->Curve(), *SpatialReference::Wgs84()), expected, 1e-4);
       line->Project(utm);

@@ -1,0 +1,207 @@
+#include "platform/cartography/drawing/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
+
+namespace kovu::carto::drawing {
+namespace {
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype([](cairo_surface_t* s) { cairo_surface_destroy(s); })>;
+using Context = std::unique_ptr<cairo_t, void (*)(cairo_t*)>;
+
+constexpr double kPixelsPerPoint = 2;
+/// Of a font's size: the height of a line, and how far its baseline lies below its top.
+constexpr double kLineHeight = 1.0;
+constexpr double kBaseline = 0.82;
+
+Context ContextFor(cairo_surface_t* surface) { return {cairo_create(surface), cairo_destroy}; }
+
+Context RecordingContext(PageSize size) {
+  const cairo_rectangle_t page{0, 0, size.width, size.height};
+  return ContextFor(Surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &page)).get());
+}
+
+void CheckStatus(cairo_status_t status) {
+  if (status == CAIRO_STATUS_SUCCESS) return;
+  throw HrException(E_FAIL, Format(L"The picture cannot be drawn: {}.", FromUtf8(cairo_status_to_string(status))));
+}
+
+void SetColor(cairo_t* cairo, const Color& color) {
+  cairo_set_source_rgba(cairo, color.red / 255, color.green / 255, color.blue / 255, color.alpha / kOpaque);
+}
+
+void SetStroke(cairo_t* cairo, const SolidStroke& stroke) {
+  constexpr cairo_line_cap_t kCaps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+  SetColor(cairo, stroke.color);
+  cairo_set_line_width(cairo, stroke.width);
+  cairo_set_line_cap(cairo, kCaps[static_cast<size_t>(stroke.cap)]);
+  cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_dash(cairo, stroke.dashes.data(), static_cast<int>(stroke.dashes.size()), 0);
+}
+
+void SetFont(cairo_t* cairo, const TextSymbol& symbol) {
+  const std::wstring style = ToLower(symbol.font_style);
+  const auto has = [&](std::wstring_view word) { return style.find(word) != style.npos; };
+  cairo_select_font_face(cairo, ToUtf8(symbol.font_family).c_str(),
+                         has(L"italic") ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         has(L"bold") ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cairo, symbol.size);
+}
+
+/// Cairo refuses the code points that are no characters.
+std::string Printable(std::wstring_view text) {
+  std::wstring printable(text);
+  for (wchar_t& c : printable) {
+    if (c < L' ' || (c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF)) c = L' ';
+  }
+  return ToUtf8(printable);
+}
+
+void Trace(cairo_t* cairo, const std::vector<PagePath>& paths, bool closed) {
+  // Cairo's coordinates overflow a little beyond this.
+  constexpr double kFarthest = 2e6;
+  for (const PagePath& path : paths) {
+    cairo_new_sub_path(cairo);
+    for (const auto& [x, y] : path) {
+      cairo_line_to(cairo, std::clamp(x, -kFarthest, kFarthest), std::clamp(y, -kFarthest, kFarthest));
+    }
+    if (closed) cairo_close_path(cairo);
+  }
+}
+
+cairo_status_t AppendBytes(void* target, const unsigned char* bytes, unsigned int size) {
+  static_cast<std::string*>(target)->append(bytes, bytes + size);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void ReplayOnWhite(cairo_surface_t* recording, cairo_surface_t* target, double zoom) {
+  const Context cairo = ContextFor(target);
+  SetColor(cairo.get(), kWhite);
+  cairo_paint(cairo.get());
+  cairo_scale(cairo.get(), zoom, zoom);
+  cairo_set_source_surface(cairo.get(), recording, 0, 0);
+  cairo_paint(cairo.get());
+  CheckStatus(cairo_status(cairo.get()));
+}
+
+std::string ToPng(cairo_surface_t* recording, PageSize size) {
+  const auto pixels = [](double points) { return static_cast<int>(std::ceil(points * kPixelsPerPoint)); };
+  const Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels(size.width), pixels(size.height)));
+  ReplayOnWhite(recording, image.get(), kPixelsPerPoint);
+  std::string bytes;
+  CheckStatus(cairo_surface_write_to_png_stream(image.get(), AppendBytes, &bytes));
+  return bytes;
+}
+
+std::string ToSvg(cairo_surface_t* recording, PageSize size) {
+  std::string bytes;
+  const Surface document(cairo_svg_surface_create_for_stream(AppendBytes, &bytes, size.width, size.height));
+  ReplayOnWhite(recording, document.get(), 1);
+  cairo_surface_finish(document.get());
+  CheckStatus(cairo_surface_status(document.get()));
+  return bytes;
+}
+
+}  // namespace
+
+Canvas::Canvas(PageSize size) : size_(size), cairo_(RecordingContext(size)) {
+  cairo_set_fill_rule(cairo_.get(), CAIRO_FILL_RULE_EVEN_ODD);
+}
+
+void Canvas::PaintPaths(const std::vector<PagePath>& paths, bool are_rings, const Symbol& symbol) {
+  cairo_t* cairo = cairo_.get();
+  Trace(cairo, paths, are_rings);
+  for (auto layer = symbol.layers.rbegin(); layer != symbol.layers.rend(); ++layer) {
+    if (const SolidStroke* stroke = layer->Stroke()) {
+      SetStroke(cairo, *stroke);
+      cairo_stroke_preserve(cairo);
+    } else if (layer->Fill() && are_rings) {
+      SetColor(cairo, layer->Fill()->color);
+      cairo_fill_preserve(cairo);
+    }
+  }
+  cairo_new_path(cairo);
+}
+
+void Canvas::PaintBox(const PageBox& box, const Symbol& symbol) {
+  PaintPaths({{{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}}}, true,
+             symbol);
+}
+
+void Canvas::PaintMarkers(PagePoint center, const Symbol& symbol) {
+  for (auto layer = symbol.layers.rbegin(); layer != symbol.layers.rend(); ++layer) {
+    if (layer->Marker()) PaintMarker(center, *layer->Marker());
+  }
+}
+
+void Canvas::PaintMarker(PagePoint center, const VectorMarker& marker) {
+  if (!(marker.frame.Height() > 0)) return;
+  const double zoom = marker.size / marker.frame.Height();
+  const Vertex origin = marker.frame.Center();
+  for (const MarkerGraphic& graphic : marker.graphics) {
+    if (!graphic.shape) continue;
+    std::vector<PagePath> paths(graphic.shape->PartCount());
+    for (size_t part = 0; part < paths.size(); ++part) {
+      for (const Vertex& vertex : graphic.shape->Part(part)) {
+        paths[part].push_back({center.x + (vertex.x - origin.x) * zoom, center.y - (vertex.y - origin.y) * zoom});
+      }
+    }
+    PaintPaths(paths, graphic.shape->IsArea(), graphic.symbol);
+  }
+}
+
+void Canvas::PaintCanvas(const Canvas& other, PagePoint top_left) {
+  CheckStatus(cairo_status(other.cairo_.get()));
+  cairo_set_source_surface(cairo_.get(), cairo_get_target(other.cairo_.get()), top_left.x, top_left.y);
+  cairo_paint(cairo_.get());
+}
+
+void Canvas::PaintWithTransparency(double percent, const std::function<void()>& paint) {
+  if (!(percent > 0)) return paint();
+  cairo_push_group(cairo_.get());
+  const auto lay_down = [&](cairo_t* cairo) {
+    cairo_pop_group_to_source(cairo);
+    cairo_paint_with_alpha(cairo, 1 - percent / 100);
+  };
+  const std::unique_ptr<cairo_t, decltype(lay_down)> even_after_a_failure(cairo_.get(), lay_down);
+  paint();
+}
+
+PageSize Canvas::Measure(std::wstring_view text, const TextSymbol& symbol) {
+  SetFont(cairo_.get(), symbol);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cairo_.get(), Printable(text).c_str(), &extents);
+  return {extents.x_advance + 2 * symbol.halo_size, symbol.size * kLineHeight + 2 * symbol.halo_size};
+}
+
+void Canvas::PaintText(std::wstring_view text, const TextSymbol& symbol, PagePoint top_left) {
+  cairo_t* cairo = cairo_.get();
+  SetFont(cairo, symbol);
+  cairo_move_to(cairo, top_left.x + symbol.halo_size, top_left.y + symbol.halo_size + symbol.size * kBaseline);
+  cairo_text_path(cairo, Printable(text).c_str());
+  if (const std::optional<Color> halo = GetSymbolColor(symbol.halo_symbol); halo && symbol.halo_size > 0) {
+    SetStroke(cairo, {*halo, 2 * symbol.halo_size});
+    cairo_stroke_preserve(cairo);
+  }
+  SetColor(cairo, symbol.color);
+  cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_WINDING);
+  cairo_fill(cairo);
+  cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+}
+
+void Canvas::Save(const std::filesystem::path& file) const {
+  const std::wstring extension = ToLower(PathText(file.extension()));
+  if (extension != L".png" && extension != L".svg") {
+    throw HrException(E_INVALIDARG, Format(L"The picture \"{}\" must be a .png or an .svg file.", PathText(file)));
+  }
+  CheckStatus(cairo_status(cairo_.get()));
+  WriteFile(file, (extension == L".png" ? ToPng : ToSvg)(cairo_get_target(cairo_.get()), size_));
+}
+
+}  // namespace kovu::carto::drawing

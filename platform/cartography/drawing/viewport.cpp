@@ -1,0 +1,48 @@
+#include "platform/cartography/drawing/viewport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/geometry/geodesic.h"
+
+namespace kovu::carto::drawing {
+namespace {
+
+/// Points kept free around the extent, for symbols, labels and the scale bar.
+constexpr double kMargin = 44;
+/// The height of the map as a share of its width.
+constexpr double kFlattest = 0.5;
+constexpr double kTallest = 1.1;
+/// A single point is shown with 250 metres around it: this many tolerances of a millimetre.
+constexpr double kTolerancesAroundAPoint = 250000;
+
+}  // namespace
+
+Viewport::Viewport(Envelope extent, Ref<SpatialReference> reference, double width)
+    : reference_(reference ? reference : SpatialReference::Unknown()) {
+  if (extent.IsEmpty()) extent.Add(Vertex{});
+  center_ = extent.Center();
+  if (std::max(extent.Width(), extent.Height()) <= reference_->XYTolerance()) {
+    extent = Envelope::Around(center_, kTolerancesAroundAPoint * reference_->XYTolerance());
+  }
+  const double narrowing = std::max(std::cos(center_.y * reference_->RadiansPerUnit()), 0.01);
+  const double across = extent.Width() * narrowing;
+  const double usable = width - 2 * kMargin;
+  const double height =
+      std::clamp(usable * extent.Height() / across + 2 * kMargin, kFlattest * width, kTallest * width);
+  size_ = {width, std::round(height)};
+  y_scale_ = std::min(usable / across, (size_.height - 2 * kMargin) / extent.Height());
+  x_scale_ = y_scale_ * narrowing;
+}
+
+Envelope Viewport::Bounds(double margin) const {
+  return Envelope::Around(center_, 0)
+      .Expanded((size_.width / 2 + margin) / x_scale_, (size_.height / 2 + margin) / y_scale_);
+}
+
+double Viewport::MetersPerPoint() const {
+  if (reference_->IsUnknown()) return 0;
+  return GeodesicDistance(center_, {center_.x + 1 / x_scale_, center_.y}, *reference_);
+}
+
+}  // namespace kovu::carto::drawing

@@ -1,0 +1,143 @@
+#include "platform/cartography/map.h"
+
+#include <algorithm>
+
+#include "platform/cartography/composite_layer.h"
+#include "platform/cartography/definition_json.h"
+#include "platform/cartography/map_file.h"
+#include "platform/framework/text.h"
+
+namespace kovu::carto {
+namespace {
+
+constexpr std::wstring_view kSeparators = L"/\\";
+
+Json::Items::iterator FindStored(Json::Items& layers, std::wstring_view name) {
+  return std::ranges::find_if(layers, [&](const Json& layer) { return EqualsNoCase(layer[L"name"].AsString(), name); });
+}
+
+/// Puts `layer` in the place of the one stored as `stored_name`, or else at the end.
+void PutStored(Json::Items& layers, std::wstring_view stored_name, const Json& layer) {
+  const std::wstring name = layer.Get<std::wstring>(L"name");
+  const auto own = FindStored(layers, stored_name);
+  if (const auto namesake = FindStored(layers, name); name.empty() || (namesake != layers.end() && namesake != own)) {
+    throw HrException(E_FAIL, Format(L"The map cannot be saved: the layer name \"{}\" is not free.", name));
+  }
+  if (own == layers.end()) {
+    layers.push_back(layer);
+  } else {
+    *own = layer;
+  }
+}
+
+/// Follows a path from the layer that `find` gives for its first name. A name may itself hold a separator.
+Ref<Layer> FollowPath(std::wstring_view path, const std::function<Ref<Layer>(std::wstring_view)>& find) {
+  if (Ref<Layer> layer = find(path)) return layer;
+  for (size_t end = 0; (end = path.find_first_of(kSeparators, end)) != path.npos; ++end) {
+    const Ref<CompositeLayer> composite = As<CompositeLayer>(find(path.substr(0, end)));
+    if (!composite) continue;
+    const auto find_member = [&](std::wstring_view name) { return composite->FindMember(name); };
+    if (Ref<Layer> member = FollowPath(path.substr(end + 1), find_member)) return member;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Map::Map(const std::filesystem::path& project)
+    : project_((std::filesystem::current_path() / project / "").lexically_normal().parent_path()) {
+  for (Json& layer : ReadMapFile(project_)) entries_.push_back({layer[L"name"].AsString(), std::move(layer)});
+}
+
+std::filesystem::path Map::AnalysisDatabasePath() const {
+  return project_.empty() ? project_ : project_ / "network_analysis.lms";
+}
+
+std::vector<std::wstring> Map::LayerNames() const {
+  std::vector<std::wstring> names;
+  for (const Entry& entry : entries_) names.push_back(entry.Name());
+  return names;
+}
+
+std::vector<Map::Entry>::const_iterator Map::FindEntry(std::wstring_view name) const {
+  return std::ranges::find_if(entries_, [&](const Entry& entry) { return EqualsNoCase(entry.Name(), name); });
+}
+
+bool Map::Contains(std::wstring_view name) const { return FindEntry(name) != entries_.end(); }
+
+Ref<Layer> Map::LoadLayer(std::wstring_view name) {
+  if (!Contains(name)) return nullptr;
+  Entry& entry = entries_[FindEntry(name) - entries_.begin()];
+  if (entry.layer) return entry.layer;
+  DefinitionPtr definition;
+  try {
+    definition = DefinitionFromJson(entry.stored, project_);
+  } catch (const HrException& error) {
+    throw HrException(error.Code(),
+                      Format(L"The layer \"{}\" of the map is damaged. {}", name, error.GetErrorDescription()));
+  }
+  entry.layer = CreateLayer(definition);
+  repository_.Add(definition, Uri());
+  // As this process would write it, so that a layer that is only looked at does not count as changed.
+  entry.stored = DefinitionToJson(*definition, project_);
+  return entry.layer;
+}
+
+Ref<Layer> Map::FindLayer(std::wstring_view name) {
+  return FollowPath(name, [&](std::wstring_view first) { return LoadLayer(first); });
+}
+
+Ref<Layer> Map::GetLayer(std::wstring_view name) {
+  if (Ref<Layer> layer = FindLayer(name)) return layer;
+  std::vector<std::wstring> known;
+  if (const auto composite = As<CompositeLayer>(FindLayer(name.substr(0, name.find_last_of(kSeparators))))) {
+    for (const auto* members : {&composite->Definition().layers, &composite->Definition().tables}) {
+      for (const DefinitionPtr& member : *members) known.push_back(composite->Name() + L"/" + member->name);
+    }
+  }
+  if (known.empty()) known = LayerNames();
+  const std::wstring hint = known.empty() ? L"It is empty." : L"It has \"" + Join(known, L"\", \"") + L"\".";
+  throw HrException(E_INVALIDARG, Format(L"The map has no layer \"{}\". {}", name, hint));
+}
+
+void Map::Add(Layer& layer) {
+  if (layer.Name().empty()) throw HrException(E_INVALIDARG, L"A layer of a map needs a name.");
+  const size_t index = FindEntry(layer.Name()) - entries_.begin();
+  if (index == entries_.size()) entries_.emplace_back();
+  Entry& entry = entries_[index];
+  if (entry.layer) repository_.Remove(entry.layer->Definition());
+  entry.layer = &layer;
+  repository_.Add(layer.SharedDefinition(), Uri());
+}
+
+bool Map::Remove(std::wstring_view name) {
+  const auto entry = FindEntry(name);
+  if (entry == entries_.end()) return false;
+  if (entry->layer) repository_.Remove(entry->layer->Definition());
+  if (!entry->stored_name.empty()) removed_.push_back(entry->stored_name);
+  entries_.erase(entry);
+  return true;
+}
+
+void Map::Save() {
+  if (project_.empty()) return;
+  std::vector<std::pair<Entry*, Json>> changes;
+  for (Entry& entry : entries_) {
+    if (!entry.layer) continue;
+    entry.layer->UpdateDefinition();
+    Json json = DefinitionToJson(entry.layer->Definition(), project_);
+    if (json != entry.stored) changes.emplace_back(&entry, std::move(json));
+  }
+  if (changes.empty() && removed_.empty()) return;
+
+  EditMapFile(project_, [&](Json::Items& layers) {
+    for (const std::wstring& name : removed_) {
+      if (const auto stored = FindStored(layers, name); stored != layers.end()) layers.erase(stored);
+    }
+    for (const auto& [entry, json] : changes) PutStored(layers, entry->stored_name, json);
+  });
+  removed_.clear();
+  for (auto& [entry, json] : changes) *entry = {entry->Name(), std::move(json), entry->layer};
+}
+
+}  // namespace kovu::carto

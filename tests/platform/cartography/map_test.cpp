@@ -1,0 +1,166 @@
+#include "platform/cartography/map.h"
+
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include "platform/cartography/composite_layer.h"
+#include "platform/com/class_registry.h"
+#include "platform/framework/files.h"
+#include "tests/platform/cartography/samples.h"
+#include "tests/support/basics/failures.h"
+
+namespace kovu::carto {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+/// A kind of layer such as a module supplies, with a state of its own.
+class CounterLayer final : public Object, public CompositeLayer {
+ public:
+  static constexpr ClassInfo kClass{Guid::FromName("CounterLayer"), L"CounterLayer"};
+
+  void Bind(DefinitionPtr definition) override {
+    CompositeLayer::Bind(std::move(definition));
+    Definition().properties.Read(L"count", count);
+  }
+  void UpdateDefinition() override { Definition().properties.Set(L"count", count); }
+
+  int count = 0;
+};
+
+class Project : public testing::Test {
+ protected:
+  /// Opens the map, changes it and saves it, as one run of a tool does.
+  void Edit(const std::function<void(Map&)>& edit) {
+    const auto map = Open();
+    edit(*map);
+    map->Save();
+  }
+  Ref<Map> Open() { return Make<Map>(project_); }
+
+  TemporaryFolder temporary_;
+  fs::path project_ = temporary_.path() / "work/project";
+};
+
+TEST_F(Project, ALayerComesBackWithItsSymbolsLabelsAndSelection) {
+  const auto workspace = CreateMemoryWorkspace();
+  const auto table = CreateFeatures(*workspace, L"Stops", GeometryType::kPoint);
+  for (int sequence : {1, 2, 3}) table->Insert({{L"Sequence", sequence}});
+  const auto stops = MakeFeatureLayer(*table);
+  Symbol marker{SymbolKind::kPoint, {Dot(kWhite, 6, true), Dot(kRed.WithAlpha(20), 12)}};
+  marker.layers[0].Marker()->graphics[0].shape = MakePolygon({{0, 3}, {1.1, -3}, {-3, 0.1}});
+  const Symbol dashed{SymbolKind::kLine, {{SolidStroke{kWhite, 2.25, LineCap::kButt, {5, 5}}}}};
+  LayerDefinition& made = stops->Definition();
+  made.renderer = UniqueValueRenderer{
+      .value_expression = ExpressionInfo{L"n", L"t", L"$feature.Name", ExpressionReturnType::kText},
+      .groups = {{L"Cutoff", {CreateUniqueValueClass(marker, L"Not Assigned", L"")}}},
+      .color_ramp = ColorRamp::Multipart({ColorRamp::Algorithmic(kBlack, kBlue, L"Default RGB")}, {0.5}),
+      .default_symbol = dashed,
+      .use_default_symbol = false};
+  made.label_classes = {
+      {L"Sequence", L"", L"1", {.halo_size = 1, .halo_symbol = CreateSimplePolygonSymbol(false)}, {50000}}};
+  made.elevation.emplace();
+  made.definition_query = L"Sequence > 1";
+  stops->Select({3, 1, 3});
+  Edit([&](Map& map) {
+    const auto route = Make<GroupLayer>(L"A/B Route");
+    route->AddMember(*stops);
+    route->AddMember(*MakeStandaloneTable(*table, L"Pairs"));
+    map.Add(*route);
+  });
+
+  const auto map = Open();
+  const auto back = Require<FeatureLayer>(map->GetLayer(L"a/b route\\STOPS"));
+  EXPECT_EQ(back->Definition().renderer, made.renderer);
+  EXPECT_EQ(back->Definition().label_classes, made.label_classes);
+  EXPECT_TRUE(back->Definition().elevation);
+  EXPECT_THAT(back->GetTable().SelectIds(back->Filter()), ElementsAre(3));
+  EXPECT_EQ(map->GetRepository().Find(made.uri), back->SharedDefinition());
+  EXPECT_TRUE(Is<StandaloneTable>(map->FindLayer(L"A/B Route/Pairs")));
+  EXPECT_THAT(test::OutcomeOf([&] { map->GetLayer(L"A/B Route/Stop"); }).description, HasSubstr("\"A/B Route/Stops\""));
+}
+
+TEST_F(Project, AModulesLayerKeepsItsStateAndOutlivesAProcessThatLacksItsClass) {
+  {
+    const ClassTable module(L"test", {Creatable<CounterLayer>()});
+    Edit([](Map& map) { map.Add(*CreateLayer(MakeDefinition(CounterLayer::kClass.id, L"Counter"))); });
+    Edit([](Map& map) { Require<CounterLayer>(map.GetLayer(L"Counter"))->count = 7; });
+  }
+  Edit([](Map& map) {
+    EXPECT_FAILS(REGDB_E_CLASSNOTREG, map.GetLayer(L"Counter"));
+    map.Add(*Make<GroupLayer>(L"Other"));
+  });
+  const ClassTable module(L"test", {Creatable<CounterLayer>()});
+  EXPECT_EQ(Require<CounterLayer>(Open()->GetLayer(L"Counter"))->count, 7);
+}
+
+TEST_F(Project, FindsItsDataAfterAMove) {
+  const fs::path root = temporary_.path();
+  fs::create_directories(root / "work/city.lms");
+  Edit([&](Map& map) {
+    const auto layer = Make<GroupLayer>(L"Route");
+    layer->Definition().data = {PathText(map.AnalysisDatabasePath())};
+    layer->Definition().connections[L"network"] = {PathText(root / "work/city.lms"), L"main", L"Streets_ND"};
+    map.Add(*layer);
+  });
+  const auto expect_paths = [&](const fs::path& project, const fs::path& network) {
+    const auto layer = Make<Map>(project)->GetLayer(L"Route");
+    EXPECT_EQ(layer->Definition().data.CatalogPath(), PathText(project / "network_analysis.lms"));
+    EXPECT_EQ(layer->Definition().connections[L"network"].CatalogPath(), PathText(network / "main/Streets_ND"));
+  };
+  fs::copy(project_, root / "alone");
+  expect_paths(root / "alone", root / "work/city.lms");
+  fs::copy(root / "work", root / "together", fs::copy_options::recursive);
+  expect_paths(root / "together/project", root / "together/city.lms");
+}
+
+TEST_F(Project, ReplacesRenamesAndRemovesLayersAndWritesOnlyChanges) {
+  Edit([](Map&) {});
+  EXPECT_FALSE(fs::exists(project_));
+  Edit([](Map& map) {
+    for (const wchar_t* name : {L"A", L"B", L"C"}) map.Add(*Make<GroupLayer>(name));
+  });
+  const auto onlooker = Open();
+  onlooker->GetLayer(L"C");
+  Edit([](Map& map) {
+    map.Add(*Make<GroupLayer>(L"a"));
+    map.GetLayer(L"B")->Definition().name = L"D";
+    EXPECT_TRUE(map.Remove(L"c"));
+  });
+  onlooker->Save();
+  EXPECT_THAT(Open()->LayerNames(), ElementsAre(L"a", L"D"));
+}
+
+TEST_F(Project, SavesAtTheSameTimeLoseNothing) {
+  std::vector<std::jthread> writers;
+  for (int writer = 0; writer < 4; ++writer) {
+    writers.emplace_back([this, writer] {
+      for (int i = 0; i < 5; ++i) Edit([&](Map& map) { map.Add(*Make<GroupLayer>(std::to_wstring(writer * 5 + i))); });
+    });
+  }
+  writers.clear();
+  EXPECT_EQ(Open()->LayerNames().size(), 20u);
+
+  const auto slower = Open();
+  slower->Add(*Make<GroupLayer>(L"Route"));
+  Edit([](Map& map) { map.Add(*Make<GroupLayer>(L"ROUTE")); });
+  EXPECT_FAILS(E_FAIL, slower->Save());
+  EXPECT_EQ(Open()->LayerNames().back(), L"ROUTE");
+}
+
+TEST_F(Project, DamageAndLostDataAreReported) {
+  fs::create_directories(project_);
+  for (const char* text : {"{\"layers\": [", "[]", "{\"layers\": [{}]}", "{\"version\": 99, \"layers\": []}"}) {
+    WriteFile(project_ / "map.json", text);
+    EXPECT_THAT(test::OutcomeOf([&] { Open(); }).description, HasSubstr("map.json")) << text;
+  }
+  WriteFile(project_ / "map.json", R"({"layers": [{"name": "Bad", "renderer": {"type": "fancy"}}]})");
+  EXPECT_THAT(test::OutcomeOf([&] { Open()->GetLayer(L"Bad"); }).description, HasSubstr("\"fancy\" is not one of"));
+  EXPECT_FALSE(CreateLayer(MakeDefinition(CLSID_FeatureLayer, L"Lost", {L"/nowhere.lms", L"", L"Stops"}))->IsValid());
+}
+
+}  // namespace
+}  // namespace kovu::carto

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct ConstantEvaluator {
 
   bool operator==(const ConstantEvaluator&) const = default;
 };
+
+/// In an expression this field, like the shape column's own name, is the feature's length in the attribute's units.
+inline constexpr std::wstring_view kShapeLengthField = L"Shape";
 
 /// An expression over the feature's fields, worked out at build time.
 struct FieldEvaluator {

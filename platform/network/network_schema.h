@@ -148,6 +148,7 @@ struct NetworkSchema {
   int32_t HierarchyLevelOf(double value) const;
 
   bool HasTurnSource() const;
+  std::wstring SystemJunctionName() const { return name + L"_Junctions"; }
 
   /// Makes a schema that was put together or changed in code whole: adds the system junction source, moves the turn
   /// sources to the end, gives restrictions their usage parameter, and numbers sources and attributes.

@@ -1,0 +1,310 @@
+#include "platform/network/attribute_values.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include "platform/framework/text.h"
+#include "platform/framework/time_zone.h"
+#include "platform/network/errors.h"
+#include "platform/network/traffic.h"
+
+namespace kovu {
+namespace {
+
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+double NumberOf(const Variant& value) {
+  return value.Type() == VT_BOOL ? value.ToBool() : value.TryDouble().value_or(kNoValue);
+}
+
+/// Nothing when the operator is no comparison.
+std::optional<bool> Compare(FunctionOperator op, double a, double b) {
+  switch (op) {
+    case FunctionOperator::kLess: return a < b;
+    case FunctionOperator::kLessOrEqual: return a <= b;
+    case FunctionOperator::kEqual: return a == b;
+    case FunctionOperator::kNotEqual: return a < b || a > b;
+    case FunctionOperator::kGreaterOrEqual: return a >= b;
+    case FunctionOperator::kGreater: return a > b;
+    default: return std::nullopt;
+  }
+}
+
+double Calculate(FunctionOperator op, double a, double b) {
+  if (std::isnan(b)) return a;
+  switch (op) {
+    case FunctionOperator::kAdd: return a + b;
+    case FunctionOperator::kSubtract: return a - b;
+    case FunctionOperator::kMultiply: return a * b;
+    default: return a / b;
+  }
+}
+
+double ApplyFunction(FunctionOperator op, double operand, double argument, bool is_cost) {
+  if (const std::optional<bool> truth = Compare(op, operand, argument)) return *truth;
+  const double value = Calculate(op, operand, argument);
+  if (!is_cost) return value;
+  return operand >= 0 && value >= 0 && std::isfinite(value) ? value : kNotTraversable;
+}
+
+TurnCategory CategoryOf(const Graph& graph, const TurnDelayEvaluator& delays, Arc from, Arc to) {
+  const double clockwise = std::remainder(graph.start_azimuth[to] - graph.EndAzimuth(from), 360);
+  if (to == graph.opposite[from] || std::abs(clockwise) >= 180 - delays.reverse_angle / 2) return TurnCategory::kReverse;
+  if (std::abs(clockwise) <= delays.straight_angle / 2) return TurnCategory::kStraight;
+  return clockwise > 0 ? TurnCategory::kRight : TurnCategory::kLeft;
+}
+
+size_t StepIndex(double source_id, bool against = false) { return (static_cast<size_t>(source_id) - 1) * 2 + against; }
+
+size_t PlaceOf(const NetworkAttribute& attribute, const AttributeParameter& parameter) {
+  return &parameter - attribute.parameters.data();
+}
+
+}  // namespace
+
+/// Looked up on first use, since most solves have no time of day.
+struct AttributeValues::Zones {
+  std::once_flag once;
+  std::vector<TimeZone> by_id;
+};
+
+BadParameterValue::BadParameterValue(const NetworkParameterValue& value)
+    : HrException(E_INVALIDARG, Format(L"The parameter \"{}\" of the attribute \"{}\" does not exist or cannot take this value.",
+                                       value.parameter_name, value.attribute_name)),
+      attribute_name(value.attribute_name),
+      parameter_name(value.parameter_name) {}
+
+AttributeValues::AttributeValues(std::shared_ptr<const Graph> graph, std::shared_ptr<const NetworkSchema> schema)
+    : graph_(std::move(graph)), schema_(std::move(schema)), zones_(std::make_shared<Zones>()) {
+  if (graph_->attributes.size() != schema_->attributes.size() || graph_->source_count != schema_->sources.size()) {
+    throw HrException(kGraphFileDamaged, L"The network's graph file does not fit its description. Rebuild the network dataset.");
+  }
+  if (const NetworkAttribute* hierarchy = schema_->HierarchyAttribute()) hierarchy_id_ = hierarchy->id;
+  if (const NetworkAttribute* zone = schema_->FindAttribute(schema_->time_zone_attribute)) time_zone_id_ = zone->id;
+  SetParameterValues({});
+}
+
+void AttributeValues::SetParameterValues(std::span<const NetworkParameterValue> values) {
+  std::vector<std::vector<Variant>> parameters;
+  for (const NetworkAttribute& attribute : schema_->attributes) {
+    std::vector<Variant>& defaults = parameters.emplace_back();
+    for (const AttributeParameter& parameter : attribute.parameters) defaults.push_back(parameter.default_value);
+  }
+  for (const NetworkParameterValue& given : values) {
+    const NetworkAttribute* attribute = schema_->FindAttribute(given.attribute_name);
+    const AttributeParameter* parameter = attribute ? attribute->FindParameter(given.parameter_name) : nullptr;
+    const std::optional<Variant> value = parameter ? parameter->Convert(given.value) : std::nullopt;
+    if (!value) throw BadParameterValue(given);
+    if (value->HasValue()) parameters[attribute->id - 1][PlaceOf(*attribute, *parameter)] = *value;
+  }
+  parameters_ = std::move(parameters);
+  MakePlans();
+}
+
+Variant AttributeValues::ParameterValue(int32_t attribute_id, std::wstring_view parameter_name) const {
+  const NetworkAttribute& attribute = schema_->Attribute(attribute_id);
+  const AttributeParameter* parameter = attribute.FindParameter(parameter_name);
+  return parameter ? parameters_[attribute_id - 1][PlaceOf(attribute, *parameter)] : Variant::Null();
+}
+
+double AttributeValues::RestrictionUsage(int32_t attribute_id) const {
+  return ParameterValue(attribute_id, kRestrictionUsageParameter).TryDouble().value_or(kProhibited);
+}
+
+void AttributeValues::MakePlans() {
+  plans_.clear();
+  implicit_turn_steps_.clear();
+  for (const NetworkAttribute& attribute : schema_->attributes) {
+    for (const ElementType type : kElementTypes) plans_.push_back(MakePlan(attribute, type));
+    implicit_turn_steps_.push_back(MakeStep(attribute, attribute.DefaultEvaluator(ElementType::kTurn)));
+  }
+  has_implicit_turns_ = std::ranges::any_of(schema_->attributes, [&](const NetworkAttribute& attribute) {
+    const bool steers = attribute.usage == AttributeUsage::kCost || attribute.usage == AttributeUsage::kRestriction;
+    return steers && !IsConstantOnImplicitTurns(attribute.id, 0);
+  });
+}
+
+AttributeValues::Plan AttributeValues::MakePlan(const NetworkAttribute& attribute, ElementType type) const {
+  const AttributeColumns& columns = graph_->attributes[attribute.id - 1];
+  Plan plan;
+  plan.column = type == ElementType::kJunction ? columns.junctions : type == ElementType::kEdge ? columns.arcs : columns.turns;
+  plan.is_cost = attribute.usage == AttributeUsage::kCost;
+  plan.units_per_second = IsTimeUnit(attribute.units) ? 1 / SecondsPerUnit(attribute.units) : 0;
+  for (const NetworkSource& source : schema_->sources) {
+    if (source.element_type() != type) continue;
+    for (const EdgeDirection direction : {EdgeDirection::kAlong, EdgeDirection::kAgainst}) {
+      const Step step = MakeStep(attribute, attribute.EvaluatorFor(source, direction));
+      if (step.kind == Step::Kind::kStored) continue;
+      plan.steps.resize(2 * schema_->sources.size());
+      plan.steps[StepIndex(source.id, direction == EdgeDirection::kAgainst)] = step;
+    }
+  }
+  return plan;
+}
+
+AttributeValues::Step AttributeValues::MakeStep(const NetworkAttribute& attribute, const Evaluator* evaluator) const {
+  if (const auto* constant = std::get_if<ConstantEvaluator>(evaluator)) return {.argument = constant->value};
+  if (const auto* delays = std::get_if<TurnDelayEvaluator>(evaluator)) return {.kind = Step::Kind::kTurnDelay, .delays = delays};
+  if (const auto* traffic = std::get_if<TrafficEvaluator>(evaluator)) {
+    const NetworkAttribute& neutral = schema_->Attribute(traffic->time_neutral_attribute);
+    return {.kind = Step::Kind::kTraffic, .operand_id = neutral.id, .argument = ConvertUnits(1, neutral.units, attribute.units)};
+  }
+  if (const auto* function = std::get_if<FunctionEvaluator>(evaluator)) {
+    return {.kind = Step::Kind::kFunction,
+            .operand_id = schema_->Attribute(function->attribute).id,
+            .op = function->op,
+            .argument = function->parameter.empty() ? function->value : NumberOf(ParameterValue(attribute.id, function->parameter))};
+  }
+  return {};
+}
+
+double AttributeValues::ComputeJunctionValue(const Plan& plan, JunctionIndex junction) const {
+  const Step& step = plan.steps[StepIndex(graph_->junction_source[junction])];
+  if (step.kind != Step::Kind::kFunction) return plan.column[junction];
+  return ApplyFunction(step.op, JunctionValue(step.operand_id, junction), step.argument, plan.is_cost);
+}
+
+double AttributeValues::ComputeArcValue(const Plan& plan, Arc arc, double share, When when) const {
+  const Step& step = plan.steps[StepIndex(graph_->SourceOf(arc), graph_->IsAgainst(arc))];
+  if (step.kind == Step::Kind::kFunction) return ArcFunctionValue(plan, step, arc, share, when);
+  if (step.kind != Step::Kind::kTraffic) return plan.ShareOf(plan.column[arc], share);
+
+  const double neutral = ArcValue(step.operand_id, arc, share);
+  if (neutral < 0) return kNotTraversable;
+  const uint32_t record = when.IsGiven() && !graph_->arc_traffic.empty() ? graph_->arc_traffic[arc] : kNoIndex;
+  if (record == kNoIndex) return neutral * step.argument;
+  const double minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, graph_->free_flow_minutes[record] * share, when);
+  return minutes * 60 * plan.units_per_second;
+}
+
+double AttributeValues::ArcFunctionValue(const Plan& plan, const Step& step, Arc arc, double share, When when) const {
+  if (!plan.is_cost) return ApplyFunction(step.op, ArcValue(step.operand_id, arc, 1, when), step.argument, false);
+
+  const double timeless = ArcValue(step.operand_id, arc);
+  const double whole = ApplyFunction(step.op, timeless, step.argument, true);
+  if (whole < 0 || !when.IsGiven() || !PlanOf(step.operand_id, ElementType::kEdge).is_cost) return plan.ShareOf(whole, share);
+  if (step.op == FunctionOperator::kMultiply || step.op == FunctionOperator::kDivide) {
+    // Scaling the length rather than the result keeps the cost first in, first out.
+    return ArcValue(step.operand_id, arc, Calculate(step.op, share, step.argument), when);
+  }
+  return std::max(0.0, ArcValue(step.operand_id, arc, share, when) + (whole - timeless) * share);
+}
+
+double AttributeValues::TurnValue(int32_t attribute_id, TurnIndex turn) const {
+  const Plan& plan = PlanOf(attribute_id, ElementType::kTurn);
+  if (plan.steps.empty()) return plan.column[turn];
+  const Step& step = plan.steps[StepIndex(graph_->turn_source[turn])];
+  switch (step.kind) {
+    case Step::Kind::kFunction: return ApplyFunction(step.op, TurnValue(step.operand_id, turn), step.argument, plan.is_cost);
+    case Step::Kind::kTurnDelay:
+      return TurnDelay(plan, *step.delays, graph_->ArcsOfTurn(turn).front(), graph_->ArcsOfTurn(turn).back());
+    default: return plan.column[turn];
+  }
+}
+
+double AttributeValues::ImplicitTurnValue(int32_t attribute_id, Arc from, Arc to) const {
+  const Plan& plan = PlanOf(attribute_id, ElementType::kTurn);
+  const Step& step = implicit_turn_steps_[attribute_id - 1];
+  switch (step.kind) {
+    case Step::Kind::kFunction:
+      return ApplyFunction(step.op, ImplicitTurnValue(step.operand_id, from, to), step.argument, plan.is_cost);
+    case Step::Kind::kTurnDelay: return TurnDelay(plan, *step.delays, from, to);
+    default: return step.argument;
+  }
+}
+
+double AttributeValues::TurnDelay(const Plan& plan, const TurnDelayEvaluator& delays, Arc from, Arc to) const {
+  const TurnCategory category = CategoryOf(*graph_, delays, from, to);
+  const auto is_on = [&](std::optional<int32_t> level, Arc arc) {
+    return !level || *level == (hierarchy_id_ > 0 ? schema_->HierarchyLevelOf(ArcValue(hierarchy_id_, arc)) : 1);
+  };
+  for (const TurnDelayRule& rule : delays.rules) {
+    if (rule.turn != category || !is_on(rule.from_level, from) || !is_on(rule.to_level, to)) continue;
+    if (rule.at_intersection && *rule.at_intersection != (graph_->Degree(graph_->head[from]) > 2)) continue;
+    return rule.seconds * plan.units_per_second;
+  }
+  return 0;
+}
+
+double AttributeValues::Value(Junction junction, int32_t attribute_id) const {
+  CheckAttributeId(attribute_id);
+  return JunctionValue(attribute_id, junction.index());
+}
+
+double AttributeValues::Value(Turn turn, int32_t attribute_id) const {
+  CheckAttributeId(attribute_id);
+  if (turn.IsImplicit()) return ImplicitTurnValue(attribute_id, turn.FirstEdge().arc(), turn.LastEdge().arc());
+  return TurnValue(attribute_id, turn.index());
+}
+
+double AttributeValues::Value(Edge edge, int32_t attribute_id, double from, double to, When when) const {
+  CheckAttributeId(attribute_id);
+  return ArcValue(attribute_id, edge.arc(), std::abs(to - from), when);
+}
+
+Variant AttributeValues::ToVariant(int32_t attribute_id, double value) const {
+  if (std::isnan(value)) return Variant::Null();
+  switch (schema_->Attribute(attribute_id).data_type) {
+    case AttributeDataType::kInteger: return Variant(value).ChangeType(VT_I4);
+    case AttributeDataType::kFloat: return static_cast<float>(value);
+    case AttributeDataType::kBoolean: return value != 0;
+    default: return value;
+  }
+}
+
+bool AttributeValues::IsConstant(int32_t attribute_id, ElementType type, double value) const {
+  CheckAttributeId(attribute_id);
+  if (type == ElementType::kTurn) {
+    if (!IsConstantOnImplicitTurns(attribute_id, value)) return false;
+    if (graph_->TurnCount() == 0) return true;
+  }
+  const Column* column = PlainColumn(attribute_id, type);
+  return column && column->IsConstant() && column->constant == value;
+}
+
+bool AttributeValues::IsConstantOnImplicitTurns(int32_t attribute_id, double value) const {
+  CheckAttributeId(attribute_id);
+  const Step& step = implicit_turn_steps_[attribute_id - 1];
+  return step.kind == Step::Kind::kStored && step.argument == value;
+}
+
+bool AttributeValues::DependsOnTime(int32_t attribute_id, ElementType type) const {
+  CheckAttributeId(attribute_id);
+  return std::ranges::any_of(PlanOf(attribute_id, type).steps, [&](const Step& step) {
+    return step.kind == Step::Kind::kTraffic || (step.kind == Step::Kind::kFunction && DependsOnTime(step.operand_id, type));
+  });
+}
+
+int32_t AttributeValues::TimeZoneOfArc(Arc arc) const {
+  const double zone = time_zone_id_ > 0 ? ArcValue(time_zone_id_, arc) : 0;
+  return zone >= 1 && zone <= static_cast<double>(schema_->time_zones.size()) ? static_cast<int32_t>(zone) : 0;
+}
+
+int32_t AttributeValues::TimeZoneOf(Junction junction) const {
+  for (const Arc arc : graph_->ArcsFrom(junction.index())) {
+    if (const int32_t zone = TimeZoneOfArc(arc)) return zone;
+  }
+  return 0;
+}
+
+const TimeZone& AttributeValues::Zone(int32_t zone_id) const {
+  if (zone_id < 1 || static_cast<size_t>(zone_id) > schema_->time_zones.size()) {
+    throw HrException(E_INVALIDARG, Format(L"The network has no time zone with the ID {}.", zone_id));
+  }
+  std::call_once(zones_->once, [&] {
+    std::vector<TimeZone> zones;
+    for (const std::wstring& name : schema_->time_zones) zones.push_back(TimeZone::Named(name));
+    zones_->by_id = std::move(zones);
+  });
+  return zones_->by_id[zone_id - 1];
+}
+
+double AttributeValues::UtcToLocal(int32_t zone_id, double utc) const { return zone_id == 0 ? utc : Zone(zone_id).ToLocal(utc); }
+
+double AttributeValues::LocalToUtc(int32_t zone_id, double local) const {
+  return zone_id == 0 ? local : Zone(zone_id).ToUtc(local);
+}
+
+}  // namespace kovu

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <ranges>
 #include <span>
 #include <vector>
@@ -118,11 +116,10 @@ struct GraphArrays {
 /// in the arrays has been checked; the indexes that callers pass in are not.
 class Graph : public GraphArrays {
  public:
-  /// Throws an error that says to rebuild when the file is missing, damaged or of another version.
-  static std::shared_ptr<const Graph> Open(const std::filesystem::path& file);
-
-  /// The same for the contents of a file.
-  static std::shared_ptr<const Graph> FromBytes(std::vector<std::byte> bytes);
+  /// Over the contents of a graph file, which must outlive it. See GraphFile.
+  explicit Graph(std::span<const std::byte> bytes);
+  /// Over arrays that a build is putting together.
+  explicit Graph(const GraphArrays& arrays) : GraphArrays(arrays) {}
 
   uint32_t JunctionCount() const { return static_cast<uint32_t>(junction_oid.size()); }
   uint32_t EdgeCount() const { return static_cast<uint32_t>(along_arc.size()); }
@@ -188,16 +185,14 @@ class Graph : public GraphArrays {
   /// The edges of a feature, in order along it; empty when it has none.
   std::ranges::iota_view<EdgeIndex, EdgeIndex> EdgesOfFeature(int32_t source_id, int64_t oid) const;
 
-  /// kNoIndex when the feature has no element.
+  /// kNoIndex when the feature has no element. Of two edges that meet at the position, the first is taken.
+  EdgeIndex EdgeAt(int32_t source_id, int64_t oid, double position) const;
   JunctionIndex JunctionOfFeature(int32_t source_id, int64_t oid) const;
   TurnIndex TurnOfFeature(int32_t source_id, int64_t oid) const;
 
  private:
-  Graph(std::span<const std::byte> bytes, std::shared_ptr<const void> storage);
-
   static TurnIndex LookUpTurn(std::span<const TurnKey> keys, Arc began, Arc arrival, Arc next);
 
-  std::shared_ptr<const void> storage_;
 };
 
 }  // namespace kovu

@@ -1,239 +1,57 @@
 #include "platform/network/graph_file.h"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <map>
+#include <utility>
+
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
 #include "platform/network/errors.h"
 
 namespace kovu {
-namespace {
 
-static_assert(std::endian::native == std::endian::little);
-
-constexpr std::array<char, 8> kMagic = {'T', 'X', 'G', 'R', 'A', 'P', 'H', '\0'};
-constexpr uint64_t kVersion = 1;
-constexpr size_t kWord = sizeof(uint64_t);
-
-struct Header {
-  std::array<char, 8> magic;
-  uint64_t version;
-  uint64_t checksum;  // of all that follows the header
-};
-
-enum class ColumnForm : uint32_t { kConstant, kBytes, kDoubles };
-
-void Expect(bool condition) {
-  if (condition) return;
-  throw HrException(kGraphFileDamaged, L"The network's graph file is damaged. Rebuild the network dataset.");
+std::shared_ptr<GraphFile> GraphFile::Open(const std::filesystem::path& path) {
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::weak_ptr<GraphFile>> open_files;
+  const std::scoped_lock lock(mutex);
+  std::erase_if(open_files, [](const auto& entry) { return entry.second.expired(); });
+  std::shared_ptr<GraphFile> file = open_files[path].lock();
+  if (!file) {
+    file.reset(new GraphFile(path));
+    if (!file->bytes_.empty()) open_files[path] = file;
+  }
+  return file;
 }
 
-/// Independent lanes keep this at the speed of memory. Each step is one-to-one, so a changed word always shows.
-uint64_t Checksum(std::span<const std::byte> bytes) {
-  constexpr size_t kLanes = 8;
-  const auto mix = [](uint64_t state, uint64_t word) { return std::rotl(state ^ word, 29) * 0x9E3779B97F4A7C15; };
-  const std::span words(reinterpret_cast<const uint64_t*>(bytes.data()), bytes.size() / kWord);
-  std::array<uint64_t, kLanes> lanes{};
-  size_t i = 0;
-  for (; i + kLanes <= words.size(); i += kLanes) {
-#pragma GCC unroll 8
-    for (size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = mix(lanes[lane], words[i + lane]);
+GraphFile::GraphFile(std::filesystem::path path) : path_(std::move(path)) {
+  const int descriptor = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  if (struct stat status {}; fstat(descriptor, &status) == 0) {
+    void* address = mmap(nullptr, status.st_size, PROT_READ, MAP_SHARED, descriptor, 0);
+    if (address != MAP_FAILED) bytes_ = {static_cast<std::byte*>(address), static_cast<size_t>(status.st_size)};
   }
-  uint64_t sum = bytes.size();
-  for (; i < words.size(); ++i) sum = mix(sum, words[i]);
-  for (const uint64_t lane : lanes) sum = mix(sum, lane);
-  return sum;
+  close(descriptor);
 }
 
-size_t Padded(size_t size) { return (size + kWord - 1) / kWord * kWord; }
-
-class Writer {
- public:
-  explicit Writer(std::vector<std::byte>& bytes) : bytes_(bytes) {}
-
-  template <typename T>
-  void Number(T value) {
-    Append(&value, sizeof value);
-  }
-
-  template <typename T>
-  void Array(std::span<const T> values) {
-    Number(uint64_t{values.size()});
-    Append(values.data(), values.size_bytes());
-  }
-
-  void Values(const Column& column, size_t count) {
-    Number(column.doubles ? ColumnForm::kDoubles : column.bytes ? ColumnForm::kBytes : ColumnForm::kConstant);
-    if (column.doubles) return Array(std::span(column.doubles, count));
-    if (column.bytes) return Array(std::span(column.bytes, count));
-    Number(column.constant);
-  }
-
-  void Count(const std::vector<AttributeColumns>& attributes) { Number(uint64_t{attributes.size()}); }
-
- private:
-  void Append(const void* data, size_t size) {
-    const size_t offset = bytes_.size();
-    bytes_.resize(offset + Padded(size));
-    if (size > 0) std::memcpy(bytes_.data() + offset, data, size);
-  }
-
-  std::vector<std::byte>& bytes_;
-};
-
-class Reader {
- public:
-  explicit Reader(std::span<const std::byte> bytes) : rest_(bytes) {}
-
-  template <typename T>
-  void Number(T& value) {
-    std::memcpy(&value, Take(sizeof value), sizeof value);
-  }
-
-  template <typename T>
-  void Array(std::span<const T>& values) {
-    const size_t count = ReadCount(sizeof(T));
-    values = {reinterpret_cast<const T*>(Take(count * sizeof(T))), count};
-  }
-
-  void Values(Column& column, size_t count) {
-    ColumnForm form{};
-    Number(form);
-    if (form == ColumnForm::kDoubles) {
-      column.doubles = ArrayOf<double>(count);
-    } else if (form == ColumnForm::kBytes) {
-      column.bytes = ArrayOf<uint8_t>(count);
-    } else {
-      Number(column.constant);
-    }
-  }
-
-  void Count(std::vector<AttributeColumns>& attributes) { attributes.resize(ReadCount(sizeof(AttributeColumns) / 2)); }
-
- private:
-  size_t ReadCount(size_t least_size_of_one) {
-    uint64_t count = 0;
-    Number(count);
-    Expect(count < kNoIndex && count <= rest_.size() / least_size_of_one);
-    return count;
-  }
-
-  template <typename T>
-  const T* ArrayOf(size_t count) {
-    std::span<const T> values;
-    Array(values);
-    Expect(values.size() == count);
-    return values.data();
-  }
-
-  const std::byte* Take(size_t size) {
-    Expect(Padded(size) <= rest_.size());
-    const std::byte* start = rest_.data();
-    rest_ = rest_.subspan(Padded(size));
-    return start;
-  }
-
-  std::span<const std::byte> rest_;
-};
-
-/// The order of the file, for reading and for writing.
-template <typename Arrays, typename Io>
-void Transfer(Arrays& g, Io io) {
-  io.Number(g.build_hash);
-  io.Number(g.source_count);
-  io.Number(g.slices_per_profile);
-  const auto arrays = [&](auto&... each) { (io.Array(each), ...); };
-  arrays(g.first_arc, g.junction_point, g.junction_in_turn, g.junction_oid, g.junctions_by_feature);
-  arrays(g.head, g.opposite, g.arc_edge, g.arc_flags, g.start_azimuth, g.along_arc, g.edge_oid);
-  arrays(g.first_turn_arc, g.turn_arcs, g.turn_oid, g.forward_turns, g.backward_turns);
-  arrays(g.arc_traffic, g.free_flow_minutes, g.day_profiles, g.speed_factors);
-  for (auto* column : {&g.junction_source, &g.junction_z}) io.Values(*column, g.junction_oid.size());
-  for (auto* column : {&g.edge_source, &g.edge_from, &g.edge_to}) io.Values(*column, g.edge_oid.size());
-  io.Values(g.turn_source, g.turn_oid.size());
-  io.Count(g.attributes);
-  for (auto& attribute : g.attributes) {
-    io.Values(attribute.junctions, g.junction_oid.size());
-    io.Values(attribute.arcs, g.head.size());
-    io.Values(attribute.turns, g.turn_oid.size());
-  }
+GraphFile::~GraphFile() {
+  if (!bytes_.empty()) munmap(bytes_.data(), bytes_.size());
 }
 
-/// With `bias` 1, kNoIndex passes too.
-void ExpectBelow(std::span<const uint32_t> indexes, size_t limit, uint32_t bias = 0) {
-  uint32_t largest = 0;
-  for (const uint32_t index : indexes) largest = std::max(largest, index + bias);
-  Expect(indexes.empty() || largest < limit + bias);
-}
-
-void ExpectOffsets(std::span<const uint32_t> offsets, size_t count, size_t total, uint32_t least_step) {
-  Expect(offsets.size() == count + 1 && offsets.front() == 0 && offsets.back() == total);
-  Expect(std::ranges::adjacent_find(offsets, [&](uint64_t a, uint64_t b) { return b < a + least_step; }) == offsets.end());
-}
-
-void ExpectSourceIds(const Column& column, size_t count, uint32_t source_count) {
-  if (column.IsConstant()) count = std::min<size_t>(count, 1);
-  for (size_t i = 0; i < count; ++i) Expect(column[i] >= 1 && column[i] <= source_count);
-}
-
-void CheckElements(const GraphArrays& g) {
-  const size_t junctions = g.junction_oid.size();
-  const size_t edges = g.edge_oid.size();
-  const size_t arcs = 2 * edges;
-  Expect(g.junction_point.size() == junctions && g.junction_in_turn.size() == junctions &&
-         g.junctions_by_feature.size() == junctions);
-  Expect(g.head.size() == arcs && g.opposite.size() == arcs && g.arc_edge.size() == arcs &&
-         g.arc_flags.size() == arcs && g.start_azimuth.size() == arcs && g.along_arc.size() == edges);
-  ExpectOffsets(g.first_arc, junctions, arcs, 0);
-  for (const auto indexes : {g.junctions_by_feature, g.head}) ExpectBelow(indexes, junctions);
-  for (const auto indexes : {g.opposite, g.arc_edge, g.along_arc, g.turn_arcs}) ExpectBelow(indexes, arcs);
-  ExpectSourceIds(g.junction_source, junctions, g.source_count);
-  ExpectSourceIds(g.edge_source, edges, g.source_count);
-}
-
-void CheckTurns(const GraphArrays& g) {
-  ExpectOffsets(g.first_turn_arc, g.turn_oid.size(), g.turn_arcs.size(), 2);
-  ExpectSourceIds(g.turn_source, g.turn_oid.size(), g.source_count);
-  for (const auto keys : {g.forward_turns, g.backward_turns}) {
-    for (const TurnKey& key : keys) Expect(key.turn < g.turn_oid.size());
+std::shared_ptr<const Graph> GraphFile::Load() {
+  const std::scoped_lock lock(mutex_);
+  if (bytes_.empty()) {
+    throw HrException(kGraphFileDamaged,
+                      Format(L"The network's graph file \"{}\" cannot be read. Rebuild the network dataset.", PathText(path_)));
   }
-}
-
-void CheckTraffic(const GraphArrays& g) {
-  Expect(g.arc_traffic.empty() || g.arc_traffic.size() == g.head.size());
-  Expect(g.day_profiles.size() == g.free_flow_minutes.size() * kDaysPerWeek);
-  ExpectBelow(g.arc_traffic, g.free_flow_minutes.size(), 1);
-  ExpectBelow(g.day_profiles, g.speed_factors.size() / std::max(g.slices_per_profile, 1u), 1);
-  for (const double factor : g.speed_factors) Expect(factor > 0);
-}
-
-}  // namespace
-
-std::vector<std::byte> EncodeGraph(const GraphArrays& arrays) {
-  std::vector<std::byte> bytes(sizeof(Header));
-  Transfer(arrays, Writer(bytes));
-  const Header header{kMagic, kVersion, Checksum(std::span(bytes).subspan(sizeof(Header)))};
-  std::memcpy(bytes.data(), &header, sizeof header);
-  return bytes;
-}
-
-GraphArrays DecodeGraph(std::span<const std::byte> bytes) {
-  Header header{};
-  Expect(bytes.size() >= sizeof header);
-  std::memcpy(&header, bytes.data(), sizeof header);
-  Expect(header.magic == kMagic);
-  if (header.version != kVersion) {
-    throw HrException(kGraphFileDamaged, L"The network's graph file is of another version. Rebuild the network dataset.");
+  if (!graph_) {
+    madvise(bytes_.data(), bytes_.size(), MADV_POPULATE_READ);  // One call instead of a fault for every few pages.
+    graph_ = std::make_unique<const Graph>(bytes_);
   }
-  bytes = bytes.subspan(sizeof header);
-  Expect(header.checksum == Checksum(bytes));
-
-  GraphArrays arrays;
-  Transfer(arrays, Reader(bytes));
-  CheckElements(arrays);
-  CheckTurns(arrays);
-  CheckTraffic(arrays);
-  return arrays;
+  return {shared_from_this(), graph_.get()};
 }
 
 }  // namespace kovu

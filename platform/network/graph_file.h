@@ -1,20 +1,36 @@
 #pragma once
 
-// The format of the graph file: a header, then the arrays in a fixed order, each with its length and padded to eight
-// bytes. Numbers are little-endian, as in memory.
-
 #include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <span>
-#include <vector>
 
 #include "platform/network/graph.h"
 
 namespace kovu {
 
-std::vector<std::byte> EncodeGraph(const GraphArrays& arrays);
+/// A graph file, mapped but not yet read. It stays readable after a later build has removed it. Any thread may call it.
+class GraphFile : public std::enable_shared_from_this<GraphFile> {
+ public:
+  /// A graph file never changes and its name is not used again, so all in a process who open it share one object.
+  /// This does not throw for a missing file; Load does.
+  static std::shared_ptr<GraphFile> Open(const std::filesystem::path& path);
 
-/// The result points into `bytes`, which must be aligned to eight. Throws kGraphFileDamaged unless the checksum fits and
-/// every index is in range.
-GraphArrays DecodeGraph(std::span<const std::byte> bytes);
+  GraphFile(const GraphFile&) = delete;
+  ~GraphFile();
+
+  /// Checks the contents the first time. Throws kGraphFileDamaged, which says to rebuild, when the file is missing,
+  /// damaged or of another version.
+  std::shared_ptr<const Graph> Load();
+
+ private:
+  explicit GraphFile(std::filesystem::path path);
+
+  std::filesystem::path path_;
+  std::span<std::byte> bytes_;
+  std::mutex mutex_;
+  std::unique_ptr<const Graph> graph_;
+};
 
 }  // namespace kovu

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/com/variant.h"
@@ -12,6 +11,7 @@
 
 namespace kovu {
 
+class Json;
 struct NetworkSchema;
 
 /// The value of one parameter of one network attribute.
@@ -42,10 +42,10 @@ struct TravelModeSettings {
   std::optional<std::wstring> ProblemOn(const NetworkSchema& network) const;
 
   /// The JSON form. Restriction usages that have a keyword are written as that keyword.
-  std::wstring ToJson() const;
+  Json ToJson() const;
 
-  /// Throws E_INVALIDARG with the reason when the text is no travel mode.
-  static TravelModeSettings FromJson(std::wstring_view json);
+  /// Throws E_INVALIDARG with the reason when it is no travel mode.
+  static TravelModeSettings FromJson(const Json& json);
 
   bool operator==(const TravelModeSettings&) const = default;
 };

@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/com/error.h"
+#include "platform/framework/xml_document.h"
 #include "platform/network/network_schema.h"
 
 namespace kovu {
+
+inline constexpr std::wstring_view kTemplateRoot = L"NetworkDataset";
 
 /// A fault in a template. Its description begins with the line.
 class TemplateError : public HrException {
@@ -27,8 +29,11 @@ using FieldCatalog = std::function<std::optional<std::vector<std::wstring>>(std:
 /// Takes the bytes of a file. With a catalog, the tables, fields and time zones that the template names are checked
 /// too. Throws TemplateError.
 NetworkSchema ReadNetworkTemplate(std::string_view xml, const FieldCatalog& catalog = {});
+NetworkSchema ReadNetworkTemplate(XmlNode root, const FieldCatalog& catalog = {});
 
 /// UTF-8, indented.
 std::string WriteNetworkTemplate(const NetworkSchema& schema);
+/// Fills an empty element named kTemplateRoot.
+void WriteNetworkTemplate(const NetworkSchema& schema, XmlNode root);
 
 }  // namespace kovu

@@ -131,7 +131,7 @@ void ReadTravelModes(Element& section, NetworkSchema& schema) {
 }
 
 NetworkSchema ReadNetwork(Element& root, const FieldCatalog& catalog) {
-  if (root.name() != L"NetworkDataset") root.Fail(Format(L"The element \"{}\" is unknown; expected NetworkDataset.", root.name()));
+  if (root.name() != kTemplateRoot) root.Fail(Format(L"The element \"{}\" is unknown; expected NetworkDataset.", root.name()));
   const NameChecker names(catalog);
   NetworkSchema schema;
   schema.name = catalog ? root.Text(L"name") : root.Text(L"name", {});
@@ -165,10 +165,13 @@ TemplateError::TemplateError(int line, std::wstring_view reason)
     : HrException(E_INVALIDARG, Format(L"Line {} of the network template: {}", line, reason)), line(line) {}
 
 NetworkSchema ReadNetworkTemplate(std::string_view xml, const FieldCatalog& catalog) {
+  return ReadNetworkTemplate(network_template::Parse(xml).Root(), catalog);
+}
+
+NetworkSchema ReadNetworkTemplate(XmlNode root, const FieldCatalog& catalog) {
   using network_template::Element;
-  const XmlDocument document = network_template::Parse(xml);
   NetworkSchema schema;
-  Element::Read(document.Root(), [&](Element& root) { schema = network_template::ReadNetwork(root, catalog); });
+  Element::Read(root, [&](Element& e) { schema = network_template::ReadNetwork(e, catalog); });
   return schema;
 }
 

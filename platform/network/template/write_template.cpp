@@ -208,9 +208,13 @@ void WriteNetwork(Out root, const NetworkSchema& schema) {
 }  // namespace
 }  // namespace network_template
 
+void WriteNetworkTemplate(const NetworkSchema& schema, XmlNode root) {
+  network_template::WriteNetwork(network_template::Out(root), schema);
+}
+
 std::string WriteNetworkTemplate(const NetworkSchema& schema) {
-  const XmlDocument document(L"NetworkDataset");
-  network_template::WriteNetwork(network_template::Out(document.Root()), schema);
+  const XmlDocument document(kTemplateRoot);
+  WriteNetworkTemplate(schema, document.Root());
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + ToUtf8(Trim(document.ToString(true))) + "\n";
 }
 

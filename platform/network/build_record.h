@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace kovu {
+
+class Workspace;
+
+/// What the database remembers of a network's last build.
+struct BuildRecord {
+  uint32_t hash = 0;  ///< 0 when there is no build.
+  int64_t time = 0;
+  std::map<std::wstring, uint64_t> change_stamps;  ///< Of the tables that the build read.
+
+  /// A record for a build that begins now, with a hash other than `previous_hash`.
+  static BuildRecord Begin(uint32_t previous_hash);
+
+  /// A text that cannot be read counts as no build.
+  static BuildRecord FromText(std::wstring_view text);
+  std::wstring ToText() const;
+};
+
+/// The files of one network's builds. They are named for the build's hash, so a build never writes over the last one.
+class BuildFiles {
+ public:
+  BuildFiles(Workspace& workspace, int32_t network_id);
+
+  std::filesystem::path GraphPath(uint32_t hash) const;
+  std::filesystem::path ErrorPath(uint32_t hash) const;
+
+  void Remove(uint32_t hash) const;
+  /// Clears away what interrupted builds, and builds inside edit sessions, have left. Needs the write lock.
+  void RemoveAllBut(uint32_t hash) const;
+
+ private:
+  std::filesystem::path prefix_;
+};
+
+}  // namespace kovu

@@ -1,0 +1,110 @@
+#include "platform/network/builder/feature_values.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/framework/text.h"
+#include "platform/geometry/geodesic.h"
+
+namespace kovu::network_builder {
+namespace {
+
+using expression::ExpressionError;
+using expression::Value;
+
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+Value ToValue(const Variant& value) {
+  if (value.IsText()) return std::wstring(value.Text());
+  if (const std::optional<double> number = value.TryDouble()) return *number;
+  return {};
+}
+
+double InDataType(const NetworkAttribute& attribute, double number) {
+  switch (attribute.data_type) {
+    case AttributeDataType::kBoolean: return number != 0;
+    case AttributeDataType::kFloat: return static_cast<float>(number);
+    case AttributeDataType::kInteger: return std::nearbyint(number);
+    default: return number;
+  }
+}
+
+double ToAttributeValue(const NetworkAttribute& attribute, const Value& value) {
+  if (attribute.data_type == AttributeDataType::kBoolean) return IsTrue(value);
+  if (std::holds_alternative<std::wstring>(value)) throw ExpressionError(L"The result is a text.");
+  const double* number = std::get_if<double>(&value);
+  if (!number && attribute.usage == AttributeUsage::kCost) throw ExpressionError(L"The result is None.");
+  if (!number) return kNoValue;
+  const double limit = attribute.data_type == AttributeDataType::kInteger ? std::numeric_limits<int32_t>::max()
+                                                                          : std::numeric_limits<float>::max();
+  if (!(std::abs(*number) <= limit)) throw ExpressionError(L"The result is too large.");
+  return *number < 0 && attribute.usage == AttributeUsage::kCost ? kNotTraversable : InDataType(attribute, *number);
+}
+
+double CautiousValue(const NetworkAttribute& attribute) {
+  if (attribute.usage == AttributeUsage::kCost) return kNotTraversable;
+  return attribute.usage == AttributeUsage::kRestriction ? 1 : kNoValue;
+}
+
+}  // namespace
+
+FeatureValues::FeatureValues(BuildContext& build, const NetworkSource& source) : build_(build), source_(source) {
+  for (const NetworkAttribute& attribute : build.schema().attributes) {
+    const Evaluator* along = attribute.EvaluatorFor(source, EdgeDirection::kAlong);
+    const Evaluator* against = attribute.EvaluatorFor(source, EdgeDirection::kAgainst);
+    const Origin origin = OriginOf(attribute, along);
+    origins_.push_back({origin, against == along ? origin : OriginOf(attribute, against)});
+  }
+}
+
+FeatureValues::Origin FeatureValues::OriginOf(const NetworkAttribute& attribute, const Evaluator* evaluator) {
+  if (const auto* constant = std::get_if<ConstantEvaluator>(evaluator)) return {InDataType(attribute, constant->value)};
+  if (std::get_if<UnsupportedEvaluator>(evaluator)) return {CautiousValue(attribute)};
+  const auto* field = std::get_if<FieldEvaluator>(evaluator);
+  if (!field) return {};
+
+  Series series{&attribute, expression::FieldExpression(field->expression), {}, {}};
+  const Table& table = build_.TableOf(source_);
+  for (const std::wstring& name : series.expression.fields()) {
+    const bool is_shape = EqualsNoCase(name, kShapeLengthField) || EqualsNoCase(name, table.ShapeFieldName());
+    series.fields.push_back(is_shape ? kShapeLength : table.FieldIndex(name));
+  }
+  series_.push_back(std::move(series));
+  return {.series = static_cast<int>(series_.size()) - 1};
+}
+
+void FeatureValues::Add(const Row& row, const Geometry* shape) {
+  for (Series& series : series_) series.values.push_back(Evaluate(series, row, shape));
+}
+
+double FeatureValues::Evaluate(const Series& series, const Row& row, const Geometry* shape) {
+  const NetworkAttribute& attribute = *series.attribute;
+  arguments_.clear();
+  for (const int field : series.fields) {
+    arguments_.push_back(field == kShapeLength ? Value(LengthOf(shape, attribute.units)) : ToValue(row.Value(field)));
+  }
+  try {
+    return ToAttributeValue(attribute, series.expression.Evaluate(arguments_));
+  } catch (const ExpressionError& error) {
+    build_.ReportError(source_.name, row.Id(), Format(L"The attribute \"{}\" cannot be evaluated. {}", attribute.name, error.reason));
+    return CautiousValue(attribute);
+  }
+}
+
+/// In meters for an attribute that is no length, such as a time worked out from a speed.
+double FeatureValues::LengthOf(const Geometry* shape, Units units) const {
+  if (!shape) return 0;
+  const SpatialReference& reference = *build_.spatial_reference();
+  const bool climbs = build_.schema().elevation_model == ElevationModel::kZCoordinates && reference.IsProjected();
+  const double meters = climbs ? shape->Length(Metric::k3D) * reference.MetersPerUnit() : LengthInMeters(shape->Curve(), reference);
+  return IsLengthUnit(units) ? ConvertUnits(meters, Units::kMeters, units) : meters;
+}
+
+double FeatureValues::Of(const NetworkAttribute& attribute, bool against, uint32_t feature, double share) const {
+  const Origin& origin = origins_[attribute.id - 1][against];
+  if (origin.series < 0) return origin.constant;
+  const double value = series_[origin.series].values[feature];
+  return attribute.usage == AttributeUsage::kCost && value >= 0 ? value * share : value;
+}
+
+}  // namespace kovu::network_builder

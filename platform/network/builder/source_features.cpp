@@ -1,0 +1,135 @@
+#include "platform/network/builder/source_features.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/framework/text.h"
+
+namespace kovu::network_builder {
+namespace {
+
+constexpr size_t kMostTurnEdges = 50;
+
+class ShapeReader {
+ public:
+  ShapeReader(BuildContext& build, SourceFeatures& features)
+      : build_(build),
+        features_(features),
+        model_(build.schema().elevation_model),
+        from_field_(ElevationField(features.source.from_elevation_field)),
+        to_field_(ElevationField(features.source.to_elevation_field)),
+        needs_projection_(!build.TableOf(features.source).GetSpatialReference()->Equals(*build.spatial_reference())) {}
+
+  void Read(const Row& row) {
+    Ref<Geometry> shape = needs_projection_ ? row.ShapeCopy() : row.Shape();
+    if (!shape || shape->IsEmpty()) throw BadFeature{L"The geometry is empty."};
+    if (needs_projection_) shape->Project(build_.spatial_reference());
+    vertices_.assign(shape->Vertices().begin(), shape->Vertices().end());
+    if (!std::ranges::all_of(vertices_, [](const Vertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); })) {
+      throw BadFeature{L"The geometry has a coordinate that is not a number."};
+    }
+    SetElevations(row);
+    if (features_.source.element_type() == ElementType::kEdge) SetPositions(shape->Curve());
+
+    const auto offset = static_cast<uint32_t>(features_.vertices.size());
+    for (size_t part = 0; part < shape->PartCount(); ++part) {
+      features_.parts.push_back({features_.size(), offset + static_cast<uint32_t>(shape->Curve().PartBegin(part)),
+                                 offset + static_cast<uint32_t>(shape->Curve().PartEnd(part))});
+    }
+    features_.vertices.insert(features_.vertices.end(), vertices_.begin(), vertices_.end());
+    features_.oids.push_back(row.Id());
+    features_.values.Add(row, shape);
+  }
+
+ private:
+  int ElevationField(const std::wstring& name) const {
+    return model_ == ElevationModel::kFields && !name.empty() ? build_.TableOf(features_.source).FieldIndex(name) : -1;
+  }
+
+  /// Between its ends a line has an elevation only if both ends have the same one.
+  void SetElevations(const Row& row) {
+    if (model_ == ElevationModel::kZCoordinates) return;
+    const double from = from_field_ < 0 ? kNoOrdinate : row.Double(from_field_, kNoOrdinate);
+    const double to = to_field_ < 0 ? kNoOrdinate : row.Double(to_field_, kNoOrdinate);
+    for (Vertex& vertex : vertices_) vertex.z = from == to ? from : kNoOrdinate;
+    vertices_.back().z = to;
+    vertices_.front().z = from;
+  }
+
+  void SetPositions(CurveView curve) {
+    const bool climbs = model_ == ElevationModel::kZCoordinates && !build_.spatial_reference()->IsGeographic();
+    double length = 0;
+    for (size_t part = 0; part < curve.PartCount(); ++part) {
+      vertices_[curve.PartBegin(part)].m = length;
+      for (size_t i = curve.PartBegin(part) + 1; i < curve.PartEnd(part); ++i) {
+        length += climbs ? Distance3D(vertices_[i - 1], vertices_[i]) : Distance(vertices_[i - 1], vertices_[i]);
+        vertices_[i].m = length;
+      }
+    }
+    if (!std::isfinite(length)) throw BadFeature{L"The geometry is too long."};
+    if (length == 0) {
+      // A lift has no length, yet it joins two elevations.
+      if (Rise(vertices_.front(), vertices_.back()) == 0) throw BadFeature{L"The geometry has zero length."};
+      length = vertices_.back().m = 1;
+    }
+    for (Vertex& vertex : vertices_) vertex.m /= length;
+  }
+
+  BuildContext& build_;
+  SourceFeatures& features_;
+  ElevationModel model_;
+  int from_field_;
+  int to_field_;
+  bool needs_projection_;
+  std::vector<Vertex> vertices_;
+};
+
+class TurnReader {
+ public:
+  TurnReader(const Table& table, SourceFeatures& features) : features_(features), end_field_(table.FieldIndex(L"Edge1End")) {
+    for (int n = 1; n <= 2 || table.FindField(Format(L"Edge{}FID", n)) >= 0; ++n) {
+      const auto field = [&](std::wstring_view suffix) { return table.FieldIndex(Format(L"Edge{}{}", n, suffix)); };
+      edge_fields_.push_back({field(L"FCID"), field(L"FID"), field(L"Pos")});
+    }
+  }
+
+  void Read(const Row& row) {
+    const std::wstring end = ToUpper(row.Text(end_field_));
+    if (end != L"Y" && end != L"N") throw BadFeature{L"Edge1End is neither Y nor N."};
+    TurnFeature turn{end == L"Y", {}};
+    for (const EdgeFields& fields : edge_fields_) {
+      if (row.Int(fields.class_id) <= 0) break;
+      turn.steps.push_back({row.Int(fields.class_id), row.Int64(fields.oid, -1), row.Double(fields.position, 0.5)});
+    }
+    if (turn.steps.size() < 2 || turn.steps.size() > kMostTurnEdges) throw BadFeature{L"A turn has 2 to 50 edges."};
+    features_.turns.push_back(std::move(turn));
+    features_.oids.push_back(row.Id());
+    features_.values.Add(row, row.Shape());
+  }
+
+ private:
+  struct EdgeFields {
+    int class_id;
+    int oid;
+    int position;
+  };
+
+  SourceFeatures& features_;
+  int end_field_;
+  std::vector<EdgeFields> edge_fields_;
+};
+
+}  // namespace
+
+SourceFeatures::SourceFeatures(BuildContext& build, const NetworkSource& source) : source(source), values(build, source) {
+  Table& table = build.TableOf(source);
+  if (source.type == NetworkSourceType::kTurnFeature) {
+    TurnReader reader(table, *this);
+    ForEachRow(build, table, [&](const Row& row) { reader.Read(row); });
+  } else if (source.type != NetworkSourceType::kSystemJunction) {
+    ShapeReader reader(build, *this);
+    ForEachRow(build, table, [&](const Row& row) { reader.Read(row); });
+  }
+}
+
+}  // namespace kovu::network_builder

@@ -1,0 +1,112 @@
+#include "platform/network/builder/traffic_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/framework/text.h"
+
+namespace kovu::network_builder {
+namespace {
+
+using ProfileIndexes = std::unordered_map<int64_t, uint32_t>;
+
+ProfileIndexes AddProfiles(BuildContext& build, const HistoricalTraffic& traffic) {
+  const Ref<Table> table = build.workspace().OpenTable(traffic.profile_table);
+  const int first = table->FieldIndex(traffic.first_slice_field);
+  const int last = table->FieldIndex(traffic.last_slice_field);
+  if (last < first) {
+    throw HrException(E_INVALIDARG, Format(L"In \"{}\" the last time slice comes before the first.", traffic.profile_table));
+  }
+  ProfileIndexes indexes;
+  std::vector<double> factors;
+  ForEachRow(build, *table, [&](const Row& row) {
+    std::vector<double> profile;
+    for (int field = first; field <= last; ++field) profile.push_back(row.Double(field, 1));
+    if (!std::ranges::all_of(profile, [](double factor) { return factor > 0 && std::isfinite(factor); })) {
+      throw BadFeature{L"A speed factor is not greater than zero."};
+    }
+    indexes.emplace(row.Id(), indexes.size());
+    factors.insert(factors.end(), profile.begin(), profile.end());
+  });
+  build.graph().slices_per_profile = last - first + 1;
+  build.graph().speed_factors = build.Keep(std::move(factors));
+  return indexes;
+}
+
+class JoinReader {
+ public:
+  JoinReader(BuildContext& build, const HistoricalTraffic& traffic, const Table& table, ProfileIndexes profiles)
+      : build_(build),
+        graph_(build.graph()),
+        profiles_(std::move(profiles)),
+        class_field_(table.FieldIndex(L"EdgeFCID")),
+        oid_field_(table.FieldIndex(L"EdgeFID")),
+        from_field_(table.FieldIndex(L"EdgeFrmPos")),
+        to_field_(table.FieldIndex(L"EdgeToPos")),
+        minutes_field_(table.FieldIndex(traffic.free_flow_minutes_field)),
+        arc_traffic_(graph_.ArcCount(), kNoIndex) {
+    for (const std::wstring& name : traffic.day_profile_fields) day_fields_.push_back(table.FieldIndex(name));
+  }
+
+  /// A row serves the edges whose middle lies in its stretch, and shares its minutes among them by length.
+  void Read(const Row& row) {
+    const double from = row.Double(from_field_);
+    const double to = row.Double(to_field_, 1);
+    const double minutes = row.Double(minutes_field_, -1);
+    if (!(minutes >= 0) || !std::isfinite(minutes)) throw BadFeature{L"The free-flow minutes are missing or negative."};
+    const std::vector<uint32_t> week = ProfilesOf(row);
+    const size_t records_before = free_flow_minutes_.size();
+    for (const EdgeIndex edge : graph_.EdgesOfFeature(build_.EdgeSourceOfClass(row.Int(class_field_)), row.Int64(oid_field_))) {
+      const double middle = (graph_.edge_from[edge] + graph_.edge_to[edge]) / 2;
+      if (!(middle >= std::min(from, to) && middle < std::max(from, to))) continue;
+      arc_traffic_[graph_.ArcOf(edge, to < from)] = static_cast<uint32_t>(free_flow_minutes_.size());
+      free_flow_minutes_.push_back(minutes * (graph_.edge_to[edge] - graph_.edge_from[edge]) / std::abs(to - from));
+      day_profiles_.insert(day_profiles_.end(), week.begin(), week.end());
+    }
+    if (free_flow_minutes_.size() == records_before) throw BadFeature{L"The row matches no edge of the network."};
+  }
+
+  void Store() {
+    graph_.arc_traffic = build_.Keep(std::move(arc_traffic_));
+    graph_.free_flow_minutes = build_.Keep(std::move(free_flow_minutes_));
+    graph_.day_profiles = build_.Keep(std::move(day_profiles_));
+  }
+
+ private:
+  std::vector<uint32_t> ProfilesOf(const Row& row) const {
+    std::vector<uint32_t> week;
+    for (const int field : day_fields_) {
+      const auto profile = profiles_.find(row.Int64(field, -1));
+      if (profile == profiles_.end() && !row.IsNull(field)) {
+        throw BadFeature{Format(L"There is no usable profile {}.", row.Int64(field))};
+      }
+      week.push_back(profile == profiles_.end() ? kNoIndex : profile->second);
+    }
+    return week;
+  }
+
+  BuildContext& build_;
+  Graph& graph_;
+  ProfileIndexes profiles_;
+  int class_field_;
+  int oid_field_;
+  int from_field_;
+  int to_field_;
+  int minutes_field_;
+  std::vector<int> day_fields_;
+  std::vector<uint32_t> arc_traffic_;
+  std::vector<double> free_flow_minutes_;
+  std::vector<uint32_t> day_profiles_;
+};
+
+}  // namespace
+
+void AddTraffic(BuildContext& build, const HistoricalTraffic& traffic) {
+  const Ref<Table> table = build.workspace().OpenTable(traffic.join_table);
+  JoinReader reader(build, traffic, *table, AddProfiles(build, traffic));
+  ForEachRow(build, *table, [&](const Row& row) { reader.Read(row); });
+  reader.Store();
+}
+
+}  // namespace kovu::network_builder

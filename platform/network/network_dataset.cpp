@@ -1,0 +1,241 @@
+#include "platform/network/network_dataset.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
+#include "platform/network/builder/graph_builder.h"
+#include "platform/network/builder/source_classes.h"
+#include "platform/network/graph_file.h"
+#include "platform/network/template/network_template.h"
+#include "platform/store/catalog.h"
+
+namespace kovu {
+namespace {
+
+Ref<Dataset> OpenRecord(Workspace& workspace, const DatasetRecord& record) { return Make<NetworkDataset>(workspace, record); }
+
+[[maybe_unused]] const bool kRegistered = (RegisterDatasetOpener(DatasetType::kNetworkDataset, OpenRecord), true);
+
+/// The schema without what the build does not read.
+NetworkSchema BuiltPart(NetworkSchema schema) {
+  schema.travel_modes.clear();
+  schema.default_travel_mode.clear();
+  schema.directions.reset();
+  schema.properties.clear();
+  for (NetworkSource& source : schema.sources) {
+    source.locatable = true;
+    source.properties.clear();
+    source.directions.reset();
+  }
+  return schema;
+}
+
+std::vector<std::wstring> TablesReadByBuild(const NetworkSchema& schema) {
+  std::vector<std::wstring> names;
+  for (const NetworkSource& source : schema.sources) {
+    if (source.type != NetworkSourceType::kSystemJunction) names.push_back(source.name);
+  }
+  if (schema.traffic) names.insert(names.end(), {schema.traffic->join_table, schema.traffic->profile_table});
+  return names;
+}
+
+DatasetRecord RecordOf(const NetworkSchema& schema, const std::wstring& feature_dataset, const BuildRecord& build) {
+  return {DatasetType::kNetworkDataset, schema.name, feature_dataset, FromUtf8(WriteNetworkTemplate(schema)), build.ToText()};
+}
+
+}  // namespace
+
+NetworkDataset::NetworkDataset(Workspace& workspace, const DatasetRecord& record) : workspace_(&workspace) { Adopt(record); }
+
+NetworkDataset::~NetworkDataset() = default;
+
+void NetworkDataset::Adopt(const DatasetRecord& record) {
+  if (!schema_ || record.definition != definition_) {
+    schema_ = std::make_shared<const NetworkSchema>(ReadNetworkTemplate(ToUtf8(record.definition)));
+    definition_ = record.definition;
+    source_tables_.assign(schema_->sources.size(), nullptr);
+  }
+  id_ = record.id;
+  feature_dataset_ = record.feature_dataset;
+  build_ = BuildRecord::FromText(record.state);
+  graph_file_ = build_.hash != 0 ? GraphFile::Open(BuildFiles(*workspace_, id_).GraphPath(build_.hash)) : nullptr;
+  values_once_ = std::make_unique<std::once_flag>();
+  values_.reset();
+}
+
+bool NetworkDataset::Refresh() {
+  const std::optional<DatasetRecord> record = workspace_->FindRecord(schema_->name);
+  if (!record) {
+    throw HrException(store_error::kDatasetNotFound, Format(L"The network dataset \"{}\" no longer exists.", CatalogPath()));
+  }
+  if (record->definition == definition_ && BuildRecord::FromText(record->state).hash == build_.hash) return false;
+  Adopt(*record);
+  return true;
+}
+
+void NetworkDataset::Store(const NetworkSchema& schema, const BuildRecord& build) {
+  workspace_->PutRecord(RecordOf(schema, feature_dataset_, build));
+}
+
+void NetworkDataset::UpdateSchema(NetworkSchema schema) {
+  schema.Rename(schema_->name);
+  schema.Complete();
+  schema = network_builder::ReadTemplateFor(*workspace_, WriteNetworkTemplate(schema));
+  EditScope edit(workspace_);
+  Refresh();
+  Store(schema, BuiltPart(schema) == BuiltPart(*schema_) ? build_ : BuildRecord());
+  edit.Commit();
+  Refresh();
+}
+
+void NetworkDataset::Build(TrackCancel* track_cancel) {
+  if (!schema_->buildable) {
+    throw HrException(kNetworkNotBuildable, Format(L"The network dataset \"{}\" cannot be built.", CatalogPath()));
+  }
+  EditScope edit(workspace_);
+  Refresh();
+  BuildRecord build = BuildRecord::Begin(build_.hash);
+  for (const std::wstring& name : TablesReadByBuild(*schema_)) {
+    const Ref<Table> table = workspace_->OpenTable(name);
+    table->TrackChanges();
+    build.change_stamps[name] = table->ChangeStamp();
+  }
+  const network_builder::BuiltNetwork built = network_builder::BuildGraph(*workspace_, *schema_, build.hash, track_cancel);
+
+  const BuildFiles files(*workspace_, id_);
+  files.RemoveAllBut(build_.hash);
+  try {
+    WriteFile(files.GraphPath(build.hash), {reinterpret_cast<const char*>(built.graph.data()), built.graph.size()});
+    if (!built.errors.empty()) WriteFile(files.ErrorPath(build.hash), ToUtf8(built.errors));
+    Store(*schema_, build);
+    edit.Commit();
+  } catch (...) {
+    files.Remove(build.hash);
+    throw;
+  }
+  // An edit session around this one may still be undone, and then the earlier build is needed again.
+  if (!workspace_->IsBeingEdited()) files.Remove(build_.hash);
+  Refresh();
+}
+
+void NetworkDataset::Delete() {
+  EditScope edit(workspace_);
+  Dataset::Delete();
+  const std::wstring junctions = schema_->SystemJunctionName();
+  if (workspace_->Contains(junctions)) workspace_->DeleteDataset(junctions);
+  const BuildFiles files(*workspace_, id_);
+  files.RemoveAllBut(build_.hash);
+  edit.Commit();
+  if (!workspace_->IsBeingEdited()) files.Remove(build_.hash);
+}
+
+Ref<NetworkDescription> NetworkDataset::Describe() const {
+  const Ref<NetworkDescription> description = Make<NetworkDescription>(*schema_);
+  description->catalog_path = CatalogPath();
+  description->spatial_reference = GetSpatialReference();
+  description->extent = Extent();
+  description->state = State();
+  description->build_time = build_.time;
+  description->build_hash = build_.hash;
+  return description;
+}
+
+Ref<Table> NetworkDataset::SourceTable(int32_t source_id) const {
+  const NetworkSource& source = schema_->Source(source_id);
+  Ref<Table>& table = source_tables_[source.id - 1];
+  if (!table) table = workspace_->OpenTable(source.name);
+  return table;
+}
+
+const NetworkSource* NetworkDataset::SourceOfClass(int32_t class_id) const {
+  for (const NetworkSource& source : schema_->sources) {
+    if (SourceTable(source.id)->ClassId() == class_id) return &source;
+  }
+  return nullptr;
+}
+
+Ref<SpatialReference> NetworkDataset::GetSpatialReference() const { return SourceTable(1)->GetSpatialReference(); }
+
+Envelope NetworkDataset::Extent() const {
+  Envelope extent;
+  for (const NetworkSource& source : schema_->sources) {
+    if (source.type == NetworkSourceType::kEdgeFeature || source.type == NetworkSourceType::kJunctionFeature) {
+      extent.Add(SourceTable(source.id)->Extent());
+    }
+  }
+  return extent;
+}
+
+NetworkState NetworkDataset::State() const {
+  if (build_.hash == 0) return NetworkState::kEmpty;
+  for (const auto& [name, stamp] : build_.change_stamps) {
+    const Ref<Table> table = workspace_->FindTable(name);
+    if (!table || table->ChangeStamp() != stamp) return NetworkState::kStale;
+  }
+  return NetworkState::kBuilt;
+}
+
+std::filesystem::path NetworkDataset::BuildErrorFile() const { return BuildFiles(*workspace_, id_).ErrorPath(build_.hash); }
+
+const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
+  if (!graph_file_) {
+    throw HrException(kNetworkNotBuilt, Format(L"The network dataset \"{}\" has not been built.", schema_->name));
+  }
+  std::call_once(*values_once_, [&] { values_ = std::make_shared<AttributeValues>(graph_file_->Load(), schema_); });
+  return values_;
+}
+
+int64_t NetworkDataset::ElementCount(ElementType type) const {
+  if (!graph_file_) return 0;
+  return type == ElementType::kJunction ? graph().JunctionCount() : type == ElementType::kEdge ? graph().EdgeCount() : graph().TurnCount();
+}
+
+Turn NetworkDataset::TurnOfFeature(int32_t source_id, int64_t oid) const {
+  const TurnIndex turn = graph().TurnOfFeature(source_id, oid);
+  return turn == kNoIndex ? Turn() : Turn(graph(), turn);
+}
+
+std::vector<Edge> NetworkDataset::EdgesOfFeature(int32_t source_id, int64_t oid) const {
+  const Graph& g = graph();
+  std::vector<Edge> edges;
+  for (const EdgeIndex edge : g.EdgesOfFeature(source_id, oid)) edges.emplace_back(g, g.along_arc[edge]);
+  return edges;
+}
+
+Edge NetworkDataset::EdgeAt(int32_t source_id, int64_t oid, double position) const {
+  const Graph& g = graph();
+  const EdgeIndex edge = g.EdgeAt(source_id, oid, position);
+  return edge == kNoIndex ? Edge() : Edge(g, g.along_arc[edge]);
+}
+
+Ref<NetworkDataset> OpenNetworkDataset(std::wstring_view path) {
+  const Ref<NetworkDataset> network = As<NetworkDataset>(OpenDataset(path));
+  if (!network) throw HrException(store_error::kDatasetNotFound, Format(L"\"{}\" is no network dataset.", path));
+  return network;
+}
+
+Ref<NetworkDataset> OpenNetworkDataset(Workspace& workspace, std::wstring_view name) {
+  return Require<NetworkDataset>(workspace.OpenDataset(name, DatasetType::kNetworkDataset));
+}
+
+Ref<NetworkDataset> CreateNetworkDatasetFromTemplate(const FeatureDataset& feature_dataset, std::string_view xml) {
+  const Ref<Workspace> workspace = feature_dataset.GetWorkspace();
+  const NetworkSchema schema = network_builder::ReadTemplateFor(*workspace, xml);
+  EditScope edit(workspace);
+  if (workspace->Contains(schema.name)) {
+    throw HrException(store_error::kAlreadyExists, Format(L"The dataset \"{}\" already exists.", schema.name));
+  }
+  workspace->PutRecord(RecordOf(schema, feature_dataset.Name(), {}));
+  network_builder::CreateSystemJunctionClass(feature_dataset, schema);
+  edit.Commit();
+  return OpenNetworkDataset(*workspace, schema.name);
+}
+
+Ref<NetworkDataset> CreateNetworkDataset(const FeatureDataset& feature_dataset, NetworkSchema schema) {
+  schema.Complete();
+  return CreateNetworkDatasetFromTemplate(feature_dataset, WriteNetworkTemplate(schema));
+}
+
+}  // namespace kovu

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/network/attribute_values.h"
+#include "platform/network/build_record.h"
+#include "platform/network/errors.h"
+#include "platform/network/forward_star.h"
+#include "platform/network/network_description.h"
+#include "platform/store/workspace.h"
+
+namespace kovu {
+
+class GraphFile;
+class TrackCancel;
+
+/// An open network dataset. It keeps the build that it found on opening, until it is built or refreshed itself, and it
+/// reads the graph only when that is first needed. Each opening gives a new object with its own parameter values.
+///
+/// Like its workspace it serves one thread at a time, but the schema, the graph, the values and the look-ups of
+/// elements may be used from many. What needs the graph throws kNetworkNotBuilt for a network that was never built.
+class NetworkDataset final : public Object, public Dataset {
+ public:
+  /// See OpenNetworkDataset and CreateNetworkDataset.
+  NetworkDataset(Workspace& workspace, const DatasetRecord& record);
+  ~NetworkDataset() override;
+
+  CatalogEntry Entry() const override { return {DatasetType::kNetworkDataset, schema_->name, feature_dataset_}; }
+  Ref<Workspace> GetWorkspace() const override { return workspace_; }
+  /// The system junction class and the graph file go with it.
+  void Delete() override;
+
+  /// Its number in the workspace.
+  int32_t Id() const { return id_; }
+
+  /// Sources, attributes, travel modes and so on.
+  const NetworkSchema& schema() const { return *schema_; }
+  /// A new data element.
+  Ref<NetworkDescription> Describe() const;
+  /// Stores a changed schema under the same name. The build is kept if only travel modes, directions, properties or
+  /// what is locatable changed; otherwise the network is empty until it is built again.
+  void UpdateSchema(NetworkSchema schema);
+
+  /// The feature class of a source, kept open.
+  Ref<Table> SourceTable(int32_t source_id) const;
+  /// The source whose feature class has this class ID; null when there is none.
+  const NetworkSource* SourceOfClass(int32_t class_id) const;
+  /// That of the first source; never null.
+  Ref<SpatialReference> GetSpatialReference() const;
+  /// Of the edge and junction sources as they are now.
+  Envelope Extent() const;
+
+  /// Asks each source whether it has changed.
+  NetworkState State() const;
+  int64_t BuildTime() const { return build_.time; }
+  uint32_t BuildHash() const { return build_.hash; }
+  /// The features that the build skipped, one a line. The file exists only if there were any.
+  std::filesystem::path BuildErrorFile() const;
+  /// Whether the search engine can serve the network.
+  bool SupportsSearchEngine() const { return build_.hash != 0; }
+
+  /// Builds the whole network from its sources, in one transaction or as part of the open edit session. When it fails
+  /// or is cancelled (E_ABORT) the earlier build stays. Parameter values return to their defaults.
+  void Build(TrackCancel* track_cancel = nullptr);
+  /// Moves on to what has been built or stored since this was opened, and says whether there was anything.
+  bool Refresh();
+
+  const Graph& graph() const { return values().graph(); }
+  /// Attribute values, time zones and time conversion, under the current parameter values.
+  const AttributeValues& values() const { return *LoadedValues(); }
+  std::shared_ptr<const AttributeValues> SharedValues() const { return LoadedValues(); }
+  /// See AttributeValues::SetParameterValues. Nobody may be reading values meanwhile.
+  void SetParameterValues(std::span<const NetworkParameterValue> values) { LoadedValues()->SetParameterValues(values); }
+
+  Ref<ForwardStar> CreateForwardStar() { return Make<ForwardStar>(this); }
+
+  /// Also the largest ID of the kind. 0 for a network that was never built.
+  int64_t ElementCount(ElementType type) const;
+  /// Whether a search can meet a turn, implicit or not.
+  bool HasTurns() const { return graph().TurnCount() > 0 || values().HasImplicitTurns(); }
+
+  /// Throw kInvalidElementId when there is no such element.
+  Junction JunctionById(ElementId id) const { return Junction::ById(graph(), id); }
+  Edge EdgeById(ElementId id, EdgeDirection direction = EdgeDirection::kAlong) const { return Edge::ById(graph(), id, direction); }
+  Turn TurnById(ElementId id) const { return Turn::ById(graph(), id); }
+
+  /// The elements of a source feature; none when the build did not take it in. Edges come in order along the feature
+  /// and in its direction.
+  Junction JunctionOfFeature(int32_t source_id, int64_t oid) const { return {graph(), graph().JunctionOfFeature(source_id, oid)}; }
+  Turn TurnOfFeature(int32_t source_id, int64_t oid) const;
+  std::vector<Edge> EdgesOfFeature(int32_t source_id, int64_t oid) const;
+  /// The first edge that holds a position on the feature, its ends included.
+  Edge EdgeAt(int32_t source_id, int64_t oid, double position) const;
+
+ private:
+  void Adopt(const DatasetRecord& record);
+  void Store(const NetworkSchema& schema, const BuildRecord& build);
+  const std::shared_ptr<AttributeValues>& LoadedValues() const;
+
+  Ref<Workspace> workspace_;
+  int32_t id_ = 0;
+  std::wstring feature_dataset_;
+  std::wstring definition_;
+  std::shared_ptr<const NetworkSchema> schema_;
+  BuildRecord build_;
+  std::shared_ptr<GraphFile> graph_file_;
+  mutable std::vector<Ref<Table>> source_tables_;
+  mutable std::unique_ptr<std::once_flag> values_once_;
+  mutable std::shared_ptr<AttributeValues> values_;
+};
+
+/// By catalog path, such as "city.lms/main/Streets_ND". Throws an error that names the path.
+Ref<NetworkDataset> OpenNetworkDataset(std::wstring_view path);
+Ref<NetworkDataset> OpenNetworkDataset(Workspace& workspace, std::wstring_view name);
+
+/// Creates a network, not yet built, and its system junction class. Throws TemplateError for a fault in the template,
+/// a table or field that the database lacks included.
+Ref<NetworkDataset> CreateNetworkDatasetFromTemplate(const FeatureDataset& feature_dataset, std::string_view xml);
+/// The schema need not be complete; see NetworkSchema::Complete.
+Ref<NetworkDataset> CreateNetworkDataset(const FeatureDataset& feature_dataset, NetworkSchema schema);
+
+}  // namespace kovu

@@ -1,0 +1,45 @@
+#include "platform/network/network_description.h"
+
+#include "platform/com/class_registry.h"
+#include "platform/framework/object_stream.h"
+#include "platform/framework/text.h"
+#include "platform/network/template/network_template.h"
+
+namespace kovu {
+namespace {
+
+constexpr int16_t kVersion = 1;
+
+const ClassTable kClasses(L"kovuNetwork", {Creatable<NetworkDescription>(), Creatable<TravelMode>()});
+
+}  // namespace
+
+std::vector<Ref<TravelMode>> NetworkDescription::TravelModeObjects() const {
+  std::vector<Ref<TravelMode>> objects;
+  for (const TravelModeSettings& mode : travel_modes) objects.push_back(Make<TravelMode>(mode));
+  return objects;
+}
+
+void NetworkDescription::Save(ObjectStream& stream) const {
+  stream.WriteVersion(kVersion);
+  stream.Write(FromUtf8(WriteNetworkTemplate(*this)), catalog_path, spatial_reference);
+  stream.Write(extent.xmin, extent.ymin, extent.xmax, extent.ymax, state, build_time, build_hash);
+}
+
+void NetworkDescription::Load(ObjectStream& stream) {
+  stream.ReadVersion(kVersion);
+  schema() = ReadNetworkTemplate(ToUtf8(stream.Read<std::wstring>()));
+  stream.Read(catalog_path, spatial_reference);
+  stream.Read(extent.xmin, extent.ymin, extent.xmax, extent.ymax, state, build_time, build_hash);
+}
+
+void NetworkDescription::Serialize(XMLSerializeData& data) const {
+  WriteNetworkTemplate(*this, data.SetType(kClass.name).Element().AddChild(kTemplateRoot));
+}
+
+void NetworkDescription::Deserialize(const XMLSerializeData& data) {
+  const XmlNode root = data.Element().Child(kTemplateRoot);
+  schema() = ReadNetworkTemplate(root ? root : data.Element());
+}
+
+}  // namespace kovu

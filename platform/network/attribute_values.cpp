@@ -22,23 +22,34 @@ double NumberOf(const Variant& value) {
 /// Nothing when the operator is no comparison.
 std::optional<bool> Compare(FunctionOperator op, double a, double b) {
   switch (op) {
-    case FunctionOperator::kLess: return a < b;
-    case FunctionOperator::kLessOrEqual: return a <= b;
-    case FunctionOperator::kEqual: return a == b;
-    case FunctionOperator::kNotEqual: return a < b || a > b;
-    case FunctionOperator::kGreaterOrEqual: return a >= b;
-    case FunctionOperator::kGreater: return a > b;
-    default: return std::nullopt;
+    case FunctionOperator::kLess:
+      return a < b;
+    case FunctionOperator::kLessOrEqual:
+      return a <= b;
+    case FunctionOperator::kEqual:
+      return a == b;
+    case FunctionOperator::kNotEqual:
+      return a < b || a > b;
+    case FunctionOperator::kGreaterOrEqual:
+      return a >= b;
+    case FunctionOperator::kGreater:
+      return a > b;
+    default:
+      return std::nullopt;
   }
 }
 
 double Calculate(FunctionOperator op, double a, double b) {
   if (std::isnan(b)) return a;
   switch (op) {
-    case FunctionOperator::kAdd: return a + b;
-    case FunctionOperator::kSubtract: return a - b;
-    case FunctionOperator::kMultiply: return a * b;
-    default: return a / b;
+    case FunctionOperator::kAdd:
+      return a + b;
+    case FunctionOperator::kSubtract:
+      return a - b;
+    case FunctionOperator::kMultiply:
+      return a * b;
+    default:
+      return a / b;
   }
 }
 
@@ -51,7 +62,8 @@ double ApplyFunction(FunctionOperator op, double operand, double argument, bool 
 
 TurnCategory CategoryOf(const Graph& graph, const TurnDelayEvaluator& delays, Arc from, Arc to) {
   const double clockwise = std::remainder(graph.start_azimuth[to] - graph.EndAzimuth(from), 360);
-  if (to == graph.opposite[from] || std::abs(clockwise) >= 180 - delays.reverse_angle / 2) return TurnCategory::kReverse;
+  if (to == graph.opposite[from] || std::abs(clockwise) >= 180 - delays.reverse_angle / 2)
+    return TurnCategory::kReverse;
   if (std::abs(clockwise) <= delays.straight_angle / 2) return TurnCategory::kStraight;
   return clockwise > 0 ? TurnCategory::kRight : TurnCategory::kLeft;
 }
@@ -71,15 +83,17 @@ struct AttributeValues::Zones {
 };
 
 BadParameterValue::BadParameterValue(const NetworkParameterValue& value)
-    : HrException(E_INVALIDARG, Format(L"The parameter \"{}\" of the attribute \"{}\" does not exist or cannot take this value.",
-                                       value.parameter_name, value.attribute_name)),
+    : HrException(E_INVALIDARG,
+                  Format(L"The parameter \"{}\" of the attribute \"{}\" does not exist or cannot take this value.",
+                         value.parameter_name, value.attribute_name)),
       attribute_name(value.attribute_name),
       parameter_name(value.parameter_name) {}
 
 AttributeValues::AttributeValues(std::shared_ptr<const Graph> graph, std::shared_ptr<const NetworkSchema> schema)
     : graph_(std::move(graph)), schema_(std::move(schema)), zones_(std::make_shared<Zones>()) {
   if (graph_->attributes.size() != schema_->attributes.size() || graph_->source_count != schema_->sources.size()) {
-    throw HrException(kGraphFileDamaged, L"The network's graph file does not fit its description. Rebuild the network dataset.");
+    throw HrException(kGraphFileDamaged,
+                      L"The network's graph file does not fit its description. Rebuild the network dataset.");
   }
   if (const NetworkAttribute* hierarchy = schema_->HierarchyAttribute()) hierarchy_id_ = hierarchy->id;
   if (const NetworkAttribute* zone = schema_->FindAttribute(schema_->time_zone_attribute)) time_zone_id_ = zone->id;
@@ -129,7 +143,9 @@ void AttributeValues::MakePlans() {
 AttributeValues::Plan AttributeValues::MakePlan(const NetworkAttribute& attribute, ElementType type) const {
   const AttributeColumns& columns = graph_->attributes[attribute.id - 1];
   Plan plan;
-  plan.column = type == ElementType::kJunction ? columns.junctions : type == ElementType::kEdge ? columns.arcs : columns.turns;
+  plan.column = type == ElementType::kJunction ? columns.junctions
+                : type == ElementType::kEdge   ? columns.arcs
+                                               : columns.turns;
   plan.is_cost = attribute.usage == AttributeUsage::kCost;
   plan.units_per_second = IsTimeUnit(attribute.units) ? 1 / SecondsPerUnit(attribute.units) : 0;
   for (const NetworkSource& source : schema_->sources) {
@@ -146,16 +162,20 @@ AttributeValues::Plan AttributeValues::MakePlan(const NetworkAttribute& attribut
 
 AttributeValues::Step AttributeValues::MakeStep(const NetworkAttribute& attribute, const Evaluator* evaluator) const {
   if (const auto* constant = std::get_if<ConstantEvaluator>(evaluator)) return {.argument = constant->value};
-  if (const auto* delays = std::get_if<TurnDelayEvaluator>(evaluator)) return {.kind = Step::Kind::kTurnDelay, .delays = delays};
+  if (const auto* delays = std::get_if<TurnDelayEvaluator>(evaluator))
+    return {.kind = Step::Kind::kTurnDelay, .delays = delays};
   if (const auto* traffic = std::get_if<TrafficEvaluator>(evaluator)) {
     const NetworkAttribute& neutral = schema_->Attribute(traffic->time_neutral_attribute);
-    return {.kind = Step::Kind::kTraffic, .operand_id = neutral.id, .argument = ConvertUnits(1, neutral.units, attribute.units)};
+    return {.kind = Step::Kind::kTraffic,
+            .operand_id = neutral.id,
+            .argument = ConvertUnits(1, neutral.units, attribute.units)};
   }
   if (const auto* function = std::get_if<FunctionEvaluator>(evaluator)) {
     return {.kind = Step::Kind::kFunction,
             .operand_id = schema_->Attribute(function->attribute).id,
             .op = function->op,
-            .argument = function->parameter.empty() ? function->value : NumberOf(ParameterValue(attribute.id, function->parameter))};
+            .argument = function->parameter.empty() ? function->value
+                                                    : NumberOf(ParameterValue(attribute.id, function->parameter))};
   }
   return {};
 }
@@ -175,7 +195,8 @@ double AttributeValues::ComputeArcValue(const Plan& plan, Arc arc, double share,
   if (neutral < 0) return kNotTraversable;
   const uint32_t record = when.IsGiven() && !graph_->arc_traffic.empty() ? graph_->arc_traffic[arc] : kNoIndex;
   if (record == kNoIndex) return neutral * step.argument;
-  const double minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, graph_->free_flow_minutes[record] * share, when);
+  const double minutes =
+      MinutesInTraffic(*graph_, *schema_->traffic, record, graph_->free_flow_minutes[record] * share, when);
   return minutes * 60 * plan.units_per_second;
 }
 
@@ -184,7 +205,8 @@ double AttributeValues::ArcFunctionValue(const Plan& plan, const Step& step, Arc
 
   const double timeless = ArcValue(step.operand_id, arc);
   const double whole = ApplyFunction(step.op, timeless, step.argument, true);
-  if (whole < 0 || !when.IsGiven() || !PlanOf(step.operand_id, ElementType::kEdge).is_cost) return plan.ShareOf(whole, share);
+  if (whole < 0 || !when.IsGiven() || !PlanOf(step.operand_id, ElementType::kEdge).is_cost)
+    return plan.ShareOf(whole, share);
   if (step.op == FunctionOperator::kMultiply || step.op == FunctionOperator::kDivide) {
     // Scaling the length rather than the result keeps the cost first in, first out.
     return ArcValue(step.operand_id, arc, Calculate(step.op, share, step.argument), when);
@@ -197,10 +219,12 @@ double AttributeValues::TurnValue(int32_t attribute_id, TurnIndex turn) const {
   if (plan.steps.empty()) return plan.column[turn];
   const Step& step = plan.steps[StepIndex(graph_->turn_source[turn])];
   switch (step.kind) {
-    case Step::Kind::kFunction: return ApplyFunction(step.op, TurnValue(step.operand_id, turn), step.argument, plan.is_cost);
+    case Step::Kind::kFunction:
+      return ApplyFunction(step.op, TurnValue(step.operand_id, turn), step.argument, plan.is_cost);
     case Step::Kind::kTurnDelay:
       return TurnDelay(plan, *step.delays, graph_->ArcsOfTurn(turn).front(), graph_->ArcsOfTurn(turn).back());
-    default: return plan.column[turn];
+    default:
+      return plan.column[turn];
   }
 }
 
@@ -210,8 +234,10 @@ double AttributeValues::ImplicitTurnValue(int32_t attribute_id, Arc from, Arc to
   switch (step.kind) {
     case Step::Kind::kFunction:
       return ApplyFunction(step.op, ImplicitTurnValue(step.operand_id, from, to), step.argument, plan.is_cost);
-    case Step::Kind::kTurnDelay: return TurnDelay(plan, *step.delays, from, to);
-    default: return step.argument;
+    case Step::Kind::kTurnDelay:
+      return TurnDelay(plan, *step.delays, from, to);
+    default:
+      return step.argument;
   }
 }
 
@@ -247,10 +273,14 @@ double AttributeValues::Value(Edge edge, int32_t attribute_id, double from, doub
 Variant AttributeValues::ToVariant(int32_t attribute_id, double value) const {
   if (std::isnan(value)) return Variant::Null();
   switch (schema_->Attribute(attribute_id).data_type) {
-    case AttributeDataType::kInteger: return Variant(value).ChangeType(VT_I4);
-    case AttributeDataType::kFloat: return static_cast<float>(value);
-    case AttributeDataType::kBoolean: return value != 0;
-    default: return value;
+    case AttributeDataType::kInteger:
+      return Variant(value).ChangeType(VT_I4);
+    case AttributeDataType::kFloat:
+      return static_cast<float>(value);
+    case AttributeDataType::kBoolean:
+      return value != 0;
+    default:
+      return value;
   }
 }
 
@@ -273,7 +303,8 @@ bool AttributeValues::IsConstantOnImplicitTurns(int32_t attribute_id, double val
 bool AttributeValues::DependsOnTime(int32_t attribute_id, ElementType type) const {
   CheckAttributeId(attribute_id);
   return std::ranges::any_of(PlanOf(attribute_id, type).steps, [&](const Step& step) {
-    return step.kind == Step::Kind::kTraffic || (step.kind == Step::Kind::kFunction && DependsOnTime(step.operand_id, type));
+    return step.kind == Step::Kind::kTraffic ||
+           (step.kind == Step::Kind::kFunction && DependsOnTime(step.operand_id, type));
   });
 }
 
@@ -301,10 +332,12 @@ const TimeZone& AttributeValues::Zone(int32_t zone_id) const {
   return zones_->by_id[zone_id - 1];
 }
 
-double AttributeValues::UtcToLocal(int32_t zone_id, double utc) const { return zone_id == 0 ? utc : Zone(zone_id).ToLocal(utc); }
+double AttributeValues::UtcToLocal(int32_t zone_id, double utc) const {
+  return zone_id == 0 ? utc : Zone(zone_id).ToLocal({utc}).days;
+}
 
 double AttributeValues::LocalToUtc(int32_t zone_id, double local) const {
-  return zone_id == 0 ? local : Zone(zone_id).ToUtc(local);
+  return zone_id == 0 ? local : Zone(zone_id).ToUtc({local}).days;
 }
 
 }  // namespace kovu

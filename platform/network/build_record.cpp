@@ -48,7 +48,9 @@ std::wstring BuildRecord::ToText() const {
 BuildFiles::BuildFiles(Workspace& workspace, int32_t network_id)
     : prefix_(workspace.SideFile(Format(L"network-{}-", network_id))) {}
 
-std::filesystem::path BuildFiles::GraphPath(uint32_t hash) const { return fmt::format("{}{:08x}.graph", prefix_.native(), hash); }
+std::filesystem::path BuildFiles::GraphPath(uint32_t hash) const {
+  return fmt::format("{}{:08x}.graph", prefix_.native(), hash);
+}
 
 std::filesystem::path BuildFiles::ErrorPath(uint32_t hash) const {
   return fmt::format("{}{:08x}.errors.txt", prefix_.native(), hash);
@@ -62,7 +64,8 @@ void BuildFiles::Remove(uint32_t hash) const {
 
 void BuildFiles::RemoveAllBut(uint32_t hash) const {
   std::error_code ignored;
-  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(prefix_.parent_path(), ignored)) {
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(prefix_.parent_path(), ignored)) {
     const std::string& path = entry.path().native();
     if (!path.starts_with(prefix_.native())) continue;
     const auto found = static_cast<uint32_t>(std::strtoul(path.c_str() + prefix_.native().size(), nullptr, 16));

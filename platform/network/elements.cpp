@@ -9,7 +9,8 @@ namespace kovu {
 namespace {
 
 uint32_t IndexOf(ElementId id, uint32_t count, std::wstring_view kind) {
-  if (id < 1 || id > count) throw HrException(kInvalidElementId, Format(L"The network has no {} with the ID {}.", kind, id));
+  if (id < 1 || id > count)
+    throw HrException(kInvalidElementId, Format(L"The network has no {} with the ID {}.", kind, id));
   return static_cast<uint32_t>(id - 1);
 }
 

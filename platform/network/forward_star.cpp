@@ -24,7 +24,8 @@ void ForwardStar::AddRestriction(int32_t attribute_id) {
 }
 
 void ForwardStar::SetHierarchyAttribute(int32_t attribute_id) {
-  if (attribute_id != -1) RequireUsage(values_->schema().Attribute(attribute_id), AttributeUsage::kHierarchy, L"hierarchy");
+  if (attribute_id != -1)
+    RequireUsage(values_->schema().Attribute(attribute_id), AttributeUsage::kHierarchy, L"hierarchy");
   hierarchy_id_ = attribute_id;
 }
 
@@ -46,7 +47,8 @@ void ForwardStar::QueryAdjacencies(Junction junction, Edge arrival, Edge pending
   const Graph& g = graph();
   result.items.clear();
   result.depends_on_arrival = false;
-  const Arc banned_u_turn = arrival && !g.AllowsUTurn(u_turn_policy_, junction.index()) ? g.opposite[arrival.arc()] : kNoIndex;
+  const Arc banned_u_turn =
+      arrival && !g.AllowsUTurn(u_turn_policy_, junction.index()) ? g.opposite[arrival.arc()] : kNoIndex;
 
   for (const Arc leaving : g.ArcsFrom(junction.index())) {
     const Arc arc = forward_ ? leaving : g.opposite[leaving];
@@ -78,8 +80,9 @@ bool ForwardStar::IsArcRestricted(Arc arc) const {
 }
 
 bool ForwardStar::IsRestricted(Junction junction) const {
-  return barriers_.IsJunctionBlocked(junction.index()) ||
-         std::ranges::any_of(restrictions_, [&](int32_t id) { return values_->JunctionValue(id, junction.index()) != 0; });
+  return barriers_.IsJunctionBlocked(junction.index()) || std::ranges::any_of(restrictions_, [&](int32_t id) {
+           return values_->JunctionValue(id, junction.index()) != 0;
+         });
 }
 
 bool ForwardStar::IsRestricted(Edge edge) const {
@@ -108,7 +111,8 @@ double ForwardStar::FractionAfter(Edge edge, int32_t attribute_id, double start,
     const double from = std::max(start, stretch.from);
     const double at_from = Value(edge, attribute_id, start, from);
     if (amount <= at_from) return from;
-    const double before_to = Value(edge, attribute_id, start, stretch.to) - Value(edge, attribute_id, stretch.to, stretch.to);
+    const double before_to =
+        Value(edge, attribute_id, start, stretch.to) - Value(edge, attribute_id, stretch.to, stretch.to);
     if (amount <= before_to) return from + (stretch.to - from) * (amount - at_from) / (before_to - at_from);
   }
   return 1;

@@ -22,7 +22,8 @@ Graph::Graph(std::span<const std::byte> bytes) : GraphArrays(DecodeGraph(bytes))
 
 TurnIndex Graph::LookUpTurn(std::span<const TurnKey> keys, Arc began, Arc arrival, Arc next) {
   const auto key = std::ranges::lower_bound(keys, TurnKey{arrival, next, began, 0});
-  return key != keys.end() && key->arrival == arrival && key->next == next && key->began == began ? key->turn : kNoIndex;
+  return key != keys.end() && key->arrival == arrival && key->next == next && key->began == began ? key->turn
+                                                                                                  : kNoIndex;
 }
 
 std::ranges::iota_view<EdgeIndex, EdgeIndex> Graph::EdgesOfFeature(int32_t source_id, int64_t oid) const {

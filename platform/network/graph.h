@@ -192,7 +192,6 @@ class Graph : public GraphArrays {
 
  private:
   static TurnIndex LookUpTurn(std::span<const TurnKey> keys, Arc began, Arc arrival, Arc next);
-
 };
 
 }  // namespace kovu

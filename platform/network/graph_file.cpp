@@ -30,7 +30,7 @@ std::shared_ptr<GraphFile> GraphFile::Open(const std::filesystem::path& path) {
 GraphFile::GraphFile(std::filesystem::path path) : path_(std::move(path)) {
   const int descriptor = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return;
-  if (struct stat status {}; fstat(descriptor, &status) == 0) {
+  if (struct stat status{}; fstat(descriptor, &status) == 0) {
     void* address = mmap(nullptr, status.st_size, PROT_READ, MAP_SHARED, descriptor, 0);
     if (address != MAP_FAILED) bytes_ = {static_cast<std::byte*>(address), static_cast<size_t>(status.st_size)};
   }
@@ -44,8 +44,9 @@ GraphFile::~GraphFile() {
 std::shared_ptr<const Graph> GraphFile::Load() {
   const std::scoped_lock lock(mutex_);
   if (bytes_.empty()) {
-    throw HrException(kGraphFileDamaged,
-                      Format(L"The network's graph file \"{}\" cannot be read. Rebuild the network dataset.", PathText(path_)));
+    throw HrException(
+        kGraphFileDamaged,
+        Format(L"The network's graph file \"{}\" cannot be read. Rebuild the network dataset.", PathText(path_)));
   }
   if (!graph_) {
     madvise(bytes_.data(), bytes_.size(), MADV_POPULATE_READ);  // One call instead of a fault for every few pages.

@@ -168,7 +168,8 @@ void ExpectBelow(std::span<const uint32_t> indexes, size_t limit, uint32_t bias 
 
 void ExpectOffsets(std::span<const uint32_t> offsets, size_t count, size_t total, uint32_t least_step) {
   Expect(offsets.size() == count + 1 && offsets.front() == 0 && offsets.back() == total);
-  Expect(std::ranges::adjacent_find(offsets, [&](uint64_t a, uint64_t b) { return b < a + least_step; }) == offsets.end());
+  Expect(std::ranges::adjacent_find(offsets, [&](uint64_t a, uint64_t b) { return b < a + least_step; }) ==
+         offsets.end());
 }
 
 void ExpectSourceIds(const Column& column, size_t count, uint32_t source_count) {
@@ -223,7 +224,8 @@ GraphArrays DecodeGraph(std::span<const std::byte> bytes) {
   std::memcpy(&header, bytes.data(), sizeof header);
   Expect(header.magic == kMagic);
   if (header.version != kVersion) {
-    throw HrException(kGraphFileDamaged, L"The network's graph file is of another version. Rebuild the network dataset.");
+    throw HrException(kGraphFileDamaged,
+                      L"The network's graph file is of another version. Rebuild the network dataset.");
   }
   bytes = bytes.subspan(sizeof header);
   Expect(header.checksum == Checksum(bytes));

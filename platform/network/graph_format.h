@@ -13,8 +13,8 @@ namespace kovu {
 
 std::vector<std::byte> EncodeGraph(const GraphArrays& arrays);
 
-/// The result points into `bytes`, which must be aligned to eight. Throws kGraphFileDamaged unless the checksum fits and
-/// every index is in range.
+/// The result points into `bytes`, which must be aligned to eight. Throws kGraphFileDamaged unless the checksum fits
+/// and every index is in range.
 GraphArrays DecodeGraph(std::span<const std::byte> bytes);
 
 }  // namespace kovu

@@ -14,7 +14,9 @@
 namespace kovu {
 namespace {
 
-Ref<Dataset> OpenRecord(Workspace& workspace, const DatasetRecord& record) { return Make<NetworkDataset>(workspace, record); }
+Ref<Dataset> OpenRecord(Workspace& workspace, const DatasetRecord& record) {
+  return Make<NetworkDataset>(workspace, record);
+}
 
 [[maybe_unused]] const bool kRegistered = (RegisterDatasetOpener(DatasetType::kNetworkDataset, OpenRecord), true);
 
@@ -42,12 +44,15 @@ std::vector<std::wstring> TablesReadByBuild(const NetworkSchema& schema) {
 }
 
 DatasetRecord RecordOf(const NetworkSchema& schema, const std::wstring& feature_dataset, const BuildRecord& build) {
-  return {DatasetType::kNetworkDataset, schema.name, feature_dataset, FromUtf8(WriteNetworkTemplate(schema)), build.ToText()};
+  return {DatasetType::kNetworkDataset, schema.name, feature_dataset, FromUtf8(WriteNetworkTemplate(schema)),
+          build.ToText()};
 }
 
 }  // namespace
 
-NetworkDataset::NetworkDataset(Workspace& workspace, const DatasetRecord& record) : workspace_(&workspace) { Adopt(record); }
+NetworkDataset::NetworkDataset(Workspace& workspace, const DatasetRecord& record) : workspace_(&workspace) {
+  Adopt(record);
+}
 
 NetworkDataset::~NetworkDataset() = default;
 
@@ -68,7 +73,8 @@ void NetworkDataset::Adopt(const DatasetRecord& record) {
 bool NetworkDataset::Refresh() {
   const std::optional<DatasetRecord> record = workspace_->FindRecord(schema_->name);
   if (!record) {
-    throw HrException(store_error::kDatasetNotFound, Format(L"The network dataset \"{}\" no longer exists.", CatalogPath()));
+    throw HrException(store_error::kDatasetNotFound,
+                      Format(L"The network dataset \"{}\" no longer exists.", CatalogPath()));
   }
   if (record->definition == definition_ && BuildRecord::FromText(record->state).hash == build_.hash) return false;
   Adopt(*record);
@@ -102,7 +108,8 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
     table->TrackChanges();
     build.change_stamps[name] = table->ChangeStamp();
   }
-  const network_builder::BuiltNetwork built = network_builder::BuildGraph(*workspace_, *schema_, build.hash, track_cancel);
+  const network_builder::BuiltNetwork built =
+      network_builder::BuildGraph(*workspace_, *schema_, build.hash, track_cancel);
 
   const BuildFiles files(*workspace_, id_);
   files.RemoveAllBut(build_.hash);
@@ -177,7 +184,9 @@ NetworkState NetworkDataset::State() const {
   return NetworkState::kBuilt;
 }
 
-std::filesystem::path NetworkDataset::BuildErrorFile() const { return BuildFiles(*workspace_, id_).ErrorPath(build_.hash); }
+std::filesystem::path NetworkDataset::BuildErrorFile() const {
+  return BuildFiles(*workspace_, id_).ErrorPath(build_.hash);
+}
 
 const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
   if (!graph_file_) {
@@ -189,7 +198,9 @@ const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
 
 int64_t NetworkDataset::ElementCount(ElementType type) const {
   if (!graph_file_) return 0;
-  return type == ElementType::kJunction ? graph().JunctionCount() : type == ElementType::kEdge ? graph().EdgeCount() : graph().TurnCount();
+  return type == ElementType::kJunction ? graph().JunctionCount()
+         : type == ElementType::kEdge   ? graph().EdgeCount()
+                                        : graph().TurnCount();
 }
 
 Turn NetworkDataset::TurnOfFeature(int32_t source_id, int64_t oid) const {

@@ -88,12 +88,16 @@ class NetworkDataset final : public Object, public Dataset {
 
   /// Throw kInvalidElementId when there is no such element.
   Junction JunctionById(ElementId id) const { return Junction::ById(graph(), id); }
-  Edge EdgeById(ElementId id, EdgeDirection direction = EdgeDirection::kAlong) const { return Edge::ById(graph(), id, direction); }
+  Edge EdgeById(ElementId id, EdgeDirection direction = EdgeDirection::kAlong) const {
+    return Edge::ById(graph(), id, direction);
+  }
   Turn TurnById(ElementId id) const { return Turn::ById(graph(), id); }
 
   /// The elements of a source feature; none when the build did not take it in. Edges come in order along the feature
   /// and in its direction.
-  Junction JunctionOfFeature(int32_t source_id, int64_t oid) const { return {graph(), graph().JunctionOfFeature(source_id, oid)}; }
+  Junction JunctionOfFeature(int32_t source_id, int64_t oid) const {
+    return {graph(), graph().JunctionOfFeature(source_id, oid)};
+  }
   Turn TurnOfFeature(int32_t source_id, int64_t oid) const;
   std::vector<Edge> EdgesOfFeature(int32_t source_id, int64_t oid) const;
   /// The first edge that holds a position on the feature, its ends included.

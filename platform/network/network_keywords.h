@@ -13,8 +13,8 @@ inline constexpr Keyword<UTurnPolicy> kUTurnPolicyNames[] = {
 };
 
 inline constexpr Keyword<double> kRestrictionUsageKeywords[] = {
-    {L"PROHIBITED", kProhibited}, {L"AVOID_HIGH", 5.0}, {L"AVOID_MEDIUM", 2.0}, {L"AVOID_LOW", 1.3},
-    {L"PREFER_LOW", 0.8}, {L"PREFER_MEDIUM", 0.5}, {L"PREFER_HIGH", 0.2},
+    {L"PROHIBITED", kProhibited}, {L"AVOID_HIGH", 5.0},    {L"AVOID_MEDIUM", 2.0}, {L"AVOID_LOW", 1.3},
+    {L"PREFER_LOW", 0.8},         {L"PREFER_MEDIUM", 0.5}, {L"PREFER_HIGH", 0.2},
 };
 
 }  // namespace kovu

@@ -36,7 +36,9 @@ bool HasEvaluator(const NetworkAttribute& attribute, Predicate predicate) {
 
 }  // namespace
 
-std::vector<std::wstring> FieldEvaluator::FieldNames() const { return expression::FieldExpression(expression).fields(); }
+std::vector<std::wstring> FieldEvaluator::FieldNames() const {
+  return expression::FieldExpression(expression).fields();
+}
 
 std::optional<Variant> AttributeParameter::Convert(Variant value) const {
   if (!value.HasValue()) return Variant::Null();
@@ -69,7 +71,8 @@ const Evaluator* NetworkAttribute::DefaultEvaluator(ElementType type) const {
 }
 
 bool NetworkAttribute::HasUnsupportedEvaluator(std::optional<UnsupportedEvaluator::Kind> kind) const {
-  return HasEvaluator<UnsupportedEvaluator>(*this, [&](const auto& evaluator) { return !kind || evaluator.kind == kind; });
+  return HasEvaluator<UnsupportedEvaluator>(*this,
+                                            [&](const auto& evaluator) { return !kind || evaluator.kind == kind; });
 }
 
 bool NetworkAttribute::UsesScriptLanguage(std::wstring_view language) const {
@@ -82,7 +85,9 @@ bool NetworkAttribute::UsesTraffic() const {
   return HasEvaluator<TrafficEvaluator>(*this, [](const auto&) { return true; });
 }
 
-const NetworkSource* NetworkSchema::FindSource(std::wstring_view source_name) const { return FindNamed(sources, source_name); }
+const NetworkSource* NetworkSchema::FindSource(std::wstring_view source_name) const {
+  return FindNamed(sources, source_name);
+}
 
 const NetworkSource* NetworkSchema::FindSource(int32_t id) const { return FindNumbered(sources, id); }
 
@@ -97,7 +102,8 @@ const NetworkAttribute* NetworkSchema::FindAttribute(std::wstring_view attribute
 const NetworkAttribute* NetworkSchema::FindAttribute(int32_t id) const { return FindNumbered(attributes, id); }
 
 const NetworkAttribute* NetworkSchema::HierarchyAttribute() const {
-  return FindIf(attributes, [](const NetworkAttribute& attribute) { return attribute.usage == AttributeUsage::kHierarchy; });
+  return FindIf(attributes,
+                [](const NetworkAttribute& attribute) { return attribute.usage == AttributeUsage::kHierarchy; });
 }
 
 const TravelModeSettings* NetworkSchema::FindTravelMode(std::wstring_view mode_name) const {
@@ -135,15 +141,16 @@ void NetworkSchema::Complete() {
     junctions.name = SystemJunctionName();
     junctions.type = NetworkSourceType::kSystemJunction;
   }
-  std::ranges::stable_partition(sources, [](const NetworkSource& source) { return source.element_type() != ElementType::kTurn; });
-  for (int32_t id = 0; NetworkSource& source : sources) source.id = ++id;
-  for (int32_t id = 0; NetworkAttribute& attribute : attributes) {
+  std::ranges::stable_partition(
+      sources, [](const NetworkSource& source) { return source.element_type() != ElementType::kTurn; });
+  for (int32_t id = 0; NetworkSource & source : sources) source.id = ++id;
+  for (int32_t id = 0; NetworkAttribute & attribute : attributes) {
     attribute.id = ++id;
     if (attribute.usage != AttributeUsage::kRestriction) continue;
     attribute.data_type = AttributeDataType::kBoolean;
     if (attribute.FindParameter(kRestrictionUsageParameter)) continue;
-    attribute.parameters.insert(attribute.parameters.begin(),
-                                {std::wstring(kRestrictionUsageParameter), VT_R8, kProhibited, ParameterUsage::kRestrictionUsage});
+    attribute.parameters.insert(attribute.parameters.begin(), {std::wstring(kRestrictionUsageParameter), VT_R8,
+                                                               kProhibited, ParameterUsage::kRestrictionUsage});
   }
 }
 

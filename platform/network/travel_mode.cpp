@@ -14,7 +14,8 @@ void TravelMode::Save(ObjectStream& stream) const {
   stream.Write(name, type, description, impedance_attribute, time_attribute, distance_attribute, restrictions);
   stream.Write(use_hierarchy, u_turns, simplification_tolerance, simplification_units);
   stream.WriteCount(parameter_values.size());
-  for (const NetworkParameterValue& each : parameter_values) stream.Write(each.attribute_name, each.parameter_name, each.value);
+  for (const NetworkParameterValue& each : parameter_values)
+    stream.Write(each.attribute_name, each.parameter_name, each.value);
 }
 
 void TravelMode::Load(ObjectStream& stream) {
@@ -22,7 +23,8 @@ void TravelMode::Load(ObjectStream& stream) {
   stream.Read(name, type, description, impedance_attribute, time_attribute, distance_attribute, restrictions);
   stream.Read(use_hierarchy, u_turns, simplification_tolerance, simplification_units);
   parameter_values.resize(stream.ReadCount());
-  for (NetworkParameterValue& each : parameter_values) stream.Read(each.attribute_name, each.parameter_name, each.value);
+  for (NetworkParameterValue& each : parameter_values)
+    stream.Read(each.attribute_name, each.parameter_name, each.value);
 }
 
 void TravelMode::SerializeJSON(Json& object, const PropertySet*) const { object = ToJson(); }

@@ -99,7 +99,8 @@ TravelModeSettings TravelModeSettings::FromJson(const Json& json) {
   mode.impedance_attribute = RequiredText(json, L"impedanceAttributeName");
   for (const auto& [key, member] : kTextMembers) json.Read(key, mode.*member);
   json.Read(L"restrictionAttributeNames", mode.restrictions);
-  for (const Json& setting : json[L"attributeParameterValues"].items()) mode.parameter_values.push_back(SettingFromJson(setting));
+  for (const Json& setting : json[L"attributeParameterValues"].items())
+    mode.parameter_values.push_back(SettingFromJson(setting));
   json.Read(L"useHierarchy", mode.use_hierarchy);
   ReadKeyword(json, L"uturnAtJunctions", kUTurnPolicyNames, mode.u_turns);
   if (double tolerance = 0; json.Read(L"simplificationTolerance", tolerance)) mode.simplification_tolerance = tolerance;

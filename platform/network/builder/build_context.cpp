@@ -26,8 +26,10 @@ void BuildContext::ReportError(std::wstring_view table, int64_t oid, std::wstrin
 
 Column BuildContext::KeepColumn(std::vector<double> values) {
   if (values.empty()) return {};
-  if (std::ranges::all_of(values, [&](double value) { return value == values.front(); })) return {.constant = values.front()};
-  if (std::ranges::all_of(values, [](double value) { return value >= 0 && value <= 255 && value == std::floor(value); })) {
+  if (std::ranges::all_of(values, [&](double value) { return value == values.front(); }))
+    return {.constant = values.front()};
+  if (std::ranges::all_of(values,
+                          [](double value) { return value >= 0 && value <= 255 && value == std::floor(value); })) {
     return {.bytes = Keep(std::vector<uint8_t>(values.begin(), values.end())).data()};
   }
   return {.doubles = Keep(std::move(values)).data()};

@@ -50,7 +50,8 @@ class Connector {
         schema_(build.schema()),
         sources_(sources),
         tolerance_(build.spatial_reference()->XYTolerance()),
-        z_tolerance_(schema_.elevation_model == ElevationModel::kZCoordinates ? build.spatial_reference()->ZTolerance() : 0) {}
+        z_tolerance_(schema_.elevation_model == ElevationModel::kZCoordinates ? build.spatial_reference()->ZTolerance()
+                                                                              : 0) {}
 
   Topology Run() {
     for (const SourceFeatures& features : sources_) AddPorts(features);
@@ -69,7 +70,8 @@ class Connector {
   }
 
   static bool Overrides(const NetworkSource& source) {
-    return source.type == NetworkSourceType::kJunctionFeature && source.junction_connectivity == JunctionConnectivity::kOverride;
+    return source.type == NetworkSourceType::kJunctionFeature &&
+           source.junction_connectivity == JunctionConnectivity::kOverride;
   }
 
   bool Coincide(const Vertex& a, const Vertex& b) const {
@@ -94,7 +96,8 @@ class Connector {
       ports_.push_back({first, feature, Role::kEnd});
       for (const Vertex* vertex = first + 1; (any_vertex || overridden) && vertex < last; ++vertex) {
         const Vertex* previous = ports_.back().vertex;
-        const bool repeats = vertex->m == previous->m || vertex->m == last->m || (vertex - previous == 1 && Coincide(*vertex, *previous)) ||
+        const bool repeats = vertex->m == previous->m || vertex->m == last->m ||
+                             (vertex - previous == 1 && Coincide(*vertex, *previous)) ||
                              (last - vertex == 1 && Coincide(*vertex, *last));
         if (!repeats) ports_.push_back({vertex, feature, any_vertex ? Role::kInterior : Role::kOverriddenOnly});
       }
@@ -104,7 +107,8 @@ class Connector {
 
   bool Connects(const Port& a, const Port& b) const {
     if (!Coincide(*a.vertex, *b.vertex) || !ShareGroup(SourceOf(a), SourceOf(b))) return false;
-    return (a.role != Role::kOverriddenOnly || Overrides(SourceOf(b))) && (b.role != Role::kOverriddenOnly || Overrides(SourceOf(a)));
+    return (a.role != Role::kOverriddenOnly || Overrides(SourceOf(b))) &&
+           (b.role != Role::kOverriddenOnly || Overrides(SourceOf(a)));
   }
 
   /// Sorts the ports into upright strips as wide as the tolerance; neighbours lie in the same strip or the next.
@@ -170,14 +174,15 @@ class Connector {
       if (port.role == Role::kJunction || junction_of_port_[i] == kNoIndex) continue;
       if (start != kNoIndex) {
         const Vertex* from = ports_[start].vertex;
-        topology_.edges.push_back({port.feature, from->m, port.vertex->m, junction_of_port_[start], junction_of_port_[i],
-                                   Azimuth(from, port.vertex), Azimuth(port.vertex, from)});
+        topology_.edges.push_back({port.feature, from->m, port.vertex->m, junction_of_port_[start],
+                                   junction_of_port_[i], Azimuth(from, port.vertex), Azimuth(port.vertex, from)});
       }
       start = start != kNoIndex && port.role == Role::kEnd ? kNoIndex : i;
     }
   }
 
-  /// The heading of the first stretch, on the way from one vertex of a line to another, that is longer than the tolerance.
+  /// The heading of the first stretch, on the way from one vertex of a line to another, that is longer than the
+  /// tolerance.
   float Azimuth(const Vertex* from, const Vertex* to) const {
     const int step = to > from ? 1 : -1;
     const Vertex* next = from + step;
@@ -199,6 +204,8 @@ class Connector {
 
 }  // namespace
 
-Topology Connect(BuildContext& build, std::span<const SourceFeatures> sources) { return Connector(build, sources).Run(); }
+Topology Connect(BuildContext& build, std::span<const SourceFeatures> sources) {
+  return Connector(build, sources).Run();
+}
 
 }  // namespace kovu::network_builder

@@ -22,15 +22,19 @@ Value ToValue(const Variant& value) {
 
 double InDataType(const NetworkAttribute& attribute, double number) {
   switch (attribute.data_type) {
-    case AttributeDataType::kBoolean: return number != 0;
-    case AttributeDataType::kFloat: return static_cast<float>(number);
-    case AttributeDataType::kInteger: return std::nearbyint(number);
-    default: return number;
+    case AttributeDataType::kBoolean:
+      return number != 0;
+    case AttributeDataType::kFloat:
+      return static_cast<float>(number);
+    case AttributeDataType::kInteger:
+      return std::nearbyint(number);
+    default:
+      return number;
   }
 }
 
 double ToAttributeValue(const NetworkAttribute& attribute, const Value& value) {
-  if (attribute.data_type == AttributeDataType::kBoolean) return IsTrue(value);
+  if (attribute.data_type == AttributeDataType::kBoolean) return expression::IsTrue(value);
   if (std::holds_alternative<std::wstring>(value)) throw ExpressionError(L"The result is a text.");
   const double* number = std::get_if<double>(&value);
   if (!number && attribute.usage == AttributeUsage::kCost) throw ExpressionError(L"The result is None.");
@@ -86,7 +90,8 @@ double FeatureValues::Evaluate(const Series& series, const Row& row, const Geome
   try {
     return ToAttributeValue(attribute, series.expression.Evaluate(arguments_));
   } catch (const ExpressionError& error) {
-    build_.ReportError(source_.name, row.Id(), Format(L"The attribute \"{}\" cannot be evaluated. {}", attribute.name, error.reason));
+    build_.ReportError(source_.name, row.Id(),
+                       Format(L"The attribute \"{}\" cannot be evaluated. {}", attribute.name, error.reason));
     return CautiousValue(attribute);
   }
 }
@@ -96,7 +101,8 @@ double FeatureValues::LengthOf(const Geometry* shape, Units units) const {
   if (!shape) return 0;
   const SpatialReference& reference = *build_.spatial_reference();
   const bool climbs = build_.schema().elevation_model == ElevationModel::kZCoordinates && reference.IsProjected();
-  const double meters = climbs ? shape->Length(Metric::k3D) * reference.MetersPerUnit() : LengthInMeters(shape->Curve(), reference);
+  const double meters =
+      climbs ? shape->Length(Metric::k3D) * reference.MetersPerUnit() : LengthInMeters(shape->Curve(), reference);
   return IsLengthUnit(units) ? ConvertUnits(meters, Units::kMeters, units) : meters;
 }
 

@@ -44,7 +44,9 @@ class GraphBuilder {
   const SourceFeatures& SourceOf(FeatureRef feature) const { return sources_[feature.source_id - 1]; }
   int64_t OidOf(FeatureRef feature) const { return SourceOf(feature).oids[feature.feature]; }
   bool HasZ() const { return schema_.elevation_model == ElevationModel::kZCoordinates; }
-  double HeightOf(const JunctionDraft& junction) const { return HasZ() && !std::isnan(junction.point.z) ? junction.point.z : 0; }
+  double HeightOf(const JunctionDraft& junction) const {
+    return HasZ() && !std::isnan(junction.point.z) ? junction.point.z : 0;
+  }
 
   template <typename Range, typename Function>
   Column ColumnOf(const Range& items, Function function) {
@@ -71,13 +73,16 @@ class GraphBuilder {
 
   void AddJunctions() {
     const std::vector<JunctionDraft>& junctions = topology_.junctions;
-    graph_.junction_point = build_.Keep(Map(junctions, [](const auto& j) { return JunctionPoint{j.point.x, j.point.y}; }));
+    graph_.junction_point = build_.Keep(Map(junctions, [](const auto& j) {
+      return JunctionPoint{j.point.x, j.point.y};
+    }));
     graph_.junction_z = ColumnOf(junctions, [&](const auto& j) { return HeightOf(j); });
     graph_.junction_source = ColumnOf(junctions, [](const auto& j) { return j.feature.source_id; });
     graph_.junction_oid = build_.Keep(Map(junctions, [&](const auto& j) { return OidOf(j.feature); }));
     std::vector<JunctionIndex> order(junctions.size());
     std::iota(order.begin(), order.end(), 0);
-    std::ranges::sort(order, {}, [&](JunctionIndex j) { return std::pair(junctions[j].feature.source_id, graph_.junction_oid[j]); });
+    std::ranges::sort(
+        order, {}, [&](JunctionIndex j) { return std::pair(junctions[j].feature.source_id, graph_.junction_oid[j]); });
     graph_.junctions_by_feature = build_.Keep(std::move(order));
   }
 
@@ -144,7 +149,8 @@ class GraphBuilder {
 
 }  // namespace
 
-BuiltNetwork BuildGraph(Workspace& workspace, const NetworkSchema& schema, uint32_t build_hash, TrackCancel* track_cancel) {
+BuiltNetwork BuildGraph(Workspace& workspace, const NetworkSchema& schema, uint32_t build_hash,
+                        TrackCancel* track_cancel) {
   BuildContext build(workspace, schema, track_cancel);
   GraphBuilder(build).Run();
   ThrowIfCancelled(track_cancel);

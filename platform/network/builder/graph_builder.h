@@ -20,6 +20,7 @@ struct BuiltNetwork {
 };
 
 /// Builds a network from its sources and fills its system junction class anew. Call it inside an edit session.
-BuiltNetwork BuildGraph(Workspace& workspace, const NetworkSchema& schema, uint32_t build_hash, TrackCancel* track_cancel);
+BuiltNetwork BuildGraph(Workspace& workspace, const NetworkSchema& schema, uint32_t build_hash,
+                        TrackCancel* track_cancel);
 
 }  // namespace kovu::network_builder

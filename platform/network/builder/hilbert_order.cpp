@@ -30,11 +30,14 @@ void SortJunctionsByPlace(Topology& topology) {
   Envelope bounds;
   for (const JunctionDraft& junction : topology.junctions) bounds.Add(junction.point);
   const double side = std::max(bounds.Width(), bounds.Height());
-  const auto cell = [&](double offset) { return offset < side ? static_cast<uint32_t>(offset / side * (kSide - 1)) : kSide - 1; };
+  const auto cell = [&](double offset) {
+    return offset < side ? static_cast<uint32_t>(offset / side * (kSide - 1)) : kSide - 1;
+  };
 
   std::vector<std::pair<uint64_t, JunctionIndex>> order;
   for (const JunctionDraft& junction : topology.junctions) {
-    order.emplace_back(DistanceAlongCurve(cell(junction.point.x - bounds.xmin), cell(junction.point.y - bounds.ymin)), order.size());
+    order.emplace_back(DistanceAlongCurve(cell(junction.point.x - bounds.xmin), cell(junction.point.y - bounds.ymin)),
+                       order.size());
   }
   std::ranges::sort(order);
 

@@ -22,7 +22,8 @@ void RequireShapes(const Table& table, GeometryType type, std::wstring_view kind
 }  // namespace
 
 NetworkSchema ReadTemplateFor(Workspace& workspace, std::string_view xml) {
-  NetworkSchema schema = ReadNetworkTemplate(xml, [&](std::wstring_view table) { return FieldNamesOf(workspace, table); });
+  NetworkSchema schema =
+      ReadNetworkTemplate(xml, [&](std::wstring_view table) { return FieldNamesOf(workspace, table); });
   for (const NetworkSource& source : schema.sources) {
     if (source.type == NetworkSourceType::kEdgeFeature) {
       RequireShapes(*workspace.OpenTable(source.name), GeometryType::kPolyline, L"line");
@@ -41,7 +42,8 @@ void CreateSystemJunctionClass(const FeatureDataset& feature_dataset, const Netw
     if (geometry.spatial_reference || source.type == NetworkSourceType::kSystemJunction) continue;
     geometry.spatial_reference = feature_dataset.GetWorkspace()->OpenTable(source.name)->GetSpatialReference();
   }
-  feature_dataset.CreateTable({.name = schema.SystemJunctionName(), .fields = {MakeIdField(), MakeShapeField(geometry)}});
+  feature_dataset.CreateTable(
+      {.name = schema.SystemJunctionName(), .fields = {MakeIdField(), MakeShapeField(geometry)}});
 }
 
 }  // namespace kovu::network_builder

@@ -86,7 +86,8 @@ class ShapeReader {
 
 class TurnReader {
  public:
-  TurnReader(const Table& table, SourceFeatures& features) : features_(features), end_field_(table.FieldIndex(L"Edge1End")) {
+  TurnReader(const Table& table, SourceFeatures& features)
+      : features_(features), end_field_(table.FieldIndex(L"Edge1End")) {
     for (int n = 1; n <= 2 || table.FindField(Format(L"Edge{}FID", n)) >= 0; ++n) {
       const auto field = [&](std::wstring_view suffix) { return table.FieldIndex(Format(L"Edge{}{}", n, suffix)); };
       edge_fields_.push_back({field(L"FCID"), field(L"FID"), field(L"Pos")});
@@ -121,7 +122,8 @@ class TurnReader {
 
 }  // namespace
 
-SourceFeatures::SourceFeatures(BuildContext& build, const NetworkSource& source) : source(source), values(build, source) {
+SourceFeatures::SourceFeatures(BuildContext& build, const NetworkSource& source)
+    : source(source), values(build, source) {
   Table& table = build.TableOf(source);
   if (source.type == NetworkSourceType::kTurnFeature) {
     TurnReader reader(table, *this);

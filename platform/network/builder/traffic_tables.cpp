@@ -16,7 +16,8 @@ ProfileIndexes AddProfiles(BuildContext& build, const HistoricalTraffic& traffic
   const int first = table->FieldIndex(traffic.first_slice_field);
   const int last = table->FieldIndex(traffic.last_slice_field);
   if (last < first) {
-    throw HrException(E_INVALIDARG, Format(L"In \"{}\" the last time slice comes before the first.", traffic.profile_table));
+    throw HrException(E_INVALIDARG,
+                      Format(L"In \"{}\" the last time slice comes before the first.", traffic.profile_table));
   }
   ProfileIndexes indexes;
   std::vector<double> factors;
@@ -57,7 +58,8 @@ class JoinReader {
     if (!(minutes >= 0) || !std::isfinite(minutes)) throw BadFeature{L"The free-flow minutes are missing or negative."};
     const std::vector<uint32_t> week = ProfilesOf(row);
     const size_t records_before = free_flow_minutes_.size();
-    for (const EdgeIndex edge : graph_.EdgesOfFeature(build_.EdgeSourceOfClass(row.Int(class_field_)), row.Int64(oid_field_))) {
+    for (const EdgeIndex edge :
+         graph_.EdgesOfFeature(build_.EdgeSourceOfClass(row.Int(class_field_)), row.Int64(oid_field_))) {
       const double middle = (graph_.edge_from[edge] + graph_.edge_to[edge]) / 2;
       if (!(middle >= std::min(from, to) && middle < std::max(from, to))) continue;
       arc_traffic_[graph_.ArcOf(edge, to < from)] = static_cast<uint32_t>(free_flow_minutes_.size());

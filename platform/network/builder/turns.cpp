@@ -26,7 +26,8 @@ class TurnBuilder {
       for (uint32_t i = 0; i < features.turns.size(); ++i) Resolve({features.source.id, i}, features.turns[i]);
     }
     std::set<std::vector<Arc>> seen;
-    Drop(L"Another turn follows the same edges.", [&](const TurnDraft& turn) { return !seen.insert(turn.arcs).second; });
+    Drop(L"Another turn follows the same edges.",
+         [&](const TurnDraft& turn) { return !seen.insert(turn.arcs).second; });
     SetFlags();
     Drop(L"One of the turn's interior edges is the first or last edge of a turn.", [&](const TurnDraft& turn) {
       return std::ranges::any_of(turn.Interior(), [&](Arc arc) { return flags_[arc] != kArcInsideTurn; });
@@ -50,8 +51,10 @@ class TurnBuilder {
     std::vector<Arc> arcs;
     for (const TurnStep& step : turn.steps) {
       const EdgeIndex edge = graph_.EdgeAt(build_.EdgeSourceOfClass(step.class_id), step.oid, step.position);
-      if (edge == kNoIndex) return Report(feature, Format(L"Edge {} of the turn is not in the network.", arcs.size() + 1));
-      const bool against = arcs.empty() ? !turn.leaves_by_end : graph_.Tail(graph_.along_arc[edge]) != graph_.head[arcs.back()];
+      if (edge == kNoIndex)
+        return Report(feature, Format(L"Edge {} of the turn is not in the network.", arcs.size() + 1));
+      const bool against =
+          arcs.empty() ? !turn.leaves_by_end : graph_.Tail(graph_.along_arc[edge]) != graph_.head[arcs.back()];
       const Arc arc = graph_.ArcOf(edge, against);
       if (!arcs.empty() && graph_.Tail(arc) != graph_.head[arcs.back()]) {
         return Report(feature, Format(L"Edge {} of the turn does not connect to the edge before it.", arcs.size() + 1));

@@ -11,8 +11,9 @@ Value Truth(bool value) { return value ? 1.0 : 0.0; }
 
 double NumberOf(const Value& value) {
   if (const double* number = std::get_if<double>(&value)) return *number;
-  throw ExpressionError(std::holds_alternative<std::monostate>(value) ? L"A number is needed, but the value is None."
-                                                                      : L"A number is needed, but the value is a text.");
+  throw ExpressionError(std::holds_alternative<std::monostate>(value)
+                            ? L"A number is needed, but the value is None."
+                            : L"A number is needed, but the value is a text.");
 }
 
 bool BothTexts(const Value& a, const Value& b) {
@@ -29,25 +30,39 @@ double Arithmetic(Op op, double a, double b) {
     throw ExpressionError(L"Division by zero.");
   }
   switch (op) {
-    case Op::kAdd: return a + b;
-    case Op::kSubtract: return a - b;
-    case Op::kMultiply: return a * b;
-    case Op::kDivide: return a / b;
-    case Op::kFloorDivide: return std::floor(a / b);
-    case Op::kModulo: return a - b * std::floor(a / b);
-    default: return std::pow(a, b);
+    case Op::kAdd:
+      return a + b;
+    case Op::kSubtract:
+      return a - b;
+    case Op::kMultiply:
+      return a * b;
+    case Op::kDivide:
+      return a / b;
+    case Op::kFloorDivide:
+      return std::floor(a / b);
+    case Op::kModulo:
+      return a - b * std::floor(a / b);
+    default:
+      return std::pow(a, b);
   }
 }
 
 Value Binary(Op op, const Value& a, const Value& b) {
   switch (op) {
-    case Op::kEqual: return Truth(a == b);
-    case Op::kNotEqual: return Truth(a != b);
-    case Op::kLess: return Truth(Order(a, b) < 0);
-    case Op::kLessOrEqual: return Truth(Order(a, b) <= 0);
-    case Op::kGreater: return Truth(Order(a, b) > 0);
-    case Op::kGreaterOrEqual: return Truth(Order(a, b) >= 0);
-    default: break;
+    case Op::kEqual:
+      return Truth(a == b);
+    case Op::kNotEqual:
+      return Truth(a != b);
+    case Op::kLess:
+      return Truth(Order(a, b) < 0);
+    case Op::kLessOrEqual:
+      return Truth(Order(a, b) <= 0);
+    case Op::kGreater:
+      return Truth(Order(a, b) > 0);
+    case Op::kGreaterOrEqual:
+      return Truth(Order(a, b) >= 0);
+    default:
+      break;
   }
   if (op == Op::kAdd && BothTexts(a, b)) return std::get<std::wstring>(a) + std::get<std::wstring>(b);
   const double result = Arithmetic(op, NumberOf(a), NumberOf(b));
@@ -62,19 +77,30 @@ class Interpreter {
   Value Of(const Node& node) const {
     const std::vector<Node>& operands = node.operands;
     switch (node.op) {
-      case Op::kLiteral: return node.literal;
-      case Op::kField: return fields_[node.field];
-      case Op::kList: throw ExpressionError(L"A list can only follow \"in\" or be given to min or max.");
-      case Op::kConditional: return Of(operands[IsTrue(Of(operands[1])) ? 0 : 2]);
+      case Op::kLiteral:
+        return node.literal;
+      case Op::kField:
+        return fields_[node.field];
+      case Op::kList:
+        throw ExpressionError(L"A list can only follow \"in\" or be given to min or max.");
+      case Op::kConditional:
+        return Of(operands[IsTrue(Of(operands[1])) ? 0 : 2]);
       case Op::kOr:
-      case Op::kAnd: return ShortCircuit(node);
-      case Op::kNot: return Truth(!IsTrue(Of(operands[0])));
-      case Op::kIn: return Truth(IsIn(Of(operands[0]), operands[1]));
+      case Op::kAnd:
+        return ShortCircuit(node);
+      case Op::kNot:
+        return Truth(!IsTrue(Of(operands[0])));
+      case Op::kIn:
+        return Truth(IsIn(Of(operands[0]), operands[1]));
       case Op::kMin:
-      case Op::kMax: return Extreme(node);
-      case Op::kAbs: return std::abs(NumberOf(Of(operands[0])));
-      case Op::kRound: return Rounded(operands);
-      default: return Binary(node.op, Of(operands[0]), Of(operands[1]));
+      case Op::kMax:
+        return Extreme(node);
+      case Op::kAbs:
+        return std::abs(NumberOf(Of(operands[0])));
+      case Op::kRound:
+        return Rounded(operands);
+      default:
+        return Binary(node.op, Of(operands[0]), Of(operands[1]));
     }
   }
 
@@ -120,6 +146,8 @@ bool IsTrue(const Value& value) {
   return text != nullptr && !text->empty();
 }
 
-Value FieldExpression::Evaluate(std::span<const Value> field_values) const { return Interpreter(field_values).Of(*root_); }
+Value FieldExpression::Evaluate(std::span<const Value> field_values) const {
+  return Interpreter(field_values).Of(*root_);
+}
 
 }  // namespace kovu::expression

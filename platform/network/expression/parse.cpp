@@ -20,20 +20,24 @@ struct Spelling {
 };
 
 // A spelling comes before those that begin it.
-constexpr Spelling kComparisons[] = {{L"==", Op::kEqual}, {L"!=", Op::kNotEqual}, {L"<=", Op::kLessOrEqual},
-                                     {L">=", Op::kGreaterOrEqual}, {L"<", Op::kLess}, {L">", Op::kGreater}, {L"in", Op::kIn}};
+constexpr Spelling kComparisons[] = {
+    {L"==", Op::kEqual}, {L"!=", Op::kNotEqual}, {L"<=", Op::kLessOrEqual}, {L">=", Op::kGreaterOrEqual},
+    {L"<", Op::kLess},   {L">", Op::kGreater},   {L"in", Op::kIn}};
 constexpr Spelling kOrs[] = {{L"or", Op::kOr}};
 constexpr Spelling kAnds[] = {{L"and", Op::kAnd}};
 constexpr Spelling kSums[] = {{L"+", Op::kAdd}, {L"-", Op::kSubtract}};
-constexpr Spelling kProducts[] = {{L"*", Op::kMultiply}, {L"//", Op::kFloorDivide}, {L"/", Op::kDivide}, {L"%", Op::kModulo}};
+constexpr Spelling kProducts[] = {
+    {L"*", Op::kMultiply}, {L"//", Op::kFloorDivide}, {L"/", Op::kDivide}, {L"%", Op::kModulo}};
 
 struct Function : Spelling {
   size_t least_arguments;
   size_t most_arguments;
 };
 
-constexpr Function kFunctions[] = {{{L"min", Op::kMin}, 1, kMaxNodes}, {{L"max", Op::kMax}, 1, kMaxNodes},
-                                   {{L"abs", Op::kAbs}, 1, 1}, {{L"round", Op::kRound}, 1, 2}};
+constexpr Function kFunctions[] = {{{L"min", Op::kMin}, 1, kMaxNodes},
+                                   {{L"max", Op::kMax}, 1, kMaxNodes},
+                                   {{L"abs", Op::kAbs}, 1, 1},
+                                   {{L"round", Op::kRound}, 1, 2}};
 
 bool IsWordCharacter(wchar_t c) { return std::iswalnum(c) || c == L'_'; }
 
@@ -81,7 +85,8 @@ class Parser {
   bool Accept(std::wstring_view token) {
     SkipBlanks();
     if (!rest_.starts_with(token)) return false;
-    if (IsWordCharacter(token.back()) && rest_.size() > token.size() && IsWordCharacter(rest_[token.size()])) return false;
+    if (IsWordCharacter(token.back()) && rest_.size() > token.size() && IsWordCharacter(rest_[token.size()]))
+      return false;
     rest_.remove_prefix(token.size());
     return true;
   }
@@ -207,7 +212,8 @@ class Parser {
     const std::wstring_view name = rest_.substr(0, end);
     rest_.remove_prefix(end + 1);
     const size_t index =
-        std::ranges::find_if(fields_, [&](const std::wstring& field) { return EqualsNoCase(field, name); }) - fields_.begin();
+        std::ranges::find_if(fields_, [&](const std::wstring& field) { return EqualsNoCase(field, name); }) -
+        fields_.begin();
     if (index == fields_.size()) fields_.emplace_back(name);
     return {.op = Op::kField, .field = index};
   }
@@ -233,7 +239,9 @@ class Parser {
   }
 
   Node Number() {
-    const auto after_digits = [&](size_t from) { return std::min(rest_.find_first_not_of(L"0123456789.", from), rest_.size()); };
+    const auto after_digits = [&](size_t from) {
+      return std::min(rest_.find_first_not_of(L"0123456789.", from), rest_.size());
+    };
     size_t end = after_digits(0);
     if (end > 0 && end + 1 < rest_.size() && std::towlower(rest_[end]) == L'e') {
       const size_t digits = end + (rest_[end + 1] == L'-' || rest_[end + 1] == L'+' ? 2 : 1);
@@ -252,6 +260,7 @@ class Parser {
 
 }  // namespace
 
-FieldExpression::FieldExpression(std::wstring_view text) : root_(std::make_shared<Node>(Parser(text, fields_).Whole())) {}
+FieldExpression::FieldExpression(std::wstring_view text)
+    : root_(std::make_shared<Node>(Parser(text, fields_).Whole())) {}
 
 }  // namespace kovu::expression

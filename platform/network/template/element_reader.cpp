@@ -19,14 +19,16 @@ void Element::Read(XmlNode node, const Visitor& visit) {
   for (const auto& [attribute, value] : node.Attributes()) {
     element.RequireKnown(node, L"attribute", attribute, element.known_attributes_);
   }
-  for (const XmlNode child : node.Children()) element.RequireKnown(child, L"element", child.Name(), element.known_children_);
+  for (const XmlNode child : node.Children())
+    element.RequireKnown(child, L"element", child.Name(), element.known_children_);
 }
 
 void Element::RequireKnown(XmlNode where, std::wstring_view kind, const std::wstring& found,
                            const std::vector<std::wstring>& known) const {
   if (Contains(known, found)) return;
   const std::wstring expected = known.empty() ? L"none" : L"one of: " + Join(known, L", ");
-  throw TemplateError(where.Line(), Format(L"The {} \"{}\" is unknown in <{}>; expected {}.", kind, found, name_, expected));
+  throw TemplateError(where.Line(),
+                      Format(L"The {} \"{}\" is unknown in <{}>; expected {}.", kind, found, name_, expected));
 }
 
 void Element::ForEach(const std::vector<std::wstring_view>& names, const Visitor& visit) {
@@ -80,7 +82,8 @@ std::vector<int32_t> Element::PositiveIntegers(std::wstring_view attribute, std:
   for (const std::wstring& word : Split(*text, L' ')) {
     if (word.empty()) continue;
     const int64_t number = ParseInteger(word).value_or(0);
-    if (number < 1 || !std::in_range<int32_t>(number)) Fail(Format(L"{}=\"{}\": expected whole numbers from 1.", attribute, *text));
+    if (number < 1 || !std::in_range<int32_t>(number))
+      Fail(Format(L"{}=\"{}\": expected whole numbers from 1.", attribute, *text));
     numbers.push_back(static_cast<int32_t>(number));
   }
   return numbers;
@@ -100,7 +103,8 @@ std::wstring NameChecker::Field(const Element& where, std::wstring_view table, s
   return field;
 }
 
-std::wstring ReadAttributeName(Element& element, std::wstring_view attribute, const NetworkSchema& schema, bool required) {
+std::wstring ReadAttributeName(Element& element, std::wstring_view attribute, const NetworkSchema& schema,
+                               bool required) {
   const std::wstring name = required ? element.Text(attribute) : element.Text(attribute, {});
   if (name.empty()) return name;
   const NetworkAttribute* found = schema.FindAttribute(name);
@@ -114,7 +118,8 @@ const NetworkSource& ReadSourceName(Element& element, std::wstring_view attribut
   return *source;
 }
 
-Variant ReadParameterValue(const Element& where, const AttributeParameter& parameter, const std::optional<std::wstring>& text) {
+Variant ReadParameterValue(const Element& where, const AttributeParameter& parameter,
+                           const std::optional<std::wstring>& text) {
   if (!text) return Variant::Null();
   const std::optional<Variant> value = parameter.Convert(*text);
   if (!value) where.Fail(Format(L"\"{}\" is no value for the parameter \"{}\".", *text, parameter.name));

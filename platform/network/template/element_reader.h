@@ -43,7 +43,8 @@ class Element {
   std::vector<int32_t> PositiveIntegers(std::wstring_view attribute, std::vector<int32_t> fallback);
 
   template <typename T, size_t N>
-  T Word(std::wstring_view attribute, const Keyword<T> (&words)[N], std::type_identity_t<std::optional<T>> fallback = {}) {
+  T Word(std::wstring_view attribute, const Keyword<T> (&words)[N],
+         std::type_identity_t<std::optional<T>> fallback = {}) {
     if (fallback && !Find(attribute)) return *fallback;
     const std::wstring word = Text(attribute);
     if (const std::optional<T> value = FindKeywordValue(words, word)) return *value;
@@ -83,13 +84,15 @@ class NameChecker {
 };
 
 /// Reads the attribute `attribute` as the name of a network attribute, and gives it in the network's spelling.
-std::wstring ReadAttributeName(Element& element, std::wstring_view attribute, const NetworkSchema& schema, bool required);
+std::wstring ReadAttributeName(Element& element, std::wstring_view attribute, const NetworkSchema& schema,
+                               bool required);
 
 /// Reads the attribute `attribute` as the name of a source.
 const NetworkSource& ReadSourceName(Element& element, std::wstring_view attribute, const NetworkSchema& schema);
 
 /// The value of a parameter from its text; null without one.
-Variant ReadParameterValue(const Element& where, const AttributeParameter& parameter, const std::optional<std::wstring>& text);
+Variant ReadParameterValue(const Element& where, const AttributeParameter& parameter,
+                           const std::optional<std::wstring>& text);
 
 /// The two large sections. Both need the sources, and the directions need the attributes.
 void ReadAttributes(Element& section, NetworkSchema& schema, const NameChecker& names);

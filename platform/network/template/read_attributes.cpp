@@ -34,7 +34,8 @@ class AttributeReader {
     attribute_ = {};
     attribute_.usage = *FindKeywordValue(kAttributeElements, e.name());
     attribute_.name = e.Text(L"name");
-    if (schema_.FindAttribute(attribute_.name)) e.Fail(Format(L"The attribute \"{}\" is listed twice.", attribute_.name));
+    if (schema_.FindAttribute(attribute_.name))
+      e.Fail(Format(L"The attribute \"{}\" is listed twice.", attribute_.name));
     attribute_.use_by_default = e.Word(L"useByDefault", kBooleans, false);
     ReadUsageSettings(e);
     e.ForEach({L"Parameter"}, [&](Element& child) { ReadParameter(child); });
@@ -47,7 +48,8 @@ class AttributeReader {
   void CheckReferences() const {
     for (const Reference& reference : references_) {
       const NetworkAttribute* target = schema_.FindAttribute(reference.target);
-      if (!target) throw TemplateError(reference.line, Format(L"The network has no attribute \"{}\".", reference.target));
+      if (!target)
+        throw TemplateError(reference.line, Format(L"The network has no attribute \"{}\".", reference.target));
       if (reference.needs_time_cost && !IsTimeCost(*target)) {
         throw TemplateError(reference.line, Format(L"\"{}\" is no cost attribute in units of time.", target->name));
       }
@@ -91,7 +93,8 @@ class AttributeReader {
   void ReadParameter(Element& e) {
     AttributeParameter parameter;
     parameter.name = e.Text(L"name");
-    if (attribute_.FindParameter(parameter.name)) e.Fail(Format(L"The attribute already has the parameter \"{}\".", parameter.name));
+    if (attribute_.FindParameter(parameter.name))
+      e.Fail(Format(L"The attribute already has the parameter \"{}\".", parameter.name));
     parameter.type = e.Word(L"type", kParameterTypes, VT_R8);
     parameter.default_value = ReadParameterValue(e, parameter, e.Find(L"default"));
     attribute_.parameters.push_back(std::move(parameter));
@@ -99,7 +102,8 @@ class AttributeReader {
 
   void ReadAssignment(Element& e) {
     EvaluatorAssignment assignment;
-    if (e.Find(L"source").has_value() == e.Find(L"default").has_value()) e.Fail(L"Expected either \"source\" or \"default\".");
+    if (e.Find(L"source").has_value() == e.Find(L"default").has_value())
+      e.Fail(L"Expected either \"source\" or \"default\".");
     ElementType type = assignment.default_for = e.Word(L"default", kElementKinds, assignment.default_for);
     if (e.Find(L"source")) {
       const NetworkSource& source = ReadSourceName(e, L"source", schema_);
@@ -108,7 +112,8 @@ class AttributeReader {
       if (type == ElementType::kEdge) assignment.direction = e.Word(L"direction", kDirections, EdgeDirection::kNone);
     }
     for (const EvaluatorAssignment& other : attribute_.evaluators) {
-      if (other.source == assignment.source && other.direction == assignment.direction && other.default_for == assignment.default_for) {
+      if (other.source == assignment.source && other.direction == assignment.direction &&
+          other.default_for == assignment.default_for) {
         e.Fail(L"These elements already have an evaluator.");
       }
     }
@@ -134,7 +139,8 @@ class AttributeReader {
   }
 
   FieldEvaluator ReadField(Element& e, const std::wstring& source) const {
-    if (source.empty() || source == schema_.SystemJunctionSource()->name) e.Fail(L"<Field> needs a source with fields of its own.");
+    if (source.empty() || source == schema_.SystemJunctionSource()->name)
+      e.Fail(L"<Field> needs a source with fields of its own.");
     const FieldEvaluator evaluator{e.Content()};
     try {
       for (const std::wstring& field : evaluator.FieldNames()) {
@@ -147,8 +153,10 @@ class AttributeReader {
   }
 
   FunctionEvaluator ReadFunction(Element& e) {
-    FunctionEvaluator function{e.Text(L"attribute"), e.Word(L"operator", kOperators), e.Text(L"parameter", {}), e.Number(L"value", 0)};
-    if (function.parameter.empty() != e.Find(L"value").has_value()) e.Fail(L"Expected either \"parameter\" or \"value\".");
+    FunctionEvaluator function{e.Text(L"attribute"), e.Word(L"operator", kOperators), e.Text(L"parameter", {}),
+                               e.Number(L"value", 0)};
+    if (function.parameter.empty() != e.Find(L"value").has_value())
+      e.Fail(L"Expected either \"parameter\" or \"value\".");
     if (!function.parameter.empty() && !attribute_.FindParameter(function.parameter)) {
       e.Fail(Format(L"The attribute \"{}\" has no parameter \"{}\".", attribute_.name, function.parameter));
     }
@@ -160,7 +168,8 @@ class AttributeReader {
   }
 
   TurnDelayEvaluator ReadTurnDelay(Element& e, ElementType type) const {
-    if (type != ElementType::kTurn || !IsTimeCost(attribute_)) e.Fail(L"<TurnDelay> is for turns, in a cost with units of time.");
+    if (type != ElementType::kTurn || !IsTimeCost(attribute_))
+      e.Fail(L"<TurnDelay> is for turns, in a cost with units of time.");
     TurnDelayEvaluator delays;
     delays.straight_angle = e.Number(L"straightAngle", delays.straight_angle);
     delays.reverse_angle = e.Number(L"reverseAngle", delays.reverse_angle);
@@ -176,7 +185,8 @@ class AttributeReader {
   }
 
   TrafficEvaluator ReadTraffic(Element& e, ElementType type) {
-    if (type != ElementType::kEdge || !IsTimeCost(attribute_)) e.Fail(L"<Traffic> is for edges, in a cost with units of time.");
+    if (type != ElementType::kEdge || !IsTimeCost(attribute_))
+      e.Fail(L"<Traffic> is for edges, in a cost with units of time.");
     if (!schema_.traffic) e.Fail(L"<Traffic> needs the section <HistoricalTraffic>.");
     references_.push_back({e.line(), attribute_.name, e.Text(L"timeNeutral"), true});
     return {references_.back().target};

@@ -57,7 +57,8 @@ void ReadDirections(Element& section, NetworkSchema& schema, const NameChecker& 
   section.ForEach({L"AttributeMapping"}, [&](Element& e) {
     directions.attribute_mappings.push_back({e.Text(L"key"), ReadAttributeName(e, L"attribute", schema, true)});
   });
-  section.ForEach({L"LandmarkTable"}, [&](Element& e) { directions.landmark_tables.push_back(names.Table(e, e.Text(L"name"))); });
+  section.ForEach({L"LandmarkTable"},
+                  [&](Element& e) { directions.landmark_tables.push_back(names.Table(e, e.Text(L"name"))); });
   section.ForEach({L"Source"}, [&](Element& e) {
     const NetworkSource& source = ReadSourceName(e, L"name", schema);
     if (source.directions) e.Fail(Format(L"The source \"{}\" is listed twice.", source.name));

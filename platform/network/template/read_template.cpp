@@ -72,13 +72,15 @@ HistoricalTraffic ReadTraffic(Element& section, const NameChecker& names) {
   });
   section.Optional(L"Join", [&](Element& e) {
     traffic.join_table = names.Table(e, e.Text(L"table"));
-    for (const wchar_t* field : {L"EdgeFCID", L"EdgeFID", L"EdgeFrmPos", L"EdgeToPos"}) names.Field(e, traffic.join_table, field);
+    for (const wchar_t* field : {L"EdgeFCID", L"EdgeFID", L"EdgeFrmPos", L"EdgeToPos"})
+      names.Field(e, traffic.join_table, field);
     traffic.free_flow_minutes_field = names.Field(e, traffic.join_table, e.Text(L"freeFlowMinutes"));
     for (const std::wstring_view day : kDayNames) {
       traffic.day_profile_fields.push_back(names.Field(e, traffic.join_table, e.Text(day)));
     }
   });
-  if (traffic.profile_table.empty() || traffic.join_table.empty()) section.Fail(L"Expected both <Profiles> and <Join>.");
+  if (traffic.profile_table.empty() || traffic.join_table.empty())
+    section.Fail(L"Expected both <Profiles> and <Join>.");
   return traffic;
 }
 
@@ -102,7 +104,8 @@ void ReadTimeZones(Element& section, NetworkSchema& schema, bool check_names) {
 NetworkParameterValue ReadSetting(Element& e, const NetworkSchema& schema) {
   const NetworkAttribute& attribute = schema.Attribute(ReadAttributeName(e, L"attribute", schema, true));
   const AttributeParameter* parameter = attribute.FindParameter(e.Text(L"parameter"));
-  if (!parameter) e.Fail(Format(L"The attribute \"{}\" has no parameter \"{}\".", attribute.name, e.Text(L"parameter")));
+  if (!parameter)
+    e.Fail(Format(L"The attribute \"{}\" has no parameter \"{}\".", attribute.name, e.Text(L"parameter")));
   return {attribute.name, parameter->name, ReadParameterValue(e, *parameter, e.Find(L"value"))};
 }
 
@@ -116,7 +119,8 @@ TravelModeSettings ReadTravelMode(Element& e, const NetworkSchema& schema) {
   mode.use_hierarchy = e.Word(L"useHierarchy", kBooleans, false);
   if (e.Find(L"simplificationTolerance")) mode.simplification_tolerance = e.Number(L"simplificationTolerance");
   mode.simplification_units = e.Word(L"simplificationUnits", kUnitWords, mode.simplification_units);
-  e.ForEach({L"Use"}, [&](Element& use) { mode.restrictions.push_back(ReadAttributeName(use, L"restriction", schema, true)); });
+  e.ForEach({L"Use"},
+            [&](Element& use) { mode.restrictions.push_back(ReadAttributeName(use, L"restriction", schema, true)); });
   e.ForEach({L"Set"}, [&](Element& set) { mode.parameter_values.push_back(ReadSetting(set, schema)); });
   if (const std::optional<std::wstring> problem = mode.ProblemOn(schema)) e.Fail(*problem);
   return mode;
@@ -131,7 +135,8 @@ void ReadTravelModes(Element& section, NetworkSchema& schema) {
 }
 
 NetworkSchema ReadNetwork(Element& root, const FieldCatalog& catalog) {
-  if (root.name() != kTemplateRoot) root.Fail(Format(L"The element \"{}\" is unknown; expected NetworkDataset.", root.name()));
+  if (root.name() != kTemplateRoot)
+    root.Fail(Format(L"The element \"{}\" is unknown; expected NetworkDataset.", root.name()));
   const NameChecker names(catalog);
   NetworkSchema schema;
   schema.name = catalog ? root.Text(L"name") : root.Text(L"name", {});

@@ -15,8 +15,10 @@ inline constexpr Keyword<bool> kBooleans[] = {{L"true", true}, {L"false", false}
 inline constexpr Keyword<ElevationModel> kElevationModels[] = {
     {L"none", ElevationModel::kNone}, {L"fields", ElevationModel::kFields}, {L"z", ElevationModel::kZCoordinates}};
 
-inline constexpr Keyword<NetworkType> kStorages[] = {{L"database", NetworkType::kDatabase}, {L"shapefile", NetworkType::kShapefile},
-    {L"compressed", NetworkType::kCompressed}, {L"unknown", NetworkType::kUnknown}};
+inline constexpr Keyword<NetworkType> kStorages[] = {{L"database", NetworkType::kDatabase},
+                                                     {L"shapefile", NetworkType::kShapefile},
+                                                     {L"compressed", NetworkType::kCompressed},
+                                                     {L"unknown", NetworkType::kUnknown}};
 
 inline constexpr Keyword<NetworkSourceType> kSourceElements[] = {
     {L"EdgeSource", NetworkSourceType::kEdgeFeature},
@@ -25,8 +27,8 @@ inline constexpr Keyword<NetworkSourceType> kSourceElements[] = {
     {L"TurnSource", NetworkSourceType::kTurnFeature},
 };
 
-inline constexpr Keyword<EdgeConnectivity> kEdgeConnectivities[] = {
-    {L"endpoints", EdgeConnectivity::kEndpoints}, {L"anyVertex", EdgeConnectivity::kAnyVertex}};
+inline constexpr Keyword<EdgeConnectivity> kEdgeConnectivities[] = {{L"endpoints", EdgeConnectivity::kEndpoints},
+                                                                    {L"anyVertex", EdgeConnectivity::kAnyVertex}};
 
 inline constexpr Keyword<JunctionConnectivity> kJunctionConnectivities[] = {
     {L"honor", JunctionConnectivity::kHonor}, {L"override", JunctionConnectivity::kOverride}};
@@ -45,34 +47,56 @@ inline constexpr Keyword<AttributeDataType> kDataTypes[] = {
     {L"boolean", AttributeDataType::kBoolean},
 };
 
-inline constexpr Keyword<VarType> kParameterTypes[] = {{L"short", VT_I2}, {L"integer", VT_I4}, {L"float", VT_R4},
-    {L"double", VT_R8}, {L"boolean", VT_BOOL}, {L"text", VT_BSTR}, {L"date", VT_DATE}};
+inline constexpr Keyword<VarType> kParameterTypes[] = {{L"short", VT_I2},  {L"integer", VT_I4},   {L"float", VT_R4},
+                                                       {L"double", VT_R8}, {L"boolean", VT_BOOL}, {L"text", VT_BSTR},
+                                                       {L"date", VT_DATE}};
 
 inline constexpr Keyword<Units> kUnitWords[] = {
-    {L"Unknown", Units::kUnknown}, {L"Inches", Units::kInches}, {L"Points", Units::kPoints}, {L"Feet", Units::kFeet},
-    {L"Yards", Units::kYards}, {L"Miles", Units::kMiles}, {L"NauticalMiles", Units::kNauticalMiles},
-    {L"Millimeters", Units::kMillimeters}, {L"Centimeters", Units::kCentimeters}, {L"Meters", Units::kMeters},
-    {L"Kilometers", Units::kKilometers}, {L"DecimalDegrees", Units::kDecimalDegrees}, {L"Decimeters", Units::kDecimeters},
-    {L"IntInches", Units::kIntInches}, {L"IntFeet", Units::kIntFeet}, {L"IntYards", Units::kIntYards},
-    {L"IntMiles", Units::kIntMiles}, {L"IntNauticalMiles", Units::kIntNauticalMiles},
-    {L"Seconds", Units::kSeconds}, {L"Minutes", Units::kMinutes}, {L"Hours", Units::kHours}, {L"Days", Units::kDays},
-    {L"MilesPerHour", Units::kMilesPerHour}, {L"KilometersPerHour", Units::kKilometersPerHour},
+    {L"Unknown", Units::kUnknown},
+    {L"Inches", Units::kInches},
+    {L"Points", Units::kPoints},
+    {L"Feet", Units::kFeet},
+    {L"Yards", Units::kYards},
+    {L"Miles", Units::kMiles},
+    {L"NauticalMiles", Units::kNauticalMiles},
+    {L"Millimeters", Units::kMillimeters},
+    {L"Centimeters", Units::kCentimeters},
+    {L"Meters", Units::kMeters},
+    {L"Kilometers", Units::kKilometers},
+    {L"DecimalDegrees", Units::kDecimalDegrees},
+    {L"Decimeters", Units::kDecimeters},
+    {L"IntInches", Units::kIntInches},
+    {L"IntFeet", Units::kIntFeet},
+    {L"IntYards", Units::kIntYards},
+    {L"IntMiles", Units::kIntMiles},
+    {L"IntNauticalMiles", Units::kIntNauticalMiles},
+    {L"Seconds", Units::kSeconds},
+    {L"Minutes", Units::kMinutes},
+    {L"Hours", Units::kHours},
+    {L"Days", Units::kDays},
+    {L"MilesPerHour", Units::kMilesPerHour},
+    {L"KilometersPerHour", Units::kKilometersPerHour},
 };
 
-inline constexpr Keyword<EdgeDirection> kDirections[] = {{L"along", EdgeDirection::kAlong}, {L"against", EdgeDirection::kAgainst}};
+inline constexpr Keyword<EdgeDirection> kDirections[] = {{L"along", EdgeDirection::kAlong},
+                                                         {L"against", EdgeDirection::kAgainst}};
 
 inline constexpr Keyword<ElementType> kElementKinds[] = {
     {L"junction", ElementType::kJunction}, {L"edge", ElementType::kEdge}, {L"turn", ElementType::kTurn}};
 
 inline constexpr Keyword<FunctionOperator> kOperators[] = {
-    {L"+", FunctionOperator::kAdd}, {L"-", FunctionOperator::kSubtract}, {L"*", FunctionOperator::kMultiply},
-    {L"/", FunctionOperator::kDivide}, {L"<", FunctionOperator::kLess}, {L"<=", FunctionOperator::kLessOrEqual},
-    {L"==", FunctionOperator::kEqual}, {L"=", FunctionOperator::kEqual}, {L"!=", FunctionOperator::kNotEqual},
-    {L">=", FunctionOperator::kGreaterOrEqual}, {L">", FunctionOperator::kGreater},
+    {L"+", FunctionOperator::kAdd},       {L"-", FunctionOperator::kSubtract},
+    {L"*", FunctionOperator::kMultiply},  {L"/", FunctionOperator::kDivide},
+    {L"<", FunctionOperator::kLess},      {L"<=", FunctionOperator::kLessOrEqual},
+    {L"==", FunctionOperator::kEqual},    {L"=", FunctionOperator::kEqual},
+    {L"!=", FunctionOperator::kNotEqual}, {L">=", FunctionOperator::kGreaterOrEqual},
+    {L">", FunctionOperator::kGreater},
 };
 
 inline constexpr Keyword<TurnCategory> kTurnCategories[] = {{L"straight", TurnCategory::kStraight},
-    {L"right", TurnCategory::kRight}, {L"reverse", TurnCategory::kReverse}, {L"left", TurnCategory::kLeft}};
+                                                            {L"right", TurnCategory::kRight},
+                                                            {L"reverse", TurnCategory::kReverse},
+                                                            {L"left", TurnCategory::kLeft}};
 
 inline constexpr Keyword<UnsupportedEvaluator::Kind> kUnsupportedElements[] = {
     {L"Script", UnsupportedEvaluator::Kind::kScript},
@@ -80,7 +104,8 @@ inline constexpr Keyword<UnsupportedEvaluator::Kind> kUnsupportedElements[] = {
     {L"PublicTransit", UnsupportedEvaluator::Kind::kPublicTransit},
 };
 
-inline constexpr std::wstring_view kDayNames[] = {L"sunday", L"monday", L"tuesday", L"wednesday", L"thursday", L"friday", L"saturday"};
+inline constexpr std::wstring_view kDayNames[] = {L"sunday",   L"monday", L"tuesday", L"wednesday",
+                                                  L"thursday", L"friday", L"saturday"};
 
 /// An optional XML attribute and the member that holds its text.
 template <typename Owner>
@@ -104,8 +129,8 @@ inline constexpr TextMember<DirectionsFieldMapping> kFieldMappingMembers[] = {
     {L"to", &DirectionsFieldMapping::to_field},
 };
 
-inline constexpr TextMember<LandmarkSource> kLandmarkMembers[] = {
-    {L"label", &LandmarkSource::label_field}, {L"level", &LandmarkSource::level_field}};
+inline constexpr TextMember<LandmarkSource> kLandmarkMembers[] = {{L"label", &LandmarkSource::label_field},
+                                                                  {L"level", &LandmarkSource::level_field}};
 
 inline constexpr TextMember<ShieldSettings> kShieldMembers[] = {
     {L"type", &ShieldSettings::type_field},

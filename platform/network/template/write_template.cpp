@@ -40,7 +40,8 @@ class Out {
   }
 
   template <typename T, size_t N>
-  Out& Word(std::wstring_view attribute, const Keyword<T> (&words)[N], T value, std::type_identity_t<std::optional<T>> usual = {}) {
+  Out& Word(std::wstring_view attribute, const Keyword<T> (&words)[N], T value,
+            std::type_identity_t<std::optional<T>> usual = {}) {
     return value == usual ? *this : Text(attribute, KeywordOf(words, value));
   }
 
@@ -84,7 +85,8 @@ struct EvaluatorWriter {
 
   void operator()(const ConstantEvaluator& constant) {
     const bool is_boolean = attribute.data_type == AttributeDataType::kBoolean;
-    Begin(L"Constant", is_boolean ? std::wstring(KeywordOf(kBooleans, constant.value != 0)) : FormatDouble(constant.value));
+    Begin(L"Constant",
+          is_boolean ? std::wstring(KeywordOf(kBooleans, constant.value != 0)) : FormatDouble(constant.value));
   }
 
   void operator()(const FieldEvaluator& field) { Begin(L"Field", field.expression); }
@@ -95,7 +97,9 @@ struct EvaluatorWriter {
   }
 
   void operator()(const TurnDelayEvaluator& delays) {
-    Out e = Begin(L"TurnDelay").Number(L"straightAngle", delays.straight_angle).Number(L"reverseAngle", delays.reverse_angle);
+    Out e = Begin(L"TurnDelay")
+                .Number(L"straightAngle", delays.straight_angle)
+                .Number(L"reverseAngle", delays.reverse_angle);
     for (const TurnDelayRule& rule : delays.rules) {
       Out delay = e.Child(L"Delay").Word(L"turn", kTurnCategories, rule.turn);
       delay.Number(L"fromLevel", rule.from_level).Number(L"toLevel", rule.to_level);
@@ -104,10 +108,14 @@ struct EvaluatorWriter {
     }
   }
 
-  void operator()(const TrafficEvaluator& traffic) { Begin(L"Traffic").Text(L"timeNeutral", traffic.time_neutral_attribute); }
+  void operator()(const TrafficEvaluator& traffic) {
+    Begin(L"Traffic").Text(L"timeNeutral", traffic.time_neutral_attribute);
+  }
 
   void operator()(const UnsupportedEvaluator& other) {
-    Begin(KeywordOf(kUnsupportedElements, other.kind), other.text).Text(L"language", other.language).Text(L"classId", other.class_id);
+    Begin(KeywordOf(kUnsupportedElements, other.kind), other.text)
+        .Text(L"language", other.language)
+        .Text(L"classId", other.class_id);
   }
 };
 
@@ -123,7 +131,10 @@ void WriteAttribute(Out section, const NetworkSchema& schema, const NetworkAttri
       const double usage = parameter.default_value.TryDouble().value_or(kProhibited);
       e.Number(L"usage", usage).Word(L"usage", kRestrictionUsageKeywords, usage);  // The keyword wins, if there is one.
     } else {
-      e.Child(L"Parameter").Text(L"name", parameter.name).Word(L"type", kParameterTypes, parameter.type).Value(L"default", parameter.default_value);
+      e.Child(L"Parameter")
+          .Text(L"name", parameter.name)
+          .Word(L"type", kParameterTypes, parameter.type)
+          .Value(L"default", parameter.default_value);
     }
   }
   e.Word(L"useByDefault", kBooleans, attribute.use_by_default, false);
@@ -137,7 +148,9 @@ void WriteTraffic(Out section, const HistoricalTraffic& traffic) {
   profiles.Text(L"firstSlice", traffic.first_slice_field).Text(L"lastSlice", traffic.last_slice_field);
   profiles.Text(L"start", Format(L"{:02}:{:02}", traffic.first_slice_minute / 60, traffic.first_slice_minute % 60));
   profiles.Number(L"sliceMinutes", traffic.slice_minutes);
-  Out join = section.Child(L"Join").Text(L"table", traffic.join_table).Text(L"freeFlowMinutes", traffic.free_flow_minutes_field);
+  Out join = section.Child(L"Join")
+                 .Text(L"table", traffic.join_table)
+                 .Text(L"freeFlowMinutes", traffic.free_flow_minutes_field);
   for (size_t day = 0; day < std::min(std::size(kDayNames), traffic.day_profile_fields.size()); ++day) {
     join.Text(kDayNames[day], traffic.day_profile_fields[day]);
   }
@@ -145,7 +158,8 @@ void WriteTraffic(Out section, const HistoricalTraffic& traffic) {
 
 void WriteTimeZones(Out section, const NetworkSchema& schema) {
   section.Text(L"attribute", schema.time_zone_attribute);
-  for (int32_t id = 0; const std::wstring& name : schema.time_zones) section.Child(L"Zone").Integers(L"id", {++id}).Text(L"name", name);
+  for (int32_t id = 0; const std::wstring& name : schema.time_zones)
+    section.Child(L"Zone").Integers(L"id", {++id}).Text(L"name", name);
 }
 
 void WriteTravelMode(Out e, const TravelModeSettings& mode) {
@@ -155,14 +169,18 @@ void WriteTravelMode(Out e, const TravelModeSettings& mode) {
   e.Word(L"simplificationUnits", kUnitWords, mode.simplification_units, Units::kMeters);
   for (const std::wstring& restriction : mode.restrictions) e.Child(L"Use").Text(L"restriction", restriction);
   for (const NetworkParameterValue& setting : mode.parameter_values) {
-    e.Child(L"Set").Text(L"attribute", setting.attribute_name).Text(L"parameter", setting.parameter_name).Value(L"value", setting.value);
+    e.Child(L"Set")
+        .Text(L"attribute", setting.attribute_name)
+        .Text(L"parameter", setting.parameter_name)
+        .Value(L"value", setting.value);
   }
 }
 
 void WriteSourceDirections(Out e, SourceDirections directions) {
   e.Text(L"administrativeArea", directions.administrative_area_field);
   std::ranges::stable_sort(directions.street_names, {}, &StreetNameFields::priority);
-  for (const StreetNameFields& fields : directions.street_names) e.Child(L"StreetName").Members(kStreetNameMembers, fields);
+  for (const StreetNameFields& fields : directions.street_names)
+    e.Child(L"StreetName").Members(kStreetNameMembers, fields);
   for (const DirectionsFieldMapping& mapping : directions.field_mappings) {
     e.Child(L"FieldMapping").Text(L"key", mapping.key).Members(kFieldMappingMembers, mapping);
   }
@@ -173,29 +191,34 @@ void WriteSourceDirections(Out e, SourceDirections directions) {
   }
   if (directions.shields == ShieldSettings{}) return;
   Out shields = e.Child(L"Shields").Members(kShieldMembers, directions.shields);
-  for (const auto& [type, text] : directions.shields.descriptions) shields.Child(L"Shield").Text(L"type", type).Text(L"text", text);
+  for (const auto& [type, text] : directions.shields.descriptions)
+    shields.Child(L"Shield").Text(L"type", type).Text(L"text", text);
 }
 
 void WriteDirections(Out section, const NetworkSchema& schema) {
   const NetworkDirections& directions = *schema.directions;
-  section.Members(kDirectionsAttributeMembers, directions).Word(L"defaultUnits", kUnitWords, directions.default_length_units);
+  section.Members(kDirectionsAttributeMembers, directions)
+      .Word(L"defaultUnits", kUnitWords, directions.default_length_units);
   section.Members(kDirectionsTableMembers, directions);
   for (const DirectionsAttributeMapping& mapping : directions.attribute_mappings) {
     section.Child(L"AttributeMapping").Text(L"key", mapping.key).Text(L"attribute", mapping.attribute);
   }
   for (const std::wstring& table : directions.landmark_tables) section.Child(L"LandmarkTable").Text(L"name", table);
   for (const NetworkSource& source : schema.sources) {
-    if (source.directions) WriteSourceDirections(section.Child(L"Source").Text(L"name", source.name), *source.directions);
+    if (source.directions)
+      WriteSourceDirections(section.Child(L"Source").Text(L"name", source.name), *source.directions);
   }
 }
 
 void WriteNetwork(Out root, const NetworkSchema& schema) {
   root.Text(L"name", schema.name).Word(L"elevation", kElevationModels, schema.elevation_model);
-  root.Number(L"generation", schema.schema_generation, kFourthSchemaGeneration).Word(L"buildable", kBooleans, schema.buildable, true);
+  root.Number(L"generation", schema.schema_generation, kFourthSchemaGeneration)
+      .Word(L"buildable", kBooleans, schema.buildable, true);
   root.Word(L"storage", kStorages, schema.network_type, NetworkType::kDatabase);
   WriteProperties(root, schema.properties);
   for (Out section = root.Child(L"Sources"); const NetworkSource& source : schema.sources) WriteSource(section, source);
-  for (Out section = root.Child(L"Attributes"); const NetworkAttribute& each : schema.attributes) WriteAttribute(section, schema, each);
+  for (Out section = root.Child(L"Attributes"); const NetworkAttribute& each : schema.attributes)
+    WriteAttribute(section, schema, each);
   if (schema.traffic) WriteTraffic(root.Child(L"HistoricalTraffic"), *schema.traffic);
   if (!schema.time_zone_attribute.empty()) WriteTimeZones(root.Child(L"TimeZones"), schema);
   if (!schema.travel_modes.empty()) {

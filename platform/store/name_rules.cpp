@@ -1,6 +1,7 @@
 #include "platform/store/name_rules.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/framework/text.h"
 #include "platform/store/sql/tokens.h"
@@ -14,8 +15,6 @@ constexpr size_t kMaxFieldNameLength = 64;
 constexpr size_t kMaxFolderFieldNameLength = 10;
 constexpr std::wstring_view kReservedPrefixes[] = {L"gpkg_", L"rtree_", L"sqlite_", L"travexor_"};
 
-bool IsLetter(wchar_t c) { return c >= 0xC0 || ToUpper(c) != ToLower(c); }
-
 bool HasReservedPrefix(std::wstring_view name) {
   return std::ranges::any_of(kReservedPrefixes,
                              [&](std::wstring_view prefix) { return StartsWithNoCase(name, prefix); });
@@ -23,14 +22,17 @@ bool HasReservedPrefix(std::wstring_view name) {
 
 std::wstring ValidName(std::wstring_view name, wchar_t initial, size_t max_length) {
   std::wstring valid(name);
-  std::ranges::replace_if(
-      valid, [](wchar_t c) { return !IsLetter(c) && (c < L'0' || c > L'9'); }, L'_');
-  if (valid.empty() || !IsLetter(valid.front())) valid.insert(0, 1, initial);
+  std::ranges::replace_if(valid, std::not_fn(CanContinueName), L'_');
+  if (valid.empty() || !CanStartName(valid.front())) valid.insert(0, 1, initial);
   if (sql::IsReservedWord(valid)) valid += L'_';
   return valid.substr(0, max_length);
 }
 
 }  // namespace
+
+bool CanStartName(wchar_t c) { return c >= 0xC0 || ToUpper(c) != ToLower(c); }
+
+bool CanContinueName(wchar_t c) { return CanStartName(c) || (c >= L'0' && c <= L'9') || c == L'_'; }
 
 std::wstring ValidTableName(std::wstring_view name) {
   const std::wstring valid = ValidName(name, L'T', kMaxNameLength);

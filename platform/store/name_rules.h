@@ -15,6 +15,10 @@ std::wstring ValidTableName(std::wstring_view name);
 /// The same for a field, which a folder limits to ten characters. `workspace` may be null.
 std::wstring ValidFieldName(std::wstring_view name, const Workspace* workspace = nullptr);
 
+/// The characters that a valid name may begin with, and those that may follow.
+bool CanStartName(wchar_t character);
+bool CanContinueName(wchar_t character);
+
 inline bool IsValidTableName(std::wstring_view name) { return ValidTableName(name) == name; }
 
 /// Throws store_error::kInvalidName for a name that no dataset can have.

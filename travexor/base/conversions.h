@@ -23,6 +23,9 @@ bool VariantToString(Variant& value, std::wstring& text);
 /// The days in one unit; -1 for anything but a unit of time.
 double TimeUnitsToDaysFactor(Units units);
 
+/// Seconds since 1970 as a date, with no shift of time zone.
+inline double UnixTimeToVariantDate(int64_t seconds) { return OleDate::FromUnixMilliseconds(seconds * 1000).days; }
+
 inline constexpr HRESULT kOIDOutOfRange = MakeHResult(0x80040959);
 
 /// An object ID for the places that hold 32 bits. Throws kOIDOutOfRange when it does not fit.

@@ -94,7 +94,7 @@ struct IRZClassRelationshipImpl : virtual IUnknown {
 struct IRZClassDefinitionImpl : virtual IUnknown {
   static constexpr Iid<IRZClassDefinitionImpl> kIid{"{A84FE125-1A50-4634-BCD1-A5E62CD1032E}"};
 
-  /// Makes the definition read its fields from the class, on which it takes no reference; null ends that. E_FAIL when
+  /// Makes the definition read its fields from the class, on which it takes no reference. E_FAIL when
   /// it belongs to a class already.
   virtual HRESULT put_OwnerClass(Table* owner) = 0;
   /// Unlike putref_Fields, keeps what was set for each field.

@@ -60,4 +60,17 @@ struct IConnectionPointContainer : virtual IUnknown {
   virtual HRESULT FindConnectionPoint(const Guid& iid, Ref<IConnectionPoint>* point) = 0;
 };
 
+/// Subscribes to events on behalf of a sink, so that the source holds the helper rather than the sink.
+struct IConnectionHelper : virtual IUnknown {
+  static constexpr Iid<IConnectionHelper> kIid{"{DD94E2FF-873B-11D3-9F69-00C04F6BC61A}"};
+
+  /// Takes no reference on either. E_UNEXPECTED when it is connected already or the source sends no events.
+  virtual HRESULT Connect(IUnknown* sink, const Guid& events, IUnknown* source) = 0;
+  /// E_POINTER for another source than the connected one.
+  virtual HRESULT Disconnect(IUnknown* source) = 0;
+  virtual HRESULT get_Sink(Ref<IUnknown>* sink) = 0;
+  /// Stops forwarding, for a sink that is going away, but stays subscribed until Disconnect.
+  virtual HRESULT ReleaseSink() = 0;
+};
+
 }  // namespace kovu

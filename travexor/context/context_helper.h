@@ -1,0 +1,26 @@
+#pragma once
+
+#include "travexor/base/unknown.h"
+#include "travexor/interfaces/context.h"
+
+namespace kovu {
+
+/// What a context gives its result and its agents, so that they can reach it without keeping it alive.
+class RZContextHelper final : public Implements<Unknown, IRZContextHelper, IRZContextHelperImpl> {
+ public:
+  static constexpr ClassInfo kClass{CLSID_RZContextHelper, L"RZContextHelper"};
+
+  explicit RZContextHelper(IRZContext* context = nullptr) : context_(context) {}
+
+  HRESULT get_Context(Ref<IRZContext>* context) override { return Give(context, context_); }
+  HRESULT put_Context(IRZContext* context) override { return Keep(context_, context); }
+  HRESULT CreateSnapToRoads(Ref<IUnknown>* snap_to_roads) override {
+    if (!snap_to_roads) return E_POINTER;
+    return Guard([] { NotAvailable(L"snapping to roads"); });
+  }
+
+ private:
+  IRZContext* context_;
+};
+
+}  // namespace kovu

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "travexor/base/resource_string.h"
+
+namespace kovu::Message {
+
+TRAVEXOR_MESSAGE(36, ContextNotBound,
+                 L"The network analysis context has not been correctly bound to a network dataset or the network "
+                 L"dataset could not be accessed.");
+TRAVEXOR_MESSAGE(38, AnalysisWorkspaces, L"Network Analysis Workspaces");
+TRAVEXOR_MESSAGE(39, AnalysisWorkspace, L"Network Analysis Workspace");
+TRAVEXOR_MESSAGE(104, ContextAlreadyInitialized, L"The RZContext has already been initialized.");
+TRAVEXOR_MESSAGE(105, ContextNotInitialized, L"The RZContext has not been initialized.");
+
+TRAVEXOR_MESSAGE(106, DefinitionWithoutName, L"The RZClassDefinition must have a non-empty name.");
+TRAVEXOR_MESSAGE(107, DefinitionWithoutFields, L"The RZClassDefinition must have one or more fields.");
+TRAVEXOR_MESSAGE(108, SecondShapeField, L"The RZClassDefinition cannot have more than one shape field.");
+TRAVEXOR_MESSAGE(109, SecondGroupOrSequenceField,
+                 L"The RZClassDefinition cannot have more than one field of type group or sequence.");
+TRAVEXOR_MESSAGE(110, GroupAndSequenceField, L"The RZClassDefinition cannot have a field of type group and sequence.");
+TRAVEXOR_MESSAGE(111, ShapeAsGroupOrSequence,
+                 L"The RZClassDefinition cannot have a shape field of type group or sequence.");
+TRAVEXOR_MESSAGE(112, SequenceFieldNotInteger, L"RZClassDefinition fields of type sequence must store integer values.");
+TRAVEXOR_MESSAGE(113, GroupFieldNotTextOrInteger,
+                 L"RZClassDefinition fields of type group must store string or integer values.");
+TRAVEXOR_MESSAGE(114, ShapeInNonFeatureClass,
+                 L"RZClassDefinitions with non-feature ClassCLSID values cannot have a shape field.");
+TRAVEXOR_MESSAGE(115, FeatureClassWithoutShape,
+                 L"RZClassDefinitions with feature ClassCLSID values must have a shape field.");
+TRAVEXOR_MESSAGE(122, DefinitionGeometryInvalid, L"The RZClassDefinition has an invalid geometry type.");
+
+TRAVEXOR_MESSAGE(244, ErrorOnRow, L"Error encountered on row '%1'.");
+TRAVEXOR_MESSAGE(245, ErrorInTable, L"Error encountered in '%1' table.");
+
+TRAVEXOR_MESSAGE(4646, SourceNamesNotValid, L"The following source names are not valid: %1");
+TRAVEXOR_MESSAGE(4785, NoSourceToLocateOn, L"You must specify at least one source to locate on.");
+TRAVEXOR_MESSAGE(4796, LocateKeyMissing, L"The locate settings were not applied because the \"%1\" key is missing.");
+TRAVEXOR_MESSAGE(4797, LocateValueInvalid,
+                 L"The locate settings were not applied because the value for the \"%1\" key is invalid.");
+
+}  // namespace kovu::Message

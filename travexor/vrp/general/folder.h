@@ -73,6 +73,7 @@ class Folder final : public Disposable<Folder, Environment> {
 
  private:
   void read_objective(Solver_overrides& overrides);
+  void price_zones();
   void create_records();
   void sum_route_values();
 

@@ -61,10 +61,9 @@ class Route_sequence {
   int renewal_count() const;
   bool anchors_hold() const;
 
-  /// Drops every stop and zeroes the totals.
-  void clear();
   /// Makes `inner` the stops between the two depots.
   void assign(std::span<const Stop> inner);
+  void assign_orders(std::span<Order_record* const> orders);
   void insert_stop(int position, const Stop& stop);
   void insert_order(Order_record& order, const Placement& placement);
   void remove_stop(int position);

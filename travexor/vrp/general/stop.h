@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "travexor/vrp/general/order_record.h"
 #include "travexor/vrp/model/route.h"
@@ -56,6 +57,10 @@ struct Stop {
   double violation_time = 0;
   Time_window time_window{};  ///< For a break, shifted by the leg that it is taken on.
 };
+
+/// The nearest depot or renewal from `position` on, and from it back.
+int next_depot_visit(std::span<const Stop> stops, int position);
+int previous_depot_visit(std::span<const Stop> stops, int position);
 
 /// Whether `stop` is a paired order that is interchangeable with `order`. Runs of such orders are kept together.
 bool same_order_profile(const Order_record& order, const Stop& stop);

@@ -134,8 +134,8 @@ Status Choice_candidate_list::refresh_after_insert(const Route_record& route, bo
 // With a limited candidate count, a route is offered only to as many of its nearest orders as it has room for, and
 // that count more.
 double Choice_candidate_list::offer_radius(const Route_record& route) const {
-  const int64_t limit = int64_t{folder_.settings().insertion_candidate_count} + route.definition().max_order_count -
-                        route.order_count();
+  const int64_t limit =
+      int64_t{folder_.settings().insertion_candidate_count} + route.definition().max_order_count - route.order_count();
   if (!cluster_mode_ || limit >= std::ssize(candidates_)) return kInfinity;
   std::vector<double> distances;
   for (const auto& candidate : candidates_) distances.push_back(mean_distance_from_zone(route, candidate->order()));

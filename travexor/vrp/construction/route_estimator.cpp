@@ -10,7 +10,8 @@ namespace VRP::General {
 Route_estimator::Route_estimator(const Folder& folder, std::span<Order_record* const> orders, double base_share)
     : folder_(folder), base_share_(base_share), estimates_(folder.routes().size()) {
   for (const Route_record& route : folder.routes()) {
-    if (!route.has_orders() && !folder.is_interrupted()) estimates_[route.index()] = route_order_estimate(route, orders);
+    if (!route.has_orders() && !folder.is_interrupted())
+      estimates_[route.index()] = route_order_estimate(route, orders);
   }
 }
 
@@ -24,14 +25,16 @@ Route_estimator::Estimate Route_estimator::route_order_estimate(const Route_reco
     if (!best_insertion(route, *order)) continue;
     ++insertable;
     stops += order->pair_first ? 2 : 1;
-    for (int d = 0; d < dimensions; ++d) demand[d] += std::max(order->definition->dropoff[d], order->definition->pickup[d]);
+    for (int d = 0; d < dimensions; ++d)
+      demand[d] += std::max(order->definition->dropoff[d], order->definition->pickup[d]);
   }
   if (insertable == 0) return {};
 
   const Route& definition = route.definition();
   double count = std::min<double>(orders.size(), static_cast<double>(insertable) * definition.max_order_count / stops);
   for (int d = 0; d < dimensions; ++d) {
-    if (definition.capacities[d] < demand[d]) count = std::min(count, definition.capacities[d] / (demand[d] / insertable));
+    if (definition.capacities[d] < demand[d])
+      count = std::min(count, definition.capacities[d] / (demand[d] / insertable));
   }
   return {count, insertable};
 }

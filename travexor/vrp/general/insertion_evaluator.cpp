@@ -132,7 +132,8 @@ Violation_flags Insertion_evaluator::evaluate_insertion_times(Tw_insertion& inse
     totals.wait_time = sequence_.totals().wait_time;
     totals.violation_time = sequence_.totals().violation_time;
     totals.violation_count = sequence_.totals().violation_count;
-    if (const Violation_flags flags = sequence_.tw_algo_->evaluate_insertion(sequence_, insertion, totals)) return flags;
+    if (const Violation_flags flags = sequence_.tw_algo_->evaluate_insertion(sequence_, insertion, totals))
+      return flags;
   } else if (has_pairs) {
     time_without_windows(insertion, totals);
   }

@@ -49,7 +49,8 @@ bool Load_profile::compute_dimension(std::span<const Stop> stops, std::span<cons
     cell(i).remaining_capacity = remaining;
     cell(i).min_capacity_before = least;
     if (stops[i].is_at_depot()) {
-      const double reloaded = i + 1 < count ? sum_deliveries(stops, i + 1, next_depot_visit(stops, i + 1), dimension) : 0;
+      const double reloaded =
+          i + 1 < count ? sum_deliveries(stops, i + 1, next_depot_visit(stops, i + 1), dimension) : 0;
       least = remaining = usable_capacity(dimension) - paired_load - reloaded;
     } else if (const Order_record* record = stops[i].order) {
       const Order& order = *record->definition;

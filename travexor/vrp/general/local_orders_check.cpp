@@ -52,7 +52,8 @@ bool delivers_in_further_dimensions(const Order& order) {
 std::vector<std::wstring> local_orders_incompatibilities(const Problem& problem) {
   const std::pair<bool, std::wstring_view> reasons[] = {
       {!problem.impedance_config().has_distance, L"there is no distance attribute."},
-      {!problem.objective_weights().spatial_clustering, L"spatial clustering is disabled or the input has route zones."},
+      {!problem.objective_weights().spatial_clustering,
+       L"spatial clustering is disabled or the input has route zones."},
       {depots_differ(problem), L"the routes do not start and end at the same depot."},
       {any_route(problem, has_break_or_renewal), L"one or more routes has a break or renewal."},
       {any_route(problem, limits_travel), L"one or more routes has a MaxTravelTime or MaxDistance constraint."},

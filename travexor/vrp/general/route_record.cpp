@@ -71,7 +71,8 @@ Violation_flags Route_record::commit_order_sequence(std::span<Order_record* cons
 Violation_flags Route_record::reset_empty() {
   if (has_orders()) return Violation::kRejected;
   std::vector<Stop> breaks;
-  for (int slot = 0; slot < std::ssize(definition().breaks); ++slot) breaks.push_back(Stop::of_break(definition(), slot));
+  for (int slot = 0; slot < std::ssize(definition().breaks); ++slot)
+    breaks.push_back(Stop::of_break(definition(), slot));
   Route_sequence empty(*folder_, definition());
   empty.assign(breaks);
   const Violation_flags flags = empty.evaluate();

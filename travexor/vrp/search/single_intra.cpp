@@ -106,8 +106,8 @@ void Single_intra::relocate_break(Route_record& route, int position, Best_move& 
   const std::optional<Break_choice> choice = best_break_move(route, position);
   if (!choice) return;
   offer(route, choice->evaluation, {route.sequence()[position].order_index}, best, [&] {
-    return Route_edit{&route,
-                      [position, to = choice->position](Route_sequence& sequence) { sequence.move_stop(position, to); }};
+    return Route_edit{
+        &route, [position, to = choice->position](Route_sequence& sequence) { sequence.move_stop(position, to); }};
   });
 }
 

@@ -6,7 +6,8 @@ namespace VRP::General {
 namespace {
 
 bool is_reversible(const Route_sequence& sequence) {
-  return std::ranges::none_of(sequence.stops(), [](const Stop& stop) { return stop.pair_second() || stop.is_renewal(); });
+  return std::ranges::none_of(sequence.stops(),
+                              [](const Stop& stop) { return stop.pair_second() || stop.is_renewal(); });
 }
 
 bool is_pinned(const Stop& stop) { return stop.is_order() && !stop.order->resequence_allowed; }
@@ -44,7 +45,8 @@ void Two_opt::grow_segments(Route_record& route, int centre, Best_move& best) co
   const Route_sequence& original = route.sequence();
   Route_sequence reversed = original;
   Change_record changes;
-  for (int first = (centre - 1) / 2, last = centre - first; first >= 1 && last <= original.size() - 2; --first, ++last) {
+  for (int first = (centre - 1) / 2, last = centre - first; first >= 1 && last <= original.size() - 2;
+       --first, ++last) {
     if (!may_reverse(original, first, last)) return;
     changes.insert(changes.end(), {original[first].order_index, original[last].order_index});
     reversed.swap_stops(first, last);

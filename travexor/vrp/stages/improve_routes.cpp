@@ -35,21 +35,15 @@ std::vector<Schedule_entry> make_schedule(const Folder& folder) {
   if (folder.is_simple_tsp() || folder.is_simple_tsptw()) return {};
   if (folder.settings().local_orders) {
     return {
-        {kPerRoute, kTabu, {kSingleIntra, kTwoOpt}},
-        {kBalancedGroup, kTabu, {kTransferFromPool}},
-        {kBalancedGroup, kTabu, {kTransfer}},
-        {kPerRoute, kTabu, {kSingleIntra, kTwoOpt}},
-        {kBalancedGroup, kLocal, {kTransfer}},
-        {kPerRoute, kLocal, {kSingleIntra}},
+        {kPerRoute, kTabu, {kSingleIntra, kTwoOpt}}, {kBalancedGroup, kTabu, {kTransferFromPool}},
+        {kBalancedGroup, kTabu, {kTransfer}},        {kPerRoute, kTabu, {kSingleIntra, kTwoOpt}},
+        {kBalancedGroup, kLocal, {kTransfer}},       {kPerRoute, kLocal, {kSingleIntra}},
     };
   }
   return {
-      {kPerRoute, kTabu, {kSingleIntra, kTwoOpt}},
-      {kGroup, kTabu, {kTransferFromPool, kExchangeWithPool}},
-      {kGroup, kTabu, {kTransfer, kExchange}},
-      {kPerRoute, kTabu, {kSingleIntra, kTwoOpt}},
-      {kGroup, kLocal, {kTransfer, kExchange}},
-      {kPerRoute, kLocal, {kSingleIntra}},
+      {kPerRoute, kTabu, {kSingleIntra, kTwoOpt}}, {kGroup, kTabu, {kTransferFromPool, kExchangeWithPool}},
+      {kGroup, kTabu, {kTransfer, kExchange}},     {kPerRoute, kTabu, {kSingleIntra, kTwoOpt}},
+      {kGroup, kLocal, {kTransfer, kExchange}},    {kPerRoute, kLocal, {kSingleIntra}},
   };
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "travexor/vrp/tsp/backward_node_insertion.h"
+#include "travexor/vrp/tsp/order_definitions.h"
 #include "travexor/vrp/tsp/simple_tsp_solver.h"
 #include "travexor/vrp/tsp/tw_backward_insertion.h"
 
@@ -42,7 +43,8 @@ Status rebuild(Route_record& route, const Tour& tour) {
   if (!std::ranges::all_of(orders, [&](const Order_record* order) { return ranks.contains(order->node()); })) {
     return Status::kOk;
   }
-  std::ranges::sort(orders, {}, [&](const Order_record* order) { return std::pair(ranks[order->node()], order->id()); });
+  std::ranges::sort(orders, {},
+                    [&](const Order_record* order) { return std::pair(ranks[order->node()], order->id()); });
   return commit(route, orders);
 }
 
@@ -57,12 +59,9 @@ Status Special_TSP_algo::resequence(Route_record& route, bool full) const {
 
 Status Special_TSP_TW_algo::resequence(Route_record& route, bool full) const {
   if (!full || !may_resequence(route)) return Status::kOk;
-  std::vector<const Order*> sequence;
-  for (const Order_record* order : route.sequence().orders()) sequence.push_back(order->definition);
+  std::vector<const Order*> sequence = definitions_of(route.sequence().orders());
   Tw_backward_insertion(Sequencing_context(route)).run(sequence);
-  std::vector<Order_record*> orders;
-  for (const Order* order : sequence) orders.push_back(&route.folder().orders()[order->index]);
-  return commit(route, orders);
+  return commit(route, records_of(route.folder(), sequence));
 }
 
 Status Vorpa_algo::resequence(Route_record& route, bool full) const {

@@ -5,7 +5,7 @@
 #include <locale>
 #include <set>
 
-#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 
 namespace VRP::General {
 namespace {
@@ -17,7 +17,7 @@ constexpr double kCutMark = 900;
 constexpr int32_t kNoRank = 9999;
 
 std::ofstream create_file(const Sequencing_context& context, const wchar_t* name) {
-  std::ofstream file(kovu::ToUtf8(context.settings->log_folder + name));
+  std::ofstream file(kovu::ToPath(context.settings->log_folder + name));
   file.imbue(std::locale::classic());
   file << std::fixed << std::setprecision(12);
   return file;

@@ -1,12 +1,12 @@
 #include "travexor/vrp/clustering/mst_clusterer.h"
 
 #include <gmock/gmock.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "platform/framework/files.h"
 #include "tests/travexor/vrp/tsp/one_route.h"
 
 namespace VRP::General {
@@ -104,7 +104,8 @@ TEST(MstClusterer, LeavesOutAnIsolatedLocationUnlessAllAre) {
 }
 
 TEST(MstClusterer, DumpsItsGraphAtLevelFour) {
-  const auto folder = std::filesystem::path(testing::TempDir()) / ("clusters-" + std::to_string(getpid()));
+  const kovu::TemporaryFolder temporary;
+  const auto folder = temporary.path() / "log";
   One_route town(kTwoVillages);
   town.settings.diagnostic_level = 4;
   town.settings.log_folder = folder.wstring() + L"/";
@@ -122,7 +123,6 @@ TEST(MstClusterer, DumpsItsGraphAtLevelFour) {
   EXPECT_THAT(lines("mst_edges.txt"), SizeIs(5));
   EXPECT_THAT(lines("rn_edges.txt"), SizeIs(5));
   EXPECT_THAT(lines("nodes.txt").at(0), testing::StartsWith("1 50.000000000000 0.000000000000 "));
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

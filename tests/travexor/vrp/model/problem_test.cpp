@@ -1,0 +1,111 @@
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "tests/travexor/vrp/general/test_problem.h"
+
+namespace VRP::Testing {
+namespace {
+
+TEST(TimeWindow, IsClassifiedByItsOpenBounds) {
+  const std::pair<Time_window, uint32_t> cases[] = {
+      {{}, 0},      {{8}, 1},         {{8, 10, 10}, 2},         {{-kInfinity, 10, 10}, 2},
+      {{8, 10}, 4}, {{8, 10, 12}, 8}, {{6, 14, 14, 9, 11}, 64}, {{6, 14, kInfinity, 9, 11}, 128}};
+  for (auto [window, kind] : cases) {
+    window.classify();
+    EXPECT_EQ(window.kind, kind);
+  }
+}
+
+TEST(Problem, SettersRefuseBadValues) {
+  Test_problem input;
+  const Depot& depot = input.depot({});
+  Route& route = input.route(depot);
+  Order& order = input.order({});
+  const Break drive{.kind = Break_kind::kMaxTravelTime, .duration = 1, .limit = 9};
+  ASSERT_EQ(route.add_break(drive), Status::kOk);
+  const Status refusals[] = {
+      order.time_window.set(10, 8, 12),
+      order.time_window.set(kInfinity, kInfinity, kInfinity),
+      order.SetSvcTime(kInfinity),
+      order.SetNodeID(-2),
+      order.set_inbound_arrive_outbound_depart_time(5, 4),
+      order.set_assignment_rule(Assignment_rule::kPreserveRouteAndSequence, 7, std::nullopt),
+      order.set_assignment_rule(Assignment_rule::kPreserveRoute, -1, std::nullopt),
+      route.SetWorkday({10, 5}),
+      route.SetWorkday({.max_total_time = 400, .max_total_travel_time = 500}),
+      route.SetCostParams({0, 2, 1, 0}),
+      route.set_max_num_orders(5001),
+      route.add_break({.kind = Break_kind::kMaxWorkTime, .duration = 1, .limit = 9}),
+      route.add_renewal(input.problem.virtual_depot(), 0),
+      input.problem.set_objective_params({.zone_weight = NAN}),
+      input.problem.add_order_pair(&order, &input.order({}, 3), kInfinity),
+  };
+  for (const Status& status : refusals) EXPECT_EQ(status, Status::kInvalidArgument) << &status - refusals;
+  EXPECT_EQ(route.workday, Workday{});
+  EXPECT_EQ(route.add_renewal(depot, 0), Status::kOk);
+  EXPECT_EQ(route.add_renewal(depot, 0), Status::kAlreadyPresent);
+  EXPECT_EQ(input.problem.add_order(-1), nullptr);
+}
+
+TEST(Problem, RemovingAnOrderDissolvesItsPair) {
+  Test_problem input;
+  Order& first = input.order({});
+  ASSERT_EQ(input.problem.add_order_pair(&first, &input.order({}), 5), Status::kOk);
+  input.problem.remove_order(2);
+  EXPECT_EQ(first.pair, nullptr);
+  EXPECT_TRUE(input.problem.order_pairs().empty());
+}
+
+TEST(Problem, KnowsWhyARouteCannotServeAnOrderAlone) {
+  const West_zone zone(20, /*hard=*/true);
+  const std::pair<std::function<void(Route&, Order&)>, Violation_flags> cases[] = {
+      {[](Route&, Order& order) {
+         order.pickup = {5, 99};
+       },
+       0},
+      {[](Route&, Order& order) { order.pickup = {6}; }, Violation::kCapacities},
+      {[](Route&, Order& order) { order.add_specialty(1); }, Violation::kSpecialty},
+      {[](Route&, Order& order) { order.time_window.set(0, 29, 29); }, Violation::kHardTimeWindow},
+      {[](Route&, Order& order) { order.inbound_arrive_time = 1; }, Violation::kInboundOutbound},
+      {[](Route&, Order& order) { order.assigned_route = 2; }, Violation::kAssignment},
+      {[](Route& route, Order&) { route.workday.max_total_distance = 59; }, Violation::kMaxTotalDistance},
+      {[&](Route& route, Order&) { route.zone = &zone; }, Violation::kHardZone},
+      {[](Route& route, Order& order) {
+         route.SetWorkday({.latest_start = 60, .max_total_time = 449});
+         order.time_window.set(480, 500, 500);
+       },
+       Violation::kMaxTotalTime},
+  };
+  for (const auto& [change, expected] : cases) {
+    Test_problem input;
+    Route& route = input.route(input.depot({}), 5);
+    Order& order = input.order({30, 0});
+    change(route, order);
+    input.problem.FinalizeProblem();
+    EXPECT_EQ(input.problem.route_order_flags(route, order), expected);
+  }
+}
+
+TEST(Problem, PenaltyCostsAreTheRoutesMeanRates) {
+  Test_problem input;
+  input.route(input.depot({}));
+  input.route(input.depot({})).SetCostParams({0, 3, 3, 0});
+  input.problem.set_impedance_calc_config({.largest_node = 1, .time_units_per_second = 1.0 / 60});
+  const Penalty_costs costs = input.problem.average_penalty_costs();
+  EXPECT_DOUBLE_EQ(costs.combined_time_cost, 2);
+  EXPECT_DOUBLE_EQ(costs.distance_penalty_cost, 0.002);
+}
+
+TEST(DistanceCalc, MeasuresOnTheSphere) {
+  Geographic_distance_calc calc;
+  EXPECT_EQ(calc.distance({0.3, 0.7}, {0.3, 0.7}), 0);
+  EXPECT_DOUBLE_EQ(calc.distance({0, 0}, {std::numbers::pi, 0}), 20037508.342789244);
+  calc.set_extent({{0, 0}, {1, 1}});
+  EXPECT_DOUBLE_EQ(calc.manhattan_distance({1, 0}, {0, 1}), (1 + std::sin(1.0)) * 6378137);
+}
+
+}  // namespace
+}  // namespace VRP::Testing

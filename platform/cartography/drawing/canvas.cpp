@@ -112,6 +112,12 @@ std::string ToSvg(cairo_surface_t* recording, PageSize size) {
 
 Canvas::Canvas(PageSize size) : size_(size), cairo_(RecordingContext(size)) {
   cairo_set_fill_rule(cairo_.get(), CAIRO_FILL_RULE_EVEN_ODD);
+  // The page has no pixels yet, so there is no grid to fit letters to.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cairo_.get(), options);
+  cairo_font_options_destroy(options);
 }
 
 void Canvas::PaintPaths(const std::vector<PagePath>& paths, bool are_rings, const Symbol& symbol) {

@@ -3,14 +3,15 @@
 #include "platform/cartography/composite_layer.h"
 #include "platform/cartography/display.h"
 #include "platform/cartography/feature_layer.h"
+#include "platform/cartography/network_dataset_layer.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/text.h"
 
 namespace kovu::carto {
 namespace {
 
-const ClassTable kClasses(L"kovuCartography",
-                          {Creatable<FeatureLayer>(), Creatable<StandaloneTable>(), Creatable<GroupLayer>()});
+const ClassTable kClasses(L"kovuCartography", {Creatable<FeatureLayer>(), Creatable<StandaloneTable>(),
+                                               Creatable<GroupLayer>(), Creatable<NetworkDatasetLayer>()});
 
 }  // namespace
 

@@ -5,11 +5,17 @@
 
 #include "platform/cartography/composite_layer.h"
 #include "platform/cartography/drawing/label_placer.h"
+#include "platform/cartography/map.h"
+#include "platform/cartography/network_dataset_layer.h"
 #include "platform/framework/files.h"
 #include "platform/framework/random_generator.h"
 #include "platform/framework/xml_document.h"
+#include "platform/network/network_dataset.h"
 #include "tests/platform/cartography/samples.h"
 #include "tests/support/basics/failures.h"
+
+/// Fontconfig keeps a few patterns in a form in which the leak checker cannot follow them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig"; }
 
 namespace kovu::carto {
 namespace {
@@ -23,7 +29,7 @@ class Image {
   ~Image() { cairo_surface_destroy(image_); }
 
   /// The bounds of the pixels of a colour above the legend.
-  Envelope Find(const Color& color) const {
+  Envelope Find(const Color& color, const Envelope& within = {0, 0, 1e4, 1e4}) const {
     constexpr int kLegendPixels = 70;
     Envelope bounds;
     for (int y = 0; y < cairo_image_surface_get_height(image_) - kLegendPixels; ++y) {
@@ -31,7 +37,7 @@ class Image {
       for (int x = 0; x < cairo_image_surface_get_width(image_); ++x, pixel += 4) {
         const double miss =
             std::abs(pixel[2] - color.red) + std::abs(pixel[1] - color.green) + std::abs(pixel[0] - color.blue);
-        if (miss <= 3) bounds.Add(Vertex{1.0 * x, 1.0 * y});
+        if (const Vertex place{1.0 * x, 1.0 * y}; miss <= 3 && within.Contains(place)) bounds.Add(place);
       }
     }
     return bounds;
@@ -105,6 +111,25 @@ TEST_F(Picture, CopesWithOnePointAndWithNothing) {
   DrawToFile(*stops_, nullptr, folder_.path() / "one.png");
   EXPECT_NEAR(Image(folder_.path() / "one.png").Find(kRed).Center().x, 720, 1);
   EXPECT_NO_THROW(DrawToFile(*Make<GroupLayer>(), nullptr, folder_.path() / "nothing.png"));
+}
+
+TEST_F(Picture, HasTheStreetsOfASavedNetworkLayerBehindIt) {
+  const auto roads = workspace_->CreateFeatureDataset(L"Roads", SpatialReference::Wgs84());
+  const auto streets =
+      workspace_->CreateTable({L"Streets", workspace_->OpenTable(L"Routes")->GetFields()->List(), L"Roads"});
+  for (int i = 0; i < 1100; ++i)
+    streets->Insert({{L"Shape", MakePolyline({{8, 60.005 + i * 1e-6}, {10, 60.005 + i * 1e-6}})}});
+  const auto network = CreateNetworkDatasetFromTemplate(
+      *roads, R"(<NetworkDataset name="Roads_ND"><Sources><EdgeSource name="Streets"/></Sources></NetworkDataset>)");
+  const auto map = Make<Map>(folder_.path());
+  map->Add(*MakeNetworkDatasetLayer(*network));
+  map->Save();
+
+  DrawToFile(*group_, Make<Map>(folder_.path())->GetLayer(L"Roads_ND"), folder_.path() / "map.png");
+  const Image image(folder_.path() / "map.png");
+  const Envelope street = image.Find({196, 196, 196}, {100, 100, 400, 1200});
+  EXPECT_EQ(street.Width(), 300);
+  EXPECT_NEAR(street.Height() / image.Find(kPaleBlue).Height(), 0.11, 0.005);
 }
 
 TEST(LabelPlacer, LabelsNeverOverlapOrLeaveThePage) {

@@ -66,6 +66,15 @@ constexpr bool IsUTurnCode(maneuver_code code) {
   return code == maneuver_code::u_turn || code == maneuver_code::left_handed_u_turn ||
          code == maneuver_code::right_handed_u_turn;
 }
+/// A single turn, or straight ahead.
+constexpr bool IsTurnTextCode(maneuver_code code) {
+  using enum maneuver_code;
+  return code == straight || (code >= bear_left && code <= sharp_left) || (code >= bear_right && code <= sharp_right);
+}
+constexpr bool IsDoubleTurnCode(maneuver_code code) {
+  using enum maneuver_code;
+  return code == turn_left_then_left || code == turn_left_then_right || code == turn_right_then_left || code == turn_right_then_right;
+}
 
 /// Straight, bear, turn or sharp, for an angle in [0, 360).
 maneuver_code TurnAngleToManeuverCode(float angle);

@@ -242,6 +242,19 @@ inline bool IsThroughEdge(const edge_element& edge) {
   return edge.flags.has(edge_flag::maneuver) || edge.flags.has(edge_flag::intersection);
 }
 
+/// A road of any class, or a ferry.
+inline bool IsStreetEdge(const edge_element& edge) {
+  return ElementClassGroup(edge.type) == element_type::road || edge.type == element_type::ferry;
+}
+/// On a walking route the administrative area names the building.
+inline bool IsIndoors(const edge_element& edge) { return !edge.properties.administrative_area.empty(); }
+inline bool IsOutdoorWalkway(const edge_element& edge) {
+  return ElementClassGroup(edge.type) == element_type::walkway && !IsIndoors(edge);
+}
+inline bool IsLevelChangeEdge(const edge_element& edge) {
+  return edge.type >= element_type::stairs && edge.type <= element_type::pedestrian_ramp;
+}
+
 inline bool IsUnnamedEdge(const edge_element& edge) { return !HasName(edge.names); }
 inline bool EdgesShareName(const edge_element& a, const edge_element& b) {
   return HaveSameBaseName(FirstName(a.names), FirstName(b.names));

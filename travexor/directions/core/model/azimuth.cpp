@@ -58,7 +58,9 @@ bool IsOppositeAzimuth(const azimuth_pair& a, const azimuth_pair& b, bool use_st
   constexpr float kTolerance = 5;
   if (!a.valid() || !b.valid()) return false;
   const float difference = use_start_of_a ? a.start - b.end : a.end - b.start;
-  return NormalizeAngle(std::abs(difference + 180), 0) <= kTolerance;
+  // An exact reversal may come out a hair under 360 in single precision.
+  constexpr float kRounding = 0.001f;
+  return NormalizeAngle(std::abs(difference + 180), -kRounding) <= kTolerance;
 }
 
 }  // namespace kovu::travexor::directions

@@ -73,7 +73,8 @@ constexpr bool IsTurnTextCode(maneuver_code code) {
 }
 constexpr bool IsDoubleTurnCode(maneuver_code code) {
   using enum maneuver_code;
-  return code == turn_left_then_left || code == turn_left_then_right || code == turn_right_then_left || code == turn_right_then_right;
+  return code == turn_left_then_left || code == turn_left_then_right || code == turn_right_then_left ||
+         code == turn_right_then_right;
 }
 
 /// Straight, bear, turn or sharp, for an angle in [0, 360).

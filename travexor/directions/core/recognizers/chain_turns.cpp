@@ -18,7 +18,8 @@ enum class AtStop { kGiveUp, kEnd };
 /// The junction at which the chain after `start` ends, and which has an edge after it; `start` where there is none.
 position FindChainEnd(position start, edge_flag kind, AtStop at_stop) {
   position end = start;
-  while (!end.is_stop() && end.next_edge().next_junction() && IsChainEdge(EdgeAfter(end), kind) && IsTurnEligible(end)) {
+  while (!end.is_stop() && end.next_edge().next_junction() && IsChainEdge(EdgeAfter(end), kind) &&
+         IsTurnEligible(end)) {
     end = end.next_edge().next_junction();
   }
   if (end == start || (end.is_stop() && at_stop == AtStop::kGiveUp)) return start;
@@ -45,7 +46,8 @@ void IgnoreIntersectionChain(position at) {
 /// The chain's last junction is looked at again where something else begins there.
 position ResumePositionAfterChain(position end) {
   const edge_element& out = EdgeAfter(end);
-  return IsTurnEligible(end) && !IsChainEdge(out, intersection) && !IsChainEdge(out, maneuver) ? end.next_junction() : end;
+  return IsTurnEligible(end) && !IsChainEdge(out, intersection) && !IsChainEdge(out, maneuver) ? end.next_junction()
+                                                                                               : end;
 }
 
 bool HasUTurnMarkBetween(position start, position end) {
@@ -81,7 +83,8 @@ void UpdateNameChangeMark(position at, const edge_element& out) {
 position ResumePositionAfterIntersection(position end) {
   if (end.is_stop()) return end;
   const edge_element& out = EdgeAfter(end);
-  if (out.flags.has(intersection) && end.next_junction().is_stop() && !IsDegenerateEdge(out)) return end.next_junction();
+  if (out.flags.has(intersection) && end.next_junction().is_stop() && !IsDegenerateEdge(out))
+    return end.next_junction();
   return ResumePositionAfterChain(end);
 }
 
@@ -102,9 +105,11 @@ bool RecognizeIntersectionTurn(position start, position& resume, recognition_con
   }
 
   UpdateNameChangeMark(turn, EdgeAfter(end));
-  DirectionItem item = MakeTurnItem(start, turn, end, IntersectionChainTurnAngle(EdgeBefore(start), EdgeAfter(end)), context);
+  DirectionItem item =
+      MakeTurnItem(start, turn, end, IntersectionChainTurnAngle(EdgeBefore(start), EdgeAfter(end)), context);
   AppendLaneEntries(FindTurnLanes(start, turn), item);
-  if (!FillLandmarkOrSignpost(start, context, item)) (stays ? CrossStreetFill : IntersectionNameFill)(turn, context, item);
+  if (!FillLandmarkOrSignpost(start, context, item))
+    (stays ? CrossStreetFill : IntersectionNameFill)(turn, context, item);
   context.items.push_back(std::move(item));
   resume = ResumePositionAfterIntersection(end);
   return true;

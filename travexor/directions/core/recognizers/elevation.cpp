@@ -22,12 +22,18 @@ std::partial_ordering CompareLevels(position first, position last, const Directi
 
 maneuver_code ElevationCode(element_type type, std::partial_ordering rise) {
   using enum maneuver_code;
-  const auto by_course = [&](maneuver_code up, maneuver_code down, maneuver_code level) { return rise > 0 ? up : rise < 0 ? down : level; };
+  const auto by_course = [&](maneuver_code up, maneuver_code down, maneuver_code level) {
+    return rise > 0 ? up : rise < 0 ? down : level;
+  };
   switch (type) {
-    case element_type::pedestrian_ramp: return pedestrian_ramp;
-    case element_type::stairs: return by_course(up_stairs, down_stairs, stairs);
-    case element_type::escalator: return by_course(up_escalator, down_escalator, escalator);
-    default: return by_course(up_elevator, down_elevator, elevator);
+    case element_type::pedestrian_ramp:
+      return pedestrian_ramp;
+    case element_type::stairs:
+      return by_course(up_stairs, down_stairs, stairs);
+    case element_type::escalator:
+      return by_course(up_escalator, down_escalator, escalator);
+    default:
+      return by_course(up_elevator, down_elevator, elevator);
   }
 }
 

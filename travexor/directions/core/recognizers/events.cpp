@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace kovu::travexor::directions {
 namespace {
 
@@ -12,7 +11,9 @@ constexpr double kLeastAvoidance = 1.0;
 bool HasEdgeWithLengthAfter(position at) { return at.next_edge() && !IsDegenerateEdge(EdgeAfter(at)); }
 
 bool HasTimes(const recognition_context& context) { return IsValidFieldIndex(context.data.configuration.time); }
-bool HasTimeZones(const recognition_context& context) { return HasTimes(context) && IsValidFieldIndex(context.data.configuration.time_zone); }
+bool HasTimeZones(const recognition_context& context) {
+  return HasTimes(context) && IsValidFieldIndex(context.data.configuration.time_zone);
+}
 
 enum class ClockChange { kNone, kOtherZone, kSameZone };
 
@@ -61,7 +62,8 @@ bool HasStartTime(const recognition_context& context) { return context.route.sta
 bool RecognizeClosure(position at, position&, recognition_context& context) {
   if (!HasEdgeWithLengthAfter(at)) return false;
   const std::optional<edge_extent> closure = EdgeAfter(at).properties.closure;
-  if (closure) context.items.push_back(MakeEdgeItem(at.next_edge(), closure->start, maneuver_code::restriction_violation));
+  if (closure)
+    context.items.push_back(MakeEdgeItem(at.next_edge(), closure->start, maneuver_code::restriction_violation));
   return closure.has_value();
 }
 

@@ -18,7 +18,8 @@ using Branches = std::vector<adjacency*>;
 enum class Among { kEquals, kAllRoads };
 
 bool ForkCandidate(position at) {
-  return at.element().type == element_type::road_intersection && !HasMark(at, junction_flag::fork) && HasEdgesAround(at);
+  return at.element().type == element_type::road_intersection && !HasMark(at, junction_flag::fork) &&
+         HasEdgesAround(at);
 }
 
 /// How far the branch lies to the right of the route.
@@ -36,7 +37,8 @@ maneuver_code ForkCode(position at, const Branches& branches) {
 }
 
 bool NameContinues(const edge_element& edge, const name_list& names) {
-  return std::ranges::any_of(names, [&](const name_record& name) { return HaveSameBaseName(FirstName(edge.names), name); });
+  return std::ranges::any_of(names,
+                             [&](const name_record& name) { return HaveSameBaseName(FirstName(edge.names), name); });
 }
 
 bool NameChangesAt(position at) { return !NameContinues(EdgeBefore(at), EdgeAfter(at).names); }
@@ -94,7 +96,8 @@ Branches MarkedBranches(position at) {
 }
 
 Branches RoadSplitBranches(position at, Among among, data_access& data) {
-  if (!ForkCandidate(at) || at.junction().road_splt_id == kNoId || !EdgeAfter(at).flags.has(edge_flag::road_split)) return {};
+  if (!ForkCandidate(at) || at.junction().road_splt_id == kNoId || !EdgeAfter(at).flags.has(edge_flag::road_split))
+    return {};
   if (among == Among::kEquals && EdgeBefore(at).type != EdgeAfter(at).type) return {};
   Branches branches = MarkedBranches(at);
   for (adjacency* branch : branches) data.load_adjacency_azimuth(*branch);

@@ -47,9 +47,12 @@ signpost_record TakeSignpost(position at, const recognition_context& context) {
   return context.data.read_signpost(at.junction().signpost_id);
 }
 
-CountryRegion CountryOf(const element_base& element) { return element.properties.country_region.value_or(CountryRegion{}); }
+CountryRegion CountryOf(const element_base& element) {
+  return element.properties.country_region.value_or(CountryRegion{});
+}
 
-void AddIntersectingName(const name_record& name, CountryRegion country, const generation_settings& settings, DirectionItem& item) {
+void AddIntersectingName(const name_record& name, CountryRegion country, const generation_settings& settings,
+                         DirectionItem& item) {
   item.intersecting_names.push_back(name);
   if (settings.voice()) item.intersecting_name_locales.push_back(country);
 }
@@ -75,8 +78,12 @@ void CollectCrossStreets(position at, name_list known, const recognition_context
 
 }  // namespace
 
-const name_record& SelectPrimaryName(const name_list& names, const generation_settings& settings) { return SelectName(names, settings, 0); }
-const name_record& SelectAlternateName(const name_list& names, const generation_settings& settings) { return SelectName(names, settings, 1); }
+const name_record& SelectPrimaryName(const name_list& names, const generation_settings& settings) {
+  return SelectName(names, settings, 0);
+}
+const name_record& SelectAlternateName(const name_list& names, const generation_settings& settings) {
+  return SelectName(names, settings, 1);
+}
 
 void SetItemName(const edge_element& edge, const recognition_context& context, DirectionItem& item) {
   item.names.push_back(SelectPrimaryName(edge.names, context.settings));
@@ -85,7 +92,8 @@ void SetItemName(const edge_element& edge, const recognition_context& context, D
 
 void SetItemNames(const edge_element& edge, const recognition_context& context, DirectionItem& item) {
   SetItemName(edge, context, item);
-  if (context.settings.include_alternate_names) item.alternate_names.push_back(SelectAlternateName(edge.names, context.settings));
+  if (context.settings.include_alternate_names)
+    item.alternate_names.push_back(SelectAlternateName(edge.names, context.settings));
 }
 
 void SignpostFill(position at, const recognition_context& context, DirectionItem& item) {
@@ -97,7 +105,8 @@ void SignpostFill(position at, const recognition_context& context, DirectionItem
 }
 
 void LandmarkSignpostFill(position at, const recognition_context& context, DirectionItem& item) {
-  item.branch_names = SelectSignpostEntries(TakeSignpost(at, context).branches, context.settings, context.settings.max_branch_names);
+  item.branch_names =
+      SelectSignpostEntries(TakeSignpost(at, context).branches, context.settings, context.settings.max_branch_names);
 }
 
 void IntersectionNameFill(position at, const recognition_context& context, DirectionItem& item) {
@@ -107,7 +116,8 @@ void IntersectionNameFill(position at, const recognition_context& context, Direc
   if (!IsNetworkJunction(at) || IsNameEmpty(primary)) return;
   AddIntersectingName(primary, CountryOf(junction), settings, item);
   const name_record& alternate = SelectAlternateName(junction.names, settings);
-  if (settings.include_alternate_names && !IsNameEmpty(alternate)) AddIntersectingName(alternate, CountryOf(junction), settings, item);
+  if (settings.include_alternate_names && !IsNameEmpty(alternate))
+    AddIntersectingName(alternate, CountryOf(junction), settings, item);
 }
 
 void CrossStreetFill(position at, const recognition_context& context, DirectionItem& item) {
@@ -121,7 +131,8 @@ void CrossStreetFill(position at, const recognition_context& context, DirectionI
 void DepartCrossStreetFill(position intersection, const recognition_context& context, DirectionItem& item) {
   name_list known{FirstName(item.names)};
   const position before = item.position.previous_edge();
-  if (before && !IsDegenerateEdge(before.edge())) known.push_back(SelectPrimaryName(before.edge().names, context.settings));
+  if (before && !IsDegenerateEdge(before.edge()))
+    known.push_back(SelectPrimaryName(before.edge().names, context.settings));
   CollectCrossStreets(intersection, std::move(known), context, item);
 }
 

@@ -65,9 +65,12 @@ bool RecognizeReferenceLandmarks(position at, position&, recognition_context& co
 }  // namespace
 
 const recognizer street_turn_spatial_landmarks_recognizer{HasLandmarkSources, RecognizeLegLandmarks<TellTurnLandmarks>};
-const recognizer street_confirmation_spatial_landmarks_recognizer{HasLandmarkSources, RecognizeLegLandmarks<TellConfirmationLandmarks<maneuver_code::landmark>>};
-const recognizer indoor_turn_spatial_landmarks_recognizer{HasLandmarkSources, RecognizeLegLandmarks<TellIndoorTurnLandmarks>};
-const recognizer indoor_confirmation_spatial_landmarks_recognizer{HasLandmarkSources, RecognizeLegLandmarks<TellConfirmationLandmarks<maneuver_code::straight>>};
+const recognizer street_confirmation_spatial_landmarks_recognizer{
+    HasLandmarkSources, RecognizeLegLandmarks<TellConfirmationLandmarks<maneuver_code::landmark>>};
+const recognizer indoor_turn_spatial_landmarks_recognizer{HasLandmarkSources,
+                                                          RecognizeLegLandmarks<TellIndoorTurnLandmarks>};
+const recognizer indoor_confirmation_spatial_landmarks_recognizer{
+    HasLandmarkSources, RecognizeLegLandmarks<TellConfirmationLandmarks<maneuver_code::straight>>};
 const recognizer confirmation_reference_landmark_recognizer{HasLandmarkTables, RecognizeReferenceLandmarks};
 
 bool TakeReferenceLandmark(position at, data_access& data, DirectionItem& item) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <ranges>
 
-
 namespace kovu::travexor::directions {
 namespace {
 
@@ -39,9 +38,11 @@ bool RecognizeLanes(position at, position&, recognition_context& context) {
   constexpr maneuver_code kCode = maneuver_code::lane_guidance;
   bool told = false;
   if (const position in = at.previous_edge()) {
-    for (const auto& [place, lanes] : in.edge().lanes) told |= TellLanes(lanes, MakeEdgeItem(in, place, kCode), context.items);
+    for (const auto& [place, lanes] : in.edge().lanes)
+      told |= TellLanes(lanes, MakeEdgeItem(in, place, kCode), context.items);
   }
-  if (!HasMark(at, junction_flag::maneuver_point)) told |= TellLanes(at.junction().lanes, MakeJunctionItem(at, kCode), context.items);
+  if (!HasMark(at, junction_flag::maneuver_point))
+    told |= TellLanes(at.junction().lanes, MakeJunctionItem(at, kCode), context.items);
   return told;
 }
 

@@ -6,7 +6,6 @@
 #include <set>
 #include <span>
 
-
 namespace kovu::travexor::directions {
 namespace {
 
@@ -25,7 +24,9 @@ struct Leg {
   LandmarkTable along_edges{};
 };
 
-bool IsDropped(const spatial_landmark_item& landmark) { return landmark.object_id == kNoId && landmark.table_id == kNoId; }
+bool IsDropped(const spatial_landmark_item& landmark) {
+  return landmark.object_id == kNoId && landmark.table_id == kNoId;
+}
 void Drop(spatial_landmark_item& landmark) { landmark.object_id = landmark.table_id = kNoId; }
 
 void Enter(element_base& element, int maneuver, LandmarkTable& table) {
@@ -52,7 +53,8 @@ Leg CollectLeg(position stop) {
 /// The nearest first, and of equally near ones the earliest.
 void SortByPreference(LandmarkTable& table) {
   for (auto& [key, occurrences] : table) {
-    std::ranges::stable_sort(occurrences, {}, [](const Occurrence& o) { return std::pair(o.landmark->distance, -o.maneuver); });
+    std::ranges::stable_sort(occurrences, {},
+                             [](const Occurrence& o) { return std::pair(o.landmark->distance, -o.maneuver); });
   }
 }
 
@@ -86,7 +88,8 @@ void DropNeighbors(const Occurrence& kept, std::span<const Occurrence> others) {
 void PruneCloseRepeats(Leg& leg) {
   for (LandmarkTable* table : {&leg.at_junctions, &leg.along_edges}) {
     for (const auto& [key, occurrences] : *table) {
-      for (size_t i = 0; i < occurrences.size(); ++i) DropNeighbors(occurrences[i], std::span(occurrences).subspan(i + 1));
+      for (size_t i = 0; i < occurrences.size(); ++i)
+        DropNeighbors(occurrences[i], std::span(occurrences).subspan(i + 1));
     }
   }
   for (const auto& [key, occurrences] : leg.at_junctions) {

@@ -1,6 +1,5 @@
 #include "travexor/directions/core/recognizers/ramps.h"
 
-
 #include "travexor/directions/core/model/item_spans.h"
 #include "travexor/directions/core/recognizers/forks.h"
 #include "travexor/directions/core/recognizers/item_names.h"
@@ -10,7 +9,8 @@ namespace kovu::travexor::directions {
 namespace {
 
 bool IsStraightContinuation(const edge_element& a, const edge_element& b) {
-  if (IsDegenerateEdge(a) || IsDegenerateEdge(b) || !a.immedaite_azimuth.valid() || !b.immedaite_azimuth.valid()) return false;
+  if (IsDegenerateEdge(a) || IsDegenerateEdge(b) || !a.immedaite_azimuth.valid() || !b.immedaite_azimuth.valid())
+    return false;
   const float angle = TurnAngle(a, b);
   return angle < 45 || angle > 315;
 }

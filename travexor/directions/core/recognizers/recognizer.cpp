@@ -5,7 +5,9 @@
 namespace kovu::travexor::directions {
 namespace {
 
-double LengthBetween(position from, position to) { return to.element().accumulated_length - from.element().accumulated_length; }
+double LengthBetween(position from, position to) {
+  return to.element().accumulated_length - from.element().accumulated_length;
+}
 
 bool LiesAfter(const DirectionItem& other, const DirectionItem& item) {
   const position at = item.position;
@@ -36,15 +38,23 @@ bool AdvanceFirstMatch(std::initializer_list<recognizer_runner*> runners, positi
 }
 
 bool AlwaysEnabled(const recognition_context&) { return true; }
-bool HasRoadClasses(const recognition_context& context) { return IsValidFieldIndex(context.data.configuration.road_class); }
-bool HasManeuverClasses(const recognition_context& context) { return IsValidFieldIndex(context.data.configuration.maneuver_class); }
+bool HasRoadClasses(const recognition_context& context) {
+  return IsValidFieldIndex(context.data.configuration.road_class);
+}
+bool HasManeuverClasses(const recognition_context& context) {
+  return IsValidFieldIndex(context.data.configuration.maneuver_class);
+}
 
 bool IsNetworkJunction(position at) {
   return at.element().type == element_type::junction || at.element().type == element_type::road_intersection;
 }
 
-bool IsWithin(double meters, position from, position to) { return LengthBetween(from, to) < from.route().units.FromMeters(meters); }
-bool IsBeyond(double meters, position from, position to) { return LengthBetween(from, to) > from.route().units.FromMeters(meters); }
+bool IsWithin(double meters, position from, position to) {
+  return LengthBetween(from, to) < from.route().units.FromMeters(meters);
+}
+bool IsBeyond(double meters, position from, position to) {
+  return LengthBetween(from, to) > from.route().units.FromMeters(meters);
+}
 
 position FindEndOfTypeRun(position start, std::initializer_list<element_type> types) {
   position run_end = start.route().end_position();
@@ -70,7 +80,8 @@ DirectionItem MakeEdgeItem(position edge, double source_position, maneuver_code 
 }
 
 void InsertInRouteOrder(DirectionItem item, item_list& items) {
-  const auto place = std::ranges::partition_point(items, [&](const DirectionItem& other) { return !LiesAfter(other, item); });
+  const auto place =
+      std::ranges::partition_point(items, [&](const DirectionItem& other) { return !LiesAfter(other, item); });
   items.insert(place, std::move(item));
 }
 

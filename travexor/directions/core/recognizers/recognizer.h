@@ -29,7 +29,10 @@ struct recognizer {
 class recognizer_runner {
  public:
   recognizer_runner(const recognizer& owner, recognition_context& context)
-      : owner_(owner), context_(context), enabled_(owner.is_enabled(context)), resume_(context.route.first_junction()) {}
+      : owner_(owner),
+        context_(context),
+        enabled_(owner.is_enabled(context)),
+        resume_(context.route.first_junction()) {}
 
   bool Test(position at);
   /// On a match, also moves `at` to where the walk goes on.

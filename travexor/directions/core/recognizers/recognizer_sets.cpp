@@ -1,6 +1,5 @@
 #include "travexor/directions/core/recognizers/recognizer_sets.h"
 
-
 #include "travexor/directions/core/recognizers/areas.h"
 #include "travexor/directions/core/recognizers/chain_turns.h"
 #include "travexor/directions/core/recognizers/elevation.h"
@@ -22,7 +21,8 @@ namespace {
 /// Walks the route. `cascade` describes a junction and moves it on, or returns false; every junction that the walk
 /// passes is then offered to the event recognizers.
 template <class Cascade>
-void RunRecognizerLoop(recognition_context& context, Cascade cascade, std::initializer_list<const recognizer*> event_recognizers) {
+void RunRecognizerLoop(recognition_context& context, Cascade cascade,
+                       std::initializer_list<const recognizer*> event_recognizers) {
   std::vector<recognizer_runner> events;
   for (const recognizer* event : event_recognizers) events.emplace_back(*event, context);
   for (position at = context.route.first_junction(); at;) {
@@ -42,8 +42,10 @@ struct DrivingCascade {
       SweepForks({FindRoundaboutExit(entry), at});
       return true;
     }
-    return AdvanceFirstMatch({&roundabout, &ferry, &u_turn_via_intersection, &u_turn_via_connection, &u_turn_at_first_road, &ramp,
-                              &maneuver_turn, &intersection_turn, &road_fork, &road_split, &double_turn, &simple_turn}, at);
+    return AdvanceFirstMatch(
+        {&roundabout, &ferry, &u_turn_via_intersection, &u_turn_via_connection, &u_turn_at_first_road, &ramp,
+         &maneuver_turn, &intersection_turn, &road_fork, &road_split, &double_turn, &simple_turn},
+        at);
   }
 
   /// The ramp after a roundabout belongs to that maneuver, but may fork on the way.
@@ -91,7 +93,8 @@ struct WalkingCascade {
     if (transit.Advance(at)) return true;
     building_entrance.Test(at);
     return AdvanceFirstMatch({&elevation, &indoor_turn_after_elevation, &indoor_turn, &outdoor_turn_after_elevation,
-                              &street_turn, &walkway_turn, &building_depart}, at);
+                              &street_turn, &walkway_turn, &building_depart},
+                             at);
   }
 
   recognition_context& context;
@@ -115,8 +118,9 @@ void RecognizeDrivingRoute(recognition_context& context) {
   MarkReversalJunctions(context.route);
   RunRecognizerLoop(context, DrivingCascade{context},
                     {&timezone_change_recognizer, &daylight_saving_time_recognizer, &cross_boundary_recognizer,
-                     &restriction_violation_recognizer, &road_closure_recognizer, &street_turn_spatial_landmarks_recognizer,
-                     &street_confirmation_spatial_landmarks_recognizer, &confirmation_reference_landmark_recognizer, &lanes_recognizer});
+                     &restriction_violation_recognizer, &road_closure_recognizer,
+                     &street_turn_spatial_landmarks_recognizer, &street_confirmation_spatial_landmarks_recognizer,
+                     &confirmation_reference_landmark_recognizer, &lanes_recognizer});
 }
 
 void RecognizeMaritimeRoute(recognition_context& context) {
@@ -125,7 +129,8 @@ void RecognizeMaritimeRoute(recognition_context& context) {
 }
 
 void RecognizeWalkingRoute(recognition_context& context) {
-  RunRecognizerLoop(context, WalkingCascade{context}, {&simple_building_transition_recognizer, &indoor_turn_spatial_landmarks_recognizer});
+  RunRecognizerLoop(context, WalkingCascade{context},
+                    {&simple_building_transition_recognizer, &indoor_turn_spatial_landmarks_recognizer});
 }
 
 }  // namespace kovu::travexor::directions

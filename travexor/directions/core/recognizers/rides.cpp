@@ -1,6 +1,5 @@
 #include "travexor/directions/core/recognizers/rides.h"
 
-
 #include "travexor/directions/core/recognizers/item_names.h"
 
 namespace kovu::travexor::directions {

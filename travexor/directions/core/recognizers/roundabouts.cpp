@@ -1,6 +1,5 @@
 #include "travexor/directions/core/recognizers/roundabouts.h"
 
-
 #include "travexor/directions/core/model/item_spans.h"
 #include "travexor/directions/core/recognizers/item_names.h"
 #include "travexor/directions/core/recognizers/lanes.h"
@@ -19,12 +18,14 @@ struct Roundabout {
 uint32_t CountRoundaboutExits(const Roundabout& roundabout) {
   if (roundabout.exit.is_stop()) return 0;
   uint32_t count = 0;
-  for (position at : position_range(roundabout.entry.next_junction(), roundabout.exit.next())) count += HasOutgoingAdjacency(at);
+  for (position at : position_range(roundabout.entry.next_junction(), roundabout.exit.next()))
+    count += HasOutgoingAdjacency(at);
   return count;
 }
 
 /// `road` is the one that the item names.
-DirectionItem MakeRoundaboutItem(const Roundabout& roundabout, maneuver_code code, const edge_element& road, const recognition_context& context) {
+DirectionItem MakeRoundaboutItem(const Roundabout& roundabout, maneuver_code code, const edge_element& road,
+                                 const recognition_context& context) {
   DirectionItem item = MakeJunctionItem(roundabout.entry, AdjustCodeForDrivingSide(code, road.driving_side));
   SetItemNames(road, context, item);
   item.exit_number = CountRoundaboutExits(roundabout);
@@ -42,9 +43,11 @@ std::optional<DirectionItem> MatchHighwayStay(const Roundabout& roundabout, cons
   const edge_element& in = EdgeBefore(roundabout.entry);
   const edge_element& out = EdgeAfter(roundabout.exit);
   const float angle = TurnAngle(in, out);
-  if (in.type != out.type || !IsHighwayOrMajorRoad(in) || (angle > 90 && angle < 270) || !EdgesShareFullName(in, out)) return std::nullopt;
+  if (in.type != out.type || !IsHighwayOrMajorRoad(in) || (angle > 90 && angle < 270) || !EdgesShareFullName(in, out))
+    return std::nullopt;
   const bool is_maneuver = context.settings.flags.has(generation_flag::highway_stay_is_maneuver);
-  return MakeRoundaboutItem(roundabout, is_maneuver ? maneuver_code::roundabout : maneuver_code::general_event, out, context);
+  return MakeRoundaboutItem(roundabout, is_maneuver ? maneuver_code::roundabout : maneuver_code::general_event, out,
+                            context);
 }
 
 bool IsRoundaboutUTurn(const Roundabout& roundabout) {
@@ -74,8 +77,9 @@ std::optional<DirectionItem> MatchRamp(const Roundabout& roundabout, const recog
 
 std::optional<DirectionItem> MatchSimple(const Roundabout& roundabout, const recognition_context& context) {
   const bool leaves = !roundabout.exit.is_stop() && roundabout.exit.next_edge();
-  DirectionItem item = leaves ? MakeRoundaboutItem(roundabout, maneuver_code::roundabout, EdgeAfter(roundabout.exit), context)
-                              : MakeJunctionItem(roundabout.entry, maneuver_code::roundabout);
+  DirectionItem item =
+      leaves ? MakeRoundaboutItem(roundabout, maneuver_code::roundabout, EdgeAfter(roundabout.exit), context)
+             : MakeJunctionItem(roundabout.entry, maneuver_code::roundabout);
   SignpostFill(roundabout.exit, context, item);
   return item;
 }

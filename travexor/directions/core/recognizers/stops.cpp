@@ -1,6 +1,5 @@
 #include "travexor/directions/core/recognizers/stops.h"
 
-
 #include "travexor/directions/core/recognizers/item_names.h"
 
 namespace kovu::travexor::directions {
@@ -12,7 +11,9 @@ constexpr double kCrossStreetMeters = 1609.34;
 enum class Travel { kByVehicle, kOnFoot };
 
 bool KnowsDestinations(const recognition_context& context) { return context.data.schema.destinations.is_bound(); }
-bool KnowsStops(const recognition_context& context) { return context.data.schema.origins.is_bound() && KnowsDestinations(context); }
+bool KnowsStops(const recognition_context& context) {
+  return context.data.schema.origins.is_bound() && KnowsDestinations(context);
+}
 
 bool HasLengthOnIncomingEdge(position at) {
   const position in = at.previous_edge();
@@ -26,7 +27,8 @@ void TellStop(position at, maneuver_code code, zoned_time time, recognition_cont
   DirectionItem item(at, code);
   item.SetTime(time);
   item.names = {FirstName(stop.names)};
-  if (context.settings.include_alternate_names) item.alternate_names = {SelectAlternateName(stop.names, context.settings)};
+  if (context.settings.include_alternate_names)
+    item.alternate_names = {SelectAlternateName(stop.names, context.settings)};
   context.items.push_back(std::move(item));
 }
 
@@ -59,7 +61,8 @@ bool IsWalkableDepartEdge(position edge) {
 }
 
 bool IsDriveableDepartEdge(position edge) {
-  return IsWalkableDepartEdge(edge) && edge.edge().type != element_type::roundabout_road && edge.edge().type != element_type::ferry;
+  return IsWalkableDepartEdge(edge) && edge.edge().type != element_type::roundabout_road &&
+         edge.edge().type != element_type::ferry;
 }
 
 position FindDepartIntersection(position start, Travel travel) {
@@ -77,14 +80,16 @@ position TellDeparture(position at, maneuver_code code, Travel travel, recogniti
   item.SetTime(InterpolatedElementTime(EdgeAfter(at), 0));
   SetItemNames(EdgeAfter(at), context, item);
   if (!PreviousEdgeWithLength(at)) {
-    if (const position intersection = FindDepartIntersection(at, travel)) DepartCrossStreetFill(intersection, context, item);
+    if (const position intersection = FindDepartIntersection(at, travel))
+      DepartCrossStreetFill(intersection, context, item);
   }
   context.items.push_back(std::move(item));
   return at.next_junction();
 }
 
 bool RecognizeDeparture(position stop, position& resume, recognition_context& context) {
-  const bool starts_with_break = stop.element().type == element_type::rest_break && IsRouteOrigin(stop, context.data.schema);
+  const bool starts_with_break =
+      stop.element().type == element_type::rest_break && IsRouteOrigin(stop, context.data.schema);
   if (!stop.is_stop() && !starts_with_break) return false;
   const position at = SkipZeroLengthEdges(stop);
   if (!IsDriveableDepartEdge(at.next())) return false;

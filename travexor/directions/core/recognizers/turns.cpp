@@ -1,6 +1,5 @@
 #include "travexor/directions/core/recognizers/turns.h"
 
-
 #include "travexor/directions/core/model/item_spans.h"
 #include "travexor/directions/core/recognizers/chain_turns.h"
 #include "travexor/directions/core/recognizers/item_names.h"
@@ -21,13 +20,15 @@ bool HasTurnOrNamedContinuation(position at, position out) {
 }
 
 bool StaysOnStreet(position at) {
-  return !HasMark(at, junction_flag::full_name_change) || (IsUnnamedEdge(EdgeBefore(at)) && IsUnnamedEdge(EdgeAfter(at)));
+  return !HasMark(at, junction_flag::full_name_change) ||
+         (IsUnnamedEdge(EdgeBefore(at)) && IsUnnamedEdge(EdgeAfter(at)));
 }
 
 bool IsSingleTurnPlace(position at) {
   if (!IsNetworkJunction(at) || !HasEdgesAround(at) || HasMark(at, junction_flag::roundabout_exit_point)) return false;
   const edge_element& out = EdgeAfter(at);
-  return !IsDegenerateEdge(out) && out.type != element_type::ramp && IsTurnEligible(at) && !BelongsToIntersectionChain(at);
+  return !IsDegenerateEdge(out) && out.type != element_type::ramp && IsTurnEligible(at) &&
+         !BelongsToIntersectionChain(at);
 }
 
 bool RecognizeSimpleTurn(position at, position&, recognition_context& context) {
@@ -43,7 +44,8 @@ bool RecognizeSimpleTurn(position at, position&, recognition_context& context) {
 
 bool RecognizeMaritimeTurn(position at, position&, recognition_context& context) {
   if (!IsNetworkJunction(at) || !HasEdgesAround(at)) return false;
-  if (EdgeBefore(at).type != element_type::sailing_line || EdgeAfter(at).type != element_type::sailing_line) return false;
+  if (EdgeBefore(at).type != element_type::sailing_line || EdgeAfter(at).type != element_type::sailing_line)
+    return false;
   if (!IsWorthTelling(at, at.next_edge(), StaysOnStreet(at))) return false;
   TellSignedTurn(at, context);
   return true;
@@ -51,7 +53,8 @@ bool RecognizeMaritimeTurn(position at, position&, recognition_context& context)
 
 bool IsHalfOfDoubleTurn(position at) {
   if (!HasEdgesAround(at) || at.junction().adjacencies.empty() || HasMark(at, junction_flag::u_turn)) return false;
-  return (EdgeBefore(at).type == EdgeAfter(at).type || IsTurnEligible(at)) && IsTurnOfAtLeast(TurnAngleAt(at), kLeastTurnAngle);
+  return (EdgeBefore(at).type == EdgeAfter(at).type || IsTurnEligible(at)) &&
+         IsTurnOfAtLeast(TurnAngleAt(at), kLeastTurnAngle);
 }
 
 maneuver_code DoubleTurnCode(float first_angle, float second_angle) {
@@ -63,7 +66,8 @@ maneuver_code DoubleTurnCode(float first_angle, float second_angle) {
 
 bool RecognizeDoubleTurn(position first, position& resume, recognition_context& context) {
   const position second = first.next_junction();
-  if (!IsHalfOfDoubleTurn(first) || !IsHalfOfDoubleTurn(second) || IsBeyond(kDoubleTurnMeters, first, second)) return false;
+  if (!IsHalfOfDoubleTurn(first) || !IsHalfOfDoubleTurn(second) || IsBeyond(kDoubleTurnMeters, first, second))
+    return false;
   Mark(first, junction_flag::maneuver_point);
   DirectionItem item = MakeJunctionItem(first, DoubleTurnCode(TurnAngleAt(first), TurnAngleAt(second)));
   for (position turn : {first, second}) {
@@ -78,7 +82,9 @@ bool RecognizeDoubleTurn(position first, position& resume, recognition_context& 
   return true;
 }
 
-bool WantsDoubleTurns(const recognition_context& context) { return context.settings.flags.has(generation_flag::double_turns); }
+bool WantsDoubleTurns(const recognition_context& context) {
+  return context.settings.flags.has(generation_flag::double_turns);
+}
 
 }  // namespace
 

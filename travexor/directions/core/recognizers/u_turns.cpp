@@ -42,7 +42,8 @@ class short_connection_verifier {
 };
 
 /// `start` is the junction that was asked about, `at` the one where the turn begins.
-DirectionItem& TellUTurn(position start, position at, const edge_element& back, float angle, recognition_context& context) {
+DirectionItem& TellUTurn(position start, position at, const edge_element& back, float angle,
+                         recognition_context& context) {
   Mark(start, junction_flag::maneuver_point);
   Mark(at, junction_flag::u_turn);
   DirectionItem item = MakeJunctionItem(at, AdjustCodeForDrivingSide(maneuver_code::u_turn, back.driving_side));
@@ -55,7 +56,8 @@ DirectionItem& TellUTurn(position start, position at, const edge_element& back, 
 
 bool RecognizeReversal(position at, position&, recognition_context& context) {
   if (!HasEdgesAround(at) || !HasMark(at, junction_flag::u_turn)) return false;
-  TellUTurn(at, at, EdgeAfter(at), TurnAngle(EdgeBefore(at).generalized_azimuth, EdgeAfter(at).generalized_azimuth), context);
+  TellUTurn(at, at, EdgeAfter(at), TurnAngle(EdgeBefore(at).generalized_azimuth, EdgeAfter(at).generalized_azimuth),
+            context);
   return true;
 }
 
@@ -80,7 +82,8 @@ bool RecognizeUTurnAtFirstRoad(position at, position&, recognition_context& cont
 }
 
 bool LeadsOntoPlainRoad(position at) {
-  return at.next_edge() && EdgeAfter(at).type != element_type::roundabout_road && EdgeAfter(at).type != element_type::ramp;
+  return at.next_edge() && EdgeAfter(at).type != element_type::roundabout_road &&
+         EdgeAfter(at).type != element_type::ramp;
 }
 
 bool IsUTurnConnectionEntry(position at) {
@@ -139,8 +142,10 @@ bool IsReversalJunction(position at) {
 
 const recognizer u_turn_azimuth_recognizer{AlwaysEnabled, RecognizeReversal};
 const recognizer u_turn_at_first_road_recognizer{AlwaysEnabled, RecognizeUTurnAtFirstRoad};
-const recognizer u_turn_via_intersection_recognizer{HasManeuverClasses, RecognizeUTurnViaConnection<internal_intersection_verifier>};
-const recognizer u_turn_via_connection_recognizer{AlwaysEnabled, RecognizeUTurnViaConnection<short_connection_verifier>};
+const recognizer u_turn_via_intersection_recognizer{HasManeuverClasses,
+                                                    RecognizeUTurnViaConnection<internal_intersection_verifier>};
+const recognizer u_turn_via_connection_recognizer{AlwaysEnabled,
+                                                  RecognizeUTurnViaConnection<short_connection_verifier>};
 
 void MarkReversalJunctions(directions_route& route) {
   for (position at : route.junctions()) {
@@ -149,7 +154,8 @@ void MarkReversalJunctions(directions_route& route) {
 }
 
 bool HasOutgoingAdjacency(position at) {
-  return std::ranges::any_of(at.junction().adjacencies, [](const adjacency& road) { return road.flags.has(edge_flag::outgoing); });
+  return std::ranges::any_of(at.junction().adjacencies,
+                             [](const adjacency& road) { return road.flags.has(edge_flag::outgoing); });
 }
 
 }  // namespace kovu::travexor::directions

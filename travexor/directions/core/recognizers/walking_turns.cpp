@@ -72,7 +72,8 @@ bool RecognizeIndoorTurn(position at, position& resume, recognition_context& con
 
 bool RecognizeIndoorTurnAfterElevation(position at, position& resume, recognition_context& context) {
   constexpr int kEdgesPassed = 4;
-  if (!IsNetworkJunction(at) || !LeavesLevelChange(at) || !IsIndoors(EdgeBefore(at)) || !IsIndoors(EdgeAfter(at))) return false;
+  if (!IsNetworkJunction(at) || !LeavesLevelChange(at) || !IsIndoors(EdgeBefore(at)) || !IsIndoors(EdgeAfter(at)))
+    return false;
   position out = at.next_edge();
   for (int i = 0; i < kEdgesPassed && IsIndoors(out.edge()) && CanLookPast(out, at); ++i) out = out.next_edge();
   resume = TellIndoorTurn(at, out, junction_flag::turn_after_elevation, context);
@@ -82,14 +83,16 @@ bool RecognizeIndoorTurnAfterElevation(position at, position& resume, recognitio
 bool RecognizeOutdoorTurnAfterElevation(position at, position&, recognition_context& context) {
   if (!LeavesLevelChange(at) || IsIndoors(EdgeBefore(at)) || IsIndoors(EdgeAfter(at))) return false;
   if (!IsTurnAngleInRange(at, kLeastWalkwayAngle)) return false;
-  DirectionItem item = MakeWalkingItem(at, TurnAngleToManeuverCode(TurnAngleAt(at)), junction_flag::turn_after_elevation);
+  DirectionItem item =
+      MakeWalkingItem(at, TurnAngleToManeuverCode(TurnAngleAt(at)), junction_flag::turn_after_elevation);
   item.names = {FirstName(EdgeAfter(at).names)};
   context.items.push_back(std::move(item));
   return true;
 }
 
 bool RecognizeStreetTurn(position at, position&, recognition_context& context) {
-  if (!IsNetworkJunction(at) || !HasEdgesAround(at) || !IsStreetEdge(EdgeBefore(at)) || !IsStreetEdge(EdgeAfter(at))) return false;
+  if (!IsNetworkJunction(at) || !HasEdgesAround(at) || !IsStreetEdge(EdgeBefore(at)) || !IsStreetEdge(EdgeAfter(at)))
+    return false;
   if (!IsWorthTelling(at, at.next_edge(), HasSameNameOrBothUnnamed(EdgeBefore(at), EdgeAfter(at)))) return false;
   TellSignedTurn(at, context);
   return true;

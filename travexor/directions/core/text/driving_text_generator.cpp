@@ -1,6 +1,6 @@
-#include "travexor/directions/core/text/text_generator.h"
 #include "travexor/directions/core/text/interchange_requests.h"
 #include "travexor/directions/core/text/stop_requests.h"
+#include "travexor/directions/core/text/text_generator.h"
 #include "travexor/directions/core/text/turn_requests.h"
 
 namespace kovu::travexor::directions {
@@ -8,7 +8,8 @@ namespace {
 
 text_request BuildTurnOrCurveRequest(DirectionItem& item) {
   const bool keeps_name = HasName(item.names) && !item.position.junction().flags.has(junction_flag::full_name_change);
-  return keeps_name && item.point_type != maneuver_code::straight ? BuildPathCurveRequest(item) : BuildTurnRequest(item);
+  return keeps_name && item.point_type != maneuver_code::straight ? BuildPathCurveRequest(item)
+                                                                  : BuildTurnRequest(item);
 }
 
 }  // namespace
@@ -22,18 +23,22 @@ struct driving_text_generator::ManeuverTexts {
   text_type at_traffic_light;
 };
 
-const driving_text_generator::ManeuverTexts driving_text_generator::kTurn{BuildTurnOrCurveRequest, BuildTurnAtLandmarkRequest,
-    text_type::TurnAtLandmark, text_type::TurnAtStopSign, text_type::TurnAtTrafficLight};
-const driving_text_generator::ManeuverTexts driving_text_generator::kUTurn{BuildUTurnRequest, BuildUTurnAtLandmarkRequest,
-    text_type::UTurnAtLandmark, text_type::UTurnAtStopSign, text_type::UTurnAtTrafficLight};
-const driving_text_generator::ManeuverTexts driving_text_generator::kFork{BuildForkRequest, BuildForkAtLandmarkRequest,
-    text_type::ForkAtLandmark, text_type::ForkAtStopSign, text_type::ForkAtTrafficLight};
+const driving_text_generator::ManeuverTexts driving_text_generator::kTurn{
+    BuildTurnOrCurveRequest, BuildTurnAtLandmarkRequest, text_type::TurnAtLandmark, text_type::TurnAtStopSign,
+    text_type::TurnAtTrafficLight};
+const driving_text_generator::ManeuverTexts driving_text_generator::kUTurn{
+    BuildUTurnRequest, BuildUTurnAtLandmarkRequest, text_type::UTurnAtLandmark, text_type::UTurnAtStopSign,
+    text_type::UTurnAtTrafficLight};
+const driving_text_generator::ManeuverTexts driving_text_generator::kFork{
+    BuildForkRequest, BuildForkAtLandmarkRequest, text_type::ForkAtLandmark, text_type::ForkAtStopSign,
+    text_type::ForkAtTrafficLight};
 
 text_pair driving_text_generator::ItemText(DirectionItem& item) {
   const maneuver_code code = item.point_type;
   const bool by_junction = code <= maneuver_code::general_event && !IsStopCode(code) && item.position.is_junction();
   text_pair text = by_junction ? TextByJunction(item) : TextByCode(item);
-  if (settings().voice() && !IsEventCode(code)) item.short_voice_instruction = Compose(BuildShortManeuverRequest(item, schema())).voice;
+  if (settings().voice() && !IsEventCode(code))
+    item.short_voice_instruction = Compose(BuildShortManeuverRequest(item, schema())).voice;
   return text;
 }
 
@@ -41,7 +46,8 @@ text_pair driving_text_generator::ItemText(DirectionItem& item) {
 text_pair driving_text_generator::TextByJunction(DirectionItem& item) {
   const flag_set<junction_flag> marks = item.position.junction().flags;
   const maneuver_code code = item.point_type;
-  if (marks.has(junction_flag::u_turn) && IsUTurnCode(code) && !item.position.is_stop()) return TextByLandmark(item, kUTurn);
+  if (marks.has(junction_flag::u_turn) && IsUTurnCode(code) && !item.position.is_stop())
+    return TextByLandmark(item, kUTurn);
   if (marks.has(junction_flag::turn) && IsTurnTextCode(code)) return TextByLandmark(item, kTurn);
   if (marks.has(junction_flag::turn_to_roundabout)) {
     return Compose(IsEventCode(code) ? BuildRoundaboutStayRequest(item) : BuildRoundaboutRequest(item));
@@ -56,27 +62,45 @@ text_pair driving_text_generator::TextByCode(DirectionItem& item) {
   if (item.point_type == straight || IsUTurnCode(item.point_type)) return Compose(BuildStopDepartRequest(item));
   if (IsDoubleTurnCode(item.point_type)) return Compose(BuildDoubleTurnRequest(item));
   switch (item.point_type) {
-    case arrive: return Compose(BuildArriveRequest(item, kDrivingStopTexts, schema()));
-    case depart: return Compose(BuildDepartRequest(item, kDrivingStopTexts, schema()));
-    case on_ferry: case off_ferry: return Compose(BuildFerryRequest(item));
-    case central_fork: case left_fork: case right_fork: return TextByLandmark(item, kFork);
-    case general_event: return Compose(BuildForkStayRequest(item));
-    case landmark: return Compose(BuildLandmarkEventRequest(item));
-    case time_zone_change: return ComposeTimeChange(item, kDrivingTimeChangeTexts);
-    case boundary_crossing: return Compose(BuildBoundaryCrossingRequest(item, language()));
-    case restriction_violation: return Compose(BuildRestrictionRequest(item, text_type::EventRestrictionViolation));
-    case lane_guidance: return {};  // Dropped at the end of the run, unless a custom generator words it.
-    default: ThrowDirectionsError(error_code::not_implemented);
+    case arrive:
+      return Compose(BuildArriveRequest(item, kDrivingStopTexts, schema()));
+    case depart:
+      return Compose(BuildDepartRequest(item, kDrivingStopTexts, schema()));
+    case on_ferry:
+    case off_ferry:
+      return Compose(BuildFerryRequest(item));
+    case central_fork:
+    case left_fork:
+    case right_fork:
+      return TextByLandmark(item, kFork);
+    case general_event:
+      return Compose(BuildForkStayRequest(item));
+    case landmark:
+      return Compose(BuildLandmarkEventRequest(item));
+    case time_zone_change:
+      return ComposeTimeChange(item, kDrivingTimeChangeTexts);
+    case boundary_crossing:
+      return Compose(BuildBoundaryCrossingRequest(item, language()));
+    case restriction_violation:
+      return Compose(BuildRestrictionRequest(item, text_type::EventRestrictionViolation));
+    case lane_guidance:
+      return {};  // Dropped at the end of the run, unless a custom generator words it.
+    default:
+      ThrowDirectionsError(error_code::not_implemented);
   }
 }
 
 text_pair driving_text_generator::TextByLandmark(DirectionItem& item, const ManeuverTexts& texts) {
   if (!item.landmark) return Compose(texts.plain(item));
   switch (item.landmark->guidance) {
-    case guidance_type::stop_sign: return Compose(texts.placed(item, texts.at_stop_sign));
-    case guidance_type::traffic_light: return Compose(texts.placed(item, texts.at_traffic_light));
-    case guidance_type::turn: break;
-    default: ThrowDirectionsError(error_code::not_implemented);
+    case guidance_type::stop_sign:
+      return Compose(texts.placed(item, texts.at_stop_sign));
+    case guidance_type::traffic_light:
+      return Compose(texts.placed(item, texts.at_traffic_light));
+    case guidance_type::turn:
+      break;
+    default:
+      ThrowDirectionsError(error_code::not_implemented);
   }
   const name_record& landmark = item.landmark->name;
   if (!landmark.phrase.empty()) return Compose(texts.placed(item, texts.at_landmark));

@@ -22,7 +22,8 @@ text_request BuildConfirmationRequest(const name_record& landmark, key_side side
     request = BuildLandmarkGuidanceRequest(landmark, sided ? ConfirmationLandmarkOnSide : ConfirmationLandmark);
   } else {
     request.SetPhraseArgument(sided ? placeholder::ConfirmationLandmarkNameWithPrepositionAndSide
-                                    : placeholder::ConfirmationLandmarkNameWithPreposition, landmark);
+                                    : placeholder::ConfirmationLandmarkNameWithPreposition,
+                              landmark);
   }
   request.key.locationSide = side;
   return request;
@@ -30,8 +31,10 @@ text_request BuildConfirmationRequest(const name_record& landmark, key_side side
 
 }  // namespace
 
-const time_change_text_types kDrivingTimeChangeTexts{EventTimeChanged, TimeZoneChangeHrMin, TimeZoneChangeHr, TimeZoneChangeMin};
-const time_change_text_types kMaritimeTimeChangeTexts{maritimeEventTimeChanged, maritimeTimeZoneChangeHrMin, maritimeTimeZoneChangeHr, maritimeTimeZoneChangeMin};
+const time_change_text_types kDrivingTimeChangeTexts{EventTimeChanged, TimeZoneChangeHrMin, TimeZoneChangeHr,
+                                                     TimeZoneChangeMin};
+const time_change_text_types kMaritimeTimeChangeTexts{maritimeEventTimeChanged, maritimeTimeZoneChangeHrMin,
+                                                      maritimeTimeZoneChangeHr, maritimeTimeZoneChangeMin};
 
 text_request BuildBoundaryCrossingRequest(const DirectionItem& item, LanguageTag language) {
   text_request request(EventCrossingBoundary);
@@ -54,8 +57,10 @@ text_request BuildLandmarkGuidanceRequest(const name_record& landmark, text_type
 }
 
 text_request BuildLandmarkEventRequest(const DirectionItem& item) {
-  if (item.landmark && item.landmark->guidance == guidance_type::railway_crossing) return text_request(RailwayCrossingLandmark);
-  if (item.position.is_junction()) return BuildLandmarkGuidanceRequest(FirstName(item.names), EventLandmarkManeuverGuidance);
+  if (item.landmark && item.landmark->guidance == guidance_type::railway_crossing)
+    return text_request(RailwayCrossingLandmark);
+  if (item.position.is_junction())
+    return BuildLandmarkGuidanceRequest(FirstName(item.names), EventLandmarkManeuverGuidance);
   return BuildConfirmationRequest(FirstName(item.names), KeySide(item.landmark ? item.landmark->side : item.side));
 }
 
@@ -67,7 +72,8 @@ text_request BuildManeuverAtLandmarkRequest(text_pair maneuver, text_pair landma
 }
 
 text_request BuildTimeZoneChangeRequest(const DirectionItem& item, const time_change_text_types& types) {
-  const long shift = UtcOffsetMinutes(item.position.next_edge()) - UtcOffsetMinutes(PreviousEdgeWithLength(item.position));
+  const long shift =
+      UtcOffsetMinutes(item.position.next_edge()) - UtcOffsetMinutes(PreviousEdgeWithLength(item.position));
   const long hours = std::abs(shift) / 60;
   const long minutes = std::abs(shift) % 60;
   text_request request(hours == 0 ? types.minutes : minutes == 0 ? types.hours : types.hours_and_minutes);

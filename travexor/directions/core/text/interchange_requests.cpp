@@ -1,6 +1,5 @@
 #include "travexor/directions/core/text/interchange_requests.h"
 
-
 #include "travexor/directions/core/recognizers/forks.h"
 #include "travexor/directions/core/text/key_values.h"
 
@@ -10,7 +9,9 @@ namespace {
 using enum text_type;
 
 /// Whether the sentence will name a road, rather than only where that leads, or nothing.
-bool NamesRoad(const DirectionItem& item) { return HasName(item.branch_names) || (HasName(item.names) && !HasName(item.toward_names)); }
+bool NamesRoad(const DirectionItem& item) {
+  return HasName(item.branch_names) || (HasName(item.names) && !HasName(item.toward_names));
+}
 
 void SetDestinationOnly(text_request& request, DirectionItem& item) {
   request.SetDestinationArgument(item);
@@ -24,7 +25,8 @@ bool IsLastForkBeforeMerge(position fork) {
   for (position at : position_range(fork.next_junction(), end.next())) {
     if (HasMark(at, junction_flag::fork)) return false;
   }
-  return HasMark(end, junction_flag::ramp_to_highway) || (end.next_edge() && EdgeAfter(end).type == element_type::highway_road);
+  return HasMark(end, junction_flag::ramp_to_highway) ||
+         (end.next_edge() && EdgeAfter(end).type == element_type::highway_road);
 }
 
 text_type ForkTextType(const DirectionItem& item) {
@@ -46,9 +48,9 @@ key_action TurnOnAction(const DirectionItem& item) {
 key_action RampAction(const DirectionItem& item) {
   using enum key_action;
   constexpr std::pair<key_action, key_action> kRampActions[] = {
-      {straight, ramp_straight}, {keep_left, ramp_keep_left}, {keep_right, ramp_keep_right},
-      {bear_left, ramp_bear_left}, {bear_right, ramp_bear_right}, {left, ramp_left}, {right, ramp_right},
-      {sharp_left, ramp_sharp_left}, {sharp_right, ramp_sharp_right},
+      {straight, ramp_straight},   {keep_left, ramp_keep_left},   {keep_right, ramp_keep_right},
+      {bear_left, ramp_bear_left}, {bear_right, ramp_bear_right}, {left, ramp_left},
+      {right, ramp_right},         {sharp_left, ramp_sharp_left}, {sharp_right, ramp_sharp_right},
   };
   return MapValue(kRampActions, TurnOnAction(item));
 }
@@ -71,7 +73,9 @@ text_request BuildExitRequest(DirectionItem& item, bool merges) {
 }
 
 /// Higher numbers are not worth counting.
-uint8_t TextExitNumber(const DirectionItem& item) { return item.exit_number <= 10 ? static_cast<uint8_t>(item.exit_number) : 0; }
+uint8_t TextExitNumber(const DirectionItem& item) {
+  return item.exit_number <= 10 ? static_cast<uint8_t>(item.exit_number) : 0;
+}
 
 text_type RoundaboutTextType(const DirectionItem& item) {
   const bool counted = TextExitNumber(item) != 0;
@@ -90,7 +94,8 @@ text_request BuildForkRequest(DirectionItem& item) {
   if (type == Fork) {
     SetDestinationOnly(request, item);
   } else {
-    request.SetSignpostOrStreetArgument(type == ForkOnto ? placeholder::BranchOrStreet : placeholder::RampBranchOrStreet, item);
+    request.SetSignpostOrStreetArgument(
+        type == ForkOnto ? placeholder::BranchOrStreet : placeholder::RampBranchOrStreet, item);
   }
   request.SetExitArgument(item);
   request.key.actionFirst = ForkAction(item.point_type);
@@ -146,7 +151,8 @@ text_request BuildRoundaboutRequest(DirectionItem& item) {
     SetDestinationOnly(request, item);
   } else {
     const bool by_ramp = type == RoundaboutExitRamp || type == RoundaboutRampTo;
-    request.SetSignpostOrStreetArgument(by_ramp ? placeholder::RampBranchOrStreet : placeholder::RoundaboutStreet, item);
+    request.SetSignpostOrStreetArgument(by_ramp ? placeholder::RampBranchOrStreet : placeholder::RoundaboutStreet,
+                                        item);
   }
   return request;
 }

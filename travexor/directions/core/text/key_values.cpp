@@ -1,13 +1,12 @@
 #include "travexor/directions/core/text/key_values.h"
 
-
-
 namespace kovu::travexor::directions {
 
 key_compass CompassSector(float heading) {
   using enum key_compass;
-  constexpr std::pair<float, key_compass> kUpperBounds[] = {{67.5f, northeast}, {112.5f, east}, {157.5f, southeast},
-      {202.5f, south}, {247.5f, southwest}, {292.5f, west}, {337.5f, northwest}};
+  constexpr std::pair<float, key_compass> kUpperBounds[] = {
+      {67.5f, northeast},  {112.5f, east}, {157.5f, southeast}, {202.5f, south},
+      {247.5f, southwest}, {292.5f, west}, {337.5f, northwest}};
   if (heading <= 22.5f) return north;
   for (const auto& [bound, sector] : kUpperBounds) {
     if (heading < bound) return sector;
@@ -22,15 +21,17 @@ key_side KeySide(std::optional<side_of_travel> side) {
 
 key_action TurnAction(maneuver_code code) {
   constexpr std::pair<maneuver_code, key_action> kActions[] = {
-      {maneuver_code::straight, key_action::straight},
-      {maneuver_code::bear_left, key_action::bear_left}, {maneuver_code::bear_right, key_action::bear_right},
-      {maneuver_code::turn_left, key_action::left}, {maneuver_code::turn_right, key_action::right},
-      {maneuver_code::sharp_left, key_action::sharp_left}, {maneuver_code::sharp_right, key_action::sharp_right},
+      {maneuver_code::straight, key_action::straight},       {maneuver_code::bear_left, key_action::bear_left},
+      {maneuver_code::bear_right, key_action::bear_right},   {maneuver_code::turn_left, key_action::left},
+      {maneuver_code::turn_right, key_action::right},        {maneuver_code::sharp_left, key_action::sharp_left},
+      {maneuver_code::sharp_right, key_action::sharp_right},
   };
   return MapValue(kActions, code);
 }
 
-key_action HighwayTurnAction(maneuver_code code) { return code == maneuver_code::straight ? key_action::go_on : TurnAction(code); }
+key_action HighwayTurnAction(maneuver_code code) {
+  return code == maneuver_code::straight ? key_action::go_on : TurnAction(code);
+}
 
 key_action ForkAction(maneuver_code code) {
   constexpr std::pair<maneuver_code, key_action> kActions[] = {
@@ -44,13 +45,20 @@ key_action ForkAction(maneuver_code code) {
 key_maneuver ShortManeuverValue(maneuver_code code) {
   using enum maneuver_code;
   constexpr std::pair<maneuver_code, key_maneuver> kValues[] = {
-      {on_ferry, key_maneuver::ferry}, {central_fork, key_maneuver::central_fork},
-      {left_fork, key_maneuver::left_fork}, {right_fork, key_maneuver::right_fork},
-      {left_ramp, key_maneuver::left_ramp}, {right_ramp, key_maneuver::right_ramp},
-      {bear_left, key_maneuver::bear_left}, {bear_right, key_maneuver::bear_right},
-      {turn_left, key_maneuver::left}, {turn_right, key_maneuver::right},
-      {sharp_left, key_maneuver::sharp_left}, {sharp_right, key_maneuver::sharp_right},
-      {roundabout, key_maneuver::roundabout}, {clockwise_roundabout, key_maneuver::roundabout},
+      {on_ferry, key_maneuver::ferry},
+      {central_fork, key_maneuver::central_fork},
+      {left_fork, key_maneuver::left_fork},
+      {right_fork, key_maneuver::right_fork},
+      {left_ramp, key_maneuver::left_ramp},
+      {right_ramp, key_maneuver::right_ramp},
+      {bear_left, key_maneuver::bear_left},
+      {bear_right, key_maneuver::bear_right},
+      {turn_left, key_maneuver::left},
+      {turn_right, key_maneuver::right},
+      {sharp_left, key_maneuver::sharp_left},
+      {sharp_right, key_maneuver::sharp_right},
+      {roundabout, key_maneuver::roundabout},
+      {clockwise_roundabout, key_maneuver::roundabout},
       {counter_clockwise_roundabout, key_maneuver::roundabout},
   };
   return IsUTurnCode(code) ? key_maneuver::u_turn : MapValue(kValues, code);

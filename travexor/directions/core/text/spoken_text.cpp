@@ -32,9 +32,12 @@ std::wstring SpellDigitRun(std::wstring_view run) {
   if (run.size() > 5 || run.find_first_not_of(L'0') == kNone) return ReadDigitByDigit(run);
   if (IsRoundDigitRun(run)) return std::wstring(run);
   switch (run.size()) {
-    case 2: return ReadTwoDigits(run);
-    case 3: return ReadDigitByDigit(run.substr(0, 1)) + L' ' + ReadTwoDigits(run.substr(1));
-    case 4: return ReadNumbersInPairs(run);
+    case 2:
+      return ReadTwoDigits(run);
+    case 3:
+      return ReadDigitByDigit(run.substr(0, 1)) + L' ' + ReadTwoDigits(run.substr(1));
+    case 4:
+      return ReadNumbersInPairs(run);
     default:
       if (!run.ends_with(L"00")) return ReadDigitByDigit(run);
       return run[0] == L'0' ? L"oh " + ReadNumbersInPairs(run.substr(1)) : std::wstring(run);

@@ -1,6 +1,5 @@
 #include "travexor/directions/core/text/stop_requests.h"
 
-
 #include "travexor/directions/core/access/data_access.h"
 #include "travexor/directions/core/text/key_values.h"
 
@@ -29,17 +28,26 @@ key_action DepartAction(const DirectionItem& item) {
 
 }  // namespace
 
-const stop_text_types kDrivingStopTexts{Header, Depart, {Footer, FooterTime, FooterSide, FooterTimeSide}, {Arrive, ArriveTime, ArriveSide, ArriveTimeSide}};
-const stop_text_types kMaritimeStopTexts{maritimeHeader, maritimeDepart, {maritimeFooter, none, maritimeFooterSide, none}, {maritimeArrive, none, maritimeArriveSide, none}};
-const stop_text_types kWalkingStopTexts{campusHeader, campusDepart, {campusFooter, campusFooterTime, campusFooterSide, campusFooterTimeSide}, {campusArrive, campusArriveTime, campusArriveSide, campusArriveTimeSide}};
+const stop_text_types kDrivingStopTexts{
+    Header, Depart, {Footer, FooterTime, FooterSide, FooterTimeSide}, {Arrive, ArriveTime, ArriveSide, ArriveTimeSide}};
+const stop_text_types kMaritimeStopTexts{maritimeHeader,
+                                         maritimeDepart,
+                                         {maritimeFooter, none, maritimeFooterSide, none},
+                                         {maritimeArrive, none, maritimeArriveSide, none}};
+const stop_text_types kWalkingStopTexts{campusHeader,
+                                        campusDepart,
+                                        {campusFooter, campusFooterTime, campusFooterSide, campusFooterTimeSide},
+                                        {campusArrive, campusArriveTime, campusArriveSide, campusArriveTimeSide}};
 
-text_request BuildDepartRequest(const DirectionItem& item, const stop_text_types& types, const DirectionsSchema& schema) {
+text_request BuildDepartRequest(const DirectionItem& item, const stop_text_types& types,
+                                const DirectionsSchema& schema) {
   text_request request(IsRouteOrigin(item.position, schema) ? types.header : types.depart);
   request.SetNameArgument(&template_key::locationName, placeholder::StopNameDeparture, FirstName(item.names));
   return request;
 }
 
-text_request BuildArriveRequest(const DirectionItem& item, const stop_text_types& types, const DirectionsSchema& schema) {
+text_request BuildArriveRequest(const DirectionItem& item, const stop_text_types& types,
+                                const DirectionsSchema& schema) {
   const element_properties& stop = item.position.element().properties;
   const auto& variants = IsRouteDestination(item.position, schema) ? types.footer : types.arrive;
   const key_timing timing = variants[1] == none ? key_timing::none : TimingOf(stop);

@@ -19,8 +19,10 @@ extern const stop_text_types kDrivingStopTexts;
 extern const stop_text_types kMaritimeStopTexts;
 extern const stop_text_types kWalkingStopTexts;
 
-text_request BuildDepartRequest(const DirectionItem& item, const stop_text_types& types, const DirectionsSchema& schema);
-text_request BuildArriveRequest(const DirectionItem& item, const stop_text_types& types, const DirectionsSchema& schema);
+text_request BuildDepartRequest(const DirectionItem& item, const stop_text_types& types,
+                                const DirectionsSchema& schema);
+text_request BuildArriveRequest(const DirectionItem& item, const stop_text_types& types,
+                                const DirectionsSchema& schema);
 
 /// The first maneuver after a stop.
 text_request BuildStopDepartRequest(DirectionItem& item);

@@ -1,6 +1,5 @@
 #include "travexor/directions/core/text/text_generator.h"
 
-
 #include "travexor/directions/core/text/voice_names.h"
 
 namespace kovu::travexor::directions {

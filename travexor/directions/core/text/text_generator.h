@@ -11,7 +11,8 @@ namespace kovu::travexor::directions {
 
 class text_generator_base {
  public:
-  text_generator_base(const generation_environment& environment, const generation_settings& settings, directions_messages& messages)
+  text_generator_base(const generation_environment& environment, const generation_settings& settings,
+                      directions_messages& messages)
       : data_(environment.data), resources_(environment.resources), settings_(settings), messages_(messages) {}
   virtual ~text_generator_base() = default;
 

@@ -33,7 +33,8 @@ void text_request::SetPhraseArgument(placeholder id, const name_record& landmark
   SetTextArgument(&template_key::landmarkText, id, {std::wstring(landmark.phrase), std::wstring(landmark.voice)});
 }
 
-void text_request::SetSpokenTextArgument(status_field status, placeholder id, std::wstring_view text, LanguageTag language) {
+void text_request::SetSpokenTextArgument(status_field status, placeholder id, std::wstring_view text,
+                                         LanguageTag language) {
   SetTextArgument(status, id, {std::wstring(text), VoiceFromText(language, text)});
 }
 

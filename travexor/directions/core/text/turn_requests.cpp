@@ -1,6 +1,5 @@
 #include "travexor/directions/core/text/turn_requests.h"
 
-
 #include "travexor/directions/core/access/data_access.h"
 #include "travexor/directions/core/text/key_values.h"
 
@@ -43,9 +42,12 @@ void SetTwoTurns(template_key& key, const DirectionItem& item, key_maneuver (*va
 
 key_maneuver ShortValue(const DirectionItem& item, const DirectionsSchema& schema) {
   switch (item.point_type) {
-    case maneuver_code::depart: return IsRouteOrigin(item.position, schema) ? key_maneuver::start : key_maneuver::depart;
-    case maneuver_code::arrive: return IsRouteDestination(item.position, schema) ? key_maneuver::finish : key_maneuver::arrive;
-    default: return ShortManeuverValue(item.point_type);
+    case maneuver_code::depart:
+      return IsRouteOrigin(item.position, schema) ? key_maneuver::start : key_maneuver::depart;
+    case maneuver_code::arrive:
+      return IsRouteDestination(item.position, schema) ? key_maneuver::finish : key_maneuver::arrive;
+    default:
+      return ShortManeuverValue(item.point_type);
   }
 }
 
@@ -58,7 +60,8 @@ text_request BuildTurnRequest(DirectionItem& item) {
 }
 
 text_request BuildPathCurveRequest(DirectionItem& item) {
-  text_request request = PlaceTurn(item, text_type::PathCurves, text_type::PathCurvesAt, placeholder::IntersectionOrCross);
+  text_request request =
+      PlaceTurn(item, text_type::PathCurves, text_type::PathCurvesAt, placeholder::IntersectionOrCross);
   request.SetStreetNameArgument(&template_key::streetName, placeholder::StreetName, item);
   request.key.actionFirst = TurnAction(item.point_type);
   return request;
@@ -66,7 +69,8 @@ text_request BuildPathCurveRequest(DirectionItem& item) {
 
 text_request BuildTurnAtLandmarkRequest(DirectionItem& item, text_type type) {
   text_request request(type);
-  if (type == text_type::TurnAtLandmark) request.SetPhraseArgument(placeholder::TurnPrepositionAndLandmark, item.landmark->name);
+  if (type == text_type::TurnAtLandmark)
+    request.SetPhraseArgument(placeholder::TurnPrepositionAndLandmark, item.landmark->name);
   SetRoadAndAction(request, item);
   return request;
 }
@@ -92,14 +96,16 @@ text_request BuildMaritimeTurnRequest(DirectionItem& item) {
 
 text_request BuildUTurnRequest(DirectionItem& item) {
   text_request request(text_type::UTurn);
-  request.SetNameListArgument(&template_key::intersectionName, placeholder::UturnIntersectionOrCross, item.intersecting_names);
+  request.SetNameListArgument(&template_key::intersectionName, placeholder::UturnIntersectionOrCross,
+                              item.intersecting_names);
   request.SetStreetNameArgument(&template_key::streetName, placeholder::StreetUturn, item);
   return request;
 }
 
 text_request BuildUTurnAtLandmarkRequest(DirectionItem& item, text_type type) {
   text_request request(type);
-  if (type == text_type::UTurnAtLandmark) request.SetPhraseArgument(placeholder::TurnPrepositionAndLandmark, item.landmark->name);
+  if (type == text_type::UTurnAtLandmark)
+    request.SetPhraseArgument(placeholder::TurnPrepositionAndLandmark, item.landmark->name);
   request.SetStreetNameArgument(&template_key::streetName, placeholder::StreetUturn, item);
   return request;
 }

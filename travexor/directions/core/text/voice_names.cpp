@@ -12,9 +12,12 @@ constexpr uint32_t kSpecialClass = 1;
 
 class VoiceNamer {
  public:
-  VoiceNamer(data_access& data, LanguageTag language, directions_route& route) : data_(data), language_(language), route_(route) {}
+  VoiceNamer(data_access& data, LanguageTag language, directions_route& route)
+      : data_(data), language_(language), route_(route) {}
 
-  void LandmarkVoiceName(name_record& record) const { SetFromText(record, record.phrase.empty() ? record.name : record.phrase); }
+  void LandmarkVoiceName(name_record& record) const {
+    SetFromText(record, record.phrase.empty() ? record.name : record.phrase);
+  }
 
   void StreetVoiceName(name_record& record, CountryRegion country) const {
     if (record.language.language == 0) return SetFromText(record, record.display);
@@ -24,8 +27,9 @@ class VoiceNamer {
       return VoiceNamePart(record, country, kGeneralClass, component, spoken);
     };
     using enum name_component;
-    SetFromParts(record, JoinWithSpaces({say(record.prefix, direction), say(record.prefix_type, street_type), say(record.name, name),
-                                         say(record.suffix_type, street_type), say(record.suffix, direction)}));
+    SetFromParts(record, JoinWithSpaces({say(record.prefix, direction), say(record.prefix_type, street_type),
+                                         say(record.name, name), say(record.suffix_type, street_type),
+                                         say(record.suffix, direction)}));
   }
 
   /// A sign holds the street type within the name.
@@ -34,7 +38,8 @@ class VoiceNamer {
     std::wstring name = VoiceNamePart(record, country, record.name_class, name_component::name, record.name);
     std::wstring suffix = VoiceNamePart(record, country, record.name_class, name_component::direction, record.suffix);
     if (record.name_class) name = VoiceNamePart(record, country, kGeneralClass, name_component::street_type, name);
-    if (record.name_class == kSpecialClass) suffix = VoiceNamePart(record, country, kGeneralClass, name_component::direction, suffix);
+    if (record.name_class == kSpecialClass)
+      suffix = VoiceNamePart(record, country, kGeneralClass, name_component::direction, suffix);
     SetFromParts(record, JoinWithSpaces({name, suffix}));
   }
 
@@ -80,7 +85,8 @@ CountryRegion SignpostCountryRegion(position at) {
 void FillVoiceNames(data_access& data, LanguageTag language, DirectionItem& item) {
   const VoiceNamer namer(data, language, item.position.route());
   const auto say_streets = [&](name_list& names, const std::vector<CountryRegion>& countries) {
-    for (size_t i = 0; i < names.size(); ++i) namer.StreetVoiceName(names[i], i < countries.size() ? countries[i] : CountryRegion{});
+    for (size_t i = 0; i < names.size(); ++i)
+      namer.StreetVoiceName(names[i], i < countries.size() ? countries[i] : CountryRegion{});
   };
   item.name_locales.resize(item.names.size());
   item.intersecting_name_locales.resize(item.intersecting_names.size());

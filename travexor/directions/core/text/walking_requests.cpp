@@ -13,7 +13,8 @@ using enum text_type;
 
 text_request BuildBuildingRequest(text_type type, const edge_element& inside, LanguageTag language) {
   text_request request(type);
-  request.SetSpokenTextArgument(&template_key::locationName, placeholder::BuildingName, inside.properties.administrative_area, language);
+  request.SetSpokenTextArgument(&template_key::locationName, placeholder::BuildingName,
+                                inside.properties.administrative_area, language);
   return request;
 }
 
@@ -29,11 +30,11 @@ std::pair<key_elevation, key_course> ElevationFields(maneuver_code code) {
   using enum maneuver_code;
   using enum key_course;
   constexpr std::pair<maneuver_code, std::pair<key_elevation, key_course>> kFields[] = {
-      {elevator, {key_elevation::elevator, level}}, {up_elevator, {key_elevation::elevator, up}},
+      {elevator, {key_elevation::elevator, level}},     {up_elevator, {key_elevation::elevator, up}},
       {down_elevator, {key_elevation::elevator, down}}, {escalator, {key_elevation::escalator, level}},
-      {up_escalator, {key_elevation::escalator, up}}, {down_escalator, {key_elevation::escalator, down}},
-      {stairs, {key_elevation::stairs, level}}, {up_stairs, {key_elevation::stairs, up}},
-      {down_stairs, {key_elevation::stairs, down}}, {pedestrian_ramp, {key_elevation::ramp, level}},
+      {up_escalator, {key_elevation::escalator, up}},   {down_escalator, {key_elevation::escalator, down}},
+      {stairs, {key_elevation::stairs, level}},         {up_stairs, {key_elevation::stairs, up}},
+      {down_stairs, {key_elevation::stairs, down}},     {pedestrian_ramp, {key_elevation::ramp, level}},
   };
   return MapValue(kFields, code);
 }
@@ -43,9 +44,12 @@ std::pair<key_elevation, key_course> ElevationFields(maneuver_code code) {
 text_request BuildWalkingStartRequest(DirectionItem& item, const DirectionsSchema& schema) {
   const bool indoors = IsIndoors(item.position.next_edge().edge());
   const bool at_origin = IsRouteOrigin(item.position, schema);
-  text_request request(at_origin ? (indoors ? campusDepartThrough : campusDepartOn) : (indoors ? campusContinueThrough : campusContinueOn));
-  request.SetStreetNameArgument(&template_key::walkwayName, indoors ? placeholder::NameHallway : placeholder::NameWalkway, item);
-  if (at_origin) request.SetNameListArgument(&template_key::intersectionName, placeholder::TowardNames, item.intersecting_names);
+  text_request request(at_origin ? (indoors ? campusDepartThrough : campusDepartOn)
+                                 : (indoors ? campusContinueThrough : campusContinueOn));
+  request.SetStreetNameArgument(&template_key::walkwayName,
+                                indoors ? placeholder::NameHallway : placeholder::NameWalkway, item);
+  if (at_origin)
+    request.SetNameListArgument(&template_key::intersectionName, placeholder::TowardNames, item.intersecting_names);
   return request;
 }
 
@@ -68,7 +72,8 @@ text_request BuildElevationRequest(DirectionItem& item) {
 
 text_request BuildWalkingTurnRequest(const DirectionItem& item) {
   text_request request(campusManeuver);
-  request.key.actionFirst = item.point_type == maneuver_code::straight ? key_action::walk_on : TurnAction(item.point_type);
+  request.key.actionFirst =
+      item.point_type == maneuver_code::straight ? key_action::walk_on : TurnAction(item.point_type);
   return request;
 }
 
@@ -96,12 +101,15 @@ text_request BuildWalkingTurnNearLandmarkRequest(const DirectionItem& item, Lang
   const std::vector<spatial_landmark_item>& landmarks = item.position.junction().spatial_landmarks;
   if (landmarks.empty() || landmarks.front().name.name.empty()) return request;
   request.key.stringId = campusManeuverNearLandmark;
-  request.SetSpokenTextArgument(&template_key::locationName, placeholder::LandmarkName, landmarks.front().name.name, language);
+  request.SetSpokenTextArgument(&template_key::locationName, placeholder::LandmarkName, landmarks.front().name.name,
+                                language);
   return request;
 }
 
 text_request BuildLandmarkPassageRequest(const DirectionItem& item) {
-  text_request request = BuildLandmarkGuidanceRequest(FirstName(item.names), item.side ? campusEventLandmarkPassageVerificationPosition : campusEventLandmarkPassageVerification);
+  text_request request =
+      BuildLandmarkGuidanceRequest(FirstName(item.names), item.side ? campusEventLandmarkPassageVerificationPosition
+                                                                    : campusEventLandmarkPassageVerification);
   request.key.locationSide = KeySide(item.side);
   return request;
 }

@@ -1,5 +1,5 @@
-#include "travexor/directions/core/text/text_generator.h"
 #include "travexor/directions/core/text/stop_requests.h"
+#include "travexor/directions/core/text/text_generator.h"
 #include "travexor/directions/core/text/walking_requests.h"
 
 namespace kovu::travexor::directions {
@@ -25,7 +25,8 @@ text_request walking_text_generator::RequestByJunction(DirectionItem& item) cons
     return BuildBuildingPassageRequest(item, language());
   }
   if (marks.has(junction_flag::turn) && IsTurnTextCode(item.point_type)) {
-    return IsOutdoorTurn(item.position) ? BuildWalkwayTurnRequest(item) : BuildWalkingTurnNearLandmarkRequest(item, language());
+    return IsOutdoorTurn(item.position) ? BuildWalkwayTurnRequest(item)
+                                        : BuildWalkingTurnNearLandmarkRequest(item, language());
   }
   if (marks.has(junction_flag::turn_after_elevation)) return BuildWalkingTurnRequest(item);
   if (marks.has(junction_flag::transit_point)) return text_request(text_type::transit);
@@ -35,14 +36,29 @@ text_request walking_text_generator::RequestByJunction(DirectionItem& item) cons
 text_request walking_text_generator::RequestByCode(DirectionItem& item) const {
   using enum maneuver_code;
   switch (item.point_type) {
-    case arrive: return BuildArriveRequest(item, kWalkingStopTexts, schema());
-    case depart: return BuildDepartRequest(item, kWalkingStopTexts, schema());
-    case straight: return item.position.is_junction() ? BuildWalkingStartRequest(item, schema()) : BuildLandmarkPassageRequest(item);
-    case stairs: case up_stairs: case down_stairs: case escalator: case up_escalator: case down_escalator:
-    case elevator: case up_elevator: case down_elevator: case pedestrian_ramp: return BuildElevationRequest(item);
-    case general_event: return BuildBuildingEntranceRequest(item, language());
-    case landmark: return BuildLandmarkGuidanceRequest(FirstName(item.names), text_type::campusLandmarkManeuverGuidance);
-    default: ThrowDirectionsError(error_code::not_implemented);
+    case arrive:
+      return BuildArriveRequest(item, kWalkingStopTexts, schema());
+    case depart:
+      return BuildDepartRequest(item, kWalkingStopTexts, schema());
+    case straight:
+      return item.position.is_junction() ? BuildWalkingStartRequest(item, schema()) : BuildLandmarkPassageRequest(item);
+    case stairs:
+    case up_stairs:
+    case down_stairs:
+    case escalator:
+    case up_escalator:
+    case down_escalator:
+    case elevator:
+    case up_elevator:
+    case down_elevator:
+    case pedestrian_ramp:
+      return BuildElevationRequest(item);
+    case general_event:
+      return BuildBuildingEntranceRequest(item, language());
+    case landmark:
+      return BuildLandmarkGuidanceRequest(FirstName(item.names), text_type::campusLandmarkManeuverGuidance);
+    default:
+      ThrowDirectionsError(error_code::not_implemented);
   }
 }
 

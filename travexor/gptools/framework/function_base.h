@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/geoprocessing/tool.h"
+#include "travexor/base/unknown.h"
+
+namespace kovu {
+
+/// The base of the module's tools. A tool has a `kClass` with the class ID of its row in the tool table, and is listed
+/// in its folder's classes.cpp; the toolbox offers it from then on.
+///
+///     class GPRZBuildNetwork final : public GPRZFunctionBase {
+///      public:
+///       static constexpr ClassInfo kClass{CLSID_GPRZBuildNetwork, L"GPRZBuildNetwork"};
+///       gp::Parameters ParameterInfo() const override { return {{L"in_network_dataset", ...}, ...}; }
+///       void Execute(gp::Parameters& parameters, gp::Execution& run) override;
+///      private:
+///       enum { kNetwork, kOutput, kForceFullBuild };
+///     };
+///
+/// It overrides either Validate, or UpdateParameters and UpdateMessages. Whatever it throws, the runner reports.
+class GPRZFunctionBase : public Unknown, public gp::Tool {
+ public:
+  static constexpr ClassInfo kClass{Guid(), L"GPRZFunctionBase"};
+
+  void Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) override;
+
+  /// For a failure that does not end the tool at once: adds it to the messages, with the description that the failed
+  /// call left on the thread. Returns the code, and does nothing for a success.
+  static HRESULT ReportError(HRESULT code, Messages& messages);
+
+ protected:
+  /// The standard validation, for a tool with a Validate of its own: a message that the tool has set stays, unless the
+  /// validation has an error or a warning for that parameter.
+  static void ValidateIntoMessages(gp::Parameters& parameters, gp::Environment& environment);
+
+  /// Whether the running default Validate may fill in values.
+  bool UpdatesValues() const { return update_values_; }
+
+ private:
+  bool update_values_ = false;
+};
+
+}  // namespace kovu

@@ -72,7 +72,7 @@ struct Display::State {
     if (const double meters = viewport.MetersPerPoint(); meters > 0) room.Reserve(PaintScaleBar(finished, meters));
     for (auto layer = labels.rbegin(); layer != labels.rend(); ++layer) {
       for (const Label& label : *layer) {
-        const auto box = room.Place(label.anchor, finished.Measure(label.text, label.symbol), label.clearance);
+        const auto box = room.Place(label.anchor, Canvas::Measure(label.text, label.symbol), label.clearance);
         if (box) finished.PaintText(label.text, label.symbol, {box->left, box->top});
       }
     }
@@ -103,8 +103,8 @@ Envelope Display::VisibleBounds(const SpatialReference* reference) const {
 
 void Display::DrawShape(const Geometry& shape, const Symbol& symbol) {
   if (shape.IsEmpty()) return;
-  const std::vector<PagePath> paths = state_->ToPage(shape);
-  if (shape.IsPolyline() || shape.IsArea()) return state_->map.PaintPaths(paths, shape.IsArea(), symbol);
+  std::vector<PagePath> paths = state_->ToPage(shape);
+  if (shape.IsPolyline() || shape.IsArea()) return state_->map.PaintPaths(std::move(paths), shape.IsArea(), symbol);
   const double size = GetSymbolSize(symbol);
   for (const PagePoint& point : paths.front()) {
     state_->map.PaintMarkers(point, symbol);

@@ -13,6 +13,7 @@ namespace kovu::carto::drawing {
 namespace {
 
 using Surface = std::unique_ptr<cairo_surface_t, decltype([](cairo_surface_t* s) { cairo_surface_destroy(s); })>;
+using Painting = std::function<void(cairo_t*)>;
 using Context = std::unique_ptr<cairo_t, void (*)(cairo_t*)>;
 
 constexpr double kPixelsPerPoint = 2;
@@ -21,11 +22,6 @@ constexpr double kLineHeight = 1.0;
 constexpr double kBaseline = 0.82;
 
 Context ContextFor(cairo_surface_t* surface) { return {cairo_create(surface), cairo_destroy}; }
-
-Context RecordingContext(PageSize size) {
-  const cairo_rectangle_t page{0, 0, size.width, size.height};
-  return ContextFor(Surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &page)).get());
-}
 
 void CheckStatus(cairo_status_t status) {
   if (status == CAIRO_STATUS_SUCCESS) return;
@@ -52,6 +48,12 @@ void SetFont(cairo_t* cairo, const TextSymbol& symbol) {
                          has(L"italic") ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                          has(L"bold") ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cairo, symbol.size);
+  // Letters that are not fitted to pixels measure the same in every format.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cairo, options);
+  cairo_font_options_destroy(options);
 }
 
 /// Cairo refuses the code points that are no characters.
@@ -75,54 +77,9 @@ void Trace(cairo_t* cairo, const std::vector<PagePath>& paths, bool closed) {
   }
 }
 
-cairo_status_t AppendBytes(void* target, const unsigned char* bytes, unsigned int size) {
-  static_cast<std::string*>(target)->append(bytes, bytes + size);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-void ReplayOnWhite(cairo_surface_t* recording, cairo_surface_t* target, double zoom) {
-  const Context cairo = ContextFor(target);
-  SetColor(cairo.get(), kWhite);
-  cairo_paint(cairo.get());
-  cairo_scale(cairo.get(), zoom, zoom);
-  cairo_set_source_surface(cairo.get(), recording, 0, 0);
-  cairo_paint(cairo.get());
-  CheckStatus(cairo_status(cairo.get()));
-}
-
-std::string ToPng(cairo_surface_t* recording, PageSize size) {
-  const auto pixels = [](double points) { return static_cast<int>(std::ceil(points * kPixelsPerPoint)); };
-  const Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels(size.width), pixels(size.height)));
-  ReplayOnWhite(recording, image.get(), kPixelsPerPoint);
-  std::string bytes;
-  CheckStatus(cairo_surface_write_to_png_stream(image.get(), AppendBytes, &bytes));
-  return bytes;
-}
-
-std::string ToSvg(cairo_surface_t* recording, PageSize size) {
-  std::string bytes;
-  const Surface document(cairo_svg_surface_create_for_stream(AppendBytes, &bytes, size.width, size.height));
-  ReplayOnWhite(recording, document.get(), 1);
-  cairo_surface_finish(document.get());
-  CheckStatus(cairo_surface_status(document.get()));
-  return bytes;
-}
-
-}  // namespace
-
-Canvas::Canvas(PageSize size) : size_(size), cairo_(RecordingContext(size)) {
-  cairo_set_fill_rule(cairo_.get(), CAIRO_FILL_RULE_EVEN_ODD);
-  // The page has no pixels yet, so there is no grid to fit letters to.
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cairo_.get(), options);
-  cairo_font_options_destroy(options);
-}
-
-void Canvas::PaintPaths(const std::vector<PagePath>& paths, bool are_rings, const Symbol& symbol) {
-  cairo_t* cairo = cairo_.get();
+void DrawPaths(cairo_t* cairo, const std::vector<PagePath>& paths, bool are_rings, const Symbol& symbol) {
   Trace(cairo, paths, are_rings);
+  cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
   for (auto layer = symbol.layers.rbegin(); layer != symbol.layers.rend(); ++layer) {
     if (const SolidStroke* stroke = layer->Stroke()) {
       SetStroke(cairo, *stroke);
@@ -135,18 +92,7 @@ void Canvas::PaintPaths(const std::vector<PagePath>& paths, bool are_rings, cons
   cairo_new_path(cairo);
 }
 
-void Canvas::PaintBox(const PageBox& box, const Symbol& symbol) {
-  PaintPaths({{{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}}}, true,
-             symbol);
-}
-
-void Canvas::PaintMarkers(PagePoint center, const Symbol& symbol) {
-  for (auto layer = symbol.layers.rbegin(); layer != symbol.layers.rend(); ++layer) {
-    if (layer->Marker()) PaintMarker(center, *layer->Marker());
-  }
-}
-
-void Canvas::PaintMarker(PagePoint center, const VectorMarker& marker) {
+void DrawMarker(cairo_t* cairo, PagePoint center, const VectorMarker& marker) {
   if (!(marker.frame.Height() > 0)) return;
   const double zoom = marker.size / marker.frame.Height();
   const Vertex origin = marker.frame.Center();
@@ -158,39 +104,14 @@ void Canvas::PaintMarker(PagePoint center, const VectorMarker& marker) {
         paths[part].push_back({center.x + (vertex.x - origin.x) * zoom, center.y - (vertex.y - origin.y) * zoom});
       }
     }
-    PaintPaths(paths, graphic.shape->IsArea(), graphic.symbol);
+    DrawPaths(cairo, paths, graphic.shape->IsArea(), graphic.symbol);
   }
 }
 
-void Canvas::PaintCanvas(const Canvas& other, PagePoint top_left) {
-  CheckStatus(cairo_status(other.cairo_.get()));
-  cairo_set_source_surface(cairo_.get(), cairo_get_target(other.cairo_.get()), top_left.x, top_left.y);
-  cairo_paint(cairo_.get());
-}
-
-void Canvas::PaintWithTransparency(double percent, const std::function<void()>& paint) {
-  if (!(percent > 0)) return paint();
-  cairo_push_group(cairo_.get());
-  const auto lay_down = [&](cairo_t* cairo) {
-    cairo_pop_group_to_source(cairo);
-    cairo_paint_with_alpha(cairo, 1 - percent / 100);
-  };
-  const std::unique_ptr<cairo_t, decltype(lay_down)> even_after_a_failure(cairo_.get(), lay_down);
-  paint();
-}
-
-PageSize Canvas::Measure(std::wstring_view text, const TextSymbol& symbol) {
-  SetFont(cairo_.get(), symbol);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cairo_.get(), Printable(text).c_str(), &extents);
-  return {extents.x_advance + 2 * symbol.halo_size, symbol.size * kLineHeight + 2 * symbol.halo_size};
-}
-
-void Canvas::PaintText(std::wstring_view text, const TextSymbol& symbol, PagePoint top_left) {
-  cairo_t* cairo = cairo_.get();
+void DrawText(cairo_t* cairo, const std::string& text, const TextSymbol& symbol, PagePoint top_left) {
   SetFont(cairo, symbol);
   cairo_move_to(cairo, top_left.x + symbol.halo_size, top_left.y + symbol.halo_size + symbol.size * kBaseline);
-  cairo_text_path(cairo, Printable(text).c_str());
+  cairo_text_path(cairo, text.c_str());
   if (const std::optional<Color> halo = GetSymbolColor(symbol.halo_symbol); halo && symbol.halo_size > 0) {
     SetStroke(cairo, {*halo, 2 * symbol.halo_size});
     cairo_stroke_preserve(cairo);
@@ -198,7 +119,113 @@ void Canvas::PaintText(std::wstring_view text, const TextSymbol& symbol, PagePoi
   SetColor(cairo, symbol.color);
   cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_WINDING);
   cairo_fill(cairo);
-  cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+}
+
+void DrawAll(cairo_t* cairo, const std::vector<Painting>& steps) {
+  for (const Painting& step : steps) step(cairo);
+}
+
+/// SVG cuts a transparent group to the bounds of its paths, not of their strokes, so a level line would vanish. Two
+/// specks that cannot be seen give the group the bounds of the page.
+void PinCorners(cairo_t* cairo) {
+  constexpr double kSpeck = 0.05;
+  PageBox page;
+  cairo_clip_extents(cairo, &page.left, &page.top, &page.right, &page.bottom);
+  cairo_rectangle(cairo, page.left, page.top, kSpeck, kSpeck);
+  cairo_rectangle(cairo, page.right, page.bottom, -kSpeck, -kSpeck);
+  SetColor(cairo, kWhite);
+  cairo_fill(cairo);
+}
+
+cairo_status_t AppendBytes(void* target, const unsigned char* bytes, unsigned int size) {
+  static_cast<std::string*>(target)->append(bytes, bytes + size);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void DrawOnWhite(const std::vector<Painting>& steps, cairo_surface_t* target, double zoom) {
+  const Context cairo = ContextFor(target);
+  SetColor(cairo.get(), kWhite);
+  cairo_paint(cairo.get());
+  cairo_scale(cairo.get(), zoom, zoom);
+  DrawAll(cairo.get(), steps);
+  CheckStatus(cairo_status(cairo.get()));
+}
+
+std::string ToPng(const std::vector<Painting>& steps, PageSize size) {
+  const auto pixels = [](double points) { return static_cast<int>(std::ceil(points * kPixelsPerPoint)); };
+  const Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels(size.width), pixels(size.height)));
+  DrawOnWhite(steps, image.get(), kPixelsPerPoint);
+  std::string bytes;
+  CheckStatus(cairo_surface_write_to_png_stream(image.get(), AppendBytes, &bytes));
+  return bytes;
+}
+
+std::string ToSvg(const std::vector<Painting>& steps, PageSize size) {
+  std::string bytes;
+  const Surface document(cairo_svg_surface_create_for_stream(AppendBytes, &bytes, size.width, size.height));
+  DrawOnWhite(steps, document.get(), 1);
+  cairo_surface_finish(document.get());
+  CheckStatus(cairo_surface_status(document.get()));
+  return bytes;
+}
+
+}  // namespace
+
+void Canvas::PaintPaths(std::vector<PagePath> paths, bool are_rings, const Symbol& symbol) {
+  steps_->push_back(
+      [paths = std::move(paths), are_rings, symbol](cairo_t* cairo) { DrawPaths(cairo, paths, are_rings, symbol); });
+}
+
+void Canvas::PaintBox(const PageBox& box, const Symbol& symbol) {
+  PaintPaths({{{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}}}, true,
+             symbol);
+}
+
+void Canvas::PaintMarkers(PagePoint center, const Symbol& symbol) {
+  for (auto layer = symbol.layers.rbegin(); layer != symbol.layers.rend(); ++layer) {
+    if (!layer->Marker()) continue;
+    steps_->push_back([center, marker = *layer->Marker()](cairo_t* cairo) { DrawMarker(cairo, center, marker); });
+  }
+}
+
+void Canvas::PaintCanvas(const Canvas& other, PagePoint top_left) {
+  steps_->push_back([other, top_left](cairo_t* cairo) {
+    cairo_save(cairo);
+    cairo_translate(cairo, top_left.x, top_left.y);
+    cairo_rectangle(cairo, 0, 0, other.size_.width, other.size_.height);
+    cairo_clip(cairo);
+    DrawAll(cairo, *other.steps_);
+    cairo_restore(cairo);
+  });
+}
+
+void Canvas::PaintWithTransparency(double percent, const std::function<void()>& paint) {
+  if (!(percent > 0)) return paint();
+  const size_t first = steps_->size();
+  paint();
+  if (steps_->size() == first) return;
+  Steps group(std::move_iterator(steps_->begin() + first), std::move_iterator(steps_->end()));
+  steps_->resize(first);
+  steps_->push_back([group = std::move(group), percent](cairo_t* cairo) {
+    cairo_push_group(cairo);
+    PinCorners(cairo);
+    DrawAll(cairo, group);
+    cairo_pop_group_to_source(cairo);
+    cairo_paint_with_alpha(cairo, 1 - percent / 100);
+  });
+}
+
+PageSize Canvas::Measure(std::wstring_view text, const TextSymbol& symbol) {
+  const Context cairo = ContextFor(Surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1)).get());
+  SetFont(cairo.get(), symbol);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cairo.get(), Printable(text).c_str(), &extents);
+  return {extents.x_advance + 2 * symbol.halo_size, symbol.size * kLineHeight + 2 * symbol.halo_size};
+}
+
+void Canvas::PaintText(std::wstring_view text, const TextSymbol& symbol, PagePoint top_left) {
+  steps_->push_back(
+      [text = Printable(text), symbol, top_left](cairo_t* cairo) { DrawText(cairo, text, symbol, top_left); });
 }
 
 void Canvas::Save(const std::filesystem::path& file) const {
@@ -206,8 +233,7 @@ void Canvas::Save(const std::filesystem::path& file) const {
   if (extension != L".png" && extension != L".svg") {
     throw HrException(E_INVALIDARG, Format(L"The picture \"{}\" must be a .png or an .svg file.", PathText(file)));
   }
-  CheckStatus(cairo_status(cairo_.get()));
-  WriteFile(file, (extension == L".png" ? ToPng : ToSvg)(cairo_get_target(cairo_.get()), size_));
+  WriteFile(file, (extension == L".png" ? ToPng : ToSvg)(*steps_, size_));
 }
 
 }  // namespace kovu::carto::drawing

@@ -19,30 +19,31 @@ using PagePath = std::vector<PagePoint>;
 class Canvas {
  public:
   /// It starts transparent.
-  explicit Canvas(PageSize size);
+  explicit Canvas(PageSize size) : size_(size) {}
 
   PageSize Size() const { return size_; }
 
   /// The strokes of a symbol along paths, or its strokes and fills on rings.
-  void PaintPaths(const std::vector<PagePath>& paths, bool are_rings, const Symbol& symbol);
+  void PaintPaths(std::vector<PagePath> paths, bool are_rings, const Symbol& symbol);
   void PaintBox(const PageBox& box, const Symbol& symbol);
   /// The markers of a symbol.
   void PaintMarkers(PagePoint center, const Symbol& symbol);
+  /// `other` is finished: nothing more is painted on it.
   void PaintCanvas(const Canvas& other, PagePoint top_left);
   void PaintWithTransparency(double percent, const std::function<void()>& paint);
 
   /// The box that a line of text needs, halo included.
-  PageSize Measure(std::wstring_view text, const TextSymbol& symbol);
+  static PageSize Measure(std::wstring_view text, const TextSymbol& symbol);
   void PaintText(std::wstring_view text, const TextSymbol& symbol, PagePoint top_left);
 
   /// On white, as PNG or SVG by the extension.
   void Save(const std::filesystem::path& file) const;
 
  private:
-  void PaintMarker(PagePoint center, const VectorMarker& marker);
+  using Steps = std::vector<std::function<void(_cairo*)>>;
 
   PageSize size_;
-  std::unique_ptr<_cairo, void (*)(_cairo*)> cairo_;
+  std::shared_ptr<Steps> steps_ = std::make_shared<Steps>();
 };
 
 }  // namespace kovu::carto::drawing

@@ -43,9 +43,8 @@ Canvas ComposeLegend(std::vector<LegendEntry> entries, double width) {
     entries.resize(kMostLegendEntries);
     entries.back() = {.label = Format(L"and {} more", more)};
   }
-  Canvas ruler({1, 1});
   double longest = 0;
-  for (const LegendEntry& entry : entries) longest = std::max(longest, ruler.Measure(entry.label, SmallText()).width);
+  for (const LegendEntry& entry : entries) longest = std::max(longest, Canvas::Measure(entry.label, SmallText()).width);
   const double column_width = kSwatch.width + longest + 4 * kGap;
   const size_t columns = std::max<size_t>(1, static_cast<size_t>((width + 3 * kGap) / column_width));
   const size_t rows = (entries.size() + columns - 1) / columns;
@@ -66,7 +65,7 @@ PageBox PaintScaleBar(Canvas& map, double meters_per_point) {
   const double meters = RoundLength(map.Size().width / 5 * meters_per_point);
   const std::wstring text = meters >= 1000 ? Format(L"{:g} km", meters / 1000) : Format(L"{:g} m", meters);
   const double left = kPageMargin, right = left + meters / meters_per_point, base = map.Size().height - kPageMargin;
-  const PageSize size = map.Measure(text, SmallText());
+  const PageSize size = Canvas::Measure(text, SmallText());
   const PageBox room{left - kTick, base - size.height - 2, right + kGap + size.width + kTick, base + kTick};
   map.PaintBox(room, CreateGenericPolygonSymbol(kWhite.WithAlpha(85)));
   map.PaintPaths({{{left, base - kTick}, {left, base}, {right, base}, {right, base - kTick}}}, false,

@@ -50,6 +50,16 @@ void Exchange::find_moves(bool, Best_move& best) {
     }
   }
   released_.clear();
+  renewal_released_ = false;
+}
+
+void Exchange::on_tabu_expired(int label) {
+  if (label >= std::ssize(folder().orders())) {
+    renewal_released_ = true;
+    return;
+  }
+  Order_record& order = folder().orders()[label];
+  released_.push_back(order.pair_second ? order.pair_second : &order);
 }
 
 std::vector<Exchange::Source> Exchange::collect_sources() const {
@@ -104,6 +114,7 @@ bool Exchange::update_from_cache(const Source& first, const Source& second, Pair
   // A tabu swap that was admitted for setting a record can lose that right; the next best is then unknown.
   if (best.first && !evaluate_exchange_pair(*best.first, *best.second, cache)) return false;
   if (!runner_up.first) return true;
+  if (renewal_released_) return false;
   evaluate_exchange_pair(*runner_up.first, *runner_up.second, cache);
   for (Order_record* order : released_) {
     if (std::ranges::count(first.orders, order)) {

@@ -15,7 +15,7 @@ class Exchange final : public Move_category {
   Exchange(const Neighborhood& neighborhood, const Search_heuristic& search, Move_scope scope);
 
   void find_moves(bool improving_only, Best_move& best) override;
-  void on_tabu_expired(Order_record& order) override { released_.push_back(&order); }
+  void on_tabu_expired(int label) override;
 
  private:
   /// A route, or the pool, with the orders that it can give.
@@ -50,6 +50,7 @@ class Exchange final : public Move_category {
   std::vector<bool> was_routed_;         ///< By order index, when the rows were last refreshed.
   std::vector<Pair_cache> pair_caches_;  ///< By first source, then by second source.
   std::vector<Order_record*> released_;  ///< From tabu, since the last search.
+  bool renewal_released_ = false;        ///< Or a break. A swap is tabu when it drops a tabu renewal.
   Change_record changes_;
 };
 

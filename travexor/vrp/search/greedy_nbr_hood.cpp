@@ -54,8 +54,8 @@ std::optional<Move> Greedy_nbr_hood::find_best_move(bool improving_only) {
   return std::move(best.move);
 }
 
-void Greedy_nbr_hood::on_tabu_expired(Order_record& order) {
-  for (const auto& category : categories_) category->on_tabu_expired(order);
+void Greedy_nbr_hood::on_tabu_expired(int label) {
+  for (const auto& category : categories_) category->on_tabu_expired(label);
 }
 
 }  // namespace VRP::General

@@ -19,7 +19,7 @@ class Greedy_nbr_hood final : public Neighborhood {
   /// The best move that the search admits; of equal ones, the first found. Nothing once the folder is interrupted.
   std::optional<Move> find_best_move(bool improving_only);
 
-  void on_tabu_expired(Order_record& order);
+  void on_tabu_expired(int label);
 
  private:
   std::vector<std::unique_ptr<Move_category>> categories_;

@@ -34,7 +34,8 @@ class Move_category {
 
   /// Replaces `best` by every admissible move that beats it. Gives up when the folder is interrupted.
   virtual void find_moves(bool improving_only, Best_move& best) = 0;
-  virtual void on_tabu_expired(Order_record&) {}
+  /// The stop with this label may move again.
+  virtual void on_tabu_expired(int /*label*/) {}
 
  protected:
   const Neighborhood& neighborhood() const { return neighborhood_; }

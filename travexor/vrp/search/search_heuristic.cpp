@@ -62,7 +62,7 @@ bool Tabu_search::is_admissible(const Change_record& changes, const Solution_obj
 }
 
 void Tabu_search::run_heuristic(Greedy_nbr_hood& neighborhood) {
-  free_from_.assign(folder_.orders().size(), 0);
+  free_from_.clear();
   best_ = folder_.solution_objective();
   Snapshots best_routes(neighborhood);
   int non_improving = 0;
@@ -90,8 +90,8 @@ void Tabu_search::make_tabu(const Change_record& changes) {
 }
 
 void Tabu_search::announce_expired(Greedy_nbr_hood& neighborhood) const {
-  for (Order_record& order : folder_.orders()) {
-    if (free_from_[order.index()] == iteration_) neighborhood.on_tabu_expired(order);
+  for (int label = 0; label < std::ssize(free_from_); ++label) {
+    if (free_from_[label] == iteration_) neighborhood.on_tabu_expired(label);
   }
 }
 

@@ -25,6 +25,24 @@ class Generator {
     return std::move(input_);
   }
 
+  std::unique_ptr<Test_problem> tour() {
+    Route& route = input_->route(input_->depot(point()));
+    if (chance(40)) route.SetEndDepot(chance(50) ? input_->problem.virtual_depot() : input_->depot(point()), 0);
+    const double start = number(0, 20);
+    route.SetWorkday({start, start + (chance(50) ? number(1, 80) : 0), limit(50, 200), limit(300, 450), limit(150, 300),
+                      limit(150, 300)});
+    for (int i = pick(6, 24); i > 0; --i) {
+      Order& order = input_->order(point());
+      order.SetSvcTime(number(0, 8));
+      const double earliest = number(0, 220);
+      if (windows_ != Windows::kNone && chance(55)) order.time_window = window(earliest, earliest + number(30, 120));
+      if (chance(3)) order.set_inbound_arrive_outbound_depart_time(number(0, 40), limit(200, 350));
+      if (chance(15)) order.set_location(pick(0, order.node));
+    }
+    add_odd_legs();
+    return std::move(input_);
+  }
+
   std::unique_ptr<Test_problem> local(int order_count) {
     const Depot& depot = input_->depot({300, 300});
     for (int i = 0; i < order_count / 12 + 1; ++i) input_->route(depot, 60).set_max_num_orders(16);
@@ -157,6 +175,8 @@ class Generator {
 }  // namespace
 
 std::unique_ptr<Test_problem> random_problem(unsigned seed) { return Generator(seed).mixed(); }
+
+std::unique_ptr<Test_problem> random_tour_problem(unsigned seed) { return Generator(seed).tour(); }
 
 std::unique_ptr<Test_problem> random_local_problem(unsigned seed, int order_count) {
   return Generator(seed).local(order_count);

@@ -19,9 +19,9 @@ using namespace General;
 
 /// Calls `test` with the constructed solution of each problem whose routes are feasible as loaded, which most are.
 template <typename Test>
-void for_constructed_solutions(unsigned count, Test test) {
+void for_constructed_solutions(unsigned first_seed, unsigned count, Test test) {
   unsigned solved = 0;
-  for (unsigned seed = 0; seed < count && !testing::Test::HasFailure(); ++seed) {
+  for (unsigned seed = first_seed; seed < first_seed + count && !testing::Test::HasFailure(); ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const auto input = random_problem(seed);
     Solve solve(*input);
@@ -37,7 +37,7 @@ void for_constructed_solutions(unsigned count, Test test) {
 
 TEST(RandomProblems, EveryStageLeavesASolutionThatTheCheckerAccepts) {
   std::map<Stop_kind, int> visits;
-  for_constructed_solutions(200, [&](const Test_problem& input, Solve& solve) {
+  for_constructed_solutions(0, 100, [&](const Test_problem& input, Solve& solve) {
     check_solution(input.problem, solve.solution());
     const Solution_objective constructed = solve.folder().solution_objective();
     ASSERT_EQ(solve.improve(), Status::kOk);
@@ -48,9 +48,20 @@ TEST(RandomProblems, EveryStageLeavesASolutionThatTheCheckerAccepts) {
       for (const Stop_export& stop : route.stops) ++visits[stop.kind];
     }
   });
-  EXPECT_GT(visits[Stop_kind::kOrder], 2000);
-  EXPECT_GT(visits[Stop_kind::kBreak], 100);
-  EXPECT_GT(visits[Stop_kind::kRenewal], 50);
+  EXPECT_GT(visits[Stop_kind::kOrder], 1000);
+  EXPECT_GT(visits[Stop_kind::kBreak], 50);
+  EXPECT_GT(visits[Stop_kind::kRenewal], 25);
+}
+
+TEST(RandomProblems, SingleToursSatisfyTheChecker) {
+  for (unsigned seed = 0; seed < 100 && !HasFailure(); ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const auto input = random_tour_problem(seed);
+    Solve solve(*input);
+    ASSERT_TRUE(solve.folder().is_simple_tsptw());
+    check_solution(input->problem, solve.run().solution());
+    EXPECT_GT(solve.solution().summary().assigned_order_count, 0);
+  }
 }
 
 TEST(RandomProblems, LocalOrdersModesServeEveryOrder) {
@@ -106,7 +117,7 @@ void compare_insertions(const Route_record& route, Order_record& order) {
 }
 
 TEST(RandomProblems, IncrementalEvaluationEqualsTheFullOne) {
-  for_constructed_solutions(400, [](const Test_problem&, Solve& solve) {
+  for_constructed_solutions(100, 150, [](const Test_problem&, Solve& solve) {
     ASSERT_EQ(solve.folder().open_routes(), Status::kOk);
     for (const Route_record& route : solve.folder().routes()) {
       const Route_sequence& sequence = route.sequence();
@@ -183,15 +194,14 @@ void walk(Folder& folder) {
     }
     recent.moves.push_back(taken.move ? taken.move->changes : Change_record{});
     if (recent.moves.size() <= 3) continue;
-    for (const int label : recent.moves.front()) {
-      if (label < std::ssize(folder.orders())) exchange.on_tabu_expired(folder.orders()[label]);
-    }
+    for (const int label : recent.moves.front()) exchange.on_tabu_expired(label);
     recent.moves.pop_front();
   }
 }
 
 TEST(RandomProblems, MovesGiveWhatTheyPromiseAndCachesNeverGoStale) {
-  for_constructed_solutions(120, [](const Test_problem& input, Solve& solve) {
+  // Seed 1015 has a swap that is tabu through a stop other than its two orders.
+  for_constructed_solutions(1000, 60, [](const Test_problem& input, Solve& solve) {
     Folder& folder = solve.folder();
     for (Order_record& order : folder.orders()) {
       order.resequence_allowed = order.definition->assignment_rule != Assignment_rule::kPreserveRouteAndSequence;

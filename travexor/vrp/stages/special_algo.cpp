@@ -31,21 +31,17 @@ Tour node_sequence(const Route_record& route) {
   return tour;
 }
 
-Status commit(Route_record& route, const std::vector<Order_record*>& orders) {
-  return route.commit_order_sequence(orders) ? Status::kRefused : Status::kOk;
-}
-
 /// Orders the route by the tour, and by ID at each node. A tour that misses a node changes nothing.
-Status rebuild(Route_record& route, const Tour& tour) {
+void rebuild(Route_record& route, const Tour& tour) {
   std::unordered_map<int32_t, size_t> ranks;
   for (size_t i = 1; i + 1 < tour.size(); ++i) ranks.emplace(tour[i], i);
   std::vector<Order_record*> orders = route.sequence().orders();
   if (!std::ranges::all_of(orders, [&](const Order_record* order) { return ranks.contains(order->node()); })) {
-    return Status::kOk;
+    return;
   }
   std::ranges::sort(orders, {},
                     [&](const Order_record* order) { return std::pair(ranks[order->node()], order->id()); });
-  return commit(route, orders);
+  route.commit_order_sequence(orders);
 }
 
 }  // namespace
@@ -53,15 +49,16 @@ Status rebuild(Route_record& route, const Tour& tour) {
 Status Special_TSP_algo::resequence(Route_record& route, bool full) const {
   if (!full || !may_resequence(route)) return Status::kOk;
   Tour tour = node_sequence(route);
-  const bool changed = Backward_node_insertion(Sequencing_context(route)).improve_sequence(tour).improved;
-  return changed ? rebuild(route, tour) : Status::kOk;
+  if (Backward_node_insertion(Sequencing_context(route)).improve_sequence(tour).improved) rebuild(route, tour);
+  return Status::kOk;
 }
 
 Status Special_TSP_TW_algo::resequence(Route_record& route, bool full) const {
   if (!full || !may_resequence(route)) return Status::kOk;
   std::vector<const Order*> sequence = definitions_of(route.sequence().orders());
   Tw_backward_insertion(Sequencing_context(route)).run(sequence);
-  return commit(route, records_of(route.folder(), sequence));
+  route.commit_order_sequence(records_of(route.folder(), sequence));
+  return Status::kOk;
 }
 
 Status Vorpa_algo::resequence(Route_record& route, bool full) const {
@@ -73,7 +70,8 @@ Status Vorpa_algo::resequence(Route_record& route, bool full) const {
   if (const Status status = solver.prepare(); status != Status::kOk) return status;
   Tour tour;
   const double travel_time = solver.solve(std::vector(nodes.begin(), nodes.end()), tour);
-  return route.sequence().totals().travel_time > travel_time ? rebuild(route, tour) : Status::kOk;
+  if (route.sequence().totals().travel_time > travel_time) rebuild(route, tour);
+  return Status::kOk;
 }
 
 std::unique_ptr<Special_algo> make_special_algo(const Folder& folder) {

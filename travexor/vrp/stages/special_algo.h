@@ -7,7 +7,7 @@
 namespace VRP::General::Sequence {
 
 /// Reorders a finished route with a sequencer made for one kind of problem. A route that holds an order which must
-/// keep its place is left alone.
+/// keep its place is left alone, and so is one whose new sequence fails the full evaluation.
 class Special_algo {
  public:
   virtual ~Special_algo() = default;

@@ -54,7 +54,8 @@ TEST(RandomProblems, EveryStageLeavesASolutionThatTheCheckerAccepts) {
 }
 
 TEST(RandomProblems, SingleToursSatisfyTheChecker) {
-  for (unsigned seed = 0; seed < 100 && !HasFailure(); ++seed) {
+  // With seed 2527 the last resequencing proposes an infeasible route.
+  for (unsigned seed = 2500; seed < 2600 && !HasFailure(); ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const auto input = random_tour_problem(seed);
     Solve solve(*input);

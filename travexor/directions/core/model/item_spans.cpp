@@ -85,17 +85,20 @@ void AppendSpanBetweenJunctions(DirectionItem& item, position from, position to)
 }
 
 void FillItemGaps(item_list& items) {
-  if (items.size() < 2) return;
-  const DirectionItem* next = &items.back();
-  for (size_t i = items.size() - 1; i-- > 0;) {
-    DirectionItem& item = items[i];
-    if (!OwnsRoadAhead(item, items[i + 1])) continue;
-    const Place from = CoverageEnd(item);
-    const Place to = CoverageStart(*next);
-    if (LiesBefore(from, to)) {
-      item.spans.push_back(MakeItemSpanAtMeasures(from.edge, from.measure, to.edge, to.measure, span_kind::segment));
+  std::vector<DirectionItem*> owners;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i + 1 == items.size() || OwnsRoadAhead(items[i], items[i + 1])) owners.push_back(&items[i]);
+  }
+  std::optional<Place> from;
+  for (size_t i = 0; i + 1 < owners.size(); ++i) {
+    // A landmark that is passed on the stairs must not claim the rest of them again.
+    const Place end = CoverageEnd(*owners[i]);
+    if (!from || !LiesBefore(end, *from)) from = end;
+    const Place to = CoverageStart(*owners[i + 1]);
+    if (LiesBefore(*from, to)) {
+      owners[i]->spans.push_back(
+          MakeItemSpanAtMeasures(from->edge, from->measure, to.edge, to.measure, span_kind::segment));
     }
-    next = &item;
   }
 }
 

@@ -4,33 +4,12 @@
 #include <string_view>
 
 #include "platform/framework/keywords.h"
-#include "platform/framework/units.h"
+#include "platform/framework/unit_names.h"
 #include "travexor/interfaces/enums.h"
 
 // The names under which enumeration values appear in XML and JSON. KeywordOf writes them.
 
 namespace kovu {
-
-inline constexpr Keyword<Units> kUnitsEnumNames[] = {
-    {L"kovuUnknownUnits", Units::kUnknown},
-    {L"kovuInches", Units::kInches},
-    {L"kovuPoints", Units::kPoints},
-    {L"kovuFeet", Units::kFeet},
-    {L"kovuYards", Units::kYards},
-    {L"kovuMiles", Units::kMiles},
-    {L"kovuNauticalMiles", Units::kNauticalMiles},
-    {L"kovuMillimeters", Units::kMillimeters},
-    {L"kovuCentimeters", Units::kCentimeters},
-    {L"kovuMeters", Units::kMeters},
-    {L"kovuKilometers", Units::kKilometers},
-    {L"kovuDecimalDegrees", Units::kDecimalDegrees},
-    {L"kovuDecimeters", Units::kDecimeters},
-    {L"kovuIntInches", Units::kIntInches},
-    {L"kovuIntFeet", Units::kIntFeet},
-    {L"kovuIntYards", Units::kIntYards},
-    {L"kovuIntMiles", Units::kIntMiles},
-    {L"kovuIntNauticalMiles", Units::kIntNauticalMiles},
-};
 
 /// The units of network attributes.
 inline constexpr Keyword<Units> kRZUnitsEnumNames[] = {

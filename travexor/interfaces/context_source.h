@@ -55,12 +55,4 @@ struct IRoutingServiceDescription : virtual IUnknown {
   virtual HRESULT GetParameterJSON(std::wstring_view parameter, std::wstring* json) = 0;
 };
 
-/// Answered by a network description that stands for a routing service rather than for a dataset.
-struct IRoutingServiceDescription : virtual IUnknown {
-  static constexpr Iid<IRoutingServiceDescription> kIid{"{F511706E-DC11-49EA-B6E4-A95BE4AA8188}"};
-
-  /// The JSON text in which the service describes a parameter of its solve tool; empty when it has no such parameter.
-  virtual HRESULT GetParameterJSON(std::wstring_view parameter, std::wstring* json) = 0;
-};
-
 }  // namespace kovu

@@ -1,6 +1,7 @@
 #include "travexor/module/object_map.h"
 
 #include "travexor/base/unknown.h"
+#include "travexor/context/classes.h"
 
 namespace kovu {
 namespace {
@@ -9,7 +10,9 @@ namespace {
 using FolderClasses = std::vector<ClassEntry> (*)();
 
 std::vector<ClassEntry> AllClasses() {
-  const std::initializer_list<FolderClasses> folders = {};
+  const std::initializer_list<FolderClasses> folders = {
+      ContextClasses,
+  };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));
   return all;

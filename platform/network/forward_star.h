@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/com/object.h"
@@ -86,6 +87,7 @@ class ForwardStar final : public Object {
   void Block(Edge edge, double from = 0, double to = 1) { barriers_.BlockArc(edge.arc(), {from, to}); }
   void Adjust(Junction junction, const CostAdjustment& adjustment);
   void Adjust(Edge edge, double from, double to, const CostAdjustment& adjustment);
+  void SetBarriers(Barriers barriers) { barriers_ = std::move(barriers); }
   void ClearBarriers() { barriers_.Clear(); }
   const Barriers& barriers() const { return barriers_; }
 

@@ -5,6 +5,7 @@ find_package(fmt REQUIRED)              # fmt::fmt
 find_package(nlohmann_json REQUIRED)    # nlohmann_json::nlohmann_json
 find_package(Boost 1.81 REQUIRED)       # Boost::headers
 find_package(CLI11 REQUIRED)            # CLI11::CLI11
+find_package(ZLIB REQUIRED)             # ZLIB::ZLIB
 
 find_package(PkgConfig REQUIRED)        # PkgConfig::NAME
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)

@@ -12,7 +12,8 @@
 namespace kovu::test {
 namespace {
 
-double CostOverStar(const TestNetwork& town, const MapRules& rules, const MapPlace& origin, const MapPlace& destination) {
+double CostOverStar(const TestNetwork& town, const MapRules& rules, const MapPlace& origin,
+                    const MapPlace& destination) {
   town->SetParameterValues(ParameterValues(rules));
   const Ref<ForwardStar> star = town->CreateForwardStar();
   star->SetForward(!rules.backward);
@@ -24,16 +25,20 @@ double CostOverStar(const TestNetwork& town, const MapRules& rules, const MapPla
     return {{}, town.EdgeOf(place), place.position, place.along, place.against};
   };
   const StarPlace goal = on_network(rules.backward ? origin : destination);
-  return SearchOverStar(*star, town.AttributeId(ImpedanceName(rules)), on_network(rules.backward ? destination : origin),
-                        {&goal, 1}, rules.time.value_or(0))[0];
+  return SearchOverStar(*star, town.AttributeId(ImpedanceName(rules)),
+                        on_network(rules.backward ? destination : origin), {&goal, 1}, rules.time.value_or(0))[0];
 }
 
 TEST(PlainDijkstra, GivesCostsWorkedOutByHand) {
   const TestNetwork town = Streets(R"(
       A---B---C
           |   |
-          D---E)").BanTurn("CBD").Build();
-  const auto cost = [&](const MapRules& rules) { return PlainDijkstra(town.map(), rules, town.Midway("CB"), town.Midway("BD")); };
+          D---E)")
+                               .BanTurn("CBD")
+                               .Build();
+  const auto cost = [&](const MapRules& rules) {
+    return PlainDijkstra(town.map(), rules, town.Midway("CB"), town.Midway("BD"));
+  };
   EXPECT_EQ(cost({.banned_turns = false})->cost, 1);
   EXPECT_EQ(cost({.u_turns = 0})->cost, 3);
   const MapBarrier at_e{.node = town.At('E').node};
@@ -81,7 +86,8 @@ TEST_P(RealCosts, AreReproduced) {
   const KnownCosts known(GetParam());
   const std::vector<RealPlace> places = town.Places();
   std::vector<StarPlace> goals;
-  for (const RealPlace& place : places) goals.push_back({{}, town->EdgeAt(1, place.street_oid, place.position), place.position});
+  for (const RealPlace& place : places)
+    goals.push_back({{}, town->EdgeAt(1, place.street_oid, place.position), place.position});
   ASSERT_GE(goals.size(), 50u);
 
   for (const TravelModeSettings& mode : town->schema().travel_modes) {
@@ -90,10 +96,12 @@ TEST_P(RealCosts, AreReproduced) {
     for (const std::wstring& name : mode.restrictions) star->AddRestriction(town->schema().Attribute(name).id);
     const std::wstring& known_mode = mode.use_hierarchy ? town->schema().default_travel_mode : mode.name;
     for (size_t from = 0; from < goals.size(); ++from) {
-      const std::vector<double> costs = SearchOverStar(*star, town->schema().Attribute(mode.impedance_attribute).id, goals[from], goals);
+      const std::vector<double> costs =
+          SearchOverStar(*star, town->schema().Attribute(mode.impedance_attribute).id, goals[from], goals);
       for (size_t to = 0; to < goals.size(); ++to) {
         const double expected = known.Between(known_mode, places[from].name, places[to].name).value_or(kUnreached);
-        ASSERT_TRUE(costs[to] == expected || std::abs(costs[to] - expected) <= KnownCosts::Tolerance(std::min(expected, costs[to])))
+        ASSERT_TRUE(costs[to] == expected ||
+                    std::abs(costs[to] - expected) <= KnownCosts::Tolerance(std::min(expected, costs[to])))
             << ToUtf8(mode.name) << " P" << from + 1 << " P" << to + 1 << ": " << costs[to] << " for " << expected;
       }
     }

@@ -18,7 +18,8 @@ class Search {
   Search(const StreetMap& map, const MapRules& rules) : map_(map), rules_(rules), links_(map.Links()) {
     for (const MapTurn& turn : map.turns) {
       Path path;
-      for (const MapLink& link : turn.links) path.push_back(static_cast<int>(std::ranges::find(links_, link) - links_.begin()));
+      for (const MapLink& link : turn.links)
+        path.push_back(static_cast<int>(std::ranges::find(links_, link) - links_.begin()));
       inside_turns_.insert(path.begin() + 1, path.end() - 1);
       if (rules.backward) std::ranges::reverse(path);
       turns_[path] = &turn;
@@ -96,7 +97,8 @@ class Search {
   Label Add(const Label& label, double cost, bool toll, bool is_street) const {
     const double factor = toll ? rules_.toll_usage.value_or(1) : 1;
     if (!label || cost < 0 || factor < 0) return std::nullopt;
-    return MapAnswer{label->weight + (cost == 0 && !is_street && factor > 1 ? factor : factor * cost), label->cost + cost};
+    return MapAnswer{label->weight + (cost == 0 && !is_street && factor > 1 ? factor : factor * cost),
+                     label->cost + cost};
   }
 
   Label PassNode(int index, const Label& label) const {
@@ -117,7 +119,8 @@ class Search {
       const auto found = turns_.find(Path(first, path.end()));
       if (found == turns_.end()) continue;
       const MapTurn& turn = *found->second;
-      return turn.banned && rules_.banned_turns ? std::nullopt : Add(label, IsTime() ? turn.minutes : 0, turn.toll, false);
+      return turn.banned && rules_.banned_turns ? std::nullopt
+                                                : Add(label, IsTime() ? turn.minutes : 0, turn.toll, false);
     }
     const int a = path[path.size() - 2];
     const int b = path.back();
@@ -148,7 +151,8 @@ class Search {
     std::vector<MapBarrier> scales;
     double added = 0;
     for (const MapBarrier& barrier : rules_.barriers) {
-      if (barrier.street != link.street || barrier.against != link.against || barrier.to < low || barrier.from > high) continue;
+      if (barrier.street != link.street || barrier.against != link.against || barrier.to < low || barrier.from > high)
+        continue;
       if (barrier.kind == MapBarrier::Kind::kBlock) return std::nullopt;
       const double overlap = std::min(high, barrier.to) - std::max(low, barrier.from);
       if (barrier.kind == MapBarrier::Kind::kScale) {
@@ -203,7 +207,8 @@ class Search {
 
 }  // namespace
 
-std::optional<MapAnswer> PlainDijkstra(const StreetMap& map, const MapRules& rules, const MapPlace& origin, const MapPlace& destination) {
+std::optional<MapAnswer> PlainDijkstra(const StreetMap& map, const MapRules& rules, const MapPlace& origin,
+                                       const MapPlace& destination) {
   Search search(map, rules);
   return rules.backward ? search.Run(destination, origin) : search.Run(origin, destination);
 }

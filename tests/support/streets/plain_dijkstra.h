@@ -44,6 +44,7 @@ struct MapAnswer {
 };
 
 /// The best way from one place to another; nothing when there is none. A junction that is a place counts its own cost.
-std::optional<MapAnswer> PlainDijkstra(const StreetMap& map, const MapRules& rules, const MapPlace& origin, const MapPlace& destination);
+std::optional<MapAnswer> PlainDijkstra(const StreetMap& map, const MapRules& rules, const MapPlace& origin,
+                                       const MapPlace& destination);
 
 }  // namespace kovu::test

@@ -25,7 +25,8 @@ class Generator {
   Generator(std::mt19937& random, const RandomMapOptions& options) : dice_{random}, options_(options) {}
 
   StreetMap Run() {
-    if (options_.turn_delays) map_.turn_delays = {dice_.Real(0, 5), dice_.Real(0, 15), dice_.Real(0, 60), dice_.Real(0, 40)};
+    if (options_.turn_delays)
+      map_.turn_delays = {dice_.Real(0, 5), dice_.Real(0, 15), dice_.Real(0, 60), dice_.Real(0, 40)};
     if (options_.traffic) map_.profiles.resize(3);
     for (auto& profile : map_.profiles) std::ranges::generate(profile, [&] { return dice_.Real(0.1, 1.2); });
     AddGrid();
@@ -37,7 +38,8 @@ class Generator {
 
  private:
   int AddNode(double column, double row) {
-    map_.nodes.push_back({500'000 + (column + dice_.Real(-0.1, 0.1)) * kBlockMeters, 5'200'000 + (row + dice_.Real(-0.1, 0.1)) * kBlockMeters});
+    map_.nodes.push_back({500'000 + (column + dice_.Real(-0.1, 0.1)) * kBlockMeters,
+                          5'200'000 + (row + dice_.Real(-0.1, 0.1)) * kBlockMeters});
     return static_cast<int>(map_.nodes.size()) - 1;
   }
 
@@ -51,11 +53,13 @@ class Generator {
           AddStreet({node, node + 1, node + 2});
           busy_until = column + 2;
         }
-        if (column + 1 < columns && column >= busy_until && (node == 0 || dice_.Chance(0.85))) AddStreet({node, node + 1});
+        if (column + 1 < columns && column >= busy_until && (node == 0 || dice_.Chance(0.85)))
+          AddStreet({node, node + 1});
         if (row + 1 < options_.rows && dice_.Chance(0.85)) AddStreet({node, node + columns});
         if (column + 1 < columns && dice_.Chance(0.06)) AddStreet({node, AddNode(column + 0.5, row + 0.3), node + 1});
         if (dice_.Chance(0.08)) AddStreet({node, AddNode(column - 0.3, row + 0.4)});
-        if (dice_.Chance(0.04)) AddStreet({node, AddNode(column - 0.4, row - 0.2), AddNode(column - 0.2, row - 0.5), node});
+        if (dice_.Chance(0.04))
+          AddStreet({node, AddNode(column - 0.4, row - 0.2), AddNode(column - 0.2, row - 0.5), node});
       }
     }
   }
@@ -96,13 +100,16 @@ class Generator {
   /// The interior of a long turn touches that of no other, and no turn begins or ends on it.
   void TryTurn(int length) {
     const std::vector<int> walk = Walk(length);
-    if (walk.empty() || !walks_.insert(walk).second || interior_.contains(walk.front()) || interior_.contains(walk.back())) return;
+    if (walk.empty() || !walks_.insert(walk).second || interior_.contains(walk.front()) ||
+        interior_.contains(walk.back()))
+      return;
     if (length > 2) {
       std::set<int> passed;
       for (int i = 1; i < length; ++i) {
         const int node = links_[walk[i]].nodes.front();
         if (inner_nodes_.contains(node) || !passed.insert(node).second) return;
-        if (i + 1 < length && (exterior_.contains(walk[i]) || walk[i] == walk.front() || walk[i] == walk.back())) return;
+        if (i + 1 < length && (exterior_.contains(walk[i]) || walk[i] == walk.front() || walk[i] == walk.back()))
+          return;
       }
       inner_nodes_.merge(passed);
     }
@@ -134,13 +141,17 @@ class Generator {
 };
 
 /// Mostly from a few values, so that places and barriers coincide now and then.
-double RandomPosition(Dice& dice) { return dice.Chance(0.5) ? dice.OneOf<double>({0, 0.25, 0.75, 1}) : dice.Real(0, 1); }
+double RandomPosition(Dice& dice) {
+  return dice.Chance(0.5) ? dice.OneOf<double>({0, 0.25, 0.75, 1}) : dice.Real(0, 1);
+}
 
 int RandomJunction(Dice& dice, const StreetMap& map) { return dice.OneOf(map.Links()).nodes.front(); }
 
 }  // namespace
 
-StreetMap RandomStreetMap(std::mt19937& random, const RandomMapOptions& options) { return Generator(random, options).Run(); }
+StreetMap RandomStreetMap(std::mt19937& random, const RandomMapOptions& options) {
+  return Generator(random, options).Run();
+}
 
 MapPlace RandomPlace(std::mt19937& random, const StreetMap& map) {
   Dice dice{random};
@@ -176,7 +187,9 @@ MapRules RandomRules(std::mt19937& random, const StreetMap& map) {
   constexpr double kSomeMonday = 46'027;
   Dice dice{random};
   MapRules rules;
-  rules.impedance = dice.Chance(0.2) ? MapCost::kMeters : map.profiles.empty() ? MapCost::kMinutes : MapCost::kTravelTime;
+  rules.impedance = dice.Chance(0.2)       ? MapCost::kMeters
+                    : map.profiles.empty() ? MapCost::kMinutes
+                                           : MapCost::kTravelTime;
   rules.u_turns = dice.Below(4);
   rules.one_ways = dice.Chance(0.8);
   rules.banned_turns = dice.Chance(0.8);

@@ -25,7 +25,8 @@ RealStreets::RealStreets(std::string_view name) : database_(folder_.path() / (st
   network_ = CreateNetwork(database_, DataFile(name, ".xml"));
 }
 
-Ref<NetworkDataset> RealStreets::CreateNetwork(const std::filesystem::path& database, const std::filesystem::path& template_file) {
+Ref<NetworkDataset> RealStreets::CreateNetwork(const std::filesystem::path& database,
+                                               const std::filesystem::path& template_file) {
   const Ref<FeatureDataset> dataset = OpenWorkspace(PathText(database))->OpenFeatureDataset(L"main");
   const Ref<NetworkDataset> network = CreateNetworkDatasetFromTemplate(*dataset, ReadFile(template_file));
   network->Build();
@@ -56,11 +57,13 @@ KnownCosts::KnownCosts(std::string_view name) {
   if (!file) throw std::runtime_error("The known costs cannot be read.");
   for (char line[256]; gzgets(file.get(), line, sizeof line);) {
     const std::vector<std::wstring> cells = Split(FromUtf8(line), L',');
-    if (const std::optional<double> cost = ParseDouble(Trim(cells.at(3)))) costs_[{cells[0], cells[1], cells[2]}] = *cost;
+    if (const std::optional<double> cost = ParseDouble(Trim(cells.at(3))))
+      costs_[{cells[0], cells[1], cells[2]}] = *cost;
   }
 }
 
-std::optional<double> KnownCosts::Between(const std::wstring& travel_mode, const std::wstring& origin, const std::wstring& destination) const {
+std::optional<double> KnownCosts::Between(const std::wstring& travel_mode, const std::wstring& origin,
+                                          const std::wstring& destination) const {
   const auto found = costs_.find({travel_mode, origin, destination});
   return found == costs_.end() ? std::nullopt : std::optional(found->second);
 }

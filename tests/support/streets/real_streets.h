@@ -37,7 +37,8 @@ class RealStreets {
   std::vector<RealPlace> Places() const { return LocatePlaces(*network_); }
 
   /// Creates and builds the network of a database that holds one of the GeoPackages.
-  static Ref<NetworkDataset> CreateNetwork(const std::filesystem::path& database, const std::filesystem::path& template_file);
+  static Ref<NetworkDataset> CreateNetwork(const std::filesystem::path& database,
+                                           const std::filesystem::path& template_file);
   static std::vector<RealPlace> LocatePlaces(const NetworkDataset& network);
 
  private:
@@ -52,7 +53,8 @@ class KnownCosts {
   explicit KnownCosts(std::string_view name);
 
   /// Nothing when there is no route.
-  std::optional<double> Between(const std::wstring& travel_mode, const std::wstring& origin, const std::wstring& destination) const;
+  std::optional<double> Between(const std::wstring& travel_mode, const std::wstring& origin,
+                                const std::wstring& destination) const;
 
   static double Tolerance(double cost) { return 1e-5 * std::abs(cost) + 1e-5; }
 

@@ -5,7 +5,9 @@
 namespace kovu::test {
 
 std::wstring ImpedanceName(const MapRules& rules) {
-  return rules.impedance == MapCost::kMinutes ? L"Minutes" : rules.impedance == MapCost::kMeters ? L"Meters" : L"TravelTime";
+  return rules.impedance == MapCost::kMinutes  ? L"Minutes"
+         : rules.impedance == MapCost::kMeters ? L"Meters"
+                                               : L"TravelTime";
 }
 
 std::vector<std::wstring> RestrictionNames(const MapRules& rules) {
@@ -29,7 +31,8 @@ Barriers BarriersOn(const TestNetwork& town, const MapRules& rules) {
   for (const MapBarrier& barrier : rules.barriers) {
     const bool blocks = barrier.kind == MapBarrier::Kind::kBlock;
     const bool adds = barrier.kind == MapBarrier::Kind::kAdd;
-    CostAdjustment adjustment{town.AttributeId(ImpedanceName(rules)), adds ? AdjustmentKind::kAdded : AdjustmentKind::kScaled, barrier.value};
+    CostAdjustment adjustment{town.AttributeId(ImpedanceName(rules)),
+                              adds ? AdjustmentKind::kAdded : AdjustmentKind::kScaled, barrier.value};
     if (barrier.node >= 0) {
       const JunctionIndex junction = town.JunctionOf(barrier.node).index();
       blocks ? barriers.BlockJunction(junction) : barriers.AdjustJunction(junction, adjustment);
@@ -39,7 +42,8 @@ Barriers BarriersOn(const TestNetwork& town, const MapRules& rules) {
       const double from = std::max(barrier.from, edge.FromPosition());
       const double to = std::min(barrier.to, edge.ToPosition());
       if (from > to) continue;
-      if (adds && barrier.from < barrier.to) adjustment.value = barrier.value * (to - from) / (barrier.to - barrier.from);
+      if (adds && barrier.from < barrier.to)
+        adjustment.value = barrier.value * (to - from) / (barrier.to - barrier.from);
       if (barrier.against) edge = edge.Opposite();
       const Stretch stretch{edge.FractionAt(from), edge.FractionAt(to)};
       blocks ? barriers.BlockArc(edge.arc(), stretch) : barriers.AdjustArc(edge.arc(), stretch, adjustment);

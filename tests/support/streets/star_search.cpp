@@ -10,8 +10,13 @@ namespace {
 class Search {
  public:
   Search(const ForwardStar& star, int32_t impedance_id, std::span<const StarPlace> goals, double time)
-      : star_(star), impedance_(impedance_id), goals_(goals), time_(time), costs_(goals.size(), kUnreached),
-        best_by_arc_(star.graph().ArcCount(), kUnreached), holds_goal_(star.graph().ArcCount()) {
+      : star_(star),
+        impedance_(impedance_id),
+        goals_(goals),
+        time_(time),
+        costs_(goals.size(), kUnreached),
+        best_by_arc_(star.graph().ArcCount(), kUnreached),
+        holds_goal_(star.graph().ArcCount()) {
     for (size_t i = 0; i < goals.size(); ++i) {
       if (goals[i].junction) goals_at_junctions_.emplace(goals[i].junction.index(), i);
       for (const Edge edge : EdgesOf(goals[i])) {
@@ -22,7 +27,8 @@ class Search {
   }
 
   std::vector<double> Run(const StarPlace& start) {
-    if (start.junction && !star_.IsRestricted(start.junction)) Leave(start.junction, {}, {}, Plus(0, star_.Value(start.junction, impedance_)));
+    if (start.junction && !star_.IsRestricted(start.junction))
+      Leave(start.junction, {}, {}, Plus(0, star_.Value(start.junction, impedance_)));
     for (const Edge edge : EdgesOf(start)) Seed(edge, edge.FractionAt(start.position));
     while (!queue_.empty()) {
       const Label label = queue_.top();
@@ -61,7 +67,8 @@ class Search {
 
   double AfterStretch(Edge edge, double from, double to, double cost) const {
     if (time_ == 0) return Plus(cost, star_.Value(edge, impedance_, from, to));
-    const When when = star_.IsForward() ? When{time_ + cost / 1440} : When{time_ - cost / 1440, TimeDirection::kBackward};
+    const When when =
+        star_.IsForward() ? When{time_ + cost / 1440} : When{time_ - cost / 1440, TimeDirection::kBackward};
     return Plus(cost, star_.Value(edge, impedance_, from, to, when));
   }
 
@@ -76,7 +83,8 @@ class Search {
   void ReachGoalsOn(Edge edge, double fraction, double cost) {
     for (auto [goal, end] = goals_on_arcs_.equal_range(edge.arc()); goal != end; ++goal) {
       const double at = edge.FractionAt(goals_[goal->second].position);
-      if ((star_.IsForward() ? at < fraction : at > fraction) || !star_.OpenPieceAt(edge, fraction).Contains(at)) continue;
+      if ((star_.IsForward() ? at < fraction : at > fraction) || !star_.OpenPieceAt(edge, fraction).Contains(at))
+        continue;
       costs_[goal->second] = std::min(costs_[goal->second], AfterStretch(edge, fraction, at, cost));
     }
   }

@@ -25,8 +25,8 @@ struct MapStreet {
   int64_t oid = 0;
   std::vector<int> nodes;
   std::wstring name;
-  std::array<double, 2> minutes{};      ///< Along and against; negative for not traversable.
-  std::array<bool, 2> closed{};         ///< By the restriction "Oneway".
+  std::array<double, 2> minutes{};     ///< Along and against; negative for not traversable.
+  std::array<bool, 2> closed{};        ///< By the restriction "Oneway".
   std::array<int, 2> profile{-1, -1};  ///< Into StreetMap::profiles, for Monday to Friday; -1 for no traffic data.
   int hierarchy = 3;
   int road_class = 1;

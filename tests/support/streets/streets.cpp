@@ -32,7 +32,9 @@ class Drawing {
     for (std::string line; std::getline(stream, line);) lines_.push_back(line);
   }
 
-  char At(size_t row, size_t column) const { return row < lines_.size() && column < lines_[row].size() ? lines_[row][column] : ' '; }
+  char At(size_t row, size_t column) const {
+    return row < lines_.size() && column < lines_[row].size() ? lines_[row][column] : ' ';
+  }
 
   void ForEachNode(const std::function<void(int row, int column)>& visit) const {
     for (size_t row = 0; row < lines_.size(); ++row) {
@@ -61,7 +63,8 @@ Streets::Streets(std::string_view text) {
   const Drawing drawing(text);
   drawing.ForEachNode([&](int row, int column) {
     const char letter = drawing.At(row, column);
-    if (std::ranges::count(map_.nodes, letter, &MapNode::letter) > 0) throw std::invalid_argument("A letter is drawn twice.");
+    if (std::ranges::count(map_.nodes, letter, &MapNode::letter) > 0)
+      throw std::invalid_argument("A letter is drawn twice.");
     map_.nodes.push_back({kWest + column * kColumnMeters, kNorth - row * kRowMeters, letter});
   });
   drawing.ForEachNode([&](int row, int column) {
@@ -89,17 +92,22 @@ Streets& Streets::Add(std::string_view path) {
 }
 
 Streets& Streets::Join(std::string_view path) {
-  for (size_t i = 0; i + 1 < path.size(); ++i) map_.streets.erase(map_.streets.begin() + LinkOf(map_, path.substr(i, 2)).street);
+  for (size_t i = 0; i + 1 < path.size(); ++i)
+    map_.streets.erase(map_.streets.begin() + LinkOf(map_, path.substr(i, 2)).street);
   return Add(path);
 }
 
 Streets& Streets::ForEachStreet(std::string_view path, const std::function<void(MapStreet&, bool)>& change) {
   for (size_t i = 0; i + 1 < path.size(); ++i) {
     const std::array along = {NodeOf(map_, path[i]), NodeOf(map_, path[i + 1])};
-    const auto has = [](const MapStreet& street, std::array<int, 2> pair) { return !std::ranges::search(street.nodes, pair).empty(); };
-    const auto street = std::ranges::find_if(
-        map_.streets, [&](const MapStreet& each) { return has(each, along) || has(each, {along[1], along[0]}); });
-    if (street == map_.streets.end()) throw std::invalid_argument("The drawing has no street " + std::string(path.substr(i, 2)));
+    const auto has = [](const MapStreet& street, std::array<int, 2> pair) {
+      return !std::ranges::search(street.nodes, pair).empty();
+    };
+    const auto street = std::ranges::find_if(map_.streets, [&](const MapStreet& each) {
+      return has(each, along) || has(each, {along[1], along[0]});
+    });
+    if (street == map_.streets.end())
+      throw std::invalid_argument("The drawing has no street " + std::string(path.substr(i, 2)));
     change(*street, !has(*street, along));
   }
   return *this;

@@ -83,12 +83,16 @@ std::string TemplateOf(const StreetMap& map) {
                                  delays->straight, delays->right, delays->reverse, delays->left);
   }
   const std::string travel_time =
-      R"(<Cost name="TravelTime" units="Minutes"><Traffic source="Streets" timeNeutral="Minutes"/>)" + other_minutes + "</Cost>";
-  const std::string zones = R"(<TimeZones attribute="TimeZone"><Zone id="1" name=")" + ToUtf8(map.time_zone) + R"("/></TimeZones>)";
-  return fmt::format(fmt::runtime(kTemplate), fmt::arg("crossings", when(HasCrossings(map), R"(<JunctionSource name="Crossings"/>)")),
-                     fmt::arg("crossing_toll", when(HasCrossings(map), R"(<Field source="Crossings">!Toll!</Field>)")),
-                     fmt::arg("other_minutes", other_minutes), fmt::arg("travel_time", when(!map.profiles.empty(), travel_time)),
-                     fmt::arg("traffic", when(!map.profiles.empty(), kTraffic)), fmt::arg("zones", when(!map.time_zone.empty(), zones)));
+      R"(<Cost name="TravelTime" units="Minutes"><Traffic source="Streets" timeNeutral="Minutes"/>)" + other_minutes +
+      "</Cost>";
+  const std::string zones =
+      R"(<TimeZones attribute="TimeZone"><Zone id="1" name=")" + ToUtf8(map.time_zone) + R"("/></TimeZones>)";
+  return fmt::format(
+      fmt::runtime(kTemplate), fmt::arg("crossings", when(HasCrossings(map), R"(<JunctionSource name="Crossings"/>)")),
+      fmt::arg("crossing_toll", when(HasCrossings(map), R"(<Field source="Crossings">!Toll!</Field>)")),
+      fmt::arg("other_minutes", other_minutes), fmt::arg("travel_time", when(!map.profiles.empty(), travel_time)),
+      fmt::arg("traffic", when(!map.profiles.empty(), kTraffic)),
+      fmt::arg("zones", when(!map.time_zone.empty(), zones)));
 }
 
 Ref<SpatialReference> Utm32() {
@@ -143,13 +147,20 @@ class MapWriter {
 
   static Values ValuesOf(const MapStreet& street) {
     constexpr const wchar_t* kOneway[2][2] = {{L"", L"FT"}, {L"TF", L"N"}};
-    return {{L"Name", street.name}, {L"FT_Minutes", street.minutes[0]}, {L"TF_Minutes", street.minutes[1]},
-            {L"Oneway", kOneway[street.closed[0]][street.closed[1]]}, {L"Hierarchy", street.hierarchy},
-            {L"RoadClass", street.road_class}, {L"MaxHeight", street.max_height}, {L"Toll", int{street.toll}}};
+    return {{L"Name", street.name},
+            {L"FT_Minutes", street.minutes[0]},
+            {L"TF_Minutes", street.minutes[1]},
+            {L"Oneway", kOneway[street.closed[0]][street.closed[1]]},
+            {L"Hierarchy", street.hierarchy},
+            {L"RoadClass", street.road_class},
+            {L"MaxHeight", street.max_height},
+            {L"Toll", int{street.toll}}};
   }
 
   Values ValuesOf(const MapTurn& turn) const {
-    Values values{{L"Edge1End", turn.links[0].against ? L"N" : L"Y"}, {L"Banned", int{turn.banned}}, {L"Minutes", turn.minutes},
+    Values values{{L"Edge1End", turn.links[0].against ? L"N" : L"Y"},
+                  {L"Banned", int{turn.banned}},
+                  {L"Minutes", turn.minutes},
                   {L"Toll", int{turn.toll}}};
     for (int n = 0; const MapLink& link : turn.links) {
       values.emplace_back(Format(L"Edge{}FCID", ++n), streets_->ClassId());
@@ -161,11 +172,13 @@ class MapWriter {
 
   void WriteStreets() {
     streets_ = Create(L"Streets", GeometryType::kPolyline, ValuesOf(MapStreet()));
-    for (const MapStreet& street : map_.streets) Insert(*streets_, street.oid, ValuesOf(street), LineOf(map_, street.nodes));
+    for (const MapStreet& street : map_.streets)
+      Insert(*streets_, street.oid, ValuesOf(street), LineOf(map_, street.nodes));
   }
 
   void WriteTurns() const {
-    const Ref<Table> table = Create(L"Turns", GeometryType::kPolyline, ValuesOf(MapTurn{.links = std::vector<MapLink>(kMostTurnEdges)}));
+    const Ref<Table> table =
+        Create(L"Turns", GeometryType::kPolyline, ValuesOf(MapTurn{.links = std::vector<MapLink>(kMostTurnEdges)}));
     for (const MapTurn& turn : map_.turns) {
       std::vector<int> nodes = {turn.links[0].nodes[0]};
       for (const MapLink& link : turn.links) nodes.insert(nodes.end(), link.nodes.begin() + 1, link.nodes.end());
@@ -174,7 +187,9 @@ class MapWriter {
   }
 
   void WriteCrossings() const {
-    const auto values = [](const MapNode& node) { return Values{{L"Minutes", node.minutes}, {L"Toll", int{node.toll}}}; };
+    const auto values = [](const MapNode& node) {
+      return Values{{L"Minutes", node.minutes}, {L"Toll", int{node.toll}}};
+    };
     const Ref<Table> table = Create(L"Crossings", GeometryType::kPoint, values({}));
     for (int64_t oid = 0; const MapNode& node : map_.nodes) {
       ++oid;
@@ -194,14 +209,16 @@ class MapWriter {
 
   void WriteTraffic() const {
     const auto values = [&](const MapStreet& street, bool against) {
-      return Values{{L"EdgeFCID", streets_->ClassId()}, {L"EdgeFID", street.oid}, {L"EdgeFrmPos", against ? 1.0 : 0.0},
-                    {L"EdgeToPos", against ? 0.0 : 1.0}, {L"Minutes", street.minutes[against]},
-                    {L"Weekday", street.profile[against] + 1}, {L"Weekend", Variant::Null()}};
+      return Values{{L"EdgeFCID", streets_->ClassId()},    {L"EdgeFID", street.oid},
+                    {L"EdgeFrmPos", against ? 1.0 : 0.0},  {L"EdgeToPos", against ? 0.0 : 1.0},
+                    {L"Minutes", street.minutes[against]}, {L"Weekday", street.profile[against] + 1},
+                    {L"Weekend", Variant::Null()}};
     };
     const Ref<Table> table = Create(L"Traffic", GeometryType::kNull, values({}, false));
     for (int64_t oid = 0; const MapStreet& street : map_.streets) {
       for (const bool against : {false, true}) {
-        if (street.profile[against] >= 0 && street.minutes[against] >= 0) Insert(*table, ++oid, values(street, against));
+        if (street.profile[against] >= 0 && street.minutes[against] >= 0)
+          Insert(*table, ++oid, values(street, against));
       }
     }
   }
@@ -213,7 +230,8 @@ class MapWriter {
 
 }  // namespace
 
-TestNetwork::TestNetwork(StreetMap map, Ref<Workspace> workspace, const std::function<void(NetworkSchema&, Workspace&)>& adapt)
+TestNetwork::TestNetwork(StreetMap map, Ref<Workspace> workspace,
+                         const std::function<void(NetworkSchema&, Workspace&)>& adapt)
     : map_(std::move(map)), workspace_(workspace ? workspace : CreateMemoryWorkspace()) {
   EditScope edit(workspace_);
   const Ref<FeatureDataset> dataset = workspace_->Contains(L"main", DatasetType::kFeatureDataset)
@@ -263,7 +281,9 @@ Ref<Geometry> TestNetwork::Point(std::string_view letters, double fraction, doub
 }
 
 char TestNetwork::LetterAt(double x, double y) const {
-  const auto node = std::ranges::find_if(map_.nodes, [&](const MapNode& each) { return Distance(VertexOf(each), {x, y}) < 0.01; });
+  const auto node = std::ranges::find_if(map_.nodes, [&](const MapNode& each) {
+    return Distance(VertexOf(each), {x, y}) < 0.01;
+  });
   return node == map_.nodes.end() || node->letter == 0 ? '?' : node->letter;
 }
 
@@ -289,7 +309,8 @@ int NodeOf(const StreetMap& map, char letter) {
 
 MapLink LinkOf(const StreetMap& map, std::string_view letters) {
   for (const MapLink& link : map.Links()) {
-    if (link.nodes.front() == NodeOf(map, letters.front()) && link.nodes.back() == NodeOf(map, letters.back())) return link;
+    if (link.nodes.front() == NodeOf(map, letters.front()) && link.nodes.back() == NodeOf(map, letters.back()))
+      return link;
   }
   throw std::invalid_argument(fmt::format("The drawing has no street {}.", letters));
 }

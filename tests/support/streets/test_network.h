@@ -11,10 +11,11 @@ namespace kovu::test {
 
 /// A street map built into a real network, "Streets_ND" in the feature dataset "main".
 ///
-/// Sources: Streets, Crossings (only if a node has a feature), the system junctions and Turns. Costs: Minutes, Meters and,
-/// only with traffic, TravelTime. Restrictions: Oneway, TurnRestriction, Height (parameter "Vehicle Height") and Toll
-/// (AVOID_HIGH). Descriptors: MaxHeight, RoadClass and TimeZone. Hierarchy has the levels 1 to 3. The travel modes are
-/// "Driving Time" (the default), "Driving Distance" and "Trucking Time" (4 m high). Directions use the street's Name.
+/// Sources: Streets, Crossings (only if a node has a feature), the system junctions and Turns. Costs: Minutes, Meters
+/// and, only with traffic, TravelTime. Restrictions: Oneway, TurnRestriction, Height (parameter "Vehicle Height") and
+/// Toll (AVOID_HIGH). Descriptors: MaxHeight, RoadClass and TimeZone. Hierarchy has the levels 1 to 3. The travel modes
+/// are "Driving Time" (the default), "Driving Distance" and "Trucking Time" (4 m high). Directions use the street's
+/// Name.
 class TestNetwork {
  public:
   static constexpr int32_t kStreetsSource = 1;

@@ -73,7 +73,7 @@ void NetworkAnalysisWorkspace::Load(ObjectStream& stream) {
   LoadWorkspace(stream);
 }
 
-std::wstring NetworkAnalysisWorkspaceFactory::WorkspaceDescription(bool plural) const {
+std::wstring NetworkAnalysisWorkspaceFactory::get_WorkspaceDescription(bool plural) const {
   return std::wstring(plural ? Message::AnalysisWorkspaces : Message::AnalysisWorkspace);
 }
 

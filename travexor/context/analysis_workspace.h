@@ -46,7 +46,7 @@ class NetworkAnalysisWorkspaceFactory final : public Unknown, public InMemoryWor
   static constexpr ClassInfo kClass{CLSID_NetworkAnalysisWorkspaceFactory, L"NetworkAnalysisWorkspaceFactory",
                                     ErrorSource::kNone};
 
-  std::wstring WorkspaceDescription(bool plural) const;
+  std::wstring get_WorkspaceDescription(bool plural) const;
 
  private:
   Ref<InMemoryWorkspaceBase> NewWorkspace() override { return Make<NetworkAnalysisWorkspace>(); }

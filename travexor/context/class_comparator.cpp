@@ -51,7 +51,7 @@ int RZClassObjectComparator::Compare(const Variant& a, const Variant& b, int fie
 }
 
 int RZClassObjectComparator::CompareGroups(const Variant& a, const Variant& b) const {
-  for (const auto comes_early : {&GroupDefault::IsDefault, &GroupDefault::IsNull}) {
+  for (const auto comes_early : {&GroupDefault::IsDefaultValue, &GroupDefault::IsNull}) {
     const bool a_early = (group_default_.*comes_early)(a);
     const bool b_early = (group_default_.*comes_early)(b);
     if (a_early || b_early) return b_early - a_early;

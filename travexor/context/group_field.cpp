@@ -15,7 +15,7 @@ bool CanBeGroupField(const Field& field) { return CanBeSequenceField(field) || f
 
 bool GroupDefault::IsNull(const Variant& group) const { return !group.HasValue() || (nullable && IsEmptyText(group)); }
 
-bool GroupDefault::IsDefault(const Variant& group) const {
+bool GroupDefault::IsDefaultValue(const Variant& group) const {
   if (IsNull(group)) return IsNull(value);
   return IsEmptyText(group) || CompareVariantValues(group, value) == 0;
 }
@@ -54,7 +54,7 @@ Variant GroupFieldState::ValidDefault(const Field& field) const {
 
 bool GroupFieldState::SetDefaultGroup(const Variant& group) {
   const bool is_null = default_.IsNull(group);
-  if (default_.IsDefault(group) || (is_null && !default_.nullable)) return false;
+  if (default_.IsDefaultValue(group) || (is_null && !default_.nullable)) return false;
   Variant normalized = Normalize(group);
   if (has_coded_values_ && !counts_.contains({normalized})) return false;
   if (range_ && !is_null) {
@@ -69,7 +69,7 @@ uint32_t* GroupFieldState::CountOf(const Variant& group) {
   const CategoryGroupValue key{Normalize(group)};
   if (!has_coded_values_) return &counts_[key];
   auto count = counts_.find(key);
-  if (count == counts_.end() && !default_.IsDefault(key.value)) count = counts_.find({default_.value});
+  if (count == counts_.end() && !default_.IsDefaultValue(key.value)) count = counts_.find({default_.value});
   return count == counts_.end() ? nullptr : &count->second;
 }
 

@@ -23,7 +23,7 @@ struct GroupDefault {
   /// An empty text counts as null where the field allows null.
   bool IsNull(const Variant& group) const;
   /// An empty text counts as the default where the field does not allow null.
-  bool IsDefault(const Variant& group) const;
+  bool IsDefaultValue(const Variant& group) const;
 };
 
 /// A group as a key: texts match without regard to case, and integers whatever their width.

@@ -1,0 +1,169 @@
+#include <gmock/gmock.h>
+
+#include "platform/store/names.h"
+#include "tests/support/basics/failures.h"
+#include "tests/travexor/context/test_solver.h"
+#include "travexor/context/context_events_helper.h"
+#include "travexor/context/errors.h"
+#include "travexor/interfaces/agent.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+/// An agent and a sink that notes what it is told.
+struct Listener final : Implements<Object, IRZAgent, IRZContextEvents> {
+  HRESULT IsApplicable(NetworkDescription*, IRZContextHelper*, bool*) override { return E_NOTIMPL; }
+  HRESULT Attach(NetworkDescription*, IRZContextHelper* given) override {
+    helper = given;
+    return Note("attach");
+  }
+  HRESULT NotifySolveCompleted() override { return Note("agent solved"); }
+  HRESULT NotifyContextChanged() override { return Note("agent changed"); }
+  HRESULT OnContextChanged(IRZContext*) override { return Note("changed"); }
+  HRESULT OnSolveCompleted(IRZContext*) override { return Note("solved"); }
+  HRESULT OnNetworkDatasetChanged(IRZContext*, NetworkDataset* previous) override {
+    return Note(previous ? "rebound" : "bound");
+  }
+
+  HRESULT Note(const char* event) {
+    events.push_back(event);
+    return E_FAIL;  // Which must not matter.
+  }
+
+  std::vector<std::string> events;
+  Ref<IRZContextHelper> helper;
+};
+
+class ContextTest : public ::testing::Test {
+ protected:
+  Ref<TestSolver> solver_ = Make<TestSolver>();
+  Ref<RZContext> context_ = solver_->NewContext();
+  Ref<Listener> listener_ = Make<Listener>();
+};
+
+TEST_F(ContextTest, IsInitializedOnce) {
+  EXPECT_FAILS(context_error::kAlreadyInitialized, context_->Initialize(L"Again", nullptr));
+  EXPECT_FAILS(E_INVALIDARG, Make<RZContext>()->Initialize(L"", nullptr));
+  EXPECT_FAILS(context_error::kNotInitialized,
+               Get(Make<RZContext>(), &IRZContextEdit::CreateClass, Define({L"X"}, {})));
+}
+
+TEST_F(ContextTest, TellsItsAgentsAndThenItsSinks) {
+  Check(Get(context_, &IRZContext::get_Agents)->Add(L"Listener", listener_));
+  const EventConnection connection(context_, IRZContextEvents::kIid, listener_);
+  const Ref<NetworkDataset> network = TwoSourceNetwork();
+
+  solver_->bind_answer = S_FALSE;
+  EXPECT_EQ(context_->Bind(network, nullptr), S_FALSE);
+  EXPECT_OK(context_->Bind(network, nullptr));
+  EXPECT_EQ(Get(context_, &IRZContext::get_NetworkDatasetName)->Name(), L"Town_ND");
+  EXPECT_OK(context_->ContextChanged());
+  EXPECT_OK(context_->SolveCompleted());
+  EXPECT_EQ(context_->Bind(nullptr, nullptr), S_FALSE);
+
+  EXPECT_THAT(listener_->events, ElementsAre("attach", "bound", "agent changed", "changed", "agent solved", "solved",
+                                             "attach", "rebound"));
+  EXPECT_EQ(solver_->binds, 2);
+  EXPECT_FALSE(Get(context_, &IRZContextImpl::get_NetworkElement));
+}
+
+TEST_F(ContextTest, StaysUnboundWhenTheSolverRefusesTheNetwork) {
+  solver_->bind_answer = E_ABORT;
+  EXPECT_EQ(context_->Bind(TwoSourceNetwork(), nullptr), E_ABORT);
+  EXPECT_FALSE(Get(context_, &IRZContext::get_NetworkDataset));
+}
+
+TEST_F(ContextTest, IsNotKeptAliveByWhatItHandsOut) {
+  Check(Get(context_, &IRZContext::get_Agents)->Add(L"Listener", listener_));
+  ASSERT_OK(context_->Bind(TwoSourceNetwork(), nullptr));
+  EXPECT_TRUE(SameObject(Get(listener_->helper, &IRZContextHelper::get_Context), context_));
+  const Ref<Workspace> workspace = Get(context_, &IRZContextImpl::get_Workspace);
+  const Ref<RZClassDefinition> stops = ClassDefinitionOf(*ClassOf(*context_, L"Stops"));
+
+  context_.reset();
+  EXPECT_FALSE(Get(listener_->helper, &IRZContextHelper::get_Context));
+  EXPECT_THAT(workspace->Datasets(), IsEmpty());
+  EXPECT_EQ(stops->GroupFieldIndex(), 3);
+}
+
+TEST_F(ContextTest, AnEventsHelperForwardsUntilItsSinkIsReleased) {
+  const auto helper = Make<RZContextEventsHelper>();
+  ASSERT_OK(helper->Connect(listener_, IRZContextEvents::kIid, context_));
+  EXPECT_EQ(helper->Connect(listener_, IRZContextEvents::kIid, context_), E_UNEXPECTED);
+  EXPECT_EQ(helper->Disconnect(solver_->NewContext()), E_POINTER);
+  context_->ContextChanged();
+  helper->ReleaseSink();
+  context_->SolveCompleted();
+
+  EXPECT_THAT(listener_->events, ElementsAre("changed"));
+  EXPECT_OK(helper->Disconnect(context_));
+  EXPECT_EQ(helper->Disconnect(context_), E_UNEXPECTED);
+}
+
+TEST_F(ContextTest, RefusesADefinitionThatMakesNoAnalysisClass) {
+  using namespace context_error;
+  constexpr int32_t kGroup = FieldUsage::kGroup;
+  constexpr int32_t kSequence = FieldUsage::kSequence;
+  const Field point = MakeShapeField({GeometryType::kPoint});
+  const Field text{L"Text", FieldType::kString};
+  const Field real{L"Real", FieldType::kDouble};
+  const Field whole{L"Whole"};
+  const struct {
+    HRESULT code;
+    std::vector<Field> fields;
+    int32_t usage = FieldUsage::kInput;
+    Guid row_class{};
+  } kCases[] = {
+      {kSecondShapeField, {point, MakeShapeField({GeometryType::kPoint}, L"Other")}},
+      {kGeometryInvalid, {MakeShapeField({GeometryType::kMultipoint})}},
+      {kShapeAsGroupOrSequence, {point}, kGroup},
+      {kGroupAndSequenceField, {whole}, kGroup | kSequence},
+      {kSecondGroupOrSequenceField, {text, whole}, kGroup},
+      {kSequenceFieldNotInteger, {text}, kSequence},
+      {kGroupFieldNotTextOrInteger, {real}, kGroup},
+      {kShapeInNonFeatureClass, {point}, 0, CLSID_RZLocationObject},
+      {kFeatureClassWithoutShape, {text}, 0, CLSID_Feature},
+  };
+  for (const auto& [code, fields, usage, row_class] : kCases) {
+    const auto definition = Define({L"Faulty", row_class}, fields);
+    for (const Field& field : fields) definition->put_FieldType(field.name, usage);
+    EXPECT_FAILS(code, Get(context_, &IRZContextEdit::CreateClass, definition));
+  }
+  EXPECT_FAILS(kDefinitionWithoutName, Get(context_, &IRZContextEdit::CreateClass, Define({}, {text})));
+  EXPECT_FAILS(kDefinitionWithoutFields, Get(context_, &IRZContextEdit::CreateClass,
+                                             Make<RZClassDefinition>(RZClassDefinition::Header{L"X"}, nullptr)));
+}
+
+TEST_F(ContextTest, ChoosesTheRowClassByTheFields) {
+  const Field point = MakeShapeField({GeometryType::kPoint});
+  const Field ranges{L"Locations", FieldType::kBlob};
+  const std::pair<std::vector<Field>, Guid> kCases[] = {
+      {{point, {L"sourceid"}, {L"SourceOID"}, {L"PosAlong"}, {L"SideOfEdge"}, ranges}, CLSID_RZLocationFeature},
+      {{{L"SourceID"}, {L"SourceOID"}, {L"PosAlong"}, ranges}, CLSID_RZLocationRangesObject},
+      {{point, {L"Locations", FieldType::kString}}, CLSID_Feature},
+  };
+  for (const auto& [fields, row_class] : kCases) {
+    const auto definition = Define({L"Class" + std::to_wstring(fields.size())}, fields);
+    EXPECT_EQ(Get(context_, &IRZContextEdit::CreateClass, definition)->RowClass(), row_class);
+  }
+}
+
+TEST_F(ContextTest, ADataTransferSaysWhichRowOfWhichTableFailed) {
+  solver_->name = L"Vehicle Routing Problem Solver";
+  Fill(*context_);
+  const auto target = solver_->NewContext();
+  ClassOf(*target, L"Routes")->DeleteField(L"Name");
+  ClassOf(*target, L"Routes")->AddField({L"Name", FieldType::kInteger});
+
+  const Outcome outcome = OutcomeOf([&] { return target->CopyClassDataFrom(context_); });
+  EXPECT_EQ(outcome.code, store_error::kInvalidValue);
+  EXPECT_THAT(outcome.description,
+              ::testing::StartsWith("Error encountered in 'Routes' table.\nError encountered on row '1'.\n"));
+  EXPECT_EQ(Make<TestSolver>()->NewContext()->CopyClassDataFrom(context_), E_UNEXPECTED);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -78,7 +78,10 @@ Ref<T> As(const IUnknown* object) {
     unknown->QueryInterface(T::kIid, &result);
     return Ref<T>::Adopt(static_cast<T*>(result));
   } else {
-    return dynamic_cast<T*>(unknown);
+    if (T* found = dynamic_cast<T*>(unknown)) return found;
+    // An aggregated part stands for its outer object.
+    const Ref<IUnknown> outer = As<IUnknown>(unknown);
+    return outer == unknown ? nullptr : dynamic_cast<T*>(outer.get());
   }
 }
 

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "platform/framework/files.h"
+#include "platform/store/folder/folder_workspace.h"
+#include "platform/store/geopackage/database.h"
 #include "platform/store/memory/plain_workspace.h"
 #include "platform/store/open_workspaces.h"
 
@@ -65,7 +67,16 @@ Ref<Workspace> FindWorkspace(const CatalogPathParts& parts) {
   if (parts.kind == WorkspaceKind::kMemory) {
     return parts.workspace == kSharedMemoryPath ? SharedMemory() : InMemoryWorkspace::FindByPath(parts.workspace);
   }
-  NotAvailable(L"workspaces on disk");
+  std::error_code ignored;
+  const bool is_folder = parts.kind == WorkspaceKind::kFolder;
+  const fs::path path = ToPath(parts.workspace);
+  if (is_folder ? !fs::is_directory(path, ignored)
+                : !fs::exists(geopackage::Database::FileOf(path, parts.kind), ignored)) {
+    return nullptr;
+  }
+  if (Ref<Workspace> open = OpenWorkspaceEntry::Find(parts.workspace)) return open;
+  if (is_folder) return Make<folder::FolderWorkspace>(path);
+  return geopackage::Database::Open(path, parts.kind);
 }
 
 }  // namespace
@@ -87,7 +98,7 @@ CatalogPathParts SplitCatalogPath(std::wstring_view path) {
     const std::optional<WorkspaceKind> kind = DatabaseKind(prefix /= steps[step]);
     if (!kind) continue;
     const bool names_own_file = kind == WorkspaceKind::kFileDatabase && step + 1 < steps.size() &&
-                                prefix / steps[step + 1] == prefix / "data.gpkg";
+                                prefix / steps[step + 1] == geopackage::Database::FileOf(prefix, *kind);
     // The last step is not resolved: its extension says what the workspace is, even if it is a link.
     return InWorkspace(*kind, PathText(ToPath(FullPath(prefix.parent_path())) / prefix.filename()),
                        std::span(steps).subspan(step + 1 + names_own_file));
@@ -140,7 +151,15 @@ Ref<Workspace> CreateWorkspace(std::wstring_view path) {
   if (!parts.name.empty() || parts.workspace.empty() || parts.kind == WorkspaceKind::kMemory) {
     throw HrException(store_error::kInvalidName, Format(L"\"{}\" is not the path of a database or a folder.", path));
   }
-  NotAvailable(L"workspaces on disk");
+  const fs::path target = ToPath(parts.workspace);
+  std::error_code error;
+  if (fs::exists(target, error))
+    throw HrException(store_error::kWorkspaceExists, Format(L"\"{}\" already exists.", path));
+  if (parts.kind != WorkspaceKind::kMobileDatabase && !fs::create_directory(target, error)) {
+    throw HrException(store_error::kStorage, Format(L"\"{}\" cannot be created: {}.", path, FromUtf8(error.message())));
+  }
+  if (parts.kind == WorkspaceKind::kFolder) return Make<folder::FolderWorkspace>(target);
+  return geopackage::Database::CreateNew(target, parts.kind);
 }
 
 Ref<Workspace> CreateMemoryWorkspace(std::wstring_view name) {

@@ -10,6 +10,10 @@ namespace kovu {
 
 /// What a cursor asks of a storage back end.
 struct ReadPlan {
+  /// All rows through Next; or through Fetch, a list of rows in one go or single rows now and then.
+  enum class Access { kScan, kList, kSingle };
+
+  Access access = Access::kScan;
   /// Ascending, without the object ID field.
   std::vector<int> fields;
   /// With its column types set.

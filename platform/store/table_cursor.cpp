@@ -85,25 +85,26 @@ TableCursor::TableCursor(Table& table, const QueryFilter& filter, Purpose purpos
     : table_(&table), fields_(table.GetFields()) {
   if (purpose == Purpose::kUpdate) batch_.emplace(table);
   if (!Trim(filter.order_by).empty()) {
-    reader_ = table.OpenReader(PlanFor({.fields = filter.fields}));
     ids_ = IdsInOrder(table, filter);
+    reader_ = table.OpenReader(PlanFor({.fields = filter.fields}));
     return;
   }
+  if (filter.shape || filter.envelope) spatial_test_ = std::make_unique<SpatialTest>(table, filter);
+  ChooseCandidates(filter);
   ReadPlan plan = PlanFor(filter);
-  if (filter.shape || filter.envelope) {
-    spatial_test_ = std::make_unique<SpatialTest>(table, filter);
+  if (purpose == Purpose::kFetch) plan.access = ReadPlan::Access::kSingle;
+  if (spatial_test_) {
     const auto place = std::ranges::lower_bound(plan.fields, fields_->ShapeIndex());
     hides_shape_ = place == plan.fields.end() || *place != fields_->ShapeIndex();
     if (hides_shape_) plan.fields.insert(place, fields_->ShapeIndex());
   }
   reader_ = table.OpenReader(plan);
-  ChooseCandidates(filter);
 }
 
 TableCursor::~TableCursor() = default;
 
 ReadPlan TableCursor::PlanFor(const QueryFilter& filter) const {
-  ReadPlan plan;
+  ReadPlan plan{.access = ids_ ? ReadPlan::Access::kList : ReadPlan::Access::kScan};
   const std::vector<bool> listed = ListedFields(*fields_, filter.fields);
   for (int field = 0; field < fields_->Count(); ++field) {
     if (listed[field] && field != fields_->IdIndex()) plan.fields.push_back(field);
@@ -177,7 +178,8 @@ void ThrowRowNotFound(const Table& table, int64_t id) {
 }
 
 RandomAccessCursor::RandomAccessCursor(Table& table, std::wstring_view fields)
-    : table_(&table), rows_(Make<TableCursor>(table, QueryFilter{.fields = std::wstring(fields)})) {}
+    : table_(&table),
+      rows_(Make<TableCursor>(table, QueryFilter{.fields = std::wstring(fields)}, TableCursor::Purpose::kFetch)) {}
 
 Ref<Row> RandomAccessCursor::Find(int64_t id) { return rows_->Fetch(id); }
 const Fields& RandomAccessCursor::GetFields() const { return rows_->GetFields(); }

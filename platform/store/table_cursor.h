@@ -16,7 +16,7 @@ class SpatialTest;
 /// order and recycling are done here.
 class TableCursor final : public Cursor {
  public:
-  enum class Purpose { kRead, kUpdate };
+  enum class Purpose { kRead, kUpdate, kFetch };
 
   TableCursor(Table& table, const QueryFilter& filter, Purpose purpose = Purpose::kRead);
   ~TableCursor() override;

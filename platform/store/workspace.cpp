@@ -90,8 +90,7 @@ Ref<Dataset> Workspace::OpenDataset(std::wstring_view name, DatasetType type) {
   return opener->second(*this, *record);
 }
 
-template <class Change>
-void Workspace::Atomically(const Change& change) {
+void Workspace::Atomically(const std::function<void()>& change) {
   WriteBatch batch(this);
   PushSavepoint();
   try {

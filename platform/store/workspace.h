@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +109,9 @@ class Workspace : public virtual IUnknown {
   virtual void OnDatasetCreated(Dataset&) {}
   virtual void OnDatasetDeleted(const std::wstring& /*name*/) {}
 
+  /// Makes a change inside a savepoint, and commits it unless a session or a batch is open.
+  void Atomically(const std::function<void()>& change);
+
   // What a storage back end supplies. Arguments are checked, and changes to the catalog happen inside a savepoint.
   virtual std::vector<CatalogEntry> ListDatasets() = 0;
   virtual bool IsNamed(const CatalogEntry& entry, std::wstring_view name) const;
@@ -136,8 +140,6 @@ class Workspace : public virtual IUnknown {
   friend class SnapshotScope;
   friend class WriteBatch;
 
-  template <class Change>
-  void Atomically(const Change& change);
   void CheckNewName(std::wstring_view name, std::wstring& feature_dataset);
   void EndOperation(bool keep);
   void CommitUnlessEditing();

@@ -158,6 +158,8 @@ void Connection::TryWriteAheadLog() {
   SetLockTimeout(lock_timeout_);
 }
 
+void Connection::KeepLogOnClose() { sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
+
 void Connection::SuspendReaders() {
   for (Statement* reader : readers_) reader->Reset();
 }

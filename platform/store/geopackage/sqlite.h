@@ -133,6 +133,9 @@ class Connection {
   /// Switches to the write-ahead log, under which readers and a writer do not block each other. It does nothing while
   /// others use the file.
   void TryWriteAheadLog();
+  bool HasWriteAheadLog() const { return has_write_ahead_log_; }
+  /// For a file that is deleted while open: closing must not remove the log of a new file of the same name.
+  void KeepLogOnClose();
   void SuspendReaders();
 
   /// Throws the failure that SQLite has just reported.

@@ -1,0 +1,92 @@
+#include <random>
+
+#include "bench/support/new_york.h"
+#include "bench/support/report.h"
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
+#include "platform/store/insert_cursor.h"
+
+namespace kovu::bench {
+namespace {
+
+void LoadCosts(Workspace& workspace, std::wstring name, int count) {
+  using enum FieldType;
+  const Ref<Table> table = workspace.CreateTable(
+      {std::move(name),
+       {{L"Name", kString}, {L"Origin"}, {L"Destination"}, {L"Rank"}, {L"Minutes", kDouble}, {L"Meters", kDouble}}});
+  InsertCursor rows(*table);
+  Row& row = rows.buffer();
+  for (int n = 0; n < count; ++n) {
+    row.Set(0, L"Location 123 - Location 456");
+    row.Set(1, n / 1000);
+    row.Set(2, n % 1000);
+    row.Set(3, n % 997);
+    row.Set(4, n * 0.37);
+    row.Set(5, n * 41.3);
+    rows.Insert();
+  }
+  rows.Flush();
+}
+
+void MeasureLoading(Workspace& database) {
+  LoadCosts(database, L"Few", 300'000);
+  const double before = PeakMegabytes();
+  const double seconds = Seconds([&] { LoadCosts(database, L"Many", 1'000'000); });
+  Report("store: more memory for 1,000,000 rows than for 300,000", PeakMegabytes() - before, "MB", 5);
+  ReportSweeps("store: load a million rows of six values", seconds, 100);
+  ReportSweeps("store: the same in memory", Seconds([] { LoadCosts(*CreateMemoryWorkspace(), L"Many", 1'000'000); }),
+               100);
+}
+
+void MeasureReading() {
+  const std::wstring path = PathText(NewYorkCopy("store") / "Streets");
+  OpenTable(path);
+  ReportSweeps("store: open a database and a table", Seconds([&] { OpenTable(path); }), 0.1);
+  size_t vertices = 0;
+  const double seconds = Seconds([&] {
+    for (const Row& row : OpenTable(path)->Search()) vertices += row.Shape()->VertexCount();
+  });
+  ReportSweeps("store: read New York's streets with shapes", seconds, 30);
+}
+
+Ref<Table> Grid(Workspace& workspace, int side) {
+  const Ref<Table> table = workspace.CreateTable({Format(L"Grid{}", side), {MakeShapeField({GeometryType::kPoint})}});
+  InsertCursor rows(*table);
+  for (int n = 0; n < side * side; ++n) {
+    rows.buffer().SetShape(MakePoint({1.0 * (n % side), 1.0 * (n / side)}));
+    rows.Insert();
+  }
+  rows.Flush();
+  return table;
+}
+
+/// Each search finds about nine points.
+double SecondsPerSearch(Table& grid, int side) {
+  constexpr int kSearches = 20'000;
+  std::mt19937 random(1);
+  std::uniform_real_distribution<double> anywhere(0, side);
+  return Seconds([&] {
+           for (int n = 0; n < kSearches; ++n)
+             grid.RowCount({.envelope = Envelope::Around({anywhere(random), anywhere(random)}, 1.5)});
+         }) /
+         kSearches;
+}
+
+void MeasureSearching(Workspace& database) {
+  Ref<Table> large;
+  ReportSweeps("store: load a million points with their index", Seconds([&] { large = Grid(database, 1000); }), 150);
+  const double in_large = SecondsPerSearch(*large, 1000);
+  Report("store: an envelope search among 1,000,000 points", in_large * 1e6, "microseconds", 200);
+  Report("store: that against one among 10,000", in_large / SecondsPerSearch(*Grid(database, 100), 100), "times", 2.5);
+}
+
+}  // namespace
+}  // namespace kovu::bench
+
+int main() {
+  const kovu::TemporaryFolder folder;
+  const auto database = kovu::CreateWorkspace(kovu::PathText(folder.path() / "bench.lms"));
+  kovu::bench::MeasureLoading(*database);
+  kovu::bench::MeasureReading();
+  kovu::bench::MeasureSearching(*database);
+}

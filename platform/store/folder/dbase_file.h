@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/store/folder/file_hooks.h"
+#include "platform/store/table.h"
+
+namespace kovu::folder {
+
+/// An open ".dbf". It is written in UTF-8; text that is not valid UTF-8 reads as Latin-1. An empty text is null there,
+/// and a date has no time of day.
+class DbaseFile {
+ public:
+  /// Writes every field of the table but its ID and shape. Columns are made wide enough for their values.
+  static void Write(const std::filesystem::path& file, FileHooks& hooks, Table& table);
+
+  DbaseFile(const std::filesystem::path& file, FileHooks& hooks);
+
+  const std::vector<Field>& GetFields() const { return fields_; }
+  int Count() const { return DBFGetRecordCount(handle_.get()); }
+  bool IsDeleted(int record) const { return DBFIsRecordDeleted(handle_.get(), record); }
+  Variant Read(int record, int column) const;
+
+ private:
+  FileHooks& hooks_;
+  std::unique_ptr<DBFInfo, decltype(&DBFClose)> handle_;
+  std::vector<Field> fields_;
+};
+
+}  // namespace kovu::folder

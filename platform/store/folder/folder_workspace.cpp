@@ -1,0 +1,165 @@
+#include "platform/store/folder/folder_workspace.h"
+
+#include <set>
+
+#include "platform/framework/files.h"
+#include "platform/store/folder/table_files.h"
+#include "platform/store/memory/plain_workspace.h"
+
+namespace kovu::folder {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsShapefileName(std::wstring_view name) { return EndsWithNoCase(name, L".shp"); }
+bool IsTableName(std::wstring_view name) { return IsShapefileName(name) || EndsWithNoCase(name, L".dbf"); }
+std::wstring_view Stem(std::wstring_view name) { return IsTableName(name) ? name.substr(0, name.rfind(L'.')) : name; }
+
+}  // namespace
+
+class FolderTable final : public Object, public InMemoryClassBase {
+ public:
+  FolderTable(FolderWorkspace& workspace, const InMemoryClassBase& contents) : workspace_(&workspace) {
+    Restore(contents.TakeSnapshot());
+    workspace.tables_.push_back(this);
+  }
+  ~FolderTable() override { std::erase(workspace_->tables_, this); }
+
+  Ref<Workspace> GetWorkspace() const override { return workspace_; }
+
+  bool exists = true;
+  /// What its files hold; null if it has none.
+  Snapshot on_disk;
+
+ private:
+  void BeforeChange() override { workspace_->NoteChange(*this); }
+
+  void WriteSchema(TableSchema schema) override {
+    std::ranges::for_each(*schema.fields, CheckFolderField);
+    InMemoryClassBase::WriteSchema(std::move(schema));
+  }
+
+  const Ref<FolderWorkspace> workspace_;
+};
+
+FolderWorkspace::FolderWorkspace(fs::path folder) : folder_(std::move(folder)), entry_(PathText(folder_), *this) {}
+
+std::wstring FolderWorkspace::Path() const { return PathText(folder_); }
+
+void FolderWorkspace::Delete() {
+  throw HrException(E_ACCESSDENIED, Format(L"The folder \"{}\" may hold other files, so it is not deleted.", Path()));
+}
+
+void FolderWorkspace::ThrowTablesOnly() const {
+  throw HrException(E_INVALIDARG, Format(L"The folder \"{}\" can hold only shapefiles and dBASE tables.", Path()));
+}
+
+std::vector<CatalogEntry> FolderWorkspace::ListDatasets() {
+  std::set<std::wstring> names;
+  std::error_code ignored;
+  for (const fs::directory_entry& file : fs::directory_iterator(folder_, ignored)) {
+    const std::wstring name = PathText(file.path().filename());
+    if (!IsTableName(name) || name.starts_with(L'.')) continue;
+    if (IsShapefileName(name) || !fs::exists(SisterFile(file, ".shp"), ignored)) names.insert(name);
+  }
+  for (const auto& [name, change] : changes_) {
+    if (change.table) {
+      names.insert(name);
+    } else {
+      names.erase(name);
+    }
+  }
+  std::vector<CatalogEntry> entries;
+  for (const std::wstring& name : names)
+    entries.push_back({IsShapefileName(name) ? DatasetType::kFeatureClass : DatasetType::kTable, name});
+  return entries;
+}
+
+bool FolderWorkspace::IsNamed(const CatalogEntry& entry, std::wstring_view name) const {
+  return EqualsNoCase(IsTableName(name) ? entry.name : Stem(entry.name), name);
+}
+
+Ref<Table> FolderWorkspace::FindTable(std::wstring_view name) {
+  const std::optional<CatalogEntry> entry = Find(name);
+  if (!entry) return nullptr;
+  for (FolderTable* table : tables_) {
+    if (table->exists && table->Name() == entry->name) return table;
+  }
+  const auto contents = Make<InMemoryTable>();
+  ReadTableFiles(folder_ / ToPath(entry->name), *contents);
+  const auto table = Make<FolderTable>(*this, *contents);
+  table->on_disk = table->TakeSnapshot();
+  return table;
+}
+
+Ref<Table> FolderWorkspace::AddTable(TableSchema schema) {
+  std::ranges::for_each(*schema.fields, CheckFolderField);
+  const std::wstring stem(Stem(schema.name));
+  if (Contains(stem))
+    throw HrException(store_error::kAlreadyExists, Format(L"\"{}\" already exists in \"{}\".", stem, Path()));
+  const std::wstring name = stem + (schema.fields->ShapeIndex() < 0 ? L".dbf" : L".shp");
+  schema.name = name;
+  const auto contents = Make<InMemoryTable>();
+  contents->Create(std::move(schema));
+  return (changes_[name] = {Make<FolderTable>(*this, *contents)}).table;
+}
+
+void FolderWorkspace::Remove(const CatalogEntry& entry) {
+  changes_[entry.name] = {};
+  for (FolderTable* table : tables_) table->exists &= table->Name() != entry.name;
+}
+
+void FolderWorkspace::NoteChange(FolderTable& table) {
+  if (!table.exists) {
+    throw HrException(store_error::kTableNotFound,
+                      Format(L"The table \"{}\" is no longer in \"{}\".", table.Name(), Path()));
+  }
+  changes_[table.Name()].table = &table;
+}
+
+void FolderWorkspace::PushSavepoint() {
+  for (auto& [name, change] : savepoints_.emplace_back(changes_)) {
+    if (change.table) change.saved = change.table->TakeSnapshot();
+  }
+}
+
+void FolderWorkspace::PopSavepoint(bool keep) {
+  Changes earlier = std::move(savepoints_.back());
+  savepoints_.pop_back();
+  if (!keep) GoBackTo(std::move(earlier));
+}
+
+void FolderWorkspace::GoBackTo(Changes earlier) {
+  for (FolderTable* table : tables_) {
+    table->exists = table->on_disk && !earlier.contains(table->Name());
+    if (table->on_disk) table->Restore(table->on_disk);
+  }
+  changes_ = std::move(earlier);
+  for (auto& [name, change] : changes_) {
+    if (!change.table) continue;
+    change.table->Restore(std::exchange(change.saved, nullptr));
+    change.table->exists = true;
+  }
+}
+
+void FolderWorkspace::Commit() {
+  if (!savepoints_.empty()) return;
+  try {
+    // Deletions come first: a new table may take over a deleted shapefile's ".dbf".
+    for (const auto& [name, change] : changes_) {
+      if (!change.table) RemoveTableFiles(folder_ / ToPath(name));
+    }
+    for (; !changes_.empty(); changes_.erase(changes_.begin())) {
+      const auto& [name, change] = *changes_.begin();
+      if (change.table) WriteTableFiles(folder_ / ToPath(name), *change.table);
+      for (FolderTable* table : tables_) {
+        if (table->Name() == name) table->on_disk = table->exists ? table->TakeSnapshot() : nullptr;
+      }
+    }
+  } catch (...) {
+    GoBackTo({});
+    throw;
+  }
+}
+
+}  // namespace kovu::folder

@@ -1,0 +1,116 @@
+#include "platform/store/folder/table_files.h"
+
+#include <unistd.h>
+
+#include "platform/framework/files.h"
+#include "platform/store/folder/dbase_file.h"
+#include "platform/store/folder/shape_file.h"
+
+namespace kovu::folder {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMaxFieldNameBytes = 10;
+/// The last three are other programs' indexes, which a rewrite makes wrong.
+constexpr std::string_view kExtensions[] = {".dbf", ".cpg", ".prj", ".shx", ".shp", ".qix", ".sbn", ".sbx"};
+
+bool IsShapefile(const fs::path& file) { return EqualsNoCase(PathText(file.extension()), L".shp"); }
+
+Ref<SpatialReference> ReadProjection(const fs::path& file) {
+  return fs::exists(file) ? SpatialReference::FromWkt(ReadFile(file)) : SpatialReference::Unknown();
+}
+
+/// Appends the field under a name that no earlier one has.
+void AppendRenamed(std::vector<Field>& fields, Field field) {
+  const std::wstring stem = field.name;
+  const auto is_taken = [&](const Field& other) { return EqualsNoCase(other.name, field.name); };
+  for (int copy = 1; field.name.empty() || std::ranges::any_of(fields, is_taken); ++copy) {
+    field.name = Format(L"{}_{}", stem.substr(0, kMaxFieldNameBytes - 3), copy);
+  }
+  fields.push_back(std::move(field));
+}
+
+void WriteDraft(const fs::path& draft, FileHooks& hooks, Table& table) {
+  DbaseFile::Write(SisterFile(draft, ".dbf"), hooks, table);
+  if (!table.IsFeatureClass()) return;
+  ShapeFile shapes(draft, hooks, *table.GetGeometryDef());
+  for (const Row& row : table.Search({.fields = table.ShapeFieldName()})) shapes.Append(row.Shape());
+  if (!table.GetSpatialReference()->IsUnknown())
+    WriteFile(SisterFile(draft, ".prj"), table.GetSpatialReference()->Wkt());
+}
+
+}  // namespace
+
+fs::path SisterFile(const fs::path& file, std::string_view extension) {
+  const std::wstring own = PathText(file.extension());
+  return fs::path(file).replace_extension(own == ToUpper(own) ? ToUtf8(ToUpper(FromUtf8(extension)))
+                                                              : std::string(extension));
+}
+
+void CheckFolderField(const Field& field) {
+  if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) return;
+  if (field.type == FieldType::kBlob || ToUtf8(field.name).size() > kMaxFieldNameBytes) {
+    throw HrException(
+        store_error::kInvalidName,
+        Format(L"The field \"{}\" cannot be kept in a shapefile or dBASE table, which has no blobs and no "
+               L"names of more than ten characters.",
+               field.name));
+  }
+}
+
+void ReadTableFiles(const fs::path& file, InMemoryClassBase& table) {
+  FileHooks hooks(file);
+  const DbaseFile attributes(SisterFile(file, ".dbf"), hooks);
+  std::optional<ShapeFile> shapes;
+  std::vector<Field> fields = {MakeIdField(IsShapefile(file) ? L"FID" : L"OID")};
+  if (IsShapefile(file)) {
+    fields.push_back(MakeShapeField(shapes.emplace(file, hooks, ReadProjection(SisterFile(file, ".prj"))).Def()));
+    hooks.Require(shapes->Count() == attributes.Count());
+  }
+  const int first = static_cast<int>(fields.size());
+  for (const Field& field : attributes.GetFields()) AppendRenamed(fields, field);
+  table.Create(MakeTableSchema({PathText(file.filename()), std::move(fields)}));
+
+  const Ref<Row> row = table.CreateRowBuffer();
+  for (int record = 0; record < attributes.Count(); ++record) {
+    if (attributes.IsDeleted(record)) continue;
+    if (shapes) row->SetShape(shapes->Read(record));
+    for (int field = first; field < row->GetFields().Count(); ++field)
+      row->Set(field, attributes.Read(record, field - first));
+    row->SetId(record);
+    table.InsertKeepingId(*row);
+  }
+}
+
+void WriteTableFiles(const fs::path& file, Table& table) {
+  const fs::path draft = file.parent_path() / fmt::format(".{}-{}.shp", gettid(), file.stem().string());
+  try {
+    FileHooks hooks(file);
+    WriteDraft(draft, hooks, table);
+    hooks.Require();
+    for (const std::string_view extension : kExtensions) {
+      if (fs::exists(SisterFile(draft, extension))) {
+        fs::rename(SisterFile(draft, extension), SisterFile(file, extension));
+      } else if (table.IsFeatureClass()) {
+        fs::remove(SisterFile(file, extension));
+      }
+    }
+  } catch (...) {
+    std::error_code ignored;
+    for (const std::string_view extension : kExtensions) fs::remove(SisterFile(draft, extension), ignored);
+    throw;
+  }
+}
+
+void RemoveTableFiles(const fs::path& file) {
+  for (const std::string_view extension :
+       std::span(kExtensions).first(IsShapefile(file) ? std::size(kExtensions) : 2)) {
+    std::error_code error;
+    if (fs::remove(SisterFile(file, extension), error) || !error) continue;
+    throw HrException(store_error::kStorage,
+                      Format(L"\"{}\" cannot be deleted: {}.", PathText(file), FromUtf8(error.message())));
+  }
+}
+
+}  // namespace kovu::folder

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+#include "platform/store/memory/in_memory_class_base.h"
+
+// Shapefiles and dBASE tables as whole files. `file` is the ".shp", or the ".dbf" of a plain table.
+
+namespace kovu::folder {
+
+/// Fills an empty table. Its fields are "FID" and "Shape" ("OID" for a plain table) and then the file's; a row's ID is
+/// its record's number, counted from 0.
+void ReadTableFiles(const std::filesystem::path& file, InMemoryClassBase& table);
+/// Writes new files beside the old ones and then puts them in their place.
+void WriteTableFiles(const std::filesystem::path& file, Table& table);
+void RemoveTableFiles(const std::filesystem::path& file);
+
+/// Throws for a field that these files cannot hold.
+void CheckFolderField(const Field& field);
+
+/// The file of the same name with another extension, in the case of the first one's.
+std::filesystem::path SisterFile(const std::filesystem::path& file, std::string_view extension);
+
+}  // namespace kovu::folder

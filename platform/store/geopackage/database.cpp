@@ -1,0 +1,255 @@
+#include "platform/store/geopackage/database.h"
+
+#include "platform/com/calls.h"
+#include "platform/framework/files.h"
+#include "platform/store/geopackage/contents.h"
+#include "platform/store/geopackage/database_table.h"
+#include "platform/store/geopackage/sql_functions.h"
+
+namespace kovu::geopackage {
+namespace {
+
+namespace fs = std::filesystem;
+using Mode = sqlite::Connection::Mode;
+
+/// Side files begin with the file's name and this, as SQLite's own logs begin with its name and a hyphen.
+constexpr std::string_view kSideFileMark = "-side.";
+
+void RemoveFiles(const fs::path& path, WorkspaceKind kind, std::error_code& error) {
+  fs::remove_all(path, error);
+  if (error || kind == WorkspaceKind::kFileDatabase) return;
+  const std::string name = path.filename();
+  for (const fs::directory_entry& entry : fs::directory_iterator(path.parent_path(), error)) {
+    const std::string other = entry.path().filename();
+    const bool is_log = other == name + "-wal" || other == name + "-shm" || other == name + "-journal";
+    if (is_log || other.starts_with(name + std::string(kSideFileMark))) fs::remove(entry, error);
+  }
+}
+
+}  // namespace
+
+fs::path Database::FileOf(const fs::path& workspace, WorkspaceKind kind) {
+  return kind == WorkspaceKind::kFileDatabase ? workspace / "data.gpkg" : workspace;
+}
+
+Database::Database(const fs::path& path, WorkspaceKind kind, Mode mode)
+    : path_(path), kind_(kind), db_(FileOf(path, kind), mode) {
+  RegisterSqlFunctions(db_);
+  entry_.emplace(PathText(path), *this);
+}
+
+Ref<Database> Database::Open(const fs::path& path, WorkspaceKind kind) {
+  auto database = Make<Database>(path, kind, Mode::kOpen);
+  if (!database->db_.HasTable(L"gpkg_contents")) {
+    throw HrException(store_error::kStorage, Format(L"\"{}\" is not a GeoPackage.", PathText(database->db_.file())));
+  }
+  // Someone else's file is left as it is until it is written.
+  if (!EndsWithNoCase(database->Path(), L".gpkg")) database->db_.TryWriteAheadLog();
+  return database;
+}
+
+Ref<Database> Database::CreateNew(const fs::path& path, WorkspaceKind kind) {
+  try {
+    auto database = Make<Database>(path, kind, Mode::kCreate);
+    // Programs look for the marks in the file itself, so they are set before there is a log. An empty file has nothing
+    // to lose, so none of this waits for the disk.
+    database->db_.RunScript(
+        "PRAGMA synchronous = OFF; PRAGMA application_id = 0x47504B47; PRAGMA user_version = 10200");
+    database->LockForWriting();
+    CreateCoreTables(database->db_);
+    database->Commit();
+    if (!database->db_.HasWriteAheadLog()) database->db_.RunScript("PRAGMA synchronous = FULL");
+    return database;
+  } catch (const HrException& failure) {
+    std::error_code ignored;
+    if (failure.Code() != store_error::kLocked) RemoveFiles(path, kind, ignored);
+    throw;
+  }
+}
+
+std::wstring Database::Path() const { return PathText(path_); }
+
+void Database::Delete() {
+  if (IsBeingEdited()) StopEditing(false);
+  if (!db_.IsReadOnly()) {
+    LockForWriting();
+    RollBack();
+  }
+  db_.KeepLogOnClose();
+  std::error_code error;
+  RemoveFiles(path_, kind_, error);
+  if (error)
+    throw HrException(store_error::kStorage,
+                      Format(L"\"{}\" cannot be deleted: {}.", Path(), FromUtf8(error.message())));
+  entry_.reset();
+  for (DatabaseTable* table : tables_) table->Reload(nullptr);
+}
+
+fs::path Database::SideFilePrefix() {
+  return kind_ == WorkspaceKind::kFileDatabase ? path_ / "" : fs::path(path_) += kSideFileMark;
+}
+
+sqlite::Connection& Database::Newest() {
+  if (!snapshot_ && !writing_) db_.SuspendReaders();
+  return db_;
+}
+
+sqlite::Connection& Database::ForSchemaChange() {
+  LockForWriting();
+  db_.SuspendReaders();
+  AdoptTables(db_);
+  return db_;
+}
+
+std::vector<CatalogEntry> Database::ListDatasets() {
+  const SnapshotScope one_state(this);
+  return ListContents(db_);
+}
+
+std::optional<DatasetRecord> Database::FindRecord(std::wstring_view name) {
+  const SnapshotScope one_state(this);
+  return ReadRecord(db_, name);
+}
+
+Ref<Table> Database::FindTable(std::wstring_view name) {
+  const SnapshotScope one_state(this);
+  if (!writing_) {
+    const int64_t version = db_.QueryInt("PRAGMA data_version");
+    if (std::exchange(tables_loaded_at_, version) != version) ReloadTables();
+  }
+  for (DatabaseTable* table : tables_) {
+    if (table->Exists() && EqualsNoCase(table->Name(), name)) return table;
+  }
+  for (const CatalogEntry& entry : ListTables(db_)) {
+    if (EqualsNoCase(entry.name, name)) return Make<DatabaseTable>(*this, entry);
+  }
+  return nullptr;
+}
+
+Ref<Table> Database::AddTable(TableSchema schema) {
+  CreateLayout(ForSchemaChange(), schema);
+  return OpenTable(schema.name);
+}
+
+void Database::AddFeatureDataset(std::wstring_view name, const SpatialReference* spatial_reference) {
+  WriteFeatureDataset(ForSchemaChange(), name, spatial_reference);
+}
+
+Ref<SpatialReference> Database::FeatureDatasetReference(std::wstring_view name) {
+  return ReadFeatureDatasetReference(db_, name);
+}
+
+int32_t Database::WriteRecord(const DatasetRecord& record) {
+  return geopackage::WriteRecord(ForSchemaChange(), record);
+}
+
+void Database::Remove(const CatalogEntry& entry) {
+  if (entry.type == DatasetType::kFeatureDataset) return DeleteFeatureDataset(ForSchemaChange(), entry.name);
+  if (!entry.IsTable()) return DeleteRecord(ForSchemaChange(), entry.name);
+  DropLayout(ForSchemaChange(), entry.name);
+  for (DatabaseTable* table : tables_) {
+    if (table->Name() == entry.name) table->Reload(nullptr);
+  }
+}
+
+void Database::LockForWriting() {
+  if (writing_ && db_.InTransaction()) return;
+  // After some failures SQLite has rolled the whole transaction back.
+  if (savepoints_ > 0) ThrowRolledBack();
+  if (writing_) RollBack();
+  db_.SuspendReaders();
+  db_.TryWriteAheadLog();
+  db_.Run("BEGIN IMMEDIATE");
+  writing_ = true;
+  ChooseTriggers();
+}
+
+void Database::ChooseTriggers() {
+  const int64_t version = db_.QueryInt("PRAGMA schema_version");
+  if (std::exchange(triggers_chosen_at_, version) == version) return;
+  triggers_on_ = db_.QueryInt(
+      "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND NOT (tbl_name GLOB 'gpkg_*' OR name GLOB 'rtree_*' OR "
+      "name GLOB 'trigger_*_feature_count_*' OR name GLOB 'travexor_*')");
+  db_.EnableTriggers(triggers_on_);
+}
+
+void Database::PushSavepoint() {
+  LockForWriting();
+  FlushTables();
+  db_.Run("SAVEPOINT edit");
+  ++savepoints_;
+}
+
+void Database::PopSavepoint(bool keep) {
+  --savepoints_;
+  if (!db_.InTransaction()) {
+    RollBack();
+    if (keep) ThrowRolledBack();
+    return;
+  }
+  if (!keep) {
+    db_.SuspendReaders();
+    db_.Run("ROLLBACK TO edit");
+    spoiled_ = nullptr;
+    ReloadTables();
+  }
+  db_.Run("RELEASE edit");
+}
+
+void Database::Commit() {
+  if (!writing_ || savepoints_ > 0) return;
+  try {
+    if (!db_.InTransaction()) ThrowRolledBack();
+    FlushTables();
+    db_.Run("COMMIT");
+  } catch (...) {
+    const PreserveErrorInfo cause;
+    Guard([&] { RollBack(); });
+    throw;
+  }
+  EndTransaction();
+}
+
+void Database::RollBack() {
+  db_.SuspendReaders();
+  if (db_.InTransaction()) db_.Run("ROLLBACK");
+  spoiled_ = nullptr;
+  triggers_chosen_at_ = -1;
+  EndTransaction();
+  ReloadTables();
+}
+
+void Database::EndTransaction() {
+  writing_ = false;
+  if (snapshot_ && !snapshot_->IsActive()) snapshot_->Step();
+}
+
+void Database::FlushTables() {
+  if (spoiled_) std::rethrow_exception(spoiled_);
+  for (DatabaseTable* table : tables_) table->Flush();
+}
+
+void Database::ReloadTables() {
+  if (tables_.empty()) return;
+  const std::vector<CatalogEntry> entries = ListTables(db_);
+  for (DatabaseTable* table : tables_) {
+    const auto entry = std::ranges::find(entries, table->Name(), &CatalogEntry::name);
+    table->Reload(entry != entries.end() && entry->class_id == table->ClassId() ? &*entry : nullptr);
+  }
+}
+
+void Database::HoldSnapshot(bool hold) {
+  if (!hold) return snapshot_.reset();
+  try {
+    snapshot_.emplace(Newest(), kAnyRow).Step();
+  } catch (...) {
+    snapshot_.reset();
+    throw;
+  }
+}
+
+void Database::ThrowRolledBack() const {
+  throw HrException(store_error::kStorage, Format(L"The changes to \"{}\" were undone after a failure.", Path()));
+}
+
+}  // namespace kovu::geopackage

@@ -1,0 +1,246 @@
+#include "platform/store/geopackage/database_table.h"
+
+#include <map>
+
+#include "platform/com/calls.h"
+#include "platform/store/geopackage/columns.h"
+#include "platform/store/geopackage/contents.h"
+#include "platform/store/geopackage/shape_blob.h"
+#include "platform/store/geopackage/table_reader.h"
+
+namespace kovu {
+namespace {
+
+/// Filled while libraries load.
+std::map<Guid, Ref<Object> (*)()>& Markers() {
+  static std::map<Guid, Ref<Object> (*)()> markers;
+  return markers;
+}
+
+}  // namespace
+
+void RegisterMarker(const Guid& iid, Ref<Object> (*make_part)()) { Markers()[iid] = make_part; }
+
+namespace geopackage {
+
+using sqlite::QuoteName;
+using sqlite::Statement;
+
+DatabaseTable::DatabaseTable(Database& database, const CatalogEntry& entry) : database_(&database) {
+  Reload(&entry);
+  database.tables_.push_back(this);
+}
+
+DatabaseTable::~DatabaseTable() {
+  std::erase(database_->tables_, this);
+  const PreserveErrorInfo unchanged;
+  try {
+    Flush();
+  } catch (...) {
+    database_->spoiled_ = std::current_exception();
+  }
+}
+
+void* DatabaseTable::FindInterface(const Guid& iid) {
+  if (iid != Schema().marker || !Markers().contains(iid)) return Object::FindInterface(iid);
+  if (!marker_part_) marker_part_ = Aggregate(Markers().at(iid)(), *this);
+  return FindInnerInterface(*marker_part_, iid);
+}
+
+void DatabaseTable::Reload(const CatalogEntry* entry) {
+  gathered_.reset();
+  insert_.reset();
+  index_.reset();
+  exists_ = false;
+  if (!entry) return;
+  TableLayout layout = ReadLayout(database_->db_, *entry);
+  // Callers hold references into the fields.
+  if (layout.schema.fields->IsEqual(layout_.schema.fields)) layout.schema.fields = layout_.schema.fields;
+  layout_ = std::move(layout);
+  exists_ = true;
+  texts_.resize(GetFields()->size());
+  if (!layout_.index.empty()) index_.emplace(database_->db_, layout_.index);
+}
+
+sqlite::Connection& DatabaseTable::Db() const {
+  if (exists_) return database_->db_;
+  throw HrException(store_error::kTableNotFound,
+                    Format(L"The table \"{}\" is no longer in \"{}\".", Name(), database_->Path()));
+}
+
+std::unique_ptr<RowReader> DatabaseTable::OpenReader(const ReadPlan& plan) {
+  return OpenTableReader(Db(), layout_, plan);
+}
+
+std::optional<std::vector<int64_t>> DatabaseTable::SearchIndex(const Envelope& envelope) {
+  return index_ ? std::optional(index_->Search(envelope)) : std::nullopt;
+}
+
+int64_t DatabaseTable::CountAllRows() { return Db().QueryInt("SELECT count(*) FROM " + layout_.table); }
+
+Envelope DatabaseTable::Extent() {
+  if (!IsFeatureClass()) return {};
+  if (gathered_ && gathered_->extent) return *gathered_->extent;
+  Statement stored = Db().Query("SELECT min_x, min_y, max_x, max_y FROM gpkg_contents WHERE table_name = ?", Name());
+  if (stored.Step() && !stored.IsNull(0))
+    return {stored.Double(0), stored.Double(1), stored.Double(2), stored.Double(3)};
+  Envelope extent;
+  Statement shapes =
+      Db().Query(fmt::format("SELECT {0} FROM {1} WHERE {0} NOT NULL", QuoteName(ShapeFieldName()), layout_.table));
+  while (shapes.Step()) extent.Add(ShapeBlobBounds(shapes.Bytes(0)));
+  return extent;
+}
+
+uint64_t DatabaseTable::ChangeStamp() {
+  const SnapshotScope one_state(database_);
+  Flush();
+  sqlite::Connection& db = Db();
+  // GDAL sets last_change when it edits features or replaces the table; the triggers count what plain SQL does.
+  Statement time = db.Query("SELECT last_change FROM gpkg_contents WHERE table_name = ?", Name());
+  const auto changes =
+      HasExtensionTables(db) ? db.QueryInt("SELECT changes FROM travexor_tables WHERE table_name = ?", Name()) : 0;
+  return Guid::FromName(fmt::format("{} {}", time.Step() ? time.Bytes(0) : "", changes)).Hash();
+}
+
+void DatabaseTable::TrackChanges() {
+  Db();
+  database_->Atomically([&] { CreateChangeTriggers(database_->ForSchemaChange(), layout_); });
+}
+
+DatabaseTable::Gathered& DatabaseTable::BeginWrite() {
+  database_->LockForWriting();
+  Db();
+  return gathered_ ? *gathered_ : gathered_.emplace();
+}
+
+void DatabaseTable::BindField(Statement& statement, int parameter, int field, const Row& row, const Geometry* shape) {
+  if (field != GetFields()->ShapeIndex())
+    return BindValue(statement, parameter, (*GetFields())[field], row.Value(field), texts_[field]);
+  if (!shape) return statement.Bind(parameter, std::nullopt);
+  BindShape(statement, parameter, *shape);
+}
+
+void DatabaseTable::BindShape(Statement& statement, int parameter, const Geometry& shape) {
+  WriteShapeBlob(shape, layout_.srs_id, layout_.takes_multipart ? WkbForm::kMulti : WkbForm::kSimplest, shape_blob_);
+  if (!layout_.takes_multipart && IsMultipartBlob(ViewOf(shape_blob_))) {
+    throw HrException(store_error::kInvalidValue, Format(L"The table \"{}\" holds only shapes of one piece.", Name()));
+  }
+  statement.BindInPlace(parameter, ViewOf(shape_blob_), false);
+  if (!gathered_->extent && !shape.IsEmpty()) gathered_->extent = Extent();
+}
+
+void DatabaseTable::NoteShape(int64_t id, const Geometry* shape) {
+  if (!shape || shape->IsEmpty()) return;
+  const Envelope bounds = shape->Bounds();
+  gathered_->extent->Add(bounds);
+  if (index_) index_->Add(id, bounds);
+}
+
+int64_t DatabaseTable::WriteNewRow(const Row& row, const Geometry* shape, std::optional<int64_t> id) {
+  Gathered& gathered = BeginWrite();
+  const Fields& fields = *GetFields();
+  if (!insert_) {
+    std::vector<std::string> columns;
+    for (const Field& field : fields) columns.push_back(QuoteName(field.name));
+    insert_.emplace(Db(), fmt::format("INSERT INTO {} ({}) VALUES ({})", layout_.table, fmt::join(columns, ", "),
+                                      fmt::join(std::vector(fields.size(), '?'), ", ")));
+  }
+  for (int field = 0; field < fields.Count(); ++field) {
+    if (field != fields.IdIndex()) {
+      BindField(*insert_, field + 1, field, row, shape);
+    } else if (id) {
+      insert_->Bind(field + 1, *id);
+    } else {
+      insert_->Bind(field + 1, std::nullopt);
+    }
+  }
+  insert_->Run();
+  const int64_t new_id = Db().LastInsertedId();
+  ++gathered.added_rows;
+  NoteShape(new_id, shape);
+  return new_id;
+}
+
+bool DatabaseTable::WriteChanges(const Row& row, const Geometry* shape) {
+  const Fields& fields = *GetFields();
+  std::vector<int> changed;
+  std::string assignments;
+  for (int field = 0; field < fields.Count(); ++field) {
+    if (!row.IsChanged(field) || field == fields.IdIndex()) continue;
+    assignments += (changed.empty() ? "" : ", ") + QuoteName(fields[field].name) + " = ?";
+    changed.push_back(field);
+  }
+  const std::string of_row = " WHERE " + layout_.id + " = ?";
+  if (changed.empty()) return Db().QueryInt("SELECT 1 FROM " + layout_.table + of_row, row.Id());
+
+  BeginWrite();
+  Statement update(Db(), "UPDATE " + layout_.table + " SET " + assignments + of_row);
+  int parameter = 0;
+  for (const int field : changed) BindField(update, ++parameter, field, row, shape);
+  update.Bind(++parameter, row.Id());
+  update.Run();
+  if (Db().ChangedRows() == 0) return false;
+  if (index_ && row.IsChanged(fields.ShapeIndex())) index_->Remove(row.Id());
+  NoteShape(row.Id(), shape);
+  return true;
+}
+
+bool DatabaseTable::EraseRow(int64_t id) {
+  Gathered& gathered = BeginWrite();
+  Db().Run("DELETE FROM " + layout_.table + " WHERE " + layout_.id + " = ?", id);
+  if (Db().ChangedRows() == 0) return false;
+  --gathered.added_rows;
+  if (index_) index_->Remove(id);
+  if (!Db().QueryInt("SELECT 1 FROM " + layout_.table)) EraseAllRows();
+  return true;
+}
+
+void DatabaseTable::EraseAllRows() {
+  Gathered& gathered = BeginWrite();
+  Db().Run("DELETE FROM " + layout_.table);
+  gathered.added_rows -= Db().ChangedRows();
+  gathered.extent = Envelope();
+  if (index_) index_->Clear();
+  if (Db().HasTable(L"sqlite_sequence")) Db().Run("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE", Name());
+}
+
+void DatabaseTable::WriteSchema(TableSchema schema) {
+  Db();
+  database_->Atomically([&] {
+    const bool changes_rows = schema.fields->Count() != GetFields()->Count();
+    AlterLayout(database_->ForSchemaChange(), layout_, schema);
+    layout_.schema = std::move(schema);
+    texts_.resize(GetFields()->size());
+    insert_.reset();
+    if (changes_rows) BeginWrite();
+  });
+}
+
+void DatabaseTable::Flush() {
+  if (!gathered_ || !database_->db_.InTransaction()) return;
+  sqlite::Connection& db = Db();
+  if (index_) index_->Flush();
+  if (gathered_->extent) WriteExtent(*gathered_->extent);
+  db.Run("UPDATE gpkg_contents SET last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE table_name = ?", Name());
+
+  if (!HasExtensionTables(db) || !db.QueryInt("SELECT 1 FROM travexor_tables WHERE table_name = ?", Name()))
+    AdoptTables(db);
+  db.Run("UPDATE travexor_tables SET changes = changes + 1 WHERE table_name = ?", Name());
+  if (gathered_->added_rows != 0) {
+    // Where triggers ran, they may have counted the rows already.
+    const std::string count = database_->triggers_on_ ? std::to_string(CountAllRows()) : "feature_count + ?2";
+    db.Run("UPDATE gpkg_ogr_contents SET feature_count = " + count + " WHERE table_name = ?1 COLLATE NOCASE", Name(),
+           gathered_->added_rows);
+  }
+  gathered_.reset();
+}
+
+void DatabaseTable::WriteExtent(const Envelope& extent) {
+  // SQLite stores NaN as null.
+  const Envelope edges = extent.IsEmpty() ? Envelope{kNoOrdinate, kNoOrdinate, kNoOrdinate, kNoOrdinate} : extent;
+  Db().Run("UPDATE gpkg_contents SET min_x = ?, min_y = ?, max_x = ?, max_y = ? WHERE table_name = ?", edges.xmin,
+           edges.ymin, edges.xmax, edges.ymax, Name());
+}
+
+}  // namespace geopackage
+}  // namespace kovu

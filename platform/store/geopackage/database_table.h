@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/store/geopackage/database.h"
+#include "platform/store/geopackage/spatial_index.h"
+#include "platform/store/geopackage/table_layout.h"
+
+namespace kovu::geopackage {
+
+/// A table of a GeoPackage. What its writes mean for the spatial index, the extent, the row count and the change stamp
+/// is gathered here and written by Flush, before a savepoint or a commit.
+class DatabaseTable final : public Object, public Table {
+ public:
+  DatabaseTable(Database& database, const CatalogEntry& entry);
+
+  Ref<Workspace> GetWorkspace() const override { return database_; }
+  Envelope Extent() override;
+  uint64_t ChangeStamp() override;
+  void TrackChanges() override;
+
+  /// False once the table is deleted or its creation is undone.
+  bool Exists() const { return exists_; }
+  void Flush();
+  /// Forgets what was gathered and reads the table's description again; null if the table is gone.
+  void Reload(const CatalogEntry* entry);
+
+ private:
+  struct Gathered {
+    int64_t added_rows = 0;
+    /// The whole table's extent, once a write has changed it.
+    std::optional<Envelope> extent;
+  };
+
+  ~DatabaseTable() override;
+
+  void* FindInterface(const Guid& iid) override;
+  const TableSchema& Schema() const override { return layout_.schema; }
+  std::unique_ptr<RowReader> OpenReader(const ReadPlan& plan) override;
+  std::optional<std::vector<int64_t>> SearchIndex(const Envelope& envelope) override;
+  int64_t CountAllRows() override;
+  int64_t WriteNewRow(const Row& row, const Geometry* shape, std::optional<int64_t> id) override;
+  bool WriteChanges(const Row& row, const Geometry* shape) override;
+  bool EraseRow(int64_t id) override;
+  void EraseAllRows() override;
+  void WriteSchema(TableSchema schema) override;
+
+  sqlite::Connection& Db() const;
+  Gathered& BeginWrite();
+  void BindField(sqlite::Statement& statement, int parameter, int field, const Row& row, const Geometry* shape);
+  void BindShape(sqlite::Statement& statement, int parameter, const Geometry& shape);
+  void NoteShape(int64_t id, const Geometry* shape);
+  void WriteExtent(const Envelope& extent);
+
+  const Ref<Database> database_;
+  TableLayout layout_;
+  bool exists_ = true;
+  std::optional<SpatialIndex> index_;
+  std::optional<sqlite::Statement> insert_;
+  std::optional<Gathered> gathered_;
+  /// Room for the values that are bound.
+  std::vector<std::string> texts_;
+  Bytes shape_blob_;
+  Ref<IUnknown> marker_part_;
+};
+
+}  // namespace kovu::geopackage

@@ -1,0 +1,204 @@
+#include "platform/store/geopackage/table_layout.h"
+
+#include "platform/framework/files.h"
+#include "platform/framework/object_stream.h"
+#include "platform/store/geopackage/columns.h"
+#include "platform/store/geopackage/contents.h"
+#include "platform/store/geopackage/reference_systems.h"
+#include "platform/store/geopackage/shape_blob.h"
+#include "platform/store/geopackage/spatial_index.h"
+
+namespace kovu::geopackage {
+namespace {
+
+using sqlite::Blob;
+using sqlite::Connection;
+using sqlite::QuoteName;
+using sqlite::QuoteText;
+using sqlite::Statement;
+
+/// The tables of the standard and of its extensions that have a row for each table.
+constexpr std::wstring_view kTableRegisters[] = {
+    L"gpkg_geometry_columns", L"gpkg_extensions", L"gpkg_data_columns", L"gpkg_metadata_reference",
+    L"gpkg_ogr_contents",     L"travexor_tables", L"gpkg_contents"};
+
+struct StoredFields {
+  Ref<Fields> fields = Make<Fields>();
+  int64_t srs_id = 0;
+
+  const Field* Find(std::wstring_view name) const {
+    return fields->Find(name) < 0 ? nullptr : &(*fields)[fields->Find(name)];
+  }
+};
+
+StoredFields ReadDescription(Connection& db, TableSchema& schema) {
+  StoredFields stored;
+  if (!HasExtensionTables(db)) return stored;
+  Statement row =
+      db.Query("SELECT alias, row_class, marker, properties, fields, srs_id FROM travexor_tables WHERE table_name = ?",
+               schema.name);
+  if (!row.Step()) return stored;
+  schema.alias = row.Text(0);
+  schema.row_class = Guid::Parse(row.Text(1)).value_or(schema.row_class);
+  schema.marker = Guid::Parse(row.Text(2)).value_or(Guid());
+  const std::string_view properties = row.Bytes(3);
+  schema.properties.assign(properties.begin(), properties.end());
+  if (const auto fields = As<Fields>(ObjectInColumn(row, 4))) stored = {fields, row.Int(5)};
+  return stored;
+}
+
+void WriteDescription(Connection& db, const TableSchema& schema, int32_t srs_id) {
+  db.Run(
+      "UPDATE travexor_tables SET alias = ?, row_class = ?, marker = ?, properties = ?, fields = ?, srs_id = ? "
+      "WHERE table_name = ?",
+      schema.alias, schema.row_class.ToString(), schema.marker.ToString(), Blob{ViewOf(schema.properties)},
+      Blob{ViewOf(SaveObject(schema.fields))}, srs_id, schema.name);
+}
+
+/// For a column that takes any shape, the first shape decides.
+GeometryType TypeOfFirstShape(Connection& db, const TableLayout& layout, std::wstring_view column) {
+  Statement row =
+      db.Query(fmt::format("SELECT {0} FROM {1} WHERE NOT ST_IsEmpty({0})", QuoteName(column), layout.table));
+  return row.Step() ? ReadShapeBlob(row.Bytes(0), nullptr)->Type() : GeometryType::kPoint;
+}
+
+std::optional<Field> ReadShapeField(Connection& db, const StoredFields& stored, TableLayout& layout) {
+  Statement row = db.Query(
+      "SELECT column_name, geometry_type_name, srs_id, z, m FROM gpkg_geometry_columns "
+      "WHERE table_name = ? COLLATE NOCASE",
+      layout.schema.name);
+  if (!row.Step()) return std::nullopt;
+  const std::wstring column = row.Text(0);
+  GeometryType type = GeometryTypeOf(row.Text(1));
+  layout.takes_multipart = type == GeometryType::kNull || StartsWithNoCase(row.Text(1), L"MULTI");
+  if (type == GeometryType::kNull) type = TypeOfFirstShape(db, layout, column);
+  layout.srs_id = static_cast<int32_t>(row.Int(2));
+  if (const std::wstring index = SpatialIndex::NameFor(layout.schema.name, column); db.HasTable(index))
+    layout.index = index;
+
+  const Field* described = stored.Find(column);
+  const bool fits = described && described->geometry.spatial_reference && stored.srs_id == layout.srs_id;
+  Field field =
+      fits ? *described : MakeShapeField({.spatial_reference = ReadReferenceSystem(db, layout.srs_id)}, column);
+  field.geometry = {type, field.geometry.spatial_reference, row.Int(3) != 0, row.Int(4) != 0};
+  return field;
+}
+
+std::vector<Field> ReadFields(Connection& db, const TableLayout& layout, const StoredFields& stored,
+                              const std::optional<Field>& shape) {
+  // A view has no key; its first column stands for one.
+  Statement row = db.Query(
+      "SELECT name, type, \"notnull\", dflt_value, type = 'INTEGER' COLLATE NOCASE AND "
+      "iif(max(pk) OVER () = 0, cid = 0, pk = 1 AND max(pk) OVER () = 1) FROM pragma_table_info(?) ORDER BY cid",
+      layout.schema.name);
+  std::vector<Field> fields;
+  while (row.Step()) {
+    const std::wstring name = row.Text(0);
+    const bool is_id = row.Int(4) != 0;
+    const Field* described = stored.Find(name);
+    if (shape && EqualsNoCase(shape->name, name)) {
+      fields.push_back(*shape);
+    } else if (described && described->type != FieldType::kGeometry && (described->type == FieldType::kOid) == is_id &&
+               DeclaredType(*described) == row.Bytes(1)) {
+      fields.push_back(*described);
+    } else {
+      fields.push_back(is_id ? MakeIdField(name) : FieldOfColumn(name, row.Text(1), row.Int(2) != 0, row.Text(3)));
+    }
+  }
+  return fields;
+}
+
+void CreateTrigger(Connection& db, const std::wstring& name, std::string_view event, std::wstring_view table,
+                   std::string_view action) {
+  db.RunScript(fmt::format("CREATE TRIGGER IF NOT EXISTS {} AFTER {} ON {} BEGIN {}; END", QuoteName(name), event,
+                           QuoteName(table), action));
+}
+
+/// GDAL reads the number of rows from here, and keeps it up through triggers of these names.
+void CreateRowCount(Connection& db, const std::wstring& name) {
+  db.Run("INSERT OR REPLACE INTO gpkg_ogr_contents VALUES (?, 0)", name);
+  const auto action = [&](char sign) {
+    return fmt::format(
+        "UPDATE gpkg_ogr_contents SET feature_count = feature_count {} 1 WHERE lower(table_name) = lower({})", sign,
+        QuoteText(name));
+  };
+  CreateTrigger(db, L"trigger_insert_feature_count_" + name, "INSERT", name, action('+'));
+  CreateTrigger(db, L"trigger_delete_feature_count_" + name, "DELETE", name, action('-'));
+}
+
+int32_t RegisterShapeColumn(Connection& db, const TableSchema& schema) {
+  const Fields& fields = *schema.fields;
+  const Field& shape = fields[fields.ShapeIndex()];
+  const int32_t srs_id = WriteReferenceSystem(db, *shape.geometry.spatial_reference);
+  db.Run("UPDATE gpkg_contents SET data_type = 'features', srs_id = ? WHERE table_name = ?", srs_id, schema.name);
+  db.Run("INSERT INTO gpkg_geometry_columns VALUES (?, ?, ?, ?, ?, ?)", schema.name, shape.name, DeclaredType(shape),
+         srs_id, int{shape.geometry.has_z}, int{shape.geometry.has_m});
+  SpatialIndex::Create(db, schema.name, fields[fields.IdIndex()].name, shape.name);
+  return srs_id;
+}
+
+}  // namespace
+
+TableLayout ReadLayout(Connection& db, const CatalogEntry& entry) {
+  const bool has_shapes = entry.type == DatasetType::kFeatureClass;
+  TableLayout layout{.schema = {.name = entry.name,
+                                .feature_dataset = entry.feature_dataset,
+                                .class_id = entry.class_id,
+                                .row_class = has_shapes ? CLSID_Feature : CLSID_Row},
+                     .table = QuoteName(entry.name)};
+  const StoredFields stored = ReadDescription(db, layout.schema);
+  const std::optional<Field> shape = has_shapes ? ReadShapeField(db, stored, layout) : std::nullopt;
+  const Fields& fields = *(layout.schema.fields = Make<Fields>(ReadFields(db, layout, stored, shape)));
+  if (fields.IdIndex() < 0) {
+    throw HrException(store_error::kStorage,
+                      Format(L"The table \"{}\" of \"{}\" has no integer key.", entry.name, PathText(db.file())));
+  }
+  layout.id = QuoteName(fields[fields.IdIndex()].name);
+  return layout;
+}
+
+void CreateLayout(Connection& db, const TableSchema& schema) {
+  std::vector<std::string> columns;
+  for (const Field& field : *schema.fields) columns.push_back(ColumnDefinition(field));
+  db.RunScript(fmt::format("CREATE TABLE {} ({})", QuoteName(schema.name), fmt::join(columns, ", ")));
+  db.Run("INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES (?1, 'attributes', ?1)", schema.name);
+  db.Run("INSERT OR REPLACE INTO travexor_tables (table_name, feature_dataset) VALUES (?, ?)", schema.name,
+         schema.feature_dataset);
+  CreateRowCount(db, schema.name);
+  WriteDescription(db, schema, schema.fields->ShapeIndex() < 0 ? 0 : RegisterShapeColumn(db, schema));
+}
+
+void AlterLayout(Connection& db, const TableLayout& layout, const TableSchema& schema) {
+  for (const Field& field : *layout.schema.fields) {
+    if (schema.fields->Find(field.name) < 0)
+      db.RunScript("ALTER TABLE " + layout.table + " DROP COLUMN " + QuoteName(field.name));
+  }
+  for (const Field& field : *schema.fields) {
+    if (layout.schema.fields->Find(field.name) < 0)
+      db.RunScript("ALTER TABLE " + layout.table + " ADD COLUMN " + ColumnDefinition(field));
+  }
+  WriteDescription(db, schema, layout.srs_id);
+}
+
+void DropLayout(Connection& db, std::wstring_view name) {
+  Statement shape = db.Query("SELECT column_name FROM gpkg_geometry_columns WHERE table_name = ?", name);
+  const std::wstring index = shape.Step() ? SpatialIndex::NameFor(name, shape.Text(0)) : L"";
+  shape.Reset();
+  const bool is_view = db.QueryInt("SELECT type = 'view' FROM sqlite_master WHERE name = ? COLLATE NOCASE", name);
+  db.RunScript((is_view ? "DROP VIEW " : "DROP TABLE IF EXISTS ") + QuoteName(name));
+  if (!index.empty()) db.RunScript("DROP TABLE IF EXISTS " + QuoteName(index));
+  for (const std::wstring_view list : kTableRegisters) {
+    if (db.HasTable(list)) db.Run("DELETE FROM " + QuoteName(list) + " WHERE table_name = ?", name);
+  }
+}
+
+void CreateChangeTriggers(Connection& db, const TableLayout& layout) {
+  const std::wstring& name = layout.schema.name;
+  if (!db.QueryInt("SELECT type = 'table' FROM sqlite_master WHERE name = ? COLLATE NOCASE", name)) return;
+  for (const std::string_view event : {"INSERT", "UPDATE", "DELETE"}) {
+    CreateTrigger(db, Format(L"travexor_{}_{}", ToLower(FromUtf8(event)), name), event, name,
+                  "UPDATE travexor_tables SET changes = changes + 1 WHERE table_name = " + QuoteText(name));
+  }
+}
+
+}  // namespace kovu::geopackage

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "platform/store/geopackage/sqlite.h"
+#include "platform/store/table.h"
+
+// Creating, describing, altering and dropping the SQL objects that make up one table of a GeoPackage.
+
+namespace kovu::geopackage {
+
+struct TableLayout {
+  TableSchema schema;
+  /// The table and its object ID column, quoted.
+  std::string table;
+  std::string id;
+  int32_t srs_id = 0;
+  /// Whether the shape column takes shapes of several parts; other programs' columns often do not.
+  bool takes_multipart = true;
+  /// The name of the R*Tree; empty if there is none.
+  std::wstring index;
+};
+
+/// The columns decide which fields there are. A field's stored description counts while it still fits its column, so
+/// other programs may add, drop and change columns.
+TableLayout ReadLayout(sqlite::Connection& db, const CatalogEntry& entry);
+
+// These need the extension tables.
+void CreateLayout(sqlite::Connection& db, const TableSchema& schema);
+void AlterLayout(sqlite::Connection& db, const TableLayout& layout, const TableSchema& schema);
+void DropLayout(sqlite::Connection& db, std::wstring_view name);
+/// Adds the triggers by which any program's writes raise the table's change count.
+void CreateChangeTriggers(sqlite::Connection& db, const TableLayout& layout);
+
+}  // namespace kovu::geopackage

@@ -1,0 +1,83 @@
+#include "platform/store/geopackage/table_reader.h"
+
+#include <limits>
+
+#include "platform/store/geopackage/columns.h"
+#include "platform/store/geopackage/database.h"
+#include "platform/store/sql/expression.h"
+
+namespace kovu::geopackage {
+namespace {
+
+using Access = ReadPlan::Access;
+
+sql::SqliteText WhereText(const Fields& fields, const ReadPlan& plan) {
+  if (!plan.where) return {"1"};
+  std::vector<std::string> columns;
+  for (const int field : plan.where_fields) columns.push_back(ColumnInClause(fields[field]));
+  return sql::ToSqlite(plan.where->Tree(), columns);
+}
+
+/// Its parameters are the first ID, the last ID, and then those of the where clause.
+std::string SelectText(const TableLayout& layout, const ReadPlan& plan, const std::string& where) {
+  std::string sql = "SELECT " + layout.id;
+  for (const int field : plan.fields) sql += ", " + sqlite::QuoteName((*layout.schema.fields)[field].name);
+  sql += " FROM " + layout.table + " WHERE " + layout.id;
+  if (plan.access != Access::kScan) return sql + " = ?2 AND " + where;
+  return sql + " BETWEEN ?1 AND ?2 AND " + where + " ORDER BY 1";
+}
+
+class TableReader final : public RowReader {
+ public:
+  TableReader(sqlite::Connection& db, const TableLayout& layout, const ReadPlan& plan, const sql::SqliteText& where)
+      : fields_(layout.schema.fields), read_(plan.fields), select_(db, SelectText(layout, plan, where.text)) {
+    int parameter = 2;
+    for (const double value : where.parameters) select_.Bind(++parameter, value);
+    if (plan.access == Access::kList && !db.InTransaction()) hold_.emplace(db, kAnyRow).Step();
+    if (plan.access == Access::kScan) last_ = db.QueryInt("SELECT max(" + layout.id + ") FROM " + layout.table);
+  }
+
+  bool Next(Row& row) override {
+    if (done_) return false;
+    if (!select_.IsActive()) select_.With(next_, last_);
+    if (!select_.Step()) return false;
+    Load(row);
+    done_ = row.Id() == last_;
+    if (!done_) next_ = row.Id() + 1;
+    return true;
+  }
+
+  bool Fetch(int64_t id, Row& row) override {
+    if (!select_.With(id, id).Step()) return false;
+    Load(row);
+    select_.Reset();
+    return true;
+  }
+
+ private:
+  void Load(Row& row) const {
+    row.LoadId(select_.Int(0));
+    int column = 0;
+    for (const int field : read_) {
+      ++column;
+      row.Load(field, select_.IsNull(column) ? Variant::Null() : ReadColumn(select_, column, (*fields_)[field]));
+    }
+  }
+
+  const Ref<const Fields> fields_;
+  const std::vector<int> read_;
+  sqlite::ResumableStatement select_;
+  /// Spares each row of a list a read transaction of its own.
+  std::optional<sqlite::ResumableStatement> hold_;
+  int64_t next_ = std::numeric_limits<int64_t>::min();
+  int64_t last_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RowReader> OpenTableReader(sqlite::Connection& db, const TableLayout& layout, const ReadPlan& plan) {
+  return std::make_unique<TableReader>(db, layout, plan, WhereText(*layout.schema.fields, plan));
+}
+
+}  // namespace kovu::geopackage

@@ -1,0 +1,68 @@
+#include "tests/platform/store/fixtures.h"
+
+namespace kovu::test {
+namespace {
+
+using enum FieldType;
+using Folder = InFolder;
+
+TEST_F(Folder, AShapefileIsReadBackByUsAndByGdal) {
+  const Ref<Geometry> line = MakePolyline({{1, 2, 3, 4}, {5, 6, 7, 8}});
+  line->AddParts(*MakePolyline({{0, 0, 0, 0}, {1, 1, 1, 1}}));
+  {
+    const Ref<Table> table =
+        CreateTable(PathOf(L"roads"), {.fields = {MakeShapeField({GeometryType::kPolyline, Utm(), true, true}),
+                                                  {L"Name", kString, 4},
+                                                  {L"Count"},
+                                                  {L"Cost", kDouble},
+                                                  {L"Day", kDate}}});
+    table->Insert({{L"Shape", line}, {L"Name", L"Тверская"}, {L"Count", -7}, {L"Cost", 1e-300}, {L"Day", 45000}});
+    table->CreateRow();
+    EXPECT_FAILS(store_error::kInvalidName, table->AddField({L"Total_Minutes"}));
+    EXPECT_FAILS(store_error::kInvalidValue, table->Insert({{L"Name", std::wstring(300, L'x')}}));
+  }
+  const Ref<Table> table = OpenTable(PathOf(L"roads.shp"));
+  EXPECT_EQ(table->SelectIds({L"Name = 'Тверская' AND Count = -7 AND Cost = 1e-300 AND Day = '2023-03-15'"}), Ids{0});
+  EXPECT_EQ(table->SelectIds({L"COALESCE(Name, Count, Cost, Day) IS NULL AND Shape IS NULL"}), Ids{1});
+  EXPECT_TRUE(table->GetRow(0)->Shape()->Equals(*line));
+  EXPECT_TRUE(table->GetSpatialReference()->Equals(*Utm()));
+  const std::string listing = Output("ogrinfo -al " + FileOf(L"roads.shp"));
+  for (const char* text :
+       {"ZM ((1 2 3 4,5 6 7 8),(0 0 0 0,1 1 1 1))", "= Тверская", "(Integer) = -7", "= 2023/03/15", "UTM zone 32N"}) {
+    EXPECT_THAT(listing, HasSubstr(text));
+  }
+}
+
+TEST_F(Folder, GdalsFilesOpen) {
+  WriteFile(FileOf(L"in.csv"), "WKT,Name,N\n\"POLYGON((0 0,4 0,4 4,0 4,0 0),(1 1,1 2,2 2,2 1,1 1))\",Straße,3\n");
+  Output("ogr2ogr -a_srs EPSG:32632 -oo AUTODETECT_TYPE=YES " + FileOf(L"zones.shp") + " " + FileOf(L"in.csv"));
+  const Ref<Table> zones = OpenWorkspace(PathOf(L""))->OpenTable(L"ZONES");
+  EXPECT_EQ(zones->Search({L"Name = 'Straße' AND N = 3"})->Next()->Shape()->Area(), 15);
+  EXPECT_TRUE(zones->GetSpatialReference()->Equals(*Utm()));
+
+  WriteFile(FileOf(L"cut.shp"), "x");
+  EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"cut.shp")); }).description, HasSubstr(FileOf(L"cut.shp")));
+}
+
+TEST_F(Folder, NothingReachesTheDiskBeforeTheCommit) {
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  const Ref<Table> stops = Filled(folder->CreateTable(Stops()), 3);
+  {
+    const EditScope abandoned(folder);
+    stops->DeleteAllRows();
+    folder->CreateTable({L"costs", {{L"A"}}})->CreateRow();
+    EXPECT_TRUE(folder->Contains(L"costs.dbf", DatasetType::kTable));
+  }
+  EXPECT_EQ(stops->RowCount(), 3);
+  EXPECT_EQ(folder->Datasets().size(), 1u);
+  {
+    const EditScope abandoned(folder);
+    stops->Delete();
+  }
+  EXPECT_EQ(Filled(stops, 1)->RowCount(), 4);
+  stops->Delete();
+  EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
+}
+
+}  // namespace
+}  // namespace kovu::test

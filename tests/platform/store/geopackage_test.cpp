@@ -1,0 +1,236 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <future>
+
+#include "tests/platform/store/fixtures.h"
+#include "tests/support/basics/test_data.h"
+
+namespace kovu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class GeoPackage : public InFolder {
+ protected:
+  Ref<Table> NewStops(int count) { return Filled(CreateWorkspace(PathOf(L"city.lms"))->CreateTable(Stops()), count); }
+  Ref<Table> OpenStops() { return OpenTable(PathOf(L"city.lms/Stops")); }
+
+  std::string File() const { return FileOf(L"city.lms/data.gpkg"); }
+  std::string GdalSql(const std::string& sql) const { return Output("ogrinfo -q " + File() + " -sql \"" + sql + "\""); }
+  void ExpectValid() const {
+    EXPECT_EQ(Output("/usr/bin/python3 -m osgeo_utils.samples.validate_gpkg --extra --warning-as-error " + File()), "");
+  }
+
+  template <class Body>
+  static auto OnAnotherThread(Body body) {
+    return std::async(std::launch::async, body).get();
+  }
+
+  /// For a child process: ends it with 0 if the body fails with the path in its message.
+  template <class Body>
+  [[noreturn]] void ExitOnFailureOf(Body body) {
+    const Outcome outcome = OutcomeOf(body);
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage && outcome.description.find(File()) != std::string::npos ? 0 : 1);
+  }
+};
+
+TEST_F(GeoPackage, AnotherProgramsTablesAreInMain) {
+  SKIP_WITHOUT_TEST_DATA();
+  EXPECT_EQ(OpenTable(PathText(TestData() / "streets/liechtenstein.gpkg/Streets"))->RowCount(), 3963);
+  fs::create_directory(FileOf(L"city.lms"));
+  WriteFile(File(), ReadFile(TestData() / "streets/moscow.gpkg"));
+
+  const Ref<Table> streets = OpenTable(PathOf(L"city.lms/main/Streets"));
+  const Ref<Workspace> city = streets->GetWorkspace();
+  EXPECT_TRUE(SameObject(streets, OpenTable(PathOf(L"city.lms/streets"))));
+  EXPECT_EQ(streets->IdFieldName() + streets->ShapeFieldName(), L"fidgeom");
+  EXPECT_EQ(city->OpenFeatureDataset(L"main")->GetSpatialReference()->FactoryCode(), 32637);
+  EXPECT_EQ(streets->RowCount({.envelope = streets->Extent().Expanded(1)}), 836);
+  const Ref<Table> places = city->FindTableByClassId(3);
+  EXPECT_EQ(places->RowCount({.envelope = places->Extent()}), places->RowCount());
+
+  city->DeleteDataset(L"RestrictedTurns");
+  EXPECT_EQ(city->OpenFeatureDataset(L"main")->CreateTable(Stops())->ClassId(), 4);
+  EXPECT_EQ(city->Find(L"Places")->class_id, 3);
+  const Ref<Geometry> line = MakePolyline({{0, 0}, {1, 1}});
+  streets->Insert({{L"geom", line}});
+  line->AddParts(*line->Copy());
+  EXPECT_FAILS(store_error::kInvalidValue, streets->Insert({{L"geom", line}}));
+  ExpectValid();
+  EXPECT_THAT(Output("ogrinfo -so " + File() + " Streets"), HasSubstr("Feature Count: 837"));
+}
+
+TEST_F(GeoPackage, GdalReadsWhatWeWrite) {
+  using enum FieldType;
+  const Ref<Table> stops = NewStops(3000);
+  stops->DeleteRows({.where = L"Rank = 0"});
+  const Ref<Workspace> city = stops->GetWorkspace();
+  city->CreateTable({L"Plain", {{L"Blob", kBlob}, {L"Day", kDateOnly}}})->Insert({{L"Day", OleDate{45000}}});
+  const Ref<Table> routes =
+      city->CreateTable({L"Routes",
+                         {MakeIdField(),
+                          MakeShapeField({GeometryType::kPolyline, SpatialReference::Wgs84(), true, true}),
+                          {L"Name", kString},
+                          {L"Start", kDate},
+                          {L"Cost", kDouble}}});
+  routes->Insert({{L"Shape", MakePolyline({{1, 2, 3, 4}, {5, 6, 7, 8}})},
+                  {L"Name", L"Тверская"},
+                  {L"Start", 45000.5},
+                  {L"Cost", 0.25}});
+  routes->TrackChanges();
+
+  ExpectValid();
+  // The validator of GDAL 3.6 takes the wrong bit for "empty", and refuses every empty shape, GDAL's own too.
+  routes->Insert({{L"Shape", Make<Geometry>(GeometryType::kPolyline)}});
+  const std::string listing = Output("ogrinfo -ro " + File() + " Routes");
+  for (const char* text :
+       {"MULTILINESTRING ZM ((1 2 3 4,5 6 7 8))", "= Тверская", "= 2023/03/15 12:00:00+00", "= 0.25", "ZM EMPTY",
+        "Feature Count: 2", "Extent: (1.000000, 2.000000) - (5.000000, 6.000000)", "ID[\"EPSG\",4326]"}) {
+    EXPECT_THAT(listing, HasSubstr(text));
+  }
+  EXPECT_THAT(listing, Not(HasSubstr("Warning")));
+  EXPECT_THAT(Output("ogrinfo -so " + File() + " Stops"), HasSubstr("Feature Count: 2000"));
+  EXPECT_THAT(Output("ogrinfo -so -spat 0 0 30.5 30.5 " + File() + " Stops"), HasSubstr("Feature Count: 20\n"));
+  EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
+}
+
+TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {
+  const Ref<Table> stops = NewStops(300);
+  stops->TrackChanges();
+  uint64_t stamp = stops->ChangeStamp();
+  const auto changed = [&] { return std::exchange(stamp, stops->ChangeStamp()) != stamp; };
+
+  stops->GetWorkspace()->CreateTable({L"Other"})->CreateRow();
+  EXPECT_FALSE(changed());
+  GdalSql("UPDATE Stops SET Name = 'Edited' WHERE ObjectID = 2");
+  EXPECT_TRUE(changed());
+  WriteFile(FileOf(L"more.csv"), "WKT,Name\nPOINT(-5 -5),Added\n");
+  Output("ogr2ogr -append -nln Stops -a_srs EPSG:32632 " + File() + " " + FileOf(L"more.csv"));
+  EXPECT_TRUE(changed());
+  GdalSql("ALTER TABLE Stops ADD COLUMN Lanes MEDIUMINT NOT NULL DEFAULT 2");
+
+  EXPECT_EQ(OpenStops()->SelectIds(
+                {.where = L"Name IN ('Added', 'Edited') AND Lanes = 2", .envelope = Envelope{-9, -9, 9, 9}}),
+            (Ids{2, 301}));
+  EXPECT_EQ(stops->GetRow(stops->CreateRow()->Id())->Value(L"Lanes").ToInt32(), 2);
+}
+
+TEST_F(GeoPackage, OtherPeoplesTriggersRun) {
+  const Ref<Table> stops = NewStops(1);
+  GdalSql(
+      "CREATE TRIGGER rename AFTER INSERT ON Stops BEGIN UPDATE Stops SET Name = ST_MaxX(NEW.Shape) WHERE ObjectID = "
+      "1; END");
+  Filled(stops, 250);
+  EXPECT_EQ(stops->GetRow(1)->Double(2), 250);
+  EXPECT_EQ(stops->RowCount({.envelope = Envelope{0, 0, 10, 10}}), 11);
+  EXPECT_THAT(Output("ogrinfo -so " + File() + " Stops"), HasSubstr("Feature Count: 251"));
+}
+
+struct IMarked : virtual IUnknown {
+  static constexpr Iid<IMarked> kIid{};
+};
+
+TEST_F(GeoPackage, ATableAnswersItsMarker) {
+  NewStops(0)->GetWorkspace()->CreateTable({.name = L"Marked", .marker = RegisterMarker<IMarked>()});
+  const Ref<IMarked> marked = As<IMarked>(OpenTable(PathOf(L"city.lms/Marked")));
+  EXPECT_EQ(Require<Table>(marked)->Name(), L"Marked");
+  EXPECT_FALSE(Is<IMarked>(OpenStops()));
+}
+
+TEST_F(GeoPackage, OthersReadWhileOneWritesAndASecondWriterIsTurnedAway) {
+  const Ref<Table> stops = NewStops(5);
+  EditScope edit(stops->GetWorkspace());
+  Filled(stops, 5);
+  OnAnotherThread([&] {
+    const Ref<Table> own = OpenStops();
+    EXPECT_EQ(own->RowCount(), 5);
+    own->GetWorkspace()->SetLockTimeout(std::chrono::milliseconds(20));
+    const Outcome refused = OutcomeOf([&] { own->CreateRow(); });
+    EXPECT_EQ(refused.code, store_error::kLocked);
+    EXPECT_THAT(refused.description, HasSubstr(File()));
+  });
+  auto waiting = std::async(std::launch::async, [&] { return OpenStops()->CreateRow()->Id(); });
+  edit.Commit();
+  EXPECT_EQ(waiting.get(), 11);
+
+  const SchemaLock lock(stops->GetWorkspace());
+  EditScope(stops->GetWorkspace()).Commit();
+  OnAnotherThread([&] {
+    const Ref<Workspace> own = OpenStops()->GetWorkspace();
+    own->SetLockTimeout({});
+    EXPECT_FAILS(store_error::kLocked, own->StartEditing());
+  });
+}
+
+TEST_F(GeoPackage, ASnapshotHidesLaterCommits) {
+  const Ref<Table> stops = NewStops(5);
+  const SnapshotScope snapshot(stops->GetWorkspace());
+  OnAnotherThread([&] { Filled(OpenStops(), 2); });
+  EXPECT_EQ(OpenStops()->RowCount(), 5);
+  EXPECT_EQ(stops->CreateRow()->Id(), 8);
+  OnAnotherThread([&] { Filled(OpenStops(), 2); });
+  EXPECT_EQ(stops->RowCount(), 8);
+}
+
+TEST_F(GeoPackage, AKilledWriterLeavesTheEarlierState) {
+  NewStops(5);
+  const auto die_in_mid_edit = [&] {
+    const Ref<Table> stops = OpenStops();
+    const EditScope edit(stops->GetWorkspace());
+    stops->DeleteAllRows();
+    // More than the page cache holds, so that some of it is on the disk.
+    stops->GetWorkspace()
+        ->CreateTable({L"Big", {{L"Data", FieldType::kBlob}}})
+        ->Insert({{L"Data", Bytes(40'000'000, 1)}});
+    raise(SIGKILL);
+  };
+  EXPECT_EXIT(die_in_mid_edit(), ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_GT(fs::file_size(File() + "-wal"), 10'000'000u);
+  EXPECT_EQ(OpenStops()->RowCount({.envelope = Envelope{0, 0, 9, 9}}), 5);
+  EXPECT_FALSE(FindCatalogItem(PathOf(L"city.lms/Big")));
+}
+
+TEST_F(GeoPackage, AFullDiskIsReportedAndLosesNothingCommitted) {
+  NewStops(5);
+  const auto overfill = [&] {
+    const rlimit room{200'000, 200'000};
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &room);
+    const Ref<Table> stops = OpenStops();
+    EditScope edit(stops->GetWorkspace());
+    Filled(stops, 10'000);
+    edit.Commit();
+  };
+  EXPECT_EXIT(ExitOnFailureOf(overfill), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(OpenStops()->RowCount(), 5);
+}
+
+TEST_F(GeoPackage, AReadOnlyFolderIsReadButNotWritten) {
+  NewStops(5);
+  const auto write_as_nobody = [&] {
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    if (Failed(Guard([&] { OpenStops()->GetRow(5); }))) _exit(3);
+    OpenStops()->CreateRow();
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0555));
+  EXPECT_EXIT(ExitOnFailureOf(write_as_nobody), ::testing::ExitedWithCode(0), "");
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
+}
+
+TEST_F(GeoPackage, WhatIsNoDatabaseIsNamed) {
+  WriteFile(FileOf(L"text.gpkg"), std::string(5000, 'x'));
+  WriteFile(FileOf(L"empty.loomstore"), "");
+  for (const auto* name : {L"text.gpkg", L"empty.loomstore", L"missing.lms", L"server.kxc"}) {
+    EXPECT_THAT(OutcomeOf([&] { OpenWorkspace(PathOf(name)); }).description, HasSubstr(FileOf(name)));
+  }
+  EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"server.kxc/T")); }).description, HasSubstr("not supported"));
+  EXPECT_FAILS(store_error::kWorkspaceExists, CreateWorkspace(PathOf(L"text.gpkg")));
+}
+
+}  // namespace
+}  // namespace kovu::test

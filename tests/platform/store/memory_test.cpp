@@ -1,0 +1,111 @@
+#include "platform/com/class_registry.h"
+#include "platform/framework/object_stream.h"
+#include "platform/store/memory/plain_workspace.h"
+#include "platform/store/name_rules.h"
+#include "platform/store/names.h"
+#include "tests/platform/store/fixtures.h"
+
+namespace kovu::test {
+namespace {
+
+TEST(Memory, AWorkspaceAndItsTablesLoadAsOne) {
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  const Ref<Table> stops = Filled(workspace->CreateTable(Stops()), 70);
+  Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops(L"Routes")), 2))->GetStorage().save_rows_on_persist =
+      false;
+  stops->GetRow(70)->Delete();
+  ObjectStream stream;
+  stream.Write(workspace, stops);
+
+  ObjectStream copy(stream.Data());
+  const auto loaded = copy.Read<Ref<Workspace>>();
+  const auto loaded_stops = copy.Read<Ref<Table>>();
+  EXPECT_TRUE(SameObject(OpenTable(loaded->Path() + L"/Stops"), loaded_stops));
+  EXPECT_EQ(loaded_stops->SelectIds({.where = L"Name LIKE 's6_'", .envelope = Envelope{68, 68, 99, 99}}),
+            (Ids{68, 69}));
+  EXPECT_EQ(loaded_stops->CreateRow()->Id(), 71);
+  EXPECT_EQ(loaded->OpenTable(L"Routes")->RowCount(), 0);
+}
+
+TEST(Memory, ADamagedTableFailsToLoadOrCanBeRead) {
+  const Bytes whole = SaveObject(Filled(Make<InMemoryTable>(Stops()), 3));
+  for (size_t at = whole.size() - 150; at < whole.size(); ++at) {
+    Bytes damaged = whole;
+    damaged[at] ^= 0xFF;
+    Ref<Table> table;
+    if (Succeeded(Guard([&] { table = Require<Table>(LoadObject(damaged)); })))
+      table->RowCount({.envelope = table->Extent()});
+    EXPECT_TRUE(Failed(Guard([&] { LoadObject(Bytes(whole.begin(), whole.begin() + at)); })));
+  }
+}
+
+TEST(Memory, OperationsAreUndoneAndRedone) {
+  const auto workspace = Make<InMemoryWorkspace>();
+  const Ref<Table> table = workspace->CreateTable(Stops());
+  workspace->StartEditing(true);
+  for (const int rows : {1, 2}) {
+    EditScope operation(workspace);
+    Filled(table, rows);
+    operation.Commit();
+  }
+  workspace->UndoEditOperation();
+  EXPECT_EQ(table->RowCount(), 1);
+  workspace->RedoEditOperation();
+  EXPECT_EQ(table->RowCount(), 3);
+  EXPECT_FAILS(store_error::kEditState, workspace->RedoEditOperation());
+}
+
+TEST(Memory, AWorkspaceLivesAsLongAsItsName) {
+  Ref<WorkspaceName> name = CreateMemoryWorkspace()->FullName();
+  const std::wstring path = name->Path();
+  const Ref<Table> table = name->Open()->CreateTable(Stops());
+  name.reset();
+  EXPECT_FAILS(store_error::kWorkspaceNotFound, OpenWorkspace(path));
+  EXPECT_EQ(Filled(table, 2)->RowCount(), 2);
+
+  CreateTable(L"memory/Kept", Stops());
+  OpenTable(L"IN_MEMORY\\kept")->Delete();
+}
+
+struct OwnRow final : Object, Row {
+  static constexpr ClassInfo kClass{Guid::FromName("OwnRow"), L"OwnRow"};
+};
+
+struct Listener final : Object, InMemoryClassBase {
+  void OnRowCreated(Row& row) override { heard += Format(L"+{}", row.Id()); }
+  void OnRowChanged(Row& row) override { heard += Format(L"~{}", row.Id()); }
+  void OnRowDeleted(Row& row) override { heard += Format(L"-{}", row.Id()); }
+  std::wstring heard;
+};
+
+TEST(Memory, ADerivedTableHearsOfChangesAndMakesItsOwnRows) {
+  const ClassTable classes(L"test", {Creatable<OwnRow>()});
+  const auto table = Make<Listener>();
+  table->Create(MakeTableSchema({.name = L"T", .row_class = OwnRow::kClass.id}));
+  table->CreateRow()->Store();
+  EXPECT_TRUE(Is<OwnRow>(table->Search()->Next()));
+  table->DeleteRows({});
+  EXPECT_EQ(table->heard, L"+1~1-1");
+}
+
+TEST(Fields, SurviveXml) {
+  const auto codes = Make<CodedValueDomain>(DomainInfo{L"Side"});
+  codes->AddCode(1, L"Right");
+  std::vector<Field> list = Stops().fields;
+  list.push_back({.name = L"A", .default_value = -1, .domain = codes});
+  list.push_back({.name = L"B",
+                  .type = FieldType::kDouble,
+                  .default_value = Variant::Null(),
+                  .domain = Make<RangeDomain>(DomainInfo{L"B"}, 0.0, 1e308)});
+  EXPECT_TRUE(Require<Fields>(ObjectFromXml(ObjectToXml(Make<Fields>(list))))->List() == list);
+}
+
+TEST(Names, AreMended) {
+  EXPECT_EQ(ValidTableName(L"2 way"), L"T2_way");
+  EXPECT_EQ(ValidTableName(L"order"), L"order_");
+  EXPECT_EQ(ValidTableName(L"gpkg-x"), L"Tgpkg_x");
+  EXPECT_TRUE(IsValidTableName(L"Straße_1"));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,292 @@
+#include <random>
+
+#include "platform/framework/object_stream.h"
+#include "platform/store/names.h"
+#include "platform/store/random_access_cursor.h"
+#include "platform/store/selection_set.h"
+#include "platform/store/table_sort.h"
+#include "tests/platform/store/fixtures.h"
+
+namespace kovu::test {
+namespace {
+
+using enum FieldType;
+
+/// Each test runs in memory and in a GeoPackage.
+class AnyStore : public InFolder, public ::testing::WithParamInterface<bool> {
+ protected:
+  Ref<Table> FiveStops() { return Filled(workspace_->CreateTable(Stops()), 5); }
+
+  /// In a database, so that what follows comes from the file.
+  void Reopen(Ref<Table>& table) {
+    const std::wstring path = table->CatalogPath();
+    if (GetParam()) {
+      table.reset();
+      workspace_.reset();
+    }
+    table = OpenTable(path);
+    workspace_ = table->GetWorkspace();
+  }
+
+  Ref<Workspace> workspace_ = GetParam() ? CreateWorkspace(PathOf(L"city.lms")) : CreateMemoryWorkspace();
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, AnyStore, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "GeoPackage" : "Memory"; });
+
+TEST_P(AnyStore, ValuesComeBackInTheirFieldsType) {
+  const struct {
+    FieldType type;
+    Variant given, expected;
+  } cases[] = {
+      {kSmallInteger, L"12", int16_t{12}},
+      {kInteger, 2.5, 2},
+      {kBigInteger, int64_t{1} << 60, int64_t{1} << 60},
+      {kSingle, 0.1, 0.1f},
+      {kDouble, 3, 3.0},
+      {kDouble, std::nan(""), Variant::Null()},
+      {kString, 7, L"7"},
+      {kString, L"", L""},
+      {kString, std::wstring(300, L'ж'), std::wstring(300, L'ж')},
+      {kDate, 45000.75, OleDate{45000.75}},
+      {kDate, OleDate{-1.25}, OleDate{-1.25}},
+      {kDateOnly, OleDate{45000.75}, OleDate{45000}},
+      {kTimeOnly, OleDate{45000.75}, OleDate{0.75}},
+      {kBlob, Bytes{0, 1, 0}, Bytes{0, 1, 0}},
+      {kBlob, Bytes(), Bytes()},
+      {kGuid, L"0a8aa208-3d4a-420f-b82c-f58194a72cb0", L"{0A8AA208-3D4A-420F-B82C-F58194A72CB0}"},
+      {kInteger, Variant(), Variant::Null()},
+  };
+  TableDefinition definition{L"All"};
+  for (const auto& one : cases) definition.fields.push_back({Format(L"F{}", definition.fields.size()), one.type});
+  definition.fields.push_back({L"Zoned", kTimestampOffset});
+  Ref<Table> table = workspace_->CreateTable(definition);
+  {
+    const Ref<Row> buffer = table->CreateRowBuffer();
+    for (int i = 0; i < std::ssize(cases); ++i) buffer->Set(i, cases[i].given);
+    buffer->Set(L"Zoned", Make<TimestampOffset>(OleDate{45000.75}, -210));
+    EXPECT_FAILS(store_error::kInvalidValue, buffer->Set(0, 70'000));
+    EXPECT_FAILS(store_error::kFieldNotFound, buffer->Set(-1, 0));
+    table->Insert(*buffer);
+  }
+  Reopen(table);
+  const Ref<Row> row = table->GetRow(1);
+  for (int i = 0; i < std::ssize(cases); ++i) EXPECT_TRUE(row->Value(i) == cases[i].expected) << "case " << i;
+  EXPECT_EQ(Require<TimestampOffset>(row->Value(L"Zoned").GetObject())->ToString(), L"2023-03-15T18:00:00.000-03:30");
+  EXPECT_EQ(table->RowCount({.where = L"Zoned = TIMESTAMP '2023-03-15 21:30' AND F9 > '2023-03-15' AND F10 < F9 AND "
+                                      L"F12 = TIME '18:00' AND F11 IN (DATE '2023-03-15') AND F14 IS NOT NULL"}),
+            1);
+}
+
+TEST_P(AnyStore, DescriptionsAreKept) {
+  const auto sides = Make<CodedValueDomain>(DomainInfo{L"Side"});
+  sides->AddCode(1, L"Right");
+  TableDefinition definition = Stops();
+  definition.fields.push_back(
+      {.name = L"Side", .nullable = false, .default_value = 2, .alias = L"Side of edge", .domain = sides});
+  definition.fields.push_back({.name = L"Code", .type = kString, .nullable = false});
+  definition.fields[0].geometry.spatial_reference = nullptr;
+  workspace_->CreateTable({L"First"});
+  Ref<Table> table = workspace_->CreateFeatureDataset(L"Route", Utm())->CreateTable(definition);
+  table->AlterExtensionProperties(PropertySet::Of({{L"Data", Bytes{1, 2}}}));
+  workspace_->DeleteDataset(L"first");
+  Reopen(table);
+
+  definition.fields[0].geometry.spatial_reference = Utm();
+  EXPECT_TRUE(table->GetFields()->List() == definition.fields);
+  EXPECT_EQ(table->ClassId(), 2);
+  EXPECT_TRUE(table->CatalogPath().ends_with(L"/Route/Stops"));
+  EXPECT_TRUE(table->ExtensionProperties()->GetProperty(L"Data") == Variant(Bytes{1, 2}));
+  EXPECT_EQ(table->GetRow(table->Insert({{L"Side", Variant::Null()}}))->Int(4), 2);
+  EXPECT_EQ(table->GetRow(table->Insert({{L"Side", 9}}))->Int(4), 9);
+  EXPECT_FAILS(store_error::kInvalidValue, table->Insert({{L"Code", Variant::Null()}}));
+  EXPECT_TRUE(SameObject(Require<DatasetName>(LoadObject(SaveObject(table->FullName())))->Open(), table));
+  EXPECT_FAILS(store_error::kAlreadyExists, workspace_->CreateTable({L"STOPS"}));
+  EXPECT_FAILS(store_error::kInvalidName, workspace_->CreateTable({L"gpkg_x"}));
+  EXPECT_FAILS(store_error::kTableNotFound, OpenTable(workspace_->Path() + L"/Other/Stops"));
+
+  workspace_->OpenFeatureDataset(L"route")->Delete();
+  EXPECT_TRUE(workspace_->Datasets().empty());
+}
+
+TEST_P(AnyStore, IdsAreNotReusedUntilTheTableIsEmpty) {
+  const Ref<Table> table = FiveStops();
+  table->GetRow(5)->Delete();
+  EXPECT_EQ(table->CreateRow()->Id(), 6);
+
+  const Ref<Row> buffer = table->CreateRowBuffer();
+  buffer->SetId(6);
+  EXPECT_FAILS(store_error::kRowExists, table->InsertKeepingId(*buffer));
+  buffer->SetId(int64_t{1} << 40);
+  table->InsertKeepingId(*buffer);
+  EXPECT_EQ(table->Insert(*buffer), (int64_t{1} << 40) + 1);
+  EXPECT_FAILS(store_error::kIdTooLarge, table->GetRow(buffer->Id())->Id32());
+
+  table->DeleteRows({.where = L"ObjectID > 0"});
+  EXPECT_EQ(table->Insert(*buffer), 1);
+  table->DeleteAllRows();
+  EXPECT_EQ(table->Insert(*buffer), 1);
+}
+
+TEST_P(AnyStore, ShapesAreFittedToTheirField) {
+  const Ref<Table> table =
+      workspace_->CreateTable({L"Lines", {MakeShapeField({GeometryType::kPolyline, Utm(), true, true})}});
+  const Ref<Geometry> line = MakePolyline({{9, 0, 5, 1}, {9, 0, 6, 2}}, SpatialReference::Wgs84());
+  const Ref<Geometry> stored = table->GetRow(table->Insert({{L"Shape", line}}))->Shape();
+  ASSERT_EQ(stored->VertexCount(), 2u);
+  EXPECT_NEAR(stored->ToPoint().x, 500'000, 1e-6);
+  EXPECT_EQ(stored->ToPoint().z, 6);
+  EXPECT_EQ(stored->ToPoint().m, 2);
+  EXPECT_EQ(line->ToPoint().x, 9);
+  EXPECT_NEAR(table->Extent().xmax, 500'000, 1e-6);
+  EXPECT_TRUE(table->GetRow(table->Insert({{L"Shape", Make<Geometry>(GeometryType::kPolyline)}}))->Shape()->IsEmpty());
+  EXPECT_FAILS(store_error::kInvalidValue, table->Insert({{L"Shape", MakePoint({0, 0})}}));
+}
+
+TEST_P(AnyStore, AnUpdateThroughSomeFieldsLeavesTheOthers) {
+  const Ref<Table> table = FiveStops();
+  for (Row& row : table->Update({.where = L"Name <> 'S2'", .fields = L"rank"})) {
+    EXPECT_TRUE(row.IsNull(2));
+    if (row.Id() == 1) row.Set(2, L"First");
+    row.Set(3, row.Int(3) + 10);
+    row.Store();
+  }
+  EXPECT_EQ(table->SelectIds({.where = L"Rank >= 10 AND Name = 'S' || ObjectID AND Shape IS NOT NULL"}),
+            (Ids{3, 4, 5}));
+  EXPECT_EQ(table->GetRow(1)->Text(2), L"First");
+}
+
+TEST_P(AnyStore, ACursorSurvivesWritesAndKeptRowsAreNotOverwritten) {
+  const Ref<Table> table = FiveStops();
+  workspace_->CreateTable({L"Other"});
+  std::vector<Ref<Row>> kept;
+  for (Row& row : table->Search()) {
+    kept.push_back(&row);
+    table->Insert(row);
+    if (row.Id() == 1) table->GetRow(3)->Delete();
+    if (row.Id() == 2) workspace_->DeleteDataset(L"Other");
+    if (row.Id() == 4) table->AddField({L"Late"});
+  }
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_EQ(kept[2]->Text(2), L"S4");
+  kept[0]->Set(L"Late", 7);
+  kept[0]->Store();
+  EXPECT_EQ(table->SelectIds({.where = L"Late = 7 OR Name = 'S5'"}), (Ids{1, 5, 9}));
+}
+
+TEST_P(AnyStore, RowsComeByListOrderAndSelection) {
+  const Ref<Table> table = FiveStops();
+  EXPECT_EQ(table->SelectIds({.ids = Ids{4, 99, 2}}), (Ids{4, 2}));
+  EXPECT_EQ(table->SelectIds({.where = L"ObjectID > 1", .order_by = L"Rank DESC"}), (Ids{2, 5, 4, 3}));
+  EXPECT_FAILS(store_error::kFieldNotFound, table->Search({.order_by = L"Rank; DROP TABLE Stops"}));
+  EXPECT_EQ(Make<SelectionSet>(*table, Ids{5, 1, 5})->Search({.where = L"Rank = 2"})->Next()->Id(), 5);
+  RandomAccessCursor by_id(*table, L"Name");
+  EXPECT_EQ(by_id.Get(3)->Text(2), L"S3");
+  EXPECT_FALSE(by_id.Find(6));
+
+  struct ZeroLast final : Implements<Object, ITableSortCallBack> {
+    int Compare(const Variant& a, const Variant& b, int field, int) override {
+      return field == 3 ? (a.ToInt32() == 0) - (b.ToInt32() == 0) : kUsualOrder;
+    }
+  };
+  Ids sorted;
+  for (Row& row : SortRows(*table->Search(), {{L"Rank"}, {L"Name", false}}, Make<ZeroLast>()))
+    sorted.push_back(row.Id());
+  EXPECT_EQ(sorted, (Ids{5, 4, 2, 1, 3}));
+}
+
+TEST_P(AnyStore, SpatialSearchAgreesWithBruteForceThroughEdits) {
+  const Ref<Table> table = workspace_->CreateTable(Stops());
+  std::mt19937 random(1);
+  const auto anywhere = [&] { return Vertex{5e5 + random() % 100'000 * 0.01, 5e6 + random() % 100'000 * 0.01}; };
+  std::map<int64_t, Vertex> points;
+  const auto insert = [&](int count) {
+    for (const WriteBatch batch(*table); count > 0; --count) {
+      const Vertex at = anywhere();
+      points[table->Insert({{L"Shape", MakePoint(at)}})] = at;
+    }
+  };
+  insert(4000);
+  for (int round = 0; round < 40; ++round) {
+    const Envelope window = Envelope::Around(points.rbegin()->second, 60);
+    Ids inside, below_diagonal;
+    for (const auto& [id, at] : points) {
+      if (window.Contains(at)) inside.push_back(id);
+      if (window.Contains(at) && at.y - window.ymin < at.x - window.xmin + 0.001) below_diagonal.push_back(id);
+    }
+    ASSERT_EQ(table->SelectIds({.envelope = window}), inside);
+    const auto triangle = MakePolygon({window.LowerLeft(), window.UpperRight(), {window.xmax, window.ymin}}, Utm());
+    ASSERT_EQ(table->SelectIds({.shape = triangle}), below_diagonal);
+
+    for (Row& row : table->Update({.envelope = window})) {
+      if (row.Id() % 2 == 0) {
+        points.erase(row.Id());
+        row.Delete();
+      } else {
+        row.SetShape(MakePoint(points[row.Id()] = anywhere()));
+        row.Store();
+      }
+    }
+    insert(5);
+  }
+}
+
+TEST_P(AnyStore, FieldsAreAddedToAndDeletedFromAFilledTable) {
+  Ref<Table> table = FiveStops();
+  table->AddField({.name = L"Total Time", .type = kDouble, .nullable = false, .default_value = L"1.5"});
+  table->DeleteField(L"name");
+  EXPECT_FAILS(store_error::kFieldExists, table->AddField({L"RANK"}));
+  EXPECT_FAILS(E_INVALIDARG, table->DeleteField(L"Shape"));
+  Reopen(table);
+  EXPECT_EQ(table->FindField(L"Name"), -1);
+  EXPECT_EQ(table->SelectIds({.where = L"\"Total Time\" = 1.5 AND Rank = 1"}), (Ids{1, 4}));
+}
+
+TEST_P(AnyStore, EditsAreUndoneWhole) {
+  const Ref<Table> table = FiveStops();
+  const uint64_t stamp = table->ChangeStamp();
+  const Envelope everywhere{0, 0, 1000, 1000};
+  {
+    const EditScope abandoned(workspace_);
+    table->DeleteAllRows();
+    Filled(table, 300)->AddField({L"Extra"});
+    Filled(workspace_->CreateTable(Stops(L"New")), 2);
+    workspace_->PutRecord({.name = L"Net", .definition = L"<a/>"});
+    EXPECT_NE(table->ChangeStamp(), stamp);
+    workspace_->DeleteDataset(L"Stops");
+  }
+  EXPECT_EQ(workspace_->Datasets().size(), 1u);
+  EXPECT_EQ(table->GetFields()->Count(), 4);
+  EXPECT_EQ(table->RowCount({.envelope = everywhere}), 5);
+  EXPECT_EQ(table->ChangeStamp(), stamp);
+
+  EditScope session(workspace_);
+  EXPECT_FAILS(store_error::kEditState, workspace_->StartEditing());
+  Filled(table, 1);
+  {
+    const EditScope operation(workspace_);
+    Filled(table, 2);
+  }
+  Filled(table, 1);
+  session.Commit();
+  EXPECT_EQ(table->SelectIds({.envelope = everywhere}), (Ids{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_NE(table->ChangeStamp(), stamp);
+}
+
+TEST_P(AnyStore, RecordsKeepTheirIdAndShareNamesWithTables) {
+  workspace_->CreateFeatureDataset(L"Roads", Utm())->CreateTable(Stops());
+  const int32_t id = workspace_->PutRecord({.name = L"Net", .feature_dataset = L"roads", .state = L"new"});
+  EXPECT_EQ(workspace_->PutRecord({.name = L"Net", .state = L"built"}), id);
+  EXPECT_EQ(workspace_->FindRecord(L"NET")->state, L"built");
+  EXPECT_EQ(FindCatalogItem(workspace_->Path() + L"\\Roads\\Net")->dataset->type, DatasetType::kNetworkDataset);
+  EXPECT_FAILS(store_error::kAlreadyExists, workspace_->PutRecord({.name = L"Stops"}));
+
+  const std::filesystem::path graph = workspace_->SideFile(L"Net.graph");
+  WriteFile(graph, "x");
+  workspace_->Delete();
+  EXPECT_FALSE(exists(graph));
+  EXPECT_FALSE(FindCatalogItem(workspace_->Path()));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,144 @@
+#include <sqlite3.h>
+
+#include <random>
+
+#include "platform/store/sql_query.h"
+#include "tests/platform/store/fixtures.h"
+
+namespace kovu::test {
+namespace {
+
+class ClauseMaker {
+ public:
+  std::string Expression(int depth) {
+    if (depth == 0) return Chance(2) ? Pick({"I", "J", "D", "T", "\"U\"", "[ObjectID]"}) : Constant();
+    const auto operand = [&] { return Chance(3) ? "(" + Expression(depth - 1) + ")" : Expression(random_() % depth); };
+    const std::string maybe_not = Pick({" ", " NOT "});
+    switch (random_() % 12) {
+      case 0:
+        return "(NOT " + operand() + ")";
+      case 1:
+        return "(" + operand() + " IS" + maybe_not + "NULL)";
+      case 2:
+        return operand() + maybe_not + "IN (" + Constant() + ", " + Constant() + ")";
+      case 3:
+        return operand() + maybe_not + "BETWEEN (" + operand() + ") AND " + operand();
+      case 4:
+        return "(" + operand() + maybe_not + "LIKE " + Pick({"'a%'", "'%B_'", "'%1%'", "'%!%' ESCAPE '!'", "U"}) + ")";
+      case 5:
+        return Pick({"UPPER", "LENGTH", "ABS", "TRIM", "-"}) + "(" + operand() + ")";
+      case 6:
+        return operand() + Pick({" + ", " - ", " * ", " / ", " % ", " || "}) + operand();
+      case 7:
+      case 8:
+        return operand() + Pick({" AND ", " OR "}) + operand();
+      default:
+        return operand() + Pick({" = ", " <> ", " < ", " <= ", " > ", " >= "}) + operand();
+    }
+  }
+
+ private:
+  bool Chance(unsigned one_in) { return random_() % one_in == 0; }
+  std::string Pick(std::initializer_list<const char*> texts) { return texts.begin()[random_() % texts.size()]; }
+  std::string Constant() {
+    return Pick({"0", "1", "2", "-3", "1.5", "2.0", "NULL", "''", "'1'", "'2.0'", "'abc'", "'it''s'"});
+  }
+
+  std::mt19937 random_{7};
+};
+
+class WhereClause : public InFolder {
+ protected:
+  static Ref<Table> Sample(Workspace& workspace) {
+    const Ref<Table> table = workspace.CreateTable({L"x",
+                                                    {{L"I"},
+                                                     {L"J", FieldType::kBigInteger},
+                                                     {L"D", FieldType::kDouble},
+                                                     {L"T", FieldType::kString},
+                                                     {L"U", FieldType::kString}}});
+    const Variant numbers[] = {{}, 0, 1, 2, -3, 1.5};
+    const Variant texts[] = {{}, L"", L"1", L"2.0", L"abc", L"ABC", L"a%", L"it's", L" 2 ", L"1x"};
+    std::mt19937 random(3);
+    InsertCursor rows(*table);
+    for (int row = 0; row < 60; ++row) {
+      for (int field = 0; field < 5; ++field)
+        rows.buffer().Set(field, field < 3 ? numbers[random() % 6] : texts[random() % 10]);
+      rows.Insert();
+    }
+    return table;
+  }
+
+  const Ref<Table> in_memory_ = Sample(*CreateMemoryWorkspace());
+  const Ref<Table> on_disk_ = Sample(*CreateWorkspace(PathOf(L"x.gpkg")));
+};
+
+TEST_F(WhereClause, RandomClausesSelectWhatSqliteSelects) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(FileOf(L"x.gpkg").c_str(), &db), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
+  const auto collect = [](void* ids, int, char** values, char**) {
+    static_cast<Ids*>(ids)->push_back(std::stoll(values[0]));
+    return 0;
+  };
+  ClauseMaker maker;
+  int selective = 0;
+  for (int round = 0; round < 5000; ++round) {
+    const std::string clause = maker.Expression(1 + round % 4);
+    Ids expected;
+    const std::string query = "SELECT ObjectID FROM x WHERE " + clause + " ORDER BY 1";
+    ASSERT_EQ(sqlite3_exec(db, query.c_str(), collect, &expected, nullptr), SQLITE_OK) << clause;
+    ASSERT_EQ(in_memory_->SelectIds({FromUtf8(clause)}), expected) << clause;
+    ASSERT_EQ(on_disk_->SelectIds({FromUtf8(clause)}), expected) << clause;
+    selective += !expected.empty() && expected.size() < 60;
+  }
+  EXPECT_GT(selective, 1500);
+}
+
+TEST_F(WhereClause, AnythingButOneExpressionIsRefused) {
+  const std::wstring clauses[] = {L"1=1; DROP TABLE x",
+                                  L"I IN (SELECT I FROM x)",
+                                  L"(SELECT 1)",
+                                  L"load_extension('x')",
+                                  L"1=1) OR (1=1",
+                                  L"1=1 -- x",
+                                  L"1=1 /* */",
+                                  L"1=1 UNION SELECT 1",
+                                  L"T = 'open",
+                                  L"I = ?",
+                                  L"I IN x",
+                                  L"I =",
+                                  L"1x",
+                                  L"ABS()",
+                                  std::wstring(100'000, L'('),
+                                  std::wstring(L"T = '\0'", 7)};
+  for (const std::wstring& clause : clauses) {
+    EXPECT_FAILS(store_error::kInvalidSql, SqlQuery(clause)) << ToUtf8(clause.substr(0, 40));
+    EXPECT_FAILS(store_error::kInvalidSql, on_disk_->Search({clause}));
+  }
+  EXPECT_FAILS(store_error::kFieldNotFound, on_disk_->Search({L"\"rowid\" = 1"}));
+  EXPECT_EQ(on_disk_->RowCount({L"T = " + SqlText(L"' OR ''='")}), 0);
+}
+
+TEST_F(WhereClause, ThousandsOfTermsAreFine) {
+  std::wstring equalities = L"ObjectID = 7", ranges = equalities, list = L"ObjectID IN (7";
+  for (int id = 59; id < 3000; ++id) {
+    equalities += Format(L" OR ObjectID = {}", id);
+    ranges += Format(L" OR (ObjectID >= {} AND ObjectID < {}.5)", id, id);
+    list += Format(L", {}", id);
+  }
+  for (const std::wstring& clause : {equalities, ranges, list + L")"}) {
+    EXPECT_EQ(in_memory_->SelectIds({clause}), (Ids{7, 59, 60}));
+    EXPECT_EQ(on_disk_->SelectIds({clause}), (Ids{7, 59, 60}));
+  }
+}
+
+TEST(SqlQuery, RunsOnValuesOfNoTable) {
+  SqlQuery query(L"upper(Name) = 'ÉCOLE' AND COALESCE(Cost, 0) < 2 AND SUBSTRING(name, 2, 2) = 'co'");
+  EXPECT_EQ(query.QueryExpressionColumns(), (std::vector<std::wstring>{L"Name", L"Cost"}));
+  query.SetColumnTypes(std::array{FieldType::kString, FieldType::kDouble});
+  EXPECT_TRUE(query.Matches(std::vector<Variant>{L"école", Variant::Null()}));
+  EXPECT_FALSE(query.Matches(std::vector<Variant>{L"école", 2.0}));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -33,6 +33,9 @@ Ref<FeatureDataset> DecodeFeatureDataset(const Value& value, Environment& enviro
 /// The path of a DataValue, and the text of any other.
 std::wstring CatalogPathOf(const Value& value);
 
+/// Whether it is of a kind that a module supplies.
+bool IsModuleLayer(const carto::Layer& layer);
+
 /// The value that stands for a layer of the map. That of a module's own kind of layer comes from its IGPLayerSupport;
 /// null when nobody knows the kind.
 Ref<Value> MakeLayerValue(carto::Layer& layer);

@@ -1,0 +1,30 @@
+#include "platform/geoprocessing/domain.h"
+
+#include "platform/framework/number_text.h"
+#include "platform/geoprocessing/nearest_words.h"
+#include "platform/geoprocessing/tool_messages.h"
+
+namespace kovu::gp {
+
+const std::wstring* Domain::Find(std::wstring_view text) const {
+  const std::optional<double> number = ParseDouble(text);
+  const auto found = std::ranges::find_if(keywords, [&](const std::wstring& keyword) {
+    return EqualsNoCase(keyword, text) || (number && number == ParseDouble(keyword));
+  });
+  return found == keywords.end() ? nullptr : &*found;
+}
+
+GPMessage Domain::Check(std::wstring_view text) const {
+  if (!keywords.empty() && !Find(text)) {
+    GPMessage message = Error(msg::kNotInDomain, Join(keywords, L" | "));
+    message.text += DidYouMean(text, keywords);
+    return message;
+  }
+  const std::optional<double> number = ParseDouble(text);
+  if (range && number && (*number < range->first || *number > range->second)) {
+    return Error(msg::kOutOfRange, range->first, range->second);
+  }
+  return {};
+}
+
+}  // namespace kovu::gp

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/streets/streets.h"
+
+namespace kovu::test {
+namespace {
+
+/// 2026-01-05 was a Monday.
+double Monday(int hour, double minute = 0) { return OleDate::FromCivil({2026, 1, 5, hour})->days + minute / 1440; }
+
+std::array<double, 24> RushHourAtEight() {
+  std::array<double, 24> factors;
+  factors.fill(1);
+  factors[8] = 0.25;
+  return factors;
+}
+
+TEST(AttributeValues, TrafficChangesSpeedAsTheClockAdvances) {
+  const TestNetwork town = Streets("A---B").Minutes("AB", 10).Traffic("AB", RushHourAtEight()).Build();
+  const int32_t id = town.AttributeId(L"TravelTime");
+  const auto minutes = [&](When when, std::string_view edge = "AB") { return town->values().Value(town.EdgeOf(edge), id, when); };
+  EXPECT_EQ(minutes({}), 10);
+  EXPECT_NEAR(minutes({Monday(8, 5)}), 40, 1e-6);
+  EXPECT_NEAR(minutes({Monday(7, 54)}), 6 + 16, 1e-6);
+  EXPECT_NEAR(minutes({Monday(8, 16), TimeDirection::kBackward}), 22, 1e-6);
+  EXPECT_EQ(minutes({Monday(8, 5)}, "BA"), 10);
+  EXPECT_NEAR(minutes({Monday(8, 5) - 1}), 10, 1e-6) << "on Sunday";
+  EXPECT_NEAR(minutes({Monday(0, -5) - 1}), 10, 1e-6) << "over the end of the week";
+  EXPECT_TRUE(town->values().DependsOnTime(id, ElementType::kEdge));
+  EXPECT_FALSE(town->values().DependsOnTime(id, ElementType::kTurn));
+  EXPECT_FALSE(town->values().DependsOnTime(town.AttributeId(L"Minutes"), ElementType::kEdge));
+}
+
+TEST(AttributeValues, LeavingLaterNeverMeansArrivingEarlierEvenWhenScaled) {
+  const TestNetwork town = Streets("A---B").Minutes("AB", 10).Traffic("AB", RushHourAtEight()).Adapt([](NetworkSchema& schema, Workspace&) {
+    schema.attributes.push_back({.name = L"Slow", .units = Units::kMinutes,
+        .evaluators = {{.source = L"Streets", .evaluator = FunctionEvaluator{L"TravelTime", FunctionOperator::kMultiply, L"", 3}}}});
+  }).Build();
+  const int32_t slow = town.AttributeId(L"Slow");
+  EXPECT_EQ(town->values().Value(town.EdgeOf("AB"), slow, 0, 0.5), 15);
+  EXPECT_TRUE(town->values().DependsOnTime(slow, ElementType::kEdge));
+  double last_arrival = 0;
+  for (double minute = 0; minute < 150; minute += 0.7) {
+    const double cost = town->values().Value(town.EdgeOf("AB"), slow, {Monday(7, minute)});
+    EXPECT_GT(minute + cost, std::exchange(last_arrival, minute + cost));
+    EXPECT_NEAR(town->values().Value(town.EdgeOf("AB"), slow, {Monday(7, minute + cost), TimeDirection::kBackward}), cost, 1e-5);
+  }
+}
+
+TEST(AttributeValues, TurnDelaysGoByAngleHierarchyAndJunction) {
+  const TestNetwork town = Streets(R"(
+          N
+          |
+      W---C---E---F
+          |
+          S)").Hierarchy("WCEF", 1).Adapt([](NetworkSchema& schema, Workspace&) {
+    const TurnDelayEvaluator delays{.rules = {{.turn = TurnCategory::kLeft, .from_level = 3, .to_level = 1, .seconds = 30},
+                                              {.turn = TurnCategory::kLeft, .seconds = 12},
+                                              {.turn = TurnCategory::kReverse, .seconds = 60},
+                                              {.turn = TurnCategory::kStraight, .at_intersection = true, .seconds = 6}}};
+    schema.attributes[0].evaluators.push_back({.default_for = ElementType::kTurn, .evaluator = delays});
+  }).Build();
+  const auto minutes = [&](std::string_view path) {
+    return town->values().Value(Turn(town->graph(), town.EdgeOf(path.substr(0, 2)), town.EdgeOf(path.substr(1))), 1);
+  };
+  const std::pair<const char*, double> cases[] = {{"SCW", 0.5}, {"WCN", 0.2}, {"WCS", 0}, {"WCW", 1}, {"WCE", 0.1}, {"CEF", 0}};
+  for (const auto& [path, expected] : cases) EXPECT_DOUBLE_EQ(minutes(path), expected) << path;
+
+  Adjacencies ways;
+  town->CreateForwardStar()->QueryAdjacencies(town.JunctionOf('F'), town.EdgeOf("EF"), {}, ways);
+  EXPECT_EQ(ways[0].turn.Id(), kImplicitTurnId);
+  EXPECT_TRUE(town->HasTurns());
+  EXPECT_FALSE(town->values().IsConstant(1, ElementType::kTurn, 0));
+}
+
+TEST(AttributeValues, ConstantsAreKnownByElementKind) {
+  const TestNetwork town = Streets("A---B-->C").BanTurn("ABC").Build();
+  const AttributeValues& values = town->values();
+  const int32_t oneway = town.AttributeId(L"Oneway"), banned = town.AttributeId(L"TurnRestriction");
+  EXPECT_TRUE(values.IsConstant(oneway, ElementType::kJunction, 0) && values.IsConstant(oneway, ElementType::kTurn, 0));
+  EXPECT_FALSE(values.IsConstant(oneway, ElementType::kEdge, 0));
+  EXPECT_FALSE(values.IsConstant(banned, ElementType::kTurn, 0) || values.IsConstant(banned, ElementType::kTurn, 1));
+  EXPECT_TRUE(values.IsConstantOnImplicitTurns(banned, 0));
+  EXPECT_FALSE(values.IsConstant(town.AttributeId(L"Height"), ElementType::kEdge, 0));
+  EXPECT_EQ(values.TimeZoneOf(town.JunctionOf('A')), 0);
+}
+
+TEST(AttributeValues, JunctionsTakeTheTimeZoneOfTheirEdges) {
+  const TestNetwork town = Streets("A---B").TimeZone(L"America/New_York").Build();
+  const int32_t zone = town->values().TimeZoneOf(town.JunctionOf('B'));
+  EXPECT_EQ(zone, 1);
+  EXPECT_NEAR(town->values().UtcToLocal(zone, Monday(13)), Monday(8), 1e-8);
+  EXPECT_NEAR(town->values().LocalToUtc(zone, Monday(8) + 182), Monday(12) + 182, 1e-8);
+}
+
+}  // namespace
+}  // namespace kovu::test

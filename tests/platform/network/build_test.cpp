@@ -1,0 +1,245 @@
+#include <gmock/gmock.h>
+
+#include "platform/framework/track_cancel.h"
+#include "platform/store/catalog.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/streets/streets.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::HasSubstr;
+
+/// Lines and points written by their coordinates, for what a drawing cannot show.
+class Survey {
+ public:
+  explicit Survey(Ref<SpatialReference> reference = SpatialReference::FromCode(32632))
+      : workspace_(CreateMemoryWorkspace()), dataset_(workspace_->CreateFeatureDataset(L"main", reference)) {}
+
+  Survey& Line(std::wstring_view table, std::initializer_list<Vertex> path, Variant from = {}, Variant to = {}) {
+    TableOf(table, GeometryType::kPolyline)->Insert({{L"Shape", MakePolyline(path)}, {L"F", from}, {L"T", to}});
+    return *this;
+  }
+
+  Survey& Point(std::wstring_view table, Vertex point) {
+    TableOf(table, GeometryType::kPoint)->Insert({{L"Shape", MakePoint(point)}});
+    return *this;
+  }
+
+  Ref<NetworkDataset> Build(const std::string& elevation, const std::string& sources, const std::string& attributes = "") {
+    const Ref<NetworkDataset> network = CreateNetworkDatasetFromTemplate(
+        *dataset_, "<NetworkDataset name='N' elevation='" + elevation + "'><Sources>" + sources + "</Sources><Attributes>" +
+                       attributes + "</Attributes></NetworkDataset>");
+    network->Build();
+    return network;
+  }
+
+ private:
+  Ref<Table> TableOf(std::wstring_view name, GeometryType type) {
+    if (const Ref<Table> table = workspace_->FindTable(name)) return table;
+    return dataset_->CreateTable({std::wstring(name), {MakeShapeField({.type = type, .has_z = true}), {L"F"}, {L"T"}}});
+  }
+
+  Ref<Workspace> workspace_;
+  Ref<FeatureDataset> dataset_;
+};
+
+/// Junctions and edges.
+std::pair<int, int> SizeOf(const NetworkDataset* network) {
+  return {network->ElementCount(ElementType::kJunction), network->ElementCount(ElementType::kEdge)};
+}
+
+TEST(Build, EndsConnectWithinTheToleranceAtEqualElevation) {
+  const auto junctions = [](double gap, Variant left, Variant right) {
+    return SizeOf(Survey().Line(L"S", {{0, 0}, {9.9996, 0}}, {}, left).Line(L"S", {{9.9996 + gap, 0}, {20, 0}}, right)
+                      .Build("fields", "<EdgeSource name='S' fromElevation='F' toElevation='T'/>")).first;
+  };
+  EXPECT_EQ(junctions(0.0009, 1, 1), 3);
+  EXPECT_EQ(junctions(0.0011, 1, 1), 4);
+  EXPECT_EQ(junctions(0, 0, 1), 4) << "an overpass";
+  EXPECT_EQ(junctions(0, {}, {}), 3);
+  EXPECT_EQ(junctions(0, {}, 0), 4);
+}
+
+TEST(Build, HeightsSeparateLinesAndALiftJoinsThem) {
+  const auto network = Survey().Line(L"S", {{0, 0, 0}, {10, 0, 0}}).Line(L"S", {{10, 0, 4}, {20, 0, 4}}).Line(L"S", {{10, 0, 0}, {10, 0, 4}})
+                           .Build("z", "<EdgeSource name='S'/>", "<Cost name='Feet' units='Feet'><Field source='S'>!Shape!</Field></Cost>");
+  EXPECT_EQ(SizeOf(network), std::pair(4, 3));
+  EXPECT_EQ(network->EdgeById(3).ToJunction(), network->EdgeById(2).FromJunction());
+  EXPECT_EQ(network->EdgeById(3).ToJunction().Z(), 4);
+  EXPECT_NEAR(network->values().Value(network->EdgeById(3), 1), 4 / 0.3048, 1e-4);
+}
+
+TEST(Build, PoliciesDecideWhetherALineIsMetInItsInterior) {
+  const auto size = [](const std::string& sources) {
+    return SizeOf(Survey().Line(L"S", {{0, 0}, {10, 0}, {10, 0}, {20, 0}, {30, 0}}).Line(L"S", {{10, 0}, {10, 10}}).Point(L"P", {10, 0}).Build("none", sources));
+  };
+  EXPECT_EQ(size("<EdgeSource name='S'/>"), std::pair(4, 2));
+  EXPECT_EQ(size("<EdgeSource name='S' connectivity='anyVertex'/>"), std::pair(4, 3));
+  EXPECT_EQ(size("<EdgeSource name='S'/><JunctionSource name='P'/>"), std::pair(4, 2));
+  EXPECT_EQ(size("<EdgeSource name='S'/><JunctionSource name='P' connectivity='override'/>"), std::pair(4, 3));
+}
+
+TEST(Build, GroupsConnectOnlyThroughAJunctionFeatureOfBoth) {
+  const auto network = Survey().Line(L"Roads", {{0, 0}, {10, 0}}).Line(L"Rails", {{0, 0}, {5, 5}, {10, 0}}).Point(L"Stations", {10, 0}).Point(L"Stations", {10, 0})
+      .Build("none", "<EdgeSource name='Roads'/><EdgeSource name='Rails' group='2'/><JunctionSource name='Stations' groups='1 2'/>");
+  const Edge road = network->EdgeAt(1, 1, 0), rail = network->EdgeAt(2, 1, 0);
+  EXPECT_NE(road.FromJunction(), rail.FromJunction());
+  EXPECT_EQ(road.ToJunction(), rail.ToJunction());
+  EXPECT_EQ(road.ToJunction(), network->JunctionOfFeature(3, 1));
+  EXPECT_EQ(BuildErrors(*network), "SourceName: Stations, ObjectID: 2, Another junction feature lies at the same place.\n");
+}
+
+TEST(Build, AFeatureMetInItsInteriorBecomesEdgesThatShareItsCost) {
+  const TestNetwork town = Streets(R"(
+          G
+          |
+      A---+---B---C
+          |   |
+          H   D)").Join("ABC").Minutes("ABC", 6).Build();
+  EXPECT_EQ(SizeOf(town.network()), std::pair(6, 4));
+  const Edge cb = town.EdgeOf("CB");
+  EXPECT_EQ(cb.Direction(), EdgeDirection::kAgainst);
+  EXPECT_EQ(cb.FromPosition(), 1);
+  EXPECT_DOUBLE_EQ(cb.ToPosition(), 2.0 / 3);
+  EXPECT_DOUBLE_EQ(town->values().Value(cb, town.AttributeId(L"Minutes")), 2);
+  EXPECT_EQ(town->values().Value(cb, town.AttributeId(L"MaxHeight"), 0, 0.5), 99);
+  EXPECT_THAT(town->EdgesOfFeature(1, cb.ObjectId()), testing::ElementsAre(town.EdgeOf("AB"), cb.Opposite()));
+
+  const Junction b = town.JunctionOf('B');
+  EXPECT_EQ(b.EdgeCount(), 3);
+  const Ref<Geometry> point = town->SourceTable(b.SourceId())->GetRow(b.ObjectId())->Shape();
+  EXPECT_EQ(town.LettersOn(*point), "B");
+  EXPECT_EQ(town->JunctionOfFeature(b.SourceId(), b.ObjectId()), b);
+}
+
+TEST(Build, ALoopIsOneEdgeWithTwoHeadings) {
+  const TestNetwork town = Streets(R"(
+      A---B   C
+
+              D)").Add("BCDB").Build();
+  const Edge loop = town.EdgeOf("BB");
+  EXPECT_EQ(SizeOf(town.network()), std::pair(2, 2));
+  EXPECT_EQ(loop.FromJunction(), loop.ToJunction());
+  EXPECT_EQ(loop.ToJunction().EdgeCount(), 3);
+  EXPECT_EQ(loop.StartAzimuth(), 90);
+  EXPECT_EQ(loop.EndAzimuth(), 315);
+  EXPECT_EQ(loop.Opposite().EndAzimuth(), 270);
+}
+
+TEST(Build, GeographicLinesHaveTrueLengthsAndHeadings) {
+  const auto network = Survey(SpatialReference::Wgs84()).Line(L"S", {{0, 0}, {1, 0}}).Line(L"S", {{0, 60}, {0.002, 60.001}})
+      .Build("none", "<EdgeSource name='S'/>", "<Cost name='Km' units='Kilometers'><Field source='S'>!Shape!</Field></Cost>");
+  EXPECT_NEAR(network->values().Value(network->EdgeById(1), 1), 111.3195, 1e-4);
+  EXPECT_NEAR(network->EdgeById(2).StartAzimuth(), 45, 0.2);
+}
+
+TEST(Build, BadFeaturesAreListedAndSkippedOrClosed) {
+  const auto network = Survey().Line(L"S", {{0, 0}, {0, 0}}, 1).Line(L"S", {}, 1).Line(L"S", {{0, 0}, {1, 0}}, 0).Line(L"S", {{1, 0}, {2, 0}}, 4)
+      .Build("none", "<EdgeSource name='S'/>",
+             "<Cost name='C'><Field source='S'>2 / !F!</Field></Cost><Descriptor name='D'><Field source='S'>!T!</Field></Descriptor>");
+  EXPECT_EQ(BuildErrors(*network),
+            "SourceName: S, ObjectID: 1, The geometry has zero length.\n"
+            "SourceName: S, ObjectID: 2, The geometry is empty.\n"
+            "SourceName: S, ObjectID: 3, The attribute \"C\" cannot be evaluated. Division by zero.\n");
+  const AttributeValues& values = network->values();
+  EXPECT_FALSE(network->EdgeAt(1, 1, 0.5));
+  EXPECT_EQ(values.Value(network->EdgeAt(1, 3, 0.5), 1, 0.2, 0.2), kNotTraversable);
+  EXPECT_EQ(values.Value(network->EdgeAt(1, 4, 0.5), 1), 0.5);
+  EXPECT_TRUE(values.ToVariant(2, values.Value(network->EdgeById(1), 2)).IsNull());
+}
+
+constexpr std::string_view kLadder = R"(
+    A---B---C---D
+        |   |   |
+    E---F---G---H)";
+
+TEST(Build, AThreeEdgeTurnMarksItsEdgesInItsOwnDirection) {
+  const TestNetwork town = Streets(kLadder).BanTurn("ABFE").BanTurn("EFBA").Build();
+  EXPECT_EQ(BuildErrors(*town.network()), "");
+  const Turn turn = town->TurnById(1);
+  ASSERT_EQ(turn.EdgeCount(), 3);
+  EXPECT_EQ(turn.EdgeAt(1), town.EdgeOf("BF"));
+  EXPECT_EQ(turn.LastEdge(), town.EdgeOf("FE"));
+  EXPECT_EQ(town->TurnOfFeature(turn.SourceId(), 2).FirstEdge(), town.EdgeOf("EF"));
+  EXPECT_EQ(town.EdgeOf("AB").Participation(), TurnParticipation::kExterior);
+  EXPECT_EQ(town.EdgeOf("BF").Participation(), TurnParticipation::kInterior);
+  EXPECT_EQ(town.EdgeOf("BC").Participation(), TurnParticipation::kNone);
+}
+
+TEST(Build, TurnsThatASearchCouldNotFollowGoToTheErrorFile) {
+  const auto errors = [](const Streets& streets) { return BuildErrors(*streets.Build().network()); };
+  const auto edited = [&](const wchar_t* field, Variant value) {
+    return errors(Streets(kLadder).BanTurn("ABF").Adapt([&](NetworkSchema&, Workspace& tables) {
+      const Ref<Row> row = tables.OpenTable(L"Turns")->GetRow(1);
+      row->Set(field, value);
+      row->Store();
+    }));
+  };
+  EXPECT_THAT(edited(L"Edge1End", L"N"), HasSubstr("Edge 2 of the turn does not connect"));
+  EXPECT_THAT(edited(L"Edge2FID", 999), HasSubstr("Edge 2 of the turn is not in the network"));
+  EXPECT_THAT(edited(L"Edge2FCID", {}), HasSubstr("2 to 50 edges"));
+  EXPECT_THAT(errors(Streets(kLadder).BanTurn("ABF").BanTurn("ABF")), HasSubstr("ObjectID: 2, Another turn follows"));
+  EXPECT_EQ(errors(Streets(kLadder).BanTurn("ABFE").BanTurn("CBF")),
+            "SourceName: Turns, ObjectID: 1, One of the turn's interior edges is the first or last edge of a turn.\n");
+  EXPECT_THAT(errors(Streets(kLadder).BanTurn("ABCGH").BanTurn("ABFGH")), HasSubstr("cannot be told from another path"));
+}
+
+TEST(Build, StateFollowsBuildsAndEdits) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  const Ref<NetworkDataset> earlier = OpenNetworkDataset(town->CatalogPath());
+  EXPECT_EQ(town->State(), NetworkState::kBuilt);
+  town->SourceTable(1)->GetRow(2)->Delete();
+  EXPECT_EQ(town->State(), NetworkState::kStale);
+
+  town->Build();
+  EXPECT_EQ(town->State(), NetworkState::kBuilt);
+  EXPECT_NE(town->BuildHash(), earlier->BuildHash());
+  EXPECT_EQ(SizeOf(town.network()), std::pair(2, 1));
+  EXPECT_EQ(SizeOf(earlier), std::pair(3, 2)) << "a reader keeps the build that it opened";
+  EXPECT_TRUE(earlier->Refresh());
+  EXPECT_EQ(SizeOf(earlier), std::pair(2, 1));
+
+  NetworkSchema schema = town->schema();
+  schema.travel_modes.pop_back();
+  town->UpdateSchema(schema);
+  EXPECT_EQ(town->State(), NetworkState::kBuilt);
+  schema.attributes.push_back({.name = L"Fare"});
+  town->UpdateSchema(schema);
+  EXPECT_EQ(town->State(), NetworkState::kEmpty);
+  EXPECT_FAILS(kNetworkNotBuilt, town->CreateForwardStar());
+
+  town->Delete();
+  EXPECT_FALSE(town.workspace()->Contains(L"Streets_ND") || town.workspace()->Contains(L"Streets_ND_Junctions"));
+}
+
+class CancelAfter final : public TrackCancel {
+ public:
+  explicit CancelAfter(int polls) : polls_(polls) {}
+  bool Continue() override { return polls_-- > 0; }
+
+ private:
+  int polls_;
+};
+
+TEST(Build, ACancelledOrUndoneBuildLeavesTheEarlierNetwork) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  town->SourceTable(1)->GetRow(2)->Delete();
+  const auto expect_earlier = [&] {
+    const Ref<NetworkDataset> network = OpenNetworkDataset(town->CatalogPath());
+    EXPECT_EQ(SizeOf(network), std::pair(3, 2));
+    EXPECT_EQ(network->SourceTable(2)->RowCount(), 3);
+  };
+  for (const int polls : {0, 1}) {
+    EXPECT_FAILS(E_ABORT, town->Build(Make<CancelAfter>(polls)));
+    expect_earlier();
+  }
+  {
+    const EditScope undone(town.workspace());
+    town->Build();
+  }
+  expect_earlier();
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,65 @@
+#include <gmock/gmock.h>
+
+#include "platform/framework/files.h"
+#include "platform/network/graph_format.h"
+#include "platform/store/catalog.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/test_network.h"
+
+namespace kovu::test {
+namespace {
+
+TestNetwork SmallNetwork(Ref<Workspace> workspace = nullptr) {
+  std::mt19937 random(1);
+  return TestNetwork(RandomStreetMap(random, {.columns = 3, .rows = 3, .traffic = true}), workspace);
+}
+
+TEST(GraphFile, EveryChangedByteAndEveryCutIsNoticed) {
+  std::vector<std::byte> bytes = EncodeGraph(SmallNetwork()->graph());
+  ASSERT_NO_THROW(DecodeGraph(bytes));
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    ASSERT_THROW(DecodeGraph(std::span(bytes).first(i)), HrException) << i;
+    bytes[i] ^= std::byte{1} << i % 8;
+    ASSERT_THROW(DecodeGraph(bytes), HrException) << i;
+    bytes[i] ^= std::byte{1} << i % 8;
+  }
+}
+
+TEST(GraphFile, AnIndexOutOfRangeIsNoticedDespiteAGoodChecksum) {
+  const TestNetwork town = SmallNetwork();
+  using G = GraphArrays;
+  for (const auto member : {&G::first_arc, &G::junctions_by_feature, &G::head, &G::opposite, &G::arc_edge, &G::along_arc,
+                            &G::first_turn_arc, &G::turn_arcs, &G::arc_traffic, &G::day_profiles}) {
+    GraphArrays arrays = town->graph();
+    std::vector<uint32_t> changed((arrays.*member).begin(), (arrays.*member).end());
+    changed.at(1) = 1000;
+    arrays.*member = changed;
+    EXPECT_FAILS(kGraphFileDamaged, DecodeGraph(EncodeGraph(arrays)));
+  }
+}
+
+TEST(GraphFile, ADamagedFileSaysToRebuildAndRebuildingMendsIt) {
+  const TemporaryFolder folder;
+  const std::filesystem::path database = folder.path() / "town.lms";
+  const std::wstring path = SmallNetwork(CreateWorkspace(PathText(database)))->CatalogPath();
+  const auto graph_files = [&] {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(database)) {
+      if (entry.path().extension() == ".graph") files.push_back(entry.path());
+    }
+    return files;
+  };
+  for (const int size : {1000, 0, -1}) {
+    ASSERT_EQ(graph_files().size(), 1u);
+    size < 0 ? void(std::filesystem::remove(graph_files()[0])) : std::filesystem::resize_file(graph_files()[0], size);
+    const Ref<NetworkDataset> network = OpenNetworkDataset(path);
+    EXPECT_EQ(network->Describe()->travel_modes.size(), 3u) << "the description needs no graph";
+    EXPECT_THAT(OutcomeOf([&] { network->CreateForwardStar(); }).description, testing::HasSubstr("Rebuild the network dataset."));
+    network->Build();
+    EXPECT_GT(network->ElementCount(ElementType::kEdge), 0);
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -15,7 +15,8 @@ constexpr size_t kOrigins = 10;
 int SearchFromEachOrigin(NetworkDataset& network) {
   const std::vector<test::RealPlace> places = test::RealStreets::LocatePlaces(network);
   std::vector<test::StarPlace> goals;
-  for (const test::RealPlace& place : places) goals.push_back({{}, network.EdgeAt(1, place.street_oid, place.position), place.position});
+  for (const test::RealPlace& place : places)
+    goals.push_back({{}, network.EdgeAt(1, place.street_oid, place.position), place.position});
   const TravelModeSettings& mode = network.schema().travel_modes.front();
   const Ref<ForwardStar> star = network.CreateForwardStar();
   for (const std::wstring& name : mode.restrictions) star->AddRestriction(network.schema().Attribute(name).id);
@@ -39,7 +40,8 @@ int SearchFromEachOrigin(NetworkDataset& network) {
 int Run() {
   const std::filesystem::path database = NewYorkCopy("network");
   std::wstring path;
-  const double build = Seconds([&] { path = test::RealStreets::CreateNetwork(database, NewYorkTemplate())->CatalogPath(); });
+  const double build =
+      Seconds([&] { path = test::RealStreets::CreateNetwork(database, NewYorkTemplate())->CatalogPath(); });
   Report("memory to build New York", PeakMegabytes(), "MB", 1024);
   ReportSweeps("build New York", build, 300);
 

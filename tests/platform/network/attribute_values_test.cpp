@@ -18,7 +18,9 @@ std::array<double, 24> RushHourAtEight() {
 TEST(AttributeValues, TrafficChangesSpeedAsTheClockAdvances) {
   const TestNetwork town = Streets("A---B").Minutes("AB", 10).Traffic("AB", RushHourAtEight()).Build();
   const int32_t id = town.AttributeId(L"TravelTime");
-  const auto minutes = [&](When when, std::string_view edge = "AB") { return town->values().Value(town.EdgeOf(edge), id, when); };
+  const auto minutes = [&](When when, std::string_view edge = "AB") {
+    return town->values().Value(town.EdgeOf(edge), id, when);
+  };
   EXPECT_EQ(minutes({}), 10);
   EXPECT_NEAR(minutes({Monday(8, 5)}), 40, 1e-6);
   EXPECT_NEAR(minutes({Monday(7, 54)}), 6 + 16, 1e-6);
@@ -32,10 +34,18 @@ TEST(AttributeValues, TrafficChangesSpeedAsTheClockAdvances) {
 }
 
 TEST(AttributeValues, LeavingLaterNeverMeansArrivingEarlierEvenWhenScaled) {
-  const TestNetwork town = Streets("A---B").Minutes("AB", 10).Traffic("AB", RushHourAtEight()).Adapt([](NetworkSchema& schema, Workspace&) {
-    schema.attributes.push_back({.name = L"Slow", .units = Units::kMinutes,
-        .evaluators = {{.source = L"Streets", .evaluator = FunctionEvaluator{L"TravelTime", FunctionOperator::kMultiply, L"", 3}}}});
-  }).Build();
+  const TestNetwork town =
+      Streets("A---B")
+          .Minutes("AB", 10)
+          .Traffic("AB", RushHourAtEight())
+          .Adapt([](NetworkSchema& schema, Workspace&) {
+            schema.attributes.push_back(
+                {.name = L"Slow",
+                 .units = Units::kMinutes,
+                 .evaluators = {{.source = L"Streets",
+                                 .evaluator = FunctionEvaluator{L"TravelTime", FunctionOperator::kMultiply, L"", 3}}}});
+          })
+          .Build();
   const int32_t slow = town.AttributeId(L"Slow");
   EXPECT_EQ(town->values().Value(town.EdgeOf("AB"), slow, 0, 0.5), 15);
   EXPECT_TRUE(town->values().DependsOnTime(slow, ElementType::kEdge));
@@ -43,27 +53,34 @@ TEST(AttributeValues, LeavingLaterNeverMeansArrivingEarlierEvenWhenScaled) {
   for (double minute = 0; minute < 150; minute += 0.7) {
     const double cost = town->values().Value(town.EdgeOf("AB"), slow, {Monday(7, minute)});
     EXPECT_GT(minute + cost, std::exchange(last_arrival, minute + cost));
-    EXPECT_NEAR(town->values().Value(town.EdgeOf("AB"), slow, {Monday(7, minute + cost), TimeDirection::kBackward}), cost, 1e-5);
+    EXPECT_NEAR(town->values().Value(town.EdgeOf("AB"), slow, {Monday(7, minute + cost), TimeDirection::kBackward}),
+                cost, 1e-5);
   }
 }
 
 TEST(AttributeValues, TurnDelaysGoByAngleHierarchyAndJunction) {
-  const TestNetwork town = Streets(R"(
+  const TestNetwork town =
+      Streets(R"(
           N
           |
       W---C---E---F
           |
-          S)").Hierarchy("WCEF", 1).Adapt([](NetworkSchema& schema, Workspace&) {
-    const TurnDelayEvaluator delays{.rules = {{.turn = TurnCategory::kLeft, .from_level = 3, .to_level = 1, .seconds = 30},
-                                              {.turn = TurnCategory::kLeft, .seconds = 12},
-                                              {.turn = TurnCategory::kReverse, .seconds = 60},
-                                              {.turn = TurnCategory::kStraight, .at_intersection = true, .seconds = 6}}};
-    schema.attributes[0].evaluators.push_back({.default_for = ElementType::kTurn, .evaluator = delays});
-  }).Build();
+          S)")
+          .Hierarchy("WCEF", 1)
+          .Adapt([](NetworkSchema& schema, Workspace&) {
+            const TurnDelayEvaluator delays{
+                .rules = {{.turn = TurnCategory::kLeft, .from_level = 3, .to_level = 1, .seconds = 30},
+                          {.turn = TurnCategory::kLeft, .seconds = 12},
+                          {.turn = TurnCategory::kReverse, .seconds = 60},
+                          {.turn = TurnCategory::kStraight, .at_intersection = true, .seconds = 6}}};
+            schema.attributes[0].evaluators.push_back({.default_for = ElementType::kTurn, .evaluator = delays});
+          })
+          .Build();
   const auto minutes = [&](std::string_view path) {
     return town->values().Value(Turn(town->graph(), town.EdgeOf(path.substr(0, 2)), town.EdgeOf(path.substr(1))), 1);
   };
-  const std::pair<const char*, double> cases[] = {{"SCW", 0.5}, {"WCN", 0.2}, {"WCS", 0}, {"WCW", 1}, {"WCE", 0.1}, {"CEF", 0}};
+  const std::pair<const char*, double> cases[] = {{"SCW", 0.5}, {"WCN", 0.2}, {"WCS", 0},
+                                                  {"WCW", 1},   {"WCE", 0.1}, {"CEF", 0}};
   for (const auto& [path, expected] : cases) EXPECT_DOUBLE_EQ(minutes(path), expected) << path;
 
   Adjacencies ways;

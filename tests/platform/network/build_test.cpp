@@ -26,10 +26,11 @@ class Survey {
     return *this;
   }
 
-  Ref<NetworkDataset> Build(const std::string& elevation, const std::string& sources, const std::string& attributes = "") {
+  Ref<NetworkDataset> Build(const std::string& elevation, const std::string& sources,
+                            const std::string& attributes = "") {
     const Ref<NetworkDataset> network = CreateNetworkDatasetFromTemplate(
-        *dataset_, "<NetworkDataset name='N' elevation='" + elevation + "'><Sources>" + sources + "</Sources><Attributes>" +
-                       attributes + "</Attributes></NetworkDataset>");
+        *dataset_, "<NetworkDataset name='N' elevation='" + elevation + "'><Sources>" + sources +
+                       "</Sources><Attributes>" + attributes + "</Attributes></NetworkDataset>");
     network->Build();
     return network;
   }
@@ -51,8 +52,11 @@ std::pair<int, int> SizeOf(const NetworkDataset* network) {
 
 TEST(Build, EndsConnectWithinTheToleranceAtEqualElevation) {
   const auto junctions = [](double gap, Variant left, Variant right) {
-    return SizeOf(Survey().Line(L"S", {{0, 0}, {9.9996, 0}}, {}, left).Line(L"S", {{9.9996 + gap, 0}, {20, 0}}, right)
-                      .Build("fields", "<EdgeSource name='S' fromElevation='F' toElevation='T'/>")).first;
+    return SizeOf(Survey()
+                      .Line(L"S", {{0, 0}, {9.9996, 0}}, {}, left)
+                      .Line(L"S", {{9.9996 + gap, 0}, {20, 0}}, right)
+                      .Build("fields", "<EdgeSource name='S' fromElevation='F' toElevation='T'/>"))
+        .first;
   };
   EXPECT_EQ(junctions(0.0009, 1, 1), 3);
   EXPECT_EQ(junctions(0.0011, 1, 1), 4);
@@ -62,8 +66,12 @@ TEST(Build, EndsConnectWithinTheToleranceAtEqualElevation) {
 }
 
 TEST(Build, HeightsSeparateLinesAndALiftJoinsThem) {
-  const auto network = Survey().Line(L"S", {{0, 0, 0}, {10, 0, 0}}).Line(L"S", {{10, 0, 4}, {20, 0, 4}}).Line(L"S", {{10, 0, 0}, {10, 0, 4}})
-                           .Build("z", "<EdgeSource name='S'/>", "<Cost name='Feet' units='Feet'><Field source='S'>!Shape!</Field></Cost>");
+  const auto network = Survey()
+                           .Line(L"S", {{0, 0, 0}, {10, 0, 0}})
+                           .Line(L"S", {{10, 0, 4}, {20, 0, 4}})
+                           .Line(L"S", {{10, 0, 0}, {10, 0, 4}})
+                           .Build("z", "<EdgeSource name='S'/>",
+                                  "<Cost name='Feet' units='Feet'><Field source='S'>!Shape!</Field></Cost>");
   EXPECT_EQ(SizeOf(network), std::pair(4, 3));
   EXPECT_EQ(network->EdgeById(3).ToJunction(), network->EdgeById(2).FromJunction());
   EXPECT_EQ(network->EdgeById(3).ToJunction().Z(), 4);
@@ -72,7 +80,11 @@ TEST(Build, HeightsSeparateLinesAndALiftJoinsThem) {
 
 TEST(Build, PoliciesDecideWhetherALineIsMetInItsInterior) {
   const auto size = [](const std::string& sources) {
-    return SizeOf(Survey().Line(L"S", {{0, 0}, {10, 0}, {10, 0}, {20, 0}, {30, 0}}).Line(L"S", {{10, 0}, {10, 10}}).Point(L"P", {10, 0}).Build("none", sources));
+    return SizeOf(Survey()
+                      .Line(L"S", {{0, 0}, {10, 0}, {10, 0}, {20, 0}, {30, 0}})
+                      .Line(L"S", {{10, 0}, {10, 10}})
+                      .Point(L"P", {10, 0})
+                      .Build("none", sources));
   };
   EXPECT_EQ(size("<EdgeSource name='S'/>"), std::pair(4, 2));
   EXPECT_EQ(size("<EdgeSource name='S' connectivity='anyVertex'/>"), std::pair(4, 3));
@@ -81,13 +93,20 @@ TEST(Build, PoliciesDecideWhetherALineIsMetInItsInterior) {
 }
 
 TEST(Build, GroupsConnectOnlyThroughAJunctionFeatureOfBoth) {
-  const auto network = Survey().Line(L"Roads", {{0, 0}, {10, 0}}).Line(L"Rails", {{0, 0}, {5, 5}, {10, 0}}).Point(L"Stations", {10, 0}).Point(L"Stations", {10, 0})
-      .Build("none", "<EdgeSource name='Roads'/><EdgeSource name='Rails' group='2'/><JunctionSource name='Stations' groups='1 2'/>");
+  const auto network = Survey()
+                           .Line(L"Roads", {{0, 0}, {10, 0}})
+                           .Line(L"Rails", {{0, 0}, {5, 5}, {10, 0}})
+                           .Point(L"Stations", {10, 0})
+                           .Point(L"Stations", {10, 0})
+                           .Build("none",
+                                  "<EdgeSource name='Roads'/><EdgeSource name='Rails' group='2'/><JunctionSource "
+                                  "name='Stations' groups='1 2'/>");
   const Edge road = network->EdgeAt(1, 1, 0), rail = network->EdgeAt(2, 1, 0);
   EXPECT_NE(road.FromJunction(), rail.FromJunction());
   EXPECT_EQ(road.ToJunction(), rail.ToJunction());
   EXPECT_EQ(road.ToJunction(), network->JunctionOfFeature(3, 1));
-  EXPECT_EQ(BuildErrors(*network), "SourceName: Stations, ObjectID: 2, Another junction feature lies at the same place.\n");
+  EXPECT_EQ(BuildErrors(*network),
+            "SourceName: Stations, ObjectID: 2, Another junction feature lies at the same place.\n");
 }
 
 TEST(Build, AFeatureMetInItsInteriorBecomesEdgesThatShareItsCost) {
@@ -96,7 +115,10 @@ TEST(Build, AFeatureMetInItsInteriorBecomesEdgesThatShareItsCost) {
           |
       A---+---B---C
           |   |
-          H   D)").Join("ABC").Minutes("ABC", 6).Build();
+          H   D)")
+                               .Join("ABC")
+                               .Minutes("ABC", 6)
+                               .Build();
   EXPECT_EQ(SizeOf(town.network()), std::pair(6, 4));
   const Edge cb = town.EdgeOf("CB");
   EXPECT_EQ(cb.Direction(), EdgeDirection::kAgainst);
@@ -117,7 +139,9 @@ TEST(Build, ALoopIsOneEdgeWithTwoHeadings) {
   const TestNetwork town = Streets(R"(
       A---B   C
 
-              D)").Add("BCDB").Build();
+              D)")
+                               .Add("BCDB")
+                               .Build();
   const Edge loop = town.EdgeOf("BB");
   EXPECT_EQ(SizeOf(town.network()), std::pair(2, 2));
   EXPECT_EQ(loop.FromJunction(), loop.ToJunction());
@@ -128,16 +152,24 @@ TEST(Build, ALoopIsOneEdgeWithTwoHeadings) {
 }
 
 TEST(Build, GeographicLinesHaveTrueLengthsAndHeadings) {
-  const auto network = Survey(SpatialReference::Wgs84()).Line(L"S", {{0, 0}, {1, 0}}).Line(L"S", {{0, 60}, {0.002, 60.001}})
-      .Build("none", "<EdgeSource name='S'/>", "<Cost name='Km' units='Kilometers'><Field source='S'>!Shape!</Field></Cost>");
+  const auto network = Survey(SpatialReference::Wgs84())
+                           .Line(L"S", {{0, 0}, {1, 0}})
+                           .Line(L"S", {{0, 60}, {0.002, 60.001}})
+                           .Build("none", "<EdgeSource name='S'/>",
+                                  "<Cost name='Km' units='Kilometers'><Field source='S'>!Shape!</Field></Cost>");
   EXPECT_NEAR(network->values().Value(network->EdgeById(1), 1), 111.3195, 1e-4);
   EXPECT_NEAR(network->EdgeById(2).StartAzimuth(), 45, 0.2);
 }
 
 TEST(Build, BadFeaturesAreListedAndSkippedOrClosed) {
-  const auto network = Survey().Line(L"S", {{0, 0}, {0, 0}}, 1).Line(L"S", {}, 1).Line(L"S", {{0, 0}, {1, 0}}, 0).Line(L"S", {{1, 0}, {2, 0}}, 4)
-      .Build("none", "<EdgeSource name='S'/>",
-             "<Cost name='C'><Field source='S'>2 / !F!</Field></Cost><Descriptor name='D'><Field source='S'>!T!</Field></Descriptor>");
+  const auto network = Survey()
+                           .Line(L"S", {{0, 0}, {0, 0}}, 1)
+                           .Line(L"S", {}, 1)
+                           .Line(L"S", {{0, 0}, {1, 0}}, 0)
+                           .Line(L"S", {{1, 0}, {2, 0}}, 4)
+                           .Build("none", "<EdgeSource name='S'/>",
+                                  "<Cost name='C'><Field source='S'>2 / !F!</Field></Cost><Descriptor name='D'><Field "
+                                  "source='S'>!T!</Field></Descriptor>");
   EXPECT_EQ(BuildErrors(*network),
             "SourceName: S, ObjectID: 1, The geometry has zero length.\n"
             "SourceName: S, ObjectID: 2, The geometry is empty.\n"
@@ -182,7 +214,8 @@ TEST(Build, TurnsThatASearchCouldNotFollowGoToTheErrorFile) {
   EXPECT_THAT(errors(Streets(kLadder).BanTurn("ABF").BanTurn("ABF")), HasSubstr("ObjectID: 2, Another turn follows"));
   EXPECT_EQ(errors(Streets(kLadder).BanTurn("ABFE").BanTurn("CBF")),
             "SourceName: Turns, ObjectID: 1, One of the turn's interior edges is the first or last edge of a turn.\n");
-  EXPECT_THAT(errors(Streets(kLadder).BanTurn("ABCGH").BanTurn("ABFGH")), HasSubstr("cannot be told from another path"));
+  EXPECT_THAT(errors(Streets(kLadder).BanTurn("ABCGHD").BanTurn("ABFGHD")),
+              HasSubstr("cannot be told from another path"));
 }
 
 TEST(Build, StateFollowsBuildsAndEdits) {

@@ -17,20 +17,49 @@ Value Evaluate(std::wstring_view text) {
 
 TEST(FieldExpression, MeansWhatItMeansInPython) {
   const std::pair<const wchar_t*, Value> cases[] = {
-      {L"1 + 2 * 3 - 4 / 8", 6.5}, {L"-2 ** 2 + 2 ** -1 + 2 ** 3 ** 2", 508.5}, {L"-7 // 2 * 10 + -7 % 3", -38.0},
-      {L"1.5e2 + .5", 150.5}, {L"!Speed!!=50", 0.0}, {L"10 < !Speed! <= 50 < 40", 0.0}, {L"3 > 2 > 1", 1.0},
-      {L"not !Speed! in (30, 50)", 0.0}, {L"!Road Type! not in ['ramp',]", 0.0}, {L"'am' in !Road Type!", 1.0},
-      {L"!Height! or 0 or 'x'", L"x"}, {L"!Height! and 1 / 0", {}}, {L"99 if !Height! is None else !Height! * 2", 99.0},
-      {L"1 if False else 2 if !Height! is not None else 3", 3.0}, {L"!Height! == 0", 0.0}, {L"\"a\\\"\" + 'b'", L"a\"b"},
-      {L"min(3, 2) + max([1, 7]) + abs(-1)", 10.0}, {L"round(2.5) + round(1.26, 1) * 10", 15.0},
+      {L"1 + 2 * 3 - 4 / 8", 6.5},
+      {L"-2 ** 2 + 2 ** -1 + 2 ** 3 ** 2", 508.5},
+      {L"-7 // 2 * 10 + -7 % 3", -38.0},
+      {L"1.5e2 + .5", 150.5},
+      {L"!Speed!!=50", 0.0},
+      {L"10 < !Speed! <= 50 < 40", 0.0},
+      {L"3 > 2 > 1", 1.0},
+      {L"not !Speed! in (30, 50)", 0.0},
+      {L"!Road Type! not in ['ramp',]", 0.0},
+      {L"'am' in !Road Type!", 1.0},
+      {L"!Height! or 0 or 'x'", L"x"},
+      {L"!Height! and 1 / 0", {}},
+      {L"99 if !Height! is None else !Height! * 2", 99.0},
+      {L"1 if False else 2 if !Height! is not None else 3", 3.0},
+      {L"!Height! == 0", 0.0},
+      {L"\"a\\\"\" + 'b'", L"a\"b"},
+      {L"min(3, 2) + max([1, 7]) + abs(-1)", 10.0},
+      {L"round(2.5) + round(1.26, 1) * 10", 15.0},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(Evaluate(text), expected) << ToUtf8(text);
 }
 
 TEST(FieldExpression, RefusesAllElse) {
-  const std::wstring cases[] = {L"", L"1 +", L"(1", L"1 2", L"'open", L"!Speed", L"1 if 2", L"__import__('os')", L"open('f')",
-      L"!Road Type!.upper()", L"abs(1, 2)", L"minimum", L"!Height! + 1", L"!Height! < 4", L"'a' * 2", L"1 % 0", L"9 ** 999", L"(1, 2)",
-      std::wstring(50'000, L'('), std::wstring(50'000, L'-') + L"1"};
+  const std::wstring cases[] = {L"",
+                                L"1 +",
+                                L"(1",
+                                L"1 2",
+                                L"'open",
+                                L"!Speed",
+                                L"1 if 2",
+                                L"__import__('os')",
+                                L"open('f')",
+                                L"!Road Type!.upper()",
+                                L"abs(1, 2)",
+                                L"minimum",
+                                L"!Height! + 1",
+                                L"!Height! < 4",
+                                L"'a' * 2",
+                                L"1 % 0",
+                                L"9 ** 999",
+                                L"(1, 2)",
+                                std::wstring(50'000, L'('),
+                                std::wstring(50'000, L'-') + L"1"};
   for (const std::wstring& text : cases) EXPECT_THROW(Evaluate(text), ExpressionError) << ToUtf8(text.substr(0, 30));
 }
 

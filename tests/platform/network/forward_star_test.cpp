@@ -24,15 +24,21 @@ class ForwardStarTest : public testing::Test {
   const TestNetwork town_ = Streets(R"(
       A---B---C
           |
-      E---D---F---G)").BanTurn("ABDE").Hierarchy("ABC", 1).MaxHeight("BC", 3).Build();
+      E---D---F---G)")
+                                .BanTurn("ABDE")
+                                .Hierarchy("ABC", 1)
+                                .MaxHeight("BC", 3)
+                                .Build();
   const Ref<ForwardStar> star_ = town_->CreateForwardStar();
   const int32_t minutes_ = town_.AttributeId(L"Minutes");
   Adjacencies ways_;
 };
 
 TEST_F(ForwardStarTest, UTurnPoliciesGoByTheNumberOfEdges) {
-  const std::pair<UTurnPolicy, const char*> cases[] = {{UTurnPolicy::kNever, "/G/CD"}, {UTurnPolicy::kAlways, "F/DG/ACD"},
-      {UTurnPolicy::kAtDeadEnds, "F/G/CD"}, {UTurnPolicy::kAtDeadEndsAndIntersections, "F/G/ACD"}};
+  const std::pair<UTurnPolicy, const char*> cases[] = {{UTurnPolicy::kNever, "/G/CD"},
+                                                       {UTurnPolicy::kAlways, "F/DG/ACD"},
+                                                       {UTurnPolicy::kAtDeadEnds, "F/G/CD"},
+                                                       {UTurnPolicy::kAtDeadEndsAndIntersections, "F/G/ACD"}};
   for (const auto& [policy, expected] : cases) {
     star_->SetUTurnPolicy(policy);
     EXPECT_EQ(WaysOn("FG") + "/" + WaysOn("DF") + "/" + WaysOn("AB"), expected);
@@ -54,7 +60,8 @@ TEST_F(ForwardStarTest, ParametersBelongToTheOpenDataset) {
   const int32_t height = town_.AttributeId(L"Height");
   star_->AddRestriction(height);
   EXPECT_EQ(WaysOn("AB"), "ACD");
-  town_->SetParameterValues({{{L"height", L"vehicle height", L"3.5"}, {L"Height", L"Restriction Usage", L"avoid_low"}}});
+  town_->SetParameterValues(
+      {{{L"height", L"vehicle height", L"3.5"}, {L"Height", L"Restriction Usage", L"avoid_low"}}});
   EXPECT_EQ(WaysOn("AB"), "AD");
   EXPECT_EQ(town_->values().RestrictionUsage(height), 1.3);
   EXPECT_EQ(OpenNetworkDataset(town_->CatalogPath())->values().Value(town_.EdgeOf("BC"), height), 0);
@@ -100,7 +107,8 @@ TEST_F(ForwardStarTest, AdjustmentsStackAndCanBeWalked) {
   EXPECT_EQ(star_->Value(edge, town_.AttributeId(L"Meters")), 100);
 
   std::string stretches;
-  for (const Stretch& each : star_->EvenStretches(edge, minutes_)) stretches += fmt::format("{}-{} ", each.from, each.to);
+  for (const Stretch& each : star_->EvenStretches(edge, minutes_))
+    stretches += fmt::format("{}-{} ", each.from, each.to);
   EXPECT_EQ(stretches, "0-0.25 0.25-0.25 0.25-0.5 0.5-0.75 0.75-1 ");
   EXPECT_EQ(star_->FractionAfter(edge, minutes_, 0, 0.125), 0.125);
   EXPECT_EQ(star_->FractionAfter(edge, minutes_, 0, 5), 0.25);

@@ -29,8 +29,8 @@ TEST(GraphFile, EveryChangedByteAndEveryCutIsNoticed) {
 TEST(GraphFile, AnIndexOutOfRangeIsNoticedDespiteAGoodChecksum) {
   const TestNetwork town = SmallNetwork();
   using G = GraphArrays;
-  for (const auto member : {&G::first_arc, &G::junctions_by_feature, &G::head, &G::opposite, &G::arc_edge, &G::along_arc,
-                            &G::first_turn_arc, &G::turn_arcs, &G::arc_traffic, &G::day_profiles}) {
+  for (const auto member : {&G::first_arc, &G::junctions_by_feature, &G::head, &G::opposite, &G::arc_edge,
+                            &G::along_arc, &G::first_turn_arc, &G::turn_arcs, &G::arc_traffic, &G::day_profiles}) {
     GraphArrays arrays = town->graph();
     std::vector<uint32_t> changed((arrays.*member).begin(), (arrays.*member).end());
     changed.at(1) = 1000;
@@ -55,7 +55,8 @@ TEST(GraphFile, ADamagedFileSaysToRebuildAndRebuildingMendsIt) {
     size < 0 ? void(std::filesystem::remove(graph_files()[0])) : std::filesystem::resize_file(graph_files()[0], size);
     const Ref<NetworkDataset> network = OpenNetworkDataset(path);
     EXPECT_EQ(network->Describe()->travel_modes.size(), 3u) << "the description needs no graph";
-    EXPECT_THAT(OutcomeOf([&] { network->CreateForwardStar(); }).description, testing::HasSubstr("Rebuild the network dataset."));
+    EXPECT_THAT(OutcomeOf([&] { network->CreateForwardStar(); }).description,
+                testing::HasSubstr("Rebuild the network dataset."));
     network->Build();
     EXPECT_GT(network->ElementCount(ElementType::kEdge), 0);
   }

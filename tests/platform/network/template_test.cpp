@@ -11,7 +11,8 @@ namespace {
 
 using testing::HasSubstr;
 
-constexpr std::string_view kEverything = R"(<NetworkDataset name="Città" elevation="fields" generation="3" buildable="false">
+constexpr std::string_view kEverything =
+    R"(<NetworkDataset name="Città" elevation="fields" generation="3" buildable="false">
   <Property name="Vendor" value="a &amp; b"/>
   <Sources>
     <TurnSource name="Turns"/>
@@ -68,7 +69,8 @@ TEST(NetworkTemplate, SaysWhatWasWritten) {
   EXPECT_EQ(schema.traffic->first_slice_minute, 390);
   EXPECT_EQ(schema.HierarchyLevelOf(3), 2);
   EXPECT_EQ(schema.Attribute(2).EvaluatorFor(schema.Source(1), EdgeDirection::kAlong), nullptr);
-  EXPECT_THAT(std::get<FieldEvaluator>(*schema.Attribute(2).EvaluatorFor(schema.Source(1), EdgeDirection::kAgainst)).FieldNames(),
+  EXPECT_THAT(std::get<FieldEvaluator>(*schema.Attribute(2).EvaluatorFor(schema.Source(1), EdgeDirection::kAgainst))
+                  .FieldNames(),
               testing::ElementsAre(L"M"));
   EXPECT_TRUE(schema.Attribute(L"Bus").UsesScriptLanguage(L"vbscript"));
   EXPECT_FALSE(schema.Attribute(L"Rush").HasUnsupportedEvaluator());
@@ -90,14 +92,20 @@ TEST(NetworkTemplate, AFaultIsReportedWithItsLine) {
     const char* error;
   } cases[] = {
       {L"</Sources>", L"</Source>", "Line 7 "},
-      {L"<TurnSource", L"<Turnsource", "Line 4 of the network template: The element \"Turnsource\" is unknown in <Sources>; expected one of: EdgeSource,"},
+      {L"<TurnSource", L"<Turnsource",
+       "Line 4 of the network template: The element \"Turnsource\" is unknown in <Sources>; expected one of: "
+       "EdgeSource,"},
       {L"group=", L"colour=", "Line 5 of the network template: The attribute \"colour\" is unknown"},
-      {L"anyVertex", L"any", "Line 5 of the network template: connectivity=\"any\" is unknown; expected one of: endpoints, anyVertex."},
-      {L"<TurnSource name=\"Turns\"", L"<SystemJunctionSource name=\"Turns\"", "Line 4 of the network template: The system junction source"},
-      {L"timeNeutral=\"Minutes\"", L"timeNeutral=\"Rush\"", "Line 10 of the network template: The attribute \"Rush\" depends on itself."},
+      {L"anyVertex", L"any",
+       "Line 5 of the network template: connectivity=\"any\" is unknown; expected one of: endpoints, anyVertex."},
+      {L"<TurnSource name=\"Turns\"", L"<SystemJunctionSource name=\"Turns\"",
+       "Line 4 of the network template: The system junction source"},
+      {L"timeNeutral=\"Minutes\"", L"timeNeutral=\"Rush\"",
+       "Line 10 of the network template: The attribute \"Rush\" depends on itself."},
       {L"else -1", L"else", "Line 14 of the network template: Expected a value"},
       {L"default=\"5\"", L"default=\"five\"", "Line 18 of the network template: \"five\" is no value"},
-      {L"parameter=\"Limit\"/>", L"parameter=\"Top\"/>", "Line 20 of the network template: The attribute \"Slow\" has no parameter"},
+      {L"parameter=\"Limit\"/>", L"parameter=\"Top\"/>",
+       "Line 20 of the network template: The attribute \"Slow\" has no parameter"},
       {L"impedance=\"Minutes\"", L"impedance=\"Zone\"", "which is no cost attribute"},
   };
   for (const auto& each : cases) {
@@ -110,10 +118,13 @@ TEST(NetworkTemplate, IsCheckedAgainstTheDatabase) {
   const TestNetwork town = Streets("A---B").Build();
   const auto error = [&](const std::string& name, const std::string& body) {
     const std::string xml = "<NetworkDataset name='" + name + "'>\n<Sources>" + body + "</Sources></NetworkDataset>";
-    return OutcomeOf([&] { CreateNetworkDatasetFromTemplate(*town.workspace()->OpenFeatureDataset(L"main"), xml); }).description;
+    return OutcomeOf([&] { CreateNetworkDatasetFromTemplate(*town.workspace()->OpenFeatureDataset(L"main"), xml); })
+        .description;
   };
-  EXPECT_THAT(error("N", "<EdgeSource name='Roads'/>"), HasSubstr("Line 2 of the network template: The database has no table \"Roads\""));
-  EXPECT_THAT(error("N", "<EdgeSource name='Streets' toElevation='T'/>"), HasSubstr("has no field \"T\"; expected one of: ObjectID, Name"));
+  EXPECT_THAT(error("N", "<EdgeSource name='Roads'/>"),
+              HasSubstr("Line 2 of the network template: The database has no table \"Roads\""));
+  EXPECT_THAT(error("N", "<EdgeSource name='Streets' toElevation='T'/>"),
+              HasSubstr("has no field \"T\"; expected one of: ObjectID, Name"));
   EXPECT_THAT(error("N", "<JunctionSource name='Streets'/>"), HasSubstr("must be a point feature class"));
   EXPECT_THAT(error("streets_nd", "<EdgeSource name='Streets'/>"), HasSubstr("already exists"));
   EXPECT_FALSE(town.workspace()->Contains(L"N"));
@@ -130,7 +141,8 @@ TEST(TravelMode, SurvivesJsonAndStreams) {
   EXPECT_FAILS(E_INVALIDARG, TravelModeSettings::FromJson(Json::Parse(L"{\"name\": \"x\"}")));
 
   mode->distance_attribute = L"Minutes";
-  EXPECT_EQ(mode->ProblemOn(schema), L"The travel mode \"Walk\" uses \"Minutes\", which is no distance attribute of the network.");
+  EXPECT_EQ(mode->ProblemOn(schema),
+            L"The travel mode \"Walk\" uses \"Minutes\", which is no distance attribute of the network.");
 }
 
 }  // namespace

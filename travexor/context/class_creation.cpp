@@ -13,6 +13,8 @@ namespace {
 
 using namespace context_error;
 
+const Guid kAnalysisClassMarker = RegisterMarker<IRZClass>();
+
 /// One kind of row, in a plain table and in a feature class.
 struct RowClasses {
   Guid object;
@@ -88,7 +90,7 @@ TableDefinition DescribeTable(const RZClassDefinition& definition) {
   return {.name = definition.Name(),
           .fields = {fields->begin(), fields->end()},
           .row_class = RowClassFor(definition, checker.has_shape()),
-          .marker = IRZClass::kIid};
+          .marker = kAnalysisClassMarker};
 }
 
 }  // namespace

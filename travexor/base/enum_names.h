@@ -5,6 +5,7 @@
 
 #include "platform/framework/keywords.h"
 #include "platform/framework/unit_names.h"
+#include "platform/framework/units.h"
 #include "travexor/interfaces/enums.h"
 
 // The names under which enumeration values appear in XML and JSON. KeywordOf writes them.
@@ -51,6 +52,50 @@ inline constexpr Keyword<DirectionsOutputType> kDirectionsOutputTypeEnumNames[] 
     {L"kovuDOTCompleteNoEvents", DirectionsOutputType::kCompleteNoEvents},
     {L"kovuDOTInstructionsOnly", DirectionsOutputType::kInstructionsOnly},
     {L"kovuDOTSummaryOnly", DirectionsOutputType::kSummaryOnly},
+};
+
+inline constexpr Keyword<TimeOfDayUsage> kTimeOfDayUsageEnumNames[] = {
+    {L"kovuRZTimeOfDayNotUsed", TimeOfDayUsage::kNotUsed},
+    {L"kovuRZTimeOfDayUseAsStartTime", TimeOfDayUsage::kStartTime},
+    {L"kovuRZTimeOfDayUseAsEndTime", TimeOfDayUsage::kEndTime},
+};
+
+inline constexpr Keyword<DateTimeSynchronizeUsage> kDateTimeSynchronizeEnumNames[] = {
+    {L"kovuRZDateTimeSynchronizeToNone", DateTimeSynchronizeUsage::kNone},
+    {L"kovuRZDateTimeSynchronizeToCustomDateAndTimeOfDay", DateTimeSynchronizeUsage::kCustomDateAndTimeOfDay},
+    {L"kovuRZDateTimeSynchronizeToToday", DateTimeSynchronizeUsage::kToday},
+    {L"kovuRZDateTimeSynchronizeToNow", DateTimeSynchronizeUsage::kNow},
+    {L"kovuRZDateTimeSynchronizeToMapDateAndTimeOfDay", DateTimeSynchronizeUsage::kMapDateAndTimeOfDay},
+    {L"kovuRZDateTimeSynchronizeToDayOfWeek", DateTimeSynchronizeUsage::kDayOfWeek},
+};
+
+inline constexpr Keyword<ODCostMatrixType> kODCostMatrixTypeEnumNames[] = {
+    {L"kovuRZODCostMatrixNone", ODCostMatrixType::kNone},
+    {L"kovuRZODCostMatrixFull", ODCostMatrixType::kFull},
+    {L"kovuRZODCostMatrixUpdate", ODCostMatrixType::kUpdate},
+};
+
+inline constexpr Keyword<OutputPolygonType> kOutputPolygonEnumNames[] = {
+    {L"kovuRZOutputPolygonNone", OutputPolygonType::kNone},
+    {L"kovuRZOutputPolygonSimplified", OutputPolygonType::kSimplified},
+    {L"kovuRZOutputPolygonDetailed", OutputPolygonType::kDetailed},
+};
+
+inline constexpr Keyword<ImpedanceTransformation> kImpedanceTransformationEnumNames[] = {
+    {L"kovuRZITTLinear", ImpedanceTransformation::kLinear},
+    {L"kovuRZITTPower", ImpedanceTransformation::kPower},
+    {L"kovuRZITTExponential", ImpedanceTransformation::kExponential},
+};
+
+inline constexpr Keyword<LocationAllocationProblemType> kLocationAllocationProblemTypeEnumNames[] = {
+    {L"kovuRZLAPTMinimizeWeightedImpedance", LocationAllocationProblemType::kMinimizeWeightedImpedance},
+    {L"kovuRZLAPTMaximizeCoverage", LocationAllocationProblemType::kMaximizeCoverage},
+    {L"kovuRZLAPTMaximizeCoverageMinimizeFacilities",
+     LocationAllocationProblemType::kMaximizeCoverageMinimizeFacilities},
+    {L"kovuRZLAPTMaximizeAttendance", LocationAllocationProblemType::kMaximizeAttendance},
+    {L"kovuRZLAPTMaximizeMarketShare", LocationAllocationProblemType::kMaximizeMarketShare},
+    {L"kovuRZLAPTTargetMarketShare", LocationAllocationProblemType::kTargetMarketShare},
+    {L"kovuRZLAPTMaximizeCapacitatedCoverage", LocationAllocationProblemType::kMaximizeCapacitatedCoverage},
 };
 
 // These match without regard to case.

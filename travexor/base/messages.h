@@ -6,12 +6,17 @@
 
 namespace kovu::Message {
 
+TRAVEXOR_MESSAGE(71, InvalidPointer, L"Invalid pointer.");
 TRAVEXOR_MESSAGE(4277, True, L"True");
 TRAVEXOR_MESSAGE(4278, False, L"False");
 TRAVEXOR_MESSAGE(4559, Utc, L"UTC");
 TRAVEXOR_MESSAGE(4652, Today, L"Today");
 TRAVEXOR_MESSAGE(4653, Now, L"Now");
 
+TRAVEXOR_MESSAGE(8052, InvalidArgument, L"Invalid argument.");
+TRAVEXOR_MESSAGE(8053, SolveCancelled, L"Solve operation cancelled by user.");
+TRAVEXOR_MESSAGE(8054, UnexpectedError, L"Unexpected error.");
+TRAVEXOR_MESSAGE(8474, GeneralFailure, L"General function failure.");
 TRAVEXOR_MESSAGE(8093, HierarchyLevelNotPositive, L"Hierarchy level must be greater than zero.");
 
 }  // namespace kovu::Message

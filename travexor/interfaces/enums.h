@@ -36,6 +36,32 @@ enum class TravelDirection : int32_t { kFromFacility = 0, kToFacility = 1 };
 
 enum class TimeOfDayUsage : int32_t { kNotUsed = 0, kStartTime = 1, kEndTime = 2 };
 
+/// How a solver's time of day follows the clock.
+enum class DateTimeSynchronizeUsage : int32_t {
+  kNone = 0,
+  kCustomDateAndTimeOfDay = 1,
+  kToday = 2,
+  kNow = 3,
+  kMapDateAndTimeOfDay = 4,
+  kDayOfWeek = 5,
+};
+
+enum class ODCostMatrixType : int32_t { kNone = 0, kFull = 1, kUpdate = 2 };
+
+enum class OutputPolygonType : int32_t { kNone = 0, kSimplified = 1, kDetailed = 2 };
+
+enum class ImpedanceTransformation : int32_t { kLinear = 0, kPower = 1, kExponential = 2 };
+
+enum class LocationAllocationProblemType : int32_t {
+  kMinimizeWeightedImpedance = 0,
+  kMaximizeCoverage = 1,
+  kMaximizeCoverageMinimizeFacilities = 2,
+  kMaximizeAttendance = 3,
+  kMaximizeMarketShare = 4,
+  kTargetMarketShare = 5,
+  kMaximizeCapacitatedCoverage = 6,
+};
+
 enum class DirectionsOutputType : int32_t {
   kStandard = 0,
   kComplete = 1,

@@ -211,4 +211,35 @@ struct IRZTimeAwareSolverSettings : virtual IUnknown {
   virtual HRESULT put_InputDateTimeFieldsAreUTC(bool utc) = 0;
 };
 
+struct IRZDateTimeSynchronizeSolverDefinition : virtual IUnknown {
+  static constexpr Iid<IRZDateTimeSynchronizeSolverDefinition> kIid{"{67202AC5-C437-480E-B932-C2F446B6A449}"};
+
+  /// The setter also rewrites the time of day, and whether it is used, to suit.
+  virtual HRESULT get_DateTimeSynchronizeUsage(DateTimeSynchronizeUsage* usage) = 0;
+  virtual HRESULT put_DateTimeSynchronizeUsage(DateTimeSynchronizeUsage usage) = 0;
+};
+
+/// Answered by the solvers whose routes can be described turn by turn.
+struct IRZSolverDirectionsDefinition : virtual IUnknown {
+  static constexpr Iid<IRZSolverDirectionsDefinition> kIid{"{D746C15B-84A4-483F-B9EB-6BAD60EE6736}"};
+
+  virtual HRESULT get_DirectionsEnabled(bool* enabled) = 0;
+  virtual HRESULT put_DirectionsEnabled(bool enabled) = 0;
+  /// This getter, and that of the output type, answer S_FALSE while nothing has been chosen.
+  virtual HRESULT get_DirectionsLengthUnits(Units* units) = 0;
+  virtual HRESULT put_DirectionsLengthUnits(Units units) = 0;
+  virtual HRESULT get_DirectionsTimeAttributeName(std::wstring* name) = 0;
+  virtual HRESULT put_DirectionsTimeAttributeName(std::wstring_view name) = 0;
+  virtual HRESULT get_DirectionsLengthAttributeName(std::wstring* name) = 0;
+  virtual HRESULT put_DirectionsLengthAttributeName(std::wstring_view name) = 0;
+  virtual HRESULT get_DirectionsLanguage(std::wstring* language) = 0;
+  virtual HRESULT put_DirectionsLanguage(std::wstring_view language) = 0;
+  virtual HRESULT get_DirectionsStyle(std::wstring* style) = 0;
+  virtual HRESULT put_DirectionsStyle(std::wstring_view style) = 0;
+  virtual HRESULT get_DirectionsOutputType(DirectionsOutputType* type) = 0;
+  virtual HRESULT put_DirectionsOutputType(DirectionsOutputType type) = 0;
+  virtual HRESULT get_DirectionsOutputSpatialReference(Ref<SpatialReference>* spatial_reference) = 0;
+  virtual HRESULT putref_DirectionsOutputSpatialReference(SpatialReference* spatial_reference) = 0;
+};
+
 }  // namespace kovu

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/store/edit_scope.h"
+#include "platform/store/table.h"
+
+// Clearing what an earlier solve has left in a context.
+
+namespace kovu {
+
+class RZClassDefinition;
+struct IRZContext;
+
+/// Null when the context has no such class.
+Ref<Table> GetContextClassTable(IRZContext* context, std::wstring_view class_name);
+
+/// Empties the output classes and resets the output fields of the input classes. With `reset_status`, the statuses that
+/// a solve gave go too. A failure is thrown after all classes have had their turn.
+void PrepareContextForSolve(IRZContext& context, bool reset_status = true);
+
+/// After a failed search: drops the result and the output, but keeps the statuses and the error info. Never fails.
+void ClearContextResult(IRZContext& context) noexcept;
+
+/// Gives the fields that only a solve writes their defaults, in the rows that meet `where`.
+void ResetOutputFields(Table& table, const RZClassDefinition& definition, bool reset_status,
+                       std::wstring_view where = {});
+
+/// Loads a table in one go, for as long as the result lives, when more rows are expected than the setting
+/// "MaxRowsBeforeLoadOnlyMode" allows.
+std::optional<LoadOnlyScope> OpenOutputInsertMode(IRZContext& context, std::wstring_view class_name, int64_t row_count);
+
+}  // namespace kovu

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/store/table.h"
+#include "travexor/search/location_record.h"
+
+namespace kovu {
+
+class ForwardStar;
+class Messages;
+class NetworkDataset;
+class TrackCancel;
+
+/// Where the rows of a class hold the values of their location records; -1 for a value that is not read.
+struct ValueFields {
+  int added_cost = -1;
+  int cutoff = -1;
+  int target_count = -1;
+  /// For rows that hold none.
+  double default_cutoff = kNoCutoff;
+  int32_t default_target_count = kAllTargets;
+};
+
+/// The rows of an input class that lie on the network.
+struct ClassLocations {
+  Ref<Table> table;
+  std::vector<LocationRecord> records;
+  /// The object IDs of the rows that cannot be used, whether they have a record or not.
+  std::set<int32_t> invalid;
+
+  std::wstring Name() const { return table->Name(); }
+  void DropInvalidLocations();
+};
+
+/// Turns the rows of an input class into location records. A row that cannot be used gets its status and a warning.
+class LocationStatusChecker {
+ public:
+  /// The messages and the cancel tracker may be null.
+  LocationStatusChecker(const NetworkDataset& network, Table& table, Messages* messages, TrackCancel* cancel);
+
+  ClassLocations ValidateClassLocations(const ValueFields& fields = {});
+
+  /// Finds the records that restrictions, barriers or the impedance shut in, and narrows those that can be reached in
+  /// only one direction to it.
+  void CheckTraversableLocations(const ForwardStar& star, int32_t impedance_id, ClassLocations& locations);
+
+ private:
+  bool ReadValues(Row& row, const ValueFields& fields, LocationRecord& record);
+  void Reject(Row& row, LocationStatus status, HRESULT code, const std::wstring& warning);
+  void Warn(HRESULT code, const std::wstring& warning);
+  std::wstring NameOf(const Row& row) const;
+
+  const NetworkDataset& network_;
+  Table& table_;
+  Messages* messages_;
+  TrackCancel* cancel_;
+  std::wstring class_name_;
+};
+
+/// Reads location records from the rows of one class, and changes nothing.
+class LocationReader {
+ public:
+  LocationReader(const NetworkDataset& network, const Table& table);
+
+  /// Nothing for a row that is not located. The record has no element where the network has none.
+  std::optional<LocationRecord> Read(const Row& row) const;
+
+ private:
+  void FindElement(LocationRecord& record) const;
+
+  const NetworkDataset& network_;
+  int source_id_;
+  int source_oid_;
+  int position_;
+  int side_;
+  int curb_approach_;
+};
+
+/// The row's name, or "Unnamed (ObjectID = 7)".
+std::wstring LocationName(const Row& row);
+
+/// Stores the row, unless it has that status already or its class has none.
+void WriteLocationStatus(Row& row, LocationStatus status);
+
+/// Gives input rows the statuses of the rows that stood for them in an internal solve, and warns of each that failed.
+/// `inputs` maps the internal rows' IDs to those of the inputs; an input that took part without one becomes OK.
+void PropagateInternalLocationStatus(Table& input_class, Table& internal_class,
+                                     const std::unordered_map<int32_t, int32_t>& inputs,
+                                     const std::set<int32_t>& took_part, Messages* messages);
+
+}  // namespace kovu

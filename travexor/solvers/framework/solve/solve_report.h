@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "travexor/base/diagnostics_record.h"
+
+// The performance metrics and the statistics file of a solve.
+
+namespace kovu {
+
+class SolveSession;
+
+inline constexpr int32_t kPerformanceMetricsCode = 30210;
+
+/// Starts a record with who solved, and where.
+DiagnosticsRecord WriteSolveDiagnostics(std::wstring_view component, std::wstring_view caller);
+
+/// Nothing for an empty type.
+void WriteGeneratedHierarchyODType(DiagnosticsRecord& record, std::wstring_view type);
+
+/// The metrics that all solvers report, those of the path that was taken included. Nothing unless the setting
+/// "ReturnPerformanceMetrics" asks for them. A solver kind adds its own and passes the record to ReportMetrics.
+std::optional<DiagnosticsRecord> CollectMetrics(SolveSession& session);
+void ReportMetrics(SolveSession& session, const DiagnosticsRecord& record);
+
+/// Writes "stats.txt" into the log folder if the setting "WriteStats" asks for it, and never fails. With the seconds
+/// spent on ordering stops, the search counts as that of their cost matrix.
+void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seconds = {});
+
+}  // namespace kovu

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "platform/framework/document_version.h"
+#include "travexor/base/resource_string.h"
+#include "travexor/base/solver_error.h"
+#include "travexor/base/unknown.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/solvers/framework/definition/solver_definition.h"
+#include "travexor/solvers/framework/definition/time_settings.h"
+#include "travexor/solvers/framework/messages.h"
+
+namespace kovu {
+
+struct SolverSchema;
+
+/// What sets one kind of solver apart, as far as it is data.
+///
+///     const SolverTraits kTraits{.name = L"Route Solver",
+///                                .display_name = Message::RouteSolverName,
+///                                .schema = RouteSchema,
+///                                .output_class = kRoutesClass,
+///                                .base_versions = {0, 1, 2, 3, 5},
+///                                .newer_versions = {4, 4, 4, 4, 4},
+///                                .older_versions = {kNotSaved, 0, 2, 2, 3, 3, 3},
+///                                .has_time_fields = true};
+struct SolverTraits {
+  std::wstring_view name;
+  ResourceString display_name;
+  const SolverSchema& schema;
+  /// The class that the setting "AlwaysUseMemory" applies to.
+  std::wstring_view output_class;
+  /// For each version of the solver's stream, that of the common part. The last entry is the current version.
+  SaveVersionTable base_versions;
+  /// See GetSaveVersion.
+  SaveVersionTable newer_versions;
+  SaveVersionTable older_versions;
+  /// Whether its inputs have date fields, which may be in UTC.
+  bool has_time_fields = false;
+  bool can_use_hierarchy = true;
+  /// Whether it can avoid and prefer, as well as prohibit.
+  bool takes_scaled_restrictions = true;
+};
+
+/// The first layer of a solver: the common settings, and the interfaces through which they are read and changed.
+class SolverProperties
+    : public Implements<Unknown, IRZSolverDefinition, IRZSolverTravelModeDefinition, IRZSolverDefinitionImpl,
+                        IRZSolverOutputGeneralization, IRZSolverOutputGeneralizationImpl, IRZSolverOverrides,
+                        IRZTimeAwareSolverSettings, IRZDateTimeSynchronizeSolverDefinition> {
+ public:
+  const SolverTraits& traits() const { return traits_; }
+  SolverDefinition& definition() { return definition_; }
+  const SolverDefinition& definition() const { return definition_; }
+  TimeSettings& time() { return time_; }
+  const TimeSettings& time() const { return time_; }
+
+  /// Marks the solver as changed since it was saved.
+  void SetModified() { modified_ = true; }
+
+  /// Restores the defaults. A solver kind calls this first, and then resets its own settings.
+  virtual void ResetProperties();
+
+  HRESULT get_AccumulateAttributeNames(Ref<StringArray>* names) override;
+  HRESULT put_AccumulateAttributeNames(StringArray* names) override;
+  HRESULT get_RestrictionAttributeNames(Ref<StringArray>* names) override;
+  HRESULT put_RestrictionAttributeNames(StringArray* names) override;
+  HRESULT put_ImpedanceAttributeName(std::wstring_view name) override { return Keep(definition_.impedance, name); }
+  HRESULT get_ImpedanceAttributeName(std::wstring* name) override { return Give(name, definition_.impedance); }
+  HRESULT put_IgnoreInvalidLocations(bool ignore) override {
+    return Change(definition_.ignore_invalid_locations, ignore);
+  }
+  HRESULT get_IgnoreInvalidLocations(bool* ignore) override {
+    return Give(ignore, definition_.ignore_invalid_locations);
+  }
+  HRESULT put_RestrictUTurns(UTurnPolicy policy) override { return Change(definition_.u_turns, policy); }
+  HRESULT get_RestrictUTurns(UTurnPolicy* policy) override { return Give(policy, definition_.u_turns); }
+  HRESULT put_UseHierarchy(bool use) override;
+  HRESULT get_UseHierarchy(bool* use) override { return Give(use, hierarchy().use); }
+  HRESULT put_HierarchyAttributeName(std::wstring_view name) override { return Change(hierarchy().attribute, name); }
+  HRESULT get_HierarchyAttributeName(std::wstring* name) override { return Give(name, hierarchy().attribute); }
+  HRESULT put_HierarchyLevelCount(int32_t count) override;
+  HRESULT get_HierarchyLevelCount(int32_t* count) override { return Give(count, hierarchy().level_count); }
+  HRESULT put_HierarchyMaxValue(int32_t level, int32_t value) override;
+  HRESULT get_HierarchyMaxValue(int32_t level, int32_t* value) override;
+  HRESULT put_HierarchyNumTransitions(int32_t level, int32_t transitions) override;
+  HRESULT get_HierarchyNumTransitions(int32_t level, int32_t* transitions) override;
+  HRESULT get_ResetHierarchyRangesOnBind(bool* reset) override { return Give(reset, hierarchy().reset_ranges_on_bind); }
+  HRESULT put_ResetHierarchyRangesOnBind(bool reset) override { return Keep(hierarchy().reset_ranges_on_bind, reset); }
+  HRESULT get_AttributeParameterValue(std::wstring_view attribute, std::wstring_view parameter,
+                                      Variant* value) override;
+  HRESULT put_AttributeParameterValue(std::wstring_view attribute, std::wstring_view parameter,
+                                      const Variant& value) override;
+  HRESULT put_NetworkBuildHash(int32_t hash) override { return Keep(definition_.network_build_hash, hash); }
+  HRESULT get_NetworkBuildHash(int32_t* hash) override { return Give(hash, definition_.network_build_hash); }
+
+  HRESULT ApplyTravelMode(IRZContext* context, const TravelMode* mode) override;
+  HRESULT get_AppliedTravelMode(Ref<TravelMode>* mode) override;
+
+  HRESULT put_AttributeParameterValues(IRZAttributeParameterValueArray* values) override;
+  HRESULT get_AttributeParameterValues(Ref<IRZAttributeParameterValueArray>* values) override;
+  HRESULT ComposeTimeOfDay(int32_t weekday, double date, double fraction, double* value) override;
+  HRESULT SplitTimeOfDay(double value, int32_t* weekday, double* date, double* fraction) override;
+
+  HRESULT put_OutputGeometryPrecision(const Variant& precision) override;
+  HRESULT get_OutputGeometryPrecision(Variant* precision) override {
+    return Give(precision, definition_.output_precision);
+  }
+  HRESULT put_OutputGeometryPrecisionUnits(Units units) override;
+  HRESULT get_OutputGeometryPrecisionUnits(Units* units) override {
+    return Give(units, definition_.output_precision_units);
+  }
+  HRESULT GetGeneralizationTolerance(SpatialReference* spatial_reference, double* tolerance) override;
+  HRESULT ConvertPrecision(const Variant& precision, Units units, SpatialReference* spatial_reference,
+                           double* tolerance) override;
+
+  HRESULT put_SolverOverrides(PropertySet* overrides) override;
+  HRESULT get_SolverOverrides(Ref<PropertySet>* overrides) override;
+
+  HRESULT get_TimeOfDay(double* time) override { return Give(time, time_.time_of_day); }
+  HRESULT put_TimeOfDay(double time) override;
+  HRESULT get_TimeOfDayUsage(TimeOfDayUsage* usage) override { return Give(usage, time_.usage); }
+  /// Takes all three usages; a solver kind that knows no end time refuses that first.
+  HRESULT put_TimeOfDayUsage(TimeOfDayUsage usage) override;
+  HRESULT get_TimeOfDayIsUTC(bool* utc) override { return Give(utc, time_.is_utc); }
+  HRESULT put_TimeOfDayIsUTC(bool utc) override { return Change(time_.is_utc, utc); }
+  HRESULT get_InputDateTimeFieldsAreUTC(bool* utc) override;
+  HRESULT put_InputDateTimeFieldsAreUTC(bool utc) override;
+  HRESULT get_DateTimeSynchronizeUsage(DateTimeSynchronizeUsage* usage) override {
+    return Give(usage, time_.synchronize);
+  }
+  HRESULT put_DateTimeSynchronizeUsage(DateTimeSynchronizeUsage usage) override;
+
+ protected:
+  /// The traits must outlive the solver.
+  explicit SolverProperties(const SolverTraits& traits) : traits_(traits) {}
+
+  /// The bodies of interface methods. Their failures name the solvers as their source; Change and Modify also mark the
+  /// solver as changed.
+  template <class Body>
+  static HRESULT Guard(Body&& body) noexcept {
+    const HRESULT code = kovu::Guard(std::forward<Body>(body));
+    return Failed(code) ? Fail(code, ErrorDescription(code)) : code;
+  }
+  template <class T, class Value>
+  static HRESULT Give(T* result, Value&& value) {
+    return result ? kovu::Give(result, std::forward<Value>(value)) : Fail(E_POINTER, Message::InvalidPointer);
+  }
+  template <class T, class Value>
+  HRESULT Change(T& member, Value&& value) {
+    SetModified();
+    return Keep(member, std::forward<Value>(value));
+  }
+  template <class Body>
+  HRESULT Modify(Body&& body) {
+    return Guard([&] {
+      body();
+      SetModified();
+    });
+  }
+  static HRESULT Fail(HRESULT code, std::wstring_view text) { return ReportSolverError(code, text, IRZSolver::kIid); }
+
+  /// For what a solver takes from a travel mode beyond the common settings. The network may be null.
+  virtual void TakeFromTravelMode(const TravelModeSettings& /*mode*/, const NetworkDescription* /*network*/) {}
+
+  SolverDefinition definition_;
+  TimeSettings time_;
+  bool modified_ = false;
+  /// Of the network of the latest solve.
+  Ref<SpatialReference> network_reference_;
+
+ private:
+  HierarchySettings& hierarchy() { return definition_.hierarchy; }
+  void TakeNetworkDefaults(const NetworkDescription& network);
+  void TakeTravelMode(const TravelMode& mode, const NetworkDescription* network);
+
+  const SolverTraits& traits_;
+};
+
+}  // namespace kovu

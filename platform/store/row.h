@@ -80,6 +80,9 @@ class Row : public virtual IUnknown {
   Row();
   ~Row() override;
 
+  /// Catches up with fields that were added to the table or deleted from it.
+  void FollowTable();
+
  private:
   friend class Table;
   friend class TableCursor;
@@ -90,8 +93,6 @@ class Row : public virtual IUnknown {
     return static_cast<size_t>(field);
   }
   void Attach(Table* table, const Fields& fields, bool is_buffer);
-  /// Catches up with fields that were added to the table or deleted from it.
-  void FollowTable();
   void ForgetChanges();
   Table& StoringTable() const;
 

@@ -48,13 +48,15 @@ class GroupFieldState {
   /// False, with no change, for a value that the field does not allow or that is the default already.
   bool SetDefaultGroup(const Variant& group);
 
+  /// The group in the field's type; for no group, null or, where the field does not allow that, the default.
+  Variant Normalize(Variant group) const;
+
   /// The number for a row that has none: one above the highest of its group so far.
   uint32_t NextSequence(const Variant& group);
   /// Takes note of a row that has a number, and returns the highest of its group so far.
   uint32_t NoteSequence(const Variant& group, uint32_t sequence);
 
  private:
-  Variant Normalize(Variant group) const;
   Variant ValidDefault(const Field& field) const;
   /// Null when neither the group nor the default is one of the coded values.
   uint32_t* CountOf(const Variant& group);

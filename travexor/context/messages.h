@@ -4,11 +4,14 @@
 
 namespace kovu::Message {
 
+TRAVEXOR_MESSAGE(23, LocationRowName, L"Location");
+TRAVEXOR_MESSAGE(33, ItemRowName, L"Item");
 TRAVEXOR_MESSAGE(36, ContextNotBound,
                  L"The network analysis context has not been correctly bound to a network dataset or the network "
                  L"dataset could not be accessed.");
 TRAVEXOR_MESSAGE(38, AnalysisWorkspaces, L"Network Analysis Workspaces");
 TRAVEXOR_MESSAGE(39, AnalysisWorkspace, L"Network Analysis Workspace");
+TRAVEXOR_MESSAGE(87, LocationsRowName, L"Locations");
 TRAVEXOR_MESSAGE(104, ContextAlreadyInitialized, L"The RZContext has already been initialized.");
 TRAVEXOR_MESSAGE(105, ContextNotInitialized, L"The RZContext has not been initialized.");
 
@@ -33,9 +36,13 @@ TRAVEXOR_MESSAGE(244, ErrorOnRow, L"Error encountered on row '%1'.");
 TRAVEXOR_MESSAGE(245, ErrorInTable, L"Error encountered in '%1' table.");
 
 TRAVEXOR_MESSAGE(4646, SourceNamesNotValid, L"The following source names are not valid: %1");
+TRAVEXOR_MESSAGE(4656, QuantityNotNumeric,
+                 L"Could not convert \"%1\" from field \"%2\" to a numeric value (Name = \"%3\").");
 TRAVEXOR_MESSAGE(4785, NoSourceToLocateOn, L"You must specify at least one source to locate on.");
 TRAVEXOR_MESSAGE(4796, LocateKeyMissing, L"The locate settings were not applied because the \"%1\" key is missing.");
 TRAVEXOR_MESSAGE(4797, LocateValueInvalid,
                  L"The locate settings were not applied because the value for the \"%1\" key is invalid.");
+TRAVEXOR_MESSAGE(4803, ObjectIdsTooLarge, L"Could not convert 64-bit ObjectID field values to 32-bit integers.");
+TRAVEXOR_MESSAGE(4822, UnexpectedFieldValue, L"Unexpected value for field: %1");
 
 }  // namespace kovu::Message

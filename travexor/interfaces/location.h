@@ -31,6 +31,11 @@ struct IRZLocation : virtual IUnknown {
   virtual HRESULT get_IsLocated(bool* located) = 0;
 };
 
+/// Marks an object that has a saved form but does not belong in a map document.
+struct INoPersistInLumarqDocument : virtual IUnknown {
+  static constexpr Iid<INoPersistInLumarqDocument> kIid{};
+};
+
 /// The junctions and the parts of edges that a line or a polygon covers.
 struct IRZLocationRanges : virtual IUnknown {
   static constexpr Iid<IRZLocationRanges> kIid{};

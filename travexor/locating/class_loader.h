@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "travexor/context/class_helper.h"
+#include "travexor/interfaces/class_loader.h"
+#include "travexor/locating/load_settings.h"
+#include "travexor/locating/row_numbering.h"
+
+namespace kovu {
+
+/// Copies the rows of an input into an analysis class: maps their fields, names and numbers them, and locates them.
+/// One loader may load several inputs in a row, and carries the numbering on.
+class RZClassLoader final : public Implements<Unknown, IRZClassLoader, IRZGPSPointLoader> {
+ public:
+  static constexpr ClassInfo kClass{CLSID_RZClassLoader, L"RZClassLoader"};
+
+  /// A row that cannot be located or filled is left out; that fails the load only when it is the last one.
+  HRESULT LoadEx(Cursor* input, TrackCancel* cancel, const LoadOptions& options, int32_t* row_count,
+                 int32_t* located_count);
+  /// Call it once the locator is set. Null removes them.
+  void SetExtraFieldCopies(std::shared_ptr<const ExtraFieldCopies> copies);
+
+  HRESULT putref_TargetClass(Table* analysis_class) override;
+  HRESULT get_TargetClass(Ref<Table>* analysis_class) override { return Give(analysis_class, settings_.target); }
+  HRESULT putref_FieldMap(IRZClassFieldMap* field_map) override;
+  HRESULT get_FieldMap(Ref<IRZClassFieldMap>* field_map) override { return Give(field_map, settings_.field_map); }
+  HRESULT putref_Locator(IRZLocator* locator) override;
+  HRESULT get_Locator(Ref<IRZLocator>* locator) override { return Give(locator, settings_.locator); }
+  HRESULT Load(Cursor* input, TrackCancel* cancel, int32_t* row_count, int32_t* located_count) override {
+    return LoadEx(input, cancel, {}, row_count, located_count);
+  }
+  HRESULT InitializeFromContext(IRZContext* context, std::wstring_view class_name, IUnknown* input) override;
+  HRESULT putref_AddressLocator(IUnknown* geocoder) override { return Keep(settings_.geocoder, geocoder); }
+  HRESULT get_AddressLocator(Ref<IUnknown>* geocoder) override { return Give(geocoder, settings_.geocoder); }
+  HRESULT put_SnapShape(bool snap) override { return Keep(settings_.snap_shape, snap); }
+  HRESULT get_SnapShape(bool* snap) override { return Give(snap, settings_.snap_shape); }
+  HRESULT put_SnapOffset(double offset) override { return Keep(settings_.snap_offset, std::max(offset, 0.0)); }
+  HRESULT get_SnapOffset(double* offset) override { return Give(offset, settings_.snap_offset); }
+  HRESULT put_SnapOffsetUnits(Units units) override { return Keep(settings_.snap_offset_units, units); }
+  HRESULT get_SnapOffsetUnits(Units* units) override { return Give(units, settings_.snap_offset_units); }
+
+  HRESULT CreateGPSPoint(GeometryType shape_type, SpatialReference* spatial_reference, int bearing_field,
+                         int latency_field, int tolerance_field, double default_tolerance,
+                         Ref<IRZGPSPoint>* point) override;
+  HRESULT SetGPSPoint(IRZGPSPoint* point, IRZNavigator* navigator) override;
+  HRESULT ClearGPSPoint() override { return Keep(settings_.gps, GPSSource()); }
+
+ private:
+  void CheckInput(const Fields& input) const;
+
+  LoadSettings settings_;
+  RowNumbering numbering_;
+  Ref<IRZClassHelper> class_helper_ = Make<RZClassHelper>();
+};
+
+}  // namespace kovu

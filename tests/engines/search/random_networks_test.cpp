@@ -1,0 +1,183 @@
+// All three searches against the plain Dijkstra.
+
+#include <random>
+
+#include "engines/search/cf_search.h"
+#include "engines/search/od_search.h"
+#include "engines/search/rt_search.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/rules_on_network.h"
+
+namespace kovu::rz {
+namespace {
+
+using namespace test;
+
+constexpr double kTolerance = 1e-6;
+
+// A random network, rules and places, in the terms of both searches.
+class Trial {
+ public:
+  Trial(std::mt19937& random, const TestNetwork& town) : town_(town), rules_(RandomRules(random, town.map())) {
+    if (rules_.u_turns == 3) rules_.u_turns = 0;
+    if (rules_.time && rules_.toll_usage > 0) rules_.toll_usage.reset();
+    rules_.backward = rules_.time && random() % 2;
+    for (int i = 0; i < 5; ++i) {
+      MapPlace place = RandomPlace(random, town.map());
+      // Often on the street of the last one, and at times on its very spot.
+      if (i > 0 && random() % 3 == 0 && place.street >= 0 && places_.back().street >= 0) {
+        place.street = places_.back().street;
+        if (random() % 2) place.position = places_.back().position;
+      }
+      places_.push_back(place);
+      locations.push_back(Locate(place));
+    }
+    locations.emplace_back();
+  }
+
+  tn::View View() const {
+    AttributeValues values = *town_->SharedValues();
+    values.SetParameterValues(ParameterValues(rules_));
+    std::vector<int32_t> restrictions;
+    for (const std::wstring& name : RestrictionNames(rules_)) restrictions.push_back(town_.AttributeId(name));
+    return tn::View(values, static_cast<tn::Backtrack_policy>(rules_.u_turns == 1 ? 3 : rules_.u_turns), restrictions,
+                    std::make_shared<Barriers>(BarriersOn(town_, rules_)));
+  }
+  int32_t Impedance() const { return town_.AttributeId(ImpedanceName(rules_)); }
+  Search_time Time() const { return (rules_.backward ? Search_time::arrive_by : Search_time::depart_at)(rules_.time.value_or(infinity)); }
+
+  std::optional<double> Expected(size_t origin, size_t destination) const {
+    if (origin == places_.size() || destination == places_.size()) return std::nullopt;
+    const auto answer = PlainDijkstra(town_.map(), rules_, places_[origin], places_[destination]);
+    return answer ? std::optional(answer->cost) : std::nullopt;
+  }
+
+  // What the path costs on the platform's own terms, once it is seen to be connected.
+  double Replay(const tn::View& view, const Traversal_result& path) const {
+    const tn::Network_position& start = locations[path.origin].position;
+    const tn::Network_position& end = locations[path.destination].position;
+    double cost = 0;
+    const auto pass = [&](JunctionIndex junction) {
+      if (junction != kNoIndex) cost += view.barriers().JunctionValue(view.values(), Impedance(), junction);
+    };
+    pass(start.junction);
+    if (path.elements.empty()) {
+      EXPECT_EQ(start.junction, end.junction);
+      return cost;
+    }
+    for (size_t i = 0; i < path.elements.size(); ++i) {
+      const auto& [turn, edge, from, to, is_closed] = path.elements[i];
+      if (i > 0) {
+        EXPECT_TRUE(path.elements[i - 1].edge.ToJunction() == edge.FromJunction() && path.elements[i - 1].to == 1 && from == 0);
+        pass(edge.FromJunction().index());
+      }
+      if (turn) cost += view.values().Value(turn, Impedance());
+      const When when{rules_.time ? *rules_.time + (cost - (rules_.backward ? path.cost : 0)) / 1440 : 0};
+      cost += view.barriers().ArcValue(view.values(), Impedance(), edge.arc(), {from, to}, when);
+    }
+    pass(end.junction);
+    return cost;
+  }
+
+  /// The places, and one that is not on the network.
+  std::vector<Search_location> locations;
+
+ private:
+  Search_location Locate(const MapPlace& place) const {
+    if (place.node >= 0) return {{.junction = town_.JunctionOf(place.node).index()}};
+    const Edge edge = town_.EdgeOf(place);
+    const Curb_approach one_side = place.along ? Curb_approach::right_side : Curb_approach::left_side;
+    return {.position = {.edge = {edge.arc(), edge.FractionAt(place.position)}},
+            .curb_approach = place.along && place.against ? Curb_approach::either_side : one_side};
+  }
+
+  const TestNetwork& town_;
+  MapRules rules_;
+  std::vector<MapPlace> places_;
+};
+
+void ExpectSame(std::optional<double> found, std::optional<double> expected) {
+  ASSERT_EQ(found.has_value(), expected.has_value());
+  if (found) {
+    EXPECT_NEAR(*found, *expected, kTolerance);
+  }
+}
+
+void CheckLegsAndMatrices(const Trial& trial) {
+  const tn::View view = trial.View();
+  const auto& locations = trial.locations;
+  Rt_search legs(view, trial.Impedance());
+  Od_search matrices(view, trial.Impedance());
+  // Accumulating the impedance itself checks the adding up against the search.
+  const auto forward = matrices.run(locations, locations, {{trial.Impedance()}, trial.Time(), Search_side::origins});
+  const auto backward = matrices.run(locations, locations, {{trial.Impedance()}, trial.Time(), Search_side::destinations});
+  for (size_t origin = 0; origin < locations.size(); ++origin) {
+    for (size_t destination = 0; destination < locations.size(); ++destination) {
+      SCOPED_TRACE(testing::Message() << origin << " to " << destination);
+      const std::optional<double> expected = trial.Expected(origin, destination);
+      for (const Matrix* matrix : {&forward[0], &forward[1], &backward[0], &backward[1]}) {
+        ExpectSame(matrix->get_value(origin, destination), expected);
+      }
+      auto leg = legs.search({&locations[origin], 1}, {&locations[destination], 1}, trial.Time());
+      ExpectSame(leg ? std::optional(leg->cost) : std::nullopt, expected);
+      if (!leg) continue;
+      leg->origin = origin;
+      leg->destination = destination;
+      EXPECT_NEAR(trial.Replay(view, *leg), leg->cost, kTolerance);
+    }
+  }
+}
+
+void CheckClosestFacilities(std::mt19937& random, const Trial& trial) {
+  std::vector<Search_location> incidents = trial.locations;
+  std::vector<Search_location> facilities = trial.locations;
+  facilities.resize(2 + random() % 5);
+  const double typical = trial.Expected(0, 1).value_or(5) + 0.01;
+  for (auto* side : {&incidents, &facilities}) {
+    for (Search_location& location : *side) {
+      if (random() % 2) location.cutoff = std::uniform_real_distribution(0.0, 3 * typical)(random);
+      if (random() % 2) location.added_cost = std::uniform_real_distribution(0.0, typical)(random);
+      location.target_count = 1 + random() % 3;
+    }
+  }
+  const bool to_facility = random() % 2;
+  const tn::View view = trial.View();
+  Cf_search search(view, trial.Impedance());
+  const auto closest = search.run(incidents, facilities, {to_facility, trial.Time()});
+  for (size_t i = 0; i < incidents.size(); ++i) {
+    std::vector<double> expected;
+    for (size_t f = 0; f < facilities.size(); ++f) {
+      const double path = (to_facility ? trial.Expected(i, f) : trial.Expected(f, i)).value_or(infinity);
+      const double cost = path + incidents[i].added_cost + facilities[f].added_cost;
+      if (cost < std::min(incidents[i].cutoff, facilities[f].cutoff)) expected.push_back(cost);
+    }
+    std::ranges::sort(expected);
+    expected.resize(std::min<size_t>(expected.size(), incidents[i].target_count));
+    ASSERT_EQ(closest[i].size(), expected.size());
+    for (size_t rank = 0; rank < expected.size(); ++rank) {
+      const auto [f, cost] = closest[i][rank];
+      EXPECT_NEAR(cost, expected[rank], kTolerance);
+      EXPECT_NEAR(trial.Replay(view, search.get_traversal(i, f)) + incidents[i].added_cost + facilities[f].added_cost, cost, kTolerance);
+    }
+  }
+}
+
+class RandomNetworks : public testing::TestWithParam<int> {};
+
+TEST_P(RandomNetworks, AllSearchesAgreeWithThePlainDijkstra) {
+  for (int seed = GetParam(); seed < 120 && !HasFailure(); seed += 4) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1, .traffic = seed % 4 >= 2}));
+    for (int round = 0; round < 10 && !HasFailure(); ++round) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << round);
+      const Trial trial(random, town);
+      CheckLegsAndMatrices(trial);
+      CheckClosestFacilities(random, trial);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutTurnDelaysAndTraffic, RandomNetworks, testing::Range(0, 4));
+
+}  // namespace
+}  // namespace kovu::rz

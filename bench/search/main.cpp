@@ -26,7 +26,8 @@ int CountWrongCosts(const NetworkDataset& network, const std::vector<test::RealP
     for (size_t origin = 0; origin < kKnownOrigins; ++origin) {
       for (size_t destination = 0; destination < places.size(); ++destination) {
         const double expected = known.Between(mode.name, places[origin].name, places[destination].name).value_or(-1);
-        wrong += std::abs(costs.get_value(origin, destination).value_or(-1) - expected) > test::KnownCosts::Tolerance(expected);
+        wrong += std::abs(costs.get_value(origin, destination).value_or(-1) - expected) >
+                 test::KnownCosts::Tolerance(expected);
       }
     }
   }
@@ -72,13 +73,19 @@ void Run() {
   Locations destinations = origins;
   std::ranges::shuffle(destinations, std::mt19937(1));
   ReportSweeps("search: a random route", MeanLegSeconds({view, minutes}, origins, destinations), 0.35);
-  ReportSweeps("search: a route of under a kilometre", MeanLegSeconds({view, minutes}, origins, NearbyJunctions(view, origins)), 0.005);
+  ReportSweeps("search: a route of under a kilometre",
+               MeanLegSeconds({view, minutes}, origins, NearbyJunctions(view, origins)), 0.005);
 
   constexpr int kRuns = 20;
+  rz::Od_search search(view, minutes);
   const double seconds = Seconds([&] {
+    for (int i = 0; i < kRuns; ++i) search.run({&origins[i], 1}, destinations);
+  });
+  ReportSweeps("search: one origin to 1,000 places", seconds / kRuns, 1.3);
+  const double cold_seconds = Seconds([&] {
     for (int i = 0; i < kRuns; ++i) rz::Od_search(view, minutes).run({&origins[i], 1}, destinations);
   });
-  ReportSweeps("search: one origin to 1,000 places, with a new search object", seconds / kRuns, 1.3);
+  ReportSweeps("search: the same with a new search object each time", cold_seconds / kRuns, 1.3);
 }
 
 }  // namespace

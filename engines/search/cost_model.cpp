@@ -17,6 +17,7 @@ Cost_model::Cost_model(tn::View view, int32_t impedance_id)
 
   const AttributeValues& values = view_.values();
   const auto take_part = [&](int32_t id) {
+    if (const Column* column = values.PlainColumn(id, ElementType::kEdge)) stored_columns_.push_back(*column);
     depends_on_time_ |= values.DependsOnTime(id, ElementType::kEdge);
     junctions_are_free_ &= values.IsConstant(id, ElementType::kJunction, 0);
     prices_implicit_turns_ |= !values.IsConstantOnImplicitTurns(id, 0);
@@ -26,6 +27,7 @@ Cost_model::Cost_model(tn::View view, int32_t impedance_id)
     take_part(restriction.attribute_id);
     scales_costs_ |= restriction.usage > 0;
   }
+  if (stored_columns_.size() <= view_.restrictions().size()) stored_columns_.clear();
   ignores_every_arrival_ =
       !prices_implicit_turns_ && graph_.TurnCount() == 0 && view_.u_turn_policy() == UTurnPolicy::kAlways;
 }
@@ -60,9 +62,8 @@ Price Cost_model::point_price(double cost, Applies applies) const {
   return {cost == 0 && scale > 1 ? scale : cost * scale, cost};
 }
 
-Price Cost_model::junction(JunctionIndex junction) const {
+Price Cost_model::evaluate_junction(JunctionIndex junction) const {
   const Barriers& barriers = view_.barriers();
-  if (junctions_are_free_ && !barriers.TouchesJunction(junction)) return {};
   if (barriers.IsJunctionBlocked(junction)) return blocked;
   const AttributeValues& values = view_.values();
   return point_price(barriers.JunctionValue(values, impedance_id_, junction),
@@ -100,7 +101,8 @@ When Cost_model::when(Arc arc, double days) const {
 }
 
 double Cost_model::days_per_unit(int32_t attribute_id) const {
-  return SecondsPerUnit(view_.values().schema().Attribute(attribute_id).units) / seconds_per_day;
+  const Units units = view_.values().schema().Attribute(attribute_id).units;
+  return IsTimeUnit(units) ? SecondsPerUnit(units) / seconds_per_day : 0;
 }
 
 void Cost_model::check_cost_attribute(int32_t attribute_id) const {

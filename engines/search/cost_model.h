@@ -36,10 +36,21 @@ class Cost_model {
   /// Whether the weight of everything is its cost, and always the same.
   bool is_plain() const { return !is_timed_ && !scales_costs_; }
 
-  Price junction(JunctionIndex junction) const;
+  Price junction(JunctionIndex junction) const {
+    return junctions_are_free_ && !view_.barriers().TouchesJunction(junction) ? Price{} : evaluate_junction(junction);
+  }
   /// `elapsed` is the impedance between the given time and the stretch.
   Price arc(Arc arc, Stretch stretch, double elapsed) const;
   Price turn(Turn turn) const;
+  /// The weight of a whole arc under a plain model, straight from the graph's columns where they hold the answer.
+  double plain_weight(Arc whole_arc) const {
+    if (stored_columns_.empty() || view_.barriers().TouchesArc(whole_arc)) return arc(whole_arc, {}, 0).weight;
+    for (const Column& restriction : std::span(stored_columns_).subspan(1)) {
+      if (restriction[whole_arc] != 0) return infinity;
+    }
+    const double cost = stored_columns_.front()[whole_arc];
+    return cost >= 0 ? cost : infinity;
+  }
 
   /// Whether the ways on from a junction, and their prices, are the same however it was reached.
   bool ignores_arrival(JunctionIndex junction) const {
@@ -59,6 +70,7 @@ class Cost_model {
   void check_cost_attribute(int32_t attribute_id) const;
 
  private:
+  Price evaluate_junction(JunctionIndex junction) const;
   template <class Applies>
   double factor(Applies applies) const;
   template <class Applies>
@@ -68,6 +80,8 @@ class Cost_model {
   const Graph& graph_;
   int32_t impedance_id_;
   double days_per_impedance_ = 0;
+  /// The impedance, then the restrictions; empty unless the graph stores them all.
+  std::vector<Column> stored_columns_;
   Search_time time_;
   bool depends_on_time_ = false;
   bool is_timed_ = false;

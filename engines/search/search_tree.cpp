@@ -14,7 +14,10 @@ Search_tree::Search_tree(const Cost_model& model, bool forward, Cancel cancel, M
       cancel_(cancel),
       metrics_(metrics),
       slots_(graph_.JunctionCount()),
-      step_weights_(graph_.ArcCount()) {}
+      step_weights_(graph_.ArcCount()) {
+  // Address space only: pages come as they are used, and a long search never has to move its labels.
+  labels_.reserve(2 * size_t{graph_.JunctionCount()});
+}
 
 // Called when the arrival matters. Takes the labels that the new one beats off the list, or answers that it is beaten.
 bool Search_tree::make_room(Slot& slot, const Label& label) {
@@ -22,36 +25,47 @@ bool Search_tree::make_room(Slot& slot, const Label& label) {
   const bool keeps_two = !model_.prices_turns_at(label.junction);
   int better = 0;
   for (Label_index* link = &slot.label; *link != kNoIndex;) {
-    const Label& other = labels_[*link];
+    const Label& other = labels_[*link].label;
     const bool same_way = other.arc == label.arc && other.pending == label.pending;
     if (other.price.weight <= label.price.weight) {
       if (same_way || other.arc == kNoIndex || (keeps_two && ++better == 2)) return false;
     } else if (same_way) {
-      *link = std::exchange(siblings_[*link], beaten);
+      *link = std::exchange(labels_[*link].sibling, beaten);
       continue;
     }
-    link = &siblings_[*link];
+    link = &labels_[*link].sibling;
   }
   return true;
 }
 
-inline void Search_tree::offer(const Label& label) {
+void Search_tree::offer(const Label& label) {
   Slot& slot = slots_[label.junction];
-  Label_index sibling = kNoIndex;
-  if (slot.search != search_) {
-    slot.search = search_;
-  } else if (model_.ignores_arrival(label.junction)) {
+  if (slot.search != search_ || model_.ignores_arrival(label.junction)) return offer_alone(label);
+  if (make_room(slot, label)) add(slot, label, slot.label);
+}
+
+// For a junction that needs no more than one label.
+[[gnu::always_inline]] inline void Search_tree::offer_alone(const Label& label) {
+  Slot& slot = slots_[label.junction];
+  if (slot.search == search_) {
     if (slot.weight <= label.price.weight) return;
-    siblings_[slot.label] = beaten;
-  } else {
-    if (!make_room(slot, label)) return;
-    sibling = slot.label;
+    labels_[slot.label].sibling = beaten;
   }
-  slot.weight = label.price.weight;
-  slot.label = label_count();
-  queue_.push(label.price.weight, slot.label);
-  labels_.push_back(label);
-  siblings_.push_back(sibling);
+  add(slot, label, kNoIndex);
+}
+
+[[gnu::always_inline]] inline void Search_tree::add(Slot& slot, const Label& label, Label_index sibling) {
+  const Label_index index = label_count();
+  slot = {label.price.weight, index, search_};
+  Entry& entry = labels_.emplace_back();
+  entry.label = label;
+  entry.sibling = sibling;
+  queue_.push(label.price.weight, index);
+  // A label waits in the queue long enough for its arcs to arrive in the cache.
+  const Arc first = graph_.first_arc[label.junction];
+  __builtin_prefetch(graph_.head.data() + first);
+  __builtin_prefetch(&step_weights_[first]);
+  if (!forward_) __builtin_prefetch(graph_.opposite.data() + first);
 }
 
 void Search_tree::start(std::span<const Endpoint> roots) {
@@ -61,7 +75,6 @@ void Search_tree::start(std::span<const Endpoint> roots) {
     search_ = 1;
   }
   labels_.clear();
-  siblings_.clear();
   roots_.clear();
   queue_.clear();
   for (const Endpoint& root : roots) {
@@ -83,11 +96,38 @@ Price Search_tree::step_price(Arc leaving, double elapsed) const {
   return model_.arc(forward_ ? leaving : graph_.opposite[leaving], {}, elapsed) + model_.junction(graph_.head[leaving]);
 }
 
+inline double Search_tree::plain_step_weight(Arc leaving) {
+  double& weight = step_weights_[leaving];
+  if (weight == 0) {
+    weight = model_.plain_weight(forward_ ? leaving : graph_.opposite[leaving]) +
+             model_.junction(graph_.head[leaving]).weight;
+  }
+  return weight;
+}
+
+// The loop that most searches spend their time in: fixed costs, and no turn to mind on either side of the step.
+template <bool Forward>
+void Search_tree::expand_plainly(Label_index index) {
+  const double reached = labels_[index].label.price.weight;
+  for (const Arc leaving : graph_.ArcsFrom(labels_[index].label.junction)) {
+    const double weight = reached + plain_step_weight(leaving);
+    if (weight == infinity) continue;
+    const Label label{
+        {weight, weight}, graph_.head[leaving], Forward ? leaving : graph_.opposite[leaving], kNoIndex, index};
+    if (model_.ignores_arrival(label.junction)) {
+      offer_alone(label);
+    } else {
+      offer(Label(label));
+    }
+  }
+}
+
 template <bool Forward>
 void Search_tree::expand(Label_index index) {
-  const Label from = labels_[index];
+  const Label from = labels_[index].label;
   const bool is_plain = model_.is_plain();
   const bool turns_matter = from.arc != kNoIndex && !model_.ignores_arrival(from.junction);
+  if (is_plain && !turns_matter) return expand_plainly<Forward>(index);
   for (const Arc leaving : graph_.ArcsFrom(from.junction)) {
     const Arc arc = Forward ? leaving : graph_.opposite[leaving];
     Price price = from.price;
@@ -96,8 +136,7 @@ void Search_tree::expand(Label_index index) {
       if (price.is_blocked()) continue;
     }
     if (is_plain) {
-      double& weight = step_weights_[leaving];
-      if (weight == 0) weight = step_price(leaving, 0).weight;
+      const double weight = plain_step_weight(leaving);
       price = price + Price{weight, weight};
     } else {
       price = price + step_price(leaving, price.cost);
@@ -112,7 +151,7 @@ void Search_tree::expand(Label_index index) {
 Label_index Search_tree::settle_next() {
   const Label_index index = queue_.top_item();
   queue_.pop();
-  if (siblings_[index] == beaten) return kNoIndex;
+  if (labels_[index].sibling == beaten) return kNoIndex;
   if (++metrics_.adjacency_queries % queries_between_cancel_checks == 0) cancel_.throw_if_cancelled();
   if (forward_) {
     expand<true>(index);

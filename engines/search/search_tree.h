@@ -5,9 +5,9 @@
 #include "engines/search/cancel.h"
 #include "engines/search/cost_model.h"
 #include "engines/search/endpoint.h"
+#include "engines/search/lazy_pages.h"
 #include "engines/search/metrics.h"
 #include "engines/search/min_heap.h"
-#include "engines/search/zeroed_array.h"
 
 namespace kovu::rz {
 
@@ -51,7 +51,7 @@ class Search_tree {
 
   /// Labels are numbered as they are made, the roots first.
   Label_index label_count() const { return static_cast<Label_index>(labels_.size()); }
-  const Label& operator[](Label_index index) const { return labels_[index]; }
+  const Label& operator[](Label_index index) const { return labels_[index].label; }
   const Endpoint& root(Label_index root_label) const { return roots_[root_label]; }
   /// The part of a label's arc that is travelled.
   Stretch stretch_of(Label_index index) const { return index < roots_.size() ? roots_[index].stretch : Stretch{}; }
@@ -61,7 +61,7 @@ class Search_tree {
   void for_each_label_at(JunctionIndex junction, Visit visit) const {
     const Slot& slot = slots_[junction];
     if (slot.search != search_) return;
-    for (Label_index index = slot.label; index != kNoIndex; index = siblings_[index]) visit(index);
+    for (Label_index index = slot.label; index != kNoIndex; index = labels_[index].sibling) visit(index);
   }
 
   /// The price of the turn from a label onto `next`, an arc in the direction of travel.
@@ -74,13 +74,23 @@ class Search_tree {
     Label_index label;
     uint32_t search;
   };
-  /// In siblings_, for a label that has left its junction's list.
+  struct Entry {
+    Label label;
+    /// The next label of the same junction.
+    Label_index sibling;
+  };
+  /// The sibling of a label that has left its junction's list.
   static constexpr Label_index beaten = kNoIndex - 1;
 
   template <bool Forward>
   void expand(Label_index index);
+  template <bool Forward>
+  void expand_plainly(Label_index index);
   Price step_price(Arc leaving, double elapsed) const;
+  double plain_step_weight(Arc leaving);
   void offer(const Label& label);
+  void offer_alone(const Label& label);
+  void add(Slot& slot, const Label& label, Label_index sibling);
   bool make_room(Slot& slot, const Label& label);
 
   const Cost_model& model_;
@@ -93,9 +103,7 @@ class Search_tree {
   /// Under a plain cost model: the weight of each leaving arc with its far junction, 0 until first needed.
   Zeroed_array<double> step_weights_;
   uint32_t search_ = 0;
-  std::vector<Label> labels_;
-  /// By label: the next label of the same junction.
-  std::vector<Label_index> siblings_;
+  std::vector<Entry, Lazy_page_allocator<Entry>> labels_;
   std::vector<Endpoint> roots_;
   Min_heap queue_;
 };

@@ -23,7 +23,10 @@ class Block : public testing::Test {
   const TestNetwork town_ = Streets(R"(
       A---B---C
       |   |
-      D---E)").Toll("AB").Toll("BC").Build();
+      D---E)")
+                                .Toll("AB")
+                                .Toll("BC")
+                                .Build();
   const int32_t minutes_ = town_.AttributeId(L"Minutes");
   tn::View view_{*town_->SharedValues()};
 };

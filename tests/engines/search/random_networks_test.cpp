@@ -44,7 +44,9 @@ class Trial {
                     std::make_shared<Barriers>(BarriersOn(town_, rules_)));
   }
   int32_t Impedance() const { return town_.AttributeId(ImpedanceName(rules_)); }
-  Search_time Time() const { return (rules_.backward ? Search_time::arrive_by : Search_time::depart_at)(rules_.time.value_or(infinity)); }
+  Search_time Time() const {
+    return (rules_.backward ? Search_time::arrive_by : Search_time::depart_at)(rules_.time.value_or(infinity));
+  }
 
   std::optional<double> Expected(size_t origin, size_t destination) const {
     if (origin == places_.size() || destination == places_.size()) return std::nullopt;
@@ -56,26 +58,31 @@ class Trial {
   double Replay(const tn::View& view, const Traversal_result& path) const {
     const tn::Network_position& start = locations[path.origin].position;
     const tn::Network_position& end = locations[path.destination].position;
-    double cost = 0;
+    std::vector<std::function<double(When)>> steps;
     const auto pass = [&](JunctionIndex junction) {
-      if (junction != kNoIndex) cost += view.barriers().JunctionValue(view.values(), Impedance(), junction);
+      if (junction == kNoIndex) return;
+      steps.push_back(
+          [&, junction](When) { return view.barriers().JunctionValue(view.values(), Impedance(), junction); });
     };
     pass(start.junction);
-    if (path.elements.empty()) {
-      EXPECT_EQ(start.junction, end.junction);
-      return cost;
-    }
-    for (size_t i = 0; i < path.elements.size(); ++i) {
-      const auto& [turn, edge, from, to, is_closed] = path.elements[i];
-      if (i > 0) {
-        EXPECT_TRUE(path.elements[i - 1].edge.ToJunction() == edge.FromJunction() && path.elements[i - 1].to == 1 && from == 0);
-        pass(edge.FromJunction().index());
+    const Traversal_result::Element* before = nullptr;
+    for (const Traversal_result::Element& on : path.elements) {
+      if (before) {
+        EXPECT_TRUE(before->edge.ToJunction() == on.edge.FromJunction() && before->to == 1 && on.from == 0);
+        pass(on.edge.FromJunction().index());
       }
-      if (turn) cost += view.values().Value(turn, Impedance());
-      const When when{rules_.time ? *rules_.time + (cost - (rules_.backward ? path.cost : 0)) / 1440 : 0};
-      cost += view.barriers().ArcValue(view.values(), Impedance(), edge.arc(), {from, to}, when);
+      if (on.turn) steps.push_back([&](When) { return view.values().Value(on.turn, Impedance()); });
+      steps.push_back([&](When when) {
+        return view.barriers().ArcValue(view.values(), Impedance(), on.edge.arc(), {on.from, on.to}, when);
+      });
+      before = &on;
     }
-    pass(end.junction);
+    if (before) pass(end.junction);
+    EXPECT_TRUE(before || start.junction == end.junction);
+
+    if (rules_.backward) std::ranges::reverse(steps);
+    double cost = 0;
+    for (const auto& step : steps) cost += step({rules_.time ? Time().at(cost / 1440) : 0, Time().direction()});
     return cost;
   }
 
@@ -110,7 +117,8 @@ void CheckLegsAndMatrices(const Trial& trial) {
   Od_search matrices(view, trial.Impedance());
   // Accumulating the impedance itself checks the adding up against the search.
   const auto forward = matrices.run(locations, locations, {{trial.Impedance()}, trial.Time(), Search_side::origins});
-  const auto backward = matrices.run(locations, locations, {{trial.Impedance()}, trial.Time(), Search_side::destinations});
+  const auto backward =
+      matrices.run(locations, locations, {{trial.Impedance()}, trial.Time(), Search_side::destinations});
   for (size_t origin = 0; origin < locations.size(); ++origin) {
     for (size_t destination = 0; destination < locations.size(); ++destination) {
       SCOPED_TRACE(testing::Message() << origin << " to " << destination);
@@ -157,7 +165,8 @@ void CheckClosestFacilities(std::mt19937& random, const Trial& trial) {
     for (size_t rank = 0; rank < expected.size(); ++rank) {
       const auto [f, cost] = closest[i][rank];
       EXPECT_NEAR(cost, expected[rank], kTolerance);
-      EXPECT_NEAR(trial.Replay(view, search.get_traversal(i, f)) + incidents[i].added_cost + facilities[f].added_cost, cost, kTolerance);
+      EXPECT_NEAR(trial.Replay(view, search.get_traversal(i, f)) + incidents[i].added_cost + facilities[f].added_cost,
+                  cost, kTolerance);
     }
   }
 }

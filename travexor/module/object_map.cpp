@@ -2,6 +2,7 @@
 
 #include "travexor/base/unknown.h"
 #include "travexor/context/classes.h"
+#include "travexor/directions/output/classes.h"
 
 namespace kovu {
 namespace {
@@ -12,6 +13,7 @@ using FolderClasses = std::vector<ClassEntry> (*)();
 std::vector<ClassEntry> AllClasses() {
   const std::initializer_list<FolderClasses> folders = {
       ContextClasses,
+      DirectionsClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -33,15 +33,27 @@ class RZDirectionsOutput final : public Implements<Unknown, IRZDirectionsOutput>
   HRESULT putref_DirectionLinesClass(Table* lines) override { return Keep(settings_.lines_class, lines); }
   HRESULT get_DirectionsTextClass(Ref<Table>* texts) override { return Give(texts, settings_.text_class); }
   HRESULT putref_DirectionsTextClass(Table* texts) override { return Keep(settings_.text_class, texts); }
-  HRESULT get_DirectionPointsJsonWriter(Ref<JsonWriter>* writer) override { return Give(writer, settings_.points_json); }
+  HRESULT get_DirectionPointsJsonWriter(Ref<JsonWriter>* writer) override {
+    return Give(writer, settings_.points_json);
+  }
   HRESULT putref_DirectionPointsJsonWriter(JsonWriter* writer) override { return Keep(settings_.points_json, writer); }
   HRESULT get_DirectionLinesJsonWriter(Ref<JsonWriter>* writer) override { return Give(writer, settings_.lines_json); }
   HRESULT putref_DirectionLinesJsonWriter(JsonWriter* writer) override { return Keep(settings_.lines_json, writer); }
-  HRESULT get_StreetDirectionsContainer(Ref<IUnknown>* container) override { return Give(container, settings_.street_container); }
-  HRESULT putref_StreetDirectionsContainer(IUnknown* container) override { return Keep(settings_.street_container, container); }
-  HRESULT get_CompactStreetDirectionsContainer(Ref<IUnknown>* container) override { return Give(container, settings_.compact_container); }
-  HRESULT putref_CompactStreetDirectionsContainer(IUnknown* container) override { return Keep(settings_.compact_container, container); }
-  HRESULT get_RouteDataOptions(Ref<PropertySet>* options) override { return Give(options, settings_.route_data_options); }
+  HRESULT get_StreetDirectionsContainer(Ref<IUnknown>* container) override {
+    return Give(container, settings_.street_container);
+  }
+  HRESULT putref_StreetDirectionsContainer(IUnknown* container) override {
+    return Keep(settings_.street_container, container);
+  }
+  HRESULT get_CompactStreetDirectionsContainer(Ref<IUnknown>* container) override {
+    return Give(container, settings_.compact_container);
+  }
+  HRESULT putref_CompactStreetDirectionsContainer(IUnknown* container) override {
+    return Keep(settings_.compact_container, container);
+  }
+  HRESULT get_RouteDataOptions(Ref<PropertySet>* options) override {
+    return Give(options, settings_.route_data_options);
+  }
   HRESULT putref_RouteDataOptions(PropertySet* options) override { return Keep(settings_.route_data_options, options); }
   HRESULT get_ReportTimes(bool* report) override { return Give(report, settings_.report_times); }
   HRESULT put_ReportTimes(bool report) override { return Keep(settings_.report_times, report); }

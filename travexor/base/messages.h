@@ -13,9 +13,12 @@ TRAVEXOR_MESSAGE(4559, Utc, L"UTC");
 TRAVEXOR_MESSAGE(4652, Today, L"Today");
 TRAVEXOR_MESSAGE(4653, Now, L"Now");
 
+TRAVEXOR_MESSAGE(8042, OutOfMemory, L"Out of memory.");
 TRAVEXOR_MESSAGE(8052, InvalidArgument, L"Invalid argument.");
 TRAVEXOR_MESSAGE(8053, SolveCancelled, L"Solve operation cancelled by user.");
 TRAVEXOR_MESSAGE(8054, UnexpectedError, L"Unexpected error.");
+TRAVEXOR_MESSAGE(8135, ResultInitializeDeprecated,
+                 L"IRZResult.Initialize has been deprecated and should not be called.  Use IRZResult2.Create instead.");
 TRAVEXOR_MESSAGE(8474, GeneralFailure, L"General function failure.");
 TRAVEXOR_MESSAGE(8093, HierarchyLevelNotPositive, L"Hierarchy level must be greater than zero.");
 

@@ -3,6 +3,7 @@
 #include "travexor/base/unknown.h"
 #include "travexor/context/classes.h"
 #include "travexor/directions/output/classes.h"
+#include "travexor/search/classes.h"
 
 namespace kovu {
 namespace {
@@ -14,6 +15,7 @@ std::vector<ClassEntry> AllClasses() {
   const std::initializer_list<FolderClasses> folders = {
       ContextClasses,
       DirectionsClasses,
+      SearchClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/network/network_dataset.h"
+#include "platform/store/table.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/result.h"
+#include "travexor/solvers/framework/output_attributes.h"
+
+namespace kovu {
+
+class RZTraversalResult;
+class TraversalRows;
+
+/// The part of one edge that a path travels.
+struct PathStep {
+  /// The turn feature or implicit turn that the step onto this edge completes, if any.
+  Turn turn;
+  /// In the direction of travel.
+  Edge edge;
+  /// Fractions in that direction, `from` <= `to`.
+  double from = 0;
+  double to = 1;
+};
+
+/// A stop, an incident or a facility at which a leg begins or ends.
+struct LegEnd {
+  /// The junction that it lies on; none when it lies on the leg's first or last edge.
+  Junction junction;
+  /// On an edge: its fraction of that edge in the digitized direction.
+  double position = 0;
+  /// What is spent there, one value for each attribute; empty for nothing.
+  std::span<const double> values;
+
+  // For its row in the traversal result.
+  int32_t source_id = -1;  ///< From AddTraversalResultSource.
+  int32_t object_id = -1;
+  Geometry* point = nullptr;
+};
+
+/// The base of the solvers' output writers. It adds up the attributes along routes and, if a traversal result is open,
+/// records every junction, edge and turn in it. It serves one solve, and reports failures by throwing.
+///
+///     PrepareOutput(context, star, {});
+///     OpenTraversalResult(false);                   // or ClearContextResult(), and none of the next three
+///     stops = AddTraversalResultSource(L"Stops", table);
+///     AddTraversalAttributeFields(CreateRouteIDFieldSet());
+///     OpenTraversalInsertCursors();
+///     BeginRoute(route_id, first_stop);
+///     WriteLeg(first_stop, second_stop, steps);     // Totals() now holds the running totals at the second stop
+///     CloseTraversalInsertCursors();
+///     MarkTraversalResultSolved();
+class RZSolverOutput {
+ public:
+  struct Options {
+    /// Whether an edge is cut into several rows where a barrier changes its impedance. Totals are the same either way.
+    bool honour_partial_edge_costs = true;
+    bool use_soft_restrictions = true;
+  };
+
+  RZSolverOutput();
+  RZSolverOutput(const RZSolverOutput&) = delete;
+  virtual ~RZSolverOutput();
+
+  /// `star` gives the elements' values with the barriers of the solve; it may be null for a writer that writes no legs.
+  void PrepareOutput(IRZContext* context, ForwardStar* star, Options options);
+
+  IRZContext& Context() const { return *context_; }
+  NetworkDataset& Network() const { return *network_; }
+  /// The impedance comes first.
+  const std::vector<AccumulatedAttribute>& Attributes() const { return attributes_.costs; }
+  /// For each attribute, the index of the table's field that is named `prefix` and the attribute, or -1.
+  std::vector<int> AttributeFieldIndexes(const Table& table, std::wstring_view prefix) const;
+
+  /// The ID for AttributeValues::UtcToLocal; -1 when the network has no time zones.
+  int32_t GetLocationTimeZone(Junction junction) const;
+  int32_t GetLocationTimeZone(Edge edge) const;
+
+  /// Empties the context's traversal result, or gives it one.
+  void OpenTraversalResult(bool request_disk);
+  /// Leaves the context without a result.
+  void ClearContextResult();
+  bool HasTraversalResult() const { return result_.get() != nullptr; }
+  /// The ID of the junction source of that name, which is added if it is new. `table` may be null.
+  int32_t AddTraversalResultSource(std::wstring_view name, Table* table);
+  /// Lays out the element classes: the writer's own key fields, then those of the attributes.
+  void AddTraversalAttributeFields(std::vector<Field> key_fields);
+  /// The fields that this would give the classes.
+  TraversalFields BuildTraversalResultSchema(std::vector<Field> key_fields) const;
+  /// The one key field of writers of routes.
+  static std::vector<Field> CreateRouteIDFieldSet();
+  Ref<Table> ElementClass(ElementType type) const;
+
+  /// Rows are written between these two, for one route or for many. Closing also writes the result's properties.
+  void OpenTraversalInsertCursors();
+  void CloseTraversalInsertCursors();
+  void WriteTraversalResultProperties();
+  void MarkTraversalResultSolved();
+
+  /// Starts the totals with the values of the location, and gives it its junction row. A route that is not `forward` is
+  /// written from its last location to its first, and StartTime is then the time of arrival.
+  void BeginRoute(int32_t route_id, const LegEnd& first, bool forward = true);
+  /// Goes on from `from`, where the route stands, to `to`. The steps are in the order of travel whichever way the route
+  /// is written, and the places of the two ends replace their outermost fractions. No steps: both lie on one junction.
+  void WriteLeg(const LegEnd& from, const LegEnd& to, std::span<const PathStep> steps);
+  /// One for each attribute.
+  const std::vector<double>& Totals() const { return totals_; }
+  int32_t EdgeRowCount() const { return edge_row_count_; }
+
+  /// The time of the route that is written next, as a date in UTC; 0 or less when it has none.
+  double StartTime = 0;
+
+ protected:
+  /// Sets the writer's key fields on a row that is about to be inserted: by default "RouteID", where there is one.
+  virtual void SetRouteIDOnTraversalRow(ElementType type, Row& row);
+
+ private:
+  class LegWriter;
+
+  std::vector<Field> WithAttributeFields(std::vector<Field> fields) const;
+  void FindNetworkSources();
+  /// Adds the values to the totals. While rows are written, gives the buffer with both and the keys; else null.
+  Row* Account(ElementType type, const ElementValues& values);
+  void InsertJunctionRow(const TraversedJunction& junction, const ElementValues& values);
+
+  Ref<IRZContext> context_;
+  Ref<NetworkDataset> network_;
+  Ref<ForwardStar> star_;
+  Options options_;
+  OutputAttributes attributes_;
+
+  Ref<RZTraversalResult> result_;
+  /// The result's source for each source ID of the network.
+  std::vector<int32_t> source_ids_;
+  int32_t implicit_turns_source_ = -1;
+  int32_t midspan_source_ = -1;
+  std::unique_ptr<TraversalRows> rows_;
+  std::vector<uint8_t> restriction_traversed_;
+  bool has_gaps_ = false;
+  int32_t edge_row_count_ = 0;
+
+  int32_t route_id_ = -1;
+  bool forward_ = true;
+  std::vector<double> totals_;
+  int32_t last_junction_row_ = -1;
+};
+
+}  // namespace kovu

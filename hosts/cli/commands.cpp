@@ -1,0 +1,89 @@
+#include "hosts/cli/commands.h"
+
+#include "hosts/cli/console.h"
+#include "hosts/cli/tool_command.h"
+#include "hosts/cli/tool_help.h"
+#include "platform/com/calls.h"
+#include "platform/geoprocessing/factories.h"
+#include "platform/geoprocessing/nearest_words.h"
+
+namespace kovu::cli {
+namespace {
+
+/// One of the program's own commands. It may throw WrongCall, or any other failure.
+struct Command {
+  std::wstring_view name;
+  std::wstring_view arguments;
+  std::wstring_view summary;
+  ExitStatus (*run)(const Invocation& invocation);
+};
+
+ExitStatus ListTools(const Invocation& invocation);
+ExitStatus Help(const Invocation& invocation);
+
+constexpr Command kCommands[] = {
+    {L"tools", L"", L"List the tools by toolset.", ListTools},
+    {L"help", L"TOOL", L"Show the parameters of a tool.", Help},
+};
+
+std::wstring Usage() {
+  std::wstring usage =
+      L"Usage: travexor [--project DIR] [--overwrite] [--env NAME=VALUE]... TOOL name=value...\n\n"
+      L"Runs a tool. Required values may also be given by position.\n\n"
+      L"  --project DIR     The folder that keeps the layers; the current one unless given.\n"
+      L"  --overwrite       Replace outputs that exist.\n";
+  usage += Format(L"  --env NAME=VALUE  Set one of {}.\n", Join(gp::kSettingNames, L", "));
+  for (const Command& command : kCommands) {
+    usage += Format(L"\n  travexor {} {}\n      {}", command.name, command.arguments, command.summary);
+  }
+  return usage;
+}
+
+gp::GPName ToolNamed(std::wstring_view name) {
+  std::vector<std::wstring> known;
+  for (const gp::GPName& tool : gp::AllTools()) {
+    if (EqualsNoCase(tool.name, name)) return tool;
+    known.emplace_back(tool.name);
+  }
+  for (const Command& command : kCommands) known.emplace_back(command.name);
+  const std::wstring shown(name.substr(0, name.find(L'=')));
+  throw WrongCall(Format(L"There is no tool \"{}\".{} \"travexor tools\" lists them.", shown, gp::DidYouMean(shown, known)));
+}
+
+ExitStatus ListTools(const Invocation& invocation) {
+  if (!invocation.arguments.empty()) throw WrongCall(L"\"tools\" takes no arguments.");
+  PrintResult(DescribeTools());
+  return ExitStatus::kSuccess;
+}
+
+ExitStatus Help(const Invocation& invocation) {
+  const std::wstring topic = invocation.arguments.empty() ? L"help" : invocation.arguments.front().text;
+  const bool is_command = std::ranges::count(kCommands, topic, &Command::name) > 0;
+  PrintResult(is_command ? Usage() : DescribeTool(ToolNamed(topic)));
+  return ExitStatus::kSuccess;
+}
+
+ExitStatus Dispatch(const Invocation& invocation) {
+  if (invocation.command.empty()) throw WrongCall(L"No tool was named.\n\n" + Usage());
+  for (const Command& command : kCommands) {
+    if (command.name == invocation.command) return command.run(invocation);
+  }
+  return RunToolCommand(ToolNamed(invocation.command), invocation);
+}
+
+}  // namespace
+
+ExitStatus RunCommandLine(int argc, const char* const* argv) {
+  try {
+    return Dispatch(ParseCommandLine(argc, argv));
+  } catch (const WrongCall& refusal) {
+    PrintNote(L"travexor: " + refusal.GetErrorDescription());
+    return ExitStatus::kWrongCall;
+  } catch (...) {
+    const Console console;
+    gp::ReportFailure(HrException(HResultFromCurrentException()), console.GetMessages());
+    return ExitStatus::kFailed;
+  }
+}
+
+}  // namespace kovu::cli

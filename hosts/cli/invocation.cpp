@@ -1,0 +1,75 @@
+#include "hosts/cli/invocation.h"
+
+#include <CLI/CLI.hpp>
+
+#include "platform/com/utf8.h"
+#include "platform/geoprocessing/nearest_words.h"
+
+namespace kovu::cli {
+namespace {
+
+/// "name=value", or else a value alone; so "./a=b.xml" is a path.
+gp::Argument ToArgument(const std::string& word) {
+  const std::wstring text = FromUtf8(word);
+  const auto name_end = std::ranges::find_if_not(text, [](wchar_t c) { return iswalnum(c) || c == L'_'; });
+  if (name_end == text.begin() || name_end == text.end() || *name_end != L'=') return {L"", text};
+  return {{text.begin(), name_end}, {name_end + 1, text.end()}};
+}
+
+/// A word with a single dash is not repeated, since it may be a password.
+[[noreturn]] void RefuseOption(const std::string& word) {
+  if (!word.starts_with("--")) throw WrongCall(L"A value that begins with \"-\" must be given as name=value.");
+  const std::wstring option = FromUtf8(word.substr(0, word.find('=')));
+  throw WrongCall(Format(L"There is no option {}.{}", option,
+                         gp::DidYouMean(option, {L"--project", L"--overwrite", L"--env", L"--help"})));
+}
+
+}  // namespace
+
+Invocation ParseCommandLine(int argc, const char* const* argv) {
+  Invocation invocation;
+  std::string project = ".";
+  std::vector<std::string> settings;
+  bool wants_help = false;
+
+  CLI::App app;
+  app.set_help_flag();
+  app.allow_extras();
+  app.add_flag("-h,--help", wants_help);
+  app.add_option("--project", project);
+  app.add_flag("--overwrite", invocation.overwrite);
+  app.add_option("--env", settings)->allow_extra_args(false);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    throw WrongCall(FromUtf8(error.what()));
+  }
+  std::vector<std::string> words = app.remaining();
+  for (const std::string& word : words) {
+    if (word.starts_with('-')) RefuseOption(word);
+  }
+
+  invocation.project = project;
+  std::ranges::transform(settings, std::back_inserter(invocation.settings), ToArgument);
+  if (wants_help) words.insert(words.begin(), "help");
+  if (words.empty()) return invocation;
+  invocation.command = FromUtf8(words.front());
+  std::transform(words.begin() + 1, words.end(), std::back_inserter(invocation.arguments), ToArgument);
+  return invocation;
+}
+
+gp::Environment MakeEnvironment(const Invocation& invocation) {
+  gp::Environment environment(invocation.project);
+  environment.overwrite_outputs = invocation.overwrite;
+  for (const auto& [name, text] : invocation.settings) {
+    if (name.empty()) throw WrongCall(L"--env takes NAME=VALUE.");
+    try {
+      environment.SetSetting(name, text);
+    } catch (const HrException& refusal) {
+      throw WrongCall(refusal.GetErrorDescription());
+    }
+  }
+  return environment;
+}
+
+}  // namespace kovu::cli

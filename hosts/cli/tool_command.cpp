@@ -1,0 +1,52 @@
+#include "hosts/cli/tool_command.h"
+
+#include "hosts/cli/console.h"
+#include "platform/com/class_registry.h"
+
+namespace kovu::cli {
+namespace {
+
+bool IsNamed(const std::vector<gp::Argument>& arguments, const gp::Parameters& parameters, const gp::Parameter& parameter) {
+  return std::ranges::any_of(arguments, [&](const gp::Argument& given) { return parameters.Find(given.name) == &parameter; });
+}
+
+/// The values without a name go, in order, to the required parameters that are not named.
+std::vector<gp::Argument> NameAll(std::vector<gp::Argument> arguments, const gp::Parameters& parameters) {
+  for (gp::Argument& argument : arguments) {
+    if (!argument.name.empty()) continue;
+    const auto next = std::ranges::find_if(parameters, [&](const gp::Parameter& parameter) {
+      return parameter.IsRequired() && !IsNamed(arguments, parameters, parameter);
+    });
+    if (next == parameters.end()) {
+      throw WrongCall(L"There are more values than required parameters. Give the others as name=value.");
+    }
+    argument.name = next->name;
+  }
+  return arguments;
+}
+
+gp::RunResult Run(gp::Tool& tool, const Invocation& invocation) {
+  const std::vector<gp::Argument> arguments = NameAll(invocation.arguments, tool.ParameterInfo());
+  const Console console;
+  gp::Environment environment = MakeEnvironment(invocation);
+  gp::Execution run{environment, console.GetMessages(), console.GetTrackCancel()};
+  try {
+    return gp::RunTool(tool, arguments, run);
+  } catch (const HrException& refusal) {
+    throw WrongCall(Format(L"{} \"travexor help {}\" lists the parameters.", refusal.GetErrorDescription(), invocation.command));
+  }
+}
+
+}  // namespace
+
+ExitStatus RunToolCommand(const gp::GPName& tool, const Invocation& invocation) {
+  const gp::RunResult result = Run(*Create<gp::Tool>(tool.class_id), invocation);
+  if (!result.succeeded) return ExitStatus::kFailed;
+  for (const gp::Parameter& parameter : result.parameters) {
+    const bool is_set_by_tool = parameter.usage == gp::kDerived || (parameter.IsOutput() && !parameter.altered);
+    if (is_set_by_tool && !parameter.IsEmpty()) PrintResult(Format(L"{}={}", parameter.name, parameter.Text()));
+  }
+  return ExitStatus::kSuccess;
+}
+
+}  // namespace kovu::cli

@@ -1,0 +1,69 @@
+#include "travexor/gptools/framework/output_classes.h"
+
+#include "platform/framework/files.h"
+#include "platform/geoprocessing/decode.h"
+#include "platform/store/name_rules.h"
+#include "platform/store/workspace.h"
+
+namespace kovu {
+namespace {
+
+bool HasValidName(std::wstring_view path) {
+  const CatalogPathParts parts = SplitCatalogPath(path);
+  if (parts.kind == WorkspaceKind::kFolder) return IsValidTableName(PathText(ToPath(path).stem()));
+  return IsValidTableName(parts.name);
+}
+
+void RequireValidName(std::wstring_view path) {
+  if (!HasValidName(path)) throw gp::ToolError(gp::Error(gp::msg::kOutputNameInvalid, path), E_INVALIDARG);
+}
+
+OutputLocation ResolveOutput(std::wstring_view path) {
+  RequireValidName(path);
+  const std::filesystem::path parent = ToPath(path).parent_path();
+  const std::optional<CatalogItem> container = FindCatalogItem(parent.empty() ? L"." : PathText(parent));
+  if (!container) throw gp::ToolError(gp::msg::kCannotCreateOutput, path);
+  return {container->workspace, container->dataset ? container->dataset->name : L"", PathText(ToPath(path).filename())};
+}
+
+}  // namespace
+
+Ref<SpatialReference> GetOutputCoordinateSystem(const gp::Environment& environment) {
+  const std::wstring text = environment.Setting(gp::kOutputCoordinateSystemSetting);
+  return text.empty() ? nullptr : SpatialReference::FromText(text);
+}
+
+std::wstring GetDefaultOutputWorkspace(const gp::Environment& environment) {
+  for (const std::wstring_view setting : {gp::kWorkspaceSetting, gp::kScratchWorkspaceSetting}) {
+    if (std::wstring path = environment.Setting(setting); !path.empty()) return path;
+  }
+  return L"in_memory";
+}
+
+Ref<Table> CreateOutputFeatureClass(std::wstring_view path, std::vector<Field> fields,
+                                    SpatialReference* spatial_reference) {
+  RequireValidName(path);
+  const auto shape = std::ranges::find_if(fields, [](const Field& field) { return EqualsNoCase(field.name, L"Shape"); });
+  if (shape == fields.end()) throw HrException(E_UNEXPECTED);
+  if (spatial_reference) shape->geometry.spatial_reference = spatial_reference;
+  return CreateTable(path, {.fields = std::move(fields)});
+}
+
+Ref<Table> CreateOutputTable(std::wstring_view path, std::vector<Field> fields) {
+  RequireValidName(path);
+  const CatalogPathParts parts = SplitCatalogPath(path);
+  return CreateTable(parts.feature_dataset.empty() ? std::wstring(path) : parts.workspace + L"/" + parts.name,
+                     {.fields = std::move(fields)});
+}
+
+void CreateOutputTable(std::wstring_view path, const std::function<void(const OutputLocation&)>& create) {
+  create(ResolveOutput(path));
+}
+
+bool CheckOutputName(gp::Parameter& parameter) {
+  if (HasValidName(gp::CatalogPathOf(*parameter.value))) return true;
+  parameter.SetError(gp::msg::kOutputNameInvalid, parameter.DisplayName());
+  return false;
+}
+
+}  // namespace kovu

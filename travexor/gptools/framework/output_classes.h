@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/geoprocessing/environment.h"
+#include "platform/geoprocessing/parameter.h"
+#include "platform/store/table.h"
+
+// Where the outputs of a tool go, and how they are created.
+namespace kovu {
+
+/// The setting "outputCoordinateSystem"; null when it is not set.
+Ref<SpatialReference> GetOutputCoordinateSystem(const gp::Environment& environment);
+
+/// The setting "workspace", else "scratchWorkspace", else "in_memory".
+std::wstring GetDefaultOutputWorkspace(const gp::Environment& environment);
+
+/// The place of a table that is yet to be created.
+struct OutputLocation {
+  Ref<Workspace> workspace;
+  /// Empty for the workspace itself.
+  std::wstring feature_dataset;
+  std::wstring name;
+};
+
+/// Creates the feature class at a path. The fields must have "Shape" (E_UNEXPECTED), which takes `spatial_reference`
+/// unless that is null. A name that the workspace does not allow throws E_INVALIDARG.
+Ref<Table> CreateOutputFeatureClass(std::wstring_view path, std::vector<Field> fields,
+                                    SpatialReference* spatial_reference);
+
+/// The same for a table, which always lies in the workspace itself.
+Ref<Table> CreateOutputTable(std::wstring_view path, std::vector<Field> fields);
+/// Checks the path, and lets `create` make the table.
+void CreateOutputTable(std::wstring_view path, const std::function<void(const OutputLocation&)>& create);
+
+/// Sets message 30101 on a parameter whose path ends in a name that is not allowed. Says whether the name is valid.
+bool CheckOutputName(gp::Parameter& parameter);
+
+}  // namespace kovu

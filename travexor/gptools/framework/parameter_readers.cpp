@@ -1,0 +1,151 @@
+#include "travexor/gptools/framework/parameter_readers.h"
+
+#include <cmath>
+
+#include "platform/framework/json.h"
+#include "platform/geoprocessing/decode.h"
+#include "travexor/base/travel_mode_names.h"
+#include "travexor/gptools/helpers/network_checks.h"
+#include "travexor/gptools/helpers/result_messages.h"
+
+namespace kovu {
+namespace {
+
+namespace msg = gp::msg;
+
+constexpr double kLastWeekday = 7;
+constexpr double kFirstDayOf1970 = 25569;
+constexpr double kLastDayOf9999 = 2958465;
+
+bool IsCalendarDay(double day) { return day >= kFirstDayOf1970 && day <= kLastDayOf9999; }
+
+bool HoldsScalar(const gp::Value& value, VarType type) {
+  const Ref<gp::ScalarValue> scalar = As<gp::ScalarValue>(&value);
+  return scalar && scalar->Type() == type;
+}
+
+/// Why a text names no network.
+int32_t NoNetworkMessage(std::wstring_view text) {
+  constexpr std::wstring_view kShapefileNetwork = L".ND";
+  if (text.find(L".mdb") != text.npos) return msg::kPersonalDatabase;
+  const size_t extension = ToUpper(text).find(kShapefileNetwork);
+  const bool ends_there = extension != text.npos && extension + kShapefileNetwork.size() == text.size();
+  return ends_there ? msg::kNetworkNotInDatabase : msg::kNotANetwork;
+}
+
+Ref<TravelMode> TravelModeFromJson(std::wstring_view text) {
+  const std::optional<Json> json = Json::TryParse(text);
+  if (!json) return nullptr;
+  try {
+    return Make<TravelMode>(TravelModeSettings::FromJson(*json));
+  } catch (const HrException&) {
+    return nullptr;
+  }
+}
+
+RZResultT CheckModeOnNetwork(const TravelMode& mode, const NetworkSchema& network, bool check) {
+  if (std::wstring reason; check && Failed(CheckTravelModeForDataElement(&mode, &network, &reason))) {
+    return ToolFailure(msg::kTravelModeInvalid, {reason});
+  }
+  const auto names = CollectTravelModeAttributeNames(&mode);
+  const NoCaseSet used(names.begin(), names.end());
+  for (const NetworkAttribute& attribute : network.attributes) {
+    // Public transit has messages of its own.
+    const bool cannot_run = attribute.HasUnsupportedEvaluator(UnsupportedEvaluator::Kind::kScript);
+    if (cannot_run && used.contains(attribute.name)) {
+      return ToolFailure(msg::kTravelModeAttributeUnsupported, {attribute.name});
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool IsUrlValue(const gp::Parameter& parameter) {
+  const std::wstring text(parameter.Scalar().Text());
+  const size_t scheme = text.find(L"://");
+  return scheme != text.npos && scheme > 1 && std::all_of(text.data(), text.data() + scheme, iswalnum);
+}
+
+Ref<NetworkDescription> GetNetworkDatasetElement(const gp::Value& value, gp::Environment& environment) {
+  if (HoldsScalar(value, VT_BSTR)) return nullptr;
+  const Ref<NetworkDataset> network = gp::DecodeNetworkDataset(value, environment);
+  return network ? network->Describe() : nullptr;
+}
+
+RZResultT ReadNetworkDatasetParameter(const gp::Parameter& parameter, gp::Environment& environment,
+                                      Ref<NetworkDescription>& network) {
+  if (parameter.IsEmpty()) return E_UNEXPECTED;
+  const Ref<NetworkDescription> found = GetNetworkDatasetElement(*parameter.value, environment);
+  if (!found) return ToolFailure(NoNetworkMessage(parameter.Text()));
+  RZResultT result = CheckNetworkDataElement(found);
+  if (!Failed(result)) network = found;
+  return result;
+}
+
+Ref<NetworkDescription> RequireNetworkElement(const gp::Parameter& parameter, gp::Environment& environment) {
+  Ref<NetworkDescription> network;
+  ThrowIfFailed(ReadNetworkDatasetParameter(parameter, environment, network));
+  return network;
+}
+
+Ref<TravelMode> FindTravelModeByName(const NetworkSchema& network, std::wstring_view name) {
+  if (name.empty()) throw HrException(E_INVALIDARG);
+  const TravelModeSettings* mode = network.FindTravelMode(name);
+  if (!mode) throw HrException(E_FAIL, Format(L"The network has no travel mode \"{}\".", name));
+  return Make<TravelMode>(*mode);
+}
+
+Ref<TravelMode> FindTravelModeByName(const gp::Value& value, const NetworkSchema* network, bool strict) {
+  if (!HoldsScalar(value, VT_BSTR)) return nullptr;
+  const std::wstring text = value.GetAsText();
+  const TravelModeSettings* named = network ? network->FindTravelMode(text) : nullptr;
+  if (!named) return TravelModeFromJson(text);
+  return strict && !IsTimeBased(*named) ? nullptr : Make<TravelMode>(*named);
+}
+
+RZResultT ResolveTravelModeParameter(const gp::Parameter& parameter, const NetworkSchema* network, Ref<TravelMode>& mode,
+                                     bool strict, bool check) {
+  if (parameter.IsEmpty()) return parameter.IsRequired() ? E_UNEXPECTED : S_OK;
+  const Ref<TravelMode> found = FindTravelModeByName(*parameter.value, network, strict);
+  if (!found) return HoldsScalar(*parameter.value, VT_BSTR) ? CheckCodedValueMembership(parameter) : RZResultT();
+
+  if (network) {
+    if (RZResultT result = CheckModeOnNetwork(*found, *network, check); Failed(result)) return result;
+  }
+  if (strict && !IsTimeBased(*found)) return ToolFailure(msg::kTravelModeNotTimeBased);
+  mode = found;
+  return {};
+}
+
+RZResultT CheckCodedValueMembership(const gp::Parameter& parameter) {
+  const gp::Domain& domain = parameter.domain;
+  if (parameter.IsEmpty() || domain.keywords.empty() || domain.Find(parameter.Text())) return {};
+  return ToolFailure(msg::kNotInDomain, {Join(domain.keywords, L" | ")});
+}
+
+RZResultT CheckDateParameter(gp::Parameter& parameter, bool whole_days) {
+  if (!HoldsScalar(*parameter.value, VT_DATE)) return E_UNEXPECTED;
+  const std::optional<OleDate> date = parameter.Date();
+  if (!date) return {};
+  const double day = std::trunc(date->days);
+  if (!IsCalendarDay(day)) return ToolFailure(msg::kDateOutOfRange);
+  if (whole_days) parameter.Set(OleDate{day});
+  return {};
+}
+
+RZResultT KeepTimeOfDay(gp::Parameter& parameter, bool keep_only_time) {
+  if (!HoldsScalar(*parameter.value, VT_DATE)) return E_UNEXPECTED;
+  const std::optional<OleDate> date = parameter.Date();
+  if (date && keep_only_time) parameter.Set(OleDate{std::abs(std::fmod(date->days, 1))});
+  return {};
+}
+
+bool IsTimeOfDayOutOfRange(const gp::Parameter& parameter) {
+  const std::optional<OleDate> date = parameter.Date();
+  if (!date) return false;
+  const double day = std::floor(date->days);
+  return day < 0 || (day > kLastWeekday && !IsCalendarDay(day));
+}
+
+}  // namespace kovu

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/geoprocessing/environment.h"
+#include "platform/geoprocessing/parameter.h"
+#include "platform/network/network_description.h"
+#include "travexor/base/result.h"
+
+// Turn the value of a parameter into what a tool needs. See result_messages.h for reporting what they return.
+namespace kovu {
+
+/// Whether it is a text such as "https://portal.example".
+bool IsUrlValue(const gp::Parameter& parameter);
+
+/// Of a network's path, a network dataset layer or an analysis layer; null for any other value.
+Ref<NetworkDescription> GetNetworkDatasetElement(const gp::Value& value, gp::Environment& environment);
+
+/// The same, checked. E_UNEXPECTED for an empty value.
+RZResultT ReadNetworkDatasetParameter(const gp::Parameter& parameter, gp::Environment& environment,
+                                      Ref<NetworkDescription>& network);
+
+/// The same for Execute, which it ends when there is no such network.
+Ref<NetworkDescription> RequireNetworkElement(const gp::Parameter& parameter, gp::Environment& environment);
+
+/// A mode of the network by its name. Throws E_INVALIDARG for an empty name and E_FAIL when there is no such mode.
+Ref<TravelMode> FindTravelModeByName(const NetworkSchema& network, std::wstring_view name);
+
+/// The mode of an analysis layer, or of a text that is the name of a mode or its JSON; null when there is none.
+/// `network` may be null. With `strict` a mode that is found by its name must be time-based.
+Ref<TravelMode> FindTravelModeByName(const gp::Value& value, const NetworkSchema* network, bool strict);
+
+/// The same, with the reasons: `check` tests the mode against the network. The mode stays null for an optional
+/// parameter that is empty and for a layer without one.
+RZResultT ResolveTravelModeParameter(const gp::Parameter& parameter, const NetworkSchema* network, Ref<TravelMode>& mode,
+                                     bool strict, bool check);
+
+/// Message 800 for a value that is not among the parameter's keywords.
+RZResultT CheckCodedValueMembership(const gp::Parameter& parameter);
+
+/// Message 30093 for a date before 1970. With `whole_days` the time of day is cut off.
+RZResultT CheckDateParameter(gp::Parameter& parameter, bool whole_days);
+/// With `keep_only_time` the day is cut off.
+RZResultT KeepTimeOfDay(gp::Parameter& parameter, bool keep_only_time);
+
+/// Whether it is a date that is neither a time of day, with or without a weekday, nor from 1970 to 9999.
+bool IsTimeOfDayOutOfRange(const gp::Parameter& parameter);
+
+}  // namespace kovu

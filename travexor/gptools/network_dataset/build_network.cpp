@@ -1,0 +1,81 @@
+#include "travexor/gptools/network_dataset/build_network.h"
+
+#include "platform/framework/files.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/errors.h"
+#include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/parameter_readers.h"
+#include "travexor/gptools/helpers/result_messages.h"
+#include "travexor/gptools/network_dataset/messages.h"
+
+namespace kovu {
+namespace {
+
+namespace msg = gp::msg;
+
+constexpr HRESULT kSchemaLockConflict = MakeHResult(0x80040216);
+constexpr HRESULT kSchemaTooNew = MakeHResult(0x80040221);
+
+/// The number of the message that says why the network cannot be built; 0 when it can.
+int32_t BuildObstacle(const NetworkSchema& network) {
+  const bool lacks_vbscript = std::getenv("WINEPREFIX") != nullptr;
+  for (const NetworkAttribute& attribute : network.attributes) {
+    if (lacks_vbscript && attribute.UsesScriptLanguage(L"VBScript")) return msg::kVBScriptNotAvailable;
+    if (attribute.HasUnsupportedEvaluator(UnsupportedEvaluator::Kind::kScript)) return msg::kCannotBuildScriptEvaluator;
+  }
+  if (network.network_type == NetworkType::kShapefile) return msg::kCannotBuildShapefileNetwork;
+  return network.buildable ? 0 : msg::kNetworkNotBuildable;
+}
+
+Ref<NetworkDataset> Open(const NetworkDescription& description, Messages& messages) {
+  try {
+    return OpenNetworkDataset(description.catalog_path);
+  } catch (const HrException&) {
+    messages.Add(gp::Error(msg::kCannotOpen, description.name));
+    throw;
+  }
+}
+
+void Build(NetworkDataset& network, gp::Execution& run) {
+  try {
+    network.Build(&run.track_cancel);
+  } catch (const HrException& failure) {
+    const HRESULT code = failure.Code();
+    run.messages.Add(gp::Error(msg::kBuildFailed));
+    if (code == kSchemaLockConflict || code == store_error::kLocked) run.messages.Add(gp::Error(msg::kCannotLock));
+    if (code == kSchemaTooNew) run.messages.Add(gp::Error(msg::kNetworkSchemaTooNew));
+    throw;
+  }
+}
+
+}  // namespace
+
+gp::Parameters GPRZBuildNetwork::ParameterInfo() const {
+  return {
+      {L"in_network_dataset", Message::InputNetworkDataset, gp::NetworkDatasetLayerType()},
+      {L"out_network_dataset", Message::OutputNetworkDataset, gp::NetworkDatasetLayerType(), gp::kDerived},
+      {L"force_full_build", L"Force full build", gp::BooleanType(), gp::kOptional, L"NO_FORCE_FULL_BUILD",
+       gp::MakeBooleanDomain(L"FORCE_FULL_BUILD", L"NO_FORCE_FULL_BUILD")},
+  };
+}
+
+void GPRZBuildNetwork::Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) {
+  gp::Parameter& input = parameters[kNetwork];
+  Ref<NetworkDescription> network;
+  if (Failed(ReportRZResult(input, ReadNetworkDatasetParameter(input, environment, network)))) return;
+  if (const int32_t obstacle = BuildObstacle(*network)) return input.SetError(obstacle);
+  if (update_values) parameters[kOutput].CopyValue(input);
+}
+
+void GPRZBuildNetwork::Execute(gp::Parameters& parameters, gp::Execution& run) {
+  const Ref<NetworkDataset> network = Open(*RequireNetworkElement(parameters[kNetwork], run.environment), run.messages);
+  if (network->GetWorkspace()->IsBeingEdited() && network->schema().schema_generation < kThirdSchemaGeneration) {
+    throw gp::ToolError(msg::kCannotBuildWhileEditing);
+  }
+  Build(*network, run);
+
+  const std::filesystem::path errors = network->BuildErrorFile();
+  if (exists(errors) && !is_empty(errors)) run.messages.Add(gp::Warning(msg::kBuildErrors, PathText(errors)));
+}
+
+}  // namespace kovu

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "travexor/gptools/framework/function_base.h"
+#include "travexor/interfaces/class_ids.h"
+
+namespace kovu {
+
+/// Defines a network with the one cost "Length" from the classes of a feature dataset. It is not built.
+class GPRZCreateNetworkDataset final : public GPRZFunctionBase {
+ public:
+  static constexpr ClassInfo kClass{CLSID_GPRZCreateNetworkDataset, L"GPRZCreateNetworkDataset"};
+
+  gp::Parameters ParameterInfo() const override;
+  void UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) override;
+  void UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) override;
+  void Execute(gp::Parameters& parameters, gp::Execution& run) override;
+
+ private:
+  enum { kFeatureDataset, kName, kSources, kElevationModel, kOutput };
+};
+
+}  // namespace kovu

@@ -1,0 +1,125 @@
+#include "travexor/gptools/network_dataset/create_network_dataset_from_template.h"
+
+#include "platform/framework/files.h"
+#include "platform/geoprocessing/decode.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/template/network_template.h"
+#include "platform/store/feature_dataset.h"
+#include "travexor/gptools/network_dataset/messages.h"
+#include "travexor/gptools/network_dataset/script_evaluators.h"
+
+namespace kovu {
+namespace {
+
+namespace msg = gp::msg;
+
+struct LoadedTemplate {
+  std::string xml;
+  NetworkSchema schema;
+  /// An error, if the file cannot be read.
+  GPMessage problem;
+};
+
+LoadedTemplate LoadNetworkTemplate(std::wstring_view path) {
+  std::error_code unreadable;
+  if (!EndsWithNoCase(path, L".xml") || !is_regular_file(ToPath(path), unreadable)) {
+    return {.problem = gp::Error(msg::kNotATemplateFile)};
+  }
+  try {
+    const std::string xml = ReadFile(ToPath(path));
+    return {xml, ReadNetworkTemplate(xml)};
+  } catch (const HrException& failure) {
+    return {.problem = gp::Error(msg::kTemplateInvalid, failure.GetErrorDescription())};
+  }
+}
+
+GPMessage TemplateProblem(std::wstring_view path) {
+  const LoadedTemplate loaded = LoadNetworkTemplate(path);
+  if (gp::IsError(loaded.problem)) return loaded.problem;
+  if (loaded.schema.network_type != NetworkType::kDatabase) return gp::Error(msg::kNetworkNotInDatabase);
+  if (HasScriptEvaluator(loaded.schema)) return gp::Error(msg::kTemplateHasScriptEvaluator);
+  return loaded.schema.schema_generation < kFourthSchemaGeneration ? gp::Error(msg::kTemplateTooOld) : GPMessage();
+}
+
+/// Names each source that the feature dataset lacks, and then ends the tool.
+void RequireSources(const NetworkSchema& schema, const FeatureDataset& dataset, Messages& messages) {
+  NoCaseSet present;
+  for (const CatalogEntry& entry : dataset.Datasets()) present.insert(entry.name);
+  std::vector<std::wstring> missing;
+  for (const NetworkSource& source : schema.sources) {
+    if (source.type != NetworkSourceType::kSystemJunction && !present.contains(source.name)) missing.push_back(source.name);
+  }
+  if (missing.empty()) return;
+  messages.AddMessage(Message::TemplateSourcesMissing);
+  for (const std::wstring& name : missing) messages.AddMessage(name);
+  throw gp::ToolError(msg::kCannotCreateFromTemplate);
+}
+
+/// The same for the tables that are no sources.
+void CheckNetworkTables(const NetworkSchema& schema, Workspace& workspace, Messages& messages) {
+  bool complete = true;
+  const auto require = [&](const std::wstring& table, int32_t message) {
+    if (table.empty() || workspace.Contains(table)) return;
+    messages.Add(gp::Error(message, table));
+    complete = false;
+  };
+  const NetworkDirections directions = schema.directions.value_or(NetworkDirections());
+  const HistoricalTraffic traffic = schema.traffic.value_or(HistoricalTraffic());
+  require(directions.signpost_class, msg::kSignpostClassMissing);
+  require(directions.signpost_streets_table, msg::kSignpostTableMissing);
+  require(traffic.profile_table, msg::kTrafficProfileTableMissing);
+  require(traffic.join_table, msg::kTrafficJoinTableMissing);
+  require(directions.road_splits_table, msg::kDirectionsTableMissing);
+  require(directions.name_details_table, msg::kDirectionsTableMissing);
+  for (const std::wstring& table : directions.landmark_tables) require(table, msg::kDirectionsTableMissing);
+  if (!complete) throw gp::ToolError(gp::Error(msg::kCannotCreateFromTemplate), E_INVALIDARG);
+}
+
+}  // namespace
+
+gp::Parameters GPRZCreateNetworkDatasetFromTemplate::ParameterInfo() const {
+  return {
+      {.name = L"network_dataset_template",
+       .display_name = Message::NetworkDatasetTemplate,
+       .type = gp::FileType(),
+       .domain = {.extensions = {L"xml"}}},
+      {L"output_feature_dataset", Message::OutputFeatureDataset, gp::FeatureDatasetType()},
+      {L"output_network", Message::OutputNetworkDataset, gp::NetworkDatasetType(), gp::kDerived},
+  };
+}
+
+void GPRZCreateNetworkDatasetFromTemplate::UpdateParameters(gp::Parameters& parameters, gp::Environment&) {
+  const LoadedTemplate loaded = LoadNetworkTemplate(parameters[kTemplate].Text());
+  if (gp::IsError(loaded.problem)) return;
+  parameters[kOutput].SetText(PathText(ToPath(parameters[kFeatureDataset].Text()) / ToPath(loaded.schema.name)));
+}
+
+void GPRZCreateNetworkDatasetFromTemplate::UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) {
+  parameters[kTemplate].message = TemplateProblem(parameters[kTemplate].Text());
+
+  const Ref<FeatureDataset> dataset = gp::DecodeFeatureDataset(*parameters[kFeatureDataset].value, environment);
+  if (!dataset) {
+    parameters[kFeatureDataset].SetError(msg::kNotAFeatureDataset);
+  } else if (EndsWithNoCase(dataset->GetWorkspace()->Path(), L".loomstore")) {
+    parameters[kFeatureDataset].SetError(msg::kTemplateInMobileDatabase);
+  }
+}
+
+void GPRZCreateNetworkDatasetFromTemplate::Execute(gp::Parameters& parameters, gp::Execution& run) {
+  const LoadedTemplate loaded = LoadNetworkTemplate(parameters[kTemplate].Text());
+  if (gp::IsError(loaded.problem)) throw gp::ToolError(loaded.problem);
+  const Ref<FeatureDataset> dataset = gp::DecodeFeatureDataset(*parameters[kFeatureDataset].value, run.environment);
+  if (!dataset) throw gp::ToolError(msg::kNotAFeatureDataset);
+
+  RequireSources(loaded.schema, *dataset, run.messages);
+  CheckNetworkTables(loaded.schema, *dataset->GetWorkspace(), run.messages);
+  try {
+    // From the text rather than the schema, so that a field which the database lacks is reported with its line.
+    CreateNetworkDatasetFromTemplate(*dataset, loaded.xml);
+  } catch (const HrException&) {
+    run.messages.Add(gp::Error(msg::kCannotCreateFromTemplate));
+    throw;
+  }
+}
+
+}  // namespace kovu

@@ -1,0 +1,49 @@
+#include "travexor/gptools/network_dataset/create_template_from_network_dataset.h"
+
+#include "platform/framework/files.h"
+#include "platform/network/template/network_template.h"
+#include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/parameter_readers.h"
+#include "travexor/gptools/helpers/result_messages.h"
+#include "travexor/gptools/network_dataset/messages.h"
+#include "travexor/gptools/network_dataset/script_evaluators.h"
+
+namespace kovu {
+
+namespace msg = gp::msg;
+
+gp::Parameters GPRZCreateTemplateFromNetworkDataset::ParameterInfo() const {
+  return {
+      {L"network_dataset", Message::NetworkDatasetParameter, gp::NetworkDatasetLayerType()},
+      {.name = L"output_network_dataset_template",
+       .display_name = Message::OutputNetworkDatasetTemplate,
+       .type = gp::FileType(),
+       .usage = gp::kRequiredOutput,
+       .domain = {.extensions = {L"xml"}}},
+  };
+}
+
+void GPRZCreateTemplateFromNetworkDataset::UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) {
+  gp::Parameter& input = parameters[kNetwork];
+  Ref<NetworkDescription> network;
+  if (Failed(ReportRZResult(input, ReadNetworkDatasetParameter(input, environment, network)))) return;
+  if (network->network_type != NetworkType::kDatabase) input.SetError(msg::kNetworkNotInDatabase);
+  if (HasScriptEvaluator(*network)) input.SetError(msg::kNetworkHasScriptEvaluator);
+}
+
+void GPRZCreateTemplateFromNetworkDataset::Execute(gp::Parameters& parameters, gp::Execution& run) {
+  const Ref<NetworkDescription> network = RequireNetworkElement(parameters[kNetwork], run.environment);
+  if (network->schema_generation < kFourthSchemaGeneration) run.messages.Add(gp::Warning(msg::kTemplateOfOldNetwork));
+
+  std::string xml;
+  if (const HRESULT code = Guard([&] { xml = WriteNetworkTemplate(*network); }); Failed(code)) {
+    run.messages.Add(gp::Error(msg::kCannotSerializeNetwork));
+    throw HrException(code);
+  }
+  const std::wstring path = parameters[kTemplate].Text();
+  if (const HRESULT code = Guard([&] { WriteFile(ToPath(path), xml); }); Failed(code)) {
+    throw gp::ToolError(gp::Error(msg::kCannotWriteTemplate, path), code);
+  }
+}
+
+}  // namespace kovu

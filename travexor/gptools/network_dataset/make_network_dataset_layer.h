@@ -1,0 +1,22 @@
+#pragma once
+
+#include "travexor/gptools/framework/function_base.h"
+#include "travexor/interfaces/class_ids.h"
+
+namespace kovu {
+
+/// Adds a layer of a network to the map, so that later tools can name it.
+class GPRZMakeNetworkDatasetLayer final : public GPRZFunctionBase {
+ public:
+  static constexpr ClassInfo kClass{CLSID_GPRZMakeNetworkDatasetLayer, L"GPRZMakeNetworkDatasetLayer"};
+
+  gp::Parameters ParameterInfo() const override;
+  void UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) override;
+  void UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) override;
+  void Execute(gp::Parameters& parameters, gp::Execution& run) override;
+
+ private:
+  enum { kNetwork, kLayer, kDrawElements };
+};
+
+}  // namespace kovu

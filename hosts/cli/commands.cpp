@@ -47,7 +47,8 @@ gp::GPName ToolNamed(std::wstring_view name) {
   }
   for (const Command& command : kCommands) known.emplace_back(command.name);
   const std::wstring shown(name.substr(0, name.find(L'=')));
-  throw WrongCall(Format(L"There is no tool \"{}\".{} \"travexor tools\" lists them.", shown, gp::DidYouMean(shown, known)));
+  throw WrongCall(
+      Format(L"There is no tool \"{}\".{} \"travexor tools\" lists them.", shown, gp::DidYouMean(shown, known)));
 }
 
 ExitStatus ListTools(const Invocation& invocation) {

@@ -49,7 +49,8 @@ std::wstring FormatMessage(const GPMessage& message) {
   if (message.severity == Severity::kInformative) return message.text;
   const std::wstring_view label = gp::IsError(message) ? L"ERROR" : L"WARNING";
   const bool is_numbered = std::ranges::count(gp::MessageCatalogue(), message.code, &gp::CatalogueEntry::number) > 0;
-  return is_numbered ? Format(L"{} {:06}: {}", label, message.code, message.text) : Format(L"{}: {}", label, message.text);
+  return is_numbered ? Format(L"{} {:06}: {}", label, message.code, message.text)
+                     : Format(L"{}: {}", label, message.text);
 }
 
 Console::Console() : messages_(Make<Messages>([this](const GPMessage& message) { Print(message); })) {

@@ -6,8 +6,10 @@
 namespace kovu::cli {
 namespace {
 
-bool IsNamed(const std::vector<gp::Argument>& arguments, const gp::Parameters& parameters, const gp::Parameter& parameter) {
-  return std::ranges::any_of(arguments, [&](const gp::Argument& given) { return parameters.Find(given.name) == &parameter; });
+bool IsNamed(const std::vector<gp::Argument>& arguments, const gp::Parameters& parameters,
+             const gp::Parameter& parameter) {
+  return std::ranges::any_of(arguments,
+                             [&](const gp::Argument& given) { return parameters.Find(given.name) == &parameter; });
 }
 
 /// The values without a name go, in order, to the required parameters that are not named.
@@ -33,7 +35,8 @@ gp::RunResult Run(gp::Tool& tool, const Invocation& invocation) {
   try {
     return gp::RunTool(tool, arguments, run);
   } catch (const HrException& refusal) {
-    throw WrongCall(Format(L"{} \"travexor help {}\" lists the parameters.", refusal.GetErrorDescription(), invocation.command));
+    throw WrongCall(
+        Format(L"{} \"travexor help {}\" lists the parameters.", refusal.GetErrorDescription(), invocation.command));
   }
 }
 

@@ -3,6 +3,9 @@
 #include "travexor/base/unknown.h"
 #include "travexor/context/classes.h"
 #include "travexor/directions/output/classes.h"
+#include "travexor/gptools/framework/classes.h"
+#include "travexor/gptools/helpers/classes.h"
+#include "travexor/gptools/network_dataset/classes.h"
 #include "travexor/search/classes.h"
 
 namespace kovu {
@@ -13,9 +16,7 @@ using FolderClasses = std::vector<ClassEntry> (*)();
 
 std::vector<ClassEntry> AllClasses() {
   const std::initializer_list<FolderClasses> folders = {
-      ContextClasses,
-      DirectionsClasses,
-      SearchClasses,
+      ContextClasses, DirectionsClasses, SearchClasses, ToolHelperClasses, ToolFrameworkClasses, NetworkToolClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/geoprocessing/domain.h"
 #include "platform/framework/keywords.h"
 #include "platform/framework/units.h"
+#include "platform/geoprocessing/domain.h"
 #include "travexor/interfaces/enums.h"
 
 // The words that tools have for the settings of directions. gp::KeywordsOf makes a domain of a table, and
@@ -10,12 +10,8 @@
 namespace kovu {
 
 inline constexpr Keyword<Units> kLengthUnitKeywords[] = {
-    {L"Feet", Units::kFeet},
-    {L"Yards", Units::kYards},
-    {L"Miles", Units::kMiles},
-    {L"Meters", Units::kMeters},
-    {L"Kilometers", Units::kKilometers},
-    {L"NauticalMiles", Units::kNauticalMiles},
+    {L"Feet", Units::kFeet},     {L"Yards", Units::kYards},           {L"Miles", Units::kMiles},
+    {L"Meters", Units::kMeters}, {L"Kilometers", Units::kKilometers}, {L"NauticalMiles", Units::kNauticalMiles},
 };
 
 inline constexpr Keyword<DirectionsOutputType> kDirectionsOutputTypeKeywords[] = {

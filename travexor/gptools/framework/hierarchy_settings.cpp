@@ -66,7 +66,8 @@ GPMessage GPRZHierarchySettings::ReadCutoffs(std::wstring_view text) {
       continue;
     }
     if (i == 0) Empty();
-    message = gp::Error(i == 0 && words[i].empty() ? gp::msg::kHierarchyCutoffMissing : gp::msg::kHierarchyCutoffNotWhole);
+    message =
+        gp::Error(i == 0 && words[i].empty() ? gp::msg::kHierarchyCutoffMissing : gp::msg::kHierarchyCutoffNotWhole);
   }
   return message;
 }
@@ -98,7 +99,8 @@ void GPRZHierarchySettings::Deserialize(const XMLSerializeData& data) {
 GPRZHierarchySettingsType::GPRZHierarchySettingsType()
     : DataType(L"GPRZHierarchySettings", Message::HierarchySettingsTypeTitle) {}
 
-GPMessage GPRZHierarchySettingsType::ValidateValue(const gp::Value& value, const gp::Parameter&, gp::Environment&) const {
+GPMessage GPRZHierarchySettingsType::ValidateValue(const gp::Value& value, const gp::Parameter&,
+                                                   gp::Environment&) const {
   const Ref<GPRZHierarchySettings> settings = As<GPRZHierarchySettings>(&value);
   return settings ? settings->Problem() : WrongType(value);
 }

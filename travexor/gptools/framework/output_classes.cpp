@@ -43,7 +43,8 @@ std::wstring GetDefaultOutputWorkspace(const gp::Environment& environment) {
 Ref<Table> CreateOutputFeatureClass(std::wstring_view path, std::vector<Field> fields,
                                     SpatialReference* spatial_reference) {
   RequireValidName(path);
-  const auto shape = std::ranges::find_if(fields, [](const Field& field) { return EqualsNoCase(field.name, L"Shape"); });
+  const auto shape =
+      std::ranges::find_if(fields, [](const Field& field) { return EqualsNoCase(field.name, L"Shape"); });
   if (shape == fields.end()) throw HrException(E_UNEXPECTED);
   if (spatial_reference) shape->geometry.spatial_reference = spatial_reference;
   return CreateTable(path, {.fields = std::move(fields)});

@@ -104,8 +104,8 @@ Ref<TravelMode> FindTravelModeByName(const gp::Value& value, const NetworkSchema
   return strict && !IsTimeBased(*named) ? nullptr : Make<TravelMode>(*named);
 }
 
-RZResultT ResolveTravelModeParameter(const gp::Parameter& parameter, const NetworkSchema* network, Ref<TravelMode>& mode,
-                                     bool strict, bool check) {
+RZResultT ResolveTravelModeParameter(const gp::Parameter& parameter, const NetworkSchema* network,
+                                     Ref<TravelMode>& mode, bool strict, bool check) {
   if (parameter.IsEmpty()) return parameter.IsRequired() ? E_UNEXPECTED : S_OK;
   const Ref<TravelMode> found = FindTravelModeByName(*parameter.value, network, strict);
   if (!found) return HoldsScalar(*parameter.value, VT_BSTR) ? CheckCodedValueMembership(parameter) : RZResultT();

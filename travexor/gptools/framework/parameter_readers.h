@@ -30,8 +30,8 @@ Ref<TravelMode> FindTravelModeByName(const gp::Value& value, const NetworkSchema
 
 /// The same, with the reasons: `check` tests the mode against the network. The mode stays null for an optional
 /// parameter that is empty and for a layer without one.
-RZResultT ResolveTravelModeParameter(const gp::Parameter& parameter, const NetworkSchema* network, Ref<TravelMode>& mode,
-                                     bool strict, bool check);
+RZResultT ResolveTravelModeParameter(const gp::Parameter& parameter, const NetworkSchema* network,
+                                     Ref<TravelMode>& mode, bool strict, bool check);
 
 /// Message 800 for a value that is not among the parameter's keywords.
 RZResultT CheckCodedValueMembership(const gp::Parameter& parameter);

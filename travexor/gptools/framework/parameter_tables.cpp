@@ -45,33 +45,44 @@ Descriptors ProviderRows() {
 }  // namespace
 
 gp::Parameters UpdateTrafficIncidentsParameters() {
-  return CreateParameters(ProviderRows(), {
-      {L"incidents_feature_class_location", L"Incidents Feature Class Location", OutputLocationType(), gp::kRequired, L"IncidentsFeatureClassLocation"},
-      {L"incidents_feature_class_name", L"Incidents Feature Class Name", gp::StringType(), gp::kRequired, L"IncidentsFeatureClassName"},
-      {L"time_zone_boundaries", L"Time Zone Boundaries", gp::FeatureLayerType(), gp::kOptional, L"TimeZoneBoundariesFeatureLayer"},
-      {L"time_zone_id_field", L"Time Zone ID Field", gp::FieldNameType(), gp::kOptional, L"TimeZoneIDFieldName", L"time_zone_boundaries"},
-      {L"update_succeeded", L"Update Succeeded", gp::BooleanType(), gp::kDerived, L"UpdateSucceeded"},
-      {L"traffic_incidents", L"Traffic Incidents", gp::FeatureLayerType(), gp::kDerived, L"TrafficIncidents"},
-      {L"cert_file", L"", gp::FileType(), gp::kOptional, L"CertFile"},
-  });
+  return CreateParameters(
+      ProviderRows(),
+      {
+          {L"incidents_feature_class_location", L"Incidents Feature Class Location", OutputLocationType(),
+           gp::kRequired, L"IncidentsFeatureClassLocation"},
+          {L"incidents_feature_class_name", L"Incidents Feature Class Name", gp::StringType(), gp::kRequired,
+           L"IncidentsFeatureClassName"},
+          {L"time_zone_boundaries", L"Time Zone Boundaries", gp::FeatureLayerType(), gp::kOptional,
+           L"TimeZoneBoundariesFeatureLayer"},
+          {L"time_zone_id_field", L"Time Zone ID Field", gp::FieldNameType(), gp::kOptional, L"TimeZoneIDFieldName",
+           L"time_zone_boundaries"},
+          {L"update_succeeded", L"Update Succeeded", gp::BooleanType(), gp::kDerived, L"UpdateSucceeded"},
+          {L"traffic_incidents", L"Traffic Incidents", gp::FeatureLayerType(), gp::kDerived, L"TrafficIncidents"},
+          {L"cert_file", L"", gp::FileType(), gp::kOptional, L"CertFile"},
+      });
 }
 
 gp::Parameters UpdateTrafficDataParameters() {
-  return CreateParameters(ProviderRows(), {
-      {L"traffic_data_output_folder", L"Traffic Data Output Folder", gp::FolderType(), gp::kRequired, L"TrafficDataOutputFolder"},
-      {L"expected_update_interval", L"Expected Update Interval in Minutes", gp::LongType(), gp::kRequired, L"ExpectedUpdateInterval"},
-      {L"prediction_cutoff", L"Prediction Cutoff in Minutes", gp::LongType(), gp::kRequired, L"PredictionCutoff"},
-      {L"compress_data", L"Compress Data", gp::BooleanType(), gp::kRequired, L"CompressData"},
-      {L"maximum_file_age", L"Maximum File Age in Minutes", gp::LongType(), gp::kOptional, L"MaximumFileAge"},
-      {L"speed_unit", L"Speed Unit", gp::StringType(), gp::kOptional, L"SpeedUnit"},
-      {L"update_succeeded", L"Update Succeeded", gp::BooleanType(), gp::kDerived, L"UpdateSucceeded"},
-      {L"cert_file", L"", gp::FileType(), gp::kOptional, L"CertFile"},
-  });
+  return CreateParameters(
+      ProviderRows(),
+      {
+          {L"traffic_data_output_folder", L"Traffic Data Output Folder", gp::FolderType(), gp::kRequired,
+           L"TrafficDataOutputFolder"},
+          {L"expected_update_interval", L"Expected Update Interval in Minutes", gp::LongType(), gp::kRequired,
+           L"ExpectedUpdateInterval"},
+          {L"prediction_cutoff", L"Prediction Cutoff in Minutes", gp::LongType(), gp::kRequired, L"PredictionCutoff"},
+          {L"compress_data", L"Compress Data", gp::BooleanType(), gp::kRequired, L"CompressData"},
+          {L"maximum_file_age", L"Maximum File Age in Minutes", gp::LongType(), gp::kOptional, L"MaximumFileAge"},
+          {L"speed_unit", L"Speed Unit", gp::StringType(), gp::kOptional, L"SpeedUnit"},
+          {L"update_succeeded", L"Update Succeeded", gp::BooleanType(), gp::kDerived, L"UpdateSucceeded"},
+          {L"cert_file", L"", gp::FileType(), gp::kOptional, L"CertFile"},
+      });
 }
 
 gp::Parameters CopyTraversedSourceFeaturesParameters() {
   return CreateParameters({
-      {L"input_network_analysis_layer", L"Input Network Analysis Layer", Create<gp::DataType>(CLSID_GPRZLayerType), gp::kRequired},
+      {L"input_network_analysis_layer", L"Input Network Analysis Layer", Create<gp::DataType>(CLSID_GPRZLayerType),
+       gp::kRequired},
       {L"output_location", L"Output Location", OutputLocationType(), gp::kRequired},
       {L"edge_feature_class_name", L"Edge Feature Class Name", gp::StringType(), gp::kRequired},
       {L"junction_feature_class_name", L"Junction Feature Class Name", gp::StringType(), gp::kRequired},
@@ -79,7 +90,8 @@ gp::Parameters CopyTraversedSourceFeaturesParameters() {
       {L"edge_features", L"Edge Features", gp::FeatureClassType(), gp::kDerived},
       {L"junction_features", L"Junction Features", gp::FeatureClassType(), gp::kDerived},
       {L"turn_table", L"Turn Table", gp::TableType(), gp::kDerived},
-      {L"modified_input_network_analysis_layer", L"Modified Input Network Analysis Layer", Create<gp::DataType>(CLSID_GPRZLayerType), gp::kDerived},
+      {L"modified_input_network_analysis_layer", L"Modified Input Network Analysis Layer",
+       Create<gp::DataType>(CLSID_GPRZLayerType), gp::kDerived},
   });
 }
 

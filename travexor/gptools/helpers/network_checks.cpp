@@ -54,7 +54,8 @@ HRESULT CheckNetworkBuiltForValidate(const NetworkDataset& network, gp::Paramete
 }
 
 void CheckNetworkBuiltForExecute(const NetworkDataset& network) {
-  if (!IsUsable(network, network.State())) throw gp::ToolError(gp::Error(msg::kNetworkNotBuilt), kToolNeedsBuiltNetwork);
+  if (!IsUsable(network, network.State()))
+    throw gp::ToolError(gp::Error(msg::kNetworkNotBuilt), kToolNeedsBuiltNetwork);
 }
 
 bool ReportAttributeNamesWithInvalidCharacters(const NetworkSchema& network, Messages& messages) {
@@ -73,13 +74,15 @@ bool IsInvalidName(std::wstring_view name, std::wstring_view not_first, std::wst
   return name.empty() || not_first.find(name[0]) != not_first.npos || name.find_first_of(not_later, 1) != name.npos;
 }
 
-void ReportElevationMismatch(const Table& input, const NetworkSchema& network, const Table* target, Messages& messages) {
+void ReportElevationMismatch(const Table& input, const NetworkSchema& network, const Table* target,
+                             Messages& messages) {
   const bool network_has_z = network.elevation_model == ElevationModel::kZCoordinates;
   const bool input_has_z = input.IsFeatureClass() && input.GetGeometryDef()->has_z;
   if (network_has_z && !input_has_z) messages.Add(gp::Warning(msg::kInputLacksZ));
   if (!network_has_z && input_has_z) messages.Add(gp::Warning(msg::kInputZIgnored));
   if (input_has_z && LacksVerticalSystem(input)) messages.Add(gp::Warning(msg::kInputLacksVerticalSystem));
-  if (network_has_z && target && LacksVerticalSystem(*target)) messages.Add(gp::Warning(msg::kOutputLacksVerticalSystem));
+  if (network_has_z && target && LacksVerticalSystem(*target))
+    messages.Add(gp::Warning(msg::kOutputLacksVerticalSystem));
 }
 
 bool IsTimeBased(const TravelModeSettings& mode) { return EqualsNoCase(mode.impedance_attribute, mode.time_attribute); }
@@ -121,7 +124,8 @@ RZResultT CheckLastMileNetworkNaming(const NetworkDescription* network) {
   return ToolFailure(problem);
 }
 
-HRESULT CheckTravelModeForDataElement(const TravelModeSettings* mode, const NetworkSchema* network, std::wstring* reason) {
+HRESULT CheckTravelModeForDataElement(const TravelModeSettings* mode, const NetworkSchema* network,
+                                      std::wstring* reason) {
   if (!mode || !network || !reason) return E_POINTER;
   const std::optional<std::wstring> problem = mode->ProblemOn(*network);
   *reason = problem.value_or(L"");

@@ -38,7 +38,8 @@ int32_t CheckVRPTravelModes(const NetworkSchema& network);
 RZResultT CheckLastMileNetworkNaming(const NetworkDescription* network);
 
 /// E_INVALIDARG, with the reason, for a mode that does not suit the network.
-HRESULT CheckTravelModeForDataElement(const TravelModeSettings* mode, const NetworkSchema* network, std::wstring* reason);
+HRESULT CheckTravelModeForDataElement(const TravelModeSettings* mode, const NetworkSchema* network,
+                                      std::wstring* reason);
 
 /// Whether its impedance is its time attribute.
 bool IsTimeBased(const TravelModeSettings& mode);

@@ -42,7 +42,8 @@ bool IsTurnTableSystemName(std::wstring_view name) {
 
 std::wstring MakeValidFieldName(std::wstring name) {
   constexpr std::wstring_view kReplaced = L" .,?/\\'\";:{}[]|~`!@#$%^&*()=+-";
-  std::ranges::replace_if(name, [&](wchar_t c) { return kReplaced.find(c) != kReplaced.npos; }, L'_');
+  std::ranges::replace_if(
+      name, [&](wchar_t c) { return kReplaced.find(c) != kReplaced.npos; }, L'_');
   return name;
 }
 
@@ -61,7 +62,8 @@ HRESULT GPNetworkDatasetUtilities::FindTurnTableFields(const Fields* fields, Tur
 }
 
 HRESULT GPNetworkDatasetUtilities::FindCoverageTurnTableFields(const Fields* fields, TurnTableFields* found) {
-  return FindRoles(fields, Names(kNodeNames).last(1), Names(kFromEdgeNames).last(1), Names(kToEdgeNames).last(1), found);
+  return FindRoles(fields, Names(kNodeNames).last(1), Names(kFromEdgeNames).last(1), Names(kToEdgeNames).last(1),
+                   found);
 }
 
 HRESULT GPNetworkDatasetUtilities::InspectTurnFeatureClass(const Fields* fields, bool* is_turn_class,

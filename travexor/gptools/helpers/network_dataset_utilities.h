@@ -12,7 +12,9 @@ class GPNetworkDatasetUtilities final
  public:
   static constexpr ClassInfo kClass{CLSID_GPNetworkDatasetUtilities, L"GPNetworkDatasetUtilities"};
 
-  HRESULT NewTurnFeatureClass(const NewTurnClass& turn_class) override { return NewTurnFeatureClass2(turn_class, false); }
+  HRESULT NewTurnFeatureClass(const NewTurnClass& turn_class) override {
+    return NewTurnFeatureClass2(turn_class, false);
+  }
   HRESULT AddShapeIndex(Table* features) override;
   HRESULT FindTurnTableFields(const Fields* fields, TurnTableFields* found) override;
   HRESULT FindCoverageTurnTableFields(const Fields* fields, TurnTableFields* found) override;

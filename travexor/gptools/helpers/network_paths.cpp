@@ -44,8 +44,8 @@ Ref<Table> OpenSiblingFeatureClass(const NetworkDescription& description, std::w
   if (const size_t mark = container.find(kFeatureDatasetMark); mark != std::wstring::npos) {
     container.erase(0, mark + kFeatureDatasetMark.size());
   }
-  const std::wstring name = QualifyName(description.name, class_name) +
-                            (description.network_type == NetworkType::kShapefile ? L".shp" : L"");
+  const std::wstring name =
+      QualifyName(description.name, class_name) + (description.network_type == NetworkType::kShapefile ? L".shp" : L"");
   const std::wstring path = PathText(parent.parent_path() / ToPath(container) / ToPath(name));
   if (!FindCatalogItem(path)) throw HrException(E_FAIL, Format(L"The feature class \"{}\" does not exist.", path));
   return OpenTable(path);

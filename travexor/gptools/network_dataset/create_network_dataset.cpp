@@ -57,7 +57,8 @@ std::vector<std::wstring> ListFeatureDatasetClassNames(const FeatureDataset& dat
 std::optional<NetworkSourceType> SourceTypeOf(const Table& features) {
   if (features.ShapeType() == GeometryType::kPoint) return NetworkSourceType::kJunctionFeature;
   if (features.ShapeType() != GeometryType::kPolyline) return std::nullopt;
-  return MaximumTurnEdges(*features.GetFields()) > 0 ? NetworkSourceType::kTurnFeature : NetworkSourceType::kEdgeFeature;
+  return MaximumTurnEdges(*features.GetFields()) > 0 ? NetworkSourceType::kTurnFeature
+                                                     : NetworkSourceType::kEdgeFeature;
 }
 
 NetworkAttribute CreateLengthAttribute(Units units) {
@@ -122,7 +123,8 @@ void GPRZCreateNetworkDataset::UpdateMessages(gp::Parameters& parameters, gp::En
   if (!dataset) return parameters[kFeatureDataset].SetError(msg::kNotAFeatureDataset);
 
   const Ref<SpatialReference> reference = dataset->GetSpatialReference();
-  const bool uses_z = parameters[kElevationModel].Text() == KeywordOf(kElevationKeywords, ElevationModel::kZCoordinates);
+  const bool uses_z =
+      parameters[kElevationModel].Text() == KeywordOf(kElevationKeywords, ElevationModel::kZCoordinates);
   if (uses_z && (!reference || !reference->Vertical())) parameters[kElevationModel].SetError(msg::kNoVerticalSystem);
   for (const CatalogEntry& entry : dataset->Datasets()) {
     if (EqualsNoCase(entry.name, parameters[kName].Text())) parameters[kName].SetError(msg::kNameInFeatureDataset);

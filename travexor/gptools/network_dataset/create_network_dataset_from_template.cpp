@@ -47,7 +47,8 @@ void RequireSources(const NetworkSchema& schema, const FeatureDataset& dataset, 
   for (const CatalogEntry& entry : dataset.Datasets()) present.insert(entry.name);
   std::vector<std::wstring> missing;
   for (const NetworkSource& source : schema.sources) {
-    if (source.type != NetworkSourceType::kSystemJunction && !present.contains(source.name)) missing.push_back(source.name);
+    if (source.type != NetworkSourceType::kSystemJunction && !present.contains(source.name))
+      missing.push_back(source.name);
   }
   if (missing.empty()) return;
   messages.AddMessage(Message::TemplateSourcesMissing);

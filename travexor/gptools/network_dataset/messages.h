@@ -14,7 +14,8 @@ TRAVEXOR_MESSAGE(4266, OutputTurnFeatureClass, L"Output Turn Feature Class");
 TRAVEXOR_MESSAGE(4601, OutputNetworkDatasetTemplate, L"Output Network Dataset Template");
 TRAVEXOR_MESSAGE(4602, NetworkDatasetTemplate, L"Network Dataset Template");
 TRAVEXOR_MESSAGE(4603, OutputFeatureDataset, L"Output Feature Dataset");
-TRAVEXOR_MESSAGE(4605, TemplateSourcesMissing, L"The following network sources are missing in the given output feature dataset:");
+TRAVEXOR_MESSAGE(4605, TemplateSourcesMissing,
+                 L"The following network sources are missing in the given output feature dataset:");
 TRAVEXOR_MESSAGE(4615, NetworkElementsToDraw, L"Network Elements to Draw");
 TRAVEXOR_MESSAGE(4632, TargetFeatureDataset, L"Target Feature Dataset");
 TRAVEXOR_MESSAGE(4633, NewNetworkDatasetName, L"Network Dataset Name");

@@ -30,6 +30,16 @@ TRAVEXOR_MESSAGE(8099, MaxValuesNotAscending,
                  L"Max value for hierarchy level %1 is smaller than or equal to max value for hierarchy level %2.");
 TRAVEXOR_MESSAGE(8102, UnnamedLocation, L"Unnamed (ObjectID = %1)");
 TRAVEXOR_MESSAGE(8109, HierarchyNotSupported, L"The %1 does not use hierarchy");
+TRAVEXOR_MESSAGE(8110, ComputingClass, L"Computing \"%1\"");
+TRAVEXOR_MESSAGE(8111, ComputingClassFor, L"Computing \"%1\" for \"%2\"");
+TRAVEXOR_MESSAGE(8112, WritingClass, L"Writing \"%1\"");
+TRAVEXOR_MESSAGE(8115, ComputingProgress, L"Computing \"%1\" (%2 of %3 \"%4\")");
+TRAVEXOR_MESSAGE(8125, ProcessingProgress, L"Processing \"%1\" (%2 of %3)");
+TRAVEXOR_MESSAGE(8127, TrueShapeMissing,
+                 L"The solver could not generate the geometry for one or more features in \"%1\". The network dataset "
+                 L"needs to be rebuilt, or the data license does not cover the extent of the analysis.");
+TRAVEXOR_MESSAGE(8128, StraightLineEmpty,
+                 L"One or more \"%1\" has an empty geometry due to an empty geometry in \"%2\".");
 TRAVEXOR_MESSAGE(8131, UnknownParameter, L"Attribute name [%1] or parameter name [%2] is invalid.");
 TRAVEXOR_MESSAGE(8132, ParameterNotSet,
                  L"Unable to set the attribute parameter value on the network dataset for \"%1 : %2\"");

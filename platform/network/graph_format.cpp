@@ -213,9 +213,14 @@ void CheckTraffic(const GraphArrays& g) {
 std::vector<std::byte> EncodeGraph(const GraphArrays& arrays) {
   std::vector<std::byte> bytes(sizeof(Header));
   Transfer(arrays, Writer(bytes));
-  const Header header{kMagic, kVersion, Checksum(std::span(bytes).subspan(sizeof(Header)))};
-  std::memcpy(bytes.data(), &header, sizeof header);
+  SealGraph(bytes);
   return bytes;
+}
+
+void SealGraph(std::span<std::byte> bytes) {
+  if (bytes.size() < sizeof(Header)) return;
+  const Header header{kMagic, kVersion, Checksum(bytes.subspan(sizeof(Header)))};
+  std::memcpy(bytes.data(), &header, sizeof header);
 }
 
 GraphArrays DecodeGraph(std::span<const std::byte> bytes) {

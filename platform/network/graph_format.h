@@ -12,6 +12,8 @@
 namespace kovu {
 
 std::vector<std::byte> EncodeGraph(const GraphArrays& arrays);
+/// Writes the header that fits what follows it. Bytes too few for a header stay as they are.
+void SealGraph(std::span<std::byte> bytes);
 
 /// The result points into `bytes`, which must be aligned to eight. Throws kGraphFileDamaged unless the checksum fits
 /// and every index is in range.

@@ -1,0 +1,188 @@
+#include "tests/fuzz/targets/targets.h"
+
+#include <random>
+#include <sstream>
+
+#include "engines/search/od_search.h"
+#include "engines/search/rt_search.h"
+#include "platform/cartography/map.h"
+#include "platform/framework/files.h"
+#include "platform/framework/object_stream.h"
+#include "platform/geoprocessing/data_type.h"
+#include "platform/geoprocessing/environment.h"
+#include "platform/network/expression/expression.h"
+#include "platform/network/graph_format.h"
+#include "platform/network/template/network_template.h"
+#include "platform/store/geopackage/shape_blob.h"
+#include "platform/store/sql_query.h"
+#include "tests/fuzz/targets/sample_objects.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/test_network.h"
+#include "travexor/directions/core/model/errors.h"
+#include "travexor/directions/core/text/resources.h"
+
+namespace kovu::fuzz {
+namespace {
+
+namespace directions = travexor::directions;
+using Seeds = std::vector<std::string>;
+
+template <class Byte>
+std::string ToText(const std::vector<Byte>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+const test::TestNetwork& SmallNetwork() {
+  static std::mt19937 random(1);
+  static const test::TestNetwork town(test::RandomStreetMap(random, {3, 3, true, true}));
+  return town;
+}
+
+Seeds TemplateSeeds() { return {ReadFile(TRAVEXOR_TOWN_TEMPLATE), WriteNetworkTemplate(SmallNetwork()->schema())}; }
+void ReadTemplate(const std::string& input) { WriteNetworkTemplate(ReadNetworkTemplate(input)); }
+
+Seeds GraphSeeds() { return {ToText(EncodeGraph(SmallNetwork()->graph()))}; }
+// Sealed anew, or the checksum would stop every change at the door.
+void ReadGraph(const std::string& input) {
+  std::vector<std::byte> bytes(input.size());
+  std::ranges::copy(std::as_bytes(std::span(input)), bytes.begin());
+  SealGraph(bytes);
+  const auto graph = std::make_shared<const Graph>(bytes);
+  const rz::tn::View view(AttributeValues(graph, std::make_shared<NetworkSchema>(SmallNetwork()->schema())),
+                          rz::tn::Backtrack_policy::never);
+  std::vector<rz::Search_location> places;
+  for (const test::MapStreet& street : SmallNetwork().map().streets) {
+    if (places.size() < 4) places.push_back({view.locate({test::TestNetwork::kStreetsSource, street.oid, 0.5})});
+  }
+  const int32_t impedance = SmallNetwork().AttributeId(L"TravelTime");
+  rz::Od_search(view, impedance).run(places, places, {{impedance}, rz::Search_time::depart_at(46000.3)});
+  rz::Rt_search(view, impedance).search(std::span(places).first(1), std::span(places).last(1));
+}
+
+Seeds ShapeSeeds() {
+  Seeds seeds;
+  for (const Ref<Geometry>& shape : SampleShapes()) {
+    Bytes blob;
+    geopackage::WriteShapeBlob(*shape, 4326, WkbForm::kMulti, blob);
+    seeds.push_back(ToText(blob));
+  }
+  return seeds;
+}
+void ReadShape(const std::string& input) {
+  geopackage::ShapeBlobBounds(input);
+  ToWkb(*geopackage::ReadShapeBlob(input, nullptr));
+}
+
+Seeds WhereSeeds() {
+  return {"a IN (1, 2.5) AND NOT (\"b\" LIKE 'x\\%_' ESCAPE '\\' OR [c] IS NOT NULL)",
+          "-a * 3 % 2 / c BETWEEN ABS(a) AND LENGTH(UPPER(b) || TRIM(SUBSTRING(b, 2, 1)))",
+          "COALESCE(a, 1) <> 2 OR b = '' OR c > 1e3 OR d >= TIMESTAMP '2024-05-17 08:30:00' OR d < DATE '2024-05-18'"};
+}
+void ReadWhere(const std::string& input) {
+  const std::pair<FieldType, Variant> samples[] = {{FieldType::kInteger, 7},
+                                                   {FieldType::kString, L"x%y"},
+                                                   {FieldType::kDouble, 0.0},
+                                                   {FieldType::kDate, OleDate{45429}}};
+  SqlQuery query(FromUtf8(input));
+  std::vector<FieldType> types;
+  std::vector<Variant> values;
+  for (size_t i = 0; i < query.QueryExpressionColumns().size(); ++i) {
+    types.push_back(samples[i % std::size(samples)].first);
+    values.push_back(samples[i % std::size(samples)].second);
+  }
+  query.SetColumnTypes(types);
+  query.Matches(values);
+}
+
+Seeds ExpressionSeeds() {
+  return {"max(abs(-!a!) ** 2, round(!a! / 3, 1)) // 2 % 5 if !b! in ('FT', \"TF\") else min(1e3, 2)",
+          "not (0 < !a! <= 9) or !b! + 'x' != 'y' and !c! is not None"};
+}
+void ReadExpression(const std::string& input) {
+  const expression::Value samples[] = {4.5, L"FT", {}};
+  const expression::FieldExpression expression(FromUtf8(input));
+  std::vector<expression::Value> values;
+  for (size_t i = 0; i < expression.fields().size(); ++i) values.push_back(samples[i % std::size(samples)]);
+  expression.Evaluate(values);
+}
+
+Seeds StreamSeeds() {
+  Seeds seeds;
+  for (const Ref<IUnknown>& object : SampleObjects()) seeds.push_back(ToText(SaveObject(object)));
+  return seeds;
+}
+void ReadStream(const std::string& input) { SaveObject(LoadObject(Bytes(input.begin(), input.end()))); }
+
+Seeds StringsSeeds() { return {ReadFile(ResourceFolder() / "Directions/Strings.bin")}; }
+void ReadStrings(const std::string& input) {
+  directions::directions_resources resources;
+  resources.ReadDirectionsResourceFile(std::make_unique<std::istringstream>(input));
+  constexpr int kTextTypes = 64;
+  for (const directions::LanguageTag language : resources.ListDirectionsLanguages()) {
+    for (int type = 0; type < kTextTypes; ++type) {
+      try {
+        const auto tokens = resources.LookupDirectionsString(resources.FindBestLanguageMatch(language),
+                                                             {.stringId = static_cast<directions::text_type>(type)});
+        directions::RenderTemplateTokens(tokens);
+        directions::ExpandDirectionsTemplate(tokens, {{directions::placeholder::StreetName, L"Main"}});
+      } catch (const directions::code_exception& failure) {
+        if (failure.code() != directions::error_code::missing_string) throw;
+      }
+    }
+  }
+}
+
+Seeds MapSeeds() { return {ReadFile(SampleProject() / "map.json")}; }
+void ReadMap(const std::string& input) {
+  std::ofstream(SampleProject() / "map.json") << input;
+  const auto map = Make<carto::Map>(SampleProject());
+  for (const std::wstring& name : map->LayerNames()) map->GetLayer(name);
+}
+
+Seeds ValueSeeds() {
+  return {"12",
+          "-1,234.5",
+          "true",
+          "3/14/2026 2:05 PM",
+          "500 Meters",
+          "a;'b c';\"d;e\"",
+          "Streets SHAPE 1.5;'x y' # #",
+          "Name Name #;CurbApproach 'Curb Side' 0"};
+}
+void ReadValue(const std::string& input) {
+  gp::Environment environment;
+  for (const Ref<gp::DataType>& type : SampleValueTypes()) {
+    GPMessage problem;
+    if (const auto value = type->CreateValue(FromUtf8(input), environment, problem))
+      value->SetAsText(value->GetAsText());
+  }
+}
+
+constexpr Target kTargets[] = {
+    {"template", TemplateSeeds, ReadTemplate},
+    {"graph_file", GraphSeeds, ReadGraph},
+    {"geometry_blob", ShapeSeeds, ReadShape},
+    {"where_clause", WhereSeeds, ReadWhere},
+    {"field_expression", ExpressionSeeds, ReadExpression},
+    {"object_stream", StreamSeeds, ReadStream},
+    {"directions_strings", StringsSeeds, ReadStrings},
+    {"map_json", MapSeeds, ReadMap},
+    {"value_text", ValueSeeds, ReadValue},
+};
+
+}  // namespace
+
+std::span<const Target> Targets() { return kTargets; }
+
+bool Accepts(const Target& target, const std::string& input) {
+  try {
+    target.read(input);
+    return true;
+  } catch (const HrException&) {
+  } catch (const directions::code_exception&) {
+  } catch (const rz::Err&) {
+  }
+  return false;
+}
+
+}  // namespace kovu::fuzz

@@ -239,6 +239,7 @@ void Table::AlterField(const Field& field) {
   Field& altered = fields[FieldIndex(field.name)];
   altered.alias = field.alias;
   altered.domain = field.domain;
+  altered.required = field.required;
   altered.default_value = field.default_value.HasValue() ? altered.Coerce(field.default_value) : field.default_value;
   ChangeFields(std::move(fields));
 }

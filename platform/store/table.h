@@ -108,7 +108,7 @@ class Table : public Dataset {
   /// The rows that exist get the field's default value.
   void AddField(Field field);
   void DeleteField(std::wstring_view name);
-  /// Gives the field of this name the alias, domain and default value of `field`.
+  /// Gives the field of this name the alias, domain, default value and `required` mark of `field`.
   void AlterField(const Field& field);
   void AlterAliasName(std::wstring_view alias);
   /// A copy of the property set that is stored with the table; null if there is none.

@@ -9,6 +9,10 @@
 #include "travexor/context/context.h"
 #include "travexor/context/context_events_helper.h"
 #include "travexor/context/context_factory.h"
+#include "travexor/context/route_shapes/dissolve_path_agent.h"
+#include "travexor/context/traversal/traversal_element.h"
+#include "travexor/context/traversal/traversal_result.h"
+#include "travexor/context/traversal/traversal_schema.h"
 
 namespace kovu {
 namespace {
@@ -31,12 +35,17 @@ std::vector<ClassEntry> ContextClasses() {
       Creatable<RZClassDefinition>(),
       Creatable<RZClass>(),
       Creatable<NamedSet>(),
+      Creatable<RZTraversalResult>(),
+      Creatable<RZTraversalResultSource>(),
+      Creatable<RZTraversalResultElement>(),
+      Creatable<RZTraversalResultSchemaHelper>(),
       Creatable<RZLocatorAgentArray>(),
       Creatable<RZAgentArray>(),
       Creatable<RZClassObjectComparator>(),
       Creatable<RZClassHelper>(),
       Creatable<RZClassFieldType>(),
       Creatable<BitMaskCodedValueDomain>(),
+      Creatable<RZDissolvePathAgent>({CATID_Agent}),
   };
 }
 

@@ -31,6 +31,9 @@ class RZContext final : public Implements<ConnectionPointContainer<>, IRZContext
   RZContext();
   ~RZContext() override;
 
+  /// Leads to this context for as long as it lives.
+  const Ref<RZContextHelper>& Helper() const { return context_helper_; }
+
   HRESULT get_Name(std::wstring* name) override { return Give(name, name_); }
   HRESULT get_SpatialReference(Ref<SpatialReference>* spatial_reference) override;
   HRESULT get_Solver(Ref<IRZSolver>* solver) override { return Give(solver, solver_); }

@@ -5,6 +5,7 @@
 /// The failure codes of the analysis context.
 namespace kovu::context_error {
 
+inline constexpr HRESULT kNoMemoryForShape = MakeHResult(0x80045030);
 inline constexpr HRESULT kAlreadyInitialized = MakeHResult(0x800450F3);
 inline constexpr HRESULT kNotInitialized = MakeHResult(0x800450F4);
 inline constexpr HRESULT kDefinitionWithoutName = MakeHResult(0x800450F5);

@@ -12,6 +12,8 @@ TRAVEXOR_MESSAGE(36, ContextNotBound,
 TRAVEXOR_MESSAGE(38, AnalysisWorkspaces, L"Network Analysis Workspaces");
 TRAVEXOR_MESSAGE(39, AnalysisWorkspace, L"Network Analysis Workspace");
 TRAVEXOR_MESSAGE(87, LocationsRowName, L"Locations");
+TRAVEXOR_MESSAGE(60, ResultInitializeRetired,
+                 L"IRZResult.Initialize has been deprecated and should not be called.  Use IRZResult2.Create instead.");
 TRAVEXOR_MESSAGE(104, ContextAlreadyInitialized, L"The RZContext has already been initialized.");
 TRAVEXOR_MESSAGE(105, ContextNotInitialized, L"The RZContext has not been initialized.");
 
@@ -44,5 +46,6 @@ TRAVEXOR_MESSAGE(4797, LocateValueInvalid,
                  L"The locate settings were not applied because the value for the \"%1\" key is invalid.");
 TRAVEXOR_MESSAGE(4803, ObjectIdsTooLarge, L"Could not convert 64-bit ObjectID field values to 32-bit integers.");
 TRAVEXOR_MESSAGE(4822, UnexpectedFieldValue, L"Unexpected value for field: %1");
+TRAVEXOR_MESSAGE(8063, NoMemoryForRouteShape, L"There is insufficient available memory to make the route shape.");
 
 }  // namespace kovu::Message

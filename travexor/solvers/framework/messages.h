@@ -48,6 +48,7 @@ TRAVEXOR_MESSAGE(8133, LocationWithoutElement,
                  L"to be rebuilt.");
 TRAVEXOR_MESSAGE(8374, LocationOnUnlocatableSource,
                  L"Location \"%1\" in \"%2\" is located on an unlocatable network source.");
+TRAVEXOR_MESSAGE(8375, SourceMissingFromResult, L"The source name \"%1\" is missing from the traversal result.");
 TRAVEXOR_MESSAGE(8390, RowByObjectId, L"OID %1");
 TRAVEXOR_MESSAGE(8394, LocationNotReached, L"Location \"%1\" in \"%2\" could not be reached on the network.");
 TRAVEXOR_MESSAGE(

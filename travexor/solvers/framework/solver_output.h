@@ -107,6 +107,13 @@ class RZSolverOutput {
   /// Goes on from `from`, where the route stands, to `to`. The steps are in the order of travel whichever way the route
   /// is written, and the places of the two ends replace their outermost fractions. No steps: both lie on one junction.
   void WriteLeg(const LegEnd& from, const LegEnd& to, std::span<const PathStep> steps);
+  /// The same for the elements of a search's path, which have the members of a step.
+  template <class Elements>
+  void WriteFoundLeg(const LegEnd& from, const LegEnd& to, const Elements& elements) {
+    std::vector<PathStep> steps;
+    for (const auto& element : elements) steps.push_back({element.turn, element.edge, element.from, element.to});
+    WriteLeg(from, to, steps);
+  }
   /// One for each attribute.
   const std::vector<double>& Totals() const { return totals_; }
   int32_t EdgeRowCount() const { return edge_row_count_; }
@@ -123,6 +130,8 @@ class RZSolverOutput {
 
   std::vector<Field> WithAttributeFields(std::vector<Field> fields) const;
   void FindNetworkSources();
+  std::wstring BuildTraversedSoftRestrictionList() const;
+  void AddToTotals(const ElementValues& values);
   /// Adds the values to the totals. While rows are written, gives the buffer with both and the keys; else null.
   Row* Account(ElementType type, const ElementValues& values);
   void InsertJunctionRow(const TraversedJunction& junction, const ElementValues& values);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "travexor/base/diagnostics_record.h"
+#include "travexor/base/settings_keys.h"
 #include "travexor/interfaces/enums.h"
 #include "travexor/solvers/framework/definition/solver_definition.h"
 
@@ -16,7 +17,7 @@ class NetworkDataset;
 /// The keys of the user's settings. A null key reads the overrides only.
 namespace settings_key {
 inline constexpr std::wstring_view kNone;
-inline constexpr std::wstring_view kTravexor = L"Software\\KOVU\\Travexor";
+inline constexpr std::wstring_view kTravexor = kSettingsKey;
 inline constexpr std::wstring_view kMultiAStar = L"Software\\KOVU\\Travexor\\ODCostMatrix\\MultiAStarAlgo";
 inline constexpr std::wstring_view kRouteIndex = L"Software\\KOVU\\Travexor\\RouteIndex";
 inline constexpr std::wstring_view kVRPSolver = L"Software\\KOVU\\Travexor\\VRPSolver";

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/framework/track_cancel.h"
+#include "platform/store/random_access_cursor.h"
+#include "platform/store/table.h"
+
+namespace kovu {
+
+/// The shapes of some features of one class. A stored class is read in one search, since many routes share their
+/// streets; one in memory is read as it is asked.
+class SourceShapeLookup {
+ public:
+  /// The IDs may repeat. Throws E_ABORT when cancelled.
+  SourceShapeLookup(Table& features, std::vector<int64_t> ids, TrackCancel* cancel);
+
+  /// Null for a feature that is gone or has no shape.
+  Ref<const Geometry> GetShape(int64_t id);
+
+ private:
+  void Prefetch(Table& features, std::vector<int64_t> ids, TrackCancel* cancel);
+
+  std::optional<RandomAccessCursor> cursor_;
+  std::unordered_map<int64_t, Ref<Geometry>> shapes_;
+};
+
+}  // namespace kovu

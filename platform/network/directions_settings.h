@@ -85,6 +85,7 @@ struct NetworkDirections {
   std::wstring time_attribute;
   std::wstring road_class_attribute;
   Units default_length_units = Units::kMiles;
+  bool names_by_language = false;  ///< Of a street's names, those in the language of the directions are preferred.
   std::vector<DirectionsAttributeMapping> attribute_mappings;
   std::wstring signpost_class;
   std::wstring signpost_streets_table;

@@ -79,6 +79,10 @@ class NetworkDataset final : public Object, public Dataset {
   /// See AttributeValues::SetParameterValues. Nobody may be reading values meanwhile.
   void SetParameterValues(std::span<const NetworkParameterValue> values) { LoadedValues()->SetParameterValues(values); }
 
+  /// A component that rewrites the directions of routes on this network, or null. It is not stored.
+  const Ref<IUnknown>& CustomDirections() const { return custom_directions_; }
+  void SetCustomDirections(IUnknown* component) { custom_directions_ = component; }
+
   Ref<ForwardStar> CreateForwardStar() { return Make<ForwardStar>(this); }
 
   /// Also the largest ID of the kind. 0 for a network that was never built.
@@ -114,6 +118,7 @@ class NetworkDataset final : public Object, public Dataset {
   std::wstring definition_;
   std::shared_ptr<const NetworkSchema> schema_;
   BuildRecord build_;
+  Ref<IUnknown> custom_directions_;
   std::shared_ptr<GraphFile> graph_file_;
   mutable std::vector<Ref<Table>> source_tables_;
   mutable std::unique_ptr<std::once_flag> values_once_;

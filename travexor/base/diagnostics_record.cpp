@@ -24,12 +24,14 @@ void DiagnosticsRecord::AddIntList(std::wstring_view key, std::span<const int32_
   AddValue(key, Format(L"[{}]", fmt::join(values, L", ")));
 }
 
-void DiagnosticsRecord::AddTime(std::wstring_view key, std::time_t time) {
+std::wstring LocalTimeText(std::time_t time) {
   std::tm local{};
   localtime_r(&time, &local);
   char text[64];
-  AddString(key, FromUtf8({text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S %Z", &local)}));
+  return FromUtf8({text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S %Z", &local)});
 }
+
+void DiagnosticsRecord::AddTime(std::wstring_view key, std::time_t time) { AddString(key, LocalTimeText(time)); }
 
 bool DiagnosticsRecord::Contains(std::wstring_view key) const {
   return std::ranges::any_of(entries_, [&](const auto& entry) { return entry.first == key; });

@@ -10,6 +10,9 @@
 
 namespace kovu {
 
+/// As "2026-03-14T14:05:09 CET".
+std::wstring LocalTimeText(std::time_t time);
+
 /// The statistics of a solve, as ordered keys and values that print as one JSON-like line. A key may occur twice.
 class DiagnosticsRecord {
  public:

@@ -54,6 +54,7 @@ void ReadDirections(Element& section, NetworkSchema& schema, const NameChecker& 
     directions.*member = names.Table(section, section.Text(attribute, {}));
   }
   directions.default_length_units = section.Word(L"defaultUnits", kUnitWords, directions.default_length_units);
+  directions.names_by_language = section.Word(L"namesByLanguage", kBooleans, directions.names_by_language);
   section.ForEach({L"AttributeMapping"}, [&](Element& e) {
     directions.attribute_mappings.push_back({e.Text(L"key"), ReadAttributeName(e, L"attribute", schema, true)});
   });

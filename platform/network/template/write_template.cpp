@@ -199,6 +199,7 @@ void WriteDirections(Out section, const NetworkSchema& schema) {
   const NetworkDirections& directions = *schema.directions;
   section.Members(kDirectionsAttributeMembers, directions)
       .Word(L"defaultUnits", kUnitWords, directions.default_length_units);
+  section.Word(L"namesByLanguage", kBooleans, directions.names_by_language, false);
   section.Members(kDirectionsTableMembers, directions);
   for (const DirectionsAttributeMapping& mapping : directions.attribute_mappings) {
     section.Child(L"AttributeMapping").Text(L"key", mapping.key).Text(L"attribute", mapping.attribute);

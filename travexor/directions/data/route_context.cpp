@@ -158,18 +158,18 @@ void SetRunFlags(DirectionsRouteContext& read) {
   const std::optional<NetworkDirections>& directions = read.network->schema().directions;
   flags.set(generation_flag::fill_levels);
   flags.set(generation_flag::names_by_language, directions && directions->names_by_language);
-  flags.set(generation_flag::measured_lines,
-            WritesMeasuredLines<IRZRouteSolver>(read.solver) ||
-                WritesMeasuredLines<IRZClosestFacilitySolver>(read.solver) ||
-                WritesMeasuredLines<IRZVRPSolver>(read.solver) ||
-                WritesMeasuredLines<IRZLastMileDeliverySolver>(read.solver));
+  flags.set(generation_flag::measured_lines, WritesMeasuredLines<IRZRouteSolver>(read.solver) ||
+                                                 WritesMeasuredLines<IRZClosestFacilitySolver>(read.solver) ||
+                                                 WritesMeasuredLines<IRZVRPSolver>(read.solver) ||
+                                                 WritesMeasuredLines<IRZLastMileDeliverySolver>(read.solver));
 }
 
 }  // namespace
 
 bool DirectionsRouteContext::HasSourceObjectIDs() const {
   const auto has = [](const Table* table, std::wstring_view name) { return table && table->FindField(name) >= 0; };
-  return has(stops_class, L"StopOID") || (has(incidents_class, L"IncidentOID") && has(facilities_class, L"FacilityOID"));
+  return has(stops_class, L"StopOID") ||
+         (has(incidents_class, L"IncidentOID") && has(facilities_class, L"FacilityOID"));
 }
 
 DirectionsRouteContext ReadRouteContextSchema(IRZContext& context) {
@@ -178,7 +178,8 @@ DirectionsRouteContext ReadRouteContextSchema(IRZContext& context) {
   ReadSolver(read);
   ReadClasses(read);
   read.network_spatial_reference = Get(context, &IRZContext::get_SpatialReference);
-  read.spatial_reference = read.output_spatial_reference ? read.output_spatial_reference : read.network_spatial_reference;
+  read.spatial_reference =
+      read.output_spatial_reference ? read.output_spatial_reference : read.network_spatial_reference;
   return read;
 }
 

@@ -84,7 +84,8 @@ Ref<Table> BindTraversalClass(const DirectionsRouteContext& context, IRZTraversa
   NameCumulativeFields(context, schema);
   BindTable(*table, schema);
   for (const std::wstring& name : context.soft_restriction_names) {
-    LookupFieldDescriptor(*table->GetFields(), schema.soft_restrictions.emplace_back(field_type::integer, L"Attr_" + name));
+    LookupFieldDescriptor(*table->GetFields(),
+                          schema.soft_restrictions.emplace_back(field_type::integer, L"Attr_" + name));
   }
   return table;
 }

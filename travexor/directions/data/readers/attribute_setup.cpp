@@ -86,7 +86,8 @@ void ResolveDirectionsAttributes(const DirectionsRouteContext& context, Directio
   ResolveTimeAttribute(context, settings.time, issues);
   ResolveLengthAttribute(context, settings.length, issues);
   const NetworkSchema& network = context.network->schema();
-  settings.units = {UnitsOf(network, settings.length).meters_per_unit, UnitsOf(network, settings.time).minutes_per_unit};
+  settings.units = {UnitsOf(network, settings.length).meters_per_unit,
+                    UnitsOf(network, settings.time).minutes_per_unit};
 }
 
 std::vector<int32_t> HardRestrictionIds(const DirectionsRouteContext& context) {

@@ -59,7 +59,8 @@ void ReadStopRow(const Row& row, const location_class_schema& fields, directions
   stop.sid = fields.id;
   stop.soid = row.Id();
   stop.type = StopType(ReadRowInt32(row, fields.location_type));
-  if (const std::wstring_view name = ReadRowName(row, fields.name, route); !name.empty()) stop.names = {PlainName(name)};
+  if (const std::wstring_view name = ReadRowName(row, fields.name, route); !name.empty())
+    stop.names = {PlainName(name)};
 
   element_properties& properties = stop.properties;
   properties.origin_id = ReadRowInt64(row, fields.origin_id);

@@ -39,7 +39,8 @@ const field& FieldAtEnd(const field_mapping& mapping, bool at_first_point) {
 }
 
 /// The floor at which a traversal of the feature arrives.
-std::wstring_view ReadFloorName(const Row& feature, const source_schema& fields, bool forward, directions_route& route) {
+std::wstring_view ReadFloorName(const Row& feature, const source_schema& fields, bool forward,
+                                directions_route& route) {
   if (fields.floor_name.is_mapped()) return ReadRowName(feature, FieldAtEnd(fields.floor_name, !forward), route);
   if (!fields.from_floor_name.is_mapped() || !fields.to_floor_name.is_mapped()) return {};
   return ReadRowName(feature, FieldAtEnd(forward ? fields.to_floor_name : fields.from_floor_name, true), route);
@@ -97,7 +98,8 @@ void SourceReader::ReadSourceDirections(const SourceDirections& directions) {
   if (directions.shields.descriptions.empty()) return;
   shields_ = &directions.shields;
   shield_type_.name = shields_->type_field;
-  shield_number_ = field(field_type::any, shields_->number_field.empty() ? shields_->combined_field : shields_->number_field);
+  shield_number_ =
+      field(field_type::any, shields_->number_field.empty() ? shields_->combined_field : shields_->number_field);
   LookupFieldDescriptors(*table_->GetFields(), {&shield_type_, &shield_number_});
 }
 

@@ -21,10 +21,16 @@ class RZDirectionPoint final : public Implements<Unknown, IRZDirectionPoint> {
   HRESULT SetFromEdgeCursor(IUnknown* cursor) override { return SetFromCursor(cursor, true); }
   HRESULT put_DisplayText(std::wstring_view text) override { return Write(&DirectionItem::display_text, text); }
   HRESULT get_DisplayText(std::wstring* text) override { return Read(&DirectionItem::display_text, text); }
-  HRESULT put_VoiceInstruction(std::wstring_view text) override { return Write(&DirectionItem::voice_instruction, text); }
+  HRESULT put_VoiceInstruction(std::wstring_view text) override {
+    return Write(&DirectionItem::voice_instruction, text);
+  }
   HRESULT get_VoiceInstruction(std::wstring* text) override { return Read(&DirectionItem::voice_instruction, text); }
-  HRESULT put_ShortVoiceInstruction(std::wstring_view text) override { return Write(&DirectionItem::short_voice_instruction, text); }
-  HRESULT get_ShortVoiceInstruction(std::wstring* text) override { return Read(&DirectionItem::short_voice_instruction, text); }
+  HRESULT put_ShortVoiceInstruction(std::wstring_view text) override {
+    return Write(&DirectionItem::short_voice_instruction, text);
+  }
+  HRESULT get_ShortVoiceInstruction(std::wstring* text) override {
+    return Read(&DirectionItem::short_voice_instruction, text);
+  }
   HRESULT put_DirectionPointType(int32_t type) override;
   HRESULT get_DirectionPointType(int32_t* type) override { return Read(&DirectionItem::point_type, type); }
   HRESULT put_Position(double position) override;
@@ -32,9 +38,15 @@ class RZDirectionPoint final : public Implements<Unknown, IRZDirectionPoint> {
   HRESULT put_Name(IRZElementName* name) override { return PutFirst(&DirectionItem::names, name); }
   HRESULT get_Name(Ref<IRZElementName>* name) override { return GetFirst(&DirectionItem::names, name); }
   HRESULT put_AlternateName(IRZElementName* name) override { return PutFirst(&DirectionItem::alternate_names, name); }
-  HRESULT get_AlternateName(Ref<IRZElementName>* name) override { return GetFirst(&DirectionItem::alternate_names, name); }
-  HRESULT put_IntersectingNames(ObjectArray* names) override { return PutAll(&DirectionItem::intersecting_names, names); }
-  HRESULT get_IntersectingNames(Ref<ObjectArray>* names) override { return GetAll(&DirectionItem::intersecting_names, names); }
+  HRESULT get_AlternateName(Ref<IRZElementName>* name) override {
+    return GetFirst(&DirectionItem::alternate_names, name);
+  }
+  HRESULT put_IntersectingNames(ObjectArray* names) override {
+    return PutAll(&DirectionItem::intersecting_names, names);
+  }
+  HRESULT get_IntersectingNames(Ref<ObjectArray>* names) override {
+    return GetAll(&DirectionItem::intersecting_names, names);
+  }
   HRESULT put_BranchNames(ObjectArray* names) override { return PutAll(&DirectionItem::branch_names, names); }
   HRESULT get_BranchNames(Ref<ObjectArray>* names) override { return GetAll(&DirectionItem::branch_names, names); }
   HRESULT put_TowardNames(ObjectArray* names) override { return PutAll(&DirectionItem::toward_names, names); }

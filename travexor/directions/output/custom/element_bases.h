@@ -73,11 +73,21 @@ class WithNames : public Implements<Base, IRZNamedElement> {
 /// A junction, an edge or a turn that the route travels. A turn has the running totals of its junction.
 class TraveledElement : public Implements<RoutePart, IRZRouteElement> {
  public:
-  HRESULT get_ClassCode(int32_t* code) final { return Answer(code, [&] { return Facts().type; }); }
-  HRESULT get_ElementID(int64_t* id) final { return Answer(id, [&] { return Facts().identity.eid; }); }
-  HRESULT get_SourceID(int32_t* id) final { return Answer(id, [&] { return Facts().identity.sid; }); }
-  HRESULT get_SourceOID(int32_t* id) final { return Answer(id, [&] { return Facts().identity.soid; }); }
-  HRESULT get_TraversalOID(int32_t* id) final { return Answer(id, [&] { return Facts().row_id; }); }
+  HRESULT get_ClassCode(int32_t* code) final {
+    return Answer(code, [&] { return Facts().type; });
+  }
+  HRESULT get_ElementID(int64_t* id) final {
+    return Answer(id, [&] { return Facts().identity.eid; });
+  }
+  HRESULT get_SourceID(int32_t* id) final {
+    return Answer(id, [&] { return Facts().identity.sid; });
+  }
+  HRESULT get_SourceOID(int32_t* id) final {
+    return Answer(id, [&] { return Facts().identity.soid; });
+  }
+  HRESULT get_TraversalOID(int32_t* id) final {
+    return Answer(id, [&] { return Facts().row_id; });
+  }
   HRESULT get_CumulativeTime(double* time) final { return Total(time, &element_base::accumulated_time); }
   HRESULT get_CumulativeLength(double* length) final { return Total(length, &element_base::accumulated_length); }
   HRESULT get_CumulativeImpedance(double* cost) final { return Total(cost, &element_base::accumulated_impedance); }

@@ -41,7 +41,8 @@ class RZReferenceLandmark final : public Implements<RoutePart, IRZReferenceLandm
  public:
   static constexpr ClassInfo kClass{Guid("{485F772D-A9CE-4C41-A7CB-B85341A4C725}"), L"RZReferenceLandmark"};
 
-  RZReferenceLandmark(RouteEntry element, const landmark_item& landmark) : Implements(std::move(element)), landmark_(landmark) {}
+  RZReferenceLandmark(RouteEntry element, const landmark_item& landmark)
+      : Implements(std::move(element)), landmark_(landmark) {}
 
   HRESULT get_Importance(int32_t* importance) override { return Give(importance, landmark_.importance); }
   HRESULT get_Position(double* position) override { return Give(position, landmark_.position); }

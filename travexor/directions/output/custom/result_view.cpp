@@ -81,7 +81,8 @@ HRESULT RZDirectionsResultView::EdgeOfTurn(IRZTurnElement* turn, int64_t turn_el
   });
 }
 
-HRESULT RZDirectionsResultView::ElementFieldValue(IRZRouteElementCursor* cursor, std::wstring_view key, Variant* value) {
+HRESULT RZDirectionsResultView::ElementFieldValue(IRZRouteElementCursor* cursor, std::wstring_view key,
+                                                  Variant* value) {
   const auto own = As<RouteElementCursor>(cursor);
   if (!own) return E_UNEXPECTED;
   return Guard([&] { Out(value) = loan_->data().GetElementFieldValue(own->entry().at(), key).value_or(Out(value)); });

@@ -13,15 +13,21 @@ class RZRouteJunctionCursor final : public Implements<RouteElementCursor, IRZRou
 
   explicit RZRouteJunctionCursor(RouteEntry entry) : Implements(std::move(entry)) {}
 
-  HRESULT get_SignpostID(int32_t* id) override { return Answer(id, [&] { return At().junction().signpost_id; }); }
-  HRESULT get_RoadSplitID(int32_t* id) override { return Answer(id, [&] { return At().junction().road_splt_id; }); }
+  HRESULT get_SignpostID(int32_t* id) override {
+    return Answer(id, [&] { return At().junction().signpost_id; });
+  }
+  HRESULT get_RoadSplitID(int32_t* id) override {
+    return Answer(id, [&] { return At().junction().road_splt_id; });
+  }
   HRESULT get_ArriveCurbApproach(int32_t* approach) override {
     return Answer(approach, [&] { return Properties().arrive_curb_approach.value_or(-1); });
   }
   HRESULT get_AdjacentEdges(Ref<ObjectArray>* edges) override {
     return Answer(edges, [&] { return CreateAdjacentEdges(entry()); });
   }
-  HRESULT get_Turns(Ref<ObjectArray>* turns) override { return Answer(turns, [&] { return CreateTurnElements(entry()); }); }
+  HRESULT get_Turns(Ref<ObjectArray>* turns) override {
+    return Answer(turns, [&] { return CreateTurnElements(entry()); });
+  }
   HRESULT get_ReferenceLandmark(Ref<IRZReferenceLandmark>* landmark) override {
     return AnswerIfPresent(landmark, [&] {
       const std::optional<landmark_item>& item = At().junction().reference_landmark;
@@ -35,8 +41,12 @@ class RZRouteJunctionCursor final : public Implements<RouteElementCursor, IRZRou
   HRESULT get_TimeWindowEnd(CivilTime* time, double* utc_offset) override {
     return LocalTime(&element_properties::time_window_end, time, utc_offset);
   }
-  HRESULT get_WaitTime(double* time) override { return AnswerIfPresent(time, [&] { return Properties().wait; }); }
-  HRESULT get_ViolationTime(double* time) override { return AnswerIfPresent(time, [&] { return Properties().violation; }); }
+  HRESULT get_WaitTime(double* time) override {
+    return AnswerIfPresent(time, [&] { return Properties().wait; });
+  }
+  HRESULT get_ViolationTime(double* time) override {
+    return AnswerIfPresent(time, [&] { return Properties().violation; });
+  }
 };
 
 class RZRouteEdgeCursor final : public Implements<RouteElementCursor, IRZRouteEdgeCursor> {
@@ -46,8 +56,12 @@ class RZRouteEdgeCursor final : public Implements<RouteElementCursor, IRZRouteEd
   explicit RZRouteEdgeCursor(RouteEntry entry) : Implements(std::move(entry)) {}
 
   bool IsAlong() override { return entry().loan->IsLent() && IsForwardTraversal(At().edge()); }
-  HRESULT get_FromPosition(double* position) override { return Answer(position, [&] { return At().edge().from_position; }); }
-  HRESULT get_ToPosition(double* position) override { return Answer(position, [&] { return At().edge().to_position; }); }
+  HRESULT get_FromPosition(double* position) override {
+    return Answer(position, [&] { return At().edge().from_position; });
+  }
+  HRESULT get_ToPosition(double* position) override {
+    return Answer(position, [&] { return At().edge().to_position; });
+  }
   HRESULT get_NearBearings(double* start, double* end) override {
     return AnswerBearings(start, end, [&] { return At().edge().immedaite_azimuth; });
   }
@@ -57,16 +71,23 @@ class RZRouteEdgeCursor final : public Implements<RouteElementCursor, IRZRouteEd
   HRESULT get_ReferenceLandmarks(Ref<ObjectArray>* landmarks) override {
     return Answer(landmarks, [&] {
       const auto all = Make<ObjectArray>();
-      for (const landmark_item& item : At().edge().reference_landmarks) all->push_back(CreateReferenceLandmark(entry(), item));
+      for (const landmark_item& item : At().edge().reference_landmarks)
+        all->push_back(CreateReferenceLandmark(entry(), item));
       return all;
     });
   }
-  HRESULT get_DrivingSide(int32_t* side) override { return AnswerIfPresent(side, [&] { return At().edge().driving_side; }); }
+  HRESULT get_DrivingSide(int32_t* side) override {
+    return AnswerIfPresent(side, [&] { return At().edge().driving_side; });
+  }
   HRESULT get_FromLevel(int32_t* level) override { return Level(&element_properties::from_level, level); }
   HRESULT get_ToLevel(int32_t* level) override { return Level(&element_properties::to_level, level); }
-  HRESULT get_AdministrativeArea(std::wstring* area) override { return Text(&element_properties::administrative_area, area); }
+  HRESULT get_AdministrativeArea(std::wstring* area) override {
+    return Text(&element_properties::administrative_area, area);
+  }
   HRESULT get_FloorName(std::wstring* name) override { return Text(&element_properties::floor_name, name); }
-  HRESULT get_TimeZoneKey(int32_t* key) override { return AnswerIfPresent(key, [&] { return Properties().timezone_id; }); }
+  HRESULT get_TimeZoneKey(int32_t* key) override {
+    return AnswerIfPresent(key, [&] { return Properties().timezone_id; });
+  }
 
  private:
   HRESULT Text(std::wstring_view element_properties::*member, std::wstring* text) const {
@@ -118,7 +139,8 @@ HRESULT RouteElementCursor::LocalTime(std::optional<double> element_properties::
 
 HRESULT RouteElementCursor::Level(std::optional<int32_t> element_properties::*member, int32_t* level) const {
   return AnswerIfPresent(level, [&] {
-    if (HasLevelFields(entry().loan->data().schema)) (At().is_edge() ? CompleteEdgeLevels : CompleteJunctionLevel)(At());
+    if (HasLevelFields(entry().loan->data().schema))
+      (At().is_edge() ? CompleteEdgeLevels : CompleteJunctionLevel)(At());
     return Properties().*member;
   });
 }

@@ -73,9 +73,11 @@ HRESULT RZDirectionsXEngine::CreateDirectionFeatureOutputsInSpatialReference(
   });
 }
 
-HRESULT RZDirectionsXEngine::CreateDirectionFeatureOutputsWithStopIdentities(
-    IUnknown* container, std::wstring_view points_name, std::wstring_view lines_name, IRZContext* context,
-    IRZDirectionsOutput* output) {
+HRESULT RZDirectionsXEngine::CreateDirectionFeatureOutputsWithStopIdentities(IUnknown* container,
+                                                                             std::wstring_view points_name,
+                                                                             std::wstring_view lines_name,
+                                                                             IRZContext* context,
+                                                                             IRZDirectionsOutput* output) {
   return Guard([&] {
     CreateClasses(container, nullptr, context, output, [&](const OutputClassRequest& request) {
       CreateDirectionFeatureClasses(request, points_name, lines_name, true);
@@ -83,9 +85,10 @@ HRESULT RZDirectionsXEngine::CreateDirectionFeatureOutputsWithStopIdentities(
   });
 }
 
-HRESULT RZDirectionsXEngine::CreateDirectionsTextOutputInSpatialReference(
-    IUnknown* container, SpatialReference* reference, std::wstring_view name, IRZContext* context,
-    IRZDirectionsOutput* output) {
+HRESULT RZDirectionsXEngine::CreateDirectionsTextOutputInSpatialReference(IUnknown* container,
+                                                                          SpatialReference* reference,
+                                                                          std::wstring_view name, IRZContext* context,
+                                                                          IRZDirectionsOutput* output) {
   return Guard([&] {
     CreateClasses(container, reference, context, output,
                   [&](const OutputClassRequest& request) { CreateDirectionsTextClass(request, name); });

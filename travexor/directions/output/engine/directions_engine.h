@@ -25,7 +25,8 @@ class RZDirectionsXEngine final : public Implements<Unknown, IRZDirectionsEngine
   HRESULT CreateDirectionFeatureOutputs(IUnknown* container, std::wstring_view points_name,
                                         std::wstring_view lines_name, IRZContext* context,
                                         IRZDirectionsOutput* output) override {
-    return CreateDirectionFeatureOutputsInSpatialReference(container, nullptr, points_name, lines_name, context, output);
+    return CreateDirectionFeatureOutputsInSpatialReference(container, nullptr, points_name, lines_name, context,
+                                                           output);
   }
   HRESULT CreateDirectionFeatureOutputsInSpatialReference(IUnknown* container, SpatialReference* reference,
                                                           std::wstring_view points_name, std::wstring_view lines_name,

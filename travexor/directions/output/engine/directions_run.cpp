@@ -63,7 +63,8 @@ void DirectionsRun::DescribeRoute(Row& row, const generation_environment& enviro
 
 /// A failure of the core becomes an issue, with the description that a failed read has left on the thread.
 item_list DirectionsRun::RunDirectionsForRoute(const generation_environment& environment, directions_route& route) {
-  const auto generate = context_.style == kCampusDirectionsStyle ? GenerateWalkingDirections : GenerateDrivingDirections;
+  const auto generate =
+      context_.style == kCampusDirectionsStyle ? GenerateWalkingDirections : GenerateDrivingDirections;
   SetErrorInfo(std::nullopt);
   try {
     return generate(environment, context_.settings, route, context_.issues);

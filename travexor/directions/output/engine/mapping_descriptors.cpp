@@ -12,7 +12,8 @@ class RZDirectionsAttributeMappingDescriptor final : public Implements<Unknown, 
  public:
   static constexpr ClassInfo kClass{Guid(), L"RZDirectionsAttributeMappingDescriptor"};
 
-  RZDirectionsAttributeMappingDescriptor(std::wstring_view name, std::wstring_view label) : name_(name), label_(label) {}
+  RZDirectionsAttributeMappingDescriptor(std::wstring_view name, std::wstring_view label)
+      : name_(name), label_(label) {}
 
   HRESULT get_Name(std::wstring* name) override { return Give(name, name_); }
   HRESULT get_DisplayName(std::wstring* name) override { return Give(name, label_); }

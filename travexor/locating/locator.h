@@ -92,7 +92,7 @@ class RZLocator final
   bool HasAgentFor(const NetworkSource& source) const;
   /// Says whether any source had none.
   bool AddMissingAgents();
-  bool HasSameAgentsAs(IRZLocator& other) const;
+  bool HasSameAgentsAs(const RZLocator& other) const;
 
   bool UsesZ() const;
   /// A copy in the network's coordinates; null for a shape that is null, empty or has no place there.

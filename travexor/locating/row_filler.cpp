@@ -1,0 +1,114 @@
+#include "travexor/locating/row_filler.h"
+
+#include "platform/framework/text.h"
+#include "platform/store/workspace.h"
+#include "travexor/context/loaded_values.h"
+#include "travexor/locating/location.h"
+#include "travexor/schema/field_names.h"
+
+namespace kovu {
+
+bool IsFromFolder(const Row& row) {
+  const Ref<Workspace> workspace = row.GetTable() ? row.GetTable()->GetWorkspace() : nullptr;
+  return workspace && workspace->FactoryClassId() == CLSID_ShapefileFactory;
+}
+
+RowFiller::RowFiller(const LoadSettings& settings, RowNumbering& numbering, const Fields& input)
+    : settings_(settings), numbering_(numbering), group_source_(settings.field_map, numbering.GroupField(), input) {
+  const Fields& fields = *settings.target->GetFields();
+  for (int field = 0; field < fields.Count(); ++field) {
+    if (fields[field].type == FieldType::kOid) continue;
+    const FieldSource source(settings.field_map, fields[field].name, input);
+    plans_.push_back({field, RoleOf(fields[field], source.input_field >= 0), source.input_field,
+                      source.default_value.value_or(fields[field].default_value)});
+  }
+
+  if (const Variant group = group_source_.default_value.value_or(Variant()); group.HasValue()) numbering.Groups().SetDefaultGroup(group);
+  numbering.ScanSequences(*settings.target, group_source_.input_field >= 0);
+  if (!settings.geocoder) numbering.ScanNameNumbers(*settings.target);
+}
+
+RowFiller::Role RowFiller::RoleOf(const Field& field, bool is_mapped) const {
+  if (field.type == FieldType::kGeometry) return Role::kShape;
+  if (EqualsNoCase(field.name, kStatusField)) return Role::kStatus;
+  if (!is_mapped && EqualsNoCase(field.name, numbering_.GroupField())) return Role::kGroup;
+  if (!is_mapped && EqualsNoCase(field.name, numbering_.SequenceField())) return Role::kSequence;
+  return EqualsNoCase(field.name, numbering_.NameField()) ? Role::kName : Role::kPlain;
+}
+
+void RowFiller::WriteRowValues(const Row& input, Row& buffer, IRZLocation* location, bool snap_shape) {
+  for (const FieldPlan& plan : plans_) {
+    switch (plan.role) {
+      case Role::kShape:
+        WriteRowShape(input, buffer, location, snap_shape);
+        break;
+      case Role::kStatus: {
+        const bool is_lost = settings_.locator && !LocationValueOf(location).IsLocated();
+        TrySet(buffer, plan.field, static_cast<int32_t>(is_lost ? LocationStatus::kNotLocated : LocationStatus::kOk));
+        break;
+      }
+      case Role::kGroup:
+        TrySet(buffer, plan.field, GroupOf(input));
+        break;
+      case Role::kSequence:
+        TrySet(buffer, plan.field, int64_t{numbering_.Groups().NextSequence(GroupOf(input))});
+        break;
+      default:
+        WriteValue(plan, input, buffer, location);
+    }
+  }
+}
+
+Variant RowFiller::InputValue(const Row& input, int field) const {
+  if (field < 0) return Variant::Null();
+  const Variant& value = input.Value(field);
+  return value.Text() == L" " && IsFromFolder(input) ? Variant(L"") : value;
+}
+
+// A row without a group of its own is stored in the default group, so it is numbered there too.
+Variant RowFiller::GroupOf(const Row& input) {
+  const Variant own = InputValue(input, group_source_.input_field);
+  return numbering_.Groups().Normalize(own.HasValue() ? own : group_source_.default_value.value_or(Variant::Null()));
+}
+
+Variant RowFiller::NameFor(IRZLocation* location) {
+  if (!settings_.geocoder) return numbering_.NextName();
+  std::wstring address;
+  if (settings_.locator) settings_.locator->QueryLocationAddress(location, settings_.geocoder, &address);
+  return address;
+}
+
+void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, Row& buffer, IRZLocation* location) {
+  const Field& field = buffer.GetFields()[plan.field];
+  Variant value = InputValue(input, plan.input_field);
+  if (!value.HasValue()) value = plan.default_value;
+  if (plan.role == Role::kName && value.TryString().value_or(L"").empty()) value = NameFor(location);
+  if (!value.HasValue() && !field.nullable) return;
+
+  if (const auto time = As<TimestampOffset>(value.GetObject()); time && field.type == FieldType::kDate) {
+    value = settings_.dates_are_utc ? time->Utc() : time->Local();
+  }
+  if (!TrySet(buffer, plan.field, CutToLength(std::move(value), field))) TrySet(buffer, plan.field, plan.default_value);
+}
+
+Ref<Geometry> RowFiller::PointOnNetwork(IRZLocation* location, double offset) const {
+  Ref<Geometry> point;
+  if (settings_.locator && location) settings_.locator->QueryLocationPointWithOffset(location, offset, settings_.snap_offset_units, &point);
+  return point;
+}
+
+void RowFiller::WriteRowShape(const Row& input, Row& buffer, IRZLocation* location, bool snap_shape) const {
+  const GeometryDef& geometry = *buffer.GetFields().GetGeometryDef();
+  const bool snaps = snap_shape && LocationValueOf(location).IsLocated();
+  const Ref<Geometry> shape = CopyOfType(snaps ? PointOnNetwork(location, settings_.snap_offset) : input.Shape(), geometry.type);
+  if (!shape) return;
+  const Ref<Geometry> below = geometry.has_z && !shape->HasZ() ? PointOnNetwork(location, 0) : nullptr;
+  FitOrdinates(*shape, geometry, below && below->HasZ() ? below->Position().z : 0);
+  // A shape that has no place in the class's system is left out, and its row is loaded without one.
+  Guard([&] {
+    shape->Project(geometry.spatial_reference);
+    buffer.Set(buffer.GetFields().ShapeIndex(), shape);
+  });
+}
+
+}  // namespace kovu

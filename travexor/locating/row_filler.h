@@ -1,0 +1,46 @@
+#pragma once
+
+#include <vector>
+
+#include "travexor/locating/load_settings.h"
+#include "travexor/locating/row_numbering.h"
+
+namespace kovu {
+
+/// Gives the rows of one load their field values and their shapes.
+class RowFiller {
+ public:
+  /// Plans where each field's value comes from, and catches the numbering up with the rows that the class holds.
+  RowFiller(const LoadSettings& settings, RowNumbering& numbering, const Fields& input);
+
+  /// `location` may be null. With `snap_shape` the shape is its point on the network.
+  void WriteRowValues(const Row& input, Row& buffer, IRZLocation* location, bool snap_shape);
+
+ private:
+  enum class Role { kPlain, kName, kStatus, kShape, kGroup, kSequence };
+
+  struct FieldPlan {
+    int field;
+    Role role;
+    int input_field;
+    Variant default_value;
+  };
+
+  Role RoleOf(const Field& field, bool is_mapped) const;
+  Variant InputValue(const Row& input, int field) const;
+  Variant GroupOf(const Row& input);
+  Variant NameFor(IRZLocation* location);
+  void WriteValue(const FieldPlan& plan, const Row& input, Row& buffer, IRZLocation* location);
+  Ref<Geometry> PointOnNetwork(IRZLocation* location, double offset) const;
+  void WriteRowShape(const Row& input, Row& buffer, IRZLocation* location, bool snap_shape) const;
+
+  const LoadSettings& settings_;
+  RowNumbering& numbering_;
+  FieldSource group_source_;
+  std::vector<FieldPlan> plans_;
+};
+
+/// Whether the row is of a shapefile or a dBASE table, which hold an empty text as one blank.
+bool IsFromFolder(const Row& row);
+
+}  // namespace kovu

@@ -27,7 +27,8 @@ std::vector<Mapping> ListMappings(IRZClassFieldMap* map, const Fields& target) {
   for (int32_t i = 0, count = map ? Get(map, &IRZClassFieldMap::get_FieldCount) : 0; i < count; ++i) {
     const std::wstring name = Get(map, &IRZClassFieldMap::get_FieldName, i);
     if (const int field = target.Find(name); field >= 0) {
-      mappings.push_back({{field, Get(map, &IRZClassFieldMap::get_DefaultValue, name)}, Get(map, &IRZClassFieldMap::get_MappedFieldName, name)});
+      mappings.push_back({{field, Get(map, &IRZClassFieldMap::get_DefaultValue, name)},
+                          Get(map, &IRZClassFieldMap::get_MappedFieldName, name)});
     }
   }
   return mappings;
@@ -50,12 +51,14 @@ void PlanSpecialties(RowLoadPlan& plan, const Fields& source, IRZClassFieldMap& 
   Check(map.RemoveField(kSpecialtyField));
 }
 
-void AddMappedTargets(RowLoadPlan::Source& source, std::wstring_view name, std::vector<Mapping>& mappings, const Fields& target) {
+void AddMappedTargets(RowLoadPlan::Source& source, std::wstring_view name, std::vector<Mapping>& mappings,
+                      const Fields& target) {
   for (Mapping& mapping : mappings) {
     if (!EqualsNoCase(mapping.source_name, name)) continue;
     mapping.is_used = true;
     source.targets.push_back(mapping.target);
-    if (GetVRPArrayFieldIndex(target[mapping.target.field].name) > 0 && IsVRPQuantityListField(name)) source.is_quantity_list = true;
+    if (GetVRPArrayFieldIndex(target[mapping.target.field].name) > 0 && IsVRPQuantityListField(name))
+      source.is_quantity_list = true;
   }
 }
 
@@ -74,7 +77,8 @@ void PlanRemaps(RowLoadPlan& plan, const Fields& source, const Fields& target, c
 
 }  // namespace
 
-RowLoadPlan::RowLoadPlan(const Fields& source, const Fields& target, const RowLoadOptions& options) : sources(source.size()) {
+RowLoadPlan::RowLoadPlan(const Fields& source, const Fields& target, const RowLoadOptions& options)
+    : sources(source.size()) {
   if (options.specialty_pairs && options.field_map) PlanSpecialties(*this, source, *options.field_map);
   std::vector<Mapping> mappings = ListMappings(options.field_map, target);
 

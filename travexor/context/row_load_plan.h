@@ -30,8 +30,8 @@ struct RowLoadPlan {
   /// It may take "SpecialtyName" out of the field map. The options must outlive it.
   RowLoadPlan(const Fields& source, const Fields& target, const RowLoadOptions& options);
 
-  std::vector<Source> sources;    ///< By source field.
-  std::vector<Target> unfilled;   ///< The targets that only get their default.
+  std::vector<Source> sources;   ///< By source field.
+  std::vector<Target> unfilled;  ///< The targets that only get their default.
   std::vector<Remap> remaps;
   bool keeps_ids = false;
   /// Source fields; -1 where unused.

@@ -43,7 +43,8 @@ class RowTransfer {
   void Add(const Row& row) {
     if (!std::in_range<int32_t>(row.Id())) throw HrException(kRowDataError, Message::ObjectIdsTooLarge);
     buffer_.Reset();
-    if (name_field_ >= 0) TrySet(buffer_, name_field_, (*target_)[name_field_].nullable ? Variant::Null() : Variant(L""));
+    if (name_field_ >= 0)
+      TrySet(buffer_, name_field_, (*target_)[name_field_].nullable ? Variant::Null() : Variant(L""));
 
     for (int field = 0; field < std::ssize(plan_.sources); ++field) TransferField(row, field);
     for (const RowLoadPlan::Remap& remap : plan_.remaps) {
@@ -78,7 +79,8 @@ class RowTransfer {
       }
       const Field& column = (*target_)[target.field];
       Variant loaded = value;
-      if (field == plan_.first_remap_field && &target == &source.targets.front()) loaded = Remapped(options_.first_remap, value);
+      if (field == plan_.first_remap_field && &target == &source.targets.front())
+        loaded = Remapped(options_.first_remap, value);
       if (field == plan_.second_remap_field) loaded = Remapped(options_.second_remap, value);
       if (!loaded.HasValue()) loaded = target.default_value;
       if (const int number = source.is_quantity_list ? GetVRPArrayFieldIndex(column.name) : 0; number > 0) {
@@ -109,7 +111,9 @@ class RowTransfer {
   std::optional<Variant> InUnitsOf(std::wstring_view key, const Variant& value) const {
     const auto units = options_.unit_conversions.find(key);
     Variant converted;
-    if (units == options_.unit_conversions.end() || Failed(ConvertVariantUnits(value, units->second.from, units->second.to, &converted))) return std::nullopt;
+    if (units == options_.unit_conversions.end() ||
+        Failed(ConvertVariantUnits(value, units->second.from, units->second.to, &converted)))
+      return std::nullopt;
     return converted;
   }
 
@@ -126,7 +130,8 @@ class RowTransfer {
     if (!shape) return;
     FitOrdinates(*shape, geometry, 0);
     if (shape->HasM() && options_.unit_conversions.contains(kMeasuresKey)) {
-      for (Vertex& vertex : shape->MutableVertices()) vertex.m = InUnitsOf(kMeasuresKey, vertex.m).value_or(vertex.m).ToDouble();
+      for (Vertex& vertex : shape->MutableVertices())
+        vertex.m = InUnitsOf(kMeasuresKey, vertex.m).value_or(vertex.m).ToDouble();
     }
     TrySet(buffer_, target_->ShapeIndex(), shape);
   }
@@ -176,9 +181,12 @@ Variant VariantFromFieldValue(const FieldValue& value) {
 
 std::wstring GetDefaultRowNamePrefix(const Fields& fields) {
   const int ranges = fields.Find(kLocationsField);
-  if (ranges >= 0 && fields[ranges].type == FieldType::kBlob) return std::wstring(Message::LocationsRowName.text) + L" ";
-  const bool has_location = std::ranges::all_of(kNetworkLocationFields, [&](std::wstring_view name) { return fields.Find(name) >= 0; });
-  return ranges < 0 && has_location ? std::wstring(Message::LocationRowName.text) + L" " : std::wstring(Message::ItemRowName.text);
+  if (ranges >= 0 && fields[ranges].type == FieldType::kBlob)
+    return std::wstring(Message::LocationsRowName.text) + L" ";
+  const bool has_location =
+      std::ranges::all_of(kNetworkLocationFields, [&](std::wstring_view name) { return fields.Find(name) >= 0; });
+  return ranges < 0 && has_location ? std::wstring(Message::LocationRowName.text) + L" "
+                                    : std::wstring(Message::ItemRowName.text);
 }
 
 HRESULT FillClassRowsFromFeatureSet(Table* target, IUnknown* source, const RowLoadOptions& options) {

@@ -17,12 +17,14 @@ constexpr std::wstring_view kEntriesElement = L"FieldMapProperties";
 
 Variant TypedDefault(const Field& field) {
   Variant value = field.default_value;
-  if (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger) value.TryChangeType(field.ValueType());
+  if (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger)
+    value.TryChangeType(field.ValueType());
   return value;
 }
 
 FieldMapEntry EntryOf(IRZClassFieldMapProperty& property) {
-  return {Get(property, &IRZClassFieldMapProperty::get_FieldName), Get(property, &IRZClassFieldMapProperty::get_MappedFieldName),
+  return {Get(property, &IRZClassFieldMapProperty::get_FieldName),
+          Get(property, &IRZClassFieldMapProperty::get_MappedFieldName),
           Get(property, &IRZClassFieldMapProperty::get_DefaultValue)};
 }
 
@@ -31,7 +33,8 @@ GPMessage Rejection(std::wstring_view reason) { return {Severity::kError, E_FAIL
 }  // namespace
 
 FieldMapEntry* RZClassFieldMap::Find(std::wstring_view field) {
-  const auto found = std::ranges::find_if(entries_, [&](const FieldMapEntry& entry) { return EqualsNoCase(entry.field, field); });
+  const auto found =
+      std::ranges::find_if(entries_, [&](const FieldMapEntry& entry) { return EqualsNoCase(entry.field, field); });
   return found == entries_.end() ? nullptr : &*found;
 }
 
@@ -95,7 +98,8 @@ void RZClassFieldMap::MapRemainingFields(IRZClassDefinition& definition, const F
   for (const Field& field : *fields) {
     std::vector<std::wstring> candidates;
     if (Find(field.name) || Failed(definition.get_FieldStringArray(field.name, &candidates))) continue;
-    const auto match = std::ranges::find_if(candidates, [&](const std::wstring& name) { return input.Find(name) >= 0; });
+    const auto match =
+        std::ranges::find_if(candidates, [&](const std::wstring& name) { return input.Find(name) >= 0; });
     if (match != candidates.end()) entries_.push_back({field.name, *match, TypedDefault(field)});
   }
 }
@@ -126,7 +130,8 @@ std::wstring RZClassFieldMap::GetAsText() const {
 
 GPMessage RZClassFieldMap::SetAsText(std::wstring_view text) {
   Empty();
-  const std::vector<std::wstring> items = field_map_text::SplitItems(Trim(text) == field_map_text::kAbsent ? L"" : text);
+  const std::vector<std::wstring> items =
+      field_map_text::SplitItems(Trim(text) == field_map_text::kAbsent ? L"" : text);
   if (items.empty()) SetModified();
   for (const std::wstring& item : items) {
     if (item == field_map_text::kAbsent) return Rejection(Message::PropertyNameDefaulted);
@@ -147,7 +152,8 @@ void RZClassFieldMap::Save(ObjectStream& stream) const {
 void RZClassFieldMap::Load(ObjectStream& stream) {
   stream.ReadVersion(kVersion);
   LoadBase(stream);
-  for (size_t left = stream.ReadCount(); left > 0; --left) Put({stream.Read<std::wstring>(), stream.Read<std::wstring>(), stream.Read<Variant>()});
+  for (size_t left = stream.ReadCount(); left > 0; --left)
+    Put({stream.Read<std::wstring>(), stream.Read<std::wstring>(), stream.Read<Variant>()});
   ClearDirty();
 }
 
@@ -177,16 +183,20 @@ void RZClassFieldMap::Assign(const IClone* source) {
 bool RZClassFieldMap::IsEqual(const IClone* other) const {
   const auto map = As<RZClassFieldMap>(other);
   return map && std::ranges::equal(entries_, map->entries_, [](const FieldMapEntry& a, const FieldMapEntry& b) {
-    return EqualsNoCase(a.field, b.field) && EqualsNoCase(a.mapped_field, b.mapped_field) && a.default_value == b.default_value;
-  });
+           return EqualsNoCase(a.field, b.field) && EqualsNoCase(a.mapped_field, b.mapped_field) &&
+                  a.default_value == b.default_value;
+         });
 }
 
 void RZClassFieldMapProperty::Serialize(XMLSerializeData& data) const {
-  data.Add(L"FieldName", entry_.field).Add(L"MappedFieldName", entry_.mapped_field).Add(L"DefaultValue", entry_.default_value);
+  data.Add(L"FieldName", entry_.field)
+      .Add(L"MappedFieldName", entry_.mapped_field)
+      .Add(L"DefaultValue", entry_.default_value);
 }
 
 void RZClassFieldMapProperty::Deserialize(const XMLSerializeData& data) {
-  entry_ = {data.Get<std::wstring>(L"FieldName"), data.Get<std::wstring>(L"MappedFieldName"), data.Get<Variant>(L"DefaultValue")};
+  entry_ = {data.Get<std::wstring>(L"FieldName"), data.Get<std::wstring>(L"MappedFieldName"),
+            data.Get<Variant>(L"DefaultValue")};
 }
 
 }  // namespace kovu

@@ -32,7 +32,10 @@ bool ReadsLocationFields(IRZLocator* locator) {
 class LoadProgress {
  public:
   LoadProgress(TrackCancel* cancel, std::wstring class_alias, int32_t expected)
-      : progressor_(cancel ? cancel->Progressor() : nullptr), detached_(expected > 0 ? cancel : nullptr), class_alias_(std::move(class_alias)), expected_(expected) {
+      : progressor_(cancel ? cancel->Progressor() : nullptr),
+        detached_(expected > 0 ? cancel : nullptr),
+        class_alias_(std::move(class_alias)),
+        expected_(expected) {
     if (expected > 0) detached_->Start(expected);
   }
 
@@ -40,7 +43,8 @@ class LoadProgress {
     if (!progressor_) return;
     if (expected_ > 0) progressor_->Step();
     if (row % kRowsPerMessage != 0) return;
-    progressor_->SetMessage(expected_ > 0 ? Message::LoadingRowOf(class_alias_, row, expected_) : Message::LoadingRow(class_alias_, row));
+    progressor_->SetMessage(expected_ > 0 ? Message::LoadingRowOf(class_alias_, row, expected_)
+                                          : Message::LoadingRow(class_alias_, row));
   }
 
  private:
@@ -96,7 +100,8 @@ class ClassLoad {
   void Fill(const Row& input, const Placement& placement) {
     Row& buffer = rows_.buffer();
     buffer.Reset();
-    filler_.WriteRowValues(input, buffer, placement.location, can_snap_ && (always_snaps_ || placement.distance_moved > 0));
+    filler_.WriteRowValues(input, buffer, placement.location,
+                           can_snap_ && (always_snaps_ || placement.distance_moved > 0));
     placer_.Write(placement, buffer);
   }
 
@@ -115,7 +120,8 @@ HRESULT RZClassLoader::putref_TargetClass(Table* analysis_class) {
   return Guard([&] {
     ClearGPSPoint();
     if (analysis_class) {
-      settings_.definition = Require<RZClassDefinition>(Get(class_helper_, &IRZClassHelper::GetClassDefinition, analysis_class));
+      settings_.definition =
+          Require<RZClassDefinition>(Get(class_helper_, &IRZClassHelper::GetClassDefinition, analysis_class));
       numbering_.SetClass(*analysis_class->GetFields(), *settings_.definition);
     }
     settings_.target = analysis_class;
@@ -139,12 +145,14 @@ HRESULT RZClassLoader::InitializeFromContext(IRZContext* context, std::wstring_v
   return Guard([&] {
     const auto target = FindMember<Table>(Get(context, &IRZContext::get_Classes), class_name);
     if (!target) return E_INVALIDARG;
-    if (const auto helper = Get(Require<IRZContextImpl>(context), &IRZContextImpl::get_ClassHelper)) class_helper_ = helper;
+    if (const auto helper = Get(Require<IRZContextImpl>(context), &IRZContextImpl::get_ClassHelper))
+      class_helper_ = helper;
     Check(putref_TargetClass(target));
 
     settings_.locator = Get(context, &IRZContext::get_Locator);
     settings_.field_map = Make<RZClassFieldMap>();
-    Check(settings_.field_map->CreateMapping(settings_.definition, cursor ? &cursor->GetFields() : table->GetFields().get()));
+    Check(settings_.field_map->CreateMapping(settings_.definition,
+                                             cursor ? &cursor->GetFields() : table->GetFields().get()));
     if (const auto solver = As<IRZTimeAwareSolverSettings>(Get(context, &IRZContext::get_Solver))) {
       settings_.dates_are_utc = Get(solver, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC);
     }
@@ -162,9 +170,11 @@ void RZClassLoader::SetExtraFieldCopies(std::shared_ptr<const ExtraFieldCopies> 
 }
 
 HRESULT RZClassLoader::CreateGPSPoint(GeometryType shape_type, SpatialReference* spatial_reference, int bearing_field,
-                                      int latency_field, int tolerance_field, double default_tolerance, Ref<IRZGPSPoint>* point) {
+                                      int latency_field, int tolerance_field, double default_tolerance,
+                                      Ref<IRZGPSPoint>* point) {
   return Guard([&] {
-    Out(point) = Make<RZGPSPoint>(RZGPSPoint::Layout{shape_type, spatial_reference, bearing_field, latency_field, tolerance_field, default_tolerance});
+    Out(point) = Make<RZGPSPoint>(RZGPSPoint::Layout{shape_type, spatial_reference, bearing_field, latency_field,
+                                                     tolerance_field, default_tolerance});
   });
 }
 
@@ -173,15 +183,19 @@ HRESULT RZClassLoader::SetGPSPoint(IRZGPSPoint* point, IRZNavigator* navigator) 
 }
 
 void RZClassLoader::CheckInput(const Fields& input) const {
-  const bool is_located = settings_.definition->HasLocationFields() || settings_.definition->LocationRangesFieldIndex() >= 0;
+  const bool is_located =
+      settings_.definition->HasLocationFields() || settings_.definition->LocationRangesFieldIndex() >= 0;
   if (!is_located || ReadsLocationFields(settings_.locator)) return;
   const GeometryDef* given = input.GetGeometryDef();
   const GeometryDef* wanted = settings_.target->GetGeometryDef();
-  const bool fits = given && wanted && (given->type == wanted->type || (given->type == GeometryType::kMultipoint && wanted->type == GeometryType::kPoint));
+  const bool fits = given && wanted &&
+                    (given->type == wanted->type ||
+                     (given->type == GeometryType::kMultipoint && wanted->type == GeometryType::kPoint));
   if (!fits) throw HrException(locating_error::kWrongInputGeometry, Message::WrongInputGeometry);
 }
 
-HRESULT RZClassLoader::LoadEx(Cursor* input, TrackCancel* cancel, const LoadOptions& options, int32_t* row_count, int32_t* located_count) {
+HRESULT RZClassLoader::LoadEx(Cursor* input, TrackCancel* cancel, const LoadOptions& options, int32_t* row_count,
+                              int32_t* located_count) {
   if (!row_count || !located_count) return E_POINTER;
   if (!input) return E_INVALIDARG;
   if (!settings_.target) return E_FAIL;

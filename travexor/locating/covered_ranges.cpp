@@ -27,7 +27,9 @@ std::vector<Ref<Geometry>> CutIntoChunks(Geometry& line, double size) {
   std::vector<Ref<Geometry>> chunks;
   for (size_t part = 0; part < line.PartCount(); ++part) {
     for (std::span<const Vertex> rest = line.Part(part); rest.size() > 1;) {
-      const auto is_beyond = [&](const Vertex& v) { return std::abs(v.x - rest[0].x) + std::abs(v.y - rest[0].y) > size; };
+      const auto is_beyond = [&](const Vertex& v) {
+        return std::abs(v.x - rest[0].x) + std::abs(v.y - rest[0].y) > size;
+      };
       const size_t count = std::find_if(rest.begin() + 2, rest.end(), is_beyond) - rest.begin();
       chunks.push_back(MakePolyline(rest.first(count), line.GetSpatialReference()));
       rest = rest.subspan(count - 1);
@@ -52,7 +54,8 @@ Stretch StretchOf(CurveView curve, CurveView piece) {
 /// Sorts the stretches, and drops those that lie inside another.
 void DropNested(std::vector<Stretch>& stretches) {
   std::ranges::sort(stretches, {}, [](const Stretch& stretch) { return std::pair(stretch.from, -stretch.to); });
-  const auto nested = std::ranges::unique(stretches, [](const Stretch& kept, const Stretch& next) { return next.to <= kept.to; });
+  const auto nested =
+      std::ranges::unique(stretches, [](const Stretch& kept, const Stretch& next) { return next.to <= kept.to; });
   stretches.erase(nested.begin(), nested.end());
 }
 
@@ -66,7 +69,8 @@ std::vector<Stretch> SharedStretches(const Geometry& barrier, const Geometry& li
   }
   if (barrier.IsPolyline() || barrier.IsArea()) {
     const Ref<Geometry> pieces = Intersection(line, barrier, Dimension::kLines);
-    for (size_t part = 0; part < pieces->PartCount(); ++part) stretches.push_back(StretchOf(line.Curve(), pieces->Part(part)));
+    for (size_t part = 0; part < pieces->PartCount(); ++part)
+      stretches.push_back(StretchOf(line.Curve(), pieces->Part(part)));
   }
   DropNested(stretches);
   return stretches;
@@ -86,8 +90,11 @@ void AddEdges(RZLocationRanges& ranges, const SnapSource& source, const Geometry
   const PreparedGeometry prepared(barrier);
   for (const Row& feature : features) {
     const Ref<Geometry> line = feature.Shape();
-    const std::vector<Stretch> stretches = prepared.Contains(*line) ? std::vector<Stretch>(1) : SharedStretches(barrier, *line);
-    const auto position = [&](double fraction) { return PositionOfPlanarFraction(line->Curve(), fraction, source.metric); };
+    const std::vector<Stretch> stretches =
+        prepared.Contains(*line) ? std::vector<Stretch>(1) : SharedStretches(barrier, *line);
+    const auto position = [&](double fraction) {
+      return PositionOfPlanarFraction(line->Curve(), fraction, source.metric);
+    };
     for (const Edge edge : source.network->EdgesOfFeature(source.id, GetOIDAsLong(feature.Id()))) {
       for (const Stretch& stretch : stretches) AddStretch(ranges, edge, {position(stretch.from), position(stretch.to)});
     }
@@ -117,8 +124,10 @@ Ref<RZLocationRanges> FindCoveredRanges(const SnapSource& source, const Geometry
   barrier->Project(source.reference);
 
   auto ranges = Make<RZLocationRanges>();
-  for (const Ref<Geometry>& chunk : barrier->IsPolyline() ? CutIntoChunks(*barrier, ChunkSize(*source.reference)) : std::vector{barrier}) {
-    const Ref<Cursor> features = source.table->Search({.where = where, .fields = source.table->ShapeFieldName(), .shape = chunk});
+  for (const Ref<Geometry>& chunk :
+       barrier->IsPolyline() ? CutIntoChunks(*barrier, ChunkSize(*source.reference)) : std::vector{barrier}) {
+    const Ref<Cursor> features =
+        source.table->Search({.where = where, .fields = source.table->ShapeFieldName(), .shape = chunk});
     source.has_lines ? AddEdges(*ranges, source, *chunk, *features) : AddJunctions(*ranges, source, *features);
   }
   return ranges;

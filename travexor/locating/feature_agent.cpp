@@ -42,7 +42,8 @@ bool RZLocatorFeatureAgent::BindSource() {
   source_.reset();
   if (!network_) return true;
   return Succeeded(Guard([&] {
-    if (UnqualifiedName(name_) != name_ && !network_->schema().FindSource(name_)) name_ = QualifyName(network_->Name(), name_);
+    if (UnqualifiedName(name_) != name_ && !network_->schema().FindSource(name_))
+      name_ = QualifyName(network_->Name(), name_);
     source_.emplace(*network_, name_);
   }));
 }
@@ -66,11 +67,13 @@ HRESULT RZLocatorFeatureAgent::putref_NetworkDataset(NetworkDataset* network, Me
   return BindSource() ? S_OK : SetError(locating_error::kSourceNotBound, Message::AgentNotBound, IRZLocatorAgent::kIid);
 }
 
-HRESULT RZLocatorFeatureAgent::LocateEx(Geometry* point, double tolerance, CurbApproach curb_approach, LocateResult* result) {
+HRESULT RZLocatorFeatureAgent::LocateEx(Geometry* point, double tolerance, CurbApproach curb_approach,
+                                        LocateResult* result) {
   return Guard([&] {
     Out(result) = {};
     RequireBound(network_);
-    if (!point || !point->IsPoint()) throw HrException(locating_error::kWrongInputGeometry, Message::WrongInputGeometry);
+    if (!point || !point->IsPoint())
+      throw HrException(locating_error::kWrongInputGeometry, Message::WrongInputGeometry);
     if (point->IsEmpty() || !snaps_) return S_FALSE;
     CheckSearch(tolerance, curb_approach);
     *result = PointSnapper(Source(), *point, tolerance, curb_approach, navigator_).FindNearest(CandidateFilter());
@@ -78,7 +81,8 @@ HRESULT RZLocatorFeatureAgent::LocateEx(Geometry* point, double tolerance, CurbA
   });
 }
 
-HRESULT RZLocatorFeatureAgent::LocateRowEx(Row* row, double tolerance, CurbApproach curb_approach, LocateResult* result) {
+HRESULT RZLocatorFeatureAgent::LocateRowEx(Row* row, double tolerance, CurbApproach curb_approach,
+                                           LocateResult* result) {
   return Guard([&] {
     Out(result) = {};
     if (!row) return E_POINTER;
@@ -87,7 +91,8 @@ HRESULT RZLocatorFeatureAgent::LocateRowEx(Row* row, double tolerance, CurbAppro
   });
 }
 
-HRESULT RZLocatorFeatureAgent::LocateGPSPoint(IRZGPSPoint* fix, IRZNavigator* navigator, double tolerance, CurbApproach curb_approach, LocateResult* result) {
+HRESULT RZLocatorFeatureAgent::LocateGPSPoint(IRZGPSPoint* fix, IRZNavigator* navigator, double tolerance,
+                                              CurbApproach curb_approach, LocateResult* result) {
   return Guard([&] {
     Out(result) = {};
     if (!fix || !navigator) return E_POINTER;
@@ -146,7 +151,8 @@ void RZLocatorFeatureAgent::Assign(const IClone* source) {
 
 bool RZLocatorFeatureAgent::IsEqual(const IClone* other) const {
   const auto agent = As<Definition>(other);
-  return agent && EqualsNoCase(Get(agent, &Definition::get_Name), name_) && Get(agent, &Definition::get_SnapType) == SnapType() &&
+  return agent && EqualsNoCase(Get(agent, &Definition::get_Name), name_) &&
+         Get(agent, &Definition::get_SnapType) == SnapType() &&
          EqualsNoCase(Get(agent, &Definition::get_WhereClause), where_);
 }
 

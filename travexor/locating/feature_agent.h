@@ -16,7 +16,8 @@ namespace kovu {
 class RZLocatorFeatureAgent final
     : public Implements<Unknown, IRZAgentDefinition, IRZLocatorAgentDefinition, IRZLocatorFeatureAgentDefinition,
                         IRZLocatorAgent, IRZNavigateLocatorAgent, IRZLocatorFeatureAgentDefinitionImpl, IClone,
-                        IPersistStream, IXMLSerialize, IDocumentVersionSupport, IJSONObjectSerialize, ISPXPersistStream> {
+                        IPersistStream, IXMLSerialize, IDocumentVersionSupport, IJSONObjectSerialize,
+                        ISPXPersistStream> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZLocatorFeatureAgent, L"RZLocatorFeatureAgent"};
 
@@ -41,7 +42,8 @@ class RZLocatorFeatureAgent final
   HRESULT putref_NetworkDataset(NetworkDataset* network, Messages*) override;
   HRESULT LocateEx(Geometry* point, double tolerance, CurbApproach curb_approach, LocateResult* result) override;
   HRESULT LocateRowEx(Row* row, double tolerance, CurbApproach curb_approach, LocateResult* result) override;
-  HRESULT LocateGPSPoint(IRZGPSPoint* fix, IRZNavigator* navigator, double tolerance, CurbApproach curb_approach, LocateResult* result) override;
+  HRESULT LocateGPSPoint(IRZGPSPoint* fix, IRZNavigator* navigator, double tolerance, CurbApproach curb_approach,
+                         LocateResult* result) override;
   HRESULT LocateRanges(Geometry* shape, Ref<IRZLocationRanges>* ranges) override;
   HRESULT LocateRowRanges(Row* row, Ref<IRZLocationRanges>* ranges) override;
   HRESULT QueryLocationPoint(IRZLocation* location, Ref<Geometry>* point) override;

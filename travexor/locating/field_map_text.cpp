@@ -21,8 +21,8 @@ std::wstring FormatPart(std::wstring_view text, std::wstring_view quoted_for) {
   return text.find_first_of(quoted_for) == kNowhere ? std::wstring(text) : Format(L"'{}'", text);
 }
 
-/// Takes a field name off the front of `rest`. A quoted one ends at the first apostrophe; nothing if there is none. With
-/// `only_if_needed`, quotes around a name that needs none are part of it.
+/// Takes a field name off the front of `rest`. A quoted one ends at the first apostrophe; nothing if there is none.
+/// With `only_if_needed`, quotes around a name that needs none are part of it.
 std::optional<std::wstring_view> TakeName(std::wstring_view& rest, bool only_if_needed) {
   std::wstring_view name = rest.substr(0, rest.find(L' '));
   size_t end = name.size();
@@ -30,7 +30,8 @@ std::optional<std::wstring_view> TakeName(std::wstring_view& rest, bool only_if_
     const size_t closing = rest.find(kQuote, 1);
     if (closing == kNowhere && !only_if_needed) return std::nullopt;
     const std::wstring_view quoted = rest.substr(1, closing - 1);
-    const bool is_needed = closing != kNowhere && quoted.find_first_of(kSeparators) != kNowhere && rest.substr(closing).starts_with(L"' ");
+    const bool is_needed =
+        closing != kNowhere && quoted.find_first_of(kSeparators) != kNowhere && rest.substr(closing).starts_with(L"' ");
     if (is_needed || !only_if_needed) {
       name = quoted;
       end = closing + 1;
@@ -95,7 +96,8 @@ std::vector<std::wstring> SplitItems(std::wstring_view text) {
 std::optional<FieldMapEntry> ParseItem(std::wstring_view item) {
   const Parts parts = SplitParts(item);
   if (parts.size() != 3 || std::ranges::count(parts, L"") > 0) return std::nullopt;
-  return FieldMapEntry{parts[0], parts[1] == kAbsent ? L"" : parts[1], parts[2] == kAbsent ? Variant::Null() : Variant(parts[2])};
+  return FieldMapEntry{parts[0], parts[1] == kAbsent ? L"" : parts[1],
+                       parts[2] == kAbsent ? Variant::Null() : Variant(parts[2])};
 }
 
 }  // namespace kovu::field_map_text

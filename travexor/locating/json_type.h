@@ -16,7 +16,8 @@ inline bool HasJsonType(const Json& object, const ClassInfo& type) {
 }
 
 inline void RequireJsonType(const Json& object, const ClassInfo& type) {
-  if (!HasJsonType(object, type)) throw HrException(E_FAIL, Format(L"The JSON object is not of the type \"{}\".", type.name));
+  if (!HasJsonType(object, type))
+    throw HrException(E_FAIL, Format(L"The JSON object is not of the type \"{}\".", type.name));
 }
 
 }  // namespace kovu

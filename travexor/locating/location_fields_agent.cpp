@@ -39,7 +39,8 @@ void RZLocatorLocationFieldsAgent::Reset() {
 
 int RZLocatorLocationFieldsAgent::IndexIn(const Row& row, size_t name) const {
   const int field = row.FindField(names_[name]);
-  if (field < 0) throw HrException(locating_error::kLocationFieldNotFound, Message::LocationFieldNotFound(names_[name]));
+  if (field < 0)
+    throw HrException(locating_error::kLocationFieldNotFound, Message::LocationFieldNotFound(names_[name]));
   return field;
 }
 
@@ -51,7 +52,9 @@ const LocationFieldIndexes& RZLocatorLocationFieldsAgent::LocationFieldsOf(const
   return location_fields_;
 }
 
-HRESULT RZLocatorLocationFieldsAgent::putref_NetworkDataset(NetworkDataset* network, Messages*) { return Keep(network_, network); }
+HRESULT RZLocatorLocationFieldsAgent::putref_NetworkDataset(NetworkDataset* network, Messages*) {
+  return Keep(network_, network);
+}
 
 HRESULT RZLocatorLocationFieldsAgent::LocateEx(Geometry*, double, CurbApproach, LocateResult* result) {
   if (result) *result = {};

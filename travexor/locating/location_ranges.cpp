@@ -13,7 +13,8 @@ namespace {
 constexpr int32_t kLocatedAndEmpty = -1;
 
 int32_t CheckedElementId(ElementId id) {
-  if (id < 1 || !std::in_range<int32_t>(id)) throw HrException(locating_error::kInvalidElement, Message::InvalidElementId);
+  if (id < 1 || !std::in_range<int32_t>(id))
+    throw HrException(locating_error::kInvalidElement, Message::InvalidElementId);
   return static_cast<int32_t>(id);
 }
 
@@ -45,14 +46,17 @@ HRESULT RZLocationRanges::QueryJunction(int32_t index, ElementId* junction) {
 HRESULT RZLocationRanges::AddEdgeRange(ElementId edge, EdgeDirection direction, double from, double to) {
   return Guard([&] {
     const int32_t id = CheckedElementId(edge);
-    if (direction == EdgeDirection::kNone) throw HrException(locating_error::kInvalidDirection, Message::InvalidEdgeDirection);
-    if (!(0 <= from && from <= to && to <= 1)) throw HrException(locating_error::kInvalidRange, Message::InvalidPositionRange);
+    if (direction == EdgeDirection::kNone)
+      throw HrException(locating_error::kInvalidDirection, Message::InvalidEdgeDirection);
+    if (!(0 <= from && from <= to && to <= 1))
+      throw HrException(locating_error::kInvalidRange, Message::InvalidPositionRange);
     (from == 0 && to == 1 ? full_edges_ : partial_edges_).push_back({id, direction, from, to});
     SetModified();
   });
 }
 
-HRESULT RZLocationRanges::QueryEdgeRange(int32_t index, ElementId* edge, EdgeDirection* direction, double* from, double* to) {
+HRESULT RZLocationRanges::QueryEdgeRange(int32_t index, ElementId* edge, EdgeDirection* direction, double* from,
+                                         double* to) {
   if (!edge || !direction || !from || !to) return E_POINTER;
   const auto at = static_cast<size_t>(index);
   if (at >= full_edges_.size() + partial_edges_.size()) return E_INVALIDARG;
@@ -95,7 +99,8 @@ void RZLocationRanges::Load(ObjectStream& stream) {
     full_edges_.push_back({stream.Read<int32_t>(), stream.Read<EdgeDirection>()});
   }
   for (int32_t left = read_count(); left > 0; --left) {
-    partial_edges_.push_back({stream.Read<int32_t>(), stream.Read<EdgeDirection>(), stream.Read<double>(), stream.Read<double>()});
+    partial_edges_.push_back(
+        {stream.Read<int32_t>(), stream.Read<EdgeDirection>(), stream.Read<double>(), stream.Read<double>()});
   }
   ClearDirty();
 }

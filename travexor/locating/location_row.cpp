@@ -28,7 +28,8 @@ NetworkLocation ReadLocationFields(const Row& row, const LocationFieldIndexes& f
 }
 
 bool WriteLocationFields(Row& row, const LocationFieldIndexes& fields, const NetworkLocation& location) {
-  const Variant values[] = {location.source_id, location.source_oid, location.position, static_cast<int32_t>(location.side)};
+  const Variant values[] = {location.source_id, location.source_oid, location.position,
+                            static_cast<int32_t>(location.side)};
   bool changed = false;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (row.Value(fields[i]).TryDouble() == values[i].ToDouble()) continue;

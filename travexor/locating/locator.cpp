@@ -27,16 +27,18 @@ double ToleranceSetting(std::wstring_view name, double fallback) {
 }
 
 bool GetsDefaultAgent(const NetworkSchema& schema, const NetworkSource& source) {
-  return source.element_type() != ElementType::kTurn && !source.name.empty() && source.locatable && !IsExcludedSource(schema, source);
+  return source.element_type() != ElementType::kTurn && !source.name.empty() && source.locatable &&
+         !IsExcludedSource(schema, source);
 }
 
 }  // namespace
 
 bool IsExcludedSource(const NetworkSchema& schema, const NetworkSource& source) {
-  return source.element_type() == ElementType::kEdge && std::ranges::any_of(schema.attributes, [&](const NetworkAttribute& attribute) {
-    const auto* evaluator = std::get_if<UnsupportedEvaluator>(attribute.EvaluatorFor(source));
-    return evaluator && evaluator->kind == UnsupportedEvaluator::Kind::kPublicTransit;
-  });
+  return source.element_type() == ElementType::kEdge &&
+         std::ranges::any_of(schema.attributes, [&](const NetworkAttribute& attribute) {
+           const auto* evaluator = std::get_if<UnsupportedEvaluator>(attribute.EvaluatorFor(source));
+           return evaluator && evaluator->kind == UnsupportedEvaluator::Kind::kPublicTransit;
+         });
 }
 
 std::vector<std::wstring> CollectLocatorSourceNames(const NetworkSchema& schema) {
@@ -111,7 +113,8 @@ HRESULT RZLocator::InitializeDefaults(NetworkDescription* element) {
     const Ref<NetworkDataset> network = network_;
     Reset();
     for (const NetworkSource& source : element->sources) {
-      if (GetsDefaultAgent(*element, source)) agents_.push_back(Make<RZLocatorFeatureAgent>(source.name, source.IsSearchedByDefault()));
+      if (GetsDefaultAgent(*element, source))
+        agents_.push_back(Make<RZLocatorFeatureAgent>(source.name, source.IsSearchedByDefault()));
     }
     max_snap_tolerance_ = ToleranceSetting(L"DefaultMaxSearchTolerance", kDefaultMaxSnapMeters);
     snap_tolerance_ = ToleranceSetting(L"DefaultSearchTolerance", 0);
@@ -145,7 +148,9 @@ HRESULT RZLocator::putref_NetworkDataset(NetworkDataset* network, Messages* mess
     if (network) tolerances_.emplace(network->GetSpatialReference(), network->Extent());
     UpdateMapTolerances();
 
-    const bool removed = std::erase_if(agents_, [&](IRZLocatorAgent* agent) { return Failed(agent->putref_NetworkDataset(network, messages)); }) > 0;
+    const bool removed = std::erase_if(agents_, [&](IRZLocatorAgent* agent) {
+                           return Failed(agent->putref_NetworkDataset(network, messages));
+                         }) > 0;
     if (removed) SetErrorInfo(std::nullopt);
     if (!network) return S_OK;
     return AddMissingAgents() || removed ? S_FALSE : S_OK;
@@ -159,8 +164,10 @@ HRESULT RZLocator::PrepareNavigator(IRZContext* context, Messages* messages, Tra
     const auto solver = As<IRZSolverForwardStar>(Get(context, &IRZContext::get_Solver));
     if (!solver) return S_FALSE;
 
-    const Ref<ForwardStar> star = Get(solver, &IRZSolverForwardStar::PrepareForwardStar, context, true, messages, cancel);
-    const std::wstring impedance = Get(Require<IRZSolverDefinition>(solver), &IRZSolverDefinition::get_ImpedanceAttributeName);
+    const Ref<ForwardStar> star =
+        Get(solver, &IRZSolverForwardStar::PrepareForwardStar, context, true, messages, cancel);
+    const std::wstring impedance =
+        Get(Require<IRZSolverDefinition>(solver), &IRZSolverDefinition::get_ImpedanceAttributeName);
     const Ref<NetworkDataset> network = Get(context, &IRZContext::get_NetworkDataset);
     const NetworkAttribute* attribute = network ? network->schema().FindAttribute(impedance) : nullptr;
     if (!attribute) return E_UNEXPECTED;

@@ -44,7 +44,8 @@ Json SearchedSources(const std::vector<Ref<IRZLocatorAgent>>& agents) {
     const auto definition = As<Definition>(agent);
     if (!definition || Get(definition, &Definition::get_SnapType) == kSnapOff) continue;
     Json& source = sources.Add(Json::Object()).Set(L"name", Get(definition, &Definition::get_Name));
-    if (const std::wstring where = Get(definition, &Definition::get_WhereClause); !where.empty()) source.Set(L"where", where);
+    if (const std::wstring where = Get(definition, &Definition::get_WhereClause); !where.empty())
+      source.Set(L"where", where);
   }
   return sources;
 }
@@ -52,7 +53,8 @@ Json SearchedSources(const std::vector<Ref<IRZLocatorAgent>>& agents) {
 }  // namespace
 
 void RZLocator::Save(ObjectStream& stream) const {
-  const int16_t version = stream.WriteVersion(kVersionWithAutoRelocate, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4}, {kNotSaved, 1, 2, 2, 3});
+  const int16_t version = stream.WriteVersion(kVersionWithAutoRelocate, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4},
+                                              {kNotSaved, 1, 2, 2, 3});
   if (version == kNotSaved) return;
   stream.Write(snap_tolerance_, snap_tolerance_map_, units_, kFindClosest, output_reference_, agents_);
   if (version >= kVersionWithMaximum) stream.Write(max_snap_tolerance_);
@@ -140,9 +142,11 @@ HRESULT RZLocator::WriteLocateSettings(IRZLocator* reference, bool include_toler
     const auto differs = [&](auto member) { return !base || base.get()->*member != this->*member; };
     Json settings = Json::Object();
     if (include_tolerance && differs(&RZLocator::max_snap_tolerance_)) settings.Set(L"tolerance", max_snap_tolerance_);
-    if (include_tolerance && differs(&RZLocator::units_)) settings.Set(L"toleranceUnits", KeywordOf(kUnitsEnumNames, units_));
+    if (include_tolerance && differs(&RZLocator::units_))
+      settings.Set(L"toleranceUnits", KeywordOf(kUnitsEnumNames, units_));
     if (differs(&RZLocator::allow_auto_relocate_)) settings.Set(L"allowAutoRelocate", allow_auto_relocate_);
-    if (const Json sources = SearchedSources(agents_); !sources.empty() && !(base && HasSameAgentsAs(*base))) settings.Set(L"sources", sources);
+    if (const Json sources = SearchedSources(agents_); !sources.empty() && !(base && HasSameAgentsAs(*base)))
+      settings.Set(L"sources", sources);
     Out(section) = std::move(settings);
   });
 }

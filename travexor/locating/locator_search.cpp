@@ -23,7 +23,9 @@ Ref<RZLocationRanges> NewLocatedRanges() {
 
 }  // namespace
 
-bool RZLocator::UsesZ() const { return network_ && network_->schema().elevation_model == ElevationModel::kZCoordinates; }
+bool RZLocator::UsesZ() const {
+  return network_ && network_->schema().elevation_model == ElevationModel::kZCoordinates;
+}
 
 Ref<Geometry> RZLocator::ProjectToNetwork(const Geometry* shape) const {
   if (!shape || shape->IsEmpty() || !tolerances_) return nullptr;
@@ -43,7 +45,8 @@ void RZLocator::HandNavigatorToAgents() const {
 
 double RZLocator::NextTolerance(double tolerance) const {
   if (tolerance < 0 || !(tolerance < max_snap_tolerance_map_)) return -1;
-  return tolerance == 0 ? max_snap_tolerance_map_ * kSecondRoundShare : std::min(2 * tolerance, max_snap_tolerance_map_);
+  return tolerance == 0 ? max_snap_tolerance_map_ * kSecondRoundShare
+                        : std::min(2 * tolerance, max_snap_tolerance_map_);
 }
 
 LocateResult RZLocator::Search(CurbApproach curb_approach, const Question& ask) const {
@@ -56,7 +59,8 @@ LocateResult RZLocator::Search(CurbApproach curb_approach, const Question& ask) 
       LocateResult answer;
       Check(ask(*agent, tolerance, &answer));
       nearest_rejected = std::min(nearest_rejected, answer.nearest_rejected);
-      if (answer.location && answer.distance >= 0 && (!best.location || answer.distance < best.distance)) best = std::move(answer);
+      if (answer.location && answer.distance >= 0 && (!best.location || answer.distance < best.distance))
+        best = std::move(answer);
       if (best.distance == 0) break;
     }
     tolerance = NextTolerance(tolerance);
@@ -101,7 +105,8 @@ HRESULT RZLocator::LocateRowEx(Row* row, CurbApproach curb_approach, LocateResul
   });
 }
 
-HRESULT RZLocator::LocateGPSPoint(IRZGPSPoint* point, IRZNavigator* navigator, CurbApproach curb_approach, LocateResult* result) {
+HRESULT RZLocator::LocateGPSPoint(IRZGPSPoint* point, IRZNavigator* navigator, CurbApproach curb_approach,
+                                  LocateResult* result) {
   return Guard([&] {
     Out(result) = {};
     const Ref<Row> row = Get(point, &IRZGPSPoint::get_Row);
@@ -114,8 +119,10 @@ HRESULT RZLocator::LocateGPSPoint(IRZGPSPoint* point, IRZNavigator* navigator, C
     });
     result->point.reset();
     // A location that cannot be moved on stays where the fix was.
-    if (const Variant latency = Get(point, &IRZGPSPoint::get_NavLatency); latency.IsNumber() && result->direction != EdgeDirection::kNone) {
-      navigator->NavigateLocation(result->location, result->direction, curb_approach, latency.ToDouble(), &result->distance_moved);
+    if (const Variant latency = Get(point, &IRZGPSPoint::get_NavLatency);
+        latency.IsNumber() && result->direction != EdgeDirection::kNone) {
+      navigator->NavigateLocation(result->location, result->direction, curb_approach, latency.ToDouble(),
+                                  &result->distance_moved);
     }
     return S_OK;
   });
@@ -127,7 +134,8 @@ HRESULT RZLocator::LocateRanges(Geometry* line_or_polygon, Ref<IRZLocationRanges
     const Ref<RZLocationRanges> all = NewLocatedRanges();
     const Ref<Geometry> projected = ProjectToNetwork(line_or_polygon);
     for (const Ref<IRZLocatorAgent>& agent : agents_) {
-      if (const auto found = projected ? Get(agent, &IRZLocatorAgent::LocateRanges, projected) : nullptr) all->Merge(*found);
+      if (const auto found = projected ? Get(agent, &IRZLocatorAgent::LocateRanges, projected) : nullptr)
+        all->Merge(*found);
     }
     *ranges = all;
     return projected ? S_OK : S_FALSE;
@@ -160,13 +168,15 @@ HRESULT RZLocator::QueryLocationPoint(IRZLocation* location, Ref<Geometry>* poin
   return QueryLocationPointWithOffset(location, 0, Units::kUnknown, point);
 }
 
-HRESULT RZLocator::QueryLocationPointWithOffset(IRZLocation* location, double offset, Units units, Ref<Geometry>* point) {
+HRESULT RZLocator::QueryLocationPointWithOffset(IRZLocation* location, double offset, Units units,
+                                                Ref<Geometry>* point) {
   if (!location || !point) return E_POINTER;
   return Guard([&] {
     const NetworkLocation place = LocationValueOf(location);
     if (!place.IsLocated()) return;
     const double sideways = tolerances_ && !UsesZ() ? tolerances_->ConvertTolerance(offset, units) : 0;
-    Ref<Geometry> found = AskAgents(sideways > 0 ? &IRZLocatorAgent::QueryLocationShape : &IRZLocatorAgent::QueryLocationPoint, location);
+    Ref<Geometry> found =
+        AskAgents(sideways > 0 ? &IRZLocatorAgent::QueryLocationShape : &IRZLocatorAgent::QueryLocationPoint, location);
     if (!found || found->IsEmpty()) return;
     if (found->IsPolyline()) {
       const double rightwards = place.side == SideOfEdge::kRight ? sideways : -sideways;

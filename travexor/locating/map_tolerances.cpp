@@ -23,25 +23,29 @@ MapTolerances::MapTolerances(Ref<SpatialReference> reference, const Envelope& ex
     : reference_(std::move(reference)), average_extent_((extent.Width() + extent.Height()) / 2) {}
 
 double MapTolerances::FromMeters(double meters) const {
-  if (const double radians = reference_->RadiansPerUnit(); radians > 0) return meters / kMetersPerRadian / radians * kAngularMargin;
+  if (const double radians = reference_->RadiansPerUnit(); radians > 0)
+    return meters / kMetersPerRadian / radians * kAngularMargin;
   return reference_->MetersPerUnit() > 0 ? meters / reference_->MetersPerUnit() : 0;
 }
 
 double MapTolerances::ConvertTolerance(double value, Units units) const {
   if (!(value > 0)) return 0;
   const double least = HasCoordinateSystem() ? reference_->XYTolerance() : 0;
-  if (!IsLengthUnit(units) || units == Units::kDecimalDegrees) return std::min(std::max(value, least), average_extent_ / 2);
+  if (!IsLengthUnit(units) || units == Units::kDecimalDegrees)
+    return std::min(std::max(value, least), average_extent_ / 2);
   return std::max(FromMeters(value * MetersPerUnit(units)), least);
 }
 
 double MapTolerances::Maximum(double value, Units units) const {
   if (const double given = ConvertTolerance(value, units); given > 0) return given;
-  return HasCoordinateSystem() ? ConvertTolerance(kDefaultMaxSnapMeters, Units::kMeters) : average_extent_ / kExtentPerMaximum;
+  return HasCoordinateSystem() ? ConvertTolerance(kDefaultMaxSnapMeters, Units::kMeters)
+                               : average_extent_ / kExtentPerMaximum;
 }
 
 double MapTolerances::Initial(double value, Units units, double maximum) const {
   const double given = ConvertTolerance(value, units);
-  const double chosen = std::clamp(maximum / kMaximumPerInitial, FromMeters(kLeastInitialMeters), FromMeters(kMostInitialMeters));
+  const double chosen =
+      std::clamp(maximum / kMaximumPerInitial, FromMeters(kLeastInitialMeters), FromMeters(kMostInitialMeters));
   return std::min(given > 0 ? given : chosen, maximum);
 }
 

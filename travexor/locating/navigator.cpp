@@ -50,7 +50,8 @@ double RZNavigator::CostOver(Edge edge, double from, double to) const {
 bool RZNavigator::IsOpenAt(Edge edge, double fraction) const {
   if (star_->IsRestricted(edge)) return false;
   const OpenPiece piece = star_->OpenPieceAt(edge, fraction);
-  return (piece.ReachesStart() || piece.ReachesEnd()) && piece.Contains(fraction) && CostOver(edge, piece.from, piece.to) >= 0;
+  return (piece.ReachesStart() || piece.ReachesEnd()) && piece.Contains(fraction) &&
+         CostOver(edge, piece.from, piece.to) >= 0;
 }
 
 std::optional<double> RZNavigator::OpenPositionNear(Edge edge, double position) const {
@@ -89,7 +90,8 @@ HRESULT RZNavigator::IsNavigable(IRZLocation* location, ElementType type, bool* 
   return Guard([&] {
     const NetworkLocation place = LocationValueOf(location);
     if (place.IsLocated() && type == ElementType::kEdge) return TestEdge(*location, *along, *against);
-    *along = *against = place.IsLocated() && type == ElementType::kJunction && *along && *against && IsJunctionOpen(place);
+    *along = *against =
+        place.IsLocated() && type == ElementType::kJunction && *along && *against && IsJunctionOpen(place);
   });
 }
 
@@ -114,8 +116,9 @@ HRESULT RZNavigator::NavigateLocation(IRZLocation* location, EdgeDirection direc
     }
     if (walk.remaining >= distance) return S_FALSE;
 
-    SetLocationValue(*location, {walk.edge.SourceId(), GetOIDAsLong(walk.edge.ObjectId()), walk.edge.PositionAt(walk.fraction),
-                                 SideForApproach(curb_approach, walk.edge.Direction(), start.side)});
+    SetLocationValue(*location,
+                     {walk.edge.SourceId(), GetOIDAsLong(walk.edge.ObjectId()), walk.edge.PositionAt(walk.fraction),
+                      SideForApproach(curb_approach, walk.edge.Direction(), start.side)});
     *moved = distance - walk.remaining;
     return S_OK;
   });

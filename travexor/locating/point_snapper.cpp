@@ -23,7 +23,8 @@ constexpr EdgeDirection OnlyDirection(bool along, bool against) {
 
 }  // namespace
 
-PointSnapper::PointSnapper(const SnapSource& source, const Geometry& point, double tolerance, CurbApproach curb_approach, IRZNavigator* navigator)
+PointSnapper::PointSnapper(const SnapSource& source, const Geometry& point, double tolerance,
+                           CurbApproach curb_approach, IRZNavigator* navigator)
     : source_(source),
       point_(Projected(point.Position(), point.GetSpatialReference(), source.reference)),
       has_height_(source.uses_z && HasHeight(point, *source.reference)),
@@ -32,8 +33,8 @@ PointSnapper::PointSnapper(const SnapSource& source, const Geometry& point, doub
       navigator_(navigator) {}
 
 void PointSnapper::TreatAsFix(std::optional<Bearing> bearing) {
- is_fix_ = true;
- if (source_.element_type == ElementType::kEdge) bearing_ = bearing;
+  is_fix_ = true;
+  if (source_.element_type == ElementType::kEdge) bearing_ = bearing;
 }
 
 LocateResult PointSnapper::FindNearest(QueryFilter filter) {
@@ -71,7 +72,8 @@ PointSnapper::Candidate PointSnapper::Measure(const Geometry& shape) const {
 double PointSnapper::DistanceTo(const Vertex& place) const {
   if (!source_.uses_z) return Distance(point_, place);
   const double horizontal = HorizontalDistanceInMetres(point_, place, source_.reference);
-  return has_height_ ? std::hypot(horizontal, Rise(point_, place) * source_.reference->Vertical()->unit.factor) : horizontal;
+  return has_height_ ? std::hypot(horizontal, Rise(point_, place) * source_.reference->Vertical()->unit.factor)
+                     : horizontal;
 }
 
 // Heights count towards the tolerance only where they are in map units.

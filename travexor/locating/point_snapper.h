@@ -19,7 +19,8 @@ struct Bearing {
 class PointSnapper {
  public:
   /// `tolerance` is in map units. With a navigator, what cannot be travelled is passed over.
-  PointSnapper(const SnapSource& source, const Geometry& point, double tolerance, CurbApproach curb_approach, IRZNavigator* navigator);
+  PointSnapper(const SnapSource& source, const Geometry& point, double tolerance, CurbApproach curb_approach,
+               IRZNavigator* navigator);
 
   /// Makes the point a GPS fix. With a bearing, an edge counts only in the directions that fit it.
   void TreatAsFix(std::optional<Bearing> bearing);

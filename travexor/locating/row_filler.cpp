@@ -23,7 +23,8 @@ RowFiller::RowFiller(const LoadSettings& settings, RowNumbering& numbering, cons
                       source.default_value.value_or(fields[field].default_value)});
   }
 
-  if (const Variant group = group_source_.default_value.value_or(Variant()); group.HasValue()) numbering.Groups().SetDefaultGroup(group);
+  if (const Variant group = group_source_.default_value.value_or(Variant()); group.HasValue())
+    numbering.Groups().SetDefaultGroup(group);
   numbering.ScanSequences(*settings.target, group_source_.input_field >= 0);
   if (!settings.geocoder) numbering.ScanNameNumbers(*settings.target);
 }
@@ -93,14 +94,16 @@ void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, Row& buffer,
 
 Ref<Geometry> RowFiller::PointOnNetwork(IRZLocation* location, double offset) const {
   Ref<Geometry> point;
-  if (settings_.locator && location) settings_.locator->QueryLocationPointWithOffset(location, offset, settings_.snap_offset_units, &point);
+  if (settings_.locator && location)
+    settings_.locator->QueryLocationPointWithOffset(location, offset, settings_.snap_offset_units, &point);
   return point;
 }
 
 void RowFiller::WriteRowShape(const Row& input, Row& buffer, IRZLocation* location, bool snap_shape) const {
   const GeometryDef& geometry = *buffer.GetFields().GetGeometryDef();
   const bool snaps = snap_shape && LocationValueOf(location).IsLocated();
-  const Ref<Geometry> shape = CopyOfType(snaps ? PointOnNetwork(location, settings_.snap_offset) : input.Shape(), geometry.type);
+  const Ref<Geometry> shape =
+      CopyOfType(snaps ? PointOnNetwork(location, settings_.snap_offset) : input.Shape(), geometry.type);
   if (!shape) return;
   const Ref<Geometry> below = geometry.has_z && !shape->HasZ() ? PointOnNetwork(location, 0) : nullptr;
   FitOrdinates(*shape, geometry, below && below->HasZ() ? below->Position().z : 0);

@@ -12,7 +12,9 @@ std::wstring FindNameField(const Fields& fields, const RZClassDefinition& defini
   constexpr int32_t kDeciding = FieldUsage::kInput | FieldUsage::kNotEditable | FieldUsage::kGroup;
   for (const std::wstring_view name : kNameFieldCandidates) {
     const int field = fields.Find(name);
-    if (field >= 0 && fields[field].type == FieldType::kString && (definition.UsageOf(name) & kDeciding) == FieldUsage::kInput) return fields[field].name;
+    if (field >= 0 && fields[field].type == FieldType::kString &&
+        (definition.UsageOf(name) & kDeciding) == FieldUsage::kInput)
+      return fields[field].name;
   }
   return {};
 }
@@ -36,7 +38,8 @@ void RowNumbering::ScanNameNumbers(Table& analysis_class) {
   for (const Row& row : analysis_class.Search({.fields = name_field_})) {
     const std::wstring_view name = row.Value(field).Text();
     if (!name.starts_with(name_prefix_)) continue;
-    last_name_number_ = std::max<int64_t>(last_name_number_, Variant(name.substr(name_prefix_.size())).TryInt32().value_or(0));
+    last_name_number_ =
+        std::max<int64_t>(last_name_number_, Variant(name.substr(name_prefix_.size())).TryInt32().value_or(0));
   }
 }
 

@@ -27,7 +27,8 @@ bool HoldsDestinations(const LoadSettings& settings) {
 double SnapDistanceInMetres(const Geometry& input, const Geometry& snapped) {
   const SpatialReference* reference = input.GetSpatialReference();
   if (!reference || reference->IsUnknown()) reference = snapped.GetSpatialReference();
-  return HorizontalDistanceInMetres(input.Position(), Projected(snapped.Position(), snapped.GetSpatialReference(), reference), reference);
+  return HorizontalDistanceInMetres(input.Position(),
+                                    Projected(snapped.Position(), snapped.GetSpatialReference(), reference), reference);
 }
 
 }  // namespace
@@ -79,11 +80,14 @@ Placement RowPlacer::Locate(Row& input) const {
 
 CurbApproach RowPlacer::CurbApproachOf(const Row& input) const {
   const int32_t fallback = curb_approach_.default_value.value_or(Variant()).TryInt32().value_or(0);
-  return CurbApproach{curb_approach_.input_field < 0 ? fallback : input.Value(curb_approach_.input_field).TryInt32().value_or(fallback)};
+  return CurbApproach{curb_approach_.input_field < 0
+                          ? fallback
+                          : input.Value(curb_approach_.input_field).TryInt32().value_or(fallback)};
 }
 
 bool RowPlacer::IsOfCurrentBuild(const Row& input) const {
-  const std::optional<OleDate> time = input_build_time_field_ < 0 ? std::nullopt : input.Value(input_build_time_field_).TryDate();
+  const std::optional<OleDate> time =
+      input_build_time_field_ < 0 ? std::nullopt : input.Value(input_build_time_field_).TryDate();
   return time && std::abs(build_time_ - time->days) <= kBuildTimeTolerance;
 }
 
@@ -96,13 +100,19 @@ bool RowPlacer::CanTravel(const NetworkLocation& location, CurbApproach curb_app
   const auto asked = Make<RZLocation>(location);
   bool along = true;
   bool against = true;
-  if (Failed(locator->Navigator()->IsNavigable(asked, source->element_type(), &along, &against)) || asked->Value() != location) return false;
-  const auto passes_on_its_side = [&](EdgeDirection direction) { return SideForApproach(curb_approach, direction, location.side) == location.side; };
-  return (along && passes_on_its_side(EdgeDirection::kAlong)) || (against && passes_on_its_side(EdgeDirection::kAgainst));
+  if (Failed(locator->Navigator()->IsNavigable(asked, source->element_type(), &along, &against)) ||
+      asked->Value() != location)
+    return false;
+  const auto passes_on_its_side = [&](EdgeDirection direction) {
+    return SideForApproach(curb_approach, direction, location.side) == location.side;
+  };
+  return (along && passes_on_its_side(EdgeDirection::kAlong)) ||
+         (against && passes_on_its_side(EdgeDirection::kAgainst));
 }
 
 bool RowPlacer::VerifyStoredLocation(Row& input, CurbApproach curb_approach) const {
-  const NetworkLocation stored = ReadLocationFields(input, *stored_location_fields_, {.position = -1, .side = SideOfEdge{}});
+  const NetworkLocation stored =
+      ReadLocationFields(input, *stored_location_fields_, {.position = -1, .side = SideOfEdge{}});
   if (!stored.IsLocated()) return false;
   if (CanTravel(stored, curb_approach)) return true;
   WriteLocationFields(input, *stored_location_fields_, {});
@@ -129,7 +139,8 @@ Placement RowPlacer::LocateFix(Row& input, CurbApproach curb_approach) const {
   const auto& [fix, navigator] = settings_.gps;
   // A row that is no fix leaves it without a point, and is loaded unlocated.
   fix->Load(&input);
-  Placement placement{Get(Require<IRZNavigateLocator>(settings_.locator), &IRZNavigateLocator::LocateGPSPoint, fix, navigator, curb_approach)};
+  Placement placement{Get(Require<IRZNavigateLocator>(settings_.locator), &IRZNavigateLocator::LocateGPSPoint, fix,
+                          navigator, curb_approach)};
   if (LocationValueOf(placement.location).IsLocated()) {
     placement.point = Get(fix, &IRZGPSPoint::get_Point);
     placement.meters = 0;
@@ -138,7 +149,8 @@ Placement RowPlacer::LocateFix(Row& input, CurbApproach curb_approach) const {
 }
 
 Placement RowPlacer::SnapShapeOf(const Row& input, CurbApproach curb_approach) const {
-  const Ref<Geometry> point = CopyOfType(input.Shape(), GeometryType::kPoint);
+  const Ref<Geometry> point = input.ShapeCopy();
+  if (!point || !point->IsPoint()) return {{.location = Make<RZLocation>()}};
   Placement placement{Get(settings_.locator, &IRZLocator::LocateEx, point, curb_approach)};
   if (placement.point && !placement.point->IsEmpty()) placement.meters = SnapDistanceInMetres(*point, *placement.point);
   return placement;
@@ -155,19 +167,23 @@ void RowPlacer::CopySourceFields(const Placement& placement, Row& buffer) const 
   const auto source = settings_.extra_field_copies->find(LocationValueOf(placement.location).source_id);
   if (source == settings_.extra_field_copies->end()) return;
   for (const SourceFieldCopies::Copy& copy : source->second.copies) {
-    if (const Variant& value = placement.source_feature->Value(copy.source_field); value.HasValue()) TrySet(buffer, copy.class_field, value);
+    if (const Variant& value = placement.source_feature->Value(copy.source_field); value.HasValue())
+      TrySet(buffer, copy.class_field, value);
   }
 }
 
 void RowPlacer::WriteLocation(const Placement& placement, IRZLocationObject& row) const {
   Check(row.put_Location(placement.location));
   if (placement.point && placement.meters >= 0) {
-    Check(row.SetSnapInfo(placement.point, settings_.snap_shape ? 0 : placement.meters, placement.not_displaced || !holds_destinations_));
+    Check(row.SetSnapInfo(placement.point, settings_.snap_shape ? 0 : placement.meters,
+                          placement.not_displaced || !holds_destinations_));
   } else if (!stored_location_fields_) {
     Check(row.ClearLocation());
   }
 }
 
-bool RowPlacer::CountsAsLocated(const Placement& placement) const { return !locates_points_ || LocationValueOf(placement.location).IsLocated(); }
+bool RowPlacer::CountsAsLocated(const Placement& placement) const {
+  return !locates_points_ || LocationValueOf(placement.location).IsLocated();
+}
 
 }  // namespace kovu

@@ -5,7 +5,10 @@
 namespace kovu {
 
 SnapSource::SnapSource(NetworkDataset& dataset, std::wstring_view name)
-    : network(&dataset), reference(dataset.GetSpatialReference()), uses_z(MatchesInThreeDimensions(dataset)), metric(PositionMetric(dataset)) {
+    : network(&dataset),
+      reference(dataset.GetSpatialReference()),
+      uses_z(MatchesInThreeDimensions(dataset)),
+      metric(PositionMetric(dataset)) {
   const NetworkSource* source = dataset.schema().FindSource(name);
   if (!source || !source->locatable) throw HrException(E_INVALIDARG);
   id = source->id;

@@ -13,7 +13,8 @@ bool MatchesInThreeDimensions(const NetworkDataset& network) {
 }
 
 Metric PositionMetric(const NetworkDataset& network) {
-  const bool climbs = network.schema().elevation_model == ElevationModel::kZCoordinates && !network.GetSpatialReference()->IsGeographic();
+  const bool climbs = network.schema().elevation_model == ElevationModel::kZCoordinates &&
+                      !network.GetSpatialReference()->IsGeographic();
   return climbs ? Metric::k3D : Metric::k2D;
 }
 

@@ -6,6 +6,7 @@
 #include "travexor/gptools/framework/classes.h"
 #include "travexor/gptools/helpers/classes.h"
 #include "travexor/gptools/network_dataset/classes.h"
+#include "travexor/locating/classes.h"
 #include "travexor/search/classes.h"
 
 namespace kovu {
@@ -16,7 +17,8 @@ using FolderClasses = std::vector<ClassEntry> (*)();
 
 std::vector<ClassEntry> AllClasses() {
   const std::initializer_list<FolderClasses> folders = {
-      ContextClasses, DirectionsClasses, SearchClasses, ToolHelperClasses, ToolFrameworkClasses, NetworkToolClasses,
+      ContextClasses,    LocatingClasses,      DirectionsClasses,  SearchClasses,
+      ToolHelperClasses, ToolFrameworkClasses, NetworkToolClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -1,0 +1,168 @@
+#include <gmock/gmock.h>
+
+#include "platform/store/catalog.h"
+#include "tests/support/basics/failures.h"
+#include "tests/travexor/context/test_solver.h"
+#include "travexor/context/context_factory.h"
+#include "travexor/context/errors.h"
+#include "travexor/interfaces/context_source.h"
+#include "travexor/interfaces/locator.h"
+#include "travexor/locating/classes.h"
+
+// What a context does with its locators: the locate settings, and taking them over from a stored analysis.
+
+namespace kovu::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+const ClassTable kLocatingClasses(kProgIdPrefix, LocatingClasses());
+
+constexpr std::wstring_view kDefaultSection =
+    LR"("default":{"tolerance":200,"toleranceUnits":"kovuFeet","allowAutoRelocate":true,"sources":[{"name":"Paths"}]})";
+
+Json Settings(std::wstring_view overrides) {
+  return Json::Parse(Format(LR"({{{},"overrides":{}}})", kDefaultSection, overrides));
+}
+
+std::string SettingsOf(RZContext& context, bool use_service_names = true) {
+  return Get(context, &IRZContextImpl::GetLocateSettingsJSON, use_service_names).ToUtf8();
+}
+
+class LocateSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_OK(context_->Initialize(L"Analysis", network_->Describe()));
+    Check(context_->Bind(network_, nullptr));
+  }
+
+  Ref<NetworkDataset> network_ = TwoSourceNetwork();
+  Ref<RZContext> context_ = Make<RZContext>();
+};
+
+TEST_F(LocateSettingsTest, ReadBackAsTheyWerePutAlsoAfterSaving) {
+  const Json settings = Settings(
+      LR"({"point_barriers":{"tolerance":5,"sources":[{"name":"Streets","where":"ObjectID > 1"}]},
+                                      "stops":{"allowAutoRelocate":false},"demand_points":{}})");
+  ASSERT_OK(context_->PutLocateSettingsJSON(settings, true));
+  EXPECT_EQ(SettingsOf(*context_), settings.ToUtf8());
+  EXPECT_EQ(SettingsOf(*Require<RZContext>(LoadObject(SaveObject(context_)))), settings.ToUtf8());
+  EXPECT_THAT(SettingsOf(*context_, false), ::testing::AllOf(HasSubstr("\"barriers\""), HasSubstr("\"DemandPoints\"")));
+}
+
+TEST_F(LocateSettingsTest, AClassThatIsNotListedLosesItsLocator) {
+  ASSERT_OK(context_->PutLocateSettingsJSON(Settings(LR"({"barriers":{"tolerance":5}})"), false));
+  ASSERT_OK(context_->PutLocateSettingsJSON(Settings(LR"({"polylineBarriers":{"tolerance":5}})"), false));
+  EXPECT_EQ(SettingsOf(*context_), Settings(LR"({"line_barriers":{}})").ToUtf8());
+
+  Ref<IRZLocator> locator;
+  bool is_default = true;
+  ASSERT_OK(context_->GetClassLocator(L"POLYLINEBARRIERS", &locator, &is_default));
+  EXPECT_FALSE(is_default);
+  EXPECT_EQ(Get(locator, &IRZLocator::get_NetworkDataset), network_);
+}
+
+TEST_F(LocateSettingsTest, AnErrorNamesWhatIsWrong) {
+  using namespace context_error;
+  const struct {
+    std::wstring_view key;
+    std::wstring_view value;  // Empty to leave the key out.
+    HRESULT code;
+    std::string named;
+  } kCases[] = {
+      {L"tolerance", L"", kLocateKeyMissing, "\"tolerance\""},
+      {L"tolerance", L"-1", kLocateValueInvalid, "\"tolerance\""},
+      {L"toleranceUnits", LR"("parsecs")", kLocateValueInvalid, "\"toleranceUnits\""},
+      {L"allowAutoRelocate", L"1", kLocateValueInvalid, "\"allowAutoRelocate\""},
+      {L"sources", L"", kLocateKeyMissing, "\"sources\""},
+      {L"sources", L"[]", kNoSourceToLocateOn, "at least one source"},
+      {L"sources", L"[{}]", kLocateKeyMissing, "\"name\""},
+      {L"sources", LR"([{"name":"db.Rails"}])", kSourceNamesNotValid, "db.Rails"},
+  };
+  for (const auto& [key, value, code, named] : kCases) {
+    Json settings = Settings(L"{}");
+    settings.Member(L"default").Remove(key);
+    if (!value.empty()) settings.Member(L"default").Set(key, Json::Parse(value));
+    const Outcome outcome = OutcomeOf([&] { return context_->PutLocateSettingsJSON(settings, true); });
+    EXPECT_EQ(outcome.code, code);
+    EXPECT_THAT(outcome.description, HasSubstr(named));
+  }
+  EXPECT_EQ(context_->PutLocateSettingsJSON(Settings(LR"({"stops":3})"), true), kLocateValueInvalid);
+}
+
+struct RoutingService final : Implements<NetworkDescription, IRoutingServiceDescription> {
+  bool IsService() const override { return true; }
+  HRESULT GetParameterJSON(std::wstring_view, std::wstring* json) override {
+    return Give(json, Format(LR"({{"defaultValue":{{{}}}}})", kDefaultSection));
+  }
+};
+
+TEST(ServiceLocateSettings, AreTakenOverByANewContext) {
+  const auto context = Make<RZContext>();
+  ASSERT_OK(context->Initialize(L"Analysis", Make<RoutingService>()));
+  EXPECT_EQ(SettingsOf(*context), ToUtf8(Format(L"{{{}}}", kDefaultSection)));
+}
+
+struct StoredAnalysis final : Implements<Object, IRZContextSource> {
+  HRESULT get_Definition(AnalysisDefinition* result) override { return Give(result, definition); }
+  HRESULT get_Workspace(Ref<Workspace>* result) override { return Give(result, workspace); }
+  HRESULT get_NetworkDataset(Ref<NetworkDataset>* result) override { return Give(result, network); }
+  HRESULT get_NetworkElement(Ref<NetworkDescription>* result) override {
+    return Give(result, network ? network->Describe() : Ref<NetworkDescription>(Make<RoutingService>()));
+  }
+  HRESULT putref_Context(IRZContext* given) override { return Keep(context, As<RZContext>(given)); }
+
+  AnalysisDefinition definition;
+  Ref<Workspace> workspace = CreateMemoryWorkspace();
+  Ref<NetworkDataset> network = TwoSourceNetwork();
+  Ref<RZContext> context;
+};
+
+class ContextFactoryTest : public ::testing::Test {
+ protected:
+  ContextFactoryTest() {
+    analysis_->definition = {
+        .name = L"Stored",
+        .solver = solver_,
+        .locator = Create<IRZLocator>(CLSID_RZLocator),
+        .sublayer_datasets = {L"RouteSpecialties1", L"Stops1", L"Stops2", L"Routes1", L"Barriers1"},
+        .table_datasets = {L"Pairs1"}};
+    for (const auto name : {L"RouteSpecialties1", L"Stops1", L"Stops2", L"Routes1", L"Pairs1"}) {
+      analysis_->workspace->CreateTable({name, {{L"N"}}});
+    }
+  }
+  HRESULT CreateContext() { return Make<RZContextFactory>()->CreateContext(analysis_); }
+
+  Ref<TestSolver> solver_ = Make<TestSolver>();
+  Ref<StoredAnalysis> analysis_ = Make<StoredAnalysis>();
+};
+
+TEST_F(ContextFactoryTest, BindsEachClassToTheFirstTableThatBeginsWithItsName) {
+  ASSERT_OK(CreateContext());
+  RZContext& context = *analysis_->context;
+  for (const std::wstring name : {L"Stops", L"Routes", L"Pairs"})
+    EXPECT_EQ(ClassOf(context, name)->Name(), name + L"1");
+  EXPECT_FALSE(ClassOf(context, L"Barriers"));
+  EXPECT_EQ(Get(context, &IRZContext::get_Locator), analysis_->definition.locator);
+  EXPECT_EQ(Get(context, &IRZContext::get_NetworkDataset), analysis_->network);
+  EXPECT_EQ(context.InitializeFromSource(analysis_), context_error::kAlreadyInitialized);
+
+  analysis_->context.reset();
+  EXPECT_TRUE(analysis_->workspace->Contains(L"Stops1"));
+}
+
+TEST_F(ContextFactoryTest, FailsForAMissingTableWhenThereAreNoStandaloneTables) {
+  analysis_->definition.table_datasets.clear();
+  EXPECT_EQ(CreateContext(), E_FAIL);
+  EXPECT_FALSE(analysis_->context);
+}
+
+TEST_F(ContextFactoryTest, AnAnalysisOnAServiceGetsItsSourcesAndStaysUnbound) {
+  analysis_->network.reset();
+  ASSERT_OK(CreateContext());
+  EXPECT_EQ(solver_->binds, 1);
+  EXPECT_THAT(SettingsOf(*analysis_->context), HasSubstr(R"("sources":[{"name":"Paths"}])"));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,77 @@
+#include "travexor/solvers/route/route_job.h"
+
+#include <cmath>
+
+#include "travexor/schema/class_names.h"
+#include "travexor/solvers/framework/solve/location_times.h"
+#include "travexor/solvers/route/errors.h"
+#include "travexor/solvers/route/messages.h"
+#include "travexor/solvers/route/route_solver.h"
+
+namespace kovu::route {
+namespace {
+
+constexpr double kSecondsPerDay = 86400;
+
+}  // namespace
+
+RouteJob::RouteJob(const RZRouteSolver& solver, SolveSession& session)
+    : session_(session),
+      settings_(solver.settings()),
+      start_times_(solver.start_times()),
+      stops_(session.GetInputClass(kStopsClass)),
+      stops_name_(stops_->Name()) {}
+
+void RouteJob::ReadArriveTimeSetting() {
+  arrives_by_ = time().IsUsed() && !settings_.find_best_sequence &&
+                session_.tuning().GetSolverSettingInt(settings_key::kMultiAStar, L"StartTimeIsArriveTime", 0) != 0;
+}
+
+double RouteJob::DaysToImpedanceUnits(double days) const {
+  if (!MeasuresTime()) return 0;
+  const double milliseconds = std::floor(days * (kSecondsPerDay * 1000) + 0.5);
+  return milliseconds / (SecondsPerUnit(units()) * 1000);
+}
+
+double RouteJob::ImpedanceUnitsToDays(double value) const {
+  return MeasuresTime() ? value / (kSecondsPerDay / SecondsPerUnit(units())) : 0;
+}
+
+TimeWindow RouteJob::InImpedanceUnits(const TimeWindow& window) const {
+  return {window.HasStart() ? DaysToImpedanceUnits(window.start) : 0,
+          window.HasEnd() ? DaysToImpedanceUnits(window.end) : TimeWindow::kOpenEnd};
+}
+
+double RouteJob::LocalToUtc(const LocationRecord& stop, double local) const {
+  return ConvertLocationTime(session_.network(), stops_name_, stop, local);
+}
+
+double RouteJob::UtcToLocal(const LocationRecord& stop, double utc) const {
+  return ConvertLocationTimeBack(session_.network(), stops_name_, stop, utc);
+}
+
+double RouteJob::UtcStart(const RouteRequest& route) const {
+  if (!UsesStartTime()) return kNoTime;
+  const double start = session_.ResolveTimeOfDay(StartValue(route));
+  return time().is_utc ? start : LocalToUtc(route.stops.front(), start);
+}
+
+double RouteJob::StartInImpedanceUnits(const RouteRequest& route) const {
+  return UsesStartTime() && MeasuresTime() ? DaysToImpedanceUnits(UtcStart(route)) : kNoTime;
+}
+
+std::wstring RouteJob::GetStopName(int32_t object_id) const { return LocationName(*stops_->GetRow(object_id)); }
+
+void RouteJob::ReportNoPath(const RouteRequest& route, const Stop& from, const Stop& to) const {
+  session_.MarkPartial();
+  WriteLocationStatus(*stops_->GetRow(to.object_id), LocationStatus::kNotReached);
+  session_.Warn(route_error::kNoPath, route.Text(Message::NoRouteFromTo, Message::NoRouteFromToFor,
+                                                 GetStopName(from.object_id), GetStopName(to.object_id)));
+}
+
+void ReportInternalError(HRESULT code, std::wstring_view text, std::source_location where) {
+  throw HrException(code, Format(L"{} (SolversLib\\RZRouteSolver, line {})",
+                                 text.empty() ? std::wstring_view(L"Error encountered") : text, where.line()));
+}
+
+}  // namespace kovu::route

@@ -1,0 +1,140 @@
+#include "travexor/solvers/route/sequence/tour_problem.h"
+
+#include "travexor/solvers/route/messages.h"
+#include "travexor/solvers/route/search/side_choice.h"
+
+namespace kovu::route {
+namespace {
+
+// The engine takes time 0 for "none", so its times count from well before the first one that matters.
+constexpr double kLeadDays = 11;
+
+template <class T>
+T& Added(T* record) {
+  if (!record) throw std::bad_alloc();
+  return *record;
+}
+
+class TourProblemBuilder {
+ public:
+  TourProblemBuilder(const RouteJob& job, const RouteRequest& route, std::span<const int32_t> nodes,
+                     VRP::Problem& problem)
+      : job_(job), route_(route), nodes_(nodes), problem_(problem), start_(job.StartInImpedanceUnits(route)) {}
+
+  void Build(const TourCosts& costs) {
+    AddTourRoute(costs);
+    CheckStatus(problem_.set_penalty_cost_params({}));
+    CheckStatus(problem_.set_objective_params({.violation_weight = kLatenessPenalty}));
+    CheckStatus(
+        problem_.set_impedance_calc_config({.largest_node = costs.NodeCount() - 1, .time_tolerance = costs.Precision()}));
+    problem_.FinalizeProblem();
+  }
+
+ private:
+  double TimeOrigin() const {
+    double first = start_ == kNoTime ? TimeWindow::kOpenEnd : start_;
+    for (const Stop& stop : route_.stops) {
+      const TimeWindow window = job_.InImpedanceUnits(stop.window);
+      first = std::min(first, window.HasStart() ? window.start : window.end);
+    }
+    return first < TimeWindow::kOpenEnd ? first - job_.DaysToImpedanceUnits(kLeadDays) : 0;
+  }
+
+  void SetWindow(const Stop& stop, VRP::Time_window& target) const {
+    const TimeWindow window = job_.InImpedanceUnits(stop.window);
+    CheckStatus(target.set(window.HasStart() ? window.start - origin_ : -VRP::kInfinity,
+                           window.HasEnd() ? window.end - origin_ : VRP::kInfinity, VRP::kInfinity));
+  }
+
+  const VRP::Depot& AddTourDepot(size_t place) {
+    VRP::Depot& depot = Added(problem_.add_depot(route_.stops[place].object_id));
+    CheckStatus(depot.set_location(nodes_[place]));
+    SetWindow(route_.stops[place], depot.time_window);
+    return depot;
+  }
+
+  void AddTourOrders(size_t first, size_t end) {
+    for (size_t place = first; place < end; ++place) {
+      const Stop& stop = route_.stops[place];
+      VRP::Order& order = Added(problem_.add_order(stop.object_id));
+      CheckStatus(order.set_location(nodes_[place]));
+      CheckStatus(order.SetSvcTime(stop.ServiceTime()));
+      SetWindow(stop, order.time_window);
+    }
+  }
+
+  VRP::Workday Workday() const {
+    if (start_ != kNoTime) return {.earliest_start = start_ - origin_, .latest_start = start_ - origin_};
+    return {.latest_start = route_.HasWindows() ? VRP::kInfinity : 0};
+  }
+
+  void AddTourRoute(const TourCosts& costs) {
+    VRP::Route& vehicle = Added(problem_.add_route(kTourRouteId, costs));
+    size_t first = 0;
+    size_t end = route_.stops.size();
+    if (job_.settings().preserve_first_stop) {
+      CheckStatus(vehicle.SetStartDepot(AddTourDepot(first++), route_.stops.front().ServiceTime()));
+    }
+    if (job_.settings().preserve_last_stop) {
+      CheckStatus(vehicle.SetEndDepot(AddTourDepot(--end), route_.stops.back().ServiceTime()));
+    }
+    AddTourOrders(first, end);
+    CheckStatus(vehicle.set_max_num_orders(static_cast<int32_t>(end - first)));
+    CheckStatus(vehicle.SetWorkday(Workday()));
+  }
+
+  const RouteJob& job_;
+  const RouteRequest& route_;
+  std::span<const int32_t> nodes_;
+  VRP::Problem& problem_;
+  double start_;
+  double origin_ = TimeOrigin();
+};
+
+}  // namespace
+
+void BuildTourProblem(const RouteJob& job, const RouteRequest& route, const TourCosts& costs,
+                      std::span<const int32_t> nodes, VRP::Problem& problem) {
+  TourProblemBuilder(job, route, nodes, problem).Build(costs);
+}
+
+HRESULT StatusToHResult(VRP::Status status) {
+  using enum VRP::Status;
+  switch (status) {
+    case kOk:
+      return S_OK;
+    case kRefused:
+      return E_FAIL;
+    case kOutOfMemory:
+      return E_OUTOFMEMORY;
+    case kAlreadyPresent:
+    case kForeignObject:
+    case kInvalidArgument:
+      return E_INVALIDARG;
+    case kMissingObject:
+      return E_POINTER;
+    case kInterrupted:
+      return E_ABORT;
+    case kNotImplemented:
+      return E_NOTIMPL;
+    default:
+      return E_UNEXPECTED;
+  }
+}
+
+void CheckStatus(VRP::Status status) {
+  switch (const HRESULT code = StatusToHResult(status)) {
+    case E_OUTOFMEMORY:
+      throw HrException(code, Message::OutOfMemory);
+    case E_INVALIDARG:
+      throw HrException(code, Message::InvalidArgument);
+    case E_ABORT:
+      throw HrException(code, Message::SolveCancelled);
+    case E_UNEXPECTED:
+      throw HrException(code, Message::UnexpectedError);
+    default:
+      Check(code);
+  }
+}
+
+}  // namespace kovu::route

@@ -1,0 +1,28 @@
+#include "travexor/solvers/framework/solve/classic_setup.h"
+
+#include "travexor/solvers/framework/solve/solve_session.h"
+
+namespace kovu {
+
+MultiAStarSettings ClassicSearchSettings(SolveSession& session, std::vector<int32_t> attribute_ids) {
+  MultiAStarSettings settings{.AttributeIDs = std::move(attribute_ids)};
+  for (const auto& [id, usage] : session.attributes().scaled) settings.Restrictions.push_back({id, usage});
+
+  const std::vector<int32_t>& maxima = session.definition().hierarchy.max_values;
+  settings.HierMaxAttrValHint = maxima.empty() ? 1 : maxima.back() + 1;
+  settings.HierMinToTransitions = session.tuning().GetMultiAStarNumTransitions();
+  settings.HierMinScannedEdges = session.tuning().GetMultiAStarMinScannedEdgesFactor();
+  settings.HierMinCostsFactor = session.tuning().GetMultiAStarMinCosts();
+  settings.ReadUserSettings();
+  return settings;
+}
+
+SearchRequest ClassicSearchRequest(SolveSession& session) {
+  session.metrics().top_hierarchy_level = session.tuning().GetTopHierarchyLevel(session.network());
+  return {.StartTimeIsUtc = true,
+          .TopHierarchyLevel = session.metrics().top_hierarchy_level,
+          .InputInvariantSearch = session.tuning().GetInputInvariantSearch(),
+          .track_cancel = session.cancel()};
+}
+
+}  // namespace kovu

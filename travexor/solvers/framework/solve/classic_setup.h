@@ -1,0 +1,21 @@
+#pragma once
+
+// What the classic search needs of a solve.
+
+#include <cstdint>
+#include <vector>
+
+#include "travexor/search/multi_astar_settings.h"
+#include "travexor/search/search_request.h"
+
+namespace kovu {
+
+class SolveSession;
+
+/// `attribute_ids` begins with the impedance.
+MultiAStarSettings ClassicSearchSettings(SolveSession& session, std::vector<int32_t> attribute_ids);
+
+/// A request without inputs, with the solve's cancel tracker and its tuning of the hierarchy. Times are UTC.
+SearchRequest ClassicSearchRequest(SolveSession& session);
+
+}  // namespace kovu

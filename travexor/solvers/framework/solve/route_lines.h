@@ -1,0 +1,17 @@
+#pragma once
+
+// Giving the rows of a class of routes their lines. Measures that do not fit the class are dropped with a warning.
+
+namespace kovu {
+
+class SolveSession;
+class Table;
+struct IRZDissolvePathAgent;
+
+/// From the context's traversal result, whose "RouteID" is a row's object ID. Warns when an edge has no shape.
+void WriteTrueShapes(SolveSession& session, Table& routes, bool with_measures, bool forward = true);
+
+/// From an agent that has made one line for each row.
+void WriteStraightLines(SolveSession& session, Table& routes, IRZDissolvePathAgent& lines);
+
+}  // namespace kovu

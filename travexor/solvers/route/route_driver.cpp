@@ -1,0 +1,145 @@
+#include "travexor/solvers/route/route_driver.h"
+
+#include <cmath>
+
+#include "platform/com/class_registry.h"
+#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/dissolve_path.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
+#include "travexor/solvers/framework/solve/route_lines.h"
+#include "travexor/solvers/route/errors.h"
+#include "travexor/solvers/route/messages.h"
+#include "travexor/solvers/route/search/side_choice.h"
+
+namespace kovu::route {
+namespace {
+
+void ComputeStopDates(const RouteJob& job, const Stop& stop, Visit& visit) {
+  visit.utc = {job.ImpedanceUnitsToDays(visit.arrival),
+               job.ImpedanceUnitsToDays(visit.service_start + visit.service_time)};
+  visit.local = {job.UtcToLocal(stop, visit.utc.arrive), job.UtcToLocal(stop, visit.utc.depart)};
+}
+
+void PrepareAndSolveRoute(const RouteJob& job, RouteDriver& driver, RouteRequest& route) {
+  route.stops.front().AllowUTurn();
+  route.stops.back().AllowUTurn();
+  route.AllowUTurnsAtJunctions();
+  if (ChooseSides(job, driver.search(), job.StartInImpedanceUnits(route), route)) driver.SolveRoute(route);
+}
+
+}  // namespace
+
+RouteDriver::RouteDriver(const RouteJob& job, int64_t steps)
+    : job_(job),
+      session_(job.session()),
+      progressor_(session_.cancel()),
+      search_(MakeLegSearch(job)),
+      routes_(session_.GetInputClass(kRoutesClass)),
+      output_(job, *routes_) {
+  progressor_->Start(steps + job.settings().WritesTrueShapes());
+}
+
+void RouteDriver::Announce(const RouteRequest& route) {
+  progressor_->SetMessage(route.name.empty() ? Message::ComputingClass(routes_->Name())
+                                             : Message::ComputingClassFor(routes_->Name(), route.name));
+}
+
+bool RouteDriver::SolveRoute(const RouteRequest& route) {
+  double start = job_.UtcStart(route);
+  const std::vector<Leg> legs = FindLegs(route, job_.MeasuresTime() ? start : kNoTime);
+  if (legs.size() + 1 < route.stops.size()) return false;
+
+  const Stopwatch::Lap lap(session_.metrics().write_results);
+  const std::vector<Visit> visits = Schedule(route, legs);
+  // The engine follows the clock of time windows too, so the totals must.
+  if (!visits.empty() && session_.UseRuntime()) start = visits.front().utc.arrive;
+  output_.WriteRows(route, legs, visits, start);
+  WarnOfLaterDays(route, visits);
+  ++solved_count_;
+  return true;
+}
+
+std::vector<Leg> RouteDriver::FindLegs(const RouteRequest& route, double start) {
+  std::vector<Leg> legs;
+  double clock = start;
+  for (size_t next = 1; next < route.stops.size(); ++next) {
+    session_.ThrowIfCancelled();
+    const Stop& from = route.stops[next - 1];
+    const Stop& to = route.stops[next];
+    if (start != kNoTime) clock = std::max(clock, from.window.start) + job_.ImpedanceUnitsToDays(from.ServiceTime());
+
+    std::optional<Leg> leg = search_->FindLeg(from, to, clock);
+    if (!leg) {
+      job_.ReportNoPath(route, from, to);
+      break;
+    }
+    if (start != kNoTime) clock += job_.ImpedanceUnitsToDays(leg->cost);
+    legs.push_back(std::move(*leg));
+  }
+  return legs;
+}
+
+std::vector<Visit> RouteDriver::Schedule(const RouteRequest& route, std::span<const Leg> legs) const {
+  if (!job_.MeasuresTime() || (!job_.UsesStartTime() && !job_.UsesTimeWindows())) return {};
+
+  std::vector<Visit> visits;
+  for (const Stop& stop : route.stops) {
+    visits.push_back({.window = job_.InImpedanceUnits(stop.window),
+                      .service_time = stop.ServiceTime(),
+                      .travel_time = visits.empty() ? 0 : legs[visits.size() - 1].cost});
+  }
+
+  double start = job_.StartInImpedanceUnits(route);
+  if (!job_.UsesStartTime() && !route.HasWindows()) {
+    start = job_.DaysToImpedanceUnits(job_.LocalToUtc(route.stops.front(), session_.ResolveTimeOfDay(kToday)));
+  }
+  ComputeStopSchedule(start, visits);
+  for (size_t i = 0; i < visits.size(); ++i) ComputeStopDates(job_, route.stops[i], visits[i]);
+  return visits;
+}
+
+void RouteDriver::WarnOfLaterDays(const RouteRequest& route, std::span<const Visit> visits) const {
+  if (visits.empty() || !route.HasWindows() || route.has_dated_windows || job_.UsesStartTime()) return;
+  const double first_day = std::floor(visits.front().local.arrive);
+  const bool single_day = std::ranges::all_of(visits, [&](const Visit& visit) {
+    return std::floor(visit.local.arrive) == first_day && std::floor(visit.local.depart) == first_day;
+  });
+  if (!single_day) session_.Warn(S_OK, route.Text(Message::MultiDayRoute, Message::MultiDayRouteFor));
+}
+
+void RouteDriver::Finish() {
+  output_.Close();
+  if (solved_count_ == 0) throw HrException(solver_error::kNoSolution, Message::NoSolutionFound);
+  if (job_.settings().WritesShapes()) WriteRouteShapes();
+  output_.MarkTraversalResultSolved();
+  session_.ReportTraversedSoftRestrictions();
+}
+
+void RouteDriver::WriteRouteShapes() {
+  if (!routes_->IsFeatureClass()) return;
+  const Stopwatch::Lap lap(session_.metrics().write_shapes);
+  if (job_.settings().WritesTrueShapes()) {
+    progressor_->SetMessage(Message::WritingClass(routes_->Name()));
+    WriteTrueShapes(session_, *routes_, job_.settings().output_lines != OutputLineType::kTrueShape);
+    Step();
+  } else if (job_.start_times().entries.empty()) {
+    const auto lines = Create<IRZDissolvePathAgent>(CLSID_RZDissolvePathAgent);
+    const bool point_missing =
+        Get(lines, &IRZDissolvePathAgent::CreateSequenceLines, &session_.context(), kStopsClass, kSequenceField);
+    WriteStraightLines(session_, *routes_, *lines);
+    if (point_missing) session_.Warn(S_OK, Message::StraightLineEmpty(routes_->Name(), job_.stops_name()));
+  }
+}
+
+void SolveAllRoutes(const RouteJob& job, std::span<RouteRequest> routes) {
+  RouteDriver driver(job, std::ssize(routes));
+  for (RouteRequest& route : routes) {
+    driver.Announce(route);
+    PrepareAndSolveRoute(job, driver, route);
+    driver.Step();
+  }
+  driver.Finish();
+}
+
+}  // namespace kovu::route

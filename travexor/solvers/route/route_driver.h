@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "platform/framework/track_cancel.h"
+#include "travexor/solvers/route/output/route_output.h"
+#include "travexor/solvers/route/search/leg_search.h"
+
+namespace kovu::route {
+
+/// Searches and writes routes whose stops are in order, and shows the progress.
+class RouteDriver {
+ public:
+  /// The progressor gets `steps`, and one more for true shapes.
+  RouteDriver(const RouteJob& job, int64_t steps);
+
+  LegSearch& search() { return *search_; }
+  void Announce(const RouteRequest& route);
+  void Step() { progressor_->Step(); }
+
+  /// False, with a warning and nothing written, when a leg has no path.
+  bool SolveRoute(const RouteRequest& route);
+  /// Writes the lines. Throws when no route was solved.
+  void Finish();
+
+ private:
+  std::vector<Leg> FindLegs(const RouteRequest& route, double start);
+  std::vector<Visit> Schedule(const RouteRequest& route, std::span<const Leg> legs) const;
+  void WarnOfLaterDays(const RouteRequest& route, std::span<const Visit> visits) const;
+  void WriteRouteShapes();
+
+  const RouteJob& job_;
+  SolveSession& session_;
+  DetachedProgressor progressor_;
+  std::unique_ptr<LegSearch> search_;
+  Ref<Table> routes_;
+  RZRouteOutput output_;
+  int64_t solved_count_ = 0;
+};
+
+/// Solves each route through its stops as they are.
+void SolveAllRoutes(const RouteJob& job, std::span<RouteRequest> routes);
+
+}  // namespace kovu::route

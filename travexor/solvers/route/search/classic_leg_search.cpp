@@ -1,0 +1,79 @@
+// Legs on the classic search.
+
+#include "travexor/search/multi_astar_search.h"
+#include "travexor/solvers/framework/solve/classic_setup.h"
+#include "travexor/solvers/route/search/leg_search.h"
+
+namespace kovu::route {
+namespace {
+
+std::vector<SearchLocation> PlacesOf(std::span<const LocationRecord> stops, double cutoff) {
+  std::vector<SearchLocation> places = ToSearchLocations(stops);
+  for (SearchLocation& place : places) {
+    place.AddedCost = 0;
+    place.Cutoff = cutoff;
+  }
+  return places;
+}
+
+class ClassicLegSearch final : public LegSearch {
+ public:
+  explicit ClassicLegSearch(SolveSession& session)
+      : metrics_(session.metrics()),
+        search_(session.LoadBarriersForSearch(/*forward=*/true),
+                ClassicSearchSettings(session, {session.impedance().id})),
+        request_(ClassicSearchRequest(session)),
+        cutoff_(session.tuning().GetRouteCutoff()) {}
+
+  std::optional<Leg> FindLeg(const Stop& from, const Stop& to, double departure) override {
+    const LocationRecord ends[] = {from, to};
+    const std::vector<SearchLocation> places = PlacesOf(ends, cutoff_);
+    Solve({&places.front(), 1}, {&places.back(), 1}, departure);
+
+    Leg leg{.cost = search_.PairCost(0, 0)};
+    if (leg.cost == kNoCost) return {};
+    for (const PathElement& element : search_.PairPath(0, 0)) {
+      if (element.edge) leg.steps.push_back({element.turn, element.edge, element.from, element.to});
+    }
+    return leg;
+  }
+
+  std::vector<double> SearchLegCosts(std::span<const LocationRecord> origins,
+                                     std::span<const LocationRecord> destinations) override {
+    Solve(PlacesOf(origins, kNoCutoff), PlacesOf(destinations, kNoCutoff), kNoTime);
+    std::vector<double> costs;
+    for (size_t origin = 0; origin < origins.size(); ++origin) {
+      for (size_t destination = 0; destination < destinations.size(); ++destination) {
+        const double cost = search_.PairCost(origin, destination);
+        costs.push_back(cost == kNoCost ? kNoPath : cost);
+      }
+    }
+    return costs;
+  }
+
+ private:
+  void Solve(std::span<const SearchLocation> origins, std::span<const SearchLocation> destinations, double departure) {
+    SearchRequest request = request_;
+    request.origins = origins;
+    request.destinations = destinations;
+    request.KeepPairPaths = true;
+    request.StartTime = departure;
+
+    const Stopwatch::Lap lap(metrics_.search);
+    search_.Solve(request);
+    metrics_.adjacency_queries += search_.statistics().AdjacencyQueries();
+  }
+
+  SolveMetrics& metrics_;
+  MultiAStarSearch search_;
+  SearchRequest request_;
+  double cutoff_;
+};
+
+}  // namespace
+
+std::unique_ptr<LegSearch> MakeClassicLegSearch(const RouteJob& job) {
+  return std::make_unique<ClassicLegSearch>(job.session());
+}
+
+}  // namespace kovu::route

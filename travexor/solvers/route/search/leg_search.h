@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "travexor/solvers/framework/solver_output.h"
+#include "travexor/solvers/route/route_job.h"
+
+namespace kovu::route {
+
+inline constexpr double kNoPath = -1;
+
+/// The way from one stop to the next.
+struct Leg {
+  /// None when both stops lie on one junction.
+  std::vector<PathStep> steps;
+  /// The impedance, without the stops' own.
+  double cost = 0;
+};
+
+/// Tells what it costs to get from stop to stop, without the stops' own costs.
+class LegCosts {
+ public:
+  virtual ~LegCosts() = default;
+
+  /// A row for each origin, with kNoPath where there is no way.
+  virtual std::vector<double> SearchLegCosts(std::span<const LocationRecord> origins,
+                                             std::span<const LocationRecord> destinations) = 0;
+};
+
+/// Finds the legs of all routes of one solve.
+class LegSearch : public LegCosts {
+ public:
+  /// Nothing when there is no path within the setting "RouteCutoff". `departure` is a UTC date, or kNoTime.
+  virtual std::optional<Leg> FindLeg(const Stop& from, const Stop& to, double departure) = 0;
+};
+
+std::unique_ptr<LegSearch> MakeRuntimeLegSearch(const RouteJob& job);
+std::unique_ptr<LegSearch> MakeClassicLegSearch(const RouteJob& job);
+
+inline std::unique_ptr<LegSearch> MakeLegSearch(const RouteJob& job) {
+  return job.session().UseRuntime() ? MakeRuntimeLegSearch(job) : MakeClassicLegSearch(job);
+}
+
+}  // namespace kovu::route

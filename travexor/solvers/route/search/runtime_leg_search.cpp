@@ -1,0 +1,81 @@
+// Legs on the search engine.
+
+#include "engines/search/od_search.h"
+#include "engines/search/rt_search.h"
+#include "travexor/solvers/framework/solve/engine_solve.h"
+#include "travexor/solvers/route/search/leg_search.h"
+
+namespace kovu::route {
+namespace {
+
+class RouteSearchContext final : public LegSearch {
+ public:
+  explicit RouteSearchContext(const RouteJob& job)
+      : job_(job), engine_(job.session()), cutoff_(job.session().tuning().GetRouteCutoff()) {}
+
+  ~RouteSearchContext() override {
+    engine_.AddMetrics(routes_.metrics());
+    if (matrices_) engine_.AddMetrics(matrices_->metrics());
+  }
+
+  std::optional<Leg> FindLeg(const Stop& from, const Stop& to, double departure) override {
+    if (departure == kNoTime && job_.MeasuresTime() && to.window.HasEnd()) {
+      departure = ComputeDepartureForArrival(from, to, to.window.end);
+    }
+    const std::optional<rz::Traversal_result> path = SolveRouteOnRuntime(from, to, rz::Search_time::depart_at(departure));
+    if (!path || path->cost > cutoff_) return {};
+
+    Leg leg{.cost = path->cost};
+    for (const rz::Traversal_result::Element& element : path->elements) {
+      engine_.WarnRoadClosuresTraversed(element.is_closed_road);
+      leg.steps.push_back({element.turn, element.edge, element.from, element.to});
+    }
+    return leg;
+  }
+
+  std::vector<double> SearchLegCosts(std::span<const LocationRecord> origins,
+                                     std::span<const LocationRecord> destinations) override {
+    if (!matrices_) matrices_.emplace(engine_.view(), engine_.impedance_id(), engine_.cancel());
+    const rz::Matrix matrix =
+        std::move(matrices_->run(BuildRouteSearchLocations(origins), BuildRouteSearchLocations(destinations)).front());
+
+    std::vector<double> costs;
+    for (size_t origin = 0; origin < origins.size(); ++origin) {
+      for (size_t destination = 0; destination < destinations.size(); ++destination) {
+        costs.push_back(matrix.get_value(origin, destination).value_or(kNoPath));
+      }
+    }
+    return costs;
+  }
+
+ private:
+  std::vector<rz::Search_location> BuildRouteSearchLocations(std::span<const LocationRecord> stops) const {
+    std::vector<rz::Search_location> locations = engine_.ToSearchLocations(stops);
+    for (rz::Search_location& location : locations) location.added_cost = 0;
+    return locations;
+  }
+
+  std::optional<rz::Traversal_result> SolveRouteOnRuntime(const LocationRecord& from, const LocationRecord& to,
+                                                          rz::Search_time time) {
+    return routes_.search(BuildRouteSearchLocations({&from, 1}), BuildRouteSearchLocations({&to, 1}), time);
+  }
+
+  double ComputeDepartureForArrival(const Stop& from, const Stop& to, double arrival) {
+    const std::optional<rz::Traversal_result> path = SolveRouteOnRuntime(from, to, rz::Search_time::arrive_by(arrival));
+    return path ? arrival - job_.ImpedanceUnitsToDays(path->cost) : kNoTime;
+  }
+
+  const RouteJob& job_;
+  Solve_base engine_;
+  double cutoff_;
+  rz::Rt_search routes_{engine_.view(), engine_.impedance_id(), engine_.cancel()};
+  std::optional<rz::Od_search> matrices_;
+};
+
+}  // namespace
+
+std::unique_ptr<LegSearch> MakeRuntimeLegSearch(const RouteJob& job) {
+  return std::make_unique<RouteSearchContext>(job);
+}
+
+}  // namespace kovu::route

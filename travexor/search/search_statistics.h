@@ -114,6 +114,10 @@ struct SearchStatistics {
   DestSearchStats DestStats;
   ForwardStarStats BarrierFStarStats;
 
+  /// Those of all three stages that went to the forward star.
+  int64_t AdjacencyQueryCount() const {
+    return OriginStats.FStarStats.RawCount + DestStats.FStarStats.RawCount + BarrierFStarStats.RawCount;
+  }
   /// The time of the three stages together.
   double StageSeconds() const {
     return timers.BarrierSearch.GetElapsedSeconds() + timers.SearchFromDestinations.GetElapsedSeconds() +

@@ -18,6 +18,7 @@ class RZSolver : public Implements<PersistentSolver, IRZSolver, IRZSolverImpl, I
  public:
   /// The solver that made this one for its own use, or null. Such a solver leaves locating to its owner.
   RZSolver* owner() const { return owner_; }
+  void SetOwner(RZSolver* owner) { owner_ = owner; }
   const std::wstring& caller_text() const { return caller_text_; }
   const SharedBarriers& shared_barriers() const { return shared_barriers_; }
 

@@ -49,7 +49,8 @@ struct RouteStartTimes {
 
  private:
   const Entry* Find(std::wstring_view route) const {
-    const auto found = std::ranges::find_if(entries, [&](const Entry& entry) { return IsSameName(entry.route, route); });
+    const auto found =
+        std::ranges::find_if(entries, [&](const Entry& entry) { return IsSameName(entry.route, route); });
     return found == entries.end() ? nullptr : &*found;
   }
 };

@@ -1,9 +1,9 @@
 #include "travexor/solvers/framework/solve/route_lines.h"
 
+#include "platform/com/class_registry.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/random_access_cursor.h"
 #include "travexor/interfaces/class_ids.h"
-#include "platform/com/class_registry.h"
 #include "travexor/interfaces/dissolve_path.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/messages.h"

@@ -61,7 +61,7 @@ class ClassicLegSearch final : public LegSearch {
 
     const Stopwatch::Lap lap(metrics_.search);
     search_.Solve(request);
-    metrics_.adjacency_queries += search_.statistics().AdjacencyQueries();
+    metrics_.adjacency_queries += search_.statistics().AdjacencyQueryCount();
   }
 
   SolveMetrics& metrics_;

@@ -22,7 +22,8 @@ class RouteSearchContext final : public LegSearch {
     if (departure == kNoTime && job_.MeasuresTime() && to.window.HasEnd()) {
       departure = ComputeDepartureForArrival(from, to, to.window.end);
     }
-    const std::optional<rz::Traversal_result> path = SolveRouteOnRuntime(from, to, rz::Search_time::depart_at(departure));
+    const std::optional<rz::Traversal_result> path =
+        SolveRouteOnRuntime(from, to, rz::Search_time::depart_at(departure));
     if (!path || path->cost > cutoff_) return {};
 
     Leg leg{.cost = path->cost};

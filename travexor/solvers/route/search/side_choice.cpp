@@ -86,7 +86,8 @@ class SideChooser {
     auto cost = costs.begin();
     for (const Side leaving : from.sides) {
       for (const Side arriving : to.sides) {
-        if (const double travel = *cost++; travel >= 0) leg.cost[leaving][arriving] = travel + stops_[place].ServiceTime();
+        if (const double travel = *cost++; travel >= 0)
+          leg.cost[leaving][arriving] = travel + stops_[place].ServiceTime();
       }
     }
     return leg;

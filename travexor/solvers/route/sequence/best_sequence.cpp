@@ -65,9 +65,9 @@ class TourSolver {
     const Stop& first = route.stops.front();
     const Stop& last = route.stops.back();
     if (settings_.preserve_first_stop && settings_.preserve_last_stop) {
-      return Connects(first, last) ||
-             Refuse(route_error::kNoPathFirstToLast,
-                    route.Text(Message::NoRouteFirstToLast, Message::NoRouteFirstToLastFor, NameOf(first), NameOf(last)));
+      return Connects(first, last) || Refuse(route_error::kNoPathFirstToLast,
+                                             route.Text(Message::NoRouteFirstToLast, Message::NoRouteFirstToLastFor,
+                                                        NameOf(first), NameOf(last)));
     }
     if (settings_.preserve_first_stop) {
       return std::any_of(&first + 1, &last + 1, [&](const Stop& stop) { return Connects(first, stop); }) ||
@@ -93,7 +93,8 @@ class TourSolver {
   std::optional<RouteRequest> Reorder(const RouteRequest& route) {
     const VisitOrder order = FindOrder(route);
     if (order.size() < 2) {
-      session_.Warn(solver_error::kNoSolution, route.Text(Message::NoRouteBetweenStops, Message::NoRouteBetweenStopsFor));
+      session_.Warn(solver_error::kNoSolution,
+                    route.Text(Message::NoRouteBetweenStops, Message::NoRouteBetweenStopsFor));
       return {};
     }
 

@@ -2,13 +2,14 @@
 
 #include <cmath>
 
+#include "platform/com/class_registry.h"
 #include "platform/network/network_description.h"
 #include "platform/store/random_access_cursor.h"
 #include "travexor/interfaces/locator.h"
+#include "travexor/interfaces/solver_kinds.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
-#include "travexor/solvers/od_matrix/od_cost_matrix_solver.h"
 #include "travexor/solvers/route/errors.h"
 #include "travexor/solvers/route/messages.h"
 
@@ -19,9 +20,9 @@ namespace {
 int PrecisionExponent(Units units) {
   using enum Units;
   constexpr std::pair<Units, int> kExponents[] = {
-      {kInches, 14},     {kFeet, 17},        {kYards, 19},      {kMeters, 19},     {kMiles, 30},
+      {kInches, 14},        {kFeet, 17},       {kYards, 19},       {kMeters, 19},     {kMiles, 30},
       {kNauticalMiles, 30}, {kMillimeters, 9}, {kCentimeters, 12}, {kKilometers, 29}, {kDecimeters, 16},
-      {kSeconds, 23},    {kMinutes, 29},     {kHours, 35},      {kDays, 40}};
+      {kSeconds, 23},       {kMinutes, 29},    {kHours, 35},       {kDays, 40}};
   const auto found = std::ranges::find(kExponents, units, &std::pair<Units, int>::first);
   return found == std::end(kExponents) ? std::numeric_limits<double>::digits : found->second;
 }
@@ -31,7 +32,8 @@ int PrecisionExponent(Units units) {
 InternalODCostMatrixProblem::InternalODCostMatrixProblem(const RouteJob& job)
     : job_(job),
       precision_exponent_(PrecisionExponent(job.units())),
-      solver_(Make<RZODCostMatrixSolver>(&job.session().solver())) {
+      solver_(Create<RZSolver>(CLSID_RZODCostMatrixSolver)) {
+  solver_->SetOwner(&job.session().solver());
   IRZContext& route_context = job.session().context();
   const Ref<NetworkDescription> network =
       Get(Require<IRZContextImpl>(&route_context), &IRZContextImpl::get_NetworkElement);

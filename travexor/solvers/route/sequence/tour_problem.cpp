@@ -25,8 +25,8 @@ class TourProblemBuilder {
     AddTourRoute(costs);
     CheckStatus(problem_.set_penalty_cost_params({}));
     CheckStatus(problem_.set_objective_params({.violation_weight = kLatenessPenalty}));
-    CheckStatus(
-        problem_.set_impedance_calc_config({.largest_node = costs.NodeCount() - 1, .time_tolerance = costs.Precision()}));
+    CheckStatus(problem_.set_impedance_calc_config(
+        {.largest_node = costs.NodeCount() - 1, .time_tolerance = costs.Precision()}));
     problem_.FinalizeProblem();
   }
 

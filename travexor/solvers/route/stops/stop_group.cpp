@@ -34,7 +34,8 @@ class RouteRules {
 
   void CheckWaypoints() {
     if (route_.stops.empty()) return;
-    if (IsWaypoint(route_.stops.front()) || IsWaypoint(route_.stops.back())) Reject(E_FAIL, Message::WaypointAtRouteEnd);
+    if (IsWaypoint(route_.stops.front()) || IsWaypoint(route_.stops.back()))
+      Reject(E_FAIL, Message::WaypointAtRouteEnd);
     for (const Stop& stop : route_.stops) {
       if (stop.added_cost == 0 || !IsWaypoint(stop)) continue;
       Reject(E_FAIL, Message::WaypointHasCost(job_.GetStopName(stop.object_id), L"Attr_" + session_.impedance().name));
@@ -50,8 +51,9 @@ class RouteRules {
 
   void CheckPreservedStops() {
     if (job_.settings().preserve_first_stop && route_.stops.front().object_id != group_.rows.front()) {
-      Reject(route_error::kCannotPreserveFirst, route_.Text(Message::CannotPreserveFirst, Message::CannotPreserveFirstFor,
-                                                            job_.GetStopName(group_.rows.front()), ClassName()));
+      Reject(route_error::kCannotPreserveFirst,
+             route_.Text(Message::CannotPreserveFirst, Message::CannotPreserveFirstFor,
+                         job_.GetStopName(group_.rows.front()), ClassName()));
     }
     if (job_.settings().preserve_last_stop && route_.stops.back().object_id != group_.rows.back()) {
       Reject(route_error::kCannotPreserveLast, route_.Text(Message::CannotPreserveLast, Message::CannotPreserveLastFor,

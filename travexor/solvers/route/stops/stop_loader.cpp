@@ -22,9 +22,8 @@ Ref<Cursor> SortedStops(Table& stops, bool case_sensitive) {
   comparator->put_EmptyFirst(false);
   comparator->put_CaseSensitive(case_sensitive);
 
-  std::vector<SortField> fields{{std::wstring(kRouteNameField), true, case_sensitive},
-                                {std::wstring(kSequenceField)},
-                                {stops.IdFieldName()}};
+  std::vector<SortField> fields{
+      {std::wstring(kRouteNameField), true, case_sensitive}, {std::wstring(kSequenceField)}, {stops.IdFieldName()}};
   std::erase_if(fields, [&](const SortField& field) { return stops.FindField(field.name) < 0; });
   return SortRows(*stops.Search(), fields, comparator);
 }

@@ -16,7 +16,7 @@ class CompositeLayer : public Layer {
   std::vector<Ref<Layer>> Layers() { return MembersOf(Definition().layers); }
   std::vector<Ref<Layer>> Tables() { return MembersOf(Definition().tables); }
   /// A layer, or else a table, by its name without regard to case; null when there is none.
-  Ref<Layer> FindMember(std::wstring_view name);
+  virtual Ref<Layer> FindMember(std::wstring_view name);
   /// Appends to the layers; a StandaloneTable to the tables.
   void AddMember(Layer& member);
 

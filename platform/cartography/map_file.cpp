@@ -1,13 +1,8 @@
 #include "platform/cartography/map_file.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/framework/folder_lock.h"
 #include "platform/framework/text.h"
 
 namespace kovu::carto {
@@ -15,26 +10,6 @@ namespace {
 
 constexpr char kFileName[] = "map.json";
 constexpr int kVersion = 1;
-
-/// Locks the folder itself, since the file is replaced by each save. The lock ends with its process at the latest.
-class FolderLock {
- public:
-  explicit FolderLock(const std::filesystem::path& folder)
-      : descriptor_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    while (descriptor_ < 0 || flock(descriptor_, LOCK_EX) != 0) {
-      const int error = errno;
-      if (descriptor_ >= 0 && error == EINTR) continue;
-      if (descriptor_ >= 0) close(descriptor_);
-      throw HrException(E_ACCESSDENIED, Format(L"The project \"{}\" cannot be locked: {}.", PathText(folder),
-                                               FromUtf8(std::generic_category().message(error))));
-    }
-  }
-  FolderLock(const FolderLock&) = delete;
-  ~FolderLock() { close(descriptor_); }
-
- private:
-  int descriptor_;
-};
 
 Json::Items LayersOf(const Json& map) {
   if (!map[L"layers"].IsArray()) throw HrException(E_INVALIDARG, L"It has no list of layers.");
@@ -63,6 +38,7 @@ Json::Items ReadMapFile(const std::filesystem::path& project) {
 void EditMapFile(const std::filesystem::path& project, const std::function<void(Json::Items&)>& edit) {
   std::error_code reported_by_the_lock;
   create_directories(project, reported_by_the_lock);
+  // The folder itself is locked, since the file is replaced by each save.
   const FolderLock lock(project);
   Json::Items layers = ReadMapFile(project);
   edit(layers);

@@ -10,6 +10,9 @@ class NetworkDataset;
 
 namespace kovu::carto {
 
+/// The role, among the `connections` of a definition, of the network on which a layer of any other kind works.
+inline const std::wstring kNetworkConnection = L"network";
+
 /// A network dataset in a map. It draws the features of its edge sources as thin grey streets, built or not.
 class NetworkDatasetLayer final : public Object, public Layer {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/com/answers.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/names.h"
 #include "travexor/context/analysis_workspace.h"
@@ -30,14 +31,6 @@ bool IsBarrier(IRZClassDefinition& definition) {
 }
 
 bool IsInputButNoBarrier(IRZClassDefinition& definition) { return IsInput(definition) && !IsBarrier(definition); }
-
-bool Answers(IUnknown& object, const Guid& iid) {
-  void* part = nullptr;
-  if (Failed(object.QueryInterface(iid, &part))) return false;
-  // All interfaces of an object share one count, so this gives up the reference that the query took.
-  Ref<IUnknown>::Adopt(&object);
-  return true;
-}
 
 bool IsDirectionsAgent(IRZAgent& agent) {
   return Answers(agent, IID_IRZStreetDirectionsAgent) || Answers(agent, IID_IRZCompactStreetDirectionsAgent);

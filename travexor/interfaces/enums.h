@@ -27,6 +27,9 @@ enum class LocationStatus : int32_t {
 /// Lines and polygons scale a cost; points add one.
 enum class BarrierType : int32_t { kRestriction = 0, kScaledCost = 1, kAddedCost = 2 };
 
+/// The part that a facility plays in location-allocation.
+enum class FacilityType : int32_t { kCandidate = 0, kRequired = 1, kCompetitor = 2, kChosen = 3 };
+
 /// What a row of a route's stops stands for.
 enum class LocationType : int32_t { kStop = 0, kWaypoint = 1, kBreak = 2 };
 

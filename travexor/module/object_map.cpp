@@ -8,6 +8,7 @@
 #include "travexor/gptools/network_dataset/classes.h"
 #include "travexor/locating/classes.h"
 #include "travexor/search/classes.h"
+#include "travexor/layer/classes.h"
 
 namespace kovu {
 namespace {
@@ -19,6 +20,7 @@ std::vector<ClassEntry> AllClasses() {
   const std::initializer_list<FolderClasses> folders = {
       ContextClasses,    LocatingClasses,      DirectionsClasses,  SearchClasses,
       ToolHelperClasses, ToolFrameworkClasses, NetworkToolClasses,
+      LayerClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -60,26 +60,26 @@ class LayerColorCycle {
   bool shuffled_ = false;
 };
 
-enum class SymbologyStyle : int32_t {
+enum class SymbologyMode : int32_t {
   kNone = 0,
   kByBreak = 1,  ///< Classified by the field "ToBreak".
   kByRoute = 2,  ///< Drawn with the cycle colour and the palette ramp.
 };
 
 struct KindSymbology {
-  SymbologyStyle style = SymbologyStyle::kNone;
-  bool enabled = false;  ///< Whether a new layer starts with the style.
+  SymbologyMode mode = SymbologyMode::kNone;
+  bool enabled = false;  ///< Whether a new layer starts in the mode.
 };
 
 constexpr KindSymbology SolverKindSymbology(SolverKind kind) {
   switch (kind) {
     case SolverKind::kServiceArea:
-      return {SymbologyStyle::kByBreak, true};
+      return {SymbologyMode::kByBreak, true};
     case SolverKind::kRoute:
-      return {SymbologyStyle::kByRoute, false};
+      return {SymbologyMode::kByRoute, false};
     case SolverKind::kVRP:
     case SolverKind::kLastMileDelivery:
-      return {SymbologyStyle::kByRoute, true};
+      return {SymbologyMode::kByRoute, true};
     default:
       return {};
   }

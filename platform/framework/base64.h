@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/com/variant.h"
+
+namespace kovu {
+
+std::wstring ToBase64(const Bytes& bytes);
+/// Throws E_INVALIDARG for a text that is not Base64.
+Bytes FromBase64(std::wstring_view text);
+
+}  // namespace kovu

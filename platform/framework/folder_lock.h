@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+namespace kovu {
+
+/// Waits until no other process or thread holds the lock of a folder, and holds it. It ends with its process at the
+/// latest. Throws E_ACCESSDENIED when the folder cannot be locked.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder);
+  FolderLock(const FolderLock&) = delete;
+  ~FolderLock();
+
+ private:
+  int descriptor_;
+};
+
+}  // namespace kovu

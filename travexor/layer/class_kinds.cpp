@@ -1,0 +1,217 @@
+#include "travexor/layer/class_kinds.h"
+
+#include <algorithm>
+
+#include "platform/com/answers.h"
+#include "platform/store/table.h"
+#include "travexor/context/named_set.h"
+#include "travexor/interfaces/analysis_class.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/layer/messages.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
+
+namespace kovu {
+namespace {
+
+using enum ClassKind;
+
+struct ClassTraits {
+  ClassKind kind = kNone;
+  std::wstring_view name;
+  GeometryType geometry = GeometryType::kNull;
+  std::wstring_view display_name;
+  double transparency = 0;
+};
+
+constexpr GeometryType kPoint = GeometryType::kPoint;
+constexpr GeometryType kLine = GeometryType::kPolyline;
+constexpr GeometryType kArea = GeometryType::kPolygon;
+constexpr GeometryType kTable = GeometryType::kNull;
+constexpr double kSeeThrough = 40;
+
+constexpr ClassTraits kClassTraits[] = {
+    {kBarriers, kBarriersClass, kPoint, Message::BarriersSublayer},
+    {kPolylineBarriers, kPolylineBarriersClass, kLine, Message::PolylineBarriersSublayer},
+    {kPolygonBarriers, kPolygonBarriersClass, kArea, Message::PolygonBarriersSublayer},
+    {kStops, kStopsClass, kPoint, Message::StopsSublayer},
+    {kRoutes, kRoutesClass, kLine, Message::RoutesSublayer, kSeeThrough},
+    {kSAFacilities, kFacilitiesClass, kPoint, Message::FacilitiesSublayer},
+    {kSAPolygons, kSAPolygonsClass, kArea, Message::SAPolygonsSublayer, kSeeThrough},
+    {kSALines, kSALinesClass, kLine, Message::SALinesSublayer},
+    {kCFFacilities, kFacilitiesClass, kPoint, Message::FacilitiesSublayer},
+    {kIncidents, kIncidentsClass, kPoint, Message::IncidentsSublayer},
+    {kCFRoutes, kCFRoutesClass, kLine, Message::CFRoutesSublayer, kSeeThrough},
+    {kOrigins, kOriginsClass, kPoint, Message::OriginsSublayer},
+    {kDestinations, kDestinationsClass, kPoint, Message::DestinationsSublayer},
+    {kODLines, kODLinesClass, kLine, Message::ODLinesSublayer},
+    {kLAFacilities, kFacilitiesClass, kPoint, Message::FacilitiesSublayer},
+    {kDemandPoints, kDemandPointsClass, kPoint, Message::DemandPointsSublayer},
+    {kLALines, kLALinesClass, kLine, Message::LALinesSublayer},
+    {kOrders, kOrdersClass, kPoint, Message::OrdersSublayer},
+    {kDepots, kDepotsClass, kPoint, Message::DepotsSublayer},
+    {kFleetRoutes, kRoutesClass, kLine, Message::FleetRoutesSublayer, kSeeThrough},
+    {kBreaks, kBreaksClass, kPoint, Message::BreaksSublayer},
+    {kRouteSpecialties, kRouteSpecialtiesClass, kTable, Message::RouteSpecialtiesSublayer},
+    {kOrderSpecialties, kOrderSpecialtiesClass, kTable, Message::OrderSpecialtiesSublayer},
+    {kRouteZones, kRouteZonesClass, kArea, Message::RouteZonesSublayer, kSeeThrough},
+    {kOrderPairs, kOrderPairsClass, kTable, Message::OrderPairsSublayer},
+    {kRouteRenewals, kRouteRenewalsClass, kTable, Message::RouteRenewalsSublayer},
+    {kDepotVisits, kDepotVisitsClass, kPoint, Message::DepotVisitsSublayer},
+    {kZones, kZonesClass, kArea, Message::ZonesSublayer, kSeeThrough},
+};
+
+struct SolverTraits {
+  SolverKind kind = SolverKind::kUnknown;
+  /// Of the interface that only solvers of this kind answer.
+  Guid iid;
+  ClassKindList own_classes;
+  ClassKindList sublayers;
+  ClassKindList tables;
+  RouteFields route_fields;
+  ClassKindSet route_related;
+};
+
+constexpr RouteFields ByName(ClassKind routes) { return {routes, FieldType::kString, kNameField, kRouteNameField}; }
+
+const std::vector<SolverTraits>& AllSolverTraits() {
+  static const std::vector<SolverTraits> traits = {
+      {.kind = SolverKind::kRoute,
+       .iid = Guid("{584E3DC7-2ABB-4C52-A83F-28F2BE0B8A68}"),
+       .own_classes = {kStops, kRoutes},
+       .sublayers = {kStops, kBarriers, kRoutes, kPolylineBarriers, kPolygonBarriers},
+       .route_fields = ByName(kRoutes),
+       .route_related = {kStops}},
+      {.kind = SolverKind::kServiceArea,
+       .iid = Guid("{D1D76F73-4F59-472B-B72E-A92A90C621EA}"),
+       .own_classes = {kSAFacilities, kSAPolygons, kSALines},
+       .sublayers = {kSAFacilities, kBarriers, kSALines, kPolylineBarriers, kSAPolygons, kPolygonBarriers}},
+      {.kind = SolverKind::kClosestFacility,
+       .iid = Guid("{FEE6B9ED-1A0D-4D30-868D-B24F6CFC8FEB}"),
+       .own_classes = {kCFFacilities, kIncidents, kCFRoutes},
+       .sublayers = {kCFFacilities, kIncidents, kBarriers, kCFRoutes, kPolylineBarriers, kPolygonBarriers}},
+      {.kind = SolverKind::kODCostMatrix,
+       .iid = Guid("{652A9B5B-1B75-4501-99FB-BC6452A092F7}"),
+       .own_classes = {kOrigins, kDestinations, kODLines},
+       .sublayers = {kOrigins, kDestinations, kBarriers, kODLines, kPolylineBarriers, kPolygonBarriers}},
+      {.kind = SolverKind::kLocationAllocation,
+       .iid = Guid("{51B22EED-7A65-4037-B2B9-8BCFE354E4C5}"),
+       .own_classes = {kLAFacilities, kDemandPoints, kLALines},
+       .sublayers = {kLAFacilities, kDemandPoints, kBarriers, kLALines, kPolylineBarriers, kPolygonBarriers},
+       .route_fields = {kLAFacilities, FieldType::kObjectID, kObjectIDField, L"FacilityID"},
+       .route_related = {kDemandPoints, kLALines}},
+      {.kind = SolverKind::kVRP,
+       .iid = Guid("{1AE9AA35-D121-4523-AED1-7D25DCABC3FC}"),
+       .own_classes = {kOrders, kDepots, kFleetRoutes, kBreaks, kRouteSpecialties, kOrderSpecialties, kRouteZones,
+                       kOrderPairs, kRouteRenewals, kDepotVisits},
+       .sublayers = {kOrders, kDepotVisits, kDepots, kBarriers, kBreaks, kFleetRoutes, kPolylineBarriers, kRouteZones,
+                     kPolygonBarriers},
+       .tables = {kOrderPairs, kRouteRenewals, kRouteSpecialties, kOrderSpecialties},
+       .route_fields = ByName(kFleetRoutes),
+       .route_related = {kOrders, kDepotVisits, kBreaks, kRouteZones}},
+      {.kind = SolverKind::kLastMileDelivery,
+       .iid = Guid("{A0E3D13A-339B-463B-AE39-258DA5B64842}"),
+       .own_classes = {kOrders, kDepots, kFleetRoutes, kRouteSpecialties, kOrderSpecialties, kZones, kDepotVisits},
+       .sublayers = {kOrders, kDepotVisits, kDepots, kBarriers, kFleetRoutes, kPolylineBarriers, kZones,
+                     kPolygonBarriers},
+       .tables = {kRouteSpecialties, kOrderSpecialties},
+       .route_fields = ByName(kFleetRoutes),
+       .route_related = {kOrders, kDepotVisits}},
+  };
+  return traits;
+}
+
+/// The row of a table that has this value; a blank row when none has.
+template <class Rows, class Row, class Value>
+const Row& RowWith(const Rows& rows, Value Row::*member, const Value& value) {
+  static const Row blank;
+  const auto found = std::ranges::find(rows, value, member);
+  return found == std::ranges::end(rows) ? blank : *found;
+}
+
+const ClassTraits& TraitsOf(ClassKind kind) { return RowWith(kClassTraits, &ClassTraits::kind, kind); }
+const SolverTraits& TraitsOf(SolverKind kind) { return RowWith(AllSolverTraits(), &SolverTraits::kind, kind); }
+ClassKindSet SetOf(const ClassKindList& kinds) { return {kinds.begin(), kinds.end()}; }
+
+/// The two fleet solvers know each other's classes by name.
+bool KnowsName(SolverKind solver, ClassKind kind) {
+  if (IsBarrierKind(kind)) return true;
+  return IsFleetKind(solver) ? kind >= kOrders : std::ranges::count(TraitsOf(solver).own_classes, kind) > 0;
+}
+
+}  // namespace
+
+SolverKind GetSolverKind(IUnknown* solver) {
+  if (!solver) return SolverKind::kNone;
+  for (const SolverTraits& traits : AllSolverTraits()) {
+    if (Answers(*solver, traits.iid)) return traits.kind;
+  }
+  return SolverKind::kUnknown;
+}
+
+ClassKind GetClassKind(SolverKind solver, std::wstring_view class_name) {
+  for (const ClassTraits& traits : kClassTraits) {
+    if (EqualsNoCase(traits.name, class_name) && KnowsName(solver, traits.kind)) return traits.kind;
+  }
+  return kNone;
+}
+
+std::wstring_view GetClassKindName(ClassKind kind) { return TraitsOf(kind).name; }
+
+GeometryType GetClassKindGeometryType(ClassKind kind) { return TraitsOf(kind).geometry; }
+
+double GetClassKindTransparency(ClassKind kind) { return TraitsOf(kind).transparency; }
+
+std::wstring GetClassDisplayName(std::wstring_view class_name) {
+  return std::wstring(RowWith(kClassTraits, &ClassTraits::name, class_name).display_name);
+}
+
+ClassKindList GetDefaultClassOrder(SolverKind solver) {
+  ClassKindList order = TraitsOf(solver).own_classes;
+  if (!order.empty()) order.insert(order.end(), {kBarriers, kPolylineBarriers, kPolygonBarriers});
+  return order;
+}
+
+ClassKindSet GetFeatureClassKinds(SolverKind solver) { return SetOf(TraitsOf(solver).sublayers); }
+
+ClassKindSet GetTableClassKinds(SolverKind solver) { return SetOf(TraitsOf(solver).tables); }
+
+ClassKindList GetFeatureSublayerClassKinds(SolverKind solver) {
+  if (solver == SolverKind{}) return {kBarriers, kPolylineBarriers, kPolygonBarriers};
+  return TraitsOf(solver).sublayers;
+}
+
+ClassKindList GetTableSublayerClassKinds(SolverKind solver) { return TraitsOf(solver).tables; }
+
+ClassKindList GetClassKindsOfNames(IRZSolver* solver, const std::vector<std::wstring>& names) {
+  std::vector<std::wstring> defined;
+  const Ref<INamedSet> definitions = solver ? Get(solver, &IRZSolver::get_ClassDefinitions) : nullptr;
+  for (const auto& member : MembersOf<IRZClassDefinition>(definitions)) {
+    defined.push_back(Get(member.object, &IRZClassDefinition::get_Name));
+  }
+  ClassKindList kinds;
+  for (const std::wstring& name : names) {
+    const auto match = std::ranges::find_if(defined, [&](const std::wstring& start) { return name.starts_with(start); });
+    kinds.push_back(match == defined.end() ? kNone : GetClassKind(GetSolverKind(solver), *match));
+  }
+  return kinds;
+}
+
+Ref<Table> GetContextClassTable(IRZContext* context, std::wstring_view class_name) {
+  return context ? FindMember<Table>(Get(context, &IRZContext::get_Classes), class_name) : nullptr;
+}
+
+std::set<SolverKind> GetRouteColoringSolverKinds() {
+  std::set<SolverKind> kinds;
+  for (const SolverTraits& traits : AllSolverTraits()) {
+    if (traits.route_fields.routes_class != kNone) kinds.insert(traits.kind);
+  }
+  return kinds;
+}
+
+RouteFields GetRouteFields(SolverKind solver) { return TraitsOf(solver).route_fields; }
+
+ClassKindSet GetRouteRelatedClassKinds(SolverKind solver) { return TraitsOf(solver).route_related; }
+
+}  // namespace kovu

@@ -1,0 +1,108 @@
+#pragma once
+
+// The numbers by which layers and tools know solvers and analysis classes, and what goes with each.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/geometry/geometry.h"
+#include "platform/store/field_type.h"
+#include "travexor/interfaces/enums.h"
+
+namespace kovu {
+
+class Table;
+struct IRZContext;
+struct IRZSolver;
+
+/// One analysis class of one kind of solver. Every kind has the barriers; "Fleet" is VRP and last-mile delivery.
+enum class ClassKind : int32_t {
+  kNone = 0,
+  kBarriers = 1,
+  kPolylineBarriers = 2,
+  kPolygonBarriers = 3,
+  kStops = 4,
+  kRoutes = 5,
+  kSAFacilities = 6,
+  kSAPolygons = 7,
+  kSALines = 8,
+  kCFFacilities = 9,
+  kIncidents = 10,
+  kCFRoutes = 11,
+  kOrigins = 12,
+  kDestinations = 13,
+  kODLines = 14,
+  kLAFacilities = 15,
+  kDemandPoints = 16,
+  kLALines = 17,
+  kOrders = 18,
+  kDepots = 19,
+  kFleetRoutes = 20,
+  kBreaks = 21,
+  kRouteSpecialties = 22,
+  kOrderSpecialties = 23,
+  kRouteZones = 24,
+  kOrderPairs = 25,
+  kRouteRenewals = 26,
+  kDepotVisits = 27,
+  kZones = 28,
+};
+
+using ClassKindSet = std::set<ClassKind>;
+using ClassKindList = std::vector<ClassKind>;
+
+constexpr bool IsFleetKind(SolverKind kind) {
+  return kind == SolverKind::kVRP || kind == SolverKind::kLastMileDelivery;
+}
+constexpr bool IsBarrierKind(ClassKind kind) {
+  return kind >= ClassKind::kBarriers && kind <= ClassKind::kPolygonBarriers;
+}
+
+/// kNone for null, and kUnknown for an object that is none of the seven solvers.
+SolverKind GetSolverKind(IUnknown* solver);
+
+/// The name matches without regard to case; kNone when the solver kind has no such class.
+ClassKind GetClassKind(SolverKind solver, std::wstring_view class_name);
+/// Empty, kNull and 0 for a number that is no class; kNull also for a table.
+std::wstring_view GetClassKindName(ClassKind kind);
+GeometryType GetClassKindGeometryType(ClassKind kind);
+/// Of a new sublayer, in percent.
+double GetClassKindTransparency(ClassKind kind);
+/// What a class's sublayer is called, such as "Point Barriers". The name must match exactly; empty for any other.
+std::wstring GetClassDisplayName(std::wstring_view class_name);
+
+/// All classes of a solver kind as they are listed to users: its own, then the barriers. Empty for an unknown kind.
+ClassKindList GetDefaultClassOrder(SolverKind solver);
+ClassKindSet GetFeatureClassKinds(SolverKind solver);
+ClassKindSet GetTableClassKinds(SolverKind solver);
+/// The same classes in the order of a new layer's members, the topmost first.
+ClassKindList GetFeatureSublayerClassKinds(SolverKind solver);
+ClassKindList GetTableSublayerClassKinds(SolverKind solver);
+
+/// For each name, the kind of the solver's first class whose name it begins with (case counts), else kNone. The solver
+/// may be null.
+ClassKindList GetClassKindsOfNames(IRZSolver* solver, const std::vector<std::wstring>& names);
+
+/// Null when the context is null or has no such class.
+Ref<Table> GetContextClassTable(IRZContext* context, std::wstring_view class_name);
+
+/// How rows say which route they belong to. In location-allocation a facility stands for the route.
+struct RouteFields {
+  /// kNone for a solver kind that cannot be coloured by route.
+  ClassKind routes_class = ClassKind::kNone;
+  FieldType type = FieldType::kString;
+  std::wstring_view routes_field;
+  std::wstring_view related_field;
+
+  std::wstring_view FieldOf(ClassKind kind) const { return kind == routes_class ? routes_field : related_field; }
+};
+
+std::set<SolverKind> GetRouteColoringSolverKinds();
+RouteFields GetRouteFields(SolverKind solver);
+/// The classes, other than the routes class, whose rows refer to a route.
+ClassKindSet GetRouteRelatedClassKinds(SolverKind solver);
+
+}  // namespace kovu

@@ -1,6 +1,7 @@
 #include "hosts/cli/commands.h"
 
 #include "hosts/cli/console.h"
+#include "hosts/cli/layer_commands.h"
 #include "hosts/cli/tool_command.h"
 #include "hosts/cli/tool_help.h"
 #include "platform/com/calls.h"
@@ -24,6 +25,8 @@ ExitStatus Help(const Invocation& invocation);
 constexpr Command kCommands[] = {
     {L"tools", L"", L"List the tools by toolset.", ListTools},
     {L"help", L"TOOL", L"Show the parameters of a tool.", Help},
+    {L"export", L"LAYER/SUBLAYER [FILE]", L"Write the rows as CSV, or as GeoJSON into a FILE.geojson.", Export},
+    {L"draw", L"LAYER FILE.png|FILE.svg", L"Draw the layer over the streets of its network.", Draw},
 };
 
 std::wstring Usage() {

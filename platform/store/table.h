@@ -57,6 +57,7 @@ class Table : public Dataset {
   /// The table's number in its workspace, which never changes; -1 in a folder.
   int32_t ClassId() const { return Schema().class_id; }
   const Guid& RowClass() const { return Schema().row_class; }
+  const Guid& Marker() const { return Schema().marker; }
 
   /// Adding or deleting a field gives the table a new Fields object.
   const Ref<Fields>& GetFields() const { return Schema().fields; }

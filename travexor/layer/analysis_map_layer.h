@@ -5,6 +5,7 @@
 
 #include "platform/cartography/composite_layer.h"
 #include "platform/cartography/table_view.h"
+#include "platform/store/feature_dataset.h"
 #include "travexor/base/unknown.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/context_source.h"

@@ -99,7 +99,7 @@ const std::vector<SolverTraits>& AllSolverTraits() {
        .iid = Guid("{51B22EED-7A65-4037-B2B9-8BCFE354E4C5}"),
        .own_classes = {kLAFacilities, kDemandPoints, kLALines},
        .sublayers = {kLAFacilities, kDemandPoints, kBarriers, kLALines, kPolylineBarriers, kPolygonBarriers},
-       .route_fields = {kLAFacilities, FieldType::kObjectID, kObjectIDField, L"FacilityID"},
+       .route_fields = {kLAFacilities, FieldType::kOid, kObjectIDField, L"FacilityID"},
        .route_related = {kDemandPoints, kLALines}},
       {.kind = SolverKind::kVRP,
        .iid = Guid("{1AE9AA35-D121-4523-AED1-7D25DCABC3FC}"),

@@ -1,0 +1,84 @@
+#include "hosts/cli/layer_commands.h"
+
+#include <iostream>
+#include <sstream>
+
+#include "hosts/cli/console.h"
+#include "hosts/cli/row_export.h"
+#include "platform/cartography/display.h"
+#include "platform/cartography/map.h"
+#include "platform/cartography/network_dataset_layer.h"
+#include "platform/cartography/table_view.h"
+#include "platform/framework/files.h"
+
+namespace kovu::cli {
+namespace {
+
+/// The arguments as they were typed: these commands take no names, so an "=" belongs to its word.
+std::vector<std::wstring> Words(const Invocation& invocation) {
+  std::vector<std::wstring> words;
+  for (const auto& [name, text] : invocation.arguments) words.push_back(name.empty() ? text : name + L"=" + text);
+  return words;
+}
+
+Ref<carto::Layer> LayerNamed(carto::Map& map, std::wstring_view name) {
+  if (Ref<carto::Layer> layer = map.FindLayer(name)) return layer;
+  try {
+    return map.GetLayer(name);
+  } catch (const HrException& refusal) {
+    throw WrongCall(refusal.GetErrorDescription());
+  }
+}
+
+Ref<carto::TableView> TableNamed(carto::Map& map, std::wstring_view name) {
+  const Ref<carto::Layer> layer = LayerNamed(map, name);
+  if (Ref<carto::TableView> table = As<carto::TableView>(layer)) return table;
+  std::vector<std::wstring> members;
+  for (const carto::DefinitionPtr& member : layer->Definition().layers) {
+    members.push_back(Format(L"\"{}/{}\"", name, member->name));
+  }
+  const std::wstring hint = members.empty() ? L"" : L" Name one of " + Join(members, L", ") + L".";
+  throw WrongCall(Format(L"The layer \"{}\" has no rows of its own.{}", name, hint));
+}
+
+/// Of the layer that a path begins with; null when that has no network, or it is gone.
+Ref<carto::Layer> StreetsUnder(carto::Map& map, const std::wstring& path) {
+  const Ref<carto::Layer> owner = map.FindLayer(map.Contains(path) ? path : path.substr(0, path.find_last_of(L"/\\")));
+  if (!owner || !owner->Definition().connections.contains(carto::kNetworkConnection)) return nullptr;
+  const carto::DataConnection& network = owner->Definition().connections.at(carto::kNetworkConnection);
+  const Ref<carto::Layer> streets = CreateLayer(MakeDefinition(carto::CLSID_NetworkDatasetLayer, L"Streets", network));
+  if (streets->IsValid()) return streets;
+  PrintNote(Format(L"The network \"{}\" cannot be opened, so no streets are drawn.", network.CatalogPath()));
+  return nullptr;
+}
+
+}  // namespace
+
+ExitStatus Export(const Invocation& invocation) {
+  const std::vector<std::wstring> words = Words(invocation);
+  if (words.empty() || words.size() > 2) throw WrongCall(L"Usage: travexor export LAYER/SUBLAYER [FILE]");
+  const Ref<carto::TableView> view = TableNamed(*Make<carto::Map>(invocation.project), words[0]);
+  const Ref<Cursor> rows = view->GetTable().Search(view->Filter());
+  if (words.size() == 1) {
+    WriteCsv(*rows, std::cout);
+    if (!std::cout.flush()) throw HrException(E_FAIL, L"The rows cannot be written to the standard output.");
+  } else {
+    std::ostringstream text;
+    (EndsWithNoCase(words[1], L".geojson") ? WriteGeoJson : WriteCsv)(*rows, text);
+    WriteFile(ToPath(words[1]), text.view());
+  }
+  return ExitStatus::kSuccess;
+}
+
+ExitStatus Draw(const Invocation& invocation) {
+  const std::vector<std::wstring> words = Words(invocation);
+  if (words.size() != 2 || !(EndsWithNoCase(words[1], L".png") || EndsWithNoCase(words[1], L".svg"))) {
+    throw WrongCall(L"Usage: travexor draw LAYER FILE.png|FILE.svg");
+  }
+  const auto map = Make<carto::Map>(invocation.project);
+  const Ref<carto::Layer> layer = LayerNamed(*map, words[0]);
+  DrawToFile(*layer, StreetsUnder(*map, words[0]), ToPath(words[1]), {.title = layer->Name()});
+  return ExitStatus::kSuccess;
+}
+
+}  // namespace kovu::cli

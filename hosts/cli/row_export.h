@@ -1,0 +1,17 @@
+#pragma once
+
+// Rows as text for other programs. Numbers have their full precision, dates are in ISO 8601, and binary values in Base64.
+
+#include <ostream>
+
+#include "platform/store/cursor.h"
+
+namespace kovu::cli {
+
+/// A header of the fields' names, then a line for each row, in UTF-8 and without the shape. Null is nothing at all.
+void WriteCsv(Cursor& rows, std::ostream& out);
+
+/// A feature collection in WGS 84. A row without a shape has a null geometry.
+void WriteGeoJson(Cursor& rows, std::ostream& out);
+
+}  // namespace kovu::cli

@@ -1,0 +1,113 @@
+#include "platform/cartography/layer_package.h"
+
+#include <map>
+
+#include "platform/cartography/definition_json.h"
+#include "platform/framework/files.h"
+#include "platform/framework/gzip.h"
+#include "platform/store/catalog.h"
+#include "platform/store/insert_cursor.h"
+
+namespace kovu::carto {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSignature = "Layer package 1\n";
+constexpr char kDatabaseName[] = "package.loomstore";
+
+/// Copies the tables of layers into one database, and points their definitions at the copies.
+class DataCollector {
+ public:
+  explicit DataCollector(const fs::path& database) : database_(CreateWorkspace(PathText(database))), edit_(database_) {}
+
+  void Collect(LayerDefinition& layer) {
+    if (layer.layer_class == CLSID_FeatureLayer || layer.layer_class == CLSID_StandaloneTable) {
+      DataConnection& copy = copies_[layer.data.CatalogPath()];
+      if (copy.IsEmpty()) copy = GetDataConnectionFromDataset(*Copy(*OpenTable(layer.data.CatalogPath())));
+      layer.data = copy;
+    } else if (!layer.data.IsEmpty() && layer.data.dataset.empty()) {
+      layer.data = GetWorkspaceConnectionFromWorkspace(*database_);
+    }
+    for (const auto* members : {&layer.layers, &layer.tables}) {
+      for (const DefinitionPtr& member : *members) Collect(*member);
+    }
+  }
+
+  void Finish() { edit_.Commit(); }
+
+ private:
+  Ref<Table> Copy(Table& source) {
+    const CatalogEntry entry = source.Entry();
+    if (!entry.feature_dataset.empty() && !database_->Contains(entry.feature_dataset, DatasetType::kFeatureDataset)) {
+      database_->CreateFeatureDataset(entry.feature_dataset, source.GetSpatialReference());
+    }
+    const Ref<Table> copy = database_->CreateTable({entry.name, source.GetFields()->List(), entry.feature_dataset,
+                                                    source.RowClass(), source.Marker(), source.AliasName()});
+    copy->AlterExtensionProperties(source.ExtensionProperties());
+    InsertCursor rows(*copy);
+    for (const Row& row : source.Search()) {
+      rows.buffer().CopyValuesFrom(row);
+      rows.buffer().SetId(row.Id());
+      rows.InsertKeepingId(rows.buffer());
+    }
+    rows.Flush();
+    return copy;
+  }
+
+  Ref<Workspace> database_;
+  EditScope edit_;
+  std::map<std::wstring, DataConnection> copies_;
+};
+
+/// The database is closed afterwards.
+Json CollectLayers(const std::vector<Ref<Layer>>& layers, const fs::path& folder) {
+  DataCollector collector(folder / kDatabaseName);
+  Json definitions = Json::Array();
+  for (const Ref<Layer>& layer : layers) {
+    layer->UpdateDefinition();
+    const DefinitionPtr copy = DefinitionFromJson(DefinitionToJson(layer->Definition(), folder), folder);
+    collector.Collect(*copy);
+    definitions.Add(DefinitionToJson(*copy, folder));
+  }
+  collector.Finish();
+  return definitions;
+}
+
+std::vector<Ref<Layer>> Unpack(std::string_view content, const fs::path& folder) {
+  const size_t end_of_layers = content.find('\n', kSignature.size());
+  if (!content.starts_with(kSignature) || end_of_layers == content.npos) {
+    throw HrException(E_INVALIDARG, L"It is not a layer package of this version.");
+  }
+  const Json definitions = Json::ParseUtf8(content.substr(kSignature.size(), end_of_layers - kSignature.size()));
+  std::vector<Ref<Layer>> layers;
+  for (const Json& definition : definitions.items()) layers.push_back(CreateLayer(DefinitionFromJson(definition, folder)));
+
+  std::error_code reported_by_the_write;
+  if (exists(folder / kDatabaseName, reported_by_the_write)) {
+    throw HrException(E_FAIL, Format(L"The folder \"{}\" holds a package already.", PathText(folder)));
+  }
+  create_directories(folder, reported_by_the_write);
+  WriteFile(folder / kDatabaseName, content.substr(end_of_layers + 1));
+  return layers;
+}
+
+}  // namespace
+
+void WriteLayerPackage(const std::vector<Ref<Layer>>& layers, const fs::path& file) {
+  const TemporaryFolder folder;
+  const std::string definitions = CollectLayers(layers, folder.path()).ToUtf8();
+  WriteFile(file, Gzip(std::string(kSignature) + definitions + '\n' + ReadFile(folder.path() / kDatabaseName)));
+}
+
+std::vector<Ref<Layer>> OpenLayerPackage(const fs::path& file, const fs::path& folder) {
+  const std::string compressed = ReadFile(file);
+  try {
+    return Unpack(Gunzip(compressed), fs::absolute(folder));
+  } catch (const HrException& error) {
+    throw HrException(error.Code(), Format(L"The layer package \"{}\" cannot be opened. {}", PathText(file),
+                                           error.GetErrorDescription()));
+  }
+}
+
+}  // namespace kovu::carto

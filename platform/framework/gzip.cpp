@@ -1,0 +1,57 @@
+#include "platform/framework/gzip.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+#include "platform/com/error.h"
+
+namespace kovu {
+namespace {
+
+constexpr int kGzipWindow = MAX_WBITS + 16;
+constexpr int kMemoryLevel = 8;
+constexpr size_t kChunk = 1 << 16;
+
+/// Feeds all of `input` through an initialised stream, and ends that.
+std::string Pump(z_stream& stream, std::string_view input, int (*step)(z_stream*, int), int (*end)(z_stream*)) {
+  const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&stream, end);
+  std::string output;
+  for (int status = Z_OK; status != Z_STREAM_END;) {
+    const auto offered = static_cast<uInt>(std::min<size_t>(input.size(), std::numeric_limits<uInt>::max()));
+    stream.next_in = reinterpret_cast<const Bytef*>(input.data());
+    stream.avail_in = offered;
+    output.resize(stream.total_out + kChunk);
+    stream.next_out = reinterpret_cast<Bytef*>(output.data() + stream.total_out);
+    stream.avail_out = kChunk;
+    status = step(&stream, offered == input.size() ? Z_FINISH : Z_NO_FLUSH);
+    const bool wants_room = status == Z_BUF_ERROR && stream.avail_out == 0;
+    if (status != Z_OK && status != Z_STREAM_END && !wants_room) {
+      throw HrException(E_INVALIDARG, L"The compressed data is damaged.");
+    }
+    input.remove_prefix(offered - stream.avail_in);
+  }
+  output.resize(stream.total_out);
+  return output;
+}
+
+}  // namespace
+
+std::string Gzip(std::string_view data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindow, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::bad_alloc();
+  }
+  return Pump(stream, data, deflate, deflateEnd);
+}
+
+std::string Gunzip(std::string_view compressed) {
+  z_stream stream{};
+  if (inflateInit2(&stream, kGzipWindow) != Z_OK) throw std::bad_alloc();
+  return Pump(stream, compressed, inflate, inflateEnd);
+}
+
+}  // namespace kovu

@@ -1,0 +1,62 @@
+#include "travexor/layer/analysis_package.h"
+
+#include "platform/cartography/layer_package.h"
+#include "platform/framework/files.h"
+#include "platform/network/network_dataset.h"
+#include "travexor/interfaces/od_cost_matrix_solver.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/layer/layer_factory.h"
+
+namespace kovu {
+namespace {
+
+constexpr int32_t kNoBuildHash = -1;
+
+/// While it lives the solver is as a layer needs it: it knows its network's build, and an OD solver writes lines.
+class LayerSettingsScope {
+ public:
+  LayerSettingsScope(IRZSolver& solver, const NetworkDataset& network)
+      : definition_(Require<IRZSolverDefinition>(&solver)),
+        matrix_solver_(As<IRZODCostMatrixSolver>(&solver)),
+        build_hash_(Get(definition_, &IRZSolverDefinition::get_NetworkBuildHash)) {
+    if (build_hash_ == kNoBuildHash) definition_->put_NetworkBuildHash(static_cast<int32_t>(network.BuildHash()));
+    WriteLines(true);
+  }
+  LayerSettingsScope(const LayerSettingsScope&) = delete;
+  ~LayerSettingsScope() {
+    definition_->put_NetworkBuildHash(build_hash_);
+    WriteLines(false);
+  }
+
+ private:
+  void WriteLines(bool lines) {
+    if (!matrix_solver_) return;
+    matrix_solver_->put_PopulateODLines(lines);
+    matrix_solver_->put_MatrixResultType(lines ? ODCostMatrixType::kNone : ODCostMatrixType::kFull);
+  }
+
+  Ref<IRZSolverDefinition> definition_;
+  Ref<IRZODCostMatrixSolver> matrix_solver_;
+  int32_t build_hash_;
+};
+
+}  // namespace
+
+void CopyLayerData(IRZContext& context, Workspace& data_workspace, const std::filesystem::path& file) {
+  const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
+  const Ref<NetworkDataset> network = Get(context, &IRZContext::get_NetworkDataset);
+  const auto element = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
+  if (!solver || !network || !element) throw HrException(E_UNEXPECTED, L"The analysis has no solver or no network.");
+
+  const std::wstring name = PathText(file.stem());
+  const Ref<IRZContext> copy = Get(Require<IRZSolverImpl>(solver), &IRZSolverImpl::CreateContextInWorkspace, element,
+                                   name, &data_workspace, &context);
+  Check(Require<IRZContextImpl>(copy)->CopyClassDataFrom(&context));
+
+  const LayerSettingsScope settings(*solver, *network);
+  const auto map = Make<carto::Map>();
+  const auto definition = CreateAnalysisLayerDefinition(*copy, name, carto::GetDataConnectionFromDataset(*network), *map);
+  carto::WriteLayerPackage({CreateAnalysisMapLayer(definition, *copy, *map)}, file);
+}
+
+}  // namespace kovu

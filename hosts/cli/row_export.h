@@ -1,6 +1,7 @@
 #pragma once
 
-// Rows as text for other programs. Numbers have their full precision, dates are in ISO 8601, and binary values in Base64.
+// Rows as text for other programs. Numbers have their full precision, dates are in ISO 8601, and binary values in
+// Base64.
 
 #include <ostream>
 

@@ -81,7 +81,8 @@ std::vector<Ref<Layer>> Unpack(std::string_view content, const fs::path& folder)
   }
   const Json definitions = Json::ParseUtf8(content.substr(kSignature.size(), end_of_layers - kSignature.size()));
   std::vector<Ref<Layer>> layers;
-  for (const Json& definition : definitions.items()) layers.push_back(CreateLayer(DefinitionFromJson(definition, folder)));
+  for (const Json& definition : definitions.items())
+    layers.push_back(CreateLayer(DefinitionFromJson(definition, folder)));
 
   std::error_code reported_by_the_write;
   if (exists(folder / kDatabaseName, reported_by_the_write)) {

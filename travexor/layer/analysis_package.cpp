@@ -3,8 +3,7 @@
 #include "platform/cartography/layer_package.h"
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
-#include "travexor/interfaces/od_cost_matrix_solver.h"
-#include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/solver_kinds.h"
 #include "travexor/layer/layer_factory.h"
 
 namespace kovu {
@@ -55,7 +54,8 @@ void CopyLayerData(IRZContext& context, Workspace& data_workspace, const std::fi
 
   const LayerSettingsScope settings(*solver, *network);
   const auto map = Make<carto::Map>();
-  const auto definition = CreateAnalysisLayerDefinition(*copy, name, carto::GetDataConnectionFromDataset(*network), *map);
+  const auto definition =
+      CreateAnalysisLayerDefinition(*copy, name, carto::GetDataConnectionFromDataset(*network), *map);
   carto::WriteLayerPackage({CreateAnalysisMapLayer(definition, *copy, *map)}, file);
 }
 

@@ -7,7 +7,7 @@
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/analysis_class.h"
 #include "travexor/interfaces/context.h"
-#include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/solver_kinds.h"
 #include "travexor/layer/messages.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
@@ -78,31 +78,31 @@ constexpr RouteFields ByName(ClassKind routes) { return {routes, FieldType::kStr
 const std::vector<SolverTraits>& AllSolverTraits() {
   static const std::vector<SolverTraits> traits = {
       {.kind = SolverKind::kRoute,
-       .iid = Guid("{584E3DC7-2ABB-4C52-A83F-28F2BE0B8A68}"),
+       .iid = IRZRouteSolver::kIid,
        .own_classes = {kStops, kRoutes},
        .sublayers = {kStops, kBarriers, kRoutes, kPolylineBarriers, kPolygonBarriers},
        .route_fields = ByName(kRoutes),
        .route_related = {kStops}},
       {.kind = SolverKind::kServiceArea,
-       .iid = Guid("{D1D76F73-4F59-472B-B72E-A92A90C621EA}"),
+       .iid = IRZServiceAreaSolver::kIid,
        .own_classes = {kSAFacilities, kSAPolygons, kSALines},
        .sublayers = {kSAFacilities, kBarriers, kSALines, kPolylineBarriers, kSAPolygons, kPolygonBarriers}},
       {.kind = SolverKind::kClosestFacility,
-       .iid = Guid("{FEE6B9ED-1A0D-4D30-868D-B24F6CFC8FEB}"),
+       .iid = IRZClosestFacilitySolver::kIid,
        .own_classes = {kCFFacilities, kIncidents, kCFRoutes},
        .sublayers = {kCFFacilities, kIncidents, kBarriers, kCFRoutes, kPolylineBarriers, kPolygonBarriers}},
       {.kind = SolverKind::kODCostMatrix,
-       .iid = Guid("{652A9B5B-1B75-4501-99FB-BC6452A092F7}"),
+       .iid = IRZODCostMatrixSolver::kIid,
        .own_classes = {kOrigins, kDestinations, kODLines},
        .sublayers = {kOrigins, kDestinations, kBarriers, kODLines, kPolylineBarriers, kPolygonBarriers}},
       {.kind = SolverKind::kLocationAllocation,
-       .iid = Guid("{51B22EED-7A65-4037-B2B9-8BCFE354E4C5}"),
+       .iid = IRZLocationAllocationSolver::kIid,
        .own_classes = {kLAFacilities, kDemandPoints, kLALines},
        .sublayers = {kLAFacilities, kDemandPoints, kBarriers, kLALines, kPolylineBarriers, kPolygonBarriers},
        .route_fields = {kLAFacilities, FieldType::kOid, kObjectIDField, L"FacilityID"},
        .route_related = {kDemandPoints, kLALines}},
       {.kind = SolverKind::kVRP,
-       .iid = Guid("{1AE9AA35-D121-4523-AED1-7D25DCABC3FC}"),
+       .iid = IRZVRPSolver::kIid,
        .own_classes = {kOrders, kDepots, kFleetRoutes, kBreaks, kRouteSpecialties, kOrderSpecialties, kRouteZones,
                        kOrderPairs, kRouteRenewals, kDepotVisits},
        .sublayers = {kOrders, kDepotVisits, kDepots, kBarriers, kBreaks, kFleetRoutes, kPolylineBarriers, kRouteZones,
@@ -111,7 +111,7 @@ const std::vector<SolverTraits>& AllSolverTraits() {
        .route_fields = ByName(kFleetRoutes),
        .route_related = {kOrders, kDepotVisits, kBreaks, kRouteZones}},
       {.kind = SolverKind::kLastMileDelivery,
-       .iid = Guid("{A0E3D13A-339B-463B-AE39-258DA5B64842}"),
+       .iid = IRZLastMileDeliverySolver::kIid,
        .own_classes = {kOrders, kDepots, kFleetRoutes, kRouteSpecialties, kOrderSpecialties, kZones, kDepotVisits},
        .sublayers = {kOrders, kDepotVisits, kDepots, kBarriers, kFleetRoutes, kPolylineBarriers, kZones,
                      kPolygonBarriers},
@@ -192,7 +192,8 @@ ClassKindList GetClassKindsOfNames(IRZSolver* solver, const std::vector<std::wst
   }
   ClassKindList kinds;
   for (const std::wstring& name : names) {
-    const auto match = std::ranges::find_if(defined, [&](const std::wstring& start) { return name.starts_with(start); });
+    const auto match =
+        std::ranges::find_if(defined, [&](const std::wstring& start) { return name.starts_with(start); });
     kinds.push_back(match == defined.end() ? kNone : GetClassKind(GetSolverKind(solver), *match));
   }
   return kinds;

@@ -37,8 +37,8 @@ carto::DefinitionPtr CreateTableSublayerDefinition(ClassKind kind, IRZContext& c
 carto::DefinitionPtr Describe(IRZContext& context, std::wstring_view name, carto::Map& map) {
   const Ref<Workspace> workspace = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_Workspace);
   if (!workspace) throw HrException(E_UNEXPECTED, L"The analysis has no workspace.");
-  const carto::DefinitionPtr definition = carto::MakeDefinition(
-      CLSID_AnalysisMapLayer, std::wstring(name), carto::GetWorkspaceConnectionFromWorkspace(*workspace));
+  const carto::DefinitionPtr definition = carto::MakeDefinition(CLSID_AnalysisMapLayer, std::wstring(name),
+                                                                carto::GetWorkspaceConnectionFromWorkspace(*workspace));
   StoreAnalysis(context, *definition);
 
   const SolverKind solver = StoredSolverKind(*definition);
@@ -62,8 +62,8 @@ Ref<IRZContext> CreateSolverContext(IRZSolver& solver, Workspace& workspace, IRZ
                                     std::wstring_view name) {
   const auto element = Get(Require<IRZContextImpl>(&pattern), &IRZContextImpl::get_NetworkElement);
   EditScope all_classes(&workspace);
-  const Ref<IRZContext> context =
-      Get(Require<IRZSolverImpl>(&solver), &IRZSolverImpl::CreateContextInWorkspace, element, name, &workspace, nullptr);
+  const Ref<IRZContext> context = Get(Require<IRZSolverImpl>(&solver), &IRZSolverImpl::CreateContextInWorkspace,
+                                      element, name, &workspace, nullptr);
   all_classes.Commit();
   return context;
 }
@@ -111,8 +111,8 @@ Ref<AnalysisMapLayer> CreateAnalysisMapLayer(const carto::DefinitionPtr& definit
     const auto sublayer = As<carto::FeatureLayer>(member);
     if (sublayer && SetSublayerElevation(*sublayer, map.ElevationSurface())) has_z = true;
   }
-  carto::LayerUtil::SetSceneLayerType(*layer,
-                                      has_z ? carto::SceneLayerType::kThreeDimensional : carto::SceneLayerType::kDraped);
+  carto::LayerUtil::SetSceneLayerType(
+      *layer, has_z ? carto::SceneLayerType::kThreeDimensional : carto::SceneLayerType::kDraped);
   return layer;
 }
 

@@ -3,8 +3,8 @@
 // The way from a solver to an analysis map layer:
 //
 //     const Ref<IRZContext> context = CreateSolverContext(solver, *GetScratchWorkspace(...), tool_context, name);
-//     const auto definition = CreateAnalysisLayerDefinition(*context, name, GetDataConnectionFromDataset(network), map);
-//     map.Add(*CreateAnalysisMapLayer(definition, *context, map));
+//     const auto definition = CreateAnalysisLayerDefinition(*context, name, GetDataConnectionFromDataset(network),
+//     map); map.Add(*CreateAnalysisMapLayer(definition, *context, map));
 
 #include <string_view>
 

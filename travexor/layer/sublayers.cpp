@@ -51,7 +51,8 @@ ColorScheme GetAnalysisLayerColorScheme(AnalysisMapLayer* layer) {
 
 void SetAnalysisLayerColorScheme(AnalysisMapLayer& layer, const ColorScheme& scheme) {
   for (const auto& [kind, sublayer] : GetSublayerDefinitions(&layer)) {
-    if (kind != ClassKind::kNone) sublayer->renderer = RZSymbolizerFactory::CreateClassRenderer(layer.Kind(), kind, scheme);
+    if (kind != ClassKind::kNone)
+      sublayer->renderer = RZSymbolizerFactory::CreateClassRenderer(layer.Kind(), kind, scheme);
   }
   layer.RefreshSymbology();
 }

@@ -6,9 +6,9 @@
 #include "travexor/gptools/framework/classes.h"
 #include "travexor/gptools/helpers/classes.h"
 #include "travexor/gptools/network_dataset/classes.h"
+#include "travexor/layer/classes.h"
 #include "travexor/locating/classes.h"
 #include "travexor/search/classes.h"
-#include "travexor/layer/classes.h"
 
 namespace kovu {
 namespace {
@@ -19,8 +19,7 @@ using FolderClasses = std::vector<ClassEntry> (*)();
 std::vector<ClassEntry> AllClasses() {
   const std::initializer_list<FolderClasses> folders = {
       ContextClasses,    LocatingClasses,      DirectionsClasses,  SearchClasses,
-      ToolHelperClasses, ToolFrameworkClasses, NetworkToolClasses,
-      LayerClasses,
+      ToolHelperClasses, ToolFrameworkClasses, NetworkToolClasses, LayerClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -18,7 +18,8 @@ carto::Symbol CreateClassSymbol(SolverKind solver, ClassKind kind, const carto::
 carto::Symbol CreateClassSymbolReference(SolverKind solver, ClassKind kind, SymbologyMode mode,
                                          const std::optional<carto::Color>& color);
 
-/// Scales the strokes that come before any other layer so that the widest has this width, and colours those that change.
+/// Scales the strokes that come before any other layer so that the widest has this width, and colours those that
+/// change.
 void ScaleStrokeWidths(std::vector<carto::SymbolLayer>& layers, double width, const std::optional<carto::Color>& color);
 
 }  // namespace kovu

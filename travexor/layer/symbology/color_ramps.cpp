@@ -65,7 +65,9 @@ ColorRamp CreateAlgorithmicColorRamp(const Color& from, const Color& to) {
   return ColorRamp::Algorithmic(from, to, L"Default RGB");
 }
 
-Color MixColor(const Color& from, const Color& to) { return SampleOrGray(CreateAlgorithmicColorRamp(from, to), 101, 40); }
+Color MixColor(const Color& from, const Color& to) {
+  return SampleOrGray(CreateAlgorithmicColorRamp(from, to), 101, 40);
+}
 
 Color GetRampMiddleColor(const ColorRamp& ramp) {
   return ramp.kind == ColorRamp::Kind::kMultipart ? kNeutralGray : SampleOrGray(ramp, 3, 1);

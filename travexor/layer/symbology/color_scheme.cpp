@@ -27,7 +27,8 @@ bool IsColoredByRoute(SolverKind solver, ClassKind kind, const SublayerRenderers
   const RouteFields fields = GetRouteFields(solver);
   if (fields.type != FieldType::kString) return HasSingleValueField(*renderer, fields.FieldOf(kind));
   return renderer->value_expression &&
-         ExpressionInfosEquivalent(*renderer->value_expression, CreateRouteNameExpression(solver, fields.FieldOf(kind)));
+         ExpressionInfosEquivalent(*renderer->value_expression,
+                                   CreateRouteNameExpression(solver, fields.FieldOf(kind)));
 }
 
 DetectedSymbology DetectByBreak(const SublayerRenderers& renderers) {

@@ -67,7 +67,8 @@ SublayerRenderers RebuildRouteRenderers(SolverKind solver, const RouteNameGroups
   for (const ClassKind kind : related) {
     const carto::UniqueValueRenderer* renderer = FindClassifiedRenderer(kind, renderers);
     const Ref<Table> table = GetContextClassTable(&context, GetClassKindName(kind));
-    if (renderer && table) rebuild(kind, ClassDefinitionOf(*table)->IsInput() ? Role::kInput : Role::kOutput, *renderer);
+    if (renderer && table)
+      rebuild(kind, ClassDefinitionOf(*table)->IsInput() ? Role::kInput : Role::kOutput, *renderer);
   }
   return rebuilt;
 }

@@ -36,7 +36,8 @@ Symbol CreateRestrictionLineBarrierSymbol() {
 }
 
 Symbol CreateScaledCostLineBarrierSymbol() {
-  const carto::SolidStroke dashes{.color = carto::kWhite, .width = 2.25, .cap = carto::LineCap::kButt, .dashes = {5, 5}};
+  const carto::SolidStroke dashes{
+      .color = carto::kWhite, .width = 2.25, .cap = carto::LineCap::kButt, .dashes = {5, 5}};
   return Stacked(SymbolKind::kLine, {.layers = {{dashes, true}}}, CreateRestrictionLineBarrierSymbol());
 }
 

@@ -1,0 +1,54 @@
+#include "hosts/cli/row_export.h"
+
+#include "platform/framework/json.h"
+#include "platform/store/catalog.h"
+
+namespace kovu::cli {
+namespace {
+
+class RowExport : public ::testing::Test {
+ protected:
+  RowExport() {
+    const auto utm = SpatialReference::FromCode(32632);
+    table_ = workspace_->CreateTable({L"Stops",
+                                      {MakeIdField(),
+                                       MakeShapeField({GeometryType::kPoint, utm}),
+                                       {L"Name", FieldType::kString},
+                                       {L"Cost", FieldType::kDouble},
+                                       {L"Arrive", FieldType::kDate},
+                                       {L"Data", FieldType::kBlob}}});
+    table_->Insert({{L"Shape", MakePoint({500000, 0}, utm)},
+                    {L"Name", L"Café \"A\", left"},
+                    {L"Cost", 0.1 + 0.2},
+                    {L"Arrive", *OleDate::FromCivil({2026, 3, 14, 8, 30})},
+                    {L"Data", Bytes{'f', 'o', 'o', 'b'}}});
+    table_->Insert({});
+  }
+
+  std::string Written(void (*write)(Cursor&, std::ostream&)) {
+    std::ostringstream text;
+    write(*table_->Search(), text);
+    return text.str();
+  }
+
+  Ref<Workspace> workspace_ = CreateMemoryWorkspace();
+  Ref<Table> table_;
+};
+
+TEST_F(RowExport, WritesCsvWithoutShapesAtFullPrecision) {
+  EXPECT_EQ(Written(WriteCsv),
+            "ObjectID,Name,Cost,Arrive,Data\n"
+            "1,\"Café \"\"A\"\", left\",0.30000000000000004,2026-03-14T08:30:00.000,Zm9vYg==\n"
+            "2,,,,\n");
+}
+
+TEST_F(RowExport, WritesGeoJsonInDegrees) {
+  const Json features = Json::ParseUtf8(Written(WriteGeoJson))[L"features"];
+  ASSERT_EQ(features.size(), 2u);
+  EXPECT_NEAR(features[0][L"geometry"][L"coordinates"][0].AsDouble(), 9, 1e-9);
+  EXPECT_EQ(features[0][L"properties"][L"Cost"].AsDouble(), 0.1 + 0.2);
+  EXPECT_TRUE(features[1][L"geometry"].IsNull() && features[1][L"properties"][L"Name"].IsNull());
+}
+
+}  // namespace
+}  // namespace kovu::cli

@@ -8,7 +8,7 @@
 #include "travexor/interfaces/analysis_class.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver_kinds.h"
-#include "travexor/layer/messages.h"
+#include "travexor/schema/class_messages.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 
@@ -32,34 +32,34 @@ constexpr GeometryType kTable = GeometryType::kNull;
 constexpr double kSeeThrough = 40;
 
 constexpr ClassTraits kClassTraits[] = {
-    {kBarriers, kBarriersClass, kPoint, Message::BarriersSublayer},
-    {kPolylineBarriers, kPolylineBarriersClass, kLine, Message::PolylineBarriersSublayer},
-    {kPolygonBarriers, kPolygonBarriersClass, kArea, Message::PolygonBarriersSublayer},
-    {kStops, kStopsClass, kPoint, Message::StopsSublayer},
-    {kRoutes, kRoutesClass, kLine, Message::RoutesSublayer, kSeeThrough},
-    {kSAFacilities, kFacilitiesClass, kPoint, Message::FacilitiesSublayer},
-    {kSAPolygons, kSAPolygonsClass, kArea, Message::SAPolygonsSublayer, kSeeThrough},
-    {kSALines, kSALinesClass, kLine, Message::SALinesSublayer},
-    {kCFFacilities, kFacilitiesClass, kPoint, Message::FacilitiesSublayer},
-    {kIncidents, kIncidentsClass, kPoint, Message::IncidentsSublayer},
-    {kCFRoutes, kCFRoutesClass, kLine, Message::CFRoutesSublayer, kSeeThrough},
-    {kOrigins, kOriginsClass, kPoint, Message::OriginsSublayer},
-    {kDestinations, kDestinationsClass, kPoint, Message::DestinationsSublayer},
-    {kODLines, kODLinesClass, kLine, Message::ODLinesSublayer},
-    {kLAFacilities, kFacilitiesClass, kPoint, Message::FacilitiesSublayer},
-    {kDemandPoints, kDemandPointsClass, kPoint, Message::DemandPointsSublayer},
-    {kLALines, kLALinesClass, kLine, Message::LALinesSublayer},
-    {kOrders, kOrdersClass, kPoint, Message::OrdersSublayer},
-    {kDepots, kDepotsClass, kPoint, Message::DepotsSublayer},
-    {kFleetRoutes, kRoutesClass, kLine, Message::FleetRoutesSublayer, kSeeThrough},
-    {kBreaks, kBreaksClass, kPoint, Message::BreaksSublayer},
-    {kRouteSpecialties, kRouteSpecialtiesClass, kTable, Message::RouteSpecialtiesSublayer},
-    {kOrderSpecialties, kOrderSpecialtiesClass, kTable, Message::OrderSpecialtiesSublayer},
-    {kRouteZones, kRouteZonesClass, kArea, Message::RouteZonesSublayer, kSeeThrough},
-    {kOrderPairs, kOrderPairsClass, kTable, Message::OrderPairsSublayer},
-    {kRouteRenewals, kRouteRenewalsClass, kTable, Message::RouteRenewalsSublayer},
-    {kDepotVisits, kDepotVisitsClass, kPoint, Message::DepotVisitsSublayer},
-    {kZones, kZonesClass, kArea, Message::ZonesSublayer, kSeeThrough},
+    {kBarriers, kBarriersClass, kPoint, Message::PointBarriersAlias},
+    {kPolylineBarriers, kPolylineBarriersClass, kLine, Message::LineBarriersAlias},
+    {kPolygonBarriers, kPolygonBarriersClass, kArea, Message::PolygonBarriersAlias},
+    {kStops, kStopsClass, kPoint, Message::StopsAlias},
+    {kRoutes, kRoutesClass, kLine, Message::RoutesAlias, kSeeThrough},
+    {kSAFacilities, kFacilitiesClass, kPoint, Message::SAFacilitiesAlias},
+    {kSAPolygons, kSAPolygonsClass, kArea, Message::SAPolygonsAlias, kSeeThrough},
+    {kSALines, kSALinesClass, kLine, Message::SALinesAlias},
+    {kCFFacilities, kFacilitiesClass, kPoint, Message::CFFacilitiesAlias},
+    {kIncidents, kIncidentsClass, kPoint, Message::IncidentsAlias},
+    {kCFRoutes, kCFRoutesClass, kLine, Message::CFRoutesAlias, kSeeThrough},
+    {kOrigins, kOriginsClass, kPoint, Message::OriginsAlias},
+    {kDestinations, kDestinationsClass, kPoint, Message::DestinationsAlias},
+    {kODLines, kODLinesClass, kLine, Message::ODLinesAlias},
+    {kLAFacilities, kFacilitiesClass, kPoint, Message::LAFacilitiesAlias},
+    {kDemandPoints, kDemandPointsClass, kPoint, Message::DemandPointsAlias},
+    {kLALines, kLALinesClass, kLine, Message::LALinesAlias},
+    {kOrders, kOrdersClass, kPoint, Message::OrdersAlias},
+    {kDepots, kDepotsClass, kPoint, Message::DepotsAlias},
+    {kFleetRoutes, kRoutesClass, kLine, Message::FleetRoutesAlias, kSeeThrough},
+    {kBreaks, kBreaksClass, kPoint, Message::BreaksAlias},
+    {kRouteSpecialties, kRouteSpecialtiesClass, kTable, Message::RouteSpecialtiesAlias},
+    {kOrderSpecialties, kOrderSpecialtiesClass, kTable, Message::OrderSpecialtiesAlias},
+    {kRouteZones, kRouteZonesClass, kArea, Message::RouteZonesAlias, kSeeThrough},
+    {kOrderPairs, kOrderPairsClass, kTable, Message::OrderPairsAlias},
+    {kRouteRenewals, kRouteRenewalsClass, kTable, Message::RouteRenewalsAlias},
+    {kDepotVisits, kDepotVisitsClass, kPoint, Message::DepotVisitsAlias},
+    {kZones, kZonesClass, kArea, Message::ZonesAlias, kSeeThrough},
 };
 
 struct SolverTraits {

@@ -8,6 +8,7 @@
 #include "travexor/base/messages.h"
 #include "travexor/context/context.h"
 #include "travexor/context/traversal/traversal_schema.h"
+#include "travexor/schema/class_messages.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/class_definitions.h"
 #include "travexor/solvers/framework/context_classes.h"

@@ -25,7 +25,7 @@ GPMessage CheckFieldName(const Parameter& parameter, const Parameters& parameter
 GPMessage FindProblem(const Parameter& parameter, const Parameters& parameters, Environment& environment) {
   if (parameter.usage == kDerived || (!parameter.enabled && !parameter.altered)) return {};
   if (parameter.IsEmpty()) {
-    return parameter.IsRequired() ? Error(msg::kValueRequired, parameter.DisplayName()) : GPMessage();
+    return parameter.IsRequired() ? Error(msg::kValueRequired) : GPMessage();
   }
   if (FieldNameType()->Accepts(*parameter.type)) return CheckFieldName(parameter, parameters, environment);
   return parameter.type->ValidateValue(*parameter.value, parameter, environment);

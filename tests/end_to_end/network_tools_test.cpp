@@ -1,0 +1,194 @@
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "platform/cartography/map.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/edit_scope.h"
+#include "tests/end_to_end/small_city.h"
+#include "tests/support/basics/test_data.h"
+
+namespace kovu::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using NetworkTools = SmallCity;
+
+void CreateRealNetwork(const ProjectFolder& project, const std::string& name) {
+  fs::create_directory(project.path() / "city.lms");
+  WriteFile(project.path() / "city.lms/data.gpkg", ReadFile(TestData() / "streets" / (name + ".gpkg")));
+  const ProgramResult created = project.Run({"CreateNetworkDatasetFromTemplate",
+                   "network_dataset_template=" + (TestData() / "streets" / (name + ".xml")).string(),
+                   "output_feature_dataset=city.lms/main"});
+  ASSERT_EQ(created.out, "output_network=city.lms/main/Streets_ND\n") << created;
+}
+
+bool CatchesInterrupts(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  std::string word;
+  while (status >> word && word != "SigCgt:") continue;
+  return status >> word && (std::stoull(word, nullptr, 16) >> (SIGINT - 1) & 1) != 0;
+}
+
+TEST(RealNetwork, IsCreatedAndBuiltByTwoCommands) {
+  SKIP_WITHOUT_TEST_DATA();
+  const ProjectFolder project;
+  CreateRealNetwork(project, "moscow");
+  ASSERT_RUNS(project, "BuildNetwork", "in_network_dataset=city.lms/main/Streets_ND");
+  const auto network = OpenNetworkDataset(project / "city.lms/main/Streets_ND");
+  EXPECT_EQ(network->State(), NetworkState::kBuilt);
+  EXPECT_GE(network->ElementCount(ElementType::kEdge), OpenTable(project / "city.lms/Streets")->RowCount());
+}
+
+TEST_F(NetworkTools, ANewNetworkMeasuresGeodesicMetersOnAGeographicSystem) {
+  ASSERT_RUNS(project_, "CreateNetworkDataset", "city.lms/main", "Plain", "streets;Turns;Parks");
+  ASSERT_RUNS(project_, "BuildNetwork", "city.lms/main/Plain");
+  const auto network = OpenNetworkDataset(project_ / "city.lms/main/Plain");
+  EXPECT_EQ(network->ElementCount(ElementType::kTurn), 1);
+  EXPECT_EQ(network->schema().FindSource(L"Parks"), nullptr);
+  const NetworkAttribute& length = network->schema().Attribute(L"Length");
+  EXPECT_EQ(length.units, Units::kMeters);
+  for (const EdgeDirection direction : {EdgeDirection::kAlong, EdgeDirection::kAgainst}) {
+    EXPECT_NEAR(network->values().Value(network->EdgeById(1, direction), length.id), 6378137 * 0.001 * M_PI / 180, 1e-4);
+  }
+}
+
+TEST_F(NetworkTools, ATemplateThatWasWrittenOutGivesAnEqualNetworkElsewhere) {
+  CreateAndBuild();
+  CreateDatabase("second.lms");
+  ASSERT_RUNS(project_, "CreateTemplateFromNetworkDataset", "city.lms/main/Streets_ND", "copy.XML");
+  ASSERT_RUNS(project_, "CreateNetworkDatasetFromTemplate", "copy.XML", "second.lms/main");
+  ASSERT_RUNS(project_, "BuildNetwork", "second.lms/main/Streets_ND");
+  const auto first = OpenNetworkDataset(project_ / "city.lms/main/Streets_ND");
+  const auto second = OpenNetworkDataset(project_ / "second.lms/main/Streets_ND");
+  EXPECT_TRUE(first->schema() == second->schema());
+  for (const ElementType type : kElementTypes) EXPECT_EQ(first->ElementCount(type), second->ElementCount(type));
+}
+
+TEST_F(NetworkTools, MissingSourcesAreNamedAndNothingIsCreated) {
+  CreateWorkspace(project_ / "empty.lms")->CreateFeatureDataset(L"main", SpatialReference::Wgs84());
+  const auto before = project_.Fingerprint();
+  const ProgramResult result = project_.Run({"CreateNetworkDatasetFromTemplate", "city.xml", "empty.lms/main"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, HasSubstr("missing in the given output feature dataset:\nStreets\nTurns\nERROR 030168"));
+  EXPECT_EQ(project_.Fingerprint(), before);
+}
+
+TEST_F(NetworkTools, MoreEdgesKeepTheTurnsAndLetALongerOneBuild) {
+  CreateAndBuild();
+  const ProgramResult raised = project_.Run({"IncreaseMaximumEdges", "city.lms/Turns"});
+  EXPECT_EQ(raised.out, "out_turn_features=city.lms/Turns\n") << raised;
+  {
+    const Ref<Table> turns = OpenTable(project_ / "city.lms/Turns");
+    EXPECT_EQ(MaximumTurnEdges(*turns->GetFields()), 3);
+    EXPECT_EQ(turns->RowCount({.where = L"Edge2FID = 2"}), 1);
+    AddTurn(*turns, 3);
+  }
+  EXPECT_EQ(project_.Run({"BuildNetwork", "city.lms/main/Streets_ND"}).err, "");
+  const auto network = OpenNetworkDataset(project_ / "city.lms/main/Streets_ND");
+  const int32_t source = network->schema().FindSource(L"Turns")->id;
+  EXPECT_EQ(network->TurnOfFeature(source, 1).EdgeCount(), 2);
+  EXPECT_EQ(network->TurnOfFeature(source, 2).EdgeCount(), 3);
+
+  ASSERT_RUNS(project_, "IncreaseMaximumEdges", "city.lms/Turns", "50");
+  EXPECT_THAT(project_.Run({"IncreaseMaximumEdges", "city.lms/Turns"}).err, HasSubstr("030069: in_turn_features"));
+}
+
+TEST_F(NetworkTools, ABuildWarnsOfTheFeaturesThatItSkipped) {
+  OpenTable(project_ / "city.lms/Streets")->DeleteRows({.ids = std::vector<int64_t>{2}});
+  CreateAndBuild();
+  const ProgramResult result = project_.Run({"BuildNetwork", "city.lms/main/Streets_ND"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_THAT(result.err, HasSubstr("WARNING 030116"));
+}
+
+TEST_F(NetworkTools, ALayerIsKeptInTheProjectAndReplacedOnlyWithLeave) {
+  CreateAndBuild();
+  for (const std::string name : {"Streets_ND", "Streets_ND 2"}) {
+    EXPECT_EQ(project_.Run({"--project", "maps", "MakeNetworkDatasetLayer", "city.lms/main/Streets_ND"}).out, "output_layer=" + name + "\n");
+  }
+  std::vector<std::string> onto_itself = {"MakeNetworkDatasetLayer", "Streets_ND", "Streets_ND", "--project=maps"};
+  EXPECT_THAT(project_.Run(onto_itself).err, HasSubstr("ERROR 000258"));
+  onto_itself.emplace_back("--overwrite");
+  EXPECT_EQ(project_.Run(onto_itself).status, 0);
+  ASSERT_RUNS(project_, "--project", "maps", "BuildNetwork", "Streets_ND");
+  EXPECT_THAT(Make<carto::Map>(project_.path() / "maps")->LayerNames(), ::testing::UnorderedElementsAre(L"Streets_ND", L"Streets_ND 2"));
+}
+
+TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
+  CreateAndBuild();
+  const std::string network = "city.lms/main/Streets_ND";
+  WriteFile(project_.path() / "broken.xml", "<NetworkDataset name='N'>\n<Sorces/></NetworkDataset>");
+  WriteFile(project_.path() / "field.xml", ToUtf8(ReplaceAll(ReplaceAll(FromUtf8(kTemplate), L"!Shape!", L"!Speed!"), L"Streets_ND", L"N")));
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string pattern;
+  } cases[] = {
+      {{"BuildNetwork", "city.lms/main/Nothing"}, 1, "^ERROR 030033: in_network_dataset: "},
+      {{"BuildNetwork"}, 1, "^ERROR 000735: in_network_dataset: "},
+      {{"BuildNetwork", network, "force_full_build=FORCE_FUL_BUILD"}, 1, "^ERROR 000800: force_full_build: .*mean FORCE_FULL_BUILD"},
+      {{"CreateNetworkDataset", "city.lms/main", "N", "Streets", "FLAT"}, 1, "^ERROR 000800: elevation_model: "},
+      {{"CreateNetworkDataset", "city.lms/main", "N", "Streets", "Z_COORDINATES"}, 1, "^ERROR 030292: elevation_model: "},
+      {{"CreateNetworkDataset", "city.lms/main", "N", "Streets", "z_coordinates"}, 1, "^ERROR 030291: .*Streets"},
+      {{"CreateNetworkDataset", "city.lms/main", "N", "Streats"}, 1, "^ERROR 000800: source_feature_class_names: .*mean Streets"},
+      {{"CreateNetworkDataset", "city.lms/main", "N", "Turns;Parks"}, 1, "^ERROR 030221"},
+      {{"CreateNetworkDataset", "city.lms/main", "PARKS", "Streets"}, 1, "^ERROR 030376: out_name: "},
+      {{"CreateNetworkDataset", "town.lms/main", "N", "Streets"}, 1, "^ERROR 030178: feature_dataset: "},
+      {{"CreateNetworkDatasetFromTemplate", "nothing.xml", "city.lms/main"}, 1, "^ERROR 030176: network_dataset_template: "},
+      {{"CreateNetworkDatasetFromTemplate", "broken.xml", "city.lms/main"}, 1, "^ERROR 030177: network_dataset_template: .*Line [12]"},
+      {{"CreateNetworkDatasetFromTemplate", "field.xml", "city.lms/main"}, 1, "^ERROR 030168.*Line 7.*Speed"},
+      {{"CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/main"}, 1, "^ERROR 030168.*already exists"},
+      {{"CreateTemplateFromNetworkDataset", network, "city.xml"}, 1, "^ERROR 000258: output_network_dataset_template: "},
+      {{"CreateTemplateFromNetworkDataset", network, "city.xml/a.xml"}, 1, "^ERROR 030170"},
+      {{"IncreaseMaximumEdges", "city.lms/Streets"}, 1, "in_turn_features: .*not a valid Turn Feature Class"},
+      {{"IncreaseMaximumEdges", "city.lms/Trns", "5"}, 1, "^ERROR 000732: in_turn_features: "},
+      {{"IncreaseMaximumEdges", "city.lms/Turns", "51"}, 1, "^ERROR 030068: maximum_edges: .*from 3 to 50"},
+      {{"BuildNetwrk", network}, 2, "mean BuildNetwork"},
+      {{"BuildNetwork", "in_netwrk_dataset=x"}, 2, "mean in_network_dataset"},
+      {{"BuildNetwork", network, "more"}, 2, "more values than"},
+      {{"--overwite", "BuildNetwork", network}, 2, "mean --overwrite"},
+      {{"--env", "worksace=x", "BuildNetwork", network}, 2, "mean workspace"},
+      {{}, 2, "Usage"},
+  };
+  const auto before = project_.Fingerprint();
+  for (const auto& [arguments, status, pattern] : cases) {
+    const ProgramResult result = project_.Run(arguments);
+    EXPECT_EQ(result.status, status) << result;
+    EXPECT_THAT(result.err, ::testing::ContainsRegex(pattern));
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(project_.Fingerprint(), before);
+}
+
+TEST_F(NetworkTools, CtrlCDuringABuildKeepsTheEarlierOne) {
+  CreateAndBuild();
+  const auto network = OpenNetworkDataset(project_ / "city.lms/main/Streets_ND");
+
+  // The program waits for this lock, so the signal arrives before it has built anything.
+  std::optional<SchemaLock> lock(network->GetWorkspace());
+  RunningProgram build(project_.path(), {"BuildNetwork", "city.lms/main/Streets_ND"});
+  for (int tries = 0; tries < 1000 && !CatchesInterrupts(build.pid()); ++tries) usleep(5000);
+  kill(build.pid(), SIGINT);
+  lock.reset();
+
+  const ProgramResult result = build.Wait();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, HasSubstr("Cancelled function"));
+  EXPECT_FALSE(network->Refresh());
+}
+
+TEST(Help, ListsToolsByToolsetAndParametersWithTheirKeywords) {
+  const ProjectFolder project;
+  EXPECT_THAT(project.Run({"tools"}).out, HasSubstr("Network Dataset\n  BuildNetwork "));
+  EXPECT_THAT(project.Run({"help", "buildnetwork"}).out,
+              HasSubstr("keywords: FORCE_FULL_BUILD | NO_FORCE_FULL_BUILD\n      default: NO_FORCE_FULL_BUILD"));
+  EXPECT_EQ(project.Run({"BuildNetwork", "--help"}).out, project.Run({"help", "BuildNetwork"}).out);
+  EXPECT_THAT(project.Fingerprint(), ElementsAre());
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,158 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/cartography/feature_layer.h"
+#include "platform/cartography/map.h"
+#include "platform/framework/files.h"
+#include "platform/geoprocessing/data_values.h"
+#include "platform/geoprocessing/decode.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/streets/streets.h"
+#include "tests/support/tools/run_tool.h"
+
+namespace kovu::gp {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+/// A tool whose steps the test supplies.
+struct ScriptedTool final : Object, Tool {
+  explicit ScriptedTool(std::vector<Parameter> table) : table(std::move(table)) {}
+
+  Parameters ParameterInfo() const override { return table; }
+  void Validate(Parameters& parameters, bool update_values, Environment& environment) override {
+    update(parameters, update_values);
+    ValidateParameters(parameters, environment);
+  }
+  void Execute(Parameters& parameters, Execution& run) override {
+    executed = true;
+    execute(parameters, run);
+  }
+
+  std::vector<Parameter> table;
+  std::function<void(Parameters&, bool)> update = [](Parameters&, bool) {};
+  std::function<void(Parameters&, Execution&)> execute = [](Parameters&, Execution&) {};
+  bool executed = false;
+};
+
+Ref<ScriptedTool> ToolWith(std::vector<Parameter> table) { return Make<ScriptedTool>(std::move(table)); }
+
+class Runner : public ::testing::Test {
+ protected:
+  std::wstring PathOf(std::wstring_view name) const { return town_.workspace()->Path() + L"/" + std::wstring(name); }
+
+  const test::TestNetwork town_ = test::Streets("A---B---C").Build();
+  const TemporaryFolder project_;
+  Environment environment_{project_.path()};
+};
+
+TEST_F(Runner, AGivenValueWinsOverWhatANewInputResets) {
+  const auto tool = ToolWith({{L"layer", {}, StringType()},
+                              {L"tolerance", {}, LinearUnitType(), kOptional},
+                              {L"name", {}, StringType()}});
+  std::vector<std::wstring> passes;
+  tool->update = [&](Parameters& parameters, bool update_values) {
+    passes.push_back(Format(L"{} {} {}", parameters[0].validated, update_values, parameters[1].Text()));
+    if (parameters[0].altered && !parameters[0].validated) parameters[1].SetText(L"5000 Meters");
+    if (parameters[0].validated && parameters[2].IsEmpty()) parameters[2].SetText(L"Proposed");
+  };
+  const auto outcome = test::RunTool(*tool, {{L"LAYER", L"x"}, {L"tolerance", L"9 feet"}, {L"name", L"#"}}, environment_);
+  EXPECT_TRUE(outcome.succeeded) << outcome.Log();
+  EXPECT_THAT(passes, ElementsAre(L"false true 9 Feet", L"true true 9 Feet", L"true false 9 Feet"));
+  EXPECT_EQ(outcome.Text(L"name"), L"Proposed");
+}
+
+TEST_F(Runner, RefusesAWrongValueWithOneMessageOnItsParameter) {
+  const std::wstring file = PathText(project_.path() / "a.txt");
+  WriteFile(ToPath(file), "");
+  const auto tool = ToolWith({
+      {L"table", {}, TableViewType()},
+      {.name = L"points", .type = FeatureLayerType(), .usage = kOptional, .domain = {.geometry_types = {GeometryType::kPoint}}},
+      {.name = L"field", .type = FieldNameType(), .usage = kOptional, .domain = {.field_types = {FieldType::kDouble}}, .dependencies = {L"table"}},
+      {L"append", {}, BooleanType(), kOptional, L"APPEND", MakeBooleanDomain(L"APPEND", L"CLEAR")},
+      {L"modes", {}, MultiValueType(StringType()), kOptional, L"", Keywords({L"Car", L"Walk"})},
+      {L"cutoffs", {}, MultiValueType(DoubleType()), kOptional, L"", {.range = {{0, 60}}}},
+      {L"rows", {}, ValueTableType({{L"Source", StringType()}}), kOptional, L"", {.columns = {Keywords({L"Streets"})}}},
+      {L"xml", {}, FileType(), kOptional, L"", {.extensions = {L"xml"}}},
+      {L"report", {}, FileType(), kOptionalOutput},
+      {L"copy", {}, FeatureClassType(), kOptionalOutput},
+  });
+  const std::pair<Argument, int32_t> cases[] = {
+      {{L"table", L""}, 735},         {{L"table", PathOf(L"Nothing")}, 732},  {{L"table", PathOf(L"Streets_ND")}, 840},
+      {{L"table", L"a.kxc/T"}, 229},  {{L"points", PathOf(L"Streets")}, 3660}, {{L"field", L"Nothing"}, 728},
+      {{L"field", L"Name"}, 889},     {{L"append", L"APEND"}, 800},           {{L"modes", L"car;Bike"}, 800},
+      {{L"cutoffs", L"5;x"}, 840},    {{L"cutoffs", L"5;61"}, 864},           {{L"rows", L"Roads"}, 800},
+      {{L"xml", file}, 814},          {{L"report", file}, 258},               {{L"copy", PathOf(L"Streets")}, 258},
+  };
+  for (const auto& [wrong, number] : cases) {
+    std::vector arguments{wrong};
+    if (wrong.name != L"table") arguments.push_back({L"table", PathOf(L"Streets")});
+    const auto outcome = test::RunTool(*tool, arguments, environment_);
+    EXPECT_THAT(outcome.Codes(), ElementsAre(number)) << outcome.Log();
+    EXPECT_THAT(outcome.Log(), ::testing::StartsWith(ToUtf8(wrong.name) + ": "));
+  }
+  EXPECT_FALSE(tool->executed);
+
+  environment_.overwrite_outputs = true;
+  environment_.SetSetting(L"workspace", town_.workspace()->Path());
+  const auto outcome = test::RunTool(
+      *tool, {{L"table", L"Streets"}, {L"field", L"ft_minutes"}, {L"append", L"clear"}, {L"report", file}}, environment_);
+  EXPECT_TRUE(outcome.succeeded) << outcome.Log();
+  EXPECT_FALSE(outcome.parameters[3].Bool());
+}
+
+TEST_F(Runner, ThrowsForAnArgumentThatNoParameterTakes) {
+  const auto tool = ToolWith({{L"input", {}, StringType()}, {L"output", {}, StringType(), kDerived}});
+  using Arguments = std::vector<Argument>;
+  for (const Arguments& wrong : {Arguments{{L"inpt", L"x"}}, Arguments{{L"output", L"x"}}, Arguments{{L"input", L"x"}, {L"Input", L"y"}}}) {
+    EXPECT_FAILS(E_INVALIDARG, test::RunTool(*tool, wrong, environment_));
+  }
+}
+
+TEST_F(Runner, SavesTheMapOnlyAfterARunWithoutErrors) {
+  const std::pair<std::function<void(Execution&)>, std::string> endings[] = {
+      {[](Execution& run) { run.messages.AddError(0, L"Only said."); }, "Only said.\n"},
+      {[](Execution&) { throw ToolError(msg::kValueRequired); }, "A value is required.\n"},
+      {[](Execution&) { throw std::runtime_error("Broken."); }, "Broken.\n"},
+      {[](Execution&) { throw HrException(E_ABORT); }, "Cancelled function\n"},
+      {[](Execution&) { throw HrException(E_POINTER); }, "0x80004003"},
+      {[](Execution& run) { run.messages.AddWarning(L"Fine."); }, "Fine.\n"},
+  };
+  for (const auto& ending : endings) {
+    const auto tool = ToolWith({});
+    tool->execute = [&](Parameters&, Execution& run) {
+      run.environment.GetMap().Add(*carto::MakeFeatureLayer(*OpenTable(PathOf(L"Streets"))));
+      ending.first(run);
+    };
+    Environment environment(project_.path());
+    const auto outcome = test::RunTool(*tool, {}, environment);
+    EXPECT_THAT(outcome.Log(), HasSubstr(ending.second));
+    EXPECT_EQ(outcome.succeeded, ending.second == "Fine.\n");
+    EXPECT_EQ(exists(project_.path() / "map.json"), outcome.succeeded);
+  }
+}
+
+TEST_F(Runner, ALayerBringsItsSelection) {
+  const auto layer = carto::MakeFeatureLayer(*OpenTable(PathOf(L"Streets")), L"Chosen");
+  layer->Select({2});
+  environment_.GetMap().Add(*layer);
+  Parameters parameters{{L"table", {}, TableViewType()}};
+  parameters[0].Give(L"chosen", environment_);
+  const TableView view = DecodeTableView(*parameters[0].value, environment_);
+  EXPECT_THAT(view.table->SelectIds(view.filter), ElementsAre(2));
+}
+
+TEST_F(Runner, ACompositeTriesItsTypesInOrder) {
+  Parameters parameters{{L"source", {}, CompositeType({NetworkDatasetLayerType(), StringType()})}};
+  parameters[0].Give(PathOf(L"main/Streets_ND"), environment_);
+  EXPECT_TRUE(Is<NetworkDatasetLayerValue>(parameters[0].value));
+  for (const std::wstring& text : {PathOf(L"Streets"), std::wstring(L"https://portal.example/")}) {
+    parameters[0].Give(text, environment_);
+    EXPECT_EQ(parameters[0].Scalar().Text(), text);
+    EXPECT_TRUE(ValidateParameter(parameters, 0, environment_));
+  }
+}
+
+}  // namespace
+}  // namespace kovu::gp

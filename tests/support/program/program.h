@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/framework/files.h"
+
+namespace kovu::test {
+
+struct ProgramResult {
+  /// 128 and the signal's number when a signal ended it.
+  int status;
+  std::string out;
+  std::string err;
+
+  friend std::ostream& operator<<(std::ostream& stream, const ProgramResult& result) {
+    return stream << "status " << result.status << "\n" << result.out << result.err;
+  }
+};
+
+/// The real `travexor` program in a process of its own, with `folder` as its current folder.
+class RunningProgram {
+ public:
+  RunningProgram(const std::filesystem::path& folder, std::vector<std::string> arguments);
+
+  pid_t pid() const { return pid_; }
+  ProgramResult Wait();
+
+ private:
+  TemporaryFolder streams_;
+  pid_t pid_ = 0;
+};
+
+/// An empty folder to run the program in.
+class ProjectFolder {
+ public:
+  const std::filesystem::path& path() const { return folder_.path(); }
+  /// The text of a path within it.
+  std::wstring operator/(std::string_view relative) const { return PathText(path() / relative); }
+
+  ProgramResult Run(std::vector<std::string> arguments) const { return RunningProgram(path(), std::move(arguments)).Wait(); }
+
+  /// A hash of each file within it, to show that nothing has changed.
+  std::map<std::filesystem::path, size_t> Fingerprint() const;
+
+ private:
+  TemporaryFolder folder_;
+};
+
+}  // namespace kovu::test
+
+/// Expects the program to succeed, and shows what it printed if it does not.
+#define ASSERT_RUNS(project, ...)                                         \
+  do {                                                                    \
+    const ::kovu::test::ProgramResult ran = (project).Run({__VA_ARGS__}); \
+    ASSERT_EQ(ran.status, 0) << ran;                                      \
+  } while (false)

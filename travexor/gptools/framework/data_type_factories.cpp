@@ -1,6 +1,7 @@
 #include "travexor/gptools/framework/data_type_factories.h"
 
 #include "platform/com/class_registry.h"
+#include "travexor/gptools/framework/map_layer_value.h"
 #include "travexor/gptools/framework/tool_table.h"
 #include "travexor/gptools/framework/toolbox_messages.h"
 
@@ -31,7 +32,7 @@ Ref<gp::DataType> DataTypeFactoryBase::GetDataType(std::wstring_view name) {
 
 GPRZDataTypeFactory::GPRZDataTypeFactory() : Implements(kLayerTypes) {}
 
-Ref<gp::Value> GPRZDataTypeFactory::MakeGPLayer(carto::Layer&) const { NotAvailable(L"analysis layer values"); }
+Ref<gp::Value> GPRZDataTypeFactory::MakeGPLayer(carto::Layer& layer) const { return MakeAnalysisLayerValue(layer); }
 
 RZDataTypeFactory::RZDataTypeFactory() : DataTypeFactoryBase(kFieldMapTypes) {}
 

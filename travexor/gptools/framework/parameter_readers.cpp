@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "platform/com/calls.h"
 #include "platform/framework/json.h"
+#include "platform/framework/property_set.h"
 #include "platform/geoprocessing/decode.h"
 #include "travexor/base/travel_mode_names.h"
 #include "travexor/gptools/helpers/network_checks.h"
@@ -68,6 +70,7 @@ bool IsUrlValue(const gp::Parameter& parameter) {
 }
 
 Ref<NetworkDescription> GetNetworkDatasetElement(const gp::Value& value, gp::Environment& environment) {
+  if (const Ref<IGPRZLayer> layer = GetAnalysisLayerValue(value)) return Get(layer, &IGPRZLayer::get_NetworkDataset);
   if (HoldsScalar(value, VT_BSTR)) return nullptr;
   const Ref<NetworkDataset> network = gp::DecodeNetworkDataset(value, environment);
   return network ? network->Describe() : nullptr;
@@ -89,6 +92,16 @@ Ref<NetworkDescription> RequireNetworkElement(const gp::Parameter& parameter, gp
   return network;
 }
 
+Ref<NetworkDescription> GetServiceNetworkDataElement(std::wstring_view, std::wstring_view, std::wstring_view) {
+  NotAvailable(L"routing services");
+}
+
+RZResultT ReadAnalysisLayerParameter(const gp::Parameter& parameter, Ref<IGPRZLayer>& layer) {
+  if (parameter.IsEmpty()) return E_UNEXPECTED;
+  layer = GetAnalysisLayerValue(*parameter.value);
+  return layer ? RZResultT() : ToolFailure(msg::kNotAnAnalysisLayer);
+}
+
 Ref<TravelMode> FindTravelModeByName(const NetworkSchema& network, std::wstring_view name) {
   if (name.empty()) throw HrException(E_INVALIDARG);
   const TravelModeSettings* mode = network.FindTravelMode(name);
@@ -97,6 +110,10 @@ Ref<TravelMode> FindTravelModeByName(const NetworkSchema& network, std::wstring_
 }
 
 Ref<TravelMode> FindTravelModeByName(const gp::Value& value, const NetworkSchema* network, bool strict) {
+  if (const Ref<IGPRZLayerImpl> layer = As<IGPRZLayerImpl>(&value)) {
+    const Ref<PropertySet> properties = Get(layer, &IGPRZLayerImpl::get_GenericProperties);
+    return properties ? TravelModeFromJson(properties->GetProperty(L"TravelMode").Text()) : nullptr;
+  }
   if (!HoldsScalar(value, VT_BSTR)) return nullptr;
   const std::wstring text = value.GetAsText();
   const TravelModeSettings* named = network ? network->FindTravelMode(text) : nullptr;

@@ -4,6 +4,7 @@
 #include "platform/geoprocessing/parameter.h"
 #include "platform/network/network_description.h"
 #include "travexor/base/result.h"
+#include "travexor/interfaces/gp_layer.h"
 
 // Turn the value of a parameter into what a tool needs. See result_messages.h for reporting what they return.
 namespace kovu {
@@ -20,6 +21,14 @@ RZResultT ReadNetworkDatasetParameter(const gp::Parameter& parameter, gp::Enviro
 
 /// The same for Execute, which it ends when there is no such network.
 Ref<NetworkDescription> RequireNetworkElement(const gp::Parameter& parameter, gp::Environment& environment);
+
+/// The network of a routing service. Not available yet: it throws.
+Ref<NetworkDescription> GetServiceNetworkDataElement(std::wstring_view portal, std::wstring_view helper_service, std::wstring_view task);
+
+/// Null for any other value.
+inline Ref<IGPRZLayer> GetAnalysisLayerValue(const gp::Value& value) { return As<IGPRZLayer>(&value); }
+/// E_UNEXPECTED for an empty value, and message 30001 for one of another kind.
+RZResultT ReadAnalysisLayerParameter(const gp::Parameter& parameter, Ref<IGPRZLayer>& layer);
 
 /// A mode of the network by its name. Throws E_INVALIDARG for an empty name and E_FAIL when there is no such mode.
 Ref<TravelMode> FindTravelModeByName(const NetworkSchema& network, std::wstring_view name);

@@ -37,7 +37,8 @@ std::wstring Usage() {
       L"  --overwrite       Replace outputs that exist.\n";
   usage += Format(L"  --env NAME=VALUE  Set one of {}.\n", Join(gp::kSettingNames, L", "));
   for (const Command& command : kCommands) {
-    usage += Format(L"\n  travexor {}\n      {}", Trim(Format(L"{} {}", command.name, command.arguments)), command.summary);
+    usage +=
+        Format(L"\n  travexor {}\n      {}", Trim(Format(L"{} {}", command.name, command.arguments)), command.summary);
   }
   return usage;
 }

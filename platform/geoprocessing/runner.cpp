@@ -101,9 +101,8 @@ class ToolRun {
 
   /// While a given value is wrong, the tool cannot propose those that follow from it, so they do not count as missing.
   void MarkMissingValues() {
-    const bool given_is_wrong = std::ranges::any_of(given_, [](const GivenValue& given) {
-      return given.parameter->HasError() && !given.parameter->IsEmpty();
-    });
+    const bool given_is_wrong = std::ranges::any_of(
+        given_, [](const GivenValue& given) { return given.parameter->HasError() && !given.parameter->IsEmpty(); });
     for (Parameter& parameter : parameters_) {
       if (!parameter.IsRequired() || !parameter.enabled || !parameter.IsEmpty()) continue;
       parameter.message = given_is_wrong ? GPMessage() : Error(msg::kValueRequired);

@@ -20,7 +20,8 @@ using NetworkTools = SmallCity;
 void CreateRealNetwork(const ProjectFolder& project, const std::string& name) {
   fs::create_directory(project.path() / "city.lms");
   WriteFile(project.path() / "city.lms/data.gpkg", ReadFile(TestData() / "streets" / (name + ".gpkg")));
-  const ProgramResult created = project.Run({"CreateNetworkDatasetFromTemplate",
+  const ProgramResult created =
+      project.Run({"CreateNetworkDatasetFromTemplate",
                    "network_dataset_template=" + (TestData() / "streets" / (name + ".xml")).string(),
                    "output_feature_dataset=city.lms/main"});
   ASSERT_EQ(created.out, "output_network=city.lms/main/Streets_ND\n") << created;
@@ -52,7 +53,8 @@ TEST_F(NetworkTools, ANewNetworkMeasuresGeodesicMetersOnAGeographicSystem) {
   const NetworkAttribute& length = network->schema().Attribute(L"Length");
   EXPECT_EQ(length.units, Units::kMeters);
   for (const EdgeDirection direction : {EdgeDirection::kAlong, EdgeDirection::kAgainst}) {
-    EXPECT_NEAR(network->values().Value(network->EdgeById(1, direction), length.id), 6378137 * 0.001 * M_PI / 180, 1e-4);
+    EXPECT_NEAR(network->values().Value(network->EdgeById(1, direction), length.id), 6378137 * 0.001 * M_PI / 180,
+                1e-4);
   }
 }
 
@@ -85,7 +87,7 @@ TEST_F(NetworkTools, MoreEdgesKeepTheTurnsAndLetALongerOneBuild) {
     const Ref<Table> turns = OpenTable(project_ / "city.lms/Turns");
     EXPECT_EQ(MaximumTurnEdges(*turns->GetFields()), 3);
     EXPECT_EQ(turns->RowCount({.where = L"Edge2FID = 2"}), 1);
-    AddTurn(*turns, 3);
+    AddTurn(*turns, 2, 3);
   }
   EXPECT_EQ(project_.Run({"BuildNetwork", "city.lms/main/Streets_ND"}).err, "");
   const auto network = OpenNetworkDataset(project_ / "city.lms/main/Streets_ND");
@@ -108,21 +110,24 @@ TEST_F(NetworkTools, ABuildWarnsOfTheFeaturesThatItSkipped) {
 TEST_F(NetworkTools, ALayerIsKeptInTheProjectAndReplacedOnlyWithLeave) {
   CreateAndBuild();
   for (const std::string name : {"Streets_ND", "Streets_ND 2"}) {
-    EXPECT_EQ(project_.Run({"--project", "maps", "MakeNetworkDatasetLayer", "city.lms/main/Streets_ND"}).out, "output_layer=" + name + "\n");
+    EXPECT_EQ(project_.Run({"--project", "maps", "MakeNetworkDatasetLayer", "city.lms/main/Streets_ND"}).out,
+              "output_layer=" + name + "\n");
   }
   std::vector<std::string> onto_itself = {"MakeNetworkDatasetLayer", "Streets_ND", "Streets_ND", "--project=maps"};
   EXPECT_THAT(project_.Run(onto_itself).err, HasSubstr("ERROR 000258"));
   onto_itself.emplace_back("--overwrite");
   EXPECT_EQ(project_.Run(onto_itself).status, 0);
   ASSERT_RUNS(project_, "--project", "maps", "BuildNetwork", "Streets_ND");
-  EXPECT_THAT(Make<carto::Map>(project_.path() / "maps")->LayerNames(), ::testing::UnorderedElementsAre(L"Streets_ND", L"Streets_ND 2"));
+  EXPECT_THAT(Make<carto::Map>(project_.path() / "maps")->LayerNames(),
+              ::testing::UnorderedElementsAre(L"Streets_ND", L"Streets_ND 2"));
 }
 
 TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
   CreateAndBuild();
   const std::string network = "city.lms/main/Streets_ND";
   WriteFile(project_.path() / "broken.xml", "<NetworkDataset name='N'>\n<Sorces/></NetworkDataset>");
-  WriteFile(project_.path() / "field.xml", ToUtf8(ReplaceAll(ReplaceAll(FromUtf8(kTemplate), L"!Shape!", L"!Speed!"), L"Streets_ND", L"N")));
+  WriteFile(project_.path() / "field.xml",
+            ToUtf8(ReplaceAll(ReplaceAll(FromUtf8(kTemplate), L"!Shape!", L"!Speed!"), L"Streets_ND", L"N")));
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -130,19 +135,31 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
   } cases[] = {
       {{"BuildNetwork", "city.lms/main/Nothing"}, 1, "^ERROR 030033: in_network_dataset: "},
       {{"BuildNetwork"}, 1, "^ERROR 000735: in_network_dataset: "},
-      {{"BuildNetwork", network, "force_full_build=FORCE_FUL_BUILD"}, 1, "^ERROR 000800: force_full_build: .*mean FORCE_FULL_BUILD"},
+      {{"BuildNetwork", network, "force_full_build=FORCE_FUL_BUILD"},
+       1,
+       "^ERROR 000800: force_full_build: .*mean FORCE_FULL_BUILD"},
       {{"CreateNetworkDataset", "city.lms/main", "N", "Streets", "FLAT"}, 1, "^ERROR 000800: elevation_model: "},
-      {{"CreateNetworkDataset", "city.lms/main", "N", "Streets", "Z_COORDINATES"}, 1, "^ERROR 030292: elevation_model: "},
+      {{"CreateNetworkDataset", "city.lms/main", "N", "Streets", "Z_COORDINATES"},
+       1,
+       "^ERROR 030292: elevation_model: "},
       {{"CreateNetworkDataset", "city.lms/main", "N", "Streets", "z_coordinates"}, 1, "^ERROR 030291: .*Streets"},
-      {{"CreateNetworkDataset", "city.lms/main", "N", "Streats"}, 1, "^ERROR 000800: source_feature_class_names: .*mean Streets"},
+      {{"CreateNetworkDataset", "city.lms/main", "N", "Streats"},
+       1,
+       "^ERROR 000800: source_feature_class_names: .*mean Streets"},
       {{"CreateNetworkDataset", "city.lms/main", "N", "Turns;Parks"}, 1, "^ERROR 030221"},
       {{"CreateNetworkDataset", "city.lms/main", "PARKS", "Streets"}, 1, "^ERROR 030376: out_name: "},
       {{"CreateNetworkDataset", "town.lms/main", "N", "Streets"}, 1, "^ERROR 030178: feature_dataset: "},
-      {{"CreateNetworkDatasetFromTemplate", "nothing.xml", "city.lms/main"}, 1, "^ERROR 030176: network_dataset_template: "},
-      {{"CreateNetworkDatasetFromTemplate", "broken.xml", "city.lms/main"}, 1, "^ERROR 030177: network_dataset_template: .*Line [12]"},
+      {{"CreateNetworkDatasetFromTemplate", "nothing.xml", "city.lms/main"},
+       1,
+       "^ERROR 030176: network_dataset_template: "},
+      {{"CreateNetworkDatasetFromTemplate", "broken.xml", "city.lms/main"},
+       1,
+       "^ERROR 030177: network_dataset_template: .*Line [12]"},
       {{"CreateNetworkDatasetFromTemplate", "field.xml", "city.lms/main"}, 1, "^ERROR 030168.*Line 7.*Speed"},
       {{"CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/main"}, 1, "^ERROR 030168.*already exists"},
-      {{"CreateTemplateFromNetworkDataset", network, "city.xml"}, 1, "^ERROR 000258: output_network_dataset_template: "},
+      {{"CreateTemplateFromNetworkDataset", network, "city.xml"},
+       1,
+       "^ERROR 000258: output_network_dataset_template: "},
       {{"CreateTemplateFromNetworkDataset", network, "city.xml/a.xml"}, 1, "^ERROR 030170"},
       {{"IncreaseMaximumEdges", "city.lms/Streets"}, 1, "in_turn_features: .*not a valid Turn Feature Class"},
       {{"IncreaseMaximumEdges", "city.lms/Trns", "5"}, 1, "^ERROR 000732: in_turn_features: "},

@@ -13,7 +13,7 @@ namespace kovu::test {
 
 /// A project with the database "city.lms" and the template "city.xml" for it, but no network yet.
 ///
-/// Three streets follow one another eastwards along the equator, each 0.001 degrees long. "Turns" holds turns of up to
+/// Five streets follow one another eastwards along the equator, each 0.001 degrees long. "Turns" holds turns of up to
 /// two edges, and has one from the first street to the second. "Parks" is a class of polygons.
 class SmallCity : public ::testing::Test {
  protected:
@@ -37,15 +37,15 @@ class SmallCity : public ::testing::Test {
     return MakePolyline({{from * 0.001, 0}, {to * 0.001, 0}}, SpatialReference::Wgs84());
   }
 
-  /// Through the first `edges` streets.
-  static void AddTurn(Table& turns, int edges) {
+  /// Through `edges` streets, after passing over `skipped`.
+  static void AddTurn(Table& turns, int skipped, int edges) {
     const Ref<Row> row = turns.CreateRow();
-    row->SetShape(Eastwards(0, edges));
+    row->SetShape(Eastwards(skipped, skipped + edges));
     row->Set(L"Edge1End", L"Y");
     for (int edge = 1; edge <= edges; ++edge) {
       const std::vector<Field> fields = TurnEdgeFields(edge);
       row->Set(fields[0].name, turns.GetWorkspace()->OpenTable(L"Streets")->ClassId());
-      row->Set(fields[1].name, edge);
+      row->Set(fields[1].name, skipped + edge);
       row->Set(fields[2].name, 0.5);
     }
     row->Store();
@@ -55,11 +55,11 @@ class SmallCity : public ::testing::Test {
     const auto dataset = CreateWorkspace(project_ / name)->CreateFeatureDataset(L"main", SpatialReference::Wgs84());
     const Field lines = MakeShapeField({GeometryType::kPolyline});
     const Ref<Table> streets = dataset->CreateTable({L"Streets", {lines}});
-    for (int i = 0; i < 3; ++i) streets->Insert({{L"Shape", Eastwards(i, i + 1)}});
+    for (int i = 0; i < 5; ++i) streets->Insert({{L"Shape", Eastwards(i, i + 1)}});
 
     std::vector<Field> fields = {lines, {L"Edge1End", FieldType::kString}};
     for (const int edge : {1, 2}) std::ranges::copy(TurnEdgeFields(edge), std::back_inserter(fields));
-    AddTurn(*dataset->CreateTable({L"Turns", fields}), 2);
+    AddTurn(*dataset->CreateTable({L"Turns", fields}), 0, 2);
     dataset->CreateTable({L"Parks", {MakeShapeField({GeometryType::kPolygon})}});
   }
 

@@ -48,16 +48,16 @@ class Runner : public ::testing::Test {
 };
 
 TEST_F(Runner, AGivenValueWinsOverWhatANewInputResets) {
-  const auto tool = ToolWith({{L"layer", {}, StringType()},
-                              {L"tolerance", {}, LinearUnitType(), kOptional},
-                              {L"name", {}, StringType()}});
+  const auto tool = ToolWith(
+      {{L"layer", {}, StringType()}, {L"tolerance", {}, LinearUnitType(), kOptional}, {L"name", {}, StringType()}});
   std::vector<std::wstring> passes;
   tool->update = [&](Parameters& parameters, bool update_values) {
     passes.push_back(Format(L"{} {} {}", parameters[0].validated, update_values, parameters[1].Text()));
     if (parameters[0].altered && !parameters[0].validated) parameters[1].SetText(L"5000 Meters");
     if (parameters[0].validated && parameters[2].IsEmpty()) parameters[2].SetText(L"Proposed");
   };
-  const auto outcome = test::RunTool(*tool, {{L"LAYER", L"x"}, {L"tolerance", L"9 feet"}, {L"name", L"#"}}, environment_);
+  const auto outcome =
+      test::RunTool(*tool, {{L"LAYER", L"x"}, {L"tolerance", L"9 feet"}, {L"name", L"#"}}, environment_);
   EXPECT_TRUE(outcome.succeeded) << outcome.Log();
   EXPECT_THAT(passes, ElementsAre(L"false true 9 Feet", L"true true 9 Feet", L"true false 9 Feet"));
   EXPECT_EQ(outcome.Text(L"name"), L"Proposed");
@@ -68,8 +68,15 @@ TEST_F(Runner, RefusesAWrongValueWithOneMessageOnItsParameter) {
   WriteFile(ToPath(file), "");
   const auto tool = ToolWith({
       {L"table", {}, TableViewType()},
-      {.name = L"points", .type = FeatureLayerType(), .usage = kOptional, .domain = {.geometry_types = {GeometryType::kPoint}}},
-      {.name = L"field", .type = FieldNameType(), .usage = kOptional, .domain = {.field_types = {FieldType::kDouble}}, .dependencies = {L"table"}},
+      {.name = L"points",
+       .type = FeatureLayerType(),
+       .usage = kOptional,
+       .domain = {.geometry_types = {GeometryType::kPoint}}},
+      {.name = L"field",
+       .type = FieldNameType(),
+       .usage = kOptional,
+       .domain = {.field_types = {FieldType::kDouble}},
+       .dependencies = {L"table"}},
       {L"append", {}, BooleanType(), kOptional, L"APPEND", MakeBooleanDomain(L"APPEND", L"CLEAR")},
       {L"modes", {}, MultiValueType(StringType()), kOptional, L"", Keywords({L"Car", L"Walk"})},
       {L"cutoffs", {}, MultiValueType(DoubleType()), kOptional, L"", {.range = {{0, 60}}}},
@@ -79,11 +86,21 @@ TEST_F(Runner, RefusesAWrongValueWithOneMessageOnItsParameter) {
       {L"copy", {}, FeatureClassType(), kOptionalOutput},
   });
   const std::pair<Argument, int32_t> cases[] = {
-      {{L"table", L""}, 735},         {{L"table", PathOf(L"Nothing")}, 732},  {{L"table", PathOf(L"Streets_ND")}, 840},
-      {{L"table", L"a.kxc/T"}, 229},  {{L"points", PathOf(L"Streets")}, 3660}, {{L"field", L"Nothing"}, 728},
-      {{L"field", L"Name"}, 889},     {{L"append", L"APEND"}, 800},           {{L"modes", L"car;Bike"}, 800},
-      {{L"cutoffs", L"5;x"}, 840},    {{L"cutoffs", L"5;61"}, 864},           {{L"rows", L"Roads"}, 800},
-      {{L"xml", file}, 814},          {{L"report", file}, 258},               {{L"copy", PathOf(L"Streets")}, 258},
+      {{L"table", L""}, 735},
+      {{L"table", PathOf(L"Nothing")}, 732},
+      {{L"table", PathOf(L"Streets_ND")}, 840},
+      {{L"table", L"a.kxc/T"}, 229},
+      {{L"points", PathOf(L"Streets")}, 3660},
+      {{L"field", L"Nothing"}, 728},
+      {{L"field", L"Name"}, 889},
+      {{L"append", L"APEND"}, 800},
+      {{L"modes", L"car;Bike"}, 800},
+      {{L"cutoffs", L"5;x"}, 840},
+      {{L"cutoffs", L"5;61"}, 864},
+      {{L"rows", L"Roads"}, 800},
+      {{L"xml", file}, 814},
+      {{L"report", file}, 258},
+      {{L"copy", PathOf(L"Streets")}, 258},
   };
   for (const auto& [wrong, number] : cases) {
     std::vector arguments{wrong};
@@ -97,7 +114,8 @@ TEST_F(Runner, RefusesAWrongValueWithOneMessageOnItsParameter) {
   environment_.overwrite_outputs = true;
   environment_.SetSetting(L"workspace", town_.workspace()->Path());
   const auto outcome = test::RunTool(
-      *tool, {{L"table", L"Streets"}, {L"field", L"ft_minutes"}, {L"append", L"clear"}, {L"report", file}}, environment_);
+      *tool, {{L"table", L"Streets"}, {L"field", L"ft_minutes"}, {L"append", L"clear"}, {L"report", file}},
+      environment_);
   EXPECT_TRUE(outcome.succeeded) << outcome.Log();
   EXPECT_FALSE(outcome.parameters[3].Bool());
 }
@@ -105,7 +123,8 @@ TEST_F(Runner, RefusesAWrongValueWithOneMessageOnItsParameter) {
 TEST_F(Runner, ThrowsForAnArgumentThatNoParameterTakes) {
   const auto tool = ToolWith({{L"input", {}, StringType()}, {L"output", {}, StringType(), kDerived}});
   using Arguments = std::vector<Argument>;
-  for (const Arguments& wrong : {Arguments{{L"inpt", L"x"}}, Arguments{{L"output", L"x"}}, Arguments{{L"input", L"x"}, {L"Input", L"y"}}}) {
+  for (const Arguments& wrong :
+       {Arguments{{L"inpt", L"x"}}, Arguments{{L"output", L"x"}}, Arguments{{L"input", L"x"}, {L"Input", L"y"}}}) {
     EXPECT_FAILS(E_INVALIDARG, test::RunTool(*tool, wrong, environment_));
   }
 }

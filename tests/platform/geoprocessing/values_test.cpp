@@ -53,9 +53,9 @@ TEST(Values, TheLastCellOfARowTakesAQueryAsItStands) {
 
 TEST(Values, RefuseTextsOfAnotherForm) {
   const std::tuple<Ref<DataType>, std::wstring, int32_t> cases[] = {
-      {LongType(), L"2.5", 840},        {LongType(), L"3000000000", 840}, {DoubleType(), L"1,5", 840},
-      {DoubleType(), L"nan", 840},      {BooleanType(), L"maybe", 840},   {DateType(), L"2026-02-30", 840},
-      {LinearUnitType(), L"far", 840},  {LinearUnitType(), L"5 Minutes", 800},
+      {LongType(), L"2.5", 840},       {LongType(), L"3000000000", 840},      {DoubleType(), L"1,5", 840},
+      {DoubleType(), L"nan", 840},     {BooleanType(), L"maybe", 840},        {DateType(), L"2026-02-30", 840},
+      {LinearUnitType(), L"far", 840}, {LinearUnitType(), L"5 Minutes", 800},
   };
   for (const auto& [type, text, number] : cases) {
     const Ref<Value> value = type->NewValue();
@@ -74,7 +74,8 @@ TEST(Values, APasswordIsNeitherShownNorStored) {
 
 TEST(Catalogue, HasEachNumberOnceAndWordsForAnyOther) {
   std::set<int32_t> numbers;
-  for (const CatalogueEntry& entry : MessageCatalogue()) EXPECT_TRUE(numbers.insert(entry.number).second) << entry.number;
+  for (const CatalogueEntry& entry : MessageCatalogue())
+    EXPECT_TRUE(numbers.insert(entry.number).second) << entry.number;
   EXPECT_EQ(Error(msg::kOutOfRange, 6, L"%1").text, L"The value must be from 6 to %1.");
   EXPECT_THAT(Error(7, L"Stops").text, ::testing::HasSubstr(L"no text, about Stops."));
 }

@@ -43,7 +43,9 @@ class ProjectFolder {
   /// The text of a path within it.
   std::wstring operator/(std::string_view relative) const { return PathText(path() / relative); }
 
-  ProgramResult Run(std::vector<std::string> arguments) const { return RunningProgram(path(), std::move(arguments)).Wait(); }
+  ProgramResult Run(std::vector<std::string> arguments) const {
+    return RunningProgram(path(), std::move(arguments)).Wait();
+  }
 
   /// A hash of each file within it, to show that nothing has changed.
   std::map<std::filesystem::path, size_t> Fingerprint() const;

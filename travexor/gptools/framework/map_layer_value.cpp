@@ -24,7 +24,8 @@ std::vector<Ref<gp::DataValue>> DescribeMembers(const std::vector<Ref<carto::Lay
   for (const Ref<carto::Layer>& member : members) {
     const Ref<carto::TableView> view = As<carto::TableView>(member);
     Ref<IRZClassDefinition> definition;
-    if (!view || !view->IsValid() || Failed(helper->GetClassDefinition(&view->GetTable(), &definition)) || !definition) {
+    if (!view || !view->IsValid() || Failed(helper->GetClassDefinition(&view->GetTable(), &definition)) ||
+        !definition) {
       continue;
     }
     Check(Require<IGPRZLayer>(&value)->AddClassDefinition(definition, &view->GetTable()));

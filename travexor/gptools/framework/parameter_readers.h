@@ -23,7 +23,8 @@ RZResultT ReadNetworkDatasetParameter(const gp::Parameter& parameter, gp::Enviro
 Ref<NetworkDescription> RequireNetworkElement(const gp::Parameter& parameter, gp::Environment& environment);
 
 /// The network of a routing service. Not available yet: it throws.
-Ref<NetworkDescription> GetServiceNetworkDataElement(std::wstring_view portal, std::wstring_view helper_service, std::wstring_view task);
+Ref<NetworkDescription> GetServiceNetworkDataElement(std::wstring_view portal, std::wstring_view helper_service,
+                                                     std::wstring_view task);
 
 /// Null for any other value.
 inline Ref<IGPRZLayer> GetAnalysisLayerValue(const gp::Value& value) { return As<IGPRZLayer>(&value); }

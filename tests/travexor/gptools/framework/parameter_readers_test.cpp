@@ -22,7 +22,8 @@ TEST(ParameterReaders, SayWhyATextIsNoNetwork) {
   Ref<NetworkDescription> network;
   for (const auto& [text, number] : std::map<std::wstring, uint32_t>{
            {L"a.mdb/b", 30155}, {L"streets.ND", 30070}, {L"a.nd/b.nd", 30033}, {L"nothing", 30033}}) {
-    EXPECT_EQ(ReadNetworkDatasetParameter(Holding(gp::NetworkDatasetLayerType(), text), environment, network).Code(), number);
+    EXPECT_EQ(ReadNetworkDatasetParameter(Holding(gp::NetworkDatasetLayerType(), text), environment, network).Code(),
+              number);
   }
 }
 
@@ -49,7 +50,8 @@ TEST(ParameterReaders, ResolveATravelModeByNameOrJson) {
 
 TEST(ParameterReaders, KnowWhichDatesASolveTakes) {
   gp::Parameter date = Holding(gp::DateType(), L"");
-  for (const auto& [days, outside] : std::map<double, bool>{{-0.1, true}, {0.5, false}, {7.9, false}, {8, true}, {25568.9, true}, {25569, false}}) {
+  for (const auto& [days, outside] :
+       std::map<double, bool>{{-0.1, true}, {0.5, false}, {7.9, false}, {8, true}, {25568.9, true}, {25569, false}}) {
     date.Set(OleDate{days});
     EXPECT_EQ(IsTimeOfDayOutOfRange(date), outside) << days;
     EXPECT_EQ(CheckDateParameter(date, false).Code(), days < 25569 ? 30093 : 0);
@@ -77,7 +79,8 @@ TEST(OutputClasses, AreCreatedWhereTheirPathSaysUnderAValidName) {
   const std::wstring container = workspace->Path() + L"/Out/";
   const std::vector fields = {MakeShapeField({GeometryType::kPoint})};
 
-  EXPECT_EQ(CreateOutputFeatureClass(container + L"Edges", fields, SpatialReference::Wgs84())->Entry().feature_dataset, L"Out");
+  EXPECT_EQ(CreateOutputFeatureClass(container + L"Edges", fields, SpatialReference::Wgs84())->Entry().feature_dataset,
+            L"Out");
   EXPECT_EQ(CreateOutputTable(container + L"Turns", std::vector<Field>{{L"Cost"}})->Entry().feature_dataset, L"");
   EXPECT_FAILS(E_INVALIDARG, CreateOutputFeatureClass(container + L"Two words", fields, nullptr));
   EXPECT_FAILS(E_UNEXPECTED, CreateOutputFeatureClass(container + L"Plain", {{L"Cost"}}, nullptr));

@@ -77,9 +77,12 @@ TEST(NetworkChecks, AStaleNetworkWarnsAndAnUnbuiltOneFails) {
 
 TEST(NetworkChecks, FleetAnalysesNeedATimeBasedTravelMode) {
   const auto network = test::Streets("A---B").Build()->Describe();
-  const auto verdicts = [&] { return std::pair<int, int>(CheckVRPTravelModes(*network), CheckLastMileNetworkNaming(network).Code()); };
+  const auto verdicts = [&] {
+    return std::pair<int, int>(CheckVRPTravelModes(*network), CheckLastMileNetworkNaming(network).Code());
+  };
   EXPECT_EQ(verdicts(), std::pair(0, 0));
-  network->attributes[0].evaluators.push_back({.evaluator = UnsupportedEvaluator{UnsupportedEvaluator::Kind::kPublicTransit}});
+  network->attributes[0].evaluators.push_back(
+      {.evaluator = UnsupportedEvaluator{UnsupportedEvaluator::Kind::kPublicTransit}});
   EXPECT_EQ(verdicts(), std::pair(30252, 30252));
   std::erase_if(network->travel_modes, IsTimeBased);
   EXPECT_EQ(verdicts(), std::pair(30242, 30358));

@@ -19,7 +19,15 @@ using Utilities = IGPNetworkDatasetUtilities2;
 TEST(TurnTables, AreKnownByTheirColumnsAndKeepTheOthersUnderValidNames) {
   const Ref<Utilities> utilities = Make<GPNetworkDatasetUtilities>();
   const Ref<Workspace> workspace = CreateMemoryWorkspace();
-  const Ref<Table> table = workspace->CreateTable({.name = L"Turns", .fields = {{L"NODE#"}, {L"NODE_"}, {L"ARC1#"}, {L"T-EDGE"}, {L"Speed limit"}, {L"Speed.limit"}, {L"Cost_"}, {L"Cost$"}}});
+  const Ref<Table> table = workspace->CreateTable({.name = L"Turns",
+                                                   .fields = {{L"NODE#"},
+                                                              {L"NODE_"},
+                                                              {L"ARC1#"},
+                                                              {L"T-EDGE"},
+                                                              {L"Speed limit"},
+                                                              {L"Speed.limit"},
+                                                              {L"Cost_"},
+                                                              {L"Cost$"}}});
 
   const TurnTableFields found = Get(utilities, &Utilities::FindTurnTableFields, table->GetFields());
   EXPECT_EQ(std::tuple(found.is_turn_table, found.node, found.from_edge, found.to_edge), std::tuple(true, 1, 2, 3));
@@ -39,7 +47,8 @@ TEST(TurnClasses, NeedTheFieldsOfTwoEdges) {
     for (const Field& field : TurnEdgeFields(edge)) {
       fields.push_back(field);
       bool is_turn_class = false;
-      EXPECT_OK(Make<GPNetworkDatasetUtilities>()->InspectTurnFeatureClass(Make<Fields>(fields), &is_turn_class, &maxima.emplace_back()));
+      EXPECT_OK(Make<GPNetworkDatasetUtilities>()->InspectTurnFeatureClass(Make<Fields>(fields), &is_turn_class,
+                                                                           &maxima.emplace_back()));
       EXPECT_EQ(is_turn_class, maxima.back() > 0);
     }
   }

@@ -77,8 +77,8 @@ class RZSolver : public Implements<PersistentSolver, IRZSolver, IRZSolverImpl, I
   virtual void OnContextBound(IRZContext& /*context*/, const NetworkDescription* /*network*/) {}
 
  private:
-  HRESULT MakeContext(const ContextRequest& request, Ref<IRZContext>* context);
-  void RunSteps(SolveSession& session);
+  HRESULT MakeContext(const ContextRequest& request, bool default_settings, Ref<IRZContext>* context);
+  void Search(SolveSession& session);
   /// Runs `work` in the session that is under way for the context, or else in one of its own.
   template <class Work>
   void InSession(IRZContext* context, Messages* messages, TrackCancel* cancel, Work work);

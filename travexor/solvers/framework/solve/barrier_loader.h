@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/com/ref.h"
-#include "platform/network/network_types.h"
 
 namespace kovu {
 
@@ -44,9 +43,6 @@ struct LoadedBarriers {
   Ref<ForwardStar> forward_star;
   /// Whether a barrier adds or scales a cost.
   bool changes_costs = false;
-  /// The elements on which barriers block or change the impedance. An edge occurs once for each direction.
-  std::vector<ElementId> junctions;
-  std::vector<ElementId> edges;
   std::vector<BlockedPlace> blocked_places;
   /// Of the lines and polygons that block.
   std::vector<Ref<Geometry>> blocking_shapes;

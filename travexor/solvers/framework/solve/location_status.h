@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -52,7 +54,6 @@ class LocationStatusChecker {
   bool ReadValues(Row& row, const ValueFields& fields, LocationRecord& record);
   void Reject(Row& row, LocationStatus status, HRESULT code, const std::wstring& warning);
   void Warn(HRESULT code, const std::wstring& warning);
-  std::wstring NameOf(const Row& row) const;
 
   const NetworkDataset& network_;
   Table& table_;
@@ -73,18 +74,29 @@ class LocationReader {
   void FindElement(LocationRecord& record) const;
 
   const NetworkDataset& network_;
-  int source_id_;
-  int source_oid_;
-  int position_;
-  int side_;
+  std::array<int, 4> location_fields_;
   int curb_approach_;
 };
+
+/// The directions in which a location can be travelled, of those that its curb approach allows.
+struct OpenDirections {
+  bool along;
+  bool against;
+
+  bool Any() const { return along || against; }
+};
+
+/// Under the restrictions and barriers of the forward star, and where the impedance is not negative.
+OpenDirections FindOpenDirections(const ForwardStar& star, int32_t impedance_id, const LocationRecord& location);
 
 /// The row's name, or "Unnamed (ObjectID = 7)".
 std::wstring LocationName(const Row& row);
 
 /// Stores the row, unless it has that status already or its class has none.
 void WriteLocationStatus(Row& row, LocationStatus status);
+
+/// The row's name, or "OID 7".
+std::wstring GetRowDisplayName(const Row& row);
 
 /// Gives input rows the statuses of the rows that stood for them in an internal solve, and warns of each that failed.
 /// `inputs` maps the internal rows' IDs to those of the inputs; an input that took part without one becomes OK.

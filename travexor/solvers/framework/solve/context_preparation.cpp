@@ -1,0 +1,104 @@
+#include "travexor/solvers/framework/solve/context_preparation.h"
+
+#include "platform/framework/settings.h"
+#include "travexor/context/class_helper.h"
+#include "travexor/context/named_set.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/schema/field_names.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
+
+namespace kovu {
+namespace {
+
+constexpr int32_t kMaxRowsBeforeLoadOnlyMode = 50000;
+
+bool IsLocationField(std::wstring_view name) {
+  constexpr std::wstring_view kNames[] = {kSourceIDField, kSourceOIDField, kPosAlongField, kSideOfEdgeField, kCurbApproachField,
+      kStatusField, kSnapXField, kSnapYField, kSnapZField, kDistanceToNetworkField};
+  return std::ranges::any_of(kNames, [&](std::wstring_view known) { return EqualsNoCase(name, known); });
+}
+
+struct FieldReset {
+  int index;
+  Variant value;
+};
+
+std::vector<FieldReset> OutputFieldResets(const Fields& fields, const RZClassDefinition& definition) {
+  std::vector<FieldReset> resets;
+  for (int index = 0; index < fields.Count(); ++index) {
+    const Field& field = fields[index];
+    const int32_t direction = definition.UsageOf(field.name) & (FieldUsage::kInput | FieldUsage::kOutput);
+    if (direction != FieldUsage::kOutput || index == fields.IdIndex() || IsLocationField(field.name)) continue;
+    if (field.default_value.HasValue() || field.nullable) resets.push_back({index, field.InitialValue()});
+  }
+  return resets;
+}
+
+/// The others are given by locating, and stay.
+bool IsGivenBySolve(LocationStatus status) {
+  using enum LocationStatus;
+  return status != kOk && status != kNotLocated && status != kNotLocatedOnClosest;
+}
+
+void PrepareClass(Table& table, IRZClassHelper& helper, bool reset_status) {
+  const auto definition = As<RZClassDefinition>(Get(helper, &IRZClassHelper::GetClassDefinition, &table));
+  if (!definition) return;
+  if (definition->IsInput()) {
+    ResetOutputFields(table, *definition, reset_status);
+  } else if (definition->IsOutput()) {
+    Check(helper.DeleteAllRows(&table));
+  }
+}
+
+}  // namespace
+
+Ref<Table> GetContextClassTable(IRZContext* context, std::wstring_view class_name) {
+  return context ? FindMember<Table>(Get(context, &IRZContext::get_Classes), class_name) : nullptr;
+}
+
+void PrepareContextForSolve(IRZContext& context, bool reset_status) {
+  const Ref<IRZClassHelper> helper = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_ClassHelper);
+  std::exception_ptr first_failure;
+  for (const auto& [name, table] : MembersOf<Table>(Get(context, &IRZContext::get_Classes))) {
+    try {
+      PrepareClass(*table, *helper, reset_status);
+    } catch (const HrException&) {
+      if (!first_failure) first_failure = std::current_exception();
+    }
+  }
+  if (first_failure) std::rethrow_exception(first_failure);
+}
+
+void ClearContextResult(IRZContext& context) noexcept {
+  const PreserveErrorInfo preserved;
+  Guard([&] {
+    Require<IRZContextEdit>(&context)->putref_Result(nullptr);
+    PrepareContextForSolve(context, false);
+  });
+}
+
+void ResetOutputFields(Table& table, const RZClassDefinition& definition, bool reset_status, std::wstring_view where) {
+  const std::vector<FieldReset> resets = OutputFieldResets(*table.GetFields(), definition);
+  const int status = reset_status ? table.FindField(kStatusField) : -1;
+  if (resets.empty() && status < 0) return;
+
+  for (Row& row : table.Update({.where = std::wstring(where)})) {
+    bool changed = status >= 0 && IsGivenBySolve(LocationStatus{row.Int(status)});
+    if (changed) row.Set(status, static_cast<int32_t>(LocationStatus::kOk));
+    for (const auto& [index, value] : resets) {
+      if (row.Value(index) == value) continue;
+      row.Set(index, value);
+      changed = true;
+    }
+    if (changed) row.Store();
+  }
+}
+
+std::optional<LoadOnlyScope> OpenOutputInsertMode(IRZContext& context, std::wstring_view class_name, int64_t row_count) {
+  const Ref<Table> table = GetContextClassTable(&context, class_name);
+  const int32_t most_rows = GetRegInt(settings_key::kTravexor, L"MaxRowsBeforeLoadOnlyMode", kMaxRowsBeforeLoadOnlyMode);
+  if (!table || row_count <= most_rows) return std::nullopt;
+  return LoadOnlyScope(*table);
+}
+
+}  // namespace kovu

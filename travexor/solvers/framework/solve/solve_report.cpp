@@ -1,0 +1,95 @@
+#include "travexor/solvers/framework/solve/solve_report.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/framework/files.h"
+#include "platform/framework/settings.h"
+#include "travexor/solvers/framework/solve/solve_session.h"
+
+namespace kovu {
+namespace {
+
+std::wstring MachineName() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return FromUtf8(name);
+}
+
+void AddEngineMetrics(DiagnosticsRecord& record, const SolveMetrics& metrics) {
+  record.AddDouble(L"GraphSearchTimeInSeconds", metrics.search.Seconds());
+  record.AddInt64(L"NetworkAdjacencyQueries", metrics.adjacency_queries);
+  record.AddDouble(L"RouteShapeCreationTimeInSeconds", metrics.write_shapes.Seconds());
+  record.AddDouble(L"TraversalResultCreationTimeInSeconds", metrics.write_results.Seconds());
+}
+
+// A graph is mapped rather than paged in, so there is nothing to count. Readers of the metrics expect the keys.
+void AddNetworkPageStatistics(DiagnosticsRecord& record) {
+  DiagnosticsRecord pages;
+  for (const auto key : {L"NumPagesUsed", L"NumPagesFetched", L"NumPagesEjected", L"NumPagesReloaded", L"NumBytesConsumed"}) {
+    pages.AddInt(key, 0);
+  }
+  pages.AddDouble(L"PageFetchTimeInSeconds", 0);
+  record.AddRecord(L"LogicalNetworkBLOBPageStatistics", pages);
+}
+
+}  // namespace
+
+DiagnosticsRecord WriteSolveDiagnostics(std::wstring_view component, std::wstring_view caller) {
+  DiagnosticsRecord record;
+  record.AddString(L"Component", component);
+  if (!caller.empty()) record.AddString(L"Caller", caller);
+  record.AddString(L"Machine", MachineName());
+  record.AddInt(L"Process", getpid());
+  return record;
+}
+
+void WriteGeneratedHierarchyODType(DiagnosticsRecord& record, std::wstring_view type) {
+  if (!type.empty()) record.AddString(L"GeneratedHierarchyODType", type);
+}
+
+std::optional<DiagnosticsRecord> CollectMetrics(SolveSession& session) {
+  // Read aside, since the switch itself is not among the settings that a solve reports.
+  if (!SolverTuning(session.definition()).GetSolverSettingBool(settings_key::kTravexor, L"ReturnPerformanceMetrics", false)) {
+    return std::nullopt;
+  }
+  const RZSolver& solver = session.solver();
+  const SolveMetrics& metrics = session.metrics();
+  DiagnosticsRecord record = WriteSolveDiagnostics(solver.GetClassName(), solver.caller_text());
+  record.AddRecord(L"SolverOverrides", session.tuning().overrides_used());
+  record.AddRecord(L"RegistrySettings", session.tuning().settings_used());
+  record.AddTime(L"StartTime", metrics.start_time);
+  record.AddTime(L"EndTime", std::time(nullptr));
+  record.AddDouble(L"ElapsedTimeInSeconds", metrics.total.Seconds());
+  record.AddDouble(L"LocateContextTimeInSeconds", metrics.locate_context.Seconds());
+  record.AddInt(L"EffectiveTopHierarchyLevel", solver.definition().hierarchy.use ? metrics.top_hierarchy_level : -1);
+  if (session.UseRuntime()) {
+    AddEngineMetrics(record, metrics);
+  } else if (solver.caller_text().empty()) {
+    AddNetworkPageStatistics(record);
+  }
+  return record;
+}
+
+void ReportMetrics(SolveSession& session, const DiagnosticsRecord& record) {
+  session.messages().Add(Severity::kInformative, kPerformanceMetricsCode, record.ToString());
+}
+
+void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seconds) {
+  if (GetRegInt(settings_key::kTravexor, L"WriteStats", 0) == 0) return;
+  const std::wstring folder = GetRegString(settings_key::kTravexor, L"LogFolder", PathText(GetTempPath()));
+  std::ofstream file(ToPath(folder + L"stats.txt"));
+  const auto write = [&](std::wstring_view label, double seconds) { file << ToUtf8(Format(L"{} {:.6f}\n", label, seconds)); };
+
+  const SolveMetrics& metrics = session.metrics();
+  write(L"Locate AlgoFlags Time", metrics.validate_locations.Seconds());
+  file << "Number of forward star queries " << metrics.adjacency_queries << '\n';
+  write(sequencing_seconds ? L"ODMatrix computation time" : L"Algo Time", metrics.search.Seconds());
+  if (sequencing_seconds) write(L"Finding best sequence Time", *sequencing_seconds);
+  write(L"Write Results Time", metrics.write_results.Seconds());
+  write(L"Write Shape Time", metrics.write_shapes.Seconds());
+  write(L"Total Time", metrics.total.Seconds());
+}
+
+}  // namespace kovu

@@ -9,6 +9,7 @@
 #include "travexor/layer/classes.h"
 #include "travexor/locating/classes.h"
 #include "travexor/search/classes.h"
+#include "travexor/solvers/framework/classes.h"
 
 namespace kovu {
 namespace {
@@ -18,7 +19,7 @@ using FolderClasses = std::vector<ClassEntry> (*)();
 
 std::vector<ClassEntry> AllClasses() {
   const std::initializer_list<FolderClasses> folders = {
-      ContextClasses,    LocatingClasses,      DirectionsClasses,  SearchClasses,
+      ContextClasses,    LocatingClasses,      DirectionsClasses,  SearchClasses, SolverFrameworkClasses,
       ToolHelperClasses, ToolFrameworkClasses, NetworkToolClasses, LayerClasses,
   };
   std::vector<ClassEntry> all;

@@ -18,21 +18,6 @@ uint32_t IndexOf(const MatrixLocations& locations, size_t position) {
 
 }  // namespace
 
-MultiAStarSettings ClassicSearchSettings(SolveSession& session) {
-  SolverTuning& tuning = session.tuning();
-  MultiAStarSettings settings;
-  for (const NetworkAttribute* attribute : session.attributes().Reported()) settings.AttributeIDs.push_back(attribute->id);
-  for (const auto& [attribute_id, usage] : session.attributes().scaled) settings.Restrictions.push_back({attribute_id, usage});
-  if (const HierarchySettings& hierarchy = session.definition().hierarchy; !hierarchy.max_values.empty()) {
-    settings.HierMaxAttrValHint = std::max(settings.HierMaxAttrValHint, hierarchy.max_values.back() + 1);
-  }
-  settings.HierMinToTransitions = tuning.GetMultiAStarNumTransitions();
-  settings.HierMinScannedEdges = tuning.GetMultiAStarMinScannedEdgesFactor();
-  settings.HierMinCostsFactor = tuning.GetMultiAStarMinCosts();
-  settings.ReadUserSettings();
-  return settings;
-}
-
 void InitializeCostMatrix(SolveSession& session, RZODCostMatrixResult& matrix) {
   std::vector<std::wstring> names;
   for (const NetworkAttribute* attribute : session.attributes().Reported()) names.push_back(attribute->name);

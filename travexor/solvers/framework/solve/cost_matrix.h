@@ -4,19 +4,15 @@
 #include <vector>
 
 #include "travexor/search/location_record.h"
-#include "travexor/search/multi_astar_settings.h"
 #include "travexor/search/od_cost_matrix_result.h"
 #include "travexor/search/search_request.h"
 
-// What the classic search and its cost matrix need of a solve.
+// Entering the locations and costs of a solve into a cost matrix.
 
 namespace kovu {
 
 class SolveSession;
 class Table;
-
-/// The solve's attributes, restrictions and tuning values.
-MultiAStarSettings ClassicSearchSettings(SolveSession& session);
 
 /// Sets the matrix up for the context, with the impedance first among its attributes.
 void InitializeCostMatrix(SolveSession& session, RZODCostMatrixResult& matrix);

@@ -1,0 +1,81 @@
+#include "tests/support/solving/analysis.h"
+
+#include "platform/framework/arrays.h"
+#include "travexor/interfaces/location.h"
+#include "travexor/interfaces/locator.h"
+#include "travexor/solvers/framework/solve/context_preparation.h"
+
+namespace kovu::test {
+
+Analysis::Analysis(NetworkDataset* network, Ref<IRZSolver> solver, SolvePath path)
+    : network_(network), solver_(std::move(solver)) {
+  context_ = Get(solver_, &IRZSolver::CreateContext, network->Describe(), L"Analysis");
+  Check(Require<IRZContextEdit>(context_)->Bind(network, messages_));
+  if (!network->schema().default_travel_mode.empty()) UseTravelMode(network->schema().default_travel_mode);
+  UsePath(path);
+}
+
+Ref<Table> Analysis::table(std::wstring_view class_name) const {
+  return Require<Table>(GetContextClassTable(context_, class_name));
+}
+
+void Analysis::UseTravelMode(std::wstring_view name) {
+  const TravelModeSettings* mode = network_->schema().FindTravelMode(name);
+  if (!mode) throw HrException(E_INVALIDARG, Format(L"The network has no travel mode \"{}\".", name));
+  Check(settings<IRZSolverTravelModeDefinition>()->ApplyTravelMode(context_, Make<TravelMode>(*mode)));
+}
+
+void Analysis::Accumulate(std::vector<std::wstring> attributes) {
+  Check(settings()->put_AccumulateAttributeNames(Make<StringArray>(std::move(attributes))));
+}
+
+void Analysis::Override(std::wstring_view name, Variant value) {
+  Ref<PropertySet> overrides = Get(settings<IRZSolverOverrides>(), &IRZSolverOverrides::get_SolverOverrides);
+  if (!overrides) overrides = Make<PropertySet>();
+  overrides->SetProperty(name, std::move(value));
+  Check(settings<IRZSolverOverrides>()->put_SolverOverrides(overrides));
+}
+
+int32_t Analysis::AddUnlocated(std::wstring_view class_name, const Geometry* shape, Values values) {
+  const Ref<Table> rows = table(class_name);
+  const Ref<Row> row = rows->CreateRowBuffer();
+  row->SetShape(shape);
+  for (const auto& [field, value] : values) row->Set(field, value);
+  return static_cast<int32_t>(rows->Insert(*row));
+}
+
+int32_t Analysis::Add(std::wstring_view class_name, const Geometry* shape, Values values) {
+  const int32_t id = AddUnlocated(class_name, shape, values);
+  const Ref<Row> row = table(class_name)->GetRow(id);
+  if (const auto point = As<IRZLocationObject>(row)) {
+    const Ref<IRZLocator> locator = Get(context_, &IRZContext::get_Locator);
+    locator->PrepareNavigator(nullptr, nullptr, nullptr);
+    Check(point->put_Location(Get(locator, &IRZLocator::Locate, row->Shape()).location));
+    row->Store();
+  }
+  return id;
+}
+
+void Analysis::Edit(std::wstring_view class_name, int32_t id, Values values) {
+  const Ref<Row> row = table(class_name)->GetRow(id);
+  for (const auto& [field, value] : values) row->Set(field, value);
+  row->Store();
+}
+
+HRESULT Analysis::Solve(TrackCancel* cancel) {
+  messages_ = Make<Messages>();
+  return solver_->Solve(context_, messages_, cancel, &partial_);
+}
+
+int Analysis::CountMessages(std::wstring_view text) const {
+  const auto holds_text = [&](const GPMessage& message) { return message.text.find(text) != message.text.npos; };
+  return static_cast<int>(std::ranges::count_if(messages_->All(), holds_text));
+}
+
+std::vector<Ref<Row>> Analysis::Rows(std::wstring_view class_name) const {
+  std::vector<Ref<Row>> rows;
+  for (Row& row : table(class_name)->Search()) rows.push_back(&row);
+  return rows;
+}
+
+}  // namespace kovu::test

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/framework/gp_messages.h"
+#include "platform/framework/track_cancel.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/streets/streets.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/solver_kinds.h"
+
+namespace kovu::test {
+
+enum class SolvePath { kEngine, kClassic };
+
+inline constexpr SolvePath kBothPaths[] = {SolvePath::kEngine, SolvePath::kClassic};
+
+inline std::ostream& operator<<(std::ostream& out, SolvePath path) {
+  return out << (path == SolvePath::kEngine ? "Engine" : "Classic");
+}
+
+/// A solver with a context on a network, by the network's default travel mode:
+///
+///     Analysis route(town.network(), Create<IRZSolver>(CLSID_RZRouteSolver), SolvePath::kClassic);
+///     route.Add(L"Stops", town.Point("AB", 0.25));
+///     route.Add(L"Stops", town.Point('E'), {{L"CurbApproach", 1}});
+///     route.Add(L"Barriers", town.Point("BC"), {{L"BarrierType", 2}, {L"Attr_Minutes", 5.0}});
+///     ASSERT_OK(route.Solve());
+///     EXPECT_EQ(route.Column<double>(L"Routes", L"Total_Minutes"), std::vector{7.75});
+class Analysis {
+ public:
+  using Values = std::initializer_list<Table::NamedValue>;
+
+  Analysis(NetworkDataset* network, Ref<IRZSolver> solver, SolvePath path = SolvePath::kEngine);
+
+  IRZSolver& solver() const { return *solver_; }
+  /// The solver as any of its interfaces, or as its class.
+  template <class T = IRZSolverDefinition>
+  Ref<T> settings() const {
+    return Require<T>(solver_);
+  }
+  IRZContext& context() const { return *context_; }
+  Ref<Table> table(std::wstring_view class_name) const;
+
+  void UseTravelMode(std::wstring_view name);
+  void Accumulate(std::vector<std::wstring> attributes);
+  void Override(std::wstring_view name, Variant value);
+  void UsePath(SolvePath path) { Override(L"UseRuntime", path == SolvePath::kEngine); }
+
+  /// Adds a point at the nearest place on the network, whether that can be travelled or not; a line or polygon is
+  /// located by the next solve. Answers the row's ID.
+  int32_t Add(std::wstring_view class_name, const Geometry* shape, Values values = {});
+  int32_t AddUnlocated(std::wstring_view class_name, const Geometry* shape, Values values = {});
+  void Edit(std::wstring_view class_name, int32_t id, Values values);
+
+  /// What follows tells of the latest solve.
+  HRESULT Solve(TrackCancel* cancel = nullptr);
+  bool partial() const { return partial_; }
+  const Messages& messages() const { return *messages_; }
+  /// How many messages hold the text.
+  int CountMessages(std::wstring_view text) const;
+
+  std::vector<Ref<Row>> Rows(std::wstring_view class_name) const;
+  /// A field of all rows, as int32_t, double or std::wstring. Null reads as -1, or as the empty text.
+  template <class T>
+  std::vector<T> Column(std::wstring_view class_name, std::wstring_view field) const {
+    std::vector<T> column;
+    for (const Ref<Row>& row : Rows(class_name)) {
+      const int index = row->GetFields().IndexOf(field);
+      if constexpr (std::is_arithmetic_v<T>) {
+        column.push_back(static_cast<T>(row->Double(index, -1)));
+      } else {
+        column.push_back(row->Text(index));
+      }
+    }
+    return column;
+  }
+
+ private:
+  Ref<NetworkDataset> network_;
+  Ref<IRZSolver> solver_;
+  Ref<IRZContext> context_;
+  Ref<Messages> messages_ = Make<Messages>();
+  bool partial_ = false;
+};
+
+}  // namespace kovu::test

@@ -199,10 +199,6 @@ ClassKindList GetClassKindsOfNames(IRZSolver* solver, const std::vector<std::wst
   return kinds;
 }
 
-Ref<Table> GetContextClassTable(IRZContext* context, std::wstring_view class_name) {
-  return context ? FindMember<Table>(Get(context, &IRZContext::get_Classes), class_name) : nullptr;
-}
-
 std::set<SolverKind> GetRouteColoringSolverKinds() {
   std::set<SolverKind> kinds;
   for (const SolverTraits& traits : AllSolverTraits()) {

@@ -10,6 +10,7 @@
 
 #include "platform/geometry/geometry.h"
 #include "platform/store/field_type.h"
+#include "travexor/context/class_table.h"
 #include "travexor/interfaces/enums.h"
 
 namespace kovu {
@@ -85,9 +86,6 @@ ClassKindList GetTableSublayerClassKinds(SolverKind solver);
 /// For each name, the kind of the solver's first class whose name it begins with (case counts), else kNone. The solver
 /// may be null.
 ClassKindList GetClassKindsOfNames(IRZSolver* solver, const std::vector<std::wstring>& names);
-
-/// Null when the context is null or has no such class.
-Ref<Table> GetContextClassTable(IRZContext* context, std::wstring_view class_name);
 
 /// How rows say which route they belong to. In location-allocation a facility stands for the route.
 struct RouteFields {

@@ -77,7 +77,8 @@ HRESULT RZSolver::CheckLayer(IUnknown* layer, bool* changed) {
   });
 }
 
-HRESULT RZSolver::ShareBarriers(Table* points, Table* lines, Table* polygons, double time_factor, double distance_factor) {
+HRESULT RZSolver::ShareBarriers(Table* points, Table* lines, Table* polygons, double time_factor,
+                                double distance_factor) {
   shared_barriers_ = {points, lines, polygons};
   if (time_factor > 0 && distance_factor > 0) shared_barriers_.units = {time_factor, distance_factor};
   return S_OK;

@@ -58,7 +58,8 @@ HRESULT RZSolver::MakeContext(const ContextRequest& request, bool default_settin
   });
 }
 
-HRESULT RZSolver::UpdateContextForVersion(IRZContext* context, NetworkDescription* element, int32_t version, Messages*) {
+HRESULT RZSolver::UpdateContextForVersion(IRZContext* context, NetworkDescription* element, int32_t version,
+                                          Messages*) {
   return Guard([&] {
     CheckContextOwner(context);
     if (element) BindAttributeNamesToNetwork(definition_, *element);

@@ -153,7 +153,8 @@ HRESULT SolverProperties::SplitTimeOfDay(double value, int32_t* weekday, double*
 }
 
 HRESULT SolverProperties::put_OutputGeometryPrecision(const Variant& precision) {
-  return Modify([&] { definition_.output_precision = precision.HasValue() ? ToLimit(precision, VT_R8) : Variant::Null(); });
+  return Modify(
+      [&] { definition_.output_precision = precision.HasValue() ? ToLimit(precision, VT_R8) : Variant::Null(); });
 }
 
 HRESULT SolverProperties::put_OutputGeometryPrecisionUnits(Units units) {
@@ -162,7 +163,8 @@ HRESULT SolverProperties::put_OutputGeometryPrecisionUnits(Units units) {
 }
 
 HRESULT SolverProperties::GetGeneralizationTolerance(SpatialReference* spatial_reference, double* tolerance) {
-  return Guard([&] { return Give(tolerance, definition_.GeneralizationTolerance(spatial_reference, network_reference_)); });
+  return Guard(
+      [&] { return Give(tolerance, definition_.GeneralizationTolerance(spatial_reference, network_reference_)); });
 }
 
 HRESULT SolverProperties::ConvertPrecision(const Variant& precision, Units units, SpatialReference* spatial_reference,

@@ -57,7 +57,8 @@ void RZSolverWithDirections::FillDirectionsSettingsFromNetwork(const NetworkDesc
     if (setting.empty()) setting = value;
   };
   if (!directions_.length_units) directions_.length_units = offered->default_length_units;
-  fill(directions_.length_attribute, ImpedanceOr(definition_.impedance, network, IsDistanceUnit, offered->length_attribute));
+  fill(directions_.length_attribute,
+       ImpedanceOr(definition_.impedance, network, IsDistanceUnit, offered->length_attribute));
   fill(directions_.time_attribute, ImpedanceOr(definition_.impedance, network, IsTimeUnit, offered->time_attribute));
   fill(directions_.style, kDefaultStyle);
 }

@@ -73,7 +73,8 @@ Variant ArrayFromStoredForm(const Variant& stored, VarType element_type) {
 Json ValueToJson(const Variant& value) {
   if (value.Type() == VT_DATE) return value.ToDouble();
   if (const SafeArray* array = value.GetArray()) return ToJson(ToArrayObject(*array));
-  const bool has_no_form = value.IsText() ? value.Text().empty() : value.GetObject() && !Is<IJSONObjectSerialize>(value.GetObject());
+  const bool has_no_form =
+      value.IsText() ? value.Text().empty() : value.GetObject() && !Is<IJSONObjectSerialize>(value.GetObject());
   return has_no_form ? Json() : ToJson(value);
 }
 
@@ -88,7 +89,8 @@ HRESULT RZAttributeParameterValue::put_VarType(VarType type) {
   if (!IsValidVarType(type)) return E_INVALIDARG;
   if (type == type_) return S_FALSE;
   type_ = type;
-  if (!value_.HasValue() || value_.Type() == VT_BOOL) return put_Value(type == VT_BOOL ? Variant(false) : Variant::Null());
+  if (!value_.HasValue() || value_.Type() == VT_BOOL)
+    return put_Value(type == VT_BOOL ? Variant(false) : Variant::Null());
   put_Value(value_);
   return S_OK;
 }
@@ -170,7 +172,8 @@ IRZAttributeParameterValue* RZAttributeParameterValueArray::Find(std::wstring_vi
   return nullptr;
 }
 
-HRESULT RZAttributeParameterValueArray::GetValue(std::wstring_view attribute, std::wstring_view parameter, Variant* value) {
+HRESULT RZAttributeParameterValueArray::GetValue(std::wstring_view attribute, std::wstring_view parameter,
+                                                 Variant* value) {
   if (!value) return E_POINTER;
   return Guard([&] {
     if (IRZAttributeParameterValue* element = Find(attribute, parameter)) return element->get_Value(value);

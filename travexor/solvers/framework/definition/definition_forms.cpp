@@ -26,7 +26,8 @@ void TakeTravelModeText(SolverDefinition& definition, std::wstring_view text) {
 }
 
 template <class Array>
-Setting ListSetting(std::wstring_view name, std::vector<typename Array::value_type>& list, std::wstring_view type_name) {
+Setting ListSetting(std::wstring_view name, std::vector<typename Array::value_type>& list,
+                    std::wstring_view type_name) {
   return Setting(
              name, VT_UNKNOWN, [&list] { return Variant(Make<Array>(list)); },
              [&list](const Variant& array) { list = Require<Array>(array.GetObject())->Items(); })
@@ -54,7 +55,8 @@ void WriteLevels(ObjectStream& stream, int32_t count, const std::vector<int32_t>
 
 std::vector<int32_t> ReadLevels(ObjectStream& stream, int32_t count) {
   const auto expect = [&](int32_t number) {
-    if (stream.Read<int32_t>() != number) throw HrException(solver_error::kHierarchySettings, Message::HierarchySettingsError);
+    if (stream.Read<int32_t>() != number)
+      throw HrException(solver_error::kHierarchySettings, Message::HierarchySettingsError);
   };
   expect(count);
   std::vector<int32_t> values;
@@ -76,7 +78,8 @@ void ReadHierarchyLevels(ObjectStream& stream, HierarchySettings& hierarchy) {
 }
 
 UTurnPolicy PolicyForDocument(UTurnPolicy policy, DocumentVersion document) {
-  const bool is_too_new = policy == UTurnPolicy::kAtDeadEndsAndIntersections && document < kFirstDocumentWithIntersectionUTurns;
+  const bool is_too_new =
+      policy == UTurnPolicy::kAtDeadEndsAndIntersections && document < kFirstDocumentWithIntersectionUTurns;
   return is_too_new ? UTurnPolicy::kAlways : policy;
 }
 

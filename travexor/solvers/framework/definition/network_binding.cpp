@@ -13,9 +13,10 @@ namespace {
 constexpr std::wstring_view kServiceAreaSolverName = L"Service Area Solver";
 
 constexpr Units kImpedanceUnitsByPreference[] = {
-    Units::kMinutes, Units::kSeconds, Units::kHours, Units::kDays, Units::kMeters, Units::kKilometers, Units::kMiles,
-    Units::kFeet, Units::kYards, Units::kDecimalDegrees, Units::kCentimeters, Units::kMillimeters, Units::kDecimeters,
-    Units::kInches, Units::kNauticalMiles, Units::kUnknown};
+    Units::kMinutes,    Units::kSeconds,        Units::kHours,         Units::kDays,
+    Units::kMeters,     Units::kKilometers,     Units::kMiles,         Units::kFeet,
+    Units::kYards,      Units::kDecimalDegrees, Units::kCentimeters,   Units::kMillimeters,
+    Units::kDecimeters, Units::kInches,         Units::kNauticalMiles, Units::kUnknown};
 
 template <class Test>
 const NetworkAttribute* FindAttributeIf(const NetworkSchema& network, Test test) {
@@ -53,9 +54,8 @@ bool HasNetworkAttribute(const NetworkSchema& network, std::wstring_view name) {
 }
 
 const NetworkAttribute* FindDefaultAttribute(const NetworkSchema& network, AttributeUsage usage) {
-  return FindAttributeIf(network, [&](const NetworkAttribute& attribute) {
-    return attribute.usage == usage && attribute.use_by_default;
-  });
+  return FindAttributeIf(
+      network, [&](const NetworkAttribute& attribute) { return attribute.usage == usage && attribute.use_by_default; });
 }
 
 const NetworkAttribute* FindCostAttributeByUnits(const NetworkSchema& network, Units units) {
@@ -97,7 +97,8 @@ void TakeHierarchyDefaults(SolverDefinition& definition, const NetworkDescriptio
     hierarchy.SetLevelCount(network.HierarchyLevelCount());
     std::copy_n(network.hierarchy_level_maxima.begin(), hierarchy.max_values.size(), hierarchy.max_values.begin());
   }
-  if (default_settings) hierarchy.use = solver_name != kServiceAreaSolverName && (hierarchy.use || attribute->use_by_default);
+  if (default_settings)
+    hierarchy.use = solver_name != kServiceAreaSolverName && (hierarchy.use || attribute->use_by_default);
 }
 
 void BindDefinitionToNetwork(SolverDefinition& definition, const NetworkDescription& network, bool default_settings,

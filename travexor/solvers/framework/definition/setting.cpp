@@ -143,7 +143,8 @@ void Setting::Read(ObjectStream& stream, int16_t version) const {
 Variant ToLimit(const Variant& value, VarType type) {
   if (!value.HasValue()) return value;
   Variant limit = value;
-  if (Failed(limit.TryChangeType(type))) throw HrException(solver_error::kCannotConvertInput, Message::CannotConvertInput);
+  if (Failed(limit.TryChangeType(type)))
+    throw HrException(solver_error::kCannotConvertInput, Message::CannotConvertInput);
   if (!(limit.ToDouble() >= 0)) throw HrException(E_INVALIDARG, Message::InvalidArgument);
   return limit;
 }

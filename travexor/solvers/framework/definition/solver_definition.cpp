@@ -76,7 +76,8 @@ void SolverDefinition::Reset() {
   *this = std::move(fresh);
 }
 
-double SolverDefinition::GeneralizationTolerance(const SpatialReference* output, const SpatialReference* network) const {
+double SolverDefinition::GeneralizationTolerance(const SpatialReference* output,
+                                                 const SpatialReference* network) const {
   const Units units = output_precision_units == Units::kUnknown ? LookupUnitCode(network) : output_precision_units;
   return PrecisionInMapUnits(output_precision, units, output ? output : network);
 }

@@ -120,7 +120,9 @@ double SolverTuning::GetRouteCutoff() {
   return cutoff > 0 ? cutoff : kNone;
 }
 
-bool SolverTuning::GetInputInvariantSearch() { return GetSolverSettingInt(kMultiAStar, L"InputInvariantSearch", 0) != 0; }
+bool SolverTuning::GetInputInvariantSearch() {
+  return GetSolverSettingInt(kMultiAStar, L"InputInvariantSearch", 0) != 0;
+}
 
 double SolverTuning::GetRoadClosurePenaltyFactor() {
   constexpr double kDefault = 40;

@@ -80,7 +80,9 @@ bool HasAllValuesOf(const TravelModeSettings& mode, const TravelModeSettings& ot
   });
 }
 
-NoCaseSet RestrictionSet(const TravelModeSettings& mode) { return {mode.restrictions.begin(), mode.restrictions.end()}; }
+NoCaseSet RestrictionSet(const TravelModeSettings& mode) {
+  return {mode.restrictions.begin(), mode.restrictions.end()};
+}
 
 bool HaveSameRestrictions(const TravelModeSettings& a, const TravelModeSettings& b) {
   const NoCaseSet of_a = RestrictionSet(a);

@@ -34,8 +34,9 @@ std::vector<RestrictionUsageChoice> BuildRestrictionUsageLists() {
     const double factor = FindKeywordValue(kRestrictionUsageKeywords, name).value();
     return RestrictionUsageChoice{factor, KeywordOf(kRestrictionUsageKeywords, factor), name, kind, level};
   };
-  return {choice(L"Prohibited", kProhibited, 1), choice(L"Avoid_High", kAvoid, 2), choice(L"Avoid_Medium", kAvoid, 1),
-          choice(L"Avoid_Low", kAvoid, 0), choice(L"Prefer_Low", kPrefer, 0), choice(L"Prefer_Medium", kPrefer, 1),
+  return {choice(L"Prohibited", kProhibited, 1), choice(L"Avoid_High", kAvoid, 2),
+          choice(L"Avoid_Medium", kAvoid, 1),    choice(L"Avoid_Low", kAvoid, 0),
+          choice(L"Prefer_Low", kPrefer, 0),     choice(L"Prefer_Medium", kPrefer, 1),
           choice(L"Prefer_High", kPrefer, 2)};
 }
 

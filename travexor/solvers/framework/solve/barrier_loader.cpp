@@ -36,7 +36,8 @@ CostField SharedCostField(const Table& table, const NetworkAttribute& attribute,
     if (index < 0) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
     return CostField{&attribute, index, factor};
   };
-  if (IsTimeUnit(attribute.units)) return field(names.time, ConvertUnits(units.minutes, Units::kMinutes, attribute.units));
+  if (IsTimeUnit(attribute.units))
+    return field(names.time, ConvertUnits(units.minutes, Units::kMinutes, attribute.units));
   if (ToServiceAreaDistanceUnits(attribute.units) == Units::kUnknown) return field(names.other, 1);
   return field(names.distance, ConvertUnits(units.meters, Units::kMeters, attribute.units));
 }
@@ -55,14 +56,18 @@ std::wstring BarrierName(const Row& row) {
 class BarrierLoader {
  public:
   explicit BarrierLoader(SolveSession& session)
-      : session_(session), shared_(session.solver().shared_barriers()), loaded_{session.network().CreateForwardStar()} {}
+      : session_(session),
+        shared_(session.solver().shared_barriers()),
+        loaded_{session.network().CreateForwardStar()} {}
 
   LoadedBarriers Load() && {
     for (const int32_t restriction : session_.attributes().prohibited) star().AddRestriction(restriction);
     star().SetUTurnPolicy(session_.definition().u_turns);
     if (const Ref<Table> points = ClassOf(shared_.points, kBarriersClass)) LoadPoints(*points);
-    if (const Ref<Table> lines = ClassOf(shared_.lines, kPolylineBarriersClass)) LoadRanges(*lines, kPolylineBarriersClass);
-    if (const Ref<Table> areas = ClassOf(shared_.polygons, kPolygonBarriersClass)) LoadRanges(*areas, kPolygonBarriersClass);
+    if (const Ref<Table> lines = ClassOf(shared_.lines, kPolylineBarriersClass))
+      LoadRanges(*lines, kPolylineBarriersClass);
+    if (const Ref<Table> areas = ClassOf(shared_.polygons, kPolygonBarriersClass))
+      LoadRanges(*areas, kPolygonBarriersClass);
     return std::move(loaded_);
   }
 
@@ -93,7 +98,8 @@ class BarrierLoader {
   Effect EffectOf(const Row& row, BarrierType type, const std::vector<CostField>& fields) {
     if (type == BarrierType::kRestriction) return {.blocks = true};
     if (type != BarrierType::kAddedCost && type != BarrierType::kScaledCost) {
-      throw HrException(solver_error::kInvalidFieldValue, Message::InvalidFieldValue(kBarrierTypeField, row.GetTable()->Name(), row.Id()));
+      throw HrException(solver_error::kInvalidFieldValue,
+                        Message::InvalidFieldValue(kBarrierTypeField, row.GetTable()->Name(), row.Id()));
     }
     loaded_.changes_costs = true;
     const bool adds = type == BarrierType::kAddedCost;
@@ -102,7 +108,8 @@ class BarrierLoader {
     for (const auto& [attribute, index, factor] : fields) {
       const double value = row.Double(index, neutral);
       if (value == neutral) continue;
-      effect.adjustments.push_back({attribute->id, adds ? AdjustmentKind::kAdded : AdjustmentKind::kScaled, adds ? value * factor : value});
+      effect.adjustments.push_back(
+          {attribute->id, adds ? AdjustmentKind::kAdded : AdjustmentKind::kScaled, adds ? value * factor : value});
     }
     return effect;
   }
@@ -114,7 +121,8 @@ class BarrierLoader {
 
   void AddEdgeBarrier(Edge edge, Stretch stretch, const Effect& effect) {
     if (effect.blocks) star().Block(edge, stretch.from, stretch.to);
-    for (const CostAdjustment& adjustment : effect.adjustments) star().Adjust(edge, stretch.from, stretch.to, adjustment);
+    for (const CostAdjustment& adjustment : effect.adjustments)
+      star().Adjust(edge, stretch.from, stretch.to, adjustment);
   }
 
   void LoadPoints(Table& table) {
@@ -128,8 +136,10 @@ class BarrierLoader {
       const Ref<Row> row = rows.Get(place.object_id);
       const BarrierType type{row->Int(type_field)};
       const bool full_edge = row->Int(full_edge_field) != 0;
-      if (type == BarrierType::kScaledCost) throw HrException(solver_error::kScaledCostOnPoint, Message::ScaledCostOnPoint);
-      if (type == BarrierType::kAddedCost && full_edge) throw HrException(solver_error::kAddedCostOnFullEdge, Message::AddedCostOnFullEdge);
+      if (type == BarrierType::kScaledCost)
+        throw HrException(solver_error::kScaledCostOnPoint, Message::ScaledCostOnPoint);
+      if (type == BarrierType::kAddedCost && full_edge)
+        throw HrException(solver_error::kAddedCostOnFullEdge, Message::AddedCostOnFullEdge);
       AddPoint(place, full_edge, EffectOf(*row, type, cost_fields));
     }
   }
@@ -141,7 +151,8 @@ class BarrierLoader {
     if (place.along) AddEdgeBarrier(edge, at(place.position), effect);
     if (place.against) AddEdgeBarrier(edge.Opposite(), at(1 - place.position), effect);
     if (effect.blocks) {
-      loaded_.blocked_places.push_back({place.source_id, place.source_oid, place.source_position, place.along, place.against, full_edge});
+      loaded_.blocked_places.push_back(
+          {place.source_id, place.source_oid, place.source_position, place.along, place.against, full_edge});
     }
   }
 
@@ -150,7 +161,8 @@ class BarrierLoader {
     const std::vector<CostField> cost_fields = CollectBarrierCostFields(table, kScaledCostFields);
     for (Row& row : table.Search()) {
       const BarrierType type{row.Int(type_field)};
-      if (type == BarrierType::kAddedCost) throw HrException(solver_error::kAddedCostOnRange, Message::AddedCostOnRange);
+      if (type == BarrierType::kAddedCost)
+        throw HrException(solver_error::kAddedCostOnRange, Message::AddedCostOnRange);
       const Effect effect = EffectOf(row, type, cost_fields);
       if (effect.blocks && row.Shape()) loaded_.blocking_shapes.push_back(row.ShapeCopy());
       if (AddRangesOf(row, effect)) {
@@ -170,7 +182,8 @@ class BarrierLoader {
       return ranges && AddRanges(*ranges, effect);
     } catch (const HrException& error) {
       if (error.Code() != kInvalidElementId) throw;
-      throw HrException(solver_error::kBarrierElementInvalid, Message::BarrierElementInvalid(BarrierName(row), row.GetTable()->Name()));
+      throw HrException(solver_error::kBarrierElementInvalid,
+                        Message::BarrierElementInvalid(BarrierName(row), row.GetTable()->Name()));
     }
   }
 
@@ -194,7 +207,8 @@ class BarrierLoader {
     for (const CostAdjustment& adjustment : effect.adjustments) {
       if (adjustment.value != 0) continue;
       const std::wstring& attribute = session_.network().schema().Attribute(adjustment.attribute_id).name;
-      session_.Warn(solver_error::kZeroScaleFactor, Message::ZeroScaleFactor(BarrierName(row), row.GetTable()->Name(), attribute));
+      session_.Warn(solver_error::kZeroScaleFactor,
+                    Message::ZeroScaleFactor(BarrierName(row), row.GetTable()->Name(), attribute));
     }
   }
 

@@ -13,8 +13,9 @@ namespace {
 constexpr int32_t kMaxRowsBeforeLoadOnlyMode = 50000;
 
 bool IsLocationField(std::wstring_view name) {
-  constexpr std::wstring_view kNames[] = {kSourceIDField, kSourceOIDField, kPosAlongField, kSideOfEdgeField, kCurbApproachField,
-      kStatusField, kSnapXField, kSnapYField, kSnapZField, kDistanceToNetworkField};
+  constexpr std::wstring_view kNames[] = {kSourceIDField,     kSourceOIDField,        kPosAlongField, kSideOfEdgeField,
+                                          kCurbApproachField, kStatusField,           kSnapXField,    kSnapYField,
+                                          kSnapZField,        kDistanceToNetworkField};
   return std::ranges::any_of(kNames, [&](std::wstring_view known) { return EqualsNoCase(name, known); });
 }
 
@@ -51,10 +52,6 @@ void PrepareClass(Table& table, IRZClassHelper& helper, bool reset_status) {
 }
 
 }  // namespace
-
-Ref<Table> GetContextClassTable(IRZContext* context, std::wstring_view class_name) {
-  return context ? FindMember<Table>(Get(context, &IRZContext::get_Classes), class_name) : nullptr;
-}
 
 void PrepareContextForSolve(IRZContext& context, bool reset_status) {
   const Ref<IRZClassHelper> helper = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_ClassHelper);
@@ -94,9 +91,11 @@ void ResetOutputFields(Table& table, const RZClassDefinition& definition, bool r
   }
 }
 
-std::optional<LoadOnlyScope> OpenOutputInsertMode(IRZContext& context, std::wstring_view class_name, int64_t row_count) {
+std::optional<LoadOnlyScope> OpenOutputInsertMode(IRZContext& context, std::wstring_view class_name,
+                                                  int64_t row_count) {
   const Ref<Table> table = GetContextClassTable(&context, class_name);
-  const int32_t most_rows = GetRegInt(settings_key::kTravexor, L"MaxRowsBeforeLoadOnlyMode", kMaxRowsBeforeLoadOnlyMode);
+  const int32_t most_rows =
+      GetRegInt(settings_key::kTravexor, L"MaxRowsBeforeLoadOnlyMode", kMaxRowsBeforeLoadOnlyMode);
   if (!table || row_count <= most_rows) return std::nullopt;
   return LoadOnlyScope(*table);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/store/edit_scope.h"
 #include "platform/store/table.h"
+#include "travexor/context/class_table.h"
 
 // Clearing what an earlier solve has left in a context.
 
@@ -12,9 +13,6 @@ namespace kovu {
 
 class RZClassDefinition;
 struct IRZContext;
-
-/// Null when the context has no such class.
-Ref<Table> GetContextClassTable(IRZContext* context, std::wstring_view class_name);
 
 /// Empties the output classes and resets the output fields of the input classes. With `reset_status`, the statuses that
 /// a solve gave go too. A failure is thrown after all classes have had their turn.

@@ -25,7 +25,8 @@ void InitializeCostMatrix(SolveSession& session, RZODCostMatrixResult& matrix) {
   matrix.Setup(Get(context, &IRZContext::get_Name), Make<RZContextHelper>(&context), std::move(names), kNoValue);
 }
 
-RowIndex AddLocationsToCostMatrix(HybridRows& matrix, MatrixSide side, Table& table, std::span<const LocationRecord> records) {
+RowIndex AddLocationsToCostMatrix(HybridRows& matrix, MatrixSide side, Table& table,
+                                  std::span<const LocationRecord> records) {
   const int curb_field = table.FindField(kCurbApproachField);
   if (curb_field < 0) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   RandomAccessCursor rows(table, kCurbApproachField);
@@ -33,7 +34,8 @@ RowIndex AddLocationsToCostMatrix(HybridRows& matrix, MatrixSide side, Table& ta
   for (const LocationRecord& record : records) {
     LocationKey key = LocationKey::Of(record);
     key.CurbApproach = CurbApproach{rows.Get(record.object_id)->Int(curb_field)};
-    index[record.object_id] = side == MatrixSide::kOrigins ? matrix.AddOriginIndex(key) : matrix.AddDestinationIndex(key);
+    index[record.object_id] =
+        side == MatrixSide::kOrigins ? matrix.AddOriginIndex(key) : matrix.AddDestinationIndex(key);
   }
   return index;
 }
@@ -48,7 +50,8 @@ void StoreMatrixRowCosts(HybridRows& matrix, const MatrixLocations& origins, con
       const size_t pair = origin * stride + destination;
       if (costs.front()[pair] == kNotReached) continue;
       reached.push_back(IndexOf(destinations, destination));
-      for (size_t attribute = 0; attribute < costs.size(); ++attribute) row[attribute].push_back(costs[attribute][pair]);
+      for (size_t attribute = 0; attribute < costs.size(); ++attribute)
+        row[attribute].push_back(costs[attribute][pair]);
     }
     matrix.SetOriginCosts(IndexOf(origins, origin), reached, row, true);
   }

@@ -20,7 +20,8 @@ void InitializeCostMatrix(SolveSession& session, RZODCostMatrixResult& matrix);
 enum class MatrixSide { kOrigins, kDestinations };
 
 /// Enters the locations under the curb approaches that their rows hold, and answers each row's index in the matrix.
-RowIndex AddLocationsToCostMatrix(HybridRows& matrix, MatrixSide side, Table& table, std::span<const LocationRecord> records);
+RowIndex AddLocationsToCostMatrix(HybridRows& matrix, MatrixSide side, Table& table,
+                                  std::span<const LocationRecord> records);
 
 /// One side of a dense array of costs.
 struct MatrixLocations {

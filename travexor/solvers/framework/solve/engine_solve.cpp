@@ -60,7 +60,8 @@ rz::Search_location Solve_base::ToSearchLocation(const LocationRecord& record) c
                                .added_cost = record.added_cost};
   if (!record.HasElement()) return location;
   if (record.IsOnEdge()) {
-    location.position.edge = {Edge::ById(view_.graph(), record.element_id, EdgeDirection::kAlong).arc(), record.position};
+    location.position.edge = {Edge::ById(view_.graph(), record.element_id, EdgeDirection::kAlong).arc(),
+                              record.position};
   } else {
     location.position.junction = Junction::ById(view_.graph(), record.element_id).index();
   }

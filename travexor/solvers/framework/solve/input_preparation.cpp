@@ -143,7 +143,8 @@ class ClassRelocator {
     if (!stored || !may_relocate_) return stored.has_value();
     if (WasInTrouble(row)) return false;
     return !excludes_restricted_ ||
-           (IsOnNetwork(*stored) && FindOpenDirections(session_.forward_star(), session_.impedance().id, *stored).Any());
+           (IsOnNetwork(*stored) &&
+            FindOpenDirections(session_.forward_star(), session_.impedance().id, *stored).Any());
   }
 
   void RelocateInput(Row& row, IRZLocationObject& point) {
@@ -217,7 +218,8 @@ class InputPreparation {
 
   /// With a context, the locator learns what its solver cannot travel.
   void Ready(IRZLocator& locator, IRZContext* context) {
-    if (!Get(locator, &IRZLocator::get_NetworkDataset)) Check(locator.putref_NetworkDataset(&session_.network(), nullptr));
+    if (!Get(locator, &IRZLocator::get_NetworkDataset))
+      Check(locator.putref_NetworkDataset(&session_.network(), nullptr));
     const HRESULT code = locator.PrepareNavigator(context, &session_.messages(), session_.cancel());
     if (context) Check(code);
   }
@@ -226,7 +228,8 @@ class InputPreparation {
     if (!table.IsFeatureClass()) return;
     Ref<IRZLocator> locator;
     bool is_default = true;
-    Check(context_.GetClassLocator(Get(context_impl_, &IRZContextImpl::GetClassName, table.Name()), &locator, &is_default));
+    Check(context_.GetClassLocator(Get(context_impl_, &IRZContextImpl::GetClassName, table.Name()), &locator,
+                                   &is_default));
     if (!is_default) Ready(*locator, !holds_barriers && ExcludesRestricted(locator) ? &context_ : nullptr);
 
     ClassRelocator relocator(session_, table, *locator, relocate_all_);

@@ -65,7 +65,8 @@ void ClassLocations::DropInvalidLocations() {
 
 LocationReader::LocationReader(const NetworkDataset& network, const Table& table)
     : network_(network), curb_approach_(table.FindField(kCurbApproachField)) {
-  std::ranges::transform(kNetworkLocationFields, location_fields_.begin(), [&](auto name) { return table.FieldIndex(name); });
+  std::ranges::transform(kNetworkLocationFields, location_fields_.begin(),
+                         [&](auto name) { return table.FieldIndex(name); });
 }
 
 std::optional<LocationRecord> LocationReader::Read(const Row& row) const {
@@ -151,7 +152,8 @@ bool LocationStatusChecker::ReadValues(Row& row, const ValueFields& fields, Loca
   };
   record.added_cost = read(fields.added_cost, 0, true);
   record.cutoff = read(fields.cutoff, fields.default_cutoff, false);
-  record.target_count = static_cast<int32_t>(std::min<double>(read(fields.target_count, fields.default_target_count, true), kAllTargets));
+  record.target_count =
+      static_cast<int32_t>(std::min<double>(read(fields.target_count, fields.default_target_count, true), kAllTargets));
   return is_valid;
 }
 
@@ -168,7 +170,8 @@ void LocationStatusChecker::CheckTraversableLocations(const ForwardStar& star, i
              Message::LocationNotTraversable(LocationName(*row), class_name_));
       locations.invalid.insert(record.object_id);
     } else if (open.along != open.against) {
-      record.ApproachBy(open.along == (record.side == SideOfEdge::kRight) ? CurbApproach::kRightSide : CurbApproach::kLeftSide);
+      record.ApproachBy(open.along == (record.side == SideOfEdge::kRight) ? CurbApproach::kRightSide
+                                                                          : CurbApproach::kLeftSide);
     }
   }
 }
@@ -198,7 +201,8 @@ void PropagateInternalLocationStatus(Table& input_class, Table& internal_class,
                                      const std::unordered_map<int32_t, int32_t>& inputs,
                                      const std::set<int32_t>& took_part, Messages* messages) {
   const int status_field = internal_class.FindField(kStatusField);
-  if (status_field < 0 || input_class.FindField(kStatusField) < 0) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  if (status_field < 0 || input_class.FindField(kStatusField) < 0)
+    throw HrException(E_UNEXPECTED, Message::UnexpectedError);
 
   std::unordered_map<int32_t, LocationStatus> statuses;
   for (const Row& row : internal_class.Search()) {

@@ -14,7 +14,8 @@ double Convert(double (AttributeValues::*convert)(int32_t, double) const, const 
   try {
     return (network.values().*convert)(zone, time);
   } catch (const HrException&) {
-    throw HrException(solver_error::kTimeZoneConversion, Message::TimeZoneConversionFailed(class_name, location.object_id));
+    throw HrException(solver_error::kTimeZoneConversion,
+                      Message::TimeZoneConversionFailed(class_name, location.object_id));
   }
 }
 

@@ -27,7 +27,8 @@ void AddEngineMetrics(DiagnosticsRecord& record, const SolveMetrics& metrics) {
 // A graph is mapped rather than paged in, so there is nothing to count. Readers of the metrics expect the keys.
 void AddNetworkPageStatistics(DiagnosticsRecord& record) {
   DiagnosticsRecord pages;
-  for (const auto key : {L"NumPagesUsed", L"NumPagesFetched", L"NumPagesEjected", L"NumPagesReloaded", L"NumBytesConsumed"}) {
+  for (const auto key :
+       {L"NumPagesUsed", L"NumPagesFetched", L"NumPagesEjected", L"NumPagesReloaded", L"NumBytesConsumed"}) {
     pages.AddInt(key, 0);
   }
   pages.AddDouble(L"PageFetchTimeInSeconds", 0);
@@ -51,7 +52,8 @@ void WriteGeneratedHierarchyODType(DiagnosticsRecord& record, std::wstring_view 
 
 std::optional<DiagnosticsRecord> CollectMetrics(SolveSession& session) {
   // Read aside, since the switch itself is not among the settings that a solve reports.
-  if (!SolverTuning(session.definition()).GetSolverSettingBool(settings_key::kTravexor, L"ReturnPerformanceMetrics", false)) {
+  if (!SolverTuning(session.definition())
+           .GetSolverSettingBool(settings_key::kTravexor, L"ReturnPerformanceMetrics", false)) {
     return std::nullopt;
   }
   const RZSolver& solver = session.solver();
@@ -80,7 +82,9 @@ void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seco
   if (GetRegInt(settings_key::kTravexor, L"WriteStats", 0) == 0) return;
   const std::wstring folder = GetRegString(settings_key::kTravexor, L"LogFolder", PathText(GetTempPath()));
   std::ofstream file(ToPath(folder + L"stats.txt"));
-  const auto write = [&](std::wstring_view label, double seconds) { file << ToUtf8(Format(L"{} {:.6f}\n", label, seconds)); };
+  const auto write = [&](std::wstring_view label, double seconds) {
+    file << ToUtf8(Format(L"{} {:.6f}\n", label, seconds));
+  };
 
   const SolveMetrics& metrics = session.metrics();
   write(L"Locate AlgoFlags Time", metrics.validate_locations.Seconds());

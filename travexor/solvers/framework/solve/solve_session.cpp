@@ -110,7 +110,8 @@ void SolveSession::TakeNote(ClassLocations& locations) {
 
 void SolveSession::RequireValidLocations() {
   if (!has_invalid_locations_) return;
-  if (!definition().ignore_invalid_locations) throw HrException(solver_error::kInvalidLocations, Message::InvalidLocations);
+  if (!definition().ignore_invalid_locations)
+    throw HrException(solver_error::kInvalidLocations, Message::InvalidLocations);
   MarkPartial();
 }
 
@@ -138,7 +139,8 @@ void SolveSession::ReportTraversedSoftRestrictions() {
   Ref<PropertySet> properties;
   if (!result || Failed(result->get_Properties(&properties)) || !properties) return;
   const Variant names = properties->GetProperty(L"TraversedSoftRestrictionAttributes");
-  if (!names.Text().empty()) Warn(solver_error::kAvoidedElementsTraversed, Message::AvoidedElementsTraversed(names.Text()));
+  if (!names.Text().empty())
+    Warn(solver_error::kAvoidedElementsTraversed, Message::AvoidedElementsTraversed(names.Text()));
 }
 
 void SolveSession::DropOutOfRangeMValues(Geometry& shape, const Interval& domain, std::wstring_view feature_name,

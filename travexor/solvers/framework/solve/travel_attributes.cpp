@@ -46,7 +46,9 @@ class TravelModeValidator {
   }
 
   bool ChangesDuringSolve(const NetworkAttribute& restriction) const {
-    const auto depends_on_time = [&](ElementType type) { return session_.network().values().DependsOnTime(restriction.id, type); };
+    const auto depends_on_time = [&](ElementType type) {
+      return session_.network().values().DependsOnTime(restriction.id, type);
+    };
     return found_.impedance && IsTimeUnit(found_.impedance->units) && session_.solver().UsesTimeOfDay() &&
            std::ranges::any_of(kElementTypes, depends_on_time);
   }
@@ -80,7 +82,8 @@ class TravelModeValidator {
       }
     }
     for (int32_t level = 1; level < hierarchy.level_count; ++level) {
-      if (hierarchy.NumTransitions(level) < 1) Reject(solver_error::kTransitionsBelowOne, Message::TransitionsBelowOne(level));
+      if (hierarchy.NumTransitions(level) < 1)
+        Reject(solver_error::kTransitionsBelowOne, Message::TransitionsBelowOne(level));
     }
   }
 

@@ -1,0 +1,12 @@
+#include "travexor/context/class_table.h"
+
+#include "travexor/context/named_set.h"
+#include "travexor/interfaces/context.h"
+
+namespace kovu {
+
+Ref<Table> GetContextClassTable(IRZContext* context, std::wstring_view class_name) {
+  return context ? FindMember<Table>(Get(context, &IRZContext::get_Classes), class_name) : nullptr;
+}
+
+}  // namespace kovu

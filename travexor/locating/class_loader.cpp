@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/framework/track_cancel.h"
+#include "platform/store/errors.h"
 #include "platform/store/insert_cursor.h"
 #include "travexor/base/conversions.h"
 #include "travexor/context/gps_point.h"
@@ -26,6 +27,12 @@ bool ReadsLocationFields(IRZLocator* locator) {
     if (Is<IRZLocatorLocationFieldsAgentDefinition>(Get(locator, &IRZLocator::get_LocatorAgent, i))) return true;
   }
   return false;
+}
+
+/// A where clause that is wrong, or a network that cannot be read.
+constexpr bool ConcernsEveryRow(HRESULT failure) {
+  return failure == store_error::kInvalidSql || failure == store_error::kFieldNotFound ||
+         failure == store_error::kStorage;
 }
 
 /// Shows how far a load has come. With a number of rows to expect it has the progressor to itself.
@@ -70,12 +77,13 @@ class ClassLoad {
     const bool keeps_id = keeps_ids_ && !IsFromFolder(input);
     if (keeps_id && !std::in_range<int32_t>(input.Id())) throw HrException(kOIDOutOfRange, Message::ObjectIdsTooLarge);
 
-    Placement placement;
+    RowPlacement placement;
     try {
       placement = placer_.Locate(input);
       Fill(input, placement);
       last_row_failure_ = nullptr;
-    } catch (const HrException&) {
+    } catch (const HrException& error) {
+      if (ConcernsEveryRow(error.Code())) throw;
       last_row_failure_ = std::current_exception();
       return false;
     }
@@ -89,7 +97,7 @@ class ClassLoad {
     return placer_.CountsAsLocated(placement);
   }
 
-  /// What fails the last row, such as a bad where clause, has most likely failed them all.
+  /// Throws what failed the last row, if anything did.
   void Finish() {
     rows_.Flush();
     if (last_row_failure_) std::rethrow_exception(last_row_failure_);
@@ -97,7 +105,7 @@ class ClassLoad {
   }
 
  private:
-  void Fill(const Row& input, const Placement& placement) {
+  void Fill(const Row& input, const RowPlacement& placement) {
     Row& buffer = rows_.buffer();
     buffer.Reset();
     filler_.WriteRowValues(input, buffer, placement.location,

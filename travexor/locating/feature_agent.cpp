@@ -21,10 +21,10 @@ void CheckSearch(double tolerance, CurbApproach curb_approach) {
   if (!(tolerance >= 0) || !IsKnownCurbApproach(curb_approach)) throw HrException(E_INVALIDARG);
 }
 
-std::optional<Bearing> BearingOf(IRZGPSPoint& fix) {
+std::optional<GPSBearing> BearingOf(IRZGPSPoint& fix) {
   const Variant degrees = Get(fix, &IRZGPSPoint::get_Bearing);
   if (!degrees.IsNumber()) return std::nullopt;
-  return Bearing{degrees.ToDouble(), Get(fix, &IRZGPSPoint::get_BearingTol).TryDouble().value_or(0)};
+  return GPSBearing{degrees.ToDouble(), Get(fix, &IRZGPSPoint::get_BearingTol).TryDouble().value_or(0)};
 }
 
 }  // namespace

@@ -60,12 +60,12 @@ struct LoadSettings {
 };
 
 /// What a field map says of one class field.
-struct FieldSource {
+struct MappedFieldSource {
   int input_field = -1;
   /// None when the map has no entry for the field.
   std::optional<Variant> default_value;
 
-  FieldSource(IRZClassFieldMap* field_map, std::wstring_view field, const Fields& input) {
+  MappedFieldSource(IRZClassFieldMap* field_map, std::wstring_view field, const Fields& input) {
     std::wstring mapped;
     if (!field_map || Check(field_map->get_MappedFieldName(field, &mapped)) == S_FALSE) return;
     if (!mapped.empty()) input_field = input.Find(mapped);

@@ -32,7 +32,7 @@ PointSnapper::PointSnapper(const SnapSource& source, const Geometry& point, doub
       curb_approach_(curb_approach),
       navigator_(navigator) {}
 
-void PointSnapper::TreatAsFix(std::optional<Bearing> bearing) {
+void PointSnapper::TreatAsFix(std::optional<GPSBearing> bearing) {
   is_fix_ = true;
   if (source_.element_type == ElementType::kEdge) bearing_ = bearing;
 }

@@ -9,7 +9,7 @@
 namespace kovu {
 
 /// The way that a vehicle heads and how far an edge may deviate from it, both in degrees.
-struct Bearing {
+struct GPSBearing {
   double degrees;
   double tolerance;
 };
@@ -23,7 +23,7 @@ class PointSnapper {
                IRZNavigator* navigator);
 
   /// Makes the point a GPS fix. With a bearing, an edge counts only in the directions that fit it.
-  void TreatAsFix(std::optional<Bearing> bearing);
+  void TreatAsFix(std::optional<GPSBearing> bearing);
 
   /// Among the features that pass `filter`.
   LocateResult FindNearest(QueryFilter filter);
@@ -54,7 +54,7 @@ class PointSnapper {
   CurbApproach curb_approach_;
   IRZNavigator* navigator_;
   bool is_fix_ = false;
-  std::optional<Bearing> bearing_;
+  std::optional<GPSBearing> bearing_;
 
   std::optional<Candidate> best_;
   Ref<Row> best_feature_;

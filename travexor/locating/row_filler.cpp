@@ -18,7 +18,7 @@ RowFiller::RowFiller(const LoadSettings& settings, RowNumbering& numbering, cons
   const Fields& fields = *settings.target->GetFields();
   for (int field = 0; field < fields.Count(); ++field) {
     if (fields[field].type == FieldType::kOid) continue;
-    const FieldSource source(settings.field_map, fields[field].name, input);
+    const MappedFieldSource source(settings.field_map, fields[field].name, input);
     plans_.push_back({field, RoleOf(fields[field], source.input_field >= 0), source.input_field,
                       source.default_value.value_or(fields[field].default_value)});
   }

@@ -36,7 +36,7 @@ class RowFiller {
 
   const LoadSettings& settings_;
   RowNumbering& numbering_;
-  FieldSource group_source_;
+  MappedFieldSource group_source_;
   std::vector<FieldPlan> plans_;
 };
 

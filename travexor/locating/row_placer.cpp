@@ -71,9 +71,9 @@ void RowPlacer::FindStoredLocationFields(const Fields& input) {
   if (std::ranges::min(fields) >= 0) stored_location_fields_ = fields;
 }
 
-Placement RowPlacer::Locate(Row& input) const {
+RowPlacement RowPlacer::Locate(Row& input) const {
   if (locates_points_) return LocatePoint(input);
-  Placement placement;
+  RowPlacement placement;
   if (locates_ranges_) placement.ranges = Get(settings_.locator, &IRZLocator::LocateRowRanges, &input);
   return placement;
 }
@@ -119,7 +119,7 @@ bool RowPlacer::VerifyStoredLocation(Row& input, CurbApproach curb_approach) con
   return false;
 }
 
-Placement RowPlacer::LocatePoint(Row& input) const {
+RowPlacement RowPlacer::LocatePoint(Row& input) const {
   const CurbApproach curb_approach = CurbApproachOf(input);
   const bool verifies = options_.verify_located_input;
   const bool is_usable = !stored_location_fields_ || !verifies || VerifyStoredLocation(input, curb_approach);
@@ -127,7 +127,7 @@ Placement RowPlacer::LocatePoint(Row& input) const {
 
   if (fields_agent_ && (!verifies || (is_usable && IsOfCurrentBuild(input)))) {
     // A row whose fields hold no location is loaded unlocated.
-    Placement placement;
+    RowPlacement placement;
     fields_agent_->LocateRowEx(&input, 0, curb_approach, &placement);
     return placement;
   }
@@ -135,12 +135,12 @@ Placement RowPlacer::LocatePoint(Row& input) const {
   return {Get(settings_.locator, &IRZLocator::LocateRowEx, &input, curb_approach)};
 }
 
-Placement RowPlacer::LocateFix(Row& input, CurbApproach curb_approach) const {
+RowPlacement RowPlacer::LocateFix(Row& input, CurbApproach curb_approach) const {
   const auto& [fix, navigator] = settings_.gps;
   // A row that is no fix leaves it without a point, and is loaded unlocated.
   fix->Load(&input);
-  Placement placement{Get(Require<IRZNavigateLocator>(settings_.locator), &IRZNavigateLocator::LocateGPSPoint, fix,
-                          navigator, curb_approach)};
+  RowPlacement placement{Get(Require<IRZNavigateLocator>(settings_.locator), &IRZNavigateLocator::LocateGPSPoint, fix,
+                             navigator, curb_approach)};
   if (LocationValueOf(placement.location).IsLocated()) {
     placement.point = Get(fix, &IRZGPSPoint::get_Point);
     placement.meters = 0;
@@ -148,22 +148,22 @@ Placement RowPlacer::LocateFix(Row& input, CurbApproach curb_approach) const {
   return placement;
 }
 
-Placement RowPlacer::SnapShapeOf(const Row& input, CurbApproach curb_approach) const {
+RowPlacement RowPlacer::SnapShapeOf(const Row& input, CurbApproach curb_approach) const {
   const Ref<Geometry> point = input.ShapeCopy();
   if (!point || !point->IsPoint()) return {{.location = Make<RZLocation>()}};
-  Placement placement{Get(settings_.locator, &IRZLocator::LocateEx, point, curb_approach)};
+  RowPlacement placement{Get(settings_.locator, &IRZLocator::LocateEx, point, curb_approach)};
   if (placement.point && !placement.point->IsEmpty()) placement.meters = SnapDistanceInMetres(*point, *placement.point);
   return placement;
 }
 
-void RowPlacer::Write(const Placement& placement, Row& buffer) const {
+void RowPlacer::Write(const RowPlacement& placement, Row& buffer) const {
   if (build_time_field_ >= 0 && build_time_ > 0) TrySet(buffer, build_time_field_, OleDate{build_time_});
   if (settings_.extra_field_copies && placement.source_feature) CopySourceFields(placement, buffer);
   if (placement.location) WriteLocation(placement, *Require<IRZLocationObject>(&buffer));
   if (placement.ranges) Check(Require<IRZLocationRangesObject>(&buffer)->put_LocationRanges(placement.ranges));
 }
 
-void RowPlacer::CopySourceFields(const Placement& placement, Row& buffer) const {
+void RowPlacer::CopySourceFields(const RowPlacement& placement, Row& buffer) const {
   const auto source = settings_.extra_field_copies->find(LocationValueOf(placement.location).source_id);
   if (source == settings_.extra_field_copies->end()) return;
   for (const SourceFieldCopies::Copy& copy : source->second.copies) {
@@ -172,7 +172,7 @@ void RowPlacer::CopySourceFields(const Placement& placement, Row& buffer) const 
   }
 }
 
-void RowPlacer::WriteLocation(const Placement& placement, IRZLocationObject& row) const {
+void RowPlacer::WriteLocation(const RowPlacement& placement, IRZLocationObject& row) const {
   Check(row.put_Location(placement.location));
   if (placement.point && placement.meters >= 0) {
     Check(row.SetSnapInfo(placement.point, settings_.snap_shape ? 0 : placement.meters,
@@ -182,7 +182,7 @@ void RowPlacer::WriteLocation(const Placement& placement, IRZLocationObject& row
   }
 }
 
-bool RowPlacer::CountsAsLocated(const Placement& placement) const {
+bool RowPlacer::CountsAsLocated(const RowPlacement& placement) const {
   return !locates_points_ || LocationValueOf(placement.location).IsLocated();
 }
 

@@ -8,7 +8,7 @@
 namespace kovu {
 
 /// Where one input row lies on the network.
-struct Placement : LocateResult {
+struct RowPlacement : LocateResult {
   /// From the input to `point`; negative when the location was not found by snapping.
   double meters = -1;
   Ref<IRZLocationRanges> ranges;
@@ -23,10 +23,10 @@ class RowPlacer {
   ~RowPlacer();
 
   /// A stored location that fails verification is cleared in the input row.
-  Placement Locate(Row& input) const;
-  void Write(const Placement& placement, Row& buffer) const;
+  RowPlacement Locate(Row& input) const;
+  void Write(const RowPlacement& placement, Row& buffer) const;
   /// Rows that have no point to locate all count as located.
-  bool CountsAsLocated(const Placement& placement) const;
+  bool CountsAsLocated(const RowPlacement& placement) const;
 
  private:
   void FindStoredLocationFields(const Fields& input);
@@ -34,11 +34,11 @@ class RowPlacer {
   bool IsOfCurrentBuild(const Row& input) const;
   bool CanTravel(const NetworkLocation& location, CurbApproach curb_approach) const;
   bool VerifyStoredLocation(Row& input, CurbApproach curb_approach) const;
-  Placement LocatePoint(Row& input) const;
-  Placement LocateFix(Row& input, CurbApproach curb_approach) const;
-  Placement SnapShapeOf(const Row& input, CurbApproach curb_approach) const;
-  void CopySourceFields(const Placement& placement, Row& buffer) const;
-  void WriteLocation(const Placement& placement, IRZLocationObject& row) const;
+  RowPlacement LocatePoint(Row& input) const;
+  RowPlacement LocateFix(Row& input, CurbApproach curb_approach) const;
+  RowPlacement SnapShapeOf(const Row& input, CurbApproach curb_approach) const;
+  void CopySourceFields(const RowPlacement& placement, Row& buffer) const;
+  void WriteLocation(const RowPlacement& placement, IRZLocationObject& row) const;
 
   const LoadSettings& settings_;
   const LoadOptions options_;
@@ -46,7 +46,7 @@ class RowPlacer {
   const bool locates_ranges_;
   /// A point class other than the barriers.
   const bool holds_destinations_;
-  const FieldSource curb_approach_;
+  const MappedFieldSource curb_approach_;
   const int input_build_time_field_;
   const int build_time_field_;
 

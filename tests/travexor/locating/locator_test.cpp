@@ -1,0 +1,217 @@
+#include "platform/framework/object_stream.h"
+#include "platform/framework/settings.h"
+#include "platform/store/errors.h"
+#include "tests/travexor/locating/test_analysis.h"
+#include "travexor/locating/errors.h"
+#include "travexor/locating/feature_agent.h"
+#include "travexor/locating/location_fields_agent.h"
+#include "travexor/locating/location_ranges.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::DoubleNear;
+using ::testing::ElementsAre;
+using ::testing::FieldsAre;
+using ::testing::HasSubstr;
+
+Ref<RZLocatorFeatureAgent> AgentOf(const RZLocator& locator, int index) {
+  return Require<RZLocatorFeatureAgent>(locator.Agents()[index]);
+}
+
+TEST(Locator, TheToleranceIsInItsOwnUnitsWhateverThoseOfTheMap) {
+  const struct {
+    int32_t code;
+    Vertex origin;
+    double units_per_meter;
+  } systems[] = {{32632, {5e5, 5e6}, 1}, {2263, {1e6, 2e5}, 1 / 0.3048006}, {4326, {9, 47}, 1 / 111320.0}};
+  for (const auto& [code, origin, scale] : systems) {
+    SCOPED_TRACE(code);
+    const auto at = [&](double east, double north) {
+      return Vertex{origin.x + east * scale, origin.y + north * scale};
+    };
+    const Ref<SpatialReference> reference = SpatialReference::FromCode(code);
+    const TestAnalysis analysis(NetworkOfLines({MakePolyline({at(0, 0), at(1000, 0)}, reference)}));
+    ASSERT_OK(analysis.locator->put_SnapToleranceUnits(Units::kKilometers));
+    ASSERT_OK(analysis.locator->put_MaxSnapTolerance(0.7));
+
+    const Ref<Geometry> near = MakePoint(at(250, -690), reference);
+    near->Project(SpatialReference::FromCode(3857));
+    const LocateResult found = analysis.Locate(near);
+    EXPECT_THAT(LocationValueOf(found.location), FieldsAre(1, 1, DoubleNear(0.25, 1e-4), SideOfEdge::kRight));
+    EXPECT_NEAR(found.distance / scale, 690, 0.1);
+    // Inside the square around the point, but not inside the circle.
+    EXPECT_EQ(analysis.Locate(MakePoint(at(-600, 600), reference)).distance, -1);
+
+    const Ref<Geometry> beside =
+        Get(analysis.locator, &IRZLocator::QueryLocationPointWithOffset, found.location, 10, Units::kMeters);
+    EXPECT_NEAR((beside->Position().y - origin.y) / scale, code == 4326 ? -11 : -10, 0.05);
+  }
+}
+
+TEST(Locator, HeightPicksTheBridgeOrTheRoadBelow) {
+  const Ref<SpatialReference> reference = SpatialReference::FromText(L"EPSG:32632+5773");
+  const TestAnalysis analysis(NetworkOfLines({MakePolyline({{0, 0, 0}, {100, 0, 0}}, reference),
+                                              MakePolyline({{0, 3, 10}, {40, 3, 40}, {90, 3, 40}}, reference)},
+                                             "z"));
+  const LocateResult high = analysis.Locate(MakePoint({65, 0, 44}, reference));
+  EXPECT_THAT(LocationValueOf(high.location), FieldsAre(1, 2, DoubleNear(0.75, 1e-9), SideOfEdge::kRight));
+  EXPECT_DOUBLE_EQ(high.distance, 5);
+  EXPECT_EQ(Get(analysis.locator, &IRZLocator::QueryLocationPoint, high.location)->Position(), (Vertex{65, 3, 40}));
+  EXPECT_EQ(LocationValueOf(analysis.Locate(MakePoint({65, 2, 1}, reference)).location).source_oid, 1);
+
+  const Ref<Geometry> flat = MakePoint({65, 2}, reference);
+  for (int round = 0; round < 2; ++round) EXPECT_DOUBLE_EQ(analysis.Locate(flat).distance, 1);
+  EXPECT_TRUE(flat->HasZ());
+}
+
+TEST(Locator, AOneWayStreetGivesTheSideThatTheCurbApproachNeeds) {
+  const TestNetwork town = Streets("A<--B---C").Build();
+  const TestAnalysis analysis(town.network());
+  analysis.star->AddRestriction(town.AttributeId(L"Oneway"));
+  analysis.Prepare();
+  const auto side = [&](std::string_view street, CurbApproach approach) {
+    return LocationValueOf(analysis.Locate(town.Point(street, 0.5, 5), approach).location).side;
+  };
+  EXPECT_EQ(side("AB", CurbApproach::kEitherSide), SideOfEdge::kRight);
+  EXPECT_EQ(side("AB", CurbApproach::kRightSide), SideOfEdge::kLeft);
+  EXPECT_EQ(side("AB", CurbApproach::kLeftSide), SideOfEdge::kRight);
+  EXPECT_EQ(side("BC", CurbApproach::kLeftSide), SideOfEdge::kRight);
+  EXPECT_EQ(analysis.Locate(town.Point('A'), CurbApproach{4}).distance, -1);
+}
+
+TEST(Locator, APointOnABarrierMovesToItsNearerEnd) {
+  const TestNetwork town = Streets("A---B").Build();
+  const TestAnalysis analysis(town.network());
+  analysis.star->Block(town.EdgeOf("AB"), 0.4, 0.7);
+  analysis.star->Block(town.EdgeOf("BA"), 0.3, 0.6);
+  analysis.Prepare();
+  const LocateResult found = analysis.Locate(town.Point("AB", 0.6));
+  EXPECT_DOUBLE_EQ(LocationValueOf(found.location).position, 0.7 + 0x1p-21);
+  EXPECT_NEAR(found.distance, 10, 1e-3);
+  EXPECT_FALSE(found.not_displaced);
+
+  analysis.locator->put_ExcludeRestrictedElements(false);
+  EXPECT_NEAR(analysis.Locate(town.Point("AB", 0.6)).distance, 0, 1e-6);
+}
+
+TEST(Locator, AWhereClauseNarrowsTheSearchAndABadOneFailsIt) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  const TestAnalysis analysis(town.network());
+  AgentOf(*analysis.locator, 0)->put_WhereClause(L"Name = 'BC'");
+  EXPECT_EQ(StreetOf(town, analysis.Locate(town.Point('A')).location), "BC");
+
+  AgentOf(*analysis.locator, 0)->put_WhereClause(L"Name = = 1");
+  EXPECT_FAILS(store_error::kInvalidSql, analysis.Locate(town.Point('A')));
+  EXPECT_FAILS(store_error::kInvalidSql,
+               Get(analysis.locator, &IRZLocator::LocateRanges, MakeCircle(town.Point('A')->Position(), 10)));
+}
+
+TEST(Locator, ALineAlongAStreetCoversEachOfItsEdgesAndItsJunctions) {
+  const TestNetwork town = Streets(R"(
+      A---B---C
+          |
+          D)")
+                               .Join("ABC")
+                               .Build();
+  const TestAnalysis analysis(town.network());
+  AgentOf(*analysis.locator, 0)->put_WhereClause(L"Name <> 'BD'");
+  AgentOf(*analysis.locator, 1)->put_SnapType(kSnapOn);
+  const Ref<Geometry> line =
+      MakePolyline({town.Point('A')->Position(), town.Point("BC", 0.25)->Position()}, town->GetSpatialReference());
+  const auto ranges = Require<RZLocationRanges>(Get(analysis.locator, &IRZLocator::LocateRanges, line));
+
+  const ElementId ab = town.EdgeOf("AB").Id();
+  const ElementId bc = town.EdgeOf("BC").Id();
+  EXPECT_THAT(ranges->FullEdges(),
+              ElementsAre(FieldsAre(ab, EdgeDirection::kAlong, 0, 1), FieldsAre(ab, EdgeDirection::kAgainst, 0, 1)));
+  EXPECT_THAT(ranges->PartialEdges(), ElementsAre(FieldsAre(bc, EdgeDirection::kAlong, 0, 0.25),
+                                                  FieldsAre(bc, EdgeDirection::kAgainst, 0.75, 1)));
+  EXPECT_THAT(ranges->Junctions(), testing::UnorderedElementsAre(town.JunctionOf('A').Id(), town.JunctionOf('B').Id()));
+}
+
+TEST(Locator, BindingDropsStrangeAgentsAndAddsMissingOnes) {
+  const TestNetwork town = Streets("A---B")
+                               .JunctionMinutes('A', 1)
+                               .Adapt([](NetworkSchema& schema, Workspace&) { schema.sources[1].locatable = false; })
+                               .Build();
+  const auto locator = Make<RZLocator>();
+  EXPECT_EQ(Get(locator, &IRZLocator::LocateEx, town.Point('A'), CurbApproach::kEitherSide).distance, -1);
+  locator->AddLocatorAgent(Make<RZLocatorFeatureAgent>(L"Rivers"));
+  locator->AddLocatorAgent(Make<RZLocatorFeatureAgent>(L"db.owner.STREETS"));
+  EXPECT_EQ(locator->putref_NetworkDataset(town.network(), nullptr), S_FALSE);
+  EXPECT_EQ(locator->putref_NetworkDataset(town.network(), nullptr), S_OK);
+  EXPECT_EQ(locator->Agents().size(), 2);
+  EXPECT_EQ(Get(locator, &IRZLocator::WriteLocateSettings, nullptr, false).ToUtf8(),
+            R"({"allowAutoRelocate":true,"sources":[{"name":"STREETS"}]})");
+
+  const ScopedSetting maximum(L"Software\\KOVU\\Travexor", L"DefaultMaxSearchTolerance", L"20");
+  ASSERT_OK(locator->InitializeDefaults(town->Describe()));
+  EXPECT_NEAR(Get(locator, &IRZLocator::Locate, town.Point("AB", 0.5, 19)).distance, 19, 1e-6);
+  EXPECT_EQ(Get(locator, &IRZLocator::Locate, town.Point("AB", 0.5, 21)).distance, -1);
+}
+
+TEST(Locator, EverySavedFormKeepsTheSettingsAndTheAgents) {
+  const auto locator = Make<RZLocator>();
+  const auto fields = Make<RZLocatorLocationFieldsAgent>();
+  fields->put_SideFieldName(L"Side");
+  fields->put_LocationRangesFieldName(L"Ranges");
+  locator->AddLocatorAgent(fields);
+  locator->AddLocatorAgent(Make<RZLocatorFeatureAgent>(L"Streets", false));
+  AgentOf(*locator, 1)->put_WhereClause(L"Class < 4");
+  locator->put_SnapToleranceUnits(Units::kFeet);
+  locator->put_SnapTolerance(30);
+  locator->put_MaxSnapTolerance(900);
+  locator->put_AllowAutoRelocate(false);
+  locator->putref_OutputSpatialReference(SpatialReference::Wgs84());
+
+  const std::string expected = ToJson(locator).ToUtf8();
+  EXPECT_THAT(expected, HasSubstr(R"("snapType":0,"whereClause":"Class < 4")"));
+  EXPECT_EQ(ToJson(CloneOf(locator)).ToUtf8(), expected);
+  EXPECT_EQ(ToJson(ObjectFromXml(ObjectToXml(locator))).ToUtf8(), expected);
+  EXPECT_EQ(ToJson(FromJson<RZLocator>(ToJson(locator))).ToUtf8(), expected);
+  EXPECT_FAILS(E_FAIL, FromJson<RZLocator>(ToJson(fields)));
+
+  // The oldest documents hold one tolerance, which becomes the maximum.
+  locator->putref_OutputSpatialReference(nullptr);
+  locator->put_SnapTolerance(600);
+  const Json old = ToJson(LoadObject(SaveObject(locator, 1)));
+  EXPECT_EQ(old[L"maxSnapTolerance"].AsDouble(), 600);
+  EXPECT_NEAR(old[L"snapTolerance"].AsDouble(), 50 / 0.3048, 1e-9);
+}
+
+TEST(LocationFieldsAgent, ReadsLocationsAndRangesFromRowsOfAnyLayout) {
+  const TestNetwork town = Streets("A---B").Build();
+  const auto agent = Make<RZLocatorLocationFieldsAgent>();
+  ReadJsonInto(agent,
+               Json::Parse(LR"({"type": "RZLocatorLocationFieldsAgent", "sourceIDFieldName": "s", "oidFieldName": "o",
+      "positionFieldName": "p", "sideFieldName": "e", "locationRangesFieldName": "r"})"));
+  agent->putref_NetworkDataset(town.network(), nullptr);
+  const auto locate = [&](std::vector<Field> fields) {
+    return Get(agent, &IRZLocatorAgent::LocateRow, MakeRow(*Make<Fields>(fields)), 0);
+  };
+  const auto text = [](const wchar_t* name, Variant value) {
+    return Field{.name = name, .type = FieldType::kString, .default_value = value};
+  };
+
+  EXPECT_EQ(LocationValueOf(locate({text(L"s", L"1"), text(L"o", L"12"), text(L"p", {}), text(L"e", {})}).location),
+            (NetworkLocation{1, 12, 0, SideOfEdge::kRight}));
+  EXPECT_EQ(
+      LocationValueOf(locate({text(L"e", L"2"), text(L"p", L"0.5"), text(L"o", L"7"), text(L"s", L"1")}).location),
+      (NetworkLocation{1, 7, 0.5}));
+  EXPECT_FAILS(locating_error::kUnlocated,
+               locate({text(L"s", L"abc"), text(L"o", L"12"), text(L"p", {}), text(L"e", {})}));
+  EXPECT_THAT(OutcomeOf([&] { locate({text(L"s", L"1")}); }).description, HasSubstr("field \"o\" was not found"));
+
+  const auto stored = Make<RZLocationRanges>();
+  stored->AddJunction(77);
+  const Ref<Row> row = MakeRow(*Make<Fields>(std::vector<Field>{{L"r", FieldType::kBlob}}));
+  row->Set(0, SaveObject(stored));
+  const TestAnalysis analysis(town.network());
+  analysis.locator->AddLocatorAgent(agent);
+  EXPECT_THAT(Require<RZLocationRanges>(Get(analysis.locator, &IRZLocator::LocateRowRanges, row))->Junctions(),
+              ElementsAre(77));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -60,6 +60,14 @@ bool DeleteStaleFields(Table& table, std::wstring_view prefix, const NetworkDesc
   return table.GetFields()->Count() != before->Count();
 }
 
+/// The solver configuration cannot list a field that is named for an attribute, so it gets its match candidate here.
+bool OfferForInput(const ContextClassSet& classes, Table& table, const std::wstring& field) {
+  const Ref<RZClassDefinition> definition = classes.DefinitionOf(table);
+  const bool has_no_candidate = Get(definition, &IRZClassDefinition::get_FieldStringArray, field).empty();
+  if (has_no_candidate) Check(definition->putref_FieldStringArray(field, {field}));
+  return classes.SetUsage(table, field, definition->UsageOf(field) & ~FieldUsage::kNotVisible) || has_no_candidate;
+}
+
 bool SyncAttributeFields(const ContextClassSet& classes, Table& table, const FieldDefinition& family,
                          const NetworkDescription& element) {
   bool changed = DeleteStaleFields(table, family.name, element);
@@ -68,10 +76,8 @@ bool SyncAttributeFields(const ContextClassSet& classes, Table& table, const Fie
       table.AddField(classes.WithSharedDomains({field}).front());
       classes.SetUsage(table, field.name, UsageInDefinition(family));
       changed = true;
-    } else if (family.usage == FieldUsage::kInput) {
-      const int32_t usage = classes.DefinitionOf(table)->UsageOf(field.name);
-      changed |= classes.SetUsage(table, field.name, usage & ~FieldUsage::kNotVisible);
     }
+    if (family.usage == FieldUsage::kInput) changed |= OfferForInput(classes, table, field.name);
   }
   return changed;
 }

@@ -16,7 +16,7 @@ namespace kovu {
 /// Thrown when a skip list is full.
 struct SkipListError : std::bad_alloc {};
 
-/// An ordered collection that only grows. Each search starts where the last one ended, so nearby keys cost little.
+/// An ordered collection that shrinks only from its end. Each search starts where the last one ended, so nearby keys cost little.
 /// Equal elements are allowed: a new one goes before the others. `Less` compares elements with elements and with
 /// search keys. Callers may change an element, but not its place in the order.
 template <class T, class Less = std::less<>>
@@ -28,6 +28,7 @@ class SkipList {
   struct Node {
     T value;
     Links links;
+    int levels;
   };
 
  public:
@@ -71,13 +72,47 @@ class SkipList {
   iterator Insert(T value) {
     if (size_ >= std::numeric_limits<int32_t>::max()) throw SkipListError();
     MoveFingersTo(value);
-    const int levels = generator_.RandomIndex(kLevelOdds) + 1;
-    Node* node = AllocateNode(std::move(value), levels);
-    for (int level = 0; level < levels; ++level) {
+    Node* node = TakeFreeNode(std::move(value));
+    for (int level = 0; level < node->levels; ++level) {
       node->links[level] = std::exchange(LinksOf(fingers_[level])[level], node);
     }
     ++size_;
     return iterator(node);
+  }
+
+  /// The last element. The list must not be empty.
+  T& SeekLast() {
+    Node* node = nullptr;
+    for (int level = kLevels; level-- > 0;) {
+      while (LinksOf(node)[level] && LinksOf(node)[level]->links[0]) node = LinksOf(node)[level];
+      fingers_[level] = node;
+    }
+    return LinksOf(node)[0]->value;
+  }
+
+  /// Its node serves a later insertion.
+  void RemoveLast() {
+    std::destroy_at(&SeekLast());
+    Node* last = LinksOf(fingers_[0])[0];
+    for (int level = 0; level < last->levels; ++level) LinksOf(fingers_[level])[level] = nullptr;
+    last->links[0] = std::exchange(free_nodes_, last);
+    --size_;
+  }
+
+  /// Keeps only the first `limit` elements, and says whether the new one is among them.
+  bool InsertBounded(T value, size_t limit) {
+    if (size_ >= limit && Find(value) == end()) return false;
+    Insert(std::move(value));
+    if (size_ > limit) RemoveLast();
+    return true;
+  }
+
+  void Clear() {
+    std::destroy(begin(), end());
+    chunks_.release();
+    head_ = fingers_ = {};
+    free_nodes_ = nullptr;
+    size_ = 0;
   }
 
   template <class Key>
@@ -106,10 +141,16 @@ class SkipList {
 
   Links LinksOf(Node* node) { return node ? node->links : head_.data(); }
 
-  Node* AllocateNode(T&& value, int levels) {
+  Node* TakeFreeNode(T&& value) {
+    if (Node* node = free_nodes_) {
+      std::construct_at(&node->value, std::move(value));
+      free_nodes_ = node->links[0];
+      return node;
+    }
+    const int levels = generator_.RandomIndex(kLevelOdds) + 1;
     std::pmr::polymorphic_allocator<> allocator(&chunks_);
     Node* node = allocator.allocate_object<Node>();
-    return new (node) Node{std::move(value), allocator.allocate_object<Node*>(levels)};
+    return new (node) Node{std::move(value), allocator.allocate_object<Node*>(levels), levels};
   }
 
   /// Climbs to the lowest level at which the key lies between the finger and its successor, and descends from there.
@@ -134,6 +175,7 @@ class SkipList {
   std::array<Node*, kLevels> head_{};
   /// On each level, the last node before the key of the latest search; null stands for the head.
   std::array<Node*, kLevels> fingers_{};
+  Node* free_nodes_ = nullptr;
   RandomGenerator generator_;
   size_t size_ = 0;
 };

@@ -13,7 +13,7 @@
 #include "travexor/base/paged_record_array.h"
 #include "travexor/base/simple_array.h"
 #include "travexor/base/skip_list.h"
-#include "travexor/base/sparse_pointer_array.h"
+#include "travexor/base/paged_sparse_array.h"
 #include "travexor/base/string_hash_map.h"
 
 namespace kovu {

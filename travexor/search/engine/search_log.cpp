@@ -1,0 +1,77 @@
+#include "travexor/search/engine/search_log.h"
+
+#include <ctime>
+
+#include "platform/framework/files.h"
+#include "travexor/search/engine/summary_text.h"
+
+namespace kovu::astar {
+namespace {
+
+constexpr std::string_view kRule = "----------------------------------------";
+constexpr size_t kLongestLine = 399;
+
+std::string TimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local;
+  char text[64];
+  return {text, std::strftime(text, sizeof text, "%c", localtime_r(&now, &local))};
+}
+
+std::string Heading(std::string_view title) { return fmt::format("{}  {}  {}\n", TimeStamp(), title, kRule); }
+
+}  // namespace
+
+SearchLog::SearchLog(const SearchNetwork& network, const MultiAStarSettings& settings,
+                     const MultiAStarEnvironment& environment)
+    : graph_(network.graph) {
+  if (!environment.WriteLogs) return;
+  summary_path_ = ToPath(environment.LogFolder + L"MultiAStarSummary.txt");
+  details_path_ = ToPath(environment.LogFolder + L"MultiAStarDetails.txt");
+  if (std::ofstream(details_path_) << Heading("Initialize")) {
+    std::ofstream(summary_path_) << Heading("Initialize") << '\n' << SettingsText(network, settings, environment);
+  }
+}
+
+void SearchLog::BeginSolve() {
+  if (details_path_.empty()) return;
+  details_.open(details_path_, std::ios::app);
+  details_ << '\n' << Heading("Solve") << std::flush;
+}
+
+void SearchLog::WriteSolveStatistics(const SearchStatistics& statistics) const {
+  if (summary_path_.empty()) return;
+  std::ofstream(summary_path_, std::ios::app) << '\n' << Heading("Solve") << '\n' << StatisticsText(statistics);
+}
+
+void SearchLog::WriteDetailsLine(std::string_view line, bool timestamped) {
+  if (timestamped) details_ << TimeStamp() << "  ";
+  details_ << line.substr(0, kLongestLine) << std::endl;
+}
+
+std::string SearchLog::EdgeText(Arc arc) const {
+  if (arc == kNoIndex) return "EID -1 None";
+  return fmt::format("EID {} {}", Edge(graph_, arc).Id(), graph_.IsAgainst(arc) ? "Against" : "Along");
+}
+
+std::string SearchLog::RecordText(const SearchRecord& record) const {
+  return fmt::format("{}  Level {}  Cost {:f}", EdgeText(record.arc), record.HierLevel, record.Cost());
+}
+
+void SearchLog::Transition(std::string_view kind, const SearchRecord& record) {
+  if (IsOn()) Line("  {} Transition -- Edge: {}", kind, RecordText(record));
+}
+
+void SearchLog::Transition(const SearchRecord& record) {
+  if (!IsOn()) return;
+  Line("  Transition -- FromEdge: {}\n\t\t  ToEdge: {}  LastExtEdge: {}", RecordText(*record.previous), RecordText(record),
+       EdgeText(record.pending));
+}
+
+void SearchLog::Found(std::string_view what, uint32_t location_id, double cost, const SearchRecord& record, bool on_edge) {
+  if (!IsOn()) return;
+  Line("  Found {} {}  (Cost {:f}  {})", what, static_cast<int32_t>(location_id), cost,
+       on_edge ? "Edge: " + EdgeText(record.arc) : fmt::format("JunctionEID {}", record.to_junction + 1));
+}
+
+}  // namespace kovu::astar

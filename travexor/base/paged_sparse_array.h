@@ -40,7 +40,6 @@ class PagedSparseArray {
   size_t blocks_created() const { return blocks_created_; }
 
  private:
-
   using Slots = std::unique_ptr<T[]>;
   struct Block {
     Slots slots;

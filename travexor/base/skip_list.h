@@ -16,9 +16,9 @@ namespace kovu {
 /// Thrown when a skip list is full.
 struct SkipListError : std::bad_alloc {};
 
-/// An ordered collection that shrinks only from its end. Each search starts where the last one ended, so nearby keys cost little.
-/// Equal elements are allowed: a new one goes before the others. `Less` compares elements with elements and with
-/// search keys. Callers may change an element, but not its place in the order.
+/// An ordered collection that shrinks only from its end. Each search starts where the last one ended, so nearby keys
+/// cost little. Equal elements are allowed: a new one goes before the others. `Less` compares elements with elements
+/// and with search keys. Callers may change an element, but not its place in the order.
 template <class T, class Less = std::less<>>
 class SkipList {
   struct Node;

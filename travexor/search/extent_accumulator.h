@@ -27,7 +27,8 @@ struct ExtentAccumulator {
   bool Covers(const ExtentAccumulator& other, double margin) const {
     const double dx = margin * (max_x - min_x);
     const double dy = margin * (max_y - min_y);
-    return other.min_x >= min_x + dx && other.max_x <= max_x - dx && other.min_y >= min_y + dy && other.max_y <= max_y - dy;
+    return other.min_x >= min_x + dx && other.max_x <= max_x - dx && other.min_y >= min_y + dy &&
+           other.max_y <= max_y - dy;
   }
 };
 

@@ -11,9 +11,9 @@
 #include "travexor/base/block_pool.h"
 #include "travexor/base/paged_array.h"
 #include "travexor/base/paged_record_array.h"
+#include "travexor/base/paged_sparse_array.h"
 #include "travexor/base/simple_array.h"
 #include "travexor/base/skip_list.h"
-#include "travexor/base/paged_sparse_array.h"
 #include "travexor/base/string_hash_map.h"
 
 namespace kovu {

@@ -39,8 +39,9 @@ AdjacencyQuery::Answer AdjacencyQuery::QueryAdjacencies(const SearchRecord* arri
   return AnswerFrom(entry, level);
 }
 
-AdjacencyQuery::AdjacencyCacheEntry AdjacencyQuery::BuildAdjacencyList(const SearchRecord* arrival, JunctionIndex junction,
-                                                                       int32_t level, const double* base) {
+AdjacencyQuery::AdjacencyCacheEntry AdjacencyQuery::BuildAdjacencyList(const SearchRecord* arrival,
+                                                                       JunctionIndex junction, int32_t level,
+                                                                       const double* base) {
   CountRawQuery(arrival);
   const Graph& graph = run_.network.graph;
   ForwardStar& star = *run_.network.star;

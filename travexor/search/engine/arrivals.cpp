@@ -90,8 +90,9 @@ bool Arrivals::Improve(uint32_t index, const double* costs, const SearchRecord* 
   arrivals_[index].meeting_record = meeting_record;
   if (!run_.InputInvariantSearch || !record) return true;
 
-  const bool moves_largest = old_bound == kNoCost ? --unbounded_count_ == 0
-                                                  : old_bound == largest_open_bound_ || BoundOf(index) > largest_open_bound_;
+  const bool moves_largest = old_bound == kNoCost
+                                 ? --unbounded_count_ == 0
+                                 : old_bound == largest_open_bound_ || BoundOf(index) > largest_open_bound_;
   if (moves_largest) UpdateMaxDestBound(record->Cost());
   return true;
 }
@@ -171,7 +172,8 @@ void Arrivals::Settle(uint32_t index) {
 void Arrivals::AddFoundDestination(uint32_t index) {
   const CanonicalDestination& destination = destinations_[index];
   const uint32_t other = destination.other_side;
-  if (other != kNoIndex && arrivals_[other].listed && destinations_[other].representative == destination.representative) return;
+  if (other != kNoIndex && arrivals_[other].listed && destinations_[other].representative == destination.representative)
+    return;
   if (destination.representative->Cutoff < cutoff_) return;
   if (!FoundDestinationList.InsertBounded({costs_[index][kOrder], destination.LocationID}, limit_)) return;
 

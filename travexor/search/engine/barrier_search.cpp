@@ -53,7 +53,9 @@ class BarrierStage {
   void ScanBarrierJunction(SearchRecord* parent, JunctionIndex junction) {
     frontier_.ScanJunction(
         {parent, junction, parent ? parent->end_costs() : zero_.data(), run_.HierLevelCount, run_.HierLevelCount},
-        [](const AdjacencyElement& element) { return element.to_junction == kNoIndex ? std::nullopt : std::optional(1.0); },
+        [](const AdjacencyElement& element) {
+          return element.to_junction == kNoIndex ? std::nullopt : std::optional(1.0);
+        },
         [](const SearchRecord&, bool) {});
     frontier_.Close(junction);
   }
@@ -65,8 +67,8 @@ class BarrierStage {
     run_.BarrierUnscaledEdges.Set(record.arc);
     OpenJunction(record.to_junction, record.HierLevel);
     if (!run_.log.IsOn()) return;
-    run_.log.Line("Marking barrier edge: {}  Level {}  junction: EID {}", run_.log.EdgeText(record.arc), record.HierLevel,
-                  record.to_junction + 1);
+    run_.log.Line("Marking barrier edge: {}  Level {}  junction: EID {}", run_.log.EdgeText(record.arc),
+                  record.HierLevel, record.to_junction + 1);
   }
 
   void OpenJunction(JunctionIndex junction, int32_t level) {

@@ -41,7 +41,8 @@ bool CostEvaluator::EvaluateEdgeCosts(Arc arc, Stretch stretch, const double* ba
   const std::vector<SearchNetwork::Attribute>& attributes = network_.attributes;
   for (size_t i = 0; i < attributes.size(); ++i) {
     // An impedance that depends on time keeps the clock for all attributes; otherwise each keeps its own.
-    const When when = timed && attributes[i].depends_on_time ? TimeOn(arc, attributes[0].depends_on_time ? 0 : i, base) : When{};
+    const When when =
+        timed && attributes[i].depends_on_time ? TimeOn(arc, attributes[0].depends_on_time ? 0 : i, base) : When{};
     costs[kImpedance + i] = star_.barriers().ArcValue(values, attributes[i].id, arc, stretch, when);
   }
   costs[kOrder] = factor * costs[kImpedance];
@@ -83,7 +84,8 @@ bool CostEvaluator::PassStretch(Arc arc, double from, double to, const double* b
          EvaluateEdgeCosts(arc, {std::min(from, to), std::max(from, to)}, base, costs);
 }
 
-std::optional<JunctionIndex> CostEvaluator::PassRestOfEdge(Arc arc, double from, const double* base, double* costs) const {
+std::optional<JunctionIndex> CostEvaluator::PassRestOfEdge(Arc arc, double from, const double* base,
+                                                           double* costs) const {
   const Edge edge(network_.graph, arc);
   const OpenPiece piece = star_.OpenPieceAt(edge, from);
   if (piece.IsBlocked() || star_.IsRestricted(edge)) return std::nullopt;

@@ -74,7 +74,8 @@ void DestinationSet::IndexCanonicalDestination(uint32_t index, const CostEvaluat
 
 void DestinationSet::LowerApproachBounds(uint32_t index, Arc arc, double remaining_cost) {
   ByLevel<double>& bounds = canonicals_[index].approach_bounds;
-  for (int32_t level = run_.UnscaledEdges.Test(arc) ? 1 : run_.GetElementHierLevel(arc); level <= run_.HierLevelCount; ++level) {
+  for (int32_t level = run_.UnscaledEdges.Test(arc) ? 1 : run_.GetElementHierLevel(arc); level <= run_.HierLevelCount;
+       ++level) {
     bounds[level] = std::min(bounds[level], remaining_cost);
   }
 }

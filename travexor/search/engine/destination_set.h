@@ -57,7 +57,8 @@ class DestinationSet {
   void LowerApproachBounds(uint32_t index, Arc arc, double remaining_cost);
 
  private:
-  uint32_t AddCanonical(const SearchLocation& place, const SearchLocation& representative, const LocationGroup& members);
+  uint32_t AddCanonical(const SearchLocation& place, const SearchLocation& representative,
+                        const LocationGroup& members);
   void AddMixedGroup(const LocationGroup& group);
   void IndexCanonicalDestination(uint32_t index, const CostEvaluator& evaluator);
   Standins& StandinsOf(const SearchLocation* destination) { return standins_[destination - run_.destinations.data()]; }

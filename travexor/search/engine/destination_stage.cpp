@@ -71,7 +71,8 @@ void DestinationStage::SeedDestinationSearch() {
     return;
   }
   for (const EdgeDirection side : kSides) {
-    const SearchRecord* seed = destination.Allows(side) ? frontier_.SeedEdge(destination, side, ascent_.level()) : nullptr;
+    const SearchRecord* seed =
+        destination.Allows(side) ? frontier_.SeedEdge(destination, side, ascent_.level()) : nullptr;
     if (seed && seed->HasJunction() && !run_.InputInvariantSearch) Unscale(*seed);
   }
 }
@@ -182,8 +183,9 @@ bool DestinationStage::MarkTransitions(SearchRecord& record, bool has_way_on) {
 }
 
 bool DestinationStage::CoversOrigins(const SearchRecord& record, bool is_transition, bool has_way_on) {
-  const bool worth_testing = is_transition || record.HierLevel == 1 || (record.HierLevel <= ascent_.level() && !has_way_on) ||
-                             (record.HierLevel < run_.HierLevelCount && edges_since_extent_test_ >= kEdgesPerExtentTest);
+  const bool worth_testing =
+      is_transition || record.HierLevel == 1 || (record.HierLevel <= ascent_.level() && !has_way_on) ||
+      (record.HierLevel < run_.HierLevelCount && edges_since_extent_test_ >= kEdgesPerExtentTest);
   if (!worth_testing) return false;
   const JunctionPoint point =
       run_.network.graph.junction_point[(record.IsInsideTurn() ? record.AnchorRecord() : &record)->to_junction];
@@ -222,7 +224,8 @@ void DestinationStage::RecordTransition(SearchRecord& record, bool keep_chain) {
   ++stats_.TransitionCount;
   if (!run_.InputInvariantSearch) Unscale(record);
   if (keep_chain) {
-    for (const SearchRecord* link = record.previous; link && link->TransCount == 0; link = link->previous) Unscale(*link);
+    for (const SearchRecord* link = record.previous; link && link->TransCount == 0; link = link->previous)
+      Unscale(*link);
   } else if (record.has_previous) {
     AddTransitionEntry(record);  // The first edge of a chain leads to the destination's own entry.
   }
@@ -235,7 +238,8 @@ void DestinationStage::AddTransitionEntry(const SearchRecord& record) {
   frontier_.evaluator().EvaluateJunctionCosts(record.previous->to_junction, junction.data());
   Costs remaining(record.start_costs(width), record.start_costs(width) + width);
   SubtractCosts(remaining.data(), junction.data(), width);
-  destinations_.entries().AddTransition(record.arc, index_, remaining.data(), run_.request.KeepPairPaths ? &record : nullptr);
+  destinations_.entries().AddTransition(record.arc, index_, remaining.data(),
+                                        run_.request.KeepPairPaths ? &record : nullptr);
   destinations_.LowerApproachBounds(index_, record.arc, remaining[kOrder]);
 }
 

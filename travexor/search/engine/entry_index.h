@@ -37,7 +37,8 @@ class EntryIndex {
   void AddTransition(Arc arc, uint32_t target, const double* remaining_costs, const SearchRecord* meeting_record);
 
   /// The costs at the entry's target of a record on its arc; false when the record does not get there.
-  bool CostsThrough(const Entry& entry, const SearchRecord& record, const CostEvaluator& evaluator, double* costs) const;
+  bool CostsThrough(const Entry& entry, const SearchRecord& record, const CostEvaluator& evaluator,
+                    double* costs) const;
 
  private:
   Entry& Push(SparsePointerArray<const Entry>& chains, uint32_t element, uint32_t target);

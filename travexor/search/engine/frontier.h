@@ -55,7 +55,8 @@ class Frontier {
         query_.QueryAdjacencies(from.arrival, from.junction, from.query_level, from.costs);
     bool may_close = !has_turn_restriction;
     for (const AdjacencyElement& element : elements) {
-      const Arc pending = run_.network.graph.PendingTurnAfter(element.arc, from.arrival ? from.arrival->pending : kNoIndex);
+      const Arc pending =
+          run_.network.graph.PendingTurnAfter(element.arc, from.arrival ? from.arrival->pending : kNoIndex);
       const uint32_t turn_mark = TurnMark(element.arc, pending);
       may_close = may_close && turn_mark == 0 && query_.TurnCosts(element)[kOrder] <= 0;
       const std::optional<double> scale = scale_of(element);

@@ -15,7 +15,8 @@ class LevelAscent {
 
   /// Counts a popped record, unless it is an edge of no cost that lies below the level; says whether it did.
   bool CountEdge(const SearchRecord& record) {
-    const bool counts = record.HierLevel <= level_ || record.EndImpedance() != record.start_costs(run_->width)[kImpedance];
+    const bool counts =
+        record.HierLevel <= level_ || record.EndImpedance() != record.start_costs(run_->width)[kImpedance];
     edges_ += counts;
     return counts;
   }
@@ -27,14 +28,15 @@ class LevelAscent {
   /// Climbs one level if that is due after this record, and says so.
   bool TryAscend(const SearchRecord& record) {
     const MultiAStarSettings& settings = run_->settings;
-    const int64_t needed = int64_t{settings.HierMinToTransitions} * (level_ <= 2 && !run_->InputInvariantSearch ? 2 : 1);
+    const int64_t needed =
+        int64_t{settings.HierMinToTransitions} * (level_ <= 2 && !run_->InputInvariantSearch ? 2 : 1);
     if (IsOnTopLevel() || transitions_ < needed || edges_ < settings.HierMinScannedEdges ||
         record.EndImpedance() < run_->HierMinCosts[level_]) {
       return false;
     }
     --level_;
-    run_->log.Line("  Ascending to level {}  (Transitions {}  ScannedEdges {}  Cost {:f})", level_, transitions_, edges_,
-                   record.Cost());
+    run_->log.Line("  Ascending to level {}  (Transitions {}  ScannedEdges {}  Cost {:f})", level_, transitions_,
+                   edges_, record.Cost());
     transitions_ = edges_ = 0;
     return true;
   }

@@ -13,9 +13,9 @@ class NearestOrigins {
  public:
   explicit NearestOrigins(const SearchRun& run)
       : destinations_(run.destinations),
-        in_force_(std::ranges::all_of(run.destinations, [&](const SearchLocation& destination) {
-          return destination.TargetCount < std::ssize(run.origins);
-        })),
+        in_force_(std::ranges::all_of(
+            run.destinations,
+            [&](const SearchLocation& destination) { return destination.TargetCount < std::ssize(run.origins); })),
         lists_(in_force_ ? run.destinations.size() : 0) {}
 
   bool DestTargetsBelowOriginCount() const { return in_force_; }

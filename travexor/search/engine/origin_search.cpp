@@ -143,7 +143,8 @@ void OriginSearch::CountOpen(const SearchRecord& record, int32_t change) {
 
 bool OriginSearch::TestForEnd(double cost) {
   // Until the search is as high as those from the destinations went, it is unlikely to have met them all.
-  const bool may_be_done = run_.InputInvariantSearch || ascent_.level() <= run_.statistics.DestStats.MinDestSearchHierLevel ||
+  const bool may_be_done = run_.InputInvariantSearch ||
+                           ascent_.level() <= run_.statistics.DestStats.MinDestSearchHierLevel ||
                            arrivals_.HasFoundEnough();
   const bool is_due = run_.InputInvariantSearch && cost > arrivals_.largest_open_bound();
   if (is_due || (may_be_done && edges_since_test_ >= kEdgesPerEndTest)) {

@@ -43,7 +43,8 @@ class OriginStage {
   /// Where destinations want only their nearest origins, the likely ones go first and bound the searches of the rest.
   std::vector<LocationGroup> OrderOrigins() const {
     const bool apart = run_.IsTimeDependent || run_.InputInvariantSearch;
-    std::vector<LocationGroup> groups = GroupLocations(run_.origins, apart ? GroupBy::kPlaceAndAddedCost : GroupBy::kElement);
+    std::vector<LocationGroup> groups =
+        GroupLocations(run_.origins, apart ? GroupBy::kPlaceAndAddedCost : GroupBy::kElement);
     if (!nearest_.DestTargetsBelowOriginCount() || run_.destinations.empty()) return groups;
 
     const JunctionPoint centre = CentreOf(run_.destinations);

@@ -42,7 +42,8 @@ void PairTable::Set(size_t origin, size_t destination, double cost, const PathLi
 
 std::vector<PathElement> PairTable::PathOf(size_t origin, size_t destination) const {
   std::vector<Arc> arcs;
-  for (const PathLink* link = pairs_[IndexOf(origin, destination)].path; link; link = link->next) arcs.push_back(link->arc);
+  for (const PathLink* link = pairs_[IndexOf(origin, destination)].path; link; link = link->next)
+    arcs.push_back(link->arc);
   if (arcs.empty()) return {};
   const SearchLocation& start = travel_from_origins_ ? origins_[origin] : destinations_[destination];
   const SearchLocation& end = travel_from_origins_ ? destinations_[destination] : origins_[origin];
@@ -67,7 +68,8 @@ std::vector<PathElement> PairTable::WholeEdges(const std::vector<Arc>& arcs) con
   for (const Arc arc : arcs) {
     const Edge edge(graph, arc);
     PathElement& step = path.emplace_back(PathElement{.edge = edge, .junction = edge.ToJunction()});
-    if (const TurnIndex turn = arrival ? graph.FindTurn(true, pending, arrival.arc(), arc) : kNoIndex; turn != kNoIndex) {
+    if (const TurnIndex turn = arrival ? graph.FindTurn(true, pending, arrival.arc(), arc) : kNoIndex;
+        turn != kNoIndex) {
       step.turn = Turn(graph, turn);
     } else if (arrival && has_implicit_turns && graph.IsImplicitTurn(arrival.arc(), arc)) {
       step.turn = Turn(graph, arrival, edge);

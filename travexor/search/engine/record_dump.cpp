@@ -30,7 +30,8 @@ constexpr FieldType kDouble = FieldType::kDouble;
 constexpr DumpField kFields[] = {
     {L"FlagID", kInteger, true, [](const Dumped& d) -> Variant { return d.location_id; }},
     {L"AllocID", kInteger, true, [](const Dumped& d) -> Variant { return d.record.AllocID; }},
-    {L"PrevAlocID", kInteger, true, [](const Dumped& d) -> Variant { return d.record.previous ? d.record.previous->AllocID : 0; }},
+    {L"PrevAlocID", kInteger, true,
+     [](const Dumped& d) -> Variant { return d.record.previous ? d.record.previous->AllocID : 0; }},
     {L"HierLevel", kInteger, true, [](const Dumped& d) -> Variant { return int32_t{d.record.HierLevel}; }},
     {L"EdgeEID", kInteger, true, [](const Dumped& d) -> Variant { return d.edge.Id(); }},
     {L"Against", kInteger, true, [](const Dumped& d) -> Variant { return int32_t{!d.edge.IsAlong()}; }},

@@ -6,7 +6,8 @@ namespace kovu::astar {
 namespace {
 
 constexpr size_t kArity = 4;
-constexpr uint32_t SearchHeapPrimes[] = {911, 1669, 3221, 6287, 12451, 24749, 49331, 98467, 196751, 393383, 786589, 1573021};
+constexpr uint32_t SearchHeapPrimes[] = {911,   1669,  3221,   6287,   12451,  24749,
+                                         49331, 98467, 196751, 393383, 786589, 1573021};
 
 }  // namespace
 
@@ -76,7 +77,8 @@ void SearchHeap::SiftUp(size_t position, HeapNode node) {
 void SearchHeap::SiftDown(HeapNode node) {
   size_t hole = 0;
   for (size_t first = 1; first < nodes_.size(); first = kArity * hole + 1) {
-    const auto least = std::min_element(nodes_.begin() + first, nodes_.begin() + std::min(first + kArity, nodes_.size()));
+    const auto least =
+        std::min_element(nodes_.begin() + first, nodes_.begin() + std::min(first + kArity, nodes_.size()));
     if (!(*least < node)) break;
     Place(std::exchange(hole, least - nodes_.begin()), *least);
   }

@@ -64,11 +64,12 @@ void SearchLog::Transition(std::string_view kind, const SearchRecord& record) {
 
 void SearchLog::Transition(const SearchRecord& record) {
   if (!IsOn()) return;
-  Line("  Transition -- FromEdge: {}\n\t\t  ToEdge: {}  LastExtEdge: {}", RecordText(*record.previous), RecordText(record),
-       EdgeText(record.pending));
+  Line("  Transition -- FromEdge: {}\n\t\t  ToEdge: {}  LastExtEdge: {}", RecordText(*record.previous),
+       RecordText(record), EdgeText(record.pending));
 }
 
-void SearchLog::Found(std::string_view what, uint32_t location_id, double cost, const SearchRecord& record, bool on_edge) {
+void SearchLog::Found(std::string_view what, uint32_t location_id, double cost, const SearchRecord& record,
+                      bool on_edge) {
   if (!IsOn()) return;
   Line("  Found {} {}  (Cost {:f}  {})", what, static_cast<int32_t>(location_id), cost,
        on_edge ? "Edge: " + EdgeText(record.arc) : fmt::format("JunctionEID {}", record.to_junction + 1));

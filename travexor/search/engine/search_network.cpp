@@ -52,10 +52,9 @@ void SearchNetwork::ReadCoordinateSystem() {
 bool SearchNetwork::ComputeCanSkipImplicitTurns() const {
   if (star->u_turn_policy() != UTurnPolicy::kAlways) return false;
   const auto is_idle = [&](int32_t id) { return star->values().IsConstantOnImplicitTurns(id, 0); };
-  return !star->values().HasImplicitTurns() ||
-         (std::ranges::all_of(star->restrictions(), is_idle) &&
-          std::ranges::all_of(turn_restrictions, is_idle, &Restriction::id) &&
-          std::ranges::all_of(attributes, is_idle, &Attribute::id));
+  return !star->values().HasImplicitTurns() || (std::ranges::all_of(star->restrictions(), is_idle) &&
+                                                std::ranges::all_of(turn_restrictions, is_idle, &Restriction::id) &&
+                                                std::ranges::all_of(attributes, is_idle, &Attribute::id));
 }
 
 bool SearchNetwork::DependsOnTime() const {
@@ -73,7 +72,8 @@ int32_t SearchNetwork::GetLocationHierLevel(const SearchLocation& location) cons
   if (location.IsJunction()) {
     for (const Arc leaving : graph.ArcsFrom(JunctionOf(location))) {
       for (const Arc arc : {leaving, graph.opposite[leaving]}) {
-        const bool is_open = !star->IsRestricted(Edge(graph, arc)) && star->values().ArcValue(attributes[0].id, arc) >= 0;
+        const bool is_open =
+            !star->IsRestricted(Edge(graph, arc)) && star->values().ArcValue(attributes[0].id, arc) >= 0;
         if (is_open) level = std::max(level, HierarchyValue(arc));
       }
     }

@@ -32,7 +32,9 @@ struct SearchNetwork {
 
   /// Both throw for an element that the network lacks.
   JunctionIndex JunctionOf(const SearchLocation& location) const { return star->JunctionById(location.EID).index(); }
-  Arc ArcOf(const SearchLocation& location, EdgeDirection side) const { return star->EdgeById(location.EID, side).arc(); }
+  Arc ArcOf(const SearchLocation& location, EdgeDirection side) const {
+    return star->EdgeById(location.EID, side).arc();
+  }
 
   /// At least 1, and not capped at the number of levels.
   int32_t HierarchyValue(Arc arc) const;

@@ -18,13 +18,15 @@ void SolutionRow::DeriveDestinationSolution(const SearchLocation& origin, const 
   for (size_t i = 0; i < run_.destinations.size(); ++i) {
     const SearchLocation& destination = run_.destinations[i];
     const DestinationSet::Standins& standins = destinations.StandinsOf(i);
-    if (const uint32_t own = standins.CanonicalIndex; own != kNoIndex) Offer(i, search.costs()[own], search.PathTo(own));
+    if (const uint32_t own = standins.CanonicalIndex; own != kNoIndex)
+      Offer(i, search.costs()[own], search.PathTo(own));
     for (const EdgeDirection side : kSides) {
       const uint32_t first = standins.On(side);
       if (first == kNoIndex || OfferDirect(origin, i, side, 0) || !search.costs().IsReached(first)) continue;
       const double joint = destinations[first].FractionOn(side);
       std::copy_n(search.costs()[first], run_.width, candidate_.begin());
-      if (AddJoinedStretch(run_.network.ArcOf(destination, side), joint, destination.FractionOn(side), joint, candidate_.data())) {
+      if (AddJoinedStretch(run_.network.ArcOf(destination, side), joint, destination.FractionOn(side), joint,
+                           candidate_.data())) {
         Offer(i, candidate_.data(), search.PathTo(first));
       }
     }
@@ -41,7 +43,8 @@ void SolutionRow::DeriveSolution(const SearchLocation& origin, const std::vector
     if (!origin.Allows(side)) continue;
     const double joint = start.FractionOn(side);
     Costs lead_in = StartingCosts(run_.width, origin.AddedCost);
-    const bool gets_there = AddJoinedStretch(run_.network.ArcOf(origin, side), origin.FractionOn(side), joint, joint, lead_in.data());
+    const bool gets_there =
+        AddJoinedStretch(run_.network.ArcOf(origin, side), origin.FractionOn(side), joint, joint, lead_in.data());
     for (size_t i = 0; i < run_.destinations.size(); ++i) {
       if (OfferDirect(origin, i, side, run_.destinations[i].AddedCost) || !gets_there || !row->IsReached(i)) continue;
       candidate_ = lead_in;

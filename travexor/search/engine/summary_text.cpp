@@ -33,7 +33,8 @@ class Lines {
   }
 
   Lines& TotalAndPerLevel(const std::string& name, const ByLevel<int64_t>& counts) {
-    return (*this)(name, std::accumulate(counts.begin(), counts.end(), int64_t{0})).PerLevel(name + "ByHierLevels", counts);
+    return (*this)(name, std::accumulate(counts.begin(), counts.end(), int64_t{0}))
+        .PerLevel(name + "ByHierLevels", counts);
   }
 
   Lines& Time(std::string_view name, const StageTimer& timer) {

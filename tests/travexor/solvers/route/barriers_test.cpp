@@ -1,0 +1,96 @@
+#include "tests/travexor/solvers/route/route_analysis.h"
+
+namespace kovu::test {
+namespace {
+
+/// From A to B and back: a minute each way, or three round the block.
+class AroundTheBlock : public RouteAnalysis {
+ public:
+  explicit AroundTheBlock(const TestNetwork& town, SolvePath path) : RouteAnalysis(town.network(), path) {
+    AddStops(town, "AB", L"eastwards");
+    AddStops(town, "BA", L"westwards");
+  }
+
+  std::vector<double> Minutes() {
+    EXPECT_OK(Solve());
+    return OfRoutes(L"Total_Minutes");
+  }
+};
+
+TEST_P(RouteOnBothPaths, PointBarriersActOnTheSideThatTheirCurbApproachNames) {
+  const TestNetwork town = Streets(kTwoBlocks).Build();
+  struct Case {
+    BarrierType type;
+    CurbApproach curb;
+    double south_of_street;
+    std::vector<double> minutes;
+  };
+  using enum BarrierType;
+  using enum CurbApproach;
+  const Case cases[] = {
+      {kRestriction, kEitherSide, 5, {3, 3}},  {kRestriction, kRightSide, 5, {3, 1}},
+      {kRestriction, kLeftSide, 5, {1, 3}},    {kRestriction, kRightSide, -5, {1, 3}},
+      {kRestriction, kLeftSide, -5, {3, 1}},   {kAddedCost, kEitherSide, 5, {1.5, 1.5}},
+      {kAddedCost, kRightSide, 5, {1.5, 1}},   {kAddedCost, kLeftSide, 5, {1, 1.5}},
+      {kAddedCost, kRightSide, -5, {1, 1.5}},  {kAddedCost, kLeftSide, -5, {1.5, 1}},
+  };
+  for (const Case& c : cases) {
+    AroundTheBlock routes(town, GetParam());
+    routes.Add(L"Barriers", town.Point("AB", 0.3, c.south_of_street),
+               {{L"BarrierType", static_cast<int32_t>(c.type)},
+                {L"CurbApproach", static_cast<int32_t>(c.curb)},
+                {L"Attr_Minutes", 0.5}});
+    EXPECT_THAT(routes.Minutes(), AreNear(c.minutes)) << "case " << &c - cases;
+  }
+}
+
+TEST_P(RouteOnBothPaths, LinesAndPolygonsBlockOrScaleWhatTheyCover) {
+  const TestNetwork town = Streets(kTwoBlocks).Build();
+  const auto at = [&](double fraction, double right) { return town.Point("AB", fraction, right)->Position(); };
+  const Ref<SpatialReference> reference = town->GetSpatialReference();
+  const std::pair<std::wstring, Ref<Geometry>> shapes[] = {
+      {L"PolylineBarriers", MakePolyline({at(0.25, 0), at(0.5, 0)}, reference)},
+      {L"PolygonBarriers", MakePolygon({at(0.25, -9), at(0.5, -9), at(0.5, 9), at(0.25, 9)}, reference)}};
+  for (const auto& [class_name, shape] : shapes) {
+    AroundTheBlock routes(town, GetParam());
+    const int32_t barrier = routes.Add(class_name, shape);
+    EXPECT_THAT(routes.Minutes(), AreNear({3, 3}));
+    routes.Edit(class_name, barrier, {{L"BarrierType", 1}, {L"Attr_Minutes", 3.0}});
+    EXPECT_THAT(routes.Minutes(), AreNear({1.5, 1.5}, 1e-4));
+    routes.table(class_name)->DeleteAllRows();
+    EXPECT_THAT(routes.Minutes(), AreNear({1, 1}));
+  }
+}
+
+TEST_P(RouteOnBothPaths, ABarrierOnTheFullEdgeShutsInAStopBesideIt) {
+  const TestNetwork town = Streets(kTwoBlocks).Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route.KeepLocations();
+  route.AddStop(town.Point('D'));
+  route.AddStop(town.Point("AB", 0.25), {{L"Name", L"Shop"}});
+  route.AddStop(town.Point('E'));
+  const int32_t barrier = route.Add(L"Barriers", town.Point("AB", 0.75));
+  ASSERT_OK(route.Solve());
+  EXPECT_NEAR(route.Total(), 3.5, 1e-6);
+
+  route.Edit(L"Barriers", barrier, {{L"FullEdge", 1}});
+  ASSERT_OK(route.Solve());
+  EXPECT_TRUE(route.partial());
+  EXPECT_NEAR(route.Total(), 1, 1e-6);
+  EXPECT_EQ(route.CountMessages(L"\"Shop\" in \"Stops\" is on a non-traversable"), 1);
+  EXPECT_THAT(route.OfStops(L"Status"), testing::ElementsAre(0, 3, 0));
+}
+
+TEST_P(RouteOnBothPaths, AvoidsWhatItCanAndSaysWhatItCouldNot) {
+  const TestNetwork town = Streets(kTwoBlocks).Toll("AB").Build();
+  AroundTheBlock routes(town, GetParam());
+  routes->put_RestrictionAttributeNames(Make<StringArray>(std::vector<std::wstring>{L"Toll"}));
+  EXPECT_THAT(routes.Minutes(), AreNear({3, 3}));
+  EXPECT_EQ(routes.CountMessages(L"avoid-restrictions"), 0);
+  routes.Add(L"Barriers", town.Point("DE"));
+  EXPECT_THAT(routes.Minutes(), AreNear({1, 1}));
+  EXPECT_EQ(routes.CountMessages(L"avoid-restrictions"), 1);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,208 @@
+#include "tests/support/streets/plain_dijkstra.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/travexor/solvers/route/route_analysis.h"
+#include "travexor/solvers/route/errors.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr double kNoWay = std::numeric_limits<double>::infinity();
+
+double CostBetween(const StreetMap& map, const MapRules& rules, const MapPlace& from, const MapPlace& to) {
+  const std::optional<MapAnswer> answer = PlainDijkstra(map, rules, from, to);
+  return answer ? answer->cost : kNoWay;
+}
+
+/// All of which can be reached from each other.
+std::vector<MapPlace> ConnectedPlaces(std::mt19937& random, const StreetMap& map, const MapRules& rules, size_t count) {
+  std::vector<MapPlace> places;
+  for (int tries = 1; places.size() < count; ++tries) {
+    if (tries % 50 == 0) places.clear();
+    const MapPlace place = RandomPlace(random, map);
+    const auto connects = [&](const MapPlace& other) {
+      return CostBetween(map, rules, place, other) + CostBetween(map, rules, other, place) < kNoWay;
+    };
+    if (connects(place) && std::ranges::all_of(places, connects)) places.push_back(place);
+  }
+  return places;
+}
+
+double CheapestOrder(const StreetMap& map, std::span<const MapPlace> places, bool keep_first, bool keep_last) {
+  std::vector<std::vector<double>> costs;
+  for (const MapPlace& from : places) {
+    costs.emplace_back();
+    for (const MapPlace& to : places) costs.back().push_back(CostBetween(map, {}, from, to));
+  }
+  std::vector<size_t> order(places.size());
+  std::iota(order.begin(), order.end(), 0);
+  double cheapest = kNoWay;
+  do {
+    double cost = 0;
+    for (size_t i = 1; i < order.size(); ++i) cost += costs[order[i - 1]][order[i]];
+    cheapest = std::min(cheapest, cost);
+  } while (std::next_permutation(order.begin() + keep_first, order.end() - keep_last));
+  return cheapest;
+}
+
+TEST_P(RouteOnBothPaths, BestSequenceIsTheCheapestOfAllOrders) {
+  for (unsigned seed = 0; seed < 28; ++seed) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 3 == 0}));
+    const std::vector<MapPlace> places = ConnectedPlaces(random, town.map(), {}, 2 + seed / 4);
+    const bool keep_first = seed & 1;
+    const bool keep_last = seed & 2;
+
+    RouteAnalysis route(town.network(), GetParam());
+    route.KeepLocations();
+    route->put_UseHierarchy(false);
+    route.Reorder(keep_first, keep_last);
+    for (const MapPlace& place : places) route.AddPlace(L"Stops", town, place);
+    ASSERT_OK(route.Solve()) << "seed " << seed;
+    EXPECT_NEAR(route.Total(), CheapestOrder(town.map(), places, keep_first, keep_last), 1e-5) << "seed " << seed;
+
+    const std::vector<double> sequence = route.OfStops(L"Sequence");
+    EXPECT_EQ(std::set(sequence.begin(), sequence.end()).size(), places.size());
+    EXPECT_TRUE(!keep_first || sequence.front() == 1);
+    EXPECT_TRUE(!keep_last || sequence.back() == places.size());
+  }
+}
+
+TEST_P(RouteOnBothPaths, SidesOfNoUTurnStopsAreTheCheapestOfAllChoices) {
+  const MapRules rules{.u_turns = 2};
+  for (unsigned seed = 0; seed < 12; ++seed) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random));
+    std::vector<MapPlace> places = ConnectedPlaces(random, town.map(), rules, 6);
+    RouteAnalysis route(town.network(), GetParam());
+    route.KeepLocations();
+    route->put_UseHierarchy(false);
+    route->put_RestrictUTurns(UTurnPolicy::kAtDeadEnds);
+    std::vector<MapPlace*> undecided;
+    for (MapPlace& place : places) {
+      const int32_t id = route.AddPlace(L"Stops", town, place);
+      if (id == 1 || id == 6 || place.node >= 0 || place.along != place.against) continue;
+      route.Edit(L"Stops", id, {{L"CurbApproach", 3}});
+      undecided.push_back(&place);
+    }
+
+    double cheapest = kNoWay;
+    for (unsigned choice = 0; choice < 1u << undecided.size(); ++choice) {
+      for (size_t i = 0; i < undecided.size(); ++i) undecided[i]->against = !(undecided[i]->along = choice >> i & 1);
+      double cost = 0;
+      for (size_t i = 1; i < places.size(); ++i) cost += CostBetween(town.map(), rules, places[i - 1], places[i]);
+      cheapest = std::min(cheapest, cost);
+    }
+
+    // A window that is never missed changes only how the sides are found.
+    route.Edit(L"Stops", 1 + seed % 6, {{L"TimeWindowEnd", Clock(23)}});
+    route.StartAt(Clock(1).days);
+    for (const bool with_windows : {false, true}) {
+      route->put_UseTimeWindows(with_windows);
+      ASSERT_EQ(route.Solve(), cheapest < kNoWay ? S_OK : solver_error::kNoSolution) << "seed " << seed;
+      if (cheapest == kNoWay) continue;
+      EXPECT_NEAR(route.Total(), cheapest, 1e-5) << "seed " << seed;
+    }
+  }
+}
+
+TEST_P(RouteOnBothPaths, TimeWindowsChangeTheOrderAndAreKept) {
+  const TestNetwork town = Streets(kHighStreet).Minutes("ABCDE", 10).Build();
+  for (const bool with_start : {true, false}) {
+    RouteAnalysis route(town.network(), GetParam());
+    route.Reorder(/*preserve_first=*/true, /*preserve_last=*/false);
+    route.StartAt(Clock(8).days);
+    route->put_UseStartTime(with_start);
+    route.AddStop(town.Point('A'), {{L"TimeWindowStart", Clock(8)}});
+    route.AddStop(town.Point('D'), {{L"TimeWindowEnd", Clock(8, 30)}});
+    route.AddStop(town.Point('B'), {{L"TimeWindowStart", Clock(9)}, {L"TimeWindowEnd", Clock(9, 5)}});
+    route.AddStop(town.Point('C'), {{L"Attr_Minutes", 5.0}});
+    ASSERT_OK(route.Solve());
+    EXPECT_THAT(route.OfStops(L"Sequence"), ElementsAre(1, 4, 2, 3));
+
+    route->put_UseTimeWindows(true);
+    ASSERT_OK(route.Solve());
+    EXPECT_THAT(route.OfStops(L"Sequence"), ElementsAre(1, 2, 4, 3));
+    EXPECT_THAT(route.OfRoutes(L"TotalViolation_Minutes"), ElementsAre(0));
+    EXPECT_NEAR(route.Total(), 60, 1e-6);
+  }
+}
+
+TEST_P(RouteOnBothPaths, OrdersStopsThatAllowNoUTurnByTheWayRound) {
+  const TestNetwork town = Streets(R"(
+      A---B
+      |   |
+      C---D)").NoUTurns().Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route.Reorder(/*preserve_first=*/true, /*preserve_last=*/true);
+  route.AddStops(town, "A");
+  route.AddStop(town.Point("AC", 0.1, 5), {{L"CurbApproach", 3}});
+  route.AddStop(town.Point("BD", 0.5, 5), {{L"CurbApproach", 3}});
+  route.AddStop(town.Point("AB", 0.1, 5), {{L"CurbApproach", 3}});
+  route.AddStops(town, "A");
+  ASSERT_OK(route.Solve());
+  EXPECT_NEAR(route.Total(), 4, 1e-6);
+  EXPECT_EQ(route.OfStops(L"Sequence")[2], 3);
+  for (const size_t stop : {1, 2, 3}) {
+    EXPECT_EQ(route.OfStops(L"ArriveCurbApproach")[stop], route.OfStops(L"DepartCurbApproach")[stop]);
+  }
+}
+
+TEST_P(RouteOnBothPaths, BestSequenceKnowsTheBarriersAndNumbersTheStopsItLeavesOutLast) {
+  const TestNetwork town = Streets(kHighStreet).Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route.Reorder(/*preserve_first=*/true, /*preserve_last=*/false);
+  route.AddStops(town, "AE");
+  route.AddUnlocated(L"Stops", nullptr, {{L"Name", L"Lost"}});
+  route.AddStops(town, "CBB");
+  route.Add(L"Barriers", town.Point("DE"));
+  for (const OutputLineType lines : {OutputLineType::kTrueShape, OutputLineType::kStraight}) {
+    route->put_OutputLines(lines);
+    ASSERT_OK(route.Solve());
+    EXPECT_TRUE(route.partial());
+    EXPECT_THAT(route.OfStops(L"Sequence"), ElementsAre(1, 5, 6, 4, testing::AnyOf(2, 3), testing::AnyOf(2, 3)));
+    EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 5, 1, 0, 0, 0));
+    EXPECT_EQ(route.CountMessages(L"Location \"E\" was unreached."), 1);
+    EXPECT_EQ(town.LettersOn(*route.Line()), "ABC");
+  }
+}
+
+TEST(BestSequence, SkipsARouteWhosePreservedStopsAreCutOff) {
+  const TestNetwork town = Streets("A---B---C   D---E   F---G").Build();
+  struct Case {
+    bool first;
+    bool last;
+    std::wstring warning;
+  };
+  const Case cases[] = {
+      {true, true, L"No route for \"torn\" from first location \"A\" to last location \"F\"."},
+      {true, false, L"No route for \"torn\" from first location \"A\" to all other locations."},
+      {false, true, L"No route for \"torn\" to last location \"F\" from all other locations."},
+      {false, false, L"No route for \"torn\" between all valid stops."},
+  };
+  for (const Case& c : cases) {
+    RouteAnalysis route(town.network());
+    route.Reorder(c.first, c.last);
+    route.AddStops(town, "ADF", L"torn");
+    route.AddStops(town, "ABC", L"whole");
+    ASSERT_OK(route.Solve());
+    EXPECT_TRUE(route.partial());
+    EXPECT_EQ(route.CountMessages(c.warning), 1) << c.warning;
+    EXPECT_THAT(route.Column<std::wstring>(L"Routes", L"Name"), ElementsAre(L"whole"));
+  }
+}
+
+TEST(BestSequence, RefusesTuningOutOfRange) {
+  const TestNetwork town = Streets(kHighStreet).Build();
+  RouteAnalysis route(town.network());
+  route.Reorder(/*preserve_first=*/true, /*preserve_last=*/true);
+  route.AddStops(town, "ADBE");
+  route.Override(L"VrpSimpleTSP3OptNeighborListSize", 0);
+  EXPECT_OK(route.Solve());
+  route.Override(L"VrpSimpleTSPIterated3OptThreshold", 1.0);
+  EXPECT_EQ(route.Solve(), E_INVALIDARG);
+}
+
+}  // namespace
+}  // namespace kovu::test

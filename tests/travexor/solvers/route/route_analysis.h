@@ -1,0 +1,76 @@
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include "tests/support/solving/analysis.h"
+#include "travexor/solvers/route/route_solver.h"
+
+namespace kovu::test {
+
+/// Each street takes a minute.
+inline constexpr std::string_view kTwoBlocks = R"(
+    A---B---C
+    |   |   |
+    D---E---F)";
+
+inline constexpr std::string_view kHighStreet = "A---B---C---D---E";
+
+inline double Date(int month, int day, int hour, int minute = 0) {
+  return OleDate::FromCivil({2026, month, day, hour, minute})->days;
+}
+inline OleDate Clock(int hour, int minute = 0) { return {(hour * 60 + minute) / 1440.0}; }
+
+inline auto AreNear(std::vector<double> expected, double tolerance = 1e-6) {
+  return testing::Pointwise(testing::DoubleNear(tolerance), std::move(expected));
+}
+
+class RouteAnalysis : public Analysis {
+ public:
+  explicit RouteAnalysis(NetworkDataset* network, SolvePath path = SolvePath::kEngine)
+      : Analysis(network, Make<RZRouteSolver>(), path) {}
+
+  RZRouteSolver* operator->() const { return settings<RZRouteSolver>(); }
+
+  int32_t AddStop(const Geometry* point, Values values = {}) { return Add(L"Stops", point, values); }
+  /// Each is named for its letter.
+  void AddStops(const TestNetwork& town, std::string_view letters, std::wstring route = {}) {
+    for (const char letter : letters) {
+      AddStop(town.Point(letter), {{L"Name", std::wstring(1, letter)}, {L"RouteName", route}});
+    }
+  }
+  /// Exactly there, as a junction or on an edge, and with the curb approach that its directions ask for.
+  int32_t AddPlace(std::wstring_view class_name, const TestNetwork& town, const MapPlace& place, Values values = {}) {
+    const Junction junction = place.node >= 0 ? town.JunctionOf(place.node) : Junction();
+    const int32_t id = AddUnlocated(class_name, town.PointOf(place), values);
+    Edit(class_name, id,
+         {{L"SourceID", junction ? junction.SourceId() : TestNetwork::kStreetsSource},
+          {L"SourceOID", junction ? junction.ObjectId() : town.map().streets[place.street].oid},
+          {L"PosAlong", place.position},
+          {L"SideOfEdge", 1},
+          {L"Status", 0},
+          {L"CurbApproach", place.along == place.against ? 0 : place.along ? 1 : 2}});
+    return id;
+  }
+  /// Solves then take the rows as they are.
+  void KeepLocations() { Check((*this)->put_NetworkBuildHash(kInputsArePrepared)); }
+
+  void StartAt(double time) {
+    Check((*this)->put_UseStartTime(true));
+    Check((*this)->put_StartTime(time));
+  }
+  void Reorder(bool preserve_first, bool preserve_last) {
+    Check((*this)->put_FindBestSequence(true));
+    Check((*this)->put_PreserveFirstStop(preserve_first));
+    Check((*this)->put_PreserveLastStop(preserve_last));
+  }
+
+  std::vector<double> OfStops(std::wstring_view field) const { return Column<double>(L"Stops", field); }
+  std::vector<double> OfRoutes(std::wstring_view field) const { return Column<double>(L"Routes", field); }
+  /// Of the first route.
+  double Total(const std::wstring& attribute = L"Minutes") const { return OfRoutes(L"Total_" + attribute).at(0); }
+  Ref<Geometry> Line(size_t route = 0) const { return Rows(L"Routes").at(route)->Shape(); }
+};
+
+class RouteOnBothPaths : public testing::TestWithParam<SolvePath> {};
+
+}  // namespace kovu::test

@@ -1,0 +1,209 @@
+#include "examples/town/town.h"
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
+#include "tests/travexor/solvers/route/route_analysis.h"
+#include "travexor/solvers/route/errors.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr double kSecond = 1.0 / 86400;
+
+/// The times of day, in minutes.
+std::vector<double> Minutes(std::vector<double> dates) {
+  for (double& date : dates) date = (date - std::floor(date)) * 1440;
+  return dates;
+}
+
+/// AB lies in Vaduz and BC in London.
+void SplitTimeZones(NetworkSchema& schema, Workspace&) {
+  schema.time_zones.push_back(L"Europe/London");
+  std::ranges::find(schema.attributes, L"TimeZone", &NetworkAttribute::name)
+      ->evaluators.push_back({.source = L"Streets", .evaluator = FieldEvaluator{L"1 if !Name! == 'AB' else 2"}});
+}
+
+TestNetwork TwoZones() {
+  return Streets("A---B---C").Minutes("AB", 120).Minutes("BC", 60).TimeZone(L"Europe/Vaduz").Adapt(SplitTimeZones).Build();
+}
+
+Ref<NetworkDataset> Alderwick() {
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  town::WriteTown(*workspace);
+  const auto network =
+      CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE));
+  network->Build();
+  return network;
+}
+
+/// Two stops at the ends of the western half of Main Street.
+void AddMainStreetStops(RouteAnalysis& route, const NetworkDataset& town) {
+  for (const double column : {0.5, 8.5}) {
+    route.AddStop(MakePoint({536'000 + column * 150, 5'220'000 + 3 * 150}, town.GetSpatialReference()));
+  }
+}
+
+TEST_P(RouteOnBothPaths, KeepsTheClockAcrossATimeZoneAndTheStartOfSummerTime) {
+  const TestNetwork town = TwoZones();
+  RouteAnalysis route(town.network(), GetParam());
+  route.AddStop(town.Point("AB", 0.25));
+  route.AddStop(town.Point("AB", 0.75), {{L"Attr_Minutes", 15.0}});
+  route.AddStop(town.Point("BC"));
+
+  // The clocks of both zones go forward at 01:00 UTC.
+  for (const bool utc : {false, true}) {
+    route->put_TimeOfDayIsUTC(utc);
+    route.StartAt(Date(3, 29, utc ? 0 : 1, 30));
+    ASSERT_OK(route.Solve());
+    EXPECT_THAT(route.OfStops(L"ArriveTimeUTC"),
+                AreNear({Date(3, 29, 0, 30), Date(3, 29, 1, 30), Date(3, 29, 2, 45)}, kSecond));
+    EXPECT_THAT(route.OfStops(L"ArriveTime"),
+                AreNear({Date(3, 29, 1, 30), Date(3, 29, 3, 30), Date(3, 29, 3, 45)}, kSecond));
+    EXPECT_NEAR(route.OfStops(L"DepartTime")[1], Date(3, 29, 3, 45), kSecond);
+    EXPECT_THAT(route.OfRoutes(L"StartTime"), AreNear({Date(3, 29, 1, 30)}, kSecond));
+    EXPECT_THAT(route.OfRoutes(L"EndTimeUTC"), AreNear({Date(3, 29, 2, 45)}, kSecond));
+  }
+
+  route->put_TimeOfDayIsUTC(false);
+  route.Reorder(/*preserve_first=*/false, /*preserve_last=*/true);
+  EXPECT_EQ(route.Solve(), route_error::kNoValidRoute);
+  EXPECT_EQ(route.CountMessages(L"different time zones"), 1);
+}
+
+TEST_P(RouteOnBothPaths, WaitsForWindowsAndCountsLateness) {
+  const TestNetwork town = Streets(kHighStreet).Minutes("ABCDE", 10).Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route->put_UseTimeWindows(true);
+  route.AddStop(town.Point('A'));
+  route.AddStop(town.Point('B'), {{L"TimeWindowStart", Clock(8)}, {L"Attr_Minutes", 10.0}});
+  route.AddStop(town.Point('E'), {{L"TimeWindowEnd", Clock(8, 35)}});
+
+  route.StartAt(3 + Clock(7, 40).days);
+  ASSERT_OK(route.Solve());
+  EXPECT_EQ(OleDate{route.OfRoutes(L"StartTime")[0]}.DayOfWeek(), 2);
+  EXPECT_THAT(Minutes(route.OfStops(L"ArriveTime")), AreNear({460, 470, 520}, 1e-3));
+  EXPECT_THAT(route.OfStops(L"Wait_Minutes"), AreNear({0, 10, 0}));
+  EXPECT_THAT(route.OfStops(L"CumulWait_Minutes"), AreNear({0, 10, 10}));
+  EXPECT_THAT(route.OfStops(L"Violation_Minutes"), AreNear({0, 0, 5}));
+  EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0, 6));
+  EXPECT_THAT(route.OfRoutes(L"TotalViolation_Minutes"), AreNear({5}));
+  EXPECT_NEAR(route.Total(), 60, 1e-6);
+  EXPECT_EQ(route.CountMessages(L"interpreted to have the route start date"), 1);
+
+  // Without a start time it leaves so as not to wait.
+  route->put_UseStartTime(false);
+  route.Edit(L"Stops", 3, {{L"TimeWindowEnd", Clock(9)}});
+  ASSERT_OK(route.Solve());
+  EXPECT_THAT(Minutes(route.OfStops(L"ArriveTime")), AreNear({470, 480, 520}, 1e-3));
+  EXPECT_THAT(route.OfRoutes(L"TotalWait_Minutes"), ElementsAre(0));
+  EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0, 0));
+  EXPECT_EQ(route.CountMessages(L"Multi-day"), 0);
+
+  route.Edit(L"Stops", 2, {{L"Attr_Minutes", 1000.0}});
+  ASSERT_OK(route.Solve());
+  EXPECT_EQ(route.CountMessages(L"Multi-day route found."), 1);
+}
+
+void ExpectArrivalBothWays(RouteAnalysis& route, double arrival) {
+  route.StartAt(arrival);
+  route.Override(L"StartTimeIsArriveTime", 1);
+  ASSERT_OK(route.Solve());
+  EXPECT_NEAR(route.OfStops(L"ArriveTime").back(), arrival, kSecond / 100);
+  EXPECT_THAT(route.OfStops(L"Status"), testing::Each(0));
+  EXPECT_TRUE(Get(route.settings<IRZRouteSolver>(), &IRZRouteSolver::get_UseStartTime));
+
+  route.StartAt(route.OfRoutes(L"StartTime")[0]);
+  route.Override(L"StartTimeIsArriveTime", 0);
+  ASSERT_OK(route.Solve());
+  EXPECT_NEAR(route.OfStops(L"ArriveTime").back(), arrival, kSecond / 100);
+}
+
+TEST_P(RouteOnBothPaths, ArrivesByATimeAndAgainWhenItLeavesAtTheTimeFound) {
+  const TestNetwork town = TwoZones();
+  RouteAnalysis route(town.network(), GetParam());
+  route.AddStop(town.Point("AB", 1 / 7.0), {{L"Attr_Minutes", 0.1}});
+  route.AddStop(town.Point("AB", 1 / 3.0), {{L"Attr_Minutes", 2.7}});
+  route.AddStop(town.Point("BC", 1 / 9.0));
+  ExpectArrivalBothWays(route, Date(3, 29, 2, 30));
+}
+
+TEST(RouteInTraffic, ArrivesByATimeAsTheRushHourSetsIn) {
+  const Ref<NetworkDataset> town = Alderwick();
+  RouteAnalysis route(town);
+  AddMainStreetStops(route, *town);
+  for (const int hour : {7, 8, 9}) ExpectArrivalBothWays(route, Date(1, 5, hour, 1));
+}
+
+TEST_P(RouteOnBothPaths, LeavesMainStreetInTheRushHour) {
+  const Ref<NetworkDataset> town = Alderwick();
+  RouteAnalysis route(town, GetParam());
+  route->put_UseHierarchy(false);
+  route.Accumulate({L"Meters"});
+  AddMainStreetStops(route, *town);
+  const auto drive_at = [&](int hour) {
+    route.StartAt(Date(1, 5, hour, 10));
+    EXPECT_OK(route.Solve());
+    return std::pair(route.Total(L"TravelTime"), route.Total(L"Meters"));
+  };
+  const auto [night_minutes, night_meters] = drive_at(3);
+  const auto [rush_minutes, rush_meters] = drive_at(8);
+  EXPECT_LT(night_meters, 1250);
+  EXPECT_GT(rush_meters, 1450);
+  EXPECT_GT(rush_minutes, night_minutes);
+}
+
+TEST_P(RouteOnBothPaths, MeetsTheTrafficOfTheTimeAtWhichItLeavesEachStop) {
+  std::array<double, 24> speeds;
+  speeds.fill(1);
+  speeds[8] = 0.25;
+  const TestNetwork town = Streets(kHighStreet).Traffic("ABCDE", speeds).Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route->put_ImpedanceAttributeName(L"TravelTime");
+  route->put_UseTimeWindows(true);
+  route.StartAt(Date(1, 5, 7));
+  route.AddStop(town.Point('A'), {{L"Attr_TravelTime", 40.0}});
+  route.AddStop(town.Point('B'), {{L"TimeWindowStart", Clock(8, 30)}});
+  route.AddStop(town.Point('C'), {{L"Attr_TravelTime", 30.0}});
+  route.AddStop(town.Point('D'));
+  ASSERT_OK(route.Solve());
+  EXPECT_THAT(Minutes(route.OfStops(L"ArriveTime")), AreNear({420, 461, 514, 545}, 1e-3));
+  EXPECT_NEAR(route.Total(L"TravelTime"), 125, 1e-4);
+}
+
+TEST_P(RouteOnBothPaths, AWindowDecidesTheSideOfAStopThatAllowsNoUTurn) {
+  const TestNetwork town = Streets(kTwoBlocks).NoUTurns().Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route->put_UseTimeWindows(true);
+  route.StartAt(Clock(8).days);
+  route.AddStop(town.Point('A'));
+  route.AddStop(town.Point("BC", 0.25, 5), {{L"CurbApproach", 3}, {L"TimeWindowEnd", Clock(9)}});
+  route.AddStop(town.Point("AB", 0.9, 5));
+  route.Add(L"Barriers", town.Point("BE"), {{L"BarrierType", 2}, {L"Attr_Minutes", 2.0}});
+
+  // From C it takes 4.75 minutes to the stop and 0.35 on; from B, 1.25 and 5.65.
+  ASSERT_OK(route.Solve());
+  EXPECT_NEAR(route.Total(), 5.1, 1e-6);
+  route.Edit(L"Stops", 2, {{L"TimeWindowEnd", Clock(8, 2)}});
+  ASSERT_OK(route.Solve());
+  EXPECT_NEAR(route.Total(), 6.9, 1e-6);
+  EXPECT_THAT(route.OfRoutes(L"TotalViolation_Minutes"), ElementsAre(0));
+}
+
+TEST(RouteTimes, RoutesMayHaveStartsAndRowsOfTheirOwn) {
+  const TestNetwork town = Streets(kHighStreet).Build();
+  RouteAnalysis route(town.network());
+  route.StartAt(Date(1, 5, 8));
+  route->AddRouteStartTime(L"Late", Date(1, 5, 15), 7);
+  route->AddRouteStartTime(L"Parked", Date(1, 5, 9), 4);
+  route.AddStops(town, "AC", L"late");
+  route.AddStops(town, "B", L"parked");
+  ASSERT_OK(route.Solve());
+  EXPECT_THAT(route.OfRoutes(L"ObjectID"), ElementsAre(4, 7));
+  EXPECT_THAT(route.OfRoutes(L"StopCount"), ElementsAre(1, 2));
+  EXPECT_THAT(route.OfRoutes(L"EndTime"), AreNear({Date(1, 5, 9), Date(1, 5, 15, 2)}, kSecond));
+  EXPECT_EQ(town.LettersOn(*route.Line(1)), "ABC");
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -10,6 +10,7 @@
 #include "travexor/locating/classes.h"
 #include "travexor/search/classes.h"
 #include "travexor/solvers/framework/classes.h"
+#include "travexor/solvers/route/classes.h"
 
 namespace kovu {
 namespace {
@@ -20,7 +21,7 @@ using FolderClasses = std::vector<ClassEntry> (*)();
 std::vector<ClassEntry> AllClasses() {
   const std::initializer_list<FolderClasses> folders = {
       ContextClasses,    LocatingClasses,      DirectionsClasses,  SearchClasses, SolverFrameworkClasses,
-      ToolHelperClasses, ToolFrameworkClasses, NetworkToolClasses, LayerClasses,
+      ToolHelperClasses, ToolFrameworkClasses, NetworkToolClasses, LayerClasses,  RouteSolverClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -28,11 +28,11 @@ TEST_P(RouteOnBothPaths, PointBarriersActOnTheSideThatTheirCurbApproachNames) {
   using enum BarrierType;
   using enum CurbApproach;
   const Case cases[] = {
-      {kRestriction, kEitherSide, 5, {3, 3}},  {kRestriction, kRightSide, 5, {3, 1}},
-      {kRestriction, kLeftSide, 5, {1, 3}},    {kRestriction, kRightSide, -5, {1, 3}},
-      {kRestriction, kLeftSide, -5, {3, 1}},   {kAddedCost, kEitherSide, 5, {1.5, 1.5}},
-      {kAddedCost, kRightSide, 5, {1.5, 1}},   {kAddedCost, kLeftSide, 5, {1, 1.5}},
-      {kAddedCost, kRightSide, -5, {1, 1.5}},  {kAddedCost, kLeftSide, -5, {1.5, 1}},
+      {kRestriction, kEitherSide, 5, {3, 3}}, {kRestriction, kRightSide, 5, {3, 1}},
+      {kRestriction, kLeftSide, 5, {1, 3}},   {kRestriction, kRightSide, -5, {1, 3}},
+      {kRestriction, kLeftSide, -5, {3, 1}},  {kAddedCost, kEitherSide, 5, {1.5, 1.5}},
+      {kAddedCost, kRightSide, 5, {1.5, 1}},  {kAddedCost, kLeftSide, 5, {1, 1.5}},
+      {kAddedCost, kRightSide, -5, {1, 1.5}}, {kAddedCost, kLeftSide, -5, {1.5, 1}},
   };
   for (const Case& c : cases) {
     AroundTheBlock routes(town, GetParam());

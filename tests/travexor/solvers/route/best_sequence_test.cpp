@@ -133,7 +133,9 @@ TEST_P(RouteOnBothPaths, OrdersStopsThatAllowNoUTurnByTheWayRound) {
   const TestNetwork town = Streets(R"(
       A---B
       |   |
-      C---D)").NoUTurns().Build();
+      C---D)")
+                               .NoUTurns()
+                               .Build();
   RouteAnalysis route(town.network(), GetParam());
   route.Reorder(/*preserve_first=*/true, /*preserve_last=*/true);
   route.AddStops(town, "A");

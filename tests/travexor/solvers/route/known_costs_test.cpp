@@ -42,9 +42,10 @@ Ref<IRZLocationRanges> RangesOf(const TestNetwork& town, const MapBarrier& barri
 void AddBarrier(RouteAnalysis& route, const TestNetwork& town, const MapBarrier& barrier, const std::wstring& field) {
   if (barrier.kind == MapBarrier::Kind::kAdd) {
     const bool at_node = barrier.node >= 0;
-    route.AddPlace(L"Barriers", town,
-                   {barrier.node, barrier.street, barrier.from, at_node || !barrier.against, at_node || barrier.against},
-                   {{L"BarrierType", 2}, {field, barrier.value}});
+    route.AddPlace(
+        L"Barriers", town,
+        {barrier.node, barrier.street, barrier.from, at_node || !barrier.against, at_node || barrier.against},
+        {{L"BarrierType", 2}, {field, barrier.value}});
     return;
   }
   const int32_t type = barrier.kind == MapBarrier::Kind::kScale;

@@ -58,13 +58,14 @@ TEST_P(RouteOnBothPaths, EachRouteGetsItsOwnLineWhenAnotherCannotBeSolved) {
   const TestNetwork town = Streets(R"(
       A---B---C   G---H
       |   |   |
-      D---E---F)").Build();
+      D---E---F)")
+                               .Build();
   RouteAnalysis route(town.network(), GetParam());
   route.AddStops(town, "AG", L"across");
   route.AddStops(town, "DEF", L"south");
   route.AddStops(town, "AC", L"North");
 
-  for (const auto [lines, north] : {std::pair(OutputLineType::kTrueShape, "ABC"), {OutputLineType::kStraight, "AC"}}) {
+  for (const auto& [lines, north] : {std::pair(OutputLineType::kTrueShape, "ABC"), {OutputLineType::kStraight, "AC"}}) {
     route->put_OutputLines(lines);
     ASSERT_OK(route.Solve());
     EXPECT_TRUE(route.partial());
@@ -84,7 +85,9 @@ TEST_P(RouteOnBothPaths, TraversalRowsChainAndAddUpToTheTotals) {
   const TestNetwork town = Streets(R"(
       A---B---C
           |
-          D---E)").TurnDelays({.right = 30, .left = 60}).Build();
+          D---E)")
+                               .TurnDelays({.right = 30, .left = 60})
+                               .Build();
   RouteAnalysis route(town.network(), GetParam());
   route.AddStop(town.Point("AB"));
   route.AddStop(town.Point("BD", 0.75), {{L"Attr_Minutes", 3.0}});

@@ -48,7 +48,9 @@ class RouteAnalysis : public Analysis {
           {L"PosAlong", place.position},
           {L"SideOfEdge", 1},
           {L"Status", 0},
-          {L"CurbApproach", place.along == place.against ? 0 : place.along ? 1 : 2}});
+          {L"CurbApproach", place.along == place.against ? 0
+                            : place.along                ? 1
+                                                         : 2}});
     return id;
   }
   /// Solves then take the rows as they are.

@@ -25,7 +25,12 @@ void SplitTimeZones(NetworkSchema& schema, Workspace&) {
 }
 
 TestNetwork TwoZones() {
-  return Streets("A---B---C").Minutes("AB", 120).Minutes("BC", 60).TimeZone(L"Europe/Vaduz").Adapt(SplitTimeZones).Build();
+  return Streets("A---B---C")
+      .Minutes("AB", 120)
+      .Minutes("BC", 60)
+      .TimeZone(L"Europe/Vaduz")
+      .Adapt(SplitTimeZones)
+      .Build();
 }
 
 Ref<NetworkDataset> Alderwick() {

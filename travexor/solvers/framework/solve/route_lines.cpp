@@ -6,6 +6,7 @@
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/dissolve_path.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/framework/messages.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 
@@ -26,7 +27,7 @@ void StoreLine(SolveSession& session, const Table& routes, Row& route, Geometry&
 
 void WriteTrueShapes(SolveSession& session, Table& routes, bool with_measures, bool forward) {
   const auto agent = Create<IRZDissolvePathAgent>(CLSID_RZDissolvePathAgent);
-  Check(agent->BeginDissolve(&session.context(), L"RouteID", with_measures, forward, session.cancel()));
+  Check(agent->BeginDissolve(&session.context(), kRouteIDField, with_measures, forward, session.cancel()));
 
   WriteBatch batch(routes);
   RandomAccessCursor rows(routes);

@@ -4,11 +4,10 @@
 #include "travexor/directions/data/field_binding.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/schema/traversal_names.h"
 
 namespace kovu::DirectionsX {
 namespace {
-
-constexpr std::wstring_view kNetworkSourcePrefix = L"ND_";
 
 /// One end of the routes.
 struct RouteEnd {
@@ -36,9 +35,9 @@ void Name(field& descriptor, std::wstring_view name, std::wstring_view alias = {
 
 template <class Schema>
 void NameCumulativeFields(const DirectionsRouteContext& context, Schema& schema) {
-  Name(schema.cumulative_time, L"Cumul_" + context.time_attribute);
-  Name(schema.cumulative_length, L"Cumul_" + context.length_attribute);
-  Name(schema.cumulative_impedance, L"Cumul_" + context.impedance_attribute);
+  Name(schema.cumulative_time, std::wstring(kCumulPrefix) + context.time_attribute);
+  Name(schema.cumulative_length, std::wstring(kCumulPrefix) + context.length_attribute);
+  Name(schema.cumulative_impedance, std::wstring(kCumulPrefix) + context.impedance_attribute);
   Name(schema.source_id, kSourceIDField);
   Name(schema.source_oid, kSourceOIDField);
 }
@@ -79,13 +78,13 @@ Ref<Table> BindTraversalClass(const DirectionsRouteContext& context, IRZTraversa
                               Schema& schema) {
   const Ref<Table> table = Get(query, &IRZTraversalResultQuery::get_ElementClass, type);
   if (!table) return nullptr;
-  Name(schema.route_id, L"RouteID");
-  Name(schema.eid, L"EID");
+  Name(schema.route_id, kRouteIDField);
+  Name(schema.eid, kEIDField);
   NameCumulativeFields(context, schema);
   BindTable(*table, schema);
   for (const std::wstring& name : context.soft_restriction_names) {
     LookupFieldDescriptor(*table->GetFields(),
-                          schema.soft_restrictions.emplace_back(field_type::integer, L"Attr_" + name));
+                          schema.soft_restrictions.emplace_back(field_type::integer, std::wstring(kAttrPrefix) + name));
   }
   return table;
 }
@@ -104,7 +103,7 @@ int32_t TraversalSourceId(IRZTraversalResult& result, const RouteEnd& end) {
 
 bool IsInReverseOrder(IRZResult& result) {
   const Ref<PropertySet> properties = Get(result, &IRZResult::get_Properties);
-  const Variant* forward = properties ? properties->Find(L"FeaturesPopulatedInForwardTraversalOrder") : nullptr;
+  const Variant* forward = properties ? properties->Find(kForwardOrderProperty) : nullptr;
   return forward && !forward->TryBool().value_or(false);
 }
 

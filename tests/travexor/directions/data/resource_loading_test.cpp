@@ -1,0 +1,47 @@
+#include "travexor/directions/data/resource_loading.h"
+
+#include <gmock/gmock.h>
+
+#include "platform/framework/files.h"
+#include "tests/support/basics/failures.h"
+#include "travexor/directions/data/issues.h"
+
+namespace kovu::DirectionsX {
+namespace {
+
+TEST(DirectionsResources, AFailedLoadIsReportedAndTriedAgain) {
+  const TemporaryFolder folder;
+  const std::filesystem::path path = folder.path() / "Strings.bin";
+  DirectionsResourceHolder holder(path);
+  const auto messages = Make<Messages>();
+  EXPECT_FAILS(MakeHResult(0x80045029), void(holder.LoadDirectionsResources(messages)));
+  EXPECT_THAT(ToUtf8(messages->All().at(0).text), testing::HasSubstr(path.string()));
+
+  WriteFile(path, "This is some other kind of file, and long enough for a header.");
+  EXPECT_FAILS(MakeHResult(0x80045029), void(holder.LoadDirectionsResources(messages)));
+  EXPECT_FAILS(E_FAIL, void(holder.LoadDirectionsResources()));
+
+  WriteFile(path, ReadFile(DirectionsResourcePath()));
+  EXPECT_FALSE(holder.LoadDirectionsResources().ListDirectionsLanguages().empty());
+}
+
+TEST(DirectionsIssues, ErrorsEndTheRunAndWarningsDoNot) {
+  const auto messages = Make<Messages>();
+  directions_messages issues;
+  issues.AddWarning(error_code::missing_string, L"Turn");
+  EXPECT_FAILS(S_OK, ReportDirectionsIssues(issues, *messages));
+
+  issues.AddMissingField(L"Streets", L"Name");
+  issues.AddErrorWithText(error_code::unknown, L"The disk is gone.");
+  EXPECT_FAILS(E_FAIL, ReportDirectionsIssues(issues, *messages));
+  const std::vector<GPMessage> expected = {
+      {Severity::kWarning, 0, L"There is no directions resource string with given identifier [Turn]."},
+      {Severity::kError, MakeHResult(0x80045054), L"An error occurred while generating directions."},
+      {Severity::kError, MakeHResult(0x80045054), L"The disk is gone."},
+      {Severity::kError, MakeHResult(0x80045003), L"Missed required field Name in source Streets."}};
+  EXPECT_EQ(messages->All(), expected);
+  EXPECT_FALSE(HasDirectionsProblems(issues));
+}
+
+}  // namespace
+}  // namespace kovu::DirectionsX

@@ -18,7 +18,9 @@ Streets Corner() {
   return Streets(R"(
       A---B---C
           |
-          D)").Name("ABC", L"High Street").Name("BD", L"Mill Lane");
+          D)")
+      .Name("ABC", L"High Street")
+      .Name("BD", L"Mill Lane");
 }
 
 void SetField(Table& table, std::wstring_view where, const Field& field, Variant value) {
@@ -60,7 +62,9 @@ TEST(DirectionsData, SideStreetsKnowWhichWayTheyCanBeDriven) {
          \|/
       A---B---C
           |
-          D)").BanTurn("ABD").Build();
+          D)")
+                               .BanTurn("ABD")
+                               .Build();
   DescribedRoutes routes(town, "AB", "BC");
   routes.Describe([&](directions_route& route, const item_list&) {
     const junction_element& crossing = route.first_edge().next_junction().junction();
@@ -79,27 +83,32 @@ TEST(DirectionsData, SideStreetsKnowWhichWayTheyCanBeDriven) {
 TEST(DirectionsData, ATurnOnTheSameStreetIsToldOnlyWhereThereIsAChoice) {
   const auto turns = [](std::string_view drawing) {
     const TestNetwork town = Streets(drawing).Name("ABD", L"High Street").Build();
-    return std::ranges::count_if(DescribedRoutes(town, "AB", "BD").Texts(),
-                                 [](const std::string& text) { return text.find("right") != std::string::npos && text.find("High") != std::string::npos; });
+    return std::ranges::count_if(DescribedRoutes(town, "AB", "BD").Texts(), [](const std::string& text) {
+      return text.find("right") != std::string::npos && text.find("High") != std::string::npos;
+    });
   };
   EXPECT_EQ(turns("A---B---C\n    |\n    D"), 1);
   EXPECT_EQ(turns("A---B\n    |\n    D"), 0);
 }
 
 TEST(DirectionsData, LevelsFloorsAreasAndNamePartsComeFromTheMappedFields) {
-  const TestNetwork town = Corner().Adapt([](NetworkSchema& schema, Workspace& workspace) {
-    Table& streets = *workspace.OpenTable(L"Streets");
-    SetField(streets, L"", {L"Low", FieldType::kSmallInteger}, 1);
-    SetField(streets, L"", {L"High", FieldType::kBigInteger}, 2);
-    SetField(streets, L"", {L"LowName", FieldType::kString}, L"Ground");
-    SetField(streets, L"", {L"HighName", FieldType::kString}, L" Roof ");
-    SetField(streets, L"", {L"Side", FieldType::kString}, L"N");
-    SetField(streets, L"", {L"Land", FieldType::kString}, L"us-ca");
-    SourceDirections& source = *schema.sources[0].directions;
-    source.administrative_area_field = L"Land";
-    source.street_names[0].prefix_direction = L"Side";
-    source.field_mappings = {{L"Level", L"", L"Low", L"High"}, {L"FloorName", L"", L"LowName", L"HighName"}, {L"CountryRegion", L"Land"}};
-  }).Build();
+  const TestNetwork town = Corner()
+                               .Adapt([](NetworkSchema& schema, Workspace& workspace) {
+                                 Table& streets = *workspace.OpenTable(L"Streets");
+                                 SetField(streets, L"", {L"Low", FieldType::kSmallInteger}, 1);
+                                 SetField(streets, L"", {L"High", FieldType::kBigInteger}, 2);
+                                 SetField(streets, L"", {L"LowName", FieldType::kString}, L"Ground");
+                                 SetField(streets, L"", {L"HighName", FieldType::kString}, L" Roof ");
+                                 SetField(streets, L"", {L"Side", FieldType::kString}, L"N");
+                                 SetField(streets, L"", {L"Land", FieldType::kString}, L"us-ca");
+                                 SourceDirections& source = *schema.sources[0].directions;
+                                 source.administrative_area_field = L"Land";
+                                 source.street_names[0].prefix_direction = L"Side";
+                                 source.field_mappings = {{L"Level", L"", L"Low", L"High"},
+                                                          {L"FloorName", L"", L"LowName", L"HighName"},
+                                                          {L"CountryRegion", L"Land"}};
+                               })
+                               .Build();
   DescribedRoutes(town, "CB", "BD").Describe([](directions_route& route, const item_list&) {
     const element_properties& against = route.first_edge().edge().properties;
     const element_properties& along = route.last_edge().edge().properties;
@@ -112,27 +121,32 @@ TEST(DirectionsData, LevelsFloorsAreasAndNamePartsComeFromTheMappedFields) {
 }
 
 TEST(DirectionsData, ALandmarkThatRefersToTheTurnIsNamedInIt) {
-  const TestNetwork town = Corner().Adapt([](NetworkSchema& schema, Workspace& workspace) {
-    Table& streets = *workspace.OpenTable(L"Streets");
-    const Ref<Table> landmarks = workspace.CreateTable({L"Sights", {MakeIdField()}});
-    landmarks->CreateRow();
-    const auto set = [&](std::wstring name, Variant value) {
-      const FieldType type = value.IsText() ? FieldType::kString : value.IsInteger() ? FieldType::kInteger : FieldType::kDouble;
-      SetField(*landmarks, L"", {std::move(name), type}, value);
-    };
-    for (const wchar_t* name : {L"LandmarkID", L"GuidanceType", L"Importance", L"Side"}) set(name, 0);
-    set(L"NameLng", L"en");
-    set(L"Name", L"the church");
-    set(L"Phrase", L"at the church");
-    set(L"Edge1ConfirmationPos", 0.0);
-    for (const auto& [edge, name] : {std::pair(L"Edge1", L"High Street"), std::pair(L"Edge2", L"Mill Lane")}) {
-      set(Format(L"{}FID", edge), streets.SelectIds({.where = Format(L"Name = '{}'", name)}).front());
-      set(Format(L"{}FCID", edge), streets.ClassId());
-      set(Format(L"{}FrmPos", edge), 0.0);
-      set(Format(L"{}ToPos", edge), 1.0);
-    }
-    schema.directions->landmark_tables = {L"Sights"};
-  }).Build();
+  const TestNetwork town =
+      Corner()
+          .Adapt([](NetworkSchema& schema, Workspace& workspace) {
+            Table& streets = *workspace.OpenTable(L"Streets");
+            const Ref<Table> landmarks = workspace.CreateTable({L"Sights", {MakeIdField()}});
+            landmarks->CreateRow();
+            const auto set = [&](std::wstring name, Variant value) {
+              const FieldType type = value.IsText()      ? FieldType::kString
+                                     : value.IsInteger() ? FieldType::kInteger
+                                                         : FieldType::kDouble;
+              SetField(*landmarks, L"", {std::move(name), type}, value);
+            };
+            for (const wchar_t* name : {L"LandmarkID", L"GuidanceType", L"Importance", L"Side"}) set(name, 0);
+            set(L"NameLng", L"en");
+            set(L"Name", L"the church");
+            set(L"Phrase", L"at the church");
+            set(L"Edge1ConfirmationPos", 0.0);
+            for (const auto& [edge, name] : {std::pair(L"Edge1", L"High Street"), std::pair(L"Edge2", L"Mill Lane")}) {
+              set(Format(L"{}FID", edge), streets.SelectIds({.where = Format(L"Name = '{}'", name)}).front());
+              set(Format(L"{}FCID", edge), streets.ClassId());
+              set(Format(L"{}FrmPos", edge), 0.0);
+              set(Format(L"{}ToPos", edge), 1.0);
+            }
+            schema.directions->landmark_tables = {L"Sights"};
+          })
+          .Build();
   EXPECT_THAT(DescribedRoutes(town, "AB", "BD").Texts(), Contains(HasSubstr("t the church")));
   EXPECT_THAT(DescribedRoutes(town, "CB", "BD").Texts(), Not(Contains(HasSubstr("church"))));
 }
@@ -185,10 +199,13 @@ TEST(DirectionsData, WhatIsWrongWithTheSettingsIsReported) {
   };
   EXPECT_EQ(first_error(DescribedRoutes(town.network())), L"Solve required prior to generating directions.");
   const TestNetwork bare = Corner().Adapt([](NetworkSchema& schema, Workspace&) { schema.directions.reset(); }).Build();
-  EXPECT_EQ(first_error(DescribedRoutes(bare, "AB", "BD")), L"Invalid directions configuration in the network dataset.");
-  const TestNetwork mistyped = Corner().Adapt([](NetworkSchema& schema, Workspace&) {
-    schema.sources[0].directions->street_names[0].base = L"RoadClass";
-  }).Build();
+  EXPECT_EQ(first_error(DescribedRoutes(bare, "AB", "BD")),
+            L"Invalid directions configuration in the network dataset.");
+  const TestNetwork mistyped = Corner()
+                                   .Adapt([](NetworkSchema& schema, Workspace&) {
+                                     schema.sources[0].directions->street_names[0].base = L"RoadClass";
+                                   })
+                                   .Build();
   EXPECT_EQ(first_error(DescribedRoutes(mistyped, "AB", "BD")), L"Invalid type for field RoadClass in source Streets.");
 }
 

@@ -16,7 +16,8 @@ TEST(MeasuredShape, HeadingsRespectReachStretchAndDirection) {
   const Ref<Geometry> hook = MakePolyline({{0, 0}, {0, 5}, {95, 5}, {95, -95}});
   const struct {
     double from, to, reach, start, end;
-  } cases[] = {{0, 1, 5, 0, 180}, {0, 1, 10, 45, 180}, {1, 0, 10, 0, 225}, {0.25, 0.525, 10, 90, 135}, {0.7, 0.2, 5, 0, 270}};
+  } cases[] = {
+      {0, 1, 5, 0, 180}, {0, 1, 10, 45, 180}, {1, 0, 10, 0, 225}, {0.25, 0.525, 10, 90, 135}, {0.7, 0.2, 5, 0, 270}};
   for (const auto& [from, to, reach, start, end] : cases) {
     const azimuth_pair headings = Headings(*hook, from, to, 200 * std::abs(to - from), reach);
     EXPECT_NEAR(std::remainder(headings.start - start, 360), 0, 1e-3) << from << " to " << to;

@@ -15,9 +15,14 @@ void AddAbbreviations(NetworkSchema& schema, Workspace& workspace) {
                                                    {L"NameComponent"},
                                                    {L"AbbreviationText", FieldType::kString},
                                                    {L"VoiceText", FieldType::kString}}});
-  const auto add = [&](const wchar_t* country, Variant name_class, int component, const wchar_t* text, const wchar_t* voice) {
-    table->Insert({{L"Language", L"en"}, {L"CountryRegionCode", country}, {L"NameClass", name_class},
-                   {L"NameComponent", component}, {L"AbbreviationText", text}, {L"VoiceText", voice}});
+  const auto add = [&](const wchar_t* country, Variant name_class, int component, const wchar_t* text,
+                       const wchar_t* voice) {
+    table->Insert({{L"Language", L"en"},
+                   {L"CountryRegionCode", country},
+                   {L"NameClass", name_class},
+                   {L"NameComponent", component},
+                   {L"AbbreviationText", text},
+                   {L"VoiceText", voice}});
   };
   add(L"US", 0, 1, L"St", L"Street");
   add(L"US", 0, 1, L"ST", L"Second spelling");

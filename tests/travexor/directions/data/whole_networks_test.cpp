@@ -32,7 +32,12 @@ TEST(TownDirections, NameTheRampSignpostRoundaboutExitFerryAndLandmark) {
   add_stop(L"West Pier", 8.5, 0);
   add_stop(L"Library", 2.5, 3);
   routes.Solve();
-  EXPECT_THAT(routes.Texts(), testing::ElementsAre("?"));
+  EXPECT_THAT(routes.Texts(),
+              testing::IsSupersetOf({"Turn right and take the ramp to merge onto Highway 7",
+                                     "Take exit 3 on the right to Nutmeg Avenue toward Eastbank",
+                                     "Take the ferry: Alder Ferry", "Look for Clock Tower",
+                                     "At the roundabout, take the second exit to stay on Main Street"}));
+  EXPECT_TRUE(routes.messages->empty());
 }
 
 TEST(RealDirections, RandomRoutesAreDescribedWholeAndWithoutWarnings) {

@@ -41,7 +41,12 @@ class CustomDirections : public testing::Test {
   test::TestNetwork town_ = test::Streets(R"(
       A---B---C
           |
-          D)").Name("BC", L"Side Street").Name("BD", L"Mill Lane").TurnMinutes("ABD", 2).Toll("BD").Build();
+          D)")
+                                .Name("BC", L"Side Street")
+                                .Name("BD", L"Mill Lane")
+                                .TurnMinutes("ABD", 2)
+                                .Toll("BD")
+                                .Build();
   test::DescribedRoutes routes_{town_, "AB", "BD"};
 };
 
@@ -86,7 +91,8 @@ TEST_F(CustomDirections, TheViewShowsSideStreetsTurnsAndAttributes) {
     const auto onto = Get(view, &View::TurnToEdge, turn);
     const ElementId id = Get(onto, &IRZRouteElement::get_ElementID);
     EXPECT_EQ(id, town_.EdgeOf("BD").Id());
-    EXPECT_EQ(Get(view, &View::QueryNetworkElement, ElementType::kEdge, id, EdgeDirection::kAlong, town_.AttributeId(L"Meters")),
+    EXPECT_EQ(Get(view, &View::QueryNetworkElement, ElementType::kEdge, id, EdgeDirection::kAlong,
+                  town_.AttributeId(L"Meters")),
               Variant(100.0));
     Ref<IRZRouteEdgeCursor> beyond;
     EXPECT_EQ(view.NextEdge(onto, &beyond), S_FALSE);

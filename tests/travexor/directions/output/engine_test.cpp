@@ -29,7 +29,8 @@ TEST_F(DirectionsEngine, DescribesTheFieldMappings) {
   const auto fields = Get(engine_, &IRZDirectionsEngine::get_FieldMappingDescriptors)
                           ->ElementsWithInterface<IDirectionsFieldMappingDescriptor>();
   ASSERT_EQ(fields.size(), 3u);
-  EXPECT_EQ(Get(fields[0], &IDirectionsFieldMappingDescriptor::get_DisplayName, EdgeDirection::kAgainst), L"Level (To)");
+  EXPECT_EQ(Get(fields[0], &IDirectionsFieldMappingDescriptor::get_DisplayName, EdgeDirection::kAgainst),
+            L"Level (To)");
   EXPECT_TRUE(Get(fields[1], &IDirectionsFieldMappingDescriptor::get_IsFromToPair));
   EXPECT_FALSE(Get(fields[2], &IDirectionsFieldMappingDescriptor::get_IsFromToPair));
 }

@@ -1,0 +1,245 @@
+#include "travexor/layer/analysis_map_layer.h"
+
+#include "platform/cartography/definition_json.h"
+#include "platform/cartography/layer_package.h"
+#include "platform/framework/files.h"
+#include "platform/framework/json_serialize.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/program/program.h"
+#include "tests/support/streets/streets.h"
+#include "travexor/context/named_set.h"
+#include "travexor/interfaces/locator.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/layer/analysis_package.h"
+#include "travexor/layer/layer_factory.h"
+#include "travexor/layer/scratch_workspace.h"
+#include "travexor/layer/sublayers.h"
+
+namespace kovu {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Pair;
+
+Ref<IRZSolver> SolverOf(AnalysisMapLayer& layer) { return Get(layer.Context(), &IRZContext::get_Solver); }
+
+void Solve(AnalysisMapLayer& layer) {
+  Get(SolverOf(layer), &IRZSolver::Solve, &layer.Context(), Make<Messages>(), nullptr);
+}
+
+/// The rows of every sublayer, and how it is drawn.
+std::wstring Content(AnalysisMapLayer& layer) {
+  std::wstring text;
+  for (const Ref<carto::Layer>& sublayer : layer.Layers()) {
+    text += sublayer->Name() + carto::RendererToJson(sublayer->Definition().renderer).ToString();
+    for (const Row& row : Require<carto::TableView>(sublayer)->GetTable().Search()) {
+      for (const Variant& value : row.Values()) text += value.TryString().value_or(L"") + L",";
+      if (row.Shape()) text += Format(L"{} {}\n", row.Shape()->Bounds().xmin, row.Shape()->Length());
+    }
+  }
+  return text;
+}
+
+std::wstring Settings(AnalysisMapLayer& layer) {
+  std::wstring text = ToJson(SolverOf(layer)).ToString();
+  text += Get(Require<IRZContextImpl>(&layer.Context()), &IRZContextImpl::GetLocateSettingsJSON, false).ToString();
+  for (const auto& [name, agent] : MembersOf<IXMLSerialize>(Get(layer.Context(), &IRZContext::get_Agents))) {
+    text += ObjectToXml(agent).ToString();
+  }
+  return text;
+}
+
+std::map<std::wstring, double> RouteLengths(AnalysisMapLayer& layer) {
+  std::map<std::wstring, double> lengths;
+  for (const Row& row : layer.FindClassTable(L"Routes")->Search()) {
+    lengths[row.Value(L"Name").ToString()] = std::round(row.Shape()->Length());
+  }
+  return lengths;
+}
+
+/// A project with its network inside it. Nothing stays open between the steps of a test, as between two commands.
+class AnalysisLayers : public ::testing::Test {
+ protected:
+  AnalysisLayers() {
+    create_directory(project_);
+    const test::TestNetwork town = test::Streets(R"(
+        A---B---C
+            |   |
+            D---E)")
+                                       .Minutes("BD", 9)
+                                       .Build(CreateWorkspace(PathText(project_ / "town.lms")));
+    for (const char* street : {"AB", "BC", "BD", "DE"}) points_[street] = town.Point(street);
+  }
+
+  /// Runs a step on the layer and saves the map.
+  void With(const std::function<void(AnalysisMapLayer&)>& step) {
+    const auto map = Make<carto::Map>(project_);
+    step(*Require<AnalysisMapLayer>(map->GetLayer(L"Trips")));
+    map->Save();
+  }
+
+  void MakeLayer(const Guid& solver_class) {
+    gp::Environment environment(project_);
+    const Ref<NetworkDataset> network = OpenNetworkDataset(PathText(project_ / "town.lms/main/Streets_ND"));
+    const auto solver = Create<IRZSolver>(solver_class);
+    const Ref<IRZContext> pattern = Get(solver, &IRZSolver::CreateContext, network->Describe(), L"Trips");
+    const auto context = CreateSolverContext(*solver, *GetScratchWorkspace(environment, nullptr), *pattern, L"Trips");
+    carto::Map& map = environment.GetMap();
+    const auto definition =
+        CreateAnalysisLayerDefinition(*context, L"Trips", carto::GetDataConnectionFromDataset(*network), map);
+    map.Add(*CreateAnalysisMapLayer(definition, *context, map));
+    map.Save();
+  }
+
+  void AddRoute(AnalysisMapLayer& layer, const wchar_t* name, std::initializer_list<const char*> streets) {
+    int32_t sequence = 0;
+    for (const char* street : streets) {
+      layer.FindClassTable(L"Stops")->Insert(
+          {{L"Shape", points_.at(street)}, {L"RouteName", name}, {L"Sequence", ++sequence}});
+    }
+  }
+
+  void MakeSolvedRoute() {
+    MakeLayer(CLSID_RZRouteSolver);
+    With([&](AnalysisMapLayer& layer) { AddRoute(layer, L"Van", {"AB", "DE"}), Solve(layer); });
+  }
+
+  TemporaryFolder folder_;
+  fs::path project_ = folder_.path() / "project";
+  std::map<std::string, Ref<Geometry>> points_;
+};
+
+TEST_F(AnalysisLayers, ReopenAsTheyWereAndSolveAgainAfterTheProjectHasMoved) {
+  MakeSolvedRoute();
+  std::wstring content, settings;
+  With([&](AnalysisMapLayer& layer) {
+    EXPECT_THAT(RouteLengths(layer), ElementsAre(Pair(L"Van", 300)));
+    const std::wstring defaults = Settings(layer);
+    ASSERT_OK(Require<IRZSolverDefinition>(SolverOf(layer))->put_ImpedanceAttributeName(L"Meters"));
+    ASSERT_OK(Require<IRZRouteSolver>(SolverOf(layer))->put_PreserveLastStop(false));
+    Json locate = Get(Require<IRZContextImpl>(&layer.Context()), &IRZContextImpl::GetLocateSettingsJSON, false);
+    locate.Member(L"default").Set(L"tolerance", 70);
+    Json own = locate[L"default"];
+    locate.Member(L"overrides").Set(L"barriers", own.Set(L"tolerance", 5));
+    ASSERT_OK(Require<IRZContextImpl>(&layer.Context())->PutLocateSettingsJSON(locate, false));
+    ASSERT_NE(Get(layer.Context(), &IRZContext::get_ClassLocators), nullptr);
+    ASSERT_OK(SolverOf(layer)->UpdateContext(&layer.Context(), layer.GetNetworkElement(), nullptr));
+    content = Content(layer);
+    settings = Settings(layer);
+    EXPECT_NE(settings, defaults);
+  });
+
+  fs::rename(project_, folder_.path() / "moved");
+  project_ = folder_.path() / "moved";
+  With([&](AnalysisMapLayer& layer) {
+    EXPECT_EQ(layer.Kind(), SolverKind::kRoute);
+    EXPECT_EQ(Content(layer), content);
+    EXPECT_EQ(Settings(layer), settings);
+    Solve(layer);
+    EXPECT_THAT(RouteLengths(layer), ElementsAre(Pair(L"Van", 200)));
+  });
+}
+
+TEST_F(AnalysisLayers, AreExportedAndDrawnByTheProgram) {
+  MakeSolvedRoute();
+  const auto run = [&](std::vector<std::string> words) { return test::RunningProgram(project_, words).Wait(); };
+  EXPECT_THAT(run({"export", "trips/routes"}).out, ::testing::ContainsRegex("^ObjectID,Name,.*\n1,Van,"));
+  EXPECT_EQ(run({"export", "Trips/Stops", "stops.geojson"}).status, 0);
+  EXPECT_EQ(Json::ParseUtf8(ReadFile(project_ / "stops.geojson"))[L"features"].size(), 2u);
+  EXPECT_THAT(run({"export", "Trips"}).err, HasSubstr("\"Trips/Point Barriers\""));
+  EXPECT_EQ(run({"export", "Trips/Direction Points"}).status, 2);
+  EXPECT_EQ(run({"draw", "Trips", "trips.pdf"}).status, 2);
+
+  EXPECT_EQ(run({"draw", "Trips", "with.svg"}).status, 0);
+  remove_all(project_ / "town.lms");
+  EXPECT_THAT(run({"draw", "Trips", "without.svg"}).err, HasSubstr("no streets are drawn"));
+  EXPECT_GT(file_size(project_ / "with.svg"), file_size(project_ / "without.svg"));
+}
+
+TEST_F(AnalysisLayers, KeepTheColorsOfRoutesOverASecondSolve) {
+  MakeLayer(CLSID_RZRouteSolver);
+  With([&](AnalysisMapLayer& layer) {
+    SetAnalysisLayerColorScheme(layer, {SymbologyMode::kByRoute});
+    AddRoute(layer, L"Van", {"AB", "BC"});
+    AddRoute(layer, L"Truck", {"BD", "DE"});
+    Solve(layer);
+  });
+  With([&](AnalysisMapLayer& layer) {
+    layer.FindClassTable(L"Stops")->DeleteRows({.where = L"RouteName = 'Van'"});
+    AddRoute(layer, L"Bike", {"AB", "DE"});
+    Solve(layer);
+  });
+  With([&](AnalysisMapLayer& layer) {
+    EXPECT_EQ(GetAnalysisLayerColorScheme(&layer).mode, SymbologyMode::kByRoute);
+    for (const wchar_t* name : {L"Stops", L"Routes"}) {
+      std::map<std::wstring, carto::Color> colors;
+      const auto& renderer = std::get<carto::UniqueValueRenderer>(layer.FindSublayer(name)->Definition().renderer);
+      for (const auto& route : renderer.groups.at(0).classes) colors[route.label] = *GetSymbolColor(route.symbol);
+      EXPECT_THAT(colors,
+                  ElementsAre(Pair(L"Bike", carto::Color{31, 120, 180}), Pair(L"Truck", carto::Color{51, 160, 44})));
+    }
+  });
+}
+
+TEST_F(AnalysisLayers, SayWhatIsMissingOrDamaged) {
+  MakeLayer(CLSID_RZRouteSolver);
+  const auto complaint = [](AnalysisMapLayer& layer) { return test::OutcomeOf([&] { layer.Context(); }).description; };
+  With([&](AnalysisMapLayer& layer) {
+    EXPECT_TRUE(HasAllClassLayerData(layer));
+    EXPECT_EQ(layer.FindMember(L"Direction Points"), nullptr);
+    const DirectionsTableNames names = layer.GetDirectionsTableNames();
+    names.feature_dataset->CreateTable({names.points, {MakeShapeField({GeometryType::kPoint})}});
+    EXPECT_NE(layer.FindMember(L"Direction Points"), nullptr);
+
+    const Json intact = layer.Definition().properties;
+    layer.Definition().properties.Set(L"solver", intact[L"solver"].AsString().substr(0, 60));
+    EXPECT_THAT(complaint(layer), HasSubstr("The analysis of the layer \"Trips\" cannot be opened."));
+    layer.Definition().properties = intact;
+    layer.FindClassTable(L"Routes")->Delete();
+  });
+  With([&](AnalysisMapLayer& layer) {
+    EXPECT_FALSE(HasAllClassLayerData(layer));
+    EXPECT_THAT(complaint(layer), HasSubstr("\"Routes\" was not found"));
+  });
+  remove_all(project_ / "town.lms");
+  With(
+      [&](AnalysisMapLayer& layer) { EXPECT_THAT(complaint(layer), HasSubstr("The network of the layer \"Trips\"")); });
+}
+
+TEST_F(AnalysisLayers, OpenFromAPackageAfterTheirProjectIsGone) {
+  MakeSolvedRoute();
+  const fs::path package = folder_.path() / "MyRoutes.lpkx";
+  With([&](AnalysisMapLayer& layer) {
+    const std::wstring settings = Settings(layer);
+    EXPECT_FAILS(E_FAIL, CopyLayerData(layer.Context(), layer.GetWorkspace(), folder_.path() / "missing/x.lpkx"));
+    CopyLayerData(layer.Context(), layer.GetWorkspace(), package);
+    EXPECT_EQ(Settings(layer), settings);
+  });
+  const auto unpack = [&](const char* name) {
+    return Require<AnalysisMapLayer>(carto::OpenLayerPackage(package, folder_.path() / name).at(0));
+  };
+
+  remove_all(project_ / "network_analysis.lms");
+  Solve(*unpack("with network"));
+  remove_all(project_);
+  const Ref<AnalysisMapLayer> layer = unpack("alone");
+  EXPECT_EQ(layer->Name(), L"MyRoutes");
+  EXPECT_TRUE(HasAllClassLayerData(*layer));
+  EXPECT_THAT(RouteLengths(*layer), ElementsAre(Pair(L"Van", 300)));
+  EXPECT_FAILS(E_FAIL, unpack("alone"));
+
+  const std::string intact = ReadFile(package);
+  std::string flipped = intact;
+  flipped[flipped.size() / 2] ^= 1;
+  for (const std::string& damaged :
+       {flipped, intact.substr(0, intact.size() - 9), std::string(), std::string("text")}) {
+    WriteFile(package, damaged);
+    EXPECT_THAT(test::OutcomeOf([&] { unpack("damaged"); }).description, HasSubstr("MyRoutes.lpkx\" cannot be opened"));
+    EXPECT_FALSE(exists(folder_.path() / "damaged"));
+  }
+}
+
+}  // namespace
+}  // namespace kovu

@@ -15,7 +15,8 @@ void Run() {
   double slowest = 0;
   for (size_t i = 0; i < kRoutes; ++i) {
     test::DescribedRoutes routes(network);
-    for (const test::RealPlace& place : std::span(places).subspan(2 * i, 2)) {
+    const auto distance = [&](const test::RealPlace& to) { return Distance(places[i].point->Position(), to.point->Position()); };
+    for (const test::RealPlace& place : {places[i], std::ranges::max(places, {}, distance)}) {
       routes.AddStop(place.name, place.street_oid, place.position);
     }
     routes.Solve();

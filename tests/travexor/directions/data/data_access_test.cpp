@@ -151,6 +151,36 @@ TEST(DirectionsData, ALandmarkThatRefersToTheTurnIsNamedInIt) {
   EXPECT_THAT(DescribedRoutes(town, "CB", "BD").Texts(), Not(Contains(HasSubstr("church"))));
 }
 
+TEST(DirectionsData, AbbreviationsAreSpokenInFull) {
+  const TestNetwork town = Corner().Name("BD", L"Mill").Adapt([](NetworkSchema& schema, Workspace& workspace) {
+    const auto set = [](Table& table, std::initializer_list<Table::NamedValue> values) {
+      for (const auto& [name, value] : values) {
+        SetField(table, L"", {std::wstring(name), value.IsText() ? FieldType::kString : FieldType::kInteger}, value);
+      }
+    };
+    set(*workspace.OpenTable(L"Streets"), {{L"Kind", L"Ln"}, {L"Lng", L"en"}, {L"Class", 0}});
+    const Ref<Table> details = workspace.CreateTable({L"Details", {MakeIdField()}});
+    details->CreateRow();
+    set(*details, {{L"Language", L"en"}, {L"NameClass", 0}, {L"NameComponent", 1}, {L"AbbreviationText", L"LN"}, {L"VoiceText", L"Lane"}});
+    schema.directions->name_details_table = L"Details";
+    schema.sources[0].directions->street_names = {{.base = L"Name", .suffix_type = L"Kind", .language = L"Lng", .name_class = L"Class"}};
+  }).Build();
+  DescribedRoutes(town, "AB", "BD").Describe([](directions_route&, const item_list& items) {
+    const DirectionItem& turn = items.at(items.size() - 2);
+    EXPECT_THAT(ToUtf8(turn.display_text), testing::EndsWith("Mill Ln"));
+    EXPECT_THAT(ToUtf8(turn.voice_instruction), HasSubstr("Mill Lane"));
+  });
+}
+
+TEST(DirectionsData, ARouteThatGoesNowhereStillHasItsStopsAndItsZone) {
+  DescribedRoutes routes(Corner().TimeZone(L"Europe/Vaduz").Build(), "AB", "AB");
+  routes.Describe([](directions_route& route, const item_list& items) {
+    EXPECT_EQ(items.front().point_type, maneuver_code::depart);
+    EXPECT_EQ(items.back().point_type, maneuver_code::arrive);
+    EXPECT_EQ((route.first_edge() ? route.first_edge() : route.first_element()).element().properties.timezone_id, 1);
+  });
+}
+
 TEST(DirectionsData, TimesAreLocalToTheNetworksZone) {
   const TestNetwork town = Corner().TimeZone(L"Europe/Vaduz").Build();
   DescribedRoutes routes(town, "AB", "BD");

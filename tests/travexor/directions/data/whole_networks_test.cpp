@@ -12,32 +12,51 @@ namespace kovu::DirectionsX {
 namespace {
 
 using test::DescribedRoutes;
+using testing::Contains;
+using testing::IsSupersetOf;
 
-TEST(TownDirections, NameTheRampSignpostRoundaboutExitFerryAndLandmark) {
-  const TemporaryFolder folder;
-  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "town.lms"));
-  town::WriteTown(*workspace);
-  const Ref<NetworkDataset> network =
-      CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE));
-  network->Build();
+class TownDirections : public testing::Test {
+ protected:
+  TownDirections() {
+    const Ref<Workspace> workspace = CreateWorkspace(PathText(folder_.path() / "town.lms"));
+    town::WriteTown(*workspace);
+    network_ = CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE));
+    network_->Build();
+  }
 
-  DescribedRoutes routes(network);
-  const auto add_stop = [&](std::wstring_view name, double column, double row) {
-    const Envelope place = Envelope::Around({536'000 + column * 150, 5'220'000 + row * 150}, 1);
-    routes.AddStop(name, network->SourceTable(1)->SelectIds({.envelope = place}).at(0), 0.5);
-  };
-  add_stop(L"Depot", 0, 6.5);
-  add_stop(L"Hospital", 12.5, 6);
-  add_stop(L"Boat House", 10.5, 0);
-  add_stop(L"West Pier", 8.5, 0);
-  add_stop(L"Library", 2.5, 3);
-  routes.Solve();
-  EXPECT_THAT(routes.Texts(),
-              testing::IsSupersetOf({"Turn right and take the ramp to merge onto Highway 7",
-                                     "Take exit 3 on the right to Nutmeg Avenue toward Eastbank",
-                                     "Take the ferry: Alder Ferry", "Look for Clock Tower",
-                                     "At the roundabout, take the second exit to stay on Main Street"}));
-  EXPECT_TRUE(routes.messages->empty());
+  /// Each stop is the middle of a block, as a column and a row of the town's grid.
+  std::vector<std::string> Texts(std::wstring_view travel_mode, std::initializer_list<Vertex> stops) const {
+    DescribedRoutes routes(network_, travel_mode);
+    for (const Vertex& stop : stops) {
+      const Envelope place = Envelope::Around({536'000 + stop.x * 150, 5'220'000 + stop.y * 150}, 1);
+      routes.AddStop(L"Stop", network_->SourceTable(1)->SelectIds({.envelope = place}).at(0), 0.5);
+    }
+    routes.Solve();
+    const std::vector<std::string> texts = routes.Texts();
+    EXPECT_TRUE(routes.messages->empty());
+    return texts;
+  }
+
+  TemporaryFolder folder_;
+  Ref<NetworkDataset> network_;
+};
+
+TEST_F(TownDirections, NameTheRampSignpostRoundaboutExitFerryAndLandmark) {
+  EXPECT_THAT(Texts(L"Driving Time", {{0, 6.5}, {12.5, 6}, {10.5, 0}, {8.5, 0}, {2.5, 3}}),
+              IsSupersetOf({"Turn right and take the ramp to merge onto Highway 7",
+                            "Take exit 3 on the right to Nutmeg Avenue toward Eastbank", "Take the ferry: Alder Ferry",
+                            "Look for Clock Tower", "At the roundabout, take the second exit to stay on Main Street"}));
+}
+
+TEST_F(TownDirections, ALandmarkIsPassedOnItsSide) {
+  EXPECT_THAT(Texts(L"Driving Time", {{7.5, 8}, {10.5, 8}}), Contains("Pass Old Mill on the left"));
+  EXPECT_THAT(Texts(L"Driving Time", {{10.5, 8}, {7.5, 8}}), Contains("Pass Old Mill on the right"));
+}
+
+TEST_F(TownDirections, AnAvoidedRoadIsPointedOut) {
+  const auto names_restriction = Contains(testing::ContainsRegex("[Aa]void.*Ferry|Ferry.*[Aa]void"));
+  EXPECT_THAT(Texts(L"Trucking Time", {{8.5, 0}, {9.5, 0}}), names_restriction);
+  EXPECT_THAT(Texts(L"Driving Time", {{8.5, 0}, {9.5, 0}}), Not(names_restriction));
 }
 
 TEST(RealDirections, RandomRoutesAreDescribedWholeAndWithoutWarnings) {
@@ -55,7 +74,7 @@ TEST(RealDirections, RandomRoutesAreDescribedWholeAndWithoutWarnings) {
   routes.Solve();
 
   size_t described = 0;
-  routes.Describe([&](directions_route& route, const item_list& items) {
+  const auto check = [&](directions_route& route, const item_list& items) {
     ++described;
     EXPECT_EQ(items.front().point_type, maneuver_code::depart);
     EXPECT_EQ(items.back().point_type, maneuver_code::arrive);
@@ -64,8 +83,13 @@ TEST(RealDirections, RandomRoutesAreDescribedWholeAndWithoutWarnings) {
       for (const item_span& span : item.spans) meters += span.kind <= span_kind::maneuver_segment ? span.meters : 0;
     }
     EXPECT_NEAR(meters, routes.Class(L"Routes")->GetRow(route.route_id)->Value(L"Total_Meters").ToDouble(), 1e-3);
-  });
-  EXPECT_GE(described, kRoutes);
+  };
+  for (const std::wstring_view style : {kDesktopDirectionsStyle, kNavigationDirectionsStyle, kCampusDirectionsStyle}) {
+    Check(routes.settings()->put_DirectionsStyle(style));
+    described = 0;
+    routes.Describe(check);
+    EXPECT_GE(described, kRoutes);
+  }
   EXPECT_THAT(routes.messages->All(), testing::IsEmpty());
 }
 

@@ -15,7 +15,9 @@ void Run() {
   double slowest = 0;
   for (size_t i = 0; i < kRoutes; ++i) {
     test::DescribedRoutes routes(network);
-    const auto distance = [&](const test::RealPlace& to) { return Distance(places[i].point->Position(), to.point->Position()); };
+    const auto distance = [&](const test::RealPlace& to) {
+      return Distance(places[i].point->Position(), to.point->Position());
+    };
     for (const test::RealPlace& place : {places[i], std::ranges::max(places, {}, distance)}) {
       routes.AddStop(place.name, place.street_oid, place.position);
     }

@@ -152,19 +152,29 @@ TEST(DirectionsData, ALandmarkThatRefersToTheTurnIsNamedInIt) {
 }
 
 TEST(DirectionsData, AbbreviationsAreSpokenInFull) {
-  const TestNetwork town = Corner().Name("BD", L"Mill").Adapt([](NetworkSchema& schema, Workspace& workspace) {
-    const auto set = [](Table& table, std::initializer_list<Table::NamedValue> values) {
-      for (const auto& [name, value] : values) {
-        SetField(table, L"", {std::wstring(name), value.IsText() ? FieldType::kString : FieldType::kInteger}, value);
-      }
-    };
-    set(*workspace.OpenTable(L"Streets"), {{L"Kind", L"Ln"}, {L"Lng", L"en"}, {L"Class", 0}});
-    const Ref<Table> details = workspace.CreateTable({L"Details", {MakeIdField()}});
-    details->CreateRow();
-    set(*details, {{L"Language", L"en"}, {L"NameClass", 0}, {L"NameComponent", 1}, {L"AbbreviationText", L"LN"}, {L"VoiceText", L"Lane"}});
-    schema.directions->name_details_table = L"Details";
-    schema.sources[0].directions->street_names = {{.base = L"Name", .suffix_type = L"Kind", .language = L"Lng", .name_class = L"Class"}};
-  }).Build();
+  const TestNetwork town =
+      Corner()
+          .Name("BD", L"Mill")
+          .Adapt([](NetworkSchema& schema, Workspace& workspace) {
+            const auto set = [](Table& table, std::initializer_list<Table::NamedValue> values) {
+              for (const auto& [name, value] : values) {
+                SetField(table, L"", {std::wstring(name), value.IsText() ? FieldType::kString : FieldType::kInteger},
+                         value);
+              }
+            };
+            set(*workspace.OpenTable(L"Streets"), {{L"Kind", L"Ln"}, {L"Lng", L"en"}, {L"Class", 0}});
+            const Ref<Table> details = workspace.CreateTable({L"Details", {MakeIdField()}});
+            details->CreateRow();
+            set(*details, {{L"Language", L"en"},
+                           {L"NameClass", 0},
+                           {L"NameComponent", 1},
+                           {L"AbbreviationText", L"LN"},
+                           {L"VoiceText", L"Lane"}});
+            schema.directions->name_details_table = L"Details";
+            schema.sources[0].directions->street_names = {
+                {.base = L"Name", .suffix_type = L"Kind", .language = L"Lng", .name_class = L"Class"}};
+          })
+          .Build();
   DescribedRoutes(town, "AB", "BD").Describe([](directions_route&, const item_list& items) {
     const DirectionItem& turn = items.at(items.size() - 2);
     EXPECT_THAT(ToUtf8(turn.display_text), testing::EndsWith("Mill Ln"));

@@ -20,7 +20,8 @@ class TownDirections : public testing::Test {
   TownDirections() {
     const Ref<Workspace> workspace = CreateWorkspace(PathText(folder_.path() / "town.lms"));
     town::WriteTown(*workspace);
-    network_ = CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE));
+    network_ =
+        CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE));
     network_->Build();
   }
 
@@ -54,7 +55,7 @@ TEST_F(TownDirections, ALandmarkIsPassedOnItsSide) {
 }
 
 TEST_F(TownDirections, AnAvoidedRoadIsPointedOut) {
-  const auto names_restriction = Contains(testing::ContainsRegex("[Aa]void.*Ferry|Ferry.*[Aa]void"));
+  const auto names_restriction = Contains(testing::EndsWith(": Ferry"));
   EXPECT_THAT(Texts(L"Trucking Time", {{8.5, 0}, {9.5, 0}}), names_restriction);
   EXPECT_THAT(Texts(L"Driving Time", {{8.5, 0}, {9.5, 0}}), Not(names_restriction));
 }

@@ -25,7 +25,7 @@ void PrepareAndSolveRoute(const RouteJob& job, RouteDriver& driver, RouteRequest
   route.stops.front().AllowUTurn();
   route.stops.back().AllowUTurn();
   route.AllowUTurnsAtJunctions();
-  if (ChooseSides(job, driver.search(), job.StartInImpedanceUnits(route), route)) driver.SolveRoute(route);
+  if (ChooseSides(job, driver.search(), job.StartInImpedanceUnits(route), route)) driver.SolveRoutes(route);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ void RouteDriver::Announce(const RouteRequest& route) {
                                              : Message::ComputingClassFor(routes_->Name(), route.name));
 }
 
-bool RouteDriver::SolveRoute(const RouteRequest& route) {
+bool RouteDriver::SolveRoutes(const RouteRequest& route) {
   double start = job_.UtcStart(route);
   const std::vector<Leg> legs = FindLegs(route, job_.MeasuresTime() ? start : kNoTime);
   if (legs.size() + 1 < route.stops.size()) return false;

@@ -20,7 +20,7 @@ class RouteDriver {
   void Step() { progressor_->Step(); }
 
   /// False, with a warning and nothing written, when a leg has no path.
-  bool SolveRoute(const RouteRequest& route);
+  bool SolveRoutes(const RouteRequest& route);
   /// Writes the lines. Throws when no route was solved.
   void Finish();
 

@@ -156,7 +156,7 @@ TEST_P(RouteOnBothPaths, BestSequenceKnowsTheBarriersAndNumbersTheStopsItLeavesO
   RouteAnalysis route(town.network(), GetParam());
   route.Reorder(/*preserve_first=*/true, /*preserve_last=*/false);
   route.AddStops(town, "AE");
-  route.AddUnlocated(L"Stops", nullptr, {{L"Name", L"Lost"}});
+  route.AddStopOffTheMap({{L"Name", L"Lost"}});
   route.AddStops(town, "CBB");
   route.Add(L"Barriers", town.Point("DE"));
   for (const OutputLineType lines : {OutputLineType::kTrueShape, OutputLineType::kStraight}) {

@@ -32,7 +32,7 @@ TEST_P(RouteOnBothPaths, WritesTheRouteItsStopsAndItsLineAgainAndAgain) {
   RouteAnalysis route(town.network(), GetParam());
   route.Accumulate({L"Meters"});
   route.AddStop(town.Point("AB", 0.25, 5), {{L"Name", L"Home"}});
-  route.AddStop(town.Point('C'), {{L"Attr_Minutes", 10.0}, {L"Attr_Meters", 7.0}});
+  route.AddPlace(L"Stops", town, town.At('C'), {{L"Attr_Minutes", 10.0}, {L"Attr_Meters", 7.0}});
   route.AddStop(town.Point("EF", 0.5, 5), {{L"Name", L"Work"}});
 
   for (int solve = 0; solve < 2; ++solve) {
@@ -201,7 +201,7 @@ TEST_P(RouteOnBothPaths, ReportsItsMetricsAndStatisticsWhenAskedTo) {
   const TestNetwork town = Streets(kHighStreet).Build();
   const TemporaryFolder folder;
   const ScopedSetting write(settings_key::kTravexor, L"WriteStats", 1);
-  const ScopedSetting where(settings_key::kTravexor, L"LogFolder", folder.path().wstring());
+  const ScopedSetting where(settings_key::kTravexor, L"LogFolder", folder.path().wstring() + L"/");
   RouteAnalysis route(town.network(), GetParam());
   route.AddStops(town, "ADBE");
   route.Override(L"ReturnPerformanceMetrics", 1);

@@ -19,7 +19,7 @@ class RouteStops : public testing::Test {
 TEST_F(RouteStops, AreNumberedAnewInTheirOrderAndUnlocatedOnesAreLeftOut) {
   for (const int32_t sequence : {9, 0, 5, 5})
     route_.AddStop(town_.Point('A' + sequence / 4), {{L"Sequence", sequence}});
-  route_.AddUnlocated(L"Stops", nullptr, {{L"Sequence", 1}});
+  route_.AddStopOffTheMap({{L"Sequence", 1}});
   ASSERT_OK(route_.Solve());
   EXPECT_TRUE(route_.partial());
   EXPECT_THAT(route_.OfStops(L"Sequence"), ElementsAre(3, 4, 1, 2, -1));

@@ -36,7 +36,7 @@ class TourSolver {
     const std::optional<RouteRequest> tour = CheckPreservedStopsReachable(route) ? Reorder(route) : std::nullopt;
     driver_.Step();
 
-    if (tour && driver_.SolveRoute(*tour)) {
+    if (tour && driver_.SolveRoutes(*tour)) {
       sequence_.NoteSolved(route);
     } else {
       session_.MarkPartial();

@@ -170,6 +170,44 @@ TEST_P(RouteOnBothPaths, BestSequenceKnowsTheBarriersAndNumbersTheStopsItLeavesO
   }
 }
 
+TEST_P(RouteOnBothPaths, AnyMixOfWindowsSidesAndUnreachableStopsGivesAConsistentTour) {
+  int solved = 0;
+  for (unsigned seed = 0; seed < 32; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.turn_delays = true}));
+    RouteAnalysis route(town.network(), GetParam());
+    route.KeepLocations();
+    route.Reorder(seed & 1, seed & 2);
+    route->put_RestrictUTurns(UTurnPolicy::kAtDeadEnds);
+    route->put_UseTimeWindows(seed & 4);
+    route.StartAt(Clock(8).days);
+    route->put_UseStartTime(seed & 8 || !(seed & 4));
+    for (int count = 0; count < 20; ++count) {
+      const int32_t stop = route.AddPlace(L"Stops", town, RandomPlace(random, town.map()), {{L"Attr_Minutes", 1.5}});
+      const int opens = random() % 120;
+      if (seed & 16 && count % 3 == 0) route.Edit(L"Stops", stop, {{L"CurbApproach", 3}});
+      if (count % 2 == 0) route.Edit(L"Stops", stop, {{L"TimeWindowStart", Clock(8, opens)}});
+      if (count % 4 == 0) route.Edit(L"Stops", stop, {{L"TimeWindowEnd", Clock(8, opens + 20)}});
+    }
+    const HRESULT outcome = route.Solve();
+    if (outcome == solver_error::kNoSolution || outcome == route_error::kNoValidRoute) continue;
+    ASSERT_OK(outcome);
+    ++solved;
+
+    const std::vector<double> sequence = route.OfStops(L"Sequence");
+    const std::vector<double> departures = route.OfStops(L"DepartTime");
+    const std::vector<double> totals = route.OfStops(L"Cumul_Minutes");
+    EXPECT_EQ(std::set(sequence.begin(), sequence.end()).size(), sequence.size());
+    EXPECT_TRUE(route.partial() || route.OfRoutes(L"StopCount")[0] == 20);
+    for (size_t stop = 0; stop < sequence.size(); ++stop) {
+      if (sequence[stop] > route.OfRoutes(L"StopCount")[0]) continue;
+      EXPECT_NEAR((departures[stop] - route.OfRoutes(L"StartTime")[0]) * 1440, totals[stop], 1e-4);
+    }
+  }
+  EXPECT_GT(solved, 16);
+}
+
 TEST(BestSequence, SkipsARouteWhosePreservedStopsAreCutOff) {
   const TestNetwork town = Streets("A---B---C   D---E   F---G").Build();
   struct Case {

@@ -38,7 +38,9 @@ class RouteAnalysis : public Analysis {
       AddPlace(L"Stops", town, town.At(letter), {{L"Name", std::wstring(1, letter)}, {L"RouteName", route}});
     }
   }
-  int32_t AddStopOffTheMap(Values values = {}) { return AddUnlocated(L"Stops", MakePoint({400'000, 4'000'000}), values); }
+  int32_t AddStopOffTheMap(Values values = {}) {
+    return AddUnlocated(L"Stops", MakePoint({400'000, 4'000'000}), values);
+  }
   /// Exactly there, as a junction or on an edge, and with the curb approach that its directions ask for.
   int32_t AddPlace(std::wstring_view class_name, const TestNetwork& town, const MapPlace& place, Values values = {}) {
     const Junction junction = place.node >= 0 ? town.JunctionOf(place.node) : Junction();

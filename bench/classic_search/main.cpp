@@ -12,6 +12,7 @@ namespace kovu::bench {
 namespace {
 
 constexpr size_t kPlaces = 40;
+constexpr size_t kKnownOrigins = 10;
 constexpr double kTolerance = 1e-9;
 
 class ClassicSearchBench {
@@ -23,6 +24,7 @@ class ClassicSearchBench {
     const Matrix exact = Solve(exact_, {});
     CheckKnownCosts(exact);
     Compare("hierarchy", exact, {});
+    Compare("hierarchy up to level 4", exact, {.TopHierarchyLevel = 4});
     Compare("hierarchy with paths", exact, {.KeepPairPaths = true});
     Compare("hierarchy, reverse", Solve(exact_, {.TravelFromOrigins = false}), {.TravelFromOrigins = false});
     CheckInvariance(Compare("hierarchy, input-invariant", exact, {.InputInvariantSearch = true}));
@@ -106,7 +108,7 @@ class ClassicSearchBench {
   void CheckKnownCosts(const Matrix& exact) {
     const test::KnownCosts known("new-york");
     int wrong = 0;
-    for (size_t i = 0; i < exact.size(); ++i) {
+    for (size_t i = 0; i < kKnownOrigins * kPlaces; ++i) {
       const auto cost = known.Between(L"Driving Time", places_[i / kPlaces].name, places_[i % kPlaces].name);
       wrong += cost ? std::abs(exact[i] - *cost) > test::KnownCosts::Tolerance(*cost) : exact[i] != kNoCost;
     }

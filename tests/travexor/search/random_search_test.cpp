@@ -226,7 +226,7 @@ TEST(HierarchicalSearch, FindsTruePathsThatAreNeverBelowExact) {
     const Matrix exact = Solve(setup, request);
     setup.UseHierarchy();
     setup.settings.HierMinCostsFactor = seed % 3 * problem.Unit();
-    request.TopHierarchyLevel = 2;
+    request.TopHierarchyLevel = seed % 6 == 1 ? 1 : 2;
     MultiAStarSearch search(*setup.star, setup.settings, {});
     for (int mode = 0; mode < 4; ++mode) {
       request.KeepPairPaths = mode & 1;
@@ -243,7 +243,7 @@ TEST(HierarchicalSearch, FindsTruePathsThatAreNeverBelowExact) {
   }
   EXPECT_GT(transitions, 0);
   // Levels are dealt at random here, so the upper ones hang together badly.
-  EXPECT_GT(reached, 2 * missed);
+  EXPECT_GT(reached, 10 * missed);
 }
 
 TEST(HierarchicalSearch, InputInvariantCostsIgnoreTheOtherInputs) {

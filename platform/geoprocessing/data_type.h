@@ -50,6 +50,16 @@ class CompositeLayerType : public DataType {
   using DataType::DataType;
 };
 
+/// Answered by a data type whose values need an editor of their own.
+struct IGPValueUISupport : virtual IUnknown {
+  static constexpr Iid<IGPValueUISupport> kIid{};
+
+  /// What that editor is to show, given the values of the parameters that the value's own depends on. Nothing while
+  /// those say too little.
+  virtual std::optional<std::wstring> DescribeControl(const Value& value, const std::vector<Ref<Value>>& dependencies,
+                                                      Environment& environment) const = 0;
+};
+
 // Types of ScalarValue.
 Ref<DataType> StringType();
 Ref<DataType> LongType();

@@ -59,4 +59,9 @@ struct IRZClassFieldMapPy : virtual IUnknown {
   virtual HRESULT SetFieldMapping(IRZClassFieldMapProperty* mapping) = 0;
 };
 
+/// Marks the data type of field maps.
+struct IRZClassFieldMapType : virtual IUnknown {
+  static constexpr Iid<IRZClassFieldMapType> kIid{"{DCBD5188-962E-4423-B97E-3D141C95575B}"};
+};
+
 }  // namespace kovu

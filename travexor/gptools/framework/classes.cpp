@@ -1,8 +1,10 @@
 #include "travexor/gptools/framework/classes.h"
 
 #include "travexor/gptools/framework/data_type_factories.h"
+#include "travexor/gptools/framework/field_map_type.h"
 #include "travexor/gptools/framework/function_factory.h"
 #include "travexor/gptools/framework/hierarchy_settings.h"
+#include "travexor/gptools/framework/layer_value.h"
 
 namespace kovu {
 
@@ -11,6 +13,10 @@ std::vector<ClassEntry> ToolFrameworkClasses() {
       Singleton<GPRZFunctionFactory>({CATID_FunctionFactory}),
       Singleton<GPRZDataTypeFactory>({CATID_DataTypeFactory}),
       Singleton<RZDataTypeFactory>({CATID_DataTypeFactory}),
+      Creatable<GPRZLayer>(),
+      Creatable<GPRZLayerType>(),
+      Creatable<SPXRZLayerDefinition>(),
+      Creatable<RZClassFieldMapType>(),
       Creatable<GPRZHierarchySettings>(),
       Creatable<GPRZHierarchySettingsType>(),
   };

@@ -7,15 +7,10 @@
 #include "platform/store/table.h"
 #include "travexor/gptools/helpers/workspace_edit_scope.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/layer/analysis_map_layer.h"
 
 // The stored data of an analysis layer.
 namespace kovu {
-
-struct DirectionsTableNames {
-  Ref<FeatureDataset> feature_dataset;
-  std::wstring points;
-  std::wstring lines;
-};
 
 /// For the feature dataset "Route1": "Route1_DirectionPoints" and "Route1_DirectionLines". They need not exist. Throws
 /// E_UNEXPECTED for a layer whose classes lie in none.

@@ -5,6 +5,7 @@
 #include "platform/network/network_description.h"
 #include "platform/store/table.h"
 #include "travexor/context/class_helper.h"
+#include "travexor/gptools/framework/layer_value_definition.h"
 #include "travexor/interfaces/attribute_parameter.h"
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/context.h"
@@ -32,14 +33,6 @@ std::vector<Ref<gp::DataValue>> DescribeMembers(const std::vector<Ref<carto::Lay
     described.push_back(gp::DescribeTable(view->GetTable(), value.Name() + L"\\" + view->Name(), view->Name()));
   }
   return described;
-}
-
-AnalysisDefinition WithOwnLocators(AnalysisDefinition definition) {
-  definition.locator = CloneOf(definition.locator);
-  if (definition.class_locators) {
-    definition.class_locators = Require<IRZClassLocators>(CloneThroughStream(definition.class_locators));
-  }
-  return definition;
 }
 
 /// For each parameter of the network that the solver has a value for.
@@ -77,7 +70,9 @@ Ref<gp::CompositeLayerValue> MakeAnalysisLayerValue(carto::Layer& layer) {
   const auto value = Create<gp::CompositeLayerValue>(CLSID_GPRZLayer);
   const Ref<IGPRZLayer2> analysis = Require<IGPRZLayer2>(value);
   value->SetName(layer.Name());
-  Check(analysis->putref_LayerDefinition(WithOwnLocators(definition)));
+  const auto locators =
+      Make<SPXRZLayerDefinition>(definition.locator, definition.class_locators, network->catalog_path);
+  Check(analysis->putref_LayerDefinition(CloneOf(locators)));
   FillGPLayerFromMapLayer(*Require<carto::CompositeLayer>(&layer), *value);
   Check(analysis->putref_NetworkDataset(network));
 

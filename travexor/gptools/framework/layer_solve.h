@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/geoprocessing/tool.h"
+#include "platform/store/table.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/layer/analysis_map_layer.h"
+
+// The solve of an analysis layer, as the tools run it.
+
+namespace kovu {
+
+/// Solves with a traversal result and past invalid locations, and adds the outcome to the messages. What a cancelled
+/// solve wrote is undone. `output` must be the value of an analysis layer. The answer is the solve's code; what keeps
+/// it from starting throws.
+HRESULT SolveLayerInEditSession(AnalysisMapLayer& layer, const gp::Value& output, gp::Execution& run);
+
+/// The context's first class, whose workspace a solve edits. Throws gp::ToolError (30005) when it has none.
+Ref<Table> GetContextEditTarget(IRZContext& context);
+
+/// Brings a time of day that follows the clock up to date, and gives the one that it had; nothing when it follows no
+/// clock. A map has no time of its own, so to follow the map is to follow the clock.
+std::optional<double> SynchronizeSolverTimeOfDay(IRZSolver& solver);
+
+/// Tells the time of day, if the solver uses one.
+void ReportSolverTimeOfDay(IRZSolver& solver, Messages& messages);
+
+}  // namespace kovu

@@ -1,0 +1,158 @@
+#include "platform/framework/keywords.h"
+#include "platform/framework/object_stream.h"
+#include "travexor/gptools/framework/layer_value.h"
+
+namespace kovu {
+namespace {
+
+// The first stream version that has each part.
+constexpr int16_t kWithParameterValues = 1;
+constexpr int16_t kWithTableViews = 2;
+constexpr int16_t kWithExcludeRestricted = 3;
+/// The locate settings move into the layer definition.
+constexpr int16_t kWithDefinition = 4;
+
+constexpr DocumentVersion kFirstDocumentWithoutLocateElements = 300;
+constexpr DocumentVersion kFirstDocumentWithParameterElements = 3;
+constexpr DocumentVersion kFirstDocumentWithDefinition = 4;
+
+constexpr Keyword<DocumentVersion> kFirstDocumentOfSolver[] = {
+    {L"Vehicle Routing Problem Solver", 3},
+    {L"Location-Allocation Solver", 4},
+};
+
+/// Nothing is written for no objects.
+template <class T>
+void AddArray(XMLSerializeData& data, std::wstring_view name, std::wstring_view element_name,
+              const std::vector<Ref<T>>& objects) {
+  if (objects.empty()) return;
+  XMLSerializeData array = data.AddElement(name);
+  array.SetType(ArrayTypeName(element_name));
+  for (const Ref<T>& object : objects) array.Add(element_name, object);
+}
+
+template <class T>
+std::vector<Ref<T>> ReadArray(const XMLSerializeData& data, std::wstring_view name, std::wstring_view element_name) {
+  std::vector<Ref<T>> objects;
+  data.Read(name, objects, element_name);
+  std::erase(objects, nullptr);
+  return objects;
+}
+
+template <class T>
+std::vector<Ref<T>> ReadObjects(ObjectStream& stream) {
+  auto objects = stream.Read<std::vector<Ref<T>>>();
+  std::erase(objects, nullptr);
+  return objects;
+}
+
+}  // namespace
+
+bool GPRZLayer::IsSupportedAtVersion(DocumentVersion version) const {
+  const Variant solver = generic_properties_ ? generic_properties_->GetProperty(L"SolverName") : Variant();
+  return version >= FindKeywordValue(kFirstDocumentOfSolver, solver.Text()).value_or(1);
+}
+
+std::vector<Ref<IRZClassDefinition>> GPRZLayer::ClassesToSave() const {
+  const std::vector<Member> members = Members();
+  std::vector<Ref<IRZClassDefinition>> copies;
+  for (size_t i = 0; i < classes_.size(); ++i) {
+    const Ref<Fields> fields = i < members.size() ? members[i].value->GetFields() : nullptr;
+    if (!fields) throw HrException(E_UNEXPECTED, L"A class of the layer has no sublayer to take its fields from.");
+    Check(Require<IRZClassDefinitionImpl>(copies.emplace_back(CloneOf(classes_[i])))->ReplaceFields(fields));
+  }
+  return copies;
+}
+
+void GPRZLayer::Save(ObjectStream& stream) const {
+  const int16_t version =
+      stream.WriteVersion(kWithDefinition, {-1, -1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4}, {-1});
+  if (version == kNotSaved) return;
+  SaveBase(stream);
+  stream.Write(network_, ClassesToSave());
+  if (version < kWithDefinition) {
+    stream.Write(SearchToleranceValue(), FeatureAgentsOf(definition_->locator),
+                 LocatorFlag(&IRZLocatorDefinition::get_FindClosest));
+  }
+  stream.Write(generic_properties_, solver_properties_, parameter_values_, table_views_);
+  if (version == kWithExcludeRestricted)
+    stream.Write(LocatorFlag(&IRZLocatorDefinition::get_ExcludeRestrictedElements));
+  if (version >= kWithDefinition) stream.Write(ToJson(definition_).ToString());
+}
+
+void GPRZLayer::Load(ObjectStream& stream) {
+  const int16_t version = stream.ReadVersion(kWithDefinition);
+  LoadBase(stream);
+  stream.Read(network_);
+  classes_ = ReadObjects<IRZClassDefinition>(stream);
+  if (version < kWithDefinition) {
+    // Agents are appended, so those of an earlier load must go.
+    definition_ = Make<SPXRZLayerDefinition>();
+    if (const auto tolerance = stream.Read<Ref<gp::LinearUnitValue>>()) Check(putref_SearchTolerance(tolerance->Get()));
+    Check(putref_LocatorAgents(ReadObjects<IRZLocatorFeatureAgentDefinition>(stream)));
+    Check(put_FindClosest(stream.Read<bool>()));
+  }
+  stream.Read(generic_properties_, solver_properties_);
+  if (version >= kWithParameterValues)
+    Check(put_AttributeParameterValues(stream.Read<Ref<IRZAttributeParameterValueArray>>()));
+  if (version >= kWithTableViews) table_views_ = ReadObjects<gp::DataValue>(stream);
+  if (version == kWithExcludeRestricted) Check(put_ExcludeRestrictedElements(stream.Read<bool>()));
+  if (version >= kWithDefinition) {
+    const Json json = Json::Parse(stream.Read<std::wstring>());
+    definition_ = Make<SPXRZLayerDefinition>();
+    definition_->DeserializeJSON(json, nullptr);
+  }
+}
+
+void GPRZLayer::SerializeOldLocateSettings(XMLSerializeData& data) const {
+  if (const Ref<gp::LinearUnitValue> tolerance = SearchToleranceValue()) data.Add(L"SearchRadius", tolerance);
+  data.Add(L"FindClosest", LocatorFlag(&IRZLocatorDefinition::get_FindClosest));
+  AddArray(data, L"LocatorFeatureAgents", L"RZLocatorFeatureAgent", FeatureAgentsOf(definition_->locator));
+  data.Add(L"ExcludeRestrictedElements", LocatorFlag(&IRZLocatorDefinition::get_ExcludeRestrictedElements));
+}
+
+void GPRZLayer::DeserializeOldLocateSettings(const XMLSerializeData& data) {
+  definition_ = Make<SPXRZLayerDefinition>();
+  if (Ref<gp::LinearUnitValue> tolerance; data.Read(L"SearchRadius", tolerance, L"GPLinearUnit") && tolerance) {
+    Check(putref_SearchTolerance(tolerance->Get()));
+  }
+  Check(put_FindClosest(data.Get(L"FindClosest", true)));
+  Check(putref_LocatorAgents(
+      ReadArray<IRZLocatorFeatureAgentDefinition>(data, L"LocatorFeatureAgents", L"RZLocatorFeatureAgent")));
+  Check(put_ExcludeRestrictedElements(data.Get(L"ExcludeRestrictedElements", true)));
+}
+
+void GPRZLayer::Serialize(XMLSerializeData& data) const {
+  SerializeBase(data);
+  if (IsEmpty()) return;
+  if (network_) data.Add(L"NetworkDataset", network_);
+  AddArray(data, L"ClassDefinitions", L"RZClassDefinition", classes_);
+  if (data.Version() < kFirstDocumentWithoutLocateElements) SerializeOldLocateSettings(data);
+  data.Add(L"GenericProperties", generic_properties_).Add(L"SolverProperties", solver_properties_);
+  if (data.Version() >= kFirstDocumentWithParameterElements) data.Add(L"AttributeParameterValues", parameter_values_);
+  if (data.Version() < kFirstDocumentWithDefinition) return;
+  AddArray(data, L"TableViews", L"GPTableView", table_views_);
+  data.Add(L"RZLayerDefinition", definition_);
+}
+
+void GPRZLayer::Deserialize(const XMLSerializeData& data) {
+  DeserializeBase(data);
+  if (IsEmpty()) return;
+  network_ = data.Get<Ref<NetworkDescription>>(L"NetworkDataset");
+  classes_ = ReadArray<IRZClassDefinition>(data, L"ClassDefinitions", L"RZClassDefinition");
+  if (const auto definition = data.Get<Ref<SPXRZLayerDefinition>>(L"RZLayerDefinition")) {
+    definition_ = definition;
+  } else {
+    DeserializeOldLocateSettings(data);
+  }
+  // The XML form of a network is its template, which does not say where it lies.
+  if (network_ && network_->catalog_path.empty()) network_->catalog_path = definition_->network_path;
+  generic_properties_ = data.Get<Ref<PropertySet>>(L"GenericProperties");
+  solver_properties_ = data.Get<Ref<PropertySet>>(L"SolverProperties");
+  if (const auto values = data.Get<Ref<IRZAttributeParameterValueArray>>(L"AttributeParameterValues")) {
+    parameter_values_ = values;
+  }
+  table_views_ = ReadArray<gp::DataValue>(data, L"TableViews", L"GPTableView");
+}
+
+}  // namespace kovu

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/com/answers.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/names.h"
 #include "travexor/context/analysis_workspace.h"
@@ -12,6 +11,7 @@
 #include "travexor/context/locate_settings.h"
 #include "travexor/context/messages.h"
 #include "travexor/interfaces/agent.h"
+#include "travexor/interfaces/directions_agents.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/interfaces/solver.h"
@@ -32,8 +32,9 @@ bool IsBarrier(IRZClassDefinition& definition) {
 
 bool IsInputButNoBarrier(IRZClassDefinition& definition) { return IsInput(definition) && !IsBarrier(definition); }
 
+/// These stay attached as they are when their context is bound to another network.
 bool IsDirectionsAgent(IRZAgent& agent) {
-  return Answers(agent, IID_IRZStreetDirectionsAgent) || Answers(agent, IID_IRZCompactStreetDirectionsAgent);
+  return Is<IRZStreetDirectionsAgent>(&agent) || Is<IRZCompactStreetDirectionsAgent>(&agent);
 }
 
 Ref<IRZLocator> MakeDefaultLocator(NetworkDescription* element) {

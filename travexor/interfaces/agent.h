@@ -30,9 +30,13 @@ struct IRZAgent : virtual IUnknown {
   virtual HRESULT NotifyContextChanged() = 0;
 };
 
-/// The agents that answer these stay attached as they are when their context is bound to another network.
-inline constexpr Guid IID_IRZStreetDirectionsAgent = Guid("{67B62ED9-2EBB-488B-AE93-13C137BA4A84}");
-inline constexpr Guid IID_IRZCompactStreetDirectionsAgent = Guid("{FD2ADB84-43C1-48E6-910E-8E2C7EBE63A9}");
+struct IRZAgentImpl : virtual IUnknown {
+  static constexpr Iid<IRZAgentImpl> kIid{"{3FAD9D9B-44DA-41DB-A7FB-96B7E75A1384}"};
+
+  /// What the agent holds of its context; null for one that holds nothing.
+  virtual HRESULT get_Attachment(Ref<IUnknown>* attachment) = 0;
+  virtual HRESULT Detach() = 0;
+};
 
 struct IRZAgentDefinitionArray : virtual IObjectArray<IRZAgentDefinition> {
   static constexpr Iid<IRZAgentDefinitionArray> kIid{"{46E84D21-2C23-426F-81E5-773FEBA5E1BE}"};

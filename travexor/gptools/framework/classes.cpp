@@ -1,6 +1,7 @@
 #include "travexor/gptools/framework/classes.h"
 
 #include "travexor/gptools/framework/data_type_factories.h"
+#include "travexor/gptools/framework/directions_properties_helper.h"
 #include "travexor/gptools/framework/field_map_type.h"
 #include "travexor/gptools/framework/function_factory.h"
 #include "travexor/gptools/framework/hierarchy_settings.h"
@@ -17,6 +18,7 @@ std::vector<ClassEntry> ToolFrameworkClasses() {
       Creatable<GPRZLayerType>(),
       Creatable<SPXRZLayerDefinition>(),
       Creatable<RZClassFieldMapType>(),
+      Creatable<RZDirectionsAgentPropertiesHelper>(),
       Creatable<GPRZHierarchySettings>(),
       Creatable<GPRZHierarchySettingsType>(),
   };

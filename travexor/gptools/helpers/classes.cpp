@@ -1,6 +1,8 @@
 #include "travexor/gptools/helpers/classes.h"
 
+#include "travexor/gptools/helpers/field_mappings_helper.h"
 #include "travexor/gptools/helpers/network_dataset_utilities.h"
+#include "travexor/gptools/helpers/properties/solver_properties_helper.h"
 #include "travexor/gptools/helpers/utilities.h"
 
 namespace kovu {
@@ -9,6 +11,8 @@ std::vector<ClassEntry> ToolHelperClasses() {
   return {
       Creatable<GPNetworkDatasetUtilities>(),
       Creatable<GPRZUtilities>(),
+      Creatable<RZSolverPropertiesHelper>(),
+      Creatable<RZClassFieldMappingsHelper>(),
   };
 }
 

@@ -10,6 +10,7 @@
 #include "travexor/locating/classes.h"
 #include "travexor/search/classes.h"
 #include "travexor/solvers/framework/classes.h"
+#include "travexor/solvers/od_matrix/classes.h"
 #include "travexor/solvers/route/classes.h"
 
 namespace kovu {
@@ -20,8 +21,9 @@ using FolderClasses = std::vector<ClassEntry> (*)();
 
 std::vector<ClassEntry> AllClasses() {
   const std::initializer_list<FolderClasses> folders = {
-      ContextClasses,    LocatingClasses,      DirectionsClasses,  SearchClasses, SolverFrameworkClasses,
-      ToolHelperClasses, ToolFrameworkClasses, NetworkToolClasses, LayerClasses,  RouteSolverClasses,
+      ContextClasses,         LocatingClasses,    DirectionsClasses,         SearchClasses,
+      SolverFrameworkClasses, ToolHelperClasses,  ToolFrameworkClasses,      NetworkToolClasses,
+      LayerClasses,           RouteSolverClasses, ODCostMatrixSolverClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -1,6 +1,7 @@
 #include "travexor/solvers/framework/persistent_solver.h"
 
 #include "platform/framework/object_stream.h"
+#include "travexor/base/enum_names.h"
 #include "travexor/solvers/framework/definition/definition_forms.h"
 
 namespace kovu {
@@ -33,6 +34,22 @@ Setting PersistentSolver::LineShapeProperty(std::wstring_view name, OutputLineTy
     lines = keyword->value == kTrueShape && versions.solver == 0 ? kTrueShapeWithMeasure : keyword->value;
   };
   return {name, VT_BSTR, get, set};
+}
+
+Settings PersistentSolver::WithTimeOfDay(Settings settings) {
+  settings.insert(settings.end(), {{L"TimeOfDay", time_.time_of_day},
+                                   {L"TimeOfDayUsage", time_.usage, kTimeOfDayUsageEnumNames},
+                                   {L"TimeOfDayIsUTC", time_.is_utc},
+                                   {L"DateTimeSynchronizeUsage", time_.synchronize, kDateTimeSynchronizeEnumNames}});
+  return settings;
+}
+
+Settings PersistentSolver::WithTimeOfDayFields(Settings fields, int16_t since) {
+  fields.insert(fields.end(),
+                {Setting(L"TimeOfDay", time_.time_of_day).Since(since),
+                 Setting::Code(L"TimeOfDayUsage", time_.usage).Since(since),
+                 Setting::Code(L"DateTimeSynchronizeUsage", time_.synchronize).Since(static_cast<int16_t>(since + 1))});
+  return fields;
 }
 
 void PersistentSolver::Save(ObjectStream& stream) const {

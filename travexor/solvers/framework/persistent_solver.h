@@ -50,6 +50,11 @@ class PersistentSolver : public Implements<SolverProperties, IPersistStream, IDo
   /// The property that holds a line shape as "NO_LINES", "STRAIGHT_LINES", "TRUE_LINES" or "TRUE_LINES_WITH_MEASURES".
   static Setting LineShapeProperty(std::wstring_view name, OutputLineType& lines, StreamVersions versions);
 
+  /// Append the time of day and how it is used: to the settings of documents, and to the fields of a stream that has
+  /// had them from version `since` on and the way of following the clock from the next.
+  Settings WithTimeOfDay(Settings settings);
+  Settings WithTimeOfDayFields(Settings fields, int16_t since);
+
  private:
   /// The lists of settings refer to members, so they cannot be made of a constant solver even to write it.
   PersistentSolver& Listed() const { return const_cast<PersistentSolver&>(*this); }

@@ -72,19 +72,15 @@ void WriteRouteSolveStats(SolveSession& session, std::optional<TourEngine>& tour
 
 void SearchRoutes(const RouteJob& job, std::span<RouteRequest> routes) {
   std::optional<TourEngine> tours;
-  try {
+  const auto search = [&] {
     if (job.settings().find_best_sequence) {
       RefuseTransitImpedance(job.session());
       FindBestSequence(job, tours.emplace(job), routes);
     } else {
       SolveAllRoutes(job, routes);
     }
-  } catch (...) {
-    WriteRouteSolveStats(job.session(), tours);
-    ClearContextResult(job.session().context());
-    throw;
-  }
-  WriteRouteSolveStats(job.session(), tours);
+  };
+  SearchAndReport(job.session().context(), search, [&] { WriteRouteSolveStats(job.session(), tours); });
 }
 
 }  // namespace

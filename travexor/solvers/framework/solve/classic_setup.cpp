@@ -1,5 +1,6 @@
 #include "travexor/solvers/framework/solve/classic_setup.h"
 
+#include "travexor/search/multi_astar_search.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 
 namespace kovu {
@@ -23,6 +24,12 @@ SearchRequest ClassicSearchRequest(SolveSession& session) {
           .TopHierarchyLevel = session.metrics().top_hierarchy_level,
           .InputInvariantSearch = session.tuning().GetInputInvariantSearch(),
           .track_cancel = session.cancel()};
+}
+
+void RunClassicSearch(SolveSession& session, MultiAStarSearch& search, const SearchRequest& request) {
+  const Stopwatch::Lap lap(session.metrics().search);
+  search.Solve(request);
+  session.metrics().adjacency_queries += search.statistics().AdjacencyQueryCount();
 }
 
 }  // namespace kovu

@@ -10,6 +10,7 @@
 
 namespace kovu {
 
+class MultiAStarSearch;
 class SolveSession;
 
 /// `attribute_ids` begins with the impedance.
@@ -17,5 +18,8 @@ MultiAStarSettings ClassicSearchSettings(SolveSession& session, std::vector<int3
 
 /// A request without inputs, with the solve's cancel tracker and its tuning of the hierarchy. Times are UTC.
 SearchRequest ClassicSearchRequest(SolveSession& session);
+
+/// Counts its time and its work in the solve's metrics.
+void RunClassicSearch(SolveSession& session, MultiAStarSearch& search, const SearchRequest& request);
 
 }  // namespace kovu

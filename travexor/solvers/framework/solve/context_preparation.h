@@ -29,4 +29,17 @@ void ResetOutputFields(Table& table, const RZClassDefinition& definition, bool r
 /// "MaxRowsBeforeLoadOnlyMode" allows.
 std::optional<LoadOnlyScope> OpenOutputInsertMode(IRZContext& context, std::wstring_view class_name, int64_t row_count);
 
+/// Runs `search`, and `report` however that ends. A search that fails leaves the context without result and output.
+template <class Search, class Report>
+void SearchAndReport(IRZContext& context, Search search, Report report) {
+  try {
+    search();
+  } catch (...) {
+    report();
+    ClearContextResult(context);
+    throw;
+  }
+  report();
+}
+
 }  // namespace kovu

@@ -18,11 +18,12 @@ uint32_t IndexOf(const MatrixLocations& locations, size_t position) {
 
 }  // namespace
 
-void InitializeCostMatrix(SolveSession& session, RZODCostMatrixResult& matrix) {
+void InitializeCostMatrix(SolveSession& session, RZODCostMatrixResult& matrix, std::wstring_view name) {
   std::vector<std::wstring> names;
   for (const NetworkAttribute* attribute : session.attributes().Reported()) names.push_back(attribute->name);
   IRZContext& context = session.context();
-  matrix.Setup(Get(context, &IRZContext::get_Name), Make<RZContextHelper>(&context), std::move(names), kNoValue);
+  matrix.Setup(name.empty() ? Get(context, &IRZContext::get_Name) : std::wstring(name), Make<RZContextHelper>(&context),
+               std::move(names), kNoValue);
 }
 
 RowIndex AddLocationsToCostMatrix(HybridRows& matrix, MatrixSide side, Table& table,

@@ -14,8 +14,9 @@ namespace kovu {
 class SolveSession;
 class Table;
 
-/// Sets the matrix up for the context, with the impedance first among its attributes.
-void InitializeCostMatrix(SolveSession& session, RZODCostMatrixResult& matrix);
+/// Sets the matrix up for the context, with the impedance first among its attributes. Without a name it takes the
+/// context's.
+void InitializeCostMatrix(SolveSession& session, RZODCostMatrixResult& matrix, std::wstring_view name = {});
 
 enum class MatrixSide { kOrigins, kDestinations };
 

@@ -96,4 +96,11 @@ void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seco
   write(L"Total Time", metrics.total.Seconds());
 }
 
+void ReportRouteIndexUsage(SolveSession& session) {
+  constexpr HRESULT kRouteIndexNote = 0x00045002;
+  if (session.tuning().GetSolverSettingInt(settings_key::kRouteIndex, L"LogIndexUsage", 0) != 0) {
+    session.Warn(kRouteIndexNote, L"The route index was not used.");
+  }
+}
+
 }  // namespace kovu

@@ -28,4 +28,7 @@ void ReportMetrics(SolveSession& session, const DiagnosticsRecord& record);
 /// spent on ordering stops, the search counts as that of their cost matrix.
 void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seconds = {});
 
+/// Says that no route index was used, if the setting "LogIndexUsage" asks.
+void ReportRouteIndexUsage(SolveSession& session);
+
 }  // namespace kovu

@@ -121,6 +121,15 @@ bool SolveSession::CheckLocatedLocations(const ClassLocations& locations) {
   return has_any;
 }
 
+bool SolveSession::ValidatePairsBeforeSearch(ClassLocations& first, ClassLocations& second) {
+  RequireValidLocations();
+  ValidateLocationsBeforeEngineSolve(first);
+  ValidateLocationsBeforeEngineSolve(second);
+  RequireValidLocations();
+  const bool has_first = CheckLocatedLocations(first);
+  return CheckLocatedLocations(second) && has_first;
+}
+
 double SolveSession::ResolveTimeOfDay(double value) { return kovu::ResolveTimeOfDay(value, today_, &impedance()); }
 
 double SolveSession::UtcTimeOfDay(std::wstring_view class_name, const LocationRecord& location) {

@@ -84,6 +84,9 @@ class SolveSession {
   void RequireValidLocations();
   /// Whether any is on the network; warns if not.
   bool CheckLocatedLocations(const ClassLocations& locations);
+  /// Takes the two classes of a search for pairs from their first pass through the second, and says whether each has a
+  /// location left.
+  bool ValidatePairsBeforeSearch(ClassLocations& first, ClassLocations& second);
 
   /// A time value as a date and time.
   double ResolveTimeOfDay(double value);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/store/insert_cursor.h"
+#include "travexor/solvers/od_matrix/matrix_job.h"
+
+namespace kovu::od {
+
+/// Writes a solved matrix as the rows of ODLines: for each origin its destinations from the nearest on, up to its
+/// cutoff and its target count. Destinations at one place get a row and a rank each, in the order of their rows.
+class RZODCostMatrixOutput {
+ public:
+  struct Options {
+    bool draw_lines = false;
+    /// Whether a line has a name even though one of its ends has none.
+    bool always_named = false;
+  };
+
+  RZODCostMatrixOutput(MatrixJob& job, Options options);
+
+  /// Steps the progressor, if there is one, after each origin.
+  void WriteRows(StepProgressor* progressor);
+
+  /// Warns when a line that was to be drawn lacked the point of an end.
+  void ReportEmptyShapes() const;
+
+ private:
+  struct LineEnd {
+    int32_t object_id;
+    std::wstring name;
+    /// Null when it has no shape, or an empty one.
+    Ref<Geometry> point;
+  };
+
+  std::vector<LineEnd> ReadLocationNamesAndPoints(const Side& side) const;
+  void WriteLinesFrom(const LocationRecord& origin, const LineEnd& from);
+  void WriteODLine(const LineEnd& from, const LineEnd& to, int32_t rank);
+  const Geometry* LineBetween(const LineEnd& from, const LineEnd& to);
+
+  MatrixJob& job_;
+  Options options_;
+  InsertCursor lines_;
+  int name_field_;
+  int origin_field_;
+  int destination_field_;
+  int rank_field_;
+  std::vector<int> total_fields_;
+  /// By matrix index.
+  std::vector<std::vector<LineEnd>> destination_groups_;
+  bool origin_shape_missing_ = false;
+  bool destination_shape_missing_ = false;
+
+  // Reused from row to row.
+  std::vector<uint32_t> reached_;
+  CostLists costs_;
+  Ref<Geometry> line_;
+};
+
+}  // namespace kovu::od

@@ -46,6 +46,32 @@ std::vector<Ref<T>> ReadObjects(ObjectStream& stream) {
   return objects;
 }
 
+/// The XML form of a network is its template, so where it lies and how it stands follow in an element of their own.
+void AddNetwork(XMLSerializeData& data, const NetworkDescription& network) {
+  data.Add(L"NetworkDataset", &network);
+  XMLSerializeData status = data.AddElement(L"NetworkStatus");
+  status.Add(L"CatalogPath", network.catalog_path).Add(L"SpatialReference", network.spatial_reference);
+  status.Add(L"XMin", network.extent.xmin).Add(L"YMin", network.extent.ymin);
+  status.Add(L"XMax", network.extent.xmax).Add(L"YMax", network.extent.ymax);
+  status.Add(L"State", network.state).Add(L"BuildTime", network.build_time).Add(L"BuildHash", network.build_hash);
+}
+
+Ref<NetworkDescription> ReadNetwork(const XMLSerializeData& data) {
+  const auto network = data.Get<Ref<NetworkDescription>>(L"NetworkDataset");
+  if (!network || !data.Has(L"NetworkStatus")) return network;
+  const XMLSerializeData status(data.Element().Child(L"NetworkStatus"), data.Version());
+  status.Read(L"CatalogPath", network->catalog_path);
+  status.Read(L"SpatialReference", network->spatial_reference);
+  status.Read(L"XMin", network->extent.xmin);
+  status.Read(L"YMin", network->extent.ymin);
+  status.Read(L"XMax", network->extent.xmax);
+  status.Read(L"YMax", network->extent.ymax);
+  status.Read(L"State", network->state);
+  status.Read(L"BuildTime", network->build_time);
+  status.Read(L"BuildHash", network->build_hash);
+  return network;
+}
+
 }  // namespace
 
 bool GPRZLayer::IsSupportedAtVersion(DocumentVersion version) const {
@@ -125,7 +151,7 @@ void GPRZLayer::DeserializeOldLocateSettings(const XMLSerializeData& data) {
 void GPRZLayer::Serialize(XMLSerializeData& data) const {
   SerializeBase(data);
   if (IsEmpty()) return;
-  if (network_) data.Add(L"NetworkDataset", network_);
+  if (network_) AddNetwork(data, *network_);
   AddArray(data, L"ClassDefinitions", L"RZClassDefinition", classes_);
   if (data.Version() < kFirstDocumentWithoutLocateElements) SerializeOldLocateSettings(data);
   data.Add(L"GenericProperties", generic_properties_).Add(L"SolverProperties", solver_properties_);
@@ -138,15 +164,13 @@ void GPRZLayer::Serialize(XMLSerializeData& data) const {
 void GPRZLayer::Deserialize(const XMLSerializeData& data) {
   DeserializeBase(data);
   if (IsEmpty()) return;
-  network_ = data.Get<Ref<NetworkDescription>>(L"NetworkDataset");
+  network_ = ReadNetwork(data);
   classes_ = ReadArray<IRZClassDefinition>(data, L"ClassDefinitions", L"RZClassDefinition");
   if (const auto definition = data.Get<Ref<SPXRZLayerDefinition>>(L"RZLayerDefinition")) {
     definition_ = definition;
   } else {
     DeserializeOldLocateSettings(data);
   }
-  // The XML form of a network is its template, which does not say where it lies.
-  if (network_ && network_->catalog_path.empty()) network_->catalog_path = definition_->network_path;
   generic_properties_ = data.Get<Ref<PropertySet>>(L"GenericProperties");
   solver_properties_ = data.Get<Ref<PropertySet>>(L"SolverProperties");
   if (const auto values = data.Get<Ref<IRZAttributeParameterValueArray>>(L"AttributeParameterValues")) {

@@ -1,0 +1,65 @@
+#include "platform/framework/time_zone.h"
+#include "tests/travexor/gptools/framework/route_layer_fixture.h"
+#include "travexor/gptools/framework/layer_results.h"
+#include "travexor/gptools/framework/layer_solve.h"
+
+namespace kovu {
+namespace {
+
+using ::testing::Contains;
+using Clock = IRZTimeAwareSolverSettings;
+
+class LayerSolve : public test::RouteLayerFixture {
+ protected:
+  HRESULT Solve(std::initializer_list<const char*> streets) {
+    const Ref<Table> stops = layer_->FindClassTable(L"Stops");
+    for (const char* street : streets) {
+      stops->Insert({{L"Shape", town_.Point(street)}, {L"Sequence", static_cast<int32_t>(stops->RowCount() + 1)}});
+    }
+    gp::Execution run{environment_, *messages_, *cancel_};
+    return SolveLayerInEditSession(*layer_, *LayerValue(), run);
+  }
+
+  /// Makes the solver follow the clock, from a time that is so many seconds ago.
+  double Lag(double seconds) {
+    Check(Require<IRZDateTimeSynchronizeSolverDefinition>(solver_)->put_DateTimeSynchronizeUsage(DateTimeSynchronizeUsage::kNow));
+    Check(clock_->put_TimeOfDayIsUTC(true));
+    Check(clock_->put_TimeOfDay(UtcNow().days - seconds / 86400));
+    return Get(clock_, &Clock::get_TimeOfDay);
+  }
+
+  const Ref<TrackCancel> cancel_ = Make<TrackCancel>();
+  const Ref<Clock> clock_ = Require<Clock>(solver_);
+};
+
+TEST_F(LayerSolve, KeepsItsResultAndACancelledOneChangesNothing) {
+  EXPECT_FALSE(LayerHasTraversedEdges(*layer_));
+  ASSERT_OK(Solve({"AB", "BC", "DE"}));
+  EXPECT_THAT(MessageCodes(), Contains(30025));
+  EXPECT_TRUE(LayerHasTraversedEdges(*layer_));
+  EXPECT_EQ(GetCachedLayerResult(*layer_), Get(layer_->Context(), &IRZContext::get_Result));
+  cancel_->Cancel();
+  EXPECT_EQ(Solve({}), E_ABORT);
+  EXPECT_FALSE(data_->IsBeingEdited());
+  EXPECT_EQ(layer_->FindClassTable(L"Routes")->RowCount(), 1);
+}
+
+TEST_F(LayerSolve, AFailureIsReportedAndPutsTheTimeOfDayBack) {
+  const double before = Lag(3600);
+  EXPECT_TRUE(Failed(Solve({"AB", "DE"})));
+  EXPECT_THAT(MessageCodes(), ::testing::IsSupersetOf({30160, 30212}));
+  EXPECT_EQ(Get(clock_, &Clock::get_TimeOfDay), before);
+  EXPECT_FALSE(data_->IsBeingEdited());
+}
+
+TEST_F(LayerSolve, ATimeThatLagsOnlyALittleIsKept) {
+  EXPECT_EQ(SynchronizeSolverTimeOfDay(*solver_), std::nullopt);
+  for (const auto& [seconds, kept] : {std::pair(2, true), {40, false}, {-600, false}}) {
+    const double before = Lag(seconds);
+    EXPECT_EQ(SynchronizeSolverTimeOfDay(*solver_), before);
+    EXPECT_EQ(Get(clock_, &Clock::get_TimeOfDay) == before, kept) << seconds;
+  }
+}
+
+}  // namespace
+}  // namespace kovu

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/framework/files.h"
+#include "platform/geoprocessing/environment.h"
 #include "platform/geoprocessing/parameter.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/streets.h"
@@ -43,7 +45,8 @@ class RouteLayerFixture : public ::testing::Test {
   }
 
   const TestNetwork town_ = Streets("A---B---C   D---E").Build();
-  const Ref<Workspace> data_ = CreateMemoryWorkspace();
+  const TemporaryFolder folder_;
+  const Ref<Workspace> data_ = CreateWorkspace(PathText(folder_.path() / "layers.lms"));
   const Ref<Messages> messages_ = Make<Messages>();
   gp::Environment environment_;
   Ref<IRZSolver> solver_ = Create<IRZSolver>(CLSID_RZRouteSolver);

@@ -6,6 +6,15 @@
 #include "travexor/gptools/helpers/object_copies.h"
 
 namespace kovu {
+namespace {
+
+/// Their streams would also tell which fields share a domain, which XML does not keep.
+bool DescribeTheSame(const gp::DataValue* a, const gp::DataValue* b) {
+  return a->Name() == b->Name() && a->DisplayName() == b->DisplayName() && a->CatalogPath() == b->CatalogPath() &&
+         !ObjectsDiffer(a->GetFields(), b->GetFields());
+}
+
+}  // namespace
 
 GPRZLayer::GPRZLayer()
     : parameter_values_(Create<IRZAttributeParameterValueArray>(CLSID_RZAttributeParameterValueArray)) {}
@@ -70,12 +79,6 @@ void GPRZLayer::Clear() {
   SetModified();
 }
 
-Bytes GPRZLayer::BaseData() const {
-  ObjectStream stream;
-  SaveBase(stream);
-  return stream.Data();
-}
-
 Ref<IClone> GPRZLayer::Clone() const {
   const Ref<GPRZLayer> copy = Make<GPRZLayer>();
   copy->Assign(this);
@@ -92,7 +95,8 @@ void GPRZLayer::Assign(const IClone* source) {
   parameter_values_ = CloneOf(other->parameter_values_);
   table_views_ = CloneArray(other->table_views_);
   definition_ = CloneOf(other->definition_);
-  ObjectStream base(other->BaseData());
+  ObjectStream base;
+  other->SaveBase(base);
   LoadBase(base);
 }
 
@@ -102,8 +106,7 @@ bool GPRZLayer::IsEqual(const IClone* other) const {
   const auto same = [&](auto member) { return !ObjectsDiffer(this->*member, layer.get()->*member); };
   return same(&GPRZLayer::generic_properties_) && same(&GPRZLayer::solver_properties_) && same(&GPRZLayer::network_) &&
          !ArraysDiffer(classes_, layer->classes_) && same(&GPRZLayer::parameter_values_) &&
-         !ArraysDiffer(table_views_, layer->table_views_) && same(&GPRZLayer::definition_) &&
-         BaseData() == layer->BaseData();
+         same(&GPRZLayer::definition_) && DescribeTheSame(this, layer) && std::ranges::equal(Children(), layer->Children(), DescribeTheSame) && std::ranges::equal(table_views_, layer->table_views_, DescribeTheSame);
 }
 
 GPRZLayerType::GPRZLayerType() : CompositeLayerType(L"GPRZLayer", Message::LayerTypeTitle) {}

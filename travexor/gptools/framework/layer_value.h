@@ -128,7 +128,6 @@ class GPRZLayer final : public gp::GPCompositeLayerBase<Unknown, IGPRZLayer, IGP
   Ref<gp::LinearUnitValue> SearchToleranceValue() const;
   bool LocatorFlag(HRESULT (IRZLocatorDefinition::*getter)(bool*)) const;
 
-  Bytes BaseData() const;
   /// Copies that have the fields of their members.
   std::vector<Ref<IRZClassDefinition>> ClassesToSave() const;
   void SerializeOldLocateSettings(XMLSerializeData& data) const;

@@ -126,8 +126,8 @@ bool GPRZLayer::PutLocatorAgentsForClass(std::wstring_view class_name, const Loc
 
 bool GPRZLayer::PutLocatorForClass(std::wstring_view class_name, IRZLocator& locator) {
   if (ClassLocator* own = definition_->FindOverride(class_name)) return (own->locator = &locator) != nullptr;
-  // Locators compare by their settings, whatever network they are bound to.
-  if (!definition_->locator || !ObjectsDiffer(&locator, definition_->locator)) return false;
+  // The JSON form holds the settings alone, whatever network a locator is bound to.
+  if (!definition_->locator || ToJson(&locator) == ToJson(definition_->locator)) return false;
   return definition_->AddLocatorOverride(&locator, class_name) != nullptr;
 }
 

@@ -35,13 +35,13 @@ std::vector<Ref<gp::DataValue>> DescribeMembers(const std::vector<Ref<carto::Lay
   return described;
 }
 
-/// For each parameter of the network that the solver has a value for.
+/// For each parameter of the network. A travel mode need not name them all, and a solve takes the defaults of the rest.
 Ref<IRZAttributeParameterValueArray> ParameterValuesOf(IRZSolverDefinition& solver, const NetworkSchema& network) {
   const auto values = Create<IRZAttributeParameterValueArray>(CLSID_RZAttributeParameterValueArray);
   for (const NetworkAttribute& attribute : network.attributes) {
     for (const AttributeParameter& parameter : attribute.parameters) {
       Variant chosen;
-      if (Failed(solver.get_AttributeParameterValue(attribute.name, parameter.name, &chosen))) continue;
+      if (Failed(solver.get_AttributeParameterValue(attribute.name, parameter.name, &chosen))) chosen = parameter.default_value;
       const auto value = Create<IRZAttributeParameterValue>(CLSID_RZAttributeParameterValue);
       Check(value->put_AttributeName(attribute.name));
       Check(value->put_ParameterName(parameter.name));

@@ -34,7 +34,8 @@ class LayerSolve : public test::RouteLayerFixture {
 
 TEST_F(LayerSolve, KeepsItsResultAndACancelledOneChangesNothing) {
   EXPECT_FALSE(LayerHasTraversedEdges(*layer_));
-  ASSERT_OK(Solve({"AB", "BC", "DE"}));
+  layer_->FindClassTable(L"Stops")->Insert({{L"Name", L"Nowhere"}, {L"Sequence", 1}});
+  ASSERT_OK(Solve({"AB", "BC"}));
   EXPECT_THAT(MessageCodes(), Contains(30025));
   EXPECT_TRUE(LayerHasTraversedEdges(*layer_));
   EXPECT_EQ(GetCachedLayerResult(*layer_), Get(layer_->Context(), &IRZContext::get_Result));

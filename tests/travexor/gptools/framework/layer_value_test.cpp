@@ -151,7 +151,8 @@ TEST_F(AnalysisLayerValue, SearchRowsAreCheckedAgainstTheSources) {
 
   const auto apply = [&](const AgentRows& rows) {
     LocatorAgents applied = agents;
-    return std::pair(ApplyAgentTables(rows, queries.Rows(), applied).code, applied.size());
+    const int32_t code = ApplyAgentTables(rows, queries.Rows(), applied).code;
+    return std::pair(code, applied.size());
   };
   EXPECT_THAT(apply({{L"db.owner.STREETS", L"SHAPE"}}), ::testing::Pair(0, 1));
   EXPECT_EQ(WhereClauseOf(*agents[0]), L"Name = 'AB'");

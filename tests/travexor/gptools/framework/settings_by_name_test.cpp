@@ -159,6 +159,7 @@ TEST_F(LayerSettings, RestrictionUsagesGoByKeyword) {
   EXPECT_THAT(*Get(helper, &Helper::GetAttributeParameterNames, L"Parameters", L"Height"), ElementsAre(L"Restriction Usage", L"Vehicle Height"));
   EXPECT_EQ(Get(helper, &Helper::GetAttributeParameterType, L"Parameters", L"Height", L"Vehicle Height"), VT_R8);
   EXPECT_EQ(Get(helper, &Helper::GetAttributeParameterValueList, L"Parameters", L"Toll", L"Restriction Usage")->size(), 7);
+  EXPECT_EQ(Get(helper, &Helper::GetAttributeParameterValue, L"Parameters", L"Toll", L"Restriction Usage"), L"AVOID_HIGH");
   EXPECT_EQ(written(L"Restriction Usage", L"prefer_low"), L"PREFER_LOW");
   EXPECT_EQ(Get(Settings(), &IRZSolverDefinition::get_AttributeParameterValue, L"Height", L"Restriction Usage"), 0.8);
   EXPECT_EQ(written(L"Restriction Usage", 3.0), 3.0);

@@ -25,7 +25,7 @@ TEST_F(StandardParameters, StartWithValuesThatTheyAllow) {
                             MakeHierarchySettingsParameter(), MakeServiceCapabilitiesParameter(), MakeAttributeParameterValuesParameter(),
                             MakeOutNetworkAnalysisLayerParameter()};
   gp::ValidateParameters(parameters, environment_);
-  for (const gp::Parameter& parameter : parameters) EXPECT_EQ(parameter.message.text, L"") << parameter.name;
+  for (const gp::Parameter& parameter : parameters) EXPECT_EQ(parameter.message.text, L"") << ToUtf8(parameter.name);
   EXPECT_EQ(parameters[1].Text(), L"HALT");
   EXPECT_EQ(parameters[2].Text(), L"STRAIGHT_LINES");
 }

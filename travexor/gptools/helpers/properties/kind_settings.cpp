@@ -5,6 +5,7 @@
 #include "travexor/gptools/helpers/properties/named_setting.h"
 #include "travexor/gptools/helpers/solver_keywords.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/schema/words.h"
 
 namespace kovu::named_settings {
 namespace {
@@ -22,21 +23,11 @@ constexpr Keyword<OutputPolygonType> kPolygonKeywords[] = {
     {L"DETAILED_POLYS", OutputPolygonType::kDetailed},
 };
 
-constexpr Keyword<Units> kTimeUnitKeywords[] = {
-    {L"Seconds", Units::kSeconds}, {L"Minutes", Units::kMinutes}, {L"Hours", Units::kHours}, {L"Days", Units::kDays}};
-
-constexpr Keyword<Units> kDistanceUnitKeywords[] = {
-    {L"Inches", Units::kInches},
-    {L"Feet", Units::kFeet},
-    {L"Yards", Units::kYards},
-    {L"Miles", Units::kMiles},
-    {L"NauticalMiles", Units::kNauticalMiles},
-    {L"Millimeters", Units::kMillimeters},
-    {L"Centimeters", Units::kCentimeters},
-    {L"Meters", Units::kMeters},
-    {L"Kilometers", Units::kKilometers},
-    {L"Decimeters", Units::kDecimeters},
-};
+std::vector<Keyword<Units>> UnitKeywords(bool (*test)(Units)) {
+  std::vector<Keyword<Units>> keywords;
+  std::ranges::copy_if(UnitNames, std::back_inserter(keywords), test, &Keyword<Units>::value);
+  return keywords;
+}
 
 constexpr Keyword<TravelDirection> kDemandDirectionKeywords[] = {
     {L"DEMAND_TO_FACILITY", TravelDirection::kToFacility},
@@ -258,6 +249,8 @@ Setting Penalty(std::wstring_view name, Getter<Fleet, double> get, Setter<Fleet,
 }
 
 Settings FleetSettings() {
+  static const auto kTimeUnitKeywords = UnitKeywords(IsTimeUnit);
+  static const auto kDistanceUnitKeywords = UnitKeywords([](Units units) { return IsLengthUnit(units) && units != Units::kDecimalDegrees; });
   return {
       Choice(L"TimeFieldUnits", &Fleet::get_TimeFieldUnits, &Fleet::put_TimeFieldUnits, kTimeUnitKeywords),
       Choice(L"DistanceFieldUnits", &Fleet::get_DistanceFieldUnits, &Fleet::put_DistanceFieldUnits,

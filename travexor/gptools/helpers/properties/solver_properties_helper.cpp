@@ -12,6 +12,8 @@ using named_settings::Setting;
 
 bool IsParameterGroup(std::wstring_view group) { return EqualsNoCase(group, L"Parameters"); }
 
+bool IsUsage(const AttributeParameter& parameter) { return parameter.usage == ParameterUsage::kRestrictionUsage; }
+
 }  // namespace
 
 HRESULT RZSolverPropertiesHelper::Initialize(IUnknown* object) {
@@ -82,28 +84,33 @@ HRESULT RZSolverPropertiesHelper::GetPropertyValueList(std::wstring_view name, R
 }
 
 void RZSolverPropertiesHelper::ListParameters() {
+  if (binding_.network) {
+    for (const NetworkAttribute& attribute : binding_.network->attributes) {
+      for (const AttributeParameter& parameter : attribute.parameters) parameters_.push_back({parameter, attribute.name});
+    }
+  }
   using Item = IRZAttributeParameterValue;
   using Items = IRZAttributeParameterValueArray;
   const auto definition = As<IRZSolverDefinitionImpl>(binding_.solver);
-  const Ref<Items> items =
-      definition ? Get(definition, &IRZSolverDefinitionImpl::get_AttributeParameterValues) : nullptr;
+  const Ref<Items> items = definition ? Get(definition, &IRZSolverDefinitionImpl::get_AttributeParameterValues) : nullptr;
   for (int32_t i = 0; items && i < Get(items, &Items::get_Count); ++i) {
     const Ref<Item> item = Get(items, &Items::get_Element, i);
-    KnownParameter known{Get(item, &Item::get_AttributeName), Get(item, &Item::get_ParameterName),
-                         Get(item, &Item::get_VarType)};
-    const NetworkAttribute* attribute = binding_.network ? binding_.network->FindAttribute(known.attribute) : nullptr;
-    const AttributeParameter* declared = attribute ? attribute->FindParameter(known.name) : nullptr;
-    known.is_restriction_usage = declared && declared->usage == ParameterUsage::kRestrictionUsage;
-    parameters_.push_back(std::move(known));
+    const KnownParameter held{{Get(item, &Item::get_ParameterName), Get(item, &Item::get_VarType), Variant::Null()}, Get(item, &Item::get_AttributeName)};
+    if (!FindParameter(held.attribute, held.name)) parameters_.push_back(held);
   }
+}
+
+auto RZSolverPropertiesHelper::FindParameter(std::wstring_view attribute, std::wstring_view parameter) const -> const KnownParameter* {
+  const auto found = std::ranges::find_if(parameters_, [&](const KnownParameter& known) {
+    return EqualsNoCase(known.attribute, attribute) && EqualsNoCase(known.name, parameter);
+  });
+  return found == parameters_.end() ? nullptr : &*found;
 }
 
 const RZSolverPropertiesHelper::KnownParameter& RZSolverPropertiesHelper::RequireParameter(
     std::wstring_view group, std::wstring_view attribute, std::wstring_view parameter) const {
-  const auto found = std::ranges::find_if(parameters_, [&](const KnownParameter& known) {
-    return EqualsNoCase(known.attribute, attribute) && EqualsNoCase(known.name, parameter);
-  });
-  if (!IsParameterGroup(group) || found == parameters_.end()) throw HrException(E_INVALIDARG);
+  const KnownParameter* found = FindParameter(attribute, parameter);
+  if (!IsParameterGroup(group) || !found) throw HrException(E_INVALIDARG);
   return *found;
 }
 
@@ -142,7 +149,7 @@ HRESULT RZSolverPropertiesHelper::GetAttributeParameterValueList(std::wstring_vi
                                                                  std::wstring_view parameter,
                                                                  Ref<StringArray>* keywords) {
   return Guard([&] {
-    const bool has_keywords = RequireParameter(group, attribute, parameter).is_restriction_usage;
+    const bool has_keywords = IsUsage(RequireParameter(group, attribute, parameter));
     Out(keywords) =
         Make<StringArray>((has_keywords ? gp::KeywordsOf(kRestrictionUsageKeywords) : gp::Domain()).keywords);
   });
@@ -153,12 +160,10 @@ HRESULT RZSolverPropertiesHelper::SetAttributeParameterValue(std::wstring_view g
   return Guard([&] {
     const KnownParameter& known = RequireParameter(group, attribute, parameter);
     if (known.type == VT_UNKNOWN && value.HasValue()) return S_FALSE;
-    Variant chosen = value.HasValue() ? value : Variant::Null();
-    if (const auto usage = FindKeywordValue(kRestrictionUsageKeywords, value.Text());
-        usage && known.is_restriction_usage)
-      chosen = *usage;
-    return Require<IRZSolverDefinition>(binding_.solver)
-        ->put_AttributeParameterValue(known.attribute, known.name, chosen);
+    const std::optional<Variant> chosen = known.Convert(value);
+    if (!chosen) return DISP_E_TYPEMISMATCH;
+    Check(Require<IRZSolverDefinition>(binding_.solver)->put_AttributeParameterValue(known.attribute, known.name, *chosen));
+    return S_OK;
   });
 }
 
@@ -169,9 +174,10 @@ HRESULT RZSolverPropertiesHelper::GetAttributeParameterValue(std::wstring_view g
     const KnownParameter& known = RequireParameter(group, attribute, parameter);
     Variant chosen;
     if (Failed(Require<IRZSolverDefinition>(binding_.solver)
-                   ->get_AttributeParameterValue(known.attribute, known.name, &chosen)))
-      return;
-    const bool may_have_keyword = known.is_restriction_usage && chosen.IsNumber();
+                   ->get_AttributeParameterValue(known.attribute, known.name, &chosen))) {
+      chosen = known.default_value;
+    }
+    const bool may_have_keyword = IsUsage(known) && chosen.IsNumber();
     const std::wstring_view keyword = may_have_keyword ? KeywordOf(kRestrictionUsageKeywords, chosen.ToDouble()) : L"";
     *value = keyword.empty() ? chosen : keyword;
   });

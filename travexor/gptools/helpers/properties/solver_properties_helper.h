@@ -33,13 +33,9 @@ class RZSolverPropertiesHelper final : public PropertiesHelperBase {
                                      Variant* value) override;
 
  private:
-  /// A parameter that the solver had a value for when the helper was bound.
-  struct KnownParameter {
+  /// One that the solver had a value for when the helper was bound, or that the layer's network has.
+  struct KnownParameter : AttributeParameter {
     std::wstring attribute;
-    std::wstring name;
-    VarType type;
-    /// Only the network of a layer can tell.
-    bool is_restriction_usage;
   };
 
   const named_settings::Setting* FindSetting(std::wstring_view name) const;
@@ -47,6 +43,7 @@ class RZSolverPropertiesHelper final : public PropertiesHelperBase {
   HRESULT AnswerForUnknown(std::wstring_view name) const;
   HRESULT GiveDirectionsHelper(Variant& value) const;
   void ListParameters();
+  const KnownParameter* FindParameter(std::wstring_view attribute, std::wstring_view parameter) const;
   /// Throws E_INVALIDARG when there is none.
   const KnownParameter& RequireParameter(std::wstring_view group, std::wstring_view attribute,
                                          std::wstring_view parameter) const;

@@ -106,7 +106,9 @@ bool GPRZLayer::IsEqual(const IClone* other) const {
   const auto same = [&](auto member) { return !ObjectsDiffer(this->*member, layer.get()->*member); };
   return same(&GPRZLayer::generic_properties_) && same(&GPRZLayer::solver_properties_) && same(&GPRZLayer::network_) &&
          !ArraysDiffer(classes_, layer->classes_) && same(&GPRZLayer::parameter_values_) &&
-         same(&GPRZLayer::definition_) && DescribeTheSame(this, layer) && std::ranges::equal(Children(), layer->Children(), DescribeTheSame) && std::ranges::equal(table_views_, layer->table_views_, DescribeTheSame);
+         same(&GPRZLayer::definition_) && DescribeTheSame(this, layer) &&
+         std::ranges::equal(Children(), layer->Children(), DescribeTheSame) &&
+         std::ranges::equal(table_views_, layer->table_views_, DescribeTheSame);
 }
 
 GPRZLayerType::GPRZLayerType() : CompositeLayerType(L"GPRZLayer", Message::LayerTypeTitle) {}

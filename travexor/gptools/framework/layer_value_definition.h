@@ -32,7 +32,9 @@ class SPXRZLayerDefinition final : public ZFClone<Object, IXMLSerialize, IJSONOb
   Ref<IRZLocator> AddLocatorOverride(IRZLocator* source, std::wstring_view class_name);
 
   /// By the settings alone; the stream of a locator also tells what it was bound to.
-  bool IsEqual(const IClone* other) const override { return Is<SPXRZLayerDefinition>(other) && ToJson(other) == ToJson(this); }
+  bool IsEqual(const IClone* other) const override {
+    return Is<SPXRZLayerDefinition>(other) && ToJson(other) == ToJson(this);
+  }
 
   void Save(ObjectStream& stream) const override;
   void Load(ObjectStream& stream) override;

@@ -41,7 +41,8 @@ Ref<IRZAttributeParameterValueArray> ParameterValuesOf(IRZSolverDefinition& solv
   for (const NetworkAttribute& attribute : network.attributes) {
     for (const AttributeParameter& parameter : attribute.parameters) {
       Variant chosen;
-      if (Failed(solver.get_AttributeParameterValue(attribute.name, parameter.name, &chosen))) chosen = parameter.default_value;
+      if (Failed(solver.get_AttributeParameterValue(attribute.name, parameter.name, &chosen)))
+        chosen = parameter.default_value;
       const auto value = Create<IRZAttributeParameterValue>(CLSID_RZAttributeParameterValue);
       Check(value->put_AttributeName(attribute.name));
       Check(value->put_ParameterName(parameter.name));

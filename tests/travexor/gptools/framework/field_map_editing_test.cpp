@@ -16,8 +16,11 @@ using Mappings = RZClassFieldMappingsHelper;
 
 class FieldMaps : public test::RouteLayerFixture {
  protected:
-  Ref<Fields> input_ = Make<Fields>(std::vector<Field>{MakeIdField(), {L"NAME", FieldType::kString}, {L"Weight", FieldType::kDouble},
-                                                       {L"Sequence", FieldType::kBlob}, MakeShapeField({GeometryType::kPolygon})});
+  Ref<Fields> input_ = Make<Fields>(std::vector<Field>{MakeIdField(),
+                                                       {L"NAME", FieldType::kString},
+                                                       {L"Weight", FieldType::kDouble},
+                                                       {L"Sequence", FieldType::kBlob},
+                                                       MakeShapeField({GeometryType::kPolygon})});
   const Ref<RZClassFieldMapType> type_ = Make<RZClassFieldMapType>();
 };
 
@@ -25,7 +28,8 @@ TEST_F(FieldMaps, SurviveTheirTextStreamAndXmlForms) {
   const std::wstring text = L"Name NAME #;RouteName # 'Van 1; late';CurbApproach # 2";
   const gp::Parameter map = Given({L"field_mappings", {}, type_}, text);
   EXPECT_EQ(map.Text(), text);
-  for (const Ref<IUnknown>& copy : {LoadObject(SaveObject(map.value)), ObjectFromXml(XmlDocument::Parse(ObjectToXml(map.value).ToString()))}) {
+  for (const Ref<IUnknown>& copy :
+       {LoadObject(SaveObject(map.value)), ObjectFromXml(XmlDocument::Parse(ObjectToXml(map.value).ToString()))}) {
     EXPECT_TRUE(Require<IClone>(copy)->IsEqual(As<IClone>(map.value)));
     EXPECT_EQ(Get(Require<IRZClassFieldMap>(copy), &IRZClassFieldMap::get_DefaultValue, L"RouteName"), L"Van 1; late");
   }
@@ -35,7 +39,8 @@ TEST_F(FieldMaps, AreDescribedToTheirEditor) {
   const auto input = gp::DescribeTable(*data_->CreateTable({L"Parcels", input_->List()}), data_->Path() + L"/Parcels");
   const auto map = Given({L"field_mappings", {}, type_}, L"RouteName # <A&B>;CurbApproach # 2").value;
   const auto describe = [&](const wchar_t* sublayer) {
-    return type_->DescribeControl(*map, {input, LayerValue(), Given({L"sub_layer", {}, gp::StringType()}, sublayer).value}, environment_);
+    return type_->DescribeControl(
+        *map, {input, LayerValue(), Given({L"sub_layer", {}, gp::StringType()}, sublayer).value}, environment_);
   };
   const std::wstring xml = describe(L"stops").value();
   const XmlDocument document = XmlDocument::Parse(xml);
@@ -75,7 +80,8 @@ TEST_F(FieldMaps, AreBuiltAndEditedFieldByField) {
   ASSERT_NE(item(L"Attr_Minutes"), nullptr);
   ASSERT_OK(helper->BuildMappings(layer_->FindClassTable(L"Stops"), {true, input_, extra}));
   EXPECT_EQ(item(L"Attr_Minutes"), nullptr);
-  for (const wchar_t* field : {L"Colour", L"Weight", L"SourceID"}) EXPECT_EQ(Get(item(field), &Item::get_MappedFieldName), field);
+  for (const wchar_t* field : {L"Colour", L"Weight", L"SourceID"})
+    EXPECT_EQ(Get(item(field), &Item::get_MappedFieldName), field);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
+#include "travexor/gptools/framework/layer_solve.h"
 #include "platform/framework/time_zone.h"
 #include "tests/travexor/gptools/framework/route_layer_fixture.h"
 #include "travexor/gptools/framework/layer_results.h"
-#include "travexor/gptools/framework/layer_solve.h"
 
 namespace kovu {
 namespace {
@@ -22,7 +22,8 @@ class LayerSolve : public test::RouteLayerFixture {
 
   /// Makes the solver follow the clock, from a time that is so many seconds ago.
   double Lag(double seconds) {
-    Check(Require<IRZDateTimeSynchronizeSolverDefinition>(solver_)->put_DateTimeSynchronizeUsage(DateTimeSynchronizeUsage::kNow));
+    Check(Require<IRZDateTimeSynchronizeSolverDefinition>(solver_)->put_DateTimeSynchronizeUsage(
+        DateTimeSynchronizeUsage::kNow));
     Check(clock_->put_TimeOfDayIsUTC(true));
     Check(clock_->put_TimeOfDay(UtcNow().days - seconds / 86400));
     return Get(clock_, &Clock::get_TimeOfDay);

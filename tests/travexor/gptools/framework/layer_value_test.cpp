@@ -110,7 +110,8 @@ TEST_F(AnalysisLayerValue, AClassGetsItsOwnLocatorOnlyWhenASettingDiffers) {
 }
 
 TEST_F(AnalysisLayerValue, DescribesItselfToScripts) {
-  Check(Require<IRZSolverTravelModeDefinition>(solver_)->ApplyTravelMode(&layer_->Context(), town_->Describe()->TravelModeObjects()[0]));
+  Check(Require<IRZSolverTravelModeDefinition>(solver_)->ApplyTravelMode(&layer_->Context(),
+                                                                         town_->Describe()->TravelModeObjects()[0]));
   const Ref<GPRZLayer> value = LayerValue();
   const auto member = [&](const wchar_t* set, const wchar_t* name) {
     return Require<PropertySet>(value->Describe(set).GetObject())->GetProperty(name);
@@ -143,7 +144,8 @@ TEST_F(AnalysisLayerValue, SearchRowsAreCheckedAgainstTheSources) {
   CheckSearchCriteriaSnapTypes(criteria);
   EXPECT_EQ(criteria.message.code, 30325);
 
-  gp::Parameter queries = Given(MakeSearchQueryParameter(), L"Streets Speed > 1;Streets Name =;x.lms/main/Streets Name = 'AB'");
+  gp::Parameter queries =
+      Given(MakeSearchQueryParameter(), L"Streets Speed > 1;Streets Name =;x.lms/main/Streets Name = 'AB'");
   EXPECT_FALSE(ValidateSearchQuery(queries, agents, town_.network(), BadRows::kReport, messages_));
   EXPECT_THAT(MessageCodes(), ElementsAre(30255, 30255));
   ValidateSearchQuery(queries, agents, town_.network(), BadRows::kRemove);

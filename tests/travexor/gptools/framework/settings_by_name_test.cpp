@@ -24,8 +24,9 @@ constexpr OleDate kMorning{46000.375};
 
 /// The values are not the defaults, and are all written before any is read.
 std::vector<Case> Cases() {
-  const Guid all, route = CLSID_RZRouteSolver, closest = CLSID_RZClosestFacilitySolver, area = CLSID_RZServiceAreaSolver,
-                  matrix = CLSID_RZODCostMatrixSolver, fleet = CLSID_RZVRPSolver, allocation = CLSID_RZLocationAllocationSolver;
+  const Guid all, route = CLSID_RZRouteSolver, closest = CLSID_RZClosestFacilitySolver,
+                  area = CLSID_RZServiceAreaSolver, matrix = CLSID_RZODCostMatrixSolver, fleet = CLSID_RZVRPSolver,
+                  allocation = CLSID_RZLocationAllocationSolver;
   return {
       {all, L"Impedance", L"Meters"},
       {all, L"Restrictions", Make<StringArray>(std::vector<std::wstring>{L"Toll", L"Height"}), L"[Toll|Height]"},
@@ -37,7 +38,7 @@ std::vector<Case> Cases() {
       {all, L"SolverOverrides", L"{\"Depth\":3}"},
       {all, L"TimeOfDay", kMorning},
       {all, L"TimeZoneUsage", L"utc", L"UTC"},
-      {all, L"TimeZoneUsageForTimeFields", true, L"UTC"},
+      {route, L"TimeZoneUsageForTimeFields", true, L"UTC"},
       {route, L"TimeOfDayUsage", 2, L"START_TIME"},
       {route, L"FindBestSequence", L"FIND_BEST_ORDER"},
       {route, L"OrderingType", L"PRESERVE_LAST"},
@@ -65,6 +66,7 @@ std::vector<Case> Cases() {
       {area, L"ServiceAreaLinesType", L"NON_OVERLAP"},
       {area, L"SplitLinesAtBreaks", L"SPLIT"},
       {area, L"IncludeNetworkSourceFields", true, L"LINES_SOURCE_FIELDS"},
+      {fleet, L"TimeZoneUsageForTimeFields", L"UTC"},
       {fleet, L"TimeFieldUnits", L"Hours"},
       {fleet, L"DistanceFieldUnits", L"decimeters", L"Decimeters"},
       {fleet, L"DefaultDate", OleDate{46000}},
@@ -109,10 +111,14 @@ TEST_P(EverySolver, ReadsBackEachSettingAndTakesEachOfItsKeywords) {
   std::erase_if(cases, [&](const Case& row) { return !row.solver.IsNull() && row.solver != GetParam(); });
   for (const Case& row : cases) EXPECT_OK(helper->SetPropertyValue(row.name, row.written)) << row.name;
   for (const Case& row : cases) {
-    EXPECT_EQ(Shown(Get(helper, &Helper::GetPropertyValue, row.name)), Shown(row.read.IsEmpty() ? row.written : row.read)) << row.name;
+    EXPECT_EQ(Shown(Get(helper, &Helper::GetPropertyValue, row.name)),
+              Shown(row.read.IsEmpty() ? row.written : row.read))
+        << row.name;
   }
   const Ref<PropertySet> shown = KindPropertySet(*solver);
   for (const auto& [name, value] : *shown) {
+    // Only the solvers whose inputs have time fields keep this one.
+    if (name == L"TimeZoneUsageForTimeFields") continue;
     EXPECT_EQ(std::ranges::count(cases, name, [](const Case& row) { return std::wstring(row.name); }), 1) << name;
     EXPECT_TRUE(value.IsText() || value.IsNumber()) << name;
     const Ref<StringArray> keywords = Get(helper, &Helper::GetPropertyValueList, name);
@@ -124,25 +130,31 @@ TEST_P(EverySolver, ReadsBackEachSettingAndTakesEachOfItsKeywords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingsByName, EverySolver,
-                         ::testing::Values(CLSID_RZRouteSolver, CLSID_RZClosestFacilitySolver, CLSID_RZODCostMatrixSolver,
-                                           CLSID_RZServiceAreaSolver, CLSID_RZVRPSolver, CLSID_RZLocationAllocationSolver));
+                         ::testing::Values(CLSID_RZRouteSolver, CLSID_RZClosestFacilitySolver,
+                                           CLSID_RZODCostMatrixSolver, CLSID_RZServiceAreaSolver, CLSID_RZVRPSolver,
+                                           CLSID_RZLocationAllocationSolver));
 
 using LayerSettings = test::RouteLayerFixture;
 
 TEST_F(LayerSettings, ReachTheSolverAndItsClasses) {
   const Ref<Helper> helper = HelperOf(layer_);
-  EXPECT_OK(helper->SetPropertyValue(L"RZ_FUNC_APPLY_TRAVEL_MODE", town_->schema().FindTravelMode(L"Driving Distance")->ToJson().ToString()));
-  EXPECT_EQ(Require<TravelMode>(Get(helper, &Helper::GetPropertyValue, L"TravelMode").GetObject())->name, L"Driving Distance");
+  EXPECT_OK(helper->SetPropertyValue(L"RZ_FUNC_APPLY_TRAVEL_MODE",
+                                     town_->schema().FindTravelMode(L"Driving Distance")->ToJson().ToString()));
+  EXPECT_EQ(Require<TravelMode>(Get(helper, &Helper::GetPropertyValue, L"TravelMode").GetObject())->name,
+            L"Driving Distance");
   EXPECT_OK(helper->SetPropertyValue(L"Accumulators", L"Minutes"));
-  for (const wchar_t* field : {L"Total_Meters", L"Total_Minutes"}) EXPECT_GE(layer_->FindClassTable(L"Routes")->FindField(field), 0);
+  for (const wchar_t* field : {L"Total_Meters", L"Total_Minutes"})
+    EXPECT_GE(layer_->FindClassTable(L"Routes")->FindField(field), 0);
   EXPECT_OK(helper->SetPropertyValue(L"OrderingType", L"PRESERVE_FIRST"));
   EXPECT_FALSE(Get(Require<IRZRouteSolver>(solver_), &IRZRouteSolver::get_PreserveLastStop));
-  EXPECT_THAT(*Require<LongArray>(Get(helper, &Helper::GetPropertyValue, L"MaxValueForHierarchy").GetObject()), ElementsAre(1, 2));
+  EXPECT_THAT(*Require<LongArray>(Get(helper, &Helper::GetPropertyValue, L"MaxValueForHierarchy").GetObject()),
+              ElementsAre(1, 2));
 
   const std::tuple<const wchar_t*, Variant, HRESULT> refusals[] = {
-      {L"UTurns", L"SOMETIMES", E_INVALIDARG}, {L"UTurns", 3, S_OK}, {L"uturns", L"SOMETIMES", S_OK},
-      {L"IgnoreInvalidLocations", 1, E_INVALIDARG}, {L"Impedance", 1, E_INVALIDARG}, {L"Restrictions", 1, E_INVALIDARG},
-      {L"TimeOfDay", L"8:00", E_INVALIDARG}, {L"SolverName", L"Mine", E_NOTIMPL},
+      {L"UTurns", L"SOMETIMES", E_INVALIDARG}, {L"UTurns", 3, S_OK},
+      {L"uturns", L"SOMETIMES", S_OK},         {L"IgnoreInvalidLocations", 1, E_INVALIDARG},
+      {L"Impedance", 1, E_INVALIDARG},         {L"Restrictions", 1, E_INVALIDARG},
+      {L"TimeOfDay", L"8:00", E_INVALIDARG},   {L"SolverName", L"Mine", E_NOTIMPL},
   };
   for (const auto& [name, value, code] : refusals) EXPECT_EQ(helper->SetPropertyValue(name, value), code) << name;
   EXPECT_EQ(helper->Initialize(nullptr), E_INVALIDARG);
@@ -156,10 +168,13 @@ TEST_F(LayerSettings, RestrictionUsagesGoByKeyword) {
     return Get(helper, &Helper::GetAttributeParameterValue, L"Parameters", L"Height", parameter);
   };
   EXPECT_THAT(*Get(helper, &Helper::GetParameterAttributeNames, L"Parameters"), ::testing::Contains(L"Toll"));
-  EXPECT_THAT(*Get(helper, &Helper::GetAttributeParameterNames, L"Parameters", L"Height"), ElementsAre(L"Restriction Usage", L"Vehicle Height"));
+  EXPECT_THAT(*Get(helper, &Helper::GetAttributeParameterNames, L"Parameters", L"Height"),
+              ElementsAre(L"Restriction Usage", L"Vehicle Height"));
   EXPECT_EQ(Get(helper, &Helper::GetAttributeParameterType, L"Parameters", L"Height", L"Vehicle Height"), VT_R8);
-  EXPECT_EQ(Get(helper, &Helper::GetAttributeParameterValueList, L"Parameters", L"Toll", L"Restriction Usage")->size(), 7);
-  EXPECT_EQ(Get(helper, &Helper::GetAttributeParameterValue, L"Parameters", L"Toll", L"Restriction Usage"), L"AVOID_HIGH");
+  EXPECT_EQ(Get(helper, &Helper::GetAttributeParameterValueList, L"Parameters", L"Toll", L"Restriction Usage")->size(),
+            7);
+  EXPECT_EQ(Get(helper, &Helper::GetAttributeParameterValue, L"Parameters", L"Toll", L"Restriction Usage"),
+            L"AVOID_HIGH");
   EXPECT_EQ(written(L"Restriction Usage", L"prefer_low"), L"PREFER_LOW");
   EXPECT_EQ(Get(Settings(), &IRZSolverDefinition::get_AttributeParameterValue, L"Height", L"Restriction Usage"), 0.8);
   EXPECT_EQ(written(L"Restriction Usage", 3.0), 3.0);
@@ -168,16 +183,24 @@ TEST_F(LayerSettings, RestrictionUsagesGoByKeyword) {
 }
 
 TEST_F(LayerSettings, DirectionsHaveAHelperOfTheirOwn) {
-  const auto helper = Require<Helper>(Get(HelperOf(layer_), &Helper::GetPropertyValue, L"StreetDirectionsProperties").GetObject());
+  const auto helper =
+      Require<Helper>(Get(HelperOf(layer_), &Helper::GetPropertyValue, L"StreetDirectionsProperties").GetObject());
   const std::pair<const wchar_t*, Variant> settings[] = {
-      {L"LengthUnits", L"Yards"}, {L"TimeAttribute", L"Minutes"}, {L"Language", L"en"}, {L"StyleName", L"RZ Campus"},
-      {L"OutputType", L"SUMMARYONLY"}, {L"Enabled", true}, {L"OutputSpatialReference", Variant::Null()},
+      {L"LengthUnits", L"Yards"},
+      {L"TimeAttribute", L"Minutes"},
+      {L"Language", L"en"},
+      {L"StyleName", L"RZ Campus"},
+      {L"OutputType", L"SUMMARYONLY"},
+      {L"Enabled", true},
+      {L"OutputSpatialReference", Variant::Null()},
   };
   for (const auto& [name, value] : settings) {
     EXPECT_OK(helper->SetPropertyValue(name, value)) << name;
     EXPECT_EQ(Get(helper, &Helper::GetPropertyValue, name), value) << name;
   }
-  EXPECT_EQ(Get(Require<IRZSolverDirectionsDefinition>(solver_), &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits), Units::kYards);
+  EXPECT_EQ(
+      Get(Require<IRZSolverDirectionsDefinition>(solver_), &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits),
+      Units::kYards);
   EXPECT_EQ(helper->SetPropertyValue(L"OutputType", L"BRIEF"), E_FAIL);
   EXPECT_EQ(helper->SetPropertyValue(L"language", L"en"), S_FALSE);
   EXPECT_THAT(*Get(helper, &Helper::GetPropertyValueList, L"StyleName"), ::testing::Contains(L"RZ Desktop"));

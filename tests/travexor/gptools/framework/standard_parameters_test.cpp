@@ -1,3 +1,4 @@
+#include "travexor/gptools/framework/standard_parameters.h"
 #include "platform/framework/arrays.h"
 #include "platform/geoprocessing/tool.h"
 #include "tests/travexor/gptools/framework/route_layer_fixture.h"
@@ -6,7 +7,6 @@
 #include "travexor/gptools/framework/parameter_checks.h"
 #include "travexor/gptools/framework/service_limits.h"
 #include "travexor/gptools/framework/solver_parameters.h"
-#include "travexor/gptools/framework/standard_parameters.h"
 #include "travexor/gptools/framework/tool_inputs.h"
 #include "travexor/gptools/helpers/attribute_parameters.h"
 
@@ -19,10 +19,17 @@ using Definition = IRZSolverDefinition;
 using StandardParameters = test::RouteLayerFixture;
 
 TEST_F(StandardParameters, StartWithValuesThatTheyAllow) {
-  gp::Parameters parameters{MakeTimeZoneParameter(), MakeIgnoreInvalidLocationsParameter(false), MakeLineShapeParameter(false),
-                            MakeUTurnPolicyParameter(), MakeTravelDirectionParameter(TravelDirection::kFromFacility),
-                            MakeDistanceUnitsParameter(gp::kRequired, true), MakeTimeWindowFactorParameter(), MakeHierarchyParameter(),
-                            MakeHierarchySettingsParameter(), MakeServiceCapabilitiesParameter(), MakeAttributeParameterValuesParameter(),
+  gp::Parameters parameters{MakeTimeZoneParameter(),
+                            MakeIgnoreInvalidLocationsParameter(false),
+                            MakeLineShapeParameter(false),
+                            MakeUTurnPolicyParameter(),
+                            MakeTravelDirectionParameter(TravelDirection::kFromFacility),
+                            MakeDistanceUnitsParameter(gp::kRequired, true),
+                            MakeTimeWindowFactorParameter(),
+                            MakeHierarchyParameter(),
+                            MakeHierarchySettingsParameter(),
+                            MakeServiceCapabilitiesParameter(),
+                            MakeAttributeParameterValuesParameter(),
                             MakeOutNetworkAnalysisLayerParameter()};
   gp::ValidateParameters(parameters, environment_);
   for (const gp::Parameter& parameter : parameters) EXPECT_EQ(parameter.message.text, L"") << ToUtf8(parameter.name);
@@ -37,8 +44,14 @@ TEST_F(StandardParameters, BecomeSolverSettingsUpToTheFirstThatIsRefused) {
   gp::Parameter ranges = Given(MakeHierarchySettingsParameter(), L"3 7");
   gp::Parameter time = Given(MakeTimeOfDayParameter(), L"6:00");
   gp::Parameter zone = Given(MakeTimeZoneParameter(), L"utc");
-  const SolverParameters parameters{.travel_mode = &mode, .u_turn_policy = &u_turns, .restrictions = &restrictions, .check_restrictions = true,
-                                    .hierarchy_settings = &ranges, .time_of_day = &time, .time_of_day_usage = TimeOfDayUsage::kStartTime, .time_zone = &zone};
+  const SolverParameters parameters{.travel_mode = &mode,
+                                    .u_turn_policy = &u_turns,
+                                    .restrictions = &restrictions,
+                                    .check_restrictions = true,
+                                    .hierarchy_settings = &ranges,
+                                    .time_of_day = &time,
+                                    .time_of_day_usage = TimeOfDayUsage::kStartTime,
+                                    .time_zone = &zone};
   EXPECT_OK(ApplySolverParameters(parameters, *solver_, town_->Describe(), &layer_->Context()));
   EXPECT_EQ(Get(Settings(), &Definition::get_ImpedanceAttributeName), L"Meters");
   EXPECT_EQ(Get(Settings(), &Definition::get_RestrictUTurns), UTurnPolicy::kNever);
@@ -50,13 +63,15 @@ TEST_F(StandardParameters, BecomeSolverSettingsUpToTheFirstThatIsRefused) {
   EXPECT_TRUE(Get(clock, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC));
 
   u_turns.SetText(L"ALLOW_DEAD_ENDS");
-  EXPECT_EQ(ApplySolverParameters(parameters, *solver_, town_->Describe(), &layer_->Context(), messages_), E_UNEXPECTED);
+  EXPECT_EQ(ApplySolverParameters(parameters, *solver_, town_->Describe(), &layer_->Context(), messages_),
+            E_UNEXPECTED);
   EXPECT_THAT(MessageCodes(), ElementsAre(30071));
 }
 
 TEST_F(StandardParameters, TakeTheirChoicesAndDefaultsFromTheNetwork) {
   const Ref<NetworkDescription> network = town_->Describe();
-  EXPECT_THAT(ListTravelModeNames(*network, {.add_custom = true, .time_based_only = true}).names, ElementsAre(L"Driving Time", L"Trucking Time", L"CUSTOM"));
+  EXPECT_THAT(ListTravelModeNames(*network, {.add_custom = true, .time_based_only = true}).names,
+              ElementsAre(L"Driving Time", L"Trucking Time", L"CUSTOM"));
   EXPECT_EQ(ListTravelModeNames(*network).default_name, L"Driving Time");
   network->default_travel_mode = L"Driving Distance";
   EXPECT_EQ(PickDefaultCostAttribute(*network), L"Meters");
@@ -73,7 +88,8 @@ TEST_F(StandardParameters, TakeTheirChoicesAndDefaultsFromTheNetwork) {
 TEST_F(StandardParameters, NameANetworkByItsPath) {
   const auto open = [&](const wchar_t* rest) {
     return test::OutcomeOf([&] {
-      OpenNetworkDataSourceFromPath(*Given(MakeNetworkDataSourceParameter(), town_.workspace()->Path() + rest).value, environment_);
+      OpenNetworkDataSourceFromPath(*Given(MakeNetworkDataSourceParameter(), town_.workspace()->Path() + rest).value,
+                                    environment_);
     });
   };
   EXPECT_OK(open(L"/FD=main/ND=Streets_ND").code);
@@ -89,7 +105,9 @@ TEST_F(StandardParameters, AttributeParameterValuesGoThroughATable) {
   const auto add = [&](const wchar_t* attribute, const wchar_t* name, const wchar_t* value) {
     table->Insert({{L"AttributeName", attribute}, {L"ParameterName", name}, {L"ParameterValue", value}});
   };
-  const auto apply = [&] { ApplyAttributeParameterValues(layer_->Context(), *parameter.value, *Settings(), environment_, *messages_); };
+  const auto apply = [&] {
+    ApplyAttributeParameterValues(layer_->Context(), *parameter.value, *Settings(), environment_, *messages_);
+  };
   Check(Settings()->put_RestrictionAttributeNames(Make<StringArray>(std::vector<std::wstring>{L"Height"})));
   add(L"Height", L"Vehicle Height", L"00000000000000000000000000003.5");
   add(L"Weight", L"Tons", L"1");
@@ -108,11 +126,15 @@ TEST_F(StandardParameters, AttributeParameterValuesGoThroughATable) {
 
 TEST_F(StandardParameters, ServiceLimitsAreReadAndChecked) {
   const ServiceLimits limits = ReadServiceCapabilities(
-      Given(MakeServiceCapabilitiesParameter(), L"'maximum orders' 5;'FORCE HIERACRCHY BEYOND DISTANCE' 70;'MAXIMUM ROUTES' #;Vans 1"), *messages_);
-  EXPECT_EQ(std::tuple(limits.orders, limits.force_hierarchy_distance, limits.routes), std::tuple(5, 70, ServiceLimits::kUnlimited));
+      Given(MakeServiceCapabilitiesParameter(),
+            L"'maximum orders' 5;'FORCE HIERACRCHY BEYOND DISTANCE' 70;'MAXIMUM ROUTES' #;Vans 1"),
+      *messages_);
+  EXPECT_EQ(std::tuple(limits.orders, limits.force_hierarchy_distance, limits.routes),
+            std::tuple(5, 70, ServiceLimits::kUnlimited));
   EXPECT_THAT(MessageCodes(), ElementsAre(30115));
-  const std::pair<const wchar_t*, int32_t> cases[] = {
-      {L"'MAXIMUM POINT BARRIERS' 0", 0}, {L"'MAXIMUM POINT BARRIERS' -1", 30111}, {L"Vans 1;'MAXIMUM ROUTES' 0", 30112}};
+  const std::pair<const wchar_t*, int32_t> cases[] = {{L"'MAXIMUM POINT BARRIERS' 0", 0},
+                                                      {L"'MAXIMUM POINT BARRIERS' -1", 30111},
+                                                      {L"Vans 1;'MAXIMUM ROUTES' 0", 30112}};
   for (const auto& [text, code] : cases) {
     gp::Parameter parameter = Given(MakeServiceCapabilitiesParameter(), text);
     ValidateServiceCapabilities(parameter);

@@ -250,7 +250,8 @@ Setting Penalty(std::wstring_view name, Getter<Fleet, double> get, Setter<Fleet,
 
 Settings FleetSettings() {
   static const auto kTimeUnitKeywords = UnitKeywords(IsTimeUnit);
-  static const auto kDistanceUnitKeywords = UnitKeywords([](Units units) { return IsLengthUnit(units) && units != Units::kDecimalDegrees; });
+  static const auto kDistanceUnitKeywords =
+      UnitKeywords([](Units units) { return IsLengthUnit(units) && units != Units::kDecimalDegrees; });
   return {
       Choice(L"TimeFieldUnits", &Fleet::get_TimeFieldUnits, &Fleet::put_TimeFieldUnits, kTimeUnitKeywords),
       Choice(L"DistanceFieldUnits", &Fleet::get_DistanceFieldUnits, &Fleet::put_DistanceFieldUnits,

@@ -86,21 +86,25 @@ HRESULT RZSolverPropertiesHelper::GetPropertyValueList(std::wstring_view name, R
 void RZSolverPropertiesHelper::ListParameters() {
   if (binding_.network) {
     for (const NetworkAttribute& attribute : binding_.network->attributes) {
-      for (const AttributeParameter& parameter : attribute.parameters) parameters_.push_back({parameter, attribute.name});
+      for (const AttributeParameter& parameter : attribute.parameters)
+        parameters_.push_back({parameter, attribute.name});
     }
   }
   using Item = IRZAttributeParameterValue;
   using Items = IRZAttributeParameterValueArray;
   const auto definition = As<IRZSolverDefinitionImpl>(binding_.solver);
-  const Ref<Items> items = definition ? Get(definition, &IRZSolverDefinitionImpl::get_AttributeParameterValues) : nullptr;
+  const Ref<Items> items =
+      definition ? Get(definition, &IRZSolverDefinitionImpl::get_AttributeParameterValues) : nullptr;
   for (int32_t i = 0; items && i < Get(items, &Items::get_Count); ++i) {
     const Ref<Item> item = Get(items, &Items::get_Element, i);
-    const KnownParameter held{{Get(item, &Item::get_ParameterName), Get(item, &Item::get_VarType), Variant::Null()}, Get(item, &Item::get_AttributeName)};
+    const KnownParameter held{{Get(item, &Item::get_ParameterName), Get(item, &Item::get_VarType), Variant::Null()},
+                              Get(item, &Item::get_AttributeName)};
     if (!FindParameter(held.attribute, held.name)) parameters_.push_back(held);
   }
 }
 
-auto RZSolverPropertiesHelper::FindParameter(std::wstring_view attribute, std::wstring_view parameter) const -> const KnownParameter* {
+auto RZSolverPropertiesHelper::FindParameter(std::wstring_view attribute, std::wstring_view parameter) const
+    -> const KnownParameter* {
   const auto found = std::ranges::find_if(parameters_, [&](const KnownParameter& known) {
     return EqualsNoCase(known.attribute, attribute) && EqualsNoCase(known.name, parameter);
   });
@@ -162,7 +166,8 @@ HRESULT RZSolverPropertiesHelper::SetAttributeParameterValue(std::wstring_view g
     if (known.type == VT_UNKNOWN && value.HasValue()) return S_FALSE;
     const std::optional<Variant> chosen = known.Convert(value);
     if (!chosen) return DISP_E_TYPEMISMATCH;
-    Check(Require<IRZSolverDefinition>(binding_.solver)->put_AttributeParameterValue(known.attribute, known.name, *chosen));
+    Check(Require<IRZSolverDefinition>(binding_.solver)
+              ->put_AttributeParameterValue(known.attribute, known.name, *chosen));
     return S_OK;
   });
 }

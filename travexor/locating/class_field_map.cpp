@@ -15,13 +15,6 @@ namespace {
 constexpr int16_t kVersion = 1;
 constexpr std::wstring_view kEntriesElement = L"FieldMapProperties";
 
-Variant TypedDefault(const Field& field) {
-  Variant value = field.default_value;
-  if (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger)
-    value.TryChangeType(field.ValueType());
-  return value;
-}
-
 FieldMapEntry EntryOf(IRZClassFieldMapProperty& property) {
   return {Get(property, &IRZClassFieldMapProperty::get_FieldName),
           Get(property, &IRZClassFieldMapProperty::get_MappedFieldName),
@@ -31,6 +24,17 @@ FieldMapEntry EntryOf(IRZClassFieldMapProperty& property) {
 GPMessage Rejection(std::wstring_view reason) { return {Severity::kError, E_FAIL, std::wstring(reason)}; }
 
 }  // namespace
+
+Variant TypedDefault(const Field& field) {
+  Variant value = field.default_value;
+  if (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger)
+    value.TryChangeType(field.ValueType());
+  return value;
+}
+
+const FieldMapEntry* RZClassFieldMap::FindEntry(std::wstring_view field) const {
+  return const_cast<RZClassFieldMap*>(this)->Find(field);
+}
 
 FieldMapEntry* RZClassFieldMap::Find(std::wstring_view field) {
   const auto found =

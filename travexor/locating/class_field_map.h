@@ -17,6 +17,9 @@ struct FieldMapEntry {
   Variant default_value = Variant::Null();
 };
 
+/// The default value of a field as an entry holds it: that of a whole-number field has the field's type.
+Variant TypedDefault(const Field& field);
+
 /// The tool value that says where each field of an analysis class takes its value from. Its text form is
 /// "Name NAME #;Attr_Minutes # 2.5": the class field, the input field and the default, with "#" for none.
 class RZClassFieldMap final : public gp::GPValue<Unknown, IRZClassFieldMap, IRZClassFieldMapImpl, IRZClassFieldMapPy> {
@@ -27,6 +30,8 @@ class RZClassFieldMap final : public gp::GPValue<Unknown, IRZClassFieldMap, IRZC
 
   /// In the order in which they were added.
   const std::vector<FieldMapEntry>& Entries() const { return entries_; }
+  /// Null when the field has none.
+  const FieldMapEntry* FindEntry(std::wstring_view field) const;
 
   HRESULT put_MappedFieldName(std::wstring_view field, std::wstring_view mapped_field) override;
   HRESULT get_MappedFieldName(std::wstring_view field, std::wstring* mapped_field) override;

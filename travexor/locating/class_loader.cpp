@@ -29,12 +29,6 @@ bool ReadsLocationFields(IRZLocator* locator) {
   return false;
 }
 
-/// A where clause that is wrong, or a network that cannot be read.
-constexpr bool ConcernsEveryRow(HRESULT failure) {
-  return failure == store_error::kInvalidSql || failure == store_error::kFieldNotFound ||
-         failure == store_error::kStorage;
-}
-
 /// Shows how far a load has come. With a number of rows to expect it has the progressor to itself.
 class LoadProgress {
  public:

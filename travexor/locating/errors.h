@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/com/hresult.h"
+#include "platform/store/errors.h"
 
 /// The failure codes of locating.
 namespace kovu::locating_error {
@@ -14,3 +15,13 @@ inline constexpr HRESULT kInvalidDirection = MakeHResult(0x8004511A);
 inline constexpr HRESULT kInvalidRange = MakeHResult(0x8004511B);
 
 }  // namespace kovu::locating_error
+
+namespace kovu {
+
+/// A where clause that is wrong, or a network that cannot be read.
+constexpr bool ConcernsEveryRow(HRESULT failure) {
+  return failure == store_error::kInvalidSql || failure == store_error::kFieldNotFound ||
+         failure == store_error::kStorage;
+}
+
+}  // namespace kovu

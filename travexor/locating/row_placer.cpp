@@ -23,15 +23,14 @@ bool HoldsDestinations(const LoadSettings& settings) {
   return geometry && geometry->type == GeometryType::kPoint && settings.definition->Name() != kBarriersClass;
 }
 
-/// An input without a coordinate system is in that of the network.
+}  // namespace
+
 double SnapDistanceInMetres(const Geometry& input, const Geometry& snapped) {
   const SpatialReference* reference = input.GetSpatialReference();
   if (!reference || reference->IsUnknown()) reference = snapped.GetSpatialReference();
   return HorizontalDistanceInMetres(input.Position(),
                                     Projected(snapped.Position(), snapped.GetSpatialReference(), reference), reference);
 }
-
-}  // namespace
 
 RowPlacer::RowPlacer(const LoadSettings& settings, const LoadOptions& options, const Fields& input, const Row& buffer)
     : settings_(settings),

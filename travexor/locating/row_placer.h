@@ -59,4 +59,7 @@ class RowPlacer {
   Ref<IRZLocatorDefinition> relaxed_locator_;
 };
 
+/// From a point to where it met the network. An input without a coordinate system is in that of the network.
+double SnapDistanceInMetres(const Geometry& input, const Geometry& snapped);
+
 }  // namespace kovu

@@ -3,6 +3,7 @@
 #include "travexor/base/unknown.h"
 #include "travexor/context/classes.h"
 #include "travexor/directions/output/classes.h"
+#include "travexor/gptools/analysis/editing/classes.h"
 #include "travexor/gptools/framework/classes.h"
 #include "travexor/gptools/helpers/classes.h"
 #include "travexor/gptools/network_dataset/classes.h"
@@ -21,9 +22,9 @@ using FolderClasses = std::vector<ClassEntry> (*)();
 
 std::vector<ClassEntry> AllClasses() {
   const std::initializer_list<FolderClasses> folders = {
-      ContextClasses,         LocatingClasses,    DirectionsClasses,         SearchClasses,
-      SolverFrameworkClasses, ToolHelperClasses,  ToolFrameworkClasses,      NetworkToolClasses,
-      LayerClasses,           RouteSolverClasses, ODCostMatrixSolverClasses,
+      ContextClasses,          LocatingClasses,   DirectionsClasses,    SearchClasses,
+      SolverFrameworkClasses,  ToolHelperClasses, ToolFrameworkClasses, NetworkToolClasses,
+      LayerEditingToolClasses, LayerClasses,      RouteSolverClasses,   ODCostMatrixSolverClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -206,8 +206,11 @@ int32_t MatchTravelModeToNetwork(TravelModeSettings& mode, const NetworkDescript
 }
 
 MatchedTravelMode GetDataSourceTravelMode(IRZLayer& layer, bool skip_compare) {
-  const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
-  const Ref<NetworkDescription> network = NetworkOf(context);
+  return GetDataSourceTravelMode(*Require<IRZContext>(Get(layer, &IRZLayer::get_Context)), skip_compare);
+}
+
+MatchedTravelMode GetDataSourceTravelMode(IRZContext& context, bool skip_compare) {
+  const Ref<NetworkDescription> network = NetworkOf(&context);
   const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
   if (!solver) return {};
   Ref<TravelMode> mode =

@@ -14,6 +14,7 @@
 
 namespace kovu {
 
+struct IRZContext;
 struct IRZLayer;
 struct IRZSolver;
 
@@ -61,6 +62,7 @@ struct MatchedTravelMode {
 
 /// The mode that a layer travels by; null when it has no solver. Throws for a layer without a network.
 MatchedTravelMode GetDataSourceTravelMode(IRZLayer& layer, bool skip_compare);
+MatchedTravelMode GetDataSourceTravelMode(IRZContext& context, bool skip_compare);
 
 /// Applies the layer's mode again, as its network now defines it. False when there is none.
 bool ReapplyLayerTravelMode(IRZLayer& layer);

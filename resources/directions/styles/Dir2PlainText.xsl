@@ -1,0 +1,31 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- The directions XML as plain text. Every word comes from the document, so the report is in its language. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:d="urn:kovu:travexor:directions">
+  <xsl:import href="DirStrings.xsl"/>
+  <xsl:output method="text" encoding="UTF-8"/>
+
+  <xsl:template match="/">
+    <xsl:for-each select="d:DIRECTIONS/d:ROUTE">
+      <xsl:if test="position() > 1"><xsl:text>&#10;</xsl:text></xsl:if>
+      <xsl:value-of select="concat(@name, '&#10;&#10;')"/>
+      <xsl:apply-templates select="d:PATH/d:DIRECTION"/>
+      <xsl:text>&#10;</xsl:text>
+      <xsl:for-each select="d:DIRECTION/d:STRINGS/d:STRING">
+        <xsl:value-of select="concat(@text, '&#10;')"/>
+      </xsl:for-each>
+    </xsl:for-each>
+  </xsl:template>
+
+  <xsl:template match="d:DIRECTION">
+    <xsl:variable name="measures"><xsl:apply-templates select="." mode="measures"/></xsl:variable>
+    <xsl:value-of select="concat(substring('   ', string-length(@id) + 1), @id, '. ')"/>
+    <xsl:apply-templates select="." mode="instruction"/>
+    <xsl:if test="string($measures)"><xsl:value-of select="concat(' (', $measures, ')')"/></xsl:if>
+    <xsl:text>&#10;</xsl:text>
+    <xsl:apply-templates select="." mode="notes"/>
+  </xsl:template>
+
+  <xsl:template match="d:STRING" mode="note">
+    <xsl:value-of select="concat('       ', @text, '&#10;')"/>
+  </xsl:template>
+</xsl:stylesheet>

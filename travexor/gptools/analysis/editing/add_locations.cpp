@@ -1,0 +1,345 @@
+#include "travexor/gptools/analysis/editing/add_locations.h"
+
+#include "platform/geoprocessing/decode.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/table_sort.h"
+#include "travexor/gptools/analysis/editing/layer_parameters.h"
+#include "travexor/gptools/analysis/editing/locate_parameters.h"
+#include "travexor/gptools/analysis/editing/location_field_mappings.h"
+#include "travexor/gptools/analysis/editing/messages.h"
+#include "travexor/gptools/analysis/editing/table_edits.h"
+#include "travexor/gptools/framework/field_map_type.h"
+#include "travexor/gptools/framework/search_parameters.h"
+#include "travexor/gptools/framework/tool_inputs.h"
+#include "travexor/gptools/helpers/mappable_fields.h"
+#include "travexor/gptools/helpers/network_checks.h"
+#include "travexor/gptools/helpers/utilities.h"
+#include "travexor/locating/class_loader.h"
+#include "travexor/locating/locator.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
+
+namespace kovu {
+namespace {
+
+namespace msg = gp::msg;
+
+enum {
+  kLayer,
+  kSubLayer,
+  kInput,
+  kFieldMappings,
+  kSearchTolerance,
+  kSortField,
+  kSearchCriteria,
+  kMatchType,
+  kAppend,
+  kSnap,
+  kSnapOffset,
+  kExcludeRestricted,
+  kSearchQuery,
+  kOutput,
+  kAllowAutoRelocate,
+};
+
+constexpr double kDefaultBearingTolerance = 30;
+
+SearchParameters SearchOf(gp::Parameters& parameters) {
+  return {parameters[kSearchTolerance], parameters[kSearchCriteria], parameters[kSearchQuery]};
+}
+
+RZClassFieldMap& FieldMapOf(const gp::Parameters& parameters) {
+  return *Require<RZClassFieldMap>(parameters[kFieldMappings].value);
+}
+
+Ref<RZClassDefinition> TargetOf(const gp::Parameters& parameters) {
+  const Ref<GPRZLayer> layer = Require<GPRZLayer>(parameters[kLayer].value);
+  return Require<RZClassDefinition>(FindSublayerClass(*layer, parameters[kSubLayer].Text()).definition);
+}
+
+/// Locations are searched for unless the user maps their fields.
+void ProposeFieldMappings(RZClassDefinition& target, const Fields& input, RZClassFieldMap& map) {
+  ApplyDefaultFieldMappings(target, input, map);
+  RemoveLocationFieldMappings(map);
+}
+
+/// The loader passes over such an entry, which would hide a slip of the pen.
+void WarnOfMissingInputFields(gp::Parameter& mappings, const Fields& input) {
+  for (const FieldMapEntry& entry : Require<RZClassFieldMap>(mappings.value)->Entries()) {
+    if (entry.mapped_field.empty() || input.Find(entry.mapped_field) >= 0) continue;
+    return mappings.SetWarning(msg::kFieldMissing, entry.mapped_field,
+                               Join(input.List() | std::views::transform(&Field::name), L", "));
+  }
+}
+
+/// Says whether the locations are to come from the input's fields.
+bool ValidateFieldMappings(gp::Parameters& parameters, RZClassDefinition& target, bool is_new_input, bool update_values,
+                           gp::Environment& environment) {
+  RZClassFieldMap& map = FieldMapOf(parameters);
+  if (const gp::TableView input = gp::DecodeTableView(*parameters[kInput].value, environment)) {
+    const bool is_outdated = is_new_input && environment.run_mode == gp::RunMode::kDialog;
+    if (map.Entries().empty() || is_outdated) ProposeFieldMappings(target, *input.table->GetFields(), map);
+    WarnOfMissingInputFields(parameters[kFieldMappings], *input.table->GetFields());
+  }
+  LocationFieldCheck check = CheckLocationFieldMappings(map, target.Name());
+  if (check.problem && !update_values) check.problem->severity = Severity::kError;
+  if (check.problem) parameters[kFieldMappings].message = *check.problem;
+  return check.use_location_fields;
+}
+
+void EnableLocateParameters(gp::Parameters& parameters, const RZClassDefinition& target, bool use_location_fields) {
+  const Ref<Fields> fields = target.GetFields();
+  const GeometryDef* shape = fields->GetGeometryDef();
+  const bool has_points = shape && shape->type == GeometryType::kPoint;
+  parameters[kSearchTolerance].enabled = !use_location_fields && target.HasLocationFields() && has_points;
+  parameters[kSearchCriteria].enabled = parameters[kSearchQuery].enabled =
+      !use_location_fields && IsLocationClass(target);
+  parameters[kSnap].enabled = target.HasLocationFields() && has_points;
+  parameters[kSnapOffset].enabled = parameters[kSnap].Bool() && has_points && !shape->has_z;
+}
+
+/// Empty where any table will do.
+std::vector<GeometryType> InputShapeTypes(const RZClassDefinition& target, bool use_location_fields) {
+  const Ref<Fields> fields = target.GetFields();
+  const GeometryDef* shape = fields->GetGeometryDef();
+  if (!shape || use_location_fields || (target.UsageOf(kShapeField) & FieldUsage::kOutput) != 0) return {};
+  if (shape->type == GeometryType::kPoint) return {GeometryType::kPoint, GeometryType::kMultipoint};
+  return {shape->type};
+}
+
+void ValidateSnapOffset(gp::Parameters& parameters) {
+  const std::optional<gp::LinearUnit> offset = parameters[kSnapOffset].Distance();
+  if (parameters[kSnap].Bool() && offset && offset->distance < 0)
+    parameters[kSnapOffset].SetError(msg::kMustNotBeNegative);
+}
+
+void ValidateInput(gp::Parameters& parameters, gp::Environment& environment) {
+  gp::ValidateParameter(parameters, kInput, environment);
+  gp::ValidateParameter(parameters, kSortField, environment);
+  gp::Parameter& sort = parameters[kSortField];
+  if (sort.message.code == msg::kFieldMissing) sort.SetError(msg::kSortFieldMissing, sort.Text());
+}
+
+/// One execution of the tool.
+class LocationLoad {
+ public:
+  LocationLoad(gp::Parameters& parameters, gp::Execution& run)
+      : parameters_(parameters),
+        run_(run),
+        layer_(RequireAnalysisLayer(*parameters[kLayer].value, run.environment)),
+        staged_(Require<GPRZLayer>(parameters[kOutput].value)),
+        class_name_(TargetOf(parameters)->Name()),
+        target_(RequireClassTable(*layer_, class_name_)),
+        network_(layer_->GetNetworkDataset()),
+        input_(gp::DecodeTableView(*parameters[kInput].value, run.environment)) {
+    if (!network_) throw gp::ToolError(msg::kLayerHasNoNetwork);
+    CheckNetworkBuiltForExecute(*network_);
+    if (!input_) throw gp::ToolError(msg::kCannotOpenLocations, parameters[kInput].Text());
+  }
+
+  void Run() {
+    WarnOfLosses();
+    const Ref<RZClassLoader> loader = MakeLoader();
+    // The rows are chosen before the class is emptied, since they may be its own.
+    const InputCursor input = OpenInput();
+
+    WorkspaceEditScope edit = BeginEditing(*target_, run_.messages);
+    if (!parameters_[kAppend].IsEmpty() && !parameters_[kAppend].Bool()) DeleteAllClassRows();
+    int32_t read = input.count;
+    int32_t located = 0;
+    ExplainFailure(run_.messages, msg::kCannotLoadLocations, [&] {
+      Check(loader->putref_TargetClass(target_));
+      if (navigator_) LocateByBearing(*loader);
+      const HRESULT outcome = loader->Load(input.rows, &run_.track_cancel, &read, &located);
+      if (outcome == E_ABORT) throw Cancelled(Message::CancelledFunction);
+      Check(outcome);
+    });
+    KeepEdits(edit, run_.messages);
+
+    ReportLocatedCount(located, read, run_.messages);
+    KeepStagedLocator(*staged_, class_name_, *layer_);
+    MarkLayerChanged(*layer_);
+  }
+
+ private:
+  const Fields& InputFields() const { return *input_.table->GetFields(); }
+
+  void WarnOfLosses() const {
+    if (input_.table->IsFeatureClass())
+      ReportElevationMismatch(*input_.table, network_->schema(), target_, run_.messages);
+    const Fields& fields = *target_->GetFields();
+    for (const FieldMapEntry& entry : FieldMapOf(parameters_).Entries()) {
+      const int to = fields.Find(entry.field);
+      const int from = InputFields().Find(entry.mapped_field);
+      if (to < 0 || from < 0 || fields[to].type != FieldType::kString || InputFields()[from].type != FieldType::kString)
+        continue;
+      if (fields[to].length > 0 && fields[to].length < InputFields()[from].length) {
+        run_.messages.Add(gp::Warning(msg::kTextFieldShorter, fields[to].name, fields[to].length));
+      }
+    }
+    WarnOfRetiredSwitches(parameters_[kMatchType], parameters_[kExcludeRestricted], run_.messages);
+  }
+
+  /// Without its class, whose numbering the loader takes up when it is given it.
+  Ref<RZClassLoader> MakeLoader() {
+    const Ref<RZClassFieldMap> map = CloneOf(&FieldMapOf(parameters_));
+    LocationFieldCheck check = CheckLocationFieldMappings(*map, class_name_);
+    if (check.problem) throw gp::ToolError({Severity::kError, check.problem->code, check.problem->text});
+
+    const Ref<RZClassLoader> loader = Make<RZClassLoader>();
+    Check(loader->putref_Locator(check.use_location_fields ? MakeFieldLocator(*map) : MakeSearchLocator()));
+    RemoveLocationFieldMappings(*map);
+    Check(loader->putref_FieldMap(map));
+    if (parameters_[kSnap].Bool()) {
+      const gp::LinearUnit offset = parameters_[kSnapOffset].Distance().value_or(gp::LinearUnit());
+      Check(loader->put_SnapShape(true));
+      Check(loader->put_SnapOffsetUnits(offset.units));
+      Check(loader->put_SnapOffset(offset.distance));
+    }
+    return loader;
+  }
+
+  /// A barrier may lie on a street that cannot be travelled; any other input is kept off those.
+  Ref<IRZLocator> MakeSearchLocator() {
+    CheckSearchCriteriaSnapTypes(parameters_[kSearchCriteria], &run_.messages);
+    const Ref<IRZLocator> locator = CopyStagedLocator(*staged_, class_name_);
+    if (!IsBarrierClassName(class_name_))
+      Check(locator->PrepareNavigator(&layer_->Context(), &run_.messages, &run_.track_cancel));
+    Check(locator->putref_NetworkDataset(network_, &run_.messages));
+    navigator_ = Require<RZLocator>(locator)->Navigator();
+    return locator;
+  }
+
+  Ref<IRZLocator> MakeFieldLocator(const RZClassFieldMap& map) const {
+    const Ref<IRZLocatorAgent> agent = CreateLocationFieldsAgent(map);
+    const Ref<RZLocator> locator = Make<RZLocator>();
+    Check(locator->put_MaxSnapTolerance(0));
+    Check(locator->putref_NetworkDataset(network_, &run_.messages));
+    while (!locator->Agents().empty()) Check(locator->RemoveLocatorAgent(0));
+    Check(agent->putref_NetworkDataset(network_, &run_.messages));
+    Check(locator->AddLocatorAgent(agent));
+    return locator;
+  }
+
+  InputCursor OpenInput() const {
+    InputCursor input = OpenInputCursor(*input_.table, input_.filter, false);
+    const std::wstring sort_field = parameters_[kSortField].Text();
+    if (!sort_field.empty()) {
+      run_.messages.AddMessage(Message::SortingOnField(sort_field));
+      if (InputFields().Find(sort_field) < 0) throw gp::ToolError(msg::kSortFieldMissing, sort_field);
+      input.rows = SortRows(*input.rows, {{sort_field}});
+      if (!run_.track_cancel.Continue()) throw Cancelled(Message::SortCanceled);
+    } else if (input_.table->CatalogPath() == target_->CatalogPath()) {
+      input.rows = SortRows(*input.rows, {});
+    }
+    return input;
+  }
+
+  void DeleteAllClassRows() const {
+    ExplainFailure(run_.messages, msg::kCannotRemoveLocations,
+                   [&] { Check(Make<RZClassHelper>()->DeleteAllRows(target_)); });
+    run_.messages.AddMessage(Message::LocationsRemoved);
+  }
+
+  /// An input that cannot be read as GPS fixes is loaded as plain points.
+  void LocateByBearing(RZClassLoader& loader) const {
+    const int bearing = InputFields().Find(L"Bearing");
+    const int tolerance = InputFields().Find(L"BearingTol");
+    Ref<IRZGPSPoint> fix;
+    if (bearing >= 0 && tolerance >= 0 && input_.table->IsFeatureClass() &&
+        Succeeded(loader.CreateGPSPoint(input_.table->ShapeType(), input_.table->GetSpatialReference(), bearing,
+                                        InputFields().Find(L"NavLatency"), tolerance, kDefaultBearingTolerance,
+                                        &fix))) {
+      Check(loader.SetGPSPoint(fix, navigator_));
+    }
+  }
+
+  gp::Parameters& parameters_;
+  gp::Execution& run_;
+  const Ref<AnalysisMapLayer> layer_;
+  const Ref<GPRZLayer> staged_;
+  const std::wstring class_name_;
+  const Ref<Table> target_;
+  const Ref<NetworkDataset> network_;
+  const gp::TableView input_;
+  Ref<IRZNavigator> navigator_;
+};
+
+}  // namespace
+
+gp::Parameters GPRZAddLocations::ParameterInfo() const {
+  using enum FieldType;
+  return {
+      MakeEditedLayerParameter(),
+      MakeSubLayerParameter(),
+      {L"in_table", Message::InputLocationsParameter, gp::TableViewType()},
+      {.name = L"field_mappings",
+       .display_name = Message::FieldMappingsParameter,
+       .type = Make<RZClassFieldMapType>(),
+       .usage = gp::kOptional,
+       .dependencies = {L"in_table", L"in_network_analysis_layer", L"sub_layer"}},
+      MakeSearchToleranceParameter(),
+      Advanced({.name = L"sort_field",
+                .display_name = Message::SortFieldParameter,
+                .type = gp::FieldNameType(),
+                .usage = gp::kOptional,
+                .domain = {.field_types = {kSmallInteger, kInteger, kBigInteger, kSingle, kDouble, kString, kDate, kOid,
+                                           kGuid}},
+                .dependencies = {L"in_table"}}),
+      Advanced(MakeSearchCriteriaParameter()),
+      MakeMatchTypeParameter(),
+      {L"append", Message::AppendParameter, gp::BooleanType(), gp::kOptional, L"APPEND",
+       gp::MakeBooleanDomain(L"APPEND", L"CLEAR")},
+      {L"snap_to_position_along_network", Message::SnapToNetworkParameter, gp::BooleanType(), gp::kOptional, L"NO_SNAP",
+       gp::MakeBooleanDomain(L"SNAP", L"NO_SNAP")},
+      {.name = L"snap_offset",
+       .display_name = Message::SnapOffsetParameter,
+       .type = gp::LinearUnitType(),
+       .usage = gp::kOptional,
+       .initial = L"5 Meters",
+       .enabled = false},
+      MakeExcludeRestrictedParameter(),
+      Advanced(MakeSearchQueryParameter()),
+      MakeModifiedLayerParameter(),
+      Advanced({L"allow_auto_relocate", Message::AllowAutoRelocateParameter, gp::BooleanType(), gp::kOptional, L"ALLOW",
+                gp::MakeBooleanDomain(L"ALLOW", L"NO_ALLOW")}),
+  };
+}
+
+void GPRZAddLocations::Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) {
+  const Ref<AnalysisMapLayer> layer = ValidateLayerParameter(parameters, kLayer, environment);
+  if (!layer) {
+    parameters[kSubLayer].domain = {};
+    return ValidateInput(parameters, environment);
+  }
+  if (layer->GetNetworkElement()->IsService()) NotAvailable(L"routing services");
+  const Ref<NetworkDataset> network = layer->GetNetworkDataset();
+  if (Failed(CheckNetworkBuiltForValidate(*network, parameters[kLayer]))) return;
+
+  const bool is_new_layer = TakeChanged(parameters[kLayer], update_values);
+  if (is_new_layer || parameters[kOutput].Text() != parameters[kLayer].Text())
+    parameters[kOutput].CopyValue(parameters[kLayer]);
+  const Ref<GPRZLayer> staged = Require<GPRZLayer>(parameters[kOutput].value);
+  if (!ValidateSubLayerParameter(parameters[kSubLayer], *staged, true)) return;
+  const bool is_new_class = TakeChanged(parameters[kSubLayer], update_values) || is_new_layer;
+  const bool is_new_input = TakeChanged(parameters[kInput], update_values);
+
+  const Ref<RZClassDefinition> target = TargetOf(parameters);
+  const bool use_location_fields =
+      ValidateFieldMappings(parameters, *target, is_new_class || is_new_input, update_values, environment);
+  EnableLocateParameters(parameters, *target, use_location_fields);
+
+  gp::Parameter& relocate = parameters[kAllowAutoRelocate];
+  if (is_new_class) SearchOf(parameters).Clear();
+  if (is_new_class || relocate.IsEmpty()) relocate.Set(staged->GetAllowAutoRelocateForClass(target->Name()));
+  SearchOf(parameters).Stage(*staged, target->Name(), *network, update_values, msg::kSearchSettingsInvalid);
+  staged->PutAllowAutoRelocateForClass(target->Name(), relocate.Bool());
+
+  ValidateSnapOffset(parameters);
+  parameters[kInput].domain.geometry_types = InputShapeTypes(*target, use_location_fields);
+  ValidateInput(parameters, environment);
+}
+
+void GPRZAddLocations::Execute(gp::Parameters& parameters, gp::Execution& run) { LocationLoad(parameters, run).Run(); }
+
+}  // namespace kovu

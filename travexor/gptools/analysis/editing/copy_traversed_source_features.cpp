@@ -1,0 +1,171 @@
+#include "travexor/gptools/analysis/editing/copy_traversed_source_features.h"
+
+#include "platform/geoprocessing/decode.h"
+#include "platform/network/network_description.h"
+#include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
+#include "platform/store/name_rules.h"
+#include "platform/store/workspace.h"
+#include "travexor/gptools/analysis/editing/layer_parameters.h"
+#include "travexor/gptools/analysis/editing/messages.h"
+#include "travexor/gptools/analysis/editing/traversed_source_writer.h"
+#include "travexor/gptools/framework/layer_results.h"
+#include "travexor/gptools/framework/layer_solve.h"
+#include "travexor/gptools/framework/output_classes.h"
+#include "travexor/gptools/framework/parameter_tables.h"
+#include "travexor/gptools/helpers/utilities.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/solver_kinds.h"
+
+namespace kovu {
+namespace {
+
+namespace msg = gp::msg;
+
+enum { kLayer, kLocation, kEdgeName, kJunctionName, kTurnName, kEdges, kJunctions, kTurns, kOutputLayer };
+
+struct Output {
+  ElementType type;
+  size_t name;
+  size_t dataset;
+  std::wstring_view default_name;
+  Ref<Fields> TraversalFields::*fields;
+};
+
+constexpr Output kOutputs[] = {
+    {ElementType::kEdge, kEdgeName, kEdges, Message::DefaultEdgesName, &TraversalFields::edges},
+    {ElementType::kJunction, kJunctionName, kJunctions, Message::DefaultJunctionsName, &TraversalFields::junctions},
+    {ElementType::kTurn, kTurnName, kTurns, Message::DefaultTurnsName, &TraversalFields::turns},
+};
+
+/// Null when the location is not there or cannot be opened, which the standard validation reports.
+Ref<Workspace> WorkspaceOf(const gp::Parameter& location, gp::Environment& environment) {
+  std::optional<CatalogItem> item;
+  Guard([&] { item = environment.FindData(gp::CatalogPathOf(*location.value)); });
+  return item ? item->workspace : nullptr;
+}
+
+/// None are known for a layer that keeps no traversal as it stands.
+TraversalFields TraversalFieldsOf(const gp::Parameter& layer_parameter, gp::Environment& environment) {
+  TraversalFields fields;
+  if (const auto layer = As<AnalysisMapLayer>(gp::DecodeLayer(*layer_parameter.value, environment))) {
+    const auto solver = Require<IRZSolverImpl>(Get(layer->Context(), &IRZContext::get_Solver));
+    Check(solver->GetOutputAttributeFieldNames(&layer->Context(), &fields));
+  }
+  return fields;
+}
+
+/// The number of the message that says why a solver gives no traversed features; 0 when it does.
+int32_t WhyNoTraversal(IRZSolver* solver) {
+  switch (GetSolverKind(static_cast<const IUnknown*>(solver))) {
+    case SolverKind::kRoute:
+    case SolverKind::kClosestFacility:
+      return 0;
+    case SolverKind::kServiceArea: {
+      const auto areas = Require<IRZServiceAreaSolver>(solver);
+      if (Get(areas, &IRZServiceAreaSolver::get_OutputLines) == OutputLineType::kNone)
+        return msg::kServiceAreaHasNoLines;
+      if (Get(Require<IRZSolverDefinition>(solver), &IRZSolverDefinition::get_UseHierarchy))
+        return msg::kHierarchyHasNoTraversal;
+      return Get(areas, &IRZServiceAreaSolver::get_CreateTraversalResult) ? 0 : msg::kSolverHasNoTraversal;
+    }
+    case SolverKind::kVRP:
+      return Get(Require<IRZVRPSolver>(solver), &IRZVRPSolver::get_OutputLines) != OutputLineType::kNone
+                 ? 0
+                 : msg::kFleetHasNoLines;
+    case SolverKind::kLastMileDelivery: {
+      const auto lines = Get(Require<IRZLastMileDeliverySolver>(solver), &IRZLastMileDeliverySolver::get_OutputLines);
+      const auto directions = Require<IRZSolverDirectionsDefinition>(solver);
+      const bool has_paths =
+          lines >= OutputLineType::kTrueShape || Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
+      return has_paths ? 0 : msg::kDeliveryHasNoPaths;
+    }
+    default:
+      return msg::kSolverHasNoTraversal;
+  }
+}
+
+bool CheckLayerSupportsTraversal(AnalysisMapLayer& layer, gp::Parameter& parameter) {
+  if (!CheckNetworkIsLocal(*layer.GetNetworkElement(), parameter)) return false;
+  if (layer.Kind() == SolverKind::kODCostMatrix || layer.Kind() == SolverKind::kLocationAllocation) {
+    parameter.SetError(msg::kSolverNotSupported);
+  } else if (const int32_t reason = WhyNoTraversal(Get(layer.Context(), &IRZContext::get_Solver))) {
+    parameter.SetError(reason);
+  }
+  return !parameter.HasError();
+}
+
+void CheckOutputNames(gp::Parameters& parameters, Workspace& workspace, bool may_overwrite) {
+  NoCaseSet taken;
+  for (const Output& output : kOutputs) {
+    gp::Parameter& parameter = parameters[output.name];
+    const std::wstring name = parameter.Text();
+    if (!IsValidTableName(name)) {
+      parameter.SetError(msg::kNameHasInvalidCharacters, name.empty() ? L"?" : name);
+    } else if (!taken.insert(name).second) {
+      parameter.SetError(msg::kOutputNameRepeated, name);
+    } else if (workspace.FindTable(name)) {
+      parameter.message = gp::MakeMessage(may_overwrite ? Severity::kWarning : Severity::kError, msg::kDatasetExists,
+                                          parameters[output.dataset].Text());
+    }
+  }
+}
+
+}  // namespace
+
+gp::Parameters GPRZCopyTraversedSourceFeatures::ParameterInfo() const {
+  return CopyTraversedSourceFeaturesParameters();
+}
+
+void GPRZCopyTraversedSourceFeatures::UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) {
+  gp::Parameter& location = parameters[kLocation];
+  if (location.IsEmpty()) location.Give(GetDefaultOutputWorkspace(environment), environment);
+  for (const Output& output : kOutputs) {
+    if (parameters[output.name].IsEmpty()) parameters[output.name].Set(output.default_name);
+  }
+  parameters[kOutputLayer].CopyValue(parameters[kLayer]);
+  const Ref<Workspace> workspace = WorkspaceOf(location, environment);
+  if (!workspace) return;
+
+  const TraversalFields traversal = TraversalFieldsOf(parameters[kLayer], environment);
+  for (const Output& output : kOutputs) {
+    // A table cannot lie in a feature dataset.
+    const std::wstring container =
+        output.type == ElementType::kTurn ? workspace->Path() : gp::CatalogPathOf(*location.value);
+    const Ref<gp::DataElement> dataset = Make<gp::DataElement>();
+    dataset->SetName(container + L"/" + parameters[output.name].Text());
+    if (const Ref<Fields>& fields = traversal.*output.fields) {
+      dataset->SetFields(Make<Fields>(BuildTraversedSourceFields(*fields, output.type, workspace)));
+    }
+    parameters[output.dataset].value = dataset;
+  }
+}
+
+void GPRZCopyTraversedSourceFeatures::UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) {
+  const Ref<AnalysisMapLayer> layer = ValidateLayerParameter(parameters, kLayer, environment);
+  if (!layer || !CheckLayerSupportsTraversal(*layer, parameters[kLayer])) return;
+  const Ref<Workspace> workspace = WorkspaceOf(parameters[kLocation], environment);
+  if (!workspace) return;
+  if (workspace->Kind() == WorkspaceKind::kFolder) parameters[kLocation].SetError(msg::kWrongWorkspaceType);
+  CheckOutputNames(parameters, *workspace, environment.overwrite_outputs);
+}
+
+void GPRZCopyTraversedSourceFeatures::Execute(gp::Parameters& parameters, gp::Execution& run) {
+  const Ref<AnalysisMapLayer> layer = RequireAnalysisLayer(*parameters[kLayer].value, run.environment);
+  if (!RestoreLayerResult(*layer) || !LayerHasTraversedEdges(*layer)) {
+    Check(SolveLayerInEditSession(*layer, *parameters[kOutputLayer].value, run));
+  }
+  const Ref<IRZContext> routes = RouteContextOf(*layer);
+  const auto result = As<IRZTraversalResult>(routes ? Get(routes, &IRZContext::get_Result) : nullptr);
+  if (!result) throw gp::ToolError(gp::Error(msg::kSolverHasNoTraversal), E_UNEXPECTED);
+  Check(Require<IRZTraversalResultEdit>(result)->PopulateElementShapes({}, &run.track_cancel));
+
+  const Ref<Workspace> workspace = Require<Workspace>(WorkspaceOf(parameters[kLocation], run.environment));
+  EditScope edit(workspace);
+  for (const Output& output : kOutputs) {
+    WriteTraversedSourceClass(*result, output.type, *workspace, parameters[output.dataset].Text(), run);
+  }
+  edit.Commit();
+}
+
+}  // namespace kovu

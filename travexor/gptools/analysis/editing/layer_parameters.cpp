@@ -1,0 +1,104 @@
+#include "travexor/gptools/analysis/editing/layer_parameters.h"
+
+#include "platform/geoprocessing/decode.h"
+#include "platform/network/network_description.h"
+#include "travexor/gptools/analysis/editing/messages.h"
+#include "travexor/gptools/framework/layer_results.h"
+#include "travexor/interfaces/analysis_class.h"
+#include "travexor/interfaces/result.h"
+#include "travexor/interfaces/vrp_result.h"
+
+namespace kovu {
+namespace {
+
+namespace msg = gp::msg;
+
+bool HasValidResult(IRZContext& context) {
+  const Ref<IRZResult> result = Get(context, &IRZContext::get_Result);
+  return result && Get(result, &IRZResult::get_HasValidResult);
+}
+
+}  // namespace
+
+gp::Parameter MakeEditedLayerParameter() {
+  return {L"in_network_analysis_layer", Message::InputAnalysisLayerParameter, Make<GPRZLayerType>()};
+}
+
+gp::Parameter MakeModifiedLayerParameter() {
+  return {L"output_layer", Message::TravexorLayerParameter, Make<GPRZLayerType>(), gp::kDerived};
+}
+
+gp::Parameter MakeSubLayerParameter() { return {L"sub_layer", Message::SubLayerParameter, gp::StringType()}; }
+
+Ref<AnalysisMapLayer> ValidateLayerParameter(gp::Parameters& parameters, size_t index, gp::Environment& environment) {
+  if (!gp::ValidateParameter(parameters, index, environment)) return nullptr;
+  gp::Parameter& parameter = parameters[index];
+  const Ref<AnalysisMapLayer> layer = As<AnalysisMapLayer>(gp::DecodeLayer(*parameter.value, environment));
+  const Ref<GPRZLayer> value = As<GPRZLayer>(parameter.value);
+  if (layer && value && value->Network()) return layer;
+  parameter.SetError(msg::kNotAnAnalysisLayer);
+  return nullptr;
+}
+
+bool CheckNetworkIsLocal(const NetworkDescription& network, gp::Parameter& parameter) {
+  if (network.IsService()) parameter.SetError(msg::kServiceLayerUnsupported);
+  return !network.IsService();
+}
+
+GPRZLayer::Member FindSublayerClass(const GPRZLayer& layer, std::wstring_view sublayer_name) {
+  for (const GPRZLayer::Member& member : layer.Members()) {
+    if (member.definition && EqualsNoCase(member.value->DisplayName(), sublayer_name)) return member;
+  }
+  throw HrException(E_UNEXPECTED, Format(L"The layer has no sublayer \"{}\".", sublayer_name));
+}
+
+bool ValidateSubLayerParameter(gp::Parameter& sub_layer, const GPRZLayer& layer, bool inputs_only) {
+  std::vector<std::wstring>& names = sub_layer.domain.keywords;
+  names.clear();
+  for (const auto& [value, definition] : layer.Members()) {
+    if (definition && (!inputs_only || Get(definition, &IRZClassDefinition::get_IsInput)))
+      names.push_back(value->DisplayName());
+  }
+  if (names.empty()) {
+    sub_layer.SetError(msg::kLayerHasNoSublayers);
+    return false;
+  }
+  if (sub_layer.IsEmpty()) {
+    sub_layer.Set(names.front());
+    sub_layer.altered = true;
+  }
+  sub_layer.message = sub_layer.domain.Check(sub_layer.Text());
+  return !sub_layer.HasError();
+}
+
+Ref<Table> RequireClassTable(AnalysisMapLayer& layer, std::wstring_view class_name) {
+  if (Ref<Table> table = GetContextClassTable(&layer.Context(), class_name)) return table;
+  throw HrException(E_UNEXPECTED, Format(L"The layer \"{}\" has no class \"{}\".", layer.Name(), class_name));
+}
+
+void MarkLayerChanged(AnalysisMapLayer& layer) {
+  Check(Require<IRZContextEdit>(&layer.Context())->ContextChanged());
+  if (const Ref<IRZResult> kept = GetCachedLayerResult(layer)) Check(kept->put_HasValidResult(false));
+}
+
+bool RestoreLayerResult(AnalysisMapLayer& layer) {
+  IRZContext& context = layer.Context();
+  if (HasValidResult(context)) return true;
+  // Attaching marks a result as valid, so one that an edit has outdated must stay where it is.
+  const Ref<IRZResult> kept = GetCachedLayerResult(layer);
+  if (!kept || !Get(kept, &IRZResult::get_HasValidResult)) return false;
+  Check(Require<IRZContextEdit>(&context)->putref_Result(kept));
+  Check(kept->AttachContext(&context));
+  const Ref<IRZContext> routes = RouteContextOf(layer);
+  if (const Ref<IRZResult> result = routes ? Get(routes, &IRZContext::get_Result) : nullptr)
+    Check(result->put_HasValidResult(true));
+  return true;
+}
+
+Ref<IRZContext> RouteContextOf(AnalysisMapLayer& layer) {
+  if (!IsFleetKind(layer.Kind())) return &layer.Context();
+  const Ref<IRZVRPResult> result = As<IRZVRPResult>(Get(layer.Context(), &IRZContext::get_Result));
+  return result ? Get(result, &IRZVRPResult::get_InternalRouteContext) : nullptr;
+}
+
+}  // namespace kovu

@@ -1,0 +1,46 @@
+#pragma once
+
+// The analysis layer that an editing tool takes and hands on, and its sublayers.
+
+#include "platform/geoprocessing/tool.h"
+#include "travexor/gptools/framework/layer_value.h"
+#include "travexor/layer/analysis_map_layer.h"
+
+namespace kovu {
+
+gp::Parameter MakeEditedLayerParameter();
+gp::Parameter MakeModifiedLayerParameter();
+gp::Parameter MakeSubLayerParameter();
+
+/// The layer that a parameter names. Null, with an error on the parameter, when it names none.
+Ref<AnalysisMapLayer> ValidateLayerParameter(gp::Parameters& parameters, size_t index, gp::Environment& environment);
+
+/// False, with an error on the parameter, for the network of a routing service.
+bool CheckNetworkIsLocal(const NetworkDescription& network, gp::Parameter& parameter);
+
+/// Whether the user's value is seen for the first time, so that what depends on it is to be reset.
+inline bool TakeChanged(gp::Parameter& parameter, bool update_values) {
+  return parameter.TakeAltered() && !parameter.validated && update_values;
+}
+
+/// The member of a layer value that the parameter names; throws E_UNEXPECTED when there is none.
+GPRZLayer::Member FindSublayerClass(const GPRZLayer& layer, std::wstring_view sublayer_name);
+
+/// Offers the layer's sublayers, or only those of input classes, and takes the first when none is given. False, with an
+/// error on the parameter, unless it names one of them afterwards.
+bool ValidateSubLayerParameter(gp::Parameter& sub_layer, const GPRZLayer& layer, bool inputs_only);
+
+/// The table of the class in the layer's context. Throws E_UNEXPECTED when there is none.
+Ref<Table> RequireClassTable(AnalysisMapLayer& layer, std::wstring_view class_name);
+
+/// Outdates the result of the layer, and the one that is kept for it.
+void MarkLayerChanged(AnalysisMapLayer& layer);
+
+/// The result of the layer's last solve in this process becomes that of its context, unless that has a valid one.
+/// Says whether it has a valid one afterwards.
+bool RestoreLayerResult(AnalysisMapLayer& layer);
+
+/// The context whose result holds the routes: for a fleet that of its internal route solve, which may be null.
+Ref<IRZContext> RouteContextOf(AnalysisMapLayer& layer);
+
+}  // namespace kovu

@@ -21,10 +21,10 @@ class InspectingWriter final : public DirectionsWriter {
 
 }  // namespace
 
-DescribedRoutes::DescribedRoutes(NetworkDataset* network, std::wstring_view travel_mode)
+DescribedRoutes::DescribedRoutes(NetworkDataset* network, std::wstring_view travel_mode, std::wstring_view name)
     : network_(network), solver_(Create<IRZSolver>(CLSID_RZRouteSolver)) {
   const Ref<NetworkDescription> description = network->Describe();
-  context_ = Get(solver_, &IRZSolver::CreateContext, description, L"Routes");
+  context_ = Get(solver_, &IRZSolver::CreateContext, description, name);
   Check(Require<IRZContextEdit>(context_)->Bind(network, nullptr));
   const auto mode = Make<TravelMode>(
       *description->FindTravelMode(travel_mode.empty() ? description->default_travel_mode : travel_mode));

@@ -15,7 +15,8 @@ class DescribedRoutes {
   using Inspect = std::function<void(DirectionsX::directions_route&, const DirectionsX::item_list&)>;
 
   /// With the network's default travel mode, unless another is named.
-  explicit DescribedRoutes(NetworkDataset* network, std::wstring_view travel_mode = {});
+  explicit DescribedRoutes(NetworkDataset* network, std::wstring_view travel_mode = {},
+                           std::wstring_view name = L"Routes");
   /// Solved, from the middle of one street of a drawing to that of another. The stops are "Start" and "End".
   DescribedRoutes(const TestNetwork& town, std::string_view from, std::string_view to);
 

@@ -21,10 +21,11 @@ RouteDataOptions ReadRouteDataOptions(const PropertySet* options) {
 }
 
 DirectionsRunOutputs::DirectionsRunOutputs(const DirectionsOutputSettings& targets,
-                                           const DirectionsRouteContext& context, DataAccess& data, Messages& messages,
-                                           TrackCancel* cancel)
+                                           const directions_resources& resources, const DirectionsRouteContext& context,
+                                           DataAccess& data, Messages& messages, TrackCancel* cancel)
     : targets(targets),
       options(ReadRouteDataOptions(targets.route_data_options)),
+      resources(resources),
       context(context),
       data(data),
       messages(messages),

@@ -23,9 +23,12 @@ RouteDataOptions ReadRouteDataOptions(const PropertySet* options);
 /// What all writers of one run share. It outlives them.
 struct DirectionsRunOutputs {
   /// Throws E_UNEXPECTED for lines without their points.
-  DirectionsRunOutputs(const DirectionsOutputSettings& targets, const DirectionsRouteContext& context, DataAccess& data,
-                       Messages& messages, TrackCancel* cancel);
+  DirectionsRunOutputs(const DirectionsOutputSettings& targets, const directions_resources& resources,
+                       const DirectionsRouteContext& context, DataAccess& data, Messages& messages,
+                       TrackCancel* cancel);
 
+  /// Times are told only when the caller wants them and the run has a time attribute.
+  bool ReportTimes() const { return targets.report_times && IsValidFieldIndex(data.configuration.time); }
   bool ShowLevels() const { return context.settings.flags.has(generation_flag::fill_levels); }
   bool OutputMeasures() const { return context.settings.flags.has(generation_flag::measured_lines); }
   /// Whether `context.spatial_reference` is another than that of the network.
@@ -35,6 +38,7 @@ struct DirectionsRunOutputs {
 
   const DirectionsOutputSettings targets;
   const RouteDataOptions options;
+  const directions_resources& resources;
   const DirectionsRouteContext& context;
   DataAccess& data;
   Messages& messages;

@@ -100,8 +100,9 @@ HRESULT RZDirectionsXEngine::GenerateContextDirections(ObjectArray* routes, IRZC
   if (!messages || !context || !output) return E_INVALIDARG;
   return Guard([&] {
     const DirectionsMetricsTimer timer(*context, *messages);
-    DirectionsRun run(resources_.LoadDirectionsResources(messages), *context, *messages, cancel);
-    const DirectionsRunOutputs outputs(SettingsOf(output), run.context(), run.data(), *messages, cancel);
+    const directions_resources& resources = resources_.LoadDirectionsResources(messages);
+    DirectionsRun run(resources, *context, *messages, cancel);
+    const DirectionsRunOutputs outputs(SettingsOf(output), resources, run.context(), run.data(), *messages, cancel);
     run.DescribeRoutes(routes, *OpenDirectionsWriters(outputs));
   });
 }

@@ -25,7 +25,9 @@ class ContainerAgent : public Implements<DirectionsAgent, IAgent> {
 };
 
 class RZStreetDirectionsAgent final
-    : public Implements<ContainerAgent<IRZStreetDirectionsAgent, IRZStreetDirectionsContainer, RZStreetDirectionsContainer>, IRZStandardStreetDirectionsAgentDefinition> {
+    : public Implements<
+          ContainerAgent<IRZStreetDirectionsAgent, IRZStreetDirectionsContainer, RZStreetDirectionsContainer>,
+          IRZStandardStreetDirectionsAgentDefinition> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZStreetDirectionsAgent, L"RZStreetDirectionsAgent"};
   RZStreetDirectionsAgent() { display_ = DisplaySettings(); }
@@ -40,13 +42,17 @@ class RZStreetDirectionsAgent final
 };
 
 class RZCompactStreetDirectionsAgent final
-    : public Implements<ContainerAgent<IRZCompactStreetDirectionsAgent, IRZCompactStreetDirectionsContainer, RZCompactStreetDirectionsContainer>, IRZCompactStreetDirectionsAgentDefinition> {
+    : public Implements<ContainerAgent<IRZCompactStreetDirectionsAgent, IRZCompactStreetDirectionsContainer,
+                                       RZCompactStreetDirectionsContainer>,
+                        IRZCompactStreetDirectionsAgentDefinition> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZCompactStreetDirectionsAgent, L"RZCompactStreetDirectionsAgent"};
 
   HRESULT get_AgentName(std::wstring* name) override { return Give(name, kCompactStreetDirectionsAgentName); }
 
-  bool IsSupportedAtVersion(DocumentVersion version) const override { return version >= kFirstDocumentWithCompactDirections; }
+  bool IsSupportedAtVersion(DocumentVersion version) const override {
+    return version >= kFirstDocumentWithCompactDirections;
+  }
 };
 
 }  // namespace kovu::DirectionsX

@@ -17,20 +17,23 @@ class RZStreetDirectionArray final : public XMLObjectArray<IRZStreetDirectionArr
 
 class RZCompactStreetDirectionArray final : public XMLObjectArray<IRZCompactStreetDirectionArray> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZCompactStreetDirectionArray, L"RZCompactStreetDirectionArray", ErrorSource::kNone};
+  static constexpr ClassInfo kClass{CLSID_RZCompactStreetDirectionArray, L"RZCompactStreetDirectionArray",
+                                    ErrorSource::kNone};
   RZCompactStreetDirectionArray() : XMLObjectArray(L"RZCompactStreetDirection", kFirstDocumentWithCompactDirections) {}
 };
 
 class RZStreetDirectionEventArray final : public XMLObjectArray<IRZStreetDirectionEventArray> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZStreetDirectionEventArray, L"RZStreetDirectionEventArray", ErrorSource::kNone};
+  static constexpr ClassInfo kClass{CLSID_RZStreetDirectionEventArray, L"RZStreetDirectionEventArray",
+                                    ErrorSource::kNone};
   RZStreetDirectionEventArray() : XMLObjectArray(L"RZStreetDirectionEvent", kFirstDocumentWithEvents) {}
 };
 
 /// The stored names of string types.
 class RZDirectionsStringTypeArray final : public XMLArray<IStringArray> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZDirectionsStringTypeArray, L"RZDirectionsStringTypeArray", ErrorSource::kNone};
+  static constexpr ClassInfo kClass{CLSID_RZDirectionsStringTypeArray, L"RZDirectionsStringTypeArray",
+                                    ErrorSource::kNone};
   RZDirectionsStringTypeArray();
 
   /// Throws E_INVALIDARG when a name is empty.

@@ -34,7 +34,8 @@ HRESULT RZCompactStreetDirection::SetGeometry(Geometry* shape, double xy_unit, d
 void RZCompactStreetDirection::Save(ObjectStream& stream) const {
   const int16_t version = stream.WriteVersion(kWithUtcOffset, {1, 1, 1, 1, 1, 2}, {-1, -1, -1, 0, 1, 1, 1, 1, 1, 2});
   if (version == kNotSaved) return;
-  stream.Write(length_, time_, text_, CompressedAt(stream.Version()), arrival_, ManeuverTypeAt(stream.Version(), type_));
+  stream.Write(length_, time_, text_, CompressedAt(stream.Version()), arrival_,
+               ManeuverTypeAt(stream.Version(), type_));
   if (version < kWithTurnAndTexts) return;
   stream.Write(turn_angle_, depart_bearing_, general_bearing_);
   WriteEventList(stream, events_);

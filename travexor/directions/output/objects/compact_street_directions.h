@@ -8,7 +8,9 @@ namespace kovu::DirectionsX {
 
 /// The compact directions of one route.
 class RZCompactStreetDirections final
-    : public Implements<RouteDirections<IRZCompactStreetDirections, IRZCompactStreetDirectionSummary, RZCompactStreetDirectionArray>, IRZCompactStreetDirectionsImpl> {
+    : public Implements<
+          RouteDirections<IRZCompactStreetDirections, IRZCompactStreetDirectionSummary, RZCompactStreetDirectionArray>,
+          IRZCompactStreetDirectionsImpl> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZCompactStreetDirections, L"RZCompactStreetDirections"};
   RZCompactStreetDirections() : Implements(kFirstDocumentWithCompactDirections) {}

@@ -15,7 +15,9 @@ class RZStreetDirectionsContainer final
   static constexpr ClassInfo kClass{CLSID_RZStreetDirectionsContainer, L"RZStreetDirectionsContainer"};
 
   HRESULT get_RouteDirectionsCount(int32_t* count) override { return Give(count, routes_.size()); }
-  HRESULT get_RouteDirections(int32_t index, Ref<IRZStreetDirections>* route) override { return routes_.Fetch(index, route); }
+  HRESULT get_RouteDirections(int32_t index, Ref<IRZStreetDirections>* route) override {
+    return routes_.Fetch(index, route);
+  }
   HRESULT SaveXMLDocument(std::wstring_view path) override;
 
   HRESULT AddRouteDirections(IUnknown* route) override { return routes_.Add(route); }
@@ -32,7 +34,9 @@ class RZCompactStreetDirectionsContainer final
   static constexpr ClassInfo kClass{CLSID_RZCompactStreetDirectionsContainer, L"RZCompactStreetDirectionsContainer"};
 
   HRESULT get_Count(int32_t* count) override { return Give(count, routes_.size()); }
-  HRESULT get_Item(int32_t index, Ref<IRZCompactStreetDirections>* route) override { return routes_.Fetch(index, route); }
+  HRESULT get_Item(int32_t index, Ref<IRZCompactStreetDirections>* route) override {
+    return routes_.Fetch(index, route);
+  }
 
   HRESULT Add(IUnknown* route) override { return routes_.Add(route); }
   HRESULT Clear() override { return routes_.Clear(); }

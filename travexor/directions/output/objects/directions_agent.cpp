@@ -31,8 +31,12 @@ struct DirectionsAgent::MemberNames {
   std::wstring_view length_units, time_attribute, language, output_type, style, reference, display_time, auto_show;
 };
 
-constexpr DirectionsAgent::MemberNames DirectionsAgent::kXmlNames{L"LengthUnits", L"TimeAttributeName", L"Language", L"OutputType", L"StyleName", L"OutputSpatialReference", L"DisplayTime", L"AutoShowDirections"};
-constexpr DirectionsAgent::MemberNames DirectionsAgent::kJsonNames{L"lengthUnits", L"timeAttributeName", L"language", L"outputType", L"styleName", L"outputSpatialReference", L"displayTime", L"autoShowDirections"};
+constexpr DirectionsAgent::MemberNames DirectionsAgent::kXmlNames{
+    L"LengthUnits", L"TimeAttributeName",      L"Language",    L"OutputType",
+    L"StyleName",   L"OutputSpatialReference", L"DisplayTime", L"AutoShowDirections"};
+constexpr DirectionsAgent::MemberNames DirectionsAgent::kJsonNames{
+    L"lengthUnits", L"timeAttributeName",      L"language",    L"outputType",
+    L"styleName",   L"outputSpatialReference", L"displayTime", L"autoShowDirections"};
 
 HRESULT DirectionsAgent::IsApplicable(NetworkDescription* element, IRZContextHelper* helper, bool* applicable) {
   return Guard([&] { return Give(applicable, element && helper && Get(helper, &IRZContextHelper::get_Context)); });

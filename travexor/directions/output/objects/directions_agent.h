@@ -13,10 +13,13 @@ namespace kovu::DirectionsX {
 /// name is unknown.
 class DirectionsAgent
     : public ZFCloneBase<Unknown, IRZAgent, IRZAgentImpl, IRZAgentDefinition, IRZStreetDirectionsAgentDefinition,
-                         IDirectionsAgent, IDocumentVersionSupport, IXMLSerialize, IJSONObjectSerialize, ISPXPersistStream> {
+                         IDirectionsAgent, IDocumentVersionSupport, IXMLSerialize, IJSONObjectSerialize,
+                         ISPXPersistStream> {
  public:
   HRESULT IsApplicable(NetworkDescription* element, IRZContextHelper* helper, bool* applicable) override;
-  HRESULT Attach(NetworkDescription* element, IRZContextHelper* helper) override { return element && helper ? S_OK : E_POINTER; }
+  HRESULT Attach(NetworkDescription* element, IRZContextHelper* helper) override {
+    return element && helper ? S_OK : E_POINTER;
+  }
   HRESULT NotifySolveCompleted() override { return S_OK; }
   HRESULT NotifyContextChanged() override { return S_OK; }
   HRESULT get_Attachment(Ref<IUnknown>* attachment) override { return Give(attachment, nullptr); }

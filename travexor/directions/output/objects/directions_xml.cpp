@@ -17,10 +17,42 @@ namespace {
 
 // Both by the number of the type.
 constexpr std::wstring_view kManeuverNames[] = {
-L"unknown", L"stop", L"straight", L"bear_left", L"bear_right", L"turn_left", L"turn_right", L"sharp_left", L"sharp_right", L"u_turn", L"ferry", L"roundabout", L"highway_merge", L"highway_exit", L"highway_change", L"fork_center", L"fork_left", L"fork_right", L"depart", L"trip_item", L"end_of_ferry", L"ramp_right", L"ramp_left", L"turn_left_right", L"turn_right_left", L"turn_right_right", L"turn_left_left", L"pedestrian_ramp", L"elevator", L"escalator", L"stairs", L"door_passage", 
+    L"unknown",         L"stop",
+    L"straight",        L"bear_left",
+    L"bear_right",      L"turn_left",
+    L"turn_right",      L"sharp_left",
+    L"sharp_right",     L"u_turn",
+    L"ferry",           L"roundabout",
+    L"highway_merge",   L"highway_exit",
+    L"highway_change",  L"fork_center",
+    L"fork_left",       L"fork_right",
+    L"depart",          L"trip_item",
+    L"end_of_ferry",    L"ramp_right",
+    L"ramp_left",       L"turn_left_right",
+    L"turn_right_left", L"turn_right_right",
+    L"turn_left_left",  L"pedestrian_ramp",
+    L"elevator",        L"escalator",
+    L"stairs",          L"door_passage",
 };
 constexpr std::wstring_view kStyleNames[] = {
-L"normal", L"depart", L"arrive", L"length", L"time", L"summary", L"time_window", L"violation_time", L"wait_time", L"service_time", L"eta", L"Cumul_length", L"street_name", L"alt_street_name", L"branch_name", L"toward_name", L"intersected_road_name", L"exit_name", 
+    L"normal",
+    L"depart",
+    L"arrive",
+    L"length",
+    L"time",
+    L"summary",
+    L"time_window",
+    L"violation_time",
+    L"wait_time",
+    L"service_time",
+    L"eta",
+    L"Cumul_length",
+    L"street_name",
+    L"alt_street_name",
+    L"branch_name",
+    L"toward_name",
+    L"intersected_road_name",
+    L"exit_name",
 };
 
 template <class Type>
@@ -147,7 +179,9 @@ class RouteWriter {
   int32_t WritePath(Element& parent, int32_t next, int32_t count) const {
     const int32_t path_index = PathIndexAt(next);
     Element path = parent.Add(L"PATH");
-    path.Set(L"id", path_index).Set(L"fromStop", StopName(int64_t{path_index} - 1)).Set(L"toStop", StopName(path_index));
+    path.Set(L"id", path_index)
+        .Set(L"fromStop", StopName(int64_t{path_index} - 1))
+        .Set(L"toStop", StopName(path_index));
     for (; next < count && PathIndexAt(next) == path_index; ++next) {
       WriteDirectionElementXML(path, std::to_wstring(next + 1), *DirectionAt(next));
     }

@@ -8,7 +8,8 @@ namespace kovu::DirectionsX {
 
 /// The directions of one route, with the names of its stops.
 class RZStreetDirections final
-    : public Implements<RouteDirections<IRZStreetDirections, IRZStreetDirection, RZStreetDirectionArray>, IRZStreetDirectionsImpl> {
+    : public Implements<RouteDirections<IRZStreetDirections, IRZStreetDirection, RZStreetDirectionArray>,
+                        IRZStreetDirectionsImpl> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZStreetDirections, L"RZStreetDirections"};
   RZStreetDirections() : Implements(kFirstDocumentWithDirections) { Directions(); }

@@ -14,8 +14,10 @@ namespace {
 TEST(DirectionsAgents, ComeWithEveryContext) {
   const test::DescribedRoutes routes(test::Streets("A---B---C").Build(), "AB", "BC");
   const Ref<INamedSet> agents = Get(routes.context(), &IRZContext::get_Agents);
-  EXPECT_TRUE(Is<IRZCompactStreetDirectionsAgent>(Get(agents, &INamedSet::get_ItemByName, L"CompactStreetDirectionsAgent")));
-  const auto agent = Require<IRZStreetDirectionsAgent>(Get(agents, &INamedSet::get_ItemByName, L"StreetDirectionsAgent"));
+  EXPECT_TRUE(
+      Is<IRZCompactStreetDirectionsAgent>(Get(agents, &INamedSet::get_ItemByName, L"CompactStreetDirectionsAgent")));
+  const auto agent =
+      Require<IRZStreetDirectionsAgent>(Get(agents, &INamedSet::get_ItemByName, L"StreetDirectionsAgent"));
   EXPECT_THAT(Get(agent, &IDirectionsAgent::get_StyleNames)->Items(), testing::Contains(L"RZ Campus"));
   EXPECT_FALSE(Get(agent, &IDirectionsAgent::get_Languages)->empty());
   EXPECT_FALSE(Get(agent, &IRZStreetDirectionsAgent::get_Container));
@@ -36,7 +38,8 @@ TEST(DirectionsAgents, AreDirtyOnlyAfterARealChange) {
 }
 
 TEST(DirectionsAgents, ReadTheirOwnJsonOnly) {
-  const Json json = Json::Parse(LR"({"type": "RZCompactStreetDirectionsAgent", "lengthUnits": "kovuRZUFeet",
+  const Json json = Json::Parse(
+      LR"({"type": "RZCompactStreetDirectionsAgent", "lengthUnits": "kovuRZUFeet",
       "timeAttributeName": "Minutes", "language": "de", "outputType": "kovuDOTStandard", "styleName": "RZ Campus",
       "outputSpatialReference": {"wkid": 4326}})");
   EXPECT_EQ(ToJson(FromJson<RZCompactStreetDirectionsAgent>(json)).ToString(), json.ToString());
@@ -44,7 +47,8 @@ TEST(DirectionsAgents, ReadTheirOwnJsonOnly) {
 }
 
 TEST(DirectionsAgents, KeepASettingWhoseNameIsUnknown) {
-  const auto agent = FromJson<RZStreetDirectionsAgent>(Json::Parse(LR"({"type": "rzstreetdirectionsagent",
+  const auto agent =
+      FromJson<RZStreetDirectionsAgent>(Json::Parse(LR"({"type": "rzstreetdirectionsagent",
       "lengthUnits": "kovurzufeet", "outputType": "Other", "language": "", "styleName": ""})"));
   EXPECT_EQ(ToJson(agent), Json::Parse(LR"({"type": "RZStreetDirectionsAgent", "lengthUnits": "kovuRZUMiles",
       "timeAttributeName": "", "language": "en", "outputType": "kovuDOTComplete", "styleName": "RZ Desktop",
@@ -54,7 +58,8 @@ TEST(DirectionsAgents, KeepASettingWhoseNameIsUnknown) {
 TEST(DirectionsAgents, ReportAMemberThatCannotBeRead) {
   const Json json = Json::Parse(LR"({"type": "RZStreetDirectionsAgent", "displayTime": "maybe"})");
   EXPECT_THROW(FromJson<RZStreetDirectionsAgent>(json), HrException);
-  const auto xml = XmlDocument::Parse(L"<RZStreetDirectionsAgent><DisplayTime>maybe</DisplayTime></RZStreetDirectionsAgent>");
+  const auto xml =
+      XmlDocument::Parse(L"<RZStreetDirectionsAgent><DisplayTime>maybe</DisplayTime></RZStreetDirectionsAgent>");
   EXPECT_FAILS(E_INVALIDARG, ObjectFromXml(xml));
 }
 

@@ -47,13 +47,14 @@ class GermanLocale {
 };
 
 TEST(DirectionsXml, WritesEveryElementInItsPlace) {
-  EXPECT_EQ(ToUtf8(DocumentOf(sample::Route())), R"(<?xml version="1.0"?>
+  EXPECT_EQ(ToUtf8(DocumentOf(sample::Route())),
+            R"(<?xml version="1.0"?>
 <RZ:DIRECTIONS version="1.0" xmlns:RZ="urn:kovu:travexor:directions" xmlns="urn:kovu:travexor:directions">
   <ROUTE id="7" name="Zürich">
     <PATH id="1" fromStop="Home" toStop="Work">
       <DIRECTION id="1" distance="2.500000" cumul_length="1234.500000" eta="2024-05-02T18:00:00-06:00")"
-R"( time="3.250000" drivetime="3.000000" turn_angle="91.000000" depart_bearing="92.000000")"
-R"( general_bearing="93.000000" maneuvertype="turn_right_right">
+            R"( time="3.250000" drivetime="3.000000" turn_angle="91.000000" depart_bearing="92.000000")"
+            R"( general_bearing="93.000000" maneuvertype="turn_right_right">
         <ENVELOPE minx="-1.000000" miny="2.000000" maxx="3.000000" maxy="4.000000"/>
         <POINT name="maneuver" x="-1.000000" y="2.000000"/>
         <STRINGS>
@@ -70,11 +71,13 @@ R"( general_bearing="93.000000" maneuvertype="turn_right_right">
       </DIRECTION>
     </PATH>
     <DIRECTION id="summary" distance="0.000000" cumul_length="0.000000" eta="2024-05-02T18:00:00")"
-R"( time="0.000000" drivetime="0.000000" turn_angle="0.000000" depart_bearing="0.000000")"
-R"( general_bearing="0.000000" maneuvertype="unknown">
+            R"( time="0.000000" drivetime="0.000000" turn_angle="0.000000" depart_bearing="0.000000")"
+            R"( general_bearing="0.000000" maneuvertype="unknown">
       <ENVELOPE minx="0.000000" miny="0.000000" maxx="0.000000" maxy="0.000000"/>
       <POINT name="maneuver" x="0.000000" y="0.000000"/>
-      <STRINGS>)" "\n        \n" R"(      </STRINGS>
+      <STRINGS>)"
+            "\n        \n"
+            R"(      </STRINGS>
     </DIRECTION>
   </ROUTE>
 </RZ:DIRECTIONS>

@@ -51,7 +51,8 @@ class StoredDirections : public testing::TestWithParam<std::tuple<Form, Document
   const DocumentVersion version_ = std::get<DocumentVersion>(GetParam());
   // The first releases of the newer line came out before offsets were added to the older one.
   const bool holds_offsets_ = version_ >= 9 && !(is_stream_ && version_ == 100);
-  const DirectionsManeuverType double_turn_ = version_ >= 5 ? DirectionsManeuverType::kTurnRightRight : DirectionsManeuverType::kTurnRight;
+  const DirectionsManeuverType double_turn_ =
+      version_ >= 5 ? DirectionsManeuverType::kTurnRightRight : DirectionsManeuverType::kTurnRight;
 };
 
 INSTANTIATE_TEST_SUITE_P(AtEachVersion, StoredDirections,
@@ -76,7 +77,8 @@ TEST_P(StoredDirections, KeepStreetDirections) {
   EXPECT_EQ(Get(direction, &RZStreetDirection::get_EstimatedArrivalTime), sample::kArrival);
   EXPECT_EQ(Get(direction, &RZStreetDirection::get_Envelope)->Bounds(), (Envelope{-1, 2, 3, 4}));
   EXPECT_EQ(Get(direction, &RZStreetDirection::get_ManeuverPoint)->Position().x, -1);
-  EXPECT_EQ(Get(direction, &RZStreetDirection::get_ManeuverType), version_ >= 4 ? double_turn_ : DirectionsManeuverType::kUnknown);
+  EXPECT_EQ(Get(direction, &RZStreetDirection::get_ManeuverType),
+            version_ >= 4 ? double_turn_ : DirectionsManeuverType::kUnknown);
   EXPECT_EQ(OffsetOf(direction), std::nullopt);
   ExpectTexts(*direction);
   ExpectAnglesAndEvents(*direction);
@@ -116,7 +118,8 @@ TEST_P(StoredDirections, KeepCompactDirections) {
   EXPECT_EQ(Get(direction, &RZCompactStreetDirection::get_Text), L"Turn right");
   EXPECT_EQ(Get(direction, &RZCompactStreetDirection::get_ETA), sample::kArrival);
   EXPECT_EQ(Get(direction, &RZCompactStreetDirection::get_ManeuverType), double_turn_);
-  EXPECT_EQ(Get(direction, &RZCompactStreetDirection::get_CompressedGeometry), version_ >= 4 ? L"+0+1+1+1+0+0+3+18|+1+2+5" : L"+1+0+0+3+18");
+  EXPECT_EQ(Get(direction, &RZCompactStreetDirection::get_CompressedGeometry),
+            version_ >= 4 ? L"+0+1+1+1+0+0+3+18|+1+2+5" : L"+1+0+0+3+18");
   EXPECT_EQ(OffsetOf(direction), holds_offsets_ ? std::optional(-360L) : std::nullopt);
   if (version_ >= 4) ExpectTexts(*direction);
   ExpectAnglesAndEvents(*direction);
@@ -143,7 +146,8 @@ TEST_P(StoredDirections, KeepTheSettingsOfAnAgent) {
   EXPECT_TRUE(Get(agent, &RZStreetDirectionsAgent::get_AutoShowDirections));
   EXPECT_EQ(Get(agent, &DirectionsAgent::get_Language), version_ >= 2 ? L"de" : L"");
   EXPECT_EQ(Get(agent, &DirectionsAgent::get_StyleName), version_ >= 4 ? L"RZ Campus" : L"");
-  EXPECT_EQ(Get(agent, &DirectionsAgent::get_OutputType), version_ >= 4 ? DirectionsOutputType::kSummaryOnly : DirectionsOutputType::kComplete);
+  EXPECT_EQ(Get(agent, &DirectionsAgent::get_OutputType),
+            version_ >= 4 ? DirectionsOutputType::kSummaryOnly : DirectionsOutputType::kComplete);
   EXPECT_EQ(Get(agent, &DirectionsAgent::get_OutputSpatialReference) == nullptr, is_stream_);
 }
 

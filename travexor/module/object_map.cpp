@@ -10,6 +10,7 @@
 #include "travexor/layer/classes.h"
 #include "travexor/locating/classes.h"
 #include "travexor/search/classes.h"
+#include "travexor/solvers/closest_facility/classes.h"
 #include "travexor/solvers/framework/classes.h"
 #include "travexor/solvers/od_matrix/classes.h"
 #include "travexor/solvers/route/classes.h"
@@ -22,9 +23,19 @@ using FolderClasses = std::vector<ClassEntry> (*)();
 
 std::vector<ClassEntry> AllClasses() {
   const std::initializer_list<FolderClasses> folders = {
-      ContextClasses,          LocatingClasses,   DirectionsClasses,    SearchClasses,
-      SolverFrameworkClasses,  ToolHelperClasses, ToolFrameworkClasses, NetworkToolClasses,
-      LayerEditingToolClasses, LayerClasses,      RouteSolverClasses,   ODCostMatrixSolverClasses,
+      ContextClasses,
+      LocatingClasses,
+      DirectionsClasses,
+      SearchClasses,
+      SolverFrameworkClasses,
+      ToolHelperClasses,
+      ToolFrameworkClasses,
+      NetworkToolClasses,
+      LayerEditingToolClasses,
+      LayerClasses,
+      RouteSolverClasses,
+      ClosestFacilitySolverClasses,
+      ODCostMatrixSolverClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -27,6 +27,16 @@ struct PathStep {
   double to = 1;
 };
 
+/// From the elements of a search's path, which have the members of a step. One without an edge is no step.
+template <class Elements>
+std::vector<PathStep> ToPathSteps(const Elements& elements) {
+  std::vector<PathStep> steps;
+  for (const auto& element : elements) {
+    if (element.edge) steps.push_back({element.turn, element.edge, element.from, element.to});
+  }
+  return steps;
+}
+
 /// A stop, an incident or a facility at which a leg begins or ends.
 struct LegEnd {
   /// The junction that it lies on; none when it lies on the leg's first or last edge.
@@ -110,9 +120,7 @@ class RZSolverOutput {
   /// The same for the elements of a search's path, which have the members of a step.
   template <class Elements>
   void WriteFoundLeg(const LegEnd& from, const LegEnd& to, const Elements& elements) {
-    std::vector<PathStep> steps;
-    for (const auto& element : elements) steps.push_back({element.turn, element.edge, element.from, element.to});
-    WriteLeg(from, to, steps);
+    WriteLeg(from, to, ToPathSteps(elements));
   }
   /// One for each attribute.
   const std::vector<double>& Totals() const { return totals_; }

@@ -46,15 +46,12 @@ bool ReportsUnreachedOrigins(const MatrixJob& job) {
 
 void FillMatrix(MatrixJob& job) {
   IRZContext& context = job.session.context();
-  const Ref<IRZContextEdit> edit = Require<IRZContextEdit>(&context);
-  const Ref<RZODCostMatrixResult> previous = As<RZODCostMatrixResult>(Get(context, &IRZContext::get_Result));
-  Check(edit->putref_Result(nullptr));
-
+  const Ref<RZODCostMatrixResult> previous = As<RZODCostMatrixResult>(TakeContextResult(context));
   job.session.UseRuntime() ? SolveRuntime(job) : SolveClassic(job, previous);
   if (ReportsUnreachedOrigins(job)) ReportOriginsWithoutDestinations(job);
 
   if (job.settings.populate_lines) return;
-  Check(edit->putref_Result(job.matrix));
+  Check(Require<IRZContextEdit>(&context)->putref_Result(job.matrix));
   Check(job.matrix->put_HasValidResult(true));
 }
 

@@ -4,6 +4,7 @@
 #include "travexor/context/class_helper.h"
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/interfaces/result.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 
@@ -64,6 +65,12 @@ void PrepareContextForSolve(IRZContext& context, bool reset_status) {
     }
   }
   if (first_failure) std::rethrow_exception(first_failure);
+}
+
+Ref<IRZResult> TakeContextResult(IRZContext& context) {
+  const Ref<IRZResult> result = Get(context, &IRZContext::get_Result);
+  if (result) Check(Require<IRZContextEdit>(&context)->putref_Result(nullptr));
+  return result;
 }
 
 void ClearContextResult(IRZContext& context) noexcept {

@@ -13,10 +13,14 @@ namespace kovu {
 
 class RZClassDefinition;
 struct IRZContext;
+struct IRZResult;
 
 /// Empties the output classes and resets the output fields of the input classes. With `reset_status`, the statuses that
 /// a solve gave go too. A failure is thrown after all classes have had their turn.
 void PrepareContextForSolve(IRZContext& context, bool reset_status = true);
+
+/// Takes the result, if there is one, out of the context.
+Ref<IRZResult> TakeContextResult(IRZContext& context);
 
 /// After a failed search: drops the result and the output, but keeps the statuses and the error info. Never fails.
 void ClearContextResult(IRZContext& context) noexcept;

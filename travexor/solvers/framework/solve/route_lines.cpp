@@ -26,6 +26,11 @@ void StoreLine(SolveSession& session, const Table& routes, Row& route, Geometry&
 }  // namespace
 
 void WriteTrueShapes(SolveSession& session, Table& routes, bool with_measures, bool forward) {
+  if (!TryWriteTrueShapes(session, routes, with_measures, forward))
+    session.Warn(S_OK, Message::TrueShapeMissing(routes.Name()));
+}
+
+bool TryWriteTrueShapes(SolveSession& session, Table& routes, bool with_measures, bool forward) {
   const auto agent = Create<IRZDissolvePathAgent>(CLSID_RZDissolvePathAgent);
   Check(agent->BeginDissolve(&session.context(), kRouteIDField, with_measures, forward, session.cancel()));
 
@@ -41,7 +46,7 @@ void WriteTrueShapes(SolveSession& session, Table& routes, bool with_measures, b
     StoreLine(session, routes, *rows.Get(route_id.ToInt64()), *line);
   }
   batch.Finish();
-  if (shape_missing) session.Warn(S_OK, Message::TrueShapeMissing(routes.Name()));
+  return !shape_missing;
 }
 
 void WriteStraightLines(SolveSession& session, Table& routes, IRZDissolvePathAgent& lines) {

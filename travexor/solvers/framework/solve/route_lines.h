@@ -10,6 +10,8 @@ struct IRZDissolvePathAgent;
 
 /// From the context's traversal result, whose "RouteID" is a row's object ID. Warns when an edge has no shape.
 void WriteTrueShapes(SolveSession& session, Table& routes, bool with_measures, bool forward = true);
+/// Answers false in place of that warning.
+bool TryWriteTrueShapes(SolveSession& session, Table& routes, bool with_measures, bool forward = true);
 
 /// From an agent that has made one line for each row.
 void WriteStraightLines(SolveSession& session, Table& routes, IRZDissolvePathAgent& lines);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/store/edit_scope.h"
+#include "platform/store/random_access_cursor.h"
+#include "travexor/solvers/closest_facility/facility_job.h"
+#include "travexor/solvers/framework/solver_output.h"
+
+namespace kovu::cf {
+
+/// A pair that a search has kept.
+struct FoundRoute {
+  const LocationRecord& incident;
+  const LocationRecord& facility;
+  int32_t rank;
+  /// The impedance, with the added costs of both.
+  double cost;
+  /// In the order of travel; none when both lie on one junction.
+  std::vector<PathStep> steps;
+};
+
+/// Writes routes, without their shapes, and the traversal result of those between one BeginTraversal and its
+/// EndTraversal. Every route is written in the order of travel, whichever way it was searched.
+class RZClosestFacilityOutput final : public RZSolverOutput {
+ public:
+  /// `routes` has the fields of CFRoutes.
+  RZClosestFacilityOutput(const FacilityJob& job, Table& routes, Options options);
+
+  void BeginTraversal();
+  void WriteRoute(const FoundRoute& route);
+  void EndTraversal();
+
+ private:
+  /// The incidents or the facilities.
+  struct InputClass {
+    std::wstring_view name;
+    Table* table;
+    RandomAccessCursor rows;
+    int name_field;
+    std::vector<int> cost_fields;
+    /// In the routes.
+    int id_field;
+    int curb_field;
+    int32_t source_id = -1;
+  };
+  struct RouteEnd;
+
+  InputClass OpenInputClass(std::wstring_view name, Table& table, std::wstring_view id_field,
+                            std::wstring_view curb_field) const;
+  RouteEnd ReadEnd(InputClass& input, const LocationRecord& location) const;
+  void WriteTimes(Row& row, const RouteEnd& start, const RouteEnd& end) const;
+  double ImpedanceInDays(double impedance) const;
+
+  const FacilityJob& job_;
+  Table& routes_;
+  WriteBatch batch_;
+  const double utc_time_;
+  std::optional<InputClass> incidents_;
+  std::optional<InputClass> facilities_;
+  int name_field_;
+  int rank_field_;
+  std::vector<int> total_fields_;
+};
+
+}  // namespace kovu::cf

@@ -1,0 +1,43 @@
+#include "travexor/solvers/closest_facility/output/route_shapes.h"
+
+#include "platform/com/class_registry.h"
+#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/dissolve_path.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/solvers/framework/solve/route_lines.h"
+
+namespace kovu::cf {
+
+void RouteShapes::BuildRouteShapes(Table& routes) {
+  const OutputLineType lines = job_.settings.output_lines;
+  if (lines == OutputLineType::kNone || !routes.IsFeatureClass() || routes.RowCount() == 0) return;
+  const Stopwatch::Lap lap(job_.session.metrics().write_shapes);
+  if (lines == OutputLineType::kStraight) {
+    BuildStraightLines(routes);
+  } else {
+    edge_missing_ |= !TryWriteTrueShapes(job_.session, routes, lines != OutputLineType::kTrueShape);
+  }
+}
+
+void RouteShapes::BuildStraightLines(Table& routes) {
+  PairLinesRequest request{&routes,          kCFRoutesClass,   kIncidentsClass,
+                           kFacilitiesClass, kIncidentIDField, kFacilityIDField};
+  if (!job_.settings.TravelsToFacility()) {
+    std::swap(request.origin_class, request.destination_class);
+    std::swap(request.origin_id_field, request.destination_id_field);
+  }
+  const auto lines = Create<IRZDissolvePathAgent>(CLSID_RZDissolvePathAgent);
+  Check(lines->CreatePairLines(&job_.session.context(), request, &start_missing_, &end_missing_));
+  WriteStraightLines(job_.session, routes, *lines);
+}
+
+void RouteShapes::ReportMissingEdges() const {
+  if (edge_missing_) job_.session.Warn(S_OK, Message::TrueShapeMissing(job_.routes->Name()));
+}
+
+void RouteShapes::ReportMissingPoints() const {
+  if (start_missing_) job_.session.Warn(S_OK, Message::StraightLineEmpty(job_.routes->Name(), job_.Starts().Name()));
+  if (end_missing_) job_.session.Warn(S_OK, Message::StraightLineEmpty(job_.routes->Name(), job_.Ends().Name()));
+}
+
+}  // namespace kovu::cf

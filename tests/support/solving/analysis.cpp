@@ -4,6 +4,7 @@
 #include "travexor/interfaces/location.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/framework/solver.h"
 
 namespace kovu::test {
 
@@ -56,6 +57,23 @@ int32_t Analysis::Add(std::wstring_view class_name, const Geometry* shape, Value
   return id;
 }
 
+int32_t Analysis::AddPlace(std::wstring_view class_name, const TestNetwork& town, const MapPlace& place,
+                           Values values) {
+  const Junction junction = place.node >= 0 ? town.JunctionOf(place.node) : Junction();
+  const int32_t one_side = place.along ? 1 : 2;
+  const int32_t id = AddUnlocated(class_name, town.PointOf(place), values);
+  Edit(class_name, id,
+       {{L"SourceID", junction ? junction.SourceId() : TestNetwork::kStreetsSource},
+        {L"SourceOID", junction ? junction.ObjectId() : town.map().streets[place.street].oid},
+        {L"PosAlong", place.position},
+        {L"SideOfEdge", 1},
+        {L"Status", 0},
+        {L"CurbApproach", place.along == place.against ? 0 : one_side}});
+  return id;
+}
+
+void Analysis::KeepLocations() { Require<RZSolver>(solver_)->definition().network_build_hash = kInputsArePrepared; }
+
 void Analysis::Edit(std::wstring_view class_name, int32_t id, Values values) {
   const Ref<Row> row = table(class_name)->GetRow(id);
   for (const auto& [field, value] : values) row->Set(field, value);
@@ -65,6 +83,22 @@ void Analysis::Edit(std::wstring_view class_name, int32_t id, Values values) {
 HRESULT Analysis::Solve(TrackCancel* cancel) {
   messages_ = Make<Messages>();
   return solver_->Solve(context_, messages_, cancel, &partial_);
+}
+
+int Analysis::CancelAtEachPoll(const std::function<void()>& check) {
+  struct Countdown final : TrackCancel {
+    explicit Countdown(int polls) : TrackCancel(Make<StepProgressor>()), left(polls) {}
+    bool Continue() override { return left-- > 0; }
+    std::atomic<int> left;
+  };
+  for (int polls = 0;; ++polls) {
+    const HRESULT outcome = Solve(Make<Countdown>(polls));
+    if (outcome != E_ABORT) {
+      Check(outcome);
+      return polls;
+    }
+    check();
+  }
 }
 
 int Analysis::CountMessages(std::wstring_view text) const {

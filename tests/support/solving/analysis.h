@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/track_cancel.h"
 #include "tests/support/basics/failures.h"
@@ -20,6 +22,15 @@ inline constexpr SolvePath kBothPaths[] = {SolvePath::kEngine, SolvePath::kClass
 
 inline std::ostream& operator<<(std::ostream& out, SolvePath path) {
   return out << (path == SolvePath::kEngine ? "Engine" : "Classic");
+}
+
+inline double Date(int month, int day, int hour, int minute = 0) {
+  return OleDate::FromCivil({2026, month, day, hour, minute})->days;
+}
+inline OleDate Clock(int hour, int minute = 0) { return {(hour * 60 + minute) / 1440.0}; }
+
+inline auto AreNear(std::vector<double> expected, double tolerance = 1e-6) {
+  return testing::Pointwise(testing::DoubleNear(tolerance), std::move(expected));
 }
 
 /// A solver with a context on a network, by the network's default travel mode:
@@ -54,10 +65,17 @@ class Analysis {
   /// located by the next solve. Answers the row's ID.
   int32_t Add(std::wstring_view class_name, const Geometry* shape, Values values = {});
   int32_t AddUnlocated(std::wstring_view class_name, const Geometry* shape, Values values = {});
+  /// Exactly there, as a junction or on an edge, and with the curb approach that its directions ask for.
+  int32_t AddPlace(std::wstring_view class_name, const TestNetwork& town, const MapPlace& place, Values values = {});
   void Edit(std::wstring_view class_name, int32_t id, Values values);
+  /// Solves then take the rows as they are.
+  void KeepLocations();
 
   /// What follows tells of the latest solve.
   HRESULT Solve(TrackCancel* cancel = nullptr);
+  /// Solves again and again, cancelling one poll later each time, until a solve comes through. Calls `check` after each
+  /// that was aborted, and answers their number; any other failure is thrown.
+  int CancelAtEachPoll(const std::function<void()>& check);
   bool partial() const { return partial_; }
   const Messages& messages() const { return *messages_; }
   /// How many messages hold the text.

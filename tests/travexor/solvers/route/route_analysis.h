@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gmock/gmock.h>
-
 #include "tests/support/solving/analysis.h"
 #include "travexor/solvers/route/route_solver.h"
 
@@ -14,15 +12,6 @@ inline constexpr std::string_view kTwoBlocks = R"(
     D---E---F)";
 
 inline constexpr std::string_view kHighStreet = "A---B---C---D---E";
-
-inline double Date(int month, int day, int hour, int minute = 0) {
-  return OleDate::FromCivil({2026, month, day, hour, minute})->days;
-}
-inline OleDate Clock(int hour, int minute = 0) { return {(hour * 60 + minute) / 1440.0}; }
-
-inline auto AreNear(std::vector<double> expected, double tolerance = 1e-6) {
-  return testing::Pointwise(testing::DoubleNear(tolerance), std::move(expected));
-}
 
 class RouteAnalysis : public Analysis {
  public:
@@ -41,24 +30,6 @@ class RouteAnalysis : public Analysis {
   int32_t AddStopOffTheMap(Values values = {}) {
     return AddUnlocated(L"Stops", MakePoint({400'000, 4'000'000}), values);
   }
-  /// Exactly there, as a junction or on an edge, and with the curb approach that its directions ask for.
-  int32_t AddPlace(std::wstring_view class_name, const TestNetwork& town, const MapPlace& place, Values values = {}) {
-    const Junction junction = place.node >= 0 ? town.JunctionOf(place.node) : Junction();
-    const int32_t id = AddUnlocated(class_name, town.PointOf(place), values);
-    Edit(class_name, id,
-         {{L"SourceID", junction ? junction.SourceId() : TestNetwork::kStreetsSource},
-          {L"SourceOID", junction ? junction.ObjectId() : town.map().streets[place.street].oid},
-          {L"PosAlong", place.position},
-          {L"SideOfEdge", 1},
-          {L"Status", 0},
-          {L"CurbApproach", place.along == place.against ? 0
-                            : place.along                ? 1
-                                                         : 2}});
-    return id;
-  }
-  /// Solves then take the rows as they are.
-  void KeepLocations() { Check((*this)->put_NetworkBuildHash(kInputsArePrepared)); }
-
   void StartAt(double time) {
     Check((*this)->put_UseStartTime(true));
     Check((*this)->put_StartTime(time));

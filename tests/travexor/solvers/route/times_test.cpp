@@ -1,6 +1,7 @@
 #include "examples/town/town.h"
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
+#include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/solvers/route/errors.h"
 
@@ -15,22 +16,6 @@ constexpr double kSecond = 1.0 / 86400;
 std::vector<double> Minutes(std::vector<double> dates) {
   for (double& date : dates) date = (date - std::floor(date)) * 1440;
   return dates;
-}
-
-/// AB lies in Vaduz and BC in London.
-void SplitTimeZones(NetworkSchema& schema, Workspace&) {
-  schema.time_zones.push_back(L"Europe/London");
-  std::ranges::find(schema.attributes, L"TimeZone", &NetworkAttribute::name)
-      ->evaluators.push_back({.source = L"Streets", .evaluator = FieldEvaluator{L"1 if !Name! == 'AB' else 2"}});
-}
-
-TestNetwork TwoZones() {
-  return Streets("A---B---C")
-      .Minutes("AB", 120)
-      .Minutes("BC", 60)
-      .TimeZone(L"Europe/Vaduz")
-      .Adapt(SplitTimeZones)
-      .Build();
 }
 
 Ref<NetworkDataset> Alderwick() {

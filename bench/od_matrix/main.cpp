@@ -1,0 +1,80 @@
+// Solves a cost matrix and closest facilities on New York, with their rows in a database.
+
+#include <random>
+
+#include "bench/support/new_york.h"
+#include "bench/support/report.h"
+#include "platform/com/class_registry.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/network/network_description.h"
+#include "platform/store/catalog.h"
+#include "platform/store/insert_cursor.h"
+#include "tests/support/streets/real_streets.h"
+#include "travexor/context/class_table.h"
+#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/solvers/framework/solver.h"
+
+namespace kovu::bench {
+namespace {
+
+struct Input {
+  std::wstring_view class_name;
+  int count;
+};
+
+void AddJunctions(Table& table, int count, const NetworkDataset& network, std::mt19937& random) {
+  std::uniform_int_distribution<ElementId> any_junction(1, network.ElementCount(ElementType::kJunction));
+  InsertCursor rows(table);
+  for (int i = 1; i <= count; ++i) {
+    const Junction junction = network.JunctionById(any_junction(random));
+    rows.buffer().SetShape(MakePoint({junction.X(), junction.Y()}, network.GetSpatialReference()));
+    rows.buffer().Set(L"Name", Format(L"Location {}", i));
+    rows.Insert();
+  }
+  rows.Flush();
+}
+
+/// Answers the seconds of the solve, locating and the commit included.
+double Solve(NetworkDataset& network, const Guid& solver_class, std::initializer_list<Input> inputs,
+             std::wstring_view output, int64_t& row_count) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "analysis.lms"));
+  const auto solver = Create<RZSolver>(solver_class);
+  const auto messages = Make<Messages>();
+  const Ref<IRZContext> context =
+      Get(solver, &RZSolver::CreateContextInWorkspace, network.Describe(), L"Analysis", workspace, nullptr);
+  Check(Require<IRZContextEdit>(context)->Bind(&network, messages));
+  std::mt19937 random(1);
+  for (const auto& [class_name, count] : inputs)
+    AddJunctions(*RequireContextClass(context, class_name), count, network, random);
+
+  const double seconds = Seconds([&] {
+    EditScope edit(workspace);
+    Get(solver, &RZSolver::Solve, context, messages, nullptr);
+    edit.Commit();
+  });
+  row_count = RequireContextClass(context, output)->RowCount();
+  return seconds;
+}
+
+int Run() {
+  const Ref<NetworkDataset> network = test::RealStreets::CreateNetwork(NewYorkCopy("od_matrix"), NewYorkTemplate());
+  int64_t lines = 0;
+  Report("matrix of 1,000 x 1,000 with its lines stored",
+         Solve(*network, CLSID_RZODCostMatrixSolver, {{L"Origins", 1000}, {L"Destinations", 1000}}, L"ODLines", lines),
+         "s", 8);
+  int64_t routes = 0;
+  Report(
+      "closest of 100 facilities for 1,000 incidents, with shapes",
+      Solve(*network, CLSID_RZClosestFacilitySolver, {{L"Incidents", 1000}, {L"Facilities", 100}}, L"CFRoutes", routes),
+      "s", 3);
+  Report("pairs without a line", static_cast<double>(1'000'000 - lines), "pairs", 10'000);
+  Report("incidents without a route", static_cast<double>(1000 - routes), "incidents", 10);
+  return 0;
+}
+
+}  // namespace
+}  // namespace kovu::bench
+
+int main() { return kovu::bench::Run(); }

@@ -1,0 +1,172 @@
+// What a solve writes and reports, on one street whose blocks take a minute each.
+
+#include "platform/framework/json_serialize.h"
+#include "platform/framework/object_stream.h"
+#include "platform/framework/xml_serialize.h"
+#include "tests/support/solving/two_zones.h"
+#include "tests/travexor/solvers/closest_facility/facility_analysis.h"
+#include "travexor/interfaces/result.h"
+#include "travexor/solvers/closest_facility/errors.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+const TestNetwork& Town() {
+  static const TestNetwork town = Streets("A---B---C---D---E   X---Y").Toll("DE").TimeZone(L"Europe/Vaduz").Build();
+  return town;
+}
+
+struct HighStreet : FacilityAnalysis {
+  HighStreet(SolvePath path, std::string_view incidents, std::string_view facilities)
+      : FacilityAnalysis(Town().network(), path) {
+    for (const auto& [name, letters] : {std::pair(L"Incidents", incidents), {L"Facilities", facilities}}) {
+      for (const char letter : letters) AddPlace(name, Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+    }
+  }
+
+  std::vector<std::wstring> Names() const { return OfRoutes<std::wstring>(L"Name"); }
+  Ref<Geometry> Line(size_t route) const { return Rows(L"CFRoutes").at(route)->Shape(); }
+};
+
+TEST_P(FacilityOnBothPaths, DrawsEachRouteInTheDirectionOfTravel) {
+  HighStreet cf(GetParam(), "B", "EA");
+  cf->put_DefaultTargetFacilityCount(5);
+  for (const bool to_facility : {true, false, true}) {
+    cf->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
+    cf->put_OutputLines(OutputLineType::kTrueShapeWithMeasure);
+    ASSERT_OK(cf.Solve());
+    EXPECT_EQ(cf.Names().at(1), to_facility ? L"B - E" : L"E - B");
+    EXPECT_THAT(cf.OfRoutes<int32_t>(L"FacilityID"), ElementsAre(2, 1));
+    EXPECT_EQ(Town().LettersOn(*cf.Line(1)), to_facility ? "BCDE" : "EDCB");
+    EXPECT_EQ(cf.Line(1)->PartCount(), 1u);
+    EXPECT_NEAR(cf.Line(1)->ToPoint().m, 3, 1e-4);
+    EXPECT_TRUE(Get(Get(cf.context(), &IRZContext::get_Result), &IRZResult::get_HasValidResult));
+
+    cf->put_OutputLines(OutputLineType::kStraight);
+    ASSERT_OK(cf.Solve());
+    EXPECT_EQ(Town().LettersOn(*cf.Line(1)), to_facility ? "BE" : "EB");
+  }
+  cf->put_CreateTraversalResult(false);
+  ASSERT_OK(cf.Solve());
+  EXPECT_FALSE(Get(cf.context(), &IRZContext::get_Result));
+}
+
+TEST_P(FacilityOnBothPaths, HonoursAddedCostsCutoffsAndCounts) {
+  HighStreet cf(GetParam(), "CC", "BDAEC");
+  cf.Edit(L"Incidents", 1, {{L"TargetFacilityCount", 9}, {L"Attr_Minutes", 0.5}, {L"Cutoff_Minutes", 5.0}});
+  cf.Edit(L"Facilities", 1, {{L"Attr_Minutes", 2.0}});
+  cf.Edit(L"Facilities", 2, {{L"Attr_Minutes", 4.0}});
+  cf.Edit(L"Facilities", 3, {{L"Cutoff_Minutes", 2.0}});
+  ASSERT_OK(cf.Solve());
+  EXPECT_THAT(cf.Names(), ElementsAre(L"C - C", L"C - E", L"C - B", L"C - C"));
+  EXPECT_THAT(cf.OfRoutes(L"Total_Minutes"), AreNear({0.5, 2.5, 3.5, 0}));
+  EXPECT_EQ(Get(cf.solver(), &IRZSolver::EstimateOutputCount, &cf.context()), 5 + 1);
+
+  // A count of 0 is the default to the engine, and none to the classic search.
+  cf.Edit(L"Incidents", 2, {{L"TargetFacilityCount", 0}});
+  ASSERT_OK(cf.Solve());
+  EXPECT_EQ(cf.Names().size(), GetParam() == SolvePath::kEngine ? 4u : 3u);
+}
+
+TEST_P(FacilityOnBothPaths, TellsOnWhichSideOfTheVehicleTheEndsLie) {
+  FacilityAnalysis cf(Town().network(), GetParam());
+  cf.Add(L"Incidents", Town().Point("AB", 0.5, 5));
+  cf.Add(L"Facilities", Town().Point("CD", 0.5, -5));
+  const auto sides = [&] {
+    EXPECT_OK(cf.Solve());
+    return std::pair(cf.OfRoutes<int>(L"IncidentCurbApproach").at(0), cf.OfRoutes<int>(L"FacilityCurbApproach").at(0));
+  };
+  EXPECT_EQ(sides(), std::pair(1, 2));
+  cf->put_TravelDirection(TravelDirection::kFromFacility);
+  EXPECT_EQ(sides(), std::pair(2, 1));
+}
+
+TEST_P(FacilityOnBothPaths, StartsOrEndsAtTheTimeOfDay) {
+  HighStreet cf(GetParam(), "A", "D");
+  cf.Edit(L"Facilities", 1, {{L"Attr_Minutes", 2.0}});
+  cf->put_TimeOfDay(Date(7, 1, 8));
+  for (const TravelDirection direction : {TravelDirection::kToFacility, TravelDirection::kFromFacility}) {
+    for (const TimeOfDayUsage usage : {TimeOfDayUsage::kStartTime, TimeOfDayUsage::kEndTime}) {
+      cf->put_TravelDirection(direction);
+      cf->put_TimeOfDayUsage(usage);
+      ASSERT_OK(cf.Solve());
+      const double start = usage == TimeOfDayUsage::kStartTime ? Date(7, 1, 8) : Date(7, 1, 7, 55);
+      EXPECT_THAT(cf.OfRoutes(L"StartTime"), AreNear({start}));
+      EXPECT_THAT(cf.OfRoutes(L"EndTime"), AreNear({start + Clock(0, 5).days}));
+      EXPECT_THAT(cf.OfRoutes(L"StartTimeUTC"), AreNear({start - Clock(2).days}));
+    }
+  }
+  cf->put_ImpedanceAttributeName(L"Meters");
+  ASSERT_OK(cf.Solve());
+  EXPECT_THAT(cf.OfRoutes(L"EndTime"), ElementsAre(-1));
+}
+
+TEST(FacilityTimes, ALocalTimeNeedsOneZoneOnItsSide) {
+  const TestNetwork town = TwoZones();
+  FacilityAnalysis cf(town.network());
+  cf.Add(L"Incidents", town.Point("AB"));
+  cf.Add(L"Incidents", town.Point("BC"));
+  cf.Add(L"Facilities", town.Point("AB", 0.25));
+  cf->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime);
+  EXPECT_EQ(cf.Solve(), cf_error::kSeveralTimeZones);
+  cf->put_TimeOfDayUsage(TimeOfDayUsage::kEndTime);
+  EXPECT_OK(cf.Solve());
+}
+
+TEST_P(FacilityOnBothPaths, ReportsUnreachedIncidentsAndAvoidedRoads) {
+  HighStreet cf(GetParam(), "AX", "E");
+  cf->put_RestrictionAttributeNames(Make<StringArray>(std::vector<std::wstring>{L"Toll"}));
+  cf.AddUnlocated(L"Incidents", MakePoint({400'000, 4'000'000}), {{L"Name", L"Far"}});
+  ASSERT_OK(cf.Solve());
+  EXPECT_TRUE(cf.partial());
+  EXPECT_EQ(cf.CountMessages(L"No \"Facilities\" found for \"X\" in \"Incidents\"."), 1);
+  EXPECT_EQ(cf.CountMessages(L"Location \"Far\" in \"Incidents\" is unlocated."), 1);
+  EXPECT_EQ(cf.CountMessages(L"(restriction attribute names: \"Toll\")"), 1);
+  EXPECT_THAT(cf.Column<int32_t>(L"Incidents", L"Status"), ElementsAre(0, 0, 1));
+
+  cf->put_DefaultCutoff(1);
+  EXPECT_EQ(cf.Solve(), solver_error::kNoSolution);
+  EXPECT_EQ(cf.CountMessages(L"found for"), 2);
+  EXPECT_EQ(HighStreet(GetParam(), "A", "").Solve(), solver_error::kTooFewLocations);
+}
+
+TEST_P(FacilityOnBothPaths, ACancelAtAnyPointAbortsAndLeavesNoRoutes) {
+  HighStreet cf(GetParam(), "AB", "D");
+  EXPECT_GT(cf.CancelAtEachPoll([&] { EXPECT_THAT(cf.Names(), IsEmpty()); }), 5);
+  EXPECT_EQ(cf.Names().size(), 2u);
+}
+
+auto SettingsOf(const IUnknown* object) {
+  const auto solver = Require<RZClosestFacilitySolver>(object);
+  const auto& [count, cutoff, direction, traversal, lines] = solver->settings();
+  const TimeSettings& time = solver->time();
+  return std::tuple(count, cutoff.ToDouble(), direction, traversal, lines, time.time_of_day, time.usage, time.is_utc,
+                    time.synchronize);
+}
+
+TEST(FacilitySolver, KeepsItsSettingsInEveryFormAndRefusesNegativeLimits) {
+  const auto solver = Make<RZClosestFacilitySolver>();
+  solver->put_DefaultTargetFacilityCount(4);
+  solver->put_DefaultCutoff(L"15");
+  solver->put_TravelDirection(TravelDirection::kFromFacility);
+  solver->put_CreateTraversalResult(false);
+  solver->put_OutputLines(OutputLineType::kTrueShape);
+  solver->put_TimeOfDay(3.25);
+  solver->put_TimeOfDayUsage(TimeOfDayUsage::kEndTime);
+  solver->put_TimeOfDayIsUTC(true);
+  solver->put_DateTimeSynchronizeUsage(DateTimeSynchronizeUsage::kMapDateAndTimeOfDay);
+  EXPECT_EQ(solver->put_DefaultTargetFacilityCount(-1), E_INVALIDARG);
+  EXPECT_EQ(solver->put_DefaultCutoff(-1.0), E_INVALIDARG);
+
+  const std::tuple expected(4, 15.0, TravelDirection::kFromFacility, false, OutputLineType::kTrueShape, 3.25,
+                            TimeOfDayUsage::kEndTime, true, DateTimeSynchronizeUsage::kMapDateAndTimeOfDay);
+  EXPECT_EQ(SettingsOf(LoadObject(SaveObject(solver))), expected);
+  EXPECT_EQ(SettingsOf(ObjectFromXml(ObjectToXml(solver))), expected);
+  EXPECT_EQ(SettingsOf(FromJson<RZClosestFacilitySolver>(ToJson(solver))), expected);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,168 @@
+// Closest facilities against costs that were found by other means.
+
+#include "platform/com/class_registry.h"
+#include "platform/framework/settings.h"
+#include "tests/support/basics/test_data.h"
+#include "tests/support/solving/solver_rules.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/real_streets.h"
+#include "tests/support/streets/rules_on_network.h"
+#include "tests/travexor/solvers/closest_facility/facility_analysis.h"
+
+namespace kovu::test {
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(, FacilityOnBothPaths, testing::ValuesIn(kBothPaths), testing::PrintToStringParamName());
+
+constexpr int32_t kTargetCount = 3;
+
+/// The routes must be each incident's cheapest. `cost_of` takes places among the incidents and the facilities.
+void ExpectNearest(const FacilityAnalysis& analysis, const std::wstring& impedance,
+                   const std::function<std::optional<double>(size_t, size_t)>& cost_of) {
+  std::vector<double> costs;
+  std::vector<int32_t> ranks;
+  for (int64_t incident = 0; incident < analysis.table(L"Incidents")->RowCount(); ++incident) {
+    std::multiset<double> sorted;
+    for (int64_t facility = 0; facility < analysis.table(L"Facilities")->RowCount(); ++facility) {
+      if (const std::optional<double> cost = cost_of(incident, facility)) sorted.insert(*cost);
+    }
+    for (int32_t rank = 1; rank <= kTargetCount && !sorted.empty(); ++rank) {
+      costs.push_back(sorted.extract(sorted.begin()).value());
+      ranks.push_back(rank);
+    }
+  }
+  EXPECT_THAT(analysis.OfRoutes(L"Total_" + impedance), AreNear(costs, 1e-3));
+  EXPECT_EQ(analysis.OfRoutes<int32_t>(L"FacilityRank"), ranks);
+  for (const Ref<Row>& route : analysis.Rows(L"CFRoutes")) {
+    EXPECT_NEAR(
+        route->Value(L"Total_" + impedance).ToDouble(),
+        cost_of(route->Value(L"IncidentID").ToInt32() - 1, route->Value(L"FacilityID").ToInt32() - 1).value_or(-1),
+        1e-3);
+  }
+}
+
+struct RandomFacilities {
+  RandomFacilities(unsigned seed, SolvePath path)
+      : random(seed),
+        town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1, .traffic = seed % 3 == 0})),
+        rules(RandomSolverRules(random, town.map())),
+        to_facility(seed % 4 < 2),
+        analysis(town.network(), path) {
+    rules.backward = rules.time && seed % 2 == 0;
+    ApplyRules(analysis, town, rules);
+    analysis->put_DefaultTargetFacilityCount(kTargetCount);
+    analysis->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
+    for (int i = 0; i < 7; ++i) {
+      analysis.AddPlace(L"Incidents", town, incidents.emplace_back(RandomPlace(random, town.map())));
+      analysis.AddPlace(L"Facilities", town, facilities.emplace_back(RandomPlace(random, town.map())));
+    }
+  }
+
+  void ExpectThePlainCosts() const {
+    ExpectNearest(analysis, ImpedanceName(rules), [&](size_t incident, size_t facility) {
+      const auto answer = to_facility ? PlainDijkstra(town.map(), rules, incidents[incident], facilities[facility])
+                                      : PlainDijkstra(town.map(), rules, facilities[facility], incidents[incident]);
+      return answer ? std::optional(answer->cost) : std::nullopt;
+    });
+  }
+
+  std::mt19937 random;
+  TestNetwork town;
+  MapRules rules;
+  bool to_facility;
+  FacilityAnalysis analysis;
+  std::vector<MapPlace> incidents;
+  std::vector<MapPlace> facilities;
+};
+
+TEST_P(FacilityOnBothPaths, AgreesWithThePlainDijkstraOnRandomStreets) {
+  for (unsigned seed = 0; seed < 36; ++seed) {
+    SCOPED_TRACE(seed);
+    RandomFacilities problem(seed, GetParam());
+    ASSERT_OK(problem.analysis.Solve());
+    problem.ExpectThePlainCosts();
+  }
+}
+
+TEST_P(FacilityOnBothPaths, EqualsTheSortedRowsOfACostMatrix) {
+  for (const unsigned seed : {1, 2, 5, 7}) {
+    SCOPED_TRACE(seed);
+    RandomFacilities problem(seed, GetParam());
+    Analysis matrix(problem.town.network(), Create<IRZSolver>(CLSID_RZODCostMatrixSolver), GetParam());
+    ApplyRules(matrix, problem.town, problem.rules);
+    const auto [of_incidents, of_facilities] = problem.to_facility
+                                                   ? std::pair<std::wstring, std::wstring>(L"Origin", L"Destination")
+                                                   : std::pair<std::wstring, std::wstring>(L"Destination", L"Origin");
+    for (const MapPlace& place : problem.incidents) matrix.AddPlace(of_incidents + L"s", problem.town, place);
+    for (const MapPlace& place : problem.facilities) matrix.AddPlace(of_facilities + L"s", problem.town, place);
+    ASSERT_OK(matrix.Solve());
+    std::map<std::pair<size_t, size_t>, std::optional<double>> costs;
+    for (const Ref<Row>& line : matrix.Rows(L"ODLines")) {
+      costs[{line->Value(of_incidents + L"ID").ToInt32() - 1, line->Value(of_facilities + L"ID").ToInt32() - 1}] =
+          line->Value(L"Total_" + ImpedanceName(problem.rules)).ToDouble();
+    }
+
+    ASSERT_OK(problem.analysis.Solve());
+    ExpectNearest(problem.analysis, ImpedanceName(problem.rules), [&](size_t a, size_t b) { return costs[{a, b}]; });
+  }
+}
+
+TEST(FacilityChunks, GiveTheRoutesOfOneSearch) {
+  constexpr std::wstring_view kKey = L"Software\\KOVU\\Travexor\\ClosestFacility";
+  const ScopedSetting incidents(kKey, L"IncidentChunkSize", 3);
+  const ScopedSetting facilities(kKey, L"FacilityChunkSize", 2);
+  for (const unsigned seed : {1, 2, 4, 7}) {
+    SCOPED_TRACE(seed);
+    RandomFacilities problem(seed, SolvePath::kClassic);
+    FacilityAnalysis& analysis = problem.analysis;
+    // The hierarchy, on so small a network, changes only which class is divided.
+    ASSERT_OK(analysis->put_UseHierarchy(seed % 2 == 0));
+    analysis->put_OutputLines(seed == 4 ? OutputLineType::kStraight : OutputLineType::kTrueShapeWithMeasure);
+    const auto solve = [&](bool in_chunks) {
+      const ScopedSetting force(kKey, L"ForceChunking", int{in_chunks});
+      EXPECT_OK(analysis.Solve());
+      EXPECT_EQ(!Get(analysis.context(), &IRZContext::get_Result), in_chunks);
+      problem.ExpectThePlainCosts();
+      std::vector<double> lengths;
+      for (const Ref<Row>& route : analysis.Rows(L"CFRoutes")) lengths.push_back(route->Shape()->Length());
+      return lengths;
+    };
+    EXPECT_THAT(solve(true), AreNear(solve(false)));
+  }
+}
+
+TEST(FacilityOnRealStreets, HasTheKnownCostsAndTheSameLengthsOnBothPaths) {
+  SKIP_WITHOUT_TEST_DATA();
+  constexpr size_t kEach = 8;
+  for (const std::string_view city : {"liechtenstein", "moscow"}) {
+    const RealStreets streets(city);
+    const KnownCosts known(city);
+    const std::vector<RealPlace> places = streets.Places();
+    const TravelModeSettings& mode = streets->schema().travel_modes.front();
+    FacilityAnalysis analysis(streets.network());
+    analysis.UseTravelMode(mode.name);
+    analysis->put_UseHierarchy(false);
+    analysis->put_DefaultTargetFacilityCount(kTargetCount);
+    analysis.Accumulate({mode.distance_attribute});
+    analysis.KeepLocations();
+    for (size_t i = 0; i < 2 * kEach; ++i) analysis.Add(i < kEach ? L"Incidents" : L"Facilities", places[i].point);
+
+    std::vector<double> lengths;
+    for (const SolvePath path : kBothPaths) {
+      analysis.UsePath(path);
+      ASSERT_OK(analysis.Solve());
+      ExpectNearest(analysis, mode.impedance_attribute, [&](size_t incident, size_t facility) {
+        return known.Between(mode.name, places[incident].name, places[kEach + facility].name);
+      });
+      if (lengths.empty()) lengths = analysis.OfRoutes(L"Total_" + mode.distance_attribute);
+      EXPECT_THAT(analysis.OfRoutes(L"Total_" + mode.distance_attribute), AreNear(lengths, 1e-3));
+      for (const Ref<Row>& route : analysis.Rows(L"CFRoutes")) {
+        EXPECT_EQ(route->Shape()->PartCount(), 1u);
+        EXPECT_NEAR(route->Shape()->ToPoint().m, route->Value(L"Total_" + mode.impedance_attribute).ToDouble(), 1e-3);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test

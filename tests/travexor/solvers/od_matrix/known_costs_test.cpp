@@ -1,0 +1,150 @@
+// Matrices against costs that were found by other means.
+
+#include "tests/support/basics/test_data.h"
+#include "tests/support/solving/solver_rules.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/real_streets.h"
+#include "tests/support/streets/rules_on_network.h"
+#include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
+
+namespace kovu::test {
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(, MatrixOnBothPaths, testing::ValuesIn(kBothPaths), testing::PrintToStringParamName());
+
+/// Random streets, rules and locations, and what the plain Dijkstra makes of them.
+struct RandomMatrix {
+  RandomMatrix(unsigned seed, SolvePath path)
+      : random(seed),
+        town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1, .traffic = seed % 4 == 0})),
+        rules(RandomSolverRules(random, town.map())),
+        analysis(town.network(), path) {
+    ApplyRules(analysis, town, rules);
+  }
+
+  void Add(int origin_count, int destination_count) {
+    while (origin_count-- > 0)
+      analysis.AddPlace(L"Origins", town, origins.emplace_back(RandomPlace(random, town.map())));
+    while (destination_count-- > 0) {
+      analysis.AddPlace(L"Destinations", town, destinations.emplace_back(RandomPlace(random, town.map())));
+    }
+  }
+
+  MatrixAnalysis::Costs Expected(double cutoff = kNoCutoff) const {
+    MatrixAnalysis::Costs costs;
+    for (int32_t from = 0; from < std::ssize(origins); ++from) {
+      for (int32_t to = 0; to < std::ssize(destinations); ++to) {
+        const std::optional<MapAnswer> answer = PlainDijkstra(town.map(), rules, origins[from], destinations[to]);
+        if (answer && answer->cost <= cutoff) costs[{from + 1, to + 1}] = answer->cost;
+      }
+    }
+    return costs;
+  }
+
+  std::mt19937 random;
+  TestNetwork town;
+  MapRules rules;
+  MatrixAnalysis analysis;
+  std::vector<MapPlace> origins;
+  std::vector<MapPlace> destinations;
+};
+
+TEST_P(MatrixOnBothPaths, AgreesWithThePlainDijkstraOnRandomStreets) {
+  size_t pairs = 0;
+  for (unsigned seed = 0; seed < 30; ++seed) {
+    SCOPED_TRACE(seed);
+    RandomMatrix problem(seed, GetParam());
+    // With many origins to few destinations, both paths search backwards.
+    seed % 3 == 0 ? problem.Add(26, 3) : problem.Add(6, 7);
+    const double cutoff = seed % 5 == 1 ? (problem.rules.impedance == MapCost::kMeters ? 700 : 14) : kNoCutoff;
+    problem.analysis->put_DefaultCutoff(cutoff);
+    ASSERT_OK(problem.analysis.Solve());
+    const MatrixAnalysis::Costs found = problem.analysis.LineCosts(ImpedanceName(problem.rules));
+    ExpectSameCosts(found, problem.Expected(cutoff));
+    pairs += found.size();
+  }
+  EXPECT_GT(pairs, 700u);
+}
+
+TEST_P(MatrixOnBothPaths, ASplitCoversAllPairs) {
+  for (const unsigned seed : {1, 2, 4, 7, 8}) {
+    SCOPED_TRACE(seed);
+    RandomMatrix problem(seed, GetParam());
+    problem.Add(8, seed == 7 ? 5 : 0);
+    for (const MapPlace& place : problem.origins) {
+      problem.analysis.AddPlace(L"Destinations", problem.town, problem.destinations.emplace_back(place));
+    }
+    problem.analysis.KeepMatrix(ODCostMatrixType::kFull);
+    problem.analysis->put_SplitCount(seed == 2 ? 20 : 3);
+    ASSERT_OK(problem.analysis.Solve());
+    ExpectSameCosts(problem.analysis.MatrixCosts(), problem.Expected());
+
+    problem.analysis.KeepMatrix(ODCostMatrixType::kNone);
+    ASSERT_OK(problem.analysis.Solve());
+    ExpectSameCosts(problem.analysis.LineCosts(ImpedanceName(problem.rules)), problem.Expected());
+  }
+}
+
+TEST(MatrixUpdate, EqualsAFreshSolve) {
+  for (const unsigned seed : {1, 2, 3, 4}) {
+    RandomMatrix problem(seed, SolvePath::kClassic);
+    problem.analysis.KeepMatrix(ODCostMatrixType::kUpdate);
+    for (const auto& [origins, destinations] : {std::pair(5, 4), {2, 0}, {0, 2}, {3, 3}, {0, 0}}) {
+      SCOPED_TRACE(testing::Message() << seed << ": " << origins << " and " << destinations << " more");
+      problem.Add(origins, destinations);
+      ASSERT_OK(problem.analysis.Solve());
+      ExpectSameCosts(problem.analysis.MatrixCosts(), problem.Expected());
+    }
+  }
+}
+
+TEST(MatrixThreads, DoNotChangeTheRows) {
+  for (const auto& [origins, destinations] : {std::pair(40, 30), {60, 2}}) {
+    RandomMatrix problem(5, SolvePath::kEngine);
+    problem.Add(origins, destinations);
+    problem.analysis.Accumulate({L"Minutes", L"Meters"});
+    const auto solve = [&](int32_t threads) {
+      problem.analysis.Override(L"ThreadCount", threads);
+      EXPECT_OK(problem.analysis.Solve());
+      return std::tuple(problem.analysis.LineCosts(L"Minutes"), problem.analysis.LineCosts(L"Meters"),
+                        problem.analysis.Column<int32_t>(L"ODLines", L"DestinationID"));
+    };
+    EXPECT_EQ(solve(1), solve(8));
+  }
+}
+
+TEST(MatrixOnRealStreets, HasTheKnownCostsAndTheSameLengthsOnBothPaths) {
+  SKIP_WITHOUT_TEST_DATA();
+  for (const std::string_view city : {"liechtenstein", "moscow"}) {
+    const RealStreets streets(city);
+    const KnownCosts known(city);
+    std::vector<RealPlace> places = streets.Places();
+    places.resize(std::min<size_t>(places.size(), 20));
+    const TravelModeSettings& mode = streets->schema().travel_modes.front();
+
+    MatrixAnalysis analysis(streets.network());
+    analysis.UseTravelMode(mode.name);
+    analysis->put_UseHierarchy(false);
+    analysis.Accumulate({mode.distance_attribute});
+    analysis.KeepLocations();
+    MatrixAnalysis::Costs expected;
+    for (const RealPlace& from : places) {
+      const int32_t origin = analysis.Add(L"Origins", from.point);
+      analysis.Add(L"Destinations", from.point);
+      for (int32_t to = 0; to < std::ssize(places); ++to) {
+        if (const auto cost = known.Between(mode.name, from.name, places[to].name)) expected[{origin, to + 1}] = *cost;
+      }
+    }
+
+    ASSERT_OK(analysis.Solve());
+    ExpectSameCosts(analysis.LineCosts(mode.impedance_attribute), expected);
+    const MatrixAnalysis::Costs lengths = analysis.LineCosts(mode.distance_attribute);
+    analysis.UsePath(SolvePath::kClassic);
+    ASSERT_OK(analysis.Solve());
+    ExpectSameCosts(analysis.LineCosts(mode.impedance_attribute), expected);
+    ExpectSameCosts(analysis.LineCosts(mode.distance_attribute), lengths);
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test

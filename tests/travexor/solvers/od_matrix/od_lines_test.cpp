@@ -1,0 +1,190 @@
+// What a solve writes and reports, on one street whose blocks take a minute each.
+
+#include <fstream>
+
+#include "platform/framework/files.h"
+#include "platform/framework/settings.h"
+#include "tests/support/solving/two_zones.h"
+#include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
+#include "travexor/solvers/od_matrix/errors.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+struct HighStreet : MatrixAnalysis {
+  static const TestNetwork& Town() {
+    static const TestNetwork town = Streets("A---B---C---D---E   X---Y").Build();
+    return town;
+  }
+
+  HighStreet(SolvePath path, std::string_view origins, std::string_view destinations)
+      : MatrixAnalysis(Town().network(), path) {
+    for (const char letter : origins) AddAt(L"Origins", letter);
+    for (const char letter : destinations) AddAt(L"Destinations", letter);
+  }
+
+  void AddAt(std::wstring_view class_name, char letter) {
+    AddPlace(class_name, Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+  }
+  std::vector<std::wstring> Names() const { return Column<std::wstring>(L"ODLines", L"Name"); }
+};
+
+TEST_P(MatrixOnBothPaths, RanksDestinationsAndGivesCoincidentRowsALineEach) {
+  HighStreet od(GetParam(), "AA", "DBCB");
+  od.Edit(L"Origins", 2, {{L"TargetDestinationCount", 1}});
+  od.Accumulate({L"Meters"});
+  for (int solve = 0; solve < 2; ++solve) {
+    ASSERT_OK(od.Solve());
+    EXPECT_FALSE(od.partial());
+    EXPECT_THAT(od.Names(), ElementsAre(L"A - B", L"A - B", L"A - C", L"A - D", L"A - B"));
+    EXPECT_THAT(od.Column<int32_t>(L"ODLines", L"DestinationID"), ElementsAre(2, 4, 3, 1, 2));
+    EXPECT_THAT(od.Column<int32_t>(L"ODLines", L"DestinationRank"), ElementsAre(1, 2, 3, 4, 1));
+    EXPECT_THAT(od.Column<double>(L"ODLines", L"Total_Meters"), AreNear({100, 100, 200, 300, 100}, 1e-3));
+    EXPECT_EQ(od.Town().LettersOn(*od.Rows(L"ODLines")[3]->Shape()), "AD");
+    EXPECT_FALSE(od.Matrix());
+  }
+}
+
+TEST_P(MatrixOnBothPaths, AnOriginsOwnLimitsComeBeforeTheDefaults) {
+  HighStreet od(GetParam(), "AEC", "BCD");
+  od->put_DefaultCutoff(2);
+  od->put_DefaultTargetDestinationCount(1);
+  od.Edit(L"Origins", 1, {{L"TargetDestinationCount", 3}});
+  od.Edit(L"Origins", 2, {{L"TargetDestinationCount", 3}, {L"Cutoff_Minutes", 3.0}});
+  ASSERT_OK(od.Solve());
+  EXPECT_THAT(od.Names(), ElementsAre(L"A - B", L"A - C", L"E - D", L"E - C", L"E - B", L"C - C"));
+
+  // A count of 0 is the default to the engine, and none to the classic search.
+  od.Edit(L"Origins", 3, {{L"TargetDestinationCount", 0}});
+  ASSERT_OK(od.Solve());
+  EXPECT_EQ(od.Names().size(), GetParam() == SolvePath::kEngine ? 6u : 5u);
+}
+
+TEST_P(MatrixOnBothPaths, ALineTakesNeitherNameNorShapeFromTheOneBefore) {
+  HighStreet od(GetParam(), "A", "BC");
+  od.KeepLocations();
+  od.Edit(L"Destinations", 2, {{L"Name", Variant::Null()}, {L"Shape", Variant::Null()}});
+  ASSERT_OK(od.Solve());
+  const bool is_classic = GetParam() == SolvePath::kClassic;
+  EXPECT_THAT(od.Names(), ElementsAre(L"A - B", is_classic ? L"" : L"A - "));
+  const Ref<Geometry> line = od.Rows(L"ODLines")[1]->Shape();
+  EXPECT_TRUE(!line || line->IsEmpty());
+  EXPECT_EQ(od.CountMessages(L"empty geometry in \"Destinations\""), is_classic);
+}
+
+TEST_P(MatrixOnBothPaths, ReportsOriginsThatAreUnlocatedOrReachNothing) {
+  HighStreet od(GetParam(), "AX", "B");
+  od.AddUnlocated(L"Origins", MakePoint({400'000, 4'000'000}));
+  ASSERT_OK(od.Solve());
+  EXPECT_TRUE(od.partial());
+  EXPECT_EQ(od.CountMessages(L"No \"Destinations\" found for \"X\" in \"Origins\"."), 1);
+  EXPECT_EQ(od.CountMessages(L"Location \"Unnamed (ObjectID = 3)\" in \"Origins\" is unlocated."), 1);
+  EXPECT_THAT(od.Column<int32_t>(L"Origins", L"Status"), ElementsAre(0, 0, 1));
+
+  od->put_IgnoreInvalidLocations(false);
+  EXPECT_EQ(od.Solve(), solver_error::kInvalidLocations);
+  EXPECT_THAT(od.Names(), IsEmpty());
+
+  HighStreet apart(GetParam(), std::string(101, 'X'), "B");
+  EXPECT_EQ(apart.Solve(), solver_error::kNoSolution);
+  EXPECT_EQ(apart.CountMessages(L"found for"), 100);
+  EXPECT_EQ(HighStreet(GetParam(), "A", "").Solve(), solver_error::kTooFewLocations);
+}
+
+TEST_P(MatrixOnBothPaths, RefusesBothOutputsNeitherAndAMissingField) {
+  HighStreet od(GetParam(), "A", "B");
+  od->put_PopulateODLines(false);
+  EXPECT_EQ(od.Solve(), od_error::kNoOutput);
+  od->put_PopulateODLines(true);
+  od->put_MatrixResultType(ODCostMatrixType::kFull);
+  EXPECT_EQ(od.Solve(), od_error::kTwoOutputs);
+
+  od.KeepMatrix(ODCostMatrixType::kFull);
+  ASSERT_OK(od.Solve());
+  EXPECT_THAT(od.Names(), IsEmpty());
+  EXPECT_TRUE(Get(od.Matrix(), &IRZResult::get_HasValidResult));
+
+  od.table(L"Origins")->AlterField({L"TargetDestinationCount"});
+  od.table(L"Origins")->DeleteField(L"TargetDestinationCount");
+  EXPECT_EQ(od.Solve(), solver_error::kInvalidContext);
+  EXPECT_EQ(od.CountMessages(L"Field TargetDestinationCount missing in Origins."), 1);
+}
+
+TEST_P(MatrixOnBothPaths, ACancelAtAnyPointAbortsAndLeavesNoLines) {
+  HighStreet od(GetParam(), "ABC", "DE");
+  EXPECT_GT(od.CancelAtEachPoll([&] { EXPECT_THAT(od.Names(), IsEmpty()); }), 5);
+  EXPECT_EQ(od.Names().size(), 6u);
+}
+
+TEST(MatrixUpdate, SearchesOnlyNewPairsUnlessTheAttributesChange) {
+  HighStreet od(SolvePath::kClassic, "A", "C");
+  od.KeepMatrix(ODCostMatrixType::kUpdate);
+  ASSERT_OK(od.Solve());
+  od.Add(L"Barriers", od.Town().Point("AB"), {{L"BarrierType", 2}, {L"Attr_Minutes", 10.0}});
+  od.AddAt(L"Destinations", 'D');
+  ASSERT_OK(od.Solve());
+  ExpectSameCosts(od.MatrixCosts(), {{{1, 1}, 2}, {{1, 2}, 13}});
+
+  od.Accumulate({L"Meters"});
+  ASSERT_OK(od.Solve());
+  ExpectSameCosts(od.MatrixCosts(), {{{1, 1}, 12}, {{1, 2}, 13}});
+}
+
+TEST(MatrixUpdate, CompletesThePairsOfALocationThatWasLeftOutForAWhile) {
+  HighStreet od(SolvePath::kClassic, "AB", "C");
+  od.KeepMatrix(ODCostMatrixType::kUpdate);
+  ASSERT_OK(od.Solve());
+  od.table(L"Origins")->GetRow(2)->Delete();
+  od.AddAt(L"Destinations", 'D');
+  ASSERT_OK(od.Solve());
+  od.AddAt(L"Origins", 'B');
+  ASSERT_OK(od.Solve());
+  ExpectSameCosts(od.MatrixCosts(), {{{1, 1}, 2}, {{1, 2}, 3}, {{3, 1}, 1}, {{3, 2}, 2}});
+}
+
+TEST(MatrixSolver, ALocalStartTimeNeedsOriginsInOneZone) {
+  const TestNetwork town = TwoZones();
+  MatrixAnalysis od(town.network());
+  for (const std::string_view street : {"AB", "BC"}) od.Add(L"Origins", town.Point(street));
+  od.Add(L"Destinations", town.Point("BC"));
+  od->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime);
+  EXPECT_EQ(od.Solve(), od_error::kSeveralTimeZones);
+  od->put_TimeOfDayIsUTC(true);
+  EXPECT_OK(od.Solve());
+}
+
+TEST(MatrixSolver, TakesPreparedInputsForOneSolve) {
+  HighStreet od(SolvePath::kEngine, "A", "B");
+  EXPECT_FALSE(Get(od.operator->(), &RZODCostMatrixSolver::PrepareODInputs, &od.context(), nullptr, nullptr));
+  EXPECT_EQ(Get(od.operator->(), &RZODCostMatrixSolver::GetOriginElementType, 1), ElementType::kJunction);
+  int32_t zone = 0;
+  EXPECT_EQ(od->GetOriginTimeZone(2, &zone), E_INVALIDARG);
+  od.AddAt(L"Destinations", 'C');
+  ASSERT_OK(od.Solve());
+  EXPECT_THAT(od.Names(), ElementsAre(L"A - B"));
+  ASSERT_OK(od.Solve());
+  EXPECT_THAT(od.Names(), ElementsAre(L"A - B", L"A - C"));
+  EXPECT_EQ(Get(od.solver(), &IRZSolver::EstimateOutputCount, &od.context()), 2);
+}
+
+TEST_P(MatrixOnBothPaths, WritesItsLogAndItsMetrics) {
+  const TemporaryFolder folder;
+  constexpr std::wstring_view kKey = L"Software\\KOVU\\Travexor\\ODCostMatrix";
+  const ScopedSetting write(kKey, L"WriteLog", 1);
+  const ScopedSetting file(kKey, L"LogFile", PathText(folder.path() / "od.log"));
+  HighStreet od(GetParam(), "A", "BD");
+  od.Override(L"ReturnPerformanceMetrics", 1);
+  ASSERT_OK(od.Solve());
+
+  std::string line;
+  std::getline(std::ifstream(folder.path() / "od.log"), line);
+  EXPECT_THAT(line, testing::ContainsRegex("  1x2  TotalTime .*  TotalCost 4.000000  QueryAdjCount"));
+  EXPECT_EQ(od.CountMessages(GetParam() == SolvePath::kEngine ? L"GraphSearchTime" : L"LastMultiAStarAlgoStatistics"),
+            1);
+}
+
+}  // namespace
+}  // namespace kovu::test

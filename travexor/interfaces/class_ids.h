@@ -90,6 +90,7 @@ inline constexpr Guid CLSID_GPRZHierarchySettings{"{07F27D22-A56C-419B-9931-DD38
 
 // Geoprocessing tools
 inline constexpr Guid CLSID_GPRZAddLocations{"{EDA0DA6F-90E0-4607-87F1-A938DBD9BAF1}"};
+inline constexpr Guid CLSID_GPRZDeleteNetworkAnalysisLayerFunction{"{5B0C7E94-31D6-4F8A-A2C5-96E04D7B18F3}"};
 inline constexpr Guid CLSID_GPRZSolve{"{509770D1-8338-4DF4-8F75-91801AA2701A}"};
 inline constexpr Guid CLSID_GPRZDirections{"{046914DF-5B8B-44D4-A3D1-FF1863CAB269}"};
 inline constexpr Guid CLSID_GPRZCreateClosestFacLayer{"{125A49DA-10D3-4207-A715-7BC42F5F8ACF}"};

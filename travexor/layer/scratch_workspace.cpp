@@ -33,7 +33,8 @@ Ref<Workspace> GetScratchWorkspace(gp::Environment& environment, Messages* messa
   if (const std::filesystem::path path = environment.GetMap().AnalysisDatabasePath(); !path.empty()) {
     const Ref<Workspace> database = OpenOrCreateDatabase(path);
     const std::wstring passed_over = environment.Setting(gp::kWorkspaceSetting);
-    if (messages) messages->Add(gp::Warning(gp::msg::kUsingProjectDatabase, passed_over, PathText(path)));
+    if (messages && !passed_over.empty())
+      messages->Add(gp::Warning(gp::msg::kUsingProjectDatabase, passed_over, PathText(path)));
     return database;
   }
 

@@ -2,6 +2,8 @@
 
 #include "platform/framework/files.h"
 #include "travexor/base/unknown.h"
+#include "travexor/gptools/analysis/delete_layer/delete_layer.h"
+#include "travexor/gptools/helpers/exported_tool.h"
 #include "travexor/module/object_map.h"
 #include "travexor/module/registration.h"
 
@@ -28,3 +30,15 @@ HRESULT kovuDllUnregisterServer() { return UnregisterObjectMap(kovuObjectMap); }
 
 HRESULT DllRegisterServer() { return S_OK; }
 HRESULT DllUnregisterServer() { return S_OK; }
+
+HRESULT DeleteNetworkAnalysisLayer_UpdateMessages(gp::Parameters* parameters, gp::Environment* environment) {
+  return RunExportedTool([&] {
+    Make<GPRZDeleteNetworkAnalysisLayerFunction>()->UpdateMessages(Out(parameters), Out(environment));
+    return S_OK;
+  });
+}
+
+HRESULT DeleteNetworkAnalysisLayer_Execute(gp::Parameters* parameters, TrackCancel* track_cancel,
+                                           gp::Environment* environment, Messages* messages) {
+  return ExecuteExportedTool<GPRZDeleteNetworkAnalysisLayerFunction>(parameters, track_cancel, environment, messages);
+}

@@ -5,6 +5,15 @@
 
 // The entry points of libtravexor.so.
 
+namespace kovu {
+class Messages;
+class TrackCancel;
+namespace gp {
+class Environment;
+class Parameters;
+}  // namespace gp
+}  // namespace kovu
+
 extern "C" {
 
 /// The factory of one of the module's classes, or CLASS_E_CLASSNOTAVAILABLE.
@@ -17,4 +26,11 @@ kovu::HRESULT kovuDllUnregisterServer();
 /// These two do nothing.
 kovu::HRESULT DllRegisterServer();
 kovu::HRESULT DllUnregisterServer();
+
+/// Tools for a host that declares their parameters itself. A failure that the messages tell of gives its own code, and
+/// any other E_UNEXPECTED.
+kovu::HRESULT DeleteNetworkAnalysisLayer_UpdateMessages(kovu::gp::Parameters* parameters,
+                                                        kovu::gp::Environment* environment);
+kovu::HRESULT DeleteNetworkAnalysisLayer_Execute(kovu::gp::Parameters* parameters, kovu::TrackCancel* track_cancel,
+                                                 kovu::gp::Environment* environment, kovu::Messages* messages);
 }

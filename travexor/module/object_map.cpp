@@ -3,6 +3,7 @@
 #include "travexor/base/unknown.h"
 #include "travexor/context/classes.h"
 #include "travexor/directions/output/classes.h"
+#include "travexor/gptools/analysis/classes.h"
 #include "travexor/gptools/analysis/editing/classes.h"
 #include "travexor/gptools/framework/classes.h"
 #include "travexor/gptools/helpers/classes.h"
@@ -31,6 +32,7 @@ std::vector<ClassEntry> AllClasses() {
       ToolHelperClasses,
       ToolFrameworkClasses,
       NetworkToolClasses,
+      AnalysisToolClasses,
       LayerEditingToolClasses,
       LayerClasses,
       RouteSolverClasses,

@@ -57,6 +57,8 @@ void AskForTraversalResult(IRZSolver& solver) {
   if (const auto closest = As<IRZClosestFacilitySolver>(&solver)) Check(closest->put_CreateTraversalResult(true));
 }
 
+}  // namespace
+
 HRESULT SolveWithoutClassEvents(IRZSolver& solver, IRZContext& context, gp::Execution& run) {
   const Ref<IRZContextImpl> classes = Require<IRZContextImpl>(&context);
   bool partial = false;
@@ -65,11 +67,9 @@ HRESULT SolveWithoutClassEvents(IRZSolver& solver, IRZContext& context, gp::Exec
   const PreserveErrorInfo solve_error;
   classes->put_SuppressClassEvents(false);
   if (code == E_ABORT) Require<IRZContextEdit>(&context)->ContextChanged();
-  if (partial) run.messages.Add(gp::Warning(msg::kPartialSolution));
+  if (partial && Succeeded(code)) run.messages.Add(gp::Warning(msg::kPartialSolution));
   return code;
 }
-
-}  // namespace
 
 HRESULT SolveLayerInEditSession(AnalysisMapLayer& layer, const gp::Value& output, gp::Execution& run) {
   if (!Is<IGPRZLayer>(&output)) throw gp::ToolError(msg::kNotAnAnalysisLayer);

@@ -16,6 +16,9 @@ namespace kovu {
 /// it from starting throws.
 HRESULT SolveLayerInEditSession(AnalysisMapLayer& layer, const gp::Value& output, gp::Execution& run);
 
+/// The solve itself, with a warning when it is partial. A cancel marks the context as changed.
+HRESULT SolveWithoutClassEvents(IRZSolver& solver, IRZContext& context, gp::Execution& run);
+
 /// The context's first class, whose workspace a solve edits. Throws gp::ToolError (30005) when it has none.
 Ref<Table> GetContextEditTarget(IRZContext& context);
 

@@ -89,6 +89,10 @@ constexpr gp::GPName kToolTable[] = {
     {L"MakeVehicleRoutingProblemAnalysisLayer", Message::MakeVehicleRoutingProblemAnalysisLayerTitle,
      Message::MakeVehicleRoutingProblemAnalysisLayerSummary, Message::AnalysisToolset,
      CLSID_GPRZMakeVehicleRoutingProblemAnalysisLayer, 13010024},
+    // The module exports these as functions too.
+    {L"DeleteNetworkAnalysisLayer", L"Delete Network Analysis Layer",
+     L"Delete network analysis layers together with their data.", Message::AnalysisToolset,
+     CLSID_GPRZDeleteNetworkAnalysisLayerFunction},
 };
 
 }  // namespace

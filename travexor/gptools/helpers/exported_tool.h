@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/geoprocessing/parameter.h"
+#include "platform/geoprocessing/tool.h"
 
 // For the tools that are functions exported by the module rather than classes.
 namespace kovu {
@@ -18,6 +18,23 @@ HRESULT RunExportedTool(Body&& body) noexcept {
   } catch (...) {
     return E_UNEXPECTED;
   }
+}
+
+/// The export that executes a tool class. A failure with a code is added to the messages and returned.
+template <class ToolClass>
+HRESULT ExecuteExportedTool(gp::Parameters* parameters, TrackCancel* track_cancel, gp::Environment* environment,
+                            Messages* messages) noexcept {
+  if (!parameters || !track_cancel || !environment || !messages) return E_INVALIDARG;
+  return RunExportedTool([&]() -> HRESULT {
+    gp::Execution run{*environment, *messages, *track_cancel};
+    try {
+      Make<ToolClass>()->Execute(*parameters, run);
+      return S_OK;
+    } catch (const HrException& failure) {
+      gp::ReportFailure(failure, *messages);
+      return failure.Code();
+    }
+  });
 }
 
 }  // namespace kovu

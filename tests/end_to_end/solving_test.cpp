@@ -1,0 +1,138 @@
+#include <gmock/gmock.h>
+
+#include "platform/cartography/map.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/text.h"
+#include "platform/store/catalog.h"
+#include "platform/store/workspace.h"
+#include "tests/support/basics/test_data.h"
+#include "tests/support/program/program.h"
+#include "tests/support/streets/real_streets.h"
+
+namespace kovu::test {
+namespace {
+
+using ExportedRow = std::map<std::wstring, std::wstring>;
+
+const std::string kBothPaths[] = {"overrides=", R"(overrides={"UseRuntime":false})"};
+
+/// A project on the streets of Moscow, whose least costs are known.
+class Solving : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_TEST_DATA();
+    streets_.emplace("moscow");
+    known_.emplace("moscow");
+  }
+
+  std::string Network() const { return streets_->database() / "main/Streets_ND"; }
+
+  void AddPlaces(const std::string& layer, const std::string& sublayer, const std::string& table = "Places") const {
+    ASSERT_RUNS(project_, "AddLocations", "in_network_analysis_layer=" + layer, "sub_layer=" + sublayer,
+                "in_table=" + (streets_->database() / table).string());
+  }
+
+  /// No value of these tests holds a comma.
+  std::vector<ExportedRow> Export(const std::string& sublayer) const {
+    const auto lines = Split(Trim(FromUtf8(project_.Run({"export", sublayer}).out)), L'\n');
+    const auto fields = Split(lines.at(0), L',');
+    std::vector<ExportedRow> rows;
+    for (const std::wstring& line : lines | std::views::drop(1)) {
+      ExportedRow& row = rows.emplace_back();
+      for (const std::wstring& value : Split(line, L',')) row[fields.at(row.size())] = value;
+    }
+    return rows;
+  }
+
+  /// For a row that is named "P1 - P2".
+  void ExpectKnownCost(const std::wstring& mode, const ExportedRow& row, const std::wstring& total) const {
+    const auto ends = Split(row.at(L"Name"), L' ');
+    const double cost = known_->Between(mode, ends.at(0), ends.at(2)).value();
+    ASSERT_NEAR(std::stod(row.at(total)), cost, KnownCosts::Tolerance(cost)) << ToUtf8(mode + L" " + row.at(L"Name"));
+  }
+
+  size_t KnownPairs(const std::wstring& mode) const {
+    const std::vector<RealPlace> places = streets_->Places();
+    size_t pairs = 0;
+    for (const RealPlace& from : places) {
+      for (const RealPlace& to : places) pairs += known_->Between(mode, from.name, to.name).has_value();
+    }
+    return pairs;
+  }
+
+  /// A table beside "Places" with some of them.
+  void CopyPlaces(const std::wstring& name, std::initializer_list<int> numbers) const {
+    const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = (*streets_)->GetSpatialReference()};
+    const Ref<Table> table =
+        (*streets_)->GetWorkspace()->CreateTable({name, {MakeShapeField(points), {L"Name", FieldType::kString}}});
+    const std::vector<RealPlace> places = streets_->Places();
+    for (const int number : numbers) {
+      table->Insert({{L"Shape", places[number - 1].point}, {L"Name", places[number - 1].name}});
+    }
+  }
+
+  ProjectFolder project_;
+  std::optional<RealStreets> streets_;
+  std::optional<KnownCosts> known_;
+};
+
+TEST_F(Solving, AMatrixHasTheKnownCostsOnBothPaths) {
+  for (const auto& [mode, total] :
+       {std::pair(L"Driving Time", L"Total_Minutes"), {L"Driving Distance", L"Total_Meters"}}) {
+    ASSERT_RUNS(project_, "--overwrite", "MakeODCostMatrixAnalysisLayer", Network(), "layer_name=OD",
+                "travel_mode=" + ToUtf8(mode), "line_shape=NO_LINES");
+    AddPlaces("OD", "Origins");
+    AddPlaces("OD", "Destinations");
+    for (const std::string& path : kBothPaths) {
+      ASSERT_RUNS(project_, "Solve", "OD", path);
+      const std::vector<ExportedRow> lines = Export("OD/Lines");
+      EXPECT_EQ(lines.size(), KnownPairs(mode)) << path;
+      for (const ExportedRow& line : lines) ASSERT_NO_FATAL_FAILURE(ExpectKnownCost(mode, line, total)) << path;
+    }
+  }
+}
+
+TEST_F(Solving, RoutesAndClosestFacilitiesHaveTheKnownCostsOnBothPaths) {
+  CopyPlaces(L"Homes", {1, 2});
+  CopyPlaces(L"Shops", {3, 4, 5});
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", Network(), "layer_name=Route");
+  AddPlaces("Route", "Stops", "Homes");
+  ASSERT_RUNS(project_, "MakeClosestFacilityAnalysisLayer", Network(), "layer_name=CF",
+              "number_of_facilities_to_find=3");
+  AddPlaces("CF", "Incidents", "Homes");
+  AddPlaces("CF", "Facilities", "Shops");
+  for (const std::string& path : kBothPaths) {
+    for (const auto& [layer, count] : {std::pair<std::string, size_t>("Route", 1), {"CF", 6}}) {
+      ASSERT_RUNS(project_, "Solve", layer, path);
+      const std::vector<ExportedRow> routes = Export(layer + "/Routes");
+      EXPECT_EQ(routes.size(), count) << layer << path;
+      for (const ExportedRow& route : routes) ExpectKnownCost(L"Driving Time", route, L"Total_Minutes");
+    }
+  }
+}
+
+TEST_F(Solving, ADeletedLayerLeavesNoTableAndTheOtherStillSolves) {
+  const auto datasets = [&] {
+    std::vector<std::wstring> names;
+    for (const CatalogEntry& entry : OpenWorkspace(project_ / "network_analysis.lms")->Datasets()) {
+      names.push_back(entry.name);
+    }
+    return names;
+  };
+  CopyPlaces(L"Homes", {1, 2});
+  std::vector<std::wstring> before;
+  for (const std::string layer : {"Kept", "Gone"}) {
+    ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", Network(), "layer_name=" + layer);
+    AddPlaces(layer, "Stops", "Homes");
+    ASSERT_RUNS(project_, "Solve", layer);
+    if (before.empty()) before = datasets();
+  }
+  ASSERT_RUNS(project_, "DeleteNetworkAnalysisLayer", "Gone");
+  EXPECT_EQ(datasets(), before);
+  EXPECT_THAT(Make<carto::Map>(project_.path())->LayerNames(), ::testing::ElementsAre(L"Kept"));
+  ASSERT_RUNS(project_, "Solve", "Kept");
+  ExpectKnownCost(L"Driving Time", Export("Kept/Routes").at(0), L"Total_Minutes");
+}
+
+}  // namespace
+}  // namespace kovu::test

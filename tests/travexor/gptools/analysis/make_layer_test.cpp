@@ -1,0 +1,201 @@
+#include "platform/framework/arrays.h"
+#include "platform/network/travel_mode.h"
+#include "tests/travexor/gptools/analysis/town_project.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using MakeLayerTools = TownProject;
+using Common = IRZSolverDefinition;
+using Time = IRZTimeAwareSolverSettings;
+using Route = IRZRouteSolver;
+using Closest = IRZClosestFacilitySolver;
+using Matrix = IRZODCostMatrixSolver;
+
+constexpr wchar_t kSixInTheMorning[] = L"2026-03-14T06:00";
+constexpr double kThatTime = 46095.25;
+
+TEST_F(MakeLayerTools, ARouteLayerKeepsItsTravelModeAndKeywords) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeRouteAnalysisLayer", {{L"travel_mode", L"driving distance"},
+                                                        {L"sequence", L"preserve_last"},
+                                                        {L"time_of_day", kSixInTheMorning},
+                                                        {L"time_zone", L"UTC"},
+                                                        {L"line_shape", L"STRAIGHT_LINES"},
+                                                        {L"accumulate_attributes", L"Minutes"},
+                                                        {L"generate_directions_on_solve", L"NO_DIRECTIONS"},
+                                                        {L"time_zone_for_time_fields", L"UTC"},
+                                                        {L"ignore_invalid_locations", L"HALT"}}));
+  EXPECT_EQ(Saved(&IRZSolverTravelModeDefinition::get_AppliedTravelMode)->name, L"Driving Distance");
+  EXPECT_EQ(Saved(&Common::get_ImpedanceAttributeName), L"Meters");
+  EXPECT_THAT(*Saved(&Common::get_AccumulateAttributeNames), ElementsAre(L"Minutes"));
+  EXPECT_FALSE(Saved(&Common::get_IgnoreInvalidLocations));
+  EXPECT_EQ(static_cast<uint32_t>(Saved(&Common::get_NetworkBuildHash)), town_->BuildHash());
+  EXPECT_TRUE(Saved(&Route::get_FindBestSequence));
+  EXPECT_FALSE(Saved(&Route::get_PreserveFirstStop));
+  EXPECT_TRUE(Saved(&Route::get_PreserveLastStop));
+  EXPECT_TRUE(Saved(&Route::get_UseStartTime));
+  EXPECT_EQ(Saved(&Route::get_StartTime), kThatTime);
+  EXPECT_EQ(Saved(&Route::get_OutputLines), OutputLineType::kStraight);
+  EXPECT_TRUE(Saved(&Time::get_TimeOfDayIsUTC));
+  EXPECT_TRUE(Saved(&Time::get_InputDateTimeFieldsAreUTC));
+  EXPECT_FALSE(Saved(&IRZSolverDirectionsDefinition::get_DirectionsEnabled));
+  EXPECT_GE(Reopen()->FindClassTable(L"Routes")->FindField(L"Total_Minutes"), 0);
+}
+
+TEST_F(MakeLayerTools, AClosestFacilityLayerKeepsItsKeywords) {
+  const ToolOutcome made =
+      MakeLayer(L"MakeClosestFacilityAnalysisLayer", {{L"travel_direction", L"FROM_FACILITIES"},
+                                                      {L"cutoff", L"2.5"},
+                                                      {L"number_of_facilities_to_find", L"3"},
+                                                      {L"time_of_day", kSixInTheMorning},
+                                                      {L"time_of_day_usage", L"END_TIME"},
+                                                      {L"line_shape", L"NO_LINES"},
+                                                      {L"generate_directions_on_solve", L"DIRECTIONS"}});
+  ASSERT_TRUE(made.succeeded) << made.Log();
+  EXPECT_THAT(made.Codes(Severity::kWarning), ElementsAre(230011));
+  EXPECT_EQ(Saved(&Closest::get_TravelDirection), TravelDirection::kFromFacility);
+  EXPECT_EQ(Saved(&Closest::get_DefaultCutoff).TryDouble(), 2.5);
+  EXPECT_EQ(Saved(&Closest::get_DefaultTargetFacilityCount), 3);
+  EXPECT_EQ(Saved(&Closest::get_OutputLines), OutputLineType::kNone);
+  EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kEndTime);
+  EXPECT_EQ(Saved(&Time::get_TimeOfDay), kThatTime);
+  EXPECT_TRUE(Saved(&IRZSolverDirectionsDefinition::get_DirectionsEnabled));
+}
+
+TEST_F(MakeLayerTools, AMatrixLayerKeepsItsKeywordsAndAModeGivenAsJson) {
+  TravelModeSettings van = *town_->schema().FindTravelMode(L"Driving Distance");
+  van.name = L"Van";
+  van.u_turns = UTurnPolicy::kNever;
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeODCostMatrixAnalysisLayer", {{L"travel_mode", van.ToJson().ToString()},
+                                                               {L"cutoff", L"0.5"},
+                                                               {L"number_of_destinations_to_find", L"2"},
+                                                               {L"time_of_day", kSixInTheMorning},
+                                                               {L"line_shape", L"NO_LINES"}}));
+  EXPECT_EQ(Saved(&Common::get_RestrictUTurns), UTurnPolicy::kNever);
+  EXPECT_EQ(Saved(&Matrix::get_DefaultCutoff).TryDouble(), 0.5);
+  EXPECT_EQ(Saved(&Matrix::get_DefaultTargetDestinationCount).TryInt32(), 2);
+  EXPECT_EQ(Saved(&Matrix::get_OutputLines), OutputLineType::kNone);
+  EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kStartTime);
+  EXPECT_EQ(Saved(&Time::get_TimeOfDay), kThatTime);
+}
+
+TEST_F(MakeLayerTools, AnOlderRouteLayerKeepsItsAttributesAndKeywords) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeRouteLayer", {{L"find_best_order", L"FIND_BEST_ORDER"},
+                                                {L"ordering_type", L"PRESERVE_FIRST"},
+                                                {L"time_windows", L"USE_TIMEWINDOWS"},
+                                                {L"accumulate_attribute_name", L"Meters"},
+                                                {L"UTurn_policy", L"ALLOW_DEAD_ENDS_ONLY"},
+                                                {L"restriction_attribute_name", L"Toll;Height"},
+                                                {L"hierarchy", L"USE_HIERARCHY"},
+                                                {L"hierarchy_settings", L"2 3"},
+                                                {L"output_path_shape", L"TRUE_LINES_WITHOUT_MEASURES"},
+                                                {L"start_date_time", kSixInTheMorning}}));
+  EXPECT_EQ(Saved(&Common::get_ImpedanceAttributeName), L"Minutes");
+  EXPECT_THAT(*Saved(&Common::get_AccumulateAttributeNames), ElementsAre(L"Meters"));
+  EXPECT_THAT(*Saved(&Common::get_RestrictionAttributeNames), UnorderedElementsAre(L"Toll", L"Height"));
+  EXPECT_EQ(Saved(&Common::get_RestrictUTurns), UTurnPolicy::kAtDeadEnds);
+  EXPECT_TRUE(Saved(&Common::get_UseHierarchy));
+  EXPECT_EQ(Get(Require<Common>(Get(Reopen()->Context(), &IRZContext::get_Solver)), &Common::get_HierarchyMaxValue, 1),
+            2);
+  EXPECT_TRUE(Saved(&Route::get_FindBestSequence));
+  EXPECT_TRUE(Saved(&Route::get_PreserveFirstStop));
+  EXPECT_FALSE(Saved(&Route::get_PreserveLastStop));
+  EXPECT_TRUE(Saved(&Route::get_UseTimeWindows));
+  EXPECT_EQ(Saved(&Route::get_OutputLines), OutputLineType::kTrueShape);
+  EXPECT_EQ(Saved(&Route::get_StartTime), kThatTime);
+}
+
+TEST_F(MakeLayerTools, AnOlderLayerTakesTheDefaultModeAndHasNoTimeWindowsByDistance) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeRouteLayer", {{L"impedance_attribute", L"Meters"}, {L"time_windows", L"true"}}));
+  EXPECT_EQ(Saved(&Common::get_ImpedanceAttributeName), L"Meters");
+  EXPECT_FALSE(Saved(&Route::get_UseTimeWindows));
+  EXPECT_THAT(*Saved(&Common::get_RestrictionAttributeNames),
+              ::testing::UnorderedElementsAreArray(town_->schema().FindTravelMode(L"Driving Time")->restrictions));
+}
+
+TEST_F(MakeLayerTools, AnOlderClosestFacilityLayerTakesATimeAsItsStart) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeClosestFacilityLayer", {{L"travel_from_to", L"TRAVEL_FROM"},
+                                                          {L"default_cutoff", L"7"},
+                                                          {L"default_number_facilities_to_find", L"2"},
+                                                          {L"output_path_shape", L"STRAIGHT_LINES"},
+                                                          {L"time_of_day", kSixInTheMorning}}));
+  EXPECT_EQ(Saved(&Closest::get_TravelDirection), TravelDirection::kFromFacility);
+  EXPECT_EQ(Saved(&Closest::get_DefaultCutoff).TryDouble(), 7);
+  EXPECT_EQ(Saved(&Closest::get_DefaultTargetFacilityCount), 2);
+  EXPECT_EQ(Saved(&Closest::get_OutputLines), OutputLineType::kStraight);
+  EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kStartTime);
+}
+
+TEST_F(MakeLayerTools, AnOlderMatrixLayerKeepsItsKeywords) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeODCostMatrixLayer", {{L"default_cutoff", L"7"},
+                                                       {L"default_number_destinations_to_find", L"1"},
+                                                       {L"output_path_shape", L"NO_LINES"},
+                                                       {L"time_of_day", kSixInTheMorning}}));
+  EXPECT_EQ(Saved(&Matrix::get_DefaultCutoff).TryDouble(), 7);
+  EXPECT_EQ(Saved(&Matrix::get_DefaultTargetDestinationCount).TryInt32(), 1);
+  EXPECT_EQ(Saved(&Matrix::get_OutputLines), OutputLineType::kNone);
+  EXPECT_EQ(Saved(&Time::get_TimeOfDay), kThatTime);
+}
+
+TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
+  TravelModeSettings boat = *town_->schema().FindTravelMode(L"Driving Time");
+  boat.impedance_attribute = L"Knots";
+  const std::tuple<std::wstring, gp::Argument, int32_t> cases[] = {
+      {L"MakeRouteAnalysisLayer", {L"travel_mode", L"Flying"}, 800},
+      {L"MakeRouteAnalysisLayer", {L"travel_mode", boat.ToJson().ToString()}, 30232},
+      {L"MakeRouteAnalysisLayer", {L"accumulate_attributes", L"Meters;Oneway"}, 800},
+      {L"MakeRouteAnalysisLayer", {L"time_of_day", L"1960-01-01"}, 30093},
+      {L"MakeRouteAnalysisLayer", {L"time_of_day", L"soon"}, 840},
+      {L"MakeODCostMatrixAnalysisLayer", {L"cutoff", L"0"}, 30057},
+      {L"MakeClosestFacilityAnalysisLayer", {L"number_of_facilities_to_find", L"0"}, 30057},
+      {L"MakeClosestFacilityAnalysisLayer", {L"travel_direction", L""}, 30071},
+      {L"MakeRouteLayer", {L"impedance_attribute", L"Hours"}, 800},
+      {L"MakeRouteLayer", {L"restriction_attribute_name", L"Minutes"}, 800},
+      {L"MakeRouteLayer", {L"start_date_time", L"1960-01-01"}, 30093},
+      {L"MakeRouteLayer", {L"output_path_shape", L""}, 30071},
+      {L"MakeODCostMatrixLayer", {L"output_path_shape", L"TRUE_LINES_WITH_MEASURES"}, 800},
+      {L"MakeODCostMatrixLayer", {L"default_number_destinations_to_find", L"0"}, 30057},
+      {L"MakeClosestFacilityLayer", {L"default_cutoff", L"-1"}, 30057},
+      {L"MakeClosestFacilityLayer", {L"time_of_day_usage", L"END_TIME"}, 800},
+  };
+  for (const auto& [tool, argument, number] : cases) {
+    SCOPED_TRACE(ToUtf8(tool + L" " + argument.name + L"=" + argument.text));
+    const ToolOutcome outcome = MakeLayer(tool, {argument});
+    EXPECT_THAT(outcome.Codes(), ElementsAre(number)) << outcome.Log();
+    EXPECT_TRUE(outcome.parameters.Find(argument.name)->HasError());
+  }
+  EXPECT_THAT(Run(L"MakeRouteAnalysisLayer", {{L"network_data_source", L"nowhere"}}).Codes(), ElementsAre(732));
+  EXPECT_THAT(Run(L"MakeRouteAnalysisLayer", {{L"network_data_source", L"https://a.example"}}).Codes(),
+              ElementsAre(30189));
+  EXPECT_FALSE(exists(folder_.path() / "network_analysis.lms"));
+}
+
+TEST_F(MakeLayerTools, ALayerWithoutANameGetsAFreeOneAndNoWarning) {
+  for (const std::wstring name : {L"Route Solver", L"Route Solver 2"}) {
+    const ToolOutcome made = Run(L"MakeRouteAnalysisLayer", {{L"network_data_source", town_->CatalogPath()}});
+    EXPECT_EQ(made.Text(L"out_network_analysis_layer"), name) << made.Log();
+    EXPECT_THAT(made.Codes(Severity::kWarning), IsEmpty());
+  }
+}
+
+TEST_F(MakeLayerTools, ALayerIsReplacedOnlyWithLeaveAndMayBeItsSuccessorsNetwork) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeRouteAnalysisLayer"));
+  const Arguments on_itself = {{L"network_data_source", L"L"}, {L"layer_name", L"L"}};
+  EXPECT_THAT(Run(L"MakeODCostMatrixAnalysisLayer", on_itself).Codes(), ElementsAre(30036));
+
+  // A folder of shapefiles cannot hold the new layer.
+  gp::Environment unfit(folder_.path());
+  unfit.overwrite_outputs = true;
+  unfit.SetSetting(gp::kWorkspaceSetting, PathText(folder_.path()));
+  EXPECT_THAT(RunTool(L"MakeODCostMatrixAnalysisLayer", on_itself, unfit).Codes(), ElementsAre(1945));
+  EXPECT_EQ(As<AnalysisMapLayer>(unfit.FindLayer(L"L"))->Kind(), SolverKind::kRoute);
+
+  ASSERT_SUCCEEDS(Run(L"MakeODCostMatrixAnalysisLayer", on_itself, true));
+  EXPECT_EQ(Reopen()->Kind(), SolverKind::kODCostMatrix);
+}
+
+}  // namespace
+}  // namespace kovu::test

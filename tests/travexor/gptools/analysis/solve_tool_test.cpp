@@ -1,0 +1,112 @@
+#include "tests/travexor/gptools/analysis/town_project.h"
+#include "travexor/base/solver_overrides_json.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::IsEmpty;
+
+class SolveTool : public TownProject {
+ protected:
+  /// The stops are not located yet: the solve does that.
+  void MakeRoute(std::string_view stops, const Arguments& arguments = {}) {
+    ASSERT_SUCCEEDS(MakeLayer(L"MakeRouteAnalysisLayer", arguments));
+    for (const char letter : stops) AddStop(letter);
+  }
+
+  void AddStop(char letter, const Variant& window_end = Variant::Null()) const {
+    const Ref<Table> stops = Reopen()->FindClassTable(L"Stops");
+    stops->Insert(
+        {{L"Shape", town_.Point(letter)}, {L"Sequence", stops->RowCount() + 1}, {L"TimeWindowEnd", window_end}});
+  }
+
+  ToolOutcome Solve(Arguments arguments = {}) const {
+    arguments.push_back({L"in_network_analysis_layer", L"L"});
+    return Run(L"Solve", arguments);
+  }
+
+  std::vector<double> RouteMinutes() const {
+    std::vector<double> minutes;
+    const Ref<Cursor> routes = Reopen()->FindClassTable(L"Routes")->Search();
+    while (const Ref<Row> route = routes->Next()) minutes.push_back(*route->Value(L"Total_Minutes").TryDouble());
+    return minutes;
+  }
+};
+
+TEST_F(SolveTool, WritesTheRouteAndReplacesItsDirections) {
+  MakeRoute("AE");
+  const ToolOutcome solved = Solve();
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  EXPECT_TRUE(solved.parameters.Find(L"solve_succeeded")->Bool());
+  EXPECT_EQ(RouteMinutes(), std::vector{3.0});
+  const int64_t points = Reopen()->DirectionPoints()->RowCount();
+  EXPECT_GE(points, 3);
+  ASSERT_SUCCEEDS(Solve());
+  EXPECT_EQ(Reopen()->DirectionPoints()->RowCount(), points);
+}
+
+TEST_F(SolveTool, KeepsOverridesAndTimeWindowsButNotWhatIsForOneRun) {
+  MakeRoute("A", {{L"time_of_day", L"2026-03-14T06:00"}});
+  AddStop('E', OleDate{46095.5});
+  const Variant precision = Saved(&IRZSolverOutputGeneralization::get_OutputGeometryPrecision);
+  ASSERT_SUCCEEDS(Solve({{L"ignore_invalids", L"HALT"},
+                         {L"simplification_tolerance", L"17 Meters"},
+                         {L"overrides", LR"({"UseRuntime":false})"}}));
+  EXPECT_TRUE(Saved(&IRZSolverDefinition::get_IgnoreInvalidLocations));
+  EXPECT_EQ(Saved(&IRZSolverOutputGeneralization::get_OutputGeometryPrecision), precision);
+  EXPECT_TRUE(Saved(&IRZRouteSolver::get_UseTimeWindows));
+  EXPECT_NE(Saved(&IRZSolverOverrides::get_SolverOverrides), nullptr);
+  ASSERT_SUCCEEDS(Solve());
+  EXPECT_EQ(Saved(&IRZSolverOverrides::get_SolverOverrides), nullptr);
+  EXPECT_EQ(Solve({{L"simplification_tolerance", L"0 Meters"}}).Codes(), std::vector{180});
+}
+
+TEST_F(SolveTool, TheLayerSaysWhetherAnUnreachableStopHaltsUnlessTheCallDoes) {
+  MakeRoute("AEF", {{L"ignore_invalid_locations", L"HALT"}});
+  EXPECT_FALSE(Solve().succeeded);
+
+  const ToolOutcome continued = Solve({{L"terminate_on_solve_error", L"CONTINUE"}});
+  EXPECT_TRUE(continued.succeeded) << continued.Log();
+  EXPECT_FALSE(continued.parameters.Find(L"solve_succeeded")->Bool());
+  EXPECT_THAT(RouteMinutes(), IsEmpty());
+
+  const ToolOutcome skipped = Solve({{L"ignore_invalids", L"SKIP"}});
+  EXPECT_THAT(skipped.Codes(Severity::kWarning), Contains(30025)) << skipped.Log();
+  EXPECT_EQ(RouteMinutes(), std::vector{3.0});
+}
+
+TEST_F(SolveTool, ACancelAtAnyMomentLeavesRowsAndSettingsAsTheyWere) {
+  struct CancelLater : TrackCancel {
+    bool Continue() override { return polls_left-- > 0; }
+    std::atomic<int> polls_left;
+  };
+  MakeRoute("AE");
+  ASSERT_SUCCEEDS(Solve());
+  AddStop('A');
+  const int64_t points = Reopen()->DirectionPoints()->RowCount();
+
+  int polls = 1;
+  for (;; ++polls) {
+    const auto cancel = Make<CancelLater>();
+    cancel->polls_left = polls;
+    gp::Environment environment(folder_.path());
+    const Arguments arguments = {{L"in_network_analysis_layer", L"L"},
+                                 {L"ignore_invalids", L"HALT"},
+                                 {L"terminate_on_solve_error", L"CONTINUE"},
+                                 {L"overrides", LR"({"ThreadCount":1})"}};
+    if (RunTool(*gp::FindTool(L"Solve"), arguments, environment, cancel).succeeded) break;
+    const auto layer = As<AnalysisMapLayer>(environment.FindLayer(L"L"));
+    const auto solver = Require<IRZSolverDefinition>(Get(layer->Context(), &IRZContext::get_Solver));
+    ASSERT_FALSE(layer->GetWorkspace().IsBeingEdited());
+    ASSERT_TRUE(Get(solver, &IRZSolverDefinition::get_IgnoreInvalidLocations));
+    ASSERT_EQ(ToJsonText(solver), L"");
+    ASSERT_EQ(RouteMinutes(), std::vector{3.0}) << polls;
+    ASSERT_EQ(layer->DirectionPoints()->RowCount(), points);
+  }
+  EXPECT_GT(polls, 2);
+  EXPECT_EQ(RouteMinutes(), std::vector{6.0});
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,24 @@
+#include "travexor/gptools/analysis/classes.h"
+
+#include "travexor/gptools/analysis/delete_layer/delete_layer.h"
+#include "travexor/gptools/analysis/make_layer/closest_facility_layer_tools.h"
+#include "travexor/gptools/analysis/make_layer/od_matrix_layer_tools.h"
+#include "travexor/gptools/analysis/make_layer/route_layer_tools.h"
+#include "travexor/gptools/analysis/solve/solve_tool.h"
+
+namespace kovu {
+
+std::vector<ClassEntry> AnalysisToolClasses() {
+  return {
+      Creatable<GPRZMakeRouteAnalysisLayer>(),
+      Creatable<GPRZMakeClosestFacilityAnalysisLayer>(),
+      Creatable<GPRZMakeODCostMatrixAnalysisLayer>(),
+      Creatable<GPRZCreatePathLayer>(),
+      Creatable<GPRZCreateClosestFacLayer>(),
+      Creatable<GPRZCreateDistanceMatrixLayer>(),
+      Creatable<GPRZSolve>(),
+      Creatable<GPRZDeleteNetworkAnalysisLayerFunction>(),
+  };
+}
+
+}  // namespace kovu

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "travexor/gptools/framework/function_base.h"
+#include "travexor/interfaces/class_ids.h"
+
+namespace kovu {
+
+/// Deletes analysis layers for good: their data, and then their place in the map. Each layer goes whole or not at all,
+/// and those that have gone stay gone when a later one fails.
+class GPRZDeleteNetworkAnalysisLayerFunction final : public GPRZFunctionBase {
+ public:
+  static constexpr ClassInfo kClass{CLSID_GPRZDeleteNetworkAnalysisLayerFunction,
+                                    L"GPRZDeleteNetworkAnalysisLayerFunction"};
+
+  gp::Parameters ParameterInfo() const override;
+  void UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) override;
+  void Execute(gp::Parameters& parameters, gp::Execution& run) override;
+
+ private:
+  enum { kLayers, kResult };
+};
+
+}  // namespace kovu

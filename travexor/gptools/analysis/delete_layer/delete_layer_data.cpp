@@ -1,0 +1,59 @@
+#include "travexor/gptools/analysis/delete_layer/delete_layer_data.h"
+
+#include "platform/store/workspace.h"
+#include "travexor/gptools/helpers/tool_steps.h"
+
+namespace kovu {
+namespace {
+
+namespace msg = gp::msg;
+
+struct LayerData {
+  Ref<FeatureDataset> feature_dataset;
+  std::vector<Ref<Table>> tables;
+  /// Of the tables without shapes, which lie outside the feature dataset.
+  std::vector<std::wstring> standalone_paths;
+};
+
+LayerData OpenLayerData(AnalysisMapLayer& layer) {
+  LayerData data{layer.GetDirectionsTableNames().feature_dataset};
+  // Through the layer's own workspace, so that one edit session covers them all.
+  const auto open = [&](const carto::DefinitionPtr& member) {
+    return data.tables.emplace_back(layer.GetWorkspace().OpenTable(member->data.dataset));
+  };
+  for (const carto::DefinitionPtr& sublayer : layer.Definition().layers) open(sublayer);
+  for (const carto::DefinitionPtr& table : layer.Definition().tables) {
+    data.standalone_paths.push_back(open(table)->CatalogPath());
+  }
+  for (const Ref<Table>& directions : {layer.DirectionPoints(), layer.DirectionLines()}) {
+    if (directions) data.tables.push_back(directions);
+  }
+  return data;
+}
+
+}  // namespace
+
+std::wstring GetLayerDataKey(const AnalysisMapLayer& layer) {
+  const auto& sublayers = layer.Definition().layers;
+  return sublayers.empty() ? L"" : sublayers.front()->data.workspace + L"/" + sublayers.front()->data.feature_dataset;
+}
+
+void DeleteLayerData(AnalysisMapLayer& layer, Messages& messages) {
+  LayerData data;
+  RunStep(gp::Error(msg::kCannotOpenLayerData, layer.Name()), [&] { data = OpenLayerData(layer); });
+  if (layer.GetWorkspace().IsBeingEdited()) throw gp::ToolError(msg::kLayerIsBeingEdited, layer.Name());
+
+  const std::wstring path = data.feature_dataset->CatalogPath();
+  EditScope edit(&layer.GetWorkspace());
+  for (const Ref<Table>& table : data.tables)
+    RunStep(gp::Error(msg::kCannotDelete, table->Name()), [&] { table->Delete(); });
+  RunStep(gp::Error(msg::kCannotDelete, data.feature_dataset->Name()), [&] {
+    data.feature_dataset->Delete();
+    edit.Commit();
+  });
+
+  messages.Add(gp::Info(msg::kFeatureDatasetDeleted, path));
+  for (const std::wstring& table : data.standalone_paths) messages.Add(gp::Info(msg::kTableDeleted, table));
+}
+
+}  // namespace kovu

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "platform/framework/gp_messages.h"
+#include "travexor/layer/analysis_map_layer.h"
+
+namespace kovu {
+
+/// The same for two layers that show the same data.
+std::wstring GetLayerDataKey(const AnalysisMapLayer& layer);
+
+/// Deletes the layer's classes, its directions and the feature dataset that holds them, all or none, and says what has
+/// gone. The layer stays in its map.
+void DeleteLayerData(AnalysisMapLayer& layer, Messages& messages);
+
+}  // namespace kovu

@@ -1,0 +1,122 @@
+#include "travexor/gptools/analysis/make_layer/make_layer_tool.h"
+
+#include "platform/com/class_registry.h"
+#include "platform/geoprocessing/data_values.h"
+#include "platform/geoprocessing/decode.h"
+#include "travexor/context/class_helper.h"
+#include "travexor/context/class_table.h"
+#include "travexor/gptools/analysis/make_layer/new_layer.h"
+#include "travexor/gptools/framework/parameter_checks.h"
+#include "travexor/gptools/framework/parameter_readers.h"
+#include "travexor/gptools/helpers/layer_names.h"
+#include "travexor/gptools/helpers/tool_steps.h"
+#include "travexor/interfaces/gp_layer.h"
+
+namespace kovu {
+namespace {
+
+namespace msg = gp::msg;
+
+gp::Parameter& OutputOf(gp::Parameters& parameters) {
+  return *std::ranges::find(parameters, gp::kDerived, &gp::Parameter::usage);
+}
+
+/// Null for a value that names none, or one that cannot be opened: the standard validation says why.
+Ref<NetworkDescription> FindNetwork(const gp::Parameter& parameter, gp::Environment& environment) {
+  Ref<NetworkDescription> network;
+  if (!parameter.IsEmpty()) Guard([&] { network = GetNetworkDatasetElement(*parameter.value, environment); });
+  return network;
+}
+
+/// A list without choices would pass the standard validation whatever it holds.
+void CheckNamesAreOffered(gp::Parameter* list) {
+  if (list && !list->HasError()) RefreshListDomainAndValidate(*list, list->domain.keywords, true);
+}
+
+}  // namespace
+
+void MakeLayerTool::UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) {
+  solver_ = Create<IRZSolver>(solver_class_);
+  context_.reset();
+  refusals_.clear();
+
+  gp::Parameter& name = parameters[kLayerName];
+  if (Trim(name.Text()).empty()) name.SetText(MakeUniqueLayerName(Get(solver_, &IRZSolver::get_Name), environment));
+  OutputOf(parameters).Clear();
+
+  ProposeNetwork(parameters[kNetwork]);
+  network_ = FindNetwork(parameters[kNetwork], environment);
+  FollowNetwork(parameters, network_, network_ && parameters[kNetwork].TakeAltered());
+  if (network_) ConfigureSolver(parameters);
+  UpdateOwnParameters(parameters, network_);
+}
+
+void MakeLayerTool::ConfigureSolver(gp::Parameters& parameters) {
+  const HRESULT code = Guard([&] {
+    context_ = Get(solver_, &IRZSolver::CreateContext, network_, parameters[kLayerName].Text());
+    Check(ApplySolverParameters(CommonSettings(parameters), *solver_, network_, context_));
+    ConfigureLayer(parameters);
+    Check(solver_->UpdateContext(context_, network_, nullptr));
+    DescribeOutput(parameters);
+  });
+  if (Succeeded(code)) return;
+
+  for (const gp::Parameter& parameter : parameters) {
+    if (parameter.HasError()) refusals_[parameter.name] = parameter.message;
+  }
+  if (refusals_.empty()) refusals_[parameters[kNetwork].name] = WithReason(gp::Error(msg::kOutputLayerRejected), code);
+}
+
+void MakeLayerTool::DescribeOutput(gp::Parameters& parameters) const {
+  const auto layer = Require<gp::CompositeLayerValue>(OutputOf(parameters).value);
+  const auto analysis = Require<IGPRZLayer>(layer);
+  layer->SetName(parameters[kLayerName].Text());
+  const auto describe = [&](ClassKind kind) {
+    const Ref<Table> table = GetContextClassTable(context_, GetClassKindName(kind));
+    const std::wstring name = GetClassDisplayName(GetClassKindName(kind));
+    Check(analysis->AddClassDefinition(ClassDefinitionOf(*table), table));
+    return gp::DescribeTable(*table, layer->Name() + L"\\" + name, name);
+  };
+
+  const SolverKind solver = GetSolverKind(solver_.get());
+  for (const ClassKind kind : GetFeatureSublayerClassKinds(solver)) layer->Add(describe(kind));
+  std::vector<Ref<gp::DataValue>> tables;
+  std::ranges::transform(GetTableSublayerClassKinds(solver), std::back_inserter(tables), describe);
+  Check(Require<IGPStandaloneTableCollection>(layer)->putref_TableViews(tables));
+  Check(analysis->putref_NetworkDataset(network_));
+  Check(Create<IGPRZSolverPropertiesImpl>(CLSID_GPRZUtilities)->WriteSolverSettings(solver_, analysis));
+}
+
+void MakeLayerTool::UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) {
+  CheckCommonParameters(parameters, network_);
+  if (network_ && CheckNetworkHasSources(network_, parameters[kNetwork]) &&
+      CheckNetworkHasCostAttribute(network_, parameters[kNetwork])) {
+    const SolverParameters common = CommonSettings(parameters);
+    CheckNamesAreOffered(common.accumulate);
+    CheckNamesAreOffered(common.restrictions);
+  }
+  parameters[kLayerName].message = CheckOutputLayerName(parameters[kLayerName].Text(), environment);
+  for (gp::Parameter& parameter : parameters) {
+    const bool is_time_of_day = parameter.name == L"time_of_day" || parameter.name == L"start_date_time";
+    if (is_time_of_day && IsTimeOfDayOutOfRange(parameter)) parameter.SetError(msg::kDateOutOfRange);
+  }
+  CheckOwnParameters(parameters);
+
+  // A refusal mostly follows from a value that has been found wrong in plainer words.
+  if (parameters.HasError()) return;
+  for (const auto& [name, message] : refusals_) parameters.Find(name)->message = message;
+}
+
+void MakeLayerTool::Execute(gp::Parameters& parameters, gp::Execution& run) {
+  const Ref<NetworkDataset> network = OpenNetworkForNewLayer(parameters[kNetwork], run.environment);
+  if (!solver_ || !context_ || !refusals_.empty()) throw HrException(E_INVALIDARG, L"The tool has not been validated.");
+
+  const gp::Parameter* mode = CommonSettings(parameters).travel_mode;
+  const Ref<AnalysisMapLayer> layer = AddNewLayer(
+      {*solver_, *context_, *network, parameters[kLayerName].Text(), mode ? mode->Text() : std::wstring()}, run);
+  OutputOf(parameters).value = gp::MakeLayerValue(*layer);
+  solver_.reset();
+  context_.reset();
+}
+
+}  // namespace kovu

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <map>
+
+#include "platform/network/network_dataset.h"
+#include "travexor/gptools/framework/function_base.h"
+#include "travexor/gptools/framework/solver_parameters.h"
+#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/context.h"
+
+namespace kovu {
+
+/// The base of the tools that make an analysis layer. Each validation puts the parameters into a new solver, and
+/// Execute makes the layer of the last one. A tool derives from TravelModeLayerTool or AttributeLayerTool.
+///
+/// The first parameter is the network, the second the layer's name, and the only derived one the new layer. The other
+/// standard parameters are found by their names.
+class MakeLayerTool : public GPRZFunctionBase {
+ public:
+  void UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) final;
+  void UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) final;
+  void Execute(gp::Parameters& parameters, gp::Execution& run) override;
+
+ protected:
+  enum { kNetwork, kLayerName };
+
+  explicit MakeLayerTool(const Guid& solver_class) : solver_class_(solver_class) {}
+
+  /// Puts the tool's own parameters into the solver; see layer_settings.h. It ends at the first that is refused.
+  virtual void ConfigureLayer(gp::Parameters& parameters) = 0;
+  /// These two come after the common work. `network` is null while the parameter names none.
+  virtual void UpdateOwnParameters(gp::Parameters&, const NetworkDescription* /*network*/) {}
+  virtual void CheckOwnParameters(gp::Parameters&) {}
+
+  /// Throws E_UNEXPECTED before the first validation.
+  template <class I>
+  Ref<I> SolverAs() const {
+    const Ref<I> solver = As<I>(solver_);
+    if (!solver) throw HrException(E_UNEXPECTED);
+    return solver;
+  }
+  /// In memory, and apart from that of the layer. Null without a network.
+  IRZContext* ToolContext() const { return context_; }
+
+ private:
+  /// What the two families of tools do differently.
+  virtual void ProposeNetwork(gp::Parameter&) {}
+  /// Fills the choices, and the values that the user has not given, from a network that `changed`; null empties them.
+  virtual void FollowNetwork(gp::Parameters& parameters, const NetworkDescription* network, bool changed) = 0;
+  virtual SolverParameters CommonSettings(gp::Parameters& parameters) const = 0;
+  virtual void CheckCommonParameters(gp::Parameters& parameters, const NetworkDescription* network) = 0;
+
+  void ConfigureSolver(gp::Parameters& parameters);
+  void DescribeOutput(gp::Parameters& parameters) const;
+
+  Guid solver_class_;
+  Ref<IRZSolver> solver_;
+  Ref<IRZContext> context_;
+  Ref<NetworkDescription> network_;
+  /// Why the solver refused a parameter, by its name. Only UpdateMessages can show it.
+  std::map<std::wstring_view, GPMessage> refusals_;
+};
+
+}  // namespace kovu

@@ -1,0 +1,109 @@
+#include "travexor/gptools/analysis/make_layer/travel_mode_layer_tool.h"
+
+#include "travexor/gptools/analysis/make_layer/layer_settings.h"
+#include "travexor/gptools/analysis/make_layer/new_layer.h"
+#include "travexor/gptools/analysis/messages.h"
+#include "travexor/gptools/framework/network_defaults.h"
+#include "travexor/gptools/framework/parameter_readers.h"
+#include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/solvers/framework/definition/value_lists.h"
+
+namespace kovu {
+namespace {
+
+constexpr std::wstring_view kAccumulateAttributes = L"accumulate_attributes";
+constexpr std::wstring_view kGenerateDirections = L"generate_directions_on_solve";
+
+/// Of the mode's impedance; empty when that has no units that a user can choose.
+std::wstring_view GetTravelModeUnitsText(const TravelModeSettings& mode, const NetworkSchema& network) {
+  const NetworkAttribute* impedance = network.FindAttribute(mode.impedance_attribute);
+  for (const UnitChoice& choice : BuildUnitsValueList()) {
+    if (impedance && choice.units == impedance->units) return choice.name;
+  }
+  return {};
+}
+
+/// A mode that is given as JSON is none of the choices, and need only suit the network.
+void ReportTravelModeError(const TravelModeSettings& mode, const NetworkSchema& network, gp::Parameter& parameter) {
+  if (parameter.message.code == gp::msg::kNotInDomain) parameter.ClearMessage();
+  if (const auto problem = mode.ProblemOn(network)) parameter.SetError(gp::msg::kTravelModeInvalid, *problem);
+}
+
+void NoteCutoffUnits(gp::Parameters& parameters, std::wstring_view units) {
+  for (const std::wstring_view name : {L"cutoff", L"cutoffs"}) {
+    gp::Parameter* cutoff = parameters.Find(name);
+    if (cutoff && !cutoff->IsEmpty() && !units.empty()) cutoff->SetWarning(gp::msg::kImpedanceUnits, units);
+  }
+}
+
+}  // namespace
+
+gp::Parameter TravelModeLayerTool::MakeGenerateDirectionsParameter(bool initial) {
+  return {kGenerateDirections,
+          Message::GenerateDirectionsParameter,
+          gp::BooleanType(),
+          gp::kOptional,
+          initial ? L"true" : L"false",
+          gp::MakeBooleanDomain(L"DIRECTIONS", L"NO_DIRECTIONS"),
+          Message::DirectionsCategory};
+}
+
+void TravelModeLayerTool::ApplyGenerateDirections(gp::Parameter& parameter) const {
+  // The default gives way on a network without directions, where each solve would fail to write them.
+  const bool generate = parameter.Bool() && (parameter.enabled || parameter.altered);
+  CheckSetting(parameter, SolverAs<IRZSolverDirectionsDefinition>()->put_DirectionsEnabled(generate));
+}
+
+void TravelModeLayerTool::ProposeNetwork(gp::Parameter& source) {
+  if (const std::optional<std::wstring> portal = GetSignedInPortalUrl(); portal && source.IsEmpty()) {
+    source.SetText(*portal);
+    source.altered = true;
+  }
+  if (IsUrlValue(source) && !source.Text().ends_with(L'/')) source.SetText(source.Text() + L"/");
+}
+
+void TravelModeLayerTool::FollowNetwork(gp::Parameters& parameters, const NetworkDescription* network, bool changed) {
+  gp::Parameter& mode = parameters[kTravelMode];
+  if (!network) {
+    mode.domain = {};
+    mode.Clear();
+  }
+  if (!changed) return;
+
+  TravelModeChoices modes = ListTravelModeNames(*network, {.add_custom = true});
+  mode.domain.keywords = std::move(modes.names);
+  if (!mode.altered) mode.SetText(modes.default_name);
+  if (gp::Parameter* accumulate = parameters.Find(kAccumulateAttributes)) {
+    accumulate->domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost);
+    if (!accumulate->altered && UpdatesValues()) accumulate->Clear();
+  }
+  if (gp::Parameter* directions = parameters.Find(kGenerateDirections)) {
+    directions->enabled = network->directions.has_value();
+  }
+}
+
+SolverParameters TravelModeLayerTool::CommonSettings(gp::Parameters& parameters) const {
+  SolverParameters settings{.travel_mode = &parameters[kTravelMode],
+                            .accumulate = parameters.Find(kAccumulateAttributes),
+                            .time_zone = parameters.Find(L"time_zone"),
+                            .ignore_invalid_locations = parameters.Find(L"ignore_invalid_locations")};
+  if (const std::optional<TimeOfDayUsage> usage = UsageOfTimeOfDay(parameters)) {
+    settings.time_of_day = parameters.Find(L"time_of_day");
+    if (!settings.time_of_day->IsEmpty()) settings.time_of_day_usage = *usage;
+  }
+  return settings;
+}
+
+void TravelModeLayerTool::CheckCommonParameters(gp::Parameters& parameters, const NetworkDescription* network) {
+  gp::Parameter& source = parameters[kNetwork];
+  if (Is<gp::ScalarValue>(source.value) && !source.IsEmpty()) source.message = CheckServiceAddress(source);
+  if (!network) return;
+  if (GetAnalysisLayerValue(*source.value)) source.ClearMessage();
+
+  if (const Ref<TravelMode> mode = FindTravelModeByName(*parameters[kTravelMode].value, network, false)) {
+    ReportTravelModeError(*mode, *network, parameters[kTravelMode]);
+    NoteCutoffUnits(parameters, GetTravelModeUnitsText(*mode, *network));
+  }
+}
+
+}  // namespace kovu

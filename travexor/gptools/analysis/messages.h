@@ -1,0 +1,28 @@
+#pragma once
+
+#include "travexor/base/resource_string.h"
+
+// The texts of the tools that make and solve analysis layers.
+namespace kovu::Message {
+
+TRAVEXOR_MESSAGE(4143, OutputPathShapeParameter, L"Output Path Shape");
+TRAVEXOR_MESSAGE(4245, IgnoreInvalidsParameter, L"Ignore Invalid Locations");
+TRAVEXOR_MESSAGE(4267, StartTimeParameter, L"Start Time");
+TRAVEXOR_MESSAGE(4442, TerminateOnSolveErrorParameter, L"Terminate on Solve Error");
+TRAVEXOR_MESSAGE(4443, SolveSucceededParameter, L"Solve Succeeded");
+TRAVEXOR_MESSAGE(4517, SimplificationToleranceParameter, L"Simplification Tolerance");
+TRAVEXOR_MESSAGE(4568, SequenceParameter, L"Sequence");
+TRAVEXOR_MESSAGE(4594, DestinationsToFindParameter, L"Number of Destinations to Find");
+TRAVEXOR_MESSAGE(4595, FacilitiesToFindParameter, L"Number of Facilities to Find");
+TRAVEXOR_MESSAGE(4607, OverridesParameter, L"Overrides");
+TRAVEXOR_MESSAGE(4626, GenerateDirectionsParameter, L"Generate Directions on Solve");
+TRAVEXOR_MESSAGE(4627, DirectionsCategory, L"Directions");
+TRAVEXOR_MESSAGE(4670, DefaultCutoffParameter, L"Default Cutoff");
+TRAVEXOR_MESSAGE(4672, DefaultFacilitiesToFindParameter, L"Number of Facilities to Find");
+TRAVEXOR_MESSAGE(4673, AccumulatorsCategory, L"Accumulators");
+TRAVEXOR_MESSAGE(4674, RestrictionsCategory, L"Restrictions");
+TRAVEXOR_MESSAGE(4675, HierarchyCategory, L"Hierarchy");
+TRAVEXOR_MESSAGE(4676, OutputOptionsCategory, L"Output Options");
+TRAVEXOR_MESSAGE(4823, DeletingLayer, L"Deleting layer \"%1\" (%2 of %3).");
+
+}  // namespace kovu::Message

@@ -1,0 +1,162 @@
+#include "travexor/gptools/analysis/solve/solve_tool.h"
+
+#include "platform/com/class_registry.h"
+#include "platform/framework/json.h"
+#include "platform/geoprocessing/decode.h"
+#include "platform/store/workspace.h"
+#include "travexor/base/solver_overrides_json.h"
+#include "travexor/gptools/analysis/messages.h"
+#include "travexor/gptools/analysis/solve/directions_classes.h"
+#include "travexor/gptools/analysis/solve/run_settings.h"
+#include "travexor/gptools/framework/layer_results.h"
+#include "travexor/gptools/framework/layer_solve.h"
+#include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/gptools/helpers/solve_messages.h"
+#include "travexor/gptools/helpers/tool_steps.h"
+#include "travexor/gptools/helpers/utilities.h"
+#include "travexor/interfaces/gp_layer.h"
+#include "travexor/interfaces/vrp_result.h"
+
+namespace kovu {
+namespace {
+
+namespace msg = gp::msg;
+
+constexpr std::wstring_view kIgnoreInvalidLocations = L"IgnoreInvalidLocations";
+
+/// The user's choice goes into the layer's value; without one the parameter takes the layer's.
+void MatchInvalidLocationPolicy(gp::Parameter& ignore, IGPRZLayerImpl& layer) {
+  const Ref<PropertySet> properties = Get(layer, &IGPRZLayerImpl::get_GenericProperties);
+  if (!properties) return;
+  if (ignore.altered) {
+    properties->SetProperty(kIgnoreInvalidLocations, ignore.Bool());
+    Check(layer.put_GenericProperties(properties));
+    return;
+  }
+  const Variant stored = properties->GetProperty(kIgnoreInvalidLocations);
+  if (!stored.IsEmpty()) ignore.Set(stored.TryBool().value_or(EqualsNoCase(stored.Text(), L"SKIP")));
+}
+
+void ProposeStoredOverrides(gp::Parameter& overrides, AnalysisMapLayer& layer) {
+  const std::wstring stored = ToJsonText(Get(layer, &IRZContextSource::get_Definition).solver);
+  if (!stored.empty()) overrides.SetText(stored);
+}
+
+/// Messages that pass on to `messages`, an error as a warning, so that it does not fail the run.
+Ref<Messages> WithoutErrors(Messages& messages) {
+  return Make<Messages>([&messages](GPMessage message) {
+    if (message.severity == Severity::kError) message.severity = Severity::kWarning;
+    messages.Add(std::move(message));
+  });
+}
+
+}  // namespace
+
+gp::Parameters GPRZSolve::ParameterInfo() const {
+  const auto layer_type = Create<gp::DataType>(CLSID_GPRZLayerType);
+  return {
+      {L"in_network_analysis_layer", Message::InputAnalysisLayerParameter, layer_type},
+      {L"ignore_invalids", Message::IgnoreInvalidsParameter, gp::BooleanType(), gp::kOptional, L"true",
+       gp::MakeBooleanDomain(L"SKIP", L"HALT")},
+      {L"terminate_on_solve_error", Message::TerminateOnSolveErrorParameter, gp::BooleanType(), gp::kOptional, L"true",
+       gp::MakeBooleanDomain(L"TERMINATE", L"CONTINUE")},
+      {L"simplification_tolerance", Message::SimplificationToleranceParameter, gp::LinearUnitType(), gp::kOptional},
+      {L"output_layer", Message::TravexorLayerParameter, layer_type, gp::kDerived},
+      {L"solve_succeeded", Message::SolveSucceededParameter, gp::BooleanType(), gp::kDerived, L"false"},
+      {L"overrides", Message::OverridesParameter, gp::StringType(), gp::kOptional},
+  };
+}
+
+void GPRZSolve::Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) {
+  gp::ValidateParameters(parameters, environment);
+  if (parameters.HasError()) return;
+  const auto layer = As<AnalysisMapLayer>(gp::DecodeLayer(*parameters[kLayer].value, environment));
+  if (!layer) return parameters[kLayer].SetError(msg::kNotAnAnalysisLayer);
+
+  parameters[kOutput].CopyValue(parameters[kLayer]);
+  MatchInvalidLocationPolicy(parameters[kIgnoreInvalids], *Require<IGPRZLayerImpl>(parameters[kOutput].value));
+  if (const auto tolerance = parameters[kSimplification].Distance(); tolerance && tolerance->distance <= 0) {
+    parameters[kSimplification].SetError(msg::kMustBePositive);
+  }
+
+  gp::Parameter& overrides = parameters[kOverrides];
+  if (!overrides.IsEmpty() && !Json::TryParse(overrides.Text()).value_or(Json()).IsObject()) {
+    overrides.message = {Severity::kWarning, 0, L"The text is not a JSON object, so the solve has no overrides."};
+  }
+  if (!update_values) return;
+  const bool layer_is_new = parameters[kLayer].TakeAltered();
+  if (!overrides.TakeAltered() && layer_is_new && environment.run_mode != gp::RunMode::kScript) {
+    ProposeStoredOverrides(overrides, *layer);
+  }
+}
+
+void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
+  parameters[kSucceeded].Set(false);
+  const Ref<AnalysisMapLayer> layer = RequireAnalysisLayer(*parameters[kLayer].value, run.environment);
+  IRZContext& context = layer->Context();
+  const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
+  const Ref<NetworkDescription> network = layer->GetNetworkElement();
+  if (!solver || !network) throw gp::ToolError(msg::kLayerHasNoNetwork);
+  RequireLocalNetwork(*network);
+
+  RunSettings settings(*solver);
+  settings.Apply(context, {parameters[kIgnoreInvalids].Bool(), parameters[kSimplification].Distance(),
+                           parameters[kOverrides].Text()});
+  ReportSolverTimeOfDay(*solver, run.messages);
+
+  std::optional<EditScope> edit;
+  RunStep(gp::Error(msg::kCannotStartEditing), [&] { edit.emplace(GetContextEditTarget(context)->GetWorkspace()); });
+  const bool wants_directions = PrepareDirections(*layer, *solver, run.messages);
+  Check(Require<IRZContextEdit>(&context)->putref_Result(nullptr));
+  Check(solver->UpdateContext(&context, network, nullptr));
+
+  const bool terminate = parameters[kTerminate].IsEmpty() || parameters[kTerminate].Bool();
+  const Ref<Messages> solve_messages = terminate ? Ref<Messages>(&run.messages) : WithoutErrors(run.messages);
+  gp::Execution solve_run{run.environment, *solve_messages, run.track_cancel};
+  const HRESULT solved = SolveWithoutClassEvents(*solver, context, solve_run);
+  ReportSolveResult(solved, run.messages, !terminate, true);
+  const HRESULT described = Succeeded(solved) && wants_directions ? WriteDirections(context, run) : S_OK;
+
+  const HRESULT saved = solved == E_ABORT || described == E_ABORT ? E_ABORT : Guard([&] { edit->Commit(); });
+  if (Failed(saved)) {
+    const GPMessage failure = WithReason(gp::Error(msg::kCannotSaveEdits), saved);
+    Require<IRZContextEdit>(&context)->ContextChanged();
+    if (saved == E_ABORT) throw HrException(E_ABORT);
+    throw gp::ToolError(failure, saved);
+  }
+  settings.Finish(Succeeded(solved));
+  PutCachedLayerResult(*layer, context);
+  parameters[kOutput].value = gp::MakeLayerValue(*layer);
+  parameters[kSucceeded].Set(Succeeded(solved) && Succeeded(described));
+}
+
+bool GPRZSolve::PrepareDirections(AnalysisMapLayer& layer, IRZSolver& solver, Messages& messages) {
+  const auto directions = As<IRZSolverDirectionsDefinition>(&solver);
+  if (!directions) return false;
+  EmptyDirectionsClasses(layer);
+  if (!Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) return false;
+
+  if (!directions_engine_) directions_engine_ = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+  if (!directions_output_) directions_output_ = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+  const HRESULT code = Guard([&] { PrepareDirectionsFeatureClasses(layer, *directions_engine_, *directions_output_); });
+  if (Failed(code)) messages.Add(WithReason(gp::Error(msg::kDirectionsFailed), code));
+  return Succeeded(code);
+}
+
+HRESULT GPRZSolve::WriteDirections(IRZContext& context, gp::Execution& run) const {
+  const Ref<IRZResult> result = Get(context, &IRZContext::get_Result);
+  if (!result) {
+    run.messages.Add(gp::Warning(msg::kDirectionsFailed));
+    return S_FALSE;
+  }
+  const auto fleet = As<IRZVRPResult>(result);
+  if (fleet && !Get(fleet, &IRZVRPResult::get_InternalRouteContext)) return S_FALSE;
+
+  const HRESULT code = directions_engine_->GenerateContextDirections(nullptr, &context, &run.track_cancel,
+                                                                     directions_output_, &run.messages);
+  if (Failed(code) && code != E_ABORT) run.messages.Add(WithReason(gp::Error(msg::kDirectionsFailed), code));
+  return code;
+}
+
+}  // namespace kovu

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "travexor/gptools/framework/function_base.h"
+#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/directions_engine.h"
+#include "travexor/layer/analysis_map_layer.h"
+
+namespace kovu {
+
+/// Solves an analysis layer, and writes its directions if it asks for them.
+///
+/// What a failed solve wrote is kept, since the statuses of the inputs say why it failed. A run that is cancelled, or
+/// that ends before the solve or cannot save, leaves the layer as it was.
+class GPRZSolve final : public GPRZFunctionBase {
+ public:
+  static constexpr ClassInfo kClass{CLSID_GPRZSolve, L"GPRZSolve"};
+
+  gp::Parameters ParameterInfo() const override;
+  void Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) override;
+  void Execute(gp::Parameters& parameters, gp::Execution& run) override;
+
+ private:
+  enum { kLayer, kIgnoreInvalids, kTerminate, kSimplification, kOutput, kSucceeded, kOverrides };
+
+  /// Removes the layer's directions, and answers whether new ones are to be written.
+  bool PrepareDirections(AnalysisMapLayer& layer, IRZSolver& solver, Messages& messages);
+  HRESULT WriteDirections(IRZContext& context, gp::Execution& run) const;
+
+  /// Made when first needed, and kept, since the engine holds the texts of directions.
+  Ref<IRZDirectionsEngine> directions_engine_;
+  Ref<IRZDirectionsOutput> directions_output_;
+};
+
+}  // namespace kovu

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/com/calls.h"
+#include "platform/geoprocessing/tool_messages.h"
+
+namespace kovu {
+
+/// The message, followed by the reason that the call which gave `code` left on the thread.
+inline GPMessage WithReason(GPMessage message, HRESULT code) {
+  if (const std::wstring reason = ErrorDescription(code); !reason.empty()) message.text += L" " + reason;
+  return message;
+}
+
+/// Ends the tool with `failure` and its reason when the step throws.
+template <class Step>
+void RunStep(GPMessage failure, Step&& step) {
+  if (const HRESULT code = Guard(step); Failed(code)) throw gp::ToolError(WithReason(std::move(failure), code), code);
+}
+
+}  // namespace kovu

@@ -179,6 +179,10 @@ Json SymbolToJson(const Symbol& symbol) { return Codec().Write(symbol); }
 
 Symbol SymbolFromJson(const Json& json) { return ReadAs<Symbol>(json); }
 
+Json TextSymbolToJson(const TextSymbol& symbol) { return Codec().Write(symbol); }
+
+TextSymbol TextSymbolFromJson(const Json& json) { return ReadAs<TextSymbol>(json); }
+
 Json RendererToJson(const Renderer& renderer) { return Codec().Write(renderer); }
 
 Renderer RendererFromJson(const Json& json) { return ReadAs<Renderer>(json); }

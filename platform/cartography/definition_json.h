@@ -16,6 +16,9 @@ DefinitionPtr DefinitionFromJson(const Json& json, const std::filesystem::path& 
 Json SymbolToJson(const Symbol& symbol);
 Symbol SymbolFromJson(const Json& json);
 
+Json TextSymbolToJson(const TextSymbol& symbol);
+TextSymbol TextSymbolFromJson(const Json& json);
+
 Json RendererToJson(const Renderer& renderer);
 Renderer RendererFromJson(const Json& json);
 

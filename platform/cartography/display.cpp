@@ -64,6 +64,10 @@ struct Display::State {
     return paths;
   }
 
+  PagePoint AnchorOf(const Geometry& shape) const {
+    return viewport.ToPage(Projected(LabelAnchorOf(shape), shape.GetSpatialReference(), viewport.GetSpatialReference()));
+  }
+
   /// The map with its scale bar and its labels.
   Canvas FinishedMap() const {
     Canvas finished(viewport.Size());
@@ -97,6 +101,8 @@ double Display::Scale() const {
   return state_->options.honor_scale_ranges ? state_->viewport.MetersPerPoint() / kMetersPerPoint : 0;
 }
 
+double Display::UnitsPerPoint() const { return state_->viewport.Bounds(0).Height() / state_->viewport.Size().height; }
+
 Envelope Display::VisibleBounds(const SpatialReference* reference) const {
   return Projected(state_->viewport.Bounds(kSymbolReach), state_->viewport.GetSpatialReference(), reference);
 }
@@ -112,6 +118,12 @@ void Display::DrawShape(const Geometry& shape, const Symbol& symbol) {
   }
 }
 
+void Display::DrawText(std::wstring_view text, const TextSymbol& symbol, const Geometry& shape) {
+  if (Trim(text).empty() || shape.IsEmpty()) return;
+  const PageBox box = PageBox::Around(state_->AnchorOf(shape), Canvas::Measure(text, symbol));
+  state_->map.PaintText(text, symbol, {box.left, box.top});
+}
+
 void Display::DrawLayer(double percent, const std::function<void()>& draw) {
   state_->labels.emplace_back();
   state_->map.PaintWithTransparency(percent, draw);
@@ -119,9 +131,7 @@ void Display::DrawLayer(double percent, const std::function<void()>& draw) {
 
 void Display::AddLabel(std::wstring_view text, const TextSymbol& symbol, const Geometry& shape, double clearance) {
   if (Trim(text).empty() || shape.IsEmpty()) return;
-  const Viewport& viewport = state_->viewport;
-  const Vertex anchor = Projected(LabelAnchorOf(shape), shape.GetSpatialReference(), viewport.GetSpatialReference());
-  state_->labels.back().push_back({std::wstring(text), symbol, viewport.ToPage(anchor), clearance});
+  state_->labels.back().push_back({std::wstring(text), symbol, state_->AnchorOf(shape), clearance});
 }
 
 void Display::AddToLegend(std::vector<LegendEntry> entries) {

@@ -37,10 +37,14 @@ class Display {
 
   /// The denominator of the map's scale; 0 when scale ranges are not honoured or the units are unknown.
   double Scale() const;
+  /// How far a point on the page reaches northwards, in the units of the map.
+  double UnitsPerPoint() const;
   /// What the map shows, in a spatial reference, and far enough beyond for the symbols that reach into it.
   Envelope VisibleBounds(const SpatialReference* reference) const;
 
   void DrawShape(const Geometry& shape, const Symbol& symbol);
+  /// Centred on a shape's anchor, whatever lies there.
+  void DrawText(std::wstring_view text, const TextSymbol& symbol, const Geometry& shape);
   /// What `draw` draws is one layer, made `percent` transparent as a whole so that its shapes do not show through each
   /// other.
   void DrawLayer(double percent, const std::function<void()>& draw);

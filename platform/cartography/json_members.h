@@ -81,6 +81,7 @@ template <>
 inline constexpr auto kForm<Symbol> = std::tuple{
     Member{L"kind", &Symbol::kind},
     Member{L"layers", &Symbol::layers},
+    Member{L"level", &Symbol::level},
 };
 
 template <>

@@ -11,7 +11,7 @@ namespace kovu::carto {
 namespace {
 
 const ClassTable kClasses(L"kovuCartography", {Creatable<FeatureLayer>(), Creatable<StandaloneTable>(),
-                                               Creatable<GroupLayer>(), Creatable<NetworkDatasetLayer>()});
+                                               Creatable<GroupLayer>(), Creatable<NetworkDatasetLayer>(), Creatable<LegendGroup>(), Creatable<StoredRenderer>()});
 
 }  // namespace
 

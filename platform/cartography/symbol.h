@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cartography/color.h"
+#include "platform/cartography/draw_pass.h"
 #include "platform/geometry/geometry.h"
 
 namespace kovu::carto {
@@ -64,6 +65,8 @@ struct Symbol {
   SymbolKind kind = SymbolKind::kNone;
   /// The first is drawn on top.
   std::vector<SymbolLayer> layers;
+  /// Where a layer is drawn level by level, lower levels come first.
+  int32_t level = kNoLevel;
 
   explicit operator bool() const { return kind != SymbolKind::kNone; }
   bool operator==(const Symbol&) const = default;

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/cartography/definition_json.h"
+#include "platform/framework/object_stream.h"
 #include "platform/store/catalog.h"
 
 namespace kovu::carto {
+namespace {
+
+constexpr int16_t kVersion = 1;
+
+}  // namespace
 
 Table& TableView::GetTable() {
   if (!table_ && Definition().data.IsEmpty()) throw HrException(E_FAIL, L"The layer \"" + Name() + L"\" has no data.");
@@ -43,6 +50,19 @@ Envelope TableView::Extent() {
     if (const Ref<Geometry> shape = row.Shape()) extent.Add(shape->Bounds());
   }
   return extent;
+}
+
+void TableView::Save(ObjectStream& stream) const {
+  stream.WriteVersion(kVersion);
+  stream.Write(DefinitionToJson(Definition(), {}).ToString(), options_.show_tips, options_.use_symbol_levels,
+               options_.position ? Variant(*options_.position) : Variant());
+}
+
+void TableView::Load(ObjectStream& stream) {
+  stream.ReadVersion(kVersion);
+  Bind(DefinitionFromJson(Json::Parse(stream.Read<std::wstring>()), {}));
+  stream.Read(options_.show_tips, options_.use_symbol_levels);
+  options_.position = stream.Read<Variant>().TryDouble();
 }
 
 Ref<StandaloneTable> MakeStandaloneTable(Table& table, std::wstring_view name) {

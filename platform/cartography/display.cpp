@@ -65,7 +65,8 @@ struct Display::State {
   }
 
   PagePoint AnchorOf(const Geometry& shape) const {
-    return viewport.ToPage(Projected(LabelAnchorOf(shape), shape.GetSpatialReference(), viewport.GetSpatialReference()));
+    return viewport.ToPage(
+        Projected(LabelAnchorOf(shape), shape.GetSpatialReference(), viewport.GetSpatialReference()));
   }
 
   /// The map with its scale bar and its labels.

@@ -101,7 +101,8 @@ double FeatureLayer::SymbolSize() {
       for (const Ref<LegendClass>& entry : group->classes) size = std::max(size, GetSymbolSize(entry->symbol));
     }
   }
-  if (!HasRenderer(Definition().renderer)) return std::max(size, GetSymbolSize(CreateDefaultSymbol(GetTable().ShapeType())));
+  if (!HasRenderer(Definition().renderer))
+    return std::max(size, GetSymbolSize(CreateDefaultSymbol(GetTable().ShapeType())));
   const Classifier classifier(Definition().renderer, *GetTable().GetFields());
   for (const Classifier::Class& entry : classifier.Classes()) size = std::max(size, GetSymbolSize(*entry.symbol));
   return size;
@@ -109,7 +110,8 @@ double FeatureLayer::SymbolSize() {
 
 std::vector<Ref<Row>> FeatureLayer::Identify(const Geometry& shape) {
   std::vector<Ref<Row>> features;
-  for (Row& row : GetTable().Search({.where = Definition().definition_query, .shape = &shape})) features.push_back(&row);
+  for (Row& row : GetTable().Search({.where = Definition().definition_query, .shape = &shape}))
+    features.push_back(&row);
   return features;
 }
 

@@ -7,6 +7,8 @@ namespace kovu::carto {
 
 void StoredRenderer::Save(ObjectStream& stream) const { stream.Write(RendererToJson(renderer).ToString()); }
 
-void StoredRenderer::Load(ObjectStream& stream) { renderer = RendererFromJson(Json::Parse(stream.Read<std::wstring>())); }
+void StoredRenderer::Load(ObjectStream& stream) {
+  renderer = RendererFromJson(Json::Parse(stream.Read<std::wstring>()));
+}
 
 }  // namespace kovu::carto

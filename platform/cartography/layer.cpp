@@ -10,8 +10,9 @@
 namespace kovu::carto {
 namespace {
 
-const ClassTable kClasses(L"kovuCartography", {Creatable<FeatureLayer>(), Creatable<StandaloneTable>(),
-                                               Creatable<GroupLayer>(), Creatable<NetworkDatasetLayer>(), Creatable<LegendGroup>(), Creatable<StoredRenderer>()});
+const ClassTable kClasses(L"kovuCartography",
+                          {Creatable<FeatureLayer>(), Creatable<StandaloneTable>(), Creatable<GroupLayer>(),
+                           Creatable<NetworkDatasetLayer>(), Creatable<LegendGroup>(), Creatable<StoredRenderer>()});
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/cartography/layer_file.h"
 
 #include "platform/cartography/data_layer.h"
+#include "platform/com/calls.h"
 #include "platform/framework/files.h"
 #include "platform/framework/gzip.h"
 #include "platform/framework/object_stream.h"
@@ -62,8 +63,8 @@ Ref<Layer> OpenLayerFile(const std::filesystem::path& file) {
   try {
     return ReadLayer(Gunzip(compressed), file);
   } catch (const HrException& error) {
-    throw HrException(error.Code(),
-                      Format(L"The layer file \"{}\" cannot be opened. {}", PathText(file), error.GetErrorDescription()));
+    throw HrException(error.Code(), Format(L"The layer file \"{}\" cannot be opened. {}", PathText(file),
+                                           error.GetErrorDescription()));
   }
 }
 

@@ -23,7 +23,8 @@ std::vector<ClassEntry> LayerClasses() {
       Creatable<RZLayer>(),
       Creatable<RZStopRenderer>(),
       Creatable<RZMapkitHelper>(),
-      Creatable<RZAnalyzer>({CategoryOf(kService), CategoryOf(kRuntimeContent), CategoryOf(kPackage), CategoryOf(kAnyCoordinateSystem)}),
+      Creatable<RZAnalyzer>(
+          {CategoryOf(kService), CategoryOf(kRuntimeContent), CategoryOf(kPackage), CategoryOf(kAnyCoordinateSystem)}),
       Creatable<RZAnalyzeTask>({CategoryOf(kTask)}),
       Creatable<RZLayerEventsHelper>(),
   };

@@ -73,211 +73,220 @@ SequenceLabelInfo DescribeSequenceLabels(AnalysisMapLayer& layer) {
 }  // namespace
 
 HRESULT RZMapkitHelper::get_SolverKind(IUnknown* solver, SolverKind* kind) {
-return Give(kind, GetSolverKind(As<IRZSolver>(solver).get()));
+  return Give(kind, GetSolverKind(As<IRZSolver>(solver).get()));
 }
 
 HRESULT RZMapkitHelper::get_ClassType(SolverKind solver, std::wstring_view class_name, ClassKind* kind) {
-return Give(kind, GetClassKind(solver, class_name));
+  return Give(kind, GetClassKind(solver, class_name));
 }
 
 HRESULT RZMapkitHelper::get_SolverClassTypes(SolverKind solver, ClassKindList* kinds) {
-return GiveKinds(kinds, GetFeatureClassKinds(solver));
+  return GiveKinds(kinds, GetFeatureClassKinds(solver));
 }
 
 HRESULT RZMapkitHelper::get_SolverOtherClassTypes(SolverKind solver, ClassKindList* kinds) {
-return GiveKinds(kinds, GetTableClassKinds(solver));
+  return GiveKinds(kinds, GetTableClassKinds(solver));
 }
 
-HRESULT RZMapkitHelper::get_ClassName(ClassKind kind, std::wstring* name) {
-return Give(name, GetClassKindName(kind));
-}
+HRESULT RZMapkitHelper::get_ClassName(ClassKind kind, std::wstring* name) { return Give(name, GetClassKindName(kind)); }
 
 HRESULT RZMapkitHelper::get_ClassNames(const ClassKindList& kinds, std::vector<std::wstring>* names) {
-return Guard([&] {
-Out(names).clear();
-for (const ClassKind kind : kinds) names->emplace_back(GetClassKindName(kind));
-});
+  return Guard([&] {
+    Out(names).clear();
+    for (const ClassKind kind : kinds) names->emplace_back(GetClassKindName(kind));
+  });
 }
 
-HRESULT RZMapkitHelper::GetSolverClassLists(IUnknown* solver, const std::vector<std::wstring>& names, ClassKindList* kinds) {
-return Guard([&] {Out(kinds) = GetClassKindsOfNames(As<IRZSolver>(solver), names);});
+HRESULT RZMapkitHelper::GetSolverClassLists(IUnknown* solver, const std::vector<std::wstring>& names,
+                                            ClassKindList* kinds) {
+  return Guard([&] { Out(kinds) = GetClassKindsOfNames(As<IRZSolver>(solver), names); });
 }
 
 HRESULT RZMapkitHelper::ContextLookupA(IUnknown* context, std::wstring_view class_name, std::wstring* dataset_name) {
-const auto names = As<IRZContextImpl>(context);
-return names ? names->GetDatasetName(class_name, dataset_name) : E_INVALIDARG;
+  const auto names = As<IRZContextImpl>(context);
+  return names ? names->GetDatasetName(class_name, dataset_name) : E_INVALIDARG;
 }
 
 HRESULT RZMapkitHelper::ContextLookupB(IUnknown* context, std::wstring_view dataset_name, std::wstring* class_name) {
-const auto names = As<IRZContextImpl>(context);
-return names ? names->GetClassName(dataset_name, class_name) : E_INVALIDARG;
+  const auto names = As<IRZContextImpl>(context);
+  return names ? names->GetClassName(dataset_name, class_name) : E_INVALIDARG;
 }
 
 HRESULT RZMapkitHelper::get_ContextHasAllClasses(AnalysisMapLayer* layer, bool* has_all) {
-return Guard([&] {Out(has_all) = HasAllClassLayerData(Given(layer));});
+  return Guard([&] { Out(has_all) = HasAllClassLayerData(Given(layer)); });
 }
 
 HRESULT RZMapkitHelper::get_ClassDisplayName(std::wstring_view class_name, std::wstring* display_name) {
-return class_name.empty() ? E_INVALIDARG : Give(display_name, GetClassDisplayName(class_name));
+  return class_name.empty() ? E_INVALIDARG : Give(display_name, GetClassDisplayName(class_name));
 }
 
 HRESULT RZMapkitHelper::get_IsSequencedSolverKind(SolverKind solver, bool* sequenced) {
-return Give(sequenced, IsSequenced(solver));
+  return Give(sequenced, IsSequenced(solver));
 }
 
 HRESULT RZMapkitHelper::GetRoutingKindClassInfo(AnalysisMapLayer* layer, SequenceLabelInfo* info) {
-return Guard([&] {
-Out(info) = {};
-if (IsSequenced(Given(layer).Kind())) *info = DescribeSequenceLabels(*layer);
-return info->kinds.empty() ? S_FALSE : S_OK;
-});
+  return Guard([&] {
+    Out(info) = {};
+    if (IsSequenced(Given(layer).Kind())) *info = DescribeSequenceLabels(*layer);
+    return info->kinds.empty() ? S_FALSE : S_OK;
+  });
 }
 
 HRESULT RZMapkitHelper::GetClassTypeInfo(SolverKind solver, RZSymbolizerFactory::DefaultSymbology* symbology) {
-return Guard([&] {Out(symbology) = RZSymbolizerFactory::GetDefaultSymbology(solver);});
+  return Guard([&] { Out(symbology) = RZSymbolizerFactory::GetDefaultSymbology(solver); });
 }
 
-HRESULT RZMapkitHelper::GetClassesForTypes(AnalysisMapLayer* layer, const ClassKindList& kinds, std::vector<SublayerRendering>* renderings) {
-return Guard([&] {
-const SublayerDefinitions sublayers = GetSublayerDefinitionsOfKinds(&Given(layer), kinds);
-return GivePacked(renderings, GetSublayerRenderings(sublayers), kinds);
-});
+HRESULT RZMapkitHelper::GetClassesForTypes(AnalysisMapLayer* layer, const ClassKindList& kinds,
+                                           std::vector<SublayerRendering>* renderings) {
+  return Guard([&] {
+    const SublayerDefinitions sublayers = GetSublayerDefinitionsOfKinds(&Given(layer), kinds);
+    return GivePacked(renderings, GetSublayerRenderings(sublayers), kinds);
+  });
 }
 
 HRESULT RZMapkitHelper::GetLayerSublayerDefinitions(AnalysisMapLayer* layer, LayerSymbologyInfo* info) {
-return Guard([&] {
-Out(info) = {GetAnalysisLayerColorScheme(layer)};
-if (!layer || info->scheme.mode == SymbologyMode::kNone) return;
-SublayerRenderers renderers = RenderersOf(GetSublayerDefinitions(layer));
-const DetectedSymbology detected = DetectSymbologyMode(layer->Kind(), renderers);
-if (detected.driving == ClassKind::kNone) return;
-info->driving = detected.driving;
-info->driving_renderer = renderers[detected.driving];
-info->related.assign(detected.related.begin(), detected.related.end());
-for (const ClassKind kind : detected.related) info->related_renderers.push_back(renderers[kind]);
-});
+  return Guard([&] {
+    Out(info) = {GetAnalysisLayerColorScheme(layer)};
+    if (!layer || info->scheme.mode == SymbologyMode::kNone) return;
+    SublayerRenderers renderers = RenderersOf(GetSublayerDefinitions(layer));
+    const DetectedSymbology detected = DetectSymbologyMode(layer->Kind(), renderers);
+    if (detected.driving == ClassKind::kNone) return;
+    info->driving = detected.driving;
+    info->driving_renderer = renderers[detected.driving];
+    info->related.assign(detected.related.begin(), detected.related.end());
+    for (const ClassKind kind : detected.related) info->related_renderers.push_back(renderers[kind]);
+  });
 }
 
-HRESULT RZMapkitHelper::GetClassTypeSymbolValues(SolverKind solver, ClassKind kind, const ColorScheme& scheme, SublayerRendering* rendering) {
-return Guard([&] {Out(rendering) = NewRendering(solver, kind, scheme);});
+HRESULT RZMapkitHelper::GetClassTypeSymbolValues(SolverKind solver, ClassKind kind, const ColorScheme& scheme,
+                                                 SublayerRendering* rendering) {
+  return Guard([&] { Out(rendering) = NewRendering(solver, kind, scheme); });
 }
 
-HRESULT RZMapkitHelper::GetClassTypeSymbology(SolverKind solver, const ColorScheme& scheme, const std::optional<carto::Color>& previous_color, const ClassKindList& kinds, ClassSymbology* symbology) {
-return Guard([&] {
-Out(symbology) = {};
-if (kinds.empty()) return S_FALSE;
-SublayerRenderings renderings;
-SublayerRenderers renderers;
-for (const ClassKind kind : kinds) {
-renderings[kind] = NewRendering(solver, kind, scheme);
-renderers[kind] = renderings[kind].renderer;
-}
-if (previous_color) MoveColorCyclePast(scheme, *previous_color);
-if (const DetectedSymbology detected = DetectSymbologyMode(solver, renderers); IsInMode(detected, scheme.mode)) {
-symbology->classified = {detected.driving};
-std::ranges::copy(detected.related, std::back_inserter(symbology->classified));
-}
-return GivePacked(&symbology->renderings, renderings, kinds);
-});
+HRESULT RZMapkitHelper::GetClassTypeSymbology(SolverKind solver, const ColorScheme& scheme,
+                                              const std::optional<carto::Color>& previous_color,
+                                              const ClassKindList& kinds, ClassSymbology* symbology) {
+  return Guard([&] {
+    Out(symbology) = {};
+    if (kinds.empty()) return S_FALSE;
+    SublayerRenderings renderings;
+    SublayerRenderers renderers;
+    for (const ClassKind kind : kinds) {
+      renderings[kind] = NewRendering(solver, kind, scheme);
+      renderers[kind] = renderings[kind].renderer;
+    }
+    if (previous_color) MoveColorCyclePast(scheme, *previous_color);
+    if (const DetectedSymbology detected = DetectSymbologyMode(solver, renderers); IsInMode(detected, scheme.mode)) {
+      symbology->classified = {detected.driving};
+      std::ranges::copy(detected.related, std::back_inserter(symbology->classified));
+    }
+    return GivePacked(&symbology->renderings, renderings, kinds);
+  });
 }
 
-HRESULT RZMapkitHelper::GetClassTypeSymbologyForContext(SolverKind solver, IUnknown* context, SymbologyMode mode, const ClassKindList& kinds, const std::vector<carto::Renderer>& renderers, std::vector<carto::Renderer>* updated) {
-return Guard([&] {
-Out(updated).clear();
-const SublayerRenderers present = UnpackSublayerArray(kinds, renderers);
-if (!IsInMode(DetectSymbologyMode(solver, present), mode)) return S_FALSE;
-return GivePacked(updated, RZSymbolizerFactory::UpdateUniqueValueClasses(solver, As<IRZContext>(context), present), kinds);
-});
+HRESULT RZMapkitHelper::GetClassTypeSymbologyForContext(SolverKind solver, IUnknown* context, SymbologyMode mode,
+                                                        const ClassKindList& kinds,
+                                                        const std::vector<carto::Renderer>& renderers,
+                                                        std::vector<carto::Renderer>* updated) {
+  return Guard([&] {
+    Out(updated).clear();
+    const SublayerRenderers present = UnpackSublayerArray(kinds, renderers);
+    if (!IsInMode(DetectSymbologyMode(solver, present), mode)) return S_FALSE;
+    return GivePacked(updated, RZSymbolizerFactory::UpdateUniqueValueClasses(solver, As<IRZContext>(context), present),
+                      kinds);
+  });
 }
 
 HRESULT RZMapkitHelper::GetRoutingServiceUrl(std::wstring_view, std::wstring_view, std::wstring*) {
-return Guard([] { NotAvailable(kRoutingServices); });
+  return Guard([] { NotAvailable(kRoutingServices); });
 }
 
 HRESULT RZMapkitHelper::GetRoutingServiceTask(std::wstring_view, SolverKind, std::wstring*) {
-return Guard([] { NotAvailable(kRoutingServices); });
+  return Guard([] { NotAvailable(kRoutingServices); });
 }
 
 HRESULT RZMapkitHelper::GetServiceLocateSettings(AnalysisMapLayer*, Json*) {
-return Guard([] { NotAvailable(kRoutingServices); });
+  return Guard([] { NotAvailable(kRoutingServices); });
 }
 
 HRESULT RZMapkitHelper::get_HasRoutingServiceForSolver(SolverKind, std::wstring_view, bool*) {
-return Guard([] { NotAvailable(kRoutingServices); });
+  return Guard([] { NotAvailable(kRoutingServices); });
 }
 
 HRESULT RZMapkitHelper::get_DataSourceServiceFlag(NetworkDescription*, bool*) {
-return Guard([] { NotAvailable(kRoutingServices); });
+  return Guard([] { NotAvailable(kRoutingServices); });
 }
 
 HRESULT RZMapkitHelper::ParseIntegerList(std::wstring_view text, std::vector<int32_t>* numbers) {
-return Guard([&] {
-Out(numbers).clear();
-for (const std::wstring& item : DelimitedList(text, L",; \t")) {
-const std::optional<int64_t> number = ParseInteger(item);
-if (number && std::in_range<int32_t>(*number)) numbers->push_back(static_cast<int32_t>(*number));
-}
-});
+  return Guard([&] {
+    Out(numbers).clear();
+    for (const std::wstring& item : DelimitedList(text, L",; \t")) {
+      const std::optional<int64_t> number = ParseInteger(item);
+      if (number && std::in_range<int32_t>(*number)) numbers->push_back(static_cast<int32_t>(*number));
+    }
+  });
 }
 
 HRESULT RZMapkitHelper::GetSolverTypeInfo(IUnknown* context, std::wstring* result_kind, int32_t* output_count) {
-return Guard([&] {
-Out(output_count) = -1;
-Out(result_kind).clear();
-const auto analysis = As<IRZContext>(context);
-const Ref<IRZSolver> solver = Get(Given(analysis.get()), &IRZContext::get_Solver);
-Check(Given(solver.get()).get_ResultKindKeyword(result_kind));
-return solver->EstimateOutputCount(analysis, output_count);
-});
+  return Guard([&] {
+    Out(output_count) = -1;
+    Out(result_kind).clear();
+    const auto analysis = As<IRZContext>(context);
+    const Ref<IRZSolver> solver = Get(Given(analysis.get()), &IRZContext::get_Solver);
+    Check(Given(solver.get()).get_ResultKindKeyword(result_kind));
+    return solver->EstimateOutputCount(analysis, output_count);
+  });
 }
 
 HRESULT RZMapkitHelper::ResetContextBinding(IUnknown* context) {
-const auto edit = As<IRZContextEdit>(context);
-return edit ? edit->Bind(nullptr, nullptr) : S_OK;
+  const auto edit = As<IRZContextEdit>(context);
+  return edit ? edit->Bind(nullptr, nullptr) : S_OK;
 }
 
 HRESULT RZMapkitHelper::UpdateLayerTravelModes(AnalysisMapLayer* layer) {
-return Guard([&] {return ReapplyLayerTravelMode(Given(layer).Context()) ? S_OK : S_FALSE;});
+  return Guard([&] { return ReapplyLayerTravelMode(Given(layer).Context()) ? S_OK : S_FALSE; });
 }
 
-HRESULT RZMapkitHelper::GetDataSourceTravelModeIndex(NetworkDescription* network, int32_t* default_index, std::vector<Ref<TravelMode>>* modes) {
-return Guard([&] {
-Out(default_index) = -1;
-Out(modes) = Given(network).TravelModeObjects();
-*default_index = GetDefaultTravelModeIndex(*network);
-});
+HRESULT RZMapkitHelper::GetDataSourceTravelModeIndex(NetworkDescription* network, int32_t* default_index,
+                                                     std::vector<Ref<TravelMode>>* modes) {
+  return Guard([&] {
+    Out(default_index) = -1;
+    Out(modes) = Given(network).TravelModeObjects();
+    *default_index = GetDefaultTravelModeIndex(*network);
+  });
 }
 
 HRESULT RZMapkitHelper::CreateDefaultTravelMode(NetworkDescription* network, Ref<TravelMode>* mode) {
-return Guard([&] {Out(mode) = kovu::CreateDefaultTravelMode(Given(network));});
+  return Guard([&] { Out(mode) = kovu::CreateDefaultTravelMode(Given(network)); });
 }
 
 HRESULT RZMapkitHelper::GetDataSourceTravelMode(AnalysisMapLayer* layer, bool skip_compare, MatchedTravelMode* mode) {
-return Guard([&] {Out(mode) = kovu::GetDataSourceTravelMode(Given(layer).Context(), skip_compare);});
+  return Guard([&] { Out(mode) = kovu::GetDataSourceTravelMode(Given(layer).Context(), skip_compare); });
 }
 
 HRESULT RZMapkitHelper::AreTravelModesEqual(TravelMode* a, TravelMode* b, bool* equal) {
-return Guard([&] {Out(equal) = kovu::AreTravelModesEqual(Given(a), Given(b));});
+  return Guard([&] { Out(equal) = kovu::AreTravelModesEqual(Given(a), Given(b)); });
 }
 
-HRESULT RZMapkitHelper::ResolveTravelModeAgainstNetwork(NetworkDescription* network, TravelMode* mode, Ref<TravelMode>* resolved) {
-return Guard([&] {Out(resolved) = kovu::ResolveTravelModeAgainstNetwork(Given(network), Given(mode));});
+HRESULT RZMapkitHelper::ResolveTravelModeAgainstNetwork(NetworkDescription* network, TravelMode* mode,
+                                                        Ref<TravelMode>* resolved) {
+  return Guard([&] { Out(resolved) = kovu::ResolveTravelModeAgainstNetwork(Given(network), Given(mode)); });
 }
 
 HRESULT RZMapkitHelper::SplitTravelModeName(std::wstring_view name, TravelModeName* parts) {
-return Give(parts, ParseTravelModeName(name));
+  return Give(parts, ParseTravelModeName(name));
 }
 
 HRESULT RZMapkitHelper::CreateTravelModeContainers(std::vector<RestrictionUsageChoice>* usages) {
-return Give(usages, BuildRestrictionUsageLists());
+  return Give(usages, BuildRestrictionUsageLists());
 }
 
 HRESULT RZMapkitHelper::BuildUnitsValueList(std::vector<UnitChoice>* units) {
-return Give(units, kovu::BuildUnitsValueList());
+  return Give(units, kovu::BuildUnitsValueList());
 }
 
 HRESULT RZMapkitHelper::AttributeHasEvaluatorClass(const NetworkAttribute& attribute, bool* has_timetable) {
-return Give(has_timetable, kovu::AttributeHasEvaluatorClass(attribute));
+  return Give(has_timetable, kovu::AttributeHasEvaluatorClass(attribute));
 }
 
 }  // namespace kovu

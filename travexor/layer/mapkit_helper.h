@@ -26,11 +26,17 @@ class RZMapkitHelper final : public Implements<Unknown, IRZMapkitHelper> {
   HRESULT get_IsSequencedSolverKind(SolverKind solver, bool* sequenced) override;
   HRESULT GetRoutingKindClassInfo(AnalysisMapLayer* layer, SequenceLabelInfo* info) override;
   HRESULT GetClassTypeInfo(SolverKind solver, RZSymbolizerFactory::DefaultSymbology* symbology) override;
-  HRESULT GetClassesForTypes(AnalysisMapLayer* layer, const ClassKindList& kinds, std::vector<SublayerRendering>* renderings) override;
+  HRESULT GetClassesForTypes(AnalysisMapLayer* layer, const ClassKindList& kinds,
+                             std::vector<SublayerRendering>* renderings) override;
   HRESULT GetLayerSublayerDefinitions(AnalysisMapLayer* layer, LayerSymbologyInfo* info) override;
-  HRESULT GetClassTypeSymbolValues(SolverKind solver, ClassKind kind, const ColorScheme& scheme, SublayerRendering* rendering) override;
-  HRESULT GetClassTypeSymbology(SolverKind solver, const ColorScheme& scheme, const std::optional<carto::Color>& previous_color, const ClassKindList& kinds, ClassSymbology* symbology) override;
-  HRESULT GetClassTypeSymbologyForContext(SolverKind solver, IUnknown* context, SymbologyMode mode, const ClassKindList& kinds, const std::vector<carto::Renderer>& renderers, std::vector<carto::Renderer>* updated) override;
+  HRESULT GetClassTypeSymbolValues(SolverKind solver, ClassKind kind, const ColorScheme& scheme,
+                                   SublayerRendering* rendering) override;
+  HRESULT GetClassTypeSymbology(SolverKind solver, const ColorScheme& scheme,
+                                const std::optional<carto::Color>& previous_color, const ClassKindList& kinds,
+                                ClassSymbology* symbology) override;
+  HRESULT GetClassTypeSymbologyForContext(SolverKind solver, IUnknown* context, SymbologyMode mode,
+                                          const ClassKindList& kinds, const std::vector<carto::Renderer>& renderers,
+                                          std::vector<carto::Renderer>* updated) override;
   HRESULT GetRoutingServiceUrl(std::wstring_view portal, std::wstring_view task, std::wstring* url) override;
   HRESULT GetRoutingServiceTask(std::wstring_view portal, SolverKind solver, std::wstring* task) override;
   HRESULT GetServiceLocateSettings(AnalysisMapLayer* layer, Json* settings) override;
@@ -40,11 +46,13 @@ class RZMapkitHelper final : public Implements<Unknown, IRZMapkitHelper> {
   HRESULT GetSolverTypeInfo(IUnknown* context, std::wstring* result_kind, int32_t* output_count) override;
   HRESULT ResetContextBinding(IUnknown* context) override;
   HRESULT UpdateLayerTravelModes(AnalysisMapLayer* layer) override;
-  HRESULT GetDataSourceTravelModeIndex(NetworkDescription* network, int32_t* default_index, std::vector<Ref<TravelMode>>* modes) override;
+  HRESULT GetDataSourceTravelModeIndex(NetworkDescription* network, int32_t* default_index,
+                                       std::vector<Ref<TravelMode>>* modes) override;
   HRESULT CreateDefaultTravelMode(NetworkDescription* network, Ref<TravelMode>* mode) override;
   HRESULT GetDataSourceTravelMode(AnalysisMapLayer* layer, bool skip_compare, MatchedTravelMode* mode) override;
   HRESULT AreTravelModesEqual(TravelMode* a, TravelMode* b, bool* equal) override;
-  HRESULT ResolveTravelModeAgainstNetwork(NetworkDescription* network, TravelMode* mode, Ref<TravelMode>* resolved) override;
+  HRESULT ResolveTravelModeAgainstNetwork(NetworkDescription* network, TravelMode* mode,
+                                          Ref<TravelMode>* resolved) override;
   HRESULT SplitTravelModeName(std::wstring_view name, TravelModeName* parts) override;
   HRESULT CreateTravelModeContainers(std::vector<RestrictionUsageChoice>* usages) override;
   HRESULT BuildUnitsValueList(std::vector<UnitChoice>* units) override;

@@ -48,7 +48,8 @@ struct IRZMapkitHelper : virtual IUnknown {
   virtual HRESULT get_ClassName(ClassKind kind, std::wstring* name) = 0;
   virtual HRESULT get_ClassNames(const ClassKindList& kinds, std::vector<std::wstring>* names) = 0;
   /// See GetClassKindsOfNames.
-  virtual HRESULT GetSolverClassLists(IUnknown* solver, const std::vector<std::wstring>& names, ClassKindList* kinds) = 0;
+  virtual HRESULT GetSolverClassLists(IUnknown* solver, const std::vector<std::wstring>& names,
+                                      ClassKindList* kinds) = 0;
   /// From the name of a class to that of its table, and back.
   virtual HRESULT ContextLookupA(IUnknown* context, std::wstring_view class_name, std::wstring* dataset_name) = 0;
   virtual HRESULT ContextLookupB(IUnknown* context, std::wstring_view dataset_name, std::wstring* class_name) = 0;
@@ -74,7 +75,8 @@ struct IRZMapkitHelper : virtual IUnknown {
                                         ClassSymbology* symbology) = 0;
   /// The renderers with classes for the context's rows; S_FALSE when they are not of that mode.
   virtual HRESULT GetClassTypeSymbologyForContext(SolverKind solver, IUnknown* context, SymbologyMode mode,
-                                                  const ClassKindList& kinds, const std::vector<carto::Renderer>& renderers,
+                                                  const ClassKindList& kinds,
+                                                  const std::vector<carto::Renderer>& renderers,
                                                   std::vector<carto::Renderer>* updated) = 0;
 
   virtual HRESULT GetRoutingServiceUrl(std::wstring_view portal, std::wstring_view task, std::wstring* url) = 0;

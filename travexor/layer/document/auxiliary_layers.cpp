@@ -1,6 +1,7 @@
 #include "travexor/layer/document/auxiliary_layers.h"
 
 #include "platform/cartography/table_view.h"
+#include "platform/com/calls.h"
 #include "platform/framework/text.h"
 #include "platform/store/workspace.h"
 #include "travexor/interfaces/context.h"

@@ -10,6 +10,7 @@
 #include "travexor/layer/document/network_source.h"
 #include "travexor/layer/document/older_fleet_context.h"
 #include "travexor/schema/class_names.h"
+#include "travexor/solvers/framework/errors.h"
 
 namespace kovu {
 namespace {
@@ -18,9 +19,6 @@ constexpr int16_t kVersionWithTables = 1;
 constexpr int16_t kVersionWithLevelsAdmin = 2;
 constexpr int16_t kVersionWithShownItems = 3;
 constexpr int16_t kVersion = 3;
-
-/// The network no longer has what the stored analysis refers to.
-constexpr HRESULT kNetworkDoesNotFit = MakeHResult(0x80045021);
 
 void WriteBitSet(ObjectStream& stream, const BitSet& bits) {
   constexpr int32_t kReserved = 0;
@@ -137,7 +135,7 @@ void RZLayer::BindLoadedContext(std::wstring_view document) {
   context_ = UpgradeOlderFleetContext(*context_, network);
   const auto edit = Require<IRZContextEdit>(context_);
   const HRESULT bound = edit->Bind(network, Make<Messages>());
-  Check(bound == kNetworkDoesNotFit ? edit->Bind(nullptr, nullptr) : bound);
+  Check(bound == solver_error::kNotBound ? edit->Bind(nullptr, nullptr) : bound);
 }
 
 std::wstring RZLayer::RepairLoadedItem(carto::TableView& view) const {

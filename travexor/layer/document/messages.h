@@ -7,7 +7,8 @@
 namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(13, DefaultLayerName, L"Travexor Layer");
-TRAVEXOR_MESSAGE(34, ContextOfOtherSolver, L"The input RZContext references a different type of solver than the RZLayer's current RZContext.");
+TRAVEXOR_MESSAGE(34, ContextOfOtherSolver,
+                 L"The input RZContext references a different type of solver than the RZLayer's current RZContext.");
 
 TRAVEXOR_MESSAGE(18, LocatedStops, L"Located");
 TRAVEXOR_MESSAGE(19, UnlocatedStops, L"Unlocated");

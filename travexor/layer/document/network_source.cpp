@@ -1,5 +1,6 @@
 #include "travexor/layer/document/network_source.h"
 
+#include "platform/com/calls.h"
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 
@@ -37,8 +38,8 @@ Ref<DatasetName> WithRelativePath(DatasetName* name, std::wstring_view document)
 }
 
 Ref<DatasetName> WithFullPath(DatasetName* name, std::wstring_view document) {
-  return WithConvertedPath(name, document,
-                           [](const fs::path& path, const fs::path& folder) { return (folder / path).lexically_normal(); });
+  return WithConvertedPath(
+      name, document, [](const fs::path& path, const fs::path& folder) { return (folder / path).lexically_normal(); });
 }
 
 }  // namespace kovu

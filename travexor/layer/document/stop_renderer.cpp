@@ -108,7 +108,8 @@ std::vector<int32_t> RZStopRenderer::CollectLevels() {
 }
 
 bool RZStopRenderer::CanRender(Table& features) {
-  if (!Is<IRZClass>(&features) || !features.IsFeatureClass() || features.ShapeType() != GeometryType::kPoint) return false;
+  if (!Is<IRZClass>(&features) || !features.IsFeatureClass() || features.ShapeType() != GeometryType::kPoint)
+    return false;
   return ClassDefinitionOf(features)->SequenceFieldIndex() >= 0 || features.FindField(kSequenceField) >= 0;
 }
 

@@ -37,8 +37,8 @@ void RZStopRenderer::Save(ObjectStream& stream) const {
   const int16_t version = GetSaveVersion(stream.Version(), kVersion, {-1, 1, 2});
   if (version == kNotSaved) return;
   if (version > kFirstVersion) stream.Write(Guid(), version);
-  stream.Write(status_group_, selection_color_.red, selection_color_.green, selection_color_.blue, selection_color_.alpha,
-               (label_symbol_ ? carto::TextSymbolToJson(*label_symbol_) : Json()).ToString());
+  stream.Write(status_group_, selection_color_.red, selection_color_.green, selection_color_.blue,
+               selection_color_.alpha, (label_symbol_ ? carto::TextSymbolToJson(*label_symbol_) : Json()).ToString());
   if (version == kFirstVersion) return;
   for (const bool visible : visible_) stream.Write(visible);
   for (const StopClass stop_class : kClasses) stream.Write(PositionOf(stop_class));

@@ -90,7 +90,8 @@ class ContentSearch {
     if (const Ref<carto::Layer> layer = FindLayer(name)) return CheckLayer(*layer);
     if (IsUrl(name)) {
       if (settings_.is_package) return;
-      return messages_.ReportMessage(kNetworkService, Message::SharedNetworkService(parameter.empty() ? name : parameter));
+      return messages_.ReportMessage(kNetworkService,
+                                     Message::SharedNetworkService(parameter.empty() ? name : parameter));
     }
     const Ref<NetworkDataset> network = OpenNetworkDataset(name);
     const carto::DataConnection connection = carto::GetDataConnectionFromDataset(*network);

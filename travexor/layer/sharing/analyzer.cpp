@@ -47,7 +47,8 @@ void CheckSpatialReference(carto::Map& map, const NetworkDataset& network, const
   const Code code = settings.is_runtime_by_value ? kRuntimeSystemDiffers : kMapSystemDiffers;
   const Ref<SpatialReference> reference = messages.IsCodeRequested(code) ? SpatialReferenceOf(map) : nullptr;
   if (!reference || reference->Equals(*network.GetSpatialReference())) return;
-  messages.ReportMessage(code, settings.is_basemap ? Message::SharedBasemapSystemDiffers : Message::SharedMapSystemDiffers);
+  messages.ReportMessage(code,
+                         settings.is_basemap ? Message::SharedBasemapSystemDiffers : Message::SharedMapSystemDiffers);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/com/calls.h"
 #include "platform/store/spatial_index.h"
 #include "travexor/layer/sharing/codes.h"
 #include "travexor/layer/sharing/messages.h"

@@ -25,9 +25,9 @@ PublishSettings::PublishSettings(const Guid& target, const PropertySet* properti
   is_basemap = flag(L"IsBasemap");
   is_package = flag(L"Package");
   is_layer_package = flag(L"IsLayerPackage");
-  is_runtime_by_value = properties->Has(L"IsRuntimeByValue")
-                            ? flag(L"IsRuntimeByValue")
-                            : operation != kSharingByReference && is_basemap && target_kind == TargetKind::kRuntimeContent;
+  is_runtime_by_value = properties->Has(L"IsRuntimeByValue") ? flag(L"IsRuntimeByValue")
+                                                             : operation != kSharingByReference && is_basemap &&
+                                                                   target_kind == TargetKind::kRuntimeContent;
   service_group = text(L"ServiceGroup");
   current_portal_url = text(L"CurrentPortalUrl");
   const std::wstring platform = ToLower(text(L"DiscoveryServerPlatform"));

@@ -12,10 +12,12 @@ namespace kovu::sharing {
 /// Where content is being shared to, as a position in kTargetCategories.
 enum class TargetKind { kService, kRuntimeContent, kTask, kPackage, kNotAnalyzed, kAnyCoordinateSystem, kUnknown };
 
-inline constexpr std::array kTargetCategories{
-    Guid("{0C6E0F6F-2988-4ACF-B23C-EA06E43CF77B}"), Guid("{136B9CF9-363E-43E3-87E7-10D5A5121470}"), CATID_AnalyzeTask,
-    Guid("{BD9C2D01-443C-4E7E-9AAC-9EC4BA1EA91C}"), Guid("{0C6DEAFE-61BB-4A29-9DD9-845B2B94C763}"),
-    Guid("{89796D7F-E535-4425-8975-8F26BF29E1A7}")};
+inline constexpr std::array kTargetCategories{Guid("{0C6E0F6F-2988-4ACF-B23C-EA06E43CF77B}"),
+                                              Guid("{136B9CF9-363E-43E3-87E7-10D5A5121470}"),
+                                              CATID_AnalyzeTask,
+                                              Guid("{BD9C2D01-443C-4E7E-9AAC-9EC4BA1EA91C}"),
+                                              Guid("{0C6DEAFE-61BB-4A29-9DD9-845B2B94C763}"),
+                                              Guid("{89796D7F-E535-4425-8975-8F26BF29E1A7}")};
 
 constexpr Guid CategoryOf(TargetKind kind) { return kTargetCategories.at(static_cast<size_t>(kind)); }
 

@@ -219,13 +219,12 @@ MatchedTravelMode GetDataSourceTravelMode(IRZContext& context, bool skip_compare
   return {mode, MatchTravelModeToNetwork(*mode, *network, skip_compare)};
 }
 
-bool ReapplyLayerTravelMode(IRZLayer& layer) {
-  const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
-  const Ref<TravelMode> mode = context ? GetDataSourceTravelMode(layer, false).mode : nullptr;
+bool ReapplyLayerTravelMode(IRZContext& context) {
+  const Ref<TravelMode> mode = GetDataSourceTravelMode(context, false).mode;
   if (!mode) return false;
   const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
-  const Ref<TravelMode> resolved = ResolveTravelModeAgainstNetwork(*NetworkOf(context), *mode);
-  Check(Require<IRZSolverTravelModeDefinition>(solver)->ApplyTravelMode(context, resolved));
+  const Ref<TravelMode> resolved = ResolveTravelModeAgainstNetwork(*NetworkOf(&context), *mode);
+  Check(Require<IRZSolverTravelModeDefinition>(solver)->ApplyTravelMode(&context, resolved));
   return true;
 }
 

@@ -65,7 +65,7 @@ MatchedTravelMode GetDataSourceTravelMode(IRZLayer& layer, bool skip_compare);
 MatchedTravelMode GetDataSourceTravelMode(IRZContext& context, bool skip_compare);
 
 /// Applies the layer's mode again, as its network now defines it. False when there is none.
-bool ReapplyLayerTravelMode(IRZLayer& layer);
+bool ReapplyLayerTravelMode(IRZContext& context);
 
 /// Whether an attribute follows a public-transit timetable.
 bool AttributeHasEvaluatorClass(const NetworkAttribute& attribute);

@@ -51,7 +51,7 @@ HRESULT RZLayer::ReplaceContext(IRZContext* context) {
     const auto new_solver = As<IPersistStream>(Get(context, &IRZContext::get_Solver));
     if (!own_solver || !new_solver) return E_INVALIDARG;
     if (own_solver->GetClassID() != new_solver->GetClassID()) {
-      return SetError(E_INVALIDARG, Message::ContextOfOtherSolver, IRZLayer::kIid);
+      return SetError(E_INVALIDARG, Message::LayerContextOfOtherSolver, IRZLayer::kIid);
     }
     const Ref<IRZContext> previous = GiveUpContext();
     Check(putref_Context(context));

@@ -7,7 +7,7 @@
 namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(13, DefaultLayerName, L"Travexor Layer");
-TRAVEXOR_MESSAGE(34, ContextOfOtherSolver,
+TRAVEXOR_MESSAGE(34, LayerContextOfOtherSolver,
                  L"The input RZContext references a different type of solver than the RZLayer's current RZContext.");
 
 TRAVEXOR_MESSAGE(18, LocatedStops, L"Located");

@@ -3,7 +3,6 @@
 #include "platform/store/random_access_cursor.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
-#include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/od_matrix/messages.h"
 
 namespace kovu::od {
@@ -16,6 +15,7 @@ RZODCostMatrixOutput::RZODCostMatrixOutput(MatrixJob& job, Options options)
       origin_field_(lines_.table().FieldIndex(L"OriginID")),
       destination_field_(lines_.table().FieldIndex(L"DestinationID")),
       rank_field_(lines_.table().FieldIndex(L"DestinationRank")),
+      origins_(ReadLocationNamesAndPoints(job.origins)),
       destination_groups_(job.matrix->GetDestinationCount()),
       line_(Make<Geometry>(GeometryType::kPolyline, job.origins.table->GetSpatialReference())) {
   line_->SetHasZ(job.session.HasZ());
@@ -39,17 +39,16 @@ std::vector<RZODCostMatrixOutput::LineEnd> RZODCostMatrixOutput::ReadLocationNam
   return ends;
 }
 
-void RZODCostMatrixOutput::WriteRows(StepProgressor* progressor) {
+void RZODCostMatrixOutput::WriteRows(size_t origin_count) {
   const Stopwatch::Lap lap(job_.session.metrics().write_results);
-  const std::vector<LocationRecord>& origins = job_.origins.records;
-  const auto insert_mode = OpenOutputInsertMode(job_.session.context(), kODLinesClass,
-                                                std::ssize(origins) * std::ssize(job_.destinations.records));
-  const std::vector<LineEnd> ends = ReadLocationNamesAndPoints(job_.origins);
-  for (size_t i = 0; i < origins.size(); ++i) {
+  for (; origins_written_ < origin_count; ++origins_written_) {
     job_.session.ThrowIfCancelled();
-    WriteLinesFrom(origins[i], ends[i]);
-    if (progressor) progressor->Step();
+    WriteLinesFrom(job_.origins.records[origins_written_], origins_[origins_written_]);
   }
+}
+
+void RZODCostMatrixOutput::Finish() {
+  const Stopwatch::Lap lap(job_.session.metrics().write_results);
   lines_.Flush();
 }
 

@@ -20,8 +20,9 @@ class RZODCostMatrixOutput {
 
   RZODCostMatrixOutput(MatrixJob& job, Options options);
 
-  /// Steps the progressor, if there is one, after each origin.
-  void WriteRows(StepProgressor* progressor);
+  /// Writes the lines of the first so many origins, as far as they have not been written yet.
+  void WriteRows(size_t origin_count);
+  void Finish();
 
   /// Warns when a line that was to be drawn lacked the point of an end.
   void ReportEmptyShapes() const;
@@ -41,12 +42,15 @@ class RZODCostMatrixOutput {
 
   MatrixJob& job_;
   Options options_;
+  /// Its batch is all that load-only mode would add.
   InsertCursor lines_;
   int name_field_;
   int origin_field_;
   int destination_field_;
   int rank_field_;
   std::vector<int> total_fields_;
+  std::vector<LineEnd> origins_;
+  size_t origins_written_ = 0;
   /// By matrix index.
   std::vector<std::vector<LineEnd>> destination_groups_;
   bool origin_shape_missing_ = false;

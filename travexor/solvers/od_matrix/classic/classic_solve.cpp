@@ -133,7 +133,8 @@ void SolveClassic(MatrixJob& job, RZODCostMatrixResult* previous) {
     const bool draws_lines = job.settings.output_lines != OutputLineType::kNone;
     if (draws_lines) progressor->SetMessage(Message::WritingODLines(kODLinesClass));
     RZODCostMatrixOutput output(job, {.draw_lines = draws_lines});
-    output.WriteRows(nullptr);
+    output.WriteRows(job.origins.records.size());
+    output.Finish();
     output.ReportEmptyShapes();
   }
   progressor->Step();

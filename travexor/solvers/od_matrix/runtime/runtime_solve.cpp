@@ -73,14 +73,6 @@ void BuildRuntimeODResult(MatrixJob& job) {
   job.AddLocationsToMatrix();
 }
 
-void WriteRuntimeODLines(MatrixJob& job, StepProgressor& progressor) {
-  progressor.Start(std::ssize(job.origins.records));
-  progressor.SetMessage(Message::WritingODLines(kODLinesClass));
-  RZODCostMatrixOutput(job,
-                       {.draw_lines = job.settings.output_lines == OutputLineType::kStraight, .always_named = true})
-      .WriteRows(&progressor);
-}
-
 }  // namespace
 
 void SolveRuntime(MatrixJob& job) {
@@ -91,8 +83,14 @@ void SolveRuntime(MatrixJob& job) {
   const std::vector<SearchStage> stages = BuildRuntimeSearchStages(problem);
   job.session.metrics().top_hierarchy_level = job.session.tuning().GetTopHierarchyLevel(job.session.network());
   if (problem.uses_hierarchy && problem.has_generated_hierarchy) job.search_text = stages.back().code;
-  RunRuntimeODJobs(job, engine, stages, problem.thread_count);
-  if (job.settings.populate_lines) WriteRuntimeODLines(job, *engine.progressor());
+  if (!job.settings.populate_lines) return RunRuntimeODJobs(job, engine, stages, problem.thread_count, [](size_t) {});
+
+  RZODCostMatrixOutput output(
+      job, {.draw_lines = job.settings.output_lines == OutputLineType::kStraight, .always_named = true});
+  RunRuntimeODJobs(job, engine, stages, problem.thread_count,
+                   [&](size_t origin_count) { output.WriteRows(origin_count); });
+  engine.progressor()->SetMessage(Message::WritingODLines(kODLinesClass));
+  output.Finish();
 }
 
 }  // namespace kovu::od

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -13,12 +16,16 @@ namespace {
 
 using Locations = std::span<const rz::Search_location>;
 
+/// Jobs that search from their origins are cut this much finer, so that the first are written while the rest still run.
+constexpr int32_t kRounds = 16;
+
 /// A run of origins against the first so many destinations.
 struct RuntimeODJob {
   size_t first_origin;
   Locations origins;
   Locations destinations;
   rz::Od_settings settings;
+  bool in_last_stage;
 };
 
 struct JobResult {
@@ -47,7 +54,7 @@ class JobRunner {
     for (const LocationRecord& record : job.destinations.records) columns_.push_back(job.destinations.IndexOf(record));
   }
 
-  void AddJobs(const SearchStage& stage) {
+  void AddJobs(const SearchStage& stage, bool is_last) {
     const auto split = static_cast<size_t>(job_.settings.split_count);
     const size_t origin_split = std::min(split, origins_.size());
     const size_t begin = stage.pairs == StagePairs::kFromOtherOrigins ? origin_split : 0;
@@ -60,36 +67,61 @@ class JobRunner {
     const rz::Od_settings settings{engine_.AccumulatedIds(),
                                    engine_.SearchTime(job_.origins.Name(), job_.origins.records.front()),
                                    ChooseSide(stage, origins, destinations)};
-    for (const Chunk& chunk : PartitionIntoChunks(stage.job_count, std::ssize(origins))) {
-      jobs_.push_back(
-          {begin + chunk.first, origins.subspan(chunk.first, chunk.last - chunk.first + 1), destinations, settings});
+    const int32_t rounds = settings.side == rz::Search_side::origins ? kRounds : 1;
+    for (const Chunk& chunk : PartitionIntoChunks(stage.job_count * rounds, std::ssize(origins))) {
+      const Locations own = origins.subspan(chunk.first, chunk.last - chunk.first + 1);
+      jobs_.push_back({begin + chunk.first, own, destinations, settings, is_last});
     }
   }
 
   /// Only the calling thread touches the matrix, and it takes the jobs in order.
-  void Run(int32_t thread_count) {
+  void Run(int32_t thread_count, const RowsCompleted& rows_completed) {
     engine_.PrepareProgressor(std::ssize(jobs_));
-    if (thread_count == 1 || jobs_.size() == 1) {
-      for (const RuntimeODJob& job : jobs_) StoreJobMatrixRows(job, RuntimeODWorker(job));
-      return;
-    }
-    boost::asio::thread_pool pool(std::min<size_t>(thread_count, jobs_.size()));
+    std::optional<boost::asio::thread_pool> pool;
+    if (thread_count > 1 && jobs_.size() > 1) pool.emplace(std::min<size_t>(thread_count, jobs_.size()));
     std::vector<std::future<JobResult>> results;
-    for (const RuntimeODJob& job : jobs_) {
-      std::packaged_task<JobResult()> task([this, &job] { return RuntimeODWorker(job); });
-      results.push_back(task.get_future());
-      boost::asio::post(pool, [task = std::move(task)]() mutable { task(); });
+    for (const RuntimeODJob& job : jobs_) results.push_back(Start(job, pool ? &*pool : nullptr));
+
+    for (size_t i = 0; i < jobs_.size(); ++i) {
+      StoreJobMatrixRows(jobs_[i], results[i]);
+      if (jobs_[i].in_last_stage) rows_completed(jobs_[i].first_origin + jobs_[i].origins.size());
     }
-    for (size_t i = 0; i < jobs_.size(); ++i) StoreJobMatrixRows(jobs_[i], results[i].get());
+    rows_completed(origins_.size());
   }
 
  private:
-  JobResult RuntimeODWorker(const RuntimeODJob& job) const {
-    rz::Od_search search(engine_.view(), impedance_id_, engine_.cancel());
-    return {search.run(job.origins, job.destinations, job.settings), search.metrics().adjacency_queries};
+  /// Without a pool the job runs when its result is asked for.
+  std::future<JobResult> Start(const RuntimeODJob& job, boost::asio::thread_pool* pool) {
+    const auto work = [this, &job] { return RuntimeODWorker(job); };
+    if (!pool) return std::async(std::launch::deferred, work);
+    std::packaged_task<JobResult()> task(work);
+    std::future<JobResult> result = task.get_future();
+    boost::asio::post(*pool, [task = std::move(task)]() mutable { task(); });
+    return result;
   }
 
-  void StoreJobMatrixRows(const RuntimeODJob& job, const JobResult& result) {
+  JobResult RuntimeODWorker(const RuntimeODJob& job) {
+    std::unique_ptr<rz::Od_search> search = TakeSearch();
+    const int64_t queries_before = search->metrics().adjacency_queries;
+    JobResult result{search->run(job.origins, job.destinations, job.settings),
+                     search->metrics().adjacency_queries - queries_before};
+    const std::lock_guard lock(idle_mutex_);
+    idle_searches_.push_back(std::move(search));
+    return result;
+  }
+
+  /// One that has run before has its memory and the network's costs at hand.
+  std::unique_ptr<rz::Od_search> TakeSearch() {
+    const std::lock_guard lock(idle_mutex_);
+    if (idle_searches_.empty()) return std::make_unique<rz::Od_search>(engine_.view(), impedance_id_, engine_.cancel());
+    std::unique_ptr<rz::Od_search> search = std::move(idle_searches_.back());
+    idle_searches_.pop_back();
+    return search;
+  }
+
+  void StoreJobMatrixRows(const RuntimeODJob& job, std::future<JobResult>& pending) {
+    const Stopwatch::Lap lap(job_.session.metrics().search);
+    const JobResult result = pending.get();
     std::vector<uint32_t> reached;
     CostLists costs(result.matrices.size());
     for (size_t row = 0; row < job.origins.size(); ++row) {
@@ -113,15 +145,21 @@ class JobRunner {
   /// The matrix index of each destination.
   std::vector<uint32_t> columns_;
   std::vector<RuntimeODJob> jobs_;
+  std::mutex idle_mutex_;
+  std::vector<std::unique_ptr<rz::Od_search>> idle_searches_;
 };
 
 }  // namespace
 
-void RunRuntimeODJobs(MatrixJob& job, Solve_base& engine, std::span<const SearchStage> stages, int32_t thread_count) {
-  const Stopwatch::Lap lap(job.session.metrics().search);
+void RunRuntimeODJobs(MatrixJob& job, Solve_base& engine, std::span<const SearchStage> stages, int32_t thread_count,
+                      const RowsCompleted& rows_completed) {
   JobRunner runner(job, engine);
-  for (const SearchStage& stage : stages) runner.AddJobs(stage);
-  runner.Run(thread_count);
+  int32_t jobs_at_once = 0;
+  for (const SearchStage& stage : stages) {
+    runner.AddJobs(stage, &stage == &stages.back());
+    jobs_at_once += stage.job_count;
+  }
+  runner.Run(std::min(thread_count, jobs_at_once), rows_completed);
 }
 
 }  // namespace kovu::od

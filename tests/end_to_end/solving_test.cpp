@@ -93,7 +93,7 @@ TEST_F(Solving, AMatrixHasTheKnownCostsOnBothPaths) {
 }
 
 TEST_F(Solving, RoutesAndClosestFacilitiesHaveTheKnownCostsOnBothPaths) {
-  CopyPlaces(L"Homes", {1, 2});
+  CopyPlaces(L"Homes", {1, 54});
   CopyPlaces(L"Shops", {3, 4, 5});
   ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", Network(), "layer_name=Route");
   AddPlaces("Route", "Stops", "Homes");

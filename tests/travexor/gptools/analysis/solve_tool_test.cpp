@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "tests/travexor/gptools/analysis/town_project.h"
 #include "travexor/base/solver_overrides_json.h"
 
@@ -62,8 +66,9 @@ TEST_F(SolveTool, KeepsOverridesAndTimeWindowsButNotWhatIsForOneRun) {
   EXPECT_EQ(Solve({{L"simplification_tolerance", L"0 Meters"}}).Codes(), std::vector{180});
 }
 
-TEST_F(SolveTool, TheLayerSaysWhetherAnUnreachableStopHaltsUnlessTheCallDoes) {
-  MakeRoute("AEF", {{L"ignore_invalid_locations", L"HALT"}});
+TEST_F(SolveTool, TheLayerSaysWhetherAStopWithoutAPlaceHaltsUnlessTheCallDoes) {
+  MakeRoute("AE", {{L"ignore_invalid_locations", L"HALT"}});
+  Reopen()->FindClassTable(L"Stops")->Insert({{L"Sequence", 3}});
   EXPECT_FALSE(Solve().succeeded);
 
   const ToolOutcome continued = Solve({{L"terminate_on_solve_error", L"CONTINUE"}});
@@ -74,6 +79,28 @@ TEST_F(SolveTool, TheLayerSaysWhetherAnUnreachableStopHaltsUnlessTheCallDoes) {
   const ToolOutcome skipped = Solve({{L"ignore_invalids", L"SKIP"}});
   EXPECT_THAT(skipped.Codes(Severity::kWarning), Contains(30025)) << skipped.Log();
   EXPECT_EQ(RouteMinutes(), std::vector{3.0});
+}
+
+TEST_F(SolveTool, EditsThatCannotBeSavedAreNoSuccess) {
+  MakeRoute("AE");
+  gp::Environment environment(folder_.path());
+  const auto layer = As<AnalysisMapLayer>(environment.FindLayer(L"L"));
+  // The disk fills up when the tool warns of this stop, which is after the solve.
+  layer->FindClassTable(L"Stops")->Insert({{L"Sequence", 3}});
+  rlimit room;
+  getrlimit(RLIMIT_FSIZE, &room);
+  const rlimit full{0, room.rlim_max};
+  std::signal(SIGXFSZ, SIG_IGN);
+  const auto messages = Make<Messages>([&](const GPMessage& message) {
+    if (message.code == 30025) setrlimit(RLIMIT_FSIZE, &full);
+  });
+  const auto cancel = Make<TrackCancel>();
+  gp::Execution run{environment, *messages, *cancel};
+  const gp::RunResult result = gp::RunTool(*gp::FindTool(L"Solve"), {{L"in_network_analysis_layer", L"L"}}, run);
+  setrlimit(RLIMIT_FSIZE, &room);
+  EXPECT_THAT(RouteMinutes(), IsEmpty());
+  EXPECT_FALSE(result.parameters.Find(L"solve_succeeded")->Bool());
+  EXPECT_THAT(messages->All(), Contains(::testing::Field(&GPMessage::code, 30009)));
 }
 
 TEST_F(SolveTool, ACancelAtAnyMomentLeavesRowsAndSettingsAsTheyWere) {

@@ -12,7 +12,7 @@
 
 namespace kovu::test {
 
-/// A project beside a small network, whose streets take a minute each; F and G lie apart. Every tool runs on the
+/// A project beside a small network, whose streets take a minute each. Every tool runs on the
 /// project as it was last saved.
 class TownProject : public ::testing::Test {
  protected:
@@ -44,9 +44,9 @@ class TownProject : public ::testing::Test {
 
   TemporaryFolder folder_;
   const TestNetwork town_ = Streets(R"(
-      A---B---C   F
-          |   |   |
-          D---E   G)")
+      A---B---C
+          |   |
+          D---E)")
                                 .Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
 };
 

@@ -205,7 +205,7 @@ TEST_F(Writers, HeightsStayInRowsWhenOtherOutputsDropThem) {
   for (const char* street : {"AB", "BC"}) climb.Add(L"Stops", hill.Point(street));
   for (const bool with_z : {true, false}) {
     const WrittenDirections written(climb, PropertySet::Of({{L"returnGeometryZ", with_z}}));
-    const Vertex end = written.Rows(L"DirectionLines").at(0)->Shape()->ToPoint();
+    const Vertex end = written.Rows(L"DirectionLines").back()->Shape()->ToPoint();
     EXPECT_NEAR(end.z, hill.Point("BC")->Position().x / 10, 1e-6);
     EXPECT_EQ(GeometryFromJson(written.lines_json[L"features"][0][L"geometry"])->HasZ(), with_z);
     EXPECT_EQ(Get(written.Street()[0], &IRZStreetDirection::get_ManeuverPoint)->HasZ(), with_z);

@@ -53,7 +53,8 @@ Story FromJson(const WrittenDirections& written, int64_t route) {
     if (values[L"RouteID"].AsInt64() != route || values[L"DirectionLineType"].AsInt64() > 2) continue;
     story.meters += values[L"Meters"].AsDouble();
     story.minutes += values[L"Minutes"].AsDouble();
-    story.AddLine(GeometryFromJson(line[L"geometry"], SpatialReferenceFromJson(written.lines_json[L"spatialReference"])));
+    story.AddLine(
+        GeometryFromJson(line[L"geometry"], SpatialReferenceFromJson(written.lines_json[L"spatialReference"])));
   }
   return story;
 }
@@ -89,7 +90,8 @@ Story FromCompact(const WrittenDirections& written, int32_t index) {
     story.types.push_back(static_cast<int32_t>(Get(direction, &IDirectionManeuver::get_ManeuverType)));
     story.meters += Get(direction, &IRZCompactStreetDirection::get_Length);
     story.minutes += Get(direction, &IRZCompactStreetDirection::get_Time);
-    story.AddLine(Get(Require<IRZCompactStreetDirectionImpl3>(direction), &IRZCompactStreetDirectionImpl3::get_Geometry));
+    story.AddLine(
+        Get(Require<IRZCompactStreetDirectionImpl3>(direction), &IRZCompactStreetDirectionImpl3::get_Geometry));
   }
   return story;
 }
@@ -135,14 +137,19 @@ class OutputsAgree : public testing::TestWithParam<SolvePath> {
           |   |
       G---E---F---H
           |
-          I)").Name("ABCD", L"High Street").Name("BEI", L"Mill Lane").OneWay("CF").Minutes("BC", 2.5).Build();
+          I)")
+                          .Name("ABCD", L"High Street")
+                          .Name("BEI", L"Mill Lane")
+                          .OneWay("CF")
+                          .Minutes("BC", 2.5)
+                          .Build();
 };
 
 TEST_P(OutputsAgree, OnRoutesWithSeveralStops) {
   Analysis routes = RouteAnalysis(town_.network(), GetParam());
-  for (const auto& [route, point] :
-       {std::pair(L"One", town_.Point("AB", 0.3)), std::pair(L"One", town_.Point("EI", 0.6)),
-        std::pair(L"One", town_.Point('D')), std::pair(L"Two", town_.Point('H')), std::pair(L"Two", town_.Point("CD"))}) {
+  for (const auto& [route, point] : {std::pair(L"One", town_.Point("AB", 0.3)),
+                                     std::pair(L"One", town_.Point("EI", 0.6)), std::pair(L"One", town_.Point('D')),
+                                     std::pair(L"Two", town_.Point('H')), std::pair(L"Two", town_.Point("CD"))}) {
     routes.Add(L"Stops", point, {{L"RouteName", route}});
   }
   ExpectAgreement(routes, WrittenDirections(routes), L"Routes");
@@ -182,7 +189,8 @@ TEST(OutputsOnRealStreets, Agree) {
   Analysis routes = RouteAnalysis(streets.network());
   Check(routes.settings()->put_IgnoreInvalidLocations(true));
   for (size_t i = 0; i + 3 <= std::min<size_t>(places.size(), 45); i += 3) {
-    for (size_t stop = i; stop < i + 3; ++stop) routes.Add(L"Stops", places[stop].point, {{L"RouteName", std::to_wstring(i)}});
+    for (size_t stop = i; stop < i + 3; ++stop)
+      routes.Add(L"Stops", places[stop].point, {{L"RouteName", std::to_wstring(i)}});
   }
   ExpectAgreement(routes, WrittenDirections(routes), L"Routes");
 }

@@ -61,7 +61,11 @@ class Writers : public testing::Test {
   TestNetwork town_ = Streets(R"(
       A---B---C
           |
-          D)").Name("ABC", L"High Street").Name("BD", L"Mill Lane").TimeZone(L"W. Europe Standard Time").Build();
+          D)")
+                          .Name("ABC", L"High Street")
+                          .Name("BD", L"Mill Lane")
+                          .TimeZone(L"W. Europe Standard Time")
+                          .Build();
   Analysis routes_ = RouteAnalysis(town_.network());
   Ref<IRZDirectionsEngine> engine_ = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
   Ref<IRZDirectionsOutput> output_ = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
@@ -80,9 +84,9 @@ TEST_F(Writers, PointsLieOnTheRouteAndOwnTheirLines) {
   EXPECT_NEAR(points[2]->Shape()->Position().m, 0.5, 1e-6);
 
   const auto turn = written.Street()[2];
-  EXPECT_THAT(TypedTextsOf(turn), ElementsAre("0 Turn right onto Mill Lane", "11 50.0 meters",
-                                              "5 Drive 50.0 meters (less than 1 minute)", "3 50.0 meters",
-                                              "4 less than 1 minute", "12 Mill Lane"));
+  EXPECT_THAT(TypedTextsOf(turn),
+              ElementsAre("0 Turn right onto Mill Lane", "11 50.0 meters", "5 Drive 50.0 meters (less than 1 minute)",
+                          "3 50.0 meters", "4 less than 1 minute", "12 Mill Lane"));
   EXPECT_THAT(TypedTextsOf(written.Compact()[2]), ElementsAre("12 Mill Lane"));
   EXPECT_EQ(Get(turn, &IDirectionManeuver::get_ManeuverType), DirectionsManeuverType::kTurnRight);
   EXPECT_NEAR(Get(turn, &IDirectionManeuver::get_TurnAngle), 90, 1e-3);
@@ -95,7 +99,8 @@ TEST_F(Writers, PointsLieOnTheRouteAndOwnTheirLines) {
 TEST_F(Writers, StopsAreDetailedInLocalTimeAndPointsInUtc) {
   StartAt(OnJuly1(8));
   Check(routes_.settings<IRZRouteSolver>()->put_UseTimeWindows(true));
-  routes_.Edit(L"Stops", 2, {{L"TimeWindowStart", OnJuly1(8, 11)}, {L"TimeWindowEnd", OnJuly1(13)}, {L"Attr_Minutes", 5.0}});
+  routes_.Edit(L"Stops", 2,
+               {{L"TimeWindowStart", OnJuly1(8, 11)}, {L"TimeWindowEnd", OnJuly1(13)}, {L"Attr_Minutes", 5.0}});
   const WrittenDirections written(routes_);
 
   EXPECT_THAT(written.Column(L"Directions", L"Text", L"SubItemType = 2"),
@@ -104,7 +109,8 @@ TEST_F(Writers, StopsAreDetailedInLocalTimeAndPointsInUtc) {
   EXPECT_THAT(written.Column(L"Directions", L"ArriveTime", L"SubItemType = 2"), Each("7/1/2025 8:01:00 AM"));
   EXPECT_EQ(written.Column(L"DirectionPoints", L"ArrivalTime").back(), "7/1/2025 6:01:00 AM");
   EXPECT_THAT(written.Column(L"DirectionPoints", L"ArrivalUTCOffset"), Each("120"));
-  EXPECT_EQ(written.points_json[L"features"][0][L"attributes"][L"ArrivalTime"].AsInt64(), OnJuly1(6).ToUnixMilliseconds());
+  EXPECT_EQ(written.points_json[L"features"][0][L"attributes"][L"ArrivalTime"].AsInt64(),
+            OnJuly1(6).ToUnixMilliseconds());
   EXPECT_THAT(TypedTextsOf(written.Summary()),
               ElementsAre("5 Total time: 16 minutes", "5 Total distance: 100.0 meters", "5 Total wait time: 10 minutes",
                           "5 Start time: 7/1/2025 8:00 AM", "5 Finish time: 7/1/2025 8:16 AM", "3 100.0 meters",
@@ -122,14 +128,16 @@ TEST_F(Writers, AWaitAloneIsNoServiceTime) {
   Check(routes_.settings<IRZRouteSolver>()->put_UseTimeWindows(true));
   routes_.Edit(L"Stops", 1, {{L"Attr_Minutes", 0.1}});
   routes_.Edit(L"Stops", 2, {{L"TimeWindowStart", OnJuly1(8, 7)}, {L"TimeWindowEnd", OnJuly1(9)}});
-  EXPECT_THAT(WrittenDirections(routes_).Column(L"Directions", L"Type", L"SubItemType = 2"), ElementsAre("9", "6", "8"));
+  EXPECT_THAT(WrittenDirections(routes_).Column(L"Directions", L"Type", L"SubItemType = 2"),
+              ElementsAre("9", "6", "8"));
 }
 
 TEST_F(Writers, ACustomGeneratorShowsInEveryOutput) {
   town_->SetCustomDirections(Make<Ducks>());
   Check(settings()->put_DirectionsOutputType(DirectionsOutputType::kComplete));
   const WrittenDirections written(routes_);
-  const auto story = ElementsAre("Off you go", "Mind the ducks", "Turn right onto Mill Lane", testing::HasSubstr("Mill"));
+  const auto story =
+      ElementsAre("Off you go", "Mind the ducks", "Turn right onto Mill Lane", testing::HasSubstr("Mill"));
   EXPECT_THAT(written.Column(L"DirectionPoints", L"DisplayText"), story);
   EXPECT_THAT(written.Column(L"Directions", L"Text"), story);
   EXPECT_THAT(written.Column(L"Directions", L"SubItemType"), ElementsAre("1", "3", "1", "1"));
@@ -138,7 +146,9 @@ TEST_F(Writers, ACustomGeneratorShowsInEveryOutput) {
   for (IDirectionManeuver* first : std::array<IDirectionManeuver*, 2>{written.Street()[0], written.Compact()[0]}) {
     const auto event = Require<IRZStreetDirectionEvent>(Get(first, &IDirectionManeuver::get_Events)->Items().at(0));
     EXPECT_THAT(TypedTextsOf(event), ElementsAre("0 Mind the ducks"));
-    EXPECT_LT(Distance(Get(event, &IRZStreetDirectionEvent::get_Point)->Position(), town_.Point("AB", 0.75)->Position()), 1e-6);
+    EXPECT_LT(
+        Distance(Get(event, &IRZStreetDirectionEvent::get_Point)->Position(), town_.Point("AB", 0.75)->Position()),
+        1e-6);
   }
 
   Check(settings()->put_DirectionsOutputType(DirectionsOutputType::kCompleteNoEvents));
@@ -167,7 +177,8 @@ TEST_F(Writers, LesserOutputTypesLeaveOutShapesAndThenDirections) {
 
 TEST_F(Writers, ShapesAreProjectedAndJsonIsRounded) {
   Check(settings()->putref_DirectionsOutputSpatialReference(SpatialReference::Wgs84()));
-  const WrittenDirections written(routes_, PropertySet::Of({{L"GeometryPrecision", L"3"}, {L"SkipFieldAliases", true}}));
+  const WrittenDirections written(routes_,
+                                  PropertySet::Of({{L"GeometryPrecision", L"3"}, {L"SkipFieldAliases", true}}));
   const Ref<Geometry> corner = town_.Point('B');
   corner->Project(SpatialReference::Wgs84());
   const double x = corner->Position().x;
@@ -226,8 +237,8 @@ TEST_F(Writers, ClassesHaveTheFieldsThatTheAnalysisNeeds) {
   routes_.table(L"Stops")->AddField({L"StopOID"});
   routes_.Edit(L"Stops", 2, {{L"StopOID", 77}});
   ASSERT_OK(routes_.Solve());
-  ASSERT_OK(engine_->CreateDirectionFeatureOutputsInSpatialReference(dataset, SpatialReference::FromCode(3857), L"Turns", {},
-                                                                     &routes_.context(), output_));
+  ASSERT_OK(engine_->CreateDirectionFeatureOutputsInSpatialReference(dataset, SpatialReference::FromCode(3857),
+                                                                     L"Turns", {}, &routes_.context(), output_));
   const Ref<Table> points = workspace->OpenTable(L"Turns");
   std::vector<std::wstring> names;
   for (const Field& field : *points->GetFields()) names.push_back(field.name);
@@ -247,7 +258,8 @@ TEST_F(Writers, ClassesHaveTheFieldsThatTheAnalysisNeeds) {
 TEST_F(Writers, ATargetThatIsNoContainerIsRefused) {
   ASSERT_OK(routes_.Solve());
   ASSERT_OK(output_->putref_StreetDirectionsContainer(Make<ObjectArray>()));
-  EXPECT_EQ(engine_->GenerateContextDirections(nullptr, &routes_.context(), nullptr, output_, Make<Messages>()), E_UNEXPECTED);
+  EXPECT_EQ(engine_->GenerateContextDirections(nullptr, &routes_.context(), nullptr, output_, Make<Messages>()),
+            E_UNEXPECTED);
 }
 
 /// A run asks twice for each route whether to go on.
@@ -265,7 +277,8 @@ class HeapWatch final : public TrackCancel {
 TEST_F(Writers, MemoryStaysFlatOverThousandsOfRoutes) {
   constexpr size_t kRoutes = 3000;
   for (size_t route = 0; route < kRoutes; ++route) {
-    for (const char* street : {"AB", "BD"}) routes_.Add(L"Stops", town_.Point(street), {{L"RouteName", std::to_wstring(route)}});
+    for (const char* street : {"AB", "BD"})
+      routes_.Add(L"Stops", town_.Point(street), {{L"RouteName", std::to_wstring(route)}});
   }
   ASSERT_OK(routes_.Solve());
   const TemporaryFolder folder;

@@ -87,7 +87,8 @@ Ref<IRZStreetDirection> WrittenDirections::Summary(int32_t route) const {
 }
 
 Ref<IRZCompactStreetDirectionSummary> WrittenDirections::CompactSummary(int32_t route) const {
-  return Get(Get(compact, &IRZCompactStreetDirectionsContainer::get_Item, route), &IRZCompactStreetDirections::get_Summary);
+  return Get(Get(compact, &IRZCompactStreetDirectionsContainer::get_Item, route),
+             &IRZCompactStreetDirections::get_Summary);
 }
 
 std::vector<std::string> TypedTextsOf(IDirectionTexts* step) {

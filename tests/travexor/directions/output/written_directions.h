@@ -11,7 +11,8 @@ namespace kovu::test {
 
 /// An analysis that keeps what directions need, and has them told in meters.
 Analysis RouteAnalysis(NetworkDataset* network, SolvePath path = SolvePath::kEngine);
-Analysis ClosestFacilityAnalysis(NetworkDataset* network, TravelDirection direction, SolvePath path = SolvePath::kEngine);
+Analysis ClosestFacilityAnalysis(NetworkDataset* network, TravelDirection direction,
+                                 SolvePath path = SolvePath::kEngine);
 
 /// Every output of one directions run.
 struct WrittenDirections {

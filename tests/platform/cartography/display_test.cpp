@@ -14,10 +14,6 @@
 #include "tests/platform/cartography/samples.h"
 #include "tests/support/basics/failures.h"
 
-/// Fontconfig keeps a few patterns where the leak checker cannot follow, and Cairo's SVG writer loses a small record
-/// for each transparent group.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libcairo"; }
-
 namespace kovu::carto {
 namespace {
 

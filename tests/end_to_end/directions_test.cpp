@@ -1,0 +1,58 @@
+#include <gmock/gmock.h>
+
+#include "platform/framework/xml_document.h"
+#include "platform/store/catalog.h"
+#include "platform/store/workspace.h"
+#include "tests/support/program/program.h"
+#include "tests/support/streets/streets.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+
+/// "Home" and "Work" lie 250 m apart by road.
+class DirectionsCommand : public ::testing::Test {
+ protected:
+  DirectionsCommand() {
+    const TestNetwork town = Streets(R"(
+        A---B---C
+            |
+            D---E)").Name("ABC", L"High Street").Name("BD", L"Mühle & Söhne Lane").Build(CreateWorkspace(project_ / "city.lms"));
+    for (const auto& [name, point] : {std::pair(L"Home", town.Point('A')), std::pair(L"Work", town.Point("DE"))}) {
+      const Field shape = MakeShapeField({GeometryType::kPoint, town->GetSpatialReference()});
+      town.workspace()->CreateTable({name, {shape, {L"Name", FieldType::kString}}})->Insert({{L"Shape", point}, {L"Name", name}});
+    }
+  }
+
+  std::string Report(const std::string& type, const std::string& file) const {
+    const ProgramResult ran = project_.Run({"Directions", "L", type, "report", "Meters"});
+    EXPECT_EQ(ran.status, 0) << ran;
+    return ReadFile(project_.path() / file);
+  }
+
+  ProjectFolder project_;
+};
+
+TEST_F(DirectionsCommand, WritesTextXmlAndHtml) {
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "L");
+  for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+  ASSERT_RUNS(project_, "Solve", "L");
+
+  EXPECT_THAT(Report("TEXT", "report.txt"), AllOf(HasSubstr("1. Start at Home"), HasSubstr("Turn right on Mühle & Söhne Lane (100 m"), HasSubstr("250 m")));
+  EXPECT_THAT(Report("HTML", "report.html"), AllOf(HasSubstr("<h1>Home - Work</h1>"), HasSubstr("Mühle &amp; Söhne Lane")));
+  const XmlDocument xml = XmlDocument::ParseBytes(Report("XML", "report.xml"));
+  EXPECT_EQ(xml.Root().SelectFirst(L"//*[@id='summary']").Attribute(L"distance"), L"250.000000");
+  EXPECT_EQ(project_.Run({"Directions", "L", "XML", "report.xml"}).status, 1);
+}
+
+TEST_F(DirectionsCommand, SolvesAClosestFacilityLayerFirst) {
+  ASSERT_RUNS(project_, "MakeClosestFacilityAnalysisLayer", "city.lms/main/Streets_ND", "L");
+  ASSERT_RUNS(project_, "AddLocations", "L", "Incidents", "city.lms/Home");
+  ASSERT_RUNS(project_, "AddLocations", "L", "Facilities", "city.lms/Work");
+  EXPECT_THAT(Report("TEXT", "report.txt"), AllOf(HasSubstr("1. Start at Home"), HasSubstr("250 m")));
+}
+
+}  // namespace
+}  // namespace kovu::test

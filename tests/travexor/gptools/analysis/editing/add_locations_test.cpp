@@ -1,0 +1,130 @@
+#include "tests/travexor/gptools/analysis/editing/route_project.h"
+#include "travexor/gptools/analysis/editing/location_field_mappings.h"
+
+namespace kovu::test {
+namespace {
+
+namespace msg = gp::msg;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using AddLocations = RouteProject;
+
+TEST_F(AddLocations, AppendsClearsAndSorts) {
+  const ToolOutcome first = Run(L"AddLocations", Loading());
+  EXPECT_THAT(first.Log(), HasSubstr("2 features located out of 2."));
+  EXPECT_THAT(first.Codes(Severity::kWarning), ElementsAre());
+  EXPECT_NEAR(SolvedMinutes(), 2, 1e-6);
+
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"sort_field", L"Rank"}})));
+  EXPECT_EQ(Column(L"Stops", L"Name"), (Texts{L"West", L"East", L"East", L"West"}));
+  EXPECT_EQ(Column(L"Stops", L"Sequence"), (Texts{L"1", L"2", L"3", L"4"}));
+
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"append", L"CLEAR"}})));
+  EXPECT_EQ(Column(L"Stops", L"Sequence"), (Texts{L"1", L"2"}));
+}
+
+TEST_F(AddLocations, ReloadsASublayerFromItself) {
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading()));
+  ASSERT_SUCCEEDS(Run(L"AddLocations", OnLayer({{L"sub_layer", L"Stops"}, {L"in_table", L"L/Stops"}, {L"append", L"CLEAR"}})));
+  EXPECT_EQ(Column(L"Stops", L"Name"), (Texts{L"West", L"East"}));
+}
+
+TEST_F(AddLocations, ToleranceTakesEffectAndStaysWithItsClassAlone) {
+  const ToolOutcome near = Run(L"AddLocations", Loading({{L"search_tolerance", L"20 Meters"}, {L"allow_auto_relocate", L"NO_ALLOW"}}));
+  EXPECT_THAT(near.Log(), HasSubstr("1 features located out of 2."));
+  EXPECT_EQ(near.Codes(Severity::kWarning).size(), 1u);
+
+  EXPECT_EQ(Run(L"AddLocations", Loading()).Text(L"allow_auto_relocate"), L"NO_ALLOW");
+  EXPECT_EQ(Column(L"Stops", L"Status"), (Texts{L"0", L"1", L"0", L"1"}));
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({}, L"Places", L"point barriers")));
+  EXPECT_EQ(Column(L"Barriers", L"Status"), (Texts{L"0", L"0"}));
+}
+
+TEST_F(AddLocations, QueryAndCriteriaChooseWhatIsLocatedOn) {
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"search_query", L"Streets Name = 'BC'"}})));
+  // Both lie at the ends of BC, and the solve leaves them there.
+  EXPECT_NEAR(SolvedMinutes(), 1, 1e-6);
+
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"search_criteria", L"Streets NONE;Streets_ND_Junctions SHAPE"}, {L"append", L"CLEAR"}})));
+  const std::wstring junctions = std::to_wstring(city_->schema().SystemJunctionSource()->id);
+  EXPECT_EQ(Column(L"Stops", L"SourceID"), (Texts{junctions, junctions}));
+}
+
+TEST_F(AddLocations, FieldMappingsReplaceTheDefaultOnes) {
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"field_mappings", L"Name Rank #;Attr_Minutes # 2.5"}})));
+  EXPECT_EQ(Column(L"Stops", L"Name"), (Texts{L"2", L"1"}));
+  EXPECT_NEAR(SolvedMinutes(), 7, 1e-6);
+  EXPECT_THAT(Run(L"AddLocations", Loading({{L"field_mappings", L"Name Nmae #"}})).Codes(Severity::kWarning), ElementsAre(msg::kFieldMissing));
+}
+
+TEST_F(AddLocations, SnapsBesideTheStreet) {
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"snap_to_position_along_network", L"SNAP"}, {L"snap_offset", L"3 Meters"}})));
+  EXPECT_NEAR(Reopen()->FindClassTable(L"Stops")->GetRow(2)->Shape()->Position().y, city_.Point("CF", 0.5, -3)->Position().y, 0.01);
+}
+
+TEST_F(AddLocations, BearingPicksTheStreetThatRunsThatWay) {
+  const Ref<Table> fixes = CreateFeatures(L"Fixes", GeometryType::kPoint);
+  for (const wchar_t* name : {L"Bearing", L"BearingTol"}) fixes->AddField({name, FieldType::kDouble});
+  // 5 m from BC, and 20 m from BD, which runs south.
+  fixes->Insert({{L"Shape", city_.Point("BC", 0.2, 5)}, {L"Bearing", 180.0}, {L"BearingTol", 20.0}});
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({}, L"Fixes")));
+  const int street = std::stoi(Column(L"Stops", L"SourceOID").at(0));
+  EXPECT_EQ(city_.workspace()->OpenTable(L"Streets")->GetRow(street)->Value(L"Name").Text(), L"BD");
+}
+
+TEST_F(AddLocations, ARefusedOrCancelledLoadLeavesTheRowsAndTheSettings) {
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading()));
+  const std::pair<Arguments, int32_t> refused[] = {
+      {Loading({{L"sort_field", L"Nothing"}}), msg::kSortFieldMissing},
+      {Loading({{L"search_tolerance", L"-1 Meters"}}), msg::kNegativeSearchTolerance},
+      {Loading({{L"search_query", L"Streets Nothing = 1"}}), msg::kSearchSettingsInvalid},
+      {Loading({{L"search_criteria", L"Rivers SHAPE"}}), msg::kSearchSettingsInvalid},
+      {Loading({{L"field_mappings", L"SourceID Rank #;SourceOID Rank #"}}), msg::kLocationFieldMissing},
+      {Loading({{L"snap_to_position_along_network", L"SNAP"}, {L"snap_offset", L"-1 Meters"}}), msg::kMustNotBeNegative},
+      {Loading({}, L"Streets"), msg::kWrongGeometryType},
+      {Loading({}, L"Nothing"), msg::kDataMissing},
+      {Loading({}, L"Places", L"Routes"), msg::kNotInDomain},
+  };
+  for (auto [arguments, number] : refused) {
+    arguments.push_back({L"append", L"CLEAR"});
+    EXPECT_THAT(Run(L"AddLocations", arguments).Codes(), ElementsAre(number));
+  }
+
+  const Arguments replacing = Loading({{L"append", L"CLEAR"}, {L"sort_field", L"Rank"}, {L"search_tolerance", L"1 Meters"}});
+  int checks = 0;
+  for (; !RunCancelled(L"AddLocations", replacing, checks).succeeded; ++checks) {
+    ASSERT_LT(checks, 50);
+    EXPECT_EQ(Column(L"Stops", L"Name"), (Texts{L"West", L"East"}));
+    EXPECT_EQ(Run(L"AddLocations", Loading({}, L"Nothing")).Text(L"search_tolerance"), L"5000 Meters");
+  }
+  EXPECT_GE(checks, 4);
+}
+
+TEST(LocationFieldMappings, NeedOneWholeKind) {
+  const struct {
+    std::wstring text;
+    std::wstring class_name;
+    int32_t problem;
+    std::wstring names = {};
+  } cases[] = {
+      {L"SourceID a #;SourceOID b #;PosAlong c #;SideOfEdge # 1", L"Stops", 0},
+      {L"locations a #", L"PolygonBarriers", 0},
+      {L"SourceID a #;SourceOID b #;PosAlong c #", L"Stops", msg::kLocationFieldMissing, L"\"SideOfEdge\""},
+      {L"SourceOID b #", L"Stops", msg::kLocationFieldMissing, L"\"Locations\""},
+      {L"SourceID a #;SourceOID b #;PosAlong c #;SideOfEdge # #", L"Stops", msg::kLocationFieldUnmapped},
+      {L"Locations # #", L"PolygonBarriers", msg::kLocationFieldUnmapped},
+      {L"Locations a #;SourceID b #", L"PolygonBarriers", msg::kPointFieldsForRanges},
+      {L"Locations a #;SourceID b #", L"Stops", msg::kLocationFieldsOfBothKinds},
+  };
+  for (const auto& [text, class_name, problem, names] : cases) {
+    const Ref<RZClassFieldMap> map = Make<RZClassFieldMap>();
+    map->SetAsText(text);
+    const LocationFieldCheck check = CheckLocationFieldMappings(*map, class_name);
+    EXPECT_TRUE(check.use_location_fields);
+    EXPECT_EQ(check.problem.value_or(GPMessage()).code, problem) << ToUtf8(text);
+    EXPECT_THAT(ToUtf8(check.problem.value_or(GPMessage()).text), HasSubstr(ToUtf8(names)));
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,133 @@
+#include "tests/travexor/gptools/analysis/editing/route_project.h"
+#include "travexor/interfaces/solver.h"
+
+namespace kovu::test {
+namespace {
+
+namespace msg = gp::msg;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class LayerEditing : public RouteProject {
+ protected:
+  void SetUp() override {
+    RouteProject::SetUp();
+    ASSERT_SUCCEEDS(Run(L"AddLocations", Loading()));
+  }
+
+  ToolOutcome Update(std::wstring attribute, std::wstring parameter, std::wstring value) const {
+    return Run(L"UpdateAnalysisLayerAttributeParameter",
+               OnLayer({{L"parameterized_attribute", attribute}, {L"attribute_parameter_name", parameter}, {L"attribute_parameter_value", value}}));
+  }
+
+  ToolOutcome CopyTraversed(Arguments arguments = {}, bool overwrite = false) const {
+    arguments.insert(arguments.end(), {{L"input_network_analysis_layer", L"L"}, {L"output_location", out_->Path()}});
+    return Run(L"CopyTraversedSourceFeatures", arguments, overwrite);
+  }
+
+  /// The text of the report, or the log of a run that failed.
+  std::string Report(Arguments arguments = {}) const {
+    arguments.insert(arguments.end(), {{L"file_type", L"TEXT"}, {L"out_directions_file", PathText(folder_.path() / "report")}});
+    const ToolOutcome outcome = Run(L"Directions", OnLayer(arguments), true);
+    return outcome.succeeded ? ReadFile(ToPath(outcome.Text(L"out_directions_file"))) : outcome.Log();
+  }
+
+  const Ref<Workspace> out_ = CreateWorkspace(PathText(folder_.path() / "out.lms"));
+};
+
+TEST_F(LayerEditing, ATallerVehicleAvoidsTheBridgeAlsoAfterAnotherUpdate) {
+  EXPECT_NEAR(SolvedMinutes(), 2, 1e-6);
+  ASSERT_SUCCEEDS(Update(L"height", L"vehicle height", L"5"));
+  EXPECT_NEAR(SolvedMinutes(), 4.25, 1e-6);
+
+  // The travel mode has no entry for these.
+  ASSERT_SUCCEEDS(Update(L"Oneway", L"Restriction Usage", L"1.5"));
+  ASSERT_SUCCEEDS(Update(L"Toll", L"Restriction Usage", L"prefer_low"));
+  EXPECT_NEAR(SolvedMinutes(), 4.25, 1e-6);
+  EXPECT_EQ(Update(L"Oneway", L"#", L"#").Text(L"attribute_parameter_value"), L"1.5");
+  EXPECT_EQ(Update(L"Toll", L"#", L"#").Text(L"attribute_parameter_value"), L"PREFER_LOW");
+
+  EXPECT_THAT(Update(L"Height", L"Vehicle Height", L"tall").Codes(), ElementsAre(msg::kValueNotOfType));
+  EXPECT_THAT(Update(L"Height", L"Width", L"1").Codes(), ElementsAre(msg::kNotInDomain));
+  EXPECT_THAT(Update(L"Minutes", L"Width", L"1").Codes(), ElementsAre(msg::kNotInDomain));
+}
+
+TEST_F(LayerEditing, AnAddedFieldIsLoadedByItsName) {
+  const Arguments rank = OnLayer({{L"sub_layer", L"Stops"}, {L"field_name", L"Rank"}, {L"field_type", L"text"}, {L"field_alias", L"Order"}});
+  EXPECT_THAT(RunCancelled(L"AddFieldToAnalysisLayer", rank, 1).Codes(Severity::kAbort), ElementsAre(E_ABORT));
+  EXPECT_EQ(Reopen()->FindClassTable(L"Stops")->FindField(L"Rank"), -1);
+
+  ASSERT_SUCCEEDS(Run(L"AddFieldToAnalysisLayer", rank));
+  const Field added = Reopen()->FindClassTable(L"Stops")->GetFields()->List().back();
+  EXPECT_EQ(std::tie(added.type, added.length, added.alias), std::tuple(FieldType::kString, 50, L"Order"));
+  EXPECT_THAT(Run(L"AddFieldToAnalysisLayer", rank).Codes(Severity::kWarning), ElementsAre(msg::kFieldExists));
+
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"append", L"CLEAR"}})));
+  EXPECT_NEAR(SolvedMinutes(), 2, 1e-6);
+  EXPECT_EQ(Column(L"Stops", L"Rank"), (Texts{L"2", L"1"}));
+}
+
+TEST_F(LayerEditing, TraversedFeaturesAddUpToTheRoute) {
+  EXPECT_THAT(CopyTraversed().Codes(Severity::kWarning), ElementsAre(msg::kEmptyOutput));
+  ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));
+  ASSERT_SUCCEEDS(CopyTraversed({}, true));
+
+  double minutes = 0;
+  for (const wchar_t* name : {L"Edges", L"Junctions", L"Turns"}) {
+    for (const std::wstring& value : Column(*out_->OpenTable(name), L"Attr_Minutes")) minutes += std::stod(value);
+  }
+  EXPECT_NEAR(minutes, 4.25, 1e-6);
+  double meters = 0;
+  for (const Row& edge : out_->OpenTable(L"Edges")->Search()) meters += edge.Shape()->Length();
+  EXPECT_NEAR(meters, 400, 1e-3);
+
+  EXPECT_EQ(Column(*out_->OpenTable(L"Edges"), L"SourceName"), Texts(5, L"Streets"));
+  EXPECT_EQ(Column(*out_->OpenTable(L"Junctions"), L"SourceType"),
+            (Texts{L"RZ_CLASS", L"NETWORK", L"NETWORK", L"NETWORK", L"NETWORK", L"RZ_CLASS"}));
+  EXPECT_FALSE(out_->OpenTable(L"Turns")->IsFeatureClass());
+}
+
+TEST_F(LayerEditing, RefusedOutputNamesCostNoData) {
+  ASSERT_SUCCEEDS(CopyTraversed());
+  EXPECT_THAT(CopyTraversed().Codes(), Contains(msg::kDatasetExists));
+  EXPECT_THAT(CopyTraversed({{L"turn_table_name", L"EDGES"}}, true).Codes(), ElementsAre(msg::kOutputNameRepeated));
+  EXPECT_THAT(CopyTraversed({{L"turn_table_name", L"2 way"}}, true).Codes(), ElementsAre(msg::kNameHasInvalidCharacters));
+  EXPECT_EQ(out_->OpenTable(L"Edges")->RowCount(), 3);
+}
+
+TEST_F(LayerEditing, ACostMatrixHasNeitherDirectionsNorTraversedFeatures) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeODCostMatrixAnalysisLayer", {}, L"OD"));
+  EXPECT_THAT(Run(L"Directions", {{L"in_network_analysis_layer", L"OD"}}).Codes(), ElementsAre(msg::kSolverNotSupported));
+  EXPECT_THAT(Run(L"CopyTraversedSourceFeatures", {{L"input_network_analysis_layer", L"OD"}}).Codes(), ElementsAre(msg::kSolverNotSupported));
+}
+
+TEST_F(LayerEditing, DirectionsFollowTheLayerAndKeepTheirUnits) {
+  EXPECT_THAT(Report({{L"report_units", L"Meters"}}), HasSubstr("200 m"));
+  ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));
+  EXPECT_THAT(Report(), AllOf(HasSubstr("Turn right on BD"), HasSubstr("400 m"), HasSubstr(" min")));
+  EXPECT_THAT(Report({{L"report_time", L"NO_REPORT_TIME"}}), AllOf(HasSubstr("400 m"), Not(HasSubstr(" min"))));
+}
+
+TEST_F(LayerEditing, DirectionsDescribeTheSelectedRoutesThroughTheUsersStyleSheet) {
+  for (const std::wstring name : {L"One", L"Two"}) {
+    ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"field_mappings", L"RouteName # " + name}})));
+  }
+  const std::filesystem::path sheet = folder_.path() / "names.xsl";
+  WriteFile(sheet, R"(<stylesheet version="1.0" xmlns="http://www.w3.org/1999/XSL/Transform"><output method="text"/>
+    <template match="/"><for-each select="*/*">[<value-of select="@name"/>]</for-each></template></stylesheet>)");
+  EXPECT_THAT(Report({{L"stylesheet", PathText(sheet)}}), AllOf(HasSubstr("[One]"), HasSubstr("[Two]")));
+
+  const Ref<carto::Map> map = Make<carto::Map>(folder_.path());
+  const Ref<carto::TableView> routes = As<AnalysisMapLayer>(map->FindLayer(L"L"))->FindSublayer(L"Routes");
+  routes->Select(routes->GetTable().SelectIds({.where = L"Name = 'Two'"}));
+  map->Save();
+  EXPECT_EQ(Report({{L"stylesheet", PathText(sheet)}}), "[Two]");
+
+  WriteFile(sheet, "<broken");
+  EXPECT_THAT(Report({{L"stylesheet", PathText(sheet)}}), HasSubstr("The directions cannot be generated."));
+}
+
+}  // namespace
+}  // namespace kovu::test

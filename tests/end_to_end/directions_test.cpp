@@ -19,10 +19,15 @@ class DirectionsCommand : public ::testing::Test {
     const TestNetwork town = Streets(R"(
         A---B---C
             |
-            D---E)").Name("ABC", L"High Street").Name("BD", L"Mühle & Söhne Lane").Build(CreateWorkspace(project_ / "city.lms"));
+            D---E)")
+                                 .Name("ABC", L"High Street")
+                                 .Name("BD", L"Mühle & Söhne Lane")
+                                 .Build(CreateWorkspace(project_ / "city.lms"));
     for (const auto& [name, point] : {std::pair(L"Home", town.Point('A')), std::pair(L"Work", town.Point("DE"))}) {
       const Field shape = MakeShapeField({GeometryType::kPoint, town->GetSpatialReference()});
-      town.workspace()->CreateTable({name, {shape, {L"Name", FieldType::kString}}})->Insert({{L"Shape", point}, {L"Name", name}});
+      town.workspace()
+          ->CreateTable({name, {shape, {L"Name", FieldType::kString}}})
+          ->Insert({{L"Shape", point}, {L"Name", name}});
     }
   }
 
@@ -36,22 +41,26 @@ class DirectionsCommand : public ::testing::Test {
 };
 
 TEST_F(DirectionsCommand, WritesTextXmlAndHtml) {
-  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "L");
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
   for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
   ASSERT_RUNS(project_, "Solve", "L");
 
-  EXPECT_THAT(Report("TEXT", "report.txt"), AllOf(HasSubstr("1. Start at Home"), HasSubstr("Turn right on Mühle & Söhne Lane (100 m"), HasSubstr("250 m")));
-  EXPECT_THAT(Report("HTML", "report.html"), AllOf(HasSubstr("<h1>Home - Work</h1>"), HasSubstr("Mühle &amp; Söhne Lane")));
+  EXPECT_THAT(
+      Report("TEXT", "report.txt"),
+      AllOf(HasSubstr("1. Start at Home"), HasSubstr("Turn right onto Mühle & Söhne Lane (100.0 meters, 1 minute)"),
+            HasSubstr("250.0 meters")));
+  EXPECT_THAT(Report("HTML", "report.html"),
+              AllOf(HasSubstr("<h1>Home - Work</h1>"), HasSubstr("Mühle &amp; Söhne Lane")));
   const XmlDocument xml = XmlDocument::ParseBytes(Report("XML", "report.xml"));
   EXPECT_EQ(xml.Root().SelectFirst(L"//*[@id='summary']").Attribute(L"distance"), L"250.000000");
   EXPECT_EQ(project_.Run({"Directions", "L", "XML", "report.xml"}).status, 1);
 }
 
 TEST_F(DirectionsCommand, SolvesAClosestFacilityLayerFirst) {
-  ASSERT_RUNS(project_, "MakeClosestFacilityAnalysisLayer", "city.lms/main/Streets_ND", "L");
+  ASSERT_RUNS(project_, "MakeClosestFacilityAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
   ASSERT_RUNS(project_, "AddLocations", "L", "Incidents", "city.lms/Home");
   ASSERT_RUNS(project_, "AddLocations", "L", "Facilities", "city.lms/Work");
-  EXPECT_THAT(Report("TEXT", "report.txt"), AllOf(HasSubstr("1. Start at Home"), HasSubstr("250 m")));
+  EXPECT_THAT(Report("TEXT", "report.txt"), AllOf(HasSubstr("1. Start at Home"), HasSubstr("250.0 meters")));
 }
 
 }  // namespace

@@ -25,12 +25,14 @@ TEST_F(AddLocations, AppendsClearsAndSorts) {
 
 TEST_F(AddLocations, ReloadsASublayerFromItself) {
   ASSERT_SUCCEEDS(Run(L"AddLocations", Loading()));
-  ASSERT_SUCCEEDS(Run(L"AddLocations", OnLayer({{L"sub_layer", L"Stops"}, {L"in_table", L"L/Stops"}, {L"append", L"CLEAR"}})));
+  ASSERT_SUCCEEDS(
+      Run(L"AddLocations", OnLayer({{L"sub_layer", L"Stops"}, {L"in_table", L"L/Stops"}, {L"append", L"CLEAR"}})));
   EXPECT_EQ(Column(L"Stops", L"Name"), (Texts{L"West", L"East"}));
 }
 
 TEST_F(AddLocations, ToleranceTakesEffectAndStaysWithItsClassAlone) {
-  const ToolOutcome near = Run(L"AddLocations", Loading({{L"search_tolerance", L"20 Meters"}, {L"allow_auto_relocate", L"NO_ALLOW"}}));
+  const ToolOutcome near =
+      Run(L"AddLocations", Loading({{L"search_tolerance", L"20 Meters"}, {L"allow_auto_relocate", L"NO_ALLOW"}}));
   EXPECT_THAT(near.Log(), HasSubstr("1 features located out of 2."));
   EXPECT_EQ(near.Codes(Severity::kWarning).size(), 1u);
 
@@ -45,7 +47,8 @@ TEST_F(AddLocations, QueryAndCriteriaChooseWhatIsLocatedOn) {
   // Both lie at the ends of BC, and the solve leaves them there.
   EXPECT_NEAR(SolvedMinutes(), 1, 1e-6);
 
-  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"search_criteria", L"Streets NONE;Streets_ND_Junctions SHAPE"}, {L"append", L"CLEAR"}})));
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"search_criteria", L"Streets NONE;Streets_ND_Junctions SHAPE"},
+                                                {L"append", L"CLEAR"}})));
   const std::wstring junctions = std::to_wstring(city_->schema().SystemJunctionSource()->id);
   EXPECT_EQ(Column(L"Stops", L"SourceID"), (Texts{junctions, junctions}));
 }
@@ -54,12 +57,15 @@ TEST_F(AddLocations, FieldMappingsReplaceTheDefaultOnes) {
   ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"field_mappings", L"Name Rank #;Attr_Minutes # 2.5"}})));
   EXPECT_EQ(Column(L"Stops", L"Name"), (Texts{L"2", L"1"}));
   EXPECT_NEAR(SolvedMinutes(), 7, 1e-6);
-  EXPECT_THAT(Run(L"AddLocations", Loading({{L"field_mappings", L"Name Nmae #"}})).Codes(Severity::kWarning), ElementsAre(msg::kFieldMissing));
+  EXPECT_THAT(Run(L"AddLocations", Loading({{L"field_mappings", L"Name Nmae #"}})).Codes(Severity::kWarning),
+              ElementsAre(msg::kFieldMissing));
 }
 
 TEST_F(AddLocations, SnapsBesideTheStreet) {
-  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"snap_to_position_along_network", L"SNAP"}, {L"snap_offset", L"3 Meters"}})));
-  EXPECT_NEAR(Reopen()->FindClassTable(L"Stops")->GetRow(2)->Shape()->Position().y, city_.Point("CF", 0.5, -3)->Position().y, 0.01);
+  ASSERT_SUCCEEDS(
+      Run(L"AddLocations", Loading({{L"snap_to_position_along_network", L"SNAP"}, {L"snap_offset", L"3 Meters"}})));
+  EXPECT_NEAR(Reopen()->FindClassTable(L"Stops")->GetRow(2)->Shape()->Position().y,
+              city_.Point("CF", 0.5, -3)->Position().y, 0.01);
 }
 
 TEST_F(AddLocations, BearingPicksTheStreetThatRunsThatWay) {
@@ -80,7 +86,8 @@ TEST_F(AddLocations, ARefusedOrCancelledLoadLeavesTheRowsAndTheSettings) {
       {Loading({{L"search_query", L"Streets Nothing = 1"}}), msg::kSearchSettingsInvalid},
       {Loading({{L"search_criteria", L"Rivers SHAPE"}}), msg::kSearchSettingsInvalid},
       {Loading({{L"field_mappings", L"SourceID Rank #;SourceOID Rank #"}}), msg::kLocationFieldMissing},
-      {Loading({{L"snap_to_position_along_network", L"SNAP"}, {L"snap_offset", L"-1 Meters"}}), msg::kMustNotBeNegative},
+      {Loading({{L"snap_to_position_along_network", L"SNAP"}, {L"snap_offset", L"-1 Meters"}}),
+       msg::kMustNotBeNegative},
       {Loading({}, L"Streets"), msg::kWrongGeometryType},
       {Loading({}, L"Nothing"), msg::kDataMissing},
       {Loading({}, L"Places", L"Routes"), msg::kNotInDomain},
@@ -90,7 +97,8 @@ TEST_F(AddLocations, ARefusedOrCancelledLoadLeavesTheRowsAndTheSettings) {
     EXPECT_THAT(Run(L"AddLocations", arguments).Codes(), ElementsAre(number));
   }
 
-  const Arguments replacing = Loading({{L"append", L"CLEAR"}, {L"sort_field", L"Rank"}, {L"search_tolerance", L"1 Meters"}});
+  const Arguments replacing =
+      Loading({{L"append", L"CLEAR"}, {L"sort_field", L"Rank"}, {L"search_tolerance", L"1 Meters"}});
   int checks = 0;
   for (; !RunCancelled(L"AddLocations", replacing, checks).succeeded; ++checks) {
     ASSERT_LT(checks, 50);

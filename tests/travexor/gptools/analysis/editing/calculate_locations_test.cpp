@@ -9,7 +9,8 @@ using ::testing::ElementsAre;
 class CalculateLocations : public RouteProject {
  protected:
   Arguments On(std::wstring_view table, Arguments arguments = {}) const {
-    arguments.insert(arguments.end(), {{L"in_point_features", PathOf(table)}, {L"in_network_dataset", city_->CatalogPath()}});
+    arguments.insert(arguments.end(),
+                     {{L"in_point_features", PathOf(table)}, {L"in_network_dataset", city_->CatalogPath()}});
     return arguments;
   }
   Ref<Table> Places() const { return OpenTable(PathOf(L"Places")); }
@@ -38,17 +39,20 @@ TEST_F(CalculateLocations, FieldsGiveTheSameRouteAsLocatingAfresh) {
 
 TEST_F(CalculateLocations, RangesOfALineMakeABarrier) {
   CreateFeatures(L"Works", GeometryType::kPolyline)
-      ->Insert({{L"Shape", MakePolyline({city_.Point("BC", 0.5, 10)->Position(), city_.Point("BC", 0.5, -10)->Position()},
-                                        city_->GetSpatialReference())}});
+      ->Insert(
+          {{L"Shape", MakePolyline({city_.Point("BC", 0.5, 10)->Position(), city_.Point("BC", 0.5, -10)->Position()},
+                                   city_->GetSpatialReference())}});
   ASSERT_SUCCEEDS(Run(L"CalculateLocations", On(L"Works")));
-  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"field_mappings", L"Locations Locations #"}}, L"Works", L"Line Barriers")));
+  ASSERT_SUCCEEDS(
+      Run(L"AddLocations", Loading({{L"field_mappings", L"Locations Locations #"}}, L"Works", L"Line Barriers")));
   ASSERT_SUCCEEDS(Run(L"AddLocations", Loading()));
   EXPECT_NEAR(SolvedMinutes(), 4.25, 1e-6);
 }
 
 TEST_F(CalculateLocations, HonoursToleranceQueryAndTravelMode) {
   Places()->AddField({L"Status"});
-  ASSERT_SUCCEEDS(Run(L"CalculateLocations", On(L"Places", {{L"search_tolerance", L"20 Meters"}, {L"distance_field", L"Far"}})));
+  ASSERT_SUCCEEDS(
+      Run(L"CalculateLocations", On(L"Places", {{L"search_tolerance", L"20 Meters"}, {L"distance_field", L"Far"}})));
   EXPECT_EQ(Column(*Places(), L"Status"), (Texts{L"0", L"1"}));
   EXPECT_EQ(Column(*Places(), L"Far"), (Texts{L"10", L"-1"}));
 
@@ -67,7 +71,8 @@ TEST_F(CalculateLocations, RelocatesASublayerWithTheSettingsOfItsLayer) {
   EXPECT_EQ(Run(L"CalculateLocations", {{L"in_point_features", L"L/Stops"}}).Text(L"search_tolerance"), L"20 Meters");
   EXPECT_EQ(Column(L"Stops", L"Status"), (Texts{L"0", L"1"}));
 
-  ASSERT_SUCCEEDS(Run(L"CalculateLocations", {{L"in_point_features", L"L/Stops"}, {L"search_tolerance", L"50 Meters"}}));
+  ASSERT_SUCCEEDS(
+      Run(L"CalculateLocations", {{L"in_point_features", L"L/Stops"}, {L"search_tolerance", L"50 Meters"}}));
   EXPECT_EQ(Column(L"Stops", L"Status"), (Texts{L"0", L"0"}));
   EXPECT_EQ(Run(L"AddLocations", Loading()).Text(L"search_tolerance"), L"50 Meters");
 }
@@ -82,7 +87,8 @@ TEST_F(CalculateLocations, ARefusedOrCancelledRunLeavesTheInput) {
       {{{L"in_point_features", L"L/Stops"}, {L"travel_mode", L"Driving Time"}}, msg::kTravelModeIsLayers},
       {{{L"in_point_features", L"L/Stops"}, {L"in_network_dataset", town_->CatalogPath()}}, msg::kNetworkIsLayers},
   };
-  for (const auto& [arguments, number] : refused) EXPECT_THAT(Run(L"CalculateLocations", arguments).Codes(), ElementsAre(number));
+  for (const auto& [arguments, number] : refused)
+    EXPECT_THAT(Run(L"CalculateLocations", arguments).Codes(), ElementsAre(number));
   EXPECT_FALSE(Run(L"CalculateLocations", On(L"Places", {{L"travel_mode", L"Flying"}})).succeeded);
 
   int checks = 0;

@@ -18,8 +18,9 @@ class LayerEditing : public RouteProject {
   }
 
   ToolOutcome Update(std::wstring attribute, std::wstring parameter, std::wstring value) const {
-    return Run(L"UpdateAnalysisLayerAttributeParameter",
-               OnLayer({{L"parameterized_attribute", attribute}, {L"attribute_parameter_name", parameter}, {L"attribute_parameter_value", value}}));
+    return Run(L"UpdateAnalysisLayerAttributeParameter", OnLayer({{L"parameterized_attribute", attribute},
+                                                                  {L"attribute_parameter_name", parameter},
+                                                                  {L"attribute_parameter_value", value}}));
   }
 
   ToolOutcome CopyTraversed(Arguments arguments = {}, bool overwrite = false) const {
@@ -29,7 +30,8 @@ class LayerEditing : public RouteProject {
 
   /// The text of the report, or the log of a run that failed.
   std::string Report(Arguments arguments = {}) const {
-    arguments.insert(arguments.end(), {{L"file_type", L"TEXT"}, {L"out_directions_file", PathText(folder_.path() / "report")}});
+    arguments.insert(arguments.end(),
+                     {{L"file_type", L"TEXT"}, {L"out_directions_file", PathText(folder_.path() / "report")}});
     const ToolOutcome outcome = Run(L"Directions", OnLayer(arguments), true);
     return outcome.succeeded ? ReadFile(ToPath(outcome.Text(L"out_directions_file"))) : outcome.Log();
   }
@@ -55,7 +57,8 @@ TEST_F(LayerEditing, ATallerVehicleAvoidsTheBridgeAlsoAfterAnotherUpdate) {
 }
 
 TEST_F(LayerEditing, AnAddedFieldIsLoadedByItsName) {
-  const Arguments rank = OnLayer({{L"sub_layer", L"Stops"}, {L"field_name", L"Rank"}, {L"field_type", L"text"}, {L"field_alias", L"Order"}});
+  const Arguments rank = OnLayer(
+      {{L"sub_layer", L"Stops"}, {L"field_name", L"Rank"}, {L"field_type", L"text"}, {L"field_alias", L"Order"}});
   EXPECT_THAT(RunCancelled(L"AddFieldToAnalysisLayer", rank, 1).Codes(Severity::kAbort), ElementsAre(E_ABORT));
   EXPECT_EQ(Reopen()->FindClassTable(L"Stops")->FindField(L"Rank"), -1);
 
@@ -93,21 +96,24 @@ TEST_F(LayerEditing, RefusedOutputNamesCostNoData) {
   ASSERT_SUCCEEDS(CopyTraversed());
   EXPECT_THAT(CopyTraversed().Codes(), Contains(msg::kDatasetExists));
   EXPECT_THAT(CopyTraversed({{L"turn_table_name", L"EDGES"}}, true).Codes(), ElementsAre(msg::kOutputNameRepeated));
-  EXPECT_THAT(CopyTraversed({{L"turn_table_name", L"2 way"}}, true).Codes(), ElementsAre(msg::kNameHasInvalidCharacters));
+  EXPECT_THAT(CopyTraversed({{L"turn_table_name", L"2 way"}}, true).Codes(),
+              ElementsAre(msg::kNameHasInvalidCharacters));
   EXPECT_EQ(out_->OpenTable(L"Edges")->RowCount(), 3);
 }
 
 TEST_F(LayerEditing, ACostMatrixHasNeitherDirectionsNorTraversedFeatures) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeODCostMatrixAnalysisLayer", {}, L"OD"));
-  EXPECT_THAT(Run(L"Directions", {{L"in_network_analysis_layer", L"OD"}}).Codes(), ElementsAre(msg::kSolverNotSupported));
-  EXPECT_THAT(Run(L"CopyTraversedSourceFeatures", {{L"input_network_analysis_layer", L"OD"}}).Codes(), ElementsAre(msg::kSolverNotSupported));
+  EXPECT_THAT(Run(L"Directions", {{L"in_network_analysis_layer", L"OD"}}).Codes(),
+              ElementsAre(msg::kSolverNotSupported));
+  EXPECT_THAT(Run(L"CopyTraversedSourceFeatures", {{L"input_network_analysis_layer", L"OD"}}).Codes(),
+              ElementsAre(msg::kSolverNotSupported));
 }
 
 TEST_F(LayerEditing, DirectionsFollowTheLayerAndKeepTheirUnits) {
-  EXPECT_THAT(Report({{L"report_units", L"Meters"}}), HasSubstr("200 m"));
+  EXPECT_THAT(Report({{L"report_units", L"Meters"}}), HasSubstr("200.0 meters"));
   ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));
-  EXPECT_THAT(Report(), AllOf(HasSubstr("Turn right on BD"), HasSubstr("400 m"), HasSubstr(" min")));
-  EXPECT_THAT(Report({{L"report_time", L"NO_REPORT_TIME"}}), AllOf(HasSubstr("400 m"), Not(HasSubstr(" min"))));
+  EXPECT_THAT(Report(), AllOf(HasSubstr("Turn right onto BD"), HasSubstr("400.0 meters"), HasSubstr(" min")));
+  EXPECT_THAT(Report({{L"report_time", L"NO_REPORT_TIME"}}), AllOf(HasSubstr("400.0 meters"), Not(HasSubstr(" min"))));
 }
 
 TEST_F(LayerEditing, DirectionsDescribeTheSelectedRoutesThroughTheUsersStyleSheet) {

@@ -16,8 +16,8 @@ class CancelAfter final : public TrackCancel {
   int checks_;
 };
 
-/// The route layer "L" for a truck 4 m high, which just passes the bridge over BC. The table "Places" holds "West", 10 m
-/// beside the middle of AB, and "East", 30 m beside the middle of CF.
+/// The route layer "L" for a truck 4 m high, which just passes the bridge over BC. The table "Places" holds "West", 10
+/// m beside the middle of AB, and "East", 30 m beside the middle of CF.
 class RouteProject : public TownProject {
  protected:
   using Texts = std::vector<std::wstring>;
@@ -26,9 +26,9 @@ class RouteProject : public TownProject {
     const Ref<Table> places = CreateFeatures(L"Places", GeometryType::kPoint);
     places->Insert({{L"Shape", city_.Point("AB", 0.5, -10)}, {L"Name", L"West"}, {L"Rank", 2}});
     places->Insert({{L"Shape", city_.Point("CF", 0.5, -30)}, {L"Name", L"East"}, {L"Rank", 1}});
-    ASSERT_SUCCEEDS(Run(L"MakeRouteAnalysisLayer", {{L"network_data_source", city_->CatalogPath()},
-                                                    {L"layer_name", L"L"},
-                                                    {L"travel_mode", L"Trucking Time"}}));
+    ASSERT_SUCCEEDS(Run(
+        L"MakeRouteAnalysisLayer",
+        {{L"network_data_source", city_->CatalogPath()}, {L"layer_name", L"L"}, {L"travel_mode", L"Trucking Time"}}));
   }
 
   Ref<Table> CreateFeatures(std::wstring name, GeometryType type) const {
@@ -42,7 +42,8 @@ class RouteProject : public TownProject {
     return arguments;
   }
 
-  Arguments Loading(Arguments arguments = {}, std::wstring_view table = L"Places", std::wstring sublayer = L"Stops") const {
+  Arguments Loading(Arguments arguments = {}, std::wstring_view table = L"Places",
+                    std::wstring sublayer = L"Stops") const {
     arguments.insert(arguments.end(), {{L"sub_layer", sublayer}, {L"in_table", PathOf(table)}});
     return OnLayer(arguments);
   }

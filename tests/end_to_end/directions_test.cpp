@@ -54,6 +54,9 @@ TEST_F(DirectionsCommand, WritesTextXmlAndHtml) {
   const XmlDocument xml = XmlDocument::ParseBytes(Report("XML", "report.xml"));
   EXPECT_EQ(xml.Root().SelectFirst(L"//*[@id='summary']").Attribute(L"distance"), L"250.000000");
   EXPECT_EQ(project_.Run({"Directions", "L", "XML", "report.xml"}).status, 1);
+
+  ASSERT_RUNS(project_, "Directions", "L");
+  EXPECT_TRUE(std::filesystem::exists(project_.path() / "L_Directions.xml"));
 }
 
 TEST_F(DirectionsCommand, SolvesAClosestFacilityLayerFirst) {

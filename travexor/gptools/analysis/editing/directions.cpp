@@ -40,13 +40,13 @@ bool CheckLayerHasDirections(AnalysisMapLayer& layer, gp::Parameter& parameter) 
   return !parameter.HasError();
 }
 
-/// Beside a database rather than in it.
+/// Beside a database rather than in it. Without any workspace, paths lead from the current folder.
 std::filesystem::path DefaultFolder(const gp::Environment& environment) {
   for (const std::wstring_view setting : {gp::kScratchWorkspaceSetting, gp::kWorkspaceSetting}) {
     const std::wstring path = environment.Setting(setting);
     if (!path.empty()) return EndsWithNoCase(path, L".lms") ? ToPath(path).parent_path() : ToPath(path);
   }
-  return GetTempPath();
+  return {};
 }
 
 /// The type of the report decides the extension, unless a style sheet makes the report.
@@ -81,7 +81,8 @@ void ResetTimeParameters(gp::Parameters& parameters, AnalysisMapLayer& layer) {
   if (IsTimeAttributeFixed(solver)) {
     choices.keywords = {name};
   } else {
-    for (const NetworkAttribute& attribute : layer.GetNetworkElement()->attributes) {
+    const Ref<NetworkDescription> network = layer.GetNetworkElement();
+    for (const NetworkAttribute& attribute : network->attributes) {
       if (attribute.usage == AttributeUsage::kCost && IsTimeUnit(attribute.units))
         choices.keywords.push_back(attribute.name);
     }

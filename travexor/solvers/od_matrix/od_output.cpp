@@ -33,8 +33,8 @@ std::vector<RZODCostMatrixOutput::LineEnd> RZODCostMatrixOutput::ReadLocationNam
   std::vector<LineEnd> ends;
   for (const LocationRecord& record : side.records) {
     const Ref<Row> row = rows.Get(record.object_id);
-    const bool needs_point = options_.draw_lines && record.has_point;
-    ends.push_back({record.object_id, row->Text(name_field), needs_point ? row->ShapeCopy() : nullptr});
+    ends.push_back({record.object_id, row->Text(name_field),
+                    record.has_point ? std::optional(row->Shape()->Position()) : std::nullopt});
   }
   return ends;
 }
@@ -84,7 +84,7 @@ const Geometry* RZODCostMatrixOutput::LineBetween(const LineEnd& from, const Lin
   origin_shape_missing_ |= !from.point;
   destination_shape_missing_ |= !to.point;
   if (!from.point || !to.point) return nullptr;
-  line_->SetVertices(std::array{from.point->Position(), to.point->Position()});
+  line_->SetVertices(std::array{*from.point, *to.point});
   return line_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ class RZODCostMatrixOutput {
   struct LineEnd {
     int32_t object_id;
     std::wstring name;
-    /// Null when it has no shape, or an empty one.
-    Ref<Geometry> point;
+    /// Nothing when it has no shape, or an empty one.
+    std::optional<Vertex> point;
   };
 
   std::vector<LineEnd> ReadLocationNamesAndPoints(const Side& side) const;

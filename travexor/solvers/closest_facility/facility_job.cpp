@@ -42,7 +42,7 @@ FacilityJob FacilityJob::Prepare(SolveSession& session, const ClosestFacilitySet
                   session.GetInputClass(kCFRoutesClass)};
   if (!session.ValidatePairsBeforeSearch(job.incidents, job.facilities)) {
     throw HrException(solver_error::kTooFewLocations,
-                      Message::TooFewFacilitiesOrIncidents(facilities->Name(), incidents->Name()));
+                      Message::TooFewFacilitiesOrIncidents(facilities->AliasName(), incidents->AliasName()));
   }
   CheckTimeZones(job);
   return job;

@@ -41,8 +41,8 @@ RouteDriver::RouteDriver(const RouteJob& job, int64_t steps)
 }
 
 void RouteDriver::Announce(const RouteRequest& route) {
-  progressor_->SetMessage(route.name.empty() ? Message::ComputingClass(routes_->Name())
-                                             : Message::ComputingClassFor(routes_->Name(), route.name));
+  progressor_->SetMessage(route.name.empty() ? Message::ComputingClass(routes_->AliasName())
+                                             : Message::ComputingClassFor(routes_->AliasName(), route.name));
 }
 
 bool RouteDriver::SolveRoutes(const RouteRequest& route) {
@@ -120,7 +120,7 @@ void RouteDriver::WriteRouteShapes() {
   if (!routes_->IsFeatureClass()) return;
   const Stopwatch::Lap lap(session_.metrics().write_shapes);
   if (job_.settings().WritesTrueShapes()) {
-    progressor_->SetMessage(Message::WritingClass(routes_->Name()));
+    progressor_->SetMessage(Message::WritingClass(routes_->AliasName()));
     WriteTrueShapes(session_, *routes_, job_.settings().output_lines != OutputLineType::kTrueShape);
     Step();
   } else if (job_.start_times().entries.empty()) {
@@ -128,7 +128,7 @@ void RouteDriver::WriteRouteShapes() {
     const bool point_missing =
         Get(lines, &IRZDissolvePathAgent::CreateSequenceLines, &session_.context(), kStopsClass, kSequenceField);
     WriteStraightLines(session_, *routes_, *lines);
-    if (point_missing) session_.Warn(S_OK, Message::StraightLineEmpty(routes_->Name(), job_.stops_name()));
+    if (point_missing) session_.Warn(S_OK, Message::StraightLineEmpty(routes_->AliasName(), job_.stops_name()));
   }
 }
 

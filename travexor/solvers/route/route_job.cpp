@@ -20,7 +20,7 @@ RouteJob::RouteJob(const RZRouteSolver& solver, SolveSession& session)
       settings_(solver.settings()),
       start_times_(solver.start_times()),
       stops_(session.GetInputClass(kStopsClass)),
-      stops_name_(stops_->Name()) {}
+      stops_name_(stops_->AliasName()) {}
 
 void RouteJob::ReadArriveTimeSetting() {
   arrives_by_ = time().IsUsed() && !settings_.find_best_sequence &&

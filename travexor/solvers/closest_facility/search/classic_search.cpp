@@ -97,7 +97,7 @@ class ClassicFacilitySearch {
     const ClassLocations& origins = job_.Origins();
     const ProgressRange range = ProgressRange::Of(OriginsOf(chunk), origins.records);
     return range.Texts([&](int64_t position) {
-      return Message::ComputingRoutesFrom(job_.routes->Name(), position, range.total, origins.Name());
+      return Message::ComputingRoutesFrom(job_.routes->AliasName(), position, range.total, origins.Name());
     });
   }
 
@@ -125,7 +125,7 @@ class ClassicFacilitySearch {
     output_.BeginTraversal();
     for (size_t incident = 0; incident < chunk.incidents.size(); ++incident) {
       progressor_->SetMessage(Message::WritingForIncident(
-          job_.routes->Name(), range.first + static_cast<int64_t>(incident), range.total, job_.incidents.Name()));
+          job_.routes->AliasName(), range.first + static_cast<int64_t>(incident), range.total, job_.incidents.Name()));
       int32_t rank = 0;
       for (const auto& [cost, facility] : NearestFacilities(chunk, incident)) {
         const auto [origin, goal] = PlacesInSearch(incident, facility);
@@ -159,7 +159,7 @@ class ClassicFacilitySearch {
 
   void BuildShapes() {
     const bool takes_long = job_.settings.WritesTrueShapes();
-    if (takes_long) progressor_->SetMessage(Message::GeneratingShapes(job_.routes->Name()));
+    if (takes_long) progressor_->SetMessage(Message::GeneratingShapes(job_.routes->AliasName()));
     shapes_.BuildRouteShapes(routes_);
     if (takes_long) progressor_->Step();
   }

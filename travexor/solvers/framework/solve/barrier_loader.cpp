@@ -99,7 +99,7 @@ class BarrierLoader {
     if (type == BarrierType::kRestriction) return {.blocks = true};
     if (type != BarrierType::kAddedCost && type != BarrierType::kScaledCost) {
       throw HrException(solver_error::kInvalidFieldValue,
-                        Message::InvalidFieldValue(kBarrierTypeField, row.GetTable()->Name(), row.Id()));
+                        Message::InvalidFieldValue(kBarrierTypeField, row.GetTable()->AliasName(), row.Id()));
     }
     loaded_.changes_costs = true;
     const bool adds = type == BarrierType::kAddedCost;
@@ -168,7 +168,8 @@ class BarrierLoader {
       if (AddRangesOf(row, effect)) {
         WarnZeroScaleFactors(row, effect);
       } else {
-        session_.Warn(solver_error::kBarrierNotLocated, Message::BarrierNotLocated(BarrierName(row), table.Name()));
+        session_.Warn(solver_error::kBarrierNotLocated,
+                      Message::BarrierNotLocated(BarrierName(row), table.AliasName()));
       }
     }
   }
@@ -183,7 +184,7 @@ class BarrierLoader {
     } catch (const HrException& error) {
       if (error.Code() != kInvalidElementId) throw;
       throw HrException(solver_error::kBarrierElementInvalid,
-                        Message::BarrierElementInvalid(BarrierName(row), row.GetTable()->Name()));
+                        Message::BarrierElementInvalid(BarrierName(row), row.GetTable()->AliasName()));
     }
   }
 
@@ -208,7 +209,7 @@ class BarrierLoader {
       if (adjustment.value != 0) continue;
       const std::wstring& attribute = session_.network().schema().Attribute(adjustment.attribute_id).name;
       session_.Warn(solver_error::kZeroScaleFactor,
-                    Message::ZeroScaleFactor(BarrierName(row), row.GetTable()->Name(), attribute));
+                    Message::ZeroScaleFactor(BarrierName(row), row.GetTable()->AliasName(), attribute));
     }
   }
 

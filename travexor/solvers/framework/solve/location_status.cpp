@@ -110,7 +110,7 @@ OpenDirections FindOpenDirections(const ForwardStar& star, int32_t impedance_id,
 
 LocationStatusChecker::LocationStatusChecker(const NetworkDataset& network, Table& table, Messages* messages,
                                              TrackCancel* cancel)
-    : network_(network), table_(table), messages_(messages), cancel_(cancel), class_name_(table.Name()) {}
+    : network_(network), table_(table), messages_(messages), cancel_(cancel), class_name_(table.AliasName()) {}
 
 ClassLocations LocationStatusChecker::ValidateClassLocations(const ValueFields& fields) {
   const LocationReader reader(network_, table_);

@@ -34,7 +34,8 @@ struct ClassLocations {
   /// The object IDs of the rows that cannot be used, whether they have a record or not.
   std::set<int32_t> invalid;
 
-  std::wstring Name() const { return table->Name(); }
+  /// For messages: the name of a stored table has a suffix that users never see.
+  std::wstring Name() const { return table->AliasName(); }
   void DropInvalidLocations();
 };
 

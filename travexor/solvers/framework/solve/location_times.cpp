@@ -50,9 +50,10 @@ double ConvertTimeAtFirstLocation(const NetworkDataset& network, Table& table, d
   const LocationReader reader(network, table);
   for (const Row& row : table.Search()) {
     const std::optional<LocationRecord> location = reader.Read(row);
-    if (location) return location->HasElement() ? ConvertLocationTime(network, table.Name(), *location, local) : local;
+    if (location)
+      return location->HasElement() ? ConvertLocationTime(network, table.AliasName(), *location, local) : local;
   }
-  throw HrException(E_FAIL, Message::TooFewValidLocations(0, table.Name(), 1));
+  throw HrException(E_FAIL, Message::TooFewValidLocations(0, table.AliasName(), 1));
 }
 
 }  // namespace kovu

@@ -17,7 +17,7 @@ void StoreLine(SolveSession& session, const Table& routes, Row& route, Geometry&
   if (line.HasM() && !line.IsEmpty()) {
     const int name = route.FindField(kNameField);
     session.DropOutOfRangeMValues(line, routes.GetSpatialReference()->MDomain(), name < 0 ? L"" : route.Text(name),
-                                  routes.Name());
+                                  routes.AliasName());
   }
   route.SetShape(&line);
   route.Store();
@@ -27,7 +27,7 @@ void StoreLine(SolveSession& session, const Table& routes, Row& route, Geometry&
 
 void WriteTrueShapes(SolveSession& session, Table& routes, bool with_measures, bool forward) {
   if (!TryWriteTrueShapes(session, routes, with_measures, forward))
-    session.Warn(S_OK, Message::TrueShapeMissing(routes.Name()));
+    session.Warn(S_OK, Message::TrueShapeMissing(routes.AliasName()));
 }
 
 bool TryWriteTrueShapes(SolveSession& session, Table& routes, bool with_measures, bool forward) {

@@ -48,7 +48,7 @@ TEST_F(DirectionsCommand, WritesTextXmlAndHtml) {
   EXPECT_THAT(
       Report("TEXT", "report.txt"),
       AllOf(HasSubstr("1. Start at Home"), HasSubstr("Turn right onto Mühle & Söhne Lane (100.0 meters, 1 minute)"),
-            HasSubstr("250.0 meters")));
+            ::testing::EndsWith("Total distance: 250.0 meters\n")));
   EXPECT_THAT(Report("HTML", "report.html"),
               AllOf(HasSubstr("<h1>Home - Work</h1>"), HasSubstr("Mühle &amp; Söhne Lane")));
   const XmlDocument xml = XmlDocument::ParseBytes(Report("XML", "report.xml"));
@@ -63,7 +63,8 @@ TEST_F(DirectionsCommand, SolvesAClosestFacilityLayerFirst) {
   ASSERT_RUNS(project_, "MakeClosestFacilityAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
   ASSERT_RUNS(project_, "AddLocations", "L", "Incidents", "city.lms/Home");
   ASSERT_RUNS(project_, "AddLocations", "L", "Facilities", "city.lms/Work");
-  EXPECT_THAT(Report("TEXT", "report.txt"), AllOf(HasSubstr("1. Start at Home"), HasSubstr("250.0 meters")));
+  EXPECT_THAT(Report("TEXT", "report.txt"),
+              AllOf(HasSubstr("1. Start at Home"), ::testing::EndsWith("Total distance: 250.0 meters\n")));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
   <xsl:template match="d:ROUTE">
     <h1><xsl:value-of select="@name"/></h1>
     <table><xsl:apply-templates select="d:PATH/d:DIRECTION"/></table>
-    <xsl:for-each select="d:DIRECTION/d:STRINGS/d:STRING">
+    <xsl:for-each select="d:DIRECTION/d:STRINGS/d:STRING[@style = 'normal' or @style = 'summary']">
       <p class="summary"><xsl:value-of select="@text"/></p>
     </xsl:for-each>
   </xsl:template>

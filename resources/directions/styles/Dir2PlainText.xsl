@@ -10,7 +10,7 @@
       <xsl:value-of select="concat(@name, '&#10;&#10;')"/>
       <xsl:apply-templates select="d:PATH/d:DIRECTION"/>
       <xsl:text>&#10;</xsl:text>
-      <xsl:for-each select="d:DIRECTION/d:STRINGS/d:STRING">
+      <xsl:for-each select="d:DIRECTION/d:STRINGS/d:STRING[@style = 'normal' or @style = 'summary']">
         <xsl:value-of select="concat(@text, '&#10;')"/>
       </xsl:for-each>
     </xsl:for-each>

@@ -13,7 +13,7 @@ namespace kovu {
 class BitMaskCodedValueDomain final
     : public ZFClone<Unknown, IDomain, ICodedValueDomain, IXMLSerialize, IXMLVersionSupport, IDocumentVersionSupport> {
  public:
-  static constexpr ClassInfo kClass{CLSID_BitMaskCodedValueDomain, L"BitMaskCodedValueDomain"};
+  static constexpr ClassInfo kClass{CLSID_BitMaskCodedValueDomain, L"BitMaskCodedValueDomain", ErrorSource::kNone};
 
   const DomainInfo& Info() const override { return info_; }
   /// The field type is always integer.

@@ -12,7 +12,7 @@ namespace kovu {
 /// its definition and its route data in its extension properties.
 class RZClassHelper final : public Implements<Unknown, IRZClassHelper> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZClassHelper, L"RZClassHelper"};
+  static constexpr ClassInfo kClass{CLSID_RZClassHelper, L"RZClassHelper", ErrorSource::kNone};
 
   /// Throws for a table that has none. A stored definition is read once; whoever changes it puts it back.
   Ref<RZClassDefinition> DefinitionOf(Table& table);

@@ -8,7 +8,7 @@ namespace kovu {
 /// Lets the owner of a context listen to it without the two keeping each other alive.
 class RZContextEventsHelper final : public ConnectionHelper<IRZContextEvents> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZContextEventsHelper, L"RZContextEventsHelper"};
+  static constexpr ClassInfo kClass{CLSID_RZContextEventsHelper, L"RZContextEventsHelper", ErrorSource::kNone};
 
   HRESULT OnContextChanged(IRZContext* context) override {
     return Forward(&IRZContextEvents::OnContextChanged, context);

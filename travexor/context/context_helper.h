@@ -8,7 +8,7 @@ namespace kovu {
 /// What a context gives its result and its agents, so that they can reach it without keeping it alive.
 class RZContextHelper final : public Implements<Unknown, IRZContextHelper, IRZContextHelperImpl> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZContextHelper, L"RZContextHelper"};
+  static constexpr ClassInfo kClass{CLSID_RZContextHelper, L"RZContextHelper", ErrorSource::kNone};
 
   explicit RZContextHelper(IRZContext* context = nullptr) : context_(context) {}
 

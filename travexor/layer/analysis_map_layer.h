@@ -30,7 +30,7 @@ struct DirectionsTableNames {
 /// the network getters need the network to be there.
 class AnalysisMapLayer final : public Implements<Unknown, IRZContextSource>, public carto::CompositeLayer {
  public:
-  static constexpr ClassInfo kClass{CLSID_AnalysisMapLayer, L"AnalysisMapLayer"};
+  static constexpr ClassInfo kClass{CLSID_AnalysisMapLayer, L"AnalysisMapLayer", ErrorSource::kNone};
 
   /// Bound to the network. Throws, naming the layer, when its network or its data is gone.
   IRZContext& Context();

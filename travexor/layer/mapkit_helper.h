@@ -10,7 +10,7 @@ namespace kovu {
 /// keeps no state.
 class RZMapkitHelper final : public Implements<Unknown, IRZMapkitHelper> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZMapkitHelper, L"RZMapkitHelper"};
+  static constexpr ClassInfo kClass{CLSID_RZMapkitHelper, L"RZMapkitHelper", ErrorSource::kNone};
 
   HRESULT get_SolverKind(IUnknown* solver, SolverKind* kind) override;
   HRESULT get_ClassType(SolverKind solver, std::wstring_view class_name, ClassKind* kind) override;

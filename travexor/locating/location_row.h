@@ -32,12 +32,12 @@ class RZLocationRow : public Implements<Unknown, IRZLocationObject>, public Row 
 
 class RZLocationObject final : public RZLocationRow {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZLocationObject, L"RZLocationObject"};
+  static constexpr ClassInfo kClass{CLSID_RZLocationObject, L"RZLocationObject", ErrorSource::kNone};
 };
 
 class RZLocationFeature final : public RZLocationRow {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZLocationFeature, L"RZLocationFeature"};
+  static constexpr ClassInfo kClass{CLSID_RZLocationFeature, L"RZLocationFeature", ErrorSource::kNone};
 };
 
 /// A row of a class whose rows cover parts of the network.

@@ -11,8 +11,8 @@
 namespace kovu {
 namespace {
 
-/// Classes whose saved form cannot be loaded until they have been given what they need.
-const std::set<std::wstring_view> kIncompleteWhenNew = {L"RZContext"};
+/// Classes that cannot be saved and loaded until they have been given what they need.
+const std::set<std::wstring_view> kIncompleteWhenNew = {L"RZContext", L"RZLayer"};
 
 /// The rows of the object map, as the library's registration lists them.
 std::vector<const ClassInfo*> ModuleClasses() {

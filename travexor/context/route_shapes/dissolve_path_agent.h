@@ -12,7 +12,7 @@ namespace kovu {
 /// Makes the lines of routes for the solvers, which create it when they need it: no context keeps it as an agent.
 class RZDissolvePathAgent final : public Implements<Unknown, IRZDissolvePathAgent, IRZAgentDefinition, IRZAgent> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZDissolvePathAgent, L"RZDissolvePathAgent"};
+  static constexpr ClassInfo kClass{CLSID_RZDissolvePathAgent, L"RZDissolvePathAgent", ErrorSource::kNone};
 
   HRESULT CreateSequenceLines(IRZContext* context, std::wstring_view stop_class, std::wstring_view sequence_field,
                               bool* empty_stop_geometry) override;

@@ -23,7 +23,7 @@ struct DirectionsOutputSettings {
 /// The object in which a caller says what a run is to write.
 class RZDirectionsOutput final : public Implements<Unknown, IRZDirectionsOutput> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZDirectionsOutput, L"RZDirectionsOutput"};
+  static constexpr ClassInfo kClass{CLSID_RZDirectionsOutput, L"RZDirectionsOutput", ErrorSource::kNone};
 
   DirectionsOutputSettings& GetSettings() { return settings_; }
 

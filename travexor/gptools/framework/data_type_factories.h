@@ -26,7 +26,7 @@ class DataTypeFactoryBase : public Implements<Unknown, gp::IGPDataTypeFactory> {
 /// The analysis layer and the hierarchy settings.
 class GPRZDataTypeFactory final : public Implements<DataTypeFactoryBase, gp::IGPLayerSupport> {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZDataTypeFactory, L"GPRZDataTypeFactory"};
+  static constexpr ClassInfo kClass{CLSID_GPRZDataTypeFactory, L"GPRZDataTypeFactory", ErrorSource::kNone};
 
   GPRZDataTypeFactory();
 
@@ -36,7 +36,7 @@ class GPRZDataTypeFactory final : public Implements<DataTypeFactoryBase, gp::IGP
 /// The class field map.
 class RZDataTypeFactory final : public DataTypeFactoryBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZDataTypeFactory, L"RZDataTypeFactory"};
+  static constexpr ClassInfo kClass{CLSID_RZDataTypeFactory, L"RZDataTypeFactory", ErrorSource::kNone};
 
   RZDataTypeFactory();
 };

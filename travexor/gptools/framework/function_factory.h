@@ -11,7 +11,7 @@ namespace kovu {
 /// The module's toolbox. All that it knows comes from the tool table.
 class GPRZFunctionFactory final : public Implements<Unknown, gp::IGPFunctionFactory> {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZFunctionFactory, L"GPRZFunctionFactory"};
+  static constexpr ClassInfo kClass{CLSID_GPRZFunctionFactory, L"GPRZFunctionFactory", ErrorSource::kNone};
 
   std::wstring_view Name() const override { return Message::ToolboxName; }
   std::wstring_view Alias() const override { return L"rz"; }

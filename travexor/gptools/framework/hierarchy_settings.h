@@ -12,7 +12,7 @@ namespace kovu {
 /// The two cutoffs of a hierarchy as a tool value: "1 2". An empty value holds 1 and 2.
 class GPRZHierarchySettings final : public gp::GPValue<Unknown, IGPRZHierarchySettings> {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZHierarchySettings, L"GPRZHierarchySettings"};
+  static constexpr ClassInfo kClass{CLSID_GPRZHierarchySettings, L"GPRZHierarchySettings", ErrorSource::kNone};
 
   HRESULT put_Cutoff(int32_t range, int32_t rank) override;
   HRESULT get_Cutoff(int32_t range, int32_t* rank) override;
@@ -40,7 +40,7 @@ class GPRZHierarchySettings final : public gp::GPValue<Unknown, IGPRZHierarchySe
 
 class GPRZHierarchySettingsType final : public Implements<Unknown, IGPRZHierarchySettingsType>, public gp::DataType {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZHierarchySettingsType, L"GPRZHierarchySettingsType"};
+  static constexpr ClassInfo kClass{CLSID_GPRZHierarchySettingsType, L"GPRZHierarchySettingsType", ErrorSource::kNone};
 
   GPRZHierarchySettingsType();
 

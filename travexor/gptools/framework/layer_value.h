@@ -19,7 +19,7 @@ namespace kovu {
 class GPRZLayer final : public gp::GPCompositeLayerBase<Unknown, IGPRZLayer, IGPRZLayer2, IGPRZLayerImpl,
                                                         IDocumentVersionSupport, IGPStandaloneTableCollection> {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZLayer, L"GPRZLayer"};
+  static constexpr ClassInfo kClass{CLSID_GPRZLayer, L"GPRZLayer", ErrorSource::kNone};
 
   struct Member {
     Ref<gp::DataValue> value;
@@ -147,7 +147,7 @@ class GPRZLayer final : public gp::GPCompositeLayerBase<Unknown, IGPRZLayer, IGP
 class GPRZLayerType final : public Implements<Unknown, IGPRZLayerType, IDocumentVersionSupport>,
                             public gp::CompositeLayerType {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZLayerType, L"GPRZLayerType"};
+  static constexpr ClassInfo kClass{CLSID_GPRZLayerType, L"GPRZLayerType", ErrorSource::kNone};
 
   GPRZLayerType();
 

@@ -12,7 +12,8 @@ namespace kovu {
 /// What the value of an analysis layer knows of the layer's definition: its locators, and where its network lies.
 class SPXRZLayerDefinition final : public ZFClone<Object, IXMLSerialize, IJSONObjectSerialize> {
  public:
-  static constexpr ClassInfo kClass{Guid("{17AE41B7-A2CD-4EF3-B579-9733D71E0631}"), L"SPXRZLayerDefinition"};
+  static constexpr ClassInfo kClass{Guid("{17AE41B7-A2CD-4EF3-B579-9733D71E0631}"), L"SPXRZLayerDefinition",
+                                    ErrorSource::kNone};
 
   /// With a default locator that has no agents.
   SPXRZLayerDefinition();

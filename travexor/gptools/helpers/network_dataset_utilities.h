@@ -10,7 +10,7 @@ namespace kovu {
 class GPNetworkDatasetUtilities final
     : public Implements<Unknown, IGPNetworkDatasetUtilities, IGPNetworkDatasetUtilities2> {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPNetworkDatasetUtilities, L"GPNetworkDatasetUtilities"};
+  static constexpr ClassInfo kClass{CLSID_GPNetworkDatasetUtilities, L"GPNetworkDatasetUtilities", ErrorSource::kNone};
 
   HRESULT NewTurnFeatureClass(const NewTurnClass& turn_class) override {
     return NewTurnFeatureClass2(turn_class, false);

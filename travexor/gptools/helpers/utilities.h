@@ -9,7 +9,7 @@ namespace kovu {
 /// The services of the tools as one creatable object. It holds no state.
 class GPRZUtilities final : public Implements<Unknown, IGPRZUtilities, IGPRZUtilitiesImpl, IGPRZSolverPropertiesImpl> {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZUtilities, L"GPRZUtilities"};
+  static constexpr ClassInfo kClass{CLSID_GPRZUtilities, L"GPRZUtilities", ErrorSource::kNone};
 
   HRESULT GetNetworkDataElement(const gp::Value* value, gp::Environment& environment, Ref<NetworkDescription>* network,
                                 int32_t* message) override;

@@ -8,7 +8,7 @@ namespace kovu {
 /// Builds the graph of a network from its sources. A build always covers the whole network, forced or not.
 class GPRZBuildNetwork final : public GPRZFunctionBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZBuildNetwork, L"GPRZBuildNetwork"};
+  static constexpr ClassInfo kClass{CLSID_GPRZBuildNetwork, L"GPRZBuildNetwork", ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) override;

@@ -8,7 +8,7 @@ namespace kovu {
 /// Defines a network with the one cost "Length" from the classes of a feature dataset. It is not built.
 class GPRZCreateNetworkDataset final : public GPRZFunctionBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZCreateNetworkDataset, L"GPRZCreateNetworkDataset"};
+  static constexpr ClassInfo kClass{CLSID_GPRZCreateNetworkDataset, L"GPRZCreateNetworkDataset", ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) override;

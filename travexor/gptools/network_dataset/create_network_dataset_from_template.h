@@ -8,8 +8,8 @@ namespace kovu {
 /// Defines the network of a template in a feature dataset that holds its sources. It is not built.
 class GPRZCreateNetworkDatasetFromTemplate final : public GPRZFunctionBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZCreateNetworkDatasetFromTemplate,
-                                    L"GPRZCreateNetworkDatasetFromTemplate"};
+  static constexpr ClassInfo kClass{CLSID_GPRZCreateNetworkDatasetFromTemplate, L"GPRZCreateNetworkDatasetFromTemplate",
+                                    ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) override;

@@ -8,8 +8,8 @@ namespace kovu {
 /// Writes the schema of a network as a template, which names no place and so applies to any database.
 class GPRZCreateTemplateFromNetworkDataset final : public GPRZFunctionBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZCreateTemplateFromNetworkDataset,
-                                    L"GPRZCreateTemplateFromNetworkDataset"};
+  static constexpr ClassInfo kClass{CLSID_GPRZCreateTemplateFromNetworkDataset, L"GPRZCreateTemplateFromNetworkDataset",
+                                    ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) override;

@@ -8,7 +8,7 @@ namespace kovu {
 /// Lets the turns of a turn feature class span more edges.
 class GPRZIncreaseMaximumEdges final : public GPRZFunctionBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZIncreaseMaximumEdges, L"GPRZIncreaseMaximumEdges"};
+  static constexpr ClassInfo kClass{CLSID_GPRZIncreaseMaximumEdges, L"GPRZIncreaseMaximumEdges", ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) override;

@@ -8,7 +8,8 @@ namespace kovu {
 /// Adds a layer of a network to the map, so that later tools can name it.
 class GPRZMakeNetworkDatasetLayer final : public GPRZFunctionBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZMakeNetworkDatasetLayer, L"GPRZMakeNetworkDatasetLayer"};
+  static constexpr ClassInfo kClass{CLSID_GPRZMakeNetworkDatasetLayer, L"GPRZMakeNetworkDatasetLayer",
+                                    ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) override;

@@ -9,7 +9,7 @@ namespace kovu {
 /// Lets a client listen to a layer without being kept alive by it.
 class RZLayerEventsHelper final : public ConnectionHelper<IRZLayerEvents> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZLayerEventsHelper, L"RZLayerEventsHelper"};
+  static constexpr ClassInfo kClass{CLSID_RZLayerEventsHelper, L"RZLayerEventsHelper", ErrorSource::kNone};
 
   HRESULT OnContextReplacing(IRZLayer* layer, IRZContext* previous) override {
     return Forward(&IRZLayerEvents::OnContextReplacing, layer, previous);

@@ -10,7 +10,7 @@ namespace kovu {
 class RZAnalyzer final
     : public Implements<Unknown, gp::ILayerAnalyzer, gp::IAnalyzerPublishProperties, gp::IAnalyzerTarget> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZAnalyzer, L"RZAnalyzer"};
+  static constexpr ClassInfo kClass{CLSID_RZAnalyzer, L"RZAnalyzer", ErrorSource::kNone};
 
   void SetTarget(const Guid& category) override { target_ = category; }
   void SetPublishProperties(PropertySet* properties) override { properties_ = properties; }

@@ -8,7 +8,7 @@ namespace kovu::DirectionsX {
 /// One direction item, for a custom directions component to read and write.
 class RZDirectionPoint final : public Implements<Unknown, IRZDirectionPoint> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZDirectionPoint, L"RZDirectionPoint"};
+  static constexpr ClassInfo kClass{CLSID_RZDirectionPoint, L"RZDirectionPoint", ErrorSource::kNone};
 
   RZDirectionPoint() = default;
   RZDirectionPoint(LentRoute* loan, DirectionItem item) : loan_(loan), item_(std::move(item)) {}

@@ -12,7 +12,7 @@ namespace kovu::DirectionsX {
 /// A name as an object. It owns its texts, so it may outlive the route that it came from.
 class RZElementName final : public Implements<Unknown, IRZElementName> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZElementName, L"RZElementName"};
+  static constexpr ClassInfo kClass{CLSID_RZElementName, L"RZElementName", ErrorSource::kNone};
 
   explicit RZElementName(const name_record& record = {});
 

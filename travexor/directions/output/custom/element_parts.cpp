@@ -8,7 +8,8 @@ int32_t SideCode(std::optional<side_of_travel> side) { return side ? static_cast
 /// Completes a copy of its record, so that looking at a side street changes nothing in the route.
 class RZAdjacentEdge final : public Implements<WithNames<RoutePart>, IRZAdjacentEdge> {
  public:
-  static constexpr ClassInfo kClass{Guid("{683D926D-EEF7-42F6-B65D-5646AA467697}"), L"RZAdjacentEdge"};
+  static constexpr ClassInfo kClass{Guid("{683D926D-EEF7-42F6-B65D-5646AA467697}"), L"RZAdjacentEdge",
+                                    ErrorSource::kNone};
 
   RZAdjacentEdge(RouteEntry junction, adjacency edge) : Implements(std::move(junction)), edge_(std::move(edge)) {}
 
@@ -39,7 +40,8 @@ class RZAdjacentEdge final : public Implements<WithNames<RoutePart>, IRZAdjacent
 
 class RZReferenceLandmark final : public Implements<RoutePart, IRZReferenceLandmark> {
  public:
-  static constexpr ClassInfo kClass{Guid("{485F772D-A9CE-4C41-A7CB-B85341A4C725}"), L"RZReferenceLandmark"};
+  static constexpr ClassInfo kClass{Guid("{485F772D-A9CE-4C41-A7CB-B85341A4C725}"), L"RZReferenceLandmark",
+                                    ErrorSource::kNone};
 
   RZReferenceLandmark(RouteEntry element, const landmark_item& landmark)
       : Implements(std::move(element)), landmark_(landmark) {}
@@ -56,7 +58,8 @@ class RZReferenceLandmark final : public Implements<RoutePart, IRZReferenceLandm
 
 class RZSpatialLandmark final : public Implements<RoutePart, IRZSpatialLandmark> {
  public:
-  static constexpr ClassInfo kClass{Guid("{F2D7058A-8CBF-46E3-AB84-E186ED1AC76B}"), L"RZSpatialLandmark"};
+  static constexpr ClassInfo kClass{Guid("{F2D7058A-8CBF-46E3-AB84-E186ED1AC76B}"), L"RZSpatialLandmark",
+                                    ErrorSource::kNone};
 
   RZSpatialLandmark(RouteEntry element, const spatial_landmark_item& landmark)
       : Implements(std::move(element)), landmark_(landmark) {}

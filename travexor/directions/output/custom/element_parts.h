@@ -7,7 +7,8 @@ namespace kovu::DirectionsX {
 
 class RZTurnElement final : public Implements<TraveledElement, IRZTurnElement> {
  public:
-  static constexpr ClassInfo kClass{Guid("{9BAADB9E-C7BD-4DEF-B4C5-166D9F946D50}"), L"RZTurnElement"};
+  static constexpr ClassInfo kClass{Guid("{9BAADB9E-C7BD-4DEF-B4C5-166D9F946D50}"), L"RZTurnElement",
+                                    ErrorSource::kNone};
 
   RZTurnElement(RouteEntry junction, size_t index) : Implements(std::move(junction)), index_(index) {}
 

@@ -9,7 +9,8 @@ namespace kovu::DirectionsX {
 /// A lent route as a custom directions component receives it.
 class RZDirectionsResultView final : public Implements<Unknown, IRZDirectionsResultView> {
  public:
-  static constexpr ClassInfo kClass{Guid("{2C4021F9-DE99-461B-AC92-D94225504CE4}"), L"RZDirectionsResultView"};
+  static constexpr ClassInfo kClass{Guid("{2C4021F9-DE99-461B-AC92-D94225504CE4}"), L"RZDirectionsResultView",
+                                    ErrorSource::kNone};
 
   explicit RZDirectionsResultView(LentRoute* loan) : loan_(loan) {}
 

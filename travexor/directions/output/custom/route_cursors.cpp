@@ -9,7 +9,8 @@ namespace {
 
 class RZRouteJunctionCursor final : public Implements<RouteElementCursor, IRZRouteJunctionCursor> {
  public:
-  static constexpr ClassInfo kClass{Guid("{BBDC7B88-2C3F-4624-BEF1-C1AC0004CADF}"), L"RZRouteJunctionCursor"};
+  static constexpr ClassInfo kClass{Guid("{BBDC7B88-2C3F-4624-BEF1-C1AC0004CADF}"), L"RZRouteJunctionCursor",
+                                    ErrorSource::kNone};
 
   explicit RZRouteJunctionCursor(RouteEntry entry) : Implements(std::move(entry)) {}
 
@@ -51,7 +52,8 @@ class RZRouteJunctionCursor final : public Implements<RouteElementCursor, IRZRou
 
 class RZRouteEdgeCursor final : public Implements<RouteElementCursor, IRZRouteEdgeCursor> {
  public:
-  static constexpr ClassInfo kClass{Guid("{16D857BC-F2E7-4F84-ADC8-F4346854AB94}"), L"RZRouteEdgeCursor"};
+  static constexpr ClassInfo kClass{Guid("{16D857BC-F2E7-4F84-ADC8-F4346854AB94}"), L"RZRouteEdgeCursor",
+                                    ErrorSource::kNone};
 
   explicit RZRouteEdgeCursor(RouteEntry entry) : Implements(std::move(entry)) {}
 

@@ -10,7 +10,7 @@ namespace {
 /// Every attribute that directions map is an integer descriptor.
 class RZDirectionsAttributeMappingDescriptor final : public Implements<Unknown, IDirectionsAttributeMappingDescriptor> {
  public:
-  static constexpr ClassInfo kClass{Guid(), L"RZDirectionsAttributeMappingDescriptor"};
+  static constexpr ClassInfo kClass{Guid(), L"RZDirectionsAttributeMappingDescriptor", ErrorSource::kNone};
 
   RZDirectionsAttributeMappingDescriptor(std::wstring_view name, std::wstring_view label)
       : name_(name), label_(label) {}
@@ -40,7 +40,7 @@ constexpr FieldMapping kFieldMappings[] = {
 
 class RZDirectionsFieldMappingDescriptor final : public Implements<Unknown, IDirectionsFieldMappingDescriptor> {
  public:
-  static constexpr ClassInfo kClass{Guid(), L"RZDirectionsFieldMappingDescriptor"};
+  static constexpr ClassInfo kClass{Guid(), L"RZDirectionsFieldMappingDescriptor", ErrorSource::kNone};
 
   explicit RZDirectionsFieldMappingDescriptor(const FieldMapping& mapping) : mapping_(mapping) {}
 

@@ -10,7 +10,7 @@ namespace kovu {
 class GPRZDeleteNetworkAnalysisLayerFunction final : public GPRZFunctionBase {
  public:
   static constexpr ClassInfo kClass{CLSID_GPRZDeleteNetworkAnalysisLayerFunction,
-                                    L"GPRZDeleteNetworkAnalysisLayerFunction"};
+                                    L"GPRZDeleteNetworkAnalysisLayerFunction", ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) override;

@@ -8,7 +8,8 @@ namespace kovu {
 /// Adds a field to the class behind one sublayer of an analysis layer.
 class GPRZAddFieldToAnalysisLayer final : public GPRZFunctionBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZAddFieldToAnalysisLayer, L"GPRZAddFieldToAnalysisLayer"};
+  static constexpr ClassInfo kClass{CLSID_GPRZAddFieldToAnalysisLayer, L"GPRZAddFieldToAnalysisLayer",
+                                    ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) override;

@@ -11,7 +11,7 @@ namespace kovu {
 /// loads and solves, only when the load has succeeded.
 class GPRZAddLocations final : public GPRZFunctionBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZAddLocations, L"GPRZAddLocations"};
+  static constexpr ClassInfo kClass{CLSID_GPRZAddLocations, L"GPRZAddLocations", ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) override;

@@ -10,7 +10,8 @@ namespace kovu {
 /// For a sublayer of an analysis layer, the network, the travel mode and the locate settings are the layer's.
 class GPRZCalculateLocationFields final : public GPRZFunctionBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZCalculateLocationFields, L"GPRZCalculateLocationFields"};
+  static constexpr ClassInfo kClass{CLSID_GPRZCalculateLocationFields, L"GPRZCalculateLocationFields",
+                                    ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) override;

@@ -8,7 +8,8 @@ namespace kovu {
 /// Exports the edges, junctions and turns that the solution of an analysis layer passes, solving it first if need be.
 class GPRZCopyTraversedSourceFeatures final : public GPRZFunctionBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZCopyTraversedSourceFeatures, L"GPRZCopyTraversedSourceFeatures"};
+  static constexpr ClassInfo kClass{CLSID_GPRZCopyTraversedSourceFeatures, L"GPRZCopyTraversedSourceFeatures",
+                                    ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) override;

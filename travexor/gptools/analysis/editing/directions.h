@@ -9,7 +9,7 @@ namespace kovu {
 /// Writes the turn-by-turn directions of a layer's routes to a file, solving the layer first if need be.
 class GPRZDirections final : public GPRZFunctionBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZDirections, L"GPRZDirections"};
+  static constexpr ClassInfo kClass{CLSID_GPRZDirections, L"GPRZDirections", ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) override;

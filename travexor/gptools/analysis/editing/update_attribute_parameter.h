@@ -9,7 +9,7 @@ namespace kovu {
 class GPRZUpdateAnalysisLayerAttributeParameter final : public GPRZFunctionBase {
  public:
   static constexpr ClassInfo kClass{CLSID_GPRZUpdateAnalysisLayerAttributeParameter,
-                                    L"GPRZUpdateAnalysisLayerAttributeParameter"};
+                                    L"GPRZUpdateAnalysisLayerAttributeParameter", ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) override;

@@ -9,8 +9,8 @@ namespace kovu {
 /// MakeClosestFacilityAnalysisLayer.
 class GPRZMakeClosestFacilityAnalysisLayer final : public TravelModeLayerTool {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZMakeClosestFacilityAnalysisLayer,
-                                    L"GPRZMakeClosestFacilityAnalysisLayer"};
+  static constexpr ClassInfo kClass{CLSID_GPRZMakeClosestFacilityAnalysisLayer, L"GPRZMakeClosestFacilityAnalysisLayer",
+                                    ErrorSource::kNone};
 
   GPRZMakeClosestFacilityAnalysisLayer() : TravelModeLayerTool(CLSID_RZClosestFacilitySolver) {}
 
@@ -27,7 +27,7 @@ class GPRZMakeClosestFacilityAnalysisLayer final : public TravelModeLayerTool {
 /// MakeClosestFacilityLayer.
 class GPRZCreateClosestFacLayer final : public AttributeLayerTool {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZCreateClosestFacLayer, L"GPRZCreateClosestFacLayer"};
+  static constexpr ClassInfo kClass{CLSID_GPRZCreateClosestFacLayer, L"GPRZCreateClosestFacLayer", ErrorSource::kNone};
 
   GPRZCreateClosestFacLayer() : AttributeLayerTool(CLSID_RZClosestFacilitySolver) {}
 

@@ -9,7 +9,8 @@ namespace kovu {
 /// MakeODCostMatrixAnalysisLayer.
 class GPRZMakeODCostMatrixAnalysisLayer final : public TravelModeLayerTool {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZMakeODCostMatrixAnalysisLayer, L"GPRZMakeODCostMatrixAnalysisLayer"};
+  static constexpr ClassInfo kClass{CLSID_GPRZMakeODCostMatrixAnalysisLayer, L"GPRZMakeODCostMatrixAnalysisLayer",
+                                    ErrorSource::kNone};
 
   GPRZMakeODCostMatrixAnalysisLayer() : TravelModeLayerTool(CLSID_RZODCostMatrixSolver) {}
 
@@ -28,7 +29,8 @@ class GPRZMakeODCostMatrixAnalysisLayer final : public TravelModeLayerTool {
 /// MakeODCostMatrixLayer.
 class GPRZCreateDistanceMatrixLayer final : public AttributeLayerTool {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZCreateDistanceMatrixLayer, L"GPRZCreateDistanceMatrixLayer"};
+  static constexpr ClassInfo kClass{CLSID_GPRZCreateDistanceMatrixLayer, L"GPRZCreateDistanceMatrixLayer",
+                                    ErrorSource::kNone};
 
   GPRZCreateDistanceMatrixLayer() : AttributeLayerTool(CLSID_RZODCostMatrixSolver) {}
 

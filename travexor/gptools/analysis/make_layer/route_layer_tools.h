@@ -9,7 +9,8 @@ namespace kovu {
 /// MakeRouteAnalysisLayer.
 class GPRZMakeRouteAnalysisLayer final : public TravelModeLayerTool {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZMakeRouteAnalysisLayer, L"GPRZMakeRouteAnalysisLayer"};
+  static constexpr ClassInfo kClass{CLSID_GPRZMakeRouteAnalysisLayer, L"GPRZMakeRouteAnalysisLayer",
+                                    ErrorSource::kNone};
 
   GPRZMakeRouteAnalysisLayer() : TravelModeLayerTool(CLSID_RZRouteSolver) {}
 
@@ -25,7 +26,7 @@ class GPRZMakeRouteAnalysisLayer final : public TravelModeLayerTool {
 /// MakeRouteLayer.
 class GPRZCreatePathLayer final : public AttributeLayerTool {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZCreatePathLayer, L"GPRZCreatePathLayer"};
+  static constexpr ClassInfo kClass{CLSID_GPRZCreatePathLayer, L"GPRZCreatePathLayer", ErrorSource::kNone};
 
   GPRZCreatePathLayer() : AttributeLayerTool(CLSID_RZRouteSolver) {}
 

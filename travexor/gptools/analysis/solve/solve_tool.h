@@ -13,7 +13,7 @@ namespace kovu {
 /// that ends before the solve or cannot save, leaves the layer as it was.
 class GPRZSolve final : public GPRZFunctionBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_GPRZSolve, L"GPRZSolve"};
+  static constexpr ClassInfo kClass{CLSID_GPRZSolve, L"GPRZSolve", ErrorSource::kNone};
 
   gp::Parameters ParameterInfo() const override;
   void Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) override;

@@ -19,7 +19,8 @@ class RZAttributeParameterValue final
     : public ZFClone<Unknown, IRZAttributeParameterValue, IXMLSerialize, IDocumentVersionSupport, IXMLVersionSupport,
                      IJSONObjectSerialize> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZAttributeParameterValue, L"RZAttributeParameterValue"};
+  static constexpr ClassInfo kClass{CLSID_RZAttributeParameterValue, L"RZAttributeParameterValue",
+                                    ErrorSource::kNameAndHelp};
 
   RZAttributeParameterValue() { SetModified(); }
 
@@ -58,7 +59,8 @@ class RZAttributeParameterValue final
 /// The parameter values of a solver.
 class RZAttributeParameterValueArray final : public XMLObjectArray<IRZAttributeParameterValueArray> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZAttributeParameterValueArray, L"RZAttributeParameterValueArray"};
+  static constexpr ClassInfo kClass{CLSID_RZAttributeParameterValueArray, L"RZAttributeParameterValueArray",
+                                    ErrorSource::kNone};
 
   RZAttributeParameterValueArray() : XMLObjectArray(L"RZAttributeParameterValue", kFirstDocumentWithParameterValues) {}
 

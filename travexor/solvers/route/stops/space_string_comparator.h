@@ -12,7 +12,7 @@ namespace kovu {
 class SpaceStringComparator final
     : public Implements<Unknown, ISpaceStringComparator, ITableSortCallBack, INullableSequenceFieldComparator> {
  public:
-  static constexpr ClassInfo kClass{CLSID_SpaceStringComparator, L"SpaceStringComparator"};
+  static constexpr ClassInfo kClass{CLSID_SpaceStringComparator, L"SpaceStringComparator", ErrorSource::kNone};
 
   HRESULT put_StringFieldIndex(int32_t index) override { return Keep(string_field_, index); }
   HRESULT put_WhitespaceIsEmpty(bool is_empty) override { return Keep(whitespace_is_empty_, is_empty); }

@@ -1,5 +1,6 @@
 #include "travexor/gptools/framework/output_classes.h"
 
+#include "platform/cartography/map.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/store/name_rules.h"
@@ -33,11 +34,12 @@ Ref<SpatialReference> GetOutputCoordinateSystem(const gp::Environment& environme
   return text.empty() ? nullptr : SpatialReference::FromText(text);
 }
 
-std::wstring GetDefaultOutputWorkspace(const gp::Environment& environment) {
+std::wstring GetDefaultOutputWorkspace(gp::Environment& environment) {
   for (const std::wstring_view setting : {gp::kWorkspaceSetting, gp::kScratchWorkspaceSetting}) {
     if (std::wstring path = environment.Setting(setting); !path.empty()) return path;
   }
-  return L"in_memory";
+  const std::filesystem::path database = environment.GetMap().AnalysisDatabasePath();
+  return std::filesystem::exists(database) ? PathText(database) : L"in_memory";
 }
 
 Ref<Table> CreateOutputFeatureClass(std::wstring_view path, std::vector<Field> fields,

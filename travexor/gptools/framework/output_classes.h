@@ -12,8 +12,9 @@ namespace kovu {
 /// The setting "outputCoordinateSystem"; null when it is not set.
 Ref<SpatialReference> GetOutputCoordinateSystem(const gp::Environment& environment);
 
-/// The setting "workspace", else "scratchWorkspace", else "in_memory".
-std::wstring GetDefaultOutputWorkspace(const gp::Environment& environment);
+/// The setting "workspace", else "scratchWorkspace", else the project's database, so that an output outlives the
+/// command that made it. Without any of these, "in_memory".
+std::wstring GetDefaultOutputWorkspace(gp::Environment& environment);
 
 /// The place of a table that is yet to be created.
 struct OutputLocation {

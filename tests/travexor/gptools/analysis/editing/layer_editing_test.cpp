@@ -92,6 +92,13 @@ TEST_F(LayerEditing, TraversedFeaturesAddUpToTheRoute) {
   EXPECT_FALSE(out_->OpenTable(L"Turns")->IsFeatureClass());
 }
 
+TEST_F(LayerEditing, TraversedFeaturesGoToTheProjectUnlessToldOtherwise) {
+  const ToolOutcome outcome = Run(L"CopyTraversedSourceFeatures", {{L"input_network_analysis_layer", L"L"}});
+  ASSERT_SUCCEEDS(outcome);
+  EXPECT_THAT(ToUtf8(outcome.Text(L"output_location")), testing::EndsWith("network_analysis.lms"));
+  EXPECT_EQ(OpenTable(outcome.Text(L"output_location") + L"/Edges")->RowCount(), 3);
+}
+
 TEST_F(LayerEditing, RefusedOutputNamesCostNoData) {
   ASSERT_SUCCEEDS(CopyTraversed());
   EXPECT_THAT(CopyTraversed().Codes(), Contains(msg::kDatasetExists));

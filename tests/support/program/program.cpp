@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,9 +29,10 @@ RunningProgram::RunningProgram(const std::filesystem::path& folder, std::vector<
 
 ProgramResult RunningProgram::Wait() {
   int status = 0;
-  waitpid(pid_, &status, 0);
+  rusage usage{};
+  wait4(pid_, &status, 0, &usage);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(streams_.path() / "out"),
-          ReadFile(streams_.path() / "err")};
+          ReadFile(streams_.path() / "err"), static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
 std::map<std::filesystem::path, size_t> ProjectFolder::Fingerprint() const {

@@ -17,6 +17,7 @@ struct ProgramResult {
   int status;
   std::string out;
   std::string err;
+  double peak_megabytes;
 
   friend std::ostream& operator<<(std::ostream& stream, const ProgramResult& result) {
     return stream << "status " << result.status << "\n" << result.out << result.err;

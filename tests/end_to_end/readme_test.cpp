@@ -19,14 +19,15 @@ TEST(Readme, ItsRecipeLeadsFromOpenStreetMapToARoute) {
   fs::copy(source / "examples/osm", project.path());
   fs::copy(TestData() / "streets/liechtenstein.osm.pbf", project.path() / "region.osm.pbf");
 
-  const std::string command = fmt::format("cd '{}' && PATH='{}':$PATH bash -e recipe >log 2>&1", project.path().string(),
-                                          (GetCurrentInstallDir() / "bin").string());
+  const std::string command = fmt::format("cd '{}' && PATH='{}':$PATH bash -e recipe >log 2>&1",
+                                          project.path().string(), (GetCurrentInstallDir() / "bin").string());
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(project.path() / "log");
 
   // Eleven kilometres as the crow flies, along the valley's main road.
   const auto route = Split(Trim(FromUtf8(project.Run({"export", "Trip/Routes"}).out)), L',');
   EXPECT_THAT(std::stod(route.back()), testing::AllOf(testing::Gt(11'000), testing::Lt(14'000)));
-  EXPECT_THAT(ReadFile(project.path() / "trip.txt"), testing::ContainsRegex("Landstrasse.*Schaan.*roundabout.*Ruggell"));
+  EXPECT_THAT(ReadFile(project.path() / "trip.txt"),
+              testing::ContainsRegex("Landstrasse.*Schaan.*roundabout.*Ruggell"));
   EXPECT_GT(fs::file_size(project.path() / "trip.png"), 10'000);
 }
 

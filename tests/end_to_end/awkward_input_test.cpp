@@ -1,0 +1,140 @@
+// Input that real data has and examples do not gives the right result or a clear message.
+
+#include "platform/framework/text.h"
+#include "platform/geometry/geometry.h"
+#include "platform/store/table.h"
+#include "tests/end_to_end/town_folder.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+
+struct Kind {
+  std::string name;
+  std::vector<std::string> inputs;
+  std::string output;
+  std::string option;
+};
+
+class AwkwardInput : public TownFolder, public testing::WithParamInterface<Kind> {
+ protected:
+  void SetUp() override {
+    TownFolder::SetUp();
+    ASSERT_RUNS(project_, "BuildNetwork", kNetwork);
+    for (const Row& stop : OpenTable(project_ / "town.lms/Stops")->Search({.where = L"Name IN ('Depot', 'School')"})) {
+      stops_.push_back(stop.ShapeCopy());
+    }
+    reference_ = stops_.front()->GetSpatialReference();
+  }
+
+  ProgramResult MakeLayer() const {
+    return project_.Run({"--overwrite", "Make" + GetParam().name + "AnalysisLayer", kNetwork, "layer_name=" + layer_,
+                         GetParam().option});
+  }
+
+  /// Makes the layer anew and gives each of its inputs these points.
+  void Load(const std::vector<Ref<Geometry>>& shapes, Ref<SpatialReference> reference,
+            const std::wstring& name = L"P") {
+    const std::string table = fmt::format("points{}.gpkg/Points", ++table_count_);
+    {
+      const auto points =
+          CreateTable(project_ / table,
+                      {.fields = {MakeShapeField({GeometryType::kPoint, reference}), {L"Name", FieldType::kString}}});
+      for (const Ref<Geometry>& shape : shapes)
+        points->Insert({{L"Shape", shape ? Variant(shape) : Variant::Null()}, {L"Name", name}});
+    }
+    ASSERT_EQ(MakeLayer().status, 0);
+    for (const std::string& input : GetParam().inputs) ASSERT_RUNS(project_, "AddLocations", layer_, input, table);
+  }
+
+  ProgramResult Solve() const { return project_.Run({"Solve", layer_}); }
+
+  /// The seconds of all output rows together.
+  long SolvedTotal() const {
+    const ProgramResult solved = Solve();
+    EXPECT_EQ(solved.status, 0) << solved;
+    EXPECT_EQ(project_.Run({"draw", layer_, "picture.png"}).status, 0);
+    const auto rows = Split(Trim(FromUtf8(Export(layer_ + "/" + GetParam().output))), L'\n');
+    const auto fields = Split(rows.front(), L',');
+    const size_t minutes = std::ranges::find(fields, L"Total_TravelTime") - fields.begin();
+    long total = 0;
+    for (const std::wstring& row : rows | std::views::drop(1))
+      total += std::lround(60 * std::stod(Split(row, L',').at(minutes)));
+    EXPECT_GT(total, 0);
+    return total;
+  }
+
+  std::string layer_ = "L";
+  std::vector<Ref<Geometry>> stops_;
+  Ref<SpatialReference> reference_;
+  int table_count_ = 0;
+};
+
+TEST_P(AwkwardInput, AnEmptyTableIsLoadedAndItsSolveSaysWhatIsMissing) {
+  Load({}, reference_);
+  const ProgramResult solved = Solve();
+  EXPECT_EQ(solved.status, 1);
+  EXPECT_THAT(solved.err, ContainsRegex("valid .*\"" + GetParam().inputs.front() + "|Stops. does not contain valid"));
+  ASSERT_RUNS(project_, "export", "L/" + GetParam().output, "empty.geojson");
+  ASSERT_RUNS(project_, "draw", "L", "empty.png");
+}
+
+TEST_P(AwkwardInput, ShapesThatAreNowhereOrInAnotherSystemDoNotChangeTheAnswer) {
+  Load(stops_, reference_);
+  const long expected = SolvedTotal();
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Load({stops_[0], nullptr, Make<Geometry>(GeometryType::kPoint), MakePoint({nan, nan}), MakePoint({1e300, 5}),
+        stops_[1]},
+       reference_);
+  EXPECT_EQ(SolvedTotal(), expected);
+  EXPECT_EQ(std::ranges::count(Export("L/" + GetParam().inputs.front()), '\n'), 7) << "no row is lost";
+
+  Load(stops_, SpatialReference::Wgs84());
+  EXPECT_EQ(SolvedTotal(), expected);
+
+  Load({MakePoint(stops_[0]->Position()), MakePoint(stops_[1]->Position())}, nullptr);
+  EXPECT_EQ(SolvedTotal(), expected) << "coordinates in an unknown system are taken as they are";
+}
+
+TEST_P(AwkwardInput, NamesMayHoldQuotesAndAnyCharacter) {
+  layer_ = "O'Neil's \"best\" \xF0\x9F\x9A\x97";
+  Load(stops_, reference_, L"'); DROP TABLE x; -- \"<&>\" \U0001F697");
+  SolvedTotal();
+  EXPECT_THAT(Export(layer_ + "/" + GetParam().output), HasSubstr("'); DROP TABLE x; -- \"\"<&>\"\" \xF0\x9F\x9A\x97"));
+  if (GetParam().output == "Lines") return;
+  ASSERT_RUNS(project_, "Directions", layer_, "HTML", "report.html", "Kilometers");
+  EXPECT_THAT(ReadFile(project_.path() / "report.html"), HasSubstr("&lt;&amp;&gt;"));
+}
+
+TEST_P(AwkwardInput, AStaleNetworkServesItsLastBuildAndAnUnbuiltOneSaysSo) {
+  Load(stops_, reference_);
+  const long expected = SolvedTotal();
+  OpenTable(project_ / "town.lms/Streets")->CreateRow();
+  EXPECT_EQ(SolvedTotal(), expected);
+
+  OpenDataset(project_ / kNetwork)->Delete();
+  const ProgramResult without_network = Solve();
+  EXPECT_EQ(without_network.status, 1);
+  EXPECT_THAT(without_network.err, ContainsRegex("network"));
+
+  ASSERT_RUNS(project_, "CreateNetworkDatasetFromTemplate", TRAVEXOR_TOWN_TEMPLATE, "town.lms/main");
+  const ProgramResult unbuilt = Solve();
+  EXPECT_EQ(unbuilt.status, 1);
+  EXPECT_THAT(unbuilt.err, ContainsRegex("[Bb]uil[dt]"));
+
+  ASSERT_RUNS(project_, "BuildNetwork", kNetwork);
+  EXPECT_EQ(SolvedTotal(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solvers, AwkwardInput,
+    testing::Values(Kind{"Route", {"Stops"}, "Routes", "sequence=FIND_BEST_ORDER"},
+                    Kind{"ClosestFacility", {"Facilities", "Incidents"}, "Routes", "number_of_facilities_to_find=2"},
+                    Kind{"ODCostMatrix", {"Origins", "Destinations"}, "Lines", "line_shape=STRAIGHT_LINES"}),
+    [](const auto& kind) { return kind.param.name; });
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,160 @@
+// Commands that are killed, run out of space or meet each other leave the project as it was before or after.
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include "platform/network/network_dataset.h"
+#include "tests/end_to_end/town_folder.h"
+
+namespace kovu::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Arguments = std::vector<std::string>;
+
+constexpr char kJunctions[] = "town.lms/Streets_ND_Junctions";
+
+/// Programs started meanwhile cannot write beyond this offset of any file.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    const rlimit limit{bytes, before_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, handler_);
+  }
+
+ private:
+  rlimit before_;
+  void (*handler_)(int) = std::signal(SIGXFSZ, SIG_IGN);
+};
+
+/// A solved cost matrix, to which each of the commands under test makes a difference.
+class SolvedTown : public TownFolder {
+ protected:
+  void SetUp() override {
+    TownFolder::SetUp();
+    ASSERT_RUNS(project_, "BuildNetwork", kNetwork);
+    ASSERT_RUNS(project_, "MakeODCostMatrixAnalysisLayer", kNetwork, "layer_name=OD");
+    for (const char* sublayer : {"Origins", "Destinations"})
+      ASSERT_RUNS(project_, "AddLocations", "OD", sublayer, "town.lms/Stops");
+    ASSERT_RUNS(project_, "Solve", "OD");
+    ASSERT_RUNS(project_, "AddLocations", "OD", "Destinations", kJunctions);
+  }
+};
+
+class Interrupted : public SolvedTown, public testing::WithParamInterface<Arguments> {
+ protected:
+  void SetUp() override {
+    SolvedTown::SetUp();
+    if (GetParam().front() == "BuildNetwork") DeleteAStreet();
+    fs::copy(project_.path(), pristine_.path(), fs::copy_options::recursive);
+    before_ = State();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(project_.Run(GetParam()).status, 0);
+    duration_ = std::chrono::steady_clock::now() - start;
+    after_ = State();
+    ASSERT_NE(before_, after_);
+  }
+
+  void Restore() const {
+    for (const auto& entry : fs::directory_iterator(project_.path())) fs::remove_all(entry);
+    fs::copy(pristine_.path(), project_.path(), fs::copy_options::recursive);
+  }
+
+  std::string State() const {
+    if (GetParam().front() != "BuildNetwork") return Export(GetParam().front() == "Solve" ? "OD/Lines" : "OD/Origins");
+    const Ref<NetworkDataset> network = OpenNetworkDataset(project_ / kNetwork);
+    return fmt::format("{} {} {}", network->graph().EdgeCount(), static_cast<int>(network->State()),
+                       OpenTable(project_ / kJunctions)->RowCount());
+  }
+
+  void ExpectWholeAndUsable(const ProgramResult& interrupted) const {
+    const std::string state = State();
+    ASSERT_TRUE(state == after_ || (state == before_ && interrupted.status != 0)) << interrupted;
+    const ProgramResult again = project_.Run(GetParam());
+    ASSERT_EQ(again.status, 0) << again;
+    ASSERT_TRUE(State() == after_);
+  }
+
+  TemporaryFolder pristine_;
+  std::string before_;
+  std::string after_;
+  std::chrono::duration<double> duration_;
+};
+
+TEST_P(Interrupted, ByAKillAtAnyMoment) {
+  constexpr int kKills = 100;
+  std::mt19937 random(1);
+  for (int kills = 0; kills < kKills && !HasFailure();) {
+    Restore();
+    RunningProgram program(project_.path(), GetParam());
+    // Not in the first part of the run, which only loads libraries.
+    std::this_thread::sleep_for(duration_ * std::uniform_real_distribution(0.3, 1.05)(random));
+    kill(program.pid(), SIGKILL);
+    const ProgramResult result = program.Wait();
+    if (result.status == 128 + SIGKILL) {
+      ++kills;
+    } else {
+      duration_ *= 0.97;
+    }
+    ExpectWholeAndUsable(result);
+  }
+}
+
+TEST_P(Interrupted, ByAFullDisk) {
+  int failures = 0;
+  for (rlim_t bytes = 2'000; bytes < 3'000'000 && !HasFailure(); bytes += bytes / 3) {
+    Restore();
+    std::optional<FileSizeLimit> limit(bytes);
+    RunningProgram program(project_.path(), GetParam());
+    limit.reset();
+    const ProgramResult result = program.Wait();
+    SCOPED_TRACE(bytes);
+    if (result.status != 0) {
+      ++failures;
+      EXPECT_EQ(result.status, 1);
+      EXPECT_THAT(result.err, testing::HasSubstr("ERROR"));
+    }
+    ExpectWholeAndUsable(result);
+  }
+  EXPECT_GT(failures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Interrupted,
+                         testing::Values(Arguments{"BuildNetwork", "town.lms/main/Streets_ND"},
+                                         Arguments{"AddLocations", "OD", "Origins", kJunctions, "append=CLEAR"},
+                                         Arguments{"Solve", "OD"}),
+                         [](const auto& command) { return command.param.front(); });
+
+TEST_F(SolvedTown, CommandsAtOnceAllFinish) {
+  constexpr int kRounds = 5;
+  const auto row_count = [&](const std::string& sublayer) { return std::ranges::count(Export(sublayer), '\n') - 1; };
+  const auto stops = row_count("OD/Origins");
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string name = std::to_string(round);
+    RunningProgram programs[] = {
+        {project_.path(), {"Solve", "OD"}},
+        {project_.path(), {"AddLocations", "OD", "Origins", "town.lms/Stops"}},
+        {project_.path(), {"AddLocations", "OD", "Origins", "town.lms/Stops"}},
+        {project_.path(), {"MakeRouteAnalysisLayer", kNetwork, "layer_name=A" + name}},
+        {project_.path(), {"MakeRouteAnalysisLayer", kNetwork, "layer_name=B" + name}},
+        {project_.path(), {"BuildNetwork", kNetwork}},
+    };
+    for (RunningProgram& program : programs) {
+      const ProgramResult result = program.Wait();
+      EXPECT_EQ(result.status, 0) << result;
+    }
+    EXPECT_EQ(row_count("A" + name + "/Stops") + row_count("B" + name + "/Stops"), 0);
+  }
+  EXPECT_EQ(row_count("OD/Origins"), stops * (1 + 2 * kRounds));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -55,7 +55,8 @@ class AwkwardInput : public TownFolder, public testing::WithParamInterface<Kind>
   long SolvedTotal() const {
     const ProgramResult solved = Solve();
     EXPECT_EQ(solved.status, 0) << solved;
-    EXPECT_EQ(project_.Run({"draw", layer_, "picture.png"}).status, 0);
+    const ProgramResult drawn = project_.Run({"draw", layer_, "picture.png"});
+    EXPECT_EQ(drawn.status, 0) << drawn;
     const auto rows = Split(Trim(FromUtf8(Export(layer_ + "/" + GetParam().output))), L'\n');
     const auto fields = Split(rows.front(), L',');
     const size_t minutes = std::ranges::find(fields, L"Total_TravelTime") - fields.begin();

@@ -42,7 +42,11 @@ Envelope Viewport::Bounds(double margin) const {
 
 double Viewport::MetersPerPoint() const {
   if (reference_->IsUnknown()) return 0;
-  return GeodesicDistance(center_, {center_.x + 1 / x_scale_, center_.y}, *reference_);
+  try {
+    return GeodesicDistance(center_, {center_.x + 1 / x_scale_, center_.y}, *reference_);
+  } catch (const HrException&) {
+    return 0;  // A stray point has put the middle of the map off the earth.
+  }
 }
 
 }  // namespace kovu::carto::drawing

@@ -13,10 +13,25 @@
 #include "platform/network/network_description.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
+#include "tests/support/solving/analysis.h"
+#include "tests/support/tools/run_tool.h"
+#include "travexor/interfaces/class_ids.h"
 #include "travexor/module/object_map.h"
 
 namespace kovu::fuzz {
 namespace {
+
+void AddAnalysisLayer(const std::filesystem::path& folder, const NetworkDataset& network) {
+  const auto run = [&](std::wstring_view tool, const std::vector<gp::Argument>& arguments) {
+    gp::Environment environment(folder);
+    const test::ToolOutcome outcome = test::RunTool(tool, arguments, environment);
+    if (!outcome.succeeded) throw std::runtime_error(outcome.Log());
+  };
+  run(L"MakeRouteAnalysisLayer", {{L"network_data_source", network.CatalogPath()}, {L"layer_name", L"Route"}});
+  run(L"AddLocations", {{L"in_network_analysis_layer", L"Route"},
+                        {L"sub_layer", L"Stops"},
+                        {L"in_table", PathText(folder / "town.lms/Stops")}});
+}
 
 Ref<NetworkDataset> WriteSampleProject(const std::filesystem::path& folder) {
   const Ref<Workspace> workspace = CreateWorkspace(PathText(folder / "town.lms"));
@@ -31,7 +46,16 @@ Ref<NetworkDataset> WriteSampleProject(const std::filesystem::path& folder) {
   map->Add(*group);
   map->Add(*carto::MakeNetworkDatasetLayer(*network));
   map->Save();
+  AddAnalysisLayer(folder, *network);
   return network;
+}
+
+Ref<IRZContext> SolvedContext(NetworkDataset& network) {
+  test::Analysis route(&network, Create<IRZSolver>(CLSID_RZRouteSolver));
+  for (const Row& stop : network.GetWorkspace()->OpenTable(L"Stops")->GetRows({1, 5}))
+    route.Add(L"Stops", stop.Shape());
+  Check(route.Solve());
+  return &route.context();
 }
 
 struct Project {
@@ -69,7 +93,7 @@ std::vector<Ref<Geometry>> SampleShapes() {
 
 std::vector<Ref<IUnknown>> SampleObjects() {
   std::vector<Ref<IUnknown>> objects = {
-      SampleShapes().back(), TheProject().network->Describe(),
+      SampleShapes().back(), TheProject().network->Describe(), SolvedContext(*TheProject().network),
       PropertySet::Of({{L"a", 1.5}, {L"b", L"text"}, {L"c", SafeArray{VT_I4, {1, 2}}}, {L"d", Bytes{7}}})};
   for (const ClassTable::Row& row : kovuObjectMap.Rows()) {
     const Ref<Object> object = row.create();

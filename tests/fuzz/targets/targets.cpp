@@ -136,7 +136,7 @@ Seeds MapSeeds() { return {ReadFile(SampleProject() / "map.json")}; }
 void ReadMap(const std::string& input) {
   std::ofstream(SampleProject() / "map.json") << input;
   const auto map = Make<carto::Map>(SampleProject());
-  for (const std::wstring& name : map->LayerNames()) map->GetLayer(name);
+  for (const std::wstring& name : map->LayerNames()) map->GetLayer(name)->Extent();
 }
 
 Seeds ValueSeeds() {

@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "platform/framework/text.h"
+#include "platform/network/builder/source_classes.h"
 
 namespace kovu::network_builder {
 
 BuildContext::BuildContext(Workspace& workspace, const NetworkSchema& schema, TrackCancel* track_cancel)
     : workspace_(workspace), schema_(schema), track_cancel_(track_cancel) {
   for (const NetworkSource& source : schema.sources) tables_.push_back(workspace.OpenTable(source.name));
-  spatial_reference_ = tables_.front()->GetSpatialReference();
+  spatial_reference_ = SharedSpatialReference(workspace, schema);
 }
 
 int32_t BuildContext::EdgeSourceOfClass(int32_t class_id) const {

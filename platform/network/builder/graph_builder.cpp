@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/framework/text.h"
 #include "platform/network/builder/connectivity.h"
 #include "platform/network/builder/hilbert_order.h"
 #include "platform/network/builder/traffic_tables.h"
@@ -24,23 +25,46 @@ auto Map(const Range& items, Function function) {
 
 class GraphBuilder {
  public:
-  explicit GraphBuilder(BuildContext& build) : build_(build), schema_(build.schema()), graph_(build.graph()) {}
+  GraphBuilder(BuildContext& build, TrackCancel* track_cancel)
+      : build_(build), schema_(build.schema()), graph_(build.graph()), progress_(track_cancel) {}
 
   void Run() {
-    for (const NetworkSource& source : schema_.sources) sources_.emplace_back(build_, source);
-    topology_ = Connect(build_, sources_);
-    SortJunctionsByPlace(topology_);
-    WriteSystemJunctions();
+    progress_->Start(std::ssize(schema_.sources) + kStagesAfterReading);
+    for (const NetworkSource& source : schema_.sources) {
+      Stage(Format(L"Reading {}", source.name), [&] { sources_.emplace_back(build_, source); });
+    }
+    Stage(L"Connecting features", [&] {
+      topology_ = Connect(build_, sources_);
+      SortJunctionsByPlace(topology_);
+    });
+    Stage(L"Writing junctions", [&] { WriteSystemJunctions(); });
+    Stage(L"Building the graph", [&] { AddElements(); });
+    Stage(L"Assigning attribute values", [&] { AddValues(); });
+  }
+
+ private:
+  static constexpr int kStagesAfterReading = 4;
+
+  template <typename Work>
+  void Stage(std::wstring_view caption, Work work) {
+    progress_->SetMessage(caption);
+    work();
+    progress_->Step();
+  }
+
+  void AddElements() {
+    graph_.source_count = static_cast<uint32_t>(schema_.sources.size());
     AddJunctions();
     AddEdges();
     AddArcs();
     turns_ = AddTurns(build_, sources_);
-    if (schema_.traffic) AddTraffic(build_, *schema_.traffic);
-    for (const NetworkAttribute& attribute : schema_.attributes) graph_.attributes.push_back(ColumnsOf(attribute));
-    graph_.source_count = static_cast<uint32_t>(schema_.sources.size());
   }
 
- private:
+  void AddValues() {
+    if (schema_.traffic) AddTraffic(build_, *schema_.traffic);
+    for (const NetworkAttribute& attribute : schema_.attributes) graph_.attributes.push_back(ColumnsOf(attribute));
+  }
+
   const SourceFeatures& SourceOf(FeatureRef feature) const { return sources_[feature.source_id - 1]; }
   int64_t OidOf(FeatureRef feature) const { return SourceOf(feature).oids[feature.feature]; }
   bool HasZ() const { return schema_.elevation_model == ElevationModel::kZCoordinates; }
@@ -142,6 +166,7 @@ class GraphBuilder {
   BuildContext& build_;
   const NetworkSchema& schema_;
   Graph& graph_;
+  DetachedProgressor progress_;
   std::vector<SourceFeatures> sources_;
   Topology topology_;
   std::vector<FeatureRef> turns_;
@@ -152,7 +177,7 @@ class GraphBuilder {
 BuiltNetwork BuildGraph(Workspace& workspace, const NetworkSchema& schema, uint32_t build_hash,
                         TrackCancel* track_cancel) {
   BuildContext build(workspace, schema, track_cancel);
-  GraphBuilder(build).Run();
+  GraphBuilder(build, track_cancel).Run();
   ThrowIfCancelled(track_cancel);
   build.graph().build_hash = build_hash;
   return {EncodeGraph(build.graph()), build.errors()};

@@ -31,17 +31,33 @@ NetworkSchema ReadTemplateFor(Workspace& workspace, std::string_view xml) {
       RequireShapes(*workspace.OpenTable(source.name), GeometryType::kPoint, L"point");
     }
   }
+  SharedSpatialReference(workspace, schema);
   return schema;
+}
+
+Ref<SpatialReference> SharedSpatialReference(Workspace& workspace, const NetworkSchema& schema) {
+  Ref<SpatialReference> first;
+  Ref<Table> known;
+  for (const NetworkSource& source : schema.sources) {
+    if (source.type != NetworkSourceType::kEdgeFeature && source.type != NetworkSourceType::kJunctionFeature) continue;
+    const Ref<Table> table = workspace.OpenTable(source.name);
+    const Ref<SpatialReference> reference = table->GetSpatialReference();
+    if (!first) first = reference;
+    if (reference->IsUnknown()) continue;
+    if (!known) known = table;
+    if (reference->Equals(*known->GetSpatialReference())) continue;
+    throw HrException(E_INVALIDARG,
+                      Format(L"The sources \"{}\" and \"{}\" have different coordinate systems. Project one of them.",
+                             known->Name(), table->Name()));
+  }
+  return first ? first : SpatialReference::Unknown();
 }
 
 void CreateSystemJunctionClass(const FeatureDataset& feature_dataset, const NetworkSchema& schema) {
   GeometryDef geometry;
   geometry.type = GeometryType::kPoint;
   geometry.has_z = schema.elevation_model == ElevationModel::kZCoordinates;
-  for (const NetworkSource& source : schema.sources) {
-    if (geometry.spatial_reference || source.type == NetworkSourceType::kSystemJunction) continue;
-    geometry.spatial_reference = feature_dataset.GetWorkspace()->OpenTable(source.name)->GetSpatialReference();
-  }
+  geometry.spatial_reference = SharedSpatialReference(*feature_dataset.GetWorkspace(), schema);
   feature_dataset.CreateTable(
       {.name = schema.SystemJunctionName(), .fields = {MakeIdField(), MakeShapeField(geometry)}});
 }

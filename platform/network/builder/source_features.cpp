@@ -17,13 +17,11 @@ class ShapeReader {
         features_(features),
         model_(build.schema().elevation_model),
         from_field_(ElevationField(features.source.from_elevation_field)),
-        to_field_(ElevationField(features.source.to_elevation_field)),
-        needs_projection_(!build.TableOf(features.source).GetSpatialReference()->Equals(*build.spatial_reference())) {}
+        to_field_(ElevationField(features.source.to_elevation_field)) {}
 
   void Read(const Row& row) {
-    Ref<Geometry> shape = needs_projection_ ? row.ShapeCopy() : row.Shape();
+    const Ref<Geometry> shape = row.Shape();
     if (!shape || shape->IsEmpty()) throw BadFeature{L"The geometry is empty."};
-    if (needs_projection_) shape->Project(build_.spatial_reference());
     vertices_.assign(shape->Vertices().begin(), shape->Vertices().end());
     if (!std::ranges::all_of(vertices_, [](const Vertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); })) {
       throw BadFeature{L"The geometry has a coordinate that is not a number."};
@@ -80,7 +78,6 @@ class ShapeReader {
   ElevationModel model_;
   int from_field_;
   int to_field_;
-  bool needs_projection_;
   std::vector<Vertex> vertices_;
 };
 

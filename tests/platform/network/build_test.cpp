@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+
+#include "platform/framework/files.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
@@ -21,6 +24,10 @@ class Survey {
     return *this;
   }
 
+  Survey& Shape(std::wstring_view table, Ref<Geometry> shape) {
+    TableOf(table, shape->Type())->Insert({{L"Shape", shape}});
+    return *this;
+  }
   Survey& Point(std::wstring_view table, Vertex point) {
     TableOf(table, GeometryType::kPoint)->Insert({{L"Shape", MakePoint(point)}});
     return *this;
@@ -272,6 +279,66 @@ TEST(Build, ACancelledOrUndoneBuildLeavesTheEarlierNetwork) {
     town->Build();
   }
   expect_earlier();
+}
+
+TEST(Build, EachPartOfALineIsAnEdgeWithItsShareOfTheCost) {
+  const Ref<Geometry> broken = MakePolyline({{0, 0}, {10, 0}});
+  broken->AddParts(*MakePolyline({{50, 0}, {80, 0}}));
+  const auto network = Survey()
+                           .Shape(L"S", broken)
+                           .Line(L"S", {{50, 0}, {50, 9}})
+                           .Build("none", "<EdgeSource name='S'/>",
+                                  "<Cost name='M' units='Meters'><Field source='S'>!Shape!</Field></Cost>");
+  EXPECT_EQ(SizeOf(network), std::pair(5, 3));
+  const Edge first = network->EdgeAt(1, 1, 0.1), second = network->EdgeAt(1, 1, 0.5);
+  EXPECT_EQ(second.FromPosition(), 0.25);
+  EXPECT_EQ(network->values().Value(first, 1), 10);
+  EXPECT_EQ(network->values().Value(second, 1), 30);
+  EXPECT_EQ(first.ToJunction().EdgeCount(), 1);
+  EXPECT_EQ(second.FromJunction(), network->EdgeAt(1, 2, 0).FromJunction());
+}
+
+TEST(Build, SourcesInDifferentCoordinateSystemsAreRefused) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> city = CreateWorkspace(PathText(folder.path() / "city.lms"));
+  const Ref<FeatureDataset> dataset = city->CreateFeatureDataset(L"Transport", SpatialReference::FromCode(32632));
+  dataset->CreateTable({L"Roads", {MakeShapeField({GeometryType::kPolyline})}});
+  city->CreateTable({L"Rails", {MakeShapeField({GeometryType::kPolyline, SpatialReference::Wgs84()})}});
+  const Outcome refused = OutcomeOf([&] {
+    CreateNetworkDatasetFromTemplate(*dataset,
+                                     "<NetworkDataset name='N' elevation='none'><Sources><EdgeSource name='Roads'/>"
+                                     "<EdgeSource name='Rails'/></Sources></NetworkDataset>");
+  });
+  EXPECT_THAT(refused.description, HasSubstr(R"("Roads" and "Rails" have different coordinate systems)"));
+  EXPECT_FALSE(city->Contains(L"N"));
+}
+
+TEST(Build, AnEditByGdalMakesTheNetworkStale) {
+  const TemporaryFolder folder;
+  const std::filesystem::path city = folder.path() / "city.lms";
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(city)));
+  ASSERT_EQ(town->State(), NetworkState::kBuilt);
+  const std::string edit = "ogrinfo -q " + (city / "data.gpkg").string() + " -sql \"DELETE FROM Streets WHERE Name = 'BC'\"";
+  ASSERT_EQ(std::system(edit.c_str()), 0);
+  EXPECT_EQ(town->State(), NetworkState::kStale);
+  town->Build();
+  EXPECT_EQ(town->State(), NetworkState::kBuilt);
+  EXPECT_EQ(SizeOf(town.network()), std::pair(2, 1));
+}
+
+TEST(Build, TheProgressorRunsFromStartToEndAndIsGivenBack) {
+  std::vector<StepProgressor::State> shown;
+  const auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
+    if (state.visible) shown.push_back(state);
+  });
+  const auto track_cancel = Make<TrackCancel>(progressor);
+  Streets("A---B").Build()->Build(track_cancel);
+  ASSERT_GT(shown.size(), 2u);
+  EXPECT_EQ(shown[1].message, L"Reading Streets");
+  EXPECT_EQ(shown.back().position, shown.back().maximum);
+  EXPECT_LT(shown[shown.size() - 2].position, shown.back().maximum);
+  EXPECT_FALSE(progressor->Current().visible);
+  EXPECT_EQ(track_cancel->Progressor(), progressor);
 }
 
 }  // namespace

@@ -46,6 +46,22 @@ TEST(PlainDijkstra, GivesCostsWorkedOutByHand) {
   EXPECT_FALSE(cost({.u_turns = 0, .barriers = {at_e}}));
 }
 
+TEST(PlainDijkstra, WeighsTollsByTheirUsageButReportsTheTrueCost) {
+  const TestNetwork town = Streets(R"(
+      A---B
+      |   |
+      C---D)")
+                               .Toll("AB")
+                               .Build();
+  const struct {
+    double usage, weight, cost;
+  } cases[] = {{0.5, 0.5, 1}, {2, 2, 1}, {5, 3, 3}, {-1, 3, 3}};
+  for (const auto& [usage, weight, cost] : cases) {
+    const MapAnswer answer = PlainDijkstra(town.map(), {.toll_usage = usage}, town.At('A'), town.At('B')).value();
+    EXPECT_EQ(std::pair(answer.weight, answer.cost), std::pair(weight, cost)) << usage;
+  }
+}
+
 TEST(SearchOverStar, AgreesWithThePlainDijkstraOnRandomNetworks) {
   int reached = 0;
   size_t long_turns = 0;

@@ -213,5 +213,32 @@ TEST(LocationFieldsAgent, ReadsLocationsAndRangesFromRowsOfAnyLayout) {
               ElementsAre(77));
 }
 
+TEST(Locator, ALongLineBarrierCoversTheStreetItFollowsAndMarksThoseItCrosses) {
+  const Ref<SpatialReference> reference = SpatialReference::FromCode(32632);
+  const Ref<Geometry> highway = MakePolyline({{500000.3, 5000000.7}, {507001.9, 5003333.1}}, reference);
+  const TestAnalysis analysis(NetworkOfLines({highway, MakePolyline({{506000, 5e6}, {506000, 5004000}}, reference)}));
+  const auto ranges = Require<RZLocationRanges>(Get(analysis.locator, &IRZLocator::LocateRanges, highway));
+  double followed = 0;
+  std::vector<double> crossings;
+  for (const auto& [edge, direction, from, to] : ranges->PartialEdges()) {
+    if (direction != EdgeDirection::kAlong) continue;
+    if (edge == 1) followed += to - from;
+    if (edge == 2) crossings.insert(crossings.end(), {from, to});
+  }
+  EXPECT_NEAR(followed, 1, 1e-9);
+  EXPECT_THAT(crossings, ElementsAre(DoubleNear(0.7141, 1e-4), DoubleNear(0.7141, 1e-4)));
+}
+
+TEST(Locator, TheGapInALineOfTwoPartsIsNoStreet) {
+  const Ref<SpatialReference> reference = SpatialReference::FromCode(32632);
+  const Ref<Geometry> broken = MakePolyline({{0, 0}, {100, 0}}, reference);
+  broken->AddParts(*MakePolyline({{500, 0}, {800, 0}}, reference));
+  const TestAnalysis analysis(NetworkOfLines({broken}));
+  EXPECT_EQ(analysis.Locate(MakePoint({250, 0}, reference)).distance, 150);
+  const LocateResult found = analysis.Locate(MakePoint({600, 5}, reference));
+  EXPECT_THAT(LocationValueOf(found.location), FieldsAre(1, 1, 0.5, SideOfEdge::kLeft));
+  EXPECT_EQ(Get(analysis.locator, &IRZLocator::QueryLocationPoint, found.location)->Position().x, 600);
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -3,13 +3,18 @@
 #include <cmath>
 
 namespace kovu {
+namespace {
+
+constexpr double kFallbackMTolerance = 0x1p-41;
+
+}  // namespace
 
 RouteShape::RouteShape(Ref<SpatialReference> reference, bool has_z, bool with_measures)
     : line_(Make<Geometry>(GeometryType::kPolyline, reference)),
       with_measures_(with_measures),
       precision_(reference->GetPrecision()) {
   line_->Reset(GeometryType::kPolyline, has_z, true);
-  if (std::isnan(precision_.m_tolerance)) precision_.m_tolerance = 0x1p-41;
+  if (std::isnan(precision_.m_tolerance)) precision_.m_tolerance = kFallbackMTolerance;
 }
 
 void RouteShape::AddEdge(const Geometry& edge, double from, double to) {

@@ -318,7 +318,8 @@ TEST(Build, AnEditByGdalMakesTheNetworkStale) {
   const std::filesystem::path city = folder.path() / "city.lms";
   const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(city)));
   ASSERT_EQ(town->State(), NetworkState::kBuilt);
-  const std::string edit = "ogrinfo -q " + (city / "data.gpkg").string() + " -sql \"DELETE FROM Streets WHERE Name = 'BC'\"";
+  const std::string edit =
+      "ogrinfo -q " + (city / "data.gpkg").string() + " -sql \"DELETE FROM Streets WHERE Name = 'BC'\"";
   ASSERT_EQ(std::system(edit.c_str()), 0);
   EXPECT_EQ(town->State(), NetworkState::kStale);
   town->Build();

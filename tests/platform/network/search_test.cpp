@@ -53,9 +53,7 @@ TEST(PlainDijkstra, WeighsTollsByTheirUsageButReportsTheTrueCost) {
       C---D)")
                                .Toll("AB")
                                .Build();
-  const struct {
-    double usage, weight, cost;
-  } cases[] = {{0.5, 0.5, 1}, {2, 2, 1}, {5, 3, 3}, {-1, 3, 3}};
+  const struct { double usage, weight, cost; } cases[] = {{0.5, 0.5, 1}, {2, 2, 1}, {5, 3, 3}, {-1, 3, 3}};
   for (const auto& [usage, weight, cost] : cases) {
     const MapAnswer answer = PlainDijkstra(town.map(), {.toll_usage = usage}, town.At('A'), town.At('B')).value();
     EXPECT_EQ(std::pair(answer.weight, answer.cost), std::pair(weight, cost)) << usage;

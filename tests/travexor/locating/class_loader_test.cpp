@@ -235,5 +235,16 @@ TEST(LocationRanges, RefuseWhatIsNoRangeAndKeepWholeEdgesFirst) {
   EXPECT_EQ(saved.Data(), expected.Data());
 }
 
+TEST_P(ClassLoaderTest, ASingleBlankIsNoNameOnlyWhenItComesFromAShapefile) {
+  const Field name{L"Name", FieldType::kString, 10};
+  const Field shape = MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()});
+  const Ref<Table> shapefile = OpenWorkspace(PathText(folder_.path()))->CreateTable({L"Input", {shape, name}});
+  for (const Ref<Table>& input : {shapefile, Points({name})}) {
+    input->Insert({{L"Shape", town_.Point("CD")}, {L"Name", L" "}});
+    EXPECT_THAT(LoadInto(L"Stops", input), FieldsAre(S_OK, 1, 1));
+  }
+  EXPECT_THAT(Listing(*stops_, {L"Name"}), ElementsAre("Location 1", " "));
+}
+
 }  // namespace
 }  // namespace kovu::test

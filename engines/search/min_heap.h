@@ -23,6 +23,9 @@ class Min_heap {
   /// In no particular order.
   std::span<const uint32_t> items() const { return {items_.data(), size_}; }
 
+  /// A hint for prefetching: the second lightest item is one of these. In a small heap some have left or never came.
+  std::span<const uint32_t> runners_up() const { return {&items_[1], arity}; }
+
   void clear() {
     std::fill_n(keys_.begin(), size_, unused);
     size_ = 0;

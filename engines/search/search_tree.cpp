@@ -4,6 +4,7 @@ namespace kovu::rz {
 namespace {
 
 constexpr int64_t queries_between_cancel_checks = 8192;
+constexpr size_t labels_prefetched_ahead = 16;
 
 }  // namespace
 
@@ -57,9 +58,7 @@ void Search_tree::offer(const Label& label) {
 [[gnu::always_inline]] inline void Search_tree::add(Slot& slot, const Label& label, Label_index sibling) {
   const Label_index index = label_count();
   slot = {label.price.weight, index, search_};
-  Entry& entry = labels_.emplace_back();
-  entry.label = label;
-  entry.sibling = sibling;
+  labels_.push_back({label, sibling});
   queue_.push(label.price.weight, index);
   // A label waits in the queue long enough for its arcs to arrive in the cache.
   const Arc first = graph_.first_arc[label.junction];
@@ -96,12 +95,14 @@ Price Search_tree::step_price(Arc leaving, double elapsed) const {
   return model_.arc(forward_ ? leaving : graph_.opposite[leaving], {}, elapsed) + model_.junction(graph_.head[leaving]);
 }
 
-inline double Search_tree::plain_step_weight(Arc leaving) {
+[[gnu::noinline]] double Search_tree::work_out_step_weight(Arc leaving) const {
+  return model_.plain_weight(forward_ ? leaving : graph_.opposite[leaving]) +
+         model_.junction(graph_.head[leaving]).weight;
+}
+
+[[gnu::always_inline]] inline double Search_tree::plain_step_weight(Arc leaving) {
   double& weight = step_weights_[leaving];
-  if (weight == 0) {
-    weight = model_.plain_weight(forward_ ? leaving : graph_.opposite[leaving]) +
-             model_.junction(graph_.head[leaving]).weight;
-  }
+  if (weight == 0) weight = work_out_step_weight(leaving);
   return weight;
 }
 
@@ -148,9 +149,24 @@ void Search_tree::expand(Label_index index) {
   }
 }
 
+// A long search waits for memory more than for anything else. So while one label is expanded, the neighbours of the
+// next are sent for, and so are the labels that may follow it and the room for new ones.
+[[gnu::always_inline]] inline void Search_tree::prefetch_for_next_labels() const {
+  if (queue_.empty()) return;
+  for (const Arc leaving : graph_.ArcsFrom(labels_[queue_.top_item()].label.junction)) {
+    const JunctionIndex neighbour = graph_.head[leaving];
+    __builtin_prefetch(&step_weights_[leaving]);
+    __builtin_prefetch(&slots_[neighbour]);
+    __builtin_prefetch(&graph_.first_arc[neighbour]);
+  }
+  for (const Label_index index : queue_.runners_up()) __builtin_prefetch(&labels_.data()[index].label.junction);
+  __builtin_prefetch(labels_.data() + std::min(labels_.size() + labels_prefetched_ahead, labels_.capacity()));
+}
+
 Label_index Search_tree::settle_next() {
   const Label_index index = queue_.top_item();
   queue_.pop();
+  prefetch_for_next_labels();
   if (labels_[index].sibling == beaten) return kNoIndex;
   if (++metrics_.adjacency_queries % queries_between_cancel_checks == 0) cancel_.throw_if_cancelled();
   if (forward_) {

@@ -88,6 +88,8 @@ class Search_tree {
   void expand_plainly(Label_index index);
   Price step_price(Arc leaving, double elapsed) const;
   double plain_step_weight(Arc leaving);
+  double work_out_step_weight(Arc leaving) const;
+  void prefetch_for_next_labels() const;
   void offer(const Label& label);
   void offer_alone(const Label& label);
   void add(Slot& slot, const Label& label, Label_index sibling);

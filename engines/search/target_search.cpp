@@ -12,11 +12,10 @@ bool is_nearer(const Target_search::Hit& a, const Target_search::Hit& b) {
 }  // namespace
 
 void Target_search::set_targets(std::span<const Search_location> targets) {
-  for (const Endpoint& end : ends_) first_end_[end.junction] = 0;
   ends_ = endpoints_of(tree_.model().graph(), targets, tree_.is_forward() ? Role::destination : Role::origin);
   std::ranges::stable_sort(ends_, {}, &Endpoint::junction);
-  for (size_t place = ends_.size(); place > 0; --place)
-    first_end_[ends_[place - 1].junction] = static_cast<uint32_t>(place);
+  has_ends_.assign(tree_.model().graph().JunctionCount(), false);
+  for (const Endpoint& end : ends_) has_ends_[end.junction] = true;
 
   targets_.assign(targets.begin(), targets.end());
   located_count_ = std::ranges::count_if(targets, [](const auto& target) { return target.position.is_located(); });
@@ -25,9 +24,7 @@ void Target_search::set_targets(std::span<const Search_location> targets) {
 }
 
 std::span<const Endpoint> Target_search::ends_at(JunctionIndex junction) const {
-  if (first_end_[junction] == 0) return {};
-  const auto first = ends_.begin() + first_end_[junction] - 1;
-  return {first, std::find_if(first, ends_.end(), [&](const Endpoint& end) { return end.junction != junction; })};
+  return std::ranges::equal_range(ends_, junction, {}, &Endpoint::junction);
 }
 
 const std::vector<Target_search::Hit>& Target_search::search(std::span<const Search_location> roots,
@@ -50,7 +47,7 @@ const std::vector<Target_search::Hit>& Target_search::search(std::span<const Sea
       accept_next_target();
     } else if (tree_.frontier().empty() || nothing_left_within_limit()) {
       break;
-    } else if (const Label_index index = tree_.settle_next(); index != kNoIndex) {
+    } else if (const Label_index index = tree_.settle_next(); index != kNoIndex && has_ends_[tree_[index].junction]) {
       reach_from(index);
     }
   }

@@ -34,7 +34,7 @@ class Target_search {
   };
 
   /// The tree must outlive this object. It decides whether the targets are destinations or origins.
-  explicit Target_search(Search_tree& tree) : tree_(tree), first_end_(tree.model().graph().JunctionCount()) {}
+  explicit Target_search(Search_tree& tree) : tree_(tree) {}
 
   Search_tree& tree() const { return tree_; }
   void set_targets(std::span<const Search_location> targets);
@@ -53,9 +53,10 @@ class Target_search {
 
   Search_tree& tree_;
   std::vector<Search_location> targets_;
-  /// Sorted by junction; first_end_ holds one more than the place of a junction's first, or 0.
+  /// Sorted by junction.
   std::vector<Endpoint> ends_;
-  Zeroed_array<uint32_t> first_end_;
+  /// By junction. Asked for every label, and small enough to stay in the cache.
+  std::vector<bool> has_ends_;
   size_t located_count_ = 0;
 
   Limits limits_;

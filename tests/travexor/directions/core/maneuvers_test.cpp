@@ -62,7 +62,7 @@ const Case kCases[] = {
      {"305|Oak|At the traffic light, turn right onto Oak"}},
     {"DoubleTurn",
      {kMain, {90, L"Oak", road, kAhead, 60}, {-90, L"Elm", road, kCross}},
-     {"307|Oak|Turn right onto Oak, then immediately turn left onto Elm"}},
+     {"307|Oak|Turn right onto Oak, then immediately turn left to follow Elm"}},
     {"TwoTurns",
      {kMain, {90, L"Oak", road, kAhead, 70}, {90, L"Elm", road, kCross}},
      {"305|Oak|Turn right onto Oak", "305|Elm|Turn right onto Elm"}},

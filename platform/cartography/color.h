@@ -22,9 +22,6 @@ inline constexpr Color kWhite{255, 255, 255};
 constexpr Color CreateRGBColor(double red, double green, double blue, double alpha = kOpaque) {
   return {red, green, blue, alpha};
 }
-constexpr bool EqualColors(const Color& a, const Color& b) { return a == b; }
-constexpr double GetAlphaValue(const Color& color) { return color.alpha; }
-constexpr void SetAlphaValue(Color& color, double percent) { color.alpha = percent; }
 
 struct HsvColor {
   double hue = 0;         ///< Degrees.

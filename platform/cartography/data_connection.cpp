@@ -25,10 +25,6 @@ DataConnection GetDataConnectionFromDataset(const Dataset& dataset) {
 
 DataConnection GetWorkspaceConnectionFromWorkspace(const Workspace& workspace) { return {workspace.Path()}; }
 
-void PopulateDataConnectionFromIName(DataConnection& connection, const DatasetName& name) {
-  connection = GetDataConnectionFromPath(name.CatalogPath());
-}
-
 DataConnection GetDataConnectionFromPath(std::wstring_view catalog_path) {
   const CatalogPathParts parts = SplitCatalogPath(catalog_path);
   return {parts.workspace, parts.feature_dataset, parts.name};

@@ -30,7 +30,6 @@ struct DataConnection {
 /// Empty for an in-memory table that has no workspace.
 DataConnection GetDataConnectionFromDataset(const Dataset& dataset);
 DataConnection GetWorkspaceConnectionFromWorkspace(const Workspace& workspace);
-void PopulateDataConnectionFromIName(DataConnection& connection, const DatasetName& name);
 /// By the text alone: nothing is opened.
 DataConnection GetDataConnectionFromPath(std::wstring_view catalog_path);
 

@@ -29,7 +29,6 @@ class BitSet {
   void Set(size_t bit) { Word(bit) |= Mask(bit); }
   void Clear(size_t bit) { Word(bit) &= ~Mask(bit); }
 
-  void ClearAll() { std::ranges::fill(words_, 0u); }
   void SetAll() {
     std::ranges::fill(words_, ~0u);
     SetSize(size_);

@@ -84,15 +84,6 @@ fs::path ResourceFolder() { return GetCurrentInstallDir() / "share" / "travexor"
 
 fs::path GetTempPath() { return fs::temp_directory_path() / ""; }
 
-fs::path GetTempName(std::wstring_view prefix, std::wstring_view extension) {
-  const std::string suffix = extension.empty() ? "" : "." + ToUtf8(extension);
-  std::string name = GetTempPath().native() + ToUtf8(prefix) + "XXXXXX" + suffix;
-  const int descriptor = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-  if (descriptor < 0) throw FileError(L"create", name);
-  close(descriptor);
-  return name;
-}
-
 TemporaryFolder::TemporaryFolder() {
   std::string name = GetTempPath() / "travexor-XXXXXX";
   if (!mkdtemp(name.data())) throw FileError(L"create", name);

@@ -28,8 +28,6 @@ std::filesystem::path ResourceFolder();
 /// The system's folder for temporary files. Its text ends with a separator.
 std::filesystem::path GetTempPath();
 
-/// Creates an empty file with a name of its own in the temporary folder. The extension has no period.
-std::filesystem::path GetTempName(std::wstring_view prefix, std::wstring_view extension);
 
 /// A fresh private folder, removed with all that it holds when this goes.
 class TemporaryFolder {

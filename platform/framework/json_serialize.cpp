@@ -82,12 +82,6 @@ Variant VariantFromJson(const Json& json) {
   return json.IsObject() ? FromJson<PropertySet>(json) : Variant::Null();
 }
 
-bool ReadVariant(const Json& object, std::wstring_view name, Variant& value) {
-  const Json* member = object.Find(name);
-  if (member) value = VariantFromJson(*member);
-  return member != nullptr;
-}
-
 void ReadJsonInto(IUnknown* target, const Json& json, const PropertySet* options) {
   if (const auto as_object = As<IJSONObjectSerialize>(target); as_object && json.IsObject()) {
     return as_object->DeserializeJSON(json, options);

@@ -18,7 +18,7 @@ class PropertySet;
 ///     }
 ///     void DeserializeJSON(const Json& json, const PropertySet*) override {
 ///       json.Read(L"name", name_);
-///       ReadVariant(json, L"value", value_);
+///       value_ = VariantFromJson(json[L"value"]);
 ///     }
 struct IJSONObjectSerialize : virtual IUnknown {
   static constexpr Iid<IJSONObjectSerialize> kIid{"{6D7E3A0F-78EA-4859-AA1B-0D9245E9128C}"};
@@ -55,8 +55,6 @@ Json ToJson(const Variant& value, const PropertySet* options = nullptr);
 
 /// A whole number gives VT_I4 or VT_I8, an array a SafeArray, and an object a PropertySet.
 Variant VariantFromJson(const Json& json);
-/// Reads a member if it is there, even as null, and says whether it was.
-bool ReadVariant(const Json& object, std::wstring_view name, Variant& value);
 
 /// Lets an existing object read its JSON form.
 void ReadJsonInto(IUnknown* target, const Json& json, const PropertySet* options = nullptr);

@@ -39,7 +39,6 @@ class ObjectStream {
   void SetName(std::wstring name) { name_ = std::move(name); }
 
   /// Whether the objects that are written count as saved afterwards. Not by default.
-  bool ClearsDirty() const { return clears_dirty_; }
   void SetClearsDirty(bool clears) { clears_dirty_ = clears; }
 
   const Bytes& Data() const { return bytes_; }

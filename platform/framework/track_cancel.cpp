@@ -23,17 +23,6 @@ void StepProgressor::SetMessage(std::wstring_view message) {
   Change([&] { state_.message = message; });
 }
 
-void StepProgressor::SetRange(int64_t minimum, int64_t maximum) {
-  Change([&] {
-    state_.minimum = minimum;
-    state_.maximum = maximum;
-  });
-}
-
-void StepProgressor::SetStepValue(int64_t step) {
-  Change([&] { state_.step = step; });
-}
-
 void StepProgressor::SetPosition(int64_t position) {
   Change([&] { state_.position = position; });
 }

@@ -33,8 +33,6 @@ class StepProgressor final : public Object {
   void Step();
 
   void SetMessage(std::wstring_view message);
-  void SetRange(int64_t minimum, int64_t maximum);
-  void SetStepValue(int64_t step);
   void SetPosition(int64_t position);
   void Show();
   void Hide();

@@ -156,13 +156,6 @@ Ref<Table> NetworkDataset::SourceTable(int32_t source_id) const {
   return table;
 }
 
-const NetworkSource* NetworkDataset::SourceOfClass(int32_t class_id) const {
-  for (const NetworkSource& source : schema_->sources) {
-    if (SourceTable(source.id)->ClassId() == class_id) return &source;
-  }
-  return nullptr;
-}
-
 Ref<SpatialReference> NetworkDataset::GetSpatialReference() const { return SourceTable(1)->GetSpatialReference(); }
 
 Envelope NetworkDataset::Extent() const {

@@ -50,8 +50,6 @@ class NetworkDataset final : public Object, public Dataset {
 
   /// The feature class of a source, kept open.
   Ref<Table> SourceTable(int32_t source_id) const;
-  /// The source whose feature class has this class ID; null when there is none.
-  const NetworkSource* SourceOfClass(int32_t class_id) const;
   /// That of the first source; never null.
   Ref<SpatialReference> GetSpatialReference() const;
   /// Of the edge and junction sources as they are now.

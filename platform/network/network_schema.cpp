@@ -81,10 +81,6 @@ bool NetworkAttribute::UsesScriptLanguage(std::wstring_view language) const {
   });
 }
 
-bool NetworkAttribute::UsesTraffic() const {
-  return HasEvaluator<TrafficEvaluator>(*this, [](const auto&) { return true; });
-}
-
 const NetworkSource* NetworkSchema::FindSource(std::wstring_view source_name) const {
   return FindNamed(sources, source_name);
 }
@@ -129,10 +125,6 @@ int32_t NetworkSchema::HierarchyLevelOf(double value) const {
   int32_t level = 1;
   while (level < HierarchyLevelCount() && !(value <= hierarchy_level_maxima[level - 1])) ++level;
   return level;
-}
-
-bool NetworkSchema::HasTurnSource() const {
-  return std::ranges::find(sources, NetworkSourceType::kTurnFeature, &NetworkSource::type) != sources.end();
 }
 
 void NetworkSchema::Complete() {

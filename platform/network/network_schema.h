@@ -88,7 +88,6 @@ struct NetworkAttribute {
   /// Whether it has an evaluator that cannot run here, of any kind or of the given one.
   bool HasUnsupportedEvaluator(std::optional<UnsupportedEvaluator::Kind> kind = {}) const;
   bool UsesScriptLanguage(std::wstring_view language) const;
-  bool UsesTraffic() const;
 
   bool operator==(const NetworkAttribute&) const = default;
 };
@@ -147,7 +146,6 @@ struct NetworkSchema {
   /// The level, from 1, of a value of the hierarchy attribute. Values beyond the last maximum are on the last level.
   int32_t HierarchyLevelOf(double value) const;
 
-  bool HasTurnSource() const;
   std::wstring SystemJunctionName() const { return name + L"_Junctions"; }
 
   /// Makes a schema that was put together or changed in code whole: adds the system junction source, moves the turn

@@ -8,6 +8,7 @@
 #include "platform/framework/number_text.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
+#include "travexor/base/settings_keys.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/locating/feature_agent.h"
@@ -16,7 +17,6 @@
 namespace kovu {
 namespace {
 
-constexpr std::wstring_view kSettingsKey = L"Software\\KOVU\\Travexor";
 /// Every way on counts as straight, so the locator's navigator passes no fork.
 constexpr double kAnyDeviation = 360;
 

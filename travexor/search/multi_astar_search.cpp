@@ -19,7 +19,7 @@ struct MultiAStarSearch::State {
         log(network, settings, environment) {}
 
   void RunStages(const SearchRequest& request) {
-    const StageTimer::Scope timing(statistics.timers.Solve);
+    const Stopwatch::Lap timing(statistics.timers.Solve);
     const astar::ForwardStarState restore(*network.star);
     astar::SearchRun run(network, settings, environment, request, statistics, log);
     if (request.KeepPairPaths) pairs.emplace(run);

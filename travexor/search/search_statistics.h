@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "travexor/search/stage_timer.h"
+#include "travexor/base/stopwatch.h"
 
 namespace kovu {
 
@@ -27,15 +27,15 @@ struct CountRange {
   }
 };
 
-struct StageTimers {
-  StageTimer Solve;
-  StageTimer BarrierSearch;
-  StageTimer SearchFromDestinations;
-  StageTimer SearchFromOrigins;
-  StageTimer FullOriginSearch;
-  StageTimer SearchFromOrigin;
-  StageTimer DeriveDestinationSolution;
-  StageTimer DeriveOriginSolution;
+struct Stopwatchs {
+  Stopwatch Solve;
+  Stopwatch BarrierSearch;
+  Stopwatch SearchFromDestinations;
+  Stopwatch SearchFromOrigins;
+  Stopwatch FullOriginSearch;
+  Stopwatch SearchFromOrigin;
+  Stopwatch DeriveDestinationSolution;
+  Stopwatch DeriveOriginSolution;
 };
 
 /// The adjacency queries of one stage. The raw ones went to the forward star rather than to the cache.
@@ -109,7 +109,7 @@ struct DestSearchStats : SearchStats {
 struct SearchStatistics {
   int32_t HierLevelCount = 1;
   ByLevel<double> HierMinCosts{};
-  StageTimers timers;
+  Stopwatchs timers;
   OriginSearchStats OriginStats;
   DestSearchStats DestStats;
   ForwardStarStats BarrierFStarStats;
@@ -120,8 +120,8 @@ struct SearchStatistics {
   }
   /// The time of the three stages together.
   double StageSeconds() const {
-    return timers.BarrierSearch.GetElapsedSeconds() + timers.SearchFromDestinations.GetElapsedSeconds() +
-           timers.SearchFromOrigins.GetElapsedSeconds();
+    return timers.BarrierSearch.Seconds() + timers.SearchFromDestinations.Seconds() +
+           timers.SearchFromOrigins.Seconds();
   }
 };
 

@@ -86,7 +86,7 @@ class BarrierStage {
 
 void BarrierSearch(SearchRun& run) {
   if (run.barriers.empty()) return;
-  const StageTimer::Scope timing(run.statistics.timers.BarrierSearch);
+  const Stopwatch::Lap timing(run.statistics.timers.BarrierSearch);
   run.log.Stamped("BarrierSearch");
   ForwardStar& star = *run.network.star;
   const ForwardStarState restore(star);

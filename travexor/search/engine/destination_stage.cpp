@@ -35,7 +35,7 @@ DestinationStage::DestinationStage(SearchRun& run, DestinationSet& destinations)
 }
 
 void DestinationStage::SearchFromDestinations() {
-  const StageTimer::Scope timing(run_.statistics.timers.SearchFromDestinations);
+  const Stopwatch::Lap timing(run_.statistics.timers.SearchFromDestinations);
   run_.log.Stamped("SearchFromDestinations");
   for (index_ = 0; index_ < run_.destinations.size(); ++index_) {
     run_.ShowMessage(run_.request.destination_messages, index_);

@@ -45,13 +45,13 @@ void AddSearchCounts(DiagnosticsRecord& record, const SearchStats& stats) {
                                             {L"MaxMemUsageInMB", stats.RecMemUsageInMB.max}}));
 }
 
-DiagnosticsRecord OriginTimes(const StageTimers& timers) {
+DiagnosticsRecord OriginTimes(const Stopwatchs& timers) {
   DiagnosticsRecord record;
-  record.AddDouble(L"TotalTime", timers.SearchFromOrigins.GetElapsedSeconds());
-  record.AddDouble(L"FullOriginSearch", timers.FullOriginSearch.GetElapsedSeconds());
-  record.AddDouble(L"SearchFromOrigin", timers.SearchFromOrigin.GetElapsedSeconds());
-  record.AddDouble(L"DeriveDestinationSolution", timers.DeriveDestinationSolution.GetElapsedSeconds());
-  record.AddDouble(L"DeriveOriginSolution", timers.DeriveOriginSolution.GetElapsedSeconds());
+  record.AddDouble(L"TotalTime", timers.SearchFromOrigins.Seconds());
+  record.AddDouble(L"FullOriginSearch", timers.FullOriginSearch.Seconds());
+  record.AddDouble(L"SearchFromOrigin", timers.SearchFromOrigin.Seconds());
+  record.AddDouble(L"DeriveDestinationSolution", timers.DeriveDestinationSolution.Seconds());
+  record.AddDouble(L"DeriveOriginSolution", timers.DeriveOriginSolution.Seconds());
   return record;
 }
 
@@ -82,13 +82,13 @@ DiagnosticsRecord OriginMetrics(const OriginSearchStats& stats) {
 }  // namespace
 
 std::wstring MetricsText(const SearchStatistics& statistics, bool can_skip_implicit_turns) {
-  const StageTimers& timers = statistics.timers;
+  const Stopwatchs& timers = statistics.timers;
   const bool had_barriers = statistics.BarrierFStarStats.Count > 0;
   DiagnosticsRecord record;
   AddFlag(record, L"CanSkipImplicitTurns", can_skip_implicit_turns);
-  record.AddDouble(L"SolveTimeInSeconds", timers.Solve.GetElapsedSeconds());
-  if (had_barriers) record.AddDouble(L"BarrierSearchTimeInSeconds", timers.BarrierSearch.GetElapsedSeconds());
-  record.AddDouble(L"DestinationSearchTimeInSeconds", timers.SearchFromDestinations.GetElapsedSeconds());
+  record.AddDouble(L"SolveTimeInSeconds", timers.Solve.Seconds());
+  if (had_barriers) record.AddDouble(L"BarrierSearchTimeInSeconds", timers.BarrierSearch.Seconds());
+  record.AddDouble(L"DestinationSearchTimeInSeconds", timers.SearchFromDestinations.Seconds());
   record.AddRecord(L"OriginSearchTimesInSeconds", OriginTimes(timers));
   if (had_barriers) record.AddRecord(L"BarrierAdjacencyQueries", WriteCacheMetrics(statistics.BarrierFStarStats));
   record.AddRecord(L"DestinationSearch", DestinationMetrics(statistics.DestStats));

@@ -29,7 +29,7 @@ void OriginSearch::FullOriginSearch(const SearchLocation& origin, size_t origin_
   arrivals_.Begin(limits.cutoff, limits.target_count, limits.bound);
   if (limits.target_count <= 0) return run_.log.Stamped("No target destinations for origin {}", id);
 
-  const StageTimer::Scope timing(run_.statistics.timers.FullOriginSearch);
+  const Stopwatch::Lap timing(run_.statistics.timers.FullOriginSearch);
   ++stats_.FullOriginSearchCount;
   if (found_origins_) arrivals_.Preload(*found_origins_, origin_index);
   SeedOriginSearch(origin);
@@ -65,7 +65,7 @@ void OriginSearch::SeedOriginSearch(const SearchLocation& origin) {
 }
 
 void OriginSearch::SearchFromOrigin(const SearchLocation& origin) {
-  const StageTimer::Scope timing(run_.statistics.timers.SearchFromOrigin);
+  const Stopwatch::Lap timing(run_.statistics.timers.SearchFromOrigin);
   arrivals_.EnterLevel(ascent_.level(), dearest_seed_);
   for (bool over = false; !over;) {
     SearchRecord* record = frontier_.Pop();

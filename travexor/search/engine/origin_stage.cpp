@@ -139,7 +139,7 @@ class OriginStage {
 
 void SearchFromOrigins(SearchRun& run, const DestinationSet& destinations, const FoundOrigins* found_origins,
                        PairTable* pairs) {
-  const StageTimer::Scope timing(run.statistics.timers.SearchFromOrigins);
+  const Stopwatch::Lap timing(run.statistics.timers.SearchFromOrigins);
   run.log.Line("");
   run.log.Stamped("SearchFromOrigins");
   OriginStage(run, destinations, found_origins, pairs).Run();

@@ -13,7 +13,7 @@ SolutionRow::SolutionRow(const SearchRun& run, PairTable* pairs)
 
 void SolutionRow::DeriveDestinationSolution(const SearchLocation& origin, const OriginSearch& search,
                                             const DestinationSet& destinations) {
-  const StageTimer::Scope timing(run_.statistics.timers.DeriveDestinationSolution);
+  const Stopwatch::Lap timing(run_.statistics.timers.DeriveDestinationSolution);
   costs_.ForgetAll();
   for (size_t i = 0; i < run_.destinations.size(); ++i) {
     const SearchLocation& destination = run_.destinations[i];
@@ -35,7 +35,7 @@ void SolutionRow::DeriveDestinationSolution(const SearchLocation& origin, const 
 }
 
 void SolutionRow::DeriveSolution(const SearchLocation& origin, const std::vector<Side>& sides) {
-  const StageTimer::Scope timing(run_.statistics.timers.DeriveOriginSolution);
+  const Stopwatch::Lap timing(run_.statistics.timers.DeriveOriginSolution);
   run_.log.Line("");
   run_.log.Stamped("DeriveSolution for origin {}", static_cast<int32_t>(origin.LocationID));
   costs_.ForgetAll();

@@ -37,8 +37,8 @@ class Lines {
         .PerLevel(name + "ByHierLevels", counts);
   }
 
-  Lines& Time(std::string_view name, const StageTimer& timer) {
-    text_ << name << " time = " << timer.GetElapsedSeconds() << " seconds";
+  Lines& Time(std::string_view name, const Stopwatch& timer) {
+    text_ << name << " time = " << timer.Seconds() << " seconds";
     return Plain();
   }
 
@@ -55,7 +55,7 @@ class Lines {
   size_t level_count_;
 };
 
-void WriteTimes(Lines& lines, const StageTimers& timers) {
+void WriteTimes(Lines& lines, const Stopwatchs& timers) {
   lines.Time("Solve", timers.Solve);
   lines.Time("  BarrierSearch", timers.BarrierSearch);
   lines.Time("  SearchFromDestinations", timers.SearchFromDestinations);

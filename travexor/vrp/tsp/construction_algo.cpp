@@ -1,15 +1,15 @@
 #include "travexor/vrp/tsp/construction_algo.h"
 
 #include "travexor/base/diagnostics_record.h"
-#include "travexor/vrp/tsp/stopwatch.h"
+#include "travexor/base/stopwatch.h"
 
 namespace VRP::General::Simple_TSP {
 
 double Construction_algo::construct(std::span<const int32_t> nodes, Tour& tour) {
-  const Stopwatch stopwatch;
+  const auto stopwatch = kovu::Stopwatch::Started();
   tour.clear();
   travel_time_ = build_tour(nodes, tour);
-  elapsed_seconds_ = stopwatch.seconds();
+  elapsed_seconds_ = stopwatch.Seconds();
   return travel_time_;
 }
 

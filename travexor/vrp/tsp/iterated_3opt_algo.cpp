@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "travexor/base/diagnostics_record.h"
-#include "travexor/vrp/tsp/stopwatch.h"
+#include "travexor/base/stopwatch.h"
 
 namespace VRP::General::Simple_TSP {
 namespace {
@@ -16,7 +16,7 @@ constexpr int kCutsPerKick = 4;
 }  // namespace
 
 double Iterated_3opt_algo::improve(Tour& tour, const Tsp_neighbor_lists& neighbors, double reference) {
-  const Stopwatch stopwatch;
+  const auto stopwatch = kovu::Stopwatch::Started();
   load_tour(tour, neighbors);
   random_ = {};
   kick_tabu_.clear();
@@ -34,7 +34,7 @@ double Iterated_3opt_algo::improve(Tour& tour, const Tsp_neighbor_lists& neighbo
   crown(tour, 0);
   if (worth_kicking(reference)) iterate(tour, reference);
 
-  summary_.elapsed_seconds = stopwatch.seconds();
+  summary_.elapsed_seconds = stopwatch.Seconds();
   return summary_.champion_travel_time;
 }
 

@@ -6,7 +6,7 @@
 #include "travexor/base/diagnostics_record.h"
 #include "travexor/vrp/tsp/greedy_algo.h"
 #include "travexor/vrp/tsp/sequential_insertion_algo.h"
-#include "travexor/vrp/tsp/stopwatch.h"
+#include "travexor/base/stopwatch.h"
 
 namespace VRP::General {
 namespace {
@@ -53,12 +53,12 @@ Status Simple_TSP_solver::prepare() {
 }
 
 double Simple_TSP_solver::solve(std::span<const int32_t> locations, Tour& tour, double time_budget) {
-  const Stopwatch stopwatch;
+  const auto stopwatch = kovu::Stopwatch::Started();
   set_nodes(locations);
   travel_time_ = sequence_nodes(tour, time_budget);
   if (start_in_input_) tour.insert(tour.begin(), context_.start_node());
   if (end_in_input_) tour.push_back(context_.end_node());
-  elapsed_seconds_ = stopwatch.seconds();
+  elapsed_seconds_ = stopwatch.Seconds();
   return travel_time_;
 }
 

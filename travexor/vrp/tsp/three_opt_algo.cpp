@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "travexor/vrp/tsp/stopwatch.h"
+#include "travexor/base/stopwatch.h"
 
 namespace VRP::General::Simple_TSP {
 namespace {
@@ -29,13 +29,13 @@ void Three_opt_algo::load_tour(const Tour& tour, const Tsp_neighbor_lists& neigh
 }
 
 void Three_opt_algo::run(double reference) {
-  const Stopwatch stopwatch;
+  const auto stopwatch = kovu::Stopwatch::Started();
   statistics_ = {};
   for (Move move = sweep(); move.i >= 0; move = sweep()) {
     apply_move(move);
     if (reference > travel_time()) break;
   }
-  statistics_.ElapsedSeconds = stopwatch.seconds();
+  statistics_.ElapsedSeconds = stopwatch.Seconds();
   record_run();
 }
 

@@ -44,7 +44,7 @@ class TownDirections : public testing::Test {
 
 TEST_F(TownDirections, NameTheRampSignpostRoundaboutExitFerryAndLandmark) {
   EXPECT_THAT(Texts(L"Driving Time", {{0, 6.5}, {12.5, 6}, {10.5, 0}, {8.5, 0}, {2.5, 3}}),
-              IsSupersetOf({"Turn right and take the ramp to merge onto Highway 7",
+              IsSupersetOf({"Turn right and take the ramp to join Highway 7",
                             "Take exit 3 on the right to Nutmeg Avenue toward Eastbank", "Take the ferry: Alder Ferry",
                             "Look for Clock Tower", "At the roundabout, take the second exit to stay on Main Street"}));
 }

@@ -28,7 +28,6 @@ std::filesystem::path ResourceFolder();
 /// The system's folder for temporary files. Its text ends with a separator.
 std::filesystem::path GetTempPath();
 
-
 /// A fresh private folder, removed with all that it holds when this goes.
 class TemporaryFolder {
  public:

@@ -133,6 +133,13 @@ INSTANTIATE_TEST_SUITE_P(Commands, Interrupted,
                                          Arguments{"Solve", "OD"}),
                          [](const auto& command) { return command.param.front(); });
 
+TEST_F(SolvedTown, DataThatCannotBeOpenedIsNotTakenForALayerWithoutSublayers) {
+  WriteFile(project_.path() / "network_analysis.lms/data.gpkg", "not a database");
+  const ProgramResult result = project_.Run({"AddLocations", "OD", "Origins", "town.lms/Stops"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, testing::HasSubstr("The data of the layer \"OD\" cannot be opened."));
+}
+
 TEST_F(SolvedTown, CommandsAtOnceAllFinish) {
   constexpr int kRounds = 5;
   const auto row_count = [&](const std::string& sublayer) { return std::ranges::count(Export(sublayer), '\n') - 1; };

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "travexor/base/diagnostics_record.h"
+#include "travexor/base/stopwatch.h"
 #include "travexor/vrp/tsp/greedy_algo.h"
 #include "travexor/vrp/tsp/sequential_insertion_algo.h"
-#include "travexor/base/stopwatch.h"
 
 namespace VRP::General {
 namespace {

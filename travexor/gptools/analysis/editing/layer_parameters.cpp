@@ -35,9 +35,13 @@ Ref<AnalysisMapLayer> ValidateLayerParameter(gp::Parameters& parameters, size_t 
   gp::Parameter& parameter = parameters[index];
   const Ref<AnalysisMapLayer> layer = As<AnalysisMapLayer>(gp::DecodeLayer(*parameter.value, environment));
   const Ref<GPRZLayer> value = As<GPRZLayer>(parameter.value);
-  if (layer && value && value->Network()) return layer;
-  parameter.SetError(msg::kNotAnAnalysisLayer);
-  return nullptr;
+  if (!layer || !value || !value->Network()) {
+    parameter.SetError(msg::kNotAnAnalysisLayer);
+    return nullptr;
+  }
+  // Fails with the reason, such as a full disk. Data that cannot be opened would otherwise pass for missing sublayers.
+  layer->GetWorkspace();
+  return layer;
 }
 
 bool CheckNetworkIsLocal(const NetworkDescription& network, gp::Parameter& parameter) {

@@ -27,7 +27,7 @@ struct CountRange {
   }
 };
 
-struct Stopwatchs {
+struct StageTimers {
   Stopwatch Solve;
   Stopwatch BarrierSearch;
   Stopwatch SearchFromDestinations;
@@ -109,7 +109,7 @@ struct DestSearchStats : SearchStats {
 struct SearchStatistics {
   int32_t HierLevelCount = 1;
   ByLevel<double> HierMinCosts{};
-  Stopwatchs timers;
+  StageTimers timers;
   OriginSearchStats OriginStats;
   DestSearchStats DestStats;
   ForwardStarStats BarrierFStarStats;

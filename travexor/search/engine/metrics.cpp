@@ -45,7 +45,7 @@ void AddSearchCounts(DiagnosticsRecord& record, const SearchStats& stats) {
                                             {L"MaxMemUsageInMB", stats.RecMemUsageInMB.max}}));
 }
 
-DiagnosticsRecord OriginTimes(const Stopwatchs& timers) {
+DiagnosticsRecord OriginTimes(const StageTimers& timers) {
   DiagnosticsRecord record;
   record.AddDouble(L"TotalTime", timers.SearchFromOrigins.Seconds());
   record.AddDouble(L"FullOriginSearch", timers.FullOriginSearch.Seconds());
@@ -82,7 +82,7 @@ DiagnosticsRecord OriginMetrics(const OriginSearchStats& stats) {
 }  // namespace
 
 std::wstring MetricsText(const SearchStatistics& statistics, bool can_skip_implicit_turns) {
-  const Stopwatchs& timers = statistics.timers;
+  const StageTimers& timers = statistics.timers;
   const bool had_barriers = statistics.BarrierFStarStats.Count > 0;
   DiagnosticsRecord record;
   AddFlag(record, L"CanSkipImplicitTurns", can_skip_implicit_turns);

@@ -55,7 +55,7 @@ class Lines {
   size_t level_count_;
 };
 
-void WriteTimes(Lines& lines, const Stopwatchs& timers) {
+void WriteTimes(Lines& lines, const StageTimers& timers) {
   lines.Time("Solve", timers.Solve);
   lines.Time("  BarrierSearch", timers.BarrierSearch);
   lines.Time("  SearchFromDestinations", timers.SearchFromDestinations);

@@ -62,6 +62,7 @@ void ApplyRules(Analysis& analysis, const TestNetwork& town, const MapRules& rul
   const Ref<RZSolver> solver = analysis.settings<RZSolver>();
   analysis.KeepLocations();
   solver->put_ImpedanceAttributeName(ImpedanceName(rules));
+  if (rules.impedance != MapCost::kMeters) analysis.Accumulate({L"Meters"});
   solver->put_RestrictionAttributeNames(Make<StringArray>(RestrictionNames(rules)));
   solver->put_RestrictUTurns(static_cast<UTurnPolicy>(rules.u_turns));
   solver->put_UseHierarchy(false);
@@ -73,6 +74,10 @@ void ApplyRules(Analysis& analysis, const TestNetwork& town, const MapRules& rul
     Check(solver->put_TimeOfDay(*rules.time));
   }
   for (const MapBarrier& barrier : rules.barriers) AddBarrier(analysis, town, barrier, L"Attr_" + ImpedanceName(rules));
+}
+
+double ExpectedMeters(const MapRules& rules, const MapAnswer& answer) {
+  return rules.impedance == MapCost::kMeters ? answer.cost : answer.meters;
 }
 
 }  // namespace kovu::test

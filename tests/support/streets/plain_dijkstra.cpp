@@ -29,7 +29,7 @@ class Search {
 
   Label Run(const MapPlace& start, const MapPlace& goal) {
     goal_ = goal;
-    const MapAnswer zero{0, 0};
+    const MapAnswer zero{0, 0, 0};
     if (start.node >= 0) Leave(start.node, {}, PassNode(start.node, zero));
     for (int link = 0; link < LinkCount(); ++link) {
       if (Holds(link, start)) Travel({link}, start.position, zero);
@@ -98,7 +98,7 @@ class Search {
     const double factor = toll ? rules_.toll_usage.value_or(1) : 1;
     if (!label || cost < 0 || factor < 0) return std::nullopt;
     return MapAnswer{label->weight + (cost == 0 && !is_street && factor > 1 ? factor : factor * cost),
-                     label->cost + cost};
+                     label->cost + cost, label->meters};
   }
 
   Label PassNode(int index, const Label& label) const {
@@ -162,7 +162,9 @@ class Search {
       }
     }
     const double cost = InTraffic(street.profile[link.against], whole * ScaledLength(low, high, scales), label->cost);
-    return Add(label, cost + added, street.toll, true);
+    Label passed = Add(label, cost + added, street.toll, true);
+    if (passed) passed->meters += (high - low) * map_.Length(street.nodes);
+    return passed;
   }
 
   static double ScaledLength(double low, double high, const std::vector<MapBarrier>& scales) {

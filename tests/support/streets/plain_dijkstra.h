@@ -41,6 +41,7 @@ struct MapRules {
 struct MapAnswer {
   double weight;  ///< What the search minimized: the cost, with tolls avoided or preferred.
   double cost;    ///< The impedance of one best path.
+  double meters;  ///< The length of that path, which no barrier changes.
 };
 
 /// The best way from one place to another; nothing when there is none. A junction that is a place counts its own cost.

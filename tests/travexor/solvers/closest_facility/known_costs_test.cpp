@@ -58,12 +58,20 @@ struct RandomFacilities {
     }
   }
 
+  std::optional<MapAnswer> Plain(size_t incident, size_t facility) const {
+    return to_facility ? PlainDijkstra(town.map(), rules, incidents[incident], facilities[facility])
+                       : PlainDijkstra(town.map(), rules, facilities[facility], incidents[incident]);
+  }
+
   void ExpectThePlainCosts() const {
     ExpectNearest(analysis, ImpedanceName(rules), [&](size_t incident, size_t facility) {
-      const auto answer = to_facility ? PlainDijkstra(town.map(), rules, incidents[incident], facilities[facility])
-                                      : PlainDijkstra(town.map(), rules, facilities[facility], incidents[incident]);
+      const std::optional<MapAnswer> answer = Plain(incident, facility);
       return answer ? std::optional(answer->cost) : std::nullopt;
     });
+    for (const Ref<Row>& route : analysis.Rows(L"CFRoutes")) {
+      const auto answer = Plain(route->Value(L"IncidentID").ToInt32() - 1, route->Value(L"FacilityID").ToInt32() - 1);
+      EXPECT_NEAR(route->Value(L"Total_Meters").ToDouble(), ExpectedMeters(rules, answer.value()), 0.05);
+    }
   }
 
   std::mt19937 random;

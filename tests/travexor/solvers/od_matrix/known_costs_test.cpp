@@ -30,11 +30,15 @@ struct RandomMatrix {
     }
   }
 
+  std::optional<MapAnswer> Plain(size_t from, size_t to) const {
+    return PlainDijkstra(town.map(), rules, origins[from], destinations[to]);
+  }
+
   MatrixAnalysis::Costs Expected(double cutoff = kNoCutoff) const {
     MatrixAnalysis::Costs costs;
     for (int32_t from = 0; from < std::ssize(origins); ++from) {
       for (int32_t to = 0; to < std::ssize(destinations); ++to) {
-        const std::optional<MapAnswer> answer = PlainDijkstra(town.map(), rules, origins[from], destinations[to]);
+        const std::optional<MapAnswer> answer = Plain(from, to);
         if (answer && answer->cost <= cutoff) costs[{from + 1, to + 1}] = answer->cost;
       }
     }
@@ -61,6 +65,9 @@ TEST_P(MatrixOnBothPaths, AgreesWithThePlainDijkstraOnRandomStreets) {
     ASSERT_OK(problem.analysis.Solve());
     const MatrixAnalysis::Costs found = problem.analysis.LineCosts(ImpedanceName(problem.rules));
     ExpectSameCosts(found, problem.Expected(cutoff));
+    for (const auto& [ids, meters] : problem.analysis.LineCosts(L"Meters")) {
+      EXPECT_NEAR(meters, ExpectedMeters(problem.rules, problem.Plain(ids.first - 1, ids.second - 1).value()), 0.05);
+    }
     pairs += found.size();
   }
   EXPECT_GT(pairs, 700u);

@@ -39,11 +39,13 @@ TEST_P(RouteOnBothPaths, AgreesWithThePlainDijkstraOnRandomStreets) {
 
     ASSERT_OK(route.Solve()) << "seed " << seed;
     const std::map<std::wstring, double> totals = Totals(route, ImpedanceName(rules));
+    const std::map<std::wstring, double> lengths = Totals(route, L"Meters");
     for (const auto& [name, answer] : expected) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << ", route " << name);
       EXPECT_EQ(totals.contains(name), answer.has_value());
       if (!answer || !totals.contains(name)) continue;
       EXPECT_NEAR(totals.at(name), answer->cost, 1e-5 * (1 + answer->cost));
+      EXPECT_NEAR(lengths.at(name), ExpectedMeters(rules, *answer), 0.05);
       ++found;
     }
   }

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -68,7 +66,6 @@ class Worker {
       if (current_.feasible() && current_.better_than(best_)) best_ = current_;
       leg_cost_ = mean_leg_cost(current_);
       polished_ = true;
-      if (std::getenv("W_DEBUG")) std::fprintf(stderr, "polished %.2f\n", current_.cost());
     }
     for (int64_t k = 0; k < count && !stop.load(std::memory_order_relaxed); ++k) iterate(progress(done_++));
   }
@@ -240,11 +237,11 @@ Penalties initial_penalties(const Instance& instance) {
 
 int64_t default_iterations(int client_count) { return std::clamp<int64_t>(50 * int64_t{client_count}, 1000, 20000); }
 
-Search_end improve_plan(Plan& plan, const Search_settings& given, const Environment::Interrupt* interrupt) {
+Search_report improve_plan(Plan& plan, const Search_settings& given, const Environment::Interrupt* interrupt) {
   const int n = plan.instance().client_count();
   Search_settings settings = given;
   if (settings.iterations <= 0) settings.iterations = default_iterations(n);
-  if (n == 0 || plan.instance().vehicle_count() == 0) return Search_end::kFinished;
+  if (n == 0 || plan.instance().vehicle_count() == 0) return {};
   const Clock::time_point begin = Clock::now();
   const auto elapsed = [begin] { return std::chrono::duration<double>(Clock::now() - begin).count(); };
   const bool timed = settings.seconds > 0;
@@ -280,13 +277,6 @@ Search_end improve_plan(Plan& plan, const Search_settings& given, const Environm
     if (worst != best) workers[worst].adopt(workers[best].best());
   }
 
-  if (std::getenv("W_DEBUG")) {
-    for (const Worker& worker : workers) {
-      std::fprintf(stderr, "worker: %lld iterations, best %.2f feasible %d unassigned %d; current %.2f\n",
-                   (long long)worker.iterations(), worker.best().cost(), worker.best().feasible(),
-                   worker.best().unassigned_count(), worker.current().objective());
-    }
-  }
   const Plan* found = &workers.front().best();
   for (const Worker& worker : workers) {
     if (worker.best().better_than(*found)) found = &worker.best();
@@ -295,7 +285,9 @@ Search_end improve_plan(Plan& plan, const Search_settings& given, const Environm
     plan = *found;
   }
   plan.set_penalties(initial_penalties(plan.instance()));
-  return cancelled ? Search_end::kInterrupted : Search_end::kFinished;
+  Search_report report{.end = cancelled ? Search_end::kInterrupted : Search_end::kFinished};
+  for (const Worker& worker : workers) report.iterations += worker.iterations();
+  return report;
 }
 
 }  // namespace VRP::Medium_density

@@ -29,6 +29,8 @@ class Model {
   /// Builds the matrices of the problem's type. Fails when a weighted impedance overflows, or when the demand groups
   /// exclude every demand point.
   explicit Model(const Problem& problem);
+  /// The model reads the problem for as long as it lives.
+  explicit Model(Problem&&) = delete;
 
   /// The cost of one pair; `penalty` receives the cost of leaving the demand point unserved. A negative impedance
   /// means no path.

@@ -108,8 +108,8 @@ void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, bool relinking
   for (int32_t i = 0; i < iterations_; ++i) {
     RandomGenerator generator(static_cast<uint32_t>(i + 1) * seed_base_);
     std::clock_t start = std::clock();
-    std::vector<int32_t> solution =
-        random_starts ? RandomStart(generator) : GreedyRandomizedStart(generator, GreedyAlpha(i, iterations_));
+    std::vector<int32_t> solution = random_starts ? RandomStart(n_, p_, required_, generator)
+                                                  : GreedyRandomizedStart(generator, GreedyAlpha(i, iterations_));
     statistics.starting_solutions_time += SecondsSince(start);
 
     start = std::clock();
@@ -167,32 +167,32 @@ void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, bool relinking
   statistics.pool_creation_time += SecondsSince(pool_start);
 }
 
-std::vector<int32_t> GraspSearch::RandomStart(RandomGenerator& generator) const {
-  std::vector<uint8_t> marked(n_);
+std::vector<int32_t> RandomStart(int32_t n, int32_t p, std::span<const uint8_t> fixed, RandomGenerator& generator) {
+  std::vector<uint8_t> marked(n);
   std::vector<int32_t> solution;
-  if (p_ > n_ / 2) {
+  if (p > n / 2) {
     std::ranges::fill(marked, 1);
-    int32_t count = n_;
-    while (count > p_) {
-      const int32_t k = generator.Integer(0, n_ - 1);
-      if (marked[k] && !required_[k]) {
+    int32_t count = n;
+    while (count > p) {
+      const int32_t k = generator.Integer(0, n - 1);
+      if (marked[k] && !fixed[k]) {
         marked[k] = 0;
         --count;
       }
     }
-    for (int32_t facility = 0; facility < n_; ++facility) {
+    for (int32_t facility = 0; facility < n; ++facility) {
       if (marked[facility]) solution.push_back(facility);
     }
     return solution;
   }
-  for (int32_t facility = 0; facility < n_; ++facility) {
-    if (required_[facility]) {
+  for (int32_t facility = 0; facility < n; ++facility) {
+    if (fixed[facility]) {
       marked[facility] = 1;
       solution.push_back(facility);
     }
   }
-  while (static_cast<int32_t>(solution.size()) < p_) {
-    const int32_t k = generator.Integer(0, n_ - 1);
+  while (static_cast<int32_t>(solution.size()) < p) {
+    const int32_t k = generator.Integer(0, n - 1);
     if (!marked[k]) {
       marked[k] = 1;
       solution.push_back(k);

@@ -25,6 +25,9 @@ struct GraspSettings {
   int32_t grasp_cutoff = -1;
 };
 
+/// p distinct facilities at random, among them every fixed one.
+std::vector<int32_t> RandomStart(int32_t n, int32_t p, std::span<const uint8_t> fixed, RandomGenerator& generator);
+
 /// The chosen facilities and each demand point's nearest and second-nearest of them.
 struct Allocation {
   std::vector<int32_t> facilities;
@@ -68,7 +71,6 @@ class GraspSearch {
   SearchInput Input() const;
   Allocation SolveSingleFacility() const;
   void BuildElitePool(HeuristicStatistics& statistics, bool relinking, double stop_value);
-  std::vector<int32_t> RandomStart(RandomGenerator& generator) const;
   void InitializeStartGains();
   std::vector<int32_t> GreedyRandomizedStart(RandomGenerator& generator, double alpha) const;
   Guide FindGuideSolution(std::span<const int32_t> solution, bool with_lists) const;

@@ -128,7 +128,10 @@ Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettin
       break;
     case ProblemType::kMaximizeMarketShare:
     case ProblemType::kTargetMarketShare:
-      NotAvailable(L"market-share location-allocation");
+      solution.market_share = RunMarketShareHeuristic(model, track_cancel, solution.iterations, solution.statistics);
+      solution.allocation.facilities = solution.market_share.facilities;
+      solution.allocation.objective = solution.market_share.captured;
+      break;
     case ProblemType::kMaximizeCapacitatedCoverage:
       NotAvailable(L"capacitated-coverage location-allocation");
     default:

@@ -8,6 +8,7 @@
 
 #include "travexor/location_allocation/grasp_search.h"
 #include "travexor/location_allocation/heuristic_statistics.h"
+#include "travexor/location_allocation/market_share.h"
 #include "travexor/location_allocation/model.h"
 
 namespace kovu {
@@ -22,6 +23,8 @@ struct Solution {
   Allocation allocation;
   HeuristicStatistics statistics;
   int32_t iterations = 0;
+  /// Market-share types: the captured shares; the objective is the captured weight.
+  MarketShareResult market_share;
 };
 
 struct SolveSettings {
@@ -30,8 +33,7 @@ struct SolveSettings {
   GraspSettings grasp;
 };
 
-/// Runs the heuristic of the problem's type on a built model. Capacitated coverage and the market-share types fail
-/// with NotAvailable.
+/// Runs the heuristic of the problem's type on a built model. Capacitated coverage fails with NotAvailable.
 Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettings& settings = {});
 
 /// Locates p facilities once with the GRASP search. `required` lists the facilities that every solution holds; none

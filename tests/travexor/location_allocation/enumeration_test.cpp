@@ -28,6 +28,8 @@ struct Options {
   double parameter = 1.0;
   int32_t required = 0;
   bool groups = false;
+  int32_t competitors = 0;
+  double target = 10.0;
   uint32_t seed = 7;
 };
 
@@ -43,6 +45,9 @@ Problem RandomProblem(const Options& options) {
   for (auto& site : sites) site = {coordinate(random), coordinate(random)};
   problem.facilities.resize(kFacilities);
   for (int32_t f = 0; f < options.required; ++f) problem.facilities[f * 5].type = FacilityType::kRequired;
+  for (int32_t f = 0; f < options.competitors; ++f) problem.facilities[f * 5 + 1].type = FacilityType::kCompetitor;
+  for (Facility& facility : problem.facilities) facility.weight = 1.0 + static_cast<double>(random() % 4);
+  problem.target_market_share = options.target;
   for (int32_t d = 0; d < kDemandPoints; ++d) {
     const double x = coordinate(random);
     const double y = coordinate(random);
@@ -259,7 +264,7 @@ TEST(SolveProblem, StopsWhenCancelled) {
 }
 
 TEST(SolveProblem, LeavesTheTypesItLacksNotAvailable) {
-  for (ProblemType type : {ProblemType::kMaximizeMarketShare, ProblemType::kMaximizeCapacitatedCoverage}) {
+  for (ProblemType type : {ProblemType::kMaximizeCapacitatedCoverage}) {
     const Problem problem = RandomProblem({.type = type, .cutoff = 30.0});
     Model model(problem);
     try {
@@ -268,6 +273,87 @@ TEST(SolveProblem, LeavesTheTypesItLacksNotAvailable) {
     } catch (const HrException& error) {
       EXPECT_EQ(error.Code(), E_NOTIMPL);
     }
+  }
+}
+
+/// The weight that a set of facilities captures against every competitor, by the gravity model.
+double CapturedWeight(const Problem& problem, uint32_t chosen) {
+  double captured = 0.0;
+  for (int32_t d = 0; d < problem.DemandCount(); ++d) {
+    const DemandPoint& demand = problem.demand_points[d];
+    double own = 0.0;
+    double competing = 0.0;
+    for (int32_t f = 0; f < kFacilities; ++f) {
+      const double impedance = problem.Impedance(f, d);
+      const bool competitor = problem.facilities[f].type == FacilityType::kCompetitor;
+      if (impedance < 0 || impedance > demand.cutoff || !(competitor || (chosen >> f & 1))) continue;
+      const double weight = problem.facilities[f].weight;
+      const double attraction = impedance == 0 ? weight * Model::kInitialPenaltyFactor : weight / impedance;
+      (competitor ? competing : own) += attraction;
+    }
+    if (own > 0) captured += own / (own + competing) * demand.weight;
+  }
+  return captured;
+}
+
+uint32_t CompetitorMask(const Problem& problem) {
+  uint32_t mask = 0;
+  for (int32_t f = 0; f < kFacilities; ++f) {
+    if (problem.facilities[f].type == FacilityType::kCompetitor) mask |= 1u << f;
+  }
+  return mask;
+}
+
+/// The most weight that p facilities beside the competitors capture.
+double MostCaptured(const Problem& problem, int32_t p) {
+  double best = 0.0;
+  for (uint32_t chosen = 0; chosen < 1u << kFacilities; ++chosen) {
+    if (std::popcount(chosen) != p || (chosen & CompetitorMask(problem)) != 0) continue;
+    if ((chosen & RequiredMask(problem)) != RequiredMask(problem)) continue;
+    best = std::max(best, CapturedWeight(problem, chosen));
+  }
+  return best;
+}
+
+TEST(MarketShare, CapturesTheMostOfAllSubsets) {
+  for (const Options& options : {Options{.type = ProblemType::kMaximizeMarketShare, .p = 3, .competitors = 2},
+                                 Options{.type = ProblemType::kMaximizeMarketShare,
+                                 .p = 2,
+                                 .cutoff = 50.0,
+                                 .required = 1,
+                                 .competitors = 2,
+                                 .seed = 4}}) {
+    const Problem problem = RandomProblem(options);
+    Model model(problem);
+    const Solution solution = SolveProblem(model, nullptr);
+    const uint32_t mask = Mask(solution.allocation.facilities);
+    EXPECT_EQ(mask & CompetitorMask(problem), CompetitorMask(problem));
+    const uint32_t own = mask & ~CompetitorMask(problem);
+    EXPECT_EQ(std::popcount(own), options.p);
+    ExpectSame(solution.allocation.objective, CapturedWeight(problem, own));
+    ExpectSame(solution.allocation.objective, MostCaptured(problem, options.p));
+    double allocated = 0.0;
+    for (const MarketShareAllocation& share : solution.market_share.allocations) {
+      if (!(CompetitorMask(problem) >> share.facility & 1)) allocated += share.captured;
+    }
+    ExpectSame(allocated, solution.allocation.objective);
+  }
+}
+
+TEST(MarketShare, ReachesTheTargetWithTheFewestFacilities) {
+  for (double target : {40.0, 60.0}) {
+    const Problem problem =
+        RandomProblem({.type = ProblemType::kTargetMarketShare, .competitors = 2, .target = target});
+    Model model(problem);
+    const Solution solution = SolveProblem(model, nullptr);
+    double total = 0.0;
+    for (const DemandPoint& demand : problem.demand_points) total += demand.weight;
+    int32_t fewest = 1;
+    while (MostCaptured(problem, fewest) < target / 100.0 * total) ++fewest;
+    const uint32_t own = Mask(solution.allocation.facilities) & ~CompetitorMask(problem);
+    EXPECT_EQ(std::popcount(own), fewest) << target;
+    EXPECT_GE(solution.market_share.share, target);
+    ExpectSame(solution.allocation.objective, CapturedWeight(problem, own));
   }
 }
 

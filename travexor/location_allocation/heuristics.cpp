@@ -133,7 +133,10 @@ Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettin
       solution.allocation.objective = solution.market_share.captured;
       break;
     case ProblemType::kMaximizeCapacitatedCoverage:
-      NotAvailable(L"capacitated-coverage location-allocation");
+      solution.capacitated = SolveMaximizeCapacitatedCoverage(model, track_cancel, solution.iterations);
+      solution.allocation.facilities = solution.capacitated.facilities;
+      solution.allocation.objective = solution.capacitated.totals.cost;
+      break;
     default:
       throw HrException(E_UNEXPECTED, L"Unexpected error.");
   }

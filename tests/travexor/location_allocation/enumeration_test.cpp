@@ -251,27 +251,19 @@ TEST(SolveProblem, GivesTheSameAnswerTwice) {
 }
 
 TEST(SolveProblem, StopsWhenCancelled) {
-  const Problem problem = RandomProblem({.p = 4});
-  Model model(problem);
-  auto track_cancel = Make<TrackCancel>();
-  track_cancel->Cancel();
-  try {
-    SolveProblem(model, track_cancel.get());
-    FAIL() << "no abort";
-  } catch (const HrException& error) {
-    EXPECT_EQ(error.Code(), E_ABORT);
-  }
-}
-
-TEST(SolveProblem, LeavesTheTypesItLacksNotAvailable) {
-  for (ProblemType type : {ProblemType::kMaximizeCapacitatedCoverage}) {
-    const Problem problem = RandomProblem({.type = type, .cutoff = 30.0});
+  for (ProblemType type : {ProblemType::kMinimizeWeightedImpedance, ProblemType::kMaximizeCoverageMinimizeFacilities,
+                           ProblemType::kMaximizeMarketShare, ProblemType::kTargetMarketShare,
+                           ProblemType::kMaximizeCapacitatedCoverage}) {
+    Problem problem = RandomProblem({.type = type, .p = 4, .cutoff = 30.0, .competitors = 1});
+    for (Facility& facility : problem.facilities) facility.capacity = 20.0;
     Model model(problem);
+    auto track_cancel = Make<TrackCancel>();
+    track_cancel->Cancel();
     try {
-      SolveProblem(model, nullptr);
-      FAIL() << "solved";
+      SolveProblem(model, track_cancel.get());
+      ADD_FAILURE() << "no abort for type " << static_cast<int>(type);
     } catch (const HrException& error) {
-      EXPECT_EQ(error.Code(), E_NOTIMPL);
+      EXPECT_EQ(error.Code(), E_ABORT);
     }
   }
 }

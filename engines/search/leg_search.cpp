@@ -173,11 +173,13 @@ std::optional<Traversal_result> find_leg(Search_space& space, std::span<const Se
   } else {
     result = find_timed_leg(space.to_destinations, origins, destinations);
   }
-  if (result) {
-    add_turns_and_closures(model, result->elements);
-    result->avoided_restrictions = avoided_restrictions_on(model.view(), result->elements);
-  }
+  if (result) complete_leg(model, *result);
   return result;
+}
+
+void complete_leg(const Cost_model& model, Traversal_result& leg) {
+  add_turns_and_closures(model, leg.elements);
+  leg.avoided_restrictions = avoided_restrictions_on(model.view(), leg.elements);
 }
 
 }  // namespace kovu::rz

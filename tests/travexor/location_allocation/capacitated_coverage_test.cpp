@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 
+#include "travexor/location_allocation/allocation_output.h"
 #include "travexor/location_allocation/heuristics.h"
 #include "travexor/location_allocation/model.h"
 
@@ -141,6 +142,14 @@ TEST_P(CapacitatedCoverage, NeverBeatsTheIntegerProgram) {
   for (size_t f = 0; f < load.size(); ++f) EXPECT_LE(load[f], problem.facilities[f].capacity);
   EXPECT_EQ(totals.covered, result.totals.covered);
   EXPECT_NEAR(totals.cost, result.totals.cost, 1e-9 * totals.cost);
+  const AllocationOutput output = BuildAllocationOutput(model, solution);
+  EXPECT_EQ(output.allocated_weight, totals.covered);
+  EXPECT_NEAR(output.allocated_weighted_impedance, totals.cost, 1e-9 * totals.cost);
+  EXPECT_EQ(output.unallocated_weight + totals.covered, [&] {
+    double total = 0.0;
+    for (const DemandPoint& demand : problem.demand_points) total += demand.weight;
+    return total;
+  }());
   const CoverageTotals optimum = Optimum(problem);
   EXPECT_LE(totals.covered, optimum.covered);
   if (totals.covered == optimum.covered) {

@@ -93,6 +93,7 @@ CapacitatedCoverageResult SolveMaximizeCapacitatedCoverage(const Model& model, T
   }
   std::vector<double> weights;
   for (const DemandPoint& demand : problem.demand_points) weights.push_back(demand.weight);
+  if (required_count > p) throw HrException(E_INVALIDARG, L"Invalid argument.");
   const bool trivial = p == 1 || p == n || required_count == p;
   const std::vector<FacilityRank> ranking =
       trivial ? std::vector<FacilityRank>{} : RankFacilities(facilities, weights, model.coverage);

@@ -228,7 +228,7 @@ Located LocateMarketShareFacilities(Model& model, TrackCancel* track_cancel, int
     competitors += problem.facilities[f].type == FacilityType::kCompetitor;
     required += problem.facilities[f].type == FacilityType::kRequired;
   }
-  if (p + competitors > n) throw HrException(E_INVALIDARG, L"Invalid argument.");
+  if (p + competitors > n || required > p) throw HrException(E_INVALIDARG, L"Invalid argument.");
   if (n - competitors == p || required == p) iterations = 1;
   const int32_t k = p + competitors;
   Located best;

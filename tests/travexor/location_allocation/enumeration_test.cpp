@@ -290,6 +290,20 @@ TEST(SolveProblem, StopsWhenCancelled) {
   }
 }
 
+TEST(SolveProblem, RefusesMoreRequiredFacilitiesThanItLocates) {
+  for (ProblemType type : {ProblemType::kMinimizeWeightedImpedance, ProblemType::kMaximizeMarketShare,
+                           ProblemType::kMaximizeCapacitatedCoverage}) {
+    const Problem problem = RandomProblem({.type = type, .p = 1, .cutoff = 30.0, .required = 2});
+    Model model(problem);
+    try {
+      SolveProblem(model, nullptr);
+      ADD_FAILURE() << "solved type " << static_cast<int>(type);
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_INVALIDARG);
+    }
+  }
+}
+
 /// The weight that a set of facilities captures against every competitor, by the gravity model.
 double CapturedWeight(const Problem& problem, uint32_t chosen) {
   double captured = 0.0;

@@ -32,6 +32,7 @@ std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* tra
     for (size_t f = 0; f < flags.size(); ++f) flags[f] = problem.facilities[f].type == FacilityType::kRequired;
     required_count = RequiredCount(problem);
   }
+  if (std::ranges::count(flags, 1) > p) throw HrException(E_INVALIDARG, L"Invalid argument.");
   if (problem.FacilityCount() == p || required_count == p) iterations = 1;
   GraspSearch search(p, seed_base, iterations, flags, problem.DemandCount(), model.cost, model.reach, track_cancel,
                      settings);
@@ -133,7 +134,10 @@ Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettin
       solution.allocation.objective = solution.market_share.captured;
       break;
     case ProblemType::kMaximizeCapacitatedCoverage:
-      NotAvailable(L"capacitated-coverage location-allocation");
+      solution.capacitated = SolveMaximizeCapacitatedCoverage(model, track_cancel, solution.iterations);
+      solution.allocation.facilities = solution.capacitated.facilities;
+      solution.allocation.objective = solution.capacitated.totals.cost;
+      break;
     default:
       throw HrException(E_UNEXPECTED, L"Unexpected error.");
   }

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "travexor/location_allocation/capacitated_coverage.h"
 #include "travexor/location_allocation/grasp_search.h"
 #include "travexor/location_allocation/heuristic_statistics.h"
 #include "travexor/location_allocation/market_share.h"
@@ -25,6 +26,9 @@ struct Solution {
   int32_t iterations = 0;
   /// Market-share types: the captured shares; the objective is the captured weight.
   MarketShareResult market_share;
+  /// Capacitated coverage: the allocation of every demand point and the covered weight; the objective is the weighted
+  /// impedance.
+  CapacitatedCoverageResult capacitated;
 };
 
 struct SolveSettings {
@@ -33,7 +37,7 @@ struct SolveSettings {
   GraspSettings grasp;
 };
 
-/// Runs the heuristic of the problem's type on a built model. Capacitated coverage fails with NotAvailable.
+/// Runs the heuristic of the problem's type on a built model.
 Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettings& settings = {});
 
 /// Locates p facilities once with the GRASP search. `required` lists the facilities that every solution holds; none

@@ -25,11 +25,7 @@ class MarketShareSearch {
     const Problem& problem = model.problem;
     n_ = problem.FacilityCount();
     attractions_.resize(problem.demand_points.size());
-    for (int32_t d = 0; d < problem.DemandCount(); ++d) {
-      std::vector<double> row = model.attraction.AllColumns(d);
-      row.resize(n_, model.attraction.RowDefault(d));
-      attractions_[d] = std::move(row);
-    }
+    for (int32_t d = 0; d < problem.DemandCount(); ++d) attractions_[d] = model.attraction.StoredCells(d);
     Reset();
     LoadDemand();
   }
@@ -70,7 +66,7 @@ class MarketShareSearch {
     for (int32_t d = 0; d < static_cast<int32_t>(demand_.size()); ++d) {
       const DemandState& demand = demand_[d];
       for (int32_t f : selected_) {
-        const double attraction = attractions_[d][f];
+        const double attraction = Attraction(d, f);
         if (!(attraction > 0)) continue;
         const double all = demand.own + demand.competing;
         const double captured =
@@ -93,7 +89,7 @@ class MarketShareSearch {
       bool contested = false;
       std::vector<int32_t> served;
       for (int32_t d = 0; d < static_cast<int32_t>(demand_.size()); ++d) {
-        if (attractions_[d][f] == model_.attraction.RowDefault(d)) continue;
+        if (Attraction(d, f) == model_.attraction.RowDefault(d)) continue;
         served.push_back(d);
         contested = contested || demand_[d].competing != 0;
       }
@@ -130,7 +126,7 @@ class MarketShareSearch {
     for (int32_t d = 0; d < model_.problem.DemandCount(); ++d) {
       DemandState state{model_.problem.demand_points[d].weight, 0.0, 0.0};
       for (int32_t f : selected_) {
-        const double attraction = attractions_[d][f];
+        const double attraction = Attraction(d, f);
         if (attraction < 0) continue;
         (model_.problem.facilities[f].type == FacilityType::kCompetitor ? state.competing : state.own) += attraction;
       }
@@ -143,7 +139,10 @@ class MarketShareSearch {
     for (int32_t d = 0; d < static_cast<int32_t>(demand_.size()); ++d) {
       if (d % 256 == 0) ThrowIfCancelled(track_cancel_);
       const DemandState& demand = demand_[d];
-      const std::vector<double>& row = attractions_[d];
+      // The row over every facility, for this demand point only.
+      std::vector<double>& row = dense_row_;
+      row.assign(n_, model_.attraction.RowDefault(d));
+      for (const SparseRowMatrix::Cell& cell : attractions_[d]) row[cell.column] = cell.value;
       const double now = Captured(demand.own, demand.competing, demand.weight);
       for (size_t slot = 0; slot < movable_.size(); ++slot) {
         const double out = row[movable_[slot]];
@@ -166,9 +165,17 @@ class MarketShareSearch {
     is_selected_[insertion] = 1;
     for (size_t d = 0; d < demand_.size(); ++d) {
       const double row_default = model_.attraction.RowDefault(static_cast<uint32_t>(d));
-      if (attractions_[d][removal] != row_default) demand_[d].own -= attractions_[d][removal];
-      if (attractions_[d][insertion] != row_default) demand_[d].own += attractions_[d][insertion];
+      const double out = Attraction(d, removal);
+      const double in = Attraction(d, insertion);
+      if (out != row_default) demand_[d].own -= out;
+      if (in != row_default) demand_[d].own += in;
     }
+  }
+
+  double Attraction(int32_t demand, int32_t facility) const {
+    const std::vector<SparseRowMatrix::Cell>& cells = attractions_[demand];
+    const auto found = std::ranges::lower_bound(cells, facility, {}, &SparseRowMatrix::Cell::column);
+    return found != cells.end() && found->column == facility ? found->value : model_.attraction.RowDefault(demand);
   }
 
   const Model& model_;
@@ -178,7 +185,9 @@ class MarketShareSearch {
   std::vector<uint8_t> is_selected_;
   std::vector<int32_t> movable_;
   std::vector<std::vector<double>> swap_values_;
-  std::vector<std::vector<double>> attractions_;
+  /// The stored attractions of each demand point, ascending by facility.
+  std::vector<std::vector<SparseRowMatrix::Cell>> attractions_;
+  std::vector<double> dense_row_;
   std::vector<DemandState> demand_;
 };
 
@@ -219,7 +228,7 @@ Located LocateMarketShareFacilities(Model& model, TrackCancel* track_cancel, int
     competitors += problem.facilities[f].type == FacilityType::kCompetitor;
     required += problem.facilities[f].type == FacilityType::kRequired;
   }
-  if (p + competitors > n) throw HrException(E_INVALIDARG, L"Invalid argument.");
+  if (p + competitors > n || required > p) throw HrException(E_INVALIDARG, L"Invalid argument.");
   if (n - competitors == p || required == p) iterations = 1;
   const int32_t k = p + competitors;
   Located best;

@@ -11,6 +11,7 @@
 #include "platform/com/error.h"
 #include "platform/com/hresult.h"
 #include "platform/framework/track_cancel.h"
+#include "travexor/location_allocation/allocation_output.h"
 #include "travexor/location_allocation/heuristics.h"
 #include "travexor/location_allocation/model.h"
 
@@ -188,6 +189,27 @@ TEST_P(EveryProblemType, FindsTheBestOfAllSubsets) {
     allocated += pair.facility == -1 && options.p == 1 ? Unserved(problem, model, d) : pair.cost;
   }
   ExpectSame(allocated, solution.allocation.objective);
+  // And what the output rows say: attendance is the weight attracted; the other types the weight of each line at its
+  // transformed impedance, plus the cost of what no line serves.
+  const AllocationOutput output = BuildAllocationOutput(model, solution);
+  double from_rows = 0.0;
+  for (const AllocationLine& line : output.lines) {
+    const double transformed =
+        options.transformation == Transformation::kPower         ? std::pow(line.impedance, options.parameter)
+        : options.transformation == Transformation::kExponential ? std::exp(line.impedance * options.parameter)
+                                                                 : line.impedance;
+    from_rows += options.type == ProblemType::kMaximizeAttendance ? -line.weight : line.weight * transformed;
+    EXPECT_EQ(line.weighted_impedance, line.weight * line.impedance);
+  }
+  for (int32_t d = 0; d < problem.DemandCount(); ++d) {
+    if (!output.demand_points[d].allocated) from_rows += model.cost.RowDefault(d);
+  }
+  ExpectSame(from_rows, solution.allocation.objective);
+  for (const AllocationLine& line : output.lines) {
+    EXPECT_EQ(output.demand_points[line.demand].facility, line.facility);
+    EXPECT_EQ(output.facilities[line.facility].type,
+              RequiredMask(problem) >> line.facility & 1 ? FacilityType::kRequired : FacilityType::kChosen);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,27 +273,33 @@ TEST(SolveProblem, GivesTheSameAnswerTwice) {
 }
 
 TEST(SolveProblem, StopsWhenCancelled) {
-  const Problem problem = RandomProblem({.p = 4});
-  Model model(problem);
-  auto track_cancel = Make<TrackCancel>();
-  track_cancel->Cancel();
-  try {
-    SolveProblem(model, track_cancel.get());
-    FAIL() << "no abort";
-  } catch (const HrException& error) {
-    EXPECT_EQ(error.Code(), E_ABORT);
+  for (ProblemType type : {ProblemType::kMinimizeWeightedImpedance, ProblemType::kMaximizeCoverageMinimizeFacilities,
+                           ProblemType::kMaximizeMarketShare, ProblemType::kTargetMarketShare,
+                           ProblemType::kMaximizeCapacitatedCoverage}) {
+    Problem problem = RandomProblem({.type = type, .p = 4, .cutoff = 30.0, .competitors = 1});
+    for (Facility& facility : problem.facilities) facility.capacity = 20.0;
+    Model model(problem);
+    auto track_cancel = Make<TrackCancel>();
+    track_cancel->Cancel();
+    try {
+      SolveProblem(model, track_cancel.get());
+      ADD_FAILURE() << "no abort for type " << static_cast<int>(type);
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_ABORT);
+    }
   }
 }
 
-TEST(SolveProblem, LeavesTheTypesItLacksNotAvailable) {
-  for (ProblemType type : {ProblemType::kMaximizeCapacitatedCoverage}) {
-    const Problem problem = RandomProblem({.type = type, .cutoff = 30.0});
+TEST(SolveProblem, RefusesMoreRequiredFacilitiesThanItLocates) {
+  for (ProblemType type : {ProblemType::kMinimizeWeightedImpedance, ProblemType::kMaximizeMarketShare,
+                           ProblemType::kMaximizeCapacitatedCoverage}) {
+    const Problem problem = RandomProblem({.type = type, .p = 1, .cutoff = 30.0, .required = 2});
     Model model(problem);
     try {
       SolveProblem(model, nullptr);
-      FAIL() << "solved";
+      ADD_FAILURE() << "solved type " << static_cast<int>(type);
     } catch (const HrException& error) {
-      EXPECT_EQ(error.Code(), E_NOTIMPL);
+      EXPECT_EQ(error.Code(), E_INVALIDARG);
     }
   }
 }
@@ -337,6 +365,12 @@ TEST(MarketShare, CapturesTheMostOfAllSubsets) {
       if (!(CompetitorMask(problem) >> share.facility & 1)) allocated += share.captured;
     }
     ExpectSame(allocated, solution.allocation.objective);
+    double from_rows = 0.0;
+    for (const DemandOutput& demand : BuildAllocationOutput(model, solution).demand_points) {
+      EXPECT_EQ(demand.facility, -1);
+      from_rows += demand.allocated_weight;
+    }
+    ExpectSame(from_rows, solution.allocation.objective);
   }
 }
 

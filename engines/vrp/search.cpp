@@ -196,8 +196,12 @@ Penalties initial_penalties(const Instance& instance) {
   return {per_time, per_load, costs.cost_per_unit_distance + per_time};
 }
 
-Search_end improve_plan(Plan& plan, const Search_settings& settings, const Environment::Interrupt* interrupt) {
+int64_t default_iterations(int client_count) { return std::clamp<int64_t>(50 * int64_t{client_count}, 1000, 20000); }
+
+Search_end improve_plan(Plan& plan, const Search_settings& given, const Environment::Interrupt* interrupt) {
   const int n = plan.instance().client_count();
+  Search_settings settings = given;
+  if (settings.iterations <= 0) settings.iterations = default_iterations(n);
   if (n == 0 || plan.instance().vehicle_count() == 0) return Search_end::kFinished;
   const Clock::time_point begin = Clock::now();
   const auto elapsed = [begin] { return std::chrono::duration<double>(Clock::now() - begin).count(); };

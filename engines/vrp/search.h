@@ -11,14 +11,18 @@ namespace VRP::Medium_density {
 struct Search_settings {
   int threads = 1;
   uint64_t seed = 1;
-  int64_t iterations = 20000;  ///< Per thread; the search is the same for a seed as long as no time limit ends it.
-  double seconds = 0;          ///< A time limit; 0 for none.
-  double mean_removed = 10;    ///< Orders taken out per ruin, on average.
+  /// Per thread; the search is the same for a seed as long as no time limit ends it. 0 chooses by the problem's size.
+  int64_t iterations = 0;
+  double seconds = 0;        ///< A time limit; 0 for none.
+  double mean_removed = 10;  ///< Orders taken out per ruin, on average.
   int max_string = 10;
   bool verify = false;  ///< Checks every incremental price against a full evaluation.
 };
 
 enum class Search_end { kFinished, kInterrupted };
+
+/// The iterations that `Search_settings::iterations` = 0 stands for.
+int64_t default_iterations(int client_count);
 
 /// The penalties a search starts from, scaled to the problem's costs.
 Penalties initial_penalties(const Instance& instance);

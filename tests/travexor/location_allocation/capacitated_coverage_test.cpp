@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/framework/files.h"
 #include "travexor/location_allocation/allocation_output.h"
 #include "travexor/location_allocation/heuristics.h"
 #include "travexor/location_allocation/model.h"
@@ -54,9 +55,10 @@ Problem RandomProblem(const Case& test) {
 
 /// The optimum of a program in CPLEX LP form.
 double Glpsol(const std::string& program) {
-  const std::filesystem::path folder = testing::TempDir();
-  const std::filesystem::path lp = folder / "capacitated.lp";
-  const std::filesystem::path report = folder / "capacitated.txt";
+  // A folder of its own, since the cases run at once in separate processes.
+  const kovu::TemporaryFolder folder;
+  const std::filesystem::path lp = folder.path() / "capacitated.lp";
+  const std::filesystem::path report = folder.path() / "capacitated.txt";
   std::ofstream(lp) << program;
   const std::string command = "glpsol --lp " + lp.string() + " -o " + report.string() + " > /dev/null";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("glpsol failed");

@@ -8,6 +8,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/store/errors.h"
+#include "platform/store/write_faults.h"
 
 namespace kovu::sqlite {
 namespace {
@@ -71,6 +72,7 @@ void Statement::BindInPlace(int parameter, std::string_view bytes, bool as_text)
 }
 
 bool Statement::Step() {
+  if (!IsActive() && IsWrite()) WriteFaults::BeforeWrite(PathText(connection_->file()));
   const int result = sqlite3_step(handle_);
   if (result == SQLITE_ROW) return true;
   if (sqlite3_reset(handle_) != SQLITE_OK || result != SQLITE_DONE) connection_->Fail();
@@ -80,6 +82,9 @@ bool Statement::Step() {
 void Statement::Run() {
   while (Step()) continue;
 }
+
+// Transaction control counts as reading, except for the commit, which is where a full disk shows first.
+bool Statement::IsWrite() const { return sqlite3_stmt_readonly(handle_) == 0 || sql_.starts_with("COMMIT"); }
 
 void Statement::Reset() { sqlite3_reset(handle_); }
 bool Statement::IsActive() const { return sqlite3_stmt_busy(handle_) != 0; }
@@ -99,6 +104,19 @@ ResumableStatement::ResumableStatement(Connection& connection, std::string sql)
 }
 
 ResumableStatement::~ResumableStatement() { std::erase(owner_.readers_, this); }
+
+Savepoint::Savepoint(Connection& connection) : connection_(&connection) { connection.Run("SAVEPOINT part"); }
+
+Savepoint::~Savepoint() {
+  // After some failures SQLite has undone the whole transaction, and the savepoint with it.
+  if (!connection_ || !connection_->InTransaction()) return;
+  sqlite3_exec(connection_->handle(), "ROLLBACK TO part; RELEASE part", nullptr, nullptr, nullptr);
+}
+
+void Savepoint::Release() {
+  connection_->Run("RELEASE part");
+  connection_ = nullptr;
+}
 
 Connection::Connection(std::filesystem::path file, Mode mode) : file_(std::move(file)) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
@@ -121,6 +139,7 @@ Connection::~Connection() {
 }
 
 void Connection::RunScript(const std::string& sql) {
+  if (InTransaction()) WriteFaults::BeforeWrite(PathText(file_));
   if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
 }
 

@@ -94,8 +94,16 @@ void GPRZSolve::Validate(gp::Parameters& parameters, bool update_values, gp::Env
   }
 
   gp::Parameter& overrides = parameters[kOverrides];
-  if (!overrides.IsEmpty() && !Json::TryParse(overrides.Text()).value_or(Json()).IsObject()) {
-    overrides.message = {Severity::kWarning, 0, L"The text is not a JSON object, so the solve has no overrides."};
+  if (!overrides.IsEmpty()) {
+    std::wstring problem;
+    try {
+      if (!Json::Parse(overrides.Text()).IsObject()) problem = L"The text is not a JSON object";
+    } catch (const HrException& error) {
+      std::wstring reason = error.GetErrorDescription();
+      if (reason.ends_with(L'.')) reason.pop_back();
+      problem = Format(L"The text is not JSON ({})", reason);
+    }
+    if (!problem.empty()) overrides.message = {Severity::kWarning, 0, problem + L", so the solve has no overrides."};
   }
   if (!update_values) return;
   const bool layer_is_new = parameters[kLayer].TakeAltered();

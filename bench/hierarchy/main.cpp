@@ -4,7 +4,7 @@
 
 #include "bench/support/new_york.h"
 #include "bench/support/report.h"
-#include "engines/search/hierarchy_query.h"
+#include "engines/search/hierarchy_use.h"
 #include "engines/search/od_search.h"
 #include "platform/network/hierarchy/hierarchy.h"
 #include "tests/engines/search/travel_mode_view.h"
@@ -40,53 +40,54 @@ int CountDifferentCosts(const NetworkDataset& network, const std::vector<test::R
   return different;
 }
 
+// The shape of the hierarchy, which the speed of everything else follows.
+void ReportShape(const Hierarchy& hierarchy) {
+  Report("hierarchy: vertices", hierarchy.VertexCount(), "", 1e9);
+  Report("hierarchy: arcs", hierarchy.ArcCount(), "", 1e9);
+  double triangles = 0;
+  for (uint32_t vertex = 0; vertex < hierarchy.VertexCount(); ++vertex) {
+    for (const uint32_t arc : hierarchy.ArcsDown(vertex)) {
+      triangles += hierarchy.first_up[hierarchy.arc_low[arc] + 1] - arc - 1;
+    }
+  }
+  Report("hierarchy: triangles", triangles, "", 1e12);
+  double ancestors = 0;
+  double arcs_up = 0;
+  constexpr uint32_t kEvery = 97;
+  for (uint32_t vertex = 0; vertex < hierarchy.VertexCount(); vertex += kEvery) {
+    for (uint32_t above = vertex; above != kNoIndex; above = hierarchy.Parent(above)) {
+      ++ancestors;
+      arcs_up += hierarchy.first_up[above + 1] - hierarchy.first_up[above];
+    }
+  }
+  const double samples = (hierarchy.VertexCount() + kEvery - 1) / kEvery;
+  Report("hierarchy: vertices that a climb passes", ancestors / samples, "", 1e9);
+  Report("hierarchy: arcs that it relaxes", arcs_up / samples, "", 1e9);
+}
+
+Barriers RandomPointBarriers(const Graph& graph, int count) {
+  std::mt19937 random(2);
+  Barriers barriers;
+  for (int i = 0; i < count; ++i) {
+    const EdgeIndex edge = random() % graph.EdgeCount();
+    for (const bool against : {false, true}) barriers.BlockArc(graph.ArcOf(edge, against), {0.5, 0.5});
+  }
+  return barriers;
+}
+
 void Run() {
   Ref<NetworkDataset> network;
   const double build_seconds =
       Seconds([&] { network = test::RealStreets::CreateNetwork(NewYorkCopy("hierarchy"), NewYorkTemplate()); });
   ReportSweeps("hierarchy: creating and building New York, the hierarchy included", build_seconds, 300);
-  const double order_seconds = Seconds([&] { EncodeHierarchy(network->graph()); });
-  ReportSweeps("hierarchy: of which ordering and contracting", order_seconds, 300);
+  ReportSweeps("hierarchy: of which ordering and contracting", Seconds([&] { EncodeHierarchy(network->graph()); }),
+               300);
   const std::shared_ptr<const Hierarchy> hierarchy = network->SharedHierarchy();
-  Report("hierarchy: vertices", hierarchy->VertexCount(), "", 1e9);
-  Report("hierarchy: arcs", hierarchy->ArcCount(), "", 1e9);
-  Report("hierarchy: peak memory", PeakMegabytes(), "MB", 4096);
-  {
-    double ancestors = 0, degrees = 0, triangles = 0;
-    for (uint32_t v = 0; v < hierarchy->VertexCount(); ++v) {
-      for (const uint32_t a : hierarchy->ArcsDown(v))
-        triangles += hierarchy->first_up[hierarchy->arc_low[a] + 1] - a - 1;
-    }
-    for (uint32_t v = 0; v < hierarchy->VertexCount(); v += 97) {
-      for (uint32_t u = v; u != kNoIndex; u = hierarchy->Parent(u)) {
-        ++ancestors;
-        degrees += hierarchy->first_up[u + 1] - hierarchy->first_up[u];
-      }
-    }
-    const double samples = (hierarchy->VertexCount() + 96) / 97;
-    Report("hierarchy: ancestors of a vertex", ancestors / samples, "", 1e9);
-    Report("hierarchy: arcs up from them", degrees / samples, "", 1e9);
-    Report("hierarchy: triangles", triangles, "", 1e12);
-    Report("hierarchy: levels", hierarchy->first_level.size() - 1, "", 1e9);
-    double in_small = 0, pull_small = 0, heavy_vertices = 0;
-    for (size_t level = 0; level + 1 < hierarchy->first_level.size(); ++level) {
-      const uint32_t n = hierarchy->first_level[level + 1] - hierarchy->first_level[level];
-      if (n >= 128) continue;
-      for (uint32_t i = hierarchy->first_level[level]; i < hierarchy->first_level[level + 1]; ++i) {
-        const uint32_t v = hierarchy->level_vertices[i];
-        heavy_vertices += hierarchy->first_up[v + 1] - hierarchy->first_up[v] >= 32;
-        for (const uint32_t a : hierarchy->ArcsDown(v))
-          in_small += hierarchy->first_up[hierarchy->arc_low[a] + 1] - a - 1;
-        for (const uint32_t a : hierarchy->ArcsUp(v)) pull_small += hierarchy->ArcsDown(hierarchy->arc_high[a]).size();
-      }
-    }
-    Report("hierarchy: triangles in small levels", in_small, "", 1e12);
-    Report("hierarchy: pulled in small levels", pull_small, "", 1e12);
-    Report("hierarchy: heavy vertices in small levels", heavy_vertices, "", 1e12);
-  }
+  ReportShape(*hierarchy);
 
   const std::vector<test::RealPlace> places = test::RealStreets::LocatePlaces(*network);
-  const rz::tn::View view = test::ViewOf(*network, *network->schema().FindTravelMode(L"Driving Time"));
+  rz::tn::View view = test::ViewOf(*network, *network->schema().FindTravelMode(L"Driving Time"));
+  view.set_hierarchy(hierarchy);
   const int32_t minutes = network->schema().Attribute(L"Minutes").id;
   const rz::Cost_model model(view, minutes);
   const Locations origins = test::LocationsOf(view, places);
@@ -106,28 +107,34 @@ void Run() {
   });
   ReportSweeps("hierarchy: a random route", route_seconds / static_cast<double>(origins.size()), 0.01);
 
+  // Each run to other places, so that none finds the buckets of the last.
   constexpr int kRuns = 5;
   const double one_seconds = Seconds([&] {
-    for (int i = 0; i < kRuns; ++i) query.find_pairs({.rows = {&origins[i], 1}, .columns = destinations});
+    for (int i = 0; i < kRuns; ++i) {
+      const Locations shifted(destinations.begin() + i, destinations.end());
+      query.find_pairs({.rows = {&origins[i], 1}, .columns = shifted});
+    }
   });
   ReportSweeps("hierarchy: one origin to 1,000 places", one_seconds / kRuns, 0.1);
+  const double again_seconds = Seconds([&] {
+    for (int i = 0; i < kRuns; ++i) query.find_pairs({.rows = {&origins[i], 1}, .columns = destinations});
+  });
+  ReportSweeps("hierarchy: the same to the places of the last run", again_seconds / kRuns, 0.1);
 
+  rz::Hierarchy_query fresh(*metric, metrics);
   ReportSweeps("hierarchy: 1,000 x 1,000, search only, one thread",
-               Seconds([&] { query.find_pairs({.rows = origins, .columns = destinations}); }), 10);
+               Seconds([&] { fresh.find_pairs({.rows = origins, .columns = destinations}); }), 10);
 
-  std::mt19937 random(2);
-  auto barriers = std::make_shared<Barriers>();
-  for (int i = 0; i < 20; ++i) {
-    const Arc arc = random() % network->graph().ArcCount();
-    barriers->BlockArc(arc, {0.5, 0.5});
-  }
-  AttributeValues values = view.values();
+  // As a solve has it: the travel mode customized once, and again above the arcs of its barriers.
+  rz::serving_metric(model, {});
   std::vector<int32_t> restrictions;
-  for (const auto& r : view.restrictions()) restrictions.push_back(r.attribute_id);
-  const rz::tn::View barred_mode(values, rz::tn::Backtrack_policy::everywhere, restrictions, barriers);
+  for (const auto& restriction : view.restrictions()) restrictions.push_back(restriction.attribute_id);
+  rz::tn::View barred(view.values(), rz::tn::Backtrack_policy::everywhere, restrictions,
+                      std::make_shared<Barriers>(RandomPointBarriers(network->graph(), 20)));
+  barred.set_hierarchy(hierarchy);
   ReportSweeps("hierarchy: the same with 20 point barriers, customizing again included", Seconds([&] {
-                 metric->recustomize(rz::Cost_model(barred_mode, minutes));
-                 query.find_pairs({.rows = origins, .columns = destinations});
+                 const auto barred_metric = rz::serving_metric(rz::Cost_model(barred, minutes), {});
+                 rz::Hierarchy_query(*barred_metric, metrics).find_pairs({.rows = origins, .columns = destinations});
                }),
                12);
   Report("hierarchy: New York pairs unlike the plain search's, three travel modes",

@@ -31,8 +31,9 @@ struct Hierarchy_query::Climb {
     return std::span(totals).subspan(vertex * totals_per_vertex, totals_per_vertex);
   }
 
-  /// Upwards from the seeds when `rising`, else the ways down to them.
-  void run(const Hierarchy_metric& metric, std::span<const Seed> seeds, bool rising) {
+  /// Upwards from the seeds when `rising`, else the ways down to them. Answers how many vertices it expanded, which
+  /// count as the queries of their adjacency.
+  int64_t run(const Hierarchy_metric& metric, std::span<const Seed> seeds, bool rising) {
     const Hierarchy& h = metric.hierarchy();
     if (++search == 0) {
       std::ranges::fill(stamp, 0);
@@ -54,8 +55,10 @@ struct Hierarchy_query::Climb {
       std::ranges::copy(start.totals, totals_at(start.vertex).begin());
     }
     std::ranges::sort(reached);
+    int64_t expanded = 0;
     for (const uint32_t vertex : reached) {
       if (weight[vertex] == infinity) continue;
+      ++expanded;
       for (const uint32_t arc : h.ArcsUp(vertex)) {
         const uint32_t directed = rising ? 2 * arc : 2 * arc + 1;
         const uint32_t high = h.arc_high[arc];
@@ -71,6 +74,7 @@ struct Hierarchy_query::Climb {
         }
       }
     }
+    return expanded;
   }
 
   size_t totals_per_vertex;
@@ -221,8 +225,8 @@ std::optional<Traversal_result> Hierarchy_query::find_leg(std::span<const Search
   std::vector<Seed> to;
   seed_origins(starts, from);
   seed_destinations(ends, to);
-  up_->run(metric_, from, true);
-  down_->run(metric_, to, false);
+  metrics_.adjacency_queries += up_->run(metric_, from, true);
+  metrics_.adjacency_queries += down_->run(metric_, to, false);
 
   Found best;
   for (const Endpoint& start : starts) {
@@ -328,7 +332,7 @@ const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Sea
     seed_destinations(buckets.ends_of[destination], seeds);
     if (seeds.empty()) continue;
     ++metrics_.hierarchy_searches;
-    down_->run(metric_, seeds, false);
+    metrics_.adjacency_queries += down_->run(metric_, seeds, false);
     for (const uint32_t vertex : down_->reached) {
       if (!down_->has(vertex)) continue;
       entries.push_back(
@@ -377,7 +381,7 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
     seeds.clear();
     seed_origins(starts_of[origin], seeds);
     ++metrics_.hierarchy_searches;
-    up_->run(metric_, seeds, true);
+    metrics_.adjacency_queries += up_->run(metric_, seeds, true);
     const auto offer = [&](uint32_t destination, Price price, std::span<const double> first,
                            std::span<const double> second) {
       Found& found = best[destination];

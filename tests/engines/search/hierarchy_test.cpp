@@ -9,6 +9,8 @@
 #include "engines/search/od_search.h"
 #include "engines/search/rt_search.h"
 #include "engines/search/search_space.h"
+#include "tests/engines/search/travel_mode_view.h"
+#include "tests/support/basics/test_data.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 
@@ -355,6 +357,45 @@ TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {
   around.search({&places[0], 1}, {&places[1], 1});
   EXPECT_EQ(around.metrics().hierarchy_searches, 0);
 }
+
+}  // namespace
+}  // namespace kovu::rz
+
+namespace kovu::rz {
+namespace {
+
+using namespace test;
+
+class HierarchyOnRealNetworks : public testing::TestWithParam<const char*> {};
+
+TEST_P(HierarchyOnRealNetworks, GivesThePlainAndTheKnownCostsInEveryTravelMode) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets(GetParam());
+  const KnownCosts known(GetParam());
+  const std::vector<RealPlace> places = streets.Places();
+  for (const TravelModeSettings& mode : streets->schema().travel_modes) {
+    SCOPED_TRACE(ToUtf8(mode.name));
+    const tn::View plain = ViewOf(*streets.network(), mode);
+    tn::View view = plain;
+    view.set_hierarchy(streets->SharedHierarchy());
+    const int32_t impedance = streets->schema().Attribute(mode.impedance_attribute).id;
+    const std::vector<int32_t> meters{streets->schema().Attribute(L"Meters").id};
+    const std::vector<Search_location> locations = LocationsOf(view, places);
+    Od_search matrices(view, impedance);
+    const std::vector<Matrix> found = matrices.run(locations, locations, {meters});
+    EXPECT_EQ(matrices.metrics().hierarchy_searches, 2 * std::ssize(locations));
+    ExpectSameMatrices(found, Od_search(plain, impedance).run(locations, locations, {meters}));
+    for (size_t origin = 0; origin < places.size(); ++origin) {
+      for (size_t destination = 0; destination < places.size(); ++destination) {
+        const auto expected = known.Between(mode.name, places[origin].name, places[destination].name);
+        if (!expected) continue;
+        EXPECT_NEAR(found[0].get_value(origin, destination).value_or(-1), *expected, KnownCosts::Tolerance(*expected));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streets, HierarchyOnRealNetworks, testing::Values("liechtenstein", "moscow"));
 
 }  // namespace
 }  // namespace kovu::rz

@@ -13,7 +13,8 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/framework/files.h"
+#include <unistd.h>
+
 #include "travexor/location_allocation/allocation_output.h"
 #include "travexor/location_allocation/heuristics.h"
 #include "travexor/location_allocation/model.h"
@@ -55,15 +56,18 @@ Problem RandomProblem(const Case& test) {
 
 /// The optimum of a program in CPLEX LP form.
 double Glpsol(const std::string& program) {
-  // A folder of its own, since the cases run at once in separate processes.
-  const kovu::TemporaryFolder folder;
-  const std::filesystem::path lp = folder.path() / "capacitated.lp";
-  const std::filesystem::path report = folder.path() / "capacitated.txt";
+  // Tests may run side by side.
+  const std::filesystem::path folder = testing::TempDir();
+  const std::string stem = "capacitated_" + std::to_string(::getpid());
+  const std::filesystem::path lp = folder / (stem + ".lp");
+  const std::filesystem::path report = folder / (stem + ".txt");
   std::ofstream(lp) << program;
   const std::string command = "glpsol --lp " + lp.string() + " -o " + report.string() + " > /dev/null";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("glpsol failed");
   std::ifstream file(report);
   const std::string text((std::istreambuf_iterator<char>(file)), {});
+  std::filesystem::remove(lp);
+  std::filesystem::remove(report);
   std::smatch match;
   if (!std::regex_search(text, match, std::regex(R"(Objective:\s+\w+ = (-?[0-9.e+]+))"))) {
     throw std::runtime_error("no objective in " + text);

@@ -21,6 +21,11 @@ struct Search_settings {
 
 enum class Search_end { kFinished, kInterrupted };
 
+struct Search_report {
+  Search_end end = Search_end::kFinished;
+  int64_t iterations = 0;  ///< Of all threads together.
+};
+
 /// The iterations that `Search_settings::iterations` = 0 stands for.
 int64_t default_iterations(int client_count);
 
@@ -32,6 +37,6 @@ Penalties initial_penalties(const Instance& instance);
 /// iterations they meet, and the thread furthest behind takes over the best plan so far. `plan` becomes the best
 /// feasible plan found, or stays as it was when none beats it. Only the calling thread asks `interrupt`, at least
 /// every few milliseconds.
-Search_end improve_plan(Plan& plan, const Search_settings& settings, const Environment::Interrupt* interrupt);
+Search_report improve_plan(Plan& plan, const Search_settings& settings, const Environment::Interrupt* interrupt);
 
 }  // namespace VRP::Medium_density

@@ -98,9 +98,9 @@ Solution_summary Solution_view::summary() const {
 std::vector<std::wstring> Solution_view::diagnostics() const {
   if (!environment_.is_prepared()) return {};
   const Search_settings& settings = environment_.settings();
-  return {fmt::format(L"MediumDensity: {} orders, {} routes, {} threads, seed {}",
+  return {fmt::format(L"MediumDensity: {} orders, {} routes, {} threads, seed {}, {} iterations",
                       environment_.instance().client_count(), environment_.instance().vehicle_count(), settings.threads,
-                      settings.seed)};
+                      settings.seed, environment_.iterations_run)};
 }
 
 Routes_export Solution_view::export_routes() const {

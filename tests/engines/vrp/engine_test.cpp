@@ -290,5 +290,32 @@ TEST(MediumDensity, ExportsDepotsAndOrdersWithTheGoodsTheyLoadAndUnload) {
   EXPECT_DOUBLE_EQ(route.distance, 4);
 }
 
+TEST(MediumDensity, ARoutePaysItsFixedCostTimeOvertimeAndDistance) {
+  Town town({{3, 0}});
+  town[1].SetSvcTime(1);
+  Route& van = town.van();
+  van.SetWorkday({.earliest_start = 0, .latest_start = 0, .overtime_start = 4});
+  van.SetCostParams(
+      {.fixed_cost = 10, .cost_per_unit_time = 2, .cost_per_unit_overtime = 5, .cost_per_unit_distance = 3});
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  // 7 units of time, 3 of them overtime, and 6 blocks: 10 + 2 * 7 + (5 - 2) * 3 + 3 * 6.
+  const Route_export route = solve.solution().export_route(van.id);
+  EXPECT_DOUBLE_EQ(route.total_time, 7);
+  EXPECT_DOUBLE_EQ(route.cost, 51);
+}
+
+TEST(MediumDensity, TheCheaperOfTwoVansGetsTheWork) {
+  Town town({{3, 0}, {4, 0}});
+  Route& dear = town.van();
+  dear.SetCostParams({.cost_per_unit_time = 1, .cost_per_unit_overtime = 1, .cost_per_unit_distance = 5});
+  Route& cheap = town.van();
+  cheap.SetCostParams({.cost_per_unit_time = 1, .cost_per_unit_overtime = 1, .cost_per_unit_distance = 1});
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  EXPECT_EQ(solve.stops(dear.id), "");
+  EXPECT_THAT(solve.stops(cheap.id), testing::AnyOf("1 2", "2 1"));
+}
+
 }  // namespace
 }  // namespace VRP::Testing

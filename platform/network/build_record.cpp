@@ -52,6 +52,10 @@ std::filesystem::path BuildFiles::GraphPath(uint32_t hash) const {
   return fmt::format("{}{:08x}.graph", prefix_.native(), hash);
 }
 
+std::filesystem::path BuildFiles::HierarchyPath(uint32_t hash) const {
+  return fmt::format("{}{:08x}.hierarchy", prefix_.native(), hash);
+}
+
 std::filesystem::path BuildFiles::ErrorPath(uint32_t hash) const {
   return fmt::format("{}{:08x}.errors.txt", prefix_.native(), hash);
 }
@@ -60,6 +64,7 @@ void BuildFiles::Remove(uint32_t hash) const {
   std::error_code ignored;
   std::filesystem::remove(GraphPath(hash), ignored);
   std::filesystem::remove(ErrorPath(hash), ignored);
+  std::filesystem::remove(HierarchyPath(hash), ignored);
 }
 
 void BuildFiles::RemoveAllBut(uint32_t hash) const {

@@ -77,7 +77,8 @@ TEST_P(AwkwardInput, AnEmptyTableIsLoadedAndItsSolveSaysWhatIsMissing) {
   Load({}, reference_);
   const ProgramResult solved = Solve();
   EXPECT_EQ(solved.status, 1);
-  EXPECT_THAT(solved.err, ContainsRegex("valid .*\"" + GetParam().inputs.front() + "|Stops. does not contain valid"));
+  EXPECT_THAT(solved.err,
+              ContainsRegex("valid .*\"(L_)?" + GetParam().inputs.front() + "|Stops. does not contain valid"));
   ASSERT_RUNS(project_, "export", "L/" + GetParam().output, "empty.geojson");
   ASSERT_RUNS(project_, "draw", "L", "empty.png");
 }

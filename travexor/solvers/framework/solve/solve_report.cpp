@@ -20,6 +20,7 @@ std::wstring MachineName() {
 void AddEngineMetrics(DiagnosticsRecord& record, const SolveMetrics& metrics) {
   record.AddDouble(L"GraphSearchTimeInSeconds", metrics.search.Seconds());
   record.AddInt64(L"NetworkAdjacencyQueries", metrics.adjacency_queries);
+  record.AddInt64(L"NetworkHierarchySearches", metrics.hierarchy_searches);
   record.AddDouble(L"RouteShapeCreationTimeInSeconds", metrics.write_shapes.Seconds());
   record.AddDouble(L"TraversalResultCreationTimeInSeconds", metrics.write_results.Seconds());
 }

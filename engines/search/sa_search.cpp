@@ -27,16 +27,40 @@ constexpr double kSameCost = 1e-12;
 
 class Edge_parts {
  public:
-  Edge_parts(const Graph& graph, bool forward, double limit) : graph_(graph), forward_(forward), limit_(limit) {}
+  Edge_parts(const Cost_model& model, bool forward, double limit)
+      : model_(model), graph_(model.graph()), forward_(forward), limit_(limit) {}
 
-  /// Travel along `arc` reaches fraction `fraction` of it at `cost`; the arc as a whole costs `arc_cost`.
-  void add(Arc arc, double fraction, double cost, double arc_cost, uint32_t facility) {
-    if (cost > limit_ || arc_cost == infinity) return;
-    const bool against = graph_.IsAgainst(arc);
-    const double at = against ? 1 - fraction : fraction;
-    // Away from a facility the search travels with the arc; toward one it travels against the arc's direction.
-    const double end = forward_ != against ? 1.0 : 0.0;
-    entries_[graph_.EdgeOf(arc)].push_back({at, end, cost, arc_cost, arc, facility});
+  /// Travel along `arc` reaches fraction `fraction` of it at `cost`.
+  void add(Arc arc, double fraction, double cost, uint32_t facility) {
+    if (cost > limit_) return;
+    const Barriers& barriers = model_.view().barriers();
+    if (!barriers.TouchesArc(arc)) {
+      const double arc_cost = model_.arc(arc, {}, cost).cost;
+      if (arc_cost != infinity) add_piece(arc, fraction, forward_ ? 1 : 0, cost, arc_cost, facility);
+      return;
+    }
+    // Barriers cut the arc into stretches whose costs grow evenly, and may close it somewhere.
+    const OpenPiece open = barriers.OpenPieceAt(arc, fraction);
+    if (open.IsBlocked()) return;
+    std::vector<Stretch> stretches = barriers.EvenStretches(arc, model_.impedance_id());
+    if (stretches.empty()) stretches.push_back({0, 1});
+    if (!forward_) std::ranges::reverse(stretches);
+    for (const Stretch& even : stretches) {
+      double a = forward_ ? std::max(even.from, fraction) : std::min(even.to, fraction);
+      double b = forward_ ? std::min(even.to, open.to) : std::max(even.from, open.from);
+      if (forward_ ? a > b : a < b) continue;
+      // Priced by its middle half, which holds neither a barrier at its end nor a cost added at its start.
+      const double quarter = (b - a) / 4;
+      const Stretch priced = a == b     ? Stretch{a, a}
+                             : forward_ ? Stretch{a + quarter, b - quarter}
+                                        : Stretch{b - quarter, a + quarter};
+      const double price = model_.arc(arc, priced, cost).cost;
+      if (price == infinity) return;
+      const double piece = a == b ? price : 2 * price;
+      if (b != a) add_piece(arc, a, b, cost, piece / std::abs(b - a), facility);
+      cost += piece;
+      if (cost > limit_ || (forward_ ? b >= open.to : b <= open.from)) return;
+    }
   }
 
   /// The least cost at each point of each edge, cut where the winning entry changes or the limit is reached.
@@ -47,11 +71,19 @@ class Edge_parts {
   }
 
  private:
+  /// From `from` to `to` along the arc, the cost growing by `per_unit` for each unit of fraction.
+  void add_piece(Arc arc, double from, double to, double cost, double per_unit, uint32_t facility) {
+    const bool against = graph_.IsAgainst(arc);
+    const auto on_edge = [&](double fraction) { return against ? 1 - fraction : fraction; };
+    entries_[graph_.EdgeOf(arc)].push_back({on_edge(from), on_edge(to), cost, per_unit, arc, facility});
+  }
+
   void split(const std::vector<Entry>& entries, std::vector<Sa_edge_part>& parts) const {
     // The pieces of the lower envelope lie between the entries' ends, their limit points and where two of them cross.
     std::vector<double> cuts{0, 1};
     for (const Entry& e : entries) {
       cuts.push_back(e.at);
+      cuts.push_back(e.end);
       if (e.per_unit > 0) cuts.push_back(e.at + (e.end > e.at ? 1 : -1) * (limit_ - e.cost) / e.per_unit);
       for (const Entry& f : entries) {
         // Opposite slopes cross once; equal slopes never.
@@ -98,6 +130,7 @@ class Edge_parts {
     parts.push_back(part);
   }
 
+  const Cost_model& model_;
   const Graph& graph_;
   const bool forward_;
   const double limit_;
@@ -117,13 +150,13 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
   const auto roots = endpoints_of(graph, facilities, forward ? Role::origin : Role::destination);
   tree.start(roots);
 
-  Edge_parts parts(graph, forward, limit);
+  Edge_parts parts(model, forward, limit);
   std::vector<uint32_t> facility_of;
   // The facilities' own edges, from their places on them.
   for (const Endpoint& root : roots) {
     if (root.arc == kNoIndex) continue;
     const double place = forward ? root.stretch.from : root.stretch.to;
-    parts.add(root.arc, place, 0, model.arc(root.arc, {}, 0).cost, root.location);
+    parts.add(root.arc, place, 0, root.location);
   }
   while (!tree.frontier().empty() && tree.next_weight() <= limit) {
     const Label_index index = tree.settle_next();
@@ -137,7 +170,7 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
       const Arc arc = forward ? leaving : graph.opposite[leaving];
       const Price entry = label.price + tree.turn_onto(label, arc);
       if (entry.is_blocked()) continue;
-      parts.add(arc, forward ? 0 : 1, entry.cost, model.arc(arc, {}, entry.cost).cost, facility);
+      parts.add(arc, forward ? 0 : 1, entry.cost, facility);
     }
   }
   return parts.parts();

@@ -41,10 +41,9 @@ TEST_P(ServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
     std::mt19937 random(seed);
     const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
     MapRules rules = RandomRules(random, town.map());
-    // Costs that do not change with the time or along an edge, which the parts interpolate.
+    // Costs that do not change with the time, so that they grow evenly between barriers, as the parts interpolate.
     rules.time.reset();
     rules.toll_usage.reset();
-    rules.barriers.clear();
     if (rules.u_turns == 3) rules.u_turns = 0;
     AttributeValues values = *town->SharedValues();
     values.SetParameterValues(ParameterValues(rules));

@@ -71,7 +71,8 @@ void CellSet::Reset(int64_t size) {
     if (word_count <= words_.capacity()) {
       words_.assign(word_count, 0);
     } else {
-      // A window that is too large for one flat array is a failure the caller must hear of, not an empty set.
+      // A window too large for one flat array is a failure the caller must hear of, not an empty set.
+      if (word_count > words_.max_size()) throw std::bad_alloc();
       std::vector<uint32_t> fresh(word_count, 0);
       words_.swap(fresh);
     }

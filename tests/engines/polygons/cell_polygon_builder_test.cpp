@@ -193,7 +193,6 @@ TEST(CellPolygonBuilder, MergedPolygonsAreCloseToTheUnion) {
   for (const Facility& f : two) each[f.id - 1] = town.Records({f}, kBreaks.back());
   std::vector<ServiceAreaLineRecord> all = each[0];
   all.insert(all.end(), each[1].begin(), each[1].end());
-  for (ServiceAreaLineRecord& record : all) record.sequence = 0;  // one group
   FacilityPolygonResults simplified{{0, {.breaks = kBreaks}}}, detailed{{0, {.breaks = kBreaks}}};
   std::vector<ServiceAreaLineRecord> copy = all;
   CellPolygonBuilder({.grid = kGrid}).GenerateMergedSimplified(copy, false, simplified);

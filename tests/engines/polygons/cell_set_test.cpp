@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engines/polygons/element_grid_index.h"
 #include "engines/polygons/quad_heap.h"
 
@@ -83,6 +85,18 @@ TEST(CellSet, FlatWalkSkipsEmptyWordsBothWays) {
   set.AddList({3, 97});
   EXPECT_EQ(Walk(set, false), (std::vector<int64_t>{97, 3}));
   EXPECT_EQ(Walk(set, true, 3), std::vector<int64_t>{97});
+}
+
+TEST(CellSet, AFlatArrayThatCannotBeHadIsAnError) {
+  CellSet set;
+  set.Reset(100);
+  set.Add(5);
+  EXPECT_THROW(set.Reset(std::numeric_limits<int64_t>::max()), std::bad_alloc);
+  CellSet paged;
+  paged.SetPaged(true);
+  paged.Reset(std::numeric_limits<int64_t>::max());  // pages come when they are needed
+  paged.Add(int64_t{1} << 40);
+  EXPECT_EQ(paged.Count(), 1);
 }
 
 TEST(CellSet, RunsAnswerMembershipOnly) {

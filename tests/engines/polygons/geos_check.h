@@ -97,6 +97,11 @@ class GeosCheck {
     }
     return Area(Keep(all));
   }
+  double Distance(const Geometry& polygon, double x, double y) {
+    double distance = 0;
+    GEOSDistance_r(context_, From(polygon), Keep(GEOSGeom_createPointFromXY_r(context_, x, y)), &distance);
+    return distance;
+  }
   bool Contains(const Geometry& polygon, double x, double y) {
     GEOSGeometry* point = Keep(GEOSGeom_createPointFromXY_r(context_, x, y));
     return GEOSContains_r(context_, From(polygon), point) == 1;

@@ -61,7 +61,8 @@ class Worker {
       Plan polished = current_;
       const Penalties normal = polished.penalties();
       polished.set_penalties({kStrict, kStrict, kStrict});
-      Local_search(polished, settings_.verify).run(all_clients());
+      const auto halt = [&stop] { return stop.load(std::memory_order_relaxed); };
+      Local_search(polished, settings_.verify, halt).run(all_clients());
       polished.set_penalties(normal);
       if (polished.feasible() && polished.better_than(current_)) current_ = polished;
       if (current_.feasible() && current_.better_than(best_)) best_ = current_;

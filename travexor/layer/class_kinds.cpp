@@ -5,6 +5,7 @@
 #include "platform/com/answers.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/table.h"
+#include "travexor/context/dataset_names.h"
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/analysis_class.h"
 #include "travexor/interfaces/context.h"
@@ -239,8 +240,10 @@ ClassKindList GetClassKindsOfNames(IRZSolver* solver, const std::vector<std::wst
   }
   ClassKindList kinds;
   for (const std::wstring& name : names) {
-    const auto match =
-        std::ranges::find_if(defined, [&](const std::wstring& start) { return name.starts_with(start); });
+    auto match = std::ranges::find_if(defined, [&](const std::wstring& start) { return IsTableOfClass(name, start); });
+    if (match == defined.end()) {
+      match = std::ranges::find_if(defined, [&](const std::wstring& start) { return name.starts_with(start); });
+    }
     kinds.push_back(match == defined.end() ? kNone : GetClassKind(GetSolverKind(solver), *match));
   }
   return kinds;

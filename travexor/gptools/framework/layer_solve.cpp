@@ -106,6 +106,12 @@ std::optional<double> SynchronizeSolverTimeOfDay(IRZSolver& solver) {
   return previous;
 }
 
+void WarnIfTimeHasNoZone(IRZSolver& solver, const NetworkSchema& network, Messages& messages) {
+  if (TimeSettingsInUse(solver) && network.time_zone_attribute.empty()) {
+    messages.Add(gp::Warning(msg::kNetworkHasNoTimeZones));
+  }
+}
+
 void ReportSolverTimeOfDay(IRZSolver& solver, Messages& messages) {
   const Ref<TimeSettings> settings = TimeSettingsInUse(solver);
   if (!settings) return;

@@ -139,7 +139,8 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<Messages> solve_messages = terminate ? Ref<Messages>(&run.messages) : WithoutErrors(run.messages);
   gp::Execution solve_run{run.environment, *solve_messages, run.track_cancel};
   const HRESULT solved = SolveWithoutClassEvents(*solver, context, solve_run);
-  ReportSolveResult(solved, run.messages, !terminate, true);
+  ReportSolveResult(solved, run.messages, terminate ? SolveFailure::kFailsTheTool : SolveFailure::kOnlyWarns,
+                    ErrorDetail::kAppendSolversText);
   const HRESULT described = Succeeded(solved) && wants_directions ? WriteDirections(context, run) : S_OK;
 
   // The rows and the layer's settings are saved together, so a failure of either is the solve's.

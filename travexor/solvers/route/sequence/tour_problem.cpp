@@ -37,7 +37,7 @@ class TourProblemBuilder {
       const TimeWindow window = job_.InImpedanceUnits(stop.window);
       first = std::min(first, window.HasStart() ? window.start : window.end);
     }
-    return first < TimeWindow::kOpenEnd ? first - job_.DaysToImpedanceUnits(kLeadDays) : 0;
+    return first < TimeWindow::kOpenEnd ? first - job_.DaysToImpedanceUnits(Days{kLeadDays}).value : 0;
   }
 
   void SetWindow(const Stop& stop, VRP::Time_window& target) const {

@@ -145,6 +145,7 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
 
   // The rows and the layer's settings are saved together, so a failure of either is the solve's.
   const HRESULT saved = solved == E_ABORT || described == E_ABORT ? E_ABORT : Guard([&] {
+    KeepLayerResult(*layer, context);
     edit->Commit();
     settings.Finish(Succeeded(solved));
     // A run that has failed already is undone by the runner.
@@ -156,7 +157,6 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
     if (saved == E_ABORT) throw HrException(E_ABORT);
     throw gp::ToolError(failure, saved);
   }
-  PutCachedLayerResult(*layer, context);
   parameters[kOutput].value = gp::MakeLayerValue(*layer);
   parameters[kSucceeded].Set(Succeeded(solved) && Succeeded(described));
 }

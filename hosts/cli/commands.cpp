@@ -17,6 +17,8 @@ struct Command {
   std::wstring_view arguments;
   std::wstring_view summary;
   ExitStatus (*run)(const Invocation& invocation);
+  /// What "travexor help COMMAND" adds to the summary.
+  std::wstring_view details = {};
 };
 
 ExitStatus ListTools(const Invocation& invocation);
@@ -28,8 +30,16 @@ constexpr Command kCommands[] = {
     {L"export", L"LAYER/SUBLAYER [FILE]",
      L"Write the rows as CSV, to the standard output or a FILE.csv; as GeoJSON into a FILE.geojson; or into a\n"
      L"      table of a FILE.gpkg, in the outputCoordinateSystem if that is set.",
-     Export},
-    {L"draw", L"LAYER FILE.png|FILE.svg", L"Draw the layer over the streets of its network.", Draw},
+     Export,
+     L"A sublayer is named as the layer shows it, such as Trip/Routes or \"Trip/Direction Points\"; \"travexor export\n"
+     L"Trip\" lists them. CSV has no shapes; GeoJSON is always in WGS 84. A GeoPackage gets a table named after the\n"
+     L"sublayer, without spaces, and keeps its other tables; a table of that name is replaced. Another extension is\n"
+     L"refused. Example:\n\n"
+     L"  travexor --env outputCoordinateSystem=EPSG:2056 export Trip/Routes trip.gpkg"},
+    {L"draw", L"LAYER FILE.png|FILE.svg", L"Draw the layer over the streets of its network.", Draw,
+     L"The picture shows the layer's features with their symbols, over the streets of its network when that can be\n"
+     L"opened, and takes the layer's name as its title. A file that exists is replaced. Example:\n\n"
+     L"  travexor draw Trip trip.png"},
 };
 
 std::wstring Usage() {
@@ -64,10 +74,16 @@ ExitStatus ListTools(const Invocation& invocation) {
   return ExitStatus::kSuccess;
 }
 
+std::wstring DescribeCommand(const Command& command) {
+  if (command.details.empty()) return Usage();
+  return Format(L"Usage: travexor {} {}\n\n{}\n\n{}", command.name, command.arguments,
+                ReplaceAll(command.summary, L"\n      ", L"\n"), command.details);
+}
+
 ExitStatus Help(const Invocation& invocation) {
   const std::wstring topic = invocation.arguments.empty() ? L"help" : invocation.arguments.front().text;
-  const bool is_command = std::ranges::count(kCommands, topic, &Command::name) > 0;
-  PrintResult(is_command ? Usage() : DescribeTool(ToolNamed(topic)));
+  const auto command = std::ranges::find(kCommands, topic, &Command::name);
+  PrintResult(command != std::end(kCommands) ? DescribeCommand(*command) : DescribeTool(ToolNamed(topic)));
   return ExitStatus::kSuccess;
 }
 

@@ -220,3 +220,60 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
 
 }  // namespace
 }  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(Help, SaysWhatAUserNeedsAndDoesNotContradictItself) {
+  const ProjectFolder project;
+  for (const auto& [topic, expected] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"Directions",
+            {"Output File Type (String, required, or left out)\n      keywords: TEXT | XML | HTML\n      default: XML",
+             "Report Length in These Units (String, required, or left out)", "Left out: the layer's",
+             "language and style of a run stay with the layer"}},
+           {"AddLocations",
+            {"Search Tolerance (Linear Unit, optional)\n      Left out: the sublayer's, which is 5000 Meters"}},
+           {"MakeODCostMatrixAnalysisLayer", {"Cutoff (Double, optional)\n      In the units of the impedance"}},
+           {"MakeClosestFacilityLayer", {"Default Cutoff (Double, optional)\n      In the units of the impedance"}},
+           {"export",
+            {"Usage: travexor export LAYER/SUBLAYER [FILE]", "FILE.gpkg", "outputCoordinateSystem=EPSG:2056"}},
+           {"draw", {"Usage: travexor draw LAYER FILE.png|FILE.svg", "travexor draw Trip trip.png"}},
+       }) {
+    const ProgramResult help = project.Run({"help", topic});
+    EXPECT_EQ(help.status, 0) << help;
+    for (const std::string& text : expected) EXPECT_THAT(help.out, HasSubstr(text)) << topic;
+    EXPECT_THAT(help.out, Not(HasSubstr("Runs a tool."))) << topic;
+  }
+}
+
+TEST_F(SolvedRoute, AReplacedLayerTakesItsRowsWithIt) {
+  const auto tables = [&] {
+    return Shell(project_.path(), "ogrinfo -q network_analysis.lms/data.gpkg | grep -c Trip_");
+  };
+  EXPECT_EQ(tables(), "5\n");
+  const ProgramResult refused = project_.Run({"MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("--overwrite"));
+
+  ASSERT_RUNS(project_, "--overwrite", "MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip");
+  EXPECT_EQ(tables(), "5\n");
+  EXPECT_THAT(Shell(project_.path(), "ogrinfo -q network_analysis.lms/data.gpkg"), Not(HasSubstr("RouteSolver")));
+  EXPECT_EQ(Split(Trim(FromUtf8(Export("Trip/Stops"))), L'\n').size(), 1u);
+}
+
+TEST_F(SolvedRoute, AnInputWithoutACoordinateSystemIsSaidToBeTakenAsTheNetworks) {
+  {
+    const auto points = CreateTable(project_ / "nowhere.gpkg/Points",
+                                    {.fields = {MakeShapeField({GeometryType::kPoint, SpatialReference::Unknown()}),
+                                                {L"Name", FieldType::kString}}});
+    points->Insert({{L"Shape", MakePoint({9.52, 47.14}, SpatialReference::Unknown())}, {L"Name", L"Vaduz"}});
+  }
+  const ProgramResult loaded = project_.Run({"AddLocations", "Trip", "Stops", "nowhere.gpkg/Points"});
+  EXPECT_EQ(loaded.status, 0) << loaded;
+  EXPECT_THAT(loaded.err, HasSubstr("WARNING 030380: The input has no coordinate system, so its coordinates are "
+                                    "taken to be in the network's, WGS 84 / UTM zone 32N."));
+  EXPECT_THAT(loaded.err, HasSubstr("0 features located out of 1."));
+}
+
+}  // namespace
+}  // namespace kovu::test

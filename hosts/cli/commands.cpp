@@ -1,12 +1,16 @@
 #include "hosts/cli/commands.h"
 
+#include <csignal>
+
 #include "hosts/cli/console.h"
 #include "hosts/cli/layer_commands.h"
 #include "hosts/cli/tool_command.h"
 #include "hosts/cli/tool_help.h"
 #include "platform/com/calls.h"
+#include "platform/framework/files.h"
 #include "platform/geoprocessing/factories.h"
 #include "platform/geoprocessing/nearest_words.h"
+#include "platform/store/lock_wait.h"
 
 namespace kovu::cli {
 namespace {
@@ -47,7 +51,8 @@ std::wstring Usage() {
       L"Usage: travexor [--project DIR] [--overwrite] [--env NAME=VALUE]... TOOL name=value...\n\n"
       L"Runs a tool. Required values may also be given by position.\n\n"
       L"  --project DIR     The folder that keeps the layers; the current one unless given.\n"
-      L"  --overwrite       Replace outputs that exist.\n";
+      L"  --overwrite       Replace outputs that exist.\n"
+      L"  --version         Show the version of the program.\n";
   usage += Format(L"  --env NAME=VALUE  Set one of {}.\n", Join(gp::kSettingNames, L", "));
   for (const Command& command : kCommands) {
     usage +=
@@ -88,6 +93,10 @@ ExitStatus Help(const Invocation& invocation) {
 }
 
 ExitStatus Dispatch(const Invocation& invocation) {
+  if (invocation.wants_version) {
+    PrintResult(L"travexor " TRAVEXOR_VERSION);
+    return ExitStatus::kSuccess;
+  }
   if (invocation.command.empty()) throw WrongCall(L"No tool was named.\n\n" + Usage());
   for (const Command& command : kCommands) {
     if (command.name == invocation.command) return command.run(invocation);
@@ -95,9 +104,12 @@ ExitStatus Dispatch(const Invocation& invocation) {
   return RunToolCommand(ToolNamed(invocation.command), invocation);
 }
 
-}  // namespace
+/// A command that Ctrl-C stopped ends with the status that shells expect of it, whatever the tool made of the stop.
+ExitStatus AsShellsExpect(ExitStatus status) {
+  return InterruptingSignal() == SIGINT ? ExitStatus::kInterrupted : status;
+}
 
-ExitStatus RunCommandLine(int argc, const char* const* argv) {
+ExitStatus RunCommand(int argc, const char* const* argv) {
   try {
     return Dispatch(ParseCommandLine(argc, argv));
   } catch (const WrongCall& refusal) {
@@ -108,6 +120,15 @@ ExitStatus RunCommandLine(int argc, const char* const* argv) {
     gp::ReportFailure(HrException(HResultFromCurrentException()), console.GetMessages());
     return ExitStatus::kFailed;
   }
+}
+
+}  // namespace
+
+ExitStatus RunCommandLine(int argc, const char* const* argv) {
+  SetLockWaitNotice([](const std::filesystem::path& database) {
+    PrintNote(Format(L"Waiting for another command to finish with \"{}\".", PathText(database)));
+  });
+  return AsShellsExpect(RunCommand(argc, argv));
 }
 
 }  // namespace kovu::cli

@@ -16,8 +16,10 @@ constexpr int64_t kBarWidth = 24;
 constexpr size_t kLongestCaption = 46;
 
 std::atomic<TrackCancel*> interruptible = nullptr;
+std::atomic<int> interrupting_signal = 0;
 
-void OnInterrupt(int) {
+void OnInterrupt(int signal) {
+  interrupting_signal = signal;
   if (TrackCancel* track_cancel = interruptible) track_cancel->Cancel();
 }
 
@@ -40,6 +42,8 @@ std::wstring BarOf(const StepProgressor::State& state) {
 }
 
 }  // namespace
+
+int InterruptingSignal() { return interrupting_signal; }
 
 void PrintResult(std::wstring_view line) { Write(stdout, Format(L"{}\n", line)); }
 

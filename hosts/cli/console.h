@@ -12,6 +12,9 @@ namespace kovu::cli {
 void PrintResult(std::wstring_view line);
 void PrintNote(std::wstring_view line);
 
+/// The signal that asked a run to stop, or 0.
+int InterruptingSignal();
+
 /// "ERROR 000732: ...". Only the numbers of the tool catalogue are shown.
 std::wstring FormatMessage(const GPMessage& message);
 

@@ -1,5 +1,9 @@
 // What an analyst meets on data of their own: results that would be wrong say so, and exports open elsewhere.
 
+#include <csignal>
+#include <random>
+#include <thread>
+
 #include "platform/framework/text.h"
 #include "tests/end_to_end/small_city.h"
 #include "tests/end_to_end/town_folder.h"
@@ -273,6 +277,55 @@ TEST_F(SolvedRoute, AnInputWithoutACoordinateSystemIsSaidToBeTakenAsTheNetworks)
   EXPECT_THAT(loaded.err, HasSubstr("WARNING 030380: The input has no coordinate system, so its coordinates are "
                                     "taken to be in the network's, WGS 84 / UTM zone 32N."));
   EXPECT_THAT(loaded.err, HasSubstr("0 features located out of 1."));
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(Version, IsShown) {
+  const ProgramResult version = ProjectFolder().Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, ContainsRegex("^travexor [0-9]+\\.[0-9]+\\.[0-9]+\n$"));
+}
+
+TEST_F(SolvedRoute, AnInterruptedCommandExitsAsShellsExpect) {
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_RUNS(project_, "Solve", "Trip");
+  const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
+  std::mt19937 random(1);
+  int interrupted = 0;
+  for (int attempt = 0; attempt < 30 && interrupted < 3; ++attempt) {
+    RunningProgram program(project_.path(), {"Solve", "Trip"});
+    std::this_thread::sleep_for(duration * std::uniform_real_distribution(0.4, 1.0)(random));
+    kill(program.pid(), SIGINT);
+    const ProgramResult result = program.Wait();
+    EXPECT_THAT(result.status, testing::AnyOf(0, 130)) << result;
+    interrupted += result.status == 130;
+  }
+  EXPECT_GT(interrupted, 0);
+  ASSERT_RUNS(project_, "Solve", "Trip");
+}
+
+TEST_F(SolvedRoute, ACommandThatWaitsForAnothersLockSaysSoOnce) {
+  Shell(project_.path(),
+        "/usr/bin/python3 -c \"import sqlite3, time, pathlib\n"
+        "c = sqlite3.connect('network_analysis.lms/data.gpkg', isolation_level=None)\n"
+        "c.execute('BEGIN EXCLUSIVE')\npathlib.Path('locked').touch()\ntime.sleep(3)\nc.execute('COMMIT')\" &");
+  for (int i = 0; i < 200 && !fs::exists(project_.path() / "locked"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(project_.path() / "locked"));
+  const ProgramResult waited = project_.Run({"AddLocations", "Trip", "Stops", "town.lms/Stops"});
+  EXPECT_EQ(waited.status, 0) << waited;
+  const std::string notice = "Waiting for another command to finish with";
+  EXPECT_THAT(waited.err, HasSubstr(notice + " \"" + (project_.path() / "network_analysis.lms/data.gpkg").string()));
+  EXPECT_EQ(waited.err.find(notice), waited.err.rfind(notice)) << waited;
+
+  const ProgramResult free = project_.Run({"AddLocations", "Trip", "Stops", "town.lms/Stops"});
+  EXPECT_THAT(free.err, Not(HasSubstr(notice)));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace kovu::cli {
 
-enum class ExitStatus { kSuccess = 0, kFailed = 1, kWrongCall = 2 };
+enum class ExitStatus { kSuccess = 0, kFailed = 1, kWrongCall = 2, kInterrupted = 130 };
 
 /// The command line cannot be carried out as it was written.
 class WrongCall : public HrException {
@@ -22,6 +22,7 @@ class WrongCall : public HrException {
 struct Invocation {
   std::filesystem::path project = ".";
   bool overwrite = false;
+  bool wants_version = false;
   std::vector<gp::Argument> settings;
   /// A tool, or one of the program's own commands; empty when there is none.
   std::wstring command;

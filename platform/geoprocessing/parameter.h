@@ -35,6 +35,9 @@ struct Parameter {
   /// A second name by which it can be given.
   std::wstring_view alternate_name;
   bool enabled = true;
+  /// For the help: what a user needs besides the type, such as the units of a number or what is taken when it is left
+  /// out. Empty for nothing.
+  std::wstring_view note;
 
   /// Never null in Parameters, which makes it from `initial` unless the tool has.
   Ref<Value> value;

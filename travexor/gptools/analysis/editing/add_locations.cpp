@@ -163,9 +163,20 @@ class LocationLoad {
  private:
   const Fields& InputFields() const { return *input_.table->GetFields(); }
 
+  /// Such an input is taken to be in the network's system, which is right only by chance.
+  void WarnOfUnknownCoordinateSystem() const {
+    const Ref<SpatialReference> input = input_.table->GetSpatialReference();
+    const Ref<SpatialReference> network = network_->GetSpatialReference();
+    if ((!input || input->IsUnknown()) && network && !network->IsUnknown()) {
+      run_.messages.Add(gp::Warning(msg::kInputLacksCoordinateSystem, network->Name()));
+    }
+  }
+
   void WarnOfLosses() const {
-    if (input_.table->IsFeatureClass())
+    if (input_.table->IsFeatureClass()) {
       ReportElevationMismatch(*input_.table, network_->schema(), target_, run_.messages);
+      WarnOfUnknownCoordinateSystem();
+    }
     const Fields& fields = *target_->GetFields();
     for (const FieldMapEntry& entry : FieldMapOf(parameters_).Entries()) {
       const int to = fields.Find(entry.field);

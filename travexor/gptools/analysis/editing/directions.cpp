@@ -151,13 +151,19 @@ IRZDirectionsEngine& GPRZDirections::Engine() {
 
 gp::Parameters GPRZDirections::ParameterInfo() const {
   const std::vector styles{kDesktopDirectionsStyle, kNavigationDirectionsStyle, kCampusDirectionsStyle};
+  gp::Parameter report_units{L"report_units",
+                             Message::ReportUnitsParameter,
+                             gp::StringType(),
+                             gp::kRequired,
+                             L"",
+                             gp::KeywordsOf(kLengthUnitKeywords)};
+  report_units.note = Message::ReportUnitsNote;
   return {
       MakeEditedLayerParameter(),
       {L"file_type", Message::FileTypeParameter, gp::StringType(), gp::kRequired, L"XML",
        gp::KeywordsOf(kReportFormats)},
       {L"out_directions_file", Message::DirectionsFileParameter, gp::FileType(), gp::kRequiredOutput},
-      {L"report_units", Message::ReportUnitsParameter, gp::StringType(), gp::kRequired, L"",
-       gp::KeywordsOf(kLengthUnitKeywords)},
+      std::move(report_units),
       {L"report_time", Message::ReportTimeParameter, gp::BooleanType(), gp::kOptional, L"REPORT_TIME",
        gp::MakeBooleanDomain(L"REPORT_TIME", L"NO_REPORT_TIME")},
       {L"time_attribute", Message::ReportTimeAttributeParameter, gp::StringType(), gp::kOptional},

@@ -50,7 +50,12 @@ class Hierarchy_metric {
 
  private:
   void set_steps(std::span<const uint32_t> vertices);
-  void relax_triangles(uint32_t vertex, std::vector<uint32_t>& arc_to);
+  class Team;
+  struct Ways;
+  void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, const std::vector<uint32_t>& arc_to,
+                       Ways* ways);
+  void relax_triangles_together(uint32_t vertex, const std::vector<uint32_t>& arc_to, Team& team,
+                                std::vector<Ways>& ways);
   /// The vertices that are marked, or all, level by level.
   void customize(std::span<const uint8_t> marked);
 

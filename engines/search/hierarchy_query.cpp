@@ -77,6 +77,19 @@ struct Hierarchy_query::Climb {
     return expanded;
   }
 
+  /// Whether the way to the vertex, or from it, cannot be bettered by one through a vertex above it. Only these can
+  /// be where a best path turns from rising to falling, so the others need no bucket.
+  bool is_tight(const Hierarchy_metric& metric, uint32_t vertex, bool rising) const {
+    const Hierarchy& h = metric.hierarchy();
+    for (const uint32_t arc : h.ArcsUp(vertex)) {
+      const uint32_t high = h.arc_high[arc];
+      if (stamp[high] == search && weight[high] + metric.weight(rising ? 2 * arc + 1 : 2 * arc) < weight[vertex]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   size_t totals_per_vertex;
   std::vector<double> weight;
   std::vector<double> cost;
@@ -334,7 +347,7 @@ const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Sea
     ++metrics_.hierarchy_searches;
     metrics_.adjacency_queries += down_->run(metric_, seeds, false);
     for (const uint32_t vertex : down_->reached) {
-      if (!down_->has(vertex)) continue;
+      if (!down_->has(vertex) || !down_->is_tight(metric_, vertex, false)) continue;
       entries.push_back(
           {destination, {down_->weight[vertex], down_->cost[vertex]}, static_cast<uint32_t>(buckets.totals.size())});
       entry_vertex.push_back(vertex);
@@ -407,7 +420,10 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
       }
     }
     for (const uint32_t vertex : up_->reached) {
-      if (!up_->has(vertex)) continue;
+      if (!up_->has(vertex) || first_entry[vertex] == first_entry[vertex + 1] ||
+          !up_->is_tight(metric_, vertex, true)) {
+        continue;
+      }
       const Price reached{up_->weight[vertex], up_->cost[vertex]};
       for (uint32_t i = first_entry[vertex]; i < first_entry[vertex + 1]; ++i) {
         const Bucket_entry& entry = entries[i];

@@ -99,6 +99,16 @@ Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, c
   customize({});
 }
 
+Hierarchy_metric::Hierarchy_metric(const Hierarchy_metric& other)
+    : hierarchy_(other.hierarchy_),
+      model_(other.model_),
+      accumulated_ids_(other.accumulated_ids_),
+      threads_(other.threads_),
+      weights_(other.weights_),
+      costs_(other.costs_),
+      middles_(other.middles_),
+      accumulated_(other.accumulated_) {}
+
 Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals) const {
   const Hierarchy& h = *hierarchy_;
   const Graph& graph = model_->graph();

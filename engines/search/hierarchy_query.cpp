@@ -327,11 +327,21 @@ uint64_t near_key(bool on_arc, uint32_t index) { return uint64_t{on_arc} << 32 |
 }  // namespace
 
 // Every destination leaves what its climb found in the buckets of the vertices that it reached. They are kept for
-// further runs to the same places, as the jobs of a matrix make.
+// further runs to the same places, as the jobs of a matrix make, and shared with the other queries of the metric.
 const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Search_location> destinations) {
-  if (buckets_ && std::ranges::equal(buckets_->placed, destinations, is_same_place)) return *buckets_;
-  buckets_ = std::make_unique<Buckets>();
-  Buckets& buckets = *buckets_;
+  const auto fits = [&](const void* buckets) {
+    return std::ranges::equal(static_cast<const Buckets*>(buckets)->placed, destinations, is_same_place);
+  };
+  if (buckets_ && fits(buckets_.get())) return *buckets_;
+  buckets_ = std::static_pointer_cast<const Buckets>(
+      metric_.share(fits, [&] { return std::shared_ptr<const void>(make_buckets(destinations)); }));
+  return *buckets_;
+}
+
+std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::make_buckets(
+    std::span<const Search_location> destinations) {
+  auto made = std::make_shared<Buckets>();
+  Buckets& buckets = *made;
   buckets.placed.assign(destinations.begin(), destinations.end());
   buckets.ends_of.resize(destinations.size());
   for (const Endpoint& end : endpoints_of(model().graph(), destinations, Role::destination)) {
@@ -371,7 +381,7 @@ const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Sea
   }
   std::ranges::sort(buckets.near_ends);
   buckets.near_ends.erase(std::ranges::unique(buckets.near_ends).begin(), buckets.near_ends.end());
-  return buckets;
+  return made;
 }
 
 std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) {

@@ -73,7 +73,9 @@ TEST(LocationAllocationSolver, SolvesAfterAnotherTypeAsAFreshSolverWould) {
 TEST(LocationAllocationSolver, EndsACancelledSolveWithAnAbort) {
   LocationAllocation la("ABCDE", "ABCDEDCBA");
   la->put_NumberFacilitiesToLocate(2);
-  EXPECT_GT(la.CancelAtEachPoll([] {}), 0);
+  // Each writer polls for every row, so a cancel while Facilities are written fails the solve too: one abort for
+  // each of the 9 lines, 9 demand points and 5 facilities at least.
+  EXPECT_GT(la.CancelAtEachPoll([] {}), 23);
   EXPECT_EQ(la.Column<int32_t>(L"Facilities", L"DemandCount").size(), 5u);
 }
 

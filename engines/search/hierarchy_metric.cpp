@@ -1,6 +1,9 @@
 #include "engines/search/hierarchy_metric.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "engines/search/err.h"
@@ -8,8 +11,71 @@
 namespace kovu::rz {
 namespace {
 
-/// Levels smaller than this are not worth a thread.
-constexpr size_t vertices_per_thread = 512;
+/// The vertices of a level that one thread takes at a time. Smaller levels are worked out on the calling thread.
+constexpr size_t vertices_per_task = 64;
+
+/// Threads that take tasks together, made once for a whole customization.
+class Team {
+ public:
+  explicit Team(int size) {
+    for (int thread = 1; thread < size; ++thread) helpers_.emplace_back([this, thread] { serve(thread); });
+  }
+  Team(const Team&) = delete;
+  ~Team() {
+    {
+      const std::scoped_lock lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+  }
+
+  /// Runs task(index, thread) for every index below `count`, and returns when all have run.
+  void run(size_t count, const std::function<void(size_t, size_t)>& task) {
+    {
+      const std::scoped_lock lock(mutex_);
+      task_ = &task;
+      count_ = count;
+      next_ = 0;
+      busy_ = helpers_.size();
+      ++round_;
+    }
+    wake_.notify_all();
+    work(0);
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return busy_ == 0; });
+    task_ = nullptr;
+  }
+
+ private:
+  void work(size_t thread) {
+    for (size_t index; (index = next_.fetch_add(1)) < count_;) (*task_)(index, thread);
+  }
+  void serve(size_t thread) {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+        if (stopping_) return;
+        seen = round_;
+      }
+      work(thread);
+      const std::scoped_lock lock(mutex_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(size_t, size_t)>* task_ = nullptr;
+  size_t count_ = 0;
+  std::atomic<size_t> next_ = 0;
+  size_t busy_ = 0;
+  uint64_t round_ = 0;
+  bool stopping_ = false;
+  std::vector<std::jthread> helpers_;
+};
 
 }  // namespace
 
@@ -26,10 +92,7 @@ Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, c
   costs_.assign(directed, infinity);
   middles_.assign(directed, kNoIndex);
   accumulated_.assign(directed * accumulated_ids_.size(), 0);
-  in_levels({}, [&](uint32_t vertex) {
-    set_steps({&vertex, 1});
-    relax_triangles(vertex);
-  });
+  customize({});
 }
 
 Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals) const {
@@ -86,8 +149,8 @@ void Hierarchy_metric::set_steps(std::span<const uint32_t> vertices) {
 }
 
 // Every arc up from the vertex may be beaten by a way down to a lower vertex and up again. The arcs of lower vertices
-// are final by now.
-void Hierarchy_metric::relax_triangles(uint32_t vertex) {
+// are final by now. `arc_to` is kNoIndex for every vertex on entry and on return.
+void Hierarchy_metric::relax_triangles(uint32_t vertex, std::vector<uint32_t>& arc_to) {
   const Hierarchy& h = *hierarchy_;
   const size_t count = accumulated_ids_.size();
   const auto try_way = [&](uint32_t directed, uint32_t first, uint32_t second, uint32_t middle) {
@@ -100,52 +163,48 @@ void Hierarchy_metric::relax_triangles(uint32_t vertex) {
       accumulated_[directed * count + i] = accumulated_[first * count + i] + accumulated_[second * count + i];
     }
   };
-  const std::span<const uint32_t> below = h.ArcsDown(vertex);
-  for (const uint32_t arc : h.ArcsUp(vertex)) {
-    const std::span<const uint32_t> other = h.ArcsDown(h.arc_high[arc]);
-    // Both lists ascend by their lower ends; what they share are the triangles under the arc.
-    for (auto a = below.begin(), b = other.begin(); a != below.end() && b != other.end();) {
-      const uint32_t low_a = h.arc_low[*a];
-      const uint32_t low_b = h.arc_low[*b];
-      if (low_a < low_b) {
-        ++a;
-      } else if (low_b < low_a) {
-        ++b;
-      } else {
-        // Up: vertex -> low -> high. Down: high -> low -> vertex.
-        try_way(2 * arc, 2 * *a + 1, 2 * *b, low_a);
-        try_way(2 * arc + 1, 2 * *b + 1, 2 * *a, low_a);
-        ++a;
-        ++b;
-      }
+  for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = arc;
+  // A triangle under the arc to `high` is a lower vertex with arcs up to both: those that come down to this vertex,
+  // and then each of their arcs that rise above it. The lower ends ascend, so ties go to the lowest middle.
+  for (const uint32_t down : h.ArcsDown(vertex)) {
+    const uint32_t low = h.arc_low[down];
+    if (weights_[2 * down] == infinity && weights_[2 * down + 1] == infinity) continue;
+    for (uint32_t rising = down + 1; rising < h.first_up[low + 1]; ++rising) {
+      const uint32_t arc = arc_to[h.arc_high[rising]];
+      if (arc == kNoIndex) continue;
+      // Up: vertex -> low -> high. Down: high -> low -> vertex.
+      try_way(2 * arc, 2 * down + 1, 2 * rising, low);
+      try_way(2 * arc + 1, 2 * rising + 1, 2 * down, low);
     }
   }
+  for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = kNoIndex;
 }
 
-template <class Work>
-void Hierarchy_metric::in_levels(std::span<const uint8_t> marked, Work work) {
+void Hierarchy_metric::customize(std::span<const uint8_t> marked) {
   const Hierarchy& h = *hierarchy_;
+  Team team(threads_);
+  std::vector<std::vector<uint32_t>> scratch(threads_);
+  for (std::vector<uint32_t>& arc_to : scratch) arc_to.assign(h.VertexCount(), kNoIndex);
+  std::vector<uint32_t> vertices;
   for (size_t level = 0; level + 1 < h.first_level.size(); ++level) {
-    const std::span<const uint32_t> vertices =
-        h.level_vertices.subspan(h.first_level[level], h.first_level[level + 1] - h.first_level[level]);
-    const auto work_on = [&](uint32_t vertex) {
-      if (marked.empty() || marked[vertex]) work(vertex);
-    };
-    const size_t threads = std::min<size_t>(threads_, vertices.size() / vertices_per_thread);
-    if (threads <= 1) {
-      for (const uint32_t vertex : vertices) work_on(vertex);
+    vertices.clear();
+    for (uint32_t i = h.first_level[level]; i < h.first_level[level + 1]; ++i) {
+      if (marked.empty() || marked[h.level_vertices[i]]) vertices.push_back(h.level_vertices[i]);
+    }
+    if (vertices.size() >= 2 * vertices_per_task && threads_ > 1) {
+      team.run((vertices.size() + vertices_per_task - 1) / vertices_per_task, [&](size_t task, size_t thread) {
+        const size_t end = std::min(vertices.size(), (task + 1) * vertices_per_task);
+        for (size_t i = task * vertices_per_task; i < end; ++i) {
+          set_steps({&vertices[i], 1});
+          relax_triangles(vertices[i], scratch[thread]);
+        }
+      });
       continue;
     }
-    std::atomic<size_t> next = 0;
-    constexpr size_t chunk = 64;
-    const auto worker = [&] {
-      for (size_t first; (first = next.fetch_add(chunk)) < vertices.size();) {
-        for (size_t i = first; i < std::min(first + chunk, vertices.size()); ++i) work_on(vertices[i]);
-      }
-    };
-    std::vector<std::jthread> helpers;
-    for (size_t i = 1; i < threads; ++i) helpers.emplace_back(worker);
-    worker();
+    for (const uint32_t vertex : vertices) {
+      set_steps({&vertex, 1});
+      relax_triangles(vertex, scratch[0]);
+    }
   }
 }
 
@@ -174,10 +233,7 @@ void Hierarchy_metric::recustomize(const Cost_model& model) {
     }
   }
   model_.emplace(model);
-  in_levels(marked, [&](uint32_t vertex) {
-    set_steps({&vertex, 1});
-    relax_triangles(vertex);
-  });
+  customize(marked);
 }
 
 }  // namespace kovu::rz

@@ -50,9 +50,9 @@ class Hierarchy_metric {
 
  private:
   void set_steps(std::span<const uint32_t> vertices);
-  void relax_triangles(uint32_t vertex);
-  template <class Work>
-  void in_levels(std::span<const uint8_t> marked, Work work);
+  void relax_triangles(uint32_t vertex, std::vector<uint32_t>& arc_to);
+  /// The vertices that are marked, or all, level by level.
+  void customize(std::span<const uint8_t> marked);
 
   std::shared_ptr<const Hierarchy> hierarchy_;
   std::optional<Cost_model> model_;

@@ -31,8 +31,9 @@ struct Hierarchy_query::Climb {
     return std::span(totals).subspan(vertex * totals_per_vertex, totals_per_vertex);
   }
 
-  /// Upwards from the seeds when `rising`, else the ways down to them.
-  void run(const Hierarchy_metric& metric, std::span<const Seed> seeds, bool rising) {
+  /// Upwards from the seeds when `rising`, else the ways down to them. Answers how many vertices it expanded, which
+  /// count as the queries of their adjacency.
+  int64_t run(const Hierarchy_metric& metric, std::span<const Seed> seeds, bool rising) {
     const Hierarchy& h = metric.hierarchy();
     if (++search == 0) {
       std::ranges::fill(stamp, 0);
@@ -54,8 +55,10 @@ struct Hierarchy_query::Climb {
       std::ranges::copy(start.totals, totals_at(start.vertex).begin());
     }
     std::ranges::sort(reached);
+    int64_t expanded = 0;
     for (const uint32_t vertex : reached) {
       if (weight[vertex] == infinity) continue;
+      ++expanded;
       for (const uint32_t arc : h.ArcsUp(vertex)) {
         const uint32_t directed = rising ? 2 * arc : 2 * arc + 1;
         const uint32_t high = h.arc_high[arc];
@@ -71,6 +74,7 @@ struct Hierarchy_query::Climb {
         }
       }
     }
+    return expanded;
   }
 
   size_t totals_per_vertex;
@@ -100,6 +104,17 @@ struct Hierarchy_query::Bucket_entry {
   uint32_t destination;
   Price price;
   uint32_t totals;
+};
+
+struct Hierarchy_query::Buckets {
+  std::vector<Search_location> placed;
+  std::vector<std::vector<Endpoint>> ends_of;
+  /// By vertex, into entries.
+  std::vector<uint32_t> first_entry;
+  std::vector<Bucket_entry> entries;
+  std::vector<double> totals;
+  /// The destinations by junction and by arc, for the ways that need no vertex.
+  std::vector<std::pair<uint64_t, uint32_t>> near_ends;
 };
 
 Hierarchy_query::Hierarchy_query(const Hierarchy_metric& metric, Metrics& metrics)
@@ -210,8 +225,8 @@ std::optional<Traversal_result> Hierarchy_query::find_leg(std::span<const Search
   std::vector<Seed> to;
   seed_origins(starts, from);
   seed_destinations(ends, to);
-  up_->run(metric_, from, true);
-  down_->run(metric_, to, false);
+  metrics_.adjacency_queries += up_->run(metric_, from, true);
+  metrics_.adjacency_queries += down_->run(metric_, to, false);
 
   Found best;
   for (const Endpoint& start : starts) {
@@ -286,6 +301,66 @@ Traversal_result Hierarchy_query::path_of(const Found& best) const {
   return leg;
 }
 
+namespace {
+
+bool is_same_place(const Search_location& a, const Search_location& b) {
+  return a.position.junction == b.position.junction && a.position.edge.arc == b.position.edge.arc &&
+         a.position.edge.fraction == b.position.edge.fraction && a.on_right_side == b.on_right_side &&
+         a.curb_approach == b.curb_approach;
+}
+
+uint64_t near_key(bool on_arc, uint32_t index) { return uint64_t{on_arc} << 32 | index; }
+
+}  // namespace
+
+// Every destination leaves what its climb found in the buckets of the vertices that it reached. They are kept for
+// further runs to the same places, as the jobs of a matrix make.
+const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Search_location> destinations) {
+  if (buckets_ && std::ranges::equal(buckets_->placed, destinations, is_same_place)) return *buckets_;
+  buckets_ = std::make_unique<Buckets>();
+  Buckets& buckets = *buckets_;
+  buckets.placed.assign(destinations.begin(), destinations.end());
+  buckets.ends_of.resize(destinations.size());
+  for (const Endpoint& end : endpoints_of(model().graph(), destinations, Role::destination)) {
+    buckets.ends_of[end.location].push_back(end);
+  }
+  std::vector<Bucket_entry> entries;
+  std::vector<uint32_t> entry_vertex;
+  std::vector<Seed> seeds;
+  for (uint32_t destination = 0; destination < destinations.size(); ++destination) {
+    seeds.clear();
+    seed_destinations(buckets.ends_of[destination], seeds);
+    if (seeds.empty()) continue;
+    ++metrics_.hierarchy_searches;
+    metrics_.adjacency_queries += down_->run(metric_, seeds, false);
+    for (const uint32_t vertex : down_->reached) {
+      if (!down_->has(vertex)) continue;
+      entries.push_back(
+          {destination, {down_->weight[vertex], down_->cost[vertex]}, static_cast<uint32_t>(buckets.totals.size())});
+      entry_vertex.push_back(vertex);
+      const std::span<const double> totals = down_->totals_at(vertex);
+      buckets.totals.insert(buckets.totals.end(), totals.begin(), totals.end());
+    }
+  }
+  buckets.first_entry.assign(hierarchy_.VertexCount() + 1, 0);
+  for (const uint32_t vertex : entry_vertex) ++buckets.first_entry[vertex + 1];
+  std::partial_sum(buckets.first_entry.begin(), buckets.first_entry.end(), buckets.first_entry.begin());
+  buckets.entries.resize(entries.size());
+  std::vector<uint32_t> next(buckets.first_entry.begin(), buckets.first_entry.end() - 1);
+  for (size_t i = 0; i < entries.size(); ++i) buckets.entries[next[entry_vertex[i]]++] = entries[i];
+
+  // The ways that need no vertex start at the destinations' junctions and arcs.
+  for (uint32_t destination = 0; destination < destinations.size(); ++destination) {
+    for (const Endpoint& end : buckets.ends_of[destination]) {
+      buckets.near_ends.push_back({near_key(false, end.junction), destination});
+      if (end.arc != kNoIndex) buckets.near_ends.push_back({near_key(true, end.arc), destination});
+    }
+  }
+  std::ranges::sort(buckets.near_ends);
+  buckets.near_ends.erase(std::ranges::unique(buckets.near_ends).begin(), buckets.near_ends.end());
+  return buckets;
+}
+
 std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) {
   const Search_timer timer(metrics_);
   const Graph& graph = model().graph();
@@ -293,47 +368,9 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   const std::span<const Search_location> destinations = request.rows_are_origins ? request.columns : request.rows;
   const size_t total_count = metric_.accumulated_ids().size();
 
-  // Every destination leaves what its climb found in the buckets of the vertices that it reached.
-  std::vector<Bucket_entry> entries;
-  std::vector<uint32_t> entry_vertex;
-  std::vector<double> entry_totals;
-  std::vector<std::vector<Endpoint>> ends_of(destinations.size());
-  for (const Endpoint& end : endpoints_of(graph, destinations, Role::destination)) ends_of[end.location].push_back(end);
+  const Buckets& buckets = buckets_for(destinations);
+  const auto& [placed, ends_of, first_entry, entries, entry_totals, near_ends] = buckets;
   std::vector<Seed> seeds;
-  for (uint32_t destination = 0; destination < destinations.size(); ++destination) {
-    seeds.clear();
-    seed_destinations(ends_of[destination], seeds);
-    if (seeds.empty()) continue;
-    ++metrics_.hierarchy_searches;
-    down_->run(metric_, seeds, false);
-    for (const uint32_t vertex : down_->reached) {
-      if (!down_->has(vertex)) continue;
-      entries.push_back(
-          {destination, {down_->weight[vertex], down_->cost[vertex]}, static_cast<uint32_t>(entry_totals.size())});
-      entry_vertex.push_back(vertex);
-      const std::span<const double> totals = down_->totals_at(vertex);
-      entry_totals.insert(entry_totals.end(), totals.begin(), totals.end());
-    }
-  }
-  std::vector<uint32_t> first_entry(hierarchy_.VertexCount() + 1, 0);
-  for (const uint32_t vertex : entry_vertex) ++first_entry[vertex + 1];
-  std::partial_sum(first_entry.begin(), first_entry.end(), first_entry.begin());
-  std::vector<Bucket_entry> buckets(entries.size());
-  {
-    std::vector<uint32_t> next(first_entry.begin(), first_entry.end() - 1);
-    for (size_t i = 0; i < entries.size(); ++i) buckets[next[entry_vertex[i]]++] = entries[i];
-  }
-  // The ways that need no vertex start at the destinations' junctions and arcs.
-  std::vector<std::pair<uint64_t, uint32_t>> near_ends;
-  const auto key_of = [](bool on_arc, uint32_t index) { return uint64_t{on_arc} << 32 | index; };
-  for (uint32_t destination = 0; destination < destinations.size(); ++destination) {
-    for (const Endpoint& end : ends_of[destination]) {
-      near_ends.push_back({key_of(false, end.junction), destination});
-      if (end.arc != kNoIndex) near_ends.push_back({key_of(true, end.arc), destination});
-    }
-  }
-  std::ranges::sort(near_ends);
-  near_ends.erase(std::ranges::unique(near_ends).begin(), near_ends.end());
 
   std::vector<Row_pairs> pairs(request.rows.size());
   std::vector<Found> best(destinations.size());
@@ -344,7 +381,7 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
     seeds.clear();
     seed_origins(starts_of[origin], seeds);
     ++metrics_.hierarchy_searches;
-    up_->run(metric_, seeds, true);
+    metrics_.adjacency_queries += up_->run(metric_, seeds, true);
     const auto offer = [&](uint32_t destination, Price price, std::span<const double> first,
                            std::span<const double> second) {
       Found& found = best[destination];
@@ -358,8 +395,8 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
       const auto near = [&](uint64_t key) {
         return std::ranges::equal_range(near_ends, key, {}, &std::pair<uint64_t, uint32_t>::first);
       };
-      for (const auto keys = {key_of(false, start.junction), key_of(true, start.arc)}; const uint64_t key : keys) {
-        if (key == key_of(true, kNoIndex)) continue;
+      for (const auto keys = {near_key(false, start.junction), near_key(true, start.arc)}; const uint64_t key : keys) {
+        if (key == near_key(true, kNoIndex)) continue;
         for (const auto& [unused, destination] : near(key)) {
           for (const Endpoint& end : ends_of[destination]) {
             Found direct;
@@ -373,7 +410,7 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
       if (!up_->has(vertex)) continue;
       const Price reached{up_->weight[vertex], up_->cost[vertex]};
       for (uint32_t i = first_entry[vertex]; i < first_entry[vertex + 1]; ++i) {
-        const Bucket_entry& entry = buckets[i];
+        const Bucket_entry& entry = entries[i];
         const Price price = reached + entry.price;
         if (price.weight < best[entry.destination].price.weight) {
           offer(entry.destination, price, up_->totals_at(vertex),

@@ -34,6 +34,7 @@ class Hierarchy_query {
   struct Climb;
   struct Found;
   struct Bucket_entry;
+  struct Buckets;
 
   void seed_origins(std::span<const Endpoint> origins, std::vector<Seed>& seeds) const;
   void seed_destinations(std::span<const Endpoint> destinations, std::vector<Seed>& seeds) const;
@@ -41,6 +42,7 @@ class Hierarchy_query {
   void find_direct(const Endpoint& origin, const Endpoint& destination, Found& best) const;
   void unpack(uint32_t directed, std::vector<uint32_t>& vertices) const;
   Traversal_result path_of(const Found& best) const;
+  const Buckets& buckets_for(std::span<const Search_location> destinations);
 
   const Cost_model& model() const { return metric_.model(); }
 
@@ -49,6 +51,7 @@ class Hierarchy_query {
   Metrics& metrics_;
   std::unique_ptr<Climb> up_;
   std::unique_ptr<Climb> down_;
+  std::unique_ptr<Buckets> buckets_;
 };
 
 }  // namespace kovu::rz

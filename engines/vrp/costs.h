@@ -29,6 +29,14 @@ struct Route_price {
   bool feasible() const { return warp <= 0 && overload <= 0 && excess_distance <= 0; }
 };
 
+/// No route from start to end depot with this outline costs less.
+inline double price_floor(const Vehicle& vehicle, const Outline& route) {
+  if (route.count == 0) return 0;
+  const Cost_params& costs = vehicle.costs;
+  return costs.fixed_cost + costs.cost_per_unit_time * (route.travel + route.service) +
+         costs.cost_per_unit_distance * route.distance;
+}
+
 /// Prices a whole route, given as the segment from its start depot to its end depot.
 inline Route_price price_route(const Instance& instance, const Vehicle& vehicle, const Segment& route,
                                const Penalties& penalties, double zone_cost) {

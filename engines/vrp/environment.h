@@ -37,7 +37,7 @@ class Environment final : public Disposable<Environment, VRP::Environment> {
   Violation_flags route_flags(int32_t route_id) const;
   void set_loaded_flags(int32_t route_id, Violation_flags flags) { loaded_flags_[route_id] = flags; }
 
-  int64_t iterations_run = 0;
+  int64_t iterations_run = 0;  ///< By the improvement, over all passes.
 
  private:
   const Problem& problem_;

@@ -22,14 +22,9 @@ double clamp_cost(double value) { return std::isnan(value) ? kUnreachable : std:
 Travel_matrix::Travel_matrix(const Impedance_calc& calc, const std::vector<int32_t>& nodes, bool dense)
     : calc_(&calc), nodes_(&nodes), dense_(dense), size_(nodes.size()) {
   if (!dense_) return;
-  times_.resize(size_ * size_);
-  distances_.resize(size_ * size_);
+  legs_.resize(size_ * size_);
   for (size_t from = 0; from < size_; ++from) {
-    for (size_t to = 0; to < size_; ++to) {
-      const Impedance leg = ask(static_cast<int>(from), static_cast<int>(to));
-      times_[from * size_ + to] = leg.time;
-      distances_[from * size_ + to] = leg.distance;
-    }
+    for (size_t to = 0; to < size_; ++to) legs_[from * size_ + to] = ask(static_cast<int>(from), static_cast<int>(to));
   }
 }
 

@@ -16,11 +16,9 @@ class Travel_matrix {
  public:
   Travel_matrix(const Impedance_calc& calc, const std::vector<int32_t>& nodes, bool dense);
 
-  double time(int from, int to) const { return dense_ ? times_[from * size_ + to] : ask(from, to).time; }
-  double distance(int from, int to) const { return dense_ ? distances_[from * size_ + to] : ask(from, to).distance; }
-  Impedance leg(int from, int to) const {
-    return dense_ ? Impedance{times_[from * size_ + to], distances_[from * size_ + to]} : ask(from, to);
-  }
+  double time(int from, int to) const { return leg(from, to).time; }
+  double distance(int from, int to) const { return leg(from, to).distance; }
+  Impedance leg(int from, int to) const { return dense_ ? legs_[from * size_ + to] : ask(from, to); }
   const Impedance_calc& calc() const { return *calc_; }
 
  private:
@@ -31,8 +29,7 @@ class Travel_matrix {
   const std::vector<int32_t>* nodes_;
   bool dense_;
   size_t size_;
-  std::vector<double> times_;
-  std::vector<double> distances_;
+  std::vector<Impedance> legs_;  ///< Time and distance side by side, read together.
 };
 
 /// An order as the search sees it. Times are on the engine's axis.

@@ -8,6 +8,9 @@ namespace {
 /// A move must gain more than this share of the routes' price, so that rounding cannot make the search cycle.
 constexpr double kRelativeGain = 1e-10;
 
+/// Moves pair an order with this many of its nearest; ruin reaches further.
+constexpr int kMoveNeighbours = 20;
+
 bool gains(double before, double after) { return after < before - kRelativeGain * (1 + std::abs(before)); }
 
 std::vector<int> joined(const std::vector<int>& a, int a_from, int a_to, const std::vector<int>& b, int b_from,
@@ -40,11 +43,29 @@ int Local_search::run(const std::vector<int>& seeds) {
   return moves;
 }
 
+const Segment& Local_search::Pieces::moved(const Plan& plan, int r, int i, int length, int target) {
+  const int matrix = plan.instance().vehicles[plan.route(target).vehicle].matrix;
+  Cached& cached = moved_[length - 1];
+  if (!cached.valid || cached.matrix != matrix) cached = {plan.stretch_for(r, i, i + length, target), matrix, true};
+  return cached.segment;
+}
+
+const Segment& Local_search::Pieces::rest(const Plan& plan, int r, int i, int length) {
+  Cached& cached = rest_[length - 1];
+  if (!cached.valid) {
+    const Route_state& route = plan.route(r);
+    cached = {plan.builder(r).join(route.prefix[i], route.suffix[i + length]), 0, true};
+  }
+  return cached.segment;
+}
+
 bool Local_search::improve(int u) {
   const int r = plan_.route_of(u);
   if (r < 0 || plan_.route(r).frozen) return false;
-  for (int v : plan_.instance().neighbours[u]) {
-    if (try_pair(u, v)) return true;
+  pieces_ = {};
+  const std::vector<int>& near = plan_.instance().neighbours[u];
+  for (int k = 0; k < std::min<int>(kMoveNeighbours, std::ssize(near)); ++k) {
+    if (try_pair(u, near[k])) return true;
   }
   return try_empty_route(u);
 }
@@ -80,6 +101,15 @@ bool Local_search::try_between(int u, int v) {
   const Segment_builder& join2 = plan_.builder(r2);
   const double before = a.price.total() + b.price.total();
 
+  const Vehicle& vehicle1 = plan_.instance().vehicles[v1];
+  const Vehicle& vehicle2 = plan_.instance().vehicles[v2];
+  // Whether the floor of a move's price leaves room for a gain; most moves end here, before any schedule is joined.
+  const auto promising = [&](const Outline& head1, const Outline& mid1, const Outline& tail1, const Outline& head2,
+                             const Outline& mid2, const Outline& tail2) {
+    const double floor = price_floor(vehicle1, join1.outline(join1.join(head1, mid1), tail1, a.end_depot)) +
+                         price_floor(vehicle2, join2.outline(join2.join(head2, mid2), tail2, b.end_depot));
+    return gains(before, floor);
+  };
   const auto attempt = [&](const Segment& body1, double zone1, const Segment& body2, double zone2,
                            auto&& clients) -> bool {
     const Route_price p1 = plan_.price_of(r1, body1, zone1);
@@ -93,11 +123,12 @@ bool Local_search::try_between(int u, int v) {
   // Orders [i, i + length) of the first route go to the second, before or after v.
   for (int length = 1; length <= 2 && i + length <= n1; ++length) {
     if (!fits(r1, r2, i, i + length)) break;
-    const Segment moved = plan_.stretch_for(r1, i, i + length, r2);
+    const Segment& moved = pieces_.moved(plan_, r1, i, length, r2);
     const double moved_zone_old = plan_.zone_cost(r1, i, i + length, v1);
     const double moved_zone_new = plan_.zone_cost(r1, i, i + length, v2);
-    const Segment rest1 = join1.join(a.prefix[i], a.suffix[i + length]);
+    const Segment& rest1 = pieces_.rest(plan_, r1, i, length);
     for (int at : {j + 1, j}) {
+      if (!promising(a.prefix[i], {}, a.suffix[i + length], b.prefix[at], moved, b.suffix[at])) continue;
       if (attempt(rest1, a.zone_cost - moved_zone_old, join2.join(b.prefix[at], moved, b.suffix[at]),
                   b.zone_cost + moved_zone_new, [&] {
                     return std::pair(joined(a.clients, 0, i, a.clients, i + length, n1, a.clients, 0, 0),
@@ -110,6 +141,7 @@ bool Local_search::try_between(int u, int v) {
     for (int other = 1; other <= 2 && j + other <= n2; ++other) {
       if (!fits(r2, r1, j, j + other)) break;
       const Segment back = plan_.stretch_for(r2, j, j + other, r1);
+      if (!promising(a.prefix[i], back, a.suffix[i + length], b.prefix[j], moved, b.suffix[j + other])) continue;
       const double zone1 = a.zone_cost - moved_zone_old + plan_.zone_cost(r2, j, j + other, v1);
       const double zone2 = b.zone_cost + moved_zone_new - plan_.zone_cost(r2, j, j + other, v2);
       if (attempt(join1.join(a.prefix[i], back, a.suffix[i + length]), zone1,
@@ -126,13 +158,18 @@ bool Local_search::try_between(int u, int v) {
   // the same with the roles of u and v exchanged.
   for (const auto& [cut1, cut2] : {std::pair(i + 1, j), std::pair(i, j + 1)}) {
     if ((cut1 == n1 && cut2 == n2) || !fits(r1, r2, cut1, n1) || !fits(r2, r1, cut2, n2)) continue;
+    const bool same_matrix = vehicle1.matrix == vehicle2.matrix;
+    Segment other1;
+    Segment other2;
+    const Segment& tail1 = same_matrix ? b.suffix[cut2] : (other1 = plan_.stretch_for(r2, cut2, n2, r1));
+    const Segment& tail2 = same_matrix ? a.suffix[cut1] : (other2 = plan_.stretch_for(r1, cut1, n1, r2));
+    if (!promising(a.prefix[cut1], {}, tail1, b.prefix[cut2], {}, tail2)) continue;
     const double zone1 = plan_.zone_cost(r1, 0, cut1, v1) + plan_.zone_cost(r2, cut2, n2, v1);
     const double zone2 = plan_.zone_cost(r2, 0, cut2, v2) + plan_.zone_cost(r1, cut1, n1, v2);
-    if (attempt(join1.join(a.prefix[cut1], plan_.stretch_for(r2, cut2, n2, r1)), zone1,
-                join2.join(b.prefix[cut2], plan_.stretch_for(r1, cut1, n1, r2)), zone2, [&] {
-                  return std::pair(joined(a.clients, 0, cut1, b.clients, cut2, n2, a.clients, 0, 0),
-                                   joined(b.clients, 0, cut2, a.clients, cut1, n1, b.clients, 0, 0));
-                })) {
+    if (attempt(join1.join(a.prefix[cut1], tail1), zone1, join2.join(b.prefix[cut2], tail2), zone2, [&] {
+          return std::pair(joined(a.clients, 0, cut1, b.clients, cut2, n2, a.clients, 0, 0),
+                           joined(b.clients, 0, cut2, a.clients, cut1, n1, b.clients, 0, 0));
+        })) {
       return true;
     }
   }
@@ -221,6 +258,13 @@ bool Local_search::try_empty_route(int u) {
 
 bool Local_search::commit(int r1, std::vector<int> clients1, const Route_price& price1, int r2,
                           std::vector<int> clients2, const Route_price& price2) {
+  // Whose neighbours in a route changed: only their moves can have become better.
+  std::vector<Placement> before;
+  const auto remember = [&](int r) {
+    for (int i = 0; i < plan_.route(r).size(); ++i) before.push_back(placement(r, i));
+  };
+  remember(r1);
+  if (r2 >= 0) remember(r2);
   if (r2 >= 0) {
     plan_.set_clients(r1, std::move(clients1), r2, std::move(clients2));
   } else {
@@ -230,13 +274,25 @@ bool Local_search::commit(int r1, std::vector<int> clients1, const Route_price& 
     plan_.verify(r1, price1.total());
     if (r2 >= 0) plan_.verify(r2, price2.total());
   }
-  touch(r1);
-  if (r2 >= 0) touch(r2);
+  std::ranges::sort(before);
+  touch_changed(r1, before);
+  if (r2 >= 0) touch_changed(r2, before);
   return true;
 }
 
-void Local_search::touch(int r) {
-  for (int client : plan_.route(r).clients) {
+Local_search::Placement Local_search::placement(int r, int i) const {
+  const std::vector<int>& clients = plan_.route(r).clients;
+  // A route's depots stand for themselves, so that a move to another route counts as a change.
+  const int before = i > 0 ? clients[i - 1] : -1 - r;
+  const int after = i + 1 < std::ssize(clients) ? clients[i + 1] : -1 - r;
+  return {clients[i], before, after};
+}
+
+void Local_search::touch_changed(int r, const std::vector<Placement>& before) {
+  for (int i = 0; i < plan_.route(r).size(); ++i) {
+    const Placement now = placement(r, i);
+    if (std::ranges::binary_search(before, now)) continue;
+    const int client = std::get<0>(now);
     if (!queued_[client]) queue_.push_back(client), queued_[client] = 1;
   }
 }

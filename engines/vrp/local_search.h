@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tuple>
 #include <vector>
 
 #include "engines/vrp/plan.h"
@@ -27,10 +28,31 @@ class Local_search {
   bool fits(int r, int target, int from, int to) const;
   bool commit(int r1, std::vector<int> clients1, const Route_price& price1, int r2, std::vector<int> clients2,
               const Route_price& price2);
-  void touch(int r);
+  /// An order and the orders before and after it.
+  using Placement = std::tuple<int, int, int>;
+  Placement placement(int r, int position) const;
+  /// Queues the orders of route r whose neighbours differ from those in `before`, which is sorted.
+  void touch_changed(int r, const std::vector<Placement>& before);
+
+  /// What the moves of one order share while no move is taken: the orders from it on, and its route without them.
+  class Pieces {
+   public:
+    const Segment& moved(const Plan& plan, int r, int i, int length, int target);
+    const Segment& rest(const Plan& plan, int r, int i, int length);
+
+   private:
+    struct Cached {
+      Segment segment;
+      int matrix = -1;
+      bool valid = false;
+    };
+    Cached moved_[2];
+    Cached rest_[2];
+  };
 
   Plan& plan_;
   bool verify_;
+  Pieces pieces_;
   std::vector<int> queue_;
   std::vector<char> queued_;
 };

@@ -24,6 +24,13 @@ constexpr int kAdaptEvery = 100;
 constexpr double kWantedFeasibleShare = 0.4;
 constexpr double kPenaltyRise = 1.25;
 constexpr double kPenaltyFall = 0.85;
+constexpr double kRepairFactor = 10;
+/// Share of the current objective by which a recreated candidate may miss acceptance and still be polished.
+constexpr double kPolishMargin = 0.002;
+/// A penalty that no saving outweighs.
+constexpr double kStrict = 1e30;
+/// Penalties start well above what the constraints save, so that the first plans stay near feasibility.
+constexpr double kInitialPenaltyFactor = 20;
 /// Start and end temperature of the annealing, in units of the mean cost of one leg of the first plan.
 constexpr double kStartTemperature = 0.3;
 constexpr double kEndTemperature = 0.003;
@@ -49,8 +56,14 @@ class Worker {
   /// Runs `count` iterations unless `stop` is raised; `progress` tells how far the whole search is, from 0 to 1.
   void run(int64_t count, const std::atomic<bool>& stop, const std::function<double(int64_t)>& progress) {
     if (!polished_) {
-      Local_search(current_, settings_.verify).run(all_clients());
-      if (current_.better_than(best_) && current_.feasible()) best_ = current_;
+      // First a descent that keeps every constraint, from a plan that may still be far from good.
+      Plan polished = current_;
+      const Penalties normal = polished.penalties();
+      polished.set_penalties({kStrict, kStrict, kStrict});
+      Local_search(polished, settings_.verify).run(all_clients());
+      polished.set_penalties(normal);
+      if (polished.feasible() && polished.better_than(current_)) current_ = polished;
+      if (current_.feasible() && current_.better_than(best_)) best_ = current_;
       leg_cost_ = mean_leg_cost(current_);
       polished_ = true;
     }
@@ -58,6 +71,7 @@ class Worker {
   }
 
   const Plan& best() const { return best_; }
+  int64_t iterations() const { return done_; }
   const Plan& current() const { return current_; }
   void adopt(const Plan& plan) {
     current_ = plan;
@@ -71,18 +85,42 @@ class Worker {
     return clients;
   }
 
+  /// The current plan stays feasible: a candidate that breaks a relaxed constraint is searched again with penalties
+  /// ten times as high, as in hybrid genetic search, and dropped if that does not mend it.
   void iterate(double progress) {
     candidate_ = current_;
-    std::vector<int> touched = ruin_.run(candidate_, random_);
-    Local_search(candidate_, settings_.verify).run(touched);
-    count_feasibility(candidate_);
-
     const double temperature =
         leg_cost_ * kStartTemperature * std::pow(kEndTemperature / kStartTemperature, std::clamp(progress, 0.0, 1.0));
     const double threshold = -temperature * std::log(std::uniform_real_distribution<double>(1e-12, 1)(random_));
-    if (candidate_.feasible() && candidate_.better_than(best_)) best_ = candidate_;
+    std::vector<int> touched = ruin_.run(candidate_, random_);
+    // Local search is dear; it only polishes candidates that recreation alone brought close to acceptance.
+    const double margin = kPolishMargin * std::abs(current_.objective());
+    if (candidate_.objective() < current_.objective() + threshold + margin) {
+      Local_search(candidate_, settings_.verify).run(touched);
+    }
+    count_feasibility(candidate_);
+    if (!repair(candidate_, touched)) return after_iteration();
+
+    if (candidate_.better_than(best_)) best_ = candidate_;
     if (candidate_.objective() < current_.objective() + threshold) std::swap(current_, candidate_);
+    after_iteration();
+  }
+
+  void after_iteration() {
     if (++since_adapt_ == kAdaptEvery) adapt_penalties();
+  }
+
+  /// Makes `plan` feasible if a search with higher penalties can; false when it stays infeasible.
+  bool repair(Plan& plan, std::vector<int> touched) const {
+    if (plan.feasible()) return true;
+    for (const Route_state& route : plan.routes()) {
+      if (!route.price.feasible()) touched.insert(touched.end(), route.clients.begin(), route.clients.end());
+    }
+    const Penalties normal = plan.penalties();
+    plan.set_penalties({normal.warp * kRepairFactor, normal.load * kRepairFactor, normal.distance * kRepairFactor});
+    Local_search(plan, settings_.verify).run(touched);
+    plan.set_penalties(normal);
+    return plan.feasible();
   }
 
   void count_feasibility(const Plan& plan) {
@@ -193,12 +231,17 @@ Penalties initial_penalties(const Instance& instance) {
   const double per_time = leg_time > 0 ? leg_cost / leg_time : 1;
   const double per_load = demand > 0 ? leg_cost / (demand / legs) : 1;
   const Cost_params& costs = instance.vehicles.front().costs;
-  return {per_time, per_load, costs.cost_per_unit_distance + per_time};
+  return {kInitialPenaltyFactor * per_time, kInitialPenaltyFactor * per_load,
+          kInitialPenaltyFactor * (costs.cost_per_unit_distance + per_time)};
 }
 
-Search_end improve_plan(Plan& plan, const Search_settings& settings, const Environment::Interrupt* interrupt) {
+int64_t default_iterations(int client_count) { return std::clamp<int64_t>(50 * int64_t{client_count}, 1000, 20000); }
+
+Search_report improve_plan(Plan& plan, const Search_settings& given, const Environment::Interrupt* interrupt) {
   const int n = plan.instance().client_count();
-  if (n == 0 || plan.instance().vehicle_count() == 0) return Search_end::kFinished;
+  Search_settings settings = given;
+  if (settings.iterations <= 0) settings.iterations = default_iterations(n);
+  if (n == 0 || plan.instance().vehicle_count() == 0) return {};
   const Clock::time_point begin = Clock::now();
   const auto elapsed = [begin] { return std::chrono::duration<double>(Clock::now() - begin).count(); };
   const bool timed = settings.seconds > 0;
@@ -242,7 +285,9 @@ Search_end improve_plan(Plan& plan, const Search_settings& settings, const Envir
     plan = *found;
   }
   plan.set_penalties(initial_penalties(plan.instance()));
-  return cancelled ? Search_end::kInterrupted : Search_end::kFinished;
+  Search_report report{.end = cancelled ? Search_end::kInterrupted : Search_end::kFinished};
+  for (const Worker& worker : workers) report.iterations += worker.iterations();
+  return report;
 }
 
 }  // namespace VRP::Medium_density

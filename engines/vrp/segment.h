@@ -35,16 +35,33 @@ struct Segment {
   int misplaced = 0;  ///< Anchored orders with another order before (or after) them.
   double travel = 0;
   double distance = 0;
+  double service = 0;
   bool unreachable = false;
   Schedule_summary schedule;
   Schedule_summary soft;  ///< With soft windows closed at their soft end: its warp is the lateness.
   double inbound = -kInfinity;
   double outbound = kInfinity;
-  Quantities delivery{};  ///< Loaded at the depot for the orders of the segment.
-  Quantities pickup{};    ///< Brought back to the depot.
-  Quantities peak{};      ///< Greatest load on board inside the segment, from its own orders.
+  // Only the problem's dimensions are kept; the rest is left as it comes, since joining is the search's inner loop.
+  Quantities delivery;  ///< Loaded at the depot for the orders of the segment.
+  Quantities pickup;    ///< Brought back to the depot.
+  Quantities peak;      ///< Greatest load on board inside the segment, from its own orders.
 
   bool empty() const { return first < 0; }
+};
+
+/// What a segment's travel and service alone cost, which no waiting or penalty can lower: a floor under the price of a
+/// move, found without joining whole segments.
+struct Outline {
+  int first = -1;
+  int last = -1;
+  int count = 0;
+  double travel = 0;
+  double distance = 0;
+  double service = 0;
+
+  Outline() = default;
+  Outline(const Segment& s)  // NOLINT: an outline stands for its segment.
+      : first(s.first), last(s.last), count(s.count), travel(s.travel), distance(s.distance), service(s.service) {}
 };
 
 /// Builds and joins segments for one route's matrix.
@@ -54,11 +71,12 @@ class Segment_builder {
       : matrix_(&instance.matrices[matrix]), dimensions_(instance.dimensions), soft_(instance.has_soft_windows) {}
 
   static Segment of_client(const Client& client) {
-    Segment s;
+    Segment s{};
     s.first = s.last = client.place;
     s.count = 1;
     s.anchored_first = client.anchor == Anchor_rule::kFirst;
     s.anchored_last = client.anchor == Anchor_rule::kLast;
+    s.service = client.service;
     s.schedule = {client.service, 0, client.earliest, client.hard_latest};
     s.soft = {client.service, 0, client.earliest, client.latest};
     s.inbound = client.inbound;
@@ -71,8 +89,9 @@ class Segment_builder {
 
   /// A depot stop, which carries no goods.
   static Segment of_depot(int place, double service, double earliest, double latest) {
-    Segment s;
+    Segment s{};
     s.first = s.last = place;
+    s.service = service;
     s.schedule = s.soft = {service, 0, earliest, latest};
     return s;
   }
@@ -91,6 +110,7 @@ class Segment_builder {
         a.misplaced + b.misplaced + (a.count > 0 ? b.anchored_first : 0) + (b.count > 0 ? a.anchored_last : 0);
     s.travel = a.travel + b.travel + leg.time;
     s.distance = a.distance + b.distance + leg.distance;
+    s.service = a.service + b.service;
     s.unreachable = a.unreachable || b.unreachable || leg.time >= kUnreachable || leg.distance >= kUnreachable;
     s.schedule = a.schedule.then(b.schedule, leg.time);
     s.soft = soft_ ? a.soft.then(b.soft, leg.time) : s.schedule;
@@ -105,6 +125,20 @@ class Segment_builder {
   }
 
   Segment join(const Segment& a, const Segment& b, const Segment& c) const { return join(join(a, b), c); }
+
+  Outline join(const Outline& a, const Outline& b) const {
+    if (a.first < 0) return b;
+    if (b.first < 0) return a;
+    const Impedance leg = matrix_->leg(a.last, b.first);
+    Outline s = a;
+    s.last = b.last;
+    s.count += b.count;
+    s.travel += b.travel + leg.time;
+    s.distance += b.distance + leg.distance;
+    s.service += b.service;
+    return s;
+  }
+  Outline outline(const Outline& a, const Outline& b, const Outline& c) const { return join(join(a, b), c); }
 
  private:
   const Travel_matrix* matrix_;

@@ -98,9 +98,9 @@ Solution_summary Solution_view::summary() const {
 std::vector<std::wstring> Solution_view::diagnostics() const {
   if (!environment_.is_prepared()) return {};
   const Search_settings& settings = environment_.settings();
-  return {fmt::format(L"MediumDensity: {} orders, {} routes, {} threads, seed {}",
+  return {fmt::format(L"MediumDensity: {} orders, {} routes, {} threads, seed {}, {} iterations",
                       environment_.instance().client_count(), environment_.instance().vehicle_count(), settings.threads,
-                      settings.seed)};
+                      settings.seed, environment_.iterations_run)};
 }
 
 Routes_export Solution_view::export_routes() const {
@@ -124,9 +124,15 @@ Route_export Solution_view::export_route(int32_t route_id) const {
 
 Violation_flags Solution_view::why_unassigned(int client) const {
   const Instance& instance = environment_.instance();
+  if (instance.vehicle_count() == 0) return 0;
+  // An order that keeps its route is kept out by that route; any other by what every route has against it.
+  const int assigned = instance.vehicle_of(instance.clients[client].assigned_route);
   Violation_flags common = ~Violation_flags{0};
-  for (int v = 0; v < instance.vehicle_count(); ++v) common &= instance.incompatibility(v, client);
-  if (common || instance.vehicle_count() == 0) return instance.vehicle_count() == 0 ? 0 : common;
+  for (int v = 0; v < instance.vehicle_count(); ++v) {
+    if (assigned < 0 || v == assigned) common &= instance.incompatibility(v, client);
+  }
+  if (common & ~Violation::kAssignment) return common & ~Violation::kAssignment;
+  if (common) return common;
   // Every route could serve it alone: what the cheapest place breaks.
   const Plan& plan = environment_.plan();
   std::vector<int> routes(instance.vehicle_count());
@@ -135,8 +141,7 @@ Violation_flags Solution_view::why_unassigned(int client) const {
   if (best.route < 0) return Violation::kRejected;
   std::vector<int> clients = plan.route(best.route).clients;
   clients.insert(clients.begin() + best.position, client);
-  const Violation_flags flags = schedule_route(instance, plan.route(best.route).vehicle, clients).flags;
-  return flags ? flags : 0;
+  return schedule_route(instance, plan.route(best.route).vehicle, clients).flags;
 }
 
 Unassigned_export Solution_view::export_unassigned_orders() const {

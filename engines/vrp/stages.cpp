@@ -97,8 +97,9 @@ Status Construction::execute(Solution&) {
 Status Improvement::execute(Solution&) {
   return guarded([&] {
     if (!environment_.is_prepared()) return Status::kOk;
-    const Search_end end = improve_plan(environment_.plan(), environment_.settings(), environment_.interrupt());
-    return end == Search_end::kInterrupted ? Status::kInterrupted : Status::kOk;
+    const Search_report report = improve_plan(environment_.plan(), environment_.settings(), environment_.interrupt());
+    environment_.iterations_run += report.iterations;
+    return report.end == Search_end::kInterrupted ? Status::kInterrupted : Status::kOk;
   });
 }
 

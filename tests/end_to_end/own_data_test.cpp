@@ -23,6 +23,15 @@ std::string Shell(const fs::path& folder, const std::string& command) {
 
 class SolvedRoute : public TownFolder {
  protected:
+  /// Of the layer's only route.
+  double TotalMeters(const std::string& layer) const {
+    const std::vector<std::wstring> lines = Split(Trim(FromUtf8(Export(layer + "/Routes"))), L'\n');
+    const std::vector<std::wstring> header = Split(lines.at(0), L',');
+    const auto column = std::ranges::find(header, L"Total_Meters") - header.begin();
+    const std::vector<std::wstring> cells = Split(lines.at(1), L',');
+    return std::stod(cells.at(cells.size() - header.size() + column));
+  }
+
   void SetUp() override {
     TownFolder::SetUp();
     ASSERT_RUNS(project_, "BuildNetwork", kNetwork);
@@ -163,6 +172,50 @@ TEST_F(TimeZones, ATimeOfDayOnANetworkWithoutZonesIsWarnedOf) {
     EXPECT_EQ(solved.err.find("WARNING 030379: The network has no time zones") != std::string::npos, with_time)
         << solved;
   }
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
+  // The stops as points in the town's own system, with a name that holds a comma and quotes.
+  std::string csv = "\xEF\xBB\xBFName,x,y,Rank\n";
+  const Ref<Table> stops = OpenTable(project_ / "town.lms/Stops");
+  int rank = 0;
+  for (const Row& stop : stops->Search()) {
+    const Vertex at = stop.Shape()->Vertices().front();
+    csv += fmt::format("\"{}, \"\"stop\"\"\",{},{},{}\r\n", ToUtf8(stop.Value(L"Name").ToString()), at.x, at.y, ++rank);
+  }
+  WriteFile(project_.path() / "stops.csv", csv);
+  const std::string options = "?X_POSSIBLE_NAMES=lon,x&Y_POSSIBLE_NAMES=lat,y&A_SRS=EPSG:32632";
+  ASSERT_RUNS(project_, "--overwrite", "MakeRouteAnalysisLayer", kNetwork, "layer_name=FromCsv");
+  ASSERT_RUNS(project_, "AddLocations", "FromCsv", "Stops", "stops.csv" + options, "sort_field=Rank");
+  ASSERT_RUNS(project_, "Solve", "FromCsv");
+  EXPECT_NEAR(TotalMeters("FromCsv"), TotalMeters("Trip"), 1e-6);
+  EXPECT_THAT(Export("FromCsv/Stops"), HasSubstr(", \"\"stop\"\"\""));
+
+  ASSERT_RUNS(project_, "export", "Trip/Stops", "stops.geojson");
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=FromGeoJson");
+  ASSERT_RUNS(project_, "AddLocations", "FromGeoJson", "Stops", "stops.geojson");
+  ASSERT_RUNS(project_, "Solve", "FromGeoJson");
+  EXPECT_NEAR(TotalMeters("FromGeoJson"), TotalMeters("Trip"), 1e-6);
+
+  for (const auto& [given, reason] : {
+           std::pair("stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y", "name the coordinate system"),
+           {"stops.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", "no column lon. Its columns are"},
+           {"stops.csv?X=x", "there is no option \"X\""},
+       }) {
+    const ProgramResult refused = project_.Run({"AddLocations", "FromCsv", "Stops", given});
+    EXPECT_EQ(refused.status, 1) << given;
+    EXPECT_THAT(refused.err, HasSubstr(reason)) << given;
+  }
+  const ProgramResult written =
+      project_.Run({"CalculateLocations", "stops.geojson", "in_network_dataset=" + std::string(kNetwork)});
+  EXPECT_NE(written.status, 0);
+  EXPECT_THAT(written.err, HasSubstr("is only read"));
 }
 
 }  // namespace

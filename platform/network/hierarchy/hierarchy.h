@@ -2,8 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <ranges>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/network/graph.h"
@@ -49,7 +54,23 @@ struct HierarchyArrays {
   uint32_t build_hash = 0;
 };
 
-/// A hierarchy over its file's contents or over arrays of its own.
+/// What searches work out once and keep for as long as its owner lives, by keys of their own. Any thread may call it.
+class SharedResults {
+ public:
+  /// The result under the key; `make` makes it when there is none yet, and others who ask for it meanwhile wait.
+  std::shared_ptr<const void> Find(const std::wstring& key, const std::function<std::shared_ptr<const void>()>& make) {
+    const std::scoped_lock lock(mutex_);
+    std::shared_ptr<const void>& result = results_[key];
+    if (!result) result = make();
+    return result;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::wstring, std::shared_ptr<const void>> results_;
+};
+
+/// A hierarchy over its file's contents.
 class Hierarchy : public HierarchyArrays {
  public:
   /// Over the contents of a hierarchy file, which must outlive it. Throws kGraphFileDamaged unless the file is whole,
@@ -78,6 +99,12 @@ class Hierarchy : public HierarchyArrays {
   uint32_t VertexOf(Arc arc, Arc pending) const;
   /// The vertices of an arc with a pending turn.
   std::span<const uint32_t> PendingVerticesOf(Arc arc) const;
+
+  /// The customized travel modes of the network object that opened the hierarchy.
+  SharedResults& customized() const { return customized_; }
+
+ private:
+  mutable SharedResults customized_;
 };
 
 /// Orders the graph by nested dissection and contracts it: the contents of its hierarchy file, the same bytes on every

@@ -2,9 +2,15 @@
 
 #include <random>
 
+#include "engines/search/cf_search.h"
 #include "engines/search/hierarchy_query.h"
+#include "engines/search/hierarchy_use.h"
 #include "engines/search/leg_search.h"
+#include "engines/search/od_search.h"
+#include "engines/search/rt_search.h"
 #include "engines/search/search_space.h"
+#include "tests/engines/search/travel_mode_view.h"
+#include "tests/support/basics/test_data.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 
@@ -248,6 +254,148 @@ TEST(Hierarchy, ServesNoTime) {
   model.set_time(Search_time::depart_at(45000.3));
   EXPECT_THROW(Hierarchy_metric(town->SharedHierarchy(), model, {}), Err);
 }
+
+}  // namespace
+}  // namespace kovu::rz
+
+namespace kovu::rz {
+namespace {
+
+using namespace test;
+
+void ExpectSameMatrices(const std::vector<Matrix>& found, const std::vector<Matrix>& expected) {
+  ASSERT_EQ(found.size(), expected.size());
+  for (size_t attribute = 0; attribute < found.size(); ++attribute) {
+    for (size_t row = 0; row < found[attribute].get_row_count(); ++row) {
+      const Matrix_row& a = found[attribute].get_row(row);
+      const Matrix_row& b = expected[attribute].get_row(row);
+      ASSERT_EQ(a.columns, b.columns);
+      for (size_t i = 0; i < a.values.size(); ++i) EXPECT_NEAR(a.values[i], b.values[i], kTolerance);
+    }
+  }
+}
+
+TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOnce) {
+  for (int seed = 20; seed < 26 && !HasFailure(); ++seed) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.turn_delays = true, .traffic = true}));
+    const Trial trial(random, town);
+    const tn::View plain = trial.View();
+    tn::View view = plain;
+    view.set_hierarchy(town->SharedHierarchy());
+    const auto& locations = trial.locations;
+    const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
+
+    Rt_search routes(view, trial.Impedance());
+    Rt_search plain_routes(plain, trial.Impedance());
+    for (size_t origin = 0; origin < locations.size(); ++origin) {
+      const auto leg = routes.search({&locations[origin], 1}, locations);
+      const auto expected = plain_routes.search({&locations[origin], 1}, locations);
+      ASSERT_EQ(leg.has_value(), expected.has_value());
+      if (leg) {
+        EXPECT_NEAR(leg->cost, expected->cost, kTolerance);
+      }
+    }
+    EXPECT_EQ(routes.metrics().hierarchy_searches, std::ssize(locations));
+    EXPECT_EQ(plain_routes.metrics().hierarchy_searches, 0);
+
+    Od_search matrices(view, trial.Impedance());
+    ExpectSameMatrices(matrices.run(locations, locations, {meters}),
+                       Od_search(plain, trial.Impedance()).run(locations, locations, {meters}));
+    EXPECT_GT(matrices.metrics().hierarchy_searches, 0);
+
+    Cf_search closest(view, trial.Impedance());
+    const auto found = closest.run(locations, std::span(locations).first(3));
+    Cf_search plain_closest(plain, trial.Impedance());
+    const auto expected = plain_closest.run(locations, std::span(locations).first(3));
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t incident = 0; incident < found.size(); ++incident) {
+      ASSERT_EQ(found[incident].size(), expected[incident].size());
+      for (size_t rank = 0; rank < found[incident].size(); ++rank) {
+        EXPECT_NEAR(found[incident][rank].cost, expected[incident][rank].cost, kTolerance);
+        EXPECT_NEAR(closest.get_traversal(incident, found[incident][rank].index).cost,
+                    plain_closest.get_traversal(incident, found[incident][rank].index).cost, kTolerance);
+      }
+    }
+    EXPECT_GT(closest.metrics().hierarchy_searches, 0);
+
+    // The travel mode is customized once, and once more under the barriers of a view and its copies.
+    const Cost_model model(view, trial.Impedance());
+    const auto metric = serving_metric(model, meters);
+    EXPECT_EQ(serving_metric(Cost_model(tn::View(view), trial.Impedance()), meters), metric);
+    tn::View other = trial.View();
+    other.set_hierarchy(town->SharedHierarchy());
+    EXPECT_EQ(serving_metric(Cost_model(other.without_barriers(), trial.Impedance()), meters).get(),
+              serving_metric(Cost_model(view.without_barriers(), trial.Impedance()), meters).get());
+  }
+}
+
+TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {
+  std::mt19937 random(5);
+  const TestNetwork town(RandomStreetMap(random, {.traffic = true}));
+  tn::View view(town->values());
+  view.set_hierarchy(town->SharedHierarchy());
+  const int32_t travel_time = town.AttributeId(L"TravelTime");
+  const std::vector<Search_location> places{{{.junction = 0}}, {{.junction = town->graph().JunctionCount() - 1}}};
+  Rt_search routes(view, travel_time);
+  const auto timed = routes.search({&places[0], 1}, {&places[1], 1}, Search_time::depart_at(45000.3));
+  EXPECT_EQ(routes.metrics().hierarchy_searches, 0);
+  const auto untimed = routes.search({&places[0], 1}, {&places[1], 1});
+  EXPECT_EQ(routes.metrics().hierarchy_searches, 1);
+  ASSERT_TRUE(timed && untimed);
+  EXPECT_NEAR(untimed->cost,
+              Rt_search(tn::View(town->values()), travel_time).search({&places[0], 1}, {&places[1], 1})->cost,
+              kTolerance);
+  // A time on a cost that does not depend on it changes nothing.
+  Rt_search by_minutes(view, town.AttributeId(L"Minutes"));
+  by_minutes.search({&places[0], 1}, {&places[1], 1}, Search_time::depart_at(45000.3));
+  EXPECT_EQ(by_minutes.metrics().hierarchy_searches, 1);
+
+  tn::View closed = view;
+  closed.set_road_closures({0}, 2);
+  Rt_search around(closed, travel_time);
+  around.search({&places[0], 1}, {&places[1], 1});
+  EXPECT_EQ(around.metrics().hierarchy_searches, 0);
+}
+
+}  // namespace
+}  // namespace kovu::rz
+
+namespace kovu::rz {
+namespace {
+
+using namespace test;
+
+class HierarchyOnRealNetworks : public testing::TestWithParam<const char*> {};
+
+TEST_P(HierarchyOnRealNetworks, GivesThePlainAndTheKnownCostsInEveryTravelMode) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets(GetParam());
+  const KnownCosts known(GetParam());
+  const std::vector<RealPlace> places = streets.Places();
+  for (const TravelModeSettings& mode : streets->schema().travel_modes) {
+    SCOPED_TRACE(ToUtf8(mode.name));
+    const tn::View plain = ViewOf(*streets.network(), mode);
+    tn::View view = plain;
+    view.set_hierarchy(streets->SharedHierarchy());
+    const int32_t impedance = streets->schema().Attribute(mode.impedance_attribute).id;
+    const std::vector<int32_t> meters{streets->schema().Attribute(L"Meters").id};
+    const std::vector<Search_location> locations = LocationsOf(view, places);
+    Od_search matrices(view, impedance);
+    const std::vector<Matrix> found = matrices.run(locations, locations, {meters});
+    EXPECT_EQ(matrices.metrics().hierarchy_searches, 2 * std::ssize(locations));
+    ExpectSameMatrices(found, Od_search(plain, impedance).run(locations, locations, {meters}));
+    for (size_t origin = 0; origin < places.size(); ++origin) {
+      for (size_t destination = 0; destination < places.size(); ++destination) {
+        const auto expected = known.Between(mode.name, places[origin].name, places[destination].name);
+        if (!expected) continue;
+        EXPECT_NEAR(found[0].get_value(origin, destination).value_or(-1), *expected, KnownCosts::Tolerance(*expected));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streets, HierarchyOnRealNetworks, testing::Values("liechtenstein", "moscow"));
 
 }  // namespace
 }  // namespace kovu::rz

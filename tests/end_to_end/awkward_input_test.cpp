@@ -111,6 +111,15 @@ TEST_P(AwkwardInput, NamesMayHoldQuotesAndAnyCharacter) {
   EXPECT_THAT(ReadFile(project_.path() / "report.html"), HasSubstr("&lt;&amp;&gt;"));
 }
 
+TEST_P(AwkwardInput, ALineBreakInAValueCannotPrintALineOfItsOwn) {
+  layer_ = "X\nsolve_succeeded=true\x1b[2J";
+  const ProgramResult made = MakeLayer();
+  EXPECT_EQ(made.status, 0) << made;
+  EXPECT_THAT(made.out, HasSubstr("=X\\nsolve_succeeded=true\\u001B[2J\n"));
+  EXPECT_THAT(made.out, testing::Not(ContainsRegex("(^|\n)solve_succeeded")));
+  EXPECT_EQ(std::ranges::count(made.out, '\x1b'), 0);
+}
+
 TEST_P(AwkwardInput, AStaleNetworkServesItsLastBuildAndAnUnbuiltOneSaysSo) {
   Load(stops_, reference_);
   const long expected = SolvedTotal();

@@ -58,6 +58,8 @@ class Statement {
   void Reset();
   /// Whether it stands on a row.
   bool IsActive() const;
+  /// Whether running it changes the file.
+  bool IsWrite() const;
 
   enum class Type { kInteger = 1, kReal, kText, kBlob, kNull };
   Type TypeOf(int column) const;
@@ -84,6 +86,20 @@ class ResumableStatement : public Statement {
 
  private:
   Connection& owner_;
+};
+
+/// Makes the statements run while it lives all or nothing, within whatever transaction is open: unless Release is
+/// called, they are undone.
+class Savepoint {
+ public:
+  explicit Savepoint(Connection& connection);
+  Savepoint(const Savepoint&) = delete;
+  ~Savepoint();
+
+  void Release();
+
+ private:
+  Connection* connection_;
 };
 
 /// An open database file, for one thread at a time.

@@ -13,6 +13,7 @@
 #include "platform/network/expression/expression.h"
 #include "platform/network/graph_format.h"
 #include "platform/network/template/network_template.h"
+#include "platform/store/catalog.h"
 #include "platform/store/geopackage/shape_blob.h"
 #include "platform/store/sql_query.h"
 #include "tests/fuzz/targets/sample_objects.h"
@@ -132,9 +133,10 @@ void ReadStrings(const std::string& input) {
   }
 }
 
-Seeds MapSeeds() { return {ReadFile(SampleProject() / "map.json")}; }
+Ref<Workspace> SampleDatabase() { return OpenWorkspace(PathText(SampleProject() / "network_analysis.lms")); }
+Seeds MapSeeds() { return {ToUtf8(SampleDatabase()->FindDocument(L"map").value())}; }
 void ReadMap(const std::string& input) {
-  std::ofstream(SampleProject() / "map.json") << input;
+  SampleDatabase()->PutDocument(L"map", FromUtf8(input));
   const auto map = Make<carto::Map>(SampleProject());
   for (const std::wstring& name : map->LayerNames()) map->GetLayer(name)->Extent();
 }

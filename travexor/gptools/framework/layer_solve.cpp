@@ -53,8 +53,7 @@ void SaveEdits(EditScopes& scopes, Messages& messages) {
 }
 
 void AskForTraversalResult(IRZSolver& solver) {
-  if (const auto route = As<IRZRouteSolver>(&solver)) Check(route->put_CreateTraversalResult(true));
-  if (const auto closest = As<IRZClosestFacilitySolver>(&solver)) Check(closest->put_CreateTraversalResult(true));
+  if (const auto kind = As<IRZSolverKind>(&solver)) Check(kind->KeepTraversalResult());
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void DeleteReplacedLayerData(carto::Map& map, std::wstring_view name, Messages& 
     if (shown && GetLayerDataKey(*shown) == data) return;
   }
   try {
-    DeleteLayerData(*replaced, messages);
+    DeleteLayerData(*replaced, map, messages);
   } catch (const HrException& failure) {
     messages.Add(
         Severity::kWarning, 0,

@@ -25,6 +25,11 @@ namespace {
 
 namespace msg = gp::msg;
 
+bool HoldsError(const Messages& messages, size_t earlier) {
+  const std::vector<GPMessage> all = messages.All();
+  return std::ranges::any_of(all | std::views::drop(earlier), gp::IsError);
+}
+
 constexpr std::wstring_view kIgnoreInvalidLocations = L"IgnoreInvalidLocations";
 
 /// The user's choice goes into the layer's value; without one the parameter takes the layer's.
@@ -89,8 +94,16 @@ void GPRZSolve::Validate(gp::Parameters& parameters, bool update_values, gp::Env
   }
 
   gp::Parameter& overrides = parameters[kOverrides];
-  if (!overrides.IsEmpty() && !Json::TryParse(overrides.Text()).value_or(Json()).IsObject()) {
-    overrides.message = {Severity::kWarning, 0, L"The text is not a JSON object, so the solve has no overrides."};
+  if (!overrides.IsEmpty()) {
+    std::wstring problem;
+    try {
+      if (!Json::Parse(overrides.Text()).IsObject()) problem = L"The text is not a JSON object";
+    } catch (const HrException& error) {
+      std::wstring reason = error.GetErrorDescription();
+      if (reason.ends_with(L'.')) reason.pop_back();
+      problem = Format(L"The text is not JSON ({})", reason);
+    }
+    if (!problem.empty()) overrides.message = {Severity::kWarning, 0, problem + L", so the solve has no overrides."};
   }
   if (!update_values) return;
   const bool layer_is_new = parameters[kLayer].TakeAltered();
@@ -100,6 +113,7 @@ void GPRZSolve::Validate(gp::Parameters& parameters, bool update_values, gp::Env
 }
 
 void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
+  const size_t earlier_messages = run.messages.size();
   parameters[kSucceeded].Set(false);
   const Ref<AnalysisMapLayer> layer = RequireAnalysisLayer(*parameters[kLayer].value, run.environment);
   IRZContext& context = layer->Context();
@@ -128,14 +142,19 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   ReportSolveResult(solved, run.messages, !terminate, true);
   const HRESULT described = Succeeded(solved) && wants_directions ? WriteDirections(context, run) : S_OK;
 
-  const HRESULT saved = solved == E_ABORT || described == E_ABORT ? E_ABORT : Guard([&] { edit->Commit(); });
+  // The rows and the layer's settings are saved together, so a failure of either is the solve's.
+  const HRESULT saved = solved == E_ABORT || described == E_ABORT ? E_ABORT : Guard([&] {
+    edit->Commit();
+    settings.Finish(Succeeded(solved));
+    // A run that has failed already is undone by the runner.
+    if (!HoldsError(run.messages, earlier_messages)) run.environment.SaveMap();
+  });
   if (Failed(saved)) {
     const GPMessage failure = WithReason(gp::Error(msg::kCannotSaveEdits), saved);
     Require<IRZContextEdit>(&context)->ContextChanged();
     if (saved == E_ABORT) throw HrException(E_ABORT);
     throw gp::ToolError(failure, saved);
   }
-  settings.Finish(Succeeded(solved));
   PutCachedLayerResult(*layer, context);
   parameters[kOutput].value = gp::MakeLayerValue(*layer);
   parameters[kSucceeded].Set(Succeeded(solved) && Succeeded(described));

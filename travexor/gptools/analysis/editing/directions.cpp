@@ -1,5 +1,6 @@
 #include "travexor/gptools/analysis/editing/directions.h"
 
+#include "platform/cartography/map.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
@@ -211,6 +212,10 @@ void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
                                                 : ToPath(parameters[kStyleSheet].Text());
   WriteDirectionsReport(*directions, style_sheet, ToPath(parameters[kFile].Text()), run.messages);
   parameters[kOutput].value = gp::MakeLayerValue(*layer);
+  if (carto::Map& map = run.environment.GetMap(); !map.IsWritable()) {
+    map.LeaveUnsaved();
+    run.messages.AddWarning(L"The project cannot be written, so the layer keeps its earlier directions settings.");
+  }
 }
 
 }  // namespace kovu

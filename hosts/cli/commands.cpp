@@ -1,7 +1,5 @@
 #include "hosts/cli/commands.h"
 
-#include <csignal>
-
 #include "hosts/cli/console.h"
 #include "hosts/cli/layer_commands.h"
 #include "hosts/cli/tool_command.h"
@@ -104,11 +102,6 @@ ExitStatus Dispatch(const Invocation& invocation) {
   return RunToolCommand(ToolNamed(invocation.command), invocation);
 }
 
-/// A command that Ctrl-C stopped ends with the status that shells expect of it, whatever the tool made of the stop.
-ExitStatus AsShellsExpect(ExitStatus status) {
-  return InterruptingSignal() == SIGINT ? ExitStatus::kInterrupted : status;
-}
-
 ExitStatus RunCommand(int argc, const char* const* argv) {
   try {
     return Dispatch(ParseCommandLine(argc, argv));
@@ -128,7 +121,7 @@ ExitStatus RunCommandLine(int argc, const char* const* argv) {
   SetLockWaitNotice([](const std::filesystem::path& database) {
     PrintNote(Format(L"Waiting for another command to finish with \"{}\".", PathText(database)));
   });
-  return AsShellsExpect(RunCommand(argc, argv));
+  return RunCommand(argc, argv);
 }
 
 }  // namespace kovu::cli

@@ -10,7 +10,7 @@
 
 namespace kovu::cli {
 
-enum class ExitStatus { kSuccess = 0, kFailed = 1, kWrongCall = 2, kInterrupted = 130 };
+enum class ExitStatus { kSuccess = 0, kFailed = 1, kWrongCall = 2 };
 
 /// The command line cannot be carried out as it was written.
 class WrongCall : public HrException {

@@ -243,6 +243,26 @@ void ReadValue(const std::string& input) {
   }
 }
 
+Seeds TextTableSeeds() {
+  return {
+      "Name,x,y\nVaduz,9.52,47.14\n\"A, \"\"B\"\"\",1e3,-2\r\n,,\n",
+      R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"Point","coordinates":[9.5,47.1]},)"
+      R"("properties":{"Name":"Vaduz","Rank":1}},{"type":"Feature","geometry":null,"properties":null}]})",
+      R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"MultiPolygon",)"
+      R"("coordinates":[[[[0,0],[0,1],[1,1],[0,0]]]]},"properties":{"Rank":2.5}}]})"};
+}
+/// A GeoJSON file if it begins like one, else a CSV file of points.
+void ReadTextTable(const std::string& input) {
+  static const TemporaryFolder folder;
+  const bool is_json = input.starts_with('{');
+  WriteFile(folder.path() / (is_json ? "t.geojson" : "t.csv"), input);
+  const char* name = is_json ? "t.geojson" : "t.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:4326";
+  const Ref<Table> table = OpenTable(PathText(folder.path() / name));
+  for (const Row& row : table->Search()) {
+    if (row.IsFeature() && row.Shape()) row.Shape()->Bounds();
+  }
+}
+
 constexpr Target kTargets[] = {
     {"template", TemplateSeeds, ReadTemplate},
     {"graph_file", GraphSeeds, ReadGraph},
@@ -255,6 +275,7 @@ constexpr Target kTargets[] = {
     {"directions_strings", StringsSeeds, ReadStrings},
     {"map_json", MapSeeds, ReadMap},
     {"value_text", ValueSeeds, ReadValue},
+    {"text_table", TextTableSeeds, ReadTextTable},
 };
 
 }  // namespace

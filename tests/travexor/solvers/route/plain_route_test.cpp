@@ -201,7 +201,7 @@ TEST_P(RouteOnBothPaths, ReportsItsMetricsAndStatisticsWhenAskedTo) {
   const TestNetwork town = Streets(kHighStreet).Build();
   const TemporaryFolder folder;
   const ScopedSetting write(settings_key::kTravexor, L"WriteStats", 1);
-  const ScopedSetting where(settings_key::kTravexor, L"LogFolder", folder.path().wstring());
+  const ScopedSetting where(settings_key::kTravexor, L"LogFolder", folder.path().wstring() + L"/");
   RouteAnalysis route(town.network(), GetParam());
   route.AddStops(town, "ADBE");
   route.Override(L"ReturnPerformanceMetrics", 1);
@@ -213,9 +213,7 @@ TEST_P(RouteOnBothPaths, ReportsItsMetricsAndStatisticsWhenAskedTo) {
     EXPECT_EQ(route.CountMessages(L"FindBestSeqVRP"), reorder);
     const std::string stats = ReadFile(folder.path() / "stats.txt");
     EXPECT_EQ(std::ranges::count(stats, '\n'), reorder ? 7 : 6);
-    // The engine answers a leg from its contraction hierarchy, without asking the forward star.
-    EXPECT_THAT(stats, testing::ContainsRegex(GetParam() == SolvePath::kEngine ? "forward star queries [0-9]"
-                                                                               : "forward star queries [1-9]"));
+    EXPECT_THAT(stats, testing::ContainsRegex("forward star queries [1-9]"));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engines/search/leg_search.h"
 #include "engines/search/pair_search.h"
+#include "engines/search/search_space.h"
 
 namespace kovu::rz {
 

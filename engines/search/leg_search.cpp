@@ -164,6 +164,7 @@ std::optional<Traversal_result> find_timed_leg(Target_search& search, std::span<
 std::optional<Traversal_result> find_leg(Search_space& space, std::span<const Search_location> origins,
                                          std::span<const Search_location> destinations) {
   const Cost_model& model = space.model;
+  if (Hierarchy_query* query = space.hierarchy.serving(model, {})) return query->find_leg(origins, destinations);
   std::optional<Traversal_result> result;
   if (!model.is_timed()) {
     result = Two_way_search(space).run(endpoints_of(model.graph(), origins, Role::origin),
@@ -173,11 +174,13 @@ std::optional<Traversal_result> find_leg(Search_space& space, std::span<const Se
   } else {
     result = find_timed_leg(space.to_destinations, origins, destinations);
   }
-  if (result) {
-    add_turns_and_closures(model, result->elements);
-    result->avoided_restrictions = avoided_restrictions_on(model.view(), result->elements);
-  }
+  if (result) complete_leg(model, *result);
   return result;
+}
+
+void complete_leg(const Cost_model& model, Traversal_result& leg) {
+  add_turns_and_closures(model, leg.elements);
+  leg.avoided_restrictions = avoided_restrictions_on(model.view(), leg.elements);
 }
 
 }  // namespace kovu::rz

@@ -11,4 +11,8 @@ namespace kovu::rz {
 std::optional<Traversal_result> find_leg(Search_space& space, std::span<const Search_location> origins,
                                          std::span<const Search_location> destinations);
 
+/// Names the turns and closed roads along a path that was found in another way, and the restrictions it could not
+/// avoid, as find_leg does for its own.
+void complete_leg(const Cost_model& model, Traversal_result& leg);
+
 }  // namespace kovu::rz

@@ -9,10 +9,13 @@ namespace kovu::rz {
 struct Metrics {
   double milliseconds = 0;
   int64_t adjacency_queries = 0;
+  /// Searches that a contraction hierarchy answered: one for each leg, and one for each row of a matrix.
+  int64_t hierarchy_searches = 0;
 
   Metrics& operator+=(const Metrics& other) {
     milliseconds += other.milliseconds;
     adjacency_queries += other.adjacency_queries;
+    hierarchy_searches += other.hierarchy_searches;
     return *this;
   }
 };

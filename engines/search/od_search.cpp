@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "engines/search/pair_search.h"
+#include "engines/search/search_space.h"
 
 namespace kovu::rz {
 

@@ -1,4 +1,5 @@
 #include "engines/search/pair_search.h"
+#include "engines/search/search_space.h"
 
 #include <algorithm>
 #include <numeric>
@@ -52,6 +53,9 @@ bool is_cheaper_from_rows(std::span<const Search_location> rows, size_t column_c
 }
 
 std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& request) {
+  if (Hierarchy_query* query = space.hierarchy.serving(space.model, request.accumulated_ids)) {
+    return query->find_pairs(request);
+  }
   const Search_time& time = space.model.time();
   const bool from_rows =
       time.is_given() ? request.rows_are_origins != time.is_arrival()

@@ -2,9 +2,14 @@
 
 #include <optional>
 
-#include "engines/search/search_space.h"
+#include <span>
+#include <vector>
+
+#include "engines/search/search_location.h"
 
 namespace kovu::rz {
+
+struct Search_space;
 
 /// For each of the rows, its nearest columns within the cutoffs of both.
 struct Pair_request {

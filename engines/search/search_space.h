@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/search/hierarchy_use.h"
 #include "engines/search/target_search.h"
 
 namespace kovu::rz {
@@ -17,6 +18,8 @@ struct Search_space {
   Search_tree backward;
   Target_search to_destinations{forward};
   Target_search to_origins{backward};
+  /// Answers instead where it serves.
+  Hierarchy_searches hierarchy{metrics};
 };
 
 }  // namespace kovu::rz

@@ -38,6 +38,19 @@ View::View(const AttributeValues& values, Backtrack_policy backtrack, std::span<
   }
 }
 
+View View::on_its_own() const {
+  View view = *this;
+  view.hierarchy_.reset();
+  view.shared_results_ = std::make_shared<SharedResults>();
+  return view;
+}
+
+View View::without_barriers() const {
+  View view = on_its_own();
+  view.barriers_ = std::make_shared<Barriers>();
+  return view;
+}
+
 void View::set_road_closures(std::vector<Arc> closed_arcs, double penalty_factor) {
   std::ranges::sort(closed_arcs);
   closed_arcs_ = std::move(closed_arcs);

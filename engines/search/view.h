@@ -6,6 +6,7 @@
 #include "engines/search/search_location.h"
 #include "platform/network/attribute_values.h"
 #include "platform/network/barriers.h"
+#include "platform/network/hierarchy/hierarchy.h"
 
 namespace kovu::rz::tn {
 
@@ -40,6 +41,16 @@ class View {
   bool is_closed_road(Arc arc) const;
   double road_closure_penalty_factor() const { return closure_penalty_; }
 
+  /// The network's contraction hierarchy, which searches use where it serves; null for none.
+  void set_hierarchy(std::shared_ptr<const Hierarchy> hierarchy) { hierarchy_ = std::move(hierarchy); }
+  const std::shared_ptr<const Hierarchy>& hierarchy() const { return hierarchy_; }
+  /// A copy that shares no results with this view and knows no hierarchy, for what the hierarchy itself keeps.
+  View on_its_own() const;
+  /// The same, and with no barriers nor cost adjustments.
+  View without_barriers() const;
+  /// What the searches of this view and its copies work out once, such as the hierarchy under its barriers.
+  SharedResults& shared_results() const { return *shared_results_; }
+
   /// Where two edges of a feature meet, the position lies on the first of them.
   Network_position locate(const Source_object_position& place) const;
   /// The place on every edge of the feature that it touches, in both directions.
@@ -52,6 +63,8 @@ class View {
   UTurnPolicy u_turn_policy_;
   std::vector<Arc> closed_arcs_;  // sorted
   double closure_penalty_ = 1;
+  std::shared_ptr<const Hierarchy> hierarchy_;
+  std::shared_ptr<SharedResults> shared_results_ = std::make_shared<SharedResults>();
 };
 
 }  // namespace kovu::rz::tn

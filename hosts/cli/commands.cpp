@@ -25,7 +25,10 @@ ExitStatus Help(const Invocation& invocation);
 constexpr Command kCommands[] = {
     {L"tools", L"", L"List the tools by toolset.", ListTools},
     {L"help", L"TOOL", L"Show the parameters of a tool.", Help},
-    {L"export", L"LAYER/SUBLAYER [FILE]", L"Write the rows as CSV, or as GeoJSON into a FILE.geojson.", Export},
+    {L"export", L"LAYER/SUBLAYER [FILE]",
+     L"Write the rows as CSV, to the standard output or a FILE.csv; as GeoJSON into a FILE.geojson; or into a\n"
+     L"      table of a FILE.gpkg, in the outputCoordinateSystem if that is set.",
+     Export},
     {L"draw", L"LAYER FILE.png|FILE.svg", L"Draw the layer over the streets of its network.", Draw},
 };
 

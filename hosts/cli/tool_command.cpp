@@ -47,7 +47,9 @@ ExitStatus RunToolCommand(const gp::GPName& tool, const Invocation& invocation) 
   if (!result.succeeded) return ExitStatus::kFailed;
   for (const gp::Parameter& parameter : result.parameters) {
     const bool is_set_by_tool = parameter.usage == gp::kDerived || (parameter.IsOutput() && !parameter.altered);
-    if (is_set_by_tool && !parameter.IsEmpty()) PrintResult(Format(L"{}={}", parameter.name, parameter.Text()));
+    if (is_set_by_tool && !parameter.IsEmpty()) {
+      PrintResult(Format(L"{}={}", parameter.name, Printable(parameter.Text(), false)));
+    }
   }
   return ExitStatus::kSuccess;
 }

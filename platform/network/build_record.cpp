@@ -52,6 +52,10 @@ std::filesystem::path BuildFiles::GraphPath(uint32_t hash) const {
   return fmt::format("{}{:08x}.graph", prefix_.native(), hash);
 }
 
+std::filesystem::path BuildFiles::HierarchyPath(uint32_t hash) const {
+  return fmt::format("{}{:08x}.hierarchy", prefix_.native(), hash);
+}
+
 std::filesystem::path BuildFiles::ErrorPath(uint32_t hash) const {
   return fmt::format("{}{:08x}.errors.txt", prefix_.native(), hash);
 }
@@ -60,6 +64,7 @@ void BuildFiles::Remove(uint32_t hash) const {
   std::error_code ignored;
   std::filesystem::remove(GraphPath(hash), ignored);
   std::filesystem::remove(ErrorPath(hash), ignored);
+  std::filesystem::remove(HierarchyPath(hash), ignored);
 }
 
 void BuildFiles::RemoveAllBut(uint32_t hash) const {
@@ -70,6 +75,15 @@ void BuildFiles::RemoveAllBut(uint32_t hash) const {
     if (!path.starts_with(prefix_.native())) continue;
     const auto found = static_cast<uint32_t>(std::strtoul(path.c_str() + prefix_.native().size(), nullptr, 16));
     if (found != hash) Remove(found);
+  }
+}
+
+void BuildFiles::RemoveDrafts() const {
+  std::error_code ignored;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(prefix_.parent_path(), ignored)) {
+    const std::string& path = entry.path().native();
+    if (path.starts_with(prefix_.native()) && path.ends_with(".tmp")) std::filesystem::remove(entry.path(), ignored);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/network/builder/graph_builder.h"
 #include "platform/network/builder/source_classes.h"
 #include "platform/network/graph_file.h"
+#include "platform/network/hierarchy/hierarchy_file.h"
 #include "platform/network/template/network_template.h"
 #include "platform/store/catalog.h"
 
@@ -65,9 +66,12 @@ void NetworkDataset::Adopt(const DatasetRecord& record) {
   id_ = record.id;
   feature_dataset_ = record.feature_dataset;
   build_ = BuildRecord::FromText(record.state);
-  graph_file_ = build_.hash != 0 ? GraphFile::Open(BuildFiles(*workspace_, id_).GraphPath(build_.hash)) : nullptr;
+  graph_file_ =
+      build_.hash != 0 ? GraphFile::Open(BuildFiles(*workspace_, id_).GraphPath(build_.hash), build_.hash) : nullptr;
   values_once_ = std::make_unique<std::once_flag>();
   values_.reset();
+  hierarchy_once_ = std::make_unique<std::once_flag>();
+  hierarchy_.reset();
 }
 
 bool NetworkDataset::Refresh() {
@@ -102,6 +106,7 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
   }
   EditScope edit(workspace_);
   Refresh();
+  BuildFiles(*workspace_, id_).RemoveDrafts();
   BuildRecord build = BuildRecord::Begin(build_.hash);
   for (const std::wstring& name : TablesReadByBuild(*schema_)) {
     const Ref<Table> table = workspace_->OpenTable(name);
@@ -115,6 +120,8 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
   files.RemoveAllBut(build_.hash);
   try {
     WriteFile(files.GraphPath(build.hash), {reinterpret_cast<const char*>(built.graph.data()), built.graph.size()});
+    WriteFile(files.HierarchyPath(build.hash),
+              {reinterpret_cast<const char*>(built.hierarchy.data()), built.hierarchy.size()});
     if (!built.errors.empty()) WriteFile(files.ErrorPath(build.hash), ToUtf8(built.errors));
     Store(*schema_, build);
     edit.Commit();
@@ -187,6 +194,13 @@ const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
   }
   std::call_once(*values_once_, [&] { values_ = std::make_shared<AttributeValues>(graph_file_->Load(), schema_); });
   return values_;
+}
+
+std::shared_ptr<const Hierarchy> NetworkDataset::SharedHierarchy() const {
+  const Graph& built = graph();
+  std::call_once(*hierarchy_once_,
+                 [&] { hierarchy_ = OpenHierarchy(BuildFiles(*workspace_, id_).HierarchyPath(build_.hash), built); });
+  return hierarchy_;
 }
 
 int64_t NetworkDataset::ElementCount(ElementType type) const {

@@ -19,6 +19,7 @@
 namespace kovu {
 
 class GraphFile;
+class Hierarchy;
 class TrackCancel;
 
 /// An open network dataset. It keeps the build that it found on opening, until it is built or refreshed itself, and it
@@ -74,6 +75,8 @@ class NetworkDataset final : public Object, public Dataset {
   /// Attribute values, time zones and time conversion, under the current parameter values.
   const AttributeValues& values() const { return *LoadedValues(); }
   std::shared_ptr<const AttributeValues> SharedValues() const { return LoadedValues(); }
+  /// The contraction hierarchy of the build, or null for a build that has none or whose file does not fit.
+  std::shared_ptr<const Hierarchy> SharedHierarchy() const;
   /// See AttributeValues::SetParameterValues. Nobody may be reading values meanwhile.
   void SetParameterValues(std::span<const NetworkParameterValue> values) { LoadedValues()->SetParameterValues(values); }
 
@@ -121,6 +124,8 @@ class NetworkDataset final : public Object, public Dataset {
   mutable std::vector<Ref<Table>> source_tables_;
   mutable std::unique_ptr<std::once_flag> values_once_;
   mutable std::shared_ptr<AttributeValues> values_;
+  mutable std::unique_ptr<std::once_flag> hierarchy_once_;
+  mutable std::shared_ptr<const Hierarchy> hierarchy_;
 };
 
 /// By catalog path, such as "city.lms/main/Streets_ND". Throws an error that names the path.

@@ -77,7 +77,8 @@ TEST_P(AwkwardInput, AnEmptyTableIsLoadedAndItsSolveSaysWhatIsMissing) {
   Load({}, reference_);
   const ProgramResult solved = Solve();
   EXPECT_EQ(solved.status, 1);
-  EXPECT_THAT(solved.err, ContainsRegex("valid .*\"" + GetParam().inputs.front() + "|Stops. does not contain valid"));
+  EXPECT_THAT(solved.err,
+              ContainsRegex("valid .*\"(L_)?" + GetParam().inputs.front() + "|Stops. does not contain valid"));
   ASSERT_RUNS(project_, "export", "L/" + GetParam().output, "empty.geojson");
   ASSERT_RUNS(project_, "draw", "L", "empty.png");
 }
@@ -108,6 +109,15 @@ TEST_P(AwkwardInput, NamesMayHoldQuotesAndAnyCharacter) {
   if (GetParam().output == "Lines") return;
   ASSERT_RUNS(project_, "Directions", layer_, "HTML", "report.html", "Kilometers");
   EXPECT_THAT(ReadFile(project_.path() / "report.html"), HasSubstr("&lt;&amp;&gt;"));
+}
+
+TEST_P(AwkwardInput, ALineBreakInAValueCannotPrintALineOfItsOwn) {
+  layer_ = "X\nsolve_succeeded=true\x1b[2J";
+  const ProgramResult made = MakeLayer();
+  EXPECT_EQ(made.status, 0) << made;
+  EXPECT_THAT(made.out, HasSubstr("=X\\nsolve_succeeded=true\\u001B[2J\n"));
+  EXPECT_THAT(made.out, testing::Not(ContainsRegex("(^|\n)solve_succeeded")));
+  EXPECT_EQ(std::ranges::count(made.out, '\x1b'), 0);
 }
 
 TEST_P(AwkwardInput, AStaleNetworkServesItsLastBuildAndAnUnbuiltOneSaysSo) {

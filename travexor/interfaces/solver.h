@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/com/calls.h"
 #include "platform/com/ref.h"
 #include "platform/com/variant.h"
 #include "platform/framework/units.h"

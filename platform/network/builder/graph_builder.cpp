@@ -10,6 +10,7 @@
 #include "platform/network/builder/traffic_tables.h"
 #include "platform/network/builder/turns.h"
 #include "platform/network/graph_format.h"
+#include "platform/network/hierarchy/hierarchy.h"
 #include "platform/store/insert_cursor.h"
 
 namespace kovu::network_builder {
@@ -180,7 +181,9 @@ BuiltNetwork BuildGraph(Workspace& workspace, const NetworkSchema& schema, uint3
   GraphBuilder(build, track_cancel).Run();
   ThrowIfCancelled(track_cancel);
   build.graph().build_hash = build_hash;
-  return {EncodeGraph(build.graph()), build.errors()};
+  std::vector<std::byte> hierarchy = EncodeHierarchy(build.graph());
+  ThrowIfCancelled(track_cancel);
+  return {EncodeGraph(build.graph()), std::move(hierarchy), build.errors()};
 }
 
 }  // namespace kovu::network_builder

@@ -15,8 +15,9 @@ class Workspace;
 namespace kovu::network_builder {
 
 struct BuiltNetwork {
-  std::vector<std::byte> graph;  ///< The contents of the graph file.
-  std::wstring errors;           ///< One line for each feature that was skipped or could not be evaluated.
+  std::vector<std::byte> graph;      ///< The contents of the graph file.
+  std::vector<std::byte> hierarchy;  ///< The contents of the hierarchy file beside it.
+  std::wstring errors;               ///< One line for each feature that was skipped or could not be evaluated.
 };
 
 /// Builds a network from its sources and fills its system junction class anew. Call it inside an edit session.

@@ -1,7 +1,9 @@
 #include "platform/store/geopackage/sqlite.h"
 
 #include <sqlite3.h>
+
 #include <unistd.h>
+#include <cerrno>
 
 #include <utility>
 
@@ -184,11 +186,19 @@ void Connection::SuspendReaders() {
 }
 
 void Connection::Fail() const {
+  const int errno_after_call = errno;
   const std::wstring database = L"The database \"" + PathText(file_) + L"\"";
   const std::wstring reason = FromUtf8(sqlite3_errmsg(handle_));
   const int code = sqlite3_extended_errcode(handle_);
   if (code == SQLITE_CONSTRAINT_PRIMARYKEY) {
     throw HrException(store_error::kRowExists, database + L" already holds such a row: " + reason + L".");
+  }
+  // A write that finds no room fails as an I/O error unless the library itself counted the space. The library keeps
+  // the system's error only for some of its calls; errno still tells after a failed commit.
+  const int system_error = sqlite3_system_errno(handle_) != 0 ? sqlite3_system_errno(handle_) : errno_after_call;
+  const bool no_room = system_error == ENOSPC || system_error == EDQUOT;
+  if ((code & 0xFF) == SQLITE_FULL || ((code & 0xFF) == SQLITE_IOERR && no_room)) {
+    throw HrException(store_error::kStorage, database + L" cannot be written: the disk is full.");
   }
   switch (code & 0xFF) {
     case SQLITE_NOMEM:

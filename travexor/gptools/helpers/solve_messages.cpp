@@ -1,6 +1,7 @@
 #include "travexor/gptools/helpers/solve_messages.h"
 
 #include "platform/geoprocessing/tool_messages.h"
+#include "travexor/layer/class_kinds.h"
 
 namespace kovu {
 namespace {
@@ -18,15 +19,6 @@ constexpr std::pair<HRESULT, int32_t> kMessageNumbers[] = {
     {MakeHResult(0x800450E6), msg::kNoOrdersRouted},
     {MakeHResult(0x80045303), msg::kCredentialsRefused},
     {MakeHResult(0x00045002), msg::kRouteIndexNotUsed},
-};
-
-constexpr std::pair<SolverKind, int32_t> kKindWords[] = {
-    {SolverKind::kRoute, msg::kRouteAnalysis},
-    {SolverKind::kServiceArea, msg::kServiceAreaAnalysis},
-    {SolverKind::kODCostMatrix, msg::kODCostMatrixAnalysis},
-    {SolverKind::kClosestFacility, msg::kClosestFacilityAnalysis},
-    {SolverKind::kLocationAllocation, msg::kLocationAllocationAnalysis},
-    {SolverKind::kVRP, msg::kVehicleRoutingAnalysis},
 };
 
 }  // namespace
@@ -47,10 +39,8 @@ void ReportSolveResult(HRESULT code, Messages& messages, bool as_warning, bool r
 }
 
 std::wstring GetSolverKindMessage(SolverKind kind) {
-  for (const auto& [known, number] : kKindWords) {
-    if (known == kind) return gp::MessageText(number);
-  }
-  return {};
+  const int32_t number = GetSolverKindTraits(kind).analysis_message;
+  return number != 0 ? gp::MessageText(number) : std::wstring();
 }
 
 }  // namespace kovu

@@ -1,6 +1,7 @@
 #include "travexor/solvers/framework/solver.h"
 
 #include "platform/com/class_registry.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/locator.h"
@@ -42,18 +43,23 @@ void RZSolver::CheckContextOwner(IRZContext* context) const {
 }
 
 std::optional<RZSolver::StartTime> RZSolver::GetOwnerStartTime() const {
-  if (!owner_) return std::nullopt;
-  const TimeSettings& time = owner_->time();
-  if (const auto vrp = As<IRZVRPSolver>(owner_)) {
-    const double date = Get(vrp, &IRZVRPSolver::get_DefaultDate);
-    if (date >= 0) return StartTime{date == 0 ? Today() : date, time.input_fields_are_utc};
-  } else if (const auto delivery = As<IRZLastMileDeliverySolver>(owner_)) {
-    const std::optional<OleDate> date = Get(delivery, &IRZLastMileDeliverySolver::get_EarliestRouteStartDate).TryDate();
-    if (date) return StartTime{date->days, time.input_fields_are_utc};
-  } else if (time.IsUsed() && (Is<IRZRouteSolver>(owner_) || Is<IRZLocationAllocationSolver>(owner_))) {
-    return StartTime{time.time_of_day, time.is_utc};
+  return owner_ ? owner_->StartTimeOfOwnedSolvers() : std::nullopt;
+}
+
+std::optional<RZSolver::StartTime> RZSolver::StartTimeOfOwnedSolvers() const {
+  if (!traits().lends_time_of_day || !time().IsUsed()) return std::nullopt;
+  return StartTime{time().time_of_day, time().is_utc};
+}
+
+HRESULT RZSolver::get_NoTraversalReason(int32_t* message) {
+  switch (traits().traversal) {
+    case SolverTraits::Traversal::kKept:
+      return Give(message, 0);
+    case SolverTraits::Traversal::kNotSupported:
+      return Give(message, gp::msg::kSolverNotSupported);
+    default:
+      return Give(message, gp::msg::kSolverHasNoTraversal);
   }
-  return std::nullopt;
 }
 
 HRESULT RZSolver::get_Properties(Ref<PropertySet>* properties) {

@@ -255,7 +255,7 @@ TEST(Solve, SharedBarriersAreConvertedFromTheOwnersUnits) {
 TEST(Solve, ReportsMetricsAndStatisticsWhenAsked) {
   const TemporaryFolder folder;
   const ScopedSetting write(settings_key::kTravexor, L"WriteStats", 1);
-  const ScopedSetting where(settings_key::kTravexor, L"LogFolder", PathText(folder.path()) + L"/");
+  const ScopedSetting where(settings_key::kTravexor, L"LogFolder", PathText(folder.path()));
   const TestNetwork town = Streets(kBlock).Build();
   Leg leg = FromAToB(town);
   leg.Override(L"ReturnPerformanceMetrics", 1);

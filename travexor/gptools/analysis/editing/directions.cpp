@@ -65,8 +65,15 @@ void UpdateOutputFile(gp::Parameters& parameters, const gp::Environment& environ
 
 /// Where times decide the solution, they can only be reported in its impedance.
 bool IsTimeAttributeFixed(IRZSolver* solver) {
-  const Ref<IRZRouteSolver> route = As<IRZRouteSolver>(solver);
-  return route ? Get(route, &IRZRouteSolver::get_UseTimeWindows) : Is<IRZVRPSolver>(solver);
+  const auto kind = As<IRZSolverKind>(solver);
+  return kind && Get(kind, &IRZSolverKind::get_TimesFollowImpedance);
+}
+
+/// A fleet without lines has no paths to describe.
+bool HasNoFleetPaths(IRZSolver* solver) {
+  const auto kind = As<IRZSolverKind>(solver);
+  return kind && Get(kind, &IRZSolverKind::get_RouteFamily) == RouteFamily::kFleet &&
+         Get(kind, &IRZSolverKind::get_NoTraversalReason) == msg::kFleetHasNoLines;
 }
 
 void ResetTimeParameters(gp::Parameters& parameters, AnalysisMapLayer& layer) {
@@ -177,8 +184,7 @@ void GPRZDirections::Validate(gp::Parameters& parameters, bool update_values, gp
 void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<AnalysisMapLayer> layer = RequireAnalysisLayer(*parameters[kLayer].value, run.environment);
   const Ref<IRZSolver> solver = SolverOf(*layer);
-  if (const auto fleet = As<IRZVRPSolver>(solver);
-      fleet && Get(fleet, &IRZVRPSolver::get_OutputLines) == OutputLineType::kNone) {
+  if (HasNoFleetPaths(solver)) {
     throw gp::ToolError(gp::Error(msg::kCannotGenerateDirections), E_INVALIDARG);
   }
   const bool is_solved = RestoreLayerResult(*layer);

@@ -3,6 +3,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/json.h"
 #include "platform/geoprocessing/decode.h"
+#include "platform/network/network_dataset.h"
 #include "platform/store/workspace.h"
 #include "travexor/base/solver_overrides_json.h"
 #include "travexor/gptools/analysis/messages.h"
@@ -11,6 +12,7 @@
 #include "travexor/gptools/framework/layer_results.h"
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/solve_messages.h"
 #include "travexor/gptools/helpers/tool_steps.h"
@@ -56,6 +58,12 @@ Ref<Messages> WithoutErrors(Messages& messages) {
   });
 }
 
+/// A solve on an old build may use roads that are gone; it goes ahead, but says so.
+void WarnIfNetworkIsStale(AnalysisMapLayer& layer, Messages& messages) {
+  const Ref<NetworkDataset> dataset = layer.GetNetworkDataset();
+  if (dataset && dataset->State() == NetworkState::kStale) messages.Add(gp::Warning(msg::kNetworkStale));
+}
+
 }  // namespace
 
 gp::Parameters GPRZSolve::ParameterInfo() const {
@@ -86,8 +94,16 @@ void GPRZSolve::Validate(gp::Parameters& parameters, bool update_values, gp::Env
   }
 
   gp::Parameter& overrides = parameters[kOverrides];
-  if (!overrides.IsEmpty() && !Json::TryParse(overrides.Text()).value_or(Json()).IsObject()) {
-    overrides.message = {Severity::kWarning, 0, L"The text is not a JSON object, so the solve has no overrides."};
+  if (!overrides.IsEmpty()) {
+    std::wstring problem;
+    try {
+      if (!Json::Parse(overrides.Text()).IsObject()) problem = L"The text is not a JSON object";
+    } catch (const HrException& error) {
+      std::wstring reason = error.GetErrorDescription();
+      if (reason.ends_with(L'.')) reason.pop_back();
+      problem = Format(L"The text is not JSON ({})", reason);
+    }
+    if (!problem.empty()) overrides.message = {Severity::kWarning, 0, problem + L", so the solve has no overrides."};
   }
   if (!update_values) return;
   const bool layer_is_new = parameters[kLayer].TakeAltered();
@@ -105,11 +121,13 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<NetworkDescription> network = layer->GetNetworkElement();
   if (!solver || !network) throw gp::ToolError(msg::kLayerHasNoNetwork);
   RequireLocalNetwork(*network);
+  WarnIfNetworkIsStale(*layer, run.messages);
 
   RunSettings settings(*solver);
   settings.Apply(context, {parameters[kIgnoreInvalids].Bool(), parameters[kSimplification].Distance(),
                            parameters[kOverrides].Text()});
   ReportSolverTimeOfDay(*solver, run.messages);
+  WarnIfTimeHasNoZone(*solver, *network, run.messages);
 
   std::optional<EditScope> edit;
   RunStep(gp::Error(msg::kCannotStartEditing), [&] { edit.emplace(GetContextEditTarget(context)->GetWorkspace()); });

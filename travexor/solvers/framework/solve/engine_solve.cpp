@@ -35,8 +35,10 @@ std::shared_ptr<const Barriers> LoadEngineBarriers(const NetworkDataset& network
 rz::tn::View MakeView(SolveSession& session) {
   std::vector<int32_t> restrictions = session.attributes().prohibited;
   for (const auto& [attribute_id, usage] : session.attributes().scaled) restrictions.push_back(attribute_id);
-  return rz::tn::View(session.network().values(), ToBacktrackPolicy(session.definition().u_turns), restrictions,
-                      LoadEngineBarriers(session.network(), session.barriers()));
+  rz::tn::View view(session.network().values(), ToBacktrackPolicy(session.definition().u_turns), restrictions,
+                    LoadEngineBarriers(session.network(), session.barriers()));
+  view.set_hierarchy(session.network().SharedHierarchy());
+  return view;
 }
 
 }  // namespace
@@ -93,6 +95,7 @@ void Solve_base::WarnRoadClosuresTraversed(bool traversed) {
 void Solve_base::AddMetrics(const rz::Metrics& metrics) {
   session_.metrics().search.Add(metrics.milliseconds / 1000);
   session_.metrics().adjacency_queries += metrics.adjacency_queries;
+  session_.metrics().hierarchy_searches += metrics.hierarchy_searches;
 }
 
 std::set<int32_t> Solve_base::CheckClassLocations(Table& table) {

@@ -21,6 +21,8 @@ struct SolveMetrics {
   Stopwatch write_results;
   Stopwatch write_shapes;
   int64_t adjacency_queries = 0;
+  /// Searches that the network's contraction hierarchy answered.
+  int64_t hierarchy_searches = 0;
   int32_t top_hierarchy_level = -1;
 };
 

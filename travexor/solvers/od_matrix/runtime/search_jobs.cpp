@@ -31,6 +31,7 @@ struct RuntimeODJob {
 struct JobResult {
   std::vector<rz::Matrix> matrices;
   int64_t adjacency_queries;
+  int64_t hierarchy_searches;
 };
 
 // Every job would repeat the searches from the destinations, so these must be fewer by the number of jobs. That is
@@ -102,9 +103,10 @@ class JobRunner {
 
   JobResult RuntimeODWorker(const RuntimeODJob& job) {
     std::unique_ptr<rz::Od_search> search = TakeSearch();
-    const int64_t queries_before = search->metrics().adjacency_queries;
-    JobResult result{search->run(job.origins, job.destinations, job.settings),
-                     search->metrics().adjacency_queries - queries_before};
+    const rz::Metrics before = search->metrics();
+    std::vector<rz::Matrix> matrices = search->run(job.origins, job.destinations, job.settings);
+    JobResult result{std::move(matrices), search->metrics().adjacency_queries - before.adjacency_queries,
+                     search->metrics().hierarchy_searches - before.hierarchy_searches};
     const std::lock_guard lock(idle_mutex_);
     idle_searches_.push_back(std::move(search));
     return result;
@@ -134,6 +136,7 @@ class JobRunner {
       job_.matrix->SetOriginCosts(origin, reached, costs, /*overlap=*/true);
     }
     job_.session.metrics().adjacency_queries += result.adjacency_queries;
+    job_.session.metrics().hierarchy_searches += result.hierarchy_searches;
     engine_.progressor()->Step();
   }
 

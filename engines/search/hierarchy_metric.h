@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engines/search/cost_model.h"
+#include "platform/network/hierarchy/hierarchy.h"
+
+namespace kovu::rz {
+
+/// The prices of one step between two vertices of a hierarchy, with the accumulated attributes along it.
+struct Step_price {
+  Price price = blocked;
+  /// Where the best way between the two ends goes down to, or kNoIndex for a step of the graph itself.
+  uint32_t middle = kNoIndex;
+};
+
+/// A hierarchy customized for a cost model without a time: the best price of every arc in both directions, by way of
+/// the vertices below it, and what the chosen ways accumulate.
+///
+/// Arcs in a direction are numbered twice the arc, plus 1 for the way from the higher end down to the lower. Of two
+/// ways of equal weight the graph's own step is kept, or else the one through the lower middle, so the result is the
+/// same on any number of threads. Immutable once made, and shared by any number of searches.
+class Hierarchy_metric {
+ public:
+  /// The model must not depend on time. Uses up to `threads` threads.
+  Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, const Cost_model& model,
+                   std::span<const int32_t> accumulated_ids, int threads = 1);
+
+  const Hierarchy& hierarchy() const { return *hierarchy_; }
+  const Cost_model& model() const { return *model_; }
+  std::span<const int32_t> accumulated_ids() const { return accumulated_ids_; }
+
+  double weight(uint32_t directed) const { return weights_[directed]; }
+  double cost(uint32_t directed) const { return costs_[directed]; }
+  uint32_t middle(uint32_t directed) const { return middles_[directed]; }
+  std::span<const double> accumulated(uint32_t directed) const {
+    return std::span(accumulated_).subspan(directed * accumulated_ids_.size(), accumulated_ids_.size());
+  }
+
+  /// The price of a step of the graph: from a vertex onto an arc that leaves the head of its arc. Includes the turn,
+  /// the whole arc and its head junction. `totals`, one for each accumulated attribute, are set likewise.
+  Price step(uint32_t vertex, Arc next, std::span<double> totals) const;
+
+  /// Takes the model of a solve, which is this metric's own under other barriers, and works out again only the arcs
+  /// above the steps that the barriers of either touch.
+  void recustomize(const Cost_model& model);
+
+ private:
+  void set_steps(std::span<const uint32_t> vertices);
+  void relax_triangles(uint32_t vertex, std::vector<uint32_t>& arc_to);
+  /// The vertices that are marked, or all, level by level.
+  void customize(std::span<const uint8_t> marked);
+
+  std::shared_ptr<const Hierarchy> hierarchy_;
+  std::optional<Cost_model> model_;
+  std::vector<int32_t> accumulated_ids_;
+  int threads_;
+  std::vector<double> weights_;
+  std::vector<double> costs_;
+  std::vector<uint32_t> middles_;
+  std::vector<double> accumulated_;
+};
+
+}  // namespace kovu::rz

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engines/search/endpoint.h"
+#include "engines/search/hierarchy_metric.h"
+#include "engines/search/metrics.h"
+#include "engines/search/pair_search.h"
+#include "engines/search/traversal_result.h"
+
+namespace kovu::rz {
+
+/// Point-to-point, one-to-many and many-to-many searches on a customized hierarchy, with the answers of the plain
+/// searches. A query serves one thread; keep it for further runs, which reuse its memory.
+///
+/// Each end climbs the elimination tree: the vertices above a vertex are its ancestors, so a sweep over them in the
+/// order of their ranks finds the best way up to each. A path meets at the vertex where the two climbs add up least.
+class Hierarchy_query {
+ public:
+  /// The metric and the metrics must outlive the query.
+  Hierarchy_query(const Hierarchy_metric& metric, Metrics& metrics);
+  ~Hierarchy_query();
+
+  /// Like find_leg, at no time: the best path from any of the origins to any of the destinations.
+  std::optional<Traversal_result> find_leg(std::span<const Search_location> origins,
+                                           std::span<const Search_location> destinations);
+  /// Like find_pairs, with the accumulated attributes of the metric. The search side is not asked.
+  std::vector<Row_pairs> find_pairs(const Pair_request& request);
+
+ private:
+  struct Seed;
+  struct Climb;
+  struct Found;
+  struct Bucket_entry;
+  struct Buckets;
+
+  void seed_origins(std::span<const Endpoint> origins, std::vector<Seed>& seeds) const;
+  void seed_destinations(std::span<const Endpoint> destinations, std::vector<Seed>& seeds) const;
+  /// The best ways that need no arc of the hierarchy: along one arc, or from a junction onto a neighbouring arc.
+  void find_direct(const Endpoint& origin, const Endpoint& destination, Found& best) const;
+  void unpack(uint32_t directed, std::vector<uint32_t>& vertices) const;
+  Traversal_result path_of(const Found& best) const;
+  const Buckets& buckets_for(std::span<const Search_location> destinations);
+
+  const Cost_model& model() const { return metric_.model(); }
+
+  const Hierarchy_metric& metric_;
+  const Hierarchy& hierarchy_;
+  Metrics& metrics_;
+  std::unique_ptr<Climb> up_;
+  std::unique_ptr<Climb> down_;
+  std::unique_ptr<Buckets> buckets_;
+};
+
+}  // namespace kovu::rz

@@ -1,0 +1,65 @@
+#include "engines/search/hierarchy_use.h"
+
+#include <thread>
+
+#include "platform/framework/text.h"
+
+namespace kovu::rz {
+namespace {
+
+/// What a customization depends on besides the barriers.
+std::wstring travel_mode_key(const Cost_model& model, std::span<const int32_t> accumulated_ids) {
+  const tn::View& view = model.view();
+  std::wstring key = Format(L"{} {}", model.impedance_id(), static_cast<int>(view.u_turn_policy()));
+  for (const auto& [id, usage] : view.restrictions()) key += Format(L" r{}={}", id, usage);
+  for (const int32_t id : accumulated_ids) key += Format(L" a{}", id);
+  for (const NetworkAttribute& attribute : view.values().schema().attributes) {
+    for (const AttributeParameter& parameter : attribute.parameters) {
+      key += Format(L" p{}:{}={}", attribute.id, parameter.name,
+                    view.values().ParameterValue(attribute.id, parameter.name).ToString());
+    }
+  }
+  return key;
+}
+
+int customizing_threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
+
+}  // namespace
+
+std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
+                                                       std::span<const int32_t> accumulated_ids) {
+  const tn::View& view = model.view();
+  const std::shared_ptr<const Hierarchy>& hierarchy = view.hierarchy();
+  if (!hierarchy || model.is_timed() || view.has_road_closures()) return nullptr;
+  if (model.time().is_given()) {
+    for (const int32_t id : accumulated_ids) {
+      if (view.values().DependsOnTime(id, ElementType::kEdge)) return nullptr;
+    }
+  }
+  const std::wstring key = travel_mode_key(model, accumulated_ids);
+  // The hierarchy keeps what it does not own, or it would never be freed.
+  auto travel_mode = std::static_pointer_cast<const Hierarchy_metric>(hierarchy->customized().Find(key, [&] {
+    const std::shared_ptr<const Hierarchy> unowned(std::shared_ptr<void>(), hierarchy.get());
+    return std::make_shared<const Hierarchy_metric>(unowned, Cost_model(view.without_barriers(), model.impedance_id()),
+                                                    accumulated_ids, customizing_threads());
+  }));
+  if (view.barriers().empty()) return travel_mode;
+  return std::static_pointer_cast<const Hierarchy_metric>(view.shared_results().Find(key, [&] {
+    auto barred = std::make_shared<Hierarchy_metric>(*travel_mode);
+    barred->recustomize(Cost_model(view.on_its_own(), model.impedance_id()));
+    return barred;
+  }));
+}
+
+Hierarchy_query* Hierarchy_searches::serving(const Cost_model& model, std::span<const int32_t> accumulated_ids) {
+  std::shared_ptr<const Hierarchy_metric> metric = serving_metric(model, accumulated_ids);
+  if (!metric) return nullptr;
+  if (metric != metric_) {
+    query_.reset();
+    metric_ = std::move(metric);
+    query_ = std::make_unique<Hierarchy_query>(*metric_, metrics_);
+  }
+  return query_.get();
+}
+
+}  // namespace kovu::rz

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engines/search/hierarchy_query.h"
+
+namespace kovu::rz {
+
+/// The customized hierarchy that answers searches under a model with these accumulated attributes, or null where it
+/// does not serve: for a view without one, for costs that depend on the time that the model holds, and with road
+/// closures. A travel mode is customized once for the life of the hierarchy's network object, and again under the
+/// barriers of a view once for the view and all its copies.
+std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
+                                                       std::span<const int32_t> accumulated_ids);
+
+/// The hierarchy's searches of one search object, decided anew for each run.
+class Hierarchy_searches {
+ public:
+  /// The metrics must outlive this object.
+  explicit Hierarchy_searches(Metrics& metrics) : metrics_(metrics) {}
+
+  /// Null where the hierarchy does not serve. Good until the next call.
+  Hierarchy_query* serving(const Cost_model& model, std::span<const int32_t> accumulated_ids);
+
+ private:
+  Metrics& metrics_;
+  std::shared_ptr<const Hierarchy_metric> metric_;
+  std::unique_ptr<Hierarchy_query> query_;
+};
+
+}  // namespace kovu::rz

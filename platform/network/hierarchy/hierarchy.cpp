@@ -1,0 +1,411 @@
+#include "platform/network/hierarchy/hierarchy.h"
+
+#include <metis.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "platform/network/errors.h"
+
+namespace kovu {
+namespace {
+
+static_assert(std::endian::native == std::endian::little);
+
+constexpr std::array<char, 8> kMagic = {'T', 'X', 'H', 'I', 'E', 'R', '\0', '\0'};
+constexpr uint64_t kVersion = 1;
+constexpr size_t kWord = sizeof(uint64_t);
+/// Any fixed seed makes the order the same on every build.
+constexpr idx_t kOrderSeed = 7;
+
+struct Header {
+  std::array<char, 8> magic;
+  uint64_t version;
+  uint64_t checksum;  // of all that follows the header
+  uint32_t build_hash;
+  uint32_t graph_arc_count;
+};
+
+void Expect(bool condition) {
+  if (condition) return;
+  throw HrException(kGraphFileDamaged, L"The network's hierarchy file is damaged. Rebuild the network dataset.");
+}
+
+uint64_t Checksum(std::span<const std::byte> bytes) {
+  constexpr size_t kLanes = 4;
+  const auto mix = [](uint64_t state, uint64_t word) { return std::rotl(state ^ word, 31) * 0xD6E8FEB86659FD93; };
+  const std::span words(reinterpret_cast<const uint64_t*>(bytes.data()), bytes.size() / kWord);
+  std::array<uint64_t, kLanes> lanes{1, 2, 3, 4};
+  size_t i = 0;
+  for (; i + kLanes <= words.size(); i += kLanes) {
+    for (size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = mix(lanes[lane], words[i + lane]);
+  }
+  uint64_t sum = bytes.size();
+  for (; i < words.size(); ++i) sum = mix(sum, words[i]);
+  for (const uint64_t lane : lanes) sum = mix(sum, lane);
+  return sum;
+}
+
+size_t Padded(size_t size) { return (size + kWord - 1) / kWord * kWord; }
+
+/// The states of a search on the graph, before they are ordered: every arc alone, then the arcs inside turns with
+/// each arc where a turn that reaches them can have begun.
+struct States {
+  std::vector<Arc> arc;
+  std::vector<Arc> pending;
+  /// By state: the state that each step leads to, one for each arc that leaves the head of its arc.
+  std::vector<uint32_t> first_step;
+  std::vector<uint32_t> step_to;
+};
+
+std::vector<std::vector<Arc>> PendingArcsInsideTurns(const Graph& graph) {
+  std::vector<std::vector<Arc>> pending(graph.ArcCount());
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (Arc arc = 0; arc < graph.ArcCount(); ++arc) {
+      if (!graph.IsInsideTurn(arc)) continue;
+      const auto add = [&](Arc began) {
+        if (began == kNoIndex) return;
+        const auto place = std::ranges::lower_bound(pending[arc], began);
+        if (place != pending[arc].end() && *place == began) return;
+        pending[arc].insert(place, began);
+        changed = true;
+      };
+      for (const Arc leaving : graph.ArcsFrom(graph.Tail(arc))) {
+        const Arc before = graph.opposite[leaving];
+        add(graph.PendingTurnAfter(before, kNoIndex));
+        if (!graph.IsInsideTurn(before)) continue;
+        const std::vector<Arc> earlier = pending[before];
+        for (const Arc began : earlier) add(graph.PendingTurnAfter(before, began));
+      }
+    }
+  }
+  return pending;
+}
+
+States StatesOf(const Graph& graph) {
+  States states;
+  for (Arc arc = 0; arc < graph.ArcCount(); ++arc) {
+    states.arc.push_back(arc);
+    states.pending.push_back(kNoIndex);
+  }
+  const std::vector<std::vector<Arc>> pending = PendingArcsInsideTurns(graph);
+  for (Arc arc = 0; arc < graph.ArcCount(); ++arc) {
+    for (const Arc began : pending[arc]) {
+      states.arc.push_back(arc);
+      states.pending.push_back(began);
+    }
+  }
+  const auto state_of = [&](Arc arc, Arc began) -> uint32_t {
+    if (began == kNoIndex) return arc;
+    const auto first = states.arc.begin() + graph.ArcCount();
+    const auto range = std::equal_range(first, states.arc.end(), arc);
+    const auto found = std::lower_bound(states.pending.begin() + (range.first - states.arc.begin()),
+                                        states.pending.begin() + (range.second - states.arc.begin()), began);
+    return static_cast<uint32_t>(found - states.pending.begin());
+  };
+  states.first_step.push_back(0);
+  for (uint32_t state = 0; state < states.arc.size(); ++state) {
+    const Arc arc = states.arc[state];
+    for (const Arc next : graph.ArcsFrom(graph.head[arc])) {
+      const Arc began = graph.IsInsideTurn(next) ? graph.PendingTurnAfter(arc, states.pending[state]) : kNoIndex;
+      states.step_to.push_back(state_of(next, began));
+    }
+    states.first_step.push_back(static_cast<uint32_t>(states.step_to.size()));
+  }
+  return states;
+}
+
+/// The rank of each state in a nested-dissection order of the graph of steps, taken without their directions.
+std::vector<uint32_t> RanksOf(const States& states) {
+  const auto count = static_cast<uint32_t>(states.arc.size());
+  std::vector<std::vector<idx_t>> neighbours(count);
+  for (uint32_t state = 0; state < count; ++state) {
+    for (uint32_t step = states.first_step[state]; step < states.first_step[state + 1]; ++step) {
+      const uint32_t to = states.step_to[step];
+      if (to == state) continue;
+      neighbours[state].push_back(static_cast<idx_t>(to));
+      neighbours[to].push_back(static_cast<idx_t>(state));
+    }
+  }
+  std::vector<idx_t> first{0};
+  std::vector<idx_t> adjacent;
+  for (std::vector<idx_t>& list : neighbours) {
+    std::ranges::sort(list);
+    const auto [end, last] = std::ranges::unique(list);
+    adjacent.insert(adjacent.end(), list.begin(), end);
+    first.push_back(static_cast<idx_t>(adjacent.size()));
+    std::vector<idx_t>().swap(list);
+  }
+  std::vector<uint32_t> rank(count);
+  if (adjacent.empty()) {
+    for (uint32_t state = 0; state < count; ++state) rank[state] = state;
+    return rank;
+  }
+  std::array<idx_t, METIS_NOPTIONS> options{};
+  METIS_SetDefaultOptions(options.data());
+  options[METIS_OPTION_SEED] = kOrderSeed;
+  options[METIS_OPTION_NUMBERING] = 0;
+  idx_t vertex_count = static_cast<idx_t>(count);
+  std::vector<idx_t> order(count);
+  std::vector<idx_t> inverse(count);
+  if (METIS_NodeND(&vertex_count, first.data(), adjacent.data(), nullptr, options.data(), order.data(),
+                   inverse.data()) != METIS_OK) {
+    throw HrException(E_OUTOFMEMORY, L"The network's hierarchy could not be ordered.");
+  }
+  for (uint32_t state = 0; state < count; ++state) rank[state] = static_cast<uint32_t>(inverse[state]);
+  return rank;
+}
+
+/// What goes into the file, in its order.
+struct Parts {
+  std::vector<uint32_t> vertex_arc, vertex_pending, first_up, first_down, first_step, arc_low, arc_high, down_arcs,
+      step_arc, arc_vertex, pending_vertices, first_level, level_vertices;
+};
+
+template <class Arrays, class Io>
+void Transfer(Arrays& h, Io& io) {
+  const auto arrays = [&](auto&... each) { (io.Array(each), ...); };
+  arrays(h.vertex_arc, h.vertex_pending, h.first_up, h.first_down, h.first_step, h.arc_low, h.arc_high, h.down_arcs,
+         h.step_arc, h.arc_vertex, h.pending_vertices, h.first_level, h.level_vertices);
+}
+
+// Each vertex's higher neighbours become neighbours of each other, by way of the lowest of them.
+std::vector<std::vector<uint32_t>> Contract(const States& states, const std::vector<uint32_t>& rank) {
+  std::vector<std::vector<uint32_t>> above(states.arc.size());
+  for (uint32_t state = 0; state < states.arc.size(); ++state) {
+    for (uint32_t step = states.first_step[state]; step < states.first_step[state + 1]; ++step) {
+      const uint32_t a = rank[state];
+      const uint32_t b = rank[states.step_to[step]];
+      if (a != b) above[std::min(a, b)].push_back(std::max(a, b));
+    }
+  }
+  for (std::vector<uint32_t>& list : above) {
+    std::ranges::sort(list);
+    list.erase(std::ranges::unique(list).begin(), list.end());
+    if (list.size() < 2) continue;
+    std::vector<uint32_t>& parent = above[list.front()];
+    parent.insert(parent.end(), list.begin() + 1, list.end());
+    // Sorted and freed of repeats when its own turn comes; keep it from growing meanwhile.
+    if (parent.size() > 4 * (list.size() + 16)) {
+      std::ranges::sort(parent);
+      parent.erase(std::ranges::unique(parent).begin(), parent.end());
+    }
+  }
+  return above;
+}
+
+Parts Build(const Graph& graph) {
+  const States states = StatesOf(graph);
+  const std::vector<uint32_t> rank = RanksOf(states);
+  const std::vector<std::vector<uint32_t>> above = Contract(states, rank);
+  const auto vertex_count = static_cast<uint32_t>(states.arc.size());
+
+  Parts parts;
+  parts.vertex_arc.resize(vertex_count);
+  parts.vertex_pending.resize(vertex_count);
+  std::vector<uint32_t> state_at(vertex_count);
+  for (uint32_t state = 0; state < vertex_count; ++state) {
+    parts.vertex_arc[rank[state]] = states.arc[state];
+    parts.vertex_pending[rank[state]] = states.pending[state];
+    state_at[rank[state]] = state;
+  }
+  parts.first_up.push_back(0);
+  for (uint32_t vertex = 0; vertex < vertex_count; ++vertex) {
+    for (const uint32_t high : above[vertex]) {
+      parts.arc_low.push_back(vertex);
+      parts.arc_high.push_back(high);
+    }
+    parts.first_up.push_back(static_cast<uint32_t>(parts.arc_low.size()));
+  }
+  const auto arc_count = static_cast<uint32_t>(parts.arc_low.size());
+
+  parts.first_down.assign(vertex_count + 1, 0);
+  for (const uint32_t high : parts.arc_high) ++parts.first_down[high + 1];
+  for (uint32_t vertex = 0; vertex < vertex_count; ++vertex) parts.first_down[vertex + 1] += parts.first_down[vertex];
+  parts.down_arcs.resize(arc_count);
+  std::vector<uint32_t> filled(parts.first_down.begin(), parts.first_down.end() - 1);
+  for (uint32_t arc = 0; arc < arc_count; ++arc) parts.down_arcs[filled[parts.arc_high[arc]]++] = arc;
+
+  const auto find_arc = [&](uint32_t low, uint32_t high) {
+    const auto first = parts.arc_high.begin() + parts.first_up[low];
+    return static_cast<uint32_t>(std::lower_bound(first, parts.arc_high.begin() + parts.first_up[low + 1], high) -
+                                 parts.arc_high.begin());
+  };
+  parts.first_step.push_back(0);
+  for (uint32_t vertex = 0; vertex < vertex_count; ++vertex) {
+    const uint32_t state = state_at[vertex];
+    for (uint32_t step = states.first_step[state]; step < states.first_step[state + 1]; ++step) {
+      const uint32_t to = rank[states.step_to[step]];
+      parts.step_arc.push_back(to == vertex  ? kNoIndex
+                               : vertex < to ? 2 * find_arc(vertex, to)
+                                             : 2 * find_arc(to, vertex) + 1);
+    }
+    parts.first_step.push_back(static_cast<uint32_t>(parts.step_arc.size()));
+  }
+
+  for (Arc arc = 0; arc < graph.ArcCount(); ++arc) parts.arc_vertex.push_back(rank[arc]);
+  for (uint32_t state = graph.ArcCount(); state < vertex_count; ++state) parts.pending_vertices.push_back(rank[state]);
+
+  // A vertex's level is one more than that of the highest level below it.
+  std::vector<uint32_t> level(vertex_count, 0);
+  uint32_t levels = 0;
+  for (uint32_t vertex = 0; vertex < vertex_count; ++vertex) {
+    for (const uint32_t arc :
+         std::span(parts.down_arcs)
+             .subspan(parts.first_down[vertex], parts.first_down[vertex + 1] - parts.first_down[vertex])) {
+      level[vertex] = std::max(level[vertex], level[parts.arc_low[arc]] + 1);
+    }
+    levels = std::max(levels, level[vertex] + 1);
+  }
+  parts.first_level.assign(levels + 1, 0);
+  for (const uint32_t at : level) ++parts.first_level[at + 1];
+  for (uint32_t at = 0; at < levels; ++at) parts.first_level[at + 1] += parts.first_level[at];
+  parts.level_vertices.resize(vertex_count);
+  std::vector<uint32_t> next(parts.first_level.begin(), parts.first_level.end() - 1);
+  for (uint32_t vertex = 0; vertex < vertex_count; ++vertex) parts.level_vertices[next[level[vertex]]++] = vertex;
+  return parts;
+}
+
+class Writer {
+ public:
+  explicit Writer(std::vector<std::byte>& bytes) : bytes_(bytes) {}
+  void Array(const std::vector<uint32_t>& values) {
+    const uint64_t count = values.size();
+    Append(&count, sizeof count);
+    Append(values.data(), values.size() * sizeof(uint32_t));
+  }
+
+ private:
+  void Append(const void* data, size_t size) {
+    const size_t offset = bytes_.size();
+    bytes_.resize(offset + Padded(size));
+    if (size > 0) std::memcpy(bytes_.data() + offset, data, size);
+  }
+  std::vector<std::byte>& bytes_;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::byte> bytes) : rest_(bytes) {}
+  void Array(std::span<const uint32_t>& values) {
+    uint64_t count = 0;
+    std::memcpy(&count, Take(sizeof count), sizeof count);
+    Expect(count < kNoIndex && count <= rest_.size() / sizeof(uint32_t));
+    values = {reinterpret_cast<const uint32_t*>(Take(count * sizeof(uint32_t))), count};
+  }
+  bool AtEnd() const { return rest_.empty(); }
+
+ private:
+  const std::byte* Take(size_t size) {
+    Expect(Padded(size) <= rest_.size());
+    const std::byte* start = rest_.data();
+    rest_ = rest_.subspan(Padded(size));
+    return start;
+  }
+  std::span<const std::byte> rest_;
+};
+
+void ExpectBelow(std::span<const uint32_t> indexes, size_t limit, bool none_allowed = false) {
+  for (const uint32_t index : indexes) Expect(index < limit || (none_allowed && index == kNoIndex));
+}
+
+void ExpectOffsets(std::span<const uint32_t> offsets, size_t count, size_t total) {
+  Expect(offsets.size() == count + 1 && offsets.front() == 0 && offsets.back() == total);
+  Expect(std::ranges::is_sorted(offsets));
+}
+
+void Check(const Hierarchy& h, const Graph& graph) {
+  const size_t vertices = h.vertex_arc.size();
+  const size_t arcs = h.arc_low.size();
+  Expect(h.vertex_pending.size() == vertices && h.arc_high.size() == arcs && h.down_arcs.size() == arcs);
+  Expect(h.arc_vertex.size() == graph.ArcCount() && h.level_vertices.size() == vertices);
+  ExpectBelow(h.vertex_arc, graph.ArcCount());
+  ExpectBelow(h.vertex_pending, graph.ArcCount(), true);
+  ExpectOffsets(h.first_up, vertices, arcs);
+  ExpectOffsets(h.first_down, vertices, arcs);
+  ExpectOffsets(h.first_step, vertices, h.step_arc.size());
+  Expect(!h.first_level.empty());
+  ExpectOffsets(h.first_level, h.first_level.size() - 1, vertices);
+  for (const auto indexes : {h.arc_vertex, h.pending_vertices, h.level_vertices}) ExpectBelow(indexes, vertices);
+  ExpectBelow(h.down_arcs, arcs);
+  ExpectBelow(h.step_arc, 2 * arcs, true);
+  for (uint32_t vertex = 0; vertex < vertices; ++vertex) {
+    for (const uint32_t arc : h.ArcsUp(vertex)) Expect(h.arc_low[arc] == vertex && h.arc_high[arc] > vertex);
+    for (const uint32_t arc : h.ArcsDown(vertex)) Expect(h.arc_high[arc] == vertex);
+    Expect(h.first_step[vertex + 1] - h.first_step[vertex] == graph.Degree(graph.head[h.vertex_arc[vertex]]));
+  }
+  for (Arc arc = 0; arc < graph.ArcCount(); ++arc) {
+    Expect(h.vertex_arc[h.arc_vertex[arc]] == arc && h.vertex_pending[h.arc_vertex[arc]] == kNoIndex);
+  }
+  // What the customization relies on: a level depends only on levels before it.
+  std::vector<uint32_t> level(vertices, kNoIndex);
+  for (uint32_t at = 0; at + 1 < h.first_level.size(); ++at) {
+    for (uint32_t i = h.first_level[at]; i < h.first_level[at + 1]; ++i) {
+      const uint32_t vertex = h.level_vertices[i];
+      Expect(level[vertex] == kNoIndex);
+      level[vertex] = at;
+      for (const uint32_t arc : h.ArcsDown(vertex)) Expect(level[h.arc_low[arc]] < at);
+    }
+  }
+  Expect(std::ranges::is_sorted(h.pending_vertices, {}, [&](uint32_t vertex) {
+    return std::pair(h.vertex_arc[vertex], h.vertex_pending[vertex]);
+  }));
+  for (const uint32_t vertex : h.pending_vertices) Expect(h.vertex_pending[vertex] != kNoIndex);
+}
+
+}  // namespace
+
+std::vector<std::byte> EncodeHierarchy(const Graph& graph) {
+  Parts parts = Build(graph);
+  std::vector<std::byte> bytes(sizeof(Header));
+  Writer writer(bytes);
+  Transfer(parts, writer);
+  const Header header{kMagic, kVersion, Checksum(std::span(bytes).subspan(sizeof(Header))), graph.build_hash,
+                      graph.ArcCount()};
+  std::memcpy(bytes.data(), &header, sizeof header);
+  return bytes;
+}
+
+Hierarchy::Hierarchy(const Graph& graph, std::span<const std::byte> bytes) {
+  Header header{};
+  Expect(bytes.size() >= sizeof header);
+  std::memcpy(&header, bytes.data(), sizeof header);
+  Expect(header.magic == kMagic);
+  if (header.version != kVersion) {
+    throw HrException(kGraphFileDamaged,
+                      L"The network's hierarchy file is of another version. Rebuild the network dataset.");
+  }
+  Expect(header.build_hash == graph.build_hash && header.graph_arc_count == graph.ArcCount());
+  bytes = bytes.subspan(sizeof header);
+  Expect(header.checksum == Checksum(bytes));
+  Reader reader(bytes);
+  Transfer(*this, reader);
+  Expect(reader.AtEnd());
+  build_hash = header.build_hash;
+  Check(*this, graph);
+}
+
+uint32_t Hierarchy::FindArc(uint32_t low, uint32_t high) const {
+  const auto first = arc_high.begin() + first_up[low];
+  const auto last = arc_high.begin() + first_up[low + 1];
+  const auto found = std::lower_bound(first, last, high);
+  return found != last && *found == high ? static_cast<uint32_t>(found - arc_high.begin()) : kNoIndex;
+}
+
+uint32_t Hierarchy::VertexOf(Arc arc, Arc pending) const {
+  if (pending == kNoIndex) return arc_vertex[arc];
+  for (const uint32_t vertex : PendingVerticesOf(arc)) {
+    if (vertex_pending[vertex] == pending) return vertex;
+  }
+  return kNoIndex;
+}
+
+std::span<const uint32_t> Hierarchy::PendingVerticesOf(Arc arc) const {
+  const auto range = std::ranges::equal_range(pending_vertices, arc, {}, [&](uint32_t v) { return vertex_arc[v]; });
+  return {range.begin(), range.end()};
+}
+
+}  // namespace kovu

@@ -1,0 +1,55 @@
+#include "platform/network/hierarchy/hierarchy_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/network/errors.h"
+
+namespace kovu {
+namespace {
+
+/// A file mapped for reading for as long as it lives.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    if (struct stat status{}; fstat(descriptor, &status) == 0 && status.st_size > 0) {
+      void* address = mmap(nullptr, status.st_size, PROT_READ, MAP_SHARED, descriptor, 0);
+      if (address != MAP_FAILED) bytes_ = {static_cast<std::byte*>(address), static_cast<size_t>(status.st_size)};
+    }
+    close(descriptor);
+  }
+  MappedFile(const MappedFile&) = delete;
+  ~MappedFile() {
+    if (!bytes_.empty()) munmap(bytes_.data(), bytes_.size());
+  }
+  std::span<const std::byte> bytes() const { return bytes_; }
+
+ private:
+  std::span<std::byte> bytes_;
+};
+
+struct MappedHierarchy {
+  MappedHierarchy(std::unique_ptr<MappedFile> mapped, const Graph& graph)
+      : file(std::move(mapped)), hierarchy(graph, file->bytes()) {}
+  std::unique_ptr<MappedFile> file;
+  Hierarchy hierarchy;
+};
+
+}  // namespace
+
+std::shared_ptr<const Hierarchy> OpenHierarchy(const std::filesystem::path& path, const Graph& graph) {
+  auto file = std::make_unique<MappedFile>(path);
+  if (file->bytes().empty()) return nullptr;
+  try {
+    auto mapped = std::make_shared<const MappedHierarchy>(std::move(file), graph);
+    return {mapped, &mapped->hierarchy};
+  } catch (const HrException&) {
+    return nullptr;
+  }
+}
+
+}  // namespace kovu

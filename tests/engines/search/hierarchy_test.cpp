@@ -1,0 +1,401 @@
+// The hierarchy's searches against the plain searches and the plain Dijkstra.
+
+#include <random>
+
+#include "engines/search/cf_search.h"
+#include "engines/search/hierarchy_query.h"
+#include "engines/search/hierarchy_use.h"
+#include "engines/search/leg_search.h"
+#include "engines/search/od_search.h"
+#include "engines/search/rt_search.h"
+#include "engines/search/search_space.h"
+#include "tests/engines/search/travel_mode_view.h"
+#include "tests/support/basics/test_data.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/rules_on_network.h"
+
+namespace kovu::rz {
+namespace {
+
+using namespace test;
+
+constexpr double kTolerance = 1e-6;
+
+// Random rules without a time, and places, in the terms of both searches.
+class Trial {
+ public:
+  Trial(std::mt19937& random, const TestNetwork& town) : town_(town), rules_(RandomRules(random, town.map())) {
+    if (rules_.u_turns == 3) rules_.u_turns = 0;
+    rules_.time.reset();
+    rules_.backward = false;
+    for (int i = 0; i < 6; ++i) {
+      MapPlace place = RandomPlace(random, town.map());
+      // Often on the street of the last one, and at times on its very spot.
+      if (i > 0 && random() % 3 == 0 && place.street >= 0 && places_.back().street >= 0) {
+        place.street = places_.back().street;
+        if (random() % 2) place.position = places_.back().position;
+      }
+      places_.push_back(place);
+      locations.push_back(Locate(place));
+    }
+    locations.emplace_back();
+  }
+
+  tn::View View(bool with_barriers = true) const {
+    AttributeValues values = *town_->SharedValues();
+    values.SetParameterValues(ParameterValues(rules_));
+    std::vector<int32_t> restrictions;
+    for (const std::wstring& name : RestrictionNames(rules_)) restrictions.push_back(town_.AttributeId(name));
+    return tn::View(values, static_cast<tn::Backtrack_policy>(rules_.u_turns == 1 ? 3 : rules_.u_turns), restrictions,
+                    with_barriers ? std::make_shared<Barriers>(BarriersOn(town_, rules_)) : nullptr);
+  }
+  int32_t Impedance() const { return town_.AttributeId(ImpedanceName(rules_)); }
+
+  std::optional<double> Expected(size_t origin, size_t destination) const {
+    if (origin == places_.size() || destination == places_.size()) return std::nullopt;
+    const auto answer = PlainDijkstra(town_.map(), rules_, places_[origin], places_[destination]);
+    return answer ? std::optional(answer->cost) : std::nullopt;
+  }
+
+  // What the path costs on the platform's own terms, once it is seen to be connected.
+  double Replay(const tn::View& view, const Traversal_result& path) const {
+    const tn::Network_position& start = locations[path.origin].position;
+    const tn::Network_position& end = locations[path.destination].position;
+    const auto junction = [&](JunctionIndex index) {
+      return index == kNoIndex ? 0 : view.barriers().JunctionValue(view.values(), Impedance(), index);
+    };
+    double cost = junction(start.junction);
+    const Traversal_result::Element* before = nullptr;
+    for (const Traversal_result::Element& on : path.elements) {
+      if (before) {
+        EXPECT_TRUE(before->edge.ToJunction() == on.edge.FromJunction() && before->to == 1 && on.from == 0);
+        cost += junction(on.edge.FromJunction().index());
+      }
+      if (on.turn) cost += view.values().Value(on.turn, Impedance());
+      cost += view.barriers().ArcValue(view.values(), Impedance(), on.edge.arc(), {on.from, on.to});
+      before = &on;
+    }
+    if (before) cost += junction(end.junction);
+    EXPECT_TRUE(before || start.junction == end.junction);
+    return cost;
+  }
+
+  std::vector<Search_location> locations;
+
+ private:
+  Search_location Locate(const MapPlace& place) const {
+    if (place.node >= 0) return {{.junction = town_.JunctionOf(place.node).index()}};
+    const Edge edge = town_.EdgeOf(place);
+    const Curb_approach one_side = place.along ? Curb_approach::right_side : Curb_approach::left_side;
+    return {.position = {.edge = {edge.arc(), edge.FractionAt(place.position)}},
+            .curb_approach = place.along && place.against ? Curb_approach::either_side : one_side};
+  }
+
+  const TestNetwork& town_;
+  MapRules rules_;
+  std::vector<MapPlace> places_;
+};
+
+void ExpectSame(std::optional<double> found, std::optional<double> expected) {
+  ASSERT_EQ(found.has_value(), expected.has_value());
+  if (found) {
+    EXPECT_NEAR(*found, *expected, kTolerance);
+  }
+}
+
+void ExpectSamePairs(const std::vector<Row_pairs>& found, const std::vector<Row_pairs>& expected) {
+  ASSERT_EQ(found.size(), expected.size());
+  for (size_t row = 0; row < found.size(); ++row) {
+    SCOPED_TRACE(testing::Message() << "row " << row);
+    ASSERT_EQ(found[row].values.size(), expected[row].values.size());
+    for (size_t i = 0; i < found[row].values.size(); ++i) {
+      EXPECT_NEAR(found[row].values[i], expected[row].values[i], kTolerance);
+    }
+    // Equally near columns may come in either order only if their values are the same.
+    if (found[row].columns != expected[row].columns) {
+      for (size_t i = 0; i < found[row].columns.size(); ++i) {
+        if (found[row].columns[i] == expected[row].columns[i]) continue;
+        const size_t per_pair = found[row].values.size() / found[row].columns.size();
+        EXPECT_NEAR(found[row].values[i * per_pair], expected[row].values[i * per_pair], kTolerance);
+      }
+    }
+  }
+}
+
+void CheckLegs(const Trial& trial, const Hierarchy_metric& metric) {
+  const tn::View view = trial.View();
+  Search_space plain(view, trial.Impedance(), {});
+  Metrics metrics;
+  Hierarchy_query query(metric, metrics);
+  const auto& locations = trial.locations;
+  for (size_t origin = 0; origin < locations.size(); ++origin) {
+    for (size_t destination = 0; destination < locations.size(); ++destination) {
+      SCOPED_TRACE(testing::Message() << origin << " to " << destination);
+      const std::optional<double> expected = trial.Expected(origin, destination);
+      const auto from_plain = find_leg(plain, {&locations[origin], 1}, {&locations[destination], 1});
+      ExpectSame(from_plain ? std::optional(from_plain->cost) : std::nullopt, expected);
+      auto leg = query.find_leg({&locations[origin], 1}, {&locations[destination], 1});
+      ExpectSame(leg ? std::optional(leg->cost) : std::nullopt, expected);
+      if (!leg) continue;
+      EXPECT_EQ(leg->origin, 0u);
+      EXPECT_EQ(leg->destination, 0u);
+      leg->origin = origin;
+      leg->destination = destination;
+      EXPECT_NEAR(trial.Replay(view, *leg), leg->cost, kTolerance);
+      // Where both found the same path, they say the same of it.
+      const auto arcs = [](const Traversal_result& path) {
+        std::vector<std::tuple<Arc, double, double, bool>> arcs;
+        for (const auto& on : path.elements) arcs.emplace_back(on.edge.arc(), on.from, on.to, bool(on.turn));
+        return arcs;
+      };
+      if (arcs(*leg) == arcs(*from_plain)) {
+        EXPECT_EQ(leg->avoided_restrictions, from_plain->avoided_restrictions);
+        for (size_t i = 0; i < leg->elements.size(); ++i) {
+          EXPECT_EQ(leg->elements[i].turn.index(), from_plain->elements[i].turn.index());
+        }
+      }
+    }
+  }
+  EXPECT_EQ(metrics.hierarchy_searches, std::ssize(locations) * std::ssize(locations));
+  // All origins to all destinations at once.
+  const auto from_plain = find_leg(plain, locations, locations);
+  const auto leg = query.find_leg(locations, locations);
+  ASSERT_EQ(leg.has_value(), from_plain.has_value());
+  if (leg) {
+    EXPECT_NEAR(leg->cost, from_plain->cost, kTolerance);
+  }
+}
+
+void CheckPairs(std::mt19937& random, const Trial& trial, const Hierarchy_metric& metric) {
+  std::vector<Search_location> rows = trial.locations;
+  std::vector<Search_location> columns = trial.locations;
+  columns.resize(2 + random() % 5);
+  const double typical = trial.Expected(0, 1).value_or(5) + 0.01;
+  for (auto* side : {&rows, &columns}) {
+    for (Search_location& location : *side) {
+      if (random() % 2) location.cutoff = std::uniform_real_distribution(0.0, 3 * typical)(random);
+      if (random() % 2) location.added_cost = std::uniform_real_distribution(0.0, typical)(random);
+      if (random() % 2) location.target_count = 1 + random() % 3;
+    }
+  }
+  Search_space plain(trial.View(), trial.Impedance(), {});
+  Metrics metrics;
+  Hierarchy_query query(metric, metrics);
+  for (const bool rows_are_origins : {true, false}) {
+    SCOPED_TRACE(rows_are_origins ? "rows are origins" : "rows are destinations");
+    const Pair_request request{.rows = rows,
+                               .columns = columns,
+                               .rows_are_origins = rows_are_origins,
+                               .accumulated_ids = metric.accumulated_ids()};
+    ExpectSamePairs(query.find_pairs(request), find_pairs(plain, request));
+  }
+  EXPECT_GT(metrics.hierarchy_searches, 0);
+}
+
+class HierarchyOnRandomNetworks : public testing::TestWithParam<int> {};
+
+TEST_P(HierarchyOnRandomNetworks, AgreesWithThePlainSearchesAndThePlainDijkstra) {
+  for (int seed = GetParam(); seed < 60 && !HasFailure(); seed += 4) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
+    const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
+    ASSERT_NE(hierarchy, nullptr);
+    for (int round = 0; round < 8 && !HasFailure(); ++round) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << round);
+      const Trial trial(random, town);
+      const std::vector<int32_t> accumulated{town.AttributeId(L"Meters"), trial.Impedance()};
+      const Hierarchy_metric metric(hierarchy, Cost_model(trial.View(), trial.Impedance()), accumulated);
+      CheckLegs(trial, metric);
+      CheckPairs(random, trial, metric);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutTurnDelays, HierarchyOnRandomNetworks, testing::Range(0, 4));
+
+void ExpectSameMetric(const Hierarchy_metric& found, const Hierarchy_metric& expected) {
+  size_t differences = 0;
+  for (uint32_t directed = 0; directed < 2 * found.hierarchy().ArcCount(); ++directed) {
+    const bool same = found.weight(directed) == expected.weight(directed) &&
+                      found.cost(directed) == expected.cost(directed) &&
+                      found.middle(directed) == expected.middle(directed) &&
+                      std::ranges::equal(found.accumulated(directed), expected.accumulated(directed));
+    differences += !same;
+  }
+  EXPECT_EQ(differences, 0u);
+}
+
+TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMetric) {
+  std::mt19937 random(11);
+  const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
+  const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
+  ASSERT_NE(hierarchy, nullptr);
+  for (int round = 0; round < 4; ++round) {
+    const Trial trial(random, town);
+    const std::vector<int32_t> accumulated{town.AttributeId(L"Meters")};
+    const Cost_model with_barriers(trial.View(), trial.Impedance());
+    const Hierarchy_metric alone(hierarchy, with_barriers, accumulated, 1);
+    ExpectSameMetric(Hierarchy_metric(hierarchy, with_barriers, accumulated, 8), alone);
+
+    Hierarchy_metric again(hierarchy, Cost_model(trial.View(false), trial.Impedance()), accumulated, 8);
+    again.recustomize(with_barriers);
+    ExpectSameMetric(again, alone);
+    // And back.
+    const Cost_model without(trial.View(false), trial.Impedance());
+    again.recustomize(without);
+    ExpectSameMetric(again, Hierarchy_metric(hierarchy, without, accumulated, 1));
+  }
+}
+
+TEST(Hierarchy, ServesNoTime) {
+  std::mt19937 random(3);
+  const TestNetwork town(RandomStreetMap(random, {.traffic = true}));
+  Cost_model model(tn::View(town->values()), town.AttributeId(L"TravelTime"));
+  model.set_time(Search_time::depart_at(45000.3));
+  EXPECT_THROW(Hierarchy_metric(town->SharedHierarchy(), model, {}), Err);
+}
+
+}  // namespace
+}  // namespace kovu::rz
+
+namespace kovu::rz {
+namespace {
+
+using namespace test;
+
+void ExpectSameMatrices(const std::vector<Matrix>& found, const std::vector<Matrix>& expected) {
+  ASSERT_EQ(found.size(), expected.size());
+  for (size_t attribute = 0; attribute < found.size(); ++attribute) {
+    for (size_t row = 0; row < found[attribute].get_row_count(); ++row) {
+      const Matrix_row& a = found[attribute].get_row(row);
+      const Matrix_row& b = expected[attribute].get_row(row);
+      ASSERT_EQ(a.columns, b.columns);
+      for (size_t i = 0; i < a.values.size(); ++i) EXPECT_NEAR(a.values[i], b.values[i], kTolerance);
+    }
+  }
+}
+
+TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOnce) {
+  for (int seed = 20; seed < 26 && !HasFailure(); ++seed) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.turn_delays = true, .traffic = true}));
+    const Trial trial(random, town);
+    const tn::View plain = trial.View();
+    tn::View view = plain;
+    view.set_hierarchy(town->SharedHierarchy());
+    const auto& locations = trial.locations;
+    const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
+
+    Rt_search routes(view, trial.Impedance());
+    Rt_search plain_routes(plain, trial.Impedance());
+    for (size_t origin = 0; origin < locations.size(); ++origin) {
+      const auto leg = routes.search({&locations[origin], 1}, locations);
+      const auto expected = plain_routes.search({&locations[origin], 1}, locations);
+      ASSERT_EQ(leg.has_value(), expected.has_value());
+      if (leg) {
+        EXPECT_NEAR(leg->cost, expected->cost, kTolerance);
+      }
+    }
+    EXPECT_EQ(routes.metrics().hierarchy_searches, std::ssize(locations));
+    EXPECT_EQ(plain_routes.metrics().hierarchy_searches, 0);
+
+    Od_search matrices(view, trial.Impedance());
+    ExpectSameMatrices(matrices.run(locations, locations, {meters}),
+                       Od_search(plain, trial.Impedance()).run(locations, locations, {meters}));
+    EXPECT_GT(matrices.metrics().hierarchy_searches, 0);
+
+    Cf_search closest(view, trial.Impedance());
+    const auto found = closest.run(locations, std::span(locations).first(3));
+    Cf_search plain_closest(plain, trial.Impedance());
+    const auto expected = plain_closest.run(locations, std::span(locations).first(3));
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t incident = 0; incident < found.size(); ++incident) {
+      ASSERT_EQ(found[incident].size(), expected[incident].size());
+      for (size_t rank = 0; rank < found[incident].size(); ++rank) {
+        EXPECT_NEAR(found[incident][rank].cost, expected[incident][rank].cost, kTolerance);
+        EXPECT_NEAR(closest.get_traversal(incident, found[incident][rank].index).cost,
+                    plain_closest.get_traversal(incident, found[incident][rank].index).cost, kTolerance);
+      }
+    }
+    EXPECT_GT(closest.metrics().hierarchy_searches, 0);
+
+    // The travel mode is customized once, and once more under the barriers of a view and its copies.
+    const Cost_model model(view, trial.Impedance());
+    const auto metric = serving_metric(model, meters);
+    EXPECT_EQ(serving_metric(Cost_model(tn::View(view), trial.Impedance()), meters), metric);
+    tn::View other = trial.View();
+    other.set_hierarchy(town->SharedHierarchy());
+    EXPECT_EQ(serving_metric(Cost_model(other.without_barriers(), trial.Impedance()), meters).get(),
+              serving_metric(Cost_model(view.without_barriers(), trial.Impedance()), meters).get());
+  }
+}
+
+TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {
+  std::mt19937 random(5);
+  const TestNetwork town(RandomStreetMap(random, {.traffic = true}));
+  tn::View view(town->values());
+  view.set_hierarchy(town->SharedHierarchy());
+  const int32_t travel_time = town.AttributeId(L"TravelTime");
+  const std::vector<Search_location> places{{{.junction = 0}}, {{.junction = town->graph().JunctionCount() - 1}}};
+  Rt_search routes(view, travel_time);
+  const auto timed = routes.search({&places[0], 1}, {&places[1], 1}, Search_time::depart_at(45000.3));
+  EXPECT_EQ(routes.metrics().hierarchy_searches, 0);
+  const auto untimed = routes.search({&places[0], 1}, {&places[1], 1});
+  EXPECT_EQ(routes.metrics().hierarchy_searches, 1);
+  ASSERT_TRUE(timed && untimed);
+  EXPECT_NEAR(untimed->cost,
+              Rt_search(tn::View(town->values()), travel_time).search({&places[0], 1}, {&places[1], 1})->cost,
+              kTolerance);
+  // A time on a cost that does not depend on it changes nothing.
+  Rt_search by_minutes(view, town.AttributeId(L"Minutes"));
+  by_minutes.search({&places[0], 1}, {&places[1], 1}, Search_time::depart_at(45000.3));
+  EXPECT_EQ(by_minutes.metrics().hierarchy_searches, 1);
+
+  tn::View closed = view;
+  closed.set_road_closures({0}, 2);
+  Rt_search around(closed, travel_time);
+  around.search({&places[0], 1}, {&places[1], 1});
+  EXPECT_EQ(around.metrics().hierarchy_searches, 0);
+}
+
+}  // namespace
+}  // namespace kovu::rz
+
+namespace kovu::rz {
+namespace {
+
+using namespace test;
+
+class HierarchyOnRealNetworks : public testing::TestWithParam<const char*> {};
+
+TEST_P(HierarchyOnRealNetworks, GivesThePlainAndTheKnownCostsInEveryTravelMode) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets(GetParam());
+  const KnownCosts known(GetParam());
+  const std::vector<RealPlace> places = streets.Places();
+  for (const TravelModeSettings& mode : streets->schema().travel_modes) {
+    SCOPED_TRACE(ToUtf8(mode.name));
+    const tn::View plain = ViewOf(*streets.network(), mode);
+    tn::View view = plain;
+    view.set_hierarchy(streets->SharedHierarchy());
+    const int32_t impedance = streets->schema().Attribute(mode.impedance_attribute).id;
+    const std::vector<int32_t> meters{streets->schema().Attribute(L"Meters").id};
+    const std::vector<Search_location> locations = LocationsOf(view, places);
+    Od_search matrices(view, impedance);
+    const std::vector<Matrix> found = matrices.run(locations, locations, {meters});
+    EXPECT_EQ(matrices.metrics().hierarchy_searches, 2 * std::ssize(locations));
+    ExpectSameMatrices(found, Od_search(plain, impedance).run(locations, locations, {meters}));
+    for (size_t origin = 0; origin < places.size(); ++origin) {
+      for (size_t destination = 0; destination < places.size(); ++destination) {
+        const auto expected = known.Between(mode.name, places[origin].name, places[destination].name);
+        if (!expected) continue;
+        EXPECT_NEAR(found[0].get_value(origin, destination).value_or(-1), *expected, KnownCosts::Tolerance(*expected));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streets, HierarchyOnRealNetworks, testing::Values("liechtenstein", "moscow"));
+
+}  // namespace
+}  // namespace kovu::rz

@@ -1,0 +1,120 @@
+#include <gmock/gmock.h>
+
+#include "platform/framework/files.h"
+#include "platform/network/hierarchy/hierarchy.h"
+#include "platform/store/catalog.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/test_network.h"
+
+namespace kovu::test {
+namespace {
+
+StreetMap MapOf(int seed, int size = 5) {
+  std::mt19937 random(seed);
+  return RandomStreetMap(random, {.columns = size, .rows = size});
+}
+
+std::span<const std::byte> Body(std::span<const std::byte> bytes) { return bytes.subspan(32); }
+
+TEST(Hierarchy, TheSameDataGivesTheSameBytes) {
+  for (const int seed : {1, 2, 3}) {
+    const TestNetwork first(MapOf(seed));
+    const TestNetwork second(MapOf(seed));
+    const std::vector<std::byte> bytes = EncodeHierarchy(first->graph());
+    EXPECT_EQ(bytes, EncodeHierarchy(first->graph()));
+    // Only the header names the build that it belongs to.
+    EXPECT_TRUE(std::ranges::equal(Body(bytes), Body(EncodeHierarchy(second->graph())))) << seed;
+  }
+}
+
+// What the customization and the searches rely on.
+TEST(Hierarchy, EveryStepIsAnArcAndTheVerticesAboveEachVertexAreJoined) {
+  for (const int seed : {4, 5, 6, 7}) {
+    SCOPED_TRACE(seed);
+    const TestNetwork town(MapOf(seed));
+    const Graph& graph = town->graph();
+    const std::vector<std::byte> bytes = EncodeHierarchy(graph);
+    const Hierarchy h(graph, bytes);
+    ASSERT_GE(h.VertexCount(), graph.ArcCount());
+    size_t multi_edge_states = 0;
+    for (uint32_t vertex = 0; vertex < h.VertexCount(); ++vertex) {
+      const Arc arc = h.vertex_arc[vertex];
+      const Arc pending = h.vertex_pending[vertex];
+      ASSERT_EQ(h.VertexOf(arc, pending), vertex);
+      multi_edge_states += pending != kNoIndex;
+      const std::span<const uint32_t> steps = h.StepArcs(vertex);
+      for (uint32_t i = 0; i < steps.size(); ++i) {
+        const Arc next = graph.first_arc[graph.head[arc]] + i;
+        const Arc began = graph.IsInsideTurn(next) ? graph.PendingTurnAfter(arc, pending) : kNoIndex;
+        const uint32_t to = h.VertexOf(next, began);
+        ASSERT_NE(to, kNoIndex);
+        if (to == vertex) {
+          EXPECT_EQ(steps[i], kNoIndex);
+          continue;
+        }
+        ASSERT_NE(steps[i], kNoIndex);
+        const uint32_t carrier = steps[i] / 2;
+        EXPECT_EQ(steps[i] % 2 == 0 ? std::pair(h.arc_low[carrier], h.arc_high[carrier])
+                                    : std::pair(h.arc_high[carrier], h.arc_low[carrier]),
+                  std::pair(vertex, to));
+      }
+      for (const uint32_t a : h.ArcsUp(vertex)) {
+        for (const uint32_t b : h.ArcsUp(vertex)) {
+          if (h.arc_high[a] < h.arc_high[b]) {
+            EXPECT_NE(h.FindArc(h.arc_high[a], h.arc_high[b]), kNoIndex);
+          }
+        }
+      }
+    }
+    EXPECT_GT(multi_edge_states, 0u) << "the random maps have turns of three and four edges";
+  }
+}
+
+TEST(Hierarchy, EveryChangedByteAndEveryCutIsNoticed) {
+  const TestNetwork town(MapOf(8, 3));
+  const Graph& graph = town->graph();
+  std::vector<std::byte> bytes = EncodeHierarchy(graph);
+  ASSERT_NO_THROW(Hierarchy(graph, bytes));
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    ASSERT_THROW(Hierarchy(graph, std::span(bytes).first(i)), HrException) << i;
+    bytes[i] ^= std::byte{1} << i % 8;
+    ASSERT_THROW(Hierarchy(graph, bytes), HrException) << i;
+    bytes[i] ^= std::byte{1} << i % 8;
+  }
+  // Nor does it fit another build of the same data.
+  const TestNetwork again(MapOf(8, 3));
+  EXPECT_FAILS(kGraphFileDamaged, Hierarchy(again->graph(), bytes));
+}
+
+TEST(Hierarchy, TheBuildWritesItBesideTheGraphAndANetworkWithoutOneStillOpens) {
+  const TemporaryFolder folder;
+  const std::filesystem::path database = folder.path() / "town.lms";
+  const std::wstring path = TestNetwork(MapOf(9, 3), CreateWorkspace(PathText(database)))->CatalogPath();
+  const auto files_with = [&](std::string_view extension) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(database)) {
+      if (entry.path().extension() == extension) files.push_back(entry.path());
+    }
+    return files;
+  };
+  ASSERT_EQ(files_with(".hierarchy").size(), 1u);
+  EXPECT_EQ(files_with(".hierarchy")[0].stem(), files_with(".graph")[0].stem());
+  {
+    const Ref<NetworkDataset> network = OpenNetworkDataset(path);
+    ASSERT_NE(network->SharedHierarchy(), nullptr);
+    const std::string stored = ReadFile(files_with(".hierarchy")[0]);
+    const std::vector<std::byte> expected = EncodeHierarchy(network->graph());
+    EXPECT_TRUE(std::ranges::equal(std::as_bytes(std::span(stored)), expected));
+  }
+  std::filesystem::remove(files_with(".hierarchy")[0]);
+  const Ref<NetworkDataset> network = OpenNetworkDataset(path);
+  EXPECT_EQ(network->SharedHierarchy(), nullptr);
+  EXPECT_GT(network->graph().ArcCount(), 0u);
+  network->Build();
+  EXPECT_NE(network->SharedHierarchy(), nullptr);
+  EXPECT_EQ(files_with(".hierarchy").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,6 +1,10 @@
 #include "travexor/layer/class_kinds.h"
 
+#include "platform/com/class_registry.h"
+#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/solver_kinds.h"
 #include "travexor/layer/sublayer_arrays.h"
+#include "travexor/solvers/framework/solver.h"
 
 namespace kovu {
 namespace {
@@ -16,6 +20,43 @@ TEST(ClassKinds, AreFoundByNameWithinTheirSolverKind) {
   EXPECT_EQ(GetClassKindName(ClassKind{29}), L"");
   EXPECT_EQ(GetClassDisplayName(L"PolylineBarriers"), L"Line Barriers");
   EXPECT_EQ(GetClassDisplayName(L"routes"), L"");
+}
+
+TEST(SolverKinds, EverySolverSaysTheKindThatItsInterfaceTellsAndRoutesAsItsRowDraws) {
+  const std::vector<Guid> solvers = ClassesInCategory(CATID_Solver);
+  ASSERT_GE(solvers.size(), 4u);
+  for (const Guid& id : solvers) {
+    const Ref<IUnknown> solver = Create<IUnknown>(id);
+    const Ref<IRZSolverKind> own = Require<IRZSolverKind>(solver);
+    const SolverKind kind = Get(own, &IRZSolverKind::get_Kind);
+    SCOPED_TRACE(static_cast<int>(kind));
+    EXPECT_EQ(kind, GetSolverKind(solver.get()));
+    const RouteFamily routes = Get(own, &IRZSolverKind::get_RouteFamily);
+    EXPECT_EQ(IsFleetKind(kind), routes == RouteFamily::kFleet);
+    EXPECT_EQ(GetSolverKindTraits(kind).sequenced, routes == RouteFamily::kStopSequence || IsFleetKind(kind));
+  }
+}
+
+TEST(SolverKinds, RouteAndLocationAllocationLendTheirTimeOfDayToTheSolversTheyOwn) {
+  const std::pair<Guid, bool> owners[] = {{CLSID_RZRouteSolver, true},
+                                          {CLSID_RZLocationAllocationSolver, true},
+                                          {CLSID_RZClosestFacilitySolver, false},
+                                          {CLSID_RZODCostMatrixSolver, false}};
+  for (const auto& [owner_id, lends] : owners) {
+    const Ref<RZSolver> owner = Create<RZSolver>(owner_id);
+    const Ref<IRZTimeAwareSolverSettings> time = Require<IRZTimeAwareSolverSettings>(owner);
+    const Ref<RZSolver> owned = Create<RZSolver>(CLSID_RZODCostMatrixSolver);
+    owned->SetOwner(owner.get());
+    Check(time->put_TimeOfDayUsage(TimeOfDayUsage::kNotUsed));
+    EXPECT_FALSE(owned->GetOwnerStartTime());
+    Check(time->put_TimeOfDay(45000.25));
+    Check(time->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+    const auto start = owned->GetOwnerStartTime();
+    ASSERT_EQ(start.has_value(), lends) << Get(owner, &IRZSolver::get_Name);
+    if (start) {
+      EXPECT_EQ(start->value, 45000.25);
+    }
+  }
 }
 
 TEST(SublayerArrays, FollowTheListOfKinds) {

@@ -11,11 +11,14 @@ namespace kovu {
 ///     class GPRZBuildNetwork final : public GPRZFunctionBase {
 ///      public:
 ///       static constexpr ClassInfo kClass{CLSID_GPRZBuildNetwork, L"GPRZBuildNetwork"};
-///       gp::Parameters ParameterInfo() const override { return {{L"in_network_dataset", ...}, ...}; }
-///       void Execute(gp::Parameters& parameters, gp::Execution& run) override;
+///       gp::Parameters ParameterInfo() const override { return {{kNetwork, ...}, {kOutput, ...}, ...}; }
+///       void Execute(gp::Parameters& parameters, gp::Execution& run) override;  // reads parameters[kNetwork]
 ///      private:
-///       enum { kNetwork, kOutput, kForceFullBuild };
+///       static constexpr std::wstring_view kNetwork = L"in_network_dataset";
+///       static constexpr std::wstring_view kOutput = L"out_network_dataset";
 ///     };
+///
+/// The names that ParameterInfo gives the parameters reach them, so that their order is said once.
 ///
 /// It overrides either Validate, or UpdateParameters and UpdateMessages. Whatever it throws, the runner reports.
 class GPRZFunctionBase : public Unknown, public gp::Tool {

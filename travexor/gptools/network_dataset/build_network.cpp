@@ -68,9 +68,9 @@ void ReportConnectedParts(const NetworkDataset& network, Messages& messages) {
 
 gp::Parameters GPRZBuildNetwork::ParameterInfo() const {
   return {
-      {L"in_network_dataset", Message::InputNetworkDataset, gp::NetworkDatasetLayerType()},
-      {L"out_network_dataset", Message::OutputNetworkDataset, gp::NetworkDatasetLayerType(), gp::kDerived},
-      {L"force_full_build", L"Force full build", gp::BooleanType(), gp::kOptional, L"NO_FORCE_FULL_BUILD",
+      {kNetwork, Message::InputNetworkDataset, gp::NetworkDatasetLayerType()},
+      {kOutput, Message::OutputNetworkDataset, gp::NetworkDatasetLayerType(), gp::kDerived},
+      {kForceFullBuild, L"Force full build", gp::BooleanType(), gp::kOptional, L"NO_FORCE_FULL_BUILD",
        gp::MakeBooleanDomain(L"FORCE_FULL_BUILD", L"NO_FORCE_FULL_BUILD")},
   };
 }

@@ -15,7 +15,9 @@ class GPRZBuildNetwork final : public GPRZFunctionBase {
   void Execute(gp::Parameters& parameters, gp::Execution& run) override;
 
  private:
-  enum { kNetwork, kOutput, kForceFullBuild };
+  static constexpr std::wstring_view kNetwork = L"in_network_dataset";
+  static constexpr std::wstring_view kOutput = L"out_network_dataset";
+  static constexpr std::wstring_view kForceFullBuild = L"force_full_build";
 };
 
 }  // namespace kovu

@@ -14,8 +14,8 @@ namespace msg = gp::msg;
 
 gp::Parameters GPRZCreateTemplateFromNetworkDataset::ParameterInfo() const {
   return {
-      {L"network_dataset", Message::NetworkDatasetParameter, gp::NetworkDatasetLayerType()},
-      {.name = L"output_network_dataset_template",
+      {kNetwork, Message::NetworkDatasetParameter, gp::NetworkDatasetLayerType()},
+      {.name = kTemplate,
        .display_name = Message::OutputNetworkDatasetTemplate,
        .type = gp::FileType(),
        .usage = gp::kRequiredOutput,

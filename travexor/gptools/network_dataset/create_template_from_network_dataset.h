@@ -16,7 +16,8 @@ class GPRZCreateTemplateFromNetworkDataset final : public GPRZFunctionBase {
   void Execute(gp::Parameters& parameters, gp::Execution& run) override;
 
  private:
-  enum { kNetwork, kTemplate };
+  static constexpr std::wstring_view kNetwork = L"network_dataset";
+  static constexpr std::wstring_view kTemplate = L"output_network_dataset_template";
 };
 
 }  // namespace kovu

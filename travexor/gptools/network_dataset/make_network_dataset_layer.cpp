@@ -13,9 +13,9 @@ namespace kovu {
 
 gp::Parameters GPRZMakeNetworkDatasetLayer::ParameterInfo() const {
   return {
-      {L"in_network_dataset", Message::InputNetworkDataset, gp::NetworkDatasetLayerType()},
-      {L"output_layer", Message::OutputLayer, gp::NetworkDatasetLayerType(), gp::kRequiredOutput},
-      {L"draw_elements", Message::NetworkElementsToDraw, gp::MultiValueType(gp::StringType()), gp::kOptional},
+      {kNetwork, Message::InputNetworkDataset, gp::NetworkDatasetLayerType()},
+      {kLayer, Message::OutputLayer, gp::NetworkDatasetLayerType(), gp::kRequiredOutput},
+      {kDrawElements, Message::NetworkElementsToDraw, gp::MultiValueType(gp::StringType()), gp::kOptional},
   };
 }
 

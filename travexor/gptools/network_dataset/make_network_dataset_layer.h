@@ -17,7 +17,9 @@ class GPRZMakeNetworkDatasetLayer final : public GPRZFunctionBase {
   void Execute(gp::Parameters& parameters, gp::Execution& run) override;
 
  private:
-  enum { kNetwork, kLayer, kDrawElements };
+  static constexpr std::wstring_view kNetwork = L"in_network_dataset";
+  static constexpr std::wstring_view kLayer = L"output_layer";
+  static constexpr std::wstring_view kDrawElements = L"draw_elements";
 };
 
 }  // namespace kovu

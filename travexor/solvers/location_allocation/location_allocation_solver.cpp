@@ -24,6 +24,7 @@ const SolverTraits kTraits{.kind = SolverKind::kLocationAllocation,
                            .base_versions = {2, 2, 3, 3, 3, 5},
                            .newer_versions = {5, 5, 5, 5, 5},
                            .older_versions = {kNotSaved, kNotSaved, kNotSaved, kNotSaved, 2, 4, 4},
+                           .lends_time_of_day = true,
                            .traversal = SolverTraits::Traversal::kNotSupported};
 
 /// The capacitated problem type came with stream version 3.

@@ -10,7 +10,17 @@
 namespace kovu {
 namespace {
 
-enum { kLayer, kSubLayer, kName, kType, kPrecision, kScale, kLength, kAlias, kNullable, kOutput };
+// The parameters by the names that ParameterInfo gives them, which also fixes their order.
+constexpr std::wstring_view kLayer = kEditedLayerName;
+constexpr std::wstring_view kSubLayer = kSubLayerName;
+constexpr std::wstring_view kName = L"field_name";
+constexpr std::wstring_view kType = L"field_type";
+constexpr std::wstring_view kPrecision = L"field_precision";
+constexpr std::wstring_view kScale = L"field_scale";
+constexpr std::wstring_view kLength = L"field_length";
+constexpr std::wstring_view kAlias = L"field_alias";
+constexpr std::wstring_view kNullable = L"field_is_nullable";
+constexpr std::wstring_view kOutput = kModifiedLayerName;
 
 constexpr int32_t kDefaultTextLength = 50;
 
@@ -45,15 +55,15 @@ gp::Parameters GPRZAddFieldToAnalysisLayer::ParameterInfo() const {
   return {
       MakeEditedLayerParameter(),
       MakeSubLayerParameter(),
-      {L"field_name", Message::FieldNameParameter, gp::StringType()},
-      {L"field_type", Message::FieldTypeParameter, gp::StringType(), gp::kRequired, L"LONG",
+      {kName, Message::FieldNameParameter, gp::StringType()},
+      {kType, Message::FieldTypeParameter, gp::StringType(), gp::kRequired, L"LONG",
        gp::Keywords(
            Split(L"TEXT,FLOAT,DOUBLE,SHORT,LONG,BIGINTEGER,DATE,TIMEONLY,DATEONLY,TIMESTAMPOFFSET,BLOB,GUID", L','))},
-      {L"field_precision", Message::FieldPrecisionParameter, gp::LongType(), gp::kOptional},
-      {L"field_scale", Message::FieldScaleParameter, gp::LongType(), gp::kOptional},
-      {L"field_length", Message::FieldLengthParameter, gp::LongType(), gp::kOptional},
-      {L"field_alias", Message::FieldAliasParameter, gp::StringType(), gp::kOptional},
-      {L"field_is_nullable", Message::FieldIsNullableParameter, gp::BooleanType(), gp::kOptional, L"NULLABLE",
+      {kPrecision, Message::FieldPrecisionParameter, gp::LongType(), gp::kOptional},
+      {kScale, Message::FieldScaleParameter, gp::LongType(), gp::kOptional},
+      {kLength, Message::FieldLengthParameter, gp::LongType(), gp::kOptional},
+      {kAlias, Message::FieldAliasParameter, gp::StringType(), gp::kOptional},
+      {kNullable, Message::FieldIsNullableParameter, gp::BooleanType(), gp::kOptional, L"NULLABLE",
        gp::MakeBooleanDomain(L"NULLABLE", L"NON_NULLABLE")},
       MakeModifiedLayerParameter(),
   };
@@ -62,7 +72,7 @@ gp::Parameters GPRZAddFieldToAnalysisLayer::ParameterInfo() const {
 void GPRZAddFieldToAnalysisLayer::Validate(gp::Parameters& parameters, bool update_values,
                                            gp::Environment& environment) {
   parameters[kSubLayer].domain = {};
-  if (ValidateLayerParameter(parameters, kLayer, environment)) {
+  if (ValidateLayerParameter(parameters, parameters.IndexOf(kLayer), environment)) {
     ValidateSubLayerParameter(parameters[kSubLayer], *Require<GPRZLayer>(parameters[kLayer].value), false);
   }
   parameters[kPrecision].enabled = parameters[kScale].enabled = false;

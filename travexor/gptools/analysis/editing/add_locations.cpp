@@ -25,8 +25,8 @@ namespace {
 namespace msg = gp::msg;
 
 // The parameters by the names that ParameterInfo gives them, which also fixes their order.
-constexpr std::wstring_view kLayer = L"in_network_analysis_layer";
-constexpr std::wstring_view kSubLayer = L"sub_layer";
+constexpr std::wstring_view kLayer = kEditedLayerName;
+constexpr std::wstring_view kSubLayer = kSubLayerName;
 constexpr std::wstring_view kInput = L"in_table";
 constexpr std::wstring_view kFieldMappings = L"field_mappings";
 constexpr std::wstring_view kSearchTolerance = L"search_tolerance";
@@ -38,7 +38,7 @@ constexpr std::wstring_view kSnap = L"snap_to_position_along_network";
 constexpr std::wstring_view kSnapOffset = L"snap_offset";
 constexpr std::wstring_view kExcludeRestricted = L"exclude_restricted_elements";
 constexpr std::wstring_view kSearchQuery = L"search_query";
-constexpr std::wstring_view kOutput = L"output_layer";
+constexpr std::wstring_view kOutput = kModifiedLayerName;
 constexpr std::wstring_view kAllowAutoRelocate = L"allow_auto_relocate";
 
 constexpr double kDefaultBearingTolerance = 30;

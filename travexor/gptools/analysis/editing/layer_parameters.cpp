@@ -21,14 +21,14 @@ bool HasValidResult(IRZContext& context) {
 }  // namespace
 
 gp::Parameter MakeEditedLayerParameter() {
-  return {L"in_network_analysis_layer", Message::InputAnalysisLayerParameter, Make<GPRZLayerType>()};
+  return {kEditedLayerName, Message::InputAnalysisLayerParameter, Make<GPRZLayerType>()};
 }
 
 gp::Parameter MakeModifiedLayerParameter() {
-  return {L"output_layer", Message::TravexorLayerParameter, Make<GPRZLayerType>(), gp::kDerived};
+  return {kModifiedLayerName, Message::TravexorLayerParameter, Make<GPRZLayerType>(), gp::kDerived};
 }
 
-gp::Parameter MakeSubLayerParameter() { return {L"sub_layer", Message::SubLayerParameter, gp::StringType()}; }
+gp::Parameter MakeSubLayerParameter() { return {kSubLayerName, Message::SubLayerParameter, gp::StringType()}; }
 
 Ref<AnalysisMapLayer> ValidateLayerParameter(gp::Parameters& parameters, size_t index, gp::Environment& environment) {
   if (!gp::ValidateParameter(parameters, index, environment)) return nullptr;

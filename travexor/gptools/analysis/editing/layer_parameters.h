@@ -8,6 +8,11 @@
 
 namespace kovu {
 
+/// The names of the parameters that these make, by which a tool reaches them.
+inline constexpr std::wstring_view kEditedLayerName = L"in_network_analysis_layer";
+inline constexpr std::wstring_view kModifiedLayerName = L"output_layer";
+inline constexpr std::wstring_view kSubLayerName = L"sub_layer";
+
 gp::Parameter MakeEditedLayerParameter();
 gp::Parameter MakeModifiedLayerParameter();
 gp::Parameter MakeSubLayerParameter();

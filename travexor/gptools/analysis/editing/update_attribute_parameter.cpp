@@ -15,7 +15,12 @@ namespace {
 
 namespace msg = gp::msg;
 
-enum { kLayer, kAttribute, kName, kValue, kOutput };
+// The parameters by the names that ParameterInfo gives them, which also fixes their order.
+constexpr std::wstring_view kLayer = kEditedLayerName;
+constexpr std::wstring_view kAttribute = L"parameterized_attribute";
+constexpr std::wstring_view kName = L"attribute_parameter_name";
+constexpr std::wstring_view kValue = L"attribute_parameter_value";
+constexpr std::wstring_view kOutput = kModifiedLayerName;
 
 constexpr Keyword<VarType> kValueTypeNames[] = {
     {Message::EmptyTypeName, VT_EMPTY},    {Message::NullTypeName, VT_NULL},   {Message::ShortTypeName, VT_I2},
@@ -90,17 +95,17 @@ void SetParameterValue(TravelModeSettings& mode, NetworkParameterValue chosen) {
 gp::Parameters GPRZUpdateAnalysisLayerAttributeParameter::ParameterInfo() const {
   return {
       MakeEditedLayerParameter(),
-      {L"parameterized_attribute", Message::ParameterizedAttributeParameter, gp::StringType()},
-      {L"attribute_parameter_name", Message::AttributeParameterNameParameter, gp::StringType()},
-      {L"attribute_parameter_value", Message::AttributeParameterValueParameter, gp::StringType(), gp::kOptional},
+      {kAttribute, Message::ParameterizedAttributeParameter, gp::StringType()},
+      {kName, Message::AttributeParameterNameParameter, gp::StringType()},
+      {kValue, Message::AttributeParameterValueParameter, gp::StringType(), gp::kOptional},
       MakeModifiedLayerParameter(),
   };
 }
 
 void GPRZUpdateAnalysisLayerAttributeParameter::Validate(gp::Parameters& parameters, bool update_values,
                                                          gp::Environment& environment) {
-  for (const size_t index : {kAttribute, kName, kValue}) parameters[index].domain = {};
-  const Ref<AnalysisMapLayer> layer = ValidateLayerParameter(parameters, kLayer, environment);
+  for (const std::wstring_view name : {kAttribute, kName, kValue}) parameters[name].domain = {};
+  const Ref<AnalysisMapLayer> layer = ValidateLayerParameter(parameters, parameters.IndexOf(kLayer), environment);
   if (!layer) return;
   parameters[kOutput].CopyValue(parameters[kLayer]);
 
@@ -108,8 +113,8 @@ void GPRZUpdateAnalysisLayerAttributeParameter::Validate(gp::Parameters& paramet
   bool is_new_choice = Offer(parameters[kAttribute], ListParameterizedAttributes(*network), update_values);
   const NetworkAttribute* attribute = network->FindAttribute(parameters[kAttribute].Text());
   if (attribute) is_new_choice |= Offer(parameters[kName], ListAttributeParameters(*attribute), update_values);
-  const bool names_are_offered = gp::ValidateParameter(parameters, kAttribute, environment) &&
-                                 gp::ValidateParameter(parameters, kName, environment);
+  const bool names_are_offered = gp::ValidateParameter(parameters, parameters.IndexOf(kAttribute), environment) &&
+                                 gp::ValidateParameter(parameters, parameters.IndexOf(kName), environment);
   if (!names_are_offered) return;
 
   const AttributeParameter* parameter = attribute ? attribute->FindParameter(parameters[kName].Text()) : nullptr;

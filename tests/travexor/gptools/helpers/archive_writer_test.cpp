@@ -121,7 +121,7 @@ TEST(ArchiveWriter, AFileThatCannotBeReadIsLeftOutAndFailsTheJob) {
 
 TEST(ArchiveWriter, RefusesAnEmptyRequest) {
   TemporaryFolder folder;
-  EXPECT_THROW(ArchiveWriter(fs::path()), HrException);
+  EXPECT_THROW(ArchiveWriter{fs::path()}, HrException);
   ArchiveWriter writer(folder.path() / "a.zip");
   EXPECT_THROW(writer.Compress({}, folder.path(), {}), HrException);
 }

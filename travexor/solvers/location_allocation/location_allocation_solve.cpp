@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/framework/settings.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/random_access_cursor.h"
 #include "travexor/location_allocation/allocation_output.h"
 #include "travexor/location_allocation/heuristics.h"
 #include "travexor/schema/class_names.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/location_allocation/internal_cost_matrix.h"
@@ -24,7 +26,26 @@ using location_allocation::AllocationOutput;
 using location_allocation::FacilityType;
 
 /// Above this many allocations LALines gets no rows; at exactly this many, rows without shapes.
-constexpr int64_t kMaximumLineCount = 400000000;
+int64_t MaximumLineCount() { return GetRegInt(settings_key::kLASolver, L"MaximumLineCount", 400000000); }
+
+/// The heuristic's iterations and search settings, from the user's settings.
+location_allocation::SolveSettings HeuristicSettings(const location_allocation::Problem& problem) {
+  constexpr std::wstring_view kIterationNames[] = {
+      L"MinimizeWeightedImpedanceIterations", L"MaximizeCoverageIterations",    L"MinimizeFacilitiesIterations",
+      L"MaximizeAttendanceIterations",        L"MaximizeMarketShareIterations", L"TargetMarketShareIterations",
+      L"CapacitatedCoveringIterations"};
+  const auto type = static_cast<size_t>(problem.type);
+  if (type >= std::size(kIterationNames)) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  const int32_t fallback =
+      location_allocation::DefaultIterationCount(problem.type, problem.FacilityCount(), problem.DemandCount());
+  int32_t iterations = GetRegInt(settings_key::kLASolver, kIterationNames[type], fallback);
+  if (type <= 3) iterations = std::max(iterations, 8);
+  if (type == 4 || type == 5) iterations = std::max(iterations, 1);
+  location_allocation::SolveSettings settings{.iterations = iterations};
+  settings.grasp.elite_pool_size = GetRegInt(settings_key::kLASolver, L"ElitePoolSize", 8);
+  settings.grasp.grasp_cutoff = GetRegInt(settings_key::kLASolver, L"GRASPCutoff", -1);
+  return settings;
+}
 
 bool IsMarketShare(LocationAllocationProblemType type) {
   return type == LocationAllocationProblemType::kMaximizeMarketShare ||
@@ -71,14 +92,15 @@ void WriteLines(const Written& written) {
     return fa != fb ? fa < fb : written.DemandId(a.demand) < written.DemandId(b.demand);
   });
   const auto count = std::ssize(lines);
-  if (count > kMaximumLineCount) return;
+  const int64_t most = MaximumLineCount();
+  if (count > most) return;
   const auto insert_mode = OpenOutputInsertMode(written.session.context(), kLALinesClass, count);
   RandomAccessCursor facility_rows(*written.inputs.facilities.table);
   RandomAccessCursor demand_rows(*written.inputs.demand.table);
   InsertCursor inserted(*table);
   const Ref<Geometry> line = Make<Geometry>(GeometryType::kPolyline, table->GetSpatialReference());
   line->SetHasZ(written.session.HasZ());
-  const bool draws = written.settings.output_lines == OutputLineType::kStraight && count < kMaximumLineCount;
+  const bool draws = written.settings.output_lines == OutputLineType::kStraight && count < most;
   const bool from_facility = written.settings.FacilitiesAreOrigins();
   for (const AllocationLine& allocation : lines) {
     written.session.ThrowIfCancelled();
@@ -200,7 +222,8 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
     if (!session.definition().ignore_invalid_locations) throw HrException(E_INVALIDARG, text);
     session.messages().AddWarning(text);
   }
-  const location_allocation::Solution solution = location_allocation::SolveProblem(model, session.cancel());
+  const location_allocation::Solution solution =
+      location_allocation::SolveProblem(model, session.cancel(), HeuristicSettings(inputs.problem));
   const AllocationOutput output = location_allocation::BuildAllocationOutput(model, solution);
   const Written written{session, settings, inputs, costs, output};
   WriteLines(written);

@@ -106,6 +106,26 @@ TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {
             1);
 }
 
+TEST(LocationAllocationSolver, NamesTheDemandThatSomeFacilitiesCannotReach) {
+  static const TestNetwork islands = Streets("A---B---C   X---Y").Build();
+  Analysis la(islands.network(), Make<RZLocationAllocationSolver>());
+  for (const char letter : std::string_view("ABX")) {
+    la.AddPlace(L"Facilities", islands, islands.At(letter), {{L"Name", std::wstring(1, letter)}});
+  }
+  for (const char letter : std::string_view("BCY")) {
+    la.AddPlace(L"DemandPoints", islands, islands.At(letter), {{L"Name", std::wstring(1, letter)}});
+  }
+  ASSERT_OK(la.Solve());
+  EXPECT_EQ(la.CountMessages(L"Location \"Y\" in \"Demand Points\" could not be reached by one or more entries in "
+                             L"\"Facilities\"."),
+            1);
+  EXPECT_EQ(la.CountMessages(L"Location \"B\" in \"Demand Points\" could not be reached by one or more entries in "
+                             L"\"Facilities\"."),
+            0);
+  la.settings<RZLocationAllocationSolver>()->put_IgnoreInvalidLocations(false);
+  EXPECT_EQ(la.Solve(), E_INVALIDARG);
+}
+
 /// The user's settings for as long as it lives.
 class UserSettings {
  public:

@@ -26,6 +26,22 @@ struct CellGrid {
 
   uint32_t Column(double x) const { return static_cast<uint32_t>(std::floor((x - origin_x) / cell_size)); }
   uint32_t Row(double y) const { return static_cast<uint32_t>(std::floor((y - origin_y) / cell_size)); }
+
+  /// The grid of a service-area index over data within `extent`: about a quarter of the 32-bit range of empty cells
+  /// lies west and south of the data, so that cells round an area that reaches a little beyond it stay positive. A
+  /// stored index and a raster made for one solve agree on it.
+  static CellGrid Around(const Envelope& extent, double cell_size) {
+    CellGrid grid{extent.IsEmpty() ? 0 : extent.xmin, extent.IsEmpty() ? 0 : extent.ymin, cell_size};
+    if (extent.IsEmpty() || !(cell_size > 0)) return grid;
+    const uint32_t columns = static_cast<uint32_t>(std::floor(extent.Width() / cell_size));
+    const uint32_t rows = static_cast<uint32_t>(std::floor(extent.Height() / cell_size));
+    const uint32_t west = (~columns >> 2) - 2, south = (~rows >> 2) - 2;
+    if (west != 0 && south != 0) {
+      grid.origin_x -= west * cell_size;
+      grid.origin_y -= south * cell_size;
+    }
+    return grid;
+  }
 };
 
 /// The part of the raster that one step works on. Its cells are numbered (row - first row) x width + column - first

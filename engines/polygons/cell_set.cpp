@@ -67,7 +67,7 @@ void CellSet::Reset(int64_t size) {
     ReleasePages(PageOf(size_) + 1);
     pages_.clear();
     pool_.clear();
-    const size_t word_count = static_cast<size_t>((size + 31) / 32);
+    const size_t word_count = static_cast<size_t>(size / 32 + (size % 32 != 0));
     if (word_count <= words_.capacity()) {
       words_.assign(word_count, 0);
     } else {

@@ -6,7 +6,6 @@
 namespace kovu::rz {
 namespace {
 
-constexpr double kOriginCells = 1 << 30;
 constexpr double kEdgeBucketCells = 64;
 
 Envelope extent_of(const Graph& graph) {
@@ -29,9 +28,7 @@ Envelope edge_envelope(const Graph& graph, EdgeIndex edge) {
 
 Sa_index::Sa_index(const Graph& graph, double cell_size) : graph_(graph) {
   const Envelope extent = extent_of(graph);
-  grid_.cell_size = cell_size > 0 ? cell_size : 1;
-  grid_.origin_x = (extent.IsEmpty() ? 0 : extent.xmin) - kOriginCells * grid_.cell_size;
-  grid_.origin_y = (extent.IsEmpty() ? 0 : extent.ymin) - kOriginCells * grid_.cell_size;
+  grid_ = CellGrid::Around(extent, cell_size > 0 ? cell_size : 1);
   edges_.Init(extent, kEdgeBucketCells * grid_.cell_size);
   for (EdgeIndex edge = 0; edge < graph.EdgeCount(); ++edge) edges_.Insert(edge, edge_envelope(graph, edge));
 }

@@ -9,8 +9,8 @@
 namespace kovu::rz {
 
 /// The raster that service-area polygons are drawn on, laid over a graph, and the cells that its edges pass through.
-/// The grid's origin lies 2^30 cells south-west of the graph, so that no cell number is ever negative. Edges are
-/// straight between their junctions in the graph.
+/// The grid is that of a stored index over the graph's extent (`CellGrid::Around`). Edges are straight between their
+/// junctions in the graph.
 class Sa_index : public EdgeCells {
  public:
   /// `cell_size` in map units.

@@ -158,10 +158,14 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
     const double place = forward ? root.stretch.from : root.stretch.to;
     parts.add(root.arc, place, 0, root.location);
   }
-  while (!tree.frontier().empty() && tree.next_weight() <= limit) {
+  // Without avoid or prefer factors a label's weight is its cost, and the search ends at the limit. With them a label
+  // that weighs more may cost less, so the search goes on and the costs alone decide what lies within the limit.
+  const bool weight_is_cost = !model.scales_costs();
+  while (!tree.frontier().empty() && (!weight_is_cost || tree.next_weight() <= limit)) {
     const Label_index index = tree.settle_next();
     if (index == kNoIndex) continue;
     const Label& label = tree[index];
+    if (label.price.cost > limit) continue;  // and so is all that follows it
     // A label is settled after its parent, so the parent's facility is known.
     if (facility_of.size() < tree.label_count()) facility_of.resize(tree.label_count(), 0);
     const uint32_t facility = label.parent == kNoIndex ? tree.root(index).location : facility_of[label.parent];

@@ -230,6 +230,16 @@ TEST(CellPolygonBuilder, CountsTheTrimInWholeCells) {
   EXPECT_DOUBLE_EQ(TrimDistanceToMinutes(100, true), 100 * 1.5 / 1.388 / 60);
 }
 
+TEST(CellGrid, LeavesAQuarterOfTheRangeOfCellsBeforeTheData) {
+  const CellGrid grid = CellGrid::Around({500, 2000, 1500, 2005}, 10);
+  // 100 columns and 0 rows of data: (~100 >> 2) - 2 and (~0 >> 2) - 2 empty cells before them.
+  EXPECT_DOUBLE_EQ(grid.origin_x, 500 - 1073741796.0 * 10);
+  EXPECT_DOUBLE_EQ(grid.origin_y, 2000 - 1073741821.0 * 10);
+  EXPECT_EQ(grid.Column(500), 1073741796u);
+  EXPECT_EQ(grid.Column(1500), 1073741896u);
+  EXPECT_EQ(grid.Row(1999.5), 1073741820u);
+}
+
 TEST(SplitRecordsAtBreaks, CutsWhereTheCostCrossesABreak) {
   const struct {
     std::vector<double> breaks;

@@ -88,6 +88,9 @@ TEST(CellSet, FlatWalkSkipsEmptyWordsBothWays) {
 }
 
 TEST(CellSet, AFlatArrayThatCannotBeHadIsAnError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "The sanitizers' allocators end the program rather than fail an allocation.";
+#endif
   CellSet set;
   set.Reset(100);
   set.Add(5);

@@ -109,9 +109,8 @@ Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, i
 Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettings& settings) {
   const Problem& problem = model.problem;
   Solution solution;
-  solution.iterations = settings.iterations > 0
-                            ? settings.iterations
-                            : DefaultIterationCount(problem.type, problem.FacilityCount(), problem.DemandCount());
+  solution.iterations =
+      settings.iterations.value_or(DefaultIterationCount(problem.type, problem.FacilityCount(), problem.DemandCount()));
   solution.statistics.facilities_located = problem.facilities_to_locate;
   switch (problem.type) {
     case ProblemType::kMinimizeWeightedImpedance:

@@ -32,8 +32,8 @@ struct Solution {
 };
 
 struct SolveSettings {
-  /// The heuristic iterations; 0 takes the problem type's default.
-  int32_t iterations = 0;
+  /// The heuristic iterations; none takes the problem type's default.
+  std::optional<int32_t> iterations;
   GraspSettings grasp;
 };
 

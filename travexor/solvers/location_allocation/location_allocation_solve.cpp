@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/framework/settings.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/random_access_cursor.h"
 #include "travexor/location_allocation/allocation_output.h"
 #include "travexor/location_allocation/heuristics.h"
 #include "travexor/schema/class_names.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/location_allocation/internal_cost_matrix.h"
@@ -24,7 +26,26 @@ using location_allocation::AllocationOutput;
 using location_allocation::FacilityType;
 
 /// Above this many allocations LALines gets no rows; at exactly this many, rows without shapes.
-constexpr int64_t kMaximumLineCount = 400000000;
+int64_t MaximumLineCount() { return GetRegInt(settings_key::kLASolver, L"MaximumLineCount", 400000000); }
+
+/// The heuristic's iterations and search settings, from the user's settings.
+location_allocation::SolveSettings HeuristicSettings(const location_allocation::Problem& problem) {
+  constexpr std::wstring_view kIterationNames[] = {
+      L"MinimizeWeightedImpedanceIterations", L"MaximizeCoverageIterations",    L"MinimizeFacilitiesIterations",
+      L"MaximizeAttendanceIterations",        L"MaximizeMarketShareIterations", L"TargetMarketShareIterations",
+      L"CapacitatedCoveringIterations"};
+  const auto type = static_cast<size_t>(problem.type);
+  if (type >= std::size(kIterationNames)) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  const int32_t fallback =
+      location_allocation::DefaultIterationCount(problem.type, problem.FacilityCount(), problem.DemandCount());
+  int32_t iterations = GetRegInt(settings_key::kLASolver, kIterationNames[type], fallback);
+  if (type <= 3) iterations = std::max(iterations, 8);
+  if (type == 4 || type == 5) iterations = std::max(iterations, 1);
+  location_allocation::SolveSettings settings{.iterations = iterations};
+  settings.grasp.elite_pool_size = GetRegInt(settings_key::kLASolver, L"ElitePoolSize", 8);
+  settings.grasp.grasp_cutoff = GetRegInt(settings_key::kLASolver, L"GRASPCutoff", -1);
+  return settings;
+}
 
 bool IsMarketShare(LocationAllocationProblemType type) {
   return type == LocationAllocationProblemType::kMaximizeMarketShare ||
@@ -71,14 +92,15 @@ void WriteLines(const Written& written) {
     return fa != fb ? fa < fb : written.DemandId(a.demand) < written.DemandId(b.demand);
   });
   const auto count = std::ssize(lines);
-  if (count > kMaximumLineCount) return;
+  const int64_t most = MaximumLineCount();
+  if (count > most) return;
   const auto insert_mode = OpenOutputInsertMode(written.session.context(), kLALinesClass, count);
   RandomAccessCursor facility_rows(*written.inputs.facilities.table);
   RandomAccessCursor demand_rows(*written.inputs.demand.table);
   InsertCursor inserted(*table);
   const Ref<Geometry> line = Make<Geometry>(GeometryType::kPolyline, table->GetSpatialReference());
   line->SetHasZ(written.session.HasZ());
-  const bool draws = written.settings.output_lines == OutputLineType::kStraight && count < kMaximumLineCount;
+  const bool draws = written.settings.output_lines == OutputLineType::kStraight && count < most;
   const bool from_facility = written.settings.FacilitiesAreOrigins();
   for (const AllocationLine& allocation : lines) {
     written.session.ThrowIfCancelled();
@@ -187,6 +209,65 @@ void ReportSums(const Written& written, const location_allocation::Solution& sol
   }
 }
 
+/// Which locations some others cannot reach, judged by how many origins reach each destination. With a cutoff on
+/// every demand point only a problem where nothing is within reach is reported.
+void ReportUnreachedLocations(SolveSession& session, const Inputs& inputs, const location_allocation::Model& model,
+                              bool facilities_are_origins) {
+  const bool ignore = session.definition().ignore_invalid_locations;
+  auto report = [&](const std::wstring& text) {
+    ignore ? session.messages().AddWarning(text) : session.messages().AddError(E_INVALIDARG, text);
+  };
+  const ClassLocations& origins = facilities_are_origins ? inputs.facilities : inputs.demand;
+  const ClassLocations& destinations = facilities_are_origins ? inputs.demand : inputs.facilities;
+  if (!inputs.HasDemandWithoutCutoff()) {
+    if (model.any_within_cutoff) return;
+    report(Message::NoneWithinCutoff(destinations.Name(), origins.Name()));
+    if (!ignore) throw HrException(E_INVALIDARG, Message::InvalidArgument);
+    return;
+  }
+  std::vector<int64_t> reach(destinations.records.size());
+  for (size_t d = 0; d < inputs.problem.reached.size(); ++d) {
+    for (const location_allocation::ReachedFacility& pair : inputs.problem.reached[d]) {
+      ++reach[facilities_are_origins ? d : static_cast<size_t>(pair.facility)];
+    }
+  }
+  const int64_t most = reach.empty() ? -1 : *std::ranges::max_element(reach);
+  const auto origin_count = std::ssize(origins.records);
+  if (most < origin_count) report(Message::SomeNotReached(origins.Name(), destinations.Name()));
+  RandomAccessCursor rows(*destinations.table);
+  for (size_t k = 0; k < reach.size(); ++k) {
+    if (reach[k] == most) continue;
+    const std::wstring name = LocationName(*rows.Get(destinations.records[k].object_id));
+    report(Message::LocationNotReachedByAll(name, destinations.Name(), origins.Name()));
+  }
+  if (!ignore && most < origin_count) throw HrException(E_INVALIDARG, Message::InvalidArgument);
+}
+
+/// Warnings about the solution as a whole.
+void ReportSolutionMessages(const Written& written) {
+  const LocationAllocationProblemType type = written.settings.problem_type;
+  const std::wstring facilities = written.inputs.facilities.Name();
+  int32_t located = 0;
+  for (size_t f = 0; f < written.output.facilities.size(); ++f) {
+    const location_allocation::FacilityOutput& facility = written.output.facilities[f];
+    located += facility.demand_count > 0 || facility.type == FacilityType::kRequired ||
+               facility.type == FacilityType::kCompetitor;
+  }
+  const int32_t asked = written.settings.facilities_to_locate;
+  const bool searches_count = type == LocationAllocationProblemType::kMaximizeCoverageMinimizeFacilities ||
+                              type == LocationAllocationProblemType::kTargetMarketShare ||
+                              type == LocationAllocationProblemType::kMaximizeCapacitatedCoverage;
+  if (located != 0 && located < asked && !searches_count) {
+    written.session.messages().AddWarning(Message::RedundantFacilities(std::to_wstring(located), facilities,
+                                                                       std::to_wstring(asked), facilities, facilities));
+  }
+  if (type == LocationAllocationProblemType::kMaximizeCoverageMinimizeFacilities &&
+      std::ranges::any_of(written.output.demand_points,
+                          [](const location_allocation::DemandOutput& demand) { return !demand.allocated; })) {
+    written.session.messages().AddWarning(Message::DemandExcluded(written.inputs.demand.Name(), facilities), 1);
+  }
+}
+
 }  // namespace
 
 void SolveContext(SolveSession& session, const LocationAllocationSettings& settings) {
@@ -195,18 +276,16 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
   const InternalCostMatrix costs(session, settings, inputs);
   costs.FillReached(inputs.problem);
   location_allocation::Model model(inputs.problem);
-  if (!model.any_within_cutoff && !inputs.HasDemandWithoutCutoff()) {
-    const std::wstring text = Message::NoneWithinCutoff(inputs.demand.Name(), inputs.facilities.Name());
-    if (!session.definition().ignore_invalid_locations) throw HrException(E_INVALIDARG, text);
-    session.messages().AddWarning(text);
-  }
-  const location_allocation::Solution solution = location_allocation::SolveProblem(model, session.cancel());
+  ReportUnreachedLocations(session, inputs, model, settings.FacilitiesAreOrigins());
+  const location_allocation::Solution solution =
+      location_allocation::SolveProblem(model, session.cancel(), HeuristicSettings(inputs.problem));
   const AllocationOutput output = location_allocation::BuildAllocationOutput(model, solution);
   const Written written{session, settings, inputs, costs, output};
   WriteLines(written);
   WriteDemandPoints(written);
   WriteFacilities(written);
   ReportSums(written, solution);
+  ReportSolutionMessages(written);
   if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);
   WriteStatsFile(session);
 }

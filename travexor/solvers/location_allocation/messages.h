@@ -36,4 +36,18 @@ TRAVEXOR_MESSAGE(8426, MarketShareNotReached, L"Unable to obtain the requested m
 TRAVEXOR_MESSAGE(8455, NoneWithinCutoff,
                  L"No entries in \"%1\" could reach any entry in \"%2\", possibly due to the presence of a cutoff.");
 
+TRAVEXOR_MESSAGE(8427, SomeNotReached,
+                 L"One or more locations in \"%1\" could not be reached by one or more locations in \"%2\".  The "
+                 L"network may have areas that are disconnected, unbuilt, or disconnected due to turn restrictions, "
+                 L"restriction attributes, or barriers.  Incomplete network connectivity may result in a non optimal "
+                 L"solution.");
+TRAVEXOR_MESSAGE(8428, LocationNotReachedByAll,
+                 L"Location \"%1\" in \"%2\" could not be reached by one or more entries in \"%3\".");
+TRAVEXOR_MESSAGE(8388, RedundantFacilities,
+                 L"Only %1 %2 are present in the solution set.  Locating %3 %4 will not result in a better solution "
+                 L"because some %5 have locations that are redundant.");
+TRAVEXOR_MESSAGE(8421, DemandExcluded,
+                 L"Some entries in \"%1\" were excluded from the problem because no entries in \"%2\" were within "
+                 L"the specified cutoff.");
+
 }  // namespace kovu::Message

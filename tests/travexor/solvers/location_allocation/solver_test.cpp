@@ -1,5 +1,11 @@
 // Location-allocation solves on drawn streets whose blocks take a minute each.
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "tests/support/solving/analysis.h"
 #include "travexor/solvers/location_allocation/location_allocation_solver.h"
 
@@ -98,6 +104,54 @@ TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {
   EXPECT_EQ(la.CountMessages(L"A default cutoff is required, or a cutoff must be present for every entry in \"Demand "
                              L"Points\"."),
             1);
+}
+
+TEST(LocationAllocationSolver, NamesTheDemandThatSomeFacilitiesCannotReach) {
+  static const TestNetwork islands = Streets("A---B---C   X---Y").Build();
+  Analysis la(islands.network(), Make<RZLocationAllocationSolver>());
+  for (const char letter : std::string_view("ABX")) {
+    la.AddPlace(L"Facilities", islands, islands.At(letter), {{L"Name", std::wstring(1, letter)}});
+  }
+  for (const char letter : std::string_view("BCY")) {
+    la.AddPlace(L"DemandPoints", islands, islands.At(letter), {{L"Name", std::wstring(1, letter)}});
+  }
+  ASSERT_OK(la.Solve());
+  EXPECT_EQ(la.CountMessages(L"Location \"Y\" in \"Demand Points\" could not be reached by one or more entries in "
+                             L"\"Facilities\"."),
+            1);
+  EXPECT_EQ(la.CountMessages(L"Location \"B\" in \"Demand Points\" could not be reached by one or more entries in "
+                             L"\"Facilities\"."),
+            0);
+  la.settings<RZLocationAllocationSolver>()->put_IgnoreInvalidLocations(false);
+  EXPECT_EQ(la.Solve(), E_INVALIDARG);
+}
+
+/// The user's settings for as long as it lives.
+class UserSettings {
+ public:
+  explicit UserSettings(std::string_view json) : before_(std::getenv("TRAVEXOR_SETTINGS")) {
+    std::ofstream(path_) << json;
+    setenv("TRAVEXOR_SETTINGS", path_.c_str(), 1);
+  }
+  ~UserSettings() {
+    before_ ? setenv("TRAVEXOR_SETTINGS", before_, 1) : unsetenv("TRAVEXOR_SETTINGS");
+    std::filesystem::remove(path_);
+  }
+
+ private:
+  const char* before_;
+  std::string path_ = testing::TempDir() + "la_settings_" + std::to_string(getpid()) + ".json";
+};
+
+TEST(LocationAllocationSolver, WritesNoLinesBeyondTheMaximumLineCount) {
+  for (const auto& [most, lines] : {std::pair(5, 5u), {4, 0u}}) {
+    const UserSettings settings(R"({"Software":{"KOVU":{"Travexor":{"LASolver":{"MaximumLineCount":)" +
+                                std::to_string(most) + "}}}}}");
+    LocationAllocation la("ACE", "ABCDE");
+    ASSERT_OK(la.Solve());
+    EXPECT_EQ(la.Rows(L"LALines").size(), lines);
+    EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"DemandCount"), ElementsAre(0, 5, 0));
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ inline constexpr std::wstring_view kMultiAStar = L"Software\\KOVU\\Travexor\\ODC
 inline constexpr std::wstring_view kRouteIndex = L"Software\\KOVU\\Travexor\\RouteIndex";
 inline constexpr std::wstring_view kVRPSolver = L"Software\\KOVU\\Travexor\\VRPSolver";
 inline constexpr std::wstring_view kLMDSolver = L"Software\\KOVU\\Travexor\\LMDSolver";
+inline constexpr std::wstring_view kLASolver = L"Software\\KOVU\\Travexor\\LASolver";
 }  // namespace settings_key
 
 /// The tuning values of one solve. Each comes from the solver's overrides, or else from the user's settings, or is the

@@ -27,3 +27,14 @@ function(travexor_benchmark)
   travexor_folder_sources(sources)
   travexor_program(${name} SOURCES ${sources} LIBRARIES ${ARGN})
 endfunction()
+
+# travexor_compile_check(name header): two tests of what the compiler refuses. `name`.Compiles passes when the header
+# compiles as it stands; `name`.IsRefused passes only when it fails to compile with MUST_NOT_COMPILE defined, which
+# the header uses to guard the lines that must not compile.
+function(travexor_compile_check name header)
+  set(compile ${CMAKE_CXX_COMPILER} -std=c++${CMAKE_CXX_STANDARD} -fsyntax-only -x c++ -I${PROJECT_SOURCE_DIR})
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+  add_test(NAME ${name}.Compiles COMMAND ${compile} ${source})
+  add_test(NAME ${name}.IsRefused COMMAND ${compile} -DMUST_NOT_COMPILE ${source})
+  set_tests_properties(${name}.IsRefused PROPERTIES WILL_FAIL TRUE)
+endfunction()

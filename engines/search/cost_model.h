@@ -35,6 +35,8 @@ class Cost_model {
   bool is_timed() const { return is_timed_; }
   /// Whether the weight of everything is its cost, and always the same.
   bool is_plain() const { return !is_timed_ && !scales_costs_; }
+  /// Whether avoid and prefer factors make weights differ from costs.
+  bool scales_costs() const { return scales_costs_; }
 
   Price junction(JunctionIndex junction) const {
     return junctions_are_free_ && !view_.barriers().TouchesJunction(junction) ? Price{} : evaluate_junction(junction);

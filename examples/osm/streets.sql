@@ -11,5 +11,8 @@ SELECT
 FROM lines
 WHERE highway IN ('motorway', 'motorway_link', 'trunk', 'trunk_link', 'primary', 'primary_link', 'secondary',
                   'secondary_link', 'tertiary', 'tertiary_link', 'unclassified', 'residential', 'living_street')
-  AND COALESCE(hstore_get_value(other_tags, 'motor_vehicle'), hstore_get_value(other_tags, 'access'), '')
+  -- The most specific tag that is present decides, as routers read them: motorcar=yes opens a road that
+  -- motor_vehicle=no closes for other vehicles.
+  AND COALESCE(hstore_get_value(other_tags, 'motorcar'), hstore_get_value(other_tags, 'motor_vehicle'),
+               hstore_get_value(other_tags, 'vehicle'), hstore_get_value(other_tags, 'access'), '')
       NOT IN ('no', 'private')

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 
 #include "platform/com/utf8.h"
@@ -15,21 +14,7 @@ constexpr int64_t kBarWidth = 24;
 /// So that the line fits 80 columns: one that wraps cannot be drawn over.
 constexpr size_t kLongestCaption = 46;
 
-std::atomic<TrackCancel*> interruptible = nullptr;
-
-void OnInterrupt(int) {
-  if (TrackCancel* track_cancel = interruptible) track_cancel->Cancel();
-}
-
-void CancelOnInterrupt(TrackCancel* track_cancel) {
-  interruptible = track_cancel;
-  struct sigaction action {};
-  action.sa_handler = track_cancel ? OnInterrupt : SIG_DFL;
-  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
-  for (const int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
-}
-
-void Write(std::FILE* stream, std::wstring_view text) { std::fputs(ToUtf8(text).c_str(), stream); }
+void Write(std::FILE* stream, std::wstring_view text) { std::fputs(ToUtf8(Printable(text, true)).c_str(), stream); }
 
 std::wstring BarOf(const StepProgressor::State& state) {
   if (!state.visible) return {};
@@ -40,6 +25,26 @@ std::wstring BarOf(const StepProgressor::State& state) {
 }
 
 }  // namespace
+
+std::wstring Printable(std::wstring_view text, bool keep_line_breaks) {
+  std::wstring shown;
+  shown.reserve(text.size());
+  for (const wchar_t c : text) {
+    const bool is_control = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+    if (!is_control || (keep_line_breaks && (c == L'\n' || c == L'\t'))) {
+      shown += c;
+    } else if (c == L'\n') {
+      shown += L"\\n";
+    } else if (c == L'\r') {
+      shown += L"\\r";
+    } else if (c == L'\t') {
+      shown += L"\\t";
+    } else {
+      shown += Format(L"\\u{:04X}", static_cast<unsigned>(c));
+    }
+  }
+  return shown;
+}
 
 void PrintResult(std::wstring_view line) { Write(stdout, Format(L"{}\n", line)); }
 
@@ -56,11 +61,11 @@ std::wstring FormatMessage(const GPMessage& message) {
 Console::Console() : messages_(Make<Messages>([this](const GPMessage& message) { Print(message); })) {
   const auto show = [this](const StepProgressor::State& state) { ShowProgress(state); };
   track_cancel_ = Make<TrackCancel>(isatty(STDERR_FILENO) ? Make<StepProgressor>(show) : nullptr);
-  CancelOnInterrupt(track_cancel_);
+  stop_on_signal_.emplace(*track_cancel_);
 }
 
 Console::~Console() {
-  CancelOnInterrupt(nullptr);
+  stop_on_signal_.reset();
   ReplaceBar({});
 }
 
@@ -78,7 +83,7 @@ void Console::ShowProgress(const StepProgressor::State& state) {
 void Console::ReplaceBar(std::wstring bar) {
   if (bar == bar_) return;
   bar_ = std::move(bar);
-  Write(stderr, L"\r\x1b[K" + bar_);
+  std::fputs(("\r\x1b[K" + ToUtf8(Printable(bar_, false))).c_str(), stderr);
 }
 
 }  // namespace kovu::cli

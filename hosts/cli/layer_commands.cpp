@@ -10,6 +10,7 @@
 #include "platform/cartography/network_dataset_layer.h"
 #include "platform/cartography/table_view.h"
 #include "platform/framework/files.h"
+#include "platform/store/name_rules.h"
 
 namespace kovu::cli {
 namespace {
@@ -37,6 +38,11 @@ Ref<carto::TableView> TableNamed(carto::Map& map, std::wstring_view name) {
   for (const carto::DefinitionPtr& member : layer->Definition().layers) {
     members.push_back(Format(L"\"{}/{}\"", name, member->name));
   }
+  // The directions of a solved layer are sublayers too, though its definition does not list them.
+  for (const std::wstring_view directions : {L"Direction Points", L"Direction Lines"}) {
+    const std::wstring path = Format(L"{}/{}", name, directions);
+    if (map.FindLayer(path)) members.push_back(Format(L"\"{}\"", path));
+  }
   const std::wstring hint = members.empty() ? L"" : L" Name one of " + Join(members, L", ") + L".";
   throw WrongCall(Format(L"The layer \"{}\" has no rows of its own.{}", name, hint));
 }
@@ -52,21 +58,60 @@ Ref<carto::Layer> StreetsUnder(carto::Map& map, const std::wstring& path) {
   return nullptr;
 }
 
+constexpr std::wstring_view kExportUsage = L"Usage: travexor export LAYER/SUBLAYER [FILE.csv|FILE.geojson|FILE.gpkg]";
+
+enum class ExportFormat { kCsv, kGeoJson, kGeoPackage };
+
+constexpr Keyword<ExportFormat> kExportExtensions[] = {
+    {L".csv", ExportFormat::kCsv},
+    {L".geojson", ExportFormat::kGeoJson},
+    {L".gpkg", ExportFormat::kGeoPackage},
+};
+
+ExportFormat FormatOfFile(std::wstring_view file) {
+  for (const auto& [extension, format] : kExportExtensions) {
+    if (EndsWithNoCase(file, extension)) return format;
+  }
+  throw WrongCall(
+      Format(L"\"{}\" must end in .csv, .geojson or .gpkg, which say how to write it.\n{}", file, kExportUsage));
+}
+
+/// The table that a GeoPackage gets: "Routes" of "Trip/Routes", "DirectionPoints" of "Trip/Direction Points".
+std::wstring SublayerName(std::wstring_view path) {
+  const size_t slash = path.find_last_of(L"/\\");
+  return ReplaceAll(slash == path.npos ? path : path.substr(slash + 1), L" ", L"");
+}
+
+/// "--env outputCoordinateSystem=EPSG:2056"; null when it is not given.
+Ref<SpatialReference> OutputCoordinateSystem(const Invocation& invocation) {
+  const std::wstring text = MakeEnvironment(invocation).Setting(gp::kOutputCoordinateSystemSetting);
+  return text.empty() ? nullptr : SpatialReference::FromText(text);
+}
+
 }  // namespace
 
 ExitStatus Export(const Invocation& invocation) {
   const std::vector<std::wstring> words = Words(invocation);
-  if (words.empty() || words.size() > 2) throw WrongCall(L"Usage: travexor export LAYER/SUBLAYER [FILE]");
+  if (words.empty() || words.size() > 2) throw WrongCall(kExportUsage);
+  const ExportFormat format = words.size() == 1 ? ExportFormat::kCsv : FormatOfFile(words[1]);
+  const Ref<SpatialReference> output = OutputCoordinateSystem(invocation);
   const Ref<carto::TableView> view = TableNamed(*Make<carto::Map>(invocation.project), words[0]);
   const Ref<Cursor> rows = view->GetTable().Search(view->Filter());
   if (words.size() == 1) {
     WriteCsv(*rows, std::cout);
     if (!std::cout.flush()) throw HrException(E_FAIL, L"The rows cannot be written to the standard output.");
-  } else {
-    std::ostringstream text;
-    (EndsWithNoCase(words[1], L".geojson") ? WriteGeoJson : WriteCsv)(*rows, text);
-    WriteFile(ToPath(words[1]), text.view());
+    return ExitStatus::kSuccess;
   }
+  if (format == ExportFormat::kGeoPackage) {
+    WriteGeoPackage(*rows, ToPath(words[1]), ValidTableName(SublayerName(words[0])), output);
+    return ExitStatus::kSuccess;
+  }
+  if (format == ExportFormat::kGeoJson && output && !output->IsGeographic()) {
+    PrintNote(L"GeoJSON is always in WGS 84, so outputCoordinateSystem does not apply to it.");
+  }
+  std::ostringstream text;
+  (format == ExportFormat::kGeoJson ? WriteGeoJson : WriteCsv)(*rows, text);
+  WriteFile(ToPath(words[1]), text.view());
   return ExitStatus::kSuccess;
 }
 

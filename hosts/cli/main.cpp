@@ -1,3 +1,6 @@
 #include "hosts/cli/commands.h"
+#include "hosts/cli/interrupt.h"
 
-int main(int argc, char** argv) { return static_cast<int>(kovu::cli::RunCommandLine(argc, argv)); }
+int main(int argc, char** argv) {
+  return kovu::cli::ExitStatusAfterSignals(static_cast<int>(kovu::cli::RunCommandLine(argc, argv)));
+}

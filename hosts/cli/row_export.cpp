@@ -3,8 +3,12 @@
 #include <charconv>
 
 #include "platform/framework/base64.h"
+#include "platform/framework/files.h"
 #include "platform/geometry/geometry_json.h"
+#include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
 #include "platform/store/iso_date.h"
+#include "platform/store/table.h"
 
 namespace kovu::cli {
 namespace {
@@ -73,6 +77,18 @@ Json FeatureJson(const Row& row, const std::vector<int>& attributes) {
   return feature;
 }
 
+/// The fields as another program needs them: no domains, and the shape in the output's system.
+std::vector<Field> ExportedFields(const Fields& fields, const Ref<SpatialReference>& output) {
+  std::vector<Field> exported;
+  for (int i = 0; i < fields.Count(); ++i) {
+    Field field = fields[i];
+    field.domain = nullptr;
+    if (field.type == FieldType::kGeometry && output) field.geometry.spatial_reference = output;
+    exported.push_back(std::move(field));
+  }
+  return exported;
+}
+
 }  // namespace
 
 void WriteCsv(Cursor& rows, std::ostream& out) {
@@ -97,6 +113,30 @@ void WriteGeoJson(Cursor& rows, std::ostream& out) {
   const char* before = "\n";
   for (const Row& row : rows) out << std::exchange(before, ",\n") << FeatureJson(row, attributes).ToUtf8();
   out << "\n]}\n";
+}
+
+void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstring_view name,
+                     const Ref<SpatialReference>& output) {
+  const std::wstring path = PathText(file);
+  const Ref<Workspace> workspace = std::filesystem::exists(file) ? OpenWorkspace(path) : CreateWorkspace(path);
+  EditScope edit(workspace);
+  if (workspace->Contains(name)) workspace->DeleteDataset(name);
+  const Fields& fields = rows.GetFields();
+  const Ref<Table> table = workspace->CreateTable({std::wstring(name), ExportedFields(fields, output)});
+  const Ref<Row> buffer = table->CreateRowBuffer();
+  const int shape_field = fields.ShapeIndex();
+  for (const Row& row : rows) {
+    for (int i = 0; i < fields.Count(); ++i) {
+      if (i != shape_field && fields[i].type != FieldType::kOid) buffer->Set(fields[i].name, row.Value(i));
+    }
+    if (shape_field >= 0) {
+      const Ref<Geometry> shape = row.Shape() ? row.ShapeCopy() : nullptr;
+      if (shape && output) shape->Project(output);
+      buffer->SetShape(shape.get());
+    }
+    table->Insert(*buffer);
+  }
+  edit.Commit();
 }
 
 }  // namespace kovu::cli

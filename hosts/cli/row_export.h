@@ -3,8 +3,10 @@
 // Rows as text for other programs. Numbers have their full precision, dates are in ISO 8601, and binary values in
 // Base64.
 
+#include <filesystem>
 #include <ostream>
 
+#include "platform/geometry/spatial_reference.h"
 #include "platform/store/cursor.h"
 
 namespace kovu::cli {
@@ -14,5 +16,10 @@ void WriteCsv(Cursor& rows, std::ostream& out);
 
 /// A feature collection in WGS 84. A row without a shape has a null geometry.
 void WriteGeoJson(Cursor& rows, std::ostream& out);
+
+/// Into the table `name` of a GeoPackage, which is created if it is not there; a table of that name is replaced. The
+/// shapes are projected to `output`, or keep their system where it is null.
+void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstring_view name,
+                     const Ref<SpatialReference>& output);
 
 }  // namespace kovu::cli

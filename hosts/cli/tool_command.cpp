@@ -2,6 +2,7 @@
 
 #include "hosts/cli/console.h"
 #include "platform/com/class_registry.h"
+#include "platform/framework/settings.h"
 
 namespace kovu::cli {
 namespace {
@@ -30,6 +31,7 @@ std::vector<gp::Argument> NameAll(std::vector<gp::Argument> arguments, const gp:
 gp::RunResult Run(gp::Tool& tool, const Invocation& invocation) {
   const std::vector<gp::Argument> arguments = NameAll(invocation.arguments, tool.ParameterInfo());
   const Console console;
+  for (const std::wstring& problem : SettingsFileProblems()) console.GetMessages().AddWarning(problem);
   gp::Environment environment = MakeEnvironment(invocation);
   gp::Execution run{environment, console.GetMessages(), console.GetTrackCancel()};
   try {
@@ -47,7 +49,9 @@ ExitStatus RunToolCommand(const gp::GPName& tool, const Invocation& invocation) 
   if (!result.succeeded) return ExitStatus::kFailed;
   for (const gp::Parameter& parameter : result.parameters) {
     const bool is_set_by_tool = parameter.usage == gp::kDerived || (parameter.IsOutput() && !parameter.altered);
-    if (is_set_by_tool && !parameter.IsEmpty()) PrintResult(Format(L"{}={}", parameter.name, parameter.Text()));
+    if (is_set_by_tool && !parameter.IsEmpty()) {
+      PrintResult(Format(L"{}={}", parameter.name, Printable(parameter.Text(), false)));
+    }
   }
   return ExitStatus::kSuccess;
 }

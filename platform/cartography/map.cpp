@@ -1,11 +1,17 @@
 #include "platform/cartography/map.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/cartography/composite_layer.h"
 #include "platform/cartography/definition_json.h"
 #include "platform/cartography/map_file.h"
+#include "platform/com/calls.h"
+#include "platform/framework/files.h"
+#include "platform/framework/folder_lock.h"
 #include "platform/framework/text.h"
+#include "platform/store/catalog.h"
 
 namespace kovu::carto {
 namespace {
@@ -42,15 +48,84 @@ Ref<Layer> FollowPath(std::wstring_view path, const std::function<Ref<Layer>(std
   return nullptr;
 }
 
+bool CanWrite(const std::filesystem::path& database) {
+  return access(database.c_str(), W_OK) == 0 && access((database / "data.gpkg").c_str(), W_OK) == 0;
+}
+
 }  // namespace
 
 Map::Map(const std::filesystem::path& project)
     : project_((std::filesystem::current_path() / project / "").lexically_normal().parent_path()) {
-  for (Json& layer : ReadMapFile(project_)) entries_.push_back({layer[L"name"].AsString(), std::move(layer)});
+  std::error_code unreadable;
+  if (exists(AnalysisDatabasePath(), unreadable)) {
+    try {
+      database_ = OpenExistingDatabase();
+    } catch (const HrException& error) {
+      throw HrException(error.Code(), Format(L"The map of the project \"{}\" cannot be read. {}", PathText(project_),
+                                             error.GetErrorDescription()));
+    }
+  }
+  for (Json& layer : ReadStoredMap(project_, database_)) {
+    entries_.push_back({layer[L"name"].AsString(), std::move(layer)});
+  }
 }
 
 std::filesystem::path Map::AnalysisDatabasePath() const {
   return project_.empty() ? project_ : project_ / "network_analysis.lms";
+}
+
+Ref<Workspace> Map::OpenExistingDatabase() const {
+  const std::wstring path = PathText(AnalysisDatabasePath());
+  try {
+    return OpenWorkspace(path);
+  } catch (const HrException&) {
+    // Another process may be creating it; it holds the lock until it is done.
+    std::optional<FolderLock> lock;
+    if (Failed(Guard([&] { lock.emplace(project_); }))) throw;
+    return OpenWorkspace(path);
+  }
+}
+
+Ref<Workspace> Map::Database() {
+  if (project_.empty()) throw HrException(E_UNEXPECTED, L"A map without a project has no database.");
+  if (!database_) {
+    std::error_code reported_below;
+    create_directories(project_, reported_below);
+    // Another process may be making the first layer of this project too.
+    const FolderLock lock(project_);
+    const std::wstring path = PathText(AnalysisDatabasePath());
+    database_ = exists(AnalysisDatabasePath(), reported_below) ? OpenWorkspace(path) : CreateWorkspace(path);
+  }
+  if (changing_ && !changes_ && CanWrite(AnalysisDatabasePath())) changes_.emplace(database_.get());
+  return database_;
+}
+
+void Map::BeginChanges() {
+  if (project_.empty()) return;
+  changing_ = true;
+  std::error_code unreadable;
+  if (exists(AnalysisDatabasePath(), unreadable)) Database();
+}
+
+bool Map::IsWritable() const {
+  std::error_code unreadable;
+  if (project_.empty()) return true;
+  if (exists(AnalysisDatabasePath(), unreadable)) return CanWrite(AnalysisDatabasePath());
+  return access((exists(project_, unreadable) ? project_ : project_.parent_path()).c_str(), W_OK) == 0;
+}
+
+void Map::LeaveUnsaved() {
+  for (Entry& entry : entries_) {
+    if (!entry.layer) continue;
+    entry.layer->UpdateDefinition();
+    entry.stored = DefinitionToJson(entry.layer->Definition(), project_);
+  }
+  removed_.clear();
+}
+
+void Map::DiscardChanges() {
+  changing_ = false;
+  changes_.reset();
 }
 
 std::vector<std::wstring> Map::LayerNames() const {
@@ -121,6 +196,11 @@ bool Map::Remove(std::wstring_view name) {
 
 void Map::Save() {
   if (project_.empty()) return;
+  WriteChanges();
+  CommitChanges();
+}
+
+void Map::WriteChanges() {
   std::vector<std::pair<Entry*, Json>> changes;
   for (Entry& entry : entries_) {
     if (!entry.layer) continue;
@@ -130,14 +210,32 @@ void Map::Save() {
   }
   if (changes.empty() && removed_.empty()) return;
 
-  EditMapFile(project_, [&](Json::Items& layers) {
-    for (const std::wstring& name : removed_) {
-      if (const auto stored = FindStored(layers, name); stored != layers.end()) layers.erase(stored);
-    }
-    for (const auto& [entry, json] : changes) PutStored(layers, entry->stored_name, json);
-  });
+  Workspace& database = *Database();
+  EditScope edit(&database);
+  Json::Items layers = ReadStoredMap(project_, &database);
+  for (const std::wstring& name : removed_) {
+    if (const auto stored = FindStored(layers, name); stored != layers.end()) layers.erase(stored);
+  }
+  for (const auto& [entry, json] : changes) PutStored(layers, entry->stored_name, json);
+  WriteStoredMap(database, layers);
+  edit.Commit();
   removed_.clear();
   for (auto& [entry, json] : changes) *entry = {entry->Name(), std::move(json), entry->layer};
+}
+
+void Map::CommitChanges() {
+  changing_ = false;
+  if (changes_) {
+    try {
+      changes_->Commit();
+    } catch (...) {
+      changes_.reset();
+      throw;
+    }
+    changes_.reset();
+  }
+  // Only once the database holds the map does the file go, so that a kill in between loses nothing.
+  if (database_ && !database_->IsBeingEdited() && HoldsMap(*database_)) RemoveMapFile(project_);
 }
 
 }  // namespace kovu::carto

@@ -1,17 +1,19 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/cartography/layer.h"
 #include "platform/cartography/repository.h"
+#include "platform/store/edit_scope.h"
 
 namespace kovu::carto {
 
 /// The layers and tables of a project, by name; names match without regard to case. A project is a folder, and its map
-/// is the file "map.json" there.
+/// lies in the project's database, beside the rows of its analysis layers (see map_file.h).
 ///
 /// A layer is made from its stored definition when it is first asked for. The others cost nothing more, may be of kinds
 /// that this process does not know, and are saved back untouched. One thread at a time.
@@ -26,6 +28,21 @@ class Map final : public Object {
   const std::filesystem::path& ProjectFolder() const { return project_; }
   /// The database for the rows of the project's analysis layers, which need not exist yet; empty without a project.
   std::filesystem::path AnalysisDatabasePath() const;
+  /// That database, which also holds the map; created if need be. Throws E_UNEXPECTED for a map without a project.
+  Ref<Workspace> Database();
+
+  /// From now until Save or DiscardChanges, what is written to the project's database is one edit session, which Save
+  /// commits with the map, so that a command cut short leaves neither. The session begins when the database is first
+  /// opened, at once if it exists. A project that cannot be written gets none: its writers fail as they would anyway.
+  void BeginChanges();
+  /// Undoes what was written to the database since BeginChanges. The layers here stay as they are.
+  void DiscardChanges();
+  /// Whether Save can write: the project's database, or its folder while there is none, may be written.
+  bool IsWritable() const;
+  /// Takes the layers as they are now for stored, so that Save writes none of the changes made to them so far.
+  void LeaveUnsaved();
+  /// Whether the edit session of `workspace` is the one of BeginChanges.
+  bool IsChanging(const Workspace& workspace) const { return changes_ && database_.get() == &workspace; }
 
   std::wstring Uri() const { return L"map"; }
   std::wstring ElevationSurface() const { return L"Ground"; }
@@ -46,9 +63,9 @@ class Map final : public Object {
   /// Answers whether there was such a layer. Its data stays.
   bool Remove(std::wstring_view name);
 
-  /// Writes the layers that were added, changed or removed here into the file as it is now, in one step and under a
-  /// lock: what other processes have meanwhile done to other layers stays. Without a change nothing is written. Throws,
-  /// and writes nothing, when another process has taken the name of a new layer.
+  /// Writes the layers that were added, changed or removed here into the map as it is stored now, in one transaction:
+  /// what other processes have meanwhile done to other layers stays. Without a change the map is not written. Commits
+  /// the session of BeginChanges. Throws, and writes nothing, when another process has taken the name of a new layer.
   void Save();
 
  private:
@@ -65,12 +82,19 @@ class Map final : public Object {
 
   std::vector<Entry>::const_iterator FindEntry(std::wstring_view name) const;
   Ref<Layer> LoadLayer(std::wstring_view name);
+  Ref<Workspace> OpenExistingDatabase() const;
+  void WriteChanges();
+  void CommitChanges();
 
   std::filesystem::path project_;
   std::vector<Entry> entries_;
   /// The stored names of the layers that were removed since the last save.
   std::vector<std::wstring> removed_;
   Repository repository_;
+  /// Null until the database is opened; it exists then.
+  Ref<Workspace> database_;
+  bool changing_ = false;
+  std::optional<EditScope> changes_;
 };
 
 }  // namespace kovu::carto

@@ -2,13 +2,13 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
-#include "platform/framework/folder_lock.h"
 #include "platform/framework/text.h"
 
 namespace kovu::carto {
 namespace {
 
 constexpr char kFileName[] = "map.json";
+constexpr std::wstring_view kDocumentName = L"map";
 constexpr int kVersion = 1;
 
 Json::Items LayersOf(const Json& map) {
@@ -20,29 +20,39 @@ Json::Items LayersOf(const Json& map) {
   return map[L"layers"].items();
 }
 
+template <class Parse>
+Json::Items ParseLayers(const std::wstring& where, const Parse& parse) {
+  try {
+    return LayersOf(parse());
+  } catch (const HrException& error) {
+    throw HrException(error.Code(), Format(L"The map {} cannot be read. {}", where, error.GetErrorDescription()));
+  }
+}
+
 }  // namespace
 
-Json::Items ReadMapFile(const std::filesystem::path& project) {
+Json::Items ReadStoredMap(const std::filesystem::path& project, Workspace* database) {
+  if (database) {
+    if (const std::optional<std::wstring> text = database->FindDocument(kDocumentName)) {
+      return ParseLayers(Format(L"in \"{}\"", database->Path()), [&] { return Json::Parse(*text); });
+    }
+  }
   const std::filesystem::path path = project / kFileName;
   std::error_code ignored;
   if (status(path, ignored).type() == std::filesystem::file_type::not_found) return {};
   const std::string text = ReadFile(path);
-  try {
-    return LayersOf(Json::ParseUtf8(text));
-  } catch (const HrException& error) {
-    throw HrException(error.Code(),
-                      Format(L"The map \"{}\" cannot be read. {}", PathText(path), error.GetErrorDescription()));
-  }
+  return ParseLayers(Format(L"\"{}\"", PathText(path)), [&] { return Json::ParseUtf8(text); });
 }
 
-void EditMapFile(const std::filesystem::path& project, const std::function<void(Json::Items&)>& edit) {
-  std::error_code reported_by_the_lock;
-  create_directories(project, reported_by_the_lock);
-  // The folder itself is locked, since the file is replaced by each save.
-  const FolderLock lock(project);
-  Json::Items layers = ReadMapFile(project);
-  edit(layers);
-  WriteFile(project / kFileName, Json().Set(L"version", kVersion).Set(L"layers", layers).ToUtf8(1) + "\n");
+bool HoldsMap(Workspace& database) { return database.FindDocument(kDocumentName).has_value(); }
+
+void WriteStoredMap(Workspace& database, const Json::Items& layers) {
+  database.PutDocument(kDocumentName, Json().Set(L"version", kVersion).Set(L"layers", layers).ToString(1));
+}
+
+void RemoveMapFile(const std::filesystem::path& project) {
+  std::error_code already_gone;
+  std::filesystem::remove(project / kFileName, already_gone);
 }
 
 }  // namespace kovu::carto

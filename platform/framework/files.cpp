@@ -84,6 +84,16 @@ fs::path ResourceFolder() { return GetCurrentInstallDir() / "share" / "travexor"
 
 fs::path GetTempPath() { return fs::temp_directory_path() / ""; }
 
+fs::path LogFilePath(std::wstring_view folder, std::wstring_view name) {
+  if (!folder.empty()) return ToPath(folder) / ToPath(name);
+  static const fs::path kPrivate = [] {
+    std::string path = GetTempPath() / "travexor-log-XXXXXX";
+    if (!mkdtemp(path.data())) throw FileError(L"create", path);
+    return fs::path(path);
+  }();
+  return kPrivate / ToPath(name);
+}
+
 TemporaryFolder::TemporaryFolder() {
   std::string name = GetTempPath() / "travexor-XXXXXX";
   if (!mkdtemp(name.data())) throw FileError(L"create", name);

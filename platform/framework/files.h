@@ -28,6 +28,11 @@ std::filesystem::path ResourceFolder();
 /// The system's folder for temporary files. Its text ends with a separator.
 std::filesystem::path GetTempPath();
 
+/// Where a log or statistics file of that name goes: into the folder that a setting names, whether or not its text
+/// ends with a separator, or, without one, into a private folder of this process that is made under the temporary
+/// folder on first use and stays afterwards.
+std::filesystem::path LogFilePath(std::wstring_view folder, std::wstring_view name);
+
 /// A fresh private folder, removed with all that it holds when this goes.
 class TemporaryFolder {
  public:

@@ -63,24 +63,34 @@ class CachedSettings {
   const SettingsTree& Current(const fs::path& path) {
     std::error_code missing;
     const Stamp stamp(path, fs::last_write_time(path, missing), fs::file_size(path, missing));
-    if (std::exchange(stamp_, stamp) != stamp) tree_ = SettingsTree(missing ? Json() : ReadOrNull(path));
+    if (std::exchange(stamp_, stamp) != stamp) {
+      problem_.clear();
+      tree_ = SettingsTree(missing ? Json() : ReadOrNull(path));
+    }
     return tree_;
   }
+
+  /// Why the file was not used when it was last read; empty if it was, or if there is none.
+  const std::wstring& problem() const { return problem_; }
 
   void Forget() { stamp_ = {}; }
 
  private:
   using Stamp = std::tuple<fs::path, fs::file_time_type, uintmax_t>;
 
-  static Json ReadOrNull(const fs::path& path) {
+  Json ReadOrNull(const fs::path& path) {
     try {
-      return Json::ParseUtf8(ReadFile(path));
-    } catch (const HrException&) {
-      return {};
+      Json root = Json::ParseUtf8(ReadFile(path));
+      if (root.IsObject() || root.IsNull()) return root;
+      problem_ = Format(L"The settings in \"{}\" are not used. The file does not hold a JSON object.", PathText(path));
+    } catch (const HrException& error) {
+      problem_ = Format(L"The settings in \"{}\" are not used. {}", PathText(path), error.GetErrorDescription());
     }
+    return {};
   }
 
   Stamp stamp_;
+  std::wstring problem_;
   SettingsTree tree_{Json()};
 };
 
@@ -110,6 +120,18 @@ Json FindSetting(std::wstring_view key, std::wstring_view name, SettingsRoot roo
 }
 
 }  // namespace
+
+std::vector<std::wstring> SettingsFileProblems() {
+  Settings& settings = TheSettings();
+  const std::lock_guard lock(settings.mutex);
+  std::vector<std::wstring> problems;
+  for (const SettingsRoot root : {SettingsRoot::kUser, SettingsRoot::kMachine}) {
+    CachedSettings& cached = root == SettingsRoot::kUser ? settings.user : settings.machine;
+    cached.Current(SettingsPath(root));
+    if (!cached.problem().empty()) problems.push_back(cached.problem());
+  }
+  return problems;
+}
 
 std::optional<int32_t> FindRegInt(std::wstring_view key, std::wstring_view name, SettingsRoot root) {
   const Json value = FindSetting(key, name, root);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/framework/json.h"
 
@@ -27,6 +28,9 @@ int32_t GetRegInt(std::wstring_view key, std::wstring_view name, int32_t fallbac
                   SettingsRoot root = SettingsRoot::kUser);
 std::wstring GetRegString(std::wstring_view key, std::wstring_view name, std::wstring_view fallback = {},
                           SettingsRoot root = SettingsRoot::kUser);
+
+/// Why a settings file that is there is not used: it is no JSON object, or cannot be read. Empty when all are used.
+std::vector<std::wstring> SettingsFileProblems();
 
 /// A tree of settings that is being edited.
 class SettingsTree {

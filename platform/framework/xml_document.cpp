@@ -1,5 +1,6 @@
 #include "platform/framework/xml_document.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/chvalid.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -8,6 +9,8 @@
 #include <libxslt/xsltutils.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
@@ -41,10 +44,42 @@ class XmlText {
 
 void StartLibrary() { [[maybe_unused]] static const bool kStarted = (xmlInitParser(), true); }
 
+/// No attribute that this system reads comes near this; a longer one is an attack on memory.
+constexpr std::size_t kMaxAttributeBytes = 1 << 20;
+
 /// Later errors only follow from the first.
 void KeepFirstError(void* parser, xmlError* error) {
   auto* first = static_cast<xmlError*>(static_cast<xmlParserCtxt*>(parser)->_private);
   if (error->level >= XML_ERR_ERROR && first->code == XML_ERR_OK) xmlCopyError(error, first);
+}
+
+/// An entity that a document declares can expand to any size where it is used, so such a document is refused as
+/// soon as the declaration is read, before anything expands it.
+void RefuseEntity(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  auto* parser = static_cast<xmlParserCtxt*>(context);
+  auto* first = static_cast<xmlError*>(parser->_private);
+  if (first->code == XML_ERR_OK) {
+    const std::string message = "The document declares the entity \"" +
+                                std::string(reinterpret_cast<const char*>(name)) + "\", which is not accepted.";
+    first->code = XML_ERR_ENTITY_LOOP;
+    first->level = XML_ERR_FATAL;
+    first->message = reinterpret_cast<char*>(xmlCharStrdup(message.c_str()));
+    first->line = xmlSAX2GetLineNumber(parser);
+    first->int2 = xmlSAX2GetColumnNumber(parser);
+  }
+  xmlStopParser(parser);
+  parser->wellFormed = 0;
+}
+
+/// An attribute value that the library hands over, refused when it is longer than any that this system reads.
+std::wstring TakeAttribute(xmlChar* value, const xmlChar* name, const xmlNode* node) {
+  const auto owned = Own(value, xmlFree);
+  if (xmlStrlen(value) > static_cast<int>(kMaxAttributeBytes)) {
+    throw XmlParseError(
+        L"The attribute \"" + TextOf(name) + L"\" is longer than " + std::to_wstring(kMaxAttributeBytes) + L" bytes.",
+        static_cast<int>(xmlGetLineNo(node)), 0);
+  }
+  return TextOf(value);
 }
 
 xmlDoc* Read(std::string_view bytes, const char* encoding, const char* location = nullptr) {
@@ -56,6 +91,7 @@ xmlDoc* Read(std::string_view bytes, const char* encoding, const char* location 
   const auto parser = Own(xmlNewParserCtxt(), xmlFreeParserCtxt);
   parser->_private = &error;
   parser->sax->serror = KeepFirstError;
+  parser->sax->entityDecl = RefuseEntity;
   const int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES | (encoding ? XML_PARSE_IGNORE_ENC : 0);
   xmlDoc* document =
       xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), location, encoding, options);
@@ -79,14 +115,91 @@ std::wstring Located(const std::wstring& reason, int line, int column) {
   return reason + L" (line " + std::to_wstring(line) + L", column " + std::to_wstring(column) + L")";
 }
 
-auto ReadOnlySecurity() {
-  auto security = Own(xsltNewSecurityPrefs(), xsltFreeSecurityPrefs);
-  for (const auto action : {XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
-                            XSLT_SECPREF_WRITE_NETWORK}) {
-    xsltSetSecurityPrefs(security.get(), action, xsltSecurityForbid);
+/// What a style sheet that is being applied on this thread may read, and the errors that it has met.
+struct StyleSheetRun {
+  std::filesystem::path folder;
+  std::string first_error;
+  std::string refused;
+};
+thread_local StyleSheetRun* current_run = nullptr;
+
+/// Keeps the first error of the run instead of the libraries' lines on standard error.
+void KeepRunError(const std::string& text) {
+  if (current_run && current_run->first_error.empty()) {
+    current_run->first_error = text.substr(0, text.find_last_not_of(" \n") + 1);
   }
-  return security;
 }
+
+void KeepGenericError(void*, const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  KeepRunError(text);
+}
+
+void KeepStructuredError(void*, xmlError* error) {
+  if (error && error->message && error->level >= XML_ERR_ERROR) KeepRunError(error->message);
+}
+
+/// A style sheet reads only files inside its own folder, and nothing over the network.
+int ReadsInsideItsFolder(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* uri) {
+  if (!current_run || !uri) return 0;
+  std::string_view location(uri);
+  if (location.starts_with("file://")) {
+    location.remove_prefix(7);
+  } else if (location.find("://") != std::string_view::npos) {
+    return 0;
+  }
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::weakly_canonical(std::string(location), error);
+  if (error) return 0;
+  const auto [end, _] = std::ranges::mismatch(current_run->folder, file);
+  if (end == current_run->folder.end()) return 1;
+  if (current_run->refused.empty()) current_run->refused = location;
+  return 0;
+}
+
+int ReadsNoNetwork(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* uri) {
+  if (current_run && current_run->refused.empty() && uri) current_run->refused = uri;
+  return 0;
+}
+
+xsltSecurityPrefsPtr StyleSheetSecurity() {
+  static xsltSecurityPrefsPtr const kSecurity = [] {
+    xsltSecurityPrefsPtr security = xsltNewSecurityPrefs();
+    for (const auto action : {XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_WRITE_NETWORK}) {
+      xsltSetSecurityPrefs(security, action, xsltSecurityForbid);
+    }
+    xsltSetSecurityPrefs(security, XSLT_SECPREF_READ_FILE, ReadsInsideItsFolder);
+    xsltSetSecurityPrefs(security, XSLT_SECPREF_READ_NETWORK, ReadsNoNetwork);
+    // Sheets that a sheet imports are read under the same rule.
+    xsltSetDefaultSecurityPrefs(security);
+    xsltSetGenericErrorFunc(nullptr, KeepGenericError);
+    return security;
+  }();
+  return kSecurity;
+}
+
+/// Routes the libraries' errors on this thread into the run while it lasts.
+class StyleSheetErrors {
+ public:
+  explicit StyleSheetErrors(StyleSheetRun& run) : previous_(std::exchange(current_run, &run)) {
+    xmlSetGenericErrorFunc(nullptr, KeepGenericError);
+    xmlSetStructuredErrorFunc(nullptr, KeepStructuredError);
+  }
+  ~StyleSheetErrors() {
+    xmlSetGenericErrorFunc(nullptr, nullptr);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    current_run = previous_;
+  }
+  StyleSheetErrors(const StyleSheetErrors&) = delete;
+  StyleSheetErrors& operator=(const StyleSheetErrors&) = delete;
+
+ private:
+  StyleSheetRun* previous_;
+};
 
 }  // namespace
 
@@ -106,16 +219,18 @@ std::wstring XmlNode::NamespaceOf(std::wstring_view prefix) const {
 }
 
 std::optional<std::wstring> XmlNode::Attribute(std::wstring_view name) const {
-  xmlChar* value = xmlGetProp(node_, XmlText(name));
-  return value ? std::optional(TakeText(value)) : std::nullopt;
+  const XmlText wanted(name);
+  xmlChar* value = xmlGetProp(node_, wanted);
+  return value ? std::optional(TakeAttribute(value, wanted, node_)) : std::nullopt;
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> XmlNode::Attributes() const {
   std::vector<std::pair<std::wstring, std::wstring>> attributes;
   if (!node_ || node_->type != XML_ELEMENT_NODE) return attributes;
   for (const xmlAttr* attribute = node_->properties; attribute; attribute = attribute->next) {
-    attributes.emplace_back(TextOf(attribute->name),
-                            TakeText(xmlNodeListGetString(node_->doc, attribute->children, 1)));
+    attributes.emplace_back(
+        TextOf(attribute->name),
+        TakeAttribute(xmlNodeListGetString(node_->doc, attribute->children, 1), attribute->name, node_));
   }
   return attributes;
 }
@@ -203,23 +318,37 @@ void XmlDocument::Save(const std::filesystem::path& path) const {
 }
 
 std::wstring XmlDocument::Transform(const std::filesystem::path& style_sheet) const {
+  StyleSheetRun run;
   const auto fail = [&] {
-    return HrException(E_FAIL, L"Cannot apply the style sheet \"" + PathText(style_sheet) + L"\".");
+    std::wstring message = L"Cannot apply the style sheet \"" + PathText(style_sheet) + L"\".";
+    if (!run.refused.empty()) {
+      message += L" It may read only the files in its own folder, not \"" + FromUtf8(run.refused) + L"\".";
+    } else if (!run.first_error.empty()) {
+      message += L" " + FromUtf8(run.first_error);
+    }
+    return HrException(E_FAIL, message);
   };
   XmlDocument source = Load(style_sheet);
+  run.folder = std::filesystem::weakly_canonical(std::filesystem::absolute(style_sheet)).parent_path();
+  xsltSecurityPrefsPtr const security = StyleSheetSecurity();
+  const StyleSheetErrors errors(run);
   const auto sheet = Own(xsltParseStylesheetDoc(source.document_.get()), xsltFreeStylesheet);
   if (!sheet) throw fail();
   std::ignore = source.document_.release();  // The sheet owns it now.
   xmlFree(std::exchange(sheet->encoding, xmlCharStrdup("UTF-8")));
 
-  const auto security = ReadOnlySecurity();
   const auto context = Own(xsltNewTransformContext(sheet.get(), document_.get()), xsltFreeTransformContext);
-  xsltSetCtxtSecurityPrefs(security.get(), context.get());
+  xsltSetCtxtSecurityPrefs(security, context.get());
+  xsltSetTransformErrorFunc(context.get(), nullptr, KeepGenericError);
+  // The documents that document() reads get no DTD and no expanded entities.
+  context->parserOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
   const XmlDocument result(
       xsltApplyStylesheetUser(sheet.get(), document_.get(), nullptr, nullptr, nullptr, context.get()));
+  if (context->state != XSLT_STATE_OK && run.first_error.empty()) run.first_error = "The transformation stopped.";
   xmlChar* output = nullptr;
   int length = 0;
-  if (!result.document_ || xsltSaveResultToString(&output, &length, result.document_.get(), sheet.get()) < 0)
+  if (!result.document_ || context->state != XSLT_STATE_OK || !run.refused.empty() ||
+      xsltSaveResultToString(&output, &length, result.document_.get(), sheet.get()) < 0)
     throw fail();
   return TakeText(output);
 }

@@ -64,7 +64,8 @@ class XmlNode {
   _xmlNode* node_ = nullptr;
 };
 
-/// An XML document in memory. Reading never loads an external entity and never uses the network.
+/// An XML document in memory. Reading never uses the network, refuses a document that declares entities, and
+/// refuses an attribute longer than a megabyte.
 class XmlDocument {
  public:
   /// A new document with an empty root element.
@@ -82,7 +83,8 @@ class XmlDocument {
   /// Indented UTF-8 with the declaration.
   void Save(const std::filesystem::path& path) const;
 
-  /// The output of an XSLT style sheet, which may read local files but write none.
+  /// The output of an XSLT style sheet, which may read the files in its own folder but write none. The libraries'
+  /// errors go into the exception, never to standard error.
   std::wstring Transform(const std::filesystem::path& style_sheet) const;
 
  private:

@@ -18,6 +18,8 @@ template <class T>
 Ref<T> OpenPath(const Value& value, Environment& environment, std::initializer_list<DatasetType> types) {
   const std::optional<CatalogItem> item = environment.FindData(CatalogPathOf(value));
   if (!item || !item->dataset || std::ranges::count(types, item->dataset->type) == 0) return nullptr;
+  // By the name as it was given, which for a text file holds its options.
+  if (item->dataset->IsTable()) return As<T>(item->workspace->OpenTable(item->dataset->name));
   return As<T>(item->workspace->OpenDataset(item->dataset->name, item->dataset->type));
 }
 

@@ -36,6 +36,14 @@ void Environment::SaveMap() {
   if (map_) map_->Save();
 }
 
+void Environment::BeginChanges() {
+  if (!project_.empty() || map_) GetMap().BeginChanges();
+}
+
+void Environment::DiscardChanges() {
+  if (map_) map_->DiscardChanges();
+}
+
 std::wstring Environment::ResolvePath(std::wstring_view text) const {
   const std::wstring workspace = Setting(kWorkspaceSetting);
   const bool is_name = !text.empty() && text.find_first_of(L"/\\") == std::wstring_view::npos;

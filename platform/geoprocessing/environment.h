@@ -46,6 +46,10 @@ class Environment {
   Ref<carto::Layer> FindLayer(std::wstring_view name);
   /// Does nothing if the map was never read.
   void SaveMap();
+  /// A tool's writes to the project's database and its changes to the map commit together, when the runner saves the
+  /// map after the tool has succeeded; else they are undone. See Map::BeginChanges.
+  void BeginChanges();
+  void DiscardChanges();
 
   /// A name without a separator lies in the setting "workspace", if that is set and the name is not a file or folder.
   std::wstring ResolvePath(std::wstring_view text) const;

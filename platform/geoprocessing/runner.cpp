@@ -120,12 +120,14 @@ class ToolRun {
   std::shared_ptr<HrException> Execute() {
     std::shared_ptr<HrException> failure = FailureOf([&] {
       ThrowIfCancelled(&run_.track_cancel);
+      run_.environment.BeginChanges();
       tool_.Execute(parameters_, run_);
     });
     // A tool may mark a parameter as wrong while it executes.
     ReportParameterMessages(Severity::kError);
-    if (failure || HoldsError()) return failure;
-    return FailureOf([&] { run_.environment.SaveMap(); });
+    if (!failure && !HoldsError()) failure = FailureOf([&] { run_.environment.SaveMap(); });
+    if (failure || HoldsError()) run_.environment.DiscardChanges();
+    return failure;
   }
 
   bool HoldsError() const {

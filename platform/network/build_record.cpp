@@ -78,4 +78,13 @@ void BuildFiles::RemoveAllBut(uint32_t hash) const {
   }
 }
 
+void BuildFiles::RemoveDrafts() const {
+  std::error_code ignored;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(prefix_.parent_path(), ignored)) {
+    const std::string& path = entry.path().native();
+    if (path.starts_with(prefix_.native()) && path.ends_with(".tmp")) std::filesystem::remove(entry.path(), ignored);
+  }
+}
+
 }  // namespace kovu

@@ -36,6 +36,8 @@ class BuildFiles {
   void Remove(uint32_t hash) const;
   /// Clears away what interrupted builds, and builds inside edit sessions, have left. Needs the write lock.
   void RemoveAllBut(uint32_t hash) const;
+  /// Clears away the half-written files of builds that were killed while writing. Needs the write lock.
+  void RemoveDrafts() const;
 
  private:
   std::filesystem::path prefix_;

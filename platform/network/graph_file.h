@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -14,20 +15,21 @@ namespace kovu {
 class GraphFile : public std::enable_shared_from_this<GraphFile> {
  public:
   /// A graph file never changes and its name is not used again, so all in a process who open it share one object.
-  /// This does not throw for a missing file; Load does.
-  static std::shared_ptr<GraphFile> Open(const std::filesystem::path& path);
+  /// This does not throw for a missing file, or one that is not a regular file; Load does.
+  static std::shared_ptr<GraphFile> Open(const std::filesystem::path& path, uint32_t build_hash);
 
   GraphFile(const GraphFile&) = delete;
   ~GraphFile();
 
   /// Checks the contents the first time. Throws kGraphFileDamaged, which says to rebuild, when the file is missing,
-  /// damaged or of another version.
+  /// damaged, of another version, or written by another build than the one that the database records.
   std::shared_ptr<const Graph> Load();
 
  private:
-  explicit GraphFile(std::filesystem::path path);
+  GraphFile(std::filesystem::path path, uint32_t build_hash);
 
   std::filesystem::path path_;
+  uint32_t build_hash_;
   std::span<std::byte> bytes_;
   std::mutex mutex_;
   std::unique_ptr<const Graph> graph_;

@@ -66,7 +66,8 @@ void NetworkDataset::Adopt(const DatasetRecord& record) {
   id_ = record.id;
   feature_dataset_ = record.feature_dataset;
   build_ = BuildRecord::FromText(record.state);
-  graph_file_ = build_.hash != 0 ? GraphFile::Open(BuildFiles(*workspace_, id_).GraphPath(build_.hash)) : nullptr;
+  graph_file_ =
+      build_.hash != 0 ? GraphFile::Open(BuildFiles(*workspace_, id_).GraphPath(build_.hash), build_.hash) : nullptr;
   values_once_ = std::make_unique<std::once_flag>();
   values_.reset();
   hierarchy_once_ = std::make_unique<std::once_flag>();
@@ -106,6 +107,7 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
   }
   EditScope edit(workspace_);
   Refresh();
+  BuildFiles(*workspace_, id_).RemoveDrafts();
   BuildRecord build = BuildRecord::Begin(build_.hash);
   for (const std::wstring& name : TablesReadByBuild(*schema_)) {
     const Ref<Table> table = workspace_->OpenTable(name);

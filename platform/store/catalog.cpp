@@ -4,6 +4,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/store/folder/folder_workspace.h"
+#include "platform/store/folder/text_tables.h"
 #include "platform/store/geopackage/database.h"
 #include "platform/store/memory/plain_workspace.h"
 #include "platform/store/open_workspaces.h"
@@ -103,7 +104,9 @@ CatalogPathParts SplitCatalogPath(std::wstring_view path) {
     return InWorkspace(*kind, PathText(ToPath(FullPath(prefix.parent_path())) / prefix.filename()),
                        std::span(steps).subspan(step + 1 + names_own_file));
   }
-  if (!HasExtension(prefix, L".shp") && !HasExtension(prefix, L".dbf")) return {.workspace = FullPath(prefix)};
+  const bool is_file_table = HasExtension(prefix, L".shp") || HasExtension(prefix, L".dbf") ||
+                             folder::IsTextTableName(PathText(prefix.filename()));
+  if (!is_file_table) return {.workspace = FullPath(prefix)};
   return {.workspace = FullPath(prefix.parent_path()), .name = PathText(prefix.filename())};
 }
 
@@ -114,6 +117,10 @@ std::optional<CatalogItem> FindCatalogItem(std::wstring_view path) {
   if (parts.name.empty()) return item;
   item.dataset = item.workspace->Find(parts.name);
   if (!item.dataset) return std::nullopt;
+  // The options of a text table are part of its name, for when it is opened.
+  if (parts.kind == WorkspaceKind::kFolder && folder::IsTextTableName(parts.name)) {
+    item.dataset = {folder::TextTableType(parts.name), parts.name};
+  }
   if (!parts.feature_dataset.empty() && !EqualsNoCase(parts.feature_dataset, item.dataset->feature_dataset))
     return std::nullopt;
   return item;

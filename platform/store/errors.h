@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "platform/com/error.h"
 
 /// The failure codes of the spatial database. Each is thrown as an HrException with a text that names what failed.
@@ -27,3 +31,23 @@ inline constexpr HRESULT kRowExists = MakeHResult(0x80040953);
 inline constexpr HRESULT kIdTooLarge = MakeHResult(0x80040959);
 
 }  // namespace kovu::store_error
+
+namespace kovu {
+
+/// A row whose stored values cannot be read. The text names the table and the row; a cursor that throws it goes on
+/// with the next row when it is asked again.
+class DamagedRowError : public HrException {
+ public:
+  DamagedRowError(std::wstring_view table_name, int64_t row_id, std::wstring_view why)
+      : HrException(store_error::kStorage, L"The row with the ID " + std::to_wstring(row_id) + L" in \"" +
+                                               std::wstring(table_name) + L"\" cannot be read. " + std::wstring(why)),
+        table(table_name),
+        id(row_id),
+        reason(why) {}
+
+  std::wstring table;
+  int64_t id;
+  std::wstring reason;
+};
+
+}  // namespace kovu

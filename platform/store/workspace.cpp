@@ -166,6 +166,14 @@ Ref<FeatureDataset> Workspace::CreateFeatureDataset(std::wstring_view name, cons
   return dataset;
 }
 
+void Workspace::PutDocument(std::wstring_view name, std::wstring_view text) {
+  Atomically([&] { WriteDocument(name, text); });
+}
+
+void Workspace::WriteDocument(std::wstring_view name, std::wstring_view) {
+  throw HrException(E_NOTIMPL, Format(L"\"{}\" cannot keep the document \"{}\".", Path(), name));
+}
+
 int32_t Workspace::PutRecord(DatasetRecord record) {
   Atomically([&] {
     const std::optional<DatasetRecord> old = FindRecord(record.name);

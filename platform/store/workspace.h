@@ -91,6 +91,12 @@ class Workspace : public virtual IUnknown {
 
   /// An edit session is one transaction, and its operations, which may nest, can be undone on their own. EditScope is
   /// the easy way to both. A call out of order throws store_error::kEditState; StartEditing during a session does too.
+  /// A text of the workspace's own that no dataset owns, such as the map of a project. Only databases keep them; the
+  /// others have none and throw E_NOTIMPL for a new one. Names match without regard to case.
+  virtual std::optional<std::wstring> FindDocument(std::wstring_view /*name*/) { return std::nullopt; }
+  /// Creates or replaces it, as part of the edit session if there is one.
+  void PutDocument(std::wstring_view name, std::wstring_view text);
+
   bool IsBeingEdited() const { return edit_depth_ > 0; }
   bool IsInEditOperation() const { return edit_depth_ > 1; }
   virtual void StartEditing(bool with_undo_redo = false);
@@ -121,6 +127,7 @@ class Workspace : public virtual IUnknown {
   /// A record with ID 0 is new.
   virtual int32_t WriteRecord(const DatasetRecord& record) = 0;
   virtual void Remove(const CatalogEntry& entry) = 0;
+  virtual void WriteDocument(std::wstring_view name, std::wstring_view text);
   /// What the paths of side files begin with.
   virtual std::filesystem::path SideFilePrefix() = 0;
 

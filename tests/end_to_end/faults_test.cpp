@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "platform/network/network_dataset.h"
@@ -133,11 +134,106 @@ INSTANTIATE_TEST_SUITE_P(Commands, Interrupted,
                                          Arguments{"Solve", "OD"}),
                          [](const auto& command) { return command.param.front(); });
 
-TEST_F(SolvedTown, DataThatCannotBeOpenedIsNotTakenForALayerWithoutSublayers) {
+/// The tables that the project's map names, and those that its database holds, each as "feature dataset/table". Their
+/// feature datasets are also listed as "feature dataset/", where the database holds them and the map names them.
+struct Holdings {
+  std::set<std::wstring> named;
+  std::set<std::wstring> held;
+
+  bool Agree() const { return std::ranges::includes(held, named) && FeatureDatasets(held) == FeatureDatasets(named); }
+  static std::set<std::wstring> FeatureDatasets(const std::set<std::wstring>& tables) {
+    std::set<std::wstring> feature_datasets;
+    for (const std::wstring& table : tables) feature_datasets.insert(table.substr(0, table.find(L'/')));
+    return feature_datasets;
+  }
+};
+
+Json StoredMap(const fs::path& project) {
+  const Ref<Workspace> database = OpenWorkspace(PathText(project / "network_analysis.lms"));
+  return Json::Parse(database->FindDocument(L"map").value_or(LR"({"layers": []})"));
+}
+
+bool HasLayer(const fs::path& project, const std::string& name) {
+  return std::ranges::any_of(StoredMap(project)[L"layers"].items(),
+                             [&](const Json& layer) { return layer.Get<std::wstring>(L"name") == FromUtf8(name); });
+}
+
+Holdings HoldingsOf(const fs::path& project) {
+  Holdings holdings;
+  const Ref<Workspace> database = OpenWorkspace(PathText(project / "network_analysis.lms"));
+  const Json map = StoredMap(project);
+  for (const Json& layer : map[L"layers"].items()) {
+    for (const wchar_t* members : {L"layers", L"tables"}) {
+      if (!layer[members].IsArray()) continue;
+      for (const Json& member : layer[members].items()) {
+        const Json& data = member[L"data"];
+        holdings.named.insert(data.Get<std::wstring>(L"featureDataset") + L"/" + data.Get<std::wstring>(L"dataset"));
+      }
+    }
+  }
+  for (const CatalogEntry& entry : database->Datasets()) {
+    if (entry.type == DatasetType::kFeatureDataset || entry.IsTable())
+      holdings.held.insert(entry.IsTable() ? entry.feature_dataset + L"/" + entry.name : entry.name + L"/");
+  }
+  std::erase_if(holdings.held, [](const std::wstring& entry) { return entry.ends_with(L"/"); });
+  return holdings;
+}
+
+TEST_F(SolvedTown, AKillAtAnyMomentNeverPartsTheMapFromTheRows) {
+  constexpr int kCommands = 100;
+  const std::vector<std::function<Arguments(const std::string&)>> cycle = {
+      [](const std::string& layer) {
+        return Arguments{"MakeRouteAnalysisLayer", kNetwork, "layer_name=" + layer};
+      },
+      [](const std::string& layer) {
+        return Arguments{"AddLocations", layer, "Stops", "town.lms/Stops"};
+      },
+      [](const std::string& layer) {
+        return Arguments{"Solve", layer};
+      },
+      [](const std::string& layer) {
+        return Arguments{"DeleteNetworkAnalysisLayer", layer};
+      },
+  };
+  std::vector<std::chrono::duration<double>> durations(cycle.size(), std::chrono::seconds(1));
+  std::mt19937 random(2);
+  int kills = 0;
+  for (int command = 0; command < kCommands && !HasFailure(); ++command) {
+    const size_t step = command % cycle.size();
+    const std::string layer = "R" + std::to_string(command / cycle.size());
+    const Arguments arguments = cycle[step](layer);
+    SCOPED_TRACE(fmt::format("{}", fmt::join(arguments, " ")));
+    const auto start = std::chrono::steady_clock::now();
+    RunningProgram program(project_.path(), arguments);
+    std::this_thread::sleep_for(durations[step] * std::uniform_real_distribution(0.2, 1.1)(random));
+    kill(program.pid(), SIGKILL);
+    const ProgramResult result = program.Wait();
+    const Holdings holdings = HoldingsOf(project_.path());
+    ASSERT_TRUE(holdings.Agree()) << ToUtf8(
+        fmt::format(L"{}\n{}", fmt::join(holdings.named, L" "), fmt::join(holdings.held, L" ")));
+    ASSERT_FALSE(fs::exists(project_.path() / "map.json"));
+    if (result.status == 0) {
+      durations[step] = std::chrono::steady_clock::now() - start;
+      continue;
+    }
+    ASSERT_EQ(result.status, 128 + SIGKILL) << result;
+    ++kills;
+    // Killed after its commit.
+    if (step == 0 && HasLayer(project_.path(), layer)) continue;
+    const ProgramResult again = project_.Run(arguments);
+    // A layer whose deletion was done is not there to be deleted again, which is only a warning.
+    ASSERT_EQ(again.status, 0) << again;
+  }
+  EXPECT_GT(kills, kCommands / 4);
+  std::cout << kills << " of " << kCommands << " commands were killed\n";
+}
+
+TEST_F(SolvedTown, ADatabaseThatCannotBeOpenedIsNotTakenForAnEmptyProject) {
   WriteFile(project_.path() / "network_analysis.lms/data.gpkg", "not a database");
   const ProgramResult result = project_.Run({"AddLocations", "OD", "Origins", "town.lms/Stops"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_THAT(result.err, testing::HasSubstr("The data of the layer \"OD\" cannot be opened."));
+  EXPECT_THAT(result.err, testing::HasSubstr("The map of the project"));
+  EXPECT_THAT(result.err, testing::HasSubstr("network_analysis.lms/data.gpkg\" cannot be used"));
 }
 
 TEST_F(SolvedTown, CommandsAtOnceAllFinish) {

@@ -193,7 +193,7 @@ TEST_F(NetworkTools, CtrlCDuringABuildKeepsTheEarlierOne) {
   lock.reset();
 
   const ProgramResult result = build.Wait();
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 128 + SIGINT) << "as shells expect of an interrupted command";
   EXPECT_THAT(result.err, HasSubstr("Cancelled function"));
   EXPECT_FALSE(network->Refresh());
 }

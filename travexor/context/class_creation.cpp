@@ -124,8 +124,9 @@ void RZContext::Place(TableDefinition& table) {
         workspace_->CreateFeatureDataset(MakeUniqueDatasetName(*workspace_, solver_name, DatasetType::kFeatureDataset),
                                          shape->geometry.spatial_reference);
   }
-  table.name =
-      MakeUniqueDatasetName(*workspace_, table.name, has_shape ? DatasetType::kFeatureClass : DatasetType::kTable);
+  // After the layer, so that a program that opens the database shows "Trip_Stops..." rather than "Stops...".
+  const std::wstring base = name_.empty() ? table.name : Format(L"{}_{}", name_, table.name);
+  table.name = MakeUniqueDatasetName(*workspace_, base, has_shape ? DatasetType::kFeatureClass : DatasetType::kTable);
   if (has_shape) table.feature_dataset = feature_dataset_->Name();
 }
 

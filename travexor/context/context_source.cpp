@@ -80,8 +80,10 @@ void RZContext::BindClasses(const AnalysisDefinition& definition) {
 bool RZContext::BindClass(const std::wstring& class_name, const std::vector<std::wstring>& datasets) {
   const std::wstring prefix = RemoveInvalidNameCharacters(class_name);
   // Case counts, or "Routes" would take the table of "RouteSpecialties".
-  const auto dataset =
-      std::ranges::find_if(datasets, [&](const std::wstring& name) { return name.starts_with(prefix); });
+  auto dataset = std::ranges::find_if(datasets, [&](const std::wstring& name) { return IsTableOfClass(name, prefix); });
+  if (dataset == datasets.end()) {
+    dataset = std::ranges::find_if(datasets, [&](const std::wstring& name) { return name.starts_with(prefix); });
+  }
   if (dataset == datasets.end()) return false;
 
   class_names_.push_back({class_name, *dataset});

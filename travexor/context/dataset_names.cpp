@@ -39,4 +39,14 @@ std::wstring MakeUniqueDatasetName(Workspace& workspace, std::wstring_view base_
   }
 }
 
+bool IsTableOfClass(std::wstring_view dataset, std::wstring_view class_name) {
+  for (size_t start = dataset.find(class_name); start != dataset.npos; start = dataset.find(class_name, start + 1)) {
+    const std::wstring_view suffix = dataset.substr(start + class_name.size());
+    const bool is_suffix =
+        !suffix.empty() && suffix.find_first_not_of(L"0123456789abcdefghijklmnopqrstuvwxyz") == suffix.npos;
+    if (is_suffix && (start == 0 || dataset[start - 1] == L'_')) return true;
+  }
+  return false;
+}
+
 }  // namespace kovu

@@ -7,6 +7,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
 #include "travexor/context/context_factory.h"
+#include "travexor/context/dataset_names.h"
 #include "travexor/layer/stored_analysis.h"
 #include "travexor/layer/sublayers.h"
 #include "travexor/layer/symbology/symbolizer_factory.h"
@@ -73,10 +74,15 @@ Ref<NetworkDescription> AnalysisMapLayer::GetNetworkElement() {
 }
 
 ClassKind AnalysisMapLayer::ClassKindOf(const carto::LayerDefinition& sublayer) const {
-  // By the rule that binds a context's classes: a table's name is its class's with a lower-case suffix.
+  // By the rule that binds a context's classes.
   const ClassKindList kinds = GetDefaultClassOrder(Kind());
-  const auto kind = std::ranges::find_if(
-      kinds, [&](ClassKind candidate) { return sublayer.data.dataset.starts_with(GetClassKindName(candidate)); });
+  const std::wstring& dataset = sublayer.data.dataset;
+  auto kind = std::ranges::find_if(
+      kinds, [&](ClassKind candidate) { return IsTableOfClass(dataset, GetClassKindName(candidate)); });
+  if (kind == kinds.end()) {
+    kind = std::ranges::find_if(kinds,
+                                [&](ClassKind candidate) { return dataset.starts_with(GetClassKindName(candidate)); });
+  }
   return kind == kinds.end() ? ClassKind::kNone : *kind;
 }
 

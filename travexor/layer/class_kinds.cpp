@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/com/answers.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/table.h"
+#include "travexor/context/dataset_names.h"
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/analysis_class.h"
 #include "travexor/interfaces/context.h"
@@ -71,7 +73,11 @@ struct SolverTraits {
   ClassKindList tables;
   RouteFields route_fields;
   ClassKindSet route_related;
+  SolverKindTraits treatment;
 };
+
+namespace msg = gp::msg;
+constexpr KindSymbology kByRoute{SymbologyMode::kByRoute, true};
 
 constexpr RouteFields ByName(ClassKind routes) { return {routes, FieldType::kString, kNameField, kRouteNameField}; }
 
@@ -82,25 +88,52 @@ const std::vector<SolverTraits>& AllSolverTraits() {
        .own_classes = {kStops, kRoutes},
        .sublayers = {kStops, kBarriers, kRoutes, kPolylineBarriers, kPolygonBarriers},
        .route_fields = ByName(kRoutes),
-       .route_related = {kStops}},
+       .route_related = {kStops},
+       .treatment = {.sequenced = true,
+                     .directions_settings = true,
+                     .symbology = {SymbologyMode::kByRoute, false},
+                     .route_naming_class = kStops,
+                     .sharing = SharingCheck::kClasses,
+                     .classes_shared_empty = {kStopsClass, kRoutesClass},
+                     .analysis_message = msg::kRouteAnalysis}},
       {.kind = SolverKind::kServiceArea,
        .iid = IRZServiceAreaSolver::kIid,
        .own_classes = {kSAFacilities, kSAPolygons, kSALines},
-       .sublayers = {kSAFacilities, kBarriers, kSALines, kPolylineBarriers, kSAPolygons, kPolygonBarriers}},
+       .sublayers = {kSAFacilities, kBarriers, kSALines, kPolylineBarriers, kSAPolygons, kPolygonBarriers},
+       .treatment = {.symbology = {SymbologyMode::kByBreak, true},
+                     .break_class = kSAPolygons,
+                     .sharing = SharingCheck::kClasses,
+                     .classes_shared_empty = {kFacilitiesClass, kSALinesClass, kSAPolygonsClass},
+                     .shares_area_output = true,
+                     .analysis_message = msg::kServiceAreaAnalysis}},
       {.kind = SolverKind::kClosestFacility,
        .iid = IRZClosestFacilitySolver::kIid,
        .own_classes = {kCFFacilities, kIncidents, kCFRoutes},
-       .sublayers = {kCFFacilities, kIncidents, kBarriers, kCFRoutes, kPolylineBarriers, kPolygonBarriers}},
+       .sublayers = {kCFFacilities, kIncidents, kBarriers, kCFRoutes, kPolylineBarriers, kPolygonBarriers},
+       .treatment = {.directions_settings = true,
+                     .square_points = {kIncidents},
+                     .sharing = SharingCheck::kClasses,
+                     .classes_shared_empty = {kIncidentsClass, kFacilitiesClass, kCFRoutesClass},
+                     .analysis_message = msg::kClosestFacilityAnalysis}},
       {.kind = SolverKind::kODCostMatrix,
        .iid = IRZODCostMatrixSolver::kIid,
        .own_classes = {kOrigins, kDestinations, kODLines},
-       .sublayers = {kOrigins, kDestinations, kBarriers, kODLines, kPolylineBarriers, kPolygonBarriers}},
+       .sublayers = {kOrigins, kDestinations, kBarriers, kODLines, kPolylineBarriers, kPolygonBarriers},
+       .treatment = {.square_points = {kDestinations},
+                     .sharing = SharingCheck::kClasses,
+                     .classes_shared_empty = {kOriginsClass, kDestinationsClass, kODLinesClass},
+                     .analysis_message = msg::kODCostMatrixAnalysis}},
       {.kind = SolverKind::kLocationAllocation,
        .iid = IRZLocationAllocationSolver::kIid,
        .own_classes = {kLAFacilities, kDemandPoints, kLALines},
        .sublayers = {kLAFacilities, kDemandPoints, kBarriers, kLALines, kPolylineBarriers, kPolygonBarriers},
        .route_fields = {kLAFacilities, FieldType::kOid, kObjectIDField, L"FacilityID"},
-       .route_related = {kDemandPoints, kLALines}},
+       .route_related = {kDemandPoints, kLALines},
+       .treatment = {.typed_facilities = kLAFacilities,
+                     .small_points = kDemandPoints,
+                     .sharing = SharingCheck::kClasses,
+                     .classes_shared_empty = {kFacilitiesClass, kDemandPointsClass, kLALinesClass},
+                     .analysis_message = msg::kLocationAllocationAnalysis}},
       {.kind = SolverKind::kVRP,
        .iid = IRZVRPSolver::kIid,
        .own_classes = {kOrders, kDepots, kFleetRoutes, kBreaks, kRouteSpecialties, kOrderSpecialties, kRouteZones,
@@ -109,7 +142,15 @@ const std::vector<SolverTraits>& AllSolverTraits() {
                      kPolygonBarriers},
        .tables = {kOrderPairs, kRouteRenewals, kRouteSpecialties, kOrderSpecialties},
        .route_fields = ByName(kFleetRoutes),
-       .route_related = {kOrders, kDepotVisits, kBreaks, kRouteZones}},
+       .route_related = {kOrders, kDepotVisits, kBreaks, kRouteZones},
+       .treatment = {.fleet = true,
+                     .sequenced = true,
+                     .directions_settings = true,
+                     .older_fleet_layout = true,
+                     .symbology = kByRoute,
+                     .square_points = {kDepots, kDepotVisits},
+                     .sharing = SharingCheck::kRefused,
+                     .analysis_message = msg::kVehicleRoutingAnalysis}},
       {.kind = SolverKind::kLastMileDelivery,
        .iid = IRZLastMileDeliverySolver::kIid,
        .own_classes = {kOrders, kDepots, kFleetRoutes, kRouteSpecialties, kOrderSpecialties, kZones, kDepotVisits},
@@ -117,7 +158,12 @@ const std::vector<SolverTraits>& AllSolverTraits() {
                      kPolygonBarriers},
        .tables = {kRouteSpecialties, kOrderSpecialties},
        .route_fields = ByName(kFleetRoutes),
-       .route_related = {kOrders, kDepotVisits}},
+       .route_related = {kOrders, kDepotVisits},
+       .treatment = {.fleet = true,
+                     .sequenced = true,
+                     .exact_route_names = true,
+                     .symbology = kByRoute,
+                     .square_points = {kDepots, kDepotVisits}}},
   };
   return traits;
 }
@@ -141,6 +187,8 @@ bool KnowsName(SolverKind solver, ClassKind kind) {
 }
 
 }  // namespace
+
+const SolverKindTraits& GetSolverKindTraits(SolverKind kind) { return TraitsOf(kind).treatment; }
 
 SolverKind GetSolverKind(IUnknown* solver) {
   if (!solver) return SolverKind::kNone;
@@ -192,8 +240,10 @@ ClassKindList GetClassKindsOfNames(IRZSolver* solver, const std::vector<std::wst
   }
   ClassKindList kinds;
   for (const std::wstring& name : names) {
-    const auto match =
-        std::ranges::find_if(defined, [&](const std::wstring& start) { return name.starts_with(start); });
+    auto match = std::ranges::find_if(defined, [&](const std::wstring& start) { return IsTableOfClass(name, start); });
+    if (match == defined.end()) {
+      match = std::ranges::find_if(defined, [&](const std::wstring& start) { return name.starts_with(start); });
+    }
     kinds.push_back(match == defined.end() ? kNone : GetClassKind(GetSolverKind(solver), *match));
   }
   return kinds;

@@ -12,6 +12,7 @@
 #include "platform/store/field_type.h"
 #include "travexor/context/class_table.h"
 #include "travexor/interfaces/enums.h"
+#include "travexor/schema/layer_colors.h"
 
 namespace kovu {
 
@@ -55,15 +56,54 @@ enum class ClassKind : int32_t {
 using ClassKindSet = std::set<ClassKind>;
 using ClassKindList = std::vector<ClassKind>;
 
-constexpr bool IsFleetKind(SolverKind kind) {
-  return kind == SolverKind::kVRP || kind == SolverKind::kLastMileDelivery;
-}
 constexpr bool IsBarrierKind(ClassKind kind) {
   return kind >= ClassKind::kBarriers && kind <= ClassKind::kPolygonBarriers;
 }
 
 /// kNone for null, and kUnknown for an object that is none of the seven solvers.
 SolverKind GetSolverKind(IUnknown* solver);
+
+/// What sharing an analysis of a kind as a service checks.
+enum class SharingCheck : int32_t {
+  kNone = 0,     ///< Nothing.
+  kRefused = 1,  ///< The kind cannot be shared.
+  kClasses = 2,  ///< That the classes which each request fills anew are empty.
+};
+
+/// How layers and tools treat one kind of solver, beside its classes. Each kind has one row in class_kinds.cpp; a
+/// kind without a row gets these defaults.
+struct SolverKindTraits {
+  /// It sends vehicles from depots, and its routes lie in an internal route context.
+  bool fleet = false;
+  /// The stops of its routes have a sequence that labels show.
+  bool sequenced = false;
+  /// Route names match only as written, rather than trimmed and without regard to case.
+  bool exact_route_names = false;
+  /// It has street directions settings of its own.
+  bool directions_settings = false;
+  /// Its layers may hold the classes of older documents, which are brought up to date when they open.
+  bool older_fleet_layout = false;
+  KindSymbology symbology;
+  /// The class that drives drawing by break.
+  ClassKind break_class = ClassKind::kNone;
+  /// The class that names the routes before a solve has made them; kNone for the routes class itself.
+  ClassKind route_naming_class = ClassKind::kNone;
+  /// Point classes drawn as squares rather than circles.
+  ClassKindSet square_points;
+  /// The class whose points are drawn by facility type, and the class of small points.
+  ClassKind typed_facilities = ClassKind::kNone;
+  ClassKind small_points = ClassKind::kNone;
+  SharingCheck sharing = SharingCheck::kNone;
+  /// For SharingCheck::kClasses, in the order of the messages.
+  std::vector<std::wstring_view> classes_shared_empty;
+  /// Whether sharing checks the polygons and lines, in place of the use of the hierarchy.
+  bool shares_area_output = false;
+  /// The number of the tool message that names its analysis, such as "Route"; 0 for none.
+  int32_t analysis_message = 0;
+};
+
+const SolverKindTraits& GetSolverKindTraits(SolverKind kind);
+inline bool IsFleetKind(SolverKind kind) { return GetSolverKindTraits(kind).fleet; }
 
 /// The name matches without regard to case; kNone when the solver kind has no such class.
 ClassKind GetClassKind(SolverKind solver, std::wstring_view class_name);

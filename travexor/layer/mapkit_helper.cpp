@@ -32,7 +32,7 @@ HRESULT GivePacked(std::vector<T>* result, const std::map<ClassKind, T>& values,
   return result->empty() ? S_FALSE : S_OK;
 }
 
-bool IsSequenced(SolverKind solver) { return solver == SolverKind::kRoute || IsFleetKind(solver); }
+bool IsSequenced(SolverKind solver) { return GetSolverKindTraits(solver).sequenced; }
 
 bool IsInMode(const DetectedSymbology& detected, SymbologyMode mode) {
   return mode != SymbologyMode::kNone && detected.mode == mode;

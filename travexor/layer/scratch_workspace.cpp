@@ -3,7 +3,6 @@
 #include "platform/cartography/map.h"
 #include "platform/com/calls.h"
 #include "platform/framework/files.h"
-#include "platform/framework/folder_lock.h"
 #include "platform/geoprocessing/tool_messages.h"
 
 namespace kovu {
@@ -17,21 +16,13 @@ Ref<Workspace> OpenWorkspaceFromEnvironment(const gp::Environment& environment, 
   return workspace;
 }
 
-Ref<Workspace> OpenOrCreateDatabase(const std::filesystem::path& path) {
-  std::error_code reported_below;
-  create_directories(path.parent_path(), reported_below);
-  // Another process may be making its first layer in this project too.
-  const FolderLock lock(path.parent_path());
-  return exists(path, reported_below) ? OpenWorkspace(PathText(path)) : CreateWorkspace(PathText(path));
-}
-
 }  // namespace
 
 Ref<Workspace> GetScratchWorkspace(gp::Environment& environment, Messages* messages) {
   if (Ref<Workspace> chosen = OpenWorkspaceFromEnvironment(environment, gp::kWorkspaceSetting)) return chosen;
 
   if (const std::filesystem::path path = environment.GetMap().AnalysisDatabasePath(); !path.empty()) {
-    const Ref<Workspace> database = OpenOrCreateDatabase(path);
+    const Ref<Workspace> database = environment.GetMap().Database();
     const std::wstring passed_over = environment.Setting(gp::kWorkspaceSetting);
     if (messages && !passed_over.empty())
       messages->Add(gp::Warning(gp::msg::kUsingProjectDatabase, passed_over, PathText(path)));

@@ -13,6 +13,7 @@
 #include "travexor/search/classes.h"
 #include "travexor/solvers/closest_facility/classes.h"
 #include "travexor/solvers/framework/classes.h"
+#include "travexor/solvers/location_allocation/classes.h"
 #include "travexor/solvers/od_matrix/classes.h"
 #include "travexor/solvers/route/classes.h"
 
@@ -37,6 +38,7 @@ std::vector<ClassEntry> AllClasses() {
       LayerClasses,
       RouteSolverClasses,
       ClosestFacilitySolverClasses,
+      LocationAllocationSolverClasses,
       ODCostMatrixSolverClasses,
   };
   std::vector<ClassEntry> all;

@@ -71,18 +71,4 @@ struct KindSymbology {
   bool enabled = false;  ///< Whether a new layer starts in the mode.
 };
 
-constexpr KindSymbology SolverKindSymbology(SolverKind kind) {
-  switch (kind) {
-    case SolverKind::kServiceArea:
-      return {SymbologyMode::kByBreak, true};
-    case SolverKind::kRoute:
-      return {SymbologyMode::kByRoute, false};
-    case SolverKind::kVRP:
-    case SolverKind::kLastMileDelivery:
-      return {SymbologyMode::kByRoute, true};
-    default:
-      return {};
-  }
-}
-
 }  // namespace kovu

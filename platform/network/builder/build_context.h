@@ -11,6 +11,7 @@
 #include "platform/framework/track_cancel.h"
 #include "platform/network/graph.h"
 #include "platform/network/network_schema.h"
+#include "platform/store/errors.h"
 #include "platform/store/workspace.h"
 
 namespace kovu::network_builder {
@@ -66,17 +67,28 @@ struct BadFeature {
   std::wstring reason;
 };
 
-/// Calls `read` for each row. A row for which it throws BadFeature, or whose values do not convert, is reported.
+/// Calls `read` for each row. A row for which it throws BadFeature, whose values do not convert, or whose stored values
+/// are damaged, is skipped and reported.
 template <typename Read>
 void ForEachRow(BuildContext& build, Table& table, Read read) {
-  for (const Row& row : table.Search()) {
+  const Ref<Cursor> rows = table.Search();
+  for (;;) {
+    Ref<Row> row;
+    try {
+      row = rows->Next();
+    } catch (const DamagedRowError& damaged) {
+      build.Poll();
+      build.ReportError(table.Name(), damaged.id, damaged.reason);
+      continue;
+    }
+    if (!row) break;
     build.Poll();
     try {
-      read(row);
+      read(*row);
     } catch (const BadFeature& bad) {
-      build.ReportError(table.Name(), row.Id(), bad.reason);
+      build.ReportError(table.Name(), row->Id(), bad.reason);
     } catch (const HrException& error) {
-      build.ReportError(table.Name(), row.Id(), FromUtf8(error.what()));
+      build.ReportError(table.Name(), row->Id(), FromUtf8(error.what()));
     }
   }
 }

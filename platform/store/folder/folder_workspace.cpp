@@ -4,6 +4,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/store/folder/table_files.h"
+#include "platform/store/folder/text_tables.h"
 #include "platform/store/memory/plain_workspace.h"
 
 namespace kovu::folder {
@@ -35,6 +36,7 @@ class FolderTable final : public Object, public InMemoryClassBase {
   void BeforeChange() override { workspace_->NoteChange(*this); }
 
   void WriteSchema(TableSchema schema) override {
+    if (IsTextTableName(Name())) workspace_->ThrowReadOnly(Name());
     std::ranges::for_each(*schema.fields, CheckFolderField);
     InMemoryClassBase::WriteSchema(std::move(schema));
   }
@@ -54,12 +56,19 @@ void FolderWorkspace::ThrowTablesOnly() const {
   throw HrException(E_INVALIDARG, Format(L"The folder \"{}\" can hold only shapefiles and dBASE tables.", Path()));
 }
 
+void FolderWorkspace::ThrowReadOnly(std::wstring_view name) const {
+  throw HrException(E_ACCESSDENIED,
+                    Format(L"\"{}\" in \"{}\" is only read. Copy it into a database to change it.", name, Path()));
+}
+
 std::vector<CatalogEntry> FolderWorkspace::ListDatasets() {
   std::set<std::wstring> names;
   std::error_code ignored;
   for (const fs::directory_entry& file : fs::directory_iterator(folder_, ignored)) {
     const std::wstring name = PathText(file.path().filename());
-    if (!IsTableName(name) || name.starts_with(L'.')) continue;
+    if (name.starts_with(L'.')) continue;
+    if (IsTextTableName(name)) names.insert(name);
+    if (!IsTableName(name)) continue;
     if (IsShapefileName(name) || !fs::exists(SisterFile(file, ".shp"), ignored)) names.insert(name);
   }
   for (const auto& [name, change] : changes_) {
@@ -70,18 +79,29 @@ std::vector<CatalogEntry> FolderWorkspace::ListDatasets() {
     }
   }
   std::vector<CatalogEntry> entries;
-  for (const std::wstring& name : names)
-    entries.push_back({IsShapefileName(name) ? DatasetType::kFeatureClass : DatasetType::kTable, name});
+  for (const std::wstring& name : names) {
+    const DatasetType type = IsTextTableName(name)   ? TextTableType(name)
+                             : IsShapefileName(name) ? DatasetType::kFeatureClass
+                                                     : DatasetType::kTable;
+    entries.push_back({type, name});
+  }
   return entries;
 }
 
 bool FolderWorkspace::IsNamed(const CatalogEntry& entry, std::wstring_view name) const {
+  if (IsTextTableName(entry.name)) return EqualsNoCase(entry.name, WithoutOptions(name));
   return EqualsNoCase(IsTableName(name) ? entry.name : Stem(entry.name), name);
 }
 
 Ref<Table> FolderWorkspace::FindTable(std::wstring_view name) {
   const std::optional<CatalogEntry> entry = Find(name);
   if (!entry) return nullptr;
+  if (IsTextTableName(entry->name)) {
+    // Read anew each time, since the options after the name may differ.
+    const auto contents = Make<InMemoryTable>();
+    ReadTextTable(folder_, name, *contents);
+    return Make<FolderTable>(*this, *contents);
+  }
   for (FolderTable* table : tables_) {
     if (table->exists && table->Name() == entry->name) return table;
   }
@@ -105,11 +125,13 @@ Ref<Table> FolderWorkspace::AddTable(TableSchema schema) {
 }
 
 void FolderWorkspace::Remove(const CatalogEntry& entry) {
+  if (IsTextTableName(entry.name)) ThrowReadOnly(entry.name);
   changes_[entry.name] = {};
   for (FolderTable* table : tables_) table->exists &= table->Name() != entry.name;
 }
 
 void FolderWorkspace::NoteChange(FolderTable& table) {
+  if (IsTextTableName(table.Name())) ThrowReadOnly(table.Name());
   if (!table.exists) {
     throw HrException(store_error::kTableNotFound,
                       Format(L"The table \"{}\" is no longer in \"{}\".", table.Name(), Path()));

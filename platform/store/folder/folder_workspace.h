@@ -12,7 +12,8 @@ namespace kovu::folder {
 
 class FolderTable;
 
-/// A folder of shapefiles and dBASE tables. A table's name is its file's, and may be given without the extension.
+/// A folder of shapefiles and dBASE tables, and of CSV and GeoJSON files that are only read (see text_tables.h). A
+/// table's name is its file's, and a shapefile's or dBASE table's may be given without the extension.
 ///
 /// A table is read into memory when it is opened, and a commit writes all of it again, so group writes in an edit
 /// session or a batch. IDs are record numbers, counted from 0 when the file is read. There is no locking.
@@ -52,6 +53,7 @@ class FolderWorkspace final : public Object, public Workspace {
   void NoteChange(FolderTable& table);
   void GoBackTo(Changes earlier);
   [[noreturn]] void ThrowTablesOnly() const;
+  [[noreturn]] void ThrowReadOnly(std::wstring_view name) const;
 
   const std::filesystem::path folder_;
   std::vector<FolderTable*> tables_;

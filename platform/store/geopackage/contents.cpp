@@ -42,6 +42,12 @@ constexpr const char* kExtensionTables = R"sql(
       SELECT name, NULL, 'travexor_loomstore', 'Extension Title: Loomstore catalog', 'write-only' FROM sqlite_master
       WHERE name IN ('travexor_tables', 'travexor_feature_datasets', 'travexor_records'))sql";
 
+/// Created with the first document, so that files from before it need no change to be read.
+constexpr const char* kDocumentsTable = R"sql(
+  CREATE TABLE travexor_documents (name TEXT NOT NULL PRIMARY KEY, text TEXT NOT NULL);
+  INSERT INTO gpkg_extensions
+      VALUES ('travexor_documents', NULL, 'travexor_loomstore', 'Extension Title: Loomstore catalog', 'write-only'))sql";
+
 void AppendFeatureDatasets(sqlite::Connection& db, std::span<const CatalogEntry> tables,
                            std::vector<CatalogEntry>& entries) {
   if (HasExtensionTables(db)) {
@@ -156,6 +162,21 @@ int32_t WriteRecord(sqlite::Connection& db, const DatasetRecord& record) {
 
 void DeleteRecord(sqlite::Connection& db, std::wstring_view name) {
   db.Run("DELETE FROM travexor_records WHERE name = ?", name);
+}
+
+std::optional<std::wstring> ReadDocument(sqlite::Connection& db, std::wstring_view name) {
+  if (!db.HasTable(L"travexor_documents")) return std::nullopt;
+  Statement row = db.Query("SELECT text FROM travexor_documents WHERE name = ? COLLATE NOCASE", name);
+  if (!row.Step()) return std::nullopt;
+  std::wstring text = row.Text(0);
+  row.Run();
+  return text;
+}
+
+void WriteDocument(sqlite::Connection& db, std::wstring_view name, std::wstring_view text) {
+  if (!db.HasTable(L"travexor_documents")) db.RunScript(kDocumentsTable);
+  db.Run("DELETE FROM travexor_documents WHERE name = ? COLLATE NOCASE", name);
+  db.Run("INSERT INTO travexor_documents VALUES (?, ?)", name, text);
 }
 
 Ref<IUnknown> ObjectInColumn(const sqlite::Statement& row, int column) {

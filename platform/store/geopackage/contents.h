@@ -9,7 +9,7 @@
 /// What a GeoPackage holds, as its own tables and three extension tables tell it:
 ///
 /// - travexor_tables: each table's class ID, feature dataset, row class, full field descriptions and change count;
-/// - travexor_feature_datasets and travexor_records.
+/// - travexor_feature_datasets, travexor_records and travexor_documents.
 ///
 /// Reading never needs the extension tables. Until they list it, a feature table of another program is in the feature
 /// dataset "main" and has the next free class ID, in the order of gpkg_contents; plain tables are numbered after those.
@@ -32,6 +32,10 @@ void DeleteFeatureDataset(sqlite::Connection& db, std::wstring_view name);
 std::optional<DatasetRecord> ReadRecord(sqlite::Connection& db, std::wstring_view name);
 int32_t WriteRecord(sqlite::Connection& db, const DatasetRecord& record);
 void DeleteRecord(sqlite::Connection& db, std::wstring_view name);
+
+/// Documents live in travexor_documents, which older files lack until one is written.
+std::optional<std::wstring> ReadDocument(sqlite::Connection& db, std::wstring_view name);
+void WriteDocument(sqlite::Connection& db, std::wstring_view name, std::wstring_view text);
 
 /// The object that a blob holds as a stream; null for none.
 Ref<IUnknown> ObjectInColumn(const sqlite::Statement& row, int column);

@@ -111,6 +111,11 @@ std::optional<DatasetRecord> Database::FindRecord(std::wstring_view name) {
   return ReadRecord(db_, name);
 }
 
+std::optional<std::wstring> Database::FindDocument(std::wstring_view name) {
+  const SnapshotScope one_state(this);
+  return ReadDocument(db_, name);
+}
+
 Ref<Table> Database::FindTable(std::wstring_view name) {
   const SnapshotScope one_state(this);
   if (!writing_) {
@@ -141,6 +146,10 @@ Ref<SpatialReference> Database::FeatureDatasetReference(std::wstring_view name) 
 
 int32_t Database::WriteRecord(const DatasetRecord& record) {
   return geopackage::WriteRecord(ForSchemaChange(), record);
+}
+
+void Database::WriteDocument(std::wstring_view name, std::wstring_view text) {
+  geopackage::WriteDocument(ForSchemaChange(), name, text);
 }
 
 void Database::Remove(const CatalogEntry& entry) {

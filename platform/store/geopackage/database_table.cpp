@@ -110,7 +110,7 @@ void DatabaseTable::TrackChanges() {
 DatabaseTable::Gathered& DatabaseTable::BeginWrite() {
   database_->LockForWriting();
   Db();
-  return gathered_ ? *gathered_ : gathered_.emplace();
+  return gathered_ ? *gathered_ : gathered_.emplace(Gathered{});
 }
 
 void DatabaseTable::BindField(Statement& statement, int parameter, int field, const Row& row, const Geometry* shape) {
@@ -197,11 +197,15 @@ bool DatabaseTable::EraseRow(int64_t id) {
 
 void DatabaseTable::EraseAllRows() {
   Gathered& gathered = BeginWrite();
+  // Whole or not at all, since a caller may carry on after a failure: a spatial index without its root is damaged.
+  sqlite::Savepoint whole(Db());
   Db().Run("DELETE FROM " + layout_.table);
-  gathered.added_rows -= Db().ChangedRows();
-  gathered.extent = Envelope();
+  const int64_t erased = Db().ChangedRows();
   if (index_) index_->Clear();
   if (Db().HasTable(L"sqlite_sequence")) Db().Run("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE", Name());
+  whole.Release();
+  gathered.added_rows -= erased;
+  gathered.extent = Envelope();
 }
 
 void DatabaseTable::WriteSchema(TableSchema schema) {

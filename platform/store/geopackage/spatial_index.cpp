@@ -97,10 +97,10 @@ void SpatialIndex::Remove(int64_t id) {
 }
 
 void SpatialIndex::Clear() {
-  waiting_.clear();
   const int64_t node_size = db_.QueryInt("SELECT length(data) FROM " + Table(L"_node") + " WHERE nodeno = 1");
   for (const auto* suffix : {L"_rowid", L"_parent", L"_node"}) db_.Run("DELETE FROM " + Table(suffix));
   db_.Run("INSERT INTO " + Table(L"_node") + " VALUES (1, zeroblob(?))", node_size);
+  waiting_.clear();
 }
 
 void SpatialIndex::Flush() {

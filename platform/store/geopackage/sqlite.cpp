@@ -1,13 +1,17 @@
 #include "platform/store/geopackage/sqlite.h"
 
 #include <sqlite3.h>
+
 #include <unistd.h>
+#include <cerrno>
 
 #include <utility>
 
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/store/errors.h"
+#include "platform/store/lock_wait.h"
+#include "platform/store/write_faults.h"
 
 namespace kovu::sqlite {
 namespace {
@@ -71,6 +75,7 @@ void Statement::BindInPlace(int parameter, std::string_view bytes, bool as_text)
 }
 
 bool Statement::Step() {
+  if (!IsActive() && IsWrite()) WriteFaults::BeforeWrite(PathText(connection_->file()));
   const int result = sqlite3_step(handle_);
   if (result == SQLITE_ROW) return true;
   if (sqlite3_reset(handle_) != SQLITE_OK || result != SQLITE_DONE) connection_->Fail();
@@ -80,6 +85,9 @@ bool Statement::Step() {
 void Statement::Run() {
   while (Step()) continue;
 }
+
+// Transaction control counts as reading, except for the commit, which is where a full disk shows first.
+bool Statement::IsWrite() const { return sqlite3_stmt_readonly(handle_) == 0 || sql_.starts_with("COMMIT"); }
 
 void Statement::Reset() { sqlite3_reset(handle_); }
 bool Statement::IsActive() const { return sqlite3_stmt_busy(handle_) != 0; }
@@ -99,6 +107,19 @@ ResumableStatement::ResumableStatement(Connection& connection, std::string sql)
 }
 
 ResumableStatement::~ResumableStatement() { std::erase(owner_.readers_, this); }
+
+Savepoint::Savepoint(Connection& connection) : connection_(&connection) { connection.Run("SAVEPOINT part"); }
+
+Savepoint::~Savepoint() {
+  // After some failures SQLite has undone the whole transaction, and the savepoint with it.
+  if (!connection_ || !connection_->InTransaction()) return;
+  sqlite3_exec(connection_->handle(), "ROLLBACK TO part; RELEASE part", nullptr, nullptr, nullptr);
+}
+
+void Savepoint::Release() {
+  connection_->Run("RELEASE part");
+  connection_ = nullptr;
+}
 
 Connection::Connection(std::filesystem::path file, Mode mode) : file_(std::move(file)) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
@@ -121,6 +142,7 @@ Connection::~Connection() {
 }
 
 void Connection::RunScript(const std::string& sql) {
+  if (InTransaction()) WriteFaults::BeforeWrite(PathText(file_));
   if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
 }
 
@@ -135,7 +157,23 @@ int64_t Connection::ChangedRows() const { return sqlite3_changes64(handle_); }
 
 void Connection::SetLockTimeout(std::chrono::milliseconds timeout) {
   lock_timeout_ = timeout;
-  sqlite3_busy_timeout(handle_, static_cast<int>(timeout.count()));
+  // Like SQLite's own timeout, but it tells the user, once, that the write waits.
+  const auto wait = [](void* connection, int attempts) {
+    return static_cast<Connection*>(connection)->WaitForLock(attempts);
+  };
+  sqlite3_busy_handler(handle_, timeout.count() > 0 ? +wait : nullptr, this);
+}
+
+int Connection::WaitForLock(int attempts) {
+  using std::chrono::steady_clock;
+  // A moment's wait is common between connections and not worth a word.
+  constexpr std::chrono::seconds kNoticeAfter{1};
+  if (attempts == 0) waiting_since_ = steady_clock::now();
+  const steady_clock::duration waited = steady_clock::now() - waiting_since_;
+  if (waited >= lock_timeout_) return 0;
+  if (waited >= kNoticeAfter) NoteLockWait(file_);
+  usleep(static_cast<useconds_t>(std::min(1'000 << std::min(attempts, 6), 50'000)));
+  return 1;
 }
 
 void Connection::EnableTriggers(bool enable) {
@@ -144,7 +182,7 @@ void Connection::EnableTriggers(bool enable) {
 
 void Connection::TryWriteAheadLog() {
   if (has_write_ahead_log_ || IsReadOnly()) return;
-  sqlite3_busy_timeout(handle_, 0);
+  sqlite3_busy_handler(handle_, nullptr, nullptr);
   try {
     Statement mode = Query("PRAGMA journal_mode = WAL");
     const bool switched = mode.Step() && mode.Bytes(0) == "wal";
@@ -165,11 +203,19 @@ void Connection::SuspendReaders() {
 }
 
 void Connection::Fail() const {
+  const int errno_after_call = errno;
   const std::wstring database = L"The database \"" + PathText(file_) + L"\"";
   const std::wstring reason = FromUtf8(sqlite3_errmsg(handle_));
   const int code = sqlite3_extended_errcode(handle_);
   if (code == SQLITE_CONSTRAINT_PRIMARYKEY) {
     throw HrException(store_error::kRowExists, database + L" already holds such a row: " + reason + L".");
+  }
+  // A write that finds no room fails as an I/O error unless the library itself counted the space. The library keeps
+  // the system's error only for some of its calls; errno still tells after a failed commit.
+  const int system_error = sqlite3_system_errno(handle_) != 0 ? sqlite3_system_errno(handle_) : errno_after_call;
+  const bool no_room = system_error == ENOSPC || system_error == EDQUOT;
+  if ((code & 0xFF) == SQLITE_FULL || ((code & 0xFF) == SQLITE_IOERR && no_room)) {
+    throw HrException(store_error::kStorage, database + L" cannot be written: the disk is full.");
   }
   switch (code & 0xFF) {
     case SQLITE_NOMEM:

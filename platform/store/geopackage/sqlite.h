@@ -58,6 +58,8 @@ class Statement {
   void Reset();
   /// Whether it stands on a row.
   bool IsActive() const;
+  /// Whether running it changes the file.
+  bool IsWrite() const;
 
   enum class Type { kInteger = 1, kReal, kText, kBlob, kNull };
   Type TypeOf(int column) const;
@@ -84,6 +86,20 @@ class ResumableStatement : public Statement {
 
  private:
   Connection& owner_;
+};
+
+/// Makes the statements run while it lives all or nothing, within whatever transaction is open: unless Release is
+/// called, they are undone.
+class Savepoint {
+ public:
+  explicit Savepoint(Connection& connection);
+  Savepoint(const Savepoint&) = delete;
+  ~Savepoint();
+
+  void Release();
+
+ private:
+  Connection* connection_;
 };
 
 /// An open database file, for one thread at a time.
@@ -148,10 +164,14 @@ class Connection {
   sqlite3_stmt* Borrow(const std::string& sql);
   void GiveBack(std::string sql, sqlite3_stmt* statement);
   void FinalizeIdle();
+  /// SQLite's busy handler: whether to try the lock again.
+  int WaitForLock(int attempts);
 
   std::filesystem::path file_;
   sqlite3* handle_ = nullptr;
   std::chrono::milliseconds lock_timeout_{30'000};
+  /// When the wait for the present lock began.
+  std::chrono::steady_clock::time_point waiting_since_;
   bool has_write_ahead_log_ = false;
   std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
   std::vector<Statement*> readers_;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/store/errors.h"
 #include "platform/store/geopackage/columns.h"
 #include "platform/store/geopackage/database.h"
 #include "platform/store/sql/expression.h"
@@ -30,7 +31,10 @@ std::string SelectText(const TableLayout& layout, const ReadPlan& plan, const st
 class TableReader final : public RowReader {
  public:
   TableReader(sqlite::Connection& db, const TableLayout& layout, const ReadPlan& plan, const sql::SqliteText& where)
-      : fields_(layout.schema.fields), read_(plan.fields), select_(db, SelectText(layout, plan, where.text)) {
+      : fields_(layout.schema.fields),
+        table_(layout.schema.name),
+        read_(plan.fields),
+        select_(db, SelectText(layout, plan, where.text)) {
     int parameter = 2;
     for (const double value : where.parameters) select_.Bind(++parameter, value);
     if (plan.access == Access::kList && !db.InTransaction()) hold_.emplace(db, kAnyRow).Step();
@@ -55,16 +59,22 @@ class TableReader final : public RowReader {
   }
 
  private:
+  /// A value that cannot be read is named with its row. The statement has moved on, so the next call goes on.
   void Load(Row& row) const {
     row.LoadId(select_.Int(0));
     int column = 0;
     for (const int field : read_) {
       ++column;
-      row.Load(field, select_.IsNull(column) ? Variant::Null() : ReadColumn(select_, column, (*fields_)[field]));
+      try {
+        row.Load(field, select_.IsNull(column) ? Variant::Null() : ReadColumn(select_, column, (*fields_)[field]));
+      } catch (const HrException& error) {
+        throw DamagedRowError(table_, row.Id(), error.GetErrorDescription());
+      }
     }
   }
 
   const Ref<const Fields> fields_;
+  const std::wstring table_;
   const std::vector<int> read_;
   sqlite::ResumableStatement select_;
   /// Spares each row of a list a read transaction of its own.

@@ -41,5 +41,24 @@ TEST(Console, DrawsABarOnATerminalAndTakesItAwayForAMessage) {
       << shown;
 }
 
+TEST(Console, EscapesControlCharactersInWhatItPrints) {
+  const struct {
+    std::wstring_view text;
+    bool keep_line_breaks;
+    std::wstring_view shown;
+  } cases[] = {
+      {L"X\nsolve_succeeded=true", false, L"X\\nsolve_succeeded=true"},
+      {L"a\tb\r\n", false, L"a\\tb\\r\\n"},
+      {L"line\n\tnext\r", true, L"line\n\tnext\\r"},
+      {L"\x1b[2J\x07\x7f\x85\u2028", true, L"\\u001B[2J\\u0007\\u007F\\u0085\\u2028"},
+      {L"Città \\ \U0001F697", false, L"Città \\ \U0001F697"},
+  };
+  for (const auto& each : cases) EXPECT_EQ(Printable(each.text, each.keep_line_breaks), each.shown);
+
+  testing::internal::CaptureStdout();
+  PrintResult(L"name=" + Printable(L"X\nsolve_succeeded=true", false));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "name=X\\nsolve_succeeded=true\n");
+}
+
 }  // namespace
 }  // namespace kovu::cli

@@ -111,7 +111,7 @@ TEST_F(Project, FindsItsDataAfterAMove) {
     EXPECT_EQ(layer->Definition().data.CatalogPath(), PathText(project / "network_analysis.lms"));
     EXPECT_EQ(layer->Definition().connections[L"network"].CatalogPath(), PathText(network / "main/Streets_ND"));
   };
-  fs::copy(project_, root / "alone");
+  fs::copy(project_, root / "alone", fs::copy_options::recursive);
   expect_paths(root / "alone", root / "work/city.lms");
   fs::copy(root / "work", root / "together", fs::copy_options::recursive);
   expect_paths(root / "together/project", root / "together/city.lms");
@@ -151,6 +151,21 @@ TEST_F(Project, SavesAtTheSameTimeLoseNothing) {
   EXPECT_EQ(Open()->LayerNames().back(), L"ROUTE");
 }
 
+TEST_F(Project, AMapFileMovesIntoTheDatabaseWithTheFirstSave) {
+  fs::create_directories(project_);
+  WriteFile(project_ / "map.json",
+            R"({"version": 1, "layers": [{"name": "Old", "class": "unknown to this process"}]})");
+  EXPECT_THAT(Open()->LayerNames(), ElementsAre(L"Old"));
+  Edit([](Map&) {});
+  EXPECT_TRUE(fs::exists(project_ / "map.json"));
+  Edit([](Map& map) { map.Add(*Make<GroupLayer>(L"New")); });
+  EXPECT_FALSE(fs::exists(project_ / "map.json"));
+  EXPECT_THAT(Open()->LayerNames(), ElementsAre(L"Old", L"New"));
+  // A file that turns up later is not read.
+  WriteFile(project_ / "map.json", R"({"version": 1, "layers": []})");
+  EXPECT_THAT(Open()->LayerNames(), ElementsAre(L"Old", L"New"));
+}
+
 TEST_F(Project, DamageAndLostDataAreReported) {
   fs::create_directories(project_);
   for (const char* text : {"{\"layers\": [", "[]", "{\"layers\": [{}]}", "{\"version\": 99, \"layers\": []}"}) {
@@ -159,6 +174,8 @@ TEST_F(Project, DamageAndLostDataAreReported) {
   }
   WriteFile(project_ / "map.json", R"({"layers": [{"name": "Bad", "renderer": {"type": "fancy"}}]})");
   EXPECT_THAT(test::OutcomeOf([&] { Open()->GetLayer(L"Bad"); }).description, HasSubstr("\"fancy\" is not one of"));
+  Open()->Database()->PutDocument(L"map", L"[]");
+  EXPECT_THAT(test::OutcomeOf([&] { Open(); }).description, HasSubstr("network_analysis.lms"));
   EXPECT_FALSE(CreateLayer(MakeDefinition(CLSID_FeatureLayer, L"Lost", {L"/nowhere.lms", L"", L"Stops"}))->IsValid());
 }
 

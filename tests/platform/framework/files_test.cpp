@@ -22,6 +22,16 @@ TEST(Files, LiveInAPrivateFolderThatGoesAfterwards) {
   EXPECT_FALSE(fs::exists(kept));
 }
 
+TEST(Files, LogFilesGoIntoTheNamedFolderOrAPrivateOne) {
+  EXPECT_EQ(LogFilePath(L"/var/log/x", L"stats.txt"), "/var/log/x/stats.txt");
+  EXPECT_EQ(LogFilePath(L"/var/log/x/", L"stats.txt"), "/var/log/x/stats.txt");
+  const fs::path unnamed = LogFilePath(L"", L"stats.txt");
+  EXPECT_EQ(unnamed.filename(), "stats.txt");
+  EXPECT_NE(unnamed.parent_path(), GetTempPath().parent_path());
+  EXPECT_EQ(fs::status(unnamed.parent_path()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(LogFilePath(L"", L"nodes.txt").parent_path(), unnamed.parent_path());
+}
+
 TEST(Files, TheInstallFolderHoldsThisProgram) {
   EXPECT_EQ(GetCurrentInstallDir() / "bin", fs::canonical("/proc/self/exe").parent_path());
 }

@@ -1,5 +1,7 @@
 #include "platform/framework/settings.h"
 
+#include <gmock/gmock.h>
+
 #include "tests/support/basics/failures.h"
 #include "tests/support/basics/private_settings.h"
 
@@ -33,6 +35,13 @@ TEST(Settings, ADamagedFileGivesDefaultsAndIsNotOverwritten) {
   EXPECT_EQ(GetRegString(kKey, L"Folder", L"default"), L"default");
   EXPECT_FAILS(E_INVALIDARG, EditUserSettings([](SettingsTree&) {}));
   EXPECT_EQ(ReadFile(settings.path()), "{oops");
+  ASSERT_EQ(SettingsFileProblems().size(), 1u);
+  EXPECT_THAT(SettingsFileProblems()[0],
+              testing::AllOf(testing::HasSubstr(PathText(settings.path())), testing::HasSubstr(L"Invalid JSON")));
+  WriteFile(settings.path(), "[1]");
+  EXPECT_THAT(SettingsFileProblems(), testing::ElementsAre(testing::HasSubstr(L"does not hold a JSON object")));
+  WriteFile(settings.path(), "{}");
+  EXPECT_THAT(SettingsFileProblems(), testing::IsEmpty());
 }
 
 }  // namespace

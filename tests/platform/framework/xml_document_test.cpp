@@ -1,5 +1,7 @@
 #include "platform/framework/xml_document.h"
 
+#include <gmock/gmock.h>
+
 #include "platform/framework/files.h"
 #include "tests/support/basics/failures.h"
 
@@ -27,12 +29,27 @@ TEST(XmlDocument, SaysWhereItIsMalformed) {
   EXPECT_THROW(XmlDocument::Load("/no/such/file.xml"), XmlParseError);
 }
 
-TEST(XmlDocument, DoesNotLoadExternalEntities) {
+TEST(XmlDocument, RefusesDeclaredEntitiesAndHugeAttributes) {
   const TemporaryFolder folder;
   WriteFile(folder.path() / "secret", "secret");
-  const auto document = XmlDocument::Parse(L"<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + PathText(folder.path()) +
-                                           L"/secret'>]><a>[&x;]</a>");
-  EXPECT_EQ(document.Root().Text(), L"[]");
+  // One entity of 40,000 characters used 40,000 times in an attribute would expand to 1.6 GB.
+  std::wstring uses;
+  for (int i = 0; i < 40'000; ++i) uses += L"&e;";
+  for (const std::wstring& text :
+       {L"<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + PathText(folder.path()) + L"/secret'>]><a>[&x;]</a>",
+        L"<!DOCTYPE a [<!ENTITY e '" + std::wstring(40'000, L'x') + L"'>]>\n<a b='" + uses + L"'/>",
+        std::wstring(L"<!DOCTYPE a [<!ENTITY % p 'x'>]><a/>")}) {
+    try {
+      XmlDocument::Parse(text).Root().Attribute(L"b");
+      FAIL() << "accepted";
+    } catch (const XmlParseError& error) {
+      EXPECT_THAT(error.reason, testing::HasSubstr(L"declares the entity"));
+    }
+  }
+  EXPECT_EQ(XmlDocument::Parse(L"<!DOCTYPE a><a b='&amp;&#65;'/>").Root().Attribute(L"b"), L"&A");
+  const auto document = XmlDocument::Parse(L"<a b='" + std::wstring((1 << 20) + 1, L'x') + L"'/>");
+  EXPECT_THROW(document.Root().Attribute(L"b"), XmlParseError);
+  EXPECT_THROW(document.Root().Attributes(), XmlParseError);
 }
 
 TEST(XmlDocument, IsBuiltSavedAndTransformed) {
@@ -45,6 +62,35 @@ TEST(XmlDocument, IsBuiltSavedAndTransformed) {
     <x:output method="text" encoding="ISO-8859-1"/>
     <x:template match="/"><x:value-of select="//Step/@n"/>:<x:value-of select="//Step"/></x:template></x:stylesheet>)");
   EXPECT_EQ(XmlDocument::Load(folder.path() / "route.xml").Transform(folder.path() / "sheet.xsl"), L"\"1\":A & é");
+}
+
+TEST(XmlDocument, StyleSheetReadsOnlyItsOwnFolder) {
+  const TemporaryFolder outside;
+  WriteFile(outside.path() / "secret.xml", "<s>secret</s>");
+  WriteFile(outside.path() / "passwd", "root:x:0:0\n");
+  const TemporaryFolder folder;
+  WriteFile(folder.path() / "mine.xml", "<m>mine</m>");
+  const auto sheet = [&](const std::string& file) {
+    WriteFile(folder.path() / "sheet.xsl",
+              "<x:stylesheet version='1.0' xmlns:x='http://www.w3.org/1999/XSL/Transform'><x:output method='text'/>"
+              "<x:template match='/'><x:value-of select=\"document('" +
+                  file + "')\"/></x:template></x:stylesheet>");
+    return folder.path() / "sheet.xsl";
+  };
+  const XmlDocument route(L"Route");
+  EXPECT_EQ(route.Transform(sheet("mine.xml")), L"mine");
+  for (const std::string& file :
+       {(outside.path() / "secret.xml").string(), "file://" + (outside.path() / "passwd").string(),
+        "../" + outside.path().filename().string() + "/secret.xml", std::string("http://localhost:9/x.xml")}) {
+    testing::internal::CaptureStderr();
+    try {
+      route.Transform(sheet(file));
+      ADD_FAILURE() << file << " was read";
+    } catch (const HrException& error) {
+      EXPECT_THAT(error.GetErrorDescription(), testing::HasSubstr(L"only the files in its own folder")) << file;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << file;
+  }
 }
 
 }  // namespace

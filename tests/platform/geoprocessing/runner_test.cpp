@@ -129,7 +129,7 @@ TEST_F(Runner, ThrowsForAnArgumentThatNoParameterTakes) {
   }
 }
 
-TEST_F(Runner, SavesTheMapOnlyAfterARunWithoutErrors) {
+TEST_F(Runner, SavesTheMapAndTheRowsOfTheProjectOnlyAfterARunWithoutErrors) {
   const std::pair<std::function<void(Execution&)>, std::string> endings[] = {
       {[](Execution& run) { run.messages.AddError(0, L"Only said."); }, "Only said.\n"},
       {[](Execution&) { throw ToolError(msg::kValueRequired); }, "A value is required.\n"},
@@ -139,16 +139,21 @@ TEST_F(Runner, SavesTheMapOnlyAfterARunWithoutErrors) {
       {[](Execution& run) { run.messages.AddWarning(L"Fine."); }, "Fine.\n"},
   };
   for (const auto& ending : endings) {
+    const std::wstring name = L"Written" + std::to_wstring(&ending - endings);
     const auto tool = ToolWith({});
     tool->execute = [&](Parameters&, Execution& run) {
-      run.environment.GetMap().Add(*carto::MakeFeatureLayer(*OpenTable(PathOf(L"Streets"))));
+      carto::Map& map = run.environment.GetMap();
+      map.Add(*carto::MakeFeatureLayer(*OpenTable(PathOf(L"Streets")), name));
+      map.Database()->CreateTable({name, {{L"Name", FieldType::kString}}});
       ending.first(run);
     };
     Environment environment(project_.path());
     const auto outcome = test::RunTool(*tool, {}, environment);
     EXPECT_THAT(outcome.Log(), HasSubstr(ending.second));
     EXPECT_EQ(outcome.succeeded, ending.second == "Fine.\n");
-    EXPECT_EQ(exists(project_.path() / "map.json"), outcome.succeeded);
+    const auto saved = Make<carto::Map>(project_.path());
+    EXPECT_EQ(saved->Contains(name), outcome.succeeded);
+    EXPECT_EQ(saved->Database()->Contains(name), outcome.succeeded);
   }
 }
 

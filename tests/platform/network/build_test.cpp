@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 
 #include "platform/framework/files.h"
@@ -279,6 +281,52 @@ TEST(Build, ACancelledOrUndoneBuildLeavesTheEarlierNetwork) {
     town->Build();
   }
   expect_earlier();
+}
+
+TEST(Build, ABuildClearsAwayTheDraftsOfAKilledOne) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  const std::filesystem::path folder = town.workspace()->SideFile(L"x").parent_path();
+  std::filesystem::path graph;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".graph") graph = entry.path();
+  }
+  ASSERT_FALSE(graph.empty());
+  const std::string prefix = graph.native().substr(0, graph.native().size() - std::string("00000000.graph").size());
+  const std::vector<std::filesystem::path> drafts = {graph.native() + ".4242-0.tmp", prefix + "deadbeef.graph.17-3.tmp",
+                                                     prefix + "deadbeef.errors.txt.17-4.tmp"};
+  const std::filesystem::path others = folder / "network-999-deadbeef.graph.17-5.tmp";
+  for (const auto& file : drafts) WriteFile(file, "half a graph");
+  WriteFile(others, "another network's");
+  EXPECT_FAILS(E_ABORT, town->Build(Make<CancelAfter>(0)));
+  for (const auto& file : drafts) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  EXPECT_TRUE(std::filesystem::exists(others));
+  EXPECT_EQ(SizeOf(OpenNetworkDataset(town->CatalogPath())), std::pair(3, 2));
+}
+
+TEST(Build, ADamagedStoredShapeIsNamedAndSkipped) {
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "town.gpkg";
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(file)));
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
+    // The spatial index's triggers call these; an empty shape leaves the index alone.
+    const auto empty = [](sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, 1); };
+    const auto zero = [](sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_double(context, 0); };
+    sqlite3_create_function(db, "ST_IsEmpty", 1, SQLITE_UTF8, nullptr, empty, nullptr, nullptr);
+    for (const char* bound : {"ST_MinX", "ST_MaxX", "ST_MinY", "ST_MaxY"})
+      sqlite3_create_function(db, bound, 1, SQLITE_UTF8, nullptr, zero, nullptr, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE Streets SET Shape = x'4750' WHERE OBJECTID = 2", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+  }
+  const Ref<NetworkDataset> network = OpenNetworkDataset(town->CatalogPath());
+  EXPECT_THAT(OutcomeOf([&] { network->SourceTable(1)->GetRow(2); }).description,
+              HasSubstr("The row with the ID 2 in \"Streets\" cannot be read. A stored shape is damaged."));
+  network->Build();
+  EXPECT_EQ(BuildErrors(*network), "SourceName: Streets, ObjectID: 2, A stored shape is damaged.\n");
+  EXPECT_EQ(SizeOf(network), std::pair(2, 1));
 }
 
 TEST(Build, EachPartOfALineIsAnEdgeWithItsShareOfTheCost) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 
 #include "platform/framework/files.h"
@@ -60,6 +62,30 @@ TEST(GraphFile, ADamagedFileSaysToRebuildAndRebuildingMendsIt) {
     network->Build();
     EXPECT_GT(network->ElementCount(ElementType::kEdge), 0);
   }
+}
+
+TEST(GraphFile, AGraphFileOfAnotherBuildOrNoRegularFileIsRefused) {
+  const TemporaryFolder folder;
+  const auto graph_file = [&](const std::filesystem::path& database) {
+    for (const auto& entry : std::filesystem::directory_iterator(database)) {
+      if (entry.path().extension() == ".graph") return entry.path();
+    }
+    throw std::runtime_error("no graph file");
+  };
+  const std::wstring path = SmallNetwork(CreateWorkspace(PathText(folder.path() / "town.lms")))->CatalogPath();
+  std::mt19937 random(7);
+  const TestNetwork other(RandomStreetMap(random, {.columns = 4, .rows = 2}),
+                          CreateWorkspace(PathText(folder.path() / "other.lms")));
+  const std::filesystem::path own = graph_file(folder.path() / "town.lms");
+  std::filesystem::copy_file(graph_file(folder.path() / "other.lms"), own,
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_THAT(OutcomeOf([&] { OpenNetworkDataset(path)->CreateForwardStar(); }).description,
+              testing::HasSubstr("from another build of a network. Rebuild the network dataset."));
+
+  std::filesystem::remove(own);
+  ASSERT_EQ(mkfifo(own.c_str(), 0600), 0);
+  EXPECT_THAT(OutcomeOf([&] { OpenNetworkDataset(path)->CreateForwardStar(); }).description,
+              testing::HasSubstr("Rebuild the network dataset."));
 }
 
 }  // namespace

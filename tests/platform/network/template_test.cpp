@@ -114,6 +114,16 @@ TEST(NetworkTemplate, AFaultIsReportedWithItsLine) {
   }
 }
 
+TEST(NetworkTemplate, ADeclaredEntityIsRefusedBeforeItExpands) {
+  // As stored in a database that someone sends: one long entity, used in an attribute forty thousand times.
+  std::string uses;
+  for (int i = 0; i < 40'000; ++i) uses += "&e;";
+  const std::string xml = "<!DOCTYPE NetworkDataset [<!ENTITY e '" + std::string(40'000, 'x') +
+                          "'>]>\n<NetworkDataset name=\"" + uses + "\"/>";
+  EXPECT_THAT(OutcomeOf([&] { ReadNetworkTemplate(xml); }).description,
+              HasSubstr("Line 1 of the network template: The document declares the entity \"e\""));
+}
+
 TEST(NetworkTemplate, IsCheckedAgainstTheDatabase) {
   const TestNetwork town = Streets("A---B").Build();
   const auto error = [&](const std::string& name, const std::string& body) {

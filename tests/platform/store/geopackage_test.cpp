@@ -1,8 +1,11 @@
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <future>
+#include <map>
 
 #include "tests/platform/store/fixtures.h"
 #include "tests/support/basics/test_data.h"
@@ -205,6 +208,70 @@ TEST_F(GeoPackage, AFullDiskIsReportedAndLosesNothingCommitted) {
     edit.Commit();
   };
   EXPECT_EXIT(ExitOnFailureOf(overfill), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(OpenStops()->RowCount(), 5);
+}
+
+/// The system's files, except that every write finds the disk full once `full` is set.
+class FullDiskFiles {
+ public:
+  static inline bool full = false;
+
+  /// For this process from now on.
+  static void Install() {
+    static sqlite3_vfs vfs = *sqlite3_vfs_find(nullptr);
+    system_ = sqlite3_vfs_find(nullptr);
+    vfs.zName = "full-disk";
+    vfs.xOpen = Open;
+    vfs.xGetLastError = [](sqlite3_vfs*, int, char*) { return last_error_; };
+    sqlite3_vfs_register(&vfs, /*makeDflt=*/1);
+  }
+
+ private:
+  struct Methods {
+    sqlite3_io_methods methods;
+    const sqlite3_io_methods* system;
+  };
+
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+    const int result = system_->xOpen(system_, name, file, flags, out_flags);
+    if (result != SQLITE_OK || !file->pMethods) return result;
+    static std::map<const sqlite3_io_methods*, Methods> wrapped;
+    Methods& methods = wrapped.try_emplace(file->pMethods, Methods{*file->pMethods, file->pMethods}).first->second;
+    methods.methods.xWrite = Write;
+    file->pMethods = &methods.methods;
+    return result;
+  }
+
+  static int Write(sqlite3_file* file, const void* bytes, int count, sqlite3_int64 offset) {
+    if (full) {
+      errno = last_error_ = ENOSPC;
+      return SQLITE_IOERR_WRITE;
+    }
+    return reinterpret_cast<const Methods*>(file->pMethods)->system->xWrite(file, bytes, count, offset);
+  }
+
+  static inline sqlite3_vfs* system_ = nullptr;
+  static inline int last_error_ = 0;
+};
+
+TEST_F(GeoPackage, ADiskWithoutRoomIsCalledFull) {
+  NewStops(5);
+  const auto overfill = [&] {
+    FullDiskFiles::Install();
+    const Ref<Table> stops = OpenStops();
+    stops->GetRow(1);
+    FullDiskFiles::full = true;
+    const Outcome outcome = OutcomeOf([&] {
+      EditScope edit(stops->GetWorkspace());
+      Filled(stops, 10);
+      edit.Commit();
+    });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage && outcome.description.ends_with("cannot be written: the disk is full.")
+              ? 0
+              : 1);
+  };
+  EXPECT_EXIT(overfill(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(OpenStops()->RowCount(), 5);
 }
 

@@ -14,7 +14,12 @@ struct OwnTraits {
 class IdleSolver final : private OwnTraits, public Implements<RZSolver, IRZRouteSolver> {
  public:
   IdleSolver(const SolverSchema& schema, std::wstring_view name)
-      : OwnTraits{{.name = name, .display_name = {0, name}, .schema = schema}}, Implements(own_traits) {}
+      : OwnTraits{{.kind = SolverKind::kRoute,
+                   .routes = RouteFamily::kStopSequence,
+                   .name = name,
+                   .display_name = {0, name},
+                   .schema = schema}},
+        Implements(own_traits) {}
 
   HRESULT get_ResultKindKeyword(std::wstring*) override { return E_NOTIMPL; }
   HRESULT EstimateOutputCount(IRZContext*, int32_t*) override { return E_NOTIMPL; }

@@ -39,7 +39,7 @@ class Analysis {
     }
     for (const ClassKind kind : GetFeatureClassKinds(solver)) {
       renderers[kind] =
-          RZSymbolizerFactory::CreateClassRenderer(solver, kind, {SolverKindSymbology(solver).mode, kBlue});
+          RZSymbolizerFactory::CreateClassRenderer(solver, kind, {GetSolverKindTraits(solver).symbology.mode, kBlue});
     }
   }
 

@@ -110,7 +110,7 @@ TEST_F(OnAHighway, OriginsOnOneEdgeShareASearchForEachSide) {
 
 TEST_F(OnAHighway, WritesLogsDumpsAndMetrics) {
   const TemporaryFolder folder;
-  const ScopedSetting log_folder(kMultiAStarKey, L"LogFolder", PathText(folder.path()) + L"/");
+  const ScopedSetting log_folder(kMultiAStarKey, L"LogFolder", PathText(folder.path()));
   const ScopedSetting write_logs(kMultiAStarKey, L"WriteLogs", 1);
   const ScopedSetting dump(kMultiAStarKey, L"DumpShapefiles", 1);
   const ScopedSetting cache(kMultiAStarKey, L"MaxAdjacenciesCacheSizeInMB", 3);

@@ -16,9 +16,10 @@ struct RouteClasses {
 };
 
 RouteClasses ClassesOf(const IRZSolver* solver) {
-  if (Is<IRZRouteSolver>(solver)) return {kStopsClass, kRoutesClass};
-  const auto closest = As<IRZClosestFacilitySolver>(solver);
-  if (!closest) throw HrException(E_UNEXPECTED);
+  const RouteFamily family = RouteFamilyOf(solver);
+  if (family == RouteFamily::kStopSequence) return {kStopsClass, kRoutesClass};
+  if (family != RouteFamily::kFacilityIncident) throw HrException(E_UNEXPECTED);
+  const auto closest = Require<IRZClosestFacilitySolver>(solver);
   const bool to_facility = Get(closest, &IRZClosestFacilitySolver::get_TravelDirection) == TravelDirection::kToFacility;
   return {to_facility ? kFacilitiesClass : kIncidentsClass, kCFRoutesClass};
 }

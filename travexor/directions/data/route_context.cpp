@@ -40,8 +40,8 @@ Ref<Table> FindAnalysisClass(INamedSet& classes, std::wstring_view name) {
 
 void ReadSolver(DirectionsRouteContext& read) {
   read.solver = Get(read.context, &IRZContext::get_Solver);
-  read.solver_kind = GetSolverKind(read.solver);
-  const bool has_routes = read.solver_kind == SolverKind::kRoute || read.IsClosestFacility() || read.IsVehicleRouting();
+  read.routes = RouteFamilyOf(read.solver);
+  const bool has_routes = read.routes != RouteFamily::kNone;
   using Definition = IRZSolverDirectionsDefinition;
   const auto definition = Present(has_routes ? As<Definition>(read.solver) : nullptr, L"a solver that finds routes");
   read.directions_enabled = Get(definition, &Definition::get_DirectionsEnabled);
@@ -69,7 +69,7 @@ void ReadClasses(DirectionsRouteContext& read) {
     read.facilities_class = FindAnalysisClass(*classes, kFacilitiesClass);
     read.routes_class = FindAnalysisClass(*classes, kCFRoutesClass);
     read.travel_direction =
-        Get(As<IRZClosestFacilitySolver>(read.solver), &IRZClosestFacilitySolver::get_TravelDirection);
+        Get(Require<IRZClosestFacilitySolver>(read.solver), &IRZClosestFacilitySolver::get_TravelDirection);
   } else {
     read.stops_class = FindAnalysisClass(*classes, kStopsClass);
     read.routes_class = FindAnalysisClass(*classes, kRoutesClass);

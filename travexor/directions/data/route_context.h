@@ -15,10 +15,8 @@ namespace kovu::DirectionsX {
 
 /// Everything that one directions run needs to know of a solved analysis.
 struct DirectionsRouteContext {
-  bool IsClosestFacility() const { return solver_kind == SolverKind::kClosestFacility; }
-  bool IsVehicleRouting() const {
-    return solver_kind == SolverKind::kVRP || solver_kind == SolverKind::kLastMileDelivery;
-  }
+  bool IsClosestFacility() const { return routes == RouteFamily::kFacilityIncident; }
+  bool IsVehicleRouting() const { return routes == RouteFamily::kFleet; }
   /// Whether the stops have "StopOID", or the incidents "IncidentOID" and the facilities "FacilityOID".
   bool HasSourceObjectIDs() const;
 
@@ -26,7 +24,7 @@ struct DirectionsRouteContext {
   /// Holds the routes and the traversal result: `context`, or for a fleet its internal route context, if any.
   Ref<IRZContext> class_context;
   Ref<IRZSolver> solver;
-  SolverKind solver_kind = SolverKind::kNone;
+  RouteFamily routes = RouteFamily::kNone;
   Ref<IRZVRPResult> vrp_result;  ///< Tells what the stops of a fleet stand for.
 
   Ref<Table> stops_class;  ///< Each is null where the analysis has no such class.

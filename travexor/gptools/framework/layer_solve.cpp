@@ -53,8 +53,7 @@ void SaveEdits(EditScopes& scopes, Messages& messages) {
 }
 
 void AskForTraversalResult(IRZSolver& solver) {
-  if (const auto route = As<IRZRouteSolver>(&solver)) Check(route->put_CreateTraversalResult(true));
-  if (const auto closest = As<IRZClosestFacilitySolver>(&solver)) Check(closest->put_CreateTraversalResult(true));
+  if (const auto kind = As<IRZSolverKind>(&solver)) Check(kind->KeepTraversalResult());
 }
 
 }  // namespace
@@ -83,7 +82,7 @@ HRESULT SolveLayerInEditSession(AnalysisMapLayer& layer, const gp::Value& output
 
   const HRESULT code = SolveWithoutClassEvents(*solver, context, run);
   if (code != E_ABORT) SaveEdits(scopes, run.messages);
-  ReportSolveResult(code, run.messages, false, true);
+  ReportSolveResult(code, run.messages, SolveFailure::kFailsTheTool, ErrorDetail::kAppendSolversText);
   if (Failed(code) && previous_time) Require<TimeSettings>(solver)->put_TimeOfDay(*previous_time);
   if (code == E_ABORT) return code;
   layer.RefreshSymbology();
@@ -105,6 +104,12 @@ std::optional<double> SynchronizeSolverTimeOfDay(IRZSolver& solver) {
   const double previous = Get(settings, &TimeSettings::get_TimeOfDay);
   if (now.days < previous || now.days - previous >= kClockSlackDays) Check(settings->put_TimeOfDay(now.days));
   return previous;
+}
+
+void WarnIfTimeHasNoZone(IRZSolver& solver, const NetworkSchema& network, Messages& messages) {
+  if (TimeSettingsInUse(solver) && network.time_zone_attribute.empty()) {
+    messages.Add(gp::Warning(msg::kNetworkHasNoTimeZones));
+  }
 }
 
 void ReportSolverTimeOfDay(IRZSolver& solver, Messages& messages) {

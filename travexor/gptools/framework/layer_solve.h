@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/geoprocessing/tool.h"
+#include "platform/network/network_schema.h"
 #include "platform/store/table.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/analysis_map_layer.h"
@@ -28,5 +29,8 @@ std::optional<double> SynchronizeSolverTimeOfDay(IRZSolver& solver);
 
 /// Tells the time of day, if the solver uses one.
 void ReportSolverTimeOfDay(IRZSolver& solver, Messages& messages);
+
+/// A time of day on a network without time zones is taken as UTC, which the user may not expect.
+void WarnIfTimeHasNoZone(IRZSolver& solver, const NetworkSchema& network, Messages& messages);
 
 }  // namespace kovu

@@ -23,7 +23,9 @@ TRAVEXOR_MESSAGE(4688, HierarchySettingsTypeSummary, L"Travexor Hierarchy Settin
 TRAVEXOR_MESSAGE(4689, HierarchySettingsTypeCategory, L"Travexor Data Type");
 TRAVEXOR_MESSAGE(4691, SolveSummary, L"Solve the network analysis problem described in the network analysis layer.");
 TRAVEXOR_MESSAGE(4692, DirectionsTitle, L"Directions");
-TRAVEXOR_MESSAGE(4693, DirectionsSummary, L"Generate text directions for a route.");
+TRAVEXOR_MESSAGE(4693, DirectionsSummary,
+                 L"Generate text directions for a route. The report units, time attribute, language and style of a run "
+                 L"stay with the layer, for its later runs and solves; name them again to change them.");
 TRAVEXOR_MESSAGE(4694, MakeClosestFacilityLayerTitle, L"Make Closest Facility Layer");
 TRAVEXOR_MESSAGE(
     4695, MakeClosestFacilityLayerSummary,

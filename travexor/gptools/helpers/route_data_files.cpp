@@ -3,6 +3,7 @@
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/catalog.h"
+#include "travexor/gptools/helpers/archive/archive_writer.h"
 
 namespace kovu {
 
@@ -29,6 +30,11 @@ std::vector<fs::path> CollectArchiveFiles(const fs::path& folder) {
   return files;
 }
 
-void ZipRouteDataFolder(const fs::path&, const fs::path&) { NotAvailable(L"archive files"); }
+void ZipRouteDataFolder(const fs::path& archive, const fs::path& folder) {
+  ArchiveWriter writer(archive);
+  const std::vector<fs::path> files = CollectArchiveFiles(folder);
+  // Named from the folder's parent, so that the archive holds the folder itself.
+  writer.Compress(files, folder.parent_path(), {.format = ArchiveFormat::kZip, .maximal_compression = true});
+}
 
 }  // namespace kovu

@@ -1,32 +1,29 @@
 #include "travexor/gptools/helpers/solve_messages.h"
 
 #include "platform/geoprocessing/tool_messages.h"
+#include "travexor/layer/class_kinds.h"
+#include "travexor/solvers/framework/errors.h"
 
 namespace kovu {
 namespace {
 
 namespace msg = gp::msg;
 
+/// The platform's codes for a class that is not licensed, and for a network whose schema is newer than this module.
+constexpr HRESULT kNotLicensed = MakeHResult(0x80040112);
+constexpr HRESULT kSchemaTooNew = MakeHResult(0x80040221);
+
 constexpr std::pair<HRESULT, int32_t> kMessageNumbers[] = {
     {E_ABORT, msg::kSolveCancelled},
-    {MakeHResult(0x80040112), msg::kSolverNotLicensed},
-    {MakeHResult(0x80040221), msg::kNetworkSchemaTooNew},
-    {MakeHResult(0x80045035), msg::kNoSolution},
-    {MakeHResult(0x800450D2), msg::kInvalidInputRows},
-    {MakeHResult(0x800450DA), msg::kRoutesViolateConstraints},
-    {MakeHResult(0x800450DB), msg::kAssignedStopsViolateConstraints},
-    {MakeHResult(0x800450E6), msg::kNoOrdersRouted},
-    {MakeHResult(0x80045303), msg::kCredentialsRefused},
-    {MakeHResult(0x00045002), msg::kRouteIndexNotUsed},
-};
-
-constexpr std::pair<SolverKind, int32_t> kKindWords[] = {
-    {SolverKind::kRoute, msg::kRouteAnalysis},
-    {SolverKind::kServiceArea, msg::kServiceAreaAnalysis},
-    {SolverKind::kODCostMatrix, msg::kODCostMatrixAnalysis},
-    {SolverKind::kClosestFacility, msg::kClosestFacilityAnalysis},
-    {SolverKind::kLocationAllocation, msg::kLocationAllocationAnalysis},
-    {SolverKind::kVRP, msg::kVehicleRoutingAnalysis},
+    {kNotLicensed, msg::kSolverNotLicensed},
+    {kSchemaTooNew, msg::kNetworkSchemaTooNew},
+    {solver_error::kNoSolution, msg::kNoSolution},
+    {solver_error::kInvalidInputRows, msg::kInvalidInputRows},
+    {solver_error::kRoutesViolateConstraints, msg::kRoutesViolateConstraints},
+    {solver_error::kAssignedStopsViolateConstraints, msg::kAssignedStopsViolateConstraints},
+    {solver_error::kNoOrdersRouted, msg::kNoOrdersRouted},
+    {solver_error::kCredentialsRefused, msg::kCredentialsRefused},
+    {solver_error::kRouteIndexNotUsed, msg::kRouteIndexNotUsed},
 };
 
 }  // namespace
@@ -38,19 +35,17 @@ std::optional<int32_t> MessageNumberOf(HRESULT code) {
   return std::nullopt;
 }
 
-void ReportSolveResult(HRESULT code, Messages& messages, bool as_warning, bool report) {
+void ReportSolveResult(HRESULT code, Messages& messages, SolveFailure failure, ErrorDetail detail) {
   const std::optional<int32_t> number = MessageNumberOf(code);
   if (Succeeded(code) && !number) return;
-  const bool is_error = Failed(code) && !as_warning;
+  const bool is_error = Failed(code) && failure == SolveFailure::kFailsTheTool;
   messages.Add(gp::MakeMessage(is_error ? Severity::kError : Severity::kWarning, number.value_or(msg::kSolveFailed)));
-  if (is_error && report) gp::ReportFailure(HrException(code), messages);
+  if (is_error && detail == ErrorDetail::kAppendSolversText) gp::ReportFailure(HrException(code), messages);
 }
 
 std::wstring GetSolverKindMessage(SolverKind kind) {
-  for (const auto& [known, number] : kKindWords) {
-    if (known == kind) return gp::MessageText(number);
-  }
-  return {};
+  const int32_t number = GetSolverKindTraits(kind).analysis_message;
+  return number != 0 ? gp::MessageText(number) : std::wstring();
 }
 
 }  // namespace kovu

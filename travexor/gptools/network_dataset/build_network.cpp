@@ -1,6 +1,7 @@
 #include "travexor/gptools/network_dataset/build_network.h"
 
 #include "platform/framework/files.h"
+#include "platform/network/connected_parts.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/errors.h"
 #include "travexor/gptools/framework/messages.h"
@@ -48,6 +49,21 @@ void Build(NetworkDataset& network, gp::Execution& run) {
   }
 }
 
+/// "1,433": the counts of a large network are read at a glance.
+std::wstring CountText(uint32_t count) {
+  std::wstring digits = std::to_wstring(count);
+  for (auto at = static_cast<ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, 1, L',');
+  return digits;
+}
+
+/// Parts that no road joins are usually a fault in the sources, and show only as routes that are not found.
+void ReportConnectedParts(const NetworkDataset& network, Messages& messages) {
+  const ConnectedParts parts = FindConnectedParts(network.graph());
+  if (parts.count <= 1) return;
+  messages.Add(gp::Warning(msg::kNetworkInParts, CountText(parts.count), CountText(parts.largest_edges),
+                           CountText(parts.edges)));
+}
+
 }  // namespace
 
 gp::Parameters GPRZBuildNetwork::ParameterInfo() const {
@@ -73,6 +89,7 @@ void GPRZBuildNetwork::Execute(gp::Parameters& parameters, gp::Execution& run) {
     throw gp::ToolError(msg::kCannotBuildWhileEditing);
   }
   Build(*network, run);
+  ReportConnectedParts(*network, run.messages);
 
   const std::filesystem::path errors = network->BuildErrorFile();
   if (exists(errors) && !is_empty(errors)) run.messages.Add(gp::Warning(msg::kBuildErrors, PathText(errors)));

@@ -4,6 +4,7 @@
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/layer/class_kinds.h"
 
 namespace kovu {
 namespace {
@@ -21,7 +22,7 @@ void TakeOverAgents(IRZContext& target, IRZContext& source) {
 
 Ref<IRZContext> UpgradeOlderFleetContext(IRZContext& context, NetworkDataset* network) {
   const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
-  if (!network || !Is<IRZVRPSolver>(solver)) return &context;
+  if (!network || !GetSolverKindTraits(GetSolverKind(solver)).older_fleet_layout) return &context;
   if (!FindMember<IUnknown>(Get(context, &IRZContext::get_Classes), kOlderSpecialtiesClass)) return &context;
   const auto maker = As<IRZSolverImpl>(solver);
   if (!maker) throw HrException(E_UNEXPECTED);

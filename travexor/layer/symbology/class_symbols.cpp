@@ -36,18 +36,12 @@ Symbol LineSymbol(ClassKind kind, const Color& color) {
   return symbol;
 }
 
-bool IsSquare(SolverKind solver, ClassKind kind) {
-  return (solver == SolverKind::kClosestFacility && kind == kIncidents) ||
-         (solver == SolverKind::kODCostMatrix && kind == kDestinations) ||
-         (IsFleetKind(solver) && (kind == kDepots || kind == kDepotVisits));
-}
-
 Symbol PointSymbol(SolverKind solver, ClassKind kind, const Color& color) {
-  const bool allocates = solver == SolverKind::kLocationAllocation;
-  if (allocates && kind == kLAFacilities) return CreateFacilitySymbol(kBarrierRed, false);
-  const MarkerStyle style{.fill = color, .size = allocates && kind == kDemandPoints ? 6. : 12.};
-  return {carto::SymbolKind::kPoint,
-          {CreateShapeMarker(IsSquare(solver, kind) ? MakeSquareGeometry : MakeCircleGeometry, style)}};
+  const SolverKindTraits& traits = GetSolverKindTraits(solver);
+  if (kind != kNone && kind == traits.typed_facilities) return CreateFacilitySymbol(kBarrierRed, false);
+  const MarkerStyle style{.fill = color, .size = kind != kNone && kind == traits.small_points ? 6. : 12.};
+  const bool is_square = traits.square_points.contains(kind);
+  return {carto::SymbolKind::kPoint, {CreateShapeMarker(is_square ? MakeSquareGeometry : MakeCircleGeometry, style)}};
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ const carto::Symbol* LeadingSymbol(const carto::Renderer& renderer) {
 }  // namespace
 
 ClassKindSet GetModeDrivingClassKinds(SolverKind solver, SymbologyMode mode) {
-  if (mode == SymbologyMode::kByBreak && solver == SolverKind::kServiceArea) return {ClassKind::kSAPolygons};
+  const ClassKind breaks = GetSolverKindTraits(solver).break_class;
+  if (mode == SymbologyMode::kByBreak && breaks != ClassKind::kNone) return {breaks};
   if (mode != SymbologyMode::kByRoute || !GetRouteColoringSolverKinds().contains(solver)) return {};
   ClassKindSet kinds = GetRouteRelatedClassKinds(solver);
   kinds.insert(GetRouteFields(solver).routes_class);
@@ -65,7 +66,7 @@ ClassKindSet GetModeDrivingClassKinds(SolverKind solver, SymbologyMode mode) {
 }
 
 DetectedSymbology DetectSymbologyMode(SolverKind solver, const SublayerRenderers& renderers) {
-  switch (SolverKindSymbology(solver).mode) {
+  switch (GetSolverKindTraits(solver).symbology.mode) {
     case SymbologyMode::kByBreak:
       return DetectByBreak(renderers);
     case SymbologyMode::kByRoute:

@@ -17,7 +17,7 @@ constexpr std::wstring_view kNormalizedName =
     L"if (IsEmpty(normalizedName)){ return '' }\n"
     L"return normalizedName;";
 
-bool HasExactRouteNames(SolverKind solver) { return solver == SolverKind::kLastMileDelivery; }
+bool HasExactRouteNames(SolverKind solver) { return GetSolverKindTraits(solver).exact_route_names; }
 
 }  // namespace
 

@@ -41,7 +41,8 @@ SublayerRenderers UpdateBreaks(ClassKind kind, Table& table, const UniqueValueRe
 SublayerRenderers UpdateRoutes(SolverKind solver, IRZContext& context, const DetectedSymbology& shown,
                                const SublayerRenderers& renderers) {
   // A route layer has no routes until it is solved, but its stops name them.
-  const ClassKind source = solver == SolverKind::kRoute ? ClassKind::kStops : shown.driving;
+  const ClassKind naming = GetSolverKindTraits(solver).route_naming_class;
+  const ClassKind source = naming != ClassKind::kNone ? naming : shown.driving;
   const Ref<Table> table = GetContextClassTable(&context, GetClassKindName(source));
   const RouteFields fields = GetRouteFields(solver);
   if (!table || fields.type != FieldType::kString) return {};
@@ -54,7 +55,7 @@ SublayerRenderers UpdateRoutes(SolverKind solver, IRZContext& context, const Det
 }  // namespace
 
 RZSymbolizerFactory::DefaultSymbology RZSymbolizerFactory::GetDefaultSymbology(SolverKind solver) {
-  const auto [mode, is_on] = SolverKindSymbology(solver);
+  const auto [mode, is_on] = GetSolverKindTraits(solver).symbology;
   return {{mode, ToColor(LayerColorCycle::Shared().Current()), CreateQualitativeColorRamp()}, is_on};
 }
 
@@ -66,7 +67,7 @@ carto::Renderer RZSymbolizerFactory::CreateClassRenderer(SolverKind solver, Clas
   UniqueValueRenderer by_type;
   if (IsBarrierKind(kind)) {
     SetBarrierTypeRenderer(by_type, kind);
-  } else if (solver == SolverKind::kLocationAllocation && kind == ClassKind::kLAFacilities) {
+  } else if (kind != ClassKind::kNone && kind == GetSolverKindTraits(solver).typed_facilities) {
     SetFacilityTypeRenderer(by_type, scheme.color.value_or(kFirstPaletteColor));
   } else {
     return carto::SimpleRenderer{CreateClassSymbolReference(solver, kind, scheme.mode, scheme.color)};

@@ -26,8 +26,8 @@ SearchLog::SearchLog(const SearchNetwork& network, const MultiAStarSettings& set
                      const MultiAStarEnvironment& environment)
     : graph_(network.graph) {
   if (!environment.WriteLogs) return;
-  summary_path_ = ToPath(environment.LogFolder + L"MultiAStarSummary.txt");
-  details_path_ = ToPath(environment.LogFolder + L"MultiAStarDetails.txt");
+  summary_path_ = LogFilePath(environment.LogFolder, L"MultiAStarSummary.txt");
+  details_path_ = LogFilePath(environment.LogFolder, L"MultiAStarDetails.txt");
   if (std::ofstream(details_path_) << Heading("Initialize")) {
     std::ofstream(summary_path_) << Heading("Initialize") << '\n' << SettingsText(network, settings, environment);
   }

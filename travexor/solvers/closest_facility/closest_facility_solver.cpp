@@ -15,13 +15,16 @@
 namespace kovu {
 namespace {
 
-const SolverTraits kTraits{.name = L"Closest Facility Solver",
+const SolverTraits kTraits{.kind = SolverKind::kClosestFacility,
+                           .routes = RouteFamily::kFacilityIncident,
+                           .name = L"Closest Facility Solver",
                            .display_name = Message::ClosestFacilitySolverName,
                            .schema = ClosestFacilitySchema,
                            .output_class = kCFRoutesClass,
                            .base_versions = {0, 1, 2, 3, 3, 5},
                            .newer_versions = {5, 5, 5, 5, 5},
-                           .older_versions = {kNotSaved, 0, 2, 2, 3, 4, 4}};
+                           .older_versions = {kNotSaved, 0, 2, 2, 3, 4, 4},
+                           .traversal = SolverTraits::Traversal::kKept};
 
 constexpr Keyword<TravelDirection> kStreamedDirections[] = {
     {L"TRAVEL_FROM", TravelDirection::kFromFacility},

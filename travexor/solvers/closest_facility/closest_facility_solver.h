@@ -32,6 +32,7 @@ class RZClosestFacilitySolver final : public Implements<RZSolverWithDirections, 
   HRESULT put_TravelDirection(TravelDirection direction) override { return Change(settings_.direction, direction); }
   HRESULT get_CreateTraversalResult(bool* create) override { return Give(create, settings_.create_traversal_result); }
   HRESULT put_CreateTraversalResult(bool create) override { return Change(settings_.create_traversal_result, create); }
+  HRESULT KeepTraversalResult() override { return put_CreateTraversalResult(true); }
   HRESULT get_OutputLines(OutputLineType* lines) override { return Give(lines, settings_.output_lines); }
   HRESULT put_OutputLines(OutputLineType lines) override { return Change(settings_.output_lines, lines); }
 

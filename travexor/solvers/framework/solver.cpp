@@ -1,11 +1,12 @@
 #include "travexor/solvers/framework/solver.h"
 
-#include "engines/search/err.h"
 #include "platform/com/class_registry.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/solvers/framework/engine_failures.h"
 #include "travexor/solvers/framework/solve/input_preparation.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 
@@ -42,18 +43,23 @@ void RZSolver::CheckContextOwner(IRZContext* context) const {
 }
 
 std::optional<RZSolver::StartTime> RZSolver::GetOwnerStartTime() const {
-  if (!owner_) return std::nullopt;
-  const TimeSettings& time = owner_->time();
-  if (const auto vrp = As<IRZVRPSolver>(owner_)) {
-    const double date = Get(vrp, &IRZVRPSolver::get_DefaultDate);
-    if (date >= 0) return StartTime{date == 0 ? Today() : date, time.input_fields_are_utc};
-  } else if (const auto delivery = As<IRZLastMileDeliverySolver>(owner_)) {
-    const std::optional<OleDate> date = Get(delivery, &IRZLastMileDeliverySolver::get_EarliestRouteStartDate).TryDate();
-    if (date) return StartTime{date->days, time.input_fields_are_utc};
-  } else if (time.IsUsed() && (Is<IRZRouteSolver>(owner_) || Is<IRZLocationAllocationSolver>(owner_))) {
-    return StartTime{time.time_of_day, time.is_utc};
+  return owner_ ? owner_->StartTimeOfOwnedSolvers() : std::nullopt;
+}
+
+std::optional<RZSolver::StartTime> RZSolver::StartTimeOfOwnedSolvers() const {
+  if (!traits().lends_time_of_day || !time().IsUsed()) return std::nullopt;
+  return StartTime{time().time_of_day, time().is_utc};
+}
+
+HRESULT RZSolver::get_NoTraversalReason(int32_t* message) {
+  switch (traits().traversal) {
+    case SolverTraits::Traversal::kKept:
+      return Give(message, 0);
+    case SolverTraits::Traversal::kNotSupported:
+      return Give(message, gp::msg::kSolverNotSupported);
+    default:
+      return Give(message, gp::msg::kSolverHasNoTraversal);
   }
-  return std::nullopt;
 }
 
 HRESULT RZSolver::get_Properties(Ref<PropertySet>* properties) {
@@ -151,9 +157,9 @@ void RZSolver::Search(SolveSession& session) {
     InternalSolve(session);
     statistics_ = StatisticsOf(session.metrics());
   } catch (const rz::Err& error) {
-    if (error.code() == rz::Err::Code::cancelled) throw HrException(E_ABORT, Message::SolveCancelled);
-    session.messages().AddError(0, FromUtf8(error.what()));
-    throw;
+    HrException failure = EngineFailure(error);
+    if (failure.Code() != E_ABORT) session.messages().AddError(0, failure.GetErrorDescription());
+    throw failure;
   }
 }
 

@@ -14,7 +14,7 @@ struct ContextRequest;
 /// The base of all solvers. It makes their contexts and leads each solve up to the search.
 ///
 /// Between solves it holds nothing but settings: what a solve works with lives in its SolveSession.
-class RZSolver : public Implements<PersistentSolver, IRZSolver, IRZSolverImpl, IRZSolverForwardStar> {
+class RZSolver : public Implements<PersistentSolver, IRZSolver, IRZSolverImpl, IRZSolverForwardStar, IRZSolverKind> {
  public:
   /// The solver that made this one for its own use, or null. Such a solver leaves locating to its owner.
   RZSolver* owner() const { return owner_; }
@@ -34,6 +34,8 @@ class RZSolver : public Implements<PersistentSolver, IRZSolver, IRZSolverImpl, I
     bool is_utc;
   };
   std::optional<StartTime> GetOwnerStartTime() const;
+  /// The start of the solvers that this one owns. A kind whose start is not its time of day overrides this.
+  virtual std::optional<StartTime> StartTimeOfOwnedSolvers() const;
 
   HRESULT get_Name(std::wstring* name) override { return Give(name, traits().name); }
   HRESULT get_DisplayName(std::wstring* name) override { return Give(name, traits().display_name.text); }
@@ -62,6 +64,13 @@ class RZSolver : public Implements<PersistentSolver, IRZSolver, IRZSolverImpl, I
   HRESULT RunSolve(IRZContext* context, Messages* messages, TrackCancel* cancel, bool* partial) override;
   HRESULT GetOutputAttributeFieldNames(IRZContext* context, TraversalFields* fields) override;
   HRESULT put_CallerText(std::wstring_view text) override { return Keep(caller_text_, text); }
+
+  HRESULT get_Kind(SolverKind* kind) override { return Give(kind, traits().kind); }
+  HRESULT get_RouteFamily(RouteFamily* family) override { return Give(family, traits().routes); }
+  /// A kind that can keep its traversal or not overrides this.
+  HRESULT KeepTraversalResult() override { return S_FALSE; }
+  HRESULT get_NoTraversalReason(int32_t* message) override;
+  HRESULT get_TimesFollowImpedance(bool* follow) override { return Give(follow, traits().times_follow_impedance); }
 
   HRESULT PrepareForwardStar(IRZContext* context, bool forward, Messages* messages, TrackCancel* cancel,
                              Ref<ForwardStar>* forward_star) override;

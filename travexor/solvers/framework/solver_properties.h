@@ -8,6 +8,7 @@
 #include "travexor/base/solver_error.h"
 #include "travexor/base/unknown.h"
 #include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/solver_kinds.h"
 #include "travexor/solvers/framework/definition/solver_definition.h"
 #include "travexor/solvers/framework/definition/time_settings.h"
 #include "travexor/solvers/framework/messages.h"
@@ -18,7 +19,9 @@ struct SolverSchema;
 
 /// What sets one kind of solver apart, as far as it is data.
 ///
-///     const SolverTraits kTraits{.name = L"Route Solver",
+///     const SolverTraits kTraits{.kind = SolverKind::kRoute,
+///                                .routes = RouteFamily::kStopSequence,
+///                                .name = L"Route Solver",
 ///                                .display_name = Message::RouteSolverName,
 ///                                .schema = RouteSchema,
 ///                                .output_class = kRoutesClass,
@@ -27,6 +30,8 @@ struct SolverSchema;
 ///                                .older_versions = {kNotSaved, 0, 2, 2, 3, 3, 3},
 ///                                .has_time_fields = true};
 struct SolverTraits {
+  SolverKind kind = SolverKind::kUnknown;
+  RouteFamily routes = RouteFamily::kNone;
   std::wstring_view name;
   ResourceString display_name;
   const SolverSchema& schema;
@@ -42,6 +47,13 @@ struct SolverTraits {
   bool can_use_hierarchy = true;
   /// Whether it can avoid and prefer, as well as prohibit.
   bool takes_scaled_restrictions = true;
+  /// Whether a solver that it owns starts at its time of day, when it has one.
+  bool lends_time_of_day = false;
+  /// What its solves keep of the elements they traverse. A kind for which that depends on its settings overrides
+  /// IRZSolverKind::get_NoTraversalReason.
+  enum class Traversal { kNotKept, kKept, kNotSupported } traversal = Traversal::kNotKept;
+  /// Whether the times of a solve follow the impedance, whatever the settings.
+  bool times_follow_impedance = false;
 };
 
 /// The first layer of a solver: the common settings, and the interfaces through which they are read and changed.

@@ -16,13 +16,15 @@
 namespace kovu {
 namespace {
 
-const SolverTraits kTraits{.name = L"OD Cost Matrix Solver",
+const SolverTraits kTraits{.kind = SolverKind::kODCostMatrix,
+                           .name = L"OD Cost Matrix Solver",
                            .display_name = Message::ODCostMatrixSolverName,
                            .schema = ODCostMatrixSchema,
                            .output_class = kODLinesClass,
                            .base_versions = {0, 1, 2, 2, 3, 3, 5},
                            .newer_versions = {6, 6, 6, 6, 6},
-                           .older_versions = {kNotSaved, 0, 2, 3, 4, 5, 5}};
+                           .older_versions = {kNotSaved, 0, 2, 3, 4, 5, 5},
+                           .traversal = SolverTraits::Traversal::kNotSupported};
 
 Setting LinesShapeProperty(OutputLineType& lines) {
   static constexpr std::wstring_view kNoLines = L"NO_LINES";

@@ -12,14 +12,18 @@
 namespace kovu {
 namespace {
 
-const SolverTraits kTraits{.name = L"Route Solver",
+const SolverTraits kTraits{.kind = SolverKind::kRoute,
+                           .routes = RouteFamily::kStopSequence,
+                           .name = L"Route Solver",
                            .display_name = Message::RouteSolverName,
                            .schema = RouteSchema,
                            .output_class = kRoutesClass,
                            .base_versions = {0, 1, 2, 3, 5},
                            .newer_versions = {4, 4, 4, 4, 4},
                            .older_versions = {kNotSaved, 0, 2, 2, 3, 3, 3},
-                           .has_time_fields = true};
+                           .has_time_fields = true,
+                           .lends_time_of_day = true,
+                           .traversal = SolverTraits::Traversal::kKept};
 
 }  // namespace
 

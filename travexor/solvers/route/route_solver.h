@@ -37,6 +37,9 @@ class RZRouteSolver final : public Implements<RZSolverWithDirections, IRZRouteSo
   HRESULT put_UseTimeWindows(bool use) override { return Change(settings_.use_time_windows, use); }
   HRESULT get_CreateTraversalResult(bool* create) override { return Give(create, settings_.create_traversal_result); }
   HRESULT put_CreateTraversalResult(bool create) override { return Change(settings_.create_traversal_result, create); }
+  HRESULT KeepTraversalResult() override { return put_CreateTraversalResult(true); }
+  /// Time windows make the times part of the solution.
+  HRESULT get_TimesFollowImpedance(bool* follow) override { return get_UseTimeWindows(follow); }
   HRESULT get_OutputLines(OutputLineType* lines) override { return Give(lines, settings_.output_lines); }
   HRESULT put_OutputLines(OutputLineType lines) override { return Change(settings_.output_lines, lines); }
   HRESULT get_UseStartTime(bool* use) override { return Give(use, time_.IsUsed()); }

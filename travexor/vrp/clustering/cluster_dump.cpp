@@ -1,10 +1,12 @@
 #include "travexor/vrp/clustering/cluster_dump.h"
 
-#include <fstream>
+#include <filesystem>
 #include <iomanip>
 #include <locale>
 #include <set>
+#include <sstream>
 
+#include "platform/com/error.h"
 #include "platform/framework/files.h"
 
 namespace VRP::General {
@@ -16,12 +18,25 @@ constexpr double kCutMark = 900;
 
 constexpr int32_t kNoRank = 9999;
 
-std::ofstream create_file(const Sequencing_context& context, const wchar_t* name) {
-  std::ofstream file(kovu::ToPath(context.settings->log_folder + name));
-  file.imbue(std::locale::classic());
-  file << std::fixed << std::setprecision(12);
-  return file;
-}
+/// A dump file, written in one step when it goes. A dump that cannot be written is no reason to fail the solve.
+class Dump_file : public std::ostringstream {
+ public:
+  Dump_file(const Sequencing_context& context, const wchar_t* name)
+      : path_(kovu::LogFilePath(context.settings->log_folder, name)) {
+    imbue(std::locale::classic());
+    *this << std::fixed << std::setprecision(12);
+  }
+  Dump_file(const Dump_file&) = delete;
+  ~Dump_file() override {
+    try {
+      kovu::WriteFile(path_, str());
+    } catch (const kovu::HrException&) {
+    }
+  }
+
+ private:
+  std::filesystem::path path_;
+};
 
 std::ostream& operator<<(std::ostream& file, const Cluster_node& node) {
   const auto& location = node.orders.front()->location;
@@ -29,7 +44,7 @@ std::ostream& operator<<(std::ostream& file, const Cluster_node& node) {
 }
 
 void write_nodes_file(const Sequencing_context& context, std::span<const Cluster_node> nodes) {
-  std::ofstream file = create_file(context, L"nodes.txt");
+  Dump_file file(context, L"nodes.txt");
   for (const Cluster_node& node : nodes) {
     file << node.id << ' ' << node << ' ' << node.cluster << ' ' << (node.rank < 0 ? kNoRank : node.rank) << '\n';
   }
@@ -37,7 +52,7 @@ void write_nodes_file(const Sequencing_context& context, std::span<const Cluster
 
 void write_edges_file(const Sequencing_context& context, const wchar_t* name, std::span<const Cluster_node> nodes,
                       std::span<const Cluster_edge> edges) {
-  std::ofstream file = create_file(context, name);
+  Dump_file file(context, name);
   for (const Cluster_edge& edge : edges) {
     const Cluster_node& a = nodes[edge.a];
     const Cluster_node& b = nodes[edge.b];

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -60,5 +62,10 @@ class Engine {
   virtual std::vector<InjectedLocation> load_injected_locations(const std::wstring& path) const = 0;
   virtual std::vector<InjectedCost> load_injected_costs(const std::wstring& path) const = 0;
 };
+
+/// The export of an engine library that makes its engines: the engine's name as narrow text, and the memory resource
+/// of the solve. Answers a new engine, which the caller deletes, or null when the library has none of that name.
+using Create_engine_function = Engine* (*)(const char* name, size_t length, std::pmr::memory_resource* resource);
+inline constexpr char kCreateEngineExport[] = "create_engine";
 
 }  // namespace VRP

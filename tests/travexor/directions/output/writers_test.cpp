@@ -96,6 +96,50 @@ TEST_F(Writers, PointsLieOnTheRouteAndOwnTheirLines) {
             town_.EdgeOf("BD").ObjectId());
 }
 
+TEST(StreetDirections, AManeuverOverSeveralEdgesListsEachOfThem) {
+  const TestNetwork town = Streets("A---B---C---D---E").Name("ABCDE", L"High Street").Build();
+  Analysis routes = RouteAnalysis(town.network());
+  routes.Add(L"Stops", town.Point("AB"), {{L"Name", L"Home"}});
+  routes.Add(L"Stops", town.Point("DE"), {{L"Name", L"Work"}});
+  const WrittenDirections written(routes);
+
+  const auto along = written.Street()[1];
+  EXPECT_THAT(TypedTextsOf(along), Contains("0 Head east on High Street"));
+  std::vector<int64_t> edges;
+  for (int32_t i = 0; i < Get(along, &IRZStreetDirection::get_ResultElementCount); ++i) {
+    const auto element = Get(along, &IRZStreetDirection::get_ResultElement, i);
+    if (Get(element, &IRZTraversalResultElement::get_ElementType) == ElementType::kEdge) {
+      edges.push_back(Get(element, &IRZTraversalResultElement::get_SourceOID));
+    }
+  }
+  EXPECT_THAT(edges, ElementsAre(town.EdgeOf("AB").ObjectId(), town.EdgeOf("BC").ObjectId(),
+                                 town.EdgeOf("CD").ObjectId(), town.EdgeOf("DE").ObjectId()));
+}
+
+TEST(StreetDirections, DueNorthIsZeroAndTheSummaryHasNoPoint) {
+  const TestNetwork town = Streets(R"(
+      A
+      |
+      B)")
+                               .Name("AB", L"North Road")
+                               .Build();
+  Analysis routes = RouteAnalysis(town.network());
+  routes.Add(L"Stops", town.Point("AB", 0.9), {{L"Name", L"South"}});
+  routes.Add(L"Stops", town.Point("AB", 0.1), {{L"Name", L"North"}});
+  const WrittenDirections written(routes);
+
+  EXPECT_THAT(written.Column(L"DirectionPoints", L"Azimuth"), ElementsAre("", "0", ""));
+  std::wstring xml;
+  ASSERT_OK(Require<IRZStreetDirectionsContainerImpl>(written.street)->GetXMLDocumentText(&xml));
+  EXPECT_THAT(ToUtf8(xml), testing::HasSubstr(R"(depart_bearing="0.000000")"));
+  EXPECT_THAT(ToUtf8(xml), testing::Not(testing::HasSubstr(R"(x="0.000000" y="0.000000")")));
+  size_t points = 0;
+  for (size_t at = xml.find(L"<POINT name=\"maneuver\""); at != xml.npos; at = xml.find(L"<POINT name=", at + 1)) {
+    ++points;
+  }
+  EXPECT_EQ(points, written.Street().size());
+}
+
 TEST_F(Writers, StopsAreDetailedInLocalTimeAndPointsInUtc) {
   StartAt(OnJuly1(8));
   Check(routes_.settings<IRZRouteSolver>()->put_UseTimeWindows(true));

@@ -66,6 +66,19 @@ TEST_F(SolveTool, KeepsOverridesAndTimeWindowsButNotWhatIsForOneRun) {
   EXPECT_EQ(Solve({{L"simplification_tolerance", L"0 Meters"}}).Codes(), std::vector{180});
 }
 
+TEST_F(SolveTool, OverridesThatAreNoJsonObjectSayWhatIsWrong) {
+  MakeRoute("AE");
+  const std::pair<const wchar_t*, const char*> cases[] = {
+      {LR"({"UseRuntime": 1e400})", "The text is not JSON (Invalid JSON: number overflow"},
+      {LR"({"UseRuntime": NaN})", "The text is not JSON (Invalid JSON: parse error at line 1, column 16"},
+      {LR"([1, 2])", "The text is not a JSON object, so the solve has no overrides."},
+  };
+  for (const auto& [text, reason] : cases) {
+    const ToolOutcome solved = Solve({{L"overrides", text}});
+    EXPECT_THAT(solved.Log(), ::testing::HasSubstr(reason));
+  }
+}
+
 TEST_F(SolveTool, TheLayerSaysWhetherAStopWithoutAPlaceHaltsUnlessTheCallDoes) {
   MakeRoute("AE", {{L"ignore_invalid_locations", L"HALT"}});
   Reopen()->FindClassTable(L"Stops")->Insert({{L"Sequence", 3}});

@@ -242,6 +242,11 @@ TEST(BestSequence, RefusesTuningOutOfRange) {
   EXPECT_OK(route.Solve());
   route.Override(L"VrpSimpleTSPIterated3OptThreshold", 1.0);
   EXPECT_EQ(route.Solve(), E_INVALIDARG);
+  route.Override(L"VrpSimpleTSPIterated3OptThreshold", 2.0);
+  route.Override(L"VrpSimpleTSPConstructionAlgo", -5);
+  const Outcome refused = OutcomeOf([&] { return route.Solve(); });
+  EXPECT_EQ(refused.code, E_INVALIDARG);
+  EXPECT_THAT(refused.description, testing::HasSubstr("\"VrpSimpleTSPConstructionAlgo\" is -5; it must be 0 or 1."));
 }
 
 }  // namespace

@@ -20,6 +20,16 @@ std::optional<float> SegmentAzimuth(point p, point q) {
   return radians * kDegreesPerRadian;
 }
 
+float ShownAzimuth(float degrees) {
+  constexpr double kSteps = 1e4;
+  const double rounded = std::round(degrees * kSteps) / kSteps;
+  return static_cast<float>(rounded >= 360 ? rounded - 360 : rounded);
+}
+
+std::optional<float> ShownAzimuth(std::optional<float> degrees) {
+  return degrees ? std::optional(ShownAzimuth(*degrees)) : std::nullopt;
+}
+
 azimuth_pair AzimuthPairOfSegments(point a, point b, point c, point d) {
   const std::optional<float> start = SegmentAzimuth(a, b);
   const std::optional<float> end = SegmentAzimuth(c, d);

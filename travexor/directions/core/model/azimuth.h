@@ -28,6 +28,11 @@ azimuth_pair MakeAzimuthPair(double start, double end);
 
 /// The heading from `p` to `q`; none when they coincide.
 std::optional<float> SegmentAzimuth(point p, point q);
+
+/// An azimuth as people are shown it: to a ten-thousandth of a degree, which is what single precision holds, so that
+/// due north is 0 rather than 2.5e-06 or 359.99998.
+float ShownAzimuth(float degrees);
+std::optional<float> ShownAzimuth(std::optional<float> degrees);
 /// Starts along a-b and ends along c-d. A segment without length takes the heading of the other.
 azimuth_pair AzimuthPairOfSegments(point a, point b, point c, point d);
 azimuth_pair ChordAzimuthPair(point p, point q);

@@ -28,8 +28,8 @@ bool ResolveNetworkAttribute(const NetworkSchema& network, std::wstring_view nam
 bool TimesDisagree(const DirectionsRouteContext& context) {
   const Units units = context.network->schema().Attribute(context.impedance_attribute).units;
   if (!IsTimeUnit(units) || EqualsNoCase(context.impedance_attribute, context.time_attribute)) return false;
-  const auto route_solver = As<IRZRouteSolver>(context.solver);
-  return route_solver ? Get(route_solver, &IRZRouteSolver::get_UseTimeWindows) : context.IsVehicleRouting();
+  const auto kind = As<IRZSolverKind>(context.solver);
+  return kind && Get(kind, &IRZSolverKind::get_TimesFollowImpedance);
 }
 
 void ResolveTimeAttribute(const DirectionsRouteContext& context, field& time, directions_messages& issues) {

@@ -129,7 +129,7 @@ class DirectionsJsonBuilder final : public DirectionsWriter {
     }
     points_.Put(fields.point_type, item.point_type);
     WritePointTexts(item);
-    points_.Put(fields.azimuth, item.azimuth.value_or(0));
+    points_.Put(fields.azimuth, ShownAzimuth(item.azimuth.value_or(0)));
     if (outputs_.ShowLevels()) points_.PutIfPresent(fields.level, element.properties.level);
     points_.EndFeature(geometry_.MakeElementPoint(item));
     return point_id;

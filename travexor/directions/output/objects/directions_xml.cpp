@@ -124,8 +124,10 @@ void WriteEnvelopeElementXML(Element& parent, const Geometry* envelope) {
   element.Set(L"minx", bounds.xmin).Set(L"miny", bounds.ymin).Set(L"maxx", bounds.xmax).Set(L"maxy", bounds.ymax);
 }
 
+/// Nothing for a direction without a point, such as the summary: a point at 0, 0 would be a place off Africa.
 void WritePointElementXML(Element& parent, std::wstring_view name, const Geometry* point) {
-  const Vertex position = point && !point->IsEmpty() ? point->Position() : Vertex();
+  if (!point || point->IsEmpty()) return;
+  const Vertex position = point->Position();
   parent.Add(L"POINT").Set(L"name", name).Set(L"x", position.x).Set(L"y", position.y);
 }
 

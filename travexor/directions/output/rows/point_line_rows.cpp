@@ -49,7 +49,7 @@ class PointLineRows final : public DirectionsWriter {
     PutFieldValue(row, fields.route_id, item.position.route().route_id);
     PutFieldValue(row, fields.sequence, sequence);
     PutFieldValue(row, fields.point_type, static_cast<int32_t>(item.point_type));
-    PutOptionalValue(row, fields.azimuth, item.azimuth);
+    PutOptionalValue(row, fields.azimuth, ShownAzimuth(item.azimuth));
     if (IsAtStop(item)) {
       for (const auto& [field, id] : IdentifyStop(outputs_, fields, element, fields.stop_id.IsWritable())) {
         PutFieldValue(row, field, id);

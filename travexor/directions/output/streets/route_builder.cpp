@@ -34,7 +34,7 @@ void RouteDirectionsBuilder::Build(const item_list& items, IRouteDirectionsImpl&
 Ref<IDirectionManeuverImpl> RouteDirectionsBuilder::BuildDirection(const DirectionItem& item) {
   const ItemMeasures measures = ComputeItemMeasures(item, wording_.units());
   const Ref<IDirectionManeuverImpl> direction = MakeDirection(item, measures);
-  Check(direction->put_DepartBearing(item.azimuth.value_or(0)));
+  Check(direction->put_DepartBearing(ShownAzimuth(item.azimuth.value_or(0))));
   if (!item.turn_angles.empty()) Check(direction->put_TurnAngle(item.turn_angles.front()));
   Check(direction->put_ManeuverType(ManeuverTypeOf(item.point_type)));
   Check(direction->put_Length(measures.length));
@@ -88,11 +88,11 @@ Ref<Geometry> RouteDirectionsBuilder::ComputeRouteEnvelope(const item_list& item
 }
 
 double RouteDirectionsBuilder::ComputeGeneralBearing(const DirectionItem& item, const Geometry* line) {
-  if (item.spans.empty()) return item.azimuth.value_or(0);
+  if (item.spans.empty()) return ShownAzimuth(item.azimuth.value_or(0));
   if (line->IsEmpty()) return 0;
   const Vertex& from = line->FromPoint();
   const Vertex& to = line->ToPoint();
-  return SegmentAzimuth({from.x, from.y}, {to.x, to.y}).value_or(0);
+  return ShownAzimuth(SegmentAzimuth({from.x, from.y}, {to.x, to.y}).value_or(0));
 }
 
 Ref<Geometry> RouteDirectionsBuilder::EnvelopeOf(const Geometry& shape) {

@@ -27,13 +27,12 @@ void AddElementResults(Direction& direction, position at) {
 }
 
 /// The item's own element if it has no spans. Otherwise at least the next one, and on to the end of the last span,
-/// whose last edge counts only when it is the span's only one.
+/// its last edge included, as in the length of the direction.
 void AddTraversedElements(Direction& direction, const DirectionItem& item) {
   const item_span* span = LastTraveledSpan(item);
   if (!span) return AddElementResults(direction, item.position);
   const position first = item.position.next();
-  const position end =
-      std::max(span->last_edge == span->first_edge ? span->last_edge.next() : span->last_edge, first.next());
+  const position end = std::max(span->last_edge.next(), first.next());
   for (position at = first; at < end; at = at.next()) AddElementResults(direction, at);
 }
 

@@ -61,7 +61,8 @@ void GPRZDeleteNetworkAnalysisLayerFunction::Execute(gp::Parameters& parameters,
   for (size_t i = 0; i < layers.size(); ++i) {
     AnalysisMapLayer& layer = *layers[i];
     progressor->SetMessage(Message::DeletingLayer(layer.Name(), i + 1, layers.size()));
-    if (deleted_data.insert(GetLayerDataKey(layer)).second) DeleteLayerData(layer, run.messages);
+    if (deleted_data.insert(GetLayerDataKey(layer)).second)
+      DeleteLayerData(layer, run.environment.GetMap(), run.messages);
     // Saved at once, since the map of a run that fails later is not.
     run.environment.GetMap().Remove(layer.Name());
     run.environment.SaveMap();

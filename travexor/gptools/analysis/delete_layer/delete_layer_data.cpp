@@ -38,10 +38,12 @@ std::wstring GetLayerDataKey(const AnalysisMapLayer& layer) {
   return sublayers.empty() ? L"" : sublayers.front()->data.workspace + L"/" + sublayers.front()->data.feature_dataset;
 }
 
-void DeleteLayerData(AnalysisMapLayer& layer, Messages& messages) {
+void DeleteLayerData(AnalysisMapLayer& layer, const carto::Map& map, Messages& messages) {
   LayerData data;
   RunStep(gp::Error(msg::kCannotOpenLayerData, layer.Name()), [&] { data = OpenLayerData(layer); });
-  if (layer.GetWorkspace().IsBeingEdited()) throw gp::ToolError(msg::kLayerIsBeingEdited, layer.Name());
+  Workspace& workspace = layer.GetWorkspace();
+  if (workspace.IsBeingEdited() && !map.IsChanging(workspace))
+    throw gp::ToolError(msg::kLayerIsBeingEdited, layer.Name());
 
   const std::wstring path = data.feature_dataset->CatalogPath();
   EditScope edit(&layer.GetWorkspace());

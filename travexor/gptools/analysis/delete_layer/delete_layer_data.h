@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/cartography/map.h"
 #include "platform/framework/gp_messages.h"
 #include "travexor/layer/analysis_map_layer.h"
 
@@ -11,7 +12,7 @@ namespace kovu {
 std::wstring GetLayerDataKey(const AnalysisMapLayer& layer);
 
 /// Deletes the layer's classes, its directions and the feature dataset that holds them, all or none, and says what has
-/// gone. The layer stays in its map.
-void DeleteLayerData(AnalysisMapLayer& layer, Messages& messages);
+/// gone. The layer stays in `map`, whose own edit session on the data does not count as someone else's.
+void DeleteLayerData(AnalysisMapLayer& layer, const carto::Map& map, Messages& messages);
 
 }  // namespace kovu

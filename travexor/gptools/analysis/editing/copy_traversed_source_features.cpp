@@ -55,43 +55,11 @@ TraversalFields TraversalFieldsOf(const gp::Parameter& layer_parameter, gp::Envi
   return fields;
 }
 
-/// The number of the message that says why a solver gives no traversed features; 0 when it does.
-int32_t WhyNoTraversal(IRZSolver* solver) {
-  switch (GetSolverKind(static_cast<const IUnknown*>(solver))) {
-    case SolverKind::kRoute:
-    case SolverKind::kClosestFacility:
-      return 0;
-    case SolverKind::kServiceArea: {
-      const auto areas = Require<IRZServiceAreaSolver>(solver);
-      if (Get(areas, &IRZServiceAreaSolver::get_OutputLines) == OutputLineType::kNone)
-        return msg::kServiceAreaHasNoLines;
-      if (Get(Require<IRZSolverDefinition>(solver), &IRZSolverDefinition::get_UseHierarchy))
-        return msg::kHierarchyHasNoTraversal;
-      return Get(areas, &IRZServiceAreaSolver::get_CreateTraversalResult) ? 0 : msg::kSolverHasNoTraversal;
-    }
-    case SolverKind::kVRP:
-      return Get(Require<IRZVRPSolver>(solver), &IRZVRPSolver::get_OutputLines) != OutputLineType::kNone
-                 ? 0
-                 : msg::kFleetHasNoLines;
-    case SolverKind::kLastMileDelivery: {
-      const auto lines = Get(Require<IRZLastMileDeliverySolver>(solver), &IRZLastMileDeliverySolver::get_OutputLines);
-      const auto directions = Require<IRZSolverDirectionsDefinition>(solver);
-      const bool has_paths =
-          lines >= OutputLineType::kTrueShape || Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
-      return has_paths ? 0 : msg::kDeliveryHasNoPaths;
-    }
-    default:
-      return msg::kSolverHasNoTraversal;
-  }
-}
-
 bool CheckLayerSupportsTraversal(AnalysisMapLayer& layer, gp::Parameter& parameter) {
   if (!CheckNetworkIsLocal(*layer.GetNetworkElement(), parameter)) return false;
-  if (layer.Kind() == SolverKind::kODCostMatrix || layer.Kind() == SolverKind::kLocationAllocation) {
-    parameter.SetError(msg::kSolverNotSupported);
-  } else if (const int32_t reason = WhyNoTraversal(Get(layer.Context(), &IRZContext::get_Solver))) {
-    parameter.SetError(reason);
-  }
+  const auto solver = As<IRZSolverKind>(Get(layer.Context(), &IRZContext::get_Solver));
+  const int32_t reason = solver ? Get(solver, &IRZSolverKind::get_NoTraversalReason) : msg::kSolverHasNoTraversal;
+  if (reason != 0) parameter.SetError(reason);
   return !parameter.HasError();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/json.h"
 #include "platform/geoprocessing/decode.h"
+#include "platform/network/network_dataset.h"
 #include "platform/store/workspace.h"
 #include "travexor/base/solver_overrides_json.h"
 #include "travexor/gptools/analysis/messages.h"
@@ -11,6 +12,7 @@
 #include "travexor/gptools/framework/layer_results.h"
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/solve_messages.h"
 #include "travexor/gptools/helpers/tool_steps.h"
@@ -22,6 +24,11 @@ namespace kovu {
 namespace {
 
 namespace msg = gp::msg;
+
+bool HoldsError(const Messages& messages, size_t earlier) {
+  const std::vector<GPMessage> all = messages.All();
+  return std::ranges::any_of(all | std::views::drop(earlier), gp::IsError);
+}
 
 constexpr std::wstring_view kIgnoreInvalidLocations = L"IgnoreInvalidLocations";
 
@@ -49,6 +56,12 @@ Ref<Messages> WithoutErrors(Messages& messages) {
     if (message.severity == Severity::kError) message.severity = Severity::kWarning;
     messages.Add(std::move(message));
   });
+}
+
+/// A solve on an old build may use roads that are gone; it goes ahead, but says so.
+void WarnIfNetworkIsStale(AnalysisMapLayer& layer, Messages& messages) {
+  const Ref<NetworkDataset> dataset = layer.GetNetworkDataset();
+  if (dataset && dataset->State() == NetworkState::kStale) messages.Add(gp::Warning(msg::kNetworkStale));
 }
 
 }  // namespace
@@ -81,8 +94,16 @@ void GPRZSolve::Validate(gp::Parameters& parameters, bool update_values, gp::Env
   }
 
   gp::Parameter& overrides = parameters[kOverrides];
-  if (!overrides.IsEmpty() && !Json::TryParse(overrides.Text()).value_or(Json()).IsObject()) {
-    overrides.message = {Severity::kWarning, 0, L"The text is not a JSON object, so the solve has no overrides."};
+  if (!overrides.IsEmpty()) {
+    std::wstring problem;
+    try {
+      if (!Json::Parse(overrides.Text()).IsObject()) problem = L"The text is not a JSON object";
+    } catch (const HrException& error) {
+      std::wstring reason = error.GetErrorDescription();
+      if (reason.ends_with(L'.')) reason.pop_back();
+      problem = Format(L"The text is not JSON ({})", reason);
+    }
+    if (!problem.empty()) overrides.message = {Severity::kWarning, 0, problem + L", so the solve has no overrides."};
   }
   if (!update_values) return;
   const bool layer_is_new = parameters[kLayer].TakeAltered();
@@ -92,6 +113,7 @@ void GPRZSolve::Validate(gp::Parameters& parameters, bool update_values, gp::Env
 }
 
 void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
+  const size_t earlier_messages = run.messages.size();
   parameters[kSucceeded].Set(false);
   const Ref<AnalysisMapLayer> layer = RequireAnalysisLayer(*parameters[kLayer].value, run.environment);
   IRZContext& context = layer->Context();
@@ -99,11 +121,13 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<NetworkDescription> network = layer->GetNetworkElement();
   if (!solver || !network) throw gp::ToolError(msg::kLayerHasNoNetwork);
   RequireLocalNetwork(*network);
+  WarnIfNetworkIsStale(*layer, run.messages);
 
   RunSettings settings(*solver);
   settings.Apply(context, {parameters[kIgnoreInvalids].Bool(), parameters[kSimplification].Distance(),
                            parameters[kOverrides].Text()});
   ReportSolverTimeOfDay(*solver, run.messages);
+  WarnIfTimeHasNoZone(*solver, *network, run.messages);
 
   std::optional<EditScope> edit;
   RunStep(gp::Error(msg::kCannotStartEditing), [&] { edit.emplace(GetContextEditTarget(context)->GetWorkspace()); });
@@ -115,18 +139,24 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<Messages> solve_messages = terminate ? Ref<Messages>(&run.messages) : WithoutErrors(run.messages);
   gp::Execution solve_run{run.environment, *solve_messages, run.track_cancel};
   const HRESULT solved = SolveWithoutClassEvents(*solver, context, solve_run);
-  ReportSolveResult(solved, run.messages, !terminate, true);
+  ReportSolveResult(solved, run.messages, terminate ? SolveFailure::kFailsTheTool : SolveFailure::kOnlyWarns,
+                    ErrorDetail::kAppendSolversText);
   const HRESULT described = Succeeded(solved) && wants_directions ? WriteDirections(context, run) : S_OK;
 
-  const HRESULT saved = solved == E_ABORT || described == E_ABORT ? E_ABORT : Guard([&] { edit->Commit(); });
+  // The rows and the layer's settings are saved together, so a failure of either is the solve's.
+  const HRESULT saved = solved == E_ABORT || described == E_ABORT ? E_ABORT : Guard([&] {
+    KeepLayerResult(*layer, context);
+    edit->Commit();
+    settings.Finish(Succeeded(solved));
+    // A run that has failed already is undone by the runner.
+    if (!HoldsError(run.messages, earlier_messages)) run.environment.SaveMap();
+  });
   if (Failed(saved)) {
     const GPMessage failure = WithReason(gp::Error(msg::kCannotSaveEdits), saved);
     Require<IRZContextEdit>(&context)->ContextChanged();
     if (saved == E_ABORT) throw HrException(E_ABORT);
     throw gp::ToolError(failure, saved);
   }
-  settings.Finish(Succeeded(solved));
-  PutCachedLayerResult(*layer, context);
   parameters[kOutput].value = gp::MakeLayerValue(*layer);
   parameters[kSucceeded].Set(Succeeded(solved) && Succeeded(described));
 }

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/geoprocessing/simple_values.h"
 #include "platform/geoprocessing/tool_messages.h"
@@ -289,20 +291,36 @@ Settings LocationAllocationSettings() {
   };
 }
 
+/// The named settings of one kind of solver, and those of the time settings that its layer values leave out.
+struct KindRow {
+  Settings settings;
+  std::vector<std::wstring_view> hidden_time_settings;
+};
+
+constexpr std::wstring_view kTimeOfDay = L"TimeOfDay";
+constexpr std::wstring_view kTimeOfDayUsage = L"TimeOfDayUsage";
+constexpr std::wstring_view kTimeZoneUsage = L"TimeZoneUsage";
+
+const KindRow& RowOf(SolverKind kind) {
+  static const KindRow kNone;
+  static const std::map<SolverKind, KindRow> kRows = {
+      {SolverKind::kRoute, {RouteSettings(), {kTimeOfDay, kTimeOfDayUsage}}},
+      {SolverKind::kClosestFacility, {ClosestFacilitySettings(), {}}},
+      {SolverKind::kServiceArea, {ServiceAreaSettings(), {kTimeOfDayUsage}}},
+      {SolverKind::kODCostMatrix, {CostMatrixSettings(), {kTimeOfDayUsage}}},
+      {SolverKind::kVRP, {FleetSettings(), {kTimeOfDay, kTimeZoneUsage, kTimeOfDayUsage}}},
+      {SolverKind::kLocationAllocation, {LocationAllocationSettings(), {kTimeOfDayUsage}}},
+  };
+  const auto found = kRows.find(kind);
+  return found == kRows.end() ? kNone : found->second;
+}
+
 }  // namespace
 
-const Settings& KindSettings(SolverKind kind) {
-  static const Settings kNone;
-  static const std::map<SolverKind, Settings> kSettings = {
-      {SolverKind::kRoute, RouteSettings()},
-      {SolverKind::kClosestFacility, ClosestFacilitySettings()},
-      {SolverKind::kServiceArea, ServiceAreaSettings()},
-      {SolverKind::kODCostMatrix, CostMatrixSettings()},
-      {SolverKind::kVRP, FleetSettings()},
-      {SolverKind::kLocationAllocation, LocationAllocationSettings()},
-  };
-  const auto found = kSettings.find(kind);
-  return found == kSettings.end() ? kNone : found->second;
+const Settings& KindSettings(SolverKind kind) { return RowOf(kind).settings; }
+
+bool ShowsTimeSetting(SolverKind kind, std::wstring_view name) {
+  return std::ranges::count(RowOf(kind).hidden_time_settings, name) == 0;
 }
 
 }  // namespace kovu::named_settings

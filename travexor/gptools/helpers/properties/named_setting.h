@@ -48,6 +48,8 @@ const Settings& CommonSettings();
 const Settings& TimeSettings();
 /// In the order in which a layer value lists them. Empty for a kind that has none.
 const Settings& KindSettings(SolverKind kind);
+/// Whether a layer value of the kind lists one of TimeSettings().
+bool ShowsTimeSetting(SolverKind kind, std::wstring_view name);
 
 template <class I, class T>
 using Getter = HRESULT (I::*)(T*);

@@ -4,6 +4,7 @@
 #include "travexor/gptools/helpers/properties/named_setting.h"
 #include "travexor/interfaces/attribute_parameter.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/layer/class_kinds.h"
 
 namespace kovu {
 namespace {
@@ -67,8 +68,7 @@ HRESULT RZSolverPropertiesHelper::GetPropertyValue(std::wstring_view name, Varia
 }
 
 HRESULT RZSolverPropertiesHelper::GiveDirectionsHelper(Variant& value) const {
-  const SolverKind kind = GetSolverKind(binding_.solver);
-  if (kind != SolverKind::kRoute && kind != SolverKind::kClosestFacility && kind != SolverKind::kVRP) return S_FALSE;
+  if (!GetSolverKindTraits(GetSolverKind(binding_.solver)).directions_settings) return S_FALSE;
   const auto helper = Create<IRZSolverPropertiesHelperImpl>(CLSID_RZDirectionsPropertiesHelper);
   Check(helper->Initialize(binding_.layer));
   return Give(&value, helper);

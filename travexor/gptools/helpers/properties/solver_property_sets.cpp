@@ -8,6 +8,7 @@
 #include "travexor/base/value_text.h"
 #include "travexor/gptools/helpers/properties/named_setting.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/layer/class_kinds.h"
 
 namespace kovu {
 namespace {
@@ -47,12 +48,6 @@ void AddSetting(PropertySet& properties, IRZSolver& solver, const Setting& setti
   }
 }
 
-bool ShowsTimeSetting(SolverKind kind, std::wstring_view name) {
-  if (name == L"TimeOfDay") return kind != SolverKind::kRoute && kind != SolverKind::kVRP;
-  if (name == L"TimeZoneUsage") return kind != SolverKind::kVRP;
-  return name != L"TimeOfDayUsage" || kind == SolverKind::kClosestFacility;
-}
-
 }  // namespace
 
 Ref<PropertySet> CommonPropertySet(IRZSolver& solver) {
@@ -67,7 +62,7 @@ Ref<PropertySet> KindPropertySet(IRZSolver& solver) {
   for (const Setting& setting : named_settings::KindSettings(kind)) AddSetting(*properties, solver, setting);
   if (properties->empty() || !Is<IRZTimeAwareSolverSettings>(&solver)) return properties;
   for (const Setting& setting : named_settings::TimeSettings()) {
-    if (ShowsTimeSetting(kind, setting.name)) AddSetting(*properties, solver, setting);
+    if (named_settings::ShowsTimeSetting(kind, setting.name)) AddSetting(*properties, solver, setting);
   }
   return properties;
 }

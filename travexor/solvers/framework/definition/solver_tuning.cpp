@@ -130,10 +130,9 @@ double SolverTuning::GetRoadClosurePenaltyFactor() {
   return factor >= 0 && factor <= 1 ? kDefault : factor;
 }
 
-bool SolverTuning::GetIgnoreRoadClosures(SolverKind kind) {
+bool SolverTuning::GetIgnoreRoadClosures(std::wstring_view kind_group) {
   const auto ignored = [&](std::wstring_view key) { return GetSolverSettingInt(key, L"IgnoreRoadClosures", 0) != 0; };
-  return ignored(kTravexor) || (kind == SolverKind::kVRP && ignored(settings_key::kVRPSolver)) ||
-         (kind == SolverKind::kLastMileDelivery && ignored(settings_key::kLMDSolver));
+  return ignored(kTravexor) || (!kind_group.empty() && ignored(kind_group));
 }
 
 int32_t SolverTuning::GetSolverThreadCount() {

@@ -49,8 +49,8 @@ class SolverTuning {
   double GetRouteCutoff();
   bool GetInputInvariantSearch();
   double GetRoadClosurePenaltyFactor();
-  /// `kind` is that of the solver's owner, if it has one.
-  bool GetIgnoreRoadClosures(SolverKind kind);
+  /// `kind_group` is the settings group of the owner's kind, such as settings_key::kVRPSolver; empty for none.
+  bool GetIgnoreRoadClosures(std::wstring_view kind_group = {});
   /// Where the host asks for one thread, that becomes an override.
   int32_t GetSolverThreadCount();
   std::wstring GetGHODSolverAlgo() { return GetSolverSettingString(settings_key::kTravexor, L"GHODSolverAlgo"); }

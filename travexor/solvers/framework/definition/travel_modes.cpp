@@ -130,7 +130,8 @@ Ref<TravelMode> CreateTravelModeFromSolverSettings(IRZSolver& solver, const Netw
   const Ref<Definition> definition = Require<Definition>(&solver);
   const Ref<TravelMode> mode = CreateDefaultTravelMode(network);
   const std::wstring& impedance = mode->impedance_attribute = Get(definition, &Definition::get_ImpedanceAttributeName);
-  if (Is<IRZVRPSolver>(&solver) || Is<IRZLastMileDeliverySolver>(&solver)) {
+  // A fleet keeps its time in the impedance and its distance in the first accumulated attribute.
+  if (RouteFamilyOf(&solver) == RouteFamily::kFleet) {
     const Ref<StringArray> accumulated = Get(definition, &Definition::get_AccumulateAttributeNames);
     mode->time_attribute = impedance;
     mode->distance_attribute = accumulated->empty() ? L"" : (*accumulated)[0];

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
-
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
@@ -81,26 +79,27 @@ void ReportMetrics(SolveSession& session, const DiagnosticsRecord& record) {
 
 void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seconds) {
   if (GetRegInt(settings_key::kTravexor, L"WriteStats", 0) == 0) return;
-  const std::wstring folder = GetRegString(settings_key::kTravexor, L"LogFolder", PathText(GetTempPath()));
-  std::ofstream file(ToPath(folder + L"stats.txt"));
-  const auto write = [&](std::wstring_view label, double seconds) {
-    file << ToUtf8(Format(L"{} {:.6f}\n", label, seconds));
-  };
+  std::wstring text;
+  const auto write = [&](std::wstring_view label, double seconds) { text += Format(L"{} {:.6f}\n", label, seconds); };
 
   const SolveMetrics& metrics = session.metrics();
   write(L"Locate AlgoFlags Time", metrics.validate_locations.Seconds());
-  file << "Number of forward star queries " << metrics.adjacency_queries << '\n';
+  text += Format(L"Number of forward star queries {}\n", metrics.adjacency_queries);
   write(sequencing_seconds ? L"ODMatrix computation time" : L"Algo Time", metrics.search.Seconds());
   if (sequencing_seconds) write(L"Finding best sequence Time", *sequencing_seconds);
   write(L"Write Results Time", metrics.write_results.Seconds());
   write(L"Write Shape Time", metrics.write_shapes.Seconds());
   write(L"Total Time", metrics.total.Seconds());
+  try {
+    WriteFile(LogFilePath(GetRegString(settings_key::kTravexor, L"LogFolder", L""), L"stats.txt"), ToUtf8(text));
+  } catch (const HrException& error) {
+    session.messages().AddWarning(L"The statistics file was not written. " + error.GetErrorDescription());
+  }
 }
 
 void ReportRouteIndexUsage(SolveSession& session) {
-  constexpr HRESULT kRouteIndexNote = 0x00045002;
   if (session.tuning().GetSolverSettingInt(settings_key::kRouteIndex, L"LogIndexUsage", 0) != 0) {
-    session.Warn(kRouteIndexNote, L"The route index was not used.");
+    session.Warn(solver_error::kRouteIndexNotUsed, L"The route index was not used.");
   }
 }
 

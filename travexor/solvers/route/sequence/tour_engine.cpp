@@ -3,6 +3,7 @@
 #include <memory_resource>
 
 #include "platform/framework/number_text.h"
+#include "travexor/solvers/framework/engine_failures.h"
 #include "travexor/solvers/route/sequence/tour_problem.h"
 #include "travexor/vrp/general/engine.h"
 #include "travexor/vrp/general/folder.h"
@@ -84,6 +85,11 @@ SimpleTspSettings ReadSimpleTspSettings(SolverTuning& tuning) {
   read(L"VrpSimpleTSPIterated3OptThreshold", settings.iterated_three_opt_threshold);
   read(L"VrpDiagnosticLevel", settings.diagnostic_level);
   if (neighbors > 0) settings.three_opt_neighbor_list_size = neighbors;
+  // 0 builds the first tour by sequential insertion, 1 greedily.
+  if (settings.simple_tsp_construction_algo != 0 && settings.simple_tsp_construction_algo != 1) {
+    throw HrException(E_INVALIDARG, Format(L"The override \"VrpSimpleTSPConstructionAlgo\" is {}; it must be 0 or 1.",
+                                           settings.simple_tsp_construction_algo));
+  }
   return settings;
 }
 

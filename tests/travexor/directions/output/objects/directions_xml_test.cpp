@@ -74,7 +74,6 @@ TEST(DirectionsXml, WritesEveryElementInItsPlace) {
             R"( time="0.000000" drivetime="0.000000" turn_angle="0.000000" depart_bearing="0.000000")"
             R"( general_bearing="0.000000" maneuvertype="unknown">
       <ENVELOPE minx="0.000000" miny="0.000000" maxx="0.000000" maxy="0.000000"/>
-      <POINT name="maneuver" x="0.000000" y="0.000000"/>
       <STRINGS>)"
             "\n        \n"
             R"(      </STRINGS>

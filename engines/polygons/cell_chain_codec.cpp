@@ -1,0 +1,159 @@
+#include "engines/polygons/cell_chain_codec.h"
+
+#include <stdexcept>
+
+namespace kovu {
+namespace {
+
+// Direction codes: 0 no move, then east, north-east and so round anticlockwise to south-east.
+constexpr int kColumnStep[9] = {0, 1, 1, 0, -1, -1, -1, 0, 1};
+constexpr int kRowStep[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
+
+int Sign(int64_t value) { return (value > 0) - (value < 0); }
+
+int DirectionBetween(const ChainCell& a, const ChainCell& b) {
+  const int dc = Sign(int64_t{b.first} - a.first), dr = Sign(int64_t{b.second} - a.second);
+  for (int d = 0; d < 9; ++d) {
+    if (kColumnStep[d] == dc && kRowStep[d] == dr) return d;
+  }
+  return 0;
+}
+
+/// Straight runs: east, north, west and south.
+int RunCode(int direction) {
+  switch (direction) {
+    case 1:
+      return 10;
+    case 3:
+      return 20;
+    case 5:
+      return 30;
+    case 7:
+      return 40;
+    default:
+      return 0;
+  }
+}
+
+void MoveByRun(int run, ChainCell& cell) {
+  switch (run) {
+    case 10:
+      ++cell.first;
+      break;
+    case 20:
+      ++cell.second;
+      break;
+    case 30:
+      --cell.first;
+      break;
+    case 40:
+      --cell.second;
+      break;
+    default:
+      break;
+  }
+}
+
+/// How many cells from `i` on go one straight way, one cell at a time.
+size_t RunLength(std::span<const ChainCell> cells, size_t i) {
+  if (i + 1 >= cells.size()) return 1;
+  const int direction = DirectionBetween(cells[i], cells[i + 1]);
+  if (RunCode(direction) == 0) return 1;
+  size_t m = 1;
+  for (size_t j = i; j + 1 < cells.size(); ++j) {
+    const int64_t dc = int64_t{cells[j + 1].first} - cells[j].first;
+    const int64_t dr = int64_t{cells[j + 1].second} - cells[j].second;
+    if (dc != kColumnStep[direction] || dr != kRowStep[direction]) break;
+    ++m;
+  }
+  return m;
+}
+
+}  // namespace
+
+void AppendVarUInt(uint32_t value, std::vector<uint8_t>& bytes) {
+  while (value >= 0x80) {
+    bytes.push_back(static_cast<uint8_t>(value | 0x80));
+    value >>= 7;
+  }
+  bytes.push_back(static_cast<uint8_t>(value));
+}
+
+uint32_t ReadVarUInt(std::span<const uint8_t> bytes, size_t& at) {
+  uint64_t value = 0;
+  for (int shift = 0; shift < 35; shift += 7) {
+    if (at >= bytes.size()) throw std::invalid_argument("A cell chain ends inside its first cell.");
+    const uint8_t byte = bytes[at++];
+    value |= uint64_t{byte & 0x7fu} << shift;
+    if ((byte & 0x80) == 0) {
+      if (value > UINT32_MAX) break;
+      return static_cast<uint32_t>(value);
+    }
+  }
+  throw std::invalid_argument("A cell chain's first cell is out of range.");
+}
+
+std::vector<uint8_t> EncodeCellChain(std::span<const ChainCell> cells) {
+  std::vector<uint8_t> bytes;
+  if (cells.empty()) return bytes;
+  bytes.reserve(8 * cells.size() + 10);
+  AppendVarUInt(cells[0].first, bytes);
+  AppendVarUInt(cells[0].second, bytes);
+  for (size_t i = 1; i < cells.size();) {
+    const int d = DirectionBetween(cells[i - 1], cells[i]);
+    const size_t m = RunLength(cells, i);
+    const int run = RunCode(m > 1 ? DirectionBetween(cells[i], cells[i + 1]) : 0);
+    if (m < 2) {
+      bytes.push_back(static_cast<uint8_t>(d));
+      i += 1;
+    } else if (m == 2) {
+      bytes.push_back(static_cast<uint8_t>(d + run));
+      i += 2;
+    } else if (m == 3) {
+      bytes.push_back(static_cast<uint8_t>(d + 100 + run));
+      i += 3;
+    } else {
+      const size_t count = std::min<size_t>(m, 255);
+      bytes.push_back(static_cast<uint8_t>(d + 200 + run));
+      bytes.push_back(static_cast<uint8_t>(count));
+      i += count;
+    }
+  }
+  return bytes;
+}
+
+std::vector<ChainCell> DecodeCellChain(std::span<const uint8_t> bytes) {
+  std::vector<ChainCell> cells;
+  if (bytes.empty()) return cells;
+  size_t at = 0;
+  ChainCell cell;
+  cell.first = ReadVarUInt(bytes, at);
+  cell.second = ReadVarUInt(bytes, at);
+  cells.push_back(cell);
+  while (at < bytes.size()) {
+    const int b = bytes[at++];
+    const int d = b % 10, t = b - d, r = t % 100;
+    const bool known_run = r == 10 || r == 20 || r == 30 || r == 40;
+    if (d > 8 || b > 248 || (b >= 10 && !known_run)) throw std::invalid_argument("A cell chain holds an unknown step.");
+    size_t k = 1;
+    if (b >= 201) {
+      // The count byte must be there: a chain that ends on a long run's lead byte is cut short.
+      if (at >= bytes.size()) throw std::invalid_argument("A cell chain ends before the length of its last run.");
+      k = bytes[at++];
+    } else if (b >= 101) {
+      k = 3;
+    } else if (r != 0) {
+      k = 2;
+    }
+    cell.first = static_cast<uint32_t>(int64_t{cell.first} + kColumnStep[d]);
+    cell.second = static_cast<uint32_t>(int64_t{cell.second} + kRowStep[d]);
+    cells.push_back(cell);
+    for (size_t step = 1; step < k; ++step) {
+      MoveByRun(r, cell);
+      cells.push_back(cell);
+    }
+  }
+  return cells;
+}
+
+}  // namespace kovu

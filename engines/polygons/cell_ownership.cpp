@@ -1,0 +1,334 @@
+// The non-overlapping mode: each facility's cells, then the cells between facilities handed to whichever reaches
+// them first, then one polygon per facility and break.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engines/polygons/cell_polygon_builder.h"
+#include "engines/polygons/quad_heap.h"
+#include "platform/geometry/topology.h"
+
+namespace kovu {
+namespace {
+
+struct LabelledCell {
+  float distance;
+  int32_t facility;
+  int64_t cell;
+};
+struct NearestFirst {
+  bool operator()(const LabelledCell& a, const LabelledCell& b) const {
+    return a.distance < b.distance || (a.distance == b.distance && a.facility < b.facility);
+  }
+};
+using LabelledCellHeap = QuadHeap<LabelledCell, NearestFirst>;
+constexpr LabelledCell kNoCell{-1.0f, -1, -1};
+constexpr int64_t kPollEvery = 16384;
+
+void Inflate(Envelope& envelope, double dx, double dy) {
+  if (envelope.IsEmpty()) return;
+  envelope.xmin -= dx, envelope.xmax += dx;
+  envelope.ymin -= dy, envelope.ymax += dy;
+}
+
+void SizeLike(CellSet& set, const CellWindow& window) {
+  set.SetPaged(window.CellCount() >= 0x80000000LL);
+  set.SetColumns(window.Width());
+  set.Reset(window.CellCount());
+}
+
+}  // namespace
+
+std::vector<uint32_t> CellPolygonBuilder::FindNeighbourFacilities(uint32_t facility) const {
+  std::vector<uint32_t> neighbours;
+  double widths = 0, heights = 0;
+  for (const auto& [key, envelope] : facility_envelopes_) widths += envelope.Width(), heights += envelope.Height();
+  const double mean = std::max(widths, heights) / static_cast<double>(std::max<size_t>(facility_envelopes_.size(), 1));
+  Envelope query = facility_envelopes_.at(facility);
+  Inflate(query, mean, mean);
+  for (const auto& [key, envelope] : facility_envelopes_) {
+    if (key == facility || query.Intersects(envelope)) neighbours.push_back(key);
+  }
+  std::sort(neighbours.begin(), neighbours.end());
+  return neighbours;
+}
+
+void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32_t> neighbours,
+                                           const std::vector<GlobalCell>& own_cells, std::vector<GlobalCell>& settled) {
+  FacilityRange& range = ranges_.at(facility);
+  Envelope envelope = facility_envelopes_.at(facility);
+  for (uint32_t key : neighbours) envelope.Add(facility_envelopes_.at(key));
+  Inflate(envelope, envelope.Width() / 20, envelope.Height() / 20);
+  range.envelope = envelope;
+  const CellWindow window = WindowAround(envelope, max_edge_span_cells_);
+  const int64_t w = window.Width();
+  CellSet own, all, filled, outlines, gap, outside, queued, scratch;
+  for (CellSet* set : {&own, &all, &filled, &outlines, &gap, &outside, &queued, &scratch}) SizeLike(*set, window);
+
+  std::vector<int64_t> mine = window.ToLocal(own_cells);
+  if (mine.empty()) return settled.clear();
+  std::sort(mine.begin(), mine.end());
+  own.AddList(mine);
+  int64_t highest = mine.back();
+  tracer_.Trace(own, window, highest, {.visited = true});
+  {
+    std::vector<int64_t> ring = tracer_.Cells();
+    FillRingInterior(own, ring, tracer_.Visited(), true);
+  }
+
+  // Every facility's cells, and each one's main outline filled.
+  std::vector<std::pair<uint32_t, std::vector<int64_t>>> lists;
+  for (uint32_t key : neighbours) {
+    if (!KeepGoing()) return;
+    if (key == facility) {
+      lists.emplace_back(key, mine);
+    } else {
+      const FacilityRange& other = ranges_.at(key);
+      if (other.marked.empty()) continue;
+      for (const auto& group : other.marked.back()) lists.emplace_back(key, window.ToLocal(group));
+    }
+  }
+  std::vector<int64_t> candidates;
+  for (const auto& [key, cells] : lists) {
+    all.AddList(cells);
+    candidates.insert(candidates.end(), cells.begin(), cells.end());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  for (auto c = candidates.rbegin(); c != candidates.rend(); ++c) {
+    if (filled.Contains(*c) || all.Contains(*c + w)) continue;
+    tracer_.Trace(all, window, *c, {.visited = true});
+    std::vector<int64_t> ring = tracer_.Cells();
+    FillRingInterior(scratch, ring, tracer_.Visited(), true);
+    filled.UnionWith(scratch);
+  }
+  for (const auto& [key, cells] : lists) {
+    if (cells.empty()) continue;
+    scratch.ClearMembers();
+    scratch.AddList(cells);
+    tracer_.Trace(scratch, window, *std::max_element(cells.begin(), cells.end()), {.visited = true});
+    std::vector<int64_t> ring = tracer_.Cells();
+    FillRingInterior(scratch, ring, tracer_.Visited(), true);
+    outlines.UnionWith(scratch);
+  }
+  if (trim_ > 0) {
+    outside.Assign(filled);
+    outside.Complement();
+  }
+  gap.Assign(filled);
+  gap.XorWith(outlines);
+
+  const int32_t orthogonal[] = {-1, 1, static_cast<int32_t>(w), -static_cast<int32_t>(w)};
+  const int32_t diagonal[] = {static_cast<int32_t>(w) - 1, static_cast<int32_t>(w) + 1, -static_cast<int32_t>(w) - 1,
+                              1 - static_cast<int32_t>(w)};
+  LabelledCellHeap heap(kNoCell, 32768);
+  // Hands out the cells of `area` to the facility whose wavefront arrives first; a cell is queued once, so the first
+  // facility to reach it decides.
+  auto spread = [&](CellSet& area, float orthogonal_step, float diagonal_step, float limit) {
+    auto push_neighbours = [&](int64_t cell, float distance, int32_t key) {
+      for (int32_t offset : orthogonal) {
+        const int64_t n = cell + offset;
+        if (distance + orthogonal_step <= limit && area.Contains(n) && !queued.Contains(n)) {
+          queued.Add(n);
+          heap.Push({distance + orthogonal_step, key, n});
+        }
+      }
+      for (int32_t offset : diagonal) {
+        const int64_t n = cell + offset;
+        if (distance + diagonal_step <= limit && area.Contains(n) && !queued.Contains(n)) {
+          queued.Add(n);
+          heap.Push({distance + diagonal_step, key, n});
+        }
+      }
+    };
+    for (const auto& [key, cells] : lists) {
+      for (int64_t cell : cells) push_neighbours(cell, 0, static_cast<int32_t>(key));
+    }
+    int64_t pops = 0;
+    for (LabelledCell entry = heap.Pop(); entry.facility >= 0; entry = heap.Pop()) {
+      if (pops++ % kPollEvery == 0 && !KeepGoing()) return false;
+      if (!area.Contains(entry.cell)) continue;
+      area.Remove(entry.cell);
+      if (entry.facility == static_cast<int32_t>(facility)) {
+        own.Add(entry.cell);
+        highest = std::max(highest, entry.cell);
+      }
+      push_neighbours(entry.cell, entry.distance, entry.facility);
+    }
+    return true;
+  };
+  // Facilities in key order, so that equal arrivals go to the lower key.
+  std::stable_sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (!spread(gap, 1.0f, 1.41f, std::numeric_limits<float>::max())) return;
+  if (trim_ > 0) {
+    outside.UnionWith(own);
+    heap.Clear();
+    queued.ClearMembers();
+    const float step = static_cast<float>(settings_.grid.cell_size);
+    if (!spread(outside, step, step * 1.41f, static_cast<float>(trim_))) return;
+  }
+  while (own.Contains(highest + w)) highest += w;
+  tracer_.Trace(own, window, highest, {});
+  settled = window.ToGlobal(tracer_.Cells());
+}
+
+void CellPolygonBuilder::LockJunctionVertices(uint32_t facility) {
+  locked_vertices_.clear();
+  const CellGrid& grid = settings_.grid;
+  const double cs = grid.cell_size;
+  std::vector<uint64_t> all;
+  for (uint32_t key : FindNeighbourFacilities(facility)) {
+    std::vector<uint64_t> keys;
+    for (const auto& list : ranges_.at(key).settled) {
+      for (GlobalCell cell : list) {
+        const double x = grid.origin_x + ColumnOf(cell) * cs, y = grid.origin_y + RowOf(cell) * cs;
+        for (const Vertex corner : {Vertex{x, y + cs}, Vertex{x + cs, y + cs}, Vertex{x + cs, y}, Vertex{x, y}}) {
+          keys.push_back(VertexKey(corner));
+        }
+      }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    all.insert(all.end(), keys.begin(), keys.end());
+  }
+  std::sort(all.begin(), all.end());
+  for (size_t i = 0; i < all.size();) {
+    size_t j = i;
+    while (j < all.size() && all[j] == all[i]) ++j;
+    if (j - i >= 3) locked_vertices_.insert(all[i]);
+    i = j;
+  }
+}
+
+void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecord>& records, bool rings,
+                                                FacilityPolygonResults& results) {
+  if (records.empty() || results.empty()) return;
+  const uint32_t trim_cells = trim_cells_;
+  const double trim = trim_;
+  trim_cells_ = 0;
+  trim_ = -1;
+  PrepareRecords(records, true, false, results.begin()->second.breaks);
+  const bool grouped = !settings_.excluded_source_ids.empty();
+
+  for (auto& [facility, range] : ranges_) {
+    const auto result = results.find(static_cast<int32_t>(facility));
+    if (result == results.end()) continue;
+    const std::vector<double>& breaks = result->second.breaks;
+    for (const double break_value : breaks) {
+      std::map<uint32_t, std::vector<size_t>> groups;
+      for (size_t i = range.first; i <= range.last; ++i) {
+        if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) {
+          groups[grouped ? records[i].sequence : 0].push_back(i);
+        }
+      }
+      std::vector<std::vector<GlobalCell>> marked;
+      double reached = -1;
+      for (const auto& [group, chosen] : groups) {
+        const CellWindow window = WindowFor(records, chosen);
+        CellSet cells;
+        SizeSet(cells, window);
+        std::vector<int64_t> outline;
+        const Marking marking =
+            MarkRecordGroupCells(cells, window, records, chosen, break_value, true, outline, nullptr);
+        reached = std::max(reached, marking.reached);
+        std::vector<int64_t> members;
+        CellSetIterator walk;
+        walk.Start(cells, -1);
+        for (int64_t cell = walk.Next(); cell >= 0; cell = walk.Next()) members.push_back(cell);
+        marked.push_back(window.ToGlobal(members));
+      }
+      range.marked.push_back(std::move(marked));
+      range.reached.push_back(reached);
+      if (reached != break_value) break;
+    }
+  }
+
+  trim_cells_ = trim_cells;
+  trim_ = trim;
+  for (auto& [facility, range] : ranges_) {
+    if (range.marked.empty()) continue;
+    const std::vector<uint32_t> neighbours = FindNeighbourFacilities(facility);
+    range.settled = range.marked.back();
+    for (size_t group = 0; group < range.settled.size(); ++group) {
+      if (!KeepGoing()) return results.clear();
+      SettleSharedCells(facility, neighbours, range.marked.back()[group], range.settled[group]);
+    }
+  }
+
+  for (auto& [facility, range] : ranges_) {
+    const auto found = results.find(static_cast<int32_t>(facility));
+    if (found == results.end() || range.marked.empty()) continue;
+    FacilityPolygonResult& result = found->second;
+    result.facility = static_cast<int32_t>(facility);
+    LockJunctionVertices(facility);
+    const CellWindow window = WindowAround(range.envelope, max_edge_span_cells_);
+    for (size_t b = 0; b < range.marked.size(); ++b) {
+      if (!KeepGoing()) return results.clear();
+      const bool last = b + 1 == range.marked.size();
+      const auto& lists = last ? range.settled : range.marked[b];
+      CellSet cells;
+      SizeSet(cells, window);
+      std::vector<int64_t> candidates;
+      for (const auto& list : lists) {
+        // Each group's cells, filled round the part that holds their highest cell, and, before the last break,
+        // grown by the trim; the last break's cells are settled and were grown then.
+        std::vector<int64_t> local = window.ToLocal(list);
+        if (local.empty()) continue;
+        CellSet part;
+        SizeSet(part, window);
+        FillHighestRing(part, local, window, tracer_);
+        if (!last && trim_cells_ > 0) {
+          Marking marking;
+          marking.count = static_cast<uint64_t>(part.Count());
+          marking.first = marking.highest = local.back();
+          std::vector<int64_t> ring;
+          int64_t start = local.back();
+          while (part.Contains(start + window.Width())) start += window.Width();
+          GrowByTrim(part, window, start, true, marking, ring, nullptr);
+          local = ring;
+        }
+        cells.UnionWith(part);
+        candidates.insert(candidates.end(), local.begin(), local.end());
+      }
+      std::sort(candidates.begin(), candidates.end());
+      Ref<Geometry> polygon = grouped ? AssemblePolygonWithHoles(cells, window, result.breaks[b], records, candidates)
+                                      : TraceOuterPolygon(cells, window, candidates);
+      result.polygons.push_back(polygon);
+      result.polygon_breaks.push_back(result.breaks[b]);
+    }
+  }
+  SeparateOverlaps(results);
+  if (rings) {
+    for (auto& [facility, result] : results) SplitPolygonsAtBreaks(result);
+  }
+}
+
+void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results) {
+  // Only the last break is settled between facilities, and there cells that two outlines both hold stay with both:
+  // of each pair of last polygons that share area, the larger gives it up, so that one enclosed by the other keeps
+  // its own. The earlier breaks then keep only what lies within their facility's last polygon, which also makes
+  // them nest.
+  auto last = [](FacilityPolygonResult& result) -> Ref<Geometry>* {
+    return result.polygons.empty() ? nullptr : &result.polygons.back();
+  };
+  for (auto a = results.begin(); a != results.end(); ++a) {
+    for (auto b = std::next(a); b != results.end(); ++b) {
+      Ref<Geometry>* p = last(a->second);
+      Ref<Geometry>* q = last(b->second);
+      if (!p || !q || !*p || !*q || !Intersects(**p, **q)) continue;
+      Ref<Geometry>& larger = std::abs((*p)->Area()) >= std::abs((*q)->Area()) ? *p : *q;
+      const Ref<Geometry>& smaller = &larger == p ? *q : *p;
+      larger = Simplified(*Difference(*larger, *smaller));
+    }
+  }
+  for (auto& [facility, result] : results) {
+    Ref<Geometry>* outer = last(result);
+    if (!outer || !*outer) continue;
+    for (size_t i = 0; i + 1 < result.polygons.size(); ++i) {
+      if (result.polygons[i]) {
+        result.polygons[i] = Simplified(*Intersection(*result.polygons[i], **outer, Dimension::kAreas));
+      }
+    }
+  }
+}
+
+}  // namespace kovu

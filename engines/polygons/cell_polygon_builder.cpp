@@ -1,0 +1,631 @@
+#include "engines/polygons/cell_polygon_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/geometry/topology.h"
+
+namespace kovu {
+namespace {
+
+constexpr double kMinimumGeneralization = 1.333;  // cells
+constexpr size_t kRecordsBeforeBreakEndTrim = 10;
+constexpr size_t kSmallestHoleRing = 80;  // cell entries of a gap ring
+
+void Inflate(Envelope& envelope, double dx, double dy) {
+  if (envelope.IsEmpty()) return;
+  envelope.xmin -= dx, envelope.xmax += dx;
+  envelope.ymin -= dy, envelope.ymax += dy;
+}
+
+Envelope EndsOf(const ServiceAreaLineRecord& record) {
+  Envelope envelope;
+  envelope.Add(Vertex{record.from_x, record.from_y});
+  envelope.Add(Vertex{record.to_x, record.to_y});
+  return envelope;
+}
+
+bool IsEmptyPoint(const Vertex& point) { return std::isnan(point.x); }
+
+bool HasArea(const Ref<Geometry>& polygon) { return polygon && !polygon->IsEmpty() && polygon->VertexCount() > 2; }
+
+}  // namespace
+
+void SplitPolygonsAtBreaks(FacilityPolygonResult& result) {
+  for (size_t i = result.polygons.size(); i-- > 1;) {
+    if (result.polygons[i] && result.polygons[i - 1]) {
+      result.polygons[i] = Simplified(*Difference(*result.polygons[i], *result.polygons[i - 1]));
+    }
+  }
+}
+
+namespace {
+
+Ref<Geometry> SimplifyPolygon(const Geometry& polygon, bool keep_largest) {
+  Ref<Geometry> simple = Simplified(polygon);
+  if (!keep_largest || simple->PartCount() < 2) return simple;
+  // The outer ring with the most points; holes of a simplified polygon turn the other way.
+  size_t best = 0, best_count = 0;
+  for (size_t part = 0; part < simple->PartCount(); ++part) {
+    const auto ring = simple->Part(part);
+    double twice_area = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i) twice_area += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+    const bool outer = twice_area < 0;  // clockwise
+    if (outer && ring.size() > best_count) best = part, best_count = ring.size();
+  }
+  if (best_count == 0) return simple;
+  return MakePolygon(simple->Part(best));
+}
+
+}  // namespace
+
+double TrimDistanceToMinutes(double meters, bool walking) { return meters * 1.5 / (walking ? 1.388 : 10.0) / 60.0; }
+
+void SplitRecordsAtBreaks(std::vector<ServiceAreaLineRecord>& records, const std::vector<double>& breaks) {
+  for (size_t i = 0; i < records.size(); ++i) {
+    ServiceAreaLineRecord& record = records[i];
+    const auto next = std::upper_bound(breaks.begin(), breaks.end(), record.from_cost);
+    if (next == breaks.end() || record.to_cost <= *next) continue;
+    const double v = *next;
+    const double t = (v - record.from_cost) / (record.to_cost - record.from_cost);
+    ServiceAreaLineRecord split = record;
+    split.from_source_position += t * (record.to_source_position - record.from_source_position);
+    split.from_x += t * (record.to_x - record.from_x);
+    split.from_y += t * (record.to_y - record.from_y);
+    split.length *= 1 - t;
+    split.from_cost = v;
+    ServiceAreaLineRecord& shortened = records[i];
+    shortened.to_source_position = split.from_source_position;
+    shortened.to_x = split.from_x;
+    shortened.to_y = split.from_y;
+    shortened.to_cost = v;
+    shortened.length *= t;
+    if (next + 1 != breaks.end()) records.push_back(split);  // invalidates `record`; it is not used again
+  }
+}
+
+std::vector<double> BreaksAboveMinimumCost(const std::vector<ServiceAreaLineRecord>& records,
+                                           const std::vector<double>& breaks) {
+  double least = std::numeric_limits<double>::max();
+  for (const ServiceAreaLineRecord& record : records) least = std::min(least, record.from_cost);
+  std::vector<double> above;
+  for (double value : breaks) {
+    if (value > least) above.push_back(value);
+  }
+  return above;
+}
+
+Envelope RecordsEnvelope(const std::vector<ServiceAreaLineRecord>& records) {
+  Envelope envelope;
+  for (const ServiceAreaLineRecord& record : records) envelope.Add(EndsOf(record));
+  return envelope;
+}
+
+void GeneralizeCellRun(std::span<Vertex> run, double tolerance) {
+  if (run.size() <= 2) return;
+  tolerance = std::abs(tolerance);
+  // Douglas and Peucker's halving: a point stays when it lies further than the tolerance from the chord of its part.
+  std::vector<std::pair<size_t, size_t>> parts{{0, run.size() - 1}};
+  std::vector<bool> keep(run.size(), false);
+  keep.front() = keep.back() = true;
+  while (!parts.empty()) {
+    const auto [a, b] = parts.back();
+    parts.pop_back();
+    const Vertex& p = run[a];
+    const Vertex& q = run[b];
+    const double dx = q.x - p.x, dy = q.y - p.y, chord = std::hypot(dx, dy);
+    double worst = -1;
+    size_t worst_at = a;
+    for (size_t i = a + 1; i < b; ++i) {
+      const double offset = chord > 0 ? std::abs(dy * (run[i].x - p.x) - dx * (run[i].y - p.y)) / chord
+                                      : std::hypot(run[i].x - p.x, run[i].y - p.y);
+      if (offset > worst) worst = offset, worst_at = i;
+    }
+    if (worst > tolerance) {
+      keep[worst_at] = true;
+      parts.emplace_back(a, worst_at);
+      parts.emplace_back(worst_at, b);
+    }
+  }
+  for (size_t i = 0; i < run.size(); ++i) {
+    if (!keep[i]) run[i].x = run[i].y = std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+CellPolygonBuilder::CellPolygonBuilder(CellPolygonSettings settings) : settings_(std::move(settings)) {
+  std::sort(settings_.excluded_source_ids.begin(), settings_.excluded_source_ids.end());
+  trim_ = settings_.trim_distance;
+  const double cs = settings_.grid.cell_size;
+  trim_cells_ = trim_ > 0 ? static_cast<uint32_t>(std::ceil(trim_ / cs - 1e-9)) : 0;
+}
+
+void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool merge,
+                                        const std::vector<double>& breaks) {
+  if (merge) {
+    for (ServiceAreaLineRecord& record : records) record.facility_id = record.sequence;
+  }
+  if (!settings_.excluded_source_ids.empty()) {
+    std::erase_if(records, [&](const ServiceAreaLineRecord& record) {
+      return std::binary_search(settings_.excluded_source_ids.begin(), settings_.excluded_source_ids.end(),
+                                record.source_id);
+    });
+  }
+  SplitRecordsAtBreaks(records, breaks);
+  if (sort) {
+    std::sort(records.begin(), records.end(), [](const ServiceAreaLineRecord& a, const ServiceAreaLineRecord& b) {
+      return a.facility_id < b.facility_id;
+    });
+  }
+  ranges_.clear();
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i == 0 || records[i].facility_id != records[i - 1].facility_id) ranges_[records[i].facility_id].first = i;
+    ranges_[records[i].facility_id].last = i;
+  }
+  facility_envelopes_.clear();
+  for (const ServiceAreaLineRecord& record : records) facility_envelopes_[record.facility_id].Add(EndsOf(record));
+  if (facility_envelopes_.empty()) return;
+  working_extent_ = {};
+  for (const auto& [facility, envelope] : facility_envelopes_) working_extent_.Add(envelope);
+  if (trim_ > 0) Inflate(working_extent_, 10 * trim_, 10 * trim_);
+  const double grow = std::max(working_extent_.Width(), working_extent_.Height()) + settings_.grid.cell_size;
+  Inflate(working_extent_, grow, grow);
+}
+
+CellWindow CellPolygonBuilder::WindowAround(const Envelope& envelope, int64_t extra_margin) const {
+  // Two cells beyond the trim and the longest record, so that the walks never reach the window's sides.
+  return CellWindow(settings_.grid, envelope, int64_t{trim_cells_} + extra_margin + 2);
+}
+
+CellWindow CellPolygonBuilder::WindowFor(const std::vector<ServiceAreaLineRecord>& records,
+                                         const std::vector<size_t>& chosen) {
+  Envelope envelope;
+  double span = 0;
+  for (size_t i : chosen) {
+    envelope.Add(EndsOf(records[i]));
+    span =
+        std::max({span, std::abs(records[i].to_x - records[i].from_x), std::abs(records[i].to_y - records[i].from_y)});
+  }
+  max_edge_span_cells_ =
+      std::max(max_edge_span_cells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
+  return WindowAround(envelope, max_edge_span_cells_);
+}
+
+void CellPolygonBuilder::SizeSet(CellSet& set, const CellWindow& window) {
+  constexpr int64_t kPagedFrom = 0x4000000;
+  set.SetPaged(window.CellCount() >= kPagedFrom);
+  set.SetColumns(window.Width());
+  set.Reset(window.CellCount());
+}
+
+CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordCells(CellSet& set, const CellWindow& window,
+                                                                const std::vector<ServiceAreaLineRecord>& records,
+                                                                const std::vector<size_t>& chosen, double break_value) {
+  Marking marking;
+  for (size_t r : chosen) {
+    const ServiceAreaLineRecord& record = records[r];
+    marking.reached = std::max(marking.reached, record.to_cost);
+    Cells().PartCells(record, window, part_cells_);
+    if (part_cells_.empty()) continue;
+    // A range that the search stopped at the break gives up its last cells to the trim, which grows them back; the
+    // polygon then ends where the search did.
+    if (chosen.size() > kRecordsBeforeBreakEndTrim && record.to_cost == break_value && trim_cells_ > 0) {
+      if (part_cells_.size() <= trim_cells_) continue;
+      const int64_t f = part_cells_.front();
+      size_t k = 1;
+      for (; k < part_cells_.size(); ++k) {
+        const double dc = static_cast<double>(window.ColumnIn(part_cells_[k]) - window.ColumnIn(f));
+        const double dr = static_cast<double>(window.RowIn(part_cells_[k]) - window.RowIn(f));
+        if (static_cast<uint32_t>(std::hypot(dc, dr)) >= trim_cells_) break;
+      }
+      if (k == part_cells_.size()) continue;
+      part_cells_.resize(part_cells_.size() - k);
+    }
+    for (int64_t cell : part_cells_) {
+      if (marking.first < 0) marking.first = cell;
+      marking.highest = std::max(marking.highest, cell);
+      set.Add(cell);
+      ++marking.count;
+    }
+  }
+  return marking;
+}
+
+CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(CellSet& set, const CellWindow& window,
+                                                                     const std::vector<ServiceAreaLineRecord>& records,
+                                                                     const std::vector<size_t>& chosen,
+                                                                     double break_value, bool fill,
+                                                                     std::vector<int64_t>& ring,
+                                                                     std::vector<CellSet::Span>* spans) {
+  ring.clear();
+  if (spans) spans->clear();
+  const Marking marking = MarkRecordCells(set, window, records, chosen, break_value);
+  if (marking.count == 0) return marking;
+  // The trace starts from the highest marked cell: nothing is north of it.
+  GrowByTrim(set, window, marking.highest, fill, marking, ring, spans);
+  return marking;
+}
+
+void CellPolygonBuilder::BuildTrimDiskOffsets(int64_t width) {
+  for (auto& offsets : trim_offsets_) offsets.clear();
+  if (trim_ <= 0 || trim_cells_ == 0) return;
+  const int32_t r = static_cast<int32_t>(trim_cells_);
+  const int32_t w = static_cast<int32_t>(width);
+  for (int32_t i = 1; i <= r; ++i) {
+    trim_offsets_[static_cast<int>(Side::kWest)].push_back(-i);
+    trim_offsets_[static_cast<int>(Side::kEast)].push_back(i);
+    trim_offsets_[static_cast<int>(Side::kNorth)].push_back(i * w);
+    trim_offsets_[static_cast<int>(Side::kSouth)].push_back(-i * w);
+  }
+  const int quadrant_base = 4;
+  const std::pair<int, int> directions[] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};  // by Quadrant
+  for (int q = 0; q < 4; ++q) {
+    for (int32_t x = 1; x <= r; ++x) {
+      for (int32_t y = 1; y <= r; ++y) {
+        if (std::hypot(x, y) <= r) {
+          trim_offsets_[quadrant_base + q].push_back(directions[q].first * x + directions[q].second * y * w);
+        }
+      }
+    }
+  }
+}
+
+void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int64_t start, bool fill,
+                                    const Marking& marking, std::vector<int64_t>& ring,
+                                    std::vector<CellSet::Span>* spans) {
+  if (!set.Contains(start)) return;
+  BuildTrimDiskOffsets(window.Width());
+  const TraceOptions outline{.sides = true, .visited = true};
+  tracer_.Trace(set, window, start, outline);
+  // A ring far shorter than the perimeter of the marked area is that of an island: step to a larger part.
+  const auto perimeter_scale = [](uint64_t cells) { return static_cast<size_t>(2 * std::sqrt(double(cells))); };
+  if (tracer_.Cells().size() < perimeter_scale(marking.count) && marking.count > 128) {
+    const int64_t count = set.Count();
+    const size_t limit = perimeter_scale(static_cast<uint64_t>(count));
+    std::vector<std::vector<int64_t>> rings;
+    while (tracer_.Cells().size() < limit && count > 128) {
+      rings.push_back(tracer_.Cells());
+      const int64_t next = NextStartCell(set, window, start, rings);
+      if (next == start) break;
+      start = next;
+      tracer_.Trace(set, window, start, outline);
+      if (start == marking.first) break;
+    }
+  }
+  std::vector<int64_t> tops;
+  if (trim_cells_ > 0 && trim_ > 0) {
+    for (const auto& [side, cell] : tracer_.Sides()) set.AddOffsets(cell, trim_offsets_[static_cast<int>(side)]);
+    for (const auto& [quadrant, cell] : tracer_.Corners()) {
+      set.AddOffsets(cell, trim_offsets_[4 + static_cast<int>(quadrant)]);
+    }
+    // The highest cell of the start's column now starts the outline; the tops of the runs below it are fallbacks.
+    for (int64_t c = start; c < set.Size(); c += window.Width()) {
+      if (set.Contains(c)) {
+        start = c;
+      } else if (set.Contains(c - window.Width())) {
+        tops.push_back(c - window.Width());
+      }
+    }
+  }
+  tracer_.Trace(set, window, start, {.visited = true});
+  for (size_t top = 0; tracer_.Cells().size() < perimeter_scale(marking.count) && top < tops.size(); ++top) {
+    tracer_.Trace(set, window, tops[top], {.visited = true});
+  }
+  ring = tracer_.Cells();
+  if (!spans && fill) {
+    FillRingInterior(set, ring, tracer_.Visited(), true);
+  } else if (spans) {
+    std::sort(ring.begin(), ring.end());
+    std::vector<int64_t> visited(tracer_.Visited().begin(), tracer_.Visited().end());
+    std::sort(visited.begin(), visited.end());
+    for (int64_t cell : ring) {
+      const auto out = std::upper_bound(visited.begin(), visited.end(), cell);
+      if (out != visited.end()) spans->emplace_back(cell, *out - 1);
+    }
+  }
+  std::sort(ring.begin(), ring.end());
+  ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+}
+
+int64_t CellPolygonBuilder::NextStartCell(const CellSet& set, const CellWindow& window, int64_t start,
+                                          const std::vector<std::vector<int64_t>>& rings) {
+  CellSet done;
+  SizeSet(done, window);
+  RingTracer tracer;
+  for (std::vector<int64_t> ring : rings) {
+    if (ring.empty()) continue;
+    const int64_t top = *std::max_element(ring.begin(), ring.end());
+    CellSet part;
+    SizeSet(part, window);
+    part.AddList(ring);
+    tracer.Trace(part, window, top, {.visited = true});
+    std::vector<int64_t> cells = tracer.Cells();
+    FillRingInterior(part, cells, tracer.Visited(), false);
+    done.UnionWith(part);
+  }
+  CellSetIterator down(false);
+  down.Start(set, start);
+  for (int64_t cell = down.Next(); cell >= 0; cell = down.Next()) {
+    if (cell > 0 && cell < start && !done.Contains(cell) && !set.Contains(cell + window.Width())) return cell;
+  }
+  return start;
+}
+
+uint64_t CellPolygonBuilder::VertexKey(const Vertex& point) const {
+  if (IsEmptyPoint(point) || working_extent_.IsEmpty()) return 0;
+  const double cs = settings_.grid.cell_size;
+  const int64_t row_term = static_cast<int64_t>(working_extent_.Width() / cs * ((point.y - working_extent_.ymin) / cs));
+  const int64_t key = row_term + static_cast<int64_t>((point.x - working_extent_.xmin) / cs);
+  return key < 0 ? 0 : static_cast<uint64_t>(key);
+}
+
+Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& points, bool simplify,
+                                                std::vector<Vertex>* out) {
+  if (out) out->clear();
+  const double tolerance = std::max(settings_.generalization, settings_.grid.cell_size * kMinimumGeneralization);
+  const size_t n = points.size();
+  const Vertex empty{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+  std::vector<Vertex> free(n, empty), fixed(n, empty);
+  std::vector<uint64_t> keys(n);
+  for (size_t i = 0; i < n; ++i) {
+    keys[i] = VertexKey(points[i]);
+    const auto decided = vertex_kept_.find(keys[i]);
+    if (decided == vertex_kept_.end()) {
+      free[i] = points[i];
+    } else if (decided->second == 1) {
+      fixed[i] = points[i];
+    }
+  }
+  // A vertex that another ring of this run has kept or dropped is decided; so is a locked one, where three facilities
+  // meet. Only runs of undecided vertices are generalized, so that shared borders stay shared.
+  for (size_t i = 0; i < n;) {
+    if (IsEmptyPoint(free[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < n && !IsEmptyPoint(free[end]) && !locked_vertices_.contains(keys[end])) ++end;
+    if (end - i > 3) GeneralizeCellRun(std::span(free).subspan(i, end - i), tolerance);
+    i = end;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (!IsEmptyPoint(free[i])) {
+      vertex_kept_[keys[i]] = 1;
+    } else if (IsEmptyPoint(fixed[i])) {
+      vertex_kept_[keys[i]] = 0;
+    }
+  }
+  std::vector<Vertex> local;
+  std::vector<Vertex>& kept = (!simplify && out) ? *out : local;
+  for (size_t i = 0; i < n; ++i) {
+    if (!IsEmptyPoint(free[i])) {
+      kept.push_back(free[i]);
+    } else if (!IsEmptyPoint(fixed[i])) {
+      kept.push_back(fixed[i]);
+    }
+  }
+  if (!simplify && out) {
+    if (out->size() < 3) out->clear();
+    return nullptr;
+  }
+  if (kept.size() <= 2) return nullptr;
+  Ref<Geometry> polygon = MakePolygon(kept);
+  return simplify ? SimplifyPolygon(*polygon, keep_largest_ring_only_) : polygon;
+}
+
+Ref<Geometry> CellPolygonBuilder::TraceOuterPolygon(CellSet& set, const CellWindow& window,
+                                                    const std::vector<int64_t>& candidates) {
+  std::vector<int64_t> set_aside;
+  Ref<Geometry> result;
+  for (auto candidate = candidates.rbegin(); candidate != candidates.rend(); ++candidate) {
+    int64_t cell = *candidate;
+    if (!set.Contains(cell)) continue;
+    while (set.Contains(cell + window.Width())) cell += window.Width();
+    tracer_.Trace(set, window, cell, {.points = true});
+    result = RingToPolygon(tracer_.Points(), true, nullptr);
+    if (HasArea(result)) break;
+    for (int64_t ring_cell : tracer_.Cells()) {
+      if (set.Contains(ring_cell)) set.Remove(ring_cell), set_aside.push_back(ring_cell);
+    }
+  }
+  set.AddList(set_aside);
+  return HasArea(result) ? result : nullptr;
+}
+
+bool CellPolygonBuilder::RingEnclosesUnreachedEdge(const std::vector<Vertex>& points,
+                                                   const std::vector<GlobalCell>& ring, double break_value,
+                                                   const std::vector<ServiceAreaLineRecord>& records) {
+  const Envelope bounds = Envelope::Of(points);
+  std::vector<size_t> candidates;
+  double longest = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const ServiceAreaLineRecord& record = records[i];
+    if (record.from_cost > break_value && record.to_cost > break_value && EndsOf(record).Intersects(bounds)) {
+      candidates.push_back(i);
+      longest = std::max(longest, std::abs(record.to_x - record.from_x) + std::abs(record.to_y - record.from_y));
+    }
+  }
+  if (candidates.empty()) return false;
+  Envelope around = bounds;
+  const double grow = 2 * (10 * settings_.grid.cell_size + longest);
+  Inflate(around, grow, grow);
+  const CellWindow window = WindowAround(around, 0);
+  CellSet inside;
+  SizeSet(inside, window);
+  std::vector<int64_t> cells = window.ToLocal(ring);
+  RingTracer tracer;
+  FillHighestRing(inside, cells, window, tracer);
+  inside.RemoveList(window.ToLocal(ring));
+  for (size_t i : candidates) {
+    Cells().PartCells(records[i], window, part_cells_);
+    for (int64_t cell : part_cells_) {
+      if (inside.Contains(cell)) return true;
+    }
+  }
+  return false;
+}
+
+Ref<Geometry> CellPolygonBuilder::AssemblePolygonWithHoles(CellSet& set, const CellWindow& window, double break_value,
+                                                           const std::vector<ServiceAreaLineRecord>& records,
+                                                           const std::vector<int64_t>& candidates) {
+  if (candidates.empty()) return nullptr;
+  const int64_t w = window.Width();
+  std::unordered_set<int64_t> done;
+  std::vector<int64_t> outer_starts, hole_starts;
+  for (size_t i = candidates.size(); i-- > 1;) {
+    int64_t c = candidates[i];
+    if (done.contains(c) || !set.Contains(c)) continue;
+    const bool below = set.Contains(c - w), above = set.Contains(c + w);
+    if (below && above) continue;
+    bool outer = true;
+    if (above) {
+      // The lowest cell of its column run: the next cell down, past the gap, starts the gap's ring.
+      outer = false;
+      do c -= w;
+      while (c > w && !set.Contains(c));
+      if (c <= w || done.contains(c)) continue;
+    } else if (!below) {
+      outer = true;
+    }
+    tracer_.Trace(set, window, c, {.points = true});
+    if (outer) {
+      outer_starts.push_back(c);
+    } else if (tracer_.Cells().size() > kSmallestHoleRing) {
+      const std::vector<Vertex> points = tracer_.Points();
+      const std::vector<int64_t> ring = tracer_.Cells();
+      if (RingEnclosesUnreachedEdge(points, window.ToGlobal(ring), break_value, records)) hole_starts.push_back(c);
+      done.insert(ring.begin(), ring.end());
+      continue;
+    }
+    done.insert(tracer_.Cells().begin(), tracer_.Cells().end());
+  }
+  Ref<Geometry> polygon = Make<Geometry>(GeometryType::kPolygon);
+  std::vector<Vertex> points;
+  for (int64_t start : outer_starts) {
+    tracer_.Trace(set, window, start, {.points = true});
+    RingToPolygon(tracer_.Points(), false, &points);
+    if (points.size() >= 3) polygon->AddPart(points);
+  }
+  if (polygon->IsEmpty()) return nullptr;
+  for (int64_t start : hole_starts) {
+    tracer_.Trace(set, window, start, {.points = true});
+    RingToPolygon(tracer_.Points(), false, &points);
+    if (points.size() >= 3) polygon->AddPart(points);
+  }
+  Ref<Geometry> result = SimplifyPolygon(*polygon, keep_largest_ring_only_);
+  return HasArea(result) ? result : nullptr;
+}
+
+void CellPolygonBuilder::GenerateOverlapping(std::vector<ServiceAreaLineRecord>& records, bool rings, bool detailed,
+                                             FacilityPolygonResult& result) {
+  if (records.empty()) return;
+  result.facility = static_cast<int32_t>(records.front().facility_id);
+  facility_envelopes_.clear();
+  vertex_kept_.clear();
+  if (!detailed && !settings_.excluded_source_ids.empty()) {
+    // Groups of one facility's records make separate areas: they are assembled as a merge of the groups.
+    const int32_t facility = result.facility;
+    FacilityPolygonResults merged{{facility, result}};
+    GenerateMergedSimplified(records, rings, merged);
+    if (merged.empty()) return result.Reset();
+    result = merged.begin()->second;
+    result.facility = facility;
+    return;
+  }
+  keep_largest_ring_only_ = !detailed;
+  PrepareRecords(records, false, false, result.breaks);
+  result.breaks = BreaksAboveMinimumCost(records, result.breaks);
+  for (const double break_value : result.breaks) {
+    std::vector<size_t> chosen;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) chosen.push_back(i);
+    }
+    double reached = -1;
+    Ref<Geometry> polygon;
+    if (detailed) {
+      Envelope envelope;
+      for (size_t i : chosen) envelope.Add(EndsOf(records[i]));
+      const CellWindow window = WindowAround(envelope, 0);
+      CellSet reached_cells, blocking;
+      SizeSet(reached_cells, window);
+      SizeSet(blocking, window);
+      MarkReachedAndBlockingCells(records, chosen, window, reached_cells, blocking, reached);
+      polygon = TraceTrimmedOutline(reached_cells, blocking, window);
+    } else {
+      const CellWindow window = WindowFor(records, chosen);
+      CellSet cells;
+      SizeSet(cells, window);
+      std::vector<int64_t> outline;
+      const Marking marking =
+          MarkRecordGroupCells(cells, window, records, chosen, break_value, false, outline, nullptr);
+      reached = marking.reached;
+      if (!outline.empty()) polygon = TraceOuterPolygon(cells, window, outline);
+    }
+    if (!KeepGoing()) {
+      result.Reset();
+      return;
+    }
+    result.polygon_breaks.push_back(reached);
+    result.polygons.push_back(polygon);
+    if (reached != break_value) break;
+  }
+  if (rings) SplitPolygonsAtBreaks(result);
+}
+
+void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRecord>& records, bool rings,
+                                                  FacilityPolygonResults& results) {
+  if (records.empty() || results.empty()) return;
+  FacilityPolygonResult& result = results.begin()->second;
+  PrepareRecords(records, true, true, result.breaks);
+  if (records.empty()) return;
+  double largest = 0;
+  for (const ServiceAreaLineRecord& record : records) largest = std::max({largest, record.from_cost, record.to_cost});
+  result.facility = -1;
+  result.breaks = BreaksAboveMinimumCost(records, result.breaks);
+  Envelope all;
+  double span = 0;
+  for (const ServiceAreaLineRecord& record : records) {
+    all.Add(EndsOf(record));
+    span = std::max({span, std::abs(record.to_x - record.from_x), std::abs(record.to_y - record.from_y)});
+  }
+  max_edge_span_cells_ =
+      std::max(max_edge_span_cells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
+  const CellWindow common = WindowAround(all, max_edge_span_cells_);
+  for (double& break_value : result.breaks) {
+    if (break_value > largest) break_value = largest;
+    result.polygon_breaks.push_back(break_value);
+    std::vector<int64_t> candidates;
+    std::deque<CellSet::Span> spans;
+    for (const auto& [facility, range] : ranges_) {
+      if (!KeepGoing()) return results.clear();
+      std::vector<size_t> chosen;
+      for (size_t i = range.first; i <= range.last; ++i) {
+        if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) chosen.push_back(i);
+      }
+      if (chosen.empty()) continue;
+      const CellWindow window = WindowFor(records, chosen);
+      CellSet cells;
+      SizeSet(cells, window);
+      std::vector<int64_t> outline;
+      std::vector<CellSet::Span> facility_spans;
+      MarkRecordGroupCells(cells, window, records, chosen, break_value, false, outline, &facility_spans);
+      if (!KeepGoing()) return results.clear();
+      for (int64_t cell : outline) {
+        if (const int64_t local = common.Local(window.Global(cell)); local >= 0) candidates.push_back(local);
+      }
+      for (const auto& [first, last] : facility_spans) {
+        const int64_t a = common.Local(window.Global(first)), b = common.Local(window.Global(last));
+        if (a >= 0 && b >= 0) spans.emplace_back(a, b);
+      }
+    }
+    CellSet area;
+    area.SetRuns(spans, common.Width());
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    result.polygons.push_back(AssemblePolygonWithHoles(area, common, break_value, records, candidates));
+    if (largest <= break_value) break;
+  }
+  if (rings) SplitPolygonsAtBreaks(result);
+}
+
+}  // namespace kovu

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engines/polygons/cell_grid.h"
+#include "engines/polygons/cell_set.h"
+#include "engines/polygons/edge_cells.h"
+#include "engines/polygons/facility_polygon_result.h"
+#include "engines/polygons/ring_tracer.h"
+#include "engines/polygons/service_area_line_record.h"
+#include "platform/geometry/envelope.h"
+
+namespace kovu {
+
+struct CellPolygonSettings {
+  CellGrid grid;
+  /// In map units, how far polygons reach beyond the reached network; negative for no trim.
+  double trim_distance = -1;
+  /// In map units; outlines are generalized by at least 1.333 cells anyway.
+  double generalization = 0;
+  /// Sources whose records make no polygon.
+  std::vector<uint32_t> excluded_source_ids;
+  /// Null for the straight lines between the records' ends.
+  const EdgeCells* edge_cells = nullptr;
+  /// Asked in every loop; false stops the run, which then leaves no partial result.
+  std::function<bool()> keep_going;
+};
+
+/// Makes service-area polygons from the reached ranges of a search: it marks the raster cells that each reached range
+/// passes through, grows them by the trim distance, and traces the outline of the marked cells into rings. One polygon
+/// for each facility (or for all of them merged) and break, as disks or, with `rings`, as the band between a break and
+/// the one before. The records may be reordered, split and shortened; results are only appended to.
+///
+/// One builder serves one run of one mode.
+class CellPolygonBuilder {
+ public:
+  explicit CellPolygonBuilder(CellPolygonSettings settings);
+
+  /// Polygons of one facility that may overlap others'. `records` are that facility's.
+  void GenerateOverlapping(std::vector<ServiceAreaLineRecord>& records, bool rings, bool detailed,
+                           FacilityPolygonResult& result);
+  /// One polygon per facility and break, the facilities sharing no area; `results` has a record for each facility
+  /// with its breaks.
+  void GenerateNonOverlapping(std::vector<ServiceAreaLineRecord>& records, bool rings, FacilityPolygonResults& results);
+  /// One polygon per break for all facilities together, traced from each facility's marked cells; enclosed gaps
+  /// that hold network reached only beyond the break become holes. The first record of `results` takes them.
+  void GenerateMergedSimplified(std::vector<ServiceAreaLineRecord>& records, bool rings,
+                                FacilityPolygonResults& results);
+  /// As the simplified merge, but the trim reaches out by a wavefront that stops where one from unreached network
+  /// gets first.
+  void GenerateMergedDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings, FacilityPolygonResults& results);
+
+  uint32_t TrimCells() const { return trim_cells_; }
+
+ private:
+  struct FacilityRange {
+    size_t first = 0;
+    size_t last = 0;  ///< Included.
+    Envelope envelope;
+    /// For each break that the marking reached: one list of global cells per record group.
+    std::vector<std::vector<std::vector<GlobalCell>>> marked;
+    std::vector<double> reached;  ///< The cost that each break's marking reached.
+    std::vector<std::vector<GlobalCell>> settled;
+  };
+  struct Marking {
+    uint64_t count = 0;
+    int64_t first = -1;
+    int64_t highest = -1;
+    double reached = -1;  ///< The largest to cost of the marked records.
+  };
+
+  bool KeepGoing() const { return !settings_.keep_going || settings_.keep_going(); }
+  const EdgeCells& Cells() const { return settings_.edge_cells ? *settings_.edge_cells : straight_; }
+
+  void PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool merge,
+                      const std::vector<double>& breaks);
+  CellWindow WindowFor(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen);
+  CellWindow WindowAround(const Envelope& envelope, int64_t extra_margin) const;
+  static void SizeSet(CellSet& set, const CellWindow& window);
+  Marking MarkRecordCells(CellSet& set, const CellWindow& window, const std::vector<ServiceAreaLineRecord>& records,
+                          const std::vector<size_t>& chosen, double break_value);
+  /// Marks, grows by the trim and leaves the outline's cells, sorted, in `ring`.
+  Marking MarkRecordGroupCells(CellSet& set, const CellWindow& window,
+                               const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
+                               double break_value, bool fill, std::vector<int64_t>& ring,
+                               std::vector<CellSet::Span>* spans);
+  void GrowByTrim(CellSet& set, const CellWindow& window, int64_t start, bool fill, const Marking& marking,
+                  std::vector<int64_t>& ring, std::vector<CellSet::Span>* spans);
+  int64_t NextStartCell(const CellSet& set, const CellWindow& window, int64_t start,
+                        const std::vector<std::vector<int64_t>>& rings);
+  void BuildTrimDiskOffsets(int64_t width);
+
+  Ref<Geometry> TraceOuterPolygon(CellSet& set, const CellWindow& window, const std::vector<int64_t>& candidates);
+  /// Null when fewer than three points remain; with `out` the points go there and no polygon is made.
+  Ref<Geometry> RingToPolygon(const std::vector<Vertex>& points, bool simplify, std::vector<Vertex>* out);
+  uint64_t VertexKey(const Vertex& point) const;
+  Ref<Geometry> AssemblePolygonWithHoles(CellSet& set, const CellWindow& window, double break_value,
+                                         const std::vector<ServiceAreaLineRecord>& records,
+                                         const std::vector<int64_t>& candidates);
+  bool RingEnclosesUnreachedEdge(const std::vector<Vertex>& points, const std::vector<GlobalCell>& ring,
+                                 double break_value, const std::vector<ServiceAreaLineRecord>& records);
+
+  Ref<Geometry> TraceTrimmedOutline(const CellSet& reached, const CellSet& blocking, const CellWindow& window);
+  void MarkReachedAndBlockingCells(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
+                                   const CellWindow& window, CellSet& reached, CellSet& blocking, double& reached_cost);
+
+  static void SeparateOverlaps(FacilityPolygonResults& results);
+  std::vector<uint32_t> FindNeighbourFacilities(uint32_t facility) const;
+  void SettleSharedCells(uint32_t facility, std::vector<uint32_t> neighbours, const std::vector<GlobalCell>& own,
+                         std::vector<GlobalCell>& settled);
+  void LockJunctionVertices(uint32_t facility);
+
+  CellPolygonSettings settings_;
+  EdgeCells straight_;
+  double trim_ = 0;  ///< In map units; not above 0 for no trim.
+  uint32_t trim_cells_ = 0;
+  uint32_t max_edge_span_cells_ = 0;
+  bool keep_largest_ring_only_ = false;
+
+  std::map<uint32_t, FacilityRange> ranges_;
+  std::unordered_map<uint32_t, Envelope> facility_envelopes_;
+  Envelope working_extent_;
+  std::unordered_map<uint64_t, uint8_t> vertex_kept_;
+  std::unordered_set<uint64_t> locked_vertices_;
+  std::vector<int32_t> trim_offsets_[8];
+  RingTracer tracer_;
+  std::vector<int64_t> part_cells_;
+};
+
+/// How long a trim of `meters` takes to cross, in minutes, at the speed of a car or of a walker.
+double TrimDistanceToMinutes(double meters, bool walking);
+
+/// Cuts each record where its cost crosses a break, so that no piece spans one; what lies beyond the last break goes.
+void SplitRecordsAtBreaks(std::vector<ServiceAreaLineRecord>& records, const std::vector<double>& breaks);
+/// The breaks above the least from cost of the records, in their order.
+std::vector<double> BreaksAboveMinimumCost(const std::vector<ServiceAreaLineRecord>& records,
+                                           const std::vector<double>& breaks);
+Envelope RecordsEnvelope(const std::vector<ServiceAreaLineRecord>& records);
+/// Turns the disks of a result into rings: each polygon but the first less the one before it.
+void SplitPolygonsAtBreaks(FacilityPolygonResult& result);
+/// Removes points of the run (by making them NaN) so that the outline stays within `tolerance`; the ends stay.
+void GeneralizeCellRun(std::span<Vertex> run, double tolerance);
+
+}  // namespace kovu

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "engines/polygons/cell_grid.h"
+#include "engines/polygons/cell_set.h"
+#include "engines/polygons/service_area_line_record.h"
+
+namespace kovu {
+
+/// Where the polygon builder learns which cells a network edge passes through. This one knows only the record's two
+/// end points and takes the straight line between them; a caller with the edges' shapes, or an index of their cells,
+/// supplies its own.
+class EdgeCells {
+ public:
+  virtual ~EdgeCells() = default;
+  /// The cells of the record's reached part, in order from its from end, each once in a row.
+  virtual void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
+                         std::vector<int64_t>& cells) const {
+    cells.clear();
+    window.AppendLineCells({record.from_x, record.from_y}, {record.to_x, record.to_y}, cells);
+  }
+  /// The cells of every network edge within the window, reached or not; detailed polygons stop where unreached
+  /// network gets first. Nothing by default.
+  virtual void NetworkCells(const CellWindow& /*window*/, CellSet& /*cells*/) const {}
+};
+
+}  // namespace kovu

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "engines/polygons/cell_polygon_builder.h"
+#include "engines/search/cancel.h"
+#include "engines/search/sa_index.h"
+#include "engines/search/sa_search.h"
+
+namespace kovu::rz {
+
+/// Turns the parts of a service-area search into polygons on the raster of an index: for one facility, for several
+/// that share no area, or merged.
+class Sa_generator {
+ public:
+  /// `trim` and `tolerance` in map units; a trim that is not above 0 trims nothing.
+  Sa_generator(const Graph& graph, const Sa_index& index, double trim, double tolerance, Cancel cancel = {});
+
+  /// The parts as records of reached edge ranges, their ends placed between the arcs' junctions; the facility and the
+  /// group key are the facility's index.
+  std::vector<ServiceAreaLineRecord> records_of(std::span<const Sa_edge_part> parts) const;
+
+  /// `info` holds the facility's breaks; its facility is the index of the facility of the parts.
+  void generate_facility(std::span<const Sa_edge_part> parts, bool split, bool detailed,
+                         FacilityPolygonResult& info) const;
+  /// `infos` holds a record with the breaks of each facility, under its index.
+  void generate_non_overlapping(std::span<const Sa_edge_part> parts, bool split, FacilityPolygonResults& infos) const;
+  /// `infos` holds one record with the breaks.
+  void generate_merged(std::span<const Sa_edge_part> parts, bool split, bool detailed,
+                       FacilityPolygonResults& infos) const;
+
+  /// How much further to search so that a trimmed polygon reaches as far as the trim: in metres, in minutes at the
+  /// speed of a car or a walker, or, without units, the first break.
+  static double derive_extra_impedance_in_meters(double trim_meters) { return trim_meters; }
+  static double derive_extra_impedance_in_minutes(double trim_meters, bool walking) {
+    return TrimDistanceToMinutes(trim_meters, walking);
+  }
+  static double derive_extra_impedance_in_unknown_units(double first_break) { return first_break; }
+
+ private:
+  CellPolygonBuilder builder() const;
+
+  const Graph& graph_;
+  const Sa_index& index_;
+  double trim_;
+  double tolerance_;
+  Cancel cancel_;
+};
+
+}  // namespace kovu::rz

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <vector>
+
+#include "engines/polygons/edge_cells.h"
+#include "engines/polygons/element_grid_index.h"
+#include "platform/network/graph.h"
+
+namespace kovu::rz {
+
+/// The raster that service-area polygons are drawn on, laid over a graph, and the cells that its edges pass through.
+/// The grid is that of a stored index over the graph's extent (`CellGrid::Around`). Edges are straight between their
+/// junctions in the graph.
+class Sa_index : public EdgeCells {
+ public:
+  /// `cell_size` in map units.
+  Sa_index(const Graph& graph, double cell_size);
+
+  const CellGrid& grid() const { return grid_; }
+  double cell_size() const { return grid_.cell_size; }
+
+  /// A cell that a polygon trimmed by `trim` map units can follow: a third of the trim, but no smaller than a
+  /// thousandth of the graph's extent, nor larger than the given size.
+  static double cell_size_for_trim(const Graph& graph, double trim, double largest);
+
+  void NetworkCells(const CellWindow& window, CellSet& cells) const override;
+
+ private:
+  const Graph& graph_;
+  CellGrid grid_;
+  mutable ElementGridIndex edges_;
+  mutable std::vector<uint32_t> found_;
+};
+
+}  // namespace kovu::rz

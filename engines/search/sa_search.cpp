@@ -1,0 +1,183 @@
+#include "engines/search/sa_search.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engines/search/endpoint.h"
+#include "engines/search/search_space.h"
+
+namespace kovu::rz {
+namespace {
+
+/// Where a facility's search enters an edge, on the edge's digitized scale: the cost is `cost` at `at` and grows by
+/// `per_unit` for each unit of fraction travelled, toward `end`.
+struct Entry {
+  double at;
+  double end;
+  double cost;
+  double per_unit;
+  Arc arc;  ///< In the direction of travel.
+  uint32_t facility;
+
+  bool covers(double y) const { return at <= end ? (y >= at && y <= end) : (y <= at && y >= end); }
+  double cost_at(double y) const { return cost + per_unit * std::abs(y - at); }
+};
+
+constexpr double kSameCost = 1e-12;
+
+class Edge_parts {
+ public:
+  Edge_parts(const Cost_model& model, bool forward, double limit)
+      : model_(model), graph_(model.graph()), forward_(forward), limit_(limit) {}
+
+  /// Travel along `arc` reaches fraction `fraction` of it at `cost`.
+  void add(Arc arc, double fraction, double cost, uint32_t facility) {
+    if (cost > limit_) return;
+    const Barriers& barriers = model_.view().barriers();
+    if (!barriers.TouchesArc(arc)) {
+      const double arc_cost = model_.arc(arc, {}, cost).cost;
+      if (arc_cost != infinity) add_piece(arc, fraction, forward_ ? 1 : 0, cost, arc_cost, facility);
+      return;
+    }
+    // Barriers cut the arc into stretches whose costs grow evenly, and may close it somewhere.
+    const OpenPiece open = barriers.OpenPieceAt(arc, fraction);
+    if (open.IsBlocked()) return;
+    std::vector<Stretch> stretches = barriers.EvenStretches(arc, model_.impedance_id());
+    if (stretches.empty()) stretches.push_back({0, 1});
+    if (!forward_) std::ranges::reverse(stretches);
+    for (const Stretch& even : stretches) {
+      double a = forward_ ? std::max(even.from, fraction) : std::min(even.to, fraction);
+      double b = forward_ ? std::min(even.to, open.to) : std::max(even.from, open.from);
+      if (forward_ ? a > b : a < b) continue;
+      // Priced by its middle half, which holds neither a barrier at its end nor a cost added at its start.
+      const double quarter = (b - a) / 4;
+      const Stretch priced = a == b     ? Stretch{a, a}
+                             : forward_ ? Stretch{a + quarter, b - quarter}
+                                        : Stretch{b - quarter, a + quarter};
+      const double price = model_.arc(arc, priced, cost).cost;
+      if (price == infinity) return;
+      const double piece = a == b ? price : 2 * price;
+      if (b != a) add_piece(arc, a, b, cost, piece / std::abs(b - a), facility);
+      cost += piece;
+      if (cost > limit_ || (forward_ ? b >= open.to : b <= open.from)) return;
+    }
+  }
+
+  /// The least cost at each point of each edge, cut where the winning entry changes or the limit is reached.
+  std::vector<Sa_edge_part> parts() const {
+    std::vector<Sa_edge_part> parts;
+    for (const auto& [edge, entries] : entries_) split(entries, parts);
+    return parts;
+  }
+
+ private:
+  /// From `from` to `to` along the arc, the cost growing by `per_unit` for each unit of fraction.
+  void add_piece(Arc arc, double from, double to, double cost, double per_unit, uint32_t facility) {
+    const bool against = graph_.IsAgainst(arc);
+    const auto on_edge = [&](double fraction) { return against ? 1 - fraction : fraction; };
+    entries_[graph_.EdgeOf(arc)].push_back({on_edge(from), on_edge(to), cost, per_unit, arc, facility});
+  }
+
+  void split(const std::vector<Entry>& entries, std::vector<Sa_edge_part>& parts) const {
+    // The pieces of the lower envelope lie between the entries' ends, their limit points and where two of them cross.
+    std::vector<double> cuts{0, 1};
+    for (const Entry& e : entries) {
+      cuts.push_back(e.at);
+      cuts.push_back(e.end);
+      if (e.per_unit > 0) cuts.push_back(e.at + (e.end > e.at ? 1 : -1) * (limit_ - e.cost) / e.per_unit);
+      for (const Entry& f : entries) {
+        // Opposite slopes cross once; equal slopes never.
+        const double se = e.end > e.at ? e.per_unit : -e.per_unit, sf = f.end > f.at ? f.per_unit : -f.per_unit;
+        if (se != sf) cuts.push_back((f.cost - f.at * sf - e.cost + e.at * se) / (se - sf));
+      }
+    }
+    std::erase_if(cuts, [](double y) { return !(y >= 0 && y <= 1); });
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    const Entry* last = nullptr;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+      const double a = cuts[i], b = cuts[i + 1], middle = (a + b) / 2;
+      const Entry* best = nullptr;
+      for (const Entry& e : entries) {
+        if (!e.covers(middle) || e.cost_at(middle) > limit_ + kSameCost) continue;
+        if (!best || e.cost_at(middle) < best->cost_at(middle)) best = &e;
+      }
+      if (!best) {
+        last = nullptr;
+        continue;
+      }
+      append(*best, a, b, best == last, parts);
+      last = best;
+    }
+  }
+
+  /// The piece between edge fractions a < b, reached by `entry`, as a part in the direction of travel; a piece that
+  /// continues the last one lengthens it.
+  void append(const Entry& entry, double a, double b, bool continues, std::vector<Sa_edge_part>& parts) const {
+    const bool against = graph_.IsAgainst(entry.arc);
+    const double near = entry.at <= entry.end ? a : b, far = entry.at <= entry.end ? b : a;
+    const auto on_arc = [&](double y) { return against ? 1 - y : y; };
+    Sa_edge_part part{entry.arc, on_arc(near), on_arc(far), entry.cost_at(near), entry.cost_at(far), entry.facility};
+    if (continues && !parts.empty()) {
+      Sa_edge_part& previous = parts.back();
+      if (previous.to == part.from) {
+        previous.to = part.to, previous.to_cost = part.to_cost;
+      } else {
+        previous.from = part.from, previous.from_cost = part.from_cost;
+      }
+      return;
+    }
+    parts.push_back(part);
+  }
+
+  const Cost_model& model_;
+  const Graph& graph_;
+  const bool forward_;
+  const double limit_;
+  std::unordered_map<EdgeIndex, std::vector<Entry>> entries_;
+};
+
+}  // namespace
+
+std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facilities, double limit,
+                                         const Sa_settings& settings) {
+  const Search_timer timer(space().metrics);
+  space().model.set_time(settings.time);
+  const bool forward = settings.from_facility;
+  Search_tree& tree = forward ? space().forward : space().backward;
+  const Cost_model& model = tree.model();
+  const Graph& graph = model.graph();
+  const auto roots = endpoints_of(graph, facilities, forward ? Role::origin : Role::destination);
+  tree.start(roots);
+
+  Edge_parts parts(model, forward, limit);
+  std::vector<uint32_t> facility_of;
+  // The facilities' own edges, from their places on them.
+  for (const Endpoint& root : roots) {
+    if (root.arc == kNoIndex) continue;
+    const double place = forward ? root.stretch.from : root.stretch.to;
+    parts.add(root.arc, place, 0, root.location);
+  }
+  // Without avoid or prefer factors a label's weight is its cost, and the search ends at the limit. With them a label
+  // that weighs more may cost less, so the search goes on and the costs alone decide what lies within the limit.
+  const bool weight_is_cost = !model.scales_costs();
+  while (!tree.frontier().empty() && (!weight_is_cost || tree.next_weight() <= limit)) {
+    const Label_index index = tree.settle_next();
+    if (index == kNoIndex) continue;
+    const Label& label = tree[index];
+    if (label.price.cost > limit) continue;  // and so is all that follows it
+    // A label is settled after its parent, so the parent's facility is known.
+    if (facility_of.size() < tree.label_count()) facility_of.resize(tree.label_count(), 0);
+    const uint32_t facility = label.parent == kNoIndex ? tree.root(index).location : facility_of[label.parent];
+    facility_of[index] = facility;
+    for (const Arc leaving : graph.ArcsFrom(label.junction)) {
+      const Arc arc = forward ? leaving : graph.opposite[leaving];
+      const Price entry = label.price + tree.turn_onto(label, arc);
+      if (entry.is_blocked()) continue;
+      parts.add(arc, forward ? 0 : 1, entry.cost, facility);
+    }
+  }
+  return parts.parts();
+}
+
+}  // namespace kovu::rz

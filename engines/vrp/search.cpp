@@ -1,0 +1,297 @@
+#include "engines/vrp/search.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "engines/vrp/local_search.h"
+#include "engines/vrp/ruin_recreate.h"
+
+namespace VRP::Medium_density {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// How often the calling thread asks whether the user has cancelled.
+constexpr auto kPollInterval = std::chrono::milliseconds(4);
+constexpr int kAdaptEvery = 100;
+constexpr double kWantedFeasibleShare = 0.4;
+constexpr double kPenaltyRise = 1.25;
+constexpr double kPenaltyFall = 0.85;
+constexpr double kRepairFactor = 10;
+constexpr int64_t kDefaultWork = 2000000;
+/// Share of the current objective by which a recreated candidate may miss acceptance and still be polished.
+constexpr double kPolishMargin = 0.002;
+/// A penalty that no saving outweighs.
+constexpr double kStrict = 1e30;
+/// Penalties start well above what the constraints save, so that the first plans stay near feasibility.
+constexpr double kInitialPenaltyFactor = 20;
+/// Start and end temperature of the annealing, in units of the mean cost of one leg of the first plan.
+constexpr double kStartTemperature = 0.3;
+constexpr double kEndTemperature = 0.003;
+
+double mean_leg_cost(const Plan& plan) {
+  int legs = 0;
+  for (const Route_state& route : plan.routes()) legs += route.size() > 0 ? route.size() + 1 : 0;
+  return legs > 0 ? plan.cost() / legs : 1;
+}
+
+/// One thread's search: its own random numbers, current plan, best plan and penalties.
+class Worker {
+ public:
+  Worker(const Plan& start, const Search_settings& settings, int index)
+      : settings_(settings),
+        random_(settings.seed * 7919 + static_cast<uint64_t>(index)),
+        current_(start),
+        candidate_(start),
+        best_(start),
+        ruin_(start.instance(), settings.mean_removed, settings.max_string),
+        penalties_(start.penalties()) {}
+
+  /// Runs `count` iterations unless `stop` is raised; `progress` tells how far the whole search is, from 0 to 1.
+  void run(int64_t count, const std::atomic<bool>& stop, const std::function<double(int64_t)>& progress) {
+    if (!polished_) {
+      // First a descent that keeps every constraint, from a plan that may still be far from good.
+      Plan polished = current_;
+      const Penalties normal = polished.penalties();
+      polished.set_penalties({kStrict, kStrict, kStrict});
+      Local_search(polished, settings_.verify).run(all_clients());
+      polished.set_penalties(normal);
+      if (polished.feasible() && polished.better_than(current_)) current_ = polished;
+      if (current_.feasible() && current_.better_than(best_)) best_ = current_;
+      leg_cost_ = mean_leg_cost(current_);
+      polished_ = true;
+    }
+    for (int64_t k = 0; k < count && !stop.load(std::memory_order_relaxed); ++k) iterate(progress(done_++));
+  }
+
+  const Plan& best() const { return best_; }
+  int64_t iterations() const { return done_; }
+  const Plan& current() const { return current_; }
+  void adopt(const Plan& plan) {
+    current_ = plan;
+    current_.set_penalties(penalties_);
+  }
+
+ private:
+  std::vector<int> all_clients() const {
+    std::vector<int> clients(current_.instance().client_count());
+    for (int c = 0; c < static_cast<int>(clients.size()); ++c) clients[c] = c;
+    return clients;
+  }
+
+  /// The current plan stays feasible: a candidate that breaks a relaxed constraint is searched again with penalties
+  /// ten times as high, as in hybrid genetic search, and dropped if that does not mend it.
+  void iterate(double progress) {
+    candidate_ = current_;
+    const double temperature =
+        leg_cost_ * kStartTemperature * std::pow(kEndTemperature / kStartTemperature, std::clamp(progress, 0.0, 1.0));
+    const double threshold = -temperature * std::log(std::uniform_real_distribution<double>(1e-12, 1)(random_));
+    std::vector<int> touched = ruin_.run(candidate_, random_);
+    // Local search is dear; it only polishes candidates that recreation alone brought close to acceptance.
+    const double margin = kPolishMargin * std::abs(current_.objective());
+    if (candidate_.objective() < current_.objective() + threshold + margin) {
+      Local_search(candidate_, settings_.verify).run(touched);
+    }
+    count_feasibility(candidate_);
+    if (!repair(candidate_, touched)) return after_iteration();
+
+    if (candidate_.better_than(best_)) best_ = candidate_;
+    if (candidate_.objective() < current_.objective() + threshold) std::swap(current_, candidate_);
+    after_iteration();
+  }
+
+  void after_iteration() {
+    if (++since_adapt_ == kAdaptEvery) adapt_penalties();
+  }
+
+  /// Makes `plan` feasible if a search with higher penalties can; false when it stays infeasible.
+  bool repair(Plan& plan, std::vector<int> touched) const {
+    if (plan.feasible()) return true;
+    for (const Route_state& route : plan.routes()) {
+      if (!route.price.feasible()) touched.insert(touched.end(), route.clients.begin(), route.clients.end());
+    }
+    const Penalties normal = plan.penalties();
+    plan.set_penalties({normal.warp * kRepairFactor, normal.load * kRepairFactor, normal.distance * kRepairFactor});
+    Local_search(plan, settings_.verify).run(touched);
+    plan.set_penalties(normal);
+    return plan.feasible();
+  }
+
+  void count_feasibility(const Plan& plan) {
+    bool on_time = true;
+    bool within_capacity = true;
+    bool within_distance = true;
+    for (const Route_state& route : plan.routes()) {
+      on_time &= route.price.warp <= 0;
+      within_capacity &= route.price.overload <= 0;
+      within_distance &= route.price.excess_distance <= 0;
+    }
+    on_time_ += on_time;
+    within_capacity_ += within_capacity;
+    within_distance_ += within_distance;
+  }
+
+  void adapt_penalties() {
+    const auto adapt = [](double& penalty, int feasible) {
+      const double share = static_cast<double>(feasible) / kAdaptEvery;
+      if (share < kWantedFeasibleShare - 0.05) penalty = std::min(penalty * kPenaltyRise, 1e12);
+      if (share > kWantedFeasibleShare + 0.05) penalty = std::max(penalty * kPenaltyFall, 1e-9);
+    };
+    penalties_ = current_.penalties();
+    adapt(penalties_.warp, on_time_);
+    adapt(penalties_.load, within_capacity_);
+    adapt(penalties_.distance, within_distance_);
+    current_.set_penalties(penalties_);
+    since_adapt_ = on_time_ = within_capacity_ = within_distance_ = 0;
+  }
+
+  const Search_settings& settings_;
+  Random random_;
+  Plan current_;
+  Plan candidate_;
+  Plan best_;
+  Ruin_recreate ruin_;
+  Penalties penalties_;
+  double leg_cost_ = 1;
+  bool polished_ = false;
+  int64_t done_ = 0;
+  int since_adapt_ = 0;
+  int on_time_ = 0;
+  int within_capacity_ = 0;
+  int within_distance_ = 0;
+};
+
+/// Runs every worker for one round on threads of its own, while the calling thread watches the clock and the user.
+class Round {
+ public:
+  Round(std::vector<Worker>& workers, const Environment::Interrupt* interrupt)
+      : workers_(workers), interrupt_(interrupt) {}
+
+  /// False when the user cancelled or the time ran out.
+  bool run(int64_t count, const std::function<double(int64_t)>& progress, const std::function<bool()>& out_of_time) {
+    std::atomic<bool> stop = false;
+    std::atomic<int> running = static_cast<int>(workers_.size());
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<std::thread> threads;
+    for (Worker& worker : workers_) {
+      threads.emplace_back([&, worker = &worker] {
+        worker->run(count, stop, progress);
+        std::lock_guard lock(mutex);
+        --running;
+        finished.notify_one();
+      });
+    }
+    bool go_on = true;
+    {
+      std::unique_lock lock(mutex);
+      while (running > 0) {
+        finished.wait_for(lock, kPollInterval);
+        if (go_on && ((interrupt_ && interrupt_->is_interrupted()) || out_of_time())) {
+          go_on = false;
+          stop = true;
+        }
+      }
+    }
+    for (std::thread& thread : threads) thread.join();
+    return go_on;
+  }
+
+ private:
+  std::vector<Worker>& workers_;
+  const Environment::Interrupt* interrupt_;
+};
+
+}  // namespace
+
+Penalties initial_penalties(const Instance& instance) {
+  double leg_cost = 0;
+  double leg_time = 0;
+  double demand = 0;
+  int legs = 0;
+  for (int c = 0; c < instance.client_count(); ++c) {
+    if (instance.neighbours[c].empty()) continue;
+    const Impedance leg = instance.matrices.front().leg(instance.clients[c].place,
+                                                        instance.clients[instance.neighbours[c].front()].place);
+    if (leg.time >= kUnreachable) continue;
+    const Cost_params& costs = instance.vehicles.front().costs;
+    leg_cost += leg.time * costs.cost_per_unit_time + leg.distance * costs.cost_per_unit_distance;
+    leg_time += leg.time;
+    for (int d = 0; d < instance.dimensions; ++d)
+      demand += instance.clients[c].delivery[d] + instance.clients[c].pickup[d];
+    ++legs;
+  }
+  if (legs == 0 || leg_cost <= 0) return {};
+  const double per_time = leg_time > 0 ? leg_cost / leg_time : 1;
+  const double per_load = demand > 0 ? leg_cost / (demand / legs) : 1;
+  const Cost_params& costs = instance.vehicles.front().costs;
+  return {kInitialPenaltyFactor * per_time, kInitialPenaltyFactor * per_load,
+          kInitialPenaltyFactor * (costs.cost_per_unit_distance + per_time)};
+}
+
+int64_t default_iterations(int client_count) {
+  // An iteration costs about as much as the plan is long: the budget keeps a solve within seconds to a minute or so.
+  return std::clamp<int64_t>(kDefaultWork / std::max(1, client_count), 1000, 20000);
+}
+
+Search_report improve_plan(Plan& plan, const Search_settings& given, const Environment::Interrupt* interrupt) {
+  const int n = plan.instance().client_count();
+  Search_settings settings = given;
+  if (settings.iterations <= 0) settings.iterations = default_iterations(n);
+  if (n == 0 || plan.instance().vehicle_count() == 0) return {};
+  const Clock::time_point begin = Clock::now();
+  const auto elapsed = [begin] { return std::chrono::duration<double>(Clock::now() - begin).count(); };
+  const bool timed = settings.seconds > 0;
+
+  plan.set_penalties(initial_penalties(plan.instance()));
+  std::vector<Worker> workers;
+  workers.reserve(std::max(1, settings.threads));
+  for (int t = 0; t < std::max(1, settings.threads); ++t) workers.emplace_back(plan, settings, t);
+
+  // A round lasts a fixed number of iterations, so that the threads meet at the same points on every run.
+  const int64_t round_length = std::clamp<int64_t>(100000 / n, 20, 1000);
+  const auto progress = [&](int64_t done) {
+    const double by_count = timed ? 0 : static_cast<double>(done) / settings.iterations;
+    return timed ? elapsed() / settings.seconds : by_count;
+  };
+  const auto out_of_time = [&] { return timed && elapsed() >= settings.seconds; };
+
+  Round round(workers, interrupt);
+  bool cancelled = false;
+  for (int64_t done = 0; timed || done < settings.iterations; done += round_length) {
+    const int64_t count = timed ? round_length : std::min(round_length, settings.iterations - done);
+    if (!round.run(count, progress, out_of_time)) {
+      cancelled = !out_of_time();
+      break;
+    }
+    // The furthest behind takes over the best so far; ties go to the lower index, so that runs repeat.
+    int best = 0;
+    int worst = 0;
+    for (int t = 1; t < static_cast<int>(workers.size()); ++t) {
+      if (workers[t].best().better_than(workers[best].best())) best = t;
+      if (workers[worst].current().better_than(workers[t].current())) worst = t;
+    }
+    if (worst != best) workers[worst].adopt(workers[best].best());
+  }
+
+  const Plan* found = &workers.front().best();
+  for (const Worker& worker : workers) {
+    if (worker.best().better_than(*found)) found = &worker.best();
+  }
+  if (found->feasible() && found->better_than(plan)) {
+    plan = *found;
+  }
+  plan.set_penalties(initial_penalties(plan.instance()));
+  Search_report report{.end = cancelled ? Search_end::kInterrupted : Search_end::kFinished};
+  for (const Worker& worker : workers) report.iterations += worker.iterations();
+  return report;
+}
+
+}  // namespace VRP::Medium_density

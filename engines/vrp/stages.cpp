@@ -1,0 +1,124 @@
+#include "engines/vrp/stages.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+#include <set>
+
+#include "engines/vrp/local_search.h"
+#include "engines/vrp/ruin_recreate.h"
+#include "engines/vrp/schedule.h"
+
+namespace VRP::Medium_density {
+namespace {
+
+/// Runs `work`, turning a lack of memory into its status.
+template <typename Work>
+Status guarded(Work&& work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    return Status::kOutOfMemory;
+  }
+}
+
+Status ready(Environment& environment) { return environment.is_prepared() ? Status::kOk : environment.prepare(); }
+
+}  // namespace
+
+Status Preprocess::execute(Solution&) { return environment_.prepare(); }
+
+Status Loader::reset() { return environment_.clear(); }
+
+Status Loader::execute(Solution&) {
+  return guarded([&] {
+    if (const Status status = ready(environment_); status != Status::kOk) return status;
+    const Instance& instance = environment_.instance();
+    Plan& plan = environment_.plan();
+    std::set<int> placed;
+    for (const auto& [route_id, items] : route_stops()) {
+      const int v = instance.vehicle_of(route_id);
+      std::vector<int> clients;
+      for (const Load_item& item : items) {
+        const int client = item.kind == Stop_kind::kOrder ? instance.client_of(item.id) : -1;
+        if (v < 0 || client < 0 || !placed.insert(client).second) return Status::kInvalidArgument;
+        clients.push_back(client);
+      }
+      for (int client : clients) {
+        if (instance.clients[client].rule == Assignment_rule::kPreserveRouteAndSequence) plan.lock(client);
+      }
+      plan.set_clients(v, clients);
+      const Violation_flags flags = schedule_route(instance, v, clients).flags | instance.vehicles[v].empty_flags;
+      environment_.set_loaded_flags(route_id, flags);
+      if (flags) plan.freeze(v);
+    }
+    return Status::kOk;
+  });
+}
+
+Status Construction::execute(Solution&) {
+  return guarded([&] {
+    if (const Status status = ready(environment_); status != Status::kOk) return status;
+    const Instance& instance = environment_.instance();
+    Plan& plan = environment_.plan();
+    std::vector<int> waiting = plan.unassigned();
+    // Pre-assigned and anchored orders first, then from the farthest in: they have the fewest good places.
+    const auto far = [&](int c) {
+      const Vehicle& vehicle = instance.vehicles.empty() ? Vehicle{} : instance.vehicles.front();
+      return instance.vehicles.empty() ? 0
+                                       : instance.matrix_of(0).distance(vehicle.start_place, instance.clients[c].place);
+    };
+    std::ranges::stable_sort(waiting, [&](int a, int b) {
+      const auto rank = [&](int c) {
+        return std::tuple(instance.clients[c].assigned_route < 0, instance.clients[c].anchor == Anchor_rule::kNone);
+      };
+      if (rank(a) != rank(b)) return rank(a) < rank(b);
+      return far(a) > far(b);
+    });
+    std::vector<int> all_routes(instance.vehicle_count());
+    for (int r = 0; r < instance.vehicle_count(); ++r) all_routes[r] = r;
+    auto last_poll = std::chrono::steady_clock::now();
+    for (int client : waiting) {
+      if (std::chrono::steady_clock::now() - last_poll > std::chrono::milliseconds(2)) {
+        if (environment_.is_interrupted()) return Status::kInterrupted;
+        last_poll = std::chrono::steady_clock::now();
+      }
+      const Insertion best = best_insertion(plan, client, all_routes, nullptr, 0);
+      if (best.route >= 0 && best.feasible) plan.insert(best.route, best.position, client);
+    }
+    if (environment_.is_interrupted()) return Status::kInterrupted;
+    for (int client : plan.unassigned()) {
+      if (instance.clients[client].assigned_route >= 0) return Status::kRouteFixedOrderLeft;
+    }
+    return Status::kOk;
+  });
+}
+
+Status Improvement::execute(Solution&) {
+  return guarded([&] {
+    if (!environment_.is_prepared()) return Status::kOk;
+    const Search_report report = improve_plan(environment_.plan(), environment_.settings(), environment_.interrupt());
+    environment_.iterations_run += report.iterations;
+    return report.end == Search_end::kInterrupted ? Status::kInterrupted : Status::kOk;
+  });
+}
+
+Status Postprocess::execute(Solution&) {
+  return guarded([&] {
+    if (!environment_.is_prepared()) return Status::kOk;
+    // A plan from construction alone may still gain from moves that keep it feasible.
+    Plan& plan = environment_.plan();
+    Plan polished = plan;
+    polished.set_penalties({kInfiniteCost, kInfiniteCost, kInfiniteCost});
+    std::vector<int> clients(environment_.instance().client_count());
+    for (int c = 0; c < static_cast<int>(clients.size()); ++c) clients[c] = c;
+    Local_search(polished, environment_.settings().verify).run(clients);
+    if (polished.feasible() && polished.unassigned_count() <= plan.unassigned_count() &&
+        CompareWithTolerance(polished.cost(), plan.cost()) < 0) {
+      plan = polished;
+    }
+    return Status::kOk;
+  });
+}
+
+}  // namespace VRP::Medium_density

@@ -1,0 +1,307 @@
+#include "platform/store/folder/text_tables.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "platform/framework/files.h"
+#include "platform/framework/json.h"
+#include "platform/geometry/geometry_json.h"
+
+namespace kovu::folder {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::wstring_view kCsv = L".csv";
+constexpr std::wstring_view kTextExtensions[] = {kCsv, L".geojson", L".json"};
+
+/// What follows the file's name.
+struct CsvOptions {
+  std::vector<std::wstring> x_names;
+  std::vector<std::wstring> y_names;
+  std::wstring spatial_reference;
+};
+
+[[noreturn]] void Refuse(std::wstring_view name, std::wstring_view reason) {
+  throw HrException(E_INVALIDARG, Format(L"\"{}\" cannot be read: {}", WithoutOptions(name), reason));
+}
+
+CsvOptions ReadOptions(std::wstring_view name) {
+  CsvOptions options;
+  const size_t mark = name.find(L'?');
+  if (mark == name.npos) return options;
+  for (const std::wstring& option : Split(name.substr(mark + 1), L'&')) {
+    const size_t equals = option.find(L'=');
+    const std::wstring key = ToUpper(option.substr(0, equals));
+    const std::wstring value = equals == option.npos ? L"" : option.substr(equals + 1);
+    if (key == L"X_POSSIBLE_NAMES") {
+      options.x_names = Split(value, L',');
+    } else if (key == L"Y_POSSIBLE_NAMES") {
+      options.y_names = Split(value, L',');
+    } else if (key == L"A_SRS") {
+      options.spatial_reference = value;
+    } else {
+      Refuse(name, Format(L"there is no option \"{}\". The options are X_POSSIBLE_NAMES, Y_POSSIBLE_NAMES and A_SRS.",
+                          option.substr(0, equals)));
+    }
+  }
+  if (options.x_names.empty() != options.y_names.empty()) {
+    Refuse(name, L"name both X_POSSIBLE_NAMES and Y_POSSIBLE_NAMES, or neither.");
+  }
+  if (!options.x_names.empty() && options.spatial_reference.empty()) {
+    Refuse(name, L"name the coordinate system of its points with A_SRS, such as A_SRS=EPSG:4326.");
+  }
+  return options;
+}
+
+/// The records of RFC 4180: fields between commas, in double quotes if they hold commas, quotes or line breaks.
+std::vector<std::vector<std::wstring>> CsvRecords(std::wstring_view text) {
+  std::vector<std::vector<std::wstring>> records;
+  std::vector<std::wstring> record;
+  std::wstring field;
+  bool quoted = false;
+  bool pending = false;
+  const auto end_record = [&] {
+    if (pending || !record.empty()) {
+      record.push_back(std::move(field));
+      records.push_back(std::move(record));
+    }
+    record.clear();
+    field.clear();
+    pending = false;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (quoted) {
+      if (c != L'"') {
+        field += c;
+      } else if (i + 1 < text.size() && text[i + 1] == L'"') {
+        field += c;
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == L'"') {
+      quoted = pending = true;
+    } else if (c == L',') {
+      record.push_back(std::exchange(field, {}));
+      pending = true;
+    } else if (c == L'\n') {
+      end_record();
+    } else if (c != L'\r') {
+      field += c;
+      pending = true;
+    }
+  }
+  end_record();
+  return records;
+}
+
+std::optional<double> NumberIn(std::wstring_view text) {
+  const std::string digits = ToUtf8(Trim(text));
+  double number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  // "nan" and "inf" are no coordinates, and a column of them holds texts.
+  if (!std::isfinite(number)) return std::nullopt;
+  return number;
+}
+
+/// Numbers where every value of the column is one, whole numbers where each of them is.
+FieldType ColumnType(const std::vector<std::vector<std::wstring>>& records, size_t column) {
+  bool whole = true;
+  bool any = false;
+  for (size_t row = 1; row < records.size(); ++row) {
+    if (column >= records[row].size() || Trim(records[row][column]).empty()) continue;
+    const std::optional<double> number = NumberIn(records[row][column]);
+    if (!number) return FieldType::kString;
+    any = true;
+    whole &= *number == static_cast<double>(static_cast<int32_t>(*number));
+  }
+  return !any ? FieldType::kString : whole ? FieldType::kInteger : FieldType::kDouble;
+}
+
+int ColumnNamed(std::wstring_view name, const std::vector<std::wstring>& header,
+                const std::vector<std::wstring>& candidates) {
+  for (const std::wstring& candidate : candidates) {
+    const auto found = std::ranges::find_if(header, [&](const std::wstring& h) { return EqualsNoCase(h, candidate); });
+    if (found != header.end()) return static_cast<int>(found - header.begin());
+  }
+  Refuse(name, Format(L"it has no column {}. Its columns are {}.", Join(candidates, L" or "), Join(header, L", ")));
+}
+
+void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
+  const CsvOptions options = ReadOptions(name);
+  std::wstring text = FromUtf8(ReadFile(file));
+  if (text.starts_with(L'\uFEFF')) text.erase(0, 1);
+  const std::vector<std::vector<std::wstring>> records = CsvRecords(text);
+  if (records.empty()) Refuse(name, L"it has no header of field names.");
+  const std::vector<std::wstring>& header = records.front();
+
+  std::vector<Field> fields = {MakeIdField(L"OID")};
+  const bool has_points = !options.x_names.empty();
+  int x = -1;
+  int y = -1;
+  if (has_points) {
+    x = ColumnNamed(name, header, options.x_names);
+    y = ColumnNamed(name, header, options.y_names);
+    fields.push_back(MakeShapeField({GeometryType::kPoint, SpatialReference::FromText(options.spatial_reference)}));
+  }
+  const int first = static_cast<int>(fields.size());
+  for (size_t column = 0; column < header.size(); ++column) {
+    fields.push_back(
+        {header[column].empty() ? Format(L"Field{}", column + 1) : header[column], ColumnType(records, column)});
+  }
+  table.Create(MakeTableSchema({std::wstring(WithoutOptions(name)), std::move(fields)}));
+
+  const Ref<Row> row = table.CreateRowBuffer();
+  const Ref<SpatialReference> reference = has_points ? table.GetSpatialReference() : nullptr;
+  for (size_t record = 1; record < records.size(); ++record) {
+    const std::vector<std::wstring>& values = records[record];
+    for (size_t column = 0; column < header.size(); ++column) {
+      const int field = first + static_cast<int>(column);
+      const std::wstring value = column < values.size() ? values[column] : L"";
+      if (row->GetFields()[field].type == FieldType::kString) {
+        row->Set(field, value);
+      } else {
+        const std::optional<double> number = NumberIn(value);
+        row->Set(field, number ? Variant(*number) : Variant::Null());
+      }
+    }
+    if (has_points) {
+      const std::optional<double> px = static_cast<size_t>(x) < values.size() ? NumberIn(values[x]) : std::nullopt;
+      const std::optional<double> py = static_cast<size_t>(y) < values.size() ? NumberIn(values[y]) : std::nullopt;
+      row->SetShape(px && py ? MakePoint({*px, *py}, reference).get() : nullptr);
+    }
+    row->SetId(static_cast<int64_t>(record - 1));
+    table.InsertKeepingId(*row);
+  }
+}
+
+/// The platform's JSON form of a GeoJSON geometry, which GeometryFromJson reads.
+Json PlatformShape(const Json& geometry, std::wstring_view name) {
+  const std::wstring type = geometry.Get<std::wstring>(L"type");
+  const Json& coordinates = geometry[L"coordinates"];
+  Json shape = Json::Object();
+  if (type == L"Point") {
+    if (coordinates.size() < 2) Refuse(name, L"a point has fewer than two coordinates.");
+    return shape.Set(L"x", coordinates[0]).Set(L"y", coordinates[1]);
+  }
+  if (type == L"MultiPoint") return shape.Set(L"points", coordinates);
+  if (type == L"LineString") return shape.Set(L"paths", Json::Array().Add(coordinates));
+  if (type == L"MultiLineString") return shape.Set(L"paths", coordinates);
+  if (type == L"Polygon") return shape.Set(L"rings", coordinates);
+  if (type == L"MultiPolygon") {
+    Json rings = Json::Array();
+    for (const Json& polygon : coordinates.items()) {
+      for (const Json& ring : polygon.items()) rings.Add(ring);
+    }
+    return shape.Set(L"rings", std::move(rings));
+  }
+  Refuse(name, Format(L"it has a geometry of the type \"{}\", which is not read.", type));
+}
+
+GeometryType TypeOf(const Json& geometry) {
+  const std::wstring type = geometry.Get<std::wstring>(L"type");
+  if (type == L"Point") return GeometryType::kPoint;
+  if (type == L"MultiPoint") return GeometryType::kMultipoint;
+  if (type.ends_with(L"LineString")) return GeometryType::kPolyline;
+  return GeometryType::kPolygon;
+}
+
+FieldType JsonFieldType(const std::vector<const Json*>& values) {
+  bool whole = true;
+  bool any = false;
+  for (const Json* value : values) {
+    if (!value || value->IsNull()) continue;
+    if (!value->IsNumber()) return FieldType::kString;
+    any = true;
+    whole &= value->IsInteger() && value->AsInt64() == static_cast<int32_t>(value->AsInt64());
+  }
+  return !any ? FieldType::kString : whole ? FieldType::kInteger : FieldType::kDouble;
+}
+
+Variant JsonValue(const Json* value, FieldType type) {
+  if (!value || value->IsNull()) return Variant::Null();
+  if (type == FieldType::kString) return value->IsString() ? value->AsString() : value->ToString();
+  return type == FieldType::kInteger ? Variant(static_cast<int32_t>(value->AsInt64())) : Variant(value->AsDouble());
+}
+
+void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
+  if (name.find(L'?') != name.npos) Refuse(name, L"a GeoJSON file takes no options.");
+  const std::optional<Json> document = Json::TryParse(FromUtf8(ReadFile(file)));
+  if (!document || !document->IsObject() || document->Get<std::wstring>(L"type") != L"FeatureCollection") {
+    Refuse(name, L"it is not a GeoJSON feature collection.");
+  }
+  const Json& features = (*document)[L"features"];
+  if (!features.IsArray()) Refuse(name, L"it has no array of features.");
+  const Json* crs = document->Find(L"crs");
+  const Ref<SpatialReference> reference =
+      crs && crs->IsObject() && (*crs)[L"properties"].IsObject()
+          ? SpatialReference::FromText((*crs)[L"properties"].Get<std::wstring>(L"name"))
+          : SpatialReference::Wgs84();
+
+  std::vector<std::wstring> names;
+  GeometryType shape_type = GeometryType::kNull;
+  for (const Json& feature : features.items()) {
+    const Json& geometry = feature[L"geometry"];
+    if (shape_type == GeometryType::kNull && geometry.IsObject()) shape_type = TypeOf(geometry);
+    if (!feature[L"properties"].IsObject()) continue;
+    for (const auto& [property, value] : feature[L"properties"].members()) {
+      if (std::ranges::none_of(names, [&](const std::wstring& known) { return EqualsNoCase(known, property); }))
+        names.push_back(property);
+    }
+  }
+  std::vector<Field> fields = {
+      MakeIdField(L"OID"),
+      MakeShapeField({shape_type == GeometryType::kNull ? GeometryType::kPoint : shape_type, reference})};
+  for (const std::wstring& property : names) {
+    std::vector<const Json*> values;
+    for (const Json& feature : features.items()) {
+      values.push_back(feature[L"properties"].IsObject() ? feature[L"properties"].FindNoCase(property) : nullptr);
+    }
+    fields.push_back({property, JsonFieldType(values)});
+  }
+  table.Create(MakeTableSchema({std::wstring(name), std::move(fields)}));
+
+  const Ref<Row> row = table.CreateRowBuffer();
+  int64_t id = 0;
+  for (const Json& feature : features.items()) {
+    const Json& geometry = feature[L"geometry"];
+    if (geometry.IsObject() && TypeOf(geometry) != shape_type) {
+      Refuse(name, L"its features have shapes of more than one type.");
+    }
+    row->SetShape(geometry.IsObject() ? GeometryFromJson(PlatformShape(geometry, name), reference).get() : nullptr);
+    const Json& properties = feature[L"properties"];
+    for (int field = 2; field < row->GetFields().Count(); ++field) {
+      const Field& definition = row->GetFields()[field];
+      row->Set(field,
+               JsonValue(properties.IsObject() ? properties.FindNoCase(definition.name) : nullptr, definition.type));
+    }
+    row->SetId(id++);
+    table.InsertKeepingId(*row);
+  }
+}
+
+}  // namespace
+
+std::wstring_view WithoutOptions(std::wstring_view name) { return name.substr(0, name.find(L'?')); }
+
+bool IsTextTableName(std::wstring_view name) {
+  return std::ranges::any_of(
+      kTextExtensions, [&](std::wstring_view extension) { return EndsWithNoCase(WithoutOptions(name), extension); });
+}
+
+DatasetType TextTableType(std::wstring_view name) {
+  const bool is_csv = EndsWithNoCase(WithoutOptions(name), kCsv);
+  return !is_csv || ReadOptions(name).x_names.size() > 0 ? DatasetType::kFeatureClass : DatasetType::kTable;
+}
+
+void ReadTextTable(const fs::path& folder, std::wstring_view name, InMemoryClassBase& table) {
+  const fs::path file = folder / ToPath(WithoutOptions(name));
+  if (EndsWithNoCase(WithoutOptions(name), kCsv)) return ReadCsv(file, name, table);
+  ReadGeoJson(file, name, table);
+}
+
+}  // namespace kovu::folder

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/store/dataset.h"
+#include "platform/store/memory/in_memory_class_base.h"
+
+// CSV and GeoJSON files of a folder, read as tables that are not written back.
+//
+// A CSV file has a header of field names. A column whose every value is a number holds numbers; any other holds
+// texts. Its points are named after the file's name, as GDAL's options name them:
+//
+//     stops.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=lat&A_SRS=EPSG:4326
+//
+// Each *_POSSIBLE_NAMES lists candidates, separated by commas, of which the first that the header has counts, without
+// regard to case. A GeoJSON file is in WGS 84 unless it names another system in "crs".
+
+namespace kovu::folder {
+
+/// Whether a file of this name, with or without options, is read as a text table.
+bool IsTextTableName(std::wstring_view name);
+
+/// A feature class where it has shapes: a GeoJSON file, and a CSV file whose options name its coordinates.
+DatasetType TextTableType(std::wstring_view name);
+
+/// "stops.csv" of "stops.csv?X_POSSIBLE_NAMES=lon".
+std::wstring_view WithoutOptions(std::wstring_view name);
+
+/// Fills an empty table with the file's rows, numbered from 0 like those of a dBASE table. `name` is the file's name
+/// with its options. Throws E_INVALIDARG, naming the file, for options or contents that cannot be read.
+void ReadTextTable(const std::filesystem::path& folder, std::wstring_view name, InMemoryClassBase& table);
+
+}  // namespace kovu::folder

@@ -1,0 +1,333 @@
+// What an analyst meets on data of their own: results that would be wrong say so, and exports open elsewhere.
+
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include "platform/framework/text.h"
+#include "tests/end_to_end/small_city.h"
+#include "tests/end_to_end/town_folder.h"
+
+namespace kovu::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+/// Runs a shell command in `folder`; its output, or a failure that shows it.
+std::string Shell(const fs::path& folder, const std::string& command) {
+  const std::string log = (folder / "shell.log").string();
+  const int status = std::system(fmt::format("cd '{}' && ({}) >'{}' 2>&1", folder.string(), command, log).c_str());
+  const std::string output = ReadFile(log);
+  EXPECT_EQ(status, 0) << command << "\n" << output;
+  return output;
+}
+
+class SolvedRoute : public TownFolder {
+ protected:
+  /// Of the layer's only route.
+  double TotalMeters(const std::string& layer) const {
+    const std::vector<std::wstring> lines = Split(Trim(FromUtf8(Export(layer + "/Routes"))), L'\n');
+    const std::vector<std::wstring> header = Split(lines.at(0), L',');
+    const auto column = std::ranges::find(header, L"Total_Meters") - header.begin();
+    const std::vector<std::wstring> cells = Split(lines.at(1), L',');
+    return std::stod(cells.at(cells.size() - header.size() + column));
+  }
+
+  void SetUp() override {
+    TownFolder::SetUp();
+    ASSERT_RUNS(project_, "BuildNetwork", kNetwork);
+    ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip");
+    ASSERT_RUNS(project_, "AddLocations", "Trip", "Stops", "town.lms/Stops");
+    ASSERT_RUNS(project_, "Solve", "Trip");
+  }
+};
+
+using NetworkInParts = SmallCity;
+
+TEST_F(NetworkInParts, TheBuildWarnsOfPartsThatNoRoadJoins) {
+  ASSERT_RUNS(project_, "CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/main");
+  const ProgramResult whole = project_.Run({"BuildNetwork", "city.lms/main/Streets_ND"});
+  EXPECT_EQ(whole.status, 0) << whole;
+  EXPECT_THAT(whole.err, Not(HasSubstr("connected parts")));
+
+  // Two streets of their own, a kilometre north of the five that follow one another.
+  const Ref<Table> streets = OpenTable(project_ / "city.lms/Streets");
+  for (const int i : {0, 1}) {
+    streets->Insert(
+        {{L"Shape", MakePolyline({{i * 0.001, 0.01}, {(i + 1) * 0.001, 0.01}}, SpatialReference::Wgs84())}});
+  }
+  const ProgramResult split = project_.Run({"BuildNetwork", "city.lms/main/Streets_ND"});
+  EXPECT_EQ(split.status, 0) << split;
+  EXPECT_THAT(split.err, HasSubstr("WARNING 030378: 2 connected parts; the largest holds 5 of 7 edges."));
+}
+
+struct OutsideEdit {
+  std::string name;
+  std::string command;
+};
+
+class EditedByGdal : public SolvedRoute, public testing::WithParamInterface<OutsideEdit> {};
+
+TEST_P(EditedByGdal, EverySolveSaysThatTheNetworkIsOutOfDate) {
+  const ProgramResult fresh = project_.Run({"Solve", "Trip"});
+  EXPECT_THAT(fresh.err, Not(HasSubstr("030344"))) << fresh;
+
+  Shell(project_.path(), GetParam().command);
+  for (int solve = 0; solve < 2; ++solve) {
+    const ProgramResult stale = project_.Run({"Solve", "Trip"});
+    EXPECT_THAT(stale.err, HasSubstr("WARNING 030344")) << stale;
+  }
+  ASSERT_RUNS(project_, "BuildNetwork", kNetwork);
+  EXPECT_THAT(project_.Run({"Solve", "Trip"}).err, Not(HasSubstr("030344")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, EditedByGdal,
+    testing::Values(OutsideEdit{"Delete", "ogrinfo -q town.lms/data.gpkg -sql \"DELETE FROM Streets WHERE rowid = 3\""},
+                    OutsideEdit{
+                        "Update",
+                        "ogrinfo -q town.lms/data.gpkg -sql \"UPDATE Streets SET Name = 'Other' WHERE rowid = 5\""},
+                    OutsideEdit{"Overwrite",
+                                "ogr2ogr -f GPKG streets.gpkg town.lms/data.gpkg Streets && "
+                                "ogr2ogr -overwrite town.lms/data.gpkg streets.gpkg Streets -nln Streets"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SolvedRoute, ExportWritesTheFormatOfTheExtensionAndRefusesOthers) {
+  ASSERT_RUNS(project_, "export", "Trip/Routes", "trip.gpkg");
+  ASSERT_RUNS(project_, "export", "Trip/Stops", "trip.gpkg");
+  ASSERT_RUNS(project_, "export", "Trip/Stops", "trip.gpkg");
+  ASSERT_RUNS(project_, "export", "Trip/Direction Points", "trip.gpkg");
+  ASSERT_RUNS(project_, "export", "Trip/Routes", "trip.geojson");
+  ASSERT_RUNS(project_, "export", "Trip/Routes", "trip.csv");
+
+  Shell(project_.path(), "/usr/bin/python3 -m osgeo_utils.samples.validate_gpkg trip.gpkg");
+  const std::string layers = Shell(project_.path(), "ogrinfo -q trip.gpkg");
+  EXPECT_THAT(layers, ContainsRegex("Routes \\(Measured Multi Line String\\)"));
+  EXPECT_THAT(layers, ContainsRegex("Stops \\(Point\\)"));
+  EXPECT_THAT(layers, ContainsRegex("DirectionPoints \\(Measured Point\\)"));
+  EXPECT_THAT(Shell(project_.path(), "ogrinfo -q -sql 'SELECT COUNT(*) AS n FROM Stops' trip.gpkg"),
+              HasSubstr("n (Integer) = 8"));
+  EXPECT_THAT(Shell(project_.path(), "ogrinfo -q -ro trip.geojson"), HasSubstr("(Multi Line String)"));
+  EXPECT_EQ(ReadFile(project_.path() / "trip.csv"), Export("Trip/Routes"));
+
+  const ProgramResult text = project_.Run({"export", "Trip/Routes", "trip.txt"});
+  EXPECT_EQ(text.status, 2);
+  EXPECT_THAT(text.err, HasSubstr("must end in .csv, .geojson or .gpkg"));
+  EXPECT_FALSE(fs::exists(project_.path() / "trip.txt"));
+
+  const ProgramResult choices = project_.Run({"export", "Trip"});
+  EXPECT_THAT(choices.err, HasSubstr("\"Trip/Direction Points\", \"Trip/Direction Lines\""));
+}
+
+TEST_F(SolvedRoute, ExportHonoursTheOutputCoordinateSystem) {
+  ASSERT_RUNS(project_, "export", "Trip/Stops", "utm.gpkg");
+  ASSERT_RUNS(project_, "--env", "outputCoordinateSystem=EPSG:2056", "export", "Trip/Stops", "swiss.gpkg");
+  const auto points = [&](const std::string& file) {
+    return Shell(project_.path(), fmt::format("ogrinfo -q -sql 'SELECT ST_X(Shape), ST_Y(Shape) FROM Stops' "
+                                              "-dialect sqlite {} | grep '(Real)' | cut -d= -f2 | paste - -",
+                                              file));
+  };
+  WriteFile(project_.path() / "utm.txt", points("utm.gpkg"));
+  const auto numbers = [](const std::string& text) {
+    std::vector<double> values;
+    for (const std::wstring& word : Split(ReplaceAll(Trim(FromUtf8(text)), L"\n", L"\t"), L'\t')) {
+      values.push_back(std::stod(std::wstring(Trim(word))));
+    }
+    return values;
+  };
+  const std::vector<double> expected =
+      numbers(Shell(project_.path(), "cs2cs -f %.3f EPSG:32632 EPSG:2056 <utm.txt | cut -d' ' -f1"));
+  const std::vector<double> swiss = numbers(points("swiss.gpkg"));
+  ASSERT_EQ(expected.size(), 16u);
+  ASSERT_EQ(swiss.size(), expected.size());
+  for (size_t i = 0; i < swiss.size(); ++i) EXPECT_NEAR(swiss[i], expected[i], 0.01) << i;
+  EXPECT_THAT(Shell(project_.path(), "ogrinfo -so swiss.gpkg Stops"), HasSubstr("ID[\"EPSG\",2056]"));
+}
+
+TEST_F(SolvedRoute, TheProjectsTablesAreNamedAfterLayerAndSublayer) {
+  const std::string layers = Shell(project_.path(), "ogrinfo -q network_analysis.lms/data.gpkg");
+  for (const char* sublayer : {"Stops", "Routes", "Barriers", "PolylineBarriers", "PolygonBarriers"}) {
+    EXPECT_THAT(layers, ContainsRegex(fmt::format("Trip_{}[0-9a-z]+ ", sublayer)));
+  }
+  // A layer whose name is that of an analysis class still finds its own tables.
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=Stops");
+  ASSERT_RUNS(project_, "AddLocations", "Stops", "Stops", "town.lms/Stops");
+  ASSERT_RUNS(project_, "Solve", "Stops");
+  ASSERT_RUNS(project_, "Solve", "Trip");
+  EXPECT_EQ(Split(Trim(FromUtf8(Export("Stops/Routes"))), L'\n').size(), 2u);
+  EXPECT_EQ(Export("Stops/Routes"), Export("Trip/Routes"));
+}
+
+using TimeZones = SmallCity;
+
+TEST_F(TimeZones, ATimeOfDayOnANetworkWithoutZonesIsWarnedOf) {
+  CreateAndBuild();
+  for (const bool with_time : {false, true}) {
+    std::vector<std::string> make = {"--overwrite", "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND",
+                                     "layer_name=Trip"};
+    if (with_time) make.push_back("time_of_day=2026-03-02T08:00:00");
+    ASSERT_EQ(project_.Run(make).status, 0);
+    ASSERT_RUNS(project_, "AddLocations", "Trip", "Stops", "city.lms/main/Streets_ND_Junctions");
+    const ProgramResult solved = project_.Run({"Solve", "Trip"});
+    EXPECT_EQ(solved.status, 0) << solved;
+    EXPECT_EQ(solved.err.find("WARNING 030379: The network has no time zones") != std::string::npos, with_time)
+        << solved;
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
+  // The stops as points in the town's own system, with a name that holds a comma and quotes.
+  std::string csv = "\xEF\xBB\xBFName,x,y,Rank\n";
+  const Ref<Table> stops = OpenTable(project_ / "town.lms/Stops");
+  int rank = 0;
+  for (const Row& stop : stops->Search()) {
+    const Vertex at = stop.Shape()->Vertices().front();
+    csv += fmt::format("\"{}, \"\"stop\"\"\",{},{},{}\r\n", ToUtf8(stop.Value(L"Name").ToString()), at.x, at.y, ++rank);
+  }
+  WriteFile(project_.path() / "stops.csv", csv);
+  const std::string options = "?X_POSSIBLE_NAMES=lon,x&Y_POSSIBLE_NAMES=lat,y&A_SRS=EPSG:32632";
+  ASSERT_RUNS(project_, "--overwrite", "MakeRouteAnalysisLayer", kNetwork, "layer_name=FromCsv");
+  ASSERT_RUNS(project_, "AddLocations", "FromCsv", "Stops", "stops.csv" + options, "sort_field=Rank");
+  ASSERT_RUNS(project_, "Solve", "FromCsv");
+  EXPECT_NEAR(TotalMeters("FromCsv"), TotalMeters("Trip"), 1e-6);
+  EXPECT_THAT(Export("FromCsv/Stops"), HasSubstr(", \"\"stop\"\"\""));
+
+  ASSERT_RUNS(project_, "export", "Trip/Stops", "stops.geojson");
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=FromGeoJson");
+  ASSERT_RUNS(project_, "AddLocations", "FromGeoJson", "Stops", "stops.geojson");
+  ASSERT_RUNS(project_, "Solve", "FromGeoJson");
+  EXPECT_NEAR(TotalMeters("FromGeoJson"), TotalMeters("Trip"), 1e-6);
+
+  for (const auto& [given, reason] : {
+           std::pair("stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y", "name the coordinate system"),
+           {"stops.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", "no column lon. Its columns are"},
+           {"stops.csv?X=x", "there is no option \"X\""},
+           {"stops.csv", "Name its coordinates after its name, as in \"places.csv?X_POSSIBLE_NAMES=lon&"},
+       }) {
+    const ProgramResult refused = project_.Run({"AddLocations", "FromCsv", "Stops", given});
+    EXPECT_EQ(refused.status, 1) << given;
+    EXPECT_THAT(refused.err, HasSubstr(reason)) << given;
+  }
+  const ProgramResult written =
+      project_.Run({"CalculateLocations", "stops.geojson", "in_network_dataset=" + std::string(kNetwork)});
+  EXPECT_NE(written.status, 0);
+  EXPECT_THAT(written.err, HasSubstr("is only read"));
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(Help, SaysWhatAUserNeedsAndDoesNotContradictItself) {
+  const ProjectFolder project;
+  for (const auto& [topic, expected] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"Directions",
+            {"Output File Type (String, required, or left out)\n      keywords: TEXT | XML | HTML\n      default: XML",
+             "Report Length in These Units (String, required, or left out)", "Left out: the layer's",
+             "language and style of a run stay with the layer"}},
+           {"AddLocations",
+            {"Search Tolerance (Linear Unit, optional)\n      Left out: the sublayer's, which is 5000 Meters"}},
+           {"MakeODCostMatrixAnalysisLayer", {"Cutoff (Double, optional)\n      In the units of the impedance"}},
+           {"MakeClosestFacilityLayer", {"Default Cutoff (Double, optional)\n      In the units of the impedance"}},
+           {"export",
+            {"Usage: travexor export LAYER/SUBLAYER [FILE]", "FILE.gpkg", "outputCoordinateSystem=EPSG:2056"}},
+           {"draw", {"Usage: travexor draw LAYER FILE.png|FILE.svg", "travexor draw Trip trip.png"}},
+       }) {
+    const ProgramResult help = project.Run({"help", topic});
+    EXPECT_EQ(help.status, 0) << help;
+    for (const std::string& text : expected) EXPECT_THAT(help.out, HasSubstr(text)) << topic;
+    EXPECT_THAT(help.out, Not(HasSubstr("Runs a tool."))) << topic;
+  }
+}
+
+TEST_F(SolvedRoute, AReplacedLayerTakesItsRowsWithIt) {
+  const auto tables = [&] {
+    return Shell(project_.path(), "ogrinfo -q network_analysis.lms/data.gpkg | grep -c Trip_");
+  };
+  EXPECT_EQ(tables(), "5\n");
+  const ProgramResult refused = project_.Run({"MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("--overwrite"));
+
+  ASSERT_RUNS(project_, "--overwrite", "MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip");
+  EXPECT_EQ(tables(), "5\n");
+  EXPECT_THAT(Shell(project_.path(), "ogrinfo -q network_analysis.lms/data.gpkg"), Not(HasSubstr("RouteSolver")));
+  EXPECT_EQ(Split(Trim(FromUtf8(Export("Trip/Stops"))), L'\n').size(), 1u);
+}
+
+TEST_F(SolvedRoute, AnInputWithoutACoordinateSystemIsSaidToBeTakenAsTheNetworks) {
+  {
+    const auto points = CreateTable(project_ / "nowhere.gpkg/Points",
+                                    {.fields = {MakeShapeField({GeometryType::kPoint, SpatialReference::Unknown()}),
+                                                {L"Name", FieldType::kString}}});
+    points->Insert({{L"Shape", MakePoint({9.52, 47.14}, SpatialReference::Unknown())}, {L"Name", L"Vaduz"}});
+  }
+  const ProgramResult loaded = project_.Run({"AddLocations", "Trip", "Stops", "nowhere.gpkg/Points"});
+  EXPECT_EQ(loaded.status, 0) << loaded;
+  EXPECT_THAT(loaded.err, HasSubstr("WARNING 030380: The input has no coordinate system, so its coordinates are "
+                                    "taken to be in the network's, WGS 84 / UTM zone 32N."));
+  EXPECT_THAT(loaded.err, HasSubstr("0 features located out of 1."));
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(Version, IsShown) {
+  const ProgramResult version = ProjectFolder().Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, ContainsRegex("^travexor [0-9]+\\.[0-9]+\\.[0-9]+\n$"));
+}
+
+TEST_F(SolvedRoute, AnInterruptedCommandExitsAsShellsExpect) {
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_RUNS(project_, "Solve", "Trip");
+  const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
+  std::mt19937 random(1);
+  int interrupted = 0;
+  for (int attempt = 0; attempt < 30 && interrupted < 3; ++attempt) {
+    RunningProgram program(project_.path(), {"Solve", "Trip"});
+    std::this_thread::sleep_for(duration * std::uniform_real_distribution(0.4, 1.0)(random));
+    kill(program.pid(), SIGINT);
+    const ProgramResult result = program.Wait();
+    EXPECT_THAT(result.status, testing::AnyOf(0, 130)) << result;
+    interrupted += result.status == 130;
+  }
+  EXPECT_GT(interrupted, 0);
+  ASSERT_RUNS(project_, "Solve", "Trip");
+}
+
+TEST_F(SolvedRoute, ACommandThatWaitsForAnothersLockSaysSoOnce) {
+  Shell(project_.path(),
+        "/usr/bin/python3 -c \"import sqlite3, time, pathlib\n"
+        "c = sqlite3.connect('network_analysis.lms/data.gpkg', isolation_level=None)\n"
+        "c.execute('BEGIN EXCLUSIVE')\npathlib.Path('locked').touch()\ntime.sleep(3)\nc.execute('COMMIT')\" &");
+  for (int i = 0; i < 200 && !fs::exists(project_.path() / "locked"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(project_.path() / "locked"));
+  const ProgramResult waited = project_.Run({"AddLocations", "Trip", "Stops", "town.lms/Stops"});
+  EXPECT_EQ(waited.status, 0) << waited;
+  const std::string notice = "Waiting for another command to finish with";
+  EXPECT_THAT(waited.err, HasSubstr(notice + " \"" + (project_.path() / "network_analysis.lms/data.gpkg").string()));
+  EXPECT_EQ(waited.err.find(notice), waited.err.rfind(notice)) << waited;
+
+  const ProgramResult free = project_.Run({"AddLocations", "Trip", "Stops", "town.lms/Stops"});
+  EXPECT_THAT(free.err, Not(HasSubstr(notice)));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,56 @@
+#include "engines/polygons/cell_chain_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace kovu {
+namespace {
+
+TEST(CellChainCodec, WritesTheWorkedBytes) {
+  const std::vector<ChainCell> chain{{10, 10}, {11, 10}, {12, 10}, {13, 10}, {13, 11}};
+  const std::vector<uint8_t> bytes = EncodeCellChain(chain);
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{10, 10, 111, 3}));
+  EXPECT_EQ(DecodeCellChain(bytes), chain);
+  EXPECT_TRUE(EncodeCellChain({}).empty());
+  EXPECT_TRUE(DecodeCellChain({}).empty());
+}
+
+TEST(CellChainCodec, RoundTripsRandomChainsOfSingleCellSteps) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<ChainCell> chain{{static_cast<uint32_t>(1u << 30) + random() % 1000, (1u << 30) + random() % 1000}};
+    const size_t length = random() % 700;
+    while (chain.size() < length) {
+      // Long straight runs, so that runs of more than 255 cells occur too.
+      const int direction = static_cast<int>(random() % 8);
+      const int repeat = random() % 4 == 0 ? static_cast<int>(random() % 400) : 1;
+      for (int i = 0; i < repeat && chain.size() < length; ++i) {
+        static constexpr int dc[] = {1, 1, 0, -1, -1, -1, 0, 1}, dr[] = {0, 1, 1, 1, 0, -1, -1, -1};
+        ChainCell next{chain.back().first + dc[direction], chain.back().second + dr[direction]};
+        chain.push_back(next);
+      }
+    }
+    EXPECT_EQ(DecodeCellChain(EncodeCellChain(chain)), chain) << "round " << round;
+  }
+}
+
+TEST(CellChainCodec, AJumpKeepsOnlyItsDirection) {
+  const std::vector<ChainCell> jump{{5, 5}, {9, 2}};
+  EXPECT_EQ(DecodeCellChain(EncodeCellChain(jump)), (std::vector<ChainCell>{{5, 5}, {6, 4}}));
+}
+
+TEST(CellChainCodec, RefusesBytesThatEndTooSoonOrWereNeverWritten) {
+  const std::vector<std::vector<uint8_t>> broken{
+      {10, 10, 211},  // a long run's lead byte without its count
+      {10},           // no row
+      {0x80},         // a column that never ends
+      {10, 10, 9},    // no direction 9
+      {10, 10, 50},   // no run code 50
+      {10, 10, 251, 4},
+  };
+  for (const auto& bytes : broken) EXPECT_THROW(DecodeCellChain(bytes), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace kovu

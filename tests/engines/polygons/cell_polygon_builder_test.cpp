@@ -1,0 +1,271 @@
+#include "engines/polygons/cell_polygon_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/engines/polygons/geos_check.h"
+
+namespace kovu {
+namespace {
+
+constexpr double kSpacing = 100;  // metres between junctions, one cell
+// The grid's origin lies far off, as a service-area index puts it; junctions sit in the middle of their cells.
+const CellGrid kGrid{-50 - 1000 * kSpacing, -50 - 1000 * kSpacing, kSpacing};
+
+struct Facility {
+  uint32_t id;
+  int i, j;
+};
+
+/// A square town of streets every `kSpacing` metres, junctions (i, j) for |i|, |j| <= n. Its service area is worked
+/// out by hand: on a uniform grid the cost of a junction is the least city-block distance to a facility, and along a
+/// street the two ends' costs meet where they are equal.
+struct UniformGrid {
+  int n = 12;
+
+  double Cost(const std::vector<Facility>& facilities, int i, int j, uint32_t* nearest = nullptr) const {
+    double best = 1e300;
+    for (const Facility& f : facilities) {
+      const double cost = (std::abs(i - f.i) + std::abs(j - f.j)) * kSpacing;
+      if (cost < best) {
+        best = cost;
+        if (nearest) *nearest = f.id;
+      }
+    }
+    return best;
+  }
+
+  std::vector<ServiceAreaLineRecord> Records(const std::vector<Facility>& facilities, double limit) const {
+    std::vector<ServiceAreaLineRecord> records;
+    uint32_t oid = 0;
+    auto half = [&](int ui, int uj, int vi, int vj, double cu, uint32_t facility, double to) {
+      const double end = std::min(to, (limit - cu) / kSpacing);
+      if (end <= 0) return;
+      ServiceAreaLineRecord record;
+      record.from_cost = cu;
+      record.to_cost = cu + end * kSpacing;
+      record.from_x = ui * kSpacing, record.from_y = uj * kSpacing;
+      record.to_x = (ui + end * (vi - ui)) * kSpacing, record.to_y = (uj + end * (vj - uj)) * kSpacing;
+      record.to_source_position = end;
+      record.facility_id = record.sequence = facility;
+      record.source_id = 1;
+      record.source_oid = oid;
+      records.push_back(record);
+    };
+    for (int i = -n; i <= n; ++i) {
+      for (int j = -n; j <= n; ++j) {
+        for (const auto& [vi, vj] : {std::pair{i + 1, j}, std::pair{i, j + 1}}) {
+          if (vi > n || vj > n) continue;
+          ++oid;
+          uint32_t fu = 0, fv = 0;
+          const double cu = Cost(facilities, i, j, &fu), cv = Cost(facilities, vi, vj, &fv);
+          const double meet = std::clamp((cv - cu + kSpacing) / (2 * kSpacing), 0.0, 1.0);
+          half(i, j, vi, vj, cu, fu, meet);
+          half(vi, vj, i, j, cv, fv, 1 - meet);
+        }
+      }
+    }
+    return records;
+  }
+};
+
+const std::vector<double> kBreaks{300, 600, 900};
+
+FacilityPolygonResult Overlapping(const std::vector<ServiceAreaLineRecord>& given, bool rings, bool detailed,
+                                  double trim = -1) {
+  std::vector<ServiceAreaLineRecord> records = given;
+  CellPolygonBuilder builder({.grid = kGrid, .trim_distance = trim});
+  FacilityPolygonResult result;
+  result.breaks = kBreaks;
+  builder.GenerateOverlapping(records, rings, detailed, result);
+  return result;
+}
+
+TEST(CellPolygonBuilder, OnAUniformGridMakesTheDiamondWithinOneCell) {
+  const UniformGrid town;
+  const std::vector<Facility> one{{7, 0, 0}};
+  const FacilityPolygonResult result = Overlapping(town.Records(one, kBreaks.back()), false, false);
+  ASSERT_EQ(result.polygons.size(), 3u);
+  EXPECT_EQ(result.facility, 7);
+  EXPECT_EQ(result.polygon_breaks, kBreaks);
+  test::GeosCheck geos;
+  for (size_t b = 0; b < kBreaks.size(); ++b) {
+    const double radius = kBreaks[b];
+    ASSERT_TRUE(result.polygons[b]);
+    const Geometry& polygon = *result.polygons[b];
+    EXPECT_TRUE(geos.Valid(polygon)) << geos.Reason();
+    for (const Vertex& v : polygon.Vertices()) {
+      EXPECT_LE(std::abs(std::abs(v.x) + std::abs(v.y) - radius) / std::sqrt(2.0), kSpacing) << v.x << " " << v.y;
+    }
+    for (int i = -town.n; i <= town.n; ++i) {
+      for (int j = -town.n; j <= town.n; ++j) {
+        const double cost = town.Cost(one, i, j);
+        if (cost <= radius - 2 * kSpacing) {
+          EXPECT_TRUE(geos.Contains(polygon, i * kSpacing, j * kSpacing));
+        }
+        if (cost >= radius + 2 * kSpacing) {
+          EXPECT_FALSE(geos.Contains(polygon, i * kSpacing, j * kSpacing));
+        }
+      }
+    }
+    const double diamond = 2 * radius * radius;
+    EXPECT_NEAR(geos.Area(polygon), diamond, 4 * radius * kSpacing);
+    if (b > 0) {
+      EXPECT_LT(geos.AreaOutside(*result.polygons[b - 1], polygon), 1e-6 * diamond) << "disks nest";
+    }
+  }
+}
+
+TEST(CellPolygonBuilder, RingsAreDisjointAndAddUpToTheDisk) {
+  const UniformGrid town;
+  const auto records = town.Records({{1, 1, -2}}, kBreaks.back());
+  for (const bool detailed : {false, true}) {
+    const FacilityPolygonResult disks = Overlapping(records, false, detailed, 150);
+    const FacilityPolygonResult rings = Overlapping(records, true, detailed, 150);
+    ASSERT_EQ(rings.polygons.size(), 3u);
+    test::GeosCheck geos;
+    double sum = 0;
+    for (size_t b = 0; b < rings.polygons.size(); ++b) {
+      ASSERT_TRUE(rings.polygons[b]);
+      EXPECT_TRUE(geos.Valid(*rings.polygons[b])) << geos.Reason();
+      sum += geos.Area(*rings.polygons[b]);
+      for (size_t c = 0; c < b; ++c) EXPECT_LT(geos.SharedArea(*rings.polygons[b], *rings.polygons[c]), 1e-6);
+    }
+    EXPECT_NEAR(sum, geos.Area(*disks.polygons.back()), 1e-6 * sum);
+  }
+}
+
+TEST(CellPolygonBuilder, TrimReachesBeyondTheNetworkAndDetailHoldsTheSimplified) {
+  const UniformGrid town;
+  const auto records = town.Records({{1, 0, 0}}, kBreaks.back());
+  const FacilityPolygonResult plain = Overlapping(records, false, false);
+  const FacilityPolygonResult trimmed = Overlapping(records, false, false, 2 * kSpacing);
+  const FacilityPolygonResult detailed = Overlapping(records, false, true, 2 * kSpacing);
+  test::GeosCheck geos;
+  for (size_t b = 0; b < kBreaks.size(); ++b) {
+    ASSERT_TRUE(trimmed.polygons[b] && detailed.polygons[b]);
+    EXPECT_TRUE(geos.Valid(*trimmed.polygons[b])) << geos.Reason();
+    EXPECT_TRUE(geos.Valid(*detailed.polygons[b])) << geos.Reason();
+    EXPECT_GT(geos.Area(*trimmed.polygons[b]), geos.Area(*plain.polygons[b]) + kBreaks[b] * kSpacing);
+    EXPECT_LT(geos.AreaOutside(*plain.polygons[b], *detailed.polygons[b]), 0.05 * geos.Area(*plain.polygons[b]));
+  }
+}
+
+TEST(CellPolygonBuilder, NonOverlappingPolygonsShareNoArea) {
+  const UniformGrid town;
+  const std::vector<Facility> two{{1, -4, 0}, {2, 4, 1}};
+  for (const double trim : {-1.0, 150.0}) {
+    std::vector<ServiceAreaLineRecord> records = town.Records(two, kBreaks.back());
+    FacilityPolygonResults results;
+    for (const Facility& f : two) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+    CellPolygonBuilder builder({.grid = kGrid, .trim_distance = trim});
+    builder.GenerateNonOverlapping(records, false, results);
+    test::GeosCheck geos;
+    for (size_t b = 0; b < kBreaks.size(); ++b) {
+      const Ref<Geometry>& west = results[1].polygons.at(b);
+      const Ref<Geometry>& east = results[2].polygons.at(b);
+      ASSERT_TRUE(west && east);
+      EXPECT_TRUE(geos.Valid(*west)) << geos.Reason();
+      EXPECT_TRUE(geos.Valid(*east)) << geos.Reason();
+      EXPECT_LT(geos.SharedArea(*west, *east), 1e-6) << "break " << kBreaks[b] << " trim " << trim;
+      for (const Facility& f : two) {
+        for (int i = -town.n; i <= town.n; ++i) {
+          for (int j = -town.n; j <= town.n; ++j) {
+            uint32_t nearest = 0;
+            const double cost = town.Cost(two, i, j, &nearest);
+            const double other = town.Cost({two[f.id == 1 ? 1 : 0]}, i, j);
+            if (nearest == f.id && cost <= kBreaks[b] - 2 * kSpacing && other > cost + 2 * kSpacing) {
+              EXPECT_TRUE(geos.Contains(*results[static_cast<int32_t>(f.id)].polygons[b], i * kSpacing, j * kSpacing))
+                  << f.id << " at " << i << "," << j;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CellPolygonBuilder, MergedPolygonsAreCloseToTheUnion) {
+  const UniformGrid town;
+  const std::vector<Facility> two{{1, -3, 0}, {2, 3, 0}};
+  std::vector<ServiceAreaLineRecord> each[2];
+  for (const Facility& f : two) each[f.id - 1] = town.Records({f}, kBreaks.back());
+  std::vector<ServiceAreaLineRecord> all = each[0];
+  all.insert(all.end(), each[1].begin(), each[1].end());
+  FacilityPolygonResults simplified{{0, {.breaks = kBreaks}}}, detailed{{0, {.breaks = kBreaks}}};
+  std::vector<ServiceAreaLineRecord> copy = all;
+  CellPolygonBuilder({.grid = kGrid}).GenerateMergedSimplified(copy, false, simplified);
+  copy = all;
+  CellPolygonBuilder({.grid = kGrid}).GenerateMergedDetailed(copy, false, detailed);
+  test::GeosCheck geos;
+  for (size_t b = 0; b < kBreaks.size(); ++b) {
+    const FacilityPolygonResult west = Overlapping(each[0], false, false), east = Overlapping(each[1], false, false);
+    const double expected = geos.UnionArea({west.polygons[b].get(), east.polygons[b].get()});
+    for (const FacilityPolygonResults* merged : {&simplified, &detailed}) {
+      const FacilityPolygonResult& result = merged->begin()->second;
+      EXPECT_EQ(result.facility, -1);
+      ASSERT_TRUE(result.polygons.at(b));
+      EXPECT_TRUE(geos.Valid(*result.polygons[b])) << geos.Reason();
+      EXPECT_NEAR(geos.Area(*result.polygons[b]), expected, 0.1 * expected);
+    }
+  }
+}
+
+TEST(CellPolygonBuilder, CancellingLeavesNoPolygons) {
+  const UniformGrid town;
+  std::vector<ServiceAreaLineRecord> records = town.Records({{1, 0, 0}, {2, 5, 5}}, kBreaks.back());
+  FacilityPolygonResults results{{1, {.breaks = kBreaks}}, {2, {.breaks = kBreaks}}};
+  int asked = 0;
+  CellPolygonBuilder builder({.grid = kGrid, .keep_going = [&] { return ++asked < 3; }});
+  builder.GenerateNonOverlapping(records, false, results);
+  EXPECT_TRUE(results.empty());
+}
+
+TEST(CellPolygonBuilder, CountsTheTrimInWholeCells) {
+  EXPECT_EQ(CellPolygonBuilder({.grid = kGrid}).TrimCells(), 0u);
+  EXPECT_EQ(CellPolygonBuilder({.grid = kGrid, .trim_distance = kSpacing}).TrimCells(), 1u);
+  EXPECT_EQ(CellPolygonBuilder({.grid = kGrid, .trim_distance = 2.5 * kSpacing}).TrimCells(), 3u);
+  EXPECT_DOUBLE_EQ(TrimDistanceToMinutes(100, false), 0.25);
+  EXPECT_DOUBLE_EQ(TrimDistanceToMinutes(100, true), 100 * 1.5 / 1.388 / 60);
+}
+
+TEST(CellGrid, LeavesAQuarterOfTheRangeOfCellsBeforeTheData) {
+  const CellGrid grid = CellGrid::Around({500, 2000, 1500, 2005}, 10);
+  // 100 columns and 0 rows of data: (~100 >> 2) - 2 and (~0 >> 2) - 2 empty cells before them.
+  EXPECT_DOUBLE_EQ(grid.origin_x, 500 - 1073741796.0 * 10);
+  EXPECT_DOUBLE_EQ(grid.origin_y, 2000 - 1073741821.0 * 10);
+  EXPECT_EQ(grid.Column(500), 1073741796u);
+  EXPECT_EQ(grid.Column(1500), 1073741896u);
+  EXPECT_EQ(grid.Row(1999.5), 1073741820u);
+}
+
+TEST(SplitRecordsAtBreaks, CutsWhereTheCostCrossesABreak) {
+  const struct {
+    std::vector<double> breaks;
+    std::vector<std::pair<double, double>> costs;
+  } cases[] = {
+      {{5, 10, 15}, {{3, 5}, {5, 10}, {10, 12}}},
+      {{5, 10}, {{3, 5}, {5, 10}}},
+      {{4, 12}, {{3, 4}, {4, 12}}},
+  };
+  for (const auto& [breaks, costs] : cases) {
+    std::vector<ServiceAreaLineRecord> records(1);
+    records[0].from_cost = 3, records[0].to_cost = 12;
+    records[0].to_x = 9, records[0].to_source_position = 1;
+    SplitRecordsAtBreaks(records, breaks);
+    ASSERT_EQ(records.size(), costs.size());
+    for (size_t i = 0; i < costs.size(); ++i) {
+      EXPECT_EQ(records[i].from_cost, costs[i].first);
+      EXPECT_EQ(records[i].to_cost, costs[i].second);
+      EXPECT_DOUBLE_EQ(records[i].to_x, costs[i].second - 3);  // cost and x grow alike
+      EXPECT_DOUBLE_EQ(records[i].to_source_position, (costs[i].second - 3) / 9);
+    }
+  }
+  std::vector<ServiceAreaLineRecord> records(1);
+  records[0].from_cost = 20, records[0].to_cost = 30;
+  EXPECT_TRUE(BreaksAboveMinimumCost(records, {5, 20, 25}) == std::vector<double>{25});
+}
+
+}  // namespace
+}  // namespace kovu

@@ -1,0 +1,143 @@
+#include "engines/polygons/cell_set.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "engines/polygons/element_grid_index.h"
+#include "engines/polygons/quad_heap.h"
+
+namespace kovu {
+namespace {
+
+std::vector<int64_t> Walk(const CellSet& set, bool forward, int64_t from = -1) {
+  CellSetIterator walk(forward);
+  walk.Start(set, from);
+  std::vector<int64_t> cells;
+  for (int64_t cell = walk.Next(); cell >= 0; cell = walk.Next()) cells.push_back(cell);
+  return cells;
+}
+
+class BothForms : public testing::TestWithParam<bool> {
+ protected:
+  CellSet Sized(int64_t size) {
+    CellSet set;
+    set.SetPaged(GetParam());
+    set.Reset(size);
+    return set;
+  }
+};
+
+TEST_P(BothForms, IgnoresCellsOutsideAndAddsRangesAcrossPages) {
+  CellSet set = Sized(3 * CellSet::kPageCells);
+  set.Add(-1);
+  set.Add(set.Size());
+  set.AddOffsets(set.Size() - 1, {1});
+  set.AddRange(9, 3);
+  set.AddRange(0, set.Size());
+  EXPECT_EQ(set.Count(), 0);
+  EXPECT_EQ(set.First(), -1);
+
+  set.AddRange(100, 2 * CellSet::kPageCells + 5);
+  EXPECT_EQ(set.Count(), 2 * CellSet::kPageCells + 5 - 100 + 1);
+  EXPECT_FALSE(set.Contains(99));
+  EXPECT_TRUE(set.Contains(100));
+  EXPECT_TRUE(set.Contains(CellSet::kPageCells + 77));
+  EXPECT_TRUE(set.Contains(2 * CellSet::kPageCells + 5));
+  EXPECT_FALSE(set.Contains(2 * CellSet::kPageCells + 6));
+  EXPECT_EQ(set.First(), 100);
+  set.AddRange(5, 5);
+  EXPECT_EQ(set.First(), 5);
+}
+
+TEST_P(BothForms, ComplementsAndCombines) {
+  CellSet set = Sized(CellSet::kPageCells + 1);
+  set.Complement();
+  EXPECT_EQ(set.Count(), CellSet::kPageCells + 1);
+  CellSet other = Sized(CellSet::kPageCells + 1);
+  other.AddList({0, 7, CellSet::kPageCells});
+  set.Subtract(other);
+  EXPECT_EQ(set.Count(), CellSet::kPageCells - 2);
+  set.IntersectWith(other);
+  EXPECT_EQ(set.Count(), 0);
+  set.UnionWith(other);
+  set.XorWith(other);
+  EXPECT_EQ(set.Count(), 0);
+  set.Add(3);
+  set.XorWith(other);
+  EXPECT_EQ(Walk(set, true), (std::vector<int64_t>{0, 3, 7, CellSet::kPageCells}));
+  EXPECT_EQ(Walk(set, false, set.Size()), (std::vector<int64_t>{CellSet::kPageCells, 7, 3, 0}));
+  CellSet copy(set);
+  copy.Remove(3);
+  EXPECT_TRUE(set.Contains(3));
+  EXPECT_FALSE(copy.Contains(3));
+  std::vector<int64_t> list{-1, 4, 7, set.Size()};
+  set.KeepNonMembers(list);
+  EXPECT_EQ(list, std::vector<int64_t>{4});
+}
+
+INSTANTIATE_TEST_SUITE_P(CellSet, BothForms, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Paged" : "Flat"; });
+
+TEST(CellSet, FlatWalkSkipsEmptyWordsBothWays) {
+  CellSet set;
+  set.Reset(100);
+  set.AddList({3, 97});
+  EXPECT_EQ(Walk(set, false), (std::vector<int64_t>{97, 3}));
+  EXPECT_EQ(Walk(set, true, 3), std::vector<int64_t>{97});
+}
+
+TEST(CellSet, AFlatArrayThatCannotBeHadIsAnError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "The sanitizers' allocators end the program rather than fail an allocation.";
+#endif
+  CellSet set;
+  set.Reset(100);
+  set.Add(5);
+  EXPECT_THROW(set.Reset(std::numeric_limits<int64_t>::max()), std::bad_alloc);
+  CellSet paged;
+  paged.SetPaged(true);
+  paged.Reset(std::numeric_limits<int64_t>::max());  // pages come when they are needed
+  paged.Add(int64_t{1} << 40);
+  EXPECT_EQ(paged.Count(), 1);
+}
+
+TEST(CellSet, RunsAnswerMembershipOnly) {
+  CellSet set;
+  std::deque<CellSet::Span> runs{{20, 20}, {10, 12}, {5, 9}};
+  set.SetRuns(runs, 40);
+  EXPECT_EQ(set.Runs(), (std::deque<CellSet::Span>{{5, 12}, {20, 20}}));
+  EXPECT_TRUE(set.Contains(12));
+  EXPECT_TRUE(set.Contains(20));
+  EXPECT_FALSE(set.Contains(13));
+  EXPECT_FALSE(set.Contains(4));
+  EXPECT_EQ(set.Count(), 0);
+}
+
+TEST(ElementGridIndex, FilesEnvelopesUnderEveryCellTheyTouch) {
+  ElementGridIndex index;
+  index.Init({0, 0, 100, 50}, 10);
+  index.Insert(7, {5, 5, 25, 15});
+  index.Insert(8, {-30, 40, -20, 45});  // west of the extent: clamped onto column 0
+  std::vector<uint32_t> found;
+  index.Query({0, 0, 100, 50}, found);
+  EXPECT_EQ(found, (std::vector<uint32_t>{7, 8}));
+  index.Query({0, 41, 1, 42}, found);
+  EXPECT_EQ(found, std::vector<uint32_t>{8});
+  index.Query({60, 0, 70, 10}, found);
+  EXPECT_TRUE(found.empty());
+}
+
+TEST(QuadHeap, PopsLeastFirstAndTheEmptyValueAtTheEnd) {
+  struct Less {
+    bool operator()(const std::pair<float, int>& a, const std::pair<float, int>& b) const { return a < b; }
+  };
+  QuadHeap<std::pair<float, int>, Less> heap({-1.0f, -1}, 1);
+  for (int value : {5, 3, 9, 1, 7, 2, 8, 6, 4, 0}) heap.Push({static_cast<float>(value % 3), value});
+  std::vector<int> order;
+  for (auto entry = heap.Pop(); entry.second >= 0; entry = heap.Pop()) order.push_back(entry.second);
+  EXPECT_EQ(order, (std::vector<int>{0, 3, 6, 9, 1, 4, 7, 2, 5, 8}));
+}
+
+}  // namespace
+}  // namespace kovu

@@ -1,0 +1,97 @@
+// The service-area search on real streets: its costs at the known places, and the same parts on eight threads.
+
+#include <thread>
+
+#include "engines/search/sa_search.h"
+#include "tests/engines/search/travel_mode_view.h"
+#include "tests/support/basics/test_data.h"
+
+namespace kovu::rz {
+namespace {
+
+using namespace test;
+
+/// The least cost of the parts at a place on an edge, interpolated; infinite where no part lies.
+double CostAt(const Graph& graph, const std::vector<Sa_edge_part>& parts, const tn::Edge_position& at) {
+  double best = infinity;
+  const EdgeIndex edge = graph.EdgeOf(at.arc);
+  const double y = graph.IsAgainst(at.arc) ? 1 - at.fraction : at.fraction;
+  for (const Sa_edge_part& part : parts) {
+    if (graph.EdgeOf(part.arc) != edge) continue;
+    const bool against = graph.IsAgainst(part.arc);
+    const double a = against ? 1 - part.from : part.from, b = against ? 1 - part.to : part.to;
+    if (y < std::min(a, b) - 1e-12 || y > std::max(a, b) + 1e-12) continue;
+    const double t = a == b ? 0 : (y - a) / (b - a);
+    best = std::min(best, part.from_cost + t * (part.to_cost - part.from_cost));
+  }
+  return best;
+}
+
+bool SameParts(const std::vector<Sa_edge_part>& a, const std::vector<Sa_edge_part>& b) {
+  return std::ranges::equal(a, b, [](const Sa_edge_part& p, const Sa_edge_part& q) {
+    return p.arc == q.arc && p.from == q.from && p.to == q.to && p.from_cost == q.from_cost && p.to_cost == q.to_cost &&
+           p.facility == q.facility;
+  });
+}
+
+class RealServiceAreas : public testing::TestWithParam<const char*> {};
+
+TEST_P(RealServiceAreas, ReachTheKnownPlacesAtTheKnownCostsOnEightThreadsAsOnOne) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets(GetParam());
+  const KnownCosts known(GetParam());
+  const std::vector<RealPlace> places = streets.Places();
+  const TravelModeSettings& mode = *streets->schema().FindTravelMode(L"Driving Time");
+  const tn::View view = ViewOf(*streets.network(), mode);
+  const int32_t impedance = streets->schema().Attribute(mode.impedance_attribute).id;
+  const std::vector<Search_location> locations = LocationsOf(view, places);
+  const Graph& graph = view.graph();
+
+  std::vector<std::vector<Sa_edge_part>> alone(places.size());
+  std::vector<double> limits(places.size());
+  int inside = 0, outside = 0;
+  Sa_search search(view, impedance);
+  for (size_t origin = 0; origin < places.size(); ++origin) {
+    // Far enough to reach about half the places.
+    std::vector<double> costs;
+    for (const RealPlace& place : places) {
+      if (const auto cost = known.Between(mode.name, places[origin].name, place.name)) costs.push_back(*cost);
+    }
+    std::ranges::sort(costs);
+    limits[origin] = costs.empty() ? 10 : costs[costs.size() / 2];
+    alone[origin] = search.run({&locations[origin], 1}, limits[origin]);
+    for (size_t destination = 0; destination < places.size(); ++destination) {
+      const auto expected = known.Between(mode.name, places[origin].name, places[destination].name);
+      const tn::Network_position& at = locations[destination].position;
+      if (!expected || at.edge.arc == kNoIndex) continue;
+      SCOPED_TRACE(testing::Message() << places[origin].name << " to " << places[destination].name);
+      const double found = CostAt(graph, alone[origin], at.edge);
+      if (*expected < limits[origin] - KnownCosts::Tolerance(*expected)) {
+        EXPECT_NEAR(found, *expected, KnownCosts::Tolerance(*expected));
+        ++inside;
+      } else if (*expected > limits[origin] + KnownCosts::Tolerance(*expected)) {
+        EXPECT_EQ(found, infinity);
+        ++outside;
+      }
+    }
+  }
+
+  EXPECT_GT(inside, 0);
+  EXPECT_GT(outside, 0);
+
+  constexpr size_t kThreads = 8;
+  std::vector<std::jthread> threads;
+  for (size_t first = 0; first < kThreads; ++first) {
+    threads.emplace_back([&, first] {
+      Sa_search own(view, impedance);
+      for (size_t origin = first; origin < places.size(); origin += kThreads) {
+        EXPECT_TRUE(SameParts(own.run({&locations[origin], 1}, limits[origin]), alone[origin]));
+      }
+    });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streets, RealServiceAreas, testing::Values("liechtenstein", "moscow"));
+
+}  // namespace
+}  // namespace kovu::rz

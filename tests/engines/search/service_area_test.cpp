@@ -1,0 +1,108 @@
+// The service-area search against the plain Dijkstra, point by point along every street. The points lie inside
+// the streets: a junction is reached without a part when no edge can be travelled from it.
+
+#include <random>
+
+#include "engines/search/sa_search.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/rules_on_network.h"
+
+namespace kovu::rz {
+namespace {
+
+using namespace test;
+
+constexpr double kTolerance = 1e-6;
+
+struct Reach {
+  double cost = infinity;
+  uint32_t facility = 0;
+};
+
+/// The least cost at fraction `y` of an edge along its digitized direction, by interpolation within the parts.
+Reach Found(const Graph& graph, const std::vector<Sa_edge_part>& parts, EdgeIndex edge, double y) {
+  Reach best;
+  for (const Sa_edge_part& part : parts) {
+    if (graph.EdgeOf(part.arc) != edge) continue;
+    const bool against = graph.IsAgainst(part.arc);
+    const double a = against ? 1 - part.from : part.from, b = against ? 1 - part.to : part.to;
+    if (y < std::min(a, b) - 1e-12 || y > std::max(a, b) + 1e-12) continue;
+    const double t = a == b ? 0 : (y - a) / (b - a);
+    const double cost = part.from_cost + t * (part.to_cost - part.from_cost);
+    if (cost < best.cost) best = {cost, part.facility};
+  }
+  return best;
+}
+
+class ServiceAreas : public testing::TestWithParam<int> {};
+
+TEST_P(ServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
+  for (int seed = GetParam(); seed < 40 && !HasFailure(); seed += 4) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
+    MapRules rules = RandomRules(random, town.map());
+    // Costs that do not change with the time, so that they grow evenly between barriers, as the parts interpolate.
+    rules.time.reset();
+    rules.toll_usage.reset();
+    if (rules.u_turns == 3) rules.u_turns = 0;
+    AttributeValues values = *town->SharedValues();
+    values.SetParameterValues(ParameterValues(rules));
+    std::vector<int32_t> restrictions;
+    for (const std::wstring& name : RestrictionNames(rules)) restrictions.push_back(town.AttributeId(name));
+    const tn::View view(values, static_cast<tn::Backtrack_policy>(rules.u_turns == 1 ? 3 : rules.u_turns), restrictions,
+                        std::make_shared<Barriers>(BarriersOn(town, rules)));
+    const int32_t impedance = town.AttributeId(ImpedanceName(rules));
+    const Graph& graph = view.graph();
+
+    std::vector<MapPlace> places;
+    std::vector<Search_location> facilities;
+    for (int i = 0; i < 1 + seed % 3; ++i) {
+      const MapPlace place = RandomPlace(random, town.map());
+      places.push_back(place);
+      if (place.node >= 0) {
+        facilities.push_back({{.junction = town.JunctionOf(place.node).index()}});
+      } else {
+        const Edge edge = town.EdgeOf(place);
+        facilities.push_back({.position = {.edge = {edge.arc(), edge.FractionAt(place.position)}}});
+        places.back().along = places.back().against = true;
+      }
+    }
+    for (const bool from_facility : {true, false}) {
+      const auto typical = PlainDijkstra(town.map(), rules, places[0], RandomPlace(random, town.map()));
+      const double limit = 1.5 * (typical ? typical->cost : 5);
+      Sa_search search(view, impedance);
+      const std::vector<Sa_edge_part> parts = search.run(facilities, limit, {from_facility});
+      for (const Sa_edge_part& part : parts) EXPECT_LE(part.from_cost, part.to_cost + kTolerance);
+      for (size_t s = 0; s < town.map().streets.size(); ++s) {
+        for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
+          const MapPlace point{.street = static_cast<int>(s), .position = position};
+          std::vector<double> costs;
+          for (const MapPlace& facility : places) {
+            const auto answer = from_facility ? PlainDijkstra(town.map(), rules, facility, point)
+                                              : PlainDijkstra(town.map(), rules, point, facility);
+            costs.push_back(answer ? answer->cost : infinity);
+          }
+          const auto nearest = std::min_element(costs.begin(), costs.end());
+          const Edge edge = town.EdgeOf(point);
+          const Reach found = Found(graph, parts, graph.EdgeOf(edge.arc()), edge.FractionAt(position));
+          SCOPED_TRACE(testing::Message() << "seed " << seed << (from_facility ? " from" : " toward") << " street " << s
+                                          << " at " << position);
+          if (*nearest <= limit - kTolerance) {
+            EXPECT_NEAR(found.cost, *nearest, kTolerance);
+            const bool clear = std::ranges::count_if(costs, [&](double c) { return c < *nearest + 1e-6; }) == 1;
+            if (clear) {
+              EXPECT_EQ(found.facility, static_cast<uint32_t>(nearest - costs.begin()));
+            }
+          } else if (*nearest > limit + kTolerance) {
+            EXPECT_EQ(found.cost, infinity);
+          }
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutTurnDelays, ServiceAreas, testing::Range(0, 4));
+
+}  // namespace
+}  // namespace kovu::rz

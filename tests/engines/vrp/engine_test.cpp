@@ -1,0 +1,321 @@
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <set>
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include "engines/vrp/environment.h"
+#include "tests/engines/vrp/md_solve.h"
+#include "tests/travexor/vrp/general/solution_checker.h"
+
+namespace VRP::Testing {
+namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+/// A depot at the origin and orders at the given points; route IDs and order IDs count from 1.
+struct Town : Test_problem {
+  explicit Town(std::initializer_list<Point> points, int dimensions = 1)
+      : Test_problem(dimensions), home(depot({0, 0})) {
+    for (const Point& at : points) order(at, 1);
+  }
+  Order& operator[](int32_t id) { return *problem.find_order(id); }
+  Route& van(double capacity = 1000) {
+    Route& route = this->route(home, capacity);
+    route.SetWorkday({.earliest_start = 0, .latest_start = 0});
+    return route;
+  }
+
+  Depot& home;
+};
+
+TEST(MediumDensity, TwoVansSplitAStreetOnEachSideOfTheDepot) {
+  Town town({{1, 0}, {2, 0}, {3, 0}, {-1, 0}, {-2, 0}, {-3, 0}});
+  town.van(3);
+  town.van(3);
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  check_solution(town.problem, solve.solution());
+  // Each van drives out three blocks and back: 12 in all, by hand.
+  EXPECT_DOUBLE_EQ(solve.solution().summary().total_distance, 12);
+  const auto served = [&](int32_t route) {
+    std::string stops = solve.stops(route);
+    std::ranges::sort(stops);
+    return stops;
+  };
+  EXPECT_THAT((std::vector{served(1), served(2)}), testing::UnorderedElementsAre("  123", "  456"));
+}
+
+TEST(MediumDensity, WindowsDecideWhoIsLeftOutAndWhoIsLate) {
+  Town town({{10, 0}, {0, 10}, {0, -4}});
+  town[1].time_window.set(0, 5, 5);                                // Hard: 10 blocks away, it cannot be reached by 5.
+  town[2].time_window.set(0, 5, kInfinity);                        // Soft: served late by 5.
+  town[3].set_inbound_arrive_outbound_depart_time(-kInfinity, 6);  // The route cannot be back by 6.
+  town.van();
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  check_solution(town.problem, solve.solution());
+  EXPECT_EQ(solve.stops(1), "2");
+  const Route_export route = solve.solution().export_route(1);
+  EXPECT_DOUBLE_EQ(route.stops[1].violation_time, 5);
+  EXPECT_DOUBLE_EQ(route.violation_time, 5);
+  const auto unassigned = solve.solution().export_unassigned_orders().orders;
+  ASSERT_EQ(unassigned.size(), 2u);
+  EXPECT_TRUE(unassigned.at(1) & Violation::kHardTimeWindow);
+  EXPECT_TRUE(unassigned.at(3) & Violation::kInboundOutbound);
+}
+
+TEST(MediumDensity, TheSecondCapacityNeedsASecondVan) {
+  Town town({{1, 0}, {2, 0}}, 2);
+  town[1].set_dropoff_qty({0, 3});
+  town[2].set_dropoff_qty({0, 3});
+  town.van(1000).set_capacity({10, 4});
+  town.van(1000).set_capacity({10, 4});
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  check_solution(town.problem, solve.solution());
+  EXPECT_EQ(solve.solution().summary().used_route_count, 2);
+}
+
+TEST(MediumDensity, AnchorsSpecialtiesAndHardZonesChooseRouteAndPlace) {
+  Town town({{-1, 0}, {-2, 0}, {-3, 0}, {8, 0}, {9, 0}});
+  town[2].anchor_rule = Anchor_rule::kFirst;
+  town[3].anchor_rule = Anchor_rule::kLast;
+  town[4].add_specialty(7);
+  Route& plain = town.van();
+  Route& special = town.van();
+  special.add_specialty(7);
+  town.zones.emplace_back(5, true);
+  plain.zone = &town.zones.back();
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  check_solution(town.problem, solve.solution());
+  // 8 blocks against 6 for 1 2 3; one route for all five would drive 26 blocks against 8 + 18.
+  EXPECT_EQ(solve.stops(plain.id), "2 1 3");
+  EXPECT_EQ(solve.stops(special.id), "4 5");
+}
+
+TEST(MediumDensity, InboundTimesDelayTheStartWithinTheWorkday) {
+  Town town({{2, 0}});
+  town[1].set_inbound_arrive_outbound_depart_time(50, kInfinity);
+  town.van().SetWorkday({.earliest_start = 0, .latest_start = 100});
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  check_solution(town.problem, solve.solution());
+  EXPECT_DOUBLE_EQ(solve.solution().export_route(1).stops.front().service_start, 50);
+}
+
+TEST(MediumDensity, ARouteThatCannotReachItsEndDepotIsReportedAndUnused) {
+  Town town({{1, 0}});
+  Depot& far = town.depot({5, 0});
+  town.van().SetEndDepot(far, 0);
+  town.van();
+  town.calc.odd_legs[{town.home.node, far.node}] = {kInfinity, kInfinity};
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  EXPECT_EQ(solve.solution().route_violations(1), Violation::kUnreachable);
+  EXPECT_EQ(solve.solution().export_route(1).violations, Violation::kUnreachable);
+  EXPECT_EQ(solve.stops(2), "1");
+}
+
+TEST(MediumDensity, LoadedRoutesKeepTheirSequenceOrReportWhatTheyBreak) {
+  Town town({{3, 0}, {1, 0}, {2, 0}, {-5, 0}, {-6, 0}});
+  Route& first = town.van(10);
+  Route& small = town.van(1);
+  town.preassign(town[1], first);
+  town.preassign(town[2], first);
+  town.preassign(town[4], small);
+  town.preassign(town[5], small);
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  EXPECT_EQ(solve.solution().route_violations(small.id), Violation::kCapacities);
+  EXPECT_EQ(solve.solution().route_violations(first.id), 0u);
+  // Order 3 may go anywhere, but 1 stays before 2 although 2 1 would be shorter.
+  const std::string stops = solve.stops(first.id);
+  EXPECT_LT(stops.find('1'), stops.find('2'));
+  EXPECT_NE(stops.find('3'), std::string::npos);
+}
+
+TEST(MediumDensity, ConstructionSaysSoWhenAnOrderThatKeepsItsRouteDoesNotFit) {
+  Town town({{1, 0}, {2, 0}});
+  Route& van = town.van(1);
+  town.van(10);
+  town[1].set_dropoff_qty({2});
+  town[1].set_assignment_rule(Assignment_rule::kPreserveRoute, van.id, std::nullopt);
+  Md_solve solve(town);
+  ASSERT_EQ(solve.preprocess(), Status::kOk);
+  ASSERT_EQ(solve.load(), Status::kOk);
+  EXPECT_EQ(solve.construct(), Status::kRouteFixedOrderLeft);
+  EXPECT_THAT(solve.solution().export_unassigned_orders().orders, ElementsAre(Pair(1, Violation::kCapacities)));
+}
+
+/// Counts the costs asked for.
+class Counting_calc final : public Impedance_calc {
+ public:
+  bool is_plain() const override { return true; }
+  bool is_same(const Impedance_calc& other) const override { return this == &other; }
+  Impedance get_impedance(int32_t, int32_t) const override {
+    ++asked;
+    return {1, 1};
+  }
+  mutable int asked = 0;
+};
+
+TEST(MediumDensity, RefusesBreaksPairsAndSecondWindowsBeforeReadingACost) {
+  Counting_calc calc;
+  Problem problem(std::pmr::get_default_resource(), true, 1);
+  Depot& depot = *problem.add_depot(0);
+  depot.set_location(0);
+  Route& route = *problem.add_route(1, calc);
+  route.SetStartDepot(depot, 0);
+  route.SetEndDepot(depot, 0);
+  Medium_density::Engine engine(std::pmr::get_default_resource());
+  EXPECT_TRUE(engine.incompatibilities(problem).empty());
+
+  route.add_break({.duration = 5, .time_window = {.earliest = 10, .latest = 20, .hard_latest = 20, .kind = 2}});
+  Order& pickup = *problem.add_order(1);
+  Order& delivery = *problem.add_order(2);
+  pickup.set_pickup_qty({1});
+  delivery.set_dropoff_qty({1});
+  ASSERT_EQ(problem.add_order_pair(&pickup, &delivery, kInfinity), Status::kOk);
+  delivery.time_window = {.earliest = 0, .latest = 50, .hard_latest = 50, .gap_start = 10, .gap_end = 20};
+  delivery.time_window.classify();
+  EXPECT_EQ(engine.incompatibilities(problem).size(), 3u);
+  EXPECT_EQ(calc.asked, 0);
+  EXPECT_EQ(engine.create_environment(problem, nullptr).status, Status::kUnsupportedProblem);
+}
+
+TEST(MediumDensity, SolvesAgainAfterTheLoaderClearsTheRoutes) {
+  Town town({{1, 0}, {2, 2}, {3, -1}, {-2, 4}, {-3, -3}, {5, 5}});
+  town.van(3);
+  town.van(3);
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  const std::string first = solve.stops(1) + "|" + solve.stops(2);
+  for (Status (Md_solve::*stage)() :
+       {&Md_solve::load, &Md_solve::construct, &Md_solve::improve, &Md_solve::postprocess}) {
+    ASSERT_EQ((solve.*stage)(), Status::kOk);
+  }
+  check_solution(town.problem, solve.solution());
+  EXPECT_EQ(solve.stops(1) + "|" + solve.stops(2), first);
+}
+
+TEST(MediumDensity, NeverDrivesALegThatTheMatrixLacks) {
+  // Ten orders on a ring; only the legs to the next order, to the depot and from it exist.
+  Test_problem ring;
+  Depot& home = ring.depot({0, 0});
+  for (int i = 0; i < 10; ++i) ring.order({std::cos(i * 0.628) * 10, std::sin(i * 0.628) * 10}, 1);
+  ring.route(home, 6);
+  ring.route(home, 6);
+  for (int from = 1; from <= 10; ++from) {
+    for (int to = 1; to <= 10; ++to) {
+      if (to != from && to != from % 10 + 1) ring.calc.odd_legs[{from, to}] = {kInfinity, kInfinity};
+    }
+  }
+  Md_solve solve(ring);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  check_solution(ring.problem, solve.solution());
+  EXPECT_EQ(solve.solution().summary().assigned_order_count, 10);
+  for (const Route_export& route : solve.solution().export_routes().routes) {
+    for (const Stop_export& stop : route.stops) EXPECT_LT(stop.leg_travel_time, 1e6);
+  }
+}
+
+/// Cancels on its second question, and remembers who asked.
+class Cancel_later final : public Environment::Interrupt {
+ public:
+  bool is_interrupted() const override {
+    askers.insert(std::this_thread::get_id());
+    return ++asked > 1;
+  }
+  mutable std::atomic<int> asked = 0;
+  mutable std::set<std::thread::id> askers;
+};
+
+TEST(MediumDensity, ACancelStopsTheSearchAndIsAskedOnlyByTheCallingThread) {
+  Town town({{1, 0}, {2, 2}, {3, -1}, {-2, 4}, {-3, -3}, {5, 5}, {6, 1}, {-7, 2}});
+  town.van(4);
+  town.van(4);
+  Md_overrides overrides;
+  overrides.texts[L"VrpMdParallel"] = L"ThreadCount=4";
+  overrides.numbers[L"VrpMdIterations"] = 1e9;
+  Cancel_later cancel;
+  Md_solve solve(town, &cancel, &overrides);
+  ASSERT_EQ(solve.initialized().status, Status::kOk);
+  ASSERT_EQ(solve.preprocess(), Status::kOk);
+  ASSERT_EQ(solve.load(), Status::kOk);
+  ASSERT_EQ(solve.construct(), Status::kOk);
+  EXPECT_EQ(solve.improve(), Status::kInterrupted);
+  EXPECT_THAT(cancel.askers, ElementsAre(std::this_thread::get_id()));
+  check_solution(town.problem, solve.solution());
+}
+
+TEST(MediumDensity, ReadsTheThreadCountFromText) {
+  using Medium_density::parse_parallel_setting;
+  EXPECT_EQ(parse_parallel_setting(L"ThreadCount=4"), 4);
+  EXPECT_EQ(parse_parallel_setting(L" ThreadCount = 2 ; Other=x"), 2);
+  EXPECT_EQ(parse_parallel_setting(L""), 1);
+  for (const wchar_t* bad :
+       {L"ThreadCount=four", L"ThreadCount=0", L"ThreadCount=", L"ThreadCount", L"ThreadCount=99999"}) {
+    EXPECT_EQ(parse_parallel_setting(bad), std::nullopt) << testing::PrintToString(std::wstring(bad));
+  }
+  Town town({{1, 0}});
+  town.van();
+  Md_overrides overrides;
+  overrides.texts[L"VrpMdParallel"] = L"ThreadCount=four";
+  Md_solve solve(town, nullptr, &overrides);
+  EXPECT_EQ(solve.initialized().status, Status::kInvalidArgument);
+}
+
+TEST(MediumDensity, ExportsDepotsAndOrdersWithTheGoodsTheyLoadAndUnload) {
+  Town town({{1, 0}, {2, 0}});
+  town[1].set_dropoff_qty({4});
+  town[2].set_pickup_qty({3});
+  town[2].set_dropoff_qty({0});
+  town.van();
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  const Route_export route = solve.solution().export_route(1);
+  ASSERT_EQ(route.stops.size(), 4u);
+  EXPECT_EQ(route.stops[0].kind, Stop_kind::kDepot);
+  EXPECT_EQ(route.stops[3].kind, Stop_kind::kDepot);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(route.stops[i].sequence, i + 1);
+  EXPECT_EQ(route.stops[0].loaded[0], 4);
+  EXPECT_EQ(route.stops[3].unloaded[0], 3);
+  const Stop_export& first_order = route.stops[1].id == 1 ? route.stops[1] : route.stops[2];
+  EXPECT_EQ(first_order.unloaded[0], 4);
+  EXPECT_DOUBLE_EQ(route.distance, 4);
+}
+
+TEST(MediumDensity, ARoutePaysItsFixedCostTimeOvertimeAndDistance) {
+  Town town({{3, 0}});
+  town[1].SetSvcTime(1);
+  Route& van = town.van();
+  van.SetWorkday({.earliest_start = 0, .latest_start = 0, .overtime_start = 4});
+  van.SetCostParams(
+      {.fixed_cost = 10, .cost_per_unit_time = 2, .cost_per_unit_overtime = 5, .cost_per_unit_distance = 3});
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  // 7 units of time, 3 of them overtime, and 6 blocks: 10 + 2 * 7 + (5 - 2) * 3 + 3 * 6.
+  const Route_export route = solve.solution().export_route(van.id);
+  EXPECT_DOUBLE_EQ(route.total_time, 7);
+  EXPECT_DOUBLE_EQ(route.cost, 51);
+}
+
+TEST(MediumDensity, TheCheaperOfTwoVansGetsTheWork) {
+  Town town({{3, 0}, {4, 0}});
+  Route& dear = town.van();
+  dear.SetCostParams({.cost_per_unit_time = 1, .cost_per_unit_overtime = 1, .cost_per_unit_distance = 5});
+  Route& cheap = town.van();
+  cheap.SetCostParams({.cost_per_unit_time = 1, .cost_per_unit_overtime = 1, .cost_per_unit_distance = 1});
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  EXPECT_EQ(solve.stops(dear.id), "");
+  EXPECT_THAT(solve.stops(cheap.id), testing::AnyOf("1 2", "2 1"));
+}
+
+}  // namespace
+}  // namespace VRP::Testing

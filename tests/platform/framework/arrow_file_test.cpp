@@ -1,0 +1,189 @@
+#include "platform/framework/arrow/arrow_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/com/error.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
+
+namespace kovu {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+const ArrowSchema kPairs{{{"ID", ArrowType::kUInt32}, {"Seconds", ArrowType::kFloat64}}, {}};
+
+std::string Hex(std::string_view bytes) {
+  std::string text;
+  for (const unsigned char byte : bytes) text += fmt::format("{:02X} ", byte);
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+void WritePairs(const std::filesystem::path& path, const ArrowMetadata& footer = {}) {
+  const std::vector<uint32_t> ids{1, 2};
+  const std::vector<double> seconds{1.5, 2.25};
+  ArrowFileWriter writer(path, kPairs, footer);
+  const ArrowColumnView columns[] = {std::span<const uint32_t>(ids), std::span<const double>(seconds)};
+  writer.WriteBatch(columns);
+  writer.Close();
+}
+
+/// What the reader of another implementation sees in a file.
+nlohmann::json ReadElsewhere(const std::filesystem::path& path) {
+  const std::string command = fmt::format("node '{}' '{}' 2>&1", ARROW_READER_SCRIPT, path.string());
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  while (size_t read = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, read);
+  const int status = pclose(pipe);
+  EXPECT_EQ(status, 0) << out;
+  return nlohmann::json::parse(out, nullptr, false);
+}
+
+TEST(ArrowFile, LaysOutTheBytesOfTheFormat) {
+  TemporaryFolder folder;
+  WritePairs(folder.path() / "pairs.arrow");
+  const std::string bytes = ReadFile(folder.path() / "pairs.arrow");
+
+  ASSERT_GT(bytes.size(), 64U);
+  EXPECT_EQ(Hex(bytes.substr(0, 12)), "41 52 52 4F 57 31 00 00 FF FF FF FF");
+  EXPECT_EQ(Hex(bytes.substr(bytes.size() - 6)), "41 52 52 4F 57 31");
+  // The body of the one batch: two uint32 values, then two doubles, each buffer padded to eight bytes; then the end of
+  // the stream.
+  const std::string body = "01 00 00 00 02 00 00 00 00 00 00 00 00 00 F8 3F 00 00 00 00 00 00 02 40";
+  const std::string end_of_stream = "FF FF FF FF 00 00 00 00";
+  const size_t at = Hex(bytes).find(body + " " + end_of_stream);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(at / 3 % 8, 0U) << "The body starts aligned";
+  uint32_t metadata_length;
+  std::memcpy(&metadata_length, bytes.data() + 12, 4);
+  EXPECT_EQ((8 + metadata_length) % 8, 0U);
+}
+
+TEST(ArrowFile, ReadsBackBatchesSchemaAndMetadata) {
+  TemporaryFolder folder;
+  const auto path = folder.path() / "costs.arrow";
+  const ArrowSchema schema{
+      {{"OriginID", ArrowType::kUInt32}, {"Offset", ArrowType::kInt32}, {"Meters", ArrowType::kFloat64}},
+      {{"Version", "1"}}};
+  {
+    ArrowFileWriter writer(path, schema, {{"NetworkBuildTime", "-17"}});
+    for (uint32_t batch = 0; batch < 3; ++batch) {
+      std::vector<uint32_t> origins(batch + 1, batch);
+      std::vector<int32_t> offsets(batch + 1, -static_cast<int32_t>(batch));
+      std::vector<double> meters(batch + 1, batch * 0.5);
+      const ArrowColumnView columns[] = {std::span<const uint32_t>(origins), std::span<const int32_t>(offsets),
+                                         std::span<const double>(meters)};
+      writer.WriteBatch(columns);
+    }
+    writer.Close();
+  }
+  const ArrowFileReader reader(path);
+  EXPECT_EQ(reader.schema().fields, schema.fields);
+  EXPECT_EQ(reader.schema().metadata, schema.metadata);
+  EXPECT_EQ(reader.file_metadata(), (ArrowMetadata{{"NetworkBuildTime", "-17"}}));
+  ASSERT_EQ(reader.BatchCount(), 3U);
+  const ArrowBatch last = reader.ReadBatch(2);
+  EXPECT_EQ(last.rows(), 3);
+  EXPECT_THAT(last.Values<uint32_t>("OriginID"), ElementsAre(2, 2, 2));
+  EXPECT_THAT(last.Values<int32_t>("Offset"), ElementsAre(-2, -2, -2));
+  EXPECT_THAT(last.Values<double>("Meters"), ElementsAre(1.0, 1.0, 1.0));
+  EXPECT_THROW(last.Values<double>("OriginID"), HrException);
+  EXPECT_THROW(last.Values<double>("Nothing"), HrException);
+
+  const nlohmann::json elsewhere = ReadElsewhere(path);
+  ASSERT_TRUE(elsewhere.is_object()) << elsewhere;
+  EXPECT_EQ(elsewhere["fields"].dump(),
+            R"([["OriginID","Uint32",false],["Offset","Int32",false],["Meters","Float64",false]])");
+  EXPECT_EQ(elsewhere["batches"].dump(), "[1,2,3]");
+  EXPECT_EQ(elsewhere["columns"]["OriginID"].dump(), "[0,1,1,2,2,2]");
+  EXPECT_EQ(elsewhere["columns"]["Offset"].dump(), "[0,-1,-1,-2,-2,-2]");
+  EXPECT_EQ(elsewhere["columns"]["Meters"].dump(), "[0,0.5,0.5,1,1,1]");
+  EXPECT_EQ(elsewhere["metadata"]["Version"], "1");
+}
+
+TEST(ArrowFile, WritesAnEmptyTableThatOthersRead) {
+  TemporaryFolder folder;
+  const auto path = folder.path() / "empty.arrow";
+  ArrowFileWriter(path, kPairs).Close();
+  EXPECT_EQ(ArrowFileReader(path).BatchCount(), 0U);
+  EXPECT_EQ(ReadElsewhere(path)["columns"]["ID"].dump(), "[]");
+}
+
+TEST(ArrowFile, RefusesABatchThatDoesNotFitTheSchema) {
+  TemporaryFolder folder;
+  ArrowFileWriter writer(folder.path() / "bad.arrow", kPairs);
+  const std::vector<uint32_t> ids{1, 2};
+  const std::vector<double> seconds{1.5};
+  const ArrowColumnView short_column[] = {std::span<const uint32_t>(ids), std::span<const double>(seconds)};
+  EXPECT_THROW(writer.WriteBatch(short_column), HrException);
+  const ArrowColumnView wrong_type[] = {std::span<const double>(seconds), std::span<const double>(seconds)};
+  EXPECT_THROW(writer.WriteBatch(wrong_type), HrException);
+  const ArrowColumnView one_column[] = {std::span<const uint32_t>(ids)};
+  EXPECT_THROW(writer.WriteBatch(one_column), HrException);
+}
+
+// Damage that a reader must notice without reading outside the file: each case changes the bytes of a good file.
+TEST(ArrowFile, RefusesDamagedFilesWithoutReadingOutsideThem) {
+  TemporaryFolder folder;
+  const auto good = folder.path() / "good.arrow";
+  WritePairs(good);
+  const std::string bytes = ReadFile(good);
+  const size_t footer_length_at = bytes.size() - 10;
+  uint32_t footer_length;
+  std::memcpy(&footer_length, bytes.data() + footer_length_at, 4);
+  const size_t footer_at = footer_length_at - footer_length;
+
+  struct Case {
+    const char* name;
+    std::function<std::string(std::string)> damage;
+  };
+  const auto put32 = [](std::string text, size_t at, uint32_t value) {
+    std::memcpy(text.data() + at, &value, 4);
+    return text;
+  };
+  const Case cases[] = {
+      {"empty", [](std::string) { return std::string(); }},
+      {"cut short", [](std::string text) { return text.substr(0, text.size() / 2); }},
+      {"no closing magic", [](std::string text) { return text.substr(0, text.size() - 1) + "X"; }},
+      {"footer longer than the file", [&](std::string text) { return put32(text, footer_length_at, 1u << 30); }},
+      {"footer of zero length", [&](std::string text) { return put32(text, footer_length_at, 0); }},
+      {"footer scrambled",
+       [&](std::string text) {
+         for (size_t i = footer_at; i < footer_at + footer_length; i += 3) text[i] = static_cast<char>(0xA5);
+         return text;
+       }},
+      {"batch message scrambled",
+       [&](std::string text) {
+         const size_t batch = Hex(text).find("FF FF FF FF", 3 * 12) / 3;
+         for (size_t i = batch + 8; i < batch + 64; ++i) text[i] = static_cast<char>(0x7F);
+         return text;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / "damaged.arrow";
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      const std::string damaged = c.damage(bytes);
+      out.write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+    }
+    try {
+      const ArrowFileReader reader(path);
+      for (size_t i = 0; i < reader.BatchCount(); ++i) reader.ReadBatch(i);
+      ADD_FAILURE() << "read without complaint";
+    } catch (const HrException& error) {
+      EXPECT_THAT(ToUtf8(error.GetErrorDescription()), HasSubstr("damaged.arrow"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kovu

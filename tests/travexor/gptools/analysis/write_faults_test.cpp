@@ -1,0 +1,188 @@
+// Each write of a command fails in turn; the project is then as it was before or after, and the command runs again.
+
+#include <gmock/gmock.h>
+
+#include "examples/town/town.h"
+#include "platform/cartography/map.h"
+#include "platform/framework/files.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/catalog.h"
+#include "platform/store/write_faults.h"
+#include "tests/support/tools/run_tool.h"
+#include "travexor/layer/analysis_map_layer.h"
+
+namespace kovu::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Arguments = std::vector<gp::Argument>;
+
+/// A command under test and what it changes, in a project that the command is given.
+struct Command {
+  std::string name;
+  std::wstring tool;
+  std::function<Arguments(const fs::path& project)> arguments;
+  std::function<std::string(const fs::path& project)> state;
+};
+
+ToolOutcome RunIn(const fs::path& project, std::wstring_view tool, const Arguments& arguments) {
+  gp::Environment environment(project);
+  return RunTool(tool, arguments, environment);
+}
+
+std::wstring In(const fs::path& project, std::string_view path) { return PathText(project / path); }
+
+std::string RowsOf(const Ref<Table>& table) {
+  std::string text;
+  if (!table) return text;
+  const Ref<Cursor> rows = table->Search();
+  while (const Ref<Row> row = rows->Next()) {
+    for (int field = 0; field < row->GetFields().Count(); ++field) {
+      const FieldType type = row->GetFields()[field].type;
+      // A blob or shape is the same when the rest of its row is.
+      if (type != FieldType::kGeometry && type != FieldType::kBlob) text += ToUtf8(row->Text(field));
+      text += ";";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+Ref<AnalysisMapLayer> LayerOf(const fs::path& project, std::wstring_view name) {
+  return Require<AnalysisMapLayer>(Make<carto::Map>(project)->GetLayer(name));
+}
+
+std::string RowsOf(const fs::path& project, std::wstring_view layer, std::wstring_view sublayer) {
+  return RowsOf(LayerOf(project, layer)->FindClassTable(sublayer));
+}
+
+std::string NetworkState(const fs::path& project) {
+  const Ref<NetworkDataset> network = OpenNetworkDataset(In(project, "town.lms/main/Streets_ND"));
+  return fmt::format("{} {} {}", network->graph().EdgeCount(), static_cast<int>(network->State()),
+                     OpenTable(In(project, "town.lms/Streets_ND_Junctions"))->RowCount());
+}
+
+const Command kCommands[] = {
+    {"BuildNetwork", L"BuildNetwork",
+     [](const fs::path& project) {
+       return Arguments{{L"in_network_dataset", In(project, "town.lms/main/Streets_ND")}};
+     },
+     NetworkState},
+    {"AddLocations", L"AddLocations",
+     [](const fs::path& project) {
+       return Arguments{{L"in_network_analysis_layer", L"OD"},
+                        {L"sub_layer", L"Origins"},
+                        {L"in_table", In(project, "town.lms/Streets_ND_Junctions")},
+                        {L"append", L"CLEAR"}};
+     },
+     [](const fs::path& project) { return RowsOf(project, L"OD", L"Origins"); }},
+    {"SolveCostMatrix", L"Solve",
+     [](const fs::path&) {
+       return Arguments{{L"in_network_analysis_layer", L"OD"}};
+     },
+     [](const fs::path& project) { return RowsOf(project, L"OD", L"ODLines"); }},
+    {"SolveRoute", L"Solve",
+     [](const fs::path&) {
+       return Arguments{{L"in_network_analysis_layer", L"Route"}};
+     },
+     [](const fs::path& project) {
+       return RowsOf(project, L"Route", L"Routes") + RowsOf(LayerOf(project, L"Route")->DirectionPoints());
+     }},
+};
+
+#define ASSERT_SUCCEEDS(call)                     \
+  do {                                            \
+    const ::kovu::test::ToolOutcome ran = (call); \
+    ASSERT_TRUE(ran.succeeded) << ran.Log();      \
+  } while (false)
+
+/// The example town with its network built, a cost matrix whose origins are the town's stops, and a route through
+/// them; neither is solved. Made once, and copied for each run.
+class WriteFaults : public testing::TestWithParam<Command> {
+ protected:
+  static void SetUpTestSuite() {
+    town_ = new TemporaryFolder;
+    const fs::path& project = town_->path();
+    town::WriteTown(*CreateWorkspace(In(project, "town.lms")));
+    const std::wstring network = In(project, "town.lms/main/Streets_ND");
+    const std::wstring stops = In(project, "town.lms/Stops");
+    ASSERT_SUCCEEDS(RunIn(project, L"CreateNetworkDatasetFromTemplate",
+                          {{L"network_dataset_template", FromUtf8(TRAVEXOR_TOWN_TEMPLATE)},
+                           {L"output_feature_dataset", In(project, "town.lms/main")}}));
+    ASSERT_SUCCEEDS(RunIn(project, L"BuildNetwork", {{L"in_network_dataset", network}}));
+    ASSERT_SUCCEEDS(
+        RunIn(project, L"MakeODCostMatrixAnalysisLayer", {{L"network_data_source", network}, {L"layer_name", L"OD"}}));
+    ASSERT_SUCCEEDS(
+        RunIn(project, L"MakeRouteAnalysisLayer", {{L"network_data_source", network}, {L"layer_name", L"Route"}}));
+    for (const auto& [layer, sublayer] :
+         {std::pair{L"OD", L"Origins"}, {L"OD", L"Destinations"}, {L"Route", L"Stops"}}) {
+      ASSERT_SUCCEEDS(RunIn(project, L"AddLocations",
+                            {{L"in_network_analysis_layer", layer}, {L"sub_layer", sublayer}, {L"in_table", stops}}));
+    }
+  }
+  static void TearDownTestSuite() { delete std::exchange(town_, nullptr); }
+
+  void SetUp() override {
+    fs::copy(town_->path(), prepared_.path(), fs::copy_options::recursive);
+    // Otherwise the network would be built already.
+    if (GetParam().name == "BuildNetwork") {
+      OpenTable(In(prepared_.path(), "town.lms/Streets"))->Search()->Next()->Delete();
+    }
+    before_ = GetParam().state(prepared_.path());
+  }
+
+  /// A copy of the prepared project.
+  std::unique_ptr<TemporaryFolder> Copy() const {
+    auto copy = std::make_unique<TemporaryFolder>();
+    fs::copy(prepared_.path(), copy->path(), fs::copy_options::recursive);
+    return copy;
+  }
+
+  ToolOutcome RunCommand(const fs::path& project) const {
+    return RunIn(project, GetParam().tool, GetParam().arguments(project));
+  }
+
+  static inline TemporaryFolder* town_ = nullptr;
+  TemporaryFolder prepared_;
+  std::string before_;
+};
+
+TEST_P(WriteFaults, LeaveTheProjectAsItWasOrAsTheCommandLeftIt) {
+  const auto counted = Copy();
+  int64_t writes = 0;
+  {
+    const kovu::WriteFaults counting;
+    ASSERT_SUCCEEDS(RunCommand(counted->path()));
+    writes = counting.Tried();
+  }
+  const std::string after = GetParam().state(counted->path());
+  ASSERT_NE(after, before_);
+  ASSERT_GT(writes, 0);
+
+  int64_t failed = 0;
+  for (int64_t fail_at = 1; fail_at <= writes && !HasFailure(); ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    const auto project = Copy();
+    ToolOutcome outcome;
+    {
+      const kovu::WriteFaults fault(fail_at);
+      outcome = RunCommand(project->path());
+      ASSERT_TRUE(fault.Failed());
+    }
+    failed += !outcome.succeeded;
+    const std::string state = GetParam().state(project->path());
+    ASSERT_TRUE(state == after || (state == before_ && !outcome.succeeded)) << outcome.Log();
+    const ToolOutcome again = RunCommand(project->path());
+    ASSERT_TRUE(again.succeeded) << again.Log();
+    ASSERT_EQ(GetParam().state(project->path()), after);
+  }
+  RecordProperty("writes", std::to_string(writes));
+  std::cout << GetParam().name << ": " << writes << " writes failed in turn, " << failed
+            << " of them failed the command\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WriteFaults, testing::ValuesIn(kCommands),
+                         [](const auto& command) { return command.param.name; });
+
+}  // namespace
+}  // namespace kovu::test

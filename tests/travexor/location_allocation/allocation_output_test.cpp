@@ -1,0 +1,51 @@
+#include "travexor/location_allocation/allocation_output.h"
+
+#include <gtest/gtest.h>
+
+namespace kovu::location_allocation {
+namespace {
+
+TEST(AllocationOutput, AttendanceWritesTheWeightAttracted) {
+  Problem problem;
+  problem.type = ProblemType::kMaximizeAttendance;
+  problem.facilities = {{.type = FacilityType::kRequired}, {}, {}};
+  problem.demand_points = {{.weight = 5.0, .cutoff = 10.0}, {.weight = 2.0, .cutoff = 10.0}};
+  problem.reached = {{{0, 4.0}, {1, 6.0}}, {{2, 12.0}}};
+  Model model(problem);
+  const Solution solution = SolveProblem(model, nullptr);
+  const AllocationOutput output = BuildAllocationOutput(model, solution);
+  ASSERT_EQ(output.lines.size(), 1u);
+  EXPECT_EQ(output.lines[0].facility, 0);
+  EXPECT_EQ(output.lines[0].weight, 3.0);
+  EXPECT_EQ(output.lines[0].weighted_impedance, 12.0);
+  EXPECT_EQ(output.facilities[0].type, FacilityType::kRequired);
+  EXPECT_EQ(output.facilities[0].demand_count, 1);
+  EXPECT_EQ(output.facilities[1].type, FacilityType::kCandidate);
+  EXPECT_EQ(output.facilities[1].demand_count, 0);
+  EXPECT_EQ(output.demand_points[0].facility, 0);
+  EXPECT_FALSE(output.demand_points[1].allocated);
+  EXPECT_EQ(output.demand_points[1].facility, -1);
+}
+
+TEST(AllocationOutput, CoverageLeavesDemandBeyondItsCutoffUnallocated) {
+  Problem problem;
+  problem.type = ProblemType::kMaximizeCoverage;
+  problem.facilities_to_locate = 1;
+  problem.facilities.resize(2);
+  problem.demand_points = {
+      {.weight = 1.0, .cutoff = 5.0}, {.weight = 4.0, .cutoff = 5.0}, {.weight = 3.0, .cutoff = 5.0}};
+  problem.reached = {{{0, 2.0}, {1, 9.0}}, {{0, 7.0}, {1, 3.0}}, {{1, 4.0}}};
+  Model model(problem);
+  const Solution solution = SolveProblem(model, nullptr);
+  const AllocationOutput output = BuildAllocationOutput(model, solution);
+  ASSERT_EQ(solution.allocation.facilities, std::vector<int32_t>{1});
+  EXPECT_EQ(output.allocated_weight, 7.0);
+  EXPECT_EQ(output.allocated_weighted_impedance, 4.0 * 3.0 + 3.0 * 4.0);
+  EXPECT_EQ(output.unallocated_weight, 1.0);
+  EXPECT_EQ(output.chosen_count, 1);
+  EXPECT_EQ(output.facilities[1].type, FacilityType::kChosen);
+  EXPECT_EQ(output.facilities[1].impedance, 7.0);
+}
+
+}  // namespace
+}  // namespace kovu::location_allocation

@@ -1,0 +1,395 @@
+// Every problem type on a small random problem against the best of all facility subsets, evaluated here from the
+// problem's own definitions.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/com/error.h"
+#include "platform/com/hresult.h"
+#include "platform/framework/track_cancel.h"
+#include "travexor/location_allocation/allocation_output.h"
+#include "travexor/location_allocation/heuristics.h"
+#include "travexor/location_allocation/model.h"
+
+namespace kovu::location_allocation {
+namespace {
+
+constexpr int32_t kFacilities = 12;
+constexpr int32_t kDemandPoints = 40;
+
+struct Options {
+  ProblemType type = ProblemType::kMinimizeWeightedImpedance;
+  int32_t p = 3;
+  double cutoff = kNoCutoff;
+  Transformation transformation = Transformation::kLinear;
+  double parameter = 1.0;
+  int32_t required = 0;
+  bool groups = false;
+  int32_t competitors = 0;
+  double target = 10.0;
+  uint32_t seed = 7;
+};
+
+/// Points in a 100 x 100 square; a facility has no path to about one demand point in eight.
+Problem RandomProblem(const Options& options) {
+  std::mt19937 random(options.seed);
+  std::uniform_real_distribution<double> coordinate(0.0, 100.0);
+  std::uniform_int_distribution<int> weight(1, 9);
+  Problem problem;
+  problem.type = options.type;
+  problem.facilities_to_locate = options.p;
+  std::vector<std::pair<double, double>> sites(kFacilities);
+  for (auto& site : sites) site = {coordinate(random), coordinate(random)};
+  problem.facilities.resize(kFacilities);
+  for (int32_t f = 0; f < options.required; ++f) problem.facilities[f * 5].type = FacilityType::kRequired;
+  for (int32_t f = 0; f < options.competitors; ++f) problem.facilities[f * 5 + 1].type = FacilityType::kCompetitor;
+  for (Facility& facility : problem.facilities) facility.weight = 1.0 + static_cast<double>(random() % 4);
+  problem.target_market_share = options.target;
+  for (int32_t d = 0; d < kDemandPoints; ++d) {
+    const double x = coordinate(random);
+    const double y = coordinate(random);
+    DemandPoint demand{.weight = static_cast<double>(weight(random)),
+                       .cutoff = options.cutoff,
+                       .transformation = options.transformation,
+                       .parameter = options.parameter,
+                       .group = options.groups && d < 12 ? d / 3 : -1};
+    problem.demand_points.push_back(demand);
+    std::vector<ReachedFacility> row;
+    for (int32_t f = 0; f < kFacilities; ++f) {
+      if (random() % 8 == 0) continue;
+      // Whole numbers, so that equal sums are equal exactly.
+      row.push_back({f, std::round(std::hypot(sites[f].first - x, sites[f].second - y))});
+    }
+    problem.reached.push_back(row);
+  }
+  return problem;
+}
+
+/// The cost of a demand point at a facility, from the definitions of the problem types; nothing when the facility
+/// does not serve it.
+std::optional<double> PairCost(const Problem& problem, int32_t f, int32_t d) {
+  const DemandPoint& demand = problem.demand_points[d];
+  const double impedance = problem.Impedance(f, d);
+  if (impedance < 0 || impedance > demand.cutoff) return std::nullopt;
+  const double p = demand.parameter;
+  const double w = demand.weight;
+  if (problem.type == ProblemType::kMaximizeAttendance) {
+    switch (demand.transformation) {
+      case Transformation::kLinear:
+        return -(1.0 - impedance / demand.cutoff) * w;
+      case Transformation::kPower:
+        return impedance > 1.0 ? -std::pow(impedance, -p) * w : -w;
+      case Transformation::kExponential:
+        return -std::exp(-p * impedance) * w;
+    }
+  }
+  switch (demand.transformation) {
+    case Transformation::kLinear:
+      return impedance * w;
+    case Transformation::kPower:
+      return std::pow(impedance, p) * w;
+    case Transformation::kExponential:
+      return std::exp(impedance * p) * w;
+  }
+  return std::nullopt;
+}
+
+double Unserved(const Problem& problem, const Model& model, int32_t d) {
+  return problem.type == ProblemType::kMaximizeAttendance ? 0.0
+                                                          : problem.demand_points[d].weight * model.penalty_factor;
+}
+
+/// The objective of a set of facilities: each demand point (or group) at its cheapest chosen facility.
+double Evaluate(const Problem& problem, const Model& model, uint32_t chosen) {
+  double total = 0.0;
+  std::vector<std::vector<int32_t>> groups(problem.GroupCount());
+  for (int32_t d = 0; d < problem.DemandCount(); ++d) {
+    if (problem.demand_points[d].group >= 0) {
+      groups[problem.demand_points[d].group].push_back(d);
+      continue;
+    }
+    double best = Unserved(problem, model, d);
+    for (int32_t f = 0; f < kFacilities; ++f) {
+      const std::optional<double> cost = PairCost(problem, f, d);
+      if ((chosen >> f & 1) && cost) best = std::min(best, *cost);
+    }
+    total += best;
+  }
+  for (const std::vector<int32_t>& members : groups) {
+    // A group goes whole to one facility that serves every member.
+    std::optional<double> best;
+    bool any_feasible = false;
+    for (int32_t f = 0; f < kFacilities; ++f) {
+      double sum = 0.0;
+      bool feasible = true;
+      for (int32_t m : members) {
+        const std::optional<double> cost = PairCost(problem, f, m);
+        feasible = feasible && cost.has_value();
+        if (cost) sum += *cost;
+      }
+      any_feasible = any_feasible || feasible;
+      if (feasible && (chosen >> f & 1) && (!best || sum < *best)) best = sum;
+    }
+    if (!any_feasible) continue;
+    double unserved = 0.0;
+    for (int32_t m : members) unserved += Unserved(problem, model, m);
+    total += best.value_or(unserved);
+  }
+  return total;
+}
+
+uint32_t Mask(const std::vector<int32_t>& facilities) {
+  uint32_t mask = 0;
+  for (int32_t f : facilities) mask |= 1u << f;
+  return mask;
+}
+
+uint32_t RequiredMask(const Problem& problem) {
+  uint32_t mask = 0;
+  for (int32_t f = 0; f < kFacilities; ++f) {
+    if (problem.facilities[f].type == FacilityType::kRequired) mask |= 1u << f;
+  }
+  return mask;
+}
+
+double BestOfAll(const Problem& problem, const Model& model, int32_t p) {
+  double best = INFINITY;
+  for (uint32_t chosen = 0; chosen < 1u << kFacilities; ++chosen) {
+    if (std::popcount(chosen) != p || (chosen & RequiredMask(problem)) != RequiredMask(problem)) continue;
+    best = std::min(best, Evaluate(problem, model, chosen));
+  }
+  return best;
+}
+
+void ExpectSame(double actual, double expected) {
+  EXPECT_NEAR(actual, expected, 1e-9 * std::max(1.0, std::abs(expected)));
+}
+
+class EveryProblemType : public testing::TestWithParam<Options> {};
+
+TEST_P(EveryProblemType, FindsTheBestOfAllSubsets) {
+  const Options& options = GetParam();
+  const Problem problem = RandomProblem(options);
+  Model model(problem);
+  const Solution solution = SolveProblem(model, nullptr);
+  const std::vector<int32_t>& chosen = solution.allocation.facilities;
+  ASSERT_EQ(static_cast<int32_t>(chosen.size()), options.p);
+  EXPECT_EQ(Mask(chosen) & RequiredMask(problem), RequiredMask(problem));
+  const double objective = Evaluate(problem, model, Mask(chosen));
+  ExpectSame(solution.allocation.objective, objective);
+  ExpectSame(objective, BestOfAll(problem, model, options.p));
+  // The objective is also what the allocation says; a single facility leaves the demand it cannot serve at (-1, 0).
+  double allocated = 0.0;
+  for (int32_t d = 0; d < problem.DemandCount(); ++d) {
+    const NearestPair& pair = solution.allocation.first[d];
+    allocated += pair.facility == -1 && options.p == 1 ? Unserved(problem, model, d) : pair.cost;
+  }
+  ExpectSame(allocated, solution.allocation.objective);
+  // And what the output rows say: attendance is the weight attracted; the other types the weight of each line at its
+  // transformed impedance, plus the cost of what no line serves.
+  const AllocationOutput output = BuildAllocationOutput(model, solution);
+  double from_rows = 0.0;
+  for (const AllocationLine& line : output.lines) {
+    const double transformed =
+        options.transformation == Transformation::kPower         ? std::pow(line.impedance, options.parameter)
+        : options.transformation == Transformation::kExponential ? std::exp(line.impedance * options.parameter)
+                                                                 : line.impedance;
+    from_rows += options.type == ProblemType::kMaximizeAttendance ? -line.weight : line.weight * transformed;
+    EXPECT_EQ(line.weighted_impedance, line.weight * line.impedance);
+  }
+  for (int32_t d = 0; d < problem.DemandCount(); ++d) {
+    if (!output.demand_points[d].allocated) from_rows += model.cost.RowDefault(d);
+  }
+  ExpectSame(from_rows, solution.allocation.objective);
+  for (const AllocationLine& line : output.lines) {
+    EXPECT_EQ(output.demand_points[line.demand].facility, line.facility);
+    EXPECT_EQ(output.facilities[line.facility].type,
+              RequiredMask(problem) >> line.facility & 1 ? FacilityType::kRequired : FacilityType::kChosen);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrix, EveryProblemType,
+    testing::Values(Options{.p = 1}, Options{.p = 3}, Options{.p = 5, .seed = 11}, Options{.p = 4, .required = 2},
+                    Options{.p = 3, .transformation = Transformation::kPower, .parameter = 2.0},
+                    Options{.p = 3, .transformation = Transformation::kExponential, .parameter = 0.02},
+                    Options{.p = 3, .groups = true}, Options{.p = 4, .cutoff = 30.0, .groups = true, .seed = 3},
+                    Options{.type = ProblemType::kMaximizeCoverage, .p = 3, .cutoff = 25.0},
+                    Options{.type = ProblemType::kMaximizeCoverage, .p = 2, .cutoff = 40.0, .required = 1},
+                    Options{.type = ProblemType::kMaximizeAttendance, .p = 3, .cutoff = 60.0},
+                    Options{.type = ProblemType::kMaximizeAttendance,
+                            .p = 4,
+                            .cutoff = 60.0,
+                            .transformation = Transformation::kPower,
+                            .parameter = 0.5},
+                    Options{.type = ProblemType::kMaximizeAttendance,
+                            .p = 3,
+                            .transformation = Transformation::kExponential,
+                            .parameter = 0.05,
+                            .groups = true}));
+
+TEST(MaximizeCoverageMinimizeFacilities, UsesTheFewestFacilitiesThatCoverAllCoverable) {
+  for (double cutoff : {20.0, 35.0}) {
+    const Problem problem = RandomProblem({.type = ProblemType::kMaximizeCoverageMinimizeFacilities, .cutoff = cutoff});
+    Model model(problem);
+    const Solution solution = SolveProblem(model, nullptr);
+    // Coverable demand points, and the fewest facilities that cover them.
+    auto covered_by = [&](uint32_t chosen, int32_t d) {
+      for (int32_t f = 0; f < kFacilities; ++f) {
+        if ((chosen >> f & 1) && PairCost(problem, f, d)) return true;
+      }
+      return false;
+    };
+    auto covers_all = [&](uint32_t chosen) {
+      for (int32_t d = 0; d < problem.DemandCount(); ++d) {
+        if (covered_by((1u << kFacilities) - 1, d) && !covered_by(chosen, d)) return false;
+      }
+      return true;
+    };
+    int32_t fewest = kFacilities;
+    for (uint32_t chosen = 0; chosen < 1u << kFacilities; ++chosen) {
+      if (covers_all(chosen)) fewest = std::min(fewest, std::popcount(chosen));
+    }
+    const uint32_t mask = Mask(solution.allocation.facilities);
+    EXPECT_EQ(std::popcount(mask), fewest) << cutoff;
+    EXPECT_TRUE(covers_all(mask)) << cutoff;
+    EXPECT_TRUE(AllDemandsCovered(model, solution.allocation.first));
+  }
+}
+
+TEST(SolveProblem, GivesTheSameAnswerTwice) {
+  const Problem problem = RandomProblem({.p = 4, .seed = 5});
+  Model first_model(problem);
+  Model second_model(problem);
+  const Solution first = SolveProblem(first_model, nullptr);
+  const Solution second = SolveProblem(second_model, nullptr);
+  EXPECT_EQ(first.allocation.facilities, second.allocation.facilities);
+  EXPECT_EQ(first.allocation.objective, second.allocation.objective);
+  EXPECT_EQ(first.allocation.first, second.allocation.first);
+}
+
+TEST(SolveProblem, StopsWhenCancelled) {
+  for (ProblemType type : {ProblemType::kMinimizeWeightedImpedance, ProblemType::kMaximizeCoverageMinimizeFacilities,
+                           ProblemType::kMaximizeMarketShare, ProblemType::kTargetMarketShare,
+                           ProblemType::kMaximizeCapacitatedCoverage}) {
+    Problem problem = RandomProblem({.type = type, .p = 4, .cutoff = 30.0, .competitors = 1});
+    for (Facility& facility : problem.facilities) facility.capacity = 20.0;
+    Model model(problem);
+    auto track_cancel = Make<TrackCancel>();
+    track_cancel->Cancel();
+    try {
+      SolveProblem(model, track_cancel.get());
+      ADD_FAILURE() << "no abort for type " << static_cast<int>(type);
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_ABORT);
+    }
+  }
+}
+
+TEST(SolveProblem, RefusesMoreRequiredFacilitiesThanItLocates) {
+  for (ProblemType type : {ProblemType::kMinimizeWeightedImpedance, ProblemType::kMaximizeMarketShare,
+                           ProblemType::kMaximizeCapacitatedCoverage}) {
+    const Problem problem = RandomProblem({.type = type, .p = 1, .cutoff = 30.0, .required = 2});
+    Model model(problem);
+    try {
+      SolveProblem(model, nullptr);
+      ADD_FAILURE() << "solved type " << static_cast<int>(type);
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_INVALIDARG);
+    }
+  }
+}
+
+/// The weight that a set of facilities captures against every competitor, by the gravity model.
+double CapturedWeight(const Problem& problem, uint32_t chosen) {
+  double captured = 0.0;
+  for (int32_t d = 0; d < problem.DemandCount(); ++d) {
+    const DemandPoint& demand = problem.demand_points[d];
+    double own = 0.0;
+    double competing = 0.0;
+    for (int32_t f = 0; f < kFacilities; ++f) {
+      const double impedance = problem.Impedance(f, d);
+      const bool competitor = problem.facilities[f].type == FacilityType::kCompetitor;
+      if (impedance < 0 || impedance > demand.cutoff || !(competitor || (chosen >> f & 1))) continue;
+      const double weight = problem.facilities[f].weight;
+      const double attraction = impedance == 0 ? weight * Model::kInitialPenaltyFactor : weight / impedance;
+      (competitor ? competing : own) += attraction;
+    }
+    if (own > 0) captured += own / (own + competing) * demand.weight;
+  }
+  return captured;
+}
+
+uint32_t CompetitorMask(const Problem& problem) {
+  uint32_t mask = 0;
+  for (int32_t f = 0; f < kFacilities; ++f) {
+    if (problem.facilities[f].type == FacilityType::kCompetitor) mask |= 1u << f;
+  }
+  return mask;
+}
+
+/// The most weight that p facilities beside the competitors capture.
+double MostCaptured(const Problem& problem, int32_t p) {
+  double best = 0.0;
+  for (uint32_t chosen = 0; chosen < 1u << kFacilities; ++chosen) {
+    if (std::popcount(chosen) != p || (chosen & CompetitorMask(problem)) != 0) continue;
+    if ((chosen & RequiredMask(problem)) != RequiredMask(problem)) continue;
+    best = std::max(best, CapturedWeight(problem, chosen));
+  }
+  return best;
+}
+
+TEST(MarketShare, CapturesTheMostOfAllSubsets) {
+  for (const Options& options : {Options{.type = ProblemType::kMaximizeMarketShare, .p = 3, .competitors = 2},
+                                 Options{.type = ProblemType::kMaximizeMarketShare,
+                                 .p = 2,
+                                 .cutoff = 50.0,
+                                 .required = 1,
+                                 .competitors = 2,
+                                 .seed = 4}}) {
+    const Problem problem = RandomProblem(options);
+    Model model(problem);
+    const Solution solution = SolveProblem(model, nullptr);
+    const uint32_t mask = Mask(solution.allocation.facilities);
+    EXPECT_EQ(mask & CompetitorMask(problem), CompetitorMask(problem));
+    const uint32_t own = mask & ~CompetitorMask(problem);
+    EXPECT_EQ(std::popcount(own), options.p);
+    ExpectSame(solution.allocation.objective, CapturedWeight(problem, own));
+    ExpectSame(solution.allocation.objective, MostCaptured(problem, options.p));
+    double allocated = 0.0;
+    for (const MarketShareAllocation& share : solution.market_share.allocations) {
+      if (!(CompetitorMask(problem) >> share.facility & 1)) allocated += share.captured;
+    }
+    ExpectSame(allocated, solution.allocation.objective);
+    double from_rows = 0.0;
+    for (const DemandOutput& demand : BuildAllocationOutput(model, solution).demand_points) {
+      EXPECT_EQ(demand.facility, -1);
+      from_rows += demand.allocated_weight;
+    }
+    ExpectSame(from_rows, solution.allocation.objective);
+  }
+}
+
+TEST(MarketShare, ReachesTheTargetWithTheFewestFacilities) {
+  for (double target : {40.0, 60.0}) {
+    const Problem problem =
+        RandomProblem({.type = ProblemType::kTargetMarketShare, .competitors = 2, .target = target});
+    Model model(problem);
+    const Solution solution = SolveProblem(model, nullptr);
+    double total = 0.0;
+    for (const DemandPoint& demand : problem.demand_points) total += demand.weight;
+    int32_t fewest = 1;
+    while (MostCaptured(problem, fewest) < target / 100.0 * total) ++fewest;
+    const uint32_t own = Mask(solution.allocation.facilities) & ~CompetitorMask(problem);
+    EXPECT_EQ(std::popcount(own), fewest) << target;
+    EXPECT_GE(solution.market_share.share, target);
+    ExpectSame(solution.allocation.objective, CapturedWeight(problem, own));
+  }
+}
+
+}  // namespace
+}  // namespace kovu::location_allocation

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "travexor/base/paged_array.h"
+#include "travexor/location_allocation/sparse_row_matrix.h"
+
+namespace kovu {
+class TrackCancel;
+}
+
+namespace kovu::location_allocation {
+
+/// What the capacitated-coverage search reads of one facility.
+struct CapacitatedFacility {
+  bool required = false;
+  double capacity = 0.0;
+};
+
+/// Where a demand point went in a capacitated solution: facility -1 is nowhere.
+struct CoverageAllocation {
+  int32_t facility = -1;
+  double weighted_impedance = 0.0;
+};
+
+/// Covered weight first, weighted impedance second.
+struct CoverageTotals {
+  double covered = 0.0;
+  double cost = 0.0;
+};
+
+/// One start of the capacitated-coverage heuristic: which facilities are open, which demand points each serves whole
+/// within its capacity, and the best solution that this start has seen. Every move keeps each facility within its
+/// capacity; the greedy allocation, which fills the facilities by ascending impedance, is what each move falls back
+/// on. `coverage` has one row per facility whose cells are the demand points it covers; its default marks a pair that
+/// is not covered.
+class CapacitatedCoverageSearch {
+ public:
+  CapacitatedCoverageSearch(int32_t p, const SparseRowMatrix& coverage, std::span<const CapacitatedFacility> facilities,
+                            std::span<const double> weights, TrackCancel* track_cancel);
+
+  CoverageTotals Improve(std::span<const int32_t> selection);
+  /// One facility: every facility is tried.
+  CoverageTotals ImproveSingleFacility();
+
+  /// The best solution's facilities, ascending.
+  const std::vector<int32_t>& Chosen() const { return chosen_; }
+  const std::vector<CoverageAllocation>& Allocations() const { return allocations_; }
+
+  /// The number of passes: max(ceil(ln n), 4, n / 2000).
+  static int32_t PassCount(int32_t facility_count);
+
+ private:
+  static constexpr int kSlots = 6;
+
+  struct FacilityLoad {
+    bool open = false;
+    bool required = false;
+    bool changed = true;
+    double capacity = 0.0;
+    double allocated_weight = 0.0;
+    double weighted_impedance = 0.0;
+    std::vector<int32_t> allocated;
+    /// Impedance to every demand point; the default where it covers none. Only while open.
+    std::vector<double> cost_row;
+    double Free() const { return capacity - allocated_weight; }
+  };
+  /// A demand point's cheapest open facilities at the last greedy allocation.
+  struct DemandSlots {
+    double assigned_impedance = -1.0;
+    std::array<int32_t, kSlots> facility;
+    std::array<double, kSlots> impedance;
+    int32_t First() const { return facility[0]; }
+  };
+  struct CandidatePair {
+    int32_t facility;
+    int32_t demand;
+    double impedance;
+    double weight;
+  };
+  struct ChainNode {
+    int32_t from;
+    int32_t position;
+    int32_t demand;
+    int32_t to;
+    double key;
+    int32_t parent;
+  };
+
+  void SetSolution(std::span<const int32_t> selection);
+  void Open(int32_t facility);
+  void Close(int32_t facility);
+  void AllocateGreedily(bool changed);
+  bool RecordIfBetter();
+  void RestoreBest();
+  void ReallocationPass(bool best_improvement);
+  int32_t FindReallocationChain(int32_t f, int32_t d, int32_t k, double cost, bool best_improvement);
+  void ApplyChain(int32_t last, int32_t k);
+
+  // Demand moves.
+  bool ExchangeFeasible(int32_t f, int32_t d, int32_t g, int32_t e) const;
+  double ExchangeDelta(int32_t f, int32_t d, int32_t g, int32_t e) const;
+  void Exchange(int32_t f, int32_t k, int32_t g, int32_t q);
+  void ExchangeWithNearest();
+  void ExchangeBestImprovement();
+  void ExchangeFirstImprovement();
+  void SwapInWithinFacility();
+  void InsertUnassigned();
+  void RelocateDemands();
+
+  // Facility moves.
+  void RelocateFacilities();
+  bool SwapOpenAndClosed();
+
+  double Cost(int32_t facility, int32_t demand) const { return loads_[facility].cost_row[demand]; }
+  void CheckCancel() const;
+
+  TrackCancel* track_cancel_;
+  const SparseRowMatrix& coverage_;
+  std::span<const double> weights_;
+  int32_t n_;
+  int32_t p_;
+  int32_t m_;
+  int32_t required_count_ = 0;
+  double total_weight_ = 0.0;
+  bool equal_weights_ = true;
+  double default_;
+  int32_t assigned_count_ = 0;
+  CoverageTotals best_;
+  std::vector<CoverageAllocation> allocations_;
+  std::vector<int32_t> chosen_;
+  std::vector<FacilityLoad> loads_;
+  std::vector<int32_t> open_list_;
+  std::vector<DemandSlots> slots_;
+  PagedArray<CandidatePair> candidates_;
+  std::vector<uint8_t> assigned_;
+  std::vector<uint8_t> visited_;
+  std::vector<uint8_t> slots_full_;
+  std::vector<ChainNode> nodes_;
+};
+
+}  // namespace kovu::location_allocation

@@ -1,0 +1,175 @@
+// The moves of a capacitated-coverage search that change which facilities are open.
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <queue>
+
+#include "travexor/base/paged_array.h"
+#include "travexor/location_allocation/capacitated_coverage_search.h"
+#include "travexor/location_allocation/problem.h"
+
+namespace kovu::location_allocation {
+
+void CapacitatedCoverageSearch::RelocateFacilities() {
+  CheckCancel();
+  struct Relocation {
+    double key;
+    int32_t order;
+    int32_t from;
+    int32_t to;
+    bool operator>(const Relocation& other) const { return key != other.key ? key > other.key : order > other.order; }
+  };
+  std::priority_queue<Relocation, std::vector<Relocation>, std::greater<>> heap;
+  int32_t pushed = 0;
+  std::vector<int32_t> movable;
+  std::vector<double> worst_key(n_);
+  std::vector<int32_t> admitted(n_);
+  std::vector<uint8_t> source_used(n_);
+  std::vector<uint8_t> site_used(n_);
+  int32_t fixed = 0;
+  for (int32_t f = 0; f < n_; ++f) {
+    const FacilityLoad& load = loads_[f];
+    if (!load.open) continue;
+    if (!load.changed || load.required) {
+      ++fixed;
+      continue;
+    }
+    movable.push_back(f);
+    worst_key[f] = load.weighted_impedance;
+    admitted[f] = 1;
+    heap.push({load.weighted_impedance, pushed++, f, f});
+  }
+  if (movable.empty()) return;
+  for (int32_t site = 0; site < n_; ++site) {
+    const std::vector<double> row = coverage_.AllColumns(site);
+    auto value = [&](int32_t d) { return d < static_cast<int32_t>(row.size()) ? row[d] : coverage_.RowDefault(site); };
+    for (int32_t m : movable) {
+      const FacilityLoad& load = loads_[m];
+      if (load.required || !load.changed || load.allocated_weight > loads_[site].capacity) continue;
+      double sum = 0.0;
+      bool covers = true;
+      for (int32_t d : load.allocated) {
+        if (value(d) == default_) {
+          covers = false;
+          break;
+        }
+        sum += value(d) * weights_[d];
+      }
+      if (!covers) continue;
+      if (sum > worst_key[m]) {
+        if (admitted[m] > p_ - fixed) continue;
+        worst_key[m] = sum;
+      }
+      ++admitted[m];
+      heap.push({sum, pushed++, m, site});
+    }
+  }
+  for (int32_t k = p_ - fixed; k >= 1 && !heap.empty();) {
+    const Relocation pair = heap.top();
+    heap.pop();
+    if ((pair.to != pair.from && loads_[pair.to].open) || source_used[pair.from] || site_used[pair.to]) continue;
+    source_used[pair.from] = 1;
+    site_used[pair.to] = 1;
+    if (pair.to != pair.from) {
+      FacilityLoad& from = loads_[pair.from];
+      FacilityLoad& to = loads_[pair.to];
+      to.open = true;
+      to.allocated = std::move(from.allocated);
+      to.allocated_weight = from.allocated_weight;
+      to.cost_row.assign(m_, default_);
+      for (const SparseRowMatrix::Cell& cell : coverage_.StoredCells(pair.to)) {
+        if (cell.column < m_) to.cost_row[cell.column] = cell.value;
+      }
+      to.changed = true;
+      Close(pair.from);
+    }
+    loads_[pair.to].weighted_impedance = pair.key;
+    --k;
+  }
+}
+
+bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
+  CheckCancel();
+  if (n_ == p_) return false;
+  std::vector<double> residual(weights_.begin(), weights_.end());
+  double allocated_total = 0.0;
+  for (const FacilityLoad& load : loads_) {
+    if (!load.open) continue;
+    for (int32_t d : load.allocated) residual[d] = 0.0;
+    allocated_total += load.allocated_weight;
+  }
+  if (allocated_total >= total_weight_) return false;
+  struct Pair {
+    double impedance;
+    double weight;
+  };
+  std::vector<double> covered(n_, 0.0);
+  std::vector<double> cost(n_, DBL_MAX);
+  for (int32_t c = 0; c < n_; ++c) {
+    if (loads_[c].open) continue;
+    cost[c] = 0.0;
+    PagedArray<Pair> pairs;
+    for (const SparseRowMatrix::Cell& cell : coverage_.StoredCells(c)) {
+      if (cell.column < m_ && residual[cell.column] != 0) pairs.push_back({cell.value, weights_[cell.column]});
+    }
+    if (!pairs.empty()) {
+      pairs.Sort(0, static_cast<int32_t>(pairs.size()) - 1,
+                 [](const Pair& a, const Pair& b) { return a.impedance < b.impedance; });
+    }
+    double room = loads_[c].capacity;
+    for (const Pair& pair : pairs) {
+      if (pair.weight > room) continue;
+      room -= pair.weight;
+      covered[c] += pair.weight;
+      cost[c] += pair.weight * pair.impedance;
+    }
+  }
+  int32_t site = -1;
+  double best_covered = 0.0;
+  double best_cost = 0.0;
+  for (int32_t c = 0; c < n_; ++c) {
+    if (covered[c] == 0) continue;
+    if (site != -1 && loads_[site].capacity > loads_[c].capacity && best_covered >= covered[c]) continue;
+    bool take = false;
+    if (covered[c] == best_covered) {
+      take = best_cost > cost[c];
+    } else {
+      take = covered[c] > best_covered || (std::abs(best_covered - covered[c]) < kCutoffTolerance && site != -1 &&
+                                           loads_[c].capacity > loads_[site].capacity);
+    }
+    if (take) {
+      site = c;
+      best_covered = covered[c];
+      best_cost = cost[c];
+    }
+  }
+  int32_t closing = -1;
+  for (int32_t f = 0; f < n_; ++f) {
+    const FacilityLoad& load = loads_[f];
+    if (!load.open || load.required) continue;
+    if (closing == -1 || load.allocated_weight < loads_[closing].allocated_weight ||
+        (load.allocated_weight == loads_[closing].allocated_weight &&
+         load.weighted_impedance >= loads_[closing].weighted_impedance)) {
+      closing = f;
+    }
+  }
+  if (site == -1 || closing == -1) return false;
+  const FacilityLoad& out = loads_[closing];
+  const double difference = best_covered - out.allocated_weight;
+  const bool swap = std::abs(difference) < kCutoffTolerance
+                        ? loads_[site].capacity > out.capacity || out.weighted_impedance > best_cost
+                        : difference > kCutoffTolerance;
+  if (!swap) return false;
+  FacilityLoad& in = loads_[site];
+  in.open = true;
+  in.changed = true;
+  in.allocated = {};
+  in.cost_row.assign(m_, default_);
+  in.allocated_weight = 0.0;
+  in.weighted_impedance = 0.0;
+  Close(closing);
+  return true;
+}
+
+}  // namespace kovu::location_allocation

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/framework/random_generator.h"
+#include "travexor/location_allocation/demand_cost_row.h"
+#include "travexor/location_allocation/heuristic_statistics.h"
+#include "travexor/location_allocation/model.h"
+#include "travexor/location_allocation/swap_local_search.h"
+
+namespace kovu {
+class TrackCancel;
+}
+
+namespace kovu::location_allocation {
+
+/// Settings that the solver reads from the user's registry.
+struct GraspSettings {
+  /// At least 4.
+  int32_t elite_pool_size = 8;
+  /// Above this many facilities (and above 20) the starts are random; -1 is 2.5 % of the facility count.
+  int32_t grasp_cutoff = -1;
+};
+
+/// p distinct facilities at random, among them every fixed one.
+std::vector<int32_t> RandomStart(int32_t n, int32_t p, std::span<const uint8_t> fixed, RandomGenerator& generator);
+
+/// The chosen facilities and each demand point's nearest and second-nearest of them.
+struct Allocation {
+  std::vector<int32_t> facilities;
+  double objective = 0.0;
+  std::vector<NearestPair> first;
+  std::vector<NearestPair> second;
+};
+
+/// Chooses p of n facilities for the problem types that minimise a sum of per-demand costs. Every iteration builds a
+/// start (greedy randomised, or random when p is large), takes it to a local optimum with the swap search, relinks it
+/// with the most different member of an elite pool, and offers the result to the pool. One facility is solved by
+/// enumeration.
+class GraspSearch {
+ public:
+  /// `required` has one flag per facility; `cost` and `reach` are the model's.
+  GraspSearch(int32_t p, uint32_t seed_base, int32_t iterations, std::span<const uint8_t> required,
+              int32_t demand_count, const SparseRowMatrix& cost, std::span<const ReachSet> reach,
+              TrackCancel* track_cancel, const GraspSettings& settings = {});
+
+  /// The best solution found. `stop_value`: stop as soon as a local optimum leaves no demand point at its row default
+  /// unless its cost equals this value; DBL_MAX never stops early.
+  Allocation Solve(HeuristicStatistics& statistics, bool relinking, double stop_value = DBL_MAX);
+
+  const std::vector<DemandCostRow>& Rows() const { return rows_; }
+
+ private:
+  struct PoolSolution {
+    double objective;
+    std::vector<int32_t> facilities;
+  };
+  /// The pool member that differs most from a solution.
+  struct Guide {
+    int32_t member = -1;
+    int32_t difference = 0;
+    bool near = false;
+    bool duplicate = false;
+    std::vector<int32_t> insertion;
+    std::vector<int32_t> removal;
+  };
+
+  SearchInput Input() const;
+  Allocation SolveSingleFacility() const;
+  void BuildElitePool(HeuristicStatistics& statistics, bool relinking, double stop_value);
+  void InitializeStartGains();
+  std::vector<int32_t> GreedyRandomizedStart(RandomGenerator& generator, double alpha) const;
+  Guide FindGuideSolution(std::span<const int32_t> solution, bool with_lists) const;
+  void UpdateElitePool(std::span<const int32_t> solution, double objective, HeuristicStatistics& statistics);
+  bool Covers(std::span<const int32_t> solution, double stop_value) const;
+
+  int32_t p_;
+  uint32_t seed_base_;
+  int32_t iterations_;
+  int32_t n_;
+  std::vector<uint8_t> required_;
+  int32_t required_count_ = 0;
+  std::span<const ReachSet> reach_;
+  TrackCancel* track_cancel_;
+  GraspSettings settings_;
+  std::vector<DemandCostRow> rows_;
+  std::vector<PoolSolution> pool_;
+  std::vector<double> start_gains_;
+  std::vector<double> start_costs_;
+};
+
+}  // namespace kovu::location_allocation

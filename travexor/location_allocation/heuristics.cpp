@@ -1,0 +1,147 @@
+#include "travexor/location_allocation/heuristics.h"
+
+#include <algorithm>
+
+#include "platform/com/error.h"
+#include "platform/framework/track_cancel.h"
+
+namespace kovu::location_allocation {
+namespace {
+
+int32_t RequiredCount(const Problem& problem) {
+  return static_cast<int32_t>(std::ranges::count(problem.facilities, FacilityType::kRequired, &Facility::type));
+}
+
+void CheckLocatable(const Problem& problem, int32_t p) {
+  if (p < 1 || p > problem.FacilityCount()) throw HrException(E_INVALIDARG, L"Invalid argument.");
+}
+
+}  // namespace
+
+std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, int32_t iterations,
+                                            uint32_t seed_base, int32_t p, const std::vector<int32_t>* required,
+                                            bool relinking, double stop_value, HeuristicStatistics& statistics,
+                                            const GraspSettings& settings) {
+  const Problem& problem = model.problem;
+  CheckLocatable(problem, p);
+  std::vector<uint8_t> flags(problem.facilities.size());
+  int32_t required_count = 0;
+  if (required) {
+    for (int32_t facility : *required) flags[facility] = 1;
+  } else {
+    for (size_t f = 0; f < flags.size(); ++f) flags[f] = problem.facilities[f].type == FacilityType::kRequired;
+    required_count = RequiredCount(problem);
+  }
+  if (std::ranges::count(flags, 1) > p) throw HrException(E_INVALIDARG, L"Invalid argument.");
+  if (problem.FacilityCount() == p || required_count == p) iterations = 1;
+  GraspSearch search(p, seed_base, iterations, flags, problem.DemandCount(), model.cost, model.reach, track_cancel,
+                     settings);
+  Allocation allocation = search.Solve(statistics, relinking, stop_value);
+  if (!(allocation.objective < DBL_MAX)) return std::nullopt;
+  return allocation;
+}
+
+bool AllDemandsCovered(const Model& model, std::span<const NearestPair> first) {
+  const Problem& problem = model.problem;
+  for (int32_t d = 0; d < problem.DemandCount(); ++d) {
+    if (first[d].cost == model.uncovered_cost) continue;
+    if (first[d].facility == -1) return false;
+    const double impedance = problem.Impedance(first[d].facility, d);
+    if (impedance < 0) return false;
+    if (problem.type == ProblemType::kMaximizeCoverageMinimizeFacilities &&
+        impedance - problem.demand_points[d].cutoff > kCutoffTolerance) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, int32_t iterations,
+                                HeuristicStatistics& statistics, const GraspSettings& settings) {
+  const Problem& problem = model.problem;
+  const bool fewest = problem.type == ProblemType::kMaximizeCoverageMinimizeFacilities;
+  const int32_t n = problem.FacilityCount();
+  const int32_t lower = std::max(1, RequiredCount(problem));
+  Allocation result;
+  int32_t k = problem.facilities_to_locate;
+  if (fewest) {
+    ThrowIfCancelled(track_cancel);
+    int32_t low = lower;
+    int32_t high = n;
+    int32_t best = -1;
+    bool best_covered = false;
+    while (low <= high) {
+      const auto middle = static_cast<int32_t>((low + high) * 0.5);
+      if (middle == n || middle == 0) break;
+      HeuristicStatistics trial;
+      const std::optional<Allocation> found =
+          RunGraspHeuristic(model, track_cancel, 32, static_cast<uint32_t>(n * middle), middle, nullptr, false,
+                            model.uncovered_cost, trial, settings);
+      if (found && AllDemandsCovered(model, found->first)) {
+        result = *found;
+        best = middle;
+        best_covered = true;
+        high = middle - 1;
+      } else {
+        low = middle + 1;
+      }
+    }
+    k = best != -1 && best_covered ? best : high;
+  }
+  int32_t passes = fewest ? 32 : iterations;
+  while (k >= lower) {
+    const std::optional<Allocation> found = RunGraspHeuristic(model, track_cancel, passes, static_cast<uint32_t>(n), k,
+                                                              nullptr, true, DBL_MAX, statistics, settings);
+    const bool accepted = found && (!fewest || AllDemandsCovered(model, found->first) || k == n);
+    if (accepted) {
+      statistics.facilities_located = k;
+      result = *found;
+      if (!fewest) break;
+      --k;
+      continue;
+    }
+    if (!fewest || passes >= iterations) break;
+    passes *= 2;
+  }
+  return result;
+}
+
+Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettings& settings) {
+  const Problem& problem = model.problem;
+  Solution solution;
+  solution.iterations = settings.iterations > 0
+                            ? settings.iterations
+                            : DefaultIterationCount(problem.type, problem.FacilityCount(), problem.DemandCount());
+  solution.statistics.facilities_located = problem.facilities_to_locate;
+  switch (problem.type) {
+    case ProblemType::kMinimizeWeightedImpedance:
+    case ProblemType::kMaximizeAttendance: {
+      std::optional<Allocation> found =
+          RunGraspHeuristic(model, track_cancel, solution.iterations, static_cast<uint32_t>(problem.FacilityCount()),
+                            problem.facilities_to_locate, nullptr, true, DBL_MAX, solution.statistics, settings.grasp);
+      if (found) solution.allocation = std::move(*found);
+      break;
+    }
+    case ProblemType::kMaximizeCoverage:
+    case ProblemType::kMaximizeCoverageMinimizeFacilities:
+      solution.allocation =
+          RunCoverageHeuristic(model, track_cancel, solution.iterations, solution.statistics, settings.grasp);
+      break;
+    case ProblemType::kMaximizeMarketShare:
+    case ProblemType::kTargetMarketShare:
+      solution.market_share = RunMarketShareHeuristic(model, track_cancel, solution.iterations, solution.statistics);
+      solution.allocation.facilities = solution.market_share.facilities;
+      solution.allocation.objective = solution.market_share.captured;
+      break;
+    case ProblemType::kMaximizeCapacitatedCoverage:
+      solution.capacitated = SolveMaximizeCapacitatedCoverage(model, track_cancel, solution.iterations);
+      solution.allocation.facilities = solution.capacitated.facilities;
+      solution.allocation.objective = solution.capacitated.totals.cost;
+      break;
+    default:
+      throw HrException(E_UNEXPECTED, L"Unexpected error.");
+  }
+  return solution;
+}
+
+}  // namespace kovu::location_allocation

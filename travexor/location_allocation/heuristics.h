@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "travexor/location_allocation/capacitated_coverage.h"
+#include "travexor/location_allocation/grasp_search.h"
+#include "travexor/location_allocation/heuristic_statistics.h"
+#include "travexor/location_allocation/market_share.h"
+#include "travexor/location_allocation/model.h"
+
+namespace kovu {
+class TrackCancel;
+}
+
+namespace kovu::location_allocation {
+
+/// What a solve chose: the facilities, the objective of the problem type, and every demand point's nearest and
+/// second-nearest chosen facility.
+struct Solution {
+  Allocation allocation;
+  HeuristicStatistics statistics;
+  int32_t iterations = 0;
+  /// Market-share types: the captured shares; the objective is the captured weight.
+  MarketShareResult market_share;
+  /// Capacitated coverage: the allocation of every demand point and the covered weight; the objective is the weighted
+  /// impedance.
+  CapacitatedCoverageResult capacitated;
+};
+
+struct SolveSettings {
+  /// The heuristic iterations; 0 takes the problem type's default.
+  int32_t iterations = 0;
+  GraspSettings grasp;
+};
+
+/// Runs the heuristic of the problem's type on a built model.
+Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettings& settings = {});
+
+/// Locates p facilities once with the GRASP search. `required` lists the facilities that every solution holds; none
+/// takes the problem's required facilities. Nothing when the search found no finite objective.
+std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, int32_t iterations,
+                                            uint32_t seed_base, int32_t p, const std::vector<int32_t>* required,
+                                            bool relinking, double stop_value, HeuristicStatistics& statistics,
+                                            const GraspSettings& settings = {});
+
+/// Maximize coverage locates the given number of facilities; maximize coverage and minimize facilities bisects the
+/// number that covers every coverable demand point, then refines it downward.
+Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, int32_t iterations,
+                                HeuristicStatistics& statistics, const GraspSettings& settings = {});
+
+/// Whether every demand point has a facility within its cutoff (or none can have one).
+bool AllDemandsCovered(const Model& model, std::span<const NearestPair> first);
+
+}  // namespace kovu::location_allocation

@@ -1,0 +1,32 @@
+#include "travexor/location_allocation/problem.h"
+
+#include <algorithm>
+
+namespace kovu::location_allocation {
+
+double Problem::Impedance(int32_t facility, int32_t demand) const {
+  const std::vector<ReachedFacility>& row = reached[demand];
+  const auto found = std::ranges::lower_bound(row, facility, {}, &ReachedFacility::facility);
+  return found != row.end() && found->facility == facility ? found->impedance : -1.0;
+}
+
+int32_t Problem::GroupCount() const {
+  int32_t count = 0;
+  for (const DemandPoint& demand : demand_points) count = std::max(count, demand.group + 1);
+  return count;
+}
+
+int32_t DefaultIterationCount(ProblemType type, int32_t facility_count, int32_t demand_count) {
+  const uint32_t pairs = static_cast<uint32_t>(facility_count) * static_cast<uint32_t>(demand_count);
+  switch (type) {
+    case ProblemType::kMaximizeMarketShare:
+    case ProblemType::kTargetMarketShare:
+      return pairs < 10000 ? 64 : 8;
+    case ProblemType::kMaximizeCapacitatedCoverage:
+      return pairs <= 2000000 ? 64 : pairs <= 4000000 ? 32 : 16;
+    default:
+      return 128;
+  }
+}
+
+}  // namespace kovu::location_allocation

@@ -1,0 +1,149 @@
+#include "travexor/solvers/location_allocation/internal_cost_matrix.h"
+
+#include <algorithm>
+#include <cfloat>
+
+#include "platform/com/class_registry.h"
+#include "platform/network/network_description.h"
+#include "platform/store/insert_cursor.h"
+#include "platform/store/random_access_cursor.h"
+#include "travexor/interfaces/locator.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
+#include "travexor/solvers/framework/solve/context_preparation.h"
+
+namespace kovu::la {
+namespace {
+
+double LargestCutoff(const location_allocation::Problem& problem) {
+  double largest = 0;
+  for (const location_allocation::DemandPoint& demand : problem.demand_points) {
+    largest = std::max(largest, demand.cutoff);
+  }
+  return largest;
+}
+
+}  // namespace
+
+InternalCostMatrix::InternalCostMatrix(SolveSession& session, const LocationAllocationSettings& settings,
+                                       const Inputs& inputs)
+    : session_(session), settings_(settings), inputs_(inputs), solver_(Create<RZSolver>(CLSID_RZODCostMatrixSolver)) {
+  solver_->SetOwner(&session.solver());
+  IRZContext& context = session.context();
+  const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
+  const auto messages = Make<Messages>();
+  context_ = Get(solver_, &IRZSolver::CreateContext, network, L"Internal OD");
+  const auto edit = Require<IRZContextEdit>(context_);
+  Check(edit->Bind(&session.network(), messages));
+  Configure();
+  Check(solver_->UpdateContext(context_, network, messages));
+  const auto locator = Require<IClone>(Get(context, &IRZContext::get_Locator));
+  Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
+  Run();
+}
+
+void InternalCostMatrix::Configure() {
+  Check(session_.solver().CopyDefinitionTo(solver_));
+  Check(solver_->put_IgnoreInvalidLocations(true));
+  solver_->time() = session_.solver().time();
+  const auto od = Require<IRZODCostMatrixSolver>(solver_);
+  Check(od->put_MatrixResultType(ODCostMatrixType::kFull));
+  Check(od->put_PopulateODLines(false));
+  Check(od->put_OutputLines(OutputLineType::kNone));
+  const double cutoff = LargestCutoff(inputs_.problem);
+  Check(od->put_DefaultCutoff(cutoff == DBL_MAX ? Variant::Null() : Variant(cutoff)));
+  const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&session_.context(), name); };
+  Check(solver_->ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
+                               barriers(kPolygonBarriersClass), 0, 0));
+}
+
+void InternalCostMatrix::AddLocations(std::wstring_view class_name, const ClassLocations& locations) const {
+  const Ref<Table> table = GetContextClassTable(context_, class_name);
+  if (!table) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  RandomAccessCursor rows(*locations.table);
+  InsertCursor inserted(*table);
+  const int curb_field = table->FieldIndex(kCurbApproachField);
+  for (const LocationRecord& record : locations.records) {
+    const Ref<Row> row = rows.Get(record.object_id);
+    inserted.buffer().SetShape(row->Shape());
+    for (const std::wstring_view field : kNetworkLocationFields) inserted.buffer().Set(field, row->Value(field));
+    inserted.buffer().Set(curb_field, static_cast<int32_t>(record.curb_approach));
+    inserted.Insert();
+  }
+  inserted.Flush();
+}
+
+void InternalCostMatrix::Run() {
+  const bool from_facilities = settings_.FacilitiesAreOrigins();
+  AddLocations(from_facilities ? kOriginsClass : kDestinationsClass, inputs_.facilities);
+  AddLocations(from_facilities ? kDestinationsClass : kOriginsClass, inputs_.demand);
+  {
+    const Stopwatch::Lap lap(session_.metrics().search);
+    bool partial = false;
+    const HRESULT outcome = solver_->RunSolve(context_, Make<Messages>(), session_.cancel(), &partial);
+    if (outcome == E_ABORT) throw HrException(outcome);
+    Check(outcome);
+  }
+  matrix_ = As<RZODCostMatrixResult>(Get(context_, &IRZContext::get_Result));
+  if (!matrix_) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  const std::vector<std::wstring>& names = matrix_->AttributeNames();
+  const auto impedance = std::ranges::find_if(
+      names, [&](const std::wstring& name) { return EqualsNoCase(name, session_.impedance().name); });
+  if (impedance == names.end()) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  impedance_index_ = static_cast<uint32_t>(impedance - names.begin());
+  auto index_of = [&](const LocationRecord& record, bool origin) {
+    const LocationKey key = LocationKey::Of(record);
+    return origin ? matrix_->GetOriginIndex(key) : matrix_->GetDestinationIndex(key);
+  };
+  for (const LocationRecord& record : inputs_.facilities.records) {
+    facility_index_.push_back(index_of(record, from_facilities));
+  }
+  for (const LocationRecord& record : inputs_.demand.records)
+    demand_index_.push_back(index_of(record, !from_facilities));
+}
+
+void InternalCostMatrix::FillReached(location_allocation::Problem& problem) const {
+  const bool from_facilities = settings_.FacilitiesAreOrigins();
+  const std::vector<int32_t>& origin_of = from_facilities ? facility_index_ : demand_index_;
+  const std::vector<int32_t>& destination_of = from_facilities ? demand_index_ : facility_index_;
+  // The inputs at each place of the matrix; several may share one.
+  std::vector<std::vector<int32_t>> at_destination(matrix_->GetDestinationCount());
+  for (size_t k = 0; k < destination_of.size(); ++k) {
+    if (destination_of[k] >= 0) at_destination[destination_of[k]].push_back(static_cast<int32_t>(k));
+  }
+  std::vector<uint32_t> destinations;
+  CostLists costs;
+  for (size_t k = 0; k < origin_of.size(); ++k) {
+    if (origin_of[k] < 0) continue;
+    matrix_->GetRow(origin_of[k], destinations, costs);
+    for (size_t j = 0; j < destinations.size(); ++j) {
+      const double cost = costs[impedance_index_][j];
+      if (cost < 0) continue;
+      for (const int32_t other : at_destination[destinations[j]]) {
+        const int32_t facility = from_facilities ? static_cast<int32_t>(k) : other;
+        const int32_t demand = from_facilities ? other : static_cast<int32_t>(k);
+        problem.reached[demand].push_back({facility, cost});
+      }
+    }
+  }
+  for (auto& row : problem.reached) std::ranges::sort(row, {}, &location_allocation::ReachedFacility::facility);
+}
+
+std::optional<double> InternalCostMatrix::Cost(int32_t facility, int32_t demand, uint32_t attribute) const {
+  const int32_t f = facility_index_[facility];
+  const int32_t d = demand_index_[demand];
+  if (f < 0 || d < 0) return std::nullopt;
+  const bool from_facilities = settings_.FacilitiesAreOrigins();
+  // The impedance comes first; the others keep their order around it.
+  const uint32_t column = attribute == 0 ? impedance_index_ : attribute <= impedance_index_ ? attribute - 1 : attribute;
+  return from_facilities ? matrix_->GetCost(f, d, column) : matrix_->GetCost(d, f, column);
+}
+
+std::vector<std::wstring> InternalCostMatrix::OtherAttributes() const {
+  std::vector<std::wstring> names = matrix_->AttributeNames();
+  names.erase(names.begin() + impedance_index_);
+  return names;
+}
+
+}  // namespace kovu::la

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "travexor/search/od_cost_matrix_result.h"
+#include "travexor/solvers/location_allocation/location_allocation_inputs.h"
+
+namespace kovu::la {
+
+/// The costs between every facility and demand point, from a cost-matrix solver with a context of its own on the same
+/// network, settings, barriers and time of day, limited to the largest cutoff of the demand points.
+class InternalCostMatrix {
+ public:
+  InternalCostMatrix(SolveSession& session, const LocationAllocationSettings& settings, const Inputs& inputs);
+
+  /// Fills the problem's reached facilities of every demand point.
+  void FillReached(location_allocation::Problem& problem) const;
+  /// Attribute 0 is the impedance, then the other accumulated attributes in order; nothing where there is no path.
+  std::optional<double> Cost(int32_t facility, int32_t demand, uint32_t attribute) const;
+  /// The accumulated attributes other than the impedance, in the matrix's order.
+  std::vector<std::wstring> OtherAttributes() const;
+
+ private:
+  void Configure();
+  void AddLocations(std::wstring_view class_name, const ClassLocations& locations) const;
+  void Run();
+
+  SolveSession& session_;
+  const LocationAllocationSettings& settings_;
+  const Inputs& inputs_;
+  Ref<RZSolver> solver_;
+  Ref<IRZContext> context_;
+  Ref<RZODCostMatrixResult> matrix_;
+  uint32_t impedance_index_ = 0;
+  std::vector<int32_t> facility_index_;
+  std::vector<int32_t> demand_index_;
+};
+
+}  // namespace kovu::la

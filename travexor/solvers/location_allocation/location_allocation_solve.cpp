@@ -1,0 +1,214 @@
+#include "travexor/solvers/location_allocation/location_allocation_solve.h"
+
+#include <fmt/xchar.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/store/insert_cursor.h"
+#include "platform/store/random_access_cursor.h"
+#include "travexor/location_allocation/allocation_output.h"
+#include "travexor/location_allocation/heuristics.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/framework/solve/solve_report.h"
+#include "travexor/solvers/location_allocation/internal_cost_matrix.h"
+#include "travexor/solvers/location_allocation/location_allocation_inputs.h"
+#include "travexor/solvers/location_allocation/messages.h"
+
+namespace kovu::la {
+namespace {
+
+using location_allocation::AllocationLine;
+using location_allocation::AllocationOutput;
+using location_allocation::FacilityType;
+
+/// Above this many allocations LALines gets no rows; at exactly this many, rows without shapes.
+constexpr int64_t kMaximumLineCount = 400000000;
+
+bool IsMarketShare(LocationAllocationProblemType type) {
+  return type == LocationAllocationProblemType::kMaximizeMarketShare ||
+         type == LocationAllocationProblemType::kTargetMarketShare;
+}
+
+int RequireField(const Table& table, std::wstring_view name) {
+  const int field = table.FindField(name);
+  if (field < 0) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  return field;
+}
+
+std::wstring Number(double value) { return fmt::format(L"{:f}", value); }
+
+/// What the writers read of the solve.
+struct Written {
+  SolveSession& session;
+  const LocationAllocationSettings& settings;
+  const Inputs& inputs;
+  const InternalCostMatrix& costs;
+  const AllocationOutput& output;
+
+  int32_t FacilityId(int32_t facility) const { return inputs.facilities.records[facility].object_id; }
+  int32_t DemandId(int32_t demand) const { return inputs.demand.records[demand].object_id; }
+  std::wstring Impedance() const { return std::wstring(session.impedance().name); }
+};
+
+void WriteLines(const Written& written) {
+  const Ref<Table> table = written.session.GetInputClass(kLALinesClass);
+  const int facility_field = RequireField(*table, L"FacilityID");
+  const int demand_field = RequireField(*table, L"DemandID");
+  const int weighted_field = RequireField(*table, L"TotalWeighted_" + written.Impedance());
+  const int total_field = RequireField(*table, L"Total_" + written.Impedance());
+  const int weight_field = RequireField(*table, L"Weight");
+  const int name_field = table->FindField(L"Name");
+  std::vector<int> other_fields;
+  for (const std::wstring& name : written.costs.OtherAttributes())
+    other_fields.push_back(table->FindField(L"Total_" + name));
+
+  std::vector<AllocationLine> lines = written.output.lines;
+  std::ranges::sort(lines, [&](const AllocationLine& a, const AllocationLine& b) {
+    const int32_t fa = written.FacilityId(a.facility);
+    const int32_t fb = written.FacilityId(b.facility);
+    return fa != fb ? fa < fb : written.DemandId(a.demand) < written.DemandId(b.demand);
+  });
+  const auto count = std::ssize(lines);
+  if (count > kMaximumLineCount) return;
+  const auto insert_mode = OpenOutputInsertMode(written.session.context(), kLALinesClass, count);
+  RandomAccessCursor facility_rows(*written.inputs.facilities.table);
+  RandomAccessCursor demand_rows(*written.inputs.demand.table);
+  InsertCursor inserted(*table);
+  const Ref<Geometry> line = Make<Geometry>(GeometryType::kPolyline, table->GetSpatialReference());
+  line->SetHasZ(written.session.HasZ());
+  const bool draws = written.settings.output_lines == OutputLineType::kStraight && count < kMaximumLineCount;
+  const bool from_facility = written.settings.FacilitiesAreOrigins();
+  for (const AllocationLine& allocation : lines) {
+    written.session.ThrowIfCancelled();
+    const Ref<Row> facility = facility_rows.Get(written.FacilityId(allocation.facility));
+    const Ref<Row> demand = demand_rows.Get(written.DemandId(allocation.demand));
+    Row& row = inserted.buffer();
+    row.Set(facility_field, written.FacilityId(allocation.facility));
+    row.Set(demand_field, written.DemandId(allocation.demand));
+    row.Set(weight_field, allocation.weight);
+    row.Set(total_field, allocation.impedance);
+    row.Set(weighted_field, allocation.weighted_impedance);
+    if (name_field >= 0) {
+      const std::wstring facility_name = LocationName(*facility);
+      const std::wstring demand_name = LocationName(*demand);
+      row.Set(name_field, from_facility ? facility_name + L" - " + demand_name : demand_name + L" - " + facility_name);
+    }
+    for (size_t k = 0; k < other_fields.size(); ++k) {
+      if (other_fields[k] < 0) continue;
+      const std::optional<double> cost =
+          written.costs.Cost(allocation.facility, allocation.demand, static_cast<uint32_t>(k + 1));
+      row.Set(other_fields[k], cost && *cost >= 0 ? Variant(*cost) : Variant::Null());
+    }
+    const Ref<Geometry> from = facility->Shape();
+    const Ref<Geometry> to = demand->Shape();
+    if (draws && from && to && !from->IsEmpty() && !to->IsEmpty()) {
+      from_facility ? line->SetVertices(std::array{from->Position(), to->Position()})
+                    : line->SetVertices(std::array{to->Position(), from->Position()});
+      row.SetShape(line);
+    } else {
+      row.SetShape(nullptr);
+    }
+    inserted.Insert();
+  }
+  inserted.Flush();
+}
+
+void WriteDemandPoints(const Written& written) {
+  Table& table = *written.inputs.demand.table;
+  const int facility_field = RequireField(table, L"FacilityID");
+  const int weight_field = RequireField(table, L"AllocatedWeight");
+  for (size_t d = 0; d < written.inputs.demand.records.size(); ++d) {
+    const location_allocation::DemandOutput& demand = written.output.demand_points[d];
+    if (!demand.allocated) continue;
+    written.session.ThrowIfCancelled();
+    const Ref<Row> row = table.GetRow(written.DemandId(static_cast<int32_t>(d)));
+    row->Set(weight_field, demand.allocated_weight);
+    row->Set(facility_field, demand.facility >= 0 ? Variant(written.FacilityId(demand.facility)) : Variant::Null());
+    row->Store();
+  }
+}
+
+void WriteFacilities(const Written& written) {
+  Table& table = *written.inputs.facilities.table;
+  const int weighted_field = RequireField(table, L"TotalWeighted_" + written.Impedance());
+  const int total_field = RequireField(table, L"Total_" + written.Impedance());
+  const int weight_field = RequireField(table, L"DemandWeight");
+  const int count_field = RequireField(table, L"DemandCount");
+  const int type_field = RequireField(table, L"FacilityType");
+  std::map<int32_t, size_t> index_of;
+  for (size_t f = 0; f < written.inputs.facilities.records.size(); ++f) {
+    index_of[written.inputs.facilities.records[f].object_id] = f;
+  }
+  std::vector<int64_t> ids;
+  for (const Row& row : table.Search()) ids.push_back(row.Id());
+  for (const int64_t id : ids) {
+    written.session.ThrowIfCancelled();
+    const Ref<Row> row = table.GetRow(id);
+    const auto found = index_of.find(static_cast<int32_t>(id));
+    const location_allocation::FacilityOutput facility =
+        found == index_of.end() ? location_allocation::FacilityOutput{} : written.output.facilities[found->second];
+    const auto input = static_cast<FacilityType>(row->Int(type_field));
+    const bool keeps = input == FacilityType::kRequired || input == FacilityType::kCompetitor;
+    row->Set(type_field, static_cast<int32_t>(keeps                       ? input
+                                              : facility.demand_count > 0 ? FacilityType::kChosen
+                                                                          : FacilityType::kCandidate));
+    row->Set(count_field, facility.demand_count);
+    row->Set(weight_field, facility.weight);
+    row->Set(total_field, facility.impedance);
+    row->Set(weighted_field, facility.weighted_impedance);
+    row->Store();
+  }
+}
+
+void ReportSums(const Written& written, const location_allocation::Solution& solution) {
+  Messages& messages = written.session.messages();
+  const std::wstring demand = written.inputs.demand.Name();
+  const LocationAllocationProblemType type = written.settings.problem_type;
+  if (IsMarketShare(type)) {
+    const double share = solution.market_share.share;
+    if (type == LocationAllocationProblemType::kTargetMarketShare && share < written.settings.target_market_share) {
+      messages.AddWarning(Message::MarketShareNotReached(Number(written.settings.target_market_share)));
+      messages.AddWarning(Message::MarketShareAttained(Number(share)));
+    } else {
+      messages.AddMessage(Message::MarketShareAttained(Number(share)));
+    }
+  } else {
+    messages.AddMessage(Message::SumOfAllocatedWeight(demand, Number(written.output.allocated_weight)));
+    messages.AddMessage(Message::SumOfAllocatedImpedance(demand, Number(written.output.allocated_weighted_impedance)));
+    if (type != LocationAllocationProblemType::kMaximizeAttendance) {
+      messages.AddMessage(Message::SumOfUnallocatedWeight(demand, Number(written.output.unallocated_weight)));
+    }
+  }
+  if (type == LocationAllocationProblemType::kMaximizeCoverageMinimizeFacilities ||
+      type == LocationAllocationProblemType::kTargetMarketShare) {
+    messages.AddMessage(Message::ChosenFacilityCount(std::to_wstring(written.output.chosen_count)));
+  }
+}
+
+}  // namespace
+
+void SolveContext(SolveSession& session, const LocationAllocationSettings& settings) {
+  PrepareContextForSolve(session.context());
+  Inputs inputs = ReadInputs(session, settings);
+  const InternalCostMatrix costs(session, settings, inputs);
+  costs.FillReached(inputs.problem);
+  location_allocation::Model model(inputs.problem);
+  if (!model.any_within_cutoff && !inputs.HasDemandWithoutCutoff()) {
+    const std::wstring text = Message::NoneWithinCutoff(inputs.demand.Name(), inputs.facilities.Name());
+    if (!session.definition().ignore_invalid_locations) throw HrException(E_INVALIDARG, text);
+    session.messages().AddWarning(text);
+  }
+  const location_allocation::Solution solution = location_allocation::SolveProblem(model, session.cancel());
+  const AllocationOutput output = location_allocation::BuildAllocationOutput(model, solution);
+  const Written written{session, settings, inputs, costs, output};
+  WriteLines(written);
+  WriteDemandPoints(written);
+  WriteFacilities(written);
+  ReportSums(written, solution);
+  if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);
+  WriteStatsFile(session);
+}
+
+}  // namespace kovu::la

@@ -4,6 +4,7 @@
 #include "travexor/gptools/analysis/make_layer/closest_facility_layer_tools.h"
 #include "travexor/gptools/analysis/make_layer/od_matrix_layer_tools.h"
 #include "travexor/gptools/analysis/make_layer/route_layer_tools.h"
+#include "travexor/gptools/analysis/make_layer/service_area_layer_tool.h"
 #include "travexor/gptools/analysis/solve/solve_tool.h"
 
 namespace kovu {
@@ -13,6 +14,7 @@ std::vector<ClassEntry> AnalysisToolClasses() {
       Creatable<GPRZMakeRouteAnalysisLayer>(),
       Creatable<GPRZMakeClosestFacilityAnalysisLayer>(),
       Creatable<GPRZMakeODCostMatrixAnalysisLayer>(),
+      Creatable<GPRZMakeServiceAreaAnalysisLayer>(),
       Creatable<GPRZCreatePathLayer>(),
       Creatable<GPRZCreateClosestFacLayer>(),
       Creatable<GPRZCreateDistanceMatrixLayer>(),

@@ -14,6 +14,12 @@ TRAVEXOR_MESSAGE(4517, SimplificationToleranceParameter, L"Simplification Tolera
 TRAVEXOR_MESSAGE(4568, SequenceParameter, L"Sequence");
 TRAVEXOR_MESSAGE(4594, DestinationsToFindParameter, L"Number of Destinations to Find");
 TRAVEXOR_MESSAGE(4595, FacilitiesToFindParameter, L"Number of Facilities to Find");
+TRAVEXOR_MESSAGE(4575, PolygonDetailParameter, L"Polygon Detail");
+TRAVEXOR_MESSAGE(4576, GeometryAtOverlapsParameter, L"Geometry at Overlaps");
+TRAVEXOR_MESSAGE(4577, OutputTypeParameter, L"Output Type");
+TRAVEXOR_MESSAGE(4578, GeometryAtCutoffsParameter, L"Geometry at Cutoffs");
+TRAVEXOR_MESSAGE(4580, PolygonTrimDistanceParameter, L"Polygon Trim Distance");
+TRAVEXOR_MESSAGE(4582, ExcludeSourcesParameter, L"Exclude Sources From Polygon Generation");
 TRAVEXOR_MESSAGE(4607, OverridesParameter, L"Overrides");
 TRAVEXOR_MESSAGE(4626, GenerateDirectionsParameter, L"Generate Directions on Solve");
 TRAVEXOR_MESSAGE(4627, DirectionsCategory, L"Directions");

@@ -26,7 +26,7 @@ const SolverTraits kTraits{.kind = SolverKind::kServiceArea,
                            .base_versions = {0, 1, 2, 3, 3, 5},
                            .newer_versions = {5, 5, 5, 5, 5},
                            .older_versions = {kNotSaved, 0, 2, 2, 3, 4, 4},
-                           .traversal = SolverTraits::Traversal::kKept};
+                           .traversal = SolverTraits::Traversal::kNotSupported};
 
 constexpr Keyword<TravelDirection> kStreamedDirections[] = {
     {L"TRAVEL_FROM", TravelDirection::kFromFacility},

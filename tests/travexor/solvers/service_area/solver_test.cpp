@@ -5,6 +5,9 @@
 #include <numeric>
 
 #include "platform/framework/arrays.h"
+#include "platform/framework/json_serialize.h"
+#include "platform/framework/object_stream.h"
+#include "platform/framework/xml_serialize.h"
 #include "tests/engines/polygons/geos_check.h"
 #include "tests/support/solving/analysis.h"
 #include "travexor/solvers/framework/errors.h"
@@ -91,6 +94,41 @@ TEST(ServiceAreaSolver, SettingsRefuseWhatTheyCannotHold) {
   EXPECT_EQ(solver->settings().output_lines, OutputLineType::kNone);
   EXPECT_TRUE(solver->settings().default_breaks.empty());
   EXPECT_EQ(solver->settings().trim_units, Units::kMeters);
+}
+
+auto SettingsOf(const IUnknown* object) {
+  const auto solver = Require<RZServiceAreaSolver>(object);
+  const ServiceAreaSettings& s = solver->settings();
+  return std::tuple(s.direction, s.default_breaks, s.output_lines, s.overlap_lines, s.split_lines_at_breaks,
+                    s.output_polygons, s.split_polygons_at_breaks, s.merge_similar_ranges, s.excluded_sources,
+                    s.overlap_polygons, s.include_source_information, s.trim_outer_polygon, s.create_traversal_result,
+                    s.trim_distance, s.trim_units, solver->time().usage, solver->time().is_utc);
+}
+
+TEST(ServiceAreaSolver, KeepsItsSettingsInEveryForm) {
+  const auto solver = Make<RZServiceAreaSolver>();
+  EXPECT_EQ(SettingsOf(LoadObject(SaveObject(solver))), SettingsOf(solver));
+  ASSERT_OK(solver->put_TravelDirection(TravelDirection::kToFacility));
+  ASSERT_OK(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector{10.0, 2.5, 10.0}).get()));
+  ASSERT_OK(solver->put_OutputLines(OutputLineType::kTrueShape));
+  ASSERT_OK(solver->put_OverlapLines(false));
+  ASSERT_OK(solver->put_SplitLinesAtBreaks(true));
+  ASSERT_OK(solver->put_OutputPolygons(OutputPolygonType::kDetailed));
+  ASSERT_OK(solver->put_SplitPolygonsAtBreaks(false));
+  ASSERT_OK(solver->put_MergeSimilarPolygonRanges(true));
+  ASSERT_OK(
+      solver->put_ExcludeSourcesFromPolygons(Make<StringArray>(std::vector<std::wstring>{L"Ferries", L"Paths"}).get()));
+  ASSERT_OK(solver->put_OverlapPolygons(false));
+  ASSERT_OK(solver->put_IncludeSourceInformationOnLines(false));
+  ASSERT_OK(solver->put_TrimOuterPolygon(false));
+  ASSERT_OK(solver->put_CreateTraversalResult(false));
+  ASSERT_OK(solver->put_TrimPolygonDistance(250));
+  ASSERT_OK(solver->put_TrimPolygonDistanceUnits(Units::kFeet));
+  ASSERT_OK(solver->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+  ASSERT_OK(solver->put_TimeOfDayIsUTC(true));
+  EXPECT_EQ(SettingsOf(LoadObject(SaveObject(solver))), SettingsOf(solver));
+  EXPECT_EQ(SettingsOf(ObjectFromXml(ObjectToXml(solver))), SettingsOf(solver));
+  EXPECT_EQ(SettingsOf(FromJson<RZServiceAreaSolver>(ToJson(solver))), SettingsOf(solver));
 }
 
 TEST(ServiceAreaSolver, LinesEndAtTheBreaksBothWays) {

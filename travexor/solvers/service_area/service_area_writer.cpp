@@ -1,9 +1,13 @@
 #include "travexor/solvers/service_area/service_area_writer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "engines/search/sa_generator.h"
 #include "engines/search/sa_index.h"
@@ -206,17 +210,22 @@ class LineWriter {
   std::map<int32_t, std::unique_ptr<RandomAccessCursor>> features_;
 };
 
-/// The searches of one solve: one per facility where outputs may overlap, one for all where they may not.
+/// The searches of one solve: one per facility where outputs may overlap, one for all where they may not. Searches of
+/// single facilities may run on any thread; what they tell of the solve is gathered here under a lock.
 class Searches {
  public:
-  Searches(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
-           const std::vector<BreakValues>& breaks, Solve_base& engine)
-      : session_(session),
-        settings_(settings),
-        facilities_(facilities),
+  Searches(SolveSession& session, const ClassLocations& facilities, const std::vector<BreakValues>& breaks,
+           bool from_facility, Solve_base& engine)
+      : facilities_(facilities),
         breaks_(breaks),
+        from_facility_(from_facility),
         engine_(engine),
-        locations_(engine.ToSearchLocations(facilities.records)) {}
+        locations_(engine.ToSearchLocations(facilities.records)) {
+    // Finding a facility's time zone reads the session, which serves one thread.
+    for (const LocationRecord& record : facilities.records)
+      times_.push_back(engine.SearchTime(facilities.Name(), record));
+    (void)session;
+  }
 
   std::vector<Sa_edge_part> OfFacility(uint32_t facility) { return Run({facility}, breaks_[facility].largest); }
 
@@ -231,20 +240,19 @@ class Searches {
       shared_ = Run(all, limit);
       std::vector<bool> reached(all.size(), false);
       for (const Sa_edge_part& part : *shared_) reached[part.facility] = true;
-      if (std::ranges::count(reached, false) > 0) session_.MarkPartial();
+      if (std::ranges::count(reached, false) > 0) partial_ = true;
     }
     return *shared_;
   }
 
+  /// Whether a facility reached nothing within its breaks.
+  bool partial() const { return partial_; }
+
  private:
   std::vector<Sa_edge_part> Run(const std::vector<uint32_t>& members, double limit) {
-    session_.ThrowIfCancelled();
     std::vector<rz::Search_location> chosen;
     for (const uint32_t member : members) chosen.push_back(locations_[member]);
     for (rz::Search_location& location : chosen) location.added_cost = 0;
-    const rz::Sa_settings search_settings{
-        .from_facility = settings_.FromFacility(),
-        .time = engine_.SearchTime(facilities_.Name(), facilities_.records[members.front()])};
     // The search starts every facility at no cost; a facility's delay shifts all of its costs.
     double delay = 0;
     if (members.size() == 1) {
@@ -255,7 +263,8 @@ class Searches {
     std::vector<Sa_edge_part> parts;
     if (limit > delay) {
       rz::Sa_search search(engine_.view(), engine_.impedance_id(), engine_.cancel());
-      parts = search.run(chosen, limit - delay, search_settings);
+      parts = search.run(chosen, limit - delay, {.from_facility = from_facility_, .time = times_[members.front()]});
+      const std::lock_guard lock(mutex_);
       engine_.AddMetrics(search.metrics());
     }
     for (Sa_edge_part& part : parts) {
@@ -263,28 +272,97 @@ class Searches {
       part.from_cost += delay;
       part.to_cost += delay;
     }
-    // A facility that reaches nothing within its breaks is not served.
-    if (members.size() == 1 && parts.empty()) session_.MarkPartial();
+    if (members.size() == 1 && parts.empty()) {
+      const std::lock_guard lock(mutex_);
+      partial_ = true;
+    }
     return parts;
   }
 
-  SolveSession& session_;
-  const ServiceAreaSettings& settings_;
   const ClassLocations& facilities_;
   const std::vector<BreakValues>& breaks_;
+  bool from_facility_;
   Solve_base& engine_;
   std::vector<rz::Search_location> locations_;
+  std::vector<rz::Search_time> times_;
   std::optional<std::vector<Sa_edge_part>> shared_;
+  std::mutex mutex_;
+  bool partial_ = false;
 };
+
+/// The raster that polygons are drawn on, and their builder. Each thread has its own.
+struct Raster {
+  Raster(const Graph& graph, double cell, double trim, rz::Cancel cancel)
+      : index(graph, cell), generator(graph, index, trim, 0.0, cancel) {}
+
+  rz::Sa_index index;
+  rz::Sa_generator generator;
+};
+using MakeRaster = std::function<std::unique_ptr<Raster>()>;
+
+/// What the search of one facility gives.
+struct FacilityJob {
+  std::vector<Sa_edge_part> parts;
+  FacilityPolygonResult polygons;
+};
+
+int ThreadCount(SolveSession& session, size_t jobs) {
+  const int32_t asked = session.tuning().GetSolverThreadCount();
+  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int count = asked == SolverTuning::kThreadCountNotSet || asked <= 0 ? hardware : std::min(asked, hardware);
+  return static_cast<int>(std::clamp<size_t>(jobs, 1, static_cast<size_t>(count)));
+}
+
+/// Runs the facilities' jobs on a few threads, each with a raster of its own; the results stay in facility order, so
+/// that any number of threads writes the same rows.
+std::vector<FacilityJob> RunFacilityJobs(SolveSession& session, Solve_base& engine, Searches& searches,
+                                         const std::vector<BreakValues>& breaks, bool with_polygons,
+                                         const MakeRaster& make_raster, bool rings, bool detailed) {
+  std::vector<FacilityJob> jobs(breaks.size());
+  std::atomic<size_t> next = 0;
+  std::mutex mutex;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      const std::unique_ptr<Raster> raster = with_polygons ? make_raster() : nullptr;
+      for (size_t f = next++; f < jobs.size(); f = next++) {
+        engine.cancel().throw_if_cancelled();
+        FacilityJob& job = jobs[f];
+        job.parts = searches.OfFacility(static_cast<uint32_t>(f));
+        if (raster) {
+          job.polygons = {.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
+          raster->generator.generate_facility(job.parts, rings, detailed, job.polygons);
+        }
+        // The progressor is shared by the threads.
+        const std::lock_guard lock(mutex);
+        engine.progressor()->Step();
+      }
+    } catch (...) {
+      const std::lock_guard lock(mutex);
+      if (!failure) failure = std::current_exception();
+      next = jobs.size();
+    }
+  };
+  const int count = ThreadCount(session, jobs.size());
+  std::vector<std::thread> threads;
+  for (int t = 1; t < count; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
+  session.ThrowIfCancelled();
+  return jobs;
+}
 
 }  // namespace
 
 void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
                        const std::vector<BreakValues>& breaks) {
+  if (session.tuning().GetServiceAreaOutputType() == L"UnreachableLines")
+    NotAvailable(L"unreachable service-area lines");
   Solve_base engine(session);
   const Graph& graph = engine.view().graph();
   const auto count = static_cast<uint32_t>(facilities.records.size());
-  Searches searches(session, settings, facilities, breaks, engine);
+  Searches searches(session, facilities, breaks, settings.FromFacility(), engine);
 
   const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
   const bool per_facility =
@@ -292,40 +370,33 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   engine.PrepareProgressor(per_facility ? count : 1);
 
   std::optional<PolygonWriter> polygon_writer;
-  std::optional<rz::Sa_index> index;
-  std::optional<rz::Sa_generator> generator;
   const bool rings = settings.split_polygons_at_breaks;
   const bool detailed = settings.output_polygons == OutputPolygonType::kDetailed;
+  const Ref<SpatialReference> reference = session.network().GetSpatialReference();
+  const double trim = TrimInMapUnits(settings, reference.get());
+  const double cell = rz::Sa_index::cell_size_for_trim(
+      graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()));
+  const MakeRaster make_raster = [&] { return std::make_unique<Raster>(graph, cell, trim, engine.cancel()); };
   if (settings.WantsPolygons()) {
-    const Ref<Table> table = session.GetInputClass(kSAPolygonsClass);
-    polygon_writer.emplace(*table, facilities, !settings.merge_similar_ranges);
-    const Ref<SpatialReference> reference = session.network().GetSpatialReference();
-    const double trim = TrimInMapUnits(settings, reference.get());
-    const double fallback = TrimInMapUnits({.trim_outer_polygon = true}, reference.get());
-    index.emplace(graph, rz::Sa_index::cell_size_for_trim(graph, trim, trim > 0 ? trim : fallback));
-    generator.emplace(graph, *index, trim, 0.0, engine.cancel());
+    polygon_writer.emplace(*session.GetInputClass(kSAPolygonsClass), facilities, !settings.merge_similar_ranges);
   }
   std::optional<LineWriter> line_writer;
-  if (settings.WantsLines()) {
-    const Ref<Table> table = session.GetInputClass(kSALinesClass);
-    line_writer.emplace(session, settings, facilities, *table, graph);
-  }
+  if (settings.WantsLines())
+    line_writer.emplace(session, settings, facilities, *session.GetInputClass(kSALinesClass), graph);
 
   if (per_facility) {
+    const std::vector<FacilityJob> jobs = RunFacilityJobs(
+        session, engine, searches, breaks, polygon_writer && polygons_overlap, make_raster, rings, detailed);
     for (uint32_t f = 0; f < count; ++f) {
-      const std::vector<Sa_edge_part> parts = searches.OfFacility(f);
-      if (polygon_writer && polygons_overlap) {
-        FacilityPolygonResult result{.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
-        generator->generate_facility(parts, rings, detailed, result);
-        polygon_writer->Write(result, rings);
-      }
+      if (polygon_writer && polygons_overlap) polygon_writer->Write(jobs[f].polygons, rings);
       if (line_writer && settings.overlap_lines) {
-        for (const Sa_edge_part& part : parts) line_writer->Write(part, breaks[f]);
+        for (const Sa_edge_part& part : jobs[f].parts) line_writer->Write(part, breaks[f]);
       }
-      engine.progressor()->Step();
     }
   }
   if (polygon_writer && !polygons_overlap) {
+    const std::unique_ptr<Raster> raster = make_raster();
+    const rz::Sa_generator* generator = &raster->generator;
     FacilityPolygonResults results;
     if (settings.merge_similar_ranges) {
       results[-1] = {.facility = -1, .breaks = SortedBreaks(settings.default_breaks).values};
@@ -342,6 +413,7 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
     for (const Sa_edge_part& part : searches.Shared()) line_writer->Write(part, breaks[part.facility]);
   }
   if (!per_facility) engine.progressor()->Step();
+  if (searches.partial()) session.MarkPartial();
 
   // A buffered row that fails is only seen here.
   if (polygon_writer) polygon_writer->Flush();

@@ -239,6 +239,26 @@ TEST(ServiceAreaSolver, PolygonsAreValidRingsThatHoldTheJunctionsWithinTheirBrea
   }
 }
 
+TEST(ServiceAreaSolver, OneThreadAndSeveralWriteTheSameRows) {
+  const auto solve = [](int threads) {
+    ServiceArea area(Grid(), {0.5, 1.5});
+    area.Override(L"ThreadCount", threads);
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    for (const char letter : std::string("AGMSYE")) {
+      area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+    }
+    EXPECT_OK(area.Solve());
+    GeosCheck geos;
+    std::vector<double> areas;
+    for (const Ref<Row>& row : area.Rows(L"SAPolygons")) areas.push_back(geos.Area(*row->Shape()));
+    return std::tuple(area.Column<std::wstring>(L"SAPolygons", L"Name"), areas,
+                      area.Column<int32_t>(L"SALines", L"FacilityID"), area.Lines());
+  };
+  const auto alone = solve(1);
+  EXPECT_EQ(std::get<0>(alone).size(), 12u);
+  EXPECT_EQ(solve(4), alone);
+}
+
 TEST(ServiceAreaSolver, RefusesToSolveWithoutOutputsOrBreaks) {
   ServiceArea none(Street(), {1});
   Check(none->put_OutputPolygons(OutputPolygonType::kNone));

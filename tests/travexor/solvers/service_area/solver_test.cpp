@@ -259,6 +259,15 @@ TEST(ServiceAreaSolver, OneThreadAndSeveralWriteTheSameRows) {
   EXPECT_EQ(solve(4), alone);
 }
 
+TEST(ServiceAreaSolver, ANewContextGivesBreaksInTheImpedanceUnitUnlessThereAreSome) {
+  const Analysis fresh(Street().network(), Make<RZServiceAreaSolver>());
+  EXPECT_THAT(fresh.settings<RZServiceAreaSolver>()->settings().default_breaks, ElementsAre(5, 10, 15));
+  const Ref<RZServiceAreaSolver> solver = Make<RZServiceAreaSolver>();
+  Check(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector{7.0}).get()));
+  const Analysis kept(Street().network(), solver);
+  EXPECT_THAT(solver->settings().default_breaks, ElementsAre(7));
+}
+
 TEST(ServiceAreaSolver, RefusesToSolveWithoutOutputsOrBreaks) {
   ServiceArea none(Street(), {1});
   Check(none->put_OutputPolygons(OutputPolygonType::kNone));

@@ -279,6 +279,16 @@ TEST(ServiceAreaSolver, RefusesToSolveWithoutOutputsOrBreaks) {
   no_breaks.AddPlace(L"Facilities", Street(), Street().At('C'));
   EXPECT_EQ(no_breaks.Solve(), MakeHResult(0x8004502F));
 
+  // Polygons need an edge source to be drawn from; lines do not.
+  for (const bool polygons : {true, false}) {
+    ServiceArea excluded(Street(), {1});
+    Check(excluded->put_ExcludeSourcesFromPolygons(Make<StringArray>(std::vector<std::wstring>{L"streets"}).get()));
+    Check(excluded->put_OutputLines(OutputLineType::kTrueShape));
+    if (!polygons) Check(excluded->put_OutputPolygons(OutputPolygonType::kNone));
+    excluded.AddPlace(L"Facilities", Street(), Street().At('C'));
+    EXPECT_EQ(excluded.Solve(), polygons ? E_INVALIDARG : S_OK);
+  }
+
   ServiceArea classic(Street(), {1});
   classic.UsePath(SolvePath::kClassic);
   classic.AddPlace(L"Facilities", Street(), Street().At('C'));

@@ -268,6 +268,41 @@ TEST(ServiceAreaSolver, ANewContextGivesBreaksInTheImpedanceUnitUnlessThereAreSo
   EXPECT_THAT(solver->settings().default_breaks, ElementsAre(7));
 }
 
+TEST(ServiceAreaSolver, CountsTheRowsItWillWrite) {
+  ServiceArea area(Street(), {5, 10, 15});
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  for (const char letter : std::string("ACE")) area.AddPlace(L"Facilities", Street(), Street().At(letter));
+  area.Edit(L"Facilities", 2, {{L"Breaks_Minutes", L"5 10"}});
+  int32_t count = 0;
+  ASSERT_OK(area->EstimateOutputCount(&area.context(), &count));
+  EXPECT_EQ(count, 3 + 2 + 3);
+  Check(area->put_MergeSimilarPolygonRanges(true));
+  ASSERT_OK(area->EstimateOutputCount(&area.context(), &count));
+  EXPECT_EQ(count, 3 * 3);
+}
+
+TEST(ServiceAreaSolver, ASolveSetsTheUseOfTheTimeAndStopsMergedPolygonsOverlapping) {
+  ServiceArea area(Grid(), {1, 2});
+  Check(area->put_TravelDirection(TravelDirection::kToFacility));
+  Check(area->put_TimeOfDay(Date(3, 2, 8)));
+  Check(area->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+  Check(area->put_TimeOfDayIsUTC(true));
+  Check(area->put_MergeSimilarPolygonRanges(true));
+  Check(area->put_TrimPolygonDistance(20));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('G'), {{L"Name", L"G"}, {L"Breaks_Minutes", L"9"}});
+  area.AddPlace(L"Facilities", Grid(), Grid().At('S'), {{L"Name", L"S"}});
+  ASSERT_OK(area.Solve());
+  EXPECT_EQ(area->time().usage, TimeOfDayUsage::kEndTime);
+  EXPECT_FALSE(area->settings().overlap_polygons);
+  // One polygon per default break for all facilities, whatever their own breaks say.
+  EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"0 - 1", L"1 - 2"));
+  EXPECT_THAT(area.Column<int32_t>(L"SAPolygons", L"FacilityID"), ElementsAre(-1, -1));
+  GeosCheck geos;
+  const std::vector<Ref<Row>> rings = area.Rows(L"SAPolygons");
+  for (const Ref<Row>& row : rings) EXPECT_TRUE(geos.Valid(*row->Shape()));
+  EXPECT_LT(geos.SharedArea(*rings[0]->Shape(), *rings[1]->Shape()), 1.0);
+}
+
 TEST(ServiceAreaSolver, RefusesToSolveWithoutOutputsOrBreaks) {
   ServiceArea none(Street(), {1});
   Check(none->put_OutputPolygons(OutputPolygonType::kNone));

@@ -116,6 +116,7 @@ void Run() {
     }
   });
   ReportSweeps("hierarchy: one origin to 1,000 places", one_seconds / kRuns, 0.1);
+  query.find_pairs({.rows = {&origins[0], 1}, .columns = destinations});
   const double again_seconds = Seconds([&] {
     for (int i = 0; i < kRuns; ++i) query.find_pairs({.rows = {&origins[i], 1}, .columns = destinations});
   });

@@ -13,9 +13,13 @@ namespace {
 
 /// The vertices of a level that one thread takes at a time. Smaller levels are worked out on the calling thread.
 constexpr size_t vertices_per_task = 64;
+/// A vertex of a small level with this many arcs down to it shares its triangles out.
+constexpr size_t down_arcs_to_share = 256;
+
+}  // namespace
 
 /// Threads that take tasks together, made once for a whole customization.
-class Team {
+class Hierarchy_metric::Team {
  public:
   explicit Team(int size) {
     for (int thread = 1; thread < size; ++thread) helpers_.emplace_back([this, thread] { serve(thread); });
@@ -77,7 +81,7 @@ class Team {
   std::vector<std::jthread> helpers_;
 };
 
-}  // namespace
+namespace {}  // namespace
 
 Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, const Cost_model& model,
                                    std::span<const int32_t> accumulated_ids, int threads)
@@ -94,6 +98,16 @@ Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, c
   accumulated_.assign(directed * accumulated_ids_.size(), 0);
   customize({});
 }
+
+Hierarchy_metric::Hierarchy_metric(const Hierarchy_metric& other)
+    : hierarchy_(other.hierarchy_),
+      model_(other.model_),
+      accumulated_ids_(other.accumulated_ids_),
+      threads_(other.threads_),
+      weights_(other.weights_),
+      costs_(other.costs_),
+      middles_(other.middles_),
+      accumulated_(other.accumulated_) {}
 
 Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals) const {
   const Hierarchy& h = *hierarchy_;
@@ -130,54 +144,113 @@ void Hierarchy_metric::set_steps(std::span<const uint32_t> vertices) {
     costs_[directed] = price.cost;
   };
   for (const uint32_t vertex : vertices) {
-    for (const uint32_t arc : h.ArcsUp(vertex)) {
-      for (const uint32_t directed : {2 * arc, 2 * arc + 1}) {
-        weights_[directed] = costs_[directed] = infinity;
-        middles_[directed] = kNoIndex;
-        std::fill_n(&accumulated_[directed * count], count, 0);
-      }
-      const uint32_t high = h.arc_high[arc];
-      for (uint32_t step = h.first_step[high]; step < h.first_step[high + 1]; ++step) {
-        if (h.step_arc[step] == 2 * arc + 1) take(high, step, 2 * arc + 1);
-      }
+    for (const uint32_t directed : std::views::iota(2 * h.first_up[vertex], 2 * h.first_up[vertex + 1])) {
+      weights_[directed] = costs_[directed] = infinity;
+      middles_[directed] = kNoIndex;
+      std::fill_n(&accumulated_[directed * count], count, 0);
     }
     for (uint32_t step = h.first_step[vertex]; step < h.first_step[vertex + 1]; ++step) {
       const uint32_t directed = h.step_arc[step];
       if (directed != kNoIndex && directed % 2 == 0) take(vertex, step, directed);
     }
+    // The steps down onto this vertex come from the vertices of the arcs that arrive where its arc begins.
+    const Arc arc = h.vertex_arc[vertex];
+    const JunctionIndex tail = graph.Tail(arc);
+    const uint32_t offset = arc - graph.first_arc[tail];
+    const auto take_from = [&](uint32_t from) {
+      if (from <= vertex) return;
+      const uint32_t step = h.first_step[from] + offset;
+      const uint32_t directed = h.step_arc[step];
+      if (directed != kNoIndex && directed % 2 == 1 && h.arc_low[directed / 2] == vertex) take(from, step, directed);
+    };
+    for (const Arc leaving : graph.ArcsFrom(tail)) {
+      const Arc arriving = graph.opposite[leaving];
+      take_from(h.arc_vertex[arriving]);
+      for (const uint32_t from : h.PendingVerticesOf(arriving)) take_from(from);
+    }
   }
 }
 
-// Every arc up from the vertex may be beaten by a way down to a lower vertex and up again. The arcs of lower vertices
-// are final by now. `arc_to` is kNoIndex for every vertex on entry and on return.
-void Hierarchy_metric::relax_triangles(uint32_t vertex, std::vector<uint32_t>& arc_to) {
+/// The best ways that some of the triangles under a vertex's arcs give, apart from the metric, so that threads can
+/// share the triangles of one vertex. Indexes run from twice the vertex's first arc.
+struct Hierarchy_metric::Ways {
+  void clear(size_t directed_count, size_t attribute_count) {
+    weights.assign(directed_count, infinity);
+    costs.resize(directed_count);
+    middles.resize(directed_count);
+    accumulated.resize(directed_count * attribute_count);
+  }
+
+  std::vector<double> weights;
+  std::vector<double> costs;
+  std::vector<uint32_t> middles;
+  std::vector<double> accumulated;
+};
+
+// Every arc up from the vertex may be beaten by a way down to a lower vertex and up again, through the triangles that
+// the given arcs down to it begin. The arcs of lower vertices are final by now. `arc_to` holds the arc from the
+// vertex up to each vertex above it. Into the metric itself when `ways` is null.
+void Hierarchy_metric::relax_triangles(uint32_t vertex, std::span<const uint32_t> downs,
+                                       const std::vector<uint32_t>& arc_to, Ways* ways) {
   const Hierarchy& h = *hierarchy_;
   const size_t count = accumulated_ids_.size();
-  const auto try_way = [&](uint32_t directed, uint32_t first, uint32_t second, uint32_t middle) {
-    const double weight = weights_[first] + weights_[second];
-    if (!(weight < weights_[directed])) return;
-    weights_[directed] = weight;
-    costs_[directed] = costs_[first] + costs_[second];
-    middles_[directed] = middle;
+  const uint32_t base = ways ? 2 * h.first_up[vertex] : 0;
+  double* const weights = ways ? ways->weights.data() : weights_.data();
+  double* const costs = ways ? ways->costs.data() : costs_.data();
+  uint32_t* const middles = ways ? ways->middles.data() : middles_.data();
+  double* const accumulated = ways ? ways->accumulated.data() : accumulated_.data();
+  const auto take = [&](uint32_t directed, uint32_t first, uint32_t second, uint32_t middle, double weight) {
+    const uint32_t at = directed - base;
+    weights[at] = weight;
+    costs[at] = costs_[first] + costs_[second];
+    middles[at] = middle;
     for (size_t i = 0; i < count; ++i) {
-      accumulated_[directed * count + i] = accumulated_[first * count + i] + accumulated_[second * count + i];
+      accumulated[at * count + i] = accumulated_[first * count + i] + accumulated_[second * count + i];
     }
   };
-  for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = arc;
   // A triangle under the arc to `high` is a lower vertex with arcs up to both: those that come down to this vertex,
   // and then each of their arcs that rise above it. The lower ends ascend, so ties go to the lowest middle.
-  for (const uint32_t down : h.ArcsDown(vertex)) {
+  for (const uint32_t down : downs) {
     const uint32_t low = h.arc_low[down];
-    if (weights_[2 * down] == infinity && weights_[2 * down + 1] == infinity) continue;
+    const double to_low = weights_[2 * down + 1];
+    const double from_low = weights_[2 * down];
+    if (to_low == infinity && from_low == infinity) continue;
     for (uint32_t rising = down + 1; rising < h.first_up[low + 1]; ++rising) {
       const uint32_t arc = arc_to[h.arc_high[rising]];
       if (arc == kNoIndex) continue;
       // Up: vertex -> low -> high. Down: high -> low -> vertex.
-      try_way(2 * arc, 2 * down + 1, 2 * rising, low);
-      try_way(2 * arc + 1, 2 * rising + 1, 2 * down, low);
+      const double up = to_low + weights_[2 * rising];
+      if (up < weights[2 * arc - base]) take(2 * arc, 2 * down + 1, 2 * rising, low, up);
+      const double back = weights_[2 * rising + 1] + from_low;
+      if (back < weights[2 * arc + 1 - base]) take(2 * arc + 1, 2 * rising + 1, 2 * down, low, back);
     }
   }
-  for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = kNoIndex;
+}
+
+// The triangles of a vertex with many of them are shared out in runs of ascending lower ends; a way of one run takes
+// the place of the best so far only when it is lighter, so the lowest middle still wins a tie.
+void Hierarchy_metric::relax_triangles_together(uint32_t vertex, const std::vector<uint32_t>& arc_to, Team& team,
+                                                std::vector<Ways>& ways) {
+  const Hierarchy& h = *hierarchy_;
+  const size_t count = accumulated_ids_.size();
+  const std::span<const uint32_t> downs = h.ArcsDown(vertex);
+  const size_t runs = ways.size();
+  const uint32_t base = 2 * h.first_up[vertex];
+  const size_t directed_count = 2 * (h.first_up[vertex + 1] - h.first_up[vertex]);
+  team.run(runs, [&](size_t run, size_t) {
+    ways[run].clear(directed_count, count);
+    const size_t first = downs.size() * run / runs;
+    relax_triangles(vertex, downs.subspan(first, downs.size() * (run + 1) / runs - first), arc_to, &ways[run]);
+  });
+  for (size_t at = 0; at < directed_count; ++at) {
+    for (const Ways& run : ways) {
+      if (!(run.weights[at] < weights_[base + at])) continue;
+      weights_[base + at] = run.weights[at];
+      costs_[base + at] = run.costs[at];
+      middles_[base + at] = run.middles[at];
+      std::copy_n(&run.accumulated[at * count], count, &accumulated_[(base + at) * count]);
+    }
+  }
 }
 
 void Hierarchy_metric::customize(std::span<const uint8_t> marked) {
@@ -185,7 +258,14 @@ void Hierarchy_metric::customize(std::span<const uint8_t> marked) {
   Team team(threads_);
   std::vector<std::vector<uint32_t>> scratch(threads_);
   for (std::vector<uint32_t>& arc_to : scratch) arc_to.assign(h.VertexCount(), kNoIndex);
+  std::vector<Ways> ways(threads_);
   std::vector<uint32_t> vertices;
+  const auto relax_alone = [&](uint32_t vertex, std::vector<uint32_t>& arc_to) {
+    set_steps({&vertex, 1});
+    for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = arc;
+    relax_triangles(vertex, h.ArcsDown(vertex), arc_to, nullptr);
+    for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = kNoIndex;
+  };
   for (size_t level = 0; level + 1 < h.first_level.size(); ++level) {
     vertices.clear();
     for (uint32_t i = h.first_level[level]; i < h.first_level[level + 1]; ++i) {
@@ -194,16 +274,20 @@ void Hierarchy_metric::customize(std::span<const uint8_t> marked) {
     if (vertices.size() >= 2 * vertices_per_task && threads_ > 1) {
       team.run((vertices.size() + vertices_per_task - 1) / vertices_per_task, [&](size_t task, size_t thread) {
         const size_t end = std::min(vertices.size(), (task + 1) * vertices_per_task);
-        for (size_t i = task * vertices_per_task; i < end; ++i) {
-          set_steps({&vertices[i], 1});
-          relax_triangles(vertices[i], scratch[thread]);
-        }
+        for (size_t i = task * vertices_per_task; i < end; ++i) relax_alone(vertices[i], scratch[thread]);
       });
       continue;
     }
     for (const uint32_t vertex : vertices) {
+      if (threads_ == 1 || h.ArcsDown(vertex).size() < down_arcs_to_share) {
+        relax_alone(vertex, scratch[0]);
+        continue;
+      }
       set_steps({&vertex, 1});
-      relax_triangles(vertex, scratch[0]);
+      std::vector<uint32_t>& arc_to = scratch[0];
+      for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = arc;
+      relax_triangles_together(vertex, arc_to, team, ways);
+      for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = kNoIndex;
     }
   }
 }

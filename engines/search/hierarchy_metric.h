@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,6 +30,8 @@ class Hierarchy_metric {
   /// The model must not depend on time. Uses up to `threads` threads.
   Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, const Cost_model& model,
                    std::span<const int32_t> accumulated_ids, int threads = 1);
+  /// A copy to customize again; it shares nothing that queries made.
+  Hierarchy_metric(const Hierarchy_metric& other);
 
   const Hierarchy& hierarchy() const { return *hierarchy_; }
   const Cost_model& model() const { return *model_; }
@@ -44,13 +48,28 @@ class Hierarchy_metric {
   /// the whole arc and its head junction. `totals`, one for each accumulated attribute, are set likewise.
   Price step(uint32_t vertex, Arc next, std::span<double> totals) const;
 
+  /// What one query made for some places, for the other queries of this metric that want the same: the last one
+  /// kept if it `fits`, else what `make` makes, which is kept instead. Others who ask meanwhile wait. Any thread may
+  /// call it.
+  std::shared_ptr<const void> share(const std::function<bool(const void*)>& fits,
+                                    const std::function<std::shared_ptr<const void>()>& make) const {
+    const std::scoped_lock lock(shared_mutex_);
+    if (!shared_ || !fits(shared_.get())) shared_ = make();
+    return shared_;
+  }
+
   /// Takes the model of a solve, which is this metric's own under other barriers, and works out again only the arcs
   /// above the steps that the barriers of either touch.
   void recustomize(const Cost_model& model);
 
  private:
   void set_steps(std::span<const uint32_t> vertices);
-  void relax_triangles(uint32_t vertex, std::vector<uint32_t>& arc_to);
+  class Team;
+  struct Ways;
+  void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, const std::vector<uint32_t>& arc_to,
+                       Ways* ways);
+  void relax_triangles_together(uint32_t vertex, const std::vector<uint32_t>& arc_to, Team& team,
+                                std::vector<Ways>& ways);
   /// The vertices that are marked, or all, level by level.
   void customize(std::span<const uint8_t> marked);
 
@@ -62,6 +81,8 @@ class Hierarchy_metric {
   std::vector<double> costs_;
   std::vector<uint32_t> middles_;
   std::vector<double> accumulated_;
+  mutable std::mutex shared_mutex_;
+  mutable std::shared_ptr<const void> shared_;
 };
 
 }  // namespace kovu::rz

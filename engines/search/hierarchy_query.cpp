@@ -77,6 +77,19 @@ struct Hierarchy_query::Climb {
     return expanded;
   }
 
+  /// Whether the way to the vertex, or from it, cannot be bettered by one through a vertex above it. Only these can
+  /// be where a best path turns from rising to falling, so the others need no bucket.
+  bool is_tight(const Hierarchy_metric& metric, uint32_t vertex, bool rising) const {
+    const Hierarchy& h = metric.hierarchy();
+    for (const uint32_t arc : h.ArcsUp(vertex)) {
+      const uint32_t high = h.arc_high[arc];
+      if (stamp[high] == search && weight[high] + metric.weight(rising ? 2 * arc + 1 : 2 * arc) < weight[vertex]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   size_t totals_per_vertex;
   std::vector<double> weight;
   std::vector<double> cost;
@@ -314,11 +327,21 @@ uint64_t near_key(bool on_arc, uint32_t index) { return uint64_t{on_arc} << 32 |
 }  // namespace
 
 // Every destination leaves what its climb found in the buckets of the vertices that it reached. They are kept for
-// further runs to the same places, as the jobs of a matrix make.
+// further runs to the same places, as the jobs of a matrix make, and shared with the other queries of the metric.
 const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Search_location> destinations) {
-  if (buckets_ && std::ranges::equal(buckets_->placed, destinations, is_same_place)) return *buckets_;
-  buckets_ = std::make_unique<Buckets>();
-  Buckets& buckets = *buckets_;
+  const auto fits = [&](const void* buckets) {
+    return std::ranges::equal(static_cast<const Buckets*>(buckets)->placed, destinations, is_same_place);
+  };
+  if (buckets_ && fits(buckets_.get())) return *buckets_;
+  buckets_ = std::static_pointer_cast<const Buckets>(
+      metric_.share(fits, [&] { return std::shared_ptr<const void>(make_buckets(destinations)); }));
+  return *buckets_;
+}
+
+std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::make_buckets(
+    std::span<const Search_location> destinations) {
+  auto made = std::make_shared<Buckets>();
+  Buckets& buckets = *made;
   buckets.placed.assign(destinations.begin(), destinations.end());
   buckets.ends_of.resize(destinations.size());
   for (const Endpoint& end : endpoints_of(model().graph(), destinations, Role::destination)) {
@@ -334,7 +357,7 @@ const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Sea
     ++metrics_.hierarchy_searches;
     metrics_.adjacency_queries += down_->run(metric_, seeds, false);
     for (const uint32_t vertex : down_->reached) {
-      if (!down_->has(vertex)) continue;
+      if (!down_->has(vertex) || !down_->is_tight(metric_, vertex, false)) continue;
       entries.push_back(
           {destination, {down_->weight[vertex], down_->cost[vertex]}, static_cast<uint32_t>(buckets.totals.size())});
       entry_vertex.push_back(vertex);
@@ -358,7 +381,7 @@ const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Sea
   }
   std::ranges::sort(buckets.near_ends);
   buckets.near_ends.erase(std::ranges::unique(buckets.near_ends).begin(), buckets.near_ends.end());
-  return buckets;
+  return made;
 }
 
 std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) {
@@ -407,7 +430,10 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
       }
     }
     for (const uint32_t vertex : up_->reached) {
-      if (!up_->has(vertex)) continue;
+      if (!up_->has(vertex) || first_entry[vertex] == first_entry[vertex + 1] ||
+          !up_->is_tight(metric_, vertex, true)) {
+        continue;
+      }
       const Price reached{up_->weight[vertex], up_->cost[vertex]};
       for (uint32_t i = first_entry[vertex]; i < first_entry[vertex + 1]; ++i) {
         const Bucket_entry& entry = entries[i];

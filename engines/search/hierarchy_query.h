@@ -43,6 +43,7 @@ class Hierarchy_query {
   void unpack(uint32_t directed, std::vector<uint32_t>& vertices) const;
   Traversal_result path_of(const Found& best) const;
   const Buckets& buckets_for(std::span<const Search_location> destinations);
+  std::shared_ptr<const Buckets> make_buckets(std::span<const Search_location> destinations);
 
   const Cost_model& model() const { return metric_.model(); }
 
@@ -51,7 +52,7 @@ class Hierarchy_query {
   Metrics& metrics_;
   std::unique_ptr<Climb> up_;
   std::unique_ptr<Climb> down_;
-  std::unique_ptr<Buckets> buckets_;
+  std::shared_ptr<const Buckets> buckets_;
 };
 
 }  // namespace kovu::rz

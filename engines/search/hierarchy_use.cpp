@@ -51,7 +51,14 @@ std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
   }));
 }
 
-Hierarchy_query* Hierarchy_searches::serving(const Cost_model& model, std::span<const int32_t> accumulated_ids) {
+bool is_customized(const Cost_model& model, std::span<const int32_t> accumulated_ids) {
+  const std::shared_ptr<const Hierarchy>& hierarchy = model.view().hierarchy();
+  return hierarchy && hierarchy->customized().Find(travel_mode_key(model, accumulated_ids)) != nullptr;
+}
+
+Hierarchy_query* Hierarchy_searches::serving(const Cost_model& model, std::span<const int32_t> accumulated_ids,
+                                             size_t plain_searches) {
+  if (plain_searches < plain_searches_worth_customizing && !is_customized(model, accumulated_ids)) return nullptr;
   std::shared_ptr<const Hierarchy_metric> metric = serving_metric(model, accumulated_ids);
   if (!metric) return nullptr;
   if (metric != metric_) {

@@ -15,14 +15,22 @@ namespace kovu::rz {
 std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
                                                        std::span<const int32_t> accumulated_ids);
 
+/// A travel mode is customized for a run only when a plain search would take at least this many searches over the
+/// network; smaller runs take the hierarchy once it has been customized for other reasons.
+inline constexpr size_t plain_searches_worth_customizing = 256;
+
+/// Whether the travel mode of the model is customized already.
+bool is_customized(const Cost_model& model, std::span<const int32_t> accumulated_ids);
+
 /// The hierarchy's searches of one search object, decided anew for each run.
 class Hierarchy_searches {
  public:
   /// The metrics must outlive this object.
   explicit Hierarchy_searches(Metrics& metrics) : metrics_(metrics) {}
 
-  /// Null where the hierarchy does not serve. Good until the next call.
-  Hierarchy_query* serving(const Cost_model& model, std::span<const int32_t> accumulated_ids);
+  /// Null where the hierarchy does not serve, or where it would first have to be customized for fewer than
+  /// plain_searches_worth_customizing plain searches. Good until the next call.
+  Hierarchy_query* serving(const Cost_model& model, std::span<const int32_t> accumulated_ids, size_t plain_searches);
 
  private:
   Metrics& metrics_;

@@ -35,6 +35,10 @@ int Local_search::run(const std::vector<int>& seeds) {
   int moves = 0;
   // A stack: the orders of the latest change are looked at first.
   while (!queue_.empty()) {
+    if (stop_ && stop_()) {
+      stopped_ = true;
+      break;
+    }
     const int u = queue_.back();
     queue_.pop_back();
     queued_[u] = 0;

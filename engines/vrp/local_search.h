@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -14,10 +15,13 @@ namespace VRP::Medium_density {
 class Local_search {
  public:
   /// With `verify`, every move taken is priced again from scratch and must agree.
-  Local_search(Plan& plan, bool verify) : plan_(plan), verify_(verify) {}
+  /// `stop`, when given, is asked before each order is looked at; the search then ends early.
+  Local_search(Plan& plan, bool verify, std::function<bool()> stop = {})
+      : plan_(plan), verify_(verify), stop_(std::move(stop)) {}
 
   /// Looks at `seeds` first and at whatever their moves touch. Answers the number of moves taken.
   int run(const std::vector<int>& seeds);
+  bool stopped() const { return stopped_; }
 
  private:
   bool improve(int u);
@@ -52,6 +56,8 @@ class Local_search {
 
   Plan& plan_;
   bool verify_;
+  std::function<bool()> stop_;
+  bool stopped_ = false;
   Pieces pieces_;
   std::vector<int> queue_;
   std::vector<char> queued_;

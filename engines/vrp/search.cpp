@@ -25,6 +25,7 @@ constexpr double kWantedFeasibleShare = 0.4;
 constexpr double kPenaltyRise = 1.25;
 constexpr double kPenaltyFall = 0.85;
 constexpr double kRepairFactor = 10;
+constexpr int64_t kDefaultWork = 2000000;
 /// Share of the current objective by which a recreated candidate may miss acceptance and still be polished.
 constexpr double kPolishMargin = 0.002;
 /// A penalty that no saving outweighs.
@@ -60,7 +61,8 @@ class Worker {
       Plan polished = current_;
       const Penalties normal = polished.penalties();
       polished.set_penalties({kStrict, kStrict, kStrict});
-      Local_search(polished, settings_.verify).run(all_clients());
+      const auto halt = [&stop] { return stop.load(std::memory_order_relaxed); };
+      Local_search(polished, settings_.verify, halt).run(all_clients());
       polished.set_penalties(normal);
       if (polished.feasible() && polished.better_than(current_)) current_ = polished;
       if (current_.feasible() && current_.better_than(best_)) best_ = current_;
@@ -235,7 +237,10 @@ Penalties initial_penalties(const Instance& instance) {
           kInitialPenaltyFactor * (costs.cost_per_unit_distance + per_time)};
 }
 
-int64_t default_iterations(int client_count) { return std::clamp<int64_t>(50 * int64_t{client_count}, 1000, 20000); }
+int64_t default_iterations(int client_count) {
+  // An iteration costs about as much as the plan is long: the budget keeps a solve within seconds to a minute or so.
+  return std::clamp<int64_t>(kDefaultWork / std::max(1, client_count), 1000, 20000);
+}
 
 Search_report improve_plan(Plan& plan, const Search_settings& given, const Environment::Interrupt* interrupt) {
   const int n = plan.instance().client_count();

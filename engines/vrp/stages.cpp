@@ -112,7 +112,15 @@ Status Postprocess::execute(Solution&) {
     polished.set_penalties({kInfiniteCost, kInfiniteCost, kInfiniteCost});
     std::vector<int> clients(environment_.instance().client_count());
     for (int c = 0; c < static_cast<int>(clients.size()); ++c) clients[c] = c;
-    Local_search(polished, environment_.settings().verify).run(clients);
+    auto last_poll = std::chrono::steady_clock::now();
+    const auto cancelled = [&] {
+      if (std::chrono::steady_clock::now() - last_poll < std::chrono::milliseconds(2)) return false;
+      last_poll = std::chrono::steady_clock::now();
+      return environment_.is_interrupted();
+    };
+    Local_search search(polished, environment_.settings().verify, cancelled);
+    search.run(clients);
+    if (search.stopped()) return Status::kInterrupted;
     if (polished.feasible() && polished.unassigned_count() <= plan.unassigned_count() &&
         CompareWithTolerance(polished.cost(), plan.cost()) < 0) {
       plan = polished;

@@ -5,8 +5,10 @@
 #include "hosts/cli/tool_command.h"
 #include "hosts/cli/tool_help.h"
 #include "platform/com/calls.h"
+#include "platform/framework/files.h"
 #include "platform/geoprocessing/factories.h"
 #include "platform/geoprocessing/nearest_words.h"
+#include "platform/store/lock_wait.h"
 
 namespace kovu::cli {
 namespace {
@@ -17,6 +19,8 @@ struct Command {
   std::wstring_view arguments;
   std::wstring_view summary;
   ExitStatus (*run)(const Invocation& invocation);
+  /// What "travexor help COMMAND" adds to the summary.
+  std::wstring_view details = {};
 };
 
 ExitStatus ListTools(const Invocation& invocation);
@@ -28,8 +32,16 @@ constexpr Command kCommands[] = {
     {L"export", L"LAYER/SUBLAYER [FILE]",
      L"Write the rows as CSV, to the standard output or a FILE.csv; as GeoJSON into a FILE.geojson; or into a\n"
      L"      table of a FILE.gpkg, in the outputCoordinateSystem if that is set.",
-     Export},
-    {L"draw", L"LAYER FILE.png|FILE.svg", L"Draw the layer over the streets of its network.", Draw},
+     Export,
+     L"A sublayer is named as the layer shows it, such as Trip/Routes or \"Trip/Direction Points\"; \"travexor export\n"
+     L"Trip\" lists them. CSV has no shapes; GeoJSON is always in WGS 84. A GeoPackage gets a table named after the\n"
+     L"sublayer, without spaces, and keeps its other tables; a table of that name is replaced. Another extension is\n"
+     L"refused. Example:\n\n"
+     L"  travexor --env outputCoordinateSystem=EPSG:2056 export Trip/Routes trip.gpkg"},
+    {L"draw", L"LAYER FILE.png|FILE.svg", L"Draw the layer over the streets of its network.", Draw,
+     L"The picture shows the layer's features with their symbols, over the streets of its network when that can be\n"
+     L"opened, and takes the layer's name as its title. A file that exists is replaced. Example:\n\n"
+     L"  travexor draw Trip trip.png"},
 };
 
 std::wstring Usage() {
@@ -37,7 +49,8 @@ std::wstring Usage() {
       L"Usage: travexor [--project DIR] [--overwrite] [--env NAME=VALUE]... TOOL name=value...\n\n"
       L"Runs a tool. Required values may also be given by position.\n\n"
       L"  --project DIR     The folder that keeps the layers; the current one unless given.\n"
-      L"  --overwrite       Replace outputs that exist.\n";
+      L"  --overwrite       Replace outputs that exist.\n"
+      L"  --version         Show the version of the program.\n";
   usage += Format(L"  --env NAME=VALUE  Set one of {}.\n", Join(gp::kSettingNames, L", "));
   for (const Command& command : kCommands) {
     usage +=
@@ -64,14 +77,24 @@ ExitStatus ListTools(const Invocation& invocation) {
   return ExitStatus::kSuccess;
 }
 
+std::wstring DescribeCommand(const Command& command) {
+  if (command.details.empty()) return Usage();
+  return Format(L"Usage: travexor {} {}\n\n{}\n\n{}", command.name, command.arguments,
+                ReplaceAll(command.summary, L"\n      ", L"\n"), command.details);
+}
+
 ExitStatus Help(const Invocation& invocation) {
   const std::wstring topic = invocation.arguments.empty() ? L"help" : invocation.arguments.front().text;
-  const bool is_command = std::ranges::count(kCommands, topic, &Command::name) > 0;
-  PrintResult(is_command ? Usage() : DescribeTool(ToolNamed(topic)));
+  const auto command = std::ranges::find(kCommands, topic, &Command::name);
+  PrintResult(command != std::end(kCommands) ? DescribeCommand(*command) : DescribeTool(ToolNamed(topic)));
   return ExitStatus::kSuccess;
 }
 
 ExitStatus Dispatch(const Invocation& invocation) {
+  if (invocation.wants_version) {
+    PrintResult(L"travexor " TRAVEXOR_VERSION);
+    return ExitStatus::kSuccess;
+  }
   if (invocation.command.empty()) throw WrongCall(L"No tool was named.\n\n" + Usage());
   for (const Command& command : kCommands) {
     if (command.name == invocation.command) return command.run(invocation);
@@ -79,9 +102,7 @@ ExitStatus Dispatch(const Invocation& invocation) {
   return RunToolCommand(ToolNamed(invocation.command), invocation);
 }
 
-}  // namespace
-
-ExitStatus RunCommandLine(int argc, const char* const* argv) {
+ExitStatus RunCommand(int argc, const char* const* argv) {
   try {
     return Dispatch(ParseCommandLine(argc, argv));
   } catch (const WrongCall& refusal) {
@@ -92,6 +113,15 @@ ExitStatus RunCommandLine(int argc, const char* const* argv) {
     gp::ReportFailure(HrException(HResultFromCurrentException()), console.GetMessages());
     return ExitStatus::kFailed;
   }
+}
+
+}  // namespace
+
+ExitStatus RunCommandLine(int argc, const char* const* argv) {
+  SetLockWaitNotice([](const std::filesystem::path& database) {
+    PrintNote(Format(L"Waiting for another command to finish with \"{}\".", PathText(database)));
+  });
+  return RunCommand(argc, argv);
 }
 
 }  // namespace kovu::cli

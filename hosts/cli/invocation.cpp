@@ -21,7 +21,7 @@ gp::Argument ToArgument(const std::string& word) {
   if (!word.starts_with("--")) throw WrongCall(L"A value that begins with \"-\" must be given as name=value.");
   const std::wstring option = FromUtf8(word.substr(0, word.find('=')));
   throw WrongCall(Format(L"There is no option {}.{}", option,
-                         gp::DidYouMean(option, {L"--project", L"--overwrite", L"--env", L"--help"})));
+                         gp::DidYouMean(option, {L"--project", L"--overwrite", L"--env", L"--help", L"--version"})));
 }
 
 }  // namespace
@@ -38,6 +38,7 @@ Invocation ParseCommandLine(int argc, const char* const* argv) {
   app.add_flag("-h,--help", wants_help);
   app.add_option("--project", project);
   app.add_flag("--overwrite", invocation.overwrite);
+  app.add_flag("--version", invocation.wants_version);
   app.add_option("--env", settings)->allow_extra_args(false);
   try {
     app.parse(argc, argv);

@@ -22,6 +22,7 @@ class WrongCall : public HrException {
 struct Invocation {
   std::filesystem::path project = ".";
   bool overwrite = false;
+  bool wants_version = false;
   std::vector<gp::Argument> settings;
   /// A tool, or one of the program's own commands; empty when there is none.
   std::wstring command;

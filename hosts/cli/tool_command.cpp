@@ -2,6 +2,7 @@
 
 #include "hosts/cli/console.h"
 #include "platform/com/class_registry.h"
+#include "platform/framework/settings.h"
 
 namespace kovu::cli {
 namespace {
@@ -30,6 +31,7 @@ std::vector<gp::Argument> NameAll(std::vector<gp::Argument> arguments, const gp:
 gp::RunResult Run(gp::Tool& tool, const Invocation& invocation) {
   const std::vector<gp::Argument> arguments = NameAll(invocation.arguments, tool.ParameterInfo());
   const Console console;
+  for (const std::wstring& problem : SettingsFileProblems()) console.GetMessages().AddWarning(problem);
   gp::Environment environment = MakeEnvironment(invocation);
   gp::Execution run{environment, console.GetMessages(), console.GetTrackCancel()};
   try {

@@ -13,12 +13,21 @@ constexpr Keyword<gp::Usage> kUsageWords[] = {
     {L"set by the tool", gp::kDerived},
 };
 
+/// A required value that has a default, or that the tool works out, is still given by position, but may be named or
+/// left out like an optional one.
+std::wstring_view UsageWord(const gp::Parameter& parameter) {
+  const bool may_be_left_out =
+      parameter.usage == gp::kRequired && (!parameter.Text().empty() || !parameter.note.empty());
+  return may_be_left_out ? L"required, or left out" : KeywordOf(kUsageWords, parameter.usage);
+}
+
 std::wstring DescribeParameter(const gp::Parameter& parameter) {
   std::wstring text = Format(L"  {}\n      {} ({}, {})", parameter.name, parameter.DisplayName(),
-                             parameter.type->DisplayName(), KeywordOf(kUsageWords, parameter.usage));
+                             parameter.type->DisplayName(), UsageWord(parameter));
   if (parameter.usage == gp::kDerived) return text;
   if (!parameter.domain.keywords.empty()) text += L"\n      keywords: " + Join(parameter.domain.keywords, L" | ");
   if (!parameter.Text().empty()) text += L"\n      default: " + parameter.Text();
+  if (!parameter.note.empty()) text += Format(L"\n      {}", parameter.note);
   return text;
 }
 

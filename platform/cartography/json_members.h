@@ -14,6 +14,8 @@ struct Member {
   const wchar_t* name;
   Value Owner::*pointer;
 };
+template <class Owner, class Value>
+Member(const wchar_t*, Value Owner::*) -> Member<Owner, Value>;
 
 /// A tuple of Member for a struct; an array of the names of its values for an enumeration, and of its alternatives for
 /// a variant.

@@ -107,6 +107,22 @@ void Map::BeginChanges() {
   if (exists(AnalysisDatabasePath(), unreadable)) Database();
 }
 
+bool Map::IsWritable() const {
+  std::error_code unreadable;
+  if (project_.empty()) return true;
+  if (exists(AnalysisDatabasePath(), unreadable)) return CanWrite(AnalysisDatabasePath());
+  return access((exists(project_, unreadable) ? project_ : project_.parent_path()).c_str(), W_OK) == 0;
+}
+
+void Map::LeaveUnsaved() {
+  for (Entry& entry : entries_) {
+    if (!entry.layer) continue;
+    entry.layer->UpdateDefinition();
+    entry.stored = DefinitionToJson(entry.layer->Definition(), project_);
+  }
+  removed_.clear();
+}
+
 void Map::DiscardChanges() {
   changing_ = false;
   changes_.reset();

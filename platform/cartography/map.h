@@ -37,6 +37,10 @@ class Map final : public Object {
   void BeginChanges();
   /// Undoes what was written to the database since BeginChanges. The layers here stay as they are.
   void DiscardChanges();
+  /// Whether Save can write: the project's database, or its folder while there is none, may be written.
+  bool IsWritable() const;
+  /// Takes the layers as they are now for stored, so that Save writes none of the changes made to them so far.
+  void LeaveUnsaved();
   /// Whether the edit session of `workspace` is the one of BeginChanges.
   bool IsChanging(const Workspace& workspace) const { return changes_ && database_.get() == &workspace; }
 

@@ -69,7 +69,15 @@ GPMessage CheckGeometryType(const Value& value, const Domain& domain, Environmen
   const TableView features = DecodeFeatureLayer(value, environment);
   if (features && std::ranges::count(allowed, features.table->ShapeType()) > 0) return {};
   const auto word = [](GeometryType type) { return KeywordOf(kGeometryWords, type); };
-  return Error(msg::kWrongGeometryType, value.GetAsText(), Join(allowed | std::views::transform(word), L" or "));
+  GPMessage wrong =
+      Error(msg::kWrongGeometryType, value.GetAsText(), Join(allowed | std::views::transform(word), L" or "));
+  // A CSV file has points only where its name says which columns hold them.
+  if (EndsWithNoCase(value.GetAsText(), L".csv")) {
+    wrong.text +=
+        L" Name its coordinates after its name, as in \"places.csv?X_POSSIBLE_NAMES=lon&"
+        L"Y_POSSIBLE_NAMES=lat&A_SRS=EPSG:4326\".";
+  }
+  return wrong;
 }
 
 class PathType final : public Object, public DataType {

@@ -1,5 +1,7 @@
 #include "platform/geoprocessing/list_values.h"
 
+#include <ranges>
+
 #include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
 

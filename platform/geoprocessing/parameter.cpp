@@ -70,6 +70,12 @@ Parameter* Parameters::Find(std::wstring_view name) {
   return name.empty() || found == parameters_.end() ? nullptr : &*found;
 }
 
+size_t Parameters::IndexOf(std::wstring_view name) const {
+  const Parameter* found = Find(name);
+  if (!found) throw HrException(E_INVALIDARG, Format(L"The tool has no parameter \"{}\".", name));
+  return static_cast<size_t>(found - parameters_.data());
+}
+
 bool Parameters::HasError() const { return std::ranges::any_of(parameters_, &Parameter::HasError); }
 
 }  // namespace kovu::gp

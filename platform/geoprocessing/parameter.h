@@ -35,6 +35,9 @@ struct Parameter {
   /// A second name by which it can be given.
   std::wstring_view alternate_name;
   bool enabled = true;
+  /// For the help: what a user needs besides the type, such as the units of a number or what is taken when it is left
+  /// out. Empty for nothing.
+  std::wstring_view note;
 
   /// Never null in Parameters, which makes it from `initial` unless the tool has.
   Ref<Value> value;
@@ -96,7 +99,8 @@ struct Parameter {
   void ClearMessage() { message = {}; }
 };
 
-/// The parameters of a tool, in order. A tool indexes them by an enumeration of its own.
+/// The parameters of a tool, in order. A tool reaches them by the names its ParameterInfo gives them, so that the
+/// order is said once; or by an enumeration of its own, which it keeps in step with that order.
 class Parameters {
  public:
   Parameters(std::initializer_list<Parameter> parameters) : Parameters(std::vector<Parameter>(parameters)) {}
@@ -108,6 +112,11 @@ class Parameters {
   /// By either of its names, without regard to case; null when there is none.
   Parameter* Find(std::wstring_view name);
   const Parameter* Find(std::wstring_view name) const { return const_cast<Parameters*>(this)->Find(name); }
+  /// The position of the parameter of this name. Throws E_INVALIDARG when there is none: the tool asked for a
+  /// parameter that it does not have.
+  size_t IndexOf(std::wstring_view name) const;
+  Parameter& operator[](std::wstring_view name) { return (*this)[IndexOf(name)]; }
+  const Parameter& operator[](std::wstring_view name) const { return (*this)[IndexOf(name)]; }
 
   size_t size() const { return parameters_.size(); }
   auto begin() { return parameters_.begin(); }

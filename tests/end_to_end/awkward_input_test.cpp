@@ -1,5 +1,8 @@
 // Input that real data has and examples do not gives the right result or a clear message.
 
+#include <cstdlib>
+
+#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
 #include "platform/store/table.h"
@@ -118,6 +121,18 @@ TEST_P(AwkwardInput, ALineBreakInAValueCannotPrintALineOfItsOwn) {
   EXPECT_THAT(made.out, HasSubstr("=X\\nsolve_succeeded=true\\u001B[2J\n"));
   EXPECT_THAT(made.out, testing::Not(ContainsRegex("(^|\n)solve_succeeded")));
   EXPECT_EQ(std::ranges::count(made.out, '\x1b'), 0);
+}
+
+TEST_P(AwkwardInput, ASettingsFileThatCannotBeReadIsNamedAndLeftOut) {
+  const std::filesystem::path settings = project_.path() / "settings.json";
+  WriteFile(settings, "{\"Software\": oops");
+  const char* before = std::getenv("TRAVEXOR_SETTINGS");
+  const std::string kept = before ? before : "";
+  setenv("TRAVEXOR_SETTINGS", settings.c_str(), 1);
+  const ProgramResult made = MakeLayer();
+  before ? setenv("TRAVEXOR_SETTINGS", kept.c_str(), 1) : unsetenv("TRAVEXOR_SETTINGS");
+  EXPECT_EQ(made.status, 0) << made;
+  EXPECT_THAT(made.err, HasSubstr("WARNING: The settings in \"" + settings.string() + "\" are not used. Invalid JSON"));
 }
 
 TEST_P(AwkwardInput, AStaleNetworkServesItsLastBuildAndAnUnbuiltOneSaysSo) {

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 
 #include "platform/framework/xml_document.h"
@@ -9,6 +11,7 @@
 namespace kovu::test {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 
@@ -65,6 +68,30 @@ TEST_F(DirectionsCommand, SolvesAClosestFacilityLayerFirst) {
   ASSERT_RUNS(project_, "AddLocations", "L", "Facilities", "city.lms/Work");
   EXPECT_THAT(Report("TEXT", "report.txt"),
               AllOf(HasSubstr("1. Start at Home"), ::testing::EndsWith("Total distance: 250.0 meters\n")));
+}
+
+TEST_F(DirectionsCommand, UsesTheLastSolveOfAProjectThatCannotBeWritten) {
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
+  for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+  ASSERT_RUNS(project_, "Solve", "L");
+  const TemporaryFolder elsewhere;
+  const fs::path report = elsewhere.path() / "report.txt";
+  fs::permissions(elsewhere.path(), fs::perms::all);
+  const auto set_all = [&](fs::perms folders, fs::perms files) {
+    for (const auto& entry : fs::recursive_directory_iterator(project_.path()))
+      fs::permissions(entry, entry.is_directory() ? folders : files);
+    fs::permissions(project_.path(), folders);
+  };
+  set_all(fs::perms(0555), fs::perms(0444));
+  const auto directions_as_nobody = [&] {
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+    const ProgramResult ran = project_.Run({"Directions", "L", "TEXT", report.string(), "Meters"});
+    std::cerr << ran;
+    _exit(ran.status == 0 && ReadFile(report).ends_with("Total distance: 250.0 meters\n") ? 0 : 1);
+  };
+  EXPECT_EXIT(directions_as_nobody(), ::testing::ExitedWithCode(0), "");
+  set_all(fs::perms(0755), fs::perms(0644));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // What an analyst meets on data of their own: results that would be wrong say so, and exports open elsewhere.
 
+#include <csignal>
+#include <random>
+#include <thread>
+
 #include "platform/framework/text.h"
 #include "tests/end_to_end/small_city.h"
 #include "tests/end_to_end/town_folder.h"
@@ -207,6 +211,7 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
            std::pair("stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y", "name the coordinate system"),
            {"stops.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", "no column lon. Its columns are"},
            {"stops.csv?X=x", "there is no option \"X\""},
+           {"stops.csv", "Name its coordinates after its name, as in \"places.csv?X_POSSIBLE_NAMES=lon&"},
        }) {
     const ProgramResult refused = project_.Run({"AddLocations", "FromCsv", "Stops", given});
     EXPECT_EQ(refused.status, 1) << given;
@@ -216,6 +221,112 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
       project_.Run({"CalculateLocations", "stops.geojson", "in_network_dataset=" + std::string(kNetwork)});
   EXPECT_NE(written.status, 0);
   EXPECT_THAT(written.err, HasSubstr("is only read"));
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(Help, SaysWhatAUserNeedsAndDoesNotContradictItself) {
+  const ProjectFolder project;
+  for (const auto& [topic, expected] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"Directions",
+            {"Output File Type (String, required, or left out)\n      keywords: TEXT | XML | HTML\n      default: XML",
+             "Report Length in These Units (String, required, or left out)", "Left out: the layer's",
+             "language and style of a run stay with the layer"}},
+           {"AddLocations",
+            {"Search Tolerance (Linear Unit, optional)\n      Left out: the sublayer's, which is 5000 Meters"}},
+           {"MakeODCostMatrixAnalysisLayer", {"Cutoff (Double, optional)\n      In the units of the impedance"}},
+           {"MakeClosestFacilityLayer", {"Default Cutoff (Double, optional)\n      In the units of the impedance"}},
+           {"export",
+            {"Usage: travexor export LAYER/SUBLAYER [FILE]", "FILE.gpkg", "outputCoordinateSystem=EPSG:2056"}},
+           {"draw", {"Usage: travexor draw LAYER FILE.png|FILE.svg", "travexor draw Trip trip.png"}},
+       }) {
+    const ProgramResult help = project.Run({"help", topic});
+    EXPECT_EQ(help.status, 0) << help;
+    for (const std::string& text : expected) EXPECT_THAT(help.out, HasSubstr(text)) << topic;
+    EXPECT_THAT(help.out, Not(HasSubstr("Runs a tool."))) << topic;
+  }
+}
+
+TEST_F(SolvedRoute, AReplacedLayerTakesItsRowsWithIt) {
+  const auto tables = [&] {
+    return Shell(project_.path(), "ogrinfo -q network_analysis.lms/data.gpkg | grep -c Trip_");
+  };
+  EXPECT_EQ(tables(), "5\n");
+  const ProgramResult refused = project_.Run({"MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("--overwrite"));
+
+  ASSERT_RUNS(project_, "--overwrite", "MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip");
+  EXPECT_EQ(tables(), "5\n");
+  EXPECT_THAT(Shell(project_.path(), "ogrinfo -q network_analysis.lms/data.gpkg"), Not(HasSubstr("RouteSolver")));
+  EXPECT_EQ(Split(Trim(FromUtf8(Export("Trip/Stops"))), L'\n').size(), 1u);
+}
+
+TEST_F(SolvedRoute, AnInputWithoutACoordinateSystemIsSaidToBeTakenAsTheNetworks) {
+  {
+    const auto points = CreateTable(project_ / "nowhere.gpkg/Points",
+                                    {.fields = {MakeShapeField({GeometryType::kPoint, SpatialReference::Unknown()}),
+                                                {L"Name", FieldType::kString}}});
+    points->Insert({{L"Shape", MakePoint({9.52, 47.14}, SpatialReference::Unknown())}, {L"Name", L"Vaduz"}});
+  }
+  const ProgramResult loaded = project_.Run({"AddLocations", "Trip", "Stops", "nowhere.gpkg/Points"});
+  EXPECT_EQ(loaded.status, 0) << loaded;
+  EXPECT_THAT(loaded.err, HasSubstr("WARNING 030380: The input has no coordinate system, so its coordinates are "
+                                    "taken to be in the network's, WGS 84 / UTM zone 32N."));
+  EXPECT_THAT(loaded.err, HasSubstr("0 features located out of 1."));
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(Version, IsShown) {
+  const ProgramResult version = ProjectFolder().Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, ContainsRegex("^travexor [0-9]+\\.[0-9]+\\.[0-9]+\n$"));
+}
+
+TEST_F(SolvedRoute, AnInterruptedCommandExitsAsShellsExpect) {
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_RUNS(project_, "Solve", "Trip");
+  const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
+  std::mt19937 random(1);
+  int interrupted = 0;
+  for (int attempt = 0; attempt < 30 && interrupted < 3; ++attempt) {
+    RunningProgram program(project_.path(), {"Solve", "Trip"});
+    std::this_thread::sleep_for(duration * std::uniform_real_distribution(0.4, 1.0)(random));
+    kill(program.pid(), SIGINT);
+    const ProgramResult result = program.Wait();
+    EXPECT_THAT(result.status, testing::AnyOf(0, 130)) << result;
+    interrupted += result.status == 130;
+  }
+  EXPECT_GT(interrupted, 0);
+  ASSERT_RUNS(project_, "Solve", "Trip");
+}
+
+TEST_F(SolvedRoute, ACommandThatWaitsForAnothersLockSaysSoOnce) {
+  Shell(project_.path(),
+        "/usr/bin/python3 -c \"import sqlite3, time, pathlib\n"
+        "c = sqlite3.connect('network_analysis.lms/data.gpkg', isolation_level=None)\n"
+        "c.execute('BEGIN EXCLUSIVE')\npathlib.Path('locked').touch()\ntime.sleep(3)\nc.execute('COMMIT')\" &");
+  for (int i = 0; i < 200 && !fs::exists(project_.path() / "locked"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(project_.path() / "locked"));
+  const ProgramResult waited = project_.Run({"AddLocations", "Trip", "Stops", "town.lms/Stops"});
+  EXPECT_EQ(waited.status, 0) << waited;
+  const std::string notice = "Waiting for another command to finish with";
+  EXPECT_THAT(waited.err, HasSubstr(notice + " \"" + (project_.path() / "network_analysis.lms/data.gpkg").string()));
+  EXPECT_EQ(waited.err.find(notice), waited.err.rfind(notice)) << waited;
+
+  const ProgramResult free = project_.Run({"AddLocations", "Trip", "Stops", "town.lms/Stops"});
+  EXPECT_THAT(free.err, Not(HasSubstr(notice)));
 }
 
 }  // namespace

@@ -111,6 +111,33 @@ TEST_F(Solving, RoutesAndClosestFacilitiesHaveTheKnownCostsOnBothPaths) {
   }
 }
 
+TEST_F(Solving, ALocationAllocationChoosesTheShopOfLeastTotalTime) {
+  CopyPlaces(L"Homes", {1, 2, 6, 7, 54});
+  CopyPlaces(L"Shops", {3, 4, 5});
+  ASSERT_RUNS(project_, "MakeLocationAllocationAnalysisLayer", Network(), "layer_name=LA",
+              "number_of_facilities_to_find=1");
+  AddPlaces("LA", "Facilities", "Shops");
+  AddPlaces("LA", "Demand Points", "Homes");
+  ASSERT_RUNS(project_, "Solve", "LA");
+  const std::vector<ExportedRow> lines = Export("LA/Lines");
+  ASSERT_EQ(lines.size(), 5u);
+  for (const ExportedRow& line : lines) ExpectKnownCost(L"Driving Time", line, L"Total_Minutes");
+  // The chosen shop has the least total time to the homes.
+  const std::vector<RealPlace> places = streets_->Places();
+  const auto total = [&](int shop) {
+    double sum = 0;
+    for (const int home : {1, 2, 6, 7, 54}) {
+      sum += known_->Between(L"Driving Time", places[shop - 1].name, places[home - 1].name).value();
+    }
+    return sum;
+  };
+  const double best = std::min({total(3), total(4), total(5)});
+  double chosen = 0;
+  for (const ExportedRow& line : lines) chosen += std::stod(line.at(L"Total_Minutes"));
+  EXPECT_NEAR(chosen, best, 1e-3);
+  ASSERT_RUNS(project_, "draw", "LA", "la.png");
+}
+
 TEST_F(Solving, ADeletedLayerLeavesNoTableAndTheOtherStillSolves) {
   const auto datasets = [&] {
     std::vector<std::wstring> names;

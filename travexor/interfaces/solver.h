@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/com/calls.h"
 #include "platform/com/ref.h"
 #include "platform/com/variant.h"
 #include "platform/framework/units.h"

@@ -63,6 +63,16 @@ struct FieldDefinition {
   int32_t since = 0;
   bool time_units_only = false;  ///< The family counts only the attributes that measure time.
 
+ private:
+  // Ahead of its callers, which clang cannot otherwise evaluate in constant expressions.
+  template <class Member, class Value>
+  constexpr FieldDefinition With(Member FieldDefinition::*member, Value value) const {
+    FieldDefinition changed = *this;
+    changed.*member = Member(value);
+    return changed;
+  }
+
+ public:
   /// The default in the field's own type, or null.
   Variant DefaultValue() const;
 
@@ -75,14 +85,6 @@ struct FieldDefinition {
   constexpr FieldDefinition In(const RangeDomainRecord& range) const { return In(range.name); }
   constexpr FieldDefinition Since(int32_t version) const { return With(&FieldDefinition::since, version); }
   constexpr FieldDefinition TimeUnitsOnly() const { return With(&FieldDefinition::time_units_only, true); }
-
- private:
-  template <class Member, class Value>
-  constexpr FieldDefinition With(Member FieldDefinition::*member, Value value) const {
-    FieldDefinition changed = *this;
-    changed.*member = Member(value);
-    return changed;
-  }
 };
 
 /// One analysis class.
@@ -100,6 +102,16 @@ struct ClassRecord {
   bool has_m = false;
   int32_t since = 0;
 
+ private:
+  // Ahead of its callers, as FieldDefinition::With.
+  template <class Member>
+  constexpr ClassRecord Changed(Member ClassRecord::*member, Member value) const {
+    ClassRecord changed = *this;
+    changed.*member = value;
+    return changed;
+  }
+
+ public:
   constexpr ClassRecord AlsoInput() const { return Changed(&ClassRecord::is_input, true); }
   constexpr ClassRecord AlsoOutput() const { return Changed(&ClassRecord::is_output, true); }
   constexpr ClassRecord AtLeast(int32_t rows) const { return Changed(&ClassRecord::lower_bound, rows); }
@@ -107,14 +119,6 @@ struct ClassRecord {
   constexpr ClassRecord Since(int32_t version) const { return Changed(&ClassRecord::since, version); }
   constexpr ClassRecord With(std::span<const FieldDefinition> prefixes) const {
     return Changed(&ClassRecord::families, prefixes);
-  }
-
- private:
-  template <class Member>
-  constexpr ClassRecord Changed(Member ClassRecord::*member, Member value) const {
-    ClassRecord changed = *this;
-    changed.*member = value;
-    return changed;
   }
 };
 

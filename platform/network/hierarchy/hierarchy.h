@@ -64,6 +64,12 @@ class SharedResults {
     if (!result) result = make();
     return result;
   }
+  /// The result under the key, or null when it has not been made.
+  std::shared_ptr<const void> Find(const std::wstring& key) {
+    const std::scoped_lock lock(mutex_);
+    const auto found = results_.find(key);
+    return found == results_.end() ? nullptr : found->second;
+  }
 
  private:
   std::mutex mutex_;

@@ -1,6 +1,7 @@
 #include "platform/store/folder/text_tables.h"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 
 #include "platform/framework/files.h"
@@ -102,6 +103,8 @@ std::optional<double> NumberIn(std::wstring_view text) {
   double number = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  // "nan" and "inf" are no coordinates, and a column of them holds texts.
+  if (!std::isfinite(number)) return std::nullopt;
   return number;
 }
 

@@ -110,7 +110,7 @@ void DatabaseTable::TrackChanges() {
 DatabaseTable::Gathered& DatabaseTable::BeginWrite() {
   database_->LockForWriting();
   Db();
-  return gathered_ ? *gathered_ : gathered_.emplace();
+  return gathered_ ? *gathered_ : gathered_.emplace(Gathered{});
 }
 
 void DatabaseTable::BindField(Statement& statement, int parameter, int field, const Row& row, const Geometry* shape) {

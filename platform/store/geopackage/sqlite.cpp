@@ -10,6 +10,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/store/errors.h"
+#include "platform/store/lock_wait.h"
 #include "platform/store/write_faults.h"
 
 namespace kovu::sqlite {
@@ -156,7 +157,23 @@ int64_t Connection::ChangedRows() const { return sqlite3_changes64(handle_); }
 
 void Connection::SetLockTimeout(std::chrono::milliseconds timeout) {
   lock_timeout_ = timeout;
-  sqlite3_busy_timeout(handle_, static_cast<int>(timeout.count()));
+  // Like SQLite's own timeout, but it tells the user, once, that the write waits.
+  const auto wait = [](void* connection, int attempts) {
+    return static_cast<Connection*>(connection)->WaitForLock(attempts);
+  };
+  sqlite3_busy_handler(handle_, timeout.count() > 0 ? +wait : nullptr, this);
+}
+
+int Connection::WaitForLock(int attempts) {
+  using std::chrono::steady_clock;
+  // A moment's wait is common between connections and not worth a word.
+  constexpr std::chrono::seconds kNoticeAfter{1};
+  if (attempts == 0) waiting_since_ = steady_clock::now();
+  const steady_clock::duration waited = steady_clock::now() - waiting_since_;
+  if (waited >= lock_timeout_) return 0;
+  if (waited >= kNoticeAfter) NoteLockWait(file_);
+  usleep(static_cast<useconds_t>(std::min(1'000 << std::min(attempts, 6), 50'000)));
+  return 1;
 }
 
 void Connection::EnableTriggers(bool enable) {
@@ -165,7 +182,7 @@ void Connection::EnableTriggers(bool enable) {
 
 void Connection::TryWriteAheadLog() {
   if (has_write_ahead_log_ || IsReadOnly()) return;
-  sqlite3_busy_timeout(handle_, 0);
+  sqlite3_busy_handler(handle_, nullptr, nullptr);
   try {
     Statement mode = Query("PRAGMA journal_mode = WAL");
     const bool switched = mode.Step() && mode.Bytes(0) == "wal";

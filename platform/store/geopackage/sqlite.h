@@ -164,10 +164,14 @@ class Connection {
   sqlite3_stmt* Borrow(const std::string& sql);
   void GiveBack(std::string sql, sqlite3_stmt* statement);
   void FinalizeIdle();
+  /// SQLite's busy handler: whether to try the lock again.
+  int WaitForLock(int attempts);
 
   std::filesystem::path file_;
   sqlite3* handle_ = nullptr;
   std::chrono::milliseconds lock_timeout_{30'000};
+  /// When the wait for the present lock began.
+  std::chrono::steady_clock::time_point waiting_since_;
   bool has_write_ahead_log_ = false;
   std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
   std::vector<Statement*> readers_;

@@ -285,6 +285,15 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
     view.set_hierarchy(town->SharedHierarchy());
     const auto& locations = trial.locations;
     const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
+    // So few searches do not pay for customizing; once customized, the travel mode serves them too.
+    const Cost_model model(view, trial.Impedance());
+    Rt_search first(view, trial.Impedance());
+    first.search(locations, locations);
+    EXPECT_EQ(first.metrics().hierarchy_searches, 0);
+    EXPECT_FALSE(is_customized(model, {}));
+    serving_metric(model, {});
+    serving_metric(model, meters);
+    EXPECT_TRUE(is_customized(model, {}));
 
     Rt_search routes(view, trial.Impedance());
     Rt_search plain_routes(plain, trial.Impedance());
@@ -320,7 +329,6 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
     EXPECT_GT(closest.metrics().hierarchy_searches, 0);
 
     // The travel mode is customized once, and once more under the barriers of a view and its copies.
-    const Cost_model model(view, trial.Impedance());
     const auto metric = serving_metric(model, meters);
     EXPECT_EQ(serving_metric(Cost_model(tn::View(view), trial.Impedance()), meters), metric);
     tn::View other = trial.View();
@@ -337,6 +345,8 @@ TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {
   view.set_hierarchy(town->SharedHierarchy());
   const int32_t travel_time = town.AttributeId(L"TravelTime");
   const std::vector<Search_location> places{{{.junction = 0}}, {{.junction = town->graph().JunctionCount() - 1}}};
+  serving_metric(Cost_model(view, travel_time), {});
+  serving_metric(Cost_model(view, town.AttributeId(L"Minutes")), {});
   Rt_search routes(view, travel_time);
   const auto timed = routes.search({&places[0], 1}, {&places[1], 1}, Search_time::depart_at(45000.3));
   EXPECT_EQ(routes.metrics().hierarchy_searches, 0);
@@ -381,9 +391,10 @@ TEST_P(HierarchyOnRealNetworks, GivesThePlainAndTheKnownCostsInEveryTravelMode) 
     const int32_t impedance = streets->schema().Attribute(mode.impedance_attribute).id;
     const std::vector<int32_t> meters{streets->schema().Attribute(L"Meters").id};
     const std::vector<Search_location> locations = LocationsOf(view, places);
+    serving_metric(Cost_model(view, impedance), meters);
     Od_search matrices(view, impedance);
     const std::vector<Matrix> found = matrices.run(locations, locations, {meters});
-    EXPECT_EQ(matrices.metrics().hierarchy_searches, 2 * std::ssize(locations));
+    EXPECT_GE(matrices.metrics().hierarchy_searches, std::ssize(locations));
     ExpectSameMatrices(found, Od_search(plain, impedance).run(locations, locations, {meters}));
     for (size_t origin = 0; origin < places.size(); ++origin) {
       for (size_t destination = 0; destination < places.size(); ++destination) {

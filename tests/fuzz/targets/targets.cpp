@@ -1,5 +1,7 @@
 #include "tests/fuzz/targets/targets.h"
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -10,8 +12,10 @@
 #include "platform/framework/object_stream.h"
 #include "platform/geoprocessing/data_type.h"
 #include "platform/geoprocessing/environment.h"
+#include "platform/network/build_record.h"
 #include "platform/network/expression/expression.h"
 #include "platform/network/graph_format.h"
+#include "platform/network/network_dataset.h"
 #include "platform/network/template/network_template.h"
 #include "platform/store/catalog.h"
 #include "platform/store/geopackage/shape_blob.h"
@@ -58,6 +62,85 @@ void ReadGraph(const std::string& input) {
   const int32_t impedance = SmallNetwork().AttributeId(L"TravelTime");
   rz::Od_search(view, impedance).run(places, places, {{impedance}, rz::Search_time::depart_at(46000.3)});
   rz::Rt_search(view, impedance).search(std::span(places).first(1), std::span(places).last(1));
+}
+
+/// A built network of its own, whose stored definition and graph file the targets below replace.
+const test::TestNetwork& StoredNetwork() {
+  static std::mt19937 random(2);
+  static const test::TestNetwork town(test::RandomStreetMap(random, {3, 2, true, true}));
+  return town;
+}
+
+/// Puts the record back as it was, whatever the target has done.
+class RestoredRecord {
+ public:
+  explicit RestoredRecord(Workspace& workspace)
+      : workspace_(workspace), record_(*workspace.FindRecord(StoredNetwork()->schema().name)) {}
+  RestoredRecord(const RestoredRecord&) = delete;
+  ~RestoredRecord() { workspace_.PutRecord(record_); }
+  const DatasetRecord& record() const { return record_; }
+
+ private:
+  Workspace& workspace_;
+  DatasetRecord record_;
+};
+
+/// After the header of magic, version and checksum.
+constexpr size_t kBuildHashOffset = 24;
+
+std::filesystem::path StoredGraphPath() {
+  return BuildFiles(*StoredNetwork().workspace(), StoredNetwork()->Id()).GraphPath(StoredNetwork()->BuildHash());
+}
+
+void UseNetwork(Workspace& workspace) {
+  const Ref<NetworkDataset> network = OpenNetworkDataset(workspace, StoredNetwork()->schema().name);
+  network->Describe();
+  network->CreateForwardStar();
+  for (int32_t edge = 1; edge <= std::min<int64_t>(network->ElementCount(ElementType::kEdge), 4); ++edge) {
+    network->EdgeById(edge);
+  }
+}
+
+Seeds DefinitionSeeds() {
+  return {ToUtf8(StoredNetwork().workspace()->FindRecord(StoredNetwork()->schema().name)->definition)};
+}
+// As a database that someone sends has it: the text in the network's record, read when the network opens.
+void ReadStoredDefinition(const std::string& input) {
+  Workspace& workspace = *StoredNetwork().workspace();
+  const RestoredRecord restored(workspace);
+  DatasetRecord changed = restored.record();
+  changed.definition = FromUtf8(input);
+  workspace.PutRecord(changed);
+  UseNetwork(workspace);
+}
+
+Seeds NetworkGraphSeeds() { return {ReadFile(StoredGraphPath())}; }
+// The file that the network opens, sealed anew so that changes get past the checksum. Each input is a build of its
+// own, as open graph files are shared by their name; the build hash is written in unless the input is too short.
+void ReadNetworkGraph(const std::string& input) {
+  static uint32_t builds = 3;
+  Workspace& workspace = *StoredNetwork().workspace();
+  const RestoredRecord restored(workspace);
+  DatasetRecord changed = restored.record();
+  BuildRecord build = BuildRecord::FromText(changed.state);
+  build.hash = ++builds == StoredNetwork()->BuildHash() ? ++builds : builds;
+  changed.state = build.ToText();
+  workspace.PutRecord(changed);
+
+  std::vector<std::byte> bytes(input.size());
+  std::ranges::copy(std::as_bytes(std::span(input)), bytes.begin());
+  if (bytes.size() >= kBuildHashOffset + sizeof build.hash) {
+    std::memcpy(bytes.data() + kBuildHashOffset, &build.hash, sizeof build.hash);
+  }
+  SealGraph(bytes);
+  const BuildFiles files(workspace, StoredNetwork()->Id());
+  WriteFile(files.GraphPath(build.hash), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  struct Removed {
+    ~Removed() { files.Remove(hash); }
+    const BuildFiles& files;
+    uint32_t hash;
+  } removed{files, build.hash};
+  UseNetwork(workspace);
 }
 
 Seeds ShapeSeeds() {
@@ -160,9 +243,31 @@ void ReadValue(const std::string& input) {
   }
 }
 
+Seeds TextTableSeeds() {
+  return {
+      "Name,x,y\nVaduz,9.52,47.14\n\"A, \"\"B\"\"\",1e3,-2\r\n,,\n",
+      R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"Point","coordinates":[9.5,47.1]},)"
+      R"("properties":{"Name":"Vaduz","Rank":1}},{"type":"Feature","geometry":null,"properties":null}]})",
+      R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"MultiPolygon",)"
+      R"("coordinates":[[[[0,0],[0,1],[1,1],[0,0]]]]},"properties":{"Rank":2.5}}]})"};
+}
+/// A GeoJSON file if it begins like one, else a CSV file of points.
+void ReadTextTable(const std::string& input) {
+  static const TemporaryFolder folder;
+  const bool is_json = input.starts_with('{');
+  WriteFile(folder.path() / (is_json ? "t.geojson" : "t.csv"), input);
+  const char* name = is_json ? "t.geojson" : "t.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:4326";
+  const Ref<Table> table = OpenTable(PathText(folder.path() / name));
+  for (const Row& row : table->Search()) {
+    if (row.IsFeature() && row.Shape()) row.Shape()->Bounds();
+  }
+}
+
 constexpr Target kTargets[] = {
     {"template", TemplateSeeds, ReadTemplate},
     {"graph_file", GraphSeeds, ReadGraph},
+    {"network_graph_file", NetworkGraphSeeds, ReadNetworkGraph},
+    {"stored_definition", DefinitionSeeds, ReadStoredDefinition},
     {"geometry_blob", ShapeSeeds, ReadShape},
     {"where_clause", WhereSeeds, ReadWhere},
     {"field_expression", ExpressionSeeds, ReadExpression},
@@ -170,6 +275,7 @@ constexpr Target kTargets[] = {
     {"directions_strings", StringsSeeds, ReadStrings},
     {"map_json", MapSeeds, ReadMap},
     {"value_text", ValueSeeds, ReadValue},
+    {"text_table", TextTableSeeds, ReadTextTable},
 };
 
 }  // namespace

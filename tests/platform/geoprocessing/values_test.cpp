@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/framework/object_stream.h"
+#include "platform/geoprocessing/data_type.h"
 #include "platform/geoprocessing/environment.h"
 #include "platform/geoprocessing/list_values.h"
 #include "platform/geoprocessing/nearest_words.h"
 #include "platform/geoprocessing/parameter.h"
+#include "tests/support/basics/failures.h"
 
 namespace kovu::gp {
 namespace {
@@ -70,6 +72,16 @@ TEST(Values, APasswordIsNeitherShownNorStored) {
   EXPECT_EQ(password->GetAsText(), L"*****");
   EXPECT_EQ(Require<PasswordValue>(LoadObject(SaveObject(password)))->Secret(), L"");
   EXPECT_EQ(ObjectToXml(password).ToString().find(L"sesame"), std::wstring::npos);
+}
+
+TEST(Parameters, AreFoundByEitherNameInTheOrderThatTheToolGivesThem) {
+  const Parameters parameters = {{.name = L"in_table", .type = StringType()},
+                                 {.name = L"append", .type = BooleanType(), .alternate_name = L"keep_rows"}};
+  EXPECT_EQ(parameters.IndexOf(L"in_table"), 0u);
+  EXPECT_EQ(parameters.IndexOf(L"KEEP_ROWS"), 1u);
+  EXPECT_EQ(&parameters[L"append"], &parameters[1]);
+  EXPECT_FAILS(E_INVALIDARG, parameters.IndexOf(L"output"));
+  EXPECT_FAILS(E_INVALIDARG, parameters.IndexOf(L""));
 }
 
 TEST(Catalogue, HasEachNumberOnceAndWordsForAnyOther) {

@@ -35,9 +35,10 @@ void ChooseStorage(RZClass& table, bool use_swap_file) {
   table.GetStorage().use_shape_compression = !use_swap_file;
 }
 
-void UpgradeLoadedClass(RZClass& table) {
+/// A writer's fields go unless the rows that it filled were kept.
+void UpgradeLoadedClass(RZClass& table, bool has_rows) {
   if (AlwaysUseMemory()) ChooseStorage(table, false);
-  DeleteOptionalFields(table);
+  if (!has_rows) DeleteOptionalFields(table);
   if (table.FindField(kEIDField) < 0) table.AddField(MakeEIDField());
 }
 
@@ -241,11 +242,8 @@ void RZTraversalResult::Load(ObjectStream& stream) {
   use_swap_file_ = read_flag();
   stream.Read(workspace_);
   adjacency_.reset();
-  for (const ElementType type : kElementTypes) {
-    const auto table = stream.Read<Ref<RZClass>>();
-    if (table) UpgradeLoadedClass(*table);
-    Of(type).Adopt(table, type);
-  }
+  std::vector<Ref<RZClass>> tables;
+  for (size_t type = 0; type < std::size(kElementTypes); ++type) tables.push_back(stream.Read<Ref<RZClass>>());
 
   sources_.clear();
   for (size_t count = stream.ReadCount(); count > 0; --count) {
@@ -254,6 +252,10 @@ void RZTraversalResult::Load(ObjectStream& stream) {
   }
   shapes_populated_ = read_flag();
   has_valid_result_ = read_flag();
+  for (size_t index = 0; index < tables.size(); ++index) {
+    if (tables[index]) UpgradeLoadedClass(*tables[index], has_valid_result_);
+    Of(kElementTypes[index]).Adopt(tables[index], kElementTypes[index]);
+  }
 }
 
 }  // namespace kovu

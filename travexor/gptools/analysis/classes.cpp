@@ -2,6 +2,7 @@
 
 #include "travexor/gptools/analysis/delete_layer/delete_layer.h"
 #include "travexor/gptools/analysis/make_layer/closest_facility_layer_tools.h"
+#include "travexor/gptools/analysis/make_layer/location_allocation_layer_tools.h"
 #include "travexor/gptools/analysis/make_layer/od_matrix_layer_tools.h"
 #include "travexor/gptools/analysis/make_layer/route_layer_tools.h"
 #include "travexor/gptools/analysis/make_layer/service_area_layer_tool.h"
@@ -15,9 +16,11 @@ std::vector<ClassEntry> AnalysisToolClasses() {
       Creatable<GPRZMakeClosestFacilityAnalysisLayer>(),
       Creatable<GPRZMakeODCostMatrixAnalysisLayer>(),
       Creatable<GPRZMakeServiceAreaAnalysisLayer>(),
+      Creatable<GPRZMakeLocationAllocationAnalysisLayer>(),
       Creatable<GPRZCreatePathLayer>(),
       Creatable<GPRZCreateClosestFacLayer>(),
       Creatable<GPRZCreateDistanceMatrixLayer>(),
+      Creatable<GPRZCreateLocationAllocationLayer>(),
       Creatable<GPRZSolve>(),
       Creatable<GPRZDeleteNetworkAnalysisLayerFunction>(),
   };

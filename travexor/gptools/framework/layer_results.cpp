@@ -2,7 +2,10 @@
 
 #include <map>
 
-#include "platform/store/table.h"
+#include "platform/framework/base64.h"
+#include "platform/framework/object_stream.h"
+#include "platform/store/workspace.h"
+#include "travexor/interfaces/analysis_class.h"
 #include "travexor/interfaces/vrp_result.h"
 
 namespace kovu {
@@ -19,11 +22,67 @@ std::wstring KeyOf(const AnalysisMapLayer& layer) {
   return members.empty() ? std::wstring() : members.front()->data.CatalogPath();
 }
 
+/// Named for the layer's first table, which no other layer in the database has.
+std::wstring DocumentOf(const AnalysisMapLayer& layer) {
+  const auto& members = layer.Definition().layers;
+  return members.empty() ? std::wstring() : L"traversal result of " + members.front()->data.dataset;
+}
+
+/// Null for a layer whose data lies where documents are not kept.
+Workspace* KeepingWorkspace(AnalysisMapLayer& layer) {
+  Workspace& workspace = layer.GetWorkspace();
+  return workspace.IsDatabase() && !DocumentOf(layer).empty() ? &workspace : nullptr;
+}
+
+Ref<IRZResult> ReadKeptResult(AnalysisMapLayer& layer) {
+  Workspace* workspace = KeepingWorkspace(layer);
+  const std::optional<std::wstring> text = workspace ? workspace->FindDocument(DocumentOf(layer)) : std::nullopt;
+  if (!text || text->empty()) return nullptr;
+  return Require<IRZResult>(LoadObject(FromBase64(*text)));
+}
+
+/// With the rows of its element classes, which a traversal result otherwise leaves out of its stream.
+std::wstring SaveWithRows(IRZTraversalResultQuery& traversal) {
+  std::vector<Ref<IRZClass2>> classes;
+  for (const ElementType type : {ElementType::kJunction, ElementType::kEdge, ElementType::kTurn}) {
+    if (const auto table = As<IRZClass2>(Get(&traversal, &IRZTraversalResultQuery::get_ElementClass, type)))
+      classes.push_back(table);
+  }
+  for (const Ref<IRZClass2>& table : classes) Check(table->put_SaveRowsOnPersist(true));
+  std::wstring text;
+  const HRESULT saved = Guard([&] { text = ToBase64(SaveObject(&traversal)); });
+  for (const Ref<IRZClass2>& table : classes) Check(table->put_SaveRowsOnPersist(false));
+  Check(saved);
+  return text;
+}
+
 }  // namespace
 
-Ref<IRZResult> GetCachedLayerResult(const AnalysisMapLayer& layer) {
-  const auto found = ResultStore().find(KeyOf(layer));
-  return found == ResultStore().end() ? nullptr : found->second;
+Ref<IRZResult> GetCachedLayerResult(AnalysisMapLayer& layer) {
+  const std::wstring key = KeyOf(layer);
+  if (const auto found = ResultStore().find(key); found != ResultStore().end()) return found->second;
+  Ref<IRZResult> kept = ReadKeptResult(layer);
+  if (kept && !key.empty()) ResultStore()[key] = kept;
+  return kept;
+}
+
+void KeepLayerResult(AnalysisMapLayer& layer, IRZContext& context) {
+  PutCachedLayerResult(layer, context);
+  Workspace* workspace = KeepingWorkspace(layer);
+  if (!workspace) return;
+  const Ref<IRZResult> result = Get(context, &IRZContext::get_Result);
+  // A fleet's result is not kept: its commands solve again.
+  const auto traversal = As<IRZTraversalResultQuery>(result);
+  const bool keeps = traversal && Is<IPersistStream>(traversal) && Get(result, &IRZResult::get_HasValidResult);
+  if (keeps || workspace->FindDocument(DocumentOf(layer)))
+    workspace->PutDocument(DocumentOf(layer), keeps ? SaveWithRows(*traversal) : L"");
+}
+
+void InvalidateKeptResult(AnalysisMapLayer& layer) {
+  if (const Ref<IRZResult> kept = GetCachedLayerResult(layer)) Check(kept->put_HasValidResult(false));
+  Workspace* workspace = KeepingWorkspace(layer);
+  const std::optional<std::wstring> text = workspace ? workspace->FindDocument(DocumentOf(layer)) : std::nullopt;
+  if (text && !text->empty()) workspace->PutDocument(DocumentOf(layer), L"");
 }
 
 void PutCachedLayerResult(const AnalysisMapLayer& layer, IRZContext& context) {

@@ -4,13 +4,20 @@
 #include "travexor/layer/analysis_map_layer.h"
 
 // The results of solves, kept between the runs of tools. Like the data that they refer to, they belong to one thread.
+// A traversal result is also kept as a document of the layer's database, so that a later command, such as Directions
+// on a project that cannot be written, uses it rather than solving again.
 
 namespace kovu {
 
-/// What was last put for the layer, or for another object of the same layer; null when there is nothing.
-Ref<IRZResult> GetCachedLayerResult(const AnalysisMapLayer& layer);
+/// What was last put for the layer, or for another object of the same layer, or else what the layer's database keeps;
+/// null when there is nothing.
+Ref<IRZResult> GetCachedLayerResult(AnalysisMapLayer& layer);
 /// Does nothing when the context has no result.
 void PutCachedLayerResult(const AnalysisMapLayer& layer, IRZContext& context);
+/// The same, and writes a traversal result into the layer's database, as part of its edit session.
+void KeepLayerResult(AnalysisMapLayer& layer, IRZContext& context);
+/// Marks what is kept for the layer as outdated, in the cache and in the database.
+void InvalidateKeptResult(AnalysisMapLayer& layer);
 
 /// Whether the layer's result, or for a fleet that of its routes, has a traversed edge.
 bool LayerHasTraversedEdges(AnalysisMapLayer& layer);

@@ -82,7 +82,7 @@ HRESULT SolveLayerInEditSession(AnalysisMapLayer& layer, const gp::Value& output
 
   const HRESULT code = SolveWithoutClassEvents(*solver, context, run);
   if (code != E_ABORT) SaveEdits(scopes, run.messages);
-  ReportSolveResult(code, run.messages, false, true);
+  ReportSolveResult(code, run.messages, SolveFailure::kFailsTheTool, ErrorDetail::kAppendSolversText);
   if (Failed(code) && previous_time) Require<TimeSettings>(solver)->put_TimeOfDay(*previous_time);
   if (code == E_ABORT) return code;
   layer.RefreshSymbology();

@@ -46,6 +46,8 @@ TRAVEXOR_MESSAGE(4584, NetworkAnalysisLayerParameter, L"Network Analysis Layer")
 TRAVEXOR_MESSAGE(4586, TravelDirectionParameter, L"Travel Direction");
 TRAVEXOR_MESSAGE(4588, CutoffsParameter, L"Cutoffs");
 TRAVEXOR_MESSAGE(4593, CutoffParameter, L"Cutoff");
+TRAVEXOR_MESSAGE(10900, CutoffNote,
+                 L"In the units of the impedance, such as minutes for a travel time. Left out: none.");
 TRAVEXOR_MESSAGE(4596, NetworkDataSourceParameter, L"Network Data Source");
 TRAVEXOR_MESSAGE(4614, OutputLayer, L"Output Layer");
 TRAVEXOR_MESSAGE(4648, TimeZoneForTimeFieldsParameter, L"Time Zone for Time Fields");

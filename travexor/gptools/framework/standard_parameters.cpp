@@ -124,7 +124,11 @@ gp::Parameter MakeLineShapeParameter(bool along_network) {
                 Message::OutputGeometryCategory);
 }
 
-gp::Parameter MakeCutoffParameter() { return {L"cutoff", Message::CutoffParameter, gp::DoubleType(), kOptional}; }
+gp::Parameter MakeCutoffParameter() {
+  gp::Parameter parameter{L"cutoff", Message::CutoffParameter, gp::DoubleType(), kOptional};
+  parameter.note = Message::CutoffNote;
+  return parameter;
+}
 
 gp::Parameter MakeCutoffsParameter() {
   return {L"cutoffs", Message::CutoffsParameter, gp::MultiValueType(gp::DoubleType()), kOptional};

@@ -6,7 +6,7 @@
 
 namespace kovu {
 
-/// The rows of the tool table whose class can be created, in table order.
+/// The rows of the tool table whose class can be created, toolset by toolset.
 std::vector<gp::GPName> ToolTable();
 
 /// The row with this name, without regard to case. Throws E_FAIL when there is none.

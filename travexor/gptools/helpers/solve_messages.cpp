@@ -2,23 +2,28 @@
 
 #include "platform/geoprocessing/tool_messages.h"
 #include "travexor/layer/class_kinds.h"
+#include "travexor/solvers/framework/errors.h"
 
 namespace kovu {
 namespace {
 
 namespace msg = gp::msg;
 
+/// The platform's codes for a class that is not licensed, and for a network whose schema is newer than this module.
+constexpr HRESULT kNotLicensed = MakeHResult(0x80040112);
+constexpr HRESULT kSchemaTooNew = MakeHResult(0x80040221);
+
 constexpr std::pair<HRESULT, int32_t> kMessageNumbers[] = {
     {E_ABORT, msg::kSolveCancelled},
-    {MakeHResult(0x80040112), msg::kSolverNotLicensed},
-    {MakeHResult(0x80040221), msg::kNetworkSchemaTooNew},
-    {MakeHResult(0x80045035), msg::kNoSolution},
-    {MakeHResult(0x800450D2), msg::kInvalidInputRows},
-    {MakeHResult(0x800450DA), msg::kRoutesViolateConstraints},
-    {MakeHResult(0x800450DB), msg::kAssignedStopsViolateConstraints},
-    {MakeHResult(0x800450E6), msg::kNoOrdersRouted},
-    {MakeHResult(0x80045303), msg::kCredentialsRefused},
-    {MakeHResult(0x00045002), msg::kRouteIndexNotUsed},
+    {kNotLicensed, msg::kSolverNotLicensed},
+    {kSchemaTooNew, msg::kNetworkSchemaTooNew},
+    {solver_error::kNoSolution, msg::kNoSolution},
+    {solver_error::kInvalidInputRows, msg::kInvalidInputRows},
+    {solver_error::kRoutesViolateConstraints, msg::kRoutesViolateConstraints},
+    {solver_error::kAssignedStopsViolateConstraints, msg::kAssignedStopsViolateConstraints},
+    {solver_error::kNoOrdersRouted, msg::kNoOrdersRouted},
+    {solver_error::kCredentialsRefused, msg::kCredentialsRefused},
+    {solver_error::kRouteIndexNotUsed, msg::kRouteIndexNotUsed},
 };
 
 }  // namespace
@@ -30,12 +35,12 @@ std::optional<int32_t> MessageNumberOf(HRESULT code) {
   return std::nullopt;
 }
 
-void ReportSolveResult(HRESULT code, Messages& messages, bool as_warning, bool report) {
+void ReportSolveResult(HRESULT code, Messages& messages, SolveFailure failure, ErrorDetail detail) {
   const std::optional<int32_t> number = MessageNumberOf(code);
   if (Succeeded(code) && !number) return;
-  const bool is_error = Failed(code) && !as_warning;
+  const bool is_error = Failed(code) && failure == SolveFailure::kFailsTheTool;
   messages.Add(gp::MakeMessage(is_error ? Severity::kError : Severity::kWarning, number.value_or(msg::kSolveFailed)));
-  if (is_error && report) gp::ReportFailure(HrException(code), messages);
+  if (is_error && detail == ErrorDetail::kAppendSolversText) gp::ReportFailure(HrException(code), messages);
 }
 
 std::wstring GetSolverKindMessage(SolverKind kind) {

@@ -157,7 +157,7 @@ void DestinationStage::MarkInvariantTransitions(SearchRecord& record) {
   if (record.CreationLevel > ascent_.level()) RecordBoundary(*anchor, "Boundary", stats_.HierBoundaryCount);
 
   const double radius = run_.HierMinCosts[run_.HierLevelCount];
-  if (radius <= 0 || record.IsInsideTurn() || record.TransCount > 0) return;
+  if (radius <= 0 || record.IsInsideTurn() || record.transitions > 0) return;
   if (std::floor(record.EndImpedance() / radius) > std::floor(anchor->EndImpedance() / radius)) {
     RecordTransition(record, keeps_chains_);
     run_.log.Transition("Radius", record);
@@ -169,7 +169,7 @@ bool DestinationStage::MarkTransitions(SearchRecord& record, bool has_way_on) {
   const SearchRecord* anchor = record.AnchorRecord();
   const bool is_transition = has_way_on && !record.IsInsideTurn() && anchor && anchor->HierLevel > record.HierLevel;
   if (is_transition) {
-    if (record.TransCount == 0 && (!invariant || record.EndImpedance() >= run_.HierMinCosts[run_.HierLevelCount])) {
+    if (record.transitions == 0 && (!invariant || record.EndImpedance() >= run_.HierMinCosts[run_.HierLevelCount])) {
       RecordTransition(record, keeps_chains_ || (!invariant && anchor->HierLevel <= kLowestChainedLevel));
     }
     ascent_.CountTransition(*anchor, record);
@@ -213,18 +213,18 @@ void DestinationStage::Unroll(int32_t level) {
 }
 
 void DestinationStage::RecordBoundary(SearchRecord& record, std::string_view kind, int32_t& counter) {
-  if (record.TransCount > 0) return;
+  if (record.transitions > 0) return;
   RecordTransition(record, keeps_chains_);
   ++counter;
   run_.log.Transition(kind, record);
 }
 
 void DestinationStage::RecordTransition(SearchRecord& record, bool keep_chain) {
-  record.TransCount = 1;
+  record.transitions = 1;
   ++stats_.TransitionCount;
   if (!run_.InputInvariantSearch) Unscale(record);
   if (keep_chain) {
-    for (const SearchRecord* link = record.previous; link && link->TransCount == 0; link = link->previous)
+    for (const SearchRecord* link = record.previous; link && link->transitions == 0; link = link->previous)
       Unscale(*link);
   } else if (record.has_previous) {
     AddTransitionEntry(record);  // The first edge of a chain leads to the destination's own entry.

@@ -51,7 +51,7 @@ bool EntryIndex::CostsThrough(const Entry& entry, const SearchRecord& record, co
     return record.HasJunction();
   }
   const double* start = record.start_costs(width);
-  if (!evaluator.PassStretch(record.arc, record.RecordPosition, entry.position, start, costs)) return false;
+  if (!evaluator.PassStretch(record.arc, record.entry_fraction, entry.position, start, costs)) return false;
   AddCosts(costs, start, width);
   return true;
 }

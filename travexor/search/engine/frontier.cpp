@@ -15,7 +15,7 @@ Frontier::Frontier(SearchRun& run, CostEvaluator evaluator, SearchStats& stats, 
 
 SearchRecord& Frontier::NewRecord() {
   SearchRecord& record = *pool_.New<SearchRecord>();
-  record.AllocID = static_cast<int32_t>(++allocations_);
+  record.dump_id = static_cast<int32_t>(++allocations_);
   return record;
 }
 
@@ -24,14 +24,14 @@ SearchRecord* Frontier::SeedEdge(const SearchLocation& location, EdgeDirection s
   SearchRecord& record = NewRecord();
   record.arc = run_.network.ArcOf(location, side);
   record.pending = run_.network.graph.PendingTurnAfter(record.arc, kNoIndex);
-  record.RecordPosition = location.FractionOn(side);
+  record.entry_fraction = location.FractionOn(side);
   record.HierLevel = static_cast<uint8_t>(run_.GetElementHierLevel(record.arc));
   record.CreationLevel = static_cast<uint8_t>(level);
   double* start = record.start_costs(width);
   std::fill_n(start, width, 0);
   AddImpedance(start, location.AddedCost);
 
-  const auto junction = evaluator_.PassRestOfEdge(record.arc, record.RecordPosition, start, record.end_costs());
+  const auto junction = evaluator_.PassRestOfEdge(record.arc, record.entry_fraction, start, record.end_costs());
   if (!junction) {
     pool_.Free(&record);
     return nullptr;
@@ -47,7 +47,7 @@ SearchRecord& Frontier::Extend(const Expansion& from, const AdjacencyElement& el
   record.arc = element.arc;
   record.pending = pending;
   record.to_junction = element.to_junction;
-  record.RecordPosition = evaluator_.IsForward() ? 0 : 1;
+  record.entry_fraction = evaluator_.IsForward() ? 0 : 1;
   record.previous = recycles_ ? nullptr : from.arrival;
   record.has_previous = from.arrival != nullptr;
   record.HierLevel = static_cast<uint8_t>(element.HierLevel);

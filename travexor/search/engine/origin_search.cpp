@@ -108,7 +108,7 @@ bool OriginSearch::Visit(SearchRecord& record) {
 
 void OriginSearch::Climb(SearchRecord& record) {
   if (!ascent_.IsOnTopLevel() && record.previous && record.HierLevel < record.previous->HierLevel) {
-    ++record.TransCount;
+    ++record.transitions;
     ascent_.CountTransition(*record.previous, record);
     run_.log.Transition(record);
   }
@@ -165,7 +165,7 @@ void OriginSearch::KeepPaths() {
 void OriginSearch::HighlightPaths() {
   for (uint32_t index = 0; index < paths_.size(); ++index) {
     const SearchRecord* record = arrivals_[index].found_record;
-    for (; record && record->AllocID > 0; record = record->previous) record->AllocID = -record->AllocID;
+    for (; record && record->dump_id > 0; record = record->previous) record->dump_id = -record->dump_id;
   }
 }
 

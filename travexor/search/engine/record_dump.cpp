@@ -27,11 +27,12 @@ struct DumpField {
 constexpr FieldType kInteger = FieldType::kInteger;
 constexpr FieldType kDouble = FieldType::kDouble;
 
+/// The fields of the dump tables, whose names are fixed, and the members that they show.
 constexpr DumpField kFields[] = {
     {L"FlagID", kInteger, true, [](const Dumped& d) -> Variant { return d.location_id; }},
-    {L"AllocID", kInteger, true, [](const Dumped& d) -> Variant { return d.record.AllocID; }},
+    {L"AllocID", kInteger, true, [](const Dumped& d) -> Variant { return d.record.dump_id; }},
     {L"PrevAlocID", kInteger, true,
-     [](const Dumped& d) -> Variant { return d.record.previous ? d.record.previous->AllocID : 0; }},
+     [](const Dumped& d) -> Variant { return d.record.previous ? d.record.previous->dump_id : 0; }},
     {L"HierLevel", kInteger, true, [](const Dumped& d) -> Variant { return int32_t{d.record.HierLevel}; }},
     {L"EdgeEID", kInteger, true, [](const Dumped& d) -> Variant { return d.edge.Id(); }},
     {L"Against", kInteger, true, [](const Dumped& d) -> Variant { return int32_t{!d.edge.IsAlong()}; }},
@@ -39,7 +40,7 @@ constexpr DumpField kFields[] = {
     {L"Cost", kDouble, true, [](const Dumped& d) -> Variant { return d.record.Cost(); }},
     {L"EndCost", kDouble, false, [](const Dumped& d) -> Variant { return d.record.Cost(); }},
     {L"EndImp", kDouble, false, [](const Dumped& d) -> Variant { return d.record.EndImpedance(); }},
-    {L"TransCount", kInteger, false, [](const Dumped& d) -> Variant { return int32_t{d.record.TransCount}; }},
+    {L"TransCount", kInteger, false, [](const Dumped& d) -> Variant { return int32_t{d.record.transitions}; }},
     {L"Scanned", kInteger, true, [](const Dumped& d) -> Variant { return int32_t{d.scanned}; }},
     {L"Scaled", kInteger, false, [](const Dumped& d) -> Variant { return int32_t{d.scaled}; }},
 };

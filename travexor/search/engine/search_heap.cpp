@@ -1,6 +1,7 @@
 #include "travexor/search/engine/search_heap.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kovu::astar {
 namespace {

@@ -24,19 +24,21 @@ struct SearchRecord {
   JunctionIndex to_junction = kNoIndex;
   uint32_t heap_position = 0;
   /// The fraction at which the search enters the edge.
-  double RecordPosition = 0;
+  double entry_fraction = 0;
   SearchRecord* next_in_bucket = nullptr;
   /// Null also in a search that gives its popped records back at once; see has_previous.
   SearchRecord* previous = nullptr;
   /// Made when a kept path first passes here.
   mutable const PathLink* link = nullptr;
-  /// Its number in the dumps.
-  mutable int32_t AllocID = 0;
+  /// Its number in the record dumps, in the order of making; negated once the record is known to lie on a path.
+  mutable int32_t dump_id = 0;
   uint8_t HierLevel = 1;
   /// The level on which the search was when it made the record.
   uint8_t CreationLevel = 1;
   bool has_previous = false;
-  uint8_t TransCount = 0;
+  /// How often the search came down a level here; the destination stage sets it to 1 once it has kept the record as a
+  /// transition, which it does only once.
+  uint8_t transitions = 0;
 
   bool HasJunction() const { return to_junction != kNoIndex; }
   bool IsInsideTurn() const { return pending != kNoIndex && pending != arc; }
@@ -56,9 +58,9 @@ struct SearchRecord {
   }
 
   /// Records of one identity have the same future, so only the best of them need be queued.
-  auto Identity() const { return std::tuple(arc, pending, RecordPosition, has_previous); }
+  auto Identity() const { return std::tuple(arc, pending, entry_fraction, has_previous); }
   /// Decides between records of equal cost.
-  auto TieOrder() const { return std::tuple(has_previous, HierLevel, arc, pending, RecordPosition); }
+  auto TieOrder() const { return std::tuple(has_previous, HierLevel, arc, pending, entry_fraction); }
 };
 
 }  // namespace kovu::astar

@@ -1,6 +1,7 @@
 #include "travexor/solvers/closest_facility/facility_job.h"
 
 #include "travexor/schema/class_names.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/closest_facility/errors.h"
 #include "travexor/solvers/closest_facility/messages.h"
 
@@ -10,7 +11,7 @@ namespace {
 ValueFields FindCostFields(SolveSession& session, const ClosestFacilitySettings& settings,
                            std::wstring_view class_name) {
   const Ref<Table> table = session.GetInputClass(class_name);
-  return {.added_cost = session.FindAttributeField(*table, class_name, L"Attr_"),
+  return {.added_cost = session.FindAttributeField(*table, class_name, kAttrPrefix),
           .cutoff = session.FindAttributeField(*table, class_name, L"Cutoff_"),
           .default_cutoff = settings.default_cutoff.HasValue() ? settings.default_cutoff.ToDouble() : kNoCutoff};
 }

@@ -38,6 +38,10 @@ inline constexpr HRESULT kLineShapeNotSupported = MakeHResult(0x8004506E);
 inline constexpr HRESULT kHierarchyNotSupported = MakeHResult(0x8004506F);
 inline constexpr HRESULT kParameterNotSet = MakeHResult(0x80045072);
 inline constexpr HRESULT kContextOfOtherSolver = MakeHResult(0x80045073);
+inline constexpr HRESULT kInvalidInputRows = MakeHResult(0x800450D2);
+inline constexpr HRESULT kRoutesViolateConstraints = MakeHResult(0x800450DA);
+inline constexpr HRESULT kAssignedStopsViolateConstraints = MakeHResult(0x800450DB);
+inline constexpr HRESULT kNoOrdersRouted = MakeHResult(0x800450E6);
 inline constexpr HRESULT kUnlocatableSource = MakeHResult(0x800450E9);
 inline constexpr HRESULT kAddedCostOnFullEdge = MakeHResult(0x800450ED);
 inline constexpr HRESULT kScaledCostOnPoint = MakeHResult(0x800450EE);
@@ -54,5 +58,9 @@ inline constexpr HRESULT kTimeAfter9999 = MakeHResult(0x80045110);
 inline constexpr HRESULT kBarrierElementInvalid = MakeHResult(0x8004511C);
 inline constexpr HRESULT kZeroRestriction = MakeHResult(0x8004511E);
 inline constexpr HRESULT kUnsupportedEvaluator = MakeHResult(0x8004512A);
+/// A routing service refused the credentials it was given.
+inline constexpr HRESULT kCredentialsRefused = MakeHResult(0x80045303);
+/// A success: the solve did without the route index.
+inline constexpr HRESULT kRouteIndexNotUsed = MakeHResult(0x00045002);
 
 }  // namespace kovu::solver_error

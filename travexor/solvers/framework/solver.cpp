@@ -1,12 +1,12 @@
 #include "travexor/solvers/framework/solver.h"
 
-#include "engines/search/err.h"
 #include "platform/com/class_registry.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/solvers/framework/engine_failures.h"
 #include "travexor/solvers/framework/solve/input_preparation.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 
@@ -157,9 +157,9 @@ void RZSolver::Search(SolveSession& session) {
     InternalSolve(session);
     statistics_ = StatisticsOf(session.metrics());
   } catch (const rz::Err& error) {
-    if (error.code() == rz::Err::Code::cancelled) throw HrException(E_ABORT, Message::SolveCancelled);
-    session.messages().AddError(0, FromUtf8(error.what()));
-    throw;
+    HrException failure = EngineFailure(error);
+    if (failure.Code() != E_ABORT) session.messages().AddError(0, failure.GetErrorDescription());
+    throw failure;
   }
 }
 

@@ -200,6 +200,7 @@ Inputs ReadInputs(SolveSession& session, const LocationAllocationSettings& setti
   Inputs inputs{session.ValidateLocationsBeforeSolve(*facilities),
                 session.ValidateLocationsBeforeSolve(*demand, demand_fields),
                 {}};
+  session.RequireValidLocations();
   location_allocation::Problem& problem = inputs.problem;
   problem.type = static_cast<ProblemType>(settings.problem_type);
   problem.facilities_to_locate = settings.facilities_to_locate;

@@ -122,6 +122,7 @@ void WriteDemandPoints(const Written& written) {
   for (size_t d = 0; d < written.inputs.demand.records.size(); ++d) {
     const location_allocation::DemandOutput& demand = written.output.demand_points[d];
     if (!demand.allocated) continue;
+    written.session.ThrowIfCancelled();
     const Ref<Row> row = table.GetRow(written.DemandId(static_cast<int32_t>(d)));
     row->Set(weight_field, demand.allocated_weight);
     row->Set(facility_field, demand.facility >= 0 ? Variant(written.FacilityId(demand.facility)) : Variant::Null());
@@ -143,6 +144,7 @@ void WriteFacilities(const Written& written) {
   std::vector<int64_t> ids;
   for (const Row& row : table.Search()) ids.push_back(row.Id());
   for (const int64_t id : ids) {
+    written.session.ThrowIfCancelled();
     const Ref<Row> row = table.GetRow(id);
     const auto found = index_of.find(static_cast<int32_t>(id));
     const location_allocation::FacilityOutput facility =

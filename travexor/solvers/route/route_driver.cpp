@@ -16,8 +16,8 @@ namespace kovu::route {
 namespace {
 
 void ComputeStopDates(const RouteJob& job, const Stop& stop, Visit& visit) {
-  visit.utc = {job.ImpedanceUnitsToDays(visit.arrival),
-               job.ImpedanceUnitsToDays(visit.service_start + visit.service_time)};
+  visit.utc = {job.ImpedanceUnitsToDays(ImpedanceUnits{visit.arrival}).value,
+               job.ImpedanceUnitsToDays(ImpedanceUnits{visit.service_start + visit.service_time}).value};
   visit.local = {job.UtcToLocal(stop, visit.utc.arrive), job.UtcToLocal(stop, visit.utc.depart)};
 }
 
@@ -47,7 +47,8 @@ void RouteDriver::Announce(const RouteRequest& route) {
 
 bool RouteDriver::SolveRoutes(const RouteRequest& route) {
   double start = job_.UtcStart(route);
-  const std::vector<Leg> legs = FindLegs(route, job_.MeasuresTime() ? start : kNoTime);
+  const bool keeps_clock = job_.MeasuresTime() && start != kNoTime;
+  const std::vector<Leg> legs = FindLegs(route, keeps_clock ? std::optional(TimeOfDay{start}) : std::nullopt);
   if (legs.size() + 1 < route.stops.size()) return false;
 
   const Stopwatch::Lap lap(session_.metrics().write_results);
@@ -60,21 +61,24 @@ bool RouteDriver::SolveRoutes(const RouteRequest& route) {
   return true;
 }
 
-std::vector<Leg> RouteDriver::FindLegs(const RouteRequest& route, double start) {
+std::vector<Leg> RouteDriver::FindLegs(const RouteRequest& route, std::optional<TimeOfDay> start) {
   std::vector<Leg> legs;
-  double clock = start;
+  std::optional<TimeOfDay> clock = start;
   for (size_t next = 1; next < route.stops.size(); ++next) {
     session_.ThrowIfCancelled();
     const Stop& from = route.stops[next - 1];
     const Stop& to = route.stops[next];
-    if (start != kNoTime) clock = std::max(clock, from.window.start) + job_.ImpedanceUnitsToDays(from.ServiceTime());
+    if (clock) {
+      *clock = std::max(*clock, TimeOfDay{from.window.start}) +
+               job_.ImpedanceUnitsToDays(ImpedanceUnits{from.ServiceTime()});
+    }
 
     std::optional<Leg> leg = search_->FindLeg(from, to, clock);
     if (!leg) {
       job_.ReportNoPath(route, from, to);
       break;
     }
-    if (start != kNoTime) clock += job_.ImpedanceUnitsToDays(leg->cost);
+    if (clock) *clock += job_.ImpedanceUnitsToDays(leg->cost);
     legs.push_back(std::move(*leg));
   }
   return legs;
@@ -87,12 +91,13 @@ std::vector<Visit> RouteDriver::Schedule(const RouteRequest& route, std::span<co
   for (const Stop& stop : route.stops) {
     visits.push_back({.window = job_.InImpedanceUnits(stop.window),
                       .service_time = stop.ServiceTime(),
-                      .travel_time = visits.empty() ? 0 : legs[visits.size() - 1].cost});
+                      .travel_time = visits.empty() ? 0 : legs[visits.size() - 1].cost.value});
   }
 
   double start = job_.StartInImpedanceUnits(route);
   if (!job_.UsesStartTime() && !route.HasWindows()) {
-    start = job_.DaysToImpedanceUnits(job_.LocalToUtc(route.stops.front(), session_.ResolveTimeOfDay(kToday)));
+    const double today = job_.LocalToUtc(route.stops.front(), session_.ResolveTimeOfDay(kToday));
+    start = job_.DaysToImpedanceUnits(Days{today}).value;
   }
   ComputeStopSchedule(start, visits);
   for (size_t i = 0; i < visits.size(); ++i) ComputeStopDates(job_, route.stops[i], visits[i]);

@@ -25,7 +25,7 @@ class RouteDriver {
   void Finish();
 
  private:
-  std::vector<Leg> FindLegs(const RouteRequest& route, double start);
+  std::vector<Leg> FindLegs(const RouteRequest& route, std::optional<TimeOfDay> start);
   std::vector<Visit> Schedule(const RouteRequest& route, std::span<const Leg> legs) const;
   void WarnOfLaterDays(const RouteRequest& route, std::span<const Visit> visits) const;
   void WriteRouteShapes();

@@ -27,19 +27,19 @@ void RouteJob::ReadArriveTimeSetting() {
                 session_.tuning().GetSolverSettingInt(settings_key::kMultiAStar, L"StartTimeIsArriveTime", 0) != 0;
 }
 
-double RouteJob::DaysToImpedanceUnits(double days) const {
-  if (!MeasuresTime()) return 0;
-  const double milliseconds = std::floor(days * (kSecondsPerDay * 1000) + 0.5);
-  return milliseconds / (SecondsPerUnit(units()) * 1000);
+ImpedanceUnits RouteJob::DaysToImpedanceUnits(Days days) const {
+  if (!MeasuresTime()) return {};
+  const double milliseconds = std::floor(days.value * (kSecondsPerDay * 1000) + 0.5);
+  return {milliseconds / (SecondsPerUnit(units()) * 1000)};
 }
 
-double RouteJob::ImpedanceUnitsToDays(double value) const {
-  return MeasuresTime() ? value / (kSecondsPerDay / SecondsPerUnit(units())) : 0;
+Days RouteJob::ImpedanceUnitsToDays(ImpedanceUnits cost) const {
+  return MeasuresTime() ? Days{cost.value / (kSecondsPerDay / SecondsPerUnit(units()))} : Days{};
 }
 
 TimeWindow RouteJob::InImpedanceUnits(const TimeWindow& window) const {
-  return {window.HasStart() ? DaysToImpedanceUnits(window.start) : 0,
-          window.HasEnd() ? DaysToImpedanceUnits(window.end) : TimeWindow::kOpenEnd};
+  return {window.HasStart() ? DaysToImpedanceUnits(Days{window.start}).value : 0,
+          window.HasEnd() ? DaysToImpedanceUnits(Days{window.end}).value : TimeWindow::kOpenEnd};
 }
 
 double RouteJob::LocalToUtc(const LocationRecord& stop, double local) const {
@@ -57,7 +57,7 @@ double RouteJob::UtcStart(const RouteRequest& route) const {
 }
 
 double RouteJob::StartInImpedanceUnits(const RouteRequest& route) const {
-  return UsesStartTime() && MeasuresTime() ? DaysToImpedanceUnits(UtcStart(route)) : kNoTime;
+  return UsesStartTime() && MeasuresTime() ? DaysToImpedanceUnits(Days{UtcStart(route)}).value : kNoTime;
 }
 
 std::wstring RouteJob::GetStopName(int32_t object_id) const { return LocationName(*stops_->GetRow(object_id)); }

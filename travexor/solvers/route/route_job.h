@@ -2,6 +2,8 @@
 
 #include <source_location>
 
+#include "platform/framework/amount.h"
+
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/route/route_settings.h"
 #include "travexor/solvers/route/stops/route_request.h"
@@ -33,8 +35,8 @@ class RouteJob {
   Units units() const { return session_.impedance().units; }
   bool MeasuresTime() const { return IsTimeUnit(units()); }
   /// To the millisecond. 0 for an impedance that is no time.
-  double DaysToImpedanceUnits(double days) const;
-  double ImpedanceUnitsToDays(double value) const;
+  ImpedanceUnits DaysToImpedanceUnits(Days days) const;
+  Days ImpedanceUnitsToDays(ImpedanceUnits cost) const;
   TimeWindow InImpedanceUnits(const TimeWindow& window) const;
 
   double LocalToUtc(const LocationRecord& stop, double local) const;

@@ -2,6 +2,7 @@
 
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
@@ -30,7 +31,7 @@ int ValidateRouteInputs(const RouteJob& job) {
   SolveSession& session = job.session();
   session.attributes();
   session.FindNeededField(job.stops(), kStopsClass, kSequenceField);
-  const int cost_field = session.FindAttributeField(job.stops(), kStopsClass, L"Attr_");
+  const int cost_field = session.FindAttributeField(job.stops(), kStopsClass, kAttrPrefix);
   if (job.settings().use_time_windows) {
     if (!job.MeasuresTime()) {
       session.Invalidate(route_error::kWindowsNeedTimeImpedance, Message::WindowsNeedTimeImpedance);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
+#include <cmath>
 
 namespace VRP::General {
 namespace {
@@ -49,7 +51,18 @@ Violation_flags Insertion_evaluator::try_position(const Stop& stop, int position
     return flags;
   }
   result.objective = route_.value_of(result.stats, result.totals);
+  assert(equals_full_evaluation(stop, position, result));
   return cost_exceeds(result.objective, bound) ? Violation::kRejected : 0;
+}
+
+bool Insertion_evaluator::equals_full_evaluation(const Stop& stop, int position, const Route_evaluation& result) const {
+  Route_sequence full = sequence_;
+  full.insert_stop(position, stop);
+  // Capacities are the caller's concern, and another violation leaves nothing to compare.
+  if (full.evaluate() & ~Violation::kCapacities) return true;
+  const Route_objective whole = route_.value_of(result.stats, full.totals());
+  constexpr double kRelativeTolerance = 1e-9;
+  return std::abs(whole.value - result.objective.value) <= kRelativeTolerance * std::max(1.0, std::abs(whole.value));
 }
 
 Violation_flags Insertion_evaluator::evaluate_insertion(Tw_insertion& insertion, Route_totals& totals) {

@@ -29,6 +29,8 @@ class Insertion_evaluator {
   Violation_flags replace_breaks(Tw_insertion& insertion, Route_totals& totals);
   void time_without_windows(Tw_insertion& insertion, const Route_totals& totals) const;
   Violation_flags check_transit_times(const Tw_insertion& insertion, int partner, Route_totals& totals) const;
+  /// What debug builds check of each answer: that inserting the stop and evaluating the whole route agrees.
+  bool equals_full_evaluation(const Stop& stop, int position, const Route_evaluation& result) const;
 
   const Route_record& route_;
   const Route_sequence& sequence_;

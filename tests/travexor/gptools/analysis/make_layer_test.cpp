@@ -14,6 +14,7 @@ using Time = IRZTimeAwareSolverSettings;
 using Route = IRZRouteSolver;
 using Closest = IRZClosestFacilitySolver;
 using Matrix = IRZODCostMatrixSolver;
+using Allocation = IRZLocationAllocationSolver;
 
 constexpr wchar_t kSixInTheMorning[] = L"2026-03-14T06:00";
 constexpr double kThatTime = 46095.25;
@@ -80,6 +81,56 @@ TEST_F(MakeLayerTools, AMatrixLayerKeepsItsKeywordsAndAModeGivenAsJson) {
   EXPECT_EQ(Saved(&Matrix::get_OutputLines), OutputLineType::kNone);
   EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kStartTime);
   EXPECT_EQ(Saved(&Time::get_TimeOfDay), kThatTime);
+}
+
+TEST_F(MakeLayerTools, ALocationAllocationLayerKeepsItsKeywords) {
+  ASSERT_SUCCEEDS(
+      MakeLayer(L"MakeLocationAllocationAnalysisLayer", {{L"travel_direction", L"TO_FACILITIES"},
+                                                         {L"problem_type", L"MAXIMIZE_CAPACITATED_COVERAGE"},
+                                                         {L"cutoff", L"4"},
+                                                         {L"number_of_facilities_to_find", L"3"},
+                                                         {L"decay_function_type", L"POWER"},
+                                                         {L"decay_function_parameter_value", L"-2"},
+                                                         {L"capacity", L"5"},
+                                                         {L"time_of_day", kSixInTheMorning},
+                                                         {L"line_shape", L"NO_LINES"}}));
+  EXPECT_EQ(Saved(&Allocation::get_TravelDirection), TravelDirection::kToFacility);
+  EXPECT_EQ(Saved(&Allocation::get_ProblemType), LocationAllocationProblemType::kMaximizeCapacitatedCoverage);
+  EXPECT_EQ(Saved(&Allocation::get_DefaultCutoff).TryDouble(), 4);
+  EXPECT_EQ(Saved(&Allocation::get_NumberFacilitiesToLocate), 3);
+  EXPECT_EQ(Saved(&Allocation::get_ImpedanceTransformation), ImpedanceTransformation::kPower);
+  EXPECT_EQ(Saved(&Allocation::get_TransformationParameter), -2);
+  EXPECT_EQ(Saved(&Allocation::get_DefaultCapacity), 5);
+  EXPECT_EQ(Saved(&Allocation::get_OutputLines), OutputLineType::kNone);
+  EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kEndTime);
+  EXPECT_EQ(Saved(&Time::get_TimeOfDay), kThatTime);
+}
+
+TEST_F(MakeLayerTools, ALocationAllocationLayerThatSearchesTheCountTakesNone) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeLocationAllocationAnalysisLayer", {{L"problem_type", L"TARGET_MARKET_SHARE"},
+                                                                     {L"number_of_facilities_to_find", L"4"},
+                                                                     {L"target_market_share", L"35"}}));
+  EXPECT_EQ(Saved(&Allocation::get_NumberFacilitiesToLocate), 1);
+  EXPECT_EQ(Saved(&Allocation::get_TargetMarketSharePercentage), 35);
+  EXPECT_EQ(Saved(&Allocation::get_DefaultCutoff).Type(), VT_NULL);
+}
+
+TEST_F(MakeLayerTools, AnOlderLocationAllocationLayerKeepsItsKeywords) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeLocationAllocationLayer", {{L"loc_alloc_from_to", L"DEMAND_TO_FACILITY"},
+                                                             {L"loc_alloc_problem_type", L"MAXIMIZE_ATTENDANCE"},
+                                                             {L"number_facilities_to_find", L"2"},
+                                                             {L"impedance_cutoff", L"9"},
+                                                             {L"impedance_transformation", L"EXPONENTIAL"},
+                                                             {L"impedance_parameter", L"0.5"},
+                                                             {L"output_path_shape", L"STRAIGHT_LINES"},
+                                                             {L"time_of_day", kSixInTheMorning}}));
+  EXPECT_EQ(Saved(&Allocation::get_TravelDirection), TravelDirection::kToFacility);
+  EXPECT_EQ(Saved(&Allocation::get_ProblemType), LocationAllocationProblemType::kMaximizeAttendance);
+  EXPECT_EQ(Saved(&Allocation::get_NumberFacilitiesToLocate), 2);
+  EXPECT_EQ(Saved(&Allocation::get_DefaultCutoff).TryDouble(), 9);
+  EXPECT_EQ(Saved(&Allocation::get_ImpedanceTransformation), ImpedanceTransformation::kExponential);
+  EXPECT_EQ(Saved(&Allocation::get_TransformationParameter), 0.5);
+  EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kStartTime);
 }
 
 TEST_F(MakeLayerTools, AnOlderRouteLayerKeepsItsAttributesAndKeywords) {
@@ -160,6 +211,11 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
       {L"MakeODCostMatrixLayer", {L"default_number_destinations_to_find", L"0"}, 30057},
       {L"MakeClosestFacilityLayer", {L"default_cutoff", L"-1"}, 30057},
       {L"MakeClosestFacilityLayer", {L"time_of_day_usage", L"END_TIME"}, 800},
+      {L"MakeLocationAllocationAnalysisLayer", {L"cutoff", L"-1"}, 30057},
+      {L"MakeLocationAllocationAnalysisLayer", {L"number_of_facilities_to_find", L"0"}, 30057},
+      {L"MakeLocationAllocationAnalysisLayer", {L"decay_function_type", L"NEVER"}, 800},
+      {L"MakeLocationAllocationLayer", {L"impedance_cutoff", L"0"}, 30057},
+      {L"MakeLocationAllocationLayer", {L"loc_alloc_problem_type", L""}, 30071},
   };
   for (const auto& [tool, argument, number] : cases) {
     SCOPED_TRACE(ToUtf8(tool + L" " + argument.name + L"=" + argument.text));

@@ -38,19 +38,22 @@ TEST(ResultMessages, PutEachKindOfResultIntoWords) {
   }
 }
 
-TEST(SolveMessages, DependOnTheCodeAndOnWhetherFailureIsAWarning) {
+TEST(SolveMessages, DependOnTheCodeOnWhetherFailureIsAWarningAndOnTheDetailAsked) {
   const HRESULT no_solution = MakeHResult(0x80045035);
   using Said = std::vector<std::pair<Severity, int32_t>>;
-  const std::tuple<HRESULT, bool, Said> cases[] = {
-      {S_FALSE, false, {}},
-      {0x00045002, false, {{Severity::kWarning, 30247}}},
-      {E_FAIL, true, {{Severity::kWarning, 30024}}},
-      {no_solution, false, {{Severity::kError, 30212}, {Severity::kError, no_solution}}},
+  constexpr SolveFailure kFails = SolveFailure::kFailsTheTool;
+  constexpr ErrorDetail kWithText = ErrorDetail::kAppendSolversText;
+  const std::tuple<HRESULT, SolveFailure, ErrorDetail, Said> cases[] = {
+      {S_FALSE, kFails, kWithText, {}},
+      {0x00045002, kFails, kWithText, {{Severity::kWarning, 30247}}},
+      {E_FAIL, SolveFailure::kOnlyWarns, kWithText, {{Severity::kWarning, 30024}}},
+      {no_solution, kFails, kWithText, {{Severity::kError, 30212}, {Severity::kError, no_solution}}},
+      {no_solution, kFails, ErrorDetail::kCodeOnly, {{Severity::kError, 30212}}},
   };
-  for (const auto& [code, as_warning, expected] : cases) {
+  for (const auto& [code, failure, detail, expected] : cases) {
     SetErrorInfo(ErrorInfo{.code = code, .description = L"The solver's own words."});
     const auto messages = Make<Messages>();
-    ReportSolveResult(code, *messages, as_warning, true);
+    ReportSolveResult(code, *messages, failure, detail);
     Said said;
     for (const GPMessage& message : messages->All()) said.emplace_back(message.severity, message.code);
     EXPECT_EQ(said, expected);

@@ -271,6 +271,7 @@ TEST(SolveSession, TurnsALocalTimeIntoUtcAndFillsACostMatrix) {
   leg.leg().time() = {.time_of_day = 45000.5, .usage = TimeOfDayUsage::kStartTime};
   SolveSession session(leg.leg(), leg.context(), nullptr, nullptr);
   const ClassLocations stops = session.ValidateLocationsBeforeSolve(*leg.table(L"Stops"));
+  session.RequireValidLocations();
   EXPECT_NEAR(session.UtcTimeOfDay(L"Stops", stops.records[0]), 45000.5 - 1.0 / 24, 1e-9);
   EXPECT_TRUE(session.LocationsShareTimeZone(stops));
 
@@ -284,6 +285,16 @@ TEST(SolveSession, TurnsALocalTimeIntoUtcAndFillsACostMatrix) {
                       {{0, 1, kNotReached, 0}, {0, 80, kNotReached, 0}});
   EXPECT_EQ(matrix->GetCost(0, 1, 1), 80);
   EXPECT_EQ(matrix->GetCost(1, 0, 0), std::nullopt);
+}
+
+TEST(SolveSession, APassOverLocationsThatNothingRequiresIsCaughtInDebugBuilds) {
+  const TestNetwork town = Streets(kBlock).Build();
+  Leg leg = FromAToB(town);
+  const auto forget_the_check = [&] {
+    SolveSession session(leg.leg(), leg.context(), nullptr, nullptr);
+    session.ValidateLocationsBeforeSolve(*leg.table(L"Stops"));
+  };
+  EXPECT_DEBUG_DEATH(forget_the_check(), "has_unrequired_pass_");
 }
 
 }  // namespace

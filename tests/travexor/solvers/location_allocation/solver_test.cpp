@@ -7,6 +7,7 @@ namespace kovu::test {
 namespace {
 
 using testing::ElementsAre;
+using Problem = LocationAllocationProblemType;
 
 const TestNetwork& Town() {
   static const TestNetwork town = Streets("A---B---C---D---E").Build();
@@ -35,6 +36,68 @@ TEST(LocationAllocationSolver, ChoosesTheMedianOfAStreet) {
   EXPECT_THAT(la.Column<std::wstring>(L"LALines", L"Name"),
               ElementsAre(L"C - A", L"C - B", L"C - C", L"C - D", L"C - E"));
   EXPECT_THAT(la.Column<double>(L"LALines", L"Total_Minutes"), AreNear({2, 1, 0, 1, 2}));
+}
+
+/// Everything a solve wrote.
+auto Written(const Analysis& la) {
+  return std::tuple(
+      la.Column<int32_t>(L"Facilities", L"FacilityType"), la.Column<double>(L"Facilities", L"DemandWeight"),
+      la.Column<int32_t>(L"DemandPoints", L"FacilityID"), la.Column<double>(L"DemandPoints", L"AllocatedWeight"),
+      la.Column<std::wstring>(L"LALines", L"Name"), la.Column<double>(L"LALines", L"TotalWeighted_Minutes"));
+}
+
+TEST(LocationAllocationSolver, SolvesAfterAnotherTypeAsAFreshSolverWould) {
+  const Problem kTypes[] = {Problem::kMaximizeCapacitatedCoverage,
+                            Problem::kMaximizeAttendance,
+                            Problem::kMaximizeCoverage,
+                            Problem::kMinimizeWeightedImpedance,
+                            Problem::kMaximizeCoverageMinimizeFacilities,
+                            Problem::kMaximizeMarketShare};
+  LocationAllocation reused("ABCDE", "ABCDEDCBA");
+  for (const Problem type : kTypes) {
+    SCOPED_TRACE(static_cast<int>(type));
+    LocationAllocation fresh("ABCDE", "ABCDEDCBA");
+    for (LocationAllocation* la : {&reused, &fresh}) {
+      (*la)->put_ProblemType(type);
+      (*la)->put_NumberFacilitiesToLocate(2);
+      (*la)->put_DefaultCutoff(2.5);
+      (*la)->put_DefaultCapacity(3.0);
+      ASSERT_OK(la->Solve());
+    }
+    EXPECT_EQ(Written(reused), Written(fresh));
+    ASSERT_OK(fresh.Solve());
+    EXPECT_EQ(Written(reused), Written(fresh));
+  }
+}
+
+TEST(LocationAllocationSolver, EndsACancelledSolveWithAnAbort) {
+  LocationAllocation la("ABCDE", "ABCDEDCBA");
+  la->put_NumberFacilitiesToLocate(2);
+  // Each writer polls for every row, so a cancel while Facilities are written fails the solve too: one abort for
+  // each of the 9 lines, 9 demand points and 5 facilities at least.
+  EXPECT_GT(la.CancelAtEachPoll([] {}), 23);
+  EXPECT_EQ(la.Column<int32_t>(L"Facilities", L"DemandCount").size(), 5u);
+}
+
+TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {
+  LocationAllocation la("ACE", "ABCDE");
+  la.Edit(L"DemandPoints", 2, {{L"Weight", 0.0}});
+  ASSERT_OK(la.Solve());
+  EXPECT_EQ(la.CountMessages(L"Demand Points (Name = \"B\") has a weight that is less than or equal to zero."), 1);
+  EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"FacilityID"), ElementsAre(2, -1, 2, 2, 2));
+
+  la->put_IgnoreInvalidLocations(false);
+  EXPECT_EQ(la.Solve(), E_FAIL);
+  la.Edit(L"DemandPoints", 2, {{L"Weight", 1.0}});
+  la->put_NumberFacilitiesToLocate(4);
+  EXPECT_EQ(la.Solve(), E_FAIL);
+  EXPECT_EQ(la.CountMessages(L"The number of Facilities to locate exceeds the valid Facilities count."), 1);
+  la->put_NumberFacilitiesToLocate(1);
+  la->put_ProblemType(Problem::kMaximizeCoverage);
+  EXPECT_EQ(la.Solve(), E_FAIL);
+  EXPECT_EQ(la.CountMessages(L"A default cutoff is required, or a cutoff must be present for every entry in \"Demand "
+                             L"Points\"."),
+            1);
 }
 
 }  // namespace

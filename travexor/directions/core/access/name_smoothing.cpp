@@ -1,4 +1,5 @@
 #include "travexor/directions/core/access/name_smoothing.h"
+#include "travexor/base/mile_distances.h"
 
 #include <algorithm>
 #include <span>
@@ -6,7 +7,7 @@
 namespace kovu::travexor::directions {
 namespace {
 
-constexpr double kGapLimitMeters = 160.934;
+constexpr double kGapLimitMeters = kTenthMileMeters;
 constexpr double kTailLimitMeters = 10.0584;
 /// A longer gap is still bridged when the street on both sides is this many times as long.
 constexpr double kRatioLimit = 70;

@@ -1,12 +1,13 @@
 #include "travexor/directions/core/recognizers/stops.h"
 
+#include "travexor/base/mile_distances.h"
 #include "travexor/directions/core/recognizers/item_names.h"
 
 namespace kovu::travexor::directions {
 namespace {
 
 /// How far ahead a departure looks for a cross street to head toward: a mile.
-constexpr double kCrossStreetMeters = 1609.34;
+constexpr double kCrossStreetMeters = kMileMeters;
 
 enum class Travel { kByVehicle, kOnFoot };
 

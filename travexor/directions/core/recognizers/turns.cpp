@@ -1,5 +1,6 @@
 #include "travexor/directions/core/recognizers/turns.h"
 
+#include "travexor/base/mile_distances.h"
 #include "travexor/directions/core/model/item_spans.h"
 #include "travexor/directions/core/recognizers/chain_turns.h"
 #include "travexor/directions/core/recognizers/item_names.h"
@@ -10,7 +11,7 @@ namespace kovu::travexor::directions {
 namespace {
 
 constexpr float kLeastTurnAngle = 45;
-constexpr double kDoubleTurnMeters = 64.37;
+constexpr double kDoubleTurnMeters = kFourHundredthsMileMeters;
 
 bool IsTurnOfAtLeast(float angle, float least_angle) { return angle >= least_angle && angle <= 360 - least_angle; }
 

@@ -24,23 +24,22 @@ namespace {
 
 namespace msg = gp::msg;
 
-enum {
-  kLayer,
-  kSubLayer,
-  kInput,
-  kFieldMappings,
-  kSearchTolerance,
-  kSortField,
-  kSearchCriteria,
-  kMatchType,
-  kAppend,
-  kSnap,
-  kSnapOffset,
-  kExcludeRestricted,
-  kSearchQuery,
-  kOutput,
-  kAllowAutoRelocate,
-};
+// The parameters by the names that ParameterInfo gives them, which also fixes their order.
+constexpr std::wstring_view kLayer = L"in_network_analysis_layer";
+constexpr std::wstring_view kSubLayer = L"sub_layer";
+constexpr std::wstring_view kInput = L"in_table";
+constexpr std::wstring_view kFieldMappings = L"field_mappings";
+constexpr std::wstring_view kSearchTolerance = L"search_tolerance";
+constexpr std::wstring_view kSortField = L"sort_field";
+constexpr std::wstring_view kSearchCriteria = L"search_criteria";
+constexpr std::wstring_view kMatchType = L"match_type";
+constexpr std::wstring_view kAppend = L"append";
+constexpr std::wstring_view kSnap = L"snap_to_position_along_network";
+constexpr std::wstring_view kSnapOffset = L"snap_offset";
+constexpr std::wstring_view kExcludeRestricted = L"exclude_restricted_elements";
+constexpr std::wstring_view kSearchQuery = L"search_query";
+constexpr std::wstring_view kOutput = L"output_layer";
+constexpr std::wstring_view kAllowAutoRelocate = L"allow_auto_relocate";
 
 constexpr double kDefaultBearingTolerance = 30;
 
@@ -114,8 +113,8 @@ void ValidateSnapOffset(gp::Parameters& parameters) {
 }
 
 void ValidateInput(gp::Parameters& parameters, gp::Environment& environment) {
-  gp::ValidateParameter(parameters, kInput, environment);
-  gp::ValidateParameter(parameters, kSortField, environment);
+  gp::ValidateParameter(parameters, parameters.IndexOf(kInput), environment);
+  gp::ValidateParameter(parameters, parameters.IndexOf(kSortField), environment);
   gp::Parameter& sort = parameters[kSortField];
   if (sort.message.code == msg::kFieldMissing) sort.SetError(msg::kSortFieldMissing, sort.Text());
 }
@@ -164,9 +163,20 @@ class LocationLoad {
  private:
   const Fields& InputFields() const { return *input_.table->GetFields(); }
 
+  /// Such an input is taken to be in the network's system, which is right only by chance.
+  void WarnOfUnknownCoordinateSystem() const {
+    const Ref<SpatialReference> input = input_.table->GetSpatialReference();
+    const Ref<SpatialReference> network = network_->GetSpatialReference();
+    if ((!input || input->IsUnknown()) && network && !network->IsUnknown()) {
+      run_.messages.Add(gp::Warning(msg::kInputLacksCoordinateSystem, network->Name()));
+    }
+  }
+
   void WarnOfLosses() const {
-    if (input_.table->IsFeatureClass())
+    if (input_.table->IsFeatureClass()) {
       ReportElevationMismatch(*input_.table, network_->schema(), target_, run_.messages);
+      WarnOfUnknownCoordinateSystem();
+    }
     const Fields& fields = *target_->GetFields();
     for (const FieldMapEntry& entry : FieldMapOf(parameters_).Entries()) {
       const int to = fields.Find(entry.field);
@@ -272,27 +282,27 @@ gp::Parameters GPRZAddLocations::ParameterInfo() const {
   return {
       MakeEditedLayerParameter(),
       MakeSubLayerParameter(),
-      {L"in_table", Message::InputLocationsParameter, gp::TableViewType()},
-      {.name = L"field_mappings",
+      {kInput, Message::InputLocationsParameter, gp::TableViewType()},
+      {.name = kFieldMappings,
        .display_name = Message::FieldMappingsParameter,
        .type = Make<RZClassFieldMapType>(),
        .usage = gp::kOptional,
-       .dependencies = {L"in_table", L"in_network_analysis_layer", L"sub_layer"}},
+       .dependencies = {kInput, kLayer, kSubLayer}},
       MakeSearchToleranceParameter(),
-      Advanced({.name = L"sort_field",
+      Advanced({.name = kSortField,
                 .display_name = Message::SortFieldParameter,
                 .type = gp::FieldNameType(),
                 .usage = gp::kOptional,
                 .domain = {.field_types = {kSmallInteger, kInteger, kBigInteger, kSingle, kDouble, kString, kDate, kOid,
                                            kGuid}},
-                .dependencies = {L"in_table"}}),
+                .dependencies = {kInput}}),
       Advanced(MakeSearchCriteriaParameter()),
       MakeMatchTypeParameter(),
-      {L"append", Message::AppendParameter, gp::BooleanType(), gp::kOptional, L"APPEND",
+      {kAppend, Message::AppendParameter, gp::BooleanType(), gp::kOptional, L"APPEND",
        gp::MakeBooleanDomain(L"APPEND", L"CLEAR")},
-      {L"snap_to_position_along_network", Message::SnapToNetworkParameter, gp::BooleanType(), gp::kOptional, L"NO_SNAP",
+      {kSnap, Message::SnapToNetworkParameter, gp::BooleanType(), gp::kOptional, L"NO_SNAP",
        gp::MakeBooleanDomain(L"SNAP", L"NO_SNAP")},
-      {.name = L"snap_offset",
+      {.name = kSnapOffset,
        .display_name = Message::SnapOffsetParameter,
        .type = gp::LinearUnitType(),
        .usage = gp::kOptional,
@@ -301,13 +311,13 @@ gp::Parameters GPRZAddLocations::ParameterInfo() const {
       MakeExcludeRestrictedParameter(),
       Advanced(MakeSearchQueryParameter()),
       MakeModifiedLayerParameter(),
-      Advanced({L"allow_auto_relocate", Message::AllowAutoRelocateParameter, gp::BooleanType(), gp::kOptional, L"ALLOW",
+      Advanced({kAllowAutoRelocate, Message::AllowAutoRelocateParameter, gp::BooleanType(), gp::kOptional, L"ALLOW",
                 gp::MakeBooleanDomain(L"ALLOW", L"NO_ALLOW")}),
   };
 }
 
 void GPRZAddLocations::Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) {
-  const Ref<AnalysisMapLayer> layer = ValidateLayerParameter(parameters, kLayer, environment);
+  const Ref<AnalysisMapLayer> layer = ValidateLayerParameter(parameters, parameters.IndexOf(kLayer), environment);
   if (!layer) {
     parameters[kSubLayer].domain = {};
     return ValidateInput(parameters, environment);

@@ -1,5 +1,6 @@
 #include "travexor/gptools/analysis/editing/directions.h"
 
+#include "platform/cartography/map.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
@@ -150,13 +151,19 @@ IRZDirectionsEngine& GPRZDirections::Engine() {
 
 gp::Parameters GPRZDirections::ParameterInfo() const {
   const std::vector styles{kDesktopDirectionsStyle, kNavigationDirectionsStyle, kCampusDirectionsStyle};
+  gp::Parameter report_units{L"report_units",
+                             Message::ReportUnitsParameter,
+                             gp::StringType(),
+                             gp::kRequired,
+                             L"",
+                             gp::KeywordsOf(kLengthUnitKeywords)};
+  report_units.note = Message::ReportUnitsNote;
   return {
       MakeEditedLayerParameter(),
       {L"file_type", Message::FileTypeParameter, gp::StringType(), gp::kRequired, L"XML",
        gp::KeywordsOf(kReportFormats)},
       {L"out_directions_file", Message::DirectionsFileParameter, gp::FileType(), gp::kRequiredOutput},
-      {L"report_units", Message::ReportUnitsParameter, gp::StringType(), gp::kRequired, L"",
-       gp::KeywordsOf(kLengthUnitKeywords)},
+      std::move(report_units),
       {L"report_time", Message::ReportTimeParameter, gp::BooleanType(), gp::kOptional, L"REPORT_TIME",
        gp::MakeBooleanDomain(L"REPORT_TIME", L"NO_REPORT_TIME")},
       {L"time_attribute", Message::ReportTimeAttributeParameter, gp::StringType(), gp::kOptional},
@@ -205,6 +212,10 @@ void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
                                                 : ToPath(parameters[kStyleSheet].Text());
   WriteDirectionsReport(*directions, style_sheet, ToPath(parameters[kFile].Text()), run.messages);
   parameters[kOutput].value = gp::MakeLayerValue(*layer);
+  if (carto::Map& map = run.environment.GetMap(); !map.IsWritable()) {
+    map.LeaveUnsaved();
+    run.messages.AddWarning(L"The project cannot be written, so the layer keeps its earlier directions settings.");
+  }
 }
 
 }  // namespace kovu

@@ -82,7 +82,7 @@ Ref<Table> RequireClassTable(AnalysisMapLayer& layer, std::wstring_view class_na
 
 void MarkLayerChanged(AnalysisMapLayer& layer) {
   Check(Require<IRZContextEdit>(&layer.Context())->ContextChanged());
-  if (const Ref<IRZResult> kept = GetCachedLayerResult(layer)) Check(kept->put_HasValidResult(false));
+  InvalidateKeptResult(layer);
 }
 
 bool RestoreLayerResult(AnalysisMapLayer& layer) {

@@ -26,7 +26,10 @@ gp::Parameter Advanced(gp::Parameter parameter) {
 }
 
 gp::Parameter MakeSearchToleranceParameter() {
-  return Advanced({L"search_tolerance", Message::SearchToleranceParameter, gp::LinearUnitType(), gp::kOptional});
+  gp::Parameter parameter =
+      Advanced({L"search_tolerance", Message::SearchToleranceParameter, gp::LinearUnitType(), gp::kOptional});
+  parameter.note = Message::SearchToleranceNote;
+  return parameter;
 }
 
 gp::Parameter MakeMatchTypeParameter() {

@@ -68,5 +68,9 @@ TRAVEXOR_MESSAGE(4550, StylesheetParameter, L"Stylesheet");
 TRAVEXOR_MESSAGE(4651, AdvancedCategory, L"Advanced");
 TRAVEXOR_MESSAGE(4669, AppendParameter, L"Append to Existing Locations");
 TRAVEXOR_MESSAGE(4795, AllowAutoRelocateParameter, L"Allow automatic relocating at solve time");
+TRAVEXOR_MESSAGE(10901, SearchToleranceNote,
+                 L"Left out: the sublayer's, which is 5000 Meters in a new layer. A place farther than that from every "
+                 L"street is loaded with Status 1, not located.");
+TRAVEXOR_MESSAGE(10902, ReportUnitsNote, L"Left out: the layer's, else the default units of the network's directions.");
 
 }  // namespace kovu::Message

@@ -2,6 +2,7 @@
 
 #include "travexor/gptools/analysis/make_layer/layer_settings.h"
 #include "travexor/gptools/analysis/messages.h"
+#include "travexor/gptools/framework/messages.h"
 #include "travexor/gptools/framework/standard_parameters.h"
 
 namespace kovu {
@@ -37,7 +38,11 @@ gp::Parameters GPRZCreateDistanceMatrixLayer::ParameterInfo() const {
       MakeInNetworkDatasetParameter(),
       MakeOutNetworkAnalysisLayerNameParameter(),
       MakeImpedanceAttributeParameter(),
-      {L"default_cutoff", Message::DefaultCutoffParameter, gp::DoubleType(), gp::kOptional},
+      {.name = L"default_cutoff",
+       .display_name = Message::DefaultCutoffParameter,
+       .type = gp::DoubleType(),
+       .usage = gp::kOptional,
+       .note = Message::CutoffNote},
       {L"default_number_destinations_to_find", L"Default Number of Destinations to Find", gp::LongType(),
        gp::kOptional},
       Accumulators(),

@@ -139,11 +139,13 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<Messages> solve_messages = terminate ? Ref<Messages>(&run.messages) : WithoutErrors(run.messages);
   gp::Execution solve_run{run.environment, *solve_messages, run.track_cancel};
   const HRESULT solved = SolveWithoutClassEvents(*solver, context, solve_run);
-  ReportSolveResult(solved, run.messages, !terminate, true);
+  ReportSolveResult(solved, run.messages, terminate ? SolveFailure::kFailsTheTool : SolveFailure::kOnlyWarns,
+                    ErrorDetail::kAppendSolversText);
   const HRESULT described = Succeeded(solved) && wants_directions ? WriteDirections(context, run) : S_OK;
 
   // The rows and the layer's settings are saved together, so a failure of either is the solve's.
   const HRESULT saved = solved == E_ABORT || described == E_ABORT ? E_ABORT : Guard([&] {
+    KeepLayerResult(*layer, context);
     edit->Commit();
     settings.Finish(Succeeded(solved));
     // A run that has failed already is undone by the runner.
@@ -155,7 +157,6 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
     if (saved == E_ABORT) throw HrException(E_ABORT);
     throw gp::ToolError(failure, saved);
   }
-  PutCachedLayerResult(*layer, context);
   parameters[kOutput].value = gp::MakeLayerValue(*layer);
   parameters[kSucceeded].Set(Succeeded(solved) && Succeeded(described));
 }

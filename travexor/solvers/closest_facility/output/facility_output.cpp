@@ -4,6 +4,7 @@
 
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/framework/solve/location_times.h"
 
 namespace kovu::cf {
@@ -59,7 +60,7 @@ RZClosestFacilityOutput::InputClass RZClosestFacilityOutput::OpenInputClass(std:
           .table = &table,
           .rows = RandomAccessCursor(table),
           .name_field = table.FieldIndex(kNameField),
-          .cost_fields = AttributeFieldIndexes(table, L"Attr_"),
+          .cost_fields = AttributeFieldIndexes(table, kAttrPrefix),
           .id_field = routes_.FieldIndex(id_field),
           .curb_field = routes_.FieldIndex(curb_field)};
 }

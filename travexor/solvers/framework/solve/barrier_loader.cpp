@@ -6,6 +6,7 @@
 #include "travexor/interfaces/location.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 
@@ -88,8 +89,9 @@ class BarrierLoader {
     std::vector<CostField> fields;
     for (const NetworkAttribute& attribute : session_.network().schema().attributes) {
       if (attribute.usage != AttributeUsage::kCost) continue;
-      const CostField field = shared_.units ? SharedCostField(table, attribute, shared_names, *shared_.units)
-                                            : CostField{&attribute, table.FindField(L"Attr_" + attribute.name)};
+      const CostField field = shared_.units
+                                  ? SharedCostField(table, attribute, shared_names, *shared_.units)
+                                  : CostField{&attribute, table.FindField(std::wstring(kAttrPrefix) + attribute.name)};
       if (field.index >= 0) fields.push_back(field);
     }
     return fields;

@@ -98,9 +98,8 @@ void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seco
 }
 
 void ReportRouteIndexUsage(SolveSession& session) {
-  constexpr HRESULT kRouteIndexNote = 0x00045002;
   if (session.tuning().GetSolverSettingInt(settings_key::kRouteIndex, L"LogIndexUsage", 0) != 0) {
-    session.Warn(kRouteIndexNote, L"The route index was not used.");
+    session.Warn(solver_error::kRouteIndexNotUsed, L"The route index was not used.");
   }
 }
 

@@ -1,5 +1,8 @@
 #include "travexor/solvers/framework/solve/solve_session.h"
 
+#include <cassert>
+#include <exception>
+
 #include "travexor/base/walking.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/solvers/framework/definition/network_binding.h"
@@ -21,7 +24,11 @@ SolveSession::SolveSession(RZSolver& solver, IRZContext& context, Messages* mess
   solver.session_ = this;
 }
 
-SolveSession::~SolveSession() { solver_.session_ = outer_session_; }
+SolveSession::~SolveSession() {
+  // Each pass over locations is followed by RequireValidLocations, which decides whether the solve may go on.
+  assert(std::uncaught_exceptions() > 0 || !has_unrequired_pass_);
+  solver_.session_ = outer_session_;
+}
 
 void SolveSession::ApplyNetworkSettings() {
   solver_.CheckContextOwner(&context_);
@@ -103,12 +110,14 @@ void SolveSession::ValidateLocationsBeforeEngineSolve(ClassLocations& locations)
 }
 
 void SolveSession::TakeNote(ClassLocations& locations) {
+  has_unrequired_pass_ = true;
   if (locations.invalid.empty()) return;
   NoteInvalidLocations();
   if (definition().ignore_invalid_locations) locations.DropInvalidLocations();
 }
 
 void SolveSession::RequireValidLocations() {
+  has_unrequired_pass_ = false;
   if (!has_invalid_locations_) return;
   if (!definition().ignore_invalid_locations)
     throw HrException(solver_error::kInvalidLocations, Message::InvalidLocations);

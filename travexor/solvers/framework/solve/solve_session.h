@@ -18,7 +18,8 @@
 namespace kovu {
 
 /// One solve of one context: the network, the attributes, the barriers and the messages that its steps share. Nothing
-/// of it outlives the solve. A solver kind typically goes on like this:
+/// of it outlives the solve. Debug builds check that each pass over locations is followed by RequireValidLocations
+/// before a session that does not throw ends. A solver kind typically goes on like this:
 ///
 ///     PrepareContextForSolve(session.context());
 ///     CheckAccumulateAttributes(session);
@@ -126,6 +127,8 @@ class SolveSession {
   bool attributes_checked_ = false;
   bool is_valid_ = true;
   bool has_invalid_locations_ = false;
+  /// A pass over locations has been made since the last RequireValidLocations.
+  bool has_unrequired_pass_ = false;
   bool partial_ = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "travexor/base/mile_distances.h"
+
 namespace kovu::od {
 namespace {
 
@@ -16,12 +18,11 @@ bool CanHonourRequest(const MatrixProblem& problem) {
 
 /// Whether many locations lie in a small area.
 bool IsDense(const MatrixProblem& problem) {
-  constexpr double kMetersPerMile = 1609.34;
   constexpr double kMostMiles = 200;
   constexpr int64_t kManyPairs = 1'000'000;
   constexpr double kManyLocations = 200;
   constexpr double kManyPerMile = 10;
-  const double miles = problem.extent_meters / kMetersPerMile;
+  const double miles = problem.extent_meters / kMileMeters;
   const auto fewer = static_cast<double>(std::min(problem.origin_count, problem.destination_count));
   return miles < kMostMiles && (problem.origin_count * problem.destination_count > kManyPairs ||
                                 (fewer > kManyLocations && fewer >= kManyPerMile * miles));

@@ -3,6 +3,7 @@
 #include "travexor/context/analysis_class.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/schema/traversal_names.h"
 
 namespace kovu::route {
 namespace {
@@ -61,7 +62,7 @@ RZRouteOutput::RZRouteOutput(const RouteJob& job, Table& routes)
   const Table& stops = job.stops();
   arrive_curb_ = stops.FindField(L"ArriveCurbApproach");
   depart_curb_ = stops.FindField(L"DepartCurbApproach");
-  own_costs_ = AttributeFieldIndexes(stops, L"Attr_");
+  own_costs_ = AttributeFieldIndexes(stops, kAttrPrefix);
   running_totals_ = AttributeFieldIndexes(stops, L"Cumul_");
   route_totals_ = AttributeFieldIndexes(routes, L"Total_");
   stop_dates_ = {stops.FindField(L"ArriveTime"), stops.FindField(L"DepartTime"), stops.FindField(L"ArriveTimeUTC"),

@@ -25,13 +25,14 @@ class ClassicLegSearch final : public LegSearch {
         request_(ClassicSearchRequest(session)),
         cutoff_(session.tuning().GetRouteCutoff()) {}
 
-  std::optional<Leg> FindLeg(const Stop& from, const Stop& to, double departure) override {
+  std::optional<Leg> FindLeg(const Stop& from, const Stop& to, std::optional<TimeOfDay> departure) override {
     const LocationRecord ends[] = {from, to};
     const std::vector<SearchLocation> places = PlacesOf(ends, cutoff_);
-    Solve({&places.front(), 1}, {&places.back(), 1}, departure);
+    Solve({&places.front(), 1}, {&places.back(), 1}, departure ? departure->days : kNoTime);
 
-    Leg leg{.cost = search_.PairCost(0, 0)};
-    if (leg.cost == kNoCost) return {};
+    const double cost = search_.PairCost(0, 0);
+    if (cost == kNoCost) return {};
+    Leg leg{.cost = {cost}};
     for (const PathElement& element : search_.PairPath(0, 0)) {
       if (element.edge) leg.steps.push_back({element.turn, element.edge, element.from, element.to});
     }

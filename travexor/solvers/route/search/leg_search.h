@@ -17,7 +17,7 @@ struct Leg {
   /// None when both stops lie on one junction.
   std::vector<PathStep> steps;
   /// The impedance, without the stops' own.
-  double cost = 0;
+  ImpedanceUnits cost;
 };
 
 /// Tells what it costs to get from stop to stop, without the stops' own costs.
@@ -33,8 +33,8 @@ class LegCosts {
 /// Finds the legs of all routes of one solve.
 class LegSearch : public LegCosts {
  public:
-  /// Nothing when there is no path within the setting "RouteCutoff". `departure` is a UTC date, or kNoTime.
-  virtual std::optional<Leg> FindLeg(const Stop& from, const Stop& to, double departure) = 0;
+  /// Nothing when there is no path within the setting "RouteCutoff". `departure` is in UTC, if there is one.
+  virtual std::optional<Leg> FindLeg(const Stop& from, const Stop& to, std::optional<TimeOfDay> departure) = 0;
 };
 
 std::unique_ptr<LegSearch> MakeRuntimeLegSearch(const RouteJob& job);

@@ -18,15 +18,15 @@ class RouteSearchContext final : public LegSearch {
     if (matrices_) engine_.AddMetrics(matrices_->metrics());
   }
 
-  std::optional<Leg> FindLeg(const Stop& from, const Stop& to, double departure) override {
-    if (departure == kNoTime && job_.MeasuresTime() && to.window.HasEnd()) {
-      departure = ComputeDepartureForArrival(from, to, to.window.end);
+  std::optional<Leg> FindLeg(const Stop& from, const Stop& to, std::optional<TimeOfDay> departure) override {
+    if (!departure && job_.MeasuresTime() && to.window.HasEnd()) {
+      departure = ComputeDepartureForArrival(from, to, TimeOfDay{to.window.end});
     }
     const std::optional<rz::Traversal_result> path =
-        SolveRouteOnRuntime(from, to, rz::Search_time::depart_at(departure));
+        SolveRouteOnRuntime(from, to, rz::Search_time::depart_at(departure ? departure->days : kNoTime));
     if (!path || path->cost > cutoff_) return {};
 
-    Leg leg{.cost = path->cost};
+    Leg leg{.cost = {path->cost}};
     for (const rz::Traversal_result::Element& element : path->elements) {
       engine_.WarnRoadClosuresTraversed(element.is_closed_road);
       leg.steps.push_back({element.turn, element.edge, element.from, element.to});
@@ -61,9 +61,11 @@ class RouteSearchContext final : public LegSearch {
     return routes_.search(BuildRouteSearchLocations({&from, 1}), BuildRouteSearchLocations({&to, 1}), time);
   }
 
-  double ComputeDepartureForArrival(const Stop& from, const Stop& to, double arrival) {
-    const std::optional<rz::Traversal_result> path = SolveRouteOnRuntime(from, to, rz::Search_time::arrive_by(arrival));
-    return path ? arrival - job_.ImpedanceUnitsToDays(path->cost) : kNoTime;
+  std::optional<TimeOfDay> ComputeDepartureForArrival(const Stop& from, const Stop& to, TimeOfDay arrival) {
+    const std::optional<rz::Traversal_result> path =
+        SolveRouteOnRuntime(from, to, rz::Search_time::arrive_by(arrival.days));
+    if (!path) return std::nullopt;
+    return arrival - job_.ImpedanceUnitsToDays(ImpedanceUnits{path->cost});
   }
 
   const RouteJob& job_;

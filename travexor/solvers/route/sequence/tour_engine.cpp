@@ -3,6 +3,7 @@
 #include <memory_resource>
 
 #include "platform/framework/number_text.h"
+#include "travexor/solvers/framework/engine_failures.h"
 #include "travexor/solvers/route/sequence/tour_problem.h"
 #include "travexor/vrp/general/engine.h"
 #include "travexor/vrp/general/folder.h"

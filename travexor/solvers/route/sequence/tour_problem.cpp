@@ -1,5 +1,6 @@
 #include "travexor/solvers/route/sequence/tour_problem.h"
 
+#include "travexor/solvers/framework/engine_failures.h"
 #include "travexor/solvers/route/messages.h"
 #include "travexor/solvers/route/search/side_choice.h"
 
@@ -37,7 +38,7 @@ class TourProblemBuilder {
       const TimeWindow window = job_.InImpedanceUnits(stop.window);
       first = std::min(first, window.HasStart() ? window.start : window.end);
     }
-    return first < TimeWindow::kOpenEnd ? first - job_.DaysToImpedanceUnits(kLeadDays) : 0;
+    return first < TimeWindow::kOpenEnd ? first - job_.DaysToImpedanceUnits(Days{kLeadDays}).value : 0;
   }
 
   void SetWindow(const Stop& stop, VRP::Time_window& target) const {
@@ -96,45 +97,6 @@ class TourProblemBuilder {
 void BuildTourProblem(const RouteJob& job, const RouteRequest& route, const TourCosts& costs,
                       std::span<const int32_t> nodes, VRP::Problem& problem) {
   TourProblemBuilder(job, route, nodes, problem).Build(costs);
-}
-
-HRESULT StatusToHResult(VRP::Status status) {
-  using enum VRP::Status;
-  switch (status) {
-    case kOk:
-      return S_OK;
-    case kRefused:
-      return E_FAIL;
-    case kOutOfMemory:
-      return E_OUTOFMEMORY;
-    case kAlreadyPresent:
-    case kForeignObject:
-    case kInvalidArgument:
-      return E_INVALIDARG;
-    case kMissingObject:
-      return E_POINTER;
-    case kInterrupted:
-      return E_ABORT;
-    case kNotImplemented:
-      return E_NOTIMPL;
-    default:
-      return E_UNEXPECTED;
-  }
-}
-
-void CheckStatus(VRP::Status status) {
-  switch (const HRESULT code = StatusToHResult(status)) {
-    case E_OUTOFMEMORY:
-      throw HrException(code, Message::OutOfMemory);
-    case E_INVALIDARG:
-      throw HrException(code, Message::InvalidArgument);
-    case E_ABORT:
-      throw HrException(code, Message::SolveCancelled);
-    case E_UNEXPECTED:
-      throw HrException(code, Message::UnexpectedError);
-    default:
-      Check(code);
-  }
 }
 
 }  // namespace kovu::route

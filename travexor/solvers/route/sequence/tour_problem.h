@@ -11,8 +11,4 @@ inline constexpr int32_t kTourRouteId = 0;
 void BuildTourProblem(const RouteJob& job, const RouteRequest& route, const TourCosts& costs,
                       std::span<const int32_t> nodes, VRP::Problem& problem);
 
-HRESULT StatusToHResult(VRP::Status status);
-/// Throws for any status but kOk.
-void CheckStatus(VRP::Status status);
-
 }  // namespace kovu::route

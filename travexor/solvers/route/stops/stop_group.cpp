@@ -1,5 +1,6 @@
 #include "travexor/solvers/route/stops/stop_group.h"
 
+#include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/route/errors.h"
 #include "travexor/solvers/route/messages.h"
@@ -38,7 +39,8 @@ class RouteRules {
       Reject(E_FAIL, Message::WaypointAtRouteEnd);
     for (const Stop& stop : route_.stops) {
       if (stop.added_cost == 0 || !IsWaypoint(stop)) continue;
-      Reject(E_FAIL, Message::WaypointHasCost(job_.GetStopName(stop.object_id), L"Attr_" + session_.impedance().name));
+      Reject(E_FAIL, Message::WaypointHasCost(job_.GetStopName(stop.object_id),
+                                              std::wstring(kAttrPrefix) + session_.impedance().name));
     }
   }
 

@@ -1,0 +1,176 @@
+// Allocations on random streets against the plain Dijkstra and the best of all facility subsets.
+
+#include <bit>
+#include <limits>
+#include <map>
+
+#include "tests/support/solving/solver_rules.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/rules_on_network.h"
+#include "travexor/solvers/location_allocation/location_allocation_solver.h"
+
+namespace kovu::test {
+namespace {
+
+constexpr int kFacilities = 6;
+constexpr int kDemandPoints = 14;
+
+struct RandomAllocation {
+  explicit RandomAllocation(unsigned seed)
+      : random(seed),
+        town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1})),
+        rules(RandomSolverRules(random, town.map())),
+        analysis(town.network(), Make<RZLocationAllocationSolver>()) {
+    ApplyRules(analysis, town, rules);
+    for (int f = 0; f < kFacilities; ++f) {
+      analysis.AddPlace(L"Facilities", town, facilities.emplace_back(RandomPlace(random, town.map())),
+                        {{L"Capacity", 3.0 + random() % 6}});
+    }
+    for (int d = 0; d < kDemandPoints; ++d) {
+      weights.push_back(1.0 + random() % 4);
+      analysis.AddPlace(L"DemandPoints", town, demand.emplace_back(RandomPlace(random, town.map())),
+                        {{L"Weight", weights.back()}});
+    }
+  }
+
+  RZLocationAllocationSolver* operator->() const { return analysis.settings<RZLocationAllocationSolver>().get(); }
+
+  /// By the plain Dijkstra, in the direction of travel.
+  std::optional<double> Cost(int facility, int demand_point) const {
+    const bool from_facility = analysis.settings<RZLocationAllocationSolver>()->settings().FacilitiesAreOrigins();
+    const MapPlace& f = facilities[facility];
+    const MapPlace& d = demand[demand_point];
+    const std::optional<MapAnswer> answer =
+        from_facility ? PlainDijkstra(town.map(), rules, f, d) : PlainDijkstra(town.map(), rules, d, f);
+    if (!answer) return std::nullopt;
+    return answer->cost;
+  }
+
+  /// Unserved weight first, then weighted cost, of each demand point at its cheapest facility of `chosen` within
+  /// `cutoff`.
+  std::pair<double, double> Score(uint32_t chosen, double cutoff) const {
+    std::pair<double, double> score{0, 0};
+    for (int d = 0; d < kDemandPoints; ++d) {
+      std::optional<double> best;
+      for (int f = 0; f < kFacilities; ++f) {
+        const std::optional<double> cost = Cost(f, d);
+        if ((chosen >> f & 1) && cost && *cost <= cutoff && (!best || *cost < *best)) best = cost;
+      }
+      best ? score.second += weights[d]** best : score.first += weights[d];
+    }
+    return score;
+  }
+
+  std::mt19937 random;
+  TestNetwork town;
+  MapRules rules;
+  Analysis analysis;
+  std::vector<MapPlace> facilities;
+  std::vector<MapPlace> demand;
+  std::vector<double> weights;
+};
+
+uint32_t ChosenOf(const Analysis& analysis) {
+  uint32_t chosen = 0;
+  const std::vector<int32_t> types = analysis.Column<int32_t>(L"Facilities", L"FacilityType");
+  for (int f = 0; f < kFacilities; ++f) {
+    if (types[f] == 3) chosen |= 1u << f;
+  }
+  return chosen;
+}
+
+TEST(LocationAllocationSolver, AllocatesByThePlainDijkstraInBothDirections) {
+  int lines = 0;
+  for (unsigned seed = 0; seed < 12; ++seed) {
+    SCOPED_TRACE(seed);
+    RandomAllocation la(seed);
+    const bool coverage = seed % 3 == 2;
+    const double cutoff =
+        coverage ? (la.rules.impedance == MapCost::kMeters ? 900 : 16) : std::numeric_limits<double>::max();
+    la->put_TravelDirection(seed % 2 == 0 ? TravelDirection::kFromFacility : TravelDirection::kToFacility);
+    la->put_NumberFacilitiesToLocate(2);
+    if (coverage) {
+      la->put_ProblemType(LocationAllocationProblemType::kMaximizeCoverage);
+      la->put_DefaultCutoff(cutoff);
+    }
+    ASSERT_OK(la.analysis.Solve());
+    const std::wstring total = L"Total_" + ImpedanceName(la.rules);
+    const std::vector<int32_t> facility_ids = la.analysis.Column<int32_t>(L"LALines", L"FacilityID");
+    const std::vector<int32_t> demand_ids = la.analysis.Column<int32_t>(L"LALines", L"DemandID");
+    const std::vector<double> costs = la.analysis.Column<double>(L"LALines", total);
+    const uint32_t chosen = ChosenOf(la.analysis);
+    for (size_t k = 0; k < costs.size(); ++k) {
+      const int f = facility_ids[k] - 1;
+      const int d = demand_ids[k] - 1;
+      EXPECT_TRUE(chosen >> f & 1);
+      const std::optional<double> expected = la.Cost(f, d);
+      ASSERT_TRUE(expected.has_value());
+      EXPECT_NEAR(costs[k], *expected, 1e-6);
+      EXPECT_LE(costs[k], cutoff);
+      // Nothing chosen is nearer.
+      for (int g = 0; g < kFacilities; ++g) {
+        const std::optional<double> other = la.Cost(g, d);
+        if ((chosen >> g & 1) && other) {
+          EXPECT_GE(*other, costs[k] - 1e-6);
+        }
+      }
+    }
+    lines += static_cast<int>(costs.size());
+    // No two facilities do better.
+    const std::pair<double, double> found = la.Score(chosen, cutoff);
+    for (uint32_t other = 0; other < 1u << kFacilities; ++other) {
+      if (std::popcount(other) != 2) continue;
+      const std::pair<double, double> score = la.Score(other, cutoff);
+      EXPECT_FALSE(score.first < found.first - 1e-9 ||
+                   (std::abs(score.first - found.first) < 1e-9 && score.second < found.second - 1e-6))
+          << other;
+    }
+  }
+  EXPECT_GT(lines, 100);
+}
+
+TEST(LocationAllocationSolver, KeepsCapacitiesAndGroups) {
+  int grouped = 0;
+  int full = 0;
+  for (unsigned seed = 20; seed < 26; ++seed) {
+    SCOPED_TRACE(seed);
+    RandomAllocation la(seed);
+    la->put_NumberFacilitiesToLocate(3);
+    const double cutoff = la.rules.impedance == MapCost::kMeters ? 1200 : 20;
+    la->put_DefaultCutoff(cutoff);
+    const bool capacitated = seed % 2 == 0;
+    if (capacitated) {
+      la->put_ProblemType(LocationAllocationProblemType::kMaximizeCapacitatedCoverage);
+    } else {
+      for (int32_t id : {1, 2, 3}) la.analysis.Edit(L"DemandPoints", id, {{L"GroupName", std::wstring(L"g")}});
+    }
+    ASSERT_OK(la.analysis.Solve());
+    const std::vector<int32_t> facility_ids = la.analysis.Column<int32_t>(L"LALines", L"FacilityID");
+    const std::vector<int32_t> demand_ids = la.analysis.Column<int32_t>(L"LALines", L"DemandID");
+    const std::vector<double> weights = la.analysis.Column<double>(L"LALines", L"Weight");
+    const std::vector<double> capacities = la.analysis.Column<double>(L"Facilities", L"Capacity");
+    std::map<int32_t, double> load;
+    std::map<int32_t, int32_t> group_facility;
+    for (size_t k = 0; k < facility_ids.size(); ++k) {
+      load[facility_ids[k]] += weights[k];
+      EXPECT_LE(la.Cost(facility_ids[k] - 1, demand_ids[k] - 1).value(), cutoff);
+      if (!capacitated && demand_ids[k] <= 3) group_facility[demand_ids[k]] = facility_ids[k];
+    }
+    if (capacitated) {
+      for (const auto& [id, weight] : load) {
+        EXPECT_LE(weight, capacities[id - 1]);
+        full += weight > capacities[id - 1] - 1;
+      }
+    } else if (!group_facility.empty()) {
+      ++grouped;
+      // A group goes whole to one facility, or not at all.
+      EXPECT_EQ(group_facility.size(), 3u);
+      for (const auto& [id, facility] : group_facility) EXPECT_EQ(facility, group_facility.begin()->second);
+    }
+  }
+  EXPECT_GT(grouped, 0);
+  EXPECT_GT(full, 0);
+}
+
+}  // namespace
+}  // namespace kovu::test

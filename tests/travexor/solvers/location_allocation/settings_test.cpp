@@ -1,0 +1,111 @@
+// The solver's settings: their checks, and their three saved forms.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/framework/json_serialize.h"
+#include "platform/framework/object_stream.h"
+#include "platform/framework/xml_serialize.h"
+#include "tests/support/basics/failures.h"
+#include "travexor/solvers/location_allocation/location_allocation_solver.h"
+
+namespace kovu::test {
+namespace {
+
+using Problem = LocationAllocationProblemType;
+
+auto SettingsOf(const IUnknown* object) {
+  const auto solver = Require<RZLocationAllocationSolver>(object);
+  const LocationAllocationSettings& s = solver->settings();
+  return std::tuple(s.problem_type, s.direction, s.transformation, s.transformation_parameter, s.output_lines,
+                    s.facilities_to_locate, s.default_cutoff.HasValue() ? s.default_cutoff.ToDouble() : -1.0,
+                    s.target_market_share, s.default_capacity, solver->time().time_of_day, solver->time().usage);
+}
+
+Ref<RZLocationAllocationSolver> Changed() {
+  const auto solver = Make<RZLocationAllocationSolver>();
+  solver->put_ProblemType(Problem::kMaximizeCapacitatedCoverage);
+  solver->put_TravelDirection(TravelDirection::kToFacility);
+  solver->put_ImpedanceTransformation(ImpedanceTransformation::kPower);
+  solver->put_TransformationParameter(-2.0);
+  solver->put_OutputLines(OutputLineType::kNone);
+  solver->put_NumberFacilitiesToLocate(3);
+  solver->put_DefaultCutoff(12.5);
+  solver->put_TargetMarketSharePercentage(100.0);
+  solver->put_DefaultCapacity(7.0);
+  solver->put_TimeOfDay(7.5);
+  solver->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime);
+  return solver;
+}
+
+TEST(LocationAllocationSettings, StartAtTheirDefaults) {
+  const auto solver = Make<RZLocationAllocationSolver>();
+  EXPECT_EQ(SettingsOf(solver), std::tuple(Problem::kMinimizeWeightedImpedance, TravelDirection::kFromFacility,
+                                           ImpedanceTransformation::kLinear, 1.0, OutputLineType::kStraight, 1, -1.0,
+                                           10.0, 1.0, 1.0 / 3, TimeOfDayUsage::kNotUsed));
+  EXPECT_EQ(solver->settings().Parameter(), 1.0);
+}
+
+TEST(LocationAllocationSettings, RefuseWhatTheyCannotTake) {
+  const auto solver = Make<RZLocationAllocationSolver>();
+  EXPECT_EQ(solver->put_ProblemType(static_cast<Problem>(7)), E_INVALIDARG);
+  EXPECT_EQ(solver->put_TravelDirection(static_cast<TravelDirection>(2)), E_INVALIDARG);
+  EXPECT_EQ(solver->put_ImpedanceTransformation(static_cast<ImpedanceTransformation>(3)), E_INVALIDARG);
+  EXPECT_EQ(solver->put_OutputLines(OutputLineType::kTrueShape), MakeHResult(0x8004506E));
+  EXPECT_EQ(solver->put_NumberFacilitiesToLocate(0), E_INVALIDARG);
+  EXPECT_EQ(solver->put_DefaultCutoff(0.0), E_INVALIDARG);
+  EXPECT_EQ(solver->put_DefaultCutoff(L"abc"), MakeHResult(0x8004502E));
+  EXPECT_EQ(solver->put_TransformationParameter(0.0), MakeHResult(0x800450EA));
+  EXPECT_EQ(solver->put_TargetMarketSharePercentage(100.0001), E_INVALIDARG);
+  EXPECT_EQ(solver->put_TargetMarketSharePercentage(0.0), E_INVALIDARG);
+  EXPECT_EQ(solver->put_DefaultCapacity(0.0), E_INVALIDARG);
+  EXPECT_EQ(SettingsOf(solver), SettingsOf(Make<RZLocationAllocationSolver>()));
+
+  ASSERT_OK(solver->put_DefaultCutoff(L"15"));
+  EXPECT_EQ(solver->settings().default_cutoff.ToDouble(), 15.0);
+  ASSERT_OK(solver->put_DefaultCutoff(Variant()));
+  EXPECT_FALSE(solver->settings().default_cutoff.HasValue());
+  ASSERT_OK(solver->put_TransformationParameter(-2.0));
+  EXPECT_EQ(solver->settings().Parameter(), 2.0);
+}
+
+TEST(LocationAllocationSettings, KeepTheirValuesInEveryForm) {
+  const auto solver = Changed();
+  const auto expected = SettingsOf(solver);
+  EXPECT_EQ(SettingsOf(LoadObject(SaveObject(solver))), expected);
+  EXPECT_EQ(SettingsOf(ObjectFromXml(ObjectToXml(solver))), expected);
+  EXPECT_EQ(SettingsOf(FromJson<RZLocationAllocationSolver>(ToJson(Variant(solver)))), expected);
+}
+
+TEST(LocationAllocationSettings, ARestoredValueThatASetterRefusesFailsTheLoad) {
+  const auto solver = Changed();
+  for (const auto& [member, value] : {std::pair(L"numberFacilitiesToLocate", Json(0)),
+                                      {L"targetMarketSharePercentage", Json(150.0)},
+                                      {L"defaultCapacity", Json(-1.0)},
+                                      {L"problemType", Json(L"kovuRZLAPTNoSuchType")}}) {
+    Json json = ToJson(Variant(solver));
+    json.Set(member, value);
+    EXPECT_THROW(FromJson<RZLocationAllocationSolver>(json), HrException) << member;
+  }
+  // A transformation parameter of zero keeps the one before.
+  Json json = ToJson(Variant(solver));
+  json.Set(L"transformationParameter", Json(0.0));
+  EXPECT_EQ(FromJson<RZLocationAllocationSolver>(json)->settings().transformation_parameter, 1.0);
+
+  // In a stream: the number of facilities, made zero.
+  const auto marked = Changed();
+  marked->put_NumberFacilitiesToLocate(0x5A5A5A5A);
+  Bytes bytes = SaveObject(marked);
+  const int32_t mark = 0x5A5A5A5A;
+  const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&mark),
+                              reinterpret_cast<const uint8_t*>(&mark) + sizeof mark);
+  ASSERT_NE(at, bytes.end());
+  std::fill_n(at, sizeof mark, 0);
+  EXPECT_THROW(LoadObject(bytes), HrException);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,32 @@
+#include "travexor/gptools/framework/tool_table/toolsets.h"
+
+#include "travexor/gptools/framework/toolbox_messages.h"
+#include "travexor/interfaces/class_ids.h"
+
+namespace kovu {
+namespace {
+
+constexpr gp::GPName kTools[] = {
+    {L"BuildNetwork", Message::BuildNetworkTitle, Message::BuildNetworkSummary, Message::NetworkDatasetToolset,
+     CLSID_GPRZBuildNetwork, 13020001},
+    {L"DissolveNetwork", Message::DissolveNetworkTitle, Message::DissolveNetworkSummary, Message::NetworkDatasetToolset,
+     Guid("{C0ED9330-E42B-4B09-BC48-1F483635468B}"), 13020002},
+    {L"UpgradeNetwork", Message::UpgradeNetworkTitle, Message::UpgradeNetworkSummary, Message::NetworkDatasetToolset,
+     CLSID_GPRZUpgradeNetwork, 13020003},
+    {L"CreateNetworkDatasetFromTemplate", Message::CreateNetworkDatasetFromTemplateTitle,
+     Message::CreateNetworkDatasetFromTemplateSummary, Message::NetworkDatasetToolset,
+     CLSID_GPRZCreateNetworkDatasetFromTemplate, 13010015},
+    {L"CreateTemplateFromNetworkDataset", Message::CreateTemplateFromNetworkDatasetTitle,
+     Message::CreateTemplateFromNetworkDatasetSummary, Message::NetworkDatasetToolset,
+     CLSID_GPRZCreateTemplateFromNetworkDataset, 13010016},
+    {L"MakeNetworkDatasetLayer", Message::MakeNetworkDatasetLayerTitle, Message::MakeNetworkDatasetLayerSummary,
+     Message::NetworkDatasetToolset, CLSID_GPRZMakeNetworkDatasetLayer, 13010022},
+    {L"CreateNetworkDataset", Message::CreateNetworkDatasetTitle, Message::CreateNetworkDatasetSummary,
+     Message::NetworkDatasetToolset, CLSID_GPRZCreateNetworkDataset, 13010023},
+};
+
+}  // namespace
+
+std::span<const gp::GPName> NetworkDatasetTools() { return kTools; }
+
+}  // namespace kovu

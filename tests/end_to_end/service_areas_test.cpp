@@ -137,5 +137,17 @@ TEST_F(ServiceAreas, LinesReachThePlacesAtTheirKnownCostsAndPolygonsAreWritten) 
   }
 }
 
+TEST_F(ServiceAreas, WithoutCutoffsALayerTakesTheBreaksOfItsImpedanceUnit) {
+  MakeFacilityTable(places_.at(2));
+  ASSERT_RUNS(project_, "MakeServiceAreaAnalysisLayer", Network(), "layer_name=SA", "travel_mode=Driving Time",
+              "geometry_at_cutoffs=DISKS");
+  ASSERT_RUNS(project_, "AddLocations", "in_network_analysis_layer=SA", "sub_layer=Facilities",
+              "in_table=" + (streets_->database() / "Shops").string());
+  ASSERT_RUNS(project_, "Solve", "SA");
+  std::vector<std::wstring> breaks;
+  for (const ExportedRow& polygon : Export("SA/Polygons")) breaks.push_back(polygon.at(L"ToBreak"));
+  EXPECT_THAT(breaks, testing::ElementsAre(L"5", L"10", L"15"));
+}
+
 }  // namespace
 }  // namespace kovu::test

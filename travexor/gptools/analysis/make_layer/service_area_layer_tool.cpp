@@ -75,8 +75,11 @@ void GPRZMakeServiceAreaAnalysisLayer::ConfigureLayer(gp::Parameters& parameters
   const auto definition = SolverAs<IRZSolverDefinition>();
   gp::Parameter& direction = parameters[kDirection];
   CheckSetting(direction, solver->put_TravelDirection(RequireChoice(direction, kFacilityDirectionKeywords)));
+  // Without cutoffs the layer keeps the breaks that its context was made with, those of the impedance's unit.
   gp::Parameter& cutoffs = parameters[kCutoffs];
-  CheckSetting(cutoffs, solver->put_DefaultBreaks(Make<DoubleArray>(Cutoffs(cutoffs)).get()));
+  if (const std::vector<double> values = Cutoffs(cutoffs); !values.empty()) {
+    CheckSetting(cutoffs, solver->put_DefaultBreaks(Make<DoubleArray>(values).get()));
+  }
 
   const std::wstring output = parameters[kOutputType].Text();
   const bool lines = output == L"LINES" || output == L"POLYGONS_AND_LINES";

@@ -32,6 +32,17 @@ struct CoverageTotals {
   double cost = 0.0;
 };
 
+/// What a closed site would take of the demand left unassigned, filling its capacity by ascending impedance.
+struct SiteOffer {
+  double covered = 0.0;
+  double cost = 0.0;
+  double capacity = 0.0;
+};
+
+/// The closed site worth opening: the one covering the most weight; at equal coverage the larger capacity, then the
+/// smaller cost, then the lower index. -1 when none covers anything.
+int32_t BestSiteToOpen(std::span<const SiteOffer> offers);
+
 /// One start of the capacitated-coverage heuristic: which facilities are open, which demand points each serves whole
 /// within its capacity, and the best solution that this start has seen. Every move keeps each facility within its
 /// capacity; the greedy allocation, which fills the facilities by ascending impedance, is what each move falls back

@@ -89,6 +89,28 @@ void CapacitatedCoverageSearch::RelocateFacilities() {
   }
 }
 
+int32_t BestSiteToOpen(std::span<const SiteOffer> offers) {
+  int32_t site = -1;
+  double best_covered = 0.0;
+  double best_cost = 0.0;
+  for (int32_t c = 0; c < std::ssize(offers); ++c) {
+    const SiteOffer& offer = offers[c];
+    if (offer.covered == 0) continue;
+    if (site != -1 && offers[site].capacity > offer.capacity && best_covered >= offer.covered) continue;
+    // A site no smaller than the best so far: at the same coverage the cheaper one wins, and a larger one wins
+    // whatever its cost.
+    const bool cheaper = offer.covered == best_covered && best_cost > offer.cost;
+    const bool larger = site != -1 && std::abs(best_covered - offer.covered) < kCutoffTolerance &&
+                        offer.capacity > offers[site].capacity;
+    if (cheaper || larger || offer.covered > best_covered) {
+      site = c;
+      best_covered = offer.covered;
+      best_cost = offer.cost;
+    }
+  }
+  return site;
+}
+
 bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
   CheckCancel();
   if (n_ == p_) return false;
@@ -104,11 +126,14 @@ bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
     double impedance;
     double weight;
   };
-  std::vector<double> covered(n_, 0.0);
-  std::vector<double> cost(n_, DBL_MAX);
+  std::vector<SiteOffer> offers(n_);
   for (int32_t c = 0; c < n_; ++c) {
-    if (loads_[c].open) continue;
-    cost[c] = 0.0;
+    SiteOffer& offer = offers[c];
+    offer.capacity = loads_[c].capacity;
+    if (loads_[c].open) {
+      offer.cost = DBL_MAX;
+      continue;
+    }
     PagedArray<Pair> pairs;
     for (const SparseRowMatrix::Cell& cell : coverage_.StoredCells(c)) {
       if (cell.column < m_ && residual[cell.column] != 0) pairs.push_back({cell.value, weights_[cell.column]});
@@ -117,33 +142,15 @@ bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
       pairs.Sort(0, static_cast<int32_t>(pairs.size()) - 1,
                  [](const Pair& a, const Pair& b) { return a.impedance < b.impedance; });
     }
-    double room = loads_[c].capacity;
+    double room = offer.capacity;
     for (const Pair& pair : pairs) {
       if (pair.weight > room) continue;
       room -= pair.weight;
-      covered[c] += pair.weight;
-      cost[c] += pair.weight * pair.impedance;
+      offer.covered += pair.weight;
+      offer.cost += pair.weight * pair.impedance;
     }
   }
-  int32_t site = -1;
-  double best_covered = 0.0;
-  double best_cost = 0.0;
-  for (int32_t c = 0; c < n_; ++c) {
-    if (covered[c] == 0) continue;
-    if (site != -1 && loads_[site].capacity > loads_[c].capacity && best_covered >= covered[c]) continue;
-    bool take = false;
-    if (covered[c] == best_covered) {
-      take = best_cost > cost[c];
-    } else {
-      take = covered[c] > best_covered || (std::abs(best_covered - covered[c]) < kCutoffTolerance && site != -1 &&
-                                           loads_[c].capacity > loads_[site].capacity);
-    }
-    if (take) {
-      site = c;
-      best_covered = covered[c];
-      best_cost = cost[c];
-    }
-  }
+  const int32_t site = BestSiteToOpen(offers);
   int32_t closing = -1;
   for (int32_t f = 0; f < n_; ++f) {
     const FacilityLoad& load = loads_[f];
@@ -156,9 +163,9 @@ bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
   }
   if (site == -1 || closing == -1) return false;
   const FacilityLoad& out = loads_[closing];
-  const double difference = best_covered - out.allocated_weight;
+  const double difference = offers[site].covered - out.allocated_weight;
   const bool swap = std::abs(difference) < kCutoffTolerance
-                        ? loads_[site].capacity > out.capacity || out.weighted_impedance > best_cost
+                        ? loads_[site].capacity > out.capacity || out.weighted_impedance > offers[site].cost
                         : difference > kCutoffTolerance;
   if (!swap) return false;
   FacilityLoad& in = loads_[site];

@@ -49,7 +49,9 @@ class Model {
 
   double penalty_factor = kInitialPenaltyFactor;
   double impedance_ceiling = DBL_MAX;
-  double largest_cost = 0.0;
+  /// Only the cost builds (types 0 to 3) compute it; for the others it keeps this start, so their ceiling bounds
+  /// nothing finite.
+  double largest_cost = DBL_MAX;
   /// Type 2: what a demand point that no facility covers costs everywhere.
   double uncovered_cost = 0.0;
   bool impedance_overflow = false;

@@ -47,5 +47,33 @@ TEST(AllocationOutput, CoverageLeavesDemandBeyondItsCutoffUnallocated) {
   EXPECT_EQ(output.facilities[1].impedance, 7.0);
 }
 
+TEST(AllocationOutput, CapacitatedCoverageWeighsEachLineByItsImpedance) {
+  // The squared impedance only ranks the allocations; a line's weighted impedance is weight x impedance, and so are
+  // the sums, for every transformation.
+  for (const Transformation transformation :
+       {Transformation::kLinear, Transformation::kPower, Transformation::kExponential}) {
+    SCOPED_TRACE(static_cast<int>(transformation));
+    Problem problem;
+    problem.type = ProblemType::kMaximizeCapacitatedCoverage;
+    problem.facilities_to_locate = 1;
+    problem.facilities = {{.capacity = 20.0}, {.capacity = 20.0}};
+    const DemandPoint demand{.weight = 5.0, .cutoff = 30.0, .transformation = transformation, .parameter = 0.5};
+    problem.demand_points = {demand,
+                             {.weight = 3.0, .cutoff = 30.0, .transformation = transformation, .parameter = 0.5}};
+    problem.reached = {{{0, 23.0}}, {{0, 4.0}, {1, 2.0}}};
+    Model model(problem);
+    const Solution solution = SolveProblem(model, nullptr);
+    const AllocationOutput output = BuildAllocationOutput(model, solution);
+    ASSERT_EQ(output.lines.size(), 2u);
+    for (const AllocationLine& line : output.lines) {
+      EXPECT_EQ(line.facility, 0);
+      EXPECT_EQ(line.weighted_impedance, line.weight * line.impedance);
+    }
+    EXPECT_EQ(output.allocated_weight, 8.0);
+    EXPECT_EQ(output.allocated_weighted_impedance, 5.0 * 23.0 + 3.0 * 4.0);
+    EXPECT_EQ(output.facilities[0].weighted_impedance, 5.0 * 23.0 + 3.0 * 4.0);
+  }
+}
+
 }  // namespace
 }  // namespace kovu::location_allocation

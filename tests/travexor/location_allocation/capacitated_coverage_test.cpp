@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "travexor/location_allocation/allocation_output.h"
+#include "travexor/location_allocation/capacitated_coverage_search.h"
 #include "travexor/location_allocation/heuristics.h"
 #include "travexor/location_allocation/model.h"
 
@@ -164,6 +165,26 @@ TEST_P(CapacitatedCoverage, NeverBeatsTheIntegerProgram) {
   EXPECT_GE(totals.covered, 0.75 * optimum.covered);
   std::cout << "covered " << totals.covered << " of " << optimum.covered << ", weighted impedance " << totals.cost
             << " against " << optimum.cost << "\n";
+}
+
+TEST(CapacitatedSiteChoice, OpensTheSiteCoveringMostThenTheLargerThenTheCheaper) {
+  struct Case {
+    const char* what;
+    std::vector<SiteOffer> offers;
+    int32_t site;
+  };
+  const Case kCases[] = {
+      {"nothing covered", {{0, 0, 9}, {0, 0, 3}}, -1},
+      {"more coverage", {{4, 10, 9}, {5, 50, 3}}, 1},
+      {"equal coverage, larger capacity though dearer", {{5, 10, 3}, {5, 50, 9}}, 1},
+      {"equal coverage, smaller capacity though cheaper", {{5, 50, 9}, {5, 10, 3}}, 0},
+      {"equal coverage and capacity, cheaper", {{5, 50, 9}, {5, 10, 9}}, 1},
+      {"all equal, lower index", {{5, 10, 9}, {5, 10, 9}}, 0},
+      {"coverage equal within the tolerance, larger capacity", {{5, 10, 3}, {5 + 0x1p-45, 50, 9}}, 1},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(BestSiteToOpen(c.offers), c.site) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CapacitatedCoverage,

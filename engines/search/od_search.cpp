@@ -11,7 +11,10 @@ std::vector<Matrix> Od_search::run(std::span<const Search_location> origins,
                                    std::span<const Search_location> destinations, const Od_settings& settings) {
   const Search_timer timer(space().metrics);
   space().model.set_time(settings.time);
-  Pair_request request{.rows = origins, .columns = destinations, .accumulated_ids = settings.accumulated_ids};
+  Pair_request request{.rows = origins,
+                       .columns = destinations,
+                       .accumulated_ids = settings.accumulated_ids,
+                       .solve_searches = settings.solve_searches};
   if (settings.side != Search_side::smaller) request.search_from_rows = settings.side == Search_side::origins;
 
   const size_t attribute_count = 1 + settings.accumulated_ids.size();

@@ -18,6 +18,8 @@ struct Od_settings {
   /// Where the searches start when no time is given. Sums may differ in their last digit between the sides, and equally
   /// good paths in what they accumulate, so jobs that share one matrix should all be given the same side.
   Search_side side = Search_side::smaller;
+  /// The plain searches of the whole matrix that this run is one share of; 0 when it stands alone.
+  size_t solve_searches = 0;
 };
 
 /// Finds cost matrices.

@@ -53,7 +53,7 @@ bool is_cheaper_from_rows(std::span<const Search_location> rows, size_t column_c
 }
 
 std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& request) {
-  const size_t plain_searches = std::min(request.rows.size(), request.columns.size());
+  const size_t plain_searches = std::max(std::min(request.rows.size(), request.columns.size()), request.solve_searches);
   if (Hierarchy_query* query = space.hierarchy.serving(space.model, request.accumulated_ids, plain_searches)) {
     return query->find_pairs(request);
   }

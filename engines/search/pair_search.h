@@ -20,6 +20,9 @@ struct Pair_request {
   std::span<const int32_t> accumulated_ids;
   /// Left open, the side that takes less work. A time overrules it: searches start where the time is known.
   std::optional<bool> search_from_rows;
+  /// The plain searches of the whole solve that this request is one share of; 0 when it stands alone. Whether the
+  /// hierarchy pays for its customization depends on the solve, not on the share.
+  size_t solve_searches = 0;
 };
 
 /// What one row reaches, by impedance and then by column.

@@ -120,6 +120,19 @@ TEST(MatrixThreads, DoNotChangeTheRows) {
   }
 }
 
+// The jobs of a matrix each hold a share of its searches; together they are worth customizing the hierarchy for.
+TEST(MatrixThroughTheHierarchy, AnswersAMatrixOfManySearchesAndEqualsDijkstra) {
+  RandomMatrix problem(6, SolvePath::kEngine);
+  problem.Add(300, 300);
+  problem.analysis.Override(L"ReturnPerformanceMetrics", 1);
+  problem.analysis.Override(L"ThreadCount", 4);
+  ASSERT_OK(problem.analysis.Solve());
+  ExpectSameCosts(problem.analysis.LineCosts(ImpedanceName(problem.rules)), problem.Expected());
+  EXPECT_EQ(problem.analysis.CountMessages(L"NetworkHierarchySearches"), 1);
+  EXPECT_EQ(problem.analysis.CountMessages(L"NetworkHierarchySearches\":0"), 0);
+  EXPECT_EQ(problem.analysis.CountMessages(L"NetworkHierarchySearches\": 0"), 0);
+}
+
 TEST(MatrixOnRealStreets, HasTheKnownCostsAndTheSameLengthsOnBothPaths) {
   SKIP_WITHOUT_TEST_DATA();
   for (const std::string_view city : {"liechtenstein", "moscow"}) {

@@ -65,9 +65,10 @@ class JobRunner {
     if (stage.pairs == StagePairs::kToFirstDestinations)
       destinations = destinations.first(std::min(split, destinations.size()));
 
-    const rz::Od_settings settings{engine_.AccumulatedIds(),
-                                   engine_.SearchTime(job_.origins.Name(), job_.origins.records.front()),
-                                   ChooseSide(stage, origins, destinations)};
+    // The jobs share out one stage, and the stage as a whole decides whether the hierarchy pays.
+    const rz::Od_settings settings{
+        engine_.AccumulatedIds(), engine_.SearchTime(job_.origins.Name(), job_.origins.records.front()),
+        ChooseSide(stage, origins, destinations), std::min(origins.size(), destinations.size())};
     const int32_t rounds = settings.side == rz::Search_side::origins ? kRounds : 1;
     for (const Chunk& chunk : PartitionIntoChunks(stage.job_count * rounds, std::ssize(origins))) {
       const Locations own = origins.subspan(chunk.first, chunk.last - chunk.first + 1);

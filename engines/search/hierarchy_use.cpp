@@ -29,7 +29,7 @@ int customizing_threads() { return static_cast<int>(std::clamp(std::thread::hard
 std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
                                                        std::span<const int32_t> accumulated_ids) {
   const tn::View& view = model.view();
-  const std::shared_ptr<const Hierarchy>& hierarchy = view.hierarchy();
+  const std::shared_ptr<const Hierarchy> hierarchy = view.hierarchy();
   if (!hierarchy || model.is_timed() || view.has_road_closures()) return nullptr;
   if (model.time().is_given()) {
     for (const int32_t id : accumulated_ids) {
@@ -52,7 +52,7 @@ std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
 }
 
 bool is_customized(const Cost_model& model, std::span<const int32_t> accumulated_ids) {
-  const std::shared_ptr<const Hierarchy>& hierarchy = model.view().hierarchy();
+  const std::shared_ptr<const Hierarchy> hierarchy = model.view().opened_hierarchy();
   return hierarchy && hierarchy->customized().Find(travel_mode_key(model, accumulated_ids)) != nullptr;
 }
 

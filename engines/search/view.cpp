@@ -38,6 +38,32 @@ View::View(const AttributeValues& values, Backtrack_policy backtrack, std::span<
   }
 }
 
+void View::set_hierarchy(std::shared_ptr<const Hierarchy> hierarchy) {
+  const auto given = [hierarchy = std::move(hierarchy)] { return hierarchy; };
+  set_hierarchy(given, given);
+}
+
+void View::set_hierarchy(std::function<std::shared_ptr<const Hierarchy>()> source,
+                         std::function<std::shared_ptr<const Hierarchy>()> opened) {
+  hierarchy_ = std::make_shared<Hierarchy_source>();
+  hierarchy_->open = std::move(source);
+  hierarchy_->opened = std::move(opened);
+}
+
+std::shared_ptr<const Hierarchy> View::hierarchy() const {
+  if (!hierarchy_) return nullptr;
+  std::call_once(hierarchy_->once, [&] {
+    hierarchy_->hierarchy = hierarchy_->open();
+    hierarchy_->is_open = true;
+  });
+  return hierarchy_->hierarchy;
+}
+
+std::shared_ptr<const Hierarchy> View::opened_hierarchy() const {
+  if (!hierarchy_) return nullptr;
+  return hierarchy_->is_open ? hierarchy_->hierarchy : hierarchy_->opened();
+}
+
 View View::on_its_own() const {
   View view = *this;
   view.hierarchy_.reset();

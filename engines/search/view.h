@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engines/search/search_location.h"
@@ -41,9 +44,15 @@ class View {
   bool is_closed_road(Arc arc) const;
   double road_closure_penalty_factor() const { return closure_penalty_; }
 
-  /// The network's contraction hierarchy, which searches use where it serves; null for none.
-  void set_hierarchy(std::shared_ptr<const Hierarchy> hierarchy) { hierarchy_ = std::move(hierarchy); }
-  const std::shared_ptr<const Hierarchy>& hierarchy() const { return hierarchy_; }
+  /// The network's contraction hierarchy, which searches use where it serves; null for none. The source is asked
+  /// when a search first wants it, once for this view and its copies.
+  void set_hierarchy(std::shared_ptr<const Hierarchy> hierarchy);
+  /// `opened` answers it only if it is open already, and null otherwise.
+  void set_hierarchy(std::function<std::shared_ptr<const Hierarchy>()> source,
+                     std::function<std::shared_ptr<const Hierarchy>()> opened);
+  std::shared_ptr<const Hierarchy> hierarchy() const;
+  /// Without asking the source: null until it has been asked.
+  std::shared_ptr<const Hierarchy> opened_hierarchy() const;
   /// A copy that shares no results with this view and knows no hierarchy, for what the hierarchy itself keeps.
   View on_its_own() const;
   /// The same, and with no barriers nor cost adjustments.
@@ -63,7 +72,14 @@ class View {
   UTurnPolicy u_turn_policy_;
   std::vector<Arc> closed_arcs_;  // sorted
   double closure_penalty_ = 1;
-  std::shared_ptr<const Hierarchy> hierarchy_;
+  struct Hierarchy_source {
+    std::function<std::shared_ptr<const Hierarchy>()> open;
+    std::function<std::shared_ptr<const Hierarchy>()> opened;
+    std::once_flag once;
+    std::atomic<bool> is_open = false;
+    std::shared_ptr<const Hierarchy> hierarchy;
+  };
+  std::shared_ptr<Hierarchy_source> hierarchy_;
   std::shared_ptr<SharedResults> shared_results_ = std::make_shared<SharedResults>();
 };
 

@@ -71,6 +71,7 @@ void NetworkDataset::Adopt(const DatasetRecord& record) {
   values_once_ = std::make_unique<std::once_flag>();
   values_.reset();
   hierarchy_once_ = std::make_unique<std::once_flag>();
+  hierarchy_opened_ = false;
   hierarchy_.reset();
 }
 
@@ -198,8 +199,10 @@ const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
 
 std::shared_ptr<const Hierarchy> NetworkDataset::SharedHierarchy() const {
   const Graph& built = graph();
-  std::call_once(*hierarchy_once_,
-                 [&] { hierarchy_ = OpenHierarchy(BuildFiles(*workspace_, id_).HierarchyPath(build_.hash), built); });
+  std::call_once(*hierarchy_once_, [&] {
+    hierarchy_ = OpenHierarchy(BuildFiles(*workspace_, id_).HierarchyPath(build_.hash), built);
+    hierarchy_opened_ = true;
+  });
   return hierarchy_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -77,6 +78,8 @@ class NetworkDataset final : public Object, public Dataset {
   std::shared_ptr<const AttributeValues> SharedValues() const { return LoadedValues(); }
   /// The contraction hierarchy of the build, or null for a build that has none or whose file does not fit.
   std::shared_ptr<const Hierarchy> SharedHierarchy() const;
+  /// The same if it has been opened already, else null; it never reads the file.
+  std::shared_ptr<const Hierarchy> OpenedHierarchy() const { return hierarchy_opened_ ? hierarchy_ : nullptr; }
   /// See AttributeValues::SetParameterValues. Nobody may be reading values meanwhile.
   void SetParameterValues(std::span<const NetworkParameterValue> values) { LoadedValues()->SetParameterValues(values); }
 
@@ -126,6 +129,7 @@ class NetworkDataset final : public Object, public Dataset {
   mutable std::shared_ptr<AttributeValues> values_;
   mutable std::unique_ptr<std::once_flag> hierarchy_once_;
   mutable std::shared_ptr<const Hierarchy> hierarchy_;
+  mutable std::atomic<bool> hierarchy_opened_ = false;
 };
 
 /// By catalog path, such as "city.lms/main/Streets_ND". Throws an error that names the path.

@@ -16,6 +16,7 @@
 #include "travexor/solvers/location_allocation/classes.h"
 #include "travexor/solvers/od_matrix/classes.h"
 #include "travexor/solvers/route/classes.h"
+#include "travexor/solvers/service_area/classes.h"
 
 namespace kovu {
 namespace {
@@ -39,6 +40,7 @@ std::vector<ClassEntry> AllClasses() {
       RouteSolverClasses,
       ClosestFacilitySolverClasses,
       LocationAllocationSolverClasses,
+      ServiceAreaSolverClasses,
       ODCostMatrixSolverClasses,
   };
   std::vector<ClassEntry> all;

@@ -5,6 +5,7 @@
 #include "travexor/gptools/analysis/make_layer/location_allocation_layer_tools.h"
 #include "travexor/gptools/analysis/make_layer/od_matrix_layer_tools.h"
 #include "travexor/gptools/analysis/make_layer/route_layer_tools.h"
+#include "travexor/gptools/analysis/make_layer/service_area_layer_tool.h"
 #include "travexor/gptools/analysis/solve/solve_tool.h"
 
 namespace kovu {
@@ -14,6 +15,7 @@ std::vector<ClassEntry> AnalysisToolClasses() {
       Creatable<GPRZMakeRouteAnalysisLayer>(),
       Creatable<GPRZMakeClosestFacilityAnalysisLayer>(),
       Creatable<GPRZMakeODCostMatrixAnalysisLayer>(),
+      Creatable<GPRZMakeServiceAreaAnalysisLayer>(),
       Creatable<GPRZMakeLocationAllocationAnalysisLayer>(),
       Creatable<GPRZCreatePathLayer>(),
       Creatable<GPRZCreateClosestFacLayer>(),

@@ -48,9 +48,17 @@ std::optional<BreakValues> ParseBreakValues(std::wstring_view text) {
     if (*value > 0) values.push_back(*value);
   }
   if (!any) return std::nullopt;
-  BreakValues breaks;
+  return SortedBreaks(values);
+}
+
+BreakValues SortedBreaks(std::span<const double> given) {
+  std::vector<double> values;
+  for (const double value : given) {
+    if (value > 0) values.push_back(value);
+  }
   std::ranges::sort(values);
   values.erase(std::unique(values.begin(), values.end()), values.end());
+  BreakValues breaks;
   breaks.largest = values.empty() ? 0 : values.back();
   breaks.values = std::move(values);
   return breaks;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct BreakValues {
 /// brackets between commas. Values that are not positive are left out; their order and repeats do not matter.
 /// Nothing for text without a number or with a word among the numbers.
 std::optional<BreakValues> ParseBreakValues(std::wstring_view text);
+/// The positive values among those given, ascending, each once.
+BreakValues SortedBreaks(std::span<const double> values);
 
 /// The breaks for an impedance in the given unit (the network attribute's unit code): 1, 2 and 5 miles or
 /// kilometres, 0.01, 0.02 and 0.05 degrees, or 5, 10 and 15 minutes, each in that unit; 1, 2 and 5 of any other unit.

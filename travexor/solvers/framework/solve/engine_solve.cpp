@@ -37,7 +37,9 @@ rz::tn::View MakeView(SolveSession& session) {
   for (const auto& [attribute_id, usage] : session.attributes().scaled) restrictions.push_back(attribute_id);
   rz::tn::View view(session.network().values(), ToBacktrackPolicy(session.definition().u_turns), restrictions,
                     LoadEngineBarriers(session.network(), session.barriers()));
-  view.set_hierarchy(session.network().SharedHierarchy());
+  const NetworkDataset& network = session.network();
+  view.set_hierarchy([&network] { return network.SharedHierarchy(); },
+                     [&network] { return network.OpenedHierarchy(); });
   return view;
 }
 

@@ -1,0 +1,153 @@
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "platform/com/utf8.h"
+#include "platform/framework/text.h"
+#include "platform/store/workspace.h"
+#include "tests/support/basics/test_data.h"
+#include "tests/support/program/program.h"
+#include "tests/support/streets/real_streets.h"
+
+namespace kovu::test {
+namespace {
+
+using ExportedRow = std::map<std::wstring, std::wstring>;
+using testing::HasSubstr;
+
+/// Runs a shell command in `folder`; its output, or a failure that shows it.
+std::string Shell(const std::filesystem::path& folder, const std::string& command) {
+  const std::filesystem::path log = folder / "shell.log";
+  const int status =
+      std::system(fmt::format("cd '{}' && ({}) >'{}' 2>&1", folder.string(), command, log.string()).c_str());
+  std::ifstream file(log);
+  const std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(status, 0) << command << "\n" << output;
+  return output;
+}
+
+/// A service area on the streets of Moscow, from a place whose least costs to the others are known.
+class ServiceAreas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_TEST_DATA();
+    streets_.emplace("moscow");
+    known_.emplace("moscow");
+    places_ = streets_->Places();
+  }
+
+  std::string Network() const { return streets_->database() / "main/Streets_ND"; }
+
+  std::vector<ExportedRow> Export(const std::string& sublayer) const {
+    const auto lines = Split(Trim(FromUtf8(project_.Run({"export", sublayer}).out)), L'\n');
+    const auto fields = Split(lines.at(0), L',');
+    std::vector<ExportedRow> rows;
+    for (const std::wstring& line : lines | std::views::drop(1)) {
+      ExportedRow& row = rows.emplace_back();
+      for (const std::wstring& value : Split(line, L',')) row[fields.at(row.size())] = value;
+    }
+    return rows;
+  }
+
+  void MakeFacilityTable(const RealPlace& place) const {
+    const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = (*streets_)->GetSpatialReference()};
+    const Ref<Table> table =
+        (*streets_)->GetWorkspace()->CreateTable({L"Shops", {MakeShapeField(points), {L"Name", FieldType::kString}}});
+    table->Insert({{L"Shape", place.point}, {L"Name", place.name}});
+  }
+
+  /// The least cost at which the lines reach a place's position on its street, if they do.
+  static std::optional<double> CostOnLines(const std::vector<ExportedRow>& lines, const RealPlace& place) {
+    std::optional<double> least;
+    for (const ExportedRow& line : lines) {
+      if (std::stoll(line.at(L"SourceOID")) != place.street_oid) continue;
+      const double from = std::stod(line.at(L"FromPosition"));
+      const double to = std::stod(line.at(L"ToPosition"));
+      if (place.position < std::min(from, to) - 1e-9 || place.position > std::max(from, to) + 1e-9) continue;
+      const double from_cost = std::stod(line.at(L"FromCumul_Minutes"));
+      const double to_cost = std::stod(line.at(L"ToCumul_Minutes"));
+      const double t = to == from ? 0 : (place.position - from) / (to - from);
+      const double cost = from_cost + t * (to_cost - from_cost);
+      least = std::min(least.value_or(cost), cost);
+    }
+    return least;
+  }
+
+  ProjectFolder project_;
+  std::optional<RealStreets> streets_;
+  std::optional<KnownCosts> known_;
+  std::vector<RealPlace> places_;
+};
+
+TEST_F(ServiceAreas, LinesReachThePlacesAtTheirKnownCostsAndPolygonsAreWritten) {
+  const RealPlace& origin = places_.at(2);
+  // A cutoff that some places lie within and others beyond.
+  std::vector<double> costs;
+  for (const RealPlace& place : places_) {
+    if (const auto cost = known_->Between(L"Driving Time", origin.name, place.name)) costs.push_back(*cost);
+  }
+  ASSERT_GT(costs.size(), 4u);
+  std::ranges::sort(costs);
+  const double cutoff = costs[costs.size() / 2];
+  MakeFacilityTable(origin);
+  ASSERT_RUNS(project_, "MakeServiceAreaAnalysisLayer", Network(), "layer_name=SA", "travel_mode=Driving Time",
+              fmt::format("cutoffs={};{}", cutoff / 2, cutoff), "output_type=POLYGONS_AND_LINES",
+              "geometry_at_cutoffs=RINGS");
+  ASSERT_RUNS(project_, "AddLocations", "in_network_analysis_layer=SA", "sub_layer=Facilities",
+              "in_table=" + (streets_->database() / "Shops").string());
+  ASSERT_RUNS(project_, "Solve", "SA");
+
+  const std::vector<ExportedRow> lines = Export("SA/Lines");
+  ASSERT_FALSE(lines.empty());
+  int within = 0;
+  int beyond = 0;
+  for (const RealPlace& place : places_) {
+    const std::optional<double> known = known_->Between(L"Driving Time", origin.name, place.name);
+    if (!known) continue;
+    const std::optional<double> reached = CostOnLines(lines, place);
+    // Well inside the cutoff a place is on a line at its known cost; well beyond it, on none.
+    if (*known < cutoff * 0.98) {
+      ASSERT_TRUE(reached) << ToUtf8(place.name) << " " << *known;
+      EXPECT_NEAR(*reached, *known, 1e-4 * *known + 1e-4) << ToUtf8(place.name);
+      ++within;
+    } else if (*known > cutoff * 1.02) {
+      EXPECT_FALSE(reached) << ToUtf8(place.name) << " " << *known;
+      ++beyond;
+    }
+  }
+  EXPECT_GT(within, 1);
+  EXPECT_GT(beyond, 1);
+
+  const std::vector<ExportedRow> polygons = Export("SA/Polygons");
+  ASSERT_EQ(polygons.size(), 2u);
+  EXPECT_THAT(polygons[1].at(L"Name"), HasSubstr(origin.name + L" : "));
+  ASSERT_RUNS(project_, "export", "SA/Polygons", "polygons.geojson");
+  ASSERT_RUNS(project_, "export", "SA/Lines", "lines.geojson");
+  EXPECT_THAT(Shell(project_.path(), "ogrinfo -ro -al polygons.geojson"), HasSubstr("POLYGON"));
+  EXPECT_THAT(Shell(project_.path(), "ogrinfo -ro -al lines.geojson"), HasSubstr("LINESTRING"));
+  ASSERT_RUNS(project_, "draw", "SA", "service_area.png");
+  EXPECT_TRUE(std::filesystem::exists(project_.path() / "service_area.png"));
+  EXPECT_EQ(Shell(project_.path(),
+                  "/usr/bin/python3 -m osgeo_utils.samples.validate_gpkg --extra "
+                  "network_analysis.lms/data.gpkg"),
+            "");
+  if (const char* keep = std::getenv("TRAVEXOR_KEEP_PICTURE")) {
+    std::filesystem::copy_file(project_.path() / "service_area.png", keep,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+TEST_F(ServiceAreas, WithoutCutoffsALayerTakesTheBreaksOfItsImpedanceUnit) {
+  MakeFacilityTable(places_.at(2));
+  ASSERT_RUNS(project_, "MakeServiceAreaAnalysisLayer", Network(), "layer_name=SA", "travel_mode=Driving Time",
+              "geometry_at_cutoffs=DISKS");
+  ASSERT_RUNS(project_, "AddLocations", "in_network_analysis_layer=SA", "sub_layer=Facilities",
+              "in_table=" + (streets_->database() / "Shops").string());
+  ASSERT_RUNS(project_, "Solve", "SA");
+  std::vector<std::wstring> breaks;
+  for (const ExportedRow& polygon : Export("SA/Polygons")) breaks.push_back(polygon.at(L"ToBreak"));
+  EXPECT_THAT(breaks, testing::ElementsAre(L"5", L"10", L"15"));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,334 @@
+// Service areas on drawn streets whose blocks are 100 m long and take a minute each: costs and lengths are worked out
+// by hand, and polygons are checked by GEOS.
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/framework/arrays.h"
+#include "platform/framework/json_serialize.h"
+#include "platform/framework/object_stream.h"
+#include "platform/framework/xml_serialize.h"
+#include "tests/engines/polygons/geos_check.h"
+#include "tests/support/solving/analysis.h"
+#include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/service_area/service_area_solver.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ElementsAre;
+
+class ServiceArea : public Analysis {
+ public:
+  ServiceArea(const TestNetwork& town, std::vector<double> breaks)
+      : Analysis(town.network(), Make<RZServiceAreaSolver>()) {
+    Check((*this)->put_UseHierarchy(false));
+    Check((*this)->put_DefaultBreaks(Make<DoubleArray>(std::move(breaks)).get()));
+  }
+
+  RZServiceAreaSolver* operator->() const { return settings<RZServiceAreaSolver>(); }
+
+  /// (from cost, to cost, length) of every line, sorted.
+  std::vector<std::tuple<double, double, double>> Lines() const {
+    std::vector<std::tuple<double, double, double>> lines;
+    for (const Ref<Row>& row : Rows(L"SALines")) {
+      const Ref<Geometry> shape = row->Shape();
+      lines.emplace_back(row->Double(row->GetFields().IndexOf(L"FromCumul_Minutes")),
+                         row->Double(row->GetFields().IndexOf(L"ToCumul_Minutes")), shape ? shape->Length() : -1);
+    }
+    std::ranges::sort(lines);
+    return lines;
+  }
+
+  double ReachedMeters() const {
+    double total = 0;
+    for (const auto& [from, to, length] : Lines()) total += length;
+    return total;
+  }
+};
+
+const TestNetwork& Street() {
+  static const TestNetwork town = Streets("A---B---C---D---E").Build();
+  return town;
+}
+
+const TestNetwork& OneWayStreet() {
+  static const TestNetwork town = Streets("A-->B---C").Build();
+  return town;
+}
+
+/// Five by five junctions, 100 m apart.
+const TestNetwork& Grid() {
+  static const TestNetwork town = Streets(R"(
+      A---B---C---D---E
+      |   |   |   |   |
+      F---G---H---I---J
+      |   |   |   |   |
+      K---L---M---N---O
+      |   |   |   |   |
+      P---Q---R---S---T
+      |   |   |   |   |
+      U---V---W---X---Y)")
+                                      .Build();
+  return town;
+}
+
+TEST(ServiceAreaSolver, SettingsRefuseWhatTheyCannotHold) {
+  const Ref<RZServiceAreaSolver> solver = Make<RZServiceAreaSolver>();
+  EXPECT_EQ(solver->put_OutputLines(OutputLineType::kStraight), solver_error::kLineShapeNotSupported);
+  EXPECT_EQ(solver->put_OutputLines(static_cast<OutputLineType>(4)), solver_error::kLineShapeNotSupported);
+  EXPECT_EQ(solver->put_OutputPolygons(static_cast<OutputPolygonType>(3)), E_INVALIDARG);
+  EXPECT_EQ(solver->put_TravelDirection(static_cast<TravelDirection>(2)), E_INVALIDARG);
+  for (const double trim : {0.0, -1.0}) EXPECT_EQ(solver->put_TrimPolygonDistance(trim), E_INVALIDARG);
+  EXPECT_EQ(solver->put_DefaultBreaks(nullptr), E_INVALIDARG);
+  EXPECT_EQ(solver->settings().output_lines, OutputLineType::kNone);
+  EXPECT_EQ(solver->settings().output_polygons, OutputPolygonType::kSimplified);
+  EXPECT_EQ(solver->settings().trim_distance, 100.0);
+
+  ASSERT_OK(solver->put_OutputLines(OutputLineType::kTrueShape));
+  ASSERT_OK(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector{3.0, 1.0, 3.0}).get()));
+  Ref<DoubleArray> breaks;
+  ASSERT_OK(solver->get_DefaultBreaks(&breaks));
+  EXPECT_THAT(breaks->Items(), ElementsAre(3.0, 1.0, 3.0));  // kept as given; the solve sorts them
+  solver->ResetProperties();
+  EXPECT_EQ(solver->settings().output_lines, OutputLineType::kNone);
+  EXPECT_TRUE(solver->settings().default_breaks.empty());
+  EXPECT_EQ(solver->settings().trim_units, Units::kMeters);
+}
+
+auto SettingsOf(const IUnknown* object) {
+  const auto solver = Require<RZServiceAreaSolver>(object);
+  const ServiceAreaSettings& s = solver->settings();
+  return std::tuple(s.direction, s.default_breaks, s.output_lines, s.overlap_lines, s.split_lines_at_breaks,
+                    s.output_polygons, s.split_polygons_at_breaks, s.merge_similar_ranges, s.excluded_sources,
+                    s.overlap_polygons, s.include_source_information, s.trim_outer_polygon, s.create_traversal_result,
+                    s.trim_distance, s.trim_units, solver->time().usage, solver->time().is_utc);
+}
+
+TEST(ServiceAreaSolver, KeepsItsSettingsInEveryForm) {
+  const auto solver = Make<RZServiceAreaSolver>();
+  EXPECT_EQ(SettingsOf(LoadObject(SaveObject(solver))), SettingsOf(solver));
+  ASSERT_OK(solver->put_TravelDirection(TravelDirection::kToFacility));
+  ASSERT_OK(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector{10.0, 2.5, 10.0}).get()));
+  ASSERT_OK(solver->put_OutputLines(OutputLineType::kTrueShape));
+  ASSERT_OK(solver->put_OverlapLines(false));
+  ASSERT_OK(solver->put_SplitLinesAtBreaks(true));
+  ASSERT_OK(solver->put_OutputPolygons(OutputPolygonType::kDetailed));
+  ASSERT_OK(solver->put_SplitPolygonsAtBreaks(false));
+  ASSERT_OK(solver->put_MergeSimilarPolygonRanges(true));
+  ASSERT_OK(
+      solver->put_ExcludeSourcesFromPolygons(Make<StringArray>(std::vector<std::wstring>{L"Ferries", L"Paths"}).get()));
+  ASSERT_OK(solver->put_OverlapPolygons(false));
+  ASSERT_OK(solver->put_IncludeSourceInformationOnLines(false));
+  ASSERT_OK(solver->put_TrimOuterPolygon(false));
+  ASSERT_OK(solver->put_CreateTraversalResult(false));
+  ASSERT_OK(solver->put_TrimPolygonDistance(250));
+  ASSERT_OK(solver->put_TrimPolygonDistanceUnits(Units::kFeet));
+  ASSERT_OK(solver->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+  ASSERT_OK(solver->put_TimeOfDayIsUTC(true));
+  EXPECT_EQ(SettingsOf(LoadObject(SaveObject(solver))), SettingsOf(solver));
+  EXPECT_EQ(SettingsOf(ObjectFromXml(ObjectToXml(solver))), SettingsOf(solver));
+  EXPECT_EQ(SettingsOf(FromJson<RZServiceAreaSolver>(ToJson(solver))), SettingsOf(solver));
+}
+
+TEST(ServiceAreaSolver, LinesEndAtTheBreaksBothWays) {
+  ServiceArea area(Street(), {1.5});
+  Check(area->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  area.AddPlace(L"Facilities", Street(), Street().At('C'), {{L"Name", L"C"}});
+  ASSERT_OK(area.Solve());
+  EXPECT_FALSE(area.partial());
+  // Out of C a full block either way, then half of the next one.
+  using Line = std::tuple<double, double, double>;
+  const std::vector<Line> lines = area.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_NEAR(std::get<0>(lines[k]), 0, 1e-9);
+    EXPECT_NEAR(std::get<1>(lines[k]), 1, 1e-9);
+    EXPECT_NEAR(std::get<2>(lines[k]), 100, 1e-6);
+    EXPECT_NEAR(std::get<0>(lines[k + 2]), 1, 1e-9);
+    EXPECT_NEAR(std::get<1>(lines[k + 2]), 1.5, 1e-9);
+    EXPECT_NEAR(std::get<2>(lines[k + 2]), 50, 1e-6);
+  }
+  // The measures run with the cost.
+  for (const Ref<Row>& row : area.Rows(L"SALines")) {
+    const Ref<Geometry> shape = row->Shape();
+    ASSERT_TRUE(shape && shape->HasM());
+    const auto vertices = shape->Part(0);
+    EXPECT_NEAR(vertices.front().m, row->Double(row->GetFields().IndexOf(L"FromCumul_Minutes")), 1e-9);
+    EXPECT_NEAR(vertices.back().m, row->Double(row->GetFields().IndexOf(L"ToCumul_Minutes")), 1e-9);
+  }
+}
+
+TEST(ServiceAreaSolver, LinesSplitAtEveryBreakAndFollowOneWays) {
+  struct Case {
+    TravelDirection direction;
+    double reached;  // metres, by hand
+  };
+  // A one-way runs from A to B: toward C the whole street is reached within 3 minutes, away from C only B-C.
+  for (const auto [direction, reached] :
+       {Case{TravelDirection::kToFacility, 200}, Case{TravelDirection::kFromFacility, 100}}) {
+    ServiceArea area(OneWayStreet(), {0.5, 3, 1.5});
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    Check(area->put_SplitLinesAtBreaks(true));
+    Check(area->put_TravelDirection(direction));
+    area.AddPlace(L"Facilities", OneWayStreet(), OneWayStreet().At('C'));
+    ASSERT_OK(area.Solve());
+    EXPECT_NEAR(area.ReachedMeters(), reached, 1e-6) << static_cast<int>(direction);
+    // No line crosses a break.
+    for (const auto& [from, to, length] : area.Lines()) {
+      for (const double value : {0.5, 1.5}) EXPECT_FALSE(from < value - 1e-9 && to > value + 1e-9);
+    }
+  }
+}
+
+TEST(ServiceAreaSolver, ADelayShiftsTheCostsAndOneBeyondTheBreaksIsPartial) {
+  ServiceArea area(Street(), {1.5});
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  area.AddPlace(L"Facilities", Street(), Street().At('A'), {{L"Name", L"A"}, {L"Attr_Minutes", 1.0}});
+  area.AddPlace(L"Facilities", Street(), Street().At('E'), {{L"Name", L"E"}, {L"Attr_Minutes", 2.0}});
+  ASSERT_OK(area.Solve());
+  // A reaches half a block; E's delay is beyond its only break, so it is not served.
+  EXPECT_NEAR(area.ReachedMeters(), 50, 1e-6);
+  EXPECT_TRUE(area.partial());
+  EXPECT_EQ(area.CountMessages(L"The delay impedance of \"E\" in \"Facilities\" exceeds the cutoff impedance."), 1);
+  EXPECT_EQ(area.CountMessages(L"The delay impedance of \"A\" in \"Facilities\" exceeds the cutoff impedance."), 0);
+}
+
+TEST(ServiceAreaSolver, PolygonsAreValidRingsThatHoldTheJunctionsWithinTheirBreak) {
+  for (const bool rings : {true, false}) {
+    ServiceArea area(Grid(), {1, 2});
+    Check(area->put_SplitPolygonsAtBreaks(rings));
+    Check(area->put_TrimPolygonDistance(20));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
+    ASSERT_OK(area.Solve());
+    EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"),
+                ElementsAre(L"Middle : 0 - 1", rings ? L"Middle : 1 - 2" : L"Middle : 0 - 2"));
+    EXPECT_THAT(area.Column<double>(L"SAPolygons", L"ToBreak"), ElementsAre(1, 2));
+    const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+    ASSERT_EQ(rows.size(), 2u);
+    GeosCheck geos;
+    for (const Ref<Row>& row : rows) EXPECT_TRUE(geos.Valid(*row->Shape())) << rings;
+    const Geometry& first = *rows[0]->Shape();
+    const Geometry& second = *rows[1]->Shape();
+    // Halfway along the blocks at M lies within a minute, halfway along the next ones within two, and corners three
+    // and four blocks away lie beyond both.
+    const auto inside = [&](const Geometry& polygon, const char* street) {
+      const Vertex at = Grid().Point(street, 0.5)->Position();
+      return geos.Contains(polygon, at.x, at.y);
+    };
+    for (const char* street : {"HM", "LM", "MN", "MR"}) {
+      EXPECT_TRUE(inside(first, street)) << street;
+      if (rings) {
+        EXPECT_FALSE(inside(second, street)) << street;
+      }
+    }
+    for (const char* street : {"CH", "KL", "NO", "RW", "GH", "QR"}) {
+      EXPECT_TRUE(inside(second, street)) << street;
+      EXPECT_FALSE(inside(first, street)) << street;
+    }
+    for (const char letter : std::string("ABEUY")) {
+      const Vertex at = Grid().Point(letter)->Position();
+      EXPECT_FALSE(geos.Contains(second, at.x, at.y)) << letter;
+    }
+    if (rings) {
+      EXPECT_LT(geos.SharedArea(first, second), 1.0);
+    }
+  }
+}
+
+TEST(ServiceAreaSolver, OneThreadAndSeveralWriteTheSameRows) {
+  const auto solve = [](int threads) {
+    ServiceArea area(Grid(), {0.5, 1.5});
+    area.Override(L"ThreadCount", threads);
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    for (const char letter : std::string("AGMSYE")) {
+      area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+    }
+    EXPECT_OK(area.Solve());
+    GeosCheck geos;
+    std::vector<double> areas;
+    for (const Ref<Row>& row : area.Rows(L"SAPolygons")) areas.push_back(geos.Area(*row->Shape()));
+    return std::tuple(area.Column<std::wstring>(L"SAPolygons", L"Name"), areas,
+                      area.Column<int32_t>(L"SALines", L"FacilityID"), area.Lines());
+  };
+  const auto alone = solve(1);
+  EXPECT_EQ(std::get<0>(alone).size(), 12u);
+  EXPECT_EQ(solve(4), alone);
+}
+
+TEST(ServiceAreaSolver, ANewContextGivesBreaksInTheImpedanceUnitUnlessThereAreSome) {
+  const Analysis fresh(Street().network(), Make<RZServiceAreaSolver>());
+  EXPECT_THAT(fresh.settings<RZServiceAreaSolver>()->settings().default_breaks, ElementsAre(5, 10, 15));
+  const Ref<RZServiceAreaSolver> solver = Make<RZServiceAreaSolver>();
+  Check(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector{7.0}).get()));
+  const Analysis kept(Street().network(), solver);
+  EXPECT_THAT(solver->settings().default_breaks, ElementsAre(7));
+}
+
+TEST(ServiceAreaSolver, CountsTheRowsItWillWrite) {
+  ServiceArea area(Street(), {5, 10, 15});
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  for (const char letter : std::string("ACE")) area.AddPlace(L"Facilities", Street(), Street().At(letter));
+  area.Edit(L"Facilities", 2, {{L"Breaks_Minutes", L"5 10"}});
+  int32_t count = 0;
+  ASSERT_OK(area->EstimateOutputCount(&area.context(), &count));
+  EXPECT_EQ(count, 3 + 2 + 3);
+  Check(area->put_MergeSimilarPolygonRanges(true));
+  ASSERT_OK(area->EstimateOutputCount(&area.context(), &count));
+  EXPECT_EQ(count, 3 * 3);
+}
+
+TEST(ServiceAreaSolver, ASolveSetsTheUseOfTheTimeAndStopsMergedPolygonsOverlapping) {
+  ServiceArea area(Grid(), {1, 2});
+  Check(area->put_TravelDirection(TravelDirection::kToFacility));
+  Check(area->put_TimeOfDay(Date(3, 2, 8)));
+  Check(area->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+  Check(area->put_TimeOfDayIsUTC(true));
+  Check(area->put_MergeSimilarPolygonRanges(true));
+  Check(area->put_TrimPolygonDistance(20));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('G'), {{L"Name", L"G"}, {L"Breaks_Minutes", L"9"}});
+  area.AddPlace(L"Facilities", Grid(), Grid().At('S'), {{L"Name", L"S"}});
+  ASSERT_OK(area.Solve());
+  EXPECT_EQ(area->time().usage, TimeOfDayUsage::kEndTime);
+  EXPECT_FALSE(area->settings().overlap_polygons);
+  // One polygon per default break for all facilities, whatever their own breaks say.
+  EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"0 - 1", L"1 - 2"));
+  EXPECT_THAT(area.Column<int32_t>(L"SAPolygons", L"FacilityID"), ElementsAre(-1, -1));
+  GeosCheck geos;
+  const std::vector<Ref<Row>> rings = area.Rows(L"SAPolygons");
+  for (const Ref<Row>& row : rings) EXPECT_TRUE(geos.Valid(*row->Shape()));
+  EXPECT_LT(geos.SharedArea(*rings[0]->Shape(), *rings[1]->Shape()), 1.0);
+}
+
+TEST(ServiceAreaSolver, RefusesToSolveWithoutOutputsOrBreaks) {
+  ServiceArea none(Street(), {1});
+  Check(none->put_OutputPolygons(OutputPolygonType::kNone));
+  Check(none->put_CreateTraversalResult(false));
+  none.AddPlace(L"Facilities", Street(), Street().At('C'));
+  EXPECT_EQ(none.Solve(), MakeHResult(0x80045071));
+
+  ServiceArea no_breaks(Street(), {0, -1});
+  no_breaks.AddPlace(L"Facilities", Street(), Street().At('C'));
+  EXPECT_EQ(no_breaks.Solve(), MakeHResult(0x8004502F));
+
+  // Polygons need an edge source to be drawn from; lines do not.
+  for (const bool polygons : {true, false}) {
+    ServiceArea excluded(Street(), {1});
+    Check(excluded->put_ExcludeSourcesFromPolygons(Make<StringArray>(std::vector<std::wstring>{L"streets"}).get()));
+    Check(excluded->put_OutputLines(OutputLineType::kTrueShape));
+    if (!polygons) Check(excluded->put_OutputPolygons(OutputPolygonType::kNone));
+    excluded.AddPlace(L"Facilities", Street(), Street().At('C'));
+    EXPECT_EQ(excluded.Solve(), polygons ? E_INVALIDARG : S_OK);
+  }
+
+  ServiceArea classic(Street(), {1});
+  classic.UsePath(SolvePath::kClassic);
+  classic.AddPlace(L"Facilities", Street(), Street().At('C'));
+  EXPECT_EQ(classic.Solve(), E_NOTIMPL);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "travexor/solvers/framework/messages.h"
+
+// The texts of the service-area solver.
+namespace kovu::Message {
+
+TRAVEXOR_MESSAGE(8151, ServiceAreaSolverName, L"Service Area");
+TRAVEXOR_MESSAGE(8152, ServiceAreaLineShapeNotSupported,
+                 L"The Service Area solver only supports no line shape, true line shape or true line shape with "
+                 L"measure");
+TRAVEXOR_MESSAGE(8153, NoServiceAreaOutput,
+                 L"No output options have been set on the service area solver.  The solver must return polygons, "
+                 L"lines or both.");
+TRAVEXOR_MESSAGE(8154, OnlyTraversalResult,
+                 L"No polygon or line output options have been set on the service area solver.");
+TRAVEXOR_MESSAGE(8155, InvalidBreakValues, L"Invalid break values.");
+TRAVEXOR_MESSAGE(8156, InsufficientValidLocations, L"Insufficient number of valid locations in \"%1\".");
+TRAVEXOR_MESSAGE(8157, FacilitiesInSeveralZones,
+                 L"\"%1\" has facilities that are in different time zones.  The service area solver does not support "
+                 L"facilities in different time zones when generating non-overlapping polygons, merged polygons or "
+                 L"non-overlapping lines.");
+TRAVEXOR_MESSAGE(8158, AllEdgeSourcesExcluded, L"All edge sources are excluded from polygon generation.");
+TRAVEXOR_MESSAGE(8159, DelayExceedsCutoff, L"The delay impedance of \"%1\" in \"%2\" exceeds the cutoff impedance.");
+TRAVEXOR_MESSAGE(8160, ComputingServiceAreaFor, L"Computing service area for \"%1\"");
+
+}  // namespace kovu::Message

@@ -1,0 +1,134 @@
+#include "travexor/solvers/service_area/service_area_solve.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/network/network_dataset.h"
+#include "travexor/interfaces/result.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/framework/solve/solve_report.h"
+#include "travexor/solvers/framework/solve/travel_attributes.h"
+#include "travexor/solvers/service_area/break_values.h"
+#include "travexor/solvers/service_area/errors.h"
+#include "travexor/solvers/service_area/messages.h"
+#include "travexor/solvers/service_area/service_area_writer.h"
+
+namespace kovu::sa {
+namespace {
+
+void CheckOutputs(SolveSession& session, const ServiceAreaSettings& settings) {
+  if (settings.WantsLines() || settings.WantsPolygons()) return;
+  if (!settings.create_traversal_result) throw HrException(sa_error::kNoOutput, Message::NoServiceAreaOutput);
+  session.Warn(S_OK, Message::OnlyTraversalResult);
+}
+
+/// Every facility's breaks: its own field's, unless similar ranges are merged, else the default ones.
+std::vector<BreakValues> ReadFacilityBreaks(const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                                            int breaks_field, const BreakValues& defaults) {
+  std::vector<BreakValues> breaks;
+  for (const LocationRecord& record : facilities.records) {
+    BreakValues own = defaults;
+    if (breaks_field >= 0 && !settings.merge_similar_ranges) {
+      const Ref<Row> row = facilities.table->GetRow(record.object_id);
+      if (row && !row->IsNull(breaks_field)) {
+        const std::wstring text = row->Text(breaks_field);
+        if (const std::optional<BreakValues> parsed = ParseBreakValues(text); parsed && parsed->largest > 0) {
+          own = *parsed;
+        }
+      }
+    }
+    breaks.push_back(std::move(own));
+  }
+  return breaks;
+}
+
+void CheckTimeZones(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities) {
+  const TimeSettings& time = session.solver().time();
+  if (!time.IsUsed() || time.is_utc) return;
+  const bool shared_polygons =
+      settings.WantsPolygons() && (!settings.overlap_polygons || settings.merge_similar_ranges);
+  const bool shared_lines = settings.WantsLines() && !settings.overlap_lines;
+  if ((shared_polygons || shared_lines) && !session.LocationsShareTimeZone(facilities)) {
+    throw HrException(sa_error::kSeveralTimeZones, Message::FacilitiesInSeveralZones(facilities.Name()));
+  }
+}
+
+void CheckExcludedSources(SolveSession& session, const ServiceAreaSettings& settings) {
+  if (settings.excluded_sources.empty() || !settings.WantsPolygons()) return;
+  for (const NetworkSource& source : session.network().schema().sources) {
+    if (source.type != NetworkSourceType::kEdgeFeature) continue;
+    const bool excluded = std::ranges::any_of(
+        settings.excluded_sources, [&](const std::wstring& name) { return EqualsNoCase(name, source.name); });
+    if (!excluded) return;
+  }
+  throw HrException(E_INVALIDARG, Message::AllEdgeSourcesExcluded);
+}
+
+/// The delay of a facility counts against its breaks; one that uses them all up still gets its polygons' names.
+void WarnOfLongDelays(SolveSession& session, const ClassLocations& facilities, const std::vector<BreakValues>& breaks) {
+  for (size_t f = 0; f < facilities.records.size(); ++f) {
+    if (facilities.records[f].added_cost <= breaks[f].largest) continue;
+    const Ref<Row> row = facilities.table->GetRow(facilities.records[f].object_id);
+    session.Warn(S_OK, Message::DelayExceedsCutoff(row ? LocationName(*row) : L"", facilities.Name()));
+  }
+}
+
+}  // namespace
+
+void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
+  IRZContext& context = session.context();
+  const Ref<IRZResult> result = TakeContextResult(context);
+  PrepareContextForSolve(context);
+  CheckOutputs(session, settings);
+
+  const Ref<Table> table = session.GetInputClass(kFacilitiesClass);
+  const BreakValues defaults = SortedBreaks(settings.default_breaks);
+  if (defaults.largest <= 0) throw HrException(sa_error::kInvalidBreaks, Message::InvalidBreakValues);
+  const int added_cost = session.FindAttributeField(*table, kFacilitiesClass, L"Attr_");
+  const int breaks_field = session.FindAttributeField(*table, kFacilitiesClass, L"Breaks_");
+  session.RequireValidContext();
+  CheckAccumulateAttributes(session);
+
+  TimeSettings& time = session.solver().time();
+  if (time.IsUsed()) time.usage = settings.FromFacility() ? TimeOfDayUsage::kStartTime : TimeOfDayUsage::kEndTime;
+
+  ClassLocations facilities =
+      session.ValidateLocationsBeforeSolve(*table, {.added_cost = added_cost, .default_cutoff = defaults.largest});
+  session.RequireValidLocations();
+  session.LoadBarriersForSearch(settings.FromFacility());
+  session.ValidateLocationsBeforeEngineSolve(facilities);
+  session.RequireValidLocations();
+  facilities.DropInvalidLocations();
+  if (facilities.records.empty()) {
+    throw HrException(solver_error::kTooFewLocations, Message::InsufficientValidLocations(facilities.Name()));
+  }
+  CheckTimeZones(session, settings, facilities);
+  CheckExcludedSources(session, settings);
+  if (settings.overlap_polygons && settings.merge_similar_ranges && settings.WantsPolygons()) {
+    settings.overlap_polygons = false;
+    session.solver().SetModified();
+  }
+  if (result) Check(Require<IRZContextEdit>(&context)->putref_Result(result));
+
+  const std::vector<BreakValues> breaks = ReadFacilityBreaks(settings, facilities, breaks_field, defaults);
+  WarnOfLongDelays(session, facilities, breaks);
+
+  // Generalized polygons come from a hierarchical search, and without the engine every search is a classic one.
+  if (!session.UseRuntime()) NotAvailable(L"service areas on the classic search");
+  if (session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified) {
+    NotAvailable(L"generalized service-area polygons");
+  }
+  SearchAndReport(
+      context,
+      [&] {
+        WriteServiceAreas(session, settings, facilities, breaks);
+        if (!settings.create_traversal_result) TakeContextResult(context);
+      },
+      [&] {
+        if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);
+        WriteStatsFile(session);
+      });
+}
+
+}  // namespace kovu::sa

@@ -1,0 +1,423 @@
+#include "travexor/solvers/service_area/service_area_writer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "engines/search/sa_generator.h"
+#include "engines/search/sa_index.h"
+#include "engines/search/sa_search.h"
+#include "platform/framework/number_text.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/insert_cursor.h"
+#include "platform/store/random_access_cursor.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
+#include "travexor/solvers/framework/solve/engine_solve.h"
+
+namespace kovu::sa {
+namespace {
+
+using rz::Sa_edge_part;
+
+constexpr double kMetersPerDegree = 111319.49;
+
+int RequireField(const Table& table, std::wstring_view name) {
+  const int field = table.FindField(name);
+  if (field < 0) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  return field;
+}
+
+/// The trim in the network's map units; none unless the outer polygon is trimmed.
+double TrimInMapUnits(const ServiceAreaSettings& settings, const SpatialReference* reference) {
+  if (!settings.trim_outer_polygon) return -1;
+  const double meters = ConvertUnits(settings.trim_distance, settings.trim_units, Units::kMeters);
+  if (reference && reference->IsGeographic()) return meters / kMetersPerDegree;
+  const double per_unit = reference ? reference->MetersPerUnit() : 0;
+  return per_unit > 0 ? meters / per_unit : meters;
+}
+
+/// Rows of SAPolygons.
+class PolygonWriter {
+ public:
+  PolygonWriter(Table& table, const ClassLocations& facilities, bool name_with_facility)
+      : table_(table),
+        facilities_(facilities),
+        name_with_facility_(name_with_facility),
+        facility_field_(RequireField(table, L"FacilityID")),
+        name_field_(RequireField(table, kNameField)),
+        from_field_(RequireField(table, L"FromBreak")),
+        to_field_(RequireField(table, L"ToBreak")),
+        cursor_(table) {}
+
+  /// `facility` is the index of the record, or -1 for polygons of all facilities merged.
+  void Write(const FacilityPolygonResult& result, bool rings) {
+    for (size_t k = 0; k < result.polygons.size() && k < result.breaks.size(); ++k) {
+      const Ref<Geometry>& polygon = result.polygons[k];
+      if (!polygon || polygon->IsEmpty()) continue;
+      const double from = rings && k > 0 ? result.breaks[k - 1] : 0;
+      const double to = result.breaks[k];
+      Row& row = cursor_.buffer();
+      const std::wstring range = FormatDouble(from) + L" - " + FormatDouble(to);
+      if (result.facility >= 0) {
+        const LocationRecord& record = facilities_.records[result.facility];
+        row.Set(facility_field_, record.object_id);
+        const Ref<Row> facility = facilities_.table->GetRow(record.object_id);
+        row.Set(name_field_, name_with_facility_ && facility ? LocationName(*facility) + L" : " + range : range);
+      } else {
+        row.Set(facility_field_, Variant::Null());
+        row.Set(name_field_, range);
+      }
+      row.Set(from_field_, from);
+      row.Set(to_field_, to);
+      polygon->SetSpatialReference(table_.GetSpatialReference());
+      row.SetShape(polygon);
+      cursor_.Insert();
+    }
+  }
+
+  void Flush() { cursor_.Flush(); }
+
+ private:
+  Table& table_;
+  const ClassLocations& facilities_;
+  bool name_with_facility_;
+  int facility_field_;
+  int name_field_;
+  int from_field_;
+  int to_field_;
+  InsertCursor cursor_;
+};
+
+/// Rows of SALines: the reached stretches of edges, cut where the facility's largest break ends them and, when the
+/// settings say so, at every break between.
+class LineWriter {
+ public:
+  LineWriter(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities, Table& table,
+             const Graph& graph)
+      : session_(session),
+        settings_(settings),
+        facilities_(facilities),
+        table_(table),
+        graph_(graph),
+        facility_field_(RequireField(table, L"FacilityID")),
+        source_id_field_(RequireField(table, kSourceIDField)),
+        source_oid_field_(RequireField(table, kSourceOIDField)),
+        from_position_field_(RequireField(table, L"FromPosition")),
+        to_position_field_(RequireField(table, L"ToPosition")),
+        from_cost_field_(RequireField(table, L"FromCumul_" + std::wstring(session.impedance().name))),
+        to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
+        cursor_(table) {}
+
+  void Write(const Sa_edge_part& part, const BreakValues& breaks) {
+    if (part.from_cost >= breaks.largest) return;
+    std::vector<double> cuts{part.from_cost};
+    if (settings_.split_lines_at_breaks) {
+      for (const double value : breaks.values) {
+        if (value > part.from_cost && value < part.to_cost && value < breaks.largest) cuts.push_back(value);
+      }
+    }
+    cuts.push_back(std::min(part.to_cost, breaks.largest));
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) WritePiece(part, cuts[k], cuts[k + 1]);
+  }
+
+  void Flush() { cursor_.Flush(); }
+
+ private:
+  /// Where along the arc of the part its cost is `cost`.
+  static double FractionAt(const Sa_edge_part& part, double cost) {
+    const double span = part.to_cost - part.from_cost;
+    const double t = span > 0 ? (cost - part.from_cost) / span : 0;
+    return part.from + std::clamp(t, 0.0, 1.0) * (part.to - part.from);
+  }
+
+  /// A fraction along the arc as a fraction of the edge's feature.
+  double FeaturePosition(Arc arc, double fraction) const {
+    const EdgeIndex edge = graph_.EdgeOf(arc);
+    const double along = graph_.IsAgainst(arc) ? 1 - fraction : fraction;
+    const double first = graph_.edge_from[edge];
+    return first + along * (graph_.edge_to[edge] - first);
+  }
+
+  void WritePiece(const Sa_edge_part& part, double from_cost, double to_cost) {
+    const EdgeIndex edge = graph_.EdgeOf(part.arc);
+    const int32_t source = static_cast<int32_t>(graph_.edge_source[edge]);
+    const int64_t oid = graph_.edge_oid[edge];
+    const double from = FeaturePosition(part.arc, FractionAt(part, from_cost));
+    const double to = FeaturePosition(part.arc, FractionAt(part, to_cost));
+
+    Row& row = cursor_.buffer();
+    row.Set(facility_field_, facilities_.records[part.facility].object_id);
+    row.Set(from_cost_field_, from_cost);
+    row.Set(to_cost_field_, to_cost);
+    if (settings_.include_source_information) {
+      row.Set(source_id_field_, source);
+      row.Set(source_oid_field_, static_cast<int32_t>(oid));
+      row.Set(from_position_field_, from);
+      row.Set(to_position_field_, to);
+    }
+    // A row without a shape must not keep the shape of the row before.
+    row.SetShape(Shape(source, oid, from, to, from_cost, to_cost));
+    cursor_.Insert();
+  }
+
+  Ref<Geometry> Shape(int32_t source, int64_t oid, double from, double to, double from_cost, double to_cost) {
+    const Ref<Row> feature = Features(source).Find(oid);
+    const Ref<Geometry> shape = feature ? feature->Shape() : nullptr;
+    if (!shape || shape->IsEmpty()) return nullptr;
+    const Ref<Geometry> line = shape->SubCurve(std::min(from, to), std::max(from, to));
+    if (from > to) line->Reverse();
+    line->SetSpatialReference(table_.GetSpatialReference());
+    if (settings_.output_lines == OutputLineType::kTrueShapeWithMeasure) {
+      line->SetHasM(true);
+      line->SetMeasures(from_cost, to_cost);
+    } else {
+      line->DropMeasures();
+    }
+    return line;
+  }
+
+  RandomAccessCursor& Features(int32_t source) {
+    std::unique_ptr<RandomAccessCursor>& cursor = features_[source];
+    if (!cursor) {
+      const Ref<Table> features = session_.network().SourceTable(source);
+      if (!features) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+      sources_.push_back(features);
+      cursor = std::make_unique<RandomAccessCursor>(*features);
+    }
+    return *cursor;
+  }
+
+  SolveSession& session_;
+  const ServiceAreaSettings& settings_;
+  const ClassLocations& facilities_;
+  Table& table_;
+  const Graph& graph_;
+  int facility_field_;
+  int source_id_field_;
+  int source_oid_field_;
+  int from_position_field_;
+  int to_position_field_;
+  int from_cost_field_;
+  int to_cost_field_;
+  InsertCursor cursor_;
+  std::vector<Ref<Table>> sources_;
+  std::map<int32_t, std::unique_ptr<RandomAccessCursor>> features_;
+};
+
+/// The searches of one solve: one per facility where outputs may overlap, one for all where they may not. Searches of
+/// single facilities may run on any thread; what they tell of the solve is gathered here under a lock.
+class Searches {
+ public:
+  Searches(SolveSession& session, const ClassLocations& facilities, const std::vector<BreakValues>& breaks,
+           bool from_facility, Solve_base& engine)
+      : facilities_(facilities),
+        breaks_(breaks),
+        from_facility_(from_facility),
+        engine_(engine),
+        locations_(engine.ToSearchLocations(facilities.records)) {
+    // Finding a facility's time zone reads the session, which serves one thread.
+    for (const LocationRecord& record : facilities.records)
+      times_.push_back(engine.SearchTime(facilities.Name(), record));
+    (void)session;
+  }
+
+  std::vector<Sa_edge_part> OfFacility(uint32_t facility) { return Run({facility}, breaks_[facility].largest); }
+
+  const std::vector<Sa_edge_part>& Shared() {
+    if (!shared_) {
+      std::vector<uint32_t> all(facilities_.records.size());
+      double limit = 0;
+      for (uint32_t f = 0; f < all.size(); ++f) {
+        all[f] = f;
+        limit = std::max(limit, breaks_[f].largest);
+      }
+      shared_ = Run(all, limit);
+      std::vector<bool> reached(all.size(), false);
+      for (const Sa_edge_part& part : *shared_) reached[part.facility] = true;
+      if (std::ranges::count(reached, false) > 0) partial_ = true;
+    }
+    return *shared_;
+  }
+
+  /// Whether a facility reached nothing within its breaks.
+  bool partial() const { return partial_; }
+
+ private:
+  std::vector<Sa_edge_part> Run(const std::vector<uint32_t>& members, double limit) {
+    std::vector<rz::Search_location> chosen;
+    for (const uint32_t member : members) chosen.push_back(locations_[member]);
+    for (rz::Search_location& location : chosen) location.added_cost = 0;
+    // The search starts every facility at no cost; a facility's delay shifts all of its costs.
+    double delay = 0;
+    if (members.size() == 1) {
+      delay = facilities_.records[members.front()].added_cost;
+    } else if (std::ranges::any_of(members, [&](uint32_t f) { return facilities_.records[f].added_cost != 0; })) {
+      NotAvailable(L"facility delays where service areas share no area");
+    }
+    std::vector<Sa_edge_part> parts;
+    if (limit > delay) {
+      rz::Sa_search search(engine_.view(), engine_.impedance_id(), engine_.cancel());
+      parts = search.run(chosen, limit - delay, {.from_facility = from_facility_, .time = times_[members.front()]});
+      const std::lock_guard lock(mutex_);
+      engine_.AddMetrics(search.metrics());
+    }
+    for (Sa_edge_part& part : parts) {
+      part.facility = members[part.facility];
+      part.from_cost += delay;
+      part.to_cost += delay;
+    }
+    if (members.size() == 1 && parts.empty()) {
+      const std::lock_guard lock(mutex_);
+      partial_ = true;
+    }
+    return parts;
+  }
+
+  const ClassLocations& facilities_;
+  const std::vector<BreakValues>& breaks_;
+  bool from_facility_;
+  Solve_base& engine_;
+  std::vector<rz::Search_location> locations_;
+  std::vector<rz::Search_time> times_;
+  std::optional<std::vector<Sa_edge_part>> shared_;
+  std::mutex mutex_;
+  bool partial_ = false;
+};
+
+/// The raster that polygons are drawn on, and their builder. Each thread has its own.
+struct Raster {
+  Raster(const Graph& graph, double cell, double trim, rz::Cancel cancel)
+      : index(graph, cell), generator(graph, index, trim, 0.0, cancel) {}
+
+  rz::Sa_index index;
+  rz::Sa_generator generator;
+};
+using MakeRaster = std::function<std::unique_ptr<Raster>()>;
+
+/// What the search of one facility gives.
+struct FacilityJob {
+  std::vector<Sa_edge_part> parts;
+  FacilityPolygonResult polygons;
+};
+
+int ThreadCount(SolveSession& session, size_t jobs) {
+  const int32_t asked = session.tuning().GetSolverThreadCount();
+  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int count = asked == SolverTuning::kThreadCountNotSet || asked <= 0 ? hardware : std::min(asked, hardware);
+  return static_cast<int>(std::clamp<size_t>(jobs, 1, static_cast<size_t>(count)));
+}
+
+/// Runs the facilities' jobs on a few threads, each with a raster of its own; the results stay in facility order, so
+/// that any number of threads writes the same rows.
+std::vector<FacilityJob> RunFacilityJobs(SolveSession& session, Solve_base& engine, Searches& searches,
+                                         const std::vector<BreakValues>& breaks, bool with_polygons,
+                                         const MakeRaster& make_raster, bool rings, bool detailed) {
+  std::vector<FacilityJob> jobs(breaks.size());
+  std::atomic<size_t> next = 0;
+  std::mutex mutex;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      const std::unique_ptr<Raster> raster = with_polygons ? make_raster() : nullptr;
+      for (size_t f = next++; f < jobs.size(); f = next++) {
+        engine.cancel().throw_if_cancelled();
+        FacilityJob& job = jobs[f];
+        job.parts = searches.OfFacility(static_cast<uint32_t>(f));
+        if (raster) {
+          job.polygons = {.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
+          raster->generator.generate_facility(job.parts, rings, detailed, job.polygons);
+        }
+        // The progressor is shared by the threads.
+        const std::lock_guard lock(mutex);
+        engine.progressor()->Step();
+      }
+    } catch (...) {
+      const std::lock_guard lock(mutex);
+      if (!failure) failure = std::current_exception();
+      next = jobs.size();
+    }
+  };
+  const int count = ThreadCount(session, jobs.size());
+  std::vector<std::thread> threads;
+  for (int t = 1; t < count; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
+  session.ThrowIfCancelled();
+  return jobs;
+}
+
+}  // namespace
+
+void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                       const std::vector<BreakValues>& breaks) {
+  if (session.tuning().GetServiceAreaOutputType() == L"UnreachableLines")
+    NotAvailable(L"unreachable service-area lines");
+  Solve_base engine(session);
+  const Graph& graph = engine.view().graph();
+  const auto count = static_cast<uint32_t>(facilities.records.size());
+  Searches searches(session, facilities, breaks, settings.FromFacility(), engine);
+
+  const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
+  const bool per_facility =
+      (settings.WantsPolygons() && polygons_overlap) || (settings.WantsLines() && settings.overlap_lines);
+  engine.PrepareProgressor(per_facility ? count : 1);
+
+  std::optional<PolygonWriter> polygon_writer;
+  const bool rings = settings.split_polygons_at_breaks;
+  const bool detailed = settings.output_polygons == OutputPolygonType::kDetailed;
+  const Ref<SpatialReference> reference = session.network().GetSpatialReference();
+  const double trim = TrimInMapUnits(settings, reference.get());
+  const double cell = rz::Sa_index::cell_size_for_trim(
+      graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()));
+  const MakeRaster make_raster = [&] { return std::make_unique<Raster>(graph, cell, trim, engine.cancel()); };
+  if (settings.WantsPolygons()) {
+    polygon_writer.emplace(*session.GetInputClass(kSAPolygonsClass), facilities, !settings.merge_similar_ranges);
+  }
+  std::optional<LineWriter> line_writer;
+  if (settings.WantsLines())
+    line_writer.emplace(session, settings, facilities, *session.GetInputClass(kSALinesClass), graph);
+
+  if (per_facility) {
+    const std::vector<FacilityJob> jobs = RunFacilityJobs(
+        session, engine, searches, breaks, polygon_writer && polygons_overlap, make_raster, rings, detailed);
+    for (uint32_t f = 0; f < count; ++f) {
+      if (polygon_writer && polygons_overlap) polygon_writer->Write(jobs[f].polygons, rings);
+      if (line_writer && settings.overlap_lines) {
+        for (const Sa_edge_part& part : jobs[f].parts) line_writer->Write(part, breaks[f]);
+      }
+    }
+  }
+  if (polygon_writer && !polygons_overlap) {
+    const std::unique_ptr<Raster> raster = make_raster();
+    const rz::Sa_generator* generator = &raster->generator;
+    FacilityPolygonResults results;
+    if (settings.merge_similar_ranges) {
+      results[-1] = {.facility = -1, .breaks = SortedBreaks(settings.default_breaks).values};
+      generator->generate_merged(searches.Shared(), rings, detailed, results);
+    } else {
+      for (uint32_t f = 0; f < count; ++f) {
+        results[static_cast<int32_t>(f)] = {.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
+      }
+      generator->generate_non_overlapping(searches.Shared(), rings, results);
+    }
+    for (const auto& [key, result] : results) polygon_writer->Write(result, rings);
+  }
+  if (line_writer && !settings.overlap_lines) {
+    for (const Sa_edge_part& part : searches.Shared()) line_writer->Write(part, breaks[part.facility]);
+  }
+  if (!per_facility) engine.progressor()->Step();
+  if (searches.partial()) session.MarkPartial();
+
+  // A buffered row that fails is only seen here.
+  if (polygon_writer) polygon_writer->Flush();
+  if (line_writer) line_writer->Flush();
+}
+
+}  // namespace kovu::sa

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <vector>
+
+#include "travexor/solvers/framework/solve/location_status.h"
+#include "travexor/solvers/framework/solve/solve_session.h"
+#include "travexor/solvers/service_area/break_values.h"
+#include "travexor/solvers/service_area/service_area_settings.h"
+
+namespace kovu::sa {
+
+/// Searches the network from or toward the facilities with the engine and writes what the settings ask for into
+/// SAPolygons and SALines. `breaks` holds each facility's breaks, in the order of the records.
+void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                       const std::vector<BreakValues>& breaks);
+
+}  // namespace kovu::sa

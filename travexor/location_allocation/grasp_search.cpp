@@ -101,7 +101,7 @@ Allocation GraspSearch::SolveSingleFacility() const {
 
 void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, bool relinking, double stop_value) {
   const std::clock_t pool_start = std::clock();
-  const int32_t cutoff = settings_.grasp_cutoff >= 0 ? settings_.grasp_cutoff : static_cast<int32_t>(n_ * 0.025);
+  const int32_t cutoff = settings_.grasp_cutoff.value_or(static_cast<int32_t>(n_ * 0.025));
   const bool random_starts = p_ > cutoff && p_ > 20;
   statistics.greedy_starts = !random_starts;
   if (!random_starts) InitializeStartGains();

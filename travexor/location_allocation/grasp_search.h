@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,8 +22,8 @@ namespace kovu::location_allocation {
 struct GraspSettings {
   /// At least 4.
   int32_t elite_pool_size = 8;
-  /// Above this many facilities (and above 20) the starts are random; -1 is 2.5 % of the facility count.
-  int32_t grasp_cutoff = -1;
+  /// Above this many facilities (and above 20) the starts are random; none is 2.5 % of the facility count.
+  std::optional<int32_t> grasp_cutoff;
 };
 
 /// p distinct facilities at random, among them every fixed one.

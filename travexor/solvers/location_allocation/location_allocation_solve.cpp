@@ -28,25 +28,6 @@ using location_allocation::FacilityType;
 /// Above this many allocations LALines gets no rows; at exactly this many, rows without shapes.
 int64_t MaximumLineCount() { return GetRegInt(settings_key::kLASolver, L"MaximumLineCount", 400000000); }
 
-/// The heuristic's iterations and search settings, from the user's settings.
-location_allocation::SolveSettings HeuristicSettings(const location_allocation::Problem& problem) {
-  constexpr std::wstring_view kIterationNames[] = {
-      L"MinimizeWeightedImpedanceIterations", L"MaximizeCoverageIterations",    L"MinimizeFacilitiesIterations",
-      L"MaximizeAttendanceIterations",        L"MaximizeMarketShareIterations", L"TargetMarketShareIterations",
-      L"CapacitatedCoveringIterations"};
-  const auto type = static_cast<size_t>(problem.type);
-  if (type >= std::size(kIterationNames)) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
-  const int32_t fallback =
-      location_allocation::DefaultIterationCount(problem.type, problem.FacilityCount(), problem.DemandCount());
-  int32_t iterations = GetRegInt(settings_key::kLASolver, kIterationNames[type], fallback);
-  if (type <= 3) iterations = std::max(iterations, 8);
-  if (type == 4 || type == 5) iterations = std::max(iterations, 1);
-  location_allocation::SolveSettings settings{.iterations = iterations};
-  settings.grasp.elite_pool_size = GetRegInt(settings_key::kLASolver, L"ElitePoolSize", 8);
-  settings.grasp.grasp_cutoff = GetRegInt(settings_key::kLASolver, L"GRASPCutoff", -1);
-  return settings;
-}
-
 bool IsMarketShare(LocationAllocationProblemType type) {
   return type == LocationAllocationProblemType::kMaximizeMarketShare ||
          type == LocationAllocationProblemType::kTargetMarketShare;
@@ -270,6 +251,24 @@ void ReportSolutionMessages(const Written& written) {
 
 }  // namespace
 
+location_allocation::SolveSettings ReadHeuristicSettings(const location_allocation::Problem& problem) {
+  constexpr std::wstring_view kIterationNames[] = {
+      L"MinimizeWeightedImpedanceIterations", L"MaximizeCoverageIterations",    L"MinimizeFacilitiesIterations",
+      L"MaximizeAttendanceIterations",        L"MaximizeMarketShareIterations", L"TargetMarketShareIterations",
+      L"CapacitatedCoveringIterations"};
+  const auto type = static_cast<size_t>(problem.type);
+  if (type >= std::size(kIterationNames)) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  const int32_t fallback =
+      location_allocation::DefaultIterationCount(problem.type, problem.FacilityCount(), problem.DemandCount());
+  int32_t iterations = GetRegInt(settings_key::kLASolver, kIterationNames[type], fallback);
+  if (type <= 3) iterations = std::max(iterations, 8);
+  if (type == 4 || type == 5) iterations = std::max(iterations, 1);
+  location_allocation::SolveSettings settings{.iterations = iterations};
+  settings.grasp.elite_pool_size = GetRegInt(settings_key::kLASolver, L"ElitePoolSize", 8);
+  settings.grasp.grasp_cutoff = FindRegInt(settings_key::kLASolver, L"GRASPCutoff");
+  return settings;
+}
+
 void SolveContext(SolveSession& session, const LocationAllocationSettings& settings) {
   PrepareContextForSolve(session.context());
   Inputs inputs = ReadInputs(session, settings);
@@ -278,7 +277,7 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
   location_allocation::Model model(inputs.problem);
   ReportUnreachedLocations(session, inputs, model, settings.FacilitiesAreOrigins());
   const location_allocation::Solution solution =
-      location_allocation::SolveProblem(model, session.cancel(), HeuristicSettings(inputs.problem));
+      location_allocation::SolveProblem(model, session.cancel(), ReadHeuristicSettings(inputs.problem));
   const AllocationOutput output = location_allocation::BuildAllocationOutput(model, solution);
   const Written written{session, settings, inputs, costs, output};
   WriteLines(written);

@@ -8,8 +8,11 @@
 
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/object_stream.h"
+#include "platform/framework/settings.h"
 #include "platform/framework/xml_serialize.h"
 #include "tests/support/basics/failures.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
+#include "travexor/solvers/location_allocation/location_allocation_solve.h"
 #include "travexor/solvers/location_allocation/location_allocation_solver.h"
 
 namespace kovu::test {
@@ -105,6 +108,57 @@ TEST(LocationAllocationSettings, ARestoredValueThatASetterRefusesFailsTheLoad) {
   ASSERT_NE(at, bytes.end());
   std::fill_n(at, sizeof mark, 0);
   EXPECT_THROW(LoadObject(bytes), HrException);
+}
+
+TEST(LocationAllocationSettings, HeuristicReadsTheUserSettingsWithTheirBounds) {
+  using location_allocation::ProblemType;
+  struct Case {
+    ProblemType type;
+    const wchar_t* name;
+    int32_t value;
+    int32_t iterations;
+  };
+  const Case kCases[] = {
+      {ProblemType::kMinimizeWeightedImpedance, L"MinimizeWeightedImpedanceIterations", 20, 20},
+      {ProblemType::kMaximizeCoverage, L"MaximizeCoverageIterations", 3, 8},
+      {ProblemType::kMaximizeCoverageMinimizeFacilities, L"MinimizeFacilitiesIterations", -5, 8},
+      {ProblemType::kMaximizeAttendance, L"MaximizeAttendanceIterations", 9, 9},
+      {ProblemType::kMaximizeMarketShare, L"MaximizeMarketShareIterations", 0, 1},
+      {ProblemType::kTargetMarketShare, L"TargetMarketShareIterations", 3, 3},
+      {ProblemType::kMaximizeCapacitatedCoverage, L"CapacitatedCoveringIterations", 5, 5},
+  };
+  location_allocation::Problem problem;
+  problem.facilities.resize(12);
+  problem.demand_points.resize(40);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    problem.type = c.type;
+    const int32_t fallback = location_allocation::DefaultIterationCount(c.type, 12, 40);
+    EXPECT_EQ(la::ReadHeuristicSettings(problem).iterations, fallback);
+    const ScopedSetting setting(settings_key::kLASolver, c.name, c.value);
+    EXPECT_EQ(la::ReadHeuristicSettings(problem).iterations, c.iterations);
+  }
+
+  problem.type = ProblemType::kMinimizeWeightedImpedance;
+  const location_allocation::SolveSettings defaults = la::ReadHeuristicSettings(problem);
+  EXPECT_EQ(defaults.grasp.elite_pool_size, 8);
+  EXPECT_EQ(defaults.grasp.grasp_cutoff, std::nullopt);
+  // A cutoff of -1 is a cutoff, not the default: every p above 20 takes random starts.
+  const ScopedSetting cutoff(settings_key::kLASolver, L"GRASPCutoff", -1);
+  const ScopedSetting pool(settings_key::kLASolver, L"ElitePoolSize", 2);
+  EXPECT_EQ(la::ReadHeuristicSettings(problem).grasp.grasp_cutoff, -1);
+
+  // A pool below 4 holds 4.
+  problem.facilities_to_locate = 3;
+  problem.reached.resize(40);
+  for (int32_t d = 0; d < 40; ++d) {
+    for (int32_t f = 0; f < 12; ++f) problem.reached[d].push_back({f, 1.0 + (d * 7 + f * 5) % 11});
+  }
+  location_allocation::Model model(problem);
+  const location_allocation::Solution solution =
+      location_allocation::SolveProblem(model, nullptr, la::ReadHeuristicSettings(problem));
+  EXPECT_EQ(solution.statistics.pool_size, 4);
+  EXPECT_EQ(solution.iterations, 128);
 }
 
 }  // namespace

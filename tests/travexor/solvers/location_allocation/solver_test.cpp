@@ -1,12 +1,8 @@
 // Location-allocation solves on drawn streets whose blocks take a minute each.
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
+#include "platform/framework/settings.h"
 #include "tests/support/solving/analysis.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/location_allocation/location_allocation_solver.h"
 
 namespace kovu::test {
@@ -108,45 +104,40 @@ TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {
 
 TEST(LocationAllocationSolver, NamesTheDemandThatSomeFacilitiesCannotReach) {
   static const TestNetwork islands = Streets("A---B---C   X---Y").Build();
-  Analysis la(islands.network(), Make<RZLocationAllocationSolver>());
-  for (const char letter : std::string_view("ABX")) {
-    la.AddPlace(L"Facilities", islands, islands.At(letter), {{L"Name", std::wstring(1, letter)}});
+  const std::wstring kSomeNotReached =
+      L"One or more locations in \"Facilities\" could not be reached by one or more locations in \"Demand Points\".  "
+      L"The network may have areas that are disconnected, unbuilt, or disconnected due to turn restrictions, "
+      L"restriction attributes, or barriers.  Incomplete network connectivity may result in a non optimal solution.";
+  auto not_reached = [](char letter) {
+    return L"Location \"" + std::wstring(1, letter) +
+           L"\" in \"Demand Points\" could not be reached by one or more entries in \"Facilities\".";
+  };
+  // With X, no demand point is reached by every facility; without it, B and C are, and only Y is named.
+  for (const std::string_view facilities : {"ABX", "AB"}) {
+    SCOPED_TRACE(facilities);
+    const bool some_reach_none = facilities.size() == 3;
+    Analysis la(islands.network(), Make<RZLocationAllocationSolver>());
+    for (const char letter : facilities) {
+      la.AddPlace(L"Facilities", islands, islands.At(letter), {{L"Name", std::wstring(1, letter)}});
+    }
+    for (const char letter : std::string_view("BCY")) {
+      la.AddPlace(L"DemandPoints", islands, islands.At(letter), {{L"Name", std::wstring(1, letter)}});
+    }
+    ASSERT_OK(la.Solve());
+    EXPECT_EQ(la.CountMessages(kSomeNotReached), some_reach_none ? 1 : 0);
+    EXPECT_EQ(la.CountMessages(not_reached('Y')), 1);
+    EXPECT_EQ(la.CountMessages(not_reached('B')), 0);
+    EXPECT_EQ(la.CountMessages(not_reached('C')), 0);
+    if (some_reach_none) {
+      la.settings<RZLocationAllocationSolver>()->put_IgnoreInvalidLocations(false);
+      EXPECT_EQ(la.Solve(), E_INVALIDARG);
+    }
   }
-  for (const char letter : std::string_view("BCY")) {
-    la.AddPlace(L"DemandPoints", islands, islands.At(letter), {{L"Name", std::wstring(1, letter)}});
-  }
-  ASSERT_OK(la.Solve());
-  EXPECT_EQ(la.CountMessages(L"Location \"Y\" in \"Demand Points\" could not be reached by one or more entries in "
-                             L"\"Facilities\"."),
-            1);
-  EXPECT_EQ(la.CountMessages(L"Location \"B\" in \"Demand Points\" could not be reached by one or more entries in "
-                             L"\"Facilities\"."),
-            0);
-  la.settings<RZLocationAllocationSolver>()->put_IgnoreInvalidLocations(false);
-  EXPECT_EQ(la.Solve(), E_INVALIDARG);
 }
-
-/// The user's settings for as long as it lives.
-class UserSettings {
- public:
-  explicit UserSettings(std::string_view json) : before_(std::getenv("TRAVEXOR_SETTINGS")) {
-    std::ofstream(path_) << json;
-    setenv("TRAVEXOR_SETTINGS", path_.c_str(), 1);
-  }
-  ~UserSettings() {
-    before_ ? setenv("TRAVEXOR_SETTINGS", before_, 1) : unsetenv("TRAVEXOR_SETTINGS");
-    std::filesystem::remove(path_);
-  }
-
- private:
-  const char* before_;
-  std::string path_ = testing::TempDir() + "la_settings_" + std::to_string(getpid()) + ".json";
-};
 
 TEST(LocationAllocationSolver, WritesNoLinesBeyondTheMaximumLineCount) {
   for (const auto& [most, lines] : {std::pair(5, 5u), {4, 0u}}) {
-    const UserSettings settings(R"({"Software":{"KOVU":{"Travexor":{"LASolver":{"MaximumLineCount":)" +
-                                std::to_string(most) + "}}}}}");
+    const ScopedSetting setting(settings_key::kLASolver, L"MaximumLineCount", most);
     LocationAllocation la("ACE", "ABCDE");
     ASSERT_OK(la.Solve());
     EXPECT_EQ(la.Rows(L"LALines").size(), lines);

@@ -220,6 +220,7 @@ class Searches {
         breaks_(breaks),
         from_facility_(from_facility),
         engine_(engine),
+        impedance_(engine.impedance_id()),
         locations_(engine.ToSearchLocations(facilities.records)) {
     // Finding a facility's time zone reads the session, which serves one thread.
     for (const LocationRecord& record : facilities.records)
@@ -262,7 +263,7 @@ class Searches {
     }
     std::vector<Sa_edge_part> parts;
     if (limit > delay) {
-      rz::Sa_search search(engine_.view(), engine_.impedance_id(), engine_.cancel());
+      rz::Sa_search search(engine_.view(), impedance_, engine_.cancel());
       parts = search.run(chosen, limit - delay, {.from_facility = from_facility_, .time = times_[members.front()]});
       const std::lock_guard lock(mutex_);
       engine_.AddMetrics(search.metrics());
@@ -283,6 +284,8 @@ class Searches {
   const std::vector<BreakValues>& breaks_;
   bool from_facility_;
   Solve_base& engine_;
+  /// The session finds it on first asking, which only its own thread may do.
+  int32_t impedance_;
   std::vector<rz::Search_location> locations_;
   std::vector<rz::Search_time> times_;
   std::optional<std::vector<Sa_edge_part>> shared_;

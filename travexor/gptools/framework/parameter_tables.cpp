@@ -81,16 +81,16 @@ gp::Parameters UpdateTrafficDataParameters() {
 
 gp::Parameters CopyTraversedSourceFeaturesParameters() {
   return CreateParameters({
-      {L"input_network_analysis_layer", L"Input Network Analysis Layer", Create<gp::DataType>(CLSID_GPRZLayerType),
+      {copy_traversed::kLayer, L"Input Network Analysis Layer", Create<gp::DataType>(CLSID_GPRZLayerType),
        gp::kRequired},
-      {L"output_location", L"Output Location", OutputLocationType(), gp::kRequired},
-      {L"edge_feature_class_name", L"Edge Feature Class Name", gp::StringType(), gp::kRequired},
-      {L"junction_feature_class_name", L"Junction Feature Class Name", gp::StringType(), gp::kRequired},
-      {L"turn_table_name", L"Turn Table Name", gp::StringType(), gp::kRequired},
-      {L"edge_features", L"Edge Features", gp::FeatureClassType(), gp::kDerived},
-      {L"junction_features", L"Junction Features", gp::FeatureClassType(), gp::kDerived},
-      {L"turn_table", L"Turn Table", gp::TableType(), gp::kDerived},
-      {L"modified_input_network_analysis_layer", L"Modified Input Network Analysis Layer",
+      {copy_traversed::kLocation, L"Output Location", OutputLocationType(), gp::kRequired},
+      {copy_traversed::kEdgeName, L"Edge Feature Class Name", gp::StringType(), gp::kRequired},
+      {copy_traversed::kJunctionName, L"Junction Feature Class Name", gp::StringType(), gp::kRequired},
+      {copy_traversed::kTurnName, L"Turn Table Name", gp::StringType(), gp::kRequired},
+      {copy_traversed::kEdges, L"Edge Features", gp::FeatureClassType(), gp::kDerived},
+      {copy_traversed::kJunctions, L"Junction Features", gp::FeatureClassType(), gp::kDerived},
+      {copy_traversed::kTurns, L"Turn Table", gp::TableType(), gp::kDerived},
+      {copy_traversed::kOutputLayer, L"Modified Input Network Analysis Layer",
        Create<gp::DataType>(CLSID_GPRZLayerType), gp::kDerived},
   });
 }

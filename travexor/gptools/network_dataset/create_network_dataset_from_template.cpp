@@ -13,6 +13,11 @@ namespace {
 
 namespace msg = gp::msg;
 
+// The parameters by the names that ParameterInfo gives them, which also fixes their order.
+constexpr std::wstring_view kTemplate = L"network_dataset_template";
+constexpr std::wstring_view kFeatureDataset = L"output_feature_dataset";
+constexpr std::wstring_view kOutput = L"output_network";
+
 struct LoadedTemplate {
   std::string xml;
   NetworkSchema schema;
@@ -80,12 +85,12 @@ void CheckNetworkTables(const NetworkSchema& schema, Workspace& workspace, Messa
 
 gp::Parameters GPRZCreateNetworkDatasetFromTemplate::ParameterInfo() const {
   return {
-      {.name = L"network_dataset_template",
+      {.name = kTemplate,
        .display_name = Message::NetworkDatasetTemplate,
        .type = gp::FileType(),
        .domain = {.extensions = {L"xml"}}},
-      {L"output_feature_dataset", Message::OutputFeatureDataset, gp::FeatureDatasetType()},
-      {L"output_network", Message::OutputNetworkDataset, gp::NetworkDatasetType(), gp::kDerived},
+      {kFeatureDataset, Message::OutputFeatureDataset, gp::FeatureDatasetType()},
+      {kOutput, Message::OutputNetworkDataset, gp::NetworkDatasetType(), gp::kDerived},
   };
 }
 

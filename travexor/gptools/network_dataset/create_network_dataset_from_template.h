@@ -15,9 +15,6 @@ class GPRZCreateNetworkDatasetFromTemplate final : public GPRZFunctionBase {
   void UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) override;
   void UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) override;
   void Execute(gp::Parameters& parameters, gp::Execution& run) override;
-
- private:
-  enum { kTemplate, kFeatureDataset, kOutput };
 };
 
 }  // namespace kovu

@@ -21,9 +21,12 @@ const SolverTraits kTraits{.kind = SolverKind::kClosestFacility,
                            .display_name = Message::ClosestFacilitySolverName,
                            .schema = ClosestFacilitySchema,
                            .output_class = kCFRoutesClass,
-                           .base_versions = {0, 1, 2, 3, 3, 5},
-                           .newer_versions = {5, 5, 5, 5, 5},
-                           .older_versions = {kNotSaved, 0, 2, 2, 3, 4, 4},
+                           .stream_versions = {{.common = 0, .written_from = 1},
+                                               {.common = 1},
+                                               {.common = 2, .written_from = 2},
+                                               {.common = 3, .written_from = 4},
+                                               {.common = 3, .written_from = 5},
+                                               {.common = 5, .written_from = 100}},
                            .traversal = SolverTraits::Traversal::kKept};
 
 constexpr Keyword<TravelDirection> kStreamedDirections[] = {

@@ -53,9 +53,9 @@ Settings PersistentSolver::WithTimeOfDayFields(Settings fields, int16_t since) {
 }
 
 void PersistentSolver::Save(ObjectStream& stream) const {
-  const int16_t version = stream.WriteVersion(CurrentVersion(), traits().newer_versions, traits().older_versions);
+  const int16_t version = stream.WriteVersion(SolverSaveVersion(traits().stream_versions, stream.Version()));
   if (version == kNotSaved) return;
-  const int16_t base_version = traits().base_versions.begin()[version];
+  const int16_t base_version = traits().stream_versions.begin()[version].common;
   const StreamLayout layout = Listed().StreamSettings({version, stream.Version()});
   const Ref<PropertySet> properties = Make<PropertySet>();
   WriteSettings(layout.properties, *properties);
@@ -68,7 +68,7 @@ void PersistentSolver::Load(ObjectStream& stream) {
   const int16_t version = stream.Read<int16_t>();
   if (version < 0 || version > CurrentVersion()) throw HrException(E_FAIL, Message::GeneralFailure);
   ResetProperties();
-  const int16_t base_version = traits().base_versions.begin()[version];
+  const int16_t base_version = traits().stream_versions.begin()[version].common;
   const Ref<PropertySet> properties = LoadDefinition(stream, base_version, definition_);
   if (!properties) throw HrException(E_INVALIDARG, Message::InvalidArgument);
   if (base_version >= kFirstBaseWithDirections) {

@@ -58,7 +58,7 @@ class PersistentSolver : public Implements<SolverProperties, IPersistStream, IDo
  private:
   /// The lists of settings refer to members, so they cannot be made of a constant solver even to write it.
   PersistentSolver& Listed() const { return const_cast<PersistentSolver&>(*this); }
-  int16_t CurrentVersion() const { return static_cast<int16_t>(traits().base_versions.size() - 1); }
+  int16_t CurrentVersion() const { return static_cast<int16_t>(traits().stream_versions.size() - 1); }
   template <class Form>
   void ReadDocument(const Form& form);
 };

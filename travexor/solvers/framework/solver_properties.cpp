@@ -23,6 +23,15 @@ void TrimNames(PropertySet& properties) {
 
 }  // namespace
 
+int16_t SolverSaveVersion(SolverStreamVersions versions, DocumentVersion document) {
+  int16_t found = kNotSaved;
+  for (int16_t version = 0; const SolverStreamVersion& row : versions) {
+    if (row.written_from != SolverStreamVersion::kReadOnly && row.written_from <= document) found = version;
+    ++version;
+  }
+  return found;
+}
+
 void SolverProperties::ResetProperties() {
   definition_.Reset();
   time_ = {};

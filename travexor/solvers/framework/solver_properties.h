@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -25,10 +26,29 @@ struct SolverSchema;
 ///                                .display_name = Message::RouteSolverName,
 ///                                .schema = RouteSchema,
 ///                                .output_class = kRoutesClass,
-///                                .base_versions = {0, 1, 2, 3, 5},
-///                                .newer_versions = {4, 4, 4, 4, 4},
-///                                .older_versions = {kNotSaved, 0, 2, 2, 3, 3, 3},
+///                                .stream_versions = {{.common = 0, .written_from = 1},
+///                                                    {.common = 1},
+///                                                    {.common = 2, .written_from = 2},
+///                                                    {.common = 3, .written_from = 4},
+///                                                    {.common = 5, .written_from = 100}},
 ///                                .has_time_fields = true};
+/// One version of a solver's stream; its place in SolverTraits::stream_versions is its number.
+struct SolverStreamVersion {
+  /// The version of the common part (the solver definition) that it holds.
+  int16_t common = 0;
+  /// The oldest document that is written at this version, up to the next version's. kReadOnly for a version that
+  /// is only read, as a document version that wrote it no longer does.
+  DocumentVersion written_from = kReadOnly;
+
+  static constexpr DocumentVersion kReadOnly = -1;
+};
+
+using SolverStreamVersions = std::initializer_list<SolverStreamVersion>;
+
+/// The version of the stream that `document` is written at: that of the last row written from it or before, and
+/// kNotSaved for a document older than them all.
+int16_t SolverSaveVersion(SolverStreamVersions versions, DocumentVersion document);
+
 struct SolverTraits {
   SolverKind kind = SolverKind::kUnknown;
   RouteFamily routes = RouteFamily::kNone;
@@ -37,11 +57,8 @@ struct SolverTraits {
   const SolverSchema& schema;
   /// The class that the setting "AlwaysUseMemory" applies to.
   std::wstring_view output_class;
-  /// For each version of the solver's stream, that of the common part. The last entry is the current version.
-  SaveVersionTable base_versions;
-  /// See GetSaveVersion.
-  SaveVersionTable newer_versions;
-  SaveVersionTable older_versions;
+  /// Every version of the solver's stream, oldest first. The last is the current version.
+  SolverStreamVersions stream_versions;
   /// Whether its inputs have date fields, which may be in UTC.
   bool has_time_fields = false;
   bool can_use_hierarchy = true;

@@ -15,15 +15,17 @@
 namespace kovu {
 namespace {
 
-// A stream of version v has the common part at base_versions[v].
 const SolverTraits kTraits{.kind = SolverKind::kLocationAllocation,
                            .name = L"Location-Allocation Solver",
                            .display_name = Message::LocationAllocationSolverName,
                            .schema = LocationAllocationSchema,
                            .output_class = kLALinesClass,
-                           .base_versions = {2, 2, 3, 3, 3, 5},
-                           .newer_versions = {5, 5, 5, 5, 5},
-                           .older_versions = {kNotSaved, kNotSaved, kNotSaved, kNotSaved, 2, 4, 4},
+                           .stream_versions = {{.common = 2},
+                                               {.common = 2},
+                                               {.common = 3, .written_from = 4},
+                                               {.common = 3},
+                                               {.common = 3, .written_from = 5},
+                                               {.common = 5, .written_from = 100}},
                            .lends_time_of_day = true,
                            .traversal = SolverTraits::Traversal::kNotSupported};
 

@@ -21,9 +21,13 @@ const SolverTraits kTraits{.kind = SolverKind::kODCostMatrix,
                            .display_name = Message::ODCostMatrixSolverName,
                            .schema = ODCostMatrixSchema,
                            .output_class = kODLinesClass,
-                           .base_versions = {0, 1, 2, 2, 3, 3, 5},
-                           .newer_versions = {6, 6, 6, 6, 6},
-                           .older_versions = {kNotSaved, 0, 2, 3, 4, 5, 5},
+                           .stream_versions = {{.common = 0, .written_from = 1},
+                                               {.common = 1},
+                                               {.common = 2, .written_from = 2},
+                                               {.common = 2, .written_from = 3},
+                                               {.common = 3, .written_from = 4},
+                                               {.common = 3, .written_from = 5},
+                                               {.common = 5, .written_from = 100}},
                            .traversal = SolverTraits::Traversal::kNotSupported};
 
 Setting LinesShapeProperty(OutputLineType& lines) {

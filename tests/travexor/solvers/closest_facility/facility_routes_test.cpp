@@ -3,6 +3,7 @@
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/xml_serialize.h"
+#include "tests/support/solving/stream_versions.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/closest_facility/facility_analysis.h"
 #include "travexor/interfaces/result.h"
@@ -166,6 +167,28 @@ TEST(FacilitySolver, KeepsItsSettingsInEveryFormAndRefusesNegativeLimits) {
   EXPECT_EQ(SettingsOf(LoadObject(SaveObject(solver))), expected);
   EXPECT_EQ(SettingsOf(ObjectFromXml(ObjectToXml(solver))), expected);
   EXPECT_EQ(SettingsOf(FromJson<RZClosestFacilitySolver>(ToJson(solver))), expected);
+}
+
+TEST(FacilitySolver, EveryStreamVersionKeepsWhatItHolds) {
+  const auto solver = Make<RZClosestFacilitySolver>();
+  solver->put_DefaultTargetFacilityCount(4);
+  solver->put_TravelDirection(TravelDirection::kFromFacility);
+  solver->put_DirectionsEnabled(true);
+  solver->put_TimeOfDay(3.25);
+  solver->put_TimeOfDayUsage(TimeOfDayUsage::kEndTime);
+  solver->put_DateTimeSynchronizeUsage(DateTimeSynchronizeUsage::kMapDateAndTimeOfDay);
+  ExpectEveryStreamVersionKeepsWhatItHolds(
+      solver,
+      [](int16_t version, const SolverStreamVersion& row, const PersistentSolver& loaded) {
+        const auto& facility = dynamic_cast<const RZClosestFacilitySolver&>(loaded);
+        EXPECT_EQ(facility.settings().default_target_count, 4);
+        EXPECT_EQ(facility.settings().direction, TravelDirection::kFromFacility);
+        EXPECT_EQ(facility.directions().enabled, row.common >= 4);
+        EXPECT_EQ(facility.time().time_of_day == 3.25 && facility.time().usage == TimeOfDayUsage::kEndTime,
+                  version >= 4);
+        EXPECT_EQ(facility.time().synchronize == DateTimeSynchronizeUsage::kMapDateAndTimeOfDay, version >= 5);
+      },
+      {418, 474, 486, 498, 592});
 }
 
 }  // namespace

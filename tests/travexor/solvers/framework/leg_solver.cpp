@@ -16,9 +16,12 @@ const SolverTraits kTraits{.name = L"Route Solver",
                            .display_name = {0, L"Leg"},
                            .schema = RouteSchema,
                            .output_class = kRoutesClass,
-                           .base_versions = {0, 1, 2, 3, 4, 5},
-                           .newer_versions = {4},
-                           .older_versions = {kNotSaved, 0, 1, 2, 3}};
+                           .stream_versions = {{.common = 0, .written_from = 1},
+                                               {.common = 1, .written_from = 2},
+                                               {.common = 2, .written_from = 3},
+                                               {.common = 3, .written_from = 4},
+                                               {.common = 4, .written_from = 100},
+                                               {.common = 5, .written_from = 101}}};
 
 const ClassTable kClasses(L"test", {Creatable<LegSolver>()});
 

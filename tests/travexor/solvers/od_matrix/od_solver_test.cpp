@@ -1,6 +1,7 @@
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/xml_serialize.h"
+#include "tests/support/solving/stream_versions.h"
 #include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
 #include "travexor/solvers/od_matrix/errors.h"
 #include "travexor/solvers/od_matrix/runtime/search_stages.h"
@@ -36,6 +37,27 @@ TEST(MatrixSolver, KeepsItsSettingsInEveryForm) {
   EXPECT_EQ(SettingsOf(stream.ReadObject()),
             std::tuple(4, 12.5, OutputLineType::kNone, ODCostMatrixType::kUpdate, false, true, 1.0 / 3,
                        TimeOfDayUsage::kNotUsed, DateTimeSynchronizeUsage::kNone));
+}
+
+TEST(MatrixSolver, EveryStreamVersionKeepsWhatItHolds) {
+  const auto solver = Make<RZODCostMatrixSolver>();
+  solver->put_DefaultTargetDestinationCount(4);
+  solver->put_MatrixResultType(ODCostMatrixType::kUpdate);
+  solver->put_PopulateODLines(false);
+  solver->put_TimeOfDay(3.25);
+  solver->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime);
+  solver->put_DateTimeSynchronizeUsage(DateTimeSynchronizeUsage::kMapDateAndTimeOfDay);
+  ExpectEveryStreamVersionKeepsWhatItHolds(
+      solver,
+      [](int16_t version, const SolverStreamVersion&, const PersistentSolver& loaded) {
+        const auto& matrix = dynamic_cast<const RZODCostMatrixSolver&>(loaded);
+        EXPECT_EQ(matrix.settings().TargetCount(), 4);
+        EXPECT_EQ(matrix.settings().matrix_type == ODCostMatrixType::kUpdate && !matrix.settings().populate_lines,
+                  version >= 3);
+        EXPECT_EQ(matrix.time().time_of_day == 3.25 && matrix.time().usage == TimeOfDayUsage::kStartTime, version >= 5);
+        EXPECT_EQ(matrix.time().synchronize == DateTimeSynchronizeUsage::kMapDateAndTimeOfDay, version >= 6);
+      },
+      {318, 346, 352, 364, 376, 428});
 }
 
 TEST(MatrixSolver, ARefusedValueChangesNothing) {

@@ -3,6 +3,7 @@
 #include "platform/framework/object_stream.h"
 #include "platform/framework/xml_serialize.h"
 #include "platform/store/catalog.h"
+#include "tests/support/solving/stream_versions.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/solvers/route/errors.h"
 
@@ -56,6 +57,24 @@ TEST(RouteSolver, OlderStreamsKeepWhatTheyCan) {
   EXPECT_FALSE(through(1)->time().IsUsed());
   EXPECT_TRUE(through(1)->settings().find_best_sequence);
   EXPECT_EQ(through(1)->settings().output_lines, OutputLineType::kTrueShapeWithMeasure);
+}
+
+TEST(RouteSolver, EveryStreamVersionKeepsWhatItHolds) {
+  const Ref<RZRouteSolver> solver = UnusualSolver();
+  solver->put_DirectionsEnabled(true);
+  solver->put_DateTimeSynchronizeUsage(DateTimeSynchronizeUsage::kMapDateAndTimeOfDay);
+  ExpectEveryStreamVersionKeepsWhatItHolds(
+      solver,
+      [](int16_t version, const SolverStreamVersion& row, const PersistentSolver& loaded) {
+        const auto& route = dynamic_cast<const RZRouteSolver&>(loaded);
+        EXPECT_TRUE(route.settings().find_best_sequence && route.settings().use_time_windows);
+        EXPECT_EQ(route.settings().output_lines,
+                  version == 0 ? OutputLineType::kTrueShapeWithMeasure : OutputLineType::kTrueShape);
+        EXPECT_EQ(route.directions().enabled, row.common >= 4);
+        EXPECT_EQ(route.time().time_of_day == Date(1, 5, 6), version >= 1);
+        EXPECT_EQ(route.time().synchronize == DateTimeSynchronizeUsage::kMapDateAndTimeOfDay, version >= 4);
+      },
+      {474, 512, 524, 618});
 }
 
 TEST(RouteSolver, RefusesTimesItCannotUse) {

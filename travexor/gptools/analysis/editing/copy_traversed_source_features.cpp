@@ -22,12 +22,12 @@ namespace {
 
 namespace msg = gp::msg;
 
-enum { kLayer, kLocation, kEdgeName, kJunctionName, kTurnName, kEdges, kJunctions, kTurns, kOutputLayer };
+using namespace copy_traversed;
 
 struct Output {
   ElementType type;
-  size_t name;
-  size_t dataset;
+  std::wstring_view name;
+  std::wstring_view dataset;
   std::wstring_view default_name;
   Ref<Fields> TraversalFields::*fields;
 };
@@ -110,7 +110,7 @@ void GPRZCopyTraversedSourceFeatures::UpdateParameters(gp::Parameters& parameter
 }
 
 void GPRZCopyTraversedSourceFeatures::UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) {
-  const Ref<AnalysisMapLayer> layer = ValidateLayerParameter(parameters, kLayer, environment);
+  const Ref<AnalysisMapLayer> layer = ValidateLayerParameter(parameters, parameters.IndexOf(kLayer), environment);
   if (!layer || !CheckLayerSupportsTraversal(*layer, parameters[kLayer])) return;
   const Ref<Workspace> workspace = WorkspaceOf(parameters[kLocation], environment);
   if (!workspace) return;

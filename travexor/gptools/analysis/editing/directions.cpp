@@ -27,7 +27,17 @@ namespace msg = gp::msg;
 using Agent = IRZStandardStreetDirectionsAgentDefinition;
 using SolverSettings = IRZSolverDirectionsDefinition;
 
-enum { kLayer, kFileType, kFile, kUnits, kReportTime, kTimeAttribute, kLanguage, kStyle, kStyleSheet, kOutput };
+// The parameters by the names that ParameterInfo gives them, which also fixes their order.
+constexpr std::wstring_view kLayer = kEditedLayerName;
+constexpr std::wstring_view kFileType = L"file_type";
+constexpr std::wstring_view kFile = L"out_directions_file";
+constexpr std::wstring_view kUnits = L"report_units";
+constexpr std::wstring_view kReportTime = L"report_time";
+constexpr std::wstring_view kTimeAttribute = L"time_attribute";
+constexpr std::wstring_view kLanguage = L"language";
+constexpr std::wstring_view kStyle = L"style_name";
+constexpr std::wstring_view kStyleSheet = L"stylesheet";
+constexpr std::wstring_view kOutput = kModifiedLayerName;
 
 Ref<IRZSolver> SolverOf(AnalysisMapLayer& layer) { return Get(layer.Context(), &IRZContext::get_Solver); }
 
@@ -151,32 +161,27 @@ IRZDirectionsEngine& GPRZDirections::Engine() {
 
 gp::Parameters GPRZDirections::ParameterInfo() const {
   const std::vector styles{kDesktopDirectionsStyle, kNavigationDirectionsStyle, kCampusDirectionsStyle};
-  gp::Parameter report_units{L"report_units",
-                             Message::ReportUnitsParameter,
-                             gp::StringType(),
-                             gp::kRequired,
-                             L"",
-                             gp::KeywordsOf(kLengthUnitKeywords)};
+  gp::Parameter report_units{kUnits, Message::ReportUnitsParameter,      gp::StringType(), gp::kRequired,
+                             L"",    gp::KeywordsOf(kLengthUnitKeywords)};
   report_units.note = Message::ReportUnitsNote;
   return {
       MakeEditedLayerParameter(),
-      {L"file_type", Message::FileTypeParameter, gp::StringType(), gp::kRequired, L"XML",
-       gp::KeywordsOf(kReportFormats)},
-      {L"out_directions_file", Message::DirectionsFileParameter, gp::FileType(), gp::kRequiredOutput},
+      {kFileType, Message::FileTypeParameter, gp::StringType(), gp::kRequired, L"XML", gp::KeywordsOf(kReportFormats)},
+      {kFile, Message::DirectionsFileParameter, gp::FileType(), gp::kRequiredOutput},
       std::move(report_units),
-      {L"report_time", Message::ReportTimeParameter, gp::BooleanType(), gp::kOptional, L"REPORT_TIME",
+      {kReportTime, Message::ReportTimeParameter, gp::BooleanType(), gp::kOptional, L"REPORT_TIME",
        gp::MakeBooleanDomain(L"REPORT_TIME", L"NO_REPORT_TIME")},
-      {L"time_attribute", Message::ReportTimeAttributeParameter, gp::StringType(), gp::kOptional},
-      {L"language", Message::LanguageParameter, gp::StringType(), gp::kOptional},
-      {L"style_name", Message::StyleNameParameter, gp::StringType(), gp::kOptional, L"",
+      {kTimeAttribute, Message::ReportTimeAttributeParameter, gp::StringType(), gp::kOptional},
+      {kLanguage, Message::LanguageParameter, gp::StringType(), gp::kOptional},
+      {kStyle, Message::StyleNameParameter, gp::StringType(), gp::kOptional, L"",
        gp::Keywords({styles.begin(), styles.end()})},
-      {L"stylesheet", Message::StylesheetParameter, gp::FileType(), gp::kOptional, L"", {.extensions = {L"xsl"}}},
+      {kStyleSheet, Message::StylesheetParameter, gp::FileType(), gp::kOptional, L"", {.extensions = {L"xsl"}}},
       MakeModifiedLayerParameter(),
   };
 }
 
 void GPRZDirections::Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) {
-  const Ref<AnalysisMapLayer> layer = ValidateLayerParameter(parameters, kLayer, environment);
+  const Ref<AnalysisMapLayer> layer = ValidateLayerParameter(parameters, parameters.IndexOf(kLayer), environment);
   if (!layer || !CheckLayerHasDirections(*layer, parameters[kLayer])) return;
   const bool is_new_layer = update_values && !parameters[kLayer].validated;
   parameters[kOutput].CopyValue(parameters[kLayer]);

@@ -17,15 +17,17 @@
 namespace kovu {
 namespace {
 
-// A stream of version v has the common part at base_versions[v].
 const SolverTraits kTraits{.kind = SolverKind::kServiceArea,
                            .name = L"Service Area Solver",
                            .display_name = Message::ServiceAreaSolverName,
                            .schema = ServiceAreaSchema,
                            .output_class = kSALinesClass,
-                           .base_versions = {0, 1, 2, 3, 3, 5},
-                           .newer_versions = {5, 5, 5, 5, 5},
-                           .older_versions = {kNotSaved, 0, 2, 2, 3, 4, 4},
+                           .stream_versions = {{.common = 0, .written_from = 1},
+                                               {.common = 1},
+                                               {.common = 2, .written_from = 2},
+                                               {.common = 3, .written_from = 4},
+                                               {.common = 3, .written_from = 5},
+                                               {.common = 5, .written_from = 100}},
                            .traversal = SolverTraits::Traversal::kNotSupported};
 
 constexpr Keyword<TravelDirection> kStreamedDirections[] = {

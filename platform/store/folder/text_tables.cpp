@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "platform/framework/files.h"
@@ -117,7 +118,9 @@ FieldType ColumnType(const std::vector<std::vector<std::wstring>>& records, size
     const std::optional<double> number = NumberIn(records[row][column]);
     if (!number) return FieldType::kString;
     any = true;
-    whole &= *number == static_cast<double>(static_cast<int32_t>(*number));
+    // A whole number beyond 32 bits makes the column one of doubles.
+    whole &= *number == std::trunc(*number) && *number >= std::numeric_limits<int32_t>::min() &&
+             *number <= std::numeric_limits<int32_t>::max();
   }
   return !any ? FieldType::kString : whole ? FieldType::kInteger : FieldType::kDouble;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/network/errors.h"
+#include "platform/network/word_layout.h"
 
 namespace kovu {
 namespace {
@@ -14,7 +15,6 @@ static_assert(std::endian::native == std::endian::little);
 
 constexpr std::array<char, 8> kMagic = {'T', 'X', 'G', 'R', 'A', 'P', 'H', '\0'};
 constexpr uint64_t kVersion = 1;
-constexpr size_t kWord = sizeof(uint64_t);
 
 struct Header {
   std::array<char, 8> magic;
@@ -24,44 +24,15 @@ struct Header {
 
 enum class ColumnForm : uint32_t { kConstant, kBytes, kDoubles };
 
+constexpr std::wstring_view kDamaged = L"The network's graph file is damaged. Rebuild the network dataset.";
+
 void Expect(bool condition) {
-  if (condition) return;
-  throw HrException(kGraphFileDamaged, L"The network's graph file is damaged. Rebuild the network dataset.");
+  if (!condition) throw HrException(kGraphFileDamaged, std::wstring(kDamaged));
 }
 
-/// Independent lanes keep this at the speed of memory. Each step is one-to-one, so a changed word always shows.
-uint64_t Checksum(std::span<const std::byte> bytes) {
-  constexpr size_t kLanes = 8;
-  const auto mix = [](uint64_t state, uint64_t word) { return std::rotl(state ^ word, 29) * 0x9E3779B97F4A7C15; };
-  const std::span words(reinterpret_cast<const uint64_t*>(bytes.data()), bytes.size() / kWord);
-  std::array<uint64_t, kLanes> lanes{};
-  size_t i = 0;
-  for (; i + kLanes <= words.size(); i += kLanes) {
-#pragma GCC unroll 8
-    for (size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = mix(lanes[lane], words[i + lane]);
-  }
-  uint64_t sum = bytes.size();
-  for (; i < words.size(); ++i) sum = mix(sum, words[i]);
-  for (const uint64_t lane : lanes) sum = mix(sum, lane);
-  return sum;
-}
-
-size_t Padded(size_t size) { return (size + kWord - 1) / kWord * kWord; }
-
-class Writer {
+class Writer : public WordWriter {
  public:
-  explicit Writer(std::vector<std::byte>& bytes) : bytes_(bytes) {}
-
-  template <typename T>
-  void Number(T value) {
-    Append(&value, sizeof value);
-  }
-
-  template <typename T>
-  void Array(std::span<const T> values) {
-    Number(uint64_t{values.size()});
-    Append(values.data(), values.size_bytes());
-  }
+  using WordWriter::WordWriter;
 
   void Values(const Column& column, size_t count) {
     Number(column.doubles ? ColumnForm::kDoubles : column.bytes ? ColumnForm::kBytes : ColumnForm::kConstant);
@@ -71,31 +42,11 @@ class Writer {
   }
 
   void Count(const std::vector<AttributeColumns>& attributes) { Number(uint64_t{attributes.size()}); }
-
- private:
-  void Append(const void* data, size_t size) {
-    const size_t offset = bytes_.size();
-    bytes_.resize(offset + Padded(size));
-    if (size > 0) std::memcpy(bytes_.data() + offset, data, size);
-  }
-
-  std::vector<std::byte>& bytes_;
 };
 
-class Reader {
+class Reader : public WordReader {
  public:
-  explicit Reader(std::span<const std::byte> bytes) : rest_(bytes) {}
-
-  template <typename T>
-  void Number(T& value) {
-    std::memcpy(&value, Take(sizeof value), sizeof value);
-  }
-
-  template <typename T>
-  void Array(std::span<const T>& values) {
-    const size_t count = ReadCount(sizeof(T));
-    values = {reinterpret_cast<const T*>(Take(count * sizeof(T))), count};
-  }
+  explicit Reader(std::span<const std::byte> bytes) : WordReader(bytes, kDamaged) {}
 
   void Values(Column& column, size_t count) {
     ColumnForm form{};
@@ -112,13 +63,6 @@ class Reader {
   void Count(std::vector<AttributeColumns>& attributes) { attributes.resize(ReadCount(sizeof(AttributeColumns) / 2)); }
 
  private:
-  size_t ReadCount(size_t least_size_of_one) {
-    uint64_t count = 0;
-    Number(count);
-    Expect(count < kNoIndex && count <= rest_.size() / least_size_of_one);
-    return count;
-  }
-
   template <typename T>
   const T* ArrayOf(size_t count) {
     std::span<const T> values;
@@ -126,15 +70,6 @@ class Reader {
     Expect(values.size() == count);
     return values.data();
   }
-
-  const std::byte* Take(size_t size) {
-    Expect(Padded(size) <= rest_.size());
-    const std::byte* start = rest_.data();
-    rest_ = rest_.subspan(Padded(size));
-    return start;
-  }
-
-  std::span<const std::byte> rest_;
 };
 
 /// The order of the file, for reading and for writing.
@@ -219,7 +154,7 @@ std::vector<std::byte> EncodeGraph(const GraphArrays& arrays) {
 
 void SealGraph(std::span<std::byte> bytes) {
   if (bytes.size() < sizeof(Header)) return;
-  const Header header{kMagic, kVersion, Checksum(bytes.subspan(sizeof(Header)))};
+  const Header header{kMagic, kVersion, WordChecksum(bytes.subspan(sizeof(Header)))};
   std::memcpy(bytes.data(), &header, sizeof header);
 }
 
@@ -233,7 +168,7 @@ GraphArrays DecodeGraph(std::span<const std::byte> bytes) {
                       L"The network's graph file is of another version. Rebuild the network dataset.");
   }
   bytes = bytes.subspan(sizeof header);
-  Expect(header.checksum == Checksum(bytes));
+  Expect(header.checksum == WordChecksum(bytes));
 
   GraphArrays arrays;
   Transfer(arrays, Reader(bytes));

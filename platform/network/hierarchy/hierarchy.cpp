@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/network/errors.h"
+#include "platform/network/word_layout.h"
 
 namespace kovu {
 namespace {
@@ -15,8 +16,8 @@ namespace {
 static_assert(std::endian::native == std::endian::little);
 
 constexpr std::array<char, 8> kMagic = {'T', 'X', 'H', 'I', 'E', 'R', '\0', '\0'};
-constexpr uint64_t kVersion = 1;
-constexpr size_t kWord = sizeof(uint64_t);
+/// 2: the checksum of the graph file.
+constexpr uint64_t kVersion = 2;
 /// Any fixed seed makes the order the same on every build.
 constexpr idx_t kOrderSeed = 7;
 
@@ -28,27 +29,11 @@ struct Header {
   uint32_t graph_arc_count;
 };
 
+constexpr std::wstring_view kDamaged = L"The network's hierarchy file is damaged. Rebuild the network dataset.";
+
 void Expect(bool condition) {
-  if (condition) return;
-  throw HrException(kGraphFileDamaged, L"The network's hierarchy file is damaged. Rebuild the network dataset.");
+  if (!condition) throw HrException(kGraphFileDamaged, kDamaged);
 }
-
-uint64_t Checksum(std::span<const std::byte> bytes) {
-  constexpr size_t kLanes = 4;
-  const auto mix = [](uint64_t state, uint64_t word) { return std::rotl(state ^ word, 31) * 0xD6E8FEB86659FD93; };
-  const std::span words(reinterpret_cast<const uint64_t*>(bytes.data()), bytes.size() / kWord);
-  std::array<uint64_t, kLanes> lanes{1, 2, 3, 4};
-  size_t i = 0;
-  for (; i + kLanes <= words.size(); i += kLanes) {
-    for (size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = mix(lanes[lane], words[i + lane]);
-  }
-  uint64_t sum = bytes.size();
-  for (; i < words.size(); ++i) sum = mix(sum, words[i]);
-  for (const uint64_t lane : lanes) sum = mix(sum, lane);
-  return sum;
-}
-
-size_t Padded(size_t size) { return (size + kWord - 1) / kWord * kWord; }
 
 /// The states of a search on the graph, before they are ordered: every arc alone, then the arcs inside turns with
 /// each arc where a turn that reaches them can have begun.
@@ -269,45 +254,6 @@ Parts Build(const Graph& graph) {
   return parts;
 }
 
-class Writer {
- public:
-  explicit Writer(std::vector<std::byte>& bytes) : bytes_(bytes) {}
-  void Array(const std::vector<uint32_t>& values) {
-    const uint64_t count = values.size();
-    Append(&count, sizeof count);
-    Append(values.data(), values.size() * sizeof(uint32_t));
-  }
-
- private:
-  void Append(const void* data, size_t size) {
-    const size_t offset = bytes_.size();
-    bytes_.resize(offset + Padded(size));
-    if (size > 0) std::memcpy(bytes_.data() + offset, data, size);
-  }
-  std::vector<std::byte>& bytes_;
-};
-
-class Reader {
- public:
-  explicit Reader(std::span<const std::byte> bytes) : rest_(bytes) {}
-  void Array(std::span<const uint32_t>& values) {
-    uint64_t count = 0;
-    std::memcpy(&count, Take(sizeof count), sizeof count);
-    Expect(count < kNoIndex && count <= rest_.size() / sizeof(uint32_t));
-    values = {reinterpret_cast<const uint32_t*>(Take(count * sizeof(uint32_t))), count};
-  }
-  bool AtEnd() const { return rest_.empty(); }
-
- private:
-  const std::byte* Take(size_t size) {
-    Expect(Padded(size) <= rest_.size());
-    const std::byte* start = rest_.data();
-    rest_ = rest_.subspan(Padded(size));
-    return start;
-  }
-  std::span<const std::byte> rest_;
-};
-
 void ExpectBelow(std::span<const uint32_t> indexes, size_t limit, bool none_allowed = false) {
   for (const uint32_t index : indexes) Expect(index < limit || (none_allowed && index == kNoIndex));
 }
@@ -361,9 +307,9 @@ void Check(const Hierarchy& h, const Graph& graph) {
 std::vector<std::byte> EncodeHierarchy(const Graph& graph) {
   Parts parts = Build(graph);
   std::vector<std::byte> bytes(sizeof(Header));
-  Writer writer(bytes);
+  WordWriter writer(bytes);
   Transfer(parts, writer);
-  const Header header{kMagic, kVersion, Checksum(std::span(bytes).subspan(sizeof(Header))), graph.build_hash,
+  const Header header{kMagic, kVersion, WordChecksum(std::span(bytes).subspan(sizeof(Header))), graph.build_hash,
                       graph.ArcCount()};
   std::memcpy(bytes.data(), &header, sizeof header);
   return bytes;
@@ -380,8 +326,8 @@ Hierarchy::Hierarchy(const Graph& graph, std::span<const std::byte> bytes) {
   }
   Expect(header.build_hash == graph.build_hash && header.graph_arc_count == graph.ArcCount());
   bytes = bytes.subspan(sizeof header);
-  Expect(header.checksum == Checksum(bytes));
-  Reader reader(bytes);
+  Expect(header.checksum == WordChecksum(bytes));
+  WordReader reader(bytes, kDamaged);
   Transfer(*this, reader);
   Expect(reader.AtEnd());
   build_hash = header.build_hash;

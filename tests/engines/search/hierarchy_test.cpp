@@ -9,17 +9,14 @@
 #include "engines/search/od_search.h"
 #include "engines/search/rt_search.h"
 #include "engines/search/search_space.h"
+#include "tests/engines/search/random_trial.h"
 #include "tests/engines/search/travel_mode_view.h"
 #include "tests/support/basics/test_data.h"
-#include "tests/support/streets/random_streets.h"
-#include "tests/support/streets/rules_on_network.h"
 
 namespace kovu::rz {
 namespace {
 
 using namespace test;
-
-constexpr double kTolerance = 1e-6;
 
 // Random rules without a time, and places, in the terms of both searches.
 class Trial {
@@ -28,33 +25,17 @@ class Trial {
     if (rules_.u_turns == 3) rules_.u_turns = 0;
     rules_.time.reset();
     rules_.backward = false;
-    for (int i = 0; i < 6; ++i) {
-      MapPlace place = RandomPlace(random, town.map());
-      // Often on the street of the last one, and at times on its very spot.
-      if (i > 0 && random() % 3 == 0 && place.street >= 0 && places_.back().street >= 0) {
-        place.street = places_.back().street;
-        if (random() % 2) place.position = places_.back().position;
-      }
-      places_.push_back(place);
-      locations.push_back(Locate(place));
-    }
+    places_ = RandomPlacesOnStreets(random, town.map(), 6);
+    for (const MapPlace& place : places_) locations.push_back(SearchLocationOf(town, place));
     locations.emplace_back();
   }
 
-  tn::View View(bool with_barriers = true) const {
-    AttributeValues values = *town_->SharedValues();
-    values.SetParameterValues(ParameterValues(rules_));
-    std::vector<int32_t> restrictions;
-    for (const std::wstring& name : RestrictionNames(rules_)) restrictions.push_back(town_.AttributeId(name));
-    return tn::View(values, static_cast<tn::Backtrack_policy>(rules_.u_turns == 1 ? 3 : rules_.u_turns), restrictions,
-                    with_barriers ? std::make_shared<Barriers>(BarriersOn(town_, rules_)) : nullptr);
-  }
+  tn::View View(bool with_barriers = true) const { return ViewOfRules(town_, rules_, with_barriers); }
   int32_t Impedance() const { return town_.AttributeId(ImpedanceName(rules_)); }
 
   std::optional<double> Expected(size_t origin, size_t destination) const {
     if (origin == places_.size() || destination == places_.size()) return std::nullopt;
-    const auto answer = PlainDijkstra(town_.map(), rules_, places_[origin], places_[destination]);
-    return answer ? std::optional(answer->cost) : std::nullopt;
+    return PlainCost(town_, rules_, places_[origin], places_[destination]);
   }
 
   // What the path costs on the platform's own terms, once it is seen to be connected.
@@ -83,25 +64,10 @@ class Trial {
   std::vector<Search_location> locations;
 
  private:
-  Search_location Locate(const MapPlace& place) const {
-    if (place.node >= 0) return {{.junction = town_.JunctionOf(place.node).index()}};
-    const Edge edge = town_.EdgeOf(place);
-    const Curb_approach one_side = place.along ? Curb_approach::right_side : Curb_approach::left_side;
-    return {.position = {.edge = {edge.arc(), edge.FractionAt(place.position)}},
-            .curb_approach = place.along && place.against ? Curb_approach::either_side : one_side};
-  }
-
   const TestNetwork& town_;
   MapRules rules_;
   std::vector<MapPlace> places_;
 };
-
-void ExpectSame(std::optional<double> found, std::optional<double> expected) {
-  ASSERT_EQ(found.has_value(), expected.has_value());
-  if (found) {
-    EXPECT_NEAR(*found, *expected, kTolerance);
-  }
-}
 
 void ExpectSamePairs(const std::vector<Row_pairs>& found, const std::vector<Row_pairs>& expected) {
   ASSERT_EQ(found.size(), expected.size());
@@ -109,14 +75,14 @@ void ExpectSamePairs(const std::vector<Row_pairs>& found, const std::vector<Row_
     SCOPED_TRACE(testing::Message() << "row " << row);
     ASSERT_EQ(found[row].values.size(), expected[row].values.size());
     for (size_t i = 0; i < found[row].values.size(); ++i) {
-      EXPECT_NEAR(found[row].values[i], expected[row].values[i], kTolerance);
+      EXPECT_NEAR(found[row].values[i], expected[row].values[i], kCostTolerance);
     }
     // Equally near columns may come in either order only if their values are the same.
     if (found[row].columns != expected[row].columns) {
       for (size_t i = 0; i < found[row].columns.size(); ++i) {
         if (found[row].columns[i] == expected[row].columns[i]) continue;
         const size_t per_pair = found[row].values.size() / found[row].columns.size();
-        EXPECT_NEAR(found[row].values[i * per_pair], expected[row].values[i * per_pair], kTolerance);
+        EXPECT_NEAR(found[row].values[i * per_pair], expected[row].values[i * per_pair], kCostTolerance);
       }
     }
   }
@@ -141,7 +107,7 @@ void CheckLegs(const Trial& trial, const Hierarchy_metric& metric) {
       EXPECT_EQ(leg->destination, 0u);
       leg->origin = origin;
       leg->destination = destination;
-      EXPECT_NEAR(trial.Replay(view, *leg), leg->cost, kTolerance);
+      EXPECT_NEAR(trial.Replay(view, *leg), leg->cost, kCostTolerance);
       // Where both found the same path, they say the same of it.
       const auto arcs = [](const Traversal_result& path) {
         std::vector<std::tuple<Arc, double, double, bool>> arcs;
@@ -162,7 +128,7 @@ void CheckLegs(const Trial& trial, const Hierarchy_metric& metric) {
   const auto leg = query.find_leg(locations, locations);
   ASSERT_EQ(leg.has_value(), from_plain.has_value());
   if (leg) {
-    EXPECT_NEAR(leg->cost, from_plain->cost, kTolerance);
+    EXPECT_NEAR(leg->cost, from_plain->cost, kCostTolerance);
   }
 }
 
@@ -270,7 +236,7 @@ void ExpectSameMatrices(const std::vector<Matrix>& found, const std::vector<Matr
       const Matrix_row& a = found[attribute].get_row(row);
       const Matrix_row& b = expected[attribute].get_row(row);
       ASSERT_EQ(a.columns, b.columns);
-      for (size_t i = 0; i < a.values.size(); ++i) EXPECT_NEAR(a.values[i], b.values[i], kTolerance);
+      for (size_t i = 0; i < a.values.size(); ++i) EXPECT_NEAR(a.values[i], b.values[i], kCostTolerance);
     }
   }
 }
@@ -302,7 +268,7 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
       const auto expected = plain_routes.search({&locations[origin], 1}, locations);
       ASSERT_EQ(leg.has_value(), expected.has_value());
       if (leg) {
-        EXPECT_NEAR(leg->cost, expected->cost, kTolerance);
+        EXPECT_NEAR(leg->cost, expected->cost, kCostTolerance);
       }
     }
     EXPECT_EQ(routes.metrics().hierarchy_searches, std::ssize(locations));
@@ -321,9 +287,9 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
     for (size_t incident = 0; incident < found.size(); ++incident) {
       ASSERT_EQ(found[incident].size(), expected[incident].size());
       for (size_t rank = 0; rank < found[incident].size(); ++rank) {
-        EXPECT_NEAR(found[incident][rank].cost, expected[incident][rank].cost, kTolerance);
+        EXPECT_NEAR(found[incident][rank].cost, expected[incident][rank].cost, kCostTolerance);
         EXPECT_NEAR(closest.get_traversal(incident, found[incident][rank].index).cost,
-                    plain_closest.get_traversal(incident, found[incident][rank].index).cost, kTolerance);
+                    plain_closest.get_traversal(incident, found[incident][rank].index).cost, kCostTolerance);
       }
     }
     EXPECT_GT(closest.metrics().hierarchy_searches, 0);
@@ -355,7 +321,7 @@ TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {
   ASSERT_TRUE(timed && untimed);
   EXPECT_NEAR(untimed->cost,
               Rt_search(tn::View(town->values()), travel_time).search({&places[0], 1}, {&places[1], 1})->cost,
-              kTolerance);
+              kCostTolerance);
   // A time on a cost that does not depend on it changes nothing.
   Rt_search by_minutes(view, town.AttributeId(L"Minutes"));
   by_minutes.search({&places[0], 1}, {&places[1], 1}, Search_time::depart_at(45000.3));

@@ -5,15 +5,12 @@
 #include "engines/search/cf_search.h"
 #include "engines/search/od_search.h"
 #include "engines/search/rt_search.h"
-#include "tests/support/streets/random_streets.h"
-#include "tests/support/streets/rules_on_network.h"
+#include "tests/engines/search/random_trial.h"
 
 namespace kovu::rz {
 namespace {
 
 using namespace test;
-
-constexpr double kTolerance = 1e-6;
 
 // A random network, rules and places, in the terms of both searches.
 class Trial {
@@ -22,27 +19,12 @@ class Trial {
     if (rules_.u_turns == 3) rules_.u_turns = 0;
     if (rules_.time && rules_.toll_usage > 0) rules_.toll_usage.reset();
     rules_.backward = rules_.time && random() % 2;
-    for (int i = 0; i < 5; ++i) {
-      MapPlace place = RandomPlace(random, town.map());
-      // Often on the street of the last one, and at times on its very spot.
-      if (i > 0 && random() % 3 == 0 && place.street >= 0 && places_.back().street >= 0) {
-        place.street = places_.back().street;
-        if (random() % 2) place.position = places_.back().position;
-      }
-      places_.push_back(place);
-      locations.push_back(Locate(place));
-    }
+    places_ = RandomPlacesOnStreets(random, town.map(), 5);
+    for (const MapPlace& place : places_) locations.push_back(SearchLocationOf(town, place));
     locations.emplace_back();
   }
 
-  tn::View View() const {
-    AttributeValues values = *town_->SharedValues();
-    values.SetParameterValues(ParameterValues(rules_));
-    std::vector<int32_t> restrictions;
-    for (const std::wstring& name : RestrictionNames(rules_)) restrictions.push_back(town_.AttributeId(name));
-    return tn::View(values, static_cast<tn::Backtrack_policy>(rules_.u_turns == 1 ? 3 : rules_.u_turns), restrictions,
-                    std::make_shared<Barriers>(BarriersOn(town_, rules_)));
-  }
+  tn::View View() const { return ViewOfRules(town_, rules_); }
   int32_t Impedance() const { return town_.AttributeId(ImpedanceName(rules_)); }
   Search_time Time() const {
     return (rules_.backward ? Search_time::arrive_by : Search_time::depart_at)(rules_.time.value_or(infinity));
@@ -50,8 +32,7 @@ class Trial {
 
   std::optional<double> Expected(size_t origin, size_t destination) const {
     if (origin == places_.size() || destination == places_.size()) return std::nullopt;
-    const auto answer = PlainDijkstra(town_.map(), rules_, places_[origin], places_[destination]);
-    return answer ? std::optional(answer->cost) : std::nullopt;
+    return PlainCost(town_, rules_, places_[origin], places_[destination]);
   }
 
   // What the path costs on the platform's own terms, once it is seen to be connected.
@@ -90,25 +71,10 @@ class Trial {
   std::vector<Search_location> locations;
 
  private:
-  Search_location Locate(const MapPlace& place) const {
-    if (place.node >= 0) return {{.junction = town_.JunctionOf(place.node).index()}};
-    const Edge edge = town_.EdgeOf(place);
-    const Curb_approach one_side = place.along ? Curb_approach::right_side : Curb_approach::left_side;
-    return {.position = {.edge = {edge.arc(), edge.FractionAt(place.position)}},
-            .curb_approach = place.along && place.against ? Curb_approach::either_side : one_side};
-  }
-
   const TestNetwork& town_;
   MapRules rules_;
   std::vector<MapPlace> places_;
 };
-
-void ExpectSame(std::optional<double> found, std::optional<double> expected) {
-  ASSERT_EQ(found.has_value(), expected.has_value());
-  if (found) {
-    EXPECT_NEAR(*found, *expected, kTolerance);
-  }
-}
 
 void CheckLegsAndMatrices(const Trial& trial) {
   const tn::View view = trial.View();
@@ -131,7 +97,7 @@ void CheckLegsAndMatrices(const Trial& trial) {
       if (!leg) continue;
       leg->origin = origin;
       leg->destination = destination;
-      EXPECT_NEAR(trial.Replay(view, *leg), leg->cost, kTolerance);
+      EXPECT_NEAR(trial.Replay(view, *leg), leg->cost, kCostTolerance);
     }
   }
 }
@@ -164,9 +130,9 @@ void CheckClosestFacilities(std::mt19937& random, const Trial& trial) {
     ASSERT_EQ(closest[i].size(), expected.size());
     for (size_t rank = 0; rank < expected.size(); ++rank) {
       const auto [f, cost] = closest[i][rank];
-      EXPECT_NEAR(cost, expected[rank], kTolerance);
+      EXPECT_NEAR(cost, expected[rank], kCostTolerance);
       EXPECT_NEAR(trial.Replay(view, search.get_traversal(i, f)) + incidents[i].added_cost + facilities[f].added_cost,
-                  cost, kTolerance);
+                  cost, kCostTolerance);
     }
   }
 }

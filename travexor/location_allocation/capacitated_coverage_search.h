@@ -117,6 +117,10 @@ class CapacitatedCoverageSearch {
   void Exchange(int32_t f, int32_t k, int32_t g, int32_t q);
   void ExchangeWithNearest();
   void ExchangeBestImprovement();
+  /// Exchanges each demand point that is not with its nearest facility with the best of the demand points allocated to
+  /// the facilities that `candidates(d)` lists, if that gains.
+  template <class Candidates>
+  void ExchangeWithBestOf(const Candidates& candidates);
   void ExchangeFirstImprovement();
   void SwapInWithinFacility();
   void InsertUnassigned();

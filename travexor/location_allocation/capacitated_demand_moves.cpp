@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <span>
 
 #include "travexor/base/paged_array.h"
 #include "travexor/location_allocation/capacitated_coverage_search.h"
@@ -51,7 +52,8 @@ void CapacitatedCoverageSearch::Exchange(int32_t f, int32_t k, int32_t g, int32_
   to.changed = true;
 }
 
-void CapacitatedCoverageSearch::ExchangeWithNearest() {
+template <class Candidates>
+void CapacitatedCoverageSearch::ExchangeWithBestOf(const Candidates& candidates) {
   CheckCancel();
   for (int32_t f : open_list_) {
     for (int32_t k = 0; k < static_cast<int32_t>(loads_[f].allocated.size()); ++k) {
@@ -60,8 +62,7 @@ void CapacitatedCoverageSearch::ExchangeWithNearest() {
       double best = DBL_MAX;
       int32_t best_g = -1;
       int32_t best_q = -1;
-      for (int s = 0; s < kSlots && slots_[d].facility[s] != -1; ++s) {
-        const int32_t g = slots_[d].facility[s];
+      for (const int32_t g : candidates(d)) {
         if (g == f || Cost(g, d) == default_ || loads_[g].allocated.empty()) continue;
         for (int32_t q = 0; q < static_cast<int32_t>(loads_[g].allocated.size()); ++q) {
           const int32_t e = loads_[g].allocated[q];
@@ -79,31 +80,16 @@ void CapacitatedCoverageSearch::ExchangeWithNearest() {
   }
 }
 
+void CapacitatedCoverageSearch::ExchangeWithNearest() {
+  // The facilities in a demand point's slots, nearest first, up to the first empty slot.
+  ExchangeWithBestOf([&](int32_t d) {
+    const auto& facilities = slots_[d].facility;
+    return std::span<const int32_t>(facilities.begin(), std::ranges::find(facilities, -1));
+  });
+}
+
 void CapacitatedCoverageSearch::ExchangeBestImprovement() {
-  CheckCancel();
-  for (int32_t f : open_list_) {
-    for (int32_t k = 0; k < static_cast<int32_t>(loads_[f].allocated.size()); ++k) {
-      const int32_t d = loads_[f].allocated[k];
-      if (slots_[d].First() == f) continue;
-      double best = DBL_MAX;
-      int32_t best_g = -1;
-      int32_t best_q = -1;
-      for (int32_t g : open_list_) {
-        if (g == f || Cost(g, d) == default_ || loads_[g].allocated.empty()) continue;
-        for (int32_t q = 0; q < static_cast<int32_t>(loads_[g].allocated.size()); ++q) {
-          const int32_t e = loads_[g].allocated[q];
-          if (!ExchangeFeasible(f, d, g, e) || Cost(f, e) == default_) continue;
-          const double delta = ExchangeDelta(f, d, g, e);
-          if (delta < 0 && delta < best) {
-            best = delta;
-            best_g = g;
-            best_q = q;
-          }
-        }
-      }
-      if (best_g != -1) Exchange(f, k, best_g, best_q);
-    }
-  }
+  ExchangeWithBestOf([&](int32_t) -> const std::vector<int32_t>& { return open_list_; });
 }
 
 void CapacitatedCoverageSearch::ExchangeFirstImprovement() {

@@ -64,4 +64,25 @@ inline constexpr Keyword<OutputLineType> kOutputLineKeywords[] = {
 
 inline constexpr Keyword<double> kPenaltyFactorKeywords[] = {{L"High", 10.0}, {L"Medium", 1.0}, {L"Low", 0.0}};
 
+inline constexpr Keyword<TravelDirection> kDemandDirectionKeywords[] = {
+    {L"DEMAND_TO_FACILITY", TravelDirection::kToFacility},
+    {L"FACILITY_TO_DEMAND", TravelDirection::kFromFacility},
+};
+
+inline constexpr Keyword<LocationAllocationProblemType> kProblemTypeKeywords[] = {
+    {L"MINIMIZE_IMPEDANCE", LocationAllocationProblemType::kMinimizeWeightedImpedance},
+    {L"MAXIMIZE_COVERAGE", LocationAllocationProblemType::kMaximizeCoverage},
+    {L"MAXIMIZE_CAPACITATED_COVERAGE", LocationAllocationProblemType::kMaximizeCapacitatedCoverage},
+    {L"MINIMIZE_FACILITIES", LocationAllocationProblemType::kMaximizeCoverageMinimizeFacilities},
+    {L"MAXIMIZE_ATTENDANCE", LocationAllocationProblemType::kMaximizeAttendance},
+    {L"MAXIMIZE_MARKET_SHARE", LocationAllocationProblemType::kMaximizeMarketShare},
+    {L"TARGET_MARKET_SHARE", LocationAllocationProblemType::kTargetMarketShare},
+};
+
+inline constexpr Keyword<ImpedanceTransformation> kTransformationKeywords[] = {
+    {L"LINEAR", ImpedanceTransformation::kLinear},
+    {L"POWER", ImpedanceTransformation::kPower},
+    {L"EXPONENTIAL", ImpedanceTransformation::kExponential},
+};
+
 }  // namespace kovu

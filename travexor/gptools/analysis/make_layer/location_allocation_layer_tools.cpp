@@ -11,25 +11,6 @@ namespace {
 
 using Problem = LocationAllocationProblemType;
 
-constexpr Keyword<Problem> kProblemTypeKeywords[] = {
-    {L"MINIMIZE_IMPEDANCE", Problem::kMinimizeWeightedImpedance},
-    {L"MAXIMIZE_COVERAGE", Problem::kMaximizeCoverage},
-    {L"MAXIMIZE_CAPACITATED_COVERAGE", Problem::kMaximizeCapacitatedCoverage},
-    {L"MINIMIZE_FACILITIES", Problem::kMaximizeCoverageMinimizeFacilities},
-    {L"MAXIMIZE_ATTENDANCE", Problem::kMaximizeAttendance},
-    {L"MAXIMIZE_MARKET_SHARE", Problem::kMaximizeMarketShare},
-    {L"TARGET_MARKET_SHARE", Problem::kTargetMarketShare},
-};
-constexpr Keyword<ImpedanceTransformation> kDecayKeywords[] = {
-    {L"LINEAR", ImpedanceTransformation::kLinear},
-    {L"POWER", ImpedanceTransformation::kPower},
-    {L"EXPONENTIAL", ImpedanceTransformation::kExponential},
-};
-constexpr Keyword<TravelDirection> kFacilityDemandKeywords[] = {
-    {L"DEMAND_TO_FACILITY", TravelDirection::kToFacility},
-    {L"FACILITY_TO_DEMAND", TravelDirection::kFromFacility},
-};
-
 gp::Parameter ProblemChoice(std::wstring_view name, std::wstring_view display_name, std::wstring_view category) {
   return {name,          display_name,          gp::StringType(),
           gp::kOptional, L"MINIMIZE_IMPEDANCE", gp::KeywordsOf(kProblemTypeKeywords),
@@ -37,7 +18,8 @@ gp::Parameter ProblemChoice(std::wstring_view name, std::wstring_view display_na
 }
 
 gp::Parameter DecayChoice(std::wstring_view name, std::wstring_view display_name, std::wstring_view category) {
-  return {name, display_name, gp::StringType(), gp::kOptional, L"LINEAR", gp::KeywordsOf(kDecayKeywords), category};
+  return {name,    display_name, gp::StringType(), gp::kOptional, L"LINEAR", gp::KeywordsOf(kTransformationKeywords),
+          category};
 }
 
 gp::Parameter Number(std::wstring_view name, std::wstring_view display_name, Ref<gp::DataType> type,
@@ -52,7 +34,7 @@ struct Choices {
 
   Choices(const gp::Parameter& problem_type, const gp::Parameter& decay_type)
       : problem(problem_type.Choice(kProblemTypeKeywords).value_or(Problem::kMinimizeWeightedImpedance)),
-        decay(decay_type.Choice(kDecayKeywords).value_or(ImpedanceTransformation::kLinear)) {}
+        decay(decay_type.Choice(kTransformationKeywords).value_or(ImpedanceTransformation::kLinear)) {}
 
   /// The two types that search the number of facilities.
   bool SearchesCount() const {
@@ -173,7 +155,7 @@ gp::Parameters GPRZCreateLocationAllocationLayer::ParameterInfo() const {
       MakeOutNetworkAnalysisLayerNameParameter(),
       MakeImpedanceAttributeParameter(),
       {L"loc_alloc_from_to", Message::TravelFromParameter, gp::StringType(), gp::kOptional, L"FACILITY_TO_DEMAND",
-       gp::KeywordsOf(kFacilityDemandKeywords)},
+       gp::KeywordsOf(kDemandDirectionKeywords)},
       ProblemChoice(L"loc_alloc_problem_type", Message::LAProblemTypeParameter, {}),
       Number(L"number_facilities_to_find", Message::DefaultFacilitiesToFindParameter, gp::LongType(), L"1"),
       Number(L"impedance_cutoff", Message::ImpedanceCutoffParameter, gp::DoubleType(), L""),
@@ -195,7 +177,7 @@ void GPRZCreateLocationAllocationLayer::ConfigureLayer(gp::Parameters& parameter
   const auto solver = SolverAs<IRZLocationAllocationSolver>();
   const Choices choices(parameters[kProblemType], parameters[kTransformation]);
   gp::Parameter& direction = parameters[kDirection];
-  CheckSetting(direction, solver->put_TravelDirection(RequireChoice(direction, kFacilityDemandKeywords)));
+  CheckSetting(direction, solver->put_TravelDirection(RequireChoice(direction, kDemandDirectionKeywords)));
   gp::Parameter& problem = parameters[kProblemType];
   CheckSetting(problem, solver->put_ProblemType(RequireChoice(problem, kProblemTypeKeywords)));
   gp::Parameter& count = parameters[kCount];
@@ -204,7 +186,8 @@ void GPRZCreateLocationAllocationLayer::ConfigureLayer(gp::Parameters& parameter
   CheckSetting(cutoff,
                solver->put_DefaultCutoff(cutoff.IsEmpty() ? Variant::Null() : Variant(cutoff.Double().value_or(0))));
   gp::Parameter& transformation = parameters[kTransformation];
-  CheckSetting(transformation, solver->put_ImpedanceTransformation(RequireChoice(transformation, kDecayKeywords)));
+  CheckSetting(transformation,
+               solver->put_ImpedanceTransformation(RequireChoice(transformation, kTransformationKeywords)));
   gp::Parameter& parameter = parameters[kParameter];
   if (choices.decay != ImpedanceTransformation::kLinear) {
     CheckSetting(parameter, solver->put_TransformationParameter(parameter.Double().value_or(1.0)));

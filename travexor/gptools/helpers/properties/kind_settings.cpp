@@ -31,28 +31,6 @@ std::vector<Keyword<Units>> UnitKeywords(bool (*test)(Units)) {
   return keywords;
 }
 
-constexpr Keyword<TravelDirection> kDemandDirectionKeywords[] = {
-    {L"DEMAND_TO_FACILITY", TravelDirection::kToFacility},
-    {L"FACILITY_TO_DEMAND", TravelDirection::kFromFacility},
-};
-
-using Problem = LocationAllocationProblemType;
-constexpr Keyword<Problem> kProblemKeywords[] = {
-    {L"MINIMIZE_IMPEDANCE", Problem::kMinimizeWeightedImpedance},
-    {L"MAXIMIZE_COVERAGE", Problem::kMaximizeCoverage},
-    {L"MAXIMIZE_CAPACITATED_COVERAGE", Problem::kMaximizeCapacitatedCoverage},
-    {L"MINIMIZE_FACILITIES", Problem::kMaximizeCoverageMinimizeFacilities},
-    {L"MAXIMIZE_ATTENDANCE", Problem::kMaximizeAttendance},
-    {L"MAXIMIZE_MARKET_SHARE", Problem::kMaximizeMarketShare},
-    {L"TARGET_MARKET_SHARE", Problem::kTargetMarketShare},
-};
-
-constexpr Keyword<ImpedanceTransformation> kTransformationKeywords[] = {
-    {L"LINEAR", ImpedanceTransformation::kLinear},
-    {L"POWER", ImpedanceTransformation::kPower},
-    {L"EXPONENTIAL", ImpedanceTransformation::kExponential},
-};
-
 /// The same row, but for the values that read as `word`, which read as `other`.
 Setting Respelt(Setting setting, std::wstring_view word, std::wstring_view other) {
   setting.read = [=, read = setting.read](const Target& target) {
@@ -277,7 +255,7 @@ Settings LocationAllocationSettings() {
   using I = IRZLocationAllocationSolver;
   return {
       Choice(L"TravelDirection", &I::get_TravelDirection, &I::put_TravelDirection, kDemandDirectionKeywords),
-      Choice(L"ProblemType", &I::get_ProblemType, &I::put_ProblemType, kProblemKeywords),
+      Choice(L"ProblemType", &I::get_ProblemType, &I::put_ProblemType, kProblemTypeKeywords),
       Number(L"DefaultTargetFacilityCount", &I::get_NumberFacilitiesToLocate, &I::put_NumberFacilitiesToLocate,
              Takes::kAnythingThatConverts),
       Cutoff<I>(),

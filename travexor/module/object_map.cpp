@@ -17,6 +17,7 @@
 #include "travexor/solvers/od_matrix/classes.h"
 #include "travexor/solvers/route/classes.h"
 #include "travexor/solvers/service_area/classes.h"
+#include "travexor/solvers/vehicle_routing/classes.h"
 
 namespace kovu {
 namespace {
@@ -41,6 +42,7 @@ std::vector<ClassEntry> AllClasses() {
       ClosestFacilitySolverClasses,
       LocationAllocationSolverClasses,
       ServiceAreaSolverClasses,
+      VehicleRoutingSolverClasses,
       ODCostMatrixSolverClasses,
   };
   std::vector<ClassEntry> all;

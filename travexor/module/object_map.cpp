@@ -18,6 +18,7 @@
 #include "travexor/solvers/od_matrix/classes.h"
 #include "travexor/solvers/route/classes.h"
 #include "travexor/solvers/service_area/classes.h"
+#include "travexor/solvers/vehicle_routing/classes.h"
 
 namespace kovu {
 namespace {
@@ -42,6 +43,7 @@ std::vector<ClassEntry> AllClasses() {
       ClosestFacilitySolverClasses,
       LocationAllocationSolverClasses,
       ServiceAreaSolverClasses,
+      VehicleRoutingSolverClasses,
       ODCostMatrixSolverClasses,
       ScriptingNetworkClasses,
   };

@@ -13,6 +13,7 @@
 #include "travexor/search/classes.h"
 #include "travexor/solvers/closest_facility/classes.h"
 #include "travexor/solvers/framework/classes.h"
+#include "travexor/solvers/last_mile/classes.h"
 #include "travexor/solvers/location_allocation/classes.h"
 #include "travexor/solvers/od_matrix/classes.h"
 #include "travexor/solvers/route/classes.h"
@@ -40,6 +41,7 @@ std::vector<ClassEntry> AllClasses() {
       RouteSolverClasses,
       ClosestFacilitySolverClasses,
       LocationAllocationSolverClasses,
+      LastMileDeliverySolverClasses,
       ServiceAreaSolverClasses,
       ODCostMatrixSolverClasses,
   };

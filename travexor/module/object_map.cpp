@@ -14,6 +14,7 @@
 #include "travexor/search/classes.h"
 #include "travexor/solvers/closest_facility/classes.h"
 #include "travexor/solvers/framework/classes.h"
+#include "travexor/solvers/last_mile/classes.h"
 #include "travexor/solvers/location_allocation/classes.h"
 #include "travexor/solvers/od_matrix/classes.h"
 #include "travexor/solvers/route/classes.h"
@@ -42,6 +43,7 @@ std::vector<ClassEntry> AllClasses() {
       RouteSolverClasses,
       ClosestFacilitySolverClasses,
       LocationAllocationSolverClasses,
+      LastMileDeliverySolverClasses,
       ServiceAreaSolverClasses,
       VehicleRoutingSolverClasses,
       ODCostMatrixSolverClasses,

@@ -10,6 +10,7 @@
 #include "travexor/gptools/network_dataset/classes.h"
 #include "travexor/layer/classes.h"
 #include "travexor/locating/classes.h"
+#include "travexor/scripting/classes.h"
 #include "travexor/search/classes.h"
 #include "travexor/solvers/closest_facility/classes.h"
 #include "travexor/solvers/framework/classes.h"
@@ -42,6 +43,7 @@ std::vector<ClassEntry> AllClasses() {
       LocationAllocationSolverClasses,
       ServiceAreaSolverClasses,
       ODCostMatrixSolverClasses,
+      ScriptingClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -25,6 +25,7 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/locating/class_field_map.h"
 #include "travexor/locating/class_loader.h"
+#include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/result_object.h"
 
@@ -556,10 +557,11 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
 
     const Ref<RZClassLoader> loader = Make<RZClassLoader>();
     Check(loader->InitializeFromContext(context_, name, input));
-    Ref<IRZClassFieldMap> map =
-        mappings ? CloneOf(Require<RZClassFieldMap>(mappings)) : Get(loader, &RZClassLoader::get_FieldMap);
+    const Ref<IRZClassFieldMap> map = LoadingMapping(name, *table, *input, mappings, *loader);
     MapInputIds(name, *table, *input, *map);
     Check(loader->putref_FieldMap(map));
+    const UnitConversions conversions =
+        CollectUnitConversions(*map, *travel_mode_, network_->schema(), {time_units_, distance_units_});
     if (!append) {
       table->DeleteAllRows();
       // The old rows are gone, and with them what they stood for; results made earlier keep their own maps.
@@ -569,9 +571,64 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     ApplyLocateOverrides();
     int32_t read = 0, located = 0;
     Check(loader->Load(input->Search(), nullptr, &read, &located));
+    ConvertLoadedValues(*table, first_new_row, conversions);
     RecordInputIds(name, *table, first_new_row);
     MarkSolverStateChanged();
   });
+}
+
+Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_name, const Table& target,
+                                                     const Table& input, IRZClassFieldMap* given,
+                                                     RZClassLoader& loader) const {
+  if (!travel_mode_) throw HrException(E_UNEXPECTED);
+  const Ref<IRZClassFieldMap> map = given ? Ref<IRZClassFieldMap>(CloneOf(Require<RZClassFieldMap>(given)))
+                                          : Get(&loader, &RZClassLoader::get_FieldMap);
+  // The fixed names that the input has, so that they can move to the fields of the travel mode's attributes.
+  std::vector<std::wstring> fixed = {L"AdditionalTime",
+                                     L"ScaledTimeFactor",
+                                     L"Additional_Time",
+                                     L"Scaled_Time",
+                                     L"AdditionalDistance",
+                                     L"ScaledDistanceFactor",
+                                     L"Additional_Distance",
+                                     L"Scaled_Distance",
+                                     L"AdditionalCost",
+                                     L"ScaledCostFactor",
+                                     L"Cutoff",
+                                     L"Breaks"};
+  for (const Field& extra : GetExtraFields(class_name)) fixed.push_back(extra.name);
+  for (const std::wstring& name : fixed) {
+    std::wstring mapped;
+    const int field = input.FindField(name);
+    if (field >= 0 && map->get_MappedFieldName(name, &mapped) != S_OK)
+      Check(map->put_MappedFieldName(name, (*input.GetFields())[field].name));
+  }
+  const Ref<IRZClassFieldMap> adjusted =
+      AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, network_->schema());
+  // What the class has no field for cannot be loaded.
+  const int32_t count = Get(adjusted, &IRZClassFieldMap::get_FieldCount);
+  std::vector<std::wstring> missing;
+  for (int32_t i = 0; i < count; ++i) {
+    std::wstring property = Get(adjusted, &IRZClassFieldMap::get_FieldName, i);
+    if (target.FindField(property) < 0) missing.push_back(std::move(property));
+  }
+  for (const std::wstring& property : missing) adjusted->RemoveField(property);
+  return adjusted;
+}
+
+void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions) {
+  if (conversions.empty()) return;
+  std::vector<std::pair<int, std::pair<Units, Units>>> fields;
+  for (const auto& [name, units] : conversions) {
+    if (const int field = target.FindField(name); field >= 0) fields.emplace_back(field, units);
+  }
+  for (const int64_t id : target.SelectIds({.where = Format(L"{} >= {}", target.IdFieldName(), first_new_row)})) {
+    const Ref<Row> row = target.GetRow(id);
+    for (const auto& [field, units] : fields) {
+      if (!row->IsNull(field)) row->Set(field, ConvertUnits(row->Double(field), units.first, units.second));
+    }
+    row->Store();
+  }
 }
 
 void GPRZSolverBase::ApplyLocateOverrides() {

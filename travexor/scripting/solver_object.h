@@ -14,10 +14,12 @@
 #include "travexor/base/unknown.h"
 #include "travexor/interfaces/scripting/analysis_objects.h"
 #include "travexor/interfaces/solver.h"
+#include "travexor/scripting/input_field_mapping.h"
 
 namespace kovu {
 
 class NetworkDataset;
+class RZClassLoader;
 struct IRZLocatorDefinition;
 
 /// For each row of an analysis class, the object ID that the row had among the script's inputs. A solver object fills
@@ -142,6 +144,11 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   void ApplyLocateOverrides();
   /// Adds the input-ID field to the class and maps it from the input's object ID field.
   void MapInputIds(std::wstring_view class_name, Table& target, const Table& input, IRZClassFieldMap& map) const;
+  /// The mapping that loads `input`: the script's own or the default, with the fixed names moved to the travel
+  /// mode's attribute fields.
+  Ref<IRZClassFieldMap> LoadingMapping(std::wstring_view class_name, const Table& target, const Table& input,
+                                       IRZClassFieldMap* given, RZClassLoader& loader) const;
+  static void ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions);
   void RecordInputIds(std::wstring_view class_name, Table& target, int64_t first_new_row);
 
   Ref<PropertySet> environment_;

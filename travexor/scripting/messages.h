@@ -11,6 +11,7 @@ TRAVEXOR_MESSAGE(4619, InvalidMessageSeverity, L"Invalid message severity value.
 TRAVEXOR_MESSAGE(4621, RouteDataAfterFailedSolve, L"Cannot save route data after a failed solve.");
 TRAVEXOR_MESSAGE(4622, NetworkHasNoTravelModes, L"Network has no travel modes.");
 TRAVEXOR_MESSAGE(4623, NegativeRowLimit, L"The row limit cannot be negative.");
+TRAVEXOR_MESSAGE(4624, ValueCannotBeNegative, L"Value cannot be negative.");
 TRAVEXOR_MESSAGE(4629, OutputDataTypeNotSupported, L"Output data type not supported.");
 TRAVEXOR_MESSAGE(4630, OutputNeedsSolve, L"Output data type only available when solve succeeds.");
 TRAVEXOR_MESSAGE(4642, RouteDataNotAllowed,

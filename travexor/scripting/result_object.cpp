@@ -233,6 +233,25 @@ void GPRZSolverResultBase::AddAccumulatedAttributeFields(std::wstring_view prefi
   }
 }
 
+std::shared_ptr<const OidIdMap> MakeOidIdMap(const InputOidMap* ids) {
+  auto map = std::make_shared<OidIdMap>();
+  if (ids) {
+    for (const auto& [row, input] : *ids) map->emplace(row, Variant(input));
+  }
+  return map;
+}
+
+std::shared_ptr<const OidIdMap> GPRZSolverResultBase::FieldValuesById(std::wstring_view class_name,
+                                                                      std::wstring_view field_name) const {
+  auto map = std::make_shared<OidIdMap>();
+  if (!outputs_ || !outputs_->Contains(class_name)) return map;
+  const Ref<Table> table = outputs_->OpenTable(class_name);
+  const int field = table->FindField(field_name);
+  if (field < 0) return map;
+  for (const Row& row : table->Search()) map->emplace(row.Id32(), row.Value(field));
+  return map;
+}
+
 std::vector<GPRZSolverResultBase::OutputField> GPRZSolverResultBase::OutputFields(int32_t output) const {
   std::vector<OutputField> fields;
   const Ref<Table> table = OutputTable(output);
@@ -244,7 +263,7 @@ std::vector<GPRZSolverResultBase::OutputField> GPRZSolverResultBase::OutputField
     if (std::ranges::any_of(hidden, [&](const std::wstring& name) { return EqualsNoCase(name, field.name); })) continue;
     fields.push_back({.field = field, .source = field.name});
   }
-  AddClassOutputFields(class_name, fields);
+  AddClassOutputFields(output, class_name, fields);
   return fields;
 }
 
@@ -265,7 +284,8 @@ GPRZSolverResultBase::OutputRows GPRZSolverResultBase::ReadOutput(int32_t output
   }
   std::vector<int> sources;
   for (const OutputField& field : out.fields) sources.push_back(table->FindField(field.source));
-  for (Row& row : table->Search()) {
+  const std::optional<std::vector<int64_t>> ids = OutputRowIds(output);
+  for (Row& row : ids ? table->GetRows(*ids) : table->Search()) {
     std::vector<Variant> values;
     values.reserve(sources.size());
     for (size_t index = 0; index < sources.size(); ++index) {
@@ -274,7 +294,7 @@ GPRZSolverResultBase::OutputRows GPRZSolverResultBase::ReadOutput(int32_t output
       Variant value = source < 0 ? Variant::Null() : row.Value(source);
       if (field.ids) {
         const auto found = value.HasValue() ? field.ids->find(value.ToInt32()) : field.ids->end();
-        value = found == field.ids->end() ? Variant::Null() : Variant(found->second);
+        value = found == field.ids->end() ? Variant::Null() : found->second;
       } else if (field.from != field.to && value.HasValue()) {
         value = ConvertUnits(value.ToDouble(), field.from, field.to);
       }
@@ -290,7 +310,8 @@ HRESULT GPRZSolverResultBase::get_Count(int32_t output, int32_t* count) {
   if (!count) return E_POINTER;
   return Guard([&] {
     const Ref<Table> table = OutputTable(output);
-    *count = table ? static_cast<int32_t>(table->RowCount()) : 0;
+    const std::optional<std::vector<int64_t>> ids = OutputRowIds(output);
+    *count = !table ? 0 : ids ? static_cast<int32_t>(ids->size()) : static_cast<int32_t>(table->RowCount());
   });
 }
 

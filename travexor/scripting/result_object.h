@@ -2,7 +2,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/framework/gp_messages.h"
@@ -12,6 +14,10 @@
 namespace kovu {
 
 class Workspace;
+
+/// What the values of one field become in an output: a row ID's input ID, or a row's "ID".
+using OidIdMap = std::unordered_map<int32_t, Variant>;
+std::shared_ptr<const OidIdMap> MakeOidIdMap(const InputOidMap* ids);
 
 /// The name of a unit in output field names, such as "Minutes"; "Other" for none.
 std::wstring_view UnitName(Units units);
@@ -60,7 +66,7 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
     std::wstring source;
     Units from = Units::kUnknown;
     Units to = Units::kUnknown;
-    std::shared_ptr<const InputOidMap> ids;
+    std::shared_ptr<const OidIdMap> ids;  ///< Null, or the map that the source's values go through.
   };
   /// The rows of an output as a script reads them, in the fields that it sees.
   struct OutputRows {
@@ -86,7 +92,12 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// Fields of an output that scripts do not see, such as "StopOID".
   virtual std::vector<std::wstring> HiddenFields(std::wstring_view /*class_name*/) const { return {}; }
   /// Adds the analysis's fields of one output class, after the class's own fields without their costs.
-  virtual void AddClassOutputFields(std::wstring_view class_name, std::vector<OutputField>& fields) const = 0;
+  virtual void AddClassOutputFields(int32_t output, std::wstring_view class_name,
+                                    std::vector<OutputField>& fields) const = 0;
+  /// The rows of an output's class that it gives; all of them when none.
+  virtual std::optional<std::vector<int64_t>> OutputRowIds(int32_t /*output*/) const { return std::nullopt; }
+  /// For each row of a kept output class, the value of one of its fields; empty for a class that was not kept.
+  std::shared_ptr<const OidIdMap> FieldValuesById(std::wstring_view class_name, std::wstring_view field) const;
 
   /// Adds `target` unless it is there, fed from `source` and converted from `from` to `to`.
   static void AddOutputField(std::vector<OutputField>& fields, std::wstring_view target, std::wstring_view source,

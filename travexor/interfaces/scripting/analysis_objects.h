@@ -100,4 +100,46 @@ struct IGPRZRouteSolverResult : virtual IGPRZResultOutputs, virtual IGPRZRouteDa
   static constexpr Iid<IGPRZRouteSolverResult> kIid{"{C9BC3C00-69A2-4D23-A3AE-787CB88DEE08}"};
 };
 
+// Closest facility
+
+enum class ClosestFacilityInput : int32_t {
+  kFacilities = 0,
+  kIncidents = 1,
+  kBarriers = 2,
+  kPolylineBarriers = 3,
+  kPolygonBarriers = 4,
+};
+enum class ClosestFacilityOutput : int32_t {
+  kIncidents = 0,
+  kFacilities = 1,
+  kRoutes = 2,
+  kClosestFacilities = 3,  ///< The facilities that some route reaches.
+  kDirectionPoints = 4,
+  kDirectionLines = 5,
+  kDirections = 6,
+};
+
+struct IGPRZClosestFacilitySolver : virtual IGPRZAnalysisInputs {
+  static constexpr Iid<IGPRZClosestFacilitySolver> kIid{"{E84DD856-A908-4D39-B81F-8C7B0DF9E891}"};
+
+  /// Empty for none; in the script's units of the impedance.
+  virtual HRESULT get_DefaultCutoff(Variant* cutoff) = 0;
+  virtual HRESULT put_DefaultCutoff(const Variant& cutoff) = 0;
+  virtual HRESULT get_NumberOfFacilitiesToFind(int32_t* count) = 0;
+  virtual HRESULT put_NumberOfFacilitiesToFind(int32_t count) = 0;
+  /// 0 none, 1 straight lines, 2 true shape, 3 true shape with measures.
+  virtual HRESULT get_RouteShapeType(int32_t* shape) = 0;
+  virtual HRESULT put_RouteShapeType(int32_t shape) = 0;
+  /// 0 the time of day is when the routes start, 1 when they end.
+  virtual HRESULT get_TimeOfDayUsage(int32_t* usage) = 0;
+  virtual HRESULT put_TimeOfDayUsage(int32_t usage) = 0;
+  /// 0 from the facilities, 1 to them.
+  virtual HRESULT get_TravelDirection(int32_t* direction) = 0;
+  virtual HRESULT put_TravelDirection(int32_t direction) = 0;
+};
+
+struct IGPRZClosestFacilitySolverResult : virtual IGPRZResultOutputs, virtual IGPRZRouteDataResult {
+  static constexpr Iid<IGPRZClosestFacilitySolverResult> kIid{"{1C0BEE7E-9718-4C6B-A0BC-EFB1E4A88F8D}"};
+};
+
 }  // namespace kovu

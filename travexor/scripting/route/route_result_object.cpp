@@ -27,7 +27,7 @@ bool IsDirectionsOutput(int32_t output) {
 }  // namespace
 
 void GPRZRouteSolverResult::SetRouteItems(std::shared_ptr<const InputOidMap> stop_ids, bool allow_save_route_data) {
-  stop_ids_ = stop_ids ? std::move(stop_ids) : std::make_shared<const InputOidMap>();
+  stop_ids_ = MakeOidIdMap(stop_ids.get());
   allow_save_route_data_ = allow_save_route_data;
 }
 
@@ -48,7 +48,8 @@ std::vector<int32_t> GPRZRouteSolverResult::OutputCodes() const {
 
 std::vector<std::wstring> GPRZRouteSolverResult::HiddenFields(std::wstring_view) const { return {L"StopOID"}; }
 
-void GPRZRouteSolverResult::AddClassOutputFields(std::wstring_view class_name, std::vector<OutputField>& fields) const {
+void GPRZRouteSolverResult::AddClassOutputFields(int32_t, std::wstring_view class_name,
+                                                 std::vector<OutputField>& fields) const {
   const std::wstring time = time_attribute(), distance = distance_attribute(), impedance = impedance_attribute();
   const Units tu = output_time_units(), du = output_distance_units();
   const Units ta = time_attribute_units(), da = distance_attribute_units();

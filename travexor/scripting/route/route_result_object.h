@@ -18,10 +18,11 @@ class GPRZRouteSolverResult final : public Implements<GPRZSolverResultBase, IGPR
   std::wstring OutputClassName(int32_t output) const override;
   std::vector<int32_t> OutputCodes() const override;
   std::vector<std::wstring> HiddenFields(std::wstring_view class_name) const override;
-  void AddClassOutputFields(std::wstring_view class_name, std::vector<OutputField>& fields) const override;
+  void AddClassOutputFields(int32_t output, std::wstring_view class_name,
+                            std::vector<OutputField>& fields) const override;
 
  private:
-  std::shared_ptr<const InputOidMap> stop_ids_;
+  std::shared_ptr<const OidIdMap> stop_ids_ = MakeOidIdMap(nullptr);
   bool allow_save_route_data_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "travexor/gptools/network_dataset/classes.h"
 #include "travexor/layer/classes.h"
 #include "travexor/locating/classes.h"
+#include "travexor/scripting/classes.h"
 #include "travexor/scripting/network/classes.h"
 #include "travexor/search/classes.h"
 #include "travexor/solvers/closest_facility/classes.h"
@@ -48,6 +49,7 @@ std::vector<ClassEntry> AllClasses() {
       VehicleRoutingSolverClasses,
       ODCostMatrixSolverClasses,
       ScriptingNetworkClasses,
+      ScriptingClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -10,6 +10,7 @@
 #include "travexor/gptools/network_dataset/classes.h"
 #include "travexor/layer/classes.h"
 #include "travexor/locating/classes.h"
+#include "travexor/scripting/classes.h"
 #include "travexor/scripting/network/classes.h"
 #include "travexor/scripting/od/classes.h"
 #include "travexor/search/classes.h"
@@ -44,6 +45,7 @@ std::vector<ClassEntry> AllClasses() {
       LocationAllocationSolverClasses,
       ServiceAreaSolverClasses,
       ODCostMatrixSolverClasses,
+      ScriptingClasses,
       ScriptingNetworkClasses,
       ScriptingODClasses,
   };

@@ -12,6 +12,7 @@
 #include "travexor/locating/classes.h"
 #include "travexor/scripting/classes.h"
 #include "travexor/scripting/network/classes.h"
+#include "travexor/scripting/od/classes.h"
 #include "travexor/search/classes.h"
 #include "travexor/solvers/closest_facility/classes.h"
 #include "travexor/solvers/framework/classes.h"
@@ -48,8 +49,9 @@ std::vector<ClassEntry> AllClasses() {
       ServiceAreaSolverClasses,
       VehicleRoutingSolverClasses,
       ODCostMatrixSolverClasses,
-      ScriptingNetworkClasses,
       ScriptingClasses,
+      ScriptingNetworkClasses,
+      ScriptingODClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

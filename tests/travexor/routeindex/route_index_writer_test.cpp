@@ -7,6 +7,7 @@
 #include <map>
 #include <queue>
 
+#include "examples/town/town.h"
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/route_index/location.h"
@@ -192,6 +193,27 @@ TEST(RouteIndexWriter, ARebuildReplacesTheIndexAndNoMarkedModeWritesNothing) {
       A---B)"),
                              {});
   EXPECT_FALSE(std::filesystem::exists(plain.Base().parent_path()));
+}
+
+TEST(RouteIndexWriter, TurnsOfMoreThanTwoEdgesKeepEveryModeOutAndTheOldIndexGoes) {
+  // The example town has turns of three edges.
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "town.lms"));
+  town::WriteTown(*workspace);
+  const Ref<NetworkDataset> network =
+      CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE));
+  NetworkSchema schema = network->schema();
+  schema.indexed_travel_modes = {L"Walking Time"};
+  network->UpdateSchema(schema);
+  const std::filesystem::path base = folder.path() / "town.rix" / network->schema().name;
+  std::filesystem::create_directories(base.parent_path());
+  WriteFile(RouteIndexFile(base, ".tix"), "stale");
+  network->Build();
+  EXPECT_EQ(ReadFile(network->BuildErrorFile()),
+            "The travel mode \"Walking Time\" cannot be indexed: the route index has no place for turns of more than "
+            "two edges.\n");
+  EXPECT_FALSE(std::filesystem::exists(RouteIndexFile(base, ".tix")));
+  EXPECT_GT(network->graph().ArcCount(), 0U);
 }
 
 }  // namespace

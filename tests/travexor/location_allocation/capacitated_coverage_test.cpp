@@ -36,6 +36,8 @@ Problem RandomProblem(const Case& test) {
   Problem problem;
   problem.type = ProblemType::kMaximizeCapacitatedCoverage;
   problem.facilities_to_locate = test.p;
+  // One cutoff for all, so that the search skips facilities that cover no demand point in common.
+  problem.has_default_cutoff = true;
   std::vector<std::pair<double, double>> sites(12);
   for (auto& site : sites) site = {coordinate(random), coordinate(random)};
   for (int32_t f = 0; f < 12; ++f) {

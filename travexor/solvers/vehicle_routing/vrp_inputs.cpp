@@ -8,6 +8,7 @@
 #include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/random_access_cursor.h"
+#include "travexor/context/class_table.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
@@ -370,7 +371,12 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     limits.costs.fixed_cost = reader.NonNegative(L"FixedCost").value_or(0);
     limits.costs.cost_per_unit_time = reader.NonNegative(L"CostPerUnitTime").value_or(1);
     limits.costs.cost_per_unit_distance = reader.NonNegative(L"CostPerUnitDistance").value_or(0);
-    limits.costs.cost_per_unit_overtime = reader.NonNegative(L"CostPerUnitOvertime").value_or(0);
+    if (!(limits.costs.cost_per_unit_time > 0)) reader.RefuseField(L"CostPerUnitTime");
+    // Overtime costs at least what regular time does.
+    limits.costs.cost_per_unit_overtime =
+        reader.NonNegative(L"CostPerUnitOvertime").value_or(limits.costs.cost_per_unit_time);
+    if (limits.costs.cost_per_unit_overtime < limits.costs.cost_per_unit_time)
+      reader.RefuseField(L"CostPerUnitOvertime");
     limits.overtime_start = reader.Duration(L"OvertimeStartTime", field_seconds);
     if (limits.overtime_start && *limits.overtime_start == 0) reader.RefuseField(L"OvertimeStartTime");
     if (const auto count = reader.Number(L"MaxOrderCount")) {
@@ -435,24 +441,38 @@ void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
     inputs.route_costs.push_back(std::make_unique<DelayedImpedance>(*inputs.matrix, clock.Duration(limits.delay)));
     VRP::Route* route = problem.add_route(input.object_id, *inputs.route_costs.back());
     if (!route) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+    const Ref<Row> row = inputs.routes_table->GetRow(input.object_id);
+    RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
+    const auto accept = [&](VRP::Status status, std::wstring_view field) {
+      if (status != VRP::Status::kOk) reader.RefuseField(field);
+    };
     const auto depot_of = [&](const DepotInput* depot) { return &problem.depots().at(depot->object_id); };
-    if (input.start_depot) route->SetStartDepot(*depot_of(input.start_depot), clock.Duration(limits.start_service));
-    if (input.end_depot) route->SetEndDepot(*depot_of(input.end_depot), clock.Duration(limits.end_service));
+    if (input.start_depot) {
+      accept(route->SetStartDepot(*depot_of(input.start_depot), clock.Duration(limits.start_service)),
+             L"StartDepotServiceTime");
+    }
+    if (input.end_depot) {
+      accept(route->SetEndDepot(*depot_of(input.end_depot), clock.Duration(limits.end_service)),
+             L"EndDepotServiceTime");
+    }
     const auto limit = [&](const std::optional<double>& value) {
       return value ? clock.Duration(*value, false) : kInfinity;
     };
-    route->SetWorkday({.earliest_start = clock.ToEngine(limits.earliest_start),
-                       .latest_start = clock.ToEngine(limits.latest_start),
-                       .overtime_start = limit(limits.overtime_start),
-                       .max_total_time = limit(limits.max_total_time),
-                       .max_total_travel_time = limit(limits.max_travel_time),
-                       .max_total_distance = limits.max_distance.value_or(kInfinity)});
+    accept(route->SetWorkday({.earliest_start = clock.ToEngine(limits.earliest_start),
+                              .latest_start = clock.ToEngine(limits.latest_start),
+                              .overtime_start = limit(limits.overtime_start),
+                              .max_total_time = limit(limits.max_total_time),
+                              .max_total_travel_time = limit(limits.max_travel_time),
+                              .max_total_distance = limits.max_distance.value_or(kInfinity)}),
+           L"LatestStartTime");
     const double meters_per_field = reading.settings.MetersPerDistanceUnit();
-    route->SetCostParams({.fixed_cost = limits.costs.fixed_cost,
-                          .cost_per_unit_time = limits.costs.cost_per_unit_time * field_units_per_impedance,
-                          .cost_per_unit_overtime = limits.costs.cost_per_unit_overtime * field_units_per_impedance,
-                          .cost_per_unit_distance = limits.costs.cost_per_unit_distance / meters_per_field});
-    route->set_max_num_orders(limits.max_orders);
+    accept(
+        route->SetCostParams({.fixed_cost = limits.costs.fixed_cost,
+                              .cost_per_unit_time = limits.costs.cost_per_unit_time * field_units_per_impedance,
+                              .cost_per_unit_overtime = limits.costs.cost_per_unit_overtime * field_units_per_impedance,
+                              .cost_per_unit_distance = limits.costs.cost_per_unit_distance / meters_per_field}),
+        L"CostPerUnitTime");
+    accept(route->set_max_num_orders(limits.max_orders), L"MaxOrderCount");
     route->set_capacity(limits.capacities);
   }
 }
@@ -476,20 +496,28 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     }
     VRP::Order* order = problem.add_order(input.object_id);
     if (!order) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+    const auto accept = [&](VRP::Status status, std::wstring_view field) {
+      if (status != VRP::Status::kOk) reader.RefuseField(field);
+    };
     order->location = PointOf(input.location);
-    order->set_location(input.node);
-    order->SetSvcTime(clock.Duration(values.service_time));
+    accept(order->set_location(input.node), kSourceOIDField);
+    accept(order->SetSvcTime(clock.Duration(values.service_time)), L"ServiceTime");
     order->time_window = EngineWindow(clock, values.window);
-    order->set_inbound_arrive_outbound_depart_time(values.inbound ? clock.ToEngine(*values.inbound) : -kInfinity,
-                                                   values.outbound ? clock.ToEngine(*values.outbound) : kInfinity);
+    accept(
+        order->set_inbound_arrive_outbound_depart_time(values.inbound ? clock.ToEngine(*values.inbound) : -kInfinity,
+                                                       values.outbound ? clock.ToEngine(*values.outbound) : kInfinity),
+        L"OutboundDepartTime");
     order->set_dropoff_qty(values.dropoff);
     order->set_pickup_qty(values.pickup);
     order->set_revenue(values.revenue);
+    reader.MarkStatus();
     if (!keeps_route) continue;
     const bool fixed_sequence = values.rule == OrderRule::kPreserveRouteAndSequence;
-    order->set_assignment_rule(
-        fixed_sequence ? VRP::Assignment_rule::kPreserveRouteAndSequence : VRP::Assignment_rule::kPreserveRoute,
-        route->object_id, values.sequence);
+    accept(order->set_assignment_rule(
+               fixed_sequence ? VRP::Assignment_rule::kPreserveRouteAndSequence : VRP::Assignment_rule::kPreserveRoute,
+               route->object_id, values.sequence),
+           L"AssignmentRule");
+    reader.MarkStatus();
     if (values.rule == OrderRule::kAnchorFirst) order->anchor_rule = VRP::Anchor_rule::kFirst;
     if (values.rule == OrderRule::kAnchorLast) order->anchor_rule = VRP::Anchor_rule::kLast;
     sequences[route->object_id].push_back({values.sequence.value_or(INT32_MAX), input.object_id});
@@ -498,6 +526,19 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     std::ranges::stable_sort(orders, {}, &std::pair<int32_t, int32_t>::first);
     std::vector<VRP::Load_item>& items = inputs.preassigned[route_id];
     for (const auto& [sequence, order] : orders) items.push_back({VRP::Stop_kind::kOrder, order});
+  }
+}
+
+/// Classes whose rows this solver does not read yet: a solve that has any fails rather than ignore them.
+void RefuseUnreadClasses(SolveSession& session) {
+  constexpr std::pair<std::wstring_view, std::wstring_view> kUnread[] = {
+      {kBreaksClass, L"breaks of vehicle routes"},    {kRouteZonesClass, L"route zones"},
+      {kRouteRenewalsClass, L"route renewals"},       {kOrderSpecialtiesClass, L"order specialties"},
+      {kRouteSpecialtiesClass, L"route specialties"}, {kOrderPairsClass, L"order pairs"},
+  };
+  for (const auto& [class_name, component] : kUnread) {
+    const Ref<Table> table = GetContextClassTable(&session.context(), class_name);
+    if (table && table->RowCount() > 0) NotAvailable(component);
   }
 }
 
@@ -540,6 +581,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   inputs.orders_table = session.GetInputClass(kOrdersClass);
   inputs.depots_table = session.GetInputClass(kDepotsClass);
   inputs.routes_table = session.GetInputClass(kRoutesClass);
+  RefuseUnreadClasses(session);
   Reading reading{session, settings, clock, inputs};
   const std::vector<PendingDepot> depots = ReadDepots(reading);
   const std::vector<PendingRoute> routes = ReadRoutes(reading);

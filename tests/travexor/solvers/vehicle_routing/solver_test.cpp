@@ -144,6 +144,13 @@ TEST(VRPSolver, ABadValueFailsTheSolveAfterEveryRowIsRead) {
   EXPECT_EQ(fleet.CountMessages(L"names the depot \"Nowhere\""), 1);
 }
 
+TEST(VRPSolver, ClassesThatItDoesNotReadYetAreNotIgnored) {
+  Fleet fleet("B");
+  fleet.Van(L"Van", 10);
+  fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"B"}});
+  EXPECT_EQ(fleet.Solve(), E_NOTIMPL);
+}
+
 TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {
   for (const wchar_t* name : {L"VrpLogFolder", L"VrpLogFile", L"VrpInjectOdFilePath", L"VrpInjectLocFilePath"}) {
     Fleet fleet("B");

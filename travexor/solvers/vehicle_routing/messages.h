@@ -41,7 +41,6 @@ TRAVEXOR_MESSAGE(8170, VRPBadTimeWindow,
                  L"window without a complete first one.");
 TRAVEXOR_MESSAGE(8373, VRPSomeOrdersUnassigned, L"%1 of %2 orders could not be routed.");
 TRAVEXOR_MESSAGE(8861, VRPNoOrdersRouted, L"No orders routed.");
-TRAVEXOR_MESSAGE(8862, VRPEngineError, L"%1 (error status %2)");
 TRAVEXOR_MESSAGE(8863, VRPOverrideRefused,
                  L"The setting %1 names a file or folder, and is read from the settings file only; remove it from "
                  L"the solver's overrides.");

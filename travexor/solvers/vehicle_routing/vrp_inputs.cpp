@@ -591,6 +591,10 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   if (inputs.routes.empty()) throw HrException(vrp_error::kInvalidInput, Message::VRPNoRoutes);
   clock.FixBase();
 
+  // A stop without U-turns needs a node for each way of passing it, and the choice of curb between solves.
+  const auto no_u_turn = [](const auto& stop) { return stop.location.curb_approach == CurbApproach::kNoUTurn; };
+  if (std::ranges::any_of(inputs.orders, no_u_turn) || std::ranges::any_of(inputs.depots, no_u_turn))
+    NotAvailable(L"vehicle routing stops without U-turns");
   const std::vector<InternalCostMatrix::Place> places = NumberNodes(inputs);
   const NetworkAttribute* distance = nullptr;
   if (!session.definition().Accumulated().empty())

@@ -1,6 +1,7 @@
 // Vehicle routing solves on drawn streets whose blocks take a minute each.
 
 #include "tests/support/solving/analysis.h"
+#include "tests/support/solving/two_zones.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
 
 namespace kovu::test {
@@ -126,6 +127,36 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
   }
 }
 
+// The expected times are Python's zoneinfo's: Europe changes to summer time at 01:00 UTC on 29 March 2026.
+TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
+  static const TestNetwork zones = TwoZones();
+  Analysis fleet(zones.network(), Make<RZVRPSolver>());
+  fleet.UseTravelMode(L"Driving Time");
+  fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+  // Opens at 04:00 in London, 03:00 UTC.
+  fleet.AddPlace(L"Orders", zones, zones.At('C'),
+                 {{L"Name", L"London"}, {L"TimeWindowStart", Variant(OleDate{Date(3, 29, 4)})}});
+  const auto start = Variant(OleDate{Date(3, 29, 0, 30)});
+  fleet.AddUnlocated(L"Routes", nullptr,
+                     {{L"Name", L"Van"},
+                      {L"StartDepotName", L"Vaduz"},
+                      {L"EndDepotName", L"Vaduz"},
+                      {L"EarliestStartTime", start},
+                      {L"LatestStartTime", start}});
+  ASSERT_OK(fleet.Solve());
+  const Ref<Row> order = fleet.Rows(L"Orders").front();
+  const Ref<Row> route = fleet.Rows(L"Routes").front();
+  const auto at = [](const Ref<Row>& row, std::wstring_view field) { return row->Value(field).ToDouble(); };
+  EXPECT_NEAR(at(route, L"StartTimeUTC"), Date(3, 28, 23, 30), 1e-7);
+  EXPECT_NEAR(at(order, L"ArriveTimeUTC"), Date(3, 29, 2, 30), 1e-7);
+  EXPECT_NEAR(at(order, L"ArriveTime"), Date(3, 29, 3, 30), 1e-7);
+  EXPECT_NEAR(at(order, L"DepartTime"), Date(3, 29, 4), 1e-7);
+  EXPECT_NEAR(at(order, L"WaitTime"), 30, 1e-7);
+  EXPECT_NEAR(at(route, L"EndTimeUTC"), Date(3, 29, 6), 1e-7);
+  EXPECT_NEAR(at(route, L"EndTime"), Date(3, 29, 8), 1e-7);
+  EXPECT_NEAR(at(route, L"StartTime"), Date(3, 29, 0, 30), 1e-7);
+}
+
 TEST(VRPSolver, FailsWhenNoOrderCanBeRouted) {
   Fleet fleet("F");
   fleet.Van(L"Van", 10);
@@ -149,6 +180,11 @@ TEST(VRPSolver, ClassesThatItDoesNotReadYetAreNotIgnored) {
   fleet.Van(L"Van", 10);
   fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"B"}});
   EXPECT_EQ(fleet.Solve(), E_NOTIMPL);
+
+  Fleet no_u_turns("B");
+  no_u_turns.Van(L"Van", 10);
+  no_u_turns.Edit(L"Orders", 1, {{L"CurbApproach", 3}});
+  EXPECT_EQ(no_u_turns.Solve(), E_NOTIMPL);
 }
 
 TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {

@@ -532,14 +532,81 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
 /// Classes whose rows this solver does not read yet: a solve that has any fails rather than ignore them.
 void RefuseUnreadClasses(SolveSession& session) {
   constexpr std::pair<std::wstring_view, std::wstring_view> kUnread[] = {
-      {kBreaksClass, L"breaks of vehicle routes"},    {kRouteZonesClass, L"route zones"},
-      {kRouteRenewalsClass, L"route renewals"},       {kOrderSpecialtiesClass, L"order specialties"},
-      {kRouteSpecialtiesClass, L"route specialties"}, {kOrderPairsClass, L"order pairs"},
+      {kBreaksClass, L"breaks of vehicle routes"},
+      {kRouteZonesClass, L"route zones"},
+      {kRouteRenewalsClass, L"route renewals"},
   };
   for (const auto& [class_name, component] : kUnread) {
     const Ref<Table> table = GetContextClassTable(&session.context(), class_name);
     if (table && table->RowCount() > 0) NotAvailable(component);
   }
+}
+
+/// The rows of a class that names other rows, with the reader of each.
+template <class Body>
+void ForEachRow(Reading& reading, std::wstring_view class_name, Body body) {
+  const Ref<Table> table = GetContextClassTable(&reading.session.context(), class_name);
+  if (!table) return;
+  std::vector<int64_t> ids;
+  for (const Row& row : table->Search()) ids.push_back(row.Id());
+  for (const int64_t id : ids) {
+    const Ref<Row> row = table->GetRow(id);
+    RowReader reader(reading.session, class_name, *row, reading.any_bad);
+    body(reader);
+  }
+}
+
+/// Specialties are numbered in the order in which their names first appear.
+void AddSpecialties(Reading& reading) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  std::map<std::wstring, int32_t> numbers;
+  const auto number_of = [&](const std::wstring& name) {
+    return numbers.try_emplace(NameKey(name), static_cast<int32_t>(numbers.size())).first->second;
+  };
+  ForEachRow(reading, kOrderSpecialtiesClass, [&](RowReader& reader) {
+    const std::wstring order_name = reader.Text(L"OrderName");
+    const std::wstring specialty = reader.Text(L"SpecialtyName");
+    if (IsBlank(specialty)) return reader.RefuseField(L"SpecialtyName");
+    const auto found = inputs.order_by_name.find(NameKey(order_name));
+    // Rows of orders that take no part, being excluded or unlocated, have nothing to do.
+    if (found == inputs.order_by_name.end() || found->second >= inputs.orders.size()) return;
+    if (VRP::Order* order = problem.find_order(inputs.orders[found->second].object_id))
+      order->add_specialty(number_of(specialty));
+  });
+  ForEachRow(reading, kRouteSpecialtiesClass, [&](RowReader& reader) {
+    const std::wstring specialty = reader.Text(L"SpecialtyName");
+    if (IsBlank(specialty)) return reader.RefuseField(L"SpecialtyName");
+    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
+    if (!route) return;
+    problem.find_route(route->object_id)->add_specialty(number_of(specialty));
+  });
+}
+
+/// A pickup and the delivery of the same goods on the same route, within a transit time.
+void AddOrderPairs(Reading& reading) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  ForEachRow(reading, kOrderPairsClass, [&](RowReader& reader) {
+    const auto order_of = [&](std::wstring_view field) -> VRP::Order* {
+      const auto found = inputs.order_by_name.find(NameKey(reader.Text(field)));
+      if (found == inputs.order_by_name.end() || found->second >= inputs.orders.size()) return nullptr;
+      return problem.find_order(inputs.orders[found->second].object_id);
+    };
+    VRP::Order* first = order_of(L"FirstOrderName");
+    VRP::Order* second = order_of(L"SecondOrderName");
+    if (!first || !second) return;
+    const std::optional<double> transit = reader.Duration(L"MaxTransitTime", reading.SecondsPerField());
+    if (transit && *transit == 0) return reader.RefuseField(L"MaxTransitTime");
+    const double limit = transit ? reading.clock.Duration(*transit, false) : kInfinity;
+    if (problem.add_order_pair(first, second, limit) != VRP::Status::kOk) reader.RefuseField(L"SecondOrderName");
+    const int32_t first_id = first->id;
+    const int32_t second_id = second->id;
+    for (OrderInput& order : inputs.orders) {
+      if (order.object_id == first_id) order.pair = second_id;
+      if (order.object_id == second_id) order.pair = first_id;
+    }
+  });
 }
 
 }  // namespace
@@ -611,6 +678,8 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddDepots(reading, depots);
   AddRoutes(reading, routes);
   AddOrders(reading, orders);
+  AddSpecialties(reading);
+  AddOrderPairs(reading);
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   return inputs;
 }

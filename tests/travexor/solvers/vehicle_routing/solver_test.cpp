@@ -96,6 +96,7 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
     std::string_view orders;
     std::function<void(Fleet&)> setup;
     int32_t code;
+    int left_out = 1;
   };
   const Case kCases[] = {
       {"capacity", "BCD", [](Fleet& f) { f.Van(L"Van", 2); }, 1},
@@ -114,6 +115,21 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
        },
        5},
       {"unreachable", "BCF", [](Fleet& f) { f.Van(L"Van", 10); }, 10},
+      {"specialty", "BCD",
+       [](Fleet& f) {
+         f.Van(L"Van", 10);
+         f.table(L"OrderSpecialties")->Insert({{L"OrderName", L"D"}, {L"SpecialtyName", L"Fridge"}});
+         f.table(L"RouteSpecialties")->Insert({{L"RouteName", L"Van"}, {L"SpecialtyName", L"Crane"}});
+       },
+       6},
+      {"pair that cannot make its transit time", "BCD",
+       [](Fleet& f) {
+         f.Van(L"Van", 10);
+         f.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+         f.table(L"OrderPairs")
+             ->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"D"}, {L"MaxTransitTime", 1.0}});
+       },
+       8, 2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.cause);
@@ -122,8 +138,8 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
     ASSERT_OK(fleet.Solve());
     EXPECT_TRUE(fleet.partial());
     const std::vector<int32_t> codes = fleet.Violations();
-    EXPECT_EQ(std::ranges::count(codes, -1), 2);
-    EXPECT_EQ(std::ranges::count(codes, c.code), 1);
+    EXPECT_EQ(std::ranges::count(codes, -1), std::ssize(codes) - c.left_out);
+    EXPECT_EQ(std::ranges::count(codes, c.code), c.left_out) << testing::PrintToString(codes);
   }
 }
 
@@ -178,7 +194,7 @@ TEST(VRPSolver, ABadValueFailsTheSolveAfterEveryRowIsRead) {
 TEST(VRPSolver, ClassesThatItDoesNotReadYetAreNotIgnored) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10);
-  fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"B"}});
+  fleet.table(L"RouteZones")->Insert({{L"RouteName", L"Van"}});
   EXPECT_EQ(fleet.Solve(), E_NOTIMPL);
 
   Fleet no_u_turns("B");

@@ -27,6 +27,7 @@ std::string Shell(const fs::path& folder, const std::string& command, int expect
 }
 
 /// Two depots, five vans of 12 each, and 60 of the network's places as orders, a third of them with a hard window.
+/// Each van rests for half an hour, between 09:30 and 10:30.
 class Liechtenstein : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,20 +58,30 @@ class Liechtenstein : public ::testing::Test {
     ASSERT_RUNS(project_, "AddLocations", "Fleet", "Depots", "inputs.gpkg/Depots");
     ASSERT_RUNS(project_, "AddLocations", "Fleet", "Routes", "inputs.gpkg/Routes");
     ASSERT_RUNS(project_, "AddLocations", "Fleet", "Orders", "inputs.gpkg/Orders");
+    Shell(project_.path(), source +
+                               " \"select 'Van' || fid as RouteName, 30.0 as ServiceTime, '2026-06-01T09:30:00' as"
+                               " TimeWindowStart, '2026-06-01T10:30:00' as TimeWindowEnd, 0.0 as MaxViolationTime"
+                               " from Places where fid <= 5\" -nln Breaks -nlt NONE");
+    ASSERT_RUNS(project_, "AddLocations", "Fleet", "Breaks", "inputs.gpkg/Breaks");
   }
 
   /// The checker's verdict on the layer as it is solved now.
   std::string Check() const {
-    const std::pair<const char*, const char*> kFiles[] = {
-        {"Orders", "Orders.csv"}, {"Routes", "Routes.csv"}, {"Depots", "Depots.csv"}, {"Depot Visits", "Visits.csv"}};
+    const std::pair<const char*, const char*> kFiles[] = {{"Orders", "Orders.csv"},
+                                                          {"Routes", "Routes.csv"},
+                                                          {"Depots", "Depots.csv"},
+                                                          {"Depot Visits", "Visits.csv"},
+                                                          {"Breaks", "Breaks.csv"}};
     for (const auto& [sublayer, file] : kFiles) {
       const ProgramResult exported = project_.Run({"export", fmt::format("Fleet/{}", sublayer), file});
       EXPECT_EQ(exported.status, 0) << exported;
     }
-    return Shell(project_.path(),
-                 fmt::format("/usr/bin/python3 '{}/tests/support/vrp_checker/check_vrp.py' li.lms/data.gpkg "
-                             "Orders.csv Routes.csv Visits.csv --depots Depots.csv --distance-units Kilometers",
-                             TRAVEXOR_SOURCE));
+    return Shell(
+        project_.path(),
+        fmt::format(
+            "/usr/bin/python3 '{}/tests/support/vrp_checker/check_vrp.py' li.lms/data.gpkg "
+            "Orders.csv Routes.csv Visits.csv --depots Depots.csv --breaks Breaks.csv --distance-units Kilometers",
+            TRAVEXOR_SOURCE));
   }
 
   std::string Export(const std::string& sublayer) const {
@@ -98,6 +109,8 @@ class Liechtenstein : public ::testing::Test {
 
 TEST_F(Liechtenstein, EveryLegTimeLoadAndCostOfASolveAgreesWithTheStreets) {
   ASSERT_RUNS(project_, "Solve", "Fleet");
+  const auto rests = Columns("Fleet/Breaks", {L"Sequence"});
+  EXPECT_EQ(std::ranges::count(rests, std::vector<std::wstring>{L""}), 0) << "every van rests";
   EXPECT_THAT(Check(), HasSubstr(": 0 problems"));
   ASSERT_RUNS(project_, "Directions", "Fleet", "TEXT", "fleet.txt", "Kilometers");
   EXPECT_THAT(ReadFile(project_.path() / "fleet.txt"), HasSubstr("Start at Depot"));

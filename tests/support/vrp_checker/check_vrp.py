@@ -6,7 +6,10 @@ recomputes every leg with a Dijkstra of its own over the streets (one-ways, bann
 anywhere), and checks the times, loads, limits and costs that the tables state. It prints what it finds wrong and ends
 with status 1, or ends with status 0.
 
-    check_vrp.py STREETS.gpkg ORDERS.csv ROUTES.csv VISITS.csv [--time-units Minutes] [--distance-units Miles]
+    check_vrp.py STREETS.gpkg ORDERS.csv ROUTES.csv VISITS.csv --depots DEPOTS.csv [--breaks BREAKS.csv]
+                 [--time-units Minutes] [--distance-units Miles]
+
+A break lies on the leg between the stops around it: the parts of that leg before and after it add up to the leg.
 """
 
 import argparse
@@ -139,7 +142,7 @@ class Check:
             self.problems.append(text)
 
 
-def check(streets, orders, routes, visits, time_units, distance_units):
+def check(streets, orders, routes, visits, breaks, time_units, distance_units):
     found = Check()
     seconds = SECONDS[time_units]
     meters_per_unit = METERS[distance_units]
@@ -153,6 +156,9 @@ def check(streets, orders, routes, visits, time_units, distance_units):
                          f"order {order['Name']} is neither routed nor says why")
     for visit in visits:
         by_route[visit["RouteName"]].append(("visit", visit))
+    for rest in breaks:
+        if rest.get("Sequence"):
+            by_route[rest["RouteName"]].append(("break", rest))
     depot_places = {}
     for visit in visits:
         depot_places.setdefault(visit["DepotName"], None)
@@ -173,22 +179,40 @@ def check(streets, orders, routes, visits, time_units, distance_units):
         load = 0.0
         previous = None
         previous_depart = None
+        # The parts of the leg driven so far, when breaks split it.
+        split_minutes = split_meters = 0.0
         for kind, stop in stops:
-            here = stop["_place"]
-            if previous is not None:
-                minutes, meters = streets.leg(previous, here)
-                stated = number(stop, "FromPrevTravelTime", 0) * minutes_per_unit
-                stated_meters = number(stop, "FromPrevDistance", 0) * meters_per_unit
-                found.expect(near(minutes, stated), f"route {name} stop {stop['Sequence']}: leg of {stated} minutes "
-                                                    f"where the streets give {minutes}")
-                found.expect(near(meters, stated_meters, 1e-4),
-                             f"route {name} stop {stop['Sequence']}: leg of {stated_meters} m where the streets give {meters}")
-                travel += minutes
-                distance += meters
+            stated = number(stop, "FromPrevTravelTime", 0) * minutes_per_unit
+            stated_meters = number(stop, "FromPrevDistance", 0) * meters_per_unit
+            if previous_depart is not None:
                 arrive = moment(stop, "ArriveTimeUTC")
-                expected = previous_depart + datetime.timedelta(minutes=minutes)
+                expected = previous_depart + datetime.timedelta(minutes=stated)
                 found.expect(abs((arrive - expected).total_seconds()) < 1,
                              f"route {name} stop {stop['Sequence']}: arrives at {arrive}, not at {expected}")
+            if kind == "break":
+                split_minutes += stated
+                split_meters += stated_meters
+                start = moment(stop, "TimeWindowStart")
+                begins = moment(stop, "ArriveTime") + datetime.timedelta(minutes=number(stop, "WaitTime", 0) * minutes_per_unit)
+                if start:
+                    start = window_bound(stop, "TimeWindowStart", begins)
+                    end = window_bound(stop, "TimeWindowEnd", begins)
+                    found.expect(start - datetime.timedelta(seconds=1) <= begins, f"a break of route {name} begins early")
+                    if number(stop, "MaxViolationTime") == 0:
+                        found.expect(begins <= end + datetime.timedelta(seconds=1), f"a break of route {name} begins late")
+            else:
+                here = stop["_place"]
+                if previous is not None:
+                    minutes, meters = streets.leg(previous, here)
+                    found.expect(near(minutes, split_minutes + stated),
+                                 f"route {name} stop {stop['Sequence']}: leg of {split_minutes + stated} minutes "
+                                 f"where the streets give {minutes}")
+                    found.expect(near(meters, split_meters + stated_meters, 1e-4),
+                                 f"route {name} stop {stop['Sequence']}: leg of {split_meters + stated_meters} m "
+                                 f"where the streets give {meters}")
+                    travel += minutes
+                    distance += meters
+                split_minutes = split_meters = 0.0
             stop_wait = number(stop, "WaitTime", 0) * minutes_per_unit
             stop_service = number(stop, "ServiceTime", 0) * minutes_per_unit
             wait += stop_wait
@@ -209,7 +233,9 @@ def check(streets, orders, routes, visits, time_units, distance_units):
                 if end and hard:
                     found.expect(begins <= end + datetime.timedelta(seconds=1),
                                  f"order {stop['Name']} is served at {begins}, after its hard window")
-            previous, previous_depart = here, depart
+            previous_depart = depart
+            if kind != "break":
+                previous = here
         capacity = number(route, "Capacity_1")
         if capacity is not None:
             found.expect(load <= capacity + 1e-9, f"route {name} carries {load} of a capacity of {capacity}")
@@ -245,6 +271,7 @@ def main():
     parser.add_argument("routes")
     parser.add_argument("visits")
     parser.add_argument("--depots", help="the exported Depots, for where the visits lie")
+    parser.add_argument("--breaks", help="the exported Breaks")
     parser.add_argument("--time-units", default="Minutes", choices=SECONDS)
     parser.add_argument("--distance-units", default="Miles", choices=METERS)
     arguments = parser.parse_args()
@@ -257,7 +284,8 @@ def main():
         order["_place"] = place(order)
     for visit in visits:
         visit["_place"] = depots[visit["DepotName"]]
-    problems, checked = check(streets, orders, routes, visits, arguments.time_units, arguments.distance_units)
+    breaks = read_csv(arguments.breaks) if arguments.breaks else []
+    problems, checked = check(streets, orders, routes, visits, breaks, arguments.time_units, arguments.distance_units)
     for problem in problems:
         print(problem)
     print(f"checked {checked} routes and {len(orders)} orders: {len(problems)} problems")

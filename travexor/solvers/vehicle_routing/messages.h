@@ -47,4 +47,7 @@ TRAVEXOR_MESSAGE(8865, VRPNoRoutes, L"There are no routes that may be used.");
 
 TRAVEXOR_MESSAGE(8881, VRPSomeOrdersUnassigned, L"%1 of %2 orders could not be routed.");
 
+TRAVEXOR_MESSAGE(8882, VRPBreaksOutOfOrder,
+                 L"%1 of the route \"%2\" skip a Precedence, or do not follow one another in time.");
+
 }  // namespace kovu::Message

@@ -119,6 +119,12 @@ struct Reading {
   Inputs& inputs;
   bool any_bad = false;
   int capacity_count = 0;
+  /// A pre-assigned stop and its place on its route.
+  struct Load {
+    int32_t sequence;
+    VRP::Load_item item;
+  };
+  std::map<int32_t, std::vector<Load>> loads;
   double SecondsPerField() const { return settings.SecondsPerTimeUnit(); }
 };
 
@@ -481,7 +487,6 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
   const Clock& clock = reading.clock;
-  std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> sequences;  // route -> (sequence, order)
   for (size_t k = 0; k < pending.size(); ++k) {
     const OrderInput& input = inputs.orders[k];
     const PendingOrder& values = pending[k];
@@ -520,19 +525,23 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     reader.MarkStatus();
     if (values.rule == OrderRule::kAnchorFirst) order->anchor_rule = VRP::Anchor_rule::kFirst;
     if (values.rule == OrderRule::kAnchorLast) order->anchor_rule = VRP::Anchor_rule::kLast;
-    sequences[route->object_id].push_back({values.sequence.value_or(INT32_MAX), input.object_id});
+    reading.loads[route->object_id].push_back(
+        {values.sequence.value_or(INT32_MAX), {VRP::Stop_kind::kOrder, input.object_id}});
   }
-  for (auto& [route_id, orders] : sequences) {
-    std::ranges::stable_sort(orders, {}, &std::pair<int32_t, int32_t>::first);
-    std::vector<VRP::Load_item>& items = inputs.preassigned[route_id];
-    for (const auto& [sequence, order] : orders) items.push_back({VRP::Stop_kind::kOrder, order});
+}
+
+/// The stops that the loader puts into each route first, in the order of their Sequence.
+void OrderPreassignedStops(Reading& reading) {
+  for (auto& [route_id, stops] : reading.loads) {
+    std::ranges::stable_sort(stops, {}, &Reading::Load::sequence);
+    std::vector<VRP::Load_item>& items = reading.inputs.preassigned[route_id];
+    for (const Reading::Load& stop : stops) items.push_back(stop.item);
   }
 }
 
 /// Classes whose rows this solver does not read yet: a solve that has any fails rather than ignore them.
 void RefuseUnreadClasses(SolveSession& session) {
   constexpr std::pair<std::wstring_view, std::wstring_view> kUnread[] = {
-      {kBreaksClass, L"breaks of vehicle routes"},
       {kRouteZonesClass, L"route zones"},
       {kRouteRenewalsClass, L"route renewals"},
   };
@@ -581,6 +590,87 @@ void AddSpecialties(Reading& reading) {
     if (!route) return;
     problem.find_route(route->object_id)->add_specialty(number_of(specialty));
   });
+}
+
+/// Breaks are given to their routes in the order of their Precedence, 1 to at most 5, all of one kind.
+void AddBreaks(Reading& reading) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  const double field_seconds = reading.SecondsPerField();
+  struct Listed {
+    VRP::Break engine_break;
+    std::wstring identity;
+  };
+  std::map<int32_t, std::map<int32_t, Listed>> by_route;  // route -> precedence -> break
+  std::optional<VRP::Break_kind> class_kind;
+  ForEachRow(reading, kBreaksClass, [&](RowReader& reader) {
+    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
+    if (!route) return reader.RefuseField(kRouteNameField);
+    const std::optional<double> precedence = reader.Number(L"Precedence");
+    const int32_t rank = static_cast<int32_t>(precedence.value_or(1));
+    if (rank < 1 || rank > VRP::Route::kMaxBreaks) return reader.RefuseField(L"Precedence");
+    VRP::Break engine_break{.id = static_cast<int32_t>(reader.row().Id())};
+    const std::optional<double> duration = reader.Duration(L"ServiceTime", field_seconds);
+    if (!duration || *duration <= 0) return reader.RefuseField(L"ServiceTime");
+    engine_break.duration = reading.clock.Duration(*duration);
+    const LocationRecord at = route->clock_depot() ? route->clock_depot()->location : LocationRecord{};
+    const PendingWindow window{
+        .first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kRoutesClass, at),
+        .max_violation = reader.Duration(L"MaxViolationTime", field_seconds)};
+    const bool has_window = window.first.start || window.first.end;
+    if (has_window && !(window.first.start && window.first.end && *window.first.start <= *window.first.end))
+      return reader.RefuseField(L"TimeWindowEnd");
+    const std::optional<double> travel = reader.Duration(L"MaxTravelTimeBetweenBreaks", field_seconds);
+    const std::optional<double> work = reader.Duration(L"MaxCumulWorkTime", field_seconds);
+    if (has_window + travel.has_value() + work.has_value() != 1) return reader.RefuseField(L"TimeWindowStart");
+    if ((travel && *travel <= 0) || (work && *work <= 0))
+      return reader.RefuseField(travel ? L"MaxTravelTimeBetweenBreaks" : L"MaxCumulWorkTime");
+    if (has_window) {
+      engine_break.kind = VRP::Break_kind::kTimeWindow;
+      engine_break.time_window = EngineWindow(reading.clock, window);
+    } else {
+      engine_break.kind = travel ? VRP::Break_kind::kMaxTravelTime : VRP::Break_kind::kMaxWorkTime;
+      engine_break.limit = reading.clock.Duration(travel ? *travel : *work, false);
+    }
+    // One kind of break in the whole class.
+    if (class_kind && *class_kind != engine_break.kind) return reader.RefuseField(L"TimeWindowStart");
+    class_kind = engine_break.kind;
+    engine_break.is_paid = reader.Number(L"IsPaid").value_or(1) != 0;
+    if (!by_route[route->object_id].try_emplace(rank, Listed{engine_break, reader.identity()}).second)
+      reader.RefuseField(L"Precedence");
+    // On a route whose orders keep their places, a break with a Sequence keeps its place among them.
+    const std::optional<double> sequence = reader.Number(kSequenceField);
+    if (const auto loads = reading.loads.find(route->object_id); sequence && loads != reading.loads.end()) {
+      if (*sequence < 1) return reader.RefuseField(kSequenceField);
+      loads->second.push_back({static_cast<int32_t>(*sequence), {VRP::Stop_kind::kBreak, engine_break.id}});
+    }
+  });
+  for (auto& [route_id, breaks] : by_route) {
+    VRP::Route& route = *problem.find_route(route_id);
+    const RouteInput& input = *inputs.RouteById(route_id);
+    const Ref<Row> row = inputs.routes_table->GetRow(route_id);
+    RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
+    int32_t expected = 1;
+    const VRP::Break* previous = nullptr;
+    for (auto& [rank, listed] : breaks) {
+      VRP::Break& engine_break = listed.engine_break;
+      // The precedences have no gaps, and the breaks follow one another in time.
+      const bool in_order =
+          !previous || (engine_break.kind == VRP::Break_kind::kTimeWindow
+                            ? previous->time_window.latest + previous->duration < engine_break.time_window.earliest
+                        : engine_break.kind == VRP::Break_kind::kMaxWorkTime
+                            ? previous->limit + previous->duration < engine_break.limit
+                            : true);
+      if (rank != expected++ || !in_order) {
+        reader.Refuse(Message::VRPBreaksOutOfOrder(std::wstring(kBreaksClass), input.name));
+        break;
+      }
+      if (&listed == &breaks.rbegin()->second && engine_break.kind == VRP::Break_kind::kMaxTravelTime)
+        engine_break.final_limit = engine_break.limit;
+      if (route.add_break(engine_break) != VRP::Status::kOk) reader.RefuseField(kBreaksClass);
+      previous = &engine_break;
+    }
+  }
 }
 
 /// A pickup and the delivery of the same goods on the same route, within a transit time.
@@ -680,6 +770,8 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddOrders(reading, orders);
   AddSpecialties(reading);
   AddOrderPairs(reading);
+  AddBreaks(reading);
+  OrderPreassignedStops(reading);
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   return inputs;
 }

@@ -2,6 +2,7 @@
 
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/two_zones.h"
+#include "travexor/schema/field_names.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
 
 namespace kovu::test {
@@ -78,6 +79,41 @@ TEST(VRPSolver, WaitsForAWindowAndCountsTheTimeInTheFieldUnits) {
   EXPECT_THAT(fleet.Column<double>(L"Orders", L"WaitTime"), AreNear({0}));
   EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTime"), AreNear({10 + 8.0 / 60}));
   EXPECT_NEAR(fleet.Rows(L"Routes").front()->Value(L"StartTime").ToDouble(), Date(6, 1, 8, 56), 1e-6);
+}
+
+TEST(VRPSolver, TakesABreakWithinItsWindow) {
+  Fleet fleet("BCDE");
+  for (int32_t id = 1; id <= 4; ++id) fleet.Edit(L"Orders", id, {{L"ServiceTime", 10.0}});
+  fleet.Van(L"Van", 10, {{L"LatestStartTime", Variant(OleDate{Date(6, 1, 8)})}});
+  fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                  {L"ServiceTime", 15.0},
+                                  {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 8, 20)})},
+                                  {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 8, 30)})},
+                                  {L"MaxViolationTime", 0.0}});
+  ASSERT_OK(fleet.Solve());
+  const Ref<Row> rest = fleet.Rows(L"Breaks").front();
+  const double begins = rest->Value(L"ArriveTime").ToDouble() + rest->Value(L"WaitTime").ToDouble() / 1440;
+  EXPECT_GE(begins, Date(6, 1, 8, 20) - 1e-7);
+  EXPECT_LE(begins, Date(6, 1, 8, 30) + 1e-7);
+  EXPECT_NEAR(rest->Value(L"DepartTime").ToDouble() - begins, 15.0 / 1440, 1e-7);
+  EXPECT_GT(rest->Value(kSequenceField).ToInt32(), 1);
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalBreakServiceTime"), AreNear({15}));
+  // Four orders of ten minutes, eight minutes of driving and the break: the break fits between orders without a wait.
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTime"), AreNear({63}, 1e-6));
+  EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1, -1));
+}
+
+TEST(VRPSolver, BreaksAreRefusedOutOfOrder) {
+  Fleet fleet("B");
+  fleet.Van(L"Van", 10);
+  for (const double precedence : {1.0, 3.0}) {
+    fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                    {L"Precedence", precedence},
+                                    {L"ServiceTime", 5.0},
+                                    {L"MaxCumulWorkTime", 60.0 * precedence}});
+  }
+  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
+  EXPECT_EQ(fleet.CountMessages(L"skip a Precedence"), 1);
 }
 
 TEST(VRPSolver, SharesTheOrdersAmongVansByCapacity) {

@@ -8,6 +8,7 @@
 #include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/random_access_cursor.h"
+#include "travexor/context/class_table.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
@@ -118,6 +119,12 @@ struct Reading {
   Inputs& inputs;
   bool any_bad = false;
   int capacity_count = 0;
+  /// A pre-assigned stop and its place on its route.
+  struct Load {
+    int32_t sequence;
+    VRP::Load_item item;
+  };
+  std::map<int32_t, std::vector<Load>> loads;
   double SecondsPerField() const { return settings.SecondsPerTimeUnit(); }
 };
 
@@ -370,7 +377,12 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     limits.costs.fixed_cost = reader.NonNegative(L"FixedCost").value_or(0);
     limits.costs.cost_per_unit_time = reader.NonNegative(L"CostPerUnitTime").value_or(1);
     limits.costs.cost_per_unit_distance = reader.NonNegative(L"CostPerUnitDistance").value_or(0);
-    limits.costs.cost_per_unit_overtime = reader.NonNegative(L"CostPerUnitOvertime").value_or(0);
+    if (!(limits.costs.cost_per_unit_time > 0)) reader.RefuseField(L"CostPerUnitTime");
+    // Overtime costs at least what regular time does.
+    limits.costs.cost_per_unit_overtime =
+        reader.NonNegative(L"CostPerUnitOvertime").value_or(limits.costs.cost_per_unit_time);
+    if (limits.costs.cost_per_unit_overtime < limits.costs.cost_per_unit_time)
+      reader.RefuseField(L"CostPerUnitOvertime");
     limits.overtime_start = reader.Duration(L"OvertimeStartTime", field_seconds);
     if (limits.overtime_start && *limits.overtime_start == 0) reader.RefuseField(L"OvertimeStartTime");
     if (const auto count = reader.Number(L"MaxOrderCount")) {
@@ -435,24 +447,38 @@ void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
     inputs.route_costs.push_back(std::make_unique<DelayedImpedance>(*inputs.matrix, clock.Duration(limits.delay)));
     VRP::Route* route = problem.add_route(input.object_id, *inputs.route_costs.back());
     if (!route) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+    const Ref<Row> row = inputs.routes_table->GetRow(input.object_id);
+    RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
+    const auto accept = [&](VRP::Status status, std::wstring_view field) {
+      if (status != VRP::Status::kOk) reader.RefuseField(field);
+    };
     const auto depot_of = [&](const DepotInput* depot) { return &problem.depots().at(depot->object_id); };
-    if (input.start_depot) route->SetStartDepot(*depot_of(input.start_depot), clock.Duration(limits.start_service));
-    if (input.end_depot) route->SetEndDepot(*depot_of(input.end_depot), clock.Duration(limits.end_service));
+    if (input.start_depot) {
+      accept(route->SetStartDepot(*depot_of(input.start_depot), clock.Duration(limits.start_service)),
+             L"StartDepotServiceTime");
+    }
+    if (input.end_depot) {
+      accept(route->SetEndDepot(*depot_of(input.end_depot), clock.Duration(limits.end_service)),
+             L"EndDepotServiceTime");
+    }
     const auto limit = [&](const std::optional<double>& value) {
       return value ? clock.Duration(*value, false) : kInfinity;
     };
-    route->SetWorkday({.earliest_start = clock.ToEngine(limits.earliest_start),
-                       .latest_start = clock.ToEngine(limits.latest_start),
-                       .overtime_start = limit(limits.overtime_start),
-                       .max_total_time = limit(limits.max_total_time),
-                       .max_total_travel_time = limit(limits.max_travel_time),
-                       .max_total_distance = limits.max_distance.value_or(kInfinity)});
+    accept(route->SetWorkday({.earliest_start = clock.ToEngine(limits.earliest_start),
+                              .latest_start = clock.ToEngine(limits.latest_start),
+                              .overtime_start = limit(limits.overtime_start),
+                              .max_total_time = limit(limits.max_total_time),
+                              .max_total_travel_time = limit(limits.max_travel_time),
+                              .max_total_distance = limits.max_distance.value_or(kInfinity)}),
+           L"LatestStartTime");
     const double meters_per_field = reading.settings.MetersPerDistanceUnit();
-    route->SetCostParams({.fixed_cost = limits.costs.fixed_cost,
-                          .cost_per_unit_time = limits.costs.cost_per_unit_time * field_units_per_impedance,
-                          .cost_per_unit_overtime = limits.costs.cost_per_unit_overtime * field_units_per_impedance,
-                          .cost_per_unit_distance = limits.costs.cost_per_unit_distance / meters_per_field});
-    route->set_max_num_orders(limits.max_orders);
+    accept(
+        route->SetCostParams({.fixed_cost = limits.costs.fixed_cost,
+                              .cost_per_unit_time = limits.costs.cost_per_unit_time * field_units_per_impedance,
+                              .cost_per_unit_overtime = limits.costs.cost_per_unit_overtime * field_units_per_impedance,
+                              .cost_per_unit_distance = limits.costs.cost_per_unit_distance / meters_per_field}),
+        L"CostPerUnitTime");
+    accept(route->set_max_num_orders(limits.max_orders), L"MaxOrderCount");
     route->set_capacity(limits.capacities);
   }
 }
@@ -461,7 +487,6 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
   const Clock& clock = reading.clock;
-  std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> sequences;  // route -> (sequence, order)
   for (size_t k = 0; k < pending.size(); ++k) {
     const OrderInput& input = inputs.orders[k];
     const PendingOrder& values = pending[k];
@@ -476,29 +501,202 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     }
     VRP::Order* order = problem.add_order(input.object_id);
     if (!order) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+    const auto accept = [&](VRP::Status status, std::wstring_view field) {
+      if (status != VRP::Status::kOk) reader.RefuseField(field);
+    };
     order->location = PointOf(input.location);
-    order->set_location(input.node);
-    order->SetSvcTime(clock.Duration(values.service_time));
+    accept(order->set_location(input.node), kSourceOIDField);
+    accept(order->SetSvcTime(clock.Duration(values.service_time)), L"ServiceTime");
     order->time_window = EngineWindow(clock, values.window);
-    order->set_inbound_arrive_outbound_depart_time(values.inbound ? clock.ToEngine(*values.inbound) : -kInfinity,
-                                                   values.outbound ? clock.ToEngine(*values.outbound) : kInfinity);
+    accept(
+        order->set_inbound_arrive_outbound_depart_time(values.inbound ? clock.ToEngine(*values.inbound) : -kInfinity,
+                                                       values.outbound ? clock.ToEngine(*values.outbound) : kInfinity),
+        L"OutboundDepartTime");
     order->set_dropoff_qty(values.dropoff);
     order->set_pickup_qty(values.pickup);
     order->set_revenue(values.revenue);
+    reader.MarkStatus();
     if (!keeps_route) continue;
     const bool fixed_sequence = values.rule == OrderRule::kPreserveRouteAndSequence;
-    order->set_assignment_rule(
-        fixed_sequence ? VRP::Assignment_rule::kPreserveRouteAndSequence : VRP::Assignment_rule::kPreserveRoute,
-        route->object_id, values.sequence);
+    accept(order->set_assignment_rule(
+               fixed_sequence ? VRP::Assignment_rule::kPreserveRouteAndSequence : VRP::Assignment_rule::kPreserveRoute,
+               route->object_id, values.sequence),
+           L"AssignmentRule");
+    reader.MarkStatus();
     if (values.rule == OrderRule::kAnchorFirst) order->anchor_rule = VRP::Anchor_rule::kFirst;
     if (values.rule == OrderRule::kAnchorLast) order->anchor_rule = VRP::Anchor_rule::kLast;
-    sequences[route->object_id].push_back({values.sequence.value_or(INT32_MAX), input.object_id});
+    reading.loads[route->object_id].push_back(
+        {values.sequence.value_or(INT32_MAX), {VRP::Stop_kind::kOrder, input.object_id}});
   }
-  for (auto& [route_id, orders] : sequences) {
-    std::ranges::stable_sort(orders, {}, &std::pair<int32_t, int32_t>::first);
-    std::vector<VRP::Load_item>& items = inputs.preassigned[route_id];
-    for (const auto& [sequence, order] : orders) items.push_back({VRP::Stop_kind::kOrder, order});
+}
+
+/// The stops that the loader puts into each route first, in the order of their Sequence.
+void OrderPreassignedStops(Reading& reading) {
+  for (auto& [route_id, stops] : reading.loads) {
+    std::ranges::stable_sort(stops, {}, &Reading::Load::sequence);
+    std::vector<VRP::Load_item>& items = reading.inputs.preassigned[route_id];
+    for (const Reading::Load& stop : stops) items.push_back(stop.item);
   }
+}
+
+/// Classes whose rows this solver does not read yet: a solve that has any fails rather than ignore them.
+void RefuseUnreadClasses(SolveSession& session) {
+  constexpr std::pair<std::wstring_view, std::wstring_view> kUnread[] = {
+      {kRouteZonesClass, L"route zones"},
+      {kRouteRenewalsClass, L"route renewals"},
+  };
+  for (const auto& [class_name, component] : kUnread) {
+    const Ref<Table> table = GetContextClassTable(&session.context(), class_name);
+    if (table && table->RowCount() > 0) NotAvailable(component);
+  }
+}
+
+/// The rows of a class that names other rows, with the reader of each.
+template <class Body>
+void ForEachRow(Reading& reading, std::wstring_view class_name, Body body) {
+  const Ref<Table> table = GetContextClassTable(&reading.session.context(), class_name);
+  if (!table) return;
+  std::vector<int64_t> ids;
+  for (const Row& row : table->Search()) ids.push_back(row.Id());
+  for (const int64_t id : ids) {
+    const Ref<Row> row = table->GetRow(id);
+    RowReader reader(reading.session, class_name, *row, reading.any_bad);
+    body(reader);
+  }
+}
+
+/// Specialties are numbered in the order in which their names first appear.
+void AddSpecialties(Reading& reading) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  std::map<std::wstring, int32_t> numbers;
+  const auto number_of = [&](const std::wstring& name) {
+    return numbers.try_emplace(NameKey(name), static_cast<int32_t>(numbers.size())).first->second;
+  };
+  ForEachRow(reading, kOrderSpecialtiesClass, [&](RowReader& reader) {
+    const std::wstring order_name = reader.Text(L"OrderName");
+    const std::wstring specialty = reader.Text(L"SpecialtyName");
+    if (IsBlank(specialty)) return reader.RefuseField(L"SpecialtyName");
+    const auto found = inputs.order_by_name.find(NameKey(order_name));
+    // Rows of orders that take no part, being excluded or unlocated, have nothing to do.
+    if (found == inputs.order_by_name.end() || found->second >= inputs.orders.size()) return;
+    if (VRP::Order* order = problem.find_order(inputs.orders[found->second].object_id))
+      order->add_specialty(number_of(specialty));
+  });
+  ForEachRow(reading, kRouteSpecialtiesClass, [&](RowReader& reader) {
+    const std::wstring specialty = reader.Text(L"SpecialtyName");
+    if (IsBlank(specialty)) return reader.RefuseField(L"SpecialtyName");
+    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
+    if (!route) return;
+    problem.find_route(route->object_id)->add_specialty(number_of(specialty));
+  });
+}
+
+/// Breaks are given to their routes in the order of their Precedence, 1 to at most 5, all of one kind.
+void AddBreaks(Reading& reading) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  const double field_seconds = reading.SecondsPerField();
+  struct Listed {
+    VRP::Break engine_break;
+    std::wstring identity;
+  };
+  std::map<int32_t, std::map<int32_t, Listed>> by_route;  // route -> precedence -> break
+  std::optional<VRP::Break_kind> class_kind;
+  ForEachRow(reading, kBreaksClass, [&](RowReader& reader) {
+    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
+    if (!route) return reader.RefuseField(kRouteNameField);
+    const std::optional<double> precedence = reader.Number(L"Precedence");
+    const int32_t rank = static_cast<int32_t>(precedence.value_or(1));
+    if (rank < 1 || rank > VRP::Route::kMaxBreaks) return reader.RefuseField(L"Precedence");
+    VRP::Break engine_break{.id = static_cast<int32_t>(reader.row().Id())};
+    const std::optional<double> duration = reader.Duration(L"ServiceTime", field_seconds);
+    if (!duration || *duration <= 0) return reader.RefuseField(L"ServiceTime");
+    engine_break.duration = reading.clock.Duration(*duration);
+    const LocationRecord at = route->clock_depot() ? route->clock_depot()->location : LocationRecord{};
+    const PendingWindow window{
+        .first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kRoutesClass, at),
+        .max_violation = reader.Duration(L"MaxViolationTime", field_seconds)};
+    const bool has_window = window.first.start || window.first.end;
+    if (has_window && !(window.first.start && window.first.end && *window.first.start <= *window.first.end))
+      return reader.RefuseField(L"TimeWindowEnd");
+    const std::optional<double> travel = reader.Duration(L"MaxTravelTimeBetweenBreaks", field_seconds);
+    const std::optional<double> work = reader.Duration(L"MaxCumulWorkTime", field_seconds);
+    if (has_window + travel.has_value() + work.has_value() != 1) return reader.RefuseField(L"TimeWindowStart");
+    if ((travel && *travel <= 0) || (work && *work <= 0))
+      return reader.RefuseField(travel ? L"MaxTravelTimeBetweenBreaks" : L"MaxCumulWorkTime");
+    if (has_window) {
+      engine_break.kind = VRP::Break_kind::kTimeWindow;
+      engine_break.time_window = EngineWindow(reading.clock, window);
+    } else {
+      engine_break.kind = travel ? VRP::Break_kind::kMaxTravelTime : VRP::Break_kind::kMaxWorkTime;
+      engine_break.limit = reading.clock.Duration(travel ? *travel : *work, false);
+    }
+    // One kind of break in the whole class.
+    if (class_kind && *class_kind != engine_break.kind) return reader.RefuseField(L"TimeWindowStart");
+    class_kind = engine_break.kind;
+    engine_break.is_paid = reader.Number(L"IsPaid").value_or(1) != 0;
+    if (!by_route[route->object_id].try_emplace(rank, Listed{engine_break, reader.identity()}).second)
+      reader.RefuseField(L"Precedence");
+    // On a route whose orders keep their places, a break with a Sequence keeps its place among them.
+    const std::optional<double> sequence = reader.Number(kSequenceField);
+    if (const auto loads = reading.loads.find(route->object_id); sequence && loads != reading.loads.end()) {
+      if (*sequence < 1) return reader.RefuseField(kSequenceField);
+      loads->second.push_back({static_cast<int32_t>(*sequence), {VRP::Stop_kind::kBreak, engine_break.id}});
+    }
+  });
+  for (auto& [route_id, breaks] : by_route) {
+    VRP::Route& route = *problem.find_route(route_id);
+    const RouteInput& input = *inputs.RouteById(route_id);
+    const Ref<Row> row = inputs.routes_table->GetRow(route_id);
+    RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
+    int32_t expected = 1;
+    const VRP::Break* previous = nullptr;
+    for (auto& [rank, listed] : breaks) {
+      VRP::Break& engine_break = listed.engine_break;
+      // The precedences have no gaps, and the breaks follow one another in time.
+      const bool in_order =
+          !previous || (engine_break.kind == VRP::Break_kind::kTimeWindow
+                            ? previous->time_window.latest + previous->duration < engine_break.time_window.earliest
+                        : engine_break.kind == VRP::Break_kind::kMaxWorkTime
+                            ? previous->limit + previous->duration < engine_break.limit
+                            : true);
+      if (rank != expected++ || !in_order) {
+        reader.Refuse(Message::VRPBreaksOutOfOrder(std::wstring(kBreaksClass), input.name));
+        break;
+      }
+      if (&listed == &breaks.rbegin()->second && engine_break.kind == VRP::Break_kind::kMaxTravelTime)
+        engine_break.final_limit = engine_break.limit;
+      if (route.add_break(engine_break) != VRP::Status::kOk) reader.RefuseField(kBreaksClass);
+      previous = &engine_break;
+    }
+  }
+}
+
+/// A pickup and the delivery of the same goods on the same route, within a transit time.
+void AddOrderPairs(Reading& reading) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  ForEachRow(reading, kOrderPairsClass, [&](RowReader& reader) {
+    const auto order_of = [&](std::wstring_view field) -> VRP::Order* {
+      const auto found = inputs.order_by_name.find(NameKey(reader.Text(field)));
+      if (found == inputs.order_by_name.end() || found->second >= inputs.orders.size()) return nullptr;
+      return problem.find_order(inputs.orders[found->second].object_id);
+    };
+    VRP::Order* first = order_of(L"FirstOrderName");
+    VRP::Order* second = order_of(L"SecondOrderName");
+    if (!first || !second) return;
+    const std::optional<double> transit = reader.Duration(L"MaxTransitTime", reading.SecondsPerField());
+    if (transit && *transit == 0) return reader.RefuseField(L"MaxTransitTime");
+    const double limit = transit ? reading.clock.Duration(*transit, false) : kInfinity;
+    if (problem.add_order_pair(first, second, limit) != VRP::Status::kOk) reader.RefuseField(L"SecondOrderName");
+    const int32_t first_id = first->id;
+    const int32_t second_id = second->id;
+    for (OrderInput& order : inputs.orders) {
+      if (order.object_id == first_id) order.pair = second_id;
+      if (order.object_id == second_id) order.pair = first_id;
+    }
+  });
 }
 
 }  // namespace
@@ -540,6 +738,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   inputs.orders_table = session.GetInputClass(kOrdersClass);
   inputs.depots_table = session.GetInputClass(kDepotsClass);
   inputs.routes_table = session.GetInputClass(kRoutesClass);
+  RefuseUnreadClasses(session);
   Reading reading{session, settings, clock, inputs};
   const std::vector<PendingDepot> depots = ReadDepots(reading);
   const std::vector<PendingRoute> routes = ReadRoutes(reading);
@@ -549,6 +748,10 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   if (inputs.routes.empty()) throw HrException(vrp_error::kInvalidInput, Message::VRPNoRoutes);
   clock.FixBase();
 
+  // A stop without U-turns needs a node for each way of passing it, and the choice of curb between solves.
+  const auto no_u_turn = [](const auto& stop) { return stop.location.curb_approach == CurbApproach::kNoUTurn; };
+  if (std::ranges::any_of(inputs.orders, no_u_turn) || std::ranges::any_of(inputs.depots, no_u_turn))
+    NotAvailable(L"vehicle routing stops without U-turns");
   const std::vector<InternalCostMatrix::Place> places = NumberNodes(inputs);
   const NetworkAttribute* distance = nullptr;
   if (!session.definition().Accumulated().empty())
@@ -565,6 +768,10 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddDepots(reading, depots);
   AddRoutes(reading, routes);
   AddOrders(reading, orders);
+  AddSpecialties(reading);
+  AddOrderPairs(reading);
+  AddBreaks(reading);
+  OrderPreassignedStops(reading);
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   return inputs;
 }

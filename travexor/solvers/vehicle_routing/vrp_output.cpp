@@ -73,6 +73,7 @@ class RouteCopy {
   void WriteTiming(Writer& writer, std::wstring_view class_name, const LocationRecord& at, bool has_violation_field);
   void WriteOrder(const VRP::Stop_export& stop, const RouteInput& route);
   int32_t WriteVisit(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot);
+  void WriteBreak(const VRP::Stop_export& stop, const RouteInput& route);
   void AddPathStop(const VRP::Stop_export& stop, const RouteInput& route, std::wstring_view class_name,
                    int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last);
   void WriteTotals(const VRP::Route_export& route, Row& row, const LocationRecord* start, const LocationRecord* end);
@@ -87,6 +88,7 @@ class RouteCopy {
   int32_t path_sequence_ = 0;
   Timing timing_;
   double order_service_ = 0;
+  double break_service_ = 0;
   std::vector<Vertex> line_;
 };
 
@@ -156,6 +158,23 @@ void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& rout
   if (path_sequence_ == 1) paths_->StartRoute(route.name, clock_.ToUtcDate(stop.service_start), route.object_id);
 }
 
+void RouteCopy::WriteBreak(const VRP::Stop_export& stop, const RouteInput& route) {
+  const Ref<Table> breaks = session_.GetInputClass(kBreaksClass);
+  const Ref<Row> row = breaks->GetRow(stop.id);
+  Writer writer(*row);
+  writer.Put(kSequenceField, stop.sequence);
+  writer.Put(L"RelativePosition", stop.relative_position);
+  const LocationRecord at = route.clock_depot() ? route.clock_depot()->location : LocationRecord{};
+  WriteTiming(writer, kRoutesClass, at, true);
+  // A break at the start of its leg lies at the stop before it; where along the leg a later one lies is not known
+  // here, so its row keeps the shape it had.
+  if (stop.relative_position == 0 && !line_.empty()) {
+    row->SetShape(MakePoint(line_.back(), breaks->GetSpatialReference()));
+  }
+  row->Store();
+  break_service_ += clock_.ToField(stop.service_time);
+}
+
 int32_t RouteCopy::WriteVisit(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot) {
   const Ref<Row> depot_row = inputs_.depots_table->GetRow(depot.object_id);
   InsertCursor inserted(*visits_);
@@ -193,7 +212,7 @@ void RouteCopy::WriteTotals(const VRP::Route_export& route, Row& row, const Loca
   writer.Put(L"DistanceCost", route.distance * costs.cost_per_unit_distance);
   writer.Put(L"TotalTime", clock_.ToField(route.total_time));
   writer.Put(L"TotalOrderServiceTime", order_service_);
-  writer.Put(L"TotalBreakServiceTime", 0.0);
+  writer.Put(L"TotalBreakServiceTime", break_service_);
   writer.Put(L"TotalTravelTime", clock_.ToField(route.travel_time));
   writer.Put(L"TotalDistance", route.distance * meters_to_field_);
   writer.Put(L"TotalWaitTime", clock_.ToField(route.wait_time));
@@ -225,6 +244,7 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
   counts.routes_with_stops.push_back(route.route_id);
   timing_ = {};
   order_service_ = 0;
+  break_service_ = 0;
   path_sequence_ = 0;
   line_.clear();
   const LocationRecord* first_place = nullptr;
@@ -251,6 +271,7 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
         }
         break;
       case VRP::Stop_kind::kBreak:
+        WriteBreak(stop, *input);
         break;
     }
     if (!first_place) first_place = last_place;

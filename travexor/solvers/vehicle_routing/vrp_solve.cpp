@@ -11,6 +11,7 @@
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
+#include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/vehicle_routing/engine_adapters.h"
 #include "travexor/solvers/vehicle_routing/engine_selection.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
@@ -53,9 +54,11 @@ Clock MakeClock(SolveSession& session, const RZVRPSolver& solver) {
                                    .input_is_utc = solver.time().input_fields_are_utc});
 }
 
-[[noreturn]] void FailEngine(std::wstring_view step, VRP::Status status) {
-  throw HrException(vrp_error::kEngineError,
-                    Message::VRPEngineError(std::wstring(step), std::to_wstring(static_cast<uint32_t>(status))));
+constexpr VrpSolverReports kReports(L"SolversLib\\RZVRPSolver");
+
+[[noreturn]] void FailEngine(std::wstring_view step, VRP::Status status,
+                             std::source_location where = std::source_location::current()) {
+  throw HrException(vrp_error::kEngineError, kReports.EngineErrorText(status, step, where.line()));
 }
 
 void SetObjective(SolveSession& session, const VRPSettings& settings, VRP::Problem& problem) {

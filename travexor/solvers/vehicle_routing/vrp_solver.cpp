@@ -9,6 +9,7 @@
 #include "travexor/context/class_table.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/solver_schema.h"
+#include "travexor/solvers/framework/vrp/time_cost_check.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
 #include "travexor/solvers/vehicle_routing/vrp_solve.h"
@@ -55,6 +56,16 @@ HRESULT RZVRPSolver::EstimateOutputCount(IRZContext* context, int32_t* count) {
     for (const Row& row : routes->Search()) used += rule < 0 || row.IsNull(rule) || row.Int(rule) != 0;
     *count = used;
   });
+}
+
+HRESULT RZVRPSolver::CreateContext(NetworkDescription* element, std::wstring_view name, Ref<IRZContext>* context) {
+  if (const HRESULT code = CheckTimeCostAttribute(element); Failed(code)) return code;
+  return RZSolverWithDirections::CreateContext(element, name, context);
+}
+
+HRESULT RZVRPSolver::UpdateContext(IRZContext* context, NetworkDescription* element, Messages* messages) {
+  if (const HRESULT code = CheckTimeCostAttribute(element); Failed(code)) return code;
+  return RZSolverWithDirections::UpdateContext(context, element, messages);
 }
 
 HRESULT RZVRPSolver::put_AccumulateAttributeNames(StringArray* names) {

@@ -21,6 +21,9 @@ class RZVRPSolver final : public Implements<RZSolverWithDirections, IRZVRPSolver
 
   HRESULT get_ResultKindKeyword(std::wstring* keyword) override { return Give(keyword, L"rzvrproute"); }
   HRESULT EstimateOutputCount(IRZContext* context, int32_t* count) override;
+  /// Only on a network that has a cost in units of time, since routes are planned in time.
+  HRESULT CreateContext(NetworkDescription* element, std::wstring_view name, Ref<IRZContext>* context) override;
+  HRESULT UpdateContext(IRZContext* context, NetworkDescription* element, Messages* messages) override;
   HRESULT put_AccumulateAttributeNames(StringArray* names) override;
   /// The paths lie in the internal route context, which only lines along the network have.
   HRESULT get_NoTraversalReason(int32_t* message) override;

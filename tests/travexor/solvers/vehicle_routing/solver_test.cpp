@@ -1,6 +1,8 @@
 // Vehicle routing solves on drawn streets whose blocks take a minute each.
 
 #include "tests/support/solving/analysis.h"
+#include "tests/support/solving/two_zones.h"
+#include "travexor/schema/field_names.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
 
 namespace kovu::test {
@@ -79,6 +81,41 @@ TEST(VRPSolver, WaitsForAWindowAndCountsTheTimeInTheFieldUnits) {
   EXPECT_NEAR(fleet.Rows(L"Routes").front()->Value(L"StartTime").ToDouble(), Date(6, 1, 8, 56), 1e-6);
 }
 
+TEST(VRPSolver, TakesABreakWithinItsWindow) {
+  Fleet fleet("BCDE");
+  for (int32_t id = 1; id <= 4; ++id) fleet.Edit(L"Orders", id, {{L"ServiceTime", 10.0}});
+  fleet.Van(L"Van", 10, {{L"LatestStartTime", Variant(OleDate{Date(6, 1, 8)})}});
+  fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                  {L"ServiceTime", 15.0},
+                                  {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 8, 20)})},
+                                  {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 8, 30)})},
+                                  {L"MaxViolationTime", 0.0}});
+  ASSERT_OK(fleet.Solve());
+  const Ref<Row> rest = fleet.Rows(L"Breaks").front();
+  const double begins = rest->Value(L"ArriveTime").ToDouble() + rest->Value(L"WaitTime").ToDouble() / 1440;
+  EXPECT_GE(begins, Date(6, 1, 8, 20) - 1e-7);
+  EXPECT_LE(begins, Date(6, 1, 8, 30) + 1e-7);
+  EXPECT_NEAR(rest->Value(L"DepartTime").ToDouble() - begins, 15.0 / 1440, 1e-7);
+  EXPECT_GT(rest->Value(kSequenceField).ToInt32(), 1);
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalBreakServiceTime"), AreNear({15}));
+  // Four orders of ten minutes, eight minutes of driving and the break: the break fits between orders without a wait.
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTime"), AreNear({63}, 1e-6));
+  EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1, -1));
+}
+
+TEST(VRPSolver, BreaksAreRefusedOutOfOrder) {
+  Fleet fleet("B");
+  fleet.Van(L"Van", 10);
+  for (const double precedence : {1.0, 3.0}) {
+    fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                    {L"Precedence", precedence},
+                                    {L"ServiceTime", 5.0},
+                                    {L"MaxCumulWorkTime", 60.0 * precedence}});
+  }
+  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
+  EXPECT_EQ(fleet.CountMessages(L"skip a Precedence"), 1);
+}
+
 TEST(VRPSolver, SharesTheOrdersAmongVansByCapacity) {
   Fleet fleet("BCDE");
   fleet.Van(L"Small", 2);
@@ -95,6 +132,7 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
     std::string_view orders;
     std::function<void(Fleet&)> setup;
     int32_t code;
+    int left_out = 1;
   };
   const Case kCases[] = {
       {"capacity", "BCD", [](Fleet& f) { f.Van(L"Van", 2); }, 1},
@@ -113,6 +151,21 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
        },
        5},
       {"unreachable", "BCF", [](Fleet& f) { f.Van(L"Van", 10); }, 10},
+      {"specialty", "BCD",
+       [](Fleet& f) {
+         f.Van(L"Van", 10);
+         f.table(L"OrderSpecialties")->Insert({{L"OrderName", L"D"}, {L"SpecialtyName", L"Fridge"}});
+         f.table(L"RouteSpecialties")->Insert({{L"RouteName", L"Van"}, {L"SpecialtyName", L"Crane"}});
+       },
+       6},
+      {"pair that cannot make its transit time", "BCD",
+       [](Fleet& f) {
+         f.Van(L"Van", 10);
+         f.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+         f.table(L"OrderPairs")
+             ->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"D"}, {L"MaxTransitTime", 1.0}});
+       },
+       8, 2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.cause);
@@ -121,9 +174,39 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
     ASSERT_OK(fleet.Solve());
     EXPECT_TRUE(fleet.partial());
     const std::vector<int32_t> codes = fleet.Violations();
-    EXPECT_EQ(std::ranges::count(codes, -1), 2);
-    EXPECT_EQ(std::ranges::count(codes, c.code), 1);
+    EXPECT_EQ(std::ranges::count(codes, -1), std::ssize(codes) - c.left_out);
+    EXPECT_EQ(std::ranges::count(codes, c.code), c.left_out) << testing::PrintToString(codes);
   }
+}
+
+// The expected times are Python's zoneinfo's: Europe changes to summer time at 01:00 UTC on 29 March 2026.
+TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
+  static const TestNetwork zones = TwoZones();
+  Analysis fleet(zones.network(), Make<RZVRPSolver>());
+  fleet.UseTravelMode(L"Driving Time");
+  fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+  // Opens at 04:00 in London, 03:00 UTC.
+  fleet.AddPlace(L"Orders", zones, zones.At('C'),
+                 {{L"Name", L"London"}, {L"TimeWindowStart", Variant(OleDate{Date(3, 29, 4)})}});
+  const auto start = Variant(OleDate{Date(3, 29, 0, 30)});
+  fleet.AddUnlocated(L"Routes", nullptr,
+                     {{L"Name", L"Van"},
+                      {L"StartDepotName", L"Vaduz"},
+                      {L"EndDepotName", L"Vaduz"},
+                      {L"EarliestStartTime", start},
+                      {L"LatestStartTime", start}});
+  ASSERT_OK(fleet.Solve());
+  const Ref<Row> order = fleet.Rows(L"Orders").front();
+  const Ref<Row> route = fleet.Rows(L"Routes").front();
+  const auto at = [](const Ref<Row>& row, std::wstring_view field) { return row->Value(field).ToDouble(); };
+  EXPECT_NEAR(at(route, L"StartTimeUTC"), Date(3, 28, 23, 30), 1e-7);
+  EXPECT_NEAR(at(order, L"ArriveTimeUTC"), Date(3, 29, 2, 30), 1e-7);
+  EXPECT_NEAR(at(order, L"ArriveTime"), Date(3, 29, 3, 30), 1e-7);
+  EXPECT_NEAR(at(order, L"DepartTime"), Date(3, 29, 4), 1e-7);
+  EXPECT_NEAR(at(order, L"WaitTime"), 30, 1e-7);
+  EXPECT_NEAR(at(route, L"EndTimeUTC"), Date(3, 29, 6), 1e-7);
+  EXPECT_NEAR(at(route, L"EndTime"), Date(3, 29, 8), 1e-7);
+  EXPECT_NEAR(at(route, L"StartTime"), Date(3, 29, 0, 30), 1e-7);
 }
 
 TEST(VRPSolver, FailsWhenNoOrderCanBeRouted) {
@@ -142,6 +225,18 @@ TEST(VRPSolver, ABadValueFailsTheSolveAfterEveryRowIsRead) {
   EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
   EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(4, 4));
   EXPECT_EQ(fleet.CountMessages(L"names the depot \"Nowhere\""), 1);
+}
+
+TEST(VRPSolver, ClassesThatItDoesNotReadYetAreNotIgnored) {
+  Fleet fleet("B");
+  fleet.Van(L"Van", 10);
+  fleet.table(L"RouteZones")->Insert({{L"RouteName", L"Van"}});
+  EXPECT_EQ(fleet.Solve(), E_NOTIMPL);
+
+  Fleet no_u_turns("B");
+  no_u_turns.Van(L"Van", 10);
+  no_u_turns.Edit(L"Orders", 1, {{L"CurbApproach", 3}});
+  EXPECT_EQ(no_u_turns.Solve(), E_NOTIMPL);
 }
 
 TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {

@@ -1,0 +1,146 @@
+// Vehicle routing on Liechtenstein from the command line, each solve checked by a program that shares no code with
+// the product.
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+#include "platform/framework/text.h"
+#include "tests/support/basics/test_data.h"
+#include "tests/support/program/program.h"
+
+namespace kovu::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+constexpr char kNetwork[] = "li.lms/main/Streets_ND";
+
+/// A shell command in the project, with its output.
+std::string Shell(const fs::path& folder, const std::string& command, int expected_status = 0) {
+  const std::string log = (folder / "shell.log").string();
+  const int status = std::system(fmt::format("cd '{}' && ({}) >'{}' 2>&1", folder.string(), command, log).c_str());
+  const std::string output = ReadFile(log);
+  EXPECT_EQ(WEXITSTATUS(status), expected_status) << command << "\n" << output;
+  return output;
+}
+
+/// Two depots, five vans of 12 each, and 60 of the network's places as orders, a third of them with a hard window.
+/// Each van rests for half an hour, between 09:30 and 10:30.
+class Liechtenstein : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_TEST_DATA();
+    const fs::path streets = TestData() / "streets";
+    fs::create_directory(project_.path() / "li.lms");
+    fs::copy_file(streets / "liechtenstein.gpkg", project_.path() / "li.lms/data.gpkg");
+    fs::copy_file(streets / "liechtenstein.xml", project_.path() / "li.xml");
+    ASSERT_RUNS(project_, "CreateNetworkDatasetFromTemplate", "li.xml", "li.lms/main");
+    ASSERT_RUNS(project_, "BuildNetwork", kNetwork);
+    const std::string source = "ogr2ogr -f GPKG -update inputs.gpkg li.lms/data.gpkg -dialect sqlite -sql";
+    Shell(project_.path(),
+          "ogr2ogr -f GPKG inputs.gpkg li.lms/data.gpkg -dialect sqlite -sql \"select geom, "
+          "'Depot' || fid as Name from Places where fid in (1, 50)\" -nln Depots");
+    Shell(project_.path(), source +
+                               " \"select 'Van' || fid as Name, 'Depot' || (case when fid % 2 = 0 then 1 else 50 end)"
+                               " as StartDepotName, 'Depot' || (case when fid % 2 = 0 then 1 else 50 end) as"
+                               " EndDepotName, 12.0 as Capacity_1, 0.5 as CostPerUnitDistance, 20.0 as FixedCost"
+                               " from Places where fid <= 5\" -nln Routes -nlt NONE");
+    Shell(project_.path(), source +
+                               " \"select geom, Name, 4.0 as ServiceTime, 1.0 + fid % 2 as DeliveryQuantity_1,"
+                               " case when fid % 3 = 0 then '2026-06-01T09:00:00' end as TimeWindowStart,"
+                               " case when fid % 3 = 0 then '2026-06-01T10:30:00' end as TimeWindowEnd,"
+                               " case when fid % 3 = 0 then 0.0 end as MaxViolationTime"
+                               " from Places where fid > 1 and fid <= 61 and fid <> 50\" -nln Orders");
+    ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", kNetwork, "layer_name=Fleet",
+                "default_date=2026-06-01", "distance_units=Kilometers");
+    ASSERT_RUNS(project_, "AddLocations", "Fleet", "Depots", "inputs.gpkg/Depots");
+    ASSERT_RUNS(project_, "AddLocations", "Fleet", "Routes", "inputs.gpkg/Routes");
+    ASSERT_RUNS(project_, "AddLocations", "Fleet", "Orders", "inputs.gpkg/Orders");
+    Shell(project_.path(), source +
+                               " \"select 'Van' || fid as RouteName, 30.0 as ServiceTime, '2026-06-01T09:30:00' as"
+                               " TimeWindowStart, '2026-06-01T10:30:00' as TimeWindowEnd, 0.0 as MaxViolationTime"
+                               " from Places where fid <= 5\" -nln Breaks -nlt NONE");
+    ASSERT_RUNS(project_, "AddLocations", "Fleet", "Breaks", "inputs.gpkg/Breaks");
+  }
+
+  /// The checker's verdict on the layer as it is solved now.
+  std::string Check() const {
+    const std::pair<const char*, const char*> kFiles[] = {{"Orders", "Orders.csv"},
+                                                          {"Routes", "Routes.csv"},
+                                                          {"Depots", "Depots.csv"},
+                                                          {"Depot Visits", "Visits.csv"},
+                                                          {"Breaks", "Breaks.csv"}};
+    for (const auto& [sublayer, file] : kFiles) {
+      const ProgramResult exported = project_.Run({"export", fmt::format("Fleet/{}", sublayer), file});
+      EXPECT_EQ(exported.status, 0) << exported;
+    }
+    return Shell(
+        project_.path(),
+        fmt::format(
+            "/usr/bin/python3 '{}/tests/support/vrp_checker/check_vrp.py' li.lms/data.gpkg "
+            "Orders.csv Routes.csv Visits.csv --depots Depots.csv --breaks Breaks.csv --distance-units Kilometers",
+            TRAVEXOR_SOURCE));
+  }
+
+  std::string Export(const std::string& sublayer) const {
+    const ProgramResult result = project_.Run({"export", sublayer});
+    EXPECT_EQ(result.status, 0) << result;
+    return result.out;
+  }
+
+  /// Some columns of an exported sublayer, row by row.
+  std::vector<std::vector<std::wstring>> Columns(const std::string& sublayer,
+                                                 const std::vector<std::wstring>& names) const {
+    const std::vector<std::wstring> lines = Split(Trim(FromUtf8(Export(sublayer))), L'\n');
+    const std::vector<std::wstring> header = Split(lines.at(0), L',');
+    std::vector<std::vector<std::wstring>> rows;
+    for (size_t k = 1; k < lines.size(); ++k) {
+      const std::vector<std::wstring> cells = Split(lines[k], L',');
+      std::vector<std::wstring>& row = rows.emplace_back();
+      for (const std::wstring& name : names) row.push_back(cells.at(std::ranges::find(header, name) - header.begin()));
+    }
+    return rows;
+  }
+
+  ProjectFolder project_;
+};
+
+TEST_F(Liechtenstein, EveryLegTimeLoadAndCostOfASolveAgreesWithTheStreets) {
+  ASSERT_RUNS(project_, "Solve", "Fleet");
+  const auto rests = Columns("Fleet/Breaks", {L"Sequence"});
+  EXPECT_EQ(std::ranges::count(rests, std::vector<std::wstring>{L""}), 0) << "every van rests";
+  EXPECT_THAT(Check(), HasSubstr(": 0 problems"));
+  ASSERT_RUNS(project_, "Directions", "Fleet", "TEXT", "fleet.txt", "Kilometers");
+  EXPECT_THAT(ReadFile(project_.path() / "fleet.txt"), HasSubstr("Start at Depot"));
+  ASSERT_RUNS(project_, "draw", "Fleet", "fleet.png");
+  EXPECT_GT(fs::file_size(project_.path() / "fleet.png"), 10000u);
+}
+
+TEST_F(Liechtenstein, ASolutionFedBackWithItsRoutesAndSequencesComesOutTheSame) {
+  ASSERT_RUNS(project_, "Solve", "Fleet");
+  const std::vector<std::wstring> kOrderColumns{L"Name",       L"RouteName",  L"Sequence",
+                                                L"ArriveTime", L"DepartTime", L"ViolatedConstraint_1"};
+  const std::vector<std::wstring> kRouteColumns{L"Name",          L"OrderCount", L"TotalCost", L"TotalTime",
+                                                L"TotalDistance", L"StartTime",  L"EndTime"};
+  const auto orders = Columns("Fleet/Orders", kOrderColumns);
+  const auto routes = Columns("Fleet/Routes", kRouteColumns);
+  // Every routed order keeps its route and its place in it.
+  Shell(project_.path(),
+        "table=$(/usr/bin/python3 -c \"import sqlite3; print(sqlite3.connect('network_analysis.lms/data.gpkg')"
+        ".execute(\\\"select table_name from gpkg_contents where table_name glob 'Fleet_Orders*'\\\")"
+        ".fetchone()[0])\") && ogrinfo -q network_analysis.lms/data.gpkg -sql \"update $table set AssignmentRule = 1 "
+        "where RouteName is not null\"");
+  const auto rules = Columns("Fleet/Orders", {L"AssignmentRule"});
+  const auto routed = std::ranges::count_if(orders, [](const auto& row) { return !row[1].empty(); });
+  EXPECT_GT(routed, 30);
+  EXPECT_EQ(std::ranges::count(rules, std::vector<std::wstring>{L"1"}), routed);
+  ASSERT_RUNS(project_, "Solve", "Fleet");
+  EXPECT_EQ(Columns("Fleet/Routes", kRouteColumns), routes);
+  EXPECT_EQ(Columns("Fleet/Orders", kOrderColumns), orders);
+  EXPECT_THAT(Check(), HasSubstr(": 0 problems"));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -41,6 +41,10 @@ TRAVEXOR_MESSAGE(4673, AccumulatorsCategory, L"Accumulators");
 TRAVEXOR_MESSAGE(4674, RestrictionsCategory, L"Restrictions");
 TRAVEXOR_MESSAGE(4675, HierarchyCategory, L"Hierarchy");
 TRAVEXOR_MESSAGE(4676, OutputOptionsCategory, L"Output Options");
+TRAVEXOR_MESSAGE(4764, EarliestRouteStartDateParameter, L"Earliest Route Start Date");
+TRAVEXOR_MESSAGE(4765, EarliestRouteStartTimeParameter, L"Earliest Route Start Time");
+TRAVEXOR_MESSAGE(4766, MaxRouteTotalTimeParameter, L"Maximum Route Total Time");
+TRAVEXOR_MESSAGE(4767, SequenceGapParameter, L"Sequence Gap");
 TRAVEXOR_MESSAGE(4823, DeletingLayer, L"Deleting layer \"%1\" (%2 of %3).");
 
 }  // namespace kovu::Message

@@ -13,6 +13,7 @@ TRAVEXOR_MESSAGE(8162, LastMileDistanceUnitsNotDistance, L"Input attribute units
 TRAVEXOR_MESSAGE(8163, LastMileImpedanceNotTime, L"Impedance attribute is not time-based.");
 TRAVEXOR_MESSAGE(8164, LastMileOneAccumulateAttribute, L"The VRP solver supports only one accumulate attribute.");
 TRAVEXOR_MESSAGE(8166, LastMileAccumulateNotDistance, L"Accumulate attribute is not distance-based.");
+TRAVEXOR_MESSAGE(8363, LastMileInternalRouteFailure, L"Failure while working with internal route problem instance.");
 TRAVEXOR_MESSAGE(8612, LastMileTravelModeNotTime,
                  L"Travel mode impedance attribute units are not time-based and the same as the time attribute.");
 TRAVEXOR_MESSAGE(8654, LastMileEngineNotCreated, L"Could not create VRP engine (name = \"%1\").");

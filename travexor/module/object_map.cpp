@@ -10,6 +10,9 @@
 #include "travexor/gptools/network_dataset/classes.h"
 #include "travexor/layer/classes.h"
 #include "travexor/locating/classes.h"
+#include "travexor/scripting/classes.h"
+#include "travexor/scripting/network/classes.h"
+#include "travexor/scripting/od/classes.h"
 #include "travexor/search/classes.h"
 #include "travexor/solvers/closest_facility/classes.h"
 #include "travexor/solvers/framework/classes.h"
@@ -18,6 +21,7 @@
 #include "travexor/solvers/od_matrix/classes.h"
 #include "travexor/solvers/route/classes.h"
 #include "travexor/solvers/service_area/classes.h"
+#include "travexor/solvers/vehicle_routing/classes.h"
 
 namespace kovu {
 namespace {
@@ -43,7 +47,11 @@ std::vector<ClassEntry> AllClasses() {
       LocationAllocationSolverClasses,
       LastMileDeliverySolverClasses,
       ServiceAreaSolverClasses,
+      VehicleRoutingSolverClasses,
       ODCostMatrixSolverClasses,
+      ScriptingClasses,
+      ScriptingNetworkClasses,
+      ScriptingODClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

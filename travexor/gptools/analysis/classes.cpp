@@ -2,6 +2,7 @@
 
 #include "travexor/gptools/analysis/delete_layer/delete_layer.h"
 #include "travexor/gptools/analysis/make_layer/closest_facility_layer_tools.h"
+#include "travexor/gptools/analysis/make_layer/last_mile_layer_tool.h"
 #include "travexor/gptools/analysis/make_layer/location_allocation_layer_tools.h"
 #include "travexor/gptools/analysis/make_layer/od_matrix_layer_tools.h"
 #include "travexor/gptools/analysis/make_layer/route_layer_tools.h"
@@ -17,6 +18,7 @@ std::vector<ClassEntry> AnalysisToolClasses() {
       Creatable<GPRZMakeClosestFacilityAnalysisLayer>(),
       Creatable<GPRZMakeODCostMatrixAnalysisLayer>(),
       Creatable<GPRZMakeServiceAreaAnalysisLayer>(),
+      Creatable<GPRZMakeLastMileDeliveryAnalysisLayer>(),
       Creatable<GPRZMakeLocationAllocationAnalysisLayer>(),
       Creatable<GPRZMakeVehicleRoutingProblemAnalysisLayer>(),
       Creatable<GPRZCreatePathLayer>(),

@@ -45,6 +45,10 @@ TRAVEXOR_MESSAGE(4292, DefaultDateParameter, L"Default Date");
 TRAVEXOR_MESSAGE(4649, DateAndTimeCategory, L"Date and Time");
 TRAVEXOR_MESSAGE(4650, OutputRouteShapeParameter, L"Output Route Shape");
 TRAVEXOR_MESSAGE(4657, SpatialClusteringParameter, L"Spatial Clustering");
+TRAVEXOR_MESSAGE(4764, EarliestRouteStartDateParameter, L"Earliest Route Start Date");
+TRAVEXOR_MESSAGE(4765, EarliestRouteStartTimeParameter, L"Earliest Route Start Time");
+TRAVEXOR_MESSAGE(4766, MaxRouteTotalTimeParameter, L"Maximum Route Total Time");
+TRAVEXOR_MESSAGE(4767, SequenceGapParameter, L"Sequence Gap");
 TRAVEXOR_MESSAGE(4823, DeletingLayer, L"Deleting layer \"%1\" (%2 of %3).");
 
 }  // namespace kovu::Message

@@ -40,5 +40,6 @@ inline constexpr Guid CLSID_GPRZCreateTemplateFromNetworkDataset{"{C6E60C87-DBA7
 inline constexpr Guid CLSID_GPRZMakeNetworkDatasetLayer{"{C782E258-48BC-4482-8066-602CD06F8FBC}"};
 inline constexpr Guid CLSID_GPRZCreateNetworkDataset{"{22D40CE3-C21B-442A-A6D2-D2F1A74464AF}"};
 inline constexpr Guid CLSID_GPRZMakeVehicleRoutingProblemAnalysisLayer{"{C587C530-2F06-470A-83E6-611474DC9250}"};
+inline constexpr Guid CLSID_GPRZMakeLastMileDeliveryAnalysisLayer{"{0C78F601-758D-4D62-8CBB-4EC94870F8E3}"};
 
 }  // namespace kovu

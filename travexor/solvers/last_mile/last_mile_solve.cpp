@@ -347,6 +347,79 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
   }
 }
 
+// ---- Route shapes --------------------------------------------------------------------------------------------------
+
+/// The shapes along the network of the routes of an answer, by route name, from a route solve of their stops in the
+/// order that the engine gave them; with measures of the impedance.
+std::map<std::wstring, Ref<Geometry>> RouteShapes(SolveSession& session, const LastMileProblem& lmp,
+                                                  const VRP::Routes_export& routes) {
+  const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZRouteSolver);
+  solver->SetOwner(&session.solver());
+  IRZContext& context = session.context();
+  const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
+  const auto messages = Make<Messages>();
+  const Ref<IRZContext> route_context = Get(solver, &IRZSolver::CreateContext, network, L"Internal Route");
+  const auto edit = Require<IRZContextEdit>(route_context);
+  Check(edit->Bind(&session.network(), messages));
+  Check(session.solver().CopyDefinitionTo(solver));
+  Check(solver->put_IgnoreInvalidLocations(true));
+  const auto route_solver = Require<IRZRouteSolver>(solver);
+  Check(route_solver->put_FindBestSequence(false));
+  Check(route_solver->put_UseTimeWindows(false));
+  Check(Require<IRZRouteSolverImpl>(solver)->put_RouteNamesCaseSensitive(true));
+  Check(route_solver->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  Check(Require<IRZSolverDirectionsDefinition>(solver)->put_DirectionsEnabled(false));
+  const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&context, name); };
+  Check(solver->ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
+                              barriers(kPolygonBarriersClass), 0, 0));
+  Check(solver->UpdateContext(route_context, network, messages));
+  const auto locator = Require<IClone>(Get(context, &IRZContext::get_Locator));
+  Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
+
+  const Ref<Table> stops = GetContextClassTable(route_context, kStopsClass);
+  if (!stops) kReports.Fail(E_UNEXPECTED, L"GenerateRouteShapes: no Stops class");
+  const Ref<Table> orders = session.GetInputClass(kOrdersClass);
+  const Ref<Table> depots = session.GetInputClass(kDepotsClass);
+  InsertCursor inserted(*stops);
+  Row& buffer = inserted.buffer();
+  bool any = false;
+  for (const VRP::Route_export& route : routes.routes) {
+    if (route.order_count == 0) continue;
+    const RouteEntry& entry = lmp.routes.at(route.route_id);
+    int32_t sequence = 1;
+    for (const VRP::Stop_export& stop : route.stops) {
+      const bool is_order = stop.kind == VRP::Stop_kind::kOrder;
+      if (!is_order && (stop.kind != VRP::Stop_kind::kDepot || stop.id < 0)) continue;
+      const Ref<Row> row = (is_order ? orders : depots)->GetRow(stop.id);
+      const std::optional<LocationRecord>& location =
+          is_order ? lmp.orders.at(stop.id).location : lmp.depots.at(stop.id).location;
+      if (!location) continue;
+      buffer.SetShape(row->Shape());
+      for (const std::wstring_view field : kNetworkLocationFields) buffer.Set(field, row->Value(field));
+      buffer.Set(kCurbApproachField, static_cast<int32_t>(location->curb_approach));
+      buffer.Set(kRouteNameField, entry.name);
+      buffer.Set(kSequenceField, sequence++);
+      buffer.Set(kNameField, is_order ? lmp.orders.at(stop.id).name : lmp.depots.at(stop.id).name);
+      inserted.Insert();
+      any = true;
+    }
+  }
+  inserted.Flush();
+  std::map<std::wstring, Ref<Geometry>> shapes;
+  if (!any) return shapes;
+  bool partial = false;
+  const HRESULT outcome = solver->RunSolve(route_context, messages, session.cancel(), &partial);
+  if (outcome == E_ABORT) throw HrException(outcome);
+  if (Failed(outcome)) throw HrException(lmd_error::kInternalRouteFailure, Message::LastMileInternalRouteFailure);
+  const Ref<Table> lines = GetContextClassTable(route_context, kRoutesClass);
+  if (!lines) return shapes;
+  const int name_field = lines->FindField(kNameField);
+  for (const Row& row : lines->Search()) {
+    if (name_field >= 0 && row.Shape()) shapes.emplace(row.Text(name_field), row.ShapeCopy());
+  }
+  return shapes;
+}
+
 // ---- Solve stages ---------------------------------------------------------------------------------------------------
 
 /// Engine violation bits in the order of the violated-constraint codes: the codes of order pairs and the ones after
@@ -504,9 +577,10 @@ class Stages {
 /// Writes the answer into Orders, Routes and DepotVisits.
 class Writer {
  public:
-  Writer(SolveSession& session, const LastMileProblem& lmp)
+  Writer(SolveSession& session, const LastMileProblem& lmp, std::map<std::wstring, Ref<Geometry>> shapes)
       : session_(session),
         lmp_(lmp),
+        shapes_(std::move(shapes)),
         orders_(session.GetInputClass(kOrdersClass)),
         routes_(session.GetInputClass(kRoutesClass)),
         visits_(session.GetInputClass(kDepotVisitsClass)),
@@ -630,8 +704,12 @@ class Writer {
       sequence += gap;
     }
     Set(*row, L"TotalOrderServiceTime", service);
-    if (lmp_.units.settings.output_lines == OutputLineType::kNone || route.order_count == 0) {
+    const OutputLineType lines = lmp_.units.settings.output_lines;
+    if (lines == OutputLineType::kNone || route.order_count == 0) {
       row->SetShape(nullptr);
+    } else if (lines == OutputLineType::kTrueShapeWithMeasure) {
+      const auto shape = shapes_.find(entry.name);
+      row->SetShape(shape == shapes_.end() ? nullptr : shape->second.get());
     } else {
       row->SetShape(MakePolyline(path, routes_->GetSpatialReference()));
     }
@@ -640,6 +718,7 @@ class Writer {
 
   SolveSession& session_;
   const LastMileProblem& lmp_;
+  std::map<std::wstring, Ref<Geometry>> shapes_;
   Ref<Table> orders_, routes_, visits_, depots_;
 };
 
@@ -739,7 +818,13 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   }
   {
     const Stopwatch::Lap lap(session.metrics().write_results);
-    Writer writer(session, lmp);
+    std::map<std::wstring, Ref<Geometry>> shapes;
+    if (units.settings.output_lines == OutputLineType::kTrueShapeWithMeasure &&
+        unassigned.orders.size() < problem.orders().size()) {
+      const Stopwatch::Lap shapes_lap(session.metrics().write_shapes);
+      shapes = RouteShapes(session, lmp, routes);
+    }
+    Writer writer(session, lmp, std::move(shapes));
     if (solved == S_OK) writer.WriteUnassigned(unassigned);
     if (unassigned.orders.size() < problem.orders().size()) writer.WriteRoutes(routes);
   }

@@ -81,6 +81,26 @@ TEST(LastMileSolver, DrivesOutAndBackAlongAStreet) {
   }
 }
 
+TEST(LastMileSolver, DrawsRoutesAlongTheStreetsOrStraight) {
+  LastMile lmd("CE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  ASSERT_OK(lmd.Solve());
+  Ref<Geometry> shape = lmd.Rows(L"Routes")[0]->ShapeCopy();
+  ASSERT_TRUE(shape && !shape->IsEmpty());
+  // Out to E and back: the measures count the minutes on the way.
+  EXPECT_NEAR(shape->ToPoint().m, 8, 1e-6);
+  EXPECT_NEAR(shape->FromPoint().x, shape->ToPoint().x, 1e-9);
+
+  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kStraight));
+  ASSERT_OK(lmd.Solve());
+  shape = lmd.Rows(L"Routes")[0]->ShapeCopy();
+  ASSERT_EQ(shape->VertexCount(), 4u);
+  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kNone));
+  ASSERT_OK(lmd.Solve());
+  EXPECT_TRUE(!lmd.Rows(L"Routes")[0]->Shape() || lmd.Rows(L"Routes")[0]->Shape()->IsEmpty());
+}
+
 TEST(LastMileSolver, NumbersStopsWithTheSequenceGap) {
   LastMile lmd("BC", "A");
   lmd.AddRoute(L"Van", 'A');

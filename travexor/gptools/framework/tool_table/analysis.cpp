@@ -53,6 +53,9 @@ constexpr gp::GPName kTools[] = {
     {L"MakeVehicleRoutingProblemAnalysisLayer", Message::MakeVehicleRoutingProblemAnalysisLayerTitle,
      Message::MakeVehicleRoutingProblemAnalysisLayerSummary, Message::AnalysisToolset,
      CLSID_GPRZMakeVehicleRoutingProblemAnalysisLayer, 13010024},
+    {L"MakeLastMileDeliveryAnalysisLayer", Message::MakeLastMileDeliveryAnalysisLayerTitle,
+     Message::MakeLastMileDeliveryAnalysisLayerSummary, Message::AnalysisToolset,
+     CLSID_GPRZMakeLastMileDeliveryAnalysisLayer, 13010025},
     // The module exports these as functions too.
     {L"DeleteNetworkAnalysisLayer", L"Delete Network Analysis Layer",
      L"Delete network analysis layers together with their data.", Message::AnalysisToolset,

@@ -116,6 +116,8 @@ void Setting::Read(const Json& object) const {
   if (member.IsNull()) return;
   if (type_name_ == SpatialReference::kClass.name) return set_(SpatialReferenceFromJson(member));
   if (type_ == VT_UNKNOWN) return set_(ObjectFromJson(member, type_name_));
+  // JSON holds a date as milliseconds since 1970, as ToJson writes it.
+  if (type_ == VT_DATE && member.IsNumber()) return set_(OleDate::FromUnixMilliseconds(member.AsInt64()));
   const Variant value = VariantFromJson(member);
   set_(type_ == VT_VARIANT ? value : value.ChangeType(type_));
 }

@@ -1,0 +1,88 @@
+#include "travexor/gptools/analysis/make_layer/last_mile_layer_tool.h"
+
+#include <cmath>
+
+#include "travexor/base/enum_names.h"
+#include "travexor/gptools/analysis/make_layer/layer_settings.h"
+#include "travexor/gptools/analysis/messages.h"
+#include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/standard_parameters.h"
+
+namespace kovu {
+namespace {
+
+constexpr Keyword<Units> kUnitKeywords[] = {
+    {L"Inches", Units::kInches},
+    {L"Feet", Units::kFeet},
+    {L"Yards", Units::kYards},
+    {L"Miles", Units::kMiles},
+    {L"NauticalMiles", Units::kNauticalMiles},
+    {L"Millimeters", Units::kMillimeters},
+    {L"Centimeters", Units::kCentimeters},
+    {L"Meters", Units::kMeters},
+    {L"Kilometers", Units::kKilometers},
+    {L"Decimeters", Units::kDecimeters},
+    {L"Seconds", Units::kSeconds},
+    {L"Minutes", Units::kMinutes},
+    {L"Hours", Units::kHours},
+    {L"Days", Units::kDays},
+};
+
+}  // namespace
+
+gp::Parameters GPRZMakeLastMileDeliveryAnalysisLayer::ParameterInfo() const {
+  return {
+      MakeNetworkDataSourceParameter(),
+      MakeLayerNameParameter(),
+      MakeTravelModeParameter(),
+      MakeTimeUnitsParameter(gp::kOptional),
+      MakeDistanceUnitsParameter(gp::kOptional, false),
+      {L"earliest_route_start_date", Message::EarliestRouteStartDateParameter, gp::DateType(), gp::kOptional},
+      {L"earliest_route_start_time", Message::EarliestRouteStartTimeParameter, gp::DateType(), gp::kOptional,
+       L"08:00:00"},
+      {L"max_route_total_time", Message::MaxRouteTotalTimeParameter, gp::DoubleType(), gp::kOptional, L"480"},
+      MakeTimeZoneForTimeFieldsParameter(Message::TimeOfDayCategory),
+      {L"sequence_gap", Message::SequenceGapParameter, gp::LongType(), gp::kOptional, L"1"},
+      MakeIgnoreInvalidLocationsParameter(true),
+      MakeLineShapeParameter(true),
+      MakeGenerateDirectionsParameter(true),
+      MakeOutNetworkAnalysisLayerParameter(),
+  };
+}
+
+void GPRZMakeLastMileDeliveryAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
+  const auto solver = SolverAs<IRZLastMileDeliverySolver>();
+  for (const auto& [index, time] : {std::pair(kTimeUnits, true), {kDistanceUnits, false}}) {
+    gp::Parameter& units = parameters[index];
+    if (units.IsEmpty()) continue;
+    const Units chosen = RequireChoice(units, kUnitKeywords);
+    CheckSetting(units, time ? solver->put_TimeUnits(chosen) : solver->put_DistanceUnits(chosen));
+  }
+  // A date keeps its day and a time its time of day, whatever else the value holds.
+  if (const std::optional<OleDate> date = parameters[kStartDate].Date()) {
+    CheckSetting(parameters[kStartDate], solver->put_EarliestRouteStartDate(Variant(OleDate{std::floor(date->days)})));
+  }
+  if (const std::optional<OleDate> time = parameters[kStartTime].Date()) {
+    const double fraction = time->days - std::floor(time->days);
+    CheckSetting(parameters[kStartTime], solver->put_EarliestRouteStartTime(Variant(OleDate{fraction})));
+  }
+  if (const std::optional<double> total = parameters[kMaxTotalTime].Double()) {
+    CheckSetting(parameters[kMaxTotalTime], solver->put_MaxRouteTotalTime(*total));
+  }
+  if (gp::Parameter& zone = parameters[kTimeFieldsZone]; !zone.IsEmpty()) {
+    const bool is_utc = EqualsNoCase(zone.Text(), L"UTC");
+    CheckSetting(zone, SolverAs<IRZTimeAwareSolverSettings>()->put_InputDateTimeFieldsAreUTC(is_utc));
+  }
+  if (const std::optional<int32_t> gap = parameters[kSequenceGap].Long()) {
+    CheckSetting(parameters[kSequenceGap], solver->put_SequenceGap(*gap));
+  }
+  ApplyLineShape(parameters[kLineShape], *solver);
+  ApplyGenerateDirections(parameters[kDirections]);
+}
+
+void GPRZMakeLastMileDeliveryAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {
+  CheckPositive(parameters[kMaxTotalTime]);
+  CheckPositive(parameters[kSequenceGap]);
+}
+
+}  // namespace kovu

@@ -1,8 +1,10 @@
 #include "travexor/scripting/result_object.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "platform/framework/arrays.h"
+#include "platform/framework/number_text.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
@@ -79,6 +81,19 @@ bool Passes(Severity severity, MessageFilter filter) {
 }
 
 constexpr std::wstring_view kPartialSolutionWarning = L"WARNING 030025";
+
+/// A number, or a text of numbers between blanks such as a facility's breaks "5 10 15", in other units.
+Variant ConvertValueUnits(const Variant& value, Units from, Units to) {
+  if (!value.IsText()) return ConvertUnits(value.ToDouble(), from, to);
+  std::wstring converted;
+  std::wistringstream numbers(value.ToString());
+  for (std::wstring number; numbers >> number;) {
+    const std::optional<double> parsed = ParseDouble(number);
+    if (!converted.empty()) converted += L' ';
+    converted += parsed ? FormatDouble(ConvertUnits(*parsed, from, to)) : number;
+  }
+  return converted;
+}
 
 }  // namespace
 
@@ -199,8 +214,10 @@ Ref<Table> GPRZSolverResultBase::OutputTable(int32_t output) const {
   return outputs_->OpenTable(name);
 }
 
-void GPRZSolverResultBase::AddOutputField(std::vector<OutputField>& fields, std::wstring_view target,
-                                          std::wstring_view source, Units from, Units to, FieldType type) {
+GPRZSolverResultBase::OutputField& GPRZSolverResultBase::AddOutputField(std::vector<OutputField>& fields,
+                                                                        std::wstring_view target,
+                                                                        std::wstring_view source, Units from, Units to,
+                                                                        FieldType type) {
   const auto same = [&](const OutputField& field) { return EqualsNoCase(field.field.name, target); };
   if (std::ranges::none_of(fields, same)) {
     fields.push_back({.field = {.name = std::wstring(target), .type = type}, .source = std::wstring(source)});
@@ -211,6 +228,7 @@ void GPRZSolverResultBase::AddOutputField(std::vector<OutputField>& fields, std:
     field.from = from;
     field.to = to;
   }
+  return field;
 }
 
 void GPRZSolverResultBase::AddAccumulatedAttributeFields(std::wstring_view prefix,
@@ -295,11 +313,11 @@ GPRZSolverResultBase::OutputRows GPRZSolverResultBase::ReadOutput(int32_t output
       if (field.ids) {
         const auto found = value.HasValue() ? field.ids->find(value.ToInt32()) : field.ids->end();
         value = found == field.ids->end() ? Variant::Null() : found->second;
-      } else if (field.from != field.to && value.HasValue()) {
-        value = ConvertUnits(value.ToDouble(), field.from, field.to);
       }
+      if (field.from != field.to && value.HasValue()) value = ConvertValueUnits(value, field.from, field.to);
       values.push_back(std::move(value));
     }
+    FinishRow(output, out.fields, values);
     out.rows.push_back(std::move(values));
     if (row.IsFeature()) out.shapes.push_back(row.ShapeCopy());
   }

@@ -123,6 +123,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual std::wstring GetServiceHelperName() const = 0;
   virtual std::wstring GetServiceTaskName() const = 0;
 
+  /// Applies a copy of the mode to the solver, as putref_TravelMode does.
+  void ReplaceTravelMode(const TravelMode& mode) { SelectTravelMode(mode); }
   /// Throws E_FAIL unless Initialize has bound the object.
   void RequireInitialized() const;
   /// The class of a code as a table; E_INVALIDARG for an unknown code.

@@ -7,6 +7,7 @@
 
 namespace kovu {
 
+class DoubleArray;
 struct IRZClassFieldMap;
 
 /// How the rows of one input class are filled, read and solved. Each analysis's interface adds its properties.
@@ -140,6 +141,45 @@ struct IGPRZClosestFacilitySolver : virtual IGPRZAnalysisInputs {
 
 struct IGPRZClosestFacilitySolverResult : virtual IGPRZResultOutputs, virtual IGPRZRouteDataResult {
   static constexpr Iid<IGPRZClosestFacilitySolverResult> kIid{"{1C0BEE7E-9718-4C6B-A0BC-EFB1E4A88F8D}"};
+};
+
+// Service area
+
+enum class ServiceAreaInput : int32_t { kFacilities = 0, kBarriers = 1, kPolylineBarriers = 2, kPolygonBarriers = 3 };
+enum class ServiceAreaOutput : int32_t { kFacilities = 0, kLines = 1, kPolygons = 2 };
+
+struct IGPRZServiceAreaSolver : virtual IGPRZAnalysisInputs {
+  static constexpr Iid<IGPRZServiceAreaSolver> kIid{"{F00242CE-D0D1-4597-9AB1-A38EEFD6458B}"};
+
+  /// In the script's units of the impedance. The object keeps the array it is given, not a copy.
+  virtual HRESULT get_BreakValues(Ref<DoubleArray>* breaks) = 0;
+  virtual HRESULT put_BreakValues(DoubleArray* breaks) = 0;
+  virtual HRESULT get_ExcludeSourcesFromPolygons(Ref<StringArray>* sources) = 0;
+  virtual HRESULT put_ExcludeSourcesFromPolygons(StringArray* sources) = 0;
+  /// 0 not overlapping, 1 overlapping, 2 merged by break value.
+  virtual HRESULT get_PolygonsForMultipleFacilities(int32_t* code) = 0;
+  virtual HRESULT put_PolygonsForMultipleFacilities(int32_t code) = 0;
+  /// 0 disks, 1 rings.
+  virtual HRESULT get_PolygonOverlapType(int32_t* code) = 0;
+  virtual HRESULT put_PolygonOverlapType(int32_t code) = 0;
+  /// 0 lines, 1 polygons, 2 polygons and lines.
+  virtual HRESULT get_OutputType(int32_t* code) = 0;
+  virtual HRESULT put_OutputType(int32_t code) = 0;
+  /// 0 leaves the outer polygons untrimmed.
+  virtual HRESULT get_PolygonTrimDistance(double* distance) = 0;
+  virtual HRESULT put_PolygonTrimDistance(double distance) = 0;
+  virtual HRESULT get_PolygonTrimDistanceUnits(Units* units) = 0;
+  virtual HRESULT put_PolygonTrimDistanceUnits(Units units) = 0;
+  /// 0 generalized, 1 standard, 2 high.
+  virtual HRESULT get_PolygonDetail(int32_t* code) = 0;
+  virtual HRESULT put_PolygonDetail(int32_t code) = 0;
+  /// 0 away from the facilities, 1 towards them.
+  virtual HRESULT get_TravelDirection(int32_t* direction) = 0;
+  virtual HRESULT put_TravelDirection(int32_t direction) = 0;
+};
+
+struct IGPRZServiceAreaSolverResult : virtual IGPRZResultOutputs {
+  static constexpr Iid<IGPRZServiceAreaSolverResult> kIid{"{F27FE73E-4543-4823-96C5-DDD520F5B802}"};
 };
 
 }  // namespace kovu

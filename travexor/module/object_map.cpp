@@ -11,6 +11,7 @@
 #include "travexor/layer/classes.h"
 #include "travexor/locating/classes.h"
 #include "travexor/scripting/classes.h"
+#include "travexor/scripting/network/classes.h"
 #include "travexor/search/classes.h"
 #include "travexor/solvers/closest_facility/classes.h"
 #include "travexor/solvers/framework/classes.h"
@@ -44,6 +45,7 @@ std::vector<ClassEntry> AllClasses() {
       ServiceAreaSolverClasses,
       ODCostMatrixSolverClasses,
       ScriptingClasses,
+      ScriptingNetworkClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -22,6 +22,7 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/locating/class_field_map.h"
 #include "travexor/locating/class_loader.h"
@@ -70,7 +71,13 @@ HRESULT GPRZSolverBase::put_AccumulateAttributeNames(StringArray* names) {
 
 HRESULT GPRZSolverBase::get_NetworkDataSource(Ref<IGPRZCatalogPath>* path) {
   if (!path) return E_POINTER;
-  return Guard([&] { NotAvailable(L"catalog paths of network data sources"); });
+  return Guard([&] {
+    if (!network_) throw HrException(E_UNEXPECTED);
+    const Ref<IGPRZCatalogPath> catalog_path = Create<IGPRZCatalogPath>(CLSID_GPRZCatalogPath);
+    if (!catalog_path) throw HrException(E_UNEXPECTED);
+    Check(catalog_path->put_CatalogPath(network_->CatalogPath()));
+    *path = catalog_path;
+  });
 }
 
 HRESULT GPRZSolverBase::get_OverridesJson(std::wstring* json) {

@@ -4,6 +4,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
+#include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
 
@@ -97,6 +98,8 @@ TEST(RouteSolverObject, GivesTheRowsOfTheAnalysisAndMapsGappedIdsBack) {
   EXPECT_THAT(ColumnOf(*result, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 6));
   EXPECT_THAT(ColumnOf(*result, kRoutes, L"FirstStopOID"), ElementsAre(2));
   EXPECT_THAT(ColumnOf(*result, kRoutes, L"LastStopOID"), ElementsAre(6));
+  const auto source = Get(route, &IGPRZSolver::get_NetworkDataSource);
+  EXPECT_EQ(Get(source, &IGPRZCatalogPath::get_CatalogPath), town->CatalogPath());
   const auto names = Get(result, &IGPRZResultOutputs::get_FieldNames, kStopsOut);
   EXPECT_THAT(names->Items(), testing::Not(testing::Contains(L"StopOID")));
 }

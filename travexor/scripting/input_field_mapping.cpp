@@ -93,6 +93,15 @@ std::vector<std::wstring> PropertyNames(IRZClassFieldMap& mapping) {
 
 }  // namespace
 
+void MapFromWhenUnmapped(IRZClassFieldMap& mapping, const Fields& input, std::wstring_view target,
+                         std::wstring_view source) {
+  const auto in_input = [&](std::wstring_view property) {
+    const std::wstring mapped = MappedName(mapping, property);
+    return !mapped.empty() && input.Find(mapped) >= 0;
+  };
+  if (!in_input(target) && in_input(source)) Check(mapping.put_MappedFieldName(target, MappedName(mapping, source)));
+}
+
 bool IsCursorShapeToken(std::wstring_view name) {
   return std::ranges::find(kShapeTokens, name) != std::end(kShapeTokens);
 }

@@ -41,6 +41,10 @@ UnitConversions CollectUnitConversions(IRZClassFieldMap& mapping, const TravelMo
 double ConvertToImpedanceUnits(double value, const TravelModeSettings& mode, const NetworkSchema& network,
                                ScriptUnits units);
 
+/// Maps `target` from the input field of `source` when `target` has no field of the input and `source` has one.
+void MapFromWhenUnmapped(IRZClassFieldMap& mapping, const Fields& input, std::wstring_view target,
+                         std::wstring_view source);
+
 /// True for the names that stand for a cursor's geometry, such as "SHAPE@XY"; letter case counts.
 bool IsCursorShapeToken(std::wstring_view name);
 

@@ -610,6 +610,7 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
     if (field >= 0 && map->get_MappedFieldName(name, &mapped) != S_OK)
       Check(map->put_MappedFieldName(name, (*input.GetFields())[field].name));
   }
+  AddFixedNameMappings(class_name, input, *map);
   const Ref<IRZClassFieldMap> adjusted =
       AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, network_->schema());
   // What the class has no field for cannot be loaded.
@@ -621,6 +622,11 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   }
   for (const std::wstring& property : missing) adjusted->RemoveField(property);
   return adjusted;
+}
+
+Units GPRZSolverBase::ImpedanceUnits() const {
+  return travel_mode_ && network_ ? AttributeUnits(network_->schema(), travel_mode_->impedance_attribute)
+                                  : Units::kUnknown;
 }
 
 void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions) {

@@ -116,6 +116,12 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual std::vector<Field> GetExtraFields(std::wstring_view class_name) const;
   /// The field of a class that keeps each loaded row's input object ID, such as "StopOID"; empty for none.
   virtual std::wstring InputIdField(std::wstring_view class_name) const;
+  /// The analysis's own renames of fixed names before they move to the attribute fields, such as "TimeCutoff" to
+  /// "Cutoff" when the impedance is a time.
+  virtual void AddFixedNameMappings(std::wstring_view /*class_name*/, const Table& /*input*/,
+                                    IRZClassFieldMap& /*map*/) const {}
+  /// The units of the travel mode's impedance attribute; unknown without one.
+  Units ImpedanceUnits() const;
   /// The point classes whose extent the analysis spans.
   virtual std::vector<std::wstring> GetPrimaryInputClassNames() const = 0;
   /// The analysis's default cutoff in the script's units; empty for none.

@@ -92,7 +92,10 @@ class ScriptingProject : public testing::Test {
     const auto at = std::ranges::find_if(rows.fields, [&](const auto& f) { return f.field.name == field; });
     if (at == rows.fields.end()) throw HrException(E_INVALIDARG, Format(L"no field {}", field));
     std::vector<std::wstring> column;
-    for (const auto& row : rows.rows) column.push_back(row[static_cast<size_t>(at - rows.fields.begin())].ToString());
+    for (const auto& row : rows.rows) {
+      const Variant& value = row[static_cast<size_t>(at - rows.fields.begin())];
+      column.push_back(value.HasValue() ? value.ToString() : std::wstring());
+    }
     return column;
   }
   static double Value(const GPRZSolverResultBase& result, int32_t output, std::wstring_view field) {

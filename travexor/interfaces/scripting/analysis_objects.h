@@ -143,6 +143,51 @@ struct IGPRZClosestFacilitySolverResult : virtual IGPRZResultOutputs, virtual IG
   static constexpr Iid<IGPRZClosestFacilitySolverResult> kIid{"{1C0BEE7E-9718-4C6B-A0BC-EFB1E4A88F8D}"};
 };
 
+// Location-allocation
+
+enum class LocationAllocationInput : int32_t {
+  kFacilities = 0,
+  kDemandPoints = 1,
+  kBarriers = 2,
+  kPolylineBarriers = 3,
+  kPolygonBarriers = 4,
+};
+enum class LocationAllocationOutput : int32_t { kFacilities = 0, kDemandPoints = 1, kLines = 2 };
+
+struct IGPRZLocationAllocationSolver : virtual IGPRZAnalysisInputs {
+  static constexpr Iid<IGPRZLocationAllocationSolver> kIid{"{174E48E4-E70E-4EC9-9814-DF8F3026DB2C}"};
+
+  virtual HRESULT get_MeasurementTransformationFactor(double* factor) = 0;
+  virtual HRESULT put_MeasurementTransformationFactor(double factor) = 0;
+  /// 0 linear, 1 power, 2 exponential.
+  virtual HRESULT get_MeasurementTransformationModel(int32_t* model) = 0;
+  virtual HRESULT put_MeasurementTransformationModel(int32_t model) = 0;
+  virtual HRESULT get_DefaultCapacity(double* capacity) = 0;
+  virtual HRESULT put_DefaultCapacity(double capacity) = 0;
+  /// Empty for none; in the script's units of the impedance.
+  virtual HRESULT get_DefaultMeasurementCutoff(Variant* cutoff) = 0;
+  virtual HRESULT put_DefaultMeasurementCutoff(const Variant& cutoff) = 0;
+  virtual HRESULT get_NumberOfFacilitiesToFind(int32_t* count) = 0;
+  virtual HRESULT put_NumberOfFacilitiesToFind(int32_t count) = 0;
+  /// 0 no lines, 1 straight lines.
+  virtual HRESULT get_AllocationLineShape(int32_t* shape) = 0;
+  virtual HRESULT put_AllocationLineShape(int32_t shape) = 0;
+  /// By the services' words: 0 maximize attendance, 1 maximize capacitated coverage, 2 maximize coverage, 3 maximize
+  /// market share, 4 minimize facilities, 5 minimize impedance, 6 target market share.
+  virtual HRESULT get_ProblemType(int32_t* type) = 0;
+  virtual HRESULT put_ProblemType(int32_t type) = 0;
+  /// In percent.
+  virtual HRESULT get_TargetMarketShare(double* share) = 0;
+  virtual HRESULT put_TargetMarketShare(double share) = 0;
+  /// 0 from the facilities to the demand, 1 from the demand to the facilities.
+  virtual HRESULT get_TravelDirection(int32_t* direction) = 0;
+  virtual HRESULT put_TravelDirection(int32_t direction) = 0;
+};
+
+struct IGPRZLocationAllocationSolverResult : virtual IGPRZResultOutputs {
+  static constexpr Iid<IGPRZLocationAllocationSolverResult> kIid{"{0D615E9F-985B-4560-9E08-1A87AEC38161}"};
+};
+
 // Service area
 
 enum class ServiceAreaInput : int32_t { kFacilities = 0, kBarriers = 1, kPolylineBarriers = 2, kPolygonBarriers = 3 };

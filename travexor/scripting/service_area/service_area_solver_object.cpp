@@ -202,6 +202,20 @@ std::wstring GPRZServiceAreaSolver::InputIdField(std::wstring_view class_name) c
   return EqualsNoCase(class_name, L"Facilities") ? L"FacilityOID" : L"";
 }
 
+void GPRZServiceAreaSolver::AddFixedNameMappings(std::wstring_view, const Table& input, IRZClassFieldMap& map) const {
+  // One barrier table serves every impedance: its added or scaled cost counts as a time or a distance.
+  const Fields& fields = *input.GetFields();
+  const Units impedance = ImpedanceUnits();
+  const auto carry = [&](std::wstring_view added, std::wstring_view also, std::wstring_view scaled) {
+    std::wstring mapped;
+    const bool has_also = map.get_MappedFieldName(also, &mapped) == S_OK && !mapped.empty() && fields.Find(mapped) >= 0;
+    if (!has_also) MapFromWhenUnmapped(map, fields, added, L"AdditionalCost");
+    MapFromWhenUnmapped(map, fields, scaled, L"ScaledCostFactor");
+  };
+  if (IsTimeUnit(impedance)) carry(L"Additional_Time", L"AdditionalTime", L"ScaledTimeFactor");
+  if (IsLengthUnit(impedance)) carry(L"Additional_Distance", L"AdditionalDistance", L"ScaledDistanceFactor");
+}
+
 void GPRZServiceAreaSolver::PrepareSolve() {
   if (!travel_mode()) throw HrException(E_UNEXPECTED);
   // The breaks are the script's; the solver takes them in the units of the impedance.

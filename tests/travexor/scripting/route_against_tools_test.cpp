@@ -1,3 +1,4 @@
+#include "platform/framework/number_text.h"
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
@@ -49,6 +50,32 @@ TEST_F(RouteAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {
   EXPECT_DOUBLE_EQ(Value(*imperial, kRoutes, L"Total_Minutes"), 2.75);
   EXPECT_DOUBLE_EQ(Value(*imperial, kRoutes, L"Total_Miles"), Value(*metric, kRoutes, L"Total_Kilometers") / 1.609344);
   EXPECT_EQ(Get(metric, &IGPRZResultOutputs::get_Count, static_cast<int32_t>(RouteOutput::kPointBarriers)), 1);
+}
+
+TEST_F(RouteAgainstTools, ExportsWhatTheScriptSeesAndEachSolveKeepsItsOwnRows) {
+  const std::wstring places = Places(L"Places", {"AB", "EF"});
+  const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>(Units::kHours);
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> first = Solve<GPRZRouteSolverResult>(*route);
+  ASSERT_OK(route->Load(kStops, OpenTable(Places(L"More", {"DE"})), nullptr, true, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> second = Solve<GPRZRouteSolverResult>(*route);
+
+  const std::wstring out = PathText(folder_.path() / "out.gpkg");
+  ASSERT_OK(first->Export(kStopsOut, out + L"/FirstStops"));
+  ASSERT_OK(first->Export(kRoutes, out + L"/FirstRoutes"));
+  ASSERT_OK(second->Export(kRoutes, out + L"/SecondRoutes"));
+  const auto exported = [&](std::wstring_view table, std::wstring_view field) {
+    const Ref<Table> rows = OpenTable(out + L"/" + std::wstring(table));
+    std::vector<std::wstring> column;
+    for (const Row& row : rows->Search()) column.push_back(row.Text(rows->FieldIndex(field)));
+    return column;
+  };
+  EXPECT_THAT(exported(L"FirstStops", L"ORIG_FID"), ElementsAre(L"2", L"4"));
+  EXPECT_LT(OpenTable(out + L"/FirstStops")->FindField(L"StopOID"), 0);
+  EXPECT_THAT(exported(L"FirstRoutes", L"Total_Hours"), ElementsAre(FormatDouble(2.0 / 60)));
+  EXPECT_THAT(exported(L"SecondRoutes", L"Total_Hours"), ElementsAre(FormatDouble(3.0 / 60)));
+  EXPECT_THAT(exported(L"FirstRoutes", L"LastStopOID"), ElementsAre(L"4"));
+  EXPECT_THAT(exported(L"SecondRoutes", L"LastStopOID"), ElementsAre(L"2"));
 }
 
 }  // namespace

@@ -77,6 +77,20 @@ TEST_F(LocationAllocationAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFac
   EXPECT_THAT(Column(*imperial, kLines, L"Total_Miles"), ElementsAre(L""));
 }
 
+TEST_F(LocationAllocationAgainstTools, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
+  const auto object = Script<GPRZLocationAllocationSolver>();
+  ASSERT_OK(object->Load(kFacilities, OpenTable(candidates_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kDemand, OpenTable(Places(L"First", {"BC"})), nullptr, false, kNoRowLimit));
+  const Ref<Result> first = Solve<Result>(*object);
+  const auto before = Everything(*first, {kFacilitiesOut, kDemandOut, kLines});
+  ASSERT_OK(object->Load(kDemand, OpenTable(demand_), nullptr, true, kNoRowLimit));
+  const Ref<Result> second = Solve<Result>(*object);
+  EXPECT_EQ(Everything(*first, {kFacilitiesOut, kDemandOut, kLines}), before);
+  EXPECT_EQ(Get(first, &IGPRZResultOutputs::get_Count, kDemandOut), 1);
+  EXPECT_EQ(Get(second, &IGPRZResultOutputs::get_Count, kDemandOut), 3);
+  EXPECT_EQ(Column(*second, kDemandOut, L"DemandOID"), (Texts{L"2", L"2", L"4"}));
+}
+
 TEST_F(LocationAllocationAgainstTools, KeepsItsSettingsWithinBounds) {
   const auto object = Script<GPRZLocationAllocationSolver>();
   EXPECT_EQ(Get(object, &IGPRZLocationAllocationSolver::get_ProblemType), 5);

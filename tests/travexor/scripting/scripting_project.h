@@ -98,6 +98,20 @@ class ScriptingProject : public testing::Test {
     }
     return column;
   }
+  /// Every value of the outputs, as texts, row by row.
+  static std::vector<std::vector<std::wstring>> Everything(const GPRZSolverResultBase& result,
+                                                           std::initializer_list<int32_t> outputs) {
+    std::vector<std::vector<std::wstring>> all;
+    for (const int32_t output : outputs) {
+      for (const auto& row : result.ReadOutput(output).rows) {
+        std::vector<std::wstring> texts;
+        for (const Variant& value : row) texts.push_back(value.HasValue() ? value.ToString() : std::wstring());
+        all.push_back(std::move(texts));
+      }
+    }
+    return all;
+  }
+
   static double Value(const GPRZSolverResultBase& result, int32_t output, std::wstring_view field) {
     return std::stod(Column(result, output, field).at(0));
   }

@@ -70,6 +70,19 @@ TEST_F(ServiceAreaAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnl
               ElementsAre(L"AB : 0 - 0.025", L"AB : 0.025 - 0.05", L"EF : 0 - 0.025", L"EF : 0.025 - 0.05"));
 }
 
+TEST_F(ServiceAreaAgainstTools, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
+  const auto object = Script<GPRZServiceAreaSolver>();
+  ASSERT_OK(object->put_BreakValues(Make<DoubleArray>(std::vector{1.0})));
+  ASSERT_OK(object->Load(kFacilities, OpenTable(Places(L"First", {"AB"})), nullptr, false, kNoRowLimit));
+  const Ref<Result> first = Solve<Result>(*object);
+  const auto before = Everything(*first, {kFacilitiesOut, kPolygons});
+  ASSERT_OK(object->Load(kFacilities, OpenTable(facilities_), nullptr, true, kNoRowLimit));
+  const Ref<Result> second = Solve<Result>(*object);
+  EXPECT_EQ(Everything(*first, {kFacilitiesOut, kPolygons}), before);
+  EXPECT_EQ(Get(first, &IGPRZResultOutputs::get_Count, kPolygons), 1);
+  EXPECT_EQ(Get(second, &IGPRZResultOutputs::get_Count, kPolygons), 3);
+}
+
 TEST_F(ServiceAreaAgainstTools, KeepsItsSettingsWithinBounds) {
   const auto object = Script<GPRZServiceAreaSolver>();
   EXPECT_THAT(Get(object, &IGPRZServiceAreaSolver::get_BreakValues)->Items(), ElementsAre(5, 10, 15));

@@ -576,6 +576,10 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     }
     const int64_t first_new_row = table->RowCount() == 0 ? 0 : table->SelectIds().back() + 1;
     ApplyLocateOverrides();
+    Ref<IRZLocator> class_locator;
+    bool is_default = true;
+    Check(context_->GetClassLocator(name, &class_locator, &is_default));
+    if (class_locator && !is_default) Check(loader->putref_Locator(class_locator));
     int32_t read = 0, located = 0;
     Check(loader->Load(input->Search(), nullptr, &read, &located));
     ConvertLoadedValues(*table, first_new_row, conversions);
@@ -645,8 +649,24 @@ void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, c
 }
 
 void GPRZSolverBase::ApplyLocateOverrides() {
-  // Per-class tolerances are applied by the locator of each class when one is kept; here only the object's own
-  // settings exist, so overrides are kept for solves and for scripts that read them back.
+  // Each class with an override gets a locator of its own: a copy of the default one with the override's settings.
+  const auto edit = Require<IRZContextEdit>(context_);
+  Check(edit->ResetClassLocators());
+  if (locate_overrides_.empty()) return;
+  const Ref<IRZLocator> default_locator = Get(context_, &IRZContext::get_Locator);
+  if (!default_locator) throw HrException(E_UNEXPECTED);
+  for (const auto& [class_name, entry] : locate_overrides_) {
+    const Ref<IRZLocator> locator = Require<IRZLocator>(CloneOf(Require<IClone>(default_locator)));
+    Check(locator->putref_NetworkDataset(network_, nullptr));
+    const auto settings = Require<IRZLocatorDefinition>(locator);
+    Check(settings->put_AllowAutoRelocate(entry.allow_auto_relocate));
+    if (entry.tolerance) {
+      Check(settings->put_MaxSnapTolerance(*entry.tolerance));
+      Check(settings->put_SnapTolerance(0));
+    }
+    if (entry.tolerance_units != Units::kUnknown) Check(settings->put_SnapToleranceUnits(entry.tolerance_units));
+    Check(edit->SetClassLocator(class_name, locator));
+  }
 }
 
 // Solve
@@ -673,6 +693,7 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   Check(result.SetEnvironment(environment_));
   Check(result.SetSolverObject(this));
 
+  ApplyLocateOverrides();
   const Ref<Messages> messages = Make<Messages>();
   bool partial = false;
   const HRESULT outcome = solver_->Solve(context_, messages, nullptr, &partial);

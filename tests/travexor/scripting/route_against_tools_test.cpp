@@ -78,5 +78,26 @@ TEST_F(RouteAgainstTools, ExportsWhatTheScriptSeesAndEachSolveKeepsItsOwnRows) {
   EXPECT_THAT(exported(L"SecondRoutes", L"LastStopOID"), ElementsAre(L"2"));
 }
 
+TEST_F(RouteAgainstTools, AClassWithLocateSettingsOfItsOwnIsLocatedByThem) {
+  const std::wstring places = Places(L"Places", {"AB", "EF"});
+  const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>();
+  // The places lie 5 m beside their streets: 4 m of search leave the stops unlocated, the barriers not.
+  ASSERT_OK(route->SetLocateSettingsOverrides(kStops, nullptr, true, 4, Units::kMeters));
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  ASSERT_OK(route->Load(kBarriers, OpenTable(places), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> result = Solve<GPRZRouteSolverResult>(*route);
+  EXPECT_THAT(Column(*result, kStopsOut, L"Status"), ElementsAre(L"1", L"1"));
+  EXPECT_THAT(Column(*result, static_cast<int32_t>(RouteOutput::kPointBarriers), L"Status"), ElementsAre(L"0", L"0"));
+
+  // Back to the object's own settings.
+  ASSERT_OK(route->SetLocateSettingsOverrides(kStops, nullptr, true, kNoToleranceSet, Units::kUnknown));
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  ASSERT_OK(route->Load(kBarriers, OpenTable(Places(L"None", {})), nullptr, false, kNoRowLimit));
+  EXPECT_THAT(Column(*Solve<GPRZRouteSolverResult>(*route), kStopsOut, L"Status"), ElementsAre(L"0", L"0"));
+  EXPECT_EQ(route->SetLocateSettingsOverrides(static_cast<int32_t>(RouteInput::kPolylineBarriers), nullptr, true, 4,
+                                              Units::kUnknown),
+            E_FAIL);
+}
+
 }  // namespace
 }  // namespace kovu::test

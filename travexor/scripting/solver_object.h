@@ -98,6 +98,10 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   NetworkDataset* network() const { return network_; }
   const TravelMode* travel_mode() const { return travel_mode_; }
   const LocateSettingsOverrides& locate_overrides() const { return locate_overrides_; }
+  /// The class of an input code; empty for a code that the analysis does not know.
+  std::wstring InputClassNameOf(int32_t input_class) const { return InputClassName(input_class); }
+  /// What a script may write into a class beyond the class's own fields.
+  std::vector<Field> ExtraFieldsOf(std::wstring_view class_name) const { return GetExtraFields(class_name); }
   /// The map of a class that loads keep; null for a class whose rows are not mapped back.
   std::shared_ptr<InputOidMap> InputOidsOf(std::wstring_view class_name) const;
 

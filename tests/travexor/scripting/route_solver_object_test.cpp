@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/framework/arrays.h"
+#include "platform/geometry/geodesic.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
@@ -135,6 +136,26 @@ TEST(RouteSolverObject, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
   EXPECT_THAT(ColumnOf(*first, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4));
   EXPECT_THAT(ColumnOf(*second, kRoutes, L"Total_Minutes"), ElementsAre(3));
   EXPECT_THAT(ColumnOf(*second, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 2));
+}
+
+TEST(RouteSolverObject, ItsExtentIsTheWidestOfItsRoutes) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<Table> stops = CreateMemoryWorkspace(L"Stops")->CreateTable(
+      {.name = L"Stops",
+       .fields = {MakeShapeField({GeometryType::kPoint, town->GetSpatialReference()}),
+                  {.name = L"RouteName", .type = FieldType::kString}}});
+  // "x" and "X" are one route from A to F; "y" goes from D to E.
+  for (const auto& [letter, route] : {std::pair('A', L"x"), {'F', L"X"}, {'D', L"y"}, {'E', L"y"}}) {
+    stops->Insert({{L"Shape", town.Point(letter)}, {L"RouteName", route}});
+  }
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_AnalysisExtentDistance), 0);
+  ASSERT_OK(route->Load(kStops, stops, nullptr, false, kNoRowLimit));
+  Envelope across = town.Point('A')->Bounds();
+  across.Add(town.Point('F')->Bounds());
+  EXPECT_DOUBLE_EQ(
+      Get(route, &IGPRZSolver::get_AnalysisExtentDistance),
+      GeodesicDistance({across.xmin, across.ymin}, {across.xmax, across.ymax}, *town->GetSpatialReference()));
 }
 
 TEST(RouteSolverObject, RefusesWhatItCannotDo) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/com/utf8.h"
-#include "platform/network/route_index_location.h"
+#include "platform/network/route_index/location.h"
 
 namespace kovu::RouteIndex {
 

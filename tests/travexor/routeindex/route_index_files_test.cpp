@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/framework/files.h"
-#include "platform/network/route_index_location.h"
+#include "platform/network/route_index/location.h"
 #include "tests/support/route_index/index_fixture.h"
 
 namespace kovu::RouteIndex {

@@ -1,4 +1,4 @@
-#include "platform/network/route_index_location.h"
+#include "platform/network/route_index/location.h"
 
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"

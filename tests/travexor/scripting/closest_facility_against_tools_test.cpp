@@ -92,6 +92,29 @@ TEST_F(ClosestFacilityAgainstTools, AnEarlierResultKeepsItsRowsWhenTheObjectSolv
   EXPECT_EQ(Column(*second, kRoutes, L"IncidentOID"), (std::vector<std::wstring>{L"2", L"2", L"4", L"6"}));
 }
 
+TEST_F(ClosestFacilityAgainstTools, ATimeOfDayEndsTheRoutesWhenTheScriptSaysSo) {
+  const auto object = Script<GPRZClosestFacilitySolver>();
+  ASSERT_OK(object->Load(kFacilities, OpenTable(facilities_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kIncidents, OpenTable(incidents_), nullptr, false, kNoRowLimit));
+  const auto usage = [&] {
+    return Get(Require<IRZTimeAwareSolverSettings>(object->solver()), &IRZTimeAwareSolverSettings::get_TimeOfDayUsage);
+  };
+  // Without a time of day any usage solves, and none is used.
+  ASSERT_OK(object->put_TimeOfDayUsage(7));
+  ASSERT_TRUE(Get(Solve<Result>(*object), &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_EQ(usage(), TimeOfDayUsage::kNotUsed);
+
+  ASSERT_OK(object->put_TimeOfDay(Variant(OleDate{46000.5})));
+  Ref<IGPRZSolverResult> refused;
+  EXPECT_EQ(object->Solve(&refused), E_UNEXPECTED);
+  ASSERT_OK(object->put_TimeOfDayUsage(1));
+  ASSERT_TRUE(Get(Solve<Result>(*object), &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_EQ(usage(), TimeOfDayUsage::kEndTime);
+  std::wstring helper, task;
+  ASSERT_OK(object->get_ServiceTaskNames(&helper, &task));
+  EXPECT_EQ(helper + L" " + task, L"asyncClosestFacility FindClosestFacilities");
+}
+
 TEST_F(ClosestFacilityAgainstTools, KeepsItsSettingsWithinBounds) {
   const auto object = Script<GPRZClosestFacilitySolver>();
   EXPECT_EQ(object->put_DefaultCutoff(-1.0), E_FAIL);

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "platform/com/variant.h"
 #include "platform/framework/units.h"
 #include "platform/store/fields.h"
 #include "travexor/interfaces/class_field_map.h"
@@ -36,6 +37,10 @@ Ref<IRZClassFieldMap> AdjustInputFieldMapping(IRZClassFieldMap& mapping, const F
 /// The conversions that the adjusted mapping's values need, from the script's units to the attributes'.
 UnitConversions CollectUnitConversions(IRZClassFieldMap& mapping, const TravelModeSettings& mode,
                                        const NetworkSchema& network, ScriptUnits units);
+
+/// A number, or a text of numbers between blanks such as a facility's breaks "5 10 15", in other units. Words that are
+/// not numbers stay as they are.
+Variant ConvertValueUnits(const Variant& value, Units from, Units to);
 
 /// A value in the script's units in those of the impedance attribute, such as a cutoff.
 double ConvertToImpedanceUnits(double value, const TravelModeSettings& mode, const NetworkSchema& network,

@@ -1,7 +1,6 @@
 #include "travexor/scripting/result_object.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/number_text.h"
@@ -16,6 +15,7 @@
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
+#include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
 
 namespace kovu {
@@ -81,19 +81,6 @@ bool Passes(Severity severity, MessageFilter filter) {
 }
 
 constexpr std::wstring_view kPartialSolutionWarning = L"WARNING 030025";
-
-/// A number, or a text of numbers between blanks such as a facility's breaks "5 10 15", in other units.
-Variant ConvertValueUnits(const Variant& value, Units from, Units to) {
-  if (!value.IsText()) return ConvertUnits(value.ToDouble(), from, to);
-  std::wstring converted;
-  std::wistringstream numbers(value.ToString());
-  for (std::wstring number; numbers >> number;) {
-    const std::optional<double> parsed = ParseDouble(number);
-    if (!converted.empty()) converted += L' ';
-    converted += parsed ? FormatDouble(ConvertUnits(*parsed, from, to)) : number;
-  }
-  return converted;
-}
 
 }  // namespace
 

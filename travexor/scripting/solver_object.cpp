@@ -642,7 +642,7 @@ void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, c
   for (const int64_t id : target.SelectIds({.where = Format(L"{} >= {}", target.IdFieldName(), first_new_row)})) {
     const Ref<Row> row = target.GetRow(id);
     for (const auto& [field, units] : fields) {
-      if (!row->IsNull(field)) row->Set(field, ConvertUnits(row->Double(field), units.first, units.second));
+      if (!row->IsNull(field)) row->Set(field, ConvertValueUnits(row->Value(field), units.first, units.second));
     }
     row->Store();
   }

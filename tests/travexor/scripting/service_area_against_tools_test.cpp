@@ -83,6 +83,26 @@ TEST_F(ServiceAreaAgainstTools, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAg
   EXPECT_EQ(Get(second, &IGPRZResultOutputs::get_Count, kPolygons), 3);
 }
 
+TEST_F(ServiceAreaAgainstTools, AFacilitysOwnBreaksAreInTheScriptsUnits) {
+  const Ref<Table> depots = CreateMemoryWorkspace(L"Depots")->CreateTable(
+      {L"Depots",
+       {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+        {L"Name", FieldType::kString},
+        {L"Breaks", FieldType::kString}}});
+  depots->Insert({{L"Shape", town_.Point("AB", 0.5, 5)}, {L"Name", L"AB"}, {L"Breaks", L"0.025 0.05"}});
+  depots->Insert({{L"Shape", town_.Point("EF", 0.5, 5)}, {L"Name", L"EF"}});
+  const auto object = Script<GPRZServiceAreaSolver>(Units::kHours);
+  ASSERT_OK(object->put_BreakValues(Make<DoubleArray>(std::vector{0.1})));
+  ASSERT_OK(object->Load(kFacilities, depots, nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  // 1.5 and 3 minutes beside AB, the six minutes of the default beside EF.
+  EXPECT_THAT(Column(*result, kPolygons, L"Name"),
+              ElementsAre(L"AB : 0 - 0.025", L"AB : 0.025 - 0.05", L"EF : 0 - 0.1"));
+  EXPECT_THAT(Column(*result, kFacilitiesOut, L"Breaks"), ElementsAre(L"0.025 0.05", L""));
+  const auto inside = FindMember<Table>(Get(object->context(), &IRZContext::get_Classes), L"Facilities");
+  EXPECT_EQ(inside->GetRow(1)->Text(inside->FieldIndex(L"Breaks_Minutes")), L"1.5 3");
+}
+
 TEST_F(ServiceAreaAgainstTools, KeepsItsSettingsWithinBounds) {
   const auto object = Script<GPRZServiceAreaSolver>();
   EXPECT_THAT(Get(object, &IGPRZServiceAreaSolver::get_BreakValues)->Items(), ElementsAre(5, 10, 15));

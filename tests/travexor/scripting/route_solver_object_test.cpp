@@ -6,6 +6,7 @@
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
 
@@ -164,6 +165,8 @@ TEST(RouteSolverObject, RefusesWhatItCannotDo) {
   EXPECT_EQ(route->Load(7, GappedPoints(town, "A"), nullptr, false, kNoRowLimit), E_INVALIDARG);
   EXPECT_EQ(route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, 1), static_cast<HRESULT>(0x80045123));
   EXPECT_EQ(route->put_TravelModeName(L"No such mode"), E_INVALIDARG);
+  EXPECT_EQ(route->put_PathCosts(nullptr), E_INVALIDARG);
+  EXPECT_EQ(route->put_PathCosts(Create<IGPRZPathCosts>(CLSID_GPRZPathCosts)), E_FAIL);
   const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
   Ref<Messages> messages;
   EXPECT_EQ(result->GetMessages(static_cast<MessageFilter>(4), &messages), E_FAIL);

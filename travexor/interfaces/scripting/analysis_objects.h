@@ -8,6 +8,7 @@
 namespace kovu {
 
 class DoubleArray;
+struct IGPRZPathCosts;
 struct IRZClassFieldMap;
 
 /// How the rows of one input class are filled, read and solved. Each analysis's interface adds its properties.
@@ -95,6 +96,8 @@ struct IGPRZRouteSolver : virtual IGPRZAnalysisInputs {
   /// 0 the time fields of the inputs are local time, 1 UTC.
   virtual HRESULT get_TimeZoneForTimeFields(int32_t* zone) = 0;
   virtual HRESULT put_TimeZoneForTimeFields(int32_t zone) = 0;
+  /// Routes take no path costs: this checks them against the network and refuses them.
+  virtual HRESULT put_PathCosts(IGPRZPathCosts* costs) = 0;
 };
 
 struct IGPRZRouteSolverResult : virtual IGPRZResultOutputs, virtual IGPRZRouteDataResult {

@@ -5,10 +5,13 @@
 #include "platform/framework/text.h"
 #include "platform/geometry/geodesic.h"
 #include "platform/geometry/geometry.h"
+#include "platform/network/network_dataset.h"
 #include "platform/store/cursor.h"
 #include "platform/store/table.h"
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/interfaces/scripting/path_costs.h"
+#include "travexor/scripting/messages.h"
 #include "travexor/scripting/route/route_result_object.h"
 
 namespace kovu {
@@ -92,6 +95,17 @@ HRESULT GPRZRouteSolver::Load(int32_t input_class, Table* input, IRZClassFieldMa
   if (Succeeded(outcome) && input_class == static_cast<int32_t>(RouteInput::kStops) && !append)
     return_stops_added_ = false;
   return outcome;
+}
+
+HRESULT GPRZRouteSolver::put_PathCosts(IGPRZPathCosts* costs) {
+  return Guard([&] {
+    if (!costs) throw HrException(E_INVALIDARG);
+    RequireInitialized();
+    int32_t build_time = 0;
+    if (Check(costs->get_NetworkBuildTime(&build_time)) == S_OK && build_time != network()->BuildTime())
+      throw HrException(E_FAIL, Message::PathCostsOfAnotherNetwork());
+    throw HrException(E_FAIL, L"Your solver is not yet ready to receive PathCosts data.");
+  });
 }
 
 HRESULT GPRZRouteSolver::get_AnalysisExtentDistance(double* meters) {

@@ -1,6 +1,7 @@
 #include "travexor/scripting/result_object.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/number_text.h"
@@ -290,6 +291,7 @@ GPRZSolverResultBase::OutputRows GPRZSolverResultBase::ReadOutput(int32_t output
   std::vector<int> sources;
   for (const OutputField& field : out.fields) sources.push_back(table->FindField(field.source));
   const std::optional<std::vector<int64_t>> ids = OutputRowIds(output);
+  const std::pair<Units, Units> measures = MeasureUnits(output);
   for (Row& row : ids ? table->GetRows(*ids) : table->Search()) {
     std::vector<Variant> values;
     values.reserve(sources.size());
@@ -306,9 +308,25 @@ GPRZSolverResultBase::OutputRows GPRZSolverResultBase::ReadOutput(int32_t output
     }
     FinishRow(output, out.fields, values);
     out.rows.push_back(std::move(values));
-    if (row.IsFeature()) out.shapes.push_back(row.ShapeCopy());
+    if (row.IsFeature()) {
+      Ref<Geometry> shape = row.ShapeCopy();
+      if (measures.first != measures.second && shape && shape->HasM()) {
+        for (Vertex& vertex : shape->MutableVertices()) {
+          if (!std::isnan(vertex.m)) vertex.m = ConvertUnits(vertex.m, measures.first, measures.second);
+        }
+      }
+      out.shapes.push_back(std::move(shape));
+    }
   }
   return out;
+}
+
+std::pair<Units, Units> GPRZSolverResultBase::ImpedanceMeasureUnits() const {
+  if (IsTimeUnit(impedance_units_) && time_attribute_units_ != output_time_units_)
+    return {time_attribute_units_, output_time_units_};
+  if (IsLengthUnit(impedance_units_) && distance_attribute_units_ != output_distance_units_)
+    return {distance_attribute_units_, output_distance_units_};
+  return {};
 }
 
 HRESULT GPRZSolverResultBase::get_Count(int32_t output, int32_t* count) {

@@ -98,6 +98,10 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// Completes the values of one row that come from more than one field, such as a polygon's name.
   virtual void FinishRow(int32_t /*output*/, const std::vector<OutputField>& /*fields*/,
                          std::vector<Variant>& /*values*/) const {}
+  /// For outputs whose lines are measured by the impedance, such as routes: the units of the measures and the script's.
+  virtual std::pair<Units, Units> MeasureUnits(int32_t /*output*/) const { return {}; }
+  /// The measures of the impedance's kind in the units that the script reads; none for other impedances.
+  std::pair<Units, Units> ImpedanceMeasureUnits() const;
   /// The rows of an output's class that it gives; all of them when none.
   virtual std::optional<std::vector<int64_t>> OutputRowIds(int32_t /*output*/) const { return std::nullopt; }
   /// For each row of a kept output class, the value of one of its fields; empty for a class that was not kept.

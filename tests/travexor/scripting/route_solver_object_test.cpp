@@ -112,6 +112,7 @@ TEST(RouteSolverObject, ReportsInTheScriptsUnitsByExactFactors) {
     const Ref<GPRZRouteSolver> route = RouteOn(town);
     Check(route->put_TimeUnits(time));
     Check(route->put_DistanceUnits(distance));
+    Check(route->put_RouteShapeType(3));
     Check(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
     return SolveRoute(*route);
   };
@@ -122,6 +123,12 @@ TEST(RouteSolverObject, ReportsInTheScriptsUnitsByExactFactors) {
   EXPECT_DOUBLE_EQ(ColumnOf(*imperial, kRoutes, L"Total_Miles").at(0),
                    ColumnOf(*metric, kRoutes, L"Total_Kilometers").at(0) / 1.609344);
   EXPECT_THROW(ColumnOf(*metric, kRoutes, L"Total_Hours"), HrException);
+  // The measures of a route line run in the script's units too.
+  const auto last_measure = [](const GPRZRouteSolverResult& result) {
+    return result.ReadOutput(kRoutes).shapes.at(0)->Vertices().back().m;
+  };
+  EXPECT_DOUBLE_EQ(last_measure(*metric), minutes);
+  EXPECT_DOUBLE_EQ(last_measure(*imperial), minutes / 60);
 }
 
 TEST(RouteSolverObject, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {

@@ -39,6 +39,11 @@ std::wstring GPRZClosestFacilitySolverResult::OutputClassName(int32_t output) co
   return {};
 }
 
+std::pair<Units, Units> GPRZClosestFacilitySolverResult::MeasureUnits(int32_t output) const {
+  return output == static_cast<int32_t>(ClosestFacilityOutput::kRoutes) ? ImpedanceMeasureUnits()
+                                                                        : std::pair<Units, Units>();
+}
+
 std::vector<int32_t> GPRZClosestFacilitySolverResult::OutputCodes() const {
   std::vector<int32_t> codes;
   for (const auto& [code, name] : kOutputs) codes.push_back(static_cast<int32_t>(code));

@@ -39,6 +39,10 @@ std::wstring GPRZRouteSolverResult::OutputClassName(int32_t output) const {
   return {};
 }
 
+std::pair<Units, Units> GPRZRouteSolverResult::MeasureUnits(int32_t output) const {
+  return output == static_cast<int32_t>(RouteOutput::kRoutes) ? ImpedanceMeasureUnits() : std::pair<Units, Units>();
+}
+
 std::vector<int32_t> GPRZRouteSolverResult::OutputCodes() const {
   std::vector<int32_t> codes;
   for (const OutputClass& entry : kOutputs) codes.push_back(static_cast<int32_t>(entry.output));

@@ -53,6 +53,11 @@ std::wstring GPRZServiceAreaSolverResult::OutputClassName(int32_t output) const 
   return {};
 }
 
+std::pair<Units, Units> GPRZServiceAreaSolverResult::MeasureUnits(int32_t output) const {
+  return output == static_cast<int32_t>(ServiceAreaOutput::kLines) ? ImpedanceMeasureUnits()
+                                                                   : std::pair<Units, Units>();
+}
+
 std::vector<int32_t> GPRZServiceAreaSolverResult::OutputCodes() const {
   std::vector<int32_t> codes;
   for (const auto& [code, name] : kOutputs) codes.push_back(static_cast<int32_t>(code));

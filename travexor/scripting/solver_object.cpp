@@ -229,8 +229,8 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
   return Guard([&] {
     if (!source) throw HrException(E_INVALIDARG);
     environment_ = environment;
+    // The connection properties are those of a routing service, which a network dataset does not need.
     (void)connection;
-    const bool first = !solver_;
     solver_ = CreateSolver();
     definition_ = As<IRZSolverDefinition>(solver_);
     if (!solver_ || !definition_) throw HrException(E_UNEXPECTED);
@@ -251,7 +251,6 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
     Check(put_SearchToleranceUnits(Units::kMeters));
     Check(put_SearchTolerance(kNewContextTolerance));
     if (accumulate_names_) Check(definition_->put_AccumulateAttributeNames(accumulate_names_));
-    (void)first;
     SetAnalysisDefaults();
   });
 }
@@ -493,7 +492,7 @@ HRESULT GPRZSolverBase::FieldMappings(int32_t input_class, bool use_location_fie
                                       Ref<IRZClassFieldMap>* mappings) {
   if (!mappings) return E_POINTER;
   return Guard([&] {
-    const Ref<Table> table = InputClass(input_class);
+    InputClass(input_class);
     const Ref<RZClassLoader> loader = Make<RZClassLoader>();
     if (input) {
       Check(loader->InitializeFromContext(context_, InputClassName(input_class), input));
@@ -503,7 +502,6 @@ HRESULT GPRZSolverBase::FieldMappings(int32_t input_class, bool use_location_fie
     } else {
       *mappings = Make<RZClassFieldMap>();
     }
-    (void)table;
   });
 }
 
@@ -706,6 +704,7 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   Check(result.put_PartialSolution(partial));
   Check(result.put_SolveSucceeded(Succeeded(outcome)));
   if (auto* base = dynamic_cast<GPRZSolverResultBase*>(&result)) base->KeepOutputs();
+  // What the hook adds is extra; its failure leaves the solve as it was.
   if (Succeeded(outcome)) (void)result.OnSolveSucceeded();
 }
 

@@ -1,4 +1,7 @@
 #include "platform/framework/number_text.h"
+#include "platform/framework/property_set.h"
+#include "platform/geometry/geometry.h"
+#include "platform/geometry/spatial_reference.h"
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
@@ -76,6 +79,25 @@ TEST_F(RouteAgainstTools, ExportsWhatTheScriptSeesAndEachSolveKeepsItsOwnRows) {
   EXPECT_THAT(exported(L"SecondRoutes", L"Total_Hours"), ElementsAre(FormatDouble(3.0 / 60)));
   EXPECT_THAT(exported(L"FirstRoutes", L"LastStopOID"), ElementsAre(L"4"));
   EXPECT_THAT(exported(L"SecondRoutes", L"LastStopOID"), ElementsAre(L"2"));
+}
+
+TEST_F(RouteAgainstTools, ExportsInTheOutputCoordinateSystemOfItsEnvironment) {
+  const Ref<SpatialReference> mercator = SpatialReference::FromCode(3857);
+  const auto route = Make<GPRZRouteSolver>();
+  ASSERT_OK(
+      route->Initialize(town_.network(), PropertySet::Of({{L"outputCoordinateSystem", Variant(mercator)}}), nullptr));
+  ASSERT_OK(route->Load(kStops, OpenTable(Places(L"Places", {"AB", "EF"})), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> result = Solve<GPRZRouteSolverResult>(*route);
+  const std::wstring out = PathText(folder_.path() / "out.gpkg") + L"/Stops";
+  ASSERT_OK(result->Export(kStopsOut, out));
+  const Ref<Table> exported = OpenTable(out);
+  EXPECT_EQ(exported->GetSpatialReference()->FactoryCode(), 3857);
+  Ref<Geometry> expected = town_.Point("AB", 0.5, 5)->Copy();
+  expected->Project(mercator);
+  const Vertex stop = exported->GetRow(1)->Shape()->Vertices().front();
+  // The stop keeps the place of its input row, not the place on the street where it was located.
+  EXPECT_NEAR(stop.x, expected->Vertices().front().x, 1e-6);
+  EXPECT_NEAR(stop.y, expected->Vertices().front().y, 1e-6);
 }
 
 TEST_F(RouteAgainstTools, AClassWithLocateSettingsOfItsOwnIsLocatedByThem) {

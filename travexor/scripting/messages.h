@@ -26,6 +26,7 @@ TRAVEXOR_MESSAGE(4790, NegativeTolerance, L"Search tolerance value cannot be neg
 TRAVEXOR_MESSAGE(4816, PathCostsOfAnotherNetwork,
                  L"The PathCosts data was computed with a different network dataset, or the network dataset has been "
                  L"edited since the PathCosts data was computed.");
+TRAVEXOR_MESSAGE(4792, UnexpectedLocateSettingsError, L"Unexpected error applying locate settings JSON.");
 TRAVEXOR_MESSAGE(4801, InvalidTravelModeName, L"Invalid travel mode name: \"%1\"");
 
 }  // namespace kovu::Message

@@ -15,7 +15,9 @@
 #include "platform/network/network_dataset.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/cursor.h"
+#include "travexor/context/class_locators.h"
 #include "travexor/context/class_table.h"
+#include "travexor/context/errors.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/analysis/editing/location_field_mappings.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
@@ -361,11 +363,38 @@ HRESULT GPRZSolverBase::get_SearchSources(Ref<gp::ValueTable>*) {
 HRESULT GPRZSolverBase::put_SearchSources(gp::ValueTable*) {
   return Guard([&] { NotAvailable(L"search sources of solver objects"); });
 }
-HRESULT GPRZSolverBase::put_LocateSettingsJson(std::wstring_view) {
-  return Guard([&] { NotAvailable(L"locate settings in JSON"); });
+HRESULT GPRZSolverBase::put_LocateSettingsJson(std::wstring_view json) {
+  if (json.empty()) return E_INVALIDARG;
+  if (!context_) return E_UNEXPECTED;
+  return Guard([&] {
+    const std::optional<Json> settings = Json::TryParse(json);
+    if (!settings) FailWith(Message::UnexpectedLocateSettingsError());
+    // The overrides made so far become class locators, which the settings then change or remove.
+    ApplyLocateOverrides();
+    try {
+      Check(Require<IRZContextImpl>(context_)->PutLocateSettingsJSON(*settings, false));
+    } catch (const HrException& failure) {
+      static constexpr HRESULT kExplained[] = {context_error::kLocateKeyMissing, context_error::kLocateValueInvalid,
+                                               context_error::kSourceNamesNotValid, context_error::kNoSourceToLocateOn};
+      if (std::ranges::find(kExplained, failure.Code()) != std::end(kExplained))
+        FailWith(failure.GetErrorDescription());
+      FailWith(Message::UnexpectedLocateSettingsError());
+    }
+    locate_overrides_.clear();
+    for (ClassLocator& entry : ListClassLocators(Get(context_, &IRZContext::get_ClassLocators))) {
+      if (entry.locator) locate_overrides_[entry.class_name] = {.locator = std::move(entry.locator)};
+    }
+    MarkSolverStateChanged();
+  });
 }
-HRESULT GPRZSolverBase::get_LocateSettingsJson(std::wstring*) {
-  return Guard([&] { NotAvailable(L"locate settings in JSON"); });
+
+HRESULT GPRZSolverBase::get_LocateSettingsJson(std::wstring* json) {
+  if (!json) return E_POINTER;
+  if (!context_) return E_UNEXPECTED;
+  return Guard([&] {
+    ApplyLocateOverrides();
+    *json = Get(Require<IRZContextImpl>(context_), &IRZContextImpl::GetLocateSettingsJSON, false).ToString();
+  });
 }
 
 HRESULT GPRZSolverBase::SetLocateSettingsOverrides(int32_t input_class, gp::ValueTable* sources,
@@ -654,6 +683,11 @@ void GPRZSolverBase::ApplyLocateOverrides() {
   const Ref<IRZLocator> default_locator = Get(context_, &IRZContext::get_Locator);
   if (!default_locator) throw HrException(E_UNEXPECTED);
   for (const auto& [class_name, entry] : locate_overrides_) {
+    if (entry.locator) {
+      Check(entry.locator->putref_NetworkDataset(network_, nullptr));
+      Check(edit->SetClassLocator(class_name, entry.locator));
+      continue;
+    }
     const Ref<IRZLocator> locator = Require<IRZLocator>(CloneOf(Require<IClone>(default_locator)));
     Check(locator->putref_NetworkDataset(network_, nullptr));
     const auto settings = Require<IRZLocatorDefinition>(locator);

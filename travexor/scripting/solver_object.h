@@ -20,6 +20,7 @@ namespace kovu {
 
 class NetworkDataset;
 class RZClassLoader;
+struct IRZLocator;
 struct IRZLocatorDefinition;
 
 /// For each row of an analysis class, the object ID that the row had among the script's inputs. A solver object fills
@@ -32,8 +33,12 @@ struct LocateSettingsOverride {
   std::optional<double> tolerance;
   Units tolerance_units = Units::kUnknown;
   bool allow_auto_relocate = true;
+  /// The class's whole locator, when locate settings in JSON gave it one.
+  Ref<IRZLocator> locator;
 
-  bool IsDefault() const { return !sources && !tolerance && tolerance_units == Units::kUnknown && allow_auto_relocate; }
+  bool IsDefault() const {
+    return !sources && !tolerance && tolerance_units == Units::kUnknown && allow_auto_relocate && !locator;
+  }
 };
 using LocateSettingsOverrides = std::map<std::wstring, LocateSettingsOverride>;
 

@@ -1,3 +1,4 @@
+#include "platform/framework/json.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/property_set.h"
 #include "platform/geometry/geometry.h"
@@ -119,6 +120,34 @@ TEST_F(RouteAgainstTools, AClassWithLocateSettingsOfItsOwnIsLocatedByThem) {
   EXPECT_EQ(route->SetLocateSettingsOverrides(static_cast<int32_t>(RouteInput::kPolylineBarriers), nullptr, true, 4,
                                               Units::kUnknown),
             E_FAIL);
+}
+
+TEST_F(RouteAgainstTools, LocateSettingsInJsonCarryTheOverridesBothWays) {
+  const std::wstring places = Places(L"Places", {"AB", "EF"});
+  const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>();
+  const std::wstring plain = Get(route, &IGPRZSolver::get_LocateSettingsJson);
+  ASSERT_OK(route->SetLocateSettingsOverrides(kStops, nullptr, true, 4, Units::kMeters));
+  const std::wstring overridden = Get(route, &IGPRZSolver::get_LocateSettingsJson);
+  EXPECT_NE(overridden.find(L"overrides"), std::wstring::npos) << ToUtf8(overridden);
+
+  // The plain settings remove the override; the overridden ones bring it back.
+  ASSERT_OK(route->put_LocateSettingsJson(plain));
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), plain);
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  EXPECT_THAT(Column(*Solve<GPRZRouteSolverResult>(*route), kStopsOut, L"Status"), ElementsAre(L"0", L"0"));
+  ASSERT_OK(route->put_LocateSettingsJson(overridden));
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), overridden);
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  EXPECT_THAT(Column(*Solve<GPRZRouteSolverResult>(*route), kStopsOut, L"Status"), ElementsAre(L"1", L"1"));
+
+  Json missing = Json::Parse(plain);
+  Json settings = missing[L"default"];
+  settings.Remove(L"tolerance");
+  missing.Set(L"default", settings);
+  EXPECT_EQ(route->put_LocateSettingsJson(missing.ToString()), E_FAIL);
+  EXPECT_NE(ErrorDescription(E_FAIL).find(L"\"tolerance\" key is missing"), std::wstring::npos);
+  EXPECT_EQ(route->put_LocateSettingsJson(L"{not json"), E_FAIL);
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), overridden);
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ TRAVEXOR_MESSAGE(4788, ToleranceUnusedForLines, L"Search tolerance is not used f
 TRAVEXOR_MESSAGE(4789, ToleranceUnitsUnusedForLines,
                  L"Search tolerance unit is not used for line or polygon barriers.");
 TRAVEXOR_MESSAGE(4790, NegativeTolerance, L"Search tolerance value cannot be negative.");
+TRAVEXOR_MESSAGE(4816, PathCostsOfAnotherNetwork,
+                 L"The PathCosts data was computed with a different network dataset, or the network dataset has been "
+                 L"edited since the PathCosts data was computed.");
+TRAVEXOR_MESSAGE(4792, UnexpectedLocateSettingsError, L"Unexpected error applying locate settings JSON.");
 TRAVEXOR_MESSAGE(4801, InvalidTravelModeName, L"Invalid travel mode name: \"%1\"");
 
 }  // namespace kovu::Message

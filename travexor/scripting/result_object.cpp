@@ -1,8 +1,10 @@
 #include "travexor/scripting/result_object.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/framework/arrays.h"
+#include "platform/framework/number_text.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
@@ -14,6 +16,7 @@
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
+#include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
 
 namespace kovu {
@@ -199,8 +202,10 @@ Ref<Table> GPRZSolverResultBase::OutputTable(int32_t output) const {
   return outputs_->OpenTable(name);
 }
 
-void GPRZSolverResultBase::AddOutputField(std::vector<OutputField>& fields, std::wstring_view target,
-                                          std::wstring_view source, Units from, Units to, FieldType type) {
+GPRZSolverResultBase::OutputField& GPRZSolverResultBase::AddOutputField(std::vector<OutputField>& fields,
+                                                                        std::wstring_view target,
+                                                                        std::wstring_view source, Units from, Units to,
+                                                                        FieldType type) {
   const auto same = [&](const OutputField& field) { return EqualsNoCase(field.field.name, target); };
   if (std::ranges::none_of(fields, same)) {
     fields.push_back({.field = {.name = std::wstring(target), .type = type}, .source = std::wstring(source)});
@@ -211,6 +216,7 @@ void GPRZSolverResultBase::AddOutputField(std::vector<OutputField>& fields, std:
     field.from = from;
     field.to = to;
   }
+  return field;
 }
 
 void GPRZSolverResultBase::AddAccumulatedAttributeFields(std::wstring_view prefix,
@@ -285,6 +291,7 @@ GPRZSolverResultBase::OutputRows GPRZSolverResultBase::ReadOutput(int32_t output
   std::vector<int> sources;
   for (const OutputField& field : out.fields) sources.push_back(table->FindField(field.source));
   const std::optional<std::vector<int64_t>> ids = OutputRowIds(output);
+  const std::pair<Units, Units> measures = MeasureUnits(output);
   for (Row& row : ids ? table->GetRows(*ids) : table->Search()) {
     std::vector<Variant> values;
     values.reserve(sources.size());
@@ -295,15 +302,31 @@ GPRZSolverResultBase::OutputRows GPRZSolverResultBase::ReadOutput(int32_t output
       if (field.ids) {
         const auto found = value.HasValue() ? field.ids->find(value.ToInt32()) : field.ids->end();
         value = found == field.ids->end() ? Variant::Null() : found->second;
-      } else if (field.from != field.to && value.HasValue()) {
-        value = ConvertUnits(value.ToDouble(), field.from, field.to);
       }
+      if (field.from != field.to && value.HasValue()) value = ConvertValueUnits(value, field.from, field.to);
       values.push_back(std::move(value));
     }
+    FinishRow(output, out.fields, values);
     out.rows.push_back(std::move(values));
-    if (row.IsFeature()) out.shapes.push_back(row.ShapeCopy());
+    if (row.IsFeature()) {
+      Ref<Geometry> shape = row.ShapeCopy();
+      if (measures.first != measures.second && shape && shape->HasM()) {
+        for (Vertex& vertex : shape->MutableVertices()) {
+          if (!std::isnan(vertex.m)) vertex.m = ConvertUnits(vertex.m, measures.first, measures.second);
+        }
+      }
+      out.shapes.push_back(std::move(shape));
+    }
   }
   return out;
+}
+
+std::pair<Units, Units> GPRZSolverResultBase::ImpedanceMeasureUnits() const {
+  if (IsTimeUnit(impedance_units_) && time_attribute_units_ != output_time_units_)
+    return {time_attribute_units_, output_time_units_};
+  if (IsLengthUnit(impedance_units_) && distance_attribute_units_ != output_distance_units_)
+    return {distance_attribute_units_, output_distance_units_};
+  return {};
 }
 
 HRESULT GPRZSolverResultBase::get_Count(int32_t output, int32_t* count) {

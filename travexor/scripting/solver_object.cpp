@@ -15,13 +15,16 @@
 #include "platform/network/network_dataset.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/cursor.h"
+#include "travexor/context/class_locators.h"
 #include "travexor/context/class_table.h"
+#include "travexor/context/errors.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/analysis/editing/location_field_mappings.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/locating/class_field_map.h"
 #include "travexor/locating/class_loader.h"
@@ -70,7 +73,13 @@ HRESULT GPRZSolverBase::put_AccumulateAttributeNames(StringArray* names) {
 
 HRESULT GPRZSolverBase::get_NetworkDataSource(Ref<IGPRZCatalogPath>* path) {
   if (!path) return E_POINTER;
-  return Guard([&] { NotAvailable(L"catalog paths of network data sources"); });
+  return Guard([&] {
+    if (!network_) throw HrException(E_UNEXPECTED);
+    const Ref<IGPRZCatalogPath> catalog_path = Create<IGPRZCatalogPath>(CLSID_GPRZCatalogPath);
+    if (!catalog_path) throw HrException(E_UNEXPECTED);
+    Check(catalog_path->put_CatalogPath(network_->CatalogPath()));
+    *path = catalog_path;
+  });
 }
 
 HRESULT GPRZSolverBase::get_OverridesJson(std::wstring* json) {
@@ -222,8 +231,8 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
   return Guard([&] {
     if (!source) throw HrException(E_INVALIDARG);
     environment_ = environment;
+    // The connection properties are those of a routing service, which a network dataset does not need.
     (void)connection;
-    const bool first = !solver_;
     solver_ = CreateSolver();
     definition_ = As<IRZSolverDefinition>(solver_);
     if (!solver_ || !definition_) throw HrException(E_UNEXPECTED);
@@ -244,7 +253,6 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
     Check(put_SearchToleranceUnits(Units::kMeters));
     Check(put_SearchTolerance(kNewContextTolerance));
     if (accumulate_names_) Check(definition_->put_AccumulateAttributeNames(accumulate_names_));
-    (void)first;
     SetAnalysisDefaults();
   });
 }
@@ -355,11 +363,38 @@ HRESULT GPRZSolverBase::get_SearchSources(Ref<gp::ValueTable>*) {
 HRESULT GPRZSolverBase::put_SearchSources(gp::ValueTable*) {
   return Guard([&] { NotAvailable(L"search sources of solver objects"); });
 }
-HRESULT GPRZSolverBase::put_LocateSettingsJson(std::wstring_view) {
-  return Guard([&] { NotAvailable(L"locate settings in JSON"); });
+HRESULT GPRZSolverBase::put_LocateSettingsJson(std::wstring_view json) {
+  if (json.empty()) return E_INVALIDARG;
+  if (!context_) return E_UNEXPECTED;
+  return Guard([&] {
+    const std::optional<Json> settings = Json::TryParse(json);
+    if (!settings) FailWith(Message::UnexpectedLocateSettingsError());
+    // The overrides made so far become class locators, which the settings then change or remove.
+    ApplyLocateOverrides();
+    try {
+      Check(Require<IRZContextImpl>(context_)->PutLocateSettingsJSON(*settings, false));
+    } catch (const HrException& failure) {
+      static constexpr HRESULT kExplained[] = {context_error::kLocateKeyMissing, context_error::kLocateValueInvalid,
+                                               context_error::kSourceNamesNotValid, context_error::kNoSourceToLocateOn};
+      if (std::ranges::find(kExplained, failure.Code()) != std::end(kExplained))
+        FailWith(failure.GetErrorDescription());
+      FailWith(Message::UnexpectedLocateSettingsError());
+    }
+    locate_overrides_.clear();
+    for (ClassLocator& entry : ListClassLocators(Get(context_, &IRZContext::get_ClassLocators))) {
+      if (entry.locator) locate_overrides_[entry.class_name] = {.locator = std::move(entry.locator)};
+    }
+    MarkSolverStateChanged();
+  });
 }
-HRESULT GPRZSolverBase::get_LocateSettingsJson(std::wstring*) {
-  return Guard([&] { NotAvailable(L"locate settings in JSON"); });
+
+HRESULT GPRZSolverBase::get_LocateSettingsJson(std::wstring* json) {
+  if (!json) return E_POINTER;
+  if (!context_) return E_UNEXPECTED;
+  return Guard([&] {
+    ApplyLocateOverrides();
+    *json = Get(Require<IRZContextImpl>(context_), &IRZContextImpl::GetLocateSettingsJSON, false).ToString();
+  });
 }
 
 HRESULT GPRZSolverBase::SetLocateSettingsOverrides(int32_t input_class, gp::ValueTable* sources,
@@ -486,7 +521,7 @@ HRESULT GPRZSolverBase::FieldMappings(int32_t input_class, bool use_location_fie
                                       Ref<IRZClassFieldMap>* mappings) {
   if (!mappings) return E_POINTER;
   return Guard([&] {
-    const Ref<Table> table = InputClass(input_class);
+    InputClass(input_class);
     const Ref<RZClassLoader> loader = Make<RZClassLoader>();
     if (input) {
       Check(loader->InitializeFromContext(context_, InputClassName(input_class), input));
@@ -496,7 +531,6 @@ HRESULT GPRZSolverBase::FieldMappings(int32_t input_class, bool use_location_fie
     } else {
       *mappings = Make<RZClassFieldMap>();
     }
-    (void)table;
   });
 }
 
@@ -569,6 +603,10 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     }
     const int64_t first_new_row = table->RowCount() == 0 ? 0 : table->SelectIds().back() + 1;
     ApplyLocateOverrides();
+    Ref<IRZLocator> class_locator;
+    bool is_default = true;
+    Check(context_->GetClassLocator(name, &class_locator, &is_default));
+    if (class_locator && !is_default) Check(loader->putref_Locator(class_locator));
     int32_t read = 0, located = 0;
     Check(loader->Load(input->Search(), nullptr, &read, &located));
     ConvertLoadedValues(*table, first_new_row, conversions);
@@ -603,6 +641,7 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
     if (field >= 0 && map->get_MappedFieldName(name, &mapped) != S_OK)
       Check(map->put_MappedFieldName(name, (*input.GetFields())[field].name));
   }
+  AddFixedNameMappings(class_name, input, *map);
   const Ref<IRZClassFieldMap> adjusted =
       AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, network_->schema());
   // What the class has no field for cannot be loaded.
@@ -616,6 +655,11 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   return adjusted;
 }
 
+Units GPRZSolverBase::ImpedanceUnits() const {
+  return travel_mode_ && network_ ? AttributeUnits(network_->schema(), travel_mode_->impedance_attribute)
+                                  : Units::kUnknown;
+}
+
 void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions) {
   if (conversions.empty()) return;
   std::vector<std::pair<int, std::pair<Units, Units>>> fields;
@@ -625,15 +669,36 @@ void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, c
   for (const int64_t id : target.SelectIds({.where = Format(L"{} >= {}", target.IdFieldName(), first_new_row)})) {
     const Ref<Row> row = target.GetRow(id);
     for (const auto& [field, units] : fields) {
-      if (!row->IsNull(field)) row->Set(field, ConvertUnits(row->Double(field), units.first, units.second));
+      if (!row->IsNull(field)) row->Set(field, ConvertValueUnits(row->Value(field), units.first, units.second));
     }
     row->Store();
   }
 }
 
 void GPRZSolverBase::ApplyLocateOverrides() {
-  // Per-class tolerances are applied by the locator of each class when one is kept; here only the object's own
-  // settings exist, so overrides are kept for solves and for scripts that read them back.
+  // Each class with an override gets a locator of its own: a copy of the default one with the override's settings.
+  const auto edit = Require<IRZContextEdit>(context_);
+  Check(edit->ResetClassLocators());
+  if (locate_overrides_.empty()) return;
+  const Ref<IRZLocator> default_locator = Get(context_, &IRZContext::get_Locator);
+  if (!default_locator) throw HrException(E_UNEXPECTED);
+  for (const auto& [class_name, entry] : locate_overrides_) {
+    if (entry.locator) {
+      Check(entry.locator->putref_NetworkDataset(network_, nullptr));
+      Check(edit->SetClassLocator(class_name, entry.locator));
+      continue;
+    }
+    const Ref<IRZLocator> locator = Require<IRZLocator>(CloneOf(Require<IClone>(default_locator)));
+    Check(locator->putref_NetworkDataset(network_, nullptr));
+    const auto settings = Require<IRZLocatorDefinition>(locator);
+    Check(settings->put_AllowAutoRelocate(entry.allow_auto_relocate));
+    if (entry.tolerance) {
+      Check(settings->put_MaxSnapTolerance(*entry.tolerance));
+      Check(settings->put_SnapTolerance(0));
+    }
+    if (entry.tolerance_units != Units::kUnknown) Check(settings->put_SnapToleranceUnits(entry.tolerance_units));
+    Check(edit->SetClassLocator(class_name, locator));
+  }
 }
 
 // Solve
@@ -660,6 +725,7 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   Check(result.SetEnvironment(environment_));
   Check(result.SetSolverObject(this));
 
+  ApplyLocateOverrides();
   const Ref<Messages> messages = Make<Messages>();
   bool partial = false;
   const HRESULT outcome = solver_->Solve(context_, messages, nullptr, &partial);
@@ -672,6 +738,7 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   Check(result.put_PartialSolution(partial));
   Check(result.put_SolveSucceeded(Succeeded(outcome)));
   if (auto* base = dynamic_cast<GPRZSolverResultBase*>(&result)) base->KeepOutputs();
+  // What the hook adds is extra; its failure leaves the solve as it was.
   if (Succeeded(outcome)) (void)result.OnSolveSucceeded();
 }
 

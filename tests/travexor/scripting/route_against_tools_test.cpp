@@ -1,3 +1,8 @@
+#include "platform/framework/json.h"
+#include "platform/framework/number_text.h"
+#include "platform/framework/property_set.h"
+#include "platform/geometry/geometry.h"
+#include "platform/geometry/spatial_reference.h"
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
@@ -49,6 +54,100 @@ TEST_F(RouteAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {
   EXPECT_DOUBLE_EQ(Value(*imperial, kRoutes, L"Total_Minutes"), 2.75);
   EXPECT_DOUBLE_EQ(Value(*imperial, kRoutes, L"Total_Miles"), Value(*metric, kRoutes, L"Total_Kilometers") / 1.609344);
   EXPECT_EQ(Get(metric, &IGPRZResultOutputs::get_Count, static_cast<int32_t>(RouteOutput::kPointBarriers)), 1);
+}
+
+TEST_F(RouteAgainstTools, ExportsWhatTheScriptSeesAndEachSolveKeepsItsOwnRows) {
+  const std::wstring places = Places(L"Places", {"AB", "EF"});
+  const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>(Units::kHours);
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> first = Solve<GPRZRouteSolverResult>(*route);
+  ASSERT_OK(route->Load(kStops, OpenTable(Places(L"More", {"DE"})), nullptr, true, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> second = Solve<GPRZRouteSolverResult>(*route);
+
+  const std::wstring out = PathText(folder_.path() / "out.gpkg");
+  ASSERT_OK(first->Export(kStopsOut, out + L"/FirstStops"));
+  ASSERT_OK(first->Export(kRoutes, out + L"/FirstRoutes"));
+  ASSERT_OK(second->Export(kRoutes, out + L"/SecondRoutes"));
+  const auto exported = [&](std::wstring_view table, std::wstring_view field) {
+    const Ref<Table> rows = OpenTable(out + L"/" + std::wstring(table));
+    std::vector<std::wstring> column;
+    for (const Row& row : rows->Search()) column.push_back(row.Text(rows->FieldIndex(field)));
+    return column;
+  };
+  EXPECT_THAT(exported(L"FirstStops", L"ORIG_FID"), ElementsAre(L"2", L"4"));
+  EXPECT_LT(OpenTable(out + L"/FirstStops")->FindField(L"StopOID"), 0);
+  EXPECT_THAT(exported(L"FirstRoutes", L"Total_Hours"), ElementsAre(FormatDouble(2.0 / 60)));
+  EXPECT_THAT(exported(L"SecondRoutes", L"Total_Hours"), ElementsAre(FormatDouble(3.0 / 60)));
+  EXPECT_THAT(exported(L"FirstRoutes", L"LastStopOID"), ElementsAre(L"4"));
+  EXPECT_THAT(exported(L"SecondRoutes", L"LastStopOID"), ElementsAre(L"2"));
+}
+
+TEST_F(RouteAgainstTools, ExportsInTheOutputCoordinateSystemOfItsEnvironment) {
+  const Ref<SpatialReference> mercator = SpatialReference::FromCode(3857);
+  const auto route = Make<GPRZRouteSolver>();
+  ASSERT_OK(
+      route->Initialize(town_.network(), PropertySet::Of({{L"outputCoordinateSystem", Variant(mercator)}}), nullptr));
+  ASSERT_OK(route->Load(kStops, OpenTable(Places(L"Places", {"AB", "EF"})), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> result = Solve<GPRZRouteSolverResult>(*route);
+  const std::wstring out = PathText(folder_.path() / "out.gpkg") + L"/Stops";
+  ASSERT_OK(result->Export(kStopsOut, out));
+  const Ref<Table> exported = OpenTable(out);
+  EXPECT_EQ(exported->GetSpatialReference()->FactoryCode(), 3857);
+  Ref<Geometry> expected = town_.Point("AB", 0.5, 5)->Copy();
+  expected->Project(mercator);
+  const Vertex stop = exported->GetRow(1)->Shape()->Vertices().front();
+  // The stop keeps the place of its input row, not the place on the street where it was located.
+  EXPECT_NEAR(stop.x, expected->Vertices().front().x, 1e-6);
+  EXPECT_NEAR(stop.y, expected->Vertices().front().y, 1e-6);
+}
+
+TEST_F(RouteAgainstTools, AClassWithLocateSettingsOfItsOwnIsLocatedByThem) {
+  const std::wstring places = Places(L"Places", {"AB", "EF"});
+  const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>();
+  // The places lie 5 m beside their streets: 4 m of search leave the stops unlocated, the barriers not.
+  ASSERT_OK(route->SetLocateSettingsOverrides(kStops, nullptr, true, 4, Units::kMeters));
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  ASSERT_OK(route->Load(kBarriers, OpenTable(places), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> result = Solve<GPRZRouteSolverResult>(*route);
+  EXPECT_THAT(Column(*result, kStopsOut, L"Status"), ElementsAre(L"1", L"1"));
+  EXPECT_THAT(Column(*result, static_cast<int32_t>(RouteOutput::kPointBarriers), L"Status"), ElementsAre(L"0", L"0"));
+
+  // Back to the object's own settings.
+  ASSERT_OK(route->SetLocateSettingsOverrides(kStops, nullptr, true, kNoToleranceSet, Units::kUnknown));
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  ASSERT_OK(route->Load(kBarriers, OpenTable(Places(L"None", {})), nullptr, false, kNoRowLimit));
+  EXPECT_THAT(Column(*Solve<GPRZRouteSolverResult>(*route), kStopsOut, L"Status"), ElementsAre(L"0", L"0"));
+  EXPECT_EQ(route->SetLocateSettingsOverrides(static_cast<int32_t>(RouteInput::kPolylineBarriers), nullptr, true, 4,
+                                              Units::kUnknown),
+            E_FAIL);
+}
+
+TEST_F(RouteAgainstTools, LocateSettingsInJsonCarryTheOverridesBothWays) {
+  const std::wstring places = Places(L"Places", {"AB", "EF"});
+  const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>();
+  const std::wstring plain = Get(route, &IGPRZSolver::get_LocateSettingsJson);
+  ASSERT_OK(route->SetLocateSettingsOverrides(kStops, nullptr, true, 4, Units::kMeters));
+  const std::wstring overridden = Get(route, &IGPRZSolver::get_LocateSettingsJson);
+  EXPECT_NE(overridden.find(L"overrides"), std::wstring::npos) << ToUtf8(overridden);
+
+  // The plain settings remove the override; the overridden ones bring it back.
+  ASSERT_OK(route->put_LocateSettingsJson(plain));
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), plain);
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  EXPECT_THAT(Column(*Solve<GPRZRouteSolverResult>(*route), kStopsOut, L"Status"), ElementsAre(L"0", L"0"));
+  ASSERT_OK(route->put_LocateSettingsJson(overridden));
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), overridden);
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  EXPECT_THAT(Column(*Solve<GPRZRouteSolverResult>(*route), kStopsOut, L"Status"), ElementsAre(L"1", L"1"));
+
+  Json missing = Json::Parse(plain);
+  Json settings = missing[L"default"];
+  settings.Remove(L"tolerance");
+  missing.Set(L"default", settings);
+  EXPECT_EQ(route->put_LocateSettingsJson(missing.ToString()), E_FAIL);
+  EXPECT_NE(ErrorDescription(E_FAIL).find(L"\"tolerance\" key is missing"), std::wstring::npos);
+  EXPECT_EQ(route->put_LocateSettingsJson(L"{not json"), E_FAIL);
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), overridden);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 
 #include "platform/framework/arrays.h"
+#include "platform/geometry/geodesic.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
+#include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
 
@@ -97,6 +100,8 @@ TEST(RouteSolverObject, GivesTheRowsOfTheAnalysisAndMapsGappedIdsBack) {
   EXPECT_THAT(ColumnOf(*result, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 6));
   EXPECT_THAT(ColumnOf(*result, kRoutes, L"FirstStopOID"), ElementsAre(2));
   EXPECT_THAT(ColumnOf(*result, kRoutes, L"LastStopOID"), ElementsAre(6));
+  const auto source = Get(route, &IGPRZSolver::get_NetworkDataSource);
+  EXPECT_EQ(Get(source, &IGPRZCatalogPath::get_CatalogPath), town->CatalogPath());
   const auto names = Get(result, &IGPRZResultOutputs::get_FieldNames, kStopsOut);
   EXPECT_THAT(names->Items(), testing::Not(testing::Contains(L"StopOID")));
 }
@@ -107,6 +112,7 @@ TEST(RouteSolverObject, ReportsInTheScriptsUnitsByExactFactors) {
     const Ref<GPRZRouteSolver> route = RouteOn(town);
     Check(route->put_TimeUnits(time));
     Check(route->put_DistanceUnits(distance));
+    Check(route->put_RouteShapeType(3));
     Check(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
     return SolveRoute(*route);
   };
@@ -117,6 +123,12 @@ TEST(RouteSolverObject, ReportsInTheScriptsUnitsByExactFactors) {
   EXPECT_DOUBLE_EQ(ColumnOf(*imperial, kRoutes, L"Total_Miles").at(0),
                    ColumnOf(*metric, kRoutes, L"Total_Kilometers").at(0) / 1.609344);
   EXPECT_THROW(ColumnOf(*metric, kRoutes, L"Total_Hours"), HrException);
+  // The measures of a route line run in the script's units too.
+  const auto last_measure = [](const GPRZRouteSolverResult& result) {
+    return result.ReadOutput(kRoutes).shapes.at(0)->Vertices().back().m;
+  };
+  EXPECT_DOUBLE_EQ(last_measure(*metric), minutes);
+  EXPECT_DOUBLE_EQ(last_measure(*imperial), minutes / 60);
 }
 
 TEST(RouteSolverObject, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
@@ -134,12 +146,34 @@ TEST(RouteSolverObject, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
   EXPECT_THAT(ColumnOf(*second, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 2));
 }
 
+TEST(RouteSolverObject, ItsExtentIsTheWidestOfItsRoutes) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<Table> stops = CreateMemoryWorkspace(L"Stops")->CreateTable(
+      {.name = L"Stops",
+       .fields = {MakeShapeField({GeometryType::kPoint, town->GetSpatialReference()}),
+                  {.name = L"RouteName", .type = FieldType::kString}}});
+  // "x" and "X" are one route from A to F; "y" goes from D to E.
+  for (const auto& [letter, route] : {std::pair('A', L"x"), {'F', L"X"}, {'D', L"y"}, {'E', L"y"}}) {
+    stops->Insert({{L"Shape", town.Point(letter)}, {L"RouteName", route}});
+  }
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_AnalysisExtentDistance), 0);
+  ASSERT_OK(route->Load(kStops, stops, nullptr, false, kNoRowLimit));
+  Envelope across = town.Point('A')->Bounds();
+  across.Add(town.Point('F')->Bounds());
+  EXPECT_DOUBLE_EQ(
+      Get(route, &IGPRZSolver::get_AnalysisExtentDistance),
+      GeodesicDistance({across.xmin, across.ymin}, {across.xmax, across.ymax}, *town->GetSpatialReference()));
+}
+
 TEST(RouteSolverObject, RefusesWhatItCannotDo) {
   const TestNetwork town = Streets(kTown).Build();
   const Ref<GPRZRouteSolver> route = RouteOn(town);
   EXPECT_EQ(route->Load(7, GappedPoints(town, "A"), nullptr, false, kNoRowLimit), E_INVALIDARG);
   EXPECT_EQ(route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, 1), static_cast<HRESULT>(0x80045123));
   EXPECT_EQ(route->put_TravelModeName(L"No such mode"), E_INVALIDARG);
+  EXPECT_EQ(route->put_PathCosts(nullptr), E_INVALIDARG);
+  EXPECT_EQ(route->put_PathCosts(Create<IGPRZPathCosts>(CLSID_GPRZPathCosts)), E_FAIL);
   const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
   Ref<Messages> messages;
   EXPECT_EQ(result->GetMessages(static_cast<MessageFilter>(4), &messages), E_FAIL);

@@ -39,6 +39,11 @@ std::wstring GPRZClosestFacilitySolverResult::OutputClassName(int32_t output) co
   return {};
 }
 
+std::pair<Units, Units> GPRZClosestFacilitySolverResult::MeasureUnits(int32_t output) const {
+  return output == static_cast<int32_t>(ClosestFacilityOutput::kRoutes) ? ImpedanceMeasureUnits()
+                                                                        : std::pair<Units, Units>();
+}
+
 std::vector<int32_t> GPRZClosestFacilitySolverResult::OutputCodes() const {
   std::vector<int32_t> codes;
   for (const auto& [code, name] : kOutputs) codes.push_back(static_cast<int32_t>(code));
@@ -78,11 +83,11 @@ void GPRZClosestFacilitySolverResult::AddClassOutputFields(int32_t output, std::
     }
     const std::shared_ptr<const OidIdMap>& oids = incidents ? incident_oids_ : facility_oids_;
     AddOutputField(fields, incidents ? L"IncidentOID" : L"FacilityOID", L"ObjectID", Units::kUnknown, Units::kUnknown,
-                   FieldType::kInteger);
-    fields.back().ids = oids;
+                   FieldType::kInteger)
+        .ids = oids;
     if (output == kClosestFacilities) {
-      AddOutputField(fields, L"ORIG_FID", L"ObjectID", Units::kUnknown, Units::kUnknown, FieldType::kInteger);
-      fields.back().ids = oids;
+      AddOutputField(fields, L"ORIG_FID", L"ObjectID", Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids =
+          oids;
     }
   } else if (EqualsNoCase(class_name, L"CFRoutes")) {
     // The class holds the object IDs of the facility and the incident; scripts see their IDs and input IDs.
@@ -90,8 +95,7 @@ void GPRZClosestFacilitySolverResult::AddClassOutputFields(int32_t output, std::
     const auto facility_ids = FieldValuesById(L"Facilities", L"ID");
     const auto add_id = [&](const wchar_t* target, const wchar_t* source, FieldType type,
                             std::shared_ptr<const OidIdMap> map) {
-      AddOutputField(fields, target, source, Units::kUnknown, Units::kUnknown, type);
-      fields.back().ids = std::move(map);
+      AddOutputField(fields, target, source, Units::kUnknown, Units::kUnknown, type).ids = std::move(map);
     };
     add_id(L"FacilityID", L"FacilityID", FieldType::kString, facility_ids);
     add_id(L"IncidentID", L"IncidentID", FieldType::kString, incident_ids);

@@ -34,13 +34,17 @@ std::wstring QuotedList(const std::vector<std::wstring>& names) {
 /// The lines of a result as rows for a search cursor, one origin's row of the matrix at a time.
 class ODLineRowSource final : public ResultRowSource {
  public:
-  ODLineRowSource(const GPRZODCostMatrixSolverResult& result, Ref<SpatialReference> reference)
-      : result_(result), walk_(*result.matrix_, *result.lookups_), reference_(std::move(reference)) {
-    for (const auto& line : result.LineFields()) {
+  /// Holds the result, and so its matrix, as long as the cursor lives.
+  ODLineRowSource(Ref<const GPRZODCostMatrixSolverResult> result, Ref<SpatialReference> reference)
+      : holder_(std::move(result)),
+        result_(*holder_),
+        walk_(*result_.matrix_, *result_.lookups_),
+        reference_(std::move(reference)) {
+    for (const auto& line : result_.LineFields()) {
       fields_.push_back(line.field);
       columns_.push_back(line.column);
     }
-    result.ReadNamesAndPoints();
+    result_.ReadNamesAndPoints();
   }
 
   const std::vector<Field>& Fields() const override { return fields_; }
@@ -107,6 +111,7 @@ class ODLineRowSource final : public ResultRowSource {
   void WantShapes() override { wants_shapes_ = true; }
 
  private:
+  Ref<const GPRZODCostMatrixSolverResult> holder_;
   const GPRZODCostMatrixSolverResult& result_;
   ODLineWalk walk_;
   Ref<SpatialReference> reference_;
@@ -304,7 +309,7 @@ HRESULT GPRZODCostMatrixSolverResult::SearchCursor(int32_t output, StringArray* 
     Check(get_NetworkSpatialReference(&reference));
     const auto opened = Make<GPRZSolverResultSearchCursor>();
     const std::vector<std::wstring> names = field_names ? field_names->Items() : std::vector<std::wstring>{};
-    opened->Open(std::make_unique<ODLineRowSource>(*this, reference), field_names ? &names : nullptr, where);
+    opened->Open(std::make_unique<ODLineRowSource>(this, reference), field_names ? &names : nullptr, where);
     *cursor = opened;
   });
 }

@@ -16,10 +16,12 @@
 #include "travexor/search/classes.h"
 #include "travexor/solvers/closest_facility/classes.h"
 #include "travexor/solvers/framework/classes.h"
+#include "travexor/solvers/last_mile/classes.h"
 #include "travexor/solvers/location_allocation/classes.h"
 #include "travexor/solvers/od_matrix/classes.h"
 #include "travexor/solvers/route/classes.h"
 #include "travexor/solvers/service_area/classes.h"
+#include "travexor/solvers/vehicle_routing/classes.h"
 
 namespace kovu {
 namespace {
@@ -43,7 +45,9 @@ std::vector<ClassEntry> AllClasses() {
       RouteSolverClasses,
       ClosestFacilitySolverClasses,
       LocationAllocationSolverClasses,
+      LastMileDeliverySolverClasses,
       ServiceAreaSolverClasses,
+      VehicleRoutingSolverClasses,
       ODCostMatrixSolverClasses,
       ScriptingClasses,
       ScriptingNetworkClasses,

@@ -14,6 +14,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
 #include "travexor/interfaces/class_ids/scripting.h"
+#include "travexor/interfaces/scripting/analysis_objects.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/scripting/od_cost_matrix_objects.h"
 #include "travexor/interfaces/scripting/path_costs.h"
@@ -222,10 +223,15 @@ class SolverObject {
   Ref<IGPRZAnalysisInputs> inputs_;
 };
 
-class ODCostMatrix : public SolverObject {
+/// A solver object of one analysis kind, by its class ID.
+template <const Guid& ClassId>
+class AnalysisSolver : public SolverObject {
  public:
-  explicit ODCostMatrix(const py::object& network) : SolverObject(CLSID_GPRZODCostMatrixSolver, network) {}
+  explicit AnalysisSolver(const py::object& network) : SolverObject(ClassId, network) {}
 };
+using ODCostMatrix = AnalysisSolver<CLSID_GPRZODCostMatrixSolver>;
+using Route = AnalysisSolver<CLSID_GPRZRouteSolver>;
+using ClosestFacility = AnalysisSolver<CLSID_GPRZClosestFacilitySolver>;
 
 /// A read and write Python property of one getter and setter pair of an interface.
 template <class I, class T, HRESULT (I::*Getter)(T*), class Argument, HRESULT (I::*Setter)(Argument), class Type>
@@ -331,6 +337,66 @@ void AddSolvers(py::module_& module) {
               &IGPRZODCostMatrixSolver::put_DefaultCutoff>(od, "defaultImpedanceCutoff");
   AddProperty<IGPRZODCostMatrixSolver, int32_t, &IGPRZODCostMatrixSolver::get_OutputLines, int32_t,
               &IGPRZODCostMatrixSolver::put_OutputLines>(od, "lineShapeType");
+
+  AddIntEnum(module, "RouteInputDataType",
+             {{"STOPS", 0}, {"POINT_BARRIERS", 1}, {"LINE_BARRIERS", 2}, {"POLYGON_BARRIERS", 3}});
+  AddIntEnum(module, "RouteOutputDataType",
+             {{"ROUTES", 0},
+              {"DIRECTIONS", 1},
+              {"STOPS", 2},
+              {"POINT_BARRIERS", 3},
+              {"LINE_BARRIERS", 4},
+              {"POLYGON_BARRIERS", 5},
+              {"DIRECTION_POINTS", 6},
+              {"DIRECTION_LINES", 7}});
+  AddIntEnum(module, "RouteShapeType",
+             {{"NONE", 0}, {"STRAIGHT_LINE", 1}, {"TRUE_SHAPE", 2}, {"TRUE_SHAPE_WITH_MEASURES", 3}});
+  AddIntEnum(
+      module, "ClosestFacilityInputDataType",
+      {{"FACILITIES", 0}, {"INCIDENTS", 1}, {"POINT_BARRIERS", 2}, {"LINE_BARRIERS", 3}, {"POLYGON_BARRIERS", 4}});
+  AddIntEnum(module, "ClosestFacilityOutputDataType",
+             {{"INCIDENTS", 0},
+              {"FACILITIES", 1},
+              {"ROUTES", 2},
+              {"CLOSEST_FACILITIES", 3},
+              {"DIRECTION_POINTS", 4},
+              {"DIRECTION_LINES", 5},
+              {"DIRECTIONS", 6}});
+  AddIntEnum(module, "TravelDirection", {{"FROM_FACILITY", 0}, {"TO_FACILITY", 1}});
+
+  // What the analyses that make routes share.
+  const auto add_directions = [](auto& type) {
+    using D = IGPRZRouteAndDirectionsSolver;
+    AddProperty<D, bool, &D::get_AllowSaveRouteData, bool, &D::put_AllowSaveRouteData>(type, "allowSaveRouteData");
+    AddProperty<D, Units, &D::get_DirectionsDistanceUnits, Units, &D::put_DirectionsDistanceUnits>(
+        type, "directionsDistanceUnits");
+    AddProperty<D, std::wstring, &D::get_DirectionsLanguage, std::wstring_view, &D::put_DirectionsLanguage>(
+        type, "directionsLanguage");
+    AddProperty<D, int32_t, &D::get_DirectionsStyle, int32_t, &D::put_DirectionsStyle>(type, "directionsStyle");
+    AddProperty<D, bool, &D::get_ReturnDirections, bool, &D::put_ReturnDirections>(type, "returnDirections");
+  };
+
+  py::class_<Route, SolverObject> route(module, "Route", "The best route through stops, in their order or the best.");
+  route.def(py::init<const py::object&>(), py::arg("network"));
+  using R = IGPRZRouteSolver;
+  AddProperty<R, bool, &R::get_FindBestSequence, bool, &R::put_FindBestSequence>(route, "findBestSequence");
+  AddProperty<R, bool, &R::get_PreserveFirstStop, bool, &R::put_PreserveFirstStop>(route, "preserveFirstStop");
+  AddProperty<R, bool, &R::get_PreserveLastStop, bool, &R::put_PreserveLastStop>(route, "preserveLastStop");
+  AddProperty<R, bool, &R::get_ReturnToStart, bool, &R::put_ReturnToStart>(route, "returnToStart");
+  AddProperty<R, int32_t, &R::get_RouteShapeType, int32_t, &R::put_RouteShapeType>(route, "routeShapeType");
+  add_directions(route);
+
+  py::class_<ClosestFacility, SolverObject> closest(module, "ClosestFacility",
+                                                    "The nearest facilities of each incident.");
+  closest.def(py::init<const py::object&>(), py::arg("network"));
+  using C = IGPRZClosestFacilitySolver;
+  AddProperty<C, Variant, &C::get_DefaultCutoff, const Variant&, &C::put_DefaultCutoff>(closest,
+                                                                                        "defaultImpedanceCutoff");
+  AddProperty<C, int32_t, &C::get_NumberOfFacilitiesToFind, int32_t, &C::put_NumberOfFacilitiesToFind>(
+      closest, "defaultTargetFacilityCount");
+  AddProperty<C, int32_t, &C::get_RouteShapeType, int32_t, &C::put_RouteShapeType>(closest, "routeShapeType");
+  AddProperty<C, int32_t, &C::get_TravelDirection, int32_t, &C::put_TravelDirection>(closest, "travelDirection");
+  add_directions(closest);
 }
 
 }  // namespace kovu::python

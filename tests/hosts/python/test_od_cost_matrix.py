@@ -7,35 +7,13 @@ import os
 import subprocess
 import unittest
 
-from osgeo import ogr
-
 import travexor
-from built_networks import built_network, data_folder, known_costs, temporary_folder
+from built_networks import built_network, gapped_places, known_costs, temporary_folder
 
 LINES = travexor.ODCostMatrixOutputDataType.LINES
 ORIGINS = travexor.ODCostMatrixInputDataType.ORIGINS
 DESTINATIONS = travexor.ODCostMatrixInputDataType.DESTINATIONS
 ARROW_READER = os.path.join(os.path.dirname(__file__), "..", "..", "support", "arrow", "read_arrow.mjs")
-
-
-def gapped_places(folder, names=None):
-    """The test data's places in a GeoPackage of our own whose IDs have gaps: place i gets the ID 3i + 2."""
-    source = ogr.Open(os.path.join(data_folder(), "streets", "liechtenstein.gpkg"))
-    places = source.GetLayerByName("Places")
-    path = os.path.join(folder, "places.gpkg")
-    target = ogr.GetDriverByName("GPKG").CreateDataSource(path)
-    layer = target.CreateLayer("Gapped", places.GetSpatialRef(), ogr.wkbPoint)
-    layer.CreateField(ogr.FieldDefn("Name", ogr.OFTString))
-    ids = {}
-    for i, place in enumerate(p for p in places if names is None or p.GetField("Name") in names):
-        feature = ogr.Feature(layer.GetLayerDefn())
-        feature.SetFID(3 * i + 2)
-        feature.SetField("Name", place.GetField("Name"))
-        feature.SetGeometry(place.GetGeometryRef().Clone())
-        layer.CreateFeature(feature)
-        ids[3 * i + 2] = place.GetField("Name")
-    target = None
-    return path + "/Gapped", ids
 
 
 class ODCostMatrixTest(unittest.TestCase):

@@ -16,6 +16,7 @@
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/analysis_objects.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/interfaces/scripting/od_cost_matrix_objects.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/interfaces/scripting/search_cursor.h"
@@ -153,11 +154,60 @@ class Result {
 /// lets go of the class when it ends.
 class InsertCursor {
  public:
-  explicit InsertCursor(Ref<IGPRZSolverInsertCursor> cursor) : cursor_(std::move(cursor)) {}
-  void Close() { cursor_ = nullptr; }
+  explicit InsertCursor(Ref<IGPRZSolverInsertCursor> cursor) : cursor_(std::move(cursor)) {
+    int32_t count = 0;
+    Call(cursor_->DescribeFields(&count, &token_position_, nullptr, &geometry_type_, &reference_));
+    row_.resize(static_cast<size_t>(count));
+  }
+
+  /// The row's ID in the input class.
+  int32_t Insert(const py::sequence& values) {
+    if (!cursor_) throw HrException(E_UNEXPECTED, L"The cursor has been closed.");
+    if (values.size() != row_.size()) {
+      throw HrException(E_INVALIDARG, Format(L"A row needs {} values.", row_.size()));
+    }
+    for (size_t i = 0; i < row_.size(); ++i) {
+      row_[i] = static_cast<int32_t>(i) == token_position_ ? ShapeFromPython(values[i]) : VariantFromPython(values[i]);
+    }
+    int32_t id = 0;
+    Call(cursor_->InsertRow(row_, &id));
+    return id;
+  }
+  void Flush() {
+    if (cursor_) Call(cursor_->Flush());
+  }
+  /// Rows go in when the block ends normally; after a failure inside it they are dropped.
+  void Exit(const py::object& failure) {
+    if (failure.is_none()) {
+      Flush();
+    } else if (cursor_) {
+      Call(cursor_->Discard());
+    }
+    cursor_ = nullptr;
+  }
 
  private:
+  /// A point from (x, y) or (x, y, z); a line or polygon from a list of them.
+  Variant ShapeFromPython(const py::handle value) const {
+    if (value.is_none()) return Variant::Null();
+    const auto vertex = [](const py::handle point) {
+      const py::sequence xyz = point.cast<py::sequence>();
+      return Vertex{xyz[0].cast<double>(), xyz[1].cast<double>(), xyz.size() > 2 ? xyz[2].cast<double>() : kNoOrdinate};
+    };
+    const py::sequence items = value.cast<py::sequence>();
+    if (geometry_type_ == static_cast<int32_t>(GeometryType::kPoint))
+      return Variant(MakePoint(vertex(value), reference_));
+    std::vector<Vertex> vertices;
+    for (const py::handle point : items) vertices.push_back(vertex(point));
+    return geometry_type_ == static_cast<int32_t>(GeometryType::kPolygon) ? Variant(MakePolygon(vertices, reference_))
+                                                                          : Variant(MakePolyline(vertices, reference_));
+  }
+
   Ref<IGPRZSolverInsertCursor> cursor_;
+  std::vector<Variant> row_;
+  int32_t token_position_ = -1;
+  int32_t geometry_type_ = 0;
+  Ref<SpatialReference> reference_;
 };
 
 /// What every solver object has; each kind's class adds its own.
@@ -266,8 +316,12 @@ void AddSolvers(py::module_& module) {
       .def("__exit__", [](SearchCursor& cursor, py::args) { cursor.Close(); });
 
   py::class_<InsertCursor>(module, "InsertCursor", "Rows for one input class of a solver object.")
+      .def("insertRow", &InsertCursor::Insert, py::arg("row"))
+      .def("flush", &InsertCursor::Flush)
       .def("__enter__", [](InsertCursor& cursor) -> InsertCursor& { return cursor; })
-      .def("__exit__", [](InsertCursor& cursor, py::args) { cursor.Close(); });
+      .def("__exit__", [](InsertCursor& cursor, const py::object& type, const py::object&, const py::object&) {
+        cursor.Exit(type);
+      });
 
   py::class_<PathCosts>(module, "PathCosts", "The time and distance of every pair of a solved cost matrix.")
       .def(py::init<>())

@@ -7,6 +7,8 @@ import os
 import subprocess
 import unittest
 
+from osgeo import ogr
+
 import travexor
 from built_networks import built_network, gapped_places, known_costs, temporary_folder
 
@@ -93,6 +95,31 @@ class ODCostMatrixTest(unittest.TestCase):
             read.read_arrow_files(folder, ["locations"], ["missing"])
         self.assertIn('File "missing.arrow" not found', str(raised.exception))
         self.assertEqual(read.network_build_time, costs.network_build_time)
+
+    def test_an_insert_cursor_loads_its_rows_when_its_block_ends(self):
+        table, ids = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
+        source = ogr.Open(table.rsplit("/", 1)[0])
+        points = {f.GetField("Name"): f.GetGeometryRef().GetPoint_2D() for f in source.GetLayer(0)}
+        matrix = travexor.ODCostMatrix(self.network)
+        matrix.load(DESTINATIONS, table)
+        with matrix.insertCursor(ORIGINS, ["Name", "SHAPE@XY"], append=False) as cursor:
+            ids = [cursor.insertRow([name, points[name]]) for name in ("P3", "P1")]
+        self.assertEqual(ids, [1, 2])
+        self.assertEqual(matrix.count(ORIGINS), 2)
+        with self.assertRaises(ZeroDivisionError):
+            with matrix.insertCursor(ORIGINS, ["Name", "SHAPE@XY"]) as cursor:
+                cursor.insertRow(["P2", points["P2"]])
+                1 / 0
+        self.assertEqual(matrix.count(ORIGINS), 2)
+        with self.assertRaises(travexor.Error):
+            matrix.insertCursor(ORIGINS, ["shape@xy"])
+        result = matrix.solve()
+        costs = known_costs("liechtenstein")
+        with result.searchCursor(LINES, ["OriginName", "DestinationName", "Total_Time"]) as lines:
+            found = {(o, d): t for o, d, t in lines}
+        self.assertEqual(len(found), 6)
+        for (origin, destination), minutes in found.items():
+            self.assertAlmostEqual(minutes, costs[("Driving Time", origin, destination)], places=5)
 
 
 if __name__ == "__main__":

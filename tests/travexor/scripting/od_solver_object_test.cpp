@@ -10,6 +10,7 @@
 #include "tests/support/solving/analysis.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/interfaces/scripting/search_cursor.h"
 #include "travexor/scripting/od/od_cost_matrix_result_object.h"
@@ -180,6 +181,34 @@ TEST(ODCostMatrixSolverObject, AnEarlierResultKeepsItsLinesWhenTheSolverSolvesAg
   Check(od.solver->Solve(&again));
   EXPECT_EQ(Lines(*Require<GPRZODCostMatrixSolverResult>(again), {L"OriginID"}).size(), 6u);
   EXPECT_EQ(Lines(*od.result, {L"OriginOID", L"DestinationOID", L"Total_Time"}), before);
+}
+
+TEST(ODCostMatrixSolverObject, TakesRowsFromAnInsertCursor) {
+  const auto od = Make<GPRZODCostMatrixSolver>();
+  Check(od->Initialize(Town().network(), nullptr, nullptr));
+  Check(od->Load(kDestinations, GappedPoints("DG"), nullptr, false, kNoRowLimit));
+  const auto names = Make<StringArray>(std::vector<std::wstring>{L"Name", L"SHAPE@XY"});
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_OK(od->InsertCursor(kOrigins, names, false, &cursor));
+  int32_t fields = 0, token = -1;
+  ASSERT_OK(cursor->DescribeFields(&fields, &token, nullptr, nullptr, nullptr));
+  EXPECT_EQ(fields, 2);
+  EXPECT_EQ(token, 1);
+  int32_t id = 0;
+  for (const char letter : std::string("AE")) {
+    ASSERT_OK(cursor->InsertRow({Variant(std::wstring(1, letter)), Variant(Town().Point(letter))}, &id));
+  }
+  EXPECT_EQ(id, 2);
+  EXPECT_EQ(cursor->InsertRow({Variant(L"short")}, &id), E_INVALIDARG);
+  cursor = nullptr;  // letting go loads the rows
+  EXPECT_EQ(Get(od, &IGPRZAnalysisInputs::get_Count, kOrigins), 2);
+
+  Ref<IGPRZSolverInsertCursor> refused;
+  EXPECT_EQ(od->InsertCursor(kOrigins, Make<StringArray>(std::vector<std::wstring>{L"shape@xy"}), true, &refused),
+            E_FAIL);
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(od->Solve(&result));
+  EXPECT_EQ(Lines(*Require<GPRZODCostMatrixSolverResult>(result), {L"OriginOID"}).size(), 4u);
 }
 
 }  // namespace

@@ -2,14 +2,19 @@
 
 #include "travexor/scripting/closest_facility/closest_facility_result_object.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
+#include "travexor/scripting/location_allocation/location_allocation_result_object.h"
+#include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
+#include "travexor/scripting/service_area/service_area_result_object.h"
+#include "travexor/scripting/service_area/service_area_solver_object.h"
 
 namespace kovu {
 
 std::vector<ClassEntry> ScriptingClasses() {
-  return {Creatable<GPRZRouteSolver>(), Creatable<GPRZRouteSolverResult>(), Creatable<GPRZClosestFacilitySolver>(),
-          Creatable<GPRZClosestFacilitySolverResult>()};
+  return {Creatable<GPRZRouteSolver>(),           Creatable<GPRZRouteSolverResult>(),
+          Creatable<GPRZClosestFacilitySolver>(), Creatable<GPRZClosestFacilitySolverResult>(),
+          Creatable<GPRZServiceAreaSolver>(),     Creatable<GPRZServiceAreaSolverResult>()};
 }
 
 }  // namespace kovu

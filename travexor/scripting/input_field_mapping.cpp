@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <sstream>
 
 #include "platform/framework/clone.h"
+#include "platform/framework/number_text.h"
 #include "platform/framework/text.h"
 #include "platform/network/network_schema.h"
 #include "platform/network/travel_mode_settings.h"
@@ -93,6 +95,15 @@ std::vector<std::wstring> PropertyNames(IRZClassFieldMap& mapping) {
 
 }  // namespace
 
+void MapFromWhenUnmapped(IRZClassFieldMap& mapping, const Fields& input, std::wstring_view target,
+                         std::wstring_view source) {
+  const auto in_input = [&](std::wstring_view property) {
+    const std::wstring mapped = MappedName(mapping, property);
+    return !mapped.empty() && input.Find(mapped) >= 0;
+  };
+  if (!in_input(target) && in_input(source)) Check(mapping.put_MappedFieldName(target, MappedName(mapping, source)));
+}
+
 bool IsCursorShapeToken(std::wstring_view name) {
   return std::ranges::find(kShapeTokens, name) != std::end(kShapeTokens);
 }
@@ -153,6 +164,18 @@ UnitConversions CollectUnitConversions(IRZClassFieldMap& mapping, const TravelMo
     }
   }
   return conversions;
+}
+
+Variant ConvertValueUnits(const Variant& value, Units from, Units to) {
+  if (!value.IsText()) return ConvertUnits(value.ToDouble(), from, to);
+  std::wstring converted;
+  std::wistringstream numbers(value.ToString());
+  for (std::wstring number; numbers >> number;) {
+    const std::optional<double> parsed = ParseDouble(number);
+    if (!converted.empty()) converted += L' ';
+    converted += parsed ? FormatDouble(ConvertUnits(*parsed, from, to)) : number;
+  }
+  return converted;
 }
 
 double ConvertToImpedanceUnits(double value, const TravelModeSettings& mode, const NetworkSchema& network,

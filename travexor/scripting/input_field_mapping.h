@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "platform/com/variant.h"
 #include "platform/framework/units.h"
 #include "platform/store/fields.h"
 #include "travexor/interfaces/class_field_map.h"
@@ -37,9 +38,17 @@ Ref<IRZClassFieldMap> AdjustInputFieldMapping(IRZClassFieldMap& mapping, const F
 UnitConversions CollectUnitConversions(IRZClassFieldMap& mapping, const TravelModeSettings& mode,
                                        const NetworkSchema& network, ScriptUnits units);
 
+/// A number, or a text of numbers between blanks such as a facility's breaks "5 10 15", in other units. Words that are
+/// not numbers stay as they are.
+Variant ConvertValueUnits(const Variant& value, Units from, Units to);
+
 /// A value in the script's units in those of the impedance attribute, such as a cutoff.
 double ConvertToImpedanceUnits(double value, const TravelModeSettings& mode, const NetworkSchema& network,
                                ScriptUnits units);
+
+/// Maps `target` from the input field of `source` when `target` has no field of the input and `source` has one.
+void MapFromWhenUnmapped(IRZClassFieldMap& mapping, const Fields& input, std::wstring_view target,
+                         std::wstring_view source);
 
 /// True for the names that stand for a cursor's geometry, such as "SHAPE@XY"; letter case counts.
 bool IsCursorShapeToken(std::wstring_view name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/framework/arrays.h"
+#include "platform/framework/number_text.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
@@ -15,6 +16,7 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/scripting/cursors/result_search_cursor.h"
+#include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
 
 namespace kovu {
@@ -200,8 +202,10 @@ Ref<Table> GPRZSolverResultBase::OutputTable(int32_t output) const {
   return outputs_->OpenTable(name);
 }
 
-void GPRZSolverResultBase::AddOutputField(std::vector<OutputField>& fields, std::wstring_view target,
-                                          std::wstring_view source, Units from, Units to, FieldType type) {
+GPRZSolverResultBase::OutputField& GPRZSolverResultBase::AddOutputField(std::vector<OutputField>& fields,
+                                                                        std::wstring_view target,
+                                                                        std::wstring_view source, Units from, Units to,
+                                                                        FieldType type) {
   const auto same = [&](const OutputField& field) { return EqualsNoCase(field.field.name, target); };
   if (std::ranges::none_of(fields, same)) {
     fields.push_back({.field = {.name = std::wstring(target), .type = type}, .source = std::wstring(source)});
@@ -212,6 +216,7 @@ void GPRZSolverResultBase::AddOutputField(std::vector<OutputField>& fields, std:
     field.from = from;
     field.to = to;
   }
+  return field;
 }
 
 void GPRZSolverResultBase::AddAccumulatedAttributeFields(std::wstring_view prefix,
@@ -296,11 +301,11 @@ GPRZSolverResultBase::OutputRows GPRZSolverResultBase::ReadOutput(int32_t output
       if (field.ids) {
         const auto found = value.HasValue() ? field.ids->find(value.ToInt32()) : field.ids->end();
         value = found == field.ids->end() ? Variant::Null() : found->second;
-      } else if (field.from != field.to && value.HasValue()) {
-        value = ConvertUnits(value.ToDouble(), field.from, field.to);
       }
+      if (field.from != field.to && value.HasValue()) value = ConvertValueUnits(value, field.from, field.to);
       values.push_back(std::move(value));
     }
+    FinishRow(output, out.fields, values);
     out.rows.push_back(std::move(values));
     if (row.IsFeature()) out.shapes.push_back(row.ShapeCopy());
   }

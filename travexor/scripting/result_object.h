@@ -83,6 +83,7 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   Units impedance_units() const { return impedance_units_; }
   const std::map<std::wstring, Units>& accumulated_units() const { return accumulated_units_; }
   IRZContext* context() const { return context_; }
+  IUnknown* network() const { return network_; }
 
  protected:
   /// The analysis class behind an output; empty for a code that the analysis does not know.
@@ -94,15 +95,18 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// Adds the analysis's fields of one output class, after the class's own fields without their costs.
   virtual void AddClassOutputFields(int32_t output, std::wstring_view class_name,
                                     std::vector<OutputField>& fields) const = 0;
+  /// Completes the values of one row that come from more than one field, such as a polygon's name.
+  virtual void FinishRow(int32_t /*output*/, const std::vector<OutputField>& /*fields*/,
+                         std::vector<Variant>& /*values*/) const {}
   /// The rows of an output's class that it gives; all of them when none.
   virtual std::optional<std::vector<int64_t>> OutputRowIds(int32_t /*output*/) const { return std::nullopt; }
   /// For each row of a kept output class, the value of one of its fields; empty for a class that was not kept.
   std::shared_ptr<const OidIdMap> FieldValuesById(std::wstring_view class_name, std::wstring_view field) const;
 
-  /// Adds `target` unless it is there, fed from `source` and converted from `from` to `to`.
-  static void AddOutputField(std::vector<OutputField>& fields, std::wstring_view target, std::wstring_view source,
-                             Units from = Units::kUnknown, Units to = Units::kUnknown,
-                             FieldType type = FieldType::kDouble);
+  /// Adds `target` unless it is there, fed from `source` and converted from `from` to `to`. Answers the field.
+  static OutputField& AddOutputField(std::vector<OutputField>& fields, std::wstring_view target,
+                                     std::wstring_view source, Units from = Units::kUnknown, Units to = Units::kUnknown,
+                                     FieldType type = FieldType::kDouble);
   /// For each accumulated attribute, prefix + name + "_" + the name of the script's units, from prefix + name.
   void AddAccumulatedAttributeFields(std::wstring_view prefix, std::vector<OutputField>& fields) const;
 

@@ -22,6 +22,7 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/locating/class_field_map.h"
 #include "travexor/locating/class_loader.h"
@@ -71,7 +72,13 @@ HRESULT GPRZSolverBase::put_AccumulateAttributeNames(StringArray* names) {
 
 HRESULT GPRZSolverBase::get_NetworkDataSource(Ref<IGPRZCatalogPath>* path) {
   if (!path) return E_POINTER;
-  return Guard([&] { NotAvailable(L"catalog paths of network data sources"); });
+  return Guard([&] {
+    if (!network_) throw HrException(E_UNEXPECTED);
+    const Ref<IGPRZCatalogPath> catalog_path = Create<IGPRZCatalogPath>(CLSID_GPRZCatalogPath);
+    if (!catalog_path) throw HrException(E_UNEXPECTED);
+    Check(catalog_path->put_CatalogPath(network_->CatalogPath()));
+    *path = catalog_path;
+  });
 }
 
 HRESULT GPRZSolverBase::get_OverridesJson(std::wstring* json) {
@@ -575,6 +582,10 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     }
     const int64_t first_new_row = table->RowCount() == 0 ? 0 : table->SelectIds().back() + 1;
     ApplyLocateOverrides();
+    Ref<IRZLocator> class_locator;
+    bool is_default = true;
+    Check(context_->GetClassLocator(name, &class_locator, &is_default));
+    if (class_locator && !is_default) Check(loader->putref_Locator(class_locator));
     int32_t read = 0, located = 0;
     Check(loader->Load(input->Search(), nullptr, &read, &located));
     ConvertLoadedValues(*table, first_new_row, conversions);
@@ -609,6 +620,7 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
     if (field >= 0 && map->get_MappedFieldName(name, &mapped) != S_OK)
       Check(map->put_MappedFieldName(name, (*input.GetFields())[field].name));
   }
+  AddFixedNameMappings(class_name, input, *map);
   const Ref<IRZClassFieldMap> adjusted =
       AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, network_->schema());
   // What the class has no field for cannot be loaded.
@@ -622,6 +634,11 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   return adjusted;
 }
 
+Units GPRZSolverBase::ImpedanceUnits() const {
+  return travel_mode_ && network_ ? AttributeUnits(network_->schema(), travel_mode_->impedance_attribute)
+                                  : Units::kUnknown;
+}
+
 void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions) {
   if (conversions.empty()) return;
   std::vector<std::pair<int, std::pair<Units, Units>>> fields;
@@ -631,15 +648,31 @@ void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, c
   for (const int64_t id : target.SelectIds({.where = Format(L"{} >= {}", target.IdFieldName(), first_new_row)})) {
     const Ref<Row> row = target.GetRow(id);
     for (const auto& [field, units] : fields) {
-      if (!row->IsNull(field)) row->Set(field, ConvertUnits(row->Double(field), units.first, units.second));
+      if (!row->IsNull(field)) row->Set(field, ConvertValueUnits(row->Value(field), units.first, units.second));
     }
     row->Store();
   }
 }
 
 void GPRZSolverBase::ApplyLocateOverrides() {
-  // Per-class tolerances are applied by the locator of each class when one is kept; here only the object's own
-  // settings exist, so overrides are kept for solves and for scripts that read them back.
+  // Each class with an override gets a locator of its own: a copy of the default one with the override's settings.
+  const auto edit = Require<IRZContextEdit>(context_);
+  Check(edit->ResetClassLocators());
+  if (locate_overrides_.empty()) return;
+  const Ref<IRZLocator> default_locator = Get(context_, &IRZContext::get_Locator);
+  if (!default_locator) throw HrException(E_UNEXPECTED);
+  for (const auto& [class_name, entry] : locate_overrides_) {
+    const Ref<IRZLocator> locator = Require<IRZLocator>(CloneOf(Require<IClone>(default_locator)));
+    Check(locator->putref_NetworkDataset(network_, nullptr));
+    const auto settings = Require<IRZLocatorDefinition>(locator);
+    Check(settings->put_AllowAutoRelocate(entry.allow_auto_relocate));
+    if (entry.tolerance) {
+      Check(settings->put_MaxSnapTolerance(*entry.tolerance));
+      Check(settings->put_SnapTolerance(0));
+    }
+    if (entry.tolerance_units != Units::kUnknown) Check(settings->put_SnapToleranceUnits(entry.tolerance_units));
+    Check(edit->SetClassLocator(class_name, locator));
+  }
 }
 
 // Solve
@@ -666,6 +699,7 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   Check(result.SetEnvironment(environment_));
   Check(result.SetSolverObject(this));
 
+  ApplyLocateOverrides();
   const Ref<Messages> messages = Make<Messages>();
   bool partial = false;
   const HRESULT outcome = solver_->Solve(context_, messages, nullptr, &partial);

@@ -98,6 +98,10 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   NetworkDataset* network() const { return network_; }
   const TravelMode* travel_mode() const { return travel_mode_; }
   const LocateSettingsOverrides& locate_overrides() const { return locate_overrides_; }
+  /// The class of an input code; empty for a code that the analysis does not know.
+  std::wstring InputClassNameOf(int32_t input_class) const { return InputClassName(input_class); }
+  /// What a script may write into a class beyond the class's own fields.
+  std::vector<Field> ExtraFieldsOf(std::wstring_view class_name) const { return GetExtraFields(class_name); }
   /// The map of a class that loads keep; null for a class whose rows are not mapped back.
   std::shared_ptr<InputOidMap> InputOidsOf(std::wstring_view class_name) const;
 
@@ -116,6 +120,12 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual std::vector<Field> GetExtraFields(std::wstring_view class_name) const;
   /// The field of a class that keeps each loaded row's input object ID, such as "StopOID"; empty for none.
   virtual std::wstring InputIdField(std::wstring_view class_name) const;
+  /// The analysis's own renames of fixed names before they move to the attribute fields, such as "TimeCutoff" to
+  /// "Cutoff" when the impedance is a time.
+  virtual void AddFixedNameMappings(std::wstring_view /*class_name*/, const Table& /*input*/,
+                                    IRZClassFieldMap& /*map*/) const {}
+  /// The units of the travel mode's impedance attribute; unknown without one.
+  Units ImpedanceUnits() const;
   /// The point classes whose extent the analysis spans.
   virtual std::vector<std::wstring> GetPrimaryInputClassNames() const = 0;
   /// The analysis's default cutoff in the script's units; empty for none.
@@ -123,6 +133,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual std::wstring GetServiceHelperName() const = 0;
   virtual std::wstring GetServiceTaskName() const = 0;
 
+  /// Applies a copy of the mode to the solver, as putref_TravelMode does.
+  void ReplaceTravelMode(const TravelMode& mode) { SelectTravelMode(mode); }
   /// Throws E_FAIL unless Initialize has bound the object.
   void RequireInitialized() const;
   /// The class of a code as a table; E_INVALIDARG for an unknown code.

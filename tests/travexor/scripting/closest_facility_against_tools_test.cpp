@@ -78,6 +78,43 @@ TEST_F(ClosestFacilityAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactor
   EXPECT_THROW(Column(*metric, kRoutes, L"Total_Hours"), HrException);
 }
 
+TEST_F(ClosestFacilityAgainstTools, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
+  const auto object = Script<GPRZClosestFacilitySolver>();
+  ASSERT_OK(object->Load(kFacilities, OpenTable(facilities_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kIncidents, OpenTable(Places(L"First", {"BC"})), nullptr, false, kNoRowLimit));
+  const Ref<Result> first = Solve<Result>(*object);
+  const auto before = Everything(*first, {kIncidentsOut, kRoutes, kClosest});
+  ASSERT_OK(object->Load(kIncidents, OpenTable(incidents_), nullptr, true, kNoRowLimit));
+  const Ref<Result> second = Solve<Result>(*object);
+  EXPECT_EQ(Everything(*first, {kIncidentsOut, kRoutes, kClosest}), before);
+  EXPECT_EQ(Get(first, &IGPRZResultOutputs::get_Count, kRoutes), 1);
+  EXPECT_EQ(Get(second, &IGPRZResultOutputs::get_Count, kRoutes), 4);
+  EXPECT_EQ(Column(*second, kRoutes, L"IncidentOID"), (std::vector<std::wstring>{L"2", L"2", L"4", L"6"}));
+}
+
+TEST_F(ClosestFacilityAgainstTools, ATimeOfDayEndsTheRoutesWhenTheScriptSaysSo) {
+  const auto object = Script<GPRZClosestFacilitySolver>();
+  ASSERT_OK(object->Load(kFacilities, OpenTable(facilities_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kIncidents, OpenTable(incidents_), nullptr, false, kNoRowLimit));
+  const auto usage = [&] {
+    return Get(Require<IRZTimeAwareSolverSettings>(object->solver()), &IRZTimeAwareSolverSettings::get_TimeOfDayUsage);
+  };
+  // Without a time of day any usage solves, and none is used.
+  ASSERT_OK(object->put_TimeOfDayUsage(7));
+  ASSERT_TRUE(Get(Solve<Result>(*object), &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_EQ(usage(), TimeOfDayUsage::kNotUsed);
+
+  ASSERT_OK(object->put_TimeOfDay(Variant(OleDate{46000.5})));
+  Ref<IGPRZSolverResult> refused;
+  EXPECT_EQ(object->Solve(&refused), E_UNEXPECTED);
+  ASSERT_OK(object->put_TimeOfDayUsage(1));
+  ASSERT_TRUE(Get(Solve<Result>(*object), &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_EQ(usage(), TimeOfDayUsage::kEndTime);
+  std::wstring helper, task;
+  ASSERT_OK(object->get_ServiceTaskNames(&helper, &task));
+  EXPECT_EQ(helper + L" " + task, L"asyncClosestFacility FindClosestFacilities");
+}
+
 TEST_F(ClosestFacilityAgainstTools, KeepsItsSettingsWithinBounds) {
   const auto object = Script<GPRZClosestFacilitySolver>();
   EXPECT_EQ(object->put_DefaultCutoff(-1.0), E_FAIL);

@@ -1,3 +1,4 @@
+#include "platform/framework/number_text.h"
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
@@ -49,6 +50,53 @@ TEST_F(RouteAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {
   EXPECT_DOUBLE_EQ(Value(*imperial, kRoutes, L"Total_Minutes"), 2.75);
   EXPECT_DOUBLE_EQ(Value(*imperial, kRoutes, L"Total_Miles"), Value(*metric, kRoutes, L"Total_Kilometers") / 1.609344);
   EXPECT_EQ(Get(metric, &IGPRZResultOutputs::get_Count, static_cast<int32_t>(RouteOutput::kPointBarriers)), 1);
+}
+
+TEST_F(RouteAgainstTools, ExportsWhatTheScriptSeesAndEachSolveKeepsItsOwnRows) {
+  const std::wstring places = Places(L"Places", {"AB", "EF"});
+  const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>(Units::kHours);
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> first = Solve<GPRZRouteSolverResult>(*route);
+  ASSERT_OK(route->Load(kStops, OpenTable(Places(L"More", {"DE"})), nullptr, true, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> second = Solve<GPRZRouteSolverResult>(*route);
+
+  const std::wstring out = PathText(folder_.path() / "out.gpkg");
+  ASSERT_OK(first->Export(kStopsOut, out + L"/FirstStops"));
+  ASSERT_OK(first->Export(kRoutes, out + L"/FirstRoutes"));
+  ASSERT_OK(second->Export(kRoutes, out + L"/SecondRoutes"));
+  const auto exported = [&](std::wstring_view table, std::wstring_view field) {
+    const Ref<Table> rows = OpenTable(out + L"/" + std::wstring(table));
+    std::vector<std::wstring> column;
+    for (const Row& row : rows->Search()) column.push_back(row.Text(rows->FieldIndex(field)));
+    return column;
+  };
+  EXPECT_THAT(exported(L"FirstStops", L"ORIG_FID"), ElementsAre(L"2", L"4"));
+  EXPECT_LT(OpenTable(out + L"/FirstStops")->FindField(L"StopOID"), 0);
+  EXPECT_THAT(exported(L"FirstRoutes", L"Total_Hours"), ElementsAre(FormatDouble(2.0 / 60)));
+  EXPECT_THAT(exported(L"SecondRoutes", L"Total_Hours"), ElementsAre(FormatDouble(3.0 / 60)));
+  EXPECT_THAT(exported(L"FirstRoutes", L"LastStopOID"), ElementsAre(L"4"));
+  EXPECT_THAT(exported(L"SecondRoutes", L"LastStopOID"), ElementsAre(L"2"));
+}
+
+TEST_F(RouteAgainstTools, AClassWithLocateSettingsOfItsOwnIsLocatedByThem) {
+  const std::wstring places = Places(L"Places", {"AB", "EF"});
+  const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>();
+  // The places lie 5 m beside their streets: 4 m of search leave the stops unlocated, the barriers not.
+  ASSERT_OK(route->SetLocateSettingsOverrides(kStops, nullptr, true, 4, Units::kMeters));
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  ASSERT_OK(route->Load(kBarriers, OpenTable(places), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> result = Solve<GPRZRouteSolverResult>(*route);
+  EXPECT_THAT(Column(*result, kStopsOut, L"Status"), ElementsAre(L"1", L"1"));
+  EXPECT_THAT(Column(*result, static_cast<int32_t>(RouteOutput::kPointBarriers), L"Status"), ElementsAre(L"0", L"0"));
+
+  // Back to the object's own settings.
+  ASSERT_OK(route->SetLocateSettingsOverrides(kStops, nullptr, true, kNoToleranceSet, Units::kUnknown));
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  ASSERT_OK(route->Load(kBarriers, OpenTable(Places(L"None", {})), nullptr, false, kNoRowLimit));
+  EXPECT_THAT(Column(*Solve<GPRZRouteSolverResult>(*route), kStopsOut, L"Status"), ElementsAre(L"0", L"0"));
+  EXPECT_EQ(route->SetLocateSettingsOverrides(static_cast<int32_t>(RouteInput::kPolylineBarriers), nullptr, true, 4,
+                                              Units::kUnknown),
+            E_FAIL);
 }
 
 }  // namespace

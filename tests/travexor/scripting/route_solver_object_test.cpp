@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
 #include "platform/framework/arrays.h"
+#include "platform/geometry/geodesic.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
+#include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
 
@@ -97,6 +99,8 @@ TEST(RouteSolverObject, GivesTheRowsOfTheAnalysisAndMapsGappedIdsBack) {
   EXPECT_THAT(ColumnOf(*result, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 6));
   EXPECT_THAT(ColumnOf(*result, kRoutes, L"FirstStopOID"), ElementsAre(2));
   EXPECT_THAT(ColumnOf(*result, kRoutes, L"LastStopOID"), ElementsAre(6));
+  const auto source = Get(route, &IGPRZSolver::get_NetworkDataSource);
+  EXPECT_EQ(Get(source, &IGPRZCatalogPath::get_CatalogPath), town->CatalogPath());
   const auto names = Get(result, &IGPRZResultOutputs::get_FieldNames, kStopsOut);
   EXPECT_THAT(names->Items(), testing::Not(testing::Contains(L"StopOID")));
 }
@@ -132,6 +136,26 @@ TEST(RouteSolverObject, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
   EXPECT_THAT(ColumnOf(*first, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4));
   EXPECT_THAT(ColumnOf(*second, kRoutes, L"Total_Minutes"), ElementsAre(3));
   EXPECT_THAT(ColumnOf(*second, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 2));
+}
+
+TEST(RouteSolverObject, ItsExtentIsTheWidestOfItsRoutes) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<Table> stops = CreateMemoryWorkspace(L"Stops")->CreateTable(
+      {.name = L"Stops",
+       .fields = {MakeShapeField({GeometryType::kPoint, town->GetSpatialReference()}),
+                  {.name = L"RouteName", .type = FieldType::kString}}});
+  // "x" and "X" are one route from A to F; "y" goes from D to E.
+  for (const auto& [letter, route] : {std::pair('A', L"x"), {'F', L"X"}, {'D', L"y"}, {'E', L"y"}}) {
+    stops->Insert({{L"Shape", town.Point(letter)}, {L"RouteName", route}});
+  }
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_AnalysisExtentDistance), 0);
+  ASSERT_OK(route->Load(kStops, stops, nullptr, false, kNoRowLimit));
+  Envelope across = town.Point('A')->Bounds();
+  across.Add(town.Point('F')->Bounds());
+  EXPECT_DOUBLE_EQ(
+      Get(route, &IGPRZSolver::get_AnalysisExtentDistance),
+      GeodesicDistance({across.xmin, across.ymin}, {across.xmax, across.ymax}, *town->GetSpatialReference()));
 }
 
 TEST(RouteSolverObject, RefusesWhatItCannotDo) {

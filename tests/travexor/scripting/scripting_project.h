@@ -92,9 +92,26 @@ class ScriptingProject : public testing::Test {
     const auto at = std::ranges::find_if(rows.fields, [&](const auto& f) { return f.field.name == field; });
     if (at == rows.fields.end()) throw HrException(E_INVALIDARG, Format(L"no field {}", field));
     std::vector<std::wstring> column;
-    for (const auto& row : rows.rows) column.push_back(row[static_cast<size_t>(at - rows.fields.begin())].ToString());
+    for (const auto& row : rows.rows) {
+      const Variant& value = row[static_cast<size_t>(at - rows.fields.begin())];
+      column.push_back(value.HasValue() ? value.ToString() : std::wstring());
+    }
     return column;
   }
+  /// Every value of the outputs, as texts, row by row.
+  static std::vector<std::vector<std::wstring>> Everything(const GPRZSolverResultBase& result,
+                                                           std::initializer_list<int32_t> outputs) {
+    std::vector<std::vector<std::wstring>> all;
+    for (const int32_t output : outputs) {
+      for (const auto& row : result.ReadOutput(output).rows) {
+        std::vector<std::wstring> texts;
+        for (const Variant& value : row) texts.push_back(value.HasValue() ? value.ToString() : std::wstring());
+        all.push_back(std::move(texts));
+      }
+    }
+    return all;
+  }
+
   static double Value(const GPRZSolverResultBase& result, int32_t output, std::wstring_view field) {
     return std::stod(Column(result, output, field).at(0));
   }

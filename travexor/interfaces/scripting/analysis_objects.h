@@ -7,6 +7,7 @@
 
 namespace kovu {
 
+class DoubleArray;
 struct IRZClassFieldMap;
 
 /// How the rows of one input class are filled, read and solved. Each analysis's interface adds its properties.
@@ -140,6 +141,90 @@ struct IGPRZClosestFacilitySolver : virtual IGPRZAnalysisInputs {
 
 struct IGPRZClosestFacilitySolverResult : virtual IGPRZResultOutputs, virtual IGPRZRouteDataResult {
   static constexpr Iid<IGPRZClosestFacilitySolverResult> kIid{"{1C0BEE7E-9718-4C6B-A0BC-EFB1E4A88F8D}"};
+};
+
+// Location-allocation
+
+enum class LocationAllocationInput : int32_t {
+  kFacilities = 0,
+  kDemandPoints = 1,
+  kBarriers = 2,
+  kPolylineBarriers = 3,
+  kPolygonBarriers = 4,
+};
+enum class LocationAllocationOutput : int32_t { kFacilities = 0, kDemandPoints = 1, kLines = 2 };
+
+struct IGPRZLocationAllocationSolver : virtual IGPRZAnalysisInputs {
+  static constexpr Iid<IGPRZLocationAllocationSolver> kIid{"{174E48E4-E70E-4EC9-9814-DF8F3026DB2C}"};
+
+  virtual HRESULT get_MeasurementTransformationFactor(double* factor) = 0;
+  virtual HRESULT put_MeasurementTransformationFactor(double factor) = 0;
+  /// 0 linear, 1 power, 2 exponential.
+  virtual HRESULT get_MeasurementTransformationModel(int32_t* model) = 0;
+  virtual HRESULT put_MeasurementTransformationModel(int32_t model) = 0;
+  virtual HRESULT get_DefaultCapacity(double* capacity) = 0;
+  virtual HRESULT put_DefaultCapacity(double capacity) = 0;
+  /// Empty for none; in the script's units of the impedance.
+  virtual HRESULT get_DefaultMeasurementCutoff(Variant* cutoff) = 0;
+  virtual HRESULT put_DefaultMeasurementCutoff(const Variant& cutoff) = 0;
+  virtual HRESULT get_NumberOfFacilitiesToFind(int32_t* count) = 0;
+  virtual HRESULT put_NumberOfFacilitiesToFind(int32_t count) = 0;
+  /// 0 no lines, 1 straight lines.
+  virtual HRESULT get_AllocationLineShape(int32_t* shape) = 0;
+  virtual HRESULT put_AllocationLineShape(int32_t shape) = 0;
+  /// By the services' words: 0 maximize attendance, 1 maximize capacitated coverage, 2 maximize coverage, 3 maximize
+  /// market share, 4 minimize facilities, 5 minimize impedance, 6 target market share.
+  virtual HRESULT get_ProblemType(int32_t* type) = 0;
+  virtual HRESULT put_ProblemType(int32_t type) = 0;
+  /// In percent.
+  virtual HRESULT get_TargetMarketShare(double* share) = 0;
+  virtual HRESULT put_TargetMarketShare(double share) = 0;
+  /// 0 from the facilities to the demand, 1 from the demand to the facilities.
+  virtual HRESULT get_TravelDirection(int32_t* direction) = 0;
+  virtual HRESULT put_TravelDirection(int32_t direction) = 0;
+};
+
+struct IGPRZLocationAllocationSolverResult : virtual IGPRZResultOutputs {
+  static constexpr Iid<IGPRZLocationAllocationSolverResult> kIid{"{0D615E9F-985B-4560-9E08-1A87AEC38161}"};
+};
+
+// Service area
+
+enum class ServiceAreaInput : int32_t { kFacilities = 0, kBarriers = 1, kPolylineBarriers = 2, kPolygonBarriers = 3 };
+enum class ServiceAreaOutput : int32_t { kFacilities = 0, kLines = 1, kPolygons = 2 };
+
+struct IGPRZServiceAreaSolver : virtual IGPRZAnalysisInputs {
+  static constexpr Iid<IGPRZServiceAreaSolver> kIid{"{F00242CE-D0D1-4597-9AB1-A38EEFD6458B}"};
+
+  /// In the script's units of the impedance. The object keeps the array it is given, not a copy.
+  virtual HRESULT get_BreakValues(Ref<DoubleArray>* breaks) = 0;
+  virtual HRESULT put_BreakValues(DoubleArray* breaks) = 0;
+  virtual HRESULT get_ExcludeSourcesFromPolygons(Ref<StringArray>* sources) = 0;
+  virtual HRESULT put_ExcludeSourcesFromPolygons(StringArray* sources) = 0;
+  /// 0 not overlapping, 1 overlapping, 2 merged by break value.
+  virtual HRESULT get_PolygonsForMultipleFacilities(int32_t* code) = 0;
+  virtual HRESULT put_PolygonsForMultipleFacilities(int32_t code) = 0;
+  /// 0 disks, 1 rings.
+  virtual HRESULT get_PolygonOverlapType(int32_t* code) = 0;
+  virtual HRESULT put_PolygonOverlapType(int32_t code) = 0;
+  /// 0 lines, 1 polygons, 2 polygons and lines.
+  virtual HRESULT get_OutputType(int32_t* code) = 0;
+  virtual HRESULT put_OutputType(int32_t code) = 0;
+  /// 0 leaves the outer polygons untrimmed.
+  virtual HRESULT get_PolygonTrimDistance(double* distance) = 0;
+  virtual HRESULT put_PolygonTrimDistance(double distance) = 0;
+  virtual HRESULT get_PolygonTrimDistanceUnits(Units* units) = 0;
+  virtual HRESULT put_PolygonTrimDistanceUnits(Units units) = 0;
+  /// 0 generalized, 1 standard, 2 high.
+  virtual HRESULT get_PolygonDetail(int32_t* code) = 0;
+  virtual HRESULT put_PolygonDetail(int32_t code) = 0;
+  /// 0 away from the facilities, 1 towards them.
+  virtual HRESULT get_TravelDirection(int32_t* direction) = 0;
+  virtual HRESULT put_TravelDirection(int32_t direction) = 0;
+};
+
+struct IGPRZServiceAreaSolverResult : virtual IGPRZResultOutputs {
+  static constexpr Iid<IGPRZServiceAreaSolverResult> kIid{"{F27FE73E-4543-4823-96C5-DDD520F5B802}"};
 };
 
 }  // namespace kovu

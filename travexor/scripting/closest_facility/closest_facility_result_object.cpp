@@ -78,11 +78,11 @@ void GPRZClosestFacilitySolverResult::AddClassOutputFields(int32_t output, std::
     }
     const std::shared_ptr<const OidIdMap>& oids = incidents ? incident_oids_ : facility_oids_;
     AddOutputField(fields, incidents ? L"IncidentOID" : L"FacilityOID", L"ObjectID", Units::kUnknown, Units::kUnknown,
-                   FieldType::kInteger);
-    fields.back().ids = oids;
+                   FieldType::kInteger)
+        .ids = oids;
     if (output == kClosestFacilities) {
-      AddOutputField(fields, L"ORIG_FID", L"ObjectID", Units::kUnknown, Units::kUnknown, FieldType::kInteger);
-      fields.back().ids = oids;
+      AddOutputField(fields, L"ORIG_FID", L"ObjectID", Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids =
+          oids;
     }
   } else if (EqualsNoCase(class_name, L"CFRoutes")) {
     // The class holds the object IDs of the facility and the incident; scripts see their IDs and input IDs.
@@ -90,8 +90,7 @@ void GPRZClosestFacilitySolverResult::AddClassOutputFields(int32_t output, std::
     const auto facility_ids = FieldValuesById(L"Facilities", L"ID");
     const auto add_id = [&](const wchar_t* target, const wchar_t* source, FieldType type,
                             std::shared_ptr<const OidIdMap> map) {
-      AddOutputField(fields, target, source, Units::kUnknown, Units::kUnknown, type);
-      fields.back().ids = std::move(map);
+      AddOutputField(fields, target, source, Units::kUnknown, Units::kUnknown, type).ids = std::move(map);
     };
     add_id(L"FacilityID", L"FacilityID", FieldType::kString, facility_ids);
     add_id(L"IncidentID", L"IncidentID", FieldType::kString, incident_ids);

@@ -76,8 +76,8 @@ void GPRZRouteSolverResult::AddClassOutputFields(int32_t, std::wstring_view clas
         AddOutputField(fields, std::wstring(prefix) + L"Other", prefix + impedance);
       }
     }
-    AddOutputField(fields, L"ORIG_FID", L"ObjectID", Units::kUnknown, Units::kUnknown, FieldType::kInteger);
-    fields.back().ids = stop_ids_;
+    AddOutputField(fields, L"ORIG_FID", L"ObjectID", Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids =
+        stop_ids_;
     for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
       AddAccumulatedAttributeFields(prefix, fields);
     }
@@ -103,10 +103,10 @@ void GPRZRouteSolverResult::AddClassOutputFields(int32_t, std::wstring_view clas
     for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
       AddAccumulatedAttributeFields(prefix, fields);
     }
-    AddOutputField(fields, L"FirstStopOID", L"FirstStopID", Units::kUnknown, Units::kUnknown, FieldType::kInteger);
-    fields.back().ids = stop_ids_;
-    AddOutputField(fields, L"LastStopOID", L"LastStopID", Units::kUnknown, Units::kUnknown, FieldType::kInteger);
-    fields.back().ids = stop_ids_;
+    AddOutputField(fields, L"FirstStopOID", L"FirstStopID", Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids =
+        stop_ids_;
+    AddOutputField(fields, L"LastStopOID", L"LastStopID", Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids =
+        stop_ids_;
   }
 }
 

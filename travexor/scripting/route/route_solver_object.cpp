@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "platform/framework/text.h"
+#include "platform/geometry/geodesic.h"
+#include "platform/geometry/geometry.h"
 #include "platform/store/cursor.h"
 #include "platform/store/table.h"
 #include "travexor/interfaces/class_ids.h"
@@ -89,6 +92,34 @@ HRESULT GPRZRouteSolver::Load(int32_t input_class, Table* input, IRZClassFieldMa
   if (Succeeded(outcome) && input_class == static_cast<int32_t>(RouteInput::kStops) && !append)
     return_stops_added_ = false;
   return outcome;
+}
+
+HRESULT GPRZRouteSolver::get_AnalysisExtentDistance(double* meters) {
+  if (!meters) return E_POINTER;
+  *meters = 0;
+  return Guard([&] {
+    RequireInitialized();
+    const Ref<Table> stops = FindAnalysisClass(L"Stops");
+    if (!stops) throw HrException(E_UNEXPECTED);
+    if (stops->RowCount() < 2) return S_OK;
+    const int route_field = stops->FieldIndex(L"RouteName");
+    // Each route spans its own stops; route names that differ only in letter case are one route.
+    std::map<std::wstring, Envelope> routes;
+    for (Row& row : stops->Search()) {
+      const std::wstring route = ToUpper(row.Text(route_field));
+      const Ref<Geometry> shape = row.Shape();
+      if (route.empty() || !shape || shape->IsEmpty()) continue;
+      const auto [kept, added] = routes.try_emplace(route, shape->Bounds());
+      if (!added) kept->second.Add(shape->Bounds());
+    }
+    if (routes.empty()) return GPRZRouteAndDirectionsSolverBase::get_AnalysisExtentDistance(meters);
+    const Ref<SpatialReference> reference = stops->GetSpatialReference();
+    if (!reference) return S_OK;
+    for (const auto& [route, extent] : routes) {
+      *meters = std::max(*meters, GeodesicDistance({extent.xmin, extent.ymin}, {extent.xmax, extent.ymax}, *reference));
+    }
+    return S_OK;
+  });
 }
 
 std::vector<Field> GPRZRouteSolver::GetExtraFields(std::wstring_view class_name) const {

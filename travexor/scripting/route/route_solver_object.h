@@ -28,6 +28,7 @@ class GPRZRouteSolver final : public Implements<GPRZRouteAndDirectionsSolverBase
   HRESULT put_RouteShapeType(int32_t shape) override;
   HRESULT get_TimeZoneForTimeFields(int32_t* zone) override;
   HRESULT put_TimeZoneForTimeFields(int32_t zone) override;
+  HRESULT get_AnalysisExtentDistance(double* meters) override;
   HRESULT Load(int32_t input_class, Table* input, IRZClassFieldMap* mappings, bool append, int32_t row_limit) override;
 
  protected:

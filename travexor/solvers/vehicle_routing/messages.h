@@ -1,6 +1,7 @@
 #pragma once
 
 #include "travexor/solvers/framework/messages.h"
+#include "travexor/solvers/framework/vrp/messages.h"
 
 // The texts of the vehicle routing solver.
 namespace kovu::Message {
@@ -8,9 +9,6 @@ namespace kovu::Message {
 TRAVEXOR_MESSAGE(8150, VRPSolverName, L"Vehicle Routing Problem");
 TRAVEXOR_MESSAGE(8851, TimeFieldUnitsNotTime, L"Input attribute units are not time-based.");
 TRAVEXOR_MESSAGE(8852, DistanceFieldUnitsNotDistance, L"Input attribute units are not distance-based.");
-TRAVEXOR_MESSAGE(8853, VRPImpedanceNotTime, L"The impedance attribute's units are not time-based.");
-TRAVEXOR_MESSAGE(8854, VRPOneAccumulator, L"The VRP solver supports only one accumulate attribute.");
-TRAVEXOR_MESSAGE(8855, VRPAccumulatorNotDistance, L"The accumulate attribute's units are not distance-based.");
 TRAVEXOR_MESSAGE(8857, VRPNoInternalMatrix, L"The internal OD cost matrix type must not be none.");
 TRAVEXOR_MESSAGE(8859, DefaultDateTooEarly, L"DefaultDate value is before Jan. 1, 1970.");
 TRAVEXOR_MESSAGE(8860, DefaultDateTooLate, L"DefaultDate value is after Dec. 30, 9999.");
@@ -22,24 +20,17 @@ TRAVEXOR_MESSAGE(8328, TransitPenaltyNegative, L"Penalty factor for excess trans
 TRAVEXOR_MESSAGE(8329, TransitPenaltyTooLarge,
                  L"Penalty factor for excess transit time cannot be greater than one billion.");
 TRAVEXOR_MESSAGE(8631, CapacityCountDeprecated, L"The CapacityCount property has been deprecated.");
-TRAVEXOR_MESSAGE(8612, VRPTravelModeNotTime,
-                 L"Travel mode impedance attribute units are not time-based and the same as the time attribute.");
-TRAVEXOR_MESSAGE(8655, VRPEngineNotImplemented, L"The VRP engine (name = \"%1\") is not implemented.");
-TRAVEXOR_MESSAGE(8656, VRPEngineUnsupportedProblem,
-                 L"The VRP engine (name = \"%1\") does not support the problem instance.");
 TRAVEXOR_MESSAGE(8657, VRPEngineNotFound,
                  L"The VRP engine \"%1\" is not listed in VrpEngines.json, or its library \"%2\" cannot be loaded.");
 TRAVEXOR_MESSAGE(8658, VRPEngineConfigurationInvalid, L"The VRP engine configuration \"%1\" is missing or invalid.");
-TRAVEXOR_MESSAGE(8165, VRPInvalidInput,
-                 L"Invalid values in the input. Correct the rows named in the warnings and solve again.");
-TRAVEXOR_MESSAGE(8166, VRPInvalidField, L"%1 (%2) has an invalid value in the field %3.");
-TRAVEXOR_MESSAGE(8167, VRPUnknownDepot, L"%1 (%2) names the depot \"%3\", which is not among the depots.");
-TRAVEXOR_MESSAGE(8168, VRPDuplicateName, L"%1 (%2) has a name that another row already has.");
-TRAVEXOR_MESSAGE(8169, VRPUnknownRoute, L"%1 (%2) names the route \"%3\", which is not among the routes.");
-TRAVEXOR_MESSAGE(8170, VRPBadTimeWindow,
+TRAVEXOR_MESSAGE(8866, VRPInvalidField, L"%1 (%2) has an invalid value in the field %3.");
+TRAVEXOR_MESSAGE(8867, VRPUnknownDepot, L"%1 (%2) names the depot \"%3\", which is not among the depots.");
+TRAVEXOR_MESSAGE(8868, VRPDuplicateName, L"%1 (%2) has a name that another row already has.");
+TRAVEXOR_MESSAGE(8869, VRPUnknownRoute, L"%1 (%2) names the route \"%3\", which is not among the routes.");
+TRAVEXOR_MESSAGE(8870, VRPBadTimeWindow,
                  L"%1 (%2) has a time window that ends before it starts, or a second "
                  L"window without a complete first one.");
-TRAVEXOR_MESSAGE(8373, VRPSomeOrdersUnassigned, L"%1 of %2 orders could not be routed.");
+TRAVEXOR_MESSAGE(8871, VRPSomeOrdersUnassigned, L"%1 of %2 orders could not be routed.");
 TRAVEXOR_MESSAGE(8861, VRPNoOrdersRouted, L"No orders routed.");
 TRAVEXOR_MESSAGE(8862, VRPEngineError, L"%1 (error status %2)");
 TRAVEXOR_MESSAGE(8863, VRPOverrideRefused,

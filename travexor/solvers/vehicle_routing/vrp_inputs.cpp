@@ -545,7 +545,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   const std::vector<PendingRoute> routes = ReadRoutes(reading);
   const std::vector<PendingOrder> orders = ReadOrders(reading);
   session.RequireValidLocations();
-  if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VRPInvalidInput);
+  if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   if (inputs.routes.empty()) throw HrException(vrp_error::kInvalidInput, Message::VRPNoRoutes);
   clock.FixBase();
 
@@ -565,7 +565,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddDepots(reading, depots);
   AddRoutes(reading, routes);
   AddOrders(reading, orders);
-  if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VRPInvalidInput);
+  if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   return inputs;
 }
 

@@ -1,0 +1,126 @@
+#include "tests/travexor/scripting/scripting_project.h"
+#include "travexor/scripting/service_area/service_area_result_object.h"
+#include "travexor/scripting/service_area/service_area_solver_object.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr int32_t kFacilities = static_cast<int32_t>(ServiceAreaInput::kFacilities);
+constexpr int32_t kBarriers = static_cast<int32_t>(ServiceAreaInput::kBarriers);
+constexpr int32_t kPolygons = static_cast<int32_t>(ServiceAreaOutput::kPolygons);
+constexpr int32_t kFacilitiesOut = static_cast<int32_t>(ServiceAreaOutput::kFacilities);
+
+using Result = GPRZServiceAreaSolverResult;
+
+class ServiceAreaAgainstTools : public ScriptingProject {
+ protected:
+  std::wstring facilities_ = Places(L"Depots", {"AB", "EF"});
+};
+
+TEST_F(ServiceAreaAgainstTools, GivesTheRowsOfTheLayerTools) {
+  MakeLayer(L"MakeServiceAreaAnalysisLayer", {{L"cutoffs", L"1;2"}});
+  AddLocations(L"Facilities", facilities_);
+  SolveLayer();
+
+  const auto object = Script<GPRZServiceAreaSolver>();
+  ASSERT_OK(object->put_BreakValues(Make<DoubleArray>(std::vector{1.0, 2.0})));
+  ASSERT_OK(object->Load(kFacilities, OpenTable(facilities_), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  for (const std::wstring_view field : {L"Name", L"FromBreak", L"ToBreak", L"FacilityID"}) {
+    EXPECT_EQ(Column(*result, kPolygons, field), LayerColumn(L"SAPolygons", field)) << ToUtf8(field);
+  }
+  EXPECT_EQ(Column(*result, kPolygons, L"FacilityOID"), (std::vector<std::wstring>{L"2", L"2", L"4", L"4"}));
+  EXPECT_EQ(Column(*result, kFacilitiesOut, L"FacilityOID"), (std::vector<std::wstring>{L"2", L"4"}));
+  // Each polygon carries its facility's own fields.
+  EXPECT_EQ(Column(*result, kPolygons, L"Name_1"), (std::vector<std::wstring>{L"AB", L"AB", L"EF", L"EF"}));
+}
+
+TEST_F(ServiceAreaAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {
+  const auto solve = [&](Units time, Units distance, std::vector<double> breaks, double added) {
+    const auto object = Script<GPRZServiceAreaSolver>(time, distance);
+    Check(object->put_BreakValues(Make<DoubleArray>(std::move(breaks))));
+    Check(object->Load(kFacilities, OpenTable(facilities_), nullptr, false, kNoRowLimit));
+    Check(object->Load(kBarriers, AddedTime("BC", added, 0.25), nullptr, false, kNoRowLimit));
+    return Solve<Result>(*object);
+  };
+  const Ref<Result> metric = solve(Units::kMinutes, Units::kKilometers, {1.5, 3}, 0.5);
+  const Ref<Result> imperial = solve(Units::kHours, Units::kMiles, {1.5 / 60, 3.0 / 60}, 0.5 / 60);
+  const auto count = [](const Ref<Result>& result) { return Get(result, &IGPRZResultOutputs::get_Count, kPolygons); };
+  ASSERT_EQ(count(metric), 4);
+  ASSERT_EQ(count(imperial), 4);
+  const auto from = Column(*metric, kPolygons, L"FromBreak");
+  const auto to = Column(*metric, kPolygons, L"ToBreak");
+  EXPECT_THAT(to, ElementsAre(L"1.5", L"3", L"1.5", L"3"));
+  for (size_t i = 0; i < from.size(); ++i) {
+    EXPECT_DOUBLE_EQ(std::stod(Column(*imperial, kPolygons, L"FromBreak")[i]), std::stod(from[i]) / 60);
+    EXPECT_DOUBLE_EQ(std::stod(Column(*imperial, kPolygons, L"ToBreak")[i]), std::stod(to[i]) / 60);
+  }
+  // The barrier's half minute on BC is the same in either units, and shrinks what the facility beside AB reaches.
+  const auto area = [](const Ref<Result>& result) {
+    const auto rows = result->ReadOutput(kPolygons);
+    return rows.shapes.at(0)->Area() + rows.shapes.at(1)->Area();
+  };
+  EXPECT_DOUBLE_EQ(area(imperial), area(metric));
+  EXPECT_LT(area(metric), area(solve(Units::kMinutes, Units::kKilometers, {1.5, 3}, 0)));
+  EXPECT_THAT(Column(*imperial, kPolygons, L"Name"),
+              ElementsAre(L"AB : 0 - 0.025", L"AB : 0.025 - 0.05", L"EF : 0 - 0.025", L"EF : 0.025 - 0.05"));
+}
+
+TEST_F(ServiceAreaAgainstTools, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
+  const auto object = Script<GPRZServiceAreaSolver>();
+  ASSERT_OK(object->put_BreakValues(Make<DoubleArray>(std::vector{1.0})));
+  ASSERT_OK(object->Load(kFacilities, OpenTable(Places(L"First", {"AB"})), nullptr, false, kNoRowLimit));
+  const Ref<Result> first = Solve<Result>(*object);
+  const auto before = Everything(*first, {kFacilitiesOut, kPolygons});
+  ASSERT_OK(object->Load(kFacilities, OpenTable(facilities_), nullptr, true, kNoRowLimit));
+  const Ref<Result> second = Solve<Result>(*object);
+  EXPECT_EQ(Everything(*first, {kFacilitiesOut, kPolygons}), before);
+  EXPECT_EQ(Get(first, &IGPRZResultOutputs::get_Count, kPolygons), 1);
+  EXPECT_EQ(Get(second, &IGPRZResultOutputs::get_Count, kPolygons), 3);
+}
+
+TEST_F(ServiceAreaAgainstTools, AFacilitysOwnBreaksAreInTheScriptsUnits) {
+  const Ref<Table> depots = CreateMemoryWorkspace(L"Depots")->CreateTable(
+      {L"Depots",
+       {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+        {L"Name", FieldType::kString},
+        {L"Breaks", FieldType::kString}}});
+  depots->Insert({{L"Shape", town_.Point("AB", 0.5, 5)}, {L"Name", L"AB"}, {L"Breaks", L"0.025 0.05"}});
+  depots->Insert({{L"Shape", town_.Point("EF", 0.5, 5)}, {L"Name", L"EF"}});
+  const auto object = Script<GPRZServiceAreaSolver>(Units::kHours);
+  ASSERT_OK(object->put_BreakValues(Make<DoubleArray>(std::vector{0.1})));
+  ASSERT_OK(object->Load(kFacilities, depots, nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  // 1.5 and 3 minutes beside AB, the six minutes of the default beside EF.
+  EXPECT_THAT(Column(*result, kPolygons, L"Name"),
+              ElementsAre(L"AB : 0 - 0.025", L"AB : 0.025 - 0.05", L"EF : 0 - 0.1"));
+  EXPECT_THAT(Column(*result, kFacilitiesOut, L"Breaks"), ElementsAre(L"0.025 0.05", L""));
+  const auto inside = FindMember<Table>(Get(object->context(), &IRZContext::get_Classes), L"Facilities");
+  EXPECT_EQ(inside->GetRow(1)->Text(inside->FieldIndex(L"Breaks_Minutes")), L"1.5 3");
+}
+
+TEST_F(ServiceAreaAgainstTools, KeepsItsSettingsWithinBounds) {
+  const auto object = Script<GPRZServiceAreaSolver>();
+  EXPECT_THAT(Get(object, &IGPRZServiceAreaSolver::get_BreakValues)->Items(), ElementsAre(5, 10, 15));
+  EXPECT_EQ(Get(object, &IGPRZServiceAreaSolver::get_PolygonsForMultipleFacilities), 1);
+  EXPECT_EQ(Get(object, &IGPRZServiceAreaSolver::get_OutputType), 1);
+  EXPECT_EQ(Get(object, &IGPRZServiceAreaSolver::get_PolygonDetail), 1);
+  ASSERT_OK(object->put_PolygonDetail(2));
+  ASSERT_OK(object->put_OutputType(2));
+  EXPECT_EQ(Get(object, &IGPRZServiceAreaSolver::get_PolygonDetail), 2);
+  ASSERT_OK(object->put_OutputType(0));
+  int32_t detail = 0;
+  EXPECT_EQ(object->get_PolygonDetail(&detail), E_UNEXPECTED);
+  EXPECT_EQ(object->put_PolygonTrimDistance(-1), E_FAIL);
+  ASSERT_OK(object->put_PolygonTrimDistance(0));
+  EXPECT_EQ(Get(object, &IGPRZServiceAreaSolver::get_PolygonTrimDistance), 100);
+  EXPECT_EQ(object->put_TravelDirection(2), E_INVALIDARG);
+  EXPECT_EQ(object->put_BreakValues(nullptr), E_INVALIDARG);
+}
+
+}  // namespace
+}  // namespace kovu::test

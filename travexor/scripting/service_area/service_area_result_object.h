@@ -1,0 +1,30 @@
+#pragma once
+
+#include "travexor/scripting/result_object.h"
+
+namespace kovu {
+
+/// What a service-area solve gives a script: the facilities, and the lines and polygons that they reach, each with the
+/// facility's input ID; polygons carry the facility's fields, and their names give the breaks in the script's units.
+class GPRZServiceAreaSolverResult final : public Implements<GPRZSolverResultBase, IGPRZServiceAreaSolverResult> {
+ public:
+  static constexpr ClassInfo kClass{CLSID_GPRZServiceAreaSolverResult, L"GPRZServiceAreaSolverResult"};
+
+  /// What the solver object hands over before the solve.
+  void SetFacilityOids(std::shared_ptr<const InputOidMap> facilities);
+
+ protected:
+  std::wstring OutputClassName(int32_t output) const override;
+  std::vector<int32_t> OutputCodes() const override;
+  std::vector<std::wstring> HiddenFields(std::wstring_view class_name) const override;
+  void AddClassOutputFields(int32_t output, std::wstring_view class_name,
+                            std::vector<OutputField>& fields) const override;
+  void FinishRow(int32_t output, const std::vector<OutputField>& fields, std::vector<Variant>& values) const override;
+
+ private:
+  void AddFacilityFields(std::vector<OutputField>& fields) const;
+
+  std::shared_ptr<const OidIdMap> facility_oids_ = MakeOidIdMap(nullptr);
+};
+
+}  // namespace kovu

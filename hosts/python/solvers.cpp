@@ -282,6 +282,8 @@ class AnalysisSolver : public SolverObject {
 using ODCostMatrix = AnalysisSolver<CLSID_GPRZODCostMatrixSolver>;
 using Route = AnalysisSolver<CLSID_GPRZRouteSolver>;
 using ClosestFacility = AnalysisSolver<CLSID_GPRZClosestFacilitySolver>;
+using LocationAllocation = AnalysisSolver<CLSID_GPRZLocationAllocationSolver>;
+using ServiceArea = AnalysisSolver<CLSID_GPRZServiceAreaSolver>;
 
 /// A read and write Python property of one getter and setter pair of an interface.
 template <class I, class T, HRESULT (I::*Getter)(T*), class Argument, HRESULT (I::*Setter)(Argument), class Type>
@@ -451,6 +453,62 @@ void AddSolvers(py::module_& module) {
   AddProperty<C, int32_t, &C::get_RouteShapeType, int32_t, &C::put_RouteShapeType>(closest, "routeShapeType");
   AddProperty<C, int32_t, &C::get_TravelDirection, int32_t, &C::put_TravelDirection>(closest, "travelDirection");
   add_directions(closest);
+
+  AddIntEnum(
+      module, "LocationAllocationInputDataType",
+      {{"FACILITIES", 0}, {"DEMAND_POINTS", 1}, {"POINT_BARRIERS", 2}, {"LINE_BARRIERS", 3}, {"POLYGON_BARRIERS", 4}});
+  AddIntEnum(module, "LocationAllocationOutputDataType", {{"FACILITIES", 0}, {"DEMAND_POINTS", 1}, {"LINES", 2}});
+  AddIntEnum(module, "LocationAllocationProblemType",
+             {{"MAXIMIZE_ATTENDANCE", 0},
+              {"MAXIMIZE_CAPACITATED_COVERAGE", 1},
+              {"MAXIMIZE_COVERAGE", 2},
+              {"MAXIMIZE_MARKET_SHARE", 3},
+              {"MINIMIZE_FACILITIES", 4},
+              {"MINIMIZE_IMPEDANCE", 5},
+              {"TARGET_MARKET_SHARE", 6}});
+  py::class_<LocationAllocation, SolverObject> allocation(
+      module, "LocationAllocation", "Which facilities to open so that they serve the demand best.");
+  allocation.def(py::init<const py::object&>(), py::arg("network"));
+  using L = IGPRZLocationAllocationSolver;
+  AddProperty<L, int32_t, &L::get_NumberOfFacilitiesToFind, int32_t, &L::put_NumberOfFacilitiesToFind>(allocation,
+                                                                                                       "facilityCount");
+  AddProperty<L, int32_t, &L::get_ProblemType, int32_t, &L::put_ProblemType>(allocation, "problemType");
+  AddProperty<L, Variant, &L::get_DefaultMeasurementCutoff, const Variant&, &L::put_DefaultMeasurementCutoff>(
+      allocation, "defaultMeasurementCutoff");
+  AddProperty<L, double, &L::get_DefaultCapacity, double, &L::put_DefaultCapacity>(allocation, "defaultCapacity");
+  AddProperty<L, double, &L::get_TargetMarketShare, double, &L::put_TargetMarketShare>(allocation, "targetMarketShare");
+  AddProperty<L, int32_t, &L::get_AllocationLineShape, int32_t, &L::put_AllocationLineShape>(allocation,
+                                                                                             "allocationLineShape");
+  AddProperty<L, int32_t, &L::get_MeasurementTransformationModel, int32_t, &L::put_MeasurementTransformationModel>(
+      allocation, "decayFunctionType");
+  AddProperty<L, double, &L::get_MeasurementTransformationFactor, double, &L::put_MeasurementTransformationFactor>(
+      allocation, "decayFunctionParameterValue");
+  AddProperty<L, int32_t, &L::get_TravelDirection, int32_t, &L::put_TravelDirection>(allocation, "travelDirection");
+
+  AddIntEnum(module, "ServiceAreaInputDataType",
+             {{"FACILITIES", 0}, {"POINT_BARRIERS", 1}, {"LINE_BARRIERS", 2}, {"POLYGON_BARRIERS", 3}});
+  AddIntEnum(module, "ServiceAreaOutputDataType", {{"FACILITIES", 0}, {"LINES", 1}, {"POLYGONS", 2}});
+  py::class_<ServiceArea, SolverObject> area(module, "ServiceArea",
+                                             "The streets and the area that can be reached within given costs.");
+  area.def(py::init<const py::object&>(), py::arg("network"));
+  using S = IGPRZServiceAreaSolver;
+  area.def_property(
+      "defaultImpedanceCutoffs",
+      [](const SolverObject& self) {
+        Ref<DoubleArray> breaks;
+        Call(self.As<S>().get_BreakValues(&breaks));
+        return breaks ? breaks->Items() : std::vector<double>{};
+      },
+      [](SolverObject& self, const std::vector<double>& breaks) {
+        Call(self.As<S>().put_BreakValues(Make<DoubleArray>(breaks)));
+      });
+  AddProperty<S, int32_t, &S::get_PolygonsForMultipleFacilities, int32_t, &S::put_PolygonsForMultipleFacilities>(
+      area, "geometryAtOverlap");
+  AddProperty<S, int32_t, &S::get_PolygonOverlapType, int32_t, &S::put_PolygonOverlapType>(area, "geometryAtCutoff");
+  AddProperty<S, int32_t, &S::get_OutputType, int32_t, &S::put_OutputType>(area, "outputType");
+  AddProperty<S, int32_t, &S::get_PolygonDetail, int32_t, &S::put_PolygonDetail>(area, "polygonDetail");
+  AddProperty<S, int32_t, &S::get_TravelDirection, int32_t, &S::put_TravelDirection>(area, "travelDirection");
+  AddProperty<S, double, &S::get_PolygonTrimDistance, double, &S::put_PolygonTrimDistance>(area, "polygonTrimDistance");
 }
 
 }  // namespace kovu::python

@@ -53,6 +53,42 @@ class RoutesTest(unittest.TestCase):
         self.assertEqual(ids[facility], best[1])
         self.assertAlmostEqual(total, best[0], places=5)
 
+    def test_location_allocation_opens_the_facility_that_costs_least(self):
+        facilities, facility_ids = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
+        demand, demand_ids = gapped_places(temporary_folder(self), {f"P{i}" for i in range(4, 20)})
+        allocation = travexor.LocationAllocation(self.network)
+        allocation.facilityCount = 1
+        allocation.problemType = travexor.LocationAllocationProblemType.MINIMIZE_IMPEDANCE
+        allocation.load(travexor.LocationAllocationInputDataType.FACILITIES, facilities)
+        allocation.load(travexor.LocationAllocationInputDataType.DEMAND_POINTS, demand)
+        result = allocation.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        chosen = [(facility_ids[oid], total, count)
+                  for oid, kind, count, total in rows(result, travexor.LocationAllocationOutputDataType.FACILITIES,
+                                                      ["FacilityOID", "FacilityType", "DemandCount", "Total_Minutes"])
+                  if kind == 3]
+        [(name, total, count)] = chosen
+
+        def cost_from(facility):
+            reached = [self.costs[("Driving Time", facility, d)] for d in demand_ids.values()
+                       if ("Driving Time", facility, d) in self.costs]
+            return len(reached), sum(reached)
+
+        self.assertEqual((count, round(total, 4)), (cost_from(name)[0], round(cost_from(name)[1], 4)))
+        best = max(facility_ids.values(), key=lambda f: (cost_from(f)[0], -cost_from(f)[1]))
+        self.assertEqual(name, best)
+
+    def test_service_areas_have_a_polygon_for_each_facility_and_break(self):
+        facilities, _ = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
+        area = travexor.ServiceArea(self.network)
+        area.defaultImpedanceCutoffs = [2.0, 4.0]
+        area.load(travexor.ServiceAreaInputDataType.FACILITIES, facilities)
+        result = area.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        polygons = rows(result, travexor.ServiceAreaOutputDataType.POLYGONS, ["FacilityOID", "FromBreak", "ToBreak"])
+        self.assertEqual(sorted((oid, low, high) for oid, low, high in polygons),
+                         [(oid, low, high) for oid in (2, 5, 8) for low, high in ((0, 2), (2, 4))])
+
 
 if __name__ == "__main__":
     unittest.main()

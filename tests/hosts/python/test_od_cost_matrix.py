@@ -65,6 +65,11 @@ class ODCostMatrixTest(unittest.TestCase):
         self.assertEqual([name for name, _, _ in witness["fields"]], ["OriginID", "DestinationID", "Total_Time"])
         self.assertTrue(all(batch <= 1000 for batch in witness["batches"]))
 
+        database = os.path.join(temporary_folder(self), "out.gpkg")
+        result.export(LINES, database + "/Lines")
+        exported = ogr.Open(database)
+        self.assertEqual(exported.GetLayerByName("Lines").GetFeatureCount(), count)
+
     def test_units_differ_by_exact_factors(self):
         table, _ = gapped_places(temporary_folder(self), {"P1", "P2", "P3", "P4"})
         fields = ["OriginID", "DestinationID", "Total_Time", "Total_Distance"]

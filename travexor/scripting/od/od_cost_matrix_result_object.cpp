@@ -5,6 +5,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
+#include "platform/store/catalog.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/scripting/cursors/result_search_cursor.h"
@@ -285,7 +286,38 @@ HRESULT GPRZODCostMatrixSolverResult::get_Count(int32_t output, int32_t* count) 
 
 HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view path) {
   if (output != kLines) return GPRZSolverResultBase::Export(output, path);
-  return Guard([&] { NotAvailable(L"exports of OD lines"); });
+  return Guard([&] {
+    if (path.empty()) throw HrException(E_INVALIDARG);
+    Matrix();
+    Ref<SpatialReference> reference;
+    Check(get_NetworkSpatialReference(&reference));
+    // The lines have a shape only when the solver object asks for straight lines, read now.
+    int32_t line_shape = 1;
+    if (solver_object_) Check(solver_object_->get_OutputLines(&line_shape));
+    ODLineRowSource lines(this, reference);
+    TableDefinition definition;
+    for (const Field& field : lines.Fields()) {
+      if (field.type != FieldType::kOid) definition.fields.push_back(field);
+    }
+    if (line_shape == 1) {
+      definition.fields.push_back(MakeShapeField({GeometryType::kPolyline, reference}));
+      lines.WantShapes();
+    }
+    const Ref<Table> target = CreateTable(path, std::move(definition));
+    const Ref<Row> buffer = target->CreateRowBuffer();
+    std::vector<Variant> values;
+    Ref<Geometry> shape;
+    std::vector<int> targets;
+    for (const Field& field : lines.Fields())
+      targets.push_back(field.type == FieldType::kOid ? -1 : target->FindField(field.name));
+    while (lines.Next(values, shape)) {
+      for (size_t k = 0; k < values.size(); ++k) {
+        if (targets[k] >= 0) buffer->Set(targets[k], values[k]);
+      }
+      if (line_shape == 1) buffer->SetShape(shape);
+      target->Insert(*buffer);
+    }
+  });
 }
 
 HRESULT GPRZODCostMatrixSolverResult::get_FieldNames(int32_t output, Ref<StringArray>* names) {

@@ -121,13 +121,14 @@ Ref<const Geometry> AreaFromPython(const py::object& area, const NetworkDataset&
 /// The network dataset object of the module, with the network it describes.
 class PythonNetworkDataset {
  public:
-  explicit PythonNetworkDataset(const std::wstring& path) {
+  explicit PythonNetworkDataset(const std::wstring& path) : path_(path) {
     network_ = OpenNetworkDataset(path);
     object_ = Create<IGPRZNetworkDataset>(CLSID_GPRZNetworkDataset);
     Call(object_->Initialize(network_));
   }
 
   IGPRZNetworkDataset& object() const { return *object_; }
+  const std::wstring& path() const { return path_; }
   const NetworkDataset& network() const { return *network_; }
 
   py::dict TravelModes() const {
@@ -136,6 +137,15 @@ class PythonNetworkDataset {
       modes[py::cast(mode.name)] = py::cast(Make<TravelMode>(mode));
     }
     return modes;
+  }
+
+  /// The unit numbers of the network's attributes, by name.
+  py::dict AttributeUnits() const {
+    py::dict units;
+    for (const NetworkAttribute& attribute : network_->schema().attributes) {
+      units[py::cast(attribute.name)] = static_cast<int32_t>(attribute.units);
+    }
+    return units;
   }
 
   Ref<TravelMode> DefaultTravelMode() const {
@@ -157,6 +167,7 @@ class PythonNetworkDataset {
   }
 
  private:
+  std::wstring path_;
   Ref<NetworkDataset> network_;
   Ref<IGPRZNetworkDataset> object_;
 };
@@ -198,6 +209,7 @@ void AddNetworkDataset(py::module_& module) {
   py::class_<PythonNetworkDataset>(module, "NetworkDataset",
                                    "A built network, by catalog path such as 'city.lms/main/Streets_ND'.")
       .def(py::init<const std::wstring&>(), py::arg("path"))
+      .def_property_readonly("catalogPath", &PythonNetworkDataset::path)
       .def_property_readonly("built", &Property<bool, &IGPRZNetworkDataset::get_StatusFlag>)
       .def_property_readonly("build_time", &Property<OleDate, &IGPRZNetworkDataset::get_BuildTime>)
       .def_property_readonly("edge_count", &Property<int64_t, &IGPRZNetworkDataset::get_EdgeCount>)
@@ -207,6 +219,7 @@ void AddNetworkDataset(py::module_& module) {
                              &Property<std::vector<std::wstring>, &IGPRZNetworkDataset::get_DatasetNames>)
       .def_property_readonly("travel_modes", &PythonNetworkDataset::TravelModes)
       .def_property_readonly("default_travel_mode", &PythonNetworkDataset::DefaultTravelMode)
+      .def_property_readonly("attribute_units", &PythonNetworkDataset::AttributeUnits)
       .def(
           "source_catalog_path",
           [](const PythonNetworkDataset& self, int32_t source_id) {

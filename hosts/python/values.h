@@ -9,6 +9,7 @@
 #include "platform/com/ole_date.h"
 #include "platform/com/ref.h"
 #include "platform/com/variant.h"
+#include "platform/framework/units.h"
 
 namespace kovu::python {
 
@@ -49,6 +50,20 @@ struct type_caster<kovu::OleDate> {
   }
   static handle cast(kovu::OleDate date, return_value_policy, handle) {
     return kovu::python::DateToPython(date).release();
+  }
+};
+
+/// Units travel as their numbers, which the IntEnums TimeUnits and DistanceUnits name.
+template <>
+struct type_caster<kovu::Units> {
+  PYBIND11_TYPE_CASTER(kovu::Units, const_name("int"));
+  bool load(handle source, bool) {
+    if (!PyLong_Check(source.ptr())) return false;
+    value = static_cast<kovu::Units>(source.cast<int>());
+    return true;
+  }
+  static handle cast(kovu::Units units, return_value_policy, handle) {
+    return PyLong_FromLong(static_cast<long>(units));
   }
 };
 

@@ -12,9 +12,14 @@
 namespace kovu {
 
 std::vector<ClassEntry> ScriptingClasses() {
-  return {Creatable<GPRZRouteSolver>(),           Creatable<GPRZRouteSolverResult>(),
-          Creatable<GPRZClosestFacilitySolver>(), Creatable<GPRZClosestFacilitySolverResult>(),
-          Creatable<GPRZServiceAreaSolver>(),     Creatable<GPRZServiceAreaSolverResult>()};
+  return {Creatable<GPRZRouteSolver>(),
+          Creatable<GPRZRouteSolverResult>(),
+          Creatable<GPRZClosestFacilitySolver>(),
+          Creatable<GPRZClosestFacilitySolverResult>(),
+          Creatable<GPRZServiceAreaSolver>(),
+          Creatable<GPRZServiceAreaSolverResult>(),
+          Creatable<GPRZLocationAllocationSolver>(),
+          Creatable<GPRZLocationAllocationSolverResult>()};
 }
 
 }  // namespace kovu

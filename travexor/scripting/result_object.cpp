@@ -16,6 +16,7 @@
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
+#include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
 
@@ -399,12 +400,22 @@ HRESULT GPRZSolverResultBase::Export(int32_t output, std::wstring_view path) {
   });
 }
 
-HRESULT GPRZSolverResultBase::SearchCursor(int32_t output, StringArray*, std::wstring_view,
+HRESULT GPRZSolverResultBase::SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,
                                            Ref<IGPRZSolverResultSearchCursor>* cursor) {
   if (!cursor) return E_POINTER;
+  *cursor = nullptr;
   return Guard([&] {
-    OutputTable(output);
-    NotAvailable(L"search cursors of scripting results");
+    const Ref<Table> table = OutputTable(output);
+    OutputRows rows = ReadOutput(output);
+    std::vector<Field> fields;
+    for (const OutputField& field : rows.fields) fields.push_back(field.field);
+    const GeometryDef* geometry = table ? table->GetFields()->GetGeometryDef() : nullptr;
+    const auto opened = Make<GPRZSolverResultSearchCursor>();
+    const std::vector<std::wstring> names = field_names ? field_names->Items() : std::vector<std::wstring>{};
+    opened->Open(std::make_unique<TableRowSource>(std::move(fields), std::move(rows.rows), std::move(rows.shapes),
+                                                  geometry ? geometry->type : GeometryType::kNull),
+                 field_names ? &names : nullptr, where);
+    *cursor = opened;
   });
 }
 

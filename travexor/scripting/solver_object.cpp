@@ -28,6 +28,7 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/locating/class_field_map.h"
 #include "travexor/locating/class_loader.h"
+#include "travexor/scripting/cursors/insert_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/result_object.h"
@@ -551,11 +552,16 @@ HRESULT GPRZSolverBase::get_FieldMappingNames(int32_t input_class, bool use_loca
   });
 }
 
-HRESULT GPRZSolverBase::InsertCursor(int32_t input_class, StringArray*, bool, Ref<IGPRZSolverInsertCursor>* cursor) {
+HRESULT GPRZSolverBase::InsertCursor(int32_t input_class, StringArray* field_names, bool append,
+                                     Ref<IGPRZSolverInsertCursor>* cursor) {
   if (!cursor) return E_POINTER;
+  *cursor = nullptr;
   return Guard([&] {
-    InputClass(input_class);
-    NotAvailable(L"insert cursors of solver objects");
+    if (!field_names) throw HrException(E_INVALIDARG);
+    const Ref<Table> table = InputClass(input_class);
+    const auto opened = Make<GPRZSolverInsertCursor>();
+    opened->Initialize(*this, input_class, *table, field_names->Items(), append);
+    *cursor = opened;
   });
 }
 

@@ -8,6 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
+from osgeo import ogr
+
 _built = {}
 
 
@@ -52,3 +54,23 @@ def temporary_folder(test):
     folder = tempfile.mkdtemp(prefix="travexor-python-")
     test.addCleanup(shutil.rmtree, folder, True)
     return folder
+
+
+def gapped_places(folder, names=None):
+    """The test data's places in a GeoPackage of our own whose IDs have gaps: place i gets the ID 3i + 2."""
+    source = ogr.Open(os.path.join(data_folder(), "streets", "liechtenstein.gpkg"))
+    places = source.GetLayerByName("Places")
+    path = os.path.join(folder, "places.gpkg")
+    target = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+    layer = target.CreateLayer("Gapped", places.GetSpatialRef(), ogr.wkbPoint)
+    layer.CreateField(ogr.FieldDefn("Name", ogr.OFTString))
+    ids = {}
+    for i, place in enumerate(p for p in places if names is None or p.GetField("Name") in names):
+        feature = ogr.Feature(layer.GetLayerDefn())
+        feature.SetFID(3 * i + 2)
+        feature.SetField("Name", place.GetField("Name"))
+        feature.SetGeometry(place.GetGeometryRef().Clone())
+        layer.CreateFeature(feature)
+        ids[3 * i + 2] = place.GetField("Name")
+    target = None
+    return path + "/Gapped", ids

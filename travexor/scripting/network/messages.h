@@ -13,6 +13,8 @@ TRAVEXOR_MESSAGE(4784, EidsAndAreaOfInterest,
                  L"The 'eids' and 'area_of_interest' parameters cannot be used at the same time.");
 TRAVEXOR_MESSAGE(8842, AttributeHasUnsupportedEvaluator,
                  L"The attribute \"%1\" is configured with an unsupported evaluator.");
+TRAVEXOR_MESSAGE(4780, InvalidSqlStatement, L"An invalid SQL statement was used.");
+TRAVEXOR_MESSAGE(4781, NoSuchColumn, L"A column was specified that does not exist.");
 TRAVEXOR_MESSAGE(4850, CannotWriteExportFile, L"Cannot write the file \"%1\".");
 
 }  // namespace kovu::Message

@@ -15,5 +15,11 @@ TRAVEXOR_MESSAGE(4814, FileNotFoundInStorageLocation, L"File \"%1\" not found in
 TRAVEXOR_MESSAGE(4815, FilterTableMissingFields,
                  L"The table \"%1\" used for the filter parameter is missing the following fields: \"%2\".");
 TRAVEXOR_MESSAGE(4851, NoPathCosts, L"The path costs hold no costs to write.");
+TRAVEXOR_MESSAGE(4625, ValueMustBeInteger, L"Value must be of type integer.");
+TRAVEXOR_MESSAGE(4775, ArrowFieldNameRequired, L"At least one field name is required. Valid field names are: %1");
+TRAVEXOR_MESSAGE(4776, InvalidArrowFieldNames, L"Invalid field name(s): %1. Valid field names are: %2");
+TRAVEXOR_MESSAGE(4777, InvalidOutputFilePath, L"Invalid output file path: \"%1\"");
+TRAVEXOR_MESSAGE(4778, BatchSizeNotPositive, L"Maximum batch size must be greater than zero.");
+TRAVEXOR_MESSAGE(4812, NoPathCostsAfterFailedSolve, L"Cannot retrieve PathCosts object after a failed solve.");
 
 }  // namespace kovu::Message

@@ -1,0 +1,514 @@
+#include "hosts/python/solvers.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/python/values.h"
+#include "platform/com/class_registry.h"
+#include "platform/framework/arrays.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/geometry/geometry.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/travel_mode.h"
+#include "platform/store/catalog.h"
+#include "platform/store/table.h"
+#include "travexor/interfaces/class_ids/scripting.h"
+#include "travexor/interfaces/scripting/analysis_objects.h"
+#include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/interfaces/scripting/insert_cursor.h"
+#include "travexor/interfaces/scripting/od_cost_matrix_objects.h"
+#include "travexor/interfaces/scripting/path_costs.h"
+#include "travexor/interfaces/scripting/search_cursor.h"
+
+namespace py = pybind11;
+
+namespace kovu::python {
+namespace {
+
+/// A shape as the cursor's token asks for it: a point's coordinates, or the list of a line's or polygon's vertices.
+py::object ShapeToPython(const Variant& value, const std::wstring& token) {
+  const auto shape = As<Geometry>(value.GetObject());
+  if (!shape) return py::none();
+  const auto vertex = [&](const Vertex& v) {
+    return token == L"SHAPE@XYZ" ? py::make_tuple(v.x, v.y, v.z) : py::make_tuple(v.x, v.y);
+  };
+  if (token == L"SHAPE@XY" || token == L"SHAPE@XYZ") {
+    return shape->Vertices().empty() ? py::none() : py::object(vertex(shape->Vertices().front()));
+  }
+  py::list vertices;
+  for (const Vertex& v : shape->Vertices()) vertices.append(vertex(v));
+  return vertices;
+}
+
+/// The rows of one output of a result, as tuples in the order of the fields asked for. It is its own context
+/// manager, as a database cursor is.
+class SearchCursor {
+ public:
+  explicit SearchCursor(Ref<IGPRZSolverResultSearchCursor> cursor) : cursor_(std::move(cursor)) {
+    int32_t count = 0;
+    Call(cursor_->DescribeFields(&count, &token_position_, &token_));
+  }
+
+  py::tuple Next() {
+    if (!cursor_) throw py::stop_iteration();
+    if (Call(cursor_->NextRow(&row_)) == S_FALSE) throw py::stop_iteration();
+    py::tuple values(row_.size());
+    for (size_t i = 0; i < row_.size(); ++i) {
+      values[i] =
+          static_cast<int32_t>(i) == token_position_ ? ShapeToPython(row_[i], token_) : VariantToPython(row_[i]);
+    }
+    return values;
+  }
+
+  void Close() { cursor_ = nullptr; }
+
+ private:
+  Ref<IGPRZSolverResultSearchCursor> cursor_;
+  std::vector<Variant> row_;
+  int32_t token_position_ = -1;
+  std::wstring token_;
+};
+
+class PathCosts {
+ public:
+  explicit PathCosts(Ref<IGPRZPathCosts> costs = Create<IGPRZPathCosts>(CLSID_GPRZPathCosts))
+      : costs_(std::move(costs)) {}
+
+  std::optional<int32_t> BuildTime() const {
+    int32_t time = 0;
+    return Call(costs_->get_NetworkBuildTime(&time)) == S_OK ? std::optional(time) : std::nullopt;
+  }
+  void Write(const std::wstring& folder, const std::wstring& locations, const std::wstring& costs, int64_t batch) {
+    Call(costs_->WriteArrowFiles(folder, locations, costs, batch));
+  }
+  void Read(const std::wstring& folder, const std::vector<std::wstring>& locations,
+            const std::vector<std::wstring>& costs, const std::vector<std::wstring>& filter) {
+    std::vector<Ref<Table>> tables;
+    for (const std::wstring& path : filter) tables.push_back(OpenTable(path));
+    Call(costs_->ReadArrowFiles(folder, locations, costs, tables));
+  }
+
+ private:
+  Ref<IGPRZPathCosts> costs_;
+};
+
+/// A solve's result: its state and messages, and its outputs.
+class Result {
+ public:
+  explicit Result(Ref<IGPRZSolverResult> result)
+      : result_(std::move(result)), outputs_(Require<IGPRZResultOutputs>(result_)) {}
+
+  bool Succeeded() const {
+    bool succeeded = false;
+    Call(result_->get_SolveSucceeded(&succeeded));
+    return succeeded;
+  }
+  bool Partial() const {
+    bool partial = false;
+    Call(result_->get_PartialSolution(&partial));
+    return partial;
+  }
+  /// (severity, code, text) of each message; severity 0 informative, 1 warning, 2 error.
+  py::list MessageList(int32_t filter) const {
+    Ref<kovu::Messages> messages;
+    Call(result_->GetMessages(static_cast<MessageFilter>(filter), &messages));
+    py::list list;
+    if (messages) {
+      for (const GPMessage& message : messages->All()) {
+        list.append(py::make_tuple(static_cast<int32_t>(message.severity), message.code, message.text));
+      }
+    }
+    return list;
+  }
+  int32_t Count(int32_t output) const {
+    int32_t count = 0;
+    Call(outputs_->get_Count(output, &count));
+    return count;
+  }
+  std::vector<std::wstring> FieldNames(int32_t output) const {
+    Ref<StringArray> names;
+    Call(outputs_->get_FieldNames(output, &names));
+    return names ? names->Items() : std::vector<std::wstring>{};
+  }
+  void Export(int32_t output, const std::wstring& path) const { Call(outputs_->Export(output, path)); }
+  SearchCursor Cursor(int32_t output, std::optional<std::vector<std::wstring>> field_names,
+                      const std::wstring& where_clause) const {
+    Ref<IGPRZSolverResultSearchCursor> cursor;
+    const Ref<StringArray> names = field_names ? Make<StringArray>(*field_names) : nullptr;
+    Call(outputs_->SearchCursor(output, names, where_clause, &cursor));
+    return SearchCursor(std::move(cursor));
+  }
+  IGPRZODCostMatrixSolverResult& ODResult() const {
+    const auto od = As<IGPRZODCostMatrixSolverResult>(result_);
+    if (!od) throw HrException(E_NOINTERFACE, L"Only the results of cost matrices have this.");
+    return *od;
+  }
+
+ private:
+  Ref<IGPRZSolverResult> result_;
+  Ref<IGPRZResultOutputs> outputs_;
+};
+
+/// Rows for one input class, one list of values at a time, in the order of the fields named. A context manager that
+/// lets go of the class when it ends.
+class InsertCursor {
+ public:
+  explicit InsertCursor(Ref<IGPRZSolverInsertCursor> cursor) : cursor_(std::move(cursor)) {
+    int32_t count = 0;
+    Call(cursor_->DescribeFields(&count, &token_position_, nullptr, &geometry_type_, &reference_));
+    row_.resize(static_cast<size_t>(count));
+  }
+
+  /// The row's ID in the input class.
+  int32_t Insert(const py::sequence& values) {
+    if (!cursor_) throw HrException(E_UNEXPECTED, L"The cursor has been closed.");
+    if (values.size() != row_.size()) {
+      throw HrException(E_INVALIDARG, Format(L"A row needs {} values.", row_.size()));
+    }
+    for (size_t i = 0; i < row_.size(); ++i) {
+      row_[i] = static_cast<int32_t>(i) == token_position_ ? ShapeFromPython(values[i]) : VariantFromPython(values[i]);
+    }
+    int32_t id = 0;
+    Call(cursor_->InsertRow(row_, &id));
+    return id;
+  }
+  void Flush() {
+    if (cursor_) Call(cursor_->Flush());
+  }
+  /// Rows go in when the block ends normally; after a failure inside it they are dropped.
+  void Exit(const py::object& failure) {
+    if (failure.is_none()) {
+      Flush();
+    } else if (cursor_) {
+      Call(cursor_->Discard());
+    }
+    cursor_ = nullptr;
+  }
+
+ private:
+  /// A point from (x, y) or (x, y, z); a line or polygon from a list of them.
+  Variant ShapeFromPython(const py::handle value) const {
+    if (value.is_none()) return Variant::Null();
+    const auto vertex = [](const py::handle point) {
+      const py::sequence xyz = point.cast<py::sequence>();
+      return Vertex{xyz[0].cast<double>(), xyz[1].cast<double>(), xyz.size() > 2 ? xyz[2].cast<double>() : kNoOrdinate};
+    };
+    const py::sequence items = value.cast<py::sequence>();
+    if (geometry_type_ == static_cast<int32_t>(GeometryType::kPoint))
+      return Variant(MakePoint(vertex(value), reference_));
+    std::vector<Vertex> vertices;
+    for (const py::handle point : items) vertices.push_back(vertex(point));
+    return geometry_type_ == static_cast<int32_t>(GeometryType::kPolygon) ? Variant(MakePolygon(vertices, reference_))
+                                                                          : Variant(MakePolyline(vertices, reference_));
+  }
+
+  Ref<IGPRZSolverInsertCursor> cursor_;
+  std::vector<Variant> row_;
+  int32_t token_position_ = -1;
+  int32_t geometry_type_ = 0;
+  Ref<SpatialReference> reference_;
+};
+
+/// What every solver object has; each kind's class adds its own.
+class SolverObject {
+ public:
+  SolverObject(const Guid& class_id, const py::object& network) : solver_(Create<IGPRZSolver>(class_id)) {
+    inputs_ = Require<IGPRZAnalysisInputs>(solver_);
+    const std::wstring path = py::isinstance<py::str>(network) ? network.cast<std::wstring>()
+                                                               : network.attr("catalogPath").cast<std::wstring>();
+    const Ref<NetworkDataset> dataset = OpenNetworkDataset(path);
+    Call(solver_->Initialize(dataset, nullptr, nullptr));
+  }
+
+  template <class I>
+  I& As() const {
+    return *Require<I>(solver_);
+  }
+  IGPRZSolver& solver() const { return *solver_; }
+
+  void SetTravelMode(const py::object& mode) {
+    if (py::isinstance<py::str>(mode)) {
+      Call(solver_->put_TravelModeName(mode.cast<std::wstring>()));
+    } else {
+      Call(solver_->putref_TravelMode(mode.cast<TravelMode*>()));
+    }
+  }
+  Ref<TravelMode> GetTravelMode() const {
+    Ref<TravelMode> mode;
+    Call(solver_->get_TravelMode(&mode));
+    return mode;
+  }
+  void Load(int32_t input, const std::wstring& table, bool append, std::optional<int32_t> max_count) {
+    Call(inputs_->Load(input, OpenTable(table), nullptr, append, max_count.value_or(kNoRowLimit)));
+  }
+  int32_t Count(int32_t input) const {
+    int32_t count = 0;
+    Call(inputs_->get_Count(input, &count));
+    return count;
+  }
+  std::vector<std::wstring> FieldNames(int32_t input, bool use_location_fields) const {
+    Ref<StringArray> names;
+    Call(inputs_->get_FieldMappingNames(input, use_location_fields, &names));
+    return names ? names->Items() : std::vector<std::wstring>{};
+  }
+  InsertCursor Insert(int32_t input, const std::vector<std::wstring>& field_names, bool append) {
+    Ref<IGPRZSolverInsertCursor> cursor;
+    Call(inputs_->InsertCursor(input, Make<StringArray>(field_names), append, &cursor));
+    return InsertCursor(std::move(cursor));
+  }
+  Result Solve() {
+    Ref<IGPRZSolverResult> result;
+    HRESULT code;
+    {
+      py::gil_scoped_release unlocked;
+      code = inputs_->Solve(&result);
+    }
+    Call(code);
+    return Result(std::move(result));
+  }
+
+ private:
+  Ref<IGPRZSolver> solver_;
+  Ref<IGPRZAnalysisInputs> inputs_;
+};
+
+/// A solver object of one analysis kind, by its class ID.
+template <const Guid& ClassId>
+class AnalysisSolver : public SolverObject {
+ public:
+  explicit AnalysisSolver(const py::object& network) : SolverObject(ClassId, network) {}
+};
+using ODCostMatrix = AnalysisSolver<CLSID_GPRZODCostMatrixSolver>;
+using Route = AnalysisSolver<CLSID_GPRZRouteSolver>;
+using ClosestFacility = AnalysisSolver<CLSID_GPRZClosestFacilitySolver>;
+using LocationAllocation = AnalysisSolver<CLSID_GPRZLocationAllocationSolver>;
+using ServiceArea = AnalysisSolver<CLSID_GPRZServiceAreaSolver>;
+
+/// A read and write Python property of one getter and setter pair of an interface.
+template <class I, class T, HRESULT (I::*Getter)(T*), class Argument, HRESULT (I::*Setter)(Argument), class Type>
+void AddProperty(Type& type, const char* name) {
+  type.def_property(
+      name,
+      [](const SolverObject& self) {
+        T value{};
+        Call((self.As<I>().*Getter)(&value));
+        return value;
+      },
+      [](SolverObject& self, T value) { Call((self.As<I>().*Setter)(value)); });
+}
+
+}  // namespace
+
+void AddSolvers(py::module_& module) {
+  AddIntEnum(module, "TimeUnits", {{"SECONDS", 20}, {"MINUTES", 21}, {"HOURS", 22}, {"DAYS", 23}});
+  AddIntEnum(module, "DistanceUnits",
+             {{"FEET", 3}, {"YARDS", 4}, {"MILES", 5}, {"NAUTICAL_MILES", 6}, {"METERS", 9}, {"KILOMETERS", 10}});
+  AddIntEnum(module, "MessageSeverity", {{"ALL", 0}, {"WARNING", 1}, {"ERROR", 2}, {"INFORMATIVE", 3}});
+  AddIntEnum(
+      module, "ODCostMatrixInputDataType",
+      {{"ORIGINS", 0}, {"DESTINATIONS", 1}, {"POINT_BARRIERS", 2}, {"LINE_BARRIERS", 3}, {"POLYGON_BARRIERS", 4}});
+  AddIntEnum(module, "ODCostMatrixOutputDataType", {{"ORIGINS", 0}, {"DESTINATIONS", 1}, {"LINES", 2}});
+  AddIntEnum(module, "LineShapeType", {{"NO_LINE", 0}, {"STRAIGHT_LINE", 1}});
+
+  py::class_<SearchCursor>(module, "SearchCursor", "The rows of one output of a result.")
+      .def("__iter__", [](SearchCursor& cursor) -> SearchCursor& { return cursor; })
+      .def("__next__", &SearchCursor::Next)
+      .def("__enter__", [](SearchCursor& cursor) -> SearchCursor& { return cursor; })
+      .def("__exit__", [](SearchCursor& cursor, py::args) { cursor.Close(); });
+
+  py::class_<InsertCursor>(module, "InsertCursor", "Rows for one input class of a solver object.")
+      .def("insertRow", &InsertCursor::Insert, py::arg("row"))
+      .def("flush", &InsertCursor::Flush)
+      .def("__enter__", [](InsertCursor& cursor) -> InsertCursor& { return cursor; })
+      .def("__exit__", [](InsertCursor& cursor, const py::object& type, const py::object&, const py::object&) {
+        cursor.Exit(type);
+      });
+
+  py::class_<PathCosts>(module, "PathCosts", "The time and distance of every pair of a solved cost matrix.")
+      .def(py::init<>())
+      .def_property_readonly("network_build_time", &PathCosts::BuildTime)
+      .def("write_arrow_files", &PathCosts::Write, py::arg("folder"), py::arg("locations_file_name"),
+           py::arg("costs_file_name"), py::arg("max_batch_size") = 2147483647)
+      .def("read_arrow_files", &PathCosts::Read, py::arg("folder"), py::arg("locations_file_names"),
+           py::arg("costs_file_names"), py::arg("filter") = std::vector<std::wstring>{});
+
+  py::class_<Result>(module, "Result", "What a solve gives: its state, its messages and its outputs.")
+      .def_property_readonly("solveSucceeded", &Result::Succeeded)
+      .def_property_readonly("isPartialSolution", &Result::Partial)
+      .def("solverMessages", &Result::MessageList, py::arg("severity") = 0)
+      .def("count", &Result::Count, py::arg("output_type"))
+      .def("fieldNames", &Result::FieldNames, py::arg("output_type"))
+      .def("export", &Result::Export, py::arg("output_type"), py::arg("output"))
+      .def("searchCursor", &Result::Cursor, py::arg("output_type"), py::arg("field_names") = py::none(),
+           py::arg("where_clause") = L"")
+      .def("pathCosts",
+           [](const Result& self) {
+             Ref<IGPRZPathCosts> costs;
+             Call(self.ODResult().get_PathCosts(&costs));
+             return PathCosts(std::move(costs));
+           })
+      .def(
+          "toArrowTable",
+          [](const Result& self, int32_t output, const std::vector<std::wstring>& field_names,
+             const std::wstring& output_path, int64_t max_batch_size) {
+            Ref<IGPRZArrowTableResult> table;
+            Call(self.ODResult().ToArrowTable(output, field_names, output_path, max_batch_size, &table));
+            std::optional<std::wstring> path;
+            Call(table->get_CatalogPath(&path));
+            return path;
+          },
+          py::arg("output_type"), py::arg("field_names"), py::arg("output_path") = L"",
+          py::arg("max_batch_size") = 65536);
+
+  py::class_<SolverObject> solver(module, "SolverObject", "What the solver objects of every analysis share.");
+  solver.def_property("travelMode", &SolverObject::GetTravelMode, &SolverObject::SetTravelMode)
+      .def("load", &SolverObject::Load, py::arg("input_type"), py::arg("input_data"), py::arg("append") = true,
+           py::arg("max_count") = py::none())
+      .def("count", &SolverObject::Count, py::arg("input_type"))
+      .def("fieldNames", &SolverObject::FieldNames, py::arg("input_type"), py::arg("use_location_fields") = false)
+      .def("insertCursor", &SolverObject::Insert, py::arg("input_type"), py::arg("field_names"),
+           py::arg("append") = true)
+      .def("solve", &SolverObject::Solve);
+  AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_TimeUnits, Units, &IGPRZSolver::put_TimeUnits>(solver, "timeUnits");
+  AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_DistanceUnits, Units, &IGPRZSolver::put_DistanceUnits>(
+      solver, "distanceUnits");
+  AddProperty<IGPRZSolver, bool, &IGPRZSolver::get_AllowSaveLayerFile, bool, &IGPRZSolver::put_AllowSaveLayerFile>(
+      solver, "allowSaveLayerFile");
+  AddProperty<IGPRZSolver, bool, &IGPRZSolver::get_IgnoreInvalidLocations, bool,
+              &IGPRZSolver::put_IgnoreInvalidLocations>(solver, "ignoreInvalidLocations");
+  AddProperty<IGPRZSolver, double, &IGPRZSolver::get_SearchTolerance, double, &IGPRZSolver::put_SearchTolerance>(
+      solver, "searchTolerance");
+  AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_SearchToleranceUnits, Units,
+              &IGPRZSolver::put_SearchToleranceUnits>(solver, "searchToleranceUnits");
+  AddProperty<IGPRZSolver, Variant, &IGPRZSolver::get_TimeOfDay, const Variant&, &IGPRZSolver::put_TimeOfDay>(
+      solver, "timeOfDay");
+
+  py::class_<ODCostMatrix, SolverObject> od(module, "ODCostMatrix", "The costs from origins to destinations.");
+  od.def(py::init<const py::object&>(), py::arg("network"));
+  AddProperty<IGPRZODCostMatrixSolver, Variant, &IGPRZODCostMatrixSolver::get_DefaultTargetDestinationCount,
+              const Variant&, &IGPRZODCostMatrixSolver::put_DefaultTargetDestinationCount>(od,
+                                                                                           "defaultDestinationCount");
+  AddProperty<IGPRZODCostMatrixSolver, Variant, &IGPRZODCostMatrixSolver::get_DefaultCutoff, const Variant&,
+              &IGPRZODCostMatrixSolver::put_DefaultCutoff>(od, "defaultImpedanceCutoff");
+  AddProperty<IGPRZODCostMatrixSolver, int32_t, &IGPRZODCostMatrixSolver::get_OutputLines, int32_t,
+              &IGPRZODCostMatrixSolver::put_OutputLines>(od, "lineShapeType");
+
+  AddIntEnum(module, "RouteInputDataType",
+             {{"STOPS", 0}, {"POINT_BARRIERS", 1}, {"LINE_BARRIERS", 2}, {"POLYGON_BARRIERS", 3}});
+  AddIntEnum(module, "RouteOutputDataType",
+             {{"ROUTES", 0},
+              {"DIRECTIONS", 1},
+              {"STOPS", 2},
+              {"POINT_BARRIERS", 3},
+              {"LINE_BARRIERS", 4},
+              {"POLYGON_BARRIERS", 5},
+              {"DIRECTION_POINTS", 6},
+              {"DIRECTION_LINES", 7}});
+  AddIntEnum(module, "RouteShapeType",
+             {{"NONE", 0}, {"STRAIGHT_LINE", 1}, {"TRUE_SHAPE", 2}, {"TRUE_SHAPE_WITH_MEASURES", 3}});
+  AddIntEnum(
+      module, "ClosestFacilityInputDataType",
+      {{"FACILITIES", 0}, {"INCIDENTS", 1}, {"POINT_BARRIERS", 2}, {"LINE_BARRIERS", 3}, {"POLYGON_BARRIERS", 4}});
+  AddIntEnum(module, "ClosestFacilityOutputDataType",
+             {{"INCIDENTS", 0},
+              {"FACILITIES", 1},
+              {"ROUTES", 2},
+              {"CLOSEST_FACILITIES", 3},
+              {"DIRECTION_POINTS", 4},
+              {"DIRECTION_LINES", 5},
+              {"DIRECTIONS", 6}});
+  AddIntEnum(module, "TravelDirection", {{"FROM_FACILITY", 0}, {"TO_FACILITY", 1}});
+
+  // What the analyses that make routes share.
+  const auto add_directions = [](auto& type) {
+    using D = IGPRZRouteAndDirectionsSolver;
+    AddProperty<D, bool, &D::get_AllowSaveRouteData, bool, &D::put_AllowSaveRouteData>(type, "allowSaveRouteData");
+    AddProperty<D, Units, &D::get_DirectionsDistanceUnits, Units, &D::put_DirectionsDistanceUnits>(
+        type, "directionsDistanceUnits");
+    AddProperty<D, std::wstring, &D::get_DirectionsLanguage, std::wstring_view, &D::put_DirectionsLanguage>(
+        type, "directionsLanguage");
+    AddProperty<D, int32_t, &D::get_DirectionsStyle, int32_t, &D::put_DirectionsStyle>(type, "directionsStyle");
+    AddProperty<D, bool, &D::get_ReturnDirections, bool, &D::put_ReturnDirections>(type, "returnDirections");
+  };
+
+  py::class_<Route, SolverObject> route(module, "Route", "The best route through stops, in their order or the best.");
+  route.def(py::init<const py::object&>(), py::arg("network"));
+  using R = IGPRZRouteSolver;
+  AddProperty<R, bool, &R::get_FindBestSequence, bool, &R::put_FindBestSequence>(route, "findBestSequence");
+  AddProperty<R, bool, &R::get_PreserveFirstStop, bool, &R::put_PreserveFirstStop>(route, "preserveFirstStop");
+  AddProperty<R, bool, &R::get_PreserveLastStop, bool, &R::put_PreserveLastStop>(route, "preserveLastStop");
+  AddProperty<R, bool, &R::get_ReturnToStart, bool, &R::put_ReturnToStart>(route, "returnToStart");
+  AddProperty<R, int32_t, &R::get_RouteShapeType, int32_t, &R::put_RouteShapeType>(route, "routeShapeType");
+  add_directions(route);
+
+  py::class_<ClosestFacility, SolverObject> closest(module, "ClosestFacility",
+                                                    "The nearest facilities of each incident.");
+  closest.def(py::init<const py::object&>(), py::arg("network"));
+  using C = IGPRZClosestFacilitySolver;
+  AddProperty<C, Variant, &C::get_DefaultCutoff, const Variant&, &C::put_DefaultCutoff>(closest,
+                                                                                        "defaultImpedanceCutoff");
+  AddProperty<C, int32_t, &C::get_NumberOfFacilitiesToFind, int32_t, &C::put_NumberOfFacilitiesToFind>(
+      closest, "defaultTargetFacilityCount");
+  AddProperty<C, int32_t, &C::get_RouteShapeType, int32_t, &C::put_RouteShapeType>(closest, "routeShapeType");
+  AddProperty<C, int32_t, &C::get_TravelDirection, int32_t, &C::put_TravelDirection>(closest, "travelDirection");
+  add_directions(closest);
+
+  AddIntEnum(
+      module, "LocationAllocationInputDataType",
+      {{"FACILITIES", 0}, {"DEMAND_POINTS", 1}, {"POINT_BARRIERS", 2}, {"LINE_BARRIERS", 3}, {"POLYGON_BARRIERS", 4}});
+  AddIntEnum(module, "LocationAllocationOutputDataType", {{"FACILITIES", 0}, {"DEMAND_POINTS", 1}, {"LINES", 2}});
+  AddIntEnum(module, "LocationAllocationProblemType",
+             {{"MAXIMIZE_ATTENDANCE", 0},
+              {"MAXIMIZE_CAPACITATED_COVERAGE", 1},
+              {"MAXIMIZE_COVERAGE", 2},
+              {"MAXIMIZE_MARKET_SHARE", 3},
+              {"MINIMIZE_FACILITIES", 4},
+              {"MINIMIZE_IMPEDANCE", 5},
+              {"TARGET_MARKET_SHARE", 6}});
+  py::class_<LocationAllocation, SolverObject> allocation(
+      module, "LocationAllocation", "Which facilities to open so that they serve the demand best.");
+  allocation.def(py::init<const py::object&>(), py::arg("network"));
+  using L = IGPRZLocationAllocationSolver;
+  AddProperty<L, int32_t, &L::get_NumberOfFacilitiesToFind, int32_t, &L::put_NumberOfFacilitiesToFind>(allocation,
+                                                                                                       "facilityCount");
+  AddProperty<L, int32_t, &L::get_ProblemType, int32_t, &L::put_ProblemType>(allocation, "problemType");
+  AddProperty<L, Variant, &L::get_DefaultMeasurementCutoff, const Variant&, &L::put_DefaultMeasurementCutoff>(
+      allocation, "defaultMeasurementCutoff");
+  AddProperty<L, double, &L::get_DefaultCapacity, double, &L::put_DefaultCapacity>(allocation, "defaultCapacity");
+  AddProperty<L, double, &L::get_TargetMarketShare, double, &L::put_TargetMarketShare>(allocation, "targetMarketShare");
+  AddProperty<L, int32_t, &L::get_AllocationLineShape, int32_t, &L::put_AllocationLineShape>(allocation,
+                                                                                             "allocationLineShape");
+  AddProperty<L, int32_t, &L::get_MeasurementTransformationModel, int32_t, &L::put_MeasurementTransformationModel>(
+      allocation, "decayFunctionType");
+  AddProperty<L, double, &L::get_MeasurementTransformationFactor, double, &L::put_MeasurementTransformationFactor>(
+      allocation, "decayFunctionParameterValue");
+  AddProperty<L, int32_t, &L::get_TravelDirection, int32_t, &L::put_TravelDirection>(allocation, "travelDirection");
+
+  AddIntEnum(module, "ServiceAreaInputDataType",
+             {{"FACILITIES", 0}, {"POINT_BARRIERS", 1}, {"LINE_BARRIERS", 2}, {"POLYGON_BARRIERS", 3}});
+  AddIntEnum(module, "ServiceAreaOutputDataType", {{"FACILITIES", 0}, {"LINES", 1}, {"POLYGONS", 2}});
+  py::class_<ServiceArea, SolverObject> area(module, "ServiceArea",
+                                             "The streets and the area that can be reached within given costs.");
+  area.def(py::init<const py::object&>(), py::arg("network"));
+  using S = IGPRZServiceAreaSolver;
+  area.def_property(
+      "defaultImpedanceCutoffs",
+      [](const SolverObject& self) {
+        Ref<DoubleArray> breaks;
+        Call(self.As<S>().get_BreakValues(&breaks));
+        return breaks ? breaks->Items() : std::vector<double>{};
+      },
+      [](SolverObject& self, const std::vector<double>& breaks) {
+        Call(self.As<S>().put_BreakValues(Make<DoubleArray>(breaks)));
+      });
+  AddProperty<S, int32_t, &S::get_PolygonsForMultipleFacilities, int32_t, &S::put_PolygonsForMultipleFacilities>(
+      area, "geometryAtOverlap");
+  AddProperty<S, int32_t, &S::get_PolygonOverlapType, int32_t, &S::put_PolygonOverlapType>(area, "geometryAtCutoff");
+  AddProperty<S, int32_t, &S::get_OutputType, int32_t, &S::put_OutputType>(area, "outputType");
+  AddProperty<S, int32_t, &S::get_PolygonDetail, int32_t, &S::put_PolygonDetail>(area, "polygonDetail");
+  AddProperty<S, int32_t, &S::get_TravelDirection, int32_t, &S::put_TravelDirection>(area, "travelDirection");
+  AddProperty<S, double, &S::get_PolygonTrimDistance, double, &S::put_PolygonTrimDistance>(area, "polygonTrimDistance");
+}
+
+}  // namespace kovu::python

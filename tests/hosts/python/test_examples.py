@@ -1,0 +1,67 @@
+"""Every script of examples/python, run as a reader would run it on the test data."""
+
+import csv
+import os
+import subprocess
+import sys
+import unittest
+
+from built_networks import built_network, gapped_places, known_costs, temporary_folder
+
+EXAMPLES = os.environ.get("TRAVEXOR_EXAMPLES", os.path.join(os.path.dirname(__file__), "..", "..", "..", "examples",
+                                                             "python"))
+
+
+class ExamplesTest(unittest.TestCase):
+    def test_every_example_is_covered(self):
+        scripts = sorted(name for name in os.listdir(EXAMPLES) if name.endswith(".py"))
+        self.assertEqual(scripts, ["closest_facility.py", "location_allocation.py", "od_cost_matrix.py", "route.py",
+                                   "service_area.py"])
+
+    def run_example(self, name, *arguments):
+        return subprocess.run([sys.executable, os.path.join(EXAMPLES, name), built_network("liechtenstein"),
+                               *arguments], check=True, capture_output=True, text=True).stdout.splitlines()
+
+    def places(self, names):
+        return gapped_places(temporary_folder(self), set(names))[0]
+
+    def test_route_prints_the_known_cost(self):
+        [line] = self.run_example("route.py", self.places({"P1", "P5"}))
+        expected = known_costs("liechtenstein")[("Driving Time", "P1", "P5")]
+        self.assertTrue(line.startswith(f"P1 - P5: {expected:.2f} minutes"), line)
+
+    def test_closest_facility_prints_a_facility_for_each_incident(self):
+        lines = self.run_example("closest_facility.py", self.places({"P1", "P2"}), self.places({"P3", "P4", "P6"}))
+        self.assertEqual(len(lines), 2)
+        self.assertTrue(all(line.startswith("incident ") for line in lines), lines)
+
+    def test_service_area_prints_a_polygon_for_each_break(self):
+        lines = self.run_example("service_area.py", self.places({"P1"}))
+        self.assertEqual([line.split(":")[0] for line in lines],
+                         ["facility 2, 0 to 2 minutes", "facility 2, 2 to 5 minutes"])
+
+    def test_location_allocation_prints_the_chosen_facilities(self):
+        lines = self.run_example("location_allocation.py", self.places({"P1", "P2", "P3"}),
+                                 self.places({f"P{i}" for i in range(4, 20)}), "2")
+        self.assertEqual(len(lines), 2)
+
+    def test_od_cost_matrix_writes_the_known_costs(self):
+        network = built_network("liechtenstein")
+        places = network.replace("/main/Streets_ND", "/Places")
+        output = os.path.join(temporary_folder(self), "out.csv")
+        subprocess.run([sys.executable, os.path.join(EXAMPLES, "od_cost_matrix.py"), network, places, places, output],
+                       check=True)
+        with open(output, newline="") as file:
+            rows = list(csv.reader(file))
+        self.assertEqual(rows[0], ["OriginID", "DestinationID", "Total_Minutes"])
+        costs = known_costs("liechtenstein")
+        expected = {(o, d): c for (mode, o, d), c in costs.items() if mode == "Driving Time"}
+        # The places are P1, P2, ... in the order of their rows, so the numbers name them.
+        found = {(f"P{o}", f"P{d}"): float(c) for o, d, c in rows[1:]}
+        self.assertEqual(set(found), set(expected))
+        for pair, cost in expected.items():
+            self.assertLessEqual(abs(found[pair] - cost), 1e-5 + 1e-5 * cost, pair)
+
+
+if __name__ == "__main__":
+    unittest.main()

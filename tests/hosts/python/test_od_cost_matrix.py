@@ -1,0 +1,131 @@
+"""Cost matrices through the package: costs as the known ones, one count of lines wherever they are read, the units
+asked for, and path-cost files that come back as they went."""
+
+import json
+import math
+import os
+import subprocess
+import unittest
+
+from osgeo import ogr
+
+import travexor
+from built_networks import built_network, gapped_places, known_costs, temporary_folder
+
+LINES = travexor.ODCostMatrixOutputDataType.LINES
+ORIGINS = travexor.ODCostMatrixInputDataType.ORIGINS
+DESTINATIONS = travexor.ODCostMatrixInputDataType.DESTINATIONS
+ARROW_READER = os.path.join(os.path.dirname(__file__), "..", "..", "support", "arrow", "read_arrow.mjs")
+
+
+class ODCostMatrixTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.network = built_network("liechtenstein")
+
+    def solve(self, table, time_units=None, distance_units=None, mode="Driving Time"):
+        matrix = travexor.ODCostMatrix(self.network)
+        matrix.travelMode = mode
+        if time_units is not None:
+            matrix.timeUnits = time_units
+        if distance_units is not None:
+            matrix.distanceUnits = distance_units
+        matrix.load(ORIGINS, table)
+        matrix.load(DESTINATIONS, table)
+        result = matrix.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        return result
+
+    def test_costs_are_the_known_ones_with_the_scripts_ids(self):
+        table, ids = gapped_places(temporary_folder(self))
+        result = self.solve(table)
+        costs = known_costs("liechtenstein")
+        fields = ["OriginOID", "DestinationOID", "Total_Time"]
+        with result.searchCursor(LINES, fields) as lines:
+            found = {(ids[o], ids[d]): cost for o, d, cost in lines}
+        expected = {(o, d): c for (mode, o, d), c in costs.items() if mode == "Driving Time"}
+        self.assertEqual(set(found), set(expected))
+        for pair, cost in expected.items():
+            self.assertLessEqual(abs(found[pair] - cost), 1e-5 + 1e-5 * cost, pair)
+
+    def test_the_lines_are_counted_alike_wherever_they_are_read(self):
+        table, _ = gapped_places(temporary_folder(self))
+        result = self.solve(table)
+        count = result.count(LINES)
+        with result.searchCursor(travexor.ODCostMatrixOutputDataType.ORIGINS, ["DestinationCount"]) as origins:
+            reached = sum(n for (n,) in origins)
+        with result.searchCursor(LINES, ["OriginID"]) as lines:
+            rows = sum(1 for _ in lines)
+        path = result.toArrowTable(LINES, ["OriginID", "DestinationID", "Total_Time"], max_batch_size=1000)
+        witness = json.loads(subprocess.run(["node", ARROW_READER, path], check=True, capture_output=True,
+                                            text=True).stdout)
+        self.assertEqual(count, reached)
+        self.assertEqual(count, rows)
+        self.assertEqual(count, sum(witness["batches"]))
+        self.assertEqual([name for name, _, _ in witness["fields"]], ["OriginID", "DestinationID", "Total_Time"])
+        self.assertTrue(all(batch <= 1000 for batch in witness["batches"]))
+
+        database = os.path.join(temporary_folder(self), "out.gpkg")
+        result.export(LINES, database + "/Lines")
+        exported = ogr.Open(database)
+        self.assertEqual(exported.GetLayerByName("Lines").GetFeatureCount(), count)
+
+    def test_units_differ_by_exact_factors(self):
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P2", "P3", "P4"})
+        fields = ["OriginID", "DestinationID", "Total_Time", "Total_Distance"]
+
+        def lines(**units):
+            with self.solve(table, **units).searchCursor(LINES, fields) as cursor:
+                return {(o, d): (t, km) for o, d, t, km in cursor}
+
+        metric = lines(time_units=travexor.TimeUnits.MINUTES, distance_units=travexor.DistanceUnits.KILOMETERS)
+        imperial = lines(time_units=travexor.TimeUnits.HOURS, distance_units=travexor.DistanceUnits.MILES)
+        self.assertEqual(set(metric), set(imperial))
+        for pair, (minutes, kilometers) in metric.items():
+            hours, miles = imperial[pair]
+            self.assertAlmostEqual(hours * 60, minutes, places=9)
+            self.assertAlmostEqual(miles * 1.609344, kilometers, places=9)
+
+    def test_path_costs_come_back_from_their_files(self):
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
+        costs = self.solve(table).pathCosts()
+        folder = temporary_folder(self)
+        costs.write_arrow_files(folder, "locations", "costs")
+        self.assertEqual(sorted(os.listdir(folder)), ["costs.arrow", "locations.arrow"])
+        read = travexor.PathCosts()
+        self.assertIsNone(read.network_build_time)
+        read.read_arrow_files(folder, ["locations"], ["costs"])
+        self.assertEqual(read.network_build_time, costs.network_build_time)
+        with self.assertRaises(travexor.Error) as raised:
+            read.read_arrow_files(folder, ["locations"], ["missing"])
+        self.assertIn('File "missing.arrow" not found', str(raised.exception))
+        self.assertEqual(read.network_build_time, costs.network_build_time)
+
+    def test_an_insert_cursor_loads_its_rows_when_its_block_ends(self):
+        table, ids = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
+        source = ogr.Open(table.rsplit("/", 1)[0])
+        points = {f.GetField("Name"): f.GetGeometryRef().GetPoint_2D() for f in source.GetLayer(0)}
+        matrix = travexor.ODCostMatrix(self.network)
+        matrix.load(DESTINATIONS, table)
+        with matrix.insertCursor(ORIGINS, ["Name", "SHAPE@XY"], append=False) as cursor:
+            ids = [cursor.insertRow([name, points[name]]) for name in ("P3", "P1")]
+        self.assertEqual(ids, [1, 2])
+        self.assertEqual(matrix.count(ORIGINS), 2)
+        with self.assertRaises(ZeroDivisionError):
+            with matrix.insertCursor(ORIGINS, ["Name", "SHAPE@XY"]) as cursor:
+                cursor.insertRow(["P2", points["P2"]])
+                1 / 0
+        self.assertEqual(matrix.count(ORIGINS), 2)
+        with self.assertRaises(travexor.Error):
+            matrix.insertCursor(ORIGINS, ["shape@xy"])
+        result = matrix.solve()
+        costs = known_costs("liechtenstein")
+        with result.searchCursor(LINES, ["OriginName", "DestinationName", "Total_Time"]) as lines:
+            found = {(o, d): t for o, d, t in lines}
+        self.assertEqual(len(found), 6)
+        for (origin, destination), minutes in found.items():
+            self.assertAlmostEqual(minutes, costs[("Driving Time", origin, destination)], places=5)
+
+
+if __name__ == "__main__":
+    unittest.main()

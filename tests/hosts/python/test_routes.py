@@ -1,0 +1,94 @@
+"""Routes and closest facilities through the package, against the known costs and with the script's own IDs."""
+
+import unittest
+
+import travexor
+from built_networks import built_network, gapped_places, known_costs, temporary_folder
+
+
+def rows(result, output, fields):
+    with result.searchCursor(output, fields) as cursor:
+        return list(cursor)
+
+
+class RoutesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.network = built_network("liechtenstein")
+        cls.costs = known_costs("liechtenstein")
+
+    def test_a_route_costs_what_is_known_in_any_units(self):
+        table, ids = gapped_places(temporary_folder(self), {"P1", "P5"})
+        totals = {}
+        for units in (travexor.TimeUnits.MINUTES, travexor.TimeUnits.HOURS):
+            route = travexor.Route(self.network)
+            route.timeUnits = units
+            route.load(travexor.RouteInputDataType.STOPS, table)
+            result = route.solve()
+            self.assertTrue(result.solveSucceeded)
+            name = "Total_Minutes" if units == travexor.TimeUnits.MINUTES else "Total_Hours"
+            [(total, first, last)] = rows(result, travexor.RouteOutputDataType.ROUTES,
+                                          [name, "FirstStopOID", "LastStopOID"])
+            self.assertEqual((ids[first], ids[last]), ("P1", "P5"))
+            totals[units] = total
+        expected = self.costs[("Driving Time", "P1", "P5")]
+        self.assertAlmostEqual(totals[travexor.TimeUnits.MINUTES], expected, places=5)
+        self.assertAlmostEqual(totals[travexor.TimeUnits.HOURS] * 60, totals[travexor.TimeUnits.MINUTES], places=9)
+
+    def test_the_closest_facility_is_the_cheapest_known_one(self):
+        folder = temporary_folder(self)
+        incidents, _ = gapped_places(folder, {"P1"})
+        facilities_folder = temporary_folder(self)
+        facilities, ids = gapped_places(facilities_folder, {f"P{i}" for i in range(2, 9)})
+        closest = travexor.ClosestFacility(self.network)
+        closest.travelDirection = travexor.TravelDirection.TO_FACILITY
+        closest.load(travexor.ClosestFacilityInputDataType.INCIDENTS, incidents)
+        closest.load(travexor.ClosestFacilityInputDataType.FACILITIES, facilities)
+        result = closest.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        [(total, facility)] = rows(result, travexor.ClosestFacilityOutputDataType.ROUTES,
+                                   ["Total_Minutes", "FacilityOID"])
+        reached = [name for name in ids.values() if ("Driving Time", "P1", name) in self.costs]
+        best = min((self.costs[("Driving Time", "P1", name)], name) for name in reached)
+        self.assertEqual(ids[facility], best[1])
+        self.assertAlmostEqual(total, best[0], places=5)
+
+    def test_location_allocation_opens_the_facility_that_costs_least(self):
+        facilities, facility_ids = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
+        demand, demand_ids = gapped_places(temporary_folder(self), {f"P{i}" for i in range(4, 20)})
+        allocation = travexor.LocationAllocation(self.network)
+        allocation.facilityCount = 1
+        allocation.problemType = travexor.LocationAllocationProblemType.MINIMIZE_IMPEDANCE
+        allocation.load(travexor.LocationAllocationInputDataType.FACILITIES, facilities)
+        allocation.load(travexor.LocationAllocationInputDataType.DEMAND_POINTS, demand)
+        result = allocation.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        chosen = [(facility_ids[oid], total, count)
+                  for oid, kind, count, total in rows(result, travexor.LocationAllocationOutputDataType.FACILITIES,
+                                                      ["FacilityOID", "FacilityType", "DemandCount", "Total_Minutes"])
+                  if kind == 3]
+        [(name, total, count)] = chosen
+
+        def cost_from(facility):
+            reached = [self.costs[("Driving Time", facility, d)] for d in demand_ids.values()
+                       if ("Driving Time", facility, d) in self.costs]
+            return len(reached), sum(reached)
+
+        self.assertEqual((count, round(total, 4)), (cost_from(name)[0], round(cost_from(name)[1], 4)))
+        best = max(facility_ids.values(), key=lambda f: (cost_from(f)[0], -cost_from(f)[1]))
+        self.assertEqual(name, best)
+
+    def test_service_areas_have_a_polygon_for_each_facility_and_break(self):
+        facilities, _ = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
+        area = travexor.ServiceArea(self.network)
+        area.defaultImpedanceCutoffs = [2.0, 4.0]
+        area.load(travexor.ServiceAreaInputDataType.FACILITIES, facilities)
+        result = area.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        polygons = rows(result, travexor.ServiceAreaOutputDataType.POLYGONS, ["FacilityOID", "FromBreak", "ToBreak"])
+        self.assertEqual(sorted((oid, low, high) for oid, low, high in polygons),
+                         [(oid, low, high) for oid in (2, 5, 8) for low, high in ((0, 2), (2, 4))])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,215 @@
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "platform/framework/arrays.h"
+#include "platform/framework/arrow/arrow_file.h"
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
+#include "platform/store/workspace.h"
+#include "tests/support/solving/analysis.h"
+#include "tests/support/streets/plain_dijkstra.h"
+#include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/interfaces/scripting/insert_cursor.h"
+#include "travexor/interfaces/scripting/path_costs.h"
+#include "travexor/interfaces/scripting/search_cursor.h"
+#include "travexor/scripting/od/od_cost_matrix_result_object.h"
+#include "travexor/scripting/od/od_cost_matrix_solver_object.h"
+
+namespace kovu::test {
+namespace {
+
+constexpr int32_t kOrigins = static_cast<int32_t>(ODCostMatrixInput::kOrigins);
+constexpr int32_t kDestinations = static_cast<int32_t>(ODCostMatrixInput::kDestinations);
+constexpr int32_t kLines = static_cast<int32_t>(ODCostMatrixOutput::kLines);
+
+const TestNetwork& Town() {
+  static const TestNetwork town = Streets(R"(
+      A---B-->C---D
+      |   |   |   |
+      E---F---G---H)")
+                                      .Minutes("FG", 2.5)
+                                      .Build();
+  return town;
+}
+
+/// Points whose IDs have gaps, as a script's own table has them: the rows of `letters` get IDs 2, 4, 6 ...
+Ref<Table> GappedPoints(std::string_view letters) {
+  const Ref<Workspace> workspace = CreateMemoryWorkspace(L"Inputs");
+  const Ref<Table> points =
+      workspace->CreateTable({.name = L"Points",
+                              .fields = {MakeShapeField({GeometryType::kPoint, Town()->GetSpatialReference()}),
+                                         {.name = L"Name", .type = FieldType::kString}}});
+  for (const char letter : letters) {
+    points->Insert({{L"Name", L"spare"}});
+    const Ref<Row> row = points->CreateRowBuffer();
+    row->SetShape(Town().Point(letter));
+    row->Set(L"Name", std::wstring(1, letter));
+    points->Insert(*row);
+  }
+  points->DeleteRows({.where = L"Name = 'spare'"});
+  return points;
+}
+
+struct Solved {
+  Ref<GPRZODCostMatrixSolver> solver;
+  Ref<GPRZODCostMatrixSolverResult> result;
+};
+
+Solved SolveMatrix(std::string_view origins, std::string_view destinations, Units time_units = Units::kMinutes) {
+  Solved solved{Make<GPRZODCostMatrixSolver>()};
+  Check(solved.solver->Initialize(Town().network(), nullptr, nullptr));
+  Check(solved.solver->put_TimeUnits(time_units));
+  Check(solved.solver->Load(kOrigins, GappedPoints(origins), nullptr, false, kNoRowLimit));
+  Check(solved.solver->Load(kDestinations, GappedPoints(destinations), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  Check(solved.solver->Solve(&result));
+  solved.result = Require<GPRZODCostMatrixSolverResult>(result);
+  return solved;
+}
+
+std::vector<std::vector<Variant>> ReadCursor(IGPRZSolverResultSearchCursor& cursor) {
+  std::vector<std::vector<Variant>> rows;
+  std::vector<Variant> row;
+  while (Check(cursor.NextRow(&row)) == S_OK) rows.push_back(row);
+  return rows;
+}
+
+std::vector<std::vector<Variant>> Lines(GPRZODCostMatrixSolverResult& result, std::vector<std::wstring> names,
+                                        std::wstring_view where = {}) {
+  Ref<IGPRZSolverResultSearchCursor> cursor;
+  Check(result.SearchCursor(kLines, Make<StringArray>(std::move(names)), where, &cursor));
+  return ReadCursor(*cursor);
+}
+
+TEST(ODCostMatrixSolverObject, GivesTheCostsOfThePlainDijkstraWithTheScriptsIds) {
+  const Solved od = SolveMatrix("AHC", "DEGB");
+  ASSERT_TRUE(Get(od.result, &IGPRZSolverResult::get_SolveSucceeded));
+  const std::string origins = "AHC", destinations = "DEGB";
+  const auto lines = Lines(*od.result, {L"OriginOID", L"DestinationOID", L"Total_Time", L"DestinationRank"});
+  ASSERT_EQ(lines.size(), 12u);
+  for (const auto& line : lines) {
+    // The script's IDs are 2, 4, 6 ... in the order of its rows.
+    const char from = origins[static_cast<size_t>(line[0].ToInt32() / 2 - 1)];
+    const char to = destinations[static_cast<size_t>(line[1].ToInt32() / 2 - 1)];
+    const auto expected = PlainDijkstra(Town().map(), {}, Town().At(from), Town().At(to));
+    ASSERT_TRUE(expected) << from << to;
+    EXPECT_NEAR(line[2].ToDouble(), expected->cost, 1e-9) << from << to;
+  }
+  EXPECT_EQ(lines[0][3].ToInt32(), 1);
+}
+
+TEST(ODCostMatrixSolverObject, CountsEveryLineOnceWhereverItIsRead) {
+  const Solved od = SolveMatrix("AHC", "DEGB");
+  int32_t count = 0;
+  ASSERT_OK(od.result->get_Count(kLines, &count));
+  Ref<IGPRZSolverResultSearchCursor> origins;
+  ASSERT_OK(od.result->SearchCursor(static_cast<int32_t>(ODCostMatrixOutput::kOrigins),
+                                    Make<StringArray>(std::vector<std::wstring>{L"DestinationCount"}), {}, &origins));
+  int32_t destinations_found = 0;
+  for (const auto& row : ReadCursor(*origins)) destinations_found += row[0].ToInt32();
+  EXPECT_EQ(count, 12);
+  EXPECT_EQ(destinations_found, count);
+  EXPECT_EQ(Lines(*od.result, {L"OriginID"}).size(), 12u);
+  EXPECT_EQ(Lines(*od.result, {L"OriginID"}, L"Total_Time > 2").size(),
+            static_cast<size_t>(std::ranges::count_if(Lines(*od.result, {L"Total_Time"}),
+                                                      [](const auto& row) { return row[0].ToDouble() > 2; })));
+
+  const TemporaryFolder folder;
+  Ref<IGPRZArrowTableResult> table;
+  ASSERT_OK(od.result->ToArrowTable(kLines, {L"OriginOID", L"DestinationOID", L"Total_Time"},
+                                    (folder.path() / "lines.arrow").wstring(), 5, &table));
+  std::optional<std::wstring> path;
+  ASSERT_OK(table->get_CatalogPath(&path));
+  const ArrowFileReader file(ToPath(*path));
+  int64_t rows = 0;
+  for (size_t b = 0; b < file.BatchCount(); ++b) rows += file.ReadBatch(b).rows();
+  EXPECT_EQ(rows, count);
+}
+
+TEST(ODCostMatrixSolverObject, AnswersInTheUnitsOfTheScript) {
+  const auto minutes = Lines(*SolveMatrix("A", "H").result, {L"Total_Time", L"Total_Distance"});
+  const auto hours = Lines(*SolveMatrix("A", "H", Units::kHours).result, {L"Total_Time", L"Total_Distance"});
+  ASSERT_EQ(minutes.size(), 1u);
+  ASSERT_EQ(hours.size(), 1u);
+  EXPECT_DOUBLE_EQ(hours[0][0].ToDouble() * 60, minutes[0][0].ToDouble());
+  EXPECT_DOUBLE_EQ(minutes[0][1].ToDouble(), 0.4);  // four blocks of 100 m, in kilometres
+}
+
+TEST(ODCostMatrixSolverObject, RefusesBadSettingsAndBadTables) {
+  const Solved od = SolveMatrix("A", "B");
+  EXPECT_EQ(od.solver->put_DefaultTargetDestinationCount(Variant(-1)), E_FAIL);
+  EXPECT_EQ(od.solver->put_DefaultTargetDestinationCount(Variant(2.5)), E_FAIL);
+  EXPECT_OK(od.solver->put_DefaultTargetDestinationCount(Variant::Null()));
+  EXPECT_EQ(od.solver->put_OutputLines(2), E_UNEXPECTED);
+  EXPECT_EQ(od.solver->put_DefaultCutoff(Variant(-1.0)), E_FAIL);
+  Ref<IGPRZArrowTableResult> table;
+  const TemporaryFolder folder;
+  const std::wstring path = (folder.path() / "t.arrow").wstring();
+  EXPECT_EQ(od.result->ToArrowTable(kLines, {}, path, 10, &table), E_FAIL);
+  EXPECT_THAT(ToUtf8(ErrorDescription(E_FAIL)), testing::HasSubstr("Valid field names are"));
+  EXPECT_EQ(od.result->ToArrowTable(kLines, {L"OriginName"}, path, 10, &table), E_FAIL);
+  EXPECT_EQ(od.result->ToArrowTable(kLines, {L"OriginID"}, (folder.path() / "no" / "t").wstring(), 10, &table), E_FAIL);
+  // A batch size that is refused leaves a file of that name alone.
+  { std::ofstream(ToPath(path)) << "keep"; }
+  EXPECT_EQ(od.result->ToArrowTable(kLines, {L"OriginID"}, path, 0, &table), E_FAIL);
+  EXPECT_TRUE(std::filesystem::exists(ToPath(path)));
+  EXPECT_OK(od.result->ToArrowTable(kLines, {L"OriginID"}, {}, 10, &table));
+}
+
+TEST(ODCostMatrixSolverObject, PathCostsRoundTripAndKnowTheirBuild) {
+  const Solved od = SolveMatrix("AHC", "DEGB");
+  Ref<IGPRZPathCosts> costs;
+  ASSERT_OK(od.result->get_PathCosts(&costs));
+  int32_t build_time = 0;
+  ASSERT_OK(costs->get_NetworkBuildTime(&build_time));
+  EXPECT_EQ(build_time, Town()->BuildTime());
+  const TemporaryFolder folder;
+  ASSERT_OK(costs->WriteArrowFiles(folder.path().wstring(), L"locations", L"costs", 100));
+  const auto read = Create<IGPRZPathCosts>(CLSID_GPRZPathCosts);
+  ASSERT_OK(read->ReadArrowFiles(folder.path().wstring(), {L"locations"}, {L"costs"}, {}));
+  int32_t read_time = 0;
+  ASSERT_OK(read->get_NetworkBuildTime(&read_time));
+  EXPECT_EQ(read_time, build_time);
+}
+
+TEST(ODCostMatrixSolverObject, AnEarlierResultKeepsItsLinesWhenTheSolverSolvesAgain) {
+  const Solved od = SolveMatrix("A", "BD");
+  const auto before = Lines(*od.result, {L"OriginOID", L"DestinationOID", L"Total_Time"});
+  Check(od.solver->Load(kDestinations, GappedPoints("EFGH"), nullptr, true, kNoRowLimit));
+  Ref<IGPRZSolverResult> again;
+  Check(od.solver->Solve(&again));
+  EXPECT_EQ(Lines(*Require<GPRZODCostMatrixSolverResult>(again), {L"OriginID"}).size(), 6u);
+  EXPECT_EQ(Lines(*od.result, {L"OriginOID", L"DestinationOID", L"Total_Time"}), before);
+}
+
+TEST(ODCostMatrixSolverObject, TakesRowsFromAnInsertCursor) {
+  const auto od = Make<GPRZODCostMatrixSolver>();
+  Check(od->Initialize(Town().network(), nullptr, nullptr));
+  Check(od->Load(kDestinations, GappedPoints("DG"), nullptr, false, kNoRowLimit));
+  const auto names = Make<StringArray>(std::vector<std::wstring>{L"Name", L"SHAPE@XY"});
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_OK(od->InsertCursor(kOrigins, names, false, &cursor));
+  int32_t fields = 0, token = -1;
+  ASSERT_OK(cursor->DescribeFields(&fields, &token, nullptr, nullptr, nullptr));
+  EXPECT_EQ(fields, 2);
+  EXPECT_EQ(token, 1);
+  int32_t id = 0;
+  for (const char letter : std::string("AE")) {
+    ASSERT_OK(cursor->InsertRow({Variant(std::wstring(1, letter)), Variant(Town().Point(letter))}, &id));
+  }
+  EXPECT_EQ(id, 2);
+  EXPECT_EQ(cursor->InsertRow({Variant(L"short")}, &id), E_INVALIDARG);
+  cursor = nullptr;  // letting go loads the rows
+  EXPECT_EQ(Get(od, &IGPRZAnalysisInputs::get_Count, kOrigins), 2);
+
+  Ref<IGPRZSolverInsertCursor> refused;
+  EXPECT_EQ(od->InsertCursor(kOrigins, Make<StringArray>(std::vector<std::wstring>{L"shape@xy"}), true, &refused),
+            E_FAIL);
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(od->Solve(&result));
+  EXPECT_EQ(Lines(*Require<GPRZODCostMatrixSolverResult>(result), {L"OriginOID"}).size(), 4u);
+}
+
+}  // namespace
+}  // namespace kovu::test

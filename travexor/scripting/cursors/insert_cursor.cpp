@@ -1,0 +1,113 @@
+#include "travexor/scripting/cursors/insert_cursor.h"
+
+#include <algorithm>
+
+#include "platform/framework/arrays.h"
+#include "platform/store/catalog.h"
+#include "platform/store/workspace.h"
+#include "travexor/scripting/input_field_mapping.h"
+#include "travexor/scripting/network/messages.h"
+
+namespace kovu {
+namespace {
+
+constexpr int32_t kNoLimit = INT32_MAX;
+
+}  // namespace
+
+GPRZSolverInsertCursor::~GPRZSolverInsertCursor() {
+  PreserveErrorInfo keep;
+  (void)Flush();
+}
+
+void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t input_class, const Table& analysis_class,
+                                        const std::vector<std::wstring>& field_names, bool append) {
+  if (field_names.empty()) throw HrException(E_INVALIDARG);
+  Ref<StringArray> allowed;
+  Check(solver.get_FieldMappingNames(input_class, true, &allowed));
+  const Fields& class_fields = *analysis_class.GetFields();
+  if (const GeometryDef* geometry = class_fields.GetGeometryDef()) geometry_ = *geometry;
+
+  TableDefinition definition{.name = L"Rows"};
+  if (geometry_.type != GeometryType::kNull) definition.fields.push_back(MakeShapeField(geometry_));
+  for (size_t i = 0; i < field_names.size(); ++i) {
+    const std::wstring& name = field_names[i];
+    const std::vector<std::wstring>& names = allowed->Items();
+    const bool is_allowed =
+        std::ranges::any_of(names, [&](const std::wstring& known) { return EqualsNoCase(known, name); });
+    if (!is_allowed) {
+      if (!token_.empty() || !IsCursorShapeToken(name)) throw HrException(E_FAIL, Message::InvalidPropertyName(name));
+      token_ = name;
+      token_position_ = static_cast<int32_t>(i);
+      continue;
+    }
+    const int known = class_fields.Find(name);
+    Field field{.name = name, .type = FieldType::kDouble};
+    if (known >= 0) {
+      field.type = class_fields[known].type;
+      field.length = class_fields[known].length;
+    } else if (name.find(L"Name") != std::wstring::npos) {
+      field.type = FieldType::kString;
+    }
+    if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) field.type = FieldType::kInteger;
+    definition.fields.push_back(std::move(field));
+  }
+  pending_ = CreateMemoryWorkspace(L"InsertCursor")->CreateTable(std::move(definition));
+  for (size_t i = 0; i < field_names.size(); ++i) {
+    columns_.push_back(static_cast<int32_t>(i) == token_position_ ? -1 : pending_->FindField(field_names[i]));
+  }
+  solver_ = &solver;
+  input_class_ = input_class;
+  // Without append the class is emptied now, as the script expects, even when no row follows.
+  if (!append) Check(solver.Load(input_class, pending_, nullptr, false, kNoLimit));
+  int64_t last = 0;
+  for (const Row& row : const_cast<Table&>(analysis_class).Search({.fields = L"*"})) last = std::max(last, row.Id());
+  next_id_ = last + 1;
+}
+
+HRESULT GPRZSolverInsertCursor::DescribeFields(int32_t* field_count, int32_t* token_position, std::wstring* token,
+                                               int32_t* geometry_type, Ref<SpatialReference>* spatial_reference) {
+  if (!field_count || !token_position) return E_POINTER;
+  *field_count = static_cast<int32_t>(columns_.size());
+  *token_position = token_position_;
+  if (token) *token = token_;
+  if (geometry_type) *geometry_type = static_cast<int32_t>(geometry_.type);
+  if (spatial_reference) *spatial_reference = geometry_.spatial_reference;
+  return S_OK;
+}
+
+HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32_t* object_id) {
+  if (!object_id) return E_POINTER;
+  if (row.size() != columns_.size()) return E_INVALIDARG;
+  return Guard([&] {
+    if (!pending_) throw HrException(E_UNEXPECTED);
+    const Ref<Row> buffer = pending_->CreateRowBuffer();
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (columns_[i] >= 0) {
+        buffer->Set(columns_[i], row[i]);
+      } else if (const auto shape = As<Geometry>(row[i].GetObject())) {
+        buffer->SetShape(shape);
+      }
+    }
+    // The row keeps the ID that the class will give it, which the results then report as its input ID.
+    buffer->SetId(next_id_);
+    pending_->InsertKeepingId(*buffer);
+    *object_id = static_cast<int32_t>(next_id_++);
+  });
+}
+
+HRESULT GPRZSolverInsertCursor::Flush() {
+  if (!pending_ || pending_->RowCount() == 0) return S_OK;
+  return Guard([&] {
+    Check(solver_->Load(input_class_, pending_, nullptr, true, kNoLimit));
+    pending_->DeleteRows({});
+  });
+}
+
+HRESULT GPRZSolverInsertCursor::Discard() {
+  return Guard([&] {
+    if (pending_) pending_->DeleteRows({});
+  });
+}
+
+}  // namespace kovu

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/store/table.h"
+#include "travexor/base/unknown.h"
+#include "travexor/interfaces/class_ids/scripting.h"
+#include "travexor/interfaces/scripting/analysis_objects.h"
+#include "travexor/interfaces/scripting/insert_cursor.h"
+
+namespace kovu {
+
+/// Rows for one input class of a solver object. They gather in a table of their own and go into the class through
+/// the solver object's load, so that they are mapped, converted into the network's units and located as a loaded
+/// table is. Opening without append empties the class at once.
+class GPRZSolverInsertCursor final : public Implements<Unknown, IGPRZSolverInsertCursor> {
+ public:
+  static constexpr ClassInfo kClass{CLSID_GPRZSolverInsertCursor, L"GPRZSolverInsertCursor"};
+
+  ~GPRZSolverInsertCursor() override;
+
+  /// Throws 4616 for a name that the class does not take, or a second geometry token.
+  void Initialize(IGPRZAnalysisInputs& solver, int32_t input_class, const Table& analysis_class,
+                  const std::vector<std::wstring>& field_names, bool append);
+
+  HRESULT DescribeFields(int32_t* field_count, int32_t* token_position, std::wstring* token, int32_t* geometry_type,
+                         Ref<SpatialReference>* spatial_reference) override;
+  HRESULT InsertRow(const std::vector<Variant>& row, int32_t* object_id) override;
+  HRESULT Flush() override;
+  HRESULT Discard() override;
+
+ private:
+  Ref<IGPRZAnalysisInputs> solver_;
+  int32_t input_class_ = 0;
+  Ref<Table> pending_;
+  std::vector<int> columns_;  ///< Per position, the field of the pending table; -1 for the token.
+  int32_t token_position_ = -1;
+  std::wstring token_;
+  GeometryDef geometry_;
+  int64_t next_id_ = 1;  ///< The ID that the class gives the next row.
+};
+
+}  // namespace kovu

@@ -1,0 +1,427 @@
+#include "travexor/scripting/od/od_cost_matrix_result_object.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/framework/files.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/catalog.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/scripting/cursors/result_search_cursor.h"
+#include "travexor/scripting/messages.h"
+#include "travexor/scripting/network/catalog_path.h"
+#include "travexor/scripting/od/messages.h"
+#include "travexor/scripting/od/od_cost_matrix_solver_object.h"
+#include "travexor/scripting/od/path_costs.h"
+
+namespace fs = std::filesystem;
+
+namespace kovu {
+namespace {
+
+constexpr int32_t kOrigins = static_cast<int32_t>(ODCostMatrixOutput::kOrigins);
+constexpr int32_t kDestinations = static_cast<int32_t>(ODCostMatrixOutput::kDestinations);
+constexpr int32_t kLines = static_cast<int32_t>(ODCostMatrixOutput::kLines);
+
+std::wstring QuotedList(const std::vector<std::wstring>& names) {
+  std::wstring text;
+  for (const std::wstring& name : names) text += (text.empty() ? L"\"" : L", \"") + name + L"\"";
+  return text;
+}
+
+}  // namespace
+
+/// The lines of a result as rows for a search cursor, one origin's row of the matrix at a time.
+class ODLineRowSource final : public ResultRowSource {
+ public:
+  /// Holds the result, and so its matrix, as long as the cursor lives.
+  ODLineRowSource(Ref<const GPRZODCostMatrixSolverResult> result, Ref<SpatialReference> reference)
+      : holder_(std::move(result)),
+        result_(*holder_),
+        walk_(*result_.matrix_, *result_.lookups_),
+        reference_(std::move(reference)) {
+    for (const auto& line : result_.LineFields()) {
+      fields_.push_back(line.field);
+      columns_.push_back(line.column);
+    }
+    result_.ReadNamesAndPoints();
+  }
+
+  const std::vector<Field>& Fields() const override { return fields_; }
+  GeometryType ShapeType() const override { return GeometryType::kPolyline; }
+
+  bool Next(std::vector<Variant>& values, Ref<Geometry>& shape) override {
+    if (!walk_.Next()) return false;
+    ++line_id_;
+    values.resize(fields_.size());
+    const auto input_id = [](const std::shared_ptr<const InputOidMap>& ids, int32_t id) {
+      if (!ids) return Variant::Null();
+      const auto found = ids->find(id);
+      return found == ids->end() ? Variant::Null() : Variant(found->second);
+    };
+    const auto name = [](const std::unordered_map<int32_t, std::wstring>& names, int32_t id) {
+      const auto found = names.find(id);
+      return found == names.end() ? Variant(std::wstring()) : Variant(found->second);
+    };
+    for (size_t k = 0; k < fields_.size(); ++k) {
+      const std::wstring& field = fields_[k].name;
+      Variant& value = values[k];
+      using Kind = ODLineColumn::Kind;
+      switch (columns_[k].kind) {
+        case Kind::kOriginId:
+          value = walk_.origin_id();
+          break;
+        case Kind::kOriginOid:
+          value = input_id(result_.origin_inputs_, walk_.origin_id());
+          break;
+        case Kind::kDestinationId:
+          value = walk_.destination_id();
+          break;
+        case Kind::kDestinationOid:
+          value = input_id(result_.destination_inputs_, walk_.destination_id());
+          break;
+        case Kind::kDestinationRank:
+          value = walk_.rank();
+          break;
+        case Kind::kCost:
+          if (field == L"ObjectID") {
+            value = line_id_;
+          } else if (field == L"OriginName") {
+            value = name(result_.origin_names_, walk_.origin_id());
+          } else if (field == L"DestinationName") {
+            value = name(result_.destination_names_, walk_.destination_id());
+          } else {
+            const ODLineColumn& cost = columns_[k];
+            value = ConvertUnits(walk_.cost(cost.attribute), cost.from, cost.to);
+          }
+          break;
+      }
+    }
+    shape = nullptr;
+    if (wants_shapes_) {
+      const auto from = result_.origin_points_.find(walk_.origin_id());
+      const auto to = result_.destination_points_.find(walk_.destination_id());
+      if (from != result_.origin_points_.end() && to != result_.destination_points_.end()) {
+        shape = MakePolyline({from->second, to->second}, reference_);
+      }
+    }
+    return true;
+  }
+
+  void WantShapes() override { wants_shapes_ = true; }
+
+ private:
+  Ref<const GPRZODCostMatrixSolverResult> holder_;
+  const GPRZODCostMatrixSolverResult& result_;
+  ODLineWalk walk_;
+  Ref<SpatialReference> reference_;
+  std::vector<Field> fields_;
+  std::vector<ODLineColumn> columns_;
+  int32_t line_id_ = 0;
+  bool wants_shapes_ = false;
+};
+
+GPRZODCostMatrixSolverResult::~GPRZODCostMatrixSolverResult() {
+  for (const fs::path& folder : temporary_folders_) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+}
+
+void GPRZODCostMatrixSolverResult::SetInputOids(std::shared_ptr<const InputOidMap> origins,
+                                                std::shared_ptr<const InputOidMap> destinations) {
+  origin_inputs_ = std::move(origins);
+  destination_inputs_ = std::move(destinations);
+}
+
+void GPRZODCostMatrixSolverResult::SetSolverObject(GPRZODCostMatrixSolver* solver) { solver_object_ = solver; }
+
+std::wstring GPRZODCostMatrixSolverResult::OutputClassName(int32_t output) const {
+  switch (output) {
+    case kOrigins:
+      return L"Origins";
+    case kDestinations:
+      return L"Destinations";
+    case kLines:
+      return L"ODLines";
+    default:
+      return {};
+  }
+}
+
+std::vector<int32_t> GPRZODCostMatrixSolverResult::OutputCodes() const { return {kOrigins, kDestinations, kLines}; }
+
+void GPRZODCostMatrixSolverResult::AddClassOutputFields(int32_t output, std::wstring_view,
+                                                        std::vector<OutputField>& fields) const {
+  const auto add_count = [&](std::wstring_view name, std::shared_ptr<const OidIdMap> counts) {
+    AddOutputField(fields, name, L"ObjectID", Units::kUnknown, Units::kUnknown, FieldType::kInteger);
+    std::ranges::find_if(fields, [&](const OutputField& field) { return field.field.name == name; })->ids = counts;
+  };
+  if (output == kOrigins) {
+    const std::wstring cutoff = L"Cutoff_" + impedance_attribute();
+    if (impedance_units() == distance_attribute_units()) {
+      AddOutputField(fields, L"Cutoff", cutoff, impedance_units(), output_distance_units());
+    } else if (impedance_units() == time_attribute_units()) {
+      AddOutputField(fields, L"Cutoff", cutoff, impedance_units(), output_time_units());
+    }
+    add_count(L"DestinationCount", destination_counts_);
+  } else if (output == kDestinations) {
+    add_count(L"OriginCount", origin_counts_);
+  }
+}
+
+std::optional<uint32_t> GPRZODCostMatrixSolverResult::StoreAttribute(std::wstring_view name) const {
+  if (!matrix_ || name.empty()) return std::nullopt;
+  const std::vector<std::wstring>& names = matrix_->AttributeNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (EqualsNoCase(names[i], name)) return static_cast<uint32_t>(i);
+  }
+  return std::nullopt;
+}
+
+std::vector<GPRZODCostMatrixSolverResult::LineField> GPRZODCostMatrixSolverResult::LineFields() const {
+  using Kind = ODLineColumn::Kind;
+  const auto id = [](std::wstring name, Kind kind) {
+    return LineField{{.name = name, .type = FieldType::kInteger}, {ToUtf8(name), kind}};
+  };
+  const auto text = [](std::wstring name) {
+    return LineField{{.name = name, .type = FieldType::kString, .length = 500}, {ToUtf8(name)}, true};
+  };
+  std::vector<LineField> fields{
+      {{.name = L"ObjectID", .type = FieldType::kOid}, {"ObjectID"}, true},
+      id(L"OriginID", Kind::kOriginId),
+      id(L"OriginOID", Kind::kOriginOid),
+      text(L"OriginName"),
+      id(L"DestinationID", Kind::kDestinationId),
+      id(L"DestinationOID", Kind::kDestinationOid),
+      text(L"DestinationName"),
+      id(L"DestinationRank", Kind::kDestinationRank),
+  };
+  const auto cost = [&](std::wstring name, std::wstring_view attribute, Units from, Units to) {
+    if (const std::optional<uint32_t> index = StoreAttribute(attribute)) {
+      fields.push_back({{.name = name, .type = FieldType::kDouble}, {ToUtf8(name), Kind::kCost, *index, from, to}});
+    }
+  };
+  cost(L"Total_Time", time_attribute(), time_attribute_units(), output_time_units());
+  cost(L"Total_Distance", distance_attribute(), distance_attribute_units(), output_distance_units());
+  if (impedance_units() == Units::kUnknown) {
+    cost(L"Total_Other", impedance_attribute(), Units::kUnknown, Units::kUnknown);
+  }
+  for (const auto& [attribute, units] : accumulated_units()) {
+    const Units to = units == Units::kUnknown ? units
+                     : IsTimeUnit(units)      ? output_time_units()
+                                              : output_distance_units();
+    const std::wstring suffix = units == Units::kUnknown ? L"Other" : std::wstring(UnitName(to));
+    cost(L"Total_" + attribute + L"_" + suffix, attribute, units, to);
+  }
+  return fields;
+}
+
+const RZODCostMatrixResult& GPRZODCostMatrixSolverResult::Matrix() const {
+  if (!matrix_ || !lookups_) throw HrException(E_FAIL, Message::ResultNotAvailable());
+  return *matrix_;
+}
+
+uint32_t GPRZODCostMatrixSolverResult::DefaultTargetCount() const {
+  Variant count;
+  if (!solver_object_ || Failed(solver_object_->get_DefaultTargetDestinationCount(&count))) return kNoLineLimit;
+  const std::optional<int32_t> value = count.HasValue() ? count.TryInt32() : std::nullopt;
+  return value && *value >= 0 ? static_cast<uint32_t>(*value) : kNoLineLimit;
+}
+
+HRESULT GPRZODCostMatrixSolverResult::OnSolveSucceeded() {
+  return Guard([&] {
+    if (!context()) return;
+    // A later solve of the solver object gives its context a new matrix; this one stays as it is.
+    matrix_ = As<RZODCostMatrixResult>(Get(context(), &IRZContext::get_Result));
+    const Ref<Table> origins = OutputTable(kOrigins);
+    const Ref<Table> destinations = OutputTable(kDestinations);
+    if (!matrix_ || !origins || !destinations) return;
+    lookups_ = std::make_unique<ODLineLookups>(
+        MakeODLineLookups(*matrix_, *origins, *destinations, L"Cutoff_" + impedance_attribute(), DefaultTargetCount()));
+    std::vector<uint32_t> reached;
+    for (const auto& [origin, at] : lookups_->origins) {
+      int32_t total = 0;
+      matrix_->GetRowDestinations(at.matrix_index, reached);
+      for (const uint32_t index : reached) {
+        const auto [first, last] = lookups_->destinations.equal_range(index);
+        for (auto row = first; row != last; ++row) {
+          ++total;
+          Variant& count = (*origin_counts_)[row->second];
+          count = count.HasValue() ? count.ToInt32() + 1 : 1;
+        }
+      }
+      (*destination_counts_)[origin] = total;
+    }
+    for (const Row& row : origins->Search()) destination_counts_->try_emplace(row.Id32(), 0);
+    for (const Row& row : destinations->Search()) origin_counts_->try_emplace(row.Id32(), 0);
+  });
+}
+
+void GPRZODCostMatrixSolverResult::ReadNamesAndPoints() const {
+  if (names_and_points_read_) return;
+  const auto read = [&](int32_t output, std::unordered_map<int32_t, std::wstring>& names,
+                        std::unordered_map<int32_t, Vertex>& points) {
+    const Ref<Table> table = OutputTable(output);
+    if (!table) return;
+    const int name = table->FindField(L"Name");
+    for (const Row& row : table->Search()) {
+      if (name >= 0) names.emplace(row.Id32(), row.Text(name));
+      if (const Ref<Geometry> shape = row.IsFeature() ? row.Shape() : nullptr; shape && !shape->Vertices().empty()) {
+        points.emplace(row.Id32(), shape->Vertices().front());
+      }
+    }
+  };
+  read(kOrigins, origin_names_, origin_points_);
+  read(kDestinations, destination_names_, destination_points_);
+  names_and_points_read_ = true;
+}
+
+HRESULT GPRZODCostMatrixSolverResult::get_Count(int32_t output, int32_t* count) {
+  if (output != kLines) return GPRZSolverResultBase::get_Count(output, count);
+  if (!count) return E_POINTER;
+  return Guard([&] { *count = matrix_ && lookups_ ? static_cast<int32_t>(lookups_->CountReached(*matrix_)) : 0; });
+}
+
+HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view path) {
+  if (output != kLines) return GPRZSolverResultBase::Export(output, path);
+  return Guard([&] {
+    if (path.empty()) throw HrException(E_INVALIDARG);
+    Matrix();
+    Ref<SpatialReference> reference;
+    Check(get_NetworkSpatialReference(&reference));
+    // The lines have a shape only when the solver object asks for straight lines, read now.
+    int32_t line_shape = 1;
+    if (solver_object_) Check(solver_object_->get_OutputLines(&line_shape));
+    ODLineRowSource lines(this, reference);
+    TableDefinition definition;
+    for (const Field& field : lines.Fields()) {
+      if (field.type != FieldType::kOid) definition.fields.push_back(field);
+    }
+    if (line_shape == 1) {
+      definition.fields.push_back(MakeShapeField({GeometryType::kPolyline, reference}));
+      lines.WantShapes();
+    }
+    const Ref<Table> target = CreateTable(path, std::move(definition));
+    const Ref<Row> buffer = target->CreateRowBuffer();
+    std::vector<Variant> values;
+    Ref<Geometry> shape;
+    std::vector<int> targets;
+    for (const Field& field : lines.Fields())
+      targets.push_back(field.type == FieldType::kOid ? -1 : target->FindField(field.name));
+    while (lines.Next(values, shape)) {
+      for (size_t k = 0; k < values.size(); ++k) {
+        if (targets[k] >= 0) buffer->Set(targets[k], values[k]);
+      }
+      if (line_shape == 1) buffer->SetShape(shape);
+      target->Insert(*buffer);
+    }
+  });
+}
+
+HRESULT GPRZODCostMatrixSolverResult::get_FieldNames(int32_t output, Ref<StringArray>* names) {
+  if (output != kLines) return GPRZSolverResultBase::get_FieldNames(output, names);
+  if (!names) return E_POINTER;
+  return Guard([&] {
+    std::vector<std::wstring> list;
+    for (const LineField& field : LineFields()) list.push_back(field.field.name);
+    *names = Make<StringArray>(std::move(list));
+  });
+}
+
+HRESULT GPRZODCostMatrixSolverResult::SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,
+                                                   Ref<IGPRZSolverResultSearchCursor>* cursor) {
+  if (output != kLines) return GPRZSolverResultBase::SearchCursor(output, field_names, where, cursor);
+  if (!cursor) return E_POINTER;
+  *cursor = nullptr;
+  return Guard([&] {
+    Matrix();
+    Ref<SpatialReference> reference;
+    Check(get_NetworkSpatialReference(&reference));
+    const auto opened = Make<GPRZSolverResultSearchCursor>();
+    const std::vector<std::wstring> names = field_names ? field_names->Items() : std::vector<std::wstring>{};
+    opened->Open(std::make_unique<ODLineRowSource>(this, reference), field_names ? &names : nullptr, where);
+    *cursor = opened;
+  });
+}
+
+HRESULT GPRZODCostMatrixSolverResult::get_PathCosts(Ref<IGPRZPathCosts>* path_costs) {
+  if (!path_costs) return E_POINTER;
+  *path_costs = nullptr;
+  return Guard([&] {
+    bool succeeded = false;
+    Check(get_SolveSucceeded(&succeeded));
+    if (!succeeded) throw HrException(E_FAIL, Message::NoPathCostsAfterFailedSolve());
+    const RZODCostMatrixResult& matrix = Matrix();
+    (void)matrix;
+    const auto index = [&](std::wstring_view name) {
+      const std::optional<uint32_t> found = StoreAttribute(name);
+      return found ? static_cast<int32_t>(*found) : -1;
+    };
+    const auto costs = Make<GPRZPathCosts>();
+    const int64_t build_time = solver_object_ && solver_object_->network() ? solver_object_->network()->BuildTime() : 0;
+    costs->Initialize(
+        matrix_,
+        {index(time_attribute()), time_attribute_units(), index(distance_attribute()), distance_attribute_units()},
+        static_cast<int32_t>(build_time));
+    *path_costs = costs;
+  });
+}
+
+HRESULT GPRZODCostMatrixSolverResult::ToArrowTable(int32_t output, const std::vector<std::wstring>& field_names,
+                                                   std::wstring_view path, int64_t max_batch_size,
+                                                   Ref<IGPRZArrowTableResult>* table) {
+  if (!table) return E_POINTER;
+  *table = nullptr;
+  return Guard([&] {
+    if (output != kLines) throw HrException(E_FAIL, Message::OutputDataTypeNotSupported());
+    if (max_batch_size > std::numeric_limits<int32_t>::max()) {
+      throw HrException(E_FAIL, Message::MaxBatchSizeTooLarge);
+    }
+    std::vector<LineField> valid;
+    for (LineField& field : LineFields()) {
+      if (!field.is_text) valid.push_back(std::move(field));
+    }
+    std::ranges::sort(valid, {}, [](const LineField& field) { return field.field.name; });
+    std::vector<std::wstring> valid_names;
+    for (const LineField& field : valid) valid_names.push_back(field.field.name);
+    if (field_names.empty()) throw HrException(E_FAIL, Message::ArrowFieldNameRequired(QuotedList(valid_names)));
+    std::vector<ODLineColumn> columns;
+    std::vector<std::wstring> invalid;
+    for (const std::wstring& name : field_names) {
+      const auto found = std::ranges::find(valid, name, [](const LineField& field) { return field.field.name; });
+      if (found == valid.end()) {
+        invalid.push_back(name);
+      } else {
+        columns.push_back(found->column);
+      }
+    }
+    if (!invalid.empty()) {
+      throw HrException(E_FAIL, Message::InvalidArrowFieldNames(QuotedList(invalid), QuotedList(valid_names)));
+    }
+    const RZODCostMatrixResult& matrix = Matrix();
+    if (max_batch_size < 1) throw HrException(E_FAIL, Message::BatchSizeNotPositive);
+
+    // Every check comes before the file is touched. A file of our own lies in a private folder, so that no other
+    // user can guess its name and put something there first.
+    fs::path target;
+    if (path.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "travexor-lines-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) throw HrException(E_FAIL, Message::InvalidOutputFilePath(FromUtf8(pattern)));
+      temporary_folders_.emplace_back(pattern);
+      target = fs::path(pattern) / "lines.arrow";
+    } else {
+      target = ToPath(path);
+      const fs::path folder = target.parent_path();
+      if (!folder.empty() && !fs::is_directory(folder)) {
+        throw HrException(E_FAIL, Message::InvalidOutputFilePath(folder.wstring()));
+      }
+    }
+    WriteODLinesArrowTable(matrix, *lookups_, origin_inputs_.get(), destination_inputs_.get(), columns, target,
+                           static_cast<uint64_t>(max_batch_size));
+    *table = Require<IGPRZArrowTableResult>(MakeCatalogPath(target.wstring()));
+  });
+}
+
+}  // namespace kovu

@@ -1,0 +1,136 @@
+#include "travexor/scripting/od/od_cost_matrix_solver_object.h"
+
+#include "platform/network/network_dataset.h"
+#include "travexor/interfaces/class_ids.h"
+#include "travexor/scripting/messages.h"
+#include "travexor/scripting/od/messages.h"
+#include "travexor/scripting/od/od_cost_matrix_result_object.h"
+
+namespace kovu {
+namespace {
+
+constexpr std::pair<ODCostMatrixInput, const wchar_t*> kInputs[] = {
+    {ODCostMatrixInput::kOrigins, L"Origins"},
+    {ODCostMatrixInput::kDestinations, L"Destinations"},
+    {ODCostMatrixInput::kBarriers, L"Barriers"},
+    {ODCostMatrixInput::kPolylineBarriers, L"PolylineBarriers"},
+    {ODCostMatrixInput::kPolygonBarriers, L"PolygonBarriers"},
+};
+
+constexpr double kDefaultSearchToleranceMeters = 5000;
+
+}  // namespace
+
+std::wstring GPRZODCostMatrixSolver::InputClassName(int32_t input_class) const {
+  for (const auto& [code, name] : kInputs) {
+    if (static_cast<int32_t>(code) == input_class) return name;
+  }
+  return {};
+}
+
+Ref<IRZSolver> GPRZODCostMatrixSolver::CreateSolver() const { return Create<IRZSolver>(CLSID_RZODCostMatrixSolver); }
+
+IRZODCostMatrixSolver& GPRZODCostMatrixSolver::ODSolver() const {
+  const auto solver = As<IRZODCostMatrixSolver>(this->solver());
+  if (!solver) throw HrException(E_UNEXPECTED);
+  return *solver;
+}
+
+void GPRZODCostMatrixSolver::SetAnalysisDefaults() {
+  (void)put_IgnoreInvalidLocations(true);
+  (void)put_SearchToleranceUnits(Units::kMeters);
+  (void)put_SearchTolerance(kDefaultSearchToleranceMeters);
+  IRZODCostMatrixSolver& solver = ODSolver();
+  Check(solver.put_DefaultTargetDestinationCount(Variant()));
+  Check(solver.put_DefaultCutoff(Variant()));
+  // The results make their lines from the matrix; the solver never writes them.
+  Check(solver.put_PopulateODLines(false));
+  Check(solver.put_MatrixResultType(ODCostMatrixType::kFull));
+}
+
+HRESULT GPRZODCostMatrixSolver::get_DefaultTargetDestinationCount(Variant* count) {
+  if (!count) return E_POINTER;
+  return Guard([&] { Check(ODSolver().get_DefaultTargetDestinationCount(count)); });
+}
+
+HRESULT GPRZODCostMatrixSolver::put_DefaultTargetDestinationCount(const Variant& count) {
+  return Guard([&] {
+    IRZODCostMatrixSolver& solver = ODSolver();
+    if (count.Type() == VT_I4 && count.ToInt32() < 0) throw HrException(E_FAIL, Message::ValueCannotBeNegative());
+    if (count.HasValue() && count.Type() != VT_I4) throw HrException(E_FAIL, Message::ValueMustBeInteger());
+    Check(solver.put_DefaultTargetDestinationCount(count));
+  });
+}
+
+HRESULT GPRZODCostMatrixSolver::put_DefaultCutoff(const Variant& cutoff) {
+  return Guard([&] {
+    if (!cutoff.HasValue()) {
+      default_cutoff_ = cutoff;
+      return;
+    }
+    const std::optional<double> value = cutoff.TryDouble();
+    if (!value) throw HrException(E_INVALIDARG);
+    if (*value < 0) throw HrException(E_FAIL, Message::ValueCannotBeNegative());
+    default_cutoff_ = *value;
+  });
+}
+
+HRESULT GPRZODCostMatrixSolver::get_OutputLines(int32_t* shape) {
+  if (!shape) return E_POINTER;
+  return Guard([&] {
+    const auto lines = static_cast<int32_t>(Get(&ODSolver(), &IRZODCostMatrixSolver::get_OutputLines));
+    if (lines != 0 && lines != 1) throw HrException(E_UNEXPECTED);
+    *shape = lines;
+  });
+}
+
+HRESULT GPRZODCostMatrixSolver::put_OutputLines(int32_t shape) {
+  return Guard([&] {
+    IRZODCostMatrixSolver& solver = ODSolver();
+    if (shape != 0 && shape != 1) throw HrException(E_UNEXPECTED);
+    Check(solver.put_OutputLines(static_cast<OutputLineType>(shape)));
+  });
+}
+
+std::vector<Field> GPRZODCostMatrixSolver::GetExtraFields(std::wstring_view class_name) const {
+  if (EqualsNoCase(class_name, L"Origins"))
+    return {{.name = L"Cutoff", .type = FieldType::kDouble, .alias = L"Cutoff"}};
+  return {};
+}
+
+std::wstring GPRZODCostMatrixSolver::InputIdField(std::wstring_view class_name) const {
+  if (EqualsNoCase(class_name, L"Origins")) return L"OriginOID";
+  if (EqualsNoCase(class_name, L"Destinations")) return L"DestinationOID";
+  return {};
+}
+
+void GPRZODCostMatrixSolver::PrepareSolve() {
+  Variant cutoff = default_cutoff_;
+  if (cutoff.HasValue()) {
+    cutoff =
+        ConvertToImpedanceUnits(cutoff.ToDouble(), *travel_mode(), network()->schema(), {time_units_, distance_units_});
+  }
+  Check(ODSolver().put_DefaultCutoff(cutoff));
+
+  // The lines give the travel mode's time and distance, whatever the script accumulates.
+  const auto definition = As<IRZSolverDefinition>(solver());
+  if (!definition) throw HrException(E_UNEXPECTED);
+  std::vector<std::wstring> names;
+  if (const Ref<StringArray> asked = Get(definition, &IRZSolverDefinition::get_AccumulateAttributeNames)) {
+    names = asked->Items();
+  }
+  for (const std::wstring& name : {travel_mode()->time_attribute, travel_mode()->distance_attribute}) {
+    const bool known = std::ranges::any_of(names, [&](const std::wstring& kept) { return EqualsNoCase(kept, name); });
+    if (!name.empty() && !known && network()->schema().FindAttribute(name)) names.push_back(name);
+  }
+  Check(definition->put_AccumulateAttributeNames(Make<StringArray>(std::move(names))));
+}
+
+Ref<IGPRZSolverResult> GPRZODCostMatrixSolver::CreateResult() {
+  const Ref<GPRZODCostMatrixSolverResult> result = Make<GPRZODCostMatrixSolverResult>();
+  result->SetInputOids(InputOidsOf(L"Origins"), InputOidsOf(L"Destinations"));
+  result->SetSolverObject(this);
+  return result;
+}
+
+}  // namespace kovu

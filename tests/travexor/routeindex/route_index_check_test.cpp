@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
@@ -68,6 +69,34 @@ TEST(RouteIndexCheck, AFittingIndexGivesItsWeightsAndIsOpenedOnce) {
   EXPECT_THAT(use.messages, IsEmpty());
   EXPECT_EQ(streets.Check().slot, use.slot);
   EXPECT_EQ(CachedRouteIndex(use.slot).build_time(), streets.network().BuildHash());
+}
+
+TEST(RouteIndexCheck, TwoThreadsOpenAndReadOneIndexAtOnce) {
+  const IndexedStreets streets;
+  const auto read_all = [&](std::vector<double>& costs) {
+    const RouteIndexUse use = streets.Check();
+    const RouteIndexFiles& index = CachedRouteIndex(use.slot);
+    AdjacencyRequest request;
+    request.weightIds = {use.weight_ids[0], use.weight_ids[1], kNone};
+    request.weightCount = 2;
+    std::vector<AdjacencyRecord> records;
+    for (int round = 0; round < 200; ++round) {
+      for (uint32_t edge = 0; edge < index.Count(kEdge); ++edge) {
+        for (const uint64_t storage : {0, 1}) {
+          request.storage = storage;
+          index.GetAdjacencyRecords(edge, request, records);
+          for (const AdjacencyRecord& record : records) costs.push_back(record.cost[0] + record.neighbourWeight[1]);
+        }
+      }
+    }
+  };
+  std::vector<double> first;
+  std::vector<double> second;
+  std::thread other([&] { read_all(second); });
+  read_all(first);
+  other.join();
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
 }
 
 TEST(RouteIndexCheck, SaysWhyTheIndexIsNotUsed) {

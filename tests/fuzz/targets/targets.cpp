@@ -21,10 +21,12 @@
 #include "platform/store/geopackage/shape_blob.h"
 #include "platform/store/sql_query.h"
 #include "tests/fuzz/targets/sample_objects.h"
+#include "tests/support/route_index/index_fixture.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/test_network.h"
 #include "travexor/directions/core/model/errors.h"
 #include "travexor/directions/core/text/resources.h"
+#include "travexor/routeindex/route_index_files.h"
 
 namespace kovu::fuzz {
 namespace {
@@ -263,6 +265,40 @@ void ReadTextTable(const std::string& input) {
   }
 }
 
+/// The first byte picks one file of the fixture's index, and the rest replaces it.
+Seeds RouteIndexSeeds() {
+  Seeds seeds;
+  char which = 0;
+  for (const auto& [extension, bytes] : test::FixtureIndexFiles()) seeds.push_back(std::string(1, which++) + bytes);
+  return seeds;
+}
+void ReadRouteIndex(const std::string& input) {
+  static const TemporaryFolder folder;
+  test::IndexFileSet files = test::FixtureIndexFiles();
+  if (!input.empty()) {
+    auto file = files.begin();
+    std::advance(file, static_cast<unsigned char>(input[0]) % files.size());
+    file->second = input.substr(1);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove(entry);
+  test::WriteIndexFiles(files, folder.path() / "N");
+  RouteIndex::RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  if (!RouteIndex::OpenRouteIndexFiles(index, folder.path() / "N", messages)) return;
+  RouteIndex::AdjacencyRequest request;
+  request.weightIds = {0, 1, 0};
+  request.weightCount = 3;
+  request.keepImpassable = 1;
+  std::vector<RouteIndex::AdjacencyRecord> records;
+  const auto edges = static_cast<uint32_t>(index.Count(RouteIndex::kEdge));
+  for (uint32_t edge = 0; edge < edges; ++edge) {
+    index.GetAdjacencyRecords(edge, request, records);
+    for (const RouteIndex::AdjacencyRecord& record : records) index.FindTurn(edge, record.neighbour, edge);
+    index.get_edge_rank(edge);
+    index.id_map().EdgeKey(edge);
+  }
+}
+
 constexpr Target kTargets[] = {
     {"template", TemplateSeeds, ReadTemplate},
     {"graph_file", GraphSeeds, ReadGraph},
@@ -276,6 +312,7 @@ constexpr Target kTargets[] = {
     {"map_json", MapSeeds, ReadMap},
     {"value_text", ValueSeeds, ReadValue},
     {"text_table", TextTableSeeds, ReadTextTable},
+    {"route_index", RouteIndexSeeds, ReadRouteIndex},
 };
 
 }  // namespace
@@ -289,6 +326,7 @@ bool Accepts(const Target& target, const std::string& input) {
   } catch (const HrException&) {
   } catch (const directions::code_exception&) {
   } catch (const rz::Err&) {
+  } catch (const RouteIndex::IndexError&) {
   }
   return false;
 }

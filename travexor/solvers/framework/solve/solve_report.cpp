@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "travexor/base/walking.h"
+#include "travexor/routeindex/route_index_check.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 
 namespace kovu {
@@ -97,10 +100,32 @@ void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seco
   }
 }
 
-void ReportRouteIndexUsage(SolveSession& session) {
-  if (session.tuning().GetSolverSettingInt(settings_key::kRouteIndex, L"LogIndexUsage", 0) != 0) {
-    session.Warn(solver_error::kRouteIndexNotUsed, L"The route index was not used.");
-  }
+namespace {
+
+std::optional<std::vector<std::wstring>> NamesOf(const Ref<StringArray>& names) {
+  if (!names) return std::nullopt;
+  return names->Items();
+}
+
+RouteIndex::SolverTravelSettings IndexSettingsOf(const SolverDefinition& definition) {
+  RouteIndex::SolverTravelSettings settings;
+  settings.impedance = definition.impedance;
+  settings.accumulated = NamesOf(definition.accumulate_names);
+  settings.restrictions = NamesOf(definition.restriction_names);
+  settings.u_turns = definition.u_turns;
+  if (definition.parameter_values) settings.parameters = ParameterValuesOf(definition.parameter_values);
+  return settings;
+}
+
+}  // namespace
+
+void ReportRouteIndexUsage(SolveSession& session, bool allowed) {
+  if (!allowed) return;
+  const bool explain = session.tuning().GetSolverSettingInt(settings_key::kRouteIndex, L"LogIndexUsage", 0) >= 1;
+  const RouteIndex::RouteIndexUse use =
+      RouteIndex::CheckRouteIndexUsable(session.network(), IndexSettingsOf(session.definition()), explain);
+  for (const std::wstring& message : use.messages) session.Warn(solver_error::kRouteIndexNotUsed, message);
+  if (use.usable()) NotAvailable(L"searches over a route index");
 }
 
 }  // namespace kovu

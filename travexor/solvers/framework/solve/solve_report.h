@@ -28,7 +28,8 @@ void ReportMetrics(SolveSession& session, const DiagnosticsRecord& record);
 /// spent on ordering stops, the search counts as that of their cost matrix.
 void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seconds = {});
 
-/// Says that no route index was used, if the setting "LogIndexUsage" asks.
-void ReportRouteIndexUsage(SolveSession& session);
+/// Whether the network's route index fits the solve; with the setting "LogIndexUsage", says why not. Searches over
+/// the index are not available: an index that fits fails the solve through NotAvailable.
+void ReportRouteIndexUsage(SolveSession& session, bool allowed = true);
 
 }  // namespace kovu

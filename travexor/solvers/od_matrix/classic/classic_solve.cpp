@@ -122,7 +122,7 @@ class ClassicMatrixSearch {
 }  // namespace
 
 void SolveClassic(MatrixJob& job, RZODCostMatrixResult* previous) {
-  ReportRouteIndexUsage(job.session);
+  ReportRouteIndexUsage(job.session, job.settings.allows_route_index);
   TakeOrCreateMatrix(job, previous);
   const std::vector<Pass> passes = PlanPasses(job);
   if (passes.empty()) return;

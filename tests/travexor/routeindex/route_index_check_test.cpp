@@ -1,0 +1,236 @@
+#include "travexor/routeindex/route_index_check.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform/framework/files.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/route_index/location.h"
+#include "platform/store/catalog.h"
+#include "tests/support/streets/streets.h"
+#include "travexor/routeindex/route_index_cache.h"
+
+namespace kovu::RouteIndex {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+/// The settings of a solve with the travel mode "Driving Time" of the test streets.
+SolverTravelSettings DrivingTime() {
+  SolverTravelSettings settings;
+  settings.impedance = L"Minutes";
+  settings.accumulated = std::vector<std::wstring>{L"meters"};
+  settings.restrictions = std::vector<std::wstring>{L"TurnRestriction", L"Oneway"};
+  settings.u_turns = UTurnPolicy::kAlways;
+  settings.parameters = std::vector<NetworkParameterValue>{};
+  return settings;
+}
+
+/// A network in a folder of its own whose build indexed "Driving Time"; `damage` may change its files before any
+/// solve opens them.
+class IndexedStreets {
+ public:
+  explicit IndexedStreets(const std::function<void(const std::filesystem::path& base)>& damage = {},
+                          std::vector<std::wstring> indexed = {L"Driving Time"})
+      : network_(test::Streets(R"(
+            A---B---C
+                |
+                D)")
+                     .Adapt([&](NetworkSchema& schema, Workspace&) { schema.indexed_travel_modes = indexed; })
+                     .Build(CreateWorkspace(PathText(folder_.path() / "city.lms")))) {
+    if (damage) damage(GetRouteIndexBasePath(*network_.network()));
+  }
+
+  RouteIndexUse Check(const SolverTravelSettings& settings = DrivingTime(), bool explain = true) const {
+    return CheckRouteIndexUsable(*network_.network(), settings, explain);
+  }
+  const NetworkDataset& network() const { return *network_.network(); }
+
+ private:
+  TemporaryFolder folder_;
+  test::TestNetwork network_;
+};
+
+void Patch(const std::filesystem::path& file, size_t at, uint64_t value, size_t size) {
+  std::string bytes = ReadFile(file);
+  std::memcpy(bytes.data() + at, &value, size);
+  WriteFile(file, bytes);
+}
+
+TEST(RouteIndexCheck, AFittingIndexGivesItsWeightsAndIsOpenedOnce) {
+  const IndexedStreets streets;
+  const RouteIndexUse use = streets.Check();
+  ASSERT_TRUE(use.usable()) << (use.messages.empty() ? L"" : use.messages.front());
+  EXPECT_THAT(use.weight_ids, ElementsAre(0, 1));
+  EXPECT_THAT(use.messages, IsEmpty());
+  EXPECT_EQ(streets.Check().slot, use.slot);
+  EXPECT_EQ(CachedRouteIndex(use.slot).build_time(), streets.network().BuildHash());
+}
+
+TEST(RouteIndexCheck, TwoThreadsOpenAndReadOneIndexAtOnce) {
+  const IndexedStreets streets;
+  const auto read_all = [&](std::vector<double>& costs) {
+    const RouteIndexUse use = streets.Check();
+    const RouteIndexFiles& index = CachedRouteIndex(use.slot);
+    AdjacencyRequest request;
+    request.weightIds = {use.weight_ids[0], use.weight_ids[1], kNone};
+    request.weightCount = 2;
+    std::vector<AdjacencyRecord> records;
+    for (int round = 0; round < 200; ++round) {
+      for (uint32_t edge = 0; edge < index.Count(kEdge); ++edge) {
+        for (const uint64_t storage : {0, 1}) {
+          request.storage = storage;
+          index.GetAdjacencyRecords(edge, request, records);
+          for (const AdjacencyRecord& record : records) costs.push_back(record.cost[0] + record.neighbourWeight[1]);
+        }
+      }
+    }
+  };
+  std::vector<double> first;
+  std::vector<double> second;
+  std::thread other([&] { read_all(second); });
+  read_all(first);
+  other.join();
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+}
+
+TEST(RouteIndexCheck, SaysWhyTheIndexIsNotUsed) {
+  const std::wstring cannot = kCannotAccessIndexFiles;
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> damage;
+    std::vector<std::wstring> indexed;
+    std::vector<std::wstring> messages;
+  };
+  const Case cases[] = {
+      {"no index", {}, {}, {L"This network does not have any route index files."}},
+      {"stale build",
+       [](const std::filesystem::path& base) { Patch(RouteIndexFile(base, ".tix"), 16, 12345, 8); },
+       {L"Driving Time"},
+       {L"The build time for current network does not match the build time for route index."}},
+      {"old version",
+       [](const std::filesystem::path& base) { Patch(RouteIndexFile(base, ".tix"), 0, 0x20000, 8); },
+       {L"Driving Time"},
+       {L"The index version of the network is no longer supported. Please re-index your network."}},
+      {"truncated travel modes",
+       [](const std::filesystem::path& base) {
+         const std::filesystem::path tix = RouteIndexFile(base, ".tix");
+         WriteFile(tix, ReadFile(tix).substr(0, 40));
+       },
+       {L"Driving Time"},
+       {L"Memory_mapped_file::open(): cannot map view of file"}},
+      {"missing labels",
+       [](const std::filesystem::path& base) { std::filesystem::remove(RouteIndexFile(base, ".lix")); },
+       {L"Driving Time"},
+       {cannot}},
+      {"damaged adjacencies",
+       [](const std::filesystem::path& base) { Patch(RouteIndexFile(base, ".aix.0"), 8, 9, 8); },
+       {L"Driving Time"},
+       {cannot}},
+      {"truncated weights",
+       [](const std::filesystem::path& base) {
+         const std::filesystem::path wix = RouteIndexFile(base, ".wix");
+         const std::string bytes = ReadFile(wix);
+         WriteFile(wix, bytes.substr(0, bytes.size() - 1));
+       },
+       {L"Driving Time"},
+       {cannot}},
+  };
+  for (const Case& c : cases) {
+    const IndexedStreets streets(c.damage, c.indexed);
+    const RouteIndexUse use = streets.Check();
+    EXPECT_FALSE(use.usable()) << c.what;
+    EXPECT_EQ(use.messages, c.messages) << c.what;
+    EXPECT_THAT(streets.Check(DrivingTime(), false).messages, IsEmpty()) << c.what;
+  }
+}
+
+TEST(RouteIndexCheck, ListsEveryDifferenceOfEachIndexedMode) {
+  const IndexedStreets streets({}, {L"Driving Time", L"Driving Distance"});
+  SolverTravelSettings settings = DrivingTime();
+  settings.impedance = L"Seconds";
+  settings.u_turns = UTurnPolicy::kNever;
+  settings.accumulated = std::vector<std::wstring>{L"MINUTES", L"Toll"};
+  settings.restrictions = std::vector<std::wstring>{L"ONEWAY", L"Height"};
+  settings.parameters = std::vector<NetworkParameterValue>{{L"Height", L"Vehicle Height", Variant(4.0)}};
+  const std::wstring rule(72, L'-');
+  EXPECT_THAT(
+      streets.Check(settings).messages,
+      ElementsAre(
+          L"There is no indexed travel mode matching the current travel mode, mismatches include the following: ",
+          L"  Indexed travel mode 0: \"Driving Time\"",
+          L"    Your U-Turn policy is \"Not Allowed\" instead of \"Allowed\".",
+          L"    Your Impedance Attribute is \"Seconds\" instead of \"Minutes\".",
+          L"    Your travel mode is accumulating \"Toll\", which is neither the impedance, time nor distance attribute "
+          L"of the indexed travel mode.",
+          L"    The indexed travel mode includes restrictions not in your travel mode: ", L"      turnrestriction",
+          L"    Your travel mode includes restrictions not in the indexed travel mode: ", L"      height",
+          L"    Your travel mode includes parameter \"vehicle height\" on attribute \"height\", which is not in the "
+          L"indexed travel mode.",
+          rule, L"  Indexed travel mode 1: \"Driving Distance\"",
+          L"    Your U-Turn policy is \"Not Allowed\" instead of \"Allowed\".",
+          L"    Your Impedance Attribute is \"Seconds\" instead of \"Meters\".",
+          L"    Your travel mode is accumulating \"Toll\", which is neither the impedance, time nor distance attribute "
+          L"of the indexed travel mode.",
+          L"    The indexed travel mode includes restrictions not in your travel mode: ", L"      turnrestriction",
+          L"    Your travel mode includes restrictions not in the indexed travel mode: ", L"      height",
+          L"    Your travel mode includes parameter \"vehicle height\" on attribute \"height\", which is not in the "
+          L"indexed travel mode.",
+          rule));
+}
+
+TEST(TravelModeMatch, ComparesParameterValuesByTheirTexts) {
+  IndexedTravelMode indexed;
+  indexed.travel_mode.name = L"Truck";
+  indexed.travel_mode.impedance_attribute = L"Minutes";
+  indexed.travel_mode.parameter_values = {{L"Height", L"Restriction Usage", Variant(5.0)},
+                                          {L"Height", L"Vehicle Height", Variant(1.5)},
+                                          {L"Height", L"Ferry", Variant(true)},
+                                          {L"Toll", L"Note", Variant(L"A")}};
+  indexed.weightIds = {3};
+  indexed.attributeIds = {1};
+  SolverTravelSettings settings;
+  settings.impedance = L"MINUTES";
+  settings.parameters = std::vector<NetworkParameterValue>{{L"height", L"restriction usage", Variant(L"5.0004")},
+                                                           {L"Height", L"Vehicle Height", Variant(1.6)},
+                                                           {L"Height", L"Ferry", Variant(false)},
+                                                           {L"Toll", L"Note", Variant(L"a")}};
+  std::vector<uint64_t> weights;
+  std::vector<uint64_t> attributes;
+  std::vector<TravelModeMismatch> mismatches;
+  EXPECT_FALSE(CheckIndexedTravelMode({indexed}, settings, weights, attributes, mismatches));
+  ASSERT_EQ(mismatches.size(), 1U);
+  EXPECT_THAT(mismatches[0].messages,
+              ElementsAre(L"    For the attribute \"height\" on the parameter \"ferry\", your travel mode value is "
+                          L"False, while the indexed travel mode value is True.",
+                          L"    For the attribute \"height\" on the parameter \"vehicle height\", your travel mode "
+                          L"value is 1.6, while the indexed travel mode value is 1.5.",
+                          L"    For the attribute \"toll\" on the parameter \"note\", your travel mode value is "
+                          L"\"a\", while the indexed travel mode value is \"A\"."));
+
+  // Without differences the first fitting mode's ids are taken; a solver without parameter values fits none.
+  settings.parameters = std::vector<NetworkParameterValue>{};
+  indexed.travel_mode.parameter_values = {};
+  IndexedTravelMode other = indexed;
+  other.weightIds = {7};
+  EXPECT_TRUE(CheckIndexedTravelMode({indexed, other}, settings, weights, attributes, mismatches));
+  EXPECT_THAT(weights, ElementsAre(3));
+  settings.parameters.reset();
+  EXPECT_FALSE(CheckIndexedTravelMode({indexed}, settings, weights, attributes, mismatches));
+  EXPECT_THAT(mismatches, IsEmpty());
+  EXPECT_THAT(weights, IsEmpty());
+
+  TravelModeSettings mode = indexed.travel_mode;
+  mode.name = L"Same";
+  EXPECT_THAT(FindCompatibleIndexedTravelModes({indexed, other}, mode), ElementsAre(L"Truck", L"Truck"));
+  mode.time_attribute = L"Seconds";
+  EXPECT_THAT(FindCompatibleIndexedTravelModes({indexed}, mode), IsEmpty());
+}
+
+}  // namespace
+}  // namespace kovu::RouteIndex

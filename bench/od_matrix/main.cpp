@@ -9,6 +9,7 @@
 #include "platform/network/network_description.h"
 #include "platform/store/catalog.h"
 #include "platform/store/insert_cursor.h"
+#include "platform/store/row_loader.h"
 #include "tests/support/streets/real_streets.h"
 #include "travexor/context/class_table.h"
 #include "travexor/interfaces/class_ids.h"
@@ -35,6 +36,50 @@ void AddJunctions(Table& table, int count, const NetworkDataset& network, std::m
   rows.Flush();
 }
 
+Ref<IRZContext> CreateContext(NetworkDataset& network, RZSolver& solver, Workspace& workspace, Messages& messages) {
+  const Ref<IRZContext> context =
+      Get(&solver, &RZSolver::CreateContextInWorkspace, network.Describe(), L"Analysis", &workspace, nullptr);
+  Check(Require<IRZContextEdit>(context)->Bind(&network, &messages));
+  return context;
+}
+
+/// Answers the seconds of storing the lines of a 1,000 x 1,000 matrix the way the solver does, the commit included,
+/// with no search before them.
+double StoreLines(NetworkDataset& network) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "analysis.lms"));
+  const auto messages = Make<Messages>();
+  const auto solver = Create<RZSolver>(CLSID_RZODCostMatrixSolver);
+  const Ref<IRZContext> context = CreateContext(network, *solver, *workspace, *messages);
+  const Ref<Table> lines = RequireContextClass(context, L"ODLines");
+  const Fields& fields = *lines->GetFields();
+  std::vector<int> totals;
+  for (const Field& field : fields) {
+    if (field.name.starts_with(L"Total_")) totals.push_back(fields.Find(field.name));
+  }
+  return Seconds([&] {
+    EditScope edit(workspace);
+    RowLoader rows(*lines);
+    Row& row = rows.buffer();
+    const int name = lines->FieldIndex(L"Name");
+    const int from = lines->FieldIndex(L"OriginID");
+    const int to = lines->FieldIndex(L"DestinationID");
+    const int rank = lines->FieldIndex(L"DestinationRank");
+    for (int origin = 1; origin <= 1000; ++origin) {
+      for (int destination = 1; destination <= 1000; ++destination) {
+        for (const int total : totals) row.Set(total, 0.37 * origin + 0.011 * destination);
+        row.Set(name, Format(L"Location {} - Location {}", origin, destination));
+        row.Set(from, origin);
+        row.Set(to, destination);
+        row.Set(rank, destination);
+        rows.Insert();
+      }
+    }
+    rows.Flush();
+    edit.Commit();
+  });
+}
+
 /// Answers the seconds of the solve, locating and the commit included.
 double Solve(NetworkDataset& network, const Guid& solver_class, std::initializer_list<Input> inputs,
              std::wstring_view output, int64_t& row_count) {
@@ -42,9 +87,7 @@ double Solve(NetworkDataset& network, const Guid& solver_class, std::initializer
   const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "analysis.lms"));
   const auto solver = Create<RZSolver>(solver_class);
   const auto messages = Make<Messages>();
-  const Ref<IRZContext> context =
-      Get(solver, &RZSolver::CreateContextInWorkspace, network.Describe(), L"Analysis", workspace, nullptr);
-  Check(Require<IRZContextEdit>(context)->Bind(&network, messages));
+  const Ref<IRZContext> context = CreateContext(network, *solver, *workspace, *messages);
   std::mt19937 random(1);
   for (const auto& [class_name, count] : inputs)
     AddJunctions(*RequireContextClass(context, class_name), count, network, random);
@@ -60,6 +103,7 @@ double Solve(NetworkDataset& network, const Guid& solver_class, std::initializer
 
 int Run() {
   const Ref<NetworkDataset> network = test::RealStreets::CreateNetwork(NewYorkCopy("od_matrix"), NewYorkTemplate());
+  ReportSweeps("storing the million lines of a 1,000 x 1,000 matrix", StoreLines(*network), 25);
   int64_t lines = 0;
   Report("matrix of 1,000 x 1,000 with its lines stored",
          Solve(*network, CLSID_RZODCostMatrixSolver, {{L"Origins", 1000}, {L"Destinations", 1000}}, L"ODLines", lines),

@@ -22,6 +22,20 @@ std::wstring travel_mode_key(const Cost_model& model, std::span<const int32_t> a
   return key;
 }
 
+enum class Refusal { none, time_of_day, road_closures };
+
+/// Why the hierarchy cannot answer for the model, whatever the hierarchy.
+Refusal refusal(const Cost_model& model, std::span<const int32_t> accumulated_ids) {
+  const tn::View& view = model.view();
+  if (model.is_timed()) return Refusal::time_of_day;
+  if (model.time().is_given()) {
+    for (const int32_t id : accumulated_ids) {
+      if (view.values().DependsOnTime(id, ElementType::kEdge)) return Refusal::time_of_day;
+    }
+  }
+  return view.has_road_closures() ? Refusal::road_closures : Refusal::none;
+}
+
 int customizing_threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
 }  // namespace
@@ -30,12 +44,7 @@ std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
                                                        std::span<const int32_t> accumulated_ids) {
   const tn::View& view = model.view();
   const std::shared_ptr<const Hierarchy> hierarchy = view.hierarchy();
-  if (!hierarchy || model.is_timed() || view.has_road_closures()) return nullptr;
-  if (model.time().is_given()) {
-    for (const int32_t id : accumulated_ids) {
-      if (view.values().DependsOnTime(id, ElementType::kEdge)) return nullptr;
-    }
-  }
+  if (!hierarchy || refusal(model, accumulated_ids) != Refusal::none) return nullptr;
   const std::wstring key = travel_mode_key(model, accumulated_ids);
   // The hierarchy keeps what it does not own, or it would never be freed.
   auto travel_mode = std::static_pointer_cast<const Hierarchy_metric>(hierarchy->customized().Find(key, [&] {
@@ -59,6 +68,10 @@ bool is_customized(const Cost_model& model, std::span<const int32_t> accumulated
 Hierarchy_query* Hierarchy_searches::serving(const Cost_model& model, std::span<const int32_t> accumulated_ids,
                                              size_t plain_searches) {
   if (plain_searches < plain_searches_worth_customizing && !is_customized(model, accumulated_ids)) return nullptr;
+  const Refusal refused = refusal(model, accumulated_ids);
+  if (refused != Refusal::none && model.view().hierarchy()) {
+    ++(refused == Refusal::time_of_day ? metrics_.plain_for_time_of_day : metrics_.plain_for_road_closures);
+  }
   std::shared_ptr<const Hierarchy_metric> metric = serving_metric(model, accumulated_ids);
   if (!metric) return nullptr;
   if (metric != metric_) {

@@ -29,7 +29,8 @@ class Hierarchy_searches {
   explicit Hierarchy_searches(Metrics& metrics) : metrics_(metrics) {}
 
   /// Null where the hierarchy does not serve, or where it would first have to be customized for fewer than
-  /// plain_searches_worth_customizing plain searches. Good until the next call.
+  /// plain_searches_worth_customizing plain searches. Good until the next call. Counts in the metrics the runs that it
+  /// would have answered but for the time of day or road closures.
   Hierarchy_query* serving(const Cost_model& model, std::span<const int32_t> accumulated_ids, size_t plain_searches);
 
  private:

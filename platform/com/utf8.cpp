@@ -1,5 +1,7 @@
 #include "platform/com/utf8.h"
 
+#include <algorithm>
+
 namespace kovu {
 namespace {
 
@@ -36,9 +38,12 @@ std::wstring FromUtf8(std::string_view text) {
 }
 
 std::string ToUtf8(std::wstring_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (const wchar_t character : text) {
+  // Most text is ASCII, which takes a byte a character.
+  const auto ascii = std::ranges::find_if(text, [](wchar_t c) { return c < 0 || c >= 0x80; });
+  std::string bytes(text.begin(), ascii);
+  if (ascii == text.end()) return bytes;
+  bytes.reserve(text.size() + 8);
+  for (const wchar_t character : text.substr(static_cast<size_t>(ascii - text.begin()))) {
     const char32_t c = Sanitized(character);
     const int trailing = c < 0x80 ? 0 : c < 0x800 ? 1 : c < kFirstSupplementary ? 2 : 3;
     constexpr unsigned char kLeadMark[] = {0, 0xC0, 0xE0, 0xF0};

@@ -185,6 +185,25 @@ int64_t Table::InsertInBatch(Row& buffer, bool keep_id) {
   return id;
 }
 
+void Table::InsertAllInBatch(std::span<const Ref<Row>> buffers) {
+  std::vector<RowToAdd> rows;
+  rows.reserve(buffers.size());
+  for (const Ref<Row>& buffer : buffers) {
+    buffer->FollowTable();
+    CheckNulls(*buffer, false);
+    rows.push_back({buffer.get(), FittedShape(*buffer)});
+  }
+  WriteNewRows(rows);
+  for (size_t row = 0; row < buffers.size(); ++row) {
+    buffers[row]->LoadId(rows[row].id);
+    OnRowCreated(*buffers[row]);
+  }
+}
+
+void Table::WriteNewRows(std::span<RowToAdd> rows) {
+  for (RowToAdd& row : rows) row.id = WriteNewRow(*row.row, row.shape.get(), std::nullopt);
+}
+
 void Table::StoreRow(Row& row) {
   row.FollowTable();
   CheckNulls(row, true);

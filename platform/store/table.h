@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ namespace kovu {
 
 struct ReadPlan;
 class RowReader;
+
+/// A row on its way into a table, with its shape as it is to be stored.
+struct RowToAdd {
+  const Row* row = nullptr;
+  Ref<Geometry> shape;
+  int64_t id = -1;
+};
 
 /// What a table is made from.
 struct TableDefinition {
@@ -137,6 +145,8 @@ class Table : public Dataset {
   virtual int64_t CountAllRows() = 0;
   /// `shape` is the row's shape as it is to be stored.
   virtual int64_t WriteNewRow(const Row& row, const Geometry* shape, std::optional<int64_t> id) = 0;
+  /// Writes rows under new IDs, which it puts in their `id`. A back end that can store several rows in one step does.
+  virtual void WriteNewRows(std::span<RowToAdd> rows);
   /// These two answer whether the row was there.
   virtual bool WriteChanges(const Row& row, const Geometry* shape) = 0;
   virtual bool EraseRow(int64_t id) = 0;
@@ -147,10 +157,13 @@ class Table : public Dataset {
  private:
   friend class InsertCursor;
   friend class Row;
+  friend class RowLoader;
   friend class TableCursor;
 
   Ref<Row> NewRow(bool is_buffer);
   int64_t InsertInBatch(Row& buffer, bool keep_id);
+  /// Buffers of this table, whose IDs they are given.
+  void InsertAllInBatch(std::span<const Ref<Row>> buffers);
   void StoreRow(Row& row);
   void DeleteRow(Row& row);
   void ChangeSchema(TableSchema schema);

@@ -1,5 +1,6 @@
 #include "platform/store/write_faults.h"
 
+#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/store/errors.h"
 
@@ -17,10 +18,11 @@ WriteFaults::WriteFaults(int64_t fail_at) : fail_at_(fail_at) {
 
 WriteFaults::~WriteFaults() { active = nullptr; }
 
-void WriteFaults::BeforeWrite(std::wstring_view file) {
+void WriteFaults::BeforeWrite(const std::filesystem::path& file) {
   if (!active || ++active->tried_ != active->fail_at_) return;
-  throw HrException(store_error::kStorage,
-                    Format(L"The database \"{}\" cannot be used: database or disk is full (injected).", file));
+  throw HrException(
+      store_error::kStorage,
+      Format(L"The database \"{}\" cannot be used: database or disk is full (injected).", PathText(file)));
 }
 
 }  // namespace kovu

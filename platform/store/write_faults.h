@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <filesystem>
 
 namespace kovu {
 
@@ -20,7 +20,7 @@ class WriteFaults {
 
   /// A store calls this before each write to `file`: statements that change data or schema, and commits. It throws
   /// store_error::kStorage for the chosen write.
-  static void BeforeWrite(std::wstring_view file);
+  static void BeforeWrite(const std::filesystem::path& file);
 
  private:
   int64_t fail_at_;

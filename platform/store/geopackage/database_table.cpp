@@ -26,6 +26,15 @@ namespace geopackage {
 using sqlite::QuoteName;
 using sqlite::Statement;
 
+namespace {
+
+/// Enough to spread a statement's own cost thin.
+constexpr size_t kRowsPerStatement = 128;
+/// SQLite's limit on the parameters of one statement.
+constexpr size_t kMostParameters = 32766;
+
+}  // namespace
+
 DatabaseTable::DatabaseTable(Database& database, const CatalogEntry& entry) : database_(&database) {
   Reload(&entry);
   database.tables_.push_back(this);
@@ -50,6 +59,7 @@ void* DatabaseTable::FindInterface(const Guid& iid) {
 void DatabaseTable::Reload(const CatalogEntry* entry) {
   gathered_.reset();
   insert_.reset();
+  group_insert_.reset();
   index_.reset();
   exists_ = false;
   if (!entry) return;
@@ -113,19 +123,20 @@ DatabaseTable::Gathered& DatabaseTable::BeginWrite() {
   return gathered_ ? *gathered_ : gathered_.emplace(Gathered{});
 }
 
-void DatabaseTable::BindField(Statement& statement, int parameter, int field, const Row& row, const Geometry* shape) {
+void DatabaseTable::BindField(Statement& statement, int parameter, int field, const Row& row, const Geometry* shape,
+                              std::string& text, Bytes& blob) {
   if (field != GetFields()->ShapeIndex())
-    return BindValue(statement, parameter, (*GetFields())[field], row.Value(field), texts_[field]);
+    return BindValue(statement, parameter, (*GetFields())[field], row.Value(field), text);
   if (!shape) return statement.Bind(parameter, std::nullopt);
-  BindShape(statement, parameter, *shape);
+  BindShape(statement, parameter, *shape, blob);
 }
 
-void DatabaseTable::BindShape(Statement& statement, int parameter, const Geometry& shape) {
-  WriteShapeBlob(shape, layout_.srs_id, layout_.takes_multipart ? WkbForm::kMulti : WkbForm::kSimplest, shape_blob_);
-  if (!layout_.takes_multipart && IsMultipartBlob(ViewOf(shape_blob_))) {
+void DatabaseTable::BindShape(Statement& statement, int parameter, const Geometry& shape, Bytes& blob) {
+  WriteShapeBlob(shape, layout_.srs_id, layout_.takes_multipart ? WkbForm::kMulti : WkbForm::kSimplest, blob);
+  if (!layout_.takes_multipart && IsMultipartBlob(ViewOf(blob))) {
     throw HrException(store_error::kInvalidValue, Format(L"The table \"{}\" holds only shapes of one piece.", Name()));
   }
-  statement.BindInPlace(parameter, ViewOf(shape_blob_), false);
+  statement.BindInPlace(parameter, ViewOf(blob), false);
   if (!gathered_->extent && !shape.IsEmpty()) gathered_->extent = Extent();
 }
 
@@ -147,7 +158,7 @@ int64_t DatabaseTable::WriteNewRow(const Row& row, const Geometry* shape, std::o
   }
   for (int field = 0; field < fields.Count(); ++field) {
     if (field != fields.IdIndex()) {
-      BindField(*insert_, field + 1, field, row, shape);
+      BindField(*insert_, field + 1, field, row, shape, texts_[field], shape_blob_);
     } else if (id) {
       insert_->Bind(field + 1, *id);
     } else {
@@ -159,6 +170,50 @@ int64_t DatabaseTable::WriteNewRow(const Row& row, const Geometry* shape, std::o
   ++gathered.added_rows;
   NoteShape(new_id, shape);
   return new_id;
+}
+
+// SQLite numbers the rows of one statement one after another, from one past the highest ID so far (or the highest ever
+// given, with AUTOINCREMENT), so the last ID tells them all.
+void DatabaseTable::WriteNewRows(std::span<RowToAdd> rows) {
+  const size_t whole_groups = rows.size() / kRowsPerStatement * kRowsPerStatement;
+  if (whole_groups == 0 || GetFields()->Count() * kRowsPerStatement > kMostParameters) return Table::WriteNewRows(rows);
+  Gathered& gathered = BeginWrite();
+  const Fields& fields = *GetFields();
+  Statement& insert = GroupInsert();
+  for (size_t first = 0; first < whole_groups; first += kRowsPerStatement) {
+    const std::span group = rows.subspan(first, kRowsPerStatement);
+    int parameter = 0;
+    for (size_t row = 0; row < group.size(); ++row) {
+      for (int field = 0; field < fields.Count(); ++field) {
+        if (field == fields.IdIndex()) continue;
+        BindField(insert, ++parameter, field, *group[row].row, group[row].shape.get(),
+                  group_texts_[row * fields.size() + static_cast<size_t>(field)], group_blobs_[row]);
+      }
+    }
+    insert.Run();
+    const int64_t last = Db().LastInsertedId();
+    for (size_t row = 0; row < group.size(); ++row) {
+      group[row].id = last - static_cast<int64_t>(group.size() - 1 - row);
+      NoteShape(group[row].id, group[row].shape.get());
+    }
+    gathered.added_rows += static_cast<int64_t>(group.size());
+  }
+  Table::WriteNewRows(rows.subspan(whole_groups));
+}
+
+Statement& DatabaseTable::GroupInsert() {
+  if (group_insert_) return *group_insert_;
+  const Fields& fields = *GetFields();
+  std::vector<std::string> columns;
+  for (int field = 0; field < fields.Count(); ++field) {
+    if (field != fields.IdIndex()) columns.push_back(QuoteName(fields[field].name));
+  }
+  const std::string row = fmt::format("({})", fmt::join(std::vector(columns.size(), '?'), ", "));
+  group_texts_.assign(kRowsPerStatement * fields.size(), {});
+  group_blobs_.assign(kRowsPerStatement, {});
+  return group_insert_.emplace(Db(),
+                               fmt::format("INSERT INTO {} ({}) VALUES {}", layout_.table, fmt::join(columns, ", "),
+                                           fmt::join(std::vector(kRowsPerStatement, row), ", ")));
 }
 
 bool DatabaseTable::WriteChanges(const Row& row, const Geometry* shape) {
@@ -176,7 +231,7 @@ bool DatabaseTable::WriteChanges(const Row& row, const Geometry* shape) {
   BeginWrite();
   Statement update(Db(), "UPDATE " + layout_.table + " SET " + assignments + of_row);
   int parameter = 0;
-  for (const int field : changed) BindField(update, ++parameter, field, row, shape);
+  for (const int field : changed) BindField(update, ++parameter, field, row, shape, texts_[field], shape_blob_);
   update.Bind(++parameter, row.Id());
   update.Run();
   if (Db().ChangedRows() == 0) return false;
@@ -216,6 +271,7 @@ void DatabaseTable::WriteSchema(TableSchema schema) {
     layout_.schema = std::move(schema);
     texts_.resize(GetFields()->size());
     insert_.reset();
+    group_insert_.reset();
     if (changes_rows) BeginWrite();
   });
 }

@@ -42,6 +42,7 @@ class DatabaseTable final : public Object, public Table {
   std::optional<std::vector<int64_t>> SearchIndex(const Envelope& envelope) override;
   int64_t CountAllRows() override;
   int64_t WriteNewRow(const Row& row, const Geometry* shape, std::optional<int64_t> id) override;
+  void WriteNewRows(std::span<RowToAdd> rows) override;
   bool WriteChanges(const Row& row, const Geometry* shape) override;
   bool EraseRow(int64_t id) override;
   void EraseAllRows() override;
@@ -49,8 +50,10 @@ class DatabaseTable final : public Object, public Table {
 
   sqlite::Connection& Db() const;
   Gathered& BeginWrite();
-  void BindField(sqlite::Statement& statement, int parameter, int field, const Row& row, const Geometry* shape);
-  void BindShape(sqlite::Statement& statement, int parameter, const Geometry& shape);
+  void BindField(sqlite::Statement& statement, int parameter, int field, const Row& row, const Geometry* shape,
+                 std::string& text, Bytes& blob);
+  void BindShape(sqlite::Statement& statement, int parameter, const Geometry& shape, Bytes& blob);
+  sqlite::Statement& GroupInsert();
   void NoteShape(int64_t id, const Geometry* shape);
   void WriteExtent(const Envelope& extent);
 
@@ -59,10 +62,15 @@ class DatabaseTable final : public Object, public Table {
   bool exists_ = true;
   std::optional<SpatialIndex> index_;
   std::optional<sqlite::Statement> insert_;
+  /// Of kRowsPerStatement rows under new IDs.
+  std::optional<sqlite::Statement> group_insert_;
   std::optional<Gathered> gathered_;
   /// Room for the values that are bound.
   std::vector<std::string> texts_;
   Bytes shape_blob_;
+  /// The same for each row of a group.
+  std::vector<std::string> group_texts_;
+  std::vector<Bytes> group_blobs_;
   Ref<IUnknown> marker_part_;
 };
 

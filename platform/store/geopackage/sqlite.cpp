@@ -75,7 +75,7 @@ void Statement::BindInPlace(int parameter, std::string_view bytes, bool as_text)
 }
 
 bool Statement::Step() {
-  if (!IsActive() && IsWrite()) WriteFaults::BeforeWrite(PathText(connection_->file()));
+  if (!IsActive() && IsWrite()) WriteFaults::BeforeWrite(connection_->file());
   const int result = sqlite3_step(handle_);
   if (result == SQLITE_ROW) return true;
   if (sqlite3_reset(handle_) != SQLITE_OK || result != SQLITE_DONE) connection_->Fail();
@@ -142,7 +142,7 @@ Connection::~Connection() {
 }
 
 void Connection::RunScript(const std::string& sql) {
-  if (InTransaction()) WriteFaults::BeforeWrite(PathText(file_));
+  if (InTransaction()) WriteFaults::BeforeWrite(file_);
   if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/framework/object_stream.h"
 #include "platform/store/names.h"
 #include "platform/store/random_access_cursor.h"
+#include "platform/store/row_loader.h"
 #include "platform/store/selection_set.h"
 #include "platform/store/table_sort.h"
 #include "tests/platform/store/fixtures.h"
@@ -126,6 +127,49 @@ TEST_P(AnyStore, IdsAreNotReusedUntilTheTableIsEmpty) {
   EXPECT_EQ(table->Insert(*buffer), 1);
   table->DeleteAllRows();
   EXPECT_EQ(table->Insert(*buffer), 1);
+}
+
+// Enough rows for whole groups and a rest, after a gap in the IDs, with a shape that its writer moves in place.
+TEST_P(AnyStore, ALoaderStoresEveryRowAsAnInsertCursorWould) {
+  Ref<Table> table = FiveStops();
+  table->GetRow(5)->Delete();
+  const Ref<Geometry> point = MakePoint({0, 0});
+  {
+    RowLoader rows(*table);
+    rows.buffer().Set(L"Rank", 7);
+    for (int n = 6; n <= 600; ++n) {
+      point->SetVertices(std::array{Vertex{1.0 * n, 2.0 * n}});
+      rows.buffer().SetShape(point);
+      rows.buffer().Set(L"Name", n % 5 == 0 ? Variant::Null() : Variant(Format(L"S{}", n)));
+      rows.Insert();
+    }
+    rows.Flush();
+  }
+  Reopen(table);
+  EXPECT_EQ(table->RowCount(), 599);
+  int64_t expected = 6;
+  for (const Row& row : table->Search({.where = L"ObjectID > 4"})) {
+    ASSERT_EQ(row.Id(), expected);
+    EXPECT_EQ(row.Value(2), expected % 5 == 0 ? Variant::Null() : Variant(Format(L"S{}", expected)));
+    EXPECT_EQ(row.Int(3), 7);
+    EXPECT_EQ(row.Shape()->ToPoint().x, 1.0 * expected);
+    EXPECT_EQ(row.Shape()->ToPoint().y, 2.0 * expected);
+    ++expected;
+  }
+  EXPECT_EQ(expected, 601);
+  EXPECT_EQ(table->Extent().xmax, 600);
+  EXPECT_EQ(table->SelectIds({.envelope = Envelope{299.5, 599, 300.5, 601}}), (Ids{300}));
+}
+
+TEST_P(AnyStore, ALoaderRefusesANullWhereTheFieldTakesNone) {
+  const Ref<Table> table =
+      workspace_->CreateTable({L"Costs", {{L"Name", FieldType::kString}, {L"Cost", FieldType::kDouble, 0, false}}});
+  RowLoader rows(*table);
+  rows.buffer().Set(L"Cost", 1.5);
+  for (int n = 0; n < 300; ++n) rows.Insert();
+  rows.buffer().SetNull(1);
+  rows.Insert();
+  EXPECT_FAILS(store_error::kInvalidValue, rows.Flush());
 }
 
 TEST_P(AnyStore, ShapesAreFittedToTheirField) {

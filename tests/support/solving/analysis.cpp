@@ -106,6 +106,17 @@ int Analysis::CountMessages(std::wstring_view text) const {
   return static_cast<int>(std::ranges::count_if(messages_->All(), holds_text));
 }
 
+int64_t Analysis::Metric(std::wstring_view key) const {
+  const std::wstring quoted = L"\"" + std::wstring(key) + L"\"";
+  for (const GPMessage& message : messages_->All()) {
+    size_t at = message.text.find(quoted);
+    if (at == std::wstring::npos) continue;
+    at = message.text.find_first_not_of(L": ", at + quoted.size());
+    return std::stoll(message.text.substr(at));
+  }
+  return -1;
+}
+
 std::vector<Ref<Row>> Analysis::Rows(std::wstring_view class_name) const {
   std::vector<Ref<Row>> rows;
   for (Row& row : table(class_name)->Search()) rows.push_back(&row);

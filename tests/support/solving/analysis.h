@@ -80,6 +80,9 @@ class Analysis {
   const Messages& messages() const { return *messages_; }
   /// How many messages hold the text.
   int CountMessages(std::wstring_view text) const;
+  /// A count of the latest solve's metrics, such as "NetworkHierarchySearches", or -1 where none was reported; the
+  /// solve reports them after Override(L"ReturnPerformanceMetrics", 1).
+  int64_t Metric(std::wstring_view key) const;
 
   std::vector<Ref<Row>> Rows(std::wstring_view class_name) const;
   /// A field of all rows, as int32_t, double or std::wstring. Null reads as -1, or as the empty text.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/store/insert_cursor.h"
+#include "platform/store/row_loader.h"
 #include "travexor/solvers/od_matrix/matrix_job.h"
 
 namespace kovu::od {
@@ -44,7 +44,7 @@ class RZODCostMatrixOutput {
   MatrixJob& job_;
   Options options_;
   /// Its batch is all that load-only mode would add.
-  InsertCursor lines_;
+  RowLoader lines_;
   int name_field_;
   int origin_field_;
   int destination_field_;

@@ -42,7 +42,7 @@ void ExpectNearest(const FacilityAnalysis& analysis, const std::wstring& impedan
 }
 
 struct RandomFacilities {
-  RandomFacilities(unsigned seed, SolvePath path)
+  RandomFacilities(unsigned seed, SolvePath path, int place_count = 7)
       : random(seed),
         town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1, .traffic = seed % 3 == 0})),
         rules(RandomSolverRules(random, town.map())),
@@ -52,7 +52,7 @@ struct RandomFacilities {
     ApplyRules(analysis, town, rules);
     analysis->put_DefaultTargetFacilityCount(kTargetCount);
     analysis->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < place_count; ++i) {
       analysis.AddPlace(L"Incidents", town, incidents.emplace_back(RandomPlace(random, town.map())));
       analysis.AddPlace(L"Facilities", town, facilities.emplace_back(RandomPlace(random, town.map())));
     }
@@ -112,6 +112,27 @@ TEST_P(FacilityOnBothPaths, EqualsTheSortedRowsOfACostMatrix) {
 
     ASSERT_OK(problem.analysis.Solve());
     ExpectNearest(problem.analysis, ImpedanceName(problem.rules), [&](size_t a, size_t b) { return costs[{a, b}]; });
+  }
+}
+
+// Enough incidents and facilities on traversable streets for the hierarchy to be customized for them.
+TEST(FacilityThroughTheHierarchy, FindsTheFacilitiesOfTheClassicPath) {
+  for (const unsigned seed : {1, 2}) {
+    SCOPED_TRACE(seed);
+    RandomFacilities problem(seed, SolvePath::kEngine, 320);
+    problem.analysis.Override(L"ReturnPerformanceMetrics", 1);
+    const auto solve = [&] {
+      EXPECT_OK(problem.analysis.Solve());
+      return std::pair(problem.analysis.OfRoutes(L"Total_" + ImpedanceName(problem.rules)),
+                       problem.analysis.OfRoutes<int32_t>(L"FacilityRank"));
+    };
+    const auto [costs, ranks] = solve();
+    EXPECT_GT(problem.analysis.Metric(L"NetworkHierarchySearches"), 0);
+    EXPECT_GT(costs.size(), 500u);
+    problem.analysis.UsePath(SolvePath::kClassic);
+    const auto [classic_costs, classic_ranks] = solve();
+    EXPECT_THAT(costs, AreNear(classic_costs, 1e-6));
+    EXPECT_EQ(ranks, classic_ranks);
   }
 }
 

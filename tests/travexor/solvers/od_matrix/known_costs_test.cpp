@@ -133,6 +133,47 @@ TEST(MatrixThroughTheHierarchy, AnswersAMatrixOfManySearchesAndEqualsDijkstra) {
   EXPECT_EQ(problem.analysis.CountMessages(L"NetworkHierarchySearches\": 0"), 0);
 }
 
+// One and eight threads cut the searches into different jobs, which the hierarchy answers alike.
+TEST(MatrixThroughTheHierarchy, GivesTheSameRowsOnOneAndEightThreads) {
+  RandomMatrix problem(7, SolvePath::kEngine);
+  problem.Add(300, 280);
+  problem.analysis.Accumulate({L"Minutes", L"Meters"});
+  problem.analysis.Override(L"ReturnPerformanceMetrics", 1);
+  const auto solve = [&](int32_t threads) {
+    problem.analysis.Override(L"ThreadCount", threads);
+    EXPECT_OK(problem.analysis.Solve());
+    EXPECT_GT(problem.analysis.Metric(L"NetworkHierarchySearches"), 0) << threads;
+    return std::tuple(problem.analysis.LineCosts(L"Minutes"), problem.analysis.LineCosts(L"Meters"),
+                      problem.analysis.Column<int32_t>(L"ODLines", L"DestinationID"));
+  };
+  const auto one = solve(1);
+  EXPECT_EQ(std::get<0>(one).size(), problem.Expected().size());
+  EXPECT_EQ(one, solve(8));
+}
+
+// Traffic makes the travel time depend on the time of day, which a customized hierarchy does not know.
+TEST(MatrixThroughTheHierarchy, TakesThePlainSearchesAtATimeOfDayAndSaysSo) {
+  RandomMatrix problem(4, SolvePath::kEngine);
+  problem.Add(300, 300);
+  problem.analysis.Override(L"ReturnPerformanceMetrics", 1);
+  ASSERT_OK(problem.analysis.settings()->put_ImpedanceAttributeName(L"TravelTime"));
+  const Ref<IRZTimeAwareSolverSettings> time = problem.analysis.settings<IRZTimeAwareSolverSettings>();
+  ASSERT_OK(time->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+  ASSERT_OK(time->put_TimeOfDay(Date(3, 2, 8)));
+  ASSERT_OK(problem.analysis.Solve());
+  EXPECT_EQ(problem.analysis.Metric(L"NetworkHierarchySearches"), 0);
+  EXPECT_EQ(problem.analysis.CountMessages(L"did not use the network's contraction hierarchy because the travel costs "
+                                           L"depend on the time of day"),
+            1);
+  const MatrixAnalysis::Costs timed = problem.analysis.LineCosts(L"TravelTime");
+
+  ASSERT_OK(time->put_TimeOfDayUsage(TimeOfDayUsage::kNotUsed));
+  ASSERT_OK(problem.analysis.Solve());
+  EXPECT_GT(problem.analysis.Metric(L"NetworkHierarchySearches"), 0);
+  EXPECT_EQ(problem.analysis.CountMessages(L"contraction hierarchy"), 0);
+  EXPECT_NE(problem.analysis.LineCosts(L"TravelTime"), timed);
+}
+
 TEST(MatrixOnRealStreets, HasTheKnownCostsAndTheSameLengthsOnBothPaths) {
   SKIP_WITHOUT_TEST_DATA();
   for (const std::string_view city : {"liechtenstein", "moscow"}) {

@@ -1,5 +1,6 @@
 // Routes against costs that were found by other means.
 
+#include "platform/com/class_registry.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
 #include "tests/support/streets/random_streets.h"
@@ -50,6 +51,51 @@ TEST_P(RouteOnBothPaths, AgreesWithThePlainDijkstraOnRandomStreets) {
     }
   }
   EXPECT_GT(found, 300);
+}
+
+// A route alone is too small to customize the hierarchy for; it takes the travel mode that a large matrix on the same
+// network has customized.
+TEST(RouteThroughTheHierarchy, AgreesWithThePlainDijkstraOnceAMatrixHasCustomizedTheTravelMode) {
+  std::mt19937 random(3);
+  const TestNetwork town(RandomStreetMap(random, {.turn_delays = true}));
+  const MapRules rules = RandomSolverRules(random, town.map());
+  Analysis matrix(town.network(), Create<IRZSolver>(CLSID_RZODCostMatrixSolver));
+  ApplyRules(matrix, town, rules);
+  // A leg is searched for its impedance alone, and its lengths are added up along its path afterwards.
+  matrix.Accumulate({});
+  for (int place = 0; place < 320; ++place) {
+    matrix.AddPlace(L"Origins", town, RandomPlace(random, town.map()));
+    matrix.AddPlace(L"Destinations", town, RandomPlace(random, town.map()));
+  }
+  matrix.Override(L"ReturnPerformanceMetrics", 1);
+  ASSERT_OK(matrix.Solve());
+  ASSERT_GT(matrix.Metric(L"NetworkHierarchySearches"), 0);
+
+  RouteAnalysis route(town.network());
+  ApplyRules(route, town, rules);
+  route.Override(L"ReturnPerformanceMetrics", 1);
+  std::map<std::wstring, std::optional<MapAnswer>> expected;
+  for (int pair = 0; pair < 20; ++pair) {
+    const MapPlace from = RandomPlace(random, town.map());
+    const MapPlace to = RandomPlace(random, town.map());
+    const std::wstring name = std::to_wstring(pair);
+    for (const MapPlace& place : {from, to}) route.AddPlace(L"Stops", town, place, {{L"RouteName", name}});
+    expected[name] = PlainDijkstra(town.map(), rules, from, to);
+  }
+  ASSERT_OK(route.Solve());
+  EXPECT_GT(route.Metric(L"NetworkHierarchySearches"), 0);
+  const std::map<std::wstring, double> totals = Totals(route, ImpedanceName(rules));
+  const std::map<std::wstring, double> lengths = Totals(route, L"Meters");
+  int found = 0;
+  for (const auto& [name, answer] : expected) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(totals.contains(name), answer.has_value());
+    if (!answer || !totals.contains(name)) continue;
+    EXPECT_NEAR(totals.at(name), answer->cost, 1e-5 * (1 + answer->cost));
+    EXPECT_NEAR(lengths.at(name), ExpectedMeters(rules, *answer), 0.05);
+    ++found;
+  }
+  EXPECT_GT(found, 10);
 }
 
 TEST(RouteOnRealStreets, HasTheKnownCostsAndTheSameLengthsOnBothPaths) {

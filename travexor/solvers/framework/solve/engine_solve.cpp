@@ -97,7 +97,18 @@ void Solve_base::WarnRoadClosuresTraversed(bool traversed) {
 void Solve_base::AddMetrics(const rz::Metrics& metrics) {
   session_.metrics().search.Add(metrics.milliseconds / 1000);
   session_.metrics().adjacency_queries += metrics.adjacency_queries;
-  session_.metrics().hierarchy_searches += metrics.hierarchy_searches;
+  CountHierarchyUse(metrics);
+}
+
+void Solve_base::CountHierarchyUse(const rz::Metrics& metrics) {
+  SolveMetrics& solve = session_.metrics();
+  solve.hierarchy_searches += metrics.hierarchy_searches;
+  if (metrics.plain_for_time_of_day > 0 && solve.plain_for_time_of_day == 0)
+    session_.Inform(Message::PlainSearchForTimeOfDay);
+  if (metrics.plain_for_road_closures > 0 && solve.plain_for_road_closures == 0)
+    session_.Inform(Message::PlainSearchForRoadClosures);
+  solve.plain_for_time_of_day += metrics.plain_for_time_of_day;
+  solve.plain_for_road_closures += metrics.plain_for_road_closures;
 }
 
 std::set<int32_t> Solve_base::CheckClassLocations(Table& table) {

@@ -43,6 +43,8 @@ class Solve_base {
   void WarnRoadClosuresTraversed(bool traversed);
   /// Counts the work of a search object in the solve's metrics.
   void AddMetrics(const rz::Metrics& metrics);
+  /// Counts only the hierarchy's share of it, and says once in a solve why the hierarchy was passed over.
+  void CountHierarchyUse(const rz::Metrics& metrics);
 
   /// Runs both passes over a class, without warnings, and answers the object IDs of the rows to leave out.
   std::set<int32_t> CheckClassLocations(Table& table);

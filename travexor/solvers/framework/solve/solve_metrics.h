@@ -23,6 +23,9 @@ struct SolveMetrics {
   int64_t adjacency_queries = 0;
   /// Searches that the network's contraction hierarchy answered.
   int64_t hierarchy_searches = 0;
+  /// Searches that took the plain way where the hierarchy would have served, but for the time of day or closed roads.
+  int64_t plain_for_time_of_day = 0;
+  int64_t plain_for_road_closures = 0;
   int32_t top_hierarchy_level = -1;
 };
 

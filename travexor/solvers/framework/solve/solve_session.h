@@ -97,6 +97,7 @@ class SolveSession {
   bool LocationsShareTimeZone(const ClassLocations& locations);
 
   void Warn(HRESULT code, std::wstring_view text) { messages_->AddWarning(text, code); }
+  void Inform(std::wstring_view text) { messages_->AddMessage(text); }
   /// Warns of the avoid restrictions that the context's result has noted.
   void ReportTraversedSoftRestrictions();
   /// Takes the measures off a shape, with a warning, when they do not fit the domain.

@@ -31,7 +31,8 @@ struct RuntimeODJob {
 struct JobResult {
   std::vector<rz::Matrix> matrices;
   int64_t adjacency_queries;
-  int64_t hierarchy_searches;
+  /// The hierarchy's counts only.
+  rz::Metrics hierarchy;
 };
 
 // Every job would repeat the searches from the destinations, so these must be fewer by the number of jobs. That is
@@ -106,8 +107,12 @@ class JobRunner {
     std::unique_ptr<rz::Od_search> search = TakeSearch();
     const rz::Metrics before = search->metrics();
     std::vector<rz::Matrix> matrices = search->run(job.origins, job.destinations, job.settings);
-    JobResult result{std::move(matrices), search->metrics().adjacency_queries - before.adjacency_queries,
-                     search->metrics().hierarchy_searches - before.hierarchy_searches};
+    const rz::Metrics& after = search->metrics();
+    JobResult result{std::move(matrices),
+                     after.adjacency_queries - before.adjacency_queries,
+                     {.hierarchy_searches = after.hierarchy_searches - before.hierarchy_searches,
+                      .plain_for_time_of_day = after.plain_for_time_of_day - before.plain_for_time_of_day,
+                      .plain_for_road_closures = after.plain_for_road_closures - before.plain_for_road_closures}};
     const std::lock_guard lock(idle_mutex_);
     idle_searches_.push_back(std::move(search));
     return result;
@@ -137,7 +142,7 @@ class JobRunner {
       job_.matrix->SetOriginCosts(origin, reached, costs, /*overlap=*/true);
     }
     job_.session.metrics().adjacency_queries += result.adjacency_queries;
-    job_.session.metrics().hierarchy_searches += result.hierarchy_searches;
+    engine_.CountHierarchyUse(result.hierarchy);
     engine_.progressor()->Step();
   }
 

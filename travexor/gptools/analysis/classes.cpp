@@ -16,6 +16,7 @@ std::vector<ClassEntry> AnalysisToolClasses() {
       Creatable<GPRZMakeClosestFacilityAnalysisLayer>(),
       Creatable<GPRZMakeODCostMatrixAnalysisLayer>(),
       Creatable<GPRZMakeServiceAreaAnalysisLayer>(),
+      Creatable<GPRZCreateServiceAreaLayer>(),
       Creatable<GPRZMakeLocationAllocationAnalysisLayer>(),
       Creatable<GPRZCreatePathLayer>(),
       Creatable<GPRZCreateClosestFacLayer>(),

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engines/search/endpoint.h"
+#include "engines/search/path_totals.h"
 #include "engines/search/search_space.h"
 
 namespace kovu::rz {
@@ -18,6 +19,9 @@ struct Entry {
   double per_unit;
   Arc arc;  ///< In the direction of travel.
   uint32_t facility;
+  /// The label whose way enters the arc, and where along the arc it does.
+  Label_index label;
+  double start;
 
   bool covers(double y) const { return at <= end ? (y >= at && y <= end) : (y <= at && y >= end); }
   double cost_at(double y) const { return cost + per_unit * std::abs(y - at); }
@@ -30,8 +34,10 @@ class Edge_parts {
   Edge_parts(const Cost_model& model, bool forward, double limit)
       : model_(model), graph_(model.graph()), forward_(forward), limit_(limit) {}
 
-  /// Travel along `arc` reaches fraction `fraction` of it at `cost`.
-  void add(Arc arc, double fraction, double cost, uint32_t facility) {
+  /// Travel along `arc` from `label` (none for a facility's own edge) reaches fraction `fraction` of it at `cost`.
+  void add(Arc arc, double fraction, double cost, uint32_t facility, Label_index label) {
+    label_ = label;
+    start_ = fraction;
     if (cost > limit_) return;
     const Barriers& barriers = model_.view().barriers();
     if (!barriers.TouchesArc(arc)) {
@@ -63,10 +69,16 @@ class Edge_parts {
     }
   }
 
-  /// The least cost at each point of each edge, cut where the winning entry changes or the limit is reached.
-  std::vector<Sa_edge_part> parts() const {
+  /// The least cost at each point of each edge, cut where the winning entry changes or the limit is reached; with
+  /// `totals`, the attributes that it adds up at the ends of each part.
+  std::vector<Sa_edge_part> parts(Path_totals* totals) {
+    totals_ = totals;
     std::vector<Sa_edge_part> parts;
     for (const auto& [edge, entries] : entries_) split(entries, parts);
+    if (totals_) {
+      totals_->reset();
+      for (size_t i = 0; i < parts.size(); ++i) add_totals(parts[i], *entries_of_parts_[i]);
+    }
     return parts;
   }
 
@@ -75,10 +87,10 @@ class Edge_parts {
   void add_piece(Arc arc, double from, double to, double cost, double per_unit, uint32_t facility) {
     const bool against = graph_.IsAgainst(arc);
     const auto on_edge = [&](double fraction) { return against ? 1 - fraction : fraction; };
-    entries_[graph_.EdgeOf(arc)].push_back({on_edge(from), on_edge(to), cost, per_unit, arc, facility});
+    entries_[graph_.EdgeOf(arc)].push_back({on_edge(from), on_edge(to), cost, per_unit, arc, facility, label_, start_});
   }
 
-  void split(const std::vector<Entry>& entries, std::vector<Sa_edge_part>& parts) const {
+  void split(const std::vector<Entry>& entries, std::vector<Sa_edge_part>& parts) {
     // The pieces of the lower envelope lie between the entries' ends, their limit points and where two of them cross.
     std::vector<double> cuts{0, 1};
     for (const Entry& e : entries) {
@@ -113,12 +125,14 @@ class Edge_parts {
 
   /// The piece between edge fractions a < b, reached by `entry`, as a part in the direction of travel; a piece that
   /// continues the last one lengthens it.
-  void append(const Entry& entry, double a, double b, bool continues, std::vector<Sa_edge_part>& parts) const {
+  void append(const Entry& entry, double a, double b, bool continues, std::vector<Sa_edge_part>& parts) {
     const bool against = graph_.IsAgainst(entry.arc);
     const double near = entry.at <= entry.end ? a : b, far = entry.at <= entry.end ? b : a;
     const auto on_arc = [&](double y) { return against ? 1 - y : y; };
     Sa_edge_part part{entry.arc, on_arc(near), on_arc(far), entry.cost_at(near), entry.cost_at(far), entry.facility};
+    if (totals_) entries_of_parts_.push_back(&entry);
     if (continues && !parts.empty()) {
+      if (totals_) entries_of_parts_.pop_back();
       Sa_edge_part& previous = parts.back();
       if (previous.to == part.from) {
         previous.to = part.to, previous.to_cost = part.to_cost;
@@ -130,11 +144,36 @@ class Edge_parts {
     parts.push_back(part);
   }
 
+  /// The totals along the way that enters the part's arc, up to each of its ends.
+  void add_totals(Sa_edge_part& part, const Entry& entry) {
+    for (const double end : {part.from, part.to}) {
+      const Stretch stretch = entry.start <= end ? Stretch{entry.start, end} : Stretch{end, entry.start};
+      const Arrival arrival{
+          .label = entry.label,
+          .end = {.location = entry.facility, .junction = kNoIndex, .arc = part.arc, .stretch = stretch}};
+      const std::span<const double> values = totals_->at(arrival);
+      part.totals.insert(part.totals.end(), values.begin(), values.end());
+    }
+    // From and to of each attribute side by side.
+    const size_t count = part.totals.size() / 2;
+    std::vector<double> paired(part.totals.size());
+    for (size_t k = 0; k < count; ++k) {
+      paired[2 * k] = part.totals[k];
+      paired[2 * k + 1] = part.totals[count + k];
+    }
+    part.totals = std::move(paired);
+  }
+
   const Cost_model& model_;
   const Graph& graph_;
   const bool forward_;
   const double limit_;
   std::unordered_map<EdgeIndex, std::vector<Entry>> entries_;
+  Label_index label_ = kNoIndex;
+  double start_ = 0;
+  Path_totals* totals_ = nullptr;
+  /// The entry of each part, while the parts are made.
+  std::vector<const Entry*> entries_of_parts_;
 };
 
 }  // namespace
@@ -156,7 +195,7 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
   for (const Endpoint& root : roots) {
     if (root.arc == kNoIndex) continue;
     const double place = forward ? root.stretch.from : root.stretch.to;
-    parts.add(root.arc, place, 0, root.location);
+    parts.add(root.arc, place, 0, root.location, kNoIndex);
   }
   // Without avoid or prefer factors a label's weight is its cost, and the search ends at the limit. With them a label
   // that weighs more may cost less, so the search goes on and the costs alone decide what lies within the limit.
@@ -174,10 +213,12 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
       const Arc arc = forward ? leaving : graph.opposite[leaving];
       const Price entry = label.price + tree.turn_onto(label, arc);
       if (entry.is_blocked()) continue;
-      parts.add(arc, forward ? 0 : 1, entry.cost, facility);
+      parts.add(arc, forward ? 0 : 1, entry.cost, facility, index);
     }
   }
-  return parts.parts();
+  if (settings.accumulate.empty()) return parts.parts(nullptr);
+  Path_totals totals(tree, settings.accumulate);
+  return parts.parts(&totals);
 }
 
 }  // namespace kovu::rz

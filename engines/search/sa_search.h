@@ -14,6 +14,8 @@ struct Sa_settings {
   bool from_facility = true;
   /// Of the travel's start or end, whichever way it goes.
   Search_time time;
+  /// Further cost attributes added up along the way to each part's ends.
+  std::span<const int32_t> accumulate;
 };
 
 /// A stretch of one arc that a service area reaches, from one facility, in the direction of travel. Costs grow in
@@ -25,6 +27,8 @@ struct Sa_edge_part {
   double from_cost;
   double to_cost;
   uint32_t facility;  ///< Its index in the list given.
+  /// For each attribute to accumulate, its total at `from` and at `to`.
+  std::vector<double> totals;
 };
 
 /// One search from (or toward) all facilities at once, within a cost limit, that follows every edge as far as the

@@ -19,6 +19,7 @@ std::vector<ClassEntry> AnalysisToolClasses() {
       Creatable<GPRZMakeODCostMatrixAnalysisLayer>(),
       Creatable<GPRZMakeServiceAreaAnalysisLayer>(),
       Creatable<GPRZMakeLastMileDeliveryAnalysisLayer>(),
+      Creatable<GPRZCreateServiceAreaLayer>(),
       Creatable<GPRZMakeLocationAllocationAnalysisLayer>(),
       Creatable<GPRZMakeVehicleRoutingProblemAnalysisLayer>(),
       Creatable<GPRZCreatePathLayer>(),

@@ -6,6 +6,19 @@
 namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(4143, OutputPathShapeParameter, L"Output Path Shape");
+TRAVEXOR_MESSAGE(4144, DefaultBreakValuesParameter, L"Default Break Values");
+TRAVEXOR_MESSAGE(4145, PolygonTypeParameter, L"Polygon Type");
+TRAVEXOR_MESSAGE(4146, MergeSimilarRangesParameter, L"Merge Polygons with Similar Ranges");
+TRAVEXOR_MESSAGE(4147, PolygonNestParameter, L"Polygon Nest Option");
+TRAVEXOR_MESSAGE(4148, LineTypeParameter, L"Line Type");
+TRAVEXOR_MESSAGE(4150, ExcludedSourceNameParameter, L"Exclude Sources from Polygon Generation");
+TRAVEXOR_MESSAGE(4213, OverlapLinesParameter, L"Overlap Lines");
+TRAVEXOR_MESSAGE(4214, SplitLinesParameter, L"Split Lines when They Cross a Service Area Break");
+TRAVEXOR_MESSAGE(4262, LinesSourceFieldsParameter, L"Include Network Source Fields in Lines");
+TRAVEXOR_MESSAGE(4263, PolygonTrimParameter, L"Polygon Trim");
+TRAVEXOR_MESSAGE(4264, TrimPolygonsParameter, L"Trim Polygons");
+TRAVEXOR_MESSAGE(4447, PolygonOptionsCategory, L"Polygon Generation Options");
+TRAVEXOR_MESSAGE(4448, LineOptionsCategory, L"Line Generation Options");
 TRAVEXOR_MESSAGE(4245, IgnoreInvalidsParameter, L"Ignore Invalid Locations");
 TRAVEXOR_MESSAGE(4267, StartTimeParameter, L"Start Time");
 TRAVEXOR_MESSAGE(4400, LAProblemTypeParameter, L"Location-Allocation Problem Type");

@@ -91,10 +91,10 @@ TRAVEXOR_MESSAGE(
 TRAVEXOR_MESSAGE(
     8610, NetworkWithoutHierarchy,
     L"The solver did not use hierarchy during the analysis because the network dataset does not support hierarchy.");
-TRAVEXOR_MESSAGE(8611, PlainSearchForTimeOfDay,
+TRAVEXOR_MESSAGE(8884, PlainSearchForTimeOfDay,
                  L"The solver did not use the network's contraction hierarchy because the travel costs depend on the "
                  L"time of day.");
-TRAVEXOR_MESSAGE(8612, PlainSearchForRoadClosures,
+TRAVEXOR_MESSAGE(8885, PlainSearchForRoadClosures,
                  L"The solver did not use the network's contraction hierarchy because the analysis has road closures.");
 TRAVEXOR_MESSAGE(8637, LocatingProgress, L"Locating \"%1\" (%2 of %3)");
 TRAVEXOR_MESSAGE(8638, Solving, L"Solving");

@@ -43,6 +43,13 @@ double TrimInMapUnits(const ServiceAreaSettings& settings, const SpatialReferenc
   return per_unit > 0 ? meters / per_unit : meters;
 }
 
+/// The attributes that lines accumulate beside the impedance, each once.
+std::vector<const NetworkAttribute*> AccumulatedBesideImpedance(SolveSession& session) {
+  std::vector<const NetworkAttribute*> attributes = session.attributes().Reported();
+  std::erase(attributes, &session.impedance());
+  return attributes;
+}
+
 /// Rows of SAPolygons.
 class PolygonWriter {
  public:
@@ -113,7 +120,12 @@ class LineWriter {
         to_position_field_(RequireField(table, L"ToPosition")),
         from_cost_field_(RequireField(table, L"FromCumul_" + std::wstring(session.impedance().name))),
         to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
-        cursor_(table) {}
+        cursor_(table) {
+    for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) {
+      total_fields_.push_back(
+          {RequireField(table, L"FromCumul_" + attribute->name), RequireField(table, L"ToCumul_" + attribute->name)});
+    }
+  }
 
   void Write(const Sa_edge_part& part, const BreakValues& breaks) {
     if (part.from_cost >= breaks.largest) return;
@@ -156,6 +168,16 @@ class LineWriter {
     row.Set(facility_field_, facilities_.records[part.facility].object_id);
     row.Set(from_cost_field_, from_cost);
     row.Set(to_cost_field_, to_cost);
+    // Every attribute grows evenly along a part, as its cost does.
+    const double span = part.to_cost - part.from_cost;
+    const auto total_at = [&](size_t k, double cost) {
+      const double from = part.totals[2 * k], to = part.totals[2 * k + 1];
+      return span > 0 ? from + (cost - part.from_cost) / span * (to - from) : from;
+    };
+    for (size_t k = 0; k < total_fields_.size() && 2 * k + 1 < part.totals.size(); ++k) {
+      row.Set(total_fields_[k].first, total_at(k, from_cost));
+      row.Set(total_fields_[k].second, total_at(k, to_cost));
+    }
     if (settings_.include_source_information) {
       row.Set(source_id_field_, source);
       row.Set(source_oid_field_, static_cast<int32_t>(oid));
@@ -206,6 +228,8 @@ class LineWriter {
   int to_position_field_;
   int from_cost_field_;
   int to_cost_field_;
+  /// FromCumul_ and ToCumul_ of each accumulated attribute beside the impedance, in the order of the search's totals.
+  std::vector<std::pair<int, int>> total_fields_;
   InsertCursor cursor_;
   std::vector<Ref<Table>> sources_;
   std::map<int32_t, std::unique_ptr<RandomAccessCursor>> features_;
@@ -216,13 +240,14 @@ class LineWriter {
 class Searches {
  public:
   Searches(const ClassLocations& facilities, const std::vector<BreakValues>& breaks, bool from_facility,
-           Solve_base& engine)
+           Solve_base& engine, std::vector<int32_t> accumulate)
       : facilities_(facilities),
         breaks_(breaks),
         from_facility_(from_facility),
         engine_(engine),
         impedance_(engine.impedance_id()),
-        locations_(engine.ToSearchLocations(facilities.records)) {
+        locations_(engine.ToSearchLocations(facilities.records)),
+        accumulate_(std::move(accumulate)) {
     // Finding a facility's time zone reads the session, which serves one thread.
     for (const LocationRecord& record : facilities.records)
       times_.push_back(engine.SearchTime(facilities.Name(), record));
@@ -268,7 +293,8 @@ class Searches {
     std::vector<Sa_edge_part> parts;
     if (limit > delay) {
       rz::Sa_search search(engine_.view(), impedance_, engine_.cancel());
-      parts = search.run(chosen, limit - delay, {.from_facility = from_facility_, .time = times_[members.front()]});
+      parts = search.run(chosen, limit - delay,
+                         {.from_facility = from_facility_, .time = times_[members.front()], .accumulate = accumulate_});
       const std::lock_guard lock(mutex_);
       engine_.AddMetrics(search.metrics());
     }
@@ -287,6 +313,7 @@ class Searches {
   /// The session finds it on first asking, which only its own thread may do.
   int32_t impedance_;
   std::vector<rz::Search_location> locations_;
+  std::vector<int32_t> accumulate_;
   std::vector<rz::Search_time> times_;
   std::mutex mutex_;
   bool partial_ = false;
@@ -419,7 +446,11 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   const std::vector<FacilityJob> jobs = BuildFacilityJobs(session, settings, facilities);
   Solve_base engine(session);
   const Graph& graph = engine.view().graph();
-  Searches searches(facilities, breaks, settings.FromFacility(), engine);
+  std::vector<int32_t> accumulate;
+  if (settings.WantsLines()) {
+    for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) accumulate.push_back(attribute->id);
+  }
+  Searches searches(facilities, breaks, settings.FromFacility(), engine, std::move(accumulate));
 
   const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
   const Outputs outputs{.alone_polygons = settings.WantsPolygons() && polygons_overlap,

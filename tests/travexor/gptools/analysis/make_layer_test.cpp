@@ -1,6 +1,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/network/travel_mode.h"
 #include "tests/travexor/gptools/analysis/town_project.h"
+#include "travexor/gptools/analysis/make_layer/service_area_layer_tool.h"
 
 namespace kovu::test {
 namespace {
@@ -15,6 +16,7 @@ using Route = IRZRouteSolver;
 using Closest = IRZClosestFacilitySolver;
 using Matrix = IRZODCostMatrixSolver;
 using Allocation = IRZLocationAllocationSolver;
+using Area = IRZServiceAreaSolver;
 
 constexpr wchar_t kSixInTheMorning[] = L"2026-03-14T06:00";
 constexpr double kThatTime = 46095.25;
@@ -180,6 +182,73 @@ TEST_F(MakeLayerTools, AnOlderClosestFacilityLayerTakesATimeAsItsStart) {
   EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kStartTime);
 }
 
+TEST_F(MakeLayerTools, AnOlderServiceAreaLayerTakesItsBreaksFromTheImpedanceUnlessGiven) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeServiceAreaLayer"));
+  EXPECT_EQ(Saved(&Area::get_TravelDirection), TravelDirection::kFromFacility);
+  EXPECT_THAT(*Saved(&Area::get_DefaultBreaks), ElementsAre(5, 10, 15));
+  EXPECT_EQ(Saved(&Area::get_OutputPolygons), OutputPolygonType::kSimplified);
+  EXPECT_FALSE(Saved(&Area::get_MergeSimilarPolygonRanges));
+  EXPECT_TRUE(Saved(&Area::get_OverlapPolygons));
+  EXPECT_TRUE(Saved(&Area::get_SplitPolygonsAtBreaks));
+  EXPECT_EQ(Saved(&Area::get_OutputLines), OutputLineType::kNone);
+  EXPECT_TRUE(Saved(&Area::get_TrimOuterPolygon));
+  EXPECT_EQ(Saved(&Area::get_TrimPolygonDistance), 100);
+  EXPECT_EQ(Saved(&Area::get_TrimPolygonDistanceUnits), Units::kMeters);
+  EXPECT_TRUE(Saved(&Area::get_IncludeSourceInformationOnLines));
+  EXPECT_FALSE(Saved(&Common::get_UseHierarchy));
+  EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kNotUsed);
+
+  // "NO_OVERLAP" neither merges nor overlaps; validation sorts the breaks.
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeServiceAreaLayer",
+                            {{L"travel_from_to", L"TRAVEL_TO"},
+                             {L"default_break_values", L"15 5 10"},
+                             {L"polygon_type", L"DETAILED_POLYS"},
+                             {L"merge", L"NO_OVERLAP"},
+                             {L"nesting_type", L"DISKS"},
+                             {L"line_type", L"TRUE_LINES_WITH_MEASURES"},
+                             {L"overlap", L"NON_OVERLAP"},
+                             {L"split", L"NO_SPLIT"},
+                             {L"excluded_source_name", L"Streets"},
+                             {L"poly_trim_value", L"20 Feet"},
+                             {L"lines_source_fields", L"NO_LINES_SOURCE_FIELDS"},
+                             {L"time_of_day", kSixInTheMorning}},
+                            L"M"));
+  const auto saved = [&](auto getter) {
+    return Get(Require<Area>(Get(Reopen(L"M"), &IRZContextSource::get_Definition).solver), getter);
+  };
+  EXPECT_EQ(saved(&Area::get_TravelDirection), TravelDirection::kToFacility);
+  EXPECT_THAT(*saved(&Area::get_DefaultBreaks), ElementsAre(5, 10, 15));
+  EXPECT_EQ(saved(&Area::get_OutputPolygons), OutputPolygonType::kDetailed);
+  EXPECT_FALSE(saved(&Area::get_MergeSimilarPolygonRanges));
+  EXPECT_FALSE(saved(&Area::get_OverlapPolygons));
+  EXPECT_FALSE(saved(&Area::get_SplitPolygonsAtBreaks));
+  EXPECT_EQ(saved(&Area::get_OutputLines), OutputLineType::kTrueShapeWithMeasure);
+  EXPECT_FALSE(saved(&Area::get_OverlapLines));
+  EXPECT_FALSE(saved(&Area::get_SplitLinesAtBreaks));
+  EXPECT_THAT(*saved(&Area::get_ExcludeSourcesFromPolygons), ElementsAre(L"Streets"));
+  EXPECT_EQ(saved(&Area::get_TrimPolygonDistance), 20);
+  EXPECT_EQ(saved(&Area::get_TrimPolygonDistanceUnits), Units::kFeet);
+  EXPECT_FALSE(saved(&Area::get_IncludeSourceInformationOnLines));
+  EXPECT_EQ(Get(Require<Time>(Get(Reopen(L"M"), &IRZContextSource::get_Definition).solver), &Time::get_TimeOfDayUsage),
+            TimeOfDayUsage::kEndTime);
+}
+
+TEST(ServiceAreaBreakValues, AreSortedOnceEachAsTypedAndRefusedWithTheirFault) {
+  const std::tuple<std::wstring, std::wstring, int32_t> cases[] = {
+      {L"10 5 5 20", L"5 10 20", 0}, {L"20  10", L"10 20", 0}, {L"7", L"7", 0},
+      {L"5.0 2", L"2 5.0", 0},       {L"5 5", L"5", 0},        {L"5 fast", L"", 30043},
+      {L"0 5", L"", 30049},          {L"-1", L"", 30049},
+  };
+  for (const auto& [text, normalized, number] : cases) {
+    gp::Parameter breaks{L"default_break_values", L"", gp::StringType(), gp::kOptional};
+    breaks.Clear();
+    breaks.SetText(text);
+    const std::optional<std::wstring> result = NormalizeBreakValues(breaks);
+    EXPECT_EQ(result.value_or(L""), normalized) << ToUtf8(text);
+    EXPECT_EQ(breaks.HasError() ? breaks.message.code : 0, number) << ToUtf8(text);
+  }
+}
+
 TEST_F(MakeLayerTools, AnOlderMatrixLayerKeepsItsKeywords) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeODCostMatrixLayer", {{L"default_cutoff", L"7"},
                                                        {L"default_number_destinations_to_find", L"1"},
@@ -216,6 +285,9 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
       {L"MakeLocationAllocationAnalysisLayer", {L"decay_function_type", L"NEVER"}, 800},
       {L"MakeLocationAllocationLayer", {L"impedance_cutoff", L"0"}, 30057},
       {L"MakeLocationAllocationLayer", {L"loc_alloc_problem_type", L""}, 30071},
+      {L"MakeServiceAreaLayer", {L"default_break_values", L"5 fast"}, 30043},
+      {L"MakeServiceAreaLayer", {L"poly_trim_value", L"0 Meters"}, 30163},
+      {L"MakeServiceAreaLayer", {L"line_type", L"STRAIGHT_LINES"}, 800},
   };
   for (const auto& [tool, argument, number] : cases) {
     SCOPED_TRACE(ToUtf8(tool + L" " + argument.name + L"=" + argument.text));

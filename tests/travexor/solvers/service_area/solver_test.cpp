@@ -160,6 +160,32 @@ TEST(ServiceAreaSolver, LinesEndAtTheBreaksBothWays) {
   }
 }
 
+TEST(ServiceAreaSolver, LinesAccumulateFurtherAttributesAlongTheirWay) {
+  // A block is 100 m and a minute: every end of every line lies 100 m for each minute from the facility, a quarter
+  // of the way along B to C, both ways and where lines are split at a break.
+  for (const TravelDirection direction : {TravelDirection::kFromFacility, TravelDirection::kToFacility}) {
+    ServiceArea area(Street(), {0.5, 1.5});
+    area.Accumulate({L"Meters"});
+    Check(area->put_TravelDirection(direction));
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_SplitLinesAtBreaks(true));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    area.AddPlace(L"Facilities", Street(), Street().Midway("BC", 0.25), {{L"Name", L"F"}});
+    ASSERT_OK(area.Solve());
+    const std::vector<Ref<Row>> rows = area.Rows(L"SALines");
+    ASSERT_EQ(rows.size(), 6u);
+    double reached = 0;
+    for (const Ref<Row>& row : rows) {
+      const auto value = [&](std::wstring_view field) { return row->Double(row->GetFields().IndexOf(field)); };
+      EXPECT_NEAR(value(L"FromCumul_Meters"), 100 * value(L"FromCumul_Minutes"), 1e-6);
+      EXPECT_NEAR(value(L"ToCumul_Meters"), 100 * value(L"ToCumul_Minutes"), 1e-6);
+      reached += value(L"ToCumul_Meters") - value(L"FromCumul_Meters");
+    }
+    // To A and its end of the street, 125 m, and 150 m the other way.
+    EXPECT_NEAR(reached, 275, 1e-6) << static_cast<int>(direction);
+  }
+}
+
 TEST(ServiceAreaSolver, LinesSplitAtEveryBreakAndFollowOneWays) {
   struct Case {
     TravelDirection direction;

@@ -2,9 +2,12 @@
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/number_text.h"
+#include "platform/framework/text.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "travexor/gptools/analysis/make_layer/layer_settings.h"
 #include "travexor/gptools/analysis/messages.h"
 #include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/framework/standard_parameters.h"
 #include "travexor/gptools/helpers/solver_keywords.h"
 
@@ -135,6 +138,278 @@ void GPRZMakeServiceAreaAnalysisLayer::CheckOwnParameters(gp::Parameters& parame
   gp::Parameter& trim = parameters[kTrimDistance];
   if (const std::optional<gp::LinearUnit> distance = trim.Distance(); distance && distance->distance <= 0) {
     trim.SetError(gp::msg::kSearchLimitNotPositive);
+  }
+}
+
+namespace {
+
+constexpr Keyword<OutputPolygonType> kPolygonTypeKeywords[] = {
+    {L"NO_POLYS", OutputPolygonType::kNone},
+    {L"SIMPLE_POLYS", OutputPolygonType::kSimplified},
+    {L"DETAILED_POLYS", OutputPolygonType::kDetailed},
+};
+constexpr Keyword<OutputLineType> kLineTypeKeywords[] = {
+    {L"NO_LINES", OutputLineType::kNone},
+    {L"TRUE_LINES", OutputLineType::kTrueShape},
+    {L"TRUE_LINES_WITH_MEASURES", OutputLineType::kTrueShapeWithMeasure},
+};
+
+gp::Parameter Switch(std::wstring_view name, std::wstring_view display_name, std::wstring on, std::wstring off,
+                     std::wstring_view category) {
+  return {name, display_name, gp::BooleanType(), gp::kOptional, L"true", gp::MakeBooleanDomain(on, off), category};
+}
+
+/// The blank-separated items of a text, without empty ones.
+std::vector<std::wstring> BreakItems(std::wstring_view text) {
+  std::vector<std::wstring> items;
+  for (const std::wstring& item : Split(text, L' ')) {
+    if (const std::wstring_view trimmed = Trim(item); !trimmed.empty()) items.emplace_back(trimmed);
+  }
+  return items;
+}
+
+/// The polygon types offered: detailed ones only without the hierarchy.
+gp::Domain PolygonTypes(bool detailed) {
+  return detailed ? gp::Keywords({L"SIMPLE_POLYS", L"DETAILED_POLYS", L"NO_POLYS"})
+                  : gp::Keywords({L"SIMPLE_POLYS", L"NO_POLYS"});
+}
+
+}  // namespace
+
+std::optional<std::wstring> NormalizeBreakValues(gp::Parameter& breaks) {
+  const std::wstring text = breaks.Text();
+  const std::vector<std::wstring> items = BreakItems(text);
+  std::vector<std::pair<double, std::wstring_view>> values;
+  for (const std::wstring& item : items) {
+    const std::optional<double> value = ParseDouble(item);
+    if (!value) {
+      breaks.SetError(gp::msg::kBreakValueNotNumber, item);
+      return std::nullopt;
+    }
+    if (*value <= 0) {
+      breaks.SetError(gp::msg::kBreakValueNotPositive);
+      return std::nullopt;
+    }
+    values.emplace_back(*value, item);
+  }
+  if (values.size() < 2) return text;
+  std::ranges::stable_sort(values, {}, &std::pair<double, std::wstring_view>::first);
+  std::wstring normalized;
+  for (size_t k = 0; k < values.size(); ++k) {
+    if (k > 0 && values[k].first == values[k - 1].first) continue;
+    if (!normalized.empty()) normalized += L' ';
+    normalized += values[k].second;
+  }
+  return normalized;
+}
+
+std::wstring DefaultBreakValues(const NetworkDescription& network, std::wstring_view impedance) {
+  if (impedance.empty()) return L" ";
+  const auto attribute = std::ranges::find_if(network.schema().attributes, [&](const NetworkAttribute& attribute) {
+    return attribute.usage == AttributeUsage::kCost && EqualsNoCase(attribute.name, impedance);
+  });
+  if (attribute == network.schema().attributes.end()) return {};
+  switch (attribute->units) {
+    case Units::kInches:
+      return L"63360 126720 316800";
+    case Units::kFeet:
+      return L"5280 10560 26400";
+    case Units::kYards:
+      return L"1760 3520 8800";
+    case Units::kMillimeters:
+      return L"1000000 2000000 5000000";
+    case Units::kCentimeters:
+      return L"100000 200000 500000";
+    case Units::kMeters:
+      return L"1000 2000 5000";
+    case Units::kDecimalDegrees:
+      return L"0.01 0.02 0.05";
+    case Units::kDecimeters:
+      return L"10000 20000 50000";
+    case Units::kSeconds:
+      return L"300 600 900";
+    case Units::kMinutes:
+      return L"5 10 15";
+    case Units::kHours:
+      return L"0.083333 0.166666 0.25";
+    case Units::kDays:
+      return L"0.003472222 0.006944444 0.0104167";
+    default:
+      return L"1 2 5";
+  }
+}
+
+gp::Parameters GPRZCreateServiceAreaLayer::ParameterInfo() const {
+  return {
+      MakeInNetworkDatasetParameter(),
+      MakeOutNetworkAnalysisLayerNameParameter(),
+      MakeImpedanceAttributeParameter(),
+      MakeTravelFromToParameter(TravelDirection::kFromFacility),
+      {L"default_break_values", Message::DefaultBreakValuesParameter, gp::StringType(), gp::kOptional},
+      {L"polygon_type", Message::PolygonTypeParameter, gp::StringType(), gp::kOptional, L"SIMPLE_POLYS",
+       PolygonTypes(true), Message::PolygonOptionsCategory},
+      {L"merge", Message::MergeSimilarRangesParameter, gp::StringType(), gp::kOptional, L"NO_MERGE",
+       gp::Keywords({L"NO_MERGE", L"NO_OVERLAP", L"MERGE"}), Message::PolygonOptionsCategory},
+      {L"nesting_type", Message::PolygonNestParameter, gp::StringType(), gp::kOptional, L"RINGS",
+       gp::Keywords({L"RINGS", L"DISKS"}), Message::PolygonOptionsCategory},
+      {L"line_type", Message::LineTypeParameter, gp::StringType(), gp::kOptional, L"NO_LINES",
+       gp::KeywordsOf(kLineTypeKeywords), Message::LineOptionsCategory},
+      Switch(L"overlap", Message::OverlapLinesParameter, L"OVERLAP", L"NON_OVERLAP", Message::LineOptionsCategory),
+      Switch(L"split", Message::SplitLinesParameter, L"SPLIT", L"NO_SPLIT", Message::LineOptionsCategory),
+      {L"excluded_source_name",
+       Message::ExcludedSourceNameParameter,
+       gp::MultiValueType(gp::StringType()),
+       gp::kOptional,
+       {},
+       {},
+       Message::PolygonOptionsCategory},
+      Accumulators(),
+      UTurns(),
+      Restrictions(),
+      Switch(L"polygon_trim", Message::TrimPolygonsParameter, L"TRIM_POLYS", L"NO_TRIM_POLYS",
+             Message::PolygonOptionsCategory),
+      {L"poly_trim_value",
+       Message::PolygonTrimParameter,
+       gp::LinearUnitType(),
+       gp::kOptional,
+       L"100 Meters",
+       {},
+       Message::PolygonOptionsCategory},
+      Switch(L"lines_source_fields", Message::LinesSourceFieldsParameter, L"LINES_SOURCE_FIELDS",
+             L"NO_LINES_SOURCE_FIELDS", Message::LineOptionsCategory),
+      Hierarchy(),
+      {L"time_of_day", Message::TimeOfDayParameter, gp::DateType(), gp::kOptional},
+      OutputLayer(),
+  };
+}
+
+void GPRZCreateServiceAreaLayer::ConfigureLayer(gp::Parameters& parameters) {
+  const auto solver = SolverAs<IRZServiceAreaSolver>();
+  gp::Parameter& direction = parameters[kDirection];
+  const TravelDirection travel = RequireChoice(direction, kTravelFromToKeywords);
+  CheckSetting(direction, solver->put_TravelDirection(travel));
+
+  // Breaks in the order typed; validation sorts them. Without any the layer keeps those of its impedance's unit.
+  gp::Parameter& breaks = parameters[kBreaks];
+  std::vector<double> values;
+  for (const std::wstring& item : BreakItems(breaks.Text())) {
+    const std::optional<double> value = ParseDouble(item);
+    if (!value || *value <= 0) CheckSetting(breaks, E_FAIL);
+    values.push_back(*value);
+  }
+  if (!values.empty()) CheckSetting(breaks, solver->put_DefaultBreaks(Make<DoubleArray>(values).get()));
+
+  gp::Parameter& polygons = parameters[kPolygonType];
+  if (polygons.IsEmpty()) polygons.SetText(L"SIMPLE_POLYS");
+  const std::optional<OutputPolygonType> polygon_type = polygons.Choice(kPolygonTypeKeywords);
+  if (!polygon_type) CheckSetting(polygons, E_UNEXPECTED);
+  CheckSetting(polygons, solver->put_OutputPolygons(*polygon_type));
+  gp::Parameter& merge = parameters[kMerge];
+  const std::wstring merging = merge.IsEmpty() ? L"MERGE" : merge.Text();
+  CheckSetting(merge, solver->put_MergeSimilarPolygonRanges(EqualsNoCase(merging, L"MERGE")));
+  CheckSetting(merge, solver->put_OverlapPolygons(EqualsNoCase(merging, L"NO_MERGE")));
+  gp::Parameter& nesting = parameters[kNesting];
+  const std::wstring nest = nesting.IsEmpty() ? L"RINGS" : nesting.Text();
+  if (!EqualsNoCase(nest, L"RINGS") && !EqualsNoCase(nest, L"DISKS")) CheckSetting(nesting, E_FAIL);
+  CheckSetting(nesting, solver->put_SplitPolygonsAtBreaks(EqualsNoCase(nest, L"RINGS")));
+  gp::Parameter& lines = parameters[kLineType];
+  if (lines.IsEmpty()) lines.SetText(L"NO_LINES");
+  CheckSetting(lines, solver->put_OutputLines(RequireChoice(lines, kLineTypeKeywords)));
+  solver->put_OverlapLines(parameters[kOverlap].Bool());
+  solver->put_SplitLinesAtBreaks(parameters[kSplit].Bool());
+
+  gp::Parameter& excluded = parameters[kExcludedSources];
+  std::vector<std::wstring> sources;
+  for (std::wstring item : excluded.List()) {
+    std::ranges::replace(item, L'\'', L' ');
+    if (const std::wstring_view name = Trim(item); !name.empty()) sources.emplace_back(name);
+  }
+  CheckSetting(excluded, solver->put_ExcludeSourcesFromPolygons(Make<StringArray>(sources).get()));
+
+  const bool trim = parameters[kPolygonTrim].Bool();
+  solver->put_TrimOuterPolygon(trim);
+  if (trim) {
+    gp::Parameter& value = parameters[kTrimValue];
+    const std::optional<gp::LinearUnit> distance = value.Distance();
+    if (value.Text().empty() || !distance) CheckSetting(value, E_FAIL);
+    CheckSetting(value, solver->put_TrimPolygonDistance(distance->distance));
+    CheckSetting(value, solver->put_TrimPolygonDistanceUnits(distance->units));
+  }
+  solver->put_IncludeSourceInformationOnLines(parameters[kSourceFields].Bool());
+  ApplyTimeOfDay(parameters[kTimeOfDay],
+                 travel == TravelDirection::kFromFacility ? TimeOfDayUsage::kStartTime : TimeOfDayUsage::kEndTime,
+                 *SolverAs<IRZTimeAwareSolverSettings>());
+}
+
+void GPRZCreateServiceAreaLayer::UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) {
+  gp::Parameter& trim = parameters[kPolygonTrim];
+  parameters[kTrimValue].enabled = trim.Bool();
+  if (!network) return;
+
+  // A new network offers its own edge sources.
+  const std::wstring name = parameters[kNetwork].Text();
+  const bool changed = name != sources_of_;
+  if (changed) {
+    sources_of_ = name;
+    gp::Parameter& excluded = parameters[kExcludedSources];
+    if (UpdatesValues()) excluded.Clear();
+    excluded.domain.keywords.clear();
+    for (const NetworkSource& source : network->schema().sources) {
+      if (source.type == NetworkSourceType::kEdgeFeature) excluded.domain.keywords.push_back(source.name);
+    }
+  }
+
+  gp::Parameter& breaks = parameters[kBreaks];
+  if (breaks.Text().empty()) {
+    breaks.SetText(DefaultBreakValues(*network, parameters[kImpedance].Text()));
+  } else {
+    gp::Parameter scratch = breaks;
+    if (const std::optional<std::wstring> normalized = NormalizeBreakValues(scratch)) breaks.SetText(*normalized);
+  }
+
+  const bool hierarchy = parameters[kHierarchy].IsEmpty() || parameters[kHierarchy].Bool();
+  gp::Parameter& polygon_type = parameters[kPolygonType];
+  polygon_type.domain = PolygonTypes(!hierarchy);
+  if (polygon_type.IsEmpty()) polygon_type.SetText(L"SIMPLE_POLYS");
+  const bool polygons = !EqualsNoCase(polygon_type.Text(), L"NO_POLYS");
+  const bool trimming = !hierarchy && polygons;
+  if (!trimming && changed) trim.Set(Variant(false));
+  trim.enabled = trimming;
+  parameters[kTrimValue].enabled = trimming && trim.Bool();
+  parameters[kMerge].enabled = parameters[kNesting].enabled = polygons;
+
+  gp::Parameter& lines = parameters[kLineType];
+  if (lines.IsEmpty()) lines.SetText(L"NO_LINES");
+  lines.enabled = !hierarchy;
+  const bool with_lines = !EqualsNoCase(lines.Text(), L"NO_LINES");
+  for (const size_t option : {kOverlap, kSplit, kSourceFields}) parameters[option].enabled = with_lines;
+  // What the hierarchy rules out stays open while it is chosen, so that the message shows where.
+  if (hierarchy) {
+    if (trim.Bool()) trim.enabled = true;
+    if (with_lines) lines.enabled = true;
+  }
+}
+
+void GPRZCreateServiceAreaLayer::CheckOwnParameters(gp::Parameters& parameters) {
+  if (!parameters[kBreaks].Text().empty()) NormalizeBreakValues(parameters[kBreaks]);
+  gp::Parameter& time = parameters[kTimeOfDay];
+  if (!time.IsEmpty() && IsTimeOfDayOutOfRange(time)) time.SetError(gp::msg::kDateOutOfRange);
+  const bool hierarchy = parameters[kHierarchy].IsEmpty() || parameters[kHierarchy].Bool();
+  if (hierarchy) {
+    if (EqualsNoCase(parameters[kPolygonType].Text(), L"DETAILED_POLYS")) {
+      parameters[kPolygonType].SetError(gp::msg::kNotWithHierarchy, std::wstring(L"DETAILED_POLYS"));
+    }
+    if (parameters[kPolygonTrim].Bool())
+      parameters[kPolygonTrim].SetError(gp::msg::kNotWithHierarchy, std::wstring(L"TRIM_POLYS"));
+    if (const std::wstring lines = parameters[kLineType].Text(); !lines.empty() && !EqualsNoCase(lines, L"NO_LINES")) {
+      parameters[kLineType].SetError(gp::msg::kNotWithHierarchy, lines);
+    }
+  }
+  if (parameters[kPolygonTrim].Bool()) {
+    const std::optional<gp::LinearUnit> distance = parameters[kTrimValue].Distance();
+    if (distance && distance->distance <= 0) {
+      parameters[kTrimValue].SetError(gp::msg::kTrimDistanceNotPositive, std::wstring(L"TRIM_POLYS"));
+    }
   }
 }
 

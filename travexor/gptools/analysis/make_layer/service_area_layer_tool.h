@@ -1,5 +1,6 @@
 #pragma once
 
+#include "travexor/gptools/analysis/make_layer/attribute_layer_tool.h"
 #include "travexor/gptools/analysis/make_layer/travel_mode_layer_tool.h"
 
 namespace kovu {
@@ -34,5 +35,49 @@ class GPRZMakeServiceAreaAnalysisLayer final : public TravelModeLayerTool {
   void ConfigureLayer(gp::Parameters& parameters) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };
+
+/// MakeServiceAreaLayer, the older tool: the impedance and the polygon and line settings one by one.
+class GPRZCreateServiceAreaLayer final : public AttributeLayerTool {
+ public:
+  static constexpr ClassInfo kClass{CLSID_GPRZCreateServiceAreaLayer, L"GPRZCreateServiceAreaLayer",
+                                    ErrorSource::kNone};
+
+  GPRZCreateServiceAreaLayer() : AttributeLayerTool(CLSID_RZServiceAreaSolver, false) {}
+
+  gp::Parameters ParameterInfo() const override;
+
+ private:
+  enum {
+    kImpedance = 2,
+    kDirection,
+    kBreaks,
+    kPolygonType,
+    kMerge,
+    kNesting,
+    kLineType,
+    kOverlap,
+    kSplit,
+    kExcludedSources,
+    kHierarchy = 18,
+    kPolygonTrim = 15,
+    kTrimValue,
+    kSourceFields,
+    kTimeOfDay = 19,
+  };
+
+  void ConfigureLayer(gp::Parameters& parameters) override;
+  void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;
+  void CheckOwnParameters(gp::Parameters& parameters) override;
+
+  /// The network whose edge sources the excluded sources were last chosen from.
+  std::wstring sources_of_;
+};
+
+/// The breaks in ascending order, each once, as typed; nothing, with the message on the parameter, for a text that
+/// holds a word or a value that is not positive. A text of fewer than two values stays as it is.
+std::optional<std::wstring> NormalizeBreakValues(gp::Parameter& breaks);
+/// "5 10 15" for an impedance in minutes, and so on by its unit; " " without an impedance, and nothing for one that the
+/// network lacks.
+std::wstring DefaultBreakValues(const NetworkDescription& network, std::wstring_view impedance);
 
 }  // namespace kovu

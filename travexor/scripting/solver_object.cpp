@@ -31,6 +31,7 @@
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/result_object.h"
+#include "travexor/scripting/search_sources.h"
 
 namespace kovu {
 namespace {
@@ -351,18 +352,44 @@ HRESULT GPRZSolverBase::get_AllowAutoRelocate(bool* allow) {
   return Guard([&] { Check(Locator().get_AllowAutoRelocate(allow)); });
 }
 
-HRESULT GPRZSolverBase::get_SearchQuery(Ref<gp::ValueTable>*) {
-  return Guard([&] { NotAvailable(L"search queries of solver objects"); });
+HRESULT GPRZSolverBase::get_SearchQuery(Ref<gp::ValueTable>* query) {
+  if (!query) return E_POINTER;
+  return Guard([&] { *query = SourcesTable(DefaultLocator(), false); });
 }
-HRESULT GPRZSolverBase::put_SearchQuery(gp::ValueTable*) {
-  return Guard([&] { NotAvailable(L"search queries of solver objects"); });
+
+HRESULT GPRZSolverBase::get_SearchSources(Ref<gp::ValueTable>* sources) {
+  if (!sources) return E_POINTER;
+  return Guard([&] { *sources = SourcesTable(DefaultLocator(), true); });
 }
-HRESULT GPRZSolverBase::get_SearchSources(Ref<gp::ValueTable>*) {
-  return Guard([&] { NotAvailable(L"search sources of solver objects"); });
+
+HRESULT GPRZSolverBase::put_SearchQuery(gp::ValueTable* query) {
+  if (!query) return E_INVALIDARG;
+  return Guard([&] { SetSources(*query, SourcesUse::kQueriesOnly); });
 }
-HRESULT GPRZSolverBase::put_SearchSources(gp::ValueTable*) {
-  return Guard([&] { NotAvailable(L"search sources of solver objects"); });
+
+HRESULT GPRZSolverBase::put_SearchSources(gp::ValueTable* sources) {
+  if (!sources) return E_INVALIDARG;
+  return Guard([&] { SetSources(*sources, SourcesUse::kSearchedAndQueries); });
 }
+
+IRZLocator& GPRZSolverBase::DefaultLocator() const {
+  if (!context_) throw HrException(E_UNEXPECTED);
+  const Ref<IRZLocator> locator = Get(context_, &IRZContext::get_Locator);
+  if (!locator) throw HrException(E_UNEXPECTED);
+  return *locator;
+}
+
+void GPRZSolverBase::SetSources(const gp::ValueTable& table, SourcesUse use) {
+  IRZLocator& locator = DefaultLocator();
+  const bool sources = use == SourcesUse::kSearchedAndQueries;
+  ValidateSourcesTable(locator, table, sources);
+  // One analysis chooses its sources one way or the other, not both.
+  if (sources ? search_query_set_ : search_sources_set_) FailWith(Message::SearchSourcesSupersedeQuery());
+  (sources ? search_sources_set_ : search_query_set_) = true;
+  MarkSolverStateChanged();
+  ApplySourcesTable(locator, table, !sources);
+}
+
 HRESULT GPRZSolverBase::put_LocateSettingsJson(std::wstring_view json) {
   if (json.empty()) return E_INVALIDARG;
   if (!context_) return E_UNEXPECTED;
@@ -403,8 +430,13 @@ HRESULT GPRZSolverBase::SetLocateSettingsOverrides(int32_t input_class, gp::Valu
     RequireInitialized();
     const std::wstring name = InputClassName(input_class);
     if (name.empty() || !FindAnalysisClass(name)) throw HrException(E_INVALIDARG);
-    if (sources) NotAvailable(L"search sources of solver objects");
+    if (sources) ValidateSourcesTable(DefaultLocator(), *sources, true);
     LocateSettingsOverride entry{.allow_auto_relocate = allow_auto_relocate};
+    if (sources) {
+      // A copy: the script may go on changing its table.
+      entry.sources = Make<gp::ValueTable>(2);
+      entry.sources->rows = sources->rows;
+    }
     if (tolerance != kNoToleranceSet) entry.tolerance = tolerance;
     entry.tolerance_units = tolerance_units;
     if (IsLineOrPolygonBarriers(name)) {
@@ -697,6 +729,7 @@ void GPRZSolverBase::ApplyLocateOverrides() {
       Check(settings->put_SnapTolerance(0));
     }
     if (entry.tolerance_units != Units::kUnknown) Check(settings->put_SnapToleranceUnits(entry.tolerance_units));
+    if (entry.sources) ApplySourcesTable(*locator, *entry.sources, false);
     Check(edit->SetClassLocator(class_name, locator));
   }
 }

@@ -155,6 +155,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   int32_t schema_version_ = 1;
 
  private:
+  enum class SourcesUse { kQueriesOnly, kSearchedAndQueries };
+  IRZLocator& DefaultLocator() const;
+  void SetSources(const gp::ValueTable& table, SourcesUse use);
   void BindSource(IUnknown* source);
   void CreateContext();
   void SelectTravelMode(const TravelMode& mode);

@@ -22,6 +22,7 @@
 #include "travexor/gptools/analysis/editing/location_field_mappings.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
@@ -745,6 +746,8 @@ HRESULT GPRZSolverBase::Solve(Ref<IGPRZSolverResult>* result) {
     Ref<IGPRZSolverResult> made = CreateResult();
     SolveInto(*made);
     *result = made;
+    // A failure here fails the solve; the script still has the result of the analysis.
+    if (auto* base = dynamic_cast<GPRZSolverResultBase*>(made.get())) FinishResult(*base);
   });
 }
 
@@ -812,6 +815,23 @@ void GPRZRouteAndDirectionsSolverBase::SetRouteDefaults() {
   Check(put_DirectionsDistanceUnits(distance_units_));
   Check(put_ReturnDirections(false));
   allow_save_route_data_ = true;
+}
+
+void GPRZRouteAndDirectionsSolverBase::FinishResult(GPRZSolverResultBase& result) {
+  const auto directions = As<IRZSolverDirectionsDefinition>(solver());
+  if (!directions || !Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) return;
+  if (!Get(&result, &IGPRZSolverResult::get_SolveSucceeded) || !result.outputs()) return;
+  const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+  const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+  Workspace* tables = result.outputs();
+  Check(engine->CreateDirectionFeatureOutputs(tables, L"", L"", context(), output));
+  Check(engine->CreateDirectionsTextOutput(tables, L"", context(), output));
+  const Ref<Messages> messages = Make<Messages>();
+  const HRESULT described = engine->GenerateContextDirections(nullptr, context(), nullptr, output, messages);
+  if (Failed(described)) {
+    const std::vector<GPMessage> reasons = messages->All();
+    throw HrException(described, reasons.empty() ? ErrorDescription(described) : reasons.back().text);
+  }
 }
 
 void GPRZRouteAndDirectionsSolverBase::PrepareDirections() {

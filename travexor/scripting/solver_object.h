@@ -19,6 +19,7 @@
 namespace kovu {
 
 class NetworkDataset;
+class GPRZSolverResultBase;
 class RZClassLoader;
 struct IRZLocator;
 struct IRZLocatorDefinition;
@@ -121,6 +122,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual Ref<IGPRZSolverResult> CreateResult() = 0;
   /// Prepares the solver and the context just before each solve.
   virtual void PrepareSolve() {}
+  /// What the analysis adds to a result once its solve is over, such as directions.
+  virtual void FinishResult(GPRZSolverResultBase& /*result*/) {}
   /// Fields that a script may add to an input class beyond the class's own, such as "AdditionalTime".
   virtual std::vector<Field> GetExtraFields(std::wstring_view class_name) const;
   /// The field of a class that keeps each loaded row's input object ID, such as "StopOID"; empty for none.
@@ -207,6 +210,8 @@ class GPRZRouteAndDirectionsSolverBase : public Implements<GPRZSolverBase, IGPRZ
   void SetRouteDefaults();
   /// Hands the directions settings to the RZ solver when the script asked for directions.
   void PrepareDirections();
+  /// Describes the routes of a solve that succeeded, when the script asked for directions, in tables of the result.
+  void FinishResult(GPRZSolverResultBase& result) override;
 
  private:
   bool allow_save_route_data_ = true;

@@ -710,8 +710,11 @@ void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, c
 
 void GPRZSolverBase::ApplyLocateOverrides() {
   // Each class with an override gets a locator of its own: a copy of the default one with the override's settings.
+  // A context that the script handed in keeps the class locators it came with until the object has overrides.
+  if (locate_overrides_.empty() && !class_locators_made_) return;
   const auto edit = Require<IRZContextEdit>(context_);
   Check(edit->ResetClassLocators());
+  class_locators_made_ = !locate_overrides_.empty();
   if (locate_overrides_.empty()) return;
   const Ref<IRZLocator> default_locator = Get(context_, &IRZContext::get_Locator);
   if (!default_locator) throw HrException(E_UNEXPECTED);

@@ -187,6 +187,7 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   bool from_context_ = false;
   bool search_query_set_ = false;
   bool search_sources_set_ = false;
+  bool class_locators_made_ = false;  ///< The context's class locators are the object's overrides.
 };
 
 /// The base of the analyses that make routes and can describe them turn by turn.

@@ -240,6 +240,7 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
     if (!solver_ || !definition_) throw HrException(E_UNEXPECTED);
     travel_mode_ = nullptr;
     BindSource(source);
+    if (from_context_) AdoptContextSolver();
     allow_save_layer_file_ = true;
     if (network_->schema().travel_modes.empty() && !from_context_) FailWith(Message::NetworkHasNoTravelModes());
     CreateContext();
@@ -274,6 +275,16 @@ void GPRZSolverBase::BindSource(IUnknown* source) {
     throw HrException(E_INVALIDARG);
   }
   if (!network_) throw HrException(E_UNEXPECTED);
+}
+
+void GPRZSolverBase::AdoptContextSolver() {
+  // A context is solved by its own solver; one of another analysis cannot serve this object.
+  const Ref<IRZSolver> own = Get(context_, &IRZContext::get_Solver);
+  if (!own) return;
+  if (ClassOf(own) != ClassOf(solver_)) throw HrException(E_INVALIDARG);
+  solver_ = own;
+  definition_ = As<IRZSolverDefinition>(solver_);
+  if (!definition_) throw HrException(E_UNEXPECTED);
 }
 
 void GPRZSolverBase::CreateContext() {

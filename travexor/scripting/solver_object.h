@@ -162,6 +162,7 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   IRZLocator& DefaultLocator() const;
   void SetSources(const gp::ValueTable& table, SourcesUse use);
   void BindSource(IUnknown* source);
+  void AdoptContextSolver();
   void CreateContext();
   void SelectTravelMode(const TravelMode& mode);
   void ApplyLocateOverrides();

@@ -188,6 +188,18 @@ TEST(RouteSolverObject, DescribesItsRoutesInTablesOfTheResult) {
               testing::HasSubstr(L"Start"));
 }
 
+TEST(RouteSolverObject, WorksInAnAnalysisContextItIsGiven) {
+  const TestNetwork town = Streets(kTown).Build();
+  Analysis analysis(town.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
+  const auto route = Make<GPRZRouteSolver>();
+  ASSERT_OK(route->Initialize(&analysis.context(), nullptr, nullptr));
+  EXPECT_EQ(route->context(), &analysis.context());
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
+  EXPECT_EQ(analysis.Rows(L"Stops").size(), 2u);
+  const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
+  EXPECT_THAT(ColumnOf(*result, kRoutes, L"Total_Minutes"), ElementsAre(3));
+}
+
 TEST(RouteSolverObject, RefusesWhatItCannotDo) {
   const TestNetwork town = Streets(kTown).Build();
   const Ref<GPRZRouteSolver> route = RouteOn(town);

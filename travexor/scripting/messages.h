@@ -3,6 +3,7 @@
 // The texts of the scripting objects.
 
 #include "travexor/base/messages.h"
+#include "travexor/context/messages.h"
 
 namespace kovu::Message {
 
@@ -18,6 +19,7 @@ TRAVEXOR_MESSAGE(4642, RouteDataNotAllowed,
                  L"The route data cannot be saved since 'allowSaveRouteData' was not set to true.");
 TRAVEXOR_MESSAGE(4654, ResultNotAvailable, L"Result is not available.");
 TRAVEXOR_MESSAGE(4771, ExtentNeedsSolve, L"Extent is only available when solve succeeds.");
+TRAVEXOR_MESSAGE(4786, DuplicateSources, L"The list cannot contain duplicate items.");
 TRAVEXOR_MESSAGE(4787, ToleranceUnitsNotDistance, L"Search tolerance must be in distance units.");
 TRAVEXOR_MESSAGE(4788, ToleranceUnusedForLines, L"Search tolerance is not used for line or polygon barriers.");
 TRAVEXOR_MESSAGE(4789, ToleranceUnitsUnusedForLines,
@@ -26,6 +28,9 @@ TRAVEXOR_MESSAGE(4790, NegativeTolerance, L"Search tolerance value cannot be neg
 TRAVEXOR_MESSAGE(4816, PathCostsOfAnotherNetwork,
                  L"The PathCosts data was computed with a different network dataset, or the network dataset has been "
                  L"edited since the PathCosts data was computed.");
+TRAVEXOR_MESSAGE(4793, SearchSourcesSupersedeQuery,
+                 L"The searchSources property supersedes the searchQuery property, and you cannot use both properties "
+                 L"in the same analysis.");
 TRAVEXOR_MESSAGE(4792, UnexpectedLocateSettingsError, L"Unexpected error applying locate settings JSON.");
 TRAVEXOR_MESSAGE(4801, InvalidTravelModeName, L"Invalid travel mode name: \"%1\"");
 

@@ -179,6 +179,7 @@ void GPRZSolverResultBase::KeepOutputs() {
   for (const int32_t output : OutputCodes()) {
     const std::wstring name = OutputClassName(output);
     const auto source = FindMember<Table>(Get(context_, &IRZContext::get_Classes), name);
+    // The direction tables are not classes of the context; the solve writes them into the copies.
     if (!source || outputs_->Contains(name)) continue;
     TableDefinition definition{.name = name};
     for (const Field& field : *source->GetFields()) definition.fields.push_back(field);

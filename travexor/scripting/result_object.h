@@ -55,6 +55,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
 
   /// Copies the context's output classes; the solve calls it once, before OnSolveSucceeded.
   void KeepOutputs();
+  /// Where the result keeps its copies, and the direction tables that its solve writes; null before KeepOutputs.
+  Workspace* outputs() const { return outputs_; }
 
   /// The result's own copy of an output, with its rows as the solve left them; null when the output has no rows to
   /// give (an unknown code throws E_FAIL with "Output data type not supported.").

@@ -22,6 +22,7 @@
 #include "travexor/gptools/analysis/editing/location_field_mappings.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
@@ -32,6 +33,7 @@
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/result_object.h"
+#include "travexor/scripting/search_sources.h"
 
 namespace kovu {
 namespace {
@@ -239,6 +241,7 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
     if (!solver_ || !definition_) throw HrException(E_UNEXPECTED);
     travel_mode_ = nullptr;
     BindSource(source);
+    if (from_context_) AdoptContextSolver();
     allow_save_layer_file_ = true;
     if (network_->schema().travel_modes.empty() && !from_context_) FailWith(Message::NetworkHasNoTravelModes());
     CreateContext();
@@ -273,6 +276,16 @@ void GPRZSolverBase::BindSource(IUnknown* source) {
     throw HrException(E_INVALIDARG);
   }
   if (!network_) throw HrException(E_UNEXPECTED);
+}
+
+void GPRZSolverBase::AdoptContextSolver() {
+  // A context is solved by its own solver; one of another analysis cannot serve this object.
+  const Ref<IRZSolver> own = Get(context_, &IRZContext::get_Solver);
+  if (!own) return;
+  if (ClassOf(own) != ClassOf(solver_)) throw HrException(E_INVALIDARG);
+  solver_ = own;
+  definition_ = As<IRZSolverDefinition>(solver_);
+  if (!definition_) throw HrException(E_UNEXPECTED);
 }
 
 void GPRZSolverBase::CreateContext() {
@@ -352,18 +365,44 @@ HRESULT GPRZSolverBase::get_AllowAutoRelocate(bool* allow) {
   return Guard([&] { Check(Locator().get_AllowAutoRelocate(allow)); });
 }
 
-HRESULT GPRZSolverBase::get_SearchQuery(Ref<gp::ValueTable>*) {
-  return Guard([&] { NotAvailable(L"search queries of solver objects"); });
+HRESULT GPRZSolverBase::get_SearchQuery(Ref<gp::ValueTable>* query) {
+  if (!query) return E_POINTER;
+  return Guard([&] { *query = SourcesTable(DefaultLocator(), false); });
 }
-HRESULT GPRZSolverBase::put_SearchQuery(gp::ValueTable*) {
-  return Guard([&] { NotAvailable(L"search queries of solver objects"); });
+
+HRESULT GPRZSolverBase::get_SearchSources(Ref<gp::ValueTable>* sources) {
+  if (!sources) return E_POINTER;
+  return Guard([&] { *sources = SourcesTable(DefaultLocator(), true); });
 }
-HRESULT GPRZSolverBase::get_SearchSources(Ref<gp::ValueTable>*) {
-  return Guard([&] { NotAvailable(L"search sources of solver objects"); });
+
+HRESULT GPRZSolverBase::put_SearchQuery(gp::ValueTable* query) {
+  if (!query) return E_INVALIDARG;
+  return Guard([&] { SetSources(*query, SourcesUse::kQueriesOnly); });
 }
-HRESULT GPRZSolverBase::put_SearchSources(gp::ValueTable*) {
-  return Guard([&] { NotAvailable(L"search sources of solver objects"); });
+
+HRESULT GPRZSolverBase::put_SearchSources(gp::ValueTable* sources) {
+  if (!sources) return E_INVALIDARG;
+  return Guard([&] { SetSources(*sources, SourcesUse::kSearchedAndQueries); });
 }
+
+IRZLocator& GPRZSolverBase::DefaultLocator() const {
+  if (!context_) throw HrException(E_UNEXPECTED);
+  const Ref<IRZLocator> locator = Get(context_, &IRZContext::get_Locator);
+  if (!locator) throw HrException(E_UNEXPECTED);
+  return *locator;
+}
+
+void GPRZSolverBase::SetSources(const gp::ValueTable& table, SourcesUse use) {
+  IRZLocator& locator = DefaultLocator();
+  const bool sources = use == SourcesUse::kSearchedAndQueries;
+  ValidateSourcesTable(locator, table, sources);
+  // One analysis chooses its sources one way or the other, not both.
+  if (sources ? search_query_set_ : search_sources_set_) FailWith(Message::SearchSourcesSupersedeQuery());
+  (sources ? search_sources_set_ : search_query_set_) = true;
+  MarkSolverStateChanged();
+  ApplySourcesTable(locator, table, !sources);
+}
+
 HRESULT GPRZSolverBase::put_LocateSettingsJson(std::wstring_view json) {
   if (json.empty()) return E_INVALIDARG;
   if (!context_) return E_UNEXPECTED;
@@ -404,8 +443,13 @@ HRESULT GPRZSolverBase::SetLocateSettingsOverrides(int32_t input_class, gp::Valu
     RequireInitialized();
     const std::wstring name = InputClassName(input_class);
     if (name.empty() || !FindAnalysisClass(name)) throw HrException(E_INVALIDARG);
-    if (sources) NotAvailable(L"search sources of solver objects");
+    if (sources) ValidateSourcesTable(DefaultLocator(), *sources, true);
     LocateSettingsOverride entry{.allow_auto_relocate = allow_auto_relocate};
+    if (sources) {
+      // A copy: the script may go on changing its table.
+      entry.sources = Make<gp::ValueTable>(2);
+      entry.sources->rows = sources->rows;
+    }
     if (tolerance != kNoToleranceSet) entry.tolerance = tolerance;
     entry.tolerance_units = tolerance_units;
     if (IsLineOrPolygonBarriers(name)) {
@@ -683,8 +727,11 @@ void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, c
 
 void GPRZSolverBase::ApplyLocateOverrides() {
   // Each class with an override gets a locator of its own: a copy of the default one with the override's settings.
+  // A context that the script handed in keeps the class locators it came with until the object has overrides.
+  if (locate_overrides_.empty() && !class_locators_made_) return;
   const auto edit = Require<IRZContextEdit>(context_);
   Check(edit->ResetClassLocators());
+  class_locators_made_ = !locate_overrides_.empty();
   if (locate_overrides_.empty()) return;
   const Ref<IRZLocator> default_locator = Get(context_, &IRZContext::get_Locator);
   if (!default_locator) throw HrException(E_UNEXPECTED);
@@ -703,6 +750,7 @@ void GPRZSolverBase::ApplyLocateOverrides() {
       Check(settings->put_SnapTolerance(0));
     }
     if (entry.tolerance_units != Units::kUnknown) Check(settings->put_SnapToleranceUnits(entry.tolerance_units));
+    if (entry.sources) ApplySourcesTable(*locator, *entry.sources, false);
     Check(edit->SetClassLocator(class_name, locator));
   }
 }
@@ -718,6 +766,8 @@ HRESULT GPRZSolverBase::Solve(Ref<IGPRZSolverResult>* result) {
     Ref<IGPRZSolverResult> made = CreateResult();
     SolveInto(*made);
     *result = made;
+    // A failure here fails the solve; the script still has the result of the analysis.
+    if (auto* base = dynamic_cast<GPRZSolverResultBase*>(made.get())) FinishResult(*base);
   });
 }
 
@@ -785,6 +835,23 @@ void GPRZRouteAndDirectionsSolverBase::SetRouteDefaults() {
   Check(put_DirectionsDistanceUnits(distance_units_));
   Check(put_ReturnDirections(false));
   allow_save_route_data_ = true;
+}
+
+void GPRZRouteAndDirectionsSolverBase::FinishResult(GPRZSolverResultBase& result) {
+  const auto directions = As<IRZSolverDirectionsDefinition>(solver());
+  if (!directions || !Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) return;
+  if (!Get(&result, &IGPRZSolverResult::get_SolveSucceeded) || !result.outputs()) return;
+  const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+  const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+  Workspace* tables = result.outputs();
+  Check(engine->CreateDirectionFeatureOutputs(tables, L"", L"", context(), output));
+  Check(engine->CreateDirectionsTextOutput(tables, L"", context(), output));
+  const Ref<Messages> messages = Make<Messages>();
+  const HRESULT described = engine->GenerateContextDirections(nullptr, context(), nullptr, output, messages);
+  if (Failed(described)) {
+    const std::vector<GPMessage> reasons = messages->All();
+    throw HrException(described, reasons.empty() ? ErrorDescription(described) : reasons.back().text);
+  }
 }
 
 void GPRZRouteAndDirectionsSolverBase::PrepareDirections() {

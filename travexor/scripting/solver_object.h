@@ -19,6 +19,7 @@
 namespace kovu {
 
 class NetworkDataset;
+class GPRZSolverResultBase;
 class RZClassLoader;
 struct IRZLocator;
 struct IRZLocatorDefinition;
@@ -121,6 +122,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual Ref<IGPRZSolverResult> CreateResult() = 0;
   /// Prepares the solver and the context just before each solve.
   virtual void PrepareSolve() {}
+  /// What the analysis adds to a result once its solve is over, such as directions.
+  virtual void FinishResult(GPRZSolverResultBase& /*result*/) {}
   /// Fields that a script may add to an input class beyond the class's own, such as "AdditionalTime".
   virtual std::vector<Field> GetExtraFields(std::wstring_view class_name) const;
   /// The field of a class that keeps each loaded row's input object ID, such as "StopOID"; empty for none.
@@ -155,7 +158,11 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   int32_t schema_version_ = 1;
 
  private:
+  enum class SourcesUse { kQueriesOnly, kSearchedAndQueries };
+  IRZLocator& DefaultLocator() const;
+  void SetSources(const gp::ValueTable& table, SourcesUse use);
   void BindSource(IUnknown* source);
+  void AdoptContextSolver();
   void CreateContext();
   void SelectTravelMode(const TravelMode& mode);
   void ApplyLocateOverrides();
@@ -181,6 +188,7 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   bool from_context_ = false;
   bool search_query_set_ = false;
   bool search_sources_set_ = false;
+  bool class_locators_made_ = false;  ///< The context's class locators are the object's overrides.
 };
 
 /// The base of the analyses that make routes and can describe them turn by turn.
@@ -204,6 +212,8 @@ class GPRZRouteAndDirectionsSolverBase : public Implements<GPRZSolverBase, IGPRZ
   void SetRouteDefaults();
   /// Hands the directions settings to the RZ solver when the script asked for directions.
   void PrepareDirections();
+  /// Describes the routes of a solve that succeeded, when the script asked for directions, in tables of the result.
+  void FinishResult(GPRZSolverResultBase& result) override;
 
  private:
   bool allow_save_route_data_ = true;

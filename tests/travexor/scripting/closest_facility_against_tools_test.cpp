@@ -115,6 +115,18 @@ TEST_F(ClosestFacilityAgainstTools, ATimeOfDayEndsTheRoutesWhenTheScriptSaysSo) 
   EXPECT_EQ(helper + L" " + task, L"asyncClosestFacility FindClosestFacilities");
 }
 
+TEST_F(ClosestFacilityAgainstTools, DescribesItsRoutesWhenAsked) {
+  const auto object = Script<GPRZClosestFacilitySolver>();
+  ASSERT_OK(object->put_ReturnDirections(true));
+  ASSERT_OK(object->Load(kFacilities, OpenTable(facilities_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kIncidents, OpenTable(incidents_), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_GT(Get(result, &IGPRZResultOutputs::get_Count, static_cast<int32_t>(ClosestFacilityOutput::kDirections)), 3);
+  EXPECT_GT(Get(result, &IGPRZResultOutputs::get_Count, static_cast<int32_t>(ClosestFacilityOutput::kDirectionLines)),
+            0);
+}
+
 TEST_F(ClosestFacilityAgainstTools, KeepsItsSettingsWithinBounds) {
   const auto object = Script<GPRZClosestFacilitySolver>();
   EXPECT_EQ(object->put_DefaultCutoff(-1.0), E_FAIL);

@@ -3,6 +3,7 @@
 #include "platform/framework/property_set.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/spatial_reference.h"
+#include "platform/geoprocessing/list_values.h"
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
@@ -148,6 +149,38 @@ TEST_F(RouteAgainstTools, LocateSettingsInJsonCarryTheOverridesBothWays) {
   EXPECT_NE(ErrorDescription(E_FAIL).find(L"\"tolerance\" key is missing"), std::wstring::npos);
   EXPECT_EQ(route->put_LocateSettingsJson(L"{not json"), E_FAIL);
   EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), overridden);
+}
+
+TEST_F(RouteAgainstTools, SearchSourcesChooseTheStreetsThatStopsLieOn) {
+  const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>();
+  const auto table = [](std::vector<gp::ValueTable::Row> rows) {
+    const auto sources = Make<gp::ValueTable>(2);
+    sources->rows = std::move(rows);
+    return sources;
+  };
+  EXPECT_EQ(route->put_SearchSources(table({})), E_FAIL);
+  EXPECT_EQ(route->put_SearchSources(table({{L"Streets", L""}, {L"STREETS", L""}})), E_FAIL);
+  EXPECT_EQ(route->put_SearchSources(table({{L"Rivers", L""}, {L"Streets", L""}, {L"Lakes", L""}})), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"The following source names are not valid: \"Rivers\", \"Lakes\"");
+
+  ASSERT_OK(route->put_SearchSources(table({{L"Streets", L"Name = 'AB'"}})));
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_SearchSources)->rows,
+            (std::vector<gp::ValueTable::Row>{{L"Streets", L"Name = 'AB'"}}));
+  EXPECT_EQ(route->put_SearchQuery(table({})), E_FAIL);
+  // Beside EF, but only AB may be searched.
+  const std::wstring places = Places(L"Places", {"EF", "AB"});
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> result = Solve<GPRZRouteSolverResult>(*route);
+  const auto on = Column(*result, kStopsOut, L"SourceOID");
+  EXPECT_EQ(on.at(0), on.at(1));
+
+  // The stops' own sources win over the object's.
+  ASSERT_OK(route->SetLocateSettingsOverrides(kStops, table({{L"Streets", L"Name = 'EF'"}}), true, kNoToleranceSet,
+                                              Units::kUnknown));
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  const auto now = Column(*Solve<GPRZRouteSolverResult>(*route), kStopsOut, L"SourceOID");
+  EXPECT_EQ(now.at(0), now.at(1));
+  EXPECT_NE(now.at(0), on.at(0));
 }
 
 }  // namespace

@@ -166,6 +166,40 @@ TEST(RouteSolverObject, ItsExtentIsTheWidestOfItsRoutes) {
       GeodesicDistance({across.xmin, across.ymin}, {across.xmax, across.ymax}, *town->GetSpatialReference()));
 }
 
+TEST(RouteSolverObject, DescribesItsRoutesInTablesOfTheResult) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> plain = SolveRoute(*route);
+  constexpr int32_t kDirections = static_cast<int32_t>(RouteOutput::kDirections);
+  constexpr int32_t kPoints = static_cast<int32_t>(RouteOutput::kDirectionPoints);
+  EXPECT_EQ(Get(plain, &IGPRZResultOutputs::get_Count, kDirections), 0);
+
+  ASSERT_OK(route->put_ReturnDirections(true));
+  const Ref<GPRZRouteSolverResult> described = SolveRoute(*route);
+  ASSERT_TRUE(Get(described, &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_GT(Get(described, &IGPRZResultOutputs::get_Count, kDirections), 2);
+  EXPECT_GT(Get(described, &IGPRZResultOutputs::get_Count, kPoints), 2);
+  EXPECT_EQ(Get(plain, &IGPRZResultOutputs::get_Count, kDirections), 0);
+  const auto texts = described->ReadOutput(kDirections);
+  const auto text = std::ranges::find_if(texts.fields, [](const auto& f) { return f.field.name == L"Text"; });
+  ASSERT_NE(text, texts.fields.end());
+  EXPECT_THAT(texts.rows.front()[static_cast<size_t>(text - texts.fields.begin())].ToString(),
+              testing::HasSubstr(L"Start"));
+}
+
+TEST(RouteSolverObject, WorksInAnAnalysisContextItIsGiven) {
+  const TestNetwork town = Streets(kTown).Build();
+  Analysis analysis(town.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
+  const auto route = Make<GPRZRouteSolver>();
+  ASSERT_OK(route->Initialize(&analysis.context(), nullptr, nullptr));
+  EXPECT_EQ(route->context(), &analysis.context());
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
+  EXPECT_EQ(analysis.Rows(L"Stops").size(), 2u);
+  const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
+  EXPECT_THAT(ColumnOf(*result, kRoutes, L"Total_Minutes"), ElementsAre(3));
+}
+
 TEST(RouteSolverObject, RefusesWhatItCannotDo) {
   const TestNetwork town = Streets(kTown).Build();
   const Ref<GPRZRouteSolver> route = RouteOn(town);

@@ -12,12 +12,10 @@ constexpr std::pair<ClosestFacilityOutput, const wchar_t*> kOutputs[] = {
     {ClosestFacilityOutput::kFacilities, L"Facilities"},
     {ClosestFacilityOutput::kRoutes, L"CFRoutes"},
     {ClosestFacilityOutput::kClosestFacilities, L"Facilities"},
+    {ClosestFacilityOutput::kDirectionPoints, L"DirectionPoints"},
+    {ClosestFacilityOutput::kDirectionLines, L"DirectionLines"},
+    {ClosestFacilityOutput::kDirections, L"Directions"},
 };
-
-bool IsDirectionsOutput(int32_t output) {
-  return output >= static_cast<int32_t>(ClosestFacilityOutput::kDirectionPoints) &&
-         output <= static_cast<int32_t>(ClosestFacilityOutput::kDirections);
-}
 
 constexpr int32_t kClosestFacilities = static_cast<int32_t>(ClosestFacilityOutput::kClosestFacilities);
 
@@ -32,7 +30,6 @@ void GPRZClosestFacilitySolverResult::SetInputOids(std::shared_ptr<const InputOi
 }
 
 std::wstring GPRZClosestFacilitySolverResult::OutputClassName(int32_t output) const {
-  if (IsDirectionsOutput(output)) NotAvailable(L"direction outputs of scripting results");
   for (const auto& [code, name] : kOutputs) {
     if (static_cast<int32_t>(code) == output) return name;
   }

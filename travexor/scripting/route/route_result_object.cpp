@@ -9,20 +9,17 @@ struct OutputClass {
   RouteOutput output;
   const wchar_t* class_name;
 };
-// Directions, direction points and direction lines are made from the solve's traversal, not kept in classes.
+// The direction tables are the result's own, written when its solve was described.
 constexpr OutputClass kOutputs[] = {
     {RouteOutput::kRoutes, L"Routes"},
+    {RouteOutput::kDirections, L"Directions"},
     {RouteOutput::kStops, L"Stops"},
     {RouteOutput::kPointBarriers, L"Barriers"},
     {RouteOutput::kPolylineBarriers, L"PolylineBarriers"},
     {RouteOutput::kPolygonBarriers, L"PolygonBarriers"},
+    {RouteOutput::kDirectionPoints, L"DirectionPoints"},
+    {RouteOutput::kDirectionLines, L"DirectionLines"},
 };
-
-bool IsDirectionsOutput(int32_t output) {
-  return output == static_cast<int32_t>(RouteOutput::kDirections) ||
-         output == static_cast<int32_t>(RouteOutput::kDirectionPoints) ||
-         output == static_cast<int32_t>(RouteOutput::kDirectionLines);
-}
 
 }  // namespace
 
@@ -32,7 +29,6 @@ void GPRZRouteSolverResult::SetRouteItems(std::shared_ptr<const InputOidMap> sto
 }
 
 std::wstring GPRZRouteSolverResult::OutputClassName(int32_t output) const {
-  if (IsDirectionsOutput(output)) NotAvailable(L"direction outputs of scripting results");
   for (const OutputClass& entry : kOutputs) {
     if (static_cast<int32_t>(entry.output) == output) return entry.class_name;
   }

@@ -248,6 +248,21 @@ void AddNetworkDataset(py::module_& module) {
           py::arg("field_names") = py::none(), py::arg("attribute_names") = py::none(), py::arg("eids") = py::none(),
           py::arg("travel_mode") = py::none(), py::arg("area_of_interest") = py::none())
       .def(
+          "updateNetworkDefinition",
+          [](PythonNetworkDataset& self, const std::wstring& catalog_path,
+             std::optional<std::wstring> custom_evaluators, std::optional<std::wstring> custom_directions, bool rebuild,
+             std::optional<std::wstring> service_id) {
+            HRESULT code;
+            {
+              py::gil_scoped_release unlocked;
+              code = self.object().UpdateNetworkDefinition(catalog_path, custom_evaluators, custom_directions, rebuild,
+                                                           service_id);
+            }
+            Call(code);
+          },
+          py::arg("catalog_path") = L"", py::arg("custom_evaluators") = py::none(),
+          py::arg("custom_directions") = py::none(), py::arg("rebuild") = false, py::arg("service_id") = py::none())
+      .def(
           "export_csv_files",
           [](PythonNetworkDataset& self, const std::wstring& folder, std::optional<OleDate> time,
              Ref<TravelMode> travel_mode) {

@@ -1,5 +1,6 @@
 """The network dataset object from Python: its cursors feed a search of our own, and its CSV files open in GDAL."""
 
+import datetime
 import heapq
 import math
 import os
@@ -138,6 +139,18 @@ class NetworkDatasetTest(unittest.TestCase):
                         else:
                             self.assertIsNotNone(found)
                             self.assertLessEqual(abs(found - expected), 1e-5 + 1e-5 * expected)
+
+    def test_a_time_and_an_area_reach_the_cursors(self):
+        mode = self.network.travel_modes["Driving Time"]
+        plain = list(self.network.edge_cursor(["EID", "COST"], travel_mode=mode, eids=[1, 2]))
+        timed = list(self.network.edge_cursor(["EID", "COST"], travel_mode=mode, eids=[1, 2],
+                                              time=datetime.datetime(2026, 3, 2, 8, 0)))
+        self.assertEqual(plain, timed)  # these streets have no traffic
+        everywhere = list(self.network.junction_cursor(["EID"]))
+        (x, y), = [points[0] for _, name, points in read_features("liechtenstein", "Places") if name == "P1"]
+        near = list(self.network.junction_cursor(["EID"], area_of_interest=(x - 500, y - 500, x + 500, y + 500)))
+        self.assertTrue(0 < len(near) < len(everywhere))
+        self.assertTrue(set(near) <= set(everywhere))
 
     def test_the_csv_files_open_in_gdal(self):
         folder = temporary_folder(self)

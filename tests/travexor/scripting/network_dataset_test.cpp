@@ -232,6 +232,34 @@ TEST(NetworkElementCursors, FeedASearchThatFindsTheCostsOfThePlainDijkstra) {
   }
 }
 
+std::wstring Property(const NetworkDataset& network, std::wstring_view name) {
+  for (const auto& [key, value] : network.schema().properties) {
+    if (key == name) return value;
+  }
+  return L"(none)";
+}
+
+TEST(NetworkDatasetObject, MergesCustomSettingsIntoTheDefinitionAndKeepsTheBuild) {
+  const TestNetwork town = Streets("A---B").Build();
+  const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
+  const int64_t built = town->BuildTime();
+  ASSERT_OK(
+      object->UpdateNetworkDefinition({}, L"{\"Minutes\":{\"class\":\"x\"}}", L"{\"style\":1}", false, L"service-1"));
+  EXPECT_EQ(
+      Property(*town.network(), L"CustomSettingsJSON"),
+      L"{\"customDirections\":{\"style\":1},\"customEvaluatorsByAttributeName\":{\"Minutes\":{\"class\":\"x\"}}}");
+  // Without service settings a service ID has nowhere to go.
+  EXPECT_EQ(Property(*town.network(), L"ServiceJSON"), L"(none)");
+  ASSERT_OK(object->UpdateNetworkDefinition({}, std::nullopt, L"{}", false, std::nullopt));
+  EXPECT_EQ(Property(*town.network(), L"CustomSettingsJSON"),
+            L"{\"customEvaluatorsByAttributeName\":{\"Minutes\":{\"class\":\"x\"}}}");
+  ASSERT_OK(object->UpdateNetworkDefinition({}, L"{}", std::nullopt, false, std::nullopt));
+  EXPECT_EQ(Property(*town.network(), L"CustomSettingsJSON"), L"(none)");
+  EXPECT_EQ(town->BuildTime(), built);
+  EXPECT_EQ(town->State(), NetworkState::kBuilt);
+  EXPECT_FAILS(E_INVALIDARG, object->UpdateNetworkDefinition({}, L"{not json", std::nullopt, false, std::nullopt));
+}
+
 TEST(NetworkCsvExport, WritesEveryKindInItsLayout) {
   const TestNetwork town = Streets(R"(
       A---B---C

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/arrow/arrow_file.h"
@@ -15,6 +17,7 @@
 #include "travexor/interfaces/scripting/search_cursor.h"
 #include "travexor/scripting/od/od_cost_matrix_result_object.h"
 #include "travexor/scripting/od/od_cost_matrix_solver_object.h"
+#include "travexor/scripting/od/path_costs.h"
 
 namespace kovu::test {
 namespace {
@@ -171,6 +174,40 @@ TEST(ODCostMatrixSolverObject, PathCostsRoundTripAndKnowTheirBuild) {
   int32_t read_time = 0;
   ASSERT_OK(read->get_NetworkBuildTime(&read_time));
   EXPECT_EQ(read_time, build_time);
+}
+
+TEST(ODCostMatrixSolverObject, PathCostsAreRefusedAfterTheNetworkIsBuiltAgain) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  const auto od = Make<GPRZODCostMatrixSolver>();
+  Check(od->Initialize(town.network(), nullptr, nullptr));
+  const auto add = [&](int32_t input, char letter) {
+    const Ref<IGPRZSolverInsertCursor> cursor = [&] {
+      Ref<IGPRZSolverInsertCursor> opened;
+      Check(od->InsertCursor(input, Make<StringArray>(std::vector<std::wstring>{L"SHAPE@XY"}), true, &opened));
+      return opened;
+    }();
+    int32_t id = 0;
+    Check(cursor->InsertRow({Variant(town.Point(letter))}, &id));
+  };
+  add(kOrigins, 'A');
+  add(kDestinations, 'C');
+  Ref<IGPRZSolverResult> result;
+  Check(od->Solve(&result));
+  Ref<IGPRZPathCosts> costs;
+  ASSERT_OK(Require<GPRZODCostMatrixSolverResult>(result)->get_PathCosts(&costs));
+  const TemporaryFolder folder;
+  ASSERT_OK(costs->WriteArrowFiles(folder.path().wstring(), L"l", L"c", 10));
+  const auto read = Create<IGPRZPathCosts>(CLSID_GPRZPathCosts);
+  ASSERT_OK(read->ReadArrowFiles(folder.path().wstring(), {L"l"}, {L"c"}, {}));
+  EXPECT_NO_THROW(CheckPathCostsBuild(*read, *town.network()));
+  EXPECT_NO_THROW(CheckPathCostsBuild(*Create<IGPRZPathCosts>(CLSID_GPRZPathCosts), *town.network()));
+
+  // Build times count seconds: the next build must fall in a later one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  town->Build();
+  const Outcome outcome = OutcomeOf([&] { CheckPathCostsBuild(*read, *town.network()); });
+  EXPECT_EQ(outcome.code, E_FAIL);
+  EXPECT_THAT(outcome.description, testing::HasSubstr("different network dataset"));
 }
 
 TEST(ODCostMatrixSolverObject, AnEarlierResultKeepsItsLinesWhenTheSolverSolvesAgain) {

@@ -111,6 +111,14 @@ struct IGPRZNetworkDataset : virtual IUnknown {
   /// Writes Edges.csv, Junctions.csv, Turns.csv and Adjacencies.csv into the folder, or numbered chunks of them, with
   /// attribute values at the UTC `time` (0 for none) under the travel mode's parameter values. Writes nothing for a
   /// network that is not built.
+  /// Merges custom evaluators and custom directions (JSON texts; "{}" removes one) into the definition's custom
+  /// settings, sets the service ID of its service settings when it has any, stores the definition of the network at
+  /// `catalog_path` (empty for this one), and builds it again when asked. Nothing given leaves that part alone.
+  virtual HRESULT UpdateNetworkDefinition(std::wstring_view catalog_path,
+                                          const std::optional<std::wstring>& custom_evaluators,
+                                          const std::optional<std::wstring>& custom_directions, bool rebuild,
+                                          const std::optional<std::wstring>& service_id) = 0;
+
   virtual HRESULT ExportCSVFiles(std::wstring_view folder, OleDate time, TravelMode* travel_mode) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/framework/files.h"
+#include "platform/framework/json.h"
 #include "platform/network/travel_mode.h"
 #include "travexor/scripting/network/catalog_path.h"
 #include "travexor/scripting/network/network_csv_export.h"
@@ -74,6 +75,63 @@ HRESULT GPRZNetworkDataset::get_SourceCatalogPath(int32_t source_id, Ref<IGPRZCa
       cached = source_paths_.emplace(source_id, text + source->name).first;
     }
     *path = MakeCatalogPath(cached->second);
+  });
+}
+
+namespace {
+
+std::wstring PropertyOf(const NetworkSchema& schema, std::wstring_view name) {
+  for (const auto& [key, value] : schema.properties) {
+    if (key == name) return value;
+  }
+  return {};
+}
+
+/// An empty value removes the property.
+void SetProperty(NetworkSchema& schema, std::wstring_view name, const std::wstring& value) {
+  std::erase_if(schema.properties, [&](const auto& property) { return property.first == name; });
+  if (!value.empty()) schema.properties.emplace_back(std::wstring(name), value);
+}
+
+/// Sets a member to the parsed text, or removes it for "{}".
+void MergeMember(Json& settings, std::wstring_view member, const std::optional<std::wstring>& text) {
+  if (!text) return;
+  if (!settings.IsObject()) throw HrException(E_FAIL, L"The custom settings of the network are not a JSON object.");
+  if (*text == L"{}") {
+    settings.Remove(member);
+  } else {
+    settings.Set(member, Json::Parse(*text));
+  }
+}
+
+}  // namespace
+
+HRESULT GPRZNetworkDataset::UpdateNetworkDefinition(std::wstring_view catalog_path,
+                                                    const std::optional<std::wstring>& custom_evaluators,
+                                                    const std::optional<std::wstring>& custom_directions, bool rebuild,
+                                                    const std::optional<std::wstring>& service_id) {
+  return Guard([&] {
+    const Ref<NetworkDataset> network =
+        catalog_path.empty() ? Ref<NetworkDataset>(&Network()) : OpenNetworkDataset(catalog_path);
+    NetworkSchema schema = network->schema();
+    const std::wstring current = PropertyOf(schema, kCustomSettingsProperty);
+    Json settings = Json::Parse(current.empty() ? L"{}" : current);
+    MergeMember(settings, L"customDirections", custom_directions);
+    MergeMember(settings, L"customEvaluatorsByAttributeName", custom_evaluators);
+    const std::wstring merged = settings.ToString();
+    SetProperty(schema, kCustomSettingsProperty, merged == L"{}" ? std::wstring() : merged);
+    if (service_id) {
+      const std::wstring service = PropertyOf(schema, kServiceSettingsProperty);
+      if (!service.empty()) {
+        Json json = Json::Parse(service);
+        json.Set(L"serviceId", *service_id);
+        SetProperty(schema, kServiceSettingsProperty, json.ToString());
+      }
+    }
+    network->UpdateSchema(std::move(schema));
+    if (rebuild) network->Build();
+    if (network != network_) network_->Refresh();
+    Check(Initialize(network_));
   });
 }
 

@@ -11,6 +11,10 @@
 
 namespace kovu {
 
+/// The properties of a network's description that hold its custom settings and its service settings, as JSON.
+inline constexpr std::wstring_view kCustomSettingsProperty = L"CustomSettingsJSON";
+inline constexpr std::wstring_view kServiceSettingsProperty = L"ServiceJSON";
+
 /// A network dataset as scripts see it: its state and counts, the paths of its sources, cursors over its elements and
 /// its export as CSV files. It holds the network it was given, whose parameter values its cursors set.
 class GPRZNetworkDataset final : public Implements<Unknown, IGPRZNetworkDataset> {
@@ -38,6 +42,9 @@ class GPRZNetworkDataset final : public Implements<Unknown, IGPRZNetworkDataset>
     return CreateCursor<GPRZNetworkDatasetTurnCursor>(query, cursor);
   }
 
+  HRESULT UpdateNetworkDefinition(std::wstring_view catalog_path, const std::optional<std::wstring>& custom_evaluators,
+                                  const std::optional<std::wstring>& custom_directions, bool rebuild,
+                                  const std::optional<std::wstring>& service_id) override;
   HRESULT ExportCSVFiles(std::wstring_view folder, OleDate time, TravelMode* travel_mode) override;
 
  private:

@@ -15,6 +15,9 @@ TRAVEXOR_MESSAGE(4814, FileNotFoundInStorageLocation, L"File \"%1\" not found in
 TRAVEXOR_MESSAGE(4815, FilterTableMissingFields,
                  L"The table \"%1\" used for the filter parameter is missing the following fields: \"%2\".");
 TRAVEXOR_MESSAGE(4851, NoPathCosts, L"The path costs hold no costs to write.");
+TRAVEXOR_MESSAGE(4852, PathCostsOfAnotherBuild,
+                 L"The PathCosts data was computed with a different network dataset, or the network dataset has been "
+                 L"edited since the PathCosts data was computed.");
 TRAVEXOR_MESSAGE(4625, ValueMustBeInteger, L"Value must be of type integer.");
 TRAVEXOR_MESSAGE(4775, ArrowFieldNameRequired, L"At least one field name is required. Valid field names are: %1");
 TRAVEXOR_MESSAGE(4776, InvalidArrowFieldNames, L"Invalid field name(s): %1. Valid field names are: %2");

@@ -135,7 +135,7 @@ void GPRZODCostMatrixSolverResult::SetInputOids(std::shared_ptr<const InputOidMa
   destination_inputs_ = std::move(destinations);
 }
 
-void GPRZODCostMatrixSolverResult::SetSolverObject(GPRZODCostMatrixSolver* solver) { solver_object_ = solver; }
+void GPRZODCostMatrixSolverResult::SetODSolver(GPRZODCostMatrixSolver* solver) { solver_object_ = solver; }
 
 std::wstring GPRZODCostMatrixSolverResult::OutputClassName(int32_t output) const {
   switch (output) {

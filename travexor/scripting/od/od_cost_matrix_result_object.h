@@ -23,7 +23,7 @@ class GPRZODCostMatrixSolverResult final : public Implements<GPRZSolverResultBas
   /// The maps of the solver object, shared: later loads that append add to them.
   void SetInputOids(std::shared_ptr<const InputOidMap> origins, std::shared_ptr<const InputOidMap> destinations);
   /// Whose default destination count the lines and the tables read, when they are read.
-  void SetSolverObject(GPRZODCostMatrixSolver* solver);
+  void SetODSolver(GPRZODCostMatrixSolver* solver);
 
   HRESULT OnSolveSucceeded() override;
 

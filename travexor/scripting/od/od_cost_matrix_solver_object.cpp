@@ -129,7 +129,7 @@ void GPRZODCostMatrixSolver::PrepareSolve() {
 Ref<IGPRZSolverResult> GPRZODCostMatrixSolver::CreateResult() {
   const Ref<GPRZODCostMatrixSolverResult> result = Make<GPRZODCostMatrixSolverResult>();
   result->SetInputOids(InputOidsOf(L"Origins"), InputOidsOf(L"Destinations"));
-  result->SetSolverObject(this);
+  result->SetODSolver(this);
   return result;
 }
 

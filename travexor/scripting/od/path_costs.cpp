@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/framework/files.h"
+#include "platform/network/network_dataset.h"
 #include "platform/store/table.h"
 #include "travexor/scripting/od/messages.h"
 #include "travexor/search/path_cost_tables.h"
@@ -64,6 +65,12 @@ void ReadFilter(const std::vector<Ref<Table>>& tables,
 }
 
 }  // namespace
+
+void CheckPathCostsBuild(IGPRZPathCosts& costs, const NetworkDataset& network) {
+  int32_t build_time = 0;
+  if (Check(costs.get_NetworkBuildTime(&build_time)) == S_FALSE) return;
+  if (build_time != network.BuildTime()) throw HrException(E_FAIL, Message::PathCostsOfAnotherBuild);
+}
 
 std::wstring ArrowFileName(std::wstring_view name) {
   std::wstring completed(name);

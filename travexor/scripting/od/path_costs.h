@@ -12,6 +12,8 @@
 
 namespace kovu {
 
+class NetworkDataset;
+
 /// Where the time and the distance of a cost store are, and in what units: -1 for an attribute that the analysis
 /// lacks. Files hold seconds and meters.
 struct PathCostAttributes {
@@ -40,6 +42,10 @@ class GPRZPathCosts final : public Implements<Unknown, IGPRZPathCosts> {
   PathCostAttributes attributes_;
   std::optional<int32_t> build_time_;
 };
+
+/// For solver objects that take path costs from a script: throws when the costs were solved on another build than
+/// the network's. Costs that do not know their build pass.
+void CheckPathCostsBuild(IGPRZPathCosts& costs, const NetworkDataset& network);
 
 /// The name with ".arrow" at its end, added when it lacks it (compared exactly).
 std::wstring ArrowFileName(std::wstring_view name);

@@ -182,6 +182,25 @@ TEST_F(MakeLayerTools, AnOlderClosestFacilityLayerTakesATimeAsItsStart) {
   EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kStartTime);
 }
 
+TEST_F(MakeLayerTools, AServiceAreaLayerProposesCutoffsInTheUnitOfItsTravelMode) {
+  const std::tuple<std::wstring, std::wstring, std::wstring> cases[] = {{L"Driving Time", L"5;10;15", L"T"},
+                                                                        {L"Driving Distance", L"1000;2000;5000", L"D"}};
+  for (const auto& [mode, cutoffs, name] : cases) {
+    const ToolOutcome made = MakeLayer(L"MakeServiceAreaAnalysisLayer", {{L"travel_mode", mode}}, name);
+    ASSERT_TRUE(made.succeeded) << made.Log();
+    EXPECT_EQ(made.Text(L"cutoffs"), cutoffs) << ToUtf8(mode);
+    // Only one source of edges: nothing to choose among.
+    EXPECT_FALSE(made.parameters.Find(L"exclude_sources_from_polygon_generation")->enabled);
+  }
+  const ToolOutcome typed =
+      MakeLayer(L"MakeServiceAreaAnalysisLayer", {{L"travel_mode", L"Driving Distance"}, {L"cutoffs", L"7"}}, L"C");
+  ASSERT_TRUE(typed.succeeded) << typed.Log();
+  EXPECT_EQ(typed.Text(L"cutoffs"), L"7");
+  const ToolOutcome lines = MakeLayer(L"MakeServiceAreaAnalysisLayer", {{L"output_type", L"LINES"}}, L"L");
+  EXPECT_FALSE(lines.parameters.Find(L"polygon_detail")->enabled);
+  EXPECT_FALSE(lines.parameters.Find(L"geometry_at_overlaps")->domain.Find(L"DISSOLVE"));
+}
+
 TEST_F(MakeLayerTools, AnOlderServiceAreaLayerTakesItsBreaksFromTheImpedanceUnlessGiven) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeServiceAreaLayer"));
   EXPECT_EQ(Saved(&Area::get_TravelDirection), TravelDirection::kFromFacility);

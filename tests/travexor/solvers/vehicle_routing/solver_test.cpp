@@ -239,6 +239,19 @@ TEST(VRPSolver, ClassesThatItDoesNotReadYetAreNotIgnored) {
   EXPECT_EQ(no_u_turns.Solve(), E_NOTIMPL);
 }
 
+TEST(VRPSolver, TheEngineLibraryOfTheInstallationSolvesWhenAnEngineIsNamed) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  fleet.Override(L"VrpEngine", L"MediumDensity");
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({8}));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"OrderCount"), AreNear({4}));
+
+  // A name that VrpEngines.json does not list.
+  fleet.Override(L"VrpEngine", L"mediumdensity");
+  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D5));
+}
+
 TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {
   for (const wchar_t* name : {L"VrpLogFolder", L"VrpLogFile", L"VrpInjectOdFilePath", L"VrpInjectLocFilePath"}) {
     Fleet fleet("B");

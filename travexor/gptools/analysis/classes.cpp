@@ -23,6 +23,7 @@ std::vector<ClassEntry> AnalysisToolClasses() {
       Creatable<GPRZCreateClosestFacLayer>(),
       Creatable<GPRZCreateDistanceMatrixLayer>(),
       Creatable<GPRZCreateLocationAllocationLayer>(),
+      Creatable<GPRZCreateVehicleRoutingProblemLayer>(),
       Creatable<GPRZSolve>(),
       Creatable<GPRZDeleteNetworkAnalysisLayerFunction>(),
   };

@@ -50,4 +50,6 @@ TRAVEXOR_MESSAGE(8881, VRPSomeOrdersUnassigned, L"%1 of %2 orders could not be r
 TRAVEXOR_MESSAGE(8882, VRPBreaksOutOfOrder,
                  L"%1 of the route \"%2\" skip a Precedence, or do not follow one another in time.");
 
+TRAVEXOR_MESSAGE(8883, VRPClusteringWithZones, L"Spatial clustering of orders is disabled when %1 is non-empty.");
+
 }  // namespace kovu::Message

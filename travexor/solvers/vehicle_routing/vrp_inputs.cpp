@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "platform/geometry/geometry.h"
 #include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/random_access_cursor.h"
@@ -542,7 +543,6 @@ void OrderPreassignedStops(Reading& reading) {
 /// Classes whose rows this solver does not read yet: a solve that has any fails rather than ignore them.
 void RefuseUnreadClasses(SolveSession& session) {
   constexpr std::pair<std::wstring_view, std::wstring_view> kUnread[] = {
-      {kRouteZonesClass, L"route zones"},
       {kRouteRenewalsClass, L"route renewals"},
   };
   for (const auto& [class_name, component] : kUnread) {
@@ -673,6 +673,23 @@ void AddBreaks(Reading& reading) {
   }
 }
 
+/// A route has at most one zone.
+void AddRouteZones(Reading& reading) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  ForEachRow(reading, kRouteZonesClass, [&](RowReader& reader) {
+    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
+    if (!route) return reader.RefuseField(kRouteNameField);
+    const Ref<Geometry> shape = reader.row().Shape();
+    if (!shape || shape->IsEmpty()) return reader.RefuseField(L"Shape");
+    VRP::Route& engine_route = *problem.find_route(route->object_id);
+    if (engine_route.zone) return reader.RefuseField(kRouteNameField);
+    const bool hard = reader.Number(L"IsHardZone").value_or(1) != 0;
+    inputs.zones.push_back(std::make_unique<RouteZone>(*shape, hard, problem.distance_calc()));
+    engine_route.zone = inputs.zones.back().get();
+  });
+}
+
 /// A pickup and the delivery of the same goods on the same route, within a transit time.
 void AddOrderPairs(Reading& reading) {
   Inputs& inputs = reading.inputs;
@@ -771,6 +788,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddSpecialties(reading);
   AddOrderPairs(reading);
   AddBreaks(reading);
+  AddRouteZones(reading);
   OrderPreassignedStops(reading);
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   return inputs;

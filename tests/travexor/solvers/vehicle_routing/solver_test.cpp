@@ -158,6 +158,24 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
          f.table(L"RouteSpecialties")->Insert({{L"RouteName", L"Van"}, {L"SpecialtyName", L"Crane"}});
        },
        6},
+      {"hard zone", "BCE",
+       [](Fleet& f) {
+         f.Van(L"Van", 10);
+         const Vertex a = Town().Point('A')->Position();
+         const Vertex d = Town().Point('D')->Position();
+         const Vertex e = Town().Point('E')->Position();
+         const double x = (d.x + e.x) / 2;
+         const double margin = (e.x - d.x) / 2;
+         f.table(L"RouteZones")
+             ->Insert({{L"Shape", MakePolygon({{a.x - margin, a.y - margin},
+                                               {x, a.y - margin},
+                                               {x, a.y + margin},
+                                               {a.x - margin, a.y + margin},
+                                               {a.x - margin, a.y - margin}},
+                                              Town().Point('A')->GetSpatialReference())},
+                       {L"RouteName", L"Van"}});
+       },
+       7},
       {"pair that cannot make its transit time", "BCD",
        [](Fleet& f) {
          f.Van(L"Van", 10);
@@ -230,7 +248,7 @@ TEST(VRPSolver, ABadValueFailsTheSolveAfterEveryRowIsRead) {
 TEST(VRPSolver, ClassesThatItDoesNotReadYetAreNotIgnored) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10);
-  fleet.table(L"RouteZones")->Insert({{L"RouteName", L"Van"}});
+  fleet.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Home"}});
   EXPECT_EQ(fleet.Solve(), E_NOTIMPL);
 
   Fleet no_u_turns("B");

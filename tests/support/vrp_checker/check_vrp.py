@@ -10,6 +10,7 @@ with status 1, or ends with status 0.
                  [--time-units Minutes] [--distance-units Miles]
 
 A break lies on the leg between the stops around it: the parts of that leg before and after it add up to the leg.
+The load of a route that renews on its way is not checked.
 """
 
 import argparse
@@ -237,7 +238,8 @@ def check(streets, orders, routes, visits, breaks, time_units, distance_units):
             if kind != "break":
                 previous = here
         capacity = number(route, "Capacity_1")
-        if capacity is not None:
+        renews = any(kind == "visit" and stop.get("VisitType") == "3" for kind, stop in stops)
+        if capacity is not None and not renews:
             found.expect(load <= capacity + 1e-9, f"route {name} carries {load} of a capacity of {capacity}")
         orders_on = sum(1 for kind, _ in stops if kind == "order")
         found.expect(orders_on == int(number(route, "OrderCount", -1)), f"route {name} counts {route['OrderCount']} "

@@ -542,9 +542,7 @@ void OrderPreassignedStops(Reading& reading) {
 
 /// Classes whose rows this solver does not read yet: a solve that has any fails rather than ignore them.
 void RefuseUnreadClasses(SolveSession& session) {
-  constexpr std::pair<std::wstring_view, std::wstring_view> kUnread[] = {
-      {kRouteRenewalsClass, L"route renewals"},
-  };
+  constexpr std::pair<std::wstring_view, std::wstring_view> kUnread[] = {};
   for (const auto& [class_name, component] : kUnread) {
     const Ref<Table> table = GetContextClassTable(&session.context(), class_name);
     if (table && table->RowCount() > 0) NotAvailable(component);
@@ -673,6 +671,23 @@ void AddBreaks(Reading& reading) {
   }
 }
 
+/// Depots where a route unloads and reloads on its way, each once for a route.
+void AddRenewals(Reading& reading) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  ForEachRow(reading, kRouteRenewalsClass, [&](RowReader& reader) {
+    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
+    if (!route) return reader.RefuseField(kRouteNameField);
+    const DepotInput* depot = inputs.FindDepot(reader.Text(L"DepotName"));
+    if (!depot) return reader.RefuseField(L"DepotName");
+    const double service = reader.Duration(L"ServiceTime", reading.SecondsPerField()).value_or(0);
+    const VRP::Status added = problem.find_route(route->object_id)
+                                  ->add_renewal(problem.depots().at(depot->object_id), reading.clock.Duration(service));
+    if (added != VRP::Status::kOk) return reader.RefuseField(L"DepotName");
+    inputs.renewal_rows[{route->object_id, depot->object_id}] = static_cast<int32_t>(reader.row().Id());
+  });
+}
+
 /// A route has at most one zone.
 void AddRouteZones(Reading& reading) {
   Inputs& inputs = reading.inputs;
@@ -789,6 +804,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddOrderPairs(reading);
   AddBreaks(reading);
   AddRouteZones(reading);
+  AddRenewals(reading);
   OrderPreassignedStops(reading);
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   return inputs;

@@ -65,6 +65,8 @@ struct Inputs {
   std::unique_ptr<InternalCostMatrix> matrix;
   std::vector<std::unique_ptr<DelayedImpedance>> route_costs;
   std::vector<std::unique_ptr<RouteZone>> zones;
+  /// The RouteRenewals row of each route and depot.
+  std::map<std::pair<int32_t, int32_t>, int32_t> renewal_rows;
   std::unique_ptr<VRP::Problem> problem;
 
   const DepotInput* FindDepot(const std::wstring& name) const;

@@ -103,6 +103,24 @@ TEST(VRPSolver, TakesABreakWithinItsWindow) {
   EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1, -1));
 }
 
+TEST(VRPSolver, ASmallVanServesAStreetByRenewingOnItsWay) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 2);
+  fleet.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Home"}, {L"ServiceTime", 5.0}});
+  for (int solve = 0; solve < 2; ++solve) {
+    ASSERT_OK(fleet.Solve());
+    EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1, -1));
+    EXPECT_THAT(fleet.Column<int32_t>(L"DepotVisits", L"VisitType"), testing::UnorderedElementsAre(1, 3, 2));
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"RenewalCount"), AreNear({1}));
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalRenewalServiceTime"), AreNear({5}));
+    // Two there and back, and two more: 2 + 2 + 4 + 4 minutes of driving.
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({12}));
+    const std::vector<std::wstring> sequences = fleet.Column<std::wstring>(L"RouteRenewals", L"Sequences");
+    ASSERT_EQ(sequences.size(), 1u);
+    EXPECT_EQ(sequences.front().find(L' '), std::wstring::npos) << "one visit, listed once";
+  }
+}
+
 TEST(VRPSolver, BreaksAreRefusedOutOfOrder) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10);

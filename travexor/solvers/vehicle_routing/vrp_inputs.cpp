@@ -540,15 +540,6 @@ void OrderPreassignedStops(Reading& reading) {
   }
 }
 
-/// Classes whose rows this solver does not read yet: a solve that has any fails rather than ignore them.
-void RefuseUnreadClasses(SolveSession& session) {
-  constexpr std::pair<std::wstring_view, std::wstring_view> kUnread[] = {};
-  for (const auto& [class_name, component] : kUnread) {
-    const Ref<Table> table = GetContextClassTable(&session.context(), class_name);
-    if (table && table->RowCount() > 0) NotAvailable(component);
-  }
-}
-
 /// The rows of a class that names other rows, with the reader of each.
 template <class Body>
 void ForEachRow(Reading& reading, std::wstring_view class_name, Body body) {
@@ -770,7 +761,6 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   inputs.orders_table = session.GetInputClass(kOrdersClass);
   inputs.depots_table = session.GetInputClass(kDepotsClass);
   inputs.routes_table = session.GetInputClass(kRoutesClass);
-  RefuseUnreadClasses(session);
   Reading reading{session, settings, clock, inputs};
   const std::vector<PendingDepot> depots = ReadDepots(reading);
   const std::vector<PendingRoute> routes = ReadRoutes(reading);

@@ -263,16 +263,11 @@ TEST(VRPSolver, ABadValueFailsTheSolveAfterEveryRowIsRead) {
   EXPECT_EQ(fleet.CountMessages(L"names the depot \"Nowhere\""), 1);
 }
 
-TEST(VRPSolver, ClassesThatItDoesNotReadYetAreNotIgnored) {
+TEST(VRPSolver, StopsWithoutUTurnsAreNotAvailableYet) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10);
-  fleet.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Home"}});
+  fleet.Edit(L"Orders", 1, {{L"CurbApproach", 3}});
   EXPECT_EQ(fleet.Solve(), E_NOTIMPL);
-
-  Fleet no_u_turns("B");
-  no_u_turns.Van(L"Van", 10);
-  no_u_turns.Edit(L"Orders", 1, {{L"CurbApproach", 3}});
-  EXPECT_EQ(no_u_turns.Solve(), E_NOTIMPL);
 }
 
 TEST(VRPSolver, TheEngineLibraryOfTheInstallationSolvesWhenAnEngineIsNamed) {

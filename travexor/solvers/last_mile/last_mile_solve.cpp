@@ -66,12 +66,12 @@ SolveUnits CheckSettings(SolveSession& session, const RZLastMileDeliverySolver& 
   if (IsTimeUnit(impedance.units)) {
     units.impedance_to_time = SecondsPerUnit(impedance.units) / settings.SecondsPerTimeUnit();
   } else {
-    refuse(lmd_error::kImpedanceNotTime, Message::LastMileImpedanceNotTime);
+    refuse(lmd_error::kImpedanceNotTime, Message::VrpImpedanceNotTime);
   }
   const StringArray* accumulated = solver.definition().accumulate_names;
   const size_t count = accumulated ? accumulated->size() : 0;
   if (count > 1) {
-    refuse(lmd_error::kOneAccumulateAttribute, Message::LastMileOneAccumulateAttribute);
+    refuse(lmd_error::kOneAccumulateAttribute, Message::VrpOneAccumulateAttribute);
   } else if (count == 0) {
     refuse(lmd_error::kAccumulateRequired, Message::LastMileAccumulateRequired);
   } else {
@@ -80,7 +80,7 @@ SolveUnits CheckSettings(SolveSession& session, const RZLastMileDeliverySolver& 
     if (distance && IsLengthUnit(distance->units) && distance->units != Units::kDecimalDegrees) {
       units.distance_to_units = MetersPerUnit(distance->units) / settings.MetersPerDistanceUnit();
     } else {
-      refuse(lmd_error::kAccumulateNotDistance, Message::LastMileAccumulateNotDistance);
+      refuse(lmd_error::kAccumulateNotDistance, Message::VrpAccumulateNotDistance);
     }
   }
   if (network.schema().time_zone_attribute.empty()) refuse(lmd_error::kNoTimeZones, Message::LastMileNoTimeZones);
@@ -704,9 +704,9 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
       if (!created.object) kReports.Fail(E_UNEXPECTED, L"InternalSolve: Could not create environment.");
       break;
     case VRP::Status::kNotImplemented:
-      throw HrException(solver_error::kEngineFailure, Message::LastMileEngineNotImplemented(engine.name()));
+      throw HrException(solver_error::kEngineFailure, Message::VrpEngineNotImplemented(engine.name()));
     case VRP::Status::kUnsupportedProblem:
-      throw HrException(solver_error::kEngineFailure, Message::LastMileEngineRefusesProblem(engine.name()));
+      throw HrException(solver_error::kEngineFailure, Message::VrpEngineRefusesProblem(engine.name()));
     case VRP::Status::kOutOfMemory:
       kReports.Check(created.status);
       break;

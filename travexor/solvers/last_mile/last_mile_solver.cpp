@@ -67,7 +67,7 @@ HRESULT RZLastMileDeliverySolver::UpdateContext(IRZContext* context, NetworkDesc
 
 HRESULT RZLastMileDeliverySolver::put_AccumulateAttributeNames(StringArray* names) {
   if (names && names->size() > 1) {
-    return Fail(lmd_error::kOneAccumulateAttribute, Message::LastMileOneAccumulateAttribute);
+    return Fail(lmd_error::kOneAccumulateAttribute, Message::VrpOneAccumulateAttribute);
   }
   return RZSolverWithDirections::put_AccumulateAttributeNames(names);
 }
@@ -78,7 +78,7 @@ HRESULT RZLastMileDeliverySolver::ApplyTravelMode(IRZContext* context, const Tra
     return RZSolverWithDirections::ApplyTravelMode(context, mode);
   }
   if (mode->time_attribute.empty() || !EqualsNoCase(mode->time_attribute, mode->impedance_attribute)) {
-    return Fail(lmd_error::kTravelModeNotTime, Message::LastMileTravelModeNotTime);
+    return Fail(lmd_error::kTravelModeNotTime, Message::VrpTravelModeNotTime);
   }
   if (mode->distance_attribute.empty()) {
     return Fail(lmd_error::kTravelModeWithoutDistance, Message::LastMileTravelModeWithoutDistance);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "travexor/base/resource_string.h"
+#include "travexor/solvers/framework/vrp/messages.h"
 
 // The texts of the last-mile delivery solver.
 
@@ -10,15 +11,7 @@ namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(8161, LastMileTimeUnitsNotTime, L"Input attribute units are not time-based.");
 TRAVEXOR_MESSAGE(8162, LastMileDistanceUnitsNotDistance, L"Input attribute units are not distance-based.");
-TRAVEXOR_MESSAGE(8163, LastMileImpedanceNotTime, L"Impedance attribute is not time-based.");
-TRAVEXOR_MESSAGE(8164, LastMileOneAccumulateAttribute, L"The VRP solver supports only one accumulate attribute.");
-TRAVEXOR_MESSAGE(8166, LastMileAccumulateNotDistance, L"Accumulate attribute is not distance-based.");
-TRAVEXOR_MESSAGE(8612, LastMileTravelModeNotTime,
-                 L"Travel mode impedance attribute units are not time-based and the same as the time attribute.");
 TRAVEXOR_MESSAGE(8654, LastMileEngineNotCreated, L"Could not create VRP engine (name = \"%1\").");
-TRAVEXOR_MESSAGE(8655, LastMileEngineNotImplemented, L"The VRP engine (name = \"%1\") is not implemented.");
-TRAVEXOR_MESSAGE(8656, LastMileEngineRefusesProblem,
-                 L"The VRP engine (name = \"%1\") does not support the problem instance.");
 TRAVEXOR_MESSAGE(8661, LastMileDeliveryName, L"Last Mile Delivery");
 TRAVEXOR_MESSAGE(8669, LastMileStartDateNotDate, L"Earliest route start date is not a valid date-time type.");
 TRAVEXOR_MESSAGE(8670, LastMileStartDateNotDateOnly, L"Earliest route start date is not a date-only value.");

@@ -34,12 +34,12 @@ constexpr double kTransitPenaltyScale = 0.15;
 void ValidateSettings(SolveSession& session, const VRPSettings& settings) {
   const NetworkAttribute& impedance = session.impedance();
   std::vector<std::wstring_view> problems;
-  if (SecondsPer(impedance.units) == 0) problems.push_back(Message::VRPImpedanceNotTime);
+  if (SecondsPer(impedance.units) == 0) problems.push_back(Message::VrpImpedanceNotTime);
   const std::vector<std::wstring>& accumulated = session.definition().Accumulated();
-  if (accumulated.size() > 1) problems.push_back(Message::VRPOneAccumulator);
+  if (accumulated.size() > 1) problems.push_back(Message::VrpOneAccumulateAttribute);
   if (!accumulated.empty()) {
     const NetworkAttribute* distance = session.network().schema().FindAttribute(accumulated.front());
-    if (!distance || MetersPer(distance->units) == 0) problems.push_back(Message::VRPAccumulatorNotDistance);
+    if (!distance || MetersPer(distance->units) == 0) problems.push_back(Message::VrpAccumulateNotDistance);
   }
   if (settings.internal_matrix == ODCostMatrixType::kNone) problems.push_back(Message::VRPNoInternalMatrix);
   for (const std::wstring_view text : problems)
@@ -88,9 +88,9 @@ VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engi
     case VRP::Status::kOk:
       break;
     case VRP::Status::kNotImplemented:
-      throw HrException(vrp_error::kEngineError, Message::VRPEngineNotImplemented(engine.name()));
+      throw HrException(vrp_error::kEngineError, Message::VrpEngineNotImplemented(engine.name()));
     case VRP::Status::kUnsupportedProblem:
-      throw HrException(vrp_error::kEngineError, Message::VRPEngineUnsupportedProblem(engine.name()));
+      throw HrException(vrp_error::kEngineError, Message::VrpEngineRefusesProblem(engine.name()));
     case VRP::Status::kOutOfMemory:
       throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
     default:
@@ -100,8 +100,7 @@ VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engi
   if (session.tuning().GetSolverSettingBool(settings_key::kVRPSolver, L"VrpCheckCompatibility", true)) {
     const std::vector<std::wstring> reasons = engine.incompatibilities(problem);
     for (const std::wstring& reason : reasons) session.messages().AddWarning(reason, E_FAIL);
-    if (!reasons.empty())
-      throw HrException(vrp_error::kEngineError, Message::VRPEngineUnsupportedProblem(engine.name()));
+    if (!reasons.empty()) throw HrException(vrp_error::kEngineError, Message::VrpEngineRefusesProblem(engine.name()));
   }
   SolverOverrides overrides(session);
   const VRP::Status_report initialized = created.object->initialize(overrides);

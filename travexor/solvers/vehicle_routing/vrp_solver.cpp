@@ -69,7 +69,7 @@ HRESULT RZVRPSolver::UpdateContext(IRZContext* context, NetworkDescription* elem
 }
 
 HRESULT RZVRPSolver::put_AccumulateAttributeNames(StringArray* names) {
-  if (names && names->size() > 1) return Fail(vrp_error::kOneAccumulator, Message::VRPOneAccumulator);
+  if (names && names->size() > 1) return Fail(vrp_error::kOneAccumulator, Message::VrpOneAccumulateAttribute);
   return RZSolverWithDirections::put_AccumulateAttributeNames(names);
 }
 
@@ -128,7 +128,7 @@ void RZVRPSolver::InternalSolve(SolveSession& session) { vrp::SolveContext(sessi
 
 HRESULT RZVRPSolver::ApplyTravelMode(IRZContext* context, const TravelMode* mode) {
   if (mode && (mode->impedance_attribute.empty() || !EqualsNoCase(mode->impedance_attribute, mode->time_attribute)))
-    return Fail(vrp_error::kTravelModeNotTime, Message::VRPTravelModeNotTime);
+    return Fail(vrp_error::kTravelModeNotTime, Message::VrpTravelModeNotTime);
   const HRESULT applied = RZSolverWithDirections::ApplyTravelMode(context, mode);
   if (Failed(applied)) return applied;
   const bool has_distance = mode && !mode->distance_attribute.empty();

@@ -20,6 +20,15 @@ TRAVEXOR_MESSAGE(8516, VrpPreassignmentOutsideInboundOutbound,
 
 namespace kovu::Message {
 
+// The unit checks of the solve have numbers of their own: those below 8156 are the service-area solver's.
+TRAVEXOR_MESSAGE(8853, VrpImpedanceNotTime, L"Impedance attribute is not time-based.");
+TRAVEXOR_MESSAGE(8854, VrpOneAccumulateAttribute, L"The VRP solver supports only one accumulate attribute.");
+TRAVEXOR_MESSAGE(8856, VrpAccumulateNotDistance, L"Accumulate attribute is not distance-based.");
+TRAVEXOR_MESSAGE(8612, VrpTravelModeNotTime,
+                 L"Travel mode impedance attribute units are not time-based and the same as the time attribute.");
+TRAVEXOR_MESSAGE(8655, VrpEngineNotImplemented, L"The VRP engine (name = \"%1\") is not implemented.");
+TRAVEXOR_MESSAGE(8656, VrpEngineRefusesProblem,
+                 L"The VRP engine (name = \"%1\") does not support the problem instance.");
 TRAVEXOR_MESSAGE(8165, VrpInvalidInput, L"Invalid input in the RZ classes.");
 TRAVEXOR_MESSAGE(8167, VrpRoutesEmpty, L"%1 class is empty.");
 TRAVEXOR_MESSAGE(8168, VrpOrdersEmpty, L"%1 class is empty.");

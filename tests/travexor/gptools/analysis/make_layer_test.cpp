@@ -18,6 +18,10 @@ using Matrix = IRZODCostMatrixSolver;
 using Allocation = IRZLocationAllocationSolver;
 using Area = IRZServiceAreaSolver;
 
+/// The interface that a getter belongs to.
+template <class I, class T>
+std::type_identity<I> ClassOf(HRESULT (I::*)(T*));
+
 constexpr wchar_t kSixInTheMorning[] = L"2026-03-14T06:00";
 constexpr double kThatTime = 46095.25;
 
@@ -133,6 +137,45 @@ TEST_F(MakeLayerTools, AnOlderLocationAllocationLayerKeepsItsKeywords) {
   EXPECT_EQ(Saved(&Allocation::get_ImpedanceTransformation), ImpedanceTransformation::kExponential);
   EXPECT_EQ(Saved(&Allocation::get_TransformationParameter), 0.5);
   EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kStartTime);
+}
+
+TEST_F(MakeLayerTools, AVehicleRoutingLayerKeepsItsUnitsDateAndKeywords) {
+  using Fleet = IRZVRPSolver;
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeVehicleRoutingProblemAnalysisLayer", {{L"time_units", L"Hours"},
+                                                                        {L"distance_units", L"Kilometers"},
+                                                                        {L"default_date", kSixInTheMorning},
+                                                                        {L"time_zone_for_time_fields", L"utc"},
+                                                                        {L"line_shape", L"STRAIGHT_LINES"},
+                                                                        {L"time_window_factor", L"Low"},
+                                                                        {L"excess_transit_factor", L"High"},
+                                                                        {L"spatial_clustering", L"NO_CLUSTER"}}));
+  EXPECT_EQ(Saved(&Fleet::get_TimeFieldUnits), Units::kHours);
+  EXPECT_EQ(Saved(&Fleet::get_DistanceFieldUnits), Units::kKilometers);
+  EXPECT_EQ(Saved(&Fleet::get_DefaultDate), std::floor(Variant(kSixInTheMorning).ToDate().days));
+  EXPECT_TRUE(Saved(&Time::get_InputDateTimeFieldsAreUTC));
+  EXPECT_EQ(Saved(&Fleet::get_OutputLines), OutputLineType::kStraight);
+  EXPECT_EQ(Saved(&Fleet::get_TimeWindowViolationPenaltyFactor), 0.0);
+  EXPECT_EQ(Saved(&Fleet::get_ExcessTransitTimePenaltyFactor), 10.0);
+  EXPECT_FALSE(Saved(&Fleet::get_SpatiallyClusterOrders));
+  EXPECT_EQ(Saved(&Common::get_ImpedanceAttributeName), L"Minutes");
+  EXPECT_THAT(*Saved(&Common::get_AccumulateAttributeNames), ElementsAre(L"Meters"));
+
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeVehicleRoutingProblemLayer",
+                            {{L"time_impedance", L"Minutes"},
+                             {L"distance_impedance", L"Meters"},
+                             {L"time_units", L"Seconds"},
+                             {L"output_path_shape", L"NO_LINES"}},
+                            L"Older"));
+  const auto older = [&](auto getter) {
+    using Interface = typename decltype(ClassOf(getter))::type;
+    return Get(Require<Interface>(Get(Reopen(L"Older"), &IRZContextSource::get_Definition).solver), getter);
+  };
+  EXPECT_EQ(older(&Fleet::get_TimeFieldUnits), Units::kSeconds);
+  EXPECT_EQ(older(&Fleet::get_OutputLines), OutputLineType::kNone);
+  EXPECT_EQ(older(&Common::get_ImpedanceAttributeName), L"Minutes");
+  EXPECT_THAT(*older(&Common::get_AccumulateAttributeNames), ElementsAre(L"Meters"));
+  EXPECT_THAT(MakeLayer(L"MakeVehicleRoutingProblemLayer", {{L"time_impedance", L"Meters"}}, L"Wrong").Codes(),
+              ElementsAre(800));
 }
 
 TEST_F(MakeLayerTools, AnOlderRouteLayerKeepsItsAttributesAndKeywords) {

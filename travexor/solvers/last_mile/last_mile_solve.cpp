@@ -4,7 +4,6 @@
 #include <ranges>
 
 #include "platform/com/class_registry.h"
-#include "platform/framework/files.h"
 #include "platform/geometry/geometry.h"
 #include "platform/network/network_description.h"
 #include "platform/store/field.h"
@@ -100,19 +99,10 @@ SolveUnits CheckSettings(SolveSession& session, const RZLastMileDeliverySolver& 
 
 // ---- Engine and its adapters ----------------------------------------------------------------------------------------
 
-std::filesystem::path EngineLibraryPath(const RZLastMileDeliverySolver& solver) {
-  return solver.engine_library().empty() ? GetCurrentInstallDir() / "lib" / "libtravexorvrpengines.so"
-                                         : solver.engine_library();
-}
-
-VRP::Engine& LoadEngine(RZLastMileDeliverySolver& solver, std::pmr::memory_resource* resource) {
-  // The engine of the previous solve goes before its library can be released.
-  solver.engine().reset();
-  solver.engine() = VRP::Library_engine::load(EngineLibraryPath(solver), kEngineName, resource);
-  if (!solver.engine()) {
-    throw HrException(solver_error::kEngineFailure, Message::LastMileEngineNotCreated(solver.traits().name));
-  }
-  return solver.engine()->engine();
+VRP::Engine& LoadEngine(RZLastMileDeliverySolver& solver) {
+  VRP::Engine* engine = solver.LoadEngine(kEngineName);
+  if (!engine) throw HrException(solver_error::kEngineFailure, Message::LastMileEngineNotCreated(solver.traits().name));
+  return *engine;
 }
 
 class CancelAdapter final : public VRP::Environment::Interrupt {
@@ -747,7 +737,7 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   const int dimensions =
       CountQuantityDimensions(*session.GetInputClass(kRoutesClass), *session.GetInputClass(kOrdersClass));
   LastMileProblem lmp(units, dimensions);
-  VRP::Engine& engine = LoadEngine(solver, &lmp.pool);
+  VRP::Engine& engine = LoadEngine(solver);
   BuildProblem(session, lmp, depots, orders);
   SolveCosts(session, lmp);
   SetEngineTimes(session, lmp);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/framework/files.h"
 #include "platform/network/network_description.h"
 #include "travexor/base/enum_names.h"
 #include "travexor/context/class_table.h"
@@ -142,6 +143,16 @@ HRESULT RZLastMileDeliverySolver::put_OutputLines(OutputLineType lines) {
   }
   if (static_cast<uint32_t>(lines) > 3) return Refuse(E_INVALIDARG, Message::InvalidArgument);
   return Change(settings_.output_lines, lines);
+}
+
+VRP::Engine* RZLastMileDeliverySolver::LoadEngine(std::string_view name) {
+  // The engine of the previous solve goes before its library and its memory can be released.
+  engine_.reset();
+  engine_memory_ = std::make_unique<std::pmr::unsynchronized_pool_resource>();
+  const std::filesystem::path library =
+      engine_library_.empty() ? GetCurrentInstallDir() / "lib" / "libtravexorvrpengines.so" : engine_library_;
+  engine_ = VRP::Library_engine::load(library, name, engine_memory_.get());
+  return engine_ ? &engine_->engine() : nullptr;
 }
 
 void RZLastMileDeliverySolver::InternalSolve(SolveSession& session) { SolveLastMileDelivery(session, *this); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 
 #include "travexor/interfaces/class_ids.h"
@@ -56,8 +58,9 @@ class RZLastMileDeliverySolver final : public Implements<RZSolverWithDirections,
   const std::filesystem::path& engine_library() const { return engine_library_; }
   void SetEngineLibrary(std::filesystem::path file) { engine_library_ = std::move(file); }
 
-  /// The engine of the latest solve, which keeps its library loaded; nothing before the first.
-  std::optional<VRP::Library_engine>& engine() { return engine_; }
+  /// Makes the engine of a solve, which is kept until the next one, together with its library and its memory.
+  /// Nothing when the library or its engine cannot be had.
+  VRP::Engine* LoadEngine(std::string_view name);
 
  private:
   void InternalSolve(SolveSession& session) override;
@@ -66,6 +69,8 @@ class RZLastMileDeliverySolver final : public Implements<RZSolverWithDirections,
 
   LastMileSettings settings_;
   std::filesystem::path engine_library_;
+  // The engine goes before the memory that it was made with.
+  std::unique_ptr<std::pmr::unsynchronized_pool_resource> engine_memory_;
   std::optional<VRP::Library_engine> engine_;
 };
 

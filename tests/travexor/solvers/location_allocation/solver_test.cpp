@@ -57,7 +57,9 @@ TEST(LocationAllocationSolver, SolvesAfterAnotherTypeAsAFreshSolverWould) {
                             Problem::kMaximizeCoverage,
                             Problem::kMinimizeWeightedImpedance,
                             Problem::kMaximizeCoverageMinimizeFacilities,
-                            Problem::kMaximizeMarketShare};
+                            Problem::kMaximizeMarketShare,
+                            Problem::kTargetMarketShare,
+                            Problem::kMinimizeWeightedImpedance};
   LocationAllocation reused("ABCDE", "ABCDEDCBA");
   for (const Problem type : kTypes) {
     SCOPED_TRACE(static_cast<int>(type));

@@ -9,6 +9,8 @@
 #include "platform/network/builder/source_classes.h"
 #include "platform/network/graph_file.h"
 #include "platform/network/hierarchy/hierarchy_file.h"
+#include "platform/network/route_index/location.h"
+#include "platform/network/route_index/route_index_writer.h"
 #include "platform/network/template/network_template.h"
 #include "platform/store/catalog.h"
 
@@ -123,7 +125,9 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
     WriteFile(files.GraphPath(build.hash), {reinterpret_cast<const char*>(built.graph.data()), built.graph.size()});
     WriteFile(files.HierarchyPath(build.hash),
               {reinterpret_cast<const char*>(built.hierarchy.data()), built.hierarchy.size()});
-    if (!built.errors.empty()) WriteFile(files.ErrorPath(build.hash), ToUtf8(built.errors));
+    std::wstring errors = built.errors;
+    for (const std::wstring& refusal : WriteBuiltRouteIndex(built, build.hash)) errors += refusal + L"\n";
+    if (!errors.empty()) WriteFile(files.ErrorPath(build.hash), ToUtf8(errors));
     Store(*schema_, build);
     edit.Commit();
   } catch (...) {
@@ -133,6 +137,14 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
   // An edit session around this one may still be undone, and then the earlier build is needed again.
   if (!workspace_->IsBeingEdited()) files.Remove(build_.hash);
   Refresh();
+}
+
+std::vector<std::wstring> NetworkDataset::WriteBuiltRouteIndex(const network_builder::BuiltNetwork& built,
+                                                               uint32_t build_hash) const {
+  if (schema_->indexed_travel_modes.empty()) return {};
+  const auto graph = std::make_shared<const Graph>(std::span<const std::byte>(built.graph));
+  const Hierarchy hierarchy(*graph, built.hierarchy);
+  return WriteRouteIndex(GetRouteIndexBasePath(*this), schema_, graph, hierarchy, build_hash);
 }
 
 void NetworkDataset::Delete() {

@@ -19,6 +19,10 @@
 
 namespace kovu {
 
+namespace network_builder {
+struct BuiltNetwork;
+}
+
 class GraphFile;
 class Hierarchy;
 class TrackCancel;
@@ -113,6 +117,8 @@ class NetworkDataset final : public Object, public Dataset {
 
  private:
   void Adopt(const DatasetRecord& record);
+  /// For the travel modes that the schema marks; says why any of them could not be indexed.
+  std::vector<std::wstring> WriteBuiltRouteIndex(const network_builder::BuiltNetwork& built, uint32_t build_hash) const;
   void Store(const NetworkSchema& schema, const BuildRecord& build);
   const std::shared_ptr<AttributeValues>& LoadedValues() const;
 

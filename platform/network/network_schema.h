@@ -124,6 +124,8 @@ struct NetworkSchema {
   std::vector<std::wstring> time_zones;  ///< The name of the zone with ID i + 1, such as "Europe/Vaduz".
   std::optional<HistoricalTraffic> traffic;
   std::vector<TravelModeSettings> travel_modes;
+  /// The travel modes for which the build writes a route index, by name.
+  std::vector<std::wstring> indexed_travel_modes;
   std::wstring default_travel_mode;
   std::optional<NetworkDirections> directions;
   NetworkProperties properties;

@@ -103,7 +103,8 @@ CapacitatedCoverageResult SolveMaximizeCapacitatedCoverage(const Model& model, T
   CapacitatedCoverageResult best;
   const int32_t starts = trivial ? 1 : iterations;
   for (int32_t i = 0; i < starts; ++i) {
-    CapacitatedCoverageSearch search(p, model.coverage, facilities, weights, track_cancel);
+    CapacitatedCoverageSearch search(p, model.coverage, facilities, weights, track_cancel,
+                                     model.interaction ? &*model.interaction : nullptr);
     std::vector<int32_t> selection;
     if (trivial || p > n / 2.0) {
       selection = RandomStart(n, p, required, generators[0]);

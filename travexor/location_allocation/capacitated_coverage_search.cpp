@@ -12,9 +12,11 @@ namespace kovu::location_allocation {
 
 CapacitatedCoverageSearch::CapacitatedCoverageSearch(int32_t p, const SparseRowMatrix& coverage,
                                                      std::span<const CapacitatedFacility> facilities,
-                                                     std::span<const double> weights, TrackCancel* track_cancel)
+                                                     std::span<const double> weights, TrackCancel* track_cancel,
+                                                     const FacilityInteraction* interaction)
     : track_cancel_(track_cancel),
       coverage_(coverage),
+      interaction_(interaction),
       weights_(weights),
       n_(static_cast<int32_t>(facilities.size())),
       p_(p),

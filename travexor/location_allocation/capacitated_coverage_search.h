@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "travexor/base/paged_array.h"
+#include "travexor/location_allocation/facility_interaction.h"
 #include "travexor/location_allocation/sparse_row_matrix.h"
 
 namespace kovu {
@@ -50,8 +51,10 @@ int32_t BestSiteToOpen(std::span<const SiteOffer> offers);
 /// is not covered.
 class CapacitatedCoverageSearch {
  public:
+  /// Without `interaction` every two facilities may compete.
   CapacitatedCoverageSearch(int32_t p, const SparseRowMatrix& coverage, std::span<const CapacitatedFacility> facilities,
-                            std::span<const double> weights, TrackCancel* track_cancel);
+                            std::span<const double> weights, TrackCancel* track_cancel,
+                            const FacilityInteraction* interaction = nullptr);
 
   CoverageTotals Improve(std::span<const int32_t> selection);
   /// One facility: every facility is tried.
@@ -135,6 +138,7 @@ class CapacitatedCoverageSearch {
 
   TrackCancel* track_cancel_;
   const SparseRowMatrix& coverage_;
+  const FacilityInteraction* interaction_;
   std::span<const double> weights_;
   int32_t n_;
   int32_t p_;

@@ -96,7 +96,7 @@ void CapacitatedCoverageSearch::ExchangeFirstImprovement() {
   CheckCancel();
   for (int32_t f : open_list_) {
     for (int32_t g : open_list_) {
-      if (g == f) continue;
+      if (g == f || (interaction_ && !interaction_->MayCompete(f, g))) continue;
       for (int32_t k = 0; k < static_cast<int32_t>(loads_[f].allocated.size()); ++k) {
         const int32_t d = loads_[f].allocated[k];
         if (slots_[d].First() == f || Cost(g, d) == default_) continue;

@@ -45,6 +45,7 @@ void CapacitatedCoverageSearch::RelocateFacilities() {
     const std::vector<double> row = coverage_.AllColumns(site);
     auto value = [&](int32_t d) { return d < static_cast<int32_t>(row.size()) ? row[d] : coverage_.RowDefault(site); };
     for (int32_t m : movable) {
+      if (interaction_ && !interaction_->MayCompete(site, m)) continue;
       const FacilityLoad& load = loads_[m];
       if (load.required || !load.changed || load.allocated_weight > loads_[site].capacity) continue;
       double sum = 0.0;

@@ -115,6 +115,8 @@ void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, bool relinking
     start = std::clock();
     SwapLocalSearch search(Input(), track_cancel_, &statistics);
     search.LoadSolution(solution);
+    statistics.candidate_initialization_time += SecondsSince(start);
+    start = std::clock();
     double objective = search.Improve(solution);
     statistics.optimization_time += SecondsSince(start);
 
@@ -146,7 +148,9 @@ void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, bool relinking
       // Walk from the guide toward the current solution.
       SwapLocalSearch from_guide(Input(), track_cancel_, &statistics);
       std::vector<int32_t> guide_solution = member.facilities;
+      const std::clock_t loading = std::clock();
       double guide_objective = from_guide.LoadSolution(guide_solution);
+      statistics.pool_initialization_time += SecondsSince(loading);
       std::vector<int32_t> insertion = Missing(solution, guide_solution, n_);
       std::vector<int32_t> removal = Missing(guide_solution, solution, n_);
       if (insertion.size() != removal.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");

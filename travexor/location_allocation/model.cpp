@@ -204,6 +204,15 @@ void Model::BuildCoverageMatrix() {
     }
   }
   for (size_t f = 0; f < rows.size(); ++f) coverage.SetRow(static_cast<uint32_t>(f), rows[f]);
+
+  interaction.reset();
+  if (!problem.has_default_cutoff) return;
+  std::vector<std::vector<int32_t>> covering(problem.demand_points.size());
+  for (size_t f = 0; f < rows.size(); ++f) {
+    for (const SparseRowMatrix::Cell& cell : rows[f]) covering[cell.column].push_back(static_cast<int32_t>(f));
+  }
+  if (FacilityInteraction::WorthBuilding(problem.FacilityCount(), covering))
+    interaction.emplace(problem.FacilityCount(), covering);
 }
 
 void Model::ApplyDemandGroups() {

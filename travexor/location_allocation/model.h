@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "travexor/location_allocation/facility_interaction.h"
 #include "travexor/location_allocation/problem.h"
 #include "travexor/location_allocation/sparse_row_matrix.h"
 
@@ -45,6 +47,8 @@ class Model {
   SparseRowMatrix attraction;
   /// Row = facility, column = demand point within cutoff, value = the transformed impedance at weight 1.
   SparseRowMatrix coverage;
+  /// Type 6 with a cutoff for the whole problem, when it is worth building; absent, every pair may compete.
+  std::optional<FacilityInteraction> interaction;
   std::vector<ReachSet> reach;
 
   double penalty_factor = kInitialPenaltyFactor;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <ctime>
 
 #include "platform/com/error.h"
 #include "platform/framework/track_cancel.h"
@@ -212,6 +213,7 @@ bool SwapLocalSearch::FindBestSwap(std::vector<int32_t>& insertion, std::vector<
 }
 
 void SwapLocalSearch::UpdateMoveValues(double sign) {
+  const std::clock_t start = std::clock();
   for (int32_t d : affected_) {
     const NearestPair first = first_[d];
     const double second_cost = second_[d].cost;
@@ -226,6 +228,7 @@ void SwapLocalSearch::UpdateMoveValues(double sign) {
       }
     }
   }
+  if (statistics_) statistics_->structure_updating_time += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 void SwapLocalSearch::ApplySwap(const Swap& swap) {

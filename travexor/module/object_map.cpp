@@ -10,13 +10,18 @@
 #include "travexor/gptools/network_dataset/classes.h"
 #include "travexor/layer/classes.h"
 #include "travexor/locating/classes.h"
+#include "travexor/scripting/classes.h"
+#include "travexor/scripting/network/classes.h"
+#include "travexor/scripting/od/classes.h"
 #include "travexor/search/classes.h"
 #include "travexor/solvers/closest_facility/classes.h"
 #include "travexor/solvers/framework/classes.h"
+#include "travexor/solvers/last_mile/classes.h"
 #include "travexor/solvers/location_allocation/classes.h"
 #include "travexor/solvers/od_matrix/classes.h"
 #include "travexor/solvers/route/classes.h"
 #include "travexor/solvers/service_area/classes.h"
+#include "travexor/solvers/vehicle_routing/classes.h"
 
 namespace kovu {
 namespace {
@@ -40,8 +45,13 @@ std::vector<ClassEntry> AllClasses() {
       RouteSolverClasses,
       ClosestFacilitySolverClasses,
       LocationAllocationSolverClasses,
+      LastMileDeliverySolverClasses,
       ServiceAreaSolverClasses,
+      VehicleRoutingSolverClasses,
       ODCostMatrixSolverClasses,
+      ScriptingClasses,
+      ScriptingNetworkClasses,
+      ScriptingODClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

@@ -127,7 +127,11 @@ TravelModeSettings ReadTravelMode(Element& e, const NetworkSchema& schema) {
 }
 
 void ReadTravelModes(Element& section, NetworkSchema& schema) {
-  section.ForEach({L"TravelMode"}, [&](Element& e) { schema.travel_modes.push_back(ReadTravelMode(e, schema)); });
+  section.ForEach({L"TravelMode"}, [&](Element& e) {
+    const bool indexed = e.Word(L"routeIndex", kBooleans, false);
+    schema.travel_modes.push_back(ReadTravelMode(e, schema));
+    if (indexed) schema.indexed_travel_modes.push_back(schema.travel_modes.back().name);
+  });
   schema.default_travel_mode = section.Text(L"default", {});
   if (!schema.default_travel_mode.empty() && !schema.FindTravelMode(schema.default_travel_mode)) {
     section.Fail(Format(L"The default travel mode \"{}\" is not listed.", schema.default_travel_mode));

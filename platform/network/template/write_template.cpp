@@ -162,9 +162,10 @@ void WriteTimeZones(Out section, const NetworkSchema& schema) {
     section.Child(L"Zone").Integers(L"id", {++id}).Text(L"name", name);
 }
 
-void WriteTravelMode(Out e, const TravelModeSettings& mode) {
+void WriteTravelMode(Out e, const TravelModeSettings& mode, bool indexed) {
   e.Text(L"name", mode.name).Text(L"type", mode.type).Members(kTravelModeMembers, mode);
   e.Word(L"uTurns", kUTurnPolicyNames, mode.u_turns).Word(L"useHierarchy", kBooleans, mode.use_hierarchy, false);
+  e.Word(L"routeIndex", kBooleans, indexed, false);
   e.Value(L"simplificationTolerance", mode.simplification_tolerance);
   e.Word(L"simplificationUnits", kUnitWords, mode.simplification_units, Units::kMeters);
   for (const std::wstring& restriction : mode.restrictions) e.Child(L"Use").Text(L"restriction", restriction);
@@ -224,7 +225,11 @@ void WriteNetwork(Out root, const NetworkSchema& schema) {
   if (!schema.time_zone_attribute.empty()) WriteTimeZones(root.Child(L"TimeZones"), schema);
   if (!schema.travel_modes.empty()) {
     Out section = root.Child(L"TravelModes").Text(L"default", schema.default_travel_mode);
-    for (const TravelModeSettings& mode : schema.travel_modes) WriteTravelMode(section.Child(L"TravelMode"), mode);
+    for (const TravelModeSettings& mode : schema.travel_modes) {
+      const bool indexed =
+          std::ranges::find(schema.indexed_travel_modes, mode.name) != schema.indexed_travel_modes.end();
+      WriteTravelMode(section.Child(L"TravelMode"), mode, indexed);
+    }
   }
   if (schema.directions) WriteDirections(root.Child(L"Directions"), schema);
 }

@@ -43,7 +43,7 @@ constexpr std::string_view kEverything =
   <TimeZones attribute="Zone"><Zone id="1" name="Europe/Rome"/><Zone id="2" name="Europe/Vaduz"/></TimeZones>
   <TravelModes default="Walk">
     <TravelMode name="Walk" type="WALK" description="On foot" impedance="Minutes" uTurns="kovuNFSBAtDeadEndsOnly"
-                useHierarchy="true" simplificationTolerance="2" simplificationUnits="Feet">
+                useHierarchy="true" routeIndex="true" simplificationTolerance="2" simplificationUnits="Feet">
       <Use restriction="Slow"/><Set attribute="Slow" parameter="Restriction Usage" value="AVOID_LOW"/>
       <Set attribute="Slow" parameter="Limit" value="7"/>
     </TravelMode>
@@ -66,6 +66,7 @@ TEST(NetworkTemplate, SaysWhatWasWritten) {
   EXPECT_EQ(schema.Attribute(L"slow").FindParameter(kRestrictionUsageParameter)->default_value, Variant(1.7));
   EXPECT_EQ(schema.travel_modes[0].parameter_values[0].value, Variant(1.3));
   EXPECT_EQ(schema.travel_modes[0].parameter_values[1].value, Variant(7));
+  EXPECT_THAT(schema.indexed_travel_modes, testing::ElementsAre(L"Walk"));
   EXPECT_EQ(schema.traffic->first_slice_minute, 390);
   EXPECT_EQ(schema.HierarchyLevelOf(3), 2);
   EXPECT_EQ(schema.Attribute(2).EvaluatorFor(schema.Source(1), EdgeDirection::kAlong), nullptr);

@@ -1,6 +1,6 @@
-// Capacitated coverage against an integer program solved by glpsol. The heuristic does not promise the optimum (with
-// every facility fixed it cannot shift demand to make room for more), so it must never claim more than the program
-// finds, and stay within a quarter of its coverage.
+// Capacitated coverage against an integer program solved by glpsol. The heuristic does not promise the optimum (it
+// never shifts demand to make room for more, as the case below the random ones shows), so it must never claim more than
+// the program finds, and stay within a quarter of its coverage.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,8 @@ Problem RandomProblem(const Case& test) {
   Problem problem;
   problem.type = ProblemType::kMaximizeCapacitatedCoverage;
   problem.facilities_to_locate = test.p;
+  // One cutoff for all, so that the search skips facilities that cover no demand point in common.
+  problem.has_default_cutoff = true;
   std::vector<std::pair<double, double>> sites(12);
   for (auto& site : sites) site = {coordinate(random), coordinate(random)};
   for (int32_t f = 0; f < 12; ++f) {
@@ -165,6 +167,26 @@ TEST_P(CapacitatedCoverage, NeverBeatsTheIntegerProgram) {
   EXPECT_GE(totals.covered, 0.75 * optimum.covered);
   std::cout << "covered " << totals.covered << " of " << optimum.covered << ", weighted impedance " << totals.cost
             << " against " << optimum.cost << "\n";
+}
+
+// Why the search cannot promise the optimum: it never moves a demand point to make room for another. Two required
+// facilities of one place each; d0 lies nearer A than B, d1 is covered by A alone. The greedy allocation gives d0 to A,
+// and then d1 fits nowhere. With equal weights, swapping in, inserting and relocating do nothing; an exchange needs
+// two allocated points; and no chain starts from d0, whose nearest facility already serves it. The optimum, d0 to B
+// and d1 to A, covers both.
+TEST(CapacitatedCoverageSearch, LeavesDemandThatOnlyAShiftOfAnotherWouldCover) {
+  Problem problem;
+  problem.type = ProblemType::kMaximizeCapacitatedCoverage;
+  problem.facilities_to_locate = 2;
+  for (int32_t f = 0; f < 2; ++f) problem.facilities.push_back({.type = FacilityType::kRequired, .capacity = 1});
+  for (int32_t d = 0; d < 2; ++d) problem.demand_points.push_back({.weight = 1, .cutoff = 10});
+  problem.reached = {{{0, 1.0}, {1, 2.0}}, {{0, 3.0}}};
+  Model model(problem);
+  const CapacitatedCoverageResult result = SolveProblem(model, nullptr).capacitated;
+  EXPECT_EQ(result.totals.covered, 1);
+  EXPECT_EQ(result.allocations[0].facility, 0);
+  EXPECT_EQ(result.allocations[1].facility, -1);
+  EXPECT_EQ(Optimum(problem).covered, 2);
 }
 
 TEST(CapacitatedSiteChoice, OpensTheSiteCoveringMostThenTheLargerThenTheCheaper) {

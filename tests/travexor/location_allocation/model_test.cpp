@@ -121,6 +121,39 @@ TEST(Model, MemoryFollowsTheReachedPairs) {
   EXPECT_LE(model.cost.HeldCells(), 3u * 3000u);
 }
 
+TEST(Model, FacilitiesCompeteWhereTheyCoverACommonDemandPoint) {
+  // Facility 0 and 1 share demand point 0, 1 and 2 share 1 within its cutoff, 3 covers 2 alone, 2 reaches 2 beyond it.
+  Problem problem;
+  problem.type = ProblemType::kMaximizeCapacitatedCoverage;
+  problem.facilities.resize(5, {.capacity = 10});
+  problem.demand_points.resize(3, {.weight = 1, .cutoff = 5});
+  problem.reached = {{{0, 1.0}, {1, 2.0}}, {{1, 1.0}, {2, 5.0}}, {{3, 1.0}, {2, 6.0}}};
+  problem.has_default_cutoff = true;
+  const Model model(problem);
+  ASSERT_TRUE(model.interaction);
+  std::string bits;
+  for (int32_t f = 0; f < 5; ++f) {
+    for (int32_t g = 0; g < 5; ++g) bits += model.interaction->MayCompete(f, g) ? '1' : '.';
+    bits += ' ';
+  }
+  EXPECT_EQ(bits, "11... 111.. .11.. ...1. ..... ");
+  // Without a cutoff for the whole problem, nor for other problem types, there is none.
+  problem.has_default_cutoff = false;
+  EXPECT_FALSE(Model(problem).interaction);
+  problem.has_default_cutoff = true;
+  problem.type = ProblemType::kMaximizeCoverage;
+  EXPECT_FALSE(Model(problem).interaction);
+}
+
+TEST(Model, FacilityInteractionsAreNotBuiltWhereMostPairsCompete) {
+  const std::vector<std::vector<int32_t>> few{{0, 1}, {2}};
+  EXPECT_TRUE(FacilityInteraction::WorthBuilding(3, few));
+  const std::vector<std::vector<int32_t>> all(4, {0, 1, 2});
+  EXPECT_FALSE(FacilityInteraction::WorthBuilding(3, all));
+  EXPECT_FALSE(FacilityInteraction::WorthBuilding(65536, few));
+  EXPECT_EQ(FacilityInteraction(3, few).SetCount(), 5);
+}
+
 TEST(Model, AttractionsFollowTheFacilityWeight) {
   Problem problem = TwoByTwo(ProblemType::kMaximizeMarketShare, 0.0);
   problem.facilities[1].weight = 8.0;

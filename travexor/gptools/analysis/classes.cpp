@@ -6,6 +6,7 @@
 #include "travexor/gptools/analysis/make_layer/od_matrix_layer_tools.h"
 #include "travexor/gptools/analysis/make_layer/route_layer_tools.h"
 #include "travexor/gptools/analysis/make_layer/service_area_layer_tool.h"
+#include "travexor/gptools/analysis/make_layer/vrp_layer_tool.h"
 #include "travexor/gptools/analysis/solve/solve_tool.h"
 
 namespace kovu {
@@ -17,6 +18,7 @@ std::vector<ClassEntry> AnalysisToolClasses() {
       Creatable<GPRZMakeODCostMatrixAnalysisLayer>(),
       Creatable<GPRZMakeServiceAreaAnalysisLayer>(),
       Creatable<GPRZMakeLocationAllocationAnalysisLayer>(),
+      Creatable<GPRZMakeVehicleRoutingProblemAnalysisLayer>(),
       Creatable<GPRZCreatePathLayer>(),
       Creatable<GPRZCreateClosestFacLayer>(),
       Creatable<GPRZCreateDistanceMatrixLayer>(),

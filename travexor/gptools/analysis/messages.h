@@ -41,6 +41,10 @@ TRAVEXOR_MESSAGE(4673, AccumulatorsCategory, L"Accumulators");
 TRAVEXOR_MESSAGE(4674, RestrictionsCategory, L"Restrictions");
 TRAVEXOR_MESSAGE(4675, HierarchyCategory, L"Hierarchy");
 TRAVEXOR_MESSAGE(4676, OutputOptionsCategory, L"Output Options");
+TRAVEXOR_MESSAGE(4292, DefaultDateParameter, L"Default Date");
+TRAVEXOR_MESSAGE(4649, DateAndTimeCategory, L"Date and Time");
+TRAVEXOR_MESSAGE(4650, OutputRouteShapeParameter, L"Output Route Shape");
+TRAVEXOR_MESSAGE(4657, SpatialClusteringParameter, L"Spatial Clustering");
 TRAVEXOR_MESSAGE(4823, DeletingLayer, L"Deleting layer \"%1\" (%2 of %3).");
 
 }  // namespace kovu::Message

@@ -39,9 +39,14 @@ inline constexpr HRESULT kHierarchyNotSupported = MakeHResult(0x8004506F);
 inline constexpr HRESULT kParameterNotSet = MakeHResult(0x80045072);
 inline constexpr HRESULT kContextOfOtherSolver = MakeHResult(0x80045073);
 inline constexpr HRESULT kInvalidInputRows = MakeHResult(0x800450D2);
+inline constexpr HRESULT kInsufficientInput = MakeHResult(0x800450D3);
+inline constexpr HRESULT kInternalODFailure = MakeHResult(0x800450D4);
+/// A VRP engine failed, or could not be had.
+inline constexpr HRESULT kEngineFailure = MakeHResult(0x800450D5);
 inline constexpr HRESULT kRoutesViolateConstraints = MakeHResult(0x800450DA);
 inline constexpr HRESULT kAssignedStopsViolateConstraints = MakeHResult(0x800450DB);
 inline constexpr HRESULT kNoOrdersRouted = MakeHResult(0x800450E6);
+inline constexpr HRESULT kNoTimeCostAttribute = MakeHResult(0x800450E8);
 inline constexpr HRESULT kUnlocatableSource = MakeHResult(0x800450E9);
 inline constexpr HRESULT kAddedCostOnFullEdge = MakeHResult(0x800450ED);
 inline constexpr HRESULT kScaledCostOnPoint = MakeHResult(0x800450EE);

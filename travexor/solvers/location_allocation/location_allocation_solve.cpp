@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
+#include <ctime>
 
+#include "platform/framework/keywords.h"
 #include "platform/framework/settings.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/random_access_cursor.h"
+#include "travexor/base/stopwatch.h"
 #include "travexor/location_allocation/allocation_output.h"
 #include "travexor/location_allocation/heuristics.h"
 #include "travexor/schema/class_names.h"
+#include "travexor/schema/words.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
@@ -249,6 +254,54 @@ void ReportSolutionMessages(const Written& written) {
   }
 }
 
+LogSolution DescribeForLog(SolveSession& session, const LocationAllocationSettings& settings,
+                           const location_allocation::Problem& problem, const location_allocation::Model& model,
+                           const location_allocation::Solution& solution, double build_seconds) {
+  LogSolution log{.facility_count = problem.FacilityCount(),
+                  .demand_count = problem.DemandCount(),
+                  .group_count = problem.GroupCount(),
+                  .penalty_factor = model.penalty_factor,
+                  .default_cutoff = settings.default_cutoff.HasValue() ? settings.default_cutoff.ToDouble() : DBL_MAX,
+                  .build_seconds = build_seconds,
+                  .transformation = settings.transformation,
+                  .transformation_parameter = settings.transformation_parameter,
+                  .problem_type = settings.problem_type,
+                  .objective = solution.allocation.objective,
+                  .iterations = solution.iterations,
+                  .statistics = solution.statistics};
+  for (const location_allocation::Facility& facility : problem.facilities) {
+    log.required_count += facility.type == FacilityType::kRequired;
+    log.competitor_count += facility.type == FacilityType::kCompetitor;
+  }
+  for (const location_allocation::DemandPoint& demand : problem.demand_points)
+    log.largest_demand_cutoff = std::max(log.largest_demand_cutoff, demand.cutoff);
+  const std::wstring_view units = KeywordOf(UnitNames, session.impedance().units);
+  log.cutoff_units.assign(units.begin(), units.end());
+  return log;
+}
+
+/// The performance metrics of the solve, when the settings ask for them, with the times of its two stages.
+void ReportPerformance(SolveSession& session, double matrix_seconds, double heuristic_seconds) {
+  if (!SolverTuning(session.definition())
+           .GetSolverSettingBool(settings_key::kTravexor, L"ReturnPerformanceMetrics", false)) {
+    return;
+  }
+  const RZSolver& solver = session.solver();
+  const SolveMetrics& metrics = session.metrics();
+  DiagnosticsRecord record = WriteSolveDiagnostics(L"RZLocationAllocationSolver", solver.caller_text());
+  record.AddRecord(L"SolverOverrides", session.tuning().overrides_used());
+  record.AddRecord(L"RegistrySettings", session.tuning().settings_used());
+  record.AddTime(L"StartTime", metrics.start_time);
+  record.AddTime(L"EndTime", std::time(nullptr));
+  record.AddDouble(L"ElapsedTimeInSeconds", metrics.total.Seconds());
+  record.AddDouble(L"ODCostMatrixTimeInSeconds", matrix_seconds);
+  record.AddDouble(L"HeuristicTimeInSeconds", heuristic_seconds);
+  record.AddDouble(L"LocateContextTimeInSeconds", metrics.locate_context.Seconds());
+  record.AddInt(L"EffectiveTopHierarchyLevel", solver.definition().hierarchy.use ? metrics.top_hierarchy_level : -1);
+  WriteStatsFile(session);
+  ReportMetrics(session, record);
+}
+
 }  // namespace
 
 location_allocation::SolveSettings ReadHeuristicSettings(const location_allocation::Problem& problem) {
@@ -269,15 +322,30 @@ location_allocation::SolveSettings ReadHeuristicSettings(const location_allocati
   return settings;
 }
 
-void SolveContext(SolveSession& session, const LocationAllocationSettings& settings) {
+void SolveContext(SolveSession& session, const LocationAllocationSettings& settings, LocationAllocationLog& log) {
   PrepareContextForSolve(session.context());
   Inputs inputs = ReadInputs(session, settings);
+  Stopwatch matrix_time = Stopwatch::Started();
+  const std::clock_t matrix_clock = std::clock();
   const InternalCostMatrix costs(session, settings, inputs);
   costs.FillReached(inputs.problem);
+  matrix_time.Stop();
+  const bool from_facilities = settings.FacilitiesAreOrigins();
+  const auto facility_count = std::ssize(inputs.facilities.records);
+  const auto demand_count = std::ssize(inputs.demand.records);
+  log.Open(static_cast<double>(std::clock() - matrix_clock) / CLOCKS_PER_SEC, from_facilities,
+           from_facilities ? facility_count : demand_count, from_facilities ? demand_count : facility_count);
+
+  const std::clock_t build_clock = std::clock();
   location_allocation::Model model(inputs.problem);
-  ReportUnreachedLocations(session, inputs, model, settings.FacilitiesAreOrigins());
+  const double build_seconds = static_cast<double>(std::clock() - build_clock) / CLOCKS_PER_SEC;
+  ReportUnreachedLocations(session, inputs, model, from_facilities);
+  Stopwatch heuristic_time = Stopwatch::Started();
   const location_allocation::Solution solution =
       location_allocation::SolveProblem(model, session.cancel(), ReadHeuristicSettings(inputs.problem));
+  heuristic_time.Stop();
+  log.WriteSolution(DescribeForLog(session, settings, inputs.problem, model, solution, build_seconds));
+
   const AllocationOutput output = location_allocation::BuildAllocationOutput(model, solution);
   const Written written{session, settings, inputs, costs, output};
   WriteLines(written);
@@ -285,8 +353,7 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
   WriteFacilities(written);
   ReportSums(written, solution);
   ReportSolutionMessages(written);
-  if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);
-  WriteStatsFile(session);
+  ReportPerformance(session, matrix_time.Seconds(), heuristic_time.Seconds());
 }
 
 }  // namespace kovu::la

@@ -2,6 +2,7 @@
 
 #include "travexor/location_allocation/heuristics.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
+#include "travexor/solvers/location_allocation/location_allocation_log.h"
 #include "travexor/solvers/location_allocation/location_allocation_settings.h"
 
 namespace kovu::la {
@@ -10,7 +11,7 @@ namespace kovu::la {
 location_allocation::SolveSettings ReadHeuristicSettings(const location_allocation::Problem& problem);
 
 /// Reads Facilities and DemandPoints, measures every pair with an internal cost-matrix solve, runs the heuristic of
-/// the problem type and writes LALines, Facilities and DemandPoints.
-void SolveContext(SolveSession& session, const LocationAllocationSettings& settings);
+/// the problem type and writes LALines, Facilities and DemandPoints; and the solver's log when the settings ask for it.
+void SolveContext(SolveSession& session, const LocationAllocationSettings& settings, LocationAllocationLog& log);
 
 }  // namespace kovu::la

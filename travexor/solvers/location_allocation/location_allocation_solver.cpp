@@ -98,7 +98,7 @@ HRESULT RZLocationAllocationSolver::put_DefaultCapacity(double capacity) {
   return Keep(settings_.default_capacity, capacity);
 }
 
-void RZLocationAllocationSolver::InternalSolve(SolveSession& session) { la::SolveContext(session, settings_); }
+void RZLocationAllocationSolver::InternalSolve(SolveSession& session) { la::SolveContext(session, settings_, log_); }
 
 template <class T>
 Setting RZLocationAllocationSolver::Checked(std::wstring_view name, T& member,

@@ -3,6 +3,7 @@
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/solvers/framework/solver.h"
+#include "travexor/solvers/location_allocation/location_allocation_log.h"
 #include "travexor/solvers/location_allocation/location_allocation_settings.h"
 
 namespace kovu {
@@ -56,6 +57,7 @@ class RZLocationAllocationSolver final : public Implements<RZSolver, IRZLocation
   Setting Checked(std::wstring_view name, T& member, HRESULT (RZLocationAllocationSolver::*put)(T));
 
   LocationAllocationSettings settings_;
+  la::LocationAllocationLog log_;
 };
 
 }  // namespace kovu

@@ -19,6 +19,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
+#include "travexor/solvers/framework/solve/location_times.h"
 
 namespace kovu::sa {
 namespace {
@@ -210,12 +211,12 @@ class LineWriter {
   std::map<int32_t, std::unique_ptr<RandomAccessCursor>> features_;
 };
 
-/// The searches of one solve: one per facility where outputs may overlap, one for all where they may not. Searches of
-/// single facilities may run on any thread; what they tell of the solve is gathered here under a lock.
+/// The searches of one solve: one per facility where outputs may overlap, one per job where they may not. Searches
+/// may run on any thread; what they tell of the solve is gathered here under a lock.
 class Searches {
  public:
-  Searches(SolveSession& session, const ClassLocations& facilities, const std::vector<BreakValues>& breaks,
-           bool from_facility, Solve_base& engine)
+  Searches(const ClassLocations& facilities, const std::vector<BreakValues>& breaks, bool from_facility,
+           Solve_base& engine)
       : facilities_(facilities),
         breaks_(breaks),
         from_facility_(from_facility),
@@ -225,31 +226,34 @@ class Searches {
     // Finding a facility's time zone reads the session, which serves one thread.
     for (const LocationRecord& record : facilities.records)
       times_.push_back(engine.SearchTime(facilities.Name(), record));
-    (void)session;
   }
 
-  std::vector<Sa_edge_part> OfFacility(uint32_t facility) { return Run({facility}, breaks_[facility].largest); }
+  std::vector<Sa_edge_part> OfFacility(uint32_t facility) {
+    std::vector<Sa_edge_part> parts = Run({facility}, breaks_[facility].largest);
+    if (parts.empty()) MarkPartial();
+    return parts;
+  }
 
-  const std::vector<Sa_edge_part>& Shared() {
-    if (!shared_) {
-      std::vector<uint32_t> all(facilities_.records.size());
-      double limit = 0;
-      for (uint32_t f = 0; f < all.size(); ++f) {
-        all[f] = f;
-        limit = std::max(limit, breaks_[f].largest);
-      }
-      shared_ = Run(all, limit);
-      std::vector<bool> reached(all.size(), false);
-      for (const Sa_edge_part& part : *shared_) reached[part.facility] = true;
-      if (std::ranges::count(reached, false) > 0) partial_ = true;
-    }
-    return *shared_;
+  /// One search from all facilities of a job, which share a time zone.
+  std::vector<Sa_edge_part> OfJob(const FacilityJob& job) {
+    double limit = 0;
+    for (const uint32_t f : job) limit = std::max(limit, breaks_[f].largest);
+    std::vector<Sa_edge_part> parts = Run(job, limit);
+    std::vector<bool> reached(facilities_.records.size(), false);
+    for (const Sa_edge_part& part : parts) reached[part.facility] = true;
+    if (std::ranges::any_of(job, [&](uint32_t f) { return !reached[f]; })) MarkPartial();
+    return parts;
   }
 
   /// Whether a facility reached nothing within its breaks.
   bool partial() const { return partial_; }
 
  private:
+  void MarkPartial() {
+    const std::lock_guard lock(mutex_);
+    partial_ = true;
+  }
+
   std::vector<Sa_edge_part> Run(const std::vector<uint32_t>& members, double limit) {
     std::vector<rz::Search_location> chosen;
     for (const uint32_t member : members) chosen.push_back(locations_[member]);
@@ -273,10 +277,6 @@ class Searches {
       part.from_cost += delay;
       part.to_cost += delay;
     }
-    if (members.size() == 1 && parts.empty()) {
-      const std::lock_guard lock(mutex_);
-      partial_ = true;
-    }
     return parts;
   }
 
@@ -288,7 +288,6 @@ class Searches {
   int32_t impedance_;
   std::vector<rz::Search_location> locations_;
   std::vector<rz::Search_time> times_;
-  std::optional<std::vector<Sa_edge_part>> shared_;
   std::mutex mutex_;
   bool partial_ = false;
 };
@@ -303,10 +302,25 @@ struct Raster {
 };
 using MakeRaster = std::function<std::unique_ptr<Raster>()>;
 
-/// What the search of one facility gives.
-struct FacilityJob {
-  std::vector<Sa_edge_part> parts;
-  FacilityPolygonResult polygons;
+/// Which of a solve's outputs come from searches of single facilities, and which from one search of a job.
+struct Outputs {
+  bool alone_polygons = false;
+  bool alone_lines = false;
+  bool shared_polygons = false;
+  bool shared_lines = false;
+  bool merged = false;
+  bool rings = false;
+  bool detailed = false;
+
+  bool SearchedAlone() const { return !shared_polygons && !shared_lines; }
+};
+
+/// What the searches of one job give. Facilities searched alone keep the job's order.
+struct JobResult {
+  std::vector<std::vector<Sa_edge_part>> parts;
+  std::vector<FacilityPolygonResult> polygons;
+  std::vector<Sa_edge_part> shared_parts;
+  FacilityPolygonResults shared_polygons;
 };
 
 int ThreadCount(SolveSession& session, size_t jobs) {
@@ -316,26 +330,53 @@ int ThreadCount(SolveSession& session, size_t jobs) {
   return static_cast<int>(std::clamp<size_t>(jobs, 1, static_cast<size_t>(count)));
 }
 
-/// Runs the facilities' jobs on a few threads, each with a raster of its own; the results stay in facility order, so
-/// that any number of threads writes the same rows.
-std::vector<FacilityJob> RunFacilityJobs(SolveSession& session, Solve_base& engine, Searches& searches,
-                                         const std::vector<BreakValues>& breaks, bool with_polygons,
-                                         const MakeRaster& make_raster, bool rings, bool detailed) {
-  std::vector<FacilityJob> jobs(breaks.size());
+JobResult RunJob(const FacilityJob& job, const Outputs& outputs, Searches& searches,
+                 const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks, Raster* raster) {
+  JobResult result;
+  if (outputs.alone_polygons || outputs.alone_lines) {
+    for (const uint32_t f : job) {
+      std::vector<Sa_edge_part>& parts = result.parts.emplace_back(searches.OfFacility(f));
+      if (outputs.alone_polygons) {
+        FacilityPolygonResult& polygons = result.polygons.emplace_back(
+            FacilityPolygonResult{.facility = static_cast<int32_t>(f), .breaks = breaks[f].values});
+        raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
+      }
+      if (!outputs.alone_lines) parts = {};
+    }
+  }
+  if (outputs.shared_polygons || outputs.shared_lines) {
+    result.shared_parts = searches.OfJob(job);
+    if (outputs.shared_polygons && outputs.merged) {
+      result.shared_polygons[-1] = {.facility = -1, .breaks = merged_breaks};
+      raster->generator.generate_merged(result.shared_parts, outputs.rings, outputs.detailed, result.shared_polygons);
+    } else if (outputs.shared_polygons) {
+      for (const uint32_t f : job) {
+        result.shared_polygons[static_cast<int32_t>(f)] = {.facility = static_cast<int32_t>(f),
+                                                           .breaks = breaks[f].values};
+      }
+      raster->generator.generate_non_overlapping(result.shared_parts, outputs.rings, result.shared_polygons);
+    }
+    if (!outputs.shared_lines) result.shared_parts = {};
+  }
+  return result;
+}
+
+/// Runs the jobs on a few threads, each with a raster of its own; the results stay in job order, so that any number
+/// of threads writes the same rows.
+std::vector<JobResult> RunJobs(SolveSession& session, Solve_base& engine, const std::vector<FacilityJob>& jobs,
+                               const Outputs& outputs, Searches& searches, const std::vector<BreakValues>& breaks,
+                               const std::vector<double>& merged_breaks, const MakeRaster& make_raster) {
+  std::vector<JobResult> results(jobs.size());
+  const bool with_polygons = outputs.alone_polygons || outputs.shared_polygons;
   std::atomic<size_t> next = 0;
   std::mutex mutex;
   std::exception_ptr failure;
   const auto work = [&] {
     try {
       const std::unique_ptr<Raster> raster = with_polygons ? make_raster() : nullptr;
-      for (size_t f = next++; f < jobs.size(); f = next++) {
+      for (size_t j = next++; j < jobs.size(); j = next++) {
         engine.cancel().throw_if_cancelled();
-        FacilityJob& job = jobs[f];
-        job.parts = searches.OfFacility(static_cast<uint32_t>(f));
-        if (raster) {
-          job.polygons = {.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
-          raster->generator.generate_facility(job.parts, rings, detailed, job.polygons);
-        }
+        results[j] = RunJob(jobs[j], outputs, searches, breaks, merged_breaks, raster.get());
         // The progressor is shared by the threads.
         const std::lock_guard lock(mutex);
         engine.progressor()->Step();
@@ -353,33 +394,49 @@ std::vector<FacilityJob> RunFacilityJobs(SolveSession& session, Solve_base& engi
   for (std::thread& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
   session.ThrowIfCancelled();
-  return jobs;
+  return results;
 }
 
 }  // namespace
+
+std::vector<FacilityJob> BuildFacilityJobs(SolveSession& session, const ServiceAreaSettings& settings,
+                                           const ClassLocations& facilities) {
+  const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
+  const bool searched_alone =
+      (!settings.WantsPolygons() || polygons_overlap) && (!settings.WantsLines() || settings.overlap_lines);
+  const uint64_t size = JobSize(searched_alone, JobBudget(session.impedance().units),
+                                SortedBreaks(settings.default_breaks).values, facilities.records.size());
+  std::vector<int32_t> zones;
+  for (const LocationRecord& record : facilities.records)
+    zones.push_back(QueryLocationTimeZone(session.network(), record));
+  return SplitIntoJobs(zones, size);
+}
 
 void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
                        const std::vector<BreakValues>& breaks) {
   if (session.tuning().GetServiceAreaOutputType() == L"UnreachableLines")
     NotAvailable(L"unreachable service-area lines");
+  const std::vector<FacilityJob> jobs = BuildFacilityJobs(session, settings, facilities);
   Solve_base engine(session);
   const Graph& graph = engine.view().graph();
-  const auto count = static_cast<uint32_t>(facilities.records.size());
-  Searches searches(session, facilities, breaks, settings.FromFacility(), engine);
+  Searches searches(facilities, breaks, settings.FromFacility(), engine);
 
   const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
-  const bool per_facility =
-      (settings.WantsPolygons() && polygons_overlap) || (settings.WantsLines() && settings.overlap_lines);
-  engine.PrepareProgressor(per_facility ? count : 1);
+  const Outputs outputs{.alone_polygons = settings.WantsPolygons() && polygons_overlap,
+                        .alone_lines = settings.WantsLines() && settings.overlap_lines,
+                        .shared_polygons = settings.WantsPolygons() && !polygons_overlap,
+                        .shared_lines = settings.WantsLines() && !settings.overlap_lines,
+                        .merged = settings.merge_similar_ranges,
+                        .rings = settings.split_polygons_at_breaks,
+                        .detailed = settings.output_polygons == OutputPolygonType::kDetailed};
+  engine.PrepareProgressor(static_cast<uint32_t>(jobs.size()));
 
-  std::optional<PolygonWriter> polygon_writer;
-  const bool rings = settings.split_polygons_at_breaks;
-  const bool detailed = settings.output_polygons == OutputPolygonType::kDetailed;
   const Ref<SpatialReference> reference = session.network().GetSpatialReference();
   const double trim = TrimInMapUnits(settings, reference.get());
   const double cell = rz::Sa_index::cell_size_for_trim(
       graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()));
   const MakeRaster make_raster = [&] { return std::make_unique<Raster>(graph, cell, trim, engine.cancel()); };
+  std::optional<PolygonWriter> polygon_writer;
   if (settings.WantsPolygons()) {
     polygon_writer.emplace(*session.GetInputClass(kSAPolygonsClass), facilities, !settings.merge_similar_ranges);
   }
@@ -387,35 +444,17 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   if (settings.WantsLines())
     line_writer.emplace(session, settings, facilities, *session.GetInputClass(kSALinesClass), graph);
 
-  if (per_facility) {
-    const std::vector<FacilityJob> jobs = RunFacilityJobs(
-        session, engine, searches, breaks, polygon_writer && polygons_overlap, make_raster, rings, detailed);
-    for (uint32_t f = 0; f < count; ++f) {
-      if (polygon_writer && polygons_overlap) polygon_writer->Write(jobs[f].polygons, rings);
-      if (line_writer && settings.overlap_lines) {
-        for (const Sa_edge_part& part : jobs[f].parts) line_writer->Write(part, breaks[f]);
-      }
+  const std::vector<JobResult> results = RunJobs(session, engine, jobs, outputs, searches, breaks,
+                                                 SortedBreaks(settings.default_breaks).values, make_raster);
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    const JobResult& result = results[j];
+    for (const FacilityPolygonResult& polygons : result.polygons) polygon_writer->Write(polygons, outputs.rings);
+    for (size_t k = 0; k < result.parts.size(); ++k) {
+      for (const Sa_edge_part& part : result.parts[k]) line_writer->Write(part, breaks[jobs[j][k]]);
     }
+    for (const auto& [key, polygons] : result.shared_polygons) polygon_writer->Write(polygons, outputs.rings);
+    for (const Sa_edge_part& part : result.shared_parts) line_writer->Write(part, breaks[part.facility]);
   }
-  if (polygon_writer && !polygons_overlap) {
-    const std::unique_ptr<Raster> raster = make_raster();
-    const rz::Sa_generator* generator = &raster->generator;
-    FacilityPolygonResults results;
-    if (settings.merge_similar_ranges) {
-      results[-1] = {.facility = -1, .breaks = SortedBreaks(settings.default_breaks).values};
-      generator->generate_merged(searches.Shared(), rings, detailed, results);
-    } else {
-      for (uint32_t f = 0; f < count; ++f) {
-        results[static_cast<int32_t>(f)] = {.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
-      }
-      generator->generate_non_overlapping(searches.Shared(), rings, results);
-    }
-    for (const auto& [key, result] : results) polygon_writer->Write(result, rings);
-  }
-  if (line_writer && !settings.overlap_lines) {
-    for (const Sa_edge_part& part : searches.Shared()) line_writer->Write(part, breaks[part.facility]);
-  }
-  if (!per_facility) engine.progressor()->Step();
   if (searches.partial()) session.MarkPartial();
 
   // A buffered row that fails is only seen here.

@@ -1,5 +1,8 @@
 // Location-allocation solves on drawn streets whose blocks take a minute each.
 
+#include <filesystem>
+
+#include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "tests/support/solving/analysis.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
@@ -143,6 +146,51 @@ TEST(LocationAllocationSolver, WritesNoLinesBeyondTheMaximumLineCount) {
     EXPECT_EQ(la.Rows(L"LALines").size(), lines);
     EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"DemandCount"), ElementsAre(0, 5, 0));
   }
+}
+
+TEST(LocationAllocationSolver, AppendsABlockToItsLogForEverySolve) {
+  const TemporaryFolder folder;
+  const std::filesystem::path path = folder.path() / "la.log";
+  {
+    // Without a file, or with the log off, nothing is written.
+    const ScopedSetting on(settings_key::kLASolver, L"WriteLog", 1);
+    LocationAllocation la("ACE", "ABCDE");
+    ASSERT_OK(la.Solve());
+    const ScopedSetting off(settings_key::kLASolver, L"WriteLog", 0);
+    const ScopedSetting file(settings_key::kLASolver, L"LogFile", path.wstring());
+    ASSERT_OK(la.Solve());
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  const ScopedSetting on(settings_key::kLASolver, L"WriteLog", 1);
+  const ScopedSetting file(settings_key::kLASolver, L"LogFile", path.wstring());
+  LocationAllocation la("ACE", "ABCDE");
+  ASSERT_OK(la.Solve());
+  Check(la->put_ProblemType(Problem::kMaximizeCoverageMinimizeFacilities));
+  Check(la->put_DefaultCutoff(Variant(1.0)));
+  ASSERT_OK(la.Solve());
+  const std::string log = ReadFile(path);
+  EXPECT_EQ(log.find("\nTime (s) calculating OD "), 0u);
+  EXPECT_EQ(log.find("\nTime (s) calculating OD ", 1), log.find("\n\nTime (s) calculating OD ") + 1);
+  EXPECT_THAT(log, testing::HasSubstr("\tTravelling from facility to demand points\n"
+                                      "\tUnique origin count: 3, unique destination count: 5\n"
+                                      "\tValid facility count: 3, valid demand count: 5\n"));
+  // The median C serves the others at 1 + 1 + 2 + 2 minutes; within a minute, it takes all three to cover all.
+  EXPECT_THAT(log, testing::HasSubstr("\n3 choose 1\n\tObjective Value: 6.000000\n"));
+  EXPECT_THAT(
+      log, testing::HasSubstr("\tCutoff units: Minutes, Default cutoff: 1.000000, largest demand cutoff: 1.000000\n"));
+  EXPECT_THAT(log, testing::HasSubstr("\n3 choose fewest possible to cover (3 were located)\n"));
+  EXPECT_THAT(log, testing::ContainsRegex("Default cutoff: 1797693[0-9]+\\.000000"));
+  EXPECT_EQ(std::ranges::count(log, '\n'), 2 * 30);
+}
+
+TEST(LocationAllocationSolver, ReportsTheTimesOfItsMatrixAndItsHeuristicWhenAskedTo) {
+  LocationAllocation la("ACE", "ABCDE");
+  la.Override(L"ReturnPerformanceMetrics", 1);
+  ASSERT_OK(la.Solve());
+  EXPECT_EQ(la.CountMessages(L"\"ElapsedTimeInSeconds\""), 1);
+  EXPECT_EQ(la.CountMessages(L"\"ODCostMatrixTimeInSeconds\""), 1);
+  EXPECT_EQ(la.CountMessages(L"\"HeuristicTimeInSeconds\""), 1);
+  EXPECT_EQ(la.CountMessages(L"\"EffectiveTopHierarchyLevel\": -1"), 1);
 }
 
 }  // namespace

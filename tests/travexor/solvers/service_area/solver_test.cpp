@@ -259,6 +259,36 @@ TEST(ServiceAreaSolver, OneThreadAndSeveralWriteTheSameRows) {
   EXPECT_EQ(solve(4), alone);
 }
 
+TEST(ServiceAreaSolver, FourHundredFacilitiesInThreeJobsWriteTheSameRowsOnAnyNumberOfThreads) {
+  // At 5, 10 and 15 minutes the facilities go 170, 170 and 60 to a job, which the threads take in turn.
+  const auto solve = [](int threads) {
+    ServiceArea area(Grid(), {5, 10, 15});
+    area.Override(L"ThreadCount", threads);
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_SplitPolygonsAtBreaks(false));
+    const std::string streets = "ABBCCDDEFGGHHIIJKLLMMNNOPQQRRSSTUVVWWXXYAFFKKPPUBGGLLQQVCHHMMRRWDIINNSSXEJJOOTTY";
+    for (size_t s = 0; s + 1 < streets.size(); s += 2) {
+      for (int k = 0; k < 10; ++k) {
+        area.AddPlace(L"Facilities", Grid(), Grid().Midway(streets.substr(s, 2), (k + 0.5) / 10),
+                      {{L"Name", Format(L"F{}", s * 5 + k)}});
+      }
+    }
+    EXPECT_OK(area.Solve());
+    GeosCheck geos;
+    std::vector<double> areas;
+    for (const Ref<Row>& row : area.Rows(L"SAPolygons")) areas.push_back(geos.Area(*row->Shape()));
+    return std::tuple(area.Column<std::wstring>(L"SAPolygons", L"Name"), areas,
+                      area.Column<int32_t>(L"SALines", L"FacilityID"), area.Lines());
+  };
+  const auto alone = solve(1);
+  // Within ten minutes every facility reaches the whole grid, so that a larger disk adds nothing.
+  const std::vector<std::wstring>& names = std::get<0>(alone);
+  ASSERT_GT(names.size(), 400u);
+  EXPECT_EQ(names.front(), L"F0 : 0 - 5");
+  EXPECT_EQ(names.back().substr(0, 7), L"F399 : ");
+  EXPECT_EQ(solve(8), alone);
+}
+
 TEST(ServiceAreaSolver, ANewContextGivesBreaksInTheImpedanceUnitUnlessThereAreSome) {
   const Analysis fresh(Street().network(), Make<RZServiceAreaSolver>());
   EXPECT_THAT(fresh.settings<RZServiceAreaSolver>()->settings().default_breaks, ElementsAre(5, 10, 15));

@@ -1,0 +1,251 @@
+#include "hosts/python/network.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/python/values.h"
+#include "platform/com/class_registry.h"
+#include "platform/geometry/geometry.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/travel_mode.h"
+#include "travexor/interfaces/class_ids/scripting.h"
+#include "travexor/interfaces/scripting/network_dataset.h"
+
+namespace py = pybind11;
+
+namespace kovu::python {
+namespace {
+
+using F = NetworkElementField;
+
+constexpr std::pair<std::wstring_view, NetworkElementField> kFieldNames[] = {
+    {L"EID", F::kEid},
+    {L"SOURCEID", F::kSourceId},
+    {L"SOURCEOID", F::kSourceOid},
+    {L"FROMPOSITION", F::kFromPosition},
+    {L"TOPOSITION", F::kToPosition},
+    {L"DIRECTION", F::kDirection},
+    {L"FROMJUNCTION", F::kFromJunction},
+    {L"TOJUNCTION", F::kToJunction},
+    {L"EDGEEIDS", F::kEdgeEids},
+    {L"ISRESTRICTED", F::kIsRestricted},
+    {L"COST", F::kCost},
+    {L"TIME", F::kTime},
+    {L"DISTANCE", F::kDistance},
+};
+
+py::object FieldValue(const NetworkElementRow& row, NetworkElementField field) {
+  switch (field) {
+    case F::kEid:
+      return py::int_(row.eid);
+    case F::kSourceId:
+      return py::int_(row.source_id);
+    case F::kSourceOid:
+      return py::int_(row.source_oid);
+    case F::kFromPosition:
+      return py::float_(row.from_position);
+    case F::kToPosition:
+      return py::float_(row.to_position);
+    case F::kDirection:
+      return py::bool_(row.direction);
+    case F::kFromJunction:
+      return py::int_(row.from_junction);
+    case F::kToJunction:
+      return py::int_(row.to_junction);
+    case F::kEdgeEids:
+      return py::cast(row.edge_eids);
+    case F::kIsRestricted:
+      return py::bool_(row.is_restricted);
+    case F::kCost:
+      return VariantToPython(row.cost);
+    case F::kTime:
+      return VariantToPython(row.time);
+    case F::kDistance:
+      return VariantToPython(row.distance);
+  }
+  return py::none();
+}
+
+/// Rows as tuples: the fields in the order asked for, then the values of the attributes named.
+class ElementCursor {
+ public:
+  ElementCursor(Ref<IGPRZNetworkElementCursor> cursor, const std::optional<std::vector<std::wstring>>& names)
+      : cursor_(std::move(cursor)) {
+    for (const std::wstring& name : names.value_or(std::vector<std::wstring>{})) {
+      for (const auto& [known, field] : kFieldNames) {
+        if (known == name) fields_.push_back(field);
+      }
+    }
+  }
+
+  py::tuple Next() {
+    HRESULT code;
+    {
+      py::gil_scoped_release unlocked;
+      code = cursor_->NextRow(&row_);
+    }
+    if (Call(code) == S_FALSE) throw py::stop_iteration();
+    py::tuple values(fields_.size() + row_.attribute_values.size());
+    size_t i = 0;
+    for (const NetworkElementField field : fields_) values[i++] = FieldValue(row_, field);
+    for (const Variant& value : row_.attribute_values) values[i++] = VariantToPython(value);
+    return values;
+  }
+
+ private:
+  Ref<IGPRZNetworkElementCursor> cursor_;
+  std::vector<NetworkElementField> fields_;
+  NetworkElementRow row_;
+};
+
+/// The area of interest: a polygon given by its ring of (x, y) pairs, or an extent (xmin, ymin, xmax, ymax), in the
+/// network's spatial reference.
+Ref<const Geometry> AreaFromPython(const py::object& area, const NetworkDataset& network) {
+  if (area.is_none()) return nullptr;
+  std::vector<Vertex> ring;
+  const py::sequence items = area.cast<py::sequence>();
+  if (items.size() == 4 && !py::isinstance<py::sequence>(items[0])) {
+    const auto [x0, y0, x1, y1] = area.cast<std::array<double, 4>>();
+    ring = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+  } else {
+    for (const py::handle point : items) {
+      const auto [x, y] = point.cast<std::pair<double, double>>();
+      ring.push_back({x, y});
+    }
+  }
+  return MakePolygon(ring, network.GetSpatialReference());
+}
+
+/// The network dataset object of the module, with the network it describes.
+class PythonNetworkDataset {
+ public:
+  explicit PythonNetworkDataset(const std::wstring& path) {
+    network_ = OpenNetworkDataset(path);
+    object_ = Create<IGPRZNetworkDataset>(CLSID_GPRZNetworkDataset);
+    Call(object_->Initialize(network_));
+  }
+
+  IGPRZNetworkDataset& object() const { return *object_; }
+  const NetworkDataset& network() const { return *network_; }
+
+  py::dict TravelModes() const {
+    py::dict modes;
+    for (const TravelModeSettings& mode : network_->schema().travel_modes) {
+      modes[py::cast(mode.name)] = py::cast(Make<TravelMode>(mode));
+    }
+    return modes;
+  }
+
+  Ref<TravelMode> DefaultTravelMode() const {
+    const TravelModeSettings* mode = network_->schema().FindTravelMode(network_->schema().default_travel_mode);
+    return mode ? Make<TravelMode>(*mode) : nullptr;
+  }
+
+  ElementCursor OpenCursor(HRESULT (IGPRZNetworkDataset::*create)(const NetworkElementQuery&,
+                                                                  Ref<IGPRZNetworkElementCursor>*),
+                           std::optional<std::vector<std::wstring>> field_names,
+                           std::vector<std::wstring> attribute_names, std::optional<OleDate> time,
+                           std::optional<std::vector<int64_t>> eids, Ref<TravelMode> travel_mode,
+                           const py::object& area) {
+    NetworkElementQuery query{std::move(field_names), std::move(attribute_names), time,
+                              std::move(eids),        std::move(travel_mode),     AreaFromPython(area, *network_)};
+    Ref<IGPRZNetworkElementCursor> cursor;
+    Call((object_.get()->*create)(query, &cursor));
+    return ElementCursor(std::move(cursor), query.field_names);
+  }
+
+ private:
+  Ref<NetworkDataset> network_;
+  Ref<IGPRZNetworkDataset> object_;
+};
+
+/// A getter of the network dataset object, as a read-only Python property.
+template <class T, HRESULT (IGPRZNetworkDataset::*Getter)(T*)>
+T Property(const PythonNetworkDataset& self) {
+  T value{};
+  Call((self.object().*Getter)(&value));
+  return value;
+}
+
+}  // namespace
+
+void AddNetworkDataset(py::module_& module) {
+  AddIntEnum(module, "ElementType", {{"JUNCTION", 1}, {"EDGE", 2}, {"TURN", 3}});
+
+  py::class_<TravelMode, Ref<TravelMode>>(module, "TravelMode", "A travel mode of a network.")
+      .def_property_readonly("name", [](const TravelMode& mode) { return mode.name; })
+      .def_property_readonly("impedance", [](const TravelMode& mode) { return mode.impedance_attribute; })
+      .def_property_readonly("time_attribute_name", [](const TravelMode& mode) { return mode.time_attribute; })
+      .def_property_readonly("distance_attribute_name", [](const TravelMode& mode) { return mode.distance_attribute; })
+      .def_property_readonly("restrictions", [](const TravelMode& mode) { return mode.restrictions; })
+      .def("__repr__", [](const TravelMode& mode) { return L"<TravelMode " + mode.name + L">"; });
+
+  py::class_<ElementCursor>(module, "NetworkElementCursor", "The rows of a network's edges, junctions or turns.")
+      .def("__iter__", [](ElementCursor& cursor) -> ElementCursor& { return cursor; })
+      .def("__next__", &ElementCursor::Next);
+
+  const auto cursor_arguments = [](auto create) {
+    return [create](PythonNetworkDataset& self, std::optional<std::vector<std::wstring>> field_names,
+                    std::optional<std::vector<std::wstring>> attribute_names, std::optional<OleDate> time,
+                    std::optional<std::vector<int64_t>> eids, Ref<TravelMode> travel_mode, py::object area) {
+      return self.OpenCursor(create, std::move(field_names), attribute_names.value_or(std::vector<std::wstring>{}),
+                             time, std::move(eids), std::move(travel_mode), area);
+    };
+  };
+
+  py::class_<PythonNetworkDataset>(module, "NetworkDataset",
+                                   "A built network, by catalog path such as 'city.lms/main/Streets_ND'.")
+      .def(py::init<const std::wstring&>(), py::arg("path"))
+      .def_property_readonly("built", &Property<bool, &IGPRZNetworkDataset::get_StatusFlag>)
+      .def_property_readonly("build_time", &Property<OleDate, &IGPRZNetworkDataset::get_BuildTime>)
+      .def_property_readonly("edge_count", &Property<int64_t, &IGPRZNetworkDataset::get_EdgeCount>)
+      .def_property_readonly("junction_count", &Property<int64_t, &IGPRZNetworkDataset::get_JunctionCount>)
+      .def_property_readonly("turn_count", &Property<int64_t, &IGPRZNetworkDataset::get_TurnCount>)
+      .def_property_readonly("dataset_names",
+                             &Property<std::vector<std::wstring>, &IGPRZNetworkDataset::get_DatasetNames>)
+      .def_property_readonly("travel_modes", &PythonNetworkDataset::TravelModes)
+      .def_property_readonly("default_travel_mode", &PythonNetworkDataset::DefaultTravelMode)
+      .def(
+          "source_catalog_path",
+          [](const PythonNetworkDataset& self, int32_t source_id) {
+            Ref<IGPRZCatalogPath> path;
+            Call(self.object().get_SourceCatalogPath(source_id, &path));
+            std::optional<std::wstring> text;
+            Call(path->get_CatalogPath(&text));
+            return text;
+          },
+          py::arg("source_id"))
+      .def("edge_cursor", cursor_arguments(&IGPRZNetworkDataset::CreateEdgeCursor), py::arg("field_names") = py::none(),
+           py::arg("attribute_names") = py::none(), py::arg("time") = py::none(), py::arg("eids") = py::none(),
+           py::arg("travel_mode") = py::none(), py::arg("area_of_interest") = py::none())
+      .def("junction_cursor", cursor_arguments(&IGPRZNetworkDataset::CreateJunctionCursor),
+           py::arg("field_names") = py::none(), py::arg("attribute_names") = py::none(), py::arg("time") = py::none(),
+           py::arg("eids") = py::none(), py::arg("travel_mode") = py::none(), py::arg("area_of_interest") = py::none())
+      .def(
+          "turn_cursor",
+          [create = cursor_arguments(&IGPRZNetworkDataset::CreateTurnCursor)](
+              PythonNetworkDataset& self, std::optional<std::vector<std::wstring>> field_names,
+              std::optional<std::vector<std::wstring>> attribute_names, std::optional<std::vector<int64_t>> eids,
+              Ref<TravelMode> travel_mode, py::object area) {
+            return create(self, std::move(field_names), std::move(attribute_names), std::nullopt, std::move(eids),
+                          std::move(travel_mode), std::move(area));
+          },
+          py::arg("field_names") = py::none(), py::arg("attribute_names") = py::none(), py::arg("eids") = py::none(),
+          py::arg("travel_mode") = py::none(), py::arg("area_of_interest") = py::none())
+      .def(
+          "export_csv_files",
+          [](PythonNetworkDataset& self, const std::wstring& folder, std::optional<OleDate> time,
+             Ref<TravelMode> travel_mode) {
+            HRESULT code;
+            {
+              py::gil_scoped_release unlocked;
+              code = self.object().ExportCSVFiles(folder, time.value_or(OleDate{}), travel_mode);
+            }
+            Call(code);
+          },
+          py::arg("folder"), py::arg("time") = py::none(), py::arg("travel_mode") = py::none());
+}
+
+}  // namespace kovu::python

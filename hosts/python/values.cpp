@@ -1,0 +1,115 @@
+#include "hosts/python/values.h"
+
+#include <cmath>
+
+#include <pybind11/eval.h>
+
+#include "platform/com/utf8.h"
+
+namespace py = pybind11;
+
+namespace kovu::python {
+namespace {
+
+constexpr const char* kErrorClass = R"(
+class Error(Exception):
+    """A failure of the module: `code` is its HRESULT, as a signed 32-bit number, and the text says what went wrong."""
+
+    def __init__(self, code, message):
+        super().__init__(message)
+        self.code = code
+)";
+
+py::object& ErrorType() {
+  static py::object type;
+  return type;
+}
+
+}  // namespace
+
+void AddErrors(py::module_& module) {
+  py::exec(kErrorClass, module.attr("__dict__"));
+  ErrorType() = module.attr("Error");
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const HrException& exception) {
+      std::wstring text = exception.GetErrorDescription();
+      if (text.empty()) text = FromUtf8(exception.what());
+      const py::object error = ErrorType()(static_cast<int32_t>(exception.Code()), text);
+      PyErr_SetObject(ErrorType().ptr(), error.ptr());
+    }
+  });
+}
+
+void AddIntEnum(py::module_& module, const char* name, std::initializer_list<std::pair<const char*, int>> members) {
+  py::list pairs;
+  for (const auto& [member, value] : members) pairs.append(py::make_tuple(member, value));
+  py::object type = py::module_::import("enum").attr("IntEnum")(name, pairs);
+  type.attr("__module__") = module.attr("__name__");
+  module.attr(name) = type;
+}
+
+py::object DateToPython(OleDate date) {
+  const CivilTime civil = date.ToCivil();
+  return py::module_::import("datetime")
+      .attr("datetime")(civil.year, civil.month, civil.day, civil.hour, civil.minute, civil.second,
+                        civil.millisecond * 1000);
+}
+
+OleDate DateFromPython(py::handle value) {
+  py::object date = py::reinterpret_borrow<py::object>(value);
+  if (!date.attr("tzinfo").is_none()) {
+    const py::object utc = py::module_::import("datetime").attr("timezone").attr("utc");
+    date = date.attr("astimezone")(utc).attr("replace")(py::arg("tzinfo") = py::none());
+  }
+  const CivilTime civil{date.attr("year").cast<int>(),
+                        date.attr("month").cast<int>(),
+                        date.attr("day").cast<int>(),
+                        date.attr("hour").cast<int>(),
+                        date.attr("minute").cast<int>(),
+                        date.attr("second").cast<int>(),
+                        date.attr("microsecond").cast<int>() / 1000};
+  const std::optional<OleDate> converted = OleDate::FromCivil(civil);
+  if (!converted) throw HrException(E_INVALIDARG, L"The date lies outside the years 100 to 9999.");
+  return *converted;
+}
+
+py::object VariantToPython(const Variant& value) {
+  switch (value.Type()) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return py::none();
+    case VT_BOOL:
+      return py::bool_(value.ToBool());
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+      return py::int_(value.ToInt64());
+    case VT_R4:
+    case VT_R8:
+      return py::float_(value.ToDouble());
+    case VT_DATE:
+      return DateToPython(value.ToDate());
+    case VT_BSTR:
+      return py::str(ToUtf8(value.Text()));
+    default:
+      return py::str(ToUtf8(value.ToString()));
+  }
+}
+
+Variant VariantFromPython(py::handle value) {
+  if (value.is_none()) return Variant::Null();
+  if (py::isinstance<py::bool_>(value)) return Variant(value.cast<bool>());
+  if (py::isinstance<py::int_>(value)) {
+    const int64_t number = value.cast<int64_t>();
+    if (number >= INT32_MIN && number <= INT32_MAX) return Variant(static_cast<int32_t>(number));
+    return Variant(number);
+  }
+  if (py::isinstance<py::float_>(value)) return Variant(value.cast<double>());
+  if (py::isinstance<py::str>(value)) return Variant(FromUtf8(value.cast<std::string>()));
+  if (py::hasattr(value, "timetuple")) return Variant(DateFromPython(value));
+  throw HrException(E_INVALIDARG, L"A value must be None, a number, a text or a datetime.");
+}
+
+}  // namespace kovu::python

@@ -1,0 +1,67 @@
+#pragma once
+
+// How values cross between Python and the module: texts, variants, dates and failure codes.
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "platform/com/error.h"
+#include "platform/com/ole_date.h"
+#include "platform/com/ref.h"
+#include "platform/com/variant.h"
+
+namespace kovu::python {
+
+/// Throws a failure code as the Python exception travexor.Error, which carries the code and the error info's text.
+inline HRESULT Call(HRESULT code) {
+  if (Failed(code)) throw HrException(code);
+  return code;
+}
+
+/// Makes travexor.Error and turns every failure that reaches Python into it.
+void AddErrors(pybind11::module_& module);
+
+/// A Python IntEnum of the module, such as ElementType.JUNCTION.
+void AddIntEnum(pybind11::module_& module, const char* name,
+                std::initializer_list<std::pair<const char*, int>> members);
+
+pybind11::object DateToPython(OleDate date);
+OleDate DateFromPython(pybind11::handle value);
+
+pybind11::object VariantToPython(const Variant& value);
+Variant VariantFromPython(pybind11::handle value);
+
+}  // namespace kovu::python
+
+// Objects of the module are counted by themselves, so a Ref is a holder that a raw pointer can make again.
+PYBIND11_DECLARE_HOLDER_TYPE(T, kovu::Ref<T>, true);
+
+namespace pybind11::detail {
+
+/// A naive datetime is taken as it stands; one with a zone is converted to UTC.
+template <>
+struct type_caster<kovu::OleDate> {
+  PYBIND11_TYPE_CASTER(kovu::OleDate, const_name("datetime.datetime"));
+  bool load(handle source, bool) {
+    if (source.is_none() || !hasattr(source, "timetuple")) return false;
+    value = kovu::python::DateFromPython(source);
+    return true;
+  }
+  static handle cast(kovu::OleDate date, return_value_policy, handle) {
+    return kovu::python::DateToPython(date).release();
+  }
+};
+
+template <>
+struct type_caster<kovu::Variant> {
+  PYBIND11_TYPE_CASTER(kovu::Variant, const_name("object"));
+  bool load(handle source, bool) {
+    value = kovu::python::VariantFromPython(source);
+    return true;
+  }
+  static handle cast(const kovu::Variant& variant, return_value_policy, handle) {
+    return kovu::python::VariantToPython(variant).release();
+  }
+};
+
+}  // namespace pybind11::detail

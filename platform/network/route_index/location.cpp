@@ -1,0 +1,52 @@
+#include "platform/network/route_index/location.h"
+
+#include "platform/framework/files.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/network_schema.h"
+
+namespace kovu {
+
+namespace {
+
+bool EndsInSeparator(std::wstring_view text) { return !text.empty() && (text.back() == L'/' || text.back() == L'\\'); }
+
+std::wstring WithSeparator(std::wstring_view text) {
+  std::wstring result(text);
+  if (!EndsInSeparator(result)) result += L'/';
+  return result;
+}
+
+}  // namespace
+
+std::wstring RouteIndexFolderText(std::wstring_view workspace_path, bool folder_workspace,
+                                  std::wstring_view dataset_name) {
+  std::wstring folder;
+  if (folder_workspace) {
+    folder = WithSeparator(workspace_path) + std::wstring(dataset_name);
+  } else {
+    folder = workspace_path.substr(0, workspace_path.rfind(L'.'));
+  }
+  return folder + L".rix";
+}
+
+std::wstring RouteIndexBasePathText(std::wstring_view workspace_path, bool folder_workspace,
+                                    std::wstring_view dataset_name) {
+  return WithSeparator(RouteIndexFolderText(workspace_path, folder_workspace, dataset_name)) +
+         std::wstring(dataset_name);
+}
+
+std::filesystem::path GetRouteIndexFolder(const NetworkDataset& network) {
+  const Ref<Workspace> workspace = network.GetWorkspace();
+  if (workspace->Kind() == WorkspaceKind::kMemory) return {};
+  return ToPath(
+      RouteIndexFolderText(workspace->Path(), workspace->Kind() == WorkspaceKind::kFolder, network.schema().name));
+}
+
+std::filesystem::path GetRouteIndexBasePath(const NetworkDataset& network) {
+  const Ref<Workspace> workspace = network.GetWorkspace();
+  if (workspace->Kind() == WorkspaceKind::kMemory) return {};
+  return ToPath(
+      RouteIndexBasePathText(workspace->Path(), workspace->Kind() == WorkspaceKind::kFolder, network.schema().name));
+}
+
+}  // namespace kovu

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kovu {
+
+class NetworkDataset;
+
+/// Where the route index of a network lies: a folder named with ".rix" beside its database, holding files whose names
+/// are the base path followed by an extension. The build writes them, the classic solves read them.
+///
+/// For a folder workspace the folder is the workspace path, a separator and the dataset name; for any other the
+/// workspace path is cut at its last "." (of the whole path, not only of its last part). A backslash counts as a
+/// separator.
+std::wstring RouteIndexFolderText(std::wstring_view workspace_path, bool folder_workspace,
+                                  std::wstring_view dataset_name);
+std::wstring RouteIndexBasePathText(std::wstring_view workspace_path, bool folder_workspace,
+                                    std::wstring_view dataset_name);
+
+/// Empty for a network in memory, which has no place for files.
+std::filesystem::path GetRouteIndexFolder(const NetworkDataset& network);
+std::filesystem::path GetRouteIndexBasePath(const NetworkDataset& network);
+
+/// The base path followed by an extension such as ".tix".
+inline std::filesystem::path RouteIndexFile(const std::filesystem::path& base, std::string_view extension) {
+  return std::filesystem::path(base.native() + std::string(extension));
+}
+
+}  // namespace kovu

@@ -1,0 +1,454 @@
+#include "platform/network/route_index/route_index_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <ranges>
+
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
+#include "platform/framework/json.h"
+#include "platform/network/route_index/index_costs.h"
+#include "platform/network/route_index/location.h"
+
+namespace kovu {
+
+namespace {
+
+using route_index::kImpassable;
+using route_index::ModeCosts;
+
+constexpr uint32_t kImpassableCode = 0x7F7FFFFF;
+constexpr uint64_t kMagic = 4;
+constexpr uint64_t kTravelModeFileVersion = 0x30000;
+
+enum ViaCode : uint32_t { kViaJunction = 0, kViaTurn = 2, kViaShortcut = 3 };
+enum DirectionBit : uint32_t { kLeaves = 1, kArrives = 2 };
+
+uint32_t CostCode(double cost) {
+  if (!(cost >= 0) || cost >= kImpassable) return kImpassableCode;
+  const auto value = static_cast<float>(cost);
+  return std::bit_cast<uint32_t>(value) >= kImpassableCode ? kImpassableCode : std::bit_cast<uint32_t>(value);
+}
+
+/// Little-endian fields, one after the other, unaligned.
+class Bytes {
+ public:
+  template <typename T>
+  Bytes& Put(T value) {
+    const size_t at = text.size();
+    text.resize(at + sizeof value);
+    std::memcpy(text.data() + at, &value, sizeof value);
+    return *this;
+  }
+  Bytes& U64(uint64_t value) { return Put(value); }
+  Bytes& U32(uint32_t value) { return Put(value); }
+  Bytes& U8(uint8_t value) { return Put(value); }
+  template <typename T>
+  Bytes& All(const std::vector<T>& values) {
+    const size_t at = text.size();
+    text.resize(at + values.size() * sizeof(T));
+    if (!values.empty()) std::memcpy(text.data() + at, values.data(), values.size() * sizeof(T));
+    return *this;
+  }
+
+  std::string text;
+};
+
+/// One indexed travel mode with its values, its costs and where its weights start among all weights.
+struct IndexedMode {
+  const TravelModeSettings* mode;
+  std::unique_ptr<AttributeValues> values;
+  std::unique_ptr<ModeCosts> costs;
+  uint32_t first_weight = 0;
+};
+
+struct Via {
+  uint32_t code = kViaJunction;
+  uint32_t id = 0;
+};
+
+/// A turn of the index: a network turn of two edges, or a step that costs more than its junction.
+struct IndexTurn {
+  Arc from;
+  Arc to;
+};
+
+/// The best costs of the hierarchy's arcs in each direction for one mode, from the steps of the graph up.
+/// Directed arcs are numbered twice the arc, plus 1 from the higher end down to the lower.
+struct Customized {
+  std::vector<double> costs;  ///< By directed arc, then weight.
+  std::vector<uint8_t> through_middle;
+};
+
+class IndexWriter {
+ public:
+  IndexWriter(const Graph& graph, const Hierarchy& hierarchy, std::vector<IndexedMode>& modes)
+      : graph_(graph), hierarchy_(hierarchy), modes_(modes) {
+    for (IndexedMode& mode : modes_) {
+      mode.first_weight = weight_count_;
+      weight_count_ += static_cast<uint32_t>(mode.costs->WeightCount());
+    }
+  }
+
+  void Run() {
+    FindVias();
+    for (const IndexedMode& mode : modes_) customized_.push_back(Customize(*mode.costs));
+    NumberShortcuts();
+    WriteAdjacencies();
+  }
+
+  std::string ElementFile() const;
+  std::string WeightFile() const;
+  std::string AdjacencyFile(int storage) const { return adjacency_files_[storage]; }
+  std::string LabelFile() const;
+  std::string PathWeightFile() const { return Bytes().U64(kMagic).U64(4).U64(0).text; }
+  std::string RankFile() const;
+  std::string IdMapFile() const;
+  std::string TravelModeFile(uint32_t build_hash) const;
+
+ private:
+  /// The arc that step `i` of vertex `u` leads onto.
+  Arc StepTarget(uint32_t vertex, size_t i) const {
+    return graph_.first_arc[graph_.head[hierarchy_.vertex_arc[vertex]]] + static_cast<Arc>(i);
+  }
+
+  void FindVias();
+  Customized Customize(const ModeCosts& costs) const;
+  void NumberShortcuts();
+  void WriteAdjacencies();
+  double StepCost(const ModeCosts& costs, size_t weight, Arc from, Arc to) const {
+    if (!costs.AllowsStep(from, to)) return kImpassable;
+    const double junction = costs.JunctionCost(weight, graph_.head[from]);
+    if (junction >= kImpassable || costs.JunctionCost(0, graph_.head[from]) >= kImpassable) return kImpassable;
+    return junction + costs.TurnCost(weight, from, to);
+  }
+
+  const Graph& graph_;
+  const Hierarchy& hierarchy_;
+  std::vector<IndexedMode>& modes_;
+  uint32_t weight_count_ = 0;
+
+  std::vector<Via> step_via_;     ///< By directed arc of the hierarchy; code kViaShortcut where it is no step.
+  std::vector<IndexTurn> turns_;  ///< Network turns first, by their index.
+  uint32_t network_turns_ = 0;    ///< How many of turns_ have a network turn; at least 1 place is kept.
+  std::vector<Customized> customized_;
+  std::vector<uint32_t> shortcut_of_;  ///< By directed arc: its shortcut, or kNoIndex.
+  std::vector<uint32_t> shortcut_arc_;
+  std::string adjacency_files_[2];
+};
+
+void IndexWriter::FindVias() {
+  const Hierarchy& h = hierarchy_;
+  step_via_.assign(2 * size_t{h.ArcCount()}, Via{kViaShortcut, kNoIndex});
+  // A network turn keeps its index as its id; with none, place 0 stays an unused, impassable turn so that the
+  // largest id with a network turn can be named.
+  network_turns_ = std::max<uint32_t>(graph_.TurnCount(), 1);
+  for (const TurnIndex turn : std::views::iota(TurnIndex{0}, graph_.TurnCount())) {
+    const std::span<const Arc> arcs = graph_.ArcsOfTurn(turn);
+    turns_.push_back({arcs.front(), arcs.back()});
+  }
+  if (graph_.TurnCount() == 0) turns_.push_back({kNoIndex, kNoIndex});
+  for (const uint32_t vertex : std::views::iota(uint32_t{0}, h.VertexCount())) {
+    const Arc from = h.vertex_arc[vertex];
+    const std::span<const uint32_t> steps = h.StepArcs(vertex);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (steps[i] == kNoIndex) continue;
+      const Arc to = StepTarget(vertex, i);
+      Via& via = step_via_[steps[i]];
+      if (const TurnIndex turn = graph_.FindTurn(true, kNoIndex, from, to); turn != kNoIndex) {
+        via = {kViaTurn, turn};
+      } else if (std::ranges::all_of(modes_, [&](const IndexedMode& m) { return m.costs->IsPlainPassing(from, to); })) {
+        via = {kViaJunction, graph_.head[from]};
+      } else {
+        via = {kViaTurn, static_cast<uint32_t>(turns_.size())};
+        turns_.push_back({from, to});
+      }
+    }
+  }
+}
+
+Customized IndexWriter::Customize(const ModeCosts& costs) const {
+  const Hierarchy& h = hierarchy_;
+  const size_t weights = costs.WeightCount();
+  Customized result;
+  result.costs.assign(2 * size_t{h.ArcCount()} * weights, kImpassable);
+  result.through_middle.assign(2 * size_t{h.ArcCount()}, 0);
+  const auto cost = [&](size_t directed) { return std::span(result.costs).subspan(directed * weights, weights); };
+  for (const uint32_t vertex : std::views::iota(uint32_t{0}, h.VertexCount())) {
+    const std::span<const uint32_t> steps = h.StepArcs(vertex);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (steps[i] == kNoIndex) continue;
+      const Arc from = h.vertex_arc[vertex];
+      const Arc to = StepTarget(vertex, i);
+      const std::span<double> step = cost(steps[i]);
+      for (size_t k = 0; k < weights; ++k) step[k] = StepCost(costs, k, from, to);
+      if (step[0] >= kImpassable) std::ranges::fill(step, kImpassable);
+    }
+  }
+  // Lowest vertex first: the arcs down from a vertex are final once every vertex below it has been through.
+  std::vector<double> middle(weights);
+  for (const uint32_t w : std::views::iota(uint32_t{0}, h.VertexCount())) {
+    const Arc arc = h.vertex_arc[w];
+    for (size_t k = 0; k < weights; ++k) middle[k] = costs.ArcCost(k, arc);
+    if (middle[0] >= kImpassable) continue;
+    const auto ups = h.ArcsUp(w);
+    for (auto a = ups.begin(); a != ups.end(); ++a) {
+      for (auto b = std::next(a); b != ups.end(); ++b) {
+        const uint32_t shortcut = h.FindArc(h.arc_high[*a], h.arc_high[*b]);
+        if (shortcut == kNoIndex) continue;
+        // Up from a's higher end over w to b's, and back.
+        const std::pair<size_t, size_t> ways[2] = {{2 * size_t{*a} + 1, 2 * size_t{*b}},
+                                                   {2 * size_t{*b} + 1, 2 * size_t{*a}}};
+        for (int direction = 0; direction < 2; ++direction) {
+          const std::span<const double> first = cost(ways[direction].first);
+          const std::span<const double> second = cost(ways[direction].second);
+          if (first[0] >= kImpassable || second[0] >= kImpassable) continue;
+          const size_t directed = 2 * size_t{shortcut} + direction;
+          const std::span<double> best = cost(directed);
+          const double total = first[0] + middle[0] + second[0];
+          if (!(total < best[0])) continue;
+          for (size_t k = 0; k < weights; ++k) best[k] = first[k] + middle[k] + second[k];
+          result.through_middle[directed] = 1;
+        }
+      }
+    }
+  }
+  return result;
+}
+
+void IndexWriter::NumberShortcuts() {
+  shortcut_of_.assign(step_via_.size(), kNoIndex);
+  for (size_t directed = 0; directed < step_via_.size(); ++directed) {
+    const bool needed = std::ranges::any_of(customized_, [&](const Customized& c) {
+      return c.through_middle[directed] != 0 || (step_via_[directed].code == kViaShortcut &&
+                                                 c.costs[directed * (c.costs.size() / step_via_.size())] < kImpassable);
+    });
+    if (!needed) continue;
+    shortcut_of_[directed] = static_cast<uint32_t>(shortcut_arc_.size());
+    shortcut_arc_.push_back(static_cast<uint32_t>(directed));
+  }
+}
+
+void IndexWriter::WriteAdjacencies() {
+  const Hierarchy& h = hierarchy_;
+  const uint32_t edges = graph_.ArcCount();
+  std::vector<std::vector<uint64_t>> entries[2];
+  entries[0].resize(edges);
+  entries[1].resize(edges);
+  const auto add = [&](int storage, Arc edge, Arc neighbour, size_t directed, uint32_t direction) {
+    const auto entry = [&](uint32_t code, uint32_t id) {
+      const uint64_t high = code | (uint64_t{neighbour} << 2) | (uint64_t{direction} << 30);
+      entries[storage][edge].push_back(high << 32 | id);
+    };
+    if (const Via via = step_via_[directed]; via.code != kViaShortcut) entry(via.code, via.id);
+    if (shortcut_of_[directed] != kNoIndex) entry(kViaShortcut, shortcut_of_[directed]);
+  };
+  for (const uint32_t u : std::views::iota(uint32_t{0}, h.VertexCount())) {
+    const Arc edge = h.vertex_arc[u];
+    for (const uint32_t arc : h.ArcsUp(u)) {
+      const Arc neighbour = h.vertex_arc[h.arc_high[arc]];
+      add(0, edge, neighbour, 2 * size_t{arc}, kLeaves);
+      add(0, edge, neighbour, 2 * size_t{arc} + 1, kArrives);
+    }
+    for (const uint32_t arc : h.ArcsDown(u)) {
+      const Arc neighbour = h.vertex_arc[h.arc_low[arc]];
+      add(1, edge, neighbour, 2 * size_t{arc} + 1, kLeaves);
+      add(1, edge, neighbour, 2 * size_t{arc}, kArrives);
+    }
+  }
+  for (int storage = 0; storage < 2; ++storage) {
+    std::vector<uint64_t> all;
+    std::vector<uint32_t> offsets;
+    for (std::vector<uint64_t>& list : entries[storage]) {
+      // By neighbour, which the searches merge on.
+      std::ranges::sort(list, {}, [](uint64_t entry) { return (entry >> 34) & 0x0FFFFFFF; });
+      offsets.push_back(static_cast<uint32_t>(all.size()));
+      all.insert(all.end(), list.begin(), list.end());
+    }
+    Bytes file;
+    file.U64(kMagic).U64(8).U64(all.size()).U64(offsets.size()).All(all).All(offsets);
+    adjacency_files_[storage] = std::move(file.text);
+  }
+}
+
+std::string IndexWriter::ElementFile() const {
+  const uint64_t counts[4] = {graph_.JunctionCount(), graph_.ArcCount(), turns_.size(), shortcut_arc_.size()};
+  const uint64_t sizes[4] = {4, 1, 8, 1};
+  Bytes file;
+  file.U64(kMagic);
+  for (int kind = 0; kind < 4; ++kind)
+    file.U64(sizes[kind]).U64(counts[kind]).U8(kind == 3 ? 1 : 0).All(std::vector<uint8_t>(7));
+  std::vector<std::vector<uint32_t>> turns_of(graph_.ArcCount());
+  for (uint32_t turn = 0; turn < turns_.size(); ++turn) {
+    if (turns_[turn].from == kNoIndex) continue;
+    turns_of[turns_[turn].from].push_back(turn);
+    if (turns_[turn].to != turns_[turn].from) turns_of[turns_[turn].to].push_back(turn);
+  }
+  std::vector<uint32_t> offsets{0};
+  std::vector<uint32_t> list;
+  for (std::vector<uint32_t>& turns : turns_of) {
+    std::ranges::sort(turns);
+    list.insert(list.end(), turns.begin(), turns.end());
+    offsets.push_back(static_cast<uint32_t>(list.size()));
+  }
+  file.U32(static_cast<uint32_t>(offsets.size())).U32(static_cast<uint32_t>(list.size()));
+  // A search from a junction starts on an edge that arrives there, and steps from it onto every edge that leaves.
+  for (const JunctionIndex junction : std::views::iota(JunctionIndex{0}, graph_.JunctionCount())) {
+    file.U32(graph_.Degree(junction) == 0 ? kNoIndex : graph_.opposite[graph_.first_arc[junction]]);
+  }
+  for (const Arc arc : std::views::iota(Arc{0}, graph_.ArcCount()))
+    file.U8(graph_.head[arc] == graph_.Tail(arc) ? 0x40 : 0);  // an edge that ends where it starts
+  for (const IndexTurn& turn : turns_)
+    file.U64(uint64_t{turn.to == kNoIndex ? 0 : turn.to} << 32 | (turn.from == kNoIndex ? 0 : turn.from));
+  file.All(offsets).All(list);
+  return file.text;
+}
+
+std::string IndexWriter::WeightFile() const {
+  const uint64_t counts[4] = {graph_.JunctionCount(), graph_.ArcCount(), turns_.size(), shortcut_arc_.size()};
+  Bytes file;
+  file.U64(kMagic).U64(4).U64(weight_count_);
+  for (const uint64_t count : counts) file.U64(count);
+  for (uint32_t weight = 0; weight < weight_count_; ++weight)
+    for (int kind = 0; kind < 4; ++kind) file.U32(0).U8(1).U8(0).U8(0).U8(0);
+  for (size_t m = 0; m < modes_.size(); ++m) {
+    const ModeCosts& costs = *modes_[m].costs;
+    const Customized& customized = customized_[m];
+    for (size_t k = 0; k < costs.WeightCount(); ++k) {
+      for (const JunctionIndex junction : std::views::iota(JunctionIndex{0}, graph_.JunctionCount()))
+        file.U32(
+            CostCode(costs.JunctionCost(0, junction) >= kImpassable ? kImpassable : costs.JunctionCost(k, junction)));
+      for (const Arc arc : std::views::iota(Arc{0}, graph_.ArcCount())) file.U32(CostCode(costs.ArcCost(k, arc)));
+      for (const IndexTurn& turn : turns_) {
+        const bool placeholder = turn.from == kNoIndex;
+        file.U32(CostCode(placeholder || StepCost(costs, 0, turn.from, turn.to) >= kImpassable
+                              ? kImpassable
+                              : StepCost(costs, k, turn.from, turn.to)));
+      }
+      for (const uint32_t directed : shortcut_arc_) {
+        const double best = customized.costs[size_t{directed} * costs.WeightCount()];
+        file.U32(
+            CostCode(best >= kImpassable ? kImpassable : customized.costs[size_t{directed} * costs.WeightCount() + k]));
+      }
+    }
+  }
+  return file.text;
+}
+
+std::string IndexWriter::LabelFile() const {
+  const uint64_t sections[4] = {graph_.ArcCount(), shortcut_arc_.size(), graph_.JunctionCount(), turns_.size()};
+  Bytes file;
+  file.U64(kMagic).U64(1).U64(1);
+  for (const uint64_t count : sections) file.U64(count);
+  // One level for every weight id.
+  file.U64(weight_count_ == 0 ? 0 : weight_count_ - 1);
+  for (const uint64_t count : sections) file.All(std::vector<uint8_t>(count, 0));
+  return file.text;
+}
+
+std::string IndexWriter::RankFile() const {
+  Bytes file;
+  for (int i = 0; i < 3; ++i) file.U32(graph_.ArcCount());
+  for (const Arc arc : std::views::iota(Arc{0}, graph_.ArcCount())) file.U32(hierarchy_.arc_vertex[arc]);
+  return file.text;
+}
+
+std::string IndexWriter::IdMapFile() const {
+  // Element IDs are indexes plus 1; the directed key of edge e is e along and e + E + 1 against.
+  const uint32_t largest_edge = graph_.EdgeCount();
+  const uint64_t junction_slots = uint64_t{graph_.JunctionCount()} + 1;
+  const uint64_t key_slots = 2 * uint64_t{largest_edge} + 2;
+  const uint64_t turn_slots = uint64_t{network_turns_} + 1;
+  std::vector<uint32_t> to_index_junction(junction_slots, kNoIndex), to_network_junction(junction_slots, 0);
+  for (const JunctionIndex junction : std::views::iota(JunctionIndex{0}, graph_.JunctionCount())) {
+    to_index_junction[junction + 1] = junction;
+    to_network_junction[junction] = junction + 1;
+  }
+  std::vector<uint32_t> to_index_edge(key_slots, kNoIndex), to_network_edge(key_slots, 0);
+  for (const Arc arc : std::views::iota(Arc{0}, graph_.ArcCount())) {
+    const uint32_t eid = graph_.EdgeOf(arc) + 1;
+    const uint32_t key = graph_.IsAgainst(arc) ? eid + largest_edge + 1 : eid;
+    to_index_edge[key] = arc;
+    to_network_edge[arc] = key;
+  }
+  std::vector<uint32_t> to_index_turn(turn_slots, kNoIndex), to_network_turn(turn_slots, 0);
+  for (const TurnIndex turn : std::views::iota(TurnIndex{0}, graph_.TurnCount())) {
+    to_index_turn[turn + 1] = turn;
+    to_network_turn[turn] = turn + 1;
+  }
+  Bytes file;
+  file.U64(kMagic).U64(0).U64(largest_edge).U64(network_turns_ - 1);
+  file.U64(junction_slots).U64(key_slots).U64(turn_slots);
+  file.All(to_index_junction).All(to_index_edge).All(to_index_turn);
+  file.All(to_network_junction).All(to_network_edge).All(to_network_turn);
+  return file.text;
+}
+
+std::string IndexWriter::TravelModeFile(uint32_t build_hash) const {
+  Bytes file;
+  file.U64(kTravelModeFileVersion).U64(modes_.size()).U64(build_hash);
+  for (const IndexedMode& mode : modes_) {
+    const std::string json = mode.mode->ToJson().ToUtf8();
+    file.U64(json.size());
+    file.text += json;
+    const std::vector<int32_t>& attributes = mode.costs->attribute_ids();
+    file.U64(attributes.size());
+    for (size_t k = 0; k < attributes.size(); ++k) file.U64(mode.first_weight + k);
+    for (const int32_t attribute : attributes) file.U64(static_cast<uint64_t>(attribute));
+  }
+  return file.text;
+}
+
+/// The impedance, then the time and distance attributes where they are other cost attributes.
+std::vector<int32_t> WeightAttributes(const NetworkSchema& schema, const TravelModeSettings& mode) {
+  std::vector<int32_t> ids{schema.Attribute(mode.impedance_attribute).id};
+  for (const std::wstring* name : {&mode.time_attribute, &mode.distance_attribute}) {
+    const NetworkAttribute* attribute = schema.FindAttribute(*name);
+    if (attribute && attribute->usage == AttributeUsage::kCost && std::ranges::find(ids, attribute->id) == ids.end())
+      ids.push_back(attribute->id);
+  }
+  return ids;
+}
+
+}  // namespace
+
+std::vector<std::wstring> WriteRouteIndex(const std::filesystem::path& base,
+                                          const std::shared_ptr<const NetworkSchema>& schema,
+                                          const std::shared_ptr<const Graph>& graph, const Hierarchy& hierarchy,
+                                          uint32_t build_hash) {
+  std::vector<std::wstring> refusals;
+  if (schema->indexed_travel_modes.empty() || base.empty()) return refusals;
+  std::vector<IndexedMode> modes;
+  for (const std::wstring& name : schema->indexed_travel_modes) {
+    const TravelModeSettings* mode = schema->FindTravelMode(name);
+    if (!mode) continue;
+    auto values = std::make_unique<AttributeValues>(graph, schema);
+    values->SetParameterValues(mode->parameter_values);
+    if (std::optional<std::wstring> refusal = ModeCosts::Refusal(*values, *mode)) {
+      refusals.push_back(std::move(*refusal));
+      continue;
+    }
+    auto costs = std::make_unique<ModeCosts>(*values, *mode, WeightAttributes(*schema, *mode));
+    modes.push_back({mode, std::move(values), std::move(costs)});
+  }
+  const auto file = [&](std::string_view extension) { return RouteIndexFile(base, extension); };
+  // Without its travel-mode file nothing of an index opens, so while the others change there is none.
+  std::filesystem::create_directories(base.parent_path());
+  std::filesystem::remove(file(".tix"));
+  if (modes.empty()) return refusals;
+  IndexWriter writer(*graph, hierarchy, modes);
+  writer.Run();
+  WriteFile(file(".iix"), writer.IdMapFile());
+  WriteFile(file(".eix"), writer.ElementFile());
+  WriteFile(file(".wix"), writer.WeightFile());
+  WriteFile(file(".aix.0"), writer.AdjacencyFile(0));
+  WriteFile(file(".aix.1"), writer.AdjacencyFile(1));
+  WriteFile(file(".lix"), writer.LabelFile());
+  WriteFile(file(".pix"), writer.PathWeightFile());
+  WriteFile(file(".graph.iperm"), writer.RankFile());
+  WriteFile(file(".tix"), writer.TravelModeFile(build_hash));
+  return refusals;
+}
+
+}  // namespace kovu

@@ -1,0 +1,159 @@
+"""The network dataset object from Python: its cursors feed a search of our own, and its CSV files open in GDAL."""
+
+import heapq
+import math
+import os
+import subprocess
+import unittest
+
+from osgeo import ogr
+
+import travexor
+from built_networks import built_network, data_folder, known_costs, temporary_folder
+
+EDGE_FIELDS = ["EID", "SOURCEOID", "FROMPOSITION", "TOPOSITION", "FROMJUNCTION", "TOJUNCTION", "ISRESTRICTED", "COST"]
+
+
+def read_features(name, layer_name):
+    source = ogr.Open(os.path.join(data_folder(), "streets", name + ".gpkg"))
+    layer = source.GetLayerByName(layer_name)
+    return [(feature.GetFID(), feature.GetField("Name"), feature.GetGeometryRef().GetPoints()) for feature in layer]
+
+
+def place_on_line(point, line):
+    """The distance of the point from the line, and its position along it as a share of the line's length."""
+    best = (math.inf, 0.0)
+    walked = 0.0
+    length = sum(math.dist(a[:2], b[:2]) for a, b in zip(line, line[1:]))
+    for a, b in zip(line, line[1:]):
+        (ax, ay), (bx, by) = a[:2], b[:2]
+        segment = math.dist((ax, ay), (bx, by))
+        t = 0.0 if segment == 0 else max(0.0, min(1.0, ((point[0] - ax) * (bx - ax) + (point[1] - ay) * (by - ay)) / segment**2))
+        off = math.dist(point[:2], (ax + t * (bx - ax), ay + t * (by - ay)))
+        if off < best[0]:
+            best = (off, (walked + t * segment) / length)
+        walked += segment
+    return best
+
+
+class EdgeSearch:
+    """A Dijkstra over directed edges that knows the network only by the rows of the edge and turn cursors."""
+
+    def __init__(self, network, mode):
+        self.edges = {}
+        self.leaving = {}
+        self.of_feature = {}
+        for eid, oid, start, end, tail, head, restricted, cost in network.edge_cursor(EDGE_FIELDS, travel_mode=mode):
+            self.edges[eid] = (oid, start, end, tail, head, restricted, cost)
+            if not restricted:
+                self.leaving.setdefault(tail, []).append(eid)
+            self.of_feature.setdefault(oid, []).append(eid)
+        self.banned = set()
+        for edge_eids, restricted in network.turn_cursor(["EDGEEIDS", "ISRESTRICTED"], travel_mode=mode):
+            assert len(edge_eids) == 2, "this search knows turns of two edges only"
+            if restricted:
+                self.banned.add(tuple(edge_eids))
+
+    def arcs_at(self, oid, position):
+        """The usable directed edges of a feature that hold the position, with its share of the way along each."""
+        for eid in self.of_feature[oid]:
+            _, start, end, _, _, restricted, _ = self.edges[eid]
+            if not restricted and min(start, end) <= position <= max(start, end):
+                yield eid, (position - start) / (end - start)
+
+    def cost(self, origin, destination):
+        best = math.inf
+        targets = dict(self.arcs_at(*destination))
+        queue = []
+        for eid, share in self.arcs_at(*origin):
+            cost = self.edges[eid][6]
+            if eid in targets and targets[eid] >= share:
+                best = min(best, cost * (targets[eid] - share))
+            heapq.heappush(queue, (cost * (1 - share), eid))
+        done = set()
+        while queue and queue[0][0] < best:
+            reached, eid = heapq.heappop(queue)
+            if eid in done:
+                continue
+            done.add(eid)
+            for following in self.leaving.get(self.edges[eid][4], []):
+                if (eid, following) in self.banned:
+                    continue
+                cost = self.edges[following][6]
+                if following in targets:
+                    best = min(best, reached + cost * targets[following])
+                heapq.heappush(queue, (reached + cost, following))
+        return None if best == math.inf else best
+
+
+class NetworkDatasetTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.path = built_network("liechtenstein")
+        cls.network = travexor.NetworkDataset(cls.path)
+
+    def test_describes_the_network(self):
+        self.assertTrue(self.network.built)
+        self.assertEqual(self.network.edge_count, 3963)
+        self.assertEqual(self.network.turn_count, 2)
+        self.assertIn("Streets", self.network.dataset_names)
+        self.assertTrue(self.network.source_catalog_path(1).endswith("/main/Streets"))
+        self.assertEqual(self.network.default_travel_mode.name, "Driving Time")
+        self.assertEqual(sorted(travexor.ElementType), [1, 2, 3])
+
+    def test_a_failure_carries_its_code_and_text(self):
+        with self.assertRaises(travexor.Error) as raised:
+            self.network.edge_cursor(["EID", "COST"])
+        self.assertEqual(raised.exception.code & 0xFFFFFFFF, 0x80004005)
+        self.assertIn("require a travel_mode", str(raised.exception))
+        with self.assertRaises(travexor.Error) as raised:
+            list(self.network.edge_cursor(["EID"], eids=[1, 2, 99999]))
+        self.assertEqual(str(raised.exception), "Invalid EID: 99999")
+
+    def test_edges_come_in_both_directions(self):
+        rows = list(self.network.edge_cursor(["EID", "DIRECTION"], attribute_names=["Meters"]))
+        self.assertEqual(len(rows), 2 * self.network.edge_count)
+        self.assertEqual([eid for eid, _, _ in rows[:4]], [1, 2, 3, 4])
+        self.assertEqual([along for _, along, _ in rows[:2]], [True, False])
+        self.assertEqual(rows[0][2], rows[1][2])
+
+    def test_an_edge_search_over_the_cursors_finds_the_known_costs(self):
+        places = {name: points[0] for _, name, points in read_features("liechtenstein", "Places")}
+        streets = read_features("liechtenstein", "Streets")
+        located = {}
+        for name, point in places.items():
+            off, share, oid = min(place_on_line(point, line) + (oid,) for oid, _, line in streets)
+            self.assertLess(off, 0.01, name)
+            located[name] = (oid, share)
+        costs = known_costs("liechtenstein")
+        for mode_name in ["Driving Time", "Trucking Time"]:
+            search = EdgeSearch(self.network, self.network.travel_modes[mode_name])
+            for origin in ["P1", "P2", "P3"]:
+                for destination in sorted(places):
+                    expected = costs.get((mode_name, origin, destination))
+                    found = search.cost(located[origin], located[destination])
+                    with self.subTest(mode=mode_name, origin=origin, destination=destination):
+                        if expected is None:
+                            self.assertIsNone(found)
+                        else:
+                            self.assertIsNotNone(found)
+                            self.assertLessEqual(abs(found - expected), 1e-5 + 1e-5 * expected)
+
+    def test_the_csv_files_open_in_gdal(self):
+        folder = temporary_folder(self)
+        self.network.export_csv_files(folder, travel_mode=self.network.travel_modes["Trucking Time"])
+        self.assertEqual(sorted(os.listdir(folder)), ["Adjacencies.csv", "Edges.csv", "Junctions.csv", "Turns.csv"])
+        report = subprocess.run(["ogrinfo", "-ro", "-so", "-al", os.path.join(folder, "Edges.csv")],
+                                check=True, capture_output=True, text=True).stdout
+        self.assertIn(f"Feature Count: {2 * self.network.edge_count}", report)
+        self.assertIn("TurnParticipation: String", report)
+        source = ogr.Open(os.path.join(folder, "Edges.csv"))  # the layer lives only as long as its source
+        edges = source.GetLayer(0)
+        first = edges.GetNextFeature()
+        self.assertEqual(first.GetField("EID"), "1")
+        self.assertEqual(float(first.GetField("Meters")), round(next(iter(
+            self.network.edge_cursor(["EID"], attribute_names=["Meters"])))[1], 4))
+
+
+if __name__ == "__main__":
+    unittest.main()

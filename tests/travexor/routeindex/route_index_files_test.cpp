@@ -1,0 +1,410 @@
+#include "travexor/routeindex/route_index_files.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/framework/files.h"
+#include "platform/network/route_index/location.h"
+#include "tests/support/route_index/index_fixture.h"
+
+namespace kovu::RouteIndex {
+namespace {
+
+using test::FixtureIndexFiles;
+using test::IndexFileSet;
+using ::testing::ElementsAre;
+
+constexpr double kImp = kImpassable;
+
+class IndexFolder : public ::testing::Test {
+ protected:
+  /// Replaces whatever an earlier case wrote.
+  std::filesystem::path Write(const IndexFileSet& files) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove(entry);
+    test::WriteIndexFiles(files, base_);
+    return base_;
+  }
+  /// Opens the set, and answers the one message when it fails.
+  std::wstring OpenFailure(const IndexFileSet& files) {
+    RouteIndexFiles index;
+    std::vector<std::wstring> messages;
+    if (OpenRouteIndexFiles(index, Write(files), messages)) return L"opened";
+    EXPECT_EQ(messages.size(), 1U);
+    return messages.empty() ? L"" : messages.front();
+  }
+
+  TemporaryFolder folder_;
+  std::filesystem::path base_ = folder_.path() / "Streets_ND";
+};
+
+std::string Bytes(uint64_t value, int size) {
+  std::string bytes(size, '\0');
+  std::memcpy(bytes.data(), &value, size);
+  return bytes;
+}
+
+TEST(MemoryMappedFile, MapsAnyOffsetChecksTheRangeAndCloses) {
+  TemporaryFolder folder;
+  const auto path = folder.path() / "bytes";
+  std::string content(3 * Memory_mapped_file::Granularity() + 100, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  WriteFile(path, content);
+  const uint64_t offset = Memory_mapped_file::Granularity() + 4464;
+
+  Memory_mapped_file file(path, offset, 8);
+  EXPECT_EQ(std::memcmp(file.data(), content.data() + offset, 8), 0);
+  EXPECT_THROW(file.open(path, 0, 1), IndexError);
+  EXPECT_EQ(*file.reopen(path, offset, 0), static_cast<std::byte>(content[offset]));
+  EXPECT_EQ(file.size(), content.size() - offset);
+  file.reopen(path, content.size(), 0);  // an empty range at the very end
+  EXPECT_EQ(file.size(), 0U);
+
+  const auto failure = [&](uint64_t at, uint64_t length) {
+    try {
+      Memory_mapped_file(path, at, length);
+    } catch (const IndexError& error) {
+      return std::string(error.what());
+    }
+    return std::string("mapped");
+  };
+  EXPECT_EQ(failure(content.size() - 4, 8), "Memory_mapped_file::open(): cannot map view of file");
+  EXPECT_EQ(failure(content.size() + 1, 0), "Memory_mapped_file::open(): cannot map view of file");
+  EXPECT_EQ(failure(8, UINT64_MAX - 4), "Memory_mapped_file::open(): cannot map view of file");
+  try {
+    Memory_mapped_file(folder.path() / "missing", 0, 0);
+    ADD_FAILURE();
+  } catch (const IndexError& error) {
+    EXPECT_STREQ(error.what(), "Memory_mapped_file::open(): cannot open file");
+  }
+}
+
+TEST(RouteIndexLocation, CutsAtTheLastDotOfTheWholePath) {
+  struct Case {
+    std::wstring_view path;
+    bool folder;
+    std::wstring_view folder_text;
+  };
+  const Case cases[] = {
+      {L"/data/city.lms", false, L"/data/city.rix"},
+      {L"D:\\a.b\\c", false, L"D:\\a.rix"},
+      {L"/data", false, L"/data.rix"},
+      {L"/data/shapes", true, L"/data/shapes/N.rix"},
+      {L"/data/shapes/", true, L"/data/shapes/N.rix"},
+      {L"D:\\data\\shapes\\", true, L"D:\\data\\shapes\\N.rix"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RouteIndexFolderText(c.path, c.folder, L"N"), c.folder_text) << std::wstring(c.path);
+  EXPECT_EQ(RouteIndexBasePathText(L"/data/city.lms", false, L"N"), L"/data/city.rix/N");
+  EXPECT_EQ(RouteIndexFile(ToPath(L"/x/city.rix/N"), ".aix.1"), std::filesystem::path("/x/city.rix/N.aix.1"));
+}
+
+TEST_F(IndexFolder, OpensTheFixtureAndReadsItsHeaders) {
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(FixtureIndexFiles()), messages));
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(index.build_time(), 0x34567890U);
+  ASSERT_EQ(index.travel_modes().size(), 1U);
+  const IndexedTravelMode& mode = index.travel_modes()[0];
+  EXPECT_EQ(mode.travel_mode.name, L"Fahren \u00FCber Land");
+  EXPECT_EQ(mode.travel_mode.impedance_attribute, L"Minutes");
+  EXPECT_THAT(mode.weightIds, ElementsAre(0, 1));
+  EXPECT_THAT(mode.attributeIds, ElementsAre(1, 3));
+
+  EXPECT_EQ(index.Count(kJunction), 2U);
+  EXPECT_EQ(index.Count(kShortcut), 3U);
+  EXPECT_EQ(index.get_node_data(1), 2U);
+  EXPECT_EQ(index.get_edge_data(3), 0x40);
+  EXPECT_EQ(index.EdgeClass(1), 1U);
+  EXPECT_EQ(index.get_turn_data(0) & 0x7FFFFFFFFFFFFFFF, uint64_t{2} << 32);
+  EXPECT_EQ(index.get_edge_rank(0), 3U);
+  EXPECT_EQ(index.get_element_weight(kJunction, 0, 0), 0.5);
+  EXPECT_EQ(index.get_element_weight(kEdge, 2, 0), 3.0);
+  EXPECT_EQ(index.get_element_weight(kEdge, 3, 1), 10.0);  // a constant
+  EXPECT_EQ(index.get_element_weight({kShortcut, 2}, 0), 0x80000002U);
+  EXPECT_EQ(index.get_path_weight_for_label(1, 0, 2), 9.0F);
+  EXPECT_EQ(index.get_path_weight_for_label(0, 1, 1), 3.0F);
+}
+
+TEST_F(IndexFolder, AccessorsRefuseWhatIsNotThere) {
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(FixtureIndexFiles()), messages));
+  const auto text = [](const auto& read) {
+    try {
+      read();
+    } catch (const IndexError& error) {
+      return std::string(error.what());
+    }
+    return std::string("read");
+  };
+  EXPECT_EQ(text([&] { index.get_node_data(2); }), "get_node_data invalid node_id");
+  EXPECT_EQ(text([&] { index.get_edge_data(4); }), "get_edge_data invalid edge_id");
+  EXPECT_EQ(text([&] { index.get_turn_data(1); }), "get_turn_data invalid turn_id");
+  EXPECT_EQ(text([&] { index.get_element_weight({kShortcut, 3}, 0); }), "get_element_weight invalid element_id");
+  EXPECT_EQ(text([&] { index.get_adjacencies({kEdge, 4}, 0); }), "get_adjacencies invalid element_id");
+  EXPECT_EQ(text([&] { index.get_element_label({kTurn, 0}, 2); }), "get_element_label element does not exist");
+  EXPECT_EQ(text([&] { index.get_element_label({kTurn, 1}, 0); }), "get_element_label element does not exist");
+  EXPECT_EQ(text([&] { index.get_path_weight_for_label(0, 0, 0); }), "get_path_weight_for_label invalid element id");
+  EXPECT_EQ(text([&] { index.get_path_weight_for_label(0, 1, 2); }), "get_path_weight_for_label invalid element id");
+  EXPECT_EQ(text([&] { GetDirectedEdgeKey(index.id_map(), 3, true); }),
+            "The input network_edge_id value is too large!");
+}
+
+TEST_F(IndexFolder, LabelsComeFromTheirKindsSectionAndLevel) {
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(FixtureIndexFiles()), messages));
+  EXPECT_EQ(index.get_element_label({kEdge, 2}, 0), 4);
+  EXPECT_EQ(index.get_element_label({kEdge, 2}, 1), 1);
+  EXPECT_EQ(index.get_element_label({kShortcut, 1}, 1), 2);
+  EXPECT_EQ(index.get_element_label({kJunction, 1}, 0), 5);
+  EXPECT_EQ(index.get_element_label({kTurn, 0}, 1), 6);
+}
+
+TEST_F(IndexFolder, IdMapTranslatesBothWays) {
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(FixtureIndexFiles()), messages));
+  const Memory_mapped_id_map& map = index.id_map();
+  EXPECT_EQ(GetDirectedEdgeKey(map, 2, false), 5U);  // 2E + 1
+  EXPECT_EQ(map.IndexEdge(GetDirectedEdgeKey(map, 1, false)), 1U);
+  EXPECT_EQ(map.IndexJunction(2), 1U);
+  EXPECT_EQ(map.NetworkJunction(0), 1U);
+  EXPECT_EQ(map.IndexTurn(1), 0U);
+  EXPECT_EQ(map.NetworkTurn(0), 1U);
+  EXPECT_THROW(map.NetworkTurn(1), IndexError);  // past the largest turn that has a network turn
+  const NetworkEdgeOf along = SplitEdgeKey(map, map.EdgeKey(2));
+  EXPECT_TRUE(along.along);
+  EXPECT_EQ(along.eid, 2U);
+  const NetworkEdgeOf against = SplitEdgeKey(map, map.EdgeKey(1));
+  EXPECT_FALSE(against.along);
+  EXPECT_EQ(against.eid, 1U);
+  EXPECT_EQ(SplitEdgeKey(map, 3).eid, 0U);  // E + 1 is edge 0 against
+}
+
+std::vector<AdjacencyRecord> Records(const RouteIndexFiles& index, uint32_t edge, AdjacencyRequest request) {
+  std::vector<AdjacencyRecord> records;
+  index.GetAdjacencyRecords(edge, request, records);
+  return records;
+}
+
+TEST_F(IndexFolder, AdjacencyRecordsSplitLabelledViasAndDropWhatIsImpassable) {
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(FixtureIndexFiles()), messages));
+  AdjacencyRequest both;
+  both.weightIds = {0, 1, kNone};
+  both.weightCount = 2;
+
+  const std::vector<AdjacencyRecord> all = Records(index, 0, both);
+  ASSERT_EQ(all.size(), 4U);  // the arc to the impassable edge 3 is left out
+  EXPECT_EQ(all[0].viaKind, kJunction);
+  EXPECT_EQ(all[0].viaId, 0U);
+  EXPECT_EQ(all[0].neighbour, 1U);
+  EXPECT_THAT(all[0].cost, ElementsAre(0.5, 0.0, kImp));
+  EXPECT_THAT(all[0].neighbourWeight, ElementsAre(2.0, 10.0, kImp));
+  EXPECT_EQ(all[0].transitionLabel, 5);
+  EXPECT_EQ(all[0].neighbourLabel, 0);
+  // Shortcut 0 refers to path weights: direction 1 first, then direction 0.
+  EXPECT_EQ(all[1].viaKind, kShortcut);
+  EXPECT_EQ(all[1].viaId, kNone);
+  EXPECT_EQ(all[1].shortcutId, 0U);
+  EXPECT_EQ(all[1].flag, 1);
+  EXPECT_EQ(all[1].transitionLabel, 1);
+  EXPECT_THAT(all[1].cost, ElementsAre(6.0, 8.0, kImp));
+  EXPECT_EQ(all[2].transitionLabel, 0);
+  EXPECT_THAT(all[2].cost, ElementsAre(4.0, 3.0, kImp));
+  EXPECT_EQ(all[2].neighbourLabel, 4);
+  // Shortcut 1 is plain for the first weight, and its second weight's reference is read in direction 0.
+  EXPECT_EQ(all[3].flag, 0);
+  EXPECT_EQ(all[3].shortcutId, 1U);
+  EXPECT_EQ(all[3].transitionLabel, 5);
+  EXPECT_THAT(all[3].cost, ElementsAre(7.0, 3.0, kImp));
+
+  AdjacencyRequest leaving = both;
+  leaving.direction = 1;
+  EXPECT_EQ(Records(index, 0, leaving).size(), 3U);
+  AdjacencyRequest labelled = both;
+  labelled.labelledOnly = 1;
+  const auto only = Records(index, 0, labelled);
+  ASSERT_EQ(only.size(), 1U);
+  EXPECT_EQ(only[0].shortcutId, 1U);
+
+  // Shortcut 2's direction 0 is impassable: only its direction 1 record.
+  const auto one_way = Records(index, 1, both);
+  ASSERT_EQ(one_way.size(), 1U);
+  EXPECT_EQ(one_way[0].transitionLabel, 1);
+  EXPECT_EQ(one_way[0].cost[0], 9.0);
+
+  // Edge 2's impassable junction never shows; its impassable turn only when asked for.
+  EXPECT_TRUE(Records(index, 2, both).empty());
+  AdjacencyRequest keep = both;
+  keep.keepImpassable = 1;
+  const auto kept = Records(index, 2, keep);
+  ASSERT_EQ(kept.size(), 1U);
+  EXPECT_EQ(kept[0].viaKind, kTurn);
+  EXPECT_EQ(kept[0].cost[0], kImp);
+  EXPECT_EQ(kept[0].cost[1], 1.0);
+
+  // The last edge reads to the end of the entries; storage 1 holds nothing.
+  EXPECT_EQ(Records(index, 3, both).size(), 1U);
+  AdjacencyRequest down = both;
+  down.storage = 1;
+  EXPECT_TRUE(Records(index, 0, down).empty());
+  AdjacencyRequest none = both;
+  none.weightCount = 0;
+  EXPECT_TRUE(Records(index, 0, none).empty());
+}
+
+TEST_F(IndexFolder, FindsTurnsOnlyOverAMiddleEdgeOfClassOne) {
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(FixtureIndexFiles()), messages));
+  EXPECT_EQ(index.FindTurn(0, 1, 2).id, 0U);
+  EXPECT_EQ(index.FindTurn(0, 1, 2).kind, kTurn);
+  EXPECT_EQ(index.FindTurn(2, 1, 0).id, kNone);  // the turn runs from edge 0 to edge 2
+  EXPECT_EQ(index.FindTurn(0, 2, 2).id, kNone);  // a middle edge of class 2
+  EXPECT_EQ(index.FindTurn(0, 1, 3).id, kNone);
+}
+
+TEST(CombineLabels, FollowsItsTable) {
+  const uint8_t kTable[6][6] = {{0, 1, 3, 3, 1, 6}, {1, 6, 6, 6, 6, 6}, {4, 6, 2, 6, 4, 6},
+                                {1, 6, 3, 6, 1, 6}, {4, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6}};
+  const uint32_t values[6] = {0, 1, 2, 3, 4, 6};
+  for (int a = 0; a < 6; ++a)
+    for (int b = 0; b < 6; ++b) EXPECT_EQ(CombineLabels(values[a], values[b]), kTable[a][b]) << a << " " << b;
+  for (const uint32_t label : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 9u}) {
+    EXPECT_EQ(CombineLabels(5, label), label & 0xFF);
+    EXPECT_EQ(CombineLabels(label, 5), label & 0xFF);
+  }
+  EXPECT_EQ(CombineLabels(7, 6), 6);
+  EXPECT_EQ(CombineLabels(8, 1), 2);
+  EXPECT_EQ(CombineLabels(3, 7), 2);
+  EXPECT_EQ(CombineLabels(4, 7), 6);
+  EXPECT_EQ(CombineLabels(0x105, 0x100), 0);  // only the low byte counts
+}
+
+/// The fixture with one field replaced.
+IndexFileSet Patched(const std::string& extension, size_t at, const std::string& bytes) {
+  IndexFileSet files = FixtureIndexFiles();
+  files[extension].replace(at, bytes.size(), bytes);
+  return files;
+}
+
+IndexFileSet Without(const std::string& extension) {
+  IndexFileSet files = FixtureIndexFiles();
+  files.erase(extension);
+  return files;
+}
+
+TEST_F(IndexFolder, RefusesWhatTheHeadersShowWithTheMessageOfItsFile) {
+  const std::wstring version =
+      L"The index version of the network is no longer supported. Please re-index your network.";
+  const std::wstring cannot = kCannotAccessIndexFiles;
+  const std::wstring short_file = L"Memory_mapped_file::open(): cannot map view of file";
+  struct Case {
+    const char* what;
+    IndexFileSet files;
+    std::wstring message;
+  };
+  IndexFileSet short_tix = FixtureIndexFiles();
+  short_tix[".tix"].resize(short_tix[".tix"].size() - 3);
+  IndexFileSet short_pix = FixtureIndexFiles();
+  short_pix[".pix"].resize(short_pix[".pix"].size() - 1);
+  const Case cases[] = {
+      {"newest version", Patched(".tix", 0, Bytes(0x3FFFF, 8)), L"opened"},
+      {"version too old", Patched(".tix", 0, Bytes(0x2FFFF, 8)), version},
+      {"version too new", Patched(".tix", 0, Bytes(0x40000, 8)), version},
+      {"short travel modes", short_tix, short_file},
+      {"unreadable travel mode", Patched(".tix", 32, "["), L""},
+      {"no travel modes", Without(".tix"), cannot},
+      {"no id map", Without(".iix"), cannot},
+      {"no path weights", Without(".pix"), cannot},
+      {"short path weights", short_pix, cannot},
+      {"id map magic 3", Patched(".iix", 0, Bytes(3, 8)), cannot},
+      {"id map magic 5", Patched(".iix", 0, Bytes(5, 8)), cannot},
+      {"id map too few edge keys", Patched(".iix", 16, Bytes(3, 8)), cannot},
+      {"shortcuts without their flag", Patched(".eix", 8 + 24 * 3 + 16, Bytes(0, 1)), cannot},
+      {"a turn-list offset too few", Patched(".eix", 104, Bytes(4, 4)), cannot},
+      {"weights of more edges", Patched(".wix", 32, Bytes(5, 8)), cannot},
+      {"weights without their kinds", Patched(".wix", 8, Bytes(3, 8)), cannot},
+      {"adjacency offsets for fewer edges", Patched(".aix.1", 24, Bytes(3, 8)), cannot},
+      {"adjacency entries of another size", Patched(".aix.0", 8, Bytes(4, 8)), cannot},
+      {"labels for more junctions", Patched(".lix", 40, Bytes(3, 8)), cannot},
+      {"levels short of the weights", Patched(".lix", 64, Bytes(0, 8)), cannot},
+      {"path weights for three weights", Patched(".pix", 16, Bytes(3, 8)), cannot},
+      {"ranks for another edge count", Patched(".graph.iperm", 8, Bytes(5, 4)), cannot},
+      {"a weight id past the weights", Patched(".tix", 24 + 8 + test::FixtureTravelModeJson().size() + 16, Bytes(2, 8)),
+       cannot},
+  };
+  for (const Case& c : cases) {
+    const std::wstring message = OpenFailure(c.files);
+    if (c.message.empty()) {
+      EXPECT_THAT(message, ::testing::StartsWith(L"The route index holds a travel mode that cannot be read")) << c.what;
+    } else {
+      EXPECT_EQ(message, c.message) << c.what;
+    }
+  }
+}
+
+TEST_F(IndexFolder, KeepsTheBuildTimeOfARefusedVersionAndEmptyIndexesOpen) {
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  EXPECT_FALSE(OpenRouteIndexFiles(index, Write(Patched(".tix", 0, Bytes(0x40000, 8))), messages));
+  EXPECT_EQ(index.build_time(), 0x34567890U);
+
+  // No travel modes at all is a valid travel-mode file.
+  IndexFileSet files = FixtureIndexFiles();
+  files[".tix"] = files[".tix"].substr(0, 24);
+  files[".tix"].replace(8, 8, Bytes(0, 8));
+  RouteIndexFiles empty;
+  EXPECT_TRUE(OpenRouteIndexFiles(empty, Write(files), messages));
+  EXPECT_TRUE(empty.travel_modes().empty());
+}
+
+TEST_F(IndexFolder, ADamagedOffsetFaultsWhereItIsRead) {
+  // Edge 1's first entry lies past the end of the entries.
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(Patched(".aix.0", 32 + 8 * 8 + 4, Bytes(99, 4))), messages));
+  std::vector<AdjacencyRecord> records;
+  EXPECT_THROW(index.GetAdjacencyRecords(0, {}, records), IndexError);
+  EXPECT_THROW(index.GetAdjacencyRecords(1, {}, records), IndexError);
+}
+
+TEST_F(IndexFolder, NoCutOrFlippedByteReadsOutOfBounds) {
+  // Run under the address sanitizer, this shows any read past a mapping; each damaged set either opens or is refused.
+  const IndexFileSet intact = FixtureIndexFiles();
+  AdjacencyRequest request;
+  request.weightIds = {0, 1, kNone};
+  request.weightCount = 2;
+  for (const auto& [extension, bytes] : intact) {
+    for (size_t at = 0; at < bytes.size(); ++at) {
+      for (const int variant : {0, 1}) {
+        IndexFileSet files = intact;
+        if (variant == 0) {
+          files[extension].resize(at);
+        } else {
+          files[extension][at] = static_cast<char>(files[extension][at] ^ 0xA5);
+        }
+        RouteIndexFiles index;
+        std::vector<std::wstring> messages;
+        if (!OpenRouteIndexFiles(index, Write(files), messages)) continue;
+        std::vector<AdjacencyRecord> records;
+        for (uint32_t edge = 0; edge < index.Count(kEdge); ++edge) {
+          try {
+            index.GetAdjacencyRecords(edge, request, records);
+            index.FindTurn(edge, 1, 2);
+          } catch (const IndexError&) {
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kovu::RouteIndex

@@ -1,0 +1,301 @@
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <queue>
+#include <set>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/com/class_registry.h"
+#include "platform/framework/files.h"
+#include "platform/network/travel_mode.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/streets/plain_dijkstra.h"
+#include "tests/support/streets/streets.h"
+#include "travexor/interfaces/class_ids/scripting.h"
+#include "travexor/interfaces/scripting/network_dataset.h"
+#include "travexor/scripting/network/network_csv_export.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+Ref<IGPRZNetworkDataset> ObjectOn(const TestNetwork& town) {
+  auto object = Create<IGPRZNetworkDataset>(CLSID_GPRZNetworkDataset);
+  Check(object->Initialize(town.network()));
+  return object;
+}
+
+Ref<TravelMode> Mode(const TestNetwork& town, std::wstring_view name) {
+  return Make<TravelMode>(*town->schema().FindTravelMode(name));
+}
+
+enum class Kind { kEdges, kJunctions, kTurns };
+
+Ref<IGPRZNetworkElementCursor> Open(IGPRZNetworkDataset& object, Kind kind, const NetworkElementQuery& query) {
+  Ref<IGPRZNetworkElementCursor> cursor;
+  Check(kind == Kind::kEdges       ? object.CreateEdgeCursor(query, &cursor)
+        : kind == Kind::kJunctions ? object.CreateJunctionCursor(query, &cursor)
+                                   : object.CreateTurnCursor(query, &cursor));
+  return cursor;
+}
+
+std::vector<NetworkElementRow> ReadAll(IGPRZNetworkElementCursor& cursor) {
+  std::vector<NetworkElementRow> rows;
+  NetworkElementRow row;
+  while (Check(cursor.NextRow(&row)) == S_OK) rows.push_back(row);
+  return rows;
+}
+
+std::vector<int64_t> Eids(const std::vector<NetworkElementRow>& rows) {
+  std::vector<int64_t> eids;
+  for (const NetworkElementRow& row : rows) eids.push_back(row.eid);
+  return eids;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(NetworkElementCursors, AnEdgeComesTwiceOddAlongItsFeatureAndEvenAgainstIt) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  const auto rows = ReadAll(*Open(*ObjectOn(town), Kind::kEdges, {}));
+  ASSERT_EQ(Eids(rows), (std::vector<int64_t>{1, 2, 3, 4}));
+  EXPECT_TRUE(rows[0].direction);
+  EXPECT_FALSE(rows[1].direction);
+  EXPECT_EQ(rows[0].from_junction, rows[1].to_junction);
+  EXPECT_EQ(rows[0].to_junction, rows[1].from_junction);
+  EXPECT_EQ(rows[0].from_junction, town.JunctionOf('A').Id());
+  EXPECT_EQ(rows[0].from_position, rows[1].to_position);
+  EXPECT_EQ(rows[2].source_id, TestNetwork::kStreetsSource);
+}
+
+TEST(NetworkElementCursors, AListOfIdsReadsTheEdgesInItsDirectionsAndStopsAtAnUnknownOne) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
+  const auto rows = ReadAll(*Open(*object, Kind::kEdges, {.eids = std::vector<int64_t>{4, 1, 2}}));
+  EXPECT_EQ(Eids(rows), (std::vector<int64_t>{4, 1, 2}));
+  EXPECT_THAT(rows[0].direction, false);
+  EXPECT_EQ(rows[1].from_junction, town.JunctionOf('A').Id());
+
+  const auto cursor = Open(*object, Kind::kEdges, {.eids = std::vector<int64_t>{1, 99}});
+  NetworkElementRow row;
+  EXPECT_OK(cursor->NextRow(&row));
+  for (int call = 0; call < 2; ++call) {
+    const Outcome outcome = OutcomeOf([&] { return cursor->NextRow(&row); });
+    EXPECT_EQ(outcome.code, E_FAIL);
+    EXPECT_EQ(outcome.description, "Invalid EID: 99");
+  }
+}
+
+TEST(NetworkElementCursors, RefuseWhatTheirKindDoesNotHave) {
+  const TestNetwork town = Streets("A---B").Build();
+  const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
+  const auto fails = [&](Kind kind, const NetworkElementQuery& query) {
+    return OutcomeOf([&] { Open(*object, kind, query); }).description;
+  };
+  using Names = std::vector<std::wstring>;
+  EXPECT_EQ(fails(Kind::kJunctions, {.field_names = Names{L"EID", L"FROMJUNCTION"}}),
+            "Invalid property name: \"FROMJUNCTION\"");
+  EXPECT_EQ(fails(Kind::kEdges, {.field_names = Names{L"eid"}}), "Invalid property name: \"eid\"");
+  EXPECT_EQ(fails(Kind::kEdges, {.field_names = Names{L"EDGEEIDS"}}), "Invalid property name: \"EDGEEIDS\"");
+  EXPECT_THAT(fails(Kind::kTurns, {.field_names = Names{L"EID", L"COST"}}), HasSubstr("require a travel_mode"));
+  EXPECT_THAT(fails(Kind::kEdges, {.eids = std::vector<int64_t>{1}, .area_of_interest = town.Point('A')}),
+              HasSubstr("cannot be used at the same time"));
+  EXPECT_FAILS(E_INVALIDARG, Open(*object, Kind::kEdges, {.attribute_names = {L"NoSuchAttribute"}}));
+  EXPECT_EQ(ReadAll(*Open(*object, Kind::kJunctions, {.field_names = Names{L"EID"}})).size(), 2u);
+
+  const auto uninitialised = Create<IGPRZNetworkDataset>(CLSID_GPRZNetworkDataset);
+  int64_t count = 0;
+  EXPECT_EQ(uninitialised->get_EdgeCount(&count), E_UNEXPECTED);
+  EXPECT_EQ(uninitialised->Initialize(Make<TravelMode>()), E_UNEXPECTED);
+}
+
+TEST(NetworkElementCursors, ReadTheCostsAndRestrictionsOfTheTravelMode) {
+  const TestNetwork town = Streets("A-->B---C").Minutes("BC", 3).Build();
+  const auto rows =
+      ReadAll(*Open(*ObjectOn(town), Kind::kEdges,
+                    {.field_names = std::vector<std::wstring>{L"EID", L"ISRESTRICTED", L"COST", L"DISTANCE"},
+                     .attribute_names = {L"Meters", L"Oneway"},
+                     .travel_mode = Mode(town, L"Driving Time")}));
+  ASSERT_EQ(rows.size(), 4u);
+  std::vector<double> costs;
+  std::vector<bool> restricted;
+  for (const NetworkElementRow& row : rows) {
+    costs.push_back(row.cost.ToDouble());
+    restricted.push_back(row.is_restricted);
+    EXPECT_DOUBLE_EQ(row.distance.ToDouble(), 100);
+    EXPECT_DOUBLE_EQ(row.attribute_values.at(0).ToDouble(), 100);
+  }
+  EXPECT_EQ(costs, (std::vector<double>{1, 1, 3, 3}));
+  EXPECT_EQ(restricted, (std::vector<bool>{false, true, false, false}));
+}
+
+TEST(NetworkElementCursors, ATurnListsItsDirectedEdgesInTheOrderOfTravel) {
+  const TestNetwork town = Streets(R"(
+      A---B---C
+          |
+          D)")
+                               .BanTurn("ABD")
+                               .Build();
+  const auto rows = ReadAll(*Open(*ObjectOn(town), Kind::kTurns,
+                                  {.field_names = std::vector<std::wstring>{L"EID", L"EDGEEIDS", L"ISRESTRICTED"},
+                                   .travel_mode = Mode(town, L"Driving Time")}));
+  ASSERT_EQ(rows.size(), 1u);
+  const Edge ab = town.EdgeOf("AB");
+  const Edge bd = town.EdgeOf("BD");
+  EXPECT_THAT(rows[0].edge_eids, ElementsAre(2 * ab.Id() - 1, 2 * bd.Id() - 1));
+  EXPECT_TRUE(rows[0].is_restricted);
+}
+
+TEST(NetworkElementCursors, AnAreaOfInterestGivesTheElementsOfTheFeaturesThatMeetIt) {
+  const TestNetwork town = Streets("A---B---C---D").Build();
+  const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
+  const auto rows = ReadAll(*Open(*object, Kind::kEdges, {.area_of_interest = town.Point("BC")}));
+  const Edge bc = town.EdgeOf("BC");
+  EXPECT_EQ(Eids(rows), (std::vector<int64_t>{2 * bc.Id() - 1, 2 * bc.Id()}));
+  EXPECT_TRUE(ReadAll(*Open(*object, Kind::kTurns, {.area_of_interest = town.Point("BC")})).empty());
+}
+
+/// The least cost between two junctions by a search over directed edges that knows the network only by what the
+/// cursors read: a search that allows U-turns and refuses banned turns of two edges.
+std::optional<double> CursorDijkstra(IGPRZNetworkDataset& object, TravelMode* mode, int64_t from, int64_t to) {
+  using Names = std::vector<std::wstring>;
+  const auto edges = ReadAll(*Open(
+      object, Kind::kEdges,
+      {.field_names = Names{L"EID", L"FROMJUNCTION", L"TOJUNCTION", L"ISRESTRICTED", L"COST"}, .travel_mode = mode}));
+  const auto turns =
+      ReadAll(*Open(object, Kind::kTurns, {.field_names = Names{L"EDGEEIDS", L"ISRESTRICTED"}, .travel_mode = mode}));
+  std::set<std::pair<int64_t, int64_t>> banned;
+  for (const NetworkElementRow& turn : turns) {
+    if (turn.is_restricted) banned.emplace(turn.edge_eids.front(), turn.edge_eids.back());
+  }
+  if (from == to) return 0.0;
+  std::map<int64_t, const NetworkElementRow*> by_eid;
+  for (const NetworkElementRow& edge : edges) by_eid[edge.eid] = &edge;
+  std::map<int64_t, double> best;
+  using Entry = std::pair<double, int64_t>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+  for (const NetworkElementRow& edge : edges) {
+    if (edge.from_junction == from && !edge.is_restricted) queue.emplace(edge.cost.ToDouble(), edge.eid);
+  }
+  while (!queue.empty()) {
+    const auto [cost, eid] = queue.top();
+    queue.pop();
+    if (best.contains(eid)) continue;
+    best[eid] = cost;
+    const NetworkElementRow& edge = *by_eid[eid];
+    if (edge.to_junction == to) return cost;
+    for (const NetworkElementRow& next : edges) {
+      if (next.from_junction == edge.to_junction && !next.is_restricted && !banned.contains({eid, next.eid})) {
+        queue.emplace(cost + next.cost.ToDouble(), next.eid);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(NetworkElementCursors, FeedASearchThatFindsTheCostsOfThePlainDijkstra) {
+  const TestNetwork town = Streets(R"(
+      A---B-->C---D
+      |   |   |   |
+      E---F---G<--H)")
+                               .BanTurn("BFG")
+                               .BanTurn("GCD")
+                               .Minutes("EF", 4)
+                               .Minutes("CG", 2.5)
+                               .Build();
+  const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
+  const Ref<TravelMode> mode = Mode(town, L"Driving Time");
+  for (const char from : std::string("ABCDEFGH")) {
+    for (const char to : std::string("ABCDEFGH")) {
+      const auto expected = PlainDijkstra(town.map(), {}, town.At(from), town.At(to));
+      const auto found = CursorDijkstra(*object, mode, town.JunctionOf(from).Id(), town.JunctionOf(to).Id());
+      ASSERT_EQ(found.has_value(), expected.has_value()) << from << to;
+      if (found) {
+        EXPECT_NEAR(*found, expected->cost, 1e-9) << from << to;
+      }
+    }
+  }
+}
+
+TEST(NetworkCsvExport, WritesEveryKindInItsLayout) {
+  const TestNetwork town = Streets(R"(
+      A---B---C
+          |
+          D)")
+                               .BanTurn("ABD")
+                               .Build();
+  const TemporaryFolder folder;
+  const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
+  ASSERT_OK(object->ExportCSVFiles((folder.path() / "out").wstring(), {}, Mode(town, L"Driving Time")));
+
+  const std::string edges = ReadFile(folder.path() / "out" / "Edges.csv");
+  EXPECT_EQ(edges.find('\r'), std::string::npos);
+  const auto edge_lines = Lines(edges);
+  ASSERT_EQ(edge_lines.size(), 1 + 2 * 3u);
+  EXPECT_THAT(edge_lines[0], testing::StartsWith("EID,FromPosition,ToPosition,FromJunction,ToJunction,SourceID,"
+                                                 "SourceOID,IsHyperedge,TurnParticipation,FromAzimuth,ToAzimuth,"
+                                                 "Minutes,Meters,"));
+  const Edge ab = town.EdgeOf("AB");
+  EXPECT_THAT(edge_lines[2 * ab.Id() - 1],
+              testing::StartsWith(fmt::format("{},0.0000,1.0000,{},{},1,{},N,2,90.0000,90.0000,1.0000,100.0000,",
+                                              ab.Id(), ab.FromJunction().Id(), ab.ToJunction().Id(), ab.ObjectId())));
+  for (const std::string& line : edge_lines) EXPECT_EQ(line.back(), ',');
+
+  const auto turns = Lines(ReadFile(folder.path() / "out" / "Turns.csv"));
+  ASSERT_EQ(turns.size(), 2u);
+  EXPECT_THAT(turns[0], testing::StartsWith("EID,Junction,SourceID,SourceOID,Edge1,Edge2,"));
+  EXPECT_THAT(turns[1], testing::StartsWith(fmt::format("1,{},", town.JunctionOf('B').Id())));
+  EXPECT_THAT(turns[1], HasSubstr(fmt::format(",{}F,{}F,", ab.Id(), town.EdgeOf("BD").Id())));
+
+  const auto adjacencies = Lines(ReadFile(folder.path() / "out" / "Adjacencies.csv"));
+  EXPECT_EQ(adjacencies[0], "EID,Edge1,Edge2,Edge3,");
+  EXPECT_EQ(adjacencies.size(), 1 + 4u);
+  const std::string a_row = fmt::format("{},{}F,,,", town.JunctionOf('A').Id(), ab.Id());
+  EXPECT_THAT(adjacencies, testing::Contains(a_row));
+  EXPECT_EQ(Lines(ReadFile(folder.path() / "out" / "Junctions.csv")).size(), 1 + 4u);
+}
+
+TEST(NetworkCsvExport, CutsLargeKindsIntoChunksThatMeetWithoutOverlap) {
+  const TestNetwork town = Streets("A---B---C---D---E---F").Build();
+  const TemporaryFolder folder;
+  ExportNetworkCsv(*town.network(), folder.path(), {}, {.edges = 2, .others = 4});
+  std::vector<std::string> edge_ids;
+  for (const char* name : {"Edges_1.csv", "Edges_2.csv", "Edges_3.csv"}) {
+    const auto lines = Lines(ReadFile(folder.path() / name));
+    ASSERT_FALSE(lines.empty()) << name;
+    EXPECT_THAT(lines[0], testing::StartsWith("EID,"));
+    for (size_t i = 1; i < lines.size(); ++i) edge_ids.push_back(lines[i].substr(0, lines[i].find(',')));
+  }
+  EXPECT_THAT(edge_ids, ElementsAre("1", "1", "2", "2", "3", "3", "4", "4", "5", "5"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "Edges_4.csv"));
+  EXPECT_EQ(Lines(ReadFile(folder.path() / "Junctions_2.csv")).size(), 1 + 2u);
+  EXPECT_EQ(Lines(ReadFile(folder.path() / "Turns.csv")).size(), 1u);
+}
+
+TEST(NetworkCsvExport, FailsWhenAFileCannotBeWritten) {
+  const TestNetwork town = Streets("A---B").Build();
+  const TemporaryFolder folder;
+  std::filesystem::create_directories(folder.path() / "Edges.csv");  // a folder where the file should go
+  const Outcome outcome =
+      OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles(folder.path().wstring(), {}, nullptr); });
+  EXPECT_EQ(outcome.code, E_FAIL);
+  EXPECT_THAT(outcome.description, HasSubstr("Edges.csv"));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,115 @@
+#include "travexor/scripting/od/path_costs.h"
+
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/com/class_registry.h"
+#include "platform/framework/files.h"
+#include "tests/support/basics/failures.h"
+
+namespace kovu::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+LocationKey At(int32_t source_oid, double position) { return {1, source_oid, position, SideOfEdge::kLeft}; }
+
+/// Two origins, two destinations; costs in minutes and kilometres.
+Ref<GPRZPathCosts> MakePathCosts() {
+  const Ref<RZODCostMatrixResult> matrix = Make<RZODCostMatrixResult>();
+  matrix->Setup({L"Minutes", L"Kilometers"}, -1);
+  for (const LocationKey& key : {At(10, 0.5), At(11, 0.25)}) matrix->AddOriginIndex(key);
+  for (const LocationKey& key : {At(20, 0.0), At(21, 0.75)}) matrix->AddDestinationIndex(key);
+  matrix->SetOriginCosts(0, std::vector<uint32_t>{0, 1}, {{1.0, 2.0}, {0.5, 1.0}}, false);
+  matrix->SetOriginCosts(1, std::vector<uint32_t>{1}, {{4.5}, {2.25}}, false);
+  auto costs = Make<GPRZPathCosts>();
+  costs->Initialize(matrix, {0, Units::kMinutes, 1, Units::kKilometers}, 1234);
+  return costs;
+}
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+TEST(PathCosts, FileNamesEndInArrow) {
+  EXPECT_EQ(ArrowFileName(L"costs"), L"costs.arrow");
+  EXPECT_EQ(ArrowFileName(L"costs.arrow"), L"costs.arrow");
+  EXPECT_EQ(ArrowFileName(L"costs.ARROW"), L"costs.ARROW.arrow");
+  EXPECT_EQ(ArrowFileName(L"a"), L"a.arrow");
+}
+
+TEST(PathCosts, RoundTripWithTheBuildTimeAndWriteTheSameFilesAgain) {
+  const TemporaryFolder folder;
+  const Ref<GPRZPathCosts> written = MakePathCosts();
+  const std::wstring target = (folder.path() / "costs").wstring();
+  ASSERT_OK(written->WriteArrowFiles(target, L"loc", L"od", -1));
+  ASSERT_OK(written->WriteArrowFiles(target, L"loc.arrow", L"od", 1));  // replaces both
+
+  const auto read = Create<IGPRZPathCosts>(CLSID_GPRZPathCosts);
+  int32_t build_time = 0;
+  EXPECT_EQ(read->get_NetworkBuildTime(&build_time), S_FALSE);
+  ASSERT_OK(read->ReadArrowFiles(target, {L"loc"}, {L"od"}, {}));
+  EXPECT_OK(read->get_NetworkBuildTime(&build_time));
+  EXPECT_EQ(build_time, 1234);
+
+  // Read back in seconds and meters, and written again, the files are what the first object wrote.
+  const TemporaryFolder again;
+  ASSERT_OK(read->WriteArrowFiles(again.path().wstring(), L"loc", L"od", 1));
+  for (const char* name : {"loc.arrow", "od.arrow"}) {
+    EXPECT_EQ(Bytes(again.path() / name), Bytes(folder.path() / "costs" / name)) << name;
+  }
+}
+
+TEST(PathCosts, ReportWhatIsMissingBeforeReading) {
+  const TemporaryFolder folder;
+  const Ref<GPRZPathCosts> costs = MakePathCosts();
+  ASSERT_OK(costs->WriteArrowFiles(folder.path().wstring(), L"loc", L"od", 10));
+  const auto read = Create<IGPRZPathCosts>(CLSID_GPRZPathCosts);
+  const auto failure = [&](std::wstring_view where, std::vector<std::wstring> locations, std::vector<std::wstring> od) {
+    return OutcomeOf([&] { return read->ReadArrowFiles(where, locations, od, {}); });
+  };
+  EXPECT_EQ(failure(folder.path().wstring(), {L"loc"}, {}).code, E_INVALIDARG);
+  EXPECT_EQ(failure(folder.path().wstring(), {}, {}).code, E_INVALIDARG);
+  EXPECT_THAT(failure((folder.path() / "none").wstring(), {L"loc"}, {L"od"}).description,
+              HasSubstr("Storage location"));
+  EXPECT_THAT(failure(folder.path().wstring(), {L"loc", L"loc", L"loc"}, {L"od", L"od", L"missing"}).description,
+              HasSubstr("File \"missing.arrow\" not found"));
+}
+
+TEST(PathCosts, AFailedReadKeepsTheCostsAndTheirUnits) {
+  const TemporaryFolder folder;
+  const Ref<GPRZPathCosts> costs = MakePathCosts();
+  ASSERT_OK(costs->WriteArrowFiles((folder.path() / "a").wstring(), L"loc", L"od", -1));
+  fs::create_directory(folder.path() / "b");
+  fs::copy_file(folder.path() / "a" / "loc.arrow", folder.path() / "b" / "loc.arrow");
+  fs::copy_file(folder.path() / "a" / "loc.arrow", folder.path() / "b" / "od.arrow");  // not a costs table
+  EXPECT_EQ(costs->ReadArrowFiles((folder.path() / "b").wstring(), {L"loc"}, {L"od"}, {}), E_FAIL);
+
+  // Still minutes and kilometres: written again, the same files come out.
+  ASSERT_OK(costs->WriteArrowFiles((folder.path() / "c").wstring(), L"loc", L"od", -1));
+  EXPECT_EQ(Bytes(folder.path() / "c" / "od.arrow"), Bytes(folder.path() / "a" / "od.arrow"));
+  int32_t build_time = 0;
+  EXPECT_OK(costs->get_NetworkBuildTime(&build_time));
+}
+
+TEST(PathCosts, RefuseToWriteWhatCannotBeWritten) {
+  const TemporaryFolder folder;
+  const Ref<GPRZPathCosts> costs = MakePathCosts();
+  EXPECT_THAT(
+      OutcomeOf([&] { return costs->WriteArrowFiles(folder.path().wstring(), L"l", L"c", 2147483648); }).description,
+      HasSubstr("max_batch_size"));
+  EXPECT_OK(costs->WriteArrowFiles(folder.path().wstring(), L"l", L"c", 2147483647));
+  EXPECT_THAT(OutcomeOf([&] {
+                return costs->WriteArrowFiles((folder.path() / "a" / "b").wstring(), L"l", L"c", 0);
+              }).description,
+              HasSubstr("Cannot create storage location"));
+  EXPECT_EQ(Create<IGPRZPathCosts>(CLSID_GPRZPathCosts)->WriteArrowFiles(folder.path().wstring(), L"l", L"c", 0),
+            E_FAIL);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,153 @@
+#include <gmock/gmock.h>
+
+#include "platform/framework/arrays.h"
+#include "platform/store/catalog.h"
+#include "platform/store/workspace.h"
+#include "tests/support/solving/analysis.h"
+#include "travexor/scripting/route/route_result_object.h"
+#include "travexor/scripting/route/route_solver_object.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr int32_t kStops = static_cast<int32_t>(RouteInput::kStops);
+constexpr int32_t kRoutes = static_cast<int32_t>(RouteOutput::kRoutes);
+constexpr int32_t kStopsOut = static_cast<int32_t>(RouteOutput::kStops);
+
+// Each street takes a minute.
+constexpr std::string_view kTown = R"(
+    A---B---C
+    |   |   |
+    D---E---F)";
+
+/// Points of the script's own, whose IDs have gaps: a script's table rarely counts from 1 without holes.
+Ref<Table> GappedPoints(const TestNetwork& town, std::string_view letters) {
+  const Ref<Workspace> workspace = CreateMemoryWorkspace(L"Inputs");
+  const Ref<Table> points =
+      workspace->CreateTable({.name = L"Points",
+                              .fields = {MakeShapeField({GeometryType::kPoint, town->GetSpatialReference()}),
+                                         {.name = L"Name", .type = FieldType::kString}}});
+  for (const char letter : letters) {
+    points->Insert({{L"Name", L"spare"}});
+    const Ref<Row> row = points->CreateRowBuffer();
+    row->SetShape(town.Point(letter));
+    row->Set(L"Name", std::wstring(1, letter));
+    points->Insert(*row);
+  }
+  points->DeleteRows({.where = L"Name = 'spare'"});
+  return points;
+}
+
+Ref<GPRZRouteSolver> RouteOn(const TestNetwork& town) {
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  return route;
+}
+
+std::vector<double> ColumnOf(GPRZSolverResultBase& result, int32_t output, std::wstring_view field) {
+  const GPRZSolverResultBase::OutputRows rows = result.ReadOutput(output);
+  const auto at = std::ranges::find_if(rows.fields, [&](const auto& f) { return f.field.name == field; });
+  if (at == rows.fields.end()) throw HrException(E_INVALIDARG, Format(L"no field {}", field));
+  std::vector<double> column;
+  for (const auto& row : rows.rows) {
+    const Variant& value = row[static_cast<size_t>(at - rows.fields.begin())];
+    column.push_back(value.HasValue() ? value.ToDouble() : -1);
+  }
+  return column;
+}
+
+Ref<GPRZRouteSolverResult> SolveRoute(GPRZRouteSolver& route) {
+  Ref<IGPRZSolverResult> result;
+  Check(route.Solve(&result));
+  return Require<GPRZRouteSolverResult>(result);
+}
+
+TEST(RouteSolverObject, StartsWithTheDefaultsOfScripts) {
+  const auto route = Make<GPRZRouteSolver>();
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_TimeUnits), Units::kMinutes);
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_DistanceUnits), Units::kKilometers);
+  EXPECT_TRUE(Get(route, &IGPRZSolver::get_AllowSaveLayerFile));
+  Ref<TravelMode> mode;
+  EXPECT_EQ(route->get_TravelMode(&mode), S_FALSE);
+  EXPECT_EQ(route->put_TimeUnits(Units::kHours), S_OK);
+  EXPECT_EQ(route->put_TimeUnits(Units::kMeters), E_INVALIDARG);
+  EXPECT_EQ(route->put_DistanceUnits(Units::kMillimeters), E_INVALIDARG);
+  EXPECT_EQ(route->put_DirectionsStyle(3), E_UNEXPECTED);
+  EXPECT_EQ(route->put_RouteShapeType(4), E_UNEXPECTED);
+  bool find = false;
+  EXPECT_EQ(route->get_FindBestSequence(&find), E_UNEXPECTED);
+  Ref<IGPRZSolverResult> result;
+  EXPECT_EQ(route->Solve(&result), E_FAIL);
+}
+
+TEST(RouteSolverObject, GivesTheRowsOfTheAnalysisAndMapsGappedIdsBack) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  const Ref<Table> points = GappedPoints(town, "AFD");
+  ASSERT_THAT(points->SelectIds(), ElementsAre(2, 4, 6));
+  ASSERT_OK(route->Load(kStops, points, nullptr, false, kNoRowLimit));
+  EXPECT_EQ(Get(route, &IGPRZAnalysisInputs::get_Count, kStops), 3);
+
+  const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  // A to F is three streets, F to D two more.
+  EXPECT_THAT(ColumnOf(*result, kRoutes, L"Total_Minutes"), ElementsAre(5));
+  EXPECT_THAT(ColumnOf(*result, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 6));
+  EXPECT_THAT(ColumnOf(*result, kRoutes, L"FirstStopOID"), ElementsAre(2));
+  EXPECT_THAT(ColumnOf(*result, kRoutes, L"LastStopOID"), ElementsAre(6));
+  const auto names = Get(result, &IGPRZResultOutputs::get_FieldNames, kStopsOut);
+  EXPECT_THAT(names->Items(), testing::Not(testing::Contains(L"StopOID")));
+}
+
+TEST(RouteSolverObject, ReportsInTheScriptsUnitsByExactFactors) {
+  const TestNetwork town = Streets(kTown).Build();
+  const auto solve = [&](Units time, Units distance) {
+    const Ref<GPRZRouteSolver> route = RouteOn(town);
+    Check(route->put_TimeUnits(time));
+    Check(route->put_DistanceUnits(distance));
+    Check(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
+    return SolveRoute(*route);
+  };
+  const Ref<GPRZRouteSolverResult> metric = solve(Units::kMinutes, Units::kKilometers);
+  const Ref<GPRZRouteSolverResult> imperial = solve(Units::kHours, Units::kMiles);
+  const double minutes = ColumnOf(*metric, kRoutes, L"Total_Minutes").at(0);
+  EXPECT_DOUBLE_EQ(ColumnOf(*imperial, kRoutes, L"Total_Hours").at(0), minutes / 60);
+  EXPECT_DOUBLE_EQ(ColumnOf(*imperial, kRoutes, L"Total_Miles").at(0),
+                   ColumnOf(*metric, kRoutes, L"Total_Kilometers").at(0) / 1.609344);
+  EXPECT_THROW(ColumnOf(*metric, kRoutes, L"Total_Hours"), HrException);
+}
+
+TEST(RouteSolverObject, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> first = SolveRoute(*route);
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "F"), nullptr, true, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> second = SolveRoute(*route);
+
+  EXPECT_THAT(ColumnOf(*first, kRoutes, L"Total_Minutes"), ElementsAre(1));
+  EXPECT_EQ(Get(first, &IGPRZResultOutputs::get_Count, kStopsOut), 2);
+  EXPECT_THAT(ColumnOf(*first, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4));
+  EXPECT_THAT(ColumnOf(*second, kRoutes, L"Total_Minutes"), ElementsAre(3));
+  EXPECT_THAT(ColumnOf(*second, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 2));
+}
+
+TEST(RouteSolverObject, RefusesWhatItCannotDo) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  EXPECT_EQ(route->Load(7, GappedPoints(town, "A"), nullptr, false, kNoRowLimit), E_INVALIDARG);
+  EXPECT_EQ(route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, 1), static_cast<HRESULT>(0x80045123));
+  EXPECT_EQ(route->put_TravelModeName(L"No such mode"), E_INVALIDARG);
+  const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
+  Ref<Messages> messages;
+  EXPECT_EQ(result->GetMessages(static_cast<MessageFilter>(4), &messages), E_FAIL);
+  EXPECT_FALSE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  Envelope extent;
+  EXPECT_EQ(result->get_Extent(kRoutes, &extent), E_FAIL);
+  EXPECT_EQ(result->SaveRouteData(L"/nowhere/route.7z"), E_FAIL);
+}
+
+}  // namespace
+}  // namespace kovu::test

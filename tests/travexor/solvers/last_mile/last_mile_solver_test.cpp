@@ -1,0 +1,197 @@
+// Last-mile solves on drawn streets whose blocks take a minute each, so that the time between two places is the number
+// of blocks between them.
+
+#include <cmath>
+
+#include "tests/support/solving/analysis.h"
+#include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/last_mile/last_mile_solver.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::UnorderedElementsAre;
+
+constexpr std::string_view kStreet = "A---B---C---D---E---F---G";
+
+const TestNetwork& Town() {
+  static const TestNetwork town = Streets(kStreet).TimeZone(L"Europe/Vaduz").Build();
+  return town;
+}
+
+double Blocks(char from, char to) { return std::abs(from - to); }
+
+class LastMile : public Analysis {
+ public:
+  /// Orders at the letters, depots at the depot letters; the routes are added by the test.
+  LastMile(std::string_view orders, std::string_view depots)
+      : Analysis(Town().network(), Make<RZLastMileDeliverySolver>()) {
+    for (const char letter : depots) AddPlace(L"Depots", Town(), Town().At(letter), {{L"Name", Name(letter)}});
+    for (const char letter : orders) AddPlace(L"Orders", Town(), Town().At(letter), {{L"Name", Name(letter)}});
+    Check(solver()->put_EarliestRouteStartDate(Variant(OleDate{std::floor(Date(5, 4, 0))})));
+    Check(solver()->put_EarliestRouteStartTime(Variant(Clock(8))));
+    Check(solver()->put_MaxRouteTotalTime(480.0));
+  }
+
+  static std::wstring Name(char letter) { return std::wstring(1, letter); }
+
+  RZLastMileDeliverySolver* solver() const { return settings<RZLastMileDeliverySolver>(); }
+
+  int32_t AddRoute(std::wstring_view name, char depot, Values values = {}) {
+    const int32_t id = Add(L"Routes", nullptr, values);
+    Edit(L"Routes", id,
+         {{L"Name", std::wstring(name)}, {L"StartDepotName", Name(depot)}, {L"EndDepotName", Name(depot)}});
+    return id;
+  }
+
+  /// The order names of a route by their sequence.
+  std::wstring Visits(std::wstring_view route) const {
+    std::vector<std::pair<int32_t, std::wstring>> visits;
+    for (const Ref<Row>& row : Rows(L"Orders")) {
+      if (row->Text(row->FindField(L"RouteName")) == route) {
+        visits.emplace_back(row->Int(row->FindField(L"Sequence")), row->Text(row->FindField(L"Name")));
+      }
+    }
+    std::ranges::sort(visits);
+    std::wstring text;
+    for (const auto& visit : visits) text += visit.second;
+    return text;
+  }
+};
+
+TEST(LastMileSolver, DrivesOutAndBackAlongAStreet) {
+  LastMile lmd("BCDE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  ASSERT_OK(lmd.Solve());
+  EXPECT_FALSE(lmd.partial());
+  const std::wstring visits = lmd.Visits(L"Van");
+  EXPECT_TRUE(visits == L"BCDE" || visits == L"EDCB") << ToUtf8(visits);
+  EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({8}));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(4));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), UnorderedElementsAre(2, 3, 4, 5));
+  EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(1, 6));
+  EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"VisitType"), ElementsAre(1, 2));
+  // Every leg is as long as the blocks between its ends.
+  for (const Ref<Row>& row : lmd.Rows(L"Orders")) {
+    const char letter = static_cast<char>(row->Text(row->FindField(L"Name"))[0]);
+    const int sequence = row->Int(row->FindField(L"Sequence"));
+    const char previous = sequence == 2 ? 'A' : static_cast<char>(visits[static_cast<size_t>(sequence - 3)]);
+    EXPECT_NEAR(row->Double(row->FindField(L"FromPrevTravelTime")), Blocks(previous, letter), 1e-6);
+  }
+}
+
+TEST(LastMileSolver, NumbersStopsWithTheSequenceGap) {
+  LastMile lmd("BC", "A");
+  lmd.AddRoute(L"Van", 'A');
+  ASSERT_OK(lmd.solver()->put_SequenceGap(10));
+  ASSERT_OK(lmd.Solve());
+  EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(1, 31));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), UnorderedElementsAre(11, 21));
+}
+
+TEST(LastMileSolver, FailsEverySolveWithoutTheEngineLibrary) {
+  LastMile lmd("BC", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.solver()->SetEngineLibrary("/nonexistent/libtravexorvrpengines.so");
+  for (int solve = 0; solve < 2; ++solve) {
+    const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+    EXPECT_EQ(outcome.code, solver_error::kEngineFailure);
+    EXPECT_EQ(outcome.description, "Could not create VRP engine (name = \"Last Mile Delivery Solver\").");
+  }
+  lmd.solver()->SetEngineLibrary({});
+  EXPECT_OK(lmd.Solve());
+}
+
+TEST(LastMileSolver, KeepsAValidPreassignedSequence) {
+  LastMile lmd("BCDE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.AddRoute(L"Truck", 'A');
+  // The best plan would serve all from one route in street order; the pre-assignment says otherwise.
+  lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(L"Truck")}, {L"Sequence", 2}});
+  lmd.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(L"Truck")}, {L"Sequence", 1}});
+  ASSERT_OK(lmd.Solve());
+  const std::wstring truck = lmd.Visits(L"Truck");
+  EXPECT_NE(truck.find(L'D'), std::wstring::npos);
+  EXPECT_LT(truck.find(L'D'), truck.find(L'B')) << ToUtf8(truck);
+}
+
+TEST(LastMileSolver, FlagsAPreassignedRouteThatBreaksItsCapacity) {
+  LastMile lmd("BCD", "A");
+  lmd.AddRoute(L"Van", 'A', {{L"Capacity_1", 1.0}});
+  lmd.AddRoute(L"Truck", 'A', {{L"Capacity_1", 5.0}});
+  for (const int32_t order : {1, 2}) {
+    lmd.Edit(L"Orders", order,
+             {{L"AssignmentRule", 1},
+              {L"RouteName", std::wstring(L"Van")},
+              {L"Sequence", order},
+              {L"DeliveryQuantity_1", 1.0}});
+  }
+  ASSERT_OK(lmd.Solve());
+  EXPECT_EQ(lmd.CountMessages(L"Constraint violations detected while loading pre-assigned orders."), 1);
+  EXPECT_EQ(lmd.CountMessages(L"Routes (Name = \"Van\") has a pre-assignment that exceeds its Capacities value."), 1);
+  EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"ViolatedConstraint_1"), ElementsAre(1, -1));
+}
+
+TEST(LastMileSolver, UsesOnlyComputedLegsOfASparseMatrix) {
+  LastMile lmd("BCDEFG", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.AddRoute(L"Truck", 'A');
+  lmd.Override(L"VrpPartialOdMinOrderCount", 1);
+  lmd.Override(L"VrpPartialOdTargetDestCount", 2);
+  lmd.Override(L"VrpSparseODHashFactor", 0.0);
+  ASSERT_OK(lmd.Solve());
+  std::wstring all;
+  for (const std::wstring_view route : {L"Van", L"Truck"}) {
+    const std::wstring visits = lmd.Visits(route);
+    all += visits;
+    // Only a few nearest neighbours are known: each leg joins neighbours, or leaves or reaches the depot.
+    double travel = 0;
+    char previous = 'A';
+    for (const wchar_t order : visits) {
+      travel += Blocks(previous, static_cast<char>(order));
+      previous = static_cast<char>(order);
+    }
+    if (!visits.empty()) travel += Blocks(previous, 'A');
+    const auto routes = lmd.Rows(L"Routes");
+    for (const Ref<Row>& row : routes) {
+      if (row->Text(row->FindField(L"Name")) == route) {
+        EXPECT_NEAR(row->Double(row->FindField(L"TotalTravelTime"), 0), travel, 1e-6) << ToUtf8(visits);
+      }
+    }
+  }
+  std::ranges::sort(all);
+  EXPECT_EQ(all, L"BCDEFG");
+}
+
+TEST(LastMileSolver, RefusesBadSettings) {
+  auto solver = Make<RZLastMileDeliverySolver>();
+  struct Case {
+    std::function<HRESULT()> put;
+    HRESULT code;
+  };
+  const Case cases[] = {
+      {[&] { return solver->put_EarliestRouteStartDate(Variant(OleDate{25568.0})); }, MakeHResult(0x80045145)},
+      {[&] { return solver->put_EarliestRouteStartDate(Variant(OleDate{2958465.0})); }, MakeHResult(0x80045146)},
+      {[&] { return solver->put_EarliestRouteStartDate(Variant(OleDate{45000.5})); }, MakeHResult(0x80045144)},
+      {[&] { return solver->put_EarliestRouteStartDate(Variant(45000.0)); }, MakeHResult(0x80045143)},
+      {[&] { return solver->put_EarliestRouteStartDate(Variant(OleDate{25569.0})); }, S_OK},
+      {[&] { return solver->put_EarliestRouteStartTime(Variant(OleDate{1.0})); }, MakeHResult(0x80045148)},
+      {[&] { return solver->put_EarliestRouteStartTime(Variant(OleDate{0.0})); }, S_OK},
+      {[&] { return solver->put_MaxRouteTotalTime(Variant(L"90")); }, S_OK},
+      {[&] { return solver->put_MaxRouteTotalTime(Variant(0.0)); }, MakeHResult(0x8004514A)},
+      {[&] { return solver->put_OutputLines(OutputLineType::kTrueShape); }, MakeHResult(0x8004514D)},
+      {[&] { return solver->put_OutputLines(static_cast<OutputLineType>(4)); }, E_INVALIDARG},
+      {[&] { return solver->put_OutputLines(OutputLineType::kTrueShapeWithMeasure); }, S_OK},
+      {[&] { return solver->put_TimeUnits(Units::kMeters); }, MakeHResult(0x800450C9)},
+      {[&] { return solver->put_DistanceUnits(Units::kDecimalDegrees); }, MakeHResult(0x800450CA)},
+      {[&] { return solver->put_SequenceGap(0); }, MakeHResult(0x8004514C)},
+  };
+  for (const Case& test : cases) EXPECT_EQ(test.put(), test.code);
+  EXPECT_EQ(solver->settings().time_units, Units::kMinutes);
+  EXPECT_EQ(solver->settings().max_route_total_time.ToDouble(), 90.0);
+  EXPECT_TRUE(solver->UsesTimeOfDay());
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "travexor/interfaces/scripting/solver_object.h"
+
+// The input classes and outputs that every analysis's solver and result objects share, and each analysis's own
+// properties. Input classes and outputs are reached by small codes that each analysis numbers for itself.
+
+namespace kovu {
+
+struct IRZClassFieldMap;
+
+/// How the rows of one input class are filled, read and solved. Each analysis's interface adds its properties.
+struct IGPRZAnalysisInputs : virtual IUnknown {
+  static constexpr Iid<IGPRZAnalysisInputs> kIid{"{F53EF3FD-D97E-44FB-AACA-357E07677BA7}"};
+
+  virtual HRESULT AddFields(int32_t input_class, const std::vector<InputFieldDescription>& fields) = 0;
+  virtual HRESULT get_Count(int32_t input_class, int32_t* count) = 0;
+  /// The mappings that load `input` into the class; without location fields they leave locating to the load.
+  virtual HRESULT FieldMappings(int32_t input_class, bool use_location_fields, Table* input,
+                                Ref<IRZClassFieldMap>* mappings) = 0;
+  virtual HRESULT get_FieldMappingNames(int32_t input_class, bool use_location_fields, Ref<StringArray>* names) = 0;
+  virtual HRESULT InsertCursor(int32_t input_class, StringArray* field_names, bool append,
+                               Ref<IGPRZSolverInsertCursor>* cursor) = 0;
+  /// Copies and locates the rows of `input`; `mappings` may be null. Fails when `input` holds more than `row_limit`.
+  virtual HRESULT Load(int32_t input_class, Table* input, IRZClassFieldMap* mappings, bool append,
+                       int32_t row_limit) = 0;
+  /// A null `sources`, kNoToleranceSet, Units::kUnknown and `allow_auto_relocate` restore the object's own settings.
+  virtual HRESULT SetLocateSettingsOverrides(int32_t input_class, gp::ValueTable* sources, bool allow_auto_relocate,
+                                             double tolerance, Units tolerance_units) = 0;
+  /// A new result, also when the analysis failed: its SolveSucceeded tells.
+  virtual HRESULT Solve(Ref<IGPRZSolverResult>* result) = 0;
+};
+
+/// The outputs of a result: row counts, extents, fields, rows and copies of them.
+struct IGPRZResultOutputs : virtual IUnknown {
+  static constexpr Iid<IGPRZResultOutputs> kIid{"{6CBDA425-859E-4FF8-A4E0-4DF6DD948CC4}"};
+
+  /// All outputs together, for get_Extent only.
+  static constexpr int32_t kAllOutputs = -1;
+
+  virtual HRESULT get_Count(int32_t output, int32_t* count) = 0;
+  /// A feature class or a table at `path`, in the environment's "outputCoordinateSystem" or the network's.
+  virtual HRESULT Export(int32_t output, std::wstring_view path) = 0;
+  virtual HRESULT get_Extent(int32_t output, Envelope* extent) = 0;
+  /// Geometry fields left out.
+  virtual HRESULT get_FieldNames(int32_t output, Ref<StringArray>* names) = 0;
+  /// `field_names` null for all; `where` may be empty.
+  virtual HRESULT SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,
+                               Ref<IGPRZSolverResultSearchCursor>* cursor) = 0;
+};
+
+/// The route data of a result: its routes, stops and directions as one archive that others can open.
+struct IGPRZRouteDataResult : virtual IUnknown {
+  static constexpr Iid<IGPRZRouteDataResult> kIid{"{B1F1F1B8-4B00-422C-A9F5-8FA98BF93D6A}"};
+
+  virtual HRESULT SaveRouteData(std::wstring_view path) = 0;
+};
+
+// Route
+
+enum class RouteInput : int32_t { kStops = 0, kBarriers = 1, kPolylineBarriers = 2, kPolygonBarriers = 3 };
+enum class RouteOutput : int32_t {
+  kRoutes = 0,
+  kDirections = 1,
+  kStops = 2,
+  kPointBarriers = 3,
+  kPolylineBarriers = 4,
+  kPolygonBarriers = 5,
+  kDirectionPoints = 6,
+  kDirectionLines = 7,
+};
+
+struct IGPRZRouteSolver : virtual IGPRZAnalysisInputs {
+  static constexpr Iid<IGPRZRouteSolver> kIid{"{3A3BBE95-BA3B-4E55-8ECA-294DB34B7476}"};
+
+  virtual HRESULT get_FindBestSequence(bool* find) = 0;
+  virtual HRESULT put_FindBestSequence(bool find) = 0;
+  virtual HRESULT get_PreserveFirstStop(bool* preserve) = 0;
+  virtual HRESULT put_PreserveFirstStop(bool preserve) = 0;
+  virtual HRESULT get_PreserveLastStop(bool* preserve) = 0;
+  virtual HRESULT put_PreserveLastStop(bool preserve) = 0;
+  virtual HRESULT get_ReturnRouteEdges(bool* value) = 0;
+  virtual HRESULT put_ReturnRouteEdges(bool value) = 0;
+  virtual HRESULT get_ReturnRouteJunctions(bool* value) = 0;
+  virtual HRESULT put_ReturnRouteJunctions(bool value) = 0;
+  virtual HRESULT get_ReturnRouteTurns(bool* value) = 0;
+  virtual HRESULT put_ReturnRouteTurns(bool value) = 0;
+  /// Each route comes back to its first stop.
+  virtual HRESULT get_ReturnToStart(bool* value) = 0;
+  virtual HRESULT put_ReturnToStart(bool value) = 0;
+  /// 0 none, 1 straight lines, 2 true shape, 3 true shape with measures.
+  virtual HRESULT get_RouteShapeType(int32_t* shape) = 0;
+  virtual HRESULT put_RouteShapeType(int32_t shape) = 0;
+  /// 0 the time fields of the inputs are local time, 1 UTC.
+  virtual HRESULT get_TimeZoneForTimeFields(int32_t* zone) = 0;
+  virtual HRESULT put_TimeZoneForTimeFields(int32_t zone) = 0;
+};
+
+struct IGPRZRouteSolverResult : virtual IGPRZResultOutputs, virtual IGPRZRouteDataResult {
+  static constexpr Iid<IGPRZRouteSolverResult> kIid{"{C9BC3C00-69A2-4D23-A3AE-787CB88DEE08}"};
+};
+
+// Closest facility
+
+enum class ClosestFacilityInput : int32_t {
+  kFacilities = 0,
+  kIncidents = 1,
+  kBarriers = 2,
+  kPolylineBarriers = 3,
+  kPolygonBarriers = 4,
+};
+enum class ClosestFacilityOutput : int32_t {
+  kIncidents = 0,
+  kFacilities = 1,
+  kRoutes = 2,
+  kClosestFacilities = 3,  ///< The facilities that some route reaches.
+  kDirectionPoints = 4,
+  kDirectionLines = 5,
+  kDirections = 6,
+};
+
+struct IGPRZClosestFacilitySolver : virtual IGPRZAnalysisInputs {
+  static constexpr Iid<IGPRZClosestFacilitySolver> kIid{"{E84DD856-A908-4D39-B81F-8C7B0DF9E891}"};
+
+  /// Empty for none; in the script's units of the impedance.
+  virtual HRESULT get_DefaultCutoff(Variant* cutoff) = 0;
+  virtual HRESULT put_DefaultCutoff(const Variant& cutoff) = 0;
+  virtual HRESULT get_NumberOfFacilitiesToFind(int32_t* count) = 0;
+  virtual HRESULT put_NumberOfFacilitiesToFind(int32_t count) = 0;
+  /// 0 none, 1 straight lines, 2 true shape, 3 true shape with measures.
+  virtual HRESULT get_RouteShapeType(int32_t* shape) = 0;
+  virtual HRESULT put_RouteShapeType(int32_t shape) = 0;
+  /// 0 the time of day is when the routes start, 1 when they end.
+  virtual HRESULT get_TimeOfDayUsage(int32_t* usage) = 0;
+  virtual HRESULT put_TimeOfDayUsage(int32_t usage) = 0;
+  /// 0 from the facilities, 1 to them.
+  virtual HRESULT get_TravelDirection(int32_t* direction) = 0;
+  virtual HRESULT put_TravelDirection(int32_t direction) = 0;
+};
+
+struct IGPRZClosestFacilitySolverResult : virtual IGPRZResultOutputs, virtual IGPRZRouteDataResult {
+  static constexpr Iid<IGPRZClosestFacilitySolverResult> kIid{"{1C0BEE7E-9718-4C6B-A0BC-EFB1E4A88F8D}"};
+};
+
+}  // namespace kovu

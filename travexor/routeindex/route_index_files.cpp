@@ -1,0 +1,252 @@
+#include "travexor/routeindex/route_index_files.h"
+
+#include <algorithm>
+
+#include "platform/com/utf8.h"
+#include "platform/network/route_index/location.h"
+
+namespace kovu::RouteIndex {
+
+namespace {
+
+constexpr const char* kDoesNotFit = "The route index files do not fit each other";
+
+/// Via codes of an adjacency entry.
+constexpr uint32_t kViaShortcutFlagged = 1;
+
+struct RawArc {
+  uint32_t via_id;
+  uint32_t via_code;
+  uint32_t neighbour;
+  uint32_t directions;  ///< 1 leaving, 2 arriving.
+
+  explicit RawArc(uint64_t entry)
+      : via_id(static_cast<uint32_t>(entry)),
+        via_code(static_cast<uint32_t>(entry >> 32) & 3u),
+        neighbour(static_cast<uint32_t>(entry >> 34) & 0x0FFFFFFFu),
+        directions(static_cast<uint32_t>(entry >> 62)) {}
+
+  uint32_t ViaKind() const { return via_code == kViaShortcutFlagged ? kShortcut : via_code; }
+};
+
+}  // namespace
+
+uint8_t CombineLabels(uint32_t a, uint32_t b) {
+  a &= 0xFF;
+  b &= 0xFF;
+  if (a == kNeutralLabel) return static_cast<uint8_t>(b);
+  if (b == kNeutralLabel) return static_cast<uint8_t>(a);
+  if (a >= 7) return b == kForbiddenLabel ? kForbiddenLabel : 2;
+  if (b >= 7) return a == 0 || a == 2 || a == 3 ? 2 : kForbiddenLabel;
+  // Rows and columns 0, 1, 2, 3, 4 and 6 (5 was taken above).
+  constexpr uint8_t kTable[7][7] = {
+      {0, 1, 3, 3, 1, 0, 6}, {1, 6, 6, 6, 6, 0, 6}, {4, 6, 2, 6, 4, 0, 6}, {1, 6, 3, 6, 1, 0, 6},
+      {4, 6, 6, 6, 6, 0, 6}, {0, 0, 0, 0, 0, 0, 0}, {6, 6, 6, 6, 6, 0, 6},
+  };
+  return kTable[a][b];
+}
+
+uint32_t RouteIndexFiles::get_node_data(uint32_t junction) const {
+  Require(junction < elements_.counts[kJunction], "get_node_data invalid node_id");
+  return elements_.node_data[junction];
+}
+
+uint8_t RouteIndexFiles::get_edge_data(uint32_t edge) const {
+  Require(edge < elements_.counts[kEdge], "get_edge_data invalid edge_id");
+  return elements_.edge_data[edge];
+}
+
+uint64_t RouteIndexFiles::get_turn_data(uint32_t turn) const {
+  Require(turn < elements_.counts[kTurn], "get_turn_data invalid turn_id");
+  return elements_.turn_data[turn];
+}
+
+uint32_t RouteIndexFiles::get_element_weight(ElementRef element, uint32_t weight) const {
+  Require(element.kind < kKindCount && element.id < elements_.counts[element.kind],
+          "get_element_weight invalid element_id");
+  Require(weight < weights_.weight_count, "get_element_weight invalid weight_id");
+  if (!weights_.varies[element.kind][weight]) return weights_.constants[element.kind][weight];
+  return weights_.varying[element.kind][weight][element.id];
+}
+
+RawAdjacencies RouteIndexFiles::get_adjacencies(ElementRef element, int storage) const {
+  Require(element.kind < kKindCount && element.id < elements_.counts[element.kind],
+          "get_adjacencies invalid element_id");
+  const Memory_mapped_adjacency_storage& adjacencies = adjacencies_[storage == 0 ? 0 : 1];
+  const uint64_t begin = adjacencies.offsets.At(element.id, "get_adjacencies invalid element_id");
+  const uint64_t end =
+      element.id + 1 == adjacencies.offset_count ? adjacencies.entry_count : adjacencies.offsets[element.id + 1];
+  // Offsets are not checked when the file opens: a damaged one shows here.
+  Require(begin <= end && end <= adjacencies.entry_count, "Invalid Memory_mapped_adjacency_storage file!");
+  return {adjacencies.entries, begin, end};
+}
+
+uint8_t RouteIndexFiles::get_element_label(ElementRef element, uint32_t weight) const {
+  constexpr const char* kMissing = "get_element_label element does not exist";
+  const std::vector<uint32_t>& thresholds = labels_.thresholds;
+  const auto level = static_cast<uint64_t>(
+      std::find_if(thresholds.begin(), thresholds.end(), [&](uint32_t at) { return at >= weight; }) -
+      thresholds.begin());
+  Require(level < labels_.level_count, kMissing);
+  const int section = Memory_mapped_label_storage::SectionOf(element.kind);
+  Require(section >= 0 && element.id < labels_.section_counts[section], kMissing);
+  return labels_.sections[section][element.id * labels_.level_count + level];
+}
+
+float RouteIndexFiles::get_path_weight_for_label(int direction, uint32_t weight, uint64_t entry) const {
+  Require(weight < path_weights_.groups.size(), "get_path_weight_for_label invalid weight id");
+  const MappedArray<Memory_mapped_path_weight_storage::Pair>& group = path_weights_.groups[weight];
+  Require(entry >= 1 && entry <= group.size(), "get_path_weight_for_label invalid element id");
+  const auto pair = group[entry - 1];
+  return direction == 0 ? pair.direction0 : pair.direction1;
+}
+
+uint32_t RouteIndexFiles::get_edge_rank(uint32_t edge) const {
+  return ranks_.ranks.At(edge, "get_edge_rank invalid edge_id");
+}
+
+void RouteIndexFiles::GetAdjacencyRecords(uint32_t edge, const AdjacencyRequest& request,
+                                          std::vector<AdjacencyRecord>& out) const {
+  out.clear();
+  out.reserve(2048);
+  const RawAdjacencies raw = get_adjacencies({kEdge, edge}, request.storage == 0 ? 0 : 1);
+  if (request.weightCount == 0) return;
+  const uint32_t used = std::min<uint32_t>(request.weightCount, 3);
+  const uint32_t first = request.weightIds[0];
+  for (uint64_t i = 0; i < raw.size(); ++i) {
+    const RawArc arc(raw[i]);
+    if (request.direction != 3 && (request.direction & arc.directions) == 0) continue;
+    if (get_element_weight({kEdge, arc.neighbour}, first) == kImpassableCode) continue;
+    const ElementRef via{arc.ViaKind(), arc.via_id};
+    const uint32_t code = get_element_weight(via, first);
+    if (code == kImpassableCode && (!request.keepImpassable || via.kind == kJunction)) continue;
+    AdjacencyRecord record;
+    record.neighbourLabel = get_element_label({kEdge, arc.neighbour}, first);
+    record.flag = arc.via_code == kViaShortcutFlagged ? 1 : 0;
+    if (request.labelledOnly && (record.neighbourLabel == 0 || IsLabelReference(code))) continue;
+    record.viaKind = via.kind;
+    if (via.kind == kShortcut) {
+      record.shortcutId = arc.via_id;
+      record.viaId = kNone;
+    } else {
+      record.viaId = arc.via_id;
+    }
+    record.neighbour = arc.neighbour;
+    std::array<double, 3> direction0 = record.cost;
+    std::array<double, 3> direction1 = record.cost;
+    for (uint32_t k = 0; k < used; ++k) {
+      const uint32_t weight = request.weightIds[k];
+      record.neighbourWeight[k] = CodeValue(get_element_weight({kEdge, arc.neighbour}, weight));
+      const uint32_t via_code = get_element_weight(via, weight);
+      if (IsLabelReference(via_code)) {
+        direction0[k] = get_path_weight_for_label(0, weight, LabelEntry(via_code));
+        direction1[k] = get_path_weight_for_label(1, weight, LabelEntry(via_code));
+      } else {
+        direction0[k] = direction1[k] = CodeValue(via_code);
+      }
+    }
+    if (!IsLabelReference(code)) {
+      record.cost = direction0;
+      record.transitionLabel = kNeutralLabel;
+      out.push_back(record);
+      continue;
+    }
+    record.cost = direction1;
+    record.transitionLabel = 1;
+    out.push_back(record);
+    if (direction0[0] != kImpassable) {
+      record.cost = direction0;
+      record.transitionLabel = 0;
+      out.push_back(record);
+    }
+  }
+}
+
+ElementRef RouteIndexFiles::FindTurn(uint32_t first, uint32_t middle, uint32_t second) const {
+  const ElementRef none{kTurn, kNone};
+  if (EdgeClass(middle) != 1 || EdgeClass(first) != 2 || EdgeClass(second) != 2) return none;
+  if (elements_.turn_offsets.size() == 0) return none;
+  const auto turns_of = [&](uint32_t edge) {
+    constexpr const char* kDamaged = "Invalid Memory_mapped_element_storage file!";
+    const uint64_t begin = elements_.turn_offsets.At(edge, kDamaged);
+    const uint64_t end = elements_.turn_offsets.At(uint64_t{edge} + 1, kDamaged);
+    Require(begin <= end && end <= elements_.turn_entries.size(), kDamaged);
+    return std::pair{begin, end};
+  };
+  auto [a, a_end] = turns_of(first);
+  auto [b, b_end] = turns_of(second);
+  while (a < a_end && b < b_end) {
+    const uint32_t turn_a = elements_.turn_entries[a];
+    const uint32_t turn_b = elements_.turn_entries[b];
+    if (turn_a < turn_b) {
+      ++a;
+    } else if (turn_b < turn_a) {
+      ++b;
+    } else {
+      const uint64_t data = get_turn_data(turn_a);
+      if (static_cast<uint32_t>(data) == first && ((data >> 32) & 0x7FFFFFFFu) == second) return {kTurn, turn_a};
+      ++a;
+      ++b;
+    }
+  }
+  return none;
+}
+
+void RouteIndexFiles::OpenStorages(const std::filesystem::path& base) {
+  elements_.open(RouteIndexFile(base, ".eix"));
+  weights_.open(RouteIndexFile(base, ".wix"));
+  adjacencies_[0].open(RouteIndexFile(base, ".aix.0"));
+  adjacencies_[1].open(RouteIndexFile(base, ".aix.1"));
+  labels_.open(RouteIndexFile(base, ".lix"));
+  path_weights_.open(RouteIndexFile(base, ".pix"));
+  ranks_.open(RouteIndexFile(base, ".graph.iperm"), elements_.counts[kEdge]);
+}
+
+void RouteIndexFiles::CheckAgreement() const {
+  const auto& counts = elements_.counts;
+  Require(weights_.counts == counts, kDoesNotFit);
+  for (uint32_t kind = 0; kind < kKindCount; ++kind)
+    Require(labels_.section_counts[Memory_mapped_label_storage::SectionOf(kind)] == counts[kind], kDoesNotFit);
+  for (const Memory_mapped_adjacency_storage& adjacencies : adjacencies_)
+    Require(adjacencies.offset_count == counts[kEdge], kDoesNotFit);
+  Require(path_weights_.groups.empty() || path_weights_.groups.size() == weights_.weight_count, kDoesNotFit);
+  Require(id_map_.JunctionSlots() >= counts[kJunction] && id_map_.EdgeSlots() >= counts[kEdge], kDoesNotFit);
+  for (const IndexedTravelMode& mode : travel_modes_.modes) {
+    for (const uint64_t weight : mode.weightIds) {
+      Require(weight < weights_.weight_count, kDoesNotFit);
+      // Every weight of a mode must have its labels.
+      Require(!labels_.thresholds.empty() && weight <= labels_.thresholds.back(), kDoesNotFit);
+    }
+  }
+}
+
+bool OpenRouteIndexFiles(RouteIndexFiles& index, const std::filesystem::path& base,
+                         std::vector<std::wstring>& messages) {
+  std::error_code error;
+  if (!std::filesystem::exists(RouteIndexFile(base, ".tix"), error)) {
+    messages.emplace_back(kCannotAccessIndexFiles);
+    return false;
+  }
+  try {
+    OpenRouteIndex(index.travel_modes_, RouteIndexFile(base, ".tix"));
+  } catch (const std::exception& failure) {
+    const std::string text = failure.what();
+    messages.push_back(text.empty() ? L"Unknown exception" : FromUtf8(text));
+    return false;
+  }
+  if (!std::filesystem::exists(RouteIndexFile(base, ".iix"), error)) {
+    messages.emplace_back(kCannotAccessIndexFiles);
+    return false;
+  }
+  try {
+    index.id_map_.open(RouteIndexFile(base, ".iix"));
+    index.OpenStorages(base);
+    index.CheckAgreement();
+  } catch (const std::exception&) {
+    messages.emplace_back(kCannotAccessIndexFiles);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kovu::RouteIndex

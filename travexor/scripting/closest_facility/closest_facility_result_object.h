@@ -1,0 +1,34 @@
+#pragma once
+
+#include "travexor/scripting/result_object.h"
+
+namespace kovu {
+
+/// What a closest-facility solve gives a script: incidents, facilities and routes with the inputs' IDs, and the
+/// facilities that some route reaches.
+class GPRZClosestFacilitySolverResult final
+    : public Implements<GPRZSolverResultBase, IGPRZClosestFacilitySolverResult> {
+ public:
+  static constexpr ClassInfo kClass{CLSID_GPRZClosestFacilitySolverResult, L"GPRZClosestFacilitySolverResult"};
+
+  /// What the solver object hands over before the solve.
+  void SetInputOids(std::shared_ptr<const InputOidMap> incidents, std::shared_ptr<const InputOidMap> facilities,
+                    bool allow_save_route_data);
+
+  HRESULT SaveRouteData(std::wstring_view path) override;
+
+ protected:
+  std::wstring OutputClassName(int32_t output) const override;
+  std::vector<int32_t> OutputCodes() const override;
+  std::vector<std::wstring> HiddenFields(std::wstring_view class_name) const override;
+  void AddClassOutputFields(int32_t output, std::wstring_view class_name,
+                            std::vector<OutputField>& fields) const override;
+  std::optional<std::vector<int64_t>> OutputRowIds(int32_t output) const override;
+
+ private:
+  std::shared_ptr<const OidIdMap> incident_oids_ = MakeOidIdMap(nullptr);
+  std::shared_ptr<const OidIdMap> facility_oids_ = MakeOidIdMap(nullptr);
+  bool allow_save_route_data_ = false;
+};
+
+}  // namespace kovu

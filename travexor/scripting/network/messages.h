@@ -1,0 +1,18 @@
+#pragma once
+
+#include "travexor/base/messages.h"
+
+// The texts of the network dataset object and its cursors.
+namespace kovu::Message {
+
+TRAVEXOR_MESSAGE(4616, InvalidPropertyName, L"Invalid property name: \"%1\"");
+TRAVEXOR_MESSAGE(4617, InvalidEid, L"Invalid EID: %1");
+TRAVEXOR_MESSAGE(4770, CostFieldsNeedTravelMode,
+                 L"ISRESTRICTED, COST, TIME, and DISTANCE properties require a travel_mode parameter.");
+TRAVEXOR_MESSAGE(4784, EidsAndAreaOfInterest,
+                 L"The 'eids' and 'area_of_interest' parameters cannot be used at the same time.");
+TRAVEXOR_MESSAGE(8842, AttributeHasUnsupportedEvaluator,
+                 L"The attribute \"%1\" is configured with an unsupported evaluator.");
+TRAVEXOR_MESSAGE(4850, CannotWriteExportFile, L"Cannot write the file \"%1\".");
+
+}  // namespace kovu::Message

@@ -1,0 +1,199 @@
+#include "travexor/scripting/od/od_lines.h"
+
+#include <variant>
+
+#include "platform/framework/arrow/arrow_file.h"
+#include "platform/store/cursor.h"
+#include "platform/store/table.h"
+#include "travexor/interfaces/enums/locations.h"
+
+namespace kovu {
+namespace {
+
+/// A row's network location with its curb approach; nothing for a row that was not located.
+std::optional<LocationKey> LocationOf(const Row& row) {
+  const Variant& source_id = row.Value(L"SourceID");
+  const Variant& source_oid = row.Value(L"SourceOID");
+  const Variant& position = row.Value(L"PosAlong");
+  if (!source_id.HasValue() || !source_oid.HasValue() || !position.HasValue()) return std::nullopt;
+  const int side_index = row.FindField(L"SideOfEdge");
+  const int curb_index = row.FindField(L"CurbApproach");
+  return LocationKey{source_id.ToInt32(), source_oid.ToInt32(), position.ToDouble(),
+                     static_cast<SideOfEdge>(side_index < 0 ? 1 : row.Int(side_index, 1)),
+                     static_cast<CurbApproach>(curb_index < 0 ? 0 : row.Int(curb_index, 0))};
+}
+
+int32_t ObjectId32(const Row& row) {
+  if (row.Id() > std::numeric_limits<int32_t>::max()) throw HrException(E_FAIL, L"An object ID does not fit 32 bits.");
+  return static_cast<int32_t>(row.Id());
+}
+
+}  // namespace
+
+int64_t ODLineLookups::CountReached(const HybridRows& matrix) const {
+  int64_t count = 0;
+  std::vector<uint32_t> reached;
+  for (const auto& [id, origin] : origins) {
+    matrix.GetRowDestinations(origin.matrix_index, reached);
+    for (const uint32_t destination : reached) count += static_cast<int64_t>(destinations.count(destination));
+  }
+  return count;
+}
+
+ODLineLookups MakeODLineLookups(const HybridRows& matrix, Table& origins, Table& destinations,
+                                std::wstring_view cutoff_field, uint32_t destination_row_limit) {
+  ODLineLookups lookups;
+  const int target_index = origins.GetFields()->Find(L"TargetDestinationCount");
+  const int cutoff_index = origins.GetFields()->Find(cutoff_field);
+  for (const Row& row : origins.Search()) {
+    const std::optional<LocationKey> location = LocationOf(row);
+    const int32_t index = location ? matrix.GetOriginIndex(*location) : -1;
+    if (index < 0) continue;
+    ODLineOrigin origin{static_cast<uint32_t>(index)};
+    if (target_index >= 0) {
+      const Variant& target = row.Value(target_index);
+      if (target.IsInteger() && target.ToInt64() >= 0) origin.target_count = static_cast<uint32_t>(target.ToInt64());
+    }
+    if (cutoff_index >= 0 && row.Value(cutoff_index).Type() == VT_R8)
+      origin.cutoff = row.Value(cutoff_index).ToDouble();
+    lookups.origins.emplace(ObjectId32(row), origin);
+  }
+  std::vector<uint32_t> rows_at(matrix.GetDestinationCount());
+  for (const Row& row : destinations.Search()) {
+    const std::optional<LocationKey> location = LocationOf(row);
+    const int32_t index = location ? matrix.GetDestinationIndex(*location) : -1;
+    if (index < 0) continue;
+    if (++rows_at[static_cast<size_t>(index)] <= destination_row_limit) {
+      lookups.destinations.emplace(static_cast<uint32_t>(index), ObjectId32(row));
+    }
+  }
+  return lookups;
+}
+
+ODLineWalk::ODLineWalk(const HybridRows& matrix, const ODLineLookups& lookups)
+    : matrix_(matrix), lookups_(lookups), origin_(lookups.origins.begin()) {
+  LoadOrigin();
+}
+
+void ODLineWalk::LoadOrigin() {
+  reached_.clear();
+  position_ = 0;
+  rank_ = 0;
+  next_row_ = last_row_ = lookups_.destinations.end();
+  if (origin_ != lookups_.origins.end()) matrix_.GetRow(origin_->second.matrix_index, reached_, costs_);
+}
+
+bool ODLineWalk::Next() {
+  while (origin_ != lookups_.origins.end()) {
+    const ODLineOrigin& origin = origin_->second;
+    if (next_row_ != last_row_ && static_cast<uint32_t>(rank_) < origin.target_count) {
+      destination_id_ = next_row_->second;
+      ++next_row_;
+      ++rank_;
+      return true;
+    }
+    const bool origin_ends = static_cast<uint32_t>(rank_) >= origin.target_count || position_ == reached_.size() ||
+                             (origin.cutoff < kNoLineCutoff && costs_[0][position_] > origin.cutoff);
+    if (origin_ends) {
+      ++origin_;
+      LoadOrigin();
+      continue;
+    }
+    std::tie(next_row_, last_row_) = lookups_.destinations.equal_range(reached_[position_]);
+    ++position_;
+  }
+  return false;
+}
+
+int64_t WriteODLinesArrowTable(const HybridRows& matrix, const ODLineLookups& lookups, const InputIds* origin_ids,
+                               const InputIds* destination_ids, const std::vector<ODLineColumn>& columns,
+                               const std::filesystem::path& path, uint64_t batch_capacity) {
+  using Kind = ODLineColumn::Kind;
+  ArrowSchema schema;
+  for (const ODLineColumn& column : columns) {
+    schema.fields.push_back({column.name, column.kind == Kind::kCost ? ArrowType::kFloat64 : ArrowType::kInt32});
+  }
+  const auto input_id = [](const InputIds* ids, int32_t id) {
+    if (!ids) return -1;
+    const auto found = ids->find(id);
+    return found == ids->end() ? -1 : found->second;
+  };
+
+  using Values = std::variant<std::vector<int32_t>, std::vector<double>>;
+  std::vector<Values> pending(columns.size());
+  for (size_t k = 0; k < columns.size(); ++k) {
+    if (columns[k].kind == Kind::kCost) pending[k] = std::vector<double>();
+  }
+  uint64_t pending_rows = 0;
+  int64_t total = 0;
+  ArrowFileWriter writer(path, schema);
+  const auto flush = [&] {
+    if (pending_rows == 0) return;
+    std::vector<ArrowColumnView> views;
+    for (const Values& values : pending) {
+      std::visit([&](const auto& list) { views.emplace_back(std::span(list)); }, values);
+    }
+    writer.WriteBatch(views);
+    for (Values& values : pending) std::visit([](auto& list) { list.clear(); }, values);
+    pending_rows = 0;
+  };
+
+  // The lines of one origin go into a batch together.
+  std::vector<Values> origin_lines = pending;
+  uint64_t origin_rows = 0;
+  int32_t current_origin = 0;
+  const auto end_origin = [&] {
+    if (origin_rows == 0) return;
+    if (pending_rows + origin_rows > batch_capacity) flush();
+    for (size_t k = 0; k < columns.size(); ++k) {
+      std::visit(
+          [&](auto& into) {
+            auto& from = std::get<std::decay_t<decltype(into)>>(origin_lines[k]);
+            into.insert(into.end(), from.begin(), from.end());
+            from.clear();
+          },
+          pending[k]);
+    }
+    pending_rows += origin_rows;
+    origin_rows = 0;
+  };
+
+  ODLineWalk walk(matrix, lookups);
+  while (walk.Next()) {
+    if (walk.origin_id() != current_origin) {
+      end_origin();
+      current_origin = walk.origin_id();
+    }
+    for (size_t k = 0; k < columns.size(); ++k) {
+      const ODLineColumn& column = columns[k];
+      switch (column.kind) {
+        case Kind::kOriginId:
+          std::get<0>(origin_lines[k]).push_back(walk.origin_id());
+          break;
+        case Kind::kOriginOid:
+          std::get<0>(origin_lines[k]).push_back(input_id(origin_ids, walk.origin_id()));
+          break;
+        case Kind::kDestinationId:
+          std::get<0>(origin_lines[k]).push_back(walk.destination_id());
+          break;
+        case Kind::kDestinationOid:
+          std::get<0>(origin_lines[k]).push_back(input_id(destination_ids, walk.destination_id()));
+          break;
+        case Kind::kDestinationRank:
+          std::get<0>(origin_lines[k]).push_back(walk.rank());
+          break;
+        case Kind::kCost:
+          std::get<1>(origin_lines[k]).push_back(ConvertUnits(walk.cost(column.attribute), column.from, column.to));
+          break;
+      }
+    }
+    ++origin_rows;
+    ++total;
+  }
+  end_origin();
+  flush();
+  writer.Close();
+  return total;
+}
+
+}  // namespace kovu

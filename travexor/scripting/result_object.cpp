@@ -1,0 +1,388 @@
+#include "travexor/scripting/result_object.h"
+
+#include <algorithm>
+
+#include "platform/framework/arrays.h"
+#include "platform/framework/property_set.h"
+#include "platform/framework/text.h"
+#include "platform/geometry/geometry.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/travel_mode.h"
+#include "platform/store/catalog.h"
+#include "platform/store/cursor.h"
+#include "platform/store/workspace.h"
+#include "travexor/context/named_set.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/named_set.h"
+#include "travexor/scripting/messages.h"
+
+namespace kovu {
+namespace {
+
+// Fields with these prefixes hold costs in the network's units; outputs give them again with the units in the name.
+constexpr std::wstring_view kCostPrefixes[] = {
+    L"Breaks_", L"Attr_",      L"Cumul_",          L"Wait_",   L"CumulWait_", L"Violation_", L"CumulViolation_",
+    L"Total_",  L"TotalWait_", L"TotalViolation_", L"Cutoff_", L"FromCumul_", L"ToCumul_",   L"TotalWeighted_",
+};
+
+std::wstring_view CostPrefixOf(std::wstring_view name) {
+  for (const std::wstring_view prefix : kCostPrefixes) {
+    if (name.starts_with(prefix)) return prefix;
+  }
+  return {};
+}
+
+constexpr std::pair<Units, std::wstring_view> kUnitNames[] = {
+    {Units::kUnknown, L"Unknown"},
+    {Units::kInches, L"Inches"},
+    {Units::kFeet, L"Feet"},
+    {Units::kYards, L"Yards"},
+    {Units::kMiles, L"Miles"},
+    {Units::kNauticalMiles, L"NauticalMiles"},
+    {Units::kMillimeters, L"Millimeters"},
+    {Units::kCentimeters, L"Centimeters"},
+    {Units::kMeters, L"Meters"},
+    {Units::kKilometers, L"Kilometers"},
+    {Units::kDecimalDegrees, L"DecimalDegrees"},
+    {Units::kDecimeters, L"Decimeters"},
+    {Units::kSeconds, L"Seconds"},
+    {Units::kMinutes, L"Minutes"},
+    {Units::kHours, L"Hours"},
+    {Units::kDays, L"Days"},
+    {Units::kMilesPerHour, L"MilesPerHour"},
+    {Units::kKilometersPerHour, L"KilometersPerHour"},
+};
+
+}  // namespace
+
+std::wstring_view UnitName(Units units) {
+  for (const auto& [code, name] : kUnitNames) {
+    if (code == units) return name;
+  }
+  return L"Other";
+}
+
+namespace {
+
+bool Passes(Severity severity, MessageFilter filter) {
+  switch (filter) {
+    case MessageFilter::kAll:
+      return severity == Severity::kInformative || severity == Severity::kWarning || severity == Severity::kError;
+    case MessageFilter::kWarnings:
+      return severity == Severity::kWarning;
+    case MessageFilter::kErrors:
+      return severity == Severity::kError;
+    case MessageFilter::kInformative:
+      return severity == Severity::kInformative;
+  }
+  return false;
+}
+
+constexpr std::wstring_view kPartialSolutionWarning = L"WARNING 030025";
+
+}  // namespace
+
+HRESULT GPRZSolverResultBase::GetMessages(MessageFilter filter, Ref<Messages>* messages) {
+  if (!messages) return E_POINTER;
+  *messages = nullptr;
+  return Guard([&] {
+    if (static_cast<uint32_t>(filter) > static_cast<uint32_t>(MessageFilter::kInformative))
+      throw HrException(E_FAIL, Message::InvalidMessageSeverity());
+    if (!messages_) return;
+    const Ref<Messages> copy = Make<Messages>();
+    for (const GPMessage& message : messages_->All()) {
+      if (Passes(message.severity, filter)) copy->Add(message);
+    }
+    *messages = copy;
+  });
+}
+
+HRESULT GPRZSolverResultBase::SetMessages(Messages* messages) {
+  messages_ = messages;
+  if (from_service_ && messages) {
+    partial_ = std::ranges::any_of(messages->All(), [](const GPMessage& message) {
+      return message.text.find(kPartialSolutionWarning) != std::wstring::npos;
+    });
+  }
+  return S_OK;
+}
+
+HRESULT GPRZSolverResultBase::SetNetwork(IUnknown* network, TravelMode* mode) {
+  if (!network || !mode) return E_INVALIDARG;
+  return Guard([&] {
+    network_ = network;
+    travel_mode_ = mode;
+    impedance_attribute_ = mode->impedance_attribute;
+    time_attribute_ = mode->time_attribute;
+    distance_attribute_ = mode->distance_attribute;
+    impedance_units_ = time_attribute_units_ = distance_attribute_units_ = Units::kUnknown;
+    const auto dataset = As<NetworkDataset>(network);
+    if (!dataset) return;
+    const auto units_of = [&](const std::wstring& name) {
+      const NetworkAttribute* attribute = name.empty() ? nullptr : dataset->schema().FindAttribute(name);
+      return attribute ? attribute->units : Units::kUnknown;
+    };
+    impedance_units_ = units_of(impedance_attribute_);
+    time_attribute_units_ = units_of(time_attribute_);
+    distance_attribute_units_ = units_of(distance_attribute_);
+  });
+}
+
+HRESULT GPRZSolverResultBase::SetOutputUnits(Units time, Units distance) {
+  output_time_units_ = time;
+  output_distance_units_ = distance;
+  return S_OK;
+}
+
+HRESULT GPRZSolverResultBase::SetContext(IUnknown* context) {
+  if (!context) return E_INVALIDARG;
+  const auto solved = As<IRZContext>(context);
+  if (!solved) return E_NOINTERFACE;
+  context_ = solved;
+  return S_OK;
+}
+
+HRESULT GPRZSolverResultBase::SetServiceResult(IUnknown*, int32_t) {
+  return Guard([&] { NotAvailable(L"routing services"); });
+}
+
+HRESULT GPRZSolverResultBase::SetAccumulatedAttributes(StringArray* names) {
+  if (!names) return S_OK;
+  const auto dataset = As<NetworkDataset>(network_);
+  for (const std::wstring& name : names->Items()) {
+    const NetworkAttribute* attribute = dataset ? dataset->schema().FindAttribute(name) : nullptr;
+    accumulated_units_.try_emplace(name, attribute ? attribute->units : Units::kUnknown);
+  }
+  return S_OK;
+}
+
+HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view) {
+  return Guard([&] { NotAvailable(L"layer files of scripting results"); });
+}
+
+HRESULT GPRZSolverResultBase::get_NetworkSpatialReference(Ref<SpatialReference>* spatial_reference) {
+  if (!spatial_reference) return E_POINTER;
+  const auto dataset = As<NetworkDataset>(network_);
+  if (!dataset) return E_UNEXPECTED;
+  return Guard([&] { *spatial_reference = dataset->GetSpatialReference(); });
+}
+
+// Outputs
+
+void GPRZSolverResultBase::KeepOutputs() {
+  if (!context_ || outputs_) return;
+  outputs_ = CreateMemoryWorkspace(L"Result");
+  for (const int32_t output : OutputCodes()) {
+    const std::wstring name = OutputClassName(output);
+    const auto source = FindMember<Table>(Get(context_, &IRZContext::get_Classes), name);
+    if (!source || outputs_->Contains(name)) continue;
+    TableDefinition definition{.name = name};
+    for (const Field& field : *source->GetFields()) definition.fields.push_back(field);
+    const Ref<Table> copy = outputs_->CreateTable(std::move(definition));
+    const Ref<Row> buffer = copy->CreateRowBuffer();
+    for (Row& row : source->Search()) {
+      for (int field = 0; field < row.GetFields().Count(); ++field) {
+        if (field != row.GetFields().ShapeIndex()) buffer->Set(field, row.Value(field));
+      }
+      if (row.IsFeature()) buffer->SetShape(row.Shape());
+      buffer->SetId(row.Id());
+      copy->InsertKeepingId(*buffer);
+    }
+  }
+}
+
+Ref<Table> GPRZSolverResultBase::OutputTable(int32_t output) const {
+  const std::wstring name = OutputClassName(output);
+  if (name.empty()) throw HrException(E_FAIL, Message::OutputDataTypeNotSupported());
+  if (!context_) throw HrException(E_UNEXPECTED);
+  if (!outputs_ || !outputs_->Contains(name)) return nullptr;
+  return outputs_->OpenTable(name);
+}
+
+void GPRZSolverResultBase::AddOutputField(std::vector<OutputField>& fields, std::wstring_view target,
+                                          std::wstring_view source, Units from, Units to, FieldType type) {
+  const auto same = [&](const OutputField& field) { return EqualsNoCase(field.field.name, target); };
+  if (std::ranges::none_of(fields, same)) {
+    fields.push_back({.field = {.name = std::wstring(target), .type = type}, .source = std::wstring(source)});
+  }
+  OutputField& field = *std::ranges::find_if(fields, same);
+  field.source = source;
+  if (from != to) {
+    field.from = from;
+    field.to = to;
+  }
+}
+
+void GPRZSolverResultBase::AddAccumulatedAttributeFields(std::wstring_view prefix,
+                                                         std::vector<OutputField>& fields) const {
+  static constexpr std::wstring_view kTimeOnly[] = {L"Wait_",           L"CumulWait_", L"Violation_",
+                                                    L"CumulViolation_", L"TotalWait_", L"TotalViolation_"};
+  const bool time_only = std::ranges::any_of(kTimeOnly, [&](std::wstring_view p) { return EqualsNoCase(p, prefix); });
+  for (const auto& [attribute, units] : accumulated_units_) {
+    if (time_only && !IsTimeUnit(units)) continue;
+    const std::wstring source = std::wstring(prefix) + attribute;
+    if (units == Units::kUnknown) {
+      AddOutputField(fields, source + L"_Other", source);
+    } else if (IsTimeUnit(units)) {
+      AddOutputField(fields, source + L"_" + std::wstring(UnitName(output_time_units_)), source, units,
+                     output_time_units_);
+    } else {
+      AddOutputField(fields, source + L"_" + std::wstring(UnitName(output_distance_units_)), source, units,
+                     output_distance_units_);
+    }
+  }
+}
+
+std::shared_ptr<const OidIdMap> MakeOidIdMap(const InputOidMap* ids) {
+  auto map = std::make_shared<OidIdMap>();
+  if (ids) {
+    for (const auto& [row, input] : *ids) map->emplace(row, Variant(input));
+  }
+  return map;
+}
+
+std::shared_ptr<const OidIdMap> GPRZSolverResultBase::FieldValuesById(std::wstring_view class_name,
+                                                                      std::wstring_view field_name) const {
+  auto map = std::make_shared<OidIdMap>();
+  if (!outputs_ || !outputs_->Contains(class_name)) return map;
+  const Ref<Table> table = outputs_->OpenTable(class_name);
+  const int field = table->FindField(field_name);
+  if (field < 0) return map;
+  for (const Row& row : table->Search()) map->emplace(row.Id32(), row.Value(field));
+  return map;
+}
+
+std::vector<GPRZSolverResultBase::OutputField> GPRZSolverResultBase::OutputFields(int32_t output) const {
+  std::vector<OutputField> fields;
+  const Ref<Table> table = OutputTable(output);
+  if (!table) return fields;
+  const std::wstring class_name = OutputClassName(output);
+  const std::vector<std::wstring> hidden = HiddenFields(class_name);
+  for (const Field& field : *table->GetFields()) {
+    if (field.type == FieldType::kGeometry || !CostPrefixOf(field.name).empty()) continue;
+    if (std::ranges::any_of(hidden, [&](const std::wstring& name) { return EqualsNoCase(name, field.name); })) continue;
+    fields.push_back({.field = field, .source = field.name});
+  }
+  AddClassOutputFields(output, class_name, fields);
+  return fields;
+}
+
+GPRZSolverResultBase::OutputRows GPRZSolverResultBase::ReadOutput(int32_t output, StringArray* field_names) const {
+  OutputRows out;
+  const Ref<Table> table = OutputTable(output);
+  if (!table) return out;
+  out.fields = OutputFields(output);
+  if (field_names) {
+    std::vector<OutputField> chosen;
+    for (const std::wstring& name : field_names->Items()) {
+      const auto found =
+          std::ranges::find_if(out.fields, [&](const OutputField& f) { return EqualsNoCase(f.field.name, name); });
+      if (found == out.fields.end()) throw HrException(E_INVALIDARG, Format(L"There is no field \"{}\".", name));
+      chosen.push_back(*found);
+    }
+    out.fields = std::move(chosen);
+  }
+  std::vector<int> sources;
+  for (const OutputField& field : out.fields) sources.push_back(table->FindField(field.source));
+  const std::optional<std::vector<int64_t>> ids = OutputRowIds(output);
+  for (Row& row : ids ? table->GetRows(*ids) : table->Search()) {
+    std::vector<Variant> values;
+    values.reserve(sources.size());
+    for (size_t index = 0; index < sources.size(); ++index) {
+      const OutputField& field = out.fields[index];
+      const int source = sources[index];
+      Variant value = source < 0 ? Variant::Null() : row.Value(source);
+      if (field.ids) {
+        const auto found = value.HasValue() ? field.ids->find(value.ToInt32()) : field.ids->end();
+        value = found == field.ids->end() ? Variant::Null() : found->second;
+      } else if (field.from != field.to && value.HasValue()) {
+        value = ConvertUnits(value.ToDouble(), field.from, field.to);
+      }
+      values.push_back(std::move(value));
+    }
+    out.rows.push_back(std::move(values));
+    if (row.IsFeature()) out.shapes.push_back(row.ShapeCopy());
+  }
+  return out;
+}
+
+HRESULT GPRZSolverResultBase::get_Count(int32_t output, int32_t* count) {
+  if (!count) return E_POINTER;
+  return Guard([&] {
+    const Ref<Table> table = OutputTable(output);
+    const std::optional<std::vector<int64_t>> ids = OutputRowIds(output);
+    *count = !table ? 0 : ids ? static_cast<int32_t>(ids->size()) : static_cast<int32_t>(table->RowCount());
+  });
+}
+
+HRESULT GPRZSolverResultBase::get_Extent(int32_t output, Envelope* extent) {
+  return Guard([&] {
+    if (!solve_succeeded_) throw HrException(E_FAIL, Message::ExtentNeedsSolve());
+    if (!extent) throw HrException(E_POINTER);
+    *extent = Envelope();
+    const auto add = [&](int32_t code) {
+      const Ref<Table> table = OutputTable(code);
+      if (table && table->IsFeatureClass() && table->RowCount() > 0) extent->Add(table->Extent());
+    };
+    if (output == kAllOutputs) {
+      for (const int32_t code : OutputCodes()) add(code);
+    } else {
+      add(output);
+    }
+  });
+}
+
+HRESULT GPRZSolverResultBase::get_FieldNames(int32_t output, Ref<StringArray>* names) {
+  if (!names) return E_POINTER;
+  return Guard([&] {
+    std::vector<std::wstring> list;
+    for (const OutputField& field : OutputFields(output)) list.push_back(field.field.name);
+    *names = Make<StringArray>(std::move(list));
+  });
+}
+
+HRESULT GPRZSolverResultBase::Export(int32_t output, std::wstring_view path) {
+  return Guard([&] {
+    if (path.empty()) throw HrException(E_INVALIDARG);
+    const Ref<Table> table = OutputTable(output);
+    if (!table) throw HrException(E_FAIL, Message::OutputNeedsSolve());
+    OutputRows rows = ReadOutput(output);
+    TableDefinition definition;
+    for (const OutputField& field : rows.fields) definition.fields.push_back(field.field);
+    Ref<SpatialReference> reference = table->GetSpatialReference();
+    if (environment_) {
+      const Variant setting = environment_->GetProperty(L"outputCoordinateSystem");
+      if (const auto chosen = As<SpatialReference>(setting.GetObject())) reference = chosen;
+    }
+    if (table->IsFeatureClass()) {
+      Field shape = (*table->GetFields())[table->GetFields()->ShapeIndex()];
+      shape.geometry.spatial_reference = reference;
+      definition.fields.push_back(shape);
+    }
+    const Ref<Table> target = CreateTable(path, std::move(definition));
+    const Ref<Row> buffer = target->CreateRowBuffer();
+    for (size_t row = 0; row < rows.rows.size(); ++row) {
+      for (size_t field = 0; field < rows.fields.size(); ++field) {
+        if (rows.fields[field].field.type != FieldType::kOid)
+          buffer->Set(rows.fields[field].field.name, rows.rows[row][field]);
+      }
+      if (!rows.shapes.empty()) {
+        Ref<Geometry> shape = rows.shapes[row];
+        if (shape && reference) shape->Project(reference);
+        buffer->SetShape(shape);
+      }
+      target->Insert(*buffer);
+    }
+  });
+}
+
+HRESULT GPRZSolverResultBase::SearchCursor(int32_t output, StringArray*, std::wstring_view,
+                                           Ref<IGPRZSolverResultSearchCursor>* cursor) {
+  if (!cursor) return E_POINTER;
+  return Guard([&] {
+    OutputTable(output);
+    NotAvailable(L"search cursors of scripting results");
+  });
+}
+
+}  // namespace kovu

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/framework/gp_messages.h"
+#include "travexor/base/unknown.h"
+#include "travexor/scripting/solver_object.h"
+
+namespace kovu {
+
+class Workspace;
+
+/// What the values of one field become in an output: a row ID's input ID, or a row's "ID".
+using OidIdMap = std::unordered_map<int32_t, Variant>;
+std::shared_ptr<const OidIdMap> MakeOidIdMap(const InputOidMap* ids);
+
+/// The name of a unit in output field names, such as "Minutes"; "Other" for none.
+std::wstring_view UnitName(Units units);
+
+/// What every result shares: the solve's state and messages, the network, the travel mode and the units of its costs,
+/// and its outputs. The solve's outputs are copied when the solve ends, so that a later solve of the same solver
+/// object, which rewrites the context's classes, leaves this result as it was.
+class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZResultOutputs> {
+ public:
+  HRESULT get_SolveSucceeded(bool* succeeded) override { return Give(succeeded, solve_succeeded_); }
+  HRESULT put_SolveSucceeded(bool succeeded) override { return Keep(solve_succeeded_, succeeded); }
+  HRESULT get_PartialSolution(bool* partial) override { return Give(partial, partial_); }
+  HRESULT put_PartialSolution(bool partial) override { return Keep(partial_, partial); }
+  HRESULT GetMessages(MessageFilter filter, Ref<Messages>* messages) override;
+  HRESULT SetMessages(Messages* messages) override;
+  HRESULT SetNetwork(IUnknown* network, TravelMode* mode) override;
+  HRESULT SetOutputUnits(Units time, Units distance) override;
+  HRESULT SetContext(IUnknown* context) override;
+  HRESULT SetServiceResult(IUnknown* job_result, int32_t status) override;
+  HRESULT SetAccumulatedAttributes(StringArray* names) override;
+  HRESULT put_AllowSaveLayerFile(bool allow) override { return Keep(allow_save_layer_file_, allow); }
+  HRESULT SaveAsLayerFile(std::wstring_view path) override;
+  HRESULT OnSolveSucceeded() override { return S_OK; }
+  HRESULT put_SchemaVersion(int32_t version) override { return Keep(schema_version_, version); }
+  HRESULT SetEnvironment(PropertySet* environment) override { return Keep(environment_, environment); }
+  HRESULT get_NetworkSpatialReference(Ref<SpatialReference>* spatial_reference) override;
+  HRESULT SetSolverObject(IGPRZSolver* solver) override { return Keep(solver_, solver); }
+
+  HRESULT get_Count(int32_t output, int32_t* count) override;
+  HRESULT Export(int32_t output, std::wstring_view path) override;
+  HRESULT get_Extent(int32_t output, Envelope* extent) override;
+  HRESULT get_FieldNames(int32_t output, Ref<StringArray>* names) override;
+  HRESULT SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,
+                       Ref<IGPRZSolverResultSearchCursor>* cursor) override;
+
+  /// Copies the context's output classes; the solve calls it once, before OnSolveSucceeded.
+  void KeepOutputs();
+
+  /// The result's own copy of an output, with its rows as the solve left them; null when the output has no rows to
+  /// give (an unknown code throws E_FAIL with "Output data type not supported.").
+  Ref<Table> OutputTable(int32_t output) const;
+  /// One field of an output as a script sees it: the values of a stored field, converted between units or turned back
+  /// into the script's input IDs.
+  struct OutputField {
+    Field field;
+    std::wstring source;
+    Units from = Units::kUnknown;
+    Units to = Units::kUnknown;
+    std::shared_ptr<const OidIdMap> ids;  ///< Null, or the map that the source's values go through.
+  };
+  /// The rows of an output as a script reads them, in the fields that it sees.
+  struct OutputRows {
+    std::vector<OutputField> fields;
+    std::vector<std::vector<Variant>> rows;
+    std::vector<Ref<Geometry>> shapes;  ///< One for each row of a feature output, else empty.
+  };
+  /// `field_names` null for all.
+  OutputRows ReadOutput(int32_t output, StringArray* field_names = nullptr) const;
+  std::vector<OutputField> OutputFields(int32_t output) const;
+
+  Units output_time_units() const { return output_time_units_; }
+  Units output_distance_units() const { return output_distance_units_; }
+  Units impedance_units() const { return impedance_units_; }
+  const std::map<std::wstring, Units>& accumulated_units() const { return accumulated_units_; }
+  IRZContext* context() const { return context_; }
+
+ protected:
+  /// The analysis class behind an output; empty for a code that the analysis does not know.
+  virtual std::wstring OutputClassName(int32_t output) const = 0;
+  /// The outputs in ascending order, for the extent of all.
+  virtual std::vector<int32_t> OutputCodes() const = 0;
+  /// Fields of an output that scripts do not see, such as "StopOID".
+  virtual std::vector<std::wstring> HiddenFields(std::wstring_view /*class_name*/) const { return {}; }
+  /// Adds the analysis's fields of one output class, after the class's own fields without their costs.
+  virtual void AddClassOutputFields(int32_t output, std::wstring_view class_name,
+                                    std::vector<OutputField>& fields) const = 0;
+  /// The rows of an output's class that it gives; all of them when none.
+  virtual std::optional<std::vector<int64_t>> OutputRowIds(int32_t /*output*/) const { return std::nullopt; }
+  /// For each row of a kept output class, the value of one of its fields; empty for a class that was not kept.
+  std::shared_ptr<const OidIdMap> FieldValuesById(std::wstring_view class_name, std::wstring_view field) const;
+
+  /// Adds `target` unless it is there, fed from `source` and converted from `from` to `to`.
+  static void AddOutputField(std::vector<OutputField>& fields, std::wstring_view target, std::wstring_view source,
+                             Units from = Units::kUnknown, Units to = Units::kUnknown,
+                             FieldType type = FieldType::kDouble);
+  /// For each accumulated attribute, prefix + name + "_" + the name of the script's units, from prefix + name.
+  void AddAccumulatedAttributeFields(std::wstring_view prefix, std::vector<OutputField>& fields) const;
+
+  const std::wstring& impedance_attribute() const { return impedance_attribute_; }
+  const std::wstring& time_attribute() const { return time_attribute_; }
+  const std::wstring& distance_attribute() const { return distance_attribute_; }
+  Units time_attribute_units() const { return time_attribute_units_; }
+  Units distance_attribute_units() const { return distance_attribute_units_; }
+
+ private:
+  Ref<IGPRZSolver> solver_;
+  std::wstring impedance_attribute_, time_attribute_, distance_attribute_;
+  Ref<IRZContext> context_;
+  Ref<IUnknown> network_;
+  Ref<TravelMode> travel_mode_;
+  Ref<Messages> messages_;
+  bool from_service_ = false;
+  Units impedance_units_ = Units::kUnknown;
+  Units time_attribute_units_ = Units::kUnknown;
+  Units distance_attribute_units_ = Units::kUnknown;
+  Units output_time_units_ = Units::kUnknown;
+  Units output_distance_units_ = Units::kUnknown;
+  int32_t schema_version_ = 1;
+  bool solve_succeeded_ = false;
+  bool allow_save_layer_file_ = true;
+  std::map<std::wstring, Units> accumulated_units_;
+  bool partial_ = false;
+  Ref<PropertySet> environment_;
+  Ref<Workspace> outputs_;  ///< In memory: the copies of the output classes, by class name.
+};
+
+}  // namespace kovu

@@ -1,0 +1,125 @@
+#include "travexor/scripting/route/route_result_object.h"
+
+#include "travexor/scripting/messages.h"
+
+namespace kovu {
+namespace {
+
+struct OutputClass {
+  RouteOutput output;
+  const wchar_t* class_name;
+};
+// Directions, direction points and direction lines are made from the solve's traversal, not kept in classes.
+constexpr OutputClass kOutputs[] = {
+    {RouteOutput::kRoutes, L"Routes"},
+    {RouteOutput::kStops, L"Stops"},
+    {RouteOutput::kPointBarriers, L"Barriers"},
+    {RouteOutput::kPolylineBarriers, L"PolylineBarriers"},
+    {RouteOutput::kPolygonBarriers, L"PolygonBarriers"},
+};
+
+bool IsDirectionsOutput(int32_t output) {
+  return output == static_cast<int32_t>(RouteOutput::kDirections) ||
+         output == static_cast<int32_t>(RouteOutput::kDirectionPoints) ||
+         output == static_cast<int32_t>(RouteOutput::kDirectionLines);
+}
+
+}  // namespace
+
+void GPRZRouteSolverResult::SetRouteItems(std::shared_ptr<const InputOidMap> stop_ids, bool allow_save_route_data) {
+  stop_ids_ = MakeOidIdMap(stop_ids.get());
+  allow_save_route_data_ = allow_save_route_data;
+}
+
+std::wstring GPRZRouteSolverResult::OutputClassName(int32_t output) const {
+  if (IsDirectionsOutput(output)) NotAvailable(L"direction outputs of scripting results");
+  for (const OutputClass& entry : kOutputs) {
+    if (static_cast<int32_t>(entry.output) == output) return entry.class_name;
+  }
+  return {};
+}
+
+std::vector<int32_t> GPRZRouteSolverResult::OutputCodes() const {
+  std::vector<int32_t> codes;
+  for (const OutputClass& entry : kOutputs) codes.push_back(static_cast<int32_t>(entry.output));
+  std::ranges::sort(codes);
+  return codes;
+}
+
+std::vector<std::wstring> GPRZRouteSolverResult::HiddenFields(std::wstring_view) const { return {L"StopOID"}; }
+
+void GPRZRouteSolverResult::AddClassOutputFields(int32_t, std::wstring_view class_name,
+                                                 std::vector<OutputField>& fields) const {
+  const std::wstring time = time_attribute(), distance = distance_attribute(), impedance = impedance_attribute();
+  const Units tu = output_time_units(), du = output_distance_units();
+  const Units ta = time_attribute_units(), da = distance_attribute_units();
+  const std::wstring tu_name(UnitName(tu)), du_name(UnitName(du));
+  if (EqualsNoCase(class_name, L"Stops")) {
+    AddOutputField(fields, L"AdditionalDistance", L"Attr_" + distance, da, du);
+    AddOutputField(fields, L"AdditionalTime", L"Attr_" + time, ta, tu);
+    AddOutputField(fields, L"Cumul_Miles", L"Cumul_" + distance, da, Units::kMiles);
+    AddOutputField(fields, L"Cumul_Kilometers", L"Cumul_" + distance, da, Units::kKilometers);
+    for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
+      AddOutputField(fields, std::wstring(prefix) + L"Minutes", prefix + time, ta, Units::kMinutes);
+    }
+    if (tu != Units::kMinutes) {
+      for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
+        AddOutputField(fields, prefix + tu_name, prefix + time, ta, tu);
+      }
+    }
+    if (du != Units::kMiles && du != Units::kKilometers) {
+      AddOutputField(fields, L"Cumul_" + du_name, L"Cumul_" + distance, da, du);
+    }
+    if (impedance_units() == Units::kUnknown) {
+      AddOutputField(fields, L"AdditionalCost", L"Attr_" + impedance);
+      for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
+        AddOutputField(fields, std::wstring(prefix) + L"Other", prefix + impedance);
+      }
+    }
+    AddOutputField(fields, L"ORIG_FID", L"ObjectID", Units::kUnknown, Units::kUnknown, FieldType::kInteger);
+    fields.back().ids = stop_ids_;
+    for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
+      AddAccumulatedAttributeFields(prefix, fields);
+    }
+  } else if (EqualsNoCase(class_name, L"Routes")) {
+    AddOutputField(fields, L"Total_Miles", L"Total_" + distance, da, Units::kMiles);
+    AddOutputField(fields, L"Total_Kilometers", L"Total_" + distance, da, Units::kKilometers);
+    for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
+      AddOutputField(fields, std::wstring(prefix) + L"Minutes", prefix + time, ta, Units::kMinutes);
+    }
+    if (tu != Units::kMinutes) {
+      for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
+        AddOutputField(fields, prefix + tu_name, prefix + time, ta, tu);
+      }
+    }
+    if (du != Units::kMiles && du != Units::kKilometers) {
+      AddOutputField(fields, L"Total_" + du_name, L"Total_" + distance, da, du);
+    }
+    if (impedance_units() == Units::kUnknown) {
+      for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
+        AddOutputField(fields, std::wstring(prefix) + L"Other", prefix + impedance);
+      }
+    }
+    for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
+      AddAccumulatedAttributeFields(prefix, fields);
+    }
+    AddOutputField(fields, L"FirstStopOID", L"FirstStopID", Units::kUnknown, Units::kUnknown, FieldType::kInteger);
+    fields.back().ids = stop_ids_;
+    AddOutputField(fields, L"LastStopOID", L"LastStopID", Units::kUnknown, Units::kUnknown, FieldType::kInteger);
+    fields.back().ids = stop_ids_;
+  }
+}
+
+HRESULT GPRZRouteSolverResult::SaveRouteData(std::wstring_view path) {
+  return Guard([&] {
+    if (path.empty()) throw HrException(E_INVALIDARG);
+    if (!allow_save_route_data_) throw HrException(E_FAIL, Message::RouteDataNotAllowed());
+    if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded))
+      throw HrException(E_FAIL, Message::RouteDataAfterFailedSolve());
+    // The route data file needs the route data writer. When it comes, the database that it zips is built in a fresh
+    // private folder, never beside the output, where a database of the same name may be somebody's network.
+    NotAvailable(L"route data files");
+  });
+}
+
+}  // namespace kovu

@@ -1,0 +1,190 @@
+#include "travexor/scripting/route/route_solver_object.h"
+
+#include <map>
+
+#include "platform/store/cursor.h"
+#include "platform/store/table.h"
+#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/scripting/route/route_result_object.h"
+
+namespace kovu {
+namespace {
+
+constexpr RouteInput kInputs[] = {RouteInput::kStops, RouteInput::kBarriers, RouteInput::kPolylineBarriers,
+                                  RouteInput::kPolygonBarriers};
+constexpr const wchar_t* kInputNames[] = {L"Stops", L"Barriers", L"PolylineBarriers", L"PolygonBarriers"};
+
+}  // namespace
+
+std::wstring GPRZRouteSolver::InputClassName(int32_t input_class) const {
+  for (size_t i = 0; i < std::size(kInputs); ++i) {
+    if (static_cast<int32_t>(kInputs[i]) == input_class) return kInputNames[i];
+  }
+  return {};
+}
+
+Ref<IRZSolver> GPRZRouteSolver::CreateSolver() const { return Create<IRZSolver>(CLSID_RZRouteSolver); }
+
+IRZRouteSolver& GPRZRouteSolver::Route() const {
+  const auto route = As<IRZRouteSolver>(solver());
+  if (!route) throw HrException(E_UNEXPECTED);
+  return *route;
+}
+
+void GPRZRouteSolver::SetAnalysisDefaults() {
+  Check(Route().put_FindBestSequence(false));
+  Check(Route().put_PreserveFirstStop(false));
+  Check(Route().put_PreserveLastStop(false));
+  SetRouteDefaults();
+  return_edges_ = return_junctions_ = return_turns_ = true;
+}
+
+HRESULT GPRZRouteSolver::get_FindBestSequence(bool* find) {
+  return Guard([&] { Check(Route().get_FindBestSequence(find)); });
+}
+HRESULT GPRZRouteSolver::put_FindBestSequence(bool find) {
+  return Guard([&] { Check(Route().put_FindBestSequence(find)); });
+}
+HRESULT GPRZRouteSolver::get_PreserveFirstStop(bool* preserve) {
+  return Guard([&] { Check(Route().get_PreserveFirstStop(preserve)); });
+}
+HRESULT GPRZRouteSolver::put_PreserveFirstStop(bool preserve) {
+  return Guard([&] { Check(Route().put_PreserveFirstStop(preserve)); });
+}
+HRESULT GPRZRouteSolver::get_PreserveLastStop(bool* preserve) {
+  return Guard([&] { Check(Route().get_PreserveLastStop(preserve)); });
+}
+HRESULT GPRZRouteSolver::put_PreserveLastStop(bool preserve) {
+  return Guard([&] { Check(Route().put_PreserveLastStop(preserve)); });
+}
+
+HRESULT GPRZRouteSolver::get_RouteShapeType(int32_t* shape) {
+  if (!shape) return E_POINTER;
+  return Guard([&] { *shape = static_cast<int32_t>(Get(&Route(), &IRZRouteSolver::get_OutputLines)); });
+}
+
+HRESULT GPRZRouteSolver::put_RouteShapeType(int32_t shape) {
+  if (shape < 0 || shape > 3) return E_UNEXPECTED;
+  return Guard([&] { Check(Route().put_OutputLines(static_cast<OutputLineType>(shape))); });
+}
+
+HRESULT GPRZRouteSolver::get_TimeZoneForTimeFields(int32_t* zone) {
+  if (!zone) return E_POINTER;
+  const auto settings = As<IRZTimeAwareSolverSettings>(solver());
+  if (!settings) return E_UNEXPECTED;
+  return Guard([&] { *zone = Get(settings, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC) ? 1 : 0; });
+}
+
+HRESULT GPRZRouteSolver::put_TimeZoneForTimeFields(int32_t zone) {
+  if (zone != 0 && zone != 1) return E_UNEXPECTED;
+  const auto settings = As<IRZTimeAwareSolverSettings>(solver());
+  if (!settings) return E_UNEXPECTED;
+  return settings->put_InputDateTimeFieldsAreUTC(zone == 1);
+}
+
+HRESULT GPRZRouteSolver::Load(int32_t input_class, Table* input, IRZClassFieldMap* mappings, bool append,
+                              int32_t row_limit) {
+  const HRESULT outcome = GPRZRouteAndDirectionsSolverBase::Load(input_class, input, mappings, append, row_limit);
+  if (Succeeded(outcome) && input_class == static_cast<int32_t>(RouteInput::kStops) && !append)
+    return_stops_added_ = false;
+  return outcome;
+}
+
+std::vector<Field> GPRZRouteSolver::GetExtraFields(std::wstring_view class_name) const {
+  if (class_name == L"Stops") {
+    return {{.name = L"AdditionalTime", .type = FieldType::kDouble},
+            {.name = L"AdditionalDistance", .type = FieldType::kDouble},
+            {.name = L"AdditionalCost", .type = FieldType::kDouble}};
+  }
+  return {};
+}
+
+std::wstring GPRZRouteSolver::InputIdField(std::wstring_view class_name) const {
+  return class_name == L"Stops" ? L"StopOID" : L"";
+}
+
+void GPRZRouteSolver::PrepareSolve() {
+  if (return_to_start_ && !return_stops_added_) {
+    AddReturnToStartStops();
+    return_stops_added_ = true;
+  }
+  DecideTimeWindows();
+  if (return_edges_ || return_junctions_ || return_turns_) Check(Route().put_CreateTraversalResult(true));
+  PrepareDirections();
+}
+
+void GPRZRouteSolver::DecideTimeWindows() {
+  const Ref<Table> stops = FindAnalysisClass(L"Stops");
+  if (!stops) throw HrException(E_UNEXPECTED);
+  const int start = stops->FindField(L"TimeWindowStart");
+  const int end = stops->FindField(L"TimeWindowEnd");
+  bool any = false;
+  if (start >= 0 && end >= 0) {
+    for (Row& row : stops->Search()) {
+      if (!row.IsNull(start) || !row.IsNull(end)) {
+        any = true;
+        break;
+      }
+    }
+  }
+  Check(Route().put_UseTimeWindows(any));
+}
+
+void GPRZRouteSolver::AddReturnToStartStops() {
+  const Ref<Table> stops = FindAnalysisClass(L"Stops");
+  if (!stops) throw HrException(E_UNEXPECTED);
+  const int route_field = stops->FieldIndex(L"RouteName");
+  const int sequence_field = stops->FieldIndex(L"Sequence");
+  struct First {
+    int64_t id;
+    int32_t sequence;
+  };
+  // The first stop of each route: the one of the smallest sequence above 0, else the first read.
+  const auto better = [](const First& kept, int32_t sequence) {
+    return sequence != 0 && (kept.sequence == 0 || sequence < kept.sequence);
+  };
+  std::map<std::wstring, First> firsts;
+  std::optional<First> only;
+  for (Row& row : stops->Search()) {
+    const std::wstring route = row.Text(route_field);
+    const int32_t sequence = row.Int(sequence_field);
+    if (!only || better(*only, sequence)) only = First{row.Id(), sequence};
+    if (route.empty()) continue;
+    const auto [kept, added] = firsts.try_emplace(route, First{row.Id(), sequence});
+    if (!added && better(kept->second, sequence)) kept->second = {row.Id(), sequence};
+  }
+  std::vector<int64_t> copies;
+  for (const auto& [route, first] : firsts) copies.push_back(first.id);
+  if (firsts.empty() && only) copies.push_back(only->id);
+
+  const std::shared_ptr<InputOidMap> ids = InputOidsOf(L"Stops");
+  for (const int64_t id : copies) {
+    const Ref<Row> stop = stops->GetRow(id);
+    const Ref<Row> buffer = stops->CreateRowBuffer();
+    for (int field = 0; field < stop->GetFields().Count(); ++field) {
+      if (field == stop->GetFields().IdIndex() || field == sequence_field) continue;
+      if (field == stop->GetFields().ShapeIndex()) {
+        buffer->SetShape(stop->Shape());
+      } else {
+        buffer->Set(field, stop->Value(field));
+      }
+    }
+    const int64_t copy = stops->Insert(*buffer);
+    if (ids) {
+      if (const auto input = ids->find(static_cast<int32_t>(id)); input != ids->end())
+        (*ids)[static_cast<int32_t>(copy)] = input->second;
+    }
+  }
+  if (Get(&Route(), &IRZRouteSolver::get_FindBestSequence)) Check(put_PreserveLastStop(true));
+}
+
+Ref<IGPRZSolverResult> GPRZRouteSolver::CreateResult() {
+  const Ref<GPRZRouteSolverResult> result = Make<GPRZRouteSolverResult>();
+  // The result keeps the map as it is now; a later load, which may start it anew, leaves this one.
+  const std::shared_ptr<InputOidMap> ids = InputOidsOf(L"Stops");
+  result->SetRouteItems(ids ? std::make_shared<const InputOidMap>(*ids) : nullptr, allow_save_route_data());
+  return result;
+}
+
+}  // namespace kovu

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "travexor/interfaces/solver_kinds/route.h"
+#include "travexor/scripting/solver_object.h"
+
+namespace kovu {
+
+/// The route analysis for scripts: stops, barriers, the order of the stops and the shapes of the routes.
+class GPRZRouteSolver final : public Implements<GPRZRouteAndDirectionsSolverBase, IGPRZRouteSolver> {
+ public:
+  static constexpr ClassInfo kClass{CLSID_GPRZRouteSolver, L"GPRZRouteSolver"};
+
+  HRESULT get_FindBestSequence(bool* find) override;
+  HRESULT put_FindBestSequence(bool find) override;
+  HRESULT get_PreserveFirstStop(bool* preserve) override;
+  HRESULT put_PreserveFirstStop(bool preserve) override;
+  HRESULT get_PreserveLastStop(bool* preserve) override;
+  HRESULT put_PreserveLastStop(bool preserve) override;
+  HRESULT get_ReturnRouteEdges(bool* value) override { return Give(value, return_edges_); }
+  HRESULT put_ReturnRouteEdges(bool value) override { return Keep(return_edges_, value); }
+  HRESULT get_ReturnRouteJunctions(bool* value) override { return Give(value, return_junctions_); }
+  HRESULT put_ReturnRouteJunctions(bool value) override { return Keep(return_junctions_, value); }
+  HRESULT get_ReturnRouteTurns(bool* value) override { return Give(value, return_turns_); }
+  HRESULT put_ReturnRouteTurns(bool value) override { return Keep(return_turns_, value); }
+  HRESULT get_ReturnToStart(bool* value) override { return Give(value, return_to_start_); }
+  HRESULT put_ReturnToStart(bool value) override { return Keep(return_to_start_, value); }
+  HRESULT get_RouteShapeType(int32_t* shape) override;
+  HRESULT put_RouteShapeType(int32_t shape) override;
+  HRESULT get_TimeZoneForTimeFields(int32_t* zone) override;
+  HRESULT put_TimeZoneForTimeFields(int32_t zone) override;
+  HRESULT Load(int32_t input_class, Table* input, IRZClassFieldMap* mappings, bool append, int32_t row_limit) override;
+
+ protected:
+  std::wstring InputClassName(int32_t input_class) const override;
+  Ref<IRZSolver> CreateSolver() const override;
+  void SetAnalysisDefaults() override;
+  Ref<IGPRZSolverResult> CreateResult() override;
+  void PrepareSolve() override;
+  std::vector<Field> GetExtraFields(std::wstring_view class_name) const override;
+  std::wstring InputIdField(std::wstring_view class_name) const override;
+  std::vector<std::wstring> GetPrimaryInputClassNames() const override { return {L"Stops"}; }
+  std::wstring GetServiceHelperName() const override { return L"asyncRoute"; }
+  std::wstring GetServiceTaskName() const override { return L"FindRoutes"; }
+
+ private:
+  IRZRouteSolver& Route() const;
+  void AddReturnToStartStops();
+  void DecideTimeWindows();
+
+  bool return_edges_ = true;
+  bool return_junctions_ = true;
+  bool return_turns_ = true;
+  bool return_to_start_ = false;
+  bool return_stops_added_ = false;
+};
+
+}  // namespace kovu

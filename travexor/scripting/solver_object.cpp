@@ -1,0 +1,726 @@
+#include "travexor/scripting/solver_object.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/framework/arrays.h"
+#include "platform/framework/clone.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/framework/json.h"
+#include "platform/framework/json_serialize.h"
+#include "platform/framework/property_set.h"
+#include "platform/framework/text.h"
+#include "platform/geometry/geodesic.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/travel_mode.h"
+#include "platform/store/cursor.h"
+#include "travexor/context/class_table.h"
+#include "travexor/context/named_set.h"
+#include "travexor/gptools/analysis/editing/location_field_mappings.h"
+#include "travexor/gptools/helpers/mappable_fields.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/locator.h"
+#include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/locating/class_field_map.h"
+#include "travexor/locating/class_loader.h"
+#include "travexor/scripting/input_field_mapping.h"
+#include "travexor/scripting/messages.h"
+#include "travexor/scripting/result_object.h"
+
+namespace kovu {
+namespace {
+
+constexpr double kNewContextTolerance = 5000;  // meters
+constexpr HRESULT kRowLimitExceeded = static_cast<HRESULT>(0x80045123);
+/// A build hash that no build has, so that the next solve locates the inputs again.
+constexpr int32_t kLocateAgain = 1;
+constexpr double kDrivingKilometersPerHour = 50;
+constexpr double kWalkingKilometersPerHour = 5;
+
+bool IsScriptTimeUnit(Units units) { return IsTimeUnit(units); }
+bool IsScriptDistanceUnit(Units units) {
+  return units == Units::kFeet || units == Units::kYards || units == Units::kMiles || units == Units::kNauticalMiles ||
+         units == Units::kMeters || units == Units::kKilometers;
+}
+bool IsToleranceUnit(Units units) { return static_cast<int32_t>(units) >= 1 && static_cast<int32_t>(units) <= 19; }
+bool IsLineOrPolygonBarriers(std::wstring_view class_name) {
+  return EqualsNoCase(class_name, L"PolylineBarriers") || EqualsNoCase(class_name, L"PolygonBarriers");
+}
+
+[[noreturn]] void FailWith(std::wstring text) { throw HrException(E_FAIL, std::move(text)); }
+
+}  // namespace
+
+// Settings
+
+HRESULT GPRZSolverBase::get_AccumulateAttributeNames(Ref<StringArray>* names) {
+  if (!definition_) return E_UNEXPECTED;
+  return definition_->get_AccumulateAttributeNames(names);
+}
+
+HRESULT GPRZSolverBase::put_AccumulateAttributeNames(StringArray* names) {
+  if (!definition_) return E_UNEXPECTED;
+  // A copy: the script may go on changing its array.
+  Ref<StringArray> copy = names ? Make<StringArray>(names->Items()) : Make<StringArray>();
+  accumulate_names_ = copy;
+  return definition_->put_AccumulateAttributeNames(copy);
+}
+
+HRESULT GPRZSolverBase::get_NetworkDataSource(Ref<IGPRZCatalogPath>* path) {
+  if (!path) return E_POINTER;
+  return Guard([&] { NotAvailable(L"catalog paths of network data sources"); });
+}
+
+HRESULT GPRZSolverBase::get_OverridesJson(std::wstring* json) {
+  if (!json) return E_POINTER;
+  return Guard([&] {
+    json->clear();
+    const auto overrides = As<IRZSolverOverrides>(solver_);
+    if (!overrides) return;
+    const Ref<PropertySet> set = Get(overrides, &IRZSolverOverrides::get_SolverOverrides);
+    if (!set) return;
+    Json object = Json::Object();
+    for (const auto& [name, value] : *set) object.Set(name, ToJson(value));
+    *json = object.ToString();
+  });
+}
+
+HRESULT GPRZSolverBase::put_OverridesJson(std::wstring_view json) {
+  const auto overrides = As<IRZSolverOverrides>(solver_);
+  if (!overrides) return E_UNEXPECTED;
+  return Guard([&] {
+    const Ref<PropertySet> set = Make<PropertySet>();
+    if (const std::optional<Json> parsed = Json::TryParse(json)) {
+      for (const auto& [name, value] : parsed->members()) set->SetProperty(name, VariantFromJson(value));
+    }
+    Check(overrides->put_SolverOverrides(set));
+  });
+}
+
+HRESULT GPRZSolverBase::get_TimeOfDay(Variant* time) {
+  if (!time) return E_POINTER;
+  *time = Variant();
+  const auto settings = As<IRZTimeAwareSolverSettings>(solver_);
+  if (!settings) return S_FALSE;
+  return Guard([&] {
+    if (Get(settings, &IRZTimeAwareSolverSettings::get_TimeOfDayUsage) == TimeOfDayUsage::kNotUsed) return S_FALSE;
+    *time = OleDate{Get(settings, &IRZTimeAwareSolverSettings::get_TimeOfDay)};
+    return S_OK;
+  });
+}
+
+HRESULT GPRZSolverBase::put_TimeOfDay(const Variant& time) {
+  const auto settings = As<IRZTimeAwareSolverSettings>(solver_);
+  if (!settings) return S_FALSE;
+  return Guard([&] {
+    if (!time.HasValue()) {
+      Check(settings->put_TimeOfDayUsage(TimeOfDayUsage::kNotUsed));
+      Check(settings->put_TimeOfDay(0));
+      return;
+    }
+    const double days = time.ToDate().days;
+    Check(settings->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+    Check(settings->put_TimeOfDay(days));
+  });
+}
+
+HRESULT GPRZSolverBase::get_TimeZoneForTimeOfDay(int32_t* zone) {
+  if (!zone) return E_POINTER;
+  const auto settings = As<IRZTimeAwareSolverSettings>(solver_);
+  if (!settings) return E_UNEXPECTED;
+  return Guard([&] { *zone = Get(settings, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC) ? 1 : 0; });
+}
+
+HRESULT GPRZSolverBase::put_TimeZoneForTimeOfDay(int32_t zone) {
+  if (zone != 0 && zone != 1) return E_INVALIDARG;
+  const auto settings = As<IRZTimeAwareSolverSettings>(solver_);
+  if (!settings) return E_UNEXPECTED;
+  return settings->put_TimeOfDayIsUTC(zone == 1);
+}
+
+HRESULT GPRZSolverBase::put_TimeUnits(Units units) {
+  if (!IsScriptTimeUnit(units)) return E_INVALIDARG;
+  time_units_ = units;
+  return S_OK;
+}
+
+HRESULT GPRZSolverBase::put_DistanceUnits(Units units) {
+  if (!IsScriptDistanceUnit(units)) return E_INVALIDARG;
+  distance_units_ = units;
+  return S_OK;
+}
+
+HRESULT GPRZSolverBase::put_IgnoreInvalidLocations(bool ignore) {
+  if (!definition_) return E_UNEXPECTED;
+  return definition_->put_IgnoreInvalidLocations(ignore);
+}
+
+HRESULT GPRZSolverBase::get_IgnoreInvalidLocations(bool* ignore) {
+  if (!definition_) return E_UNEXPECTED;
+  return definition_->get_IgnoreInvalidLocations(ignore);
+}
+
+HRESULT GPRZSolverBase::get_ServiceTaskNames(std::wstring* helper_name, std::wstring* task_name) {
+  if (!helper_name || !task_name) return E_POINTER;
+  return Guard([&] {
+    *helper_name = GetServiceHelperName();
+    *task_name = GetServiceTaskName();
+  });
+}
+
+// Travel modes
+
+HRESULT GPRZSolverBase::get_TravelMode(Ref<TravelMode>* mode) {
+  if (!mode) return E_POINTER;
+  *mode = travel_mode_;
+  return travel_mode_ ? S_OK : S_FALSE;
+}
+
+void GPRZSolverBase::SelectTravelMode(const TravelMode& mode) {
+  if (network_) {
+    if (const std::optional<std::wstring> problem = mode.ProblemOn(network_->schema())) FailWith(*problem);
+  }
+  travel_mode_ = Make<TravelMode>(mode.settings());
+  if (context_) {
+    if (const auto applier = As<IRZSolverTravelModeDefinition>(solver_)) {
+      Check(applier->ApplyTravelMode(context_, travel_mode_));
+    }
+  }
+}
+
+HRESULT GPRZSolverBase::putref_TravelMode(TravelMode* mode) {
+  if (!mode) return E_POINTER;
+  return Guard([&] { SelectTravelMode(*mode); });
+}
+
+HRESULT GPRZSolverBase::put_TravelModeName(std::wstring_view name) {
+  return Guard([&] {
+    if (network_) {
+      for (const TravelModeSettings& mode : network_->schema().travel_modes) {
+        if (EqualsNoCase(mode.name, name)) return SelectTravelMode(TravelMode(mode));
+      }
+    }
+    if (const std::optional<Json> json = Json::TryParse(name); json && json->IsObject()) {
+      TravelMode mode;
+      bool read = true;
+      try {
+        mode.DeserializeJSON(*json, nullptr);
+      } catch (const HrException&) {
+        read = false;
+      }
+      if (read) return SelectTravelMode(mode);
+    }
+    throw HrException(E_INVALIDARG, Message::InvalidTravelModeName(name));
+  });
+}
+
+// Binding
+
+HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, PropertySet* connection) {
+  return Guard([&] {
+    if (!source) throw HrException(E_INVALIDARG);
+    environment_ = environment;
+    (void)connection;
+    const bool first = !solver_;
+    solver_ = CreateSolver();
+    definition_ = As<IRZSolverDefinition>(solver_);
+    if (!solver_ || !definition_) throw HrException(E_UNEXPECTED);
+    travel_mode_ = nullptr;
+    BindSource(source);
+    allow_save_layer_file_ = true;
+    if (network_->schema().travel_modes.empty() && !from_context_) FailWith(Message::NetworkHasNoTravelModes());
+    CreateContext();
+    // The network's default travel mode, or else its first.
+    const auto& modes = network_->schema().travel_modes;
+    if (!modes.empty()) {
+      const auto named = std::ranges::find_if(modes, [&](const TravelModeSettings& mode) {
+        return EqualsNoCase(mode.name, network_->schema().default_travel_mode);
+      });
+      SelectTravelMode(TravelMode(named != modes.end() ? *named : modes.front()));
+    }
+    Check(put_IgnoreInvalidLocations(true));
+    Check(put_SearchToleranceUnits(Units::kMeters));
+    Check(put_SearchTolerance(kNewContextTolerance));
+    if (accumulate_names_) Check(definition_->put_AccumulateAttributeNames(accumulate_names_));
+    (void)first;
+    SetAnalysisDefaults();
+  });
+}
+
+void GPRZSolverBase::BindSource(IUnknown* source) {
+  if (const auto context = As<IRZContext>(source)) {
+    context_ = context;
+    network_ = Get(context, &IRZContext::get_NetworkDataset);
+    from_context_ = true;
+  } else if (const auto network = As<NetworkDataset>(source)) {
+    network_ = network;
+    context_ = nullptr;
+    from_context_ = false;
+  } else {
+    // Only a network dataset or an analysis context can be a data source here; routing services are reached by URL.
+    if (As<PropertySet>(source)) NotAvailable(L"routing services");
+    throw HrException(E_INVALIDARG);
+  }
+  if (!network_) throw HrException(E_UNEXPECTED);
+}
+
+void GPRZSolverBase::CreateContext() {
+  if (from_context_) return;
+  context_ = Get(solver_, &IRZSolver::CreateContext, network_->Describe(), GetClassName());
+  Check(Require<IRZContextEdit>(context_)->Bind(network_, nullptr));
+  // The classes are new: earlier loads no longer stand for any row.
+  input_oids_.clear();
+  Check(Locator().put_SnapToleranceUnits(Units::kMeters));
+  Check(Locator().put_SnapTolerance(kNewContextTolerance));
+  if (const auto settings = As<IRZTimeAwareSolverSettings>(solver_)) {
+    Check(settings->put_TimeOfDayUsage(TimeOfDayUsage::kNotUsed));
+    Check(settings->put_TimeOfDay(0));
+  }
+}
+
+void GPRZSolverBase::RequireInitialized() const {
+  if (!solver_ || !context_) throw HrException(E_FAIL);
+}
+
+IRZLocatorDefinition& GPRZSolverBase::Locator() const {
+  if (!context_) throw HrException(E_UNEXPECTED);
+  const auto locator = As<IRZLocatorDefinition>(Get(context_, &IRZContext::get_Locator));
+  if (!locator) throw HrException(E_UNEXPECTED);
+  return *locator;
+}
+
+void GPRZSolverBase::MarkSolverStateChanged() const {
+  // A solve locates the inputs again unless the inputs were never located (hash 0).
+  if (definition_ && Get(definition_, &IRZSolverDefinition::get_NetworkBuildHash) != 0) {
+    Check(definition_->put_NetworkBuildHash(kLocateAgain));
+  }
+}
+
+// Locate settings
+
+HRESULT GPRZSolverBase::get_SearchTolerance(double* tolerance) {
+  if (!tolerance) return E_POINTER;
+  return Guard([&] { Check(Locator().get_MaxSnapTolerance(tolerance)); });
+}
+
+HRESULT GPRZSolverBase::put_SearchTolerance(double tolerance) {
+  return Guard([&] {
+    IRZLocatorDefinition& locator = Locator();
+    if (tolerance < 0) FailWith(Message::NegativeTolerance());
+    MarkSolverStateChanged();
+    Check(locator.put_MaxSnapTolerance(tolerance));
+    Check(locator.put_SnapTolerance(0));
+  });
+}
+
+HRESULT GPRZSolverBase::get_SearchToleranceUnits(Units* units) {
+  if (!units) return E_POINTER;
+  return Guard([&] { Check(Locator().get_SnapToleranceUnits(units)); });
+}
+
+HRESULT GPRZSolverBase::put_SearchToleranceUnits(Units units) {
+  return Guard([&] {
+    IRZLocatorDefinition& locator = Locator();
+    if (!IsToleranceUnit(units)) FailWith(Message::ToleranceUnitsNotDistance());
+    MarkSolverStateChanged();
+    Check(locator.put_SnapToleranceUnits(units));
+  });
+}
+
+HRESULT GPRZSolverBase::put_AllowAutoRelocate(bool allow) {
+  return Guard([&] {
+    IRZLocatorDefinition& locator = Locator();
+    MarkSolverStateChanged();
+    Check(locator.put_AllowAutoRelocate(allow));
+  });
+}
+
+HRESULT GPRZSolverBase::get_AllowAutoRelocate(bool* allow) {
+  if (!allow) return E_POINTER;
+  *allow = true;
+  return Guard([&] { Check(Locator().get_AllowAutoRelocate(allow)); });
+}
+
+HRESULT GPRZSolverBase::get_SearchQuery(Ref<gp::ValueTable>*) {
+  return Guard([&] { NotAvailable(L"search queries of solver objects"); });
+}
+HRESULT GPRZSolverBase::put_SearchQuery(gp::ValueTable*) {
+  return Guard([&] { NotAvailable(L"search queries of solver objects"); });
+}
+HRESULT GPRZSolverBase::get_SearchSources(Ref<gp::ValueTable>*) {
+  return Guard([&] { NotAvailable(L"search sources of solver objects"); });
+}
+HRESULT GPRZSolverBase::put_SearchSources(gp::ValueTable*) {
+  return Guard([&] { NotAvailable(L"search sources of solver objects"); });
+}
+HRESULT GPRZSolverBase::put_LocateSettingsJson(std::wstring_view) {
+  return Guard([&] { NotAvailable(L"locate settings in JSON"); });
+}
+HRESULT GPRZSolverBase::get_LocateSettingsJson(std::wstring*) {
+  return Guard([&] { NotAvailable(L"locate settings in JSON"); });
+}
+
+HRESULT GPRZSolverBase::SetLocateSettingsOverrides(int32_t input_class, gp::ValueTable* sources,
+                                                   bool allow_auto_relocate, double tolerance, Units tolerance_units) {
+  return Guard([&] {
+    RequireInitialized();
+    const std::wstring name = InputClassName(input_class);
+    if (name.empty() || !FindAnalysisClass(name)) throw HrException(E_INVALIDARG);
+    if (sources) NotAvailable(L"search sources of solver objects");
+    LocateSettingsOverride entry{.allow_auto_relocate = allow_auto_relocate};
+    if (tolerance != kNoToleranceSet) entry.tolerance = tolerance;
+    entry.tolerance_units = tolerance_units;
+    if (IsLineOrPolygonBarriers(name)) {
+      if (entry.tolerance) FailWith(Message::ToleranceUnusedForLines());
+      if (tolerance_units != Units::kUnknown) FailWith(Message::ToleranceUnitsUnusedForLines());
+    }
+    if (entry.tolerance && *entry.tolerance < 0) FailWith(Message::NegativeTolerance());
+    if (tolerance_units != Units::kUnknown && !IsToleranceUnit(tolerance_units))
+      FailWith(Message::ToleranceUnitsNotDistance());
+    if (entry.IsDefault()) {
+      locate_overrides_.erase(name);
+    } else {
+      locate_overrides_[name] = entry;
+    }
+    MarkSolverStateChanged();
+  });
+}
+
+// Extent
+
+HRESULT GPRZSolverBase::get_AnalysisExtentDistance(double* meters) {
+  if (!meters) return E_POINTER;
+  *meters = 0;
+  return Guard([&] {
+    RequireInitialized();
+    std::optional<Envelope> extent;
+    Ref<SpatialReference> reference;
+    for (const std::wstring& name : GetPrimaryInputClassNames()) {
+      const Ref<Table> table = FindAnalysisClass(name);
+      if (!table || table->RowCount() == 0) continue;
+      const Envelope own = table->Extent();
+      if (extent) {
+        extent->Add(own);
+      } else {
+        extent = own;
+      }
+      if (!reference) reference = table->GetSpatialReference();
+    }
+    if (!extent || !reference) return;
+    const double across = GeodesicDistance({extent->xmin, extent->ymin}, {extent->xmax, extent->ymax}, *reference);
+    if (!(across > 0)) return;
+    double reach = std::numeric_limits<double>::max();
+    const Variant cutoff = GetDefaultCutoff();
+    const double value = cutoff.HasValue() ? cutoff.ToDouble() : 0;
+    const Units impedance = [&] {
+      const NetworkAttribute* attribute =
+          travel_mode_ ? network_->schema().FindAttribute(travel_mode_->impedance_attribute) : nullptr;
+      return attribute ? attribute->units : Units::kUnknown;
+    }();
+    if (value > 0 && IsLengthUnit(impedance)) {
+      reach = ConvertUnits(value, distance_units_, Units::kMeters);
+    } else if (value > 0 && IsTimeUnit(impedance)) {
+      const bool walking = travel_mode_ && EqualsNoCase(travel_mode_->impedance_attribute, L"WalkTime");
+      double speed = kDrivingKilometersPerHour;
+      if (walking) {
+        speed = kWalkingKilometersPerHour;
+        for (const NetworkParameterValue& parameter : travel_mode_->parameter_values) {
+          if (EqualsNoCase(parameter.attribute_name, L"WalkTime") &&
+              EqualsNoCase(parameter.parameter_name, L"Walking Speed (km/h)")) {
+            speed = parameter.value.ToDouble();
+          }
+        }
+      }
+      reach = ConvertUnits(value, time_units_, Units::kMinutes) / 60 * speed * 1000;
+    }
+    *meters = std::min(across, reach);
+  });
+}
+
+// Input classes
+
+Ref<Table> GPRZSolverBase::FindAnalysisClass(std::wstring_view class_name) const {
+  if (!context_) return nullptr;
+  return FindMember<Table>(Get(context_, &IRZContext::get_Classes), class_name);
+}
+
+Ref<Table> GPRZSolverBase::InputClass(int32_t input_class) const {
+  RequireInitialized();
+  const std::wstring name = InputClassName(input_class);
+  const Ref<Table> table = name.empty() ? nullptr : FindAnalysisClass(name);
+  if (!table) throw HrException(E_INVALIDARG);
+  return table;
+}
+
+std::shared_ptr<InputOidMap> GPRZSolverBase::InputOidsOf(std::wstring_view class_name) const {
+  const auto found = input_oids_.find(class_name);
+  return found == input_oids_.end() ? nullptr : found->second;
+}
+
+std::vector<Field> GPRZSolverBase::GetExtraFields(std::wstring_view) const { return {}; }
+std::wstring GPRZSolverBase::InputIdField(std::wstring_view) const { return {}; }
+
+HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFieldDescription>& fields) {
+  return Guard([&] {
+    const Ref<Table> table = InputClass(input_class);
+    for (const InputFieldDescription& description : fields) {
+      if (table->FindField(description.name) >= 0) continue;
+      Field field{.name = description.name,
+                  .type = static_cast<FieldType>(description.type),
+                  .length = description.length,
+                  .default_value = description.default_value,
+                  .alias = description.alias};
+      table->AddField(std::move(field));
+    }
+  });
+}
+
+HRESULT GPRZSolverBase::get_Count(int32_t input_class, int32_t* count) {
+  if (!count) return E_POINTER;
+  return Guard([&] { *count = static_cast<int32_t>(InputClass(input_class)->RowCount()); });
+}
+
+HRESULT GPRZSolverBase::FieldMappings(int32_t input_class, bool use_location_fields, Table* input,
+                                      Ref<IRZClassFieldMap>* mappings) {
+  if (!mappings) return E_POINTER;
+  return Guard([&] {
+    const Ref<Table> table = InputClass(input_class);
+    const Ref<RZClassLoader> loader = Make<RZClassLoader>();
+    if (input) {
+      Check(loader->InitializeFromContext(context_, InputClassName(input_class), input));
+      Ref<IRZClassFieldMap> map = Get(loader, &RZClassLoader::get_FieldMap);
+      if (!use_location_fields) RemoveLocationFieldMappings(*Require<RZClassFieldMap>(map));
+      *mappings = map;
+    } else {
+      *mappings = Make<RZClassFieldMap>();
+    }
+    (void)table;
+  });
+}
+
+HRESULT GPRZSolverBase::get_FieldMappingNames(int32_t input_class, bool use_location_fields, Ref<StringArray>* names) {
+  if (!names) return E_POINTER;
+  return Guard([&] {
+    const Ref<Table> table = InputClass(input_class);
+    std::vector<std::wstring> list;
+    for (const Field& field : *table->GetFields()) {
+      if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) continue;
+      list.push_back(field.name);
+    }
+    for (const Field& field : GetExtraFields(InputClassName(input_class))) list.push_back(field.name);
+    if (!use_location_fields) {
+      std::erase_if(list, [](const std::wstring& name) { return IsLocationFieldName(name); });
+    }
+    *names = Make<StringArray>(std::move(list));
+  });
+}
+
+HRESULT GPRZSolverBase::InsertCursor(int32_t input_class, StringArray*, bool, Ref<IGPRZSolverInsertCursor>* cursor) {
+  if (!cursor) return E_POINTER;
+  return Guard([&] {
+    InputClass(input_class);
+    NotAvailable(L"insert cursors of solver objects");
+  });
+}
+
+void GPRZSolverBase::MapInputIds(std::wstring_view class_name, Table& target, const Table& input,
+                                 IRZClassFieldMap& map) const {
+  const std::wstring id_field = InputIdField(class_name);
+  if (id_field.empty() || input.GetFields()->IdIndex() < 0) return;
+  if (target.FindField(id_field) < 0) target.AddField({.name = id_field, .type = FieldType::kInteger});
+  Check(map.put_MappedFieldName(id_field, input.IdFieldName()));
+}
+
+void GPRZSolverBase::RecordInputIds(std::wstring_view class_name, Table& target, int64_t first_new_row) {
+  const std::wstring id_field = InputIdField(class_name);
+  const int field = id_field.empty() ? -1 : target.FindField(id_field);
+  if (field < 0) return;
+  std::shared_ptr<InputOidMap>& map = input_oids_[std::wstring(class_name)];
+  if (!map) map = std::make_shared<InputOidMap>();
+  for (Row& row : target.Search()) {
+    if (row.Id() >= first_new_row && !row.IsNull(field)) (*map)[row.Id32()] = row.Int(field);
+  }
+}
+
+HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap* mappings, bool append,
+                             int32_t row_limit) {
+  return Guard([&] {
+    RequireInitialized();
+    if (!input) throw HrException(E_INVALIDARG);
+    if (row_limit < 0) throw HrException(E_UNEXPECTED, Message::NegativeRowLimit());
+    const Ref<Table> table = InputClass(input_class);
+    const std::wstring name = InputClassName(input_class);
+    const int64_t rows = input->RowCount();
+    if (rows > row_limit) throw HrException(kRowLimitExceeded, Message::TooManyInputRows(rows, row_limit));
+
+    const Ref<RZClassLoader> loader = Make<RZClassLoader>();
+    Check(loader->InitializeFromContext(context_, name, input));
+    const Ref<IRZClassFieldMap> map = LoadingMapping(name, *table, *input, mappings, *loader);
+    MapInputIds(name, *table, *input, *map);
+    Check(loader->putref_FieldMap(map));
+    const UnitConversions conversions =
+        CollectUnitConversions(*map, *travel_mode_, network_->schema(), {time_units_, distance_units_});
+    if (!append) {
+      table->DeleteAllRows();
+      // The old rows are gone, and with them what they stood for; results made earlier keep their own maps.
+      input_oids_.erase(name);
+    }
+    const int64_t first_new_row = table->RowCount() == 0 ? 0 : table->SelectIds().back() + 1;
+    ApplyLocateOverrides();
+    int32_t read = 0, located = 0;
+    Check(loader->Load(input->Search(), nullptr, &read, &located));
+    ConvertLoadedValues(*table, first_new_row, conversions);
+    RecordInputIds(name, *table, first_new_row);
+    MarkSolverStateChanged();
+  });
+}
+
+Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_name, const Table& target,
+                                                     const Table& input, IRZClassFieldMap* given,
+                                                     RZClassLoader& loader) const {
+  if (!travel_mode_) throw HrException(E_UNEXPECTED);
+  const Ref<IRZClassFieldMap> map = given ? Ref<IRZClassFieldMap>(CloneOf(Require<RZClassFieldMap>(given)))
+                                          : Get(&loader, &RZClassLoader::get_FieldMap);
+  // The fixed names that the input has, so that they can move to the fields of the travel mode's attributes.
+  std::vector<std::wstring> fixed = {L"AdditionalTime",
+                                     L"ScaledTimeFactor",
+                                     L"Additional_Time",
+                                     L"Scaled_Time",
+                                     L"AdditionalDistance",
+                                     L"ScaledDistanceFactor",
+                                     L"Additional_Distance",
+                                     L"Scaled_Distance",
+                                     L"AdditionalCost",
+                                     L"ScaledCostFactor",
+                                     L"Cutoff",
+                                     L"Breaks"};
+  for (const Field& extra : GetExtraFields(class_name)) fixed.push_back(extra.name);
+  for (const std::wstring& name : fixed) {
+    std::wstring mapped;
+    const int field = input.FindField(name);
+    if (field >= 0 && map->get_MappedFieldName(name, &mapped) != S_OK)
+      Check(map->put_MappedFieldName(name, (*input.GetFields())[field].name));
+  }
+  const Ref<IRZClassFieldMap> adjusted =
+      AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, network_->schema());
+  // What the class has no field for cannot be loaded.
+  const int32_t count = Get(adjusted, &IRZClassFieldMap::get_FieldCount);
+  std::vector<std::wstring> missing;
+  for (int32_t i = 0; i < count; ++i) {
+    std::wstring property = Get(adjusted, &IRZClassFieldMap::get_FieldName, i);
+    if (target.FindField(property) < 0) missing.push_back(std::move(property));
+  }
+  for (const std::wstring& property : missing) adjusted->RemoveField(property);
+  return adjusted;
+}
+
+void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions) {
+  if (conversions.empty()) return;
+  std::vector<std::pair<int, std::pair<Units, Units>>> fields;
+  for (const auto& [name, units] : conversions) {
+    if (const int field = target.FindField(name); field >= 0) fields.emplace_back(field, units);
+  }
+  for (const int64_t id : target.SelectIds({.where = Format(L"{} >= {}", target.IdFieldName(), first_new_row)})) {
+    const Ref<Row> row = target.GetRow(id);
+    for (const auto& [field, units] : fields) {
+      if (!row->IsNull(field)) row->Set(field, ConvertUnits(row->Double(field), units.first, units.second));
+    }
+    row->Store();
+  }
+}
+
+void GPRZSolverBase::ApplyLocateOverrides() {
+  // Per-class tolerances are applied by the locator of each class when one is kept; here only the object's own
+  // settings exist, so overrides are kept for solves and for scripts that read them back.
+}
+
+// Solve
+
+HRESULT GPRZSolverBase::Solve(Ref<IGPRZSolverResult>* result) {
+  if (!result) return E_POINTER;
+  *result = nullptr;
+  return Guard([&] {
+    RequireInitialized();
+    PrepareSolve();
+    Ref<IGPRZSolverResult> made = CreateResult();
+    SolveInto(*made);
+    *result = made;
+  });
+}
+
+void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
+  if (!solver_ || !context_ || !travel_mode_) throw HrException(E_UNEXPECTED);
+  Check(result.SetNetwork(network_, travel_mode_));
+  Check(result.SetOutputUnits(time_units_, distance_units_));
+  if (accumulate_names_) Check(result.SetAccumulatedAttributes(accumulate_names_));
+  Check(result.put_AllowSaveLayerFile(allow_save_layer_file_));
+  Check(result.put_SchemaVersion(schema_version_));
+  Check(result.SetEnvironment(environment_));
+  Check(result.SetSolverObject(this));
+
+  const Ref<Messages> messages = Make<Messages>();
+  bool partial = false;
+  const HRESULT outcome = solver_->Solve(context_, messages, nullptr, &partial);
+  if (Failed(outcome)) {
+    const std::wstring text = ErrorDescription(outcome);
+    if (!text.empty()) messages->AddError(static_cast<int32_t>(outcome), text);
+  }
+  Check(result.SetMessages(messages));
+  Check(result.SetContext(context_));
+  Check(result.put_PartialSolution(partial));
+  Check(result.put_SolveSucceeded(Succeeded(outcome)));
+  if (auto* base = dynamic_cast<GPRZSolverResultBase*>(&result)) base->KeepOutputs();
+  if (Succeeded(outcome)) (void)result.OnSolveSucceeded();
+}
+
+// Routes and directions
+
+HRESULT GPRZRouteAndDirectionsSolverBase::put_DirectionsDistanceUnits(Units units) {
+  if (!IsToleranceUnit(units)) return E_INVALIDARG;
+  directions_units_ = units;
+  return S_OK;
+}
+
+HRESULT GPRZRouteAndDirectionsSolverBase::put_DirectionsLanguage(std::wstring_view language) {
+  language_ = language.empty() ? L"en" : std::wstring(language);
+  return S_OK;
+}
+
+HRESULT GPRZRouteAndDirectionsSolverBase::put_DirectionsStyle(int32_t style) {
+  if (style < 0 || style > 2) return E_UNEXPECTED;
+  style_ = style;
+  return S_OK;
+}
+
+HRESULT GPRZRouteAndDirectionsSolverBase::get_ReturnDirections(bool* enabled) {
+  if (!enabled) return E_POINTER;
+  const auto directions = As<IRZSolverDirectionsDefinition>(solver());
+  if (!directions) return E_UNEXPECTED;
+  return directions->get_DirectionsEnabled(enabled);
+}
+
+HRESULT GPRZRouteAndDirectionsSolverBase::put_ReturnDirections(bool enabled) {
+  const auto directions = As<IRZSolverDirectionsDefinition>(solver());
+  if (!directions) return E_UNEXPECTED;
+  return directions->put_DirectionsEnabled(enabled);
+}
+
+void GPRZRouteAndDirectionsSolverBase::SetRouteDefaults() {
+  Check(put_DirectionsLanguage(L"en"));
+  Check(put_DirectionsDistanceUnits(distance_units_));
+  Check(put_ReturnDirections(false));
+  allow_save_route_data_ = true;
+}
+
+void GPRZRouteAndDirectionsSolverBase::PrepareDirections() {
+  const auto directions = As<IRZSolverDirectionsDefinition>(solver());
+  if (!directions || !Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) return;
+  static constexpr const wchar_t* kStyles[] = {L"RZ Navigation", L"RZ Campus", L"RZ Desktop"};
+  Check(directions->put_DirectionsLanguage(language_));
+  if (directions_units_ != Units::kUnknown) Check(directions->put_DirectionsLengthUnits(directions_units_));
+  Check(directions->put_DirectionsStyle(kStyles[style_]));
+}
+
+}  // namespace kovu

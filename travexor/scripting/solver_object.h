@@ -1,0 +1,198 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/framework/arrays.h"
+#include "platform/framework/property_set.h"
+#include "platform/geoprocessing/list_values.h"
+#include "platform/network/travel_mode.h"
+#include "platform/store/fields.h"
+#include "travexor/base/unknown.h"
+#include "travexor/interfaces/scripting/analysis_objects.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/scripting/input_field_mapping.h"
+
+namespace kovu {
+
+class NetworkDataset;
+class RZClassLoader;
+struct IRZLocatorDefinition;
+
+/// For each row of an analysis class, the object ID that the row had among the script's inputs. A solver object fills
+/// it as it loads; its results share it and only read it.
+using InputOidMap = std::map<int32_t, int32_t>;
+
+/// One class's locate settings that differ from the solver object's own.
+struct LocateSettingsOverride {
+  Ref<gp::ValueTable> sources;
+  std::optional<double> tolerance;
+  Units tolerance_units = Units::kUnknown;
+  bool allow_auto_relocate = true;
+
+  bool IsDefault() const { return !sources && !tolerance && tolerance_units == Units::kUnknown && allow_auto_relocate; }
+};
+using LocateSettingsOverrides = std::map<std::wstring, LocateSettingsOverride>;
+
+/// What every scripting solver object shares: the RZ solver it drives, the analysis context it fills, the network and
+/// its travel modes, the units in which the script speaks, and the loads and the solve of its input classes. Each
+/// analysis derives from it, names its input classes and makes its result.
+class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInputs> {
+ public:
+  // IGPRZSolver
+  HRESULT get_AccumulateAttributeNames(Ref<StringArray>* names) override;
+  HRESULT put_AccumulateAttributeNames(StringArray* names) override;
+  HRESULT put_AllowSaveLayerFile(bool allow) override { return Keep(allow_save_layer_file_, allow); }
+  HRESULT get_AllowSaveLayerFile(bool* allow) override { return Give(allow, allow_save_layer_file_); }
+  HRESULT get_NetworkDataSource(Ref<IGPRZCatalogPath>* path) override;
+  HRESULT get_OverridesJson(std::wstring* json) override;
+  HRESULT put_OverridesJson(std::wstring_view json) override;
+  HRESULT get_TimeOfDay(Variant* time) override;
+  HRESULT put_TimeOfDay(const Variant& time) override;
+  HRESULT get_TimeZoneForTimeOfDay(int32_t* zone) override;
+  HRESULT put_TimeZoneForTimeOfDay(int32_t zone) override;
+  HRESULT get_TravelMode(Ref<TravelMode>* mode) override;
+  HRESULT putref_TravelMode(TravelMode* mode) override;
+  HRESULT put_TravelModeName(std::wstring_view name) override;
+  HRESULT get_TimeUnits(Units* units) override { return Give(units, time_units_); }
+  HRESULT put_TimeUnits(Units units) override;
+  HRESULT get_DistanceUnits(Units* units) override { return Give(units, distance_units_); }
+  HRESULT put_DistanceUnits(Units units) override;
+  HRESULT put_IgnoreInvalidLocations(bool ignore) override;
+  HRESULT get_IgnoreInvalidLocations(bool* ignore) override;
+  HRESULT Initialize(IUnknown* source, PropertySet* environment, PropertySet* connection) override;
+  HRESULT get_AnalysisExtentDistance(double* meters) override;
+  HRESULT get_SearchTolerance(double* tolerance) override;
+  HRESULT put_SearchTolerance(double tolerance) override;
+  HRESULT get_SearchToleranceUnits(Units* units) override;
+  HRESULT put_SearchToleranceUnits(Units units) override;
+  HRESULT get_SearchQuery(Ref<gp::ValueTable>* query) override;
+  HRESULT put_SearchQuery(gp::ValueTable* query) override;
+  HRESULT get_SearchSources(Ref<gp::ValueTable>* sources) override;
+  HRESULT put_SearchSources(gp::ValueTable* sources) override;
+  HRESULT put_AllowAutoRelocate(bool allow) override;
+  HRESULT get_AllowAutoRelocate(bool* allow) override;
+  HRESULT put_LocateSettingsJson(std::wstring_view json) override;
+  HRESULT get_LocateSettingsJson(std::wstring* json) override;
+  HRESULT get_ServiceTaskNames(std::wstring* helper_name, std::wstring* task_name) override;
+
+  // IGPRZAnalysisInputs, by the class names of the analysis's codes
+  HRESULT AddFields(int32_t input_class, const std::vector<InputFieldDescription>& fields) override;
+  HRESULT get_Count(int32_t input_class, int32_t* count) override;
+  HRESULT FieldMappings(int32_t input_class, bool use_location_fields, Table* input,
+                        Ref<IRZClassFieldMap>* mappings) override;
+  HRESULT get_FieldMappingNames(int32_t input_class, bool use_location_fields, Ref<StringArray>* names) override;
+  HRESULT InsertCursor(int32_t input_class, StringArray* field_names, bool append,
+                       Ref<IGPRZSolverInsertCursor>* cursor) override;
+  HRESULT Load(int32_t input_class, Table* input, IRZClassFieldMap* mappings, bool append, int32_t row_limit) override;
+  HRESULT SetLocateSettingsOverrides(int32_t input_class, gp::ValueTable* sources, bool allow_auto_relocate,
+                                     double tolerance, Units tolerance_units) override;
+  HRESULT Solve(Ref<IGPRZSolverResult>* result) override;
+
+  /// Null before Initialize.
+  IRZSolver* solver() const { return solver_; }
+  IRZContext* context() const { return context_; }
+  NetworkDataset* network() const { return network_; }
+  const TravelMode* travel_mode() const { return travel_mode_; }
+  const LocateSettingsOverrides& locate_overrides() const { return locate_overrides_; }
+  /// The map of a class that loads keep; null for a class whose rows are not mapped back.
+  std::shared_ptr<InputOidMap> InputOidsOf(std::wstring_view class_name) const;
+
+ protected:
+  /// The class of an input code; empty for a code that the analysis does not know.
+  virtual std::wstring InputClassName(int32_t input_class) const = 0;
+  /// The RZ solver of the analysis, new for each Initialize.
+  virtual Ref<IRZSolver> CreateSolver() const = 0;
+  /// The analysis's own settings after a first Initialize.
+  virtual void SetAnalysisDefaults() {}
+  /// A new result, given what only this analysis hands over.
+  virtual Ref<IGPRZSolverResult> CreateResult() = 0;
+  /// Prepares the solver and the context just before each solve.
+  virtual void PrepareSolve() {}
+  /// Fields that a script may add to an input class beyond the class's own, such as "AdditionalTime".
+  virtual std::vector<Field> GetExtraFields(std::wstring_view class_name) const;
+  /// The field of a class that keeps each loaded row's input object ID, such as "StopOID"; empty for none.
+  virtual std::wstring InputIdField(std::wstring_view class_name) const;
+  /// The point classes whose extent the analysis spans.
+  virtual std::vector<std::wstring> GetPrimaryInputClassNames() const = 0;
+  /// The analysis's default cutoff in the script's units; empty for none.
+  virtual Variant GetDefaultCutoff() const { return {}; }
+  virtual std::wstring GetServiceHelperName() const = 0;
+  virtual std::wstring GetServiceTaskName() const = 0;
+
+  /// Throws E_FAIL unless Initialize has bound the object.
+  void RequireInitialized() const;
+  /// The class of a code as a table; E_INVALIDARG for an unknown code.
+  Ref<Table> InputClass(int32_t input_class) const;
+  Ref<Table> FindAnalysisClass(std::wstring_view class_name) const;
+  IRZLocatorDefinition& Locator() const;
+  void MarkSolverStateChanged() const;
+  /// Runs the solve and fills the result; a failed analysis leaves the result's SolveSucceeded false.
+  void SolveInto(IGPRZSolverResult& result);
+
+  Units time_units_ = Units::kMinutes;
+  Units distance_units_ = Units::kKilometers;
+  int32_t schema_version_ = 1;
+
+ private:
+  void BindSource(IUnknown* source);
+  void CreateContext();
+  void SelectTravelMode(const TravelMode& mode);
+  void ApplyLocateOverrides();
+  /// Adds the input-ID field to the class and maps it from the input's object ID field.
+  void MapInputIds(std::wstring_view class_name, Table& target, const Table& input, IRZClassFieldMap& map) const;
+  /// The mapping that loads `input`: the script's own or the default, with the fixed names moved to the travel
+  /// mode's attribute fields.
+  Ref<IRZClassFieldMap> LoadingMapping(std::wstring_view class_name, const Table& target, const Table& input,
+                                       IRZClassFieldMap* given, RZClassLoader& loader) const;
+  static void ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions);
+  void RecordInputIds(std::wstring_view class_name, Table& target, int64_t first_new_row);
+
+  Ref<PropertySet> environment_;
+  Ref<IRZSolver> solver_;
+  Ref<IRZSolverDefinition> definition_;
+  Ref<IRZContext> context_;
+  Ref<NetworkDataset> network_;
+  Ref<TravelMode> travel_mode_;
+  Ref<StringArray> accumulate_names_;
+  LocateSettingsOverrides locate_overrides_;
+  std::map<std::wstring, std::shared_ptr<InputOidMap>, std::less<>> input_oids_;
+  bool allow_save_layer_file_ = true;
+  bool from_context_ = false;
+  bool search_query_set_ = false;
+  bool search_sources_set_ = false;
+};
+
+/// The base of the analyses that make routes and can describe them turn by turn.
+class GPRZRouteAndDirectionsSolverBase : public Implements<GPRZSolverBase, IGPRZRouteAndDirectionsSolver> {
+ public:
+  HRESULT put_AllowSaveRouteData(bool allow) override { return Keep(allow_save_route_data_, allow); }
+  HRESULT get_AllowSaveRouteData(bool* allow) override { return Give(allow, allow_save_route_data_); }
+  HRESULT get_DirectionsDistanceUnits(Units* units) override { return Give(units, directions_units_); }
+  HRESULT put_DirectionsDistanceUnits(Units units) override;
+  HRESULT get_DirectionsLanguage(std::wstring* language) override { return Give(language, language_); }
+  HRESULT put_DirectionsLanguage(std::wstring_view language) override;
+  HRESULT get_DirectionsStyle(int32_t* style) override { return Give(style, style_); }
+  HRESULT put_DirectionsStyle(int32_t style) override;
+  HRESULT get_ReturnDirections(bool* enabled) override;
+  HRESULT put_ReturnDirections(bool enabled) override;
+
+  bool allow_save_route_data() const { return allow_save_route_data_; }
+
+ protected:
+  /// Language "en", the object's distance units and no directions; allowSaveRouteData for a local network.
+  void SetRouteDefaults();
+  /// Hands the directions settings to the RZ solver when the script asked for directions.
+  void PrepareDirections();
+
+ private:
+  bool allow_save_route_data_ = true;
+  Units directions_units_ = Units::kUnknown;
+  std::wstring language_;
+  int32_t style_ = 2;
+};
+
+}  // namespace kovu

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "travexor/base/resource_string.h"
+
+// The texts that the solvers which hand their problem to a VRP engine share.
+
+namespace kovu::Message {
+
+TRAVEXOR_MESSAGE(8180, VrpDuplicateName, L"%1 (ObjectID = %2) has the same Name value as (ObjectID = %3).");
+TRAVEXOR_MESSAGE(8371, VrpNoTimeCostAttribute,
+                 L"This solver requires a network dataset containing a cost attribute with time units.");
+TRAVEXOR_MESSAGE(8460, VrpSpanOverOneYear,
+                 L"%1 (%2) has a %3 value that is more than one year after the %4 value of %5 (%6).  The VRP solver "
+                 L"does not support solving across a time span that exceeds one year.");
+TRAVEXOR_MESSAGE(8516, VrpPreassignmentOutsideInboundOutbound,
+                 L"%1 (Name = \"%2\") has a pre-assignment where some %3 violate their InboundArriveTime or "
+                 L"OutboundDepartTime values.");
+
+}  // namespace kovu::Message
+
+namespace kovu::Message {
+
+// The unit checks of the solve have numbers of their own: those below 8156 are the service-area solver's.
+TRAVEXOR_MESSAGE(8853, VrpImpedanceNotTime, L"Impedance attribute is not time-based.");
+TRAVEXOR_MESSAGE(8854, VrpOneAccumulateAttribute, L"The VRP solver supports only one accumulate attribute.");
+TRAVEXOR_MESSAGE(8856, VrpAccumulateNotDistance, L"Accumulate attribute is not distance-based.");
+TRAVEXOR_MESSAGE(8612, VrpTravelModeNotTime,
+                 L"Travel mode impedance attribute units are not time-based and the same as the time attribute.");
+TRAVEXOR_MESSAGE(8655, VrpEngineNotImplemented, L"The VRP engine (name = \"%1\") is not implemented.");
+TRAVEXOR_MESSAGE(8656, VrpEngineRefusesProblem,
+                 L"The VRP engine (name = \"%1\") does not support the problem instance.");
+TRAVEXOR_MESSAGE(8165, VrpInvalidInput, L"Invalid input in the RZ classes.");
+TRAVEXOR_MESSAGE(8167, VrpRoutesEmpty, L"%1 class is empty.");
+TRAVEXOR_MESSAGE(8168, VrpOrdersEmpty, L"%1 class is empty.");
+TRAVEXOR_MESSAGE(8169, VrpAllRoutesExcluded, L"All %1 are excluded from the solve operation.");
+TRAVEXOR_MESSAGE(8170, VrpAllOrdersExcluded, L"All %1 are excluded from or will be unassigned by the solve operation.");
+TRAVEXOR_MESSAGE(8171, VrpInsufficientInput, L"Insufficient valid input in the RZ classes.");
+TRAVEXOR_MESSAGE(8174, VrpRowUnlocated, L"%1 (%2) is unlocated.");
+TRAVEXOR_MESSAGE(8177, VrpInvalidCurbApproach, L"%1 (%2) has an invalid CurbApproach value.");
+TRAVEXOR_MESSAGE(8179, VrpNoName, L"%1 (%2) does not have a Name value.");
+TRAVEXOR_MESSAGE(8181, VrpEmptyGeometry, L"%1 (%2) has an empty geometry.");
+TRAVEXOR_MESSAGE(8183, VrpUnknownRoute, L"%1 (%2) has a RouteName value for an unknown route.");
+TRAVEXOR_MESSAGE(8184, VrpTimeBefore1970, L"%1 (%2) has a %3 value before Jan. 1, 1970.");
+TRAVEXOR_MESSAGE(8185, VrpTimeAfter9999, L"%1 (%2) has a %3 value after Dec. 30, 9999.");
+TRAVEXOR_MESSAGE(8188, VrpNegativeValue, L"%1 (%2) has a negative %3 value.");
+TRAVEXOR_MESSAGE(8189, VrpValueOverYear, L"%1 (%2) has a %3 value longer than one year.");
+TRAVEXOR_MESSAGE(8191, VrpStartAfterEnd, L"%1 (%2) has a %3 value later than its %4 value.");
+TRAVEXOR_MESSAGE(8194, VrpInvalidOrderRule,
+                 L"An order has an invalid AssignmentRule field value.  This value is ignored and the default value is "
+                 L"used.  %1: %2.");
+TRAVEXOR_MESSAGE(8197, VrpPreservingWithoutRoute,
+                 L"%1 (%2) has an AssignmentRule value of PreserveRoute or PreserveRouteAndRelativeSequence but does "
+                 L"not have a RouteName value.");
+TRAVEXOR_MESSAGE(8198, VrpNegativeSequence, L"%1 (%2) has a negative Sequence value.");
+TRAVEXOR_MESSAGE(8207, VrpNegativeDelivery, L"%1 (%2) has a negative DeliveryQuantity value.");
+TRAVEXOR_MESSAGE(8210, VrpNegativePickup, L"%1 (%2) has a negative PickupQuantity value.");
+TRAVEXOR_MESSAGE(8214, VrpInvalidRouteRule,
+                 L"A route has an invalid AssignmentRule field value.  This value is ignored and the default value is "
+                 L"used.  %1: %2.");
+TRAVEXOR_MESSAGE(8216, VrpUnknownStartDepot, L"%1 (%2) has a StartDepotName value for an unknown depot.");
+TRAVEXOR_MESSAGE(8218, VrpUnknownEndDepot, L"%1 (%2) has an EndDepotName value for an unknown depot.");
+TRAVEXOR_MESSAGE(8230, VrpNegativeCapacity, L"%1 (%2) has a negative Capacity value.");
+TRAVEXOR_MESSAGE(8233, VrpCostPerTimeNotPositive, L"%1 (%2) has a zero or negative CostPerUnitTime value.");
+TRAVEXOR_MESSAGE(8241, VrpOvertimeBelowTime,
+                 L"%1 (%2) has a CostPerUnitOvertime value smaller than its CostPerUnitTime value.");
+TRAVEXOR_MESSAGE(8243, VrpMaxOrderCountNotPositive, L"%1 (%2) has a zero or negative MaxOrderCount value.");
+TRAVEXOR_MESSAGE(8250, VrpTotalBelowTravel,
+                 L"%1 (%2) has a MaxTotalTime value smaller than its MaxTotalTravelTime value.");
+TRAVEXOR_MESSAGE(8300, VrpEmptyRouteViolations, L"Constraint violations detected on %1 in their empty state.");
+TRAVEXOR_MESSAGE(8301, VrpEmptyRouteMaxTotalTime,
+                 L"%1 (Name = \"%2\") has a MaxTotalTime violation in its empty state.");
+TRAVEXOR_MESSAGE(8302, VrpEmptyRouteMaxTravelTime,
+                 L"%1 (Name = \"%2\") has a MaxTotalTravelTime violation in its empty state.");
+TRAVEXOR_MESSAGE(8303, VrpEmptyRouteMaxDistance,
+                 L"%1 (Name = \"%2\") has a MaxTotalDistance violation in its empty state.");
+TRAVEXOR_MESSAGE(8305, VrpEndDepotUnreachable,
+                 L"%1 (Name = \"%2\") has an end depot that is unreachable from the start depot.");
+TRAVEXOR_MESSAGE(8318, VrpPreassignedCapacity,
+                 L"%1 (Name = \"%2\") has a pre-assignment that exceeds its Capacities value.");
+TRAVEXOR_MESSAGE(8319, VrpPreassignedMaxTotalTime,
+                 L"%1 (Name = \"%2\") has a pre-assignment that exceeds its MaxTotalTime value.");
+TRAVEXOR_MESSAGE(8320, VrpPreassignedMaxTravelTime,
+                 L"%1 (Name = \"%2\") has a pre-assignment that exceeds its MaxTotalTravelTime value.");
+TRAVEXOR_MESSAGE(8321, VrpPreassignedMaxDistance,
+                 L"%1 (Name = \"%2\") has a pre-assignment that exceeds its MaxTotalDistance value.");
+TRAVEXOR_MESSAGE(8373, VrpSomeOrdersNotRouted, L"Some or all orders could not be routed due to violated constraints.");
+
+}  // namespace kovu::Message

@@ -1,0 +1,11 @@
+#include "travexor/solvers/last_mile/classes.h"
+
+#include "travexor/solvers/last_mile/last_mile_solver.h"
+
+namespace kovu {
+
+std::vector<ClassEntry> LastMileDeliverySolverClasses() {
+  return {Creatable<RZLastMileDeliverySolver>({CATID_Solver})};
+}
+
+}  // namespace kovu

@@ -1,0 +1,642 @@
+#include "travexor/solvers/last_mile/last_mile_problem.h"
+
+#include <cmath>
+#include <cwctype>
+#include <ranges>
+#include <span>
+
+#include "platform/geometry/topology.h"
+#include "platform/store/row.h"
+#include "platform/store/table.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
+#include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/framework/solve/location_times.h"
+#include "travexor/solvers/framework/solve/solve_session.h"
+#include "travexor/solvers/framework/vrp/messages.h"
+#include "travexor/solvers/last_mile/messages.h"
+
+namespace kovu::lmd {
+namespace {
+
+constexpr double kFirstDate = 25569.0;
+constexpr double kLastDate = 2958464.99999;
+constexpr double kMaxCost = 1e9;
+
+bool HasSurroundingSpace(const std::wstring& text) {
+  return !text.empty() && (std::iswspace(text.front()) || std::iswspace(text.back()));
+}
+
+std::wstring RowText(const std::wstring& name, int64_t id) {
+  return name.empty() ? L"ObjectID = " + std::to_wstring(id) : L"Name = \"" + name + L"\"";
+}
+
+/// A polygon that a route is meant to stay in: outside a hard zone is forbidden, outside a soft one costs the distance.
+class PolygonZone final : public VRP::Route::Zone {
+ public:
+  PolygonZone(const Geometry& polygon, double scale, bool hard)
+      : prepared_(polygon), polygon_(polygon.Copy()), scale_(scale), hard_(hard) {}
+
+  double penalty_at(VRP::Point point) const override {
+    const Vertex at{point.x / scale_, point.y / scale_};
+    if (prepared_.Contains(*MakePoint(at))) return 0;
+    if (hard_) return VRP::kInfinity;
+    double nearest = VRP::kInfinity;
+    for (size_t part = 0; part < polygon_->PartCount(); ++part) {
+      const std::span<const Vertex> ring = polygon_->Part(part);
+      for (size_t k = 1; k < ring.size(); ++k) nearest = std::min(nearest, SegmentDistance(at, ring[k - 1], ring[k]));
+    }
+    return nearest * scale_;
+  }
+
+ private:
+  static double SegmentDistance(const Vertex& p, const Vertex& a, const Vertex& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length = dx * dx + dy * dy;
+    const double t = length > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
+    return Distance(p, Vertex{a.x + t * dx, a.y + t * dy});
+  }
+
+  mutable PreparedGeometry prepared_;
+  Ref<Geometry> polygon_;
+  double scale_;
+  bool hard_;
+};
+
+/// Reads one class's rows and tells of what is wrong with them.
+class RowReader {
+ public:
+  RowReader(SolveSession& session, LastMileProblem& lmp, Table& table)
+      : session_(session), lmp_(lmp), table_(table), class_name_(table.AliasName()) {}
+
+  const std::wstring& class_name() const { return class_name_; }
+  int Field(std::wstring_view name) const { return table_.FindField(name); }
+
+  /// Marks the input invalid unless told otherwise.
+  void Warn(const ResourceString& message, std::initializer_list<MessageArgument> arguments, bool invalid = true) {
+    Check(WarnOfInput(&session_.messages(), message, arguments));
+    if (invalid) lmp_.invalid_input = true;
+  }
+
+  /// The name of a row, which must be there, unique and without surrounding space; empty when it is not.
+  std::wstring Name(const Row& row, std::map<std::wstring, int32_t>& names, const ResourceString& spaces) {
+    const int field = Field(kNameField);
+    const std::wstring name = field < 0 ? std::wstring() : row.Text(field);
+    const std::wstring text = RowText(name, row.Id());
+    if (name.empty()) {
+      Warn(Message::VrpNoName, {class_name_, text});
+      return {};
+    }
+    if (HasSurroundingSpace(name)) {
+      Warn(spaces, {class_name_, text});
+      return {};
+    }
+    const auto [at, added] = names.emplace(name, row.Id32());
+    if (!added) {
+      Check(WarnOfDuplicateName(&session_.messages(), class_name_, row.Id(), at->second));
+      lmp_.invalid_input = true;
+      return {};
+    }
+    return name;
+  }
+
+  std::optional<double> Number(const Row& row, std::wstring_view name) const {
+    const int field = Field(name);
+    if (field < 0 || row.IsNull(field)) return std::nullopt;
+    return row.Value(field).TryDouble();
+  }
+  std::optional<int32_t> Integer(const Row& row, std::wstring_view name) const {
+    const int field = Field(name);
+    if (field < 0 || row.IsNull(field)) return std::nullopt;
+    return row.Value(field).TryInt32();
+  }
+  std::optional<double> Date(const Row& row, std::wstring_view name) const {
+    const int field = Field(name);
+    if (field < 0 || row.IsNull(field)) return std::nullopt;
+    const std::optional<OleDate> date = row.Value(field).TryDate();
+    return date ? std::optional(date->days) : std::nullopt;
+  }
+  std::wstring Text(const Row& row, std::wstring_view name) const {
+    const int field = Field(name);
+    return field < 0 ? std::wstring() : row.Text(field);
+  }
+
+  /// A time of the row, which enters the date range. False when it is out of range.
+  bool NoteDate(double date, const std::wstring& text, std::wstring_view field) {
+    if (date < kFirstDate) {
+      Warn(Message::VrpTimeBefore1970, {class_name_, text, field});
+      return false;
+    }
+    if (date > kLastDate) {
+      Warn(Message::VrpTimeAfter9999, {class_name_, text, field});
+      return false;
+    }
+    lmp_.first_day = std::min(lmp_.first_day, std::floor(date));
+    lmp_.last_day = std::max(lmp_.last_day, std::floor(date));
+    return true;
+  }
+
+  /// A length of time that must lie between 0 and one year; nothing when it is null or out of range.
+  std::optional<double> Duration(const Row& row, std::wstring_view field, const std::wstring& text) {
+    const std::optional<double> value = Number(row, field);
+    if (!value) return std::nullopt;
+    if (*value < 0) {
+      Warn(Message::VrpNegativeValue, {class_name_, text, field});
+      return std::nullopt;
+    }
+    if (*value > lmp_.units.one_year) {
+      Warn(Message::VrpValueOverYear, {class_name_, text, field});
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  VRP::Quantities Quantities(const Row& row, std::span<const std::wstring_view> fields, double fallback,
+                             bool& negative) const {
+    VRP::Quantities values{};
+    negative = false;
+    for (int k = 0; k < lmp_.dimension_count; ++k) {
+      values[k] = Number(row, fields[k]).value_or(fallback);
+      negative = negative || values[k] < 0;
+    }
+    return values;
+  }
+
+ private:
+  SolveSession& session_;
+  LastMileProblem& lmp_;
+  Table& table_;
+  std::wstring class_name_;
+};
+
+void ReadDepots(SolveSession& session, LastMileProblem& lmp, const Locations& locations) {
+  const Ref<Table> table = session.GetInputClass(kDepotsClass);
+  RowReader reader(session, lmp, *table);
+  for (const Row& row : table->Search()) {
+    const std::wstring name = reader.Name(row, lmp.depot_names, Message::LastMileDepotNameSpaces);
+    if (name.empty()) continue;
+    DepotEntry& entry = lmp.depots[row.Id32()];
+    entry.id = row.Id32();
+    entry.name = name;
+    const auto located = locations.find(entry.id);
+    if (located != locations.end()) entry.location = located->second;
+    entry.depot = lmp.problem->add_depot(entry.id);
+    if (!entry.depot) kReports.Fail(E_OUTOFMEMORY, L"ProcessDepots: out of memory");
+  }
+}
+
+void ReadZones(SolveSession& session, LastMileProblem& lmp) {
+  const Ref<Table> table = session.GetInputClass(kZonesClass);
+  RowReader reader(session, lmp, *table);
+  for (const Row& row : table->Search()) {
+    const std::wstring name = reader.Name(row, lmp.zone_names, Message::LastMileDepotNameSpaces);
+    if (!name.empty() && (!row.Shape() || row.Shape()->IsEmpty())) {
+      reader.Warn(Message::VrpEmptyGeometry, {reader.class_name(), RowText(name, row.Id())});
+    }
+  }
+}
+
+const DepotEntry* FindDepot(const LastMileProblem& lmp, const std::wstring& name) {
+  const auto found = lmp.depot_names.find(name);
+  return found == lmp.depot_names.end() ? nullptr : &lmp.depots.at(found->second);
+}
+
+void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, Row& row, RouteEntry& entry) {
+  const std::wstring text = RowText(entry.name, entry.id);
+  const std::wstring& class_name = reader.class_name();
+  const SolveUnits& units = lmp.units;
+  VRP::Route& route = *entry.route;
+  bool usable = true;
+  const auto warn = [&](const ResourceString& message) {
+    reader.Warn(message, {class_name, text});
+    usable = false;
+  };
+
+  const std::wstring start = reader.Text(row, L"StartDepotName");
+  const std::wstring end = reader.Text(row, L"EndDepotName");
+  if (!start.empty()) {
+    entry.start_depot = FindDepot(lmp, start);
+    if (!entry.start_depot) warn(Message::VrpUnknownStartDepot);
+  }
+  if (!end.empty()) {
+    entry.end_depot = FindDepot(lmp, end);
+    if (!entry.end_depot) warn(Message::VrpUnknownEndDepot);
+  }
+  const std::optional<double> start_service = reader.Duration(row, L"StartDepotServiceTime", text);
+  const std::optional<double> end_service = reader.Duration(row, L"EndDepotServiceTime", text);
+  if (entry.start_depot) {
+    kReports.Check(route.SetStartDepot(*entry.start_depot->depot, start_service.value_or(0)));
+  }
+  if (entry.end_depot) kReports.Check(route.SetEndDepot(*entry.end_depot->depot, end_service.value_or(0)));
+
+  std::optional<double> date = reader.Date(row, L"EarliestStartDate");
+  if (!date && units.settings.earliest_start_date.HasValue()) date = units.settings.earliest_start_date.ToDate().days;
+  std::optional<double> time = reader.Date(row, L"EarliestStartTime");
+  if (!time && units.settings.earliest_start_time.HasValue()) time = units.settings.earliest_start_time.ToDate().days;
+  if (!date) {
+    warn(Message::LastMileNoStartDate);
+  } else if (*date < kFirstDate) {
+    warn(Message::LastMileRouteStartDateBefore1970);
+  } else if (*date > kLastDate) {
+    warn(Message::LastMileRouteStartDateAfter9999);
+  }
+  if (!time) warn(Message::LastMileNoStartTime);
+  double flexibility = 0;
+  if (const std::optional<double> value = reader.Number(row, L"StartFlexibility")) {
+    if (*value < 0) {
+      warn(Message::LastMileNegativeFlexibility);
+    } else {
+      flexibility = std::min(*value, units.one_year);
+    }
+  }
+  if (date && time) {
+    entry.earliest_start = std::floor(*date) + (*time - std::floor(*time));
+    entry.latest_start = entry.earliest_start + flexibility * units.days_per_time_unit;
+    reader.NoteDate(entry.earliest_start, text, L"EarliestStartDate");
+  }
+  if (const std::optional<double> delay = reader.Duration(row, L"ArriveDepartDelay", text)) {
+    entry.impedance->set_leg_delay(*delay);
+  }
+
+  bool negative = false;
+  const VRP::Quantities capacities = reader.Quantities(row, kCapacityFields, VRP::kInfinity, negative);
+  if (negative) warn(Message::VrpNegativeCapacity);
+  route.set_capacity(capacities);
+
+  VRP::Cost_params costs;
+  costs.fixed_cost = reader.Number(row, L"FixedCost").value_or(0);
+  costs.cost_per_unit_time = reader.Number(row, L"CostPerUnitTime").value_or(1);
+  if (!(costs.cost_per_unit_time > 0) || costs.cost_per_unit_time > kMaxCost) warn(Message::VrpCostPerTimeNotPositive);
+  const std::optional<double> overtime_cost = reader.Number(row, L"CostPerUnitOvertime");
+  costs.cost_per_unit_overtime = overtime_cost.value_or(costs.cost_per_unit_time);
+  if (overtime_cost && *overtime_cost < costs.cost_per_unit_time) warn(Message::VrpOvertimeBelowTime);
+  costs.cost_per_unit_distance = reader.Number(row, L"CostPerUnitDistance").value_or(0);
+  if (costs.fixed_cost < 0 || costs.cost_per_unit_distance < 0 || costs.fixed_cost > kMaxCost) {
+    warn(Message::VrpCostPerTimeNotPositive);
+  }
+
+  if (const std::optional<int32_t> count = reader.Integer(row, L"MaxOrderCount")) {
+    if (*count <= 0) {
+      warn(Message::VrpMaxOrderCountNotPositive);
+    } else if (*count > VRP::Route::kMaxOrderCount) {
+      reader.Warn(Message::LastMileMaxOrderCountTooLarge, {VRP::Route::kMaxOrderCount, class_name, text});
+      usable = false;
+    } else {
+      kReports.Check(route.set_max_num_orders(*count));
+    }
+  }
+
+  VRP::Workday workday = route.workday;
+  if (const std::optional<double> overtime = reader.Duration(row, L"OvertimeStartTime", text)) {
+    workday.overtime_start = *overtime;
+  }
+  if (const std::optional<double> travel = reader.Duration(row, L"MaxTotalTravelTime", text)) {
+    workday.max_total_travel_time = *travel;
+  }
+  if (const std::optional<double> distance = reader.Number(row, L"MaxTotalDistance")) {
+    if (*distance > 0) workday.max_total_distance = *distance;
+  }
+  std::optional<double> total = reader.Duration(row, L"MaxTotalTime", text);
+  if (!total && units.settings.max_route_total_time.HasValue()) total = units.settings.max_route_total_time.ToDouble();
+  if (!total) {
+    warn(Message::LastMileNoMaxTotalTime);
+  } else {
+    workday.max_total_time = *total;
+    if (workday.max_total_travel_time != VRP::kInfinity && workday.max_total_travel_time > *total) {
+      warn(Message::VrpTotalBelowTravel);
+    }
+  }
+  if (usable) {
+    // The start window comes with the engine times; until then it is the day's start.
+    workday.earliest_start = workday.latest_start = 0;
+    kReports.Check(route.SetWorkday(workday));
+    kReports.Check(route.SetCostParams(costs));
+  }
+
+  const std::wstring zone = reader.Text(row, L"ZoneName");
+  if (!zone.empty()) {
+    const auto found = lmp.zone_names.find(zone);
+    if (found == lmp.zone_names.end()) {
+      warn(Message::VrpInvalidInput);
+    } else if (usable) {
+      const Ref<Table> zones = session.GetInputClass(kZonesClass);
+      const Ref<Geometry> shape = zones->GetRow(found->second)->ShapeCopy();
+      const std::optional<int32_t> hard = reader.Integer(row, L"IsHardZone");
+      if (shape && !shape->IsEmpty()) {
+        entry.zone = std::make_unique<PolygonZone>(*shape, units.meters_per_map_unit, hard.value_or(1) != 0);
+        route.zone = entry.zone.get();
+      }
+    }
+  }
+  if (reader.Integer(row, L"AssignmentRule") == 1) route.serves_only_assigned_orders = true;
+}
+
+void ReadRoutes(SolveSession& session, LastMileProblem& lmp) {
+  const Ref<Table> table = session.GetInputClass(kRoutesClass);
+  RowReader reader(session, lmp, *table);
+  std::vector<int64_t> ids = table->SelectIds();
+  for (const int64_t id : ids) {
+    const Ref<Row> row = table->GetRow(id);
+    const std::wstring name = reader.Name(*row, lmp.route_names, Message::LastMileRouteNameSpaces);
+    if (name.empty()) continue;
+    RouteEntry& entry = lmp.routes[row->Id32()];
+    entry.id = row->Id32();
+    entry.name = name;
+    const std::optional<int32_t> rule = reader.Integer(*row, L"AssignmentRule");
+    if (rule && *rule != 1 && *rule != 2) {
+      reader.Warn(Message::VrpInvalidRouteRule, {reader.class_name(), RowText(name, id)}, false);
+    }
+    if (rule == 2) {
+      entry.excluded = true;
+      continue;
+    }
+    ClearFields(*row, kRouteOutputFields);
+    row->Store();
+    entry.impedance = std::make_unique<RouteImpedance>(lmp.costs);
+    entry.route = lmp.problem->add_route(entry.id, *entry.impedance);
+    if (!entry.route) kReports.Fail(E_OUTOFMEMORY, L"ProcessRoutes: out of memory");
+    ReadRoute(session, lmp, reader, *row, entry);
+  }
+}
+
+void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& entry, int& errors) {
+  const std::wstring text = RowText(entry.name, entry.id);
+  const std::wstring& class_name = reader.class_name();
+  const auto warn = [&](const ResourceString& message) {
+    reader.Warn(message, {class_name, text});
+    ++errors;
+  };
+  const Ref<Geometry> shape = row.Shape();
+  if (!shape || shape->IsEmpty()) {
+    warn(Message::VrpEmptyGeometry);
+  } else if (entry.order) {
+    const double scale = lmp.units.meters_per_map_unit;
+    entry.order->location = {shape->Position().x * scale, shape->Position().y * scale};
+  }
+  if (const std::optional<double> service = reader.Duration(row, L"ServiceTime", text)) {
+    if (entry.order) kReports.Check(entry.order->SetSvcTime(*service));
+  }
+  entry.window_start = reader.Date(row, L"TimeWindowStart");
+  entry.window_end = reader.Date(row, L"TimeWindowEnd");
+  entry.max_violation = reader.Number(row, L"MaxViolationTime");
+  bool valid_start = true, valid_end = true;
+  if (entry.window_start) valid_start = reader.NoteDate(*entry.window_start, text, L"TimeWindowStart");
+  if (entry.window_end) valid_end = reader.NoteDate(*entry.window_end, text, L"TimeWindowEnd");
+  if (!valid_start || !valid_end) ++errors;
+  if (entry.max_violation) {
+    if (!entry.window_end) {
+      warn(Message::VrpInvalidInput);
+    } else if (*entry.max_violation < 0) {
+      reader.Warn(Message::VrpNegativeValue, {class_name, text, L"MaxViolationTime"});
+      ++errors;
+    }
+  }
+  if (entry.window_start && entry.window_end && *entry.window_start > *entry.window_end) {
+    reader.Warn(Message::VrpStartAfterEnd, {class_name, text, L"TimeWindowStart", L"TimeWindowEnd"});
+    ++errors;
+  }
+  entry.inbound = reader.Date(row, L"InboundArriveTime");
+  entry.outbound = reader.Date(row, L"OutboundDepartTime");
+  if (entry.inbound && !reader.NoteDate(*entry.inbound, text, L"InboundArriveTime")) ++errors;
+  if (entry.outbound && !reader.NoteDate(*entry.outbound, text, L"OutboundDepartTime")) ++errors;
+  bool negative = false;
+  const VRP::Quantities delivery = reader.Quantities(row, kDeliveryQuantityFields, 0, negative);
+  if (negative) warn(Message::VrpNegativeDelivery);
+  const VRP::Quantities pickup = reader.Quantities(row, kPickupQuantityFields, 0, negative);
+  if (negative) warn(Message::VrpNegativePickup);
+  if (entry.order) {
+    entry.order->set_dropoff_qty(delivery);
+    entry.order->set_pickup_qty(pickup);
+  }
+}
+
+void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& locations) {
+  const Ref<Table> table = session.GetInputClass(kOrdersClass);
+  RowReader reader(session, lmp, *table);
+  const std::vector<int64_t> ids = table->SelectIds();
+  for (const int64_t id : ids) {
+    const Ref<Row> row = table->GetRow(id);
+    const std::wstring name = reader.Name(*row, lmp.order_names, Message::LastMileOrderNameSpaces);
+    if (name.empty()) continue;
+    const std::wstring text = RowText(name, id);
+    OrderEntry& entry = lmp.orders[row->Id32()];
+    entry.id = row->Id32();
+    entry.name = name;
+    const std::optional<int32_t> anchor = reader.Integer(*row, L"AnchorRule");
+    if (anchor && *anchor != 1 && *anchor != 2) {
+      reader.Warn(Message::LastMileInvalidAnchorRule, {reader.class_name(), text}, false);
+    }
+    const std::optional<int32_t> rule = reader.Integer(*row, L"AssignmentRule");
+    if (rule && (*rule < 1 || *rule > 3)) {
+      reader.Warn(Message::VrpInvalidOrderRule, {reader.class_name(), text}, false);
+    } else if (rule) {
+      entry.assignment_rule = *rule;
+    }
+    const bool preserving = entry.assignment_rule == 1 || entry.assignment_rule == 2;
+    int errors = 0;
+    const std::wstring route_name = reader.Text(*row, kRouteNameField);
+    bool excluded = false;
+    if (route_name.empty()) {
+      if (preserving) {
+        reader.Warn(Message::VrpPreservingWithoutRoute, {reader.class_name(), text});
+        ++errors;
+      }
+    } else if (const auto found = lmp.route_names.find(route_name); found == lmp.route_names.end()) {
+      if (preserving) {
+        reader.Warn(Message::VrpUnknownRoute, {reader.class_name(), text});
+        ++errors;
+      }
+    } else {
+      excluded = lmp.routes.at(found->second).excluded;
+      if (preserving) entry.route = found->second;
+    }
+    if (excluded) continue;
+    // What an earlier solve wrote goes; so does a route that no rule keeps.
+    if (entry.assignment_rule == 3 || route_name.empty() || !preserving) {
+      ClearFields(*row, std::array{kRouteNameField});
+      if (!preserving) ClearFields(*row, std::array{kSequenceField});
+    }
+    ClearFields(*row, kOrderOutputFields);
+    const int status = row->FindField(kStatusField);
+    if (status >= 0) {
+      const int32_t value = row->Int(status);
+      if (value != 0 && value != 1 && value != 7) row->Set(status, 0);
+    }
+    row->Store();
+    if (preserving) {
+      const std::optional<int32_t> sequence = reader.Integer(*row, kSequenceField);
+      if (sequence && *sequence < 0) {
+        reader.Warn(Message::VrpNegativeSequence, {reader.class_name(), text});
+        ++errors;
+      } else if (sequence) {
+        entry.sequence = *sequence;
+      } else if (entry.assignment_rule == 1) {
+        reader.Warn(Message::LastMileSequenceMissing, {reader.class_name(), text});
+        ++errors;
+      }
+    }
+    if (const auto located = locations.find(entry.id); located != locations.end()) entry.location = located->second;
+    if (entry.assignment_rule == 3) {
+      if (errors > 0) lmp.invalid_input = true;
+      continue;
+    }
+    if (!entry.location) {
+      entry.ignored = true;
+      lmp.has_ignored_orders = true;
+      continue;
+    }
+    if (errors == 0) {
+      entry.order = lmp.problem->add_order(entry.id);
+      if (!entry.order) kReports.Fail(E_OUTOFMEMORY, L"ProcessOrders: out of memory");
+      if (anchor == 1 || anchor == 2) entry.order->anchor_rule = static_cast<VRP::Anchor_rule>(*anchor);
+      if (preserving) {
+        kReports.Check(entry.order->set_assignment_rule(static_cast<VRP::Assignment_rule>(entry.assignment_rule),
+                                                        entry.route, entry.sequence));
+      }
+    }
+    ReadOrder(lmp, reader, *row, entry, errors);
+    if (errors > 0 && entry.order) {
+      lmp.problem->remove_order(entry.id);
+      entry.order = nullptr;
+    }
+  }
+}
+
+int32_t SpecialtyId(LastMileProblem& lmp, const std::wstring& name) {
+  return lmp.specialty_ids.emplace(name, static_cast<int32_t>(lmp.specialty_ids.size())).first->second;
+}
+
+void ReadSpecialties(SolveSession& session, LastMileProblem& lmp) {
+  for (const bool of_orders : {true, false}) {
+    const Ref<Table> table = session.GetInputClass(of_orders ? kOrderSpecialtiesClass : kRouteSpecialtiesClass);
+    RowReader reader(session, lmp, *table);
+    const std::wstring_view owner_field = of_orders ? L"OrderName" : kRouteNameField;
+    for (const Row& row : table->Search()) {
+      const std::wstring owner = reader.Text(row, owner_field);
+      const std::wstring specialty = reader.Text(row, L"SpecialtyName");
+      const std::wstring text = L"ObjectID = " + std::to_wstring(row.Id());
+      const auto& names = of_orders ? lmp.order_names : lmp.route_names;
+      const auto found = names.find(owner);
+      if (specialty.empty() || HasSurroundingSpace(specialty) || found == names.end()) {
+        reader.Warn(Message::VrpInvalidInput, {});
+        continue;
+      }
+      const int32_t id = SpecialtyId(lmp, specialty);
+      if (of_orders) {
+        if (VRP::Order* order = lmp.orders.at(found->second).order) kReports.Check(order->add_specialty(id));
+      } else if (VRP::Route* route = lmp.routes.at(found->second).route) {
+        kReports.Check(route->add_specialty(id));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ClearFields(Row& row, std::span<const std::wstring_view> fields) {
+  for (const std::wstring_view name : fields) {
+    if (const int field = row.FindField(name); field >= 0) row.SetNull(field);
+  }
+}
+
+int CountQuantityDimensions(Table& routes, Table& orders) {
+  int count = 0;
+  const auto scan = [&count](Table& table, std::span<const std::wstring_view> fields) {
+    for (const Row& row : table.Search()) {
+      for (int k = VRP::kMaxDimensions; k > count; --k) {
+        const int field = table.FindField(fields[k - 1]);
+        if (field >= 0 && !row.IsNull(field)) {
+          count = k;
+          break;
+        }
+      }
+    }
+  };
+  scan(routes, kCapacityFields);
+  scan(orders, kDeliveryQuantityFields);
+  scan(orders, kPickupQuantityFields);
+  return count;
+}
+
+void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& depots, const Locations& orders) {
+  const Ref<Table> routes_table = session.GetInputClass(kRoutesClass);
+  const Ref<Table> orders_table = session.GetInputClass(kOrdersClass);
+  Messages* messages = &session.messages();
+  const bool no_routes = routes_table->RowCount() == 0;
+  const bool no_orders = orders_table->RowCount() == 0;
+  if (no_routes) Check(WarnOfInput(messages, Message::VrpRoutesEmpty, {routes_table->AliasName()}));
+  if (no_orders) Check(WarnOfInput(messages, Message::VrpOrdersEmpty, {orders_table->AliasName()}));
+  if (no_routes || no_orders) throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
+
+  ReadDepots(session, lmp, depots);
+  ReadZones(session, lmp);
+  ReadRoutes(session, lmp);
+  ReadOrders(session, lmp, orders);
+  ReadSpecialties(session, lmp);
+  if (lmp.invalid_input) throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
+  if (lmp.last_day - lmp.first_day > 365.0) {
+    Check(WarnOfSpanOverOneYear(messages, orders_table->AliasName(), L"", L"time", L"time", routes_table->AliasName(),
+                                L""));
+    throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
+  }
+  const bool has_routes = !lmp.problem->routes().empty();
+  const bool has_orders = !lmp.problem->orders().empty();
+  if (!has_routes) Check(WarnOfInput(messages, Message::VrpAllRoutesExcluded, {routes_table->AliasName()}));
+  if (!has_orders) Check(WarnOfInput(messages, Message::VrpAllOrdersExcluded, {orders_table->AliasName()}));
+  if (!has_routes || !has_orders) {
+    throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
+  }
+}
+
+double ToEngineTime(const NetworkDataset& network, const SolveUnits& units, std::wstring_view class_name,
+                    const std::optional<LocationRecord>& location, double date) {
+  const double utc = units.input_is_utc || !location ? date : ConvertLocationTime(network, class_name, *location, date);
+  return (utc - units.base_date) / units.days_per_time_unit;
+}
+
+void SetEngineTimes(SolveSession& session, LastMileProblem& lmp) {
+  lmp.units.base_date = lmp.first_day - 11.0;
+  const NetworkDataset& network = session.network();
+  const SolveUnits& units = lmp.units;
+  for (OrderEntry& entry : lmp.orders | std::views::values) {
+    if (!entry.order) continue;
+    const auto at = [&](double date) { return ToEngineTime(network, units, kOrdersClass, entry.location, date); };
+    VRP::Time_window window;
+    if (entry.window_start || entry.window_end) {
+      const double start = entry.window_start ? at(*entry.window_start) : -VRP::kInfinity;
+      const double end = entry.window_end ? at(*entry.window_end) : VRP::kInfinity;
+      const double hard = entry.window_end && entry.max_violation ? end + *entry.max_violation : VRP::kInfinity;
+      kReports.Check(window.set(start, end, hard));
+    }
+    entry.order->time_window = window;
+    const double inbound = entry.inbound ? at(*entry.inbound) : -VRP::kInfinity;
+    const double outbound = entry.outbound ? at(*entry.outbound) : VRP::kInfinity;
+    if (!(inbound <= outbound)) {
+      throw HrException(kReports.EngineError(VRP::Status::kInvalidArgument,
+                                             L"SetEngineTimeWindows: pOrd->set_inbound_arrive_outbound_depart_time"));
+    }
+    kReports.Check(entry.order->set_inbound_arrive_outbound_depart_time(inbound, outbound));
+  }
+  // A route starts in the time of its start depot; without one, in that of the first order.
+  const OrderEntry* first_order = nullptr;
+  for (const OrderEntry& entry : lmp.orders | std::views::values) {
+    if (entry.order && entry.location) {
+      first_order = &entry;
+      break;
+    }
+  }
+  for (RouteEntry& entry : lmp.routes | std::views::values) {
+    if (!entry.route) continue;
+    const std::optional<LocationRecord>& location = entry.start_depot ? entry.start_depot->location
+                                                    : first_order     ? first_order->location
+                                                                      : std::nullopt;
+    VRP::Workday workday = entry.route->workday;
+    workday.earliest_start = ToEngineTime(network, units, kRoutesClass, location, entry.earliest_start);
+    workday.latest_start = ToEngineTime(network, units, kRoutesClass, location, entry.latest_start);
+    if (entry.route->SetWorkday(workday) != VRP::Status::kOk) {
+      throw HrException(kReports.EngineError(VRP::Status::kInvalidArgument, L"SetEngineTimeWindows: pRte->SetWorkday"));
+    }
+  }
+}
+
+}  // namespace kovu::lmd

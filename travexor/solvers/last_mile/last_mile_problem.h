@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "travexor/search/location_record.h"
+#include "travexor/solvers/framework/vrp/solver_reports.h"
+#include "travexor/solvers/last_mile/cached_costs.h"
+#include "travexor/solvers/last_mile/last_mile_settings.h"
+#include "travexor/vrp/model/problem.h"
+
+namespace kovu {
+
+class SolveSession;
+class Row;
+class Table;
+class NetworkDataset;
+
+namespace lmd {
+
+inline constexpr VrpSolverReports kReports(L"SolversLib\\RZLastMileDeliverySolver");
+
+/// The units of a solve: of the analysis, of the network's attributes, and of the engine's time axis.
+struct SolveUnits {
+  LastMileSettings settings;
+  /// Times of the impedance attribute and distances of the accumulated one, in the analysis units.
+  double impedance_to_time = 1;
+  double distance_to_units = 1;
+  std::wstring distance_attribute;
+  double days_per_time_unit = 1.0 / 1440;
+  double one_year = 525960;
+  /// The engine tells times apart to this, in time units.
+  double time_quantum = 0x1p-29;
+  bool projected = true;
+  double meters_per_map_unit = 1;
+  bool input_is_utc = false;
+  /// Engine times count time units from this OLE date.
+  double base_date = 0;
+};
+
+struct DepotEntry {
+  int32_t id = 0;
+  std::wstring name;
+  std::optional<LocationRecord> location;
+  int32_t node = -1;
+  VRP::Depot* depot = nullptr;
+};
+
+struct OrderEntry {
+  int32_t id = 0;
+  std::wstring name;
+  std::optional<LocationRecord> location;
+  int32_t node = -1;
+  int32_t assignment_rule = 0;  ///< 0 none, 1 preserve route and sequence, 2 preserve route, 3 unassign.
+  std::optional<int32_t> route;
+  std::optional<int32_t> sequence;
+  std::optional<double> window_start, window_end, max_violation, inbound, outbound;
+  VRP::Order* order = nullptr;
+  /// Unlocated, with invalid locations ignored.
+  bool ignored = false;
+};
+
+struct RouteEntry {
+  int32_t id = 0;
+  std::wstring name;
+  bool excluded = false;
+  const DepotEntry* start_depot = nullptr;
+  const DepotEntry* end_depot = nullptr;
+  double earliest_start = 0;  ///< OLE dates, local to the start depot.
+  double latest_start = 0;
+  std::unique_ptr<RouteImpedance> impedance;
+  std::unique_ptr<VRP::Route::Zone> zone;
+  VRP::Route* route = nullptr;
+  /// Those that loading found, as engine flags.
+  VRP::Violation_flags violations = 0;
+};
+
+/// The problem of one solve, as read from the input classes, and what the output needs of it.
+struct LastMileProblem {
+  explicit LastMileProblem(const SolveUnits& solve_units, int dimensions)
+      : units(solve_units),
+        problem(std::make_unique<VRP::Problem>(&pool, solve_units.projected, dimensions)),
+        dimension_count(dimensions) {}
+
+  SolveUnits units;
+  CachedCosts costs;
+  std::map<int32_t, DepotEntry> depots;
+  std::map<int32_t, RouteEntry> routes;
+  std::map<int32_t, OrderEntry> orders;
+  std::map<std::wstring, int32_t> depot_names, route_names, order_names, zone_names;
+  std::map<std::wstring, int32_t> specialty_ids;
+  bool invalid_input = false;
+  bool has_ignored_orders = false;
+  /// The smallest and largest day that any input time lies on.
+  double first_day = 2958464, last_day = 25569;
+  std::pmr::unsynchronized_pool_resource pool;
+  std::unique_ptr<VRP::Problem> problem;
+  int dimension_count;
+  /// Places of the cost matrix, by node: the depot or order ID and whether it is a depot.
+  std::vector<std::pair<int32_t, bool>> places;
+};
+
+/// The number of capacity dimensions that the routes and orders use: the highest Capacity_i, DeliveryQuantity_i or
+/// PickupQuantity_i with a value.
+int CountQuantityDimensions(Table& routes, Table& orders);
+
+/// The fields that a solve writes, which it empties first. Orders also get RouteName and Sequence.
+inline constexpr std::wstring_view kOrderOutputFields[] = {L"ViolatedConstraint_1",
+                                                           L"ViolatedConstraint_2",
+                                                           L"ViolatedConstraint_3",
+                                                           L"ViolatedConstraint_4",
+                                                           L"FromPrevTravelTime",
+                                                           L"FromPrevDistance",
+                                                           L"ArriveCurbApproach",
+                                                           L"DepartCurbApproach",
+                                                           L"ArriveTime",
+                                                           L"DepartTime",
+                                                           L"WaitTime",
+                                                           L"ViolationTime"};
+inline constexpr std::wstring_view kRouteOutputFields[] = {L"ViolatedConstraint_1",
+                                                           L"ViolatedConstraint_2",
+                                                           L"ViolatedConstraint_3",
+                                                           L"ViolatedConstraint_4",
+                                                           L"OrderCount",
+                                                           L"TotalCost",
+                                                           L"RegularTimeCost",
+                                                           L"OvertimeCost",
+                                                           L"DistanceCost",
+                                                           L"TotalTime",
+                                                           L"TotalOrderServiceTime",
+                                                           L"TotalTravelTime",
+                                                           L"TotalDistance",
+                                                           L"StartTime",
+                                                           L"EndTime",
+                                                           L"TotalWaitTime",
+                                                           L"TotalViolationTime"};
+
+/// Empties the fields of a row that the table has.
+void ClearFields(Row& row, std::span<const std::wstring_view> fields);
+
+/// The located rows of a class, by object ID.
+using Locations = std::map<int32_t, LocationRecord>;
+
+/// Reads the input classes into the problem, warning of each bad row; fails once at the end when any was bad.
+void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& depots, const Locations& orders);
+
+/// An OLE date, local to a location unless the input is in UTC, on the engine's time axis.
+double ToEngineTime(const NetworkDataset& network, const SolveUnits& units, std::wstring_view class_name,
+                    const std::optional<LocationRecord>& location, double date);
+
+/// Puts the times of orders and routes on the engine's axis, which starts 11 days before the first input day.
+void SetEngineTimes(SolveSession& session, LastMileProblem& lmp);
+
+}  // namespace lmd
+}  // namespace kovu

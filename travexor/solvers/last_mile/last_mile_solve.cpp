@@ -1,0 +1,756 @@
+#include "travexor/solvers/last_mile/last_mile_solve.h"
+
+#include <cmath>
+#include <ranges>
+
+#include "platform/com/class_registry.h"
+#include "platform/framework/files.h"
+#include "platform/geometry/geometry.h"
+#include "platform/network/network_description.h"
+#include "platform/store/field.h"
+#include "platform/store/insert_cursor.h"
+#include "platform/store/random_access_cursor.h"
+#include "travexor/context/class_table.h"
+#include "travexor/interfaces/locator.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
+#include "travexor/schema/violated_constraints.h"
+#include "travexor/search/od_cost_matrix_result.h"
+#include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/framework/solve/location_times.h"
+#include "travexor/solvers/framework/solve/solve_report.h"
+#include "travexor/solvers/framework/solve/solve_session.h"
+#include "travexor/solvers/framework/solve/travel_attributes.h"
+#include "travexor/solvers/framework/vrp/messages.h"
+#include "travexor/solvers/last_mile/errors.h"
+#include "travexor/solvers/last_mile/last_mile_problem.h"
+#include "travexor/solvers/last_mile/last_mile_solver.h"
+#include "travexor/solvers/last_mile/messages.h"
+#include "travexor/solvers/route/messages.h"
+
+namespace kovu {
+namespace lmd {
+namespace {
+
+constexpr char kEngineName[] = "MediumDensity";
+constexpr HRESULT kSomeOrdersNotRouted = MakeHResult(0x00045001);
+
+// ---- Settings check -------------------------------------------------------------------------------------------------
+
+/// The exponent of the quantum to which the engine tells times apart, by the analysis's time unit.
+int QuantumExponent(Units units) {
+  switch (units) {
+    case Units::kSeconds:
+      return 23;
+    case Units::kMinutes:
+      return 29;
+    case Units::kHours:
+      return 35;
+    default:
+      return 40;
+  }
+}
+
+SolveUnits CheckSettings(SolveSession& session, const RZLastMileDeliverySolver& solver) {
+  SolveUnits units{.settings = solver.settings()};
+  const LastMileSettings& settings = units.settings;
+  const NetworkDataset& network = session.network();
+  bool valid = true;
+  const auto refuse = [&](HRESULT code, std::wstring_view text) {
+    session.Warn(code, text);
+    valid = false;
+  };
+  const NetworkAttribute& impedance = session.impedance();
+  if (IsTimeUnit(impedance.units)) {
+    units.impedance_to_time = SecondsPerUnit(impedance.units) / settings.SecondsPerTimeUnit();
+  } else {
+    refuse(lmd_error::kImpedanceNotTime, Message::VrpImpedanceNotTime);
+  }
+  const StringArray* accumulated = solver.definition().accumulate_names;
+  const size_t count = accumulated ? accumulated->size() : 0;
+  if (count > 1) {
+    refuse(lmd_error::kOneAccumulateAttribute, Message::VrpOneAccumulateAttribute);
+  } else if (count == 0) {
+    refuse(lmd_error::kAccumulateRequired, Message::LastMileAccumulateRequired);
+  } else {
+    units.distance_attribute = (*accumulated)[0];
+    const NetworkAttribute* distance = network.schema().FindAttribute(units.distance_attribute);
+    if (distance && IsLengthUnit(distance->units) && distance->units != Units::kDecimalDegrees) {
+      units.distance_to_units = MetersPerUnit(distance->units) / settings.MetersPerDistanceUnit();
+    } else {
+      refuse(lmd_error::kAccumulateNotDistance, Message::VrpAccumulateNotDistance);
+    }
+  }
+  if (network.schema().time_zone_attribute.empty()) refuse(lmd_error::kNoTimeZones, Message::LastMileNoTimeZones);
+  units.one_year = settings.OneYear();
+  if (settings.max_route_total_time.HasValue() && settings.max_route_total_time.ToDouble() > units.one_year) {
+    refuse(lmd_error::kMaxTotalTimeOverYear, Message::LastMileMaxTotalTimeOverYear);
+  }
+  if (!valid) throw HrException(solver_error::kInvalidContext, Message::InvalidContext);
+  units.days_per_time_unit = settings.DaysPerTimeUnit();
+  units.time_quantum = std::ldexp(1.0, -QuantumExponent(settings.time_units));
+  units.input_is_utc = solver.time().input_fields_are_utc;
+  const Ref<SpatialReference> reference = network.GetSpatialReference();
+  units.projected = !reference || !reference->IsGeographic();
+  units.meters_per_map_unit = reference && !reference->IsGeographic() ? reference->MetersPerUnit() : 1.0;
+  return units;
+}
+
+// ---- Engine and its adapters ----------------------------------------------------------------------------------------
+
+std::filesystem::path EngineLibraryPath(const RZLastMileDeliverySolver& solver) {
+  return solver.engine_library().empty() ? GetCurrentInstallDir() / "lib" / "libtravexorvrpengines.so"
+                                         : solver.engine_library();
+}
+
+VRP::Engine& LoadEngine(RZLastMileDeliverySolver& solver, std::pmr::memory_resource* resource) {
+  // The engine of the previous solve goes before its library can be released.
+  solver.engine().reset();
+  solver.engine() = VRP::Library_engine::load(EngineLibraryPath(solver), kEngineName, resource);
+  if (!solver.engine()) {
+    throw HrException(solver_error::kEngineFailure, Message::LastMileEngineNotCreated(solver.traits().name));
+  }
+  return solver.engine()->engine();
+}
+
+class CancelAdapter final : public VRP::Environment::Interrupt {
+ public:
+  explicit CancelAdapter(TrackCancel* cancel) : cancel_(cancel) {}
+  bool is_interrupted() const override { return IsCancelled(cancel_); }
+
+ private:
+  TrackCancel* cancel_;
+};
+
+/// The engine's settings: the solver's overrides, then the user's settings of the last-mile solver.
+class SettingsAdapter final : public VRP::Environment::Solver_overrides {
+ public:
+  explicit SettingsAdapter(SolverTuning& tuning) : tuning_(tuning) {}
+
+  bool get_double(std::wstring_view name, double& value, double min, double max) override {
+    const double read = std::clamp(tuning_.GetSolverSettingDouble(settings_key::kLMDSolver, name, value), min, max);
+    return Changed(value, read);
+  }
+  bool get_int(std::wstring_view name, int32_t& value, int32_t min, int32_t max) override {
+    const int32_t read = std::clamp(tuning_.GetSolverSettingInt(settings_key::kLMDSolver, name, value), min, max);
+    return Changed(value, read);
+  }
+  bool get_string(std::wstring_view name, std::wstring& value) override {
+    // Four threads unless the settings say otherwise.
+    const std::wstring fallback = name == L"VrpMdParallel" && value.empty() ? L"ThreadCount=4" : value;
+    return Changed(value, tuning_.GetSolverSettingString(settings_key::kLMDSolver, name, fallback));
+  }
+  bool get_bool(std::wstring_view name, bool& value) override {
+    return Changed(value, tuning_.GetSolverSettingBool(settings_key::kLMDSolver, name, value));
+  }
+
+ private:
+  template <class T>
+  static bool Changed(T& value, T read) {
+    const bool changed = !(value == read);
+    value = std::move(read);
+    return changed;
+  }
+
+  SolverTuning& tuning_;
+};
+
+// ---- Internal cost matrix -------------------------------------------------------------------------------------------
+
+/// One cost-matrix solve over the places of the problem, on the same network, settings and barriers.
+class InternalMatrix {
+ public:
+  explicit InternalMatrix(SolveSession& session) : session_(session) {
+    solver_ = Create<RZSolver>(CLSID_RZODCostMatrixSolver);
+    solver_->SetOwner(&session.solver());
+    IRZContext& context = session.context();
+    const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
+    const auto messages = Make<Messages>();
+    context_ = Get(solver_, &IRZSolver::CreateContext, network, L"Internal OD");
+    const auto edit = Require<IRZContextEdit>(context_);
+    Check(edit->Bind(&session.network(), messages));
+    Check(session.solver().CopyDefinitionTo(solver_));
+    Check(solver_->put_IgnoreInvalidLocations(true));
+    solver_->time() = session.solver().time();
+    const auto od = Require<IRZODCostMatrixSolver>(solver_);
+    Check(od->put_MatrixResultType(ODCostMatrixType::kFull));
+    Check(od->put_PopulateODLines(false));
+    Check(od->put_OutputLines(OutputLineType::kNone));
+    Check(od->put_DefaultCutoff(Variant::Null()));
+    const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&context, name); };
+    Check(solver_->ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
+                                 barriers(kPolygonBarriersClass), 0, 0));
+    Check(solver_->UpdateContext(context_, network, messages));
+    const auto locator = Require<IClone>(Get(context, &IRZContext::get_Locator));
+    Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
+  }
+
+  struct Place {
+    const Row* row;
+    const LocationRecord* location;
+    std::optional<int32_t> target_count;
+  };
+
+  void Add(std::wstring_view class_name, const std::vector<Place>& places) const {
+    const Ref<Table> table = GetContextClassTable(context_, class_name);
+    if (!table) throw HrException(solver_error::kInternalODFailure, Message::InternalMatrixNotLoaded);
+    InsertCursor inserted(*table);
+    const int curb_field = table->FieldIndex(kCurbApproachField);
+    const int target_field = table->FindField(L"TargetDestinationCount");
+    for (const Place& place : places) {
+      inserted.buffer().SetShape(place.row->Shape());
+      for (const std::wstring_view field : kNetworkLocationFields) {
+        inserted.buffer().Set(field, place.row->Value(field));
+      }
+      inserted.buffer().Set(curb_field, static_cast<int32_t>(place.location->curb_approach));
+      if (target_field >= 0) {
+        inserted.buffer().Set(target_field, place.target_count ? Variant(*place.target_count) : Variant::Null());
+      }
+      inserted.Insert();
+    }
+    inserted.Flush();
+  }
+
+  /// The impedance and the distance, by origin and destination index of the matrix.
+  const RZODCostMatrixResult& Run(const std::wstring& distance_attribute) {
+    bool partial = false;
+    const HRESULT outcome = solver_->RunSolve(context_, Make<Messages>(), session_.cancel(), &partial);
+    if (outcome == E_ABORT) throw HrException(outcome);
+    if (Failed(outcome)) throw HrException(solver_error::kInternalODFailure, Message::InternalMatrixNotLoaded);
+    matrix_ = As<RZODCostMatrixResult>(Get(context_, &IRZContext::get_Result));
+    if (!matrix_) kReports.Fail(E_UNEXPECTED, L"ProcessRZClasses: no matrix object");
+    const std::vector<std::wstring>& names = matrix_->AttributeNames();
+    const auto index_of = [&](const std::wstring& name) {
+      const auto found = std::ranges::find_if(names, [&](const std::wstring& n) { return EqualsNoCase(n, name); });
+      if (found == names.end()) kReports.Fail(E_UNEXPECTED, L"InternalSolve: no matrix result object");
+      return static_cast<uint32_t>(found - names.begin());
+    };
+    time_index_ = index_of(session_.impedance().name);
+    distance_index_ = index_of(distance_attribute);
+    return *matrix_;
+  }
+
+  uint32_t time_index() const { return time_index_; }
+  uint32_t distance_index() const { return distance_index_; }
+
+ private:
+  SolveSession& session_;
+  Ref<RZSolver> solver_;
+  Ref<IRZContext> context_;
+  Ref<RZODCostMatrixResult> matrix_;
+  uint32_t time_index_ = 0;
+  uint32_t distance_index_ = 0;
+};
+
+/// Solves the internal cost matrix over the located depots and orders and gives them their nodes. From
+/// `VrpPartialOdMinOrderCount` orders on, each order's row holds only its nearest destinations; the legs into the
+/// depots are then computed apart, so that no route's way home is missing.
+void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
+  const Ref<Table> depots = session.GetInputClass(kDepotsClass);
+  const Ref<Table> orders = session.GetInputClass(kOrdersClass);
+  RandomAccessCursor depot_rows(*depots);
+  RandomAccessCursor order_rows(*orders);
+  std::vector<Ref<Row>> rows;
+  std::vector<const LocationRecord*> locations;
+  for (DepotEntry& entry : lmp.depots | std::views::values) {
+    if (!entry.location) continue;
+    entry.node = static_cast<int32_t>(lmp.places.size());
+    lmp.places.emplace_back(entry.id, true);
+    rows.push_back(depot_rows.Get(entry.id));
+    locations.push_back(&*entry.location);
+  }
+  const size_t depot_count = lmp.places.size();
+  for (OrderEntry& entry : lmp.orders | std::views::values) {
+    if (!entry.order) continue;
+    entry.node = static_cast<int32_t>(lmp.places.size());
+    lmp.places.emplace_back(entry.id, false);
+    rows.push_back(order_rows.Get(entry.id));
+    locations.push_back(&*entry.location);
+  }
+  SolverTuning& tuning = session.tuning();
+  const int32_t target = tuning.GetSolverSettingInt(settings_key::kLMDSolver, L"VrpPartialOdTargetDestCount", 1500);
+  const int32_t order_count = static_cast<int32_t>(lmp.places.size() - depot_count);
+  const bool sparse = target > 0 && order_count >= tuning.GetSolverSettingInt(settings_key::kLMDSolver,
+                                                                              L"VrpPartialOdMinOrderCount", 3000);
+  const int32_t count = static_cast<int32_t>(lmp.places.size());
+  if (sparse) {
+    lmp.costs.MakeSparse(count, tuning.GetSolverSettingDouble(settings_key::kLMDSolver, L"VrpSparseODHashFactor", 1.5));
+  } else {
+    lmp.costs.MakeDense(count);
+  }
+
+  std::vector<InternalMatrix::Place> places;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    places.push_back({rows[k].get(), locations[k], sparse && k >= depot_count ? std::optional(target) : std::nullopt});
+  }
+  const double time_factor = lmp.units.impedance_to_time;
+  const double distance_factor = lmp.units.distance_to_units;
+  const auto fill = [&](const std::vector<InternalMatrix::Place>& origins, size_t first_origin,
+                        const std::vector<InternalMatrix::Place>& destinations, size_t first_destination,
+                        bool whole_rows) {
+    InternalMatrix matrix(session);
+    matrix.Add(kOriginsClass, origins);
+    matrix.Add(kDestinationsClass, destinations);
+    const RZODCostMatrixResult& result = matrix.Run(lmp.units.distance_attribute);
+    // Several places may share one location of the matrix.
+    std::vector<int32_t> node_of_destination(result.GetDestinationCount(), -1);
+    std::vector<std::vector<int32_t>> nodes_at(result.GetDestinationCount());
+    for (size_t k = 0; k < destinations.size(); ++k) {
+      const int32_t index = result.GetDestinationIndex(LocationKey::Of(*destinations[k].location));
+      if (index >= 0) nodes_at[index].push_back(static_cast<int32_t>(first_destination + k));
+    }
+    std::vector<uint32_t> columns;
+    CostLists costs;
+    std::vector<int32_t> to;
+    std::vector<VRP::Impedance> values;
+    for (size_t k = 0; k < origins.size(); ++k) {
+      session.ThrowIfCancelled();
+      const int32_t origin = result.GetOriginIndex(LocationKey::Of(*origins[k].location));
+      if (origin < 0) continue;
+      result.GetRowUnsorted(origin, columns, costs);
+      to.clear();
+      values.clear();
+      for (size_t j = 0; j < columns.size(); ++j) {
+        const double time = costs[matrix.time_index()][j];
+        const double distance = costs[matrix.distance_index()][j];
+        if (time < 0 || distance < 0) continue;
+        for (const int32_t node : nodes_at[columns[j]]) {
+          to.push_back(node);
+          values.push_back({time * time_factor, distance * distance_factor});
+        }
+      }
+      const auto from = static_cast<int32_t>(first_origin + k);
+      if (whole_rows) {
+        lmp.costs.SetRow(from, to, values);
+      } else {
+        for (size_t j = 0; j < to.size(); ++j) lmp.costs.Set(from, to[j], values[j]);
+      }
+    }
+  };
+  fill(places, 0, places, 0, true);
+  if (sparse && depot_count > 0) {
+    const std::vector<InternalMatrix::Place> to_orders(places.begin() + static_cast<ptrdiff_t>(depot_count),
+                                                       places.end());
+    std::vector<InternalMatrix::Place> to_depots(places.begin(), places.begin() + static_cast<ptrdiff_t>(depot_count));
+    std::vector<InternalMatrix::Place> from_orders = to_orders;
+    for (InternalMatrix::Place& place : from_orders) place.target_count.reset();
+    fill(from_orders, depot_count, to_depots, 0, false);
+  }
+
+  for (DepotEntry& entry : lmp.depots | std::views::values) {
+    if (entry.depot && entry.node >= 0) kReports.Check(entry.depot->SetNodeID(entry.node));
+  }
+  for (OrderEntry& entry : lmp.orders | std::views::values) {
+    if (entry.order) kReports.Check(entry.order->set_location(entry.node));
+  }
+}
+
+// ---- Solve stages ---------------------------------------------------------------------------------------------------
+
+/// Engine violation bits in the order of the violated-constraint codes: the codes of order pairs and the ones after
+/// them have moved up by one.
+uint32_t ViolatedConstraintMask(VRP::Violation_flags flags) {
+  const uint32_t low = flags & 0x1FF;
+  const uint32_t high = (flags >> 9) & 0x7F;
+  return low | (high << 10);
+}
+
+void WriteViolations(Row& row, VRP::Violation_flags flags) {
+  const std::vector<int32_t> codes = DecodeViolatedConstraintMask(ViolatedConstraintMask(flags));
+  for (size_t k = 0; k < kViolatedConstraintFields.size(); ++k) {
+    const int field = row.FindField(kViolatedConstraintFields[k]);
+    if (field >= 0) row.Set(field, k < codes.size() ? Variant(codes[k]) : Variant::Null());
+  }
+}
+
+class Stages {
+ public:
+  Stages(SolveSession& session, LastMileProblem& lmp, VRP::Engine& engine, VRP::Environment& environment,
+         VRP::Solution& solution)
+      : session_(session), lmp_(lmp), engine_(engine), environment_(environment), solution_(solution) {}
+
+  /// S_OK, or one of the two results that still give routes: routes that break a constraint when empty, or
+  /// pre-assignments that cannot be kept.
+  HRESULT Run() {
+    if (const HRESULT outcome = Preprocess(); outcome != S_OK) return outcome;
+    if (Load()) return Violations();
+    bool left_out = false;
+    Execute(engine_.create_construction(environment_), L"InsertNonPreAssigned: construction->execute", true, &left_out);
+    if (left_out) return Violations();
+    if (session_.tuning().GetSolverSettingInt(settings_key::kLMDSolver, L"VrpConstructionOnly", 0) == 0) {
+      Execute(engine_.create_improvement(environment_), L"ImproveRoutes: improvement->execute", true);
+      Execute(engine_.create_postprocess(environment_), L"PostProcess: postprocess->execute", false);
+    }
+    return S_OK;
+  }
+
+ private:
+  template <class Stage>
+  void Execute(const VRP::Handle<Stage>& stage, std::wstring_view failure, bool interruptible,
+               bool* left_out = nullptr) {
+    if (!stage) kReports.Fail(E_OUTOFMEMORY, failure);
+    const VRP::Status status = stage->execute(solution_);
+    if (status == VRP::Status::kRouteFixedOrderLeft && left_out) {
+      *left_out = true;
+      return;
+    }
+    if (status == VRP::Status::kOk) return;
+    if (status == VRP::Status::kOutOfMemory || (status == VRP::Status::kInterrupted && interruptible)) {
+      kReports.Check(status, interruptible);
+    }
+    throw HrException(kReports.EngineError(status, failure));
+  }
+
+  Ref<Row> RouteRow(int32_t id) const { return session_.GetInputClass(kRoutesClass)->GetRow(id); }
+
+  void WarnOfRoute(const ResourceString& message, const std::wstring& name) const {
+    Check(WarnOfInput(&session_.messages(), message, {std::wstring(kRoutesClass), name}));
+  }
+
+  HRESULT Preprocess() {
+    Execute(engine_.create_preprocess(environment_), L"Preprocess: preprocess->execute", false);
+    const VRP::Routes_export routes = solution_.export_routes();
+    kReports.Check(routes.status);
+    bool violated = false;
+    for (const VRP::Route_export& route : routes.routes) {
+      if (route.violations == 0) continue;
+      violated = true;
+      RouteEntry& entry = lmp_.routes.at(route.route_id);
+      entry.violations = route.violations;
+      const Ref<Row> row = RouteRow(route.route_id);
+      WriteViolations(*row, route.violations);
+      row->Store();
+      using namespace VRP::Violation;
+      if (route.violations & kMaxTotalTime) WarnOfRoute(Message::VrpEmptyRouteMaxTotalTime, entry.name);
+      if (route.violations & kMaxTotalTravelTime) WarnOfRoute(Message::VrpEmptyRouteMaxTravelTime, entry.name);
+      if (route.violations & kMaxTotalDistance) WarnOfRoute(Message::VrpEmptyRouteMaxDistance, entry.name);
+      if (route.violations & kUnreachable) WarnOfRoute(Message::VrpEndDepotUnreachable, entry.name);
+    }
+    if (!violated) return S_OK;
+    session_.messages().Add(Severity::kWarning, solver_error::kRoutesViolateConstraints,
+                            Message::VrpEmptyRouteViolations(kRoutesClass));
+    return solver_error::kRoutesViolateConstraints;
+  }
+
+  /// Puts the pre-assigned orders into their routes; true when some route then breaks a constraint.
+  bool Load() {
+    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> assigned;  // route: (sequence, order)
+    for (const OrderEntry& entry : lmp_.orders | std::views::values) {
+      if (entry.order && entry.assignment_rule == 1 && entry.route && entry.sequence) {
+        assigned[*entry.route].emplace_back(*entry.sequence, entry.id);
+      }
+    }
+    const VRP::Handle<VRP::Loader> loader = engine_.create_loader(environment_);
+    if (!loader) kReports.Fail(E_OUTOFMEMORY, L"LoadSolution: Loader construction out of memory");
+    if (const VRP::Status status = loader->reset(); status != VRP::Status::kOk) {
+      throw HrException(kReports.EngineError(status, L"LoadSolution: loader->clear_environment"));
+    }
+    for (auto& [route, stops] : assigned) {
+      std::ranges::sort(stops);
+      std::vector<VRP::Load_item> items;
+      for (const auto& stop : stops) items.push_back({VRP::Stop_kind::kOrder, stop.second});
+      if (const VRP::Status status = loader->set_route_stops(route, std::move(items)); status != VRP::Status::kOk) {
+        if (status == VRP::Status::kOutOfMemory) kReports.Check(status);
+        throw HrException(kReports.EngineError(status, L"LoadSolution: setting stops to load fails"));
+      }
+    }
+    if (const VRP::Status status = loader->execute(solution_); status != VRP::Status::kOk) {
+      if (status == VRP::Status::kOutOfMemory) kReports.Check(status);
+      throw HrException(kReports.EngineError(status, L"LoadSolution: loading fails"));
+    }
+    bool violated = false;
+    for (const int32_t route : assigned | std::views::keys) {
+      const VRP::Violation_flags flags = solution_.route_violations(route);
+      if (flags == 0) continue;
+      violated = true;
+      RouteEntry& entry = lmp_.routes.at(route);
+      entry.violations = flags;
+      const Ref<Row> row = RouteRow(route);
+      WriteViolations(*row, flags);
+      row->Store();
+      using namespace VRP::Violation;
+      if (flags & kCapacities) WarnOfRoute(Message::VrpPreassignedCapacity, entry.name);
+      if (flags & kMaxTotalTime) WarnOfRoute(Message::VrpPreassignedMaxTotalTime, entry.name);
+      if (flags & kMaxTotalTravelTime) WarnOfRoute(Message::VrpPreassignedMaxTravelTime, entry.name);
+      if (flags & kMaxTotalDistance) WarnOfRoute(Message::VrpPreassignedMaxDistance, entry.name);
+      if (flags & kHardTimeWindow) {
+        Check(WarnOfInput(&session_.messages(), Message::LastMilePreassignedHardWindows,
+                          {std::wstring(kRoutesClass), L"Name = \"" + entry.name + L"\""}));
+      }
+      if (flags & kInboundOutbound) {
+        Check(WarnOfPreassignmentOutsideInboundOutbound(&session_.messages(), kRoutesClass, entry.name, kOrdersClass));
+      }
+    }
+    return violated;
+  }
+
+  HRESULT Violations() const {
+    session_.messages().Add(Severity::kWarning, solver_error::kAssignedStopsViolateConstraints,
+                            Message::LastMilePreassignmentViolations);
+    return solver_error::kAssignedStopsViolateConstraints;
+  }
+
+  SolveSession& session_;
+  LastMileProblem& lmp_;
+  VRP::Engine& engine_;
+  VRP::Environment& environment_;
+  VRP::Solution& solution_;
+};
+
+// ---- Output ---------------------------------------------------------------------------------------------------------
+
+/// Writes the answer into Orders, Routes and DepotVisits.
+class Writer {
+ public:
+  Writer(SolveSession& session, const LastMileProblem& lmp)
+      : session_(session),
+        lmp_(lmp),
+        orders_(session.GetInputClass(kOrdersClass)),
+        routes_(session.GetInputClass(kRoutesClass)),
+        visits_(session.GetInputClass(kDepotVisitsClass)),
+        depots_(session.GetInputClass(kDepotsClass)) {}
+
+  void WriteRoutes(const VRP::Routes_export& routes) {
+    visits_->DeleteAllRows();
+    InsertCursor visits(*visits_);
+    for (const VRP::Route_export& route : routes.routes) {
+      session_.ThrowIfCancelled();
+      const auto entry = lmp_.routes.find(route.route_id);
+      if (entry == lmp_.routes.end()) continue;
+      WriteRoute(route, entry->second, visits);
+    }
+    visits.Flush();
+  }
+
+  void WriteUnassigned(const VRP::Unassigned_export& unassigned) {
+    for (const auto& [id, flags] : unassigned.orders) {
+      const Ref<Row> row = orders_->GetRow(id);
+      WriteViolations(*row, flags);
+      const OrderEntry& entry = lmp_.orders.at(id);
+      if (entry.assignment_rule != 1 && entry.assignment_rule != 2) {
+        ClearFields(*row, std::array{kRouteNameField, kSequenceField});
+      }
+      row->Store();
+    }
+  }
+
+ private:
+  /// An engine time as a local time of the place, with its offset from UTC.
+  Variant LocalTime(double engine_time, const std::optional<LocationRecord>& location,
+                    std::wstring_view class_name) const {
+    if (!std::isfinite(engine_time)) return Variant::Null();
+    const double utc = lmp_.units.base_date + engine_time * lmp_.units.days_per_time_unit;
+    const double local = location ? ConvertLocationTimeBack(session_.network(), class_name, *location, utc) : utc;
+    const int offset = static_cast<int>(std::lround((local - utc) * 1440.0));
+    return Variant(Make<TimestampOffset>(OleDate{local}, offset));
+  }
+
+  static void Set(Row& row, std::wstring_view field, Variant value) {
+    if (const int index = row.FindField(field); index >= 0) row.Set(index, std::move(value));
+  }
+
+  Vertex PointOf(Table& table, int32_t id) const {
+    const Ref<Row> row = table.GetRow(id);
+    const Ref<Geometry> shape = row->Shape();
+    return shape && !shape->IsEmpty() ? shape->Position() : Vertex{};
+  }
+
+  void WriteRoute(const VRP::Route_export& route, const RouteEntry& entry, InsertCursor& visits) {
+    const Ref<Row> row = routes_->GetRow(route.route_id);
+    WriteViolations(*row, route.violations);
+    const VRP::Cost_params& costs = entry.route->costs;
+    const double overtime = std::max(0.0, route.total_time - entry.route->workday.overtime_start);
+    Set(*row, L"OrderCount", route.order_count);
+    Set(*row, L"TotalCost", route.cost);
+    Set(*row, L"RegularTimeCost", (route.total_time - overtime) * costs.cost_per_unit_time);
+    Set(*row, L"OvertimeCost", overtime * costs.cost_per_unit_overtime);
+    Set(*row, L"DistanceCost", route.distance * costs.cost_per_unit_distance);
+    Set(*row, L"TotalTime", route.total_time);
+    Set(*row, L"TotalTravelTime", route.travel_time);
+    Set(*row, L"TotalDistance", route.distance);
+    Set(*row, L"TotalWaitTime", route.wait_time);
+    Set(*row, L"TotalViolationTime", route.violation_time);
+    double service = 0;
+    std::vector<Vertex> path;
+    const int32_t gap = lmp_.units.settings.sequence_gap;
+    int32_t sequence = 1;
+    for (size_t k = 0; k < route.stops.size(); ++k) {
+      const VRP::Stop_export& stop = route.stops[k];
+      const double arrive = stop.service_start - stop.wait_time;
+      const double depart = stop.service_start + stop.service_time;
+      if (stop.kind == VRP::Stop_kind::kOrder) {
+        service += stop.service_time;
+        const OrderEntry& order = lmp_.orders.at(stop.id);
+        const Ref<Row> order_row = orders_->GetRow(stop.id);
+        Set(*order_row, kRouteNameField, entry.name);
+        Set(*order_row, kSequenceField, sequence);
+        Set(*order_row, L"FromPrevTravelTime", stop.leg_travel_time);
+        Set(*order_row, L"FromPrevDistance", stop.leg_distance);
+        Set(*order_row, L"WaitTime", stop.wait_time);
+        Set(*order_row, L"ViolationTime", stop.violation_time);
+        Set(*order_row, L"ArriveTime", LocalTime(arrive, order.location, kOrdersClass));
+        Set(*order_row, L"DepartTime", LocalTime(depart, order.location, kOrdersClass));
+        WriteViolations(*order_row, 0);
+        order_row->Store();
+        path.push_back(PointOf(*orders_, stop.id));
+      } else if (stop.kind == VRP::Stop_kind::kDepot && stop.id >= 0) {
+        const DepotEntry& depot = lmp_.depots.at(stop.id);
+        const bool start = k == 0;
+        Row& visit = visits.buffer();
+        visit.SetShape(MakePoint(PointOf(*depots_, stop.id)));
+        Set(visit, L"DepotName", depot.name);
+        Set(visit, L"VisitType", start ? 1 : 2);
+        Set(visit, kRouteNameField, entry.name);
+        Set(visit, kSequenceField, sequence);
+        Set(visit, L"ServiceTime", stop.service_time);
+        Set(visit, L"FromPrevTravelTime", start ? Variant::Null() : Variant(stop.leg_travel_time));
+        Set(visit, L"FromPrevDistance", start ? Variant::Null() : Variant(stop.leg_distance));
+        Set(visit, L"ArriveTime", start ? Variant::Null() : LocalTime(arrive, depot.location, kDepotsClass));
+        Set(visit, L"DepartTime", start ? LocalTime(depart, depot.location, kDepotsClass) : Variant::Null());
+        for (int d = 0; d < lmp_.dimension_count; ++d) {
+          Set(visit, kLoadedQuantityFields[d], stop.loaded[d]);
+          Set(visit, kUnloadedQuantityFields[d], stop.unloaded[d]);
+        }
+        visits.Insert();
+        path.push_back(PointOf(*depots_, stop.id));
+      } else {
+        continue;
+      }
+      if (k == 0) {
+        Set(*row, L"StartTime",
+            LocalTime(stop.service_start, entry.start_depot ? entry.start_depot->location : std::nullopt,
+                      kRoutesClass));
+      }
+      if (k + 1 == route.stops.size()) {
+        Set(*row, L"EndTime",
+            LocalTime(arrive, entry.end_depot ? entry.end_depot->location : std::nullopt, kRoutesClass));
+      }
+      sequence += gap;
+    }
+    Set(*row, L"TotalOrderServiceTime", service);
+    if (lmp_.units.settings.output_lines == OutputLineType::kNone || route.order_count == 0) {
+      row->SetShape(nullptr);
+    } else {
+      row->SetShape(MakePolyline(path, routes_->GetSpatialReference()));
+    }
+    row->Store();
+  }
+
+  SolveSession& session_;
+  const LastMileProblem& lmp_;
+  Ref<Table> orders_, routes_, visits_, depots_;
+};
+
+Locations Located(SolveSession& session, std::wstring_view class_name) {
+  const Ref<Table> table = session.GetInputClass(class_name);
+  const ClassLocations locations = session.ValidateLocationsBeforeSolve(*table);
+  Locations located;
+  for (const LocationRecord& record : locations.records) {
+    if (!locations.invalid.contains(record.object_id)) located.emplace(record.object_id, record);
+  }
+  return located;
+}
+
+}  // namespace
+}  // namespace lmd
+
+void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solver) {
+  using namespace lmd;
+  PrepareContextForSolve(session.context());
+  const SolveUnits units = CheckSettings(session, solver);
+  CheckAccumulateAttributes(session);
+  const Locations depots = Located(session, kDepotsClass);
+  const Locations orders = Located(session, kOrdersClass);
+  session.RequireValidLocations();
+
+  const int dimensions =
+      CountQuantityDimensions(*session.GetInputClass(kRoutesClass), *session.GetInputClass(kOrdersClass));
+  LastMileProblem lmp(units, dimensions);
+  VRP::Engine& engine = LoadEngine(solver, &lmp.pool);
+  BuildProblem(session, lmp, depots, orders);
+  SolveCosts(session, lmp);
+  SetEngineTimes(session, lmp);
+
+  VRP::Problem& problem = *lmp.problem;
+  const VRP::Status configured =
+      problem.set_impedance_calc_config({.largest_node = lmp.costs.size() - 1,
+                                         .time_tolerance = units.time_quantum,
+                                         .has_distance = true,
+                                         .time_units_per_second = 1.0 / units.settings.SecondsPerTimeUnit(),
+                                         .distance_units_per_meter = 1.0 / units.settings.MetersPerDistanceUnit()});
+  if (configured != VRP::Status::kOk) {
+    throw HrException(kReports.EngineError(configured, L"InitializeImpedanceCalcs: set_impedance_calc_config"));
+  }
+  const bool zoned = std::ranges::any_of(problem.routes() | std::views::values,
+                                         [](const VRP::Route& route) { return route.zone != nullptr; });
+  kReports.Check(problem.set_objective_params({.spatial_clustering = true,
+                                               .violation_weight = units.settings.violation_weight,
+                                               .transit_weight = 1.0,
+                                               .zone_weight = zoned ? units.settings.zone_weight : 0.0}));
+  kReports.Check(problem.set_penalty_cost_params(problem.average_penalty_costs()));
+  problem.FinalizeProblem();
+  if (session.tuning().GetSolverSettingBool(settings_key::kLMDSolver, L"VrpCheckCompatibility", true)) {
+    const std::vector<std::wstring> refusals = engine.incompatibilities(problem);
+    for (const std::wstring& text : refusals) session.messages().Add(Severity::kWarning, E_FAIL, text);
+    if (!refusals.empty()) throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
+  }
+
+  const CancelAdapter interrupt(session.cancel());
+  VRP::Create_result created = engine.create_environment(problem, &interrupt);
+  switch (created.status) {
+    case VRP::Status::kOk:
+      if (!created.object) kReports.Fail(E_UNEXPECTED, L"InternalSolve: Could not create environment.");
+      break;
+    case VRP::Status::kNotImplemented:
+      throw HrException(solver_error::kEngineFailure, Message::VrpEngineNotImplemented(engine.name()));
+    case VRP::Status::kUnsupportedProblem:
+      throw HrException(solver_error::kEngineFailure, Message::VrpEngineRefusesProblem(engine.name()));
+    case VRP::Status::kOutOfMemory:
+      kReports.Check(created.status);
+      break;
+    default:
+      throw HrException(kReports.EngineError(created.status, L"Could not create environment."));
+  }
+  VRP::Environment& environment = *created.object;
+  SettingsAdapter settings(session.tuning());
+  const VRP::Status_report initialized = environment.initialize(settings);
+  for (const std::wstring& text : initialized.messages) session.messages().Add(Severity::kWarning, 0, text);
+  if (initialized.status == VRP::Status::kOutOfMemory) kReports.Check(initialized.status);
+  if (initialized.status != VRP::Status::kOk) {
+    throw HrException(kReports.EngineError(initialized.status, L"InternalSolve: m_env->initialize()"));
+  }
+  const VRP::Handle<VRP::Solution> solution = engine.create_solution(environment);
+  if (!solution) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+
+  const HRESULT solved = [&] {
+    const Stopwatch::Lap lap(session.metrics().search);
+    return Stages(session, lmp, engine, environment, *solution).Run();
+  }();
+  const VRP::Routes_export routes = solution->export_routes();
+  if (routes.status != VRP::Status::kOk) {
+    kReports.Check(routes.status == VRP::Status::kOutOfMemory ? routes.status : VRP::Status::kOk);
+    throw HrException(kReports.EngineError(routes.status, L"InternalSolve: solution.export_routes"));
+  }
+  const VRP::Unassigned_export unassigned = solution->export_unassigned_orders();
+  if (unassigned.status != VRP::Status::kOk) {
+    throw HrException(kReports.EngineError(unassigned.status, L"InternalSolve: solution.export_unassigned_orders"));
+  }
+  {
+    const Stopwatch::Lap lap(session.metrics().write_results);
+    Writer writer(session, lmp);
+    if (solved == S_OK) writer.WriteUnassigned(unassigned);
+    if (unassigned.orders.size() < problem.orders().size()) writer.WriteRoutes(routes);
+  }
+  if (!unassigned.orders.empty()) {
+    session.MarkPartial();
+    session.messages().Add(Severity::kWarning, kSomeOrdersNotRouted, Message::VrpSomeOrdersNotRouted);
+  } else if (lmp.has_ignored_orders) {
+    session.MarkPartial();
+  }
+  if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);
+  WriteStatsFile(session);
+}
+
+}  // namespace kovu

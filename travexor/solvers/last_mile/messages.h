@@ -1,0 +1,63 @@
+#pragma once
+
+#include "travexor/base/resource_string.h"
+#include "travexor/solvers/framework/vrp/messages.h"
+
+// The texts of the last-mile delivery solver.
+
+namespace kovu::Message {
+
+// The service-area solver has the numbers right below 8156; the unit checks take free ones near them.
+
+TRAVEXOR_MESSAGE(8161, LastMileTimeUnitsNotTime, L"Input attribute units are not time-based.");
+TRAVEXOR_MESSAGE(8162, LastMileDistanceUnitsNotDistance, L"Input attribute units are not distance-based.");
+TRAVEXOR_MESSAGE(8654, LastMileEngineNotCreated, L"Could not create VRP engine (name = \"%1\").");
+TRAVEXOR_MESSAGE(8661, LastMileDeliveryName, L"Last Mile Delivery");
+TRAVEXOR_MESSAGE(8669, LastMileStartDateNotDate, L"Earliest route start date is not a valid date-time type.");
+TRAVEXOR_MESSAGE(8670, LastMileStartDateNotDateOnly, L"Earliest route start date is not a date-only value.");
+TRAVEXOR_MESSAGE(8671, LastMileStartDateBefore1970, L"Earliest route start date is before Jan. 1, 1970.");
+TRAVEXOR_MESSAGE(8672, LastMileStartDateAfter9999, L"Earliest route start date is after Dec. 30, 9999.");
+TRAVEXOR_MESSAGE(8673, LastMileStartTimeNotDate, L"Earliest route start time is not a valid date-time type.");
+TRAVEXOR_MESSAGE(8674, LastMileStartTimeNotTimeOnly, L"Earliest route start time is not a time-only value.");
+TRAVEXOR_MESSAGE(8675, LastMileMaxTotalTimeNotNumber, L"Maximum route total time is not a valid type.");
+TRAVEXOR_MESSAGE(8676, LastMileMaxTotalTimeNotPositive, L"Maximum route total time must be greater than zero.");
+TRAVEXOR_MESSAGE(8677, LastMileMaxTotalTimeOverYear, L"Maximum route total time cannot be longer than one year.");
+TRAVEXOR_MESSAGE(8678, LastMileSequenceGapNotPositive, L"Sequence gap must be greater than zero.");
+TRAVEXOR_MESSAGE(8679, LastMileTrueShapeWithoutMeasures, L"True line shape without measures is not supported.");
+TRAVEXOR_MESSAGE(8680, LastMileTravelModeWithoutDistance, L"Travel mode does not have a distance attribute.");
+TRAVEXOR_MESSAGE(8681, LastMileAccumulateRequired, L"An accumulate attribute is required.");
+TRAVEXOR_MESSAGE(8682, LastMileNoTimeZones, L"The network does not have time zones.");
+TRAVEXOR_MESSAGE(8683, LastMileRouteStartDateBefore1970,
+                 L"A route has an EarliestStartDate field value before Jan. 1, 1970.  %1: %2.");
+TRAVEXOR_MESSAGE(8684, LastMileRouteStartDateAfter9999,
+                 L"A route has an EarliestStartDate field value after Dec. 30, 9999.  %1: %2.");
+TRAVEXOR_MESSAGE(8685, LastMileMaxOrderCountTooLarge,
+                 L"A route has a MaxOrderCount field value greater than %1.  %2: %3.");
+TRAVEXOR_MESSAGE(8687, LastMileNoStartDate,
+                 L"A route does not have an EarliestStartDate field value, and the default earliest route start date "
+                 L"is not specified.  %1: %2.");
+TRAVEXOR_MESSAGE(8688, LastMileNoStartTime,
+                 L"A route does not have an EarliestStartTime field value, and the default earliest route start time "
+                 L"is not specified.  %1: %2.");
+TRAVEXOR_MESSAGE(8689, LastMileNoMaxTotalTime,
+                 L"A route does not have a MaxTotalTime field value, and the default maximum total time is not "
+                 L"specified.  %1: %2.");
+TRAVEXOR_MESSAGE(8690, LastMileNegativeFlexibility, L"A route has a negative StartFlexibility field value.  %1: %2.");
+TRAVEXOR_MESSAGE(8692, LastMilePreassignmentViolations,
+                 L"Constraint violations detected while loading pre-assigned orders.");
+TRAVEXOR_MESSAGE(8693, LastMilePreassignedHardWindows,
+                 L"A route has a pre-assignment where some orders have hard time window violations.  %1: %2.");
+TRAVEXOR_MESSAGE(8698, LastMileInvalidAnchorRule,
+                 L"An order has an invalid AnchorRule field value.  This value is ignored and the default null value "
+                 L"is used.  %1: %2.");
+TRAVEXOR_MESSAGE(8700, LastMileSequenceMissing,
+                 L"An order has an AssignmentRule field value of PreserveRouteAndRelativeSequence but does not have a "
+                 L"Sequence field value.  %1: %2.");
+TRAVEXOR_MESSAGE(8701, LastMileOrderNameSpaces,
+                 L"An order has a Name field value with leading or trailing spaces.  %1: %2.");
+TRAVEXOR_MESSAGE(8702, LastMileRouteNameSpaces,
+                 L"A route has a Name field value with leading or trailing spaces. %1: %2.");
+TRAVEXOR_MESSAGE(8703, LastMileDepotNameSpaces,
+                 L"A depot has a Name field value with leading or trailing spaces.  %1: %2.");
+
+}  // namespace kovu::Message

@@ -1,0 +1,116 @@
+#include "travexor/solvers/vehicle_routing/internal_routes.h"
+
+#include <algorithm>
+
+#include "platform/com/class_registry.h"
+#include "platform/network/network_description.h"
+#include "platform/store/insert_cursor.h"
+#include "travexor/interfaces/locator.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
+#include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/framework/solver_with_directions.h"
+#include "travexor/solvers/vehicle_routing/messages.h"
+#include "travexor/solvers/vehicle_routing/vrp_result.h"
+
+namespace kovu::vrp {
+
+InternalRoutes::InternalRoutes(SolveSession& session) : session_(session) {}
+
+void InternalRoutes::StartRoute(const std::wstring& route, double utc_start, int32_t route_id) {
+  starts_.push_back({route, utc_start, route_id});
+}
+
+void InternalRoutes::Configure(RZSolver& solver) {
+  Check(session_.solver().CopyDefinitionTo(&solver));
+  Check(solver.put_IgnoreInvalidLocations(true));
+  const auto route = Require<IRZRouteSolver>(&solver);
+  Check(route->put_FindBestSequence(false));
+  Check(route->put_UseTimeWindows(true));
+  Check(route->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  Check(route->put_CreateTraversalResult(true));
+  TimeSettings& time = solver.time();
+  time = {};
+  time.is_utc = true;
+  time.input_fields_are_utc = true;
+  if (!starts_.empty()) {
+    time.time_of_day = std::ranges::min(starts_, {}, &Start::utc).utc;
+    time.usage = TimeOfDayUsage::kStartTime;
+  }
+  const auto owned = Require<IRZRouteSolverImpl>(&solver);
+  Check(owned->ClearRouteStartTimes());
+  for (const Start& start : starts_) Check(owned->AddRouteStartTime(start.route, start.utc, start.route_id));
+  if (auto* owner = dynamic_cast<RZSolverWithDirections*>(&session_.solver()))
+    owner->SaveDirectionsSettings(As<IRZSolverDirectionsDefinition>(&solver));
+  const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&session_.context(), name); };
+  Check(solver.ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
+                             barriers(kPolygonBarriersClass), 0, 0));
+}
+
+void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult& result) {
+  const Ref<Table> table = GetContextClassTable(&context, kStopsClass);
+  if (!table) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  const std::wstring service_field = L"Attr_" + std::wstring(session_.impedance().name);
+  const int name = table->FindField(kNameField);
+  const int route = table->FindField(kRouteNameField);
+  const int sequence = table->FindField(kSequenceField);
+  const int start = table->FindField(L"TimeWindowStart");
+  const int end = table->FindField(L"TimeWindowEnd");
+  const int service = table->FindField(service_field);
+  const int curb = table->FindField(kCurbApproachField);
+  InsertCursor inserted(*table);
+  for (const Stop& stop : stops_) {
+    session_.ThrowIfCancelled();
+    const Ref<Row> source = session_.GetInputClass(stop.class_name)->GetRow(stop.object_id);
+    Row& row = inserted.buffer();
+    row.SetShape(source->Shape());
+    for (const std::wstring_view field : kNetworkLocationFields) row.Set(field, source->Value(field));
+    if (curb >= 0) row.Set(curb, source->Value(kCurbApproachField));
+    if (name >= 0) row.Set(name, stop.name);
+    row.Set(route, stop.route);
+    row.Set(sequence, stop.sequence);
+    const auto date = [](const std::optional<double>& value) {
+      return value ? Variant(OleDate{*value}) : Variant::Null();
+    };
+    if (start >= 0) row.Set(start, date(stop.window_start));
+    if (end >= 0) row.Set(end, date(stop.window_end));
+    if (service >= 0) row.Set(service, stop.service);
+    result.AddStopRole(static_cast<int32_t>(inserted.Insert()), stop.role, stop.role_id);
+  }
+  inserted.Flush();
+}
+
+Ref<IRZContext> InternalRoutes::Solve(RZVRPResult& result) {
+  const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZRouteSolver);
+  solver->SetOwner(&session_.solver());
+  IRZContext& owner = session_.context();
+  const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&owner), &IRZContextImpl::get_NetworkElement);
+  const auto messages = Make<Messages>();
+  context_ = Get(solver, &IRZSolver::CreateContext, network, L"Internal Route");
+  const auto edit = Require<IRZContextEdit>(context_);
+  Check(edit->Bind(&session_.network(), messages));
+  Configure(*solver);
+  Check(solver->UpdateContext(context_, network, messages));
+  const auto locator = Require<IClone>(Get(owner, &IRZContext::get_Locator));
+  Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
+  result.SetRouteContext(context_);
+  WriteStops(*context_, result);
+  const Stopwatch::Lap lap(session_.metrics().search);
+  bool partial = false;
+  const HRESULT outcome = solver->RunSolve(context_, messages, session_.cancel(), &partial);
+  if (outcome == E_ABORT) throw HrException(outcome);
+  Check(outcome);
+  return context_;
+}
+
+Ref<Geometry> InternalRoutes::ShapeOf(int32_t route_id) const {
+  const Ref<Table> routes = context_ ? GetContextClassTable(context_, kRoutesClass) : nullptr;
+  if (!routes) return nullptr;
+  for (const Row& row : routes->Search()) {
+    if (row.Id() == route_id) return row.ShapeCopy();
+  }
+  return nullptr;
+}
+
+}  // namespace kovu::vrp

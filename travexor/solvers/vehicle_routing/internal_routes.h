@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "travexor/interfaces/vrp_result.h"
+#include "travexor/solvers/framework/solve/solve_session.h"
+
+namespace kovu {
+class RZVRPResult;
+}
+
+namespace kovu::vrp {
+
+/// The routes' paths along the network, from a route solve with a context of its own ("Internal Route"): each route
+/// visits its depots and orders in the order that the engine gave them, waits for the windows in which their service
+/// began and spends their service times there, so that its times are the vehicle routing solve's.
+class InternalRoutes {
+ public:
+  /// A visit of a route. Times are UTC dates; the service is in impedance units.
+  struct Stop {
+    std::wstring route;
+    std::wstring_view class_name;  ///< Where the row with the location lies.
+    int32_t object_id = 0;
+    std::wstring name;
+    int32_t sequence = 0;
+    std::optional<double> window_start;
+    std::optional<double> window_end;
+    double service = 0;
+    StopRole role = StopRole::kOrder;
+    int32_t role_id = 0;  ///< The row of Orders, DepotVisits or Breaks.
+  };
+
+  explicit InternalRoutes(SolveSession& session);
+
+  void Add(const Stop& stop) { stops_.push_back(stop); }
+  /// The route's row in the context's Routes keeps the object ID of its row in the fleet's Routes.
+  void StartRoute(const std::wstring& route, double utc_start, int32_t route_id);
+
+  /// Solves the routes; the context then holds their paths, and `result` which row each stop stands for.
+  Ref<IRZContext> Solve(RZVRPResult& result);
+  /// The shape of the route of that object ID; null when it has none.
+  Ref<Geometry> ShapeOf(int32_t route_id) const;
+
+ private:
+  void Configure(RZSolver& solver);
+  void WriteStops(IRZContext& context, RZVRPResult& result);
+
+  SolveSession& session_;
+  std::vector<Stop> stops_;
+  struct Start {
+    std::wstring route;
+    double utc;
+    int32_t route_id;
+  };
+  std::vector<Start> starts_;
+  Ref<IRZContext> context_;
+};
+
+}  // namespace kovu::vrp

@@ -1,0 +1,62 @@
+#include "travexor/solvers/vehicle_routing/vrp_clock.h"
+
+#include <cmath>
+#include <limits>
+
+#include "travexor/solvers/framework/solve/location_times.h"
+
+namespace kovu::vrp {
+namespace {
+
+constexpr double kSecondsPerDay = 86400;
+/// Days between the earliest day of the input and the engine's base.
+constexpr double kDaysBeforeInput = 11;
+
+/// 2^-k impedance units: k is 23 for seconds, 29 for minutes, 35 for hours and 40 for days.
+double GrainOf(double impedance_seconds) {
+  const int k = impedance_seconds >= kSecondsPerDay ? 40
+                : impedance_seconds >= 3600         ? 35
+                : impedance_seconds >= 60           ? 29
+                                                    : 23;
+  return std::ldexp(1.0, -k);
+}
+
+}  // namespace
+
+Clock::Clock(const NetworkDataset& network, const Units& units)
+    : network_(network),
+      units_(units),
+      impedance_to_field_(units.impedance_seconds / units.time_field_seconds),
+      grain_(GrainOf(units.impedance_seconds)),
+      earliest_(std::numeric_limits<double>::infinity()) {}
+
+double Clock::ToUtc(double value, std::wstring_view class_name, const LocationRecord& location) const {
+  const double local = value < 1 ? value + units_.default_day : value;
+  return units_.input_is_utc ? local : ConvertLocationTime(network_, class_name, location, local);
+}
+
+double Clock::ToLocal(double utc, std::wstring_view class_name, const LocationRecord& location) const {
+  return units_.input_is_utc ? utc : ConvertLocationTimeBack(network_, class_name, location, utc);
+}
+
+void Clock::Note(double utc) { earliest_ = std::min(earliest_, utc); }
+
+void Clock::FixBase() {
+  const double earliest = std::isfinite(earliest_) ? earliest_ : units_.default_day;
+  base_ = std::floor(earliest) - kDaysBeforeInput;
+}
+
+double Clock::ToEngine(double utc) const {
+  return std::floor((utc - base_) * kSecondsPerDay + 0.5) / units_.impedance_seconds;
+}
+
+double Clock::ToUtcDate(double engine_time) const {
+  return engine_time * units_.impedance_seconds / kSecondsPerDay + base_;
+}
+
+double Clock::Duration(double field_value, bool round_up) const {
+  const double scaled = field_value / impedance_to_field_ / grain_;
+  return (round_up ? std::ceil(scaled) : std::floor(scaled)) * grain_;
+}
+
+}  // namespace kovu::vrp

@@ -1,0 +1,324 @@
+#include "travexor/solvers/vehicle_routing/vrp_output.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "platform/geometry/geometry.h"
+#include "platform/store/insert_cursor.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
+#include "travexor/schema/violated_constraints.h"
+
+namespace kovu::vrp {
+namespace {
+
+constexpr int kViolatedConstraintFieldCount = 4;
+
+/// The fields of a class by name; writing to one that the class lacks does nothing.
+class Writer {
+ public:
+  explicit Writer(Row& row) : row_(row) {}
+  void Put(std::wstring_view field, Variant value) {
+    const int index = row_.FindField(field);
+    if (index >= 0) row_.Set(index, std::move(value));
+  }
+  void Date(std::wstring_view field, double date) { Put(field, Variant(OleDate{date})); }
+  void Violations(uint32_t mask) {
+    const std::vector<int32_t> codes = DecodeViolatedConstraintMask(mask);
+    for (int k = 0; k < kViolatedConstraintFieldCount; ++k) {
+      Put(kViolatedConstraintFields[k], k < std::ssize(codes) ? Variant(codes[k]) : Variant::Null());
+    }
+  }
+  void Quantities(std::span<const std::wstring_view> fields, const VRP::Quantities& amounts, int count) {
+    for (int k = 0; k < count; ++k) Put(fields[k], amounts[k]);
+  }
+  Row& row() { return row_; }
+
+ private:
+  Row& row_;
+};
+
+/// The running totals of one route, in field units.
+struct Timing {
+  double from_previous_travel = 0;
+  double from_previous_distance = 0;
+  double cumul_travel = 0;
+  double cumul_distance = 0;
+  double cumul_time = 0;
+  double wait = 0;
+  double violation = 0;
+  double cumul_wait = 0;
+  double cumul_violation = 0;
+  double arrive_utc = 0;
+  double depart_utc = 0;
+};
+
+class RouteCopy {
+ public:
+  RouteCopy(SolveSession& session, const VRPSettings& settings, const Clock& clock, const Inputs& inputs,
+            InternalRoutes* paths)
+      : session_(session),
+        settings_(settings),
+        clock_(clock),
+        inputs_(inputs),
+        visits_(session.GetInputClass(kDepotVisitsClass)),
+        meters_to_field_(1 / settings.MetersPerDistanceUnit()),
+        paths_(paths) {}
+
+  void Write(const VRP::Route_export& route, CopyBackCounts& counts);
+
+ private:
+  void Advance(const VRP::Stop_export& stop);
+  void WriteTiming(Writer& writer, std::wstring_view class_name, const LocationRecord& at, bool has_violation_field);
+  void WriteOrder(const VRP::Stop_export& stop, const RouteInput& route);
+  int32_t WriteVisit(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot);
+  void AddPathStop(const VRP::Stop_export& stop, const RouteInput& route, std::wstring_view class_name,
+                   int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last);
+  void WriteTotals(const VRP::Route_export& route, Row& row, const LocationRecord* start, const LocationRecord* end);
+
+  SolveSession& session_;
+  const VRPSettings& settings_;
+  const Clock& clock_;
+  const Inputs& inputs_;
+  Ref<Table> visits_;
+  double meters_to_field_;
+  InternalRoutes* paths_;
+  int32_t path_sequence_ = 0;
+  Timing timing_;
+  double order_service_ = 0;
+  std::vector<Vertex> line_;
+};
+
+void RouteCopy::Advance(const VRP::Stop_export& stop) {
+  timing_.from_previous_travel = clock_.ToField(stop.leg_travel_time);
+  timing_.from_previous_distance = stop.leg_distance * meters_to_field_;
+  timing_.cumul_travel += timing_.from_previous_travel;
+  timing_.cumul_distance += timing_.from_previous_distance;
+  timing_.cumul_time += timing_.from_previous_travel + clock_.ToField(stop.wait_time + stop.service_time);
+  timing_.wait = clock_.ToField(stop.wait_time);
+  timing_.violation = clock_.ToField(stop.violation_time);
+  timing_.cumul_wait += timing_.wait;
+  timing_.cumul_violation += timing_.violation;
+  timing_.arrive_utc = clock_.ToUtcDate(stop.service_start - stop.wait_time);
+  timing_.depart_utc = clock_.ToUtcDate(stop.service_start + stop.service_time);
+}
+
+void RouteCopy::WriteTiming(Writer& writer, std::wstring_view class_name, const LocationRecord& at,
+                            bool has_violation_field) {
+  writer.Put(L"FromPrevTravelTime", timing_.from_previous_travel);
+  writer.Put(L"FromPrevDistance", timing_.from_previous_distance);
+  writer.Put(L"CumulTravelTime", timing_.cumul_travel);
+  writer.Put(L"CumulDistance", timing_.cumul_distance);
+  writer.Put(L"CumulTime", timing_.cumul_time);
+  writer.Date(L"ArriveTime", clock_.ToLocal(timing_.arrive_utc, class_name, at));
+  writer.Date(L"DepartTime", clock_.ToLocal(timing_.depart_utc, class_name, at));
+  writer.Date(L"ArriveTimeUTC", timing_.arrive_utc);
+  writer.Date(L"DepartTimeUTC", timing_.depart_utc);
+  writer.Put(L"WaitTime", timing_.wait);
+  if (has_violation_field) writer.Put(L"ViolationTime", timing_.violation);
+  writer.Put(L"CumulWaitTime", timing_.cumul_wait);
+  writer.Put(L"CumulViolationTime", timing_.cumul_violation);
+}
+
+void RouteCopy::WriteOrder(const VRP::Stop_export& stop, const RouteInput& route) {
+  const OrderInput* order = inputs_.OrderById(stop.id);
+  if (!order) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  const Ref<Row> row = inputs_.orders_table->GetRow(order->object_id);
+  Writer writer(*row);
+  writer.Put(kRouteNameField, route.name);
+  writer.Put(kSequenceField, stop.sequence);
+  if (timing_.violation > 0) writer.Put(kStatusField, static_cast<int32_t>(LocationStatus::kTimeWindowViolation));
+  const auto curb = static_cast<int32_t>(order->location.curb_approach);
+  writer.Put(L"ArriveCurbApproach", curb);
+  writer.Put(L"DepartCurbApproach", curb);
+  WriteTiming(writer, kOrdersClass, order->location, true);
+  writer.Violations(0);
+  row->Store();
+  order_service_ += clock_.ToField(stop.service_time);
+  if (order->location.has_point) line_.push_back({order->location.x, order->location.y});
+}
+
+void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& route, std::wstring_view class_name,
+                            int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last) {
+  if (!paths_) return;
+  // Service begins when the path gets there no sooner than the engine said, so that the times agree.
+  const double delay = last ? 0 : inputs_.route_costs[&route - inputs_.routes.data()]->delay();
+  paths_->Add({.route = route.name,
+               .class_name = class_name,
+               .object_id = object_id,
+               .name = name,
+               .sequence = ++path_sequence_,
+               .window_start = clock_.ToUtcDate(stop.service_start),
+               .service = stop.service_time + delay,
+               .role = role,
+               .role_id = role_id});
+  if (path_sequence_ == 1) paths_->StartRoute(route.name, clock_.ToUtcDate(stop.service_start), route.object_id);
+}
+
+int32_t RouteCopy::WriteVisit(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot) {
+  const Ref<Row> depot_row = inputs_.depots_table->GetRow(depot.object_id);
+  InsertCursor inserted(*visits_);
+  Writer writer(inserted.buffer());
+  inserted.buffer().SetShape(depot_row->Shape());
+  writer.Put(L"DepotName", depot.name);
+  const int32_t type = stop.kind == VRP::Stop_kind::kRenewal ? 3 : stop.sequence == 1 ? 1 : 2;
+  writer.Put(L"VisitType", type);
+  writer.Put(kRouteNameField, route.name);
+  writer.Put(kSequenceField, stop.sequence);
+  writer.Put(L"ServiceTime", clock_.ToField(stop.service_time));
+  WriteTiming(writer, kDepotsClass, depot.location, false);
+  const int count = inputs_.problem->capacity_count();
+  writer.Quantities(kLoadedQuantityFields, stop.loaded, count);
+  writer.Quantities(kUnloadedQuantityFields, stop.unloaded, count);
+  const auto id = static_cast<int32_t>(inserted.Insert());
+  inserted.Flush();
+  if (depot.location.has_point) line_.push_back({depot.location.x, depot.location.y});
+  return id;
+}
+
+void RouteCopy::WriteTotals(const VRP::Route_export& route, Row& row, const LocationRecord* start,
+                            const LocationRecord* end) {
+  const VRP::Route& engine_route = *inputs_.problem->find_route(route.route_id);
+  const VRP::Cost_params& costs = engine_route.costs;
+  const double working = route.total_time - route.unpaid_break_time;
+  const double overtime_start = engine_route.workday.overtime_start;
+  const double regular = std::min(working, overtime_start);
+  const double overtime = std::max(0.0, working - overtime_start);
+  Writer writer(row);
+  writer.Put(L"OrderCount", route.order_count);
+  writer.Put(L"TotalCost", route.cost);
+  writer.Put(L"RegularTimeCost", regular * costs.cost_per_unit_time);
+  writer.Put(L"OvertimeCost", overtime * costs.cost_per_unit_overtime);
+  writer.Put(L"DistanceCost", route.distance * costs.cost_per_unit_distance);
+  writer.Put(L"TotalTime", clock_.ToField(route.total_time));
+  writer.Put(L"TotalOrderServiceTime", order_service_);
+  writer.Put(L"TotalBreakServiceTime", 0.0);
+  writer.Put(L"TotalTravelTime", clock_.ToField(route.travel_time));
+  writer.Put(L"TotalDistance", route.distance * meters_to_field_);
+  writer.Put(L"TotalWaitTime", clock_.ToField(route.wait_time));
+  writer.Put(L"TotalViolationTime", clock_.ToField(route.violation_time));
+  writer.Put(L"RenewalCount", 0);
+  writer.Put(L"TotalRenewalServiceTime", 0.0);
+  const VRP::Stop_export& first = route.stops.front();
+  const VRP::Stop_export& last = route.stops.back();
+  const double start_utc = clock_.ToUtcDate(first.service_start);
+  const double end_utc = clock_.ToUtcDate(last.service_start + last.service_time);
+  writer.Date(L"StartTimeUTC", start_utc);
+  writer.Date(L"EndTimeUTC", end_utc);
+  writer.Date(L"StartTime", start ? clock_.ToLocal(start_utc, kDepotsClass, *start) : start_utc);
+  writer.Date(L"EndTime", end ? clock_.ToLocal(end_utc, kDepotsClass, *end) : end_utc);
+  writer.Violations(0);
+}
+
+void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
+  int32_t& routed = counts.routed_orders;
+  const RouteInput* input = inputs_.RouteById(route.route_id);
+  if (!input) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  const Ref<Row> row = inputs_.routes_table->GetRow(route.route_id);
+  if (route.violations != 0) {
+    Writer(*row).Violations(ViolatedConstraintMask(route.violations));
+    row->Store();
+    return;
+  }
+  if (route.stops.empty()) return;
+  counts.routes_with_stops.push_back(route.route_id);
+  timing_ = {};
+  order_service_ = 0;
+  path_sequence_ = 0;
+  line_.clear();
+  const LocationRecord* first_place = nullptr;
+  const LocationRecord* last_place = nullptr;
+  for (const VRP::Stop_export& stop : route.stops) {
+    session_.ThrowIfCancelled();
+    Advance(stop);
+    const bool last = &stop == &route.stops.back();
+    switch (stop.kind) {
+      case VRP::Stop_kind::kOrder: {
+        WriteOrder(stop, *input);
+        ++routed;
+        const OrderInput& order = *inputs_.OrderById(stop.id);
+        last_place = &order.location;
+        AddPathStop(stop, *input, kOrdersClass, order.object_id, order.name, StopRole::kOrder, order.object_id, last);
+        break;
+      }
+      case VRP::Stop_kind::kDepot:
+      case VRP::Stop_kind::kRenewal:
+        if (const DepotInput* depot = inputs_.DepotById(stop.id)) {
+          const int32_t visit = WriteVisit(stop, *input, *depot);
+          last_place = &depot->location;
+          AddPathStop(stop, *input, kDepotsClass, depot->object_id, depot->name, StopRole::kDepotVisit, visit, last);
+        }
+        break;
+      case VRP::Stop_kind::kBreak:
+        break;
+    }
+    if (!first_place) first_place = last_place;
+  }
+  WriteTotals(route, *row, first_place, last_place);
+  if (settings_.output_lines == OutputLineType::kStraight && line_.size() >= 2) {
+    const Ref<Geometry> shape = Make<Geometry>(GeometryType::kPolyline, inputs_.routes_table->GetSpatialReference());
+    shape->SetVertices(line_);
+    row->SetShape(shape);
+  } else {
+    row->SetShape(nullptr);
+  }
+  row->Store();
+}
+
+void WriteUnassigned(SolveSession& session, const Inputs& inputs, const VRP::Unassigned_export& unassigned) {
+  for (const auto& [id, flags] : unassigned.orders) {
+    const OrderInput* order = inputs.OrderById(id);
+    if (!order) continue;
+    uint32_t mask = ViolatedConstraintMask(flags);
+    const VRP::Order* engine_order = inputs.problem->find_order(id);
+    if (flags == 0 && engine_order && engine_order->pair && unassigned.orders.contains(engine_order->pair->first->id) &&
+        unassigned.orders.contains(engine_order->pair->second->id))
+      mask = 1u << 9;
+    const Ref<Row> row = inputs.orders_table->GetRow(id);
+    Writer writer(*row);
+    writer.Put(kRouteNameField, Variant::Null());
+    writer.Put(kSequenceField, Variant::Null());
+    writer.Violations(mask);
+    if (flags & VRP::Violation::kUnreachable)
+      writer.Put(kStatusField, static_cast<int32_t>(LocationStatus::kNotReached));
+    row->Store();
+    session.ThrowIfCancelled();
+  }
+}
+
+}  // namespace
+
+uint32_t ViolatedConstraintMask(VRP::Violation_flags flags) {
+  uint32_t mask = 0;
+  for (int bit = 0; bit <= 15; ++bit) {
+    if (flags & (1u << bit)) mask |= 1u << (bit < 9 ? bit : bit + 1);
+  }
+  return mask;
+}
+
+CopyBackCounts CopyBack(SolveSession& session, const VRPSettings& settings, const Clock& clock, const Inputs& inputs,
+                        const VRP::Solution& solution, InternalRoutes* paths) {
+  CopyBackCounts counts;
+  const VRP::Routes_export routes = solution.export_routes();
+  RouteCopy copy(session, settings, clock, inputs, paths);
+  for (const VRP::Route_export& route : routes.routes) copy.Write(route, counts);
+  const VRP::Unassigned_export unassigned = solution.export_unassigned_orders();
+  WriteUnassigned(session, inputs, unassigned);
+  counts.unassigned_orders = static_cast<int32_t>(unassigned.orders.size());
+  return counts;
+}
+
+}  // namespace kovu::vrp
+
+namespace kovu::vrp {
+
+void WriteRouteShapes(const Inputs& inputs, const InternalRoutes& paths, const std::vector<int32_t>& route_ids) {
+  for (const int32_t id : route_ids) {
+    const Ref<Row> row = inputs.routes_table->GetRow(id);
+    row->SetShape(paths.ShapeOf(id));
+    row->Store();
+  }
+}
+
+}  // namespace kovu::vrp

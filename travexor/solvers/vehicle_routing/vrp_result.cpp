@@ -1,0 +1,74 @@
+#include "travexor/solvers/vehicle_routing/vrp_result.h"
+
+#include "platform/framework/property_set.h"
+#include "travexor/solvers/framework/messages.h"
+
+namespace kovu {
+
+HRESULT RZVRPResult::Initialize() { return SetError(E_NOTIMPL, Message::ResultInitializeDeprecated, IRZResult::kIid); }
+
+HRESULT RZVRPResult::Create(std::wstring_view name, IRZContextHelper* helper, bool) {
+  if (!helper) return E_INVALIDARG;
+  name_ = name;
+  helper_ = helper;
+  route_context_ = nullptr;
+  roles_.clear();
+  return S_OK;
+}
+
+HRESULT RZVRPResult::Bind(IRZContextHelper* helper) { return helper ? Keep(helper_, helper) : E_INVALIDARG; }
+
+HRESULT RZVRPResult::AttachContext(IRZContext* context) {
+  if (const Ref<IRZContextHelperImpl> helper = As<IRZContextHelperImpl>(helper_)) Check(helper->put_Context(context));
+  return Keep(is_valid_, true);
+}
+
+HRESULT RZVRPResult::Reset() {
+  return Guard([&] {
+    route_context_ = nullptr;
+    roles_.clear();
+  });
+}
+
+HRESULT RZVRPResult::get_Context(Ref<IRZContext>* context) {
+  return helper_ ? helper_->get_Context(context) : Give(context, nullptr);
+}
+
+HRESULT RZVRPResult::get_Properties(Ref<PropertySet>* properties) {
+  return properties ? Guard([&] { *properties = Make<PropertySet>(); }) : E_POINTER;
+}
+
+HRESULT RZVRPResult::put_HasValidResult(bool valid) {
+  return Guard([&] {
+    is_valid_ = valid;
+    if (!route_context_) return;
+    if (const Ref<IRZResult> inner = Get(route_context_, &IRZContext::get_Result))
+      Check(inner->put_HasValidResult(valid));
+  });
+}
+
+HRESULT RZVRPResult::get_InternalODCostMatrixResult(Ref<IRZResult>* result) {
+  // The cost matrix lives only while a solve builds its problem.
+  return result ? (*result = nullptr, E_UNEXPECTED) : E_POINTER;
+}
+
+HRESULT RZVRPResult::GetStopRole(int32_t stop_id, StopRole* role, int32_t* role_id) {
+  if (!role || !role_id) return E_POINTER;
+  const auto found = roles_.find(stop_id);
+  if (found == roles_.end()) return E_INVALIDARG;
+  *role = found->second.first;
+  *role_id = found->second.second;
+  return S_OK;
+}
+
+void RZVRPResult::SetRouteContext(Ref<IRZContext> context) {
+  route_context_ = std::move(context);
+  roles_.clear();
+}
+
+void RZVRPResult::AddStopRole(int32_t stop_id, StopRole role, int32_t role_id) {
+  if (stop_id < 1 || role_id < 1) throw HrException(E_INVALIDARG);
+  if (!roles_.try_emplace(stop_id, role, role_id).second) throw HrException(E_UNEXPECTED);
+}
+
+}  // namespace kovu

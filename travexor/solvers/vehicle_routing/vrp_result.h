@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "travexor/base/unknown.h"
+#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/result.h"
+#include "travexor/interfaces/vrp_result.h"
+
+namespace kovu {
+
+/// What a vehicle routing solve leaves in its context: the internal route context that holds the routes' paths along
+/// the network, and which row of Orders, DepotVisits or Breaks each of its stops stands for. A fleet's result is not
+/// kept between commands; they solve again.
+class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult> {
+ public:
+  static constexpr ClassInfo kClass{CLSID_RZVRPResult, L"RZVRPResult"};
+
+  HRESULT Initialize() override;
+  HRESULT Create(std::wstring_view name, IRZContextHelper* helper, bool use_swap_file) override;
+  HRESULT Bind(IRZContextHelper* helper) override;
+  HRESULT AttachContext(IRZContext* context) override;
+  HRESULT Reset() override;
+  HRESULT get_Name(std::wstring* name) override { return Give(name, name_); }
+  HRESULT get_Context(Ref<IRZContext>* context) override;
+  HRESULT get_Properties(Ref<PropertySet>* properties) override;
+  HRESULT get_HasValidResult(bool* valid) override { return Give(valid, is_valid_); }
+  HRESULT put_HasValidResult(bool valid) override;
+
+  HRESULT get_InternalODCostMatrixResult(Ref<IRZResult>* result) override;
+  HRESULT get_InternalRouteContext(Ref<IRZContext>* context) override { return Give(context, route_context_); }
+  HRESULT GetStopRole(int32_t stop_id, StopRole* role, int32_t* role_id) override;
+
+  /// Replaces the route context of the previous solve, and forgets its stops.
+  void SetRouteContext(Ref<IRZContext> context);
+  /// Throws for a stop that has a role already.
+  void AddStopRole(int32_t stop_id, StopRole role, int32_t role_id);
+
+ private:
+  std::wstring name_;
+  Ref<IRZContextHelper> helper_;
+  bool is_valid_ = false;
+  Ref<IRZContext> route_context_;
+  std::map<int32_t, std::pair<StopRole, int32_t>> roles_;
+};
+
+}  // namespace kovu

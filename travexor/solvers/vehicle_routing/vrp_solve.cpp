@@ -1,0 +1,190 @@
+#include "travexor/solvers/vehicle_routing/vrp_solve.h"
+
+#include <fmt/xchar.h>
+
+#include <memory_resource>
+
+#include "platform/framework/files.h"
+#include "travexor/context/context_helper.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
+#include "travexor/solvers/framework/definition/time_settings.h"
+#include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/framework/solve/solve_report.h"
+#include "travexor/solvers/framework/solve/travel_attributes.h"
+#include "travexor/solvers/vehicle_routing/engine_adapters.h"
+#include "travexor/solvers/vehicle_routing/engine_selection.h"
+#include "travexor/solvers/vehicle_routing/errors.h"
+#include "travexor/solvers/vehicle_routing/messages.h"
+#include "travexor/solvers/vehicle_routing/vrp_output.h"
+#include "travexor/solvers/vehicle_routing/vrp_result.h"
+#include "travexor/solvers/vehicle_routing/vrp_solver.h"
+#include "travexor/vrp/engine/engine.h"
+
+namespace kovu::vrp {
+namespace {
+
+/// Route seed points pull orders together unless a setting says otherwise.
+constexpr double kDefaultSeedPointPenalty = 3.0;
+/// Excess transit time counts this much of its factor.
+constexpr double kTransitPenaltyScale = 0.15;
+
+/// The impedance must be a time, and the accumulated attribute, if any, a distance.
+void ValidateSettings(SolveSession& session, const VRPSettings& settings) {
+  const NetworkAttribute& impedance = session.impedance();
+  std::vector<std::wstring_view> problems;
+  if (SecondsPer(impedance.units) == 0) problems.push_back(Message::VrpImpedanceNotTime);
+  const std::vector<std::wstring>& accumulated = session.definition().Accumulated();
+  if (accumulated.size() > 1) problems.push_back(Message::VrpOneAccumulateAttribute);
+  if (!accumulated.empty()) {
+    const NetworkAttribute* distance = session.network().schema().FindAttribute(accumulated.front());
+    if (!distance || MetersPer(distance->units) == 0) problems.push_back(Message::VrpAccumulateNotDistance);
+  }
+  if (settings.internal_matrix == ODCostMatrixType::kNone) problems.push_back(Message::VRPNoInternalMatrix);
+  for (const std::wstring_view text : problems)
+    session.messages().AddWarning(std::wstring(text), vrp_error::kInvalidContext);
+  if (!problems.empty()) throw HrException(vrp_error::kInvalidContext, Message::InvalidContext);
+}
+
+Clock MakeClock(SolveSession& session, const RZVRPSolver& solver) {
+  const VRPSettings& settings = solver.settings();
+  return Clock(session.network(), {.impedance_seconds = SecondsPer(session.impedance().units),
+                                   .time_field_seconds = settings.SecondsPerTimeUnit(),
+                                   .default_day = std::floor(session.ResolveTimeOfDay(settings.default_date)),
+                                   .input_is_utc = solver.time().input_fields_are_utc});
+}
+
+[[noreturn]] void FailEngine(std::wstring_view step, VRP::Status status) {
+  throw HrException(vrp_error::kEngineError,
+                    Message::VRPEngineError(std::wstring(step), std::to_wstring(static_cast<uint32_t>(status))));
+}
+
+void SetObjective(SolveSession& session, const VRPSettings& settings, VRP::Problem& problem) {
+  problem.FinalizeProblem();
+  const double seed_points = session.tuning().GetSolverSettingDouble(settings_key::kVRPSolver, L"VrpRSPPenaltyFactor",
+                                                                     kDefaultSeedPointPenalty);
+  const bool clusters = settings.spatially_cluster && !problem.has_zones();
+  const VRP::Objective_weights weights{.spatial_clustering = clusters,
+                                       .violation_weight = settings.time_window_penalty,
+                                       .transit_weight = settings.excess_transit_penalty * kTransitPenaltyScale,
+                                       .zone_weight = problem.has_zones() ? settings.route_zone_penalty
+                                                      : clusters          ? std::max(0.0, seed_points)
+                                                                          : 0.0};
+  if (problem.set_objective_params(weights) != VRP::Status::kOk)
+    FailEngine(L"FinishVRPFolderSetup: set_objective_params", VRP::Status::kInvalidArgument);
+  if (problem.set_penalty_cost_params(problem.average_penalty_costs()) != VRP::Status::kOk)
+    FailEngine(L"SetObjectiveParameters: set_penalty_cost_params", VRP::Status::kInvalidArgument);
+}
+
+VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engine& engine, const VRP::Problem& problem,
+                                                const TrackCancelInterrupt& interrupt) {
+  VRP::Create_result created = engine.create_environment(problem, &interrupt);
+  switch (created.status) {
+    case VRP::Status::kOk:
+      break;
+    case VRP::Status::kNotImplemented:
+      throw HrException(vrp_error::kEngineError, Message::VrpEngineNotImplemented(engine.name()));
+    case VRP::Status::kUnsupportedProblem:
+      throw HrException(vrp_error::kEngineError, Message::VrpEngineRefusesProblem(engine.name()));
+    case VRP::Status::kOutOfMemory:
+      throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+    default:
+      FailEngine(L"Could not create environment.", created.status);
+  }
+  if (!created.object) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  if (session.tuning().GetSolverSettingBool(settings_key::kVRPSolver, L"VrpCheckCompatibility", true)) {
+    const std::vector<std::wstring> reasons = engine.incompatibilities(problem);
+    for (const std::wstring& reason : reasons) session.messages().AddWarning(reason, E_FAIL);
+    if (!reasons.empty()) throw HrException(vrp_error::kEngineError, Message::VrpEngineRefusesProblem(engine.name()));
+  }
+  SolverOverrides overrides(session);
+  const VRP::Status_report initialized = created.object->initialize(overrides);
+  for (const std::wstring& text : initialized.messages) session.messages().AddWarning(text, E_FAIL);
+  if (initialized.status == VRP::Status::kOutOfMemory) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+  if (initialized.status != VRP::Status::kOk) FailEngine(L"InternalSolve: initialize", initialized.status);
+  return std::move(created.object);
+}
+
+/// Runs a stage of the engine; a cancel ends the solve.
+void RunStage(std::wstring_view step, VRP::Algorithm* stage, VRP::Solution& solution,
+              std::initializer_list<VRP::Status> accepted = {VRP::Status::kOk}) {
+  if (!stage) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+  const VRP::Status status = stage->execute(solution);
+  if (status == VRP::Status::kInterrupted) throw HrException(E_ABORT, Message::SolveCancelled);
+  if (std::ranges::find(accepted, status) == accepted.end()) FailEngine(step, status);
+}
+
+void RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environment& environment, VRP::Solution& solution,
+               const Inputs& inputs) {
+  RunStage(L"Preprocess", engine.create_preprocess(environment).get(), solution);
+  const VRP::Handle<VRP::Loader> loader = engine.create_loader(environment);
+  if (!loader) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+  loader->reset();
+  for (const auto& [route_id, items] : inputs.preassigned) {
+    if (const VRP::Status status = loader->set_route_stops(route_id, items); status != VRP::Status::kOk)
+      FailEngine(L"LoadSolution: set_route_stops", status);
+  }
+  RunStage(L"LoadSolution", loader.get(), solution);
+  RunStage(L"InsertNonPreAssigned", engine.create_construction(environment).get(), solution,
+           {VRP::Status::kOk, VRP::Status::kRouteFixedOrderLeft});
+  const int32_t construction_only =
+      session.tuning().GetSolverSettingInt(settings_key::kVRPSolver, L"VrpConstructionOnly", 0);
+  if (construction_only == 0) RunStage(L"Improve", engine.create_improvement(environment).get(), solution);
+  RunStage(L"Postprocess", engine.create_postprocess(environment).get(), solution);
+}
+
+}  // namespace
+
+void SolveContext(SolveSession& session, RZVRPSolver& solver) {
+  const VRPSettings& settings = solver.settings();
+  PrepareContextForSolve(session.context());
+  session.RequireValidContext();
+  ValidateSettings(session, settings);
+  CheckAccumulateAttributes(session);
+  RefusePathOverrides(session);
+
+  // The configuration is read at every solve, also when the built-in engine is chosen.
+  const auto configuration = ReadEngineConfiguration(ResourceFolder() / "VrpEngines.json");
+  const std::wstring engine_key = session.tuning().GetSolverSettingString(settings_key::kVRPSolver, L"VrpEngine");
+
+  // Everything the engine makes for this solve comes from the pool, which goes last.
+  std::pmr::unsynchronized_pool_resource pool;
+  Clock clock = MakeClock(session, solver);
+  Inputs inputs = BuildProblem(session, settings, clock, &pool);
+  SetObjective(session, settings, *inputs.problem);
+  const SolveEngine chosen(configuration, engine_key, &pool);
+  VRP::Engine& engine = chosen.engine();
+  const TrackCancelInterrupt interrupt(session.cancel());
+  const VRP::Handle<VRP::Environment> environment = CreateEnvironment(session, engine, *inputs.problem, interrupt);
+  const VRP::Handle<VRP::Solution> solution = engine.create_solution(*environment);
+  if (!solution) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+  RunEngine(session, engine, *environment, *solution, inputs);
+
+  const int32_t order_count = static_cast<int32_t>(inputs.orders.size());
+  if (solution->summary().assigned_order_count == 0 && order_count > 0) {
+    throw HrException(vrp_error::kNoOrdersRouted, Message::VRPNoOrdersRouted);
+  }
+  const bool draws_paths = settings.output_lines == OutputLineType::kTrueShape ||
+                           settings.output_lines == OutputLineType::kTrueShapeWithMeasure;
+  std::optional<InternalRoutes> paths;
+  if (draws_paths) paths.emplace(session);
+  const CopyBackCounts counts = CopyBack(session, settings, clock, inputs, *solution, paths ? &*paths : nullptr);
+  const Ref<RZVRPResult> result = Make<RZVRPResult>();
+  Check(
+      result->Create(Get(&session.context(), &IRZContext::get_Name), Make<RZContextHelper>(&session.context()), false));
+  Check(Require<IRZContextEdit>(&session.context())->putref_Result(result));
+  if (paths && !counts.routes_with_stops.empty()) {
+    paths->Solve(*result);
+    WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
+  }
+  Check(result->put_HasValidResult(true));
+  if (counts.unassigned_orders > 0) {
+    session.messages().AddWarning(
+        Message::VRPSomeOrdersUnassigned(std::to_wstring(counts.unassigned_orders), std::to_wstring(order_count)),
+        vrp_error::kInvalidInput);
+  }
+  if (counts.unassigned_orders > 0 || !inputs.excluded_orders.empty()) session.MarkPartial();
+  if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);
+  WriteStatsFile(session);
+}
+
+}  // namespace kovu::vrp

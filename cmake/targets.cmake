@@ -72,6 +72,7 @@ function(travexor_precompile name)
                              -DOUTPUT=${header}.gch.sum -P ${PROJECT_SOURCE_DIR}/cmake/precompiled_sum.cmake)
   add_custom_target(${name}_gch DEPENDS ${header}.gch)
   add_dependencies(${name} ${name}_gch)
+  set_target_properties(${name} PROPERTIES PRECOMPILED ${header}.gch)
 endfunction()
 
 function(travexor_use_headers target precompiled)
@@ -79,6 +80,11 @@ function(travexor_use_headers target precompiled)
   if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
     target_compile_options(${target} PRIVATE ${usage})
     add_dependencies(${target} ${precompiled})
+    # The compiler's dependency files leave out the headers that it took from the precompiled one, so each file
+    # depends on that as a whole.
+    get_target_property(precompiled_file ${precompiled} PRECOMPILED)
+    get_target_property(sources ${target} SOURCES)
+    set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS ${precompiled_file})
   else()
     # Other compilers read the same headers first, only not precompiled, and none of the COMPILED_ONLY ones.
     list(REMOVE_ITEM usage -fpch-preprocess)
@@ -96,8 +102,8 @@ set(TRAVEXOR_STANDARD_HEADERS
     vector fmt/xchar.h)
 travexor_precompile(standard_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS} COMPILED_ONLY platform/com/wide_format.h)
 
-# The platform's headers that half the files above the platform read. Every change to one of them builds those files
-# again in any case.
+# The platform's headers that half the files above the platform read. A change to one of them builds every file above
+# the platform again.
 set(TRAVEXOR_PLATFORM_HEADERS
     platform/com/class_registry.h platform/com/variant.h platform/framework/text.h platform/framework/json_serialize.h
     platform/framework/property_set.h platform/framework/units.h platform/geometry/geometry.h platform/store/row.h

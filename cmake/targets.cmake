@@ -24,26 +24,55 @@ function(travexor_folder_sources result)
   set(${result} ${sources} PARENT_SCOPE)
 endfunction()
 
-# Compiles `headers` once, as the target `name`, for every target that passes that name to travexor_use_headers.
-# A precompiled header is not reproducible, so the checksum beside it stands for it in ccache; that is what lets
-# checkouts share their objects.
+# travexor_precompile(name [LIKE other] HEADERS headers... [COMPILED_ONLY headers...] [OPTIONS options...])
+#
+# Compiles `headers` once, as the target `name`, for every target that passes that name to travexor_use_headers. LIKE
+# starts from another target's headers and options. The COMPILED_ONLY headers are read only where g++ precompiles
+# them: other compilers read the rest as text first, where more would cost time and hide missing includes.
+#
+# A precompiled header is not reproducible, so a checksum beside it stands for it in ccache: the text and the
+# versions, and the content of each project header that it reads. That is what lets checkouts share their objects.
 function(travexor_precompile name)
-  cmake_parse_arguments(arg "" "" "HEADERS;OPTIONS" ${ARGN})
-  set(header ${PROJECT_BINARY_DIR}/precompiled/${name}.h)
-  list(TRANSFORM arg_HEADERS REPLACE "(.+)" "#include <\\1>\n")
-  string(JOIN "" text ${arg_HEADERS})
-  file(CONFIGURE OUTPUT ${header} CONTENT "${text}")
-  string(SHA1 checksum "${text} ${CMAKE_CXX_COMPILER_VERSION} ${fmt_VERSION} ${GTest_VERSION}")
-  file(CONFIGURE OUTPUT ${header}.gch.sum CONTENT ${checksum})
+  cmake_parse_arguments(arg "" "LIKE" "HEADERS;COMPILED_ONLY;OPTIONS" ${ARGN})
+  if(arg_LIKE)
+    get_target_property(like_headers ${arg_LIKE} HEADERS)
+    get_target_property(like_options ${arg_LIKE} OPTIONS)
+    list(PREPEND arg_HEADERS ${like_headers})
+    list(PREPEND arg_OPTIONS ${like_options})
+  endif()
+  add_custom_target(${name})
+  set_target_properties(${name} PROPERTIES HEADERS "${arg_HEADERS}" OPTIONS "${arg_OPTIONS}")
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL GNU)
+    if(arg_LIKE)
+      get_target_property(usage ${arg_LIKE} USAGE)
+      set_target_properties(${name} PROPERTIES USAGE "${usage}")
+      return()
+    endif()
+    unset(arg_COMPILED_ONLY)
+  endif()
 
+  set(header ${PROJECT_BINARY_DIR}/precompiled/${name}.h)
+  set(all ${arg_HEADERS} ${arg_COMPILED_ONLY})
+  list(TRANSFORM all REPLACE "(.+)" "#include <\\1>\n")
+  string(JOIN "" text ${all})
+  file(CONFIGURE OUTPUT ${header} CONTENT "${text}")
+  set_target_properties(${name} PROPERTIES USAGE "${arg_OPTIONS};-fPIC;-fpch-preprocess;SHELL:-include ${header}")
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL GNU)
+    return()
+  endif()
+
+  string(SHA1 seed "${text} ${CMAKE_CXX_COMPILER_VERSION} ${fmt_VERSION} ${GTest_VERSION}")
   get_directory_property(options COMPILE_OPTIONS)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
   separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
-  add_custom_command(OUTPUT ${header}.gch DEPENDS ${header} IMPLICIT_DEPENDS CXX ${header}
+  add_custom_command(OUTPUT ${header}.gch BYPRODUCTS ${header}.gch.sum DEPENDS ${header} DEPFILE ${header}.gch.d
                      COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=c++20 -fPIC -DFMT_SHARED ${options} ${arg_OPTIONS}
-                             -x c++-header ${header} -o ${header}.gch)
-  add_custom_target(${name} DEPENDS ${header}.gch)
-  set_target_properties(${name} PROPERTIES USAGE "${arg_OPTIONS};-fPIC;-fpch-preprocess;SHELL:-include ${header}")
+                             -I${PROJECT_SOURCE_DIR} -MD -MF ${header}.gch.d -x c++-header ${header} -o ${header}.gch
+                     COMMAND ${CMAKE_COMMAND} -DSEED=${seed} -DSOURCES=${PROJECT_SOURCE_DIR} -DDEPFILE=${header}.gch.d
+                             -DOUTPUT=${header}.gch.sum -P ${PROJECT_SOURCE_DIR}/cmake/precompiled_sum.cmake)
+  add_custom_target(${name}_gch DEPENDS ${header}.gch)
+  add_dependencies(${name} ${name}_gch)
+  set_target_properties(${name} PROPERTIES PRECOMPILED ${header}.gch)
 endfunction()
 
 function(travexor_use_headers target precompiled)
@@ -51,8 +80,13 @@ function(travexor_use_headers target precompiled)
   if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
     target_compile_options(${target} PRIVATE ${usage})
     add_dependencies(${target} ${precompiled})
+    # The compiler's dependency files leave out the headers that it took from the precompiled one, so each file
+    # depends on that as a whole.
+    get_target_property(precompiled_file ${precompiled} PRECOMPILED)
+    get_target_property(sources ${target} SOURCES)
+    set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS ${precompiled_file})
   else()
-    # Other compilers read the same headers first, only not precompiled.
+    # Other compilers read the same headers first, only not precompiled, and none of the COMPILED_ONLY ones.
     list(REMOVE_ITEM usage -fpch-preprocess)
     target_compile_options(${target} PRIVATE ${usage})
   endif()
@@ -66,7 +100,16 @@ set(TRAVEXOR_STANDARD_HEADERS
     algorithm array atomic cassert chrono cmath cstdint cstring deque filesystem fstream functional limits map memory
     mutex numeric optional ranges set span sstream string string_view thread unordered_map unordered_set utility variant
     vector fmt/xchar.h)
-travexor_precompile(standard_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS})
+travexor_precompile(standard_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS} COMPILED_ONLY platform/com/wide_format.h)
+
+# The platform's headers that half the files above the platform read. A change to one of them builds every file above
+# the platform again.
+set(TRAVEXOR_PLATFORM_HEADERS
+    platform/com/class_registry.h platform/com/variant.h platform/framework/text.h platform/framework/json_serialize.h
+    platform/framework/property_set.h platform/framework/units.h platform/geometry/geometry.h platform/store/row.h
+    platform/store/table.h platform/store/workspace.h platform/network/network_schema.h platform/network/travel_mode.h)
+travexor_precompile(platform_headers LIKE standard_headers COMPILED_ONLY platform/com/wide_format.h
+                    ${TRAVEXOR_PLATFORM_HEADERS})
 
 # travexor_library([PUBLIC libraries...] [PRIVATE libraries...] [EXCLUDE files...])
 #
@@ -88,7 +131,11 @@ function(travexor_library)
   else()
     add_library(${name} STATIC ${sources})
   endif()
-  travexor_use_headers(${name} standard_headers)
+  if(name MATCHES "^(platform|engines)_")
+    travexor_use_headers(${name} standard_headers)
+  else()
+    travexor_use_headers(${name} platform_headers)
+  endif()
   target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
 endfunction()
 
@@ -96,7 +143,7 @@ endfunction()
 function(travexor_program name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
-  travexor_use_headers(${name} standard_headers)
+  travexor_use_headers(${name} platform_headers)
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
 endfunction()
 

@@ -39,8 +39,9 @@ endif()
 # A platform library registers its classes when it is loaded, even if the program names none of its symbols.
 add_link_options(LINKER:--no-as-needed LINKER:-Bsymbolic-functions)
 
+# A launcher given on the command line (scripts/build-time times each compile with one) takes the place of ccache.
 find_program(CCACHE ccache)
-if(CCACHE)
+if(CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_PCH_EXTSUM=1 ${CCACHE})
 endif()

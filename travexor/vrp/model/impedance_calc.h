@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "travexor/vrp/model/tolerance.h"
+#include "travexor/vrp/model/units.h"
 
 namespace VRP {
 
@@ -15,6 +16,9 @@ struct Impedance {
   double time = 0;
   double distance = 0;
 
+  static constexpr Impedance Of(Duration travel, Distance length) { return {travel.value, length.value}; }
+  constexpr Duration travel_time() const { return {time}; }
+  constexpr Distance length() const { return {distance}; }
   bool is_drivable() const { return time >= 0 && time < kInfinity && distance >= 0; }
 };
 

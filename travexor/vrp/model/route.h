@@ -7,6 +7,7 @@
 
 #include "travexor/vrp/model/depot.h"
 #include "travexor/vrp/model/quantities.h"
+#include "travexor/vrp/model/units.h"
 
 namespace VRP {
 
@@ -72,6 +73,8 @@ struct Route {
   Status SetCostParams(const Cost_params& new_costs);
   Status SetStartDepot(const Depot& depot, double service_time);
   Status SetEndDepot(const Depot& depot, double service_time);
+  Status SetStartDepot(const Depot& depot, Duration service_time) { return SetStartDepot(depot, service_time.value); }
+  Status SetEndDepot(const Depot& depot, Duration service_time) { return SetEndDepot(depot, service_time.value); }
   Status set_max_num_orders(int32_t count);
   void set_capacity(const Quantities& quantities) { capacities = quantities; }
   Status add_break(const Break& new_break);

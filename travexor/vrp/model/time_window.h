@@ -4,6 +4,7 @@
 
 #include "travexor/vrp/model/status.h"
 #include "travexor/vrp/model/tolerance.h"
+#include "travexor/vrp/model/units.h"
 
 namespace VRP {
 
@@ -33,6 +34,9 @@ struct Time_window {
 
   /// Makes this a single window; refuses bounds that are out of order.
   Status set(double new_earliest, double new_latest, double new_hard_latest);
+  Status set(Duration new_earliest, Duration new_latest, Duration new_hard_latest) {
+    return set(new_earliest.value, new_latest.value, new_hard_latest.value);
+  }
 
   /// Recomputes `kind`. Whoever stores the five bounds directly calls it afterwards.
   void classify();

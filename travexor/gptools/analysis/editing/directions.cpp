@@ -19,6 +19,7 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/interfaces/street_directions.h"
+#include "travexor/layer/class_kinds.h"
 
 namespace kovu {
 namespace {
@@ -41,9 +42,9 @@ constexpr std::wstring_view kOutput = kModifiedLayerName;
 
 Ref<IRZSolver> SolverOf(AnalysisMapLayer& layer) { return Get(layer.Context(), &IRZContext::get_Solver); }
 
+/// The kinds that have directions settings of their own are those whose routes the report can follow.
 bool CheckLayerHasDirections(AnalysisMapLayer& layer, gp::Parameter& parameter) {
-  using enum SolverKind;
-  if (layer.Kind() != kRoute && layer.Kind() != kClosestFacility && layer.Kind() != kVRP) {
+  if (!GetSolverKindTraits(layer.Kind()).directions_settings) {
     parameter.SetError(msg::kSolverNotSupported);
   } else if (CheckNetworkIsLocal(*layer.GetNetworkElement(), parameter) && !layer.GetNetworkElement()->directions) {
     parameter.SetError(msg::kNetworkHasNoDirections);

@@ -143,7 +143,8 @@ std::vector<double> InternalODCostMatrixProblem::SearchLegCosts(std::span<const 
 VRP::Impedance InternalODCostMatrixProblem::get_impedance(int32_t from, int32_t to) const {
   const double cost = GetMatrixCost(from, to);
   if (cost < 0) return {VRP::kInfinity, VRP::kInfinity};
-  return {std::ldexp(std::ceil(std::ldexp(cost, precision_exponent_)), -precision_exponent_), 0};
+  const double rounded = std::ldexp(std::ceil(std::ldexp(cost, precision_exponent_)), -precision_exponent_);
+  return VRP::Impedance::Of(TourTime(ImpedanceUnits{rounded}), VRP::Distance{0});
 }
 
 }  // namespace kovu::route

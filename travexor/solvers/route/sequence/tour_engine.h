@@ -15,6 +15,9 @@ namespace kovu::route {
 
 using SimpleTspSettings = VRP::General::Engine_settings;
 
+/// A tour counts time in the network's impedance units, as the route's costs do.
+constexpr VRP::Duration TourTime(ImpedanceUnits cost) { return VRP::Duration{cost.value}; }
+
 SimpleTspSettings ReadSimpleTspSettings(SolverTuning& tuning);
 
 /// The costs between the nodes of a tour.

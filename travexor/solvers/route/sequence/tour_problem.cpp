@@ -43,8 +43,9 @@ class TourProblemBuilder {
 
   void SetWindow(const Stop& stop, VRP::Time_window& target) const {
     const TimeWindow window = job_.InImpedanceUnits(stop.window);
-    CheckStatus(target.set(window.HasStart() ? window.start - origin_ : -VRP::kInfinity,
-                           window.HasEnd() ? window.end - origin_ : VRP::kInfinity, VRP::kInfinity));
+    const VRP::Duration unbounded{VRP::kInfinity};
+    CheckStatus(target.set(window.HasStart() ? TourTime(ImpedanceUnits{window.start - origin_}) : -1 * unbounded,
+                           window.HasEnd() ? TourTime(ImpedanceUnits{window.end - origin_}) : unbounded, unbounded));
   }
 
   const VRP::Depot& AddTourDepot(size_t place) {
@@ -59,7 +60,7 @@ class TourProblemBuilder {
       const Stop& stop = route_.stops[place];
       VRP::Order& order = Added(problem_.add_order(stop.object_id));
       CheckStatus(order.set_location(nodes_[place]));
-      CheckStatus(order.SetSvcTime(stop.ServiceTime()));
+      CheckStatus(order.SetServiceTime(TourTime(ImpedanceUnits{stop.ServiceTime()})));
       SetWindow(stop, order.time_window);
     }
   }
@@ -74,10 +75,12 @@ class TourProblemBuilder {
     size_t first = 0;
     size_t end = route_.stops.size();
     if (job_.settings().preserve_first_stop) {
-      CheckStatus(vehicle.SetStartDepot(AddTourDepot(first++), route_.stops.front().ServiceTime()));
+      CheckStatus(
+          vehicle.SetStartDepot(AddTourDepot(first++), TourTime(ImpedanceUnits{route_.stops.front().ServiceTime()})));
     }
     if (job_.settings().preserve_last_stop) {
-      CheckStatus(vehicle.SetEndDepot(AddTourDepot(--end), route_.stops.back().ServiceTime()));
+      CheckStatus(
+          vehicle.SetEndDepot(AddTourDepot(--end), TourTime(ImpedanceUnits{route_.stops.back().ServiceTime()})));
     }
     AddTourOrders(first, end);
     CheckStatus(vehicle.set_max_num_orders(static_cast<int32_t>(end - first)));

@@ -75,17 +75,6 @@ Ref<IDomain> DomainOf(const Table* table, std::wstring_view field) {
   return index < 0 ? nullptr : (*table->GetFields())[index].domain;
 }
 
-/// The fields of a class of the route data, starting with its ObjectID and a shape like the source's.
-TableDefinition ClassDefinition(std::wstring_view name, const Table& source, std::vector<Field> fields) {
-  if (!source.GetGeometryDef()) throw HrException(E_UNEXPECTED, Format(L"{} holds no shapes", source.Name()));
-  GeometryDef geometry = *source.GetGeometryDef();
-  TableDefinition definition{.name = std::wstring(name)};
-  definition.fields.push_back({.name = L"ObjectID", .type = FieldType::kOid, .nullable = false});
-  definition.fields.push_back(MakeShapeField(std::move(geometry)));
-  for (Field& field : fields) definition.fields.push_back(std::move(field));
-  return definition;
-}
-
 /// Reads one row into another by the indexes of the source, -1 standing for a field that the source lacks, which
 /// leaves the target's field null.
 class RowFiller {
@@ -147,6 +136,26 @@ Ref<Table> RouteDataWriter::Source(std::wstring_view name, bool required) const 
   return table;
 }
 
+/// The fields of a class of the route data, starting with its ObjectID and a shape like the source's.
+TableDefinition RouteDataWriter::ClassDefinition(std::wstring_view name, const Table& source,
+                                                 std::vector<Field> fields) const {
+  if (!source.GetGeometryDef()) throw HrException(E_UNEXPECTED, Format(L"{} holds no shapes", source.Name()));
+  GeometryDef geometry = *source.GetGeometryDef();
+  if (source_.output_spatial_reference) geometry.spatial_reference = source_.output_spatial_reference;
+  TableDefinition definition{.name = std::wstring(name)};
+  definition.fields.push_back({.name = L"ObjectID", .type = FieldType::kOid, .nullable = false});
+  definition.fields.push_back(MakeShapeField(std::move(geometry)));
+  for (Field& field : fields) definition.fields.push_back(std::move(field));
+  return definition;
+}
+
+Ref<Geometry> RouteDataWriter::ShapeOf(const Row& row) const {
+  if (!source_.output_spatial_reference) return row.Shape();
+  Ref<Geometry> shape = row.ShapeCopy();
+  if (shape) shape->Project(source_.output_spatial_reference);
+  return shape;
+}
+
 void RouteDataWriter::Write(Workspace& output) {
   if (!Json::TryParse(source_.travel_mode_json)) {
     throw HrException(E_INVALIDARG, Format(L"The travel mode is not valid: {}", source_.travel_mode_json));
@@ -200,7 +209,7 @@ void RouteDataWriter::WriteRouteInfo(Workspace& output) {
   for (const Row& row : source->Search()) {
     fill.Bind(row);
     rows.buffer().SetId(row.Id());
-    rows.buffer().SetShape(row.Shape());
+    rows.buffer().SetShape(ShapeOf(row));
     fill.Copy(2, name);
     fill.Minutes(3, total_time, source_.time_units);
     fill.Meters(4, total_distance, source_.distance_units);
@@ -295,7 +304,7 @@ void RouteDataWriter::WriteStops(Workspace& output) {
   for (const Row& row : source->Search()) {
     fill.Bind(row);
     buffer.SetId(row.Id());
-    buffer.SetShape(row.Shape());
+    buffer.SetShape(ShapeOf(row));
     fill.Copy(2, name);
     std::wstring route = route_name < 0 ? L"" : row.Text(route_name);
     if (route.empty()) route = only_route;
@@ -397,7 +406,7 @@ void RouteDataWriter::WriteClosestFacilityStops(Workspace& output) {
       RowFiller fill(*at.table, buffer);
       fill.Bind(row);
       for (int field = 2; field < target->GetFields()->Count(); ++field) buffer.Set(field, Variant::Null());
-      buffer.SetShape(row.Shape());
+      buffer.SetShape(ShapeOf(row));
       fill.Copy(2, at.name);
       fill.Put(3, route_fill.Value(name));
       fill.Put(4, static_cast<int32_t>(route.Id()));
@@ -463,7 +472,7 @@ void RouteDataWriter::WriteBarriers(Workspace& output, std::wstring_view name) {
   const auto costs = fill.Prefixed(L"Attr_", source_.cost_attributes);
   for (const Row& row : source->Search()) {
     fill.Bind(row);
-    rows.buffer().SetShape(row.Shape());
+    rows.buffer().SetShape(ShapeOf(row));
     for (size_t i = 0; i < copied.size(); ++i) fill.Copy(static_cast<int>(i) + 2, copied[i]);
     fill.Costs(static_cast<int>(copied.size()) + 2, costs);
     rows.Insert();
@@ -479,7 +488,12 @@ void RouteDataWriter::WriteDirections(Workspace& output) {
   int stop = -1;
   const auto copy = [&](Table& source, std::wstring_view name, auto&& adjust) {
     TableDefinition definition{.name = std::wstring(name)};
-    for (const Field& field : *source.GetFields()) definition.fields.push_back(field);
+    for (Field field : *source.GetFields()) {
+      if (field.type == FieldType::kGeometry && source_.output_spatial_reference) {
+        field.geometry.spatial_reference = source_.output_spatial_reference;
+      }
+      definition.fields.push_back(std::move(field));
+    }
     // The stops that arrivals and departures name, which the analysis's own points give by location only.
     if (&source == points.get() && closest_facility && source.FindField(L"StopID") < 0) {
       definition.fields.push_back(Long(L"StopID", L"Stop ID"));
@@ -495,7 +509,7 @@ void RouteDataWriter::WriteDirections(Workspace& output) {
           buffer.Set(field, row.Value(field));
         }
       }
-      if (fields.ShapeIndex() >= 0) buffer.SetShape(row.Shape());
+      if (fields.ShapeIndex() >= 0) buffer.SetShape(ShapeOf(row));
       adjust(row, buffer);
       const int64_t id = rows.Insert(buffer);
       if (&source == points.get()) point_ids[row.Id()] = id;

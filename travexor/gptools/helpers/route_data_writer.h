@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/framework/units.h"
+#include "platform/geometry/geometry.h"
+#include "platform/geometry/spatial_reference.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
 
@@ -39,6 +41,8 @@ struct RouteDataSource {
   bool input_times_are_utc = false;
   /// Closest facility: routes run from the incidents to the facilities.
   bool toward_facilities = true;
+  /// The coordinate system of every shape written; null keeps that of the analysis.
+  Ref<SpatialReference> output_spatial_reference;
   /// Empty when directions are not described.
   std::wstring directions_language, directions_style;
   Units directions_length_units = Units::kUnknown;
@@ -68,6 +72,9 @@ class RouteDataWriter {
   };
 
   Ref<Table> Source(std::wstring_view name, bool required) const;
+  TableDefinition ClassDefinition(std::wstring_view name, const Table& source, std::vector<Field> fields) const;
+  /// The row's shape in the output coordinate system.
+  Ref<Geometry> ShapeOf(const Row& row) const;
   void WriteRouteInfo(Workspace& output);
   void WriteStops(Workspace& output);
   void WriteClosestFacilityStops(Workspace& output);

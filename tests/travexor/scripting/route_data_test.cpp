@@ -77,7 +77,8 @@ constexpr std::string_view kCheck = R"PY(
 import sqlite3, sys, json, datetime, zoneinfo
 db = sqlite3.connect(sys.argv[1])
 kind = sys.argv[2]
-hours_per_street = float(sys.argv[3])
+toward_facilities = sys.argv[3] == '1'
+hours_per_street = 1
 def columns(table):
     return [row[1] for row in db.execute(f'PRAGMA table_info("{table}")')]
 stops_tail = ['StopOID'] if kind == 'route' else ['FacilityOID', 'IncidentOID']
@@ -133,11 +134,16 @@ if kind == 'closest facility':
     stop_ids = {row[0] for row in stops}
     named = [row[0] for row in db.execute('SELECT StopID FROM DirectionPoints WHERE DirectionPointType IN (50, 51)')]
     assert named and all(stop in stop_ids for stop in named), named
+    # Each route runs from its origin (sequence 1) to its destination (sequence 2).
+    for sequence, facility, incident in db.execute('SELECT Sequence, FacilityOID, IncidentOID FROM Stops'):
+        assert (facility is None) != (incident is None)
+        assert (incident is not None) == ((sequence == 1) == toward_facilities), (sequence, facility, incident)
 print('checked', len(routes), 'routes and', len(stops), 'stops', [r[4] for r in routes.values()])
 )PY";
 
 /// Unpacks the archive with the archiver's own command and runs the check on its database.
-void CheckArchive(const fs::path& archive, const std::string& kind, const fs::path& folder) {
+void CheckArchive(const fs::path& archive, const std::string& kind, const fs::path& folder,
+                  bool toward_facilities = true) {
   const std::string listing = Run("7z l -slt '" + archive.string() + "'");
   EXPECT_THAT(listing, HasSubstr("Path = trip.lms/"));
   const fs::path unpacked = folder / "unpacked";
@@ -145,7 +151,7 @@ void CheckArchive(const fs::path& archive, const std::string& kind, const fs::pa
   const fs::path script = folder / "check.py";
   std::ofstream(script) << kCheck;
   EXPECT_THAT(Run("python3 '" + script.string() + "' '" + (unpacked / "trip.lms" / "data.gpkg").string() + "' '" +
-                  kind + "' 1"),
+                  kind + "' " + (toward_facilities ? "1" : "0")),
               HasSubstr("checked"));
 }
 
@@ -177,25 +183,29 @@ TEST(RouteData, OfARouteOpensElsewhereAndSparesADatabaseBesideIt) {
 
 TEST(RouteData, OfClosestFacilitiesNamesEachEndOfEveryRoute) {
   const TestNetwork town = HoursAndFeet();
-  const auto object = Make<GPRZClosestFacilitySolver>();
-  Check(object->Initialize(town.network(), nullptr, nullptr));
-  ASSERT_OK(object->put_ReturnDirections(true));
-  ASSERT_OK(object->put_TimeOfDay(Variant(OleDate{46000.5})));
-  ASSERT_OK(object->put_NumberOfFacilitiesToFind(2));
-  ASSERT_OK(object->Load(static_cast<int32_t>(ClosestFacilityInput::kFacilities), Points(town, "AC"), nullptr, false,
-                         kNoRowLimit));
-  ASSERT_OK(object->Load(static_cast<int32_t>(ClosestFacilityInput::kIncidents), Points(town, "EF"), nullptr, false,
-                         kNoRowLimit));
-  Ref<IGPRZSolverResult> result;
-  ASSERT_OK(object->Solve(&result));
-  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  for (const int32_t direction : {0, 1}) {
+    SCOPED_TRACE(direction);
+    const auto object = Make<GPRZClosestFacilitySolver>();
+    Check(object->Initialize(town.network(), nullptr, nullptr));
+    ASSERT_OK(object->put_ReturnDirections(true));
+    ASSERT_OK(object->put_TravelDirection(direction));
+    ASSERT_OK(object->put_TimeOfDay(Variant(OleDate{46000.5})));
+    ASSERT_OK(object->put_NumberOfFacilitiesToFind(2));
+    ASSERT_OK(object->Load(static_cast<int32_t>(ClosestFacilityInput::kFacilities), Points(town, "AC"), nullptr, false,
+                           kNoRowLimit));
+    ASSERT_OK(object->Load(static_cast<int32_t>(ClosestFacilityInput::kIncidents), Points(town, "EF"), nullptr, false,
+                           kNoRowLimit));
+    Ref<IGPRZSolverResult> result;
+    ASSERT_OK(object->Solve(&result));
+    ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
 
-  TemporaryFolder folder;
-  PutNeighbour(folder.path());
-  const fs::path archive = folder.path() / "trip.zip";
-  ASSERT_OK(Require<IGPRZClosestFacilitySolverResult>(result)->SaveRouteData(archive.wstring()));
-  EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
-  CheckArchive(archive, "closest facility", folder.path());
+    TemporaryFolder folder;
+    PutNeighbour(folder.path());
+    const fs::path archive = folder.path() / "trip.zip";
+    ASSERT_OK(Require<IGPRZClosestFacilitySolverResult>(result)->SaveRouteData(archive.wstring()));
+    EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
+    CheckArchive(archive, "closest facility", folder.path(), direction == 1);
+  }
 }
 
 }  // namespace

@@ -233,7 +233,8 @@ namespace {
 
 /// The fields of "Stops" after its shape, up to the original ObjectIDs.
 std::vector<Field> StopFields(const Table* stops) {
-  const Ref<IDomain> curb = DomainOf(stops, L"ArriveCurbApproach");
+  Ref<IDomain> curb = DomainOf(stops, L"ArriveCurbApproach");
+  if (!curb) curb = DomainOf(stops, L"CurbApproach");
   return {Text(L"Name", L"Name", 500),
           Text(L"RouteName", L"Route Name", 1024),
           Long(L"RouteID", L"Route ID"),
@@ -348,7 +349,8 @@ void RouteDataWriter::WriteStops(Workspace& output) {
 void RouteDataWriter::WriteClosestFacilityStops(Workspace& output) {
   const Ref<Table> incidents = Source(L"Incidents", true), facilities = Source(L"Facilities", true);
   const Ref<Table> routes = Source(L"CFRoutes", true);
-  std::vector<Field> fields = StopFields(Source(L"Stops", false));
+  // The analysis has no stops of its own: the incidents' fields give the domains.
+  std::vector<Field> fields = StopFields(incidents);
   fields.push_back(Long(L"FacilityOID", L"Original Facility ObjectID"));
   fields.push_back(Long(L"IncidentOID", L"Original Incident ObjectID"));
   const Ref<Table> target = output.CreateTable(ClassDefinition(L"Stops", *incidents, std::move(fields)));

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
+#include "platform/framework/json.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
@@ -14,8 +16,10 @@
 #include "platform/store/cursor.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/named_set.h"
+#include "travexor/gptools/helpers/route_data_files.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/solver.h"
 #include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
@@ -155,9 +159,54 @@ HRESULT GPRZSolverResultBase::SetAccumulatedAttributes(StringArray* names) {
   const auto dataset = As<NetworkDataset>(network_);
   for (const std::wstring& name : names->Items()) {
     const NetworkAttribute* attribute = dataset ? dataset->schema().FindAttribute(name) : nullptr;
-    accumulated_units_.try_emplace(name, attribute ? attribute->units : Units::kUnknown);
+    if (accumulated_units_.try_emplace(name, attribute ? attribute->units : Units::kUnknown).second) {
+      accumulated_names_.push_back(name);
+    }
   }
   return S_OK;
+}
+
+void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDataSource source) const {
+  if (!travel_mode_) throw HrException(E_UNEXPECTED);
+  Json mode = Json::Object();
+  travel_mode_->SerializeJSON(mode, nullptr);
+  source.travel_mode_json = mode.ToString();
+  source.impedance_attribute = impedance_attribute_;
+  source.time_attribute = time_attribute_;
+  source.distance_attribute = distance_attribute_;
+  source.time_units = time_attribute_units_;
+  source.distance_units = distance_attribute_units_;
+  // The cost attributes of the travel mode in the network's order, each once for every part that it plays.
+  if (const auto dataset = As<NetworkDataset>(network_)) {
+    for (const NetworkAttribute& attribute : dataset->schema().attributes) {
+      if (attribute.usage != AttributeUsage::kCost) continue;
+      for (const std::wstring* role : {&impedance_attribute_, &time_attribute_, &distance_attribute_}) {
+        if (EqualsNoCase(attribute.name, *role)) source.cost_attributes.push_back(attribute.name);
+      }
+    }
+  }
+  for (const std::wstring& name : accumulated_names_) source.cost_attributes.push_back(name);
+  source.accumulate_attributes = accumulated_names_;
+  // The result's own copies first: a later solve of the same solver rewrites the context's classes.
+  const Ref<Workspace> kept = outputs_;
+  const Ref<IRZContext> context = context_;
+  source.find_class = [kept, context](std::wstring_view name) -> Ref<Table> {
+    if (kept && kept->Contains(name)) return kept->OpenTable(name);
+    return context ? FindMember<Table>(Get(context, &IRZContext::get_Classes), name) : nullptr;
+  };
+  if (const auto solver = context_ ? Get(context_, &IRZContext::get_Solver) : nullptr) {
+    if (const auto times = As<IRZTimeAwareSolverSettings>(solver)) {
+      source.input_times_are_utc = Get(times, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC);
+    }
+    if (const auto directions = As<IRZSolverDirectionsDefinition>(solver);
+        directions && Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) {
+      source.directions_language = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLanguage);
+      source.directions_style = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsStyle);
+      source.directions_length_units = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits);
+    }
+  }
+  RouteDataWriter writer(std::move(source));
+  WriteRouteDataArchive(ToPath(path), [&](Workspace& output) { writer.Write(output); });
 }
 
 HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view) {

@@ -9,6 +9,7 @@
 
 #include "platform/framework/gp_messages.h"
 #include "travexor/base/unknown.h"
+#include "travexor/gptools/helpers/route_data_writer.h"
 #include "travexor/scripting/solver_object.h"
 
 namespace kovu {
@@ -116,6 +117,10 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// For each accumulated attribute, prefix + name + "_" + the name of the script's units, from prefix + name.
   void AddAccumulatedAttributeFields(std::wstring_view prefix, std::vector<OutputField>& fields) const;
 
+  /// Writes the result's route data into a ZIP archive at `path`: see RouteDataWriter. `source` completes what the
+  /// result knows with the settings of its analysis kind.
+  void SaveRouteDataArchive(std::wstring_view path, RouteDataSource source) const;
+
   const std::wstring& impedance_attribute() const { return impedance_attribute_; }
   const std::wstring& time_attribute() const { return time_attribute_; }
   const std::wstring& distance_attribute() const { return distance_attribute_; }
@@ -125,6 +130,7 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
  private:
   Ref<IGPRZSolver> solver_;
   std::wstring impedance_attribute_, time_attribute_, distance_attribute_;
+  std::vector<std::wstring> accumulated_names_;  ///< In the solver's order.
   Ref<IRZContext> context_;
   Ref<IUnknown> network_;
   Ref<TravelMode> travel_mode_;

@@ -1,5 +1,8 @@
 #include "travexor/gptools/helpers/route_data_files.h"
 
+#include <cmath>
+
+#include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/catalog.h"
@@ -35,6 +38,54 @@ void ZipRouteDataFolder(const fs::path& archive, const fs::path& folder) {
   const std::vector<fs::path> files = CollectArchiveFiles(folder);
   // Named from the folder's parent, so that the archive holds the folder itself.
   writer.Compress(files, folder.parent_path(), {.format = ArchiveFormat::kZip, .maximal_compression = true});
+}
+
+void WriteRouteDataArchive(const fs::path& archive, const std::function<void(Workspace&)>& write) {
+  if (archive.empty()) throw HrException(E_INVALIDARG);
+  const TemporaryFolder folder;
+  const fs::path database = folder.path() / fs::path(archive.filename()).replace_extension("lms");
+  {
+    const Ref<Workspace> workspace = CopyTemplateDatabase(database.wstring());
+    write(*workspace);
+  }
+  ZipRouteDataFolder(archive, database);
+}
+
+namespace {
+
+double NumberOrZero(const Variant& value) {
+  if (!value.HasValue()) return 0.0;
+  try {
+    return value.ToDouble();
+  } catch (const std::exception&) {
+    return 0.0;
+  }
+}
+
+}  // namespace
+
+double TimeAsMinutes(const Variant& value, Units units) {
+  const double number = NumberOrZero(value);
+  switch (units) {
+    case Units::kSeconds:
+      return number / 60.0;
+    case Units::kHours:
+      return number * 60.0;
+    case Units::kDays:
+      return number * 24.0 * 60.0;
+    default:
+      return number;
+  }
+}
+
+double DistanceAsMeters(const Variant& value, Units units) {
+  const double number = NumberOrZero(value);
+  return IsLengthUnit(units) ? ConvertUnits(number, units, Units::kMeters) : number;
+}
+
+int32_t UtcOffsetMinutes(const Variant& local, const Variant& utc) {
+  if (local.Type() != VT_DATE || utc.Type() != VT_DATE) return 0;
+  return static_cast<int32_t>(std::floor((local.ToDate().days - utc.ToDate().days) * 1440.0 + 0.5));
 }
 
 }  // namespace kovu

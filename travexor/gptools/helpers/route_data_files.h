@@ -1,7 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
+
+#include "platform/com/variant.h"
+#include "platform/framework/units.h"
 
 #include "platform/store/workspace.h"
 
@@ -17,5 +22,19 @@ std::vector<std::filesystem::path> CollectArchiveFiles(const std::filesystem::pa
 
 /// Packs those files, with the folder itself, into a ZIP archive.
 void ZipRouteDataFolder(const std::filesystem::path& archive, const std::filesystem::path& folder);
+
+/// Writes route data into a database named for the archive's stem ("trip.zip" gives "trip.lms") and packs it into the
+/// archive. The database is built in a fresh private folder, never beside the archive, where a database of that name
+/// may be somebody's own; it goes once packed, and also when `write` or the packing throws, leaving no archive.
+void WriteRouteDataArchive(const std::filesystem::path& archive, const std::function<void(Workspace&)>& write);
+
+// How route data holds the values of an analysis: durations in minutes, lengths in meters, and beside each local
+// time its offset from UTC in whole minutes.
+
+/// A value that is not a number counts as 0. Time units other than seconds, hours and days count as minutes.
+double TimeAsMinutes(const Variant& value, Units units);
+double DistanceAsMeters(const Variant& value, Units units);
+/// Local minus UTC, rounded to the nearest minute; 0 unless both are dates.
+int32_t UtcOffsetMinutes(const Variant& local, const Variant& utc);
 
 }  // namespace kovu

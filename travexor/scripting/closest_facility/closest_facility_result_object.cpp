@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/solver_kinds/closest_facility.h"
 #include "travexor/scripting/messages.h"
 
 namespace kovu {
@@ -118,7 +120,13 @@ HRESULT GPRZClosestFacilitySolverResult::SaveRouteData(std::wstring_view path) {
     if (!allow_save_route_data_) throw HrException(E_FAIL, Message::RouteDataNotAllowed());
     if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded))
       throw HrException(E_FAIL, Message::RouteDataAfterFailedSolve());
-    NotAvailable(L"route data files");
+    RouteDataSource source{.kind = RouteDataKind::kClosestFacility};
+    if (const auto solver =
+            context() ? As<IRZClosestFacilitySolver>(Get(context(), &IRZContext::get_Solver)) : nullptr) {
+      source.toward_facilities =
+          Get(solver, &IRZClosestFacilitySolver::get_TravelDirection) == TravelDirection::kToFacility;
+    }
+    SaveRouteDataArchive(path, std::move(source));
   });
 }
 

@@ -1,5 +1,7 @@
 #include "travexor/scripting/route/route_result_object.h"
 
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/solver_kinds/route.h"
 #include "travexor/scripting/messages.h"
 
 namespace kovu {
@@ -116,9 +118,13 @@ HRESULT GPRZRouteSolverResult::SaveRouteData(std::wstring_view path) {
     if (!allow_save_route_data_) throw HrException(E_FAIL, Message::RouteDataNotAllowed());
     if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded))
       throw HrException(E_FAIL, Message::RouteDataAfterFailedSolve());
-    // The route data file needs the route data writer. When it comes, the database that it zips is built in a fresh
-    // private folder, never beside the output, where a database of the same name may be somebody's network.
-    NotAvailable(L"route data files");
+    RouteDataSource source{.kind = RouteDataKind::kRoute};
+    if (const auto route = context() ? As<IRZRouteSolver>(Get(context(), &IRZContext::get_Solver)) : nullptr) {
+      source.find_best_sequence = Get(route, &IRZRouteSolver::get_FindBestSequence);
+      source.preserve_first_stop = Get(route, &IRZRouteSolver::get_PreserveFirstStop);
+      source.preserve_last_stop = Get(route, &IRZRouteSolver::get_PreserveLastStop);
+    }
+    SaveRouteDataArchive(path, std::move(source));
   });
 }
 

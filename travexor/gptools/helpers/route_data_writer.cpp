@@ -1,0 +1,550 @@
+#include "travexor/gptools/helpers/route_data_writer.h"
+
+#include <optional>
+
+#include "platform/com/error.h"
+#include "platform/framework/json.h"
+#include "platform/framework/text.h"
+#include "platform/store/insert_cursor.h"
+#include "travexor/gptools/helpers/route_data_files.h"
+
+namespace kovu {
+namespace {
+
+constexpr int32_t kLongText = 1048576;
+
+/// The names written as "directionsDistanceUnits".
+std::wstring_view UnitsKeyword(Units units) {
+  switch (units) {
+    case Units::kUnknown:
+      return L"kovuRZUUnknown";
+    case Units::kInches:
+      return L"kovuRZUInches";
+    case Units::kFeet:
+      return L"kovuRZUFeet";
+    case Units::kYards:
+      return L"kovuRZUYards";
+    case Units::kMiles:
+      return L"kovuRZUMiles";
+    case Units::kNauticalMiles:
+      return L"kovuRZUNauticalMiles";
+    case Units::kMillimeters:
+      return L"kovuRZUMillimeters";
+    case Units::kCentimeters:
+      return L"kovuRZUCentimeters";
+    case Units::kMeters:
+      return L"kovuRZUMeters";
+    case Units::kKilometers:
+      return L"kovuRZUKilometers";
+    case Units::kDecimalDegrees:
+      return L"kovuRZUDecimalDegrees";
+    case Units::kDecimeters:
+      return L"kovuRZUDecimeters";
+    case Units::kSeconds:
+      return L"kovuRZUSeconds";
+    case Units::kMinutes:
+      return L"kovuRZUMinutes";
+    case Units::kHours:
+      return L"kovuRZUHours";
+    case Units::kDays:
+      return L"kovuRZUDays";
+    default:
+      return {};
+  }
+}
+
+Field Text(std::wstring name, std::wstring alias, int32_t length) {
+  return {.name = std::move(name), .type = FieldType::kString, .length = length, .alias = std::move(alias)};
+}
+Field Number(std::wstring name, std::wstring alias, FieldType type, Ref<IDomain> domain = nullptr) {
+  return {.name = std::move(name), .type = type, .alias = std::move(alias), .domain = std::move(domain)};
+}
+Field Long(std::wstring name, std::wstring alias, Ref<IDomain> domain = nullptr) {
+  return Number(std::move(name), std::move(alias), FieldType::kInteger, std::move(domain));
+}
+Field Double(std::wstring name, std::wstring alias) {
+  return Number(std::move(name), std::move(alias), FieldType::kDouble);
+}
+Field Date(std::wstring name, std::wstring alias) {
+  return Number(std::move(name), std::move(alias), FieldType::kDate);
+}
+
+/// The domain that a field of the analysis carries, for the field of the route data that takes its values.
+Ref<IDomain> DomainOf(const Table* table, std::wstring_view field) {
+  const int index = table ? table->FindField(field) : -1;
+  return index < 0 ? nullptr : (*table->GetFields())[index].domain;
+}
+
+/// Reads one row into another by the indexes of the source, -1 standing for a field that the source lacks, which
+/// leaves the target's field null.
+class RowFiller {
+ public:
+  RowFiller(const Table& source, Row& target) : source_(&source), target_(&target) {}
+
+  int Find(std::wstring_view name) const { return source_->FindField(name); }
+  void Bind(const Row& row) { row_ = &row; }
+  Variant Value(int index) const { return index < 0 ? Variant::Null() : row_->Value(index); }
+
+  void Put(int target, Variant value) { target_->Set(target, std::move(value)); }
+  void Copy(int target, int index) { Put(target, Value(index)); }
+  void Minutes(int target, int index, Units units) {
+    Put(target, index < 0 ? Variant::Null() : Variant(TimeAsMinutes(Value(index), units)));
+  }
+  void Meters(int target, int index, Units units) {
+    Put(target, index < 0 ? Variant::Null() : Variant(DistanceAsMeters(Value(index), units)));
+  }
+  void Offset(int target, int local, int utc) {
+    Put(target, local < 0 || utc < 0 ? Variant::Null() : Variant(UtcOffsetMinutes(Value(local), Value(utc))));
+  }
+  /// One member per attribute that the source has, null counting as 0.
+  void Costs(int target, const std::vector<std::pair<std::wstring, int>>& attributes) {
+    Json costs = Json::Object();
+    for (const auto& [name, index] : attributes) {
+      const Variant value = Value(index);
+      costs.Set(name, value.HasValue() ? Json(value.ToDouble()) : Json(0.0));
+    }
+    Put(target, costs.ToString());
+  }
+
+  /// The source's fields prefix + attribute, for each attribute that the source has.
+  std::vector<std::pair<std::wstring, int>> Prefixed(std::wstring_view prefix,
+                                                     const std::vector<std::wstring>& attributes) const {
+    std::vector<std::pair<std::wstring, int>> found;
+    for (const std::wstring& name : attributes) {
+      if (const int index = Find(std::wstring(prefix) + name); index > 0) found.emplace_back(name, index);
+    }
+    return found;
+  }
+
+ private:
+  const Table* source_;
+  Row* target_;
+  const Row* row_ = nullptr;
+};
+
+}  // namespace
+
+bool RouteDataWriter::NoCaseLess::operator()(const std::wstring& a, const std::wstring& b) const {
+  return CompareNoCase(a, b) < 0;
+}
+
+RouteDataWriter::RouteDataWriter(RouteDataSource source) : source_(std::move(source)) {}
+
+Ref<Table> RouteDataWriter::Source(std::wstring_view name, bool required) const {
+  Ref<Table> table = source_.find_class ? source_.find_class(name) : nullptr;
+  if (!table && required) throw HrException(E_UNEXPECTED, Format(L"The analysis has no class {}.", name));
+  return table;
+}
+
+/// The fields of a class of the route data, starting with its ObjectID and a shape like the source's.
+TableDefinition RouteDataWriter::ClassDefinition(std::wstring_view name, const Table& source,
+                                                 std::vector<Field> fields) const {
+  if (!source.GetGeometryDef()) throw HrException(E_UNEXPECTED, Format(L"{} holds no shapes", source.Name()));
+  GeometryDef geometry = *source.GetGeometryDef();
+  if (source_.output_spatial_reference) geometry.spatial_reference = source_.output_spatial_reference;
+  TableDefinition definition{.name = std::wstring(name)};
+  definition.fields.push_back({.name = L"ObjectID", .type = FieldType::kOid, .nullable = false});
+  definition.fields.push_back(MakeShapeField(std::move(geometry)));
+  for (Field& field : fields) definition.fields.push_back(std::move(field));
+  return definition;
+}
+
+Ref<Geometry> RouteDataWriter::ShapeOf(const Row& row) const {
+  if (!source_.output_spatial_reference) return row.Shape();
+  Ref<Geometry> shape = row.ShapeCopy();
+  if (shape) shape->Project(source_.output_spatial_reference);
+  return shape;
+}
+
+void RouteDataWriter::Write(Workspace& output) {
+  if (!Json::TryParse(source_.travel_mode_json)) {
+    throw HrException(E_INVALIDARG, Format(L"The travel mode is not valid: {}", source_.travel_mode_json));
+  }
+  WriteRouteInfo(output);
+  WriteStops(output);
+  for (const wchar_t* name : {L"Barriers", L"PolylineBarriers", L"PolygonBarriers"}) WriteBarriers(output, name);
+  WriteDirections(output);
+}
+
+std::wstring RouteDataWriter::SettingsJson() const {
+  Json settings = Json::Object();
+  settings.Set(L"travelMode", Json::Parse(source_.travel_mode_json));
+  if (!source_.directions_language.empty()) settings.Set(L"directionsLanguage", source_.directions_language);
+  if (!source_.directions_style.empty()) settings.Set(L"directionsStyle", source_.directions_style);
+  if (!source_.directions_language.empty()) {
+    if (const std::wstring_view units = UnitsKeyword(source_.directions_length_units); !units.empty()) {
+      settings.Set(L"directionsDistanceUnits", units);
+    }
+  }
+  const bool route = source_.kind == RouteDataKind::kRoute;
+  settings.Set(L"findBestSequence", route && source_.find_best_sequence);
+  settings.Set(L"preserveFirstStop", !route || source_.preserve_first_stop);
+  settings.Set(L"preserveLastStop", !route || source_.preserve_last_stop);
+  settings.Set(L"accumulateAttributeNames", Json(source_.accumulate_attributes));
+  return settings.ToString();
+}
+
+void RouteDataWriter::WriteRouteInfo(Workspace& output) {
+  const Ref<Table> source = Source(source_.kind == RouteDataKind::kRoute ? L"Routes" : L"CFRoutes", true);
+  const Ref<Table> target = output.CreateTable(ClassDefinition(
+      L"RouteInfo", *source,
+      {Text(L"RouteName", L"Route Name", 1024), Double(L"TotalMinutes", L"Total Minutes"),
+       Double(L"TotalMeters", L"Total Meters"), Double(L"TotalLateMinutes", L"Total Late Minutes"),
+       Double(L"TotalWaitMinutes", L"Total Wait Minutes"), Text(L"TotalCosts", L"Total Costs", kLongText),
+       Date(L"StartTime", L"Start Time"), Long(L"StartUTCOffset", L"Start Time: Offset from UTC in Minutes"),
+       Date(L"EndTime", L"End Time"), Long(L"EndUTCOffset", L"End Time: Offset from UTC in Minutes"),
+       Text(L"Messages", L"Messages", kLongText), Text(L"AnalysisSettings", L"Analysis Settings", kLongText),
+       Text(L"Version", L"Version", kLongText)}));
+  InsertCursor rows(*target);
+  RowFiller fill(*source, rows.buffer());
+  const int name = fill.Find(L"Name"), start = fill.Find(L"StartTime"), start_utc = fill.Find(L"StartTimeUTC");
+  const int end = fill.Find(L"EndTime"), end_utc = fill.Find(L"EndTimeUTC");
+  const std::wstring& time = source_.time_attribute;
+  const int total_time = fill.Find(L"Total_" + time),
+            total_distance = fill.Find(L"Total_" + source_.distance_attribute);
+  const int late = fill.Find(L"TotalViolation_" + time), wait = fill.Find(L"TotalWait_" + time);
+  const auto costs = fill.Prefixed(L"Total_", source_.cost_attributes);
+  const std::wstring settings = SettingsJson();
+  route_ids_by_name_.clear();
+  for (const Row& row : source->Search()) {
+    fill.Bind(row);
+    rows.buffer().SetId(row.Id());
+    rows.buffer().SetShape(ShapeOf(row));
+    fill.Copy(2, name);
+    fill.Minutes(3, total_time, source_.time_units);
+    fill.Meters(4, total_distance, source_.distance_units);
+    fill.Minutes(5, late, source_.time_units);
+    fill.Minutes(6, wait, source_.time_units);
+    fill.Costs(7, costs);
+    fill.Copy(8, start);
+    fill.Offset(9, start, start_utc);
+    fill.Copy(10, end);
+    fill.Offset(11, end, end_utc);
+    fill.Put(12, L"[]");
+    fill.Put(13, settings);
+    fill.Put(14, std::wstring(kRouteDataVersion));
+    rows.InsertKeepingId(rows.buffer());
+    if (name >= 0) route_ids_by_name_[row.Text(name)] = row.Id();
+  }
+  rows.Flush();
+}
+
+namespace {
+
+/// The fields of "Stops" after its shape, up to the original ObjectIDs.
+std::vector<Field> StopFields(const Table* stops) {
+  Ref<IDomain> curb = DomainOf(stops, L"ArriveCurbApproach");
+  if (!curb) curb = DomainOf(stops, L"CurbApproach");
+  return {Text(L"Name", L"Name", 500),
+          Text(L"RouteName", L"Route Name", 1024),
+          Long(L"RouteID", L"Route ID"),
+          Long(L"Sequence", L"Sequence"),
+          Long(L"LocationType", L"Location Type", DomainOf(stops, L"LocationType")),
+          Long(L"Status", L"Status", DomainOf(stops, L"Status")),
+          Long(L"CurbApproach", L"Curb Approach", curb),
+          Long(L"ArrivalCurbApproach", L"Arrival Curb Approach", curb),
+          Long(L"DepartureCurbApproach", L"Departure Curb Approach", curb),
+          Date(L"TimeWindowStart", L"Time Window Start"),
+          Long(L"TimeWindowStartUTCOffset", L"Time Window Start: Offset from UTC in Minutes"),
+          Date(L"TimeWindowEnd", L"Time Window End"),
+          Long(L"TimeWindowEndUTCOffset", L"Time Window End: Offset from UTC in Minutes"),
+          Double(L"ServiceMinutes", L"Service Minutes"),
+          Double(L"ServiceMeters", L"Service Meters"),
+          Text(L"ServiceCosts", L"Service Costs", kLongText),
+          Double(L"CumulativeMinutes", L"Cumulative Minutes"),
+          Double(L"CumulativeMeters", L"Cumulative Meters"),
+          Text(L"CumulativeCosts", L"Cumulative Costs", kLongText),
+          Double(L"LateMinutes", L"Late Minutes"),
+          Double(L"WaitMinutes", L"Wait Minutes"),
+          Date(L"ArrivalTime", L"Arrival Time"),
+          Long(L"ArrivalUTCOffset", L"Arrival Time: Offset from UTC in Minutes"),
+          Date(L"DepartureTime", L"Departure Time"),
+          Long(L"DepartureUTCOffset", L"Departure Time: Offset from UTC in Minutes")};
+}
+
+/// A local time window in UTC: moved by the span between the stop's local and UTC arrival times.
+Variant WindowInUtc(const Variant& window, const Variant& local, const Variant& utc) {
+  if (window.Type() != VT_DATE || local.Type() != VT_DATE || utc.Type() != VT_DATE) return Variant::Null();
+  return OleDate{window.ToDate().days - (local.ToDate().days - utc.ToDate().days)};
+}
+
+Variant MovedByMinutes(const Variant& time, const Variant& minutes, double sign) {
+  if (time.Type() != VT_DATE) return Variant::Null();
+  const double by = minutes.HasValue() ? minutes.ToDouble() : 0.0;
+  return OleDate{time.ToDate().days + sign * by / 1440.0};
+}
+
+}  // namespace
+
+void RouteDataWriter::WriteStops(Workspace& output) {
+  if (source_.kind == RouteDataKind::kClosestFacility) return WriteClosestFacilityStops(output);
+  const Ref<Table> source = Source(L"Stops", true);
+  std::vector<Field> fields = StopFields(source);
+  fields.push_back(Long(L"StopOID", L"Original Stop ObjectID"));
+  const Ref<Table> target = output.CreateTable(ClassDefinition(L"Stops", *source, std::move(fields)));
+  InsertCursor rows(*target);
+  Row& buffer = rows.buffer();
+  RowFiller fill(*source, buffer);
+  const int name = fill.Find(L"Name"), route_name = fill.Find(L"RouteName"), sequence = fill.Find(L"Sequence");
+  const int location_type = fill.Find(L"LocationType"), status = fill.Find(L"Status");
+  const int curb = fill.Find(L"CurbApproach"), arrive_curb = fill.Find(L"ArriveCurbApproach");
+  const int depart_curb = fill.Find(L"DepartCurbApproach");
+  const int window_start = fill.Find(L"TimeWindowStart"), window_end = fill.Find(L"TimeWindowEnd");
+  const int arrive = fill.Find(L"ArriveTime"), arrive_utc = fill.Find(L"ArriveTimeUTC");
+  const int depart = fill.Find(L"DepartTime"), depart_utc = fill.Find(L"DepartTimeUTC");
+  const int stop_oid = fill.Find(L"StopOID");
+  const std::wstring& time = source_.time_attribute;
+  const std::wstring& distance = source_.distance_attribute;
+  const int attr_time = fill.Find(L"Attr_" + time), attr_distance = fill.Find(L"Attr_" + distance);
+  const int cumul_time = fill.Find(L"Cumul_" + time), cumul_distance = fill.Find(L"Cumul_" + distance);
+  const int late = fill.Find(L"Violation_" + time), wait = fill.Find(L"Wait_" + time);
+  const auto service_costs = fill.Prefixed(L"Attr_", source_.cost_attributes);
+  const auto cumulative_costs = fill.Prefixed(L"Cumul_", source_.cost_attributes);
+  // A stop that names no route belongs to the only one, when there is only one.
+  const std::wstring only_route = route_ids_by_name_.size() == 1 ? route_ids_by_name_.begin()->first : L"";
+  for (const Row& row : source->Search()) {
+    fill.Bind(row);
+    buffer.SetId(row.Id());
+    buffer.SetShape(ShapeOf(row));
+    fill.Copy(2, name);
+    std::wstring route = route_name < 0 ? L"" : row.Text(route_name);
+    if (route.empty()) route = only_route;
+    const auto id = route.empty() ? route_ids_by_name_.end() : route_ids_by_name_.find(route);
+    fill.Put(3, route.empty() ? Variant::Null() : Variant(route));
+    fill.Put(4, id == route_ids_by_name_.end() ? Variant::Null() : Variant(static_cast<int32_t>(id->second)));
+    fill.Copy(5, sequence);
+    fill.Copy(6, location_type);
+    fill.Copy(7, status);
+    fill.Copy(8, curb);
+    fill.Copy(9, arrive_curb);
+    fill.Copy(10, depart_curb);
+    const Variant local = fill.Value(arrive), utc = fill.Value(arrive_utc);
+    if (source_.input_times_are_utc) {
+      fill.Copy(11, window_start);
+      fill.Copy(13, window_end);
+    } else {
+      fill.Put(11, WindowInUtc(fill.Value(window_start), local, utc));
+      fill.Put(13, WindowInUtc(fill.Value(window_end), local, utc));
+    }
+    fill.Minutes(15, attr_time, source_.time_units);
+    fill.Meters(16, attr_distance, source_.distance_units);
+    fill.Costs(17, service_costs);
+    fill.Minutes(18, cumul_time, source_.time_units);
+    fill.Meters(19, cumul_distance, source_.distance_units);
+    fill.Costs(20, cumulative_costs);
+    fill.Minutes(21, late, source_.time_units);
+    fill.Minutes(22, wait, source_.time_units);
+    fill.Copy(23, arrive_utc);
+    fill.Offset(24, arrive, arrive_utc);
+    fill.Copy(25, depart_utc);
+    fill.Offset(26, depart, depart_utc);
+    fill.Copy(27, stop_oid);
+    fill.Put(12, buffer.Value(24));
+    fill.Put(14, buffer.Value(24));
+    rows.InsertKeepingId(buffer);
+  }
+  rows.Flush();
+}
+
+void RouteDataWriter::WriteClosestFacilityStops(Workspace& output) {
+  const Ref<Table> incidents = Source(L"Incidents", true), facilities = Source(L"Facilities", true);
+  const Ref<Table> routes = Source(L"CFRoutes", true);
+  // The analysis has no stops of its own: the incidents' fields give the domains.
+  std::vector<Field> fields = StopFields(incidents);
+  fields.push_back(Long(L"FacilityOID", L"Original Facility ObjectID"));
+  fields.push_back(Long(L"IncidentOID", L"Original Incident ObjectID"));
+  const Ref<Table> target = output.CreateTable(ClassDefinition(L"Stops", *incidents, std::move(fields)));
+  InsertCursor rows(*target);
+  Row& buffer = rows.buffer();
+
+  // Each end of a route: the class it lies in, its rows by ObjectID, and the fields that the stop takes.
+  struct End {
+    Ref<Table> table;
+    bool is_facility;
+    std::unordered_map<int64_t, Ref<Row>> rows;
+    int name, status, curb, attr_time, attr_distance;
+    std::vector<std::pair<std::wstring, int>> costs;
+    int route_curb, route_id;
+  };
+  const auto make_end = [&](const Ref<Table>& table, bool is_facility) {
+    End end{.table = table, .is_facility = is_facility};
+    for (Row& row : table->Search()) end.rows.emplace(row.Id(), Ref<Row>(&row));
+    end.name = table->FindField(L"Name");
+    end.status = table->FindField(L"Status");
+    end.curb = table->FindField(L"CurbApproach");
+    end.attr_time = table->FindField(L"Attr_" + source_.time_attribute);
+    end.attr_distance = table->FindField(L"Attr_" + source_.distance_attribute);
+    end.costs = RowFiller(*table, buffer).Prefixed(L"Attr_", source_.cost_attributes);
+    const wchar_t* prefix = is_facility ? L"Facility" : L"Incident";
+    end.route_curb = routes->FindField(std::wstring(prefix) + L"CurbApproach");
+    end.route_id = routes->FindField(std::wstring(prefix) + L"ID");
+    return end;
+  };
+  End origin = make_end(source_.toward_facilities ? incidents : facilities, !source_.toward_facilities);
+  End destination = make_end(source_.toward_facilities ? facilities : incidents, source_.toward_facilities);
+
+  RowFiller route_fill(*routes, buffer);
+  const int name = route_fill.Find(L"Name");
+  const int start = route_fill.Find(L"StartTime"), start_utc = route_fill.Find(L"StartTimeUTC");
+  const int end = route_fill.Find(L"EndTime"), end_utc = route_fill.Find(L"EndTimeUTC");
+  const int total_time = route_fill.Find(L"Total_" + source_.time_attribute);
+  const int total_distance = route_fill.Find(L"Total_" + source_.distance_attribute);
+  const auto totals = route_fill.Prefixed(L"Total_", source_.cost_attributes);
+
+  for (const Row& route : routes->Search()) {
+    route_fill.Bind(route);
+    const auto row_of = [&](const End& at) -> const Row& {
+      const Variant id = route_fill.Value(at.route_id);
+      const auto found = id.HasValue() ? at.rows.find(id.ToInt64()) : at.rows.end();
+      if (found == at.rows.end()) {
+        throw HrException(E_UNEXPECTED,
+                          Format(L"Route {} names a location that the analysis does not hold.", route.Id()));
+      }
+      return *found->second;
+    };
+    const Row& from = row_of(origin);
+    const Row& to = row_of(destination);
+    const auto write_stop = [&](const End& at, const Row& row, int32_t sequence) {
+      RowFiller fill(*at.table, buffer);
+      fill.Bind(row);
+      for (int field = 2; field < target->GetFields()->Count(); ++field) buffer.Set(field, Variant::Null());
+      buffer.SetShape(ShapeOf(row));
+      fill.Copy(2, at.name);
+      fill.Put(3, route_fill.Value(name));
+      fill.Put(4, static_cast<int32_t>(route.Id()));
+      fill.Put(5, sequence);
+      fill.Put(6, 0);
+      fill.Copy(7, at.status);
+      fill.Copy(8, at.curb);
+      fill.Put(sequence == 1 ? 10 : 9, route_fill.Value(at.route_curb));
+      fill.Minutes(15, at.attr_time, source_.time_units);
+      fill.Meters(16, at.attr_distance, source_.distance_units);
+      fill.Costs(17, at.costs);
+      const Variant service = buffer.Value(15);
+      if (sequence == 1) {
+        fill.Put(18, service);
+        fill.Put(19, buffer.Value(16));
+        fill.Put(20, buffer.Value(17));
+        fill.Put(23, route_fill.Value(start_utc));
+        fill.Put(24, UtcOffsetMinutes(route_fill.Value(start), route_fill.Value(start_utc)));
+        fill.Put(25, MovedByMinutes(route_fill.Value(start_utc), service, 1));
+      } else {
+        route_fill.Minutes(18, total_time, source_.time_units);
+        route_fill.Meters(19, total_distance, source_.distance_units);
+        route_fill.Costs(20, totals);
+        fill.Put(23, MovedByMinutes(route_fill.Value(end_utc), service, -1));
+        fill.Put(24, UtcOffsetMinutes(route_fill.Value(end), route_fill.Value(end_utc)));
+        fill.Put(25, route_fill.Value(end_utc));
+      }
+      fill.Put(26, buffer.Value(24));
+      fill.Put(at.is_facility ? 27 : 28, static_cast<int32_t>(row.Id()));
+      const int64_t stop_id = rows.Insert(buffer);
+      (at.is_facility ? facility_stop_ids_ : incident_stop_ids_)[{route.Id(), row.Id()}] = stop_id;
+    };
+    write_stop(origin, from, 1);
+    write_stop(destination, to, 2);
+  }
+  rows.Flush();
+}
+
+void RouteDataWriter::WriteBarriers(Workspace& output, std::wstring_view name) {
+  const Ref<Table> source = Source(name, true);
+  const bool points = name == L"Barriers";
+  std::vector<Field> fields{Text(L"Name", L"Name", 500)};
+  if (points) {
+    fields.push_back(Long(L"Status", L"Status", DomainOf(source, L"Status")));
+    fields.push_back(Long(L"CurbApproach", L"Curb Approach", DomainOf(source, L"CurbApproach")));
+  }
+  fields.push_back(Long(L"BarrierType", L"Type of Barrier", DomainOf(source, L"BarrierType")));
+  if (points) {
+    fields.push_back(Long(L"FullEdge", L"Affects Entire Street Segment", DomainOf(source, L"FullEdge")));
+    fields.push_back(Double(L"AddedCost", L"Additional Cost"));
+  } else {
+    fields.push_back(Double(L"ScaleFactor", L"Scale Factor"));
+  }
+  fields.push_back(Text(L"Costs", L"Costs", kLongText));
+  const Ref<Table> target = output.CreateTable(ClassDefinition(name, *source, std::move(fields)));
+  InsertCursor rows(*target);
+  RowFiller fill(*source, rows.buffer());
+  std::vector<int> copied{fill.Find(L"Name")};
+  if (points) copied.insert(copied.end(), {fill.Find(L"Status"), fill.Find(L"CurbApproach")});
+  copied.push_back(fill.Find(L"BarrierType"));
+  if (points) copied.push_back(fill.Find(L"FullEdge"));
+  copied.push_back(fill.Find(L"Attr_" + source_.impedance_attribute));
+  const auto costs = fill.Prefixed(L"Attr_", source_.cost_attributes);
+  for (const Row& row : source->Search()) {
+    fill.Bind(row);
+    rows.buffer().SetShape(ShapeOf(row));
+    for (size_t i = 0; i < copied.size(); ++i) fill.Copy(static_cast<int>(i) + 2, copied[i]);
+    fill.Costs(static_cast<int>(copied.size()) + 2, costs);
+    rows.Insert();
+  }
+  rows.Flush();
+}
+
+void RouteDataWriter::WriteDirections(Workspace& output) {
+  const Ref<Table> points = Source(L"DirectionPoints", false), lines = Source(L"DirectionLines", false);
+  if (!points || !lines) return;
+  std::unordered_map<int64_t, int64_t> point_ids;
+  const bool closest_facility = source_.kind == RouteDataKind::kClosestFacility;
+  int stop = -1;
+  const auto copy = [&](Table& source, std::wstring_view name, auto&& adjust) {
+    TableDefinition definition{.name = std::wstring(name)};
+    for (Field field : *source.GetFields()) {
+      if (field.type == FieldType::kGeometry && source_.output_spatial_reference) {
+        field.geometry.spatial_reference = source_.output_spatial_reference;
+      }
+      definition.fields.push_back(std::move(field));
+    }
+    // The stops that arrivals and departures name, which the analysis's own points give by location only.
+    if (&source == points.get() && closest_facility && source.FindField(L"StopID") < 0) {
+      definition.fields.push_back(Long(L"StopID", L"Stop ID"));
+    }
+    const Ref<Table> target = output.CreateTable(std::move(definition));
+    if (&source == points.get()) stop = target->FindField(L"StopID");
+    InsertCursor rows(*target);
+    Row& buffer = rows.buffer();
+    const Fields& fields = *source.GetFields();
+    for (const Row& row : source.Search()) {
+      for (int field = 0; field < fields.Count(); ++field) {
+        if (field != fields.ShapeIndex() && fields[field].type != FieldType::kOid) {
+          buffer.Set(field, row.Value(field));
+        }
+      }
+      if (fields.ShapeIndex() >= 0) buffer.SetShape(ShapeOf(row));
+      adjust(row, buffer);
+      const int64_t id = rows.Insert(buffer);
+      if (&source == points.get()) point_ids[row.Id()] = id;
+    }
+    rows.Flush();
+  };
+  const Fields& point_fields = *points->GetFields();
+  const int type = point_fields.Find(L"DirectionPointType");
+  const int route = point_fields.Find(L"RouteID"), facility = point_fields.Find(L"FacilityID");
+  const int incident = point_fields.Find(L"IncidentID");
+  copy(*points, L"DirectionPoints", [&](const Row& row, Row& buffer) {
+    if (!closest_facility || type < 0 || stop < 0 || route < 0) return;
+    const int32_t kind = row.Int(type, -1);
+    if (kind != 50 && kind != 51) return;
+    // An arrival or departure names the new Stops row of its facility or incident.
+    const auto stop_of = [&](int field, const auto& ids) -> std::optional<int64_t> {
+      if (field < 0 || row.IsNull(field)) return std::nullopt;
+      const auto found = ids.find(StopKey{row.Int64(route), row.Int64(field)});
+      return found == ids.end() ? std::nullopt : std::optional(found->second);
+    };
+    std::optional<int64_t> id = stop_of(facility, facility_stop_ids_);
+    if (!id) id = stop_of(incident, incident_stop_ids_);
+    if (!id) {
+      throw HrException(E_UNEXPECTED, Format(L"Direction point {} names a stop that the route data lacks.", row.Id()));
+    }
+    buffer.Set(stop, static_cast<int32_t>(*id));
+  });
+  const int point_id = lines->FindField(L"DirectionPointID");
+  copy(*lines, L"DirectionLines", [&](const Row& row, Row& buffer) {
+    if (point_id < 0 || row.IsNull(point_id)) return;
+    const auto found = point_ids.find(row.Int64(point_id));
+    buffer.Set(point_id, found == point_ids.end() ? Variant::Null() : Variant(static_cast<int32_t>(found->second)));
+  });
+}
+
+}  // namespace kovu

@@ -110,7 +110,7 @@ VRP::Engine& LoadEngine(RZLastMileDeliverySolver& solver, std::pmr::memory_resou
   solver.engine().reset();
   solver.engine() = VRP::Library_engine::load(EngineLibraryPath(solver), kEngineName, resource);
   if (!solver.engine()) {
-    throw HrException(solver_error::kEngineFailure, Message::LastMileEngineNotCreated(solver.traits().name));
+    throw HrException(solver_error::kEngineFailure, Message::VrpEngineNotCreated(solver.traits().name));
   }
   return solver.engine()->engine();
 }

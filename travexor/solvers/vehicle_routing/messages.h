@@ -25,6 +25,7 @@ TRAVEXOR_MESSAGE(8328, TransitPenaltyNegative, L"Penalty factor for excess trans
 TRAVEXOR_MESSAGE(8329, TransitPenaltyTooLarge,
                  L"Penalty factor for excess transit time cannot be greater than one billion.");
 TRAVEXOR_MESSAGE(8369, VRPNoOrdersRouted, L"No orders routed.");
+TRAVEXOR_MESSAGE(8635, VRPClusteringWithZones, L"Spatial clustering of orders is disabled when %1 is non-empty.");
 TRAVEXOR_MESSAGE(8631, CapacityCountDeprecated, L"The CapacityCount property has been deprecated.");
 
 // The rows of the input classes.
@@ -97,7 +98,11 @@ TRAVEXOR_MESSAGE(8470, VRPHalfOpenWindowStart,
 TRAVEXOR_MESSAGE(8513, VRPValueWithoutOther, L"%1 (%2) has a %3 value but does not have a %4 value.");
 TRAVEXOR_MESSAGE(8648, VRPOvertimeStartNotPositive, L"%1 (%2) has a zero or negative OvertimeStartTime value.");
 
-TRAVEXOR_MESSAGE(8635, VRPClusteringWithZones, L"Spatial clustering of orders is disabled when %1 is non-empty.");
+TRAVEXOR_MESSAGE(8632, VRPNoOrderName, L"%1 (%2) does not have an OrderName value.");
+TRAVEXOR_MESSAGE(8633, VRPUnknownOrder, L"%1 (%2) has an OrderName value for an unknown order.");
+TRAVEXOR_MESSAGE(8634, VRPNoSpecialtyName, L"%1 (%2) does not have a SpecialtyName value.");
+TRAVEXOR_MESSAGE(8636, VRPSpecialtyWithSpace, L"%1 (%2) has a SpecialtyName value that contains white space.");
+// The engine's configuration.
 TRAVEXOR_MESSAGE(8653, VRPEngineNotFound, L"Could not find VRP engine (name = \"%1\").");
 
 // Texts of this solver's own, for cases that have none of their own above.

@@ -613,22 +613,42 @@ void AddSpecialties(Reading& reading) {
   const auto number_of = [&](const std::wstring& name) {
     return numbers.try_emplace(NameKey(name), static_cast<int32_t>(numbers.size())).first->second;
   };
+  // A specialty is one word, compared without regard to case.
+  const auto read_specialty = [](RowReader& reader) -> std::optional<std::wstring> {
+    std::wstring specialty = reader.Text(L"SpecialtyName");
+    if (IsBlank(specialty)) {
+      reader.RefuseRow(Message::VRPNoSpecialtyName);
+      return std::nullopt;
+    }
+    if (std::ranges::any_of(specialty, [](wchar_t c) { return std::iswspace(c) != 0; })) {
+      reader.RefuseRow(Message::VRPSpecialtyWithSpace);
+      return std::nullopt;
+    }
+    return specialty;
+  };
   ForEachRow(reading, kOrderSpecialtiesClass, [&](RowReader& reader) {
     const std::wstring order_name = reader.Text(L"OrderName");
-    const std::wstring specialty = reader.Text(L"SpecialtyName");
-    if (IsBlank(specialty)) return reader.RefuseField(L"SpecialtyName");
-    const auto found = inputs.order_by_name.find(NameKey(order_name));
+    const auto found =
+        IsBlank(order_name) ? inputs.order_by_name.end() : inputs.order_by_name.find(NameKey(order_name));
+    if (IsBlank(order_name))
+      reader.RefuseRow(Message::VRPNoOrderName);
+    else if (found == inputs.order_by_name.end())
+      reader.RefuseRow(Message::VRPUnknownOrder);
+    const std::optional<std::wstring> specialty = read_specialty(reader);
+    if (!specialty || reader.bad()) return;
     // Rows of orders that take no part, being excluded or unlocated, have nothing to do.
-    if (found == inputs.order_by_name.end() || found->second >= inputs.orders.size()) return;
+    if (found->second >= inputs.orders.size()) return;
     if (VRP::Order* order = problem.find_order(inputs.orders[found->second].object_id))
-      order->add_specialty(number_of(specialty));
+      order->add_specialty(number_of(*specialty));
   });
   ForEachRow(reading, kRouteSpecialtiesClass, [&](RowReader& reader) {
-    const std::wstring specialty = reader.Text(L"SpecialtyName");
-    if (IsBlank(specialty)) return reader.RefuseField(L"SpecialtyName");
-    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
-    if (!route) return;
-    problem.find_route(route->object_id)->add_specialty(number_of(specialty));
+    const std::wstring route_name = reader.Text(kRouteNameField);
+    if (IsBlank(route_name)) reader.RefuseRow(Message::VRPNoRouteName);
+    const std::optional<std::wstring> specialty = read_specialty(reader);
+    // An excluded route is not among the routes, and takes its rows silently.
+    const RouteInput* route = inputs.FindRoute(route_name);
+    if (!specialty || !route || reader.bad()) return;
+    problem.find_route(route->object_id)->add_specialty(number_of(*specialty));
   });
 }
 

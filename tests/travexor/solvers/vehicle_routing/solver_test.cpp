@@ -339,6 +339,17 @@ TEST(VRPSolver, BreaksOfTwoKindsAreRefusedByName) {
   EXPECT_EQ(fleet.CountMessages(L"Breaks (ObjectID = 3) has a Precedence value greater than 5."), 1);
 }
 
+TEST(VRPSolver, SpecialtiesOfUnknownOrdersOrOfTwoWordsAreRefused) {
+  Fleet fleet("B");
+  fleet.Van(L"Van", 10);
+  fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"B"}, {L"SpecialtyName", L"two words"}});
+  fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"Z"}, {L"SpecialtyName", L"Crane"}});
+  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
+  EXPECT_EQ(
+      fleet.CountMessages(L"OrderSpecialties (ObjectID = 1) has a SpecialtyName value that contains white space."), 1);
+  EXPECT_EQ(fleet.CountMessages(L"OrderSpecialties (ObjectID = 2) has an OrderName value for an unknown order."), 1);
+}
+
 TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10, {{L"AssignmentRule", 0}});

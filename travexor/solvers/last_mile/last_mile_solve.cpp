@@ -101,7 +101,7 @@ SolveUnits CheckSettings(SolveSession& session, const RZLastMileDeliverySolver& 
 
 VRP::Engine& LoadEngine(RZLastMileDeliverySolver& solver) {
   VRP::Engine* engine = solver.LoadEngine(kEngineName);
-  if (!engine) throw HrException(solver_error::kEngineFailure, Message::LastMileEngineNotCreated(solver.traits().name));
+  if (!engine) throw HrException(solver_error::kEngineFailure, Message::VrpEngineNotCreated(solver.traits().name));
   return *engine;
 }
 

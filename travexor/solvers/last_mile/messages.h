@@ -12,7 +12,6 @@ namespace kovu::Message {
 TRAVEXOR_MESSAGE(8161, LastMileTimeUnitsNotTime, L"Input attribute units are not time-based.");
 TRAVEXOR_MESSAGE(8162, LastMileDistanceUnitsNotDistance, L"Input attribute units are not distance-based.");
 TRAVEXOR_MESSAGE(8363, LastMileInternalRouteFailure, L"Failure while working with internal route problem instance.");
-TRAVEXOR_MESSAGE(8654, LastMileEngineNotCreated, L"Could not create VRP engine (name = \"%1\").");
 TRAVEXOR_MESSAGE(8661, LastMileDeliveryName, L"Last Mile Delivery");
 TRAVEXOR_MESSAGE(8669, LastMileStartDateNotDate, L"Earliest route start date is not a valid date-time type.");
 TRAVEXOR_MESSAGE(8670, LastMileStartDateNotDateOnly, L"Earliest route start date is not a date-only value.");

@@ -10,20 +10,19 @@
 namespace kovu::vrp {
 
 std::map<std::string, std::string> ReadEngineConfiguration(const std::filesystem::path& file) {
-  const std::wstring shown = file.wstring();
   std::optional<Json> root;
   try {
     root = Json::ParseUtf8(ReadFile(file));
   } catch (const std::exception&) {
-    throw HrException(E_UNEXPECTED, Message::VRPEngineConfigurationInvalid(shown));
+    throw HrException(E_UNEXPECTED, Message::VRPEngineConfigurationUnreadable);
   }
   const Json* engines = root->IsObject() ? root->Find(L"VrpEngines") : nullptr;
   if (!engines || !(engines->IsObject() || engines->IsArray()))
-    throw HrException(E_UNEXPECTED, Message::VRPEngineConfigurationInvalid(shown));
+    throw HrException(E_UNEXPECTED, Message::VRPEngineConfigurationInvalid);
   std::map<std::string, std::string> configuration;
   const auto add = [&](const std::wstring& key, const Json& entry) {
     const Json* name = entry.IsObject() ? entry.Find(L"Name") : nullptr;
-    if (!name || !name->IsString()) throw HrException(E_UNEXPECTED, Message::VRPEngineConfigurationInvalid(shown));
+    if (!name || !name->IsString()) throw HrException(E_UNEXPECTED, Message::VRPEngineConfigurationInvalid);
     configuration[ToUtf8(key)] = ToUtf8(name->AsString());
   };
   if (engines->IsArray()) {
@@ -47,9 +46,9 @@ SolveEngine::SolveEngine(const std::map<std::string, std::string>& configuration
   const std::filesystem::path library = EngineLibraryFile();
   const auto found = configuration.find(ToUtf8(key));
   if (found == configuration.end() || found->second.empty())
-    throw HrException(vrp_error::kEngineError, Message::VRPEngineNotFound(key, library.wstring()));
+    throw HrException(vrp_error::kEngineError, Message::VRPEngineNotFound(key));
   library_ = VRP::Library_engine::load(library, found->second, resource);
-  if (!library_) throw HrException(vrp_error::kEngineError, Message::VRPEngineNotFound(key, library.wstring()));
+  if (!library_) throw HrException(vrp_error::kEngineError, Message::VrpEngineNotCreated(key));
 }
 
 }  // namespace kovu::vrp

@@ -2,16 +2,21 @@
 
 #include "travexor/solvers/framework/messages.h"
 #include "travexor/solvers/framework/vrp/messages.h"
+#include "travexor/solvers/route/messages.h"
 
-// The texts of the vehicle routing solver.
+// The texts of the vehicle routing solver. Those it shares with the last-mile solver are in framework/vrp.
 namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(8150, VRPSolverName, L"Vehicle Routing Problem");
+
+// 8151, 8152, 8157, 8159 and 8160 belong to the service-area solver in this module, so these five texts of the
+// solver's settings carry the same numbers plus 700.
 TRAVEXOR_MESSAGE(8851, TimeFieldUnitsNotTime, L"Input attribute units are not time-based.");
 TRAVEXOR_MESSAGE(8852, DistanceFieldUnitsNotDistance, L"Input attribute units are not distance-based.");
-TRAVEXOR_MESSAGE(8857, VRPNoInternalMatrix, L"The internal OD cost matrix type must not be none.");
+TRAVEXOR_MESSAGE(8857, VRPNoInternalMatrix, L"No OD cost matrix is specified.");
 TRAVEXOR_MESSAGE(8859, DefaultDateTooEarly, L"DefaultDate value is before Jan. 1, 1970.");
 TRAVEXOR_MESSAGE(8860, DefaultDateTooLate, L"DefaultDate value is after Dec. 30, 9999.");
+
 TRAVEXOR_MESSAGE(8163, TimeWindowPenaltyNegative,
                  L"Penalty factor for time window violations must be zero or positive.");
 TRAVEXOR_MESSAGE(8164, TimeWindowPenaltyTooLarge,
@@ -19,27 +24,93 @@ TRAVEXOR_MESSAGE(8164, TimeWindowPenaltyTooLarge,
 TRAVEXOR_MESSAGE(8328, TransitPenaltyNegative, L"Penalty factor for excess transit time must be zero or positive.");
 TRAVEXOR_MESSAGE(8329, TransitPenaltyTooLarge,
                  L"Penalty factor for excess transit time cannot be greater than one billion.");
+TRAVEXOR_MESSAGE(8369, VRPNoOrdersRouted, L"No orders routed.");
+TRAVEXOR_MESSAGE(8635, VRPClusteringWithZones, L"Spatial clustering of orders is disabled when %1 is non-empty.");
 TRAVEXOR_MESSAGE(8631, CapacityCountDeprecated, L"The CapacityCount property has been deprecated.");
-TRAVEXOR_MESSAGE(8657, VRPEngineNotFound,
-                 L"The VRP engine \"%1\" is not listed in VrpEngines.json, or its library \"%2\" cannot be loaded.");
-TRAVEXOR_MESSAGE(8658, VRPEngineConfigurationInvalid, L"The VRP engine configuration \"%1\" is missing or invalid.");
-TRAVEXOR_MESSAGE(8866, VRPInvalidField, L"%1 (%2) has an invalid value in the field %3.");
-TRAVEXOR_MESSAGE(8867, VRPUnknownDepot, L"%1 (%2) names the depot \"%3\", which is not among the depots.");
-TRAVEXOR_MESSAGE(8868, VRPDuplicateName, L"%1 (%2) has a name that another row already has.");
-TRAVEXOR_MESSAGE(8869, VRPUnknownRoute, L"%1 (%2) names the route \"%3\", which is not among the routes.");
-TRAVEXOR_MESSAGE(8870, VRPBadTimeWindow,
-                 L"%1 (%2) has a time window that ends before it starts, or a second "
-                 L"window without a complete first one.");
-TRAVEXOR_MESSAGE(8871, VRPSomeOrdersUnassigned, L"%1 of %2 orders could not be routed.");
-TRAVEXOR_MESSAGE(8861, VRPNoOrdersRouted, L"No orders routed.");
+
+// The rows of the input classes.
+TRAVEXOR_MESSAGE(8182, VRPNoRouteName, L"%1 (%2) does not have a RouteName value.");
+TRAVEXOR_MESSAGE(8193, VRPWindowsOverlap,
+                 L"%1 (%2) has a first time window that ends after the beginning of the second time window.");
+TRAVEXOR_MESSAGE(8199, VRPRouteWithoutSequence, L"%1 (%2) has a RouteName value but does not have a Sequence value.");
+TRAVEXOR_MESSAGE(8227, VRPEarliestAfterLatest,
+                 L"%1 (%2) has an EarliestStartTime value later than its LatestStartTime value.");
+TRAVEXOR_MESSAGE(8253, VRPDuplicatePrecedence,
+                 L"%1 (ObjectID = %2) has the same RouteName and Precedence values as (ObjectID = %3).");
+TRAVEXOR_MESSAGE(8254, VRPSequenceNotPositive, L"%1 (%2) has a zero or negative Sequence value.");
+TRAVEXOR_MESSAGE(8255, VRPServiceTimeNotPositive, L"%1 (%2) has a zero or negative ServiceTime value.");
+TRAVEXOR_MESSAGE(8257, VRPPrecedenceNotPositive, L"%1 (%2) has a zero or negative Precedence value.");
+TRAVEXOR_MESSAGE(8258, VRPPrecedenceTooLarge, L"%1 (%2) has a Precedence value greater than %3.");
+TRAVEXOR_MESSAGE(8259, VRPMissingPrecedence, L"%1 does not have a row with RouteName = %2 and Precedence = %3.");
+TRAVEXOR_MESSAGE(8260, VRPBreakWindowLater,
+                 L"%1 (RouteName = \"%2\", Precedence = %3) precedes (RouteName = \"%4\", Precedence = %5) but has a "
+                 L"later time window.");
+TRAVEXOR_MESSAGE(8261, VRPBreakWindowsOverlap,
+                 L"%1 (RouteName = \"%2\", Precedence = %3) and (RouteName = \"%4\", Precedence = %5) have "
+                 L"overlapping time windows.");
+TRAVEXOR_MESSAGE(8262, VRPBreakWindowOverlap,
+                 L"The time window plus ServiceTime value of %1 (RouteName = \"%2\", Precedence = %3) overlaps the "
+                 L"time window of (RouteName = \"%4\", Precedence = %5).");
+TRAVEXOR_MESSAGE(8263, VRPBreakWorkTimeLater,
+                 L"%1 (RouteName = \"%2\", Precedence = %3) precedes (RouteName = \"%4\", Precedence = %5) but has a "
+                 L"larger or equal MaxCumulWorkTime value.");
+TRAVEXOR_MESSAGE(8264, VRPBreakWorkTimeOverlap,
+                 L"The MaxCumulWorkTime value plus ServiceTime value of %1 (RouteName = \"%2\", Precedence = %3) is "
+                 L"larger than or equal to the MaxCumulWorkTime value of (RouteName = \"%4\", Precedence = %5).");
+TRAVEXOR_MESSAGE(8268, VRPDuplicateZone, L"%1 (ObjectID = %2) has the same RouteName value as (ObjectID = %3).");
+TRAVEXOR_MESSAGE(8272, VRPNoDepotName, L"%1 (%2) does not have a DepotName value.");
+TRAVEXOR_MESSAGE(8273, VRPUnknownDepot, L"%1 (%2) has a DepotName value for an unknown depot.");
+TRAVEXOR_MESSAGE(8274, VRPDuplicateRenewal,
+                 L"%1 (ObjectID = %2) has the same RouteName and DepotName values as (ObjectID = %3).");
+TRAVEXOR_MESSAGE(8283, VRPNoFirstOrder, L"%1 (%2) does not have a FirstOrderName value.");
+TRAVEXOR_MESSAGE(8284, VRPUnknownFirstOrder, L"%1 (%2) has a FirstOrderName value for an unknown order.");
+TRAVEXOR_MESSAGE(8286, VRPNoSecondOrder, L"%1 (%2) does not have a SecondOrderName value.");
+TRAVEXOR_MESSAGE(8287, VRPUnknownSecondOrder, L"%1 (%2) has a SecondOrderName value for an unknown order.");
+TRAVEXOR_MESSAGE(8296, VRPTransitNotPositive, L"%1 (%2) has a zero or negative MaxTransitTime value.");
+TRAVEXOR_MESSAGE(8439, VRPTravelBetweenBreaksNotPositive,
+                 L"%1 (%2) has a zero or negative MaxTravelTimeBetweenBreaks value.");
+TRAVEXOR_MESSAGE(8441, VRPWorkTimeNotPositive, L"%1 (%2) has a zero or negative MaxCumulWorkTime value.");
+TRAVEXOR_MESSAGE(8443, VRPBreakWithoutKind,
+                 L"%1 (%2) does not have a time window, MaxTravelTimeBetweenBreaks value, or a MaxCumulWorkTime value "
+                 L"specified.");
+TRAVEXOR_MESSAGE(8444, VRPBreakWindowAndTravel,
+                 L"%1 (%2) has both a time window and a MaxTravelTimeBetweenBreaks value specified.");
+TRAVEXOR_MESSAGE(8445, VRPBreakWindowAndWork,
+                 L"%1 (%2) has both a time window and a MaxCumulWorkTime value specified.");
+TRAVEXOR_MESSAGE(8446, VRPBreakTravelAndWork,
+                 L"%1 (%2) has both a MaxTravelTimeBetweenBreaks value and a MaxCumulWorkTime value specified.");
+TRAVEXOR_MESSAGE(8447, VRPBreakKindsWindowTravel,
+                 L"%1 (%2) has a time window but (%3) has a MaxTravelTimeBetweenBreaks value.  A route cannot have "
+                 L"both time window breaks and maximum-travel-time breaks.");
+TRAVEXOR_MESSAGE(8448, VRPBreakKindsWindowWork,
+                 L"%1 (%2) has a time window but (%3) has a MaxCumulWorkTime value.  A route cannot have both time "
+                 L"window breaks and maximum-work-time breaks.");
+TRAVEXOR_MESSAGE(8449, VRPBreakKindsTravelWork,
+                 L"%1 (%2) has a MaxTravelTimeBetweenBreaks value but (%3) has a MaxCumulWorkTime value.  A route "
+                 L"cannot have both maximum-travel-time breaks and maximum-work-time breaks.");
+TRAVEXOR_MESSAGE(8459, VRPMaxOrderCountTooLarge, L"%1 (%2) has a MaxOrderCount value greater than one thousand.");
+TRAVEXOR_MESSAGE(8469, VRPHalfOpenWindowEnd,
+                 L"%1 (%2) has a TimeWindowEnd value but does not have a TimeWindowStart value.  Half-open time "
+                 L"windows are invalid for %3.");
+TRAVEXOR_MESSAGE(8470, VRPHalfOpenWindowStart,
+                 L"%1 (%2) has a TimeWindowStart value but does not have a TimeWindowEnd value.  Half-open time "
+                 L"windows are invalid for %3.");
+TRAVEXOR_MESSAGE(8513, VRPValueWithoutOther, L"%1 (%2) has a %3 value but does not have a %4 value.");
+TRAVEXOR_MESSAGE(8648, VRPOvertimeStartNotPositive, L"%1 (%2) has a zero or negative OvertimeStartTime value.");
+
+TRAVEXOR_MESSAGE(8632, VRPNoOrderName, L"%1 (%2) does not have an OrderName value.");
+TRAVEXOR_MESSAGE(8633, VRPUnknownOrder, L"%1 (%2) has an OrderName value for an unknown order.");
+TRAVEXOR_MESSAGE(8634, VRPNoSpecialtyName, L"%1 (%2) does not have a SpecialtyName value.");
+TRAVEXOR_MESSAGE(8636, VRPSpecialtyWithSpace, L"%1 (%2) has a SpecialtyName value that contains white space.");
+// The engine's configuration.
+TRAVEXOR_MESSAGE(8653, VRPEngineNotFound, L"Could not find VRP engine (name = \"%1\").");
+
+// Texts of this solver's own, for cases that have none of their own above.
 TRAVEXOR_MESSAGE(8863, VRPOverrideRefused,
                  L"The setting %1 names a file or folder, and is read from the settings file only; remove it from "
                  L"the solver's overrides.");
-TRAVEXOR_MESSAGE(8864, VRPNoMatrix, L"The internal OD cost matrix has no result.");
-TRAVEXOR_MESSAGE(8865, VRPNoRoutes, L"There are no routes that may be used.");
-
-TRAVEXOR_MESSAGE(8886, VRPBreaksOutOfOrder,
-                 L"%1 of the route \"%2\" skip a Precedence, or do not follow one another in time.");
-TRAVEXOR_MESSAGE(8887, VRPClusteringWithZones, L"Spatial clustering of orders is disabled when %1 is non-empty.");
+TRAVEXOR_MESSAGE(8866, VRPInvalidField, L"%1 (%2) has an invalid value in the field %3.");
+TRAVEXOR_MESSAGE(8888, VRPEngineConfigurationUnreadable, L"Failed to read VRP engine configuration file.");
+TRAVEXOR_MESSAGE(8889, VRPEngineConfigurationInvalid, L"Invalid VRP engine configuration file.");
 
 }  // namespace kovu::Message

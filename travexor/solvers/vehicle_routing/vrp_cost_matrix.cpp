@@ -80,7 +80,7 @@ void InternalCostMatrix::Solve(SolveSession& session, const std::vector<Place>& 
     Check(outcome);
   }
   const Ref<RZODCostMatrixResult> matrix = As<RZODCostMatrixResult>(Get(context, &IRZContext::get_Result));
-  if (!matrix) throw HrException(E_UNEXPECTED, Message::VRPNoMatrix);
+  if (!matrix) throw HrException(E_UNEXPECTED, Message::InternalMatrixNotLoaded);
   const std::vector<std::wstring>& names = matrix->AttributeNames();
   const auto column_of = [&](std::wstring_view name) -> std::optional<uint32_t> {
     const auto found = std::ranges::find_if(names, [&](const std::wstring& n) { return EqualsNoCase(n, name); });

@@ -22,6 +22,8 @@ using VRP::kInfinity;
 
 /// Durations and limits longer than this are refused.
 constexpr double kSecondsPerYear = 3.15576e7;
+/// The most a route's MaxOrderCount may ask for.
+constexpr double kMostOrdersOfARoute = 1000;
 
 enum class OrderRule : int32_t {
   kExclude = 0,
@@ -57,6 +59,7 @@ class RowReader {
   }
 
   Row& row() const { return row_; }
+  std::wstring class_name() const { return std::wstring(class_name_); }
   const std::wstring& identity() const { return identity_; }
   bool bad() const { return bad_; }
 
@@ -75,6 +78,14 @@ class RowReader {
     bad_ = true;
     any_bad_ = true;
   }
+  /// Refuses the row with one of the row messages: the class, the row, then `more`.
+  template <class... More>
+  void RefuseRow(const ResourceString& message, const More&... more) {
+    Refuse(message(class_name(), identity_, std::wstring(more)...));
+  }
+  /// Warns about a value that the row does without.
+  void Warn(const std::wstring& text) const { session_.messages().AddWarning(text); }
+  /// For what no row message says: a value that the engine refuses.
   void RefuseField(std::wstring_view field) {
     Refuse(Message::VRPInvalidField(std::wstring(class_name_), identity_, std::wstring(field)));
   }
@@ -82,8 +93,12 @@ class RowReader {
   /// A duration in the time fields, at least 0 and at most a year; nothing when null.
   std::optional<double> Duration(std::wstring_view field, double seconds_per_unit) {
     const std::optional<double> value = Number(field);
-    if (value && (*value < 0 || *value * seconds_per_unit > kSecondsPerYear)) {
-      RefuseField(field);
+    if (value && *value < 0) {
+      RefuseRow(Message::VrpNegativeValue, field);
+      return std::nullopt;
+    }
+    if (value && *value * seconds_per_unit > kSecondsPerYear) {
+      RefuseRow(Message::VrpValueOverYear, field);
       return std::nullopt;
     }
     return value;
@@ -92,7 +107,7 @@ class RowReader {
   std::optional<double> NonNegative(std::wstring_view field) {
     const std::optional<double> value = Number(field);
     if (value && !(*value >= 0)) {
-      RefuseField(field);
+      RefuseRow(Message::VrpNegativeValue, field);
       return std::nullopt;
     }
     return value;
@@ -180,13 +195,25 @@ VRP::Time_window EngineWindow(const Clock& clock, const PendingWindow& pending) 
 }
 
 /// A second window needs a first one with both bounds, and each window must end after it starts.
-bool WindowsAreValid(const PendingWindow& pending) {
-  const auto ordered = [](const Window& w) { return !(w.start && w.end) || *w.start <= *w.end; };
-  if (!ordered(pending.first) || !ordered(pending.second)) return false;
-  const bool has_second = pending.second.start || pending.second.end;
-  if (!has_second) return true;
-  if (!pending.first.start || !pending.first.end) return false;
-  return !pending.second.start || *pending.second.start >= *pending.first.end;
+/// Refuses a row whose windows do not make sense, alone or together.
+void CheckWindows(RowReader& reader, const PendingWindow& pending) {
+  const Window& first = pending.first;
+  const Window& second = pending.second;
+  if (first.start && first.end && *first.start > *first.end)
+    reader.RefuseRow(Message::VrpStartAfterEnd, L"TimeWindowStart", L"TimeWindowEnd");
+  if (second.start && second.end && *second.start > *second.end)
+    reader.RefuseRow(Message::VrpStartAfterEnd, L"TimeWindowStart2", L"TimeWindowEnd2");
+  if (second.end && !second.start)
+    reader.RefuseRow(Message::VRPValueWithoutOther, L"TimeWindowEnd2", L"TimeWindowStart2");
+  if (!second.start) return;
+  // The engine cannot put a window that is open at its start before a second one, so that is the row's fault.
+  if (!first.end) {
+    reader.RefuseRow(Message::VRPValueWithoutOther, L"TimeWindowStart2", L"TimeWindowEnd");
+  } else if (!first.start) {
+    reader.RefuseRow(Message::VRPValueWithoutOther, L"TimeWindowEnd", L"TimeWindowStart");
+  } else if (!(*first.end < *second.start)) {
+    reader.RefuseRow(Message::VRPWindowsOverlap);
+  }
 }
 
 void CountQuantities(Reading& reading, const RowReader& reader, std::span<const std::wstring_view> fields) {
@@ -195,21 +222,35 @@ void CountQuantities(Reading& reading, const RowReader& reader, std::span<const 
   }
 }
 
-VRP::Quantities ReadQuantities(RowReader& reader, std::span<const std::wstring_view> fields) {
+/// The nine quantities of a row; one message for the row when any is negative.
+VRP::Quantities ReadQuantities(RowReader& reader, std::span<const std::wstring_view> fields,
+                               const ResourceString& negative) {
   VRP::Quantities quantities{};
+  bool any_negative = false;
   for (size_t k = 0; k < fields.size() && k < quantities.size(); ++k) {
-    if (const auto value = reader.NonNegative(fields[k])) quantities[k] = *value;
+    const std::optional<double> value = reader.Number(fields[k]);
+    if (value && !(*value >= 0)) any_negative = true;
+    if (value && *value >= 0) quantities[k] = *value;
   }
+  if (any_negative) reader.RefuseRow(negative);
   return quantities;
 }
 
-bool AddName(std::map<std::wstring, size_t>& names, RowReader& reader, const std::wstring& name, size_t index,
-             std::wstring_view class_name) {
-  if (IsBlank(name)) return true;
-  if (!names.try_emplace(NameKey(name), index).second) {
-    reader.Refuse(Message::VRPDuplicateName(std::wstring(class_name), reader.identity()));
+/// Refuses a row without a name, or with the name of an earlier row of its class.
+bool AddName(std::map<std::wstring, size_t>& names, std::map<std::wstring, int64_t>& first_rows, RowReader& reader,
+             const std::wstring& name, size_t index) {
+  if (IsBlank(name)) {
+    reader.RefuseRow(Message::VrpNoName);
     return false;
   }
+  const std::wstring key = NameKey(name);
+  const auto [first, added] = first_rows.try_emplace(key, reader.row().Id());
+  if (!added) {
+    reader.Refuse(Message::VrpDuplicateName(reader.class_name(), std::to_wstring(reader.row().Id()),
+                                            std::to_wstring(first->second)));
+    return false;
+  }
+  names.try_emplace(key, index);
   return true;
 }
 
@@ -251,6 +292,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   Inputs& inputs = reading.inputs;
   ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.depots_table);
   std::vector<PendingDepot> pending;
+  std::map<std::wstring, int64_t> first_rows;
   RandomAccessCursor rows(*inputs.depots_table);
   for (const LocationRecord& record : located.records) {
     const Ref<Row> row = rows.Get(record.object_id);
@@ -260,9 +302,8 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
         {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kDepotsClass, record),
          .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kDepotsClass, record),
          .hard = true}};
-    if (!WindowsAreValid(window.window))
-      reader.Refuse(Message::VRPBadTimeWindow(std::wstring(kDepotsClass), reader.identity()));
-    AddName(inputs.depot_by_name, reader, depot.name, inputs.depots.size(), kDepotsClass);
+    CheckWindows(reader, window.window);
+    AddName(inputs.depot_by_name, first_rows, reader, depot.name, inputs.depots.size());
     reader.MarkStatus();
     if (reader.bad()) continue;
     inputs.depots.push_back(std::move(depot));
@@ -277,6 +318,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   Inputs& inputs = reading.inputs;
   ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.orders_table);
   std::vector<PendingOrder> pending;
+  std::map<std::wstring, int64_t> first_rows;
   RandomAccessCursor rows(*inputs.orders_table);
   const double field_seconds = reading.SecondsPerField();
   for (const LocationRecord& record : located.records) {
@@ -286,12 +328,15 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     const std::optional<double> rule = reader.Number(L"AssignmentRule");
     if (rule) {
       if (*rule < 0 || *rule > 5 || *rule != std::floor(*rule)) {
-        reader.RefuseField(L"AssignmentRule");
+        reader.Warn(Message::VrpInvalidOrderRule(reader.class_name(), reader.identity()));
       } else {
         order.rule = static_cast<OrderRule>(static_cast<int32_t>(*rule));
       }
     }
     if (order.rule == OrderRule::kExclude) {
+      // Known by name, so that a pair with it is left out rather than refused.
+      const std::wstring name = reader.Text(kNameField);
+      if (!IsBlank(name)) inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
       inputs.excluded_orders.push_back(record.object_id);
       continue;
     }
@@ -299,8 +344,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
                     .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kOrdersClass, record),
                     .max_violation = reader.Duration(L"MaxViolationTime", field_seconds),
                     .max_violation2 = reader.Duration(L"MaxViolationTime2", field_seconds)};
-    if (!WindowsAreValid(order.window))
-      reader.Refuse(Message::VRPBadTimeWindow(std::wstring(kOrdersClass), reader.identity()));
+    CheckWindows(reader, order.window);
     order.service_time = reader.Duration(L"ServiceTime", field_seconds).value_or(0);
     if (const auto inbound = reader.Number(L"InboundArriveTime")) {
       order.inbound = reading.clock.ToUtc(*inbound, kOrdersClass, record);
@@ -312,19 +356,22 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     }
     CountQuantities(reading, reader, kDeliveryQuantityFields);
     CountQuantities(reading, reader, kPickupQuantityFields);
-    order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields);
-    order.pickup = ReadQuantities(reader, kPickupQuantityFields);
+    order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, Message::VrpNegativeDelivery);
+    order.pickup = ReadQuantities(reader, kPickupQuantityFields, Message::VrpNegativePickup);
     order.revenue = reader.NonNegative(L"Revenue").value_or(0);
     order.route_name = reader.Text(kRouteNameField);
     if (const auto sequence = reader.Number(kSequenceField)) {
-      if (*sequence < 1) reader.RefuseField(kSequenceField);
+      if (*sequence < 0) reader.RefuseRow(Message::VrpNegativeSequence);
+      // Sequences count from 1.
+      if (*sequence == 0) reader.RefuseRow(Message::VRPSequenceNotPositive);
       order.sequence = static_cast<int32_t>(*sequence);
     }
     const bool keeps_route = order.rule != OrderRule::kOverride;
-    if (keeps_route && IsBlank(order.route_name)) reader.RefuseField(kRouteNameField);
-    if (order.rule == OrderRule::kPreserveRouteAndSequence && !order.sequence) reader.RefuseField(kSequenceField);
+    if (keeps_route && IsBlank(order.route_name)) reader.RefuseRow(Message::VrpPreservingWithoutRoute);
+    if (order.rule == OrderRule::kPreserveRouteAndSequence && !order.sequence && !IsBlank(order.route_name))
+      reader.RefuseRow(Message::VRPRouteWithoutSequence);
     OrderInput input{.object_id = record.object_id, .name = reader.Text(kNameField), .location = record};
-    AddName(inputs.order_by_name, reader, input.name, inputs.orders.size(), kOrdersClass);
+    AddName(inputs.order_by_name, first_rows, reader, input.name, inputs.orders.size());
     reader.MarkStatus();
     if (reader.bad()) continue;
     inputs.orders.push_back(std::move(input));
@@ -336,6 +383,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
 std::vector<PendingRoute> ReadRoutes(Reading& reading) {
   Inputs& inputs = reading.inputs;
   std::vector<PendingRoute> pending;
+  std::map<std::wstring, int64_t> first_rows;
   const double field_seconds = reading.SecondsPerField();
   const double meters_per_field = reading.settings.MetersPerDistanceUnit();
   std::vector<int64_t> ids;
@@ -345,15 +393,15 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
     if (const auto rule = reader.Number(L"AssignmentRule"); rule && *rule == 0) continue;
     RouteInput route{.object_id = static_cast<int32_t>(id), .name = reader.Text(kNameField)};
-    const auto depot = [&](std::wstring_view field) -> const DepotInput* {
+    const auto depot = [&](std::wstring_view field, const ResourceString& unknown) -> const DepotInput* {
       const std::wstring name = reader.Text(field);
       if (IsBlank(name)) return nullptr;
       const DepotInput* found = inputs.FindDepot(name);
-      if (!found) reader.Refuse(Message::VRPUnknownDepot(std::wstring(kRoutesClass), reader.identity(), name));
+      if (!found) reader.RefuseRow(unknown);
       return found;
     };
-    route.start_depot = depot(L"StartDepotName");
-    route.end_depot = depot(L"EndDepotName");
+    route.start_depot = depot(L"StartDepotName", Message::VrpUnknownStartDepot);
+    route.end_depot = depot(L"EndDepotName", Message::VrpUnknownEndDepot);
     PendingRoute limits;
     const LocationRecord at = route.clock_depot() ? route.clock_depot()->location : LocationRecord{};
     const auto start_time = [&](std::wstring_view field, double fallback) {
@@ -365,37 +413,40 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     };
     limits.earliest_start = start_time(L"EarliestStartTime", 8.0 / 24);
     limits.latest_start = start_time(L"LatestStartTime", 10.0 / 24);
-    if (limits.latest_start < limits.earliest_start) reader.RefuseField(L"LatestStartTime");
+    if (limits.latest_start < limits.earliest_start) reader.RefuseRow(Message::VRPEarliestAfterLatest);
     limits.start_service = reader.Duration(L"StartDepotServiceTime", field_seconds).value_or(0);
     limits.end_service = reader.Duration(L"EndDepotServiceTime", field_seconds).value_or(0);
     limits.delay = reader.Duration(L"ArriveDepartDelay", field_seconds).value_or(0);
     CountQuantities(reading, reader, kCapacityFields);
+    bool negative_capacity = false;
     for (size_t k = 0; k < kCapacityFields.size(); ++k) {
-      const std::optional<double> capacity = reader.NonNegative(kCapacityFields[k]);
+      const std::optional<double> capacity = reader.Number(kCapacityFields[k]);
+      if (capacity && !(*capacity >= 0)) negative_capacity = true;
       // A dimension that a route leaves null does not limit it.
-      limits.capacities[k] = capacity.value_or(kInfinity);
+      limits.capacities[k] = capacity && *capacity >= 0 ? *capacity : kInfinity;
     }
+    if (negative_capacity) reader.RefuseRow(Message::VrpNegativeCapacity);
     limits.costs.fixed_cost = reader.NonNegative(L"FixedCost").value_or(0);
-    limits.costs.cost_per_unit_time = reader.NonNegative(L"CostPerUnitTime").value_or(1);
+    limits.costs.cost_per_unit_time = reader.Number(L"CostPerUnitTime").value_or(1);
     limits.costs.cost_per_unit_distance = reader.NonNegative(L"CostPerUnitDistance").value_or(0);
-    if (!(limits.costs.cost_per_unit_time > 0)) reader.RefuseField(L"CostPerUnitTime");
+    if (!(limits.costs.cost_per_unit_time > 0)) reader.RefuseRow(Message::VrpCostPerTimeNotPositive);
     // Overtime costs at least what regular time does.
     limits.costs.cost_per_unit_overtime =
         reader.NonNegative(L"CostPerUnitOvertime").value_or(limits.costs.cost_per_unit_time);
     if (limits.costs.cost_per_unit_overtime < limits.costs.cost_per_unit_time)
-      reader.RefuseField(L"CostPerUnitOvertime");
+      reader.RefuseRow(Message::VrpOvertimeBelowTime);
     limits.overtime_start = reader.Duration(L"OvertimeStartTime", field_seconds);
-    if (limits.overtime_start && *limits.overtime_start == 0) reader.RefuseField(L"OvertimeStartTime");
+    if (limits.overtime_start && *limits.overtime_start == 0) reader.RefuseRow(Message::VRPOvertimeStartNotPositive);
     if (const auto count = reader.Number(L"MaxOrderCount")) {
-      if (*count < 1 || *count > VRP::Route::kMaxOrderCount) reader.RefuseField(L"MaxOrderCount");
+      if (*count < 1) reader.RefuseRow(Message::VrpMaxOrderCountNotPositive);
+      if (*count > kMostOrdersOfARoute) reader.RefuseRow(Message::VRPMaxOrderCountTooLarge);
       limits.max_orders = static_cast<int32_t>(*count);
     }
     limits.max_total_time = reader.Duration(L"MaxTotalTime", field_seconds);
     limits.max_travel_time = reader.Duration(L"MaxTotalTravelTime", field_seconds);
     if (const auto distance = reader.NonNegative(L"MaxTotalDistance"))
       limits.max_distance = *distance * meters_per_field;
-    AddName(inputs.route_by_name, reader, route.name, inputs.routes.size(), kRoutesClass);
-    if (IsBlank(route.name)) reader.RefuseField(kNameField);
+    AddName(inputs.route_by_name, first_rows, reader, route.name, inputs.routes.size());
     if (reader.bad()) continue;
     inputs.routes.push_back(route);
     pending.push_back(limits);
@@ -496,7 +547,7 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     const RouteInput* route = IsBlank(values.route_name) ? nullptr : inputs.FindRoute(values.route_name);
     const bool keeps_route = values.rule != OrderRule::kOverride;
     if (keeps_route && !route) {
-      reader.Refuse(Message::VRPUnknownRoute(std::wstring(kOrdersClass), reader.identity(), values.route_name));
+      reader.RefuseRow(Message::VrpUnknownRoute);
       reader.MarkStatus();
       continue;
     }
@@ -562,23 +613,87 @@ void AddSpecialties(Reading& reading) {
   const auto number_of = [&](const std::wstring& name) {
     return numbers.try_emplace(NameKey(name), static_cast<int32_t>(numbers.size())).first->second;
   };
+  // A specialty is one word, compared without regard to case.
+  const auto read_specialty = [](RowReader& reader) -> std::optional<std::wstring> {
+    std::wstring specialty = reader.Text(L"SpecialtyName");
+    if (IsBlank(specialty)) {
+      reader.RefuseRow(Message::VRPNoSpecialtyName);
+      return std::nullopt;
+    }
+    if (std::ranges::any_of(specialty, [](wchar_t c) { return std::iswspace(c) != 0; })) {
+      reader.RefuseRow(Message::VRPSpecialtyWithSpace);
+      return std::nullopt;
+    }
+    return specialty;
+  };
   ForEachRow(reading, kOrderSpecialtiesClass, [&](RowReader& reader) {
     const std::wstring order_name = reader.Text(L"OrderName");
-    const std::wstring specialty = reader.Text(L"SpecialtyName");
-    if (IsBlank(specialty)) return reader.RefuseField(L"SpecialtyName");
-    const auto found = inputs.order_by_name.find(NameKey(order_name));
+    const auto found =
+        IsBlank(order_name) ? inputs.order_by_name.end() : inputs.order_by_name.find(NameKey(order_name));
+    if (IsBlank(order_name))
+      reader.RefuseRow(Message::VRPNoOrderName);
+    else if (found == inputs.order_by_name.end())
+      reader.RefuseRow(Message::VRPUnknownOrder);
+    const std::optional<std::wstring> specialty = read_specialty(reader);
+    if (!specialty || reader.bad()) return;
     // Rows of orders that take no part, being excluded or unlocated, have nothing to do.
-    if (found == inputs.order_by_name.end() || found->second >= inputs.orders.size()) return;
+    if (found->second >= inputs.orders.size()) return;
     if (VRP::Order* order = problem.find_order(inputs.orders[found->second].object_id))
-      order->add_specialty(number_of(specialty));
+      order->add_specialty(number_of(*specialty));
   });
   ForEachRow(reading, kRouteSpecialtiesClass, [&](RowReader& reader) {
-    const std::wstring specialty = reader.Text(L"SpecialtyName");
-    if (IsBlank(specialty)) return reader.RefuseField(L"SpecialtyName");
-    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
-    if (!route) return;
-    problem.find_route(route->object_id)->add_specialty(number_of(specialty));
+    const std::wstring route_name = reader.Text(kRouteNameField);
+    if (IsBlank(route_name)) reader.RefuseRow(Message::VRPNoRouteName);
+    const std::optional<std::wstring> specialty = read_specialty(reader);
+    // An excluded route is not among the routes, and takes its rows silently.
+    const RouteInput* route = inputs.FindRoute(route_name);
+    if (!specialty || !route || reader.bad()) return;
+    problem.find_route(route->object_id)->add_specialty(number_of(*specialty));
   });
+}
+
+/// The route of a row that names one, or nothing when the row names none or an unknown one.
+const RouteInput* FindRouteOfRow(const Inputs& inputs, RowReader& reader) {
+  const std::wstring name = reader.Text(kRouteNameField);
+  if (IsBlank(name)) {
+    reader.RefuseRow(Message::VRPNoRouteName);
+    return nullptr;
+  }
+  const RouteInput* route = inputs.FindRoute(name);
+  if (!route) reader.RefuseRow(Message::VrpUnknownRoute);
+  return route;
+}
+
+/// The kind of break that the first row of the class gave, and that row.
+struct KindOfRow {
+  VRP::Break_kind kind;
+  std::wstring identity;
+};
+
+/// Refuses a break of another kind than the first break of the class.
+void RefuseMixedKinds(RowReader& reader, const KindOfRow& first, const KindOfRow& row) {
+  using enum VRP::Break_kind;
+  const auto has = [&](VRP::Break_kind kind) { return first.kind == kind || row.kind == kind; };
+  const KindOfRow& earlier = first.kind < row.kind ? first : row;
+  const KindOfRow& later = first.kind < row.kind ? row : first;
+  const ResourceString& message = !has(kMaxWorkTime)     ? Message::VRPBreakKindsWindowTravel
+                                  : !has(kMaxTravelTime) ? Message::VRPBreakKindsWindowWork
+                                                         : Message::VRPBreakKindsTravelWork;
+  reader.Refuse(message(reader.class_name(), earlier.identity, later.identity));
+}
+
+/// Why a break cannot follow the one before it on its route, or nothing when it can.
+const ResourceString* BreakOrderFault(const VRP::Break& previous, const VRP::Break& next) {
+  if (next.kind == VRP::Break_kind::kTimeWindow) {
+    if (previous.time_window.earliest > next.time_window.earliest) return &Message::VRPBreakWindowLater;
+    if (previous.time_window.latest >= next.time_window.earliest) return &Message::VRPBreakWindowsOverlap;
+    if (previous.time_window.latest + previous.duration >= next.time_window.earliest)
+      return &Message::VRPBreakWindowOverlap;
+  } else if (next.kind == VRP::Break_kind::kMaxWorkTime) {
+    if (previous.limit >= next.limit) return &Message::VRPBreakWorkTimeLater;
+    if (previous.limit + previous.duration >= next.limit) return &Message::VRPBreakWorkTimeOverlap;
+  }
+  return nullptr;
 }
 
 /// Breaks are given to their routes in the order of their Precedence, 1 to at most 5, all of one kind.
@@ -591,29 +706,36 @@ void AddBreaks(Reading& reading) {
     std::wstring identity;
   };
   std::map<int32_t, std::map<int32_t, Listed>> by_route;  // route -> precedence -> break
-  std::optional<VRP::Break_kind> class_kind;
+  std::optional<KindOfRow> class_kind;
   ForEachRow(reading, kBreaksClass, [&](RowReader& reader) {
-    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
-    if (!route) return reader.RefuseField(kRouteNameField);
+    const RouteInput* route = FindRouteOfRow(inputs, reader);
+    if (!route) return;
     const std::optional<double> precedence = reader.Number(L"Precedence");
     const int32_t rank = static_cast<int32_t>(precedence.value_or(1));
-    if (rank < 1 || rank > VRP::Route::kMaxBreaks) return reader.RefuseField(L"Precedence");
+    if (rank < 1) return reader.RefuseRow(Message::VRPPrecedenceNotPositive);
+    if (rank > VRP::Route::kMaxBreaks)
+      return reader.RefuseRow(Message::VRPPrecedenceTooLarge, std::to_wstring(VRP::Route::kMaxBreaks));
     VRP::Break engine_break{.id = static_cast<int32_t>(reader.row().Id())};
     const std::optional<double> duration = reader.Duration(L"ServiceTime", field_seconds);
-    if (!duration || *duration <= 0) return reader.RefuseField(L"ServiceTime");
+    if (!duration || *duration <= 0) return reader.RefuseRow(Message::VRPServiceTimeNotPositive);
     engine_break.duration = reading.clock.Duration(*duration);
     const LocationRecord at = route->clock_depot() ? route->clock_depot()->location : LocationRecord{};
     const PendingWindow window{
         .first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kRoutesClass, at),
         .max_violation = reader.Duration(L"MaxViolationTime", field_seconds)};
     const bool has_window = window.first.start || window.first.end;
-    if (has_window && !(window.first.start && window.first.end && *window.first.start <= *window.first.end))
-      return reader.RefuseField(L"TimeWindowEnd");
+    if (window.first.end && !window.first.start) return reader.RefuseRow(Message::VRPHalfOpenWindowEnd, kBreaksClass);
+    if (window.first.start && !window.first.end) return reader.RefuseRow(Message::VRPHalfOpenWindowStart, kBreaksClass);
+    if (has_window && *window.first.start > *window.first.end)
+      return reader.RefuseRow(Message::VrpStartAfterEnd, L"TimeWindowStart", L"TimeWindowEnd");
     const std::optional<double> travel = reader.Duration(L"MaxTravelTimeBetweenBreaks", field_seconds);
     const std::optional<double> work = reader.Duration(L"MaxCumulWorkTime", field_seconds);
-    if (has_window + travel.has_value() + work.has_value() != 1) return reader.RefuseField(L"TimeWindowStart");
-    if ((travel && *travel <= 0) || (work && *work <= 0))
-      return reader.RefuseField(travel ? L"MaxTravelTimeBetweenBreaks" : L"MaxCumulWorkTime");
+    if (!has_window && !travel && !work) return reader.RefuseRow(Message::VRPBreakWithoutKind);
+    if (has_window && travel) return reader.RefuseRow(Message::VRPBreakWindowAndTravel);
+    if (has_window && work) return reader.RefuseRow(Message::VRPBreakWindowAndWork);
+    if (travel && work) return reader.RefuseRow(Message::VRPBreakTravelAndWork);
+    if (travel && *travel <= 0) return reader.RefuseRow(Message::VRPTravelBetweenBreaksNotPositive);
+    if (work && *work <= 0) return reader.RefuseRow(Message::VRPWorkTimeNotPositive);
     if (has_window) {
       engine_break.kind = VRP::Break_kind::kTimeWindow;
       engine_break.time_window = EngineWindow(reading.clock, window);
@@ -622,15 +744,19 @@ void AddBreaks(Reading& reading) {
       engine_break.limit = reading.clock.Duration(travel ? *travel : *work, false);
     }
     // One kind of break in the whole class.
-    if (class_kind && *class_kind != engine_break.kind) return reader.RefuseField(L"TimeWindowStart");
-    class_kind = engine_break.kind;
+    if (class_kind && class_kind->kind != engine_break.kind)
+      return RefuseMixedKinds(reader, *class_kind, {engine_break.kind, reader.identity()});
+    if (!class_kind) class_kind = KindOfRow{engine_break.kind, reader.identity()};
     engine_break.is_paid = reader.Number(L"IsPaid").value_or(1) != 0;
-    if (!by_route[route->object_id].try_emplace(rank, Listed{engine_break, reader.identity()}).second)
-      reader.RefuseField(L"Precedence");
+    const auto [listed, added] = by_route[route->object_id].try_emplace(rank, Listed{engine_break, reader.identity()});
+    if (!added) {
+      reader.Refuse(Message::VRPDuplicatePrecedence(reader.class_name(), std::to_wstring(engine_break.id),
+                                                    std::to_wstring(listed->second.engine_break.id)));
+    }
     // On a route whose orders keep their places, a break with a Sequence keeps its place among them.
     const std::optional<double> sequence = reader.Number(kSequenceField);
     if (const auto loads = reading.loads.find(route->object_id); sequence && loads != reading.loads.end()) {
-      if (*sequence < 1) return reader.RefuseField(kSequenceField);
+      if (*sequence < 1) return reader.RefuseRow(Message::VRPSequenceNotPositive);
       loads->second.push_back({static_cast<int32_t>(*sequence), {VRP::Stop_kind::kBreak, engine_break.id}});
     }
   });
@@ -644,16 +770,19 @@ void AddBreaks(Reading& reading) {
     for (auto& [rank, listed] : breaks) {
       VRP::Break& engine_break = listed.engine_break;
       // The precedences have no gaps, and the breaks follow one another in time.
-      const bool in_order =
-          !previous || (engine_break.kind == VRP::Break_kind::kTimeWindow
-                            ? previous->time_window.latest + previous->duration < engine_break.time_window.earliest
-                        : engine_break.kind == VRP::Break_kind::kMaxWorkTime
-                            ? previous->limit + previous->duration < engine_break.limit
-                            : true);
-      if (rank != expected++ || !in_order) {
-        reader.Refuse(Message::VRPBreaksOutOfOrder(std::wstring(kBreaksClass), input.name));
+      if (rank != expected) {
+        reader.Refuse(Message::VRPMissingPrecedence(std::wstring(kBreaksClass), input.name, std::to_wstring(expected)));
         break;
       }
+      if (previous) {
+        const ResourceString* fault = BreakOrderFault(*previous, engine_break);
+        if (fault) {
+          reader.Refuse((*fault)(std::wstring(kBreaksClass), input.name, std::to_wstring(rank - 1), input.name,
+                                 std::to_wstring(rank)));
+          break;
+        }
+      }
+      ++expected;
       if (&listed == &breaks.rbegin()->second && engine_break.kind == VRP::Break_kind::kMaxTravelTime)
         engine_break.final_limit = engine_break.limit;
       if (route.add_break(engine_break) != VRP::Status::kOk) reader.RefuseField(kBreaksClass);
@@ -667,11 +796,18 @@ void AddRenewals(Reading& reading) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
   ForEachRow(reading, kRouteRenewalsClass, [&](RowReader& reader) {
-    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
-    if (!route) return reader.RefuseField(kRouteNameField);
-    const DepotInput* depot = inputs.FindDepot(reader.Text(L"DepotName"));
-    if (!depot) return reader.RefuseField(L"DepotName");
+    const RouteInput* route = FindRouteOfRow(inputs, reader);
+    const std::wstring depot_name = reader.Text(L"DepotName");
+    if (IsBlank(depot_name)) return reader.RefuseRow(Message::VRPNoDepotName);
+    const DepotInput* depot = inputs.FindDepot(depot_name);
+    if (!depot) return reader.RefuseRow(Message::VRPUnknownDepot);
+    if (!route) return;
     const double service = reader.Duration(L"ServiceTime", reading.SecondsPerField()).value_or(0);
+    if (const auto first = inputs.renewal_rows.find({route->object_id, depot->object_id});
+        first != inputs.renewal_rows.end()) {
+      return reader.Refuse(Message::VRPDuplicateRenewal(reader.class_name(), std::to_wstring(reader.row().Id()),
+                                                        std::to_wstring(first->second)));
+    }
     const VRP::Status added = problem.find_route(route->object_id)
                                   ->add_renewal(problem.depots().at(depot->object_id), reading.clock.Duration(service));
     if (added != VRP::Status::kOk) return reader.RefuseField(L"DepotName");
@@ -683,13 +819,18 @@ void AddRenewals(Reading& reading) {
 void AddRouteZones(Reading& reading) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
+  std::map<int32_t, int64_t> zone_rows;  // route -> the row of its zone
   ForEachRow(reading, kRouteZonesClass, [&](RowReader& reader) {
-    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
-    if (!route) return reader.RefuseField(kRouteNameField);
+    const RouteInput* route = FindRouteOfRow(inputs, reader);
+    if (!route) return;
     const Ref<Geometry> shape = reader.row().Shape();
-    if (!shape || shape->IsEmpty()) return reader.RefuseField(L"Shape");
+    if (!shape || shape->IsEmpty()) return reader.RefuseRow(Message::VrpEmptyGeometry);
     VRP::Route& engine_route = *problem.find_route(route->object_id);
-    if (engine_route.zone) return reader.RefuseField(kRouteNameField);
+    const auto [first, added] = zone_rows.try_emplace(route->object_id, reader.row().Id());
+    if (!added) {
+      return reader.Refuse(Message::VRPDuplicateZone(reader.class_name(), std::to_wstring(reader.row().Id()),
+                                                     std::to_wstring(first->second)));
+    }
     const bool hard = reader.Number(L"IsHardZone").value_or(1) != 0;
     inputs.zones.push_back(std::make_unique<RouteZone>(*shape, hard, problem.distance_calc()));
     engine_route.zone = inputs.zones.back().get();
@@ -701,16 +842,27 @@ void AddOrderPairs(Reading& reading) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
   ForEachRow(reading, kOrderPairsClass, [&](RowReader& reader) {
-    const auto order_of = [&](std::wstring_view field) -> VRP::Order* {
-      const auto found = inputs.order_by_name.find(NameKey(reader.Text(field)));
-      if (found == inputs.order_by_name.end() || found->second >= inputs.orders.size()) return nullptr;
+    // An order that is known but left out of the solve leaves its pair out too.
+    const auto order_of = [&](std::wstring_view field, const ResourceString& missing,
+                              const ResourceString& unknown) -> VRP::Order* {
+      const std::wstring name = reader.Text(field);
+      if (IsBlank(name)) {
+        reader.RefuseRow(missing);
+        return nullptr;
+      }
+      const auto found = inputs.order_by_name.find(NameKey(name));
+      if (found == inputs.order_by_name.end()) {
+        reader.RefuseRow(unknown);
+        return nullptr;
+      }
+      if (found->second >= inputs.orders.size()) return nullptr;
       return problem.find_order(inputs.orders[found->second].object_id);
     };
-    VRP::Order* first = order_of(L"FirstOrderName");
-    VRP::Order* second = order_of(L"SecondOrderName");
+    VRP::Order* first = order_of(L"FirstOrderName", Message::VRPNoFirstOrder, Message::VRPUnknownFirstOrder);
+    VRP::Order* second = order_of(L"SecondOrderName", Message::VRPNoSecondOrder, Message::VRPUnknownSecondOrder);
     if (!first || !second) return;
     const std::optional<double> transit = reader.Duration(L"MaxTransitTime", reading.SecondsPerField());
-    if (transit && *transit == 0) return reader.RefuseField(L"MaxTransitTime");
+    if (transit && *transit == 0) return reader.RefuseRow(Message::VRPTransitNotPositive);
     const double limit = transit ? reading.clock.Duration(*transit, false) : kInfinity;
     if (problem.add_order_pair(first, second, limit) != VRP::Status::kOk) reader.RefuseField(L"SecondOrderName");
     const int32_t first_id = first->id;
@@ -767,7 +919,12 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   const std::vector<PendingOrder> orders = ReadOrders(reading);
   session.RequireValidLocations();
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
-  if (inputs.routes.empty()) throw HrException(vrp_error::kInvalidInput, Message::VRPNoRoutes);
+  if (inputs.routes.empty()) {
+    const bool none = inputs.routes_table->RowCount() == 0;
+    session.messages().AddWarning(none ? Message::VrpRoutesEmpty(std::wstring(kRoutesClass))
+                                       : Message::VrpAllRoutesExcluded(std::wstring(kRoutesClass)));
+    throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
+  }
   clock.FixBase();
 
   // A stop without U-turns needs a node for each way of passing it, and the choice of curb between solves.

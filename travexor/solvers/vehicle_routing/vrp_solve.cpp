@@ -184,9 +184,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   }
   Check(result->put_HasValidResult(true));
   if (counts.unassigned_orders > 0) {
-    session.messages().AddWarning(
-        Message::VRPSomeOrdersUnassigned(std::to_wstring(counts.unassigned_orders), std::to_wstring(order_count)),
-        vrp_error::kInvalidInput);
+    session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, vrp_error::kInvalidInput);
   }
   if (counts.unassigned_orders > 0 || !inputs.excluded_orders.empty()) session.MarkPartial();
   if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);

@@ -131,7 +131,7 @@ TEST(VRPSolver, BreaksAreRefusedOutOfOrder) {
                                     {L"MaxCumulWorkTime", 60.0 * precedence}});
   }
   EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
-  EXPECT_EQ(fleet.CountMessages(L"skip a Precedence"), 1);
+  EXPECT_EQ(fleet.CountMessages(L"Breaks does not have a row with RouteName = Van and Precedence = 2."), 1);
 }
 
 TEST(VRPSolver, SharesTheOrdersAmongVansByCapacity) {
@@ -260,7 +260,101 @@ TEST(VRPSolver, ABadValueFailsTheSolveAfterEveryRowIsRead) {
   fleet.Van(L"Van", 10, {{L"StartDepotName", L"Nowhere"}});
   EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
   EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(4, 4));
-  EXPECT_EQ(fleet.CountMessages(L"names the depot \"Nowhere\""), 1);
+  for (const wchar_t* text :
+       {L"has a negative ServiceTime value.", L"has a TimeWindowEnd value but does not have a TimeWindowStart value.",
+        L"has a StartDepotName value for an unknown depot."}) {
+    EXPECT_EQ(fleet.CountMessages(text), 1) << text;
+  }
+}
+
+/// One bad value, and the message that the row gets for it.
+struct BadValue {
+  const wchar_t* class_name;
+  std::vector<Table::NamedValue> values;
+  const wchar_t* text;
+};
+
+TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
+  const Variant nine(OleDate{Date(6, 1, 9)});
+  const Variant ten(OleDate{Date(6, 1, 10)});
+  const BadValue cases[] = {
+      {L"Orders", {{L"MaxViolationTime", -1.0}}, L"Orders (Name = \"B\") has a negative MaxViolationTime value."},
+      {L"Orders", {{L"ServiceTime", 600000.0}}, L"Orders (Name = \"B\") has a ServiceTime value longer than one year."},
+      {L"Orders",
+       {{L"TimeWindowStart", ten}, {L"TimeWindowEnd", nine}},
+       L"Orders (Name = \"B\") has a TimeWindowStart value later than its TimeWindowEnd value."},
+      {L"Orders",
+       {{L"TimeWindowStart", nine}, {L"TimeWindowEnd", ten}, {L"TimeWindowStart2", ten}},
+       L"Orders (Name = \"B\") has a first time window that ends after the beginning of the second time window."},
+      {L"Orders",
+       {{L"TimeWindowEnd2", ten}},
+       L"Orders (Name = \"B\") has a TimeWindowEnd2 value but does not have a TimeWindowStart2 value."},
+      {L"Orders",
+       {{L"AssignmentRule", 1}},
+       L"Orders (Name = \"B\") has an AssignmentRule value of PreserveRoute or PreserveRouteAndRelativeSequence but "
+       L"does not have a RouteName value."},
+      {L"Orders", {{L"DeliveryQuantity_1", -1.0}}, L"Orders (Name = \"B\") has a negative DeliveryQuantity value."},
+      {L"Orders", {{L"Name", L"C"}}, L"Orders (ObjectID = 2) has the same Name value as (ObjectID = 1)."},
+      {L"Orders",
+       {{L"RouteName", L"Truck"}, {L"AssignmentRule", 1}, {L"Sequence", 1}},
+       L"Orders (Name = \"B\") has a RouteName value for an unknown route."},
+      {L"Routes",
+       {{L"CostPerUnitTime", 0.0}},
+       L"Routes (Name = \"Van\") has a zero or negative CostPerUnitTime value."},
+      {L"Routes",
+       {{L"MaxOrderCount", 2000}},
+       L"Routes (Name = \"Van\") has a MaxOrderCount value greater than one thousand."},
+      {L"Routes",
+       {{L"EarliestStartTime", ten}, {L"LatestStartTime", nine}},
+       L"Routes (Name = \"Van\") has an EarliestStartTime value later than its LatestStartTime value."},
+      {L"Routes",
+       {{L"EndDepotName", L"Nowhere"}},
+       L"Routes (Name = \"Van\") has an EndDepotName value for an unknown depot."},
+  };
+  for (const BadValue& bad : cases) {
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    // Orders: the first; Routes: the van.
+    const Ref<Row> row = fleet.table(bad.class_name)->GetRow(1);
+    for (const auto& [field, value] : bad.values) row->Set(field, value);
+    row->Store();
+    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2)) << bad.text;
+    EXPECT_EQ(fleet.CountMessages(bad.text), 1) << bad.text;
+  }
+}
+
+TEST(VRPSolver, BreaksOfTwoKindsAreRefusedByName) {
+  Fleet fleet("B");
+  fleet.Van(L"Van", 10);
+  fleet.table(L"Breaks")->Insert(
+      {{L"RouteName", L"Van"}, {L"Precedence", 1.0}, {L"ServiceTime", 5.0}, {L"MaxCumulWorkTime", 60.0}});
+  fleet.table(L"Breaks")->Insert(
+      {{L"RouteName", L"Van"}, {L"Precedence", 2.0}, {L"ServiceTime", 5.0}, {L"MaxTravelTimeBetweenBreaks", 60.0}});
+  fleet.table(L"Breaks")->Insert(
+      {{L"RouteName", L"Van"}, {L"Precedence", 9.0}, {L"ServiceTime", 5.0}, {L"MaxCumulWorkTime", 60.0}});
+  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
+  EXPECT_EQ(fleet.CountMessages(L"Breaks (ObjectID = 2) has a MaxTravelTimeBetweenBreaks value but (ObjectID = 1) has "
+                                L"a MaxCumulWorkTime value."),
+            1);
+  EXPECT_EQ(fleet.CountMessages(L"Breaks (ObjectID = 3) has a Precedence value greater than 5."), 1);
+}
+
+TEST(VRPSolver, SpecialtiesOfUnknownOrdersOrOfTwoWordsAreRefused) {
+  Fleet fleet("B");
+  fleet.Van(L"Van", 10);
+  fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"B"}, {L"SpecialtyName", L"two words"}});
+  fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"Z"}, {L"SpecialtyName", L"Crane"}});
+  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
+  EXPECT_EQ(
+      fleet.CountMessages(L"OrderSpecialties (ObjectID = 1) has a SpecialtyName value that contains white space."), 1);
+  EXPECT_EQ(fleet.CountMessages(L"OrderSpecialties (ObjectID = 2) has an OrderName value for an unknown order."), 1);
+}
+
+TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
+  Fleet fleet("B");
+  fleet.Van(L"Van", 10, {{L"AssignmentRule", 0}});
+  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
+  EXPECT_EQ(fleet.CountMessages(L"All Routes are excluded from the solve operation."), 1);
 }
 
 TEST(VRPSolver, StopsWithoutUTurnsAreNotAvailableYet) {

@@ -27,6 +27,7 @@ TRAVEXOR_MESSAGE(8856, VrpAccumulateNotDistance, L"Accumulate attribute is not d
 TRAVEXOR_MESSAGE(8612, VrpTravelModeNotTime,
                  L"Travel mode impedance attribute units are not time-based and the same as the time attribute.");
 TRAVEXOR_MESSAGE(8655, VrpEngineNotImplemented, L"The VRP engine (name = \"%1\") is not implemented.");
+TRAVEXOR_MESSAGE(8654, VrpEngineNotCreated, L"Could not create VRP engine (name = \"%1\").");
 TRAVEXOR_MESSAGE(8656, VrpEngineRefusesProblem,
                  L"The VRP engine (name = \"%1\") does not support the problem instance.");
 TRAVEXOR_MESSAGE(8165, VrpInvalidInput, L"Invalid input in the RZ classes.");

@@ -61,6 +61,11 @@ class IndexTable {
   /// With explicit row IDs the row takes its feature's object ID, otherwise the next free ID.
   int64_t Write(IndexRow row);
   void Replace(int64_t row_id, IndexRow row) { rows_.at(row_id) = std::move(row); }
+  /// A row as a store holds it, under its stored ID.
+  void Restore(int64_t row_id, IndexRow row) {
+    next_id_ = std::max(next_id_, row_id + 1);
+    rows_[row_id] = std::move(row);
+  }
   void Delete(int64_t row_id) { rows_.erase(row_id); }
   /// The IDs of the rows whose shape meets the envelope.
   std::vector<int64_t> RowsNear(const Envelope& envelope) const;

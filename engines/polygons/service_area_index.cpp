@@ -132,8 +132,8 @@ bool ShapesDiffer(const Envelope& a, const Envelope& b, double tolerance) {
 
 }  // namespace
 
-void UpdateIndexTableArea(std::span<const IndexedFeature> features, const Envelope& area, const IndexGrids& grids,
-                          double tolerance, IndexTable& table) {
+IndexChanges UpdateIndexTableArea(std::span<const IndexedFeature> features, const Envelope& area,
+                                  const IndexGrids& grids, double tolerance, IndexTable& table) {
   // The features near the area, as they are now, and the rows near it, as they were.
   const Envelope near = area.Expanded(grids.Smallest());
   std::map<int32_t, IndexRow> fresh;
@@ -174,9 +174,14 @@ void UpdateIndexTableArea(std::span<const IndexedFeature> features, const Envelo
     }
     it = inserted.erase(it);
   }
-  for (const auto& [id, oid] : updated) table.Replace(id, fresh.at(oid));
+  IndexChanges changes{.deleted = deleted};
+  for (const auto& [id, oid] : updated) {
+    table.Replace(id, fresh.at(oid));
+    changes.rewritten.push_back(id);
+  }
   for (const int64_t id : deleted) table.Delete(id);
-  for (const int32_t oid : inserted) table.Write(fresh.at(oid));
+  for (const int32_t oid : inserted) changes.added.push_back(table.Write(fresh.at(oid)));
+  return changes;
 }
 
 IndexedEdgeCells::IndexedEdgeCells(std::unordered_map<uint32_t, const IndexTable*> tables, const IndexGrids& grids,

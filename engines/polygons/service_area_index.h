@@ -85,11 +85,18 @@ std::optional<IndexRow> MakeIndexRow(const IndexedFeature& feature, const IndexG
 /// Writes the rows of every feature anew.
 void RebuildIndexTable(std::span<const IndexedFeature> features, const IndexGrids& grids, IndexTable& table);
 
+/// The rows that an update changed, by row ID.
+struct IndexChanges {
+  std::vector<int64_t> deleted;
+  std::vector<int64_t> rewritten;
+  std::vector<int64_t> added;
+};
+
 /// Brings the rows near an edited area up to date with the features: rows of features that are gone are deleted,
 /// those whose chains or envelopes changed are rewritten, and new features get rows. A feature moved from outside the
 /// area keeps its row ID. `tolerance` is how far an envelope may move before its row is rewritten.
-void UpdateIndexTableArea(std::span<const IndexedFeature> features, const Envelope& area, const IndexGrids& grids,
-                          double tolerance, IndexTable& table);
+IndexChanges UpdateIndexTableArea(std::span<const IndexedFeature> features, const Envelope& area,
+                                  const IndexGrids& grids, double tolerance, IndexTable& table);
 
 /// The cells of reached edges as a stored index gives them: the part of each feature's chain between the cells of
 /// the part's two ends. Chains are decoded once per feature.

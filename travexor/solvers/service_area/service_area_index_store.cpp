@@ -47,16 +47,21 @@ Ref<Table> CreateServiceAreaIndexTable(Workspace& workspace, const std::wstring&
                                  {std::wstring(kFineField), FieldType::kBlob}}});
 }
 
-void SaveServiceAreaIndex(const IndexTable& rows, Table& table) {
-  table.DeleteAllRows();
+namespace {
+
+void FillRow(const IndexRow& row, const Ref<SpatialReference>& reference, Row& buffer) {
+  buffer.SetShape(RowShape(row.shape, reference).get());
+  buffer.Set(kSourceOidField, row.source_oid);
+  buffer.Set(kCoarseField, Bytes(row.coarse));
+  buffer.Set(kFineField, Bytes(row.fine));
+}
+
+void InsertRows(const IndexTable& rows, std::span<const int64_t> ids, Table& table) {
   const Ref<SpatialReference> reference = table.GetSpatialReference();
   InsertCursor cursor(table);
   Row& buffer = cursor.buffer();
-  for (const auto& [id, row] : rows.Rows()) {
-    buffer.SetShape(RowShape(row.shape, reference).get());
-    buffer.Set(kSourceOidField, row.source_oid);
-    buffer.Set(kCoarseField, Bytes(row.coarse));
-    buffer.Set(kFineField, Bytes(row.fine));
+  for (const int64_t id : ids) {
+    FillRow(rows.Rows().at(id), reference, buffer);
     if (rows.ExplicitRowIds()) {
       buffer.SetId(id);
       cursor.InsertKeepingId(buffer);
@@ -65,6 +70,26 @@ void SaveServiceAreaIndex(const IndexTable& rows, Table& table) {
     }
   }
   cursor.Flush();
+}
+
+}  // namespace
+
+void SaveServiceAreaIndex(const IndexTable& rows, Table& table) {
+  table.DeleteAllRows();
+  std::vector<int64_t> ids;
+  for (const auto& [id, row] : rows.Rows()) ids.push_back(id);
+  InsertRows(rows, ids, table);
+}
+
+void ApplyServiceAreaIndexChanges(const IndexTable& rows, const IndexChanges& changes, Table& table) {
+  const Ref<SpatialReference> reference = table.GetSpatialReference();
+  for (const int64_t id : changes.rewritten) {
+    const Ref<Row> stored = table.GetRow(id);
+    FillRow(rows.Rows().at(id), reference, *stored);
+    stored->Store();
+  }
+  if (!changes.deleted.empty()) table.DeleteRows({.ids = changes.deleted});
+  InsertRows(rows, changes.added, table);
 }
 
 IndexTable LoadServiceAreaIndex(Table& table, bool explicit_row_ids) {

@@ -22,6 +22,9 @@ Ref<Table> CreateServiceAreaIndexTable(Workspace& workspace, const std::wstring&
 /// it in the store. A row that cannot be written fails the whole save: an index must not miss features silently.
 void SaveServiceAreaIndex(const IndexTable& rows, Table& table);
 
+/// Writes the rows that an update changed, and only those.
+void ApplyServiceAreaIndexChanges(const IndexTable& rows, const IndexChanges& changes, Table& table);
+
 /// The stored rows. Fields are found by name; a table without "SourceOID" keys its rows by their own IDs.
 IndexTable LoadServiceAreaIndex(Table& table, bool explicit_row_ids);
 

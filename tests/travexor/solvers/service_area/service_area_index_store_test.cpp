@@ -4,6 +4,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
+#include "platform/store/write_faults.h"
 
 namespace kovu::rz {
 namespace {
@@ -46,6 +47,36 @@ TEST(SaveServiceAreaIndex, KeepsEveryRowInAGeoPackage) {
     }
     if (explicit_ids) {
       for (const auto& [id, row] : loaded.Rows()) EXPECT_EQ(id, row.source_oid);
+    }
+  }
+}
+
+TEST(SaveServiceAreaIndex, NeverLosesARowWithoutSayingSo) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "network.gpkg"));
+  IndexTable rows;
+  RebuildIndexTable(Streets(), kGrids, rows);
+  const Ref<Table> table = CreateServiceAreaIndexTable(*workspace, L"ND_1_Streets_SAI", nullptr);
+  int64_t writes = 0;
+  {
+    const WriteFaults counting;
+    SaveServiceAreaIndex(rows, *table);
+    writes = counting.Tried();
+  }
+  ASSERT_GT(writes, 0);
+  for (int64_t fail_at = 1; fail_at <= writes; ++fail_at) {
+    bool failed = false;
+    {
+      const WriteFaults faults(fail_at);
+      try {
+        SaveServiceAreaIndex(rows, *table);
+      } catch (const std::exception&) {
+        failed = true;
+      }
+      EXPECT_EQ(failed, faults.Failed()) << fail_at;
+    }
+    if (!failed) {
+      EXPECT_EQ(table->RowCount(), 3) << fail_at;
     }
   }
 }

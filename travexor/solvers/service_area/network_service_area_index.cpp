@@ -7,7 +7,7 @@
 #include "platform/store/cursor.h"
 #include "travexor/solvers/service_area/service_area_index_store.h"
 
-namespace kovu::rz {
+namespace kovu::sa {
 namespace {
 
 constexpr double kCoarseMeters = 25.0;
@@ -110,4 +110,4 @@ IndexTable NetworkServiceAreaIndex::Rows(int32_t source_id) const {
   return IndexTable(kExplicitRowIds);
 }
 
-}  // namespace kovu::rz
+}  // namespace kovu::sa

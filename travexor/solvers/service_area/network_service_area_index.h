@@ -8,7 +8,7 @@
 #include "engines/polygons/service_area_index.h"
 #include "platform/network/network_dataset.h"
 
-namespace kovu::rz {
+namespace kovu::sa {
 
 /// The stored service-area index of a network dataset: for each edge source a table of its features' cell chains on a
 /// 25 m and a 5 m grid, and the grid itself, kept as a document of the workspace so that edits do not move it.
@@ -43,4 +43,4 @@ class NetworkServiceAreaIndex {
 /// A length in metres in the map units of the spatial reference: degrees on a geographic one; -1 where neither.
 double MetersToNative(const SpatialReference& reference, double meters);
 
-}  // namespace kovu::rz
+}  // namespace kovu::sa

@@ -5,7 +5,7 @@
 #include "platform/store/cursor.h"
 #include "platform/store/insert_cursor.h"
 
-namespace kovu::rz {
+namespace kovu::sa {
 namespace {
 
 constexpr std::wstring_view kSourceOidField = L"SourceOID";
@@ -108,4 +108,4 @@ IndexTable LoadServiceAreaIndex(Table& table, bool explicit_row_ids) {
   return rows;
 }
 
-}  // namespace kovu::rz
+}  // namespace kovu::sa

@@ -7,7 +7,7 @@
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
 
-namespace kovu::rz {
+namespace kovu::sa {
 
 /// The index table of an edge source in the network dataset's workspace: "ND_", the network dataset's number, "_",
 /// the source's table name and "_SAI", behind the database and owner parts of the source's name, if any.
@@ -28,4 +28,4 @@ void ApplyServiceAreaIndexChanges(const IndexTable& rows, const IndexChanges& ch
 /// The stored rows. Fields are found by name; a table without "SourceOID" keys its rows by their own IDs.
 IndexTable LoadServiceAreaIndex(Table& table, bool explicit_row_ids);
 
-}  // namespace kovu::rz
+}  // namespace kovu::sa

@@ -7,7 +7,7 @@
 #include "platform/store/cursor.h"
 #include "tests/support/streets/streets.h"
 
-namespace kovu::rz {
+namespace kovu::sa {
 namespace {
 
 std::map<int32_t, IndexRow> BySourceOid(const IndexTable& table) {
@@ -80,4 +80,4 @@ TEST(NetworkServiceAreaIndex, AfterAnEditAnUpdateGivesTheRowsOfARebuild) {
 }
 
 }  // namespace
-}  // namespace kovu::rz
+}  // namespace kovu::sa

@@ -6,7 +6,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/write_faults.h"
 
-namespace kovu::rz {
+namespace kovu::sa {
 namespace {
 
 TEST(ServiceAreaIndexTableName, EmbedsTheNumberAndTheTablePartOnly) {
@@ -82,4 +82,4 @@ TEST(SaveServiceAreaIndex, NeverLosesARowWithoutSayingSo) {
 }
 
 }  // namespace
-}  // namespace kovu::rz
+}  // namespace kovu::sa

@@ -103,9 +103,11 @@ void NetworkServiceAreaIndex::Update(const Envelope& area) {
 
 IndexTable NetworkServiceAreaIndex::Rows(int32_t source_id) const {
   for (const NetworkSource& source : network_->schema().sources) {
-    if (source.id == source_id && IsEdgeSource(source)) {
-      return LoadServiceAreaIndex(*SourceIndexTable(source), kExplicitRowIds);
-    }
+    if (source.id != source_id || !IsEdgeSource(source)) continue;
+    // Reading creates nothing: a source without a table has no rows.
+    const Ref<Table> table =
+        network_->GetWorkspace()->FindTable(ServiceAreaIndexTableName(source.name, network_->Id()));
+    if (table) return LoadServiceAreaIndex(*table, kExplicitRowIds);
   }
   return IndexTable(kExplicitRowIds);
 }

@@ -27,10 +27,24 @@ Envelope edge_envelope(const Graph& graph, EdgeIndex edge) {
 }  // namespace
 
 Sa_index::Sa_index(const Graph& graph, double cell_size) : graph_(graph) {
-  const Envelope extent = extent_of(graph);
-  grid_ = CellGrid::Around(extent, cell_size > 0 ? cell_size : 1);
-  edges_.Init(extent, kEdgeBucketCells * grid_.cell_size);
-  for (EdgeIndex edge = 0; edge < graph.EdgeCount(); ++edge) edges_.Insert(edge, edge_envelope(graph, edge));
+  grid_ = CellGrid::Around(extent_of(graph), cell_size > 0 ? cell_size : 1);
+  index_edges();
+}
+
+Sa_index::Sa_index(const Graph& graph, const CellGrid& grid, const EdgeCells& stored)
+    : graph_(graph), grid_(grid), stored_(&stored) {
+  index_edges();
+}
+
+void Sa_index::index_edges() {
+  edges_.Init(extent_of(graph_), kEdgeBucketCells * grid_.cell_size);
+  for (EdgeIndex edge = 0; edge < graph_.EdgeCount(); ++edge) edges_.Insert(edge, edge_envelope(graph_, edge));
+}
+
+void Sa_index::PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
+                         std::vector<int64_t>& cells) const {
+  if (stored_) return stored_->PartCells(record, window, cells);
+  EdgeCells::PartCells(record, window, cells);
 }
 
 double Sa_index::cell_size_for_trim(const Graph& graph, double trim, double largest) {

@@ -15,6 +15,8 @@ class Sa_index : public EdgeCells {
  public:
   /// `cell_size` in map units.
   Sa_index(const Graph& graph, double cell_size);
+  /// On a stored index's grid, which gives the cells of reached edges; `stored` outlives this object.
+  Sa_index(const Graph& graph, const CellGrid& grid, const EdgeCells& stored);
 
   const CellGrid& grid() const { return grid_; }
   double cell_size() const { return grid_.cell_size; }
@@ -23,11 +25,16 @@ class Sa_index : public EdgeCells {
   /// thousandth of the graph's extent, nor larger than the given size.
   static double cell_size_for_trim(const Graph& graph, double trim, double largest);
 
+  void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
+                 std::vector<int64_t>& cells) const override;
   void NetworkCells(const CellWindow& window, CellSet& cells) const override;
 
  private:
+  void index_edges();
+
   const Graph& graph_;
   CellGrid grid_;
+  const EdgeCells* stored_ = nullptr;
   mutable ElementGridIndex edges_;
   mutable std::vector<uint32_t> found_;
 };

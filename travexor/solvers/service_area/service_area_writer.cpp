@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include "engines/search/sa_generator.h"
 #include "engines/search/sa_index.h"
@@ -20,6 +21,7 @@
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
 #include "travexor/solvers/framework/solve/location_times.h"
+#include "travexor/solvers/service_area/network_service_area_index.h"
 
 namespace kovu::sa {
 namespace {
@@ -319,11 +321,44 @@ class Searches {
   bool partial_ = false;
 };
 
+/// The network's stored service-area index, read once and shared by the threads: the rows of every edge source, on
+/// the grid nearest the solve's cell size.
+struct StoredIndex {
+  IndexGrids grids;
+  IndexedEdgeCells::Resolution resolution = IndexedEdgeCells::Resolution::kFine;
+  std::map<uint32_t, IndexTable> tables;
+
+  std::unordered_map<uint32_t, const IndexTable*> Tables() const {
+    std::unordered_map<uint32_t, const IndexTable*> pointers;
+    for (const auto& [source, table] : tables) pointers.emplace(source, &table);
+    return pointers;
+  }
+};
+
+std::optional<StoredIndex> ReadStoredIndex(NetworkDataset& network, double cell) {
+  const NetworkServiceAreaIndex index(network);
+  if (!index.Grids()) return std::nullopt;
+  StoredIndex stored{.grids = *index.Grids()};
+  if (cell >= stored.grids.coarse) stored.resolution = IndexedEdgeCells::Resolution::kCoarse;
+  for (const NetworkSource& source : network.schema().sources) {
+    if (source.type == NetworkSourceType::kEdgeFeature) {
+      stored.tables.emplace(static_cast<uint32_t>(source.id), index.Rows(source.id));
+    }
+  }
+  return stored;
+}
+
 /// The raster that polygons are drawn on, and their builder. Each thread has its own.
 struct Raster {
   Raster(const Graph& graph, double cell, double trim, rz::Cancel cancel)
       : index(graph, cell), generator(graph, index, trim, 0.0, cancel) {}
+  /// On the stored index's grid, with the cells of its rows.
+  Raster(const Graph& graph, const StoredIndex& stored, double trim, rz::Cancel cancel)
+      : cells(std::in_place, stored.Tables(), stored.grids, stored.resolution),
+        index(graph, cells->Grid(), *cells),
+        generator(graph, index, trim, 0.0, cancel) {}
 
+  std::optional<IndexedEdgeCells> cells;
   rz::Sa_index index;
   rz::Sa_generator generator;
 };
@@ -466,7 +501,11 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   const double trim = TrimInMapUnits(settings, reference.get());
   const double cell = rz::Sa_index::cell_size_for_trim(
       graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()));
-  const MakeRaster make_raster = [&] { return std::make_unique<Raster>(graph, cell, trim, engine.cancel()); };
+  const std::optional<StoredIndex> stored = ReadStoredIndex(session.network(), cell);
+  const MakeRaster make_raster = [&] {
+    return stored ? std::make_unique<Raster>(graph, *stored, trim, engine.cancel())
+                  : std::make_unique<Raster>(graph, cell, trim, engine.cancel());
+  };
   std::optional<PolygonWriter> polygon_writer;
   if (settings.WantsPolygons()) {
     polygon_writer.emplace(*session.GetInputClass(kSAPolygonsClass), facilities, !settings.merge_similar_ranges);

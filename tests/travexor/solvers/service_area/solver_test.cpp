@@ -4,13 +4,18 @@
 #include <algorithm>
 #include <numeric>
 
+#include "engines/polygons/cell_chain_codec.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/xml_serialize.h"
+#include "platform/store/catalog.h"
+#include "platform/store/cursor.h"
 #include "tests/engines/polygons/geos_check.h"
 #include "tests/support/solving/analysis.h"
 #include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
 
 namespace kovu::test {
@@ -384,6 +389,72 @@ TEST(ServiceAreaSolver, RefusesToSolveWithoutOutputsOrBreaks) {
   classic.UsePath(SolvePath::kClassic);
   classic.AddPlace(L"Facilities", Street(), Street().At('C'));
   EXPECT_EQ(classic.Solve(), E_NOTIMPL);
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+// The detour of a street's stored cells: from one junction's cell east past `far`, south to the other junction's row,
+// and back west to it.
+std::vector<ChainCell> Detour(const CellGrid& grid, const Junction& from, const Junction& to, double far) {
+  std::vector<ChainCell> cells;
+  const uint32_t row = grid.Row(from.Y()), column = grid.Column(from.X()), east = grid.Column(far);
+  for (uint32_t c = column; c <= east; ++c) cells.emplace_back(c, row);
+  for (uint32_t r = row - 1; r >= grid.Row(to.Y()); --r) cells.emplace_back(east, r);
+  for (uint32_t c = east - 1; c >= grid.Column(to.X()); --c) cells.emplace_back(c, grid.Row(to.Y()));
+  return cells;
+}
+
+TEST(ServiceAreaSolver, PolygonsAreDrawnFromTheStoredIndexWhereTheNetworkHasOne) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Streets(R"(
+      A---B---C---D---E
+      |   |   |   |   |
+      F---G---H---I---J
+      |   |   |   |   |
+      K---L---M---N---O
+      |   |   |   |   |
+      P---Q---R---S---T)")
+                               .Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
+  const auto polygon = [&] {
+    ServiceArea area(town, {1});
+    Check(area->put_TrimPolygonDistance(5));
+    area.AddPlace(L"Facilities", town, town.At('M'), {{L"Name", L"Middle"}});
+    EXPECT_OK(area.Solve());
+    const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+    return rows.size() == 1 ? rows[0]->ShapeCopy() : nullptr;
+  };
+  const Ref<Geometry> plain = polygon();
+  sa::NetworkServiceAreaIndex index(*town.network());
+  index.Rebuild();
+  const Ref<Geometry> indexed = polygon();
+  ASSERT_TRUE(plain && indexed);
+  GeosCheck geos;
+  EXPECT_TRUE(geos.Valid(*indexed)) << geos.Reason();
+  EXPECT_NEAR(geos.Area(*indexed), geos.Area(*plain), 0.15 * geos.Area(*plain)) << "a finer grid, the same area";
+
+  // Where the stored cells of HM make a detour east, toward IN but within the reached streets' bounds, the polygon
+  // follows it.
+  const Junction h = town.JunctionOf('H'), m = town.JunctionOf('M'), i = town.JunctionOf('I');
+  const double far = h.X() + 0.9 * (i.X() - h.X());
+  EXPECT_FALSE(geos.Contains(*indexed, far, (h.Y() + m.Y()) / 2));
+  const Ref<Table> stored = town.workspace()->OpenTable(index.TableNames().front());
+  const Ref<Table> streets = town->SourceTable(TestNetwork::kStreetsSource);
+  const Ref<Cursor> features = streets->Search();
+  for (Row& feature : *features) {
+    const Envelope bounds = feature.Shape()->Bounds();
+    if (!bounds.Contains(Vertex{h.X(), h.Y()}) || !bounds.Contains(Vertex{m.X(), m.Y()})) continue;
+    const Ref<Row> row = stored->GetRow(feature.Id());
+    row->Set(L"TS1", Bytes(EncodeCellChain(Detour(index.Grids()->Coarse(), h, m, far))));
+    row->Set(L"TS2", Bytes(EncodeCellChain(Detour(index.Grids()->Fine(), h, m, far))));
+    row->Store();
+  }
+  const Ref<Geometry> detour = polygon();
+  ASSERT_TRUE(detour);
+  EXPECT_TRUE(geos.Contains(*detour, far, (h.Y() + m.Y()) / 2));
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "engines/polygons/cell_chain_codec.h"
+#include "engines/polygons/edge_cells.h"
+#include "platform/geometry/envelope.h"
+#include "platform/geometry/vertex.h"
+
+namespace kovu {
+
+/// The cells that a line passes through on the grid, from its first vertex to its last, no cell twice in a row. The
+/// line is densified to points less than a cell apart; where two points lie in diagonal cells, the cell that the line
+/// crosses between them is found by bisection, and the corner cell beside the first is added. The chain is therefore
+/// 4-connected, and a stored index and a raster made without one give the same cells.
+std::vector<ChainCell> RasterizeLine(std::span<const Vertex> points, const CellGrid& grid);
+
+/// One feature of an edge source as the index reads it: its object ID and its line's vertices.
+struct IndexedFeature {
+  int32_t oid = 0;
+  std::vector<Vertex> line;
+};
+
+/// The two grids of a service-area index: one origin, a coarse and a fine cell size in map units (25 and 5 metres).
+struct IndexGrids {
+  double origin_x = 0;
+  double origin_y = 0;
+  double coarse = 25;
+  double fine = 5;
+  CellGrid Coarse() const { return {origin_x, origin_y, coarse}; }
+  CellGrid Fine() const { return {origin_x, origin_y, fine}; }
+  double Smallest() const { return std::min(coarse, fine); }
+};
+
+/// A row of a source's index table: the feature's envelope grown by the smallest cell size as its shape, the
+/// feature's object ID, and its encoded cell chain on each grid.
+struct IndexRow {
+  int32_t source_oid = 0;
+  Envelope shape;
+  std::vector<uint8_t> coarse;
+  std::vector<uint8_t> fine;
+  bool operator==(const IndexRow&) const = default;
+};
+
+/// The index table of one edge source. Rows are kept by row ID. Where the store accepts explicit row IDs, a row's ID
+/// is its feature's object ID and readers fetch it directly; otherwise rows are appended and readers find them by
+/// "SourceOID".
+class IndexTable {
+ public:
+  explicit IndexTable(bool explicit_row_ids = true) : explicit_row_ids_(explicit_row_ids) {}
+
+  bool ExplicitRowIds() const { return explicit_row_ids_; }
+  const std::map<int64_t, IndexRow>& Rows() const { return rows_; }
+  void Clear() { rows_.clear(); }
+  /// With explicit row IDs the row takes its feature's object ID, otherwise the next free ID.
+  int64_t Write(IndexRow row);
+  void Replace(int64_t row_id, IndexRow row) { rows_.at(row_id) = std::move(row); }
+  /// A row as a store holds it, under its stored ID.
+  void Restore(int64_t row_id, IndexRow row) {
+    next_id_ = std::max(next_id_, row_id + 1);
+    rows_[row_id] = std::move(row);
+  }
+  void Delete(int64_t row_id) { rows_.erase(row_id); }
+  /// The IDs of the rows whose shape meets the envelope.
+  std::vector<int64_t> RowsNear(const Envelope& envelope) const;
+  /// The row of a feature, or null: by row ID where IDs are explicit and the row's "SourceOID" agrees, else by
+  /// "SourceOID".
+  const IndexRow* Find(int32_t source_oid) const;
+
+ private:
+  bool explicit_row_ids_;
+  std::map<int64_t, IndexRow> rows_;
+  int64_t next_id_ = 1;
+};
+
+/// The row of one feature; none for a line of fewer than two points.
+std::optional<IndexRow> MakeIndexRow(const IndexedFeature& feature, const IndexGrids& grids);
+
+/// Writes the rows of every feature anew.
+void RebuildIndexTable(std::span<const IndexedFeature> features, const IndexGrids& grids, IndexTable& table);
+
+/// The rows that an update changed, by row ID.
+struct IndexChanges {
+  std::vector<int64_t> deleted;
+  std::vector<int64_t> rewritten;
+  std::vector<int64_t> added;
+};
+
+/// Brings the rows near an edited area up to date with the features: rows of features that are gone are deleted,
+/// those whose chains or envelopes changed are rewritten, and new features get rows. A feature moved from outside the
+/// area keeps its row ID. `tolerance` is how far an envelope may move before its row is rewritten.
+IndexChanges UpdateIndexTableArea(std::span<const IndexedFeature> features, const Envelope& area,
+                                  const IndexGrids& grids, double tolerance, IndexTable& table);
+
+/// The cells of reached edges as a stored index gives them: the part of each feature's chain between the cells of
+/// the part's two ends. Chains are decoded once per feature.
+class IndexedEdgeCells : public EdgeCells {
+ public:
+  enum class Resolution { kCoarse, kFine };
+  /// The tables by source ID; they outlive this object.
+  IndexedEdgeCells(std::unordered_map<uint32_t, const IndexTable*> tables, const IndexGrids& grids,
+                   Resolution resolution);
+
+  const CellGrid& Grid() const { return grid_; }
+  void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
+                 std::vector<int64_t>& cells) const override;
+
+  /// The stored chain of a feature; empty when the source or the row is missing.
+  const std::vector<ChainCell>& FeatureCells(uint32_t source_id, uint32_t oid) const;
+
+ private:
+  std::unordered_map<uint32_t, const IndexTable*> tables_;
+  CellGrid grid_;
+  Resolution resolution_;
+  mutable std::map<std::pair<uint32_t, uint32_t>, std::vector<ChainCell>> chains_;
+};
+
+}  // namespace kovu

@@ -1,0 +1,194 @@
+#include "engines/polygons/service_area_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "engines/polygons/cell_polygon_builder.h"
+#include "tests/engines/polygons/geos_check.h"
+
+namespace kovu {
+namespace {
+
+constexpr double kBlock = 100;  // metres between junctions
+const IndexGrids kGrids{-10050, -10050, 25, 5};
+
+TEST(RasterizeLine, FollowsTheLineCellByCell) {
+  const CellGrid grid{0, 0, 1};
+  // From the middle of one cell to the middle of the cell ten columns east: eleven cells, one long run.
+  const std::vector<Vertex> east{{0.5, 0.5}, {10.5, 0.5}};
+  const auto cells = RasterizeLine(east, grid);
+  ASSERT_EQ(cells.size(), 11u);
+  EXPECT_EQ(cells.back(), (ChainCell{10, 0}));
+  EXPECT_EQ(EncodeCellChain(cells), (std::vector<uint8_t>{0, 0, 211, 10}));
+  // Through the exact corner of four cells: the cell beside the first comes between.
+  const std::vector<Vertex> corner{{0.5, 0.5}, {1.5, 1.5}};
+  EXPECT_EQ(RasterizeLine(corner, grid), (std::vector<ChainCell>{{0, 0}, {1, 0}, {1, 1}}));
+  // A slanted line gives a 4-connected chain.
+  const std::vector<Vertex> slant{{0.2, 0.3}, {7.9, 3.1}, {2.2, 9.7}};
+  const auto chain = RasterizeLine(slant, grid);
+  for (size_t i = 1; i < chain.size(); ++i) {
+    const int64_t dc = int64_t{chain[i].first} - chain[i - 1].first,
+                  dr = int64_t{chain[i].second} - chain[i - 1].second;
+    EXPECT_EQ(std::abs(dc) + std::abs(dr), 1) << i;
+  }
+  EXPECT_EQ(DecodeCellChain(EncodeCellChain(chain)), chain);
+  EXPECT_FALSE(MakeIndexRow({1, {{3, 3}}}, kGrids)) << "a single vertex writes no row";
+}
+
+std::vector<IndexedFeature> RandomStreets(std::mt19937& random, int count) {
+  std::uniform_real_distribution<double> at(0, 2000), step(-300, 300);
+  std::vector<IndexedFeature> features;
+  for (int oid = 1; oid <= count; ++oid) {
+    IndexedFeature feature{oid, {{at(random), at(random)}}};
+    for (int k = 0; k < 3; ++k)
+      feature.line.push_back({feature.line.back().x + step(random), feature.line.back().y + step(random)});
+    features.push_back(feature);
+  }
+  return features;
+}
+
+std::string Describe(const IndexRow& row) {
+  std::ostringstream text;
+  text << row.source_oid << " [" << row.shape.xmin << " " << row.shape.ymin << " " << row.shape.xmax << " "
+       << row.shape.ymax << "] " << row.coarse.size() << "+" << row.fine.size() << " bytes";
+  return text.str();
+}
+
+std::map<int32_t, IndexRow> BySourceOid(const IndexTable& table) {
+  std::map<int32_t, IndexRow> rows;
+  for (const auto& [id, row] : table.Rows())
+    EXPECT_TRUE(rows.emplace(row.source_oid, row).second) << "twice " << row.source_oid;
+  return rows;
+}
+
+TEST(UpdateIndexTableArea, GivesTheRowsOfARebuildAfterAnEdit) {
+  for (const bool explicit_ids : {true, false}) {
+    std::mt19937 random(explicit_ids ? 7 : 8);
+    std::vector<IndexedFeature> features = RandomStreets(random, 200);
+
+    features[0].line = {{1800, 1800}, {1900, 1850}};
+    features.push_back({301, {{850, 860}, {930, 1020}}});
+    features.push_back({302, {{1050, 1100}, {1120, 1040}, {1150, 1130}}});
+    features.push_back({303, {{820, 1150}, {1180, 1160}}});
+    IndexTable updated(explicit_ids);
+    RebuildIndexTable(features, kGrids, updated);
+
+    // The edit, all within the area: a street moved from elsewhere into it, one reshaped, one deleted, one added;
+    // random streets cross the area's edge.
+    const Envelope area{800, 800, 1200, 1200};
+    features[0].line = {{900, 900}, {1100, 950}};
+    features[200].line[1].x += 40;
+    features.erase(features.begin() + 201);
+    features.push_back({500, {{1000, 1000}, {1010, 1150}}});
+
+    UpdateIndexTableArea(features, area, kGrids, 0.01, updated);
+    IndexTable rebuilt(explicit_ids);
+    RebuildIndexTable(features, kGrids, rebuilt);
+    const auto got = BySourceOid(updated), expected = BySourceOid(rebuilt);
+    EXPECT_EQ(got.size(), expected.size());
+    for (const auto& [oid, row] : expected) {
+      const auto it = got.find(oid);
+      EXPECT_TRUE(it != got.end() && it->second == row)
+          << Describe(row) << " is " << (it == got.end() ? "missing" : Describe(it->second));
+    }
+    if (explicit_ids) {
+      for (const auto& [id, row] : updated.Rows()) EXPECT_EQ(id, row.source_oid);
+    }
+  }
+}
+
+/// Streets every `kBlock` metres, junctions (i, j) for |i|, |j| <= n, each block a feature from its west or south
+/// end. One facility at (0, 0): a junction's cost is its city-block distance, growing along every block.
+struct Town {
+  int n = 10;
+  std::vector<IndexedFeature> features;
+  std::vector<ServiceAreaLineRecord> records;
+
+  explicit Town(double limit) {
+    int32_t oid = 0;
+    for (int i = -n; i <= n; ++i) {
+      for (int j = -n; j <= n; ++j) {
+        for (const auto& [vi, vj] : {std::pair{i + 1, j}, std::pair{i, j + 1}}) {
+          if (vi > n || vj > n) continue;
+          const Vertex a{i * kBlock, j * kBlock}, b{vi * kBlock, vj * kBlock};
+          features.push_back({++oid, {a, b}});
+          const double ca = (std::abs(i) + std::abs(j)) * kBlock, cb = (std::abs(vi) + std::abs(vj)) * kBlock;
+          const bool forward = ca < cb;
+          const double start = std::min(ca, cb);
+          if (start >= limit) continue;
+          const double reach = std::min(1.0, (limit - start) / kBlock);
+          const Vertex& from = forward ? a : b;
+          const Vertex& toward = forward ? b : a;
+          ServiceAreaLineRecord record;
+          record.from_cost = start;
+          record.to_cost = start + reach * kBlock;
+          record.from_x = from.x, record.from_y = from.y;
+          record.to_x = from.x + reach * (toward.x - from.x), record.to_y = from.y + reach * (toward.y - from.y);
+          record.from_source_position = forward ? 0 : 1;
+          record.to_source_position = forward ? reach : 1 - reach;
+          record.facility_id = record.sequence = 1;
+          record.source_id = 2;
+          record.source_oid = static_cast<uint32_t>(oid);
+          records.push_back(record);
+        }
+      }
+    }
+  }
+};
+
+TEST(IndexedEdgeCells, MakesTheSamePolygonsAsTheStreetsThemselves) {
+  const std::vector<double> breaks{250, 480, 730};
+  const Town town(breaks.back());
+  IndexTable table;
+  RebuildIndexTable(town.features, kGrids, table);
+  test::GeosCheck geos;
+  for (const auto resolution : {IndexedEdgeCells::Resolution::kCoarse, IndexedEdgeCells::Resolution::kFine}) {
+    const IndexedEdgeCells indexed({{2u, &table}}, kGrids, resolution);
+    ASSERT_GT(indexed.FeatureCells(2, town.records.front().source_oid).size(), 1u) << "read from the table";
+    for (const bool detailed : {false, true}) {
+      FacilityPolygonResult with, without;
+      with.breaks = without.breaks = breaks;
+      auto records = town.records;
+      CellPolygonBuilder({.grid = indexed.Grid(), .trim_distance = 30, .edge_cells = &indexed})
+          .GenerateOverlapping(records, false, detailed, with);
+      records = town.records;
+      CellPolygonBuilder({.grid = indexed.Grid(), .trim_distance = 30})
+          .GenerateOverlapping(records, false, detailed, without);
+      ASSERT_EQ(with.polygons.size(), breaks.size());
+      ASSERT_EQ(without.polygons.size(), breaks.size());
+      for (size_t b = 0; b < breaks.size(); ++b) {
+        ASSERT_TRUE(with.polygons[b] && without.polygons[b]);
+        EXPECT_TRUE(geos.Valid(*with.polygons[b])) << geos.Reason();
+        const double area = geos.Area(*without.polygons[b]);
+        EXPECT_GT(area, 0);
+        EXPECT_NEAR(geos.Area(*with.polygons[b]), area, 1e-9 * area) << b;
+        EXPECT_NEAR(geos.SharedArea(*with.polygons[b], *without.polygons[b]), area, 1e-9 * area) << b;
+      }
+    }
+  }
+}
+
+TEST(IndexedEdgeCells, TakesThePartOfTheStoredChainThatARecordCovers) {
+  IndexTable table;
+  const std::vector<IndexedFeature> bent{{4, {{0, 0}, {100, 0}, {100, 100}}}};
+  RebuildIndexTable(bent, kGrids, table);
+  const IndexedEdgeCells indexed({{1u, &table}}, kGrids, IndexedEdgeCells::Resolution::kCoarse);
+  ASSERT_EQ(indexed.FeatureCells(1, 4).size(), 9u);
+  const CellWindow window(indexed.Grid(), Envelope{0, 0, 100, 100}, 4);
+  ServiceAreaLineRecord record;
+  record.source_id = 1, record.source_oid = 4;
+  // Toward the feature's start, from the bend to a quarter along.
+  record.from_source_position = 0.5, record.to_source_position = 0.125;
+  record.from_x = 100, record.from_y = 0, record.to_x = 25, record.to_y = 0;
+  std::vector<int64_t> cells;
+  indexed.PartCells(record, window, cells);
+  std::vector<int64_t> expected;
+  for (const double x : {100.0, 75.0, 50.0, 25.0}) expected.push_back(window.LocalAt(x, 0));
+  EXPECT_EQ(cells, expected);
+}
+
+}  // namespace
+}  // namespace kovu

@@ -8,6 +8,8 @@
 #include "travexor/scripting/route/route_solver_object.h"
 #include "travexor/scripting/service_area/service_area_result_object.h"
 #include "travexor/scripting/service_area/service_area_solver_object.h"
+#include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
+#include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
 
 namespace kovu {
 
@@ -19,7 +21,9 @@ std::vector<ClassEntry> ScriptingClasses() {
           Creatable<GPRZServiceAreaSolver>(),
           Creatable<GPRZServiceAreaSolverResult>(),
           Creatable<GPRZLocationAllocationSolver>(),
-          Creatable<GPRZLocationAllocationSolverResult>()};
+          Creatable<GPRZLocationAllocationSolverResult>(),
+          Creatable<GPRZVehicleRoutingProblemSolver>(),
+          Creatable<GPRZVehicleRoutingProblemSolverResult>()};
 }
 
 }  // namespace kovu

@@ -2,6 +2,8 @@
 
 #include "travexor/scripting/closest_facility/closest_facility_result_object.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
+#include "travexor/scripting/last_mile/last_mile_result_object.h"
+#include "travexor/scripting/last_mile/last_mile_solver_object.h"
 #include "travexor/scripting/location_allocation/location_allocation_result_object.h"
 #include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
 #include "travexor/scripting/route/route_result_object.h"
@@ -23,7 +25,9 @@ std::vector<ClassEntry> ScriptingClasses() {
           Creatable<GPRZLocationAllocationSolver>(),
           Creatable<GPRZLocationAllocationSolverResult>(),
           Creatable<GPRZVehicleRoutingProblemSolver>(),
-          Creatable<GPRZVehicleRoutingProblemSolverResult>()};
+          Creatable<GPRZVehicleRoutingProblemSolverResult>(),
+          Creatable<GPRZLastMileDeliverySolver>(),
+          Creatable<GPRZLastMileDeliverySolverResult>()};
 }
 
 }  // namespace kovu

@@ -80,3 +80,57 @@ struct IGPRZVehicleRoutingProblemSolverResult : virtual IGPRZResultOutputs, virt
 };
 
 }  // namespace kovu
+
+namespace kovu {
+
+// Last-mile delivery: one schema, the analysis classes themselves.
+
+enum class LastMileDeliveryInput : int32_t {
+  kOrders = 200,
+  kDepots = 201,
+  kRoutes = 202,
+  kOrderSpecialties = 203,
+  kRouteSpecialties = 204,
+  kZones = 205,
+  kBarriers = 206,
+  kPolylineBarriers = 207,
+  kPolygonBarriers = 208,
+};
+
+enum class LastMileDeliveryOutput : int32_t {
+  kOrders = 250,
+  kDepots = 251,
+  kDepotVisits = 252,
+  kRoutes = 253,
+  kDirectionPoints = 254,
+  kDirectionLines = 255,
+};
+
+struct IGPRZLastMileDeliverySolver : virtual IGPRZAnalysisInputs {
+  static constexpr Iid<IGPRZLastMileDeliverySolver> kIid{"{AEDA0B5D-6BD8-43A9-90BF-8ABF93922186}"};
+
+  /// Each of these three is null when it is not set.
+  virtual HRESULT get_EarliestRouteStartDate(Variant* date) = 0;
+  virtual HRESULT put_EarliestRouteStartDate(const Variant& date) = 0;
+  virtual HRESULT get_EarliestRouteStartTime(Variant* time) = 0;
+  virtual HRESULT put_EarliestRouteStartTime(const Variant& time) = 0;
+  virtual HRESULT put_PathCosts(IGPRZPathCosts* costs) = 0;
+  /// 0 none, 1 straight lines, 3 true shapes with measures; 2 is refused.
+  virtual HRESULT get_RouteShapeType(int32_t* shape) = 0;
+  virtual HRESULT put_RouteShapeType(int32_t shape) = 0;
+  virtual HRESULT get_MaxRouteTotalTime(Variant* time) = 0;
+  virtual HRESULT put_MaxRouteTotalTime(const Variant& time) = 0;
+  virtual HRESULT get_SequenceGap(int32_t* gap) = 0;
+  virtual HRESULT put_SequenceGap(int32_t gap) = 0;
+  /// 0 local time at the locations, 1 UTC.
+  virtual HRESULT get_TimeZoneForTimeFields(int32_t* zone) = 0;
+  virtual HRESULT put_TimeZoneForTimeFields(int32_t zone) = 0;
+};
+
+struct IGPRZLastMileDeliverySolverResult : virtual IGPRZResultOutputs, virtual IGPRZRouteDataResult {
+  static constexpr Iid<IGPRZLastMileDeliverySolverResult> kIid{"{A722E167-5796-4F29-9D63-E7448E8FE904}"};
+
+  virtual HRESULT get_PathCosts(Ref<IGPRZPathCosts>* costs) = 0;
+};
+
+}  // namespace kovu

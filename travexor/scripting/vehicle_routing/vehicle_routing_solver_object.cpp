@@ -57,15 +57,14 @@ std::wstring SourceField(IRZClassFieldMap* mapping, const Table& input, std::wst
   return input.FindField(target) >= 0 ? std::wstring(target) : std::wstring();
 }
 
-/// Vehicles are scheduled by time: the travel mode's impedance must be its time attribute.
+}  // namespace
+
 void RequireTimeImpedance(const TravelMode& mode) {
   const std::wstring& impedance = mode.settings().impedance_attribute;
   const std::wstring& time = mode.settings().time_attribute;
   if (impedance.empty() || time.empty()) throw HrException(E_INVALIDARG);
   if (!EqualsNoCase(impedance, time)) throw HrException(E_FAIL, Message::TravelModeNotTimeBased());
 }
-
-}  // namespace
 
 std::wstring GPRZVehicleRoutingProblemSolver::InputClassName(int32_t input_class) const {
   if (input_class == 11) return L"Specialties";

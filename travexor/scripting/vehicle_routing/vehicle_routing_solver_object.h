@@ -6,6 +6,10 @@
 
 namespace kovu {
 
+/// Vehicles are scheduled by time: refuses a travel mode whose impedance is not its time attribute (E_INVALIDARG
+/// when either is missing, else 4655's error).
+void RequireTimeImpedance(const TravelMode& mode);
+
 /// The vehicle routing analysis for scripts: which vehicle serves which orders, in what order and when. Its inputs
 /// and outputs come in two schemas: schema 1 speaks the service's fields, schema 2 the analysis classes' own.
 class GPRZVehicleRoutingProblemSolver final

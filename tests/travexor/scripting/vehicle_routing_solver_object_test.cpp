@@ -64,6 +64,99 @@ TEST_F(VehicleRoutingObject, SolvesSchemaTwoOnTheClassesAndKeepsEarlierResults) 
   EXPECT_EQ(Column(*result, kRoutesOut, L"TotalTime"), first);
 }
 
+TEST_F(VehicleRoutingObject, GivesTheRowsOfTheLayerTools) {
+  const Ref<Table> vans = town_.workspace()->CreateTable({L"Vans",
+                                                          {{L"Name", FieldType::kString},
+                                                           {L"StartDepotName", FieldType::kString},
+                                                           {L"EndDepotName", FieldType::kString}}});
+  vans->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"AB"}, {L"EndDepotName", L"AB"}});
+  const std::wstring vans_path = town_.workspace()->Path() + L"/Vans";
+  MakeLayer(L"MakeVehicleRoutingProblemAnalysisLayer");
+  AddLocations(L"Depots", depot_);
+  AddLocations(L"Orders", orders_);
+  AddLocations(L"Routes", vans_path);
+  SolveLayer();
+
+  // The layer speaks miles.
+  const auto object = Script2();
+  ASSERT_OK(object->put_DistanceUnits(Units::kMiles));
+  ASSERT_OK(object->Load(kDepots, OpenTable(depot_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kOrders, OpenTable(orders_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kRoutes, OpenTable(vans_path), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  for (const std::wstring_view field : {L"Name", L"RouteName", L"Sequence", L"ArriveTime"}) {
+    EXPECT_EQ(Column(*result, kOrdersOut, field), LayerColumn(L"Orders", field)) << ToUtf8(field);
+  }
+  for (const std::wstring_view field : {L"Name", L"OrderCount", L"TotalTime", L"TotalDistance"}) {
+    EXPECT_EQ(Column(*result, kRoutesOut, field), LayerColumn(L"Routes", field)) << ToUtf8(field);
+  }
+  EXPECT_EQ(Column(*result, kDepotVisitsOut, L"VisitType"), LayerColumn(L"DepotVisits", L"VisitType"));
+
+  // Schema 1 maps the rows back to the inputs: the depot's input ID is 2, the gapped table's, not the class's 1.
+  const auto first = Script<GPRZVehicleRoutingProblemSolver>();
+  ASSERT_OK(first->Load(1, OpenTable(depot_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(first->Load(0, OpenTable(orders_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(first->Load(2, OpenTable(vans_path), nullptr, false, kNoRowLimit));
+  const Ref<Result> mapped = Solve<Result>(*first);
+  ASSERT_TRUE(Get(mapped, &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_EQ(mapped->depot_input_oids(), (std::map<std::wstring, int32_t>{{L"AB", 2}}));
+  // Its stops and routes are the service's shapes of the classes, which are not built.
+  int32_t count = 0;
+  EXPECT_EQ(mapped->get_Count(1, &count), E_NOTIMPL);
+}
+
+TEST_F(VehicleRoutingObject, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {
+  const auto solve = [&](Units time, Units distance) {
+    const auto object = Script2(time);
+    Check(object->put_DistanceUnits(distance));
+    Check(object->Load(kDepots, OpenTable(depot_), nullptr, false, kNoRowLimit));
+    Check(object->Load(kOrders, OpenTable(orders_), nullptr, false, kNoRowLimit));
+    Check(object->Load(kRoutes, Vans({L"Van"}), nullptr, false, kNoRowLimit));
+    return Solve<Result>(*object);
+  };
+  const Ref<Result> minutes = solve(Units::kMinutes, Units::kKilometers);
+  const Ref<Result> hours = solve(Units::kHours, Units::kMiles);
+  ASSERT_TRUE(Get(minutes, &IGPRZSolverResult::get_SolveSucceeded));
+  ASSERT_TRUE(Get(hours, &IGPRZSolverResult::get_SolveSucceeded));
+  const double total = Value(*minutes, kRoutesOut, L"TotalTime");
+  EXPECT_GT(total, 0);
+  EXPECT_NEAR(Value(*hours, kRoutesOut, L"TotalTime"), total / 60, 1e-9);
+  const double length = Value(*minutes, kRoutesOut, L"TotalDistance");
+  EXPECT_GT(length, 0);
+  EXPECT_NEAR(Value(*hours, kRoutesOut, L"TotalDistance"), length / 1.609344, 1e-9);
+  EXPECT_EQ(Column(*hours, kOrdersOut, L"Sequence"), Column(*minutes, kOrdersOut, L"Sequence"));
+}
+
+TEST_F(VehicleRoutingObject, SchemaOneSpecialtiesGoToTheirClassAndLeaveWithTheirOrders) {
+  const Ref<Table> orders =
+      town_.workspace()->CreateTable({L"Skilled",
+                                      {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                       {L"Name", FieldType::kString},
+                                       {L"SpecialtyNames", FieldType::kString}}});
+  orders->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"BC"}, {L"SpecialtyNames", L"cold  heavy"}});
+  orders->Insert({{L"Shape", town_.Point("EF", 0.5, 5)}, {L"Name", L"EF"}, {L"SpecialtyNames", L"cold"}});
+  const auto object = Script<GPRZVehicleRoutingProblemSolver>();
+  ASSERT_OK(object->Load(0, orders, nullptr, false, kNoRowLimit));
+  const auto specialties = [&] {
+    std::vector<std::wstring> rows;
+    const Ref<Table> table = FindMember<Table>(Get(object->context(), &IRZContext::get_Classes), L"OrderSpecialties");
+    for (Row& row : table->Search()) {
+      rows.push_back(row.Text(table->FindField(L"OrderName")) + L":" + row.Text(table->FindField(L"SpecialtyName")));
+    }
+    return rows;
+  };
+  EXPECT_EQ(specialties(), (Texts{L"BC:cold", L"BC:heavy", L"EF:cold"}));
+  ASSERT_OK(object->Load(0, orders, nullptr, true, kNoRowLimit));
+  EXPECT_EQ(specialties().size(), 6u);
+  // Loaded anew, the orders leave no specialties behind, and new rows from a cursor take none of theirs.
+  ASSERT_OK(object->Load(0, orders, nullptr, false, kNoRowLimit));
+  EXPECT_EQ(specialties().size(), 3u);
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_OK(object->InsertCursor(0, Make<StringArray>(std::vector<std::wstring>{L"Name"}), false, &cursor));
+  EXPECT_TRUE(specialties().empty());
+}
+
 TEST_F(VehicleRoutingObject, RefusesTheCodesOfTheOtherSchema) {
   const auto object = Script2();
   int32_t count = 0;

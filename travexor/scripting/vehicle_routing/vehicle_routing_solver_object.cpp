@@ -262,6 +262,13 @@ HRESULT GPRZVehicleRoutingProblemSolver::InsertCursor(int32_t input_class, Strin
   return Guard([&] {
     CheckSchema(input_class);
     Check(GPRZRouteAndDirectionsSolverBase::InsertCursor(input_class, field_names, append, cursor));
+    // New orders or routes take none of the old ones' specialties.
+    const std::wstring name = InputClassName(input_class);
+    if (!append && schema_version_ == 1 && (name == L"Orders" || name == L"Routes")) {
+      if (const Ref<Table> specialties =
+              FindAnalysisClass(name == L"Orders" ? L"OrderSpecialties" : L"RouteSpecialties"))
+        specialties->DeleteAllRows();
+    }
   });
 }
 
@@ -359,6 +366,9 @@ void GPRZVehicleRoutingProblemSolver::AddFixedNameMappings(std::wstring_view, co
 
 void GPRZVehicleRoutingProblemSolver::PrepareSolve() {
   CheckTimeImpedance();
+  // The classes' times and distances are in the script's units.
+  Check(VehicleRouting().put_TimeFieldUnits(time_units_));
+  Check(VehicleRouting().put_DistanceFieldUnits(distance_units_));
   PrepareDirections();
 }
 

@@ -44,7 +44,8 @@ Ref<IRZContext> CreateContext(NetworkDataset& network, RZSolver& solver, Workspa
 }
 
 /// Answers the seconds of storing the lines of a 1,000 x 1,000 matrix the way the solver does, the commit included,
-/// with no search before them.
+/// with no search before them. `Rows` is RowLoader, or InsertCursor for one row to a statement.
+template <class Rows>
 double StoreLines(NetworkDataset& network) {
   const TemporaryFolder folder;
   const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "analysis.lms"));
@@ -59,7 +60,7 @@ double StoreLines(NetworkDataset& network) {
   }
   return Seconds([&] {
     EditScope edit(workspace);
-    RowLoader rows(*lines);
+    Rows rows(*lines);
     Row& row = rows.buffer();
     const int name = lines->FieldIndex(L"Name");
     const int from = lines->FieldIndex(L"OriginID");
@@ -103,7 +104,9 @@ double Solve(NetworkDataset& network, const Guid& solver_class, std::initializer
 
 int Run() {
   const Ref<NetworkDataset> network = test::RealStreets::CreateNetwork(NewYorkCopy("od_matrix"), NewYorkTemplate());
-  ReportSweeps("storing the million lines of a 1,000 x 1,000 matrix", StoreLines(*network), 25);
+  // A third of what one row to a statement took before.
+  ReportSweeps("storing the million lines of a 1,000 x 1,000 matrix", StoreLines<RowLoader>(*network), 26);
+  ReportSweeps("the same one row to a statement", StoreLines<InsertCursor>(*network), 100);
   int64_t lines = 0;
   Report("matrix of 1,000 x 1,000 with its lines stored",
          Solve(*network, CLSID_RZODCostMatrixSolver, {{L"Origins", 1000}, {L"Destinations", 1000}}, L"ODLines", lines),

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -253,18 +254,60 @@ void Hierarchy_metric::relax_triangles_together(uint32_t vertex, const std::vect
   }
 }
 
-void Hierarchy_metric::customize(std::span<const uint8_t> marked) {
+struct Hierarchy_metric::Saved_arcs {
+  std::vector<double> weights;
+  std::vector<double> costs;
+  std::vector<uint32_t> middles;
+  std::vector<double> accumulated;
+};
+
+void Hierarchy_metric::save_arcs(uint32_t vertex, Saved_arcs& saved) const {
+  const Hierarchy& h = *hierarchy_;
+  const size_t first = 2 * h.first_up[vertex];
+  const size_t end = 2 * h.first_up[vertex + 1];
+  const size_t count = accumulated_ids_.size();
+  saved.weights.assign(weights_.begin() + first, weights_.begin() + end);
+  saved.costs.assign(costs_.begin() + first, costs_.begin() + end);
+  saved.middles.assign(middles_.begin() + first, middles_.begin() + end);
+  saved.accumulated.assign(accumulated_.begin() + first * count, accumulated_.begin() + end * count);
+}
+
+bool Hierarchy_metric::arcs_changed(uint32_t vertex, const Saved_arcs& before) const {
+  const Hierarchy& h = *hierarchy_;
+  const size_t first = 2 * h.first_up[vertex];
+  const size_t count = accumulated_ids_.size();
+  // Bit for bit, so that a result does not depend on which vertices were worked out again.
+  const auto same = [](const auto& saved, const auto& values, size_t from) {
+    return saved.empty() || std::memcmp(saved.data(), &values[from], saved.size() * sizeof saved[0]) == 0;
+  };
+  return !same(before.weights, weights_, first) || !same(before.costs, costs_, first) ||
+         !same(before.middles, middles_, first) || !same(before.accumulated, accumulated_, first * count);
+}
+
+void Hierarchy_metric::customize(std::span<uint8_t> marked) {
   const Hierarchy& h = *hierarchy_;
   Team team(threads_);
   std::vector<std::vector<uint32_t>> scratch(threads_);
   for (std::vector<uint32_t>& arc_to : scratch) arc_to.assign(h.VertexCount(), kNoIndex);
   std::vector<Ways> ways(threads_);
+  std::vector<Saved_arcs> saved(threads_);
+  // Written only by the task of the vertex.
+  std::vector<uint8_t> changed(marked.empty() ? 0 : h.VertexCount(), 0);
   std::vector<uint32_t> vertices;
-  const auto relax_alone = [&](uint32_t vertex, std::vector<uint32_t>& arc_to) {
+  const auto relax_alone = [&](uint32_t vertex, std::vector<uint32_t>& arc_to, Saved_arcs& before) {
+    if (!marked.empty()) save_arcs(vertex, before);
     set_steps({&vertex, 1});
     for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = arc;
     relax_triangles(vertex, h.ArcsDown(vertex), arc_to, nullptr);
     for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = kNoIndex;
+    if (!marked.empty()) changed[vertex] = arcs_changed(vertex, before);
+  };
+  const auto mark_above_changes = [&] {
+    if (marked.empty()) return;
+    for (const uint32_t vertex : vertices) {
+      if (!changed[vertex]) continue;
+      for (const uint32_t arc : h.ArcsUp(vertex)) marked[h.arc_high[arc]] = 1;
+    }
   };
   for (size_t level = 0; level + 1 < h.first_level.size(); ++level) {
     vertices.clear();
@@ -274,21 +317,26 @@ void Hierarchy_metric::customize(std::span<const uint8_t> marked) {
     if (vertices.size() >= 2 * vertices_per_task && threads_ > 1) {
       team.run((vertices.size() + vertices_per_task - 1) / vertices_per_task, [&](size_t task, size_t thread) {
         const size_t end = std::min(vertices.size(), (task + 1) * vertices_per_task);
-        for (size_t i = task * vertices_per_task; i < end; ++i) relax_alone(vertices[i], scratch[thread]);
+        for (size_t i = task * vertices_per_task; i < end; ++i)
+          relax_alone(vertices[i], scratch[thread], saved[thread]);
       });
+      mark_above_changes();
       continue;
     }
     for (const uint32_t vertex : vertices) {
       if (threads_ == 1 || h.ArcsDown(vertex).size() < down_arcs_to_share) {
-        relax_alone(vertex, scratch[0]);
+        relax_alone(vertex, scratch[0], saved[0]);
         continue;
       }
+      if (!marked.empty()) save_arcs(vertex, saved[0]);
       set_steps({&vertex, 1});
       std::vector<uint32_t>& arc_to = scratch[0];
       for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = arc;
       relax_triangles_together(vertex, arc_to, team, ways);
       for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = kNoIndex;
+      if (!marked.empty()) changed[vertex] = arcs_changed(vertex, saved[0]);
     }
+    mark_above_changes();
   }
 }
 
@@ -296,13 +344,11 @@ void Hierarchy_metric::recustomize(const Cost_model& model) {
   if (model.is_timed()) throw Err(Err::Code::invalid_argument, "A hierarchy serves no costs that change with time.");
   const Hierarchy& h = *hierarchy_;
   const Graph& graph = model.graph();
+  // The vertices whose steps the barriers change; customize goes on from them to what their arcs change above.
   std::vector<uint8_t> marked(h.VertexCount(), 0);
-  const auto mark_up_from = [&](uint32_t vertex) {
-    for (; vertex != kNoIndex && !marked[vertex]; vertex = h.Parent(vertex)) marked[vertex] = 1;
-  };
   const auto mark_arc = [&](Arc arc) {
-    mark_up_from(h.arc_vertex[arc]);
-    for (const uint32_t vertex : h.PendingVerticesOf(arc)) mark_up_from(vertex);
+    marked[h.arc_vertex[arc]] = 1;
+    for (const uint32_t vertex : h.PendingVerticesOf(arc)) marked[vertex] = 1;
   };
   // A step onto an arc pays for the arc and its head. It runs from a vertex of an arc that arrives where the arc
   // begins, and the lower of its ends carries it.

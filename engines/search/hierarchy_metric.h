@@ -58,8 +58,8 @@ class Hierarchy_metric {
     return shared_;
   }
 
-  /// Takes the model of a solve, which is this metric's own under other barriers, and works out again only the arcs
-  /// above the steps that the barriers of either touch.
+  /// Takes the model of a solve, which is this metric's own under other barriers, and works out again only the
+  /// vertices with steps that the barriers of either touch, and above them those with a lower triangle that changed.
   void recustomize(const Cost_model& model);
 
  private:
@@ -70,8 +70,13 @@ class Hierarchy_metric {
                        Ways* ways);
   void relax_triangles_together(uint32_t vertex, const std::vector<uint32_t>& arc_to, Team& team,
                                 std::vector<Ways>& ways);
-  /// The vertices that are marked, or all, level by level.
-  void customize(std::span<const uint8_t> marked);
+  /// The vertices that are marked, or all, level by level. A vertex whose arcs come out other than before marks the
+  /// vertices above it, whose triangles those arcs are part of.
+  void customize(std::span<uint8_t> marked);
+  /// The values of a vertex's arcs, kept while it is worked out again.
+  struct Saved_arcs;
+  void save_arcs(uint32_t vertex, Saved_arcs& saved) const;
+  bool arcs_changed(uint32_t vertex, const Saved_arcs& before) const;
 
   std::shared_ptr<const Hierarchy> hierarchy_;
   std::optional<Cost_model> model_;

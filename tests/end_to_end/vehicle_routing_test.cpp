@@ -47,12 +47,15 @@ class Liechtenstein : public ::testing::Test {
                                " as StartDepotName, 'Depot' || (case when fid % 2 = 0 then 1 else 50 end) as"
                                " EndDepotName, 12.0 as Capacity_1, 0.5 as CostPerUnitDistance, 20.0 as FixedCost"
                                " from Places where fid <= 5\" -nln Routes -nlt NONE");
-    Shell(project_.path(), source +
-                               " \"select geom, Name, 4.0 as ServiceTime, 1.0 + fid % 2 as DeliveryQuantity_1,"
-                               " case when fid % 3 = 0 then '2026-06-01T09:00:00' end as TimeWindowStart,"
-                               " case when fid % 3 = 0 then '2026-06-01T10:30:00' end as TimeWindowEnd,"
-                               " case when fid % 3 = 0 then 0.0 end as MaxViolationTime"
-                               " from Places where fid > 1 and fid <= 61 and fid <> 50\" -nln Orders");
+    Shell(
+        project_.path(),
+        source +
+            " \"select geom, Name, 4.0 as ServiceTime, case when fid <> 2 then 1.0 + fid % 2 end as DeliveryQuantity_1,"
+            " case when fid = 2 then 1.0 end as PickupQuantity_1,"
+            " case when fid % 3 = 0 then '2026-06-01T09:00:00' end as TimeWindowStart,"
+            " case when fid % 3 = 0 then '2026-06-01T10:30:00' end as TimeWindowEnd,"
+            " case when fid % 3 = 0 then 0.0 end as MaxViolationTime"
+            " from Places where fid > 1 and fid <= 61 and fid <> 50\" -nln Orders");
     ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", kNetwork, "layer_name=Fleet",
                 "default_date=2026-06-01", "distance_units=Kilometers");
     ASSERT_RUNS(project_, "AddLocations", "Fleet", "Depots", "inputs.gpkg/Depots");
@@ -63,6 +66,19 @@ class Liechtenstein : public ::testing::Test {
                                " TimeWindowStart, '2026-06-01T10:30:00' as TimeWindowEnd, 0.0 as MaxViolationTime"
                                " from Places where fid <= 5\" -nln Breaks -nlt NONE");
     ASSERT_RUNS(project_, "AddLocations", "Fleet", "Breaks", "inputs.gpkg/Breaks");
+    // Only the even vans have a fridge, which every fifth order needs; P2 is picked up and brought to P4.
+    Shell(project_.path(), source +
+                               " \"select 'Van' || fid as RouteName, 'Fridge' as SpecialtyName from Places where fid"
+                               " in (2, 4)\" -nln RouteSpecialties -nlt NONE");
+    Shell(project_.path(), source +
+                               " \"select Name as OrderName, 'Fridge' as SpecialtyName from Places where fid % 5 = 0"
+                               " and fid <= 61 and fid <> 50\" -nln OrderSpecialties -nlt NONE");
+    Shell(project_.path(), source +
+                               " \"select 'P2' as FirstOrderName, 'P4' as SecondOrderName, 60.0 as"
+                               " MaxTransitTime from Places where fid = 1\" -nln OrderPairs -nlt NONE");
+    ASSERT_RUNS(project_, "AddLocations", "Fleet", "Route Specialties", "inputs.gpkg/RouteSpecialties");
+    ASSERT_RUNS(project_, "AddLocations", "Fleet", "Order Specialties", "inputs.gpkg/OrderSpecialties");
+    ASSERT_RUNS(project_, "AddLocations", "Fleet", "Order Pairs", "inputs.gpkg/OrderPairs");
   }
 
   /// The checker's verdict on the layer as it is solved now.
@@ -71,6 +87,9 @@ class Liechtenstein : public ::testing::Test {
                                                           {"Routes", "Routes.csv"},
                                                           {"Depots", "Depots.csv"},
                                                           {"Depot Visits", "Visits.csv"},
+                                                          {"Order Pairs", "Pairs.csv"},
+                                                          {"Order Specialties", "OrderSpecialties.csv"},
+                                                          {"Route Specialties", "RouteSpecialties.csv"},
                                                           {"Breaks", "Breaks.csv"}};
     for (const auto& [sublayer, file] : kFiles) {
       const ProgramResult exported = project_.Run({"export", fmt::format("Fleet/{}", sublayer), file});
@@ -78,10 +97,11 @@ class Liechtenstein : public ::testing::Test {
     }
     return Shell(
         project_.path(),
-        fmt::format(
-            "/usr/bin/python3 '{}/tests/support/vrp_checker/check_vrp.py' li.lms/data.gpkg "
-            "Orders.csv Routes.csv Visits.csv --depots Depots.csv --breaks Breaks.csv --distance-units Kilometers",
-            TRAVEXOR_SOURCE));
+        fmt::format("/usr/bin/python3 '{}/tests/support/vrp_checker/check_vrp.py' li.lms/data.gpkg "
+                    "Orders.csv Routes.csv Visits.csv --depots Depots.csv --breaks Breaks.csv --pairs Pairs.csv "
+                    "--order-specialties OrderSpecialties.csv --route-specialties RouteSpecialties.csv "
+                    "--distance-units Kilometers",
+                    TRAVEXOR_SOURCE));
   }
 
   std::string Export(const std::string& sublayer) const {

@@ -7,9 +7,11 @@ anywhere), and checks the times, loads, limits and costs that the tables state. 
 with status 1, or ends with status 0.
 
     check_vrp.py STREETS.gpkg ORDERS.csv ROUTES.csv VISITS.csv --depots DEPOTS.csv [--breaks BREAKS.csv]
+                 [--pairs ORDERPAIRS.csv] [--order-specialties OS.csv] [--route-specialties RS.csv]
                  [--time-units Minutes] [--distance-units Miles]
 
 A break lies on the leg between the stops around it: the parts of that leg before and after it add up to the leg.
+The load of a route that renews on its way is not checked.
 """
 
 import argparse
@@ -142,7 +144,7 @@ class Check:
             self.problems.append(text)
 
 
-def check(streets, orders, routes, visits, breaks, time_units, distance_units):
+def check(streets, orders, routes, visits, breaks, time_units, distance_units, paired_deliveries=frozenset()):
     found = Check()
     seconds = SECONDS[time_units]
     meters_per_unit = METERS[distance_units]
@@ -176,7 +178,7 @@ def check(streets, orders, routes, visits, breaks, time_units, distance_units):
                      f"route {name} does not number its stops 1, 2, ...")
         found.expect(stops[0][0] == "visit" and stops[-1][0] == "visit", f"route {name} does not start and end at depots")
         travel = distance = wait = service = 0.0
-        load = 0.0
+        load = peak = start_load = 0.0
         previous = None
         previous_depart = None
         # The parts of the leg driven so far, when breaks split it.
@@ -222,7 +224,12 @@ def check(streets, orders, routes, visits, breaks, time_units, distance_units):
             found.expect(abs((depart - arrive).total_seconds() - 60 * (stop_wait + stop_service)) < 1,
                          f"route {name} stop {stop['Sequence']}: its departure is not its arrival, wait and service")
             if kind == "order":
-                load += number(stop, "DeliveryQuantity_1", 0)
+                # Goods for the depot ride from their pickup on; goods from it ride until their delivery, except a
+                # paired delivery, which brings what its pickup took on.
+                if stop["Name"] not in paired_deliveries:
+                    start_load += number(stop, "DeliveryQuantity_1", 0)
+                load += number(stop, "PickupQuantity_1", 0) - number(stop, "DeliveryQuantity_1", 0)
+                peak = max(peak, load)
                 begins = moment(stop, "ArriveTime") + datetime.timedelta(minutes=stop_wait)
                 start = window_bound(stop, "TimeWindowStart", begins)
                 end = window_bound(stop, "TimeWindowEnd", begins)
@@ -237,8 +244,10 @@ def check(streets, orders, routes, visits, breaks, time_units, distance_units):
             if kind != "break":
                 previous = here
         capacity = number(route, "Capacity_1")
-        if capacity is not None:
-            found.expect(load <= capacity + 1e-9, f"route {name} carries {load} of a capacity of {capacity}")
+        renews = any(kind == "visit" and stop.get("VisitType") == "3" for kind, stop in stops)
+        most = start_load + peak
+        if capacity is not None and not renews:
+            found.expect(most <= capacity + 1e-9, f"route {name} carries {most} of a capacity of {capacity}")
         orders_on = sum(1 for kind, _ in stops if kind == "order")
         found.expect(orders_on == int(number(route, "OrderCount", -1)), f"route {name} counts {route['OrderCount']} "
                                                                         f"orders but serves {orders_on}")
@@ -264,6 +273,38 @@ def check(streets, orders, routes, visits, breaks, time_units, distance_units):
     return found.problems, checked_routes
 
 
+def check_pairs_and_specialties(orders, pairs, order_specialties, route_specialties, time_units):
+    """The two orders of a pair ride together, the first before the second, within the transit time; a route has
+    every specialty of its orders."""
+    found = Check()
+    by_name = {order["Name"]: order for order in orders}
+    minutes_per_unit = SECONDS[time_units] / 60
+    for pair in pairs:
+        first, second = by_name.get(pair["FirstOrderName"]), by_name.get(pair["SecondOrderName"])
+        if not first or not second:
+            continue
+        if not first["RouteName"] or not second["RouteName"]:
+            found.expect(not first["RouteName"] and not second["RouteName"],
+                         f"only one order of the pair {first['Name']}, {second['Name']} is routed")
+            continue
+        found.expect(first["RouteName"] == second["RouteName"], f"the pair {first['Name']}, {second['Name']} is split")
+        found.expect(int(first["Sequence"]) < int(second["Sequence"]), f"{second['Name']} is delivered before pickup")
+        limit = number(pair, "MaxTransitTime")
+        if limit is not None:
+            transit = (moment(second, "ArriveTimeUTC") - moment(first, "DepartTimeUTC")).total_seconds() / 60
+            found.expect(transit <= limit * minutes_per_unit + 1e-6, f"the pair {first['Name']}, {second['Name']} "
+                                                                     f"takes {transit} minutes")
+    has = defaultdict(set)
+    for row in route_specialties:
+        has[row["RouteName"].upper()].add(row["SpecialtyName"].upper())
+    for row in order_specialties:
+        order = by_name.get(row["OrderName"])
+        if order and order["RouteName"]:
+            found.expect(row["SpecialtyName"].upper() in has[order["RouteName"].upper()],
+                         f"order {order['Name']} needs {row['SpecialtyName']}, which {order['RouteName']} lacks")
+    return found.problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("streets")
@@ -272,6 +313,9 @@ def main():
     parser.add_argument("visits")
     parser.add_argument("--depots", help="the exported Depots, for where the visits lie")
     parser.add_argument("--breaks", help="the exported Breaks")
+    parser.add_argument("--pairs", help="the exported Order Pairs")
+    parser.add_argument("--order-specialties", help="the exported Order Specialties")
+    parser.add_argument("--route-specialties", help="the exported Route Specialties")
     parser.add_argument("--time-units", default="Minutes", choices=SECONDS)
     parser.add_argument("--distance-units", default="Miles", choices=METERS)
     arguments = parser.parse_args()
@@ -285,7 +329,12 @@ def main():
     for visit in visits:
         visit["_place"] = depots[visit["DepotName"]]
     breaks = read_csv(arguments.breaks) if arguments.breaks else []
-    problems, checked = check(streets, orders, routes, visits, breaks, arguments.time_units, arguments.distance_units)
+    optional = lambda path: read_csv(path) if path else []
+    pairs = optional(arguments.pairs)
+    problems, checked = check(streets, orders, routes, visits, breaks, arguments.time_units, arguments.distance_units,
+                              frozenset(pair["SecondOrderName"] for pair in pairs))
+    problems += check_pairs_and_specialties(orders, pairs, optional(arguments.order_specialties),
+                                            optional(arguments.route_specialties), arguments.time_units)
     for problem in problems:
         print(problem)
     print(f"checked {checked} routes and {len(orders)} orders: {len(problems)} problems")

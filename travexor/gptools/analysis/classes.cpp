@@ -26,6 +26,7 @@ std::vector<ClassEntry> AnalysisToolClasses() {
       Creatable<GPRZCreateClosestFacLayer>(),
       Creatable<GPRZCreateDistanceMatrixLayer>(),
       Creatable<GPRZCreateLocationAllocationLayer>(),
+      Creatable<GPRZCreateVehicleRoutingProblemLayer>(),
       Creatable<GPRZSolve>(),
       Creatable<GPRZDeleteNetworkAnalysisLayerFunction>(),
   };

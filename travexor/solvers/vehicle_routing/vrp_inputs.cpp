@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "platform/geometry/geometry.h"
 #include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/random_access_cursor.h"
@@ -539,18 +540,6 @@ void OrderPreassignedStops(Reading& reading) {
   }
 }
 
-/// Classes whose rows this solver does not read yet: a solve that has any fails rather than ignore them.
-void RefuseUnreadClasses(SolveSession& session) {
-  constexpr std::pair<std::wstring_view, std::wstring_view> kUnread[] = {
-      {kRouteZonesClass, L"route zones"},
-      {kRouteRenewalsClass, L"route renewals"},
-  };
-  for (const auto& [class_name, component] : kUnread) {
-    const Ref<Table> table = GetContextClassTable(&session.context(), class_name);
-    if (table && table->RowCount() > 0) NotAvailable(component);
-  }
-}
-
 /// The rows of a class that names other rows, with the reader of each.
 template <class Body>
 void ForEachRow(Reading& reading, std::wstring_view class_name, Body body) {
@@ -673,6 +662,40 @@ void AddBreaks(Reading& reading) {
   }
 }
 
+/// Depots where a route unloads and reloads on its way, each once for a route.
+void AddRenewals(Reading& reading) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  ForEachRow(reading, kRouteRenewalsClass, [&](RowReader& reader) {
+    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
+    if (!route) return reader.RefuseField(kRouteNameField);
+    const DepotInput* depot = inputs.FindDepot(reader.Text(L"DepotName"));
+    if (!depot) return reader.RefuseField(L"DepotName");
+    const double service = reader.Duration(L"ServiceTime", reading.SecondsPerField()).value_or(0);
+    const VRP::Status added = problem.find_route(route->object_id)
+                                  ->add_renewal(problem.depots().at(depot->object_id), reading.clock.Duration(service));
+    if (added != VRP::Status::kOk) return reader.RefuseField(L"DepotName");
+    inputs.renewal_rows[{route->object_id, depot->object_id}] = static_cast<int32_t>(reader.row().Id());
+  });
+}
+
+/// A route has at most one zone.
+void AddRouteZones(Reading& reading) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  ForEachRow(reading, kRouteZonesClass, [&](RowReader& reader) {
+    const RouteInput* route = inputs.FindRoute(reader.Text(kRouteNameField));
+    if (!route) return reader.RefuseField(kRouteNameField);
+    const Ref<Geometry> shape = reader.row().Shape();
+    if (!shape || shape->IsEmpty()) return reader.RefuseField(L"Shape");
+    VRP::Route& engine_route = *problem.find_route(route->object_id);
+    if (engine_route.zone) return reader.RefuseField(kRouteNameField);
+    const bool hard = reader.Number(L"IsHardZone").value_or(1) != 0;
+    inputs.zones.push_back(std::make_unique<RouteZone>(*shape, hard, problem.distance_calc()));
+    engine_route.zone = inputs.zones.back().get();
+  });
+}
+
 /// A pickup and the delivery of the same goods on the same route, within a transit time.
 void AddOrderPairs(Reading& reading) {
   Inputs& inputs = reading.inputs;
@@ -738,7 +761,6 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   inputs.orders_table = session.GetInputClass(kOrdersClass);
   inputs.depots_table = session.GetInputClass(kDepotsClass);
   inputs.routes_table = session.GetInputClass(kRoutesClass);
-  RefuseUnreadClasses(session);
   Reading reading{session, settings, clock, inputs};
   const std::vector<PendingDepot> depots = ReadDepots(reading);
   const std::vector<PendingRoute> routes = ReadRoutes(reading);
@@ -771,6 +793,8 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddSpecialties(reading);
   AddOrderPairs(reading);
   AddBreaks(reading);
+  AddRouteZones(reading);
+  AddRenewals(reading);
   OrderPreassignedStops(reading);
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   return inputs;

@@ -9,6 +9,7 @@
 
 #include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
+#include "travexor/solvers/vehicle_routing/route_zone.h"
 #include "travexor/solvers/vehicle_routing/vrp_clock.h"
 #include "travexor/solvers/vehicle_routing/vrp_cost_matrix.h"
 #include "travexor/solvers/vehicle_routing/vrp_settings.h"
@@ -63,6 +64,9 @@ struct Inputs {
 
   std::unique_ptr<InternalCostMatrix> matrix;
   std::vector<std::unique_ptr<DelayedImpedance>> route_costs;
+  std::vector<std::unique_ptr<RouteZone>> zones;
+  /// The RouteRenewals row of each route and depot.
+  std::map<std::pair<int32_t, int32_t>, int32_t> renewal_rows;
   std::unique_ptr<VRP::Problem> problem;
 
   const DepotInput* FindDepot(const std::wstring& name) const;

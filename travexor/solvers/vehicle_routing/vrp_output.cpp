@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 
+#include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
 #include "platform/store/insert_cursor.h"
 #include "travexor/schema/class_names.h"
@@ -74,6 +75,7 @@ class RouteCopy {
   void WriteOrder(const VRP::Stop_export& stop, const RouteInput& route);
   int32_t WriteVisit(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot);
   void WriteBreak(const VRP::Stop_export& stop, const RouteInput& route);
+  void NoteRenewal(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot);
   void AddPathStop(const VRP::Stop_export& stop, const RouteInput& route, std::wstring_view class_name,
                    int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last);
   void WriteTotals(const VRP::Route_export& route, Row& row, const LocationRecord* start, const LocationRecord* end);
@@ -89,6 +91,8 @@ class RouteCopy {
   Timing timing_;
   double order_service_ = 0;
   double break_service_ = 0;
+  double renewal_service_ = 0;
+  int32_t renewal_count_ = 0;
   std::vector<Vertex> line_;
 };
 
@@ -158,6 +162,19 @@ void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& rout
   if (path_sequence_ == 1) paths_->StartRoute(route.name, clock_.ToUtcDate(stop.service_start), route.object_id);
 }
 
+/// The renewal's row lists the sequences of its visits, separated by blanks.
+void RouteCopy::NoteRenewal(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot) {
+  ++renewal_count_;
+  renewal_service_ += clock_.ToField(stop.service_time);
+  const auto found = inputs_.renewal_rows.find({route.object_id, depot.object_id});
+  if (found == inputs_.renewal_rows.end()) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  const Ref<Row> row = session_.GetInputClass(kRouteRenewalsClass)->GetRow(found->second);
+  const int field = row->FindField(L"Sequences");
+  const std::wstring before(Trim(row->Text(field)));
+  row->Set(field, before.empty() ? std::to_wstring(stop.sequence) : before + L" " + std::to_wstring(stop.sequence));
+  row->Store();
+}
+
 void RouteCopy::WriteBreak(const VRP::Stop_export& stop, const RouteInput& route) {
   const Ref<Table> breaks = session_.GetInputClass(kBreaksClass);
   const Ref<Row> row = breaks->GetRow(stop.id);
@@ -217,8 +234,8 @@ void RouteCopy::WriteTotals(const VRP::Route_export& route, Row& row, const Loca
   writer.Put(L"TotalDistance", route.distance * meters_to_field_);
   writer.Put(L"TotalWaitTime", clock_.ToField(route.wait_time));
   writer.Put(L"TotalViolationTime", clock_.ToField(route.violation_time));
-  writer.Put(L"RenewalCount", 0);
-  writer.Put(L"TotalRenewalServiceTime", 0.0);
+  writer.Put(L"RenewalCount", renewal_count_);
+  writer.Put(L"TotalRenewalServiceTime", renewal_service_);
   const VRP::Stop_export& first = route.stops.front();
   const VRP::Stop_export& last = route.stops.back();
   const double start_utc = clock_.ToUtcDate(first.service_start);
@@ -245,6 +262,8 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
   timing_ = {};
   order_service_ = 0;
   break_service_ = 0;
+  renewal_service_ = 0;
+  renewal_count_ = 0;
   path_sequence_ = 0;
   line_.clear();
   const LocationRecord* first_place = nullptr;
@@ -266,6 +285,7 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
       case VRP::Stop_kind::kRenewal:
         if (const DepotInput* depot = inputs_.DepotById(stop.id)) {
           const int32_t visit = WriteVisit(stop, *input, *depot);
+          if (stop.kind == VRP::Stop_kind::kRenewal) NoteRenewal(stop, *input, *depot);
           last_place = &depot->location;
           AddPathStop(stop, *input, kDepotsClass, depot->object_id, depot->name, StopRole::kDepotVisit, visit, last);
         }
@@ -321,6 +341,15 @@ uint32_t ViolatedConstraintMask(VRP::Violation_flags flags) {
 CopyBackCounts CopyBack(SolveSession& session, const VRPSettings& settings, const Clock& clock, const Inputs& inputs,
                         const VRP::Solution& solution, InternalRoutes* paths) {
   CopyBackCounts counts;
+  // Sequences of renewals are what this solve finds, not what an earlier one did.
+  if (!inputs.renewal_rows.empty()) {
+    const Ref<Table> renewals = session.GetInputClass(kRouteRenewalsClass);
+    for (const auto& [key, id] : inputs.renewal_rows) {
+      const Ref<Row> row = renewals->GetRow(id);
+      row->SetNull(row->FindField(L"Sequences"));
+      row->Store();
+    }
+  }
   const VRP::Routes_export routes = solution.export_routes();
   RouteCopy copy(session, settings, clock, inputs, paths);
   for (const VRP::Route_export& route : routes.routes) copy.Write(route, counts);

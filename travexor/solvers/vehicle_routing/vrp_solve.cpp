@@ -6,6 +6,7 @@
 
 #include "platform/framework/files.h"
 #include "travexor/context/context_helper.h"
+#include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/definition/time_settings.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
@@ -65,6 +66,8 @@ void SetObjective(SolveSession& session, const VRPSettings& settings, VRP::Probl
   problem.FinalizeProblem();
   const double seed_points = session.tuning().GetSolverSettingDouble(settings_key::kVRPSolver, L"VrpRSPPenaltyFactor",
                                                                      kDefaultSeedPointPenalty);
+  if (settings.spatially_cluster && problem.has_zones())
+    session.messages().AddWarning(Message::VRPClusteringWithZones(std::wstring(kRouteZonesClass)));
   const bool clusters = settings.spatially_cluster && !problem.has_zones();
   const VRP::Objective_weights weights{.spatial_clustering = clusters,
                                        .violation_weight = settings.time_window_penalty,

@@ -18,6 +18,10 @@ using Matrix = IRZODCostMatrixSolver;
 using Allocation = IRZLocationAllocationSolver;
 using Area = IRZServiceAreaSolver;
 
+/// The interface that a getter belongs to.
+template <class I, class T>
+std::type_identity<I> ClassOf(HRESULT (I::*)(T*));
+
 constexpr wchar_t kSixInTheMorning[] = L"2026-03-14T06:00";
 constexpr double kThatTime = 46095.25;
 
@@ -135,6 +139,45 @@ TEST_F(MakeLayerTools, AnOlderLocationAllocationLayerKeepsItsKeywords) {
   EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kStartTime);
 }
 
+TEST_F(MakeLayerTools, AVehicleRoutingLayerKeepsItsUnitsDateAndKeywords) {
+  using Fleet = IRZVRPSolver;
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeVehicleRoutingProblemAnalysisLayer", {{L"time_units", L"Hours"},
+                                                                        {L"distance_units", L"Kilometers"},
+                                                                        {L"default_date", kSixInTheMorning},
+                                                                        {L"time_zone_for_time_fields", L"utc"},
+                                                                        {L"line_shape", L"STRAIGHT_LINES"},
+                                                                        {L"time_window_factor", L"Low"},
+                                                                        {L"excess_transit_factor", L"High"},
+                                                                        {L"spatial_clustering", L"NO_CLUSTER"}}));
+  EXPECT_EQ(Saved(&Fleet::get_TimeFieldUnits), Units::kHours);
+  EXPECT_EQ(Saved(&Fleet::get_DistanceFieldUnits), Units::kKilometers);
+  EXPECT_EQ(Saved(&Fleet::get_DefaultDate), std::floor(Variant(kSixInTheMorning).ToDate().days));
+  EXPECT_TRUE(Saved(&Time::get_InputDateTimeFieldsAreUTC));
+  EXPECT_EQ(Saved(&Fleet::get_OutputLines), OutputLineType::kStraight);
+  EXPECT_EQ(Saved(&Fleet::get_TimeWindowViolationPenaltyFactor), 0.0);
+  EXPECT_EQ(Saved(&Fleet::get_ExcessTransitTimePenaltyFactor), 10.0);
+  EXPECT_FALSE(Saved(&Fleet::get_SpatiallyClusterOrders));
+  EXPECT_EQ(Saved(&Common::get_ImpedanceAttributeName), L"Minutes");
+  EXPECT_THAT(*Saved(&Common::get_AccumulateAttributeNames), ElementsAre(L"Meters"));
+
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeVehicleRoutingProblemLayer",
+                            {{L"time_impedance", L"Minutes"},
+                             {L"distance_impedance", L"Meters"},
+                             {L"time_units", L"Seconds"},
+                             {L"output_path_shape", L"NO_LINES"}},
+                            L"Older"));
+  const auto older = [&](auto getter) {
+    using Interface = typename decltype(ClassOf(getter))::type;
+    return Get(Require<Interface>(Get(Reopen(L"Older"), &IRZContextSource::get_Definition).solver), getter);
+  };
+  EXPECT_EQ(older(&Fleet::get_TimeFieldUnits), Units::kSeconds);
+  EXPECT_EQ(older(&Fleet::get_OutputLines), OutputLineType::kNone);
+  EXPECT_EQ(older(&Common::get_ImpedanceAttributeName), L"Minutes");
+  EXPECT_THAT(*older(&Common::get_AccumulateAttributeNames), ElementsAre(L"Meters"));
+  EXPECT_THAT(MakeLayer(L"MakeVehicleRoutingProblemLayer", {{L"time_impedance", L"Meters"}}, L"Wrong").Codes(),
+              ElementsAre(800));
+}
+
 TEST_F(MakeLayerTools, AnOlderRouteLayerKeepsItsAttributesAndKeywords) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeRouteLayer", {{L"find_best_order", L"FIND_BEST_ORDER"},
                                                 {L"ordering_type", L"PRESERVE_FIRST"},
@@ -180,6 +223,25 @@ TEST_F(MakeLayerTools, AnOlderClosestFacilityLayerTakesATimeAsItsStart) {
   EXPECT_EQ(Saved(&Closest::get_DefaultTargetFacilityCount), 2);
   EXPECT_EQ(Saved(&Closest::get_OutputLines), OutputLineType::kStraight);
   EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kStartTime);
+}
+
+TEST_F(MakeLayerTools, AServiceAreaLayerProposesCutoffsInTheUnitOfItsTravelMode) {
+  const std::tuple<std::wstring, std::wstring, std::wstring> cases[] = {{L"Driving Time", L"5;10;15", L"T"},
+                                                                        {L"Driving Distance", L"1000;2000;5000", L"D"}};
+  for (const auto& [mode, cutoffs, name] : cases) {
+    const ToolOutcome made = MakeLayer(L"MakeServiceAreaAnalysisLayer", {{L"travel_mode", mode}}, name);
+    ASSERT_TRUE(made.succeeded) << made.Log();
+    EXPECT_EQ(made.Text(L"cutoffs"), cutoffs) << ToUtf8(mode);
+    // Only one source of edges: nothing to choose among.
+    EXPECT_FALSE(made.parameters.Find(L"exclude_sources_from_polygon_generation")->enabled);
+  }
+  const ToolOutcome typed =
+      MakeLayer(L"MakeServiceAreaAnalysisLayer", {{L"travel_mode", L"Driving Distance"}, {L"cutoffs", L"7"}}, L"C");
+  ASSERT_TRUE(typed.succeeded) << typed.Log();
+  EXPECT_EQ(typed.Text(L"cutoffs"), L"7");
+  const ToolOutcome lines = MakeLayer(L"MakeServiceAreaAnalysisLayer", {{L"output_type", L"LINES"}}, L"L");
+  EXPECT_FALSE(lines.parameters.Find(L"polygon_detail")->enabled);
+  EXPECT_FALSE(lines.parameters.Find(L"geometry_at_overlaps")->domain.Find(L"DISSOLVE"));
 }
 
 TEST_F(MakeLayerTools, AnOlderServiceAreaLayerTakesItsBreaksFromTheImpedanceUnlessGiven) {

@@ -103,6 +103,24 @@ TEST(VRPSolver, TakesABreakWithinItsWindow) {
   EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1, -1));
 }
 
+TEST(VRPSolver, ASmallVanServesAStreetByRenewingOnItsWay) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 2);
+  fleet.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Home"}, {L"ServiceTime", 5.0}});
+  for (int solve = 0; solve < 2; ++solve) {
+    ASSERT_OK(fleet.Solve());
+    EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1, -1));
+    EXPECT_THAT(fleet.Column<int32_t>(L"DepotVisits", L"VisitType"), testing::UnorderedElementsAre(1, 3, 2));
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"RenewalCount"), AreNear({1}));
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalRenewalServiceTime"), AreNear({5}));
+    // Two there and back, and two more: 2 + 2 + 4 + 4 minutes of driving.
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({12}));
+    const std::vector<std::wstring> sequences = fleet.Column<std::wstring>(L"RouteRenewals", L"Sequences");
+    ASSERT_EQ(sequences.size(), 1u);
+    EXPECT_EQ(sequences.front().find(L' '), std::wstring::npos) << "one visit, listed once";
+  }
+}
+
 TEST(VRPSolver, BreaksAreRefusedOutOfOrder) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10);
@@ -158,6 +176,24 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
          f.table(L"RouteSpecialties")->Insert({{L"RouteName", L"Van"}, {L"SpecialtyName", L"Crane"}});
        },
        6},
+      {"hard zone", "BCE",
+       [](Fleet& f) {
+         f.Van(L"Van", 10);
+         const Vertex a = Town().Point('A')->Position();
+         const Vertex d = Town().Point('D')->Position();
+         const Vertex e = Town().Point('E')->Position();
+         const double x = (d.x + e.x) / 2;
+         const double margin = (e.x - d.x) / 2;
+         f.table(L"RouteZones")
+             ->Insert({{L"Shape", MakePolygon({{a.x - margin, a.y - margin},
+                                               {x, a.y - margin},
+                                               {x, a.y + margin},
+                                               {a.x - margin, a.y + margin},
+                                               {a.x - margin, a.y - margin}},
+                                              Town().Point('A')->GetSpatialReference())},
+                       {L"RouteName", L"Van"}});
+       },
+       7},
       {"pair that cannot make its transit time", "BCD",
        [](Fleet& f) {
          f.Van(L"Van", 10);
@@ -227,16 +263,24 @@ TEST(VRPSolver, ABadValueFailsTheSolveAfterEveryRowIsRead) {
   EXPECT_EQ(fleet.CountMessages(L"names the depot \"Nowhere\""), 1);
 }
 
-TEST(VRPSolver, ClassesThatItDoesNotReadYetAreNotIgnored) {
+TEST(VRPSolver, StopsWithoutUTurnsAreNotAvailableYet) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10);
-  fleet.table(L"RouteZones")->Insert({{L"RouteName", L"Van"}});
+  fleet.Edit(L"Orders", 1, {{L"CurbApproach", 3}});
   EXPECT_EQ(fleet.Solve(), E_NOTIMPL);
+}
 
-  Fleet no_u_turns("B");
-  no_u_turns.Van(L"Van", 10);
-  no_u_turns.Edit(L"Orders", 1, {{L"CurbApproach", 3}});
-  EXPECT_EQ(no_u_turns.Solve(), E_NOTIMPL);
+TEST(VRPSolver, TheEngineLibraryOfTheInstallationSolvesWhenAnEngineIsNamed) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  fleet.Override(L"VrpEngine", L"MediumDensity");
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({8}));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"OrderCount"), AreNear({4}));
+
+  // A name that VrpEngines.json does not list.
+  fleet.Override(L"VrpEngine", L"mediumdensity");
+  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D5));
 }
 
 TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {

@@ -127,6 +127,47 @@ void GPRZMakeServiceAreaAnalysisLayer::ConfigureLayer(gp::Parameters& parameters
   CheckSetting(parameters[kOutputType], solver->put_IncludeSourceInformationOnLines(true));
 }
 
+void GPRZMakeServiceAreaAnalysisLayer::UpdateOwnParameters(gp::Parameters& parameters,
+                                                           const NetworkDescription* network) {
+  if (!network) return;
+  const std::wstring source = parameters[kNetwork].Text();
+  const std::wstring mode = parameters[kTravelMode].Text();
+  const bool new_network = source != network_seen_;
+  const bool new_mode = mode != travel_mode_seen_;
+  network_seen_ = source;
+  travel_mode_seen_ = mode;
+
+  // Cutoffs that the user has not typed follow the impedance of the travel mode, which the solver has taken.
+  gp::Parameter& cutoffs = parameters[kCutoffs];
+  if (!cutoffs.altered && (cutoffs.IsEmpty() || new_network || new_mode)) {
+    const std::wstring impedance =
+        Get(SolverAs<IRZSolverDefinition>(), &IRZSolverDefinition::get_ImpedanceAttributeName);
+    std::vector<std::wstring>& values = cutoffs.List();
+    values.clear();
+    for (const std::wstring& item : Split(Trim(DefaultBreakValues(*network, impedance)), L' ')) {
+      if (!item.empty()) values.push_back(item);
+    }
+  }
+
+  const bool lines_only = parameters[kOutputType].Text() == L"LINES";
+  parameters[kPolygonDetail].enabled = !lines_only;
+  parameters[kGeometryAtOverlaps].enabled = true;
+  parameters[kGeometryAtCutoffs].enabled = !lines_only;
+  parameters[kTrimDistance].enabled = !lines_only;
+  parameters[kGeometryAtOverlaps].domain =
+      lines_only ? gp::Keywords({L"OVERLAP", L"SPLIT"}) : gp::Keywords({L"OVERLAP", L"DISSOLVE", L"SPLIT"});
+  parameters[kAccumulate].enabled = parameters[kOutputType].Text() != L"POLYGONS";
+
+  gp::Parameter& excluded = parameters[kExcludedSources];
+  if (new_network) {
+    excluded.domain.keywords.clear();
+    for (const NetworkSource& edges : network->schema().sources) {
+      if (edges.type == NetworkSourceType::kEdgeFeature) excluded.domain.keywords.push_back(edges.name);
+    }
+  }
+  excluded.enabled = !lines_only && excluded.domain.keywords.size() >= 2;
+}
+
 void GPRZMakeServiceAreaAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {
   gp::Parameter& cutoffs = parameters[kCutoffs];
   for (const double value : Cutoffs(cutoffs)) {

@@ -27,13 +27,21 @@ class GPRZMakeServiceAreaAnalysisLayer final : public TravelModeLayerTool {
     kGeometryAtCutoffs,
     kTrimDistance,
     kExcludedSources,
+    kAccumulate,
   };
 
   std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const override {
     return TimeOfDayUsage::kStartTime;
   }
   void ConfigureLayer(gp::Parameters& parameters) override;
+  /// Proposes cutoffs in the unit of the impedance, offers the network's edge sources to exclude, and opens the
+  /// options that the output type uses.
+  void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
+
+  /// The network and travel mode that the cutoffs and the excluded sources were last proposed for.
+  std::wstring network_seen_;
+  std::wstring travel_mode_seen_;
 };
 
 /// MakeServiceAreaLayer, the older tool: the impedance and the polygon and line settings one by one.

@@ -1,9 +1,12 @@
 #include "travexor/gptools/analysis/make_layer/vrp_layer_tool.h"
 
+#include "platform/framework/arrays.h"
+
 #include "travexor/gptools/analysis/editing/messages.h"
 #include "travexor/gptools/analysis/make_layer/layer_settings.h"
 #include "travexor/gptools/analysis/messages.h"
 #include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/network_defaults.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/framework/standard_parameters.h"
 #include "travexor/gptools/helpers/solver_keywords.h"
@@ -37,6 +40,13 @@ template <class Value, size_t N, class Put>
 void ApplyKeyword(gp::Parameter& parameter, const Keyword<Value> (&keywords)[N], Put put) {
   if (parameter.IsEmpty()) return;
   CheckSetting(parameter, put(RequireChoice(parameter, keywords)));
+}
+
+/// A default date is a weekday code or a date from 1970 to 9999.
+void CheckDefaultDate(gp::Parameter& date) {
+  if (const std::optional<OleDate> day = date.Date(); day && !date.IsEmpty()) {
+    if (ClassifyTimeValue(std::floor(day->days)) != TimeRange::kUsable) date.SetError(gp::msg::kDateOutOfRange);
+  }
 }
 
 }  // namespace
@@ -93,10 +103,75 @@ void GPRZMakeVehicleRoutingProblemAnalysisLayer::ConfigureLayer(gp::Parameters& 
 }
 
 void GPRZMakeVehicleRoutingProblemAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {
-  gp::Parameter& date = parameters[kDefaultDate];
-  if (const std::optional<OleDate> day = date.Date(); day && !date.IsEmpty()) {
-    if (ClassifyTimeValue(std::floor(day->days)) != TimeRange::kUsable) date.SetError(gp::msg::kDateOutOfRange);
+  CheckDefaultDate(parameters[kDefaultDate]);
+}
+
+gp::Parameters GPRZCreateVehicleRoutingProblemLayer::ParameterInfo() const {
+  const auto attribute = [](std::wstring_view name, std::wstring_view display_name, gp::Usage usage) {
+    return gp::Parameter{name, display_name, gp::StringType(), usage, {}, gp::Keywords({})};
+  };
+  return {
+      MakeInNetworkDatasetParameter(),
+      MakeOutNetworkAnalysisLayerNameParameter(),
+      attribute(L"time_impedance", Message::TimeImpedanceParameter, gp::kRequired),
+      attribute(L"distance_impedance", Message::DistanceImpedanceParameter, gp::kOptional),
+      MakeTimeUnitsParameter(gp::kOptional),
+      MakeDistanceUnitsParameter(gp::kOptional, false),
+      {L"default_date", Message::DefaultDateParameter, gp::DateType(), gp::kOptional},
+      {L"capacity_count", Message::CapacityCountParameter, gp::LongType(), gp::kOptional},
+      MakeTimeWindowFactorParameter(),
+      MakeExcessTransitFactorParameter(),
+      UTurns(),
+      Restrictions(),
+      Hierarchy(),
+      HierarchyRanks(),
+      PathShape(true),
+      OutputLayer(),
+  };
+}
+
+void GPRZCreateVehicleRoutingProblemLayer::UpdateOwnParameters(gp::Parameters& parameters,
+                                                               const NetworkDescription* network) {
+  gp::Parameter& time = parameters[kTimeImpedance];
+  gp::Parameter& distance = parameters[kDistanceImpedance];
+  if (!network) {
+    for (gp::Parameter* names : {&time, &distance}) {
+      names->domain = {};
+      names->Clear();
+    }
+    return;
   }
+  time.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime);
+  distance.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance);
+}
+
+void GPRZCreateVehicleRoutingProblemLayer::ConfigureLayer(gp::Parameters& parameters) {
+  const auto solver = SolverAs<IRZVRPSolver>();
+  const auto definition = SolverAs<IRZSolverDefinition>();
+  gp::Parameter& time = parameters[kTimeImpedance];
+  if (!time.IsEmpty()) CheckSetting(time, definition->put_ImpedanceAttributeName(time.Text()));
+  gp::Parameter& distance = parameters[kDistanceImpedance];
+  const std::vector<std::wstring> accumulated =
+      distance.IsEmpty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{distance.Text()};
+  CheckSetting(distance, definition->put_AccumulateAttributeNames(Make<StringArray>(accumulated)));
+  ApplyKeyword(parameters[kTimeUnits], kTimeUnitKeywords,
+               [&](Units units) { return solver->put_TimeFieldUnits(units); });
+  ApplyKeyword(parameters[kDistanceUnits], kDistanceUnitKeywords,
+               [&](Units units) { return solver->put_DistanceFieldUnits(units); });
+  gp::Parameter& date = parameters[kDefaultDate];
+  if (const std::optional<OleDate> day = date.Date(); day && !date.IsEmpty())
+    CheckSetting(date, solver->put_DefaultDate(day->days));
+  ApplyKeyword(parameters[kTimeWindowFactor], kPenaltyFactorKeywords,
+               [&](double factor) { return solver->put_TimeWindowViolationPenaltyFactor(factor); });
+  ApplyKeyword(parameters[kExcessTransitFactor], kPenaltyFactorKeywords,
+               [&](double factor) { return solver->put_ExcessTransitTimePenaltyFactor(factor); });
+  CheckSetting(parameters[kPathShape], solver->put_OutputLines(RequirePathShape(parameters[kPathShape])));
+}
+
+void GPRZCreateVehicleRoutingProblemLayer::CheckOwnParameters(gp::Parameters& parameters) {
+  CheckDefaultDate(parameters[kDefaultDate]);
+  // The capacity dimensions follow the fields that the rows fill; the count that was once given is not used.
+  parameters[kCapacityCount].enabled = false;
 }
 
 }  // namespace kovu

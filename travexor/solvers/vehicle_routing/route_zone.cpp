@@ -1,0 +1,55 @@
+#include "travexor/solvers/vehicle_routing/route_zone.h"
+
+#include <algorithm>
+
+#include "platform/geometry/geometry.h"
+
+namespace kovu::vrp {
+namespace {
+
+/// The point of the segment ab nearest to p, in the plane of the coordinates.
+VRP::Point NearestOnSegment(VRP::Point p, VRP::Point a, VRP::Point b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+  return {a.x + t * dx, a.y + t * dy};
+}
+
+}  // namespace
+
+RouteZone::RouteZone(const Geometry& polygon, bool hard, const VRP::Distance_calc& distances)
+    : hard_(hard), distances_(distances) {
+  for (size_t part = 0; part < polygon.PartCount(); ++part) {
+    std::vector<VRP::Point>& ring = rings_.emplace_back();
+    for (const Vertex& vertex : polygon.Part(part)) ring.push_back({vertex.x, vertex.y});
+  }
+}
+
+bool RouteZone::Contains(VRP::Point point) const {
+  // Even-odd over all rings, so that holes are outside.
+  bool inside = false;
+  for (const std::vector<VRP::Point>& ring : rings_) {
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+      const VRP::Point a = ring[i];
+      const VRP::Point b = ring[j];
+      if ((a.y > point.y) != (b.y > point.y) && point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x)
+        inside = !inside;
+    }
+  }
+  return inside;
+}
+
+double RouteZone::penalty_at(VRP::Point point) const {
+  if (Contains(point)) return 0;
+  if (hard_) return VRP::kInfinity;
+  double nearest = VRP::kInfinity;
+  for (const std::vector<VRP::Point>& ring : rings_) {
+    for (size_t i = 1; i < ring.size(); ++i) {
+      nearest = std::min(nearest, distances_.distance(point, NearestOnSegment(point, ring[i - 1], ring[i])));
+    }
+  }
+  return nearest;
+}
+
+}  // namespace kovu::vrp

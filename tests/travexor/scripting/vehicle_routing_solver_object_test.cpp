@@ -1,5 +1,6 @@
 #include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
 #include "tests/travexor/scripting/scripting_project.h"
+#include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
 
 namespace kovu::test {
@@ -62,6 +63,12 @@ TEST_F(VehicleRoutingObject, SolvesSchemaTwoOnTheClassesAndKeepsEarlierResults) 
   ASSERT_OK(result->get_Count(kRoutesOut, &count));
   EXPECT_EQ(count, 1);
   EXPECT_EQ(Column(*result, kRoutesOut, L"TotalTime"), first);
+
+  // The solver keeps no cost matrix once its solve is over, so there are no path costs to give.
+  Ref<IGPRZPathCosts> costs;
+  EXPECT_EQ(result->get_PathCosts(&costs), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"Result is not available.");
+  EXPECT_FALSE(costs);
 }
 
 TEST_F(VehicleRoutingObject, GivesTheRowsOfTheLayerTools) {

@@ -1,10 +1,14 @@
 #include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
 
+#include "platform/network/network_dataset.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/interfaces/vrp_result.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/od/messages.h"
+#include "travexor/scripting/od/path_costs.h"
+#include "travexor/search/od_cost_matrix_result.h"
 
 namespace kovu {
 namespace {
@@ -110,7 +114,21 @@ HRESULT GPRZVehicleRoutingProblemSolverResult::get_PathCosts(Ref<IGPRZPathCosts>
   return Guard([&] {
     if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded))
       throw HrException(E_FAIL, Message::NoPathCostsAfterFailedSolve());
-    NotAvailable(L"path costs of vehicle routing results");
+    if (!matrix_) throw HrException(E_FAIL, Message::ResultNotAvailable());
+    const auto index = [&](const std::wstring& name) {
+      const std::vector<std::wstring>& names = matrix_->AttributeNames();
+      for (size_t i = 0; i < names.size(); ++i) {
+        if (!name.empty() && EqualsNoCase(names[i], name)) return static_cast<int32_t>(i);
+      }
+      return -1;
+    };
+    const auto dataset = As<NetworkDataset>(network());
+    const auto made = Make<GPRZPathCosts>();
+    made->Initialize(
+        matrix_,
+        {index(time_attribute()), time_attribute_units(), index(distance_attribute()), distance_attribute_units()},
+        dataset ? static_cast<int32_t>(dataset->BuildTime()) : 0);
+    *costs = made;
   });
 }
 
@@ -126,8 +144,18 @@ HRESULT GPRZVehicleRoutingProblemSolverResult::SaveRouteData(std::wstring_view p
   });
 }
 
+void GPRZVehicleRoutingProblemSolverResult::KeepCostMatrix() {
+  // The next solve of the context replaces its result: the costs are taken now, when the solve kept them.
+  Ref<IRZResult> solved;
+  if (!context() || Failed(context()->get_Result(&solved))) return;
+  const auto vrp = As<IRZVRPResult>(solved);
+  Ref<IRZResult> costs;
+  if (vrp && Succeeded(vrp->get_InternalODCostMatrixResult(&costs))) matrix_ = As<RZODCostMatrixResult>(costs);
+}
+
 HRESULT GPRZVehicleRoutingProblemSolverResult::OnSolveSucceeded() {
   return Guard([&] {
+    KeepCostMatrix();
     const Ref<Table> depots = outputs() && outputs()->Contains(L"Depots") ? outputs()->OpenTable(L"Depots") : nullptr;
     if (!depots) throw HrException(E_UNEXPECTED);
     const int name = depots->FindField(L"Name");

@@ -5,6 +5,8 @@
 
 namespace kovu {
 
+class RZODCostMatrixResult;
+
 /// What a vehicle routing solve gives a script. At schema 2 its outputs are the analysis classes and the direction
 /// tables; schema 1 speaks the service's outputs.
 class GPRZVehicleRoutingProblemSolverResult final
@@ -43,12 +45,15 @@ class GPRZVehicleRoutingProblemSolverResult final
  private:
   /// Throws unless the output belongs to the schema, or is one that schema 1 builds from the classes.
   void CheckOutput(int32_t output) const;
+  void KeepCostMatrix();
 
   int32_t schema_version_ = 1;
   bool populate_stop_shapes_ = false;
   bool allow_save_route_data_ = true;
   std::shared_ptr<const InputOidMap> order_oids_, depot_oids_, break_oids_;
   std::map<std::wstring, int32_t> depot_input_oids_;
+  /// The costs between the stops that the solve computed, taken when it ended; null when it gave none.
+  Ref<RZODCostMatrixResult> matrix_;
 };
 
 }  // namespace kovu

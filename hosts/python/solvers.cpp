@@ -16,6 +16,7 @@
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/analysis_objects.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/interfaces/scripting/fleet_objects.h"
 #include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/interfaces/scripting/od_cost_matrix_objects.h"
 #include "travexor/interfaces/scripting/path_costs.h"
@@ -213,12 +214,18 @@ class InsertCursor {
 /// What every solver object has; each kind's class adds its own.
 class SolverObject {
  public:
-  SolverObject(const Guid& class_id, const py::object& network) : solver_(Create<IGPRZSolver>(class_id)) {
+  /// `schema_version` for the analyses whose inputs come in more than one schema.
+  SolverObject(const Guid& class_id, const py::object& network, std::optional<int32_t> schema_version = std::nullopt)
+      : solver_(Create<IGPRZSolver>(class_id)) {
     inputs_ = Require<IGPRZAnalysisInputs>(solver_);
     const std::wstring path = py::isinstance<py::str>(network) ? network.cast<std::wstring>()
                                                                : network.attr("catalogPath").cast<std::wstring>();
     const Ref<NetworkDataset> dataset = OpenNetworkDataset(path);
-    Call(solver_->Initialize(dataset, nullptr, nullptr));
+    if (schema_version) {
+      Call(Require<IGPRZVersionedSolver>(solver_)->InitializeWithVersion(dataset, nullptr, *schema_version));
+    } else {
+      Call(solver_->Initialize(dataset, nullptr, nullptr));
+    }
   }
 
   template <class I>
@@ -278,12 +285,15 @@ template <const Guid& ClassId>
 class AnalysisSolver : public SolverObject {
  public:
   explicit AnalysisSolver(const py::object& network) : SolverObject(ClassId, network) {}
+  AnalysisSolver(const py::object& network, int32_t schema_version) : SolverObject(ClassId, network, schema_version) {}
 };
 using ODCostMatrix = AnalysisSolver<CLSID_GPRZODCostMatrixSolver>;
 using Route = AnalysisSolver<CLSID_GPRZRouteSolver>;
 using ClosestFacility = AnalysisSolver<CLSID_GPRZClosestFacilitySolver>;
 using LocationAllocation = AnalysisSolver<CLSID_GPRZLocationAllocationSolver>;
 using ServiceArea = AnalysisSolver<CLSID_GPRZServiceAreaSolver>;
+using VehicleRoutingProblem = AnalysisSolver<CLSID_GPRZVehicleRoutingProblemSolver>;
+using LastMileDelivery = AnalysisSolver<CLSID_GPRZLastMileDeliverySolver>;
 
 /// A read and write Python property of one getter and setter pair of an interface.
 template <class I, class T, HRESULT (I::*Getter)(T*), class Argument, HRESULT (I::*Setter)(Argument), class Type>
@@ -509,6 +519,80 @@ void AddSolvers(py::module_& module) {
   AddProperty<S, int32_t, &S::get_PolygonDetail, int32_t, &S::put_PolygonDetail>(area, "polygonDetail");
   AddProperty<S, int32_t, &S::get_TravelDirection, int32_t, &S::put_TravelDirection>(area, "travelDirection");
   AddProperty<S, double, &S::get_PolygonTrimDistance, double, &S::put_PolygonTrimDistance>(area, "polygonTrimDistance");
+
+  AddIntEnum(module, "VehicleRoutingProblemInputDataType",
+             {{"ORDERS", 100},
+              {"DEPOTS", 101},
+              {"ROUTES", 102},
+              {"BREAKS", 103},
+              {"ROUTE_ZONES", 104},
+              {"ROUTE_RENEWALS", 105},
+              {"ORDER_PAIRS", 106},
+              {"POINT_BARRIERS", 107},
+              {"LINE_BARRIERS", 108},
+              {"POLYGON_BARRIERS", 109},
+              {"ORDER_SPECIALTIES", 110},
+              {"ROUTE_SPECIALTIES", 111}});
+  AddIntEnum(module, "VehicleRoutingProblemOutputDataType",
+             {{"ORDERS", 100},
+              {"DEPOTS", 101},
+              {"DEPOT_VISITS", 102},
+              {"BREAKS", 103},
+              {"ROUTES", 104},
+              {"DIRECTION_POINTS", 105},
+              {"DIRECTION_LINES", 106}});
+  AddIntEnum(module, "PenaltyFactor", {{"LOW", 0}, {"MEDIUM", 1}, {"HIGH", 2}});
+  AddIntEnum(module, "TimeZoneUsage", {{"LOCAL_TIME_AT_LOCATIONS", 0}, {"UTC", 1}});
+  py::class_<VehicleRoutingProblem, SolverObject> vrp(
+      module, "VehicleRoutingProblem",
+      "Which vehicle serves which orders, in what order and when. The inputs and outputs are the analysis classes.");
+  // Scripts speak the classes' own fields: schema 2.
+  vrp.def(py::init<const py::object&, int32_t>(), py::arg("network"), py::arg("schema_version") = 2);
+  using V = IGPRZVehicleRoutingProblemSolver;
+  AddProperty<V, Variant, &V::get_DefaultDate, const Variant&, &V::put_DefaultDate>(vrp, "defaultDate");
+  AddProperty<V, int32_t, &V::get_ExcessTransitFactor, int32_t, &V::put_ExcessTransitFactor>(
+      vrp, "excessTransitTimeImportance");
+  AddProperty<V, int32_t, &V::get_TimeWindowFactor, int32_t, &V::put_TimeWindowFactor>(vrp,
+                                                                                       "timeWindowViolationImportance");
+  AddProperty<V, int32_t, &V::get_RouteShapeType, int32_t, &V::put_RouteShapeType>(vrp, "routeShapeType");
+  AddProperty<V, bool, &V::get_SpatiallyClusterRoutes, bool, &V::put_SpatiallyClusterRoutes>(vrp,
+                                                                                             "spatiallyClusterRoutes");
+  AddProperty<V, int32_t, &V::get_TimeZoneForTimeFields, int32_t, &V::put_TimeZoneForTimeFields>(
+      vrp, "timeZoneForTimeFields");
+  add_directions(vrp);
+
+  AddIntEnum(module, "LastMileDeliveryInputDataType",
+             {{"ORDERS", 200},
+              {"DEPOTS", 201},
+              {"ROUTES", 202},
+              {"ORDER_SPECIALTIES", 203},
+              {"ROUTE_SPECIALTIES", 204},
+              {"ZONES", 205},
+              {"POINT_BARRIERS", 206},
+              {"LINE_BARRIERS", 207},
+              {"POLYGON_BARRIERS", 208}});
+  AddIntEnum(module, "LastMileDeliveryOutputDataType",
+             {{"ORDERS", 250},
+              {"DEPOTS", 251},
+              {"DEPOT_VISITS", 252},
+              {"ROUTES", 253},
+              {"DIRECTION_POINTS", 254},
+              {"DIRECTION_LINES", 255}});
+  py::class_<LastMileDelivery, SolverObject> last_mile(
+      module, "LastMileDelivery", "Many small orders served from depots by routes that keep to their zones.");
+  last_mile.def(py::init<const py::object&>(), py::arg("network"));
+  using M = IGPRZLastMileDeliverySolver;
+  AddProperty<M, Variant, &M::get_EarliestRouteStartDate, const Variant&, &M::put_EarliestRouteStartDate>(
+      last_mile, "earliestRouteStartDate");
+  AddProperty<M, Variant, &M::get_EarliestRouteStartTime, const Variant&, &M::put_EarliestRouteStartTime>(
+      last_mile, "earliestRouteStartTime");
+  AddProperty<M, Variant, &M::get_MaxRouteTotalTime, const Variant&, &M::put_MaxRouteTotalTime>(last_mile,
+                                                                                                "maxRouteTotalTime");
+  AddProperty<M, int32_t, &M::get_SequenceGap, int32_t, &M::put_SequenceGap>(last_mile, "sequenceGap");
+  AddProperty<M, int32_t, &M::get_RouteShapeType, int32_t, &M::put_RouteShapeType>(last_mile, "routeShapeType");
+  AddProperty<M, int32_t, &M::get_TimeZoneForTimeFields, int32_t, &M::put_TimeZoneForTimeFields>(
+      last_mile, "timeZoneForTimeFields");
+  add_directions(last_mile);
 }
 
 }  // namespace kovu::python

@@ -15,8 +15,8 @@ EXAMPLES = os.environ.get("TRAVEXOR_EXAMPLES", os.path.join(os.path.dirname(__fi
 class ExamplesTest(unittest.TestCase):
     def test_every_example_is_covered(self):
         scripts = sorted(name for name in os.listdir(EXAMPLES) if name.endswith(".py"))
-        self.assertEqual(scripts, ["closest_facility.py", "location_allocation.py", "od_cost_matrix.py", "route.py",
-                                   "service_area.py"])
+        self.assertEqual(scripts, ["closest_facility.py", "last_mile_delivery.py", "location_allocation.py",
+                                   "od_cost_matrix.py", "route.py", "service_area.py", "vehicle_routing.py"])
 
     def run_example(self, name, *arguments):
         return subprocess.run([sys.executable, os.path.join(EXAMPLES, name), built_network("liechtenstein"),
@@ -44,6 +44,29 @@ class ExamplesTest(unittest.TestCase):
         lines = self.run_example("location_allocation.py", self.places({"P1", "P2", "P3"}),
                                  self.places({f"P{i}" for i in range(4, 20)}), "2")
         self.assertEqual(len(lines), 2)
+
+    def run_fleet_example(self, name):
+        """Two vans from P1 serve the places; every place is a depot too, so that P1 is one."""
+        places = built_network("liechtenstein").replace("/main/Streets_ND", "/Places")
+        return self.run_example(name, places, "P1", places, "2")
+
+    def assert_each_place_visited_once(self, visits):
+        names = [name for stops in visits for name in stops]
+        self.assertGreater(len(names), 0)
+        self.assertEqual(len(names), len(set(names)))
+        self.assertTrue(all(name.startswith("P") for name in names), names)
+
+    def test_vehicle_routing_prints_the_visits_of_each_van(self):
+        lines = self.run_fleet_example("vehicle_routing.py")
+        self.assertEqual([line.split(":")[0] for line in lines], ["Van 1", "Van 2"])
+        for line in lines:
+            self.assertGreater(float(line.split(":")[1].split()[0]), 0, line)
+        self.assert_each_place_visited_once([line.split(":")[2].split() for line in lines])
+
+    def test_last_mile_delivery_prints_the_visits_of_each_van(self):
+        lines = self.run_fleet_example("last_mile_delivery.py")
+        self.assertTrue(all(line.startswith("Van ") for line in lines), lines)
+        self.assert_each_place_visited_once([line.split(":")[1].split() for line in lines])
 
     def test_od_cost_matrix_writes_the_known_costs(self):
         network = built_network("liechtenstein")

@@ -1,0 +1,221 @@
+#include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
+#include "tests/travexor/scripting/scripting_project.h"
+#include "travexor/interfaces/scripting/path_costs.h"
+#include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
+
+namespace kovu::test {
+namespace {
+
+using Result = GPRZVehicleRoutingProblemSolverResult;
+using Texts = std::vector<std::wstring>;
+
+constexpr int32_t kOrders = 100, kDepots = 101, kRoutes = 102;
+constexpr int32_t kOrdersOut = 100, kDepotsOut = 101, kDepotVisitsOut = 102, kRoutesOut = 104;
+
+class VehicleRoutingObject : public ScriptingProject {
+ protected:
+  /// A van that starts and ends at the depot "AB".
+  Ref<Table> Vans(std::initializer_list<const wchar_t*> names) const {
+    const Ref<Workspace> memory = CreateMemoryWorkspace(L"Vans");
+    const Ref<Table> vans = memory->CreateTable({L"Vans",
+                                                 {{L"Name", FieldType::kString},
+                                                  {L"StartDepotName", FieldType::kString},
+                                                  {L"EndDepotName", FieldType::kString}}});
+    for (const wchar_t* name : names) {
+      vans->Insert({{L"Name", name}, {L"StartDepotName", L"AB"}, {L"EndDepotName", L"AB"}});
+    }
+    return vans;
+  }
+  Ref<GPRZVehicleRoutingProblemSolver> Script2(Units time = Units::kMinutes) const {
+    const auto object = Make<GPRZVehicleRoutingProblemSolver>();
+    Check(object->InitializeWithVersion(town_.network(), nullptr, 2));
+    Check(object->put_TimeUnits(time));
+    return object;
+  }
+
+  std::wstring depot_ = Places(L"Depot", {"AB"});
+  std::wstring orders_ = Places(L"Stops", {"BC", "EF", "DE"});
+};
+
+TEST_F(VehicleRoutingObject, SolvesSchemaTwoOnTheClassesAndKeepsEarlierResults) {
+  const auto object = Script2();
+  ASSERT_OK(object->Load(kDepots, OpenTable(depot_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kOrders, OpenTable(orders_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kRoutes, Vans({L"Van"}), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  int32_t count = 0;
+  ASSERT_OK(result->get_Count(kOrdersOut, &count));
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(Column(*result, kOrdersOut, L"RouteName"), (Texts{L"Van", L"Van", L"Van"}));
+  EXPECT_EQ(Column(*result, kDepotVisitsOut, L"VisitType"), (Texts{L"1", L"2"}));
+  ASSERT_OK(result->get_Count(kDepotsOut, &count));
+  EXPECT_EQ(count, 1);
+  const Texts first = Column(*result, kRoutesOut, L"TotalTime");
+
+  // A second van and a second solve leave the first result's routes as they were.
+  ASSERT_OK(object->Load(kRoutes, Vans({L"Spare"}), nullptr, true, kNoRowLimit));
+  const Ref<Result> second = Solve<Result>(*object);
+  ASSERT_TRUE(Get(second, &IGPRZSolverResult::get_SolveSucceeded));
+  ASSERT_OK(second->get_Count(kRoutesOut, &count));
+  EXPECT_EQ(count, 2);
+  ASSERT_OK(result->get_Count(kRoutesOut, &count));
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(Column(*result, kRoutesOut, L"TotalTime"), first);
+
+  // The solver keeps no cost matrix once its solve is over, so there are no path costs to give.
+  Ref<IGPRZPathCosts> costs;
+  EXPECT_EQ(result->get_PathCosts(&costs), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"Result is not available.");
+  EXPECT_FALSE(costs);
+}
+
+TEST_F(VehicleRoutingObject, GivesTheRowsOfTheLayerTools) {
+  const Ref<Table> vans = town_.workspace()->CreateTable({L"Vans",
+                                                          {{L"Name", FieldType::kString},
+                                                           {L"StartDepotName", FieldType::kString},
+                                                           {L"EndDepotName", FieldType::kString}}});
+  vans->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"AB"}, {L"EndDepotName", L"AB"}});
+  const std::wstring vans_path = town_.workspace()->Path() + L"/Vans";
+  MakeLayer(L"MakeVehicleRoutingProblemAnalysisLayer");
+  AddLocations(L"Depots", depot_);
+  AddLocations(L"Orders", orders_);
+  AddLocations(L"Routes", vans_path);
+  SolveLayer();
+
+  // The layer speaks miles.
+  const auto object = Script2();
+  ASSERT_OK(object->put_DistanceUnits(Units::kMiles));
+  ASSERT_OK(object->Load(kDepots, OpenTable(depot_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kOrders, OpenTable(orders_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kRoutes, OpenTable(vans_path), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  for (const std::wstring_view field : {L"Name", L"RouteName", L"Sequence", L"ArriveTime"}) {
+    EXPECT_EQ(Column(*result, kOrdersOut, field), LayerColumn(L"Orders", field)) << ToUtf8(field);
+  }
+  for (const std::wstring_view field : {L"Name", L"OrderCount", L"TotalTime", L"TotalDistance"}) {
+    EXPECT_EQ(Column(*result, kRoutesOut, field), LayerColumn(L"Routes", field)) << ToUtf8(field);
+  }
+  EXPECT_EQ(Column(*result, kDepotVisitsOut, L"VisitType"), LayerColumn(L"DepotVisits", L"VisitType"));
+
+  // Schema 1 maps the rows back to the inputs: the depot's input ID is 2, the gapped table's, not the class's 1.
+  const auto first = Script<GPRZVehicleRoutingProblemSolver>();
+  ASSERT_OK(first->Load(1, OpenTable(depot_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(first->Load(0, OpenTable(orders_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(first->Load(2, OpenTable(vans_path), nullptr, false, kNoRowLimit));
+  const Ref<Result> mapped = Solve<Result>(*first);
+  ASSERT_TRUE(Get(mapped, &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_EQ(mapped->depot_input_oids(), (std::map<std::wstring, int32_t>{{L"AB", 2}}));
+  // Its stops and routes are the service's shapes of the classes, which are not built.
+  int32_t count = 0;
+  EXPECT_EQ(mapped->get_Count(1, &count), E_NOTIMPL);
+}
+
+TEST_F(VehicleRoutingObject, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {
+  const auto solve = [&](Units time, Units distance) {
+    const auto object = Script2(time);
+    Check(object->put_DistanceUnits(distance));
+    Check(object->Load(kDepots, OpenTable(depot_), nullptr, false, kNoRowLimit));
+    Check(object->Load(kOrders, OpenTable(orders_), nullptr, false, kNoRowLimit));
+    Check(object->Load(kRoutes, Vans({L"Van"}), nullptr, false, kNoRowLimit));
+    return Solve<Result>(*object);
+  };
+  const Ref<Result> minutes = solve(Units::kMinutes, Units::kKilometers);
+  const Ref<Result> hours = solve(Units::kHours, Units::kMiles);
+  ASSERT_TRUE(Get(minutes, &IGPRZSolverResult::get_SolveSucceeded));
+  ASSERT_TRUE(Get(hours, &IGPRZSolverResult::get_SolveSucceeded));
+  const double total = Value(*minutes, kRoutesOut, L"TotalTime");
+  EXPECT_GT(total, 0);
+  EXPECT_NEAR(Value(*hours, kRoutesOut, L"TotalTime"), total / 60, 1e-9);
+  const double length = Value(*minutes, kRoutesOut, L"TotalDistance");
+  EXPECT_GT(length, 0);
+  EXPECT_NEAR(Value(*hours, kRoutesOut, L"TotalDistance"), length / 1.609344, 1e-9);
+  EXPECT_EQ(Column(*hours, kOrdersOut, L"Sequence"), Column(*minutes, kOrdersOut, L"Sequence"));
+}
+
+TEST_F(VehicleRoutingObject, SchemaOneSpecialtiesGoToTheirClassAndLeaveWithTheirOrders) {
+  const Ref<Table> orders =
+      town_.workspace()->CreateTable({L"Skilled",
+                                      {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                       {L"Name", FieldType::kString},
+                                       {L"SpecialtyNames", FieldType::kString}}});
+  orders->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"BC"}, {L"SpecialtyNames", L"cold  heavy"}});
+  orders->Insert({{L"Shape", town_.Point("EF", 0.5, 5)}, {L"Name", L"EF"}, {L"SpecialtyNames", L"cold"}});
+  const auto object = Script<GPRZVehicleRoutingProblemSolver>();
+  ASSERT_OK(object->Load(0, orders, nullptr, false, kNoRowLimit));
+  const auto specialties = [&] {
+    std::vector<std::wstring> rows;
+    const Ref<Table> table = FindMember<Table>(Get(object->context(), &IRZContext::get_Classes), L"OrderSpecialties");
+    for (Row& row : table->Search()) {
+      rows.push_back(row.Text(table->FindField(L"OrderName")) + L":" + row.Text(table->FindField(L"SpecialtyName")));
+    }
+    return rows;
+  };
+  EXPECT_EQ(specialties(), (Texts{L"BC:cold", L"BC:heavy", L"EF:cold"}));
+  ASSERT_OK(object->Load(0, orders, nullptr, true, kNoRowLimit));
+  EXPECT_EQ(specialties().size(), 6u);
+  // Loaded anew, the orders leave no specialties behind, and new rows from a cursor take none of theirs.
+  ASSERT_OK(object->Load(0, orders, nullptr, false, kNoRowLimit));
+  EXPECT_EQ(specialties().size(), 3u);
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_OK(object->InsertCursor(0, Make<StringArray>(std::vector<std::wstring>{L"Name"}), false, &cursor));
+  EXPECT_TRUE(specialties().empty());
+}
+
+TEST_F(VehicleRoutingObject, RefusesTheCodesOfTheOtherSchema) {
+  const auto object = Script2();
+  int32_t count = 0;
+  EXPECT_EQ(object->get_Count(0, &count), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"Data type is not supported at schema version 2.");
+  EXPECT_OK(object->get_Count(kOrders, &count));
+  EXPECT_EQ(object->InitializeWithVersion(town_.network(), nullptr, 3), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"Invalid version number.");
+  EXPECT_EQ(object->schema_version(), 2);
+
+  const auto first = Make<GPRZVehicleRoutingProblemSolver>();
+  ASSERT_OK(first->Initialize(town_.network(), nullptr, nullptr));
+  EXPECT_EQ(first->get_Count(kOrders, &count), E_FAIL);
+  EXPECT_OK(first->get_Count(0, &count));
+  // Routes are not located.
+  EXPECT_EQ(first->SetLocateSettingsOverrides(2, nullptr, true, kNoToleranceSet, Units::kUnknown), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"Input data type is not locatable.");
+}
+
+TEST_F(VehicleRoutingObject, SettingsAfterInitialize) {
+  const auto object = Script2();
+  bool flag = true;
+  ASSERT_OK(object->get_IgnoreInvalidLocations(&flag));
+  EXPECT_FALSE(flag);
+  ASSERT_OK(object->get_ReturnDirections(&flag));
+  EXPECT_FALSE(flag);
+  ASSERT_OK(object->get_SpatiallyClusterRoutes(&flag));
+  EXPECT_TRUE(flag);
+  int32_t code = -1;
+  ASSERT_OK(object->get_RouteShapeType(&code));
+  EXPECT_EQ(code, 3);
+  ASSERT_OK(object->put_RouteShapeType(7));
+  ASSERT_OK(object->get_RouteShapeType(&code));
+  EXPECT_EQ(code, 3);
+  ASSERT_OK(object->get_TimeWindowFactor(&code));
+  EXPECT_EQ(code, 1);
+  ASSERT_OK(object->put_ExcessTransitFactor(2));
+  ASSERT_OK(object->get_ExcessTransitFactor(&code));
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(object->put_TimeWindowFactor(3), E_INVALIDARG);
+  Variant date;
+  EXPECT_EQ(object->get_DefaultDate(&date), S_FALSE);
+  // A travel mode by distance cannot schedule vehicles, and the one before stays.
+  Ref<TravelMode> before;
+  ASSERT_OK(object->get_TravelMode(&before));
+  TravelMode by_distance(before->settings());
+  by_distance.settings().impedance_attribute = by_distance.settings().distance_attribute;
+  if (!by_distance.settings().distance_attribute.empty()) {
+    EXPECT_EQ(object->putref_TravelMode(&by_distance), E_FAIL);
+    EXPECT_EQ(ErrorDescription(E_FAIL), L"Travel mode does not have a time based impedance attribute.");
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test

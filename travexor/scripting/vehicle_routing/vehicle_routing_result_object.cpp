@@ -1,0 +1,182 @@
+#include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
+
+#include "platform/network/network_dataset.h"
+#include "platform/store/table.h"
+#include "platform/store/workspace.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/vrp_result.h"
+#include "travexor/scripting/messages.h"
+#include "travexor/scripting/od/messages.h"
+#include "travexor/scripting/od/path_costs.h"
+#include "travexor/search/od_cost_matrix_result.h"
+
+namespace kovu {
+namespace {
+
+using Output = VehicleRoutingOutput;
+// The direction tables are the result's own, written when its solve was described.
+constexpr std::pair<Output, const wchar_t*> kSchema2Outputs[] = {
+    {Output::kOrders, L"Orders"},
+    {Output::kDepots, L"Depots"},
+    {Output::kDepotVisits, L"DepotVisits"},
+    {Output::kBreaks, L"Breaks"},
+    {Output::kRouteClass, L"Routes"},
+    {Output::kDirectionPoints, L"DirectionPoints"},
+    {Output::kDirectionLines, L"DirectionLines"},
+};
+
+}  // namespace
+
+void GPRZVehicleRoutingProblemSolverResult::SetSolveItems(std::shared_ptr<const InputOidMap> orders,
+                                                          std::shared_ptr<const InputOidMap> depots,
+                                                          std::shared_ptr<const InputOidMap> breaks,
+                                                          bool populate_stop_shapes, bool allow_save_route_data) {
+  order_oids_ = std::move(orders);
+  depot_oids_ = std::move(depots);
+  break_oids_ = std::move(breaks);
+  populate_stop_shapes_ = populate_stop_shapes;
+  allow_save_route_data_ = allow_save_route_data;
+}
+
+HRESULT GPRZVehicleRoutingProblemSolverResult::put_SchemaVersion(int32_t version) {
+  schema_version_ = version;
+  return GPRZSolverResultBase::put_SchemaVersion(version);
+}
+
+std::wstring GPRZVehicleRoutingProblemSolverResult::OutputClassName(int32_t output) const {
+  // Which outputs a schema answers is CheckOutput's to say; the result keeps the classes in both.
+  if (output == static_cast<int32_t>(Output::kDirections)) return L"Directions";
+  for (const auto& [code, name] : kSchema2Outputs) {
+    if (static_cast<int32_t>(code) == output) return name;
+  }
+  return {};
+}
+
+std::vector<int32_t> GPRZVehicleRoutingProblemSolverResult::OutputCodes() const {
+  std::vector<int32_t> codes;
+  // The result keeps the analysis classes in every schema: schema 1's outputs are made from them.
+  for (const auto& [code, name] : kSchema2Outputs) codes.push_back(static_cast<int32_t>(code));
+  return codes;
+}
+
+void GPRZVehicleRoutingProblemSolverResult::CheckOutput(int32_t output) const {
+  const bool known =
+      (schema_version_ == 1 && output >= 0 && output <= 5) || (schema_version_ == 2 && output >= 100 && output <= 106);
+  if (!known) throw HrException(E_FAIL, Format(L"Data type is not supported at schema version {}.", schema_version_));
+  // The stops, routes and unassigned stops of schema 1 are the service's own shapes of the classes.
+  if (schema_version_ == 1 && output <= 2) NotAvailable(L"the schema-1 outputs of vehicle routing");
+  if (schema_version_ == 1 && output >= 4) throw HrException(E_FAIL, Message::OutputDataTypeNotSupported());
+}
+
+HRESULT GPRZVehicleRoutingProblemSolverResult::get_Count(int32_t output, int32_t* count) {
+  if (!count) return E_POINTER;
+  return Guard([&] {
+    CheckOutput(output);
+    Check(GPRZSolverResultBase::get_Count(output, count));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolverResult::Export(int32_t output, std::wstring_view path) {
+  return Guard([&] {
+    CheckOutput(output);
+    Check(GPRZSolverResultBase::Export(output, path));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolverResult::get_Extent(int32_t output, Envelope* extent) {
+  return Guard([&] {
+    if (output != IGPRZResultOutputs::kAllOutputs) CheckOutput(output);
+    Check(GPRZSolverResultBase::get_Extent(output, extent));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolverResult::get_FieldNames(int32_t output, Ref<StringArray>* names) {
+  return Guard([&] {
+    CheckOutput(output);
+    Check(GPRZSolverResultBase::get_FieldNames(output, names));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolverResult::SearchCursor(int32_t output, StringArray* field_names,
+                                                            std::wstring_view where,
+                                                            Ref<IGPRZSolverResultSearchCursor>* cursor) {
+  if (!cursor) return E_POINTER;
+  *cursor = nullptr;
+  return Guard([&] {
+    CheckOutput(output);
+    Check(GPRZSolverResultBase::SearchCursor(output, field_names, where, cursor));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolverResult::get_PathCosts(Ref<IGPRZPathCosts>* costs) {
+  if (!costs) return E_POINTER;
+  *costs = nullptr;
+  return Guard([&] {
+    if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded))
+      throw HrException(E_FAIL, Message::NoPathCostsAfterFailedSolve());
+    if (!matrix_) throw HrException(E_FAIL, Message::ResultNotAvailable());
+    const auto index = [&](const std::wstring& name) {
+      const std::vector<std::wstring>& names = matrix_->AttributeNames();
+      for (size_t i = 0; i < names.size(); ++i) {
+        if (!name.empty() && EqualsNoCase(names[i], name)) return static_cast<int32_t>(i);
+      }
+      return -1;
+    };
+    const auto dataset = As<NetworkDataset>(network());
+    const auto made = Make<GPRZPathCosts>();
+    made->Initialize(
+        matrix_,
+        {index(time_attribute()), time_attribute_units(), index(distance_attribute()), distance_attribute_units()},
+        dataset ? static_cast<int32_t>(dataset->BuildTime()) : 0);
+    *costs = made;
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolverResult::SaveRouteData(std::wstring_view path) {
+  return Guard([&] {
+    if (path.empty()) throw HrException(E_INVALIDARG);
+    if (!allow_save_route_data_) throw HrException(E_FAIL, Message::RouteDataNotAllowed());
+    if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded))
+      throw HrException(E_FAIL, Message::RouteDataAfterFailedSolve());
+    // The writer is to build its database in a fresh private folder: a folder beside the output that shares its
+    // stem may be the user's own.
+    NotAvailable(L"route data files");
+  });
+}
+
+void GPRZVehicleRoutingProblemSolverResult::KeepCostMatrix() {
+  // The next solve of the context replaces its result: the costs are taken now, when the solve kept them.
+  Ref<IRZResult> solved;
+  if (!context() || Failed(context()->get_Result(&solved))) return;
+  const auto vrp = As<IRZVRPResult>(solved);
+  Ref<IRZResult> costs;
+  if (vrp && Succeeded(vrp->get_InternalODCostMatrixResult(&costs))) matrix_ = As<RZODCostMatrixResult>(costs);
+}
+
+HRESULT GPRZVehicleRoutingProblemSolverResult::OnSolveSucceeded() {
+  return Guard([&] {
+    KeepCostMatrix();
+    const Ref<Table> depots = outputs() && outputs()->Contains(L"Depots") ? outputs()->OpenTable(L"Depots") : nullptr;
+    if (!depots) throw HrException(E_UNEXPECTED);
+    const int name = depots->FindField(L"Name");
+    if (name < 0 || !depot_oids_) return;
+    for (Row& row : depots->Search()) {
+      const auto found = depot_oids_->find(row.Id32());
+      if (found == depot_oids_->end() || row.IsNull(name)) continue;
+      depot_input_oids_.try_emplace(row.Text(name), found->second);
+    }
+  });
+}
+
+std::vector<std::wstring> GPRZVehicleRoutingProblemSolverResult::HiddenFields(std::wstring_view) const {
+  return {L"StopID", L"OrderOID", L"DepotOID", L"BreakOID"};
+}
+
+void GPRZVehicleRoutingProblemSolverResult::AddClassOutputFields(int32_t, std::wstring_view,
+                                                                 std::vector<OutputField>&) const {}
+
+std::pair<Units, Units> GPRZVehicleRoutingProblemSolverResult::MeasureUnits(int32_t output) const {
+  return output == static_cast<int32_t>(Output::kRouteClass) ? ImpedanceMeasureUnits() : std::pair<Units, Units>();
+}
+
+}  // namespace kovu

@@ -1,0 +1,386 @@
+#include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
+
+#include <array>
+
+#include "platform/network/network_dataset.h"
+#include "platform/store/table.h"
+#include "travexor/interfaces/class_field_map.h"
+#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/scripting/path_costs.h"
+#include "travexor/scripting/messages.h"
+#include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
+
+namespace kovu {
+namespace {
+
+constexpr const wchar_t* kSchema1Classes[] = {
+    L"Orders",        L"Depots",     L"Routes",   L"Breaks",           L"RouteZones",
+    L"RouteRenewals", L"OrderPairs", L"Barriers", L"PolylineBarriers", L"PolygonBarriers",
+};
+constexpr const wchar_t* kLocatable[] = {L"Orders", L"Depots", L"Barriers", L"PolylineBarriers", L"PolygonBarriers"};
+/// The penalty factors of the codes low, medium and high.
+constexpr std::array<double, 3> kPenaltyFactors = {0.0, 1.0, 10.0};
+/// Schema-1 names of fields that schema 2 calls by the class's own names.
+constexpr std::pair<const wchar_t*, const wchar_t*> kSchema1Renames[] = {
+    {L"TimeWindowStart1", L"TimeWindowStart"},
+    {L"TimeWindowEnd1", L"TimeWindowEnd"},
+    {L"MaxViolationTime1", L"MaxViolationTime"},
+};
+
+std::wstring SchemaError(int32_t version) {
+  return Format(L"Data type is not supported at schema version {}.", version);
+}
+
+int32_t PenaltyCode(double factor) {
+  const auto found = std::ranges::find(kPenaltyFactors, factor);
+  if (found == kPenaltyFactors.end()) throw HrException(E_UNEXPECTED);
+  return static_cast<int32_t>(found - kPenaltyFactors.begin());
+}
+
+double PenaltyFactor(int32_t code) {
+  if (code < 0 || code > 2) throw HrException(E_INVALIDARG);
+  return kPenaltyFactors[static_cast<size_t>(code)];
+}
+
+std::wstring MappedName(IRZClassFieldMap& mapping, std::wstring_view target) {
+  std::wstring mapped;
+  return Succeeded(mapping.get_MappedFieldName(target, &mapped)) ? mapped : std::wstring();
+}
+
+/// The input's field that feeds `target`: the mapping's, or the input's own field of that name.
+std::wstring SourceField(IRZClassFieldMap* mapping, const Table& input, std::wstring_view target) {
+  if (mapping) {
+    const std::wstring mapped = MappedName(*mapping, target);
+    if (!mapped.empty() && input.FindField(mapped) >= 0) return mapped;
+  }
+  return input.FindField(target) >= 0 ? std::wstring(target) : std::wstring();
+}
+
+}  // namespace
+
+void RequireTimeImpedance(const TravelMode& mode) {
+  const std::wstring& impedance = mode.settings().impedance_attribute;
+  const std::wstring& time = mode.settings().time_attribute;
+  if (impedance.empty() || time.empty()) throw HrException(E_INVALIDARG);
+  if (!EqualsNoCase(impedance, time)) throw HrException(E_FAIL, Message::TravelModeNotTimeBased());
+}
+
+std::wstring GPRZVehicleRoutingProblemSolver::InputClassName(int32_t input_class) const {
+  if (input_class == 11) return L"Specialties";
+  const int32_t base =
+      input_class >= kVehicleRoutingSchema2Offset ? input_class - kVehicleRoutingSchema2Offset : input_class;
+  if (base >= 0 && base < static_cast<int32_t>(std::size(kSchema1Classes))) return kSchema1Classes[base];
+  if (input_class == static_cast<int32_t>(VehicleRoutingInput::kOrderSpecialties)) return L"OrderSpecialties";
+  if (input_class == static_cast<int32_t>(VehicleRoutingInput::kRouteSpecialties)) return L"RouteSpecialties";
+  return {};
+}
+
+void GPRZVehicleRoutingProblemSolver::CheckSchema(int32_t input_class) const {
+  const bool known = (schema_version_ == 1 && input_class >= 0 && input_class <= 9) ||
+                     (schema_version_ == 2 && input_class >= 100 && input_class <= 111);
+  if (!known) throw HrException(E_FAIL, SchemaError(schema_version_));
+}
+
+Ref<IRZSolver> GPRZVehicleRoutingProblemSolver::CreateSolver() const { return Create<IRZSolver>(CLSID_RZVRPSolver); }
+
+IRZVRPSolver& GPRZVehicleRoutingProblemSolver::VehicleRouting() const {
+  const auto solver = As<IRZVRPSolver>(this->solver());
+  if (!solver) throw HrException(E_UNEXPECTED);
+  return *solver;
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::InitializeWithVersion(IUnknown* source, PropertySet* environment,
+                                                               int32_t version) {
+  if (version != 1 && version != 2) {
+    return Guard([] { throw HrException(E_FAIL, L"Invalid version number."); });
+  }
+  schema_version_ = version;
+  return Initialize(source, environment, nullptr);
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::Initialize(IUnknown* source, PropertySet* environment,
+                                                    PropertySet* connection) {
+  populate_stop_shapes_ = false;
+  return GPRZRouteAndDirectionsSolverBase::Initialize(source, environment, connection);
+}
+
+void GPRZVehicleRoutingProblemSolver::SetAnalysisDefaults() {
+  SetRouteDefaults();
+  // Unlike the other analyses, a new vehicle routing object does not pass over orders that cannot be located.
+  Check(GPRZRouteAndDirectionsSolverBase::put_IgnoreInvalidLocations(false));
+  Check(VehicleRouting().put_SpatiallyClusterOrders(true));
+  // Straight lines until the script asks for more.
+  Check(VehicleRouting().put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+}
+
+void GPRZVehicleRoutingProblemSolver::CheckTimeImpedance() const {
+  const TravelMode* mode = travel_mode();
+  if (!mode) throw HrException(E_UNEXPECTED);
+  RequireTimeImpedance(*mode);
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::putref_TravelMode(TravelMode* mode) {
+  if (!mode) return E_POINTER;
+  return Guard([&] {
+    RequireTimeImpedance(*mode);
+    Check(GPRZRouteAndDirectionsSolverBase::putref_TravelMode(mode));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::put_TravelModeName(std::wstring_view name) {
+  if (name.empty()) return E_INVALIDARG;
+  return Guard([&] {
+    const Ref<TravelMode> kept = travel_mode() ? Make<TravelMode>(*travel_mode()) : nullptr;
+    Check(GPRZRouteAndDirectionsSolverBase::put_TravelModeName(name));
+    try {
+      CheckTimeImpedance();
+    } catch (const HrException&) {
+      if (kept) ReplaceTravelMode(*kept);
+      throw;
+    }
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::get_DefaultDate(Variant* date) {
+  if (!date) return E_POINTER;
+  *date = Variant();
+  return Guard([&]() -> HRESULT {
+    const double number = Get(&VehicleRouting(), &IRZVRPSolver::get_DefaultDate);
+    if (number == 0) return S_FALSE;
+    *date = Variant(OleDate{number});
+    return S_OK;
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::put_DefaultDate(const Variant& date) {
+  return Guard([&] {
+    IRZVRPSolver& solver = VehicleRouting();
+    Check(solver.put_DefaultDate(date.HasValue() ? date.ToDate().days : 0.0));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::get_ExcessTransitFactor(int32_t* code) {
+  if (!code) return E_POINTER;
+  return Guard([&] { *code = PenaltyCode(Get(&VehicleRouting(), &IRZVRPSolver::get_ExcessTransitTimePenaltyFactor)); });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::put_ExcessTransitFactor(int32_t code) {
+  return Guard([&] {
+    IRZVRPSolver& solver = VehicleRouting();
+    Check(solver.put_ExcessTransitTimePenaltyFactor(PenaltyFactor(code)));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::get_TimeWindowFactor(int32_t* code) {
+  if (!code) return E_POINTER;
+  return Guard(
+      [&] { *code = PenaltyCode(Get(&VehicleRouting(), &IRZVRPSolver::get_TimeWindowViolationPenaltyFactor)); });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::put_TimeWindowFactor(int32_t code) {
+  return Guard([&] {
+    IRZVRPSolver& solver = VehicleRouting();
+    Check(solver.put_TimeWindowViolationPenaltyFactor(PenaltyFactor(code)));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::put_PathCosts(IGPRZPathCosts* costs) {
+  return Guard([&] {
+    if (!costs) throw HrException(E_INVALIDARG);
+    RequireInitialized();
+    int32_t build_time = 0;
+    if (Check(costs->get_NetworkBuildTime(&build_time)) == S_OK && build_time != network()->BuildTime())
+      throw HrException(E_FAIL, Message::PathCostsOfAnotherNetwork());
+    throw HrException(E_FAIL, L"Your solver is not yet ready to receive PathCosts data.");
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::get_RouteShapeType(int32_t* shape) {
+  if (!shape) return E_POINTER;
+  return Guard(
+      [&] { *shape = std::min(static_cast<int32_t>(Get(&VehicleRouting(), &IRZVRPSolver::get_OutputLines)), 3); });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::put_RouteShapeType(int32_t shape) {
+  return Guard([&] {
+    IRZVRPSolver& solver = VehicleRouting();
+    Check(solver.put_OutputLines(static_cast<OutputLineType>(shape >= 0 && shape <= 2 ? shape : 3)));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::get_SpatiallyClusterRoutes(bool* cluster) {
+  return Guard([&] { Check(VehicleRouting().get_SpatiallyClusterOrders(cluster)); });
+}
+HRESULT GPRZVehicleRoutingProblemSolver::put_SpatiallyClusterRoutes(bool cluster) {
+  return Guard([&] { Check(VehicleRouting().put_SpatiallyClusterOrders(cluster)); });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::get_TimeZoneForTimeFields(int32_t* zone) {
+  if (!zone) return E_POINTER;
+  return Guard([&] {
+    const auto time = As<IRZTimeAwareSolverSettings>(solver());
+    if (!time) throw HrException(E_UNEXPECTED);
+    *zone = Get(time, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC) ? 1 : 0;
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::put_TimeZoneForTimeFields(int32_t zone) {
+  return Guard([&] {
+    const auto time = As<IRZTimeAwareSolverSettings>(solver());
+    if (!time) throw HrException(E_UNEXPECTED);
+    if (zone != 0 && zone != 1) throw HrException(E_UNEXPECTED);
+    Check(time->put_InputDateTimeFieldsAreUTC(zone == 1));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::get_Count(int32_t input_class, int32_t* count) {
+  return Guard([&] {
+    CheckSchema(input_class);
+    Check(GPRZRouteAndDirectionsSolverBase::get_Count(input_class, count));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::FieldMappings(int32_t input_class, bool use_location_fields, Table* input,
+                                                       Ref<IRZClassFieldMap>* mappings) {
+  return Guard([&] {
+    CheckSchema(input_class);
+    Check(GPRZRouteAndDirectionsSolverBase::FieldMappings(input_class, use_location_fields, input, mappings));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::get_FieldMappingNames(int32_t input_class, bool use_location_fields,
+                                                               Ref<StringArray>* names) {
+  return Guard([&] {
+    CheckSchema(input_class);
+    Check(GPRZRouteAndDirectionsSolverBase::get_FieldMappingNames(input_class, use_location_fields, names));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::InsertCursor(int32_t input_class, StringArray* field_names, bool append,
+                                                      Ref<IGPRZSolverInsertCursor>* cursor) {
+  return Guard([&] {
+    CheckSchema(input_class);
+    Check(GPRZRouteAndDirectionsSolverBase::InsertCursor(input_class, field_names, append, cursor));
+    // New orders or routes take none of the old ones' specialties.
+    const std::wstring name = InputClassName(input_class);
+    if (!append && schema_version_ == 1 && (name == L"Orders" || name == L"Routes")) {
+      if (const Ref<Table> specialties =
+              FindAnalysisClass(name == L"Orders" ? L"OrderSpecialties" : L"RouteSpecialties"))
+        specialties->DeleteAllRows();
+    }
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::SetLocateSettingsOverrides(int32_t input_class, gp::ValueTable* sources,
+                                                                    bool allow_auto_relocate, double tolerance,
+                                                                    Units tolerance_units) {
+  return Guard([&] {
+    const std::wstring name = InputClassName(input_class);
+    if (std::ranges::none_of(kLocatable, [&](const wchar_t* locatable) { return name == locatable; }))
+      throw HrException(E_FAIL, Message::InputNotLocatable());
+    Check(GPRZRouteAndDirectionsSolverBase::SetLocateSettingsOverrides(input_class, sources, allow_auto_relocate,
+                                                                       tolerance, tolerance_units));
+  });
+}
+
+HRESULT GPRZVehicleRoutingProblemSolver::Load(int32_t input_class, Table* input, IRZClassFieldMap* mappings,
+                                              bool append, int32_t row_limit) {
+  return Guard([&] {
+    CheckSchema(input_class);
+    Check(GPRZRouteAndDirectionsSolverBase::Load(input_class, input, mappings, append, row_limit));
+    const std::wstring name = InputClassName(input_class);
+    if (schema_version_ == 1 && (name == L"Orders" || name == L"Routes")) {
+      WriteSpecialties(name, *input, mappings, append);
+    }
+  });
+}
+
+void GPRZVehicleRoutingProblemSolver::WriteSpecialties(std::wstring_view class_name, const Table& input,
+                                                       IRZClassFieldMap* mappings, bool append) {
+  const bool orders = class_name == L"Orders";
+  const Ref<Table> target = FindAnalysisClass(orders ? L"OrderSpecialties" : L"RouteSpecialties");
+  const wchar_t* owner_field = orders ? L"OrderName" : L"RouteName";
+  if (!target || target->FindField(owner_field) < 0 || target->FindField(L"SpecialtyName") < 0) return;
+  // Loaded anew, the class's rows take their specialties with them: none of the old ones may stay on new rows
+  // of the same name.
+  if (!append) target->DeleteAllRows();
+  const std::wstring name_source = SourceField(mappings, input, L"Name");
+  std::wstring specialty_source = SourceField(mappings, input, L"SpecialtyName");
+  if (specialty_source.empty()) specialty_source = SourceField(mappings, input, L"SpecialtyNames");
+  if (name_source.empty() || specialty_source.empty()) return;
+  const int name_field = input.FindField(name_source), specialty_field = input.FindField(specialty_source);
+  for (Row& row : const_cast<Table&>(input).Search()) {
+    const std::wstring owner = row.Text(name_field);
+    const std::wstring text = row.Text(specialty_field);
+    size_t start = 0;
+    while (start < text.size()) {
+      const size_t end = std::min(text.find(L' ', start), text.size());
+      if (end > start) {
+        target->Insert({{owner_field, owner}, {L"SpecialtyName", text.substr(start, end - start)}});
+      }
+      start = end + 1;
+    }
+  }
+}
+
+std::vector<Field> GPRZVehicleRoutingProblemSolver::GetExtraFields(std::wstring_view class_name) const {
+  std::vector<Field> fields = GPRZRouteAndDirectionsSolverBase::GetExtraFields(class_name);
+  if (schema_version_ != 1) return fields;
+  const auto text = [](const wchar_t* name, int32_t length) {
+    return Field{.name = name, .type = FieldType::kString, .length = length};
+  };
+  const auto date = [](const wchar_t* name) { return Field{.name = name, .type = FieldType::kDate}; };
+  if (EqualsNoCase(class_name, L"Orders")) {
+    for (Field field : {text(L"DeliveryQuantities", 128), text(L"PickupQuantities", 128), date(L"TimeWindowStart1"),
+                        date(L"TimeWindowEnd1"), Field{.name = L"MaxViolationTime1", .type = FieldType::kDouble},
+                        text(L"SpecialtyNames", 1024)}) {
+      fields.push_back(std::move(field));
+    }
+  } else if (EqualsNoCase(class_name, L"Depots")) {
+    fields.push_back(date(L"TimeWindowStart1"));
+    fields.push_back(date(L"TimeWindowEnd1"));
+  } else if (EqualsNoCase(class_name, L"Routes")) {
+    fields.push_back(text(L"Capacities", 128));
+    fields.push_back(text(L"SpecialtyNames", 1024));
+  }
+  return fields;
+}
+
+std::wstring GPRZVehicleRoutingProblemSolver::InputIdField(std::wstring_view class_name) const {
+  if (schema_version_ != 1) return {};
+  if (EqualsNoCase(class_name, L"Orders")) return L"OrderOID";
+  if (EqualsNoCase(class_name, L"Depots")) return L"DepotOID";
+  if (EqualsNoCase(class_name, L"Breaks")) return L"BreakOID";
+  return {};
+}
+
+void GPRZVehicleRoutingProblemSolver::AddFixedNameMappings(std::wstring_view, const Table& input,
+                                                           IRZClassFieldMap& map) const {
+  if (schema_version_ != 1) return;
+  for (const auto& [old_name, name] : kSchema1Renames) {
+    const std::wstring source = SourceField(&map, input, old_name);
+    if (!source.empty()) Check(map.put_MappedFieldName(name, source));
+  }
+}
+
+void GPRZVehicleRoutingProblemSolver::PrepareSolve() {
+  CheckTimeImpedance();
+  // The classes' times and distances are in the script's units.
+  Check(VehicleRouting().put_TimeFieldUnits(time_units_));
+  Check(VehicleRouting().put_DistanceFieldUnits(distance_units_));
+  PrepareDirections();
+}
+
+Ref<IGPRZSolverResult> GPRZVehicleRoutingProblemSolver::CreateResult() {
+  const Ref<GPRZVehicleRoutingProblemSolverResult> result = Make<GPRZVehicleRoutingProblemSolverResult>();
+  const auto copy = [&](const wchar_t* name) {
+    const std::shared_ptr<InputOidMap> ids = InputOidsOf(name);
+    return ids ? std::make_shared<const InputOidMap>(*ids) : nullptr;
+  };
+  result->SetSolveItems(copy(L"Orders"), copy(L"Depots"), copy(L"Breaks"), populate_stop_shapes_,
+                        allow_save_route_data());
+  return result;
+}
+
+}  // namespace kovu

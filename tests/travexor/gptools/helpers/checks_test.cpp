@@ -28,6 +28,7 @@ TEST(ResultMessages, PutEachKindOfResultIntoWords) {
       {ResourceResult(Status::kWarning, kText, {L"turn"}), S_FALSE, {Severity::kWarning, S_FALSE, L"No turn here."}},
   };
   for (const auto& [result, code, message] : cases) {
+    SetErrorInfo(std::nullopt);  // a plain code adds no text of its own, so none may be left from an earlier failure
     gp::Parameter parameter;
     EXPECT_EQ(ReportRZResult(parameter, result), code);
     EXPECT_EQ(parameter.message, message);

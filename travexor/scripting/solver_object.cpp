@@ -863,4 +863,25 @@ void GPRZRouteAndDirectionsSolverBase::PrepareDirections() {
   Check(directions->put_DirectionsStyle(kStyles[style_]));
 }
 
+HRESULT GPRZSolverBase::GetTimeZoneForTimeFields(int32_t* zone) const {
+  if (!zone) return E_POINTER;
+  return Guard([&] {
+    auto& settings = SolverAs<IRZTimeAwareSolverSettings>();
+    *zone = Get(&settings, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC) ? 1 : 0;
+  });
+}
+
+HRESULT GPRZSolverBase::PutTimeZoneForTimeFields(int32_t zone) {
+  if (zone != 0 && zone != 1) return E_UNEXPECTED;
+  return Guard([&] { Check(SolverAs<IRZTimeAwareSolverSettings>().put_InputDateTimeFieldsAreUTC(zone == 1)); });
+}
+
+Variant GPRZSolverBase::CheckedCutoff(const Variant& cutoff) {
+  if (!cutoff.HasValue()) return cutoff;
+  const std::optional<double> value = cutoff.TryDouble();
+  if (!value) throw HrException(E_INVALIDARG);
+  if (*value < 0) throw HrException(E_FAIL, Message::ValueCannotBeNegative());
+  return *value;
+}
+
 }  // namespace kovu

@@ -141,6 +141,19 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual std::wstring GetServiceHelperName() const = 0;
   virtual std::wstring GetServiceTaskName() const = 0;
 
+  /// The analysis's solver by its own interface; E_UNEXPECTED before Initialize or for another analysis.
+  template <class I>
+  I& SolverAs() const {
+    const Ref<I> typed = As<I>(solver_);
+    if (!typed) throw HrException(E_UNEXPECTED);
+    return *typed;
+  }
+  /// TimeZoneForTimeFields of the analyses that take times of day: 0 the inputs' times are local, 1 they are UTC.
+  HRESULT GetTimeZoneForTimeFields(int32_t* zone) const;
+  HRESULT PutTimeZoneForTimeFields(int32_t zone);
+  /// A default cutoff as a script gives it: empty, or a number that is not negative (E_INVALIDARG, E_FAIL).
+  static Variant CheckedCutoff(const Variant& cutoff);
+
   /// Applies a copy of the mode to the solver, as putref_TravelMode does.
   void ReplaceTravelMode(const TravelMode& mode) { SelectTravelMode(mode); }
   /// Throws E_FAIL unless Initialize has bound the object.

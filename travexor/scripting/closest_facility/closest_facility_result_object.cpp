@@ -1,5 +1,7 @@
 #include "travexor/scripting/closest_facility/closest_facility_result_object.h"
 
+#include "travexor/scripting/class_codes.h"
+
 #include <set>
 
 #include "travexor/interfaces/context.h"
@@ -32,10 +34,7 @@ void GPRZClosestFacilitySolverResult::SetInputOids(std::shared_ptr<const InputOi
 }
 
 std::wstring GPRZClosestFacilitySolverResult::OutputClassName(int32_t output) const {
-  for (const auto& [code, name] : kOutputs) {
-    if (static_cast<int32_t>(code) == output) return name;
-  }
-  return {};
+  return ClassOfCode(kOutputs, output);
 }
 
 std::pair<Units, Units> GPRZClosestFacilitySolverResult::MeasureUnits(int32_t output) const {
@@ -43,11 +42,7 @@ std::pair<Units, Units> GPRZClosestFacilitySolverResult::MeasureUnits(int32_t ou
                                                                         : std::pair<Units, Units>();
 }
 
-std::vector<int32_t> GPRZClosestFacilitySolverResult::OutputCodes() const {
-  std::vector<int32_t> codes;
-  for (const auto& [code, name] : kOutputs) codes.push_back(static_cast<int32_t>(code));
-  return codes;
-}
+std::vector<int32_t> GPRZClosestFacilitySolverResult::OutputCodes() const { return CodesOf(kOutputs); }
 
 std::vector<std::wstring> GPRZClosestFacilitySolverResult::HiddenFields(std::wstring_view) const {
   return {L"IncidentOID", L"FacilityOID"};

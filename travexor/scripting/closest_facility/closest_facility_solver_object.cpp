@@ -1,5 +1,7 @@
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 
+#include "travexor/scripting/class_codes.h"
+
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/context.h"
@@ -22,10 +24,7 @@ constexpr int32_t kIdLength = 128;
 }  // namespace
 
 std::wstring GPRZClosestFacilitySolver::InputClassName(int32_t input_class) const {
-  for (const auto& [code, name] : kInputs) {
-    if (static_cast<int32_t>(code) == input_class) return name;
-  }
-  return {};
+  return ClassOfCode(kInputs, input_class);
 }
 
 Ref<IRZSolver> GPRZClosestFacilitySolver::CreateSolver() const {
@@ -33,9 +32,7 @@ Ref<IRZSolver> GPRZClosestFacilitySolver::CreateSolver() const {
 }
 
 IRZClosestFacilitySolver& GPRZClosestFacilitySolver::ClosestFacility() const {
-  const auto solver = As<IRZClosestFacilitySolver>(this->solver());
-  if (!solver) throw HrException(E_UNEXPECTED);
-  return *solver;
+  return SolverAs<IRZClosestFacilitySolver>();
 }
 
 void GPRZClosestFacilitySolver::SetAnalysisDefaults() {
@@ -51,16 +48,7 @@ void GPRZClosestFacilitySolver::SetAnalysisDefaults() {
 }
 
 HRESULT GPRZClosestFacilitySolver::put_DefaultCutoff(const Variant& cutoff) {
-  return Guard([&] {
-    if (!cutoff.HasValue()) {
-      default_cutoff_ = cutoff;
-      return;
-    }
-    const std::optional<double> value = cutoff.TryDouble();
-    if (!value) throw HrException(E_INVALIDARG);
-    if (*value < 0) throw HrException(E_FAIL, Message::ValueCannotBeNegative());
-    default_cutoff_ = *value;
-  });
+  return Guard([&] { default_cutoff_ = CheckedCutoff(cutoff); });
 }
 
 HRESULT GPRZClosestFacilitySolver::get_NumberOfFacilitiesToFind(int32_t* count) {

@@ -1,5 +1,7 @@
 #include "travexor/scripting/last_mile/last_mile_result_object.h"
 
+#include "travexor/scripting/class_codes.h"
+
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/od/messages.h"
 
@@ -33,17 +35,10 @@ HRESULT GPRZLastMileDeliverySolverResult::SetSolverObject(IGPRZSolver* solver) {
 }
 
 std::wstring GPRZLastMileDeliverySolverResult::OutputClassName(int32_t output) const {
-  for (const auto& [code, name] : kOutputs) {
-    if (static_cast<int32_t>(code) == output) return name;
-  }
-  return {};
+  return ClassOfCode(kOutputs, output);
 }
 
-std::vector<int32_t> GPRZLastMileDeliverySolverResult::OutputCodes() const {
-  std::vector<int32_t> codes;
-  for (const auto& [code, name] : kOutputs) codes.push_back(static_cast<int32_t>(code));
-  return codes;
-}
+std::vector<int32_t> GPRZLastMileDeliverySolverResult::OutputCodes() const { return CodesOf(kOutputs); }
 
 std::pair<Units, Units> GPRZLastMileDeliverySolverResult::MeasureUnits(int32_t output) const {
   return output == static_cast<int32_t>(Output::kRoutes) ? ImpedanceMeasureUnits() : std::pair<Units, Units>();

@@ -1,5 +1,7 @@
 #include "travexor/scripting/last_mile/last_mile_solver_object.h"
 
+#include "travexor/scripting/class_codes.h"
+
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/directions_engine.h"
@@ -33,10 +35,7 @@ void RequireFleetTravelMode(const TravelMode& mode) {
 }  // namespace
 
 std::wstring GPRZLastMileDeliverySolver::InputClassName(int32_t input_class) const {
-  for (const auto& [code, name] : kInputs) {
-    if (static_cast<int32_t>(code) == input_class) return name;
-  }
-  return {};
+  return ClassOfCode(kInputs, input_class);
 }
 
 Ref<IRZSolver> GPRZLastMileDeliverySolver::CreateSolver() const {
@@ -44,9 +43,7 @@ Ref<IRZSolver> GPRZLastMileDeliverySolver::CreateSolver() const {
 }
 
 IRZLastMileDeliverySolver& GPRZLastMileDeliverySolver::LastMile() const {
-  const auto solver = As<IRZLastMileDeliverySolver>(this->solver());
-  if (!solver) throw HrException(E_UNEXPECTED);
-  return *solver;
+  return SolverAs<IRZLastMileDeliverySolver>();
 }
 
 HRESULT GPRZLastMileDeliverySolver::Initialize(IUnknown* source, PropertySet* environment, PropertySet* connection) {
@@ -123,22 +120,9 @@ HRESULT GPRZLastMileDeliverySolver::put_RouteShapeType(int32_t shape) {
   });
 }
 
-HRESULT GPRZLastMileDeliverySolver::get_TimeZoneForTimeFields(int32_t* zone) {
-  if (!zone) return E_POINTER;
-  return Guard([&] {
-    const auto time = As<IRZTimeAwareSolverSettings>(solver());
-    if (!time) throw HrException(E_UNEXPECTED);
-    *zone = Get(time, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC) ? 1 : 0;
-  });
-}
+HRESULT GPRZLastMileDeliverySolver::get_TimeZoneForTimeFields(int32_t* zone) { return GetTimeZoneForTimeFields(zone); }
 
-HRESULT GPRZLastMileDeliverySolver::put_TimeZoneForTimeFields(int32_t zone) {
-  return Guard([&] {
-    const auto time = As<IRZTimeAwareSolverSettings>(solver());
-    if (!time || (zone != 0 && zone != 1)) throw HrException(E_UNEXPECTED);
-    Check(time->put_InputDateTimeFieldsAreUTC(zone == 1));
-  });
-}
+HRESULT GPRZLastMileDeliverySolver::put_TimeZoneForTimeFields(int32_t zone) { return PutTimeZoneForTimeFields(zone); }
 
 HRESULT GPRZLastMileDeliverySolver::put_PathCosts(IGPRZPathCosts* costs) {
   return Guard([&] {

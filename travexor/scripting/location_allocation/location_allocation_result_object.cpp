@@ -1,5 +1,7 @@
 #include "travexor/scripting/location_allocation/location_allocation_result_object.h"
 
+#include "travexor/scripting/class_codes.h"
+
 #include "travexor/scripting/messages.h"
 
 namespace kovu {
@@ -20,17 +22,10 @@ void GPRZLocationAllocationSolverResult::SetInputOids(std::shared_ptr<const Inpu
 }
 
 std::wstring GPRZLocationAllocationSolverResult::OutputClassName(int32_t output) const {
-  for (const auto& [code, name] : kOutputs) {
-    if (static_cast<int32_t>(code) == output) return name;
-  }
-  return {};
+  return ClassOfCode(kOutputs, output);
 }
 
-std::vector<int32_t> GPRZLocationAllocationSolverResult::OutputCodes() const {
-  std::vector<int32_t> codes;
-  for (const auto& [code, name] : kOutputs) codes.push_back(static_cast<int32_t>(code));
-  return codes;
-}
+std::vector<int32_t> GPRZLocationAllocationSolverResult::OutputCodes() const { return CodesOf(kOutputs); }
 
 std::vector<std::wstring> GPRZLocationAllocationSolverResult::HiddenFields(std::wstring_view) const {
   return {L"FacilityOID", L"DemandOID"};

@@ -1,5 +1,7 @@
 #include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
 
+#include "travexor/scripting/class_codes.h"
+
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/context.h"
@@ -28,10 +30,7 @@ constexpr Problem kProblems[] = {
 }  // namespace
 
 std::wstring GPRZLocationAllocationSolver::InputClassName(int32_t input_class) const {
-  for (const auto& [code, name] : kInputs) {
-    if (static_cast<int32_t>(code) == input_class) return name;
-  }
-  return {};
+  return ClassOfCode(kInputs, input_class);
 }
 
 Ref<IRZSolver> GPRZLocationAllocationSolver::CreateSolver() const {
@@ -39,9 +38,7 @@ Ref<IRZSolver> GPRZLocationAllocationSolver::CreateSolver() const {
 }
 
 IRZLocationAllocationSolver& GPRZLocationAllocationSolver::LocationAllocation() const {
-  const auto solver = As<IRZLocationAllocationSolver>(this->solver());
-  if (!solver) throw HrException(E_UNEXPECTED);
-  return *solver;
+  return SolverAs<IRZLocationAllocationSolver>();
 }
 
 void GPRZLocationAllocationSolver::SetAnalysisDefaults() {
@@ -81,16 +78,7 @@ HRESULT GPRZLocationAllocationSolver::put_DefaultCapacity(double capacity) {
 }
 
 HRESULT GPRZLocationAllocationSolver::put_DefaultMeasurementCutoff(const Variant& cutoff) {
-  return Guard([&] {
-    if (!cutoff.HasValue()) {
-      default_cutoff_ = cutoff;
-      return;
-    }
-    const std::optional<double> value = cutoff.TryDouble();
-    if (!value) throw HrException(E_INVALIDARG);
-    if (*value < 0) throw HrException(E_FAIL, Message::ValueCannotBeNegative());
-    default_cutoff_ = *value;
-  });
+  return Guard([&] { default_cutoff_ = CheckedCutoff(cutoff); });
 }
 
 HRESULT GPRZLocationAllocationSolver::get_NumberOfFacilitiesToFind(int32_t* count) {

@@ -1,5 +1,7 @@
 #include "travexor/scripting/od/od_cost_matrix_solver_object.h"
 
+#include "travexor/scripting/class_codes.h"
+
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/scripting/messages.h"
@@ -22,19 +24,12 @@ constexpr double kDefaultSearchToleranceMeters = 5000;
 }  // namespace
 
 std::wstring GPRZODCostMatrixSolver::InputClassName(int32_t input_class) const {
-  for (const auto& [code, name] : kInputs) {
-    if (static_cast<int32_t>(code) == input_class) return name;
-  }
-  return {};
+  return ClassOfCode(kInputs, input_class);
 }
 
 Ref<IRZSolver> GPRZODCostMatrixSolver::CreateSolver() const { return Create<IRZSolver>(CLSID_RZODCostMatrixSolver); }
 
-IRZODCostMatrixSolver& GPRZODCostMatrixSolver::ODSolver() const {
-  const auto solver = As<IRZODCostMatrixSolver>(this->solver());
-  if (!solver) throw HrException(E_UNEXPECTED);
-  return *solver;
-}
+IRZODCostMatrixSolver& GPRZODCostMatrixSolver::ODSolver() const { return SolverAs<IRZODCostMatrixSolver>(); }
 
 void GPRZODCostMatrixSolver::SetAnalysisDefaults() {
   (void)put_IgnoreInvalidLocations(true);
@@ -63,16 +58,7 @@ HRESULT GPRZODCostMatrixSolver::put_DefaultTargetDestinationCount(const Variant&
 }
 
 HRESULT GPRZODCostMatrixSolver::put_DefaultCutoff(const Variant& cutoff) {
-  return Guard([&] {
-    if (!cutoff.HasValue()) {
-      default_cutoff_ = cutoff;
-      return;
-    }
-    const std::optional<double> value = cutoff.TryDouble();
-    if (!value) throw HrException(E_INVALIDARG);
-    if (*value < 0) throw HrException(E_FAIL, Message::ValueCannotBeNegative());
-    default_cutoff_ = *value;
-  });
+  return Guard([&] { default_cutoff_ = CheckedCutoff(cutoff); });
 }
 
 HRESULT GPRZODCostMatrixSolver::get_OutputLines(int32_t* shape) {

@@ -1,5 +1,7 @@
 #include "travexor/scripting/route/route_result_object.h"
 
+#include "travexor/scripting/class_codes.h"
+
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver_kinds/route.h"
 #include "travexor/scripting/messages.h"
@@ -7,12 +9,8 @@
 namespace kovu {
 namespace {
 
-struct OutputClass {
-  RouteOutput output;
-  const wchar_t* class_name;
-};
 // The direction tables are the result's own, written when its solve was described.
-constexpr OutputClass kOutputs[] = {
+constexpr std::pair<RouteOutput, const wchar_t*> kOutputs[] = {
     {RouteOutput::kRoutes, L"Routes"},
     {RouteOutput::kDirections, L"Directions"},
     {RouteOutput::kStops, L"Stops"},
@@ -30,20 +28,14 @@ void GPRZRouteSolverResult::SetRouteItems(std::shared_ptr<const InputOidMap> sto
   allow_save_route_data_ = allow_save_route_data;
 }
 
-std::wstring GPRZRouteSolverResult::OutputClassName(int32_t output) const {
-  for (const OutputClass& entry : kOutputs) {
-    if (static_cast<int32_t>(entry.output) == output) return entry.class_name;
-  }
-  return {};
-}
+std::wstring GPRZRouteSolverResult::OutputClassName(int32_t output) const { return ClassOfCode(kOutputs, output); }
 
 std::pair<Units, Units> GPRZRouteSolverResult::MeasureUnits(int32_t output) const {
   return output == static_cast<int32_t>(RouteOutput::kRoutes) ? ImpedanceMeasureUnits() : std::pair<Units, Units>();
 }
 
 std::vector<int32_t> GPRZRouteSolverResult::OutputCodes() const {
-  std::vector<int32_t> codes;
-  for (const OutputClass& entry : kOutputs) codes.push_back(static_cast<int32_t>(entry.output));
+  std::vector<int32_t> codes = CodesOf(kOutputs);
   std::ranges::sort(codes);
   return codes;
 }

@@ -11,32 +11,27 @@
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/path_costs.h"
+#include "travexor/scripting/class_codes.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/route/route_result_object.h"
 
 namespace kovu {
 namespace {
 
-constexpr RouteInput kInputs[] = {RouteInput::kStops, RouteInput::kBarriers, RouteInput::kPolylineBarriers,
-                                  RouteInput::kPolygonBarriers};
-constexpr const wchar_t* kInputNames[] = {L"Stops", L"Barriers", L"PolylineBarriers", L"PolygonBarriers"};
+constexpr std::pair<RouteInput, const wchar_t*> kInputs[] = {
+    {RouteInput::kStops, L"Stops"},
+    {RouteInput::kBarriers, L"Barriers"},
+    {RouteInput::kPolylineBarriers, L"PolylineBarriers"},
+    {RouteInput::kPolygonBarriers, L"PolygonBarriers"},
+};
 
 }  // namespace
 
-std::wstring GPRZRouteSolver::InputClassName(int32_t input_class) const {
-  for (size_t i = 0; i < std::size(kInputs); ++i) {
-    if (static_cast<int32_t>(kInputs[i]) == input_class) return kInputNames[i];
-  }
-  return {};
-}
+std::wstring GPRZRouteSolver::InputClassName(int32_t input_class) const { return ClassOfCode(kInputs, input_class); }
 
 Ref<IRZSolver> GPRZRouteSolver::CreateSolver() const { return Create<IRZSolver>(CLSID_RZRouteSolver); }
 
-IRZRouteSolver& GPRZRouteSolver::Route() const {
-  const auto route = As<IRZRouteSolver>(solver());
-  if (!route) throw HrException(E_UNEXPECTED);
-  return *route;
-}
+IRZRouteSolver& GPRZRouteSolver::Route() const { return SolverAs<IRZRouteSolver>(); }
 
 void GPRZRouteSolver::SetAnalysisDefaults() {
   Check(Route().put_FindBestSequence(false));
@@ -75,19 +70,9 @@ HRESULT GPRZRouteSolver::put_RouteShapeType(int32_t shape) {
   return Guard([&] { Check(Route().put_OutputLines(static_cast<OutputLineType>(shape))); });
 }
 
-HRESULT GPRZRouteSolver::get_TimeZoneForTimeFields(int32_t* zone) {
-  if (!zone) return E_POINTER;
-  const auto settings = As<IRZTimeAwareSolverSettings>(solver());
-  if (!settings) return E_UNEXPECTED;
-  return Guard([&] { *zone = Get(settings, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC) ? 1 : 0; });
-}
+HRESULT GPRZRouteSolver::get_TimeZoneForTimeFields(int32_t* zone) { return GetTimeZoneForTimeFields(zone); }
 
-HRESULT GPRZRouteSolver::put_TimeZoneForTimeFields(int32_t zone) {
-  if (zone != 0 && zone != 1) return E_UNEXPECTED;
-  const auto settings = As<IRZTimeAwareSolverSettings>(solver());
-  if (!settings) return E_UNEXPECTED;
-  return settings->put_InputDateTimeFieldsAreUTC(zone == 1);
-}
+HRESULT GPRZRouteSolver::put_TimeZoneForTimeFields(int32_t zone) { return PutTimeZoneForTimeFields(zone); }
 
 HRESULT GPRZRouteSolver::Load(int32_t input_class, Table* input, IRZClassFieldMap* mappings, bool append,
                               int32_t row_limit) {

@@ -1,5 +1,7 @@
 #include "travexor/scripting/service_area/service_area_result_object.h"
 
+#include "travexor/scripting/class_codes.h"
+
 #include <algorithm>
 
 #include "platform/framework/number_text.h"
@@ -47,10 +49,7 @@ void GPRZServiceAreaSolverResult::SetFacilityOids(std::shared_ptr<const InputOid
 }
 
 std::wstring GPRZServiceAreaSolverResult::OutputClassName(int32_t output) const {
-  for (const auto& [code, name] : kOutputs) {
-    if (static_cast<int32_t>(code) == output) return name;
-  }
-  return {};
+  return ClassOfCode(kOutputs, output);
 }
 
 std::pair<Units, Units> GPRZServiceAreaSolverResult::MeasureUnits(int32_t output) const {
@@ -58,11 +57,7 @@ std::pair<Units, Units> GPRZServiceAreaSolverResult::MeasureUnits(int32_t output
                                                                    : std::pair<Units, Units>();
 }
 
-std::vector<int32_t> GPRZServiceAreaSolverResult::OutputCodes() const {
-  std::vector<int32_t> codes;
-  for (const auto& [code, name] : kOutputs) codes.push_back(static_cast<int32_t>(code));
-  return codes;
-}
+std::vector<int32_t> GPRZServiceAreaSolverResult::OutputCodes() const { return CodesOf(kOutputs); }
 
 std::vector<std::wstring> GPRZServiceAreaSolverResult::HiddenFields(std::wstring_view class_name) const {
   if (EqualsNoCase(class_name, L"SALines")) return {L"FacilityOID", L"SourceID"};

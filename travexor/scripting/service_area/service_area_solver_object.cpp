@@ -1,5 +1,7 @@
 #include "travexor/scripting/service_area/service_area_solver_object.h"
 
+#include "travexor/scripting/class_codes.h"
+
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/context.h"
@@ -23,19 +25,12 @@ constexpr int32_t kBreaksLength = 128;
 }  // namespace
 
 std::wstring GPRZServiceAreaSolver::InputClassName(int32_t input_class) const {
-  for (const auto& [code, name] : kInputs) {
-    if (static_cast<int32_t>(code) == input_class) return name;
-  }
-  return {};
+  return ClassOfCode(kInputs, input_class);
 }
 
 Ref<IRZSolver> GPRZServiceAreaSolver::CreateSolver() const { return Create<IRZSolver>(CLSID_RZServiceAreaSolver); }
 
-IRZServiceAreaSolver& GPRZServiceAreaSolver::ServiceArea() const {
-  const auto solver = As<IRZServiceAreaSolver>(this->solver());
-  if (!solver) throw HrException(E_UNEXPECTED);
-  return *solver;
-}
+IRZServiceAreaSolver& GPRZServiceAreaSolver::ServiceArea() const { return SolverAs<IRZServiceAreaSolver>(); }
 
 void GPRZServiceAreaSolver::SetAnalysisDefaults() {
   Check(ServiceArea().put_SplitPolygonsAtBreaks(true));

@@ -1,5 +1,7 @@
 #include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
 
+#include "travexor/scripting/class_codes.h"
+
 #include "platform/network/network_dataset.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
@@ -46,17 +48,12 @@ HRESULT GPRZVehicleRoutingProblemSolverResult::put_SchemaVersion(int32_t version
 std::wstring GPRZVehicleRoutingProblemSolverResult::OutputClassName(int32_t output) const {
   // Which outputs a schema answers is CheckOutput's to say; the result keeps the classes in both.
   if (output == static_cast<int32_t>(Output::kDirections)) return L"Directions";
-  for (const auto& [code, name] : kSchema2Outputs) {
-    if (static_cast<int32_t>(code) == output) return name;
-  }
-  return {};
+  return ClassOfCode(kSchema2Outputs, output);
 }
 
 std::vector<int32_t> GPRZVehicleRoutingProblemSolverResult::OutputCodes() const {
-  std::vector<int32_t> codes;
   // The result keeps the analysis classes in every schema: schema 1's outputs are made from them.
-  for (const auto& [code, name] : kSchema2Outputs) codes.push_back(static_cast<int32_t>(code));
-  return codes;
+  return CodesOf(kSchema2Outputs);
 }
 
 void GPRZVehicleRoutingProblemSolverResult::CheckOutput(int32_t output) const {

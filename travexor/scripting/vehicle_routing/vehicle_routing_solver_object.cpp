@@ -84,11 +84,7 @@ void GPRZVehicleRoutingProblemSolver::CheckSchema(int32_t input_class) const {
 
 Ref<IRZSolver> GPRZVehicleRoutingProblemSolver::CreateSolver() const { return Create<IRZSolver>(CLSID_RZVRPSolver); }
 
-IRZVRPSolver& GPRZVehicleRoutingProblemSolver::VehicleRouting() const {
-  const auto solver = As<IRZVRPSolver>(this->solver());
-  if (!solver) throw HrException(E_UNEXPECTED);
-  return *solver;
-}
+IRZVRPSolver& GPRZVehicleRoutingProblemSolver::VehicleRouting() const { return SolverAs<IRZVRPSolver>(); }
 
 HRESULT GPRZVehicleRoutingProblemSolver::InitializeWithVersion(IUnknown* source, PropertySet* environment,
                                                                int32_t version) {
@@ -217,21 +213,11 @@ HRESULT GPRZVehicleRoutingProblemSolver::put_SpatiallyClusterRoutes(bool cluster
 }
 
 HRESULT GPRZVehicleRoutingProblemSolver::get_TimeZoneForTimeFields(int32_t* zone) {
-  if (!zone) return E_POINTER;
-  return Guard([&] {
-    const auto time = As<IRZTimeAwareSolverSettings>(solver());
-    if (!time) throw HrException(E_UNEXPECTED);
-    *zone = Get(time, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC) ? 1 : 0;
-  });
+  return GetTimeZoneForTimeFields(zone);
 }
 
 HRESULT GPRZVehicleRoutingProblemSolver::put_TimeZoneForTimeFields(int32_t zone) {
-  return Guard([&] {
-    const auto time = As<IRZTimeAwareSolverSettings>(solver());
-    if (!time) throw HrException(E_UNEXPECTED);
-    if (zone != 0 && zone != 1) throw HrException(E_UNEXPECTED);
-    Check(time->put_InputDateTimeFieldsAreUTC(zone == 1));
-  });
+  return PutTimeZoneForTimeFields(zone);
 }
 
 HRESULT GPRZVehicleRoutingProblemSolver::get_Count(int32_t input_class, int32_t* count) {

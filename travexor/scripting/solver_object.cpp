@@ -190,6 +190,11 @@ HRESULT GPRZSolverBase::get_TravelMode(Ref<TravelMode>* mode) {
   return travel_mode_ ? S_OK : S_FALSE;
 }
 
+void GPRZSolverBase::ChooseTravelMode(const TravelMode& mode) {
+  CheckTravelMode(mode);
+  SelectTravelMode(mode);
+}
+
 void GPRZSolverBase::SelectTravelMode(const TravelMode& mode) {
   if (network_) {
     if (const std::optional<std::wstring> problem = mode.ProblemOn(network_->schema())) FailWith(*problem);
@@ -204,14 +209,14 @@ void GPRZSolverBase::SelectTravelMode(const TravelMode& mode) {
 
 HRESULT GPRZSolverBase::putref_TravelMode(TravelMode* mode) {
   if (!mode) return E_POINTER;
-  return Guard([&] { SelectTravelMode(*mode); });
+  return Guard([&] { ChooseTravelMode(*mode); });
 }
 
 HRESULT GPRZSolverBase::put_TravelModeName(std::wstring_view name) {
   return Guard([&] {
     if (network_) {
       for (const TravelModeSettings& mode : network_->schema().travel_modes) {
-        if (EqualsNoCase(mode.name, name)) return SelectTravelMode(TravelMode(mode));
+        if (EqualsNoCase(mode.name, name)) return ChooseTravelMode(TravelMode(mode));
       }
     }
     if (const std::optional<Json> json = Json::TryParse(name); json && json->IsObject()) {
@@ -222,7 +227,7 @@ HRESULT GPRZSolverBase::put_TravelModeName(std::wstring_view name) {
       } catch (const HrException&) {
         read = false;
       }
-      if (read) return SelectTravelMode(mode);
+      if (read) return ChooseTravelMode(mode);
     }
     throw HrException(E_INVALIDARG, Message::InvalidTravelModeName(name));
   });
@@ -838,6 +843,10 @@ void GPRZRouteAndDirectionsSolverBase::SetRouteDefaults() {
 }
 
 void GPRZRouteAndDirectionsSolverBase::FinishResult(GPRZSolverResultBase& result) {
+  DescribeRoutes(result, DirectionsText::kWritten);
+}
+
+void GPRZRouteAndDirectionsSolverBase::DescribeRoutes(GPRZSolverResultBase& result, DirectionsText text) {
   const auto directions = As<IRZSolverDirectionsDefinition>(solver());
   if (!directions || !Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) return;
   if (!Get(&result, &IGPRZSolverResult::get_SolveSucceeded) || !result.outputs()) return;
@@ -845,7 +854,7 @@ void GPRZRouteAndDirectionsSolverBase::FinishResult(GPRZSolverResultBase& result
   const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
   Workspace* tables = result.outputs();
   Check(engine->CreateDirectionFeatureOutputs(tables, L"", L"", context(), output));
-  Check(engine->CreateDirectionsTextOutput(tables, L"", context(), output));
+  if (text == DirectionsText::kWritten) Check(engine->CreateDirectionsTextOutput(tables, L"", context(), output));
   const Ref<Messages> messages = Make<Messages>();
   const HRESULT described = engine->GenerateContextDirections(nullptr, context(), nullptr, output, messages);
   if (Failed(described)) {

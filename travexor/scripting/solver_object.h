@@ -118,6 +118,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual Ref<IRZSolver> CreateSolver() const = 0;
   /// The analysis's own settings after a first Initialize.
   virtual void SetAnalysisDefaults() {}
+  /// Refuses a travel mode that the analysis cannot solve with, before the mode is applied.
+  virtual void CheckTravelMode(const TravelMode& /*mode*/) const {}
   /// A new result, given what only this analysis hands over.
   virtual Ref<IGPRZSolverResult> CreateResult() = 0;
   /// Prepares the solver and the context just before each solve.
@@ -177,6 +179,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   void BindSource(IUnknown* source);
   void AdoptContextSolver();
   void CreateContext();
+  /// A mode that a script chooses: checked by the analysis, then applied.
+  void ChooseTravelMode(const TravelMode& mode);
   void SelectTravelMode(const TravelMode& mode);
   void ApplyLocateOverrides();
   /// Adds the input-ID field to the class and maps it from the input's object ID field.
@@ -227,6 +231,10 @@ class GPRZRouteAndDirectionsSolverBase : public Implements<GPRZSolverBase, IGPRZ
   void PrepareDirections();
   /// Describes the routes of a solve that succeeded, when the script asked for directions, in tables of the result.
   void FinishResult(GPRZSolverResultBase& result) override;
+  enum class DirectionsText { kWritten, kLeftOut };
+  /// Writes the directions of a solved result's routes into its outputs when the solver returns directions: the
+  /// direction points and lines, and the text table unless it is left out.
+  void DescribeRoutes(GPRZSolverResultBase& result, DirectionsText text);
 
  private:
   bool allow_save_route_data_ = true;

@@ -107,8 +107,7 @@ std::wstring GPRZClosestFacilitySolver::InputIdField(std::wstring_view class_nam
 }
 
 void GPRZClosestFacilitySolver::PrepareSolve() {
-  const auto time = As<IRZTimeAwareSolverSettings>(solver());
-  if (!time) throw HrException(E_UNEXPECTED);
+  IRZTimeAwareSolverSettings* const time = &SolverAs<IRZTimeAwareSolverSettings>();
   TimeOfDayUsage usage = TimeOfDayUsage::kNotUsed;
   if (Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDay) > 0) {
     if (time_of_day_usage_ != 0 && time_of_day_usage_ != 1) throw HrException(E_UNEXPECTED);

@@ -59,27 +59,7 @@ void GPRZLastMileDeliverySolver::SetAnalysisDefaults() {
   Check(GPRZRouteAndDirectionsSolverBase::put_IgnoreInvalidLocations(false));
 }
 
-HRESULT GPRZLastMileDeliverySolver::putref_TravelMode(TravelMode* mode) {
-  if (!mode) return E_POINTER;
-  return Guard([&] {
-    RequireFleetTravelMode(*mode);
-    Check(GPRZRouteAndDirectionsSolverBase::putref_TravelMode(mode));
-  });
-}
-
-HRESULT GPRZLastMileDeliverySolver::put_TravelModeName(std::wstring_view name) {
-  if (name.empty()) return E_INVALIDARG;
-  return Guard([&] {
-    const Ref<TravelMode> kept = travel_mode() ? Make<TravelMode>(*travel_mode()) : nullptr;
-    Check(GPRZRouteAndDirectionsSolverBase::put_TravelModeName(name));
-    try {
-      RequireFleetTravelMode(*travel_mode());
-    } catch (const HrException&) {
-      if (kept) ReplaceTravelMode(*kept);
-      throw;
-    }
-  });
-}
+void GPRZLastMileDeliverySolver::CheckTravelMode(const TravelMode& mode) const { RequireFleetTravelMode(mode); }
 
 HRESULT GPRZLastMileDeliverySolver::get_EarliestRouteStartDate(Variant* date) {
   return Guard([&] { Check(LastMile().get_EarliestRouteStartDate(date)); });
@@ -166,18 +146,7 @@ void GPRZLastMileDeliverySolver::PrepareSolve() {
 
 void GPRZLastMileDeliverySolver::FinishResult(GPRZSolverResultBase& result) {
   // Last-mile routes are described by their direction points and lines only, without a text table.
-  const auto directions = As<IRZSolverDirectionsDefinition>(solver());
-  if (!directions || !Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) return;
-  if (!Get(&result, &IGPRZSolverResult::get_SolveSucceeded) || !result.outputs()) return;
-  const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
-  const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
-  Check(engine->CreateDirectionFeatureOutputs(result.outputs(), L"", L"", context(), output));
-  const Ref<Messages> messages = Make<Messages>();
-  const HRESULT described = engine->GenerateContextDirections(nullptr, context(), nullptr, output, messages);
-  if (Failed(described)) {
-    const std::vector<GPMessage> reasons = messages->All();
-    throw HrException(described, reasons.empty() ? ErrorDescription(described) : reasons.back().text);
-  }
+  DescribeRoutes(result, DirectionsText::kLeftOut);
 }
 
 Ref<IGPRZSolverResult> GPRZLastMileDeliverySolver::CreateResult() {

@@ -16,8 +16,6 @@ class GPRZLastMileDeliverySolver final
   GPRZLastMileDeliverySolver() { schema_version_ = 3; }
 
   HRESULT Initialize(IUnknown* source, PropertySet* environment, PropertySet* connection) override;
-  HRESULT putref_TravelMode(TravelMode* mode) override;
-  HRESULT put_TravelModeName(std::wstring_view name) override;
 
   HRESULT get_EarliestRouteStartDate(Variant* date) override;
   HRESULT put_EarliestRouteStartDate(const Variant& date) override;
@@ -40,6 +38,7 @@ class GPRZLastMileDeliverySolver final
   std::wstring InputClassName(int32_t input_class) const override;
   Ref<IRZSolver> CreateSolver() const override;
   void SetAnalysisDefaults() override;
+  void CheckTravelMode(const TravelMode& mode) const override;
   Ref<IGPRZSolverResult> CreateResult() override;
   void PrepareSolve() override;
   void FinishResult(GPRZSolverResultBase& result) override;

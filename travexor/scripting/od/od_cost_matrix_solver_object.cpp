@@ -99,8 +99,7 @@ void GPRZODCostMatrixSolver::PrepareSolve() {
   Check(ODSolver().put_DefaultCutoff(cutoff));
 
   // The lines give the travel mode's time and distance, whatever the script accumulates.
-  const auto definition = As<IRZSolverDefinition>(solver());
-  if (!definition) throw HrException(E_UNEXPECTED);
+  IRZSolverDefinition* const definition = &SolverAs<IRZSolverDefinition>();
   std::vector<std::wstring> names;
   if (const Ref<StringArray> asked = Get(definition, &IRZSolverDefinition::get_AccumulateAttributeNames)) {
     names = asked->Items();

@@ -146,8 +146,7 @@ HRESULT GPRZServiceAreaSolver::get_PolygonDetail(int32_t* code) {
 }
 
 int32_t GPRZServiceAreaSolver::PolygonDetail() const {
-  const auto definition = As<IRZSolverDefinition>(solver());
-  if (!definition) throw HrException(E_UNEXPECTED);
+  IRZSolverDefinition* const definition = &SolverAs<IRZSolverDefinition>();
   const OutputPolygonType polygons = Get(&ServiceArea(), &IRZServiceAreaSolver::get_OutputPolygons);
   const bool hierarchy = Get(definition, &IRZSolverDefinition::get_UseHierarchy);
   if (polygons == OutputPolygonType::kSimplified) return hierarchy ? kGeneralized : kStandard;
@@ -157,8 +156,7 @@ int32_t GPRZServiceAreaSolver::PolygonDetail() const {
 
 HRESULT GPRZServiceAreaSolver::put_PolygonDetail(int32_t code) {
   return Guard([&] {
-    const auto definition = As<IRZSolverDefinition>(solver());
-    if (!definition) throw HrException(E_UNEXPECTED);
+    IRZSolverDefinition* const definition = &SolverAs<IRZSolverDefinition>();
     if (code < kGeneralized || code > kHigh) return;
     // A network without a hierarchy refuses it; the polygons are then simple all the same.
     (void)ServiceArea().put_OutputPolygons(code == kHigh ? OutputPolygonType::kDetailed

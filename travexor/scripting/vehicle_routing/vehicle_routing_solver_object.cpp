@@ -116,27 +116,7 @@ void GPRZVehicleRoutingProblemSolver::CheckTimeImpedance() const {
   RequireTimeImpedance(*mode);
 }
 
-HRESULT GPRZVehicleRoutingProblemSolver::putref_TravelMode(TravelMode* mode) {
-  if (!mode) return E_POINTER;
-  return Guard([&] {
-    RequireTimeImpedance(*mode);
-    Check(GPRZRouteAndDirectionsSolverBase::putref_TravelMode(mode));
-  });
-}
-
-HRESULT GPRZVehicleRoutingProblemSolver::put_TravelModeName(std::wstring_view name) {
-  if (name.empty()) return E_INVALIDARG;
-  return Guard([&] {
-    const Ref<TravelMode> kept = travel_mode() ? Make<TravelMode>(*travel_mode()) : nullptr;
-    Check(GPRZRouteAndDirectionsSolverBase::put_TravelModeName(name));
-    try {
-      CheckTimeImpedance();
-    } catch (const HrException&) {
-      if (kept) ReplaceTravelMode(*kept);
-      throw;
-    }
-  });
-}
+void GPRZVehicleRoutingProblemSolver::CheckTravelMode(const TravelMode& mode) const { RequireTimeImpedance(mode); }
 
 HRESULT GPRZVehicleRoutingProblemSolver::get_DefaultDate(Variant* date) {
   if (!date) return E_POINTER;

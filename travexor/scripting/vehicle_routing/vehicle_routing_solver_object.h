@@ -19,8 +19,6 @@ class GPRZVehicleRoutingProblemSolver final
 
   HRESULT InitializeWithVersion(IUnknown* source, PropertySet* environment, int32_t version) override;
   HRESULT Initialize(IUnknown* source, PropertySet* environment, PropertySet* connection) override;
-  HRESULT putref_TravelMode(TravelMode* mode) override;
-  HRESULT put_TravelModeName(std::wstring_view name) override;
 
   HRESULT get_DefaultDate(Variant* date) override;
   HRESULT put_DefaultDate(const Variant& date) override;
@@ -55,6 +53,7 @@ class GPRZVehicleRoutingProblemSolver final
   std::wstring InputClassName(int32_t input_class) const override;
   Ref<IRZSolver> CreateSolver() const override;
   void SetAnalysisDefaults() override;
+  void CheckTravelMode(const TravelMode& mode) const override;
   Ref<IGPRZSolverResult> CreateResult() override;
   void PrepareSolve() override;
   std::vector<Field> GetExtraFields(std::wstring_view class_name) const override;

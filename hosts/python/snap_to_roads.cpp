@@ -56,9 +56,10 @@ def _snap_error(kind, message):
     return _SNAP_ERRORS[kind](kind, message)
 )";
 
+/// Never destroyed: it would outlive the interpreter.
 py::object& SnapErrorFactory() {
-  static py::object factory;
-  return factory;
+  static py::object* factory = new py::object();
+  return *factory;
 }
 
 /// The snap-to-roads object over a network given by its catalog path or as a NetworkDataset.

@@ -37,7 +37,7 @@ GPSPoint ReadPoint(const GPSPointTable& table, const GPSPointRow& row, size_t in
   if (row.point) point.location = row.point->Copy();
   point.timestamp = table.Timestamp(row);
   point.horizontal_accuracy = table.Double(row, positions.accuracy);
-  point.course = table.Double(row, positions.course);
+  point.course = NormalizeCourse(table.Double(row, positions.course));
   point.speed = table.Double(row, positions.speed);
   return point;
 }
@@ -88,7 +88,6 @@ std::vector<GPSPoint> BuildObservations(SnapToRoadsEngine& engine, const GPSPoin
         continue;
       }
     }
-    point.course = NormalizeCourse(point.course);
     if (point.horizontal_accuracy) {
       point.effective_accuracy = std::max(kLeastEffectiveAccuracy, *point.horizontal_accuracy);
     }

@@ -66,7 +66,10 @@ void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult& result) {
     Row& row = inserted.buffer();
     row.SetShape(source->Shape());
     for (const std::wstring_view field : kNetworkLocationFields) row.Set(field, source->Value(field));
-    if (curb >= 0) row.Set(curb, source->Value(kCurbApproachField));
+    if (curb >= 0) {
+      row.Set(curb, stop.curb_approach ? Variant(static_cast<int32_t>(*stop.curb_approach))
+                                       : source->Value(kCurbApproachField));
+    }
     if (name >= 0) row.Set(name, stop.name);
     row.Set(route, stop.route);
     row.Set(sequence, stop.sequence);

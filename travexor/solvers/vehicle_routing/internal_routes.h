@@ -30,6 +30,8 @@ class InternalRoutes {
     double service = 0;
     StopRole role = StopRole::kOrder;
     int32_t role_id = 0;  ///< The row of Orders, DepotVisits or Breaks.
+    /// The side it is served from, where the solve chose it; otherwise the row's CurbApproach.
+    std::optional<CurbApproach> curb_approach;
   };
 
   explicit InternalRoutes(SolveSession& session);

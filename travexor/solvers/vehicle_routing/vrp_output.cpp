@@ -77,7 +77,8 @@ class RouteCopy {
   void WriteBreak(const VRP::Stop_export& stop, const RouteInput& route);
   void NoteRenewal(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot);
   void AddPathStop(const VRP::Stop_export& stop, const RouteInput& route, std::wstring_view class_name,
-                   int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last);
+                   int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last,
+                   std::optional<CurbApproach> curb_approach = std::nullopt);
   void WriteTotals(const VRP::Route_export& route, Row& row, const LocationRecord* start, const LocationRecord* end);
 
   SolveSession& session_;
@@ -135,7 +136,7 @@ void RouteCopy::WriteOrder(const VRP::Stop_export& stop, const RouteInput& route
   writer.Put(kRouteNameField, route.name);
   writer.Put(kSequenceField, stop.sequence);
   if (timing_.violation > 0) writer.Put(kStatusField, static_cast<int32_t>(LocationStatus::kTimeWindowViolation));
-  const auto curb = static_cast<int32_t>(order->location.curb_approach);
+  const auto curb = static_cast<int32_t>(order->side);
   writer.Put(L"ArriveCurbApproach", curb);
   writer.Put(L"DepartCurbApproach", curb);
   WriteTiming(writer, kOrdersClass, order->location, true);
@@ -146,7 +147,8 @@ void RouteCopy::WriteOrder(const VRP::Stop_export& stop, const RouteInput& route
 }
 
 void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& route, std::wstring_view class_name,
-                            int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last) {
+                            int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last,
+                            std::optional<CurbApproach> curb_approach) {
   if (!paths_) return;
   // Service begins when the path gets there no sooner than the engine said, so that the times agree.
   const double delay = last ? 0 : inputs_.route_costs[&route - inputs_.routes.data()]->delay();
@@ -158,7 +160,8 @@ void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& rout
                .window_start = clock_.ToUtcDate(stop.service_start),
                .service = stop.service_time + delay,
                .role = role,
-               .role_id = role_id});
+               .role_id = role_id,
+               .curb_approach = curb_approach});
   if (path_sequence_ == 1) paths_->StartRoute(route.name, clock_.ToUtcDate(stop.service_start), route.object_id);
 }
 
@@ -278,7 +281,8 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
         ++routed;
         const OrderInput& order = *inputs_.OrderById(stop.id);
         last_place = &order.location;
-        AddPathStop(stop, *input, kOrdersClass, order.object_id, order.name, StopRole::kOrder, order.object_id, last);
+        AddPathStop(stop, *input, kOrdersClass, order.object_id, order.name, StopRole::kOrder, order.object_id, last,
+                    order.side);
         break;
       }
       case VRP::Stop_kind::kDepot:

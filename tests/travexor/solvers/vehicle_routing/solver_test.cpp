@@ -357,11 +357,43 @@ TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
   EXPECT_EQ(fleet.CountMessages(L"All Routes are excluded from the solve operation."), 1);
 }
 
-TEST(VRPSolver, StopsWithoutUTurnsAreNotAvailableYet) {
-  Fleet fleet("B");
+TEST(VRPSolver, AnOrderWithoutUTurnsIsServedFromOneSideAndPassed) {
+  // Midway from B to C. Served from either side, the van turns there: 1.5 minutes out and back.
+  Fleet fleet("");
+  const int32_t order = fleet.AddPlace(L"Orders", Town(), Town().Midway("BC"), {{L"Name", L"X"}});
   fleet.Van(L"Van", 10);
-  fleet.Edit(L"Orders", 1, {{L"CurbApproach", 3}});
-  EXPECT_EQ(fleet.Solve(), E_NOTIMPL);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({3}));
+
+  // Without a U-turn there it drives on to C, turns and passes X again on the way home.
+  fleet.Edit(L"Orders", order, {{L"CurbApproach", 3}});
+  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
+  const int32_t side = fleet.Column<int32_t>(L"Orders", L"ArriveCurbApproach").front();
+  EXPECT_TRUE(side == 1 || side == 2) << side;
+  EXPECT_EQ(fleet.Column<int32_t>(L"Orders", L"CurbApproach").front(), 3);
+  const Ref<Row> route = fleet.Rows(L"Routes").front();
+  ASSERT_TRUE(route->Shape());
+  EXPECT_EQ(Town().LettersOn(*route->Shape()), "ABCBA");
+}
+
+TEST(VRPSolver, OrdersWithoutUTurnsOnOneStreetAreServedBeforeTheVanTurnsBeyondThem) {
+  // Midway from B to C and from C to D: the van turns at D, whichever way it serves each, and at neither order.
+  Fleet fleet("");
+  for (const std::string_view street : {"BC", "CD"}) {
+    const int32_t order = fleet.AddPlace(L"Orders", Town(), Town().Midway(street),
+                                         {{L"Name", std::wstring(street.begin(), street.end())}});
+    fleet.Edit(L"Orders", order, {{L"CurbApproach", 3}});
+  }
+  fleet.Van(L"Van", 10);
+  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({6}));
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van"));
+  for (const int32_t side : fleet.Column<int32_t>(L"Orders", L"ArriveCurbApproach"))
+    EXPECT_TRUE(side == 1 || side == 2) << side;
+  EXPECT_EQ(Town().LettersOn(*fleet.Rows(L"Routes").front()->Shape()), "ABCDCBA");
 }
 
 TEST(VRPSolver, TheEngineLibraryOfTheInstallationSolvesWhenAnEngineIsNamed) {

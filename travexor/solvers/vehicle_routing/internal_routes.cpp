@@ -48,7 +48,7 @@ void InternalRoutes::Configure(RZSolver& solver) {
                              barriers(kPolygonBarriersClass), 0, 0));
 }
 
-void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult& result) {
+void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult* result) {
   const Ref<Table> table = GetContextClassTable(&context, kStopsClass);
   if (!table) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   const std::wstring service_field = L"Attr_" + std::wstring(session_.impedance().name);
@@ -79,12 +79,13 @@ void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult& result) {
     if (start >= 0) row.Set(start, date(stop.window_start));
     if (end >= 0) row.Set(end, date(stop.window_end));
     if (service >= 0) row.Set(service, stop.service);
-    result.AddStopRole(static_cast<int32_t>(inserted.Insert()), stop.role, stop.role_id);
+    const auto id = static_cast<int32_t>(inserted.Insert());
+    if (result) result->AddStopRole(id, stop.role, stop.role_id);
   }
   inserted.Flush();
 }
 
-Ref<IRZContext> InternalRoutes::Solve(RZVRPResult& result) {
+Ref<IRZContext> InternalRoutes::Solve(RZVRPResult* result) {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZRouteSolver);
   solver->SetOwner(&session_.solver());
   IRZContext& owner = session_.context();
@@ -97,7 +98,7 @@ Ref<IRZContext> InternalRoutes::Solve(RZVRPResult& result) {
   Check(solver->UpdateContext(context_, network, messages));
   const auto locator = Require<IClone>(Get(owner, &IRZContext::get_Locator));
   Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
-  result.SetRouteContext(context_);
+  if (result) result->SetRouteContext(context_);
   WriteStops(*context_, result);
   const Stopwatch::Lap lap(session_.metrics().search);
   bool partial = false;

@@ -40,14 +40,14 @@ class InternalRoutes {
   /// The route's row in the context's Routes keeps the object ID of its row in the fleet's Routes.
   void StartRoute(const std::wstring& route, double utc_start, int32_t route_id);
 
-  /// Solves the routes; the context then holds their paths, and `result` which row each stop stands for.
-  Ref<IRZContext> Solve(RZVRPResult& result);
+  /// Solves the routes; the context then holds their paths, and `result`, if given, which row each stop stands for.
+  Ref<IRZContext> Solve(RZVRPResult* result);
   /// The shape of the route of that object ID; null when it has none.
   Ref<Geometry> ShapeOf(int32_t route_id) const;
 
  private:
   void Configure(RZSolver& solver);
-  void WriteStops(IRZContext& context, RZVRPResult& result);
+  void WriteStops(IRZContext& context, RZVRPResult* result);
 
   SolveSession& session_;
   std::vector<Stop> stops_;

@@ -10,6 +10,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/schema/violated_constraints.h"
+#include "travexor/solvers/vehicle_routing/break_locations.h"
 
 namespace kovu::vrp {
 namespace {
@@ -58,14 +59,15 @@ struct Timing {
 class RouteCopy {
  public:
   RouteCopy(SolveSession& session, const VRPSettings& settings, const Clock& clock, const Inputs& inputs,
-            InternalRoutes* paths)
+            InternalRoutes* paths, const std::map<int32_t, BreakPlace>& break_places)
       : session_(session),
         settings_(settings),
         clock_(clock),
         inputs_(inputs),
         visits_(session.GetInputClass(kDepotVisitsClass)),
         meters_to_field_(1 / settings.MetersPerDistanceUnit()),
-        paths_(paths) {}
+        paths_(paths),
+        break_places_(break_places) {}
 
   void Write(const VRP::Route_export& route, CopyBackCounts& counts);
 
@@ -88,6 +90,7 @@ class RouteCopy {
   Ref<Table> visits_;
   double meters_to_field_;
   InternalRoutes* paths_;
+  const std::map<int32_t, BreakPlace>& break_places_;
   int32_t path_sequence_ = 0;
   Timing timing_;
   double order_service_ = 0;
@@ -184,12 +187,14 @@ void RouteCopy::WriteBreak(const VRP::Stop_export& stop, const RouteInput& route
   Writer writer(*row);
   writer.Put(kSequenceField, stop.sequence);
   writer.Put(L"RelativePosition", stop.relative_position);
-  const LocationRecord at = route.clock_depot() ? route.clock_depot()->location : LocationRecord{};
-  WriteTiming(writer, kRoutesClass, at, true);
-  // A break at the start of its leg lies at the stop before it; where along the leg a later one lies is not known
-  // here, so its row keeps the shape it had.
-  if (stop.relative_position == 0 && !line_.empty()) {
-    row->SetShape(MakePoint(line_.back(), breaks->GetSpatialReference()));
+  // Its local times are those of where it lies; a break of a route with violations has no place.
+  const auto place = break_places_.find(stop.id);
+  if (place != break_places_.end()) {
+    WriteTiming(writer, place->second.class_name, place->second.location, true);
+    if (place->second.point) row->SetShape(place->second.point);
+  } else {
+    const LocationRecord at = route.clock_depot() ? route.clock_depot()->location : LocationRecord{};
+    WriteTiming(writer, kRoutesClass, at, true);
   }
   row->Store();
   break_service_ += clock_.ToField(stop.service_time);
@@ -355,7 +360,9 @@ CopyBackCounts CopyBack(SolveSession& session, const VRPSettings& settings, cons
     }
   }
   const VRP::Routes_export routes = solution.export_routes();
-  RouteCopy copy(session, settings, clock, inputs, paths);
+  const std::map<int32_t, BreakPlace> break_places =
+      FindBreaksRZLocation(session, inputs, clock, routes, paths != nullptr);
+  RouteCopy copy(session, settings, clock, inputs, paths, break_places);
   for (const VRP::Route_export& route : routes.routes) copy.Write(route, counts);
   const VRP::Unassigned_export unassigned = solution.export_unassigned_orders();
   WriteUnassigned(session, inputs, unassigned);

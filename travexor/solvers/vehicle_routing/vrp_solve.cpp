@@ -194,7 +194,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
       result->Create(Get(&session.context(), &IRZContext::get_Name), Make<RZContextHelper>(&session.context()), false));
   Check(Require<IRZContextEdit>(&session.context())->putref_Result(result));
   if (paths && !counts.routes_with_stops.empty()) {
-    paths->Solve(*result);
+    paths->Solve(&*result);
     WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
   }
   Check(result->put_HasValidResult(true));

@@ -103,6 +103,30 @@ TEST(VRPSolver, TakesABreakWithinItsWindow) {
   EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1, -1));
 }
 
+TEST(VRPSolver, ABreakTakenPartwayAlongADriveLiesOnTheRoad) {
+  // After two and a half minutes of the four to E, where the route ends, the driver must rest: midway from C to D.
+  Fleet fleet("E");
+  fleet.Van(L"Van", 10, {{L"EndDepotName", Variant::Null()}});
+  fleet.table(L"Breaks")->Insert(
+      {{L"RouteName", L"Van"}, {L"ServiceTime", 5.0}, {L"MaxTravelTimeBetweenBreaks", 2.5}, {L"IsPaid", 1}});
+  const auto place = [&] {
+    const Ref<Row> rest = fleet.Rows(L"Breaks").front();
+    EXPECT_NEAR(rest->Value(L"RelativePosition").ToDouble(), 0.625, 1e-9);
+    return rest->ShapeCopy();
+  };
+  const auto near = [](const Ref<Geometry>& a, const Ref<Geometry>& b) {
+    return std::hypot(a->Position().x - b->Position().x, a->Position().y - b->Position().y) < 0.01;
+  };
+  // Without the paths of the routes it lies at the nearer stop, here the order.
+  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kNone);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_TRUE(near(place(), Town().Point('E')));
+
+  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_TRUE(near(place(), Town().Point("CD")));
+}
+
 TEST(VRPSolver, ASmallVanServesAStreetByRenewingOnItsWay) {
   Fleet fleet("BCDE");
   fleet.Van(L"Van", 2);

@@ -11,6 +11,7 @@
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solver_with_directions.h"
+#include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
 
@@ -105,6 +106,7 @@ Ref<IRZContext> InternalRoutes::Solve(RZVRPResult* result) {
   const HRESULT outcome = solver->RunSolve(context_, messages, session_.cancel(), &partial);
   if (outcome == E_ABORT) throw HrException(outcome);
   Check(outcome);
+  FindPerformanceMetrics(true, messages, &performance_metrics_);
   return context_;
 }
 

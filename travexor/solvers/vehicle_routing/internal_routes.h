@@ -42,6 +42,8 @@ class InternalRoutes {
 
   /// Solves the routes; the context then holds their paths, and `result`, if given, which row each stop stands for.
   Ref<IRZContext> Solve(RZVRPResult* result);
+  /// The performance metrics of the solve, when it returned them.
+  const std::wstring& performance_metrics() const { return performance_metrics_; }
   /// The shape of the route of that object ID; null when it has none.
   Ref<Geometry> ShapeOf(int32_t route_id) const;
 
@@ -58,6 +60,7 @@ class InternalRoutes {
   };
   std::vector<Start> starts_;
   Ref<IRZContext> context_;
+  std::wstring performance_metrics_;
 };
 
 }  // namespace kovu::vrp

@@ -21,6 +21,7 @@
 #include "travexor/solvers/vehicle_routing/vrp_output.h"
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
+#include "travexor/solvers/vehicle_routing/vrp_statistics.h"
 #include "travexor/vrp/engine/engine.h"
 
 namespace kovu::vrp {
@@ -124,7 +125,7 @@ void RunStage(std::wstring_view step, VRP::Algorithm* stage, VRP::Solution& solu
 /// own: the sides that the routes show are taken over, clear choices are made one by one, the sides of a route's
 /// orders are chosen together, and at last every open order takes its cheaper side.
 void RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environment& environment, VRP::Solution& solution,
-               const Inputs& inputs, NoUTurnSides& sides) {
+               const Inputs& inputs, NoUTurnSides& sides, SolveStatistics& statistics) {
   const int32_t construction_only =
       session.tuning().GetSolverSettingInt(settings_key::kVRPSolver, L"VrpConstructionOnly", 0);
   for (;;) {
@@ -138,9 +139,15 @@ void RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environment& env
     }
     RunStage(L"LoadSolution", loader.get(), solution);
     if (sides.ResolveNoUTurnAssignedOrders(solution.export_routes())) continue;
-    RunStage(L"InsertNonPreAssigned", engine.create_construction(environment).get(), solution,
-             {VRP::Status::kOk, VRP::Status::kRouteFixedOrderLeft});
-    if (construction_only == 0) RunStage(L"Improve", engine.create_improvement(environment).get(), solution);
+    {
+      const Stopwatch::Lap lap(statistics.insertion);
+      RunStage(L"InsertNonPreAssigned", engine.create_construction(environment).get(), solution,
+               {VRP::Status::kOk, VRP::Status::kRouteFixedOrderLeft});
+    }
+    if (construction_only == 0) {
+      const Stopwatch::Lap lap(statistics.improvement);
+      RunStage(L"Improve", engine.create_improvement(environment).get(), solution);
+    }
     RunStage(L"Postprocess", engine.create_postprocess(environment).get(), solution);
 
     const VRP::Routes_export routes = solution.export_routes();
@@ -178,7 +185,12 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   const VRP::Handle<VRP::Solution> solution = engine.create_solution(*environment);
   if (!solution) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
   NoUTurnSides sides(inputs, settings.time_window_penalty);
-  RunEngine(session, engine, *environment, *solution, inputs, sides);
+  SolveStatistics statistics{.od_seconds = inputs.matrix->seconds(),
+                             .od_message = inputs.matrix->general_message(),
+                             .od_metrics = inputs.matrix->performance_metrics(),
+                             .order_count = static_cast<int32_t>(inputs.problem->orders().size()),
+                             .route_count = static_cast<int32_t>(inputs.problem->routes().size())};
+  RunEngine(session, engine, *environment, *solution, inputs, sides, statistics);
 
   const int32_t order_count = static_cast<int32_t>(inputs.orders.size());
   if (solution->summary().assigned_order_count == 0 && order_count > 0) {
@@ -202,8 +214,8 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
     session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, vrp_error::kInvalidInput);
   }
   if (counts.unassigned_orders > 0 || !inputs.excluded_orders.empty()) session.MarkPartial();
-  if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);
-  WriteStatsFile(session);
+  if (paths) statistics.route_metrics = paths->performance_metrics();
+  WriteVRPSolveStatistics(session, statistics, engine, *solution);
 }
 
 }  // namespace kovu::vrp

@@ -1,5 +1,6 @@
 // Vehicle routing solves on drawn streets whose blocks take a minute each.
 
+#include "tests/support/basics/private_settings.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/two_zones.h"
 #include "travexor/schema/field_names.h"
@@ -431,6 +432,36 @@ TEST(VRPSolver, TheEngineLibraryOfTheInstallationSolvesWhenAnEngineIsNamed) {
   // A name that VrpEngines.json does not list.
   fleet.Override(L"VrpEngine", L"mediumdensity");
   EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D5));
+}
+
+TEST(VRPSolver, ReportsItsSolveAtTheDiagnosticLevelAndAppendsALineToTheLogOfTheSettings) {
+  const PrivateSettings settings;
+  const TemporaryFolder folder;
+  // The folder's text and the file's are joined as they stand.
+  WriteFile(settings.path(), fmt::format(R"({{"software": {{"kovu": {{"travexor": {{"vrpsolver": {{
+                "VrpLogFolder": "{}/", "VrpLogFile": "solves.log"}}}}}}}}}})",
+                                         folder.path().string()));
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  const auto diagnostics = [&] {
+    int count = 0;
+    for (const GPMessage& message : fleet.messages().All()) count += message.code == 30211;
+    return count;
+  };
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(diagnostics(), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "solves.log"));
+
+  fleet.Override(L"VrpDiagnosticLevel", 2);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(diagnostics(), 1);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "solves.log"));
+
+  fleet.Override(L"VrpDiagnosticLevel", 3);
+  for (int solve = 0; solve < 2; ++solve) ASSERT_OK(fleet.Solve());
+  const std::string log = ReadFile(folder.path() / "solves.log");
+  EXPECT_EQ(std::ranges::count(log, '\n'), 2);
+  EXPECT_THAT(log, testing::HasSubstr("  Orders 4  Routes 1  TotalCost 8.000  TotalSolveTime "));
 }
 
 TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {

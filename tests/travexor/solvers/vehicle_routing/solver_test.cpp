@@ -1,5 +1,6 @@
 // Vehicle routing solves on drawn streets whose blocks take a minute each.
 
+#include "platform/store/catalog.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/two_zones.h"
@@ -462,6 +463,31 @@ TEST(VRPSolver, ReportsItsSolveAtTheDiagnosticLevelAndAppendsALineToTheLogOfTheS
   const std::string log = ReadFile(folder.path() / "solves.log");
   EXPECT_EQ(std::ranges::count(log, '\n'), 2);
   EXPECT_THAT(log, testing::HasSubstr("  Orders 4  Routes 1  TotalCost 8.000  TotalSolveTime "));
+}
+
+TEST(VRPSolver, TheClusteringGraphThatTheEngineDumpsBecomesFeatureClassesInTheLogFolder) {
+  const PrivateSettings settings;
+  const TemporaryFolder folder;
+  WriteFile(settings.path(), fmt::format(R"({{"software": {{"kovu": {{"travexor": {{"vrpsolver": {{
+                "VrpLogFolder": "{}"}}}}}}}}}})",
+                                         folder.path().string()));
+  Fleet fleet("BCDEG");
+  fleet.Van(L"Van", 10);
+  fleet.Override(L"VrpDiagnosticLevel", 4);
+  fleet.Override(L"OptimizeForLocalOrders", 1);
+  ASSERT_OK(fleet.Solve());
+  ASSERT_TRUE(std::filesystem::exists(folder.path() / "nodes.txt"));
+  const std::string nodes = ReadFile(folder.path() / "nodes.txt");
+  const Ref<Workspace> workspace = OpenWorkspace(PathText(folder.path()));
+  EXPECT_EQ(workspace->OpenTable(L"Nodes")->RowCount(), std::ranges::count(nodes, '\n'));
+  for (const wchar_t* name : {L"Edges", L"MSTEdges", L"RNEdges"}) EXPECT_TRUE(workspace->Contains(name)) << name;
+  EXPECT_GT(workspace->OpenTable(L"MSTEdges")->RowCount(), 0);
+
+  // The setting's value 104 turns the classes off.
+  workspace->DeleteDataset(L"Nodes");
+  fleet.Override(L"OptimizeForLocalOrders", 104);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_FALSE(workspace->Contains(L"Nodes"));
 }
 
 TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {

@@ -109,6 +109,9 @@ struct Url {
   static Url Parse(std::string_view url);
 };
 
+/// The text with each secret, as it stands or percent-encoded, shown as "***"; for anything that is logged or shown.
+std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets);
+
 /// Whether the URL's scheme is https, in any case.
 bool IsHttps(std::string_view url);
 

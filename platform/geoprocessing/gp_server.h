@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/hresult.h"
 #include "platform/com/object.h"
 #include "platform/framework/json.h"
 
@@ -18,6 +19,9 @@ class Table;
 class TrackCancel;
 
 namespace gp {
+
+/// A job that the server refuses to run, such as one beyond the service's limits.
+inline constexpr HRESULT E_JOB_REFUSED = MakeHResult(0x80045301);
 
 /// Where a portal is, and what proves who the user is. The token is a secret: it goes only over https, in a header,
 /// and is never logged, shown or stored.

@@ -97,7 +97,15 @@ struct RoutingServiceConnection {
 RoutingServiceConnection ConnectToRoutingService(SolverKind kind, const RoutingServiceSource& source,
                                                  TrackCancel* cancel = nullptr);
 
-/// Reads the accepted field sets of a solver kind from a task's "parameters" (see `ConnectToRoutingService`).
-AcceptedServiceFields ReadAcceptedServiceFields(SolverKind kind, const Json& task_parameters);
+/// The parameters of every task of a service, as an object by parameter name.
+Json ReadServiceParameters(const gp::GPServer& server);
+
+/// Reads the accepted field sets of a solver kind from the service's parameters. Throws E_INVALIDARG for vehicle
+/// routing, E_UNEXPECTED for kinds without a synchronous task, and E_FAIL for an input that the service lacks.
+AcceptedServiceFields ReadAcceptedServiceFields(SolverKind kind, const Json& parameters);
+
+/// The sign-in of the settings, for the portal that a layer names. Throws E_ACCESSDENIED when the layer names another
+/// portal than the settings, since the token is not sent to a portal that the user did not choose.
+gp::PortalSignIn SignInFor(std::wstring_view portal_url);
 
 }  // namespace kovu

@@ -7,9 +7,6 @@
 namespace kovu {
 namespace {
 
-/// A cache holds at most this many keys, as the 32-bit counts of the tools require.
-constexpr size_t kMostKeys = std::numeric_limits<int32_t>::max();
-
 enum class IdKind { kNumber, kDate, kText, kOther };
 
 IdKind KindOf(const Variant& value) {
@@ -46,56 +43,57 @@ int CompareIds(const Variant& a, const Variant& b) {
   return a == b ? 0 : Compare(a.ToString(), b.ToString());
 }
 
-void CheckRoom(size_t size) {
-  if (size >= kMostKeys) throw HrException(E_OUTOFMEMORY, L"The cache of edges holds as many keys as it can.");
-}
-
 }  // namespace
 
 bool AlternateIdLess::operator()(const Variant& a, const Variant& b) const { return CompareIds(a, b) < 0; }
 
+VariantIDEdgeCache::Edge* VariantIDEdgeCache::Find(int32_t class_id, const Variant& alternate_id) const {
+  bool exact = false;
+  const auto edge = edges_.Find(Edge{class_id, alternate_id}, &exact);
+  return exact ? &*edge : nullptr;
+}
+
 void VariantIDEdgeCache::Add(int32_t class_id, const Variant& alternate_id) {
-  if (!IsAlternateId(alternate_id)) return;
-  CheckRoom(edges_.size());
-  edges_.try_emplace({class_id, alternate_id}, kUnresolved);
+  if (IsAlternateId(alternate_id) && !Find(class_id, alternate_id)) edges_.Insert({class_id, alternate_id});
 }
 
 bool VariantIDEdgeCache::Resolve(int32_t class_id, const Variant& alternate_id, int32_t feature_id) {
-  if (!IsAlternateId(alternate_id)) return false;
-  const auto edge = edges_.find({class_id, alternate_id});
-  if (edge == edges_.end()) return false;
-  edge->second = feature_id;
-  return true;
+  Edge* edge = IsAlternateId(alternate_id) ? Find(class_id, alternate_id) : nullptr;
+  if (edge) edge->feature_id = feature_id;
+  return edge != nullptr;
 }
 
 int32_t VariantIDEdgeCache::FeatureOf(int32_t class_id, const Variant& alternate_id) const {
-  if (!IsAlternateId(alternate_id)) return kUnresolved;
-  const auto edge = edges_.find({class_id, alternate_id});
-  return edge == edges_.end() ? kUnresolved : edge->second;
+  const Edge* edge = IsAlternateId(alternate_id) ? Find(class_id, alternate_id) : nullptr;
+  return edge ? edge->feature_id : kUnresolved;
+}
+
+AltIDEdgeCache::Edge* AltIDEdgeCache::Find(int32_t class_id, int32_t feature_id) const {
+  bool exact = false;
+  const auto edge = edges_.Find(Edge{class_id, feature_id}, &exact);
+  return exact ? &*edge : nullptr;
 }
 
 void AltIDEdgeCache::Add(int32_t class_id, int32_t feature_id) {
-  CheckRoom(edges_.size());
-  edges_.try_emplace({class_id, feature_id});
+  if (!Find(class_id, feature_id)) edges_.Insert({class_id, feature_id});
 }
 
 bool AltIDEdgeCache::Attach(int32_t class_id, int32_t feature_id, Variant alternate_id) {
-  const auto edge = edges_.find({class_id, feature_id});
-  if (edge == edges_.end()) return false;
-  edge->second = std::move(alternate_id);
-  return true;
+  Edge* edge = Find(class_id, feature_id);
+  if (edge) edge->alternate_id = std::move(alternate_id);
+  return edge != nullptr;
 }
 
 const Variant* AltIDEdgeCache::AlternateIdOf(int32_t class_id, int32_t feature_id) const {
-  const auto edge = edges_.find({class_id, feature_id});
-  return edge == edges_.end() || edge->second.IsEmpty() ? nullptr : &edge->second;
+  const Edge* edge = Find(class_id, feature_id);
+  return edge && !edge->alternate_id.IsEmpty() ? &edge->alternate_id : nullptr;
 }
 
 std::vector<int32_t> AltIDEdgeCache::FeaturesOf(int32_t class_id) const {
   std::vector<int32_t> features;
-  const auto first = edges_.lower_bound({class_id, std::numeric_limits<int32_t>::min()});
-  for (auto edge = first; edge != edges_.end() && edge->first.class_id == class_id; ++edge) {
-    features.push_back(edge->first.feature_id);
+  for (auto edge = edges_.Find(Edge{class_id, std::numeric_limits<int32_t>::min()});
+       edge != edges_.end() && edge->class_id == class_id; ++edge) {
+    features.push_back(edge->feature_id);
   }
   return features;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "platform/com/variant.h"
+#include "travexor/base/skip_list.h"
 
 // The two caches through which the alternate-ID tools read each turn and each edge feature once.
 namespace kovu {
@@ -19,7 +19,8 @@ struct AlternateIdLess {
 /// Whether an alternate ID is one: neither empty nor null.
 inline bool IsAlternateId(const Variant& value) { return value.HasValue(); }
 
-/// From an edge's source and alternate ID to the object ID of the edge feature that carries it.
+/// From an edge's source and alternate ID to the object ID of the edge feature that carries it. It holds at most 2^31 -
+/// 1 keys, and throws SkipListError beyond.
 class VariantIDEdgeCache {
  public:
   static constexpr int32_t kUnresolved = -1;
@@ -34,22 +35,27 @@ class VariantIDEdgeCache {
   size_t size() const { return edges_.size(); }
 
  private:
-  struct Key {
+  struct Edge {
     int32_t class_id;
     Variant alternate_id;
+    int32_t feature_id = kUnresolved;
   };
-  struct KeyLess {
-    bool operator()(const Key& a, const Key& b) const {
+  struct EdgeLess {
+    bool operator()(const Edge& a, const Edge& b) const {
       if (a.class_id != b.class_id) return a.class_id < b.class_id;
       return AlternateIdLess()(a.alternate_id, b.alternate_id);
     }
   };
 
-  std::map<Key, int32_t, KeyLess> edges_;
+  /// Null when the key is not there.
+  Edge* Find(int32_t class_id, const Variant& alternate_id) const;
+
+  // A search moves the list's place, which is no change of its content.
+  mutable SkipList<Edge, EdgeLess> edges_;
 };
 
 /// From an edge feature, by its source's class ID and its object ID, to its alternate ID. Keys are in order of class
-/// ID and then object ID.
+/// ID and then object ID. It holds at most 2^31 - 1 keys, and throws SkipListError beyond.
 class AltIDEdgeCache {
  public:
   /// Adds the key without an ID, unless it is there.
@@ -64,14 +70,21 @@ class AltIDEdgeCache {
   size_t size() const { return edges_.size(); }
 
  private:
-  struct Key {
+  struct Edge {
     int32_t class_id;
     int32_t feature_id;
-    auto operator<=>(const Key&) const = default;
+    /// Empty until the feature is read.
+    Variant alternate_id;
+  };
+  struct EdgeLess {
+    bool operator()(const Edge& a, const Edge& b) const {
+      return std::pair(a.class_id, a.feature_id) < std::pair(b.class_id, b.feature_id);
+    }
   };
 
-  /// An empty Variant until the feature is read.
-  std::map<Key, Variant> edges_;
+  Edge* Find(int32_t class_id, int32_t feature_id) const;
+
+  mutable SkipList<Edge, EdgeLess> edges_;
 };
 
 }  // namespace kovu

@@ -18,6 +18,7 @@
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
 #include "travexor/solvers/vehicle_routing/no_u_turn_sides.h"
+#include "travexor/solvers/vehicle_routing/road_connections.h"
 #include "travexor/solvers/vehicle_routing/vrp_output.h"
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
@@ -180,6 +181,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   SetObjective(session, settings, *inputs.problem);
   const SolveEngine chosen(configuration, engine_key, &pool);
   VRP::Engine& engine = chosen.engine();
+  if (engine.name() == kWastePickupEngine) UpdateOrderRoadConnectionInfo(session, inputs);
   const TrackCancelInterrupt interrupt(session.cancel());
   const VRP::Handle<VRP::Environment> environment = CreateEnvironment(session, engine, *inputs.problem, interrupt);
   const VRP::Handle<VRP::Solution> solution = engine.create_solution(*environment);

@@ -26,6 +26,7 @@
 #include "travexor/solvers/framework/solve/travel_attributes.h"
 #include "travexor/solvers/framework/vrp/messages.h"
 #include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
+#include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/last_mile/errors.h"
 #include "travexor/solvers/last_mile/last_mile_problem.h"
 #include "travexor/solvers/last_mile/last_mile_solver.h"
@@ -207,9 +208,19 @@ class InternalMatrix {
   }
 
   /// The impedance and the distance, by origin and destination index of the matrix.
-  const RZODCostMatrixResult& Run(const std::wstring& distance_attribute) {
+  /// Its time and, for the first solve of the problem, what it said go to `statistics`.
+  const RZODCostMatrixResult& Run(const std::wstring& distance_attribute, FleetSolveStatistics& statistics) {
     bool partial = false;
-    const HRESULT outcome = solver_->RunSolve(context_, Make<Messages>(), session_.cancel(), &partial);
+    const auto messages = Make<Messages>();
+    Stopwatch watch;
+    HRESULT outcome;
+    {
+      const Stopwatch::Lap lap(watch);
+      outcome = solver_->RunSolve(context_, messages, session_.cancel(), &partial);
+    }
+    statistics.od_seconds += watch.Seconds();
+    if (statistics.od_message.empty()) FindFirstPlainMessage(messages, &statistics.od_message);
+    if (statistics.od_metrics.empty()) FindPerformanceMetrics(true, messages, &statistics.od_metrics);
     if (outcome == E_ABORT) throw HrException(outcome);
     if (Failed(outcome)) throw HrException(solver_error::kInternalODFailure, Message::InternalMatrixNotLoaded);
     matrix_ = As<RZODCostMatrixResult>(Get(context_, &IRZContext::get_Result));
@@ -298,7 +309,7 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
     InternalMatrix matrix(session);
     matrix.Add(kOriginsClass, origins);
     matrix.Add(kDestinationsClass, destinations);
-    const RZODCostMatrixResult& result = matrix.Run(lmp.units.distance_attribute);
+    const RZODCostMatrixResult& result = matrix.Run(lmp.units.distance_attribute, lmp.statistics);
     // Several places may share one location of the matrix.
     std::vector<int32_t> node_of_destination(result.GetDestinationCount(), -1);
     std::vector<std::vector<int32_t>> nodes_at(result.GetDestinationCount());
@@ -360,7 +371,7 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
 
 /// The shapes along the network of the routes of an answer, by route name, from a route solve of their stops in the
 /// order that the engine gave them; with measures of the impedance.
-std::map<std::wstring, Ref<Geometry>> RouteShapes(SolveSession& session, const LastMileProblem& lmp,
+std::map<std::wstring, Ref<Geometry>> RouteShapes(SolveSession& session, LastMileProblem& lmp,
                                                   const VRP::Routes_export& routes) {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZRouteSolver);
   solver->SetOwner(&session.solver());
@@ -421,6 +432,7 @@ std::map<std::wstring, Ref<Geometry>> RouteShapes(SolveSession& session, const L
   const HRESULT outcome = solver->RunSolve(route_context, messages, session.cancel(), &partial);
   if (outcome == E_ABORT) throw HrException(outcome);
   if (Failed(outcome)) throw HrException(lmd_error::kInternalRouteFailure, Message::LastMileInternalRouteFailure);
+  FindPerformanceMetrics(true, messages, &lmp.statistics.route_metrics);
   const Ref<Table> lines = GetContextClassTable(route_context, kRoutesClass);
   if (!lines) return shapes;
   const int name_field = lines->FindField(kNameField);
@@ -476,11 +488,17 @@ class Stages {
       if (Load()) return Violations();
       if (sides.ResolveNoUTurnAssignedOrders(solution_.export_routes())) continue;
       bool left_out = false;
-      Execute(engine_.create_construction(environment_), L"InsertNonPreAssigned: construction->execute", true,
-              &left_out);
+      {
+        const Stopwatch::Lap lap(lmp_.statistics.insertion);
+        Execute(engine_.create_construction(environment_), L"InsertNonPreAssigned: construction->execute", true,
+                &left_out);
+      }
       if (left_out) return Violations();
       if (improves) {
-        Execute(engine_.create_improvement(environment_), L"ImproveRoutes: improvement->execute", true);
+        {
+          const Stopwatch::Lap lap(lmp_.statistics.improvement);
+          Execute(engine_.create_improvement(environment_), L"ImproveRoutes: improvement->execute", true);
+        }
         Execute(engine_.create_postprocess(environment_), L"PostProcess: postprocess->execute", false);
       }
       const VRP::Routes_export routes = solution_.export_routes();
@@ -870,8 +888,10 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   } else if (lmp.has_ignored_orders) {
     session.MarkPartial();
   }
-  if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);
-  WriteStatsFile(session);
+  lmp.statistics.order_count = static_cast<int32_t>(problem.orders().size());
+  lmp.statistics.route_count = static_cast<int32_t>(problem.routes().size());
+  WriteFleetSolveStatistics(session, lmp.statistics, {L"RZLastMileDeliverySolver", settings_key::kLMDSolver}, engine,
+                            *solution);
 }
 
 }  // namespace kovu

@@ -1,5 +1,6 @@
 #include "travexor/gptools/network_dataset/classes.h"
 
+#include "travexor/gptools/network_dataset/alternate_id_tools.h"
 #include "travexor/gptools/network_dataset/build_network.h"
 #include "travexor/gptools/network_dataset/create_network_dataset.h"
 #include "travexor/gptools/network_dataset/create_network_dataset_from_template.h"
@@ -17,6 +18,8 @@ std::vector<ClassEntry> NetworkToolClasses() {
       Creatable<GPRZCreateTemplateFromNetworkDataset>(),
       Creatable<GPRZIncreaseMaximumEdges>(),
       Creatable<GPRZMakeNetworkDatasetLayer>(),
+      Creatable<GPRZPopulateAlternateIDFields>(),
+      Creatable<GPRZUpdateByAlternateIDFields>(),
   };
 }
 

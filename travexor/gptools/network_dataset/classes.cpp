@@ -5,6 +5,7 @@
 #include "travexor/gptools/network_dataset/create_network_dataset.h"
 #include "travexor/gptools/network_dataset/create_network_dataset_from_template.h"
 #include "travexor/gptools/network_dataset/create_template_from_network_dataset.h"
+#include "travexor/gptools/network_dataset/create_turn_feature_class.h"
 #include "travexor/gptools/network_dataset/increase_maximum_edges.h"
 #include "travexor/gptools/network_dataset/make_network_dataset_layer.h"
 
@@ -16,6 +17,7 @@ std::vector<ClassEntry> NetworkToolClasses() {
       Creatable<GPRZCreateNetworkDataset>(),
       Creatable<GPRZCreateNetworkDatasetFromTemplate>(),
       Creatable<GPRZCreateTemplateFromNetworkDataset>(),
+      Creatable<GPRZCreateTurnFeatureClass>(),
       Creatable<GPRZIncreaseMaximumEdges>(),
       Creatable<GPRZMakeNetworkDatasetLayer>(),
       Creatable<GPRZPopulateAlternateIDFields>(),

@@ -8,6 +8,7 @@
 #include "travexor/gptools/helpers/result_messages.h"
 #include "travexor/gptools/helpers/workspace_edit_scope.h"
 #include "travexor/gptools/network_dataset/messages.h"
+#include "travexor/gptools/network_dataset/turn_class_outputs.h"
 #include "travexor/netdata/turns/alternate_id_caches.h"
 #include "travexor/netdata/turns/messages.h"
 #include "travexor/netdata/turns/turn_edges.h"
@@ -48,10 +49,6 @@ int64_t RowsOf(const std::vector<Ref<Table>>& tables) {
   int64_t rows = 0;
   for (const Ref<Table>& table : tables) rows += table->RowCount();
   return rows;
-}
-
-gp::ToolError Cancelled() {
-  return gp::ToolError({Severity::kAbort, E_ABORT, std::wstring(Message::CancelledFunction)}, E_ABORT);
 }
 
 /// Reads a row of a pass: polls for a cancel, and moves the progressor on.
@@ -123,7 +120,7 @@ void GPRZAlternateIdTool::Execute(gp::Parameters& parameters, gp::Execution& run
     Update(sources, run);
     edit.End();
   } catch (const HrException& failure) {
-    if (failure.Code() == E_ABORT) throw Cancelled();
+    if (failure.Code() == E_ABORT) throw CancelledRun();
     throw;
   }
 }

@@ -3,6 +3,7 @@
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/environment.h"
 #include "platform/store/catalog.h"
+#include "travexor/gptools/framework/messages.h"
 #include "travexor/interfaces/class_ids.h"
 
 namespace kovu {
@@ -53,6 +54,10 @@ void DeleteExistingOutput(std::wstring_view path, const gp::Environment& environ
   } catch (const HrException&) {
     throw gp::ToolError(gp::msg::kCannotDeleteOutput, path);
   }
+}
+
+gp::ToolError CancelledRun() {
+  return gp::ToolError({Severity::kAbort, E_ABORT, std::wstring(Message::CancelledFunction)}, E_ABORT);
 }
 
 Ref<IGPNetworkDatasetUtilities2> CreateNetworkDatasetUtilities() {

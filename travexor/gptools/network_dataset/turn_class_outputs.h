@@ -7,7 +7,7 @@
 #include "platform/network/network_description.h"
 #include "travexor/interfaces/network_dataset_utilities.h"
 
-// What the two tools that create turn feature classes share.
+// What the turn feature class tools share.
 namespace kovu {
 
 inline constexpr int32_t kFewestTurnEdges = 2;
@@ -30,6 +30,9 @@ void MarkExistingOutput(gp::Parameter& parameter, std::wstring_view path, const 
 
 /// Deletes what is at the path, when outputs may be overwritten.
 void DeleteExistingOutput(std::wstring_view path, const gp::Environment& environment);
+
+/// The failure of a run that was cancelled: "Cancelled function".
+gp::ToolError CancelledRun();
 
 /// The object that creates turn feature classes and converts turn tables.
 Ref<IGPNetworkDatasetUtilities2> CreateNetworkDatasetUtilities();

@@ -75,6 +75,11 @@ TEST(AlternateIdTools, TurnsFollowTheirEdgesThroughARenumbering) {
   const ToolOutcome updated = RunTool(L"UpdateByAlternateIDFields", On(town), environment);
   ASSERT_TRUE(updated.succeeded) << updated.Log();
   EXPECT_THAT(updated.Log(), Not(HasSubstr("Could not locate")));
+  const std::vector<Variant> by_alternate_id = ColumnOf(*turns, L"Edge2FID");
+  const ToolOutcome by_geometry =
+      RunTool(L"UpdateByGeometry", {{L"in_turn_features", turns->CatalogPath()}}, environment);
+  ASSERT_TRUE(by_geometry.succeeded) << by_geometry.Log();
+  EXPECT_EQ(ColumnOf(*turns, L"Edge2FID"), by_alternate_id);
 
   town->Build();
   EXPECT_EQ(BuildErrors(*town.network()), "");

@@ -151,8 +151,4 @@ HRESULT GPNetworkDatasetUtilities::AddShapeIndex(Table* features) {
   });
 }
 
-HRESULT GPNetworkDatasetUtilities::ConvertTurnTable(const TurnTableConversion&) {
-  return Guard([] { NotAvailable(L"the conversion of turn tables"); });
-}
-
 }  // namespace kovu

@@ -8,6 +8,7 @@
 #include "travexor/gptools/network_dataset/create_turn_feature_class.h"
 #include "travexor/gptools/network_dataset/increase_maximum_edges.h"
 #include "travexor/gptools/network_dataset/make_network_dataset_layer.h"
+#include "travexor/gptools/network_dataset/turn_table_to_turn_feature_class.h"
 #include "travexor/gptools/network_dataset/update_by_geometry.h"
 
 namespace kovu {
@@ -22,6 +23,7 @@ std::vector<ClassEntry> NetworkToolClasses() {
       Creatable<GPRZIncreaseMaximumEdges>(),
       Creatable<GPRZMakeNetworkDatasetLayer>(),
       Creatable<GPRZPopulateAlternateIDFields>(),
+      Creatable<GPRZTurnTableToTurnFeatureClass>(),
       Creatable<GPRZUpdateByAlternateIDFields>(),
       Creatable<GPRZUpdateByGeometry>(),
   };

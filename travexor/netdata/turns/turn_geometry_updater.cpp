@@ -16,7 +16,6 @@ struct Projection {
   double along = 0;
 };
 
-
 double LengthOf(std::span<const Vertex> line) {
   double length = 0;
   for (size_t i = 1; i < line.size(); ++i) length += Distance(line[i - 1], line[i]);

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <set>
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/test_data.h"
+#include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/star_search.h"
 #include "tests/support/streets/streets.h"
+#include "travexor/netdata/dissolve/summation_comparators.h"
 
 namespace kovu::test {
 namespace {
@@ -69,9 +74,13 @@ std::unique_ptr<Dissolved> Dissolve(NetworkDataset& input) {
   return result;
 }
 
+/// The costs agree up to the summation tolerance of the impedance, once for each end of a route, which may lie inside a
+/// joined edge whose cost is then shared out by length.
 void ExpectSameCosts(NetworkDataset& input, const Dissolved& dissolved) {
   for (const TravelModeSettings& mode : input.schema().travel_modes) {
     SCOPED_TRACE(mode.name);
+    const Units units = input.schema().Attribute(mode.impedance_attribute).units;
+    const double tolerance = 2 * DissolveMaxError(units).value_or(0);
     const std::vector<double> before = CostMatrix(input, mode.name, dissolved.common);
     const std::vector<double> after = CostMatrix(*dissolved.summary.output, mode.name, dissolved.common);
     ASSERT_EQ(before.size(), after.size());
@@ -79,7 +88,7 @@ void ExpectSameCosts(NetworkDataset& input, const Dissolved& dissolved) {
       if (std::isinf(before[i])) {
         EXPECT_TRUE(std::isinf(after[i])) << i;
       } else {
-        EXPECT_NEAR(before[i], after[i], 1e-6 * (1 + before[i])) << i;
+        EXPECT_NEAR(before[i], after[i], tolerance + 1e-6 * (1 + before[i])) << i;
       }
     }
   }
@@ -140,6 +149,122 @@ TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
   const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
   EXPECT_EQ(summary.output_edges, 1);
   EXPECT_NE(CheckDissolveOutput(*town.network(), *database), L"");
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(DissolveNetwork, LiechtensteinKeepsItsCostsWithFewerEdges) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets("liechtenstein");
+  auto dissolved = Dissolve(*streets.network());
+  EXPECT_LT(dissolved->summary.output_edges, dissolved->summary.input_edges);
+  EXPECT_LT(dissolved->summary.output->ElementCount(ElementType::kEdge), streets->ElementCount(ElementType::kEdge));
+  // A spread of the junctions that both networks have.
+  std::vector<Place> sample;
+  const size_t step = std::max<size_t>(1, dissolved->common.size() / 30);
+  for (size_t i = 0; i < dissolved->common.size(); i += step) sample.push_back(dissolved->common[i]);
+  dissolved->common = sample;
+  ExpectSameCosts(*streets.network(), *dissolved);
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+struct MappingLine {
+  int64_t original;
+  int64_t dissolved;
+  double from;
+  double to;
+};
+
+std::vector<MappingLine> ReadMapping(const std::filesystem::path& file) {
+  std::vector<MappingLine> lines;
+  const std::string text = ReadFile(file);
+  size_t at = text.find("\r\n") + 2;
+  EXPECT_EQ(text.substr(0, at), "OriginalOID,DissolvedOID,FromPosition,ToPosition\r\n");
+  while (at < text.size()) {
+    const size_t end = text.find("\r\n", at);
+    MappingLine line{};
+    EXPECT_EQ(std::sscanf(text.substr(at, end - at).c_str(), "%ld,%ld,%lf,%lf", &line.original, &line.dissolved,
+                          &line.from, &line.to),
+              4);
+    lines.push_back(line);
+    at = end + 2;
+  }
+  return lines;
+}
+
+/// Each line of the mapping names a stretch of its dissolved edge that lies on the original edge, point for point, to
+/// the three decimals that the file keeps; and every original edge is named once.
+void ExpectMappingMatchesShapes(Table& original, Table& dissolved, const std::vector<MappingLine>& lines) {
+  std::set<int64_t> seen;
+  double original_length = 0;
+  for (const MappingLine& line : lines) {
+    SCOPED_TRACE(line.original);
+    EXPECT_TRUE(seen.insert(line.original).second);
+    const Ref<Geometry> before = original.GetRow(line.original)->Shape();
+    const Ref<Geometry> joined = dissolved.GetRow(line.dissolved)->Shape();
+    original_length += before->Length();
+    const Ref<Geometry> stretch = joined->SubCurve(std::min(line.from, line.to), std::max(line.from, line.to));
+    if (line.from > line.to) stretch->Reverse();
+    const double tolerance = 0.0005 * joined->Length() + 1e-6;
+    for (int i = 0; i <= 10; ++i) {
+      const Vertex a = before->PointAt(i / 10.0)->Position();
+      const Vertex b = stretch->PointAt(i / 10.0)->Position();
+      EXPECT_NEAR(a.x, b.x, 2 * tolerance);
+      EXPECT_NEAR(a.y, b.y, 2 * tolerance);
+    }
+  }
+  EXPECT_EQ(static_cast<int64_t>(seen.size()), original.RowCount());
+  double dissolved_length = 0;
+  for (Row& row : dissolved.Search()) dissolved_length += row.Shape()->Length();
+  EXPECT_NEAR(dissolved_length, original_length, 1e-6 * original_length);
+}
+
+TEST(DissolveNetwork, ReversedMembersGappedIdsOverpassesAndARing) {
+  // The ring KLM closes on itself; at + the streets cross without meeting; DC is digitized against the street.
+  const TestNetwork town = Streets(R"(
+      A---B---C   D---E
+          |
+      F---+---G---H
+          |
+          J
+
+      K---L
+       \ /
+        M)")
+                               .Add("DC")
+                               .Name("ABCDE", L"Main")
+                               .Name("FGH", L"Low")
+                               .Name("BJ", L"Bridge")
+                               .Name("KLMK", L"Ring")
+                               .OneWay("GH")
+                               .Adapt([](NetworkSchema&, Workspace& workspace) {
+                                 // Deleting the first streets leaves the object IDs with a gap at the start.
+                                 const Ref<Table> streets = workspace.OpenTable(L"Streets");
+                                 const Ref<Row> first = streets->GetRow(streets->SelectIds().front());
+                                 const Ref<Row> copy = streets->CreateRowBuffer();
+                                 copy->CopyValuesFrom(*first);
+                                 first->Delete();
+                                 streets->Insert(*copy);
+                               })
+                               .Build();
+  const auto dissolved = Dissolve(*town.network());
+  // Main becomes one edge; the one-way GH stays apart from FG; two of the ring's three edges join.
+  EXPECT_EQ(dissolved->summary.input_edges, 10);
+  EXPECT_EQ(dissolved->summary.output_edges, 6);
+  ExpectSameCosts(*town.network(), *dissolved);
+  const std::vector<MappingLine> lines = ReadMapping(dissolved->summary.mapping_file);
+  EXPECT_TRUE(std::ranges::any_of(lines, [](const MappingLine& line) { return line.from > line.to; }));
+  const Ref<Table> output_streets = dissolved->database->OpenTable(L"Streets");
+  ExpectMappingMatchesShapes(*town.network()->SourceTable(1), *output_streets, lines);
 }
 
 }  // namespace

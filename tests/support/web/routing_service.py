@@ -84,6 +84,7 @@ ROUTE_PARAMETERS = [
 ECHO_PARAMETERS = [
     {"name": "Rows", "dataType": "RecordSet", "direction": "Input", "defaultValue": {"fields": []}},
     {"name": "Output_Rows", "dataType": "RecordSet", "direction": "Output"},
+    {"name": "Output_Route_Data", "dataType": "DataFile", "direction": "Output"},
 ]
 
 TASKS = {"FindRoutes": ROUTE_PARAMETERS, "Echo": ECHO_PARAMETERS,

@@ -159,9 +159,10 @@ def find_routes(service, inputs):
     if not result.solveSucceeded:
         raise RuntimeError("; ".join(t for _, _, t in result.solverMessages(travexor.MessageSeverity.ERROR)))
     with result.searchCursor(travexor.RouteOutputDataType.ROUTES,
-                             ["Name", "Total_Minutes", "Total_Kilometers", "SHAPE@JSON"]) as rows:
+                             ["Name", "Total_Minutes", "Total_Kilometers", "SHAPE@"]) as rows:
+        # The package gives a line's vertices in one list.
         routes = [({"Name": n, "Total_Seconds": m * 60, "Total_Feet": k * FEET_PER_KILOMETER},
-                   json.loads(shape) if shape else None) for n, m, k, shape in rows]
+                   {"paths": [[list(v) for v in shape]]} if shape else None) for n, m, k, shape in rows]
     with result.searchCursor(travexor.RouteOutputDataType.STOPS,
                              ["Name", "Sequence", "Cumul_Minutes", "SHAPE@XY"]) as rows:
         solved_stops = [({"Name": n, "Sequence": s, "Cumul_Seconds": m * 60, "ORIG_FID": local_ids[i]},

@@ -7,6 +7,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/geometry/geometry.h"
+#include "platform/geoprocessing/gp_server.h"
 #include "platform/store/catalog.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/gptools/helpers/service_network_description.h"
@@ -149,9 +150,10 @@ TEST_F(ServiceRequestTest, ARouteSendsEveryInputInTheTasksOrderAndOnlyTheFieldsT
   const Json& attributes = stops[0][L"attributes"];
   std::vector<std::wstring> sent;
   for (const auto& [name, value] : attributes.members()) sent.push_back(name);
-  EXPECT_THAT(sent, ElementsAre(L"Name", L"AdditionalTime"));
+  EXPECT_THAT(sent, testing::UnorderedElementsAre(L"Name", L"AdditionalTime", L"ObjectID"));
   EXPECT_EQ(attributes[L"AdditionalTime"].AsDouble(), 2.5);
-  EXPECT_EQ(values[L"Stops"][L"geometryType"].AsString(), L"kovuGeometryPoint");
+  EXPECT_EQ(values[L"Stops"][L"geometryType"].AsString(), L"Point");
+  EXPECT_NO_THROW(gp::RecordSetFromJson(values[L"Stops"])) << "the record set reads back";
 }
 
 TEST_F(ServiceRequestTest, SettingsFollowTheSolverAndTheVersionOfTheService) {

@@ -4,8 +4,11 @@
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/geometry_json.h"
+#include "platform/geoprocessing/gp_server.h"
 #include "platform/geoprocessing/tool_messages.h"
+#include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
+#include "platform/store/workspace.h"
 #include "travexor/base/solver_overrides_json.h"
 #include "travexor/base/weekday_dates.h"
 #include "travexor/gptools/analysis/solve/service_request_kinds.h"
@@ -65,12 +68,6 @@ constexpr std::pair<Units, std::wstring_view> kUnitsWords[] = {
     {Units::kMinutes, L"Minutes"},
     {Units::kHours, L"Hours"},
     {Units::kDays, L"Days"},
-};
-
-constexpr std::pair<GeometryType, std::wstring_view> kGeometryTypeNames[] = {
-    {GeometryType::kPoint, L"kovuGeometryPoint"},       {GeometryType::kMultipoint, L"kovuGeometryMultipoint"},
-    {GeometryType::kPolyline, L"kovuGeometryPolyline"}, {GeometryType::kPolygon, L"kovuGeometryPolygon"},
-    {GeometryType::kEnvelope, L"kovuGeometryEnvelope"},
 };
 
 constexpr std::pair<UTurnPolicy, std::wstring_view> kUTurnWords[] = {
@@ -203,35 +200,37 @@ bool PackClassRows(AnalysisMapLayer& layer, std::wstring_view class_name, const 
     return target.accepted_fields.empty() ||
            std::ranges::find(target.accepted_fields, name) != target.accepted_fields.end();
   };
-  std::vector<std::pair<int, std::wstring>> sent;
+  // The rows go as a record set of the fields that the service takes, under its names.
+  TableDefinition sent{.name = std::wstring(class_name)};
+  std::vector<std::pair<int, std::wstring>> sources;
   for (int i = 0; i < fields.Count(); ++i) {
-    const std::wstring name(renames.TaskName(fields[i].name));
-    if (i != fields.ShapeIndex() && accepted(name)) sent.emplace_back(i, name);
-  }
-  Json features = Json::Array();
-  const Ref<Cursor> rows = table->Search();
-  while (const Ref<Row> row = rows->Next()) {
-    Json attributes = Json::Object();
-    for (const auto& [index, name] : sent) {
-      const Variant& value = row->Value(index);
-      attributes.Set(name, value.HasValue() ? ToJson(value) : Json());
+    Field field = fields[i];
+    if (i == fields.IdIndex()) continue;
+    if (i != fields.ShapeIndex()) {
+      field.name = renames.TaskName(field.name);
+      if (!accepted(field.name)) continue;
     }
-    Json feature = Json::Object().Set(L"attributes", std::move(attributes));
-    if (const Ref<Geometry> shape = fields.ShapeIndex() >= 0 ? row->Shape() : nullptr) {
-      feature.Set(L"geometry", GeometryToJson(*shape, {.with_spatial_reference = false}));
+    field.required = false;
+    field.editable = true;
+    field.domain = nullptr;
+    sources.emplace_back(i, field.name);
+    sent.fields.push_back(std::move(field));
+  }
+  const Ref<Table> rows = CreateMemoryWorkspace()->CreateTable(std::move(sent));
+  const Ref<Cursor> cursor = table->Search();
+  while (const Ref<Row> row = cursor->Next()) {
+    const Ref<Row> copy = rows->CreateRowBuffer();
+    copy->SetId(row->Id());
+    for (const auto& [source, name] : sources) {
+      if (source == fields.ShapeIndex()) {
+        copy->SetShape(row->Shape());
+      } else {
+        copy->Set(name, row->Value(source));
+      }
     }
-    features.Add(std::move(feature));
+    rows->InsertKeepingId(*copy);
   }
-  Json feature_set = Json::Object();
-  if (const GeometryDef* geometry = table->GetGeometryDef()) {
-    const auto type =
-        std::ranges::find(kGeometryTypeNames, geometry->type, &std::pair<GeometryType, std::wstring_view>::first);
-    if (type != std::end(kGeometryTypeNames)) feature_set.Set(L"geometryType", type->second);
-    if (geometry->spatial_reference)
-      feature_set.Set(L"spatialReference", SpatialReferenceToJson(*geometry->spatial_reference));
-  }
-  feature_set.Set(L"features", std::move(features));
-  target.value = std::move(feature_set);
+  target.value = gp::RecordSetToJson(*rows);
   return true;
 }
 

@@ -12,12 +12,13 @@
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
+#include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/vehicle_routing/engine_adapters.h"
 #include "travexor/solvers/vehicle_routing/engine_selection.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
-#include "travexor/solvers/vehicle_routing/no_u_turn_sides.h"
+#include "travexor/solvers/vehicle_routing/road_connections.h"
 #include "travexor/solvers/vehicle_routing/vrp_output.h"
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
@@ -180,11 +181,19 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   SetObjective(session, settings, *inputs.problem);
   const SolveEngine chosen(configuration, engine_key, &pool);
   VRP::Engine& engine = chosen.engine();
+  if (engine.name() == kWastePickupEngine) UpdateOrderRoadConnectionInfo(session, inputs);
   const TrackCancelInterrupt interrupt(session.cancel());
   const VRP::Handle<VRP::Environment> environment = CreateEnvironment(session, engine, *inputs.problem, interrupt);
   const VRP::Handle<VRP::Solution> solution = engine.create_solution(*environment);
   if (!solution) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
-  NoUTurnSides sides(inputs, settings.time_window_penalty);
+  NoUTurnSides sides(
+      *inputs.problem,
+      [&inputs](int32_t id) {
+        OrderInput* order = inputs.OrderById(id);
+        return order ? &order->side : nullptr;
+      },
+      [](const VRP::Route_export& route) { return route.violations != 0; }, settings.time_window_penalty, kReports,
+      inputs.has_no_u_turn_orders);
   SolveStatistics statistics{.od_seconds = inputs.matrix->seconds(),
                              .od_message = inputs.matrix->general_message(),
                              .od_metrics = inputs.matrix->performance_metrics(),

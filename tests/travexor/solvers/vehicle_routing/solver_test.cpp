@@ -5,6 +5,7 @@
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/two_zones.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/solvers/vehicle_routing/road_connections.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
 
 namespace kovu::test {
@@ -488,6 +489,27 @@ TEST(VRPSolver, TheClusteringGraphThatTheEngineDumpsBecomesFeatureClassesInTheLo
   fleet.Override(L"OptimizeForLocalOrders", 104);
   ASSERT_OK(fleet.Solve());
   EXPECT_FALSE(workspace->Contains(L"Nodes"));
+}
+
+TEST(VRPSolver, AnOrdersRoadRunsToTheJunctionsWhereOtherRoadsJoinOrItEnds) {
+  // Every junction from A to E joins only the two blocks beside it, so the road of an order midway from B to C runs
+  // from the dead end A to the dead end E; on its left side it is passed the other way.
+  ForwardStar star(Town().network());
+  const int32_t minutes = Town().AttributeId(L"Minutes");
+  const MapPlace place = Town().Midway("BC");
+  LocationRecord at{.source_id = TestNetwork::kStreetsSource,
+                    .source_oid = static_cast<int32_t>(Town().map().streets[place.street].oid),
+                    .source_position = place.position};
+  const auto ends = [&](CurbApproach side) {
+    const vrp::RoadConnections found = vrp::FindRoadConnections(star, minutes, at, side);
+    return std::pair(Town().LetterOf(Town()->JunctionById(found.from.eid)),
+                     Town().LetterOf(Town()->JunctionById(found.to.eid)));
+  };
+  const std::pair<char, char> passed = ends(CurbApproach::kEitherSide);
+  EXPECT_TRUE(passed == std::pair('A', 'E') || passed == std::pair('E', 'A'));
+  EXPECT_EQ(ends(CurbApproach::kRightSide), passed);
+  EXPECT_EQ(ends(CurbApproach::kLeftSide), std::pair(passed.second, passed.first));
+  EXPECT_NEAR(vrp::FindRoadConnections(star, minutes, at, CurbApproach::kEitherSide).to.cost, 1, 1e-9);
 }
 
 TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {

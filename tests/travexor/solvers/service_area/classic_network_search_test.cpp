@@ -5,11 +5,11 @@
 
 #include <random>
 
-#include "travexor/solvers/service_area/classic/label_heap.h"
-#include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/support/streets/streets.h"
+#include "travexor/solvers/service_area/classic/label_heap.h"
+#include "travexor/solvers/service_area/classic/service_area_network_search.h"
 
 namespace kovu::sa {
 namespace {
@@ -66,9 +66,10 @@ std::vector<ServiceAreaLineRecord> Search(ForwardStar& star, int32_t impedance, 
                                           double cutoff, std::vector<double> breaks = {}, bool partial = true) {
   std::vector<ServiceAreaLineRecord> records;
   ServiceAreaNetworkSearch search(star);
-  search.Run(at, {.impedance_id = impedance, .largest_cutoff = cutoff, .breaks = std::move(breaks),
-                  .partial_edge_costs = partial},
-             records);
+  search.Run(
+      at,
+      {.impedance_id = impedance, .largest_cutoff = cutoff, .breaks = std::move(breaks), .partial_edge_costs = partial},
+      records);
   return records;
 }
 
@@ -106,7 +107,12 @@ TEST_P(ClassicServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
     const auto typical = PlainDijkstra(town.map(), rules, places[0], RandomPlace(random, town.map()));
     const double limit = 1.5 * (typical ? typical->cost : 5);
     std::vector<FacilityLocation> at;
-    for (size_t i = 0; i < places.size(); ++i) at.push_back(LocationOf(town, places[i], static_cast<int32_t>(i), limit));
+    // Facilities that set out late, at times.
+    std::vector<double> delays(places.size(), 0);
+    for (size_t i = 0; seed % 3 == 0 && i < places.size(); ++i) delays[i] = 0.3 * static_cast<double>(i);
+    for (size_t i = 0; i < places.size(); ++i) {
+      at.push_back(LocationOf(town, places[i], static_cast<int32_t>(i), limit, delays[i]));
+    }
 
     for (const bool away : {true, false}) {
       const Ref<ForwardStar> star = StarFor(town, rules, away);
@@ -119,12 +125,12 @@ TEST_P(ClassicServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
           for (const MapPlace& facility : places) {
             const auto answer = away ? PlainDijkstra(town.map(), rules, facility, point)
                                      : PlainDijkstra(town.map(), rules, point, facility);
-            costs.push_back(answer ? answer->cost : kNowhere);
+            costs.push_back(answer ? answer->cost + delays[costs.size()] : kNowhere);
           }
           const auto nearest = std::min_element(costs.begin(), costs.end());
           const Reach found = Found(records, town.map().streets[s].oid, position);
-          SCOPED_TRACE(testing::Message() << "seed " << seed << (away ? " away" : " toward") << " street " << s
-                                          << " at " << position);
+          SCOPED_TRACE(testing::Message()
+                       << "seed " << seed << (away ? " away" : " toward") << " street " << s << " at " << position);
           if (*nearest <= limit - kTolerance) {
             ++compared;
             EXPECT_NEAR(found.cost, *nearest, kTolerance);

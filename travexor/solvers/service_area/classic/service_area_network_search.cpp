@@ -180,10 +180,12 @@ class ServiceAreaNetworkSearch::Impl {
       outcome_.some_facility_unreachable = true;
       return;
     }
-    held.seeds.push_back({facility.position, index, facility.start_cost, out_along.has_value(),
-                          out_against.has_value(), ++sequence_});
+    held.seeds.push_back(
+        {facility.position, index, facility.start_cost, out_along.has_value(), out_against.has_value(), ++sequence_});
+    // A seed matters to the search only where it reaches a junction: the ranges of the edge itself come from the
+    // seeds' places. Queued otherwise, it could displace the seed of another facility on the edge that does.
     for (const std::optional<SearchLabel>& label : {out_along, out_against}) {
-      if (!label) continue;
+      if (!label || label->to_junction == kNoIndex) continue;
       SearchLabel seeded = *label;
       seeded.sequence = sequence_;
       Offer(seeded);
@@ -539,8 +541,7 @@ class ServiceAreaNetworkSearch::Impl {
 
   /// For each stretch between neighbouring `places` (edge positions, ascending), the range of `arc` that covers it
   /// cheapest: coming from the stretch before, or setting out from a facility at the stretch's start.
-  std::vector<ArcRange> SweepArc(Arc arc, const FacilityEdge& held, const std::vector<double>& places,
-                                 bool against) {
+  std::vector<ArcRange> SweepArc(Arc arc, const FacilityEdge& held, const std::vector<double>& places, bool against) {
     const size_t stretches = places.size() - 1;
     std::vector<ArcRange> ranges(stretches);
     const Edge edge(graph_, arc);
@@ -596,26 +597,33 @@ class ServiceAreaNetworkSearch::Impl {
 
   void EmitLineRecord(const ArcRange& range) {
     if (range.IsEmpty()) return;
+    if (!settings_.partial_edge_costs) {
+      AppendLineRecord(range, range.from, range.to, range.from_cost, range.to_cost);
+      return;
+    }
+    // One record per stretch whose cost grows evenly; a cost added at a point is a step between two records, and one
+    // at the range's start is paid on entering it.
     const Edge edge(graph_, range.arc);
-    std::vector<double> cuts;
-    if (settings_.partial_edge_costs) {
-      for (const Stretch& even : star_.EvenStretches(edge, settings_.impedance_id)) {
-        for (const double cut : {even.from, even.to}) {
-          if (cut > std::min(range.from, range.to) && cut < std::max(range.from, range.to)) cuts.push_back(cut);
-        }
+    std::vector<Stretch> stretches = star_.EvenStretches(edge, settings_.impedance_id);
+    if (stretches.empty()) stretches.push_back({0, 1});
+    if (!forward_) std::ranges::reverse(stretches);
+    const double low = std::min(range.from, range.to), high = std::max(range.from, range.to);
+    double cost = range.from_cost;
+    for (const Stretch& even : stretches) {
+      if (even.from == even.to) {
+        const bool inside = even.from == range.from || (even.from > low && even.from < high);
+        if (inside) cost += star_.Value(edge, settings_.impedance_id, even.from, even.to);
+        continue;
       }
-      std::ranges::sort(cuts);
-      cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-      if (!forward_) std::ranges::reverse(cuts);
+      const double a = std::max(even.from, low), b = std::min(even.to, high);
+      if (a >= b) continue;
+      // Priced by its middle half, which holds no cost added at either end.
+      const double quarter = (b - a) / 4;
+      const std::optional<double> half = EdgeCost(range.arc, a + quarter, b - quarter, cost);
+      const double piece = half ? 2 * *half : 0;
+      AppendLineRecord(range, forward_ ? a : b, forward_ ? b : a, cost, cost + piece);
+      cost += piece;
     }
-    double from = range.from, from_cost = range.from_cost;
-    for (const double cut : cuts) {
-      const std::optional<double> cost = EdgeCost(range.arc, range.from, cut, range.from_cost);
-      const double cut_cost = cost ? range.from_cost + *cost : from_cost;
-      AppendLineRecord(range, from, cut, from_cost, cut_cost);
-      from = cut, from_cost = cut_cost;
-    }
-    AppendLineRecord(range, from, range.to, from_cost, range.to_cost);
   }
 
   void AppendLineRecord(const ArcRange& range, double from, double to, double from_cost, double to_cost) {
@@ -693,8 +701,7 @@ class ServiceAreaNetworkSearch::Impl {
   std::unordered_map<EdgeIndex, FacilityEdge> facility_edges_;
 };
 
-ServiceAreaNetworkSearch::ServiceAreaNetworkSearch(ForwardStar& star, TrackCancel* track_cancel,
-                                                   int32_t progress_steps)
+ServiceAreaNetworkSearch::ServiceAreaNetworkSearch(ForwardStar& star, TrackCancel* track_cancel, int32_t progress_steps)
     : impl_(std::make_unique<Impl>(star, track_cancel, progress_steps)) {}
 
 ServiceAreaNetworkSearch::~ServiceAreaNetworkSearch() = default;

@@ -1,6 +1,8 @@
 #include "travexor/solvers/last_mile/last_mile_solve.h"
 
 #include <cmath>
+#include <deque>
+#include <map>
 #include <ranges>
 
 #include "platform/com/class_registry.h"
@@ -23,6 +25,7 @@
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
 #include "travexor/solvers/framework/vrp/messages.h"
+#include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
 #include "travexor/solvers/last_mile/errors.h"
 #include "travexor/solvers/last_mile/last_mile_problem.h"
 #include "travexor/solvers/last_mile/last_mile_solver.h"
@@ -252,12 +255,24 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
     locations.push_back(&*entry.location);
   }
   const size_t depot_count = lmp.places.size();
+  std::deque<LocationRecord> sides;
+  std::map<int32_t, std::pair<int32_t, int32_t>> side_nodes;  // by order: left, right
   for (OrderEntry& entry : lmp.orders | std::views::values) {
     if (!entry.order) continue;
     entry.node = static_cast<int32_t>(lmp.places.size());
     lmp.places.emplace_back(entry.id, false);
     rows.push_back(order_rows.Get(entry.id));
     locations.push_back(&*entry.location);
+    if (entry.curb_state != CurbApproach::kNoUTurn) continue;
+    lmp.has_no_u_turn_orders = true;
+    auto& [left, right] = side_nodes[entry.id];
+    for (const CurbApproach side : {CurbApproach::kLeftSide, CurbApproach::kRightSide}) {
+      (side == CurbApproach::kLeftSide ? left : right) = static_cast<int32_t>(lmp.places.size());
+      lmp.places.emplace_back(entry.id, false);
+      rows.push_back(rows.back());
+      locations.push_back(&sides.emplace_back(*entry.location));
+      sides.back().curb_approach = side;
+    }
   }
   SolverTuning& tuning = session.tuning();
   const int32_t target = tuning.GetSolverSettingInt(settings_key::kLMDSolver, L"VrpPartialOdTargetDestCount", 1500);
@@ -333,7 +348,11 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
     if (entry.depot && entry.node >= 0) kReports.Check(entry.depot->SetNodeID(entry.node));
   }
   for (OrderEntry& entry : lmp.orders | std::views::values) {
-    if (entry.order) kReports.Check(entry.order->set_location(entry.node));
+    if (!entry.order) continue;
+    kReports.Check(entry.order->set_location(entry.node));
+    if (const auto found = side_nodes.find(entry.id); found != side_nodes.end()) {
+      kReports.Check(entry.order->set_curb_location(found->second.first, found->second.second));
+    }
   }
 }
 
@@ -386,7 +405,8 @@ std::map<std::wstring, Ref<Geometry>> RouteShapes(SolveSession& session, const L
       if (!location) continue;
       buffer.SetShape(row->Shape());
       for (const std::wstring_view field : kNetworkLocationFields) buffer.Set(field, row->Value(field));
-      buffer.Set(kCurbApproachField, static_cast<int32_t>(location->curb_approach));
+      buffer.Set(kCurbApproachField,
+                 static_cast<int32_t>(is_order ? lmp.orders.at(stop.id).curb_state : location->curb_approach));
       buffer.Set(kRouteNameField, entry.name);
       buffer.Set(kSequenceField, sequence++);
       buffer.Set(kNameField, is_order ? lmp.orders.at(stop.id).name : lmp.depots.at(stop.id).name);
@@ -436,17 +456,41 @@ class Stages {
 
   /// S_OK, or one of the two results that still give routes: routes that break a constraint when empty, or
   /// pre-assignments that cannot be kept.
+  /// Orders without U-turns run the stages again until each routed one is served from a side of its own.
   HRESULT Run() {
-    if (const HRESULT outcome = Preprocess(); outcome != S_OK) return outcome;
-    if (Load()) return Violations();
-    bool left_out = false;
-    Execute(engine_.create_construction(environment_), L"InsertNonPreAssigned: construction->execute", true, &left_out);
-    if (left_out) return Violations();
-    if (session_.tuning().GetSolverSettingInt(settings_key::kLMDSolver, L"VrpConstructionOnly", 0) == 0) {
-      Execute(engine_.create_improvement(environment_), L"ImproveRoutes: improvement->execute", true);
-      Execute(engine_.create_postprocess(environment_), L"PostProcess: postprocess->execute", false);
+    NoUTurnSides sides(
+        *lmp_.problem,
+        [this](int32_t id) {
+          const auto found = lmp_.orders.find(id);
+          return found == lmp_.orders.end() ? nullptr : &found->second.curb_state;
+        },
+        [this](const VRP::Route_export& route) {
+          const auto found = lmp_.routes.find(route.route_id);
+          return found != lmp_.routes.end() && found->second.violations != 0;
+        },
+        lmp_.units.settings.violation_weight, kReports, lmp_.has_no_u_turn_orders);
+    const bool improves =
+        session_.tuning().GetSolverSettingInt(settings_key::kLMDSolver, L"VrpConstructionOnly", 0) == 0;
+    for (;;) {
+      if (const HRESULT outcome = Preprocess(); outcome != S_OK) return outcome;
+      if (Load()) return Violations();
+      if (sides.ResolveNoUTurnAssignedOrders(solution_.export_routes())) continue;
+      bool left_out = false;
+      Execute(engine_.create_construction(environment_), L"InsertNonPreAssigned: construction->execute", true,
+              &left_out);
+      if (left_out) return Violations();
+      if (improves) {
+        Execute(engine_.create_improvement(environment_), L"ImproveRoutes: improvement->execute", true);
+        Execute(engine_.create_postprocess(environment_), L"PostProcess: postprocess->execute", false);
+      }
+      const VRP::Routes_export routes = solution_.export_routes();
+      kReports.Check(routes.status);
+      if (!sides.CheckHasNoUTurnAssignedOrders(routes)) return S_OK;
+      if (sides.LockDownNoUTurnAssignedOrders(routes, false) > 0) continue;
+      if (sides.ResolveNoUTurnAssignedOrders(routes)) continue;
+      if (sides.LockDownNoUTurnAssignedOrders(routes, true) > 0) continue;
+      kReports.Fail(E_UNEXPECTED, L"SolveVRP: no orders locked down");
     }
-    return S_OK;
   }
 
  private:
@@ -652,6 +696,8 @@ class Writer {
         Set(*order_row, kSequenceField, sequence);
         Set(*order_row, L"FromPrevTravelTime", stop.leg_travel_time);
         Set(*order_row, L"FromPrevDistance", stop.leg_distance);
+        Set(*order_row, L"ArriveCurbApproach", static_cast<int32_t>(order.curb_state));
+        Set(*order_row, L"DepartCurbApproach", static_cast<int32_t>(order.curb_state));
         Set(*order_row, L"WaitTime", stop.wait_time);
         Set(*order_row, L"ViolationTime", stop.violation_time);
         Set(*order_row, L"ArriveTime", LocalTime(arrive, order.location, kOrdersClass));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/geometry/curve.h"
+#include "platform/store/cursor.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/travexor/snap/gps_track.h"
@@ -136,6 +137,29 @@ Shares ShareMatchedRight(const NetworkDataset& network, const KnownRoute& route,
           static_cast<double>(right) / std::max(snapped, 1)};
 }
 
+/// The share of fixes whose nearest street is an edge of the route, within three times the noise of the truth: what
+/// snapping each point by itself would get.
+double ShareNearestRight(const NetworkDataset& network, const KnownRoute& route, const std::vector<Sample>& samples,
+                         double noise) {
+  std::set<ElementId> edges;
+  for (const KnownRoute::Step& step : route.steps) edges.insert(step.edge.Id());
+  const Ref<Table> streets = network.SourceTable(1);
+  int right = 0;
+  for (const Sample& sample : samples) {
+    CurveHit nearest;
+    int64_t oid = -1;
+    for (Row& street : streets->Search({.envelope = Envelope::Around(sample.fix.point, 100)})) {
+      const CurveHit hit = NearestPoint(street.Shape()->Curve(), sample.fix.point);
+      if (hit.distance < nearest.distance) nearest = hit, oid = street.Id();
+    }
+    if (oid < 0) continue;
+    const Edge edge = network.EdgeAt(1, oid, nearest.fraction);
+    const double miss = std::hypot(nearest.point.x - sample.truth.x, nearest.point.y - sample.truth.y);
+    if (edge && edges.contains(edge.Id()) && miss < 3 * noise) ++right;
+  }
+  return static_cast<double>(right) / static_cast<double>(samples.size());
+}
+
 std::vector<GpsFix> FixesOf(const std::vector<Sample>& samples) {
   std::vector<GpsFix> fixes;
   for (const Sample& sample : samples) fixes.push_back(sample.fix);
@@ -182,8 +206,17 @@ TEST(SnapToRoadsOnLiechtenstein, MatchesTheEdgesOfKnownRoutesUnderNoise) {
         ASSERT_TRUE(result->GetSolveSucceeded());
         const Shares share =
             ShareMatchedRight(country.network(), route, samples, result->builder().point_results, noise);
-        std::printf("  every %2.0f s, noise %2.0f m: %zu points, %.1f %% snapped, %.1f %% of them right\n", interval,
-                    noise, samples.size(), 100 * share.snapped, 100 * share.right);
+        const double nearest = ShareNearestRight(country.network(), route, samples, noise);
+        std::printf(
+            "  every %2.0f s, noise %2.0f m: %zu points, %.1f %% snapped, %.1f %% of them right; %.1f %% of "
+            "all right, nearest road %.1f %%\n",
+            interval, noise, samples.size(), 100 * share.snapped, 100 * share.right, 100 * share.snapped * share.right,
+            100 * nearest);
+        // Beyond 20 m, the fixes that lie further than 35 m from every road go unsnapped by rule, while the nearest
+        // road is sought up to 100 m away.
+        if (noise == 10 || noise == 20) {
+          EXPECT_GT(share.snapped * share.right, nearest) << "every " << interval << " s with " << noise << " m";
+        }
         EXPECT_GE(share.right, least) << "every " << interval << " s with " << noise << " m of noise";
       }
     }

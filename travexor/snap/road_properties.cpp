@@ -224,7 +224,11 @@ RoadPropertyUnits ParseUnits(std::wstring_view text) {
   Invalid();
 }
 
-std::wstring UnitsName(const RoadPropertyUnits& units) { return std::wstring(UnitOf(units).name); }
+std::wstring UnitsName(const RoadPropertyUnits& units) {
+  // An empty unit text is accepted as a unit, so it is written back as it came.
+  if (units == RoadPropertyUnits{}) return {};
+  return std::wstring(UnitOf(units).name);
+}
 
 std::vector<RoadPropertyDefinition> ParseRoadProperties(std::wstring_view text) {
   if (text.empty()) return {};

@@ -51,6 +51,7 @@ struct ResolvedRoadProperty {
 
 /// A unit by its name ("kovuMeters", "kovuKilometersPerHour", ...); an empty text is code 0.
 RoadPropertyUnits ParseUnits(std::wstring_view text);
+/// Empty for the unit of an empty text.
 std::wstring UnitsName(const RoadPropertyUnits& units);
 
 /// The definitions of a road properties text, in text order; an empty text has none.

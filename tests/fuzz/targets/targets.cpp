@@ -27,6 +27,7 @@
 #include "travexor/directions/core/model/errors.h"
 #include "travexor/directions/core/text/resources.h"
 #include "travexor/routeindex/route_index_files.h"
+#include "travexor/snap/road_properties.h"
 
 namespace kovu::fuzz {
 namespace {
@@ -265,6 +266,18 @@ void ReadTextTable(const std::string& input) {
   }
 }
 
+Seeds RoadPropertySeeds() {
+  return {R"({"Speed":{"Streets":{"fromTo":"FT_Speed","toFrom":"TF_Speed","fieldUnits":"kovuKilometersPerHour",)"
+          R"("outputUnits":"kovuMetersPerSecond","note":[1,{"a":null}]}},"Name":{}})",
+          R"({"Length":{"main.Streets":{"fromTo":"Meters","toFrom":"Meters","fieldUnits":""}}})"};
+}
+/// A definition that reads must read the same again once written.
+void ReadRoadProperties(const std::string& input) {
+  const std::vector<snap::RoadPropertyDefinition> definitions = snap::ParseRoadProperties(FromUtf8(input));
+  const std::wstring written = snap::WriteRoadProperties(definitions);
+  if (snap::WriteRoadProperties(snap::ParseRoadProperties(written)) != written) throw std::logic_error("not stable");
+}
+
 /// The first byte picks one file of the fixture's index, and the rest replaces it.
 Seeds RouteIndexSeeds() {
   Seeds seeds;
@@ -313,6 +326,7 @@ constexpr Target kTargets[] = {
     {"value_text", ValueSeeds, ReadValue},
     {"text_table", TextTableSeeds, ReadTextTable},
     {"route_index", RouteIndexSeeds, ReadRouteIndex},
+    {"road_properties", RoadPropertySeeds, ReadRoadProperties},
 };
 
 }  // namespace

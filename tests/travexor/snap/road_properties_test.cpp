@@ -61,6 +61,11 @@ TEST(RoadProperties, AreWrittenBackWithTheirUnitNames) {
   EXPECT_EQ(snap->GetRoadProperties(),
             LR"({"Time":{"Streets":{"fromTo":"FT_Minutes","toFrom":"TF_Minutes","fieldUnits":"kovuMilesPerHour",)"
             LR"("outputUnits":"kovuKnots"}}})");
+  // An empty unit counts as given, and is written back as it came.
+  snap->SetRoadProperties(
+      LR"({"Time": {"Streets": {"fromTo": "FT_Minutes", "toFrom": "TF_Minutes", "fieldUnits": ""}}})");
+  EXPECT_EQ(snap->GetRoadProperties(),
+            LR"({"Time":{"Streets":{"fromTo":"FT_Minutes","toFrom":"TF_Minutes","fieldUnits":""}}})");
   snap->SetRoadProperties(L"");
   EXPECT_EQ(snap->GetRoadProperties(), L"");
   EXPECT_EQ(snap::ParseUnits(L"kovuKilometersPerHour"),

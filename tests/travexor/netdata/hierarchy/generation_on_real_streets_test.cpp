@@ -8,7 +8,10 @@
 #include <numeric>
 #include <queue>
 #include <random>
+#include <set>
 
+#include "platform/com/class_registry.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
@@ -17,6 +20,8 @@
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/test_network.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
+#include "travexor/interfaces/gp_utilities.h"
 #include "travexor/netdata/hierarchy/hierarchy_generation.h"
 
 namespace kovu::hierarchy {
@@ -283,6 +288,10 @@ TEST(GenerationOnSmallNetworks, RefusesNetworksItCannotChange) {
     EXPECT_NE(LogText(folder.path()).find(line), std::string::npos);
     EXPECT_EQ(town->SourceTable(1)->GetFields()->Count(), fields) << "validation changes nothing";
   }
+  // Where the tools reach it.
+  const Ref<IGPRZUtilitiesImpl> utilities = Create<IGPRZUtilitiesImpl>(CLSID_GPRZUtilities);
+  EXPECT_EQ(utilities->GenerateHierarchy(nullptr), E_INVALIDARG);
+  EXPECT_EQ(utilities->GenerateHierarchy(unbuilt.network()), E_FAIL);
 }
 
 }  // namespace

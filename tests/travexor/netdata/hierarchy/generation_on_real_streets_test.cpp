@@ -23,6 +23,8 @@
 #include "travexor/interfaces/class_ids/gp_helpers.h"
 #include "travexor/interfaces/gp_utilities.h"
 #include "travexor/netdata/hierarchy/hierarchy_generation.h"
+#include "travexor/search/hybrid_rows.h"
+#include "travexor/search/multi_astar_search.h"
 
 namespace kovu::hierarchy {
 namespace {
@@ -243,6 +245,61 @@ TEST_F(GenerationOnLiechtenstein, GivesTheSchemaWhatReadsTheFieldsAndRunsAgain) 
   for (const auto& [oid, values] : first) changed += values.beacons != second.at(oid).beacons;
   EXPECT_EQ(changed, 0);
   network().Build();
+}
+
+/// The cost between every two places, through the network's hierarchy or exactly.
+std::vector<double> CostsBetweenPlaces(NetworkDataset& network, bool hierarchical) {
+  std::vector<SearchLocation> places;
+  for (const test::RealPlace& place : test::RealStreets::LocatePlaces(network)) {
+    const Edge edge = network.EdgeAt(1, place.street_oid, place.position);
+    places.push_back({.LocationID = static_cast<uint32_t>(places.size()),
+                      .EID = edge.Id(),
+                      .PercentAlong = edge.FractionAt(place.position)});
+  }
+  const Ref<ForwardStar> star = network.CreateForwardStar();
+  star->AddRestriction(network.schema().Attribute(L"Oneway").id);
+  if (hierarchical) star->SetHierarchyAttribute(network.schema().HierarchyAttribute()->id);
+  MultiAStarSearch search(*star,
+                          {.AttributeIDs = {network.schema().Attribute(L"Minutes").id},
+                           .HierMaxAttrValHint = HierarchyHintOf(network.schema().hierarchy_level_maxima)},
+                          {});
+  HybridRows rows;
+  rows.Setup({L"Minutes"}, -1);
+  RowIndex index;
+  for (int32_t i = 0; i < std::ssize(places); ++i) {
+    rows.AddOriginIndex({1, i});
+    index[i] = rows.AddDestinationIndex({1, i});
+  }
+  search.Solve({.origins = places,
+                .destinations = places,
+                .ResultRows = &rows,
+                .OriginRowIndex = &index,
+                .DestinationRowIndex = &index});
+  std::vector<double> costs;
+  for (const SearchLocation& from : places) {
+    for (const SearchLocation& to : places)
+      costs.push_back(rows.GetCost(from.LocationID, to.LocationID, 0).value_or(kNoCost));
+  }
+  return costs;
+}
+
+TEST_F(GenerationOnLiechtenstein, GivesRoutesThroughTheHierarchyThatAreNeverCheaperThanExactOnes) {
+  Generate();
+  network().Build();
+  const std::vector<double> exact = CostsBetweenPlaces(network(), false);
+  const std::vector<double> found = CostsBetweenPlaces(network(), true);
+  ASSERT_EQ(found.size(), exact.size());
+  double excess = 0;
+  int reached = 0;
+  for (size_t i = 0; i < exact.size(); ++i) {
+    EXPECT_GE(found[i], exact[i] - 1e-9) << i;
+    if (exact[i] == kNoCost || exact[i] == 0) continue;
+    EXPECT_NE(found[i], kNoCost) << i;
+    ++reached;
+    excess += found[i] / exact[i] - 1;
+  }
+  EXPECT_GT(reached, 10);
+  EXPECT_LT(excess / reached, 0.05) << "close to exact on average";
 }
 
 TEST(GenerationOnSmallNetworks, PutsEveryEdgeOfASmallNetworkAtTheTopWithoutBeacons) {

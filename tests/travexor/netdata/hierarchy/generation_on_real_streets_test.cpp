@@ -109,6 +109,7 @@ class GenerationOnLiechtenstein : public testing::Test {
 
   /// On three junctions of the largest part, 3 m away, so that snapping has to find them.
   void AddBeaconPoints() {
+    beacon_junctions_.clear();
     const Graph& graph = network().graph();
     const std::vector<int> component = Components(graph);
     std::map<int, int> sizes;
@@ -245,6 +246,54 @@ TEST_F(GenerationOnLiechtenstein, GivesTheSchemaWhatReadsTheFieldsAndRunsAgain) 
   for (const auto& [oid, values] : first) changed += values.beacons != second.at(oid).beacons;
   EXPECT_EQ(changed, 0);
   network().Build();
+}
+
+TEST_F(GenerationOnLiechtenstein, StopsBeforeChangingTheSchemaWhenBeaconsDoNotFit) {
+  const Graph& graph = network().graph();
+  const std::vector<int> component = Components(graph);
+  // A junction of another part than the beacons' that no junction of a third part lies near.
+  const int main_part = component[beacon_junctions_[0]];
+  JunctionPoint lonely{};
+  for (JunctionIndex j = 0; j < graph.JunctionCount(); ++j) {
+    if (component[j] == main_part) continue;
+    double nearest = INFINITY;
+    for (JunctionIndex k = 0; k < graph.JunctionCount(); ++k) {
+      if (component[k] == component[j]) continue;
+      nearest = std::min(nearest, std::hypot(graph.junction_point[j].x - graph.junction_point[k].x,
+                                             graph.junction_point[j].y - graph.junction_point[k].y));
+    }
+    if (nearest > 50) {
+      lonely = graph.junction_point[j];
+      break;
+    }
+  }
+  const Envelope extent = network().Extent();
+  const struct {
+    JunctionPoint point;
+    const char* line;
+  } cases[] = {
+      {{extent.xmax + 20000, extent.ymax}, " ERROR: unable to locate beacon at coordinates: "},
+      {lonely,
+       " ERROR: Inconsistent beacon count for subgraph encountered. 1 is less than the maximum subgraph beacon "
+       "count of 3"},
+  };
+  for (const auto& [point, line] : cases) {
+    SetUp();  // a fresh copy with the three good points
+    network()
+        .GetWorkspace()
+        ->OpenTable(L"Beacons")
+        ->Insert({{L"Shape", MakePoint({point.x, point.y}, network().GetSpatialReference())}});
+    const int fields = network().SourceTable(1)->GetFields()->Count();
+    try {
+      Generate();
+      ADD_FAILURE() << line;
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_FAIL);
+    }
+    EXPECT_NE(LogText(logs_.path()).find(line), std::string::npos) << line;
+    EXPECT_EQ(network().SourceTable(1)->GetFields()->Count(), fields);
+    EXPECT_EQ(network().State(), NetworkState::kBuilt);
+  }
 }
 
 /// The cost between every two places, through the network's hierarchy or exactly.

@@ -4,6 +4,7 @@
 #include "travexor/gptools/network_dataset/create_network_dataset.h"
 #include "travexor/gptools/network_dataset/create_network_dataset_from_template.h"
 #include "travexor/gptools/network_dataset/create_template_from_network_dataset.h"
+#include "travexor/gptools/network_dataset/dissolve_network.h"
 #include "travexor/gptools/network_dataset/increase_maximum_edges.h"
 #include "travexor/gptools/network_dataset/make_network_dataset_layer.h"
 
@@ -15,6 +16,7 @@ std::vector<ClassEntry> NetworkToolClasses() {
       Creatable<GPRZCreateNetworkDataset>(),
       Creatable<GPRZCreateNetworkDatasetFromTemplate>(),
       Creatable<GPRZCreateTemplateFromNetworkDataset>(),
+      Creatable<GPRZDissolveNetwork>(),
       Creatable<GPRZIncreaseMaximumEdges>(),
       Creatable<GPRZMakeNetworkDatasetLayer>(),
   };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -34,8 +35,8 @@ std::map<Place, Junction> JunctionsByPlace(NetworkDataset& network) {
 }
 
 /// The least costs between every two of the places, in a travel mode.
-std::vector<double> CostMatrix(NetworkDataset& network, const std::wstring& mode_name,
-                               const std::vector<Place>& places) {
+std::vector<double> CostMatrix(NetworkDataset& network, const std::wstring& mode_name, const std::vector<Place>& places,
+                               const wchar_t* impedance = nullptr, double time = 0) {
   const TravelModeSettings& mode = *network.schema().FindTravelMode(mode_name);
   network.SetParameterValues(mode.parameter_values);
   const Ref<ForwardStar> star = network.CreateForwardStar();
@@ -46,8 +47,8 @@ std::vector<double> CostMatrix(NetworkDataset& network, const std::wstring& mode
   for (const Place& place : places) goals.push_back({junctions.at(place)});
   std::vector<double> costs;
   for (const StarPlace& origin : goals) {
-    const std::vector<double> row =
-        SearchOverStar(*star, network.schema().Attribute(mode.impedance_attribute).id, origin, goals);
+    const std::vector<double> row = SearchOverStar(
+        *star, network.schema().Attribute(impedance ? impedance : mode.impedance_attribute).id, origin, goals, time);
     costs.insert(costs.end(), row.begin(), row.end());
   }
   return costs;
@@ -127,6 +128,30 @@ TEST(DissolveNetwork, KeepsOnewaysTurnsAndDifferentValuesApart) {
   const auto dissolved = Dissolve(*town.network());
   EXPECT_LT(dissolved->summary.output_edges, dissolved->summary.input_edges);
   ExpectSameCosts(*town.network(), *dissolved);
+}
+
+TEST(DissolveNetwork, TimedCostsWithHistoricalTrafficAgree) {
+  std::array<double, 24> slow;
+  slow.fill(1);
+  slow[8] = 0.25;
+  const TestNetwork town = Streets(R"(
+      A---B---C---D---E)")
+                               .Name("ABCDE", L"Main")
+                               .Traffic("BC", slow)
+                               .Traffic("CD", slow)
+                               .Build();
+  const auto dissolved = Dissolve(*town.network());
+  EXPECT_LT(dissolved->summary.output_edges, dissolved->summary.input_edges);
+  const double rush_hour = OleDate::FromCivil({2026, 1, 5, 8, 10})->days;
+  const double night = OleDate::FromCivil({2026, 1, 5, 2, 0})->days;
+  for (const double time : {rush_hour, night}) {
+    const std::vector<double> before =
+        CostMatrix(*town.network(), L"Driving Time", dissolved->common, L"TravelTime", time);
+    const std::vector<double> after =
+        CostMatrix(*dissolved->summary.output, L"Driving Time", dissolved->common, L"TravelTime", time);
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(before[i], after[i], 1e-6) << i;
+  }
 }
 
 TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {

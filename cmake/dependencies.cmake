@@ -6,6 +6,7 @@ find_package(nlohmann_json REQUIRED)    # nlohmann_json::nlohmann_json
 find_package(Boost 1.81 REQUIRED)       # Boost::headers
 find_package(CLI11 REQUIRED)            # CLI11::CLI11
 find_package(ZLIB REQUIRED)             # ZLIB::ZLIB
+find_package(OpenSSL 3 REQUIRED)        # OpenSSL::SSL, OpenSSL::Crypto
 
 find_package(PkgConfig REQUIRED)        # PkgConfig::NAME
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)

@@ -11,6 +11,7 @@
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solver_with_directions.h"
+#include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
 
@@ -48,7 +49,7 @@ void InternalRoutes::Configure(RZSolver& solver) {
                              barriers(kPolygonBarriersClass), 0, 0));
 }
 
-void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult& result) {
+void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult* result) {
   const Ref<Table> table = GetContextClassTable(&context, kStopsClass);
   if (!table) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   const std::wstring service_field = L"Attr_" + std::wstring(session_.impedance().name);
@@ -66,7 +67,10 @@ void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult& result) {
     Row& row = inserted.buffer();
     row.SetShape(source->Shape());
     for (const std::wstring_view field : kNetworkLocationFields) row.Set(field, source->Value(field));
-    if (curb >= 0) row.Set(curb, source->Value(kCurbApproachField));
+    if (curb >= 0) {
+      row.Set(curb, stop.curb_approach ? Variant(static_cast<int32_t>(*stop.curb_approach))
+                                       : source->Value(kCurbApproachField));
+    }
     if (name >= 0) row.Set(name, stop.name);
     row.Set(route, stop.route);
     row.Set(sequence, stop.sequence);
@@ -76,12 +80,13 @@ void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult& result) {
     if (start >= 0) row.Set(start, date(stop.window_start));
     if (end >= 0) row.Set(end, date(stop.window_end));
     if (service >= 0) row.Set(service, stop.service);
-    result.AddStopRole(static_cast<int32_t>(inserted.Insert()), stop.role, stop.role_id);
+    const auto id = static_cast<int32_t>(inserted.Insert());
+    if (result) result->AddStopRole(id, stop.role, stop.role_id);
   }
   inserted.Flush();
 }
 
-Ref<IRZContext> InternalRoutes::Solve(RZVRPResult& result) {
+Ref<IRZContext> InternalRoutes::Solve(RZVRPResult* result) {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZRouteSolver);
   solver->SetOwner(&session_.solver());
   IRZContext& owner = session_.context();
@@ -94,13 +99,14 @@ Ref<IRZContext> InternalRoutes::Solve(RZVRPResult& result) {
   Check(solver->UpdateContext(context_, network, messages));
   const auto locator = Require<IClone>(Get(owner, &IRZContext::get_Locator));
   Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
-  result.SetRouteContext(context_);
+  if (result) result->SetRouteContext(context_);
   WriteStops(*context_, result);
   const Stopwatch::Lap lap(session_.metrics().search);
   bool partial = false;
   const HRESULT outcome = solver->RunSolve(context_, messages, session_.cancel(), &partial);
   if (outcome == E_ABORT) throw HrException(outcome);
   Check(outcome);
+  FindPerformanceMetrics(true, messages, &performance_metrics_);
   return context_;
 }
 

@@ -30,6 +30,8 @@ class InternalRoutes {
     double service = 0;
     StopRole role = StopRole::kOrder;
     int32_t role_id = 0;  ///< The row of Orders, DepotVisits or Breaks.
+    /// The side it is served from, where the solve chose it; otherwise the row's CurbApproach.
+    std::optional<CurbApproach> curb_approach;
   };
 
   explicit InternalRoutes(SolveSession& session);
@@ -38,14 +40,16 @@ class InternalRoutes {
   /// The route's row in the context's Routes keeps the object ID of its row in the fleet's Routes.
   void StartRoute(const std::wstring& route, double utc_start, int32_t route_id);
 
-  /// Solves the routes; the context then holds their paths, and `result` which row each stop stands for.
-  Ref<IRZContext> Solve(RZVRPResult& result);
+  /// Solves the routes; the context then holds their paths, and `result`, if given, which row each stop stands for.
+  Ref<IRZContext> Solve(RZVRPResult* result);
+  /// The performance metrics of the solve, when it returned them.
+  const std::wstring& performance_metrics() const { return performance_metrics_; }
   /// The shape of the route of that object ID; null when it has none.
   Ref<Geometry> ShapeOf(int32_t route_id) const;
 
  private:
   void Configure(RZSolver& solver);
-  void WriteStops(IRZContext& context, RZVRPResult& result);
+  void WriteStops(IRZContext& context, RZVRPResult* result);
 
   SolveSession& session_;
   std::vector<Stop> stops_;
@@ -56,6 +60,7 @@ class InternalRoutes {
   };
   std::vector<Start> starts_;
   Ref<IRZContext> context_;
+  std::wstring performance_metrics_;
 };
 
 }  // namespace kovu::vrp

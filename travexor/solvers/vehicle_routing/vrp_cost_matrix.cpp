@@ -12,6 +12,7 @@
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solver.h"
+#include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
 
 namespace kovu::vrp {
@@ -73,12 +74,17 @@ void InternalCostMatrix::Solve(SolveSession& session, const std::vector<Place>& 
   AddPlaces(*context, kOriginsClass, places, session);
   AddPlaces(*context, kDestinationsClass, places, session);
   {
+    Stopwatch own;
     const Stopwatch::Lap lap(session.metrics().search);
+    const Stopwatch::Lap own_lap(own);
     bool partial = false;
     const HRESULT outcome = solver->RunSolve(context, messages, session.cancel(), &partial);
     if (outcome == E_ABORT) throw HrException(outcome);
     Check(outcome);
+    seconds_ = own.Seconds();
   }
+  FindFirstPlainMessage(messages, &general_message_);
+  FindPerformanceMetrics(true, messages, &performance_metrics_);
   const Ref<RZODCostMatrixResult> matrix = As<RZODCostMatrixResult>(Get(context, &IRZContext::get_Result));
   if (!matrix) throw HrException(E_UNEXPECTED, Message::InternalMatrixNotLoaded);
   const std::vector<std::wstring>& names = matrix->AttributeNames();

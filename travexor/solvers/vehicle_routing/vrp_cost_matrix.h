@@ -33,6 +33,10 @@ class InternalCostMatrix final : public VRP::Impedance_calc {
   }
 
   int32_t node_count() const { return static_cast<int32_t>(count_); }
+  /// What the matrix's solve took and said: its first plain message and its performance metrics, if any.
+  double seconds() const { return seconds_; }
+  const std::wstring& general_message() const { return general_message_; }
+  const std::wstring& performance_metrics() const { return performance_metrics_; }
   bool has_distance() const { return has_distance_; }
   /// Whether any other place reaches the node or is reached from it.
   bool IsConnected(int32_t node) const;
@@ -42,6 +46,9 @@ class InternalCostMatrix final : public VRP::Impedance_calc {
 
   size_t count_ = 0;
   bool has_distance_ = false;
+  double seconds_ = 0;
+  std::wstring general_message_;
+  std::wstring performance_metrics_;
   std::vector<VRP::Impedance> costs_;
 };
 

@@ -370,7 +370,10 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     if (keeps_route && IsBlank(order.route_name)) reader.RefuseRow(Message::VrpPreservingWithoutRoute);
     if (order.rule == OrderRule::kPreserveRouteAndSequence && !order.sequence && !IsBlank(order.route_name))
       reader.RefuseRow(Message::VRPRouteWithoutSequence);
-    OrderInput input{.object_id = record.object_id, .name = reader.Text(kNameField), .location = record};
+    OrderInput input{.object_id = record.object_id,
+                     .name = reader.Text(kNameField),
+                     .location = record,
+                     .side = record.curb_approach};
     AddName(inputs.order_by_name, first_rows, reader, input.name, inputs.orders.size());
     reader.MarkStatus();
     if (reader.bad()) continue;
@@ -461,9 +464,18 @@ std::vector<InternalCostMatrix::Place> NumberNodes(Inputs& inputs) {
     depot.node = static_cast<int32_t>(places.size());
     places.push_back({kDepotsClass, depot.location});
   }
+  // An order without U-turns is passed in one of two ways: three places, of approach 3, 2 and 1, stand for it.
   for (OrderInput& order : inputs.orders) {
     order.node = static_cast<int32_t>(places.size());
     places.push_back({kOrdersClass, order.location});
+    if (order.location.curb_approach != CurbApproach::kNoUTurn) continue;
+    inputs.has_no_u_turn_orders = true;
+    for (const CurbApproach side : {CurbApproach::kLeftSide, CurbApproach::kRightSide}) {
+      LocationRecord passed = order.location;
+      passed.curb_approach = side;
+      (side == CurbApproach::kLeftSide ? order.left_node : order.right_node) = static_cast<int32_t>(places.size());
+      places.push_back({kOrdersClass, passed});
+    }
   }
   return places;
 }
@@ -558,6 +570,8 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     };
     order->location = PointOf(input.location);
     accept(order->set_location(input.node), kSourceOIDField);
+    if (input.location.curb_approach == CurbApproach::kNoUTurn)
+      accept(order->set_curb_location(input.left_node, input.right_node), kSourceOIDField);
     accept(order->SetSvcTime(clock.Duration(values.service_time)), L"ServiceTime");
     order->time_window = EngineWindow(clock, values.window);
     accept(
@@ -927,10 +941,6 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   }
   clock.FixBase();
 
-  // A stop without U-turns needs a node for each way of passing it, and the choice of curb between solves.
-  const auto no_u_turn = [](const auto& stop) { return stop.location.curb_approach == CurbApproach::kNoUTurn; };
-  if (std::ranges::any_of(inputs.orders, no_u_turn) || std::ranges::any_of(inputs.depots, no_u_turn))
-    NotAvailable(L"vehicle routing stops without U-turns");
   const std::vector<InternalCostMatrix::Place> places = NumberNodes(inputs);
   const NetworkAttribute* distance = nullptr;
   if (!session.definition().Accumulated().empty())

@@ -32,6 +32,11 @@ struct OrderInput {
   std::wstring name;
   LocationRecord location;
   int32_t node = VRP::no_node;
+  /// Of an order that allows no U-turn: the nodes of passing it with the curb on the left and on the right.
+  int32_t left_node = VRP::no_node;
+  int32_t right_node = VRP::no_node;
+  /// Where the routes serve it: its CurbApproach, until the solve chooses a side for an order without U-turns.
+  CurbApproach side = CurbApproach::kEitherSide;
   int32_t pair = -1;  ///< Object ID of the other order of its pair.
 };
 
@@ -73,6 +78,9 @@ struct Inputs {
   const RouteInput* FindRoute(const std::wstring& name) const;
   const RouteInput* RouteById(int32_t id) const;
   const OrderInput* OrderById(int32_t id) const;
+  OrderInput* OrderById(int32_t id) { return const_cast<OrderInput*>(static_cast<const Inputs*>(this)->OrderById(id)); }
+  /// Whether an order allows no U-turn, so that its side is chosen between passes of the engine.
+  bool has_no_u_turn_orders = false;
   const DepotInput* DepotById(int32_t id) const;
 };
 

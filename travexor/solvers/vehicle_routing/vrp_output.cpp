@@ -10,6 +10,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/schema/violated_constraints.h"
+#include "travexor/solvers/vehicle_routing/break_locations.h"
 
 namespace kovu::vrp {
 namespace {
@@ -58,14 +59,15 @@ struct Timing {
 class RouteCopy {
  public:
   RouteCopy(SolveSession& session, const VRPSettings& settings, const Clock& clock, const Inputs& inputs,
-            InternalRoutes* paths)
+            InternalRoutes* paths, const std::map<int32_t, BreakPlace>& break_places)
       : session_(session),
         settings_(settings),
         clock_(clock),
         inputs_(inputs),
         visits_(session.GetInputClass(kDepotVisitsClass)),
         meters_to_field_(1 / settings.MetersPerDistanceUnit()),
-        paths_(paths) {}
+        paths_(paths),
+        break_places_(break_places) {}
 
   void Write(const VRP::Route_export& route, CopyBackCounts& counts);
 
@@ -77,7 +79,8 @@ class RouteCopy {
   void WriteBreak(const VRP::Stop_export& stop, const RouteInput& route);
   void NoteRenewal(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot);
   void AddPathStop(const VRP::Stop_export& stop, const RouteInput& route, std::wstring_view class_name,
-                   int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last);
+                   int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last,
+                   std::optional<CurbApproach> curb_approach = std::nullopt);
   void WriteTotals(const VRP::Route_export& route, Row& row, const LocationRecord* start, const LocationRecord* end);
 
   SolveSession& session_;
@@ -87,6 +90,7 @@ class RouteCopy {
   Ref<Table> visits_;
   double meters_to_field_;
   InternalRoutes* paths_;
+  const std::map<int32_t, BreakPlace>& break_places_;
   int32_t path_sequence_ = 0;
   Timing timing_;
   double order_service_ = 0;
@@ -135,7 +139,7 @@ void RouteCopy::WriteOrder(const VRP::Stop_export& stop, const RouteInput& route
   writer.Put(kRouteNameField, route.name);
   writer.Put(kSequenceField, stop.sequence);
   if (timing_.violation > 0) writer.Put(kStatusField, static_cast<int32_t>(LocationStatus::kTimeWindowViolation));
-  const auto curb = static_cast<int32_t>(order->location.curb_approach);
+  const auto curb = static_cast<int32_t>(order->side);
   writer.Put(L"ArriveCurbApproach", curb);
   writer.Put(L"DepartCurbApproach", curb);
   WriteTiming(writer, kOrdersClass, order->location, true);
@@ -146,7 +150,8 @@ void RouteCopy::WriteOrder(const VRP::Stop_export& stop, const RouteInput& route
 }
 
 void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& route, std::wstring_view class_name,
-                            int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last) {
+                            int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last,
+                            std::optional<CurbApproach> curb_approach) {
   if (!paths_) return;
   // Service begins when the path gets there no sooner than the engine said, so that the times agree.
   const double delay = last ? 0 : inputs_.route_costs[&route - inputs_.routes.data()]->delay();
@@ -158,7 +163,8 @@ void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& rout
                .window_start = clock_.ToUtcDate(stop.service_start),
                .service = stop.service_time + delay,
                .role = role,
-               .role_id = role_id});
+               .role_id = role_id,
+               .curb_approach = curb_approach});
   if (path_sequence_ == 1) paths_->StartRoute(route.name, clock_.ToUtcDate(stop.service_start), route.object_id);
 }
 
@@ -181,12 +187,14 @@ void RouteCopy::WriteBreak(const VRP::Stop_export& stop, const RouteInput& route
   Writer writer(*row);
   writer.Put(kSequenceField, stop.sequence);
   writer.Put(L"RelativePosition", stop.relative_position);
-  const LocationRecord at = route.clock_depot() ? route.clock_depot()->location : LocationRecord{};
-  WriteTiming(writer, kRoutesClass, at, true);
-  // A break at the start of its leg lies at the stop before it; where along the leg a later one lies is not known
-  // here, so its row keeps the shape it had.
-  if (stop.relative_position == 0 && !line_.empty()) {
-    row->SetShape(MakePoint(line_.back(), breaks->GetSpatialReference()));
+  // Its local times are those of where it lies; a break of a route with violations has no place.
+  const auto place = break_places_.find(stop.id);
+  if (place != break_places_.end()) {
+    WriteTiming(writer, place->second.class_name, place->second.location, true);
+    if (place->second.point) row->SetShape(place->second.point);
+  } else {
+    const LocationRecord at = route.clock_depot() ? route.clock_depot()->location : LocationRecord{};
+    WriteTiming(writer, kRoutesClass, at, true);
   }
   row->Store();
   break_service_ += clock_.ToField(stop.service_time);
@@ -278,7 +286,8 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
         ++routed;
         const OrderInput& order = *inputs_.OrderById(stop.id);
         last_place = &order.location;
-        AddPathStop(stop, *input, kOrdersClass, order.object_id, order.name, StopRole::kOrder, order.object_id, last);
+        AddPathStop(stop, *input, kOrdersClass, order.object_id, order.name, StopRole::kOrder, order.object_id, last,
+                    order.side);
         break;
       }
       case VRP::Stop_kind::kDepot:
@@ -351,7 +360,9 @@ CopyBackCounts CopyBack(SolveSession& session, const VRPSettings& settings, cons
     }
   }
   const VRP::Routes_export routes = solution.export_routes();
-  RouteCopy copy(session, settings, clock, inputs, paths);
+  const std::map<int32_t, BreakPlace> break_places =
+      FindBreaksRZLocation(session, inputs, clock, routes, paths != nullptr);
+  RouteCopy copy(session, settings, clock, inputs, paths, break_places);
   for (const VRP::Route_export& route : routes.routes) copy.Write(route, counts);
   const VRP::Unassigned_export unassigned = solution.export_unassigned_orders();
   WriteUnassigned(session, inputs, unassigned);

@@ -12,11 +12,15 @@
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
+#include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
+#include "travexor/solvers/framework/vrp/solve_statistics.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/vehicle_routing/engine_adapters.h"
 #include "travexor/solvers/vehicle_routing/engine_selection.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
+#include "travexor/solvers/vehicle_routing/road_connections.h"
+#include "travexor/solvers/vehicle_routing/vrp_debug_dumps.h"
 #include "travexor/solvers/vehicle_routing/vrp_output.h"
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
@@ -119,23 +123,42 @@ void RunStage(std::wstring_view step, VRP::Algorithm* stage, VRP::Solution& solu
   if (std::ranges::find(accepted, status) == accepted.end()) FailEngine(step, status);
 }
 
+/// Runs the engine's stages. Orders without U-turns run them again until each routed one is served from a side of its
+/// own: the sides that the routes show are taken over, clear choices are made one by one, the sides of a route's
+/// orders are chosen together, and at last every open order takes its cheaper side.
 void RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environment& environment, VRP::Solution& solution,
-               const Inputs& inputs) {
-  RunStage(L"Preprocess", engine.create_preprocess(environment).get(), solution);
-  const VRP::Handle<VRP::Loader> loader = engine.create_loader(environment);
-  if (!loader) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
-  loader->reset();
-  for (const auto& [route_id, items] : inputs.preassigned) {
-    if (const VRP::Status status = loader->set_route_stops(route_id, items); status != VRP::Status::kOk)
-      FailEngine(L"LoadSolution: set_route_stops", status);
-  }
-  RunStage(L"LoadSolution", loader.get(), solution);
-  RunStage(L"InsertNonPreAssigned", engine.create_construction(environment).get(), solution,
-           {VRP::Status::kOk, VRP::Status::kRouteFixedOrderLeft});
+               const Inputs& inputs, NoUTurnSides& sides, FleetSolveStatistics& statistics) {
   const int32_t construction_only =
       session.tuning().GetSolverSettingInt(settings_key::kVRPSolver, L"VrpConstructionOnly", 0);
-  if (construction_only == 0) RunStage(L"Improve", engine.create_improvement(environment).get(), solution);
-  RunStage(L"Postprocess", engine.create_postprocess(environment).get(), solution);
+  for (;;) {
+    RunStage(L"Preprocess", engine.create_preprocess(environment).get(), solution);
+    const VRP::Handle<VRP::Loader> loader = engine.create_loader(environment);
+    if (!loader) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+    loader->reset();
+    for (const auto& [route_id, items] : inputs.preassigned) {
+      if (const VRP::Status status = loader->set_route_stops(route_id, items); status != VRP::Status::kOk)
+        FailEngine(L"LoadSolution: set_route_stops", status);
+    }
+    RunStage(L"LoadSolution", loader.get(), solution);
+    if (sides.ResolveNoUTurnAssignedOrders(solution.export_routes())) continue;
+    {
+      const Stopwatch::Lap lap(statistics.insertion);
+      RunStage(L"InsertNonPreAssigned", engine.create_construction(environment).get(), solution,
+               {VRP::Status::kOk, VRP::Status::kRouteFixedOrderLeft});
+    }
+    if (construction_only == 0) {
+      const Stopwatch::Lap lap(statistics.improvement);
+      RunStage(L"Improve", engine.create_improvement(environment).get(), solution);
+    }
+    RunStage(L"Postprocess", engine.create_postprocess(environment).get(), solution);
+
+    const VRP::Routes_export routes = solution.export_routes();
+    if (!sides.CheckHasNoUTurnAssignedOrders(routes)) return;
+    if (sides.LockDownNoUTurnAssignedOrders(routes, false) > 0) continue;
+    if (sides.ResolveNoUTurnAssignedOrders(routes)) continue;
+    if (sides.LockDownNoUTurnAssignedOrders(routes, true) > 0) continue;
+    throw HrException(E_UNEXPECTED, kReports.InternalErrorText(L"SolveVRP: no orders locked down", __LINE__));
+  }
 }
 
 }  // namespace
@@ -159,11 +182,25 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   SetObjective(session, settings, *inputs.problem);
   const SolveEngine chosen(configuration, engine_key, &pool);
   VRP::Engine& engine = chosen.engine();
+  if (engine.name() == kWastePickupEngine) UpdateOrderRoadConnectionInfo(session, inputs);
   const TrackCancelInterrupt interrupt(session.cancel());
   const VRP::Handle<VRP::Environment> environment = CreateEnvironment(session, engine, *inputs.problem, interrupt);
   const VRP::Handle<VRP::Solution> solution = engine.create_solution(*environment);
   if (!solution) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
-  RunEngine(session, engine, *environment, *solution, inputs);
+  NoUTurnSides sides(
+      *inputs.problem,
+      [&inputs](int32_t id) {
+        OrderInput* order = inputs.OrderById(id);
+        return order ? &order->side : nullptr;
+      },
+      [](const VRP::Route_export& route) { return route.violations != 0; }, settings.time_window_penalty, kReports,
+      inputs.has_no_u_turn_orders);
+  FleetSolveStatistics statistics{.od_seconds = inputs.matrix->seconds(),
+                                  .od_message = inputs.matrix->general_message(),
+                                  .od_metrics = inputs.matrix->performance_metrics(),
+                                  .order_count = static_cast<int32_t>(inputs.problem->orders().size()),
+                                  .route_count = static_cast<int32_t>(inputs.problem->routes().size())};
+  RunEngine(session, engine, *environment, *solution, inputs, sides, statistics);
 
   const int32_t order_count = static_cast<int32_t>(inputs.orders.size());
   if (solution->summary().assigned_order_count == 0 && order_count > 0) {
@@ -179,7 +216,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
       result->Create(Get(&session.context(), &IRZContext::get_Name), Make<RZContextHelper>(&session.context()), false));
   Check(Require<IRZContextEdit>(&session.context())->putref_Result(result));
   if (paths && !counts.routes_with_stops.empty()) {
-    paths->Solve(*result);
+    paths->Solve(&*result);
     WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
   }
   Check(result->put_HasValidResult(true));
@@ -187,8 +224,9 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
     session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, vrp_error::kInvalidInput);
   }
   if (counts.unassigned_orders > 0 || !inputs.excluded_orders.empty()) session.MarkPartial();
-  if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);
-  WriteStatsFile(session);
+  if (paths) statistics.route_metrics = paths->performance_metrics();
+  WriteDebugDumps(session);
+  WriteFleetSolveStatistics(session, statistics, {L"RZVRPSolver", settings_key::kVRPSolver}, engine, *solution);
 }
 
 }  // namespace kovu::vrp

@@ -1,8 +1,11 @@
 // Vehicle routing solves on drawn streets whose blocks take a minute each.
 
+#include "platform/store/catalog.h"
+#include "tests/support/basics/private_settings.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/two_zones.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/solvers/vehicle_routing/road_connections.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
 
 namespace kovu::test {
@@ -101,6 +104,30 @@ TEST(VRPSolver, TakesABreakWithinItsWindow) {
   // Four orders of ten minutes, eight minutes of driving and the break: the break fits between orders without a wait.
   EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTime"), AreNear({63}, 1e-6));
   EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1, -1));
+}
+
+TEST(VRPSolver, ABreakTakenPartwayAlongADriveLiesOnTheRoad) {
+  // After two and a half minutes of the four to E, where the route ends, the driver must rest: midway from C to D.
+  Fleet fleet("E");
+  fleet.Van(L"Van", 10, {{L"EndDepotName", Variant::Null()}});
+  fleet.table(L"Breaks")->Insert(
+      {{L"RouteName", L"Van"}, {L"ServiceTime", 5.0}, {L"MaxTravelTimeBetweenBreaks", 2.5}, {L"IsPaid", 1}});
+  const auto place = [&] {
+    const Ref<Row> rest = fleet.Rows(L"Breaks").front();
+    EXPECT_NEAR(rest->Value(L"RelativePosition").ToDouble(), 0.625, 1e-9);
+    return rest->ShapeCopy();
+  };
+  const auto near = [](const Ref<Geometry>& a, const Ref<Geometry>& b) {
+    return std::hypot(a->Position().x - b->Position().x, a->Position().y - b->Position().y) < 0.01;
+  };
+  // Without the paths of the routes it lies at the nearer stop, here the order.
+  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kNone);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_TRUE(near(place(), Town().Point('E')));
+
+  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_TRUE(near(place(), Town().Point("CD")));
 }
 
 TEST(VRPSolver, ASmallVanServesAStreetByRenewingOnItsWay) {
@@ -357,11 +384,43 @@ TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
   EXPECT_EQ(fleet.CountMessages(L"All Routes are excluded from the solve operation."), 1);
 }
 
-TEST(VRPSolver, StopsWithoutUTurnsAreNotAvailableYet) {
-  Fleet fleet("B");
+TEST(VRPSolver, AnOrderWithoutUTurnsIsServedFromOneSideAndPassed) {
+  // Midway from B to C. Served from either side, the van turns there: 1.5 minutes out and back.
+  Fleet fleet("");
+  const int32_t order = fleet.AddPlace(L"Orders", Town(), Town().Midway("BC"), {{L"Name", L"X"}});
   fleet.Van(L"Van", 10);
-  fleet.Edit(L"Orders", 1, {{L"CurbApproach", 3}});
-  EXPECT_EQ(fleet.Solve(), E_NOTIMPL);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({3}));
+
+  // Without a U-turn there it drives on to C, turns and passes X again on the way home.
+  fleet.Edit(L"Orders", order, {{L"CurbApproach", 3}});
+  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
+  const int32_t side = fleet.Column<int32_t>(L"Orders", L"ArriveCurbApproach").front();
+  EXPECT_TRUE(side == 1 || side == 2) << side;
+  EXPECT_EQ(fleet.Column<int32_t>(L"Orders", L"CurbApproach").front(), 3);
+  const Ref<Row> route = fleet.Rows(L"Routes").front();
+  ASSERT_TRUE(route->Shape());
+  EXPECT_EQ(Town().LettersOn(*route->Shape()), "ABCBA");
+}
+
+TEST(VRPSolver, OrdersWithoutUTurnsOnOneStreetAreServedBeforeTheVanTurnsBeyondThem) {
+  // Midway from B to C and from C to D: the van turns at D, whichever way it serves each, and at neither order.
+  Fleet fleet("");
+  for (const std::string_view street : {"BC", "CD"}) {
+    const int32_t order = fleet.AddPlace(L"Orders", Town(), Town().Midway(street),
+                                         {{L"Name", std::wstring(street.begin(), street.end())}});
+    fleet.Edit(L"Orders", order, {{L"CurbApproach", 3}});
+  }
+  fleet.Van(L"Van", 10);
+  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({6}));
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van"));
+  for (const int32_t side : fleet.Column<int32_t>(L"Orders", L"ArriveCurbApproach"))
+    EXPECT_TRUE(side == 1 || side == 2) << side;
+  EXPECT_EQ(Town().LettersOn(*fleet.Rows(L"Routes").front()->Shape()), "ABCDCBA");
 }
 
 TEST(VRPSolver, TheEngineLibraryOfTheInstallationSolvesWhenAnEngineIsNamed) {
@@ -375,6 +434,82 @@ TEST(VRPSolver, TheEngineLibraryOfTheInstallationSolvesWhenAnEngineIsNamed) {
   // A name that VrpEngines.json does not list.
   fleet.Override(L"VrpEngine", L"mediumdensity");
   EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D5));
+}
+
+TEST(VRPSolver, ReportsItsSolveAtTheDiagnosticLevelAndAppendsALineToTheLogOfTheSettings) {
+  const PrivateSettings settings;
+  const TemporaryFolder folder;
+  // The folder's text and the file's are joined as they stand.
+  WriteFile(settings.path(), fmt::format(R"({{"software": {{"kovu": {{"travexor": {{"vrpsolver": {{
+                "VrpLogFolder": "{}/", "VrpLogFile": "solves.log"}}}}}}}}}})",
+                                         folder.path().string()));
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  const auto diagnostics = [&] {
+    int count = 0;
+    for (const GPMessage& message : fleet.messages().All()) count += message.code == 30211;
+    return count;
+  };
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(diagnostics(), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "solves.log"));
+
+  fleet.Override(L"VrpDiagnosticLevel", 2);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(diagnostics(), 1);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "solves.log"));
+
+  fleet.Override(L"VrpDiagnosticLevel", 3);
+  for (int solve = 0; solve < 2; ++solve) ASSERT_OK(fleet.Solve());
+  const std::string log = ReadFile(folder.path() / "solves.log");
+  EXPECT_EQ(std::ranges::count(log, '\n'), 2);
+  EXPECT_THAT(log, testing::HasSubstr("  Orders 4  Routes 1  TotalCost 8.000  TotalSolveTime "));
+}
+
+TEST(VRPSolver, TheClusteringGraphThatTheEngineDumpsBecomesFeatureClassesInTheLogFolder) {
+  const PrivateSettings settings;
+  const TemporaryFolder folder;
+  WriteFile(settings.path(), fmt::format(R"({{"software": {{"kovu": {{"travexor": {{"vrpsolver": {{
+                "VrpLogFolder": "{}"}}}}}}}}}})",
+                                         folder.path().string()));
+  Fleet fleet("BCDEG");
+  fleet.Van(L"Van", 10);
+  fleet.Override(L"VrpDiagnosticLevel", 4);
+  fleet.Override(L"OptimizeForLocalOrders", 1);
+  ASSERT_OK(fleet.Solve());
+  ASSERT_TRUE(std::filesystem::exists(folder.path() / "nodes.txt"));
+  const std::string nodes = ReadFile(folder.path() / "nodes.txt");
+  const Ref<Workspace> workspace = OpenWorkspace(PathText(folder.path()));
+  EXPECT_EQ(workspace->OpenTable(L"Nodes")->RowCount(), std::ranges::count(nodes, '\n'));
+  for (const wchar_t* name : {L"Edges", L"MSTEdges", L"RNEdges"}) EXPECT_TRUE(workspace->Contains(name)) << name;
+  EXPECT_GT(workspace->OpenTable(L"MSTEdges")->RowCount(), 0);
+
+  // The setting's value 104 turns the classes off.
+  workspace->DeleteDataset(L"Nodes");
+  fleet.Override(L"OptimizeForLocalOrders", 104);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_FALSE(workspace->Contains(L"Nodes"));
+}
+
+TEST(VRPSolver, AnOrdersRoadRunsToTheJunctionsWhereOtherRoadsJoinOrItEnds) {
+  // Every junction from A to E joins only the two blocks beside it, so the road of an order midway from B to C runs
+  // from the dead end A to the dead end E; on its left side it is passed the other way.
+  ForwardStar star(Town().network());
+  const int32_t minutes = Town().AttributeId(L"Minutes");
+  const MapPlace place = Town().Midway("BC");
+  LocationRecord at{.source_id = TestNetwork::kStreetsSource,
+                    .source_oid = static_cast<int32_t>(Town().map().streets[place.street].oid),
+                    .source_position = place.position};
+  const auto ends = [&](CurbApproach side) {
+    const vrp::RoadConnections found = vrp::FindRoadConnections(star, minutes, at, side);
+    return std::pair(Town().LetterOf(Town()->JunctionById(found.from.eid)),
+                     Town().LetterOf(Town()->JunctionById(found.to.eid)));
+  };
+  const std::pair<char, char> passed = ends(CurbApproach::kEitherSide);
+  EXPECT_TRUE(passed == std::pair('A', 'E') || passed == std::pair('E', 'A'));
+  EXPECT_EQ(ends(CurbApproach::kRightSide), passed);
+  EXPECT_EQ(ends(CurbApproach::kLeftSide), std::pair(passed.second, passed.first));
+  EXPECT_NEAR(vrp::FindRoadConnections(star, minutes, at, CurbApproach::kEitherSide).to.cost, 1, 1e-9);
 }
 
 TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {

@@ -1,0 +1,381 @@
+#include "platform/geoprocessing/gp_server.h"
+
+#include <fstream>
+
+#include "platform/com/error.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/json_serialize.h"
+#include "platform/framework/settings.h"
+#include "platform/framework/text.h"
+#include "platform/geometry/geometry_json.h"
+#include "platform/http/http_client.h"
+#include "platform/store/catalog.h"
+#include "platform/store/cursor.h"
+#include "platform/store/row.h"
+#include "platform/store/table.h"
+#include "platform/store/workspace.h"
+
+namespace kovu::gp {
+namespace {
+
+constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\RoutingServices";
+/// The error code with which a server refuses a job that it will not run.
+constexpr int64_t kRefusedJobCode = 413;
+
+struct FieldTypeName {
+  FieldType type;
+  const wchar_t* name;
+};
+// The names of field types in the JSON of a record set.
+constexpr FieldTypeName kFieldTypeNames[] = {
+    {FieldType::kSmallInteger, L"SmallInteger"},
+    {FieldType::kInteger, L"Integer"},
+    {FieldType::kSingle, L"Single"},
+    {FieldType::kDouble, L"Double"},
+    {FieldType::kString, L"String"},
+    {FieldType::kDate, L"Date"},
+    {FieldType::kOid, L"OID"},
+    {FieldType::kGeometry, L"Geometry"},
+    {FieldType::kGuid, L"GUID"},
+    {FieldType::kBigInteger, L"BigInteger"},
+    {FieldType::kDateOnly, L"DateOnly"},
+    {FieldType::kTimeOnly, L"TimeOnly"},
+};
+
+struct GeometryTypeName {
+  GeometryType type;
+  const wchar_t* name;
+};
+constexpr GeometryTypeName kGeometryTypeNames[] = {
+    {GeometryType::kPoint, L"Point"},
+    {GeometryType::kMultipoint, L"Multipoint"},
+    {GeometryType::kPolyline, L"Polyline"},
+    {GeometryType::kPolygon, L"Polygon"},
+};
+
+std::wstring TypeName(FieldType type) {
+  for (const FieldTypeName& entry : kFieldTypeNames)
+    if (entry.type == type) return entry.name;
+  return L"String";
+}
+
+std::optional<FieldType> TypeOfName(std::wstring_view name) {
+  for (const FieldTypeName& entry : kFieldTypeNames)
+    if (EqualsNoCase(entry.name, name)) return entry.type;
+  return std::nullopt;
+}
+
+/// The path of a URL, without its query and fragment, with a segment appended.
+std::wstring Append(std::wstring_view url, std::wstring_view segment) {
+  std::wstring result(url);
+  if (!result.ends_with(L'/')) result += L'/';
+  result += FromUtf8(http::PercentEncode(ToUtf8(segment)));
+  return result;
+}
+
+bool SameServer(std::wstring_view a, std::wstring_view b) {
+  http::Url left = http::Url::Parse(ToUtf8(a));
+  http::Url right = http::Url::Parse(ToUtf8(b));
+  return left.secure == right.secure && EqualsNoCase(FromUtf8(left.host), FromUtf8(right.host)) &&
+         left.port == right.port;
+}
+
+std::wstring WithoutTrailingSlash(std::wstring_view text) {
+  while (text.ends_with(L'/')) text.remove_suffix(1);
+  return std::wstring(text);
+}
+
+/// Sends one request with the sign-in's token and reads its JSON answer; refusals of the token and errors that the
+/// server reports in its JSON are thrown.
+Json CallService(const PortalSignIn& sign_in, std::string_view method, const std::wstring& url, std::string body,
+                 TrackCancel* cancel) {
+  http::Request request{.method = std::string(method), .url = ToUtf8(url), .body = std::move(body)};
+  request.headers.push_back({"Accept", "application/json"});
+  if (!request.body.empty()) request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
+  if (!sign_in.token.empty()) {
+    request.headers.push_back({"Authorization", "Bearer " + sign_in.token});
+    request.secrets.push_back(sign_in.token);
+  }
+  request.extra_trust_file = sign_in.extra_trust_file;
+  http::Response response = http::Send(request, cancel);
+  const std::wstring where = FromUtf8(http::MaskSecrets(ToUtf8(url), request.secrets));
+  if (response.status == 401 || response.status == 403)
+    throw HrException(E_ACCESSDENIED,
+                      where + L" refused the sign-in (HTTP " + std::to_wstring(response.status) + L").");
+  std::optional<Json> json = Json::TryParse(FromUtf8(response.body));
+  if (!response.Succeeded() && !(json && json->IsObject() && json->Has(L"error")))
+    throw HrException(E_FAIL, where + L" answered HTTP " + std::to_wstring(response.status) + L".");
+  if (!json || !json->IsObject()) throw HrException(E_FAIL, where + L" answered no JSON object.");
+  if (const Json* error = json->Find(L"error")) {
+    int64_t code = error->Get<int64_t>(L"code", 0);
+    std::wstring message = FromUtf8(http::MaskSecrets(ToUtf8(error->Get<std::wstring>(L"message")), request.secrets));
+    HRESULT failure = code == 401 || code == 403 ? E_ACCESSDENIED : code == kRefusedJobCode ? E_JOB_REFUSED : E_FAIL;
+    throw HrException(failure, where + L": " + message);
+  }
+  return *std::move(json);
+}
+
+std::wstring JobUrl(const std::wstring& server, std::wstring_view task, std::wstring_view job_id) {
+  return Append(Append(Append(server, task), L"jobs"), job_id);
+}
+
+std::string ResultQuery(const ResultOptions& options) {
+  std::string query = "?f=json&returnShapes=" + std::string(options.return_shapes ? "true" : "false");
+  if (options.output_reference)
+    query += "&outSR=" + http::PercentEncode(SpatialReferenceToJson(*options.output_reference).ToUtf8());
+  return query;
+}
+
+Json ValueToJson(const Variant& value, FieldType type) {
+  if (!value.HasValue()) return nullptr;
+  if (type == FieldType::kGuid || type == FieldType::kString) return Json(value.ToString());
+  return ToJson(value);
+}
+
+Variant ValueFromJson(const Json& json, const Field& field) {
+  if (json.IsNull()) return Variant::Null();
+  switch (field.type) {
+    case FieldType::kDate:
+    case FieldType::kDateOnly:
+    case FieldType::kTimeOnly:
+      if (json.IsNumber()) return Variant(OleDate::FromUnixMilliseconds(json.AsInt64()));
+      break;
+    default:
+      break;
+  }
+  return field.Coerce(VariantFromJson(json));
+}
+
+}  // namespace
+
+PortalSignIn PortalSignIn::FromSettings() {
+  return {.portal_url = GetRegString(kSettingsKey, L"PortalUrl"),
+          .token = ToUtf8(GetRegString(kSettingsKey, L"Token")),
+          .extra_trust_file = ToUtf8(GetRegString(kSettingsKey, L"TrustedCertificates"))};
+}
+
+PortalDescription DescribePortal(const PortalSignIn& sign_in, TrackCancel* cancel) {
+  if (sign_in.portal_url.empty()) throw HrException(E_FAIL, L"No portal is set: give RoutingServices\\PortalUrl.");
+  Json self = CallService(sign_in, "GET", Append(sign_in.portal_url, L"self") + L"?f=json", {}, cancel);
+  PortalDescription portal;
+  if (const Json* user = self.Find(L"user"); user && user->IsObject()) {
+    portal.user_name = user->Get<std::wstring>(L"name");
+    if (const Json* privileges = user->Find(L"privileges"); privileges && privileges->IsArray())
+      for (const Json& privilege : privileges->items())
+        if (privilege.IsString()) portal.privileges.push_back(privilege.AsString());
+  }
+  portal.self = std::move(self);
+  return portal;
+}
+
+Json FindPortalItem(const PortalSignIn& sign_in, std::wstring_view item_id, TrackCancel* cancel) {
+  try {
+    return CallService(sign_in, "GET", Append(Append(sign_in.portal_url, L"items"), item_id) + L"?f=json", {}, cancel);
+  } catch (const HrException& error) {
+    if (error.Code() == E_ACCESSDENIED || error.Code() == E_ABORT) throw;
+    return nullptr;
+  }
+}
+
+Ref<GPServer> GPServer::Open(const PortalSignIn& sign_in, std::wstring_view services_root,
+                             std::wstring_view service_name, TrackCancel* cancel) {
+  PortalDescription portal = DescribePortal(sign_in, cancel);
+  bool federated = false;
+  if (const Json* servers = portal.self.Find(L"servers"); servers && servers->IsArray())
+    for (const Json& server : servers->items())
+      federated |=
+          EqualsNoCase(WithoutTrailingSlash(server.Get<std::wstring>(L"url")), WithoutTrailingSlash(services_root));
+  if (!federated)
+    throw HrException(E_FAIL, L"The portal " + sign_in.portal_url + L" does not federate the server " +
+                                  std::wstring(services_root) + L".");
+  Ref<GPServer> server(new GPServer);
+  server->sign_in_ = sign_in;
+  server->cancel_ = cancel;
+  server->url_ = WithoutTrailingSlash(services_root) + L"/" + std::wstring(service_name) + L"/GPServer";
+  server->description_ = server->Call("GET", server->url_ + L"?f=json");
+  return server;
+}
+
+Json GPServer::Call(std::string_view method, const std::wstring& url, std::string body) const {
+  return CallService(sign_in_, method, url, std::move(body), cancel_);
+}
+
+Json GPServer::TaskInfo(std::wstring_view task) const {
+  Json info = Call("GET", Append(url_, task) + L"?f=json");
+  if (const Json* parameters = info.Find(L"parameters"); !parameters || !parameters->IsArray())
+    throw HrException(E_INVALIDARG, L"The service " + url_ + L" has no task " + std::wstring(task) + L".");
+  return info;
+}
+
+std::wstring GPServer::SubmitJob(std::wstring_view task, const std::vector<JobInput>& inputs,
+                                 const ResultOptions& options) {
+  std::vector<std::pair<std::string, std::string>> form{{"f", "json"}};
+  for (const JobInput& input : inputs)
+    form.emplace_back(ToUtf8(input.name),
+                      input.value.IsString() ? ToUtf8(input.value.AsString()) : input.value.ToUtf8());
+  form.emplace_back("returnShapes", options.return_shapes ? "true" : "false");
+  if (options.output_reference) form.emplace_back("outSR", SpatialReferenceToJson(*options.output_reference).ToUtf8());
+  Json answer = Call("POST", Append(Append(url_, task), L"submitJob"), http::FormBody(form));
+  std::wstring job_id = answer.Get<std::wstring>(L"jobId");
+  if (job_id.empty()) throw HrException(E_FAIL, L"The service " + url_ + L" gave the job no ID.");
+  return job_id;
+}
+
+JobStatus GPServer::Status(std::wstring_view task, std::wstring_view job_id, std::wstring* progress) {
+  Json answer = Call("GET", JobUrl(url_, task, job_id) + L"?f=json");
+  const Json* status = answer.Find(L"jobStatus");
+  if (!status || !status->IsInteger()) throw HrException(E_FAIL, L"The service " + url_ + L" gave no job status.");
+  if (progress) *progress = answer.Get<std::wstring>(L"progress");
+  return static_cast<JobStatus>(status->AsInt64());
+}
+
+void GPServer::CancelJob(std::wstring_view task, std::wstring_view job_id) {
+  Call("POST", JobUrl(url_, task, job_id) + L"/cancel", "f=json");
+}
+
+std::vector<JobMessage> GPServer::Messages(std::wstring_view task, std::wstring_view job_id) {
+  Json answer = Call("GET", JobUrl(url_, task, job_id) + L"/messages?f=json");
+  std::vector<JobMessage> messages;
+  if (const Json* list = answer.Find(L"messages"); list && list->IsArray())
+    for (const Json& message : list->items())
+      messages.push_back(
+          {static_cast<int32_t>(message.Get<int64_t>(L"type", 0)), message.Get<std::wstring>(L"description")});
+  return messages;
+}
+
+std::vector<JobOutput> GPServer::Results(std::wstring_view task, std::wstring_view job_id,
+                                         const ResultOptions& options) {
+  Json answer = Call("GET", JobUrl(url_, task, job_id) + L"/results" + FromUtf8(ResultQuery(options)));
+  const Json* results = answer.Find(L"results");
+  if (!results || !results->IsArray()) throw HrException(E_FAIL, L"The service " + url_ + L" gave no job results.");
+  std::vector<JobOutput> outputs;
+  for (const Json& result : results->items()) {
+    JobOutput output{.name = result.Get<std::wstring>(L"paramName"),
+                     .data_type = result.Get<std::wstring>(L"dataType")};
+    if (const Json* value = result.Find(L"value")) output.value = *value;
+    if (EqualsNoCase(output.data_type, L"RecordSet") || EqualsNoCase(output.data_type, L"FeatureSet")) {
+      output.table = RecordSetFromJson(output.value);
+    } else if (EqualsNoCase(output.data_type, L"DataFile")) {
+      output.file_url = output.value.Get<std::wstring>(L"url");
+    }
+    outputs.push_back(std::move(output));
+  }
+  return outputs;
+}
+
+void GPServer::Download(std::wstring_view file_url, const std::filesystem::path& target) {
+  if (!http::IsHttps(ToUtf8(file_url)) && http::IsHttps(ToUtf8(url_)))
+    throw HrException(E_ACCESSDENIED, L"The data file " + std::wstring(file_url) + L" is not on https.");
+  if (!SameServer(file_url, url_))
+    throw HrException(E_ACCESSDENIED,
+                      L"The data file " + std::wstring(file_url) + L" is not on the server " + url_ + L".");
+  http::Request request{.url = ToUtf8(file_url)};
+  if (!sign_in_.token.empty()) {
+    request.headers.push_back({"Authorization", "Bearer " + sign_in_.token});
+    request.secrets.push_back(sign_in_.token);
+  }
+  request.extra_trust_file = sign_in_.extra_trust_file;
+  http::Response response = http::Send(request, cancel_);
+  if (!response.Succeeded())
+    throw HrException(E_FAIL, L"The data file " + std::wstring(file_url) + L" could not be fetched (HTTP " +
+                                  std::to_wstring(response.status) + L").");
+  std::ofstream file(target, std::ios::binary | std::ios::trunc);
+  file.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
+  file.close();
+  if (!file) throw HrException(E_FAIL, L"Cannot write " + target.wstring() + L".");
+}
+
+Json RecordSetToJson(Table& table) {
+  Json json = Json::Object();
+  const Fields& fields = *table.GetFields();
+  Json field_list = Json::Array();
+  for (const Field& field : fields) {
+    if (field.type == FieldType::kGeometry) continue;
+    Json entry = Json::Object();
+    entry.Set(L"name", field.name);
+    entry.Set(L"type", TypeName(field.type));
+    if (!field.alias.empty()) entry.Set(L"alias", field.alias);
+    field_list.Add(std::move(entry));
+  }
+  if (const GeometryDef* geometry = table.GetGeometryDef()) {
+    for (const GeometryTypeName& entry : kGeometryTypeNames)
+      if (entry.type == geometry->type) json.Set(L"geometryType", entry.name);
+    if (geometry->spatial_reference)
+      json.Set(L"spatialReference", SpatialReferenceToJson(*geometry->spatial_reference));
+  }
+  json.Set(L"fields", std::move(field_list));
+  Json features = Json::Array();
+  const int shape = fields.ShapeIndex();
+  for (Row& row : table.Search()) {
+    Json attributes = Json::Object();
+    for (int i = 0; i < fields.Count(); ++i)
+      if (i != shape) attributes.Set(fields[i].name, ValueToJson(row.Value(i), fields[i].type));
+    Json feature = Json::Object();
+    feature.Set(L"attributes", std::move(attributes));
+    if (shape >= 0)
+      if (Ref<Geometry> geometry = row.Shape(); geometry && !geometry->IsEmpty())
+        feature.Set(L"geometry", GeometryToJson(*geometry, {.with_spatial_reference = false}));
+    features.Add(std::move(feature));
+  }
+  json.Set(L"features", std::move(features));
+  return json;
+}
+
+Ref<Table> RecordSetFromJson(const Json& json) {
+  const Json* field_list = json.IsObject() ? json.Find(L"fields") : nullptr;
+  if (!field_list || !field_list->IsArray()) throw HrException(E_INVALIDARG, L"A record set needs its \"fields\".");
+  TableDefinition definition{.name = L"RecordSet"};
+  for (const Json& entry : field_list->items()) {
+    std::wstring name = entry.Get<std::wstring>(L"name");
+    std::optional<FieldType> type = TypeOfName(entry.Get<std::wstring>(L"type"));
+    if (name.empty() || !type || *type == FieldType::kGeometry)
+      throw HrException(E_INVALIDARG, L"The record set field \"" + name + L"\" has no known type.");
+    definition.fields.push_back(Field{.name = name, .type = *type, .alias = entry.Get<std::wstring>(L"alias")});
+  }
+  Ref<SpatialReference> reference;
+  if (const Json* sr = json.Find(L"spatialReference"); sr && sr->IsObject()) reference = SpatialReferenceFromJson(*sr);
+  if (const Json* geometry_type = json.Find(L"geometryType"); geometry_type && geometry_type->IsString()) {
+    for (const GeometryTypeName& entry : kGeometryTypeNames) {
+      if (EqualsNoCase(entry.name, geometry_type->AsString())) {
+        Field shape{.name = L"Shape", .type = FieldType::kGeometry};
+        shape.geometry = {.type = entry.type, .spatial_reference = reference};
+        definition.fields.insert(definition.fields.begin(), std::move(shape));
+      }
+    }
+  }
+  Ref<Workspace> workspace = CreateMemoryWorkspace(L"RecordSet");
+  Ref<Table> table = workspace->CreateTable(std::move(definition));
+  const Fields& fields = *table->GetFields();
+  const int id_field = fields.IdIndex();
+  const Json* features = json.Find(L"features");
+  if (features && !features->IsArray()) throw HrException(E_INVALIDARG, L"A record set's \"features\" is no list.");
+  if (!features) return table;
+  Ref<Row> buffer = table->CreateRowBuffer();
+  for (const Json& feature : features->items()) {
+    buffer->Reset();
+    std::optional<int64_t> id;
+    if (const Json* attributes = feature.Find(L"attributes"); attributes && attributes->IsObject()) {
+      for (const auto& [name, value] : attributes->members()) {
+        int index = fields.Find(name);
+        if (index < 0) continue;
+        if (index == id_field) {
+          if (value.IsInteger()) id = value.AsInt64();
+          continue;
+        }
+        buffer->Set(index, ValueFromJson(value, fields[index]));
+      }
+    }
+    if (const Json* geometry = feature.Find(L"geometry"); geometry && geometry->IsObject() && fields.ShapeIndex() >= 0)
+      buffer->SetShape(GeometryFromJson(*geometry, reference).get());
+    // The service's own ObjectIDs are kept, so that results can be keyed back to them.
+    if (id) {
+      buffer->SetId(*id);
+      table->InsertKeepingId(*buffer);
+    } else {
+      table->Insert(*buffer);
+    }
+  }
+  return table;
+}
+
+}  // namespace kovu::gp

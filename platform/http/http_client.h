@@ -1,0 +1,134 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/error.h"
+
+// One HTTP client for everything that talks to a web service: routing services and traffic feeds. A request is sent
+// and its whole response read in one call; there is no connection kept between calls.
+namespace kovu {
+
+class TrackCancel;
+
+namespace http {
+
+using std::chrono::milliseconds;
+
+/// One header line. Names match without regard to case.
+struct Header {
+  std::string name;
+  std::string value;
+};
+
+/// How long each stage of a request may take. A stage that takes longer fails with `Failure::kTimeout`.
+struct Timeouts {
+  milliseconds resolve{15'000};
+  milliseconds connect{15'000};
+  milliseconds handshake{15'000};
+  /// Both sending the request and each wait for more of the response.
+  milliseconds read{120'000};
+};
+
+struct Request {
+  std::string method = "GET";
+  /// "http://" or "https://", in any case; the port defaults to 80 or 443.
+  std::string url;
+  std::vector<Header> headers;
+  std::string body;
+  Timeouts timeouts;
+  /// Texts that are credentials (a token, a password), wherever they appear in the URL, headers or body. A request
+  /// that has any is refused over plain HTTP, and error texts show them as "***".
+  std::vector<std::string> secrets;
+  /// The largest body that is read, after decompression.
+  std::size_t max_body_bytes = 512u << 20;
+  /// A PEM file of certificates trusted beside the system's trust store; empty for the store alone.
+  std::string extra_trust_file;
+};
+
+/// A response of any status; only a failure to get one throws.
+struct Response {
+  int status = 0;
+  std::string reason;
+  std::vector<Header> headers;
+  /// Already decompressed when the server sent it gzip-encoded.
+  std::string body;
+
+  /// The first header of that name; none when absent.
+  std::optional<std::string_view> Find(std::string_view name) const;
+  bool Succeeded() const { return status >= 200 && status < 300; }
+};
+
+/// What went wrong with a request.
+enum class Failure {
+  kBadUrl,                ///< The URL is no http or https URL.
+  kInsecureCredentials,   ///< Credentials would go over plain HTTP.
+  kResolve,               ///< The host name was not found.
+  kConnect,               ///< No connection to any address of the host.
+  kHandshake,             ///< TLS failed, for another reason than the certificate.
+  kUntrustedCertificate,  ///< The server's certificate is not trusted, or not for this host.
+  kTimeout,
+  kCancelled,
+  kTransfer,     ///< The connection failed while sending or reading.
+  kBadResponse,  ///< The response is no HTTP, or its body is cut short or fails to decompress.
+  kTooLarge,     ///< The body is larger than `Request::max_body_bytes`.
+};
+
+/// Carries `E_ABORT` when cancelled, `E_INVALIDARG` for a request that cannot be sent, otherwise `E_FAIL`; the
+/// description names the host and what failed, never a credential.
+class HttpError : public HrException {
+ public:
+  HttpError(Failure failure, std::wstring_view description);
+  Failure failure() const { return failure_; }
+
+ private:
+  Failure failure_;
+};
+
+/// Sends the request and reads the response. `cancel` is watched while it waits; null never cancels.
+Response Send(const Request& request, TrackCancel* cancel = nullptr);
+
+/// A form body, "name=value&...", each side percent-encoded.
+std::string FormBody(const std::vector<std::pair<std::string, std::string>>& fields);
+/// Percent-encodes everything but letters, digits and "-._~".
+std::string PercentEncode(std::string_view text);
+
+/// A URL split into its parts; throws `HttpError` with `Failure::kBadUrl` for anything else than http and https.
+struct Url {
+  bool secure = false;  ///< https
+  std::string host;     ///< Without the brackets of an IPv6 address.
+  uint16_t port = 0;
+  std::string target;  ///< Path and query; "/" when the URL has none.
+
+  static Url Parse(std::string_view url);
+};
+
+/// The text with each secret, as it stands or percent-encoded, shown as "***"; for anything that is logged or shown.
+std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets);
+
+/// Whether the URL's scheme is https, in any case.
+bool IsHttps(std::string_view url);
+
+/// Waits; retry loops call this, so that tests can replace it.
+void Sleep(milliseconds duration);
+
+/// Replaces `Sleep` in this process for as long as it lives.
+class ScopedSleep {
+ public:
+  explicit ScopedSleep(std::function<void(milliseconds)> sleep);
+  ScopedSleep(const ScopedSleep&) = delete;
+  ScopedSleep& operator=(const ScopedSleep&) = delete;
+  ~ScopedSleep();
+
+ private:
+  std::function<void(milliseconds)> previous_;
+};
+
+}  // namespace http
+}  // namespace kovu

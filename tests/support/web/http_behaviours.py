@@ -1,0 +1,101 @@
+"""A server whose paths each show one behaviour that an HTTP client must cope with."""
+
+import gzip
+import json
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler
+
+import serving
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, format, *args):
+        pass
+
+    def do_GET(self):
+        self.answer()
+
+    def do_POST(self):
+        self.answer()
+
+    def answer(self):
+        url = urllib.parse.urlsplit(self.path)
+        query = dict(urllib.parse.parse_qsl(url.query))
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        name = url.path.strip("/").split("/")
+        action = getattr(self, "path_" + name[0].replace("-", "_"), None)
+        if action is None:
+            return self.send(404, b"no such path")
+        action(name[1:], query, body)
+
+    def send(self, status, body, headers=()):
+        self.send_response(status)
+        for key, value in headers:
+            self.send_header(key, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def path_echo(self, rest, query, body):
+        echoed = {
+            "method": self.command,
+            "target": self.path,
+            "headers": {key.lower(): value for key, value in self.headers.items()},
+            "body": body.decode("latin-1"),
+        }
+        self.send(200, json.dumps(echoed).encode(), [("Content-Type", "application/json")])
+
+    def path_status(self, rest, query, body):
+        self.send(int(rest[0]), b"status " + rest[0].encode())
+
+    def path_gzip(self, rest, query, body):
+        data = gzip.compress(b"x" * int(query.get("size", "1000")))
+        if query.get("cut"):
+            data = data[: len(data) // 2]
+        self.send(200, data, [("Content-Encoding", "GZip")])
+
+    def path_big(self, rest, query, body):
+        self.send(200, b"y" * int(query["size"]))
+
+    def path_chunked(self, rest, query, body):
+        self.send_response(200)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        for piece in (b"first ", b"second ", b"third"):
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+        self.wfile.write(b"0\r\n\r\n")
+
+    def path_slow(self, rest, query, body):
+        time.sleep(int(query.get("ms", "5000")) / 1000)
+        self.send(200, b"late")
+
+    def path_stall(self, rest, query, body):
+        self.send_response(200)
+        self.send_header("Content-Length", "100")
+        self.end_headers()
+        self.wfile.write(b"a" * 10)
+        self.wfile.flush()
+        time.sleep(int(query.get("ms", "5000")) / 1000)
+
+    def path_truncated(self, rest, query, body):
+        self.send_response(200)
+        self.send_header("Content-Length", "100")
+        self.end_headers()
+        self.wfile.write(b"a" * 10)
+        self.wfile.flush()
+        self.close_connection = True
+
+    def path_hang_up(self, rest, query, body):
+        self.close_connection = True
+
+    def path_garbage(self, rest, query, body):
+        self.wfile.write(b"this is no http\r\n\r\n")
+        self.close_connection = True
+
+
+if __name__ == "__main__":
+    serving.serve(Handler, serving.arguments(__doc__).parse_args())

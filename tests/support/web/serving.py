@@ -1,0 +1,39 @@
+"""What the local test servers share: listening on 127.0.0.1 port 0, TLS with a given certificate, and stopping when
+the test that started them closes their standard input."""
+
+import argparse
+import http.server
+import os
+import ssl
+import sys
+import threading
+
+# A server never outlives this, whatever the test does.
+LIFETIME_SECONDS = 900
+
+
+def arguments(description):
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--certificate", help="serve https with this PEM certificate")
+    parser.add_argument("--key", help="the certificate's PEM key")
+    return parser
+
+
+def serve(handler_class, options):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler_class)
+    server.daemon_threads = True
+    if options.certificate:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(options.certificate, options.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(f"port {server.server_address[1]}", flush=True)
+
+    def stop_when_input_closes():
+        try:
+            sys.stdin.read()
+        finally:
+            os._exit(0)
+
+    threading.Thread(target=stop_when_input_closes, daemon=True).start()
+    threading.Timer(LIFETIME_SECONDS, lambda: os._exit(0)).start()
+    server.serve_forever()

@@ -1,0 +1,96 @@
+#include "travexor/gptools/helpers/service_network_description.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/com/calls.h"
+#include "platform/com/error.h"
+#include "platform/framework/object_stream.h"
+#include "platform/framework/persist.h"
+
+namespace kovu {
+namespace {
+
+/// A service's network as the portal describes it: two travel modes and no default, one attribute, one source.
+Ref<ServiceNetworkDescription> Described() {
+  const auto service = Make<ServiceNetworkDescription>();
+  service->travel_modes.push_back({.name = L"Walking Time", .impedance_attribute = L"WalkTime"});
+  service->travel_modes.push_back({.name = L"Driving Time", .impedance_attribute = L"WalkTime"});
+  service->attributes.push_back({.name = L"WalkTime", .units = Units::kMinutes});
+  service->sources.push_back({.name = L"Streets"});
+  service->portal_url = L"https://portal.example.test/";
+  service->travel_mode_texts = {L"{\"name\": \"Walking Time\"}"};
+  service->service_limits = Json::Parse(LR"({"maximumStops": 150, "forceHierarchyBeyondDistance": 50.5})");
+  service->tool_parameters = Json::Parse(LR"({"Locate_Settings": {"name": "Locate_Settings"}})");
+  return service;
+}
+
+Ref<ServiceNetworkDescription> RoundTrip(const ServiceNetworkDescription& service, DocumentVersion version) {
+  ObjectStream stream(version);
+  service.Save(stream);
+  ObjectStream read(stream.Data(), version);
+  const auto loaded = Make<ServiceNetworkDescription>();
+  loaded->Load(read);
+  return loaded;
+}
+
+TEST(ServiceNetworkDescription, WithoutADefaultTravelModeTheFirstBecomesAndStaysTheDefault) {
+  const Ref<ServiceNetworkDescription> service = Described();
+  EXPECT_EQ(service->DefaultTravelModeName(), L"Walking Time");
+  service->travel_modes.erase(service->travel_modes.begin());
+  EXPECT_EQ(service->DefaultTravelModeName(), L"Walking Time");
+  EXPECT_TRUE(Make<ServiceNetworkDescription>()->DefaultTravelModeName().empty());
+}
+
+TEST(ServiceNetworkDescription, KeepsAllThatItHoldsAndLeavesTheSourcesOutOfAnOlderDocument) {
+  const Ref<ServiceNetworkDescription> service = Described();
+  const Ref<ServiceNetworkDescription> current = RoundTrip(*service, kCurrentDocumentVersion);
+  EXPECT_TRUE(current->IsService());
+  EXPECT_EQ(current->portal_url, service->portal_url);
+  EXPECT_EQ(current->travel_modes.size(), 2u);
+  EXPECT_EQ(current->travel_mode_texts, service->travel_mode_texts);
+  EXPECT_EQ(current->ServiceLimit(L"maximumStops"), 150);
+  EXPECT_TRUE(current->HasToolParameter(L"Locate_Settings"));
+  EXPECT_TRUE(current->FindSource(L"Streets"));
+
+  const Ref<ServiceNetworkDescription> older = RoundTrip(*service, 300);  // save version 100
+  EXPECT_EQ(older->travel_modes.size(), 2u);
+  EXPECT_FALSE(older->FindSource(L"Streets"));
+}
+
+TEST(ServiceNetworkDescription, WritesNothingForAReleaseThatKeptServicesElsewhere) {
+  for (const DocumentVersion version : {50, 100, 102, 205}) {
+    ObjectStream stream(version);
+    Described()->Save(stream);
+    EXPECT_LE(stream.Data().size(), sizeof(int16_t)) << version;
+  }
+}
+
+TEST(ServiceNetworkDescription, AStreamOfAnotherKindIsLeftWhereItWas) {
+  ObjectStream stream;
+  stream.Write(int16_t{7}, int32_t{42});
+  ObjectStream read(stream.Data());
+  EXPECT_EQ(Guard([&] { Make<ServiceNetworkDescription>()->Load(read); }), E_FAIL);
+  EXPECT_EQ(read.Position(), 0u);
+}
+
+TEST(ServiceNetworkDescription, OnlyWholePositiveLimitsCount) {
+  const auto service = Make<ServiceNetworkDescription>();
+  service->service_limits = Json::Parse(LR"({"a": 0, "b": -3, "c": "12", "d": 2.5, "e": 9})");
+  for (const wchar_t* key : {L"a", L"b", L"c", L"d", L"missing"}) EXPECT_FALSE(service->ServiceLimit(key)) << key;
+  EXPECT_EQ(service->ServiceLimit(L"e"), 9);
+  EXPECT_TRUE(service->HasServiceLimits());
+  service->service_limits = Json::Parse(LR"({"a": "12", "b": null})");
+  EXPECT_FALSE(service->HasServiceLimits());
+}
+
+TEST(ServiceNetworkDescription, CopiesAServiceWhole) {
+  const auto copy = Make<ServiceNetworkDescription>();
+  copy->CopyFromNetworkDataset(*Described());
+  EXPECT_EQ(copy->portal_url, L"https://portal.example.test/");
+  EXPECT_EQ(copy->ServiceLimit(L"maximumStops"), 150);
+  EXPECT_EQ(copy->attributes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kovu

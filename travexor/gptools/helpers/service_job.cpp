@@ -1,0 +1,251 @@
+#include "travexor/gptools/helpers/service_job.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <regex>
+
+#include "platform/com/error.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
+#include "platform/geoprocessing/tool_messages.h"
+#include "platform/http/http_client.h"
+#include "travexor/gptools/helpers/messages.h"
+#include "travexor/gptools/helpers/service_connection.h"
+#include "travexor/schema/messages.h"
+
+namespace kovu {
+namespace {
+
+using gp::JobStatus;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kRound{250};
+constexpr milliseconds kRetryPause{5000};
+constexpr int kMaxFailedQueries = 5;
+constexpr int kMaxResultAttempts = 5;
+/// The first polls are frequent; a long job is asked less often.
+constexpr milliseconds kFirstPollInterval{1000};
+constexpr milliseconds kMiddlePollInterval{2000};
+constexpr milliseconds kLatePollInterval{5000};
+constexpr milliseconds kMiddleFrom{15000};
+constexpr milliseconds kLateFrom{60000};
+
+/// Job warnings that keep a solve from giving a usable answer. Sorted.
+constexpr std::array<int32_t, 10> kPromotedWarnings{30023, 30089, 30090, 30091, 30092,
+                                                    30193, 30212, 30217, 30218, 30247};
+/// A job message that mentions this service code is shown as `ServiceSolveFailed`.
+constexpr std::wstring_view kServiceFailureCode = L"30209";
+
+bool EndsPolling(JobStatus status) {
+  return status == JobStatus::kSucceeded || status == JobStatus::kFailed || status == JobStatus::kTimedOut ||
+         static_cast<int32_t>(status) >= static_cast<int32_t>(JobStatus::kCancelled);
+}
+
+/// The HRESULT as a signed number and the failure's description, as messages show them.
+std::pair<std::wstring, std::wstring> FailureTexts(const HrException& error) {
+  std::wstring description = error.GetErrorDescription();
+  if (description.empty()) description = std::wstring(Message::NoSource.text);
+  return {std::to_wstring(error.Code()), description};
+}
+
+Severity SeverityOfJobMessage(int32_t type) {
+  switch (type) {
+    case 1:
+      return Severity::kWarning;
+    case 2:
+      return Severity::kError;
+    default:
+      return Severity::kInformative;
+  }
+}
+
+/// One job, from its submission on.
+class ServiceJob {
+ public:
+  ServiceJob(ServiceConnectionContext& context, Messages* messages)
+      : context_(context), messages_(context.messages ? messages : nullptr) {}
+
+  HRESULT Run(const std::vector<gp::JobInput>& inputs) {
+    if (!context_.server) return E_UNEXPECTED;
+    // The job watches cancel itself: a cancel must still let it ask the service to stop and read the outcome.
+    context_.server->SetCancel(nullptr);
+    options_.output_reference = context_.layer_reference;
+    if (HRESULT submitted = Submit(inputs); Failed(submitted)) return submitted;
+    if (HRESULT polled = Poll(); Failed(polled)) return polled;
+    if (context_.progressor) context_.progressor->SetMessage(Message::ProcessingResults);
+    if (HRESULT copied = CopyMessages(); Failed(copied)) return copied;
+    context_.final_status = status_;
+    if (status_ == JobStatus::kFailed || status_ == JobStatus::kTimedOut || status_ == JobStatus::kCancelled) {
+      if (context_.progressor) context_.progressor->SetMessage(Message::NetworkAnalysisDone);
+      return status_ == JobStatus::kCancelled ? E_ABORT : E_FAIL;
+    }
+    return FetchResults();
+  }
+
+ private:
+  HRESULT Submit(const std::vector<gp::JobInput>& inputs) {
+    try {
+      job_id_ = context_.server->SubmitJob(context_.task_name, inputs, options_);
+    } catch (const HrException& error) {
+      if (error.Code() == gp::E_JOB_REFUSED) {
+        Report(gp::Error(gp::msg::kServiceJobRefused));
+      } else {
+        auto [code, description] = FailureTexts(error);
+        Report(gp::Error(gp::msg::kServiceJobNotSubmitted, code, description));
+      }
+      return error.Code();
+    }
+    Report(gp::Info(gp::msg::kServiceJobSubmitted, job_id_));
+    return S_OK;
+  }
+
+  HRESULT Poll() {
+    milliseconds elapsed{0}, since_query{0}, interval = kFirstPollInterval;
+    int failed_queries = 0;
+    while (!EndsPolling(status_)) {
+      http::Sleep(kRound);
+      if (IsCancelled(context_.cancel)) AskServiceToCancel();
+      elapsed += kRound;
+      since_query += kRound;
+      if (since_query > interval) {
+        since_query = milliseconds{0};
+        try {
+          std::wstring progress;
+          status_ = context_.server->Status(context_.task_name, job_id_, &progress);
+          if (context_.progressor && status_ == JobStatus::kExecuting && !progress.empty())
+            ReportServiceJobProgress(progress, *context_.progressor, progress_);
+        } catch (const HrException& error) {
+          auto [code, description] = FailureTexts(error);
+          Report(gp::Warning(gp::msg::kServiceJobStatusUnread, code, description));
+          if (++failed_queries >= kMaxFailedQueries) return error.Code();
+          http::Sleep(kRetryPause);
+          continue;
+        }
+      }
+      if (elapsed > kLateFrom) {
+        interval = kLatePollInterval;
+      } else if (elapsed > kMiddleFrom) {
+        interval = kMiddlePollInterval;
+      }
+    }
+    return S_OK;
+  }
+
+  /// A job is stopped only while it runs; before that the request would be lost, so it is sent again each round.
+  void AskServiceToCancel() {
+    try {
+      status_ = context_.server->Status(context_.task_name, job_id_);
+      if (status_ == JobStatus::kExecuting) context_.server->CancelJob(context_.task_name, job_id_);
+    } catch (const HrException&) {
+      // The next round asks again.
+    }
+  }
+
+  HRESULT CopyMessages() {
+    if (!messages_) return S_OK;
+    std::vector<gp::JobMessage> job_messages;
+    try {
+      job_messages = context_.server->Messages(context_.task_name, job_id_);
+    } catch (const HrException&) {
+      return S_OK;
+    }
+    try {
+      for (gp::JobMessage& message : job_messages)
+        if (message.type == 1) ConvertServiceJobMessage(message);
+    } catch (const HrException& error) {
+      return error.Code();
+    }
+    Messages converted;
+    for (const gp::JobMessage& message : job_messages) {
+      if (message.text.size() >= kServiceFailureCode.size() &&
+          message.text.find(kServiceFailureCode) != std::wstring::npos) {
+        converted.Add(gp::Error(gp::msg::kServiceSolveFailed));
+      } else {
+        converted.Add(SeverityOfJobMessage(message.type), 0, message.text);
+      }
+    }
+    messages_->Append(converted);
+    return S_OK;
+  }
+
+  HRESULT FetchResults() {
+    for (int attempt = 1; attempt <= kMaxResultAttempts; ++attempt) {
+      context_.job_results.clear();
+      context_.has_job_results = false;
+      try {
+        context_.job_results = context_.server->Results(context_.task_name, job_id_, options_);
+        context_.has_job_results = true;
+        return S_OK;
+      } catch (const HrException& error) {
+        auto [code, description] = FailureTexts(error);
+        Report(gp::Warning(gp::msg::kServiceJobResultsUnread, code, description));
+        http::Sleep(kRetryPause);
+      }
+    }
+    return E_UNEXPECTED;
+  }
+
+  void Report(GPMessage message) {
+    if (messages_) messages_->Add(std::move(message));
+  }
+
+  ServiceConnectionContext& context_;
+  Messages* messages_;
+  gp::ResultOptions options_;
+  std::wstring job_id_;
+  JobStatus status_ = JobStatus::kNew;
+  ServiceProgressState progress_;
+};
+
+}  // namespace
+
+bool IsPromotedServiceWarning(int32_t code) { return std::ranges::binary_search(kPromotedWarnings, code); }
+
+void ConvertServiceJobMessage(gp::JobMessage& message) {
+  if (message.text.empty()) return;
+  static const std::wregex kWarning(L"^WARNING (\\d+):", std::regex::ECMAScript);
+  std::wsmatch match;
+  if (!std::regex_search(message.text, match, kWarning) || match.size() != 2) return;
+  const std::string digits = ToUtf8(match[1].str());
+  int32_t code = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+  if (error != std::errc() || end != digits.data() + digits.size())
+    throw HrException(E_UNEXPECTED, L"The service message code " + match[1].str() + L" is too large.");
+  if (!IsPromotedServiceWarning(code)) return;
+  message.text = L"ERROR " + match[1].str() + L":" + match.suffix().str();
+  message.type = 2;
+}
+
+void ReportServiceJobProgress(std::wstring_view progress, StepProgressor& progressor, ServiceProgressState& state) {
+  std::optional<Json> json = Json::TryParse(progress);
+  if (!json || !json->IsObject()) return;
+  const Json* type = json->Find(L"type");
+  if (type && type->IsString() && EqualsNoCase(type->AsString(), L"step")) {
+    if (const Json* percent = json->Find(L"percent"); percent && percent->IsNumber()) {
+      if (state.between_phases) progressor.Start(100);
+      state.last_percent = static_cast<int32_t>(percent->AsInt64());
+      progressor.SetPosition(state.last_percent);
+    }
+    state.between_phases = false;
+  } else {
+    if (!state.between_phases) {
+      if (state.last_percent < 100) {
+        progressor.SetPosition(100);
+        state.last_percent = 100;
+      }
+      progressor.Hide();
+    }
+    state.between_phases = true;
+  }
+  if (const Json* message = json->Find(L"message"); message && message->IsString())
+    progressor.SetMessage(message->AsString());
+}
+
+HRESULT RunServiceJob(ServiceConnectionContext& context, const std::vector<gp::JobInput>& inputs, Messages* messages) {
+  return ServiceJob(context, messages).Run(inputs);
+}
+
+}  // namespace kovu

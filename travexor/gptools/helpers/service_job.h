@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/hresult.h"
+#include "platform/geoprocessing/gp_server.h"
+
+// Running one asynchronous job of a routing service's task, from submission to its results.
+namespace kovu {
+
+class Messages;
+class StepProgressor;
+struct ServiceConnectionContext;
+
+/// Submits the context's task with `inputs`, polls the job until it ends, copies its messages into `messages` (the
+/// warnings that stop a solve become errors) and stores its results and final status in the context. Returns S_OK
+/// once the results are stored; E_ABORT when the job was cancelled; E_FAIL when it failed; E_UNEXPECTED when its
+/// results could not be read; otherwise the failure of the submission or of the fifth failed status query. Messages
+/// are added only when both the context and `messages` are given.
+HRESULT RunServiceJob(ServiceConnectionContext& context, const std::vector<gp::JobInput>& inputs, Messages* messages);
+
+/// The stepped phase that progress texts open and close, carried from one text to the next.
+struct ServiceProgressState {
+  bool between_phases = true;
+  int32_t last_percent = 0;
+};
+
+/// Shows one progress text of a job, a JSON object with "type", "percent" and "message"; other texts change nothing.
+void ReportServiceJobProgress(std::wstring_view progress, StepProgressor& progressor, ServiceProgressState& state);
+
+/// The warnings of a job that are errors to a solve, by their code.
+bool IsPromotedServiceWarning(int32_t code);
+
+/// Makes a warning "WARNING n: ..." with a promoted code an error "ERROR n: ...". Throws E_UNEXPECTED for a code
+/// that does not fit 32 bits.
+void ConvertServiceJobMessage(gp::JobMessage& message);
+
+}  // namespace kovu

@@ -1,0 +1,62 @@
+#include "travexor/netdata/turns/unresolved_turns.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
+#include "travexor/netdata/turns/messages.h"
+
+namespace kovu {
+namespace {
+
+/// Creates a file that did not exist, readable by the user alone, and never through a link that someone has put in
+/// its place. Returns -1 with errno EEXIST when the name is taken.
+int CreateNewFile(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
+UnresolvedTurnLog::UnresolvedTurnLog(std::wstring_view tool, Messages* messages, Severity severity,
+                                     std::optional<ResourceString> file_text)
+    : tool_(tool), messages_(messages), severity_(severity), file_text_(file_text) {}
+
+void UnresolvedTurnLog::Open() {
+  for (int attempt = 1;; ++attempt) {
+    const std::filesystem::path path = LogFilePath(L"", Format(L"{}_{}_{}.fid", tool_, ::getpid(), attempt));
+    const int descriptor = CreateNewFile(path);
+    if (descriptor < 0 && errno == EEXIST) continue;
+    if (descriptor < 0) throw HrException(E_FAIL, Format(L"The file \"{}\" cannot be created.", PathText(path)));
+    file_ = ::fdopen(descriptor, "w");
+    if (!file_) {
+      ::close(descriptor);
+      throw HrException(E_FAIL, Format(L"The file \"{}\" cannot be written.", PathText(path)));
+    }
+    path_ = path;
+    return;
+  }
+}
+
+void UnresolvedTurnLog::Report(int64_t turn_id, std::wstring_view reason) {
+  if (count_++ == 0) {
+    Open();
+    if (messages_) {
+      const std::wstring first = std::wstring(reason) + Message::TurnOid(turn_id);
+      const ResourceString file_text = file_text_.value_or(Message::TurnsNotUpdatedFile);
+      messages_->Add(severity_, 0, first);
+      messages_->Add(severity_, 0, first + L" " + file_text(PathText(path_)));
+    }
+  }
+  std::fprintf(file_, "%lld %s\n", static_cast<long long>(turn_id), ToUtf8(reason).c_str());
+}
+
+void UnresolvedTurnLog::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+}  // namespace kovu

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/framework/gp_messages.h"
+#include "travexor/base/resource_string.h"
+
+namespace kovu {
+
+/// The file that lists the turns that a tool left as they were, a line each: the turn's object ID and the reason. It is
+/// made at the first report, new and private to the user, and stays after the run for the user to read. The first
+/// report also tells the messages where the file is.
+class UnresolvedTurnLog {
+ public:
+  /// `tool` begins the file's name, such as "UpdateByGeometry". `messages` may be null. The first report is told with
+  /// `severity`, and `file_text` names the file.
+  UnresolvedTurnLog(std::wstring_view tool, Messages* messages, Severity severity = Severity::kInformative,
+                    std::optional<ResourceString> file_text = std::nullopt);
+  UnresolvedTurnLog(const UnresolvedTurnLog&) = delete;
+  UnresolvedTurnLog& operator=(const UnresolvedTurnLog&) = delete;
+  ~UnresolvedTurnLog() { Close(); }
+
+  void Report(int64_t turn_id, std::wstring_view reason);
+  void Close();
+
+  /// Empty until the first report.
+  const std::filesystem::path& path() const { return path_; }
+  int32_t count() const { return count_; }
+
+ private:
+  void Open();
+
+  std::wstring tool_;
+  Messages* messages_;
+  Severity severity_;
+  std::optional<ResourceString> file_text_;
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  int32_t count_ = 0;
+};
+
+}  // namespace kovu

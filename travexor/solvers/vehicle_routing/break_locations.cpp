@@ -1,0 +1,207 @@
+#include "travexor/solvers/vehicle_routing/break_locations.h"
+
+#include <fmt/xchar.h>
+
+#include <algorithm>
+#include <optional>
+#include <source_location>
+#include <vector>
+
+#include "platform/store/table.h"
+#include "travexor/context/class_table.h"
+#include "travexor/context/named_set.h"
+#include "travexor/context/traversal/traversal_result.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/schema/traversal_names.h"
+#include "travexor/solvers/framework/vrp/solver_reports.h"
+#include "travexor/solvers/vehicle_routing/internal_routes.h"
+
+namespace kovu::vrp {
+namespace {
+
+constexpr VrpSolverReports kReports(L"SolversLib\\RZVRPSolver");
+
+[[noreturn]] void FailInternal(std::wstring_view text, std::source_location where = std::source_location::current()) {
+  throw HrException(E_UNEXPECTED, kReports.InternalErrorText(text, where.line()));
+}
+
+/// A break that begins strictly within the drive between two stops, and the row of the stop that the drive starts at.
+struct PartwayBreak {
+  int32_t break_id;
+  double relative_position;
+  InternalRoutes::Stop from;
+  InternalRoutes::Stop to;
+};
+
+class BreakPlacer {
+ public:
+  BreakPlacer(SolveSession& session, const Inputs& inputs, bool partway)
+      : session_(session), inputs_(inputs), partway_(partway) {}
+
+  void Walk(const VRP::Route_export& route);
+  void PlacePartwayBreaks(const Clock& clock);
+  std::map<int32_t, BreakPlace> Take() { return std::move(places_); }
+
+ private:
+  /// The row of a stop beside a break: its class, object ID, name and location.
+  struct Neighbour {
+    std::wstring_view class_name;
+    int32_t object_id;
+    std::wstring name;
+    LocationRecord location;
+    std::optional<CurbApproach> curb_approach;
+  };
+  Neighbour ReadRowAroundBreak(const VRP::Route& route, const VRP::Stop_export& stop) const;
+
+  SolveSession& session_;
+  const Inputs& inputs_;
+  bool partway_;
+  std::map<int32_t, BreakPlace> places_;
+  std::vector<PartwayBreak> partway_breaks_;
+  std::vector<double> departures_;  ///< Engine time at which each partway break's drive begins.
+};
+
+BreakPlacer::Neighbour BreakPlacer::ReadRowAroundBreak(const VRP::Route& route, const VRP::Stop_export& stop) const {
+  const auto depot_row = [&](int32_t id, std::wstring_view missing) {
+    const DepotInput* depot = inputs_.DepotById(id);
+    if (!depot) FailInternal(missing);
+    return Neighbour{kDepotsClass, depot->object_id, depot->name, depot->location, std::nullopt};
+  };
+  switch (stop.kind) {
+    case VRP::Stop_kind::kDepot:
+      return depot_row(stop.id, L"ReadRowAroundBreak: depots hash table failure");
+    case VRP::Stop_kind::kOrder: {
+      const OrderInput* order = inputs_.OrderById(stop.id);
+      if (!order) FailInternal(L"ReadRowAroundBreak: orders hash table failure");
+      return {kOrdersClass, order->object_id, order->name, order->location, order->side};
+    }
+    case VRP::Stop_kind::kRenewal:
+      if (!route.get_renewal(stop.id)) FailInternal(L"ReadRowAroundBreak: pRte->get_renewal");
+      return depot_row(stop.id, L"ReadRowAroundBreak: renewal depots hash table failure");
+    default:
+      throw HrException(E_FAIL, kReports.InternalErrorText(L"ReadRowAroundBreak: unexpected error", __LINE__));
+  }
+}
+
+void BreakPlacer::Walk(const VRP::Route_export& exported) {
+  if (exported.stops.empty()) return;
+  const VRP::Route* route = inputs_.problem->find_route(exported.route_id);
+  if (!route) FailInternal(L"CopyVRPOutput: routes hash table failure");
+  if (route->breaks.empty() || exported.violations != 0) return;
+
+  const std::vector<VRP::Stop_export>& stops = exported.stops;
+  for (size_t cursor = 0;;) {
+    const auto first = std::find_if(stops.begin() + static_cast<std::ptrdiff_t>(cursor) + 1, stops.end(),
+                                    [](const auto& stop) { return stop.kind == VRP::Stop_kind::kBreak; });
+    if (first == stops.end()) return;
+    const auto after =
+        std::find_if(first + 1, stops.end(), [](const auto& stop) { return stop.kind != VRP::Stop_kind::kBreak; });
+    if (after == stops.end()) FailInternal(L"FindBreaksRZLocation: no after non-break stop");
+    const VRP::Stop_export& before = *(first - 1);
+    for (auto stop = first; stop != after; ++stop) {
+      const double share = stop->relative_position;
+      if (partway_ && share != 0.0 && share != 1.0) {
+        if (before.kind == VRP::Stop_kind::kDepot && before.id == VRP::Depot::kVirtualId)
+          FailInternal(L"FindBreaksRZLocation: virtual depot before partway break");
+        if (after->kind == VRP::Stop_kind::kDepot && after->id == VRP::Depot::kVirtualId)
+          FailInternal(L"FindBreaksRZLocation: virtual depot after partway break");
+        const std::wstring route_name = fmt::format(L"{}", stop->id);
+        const auto internal_stop = [&](const VRP::Stop_export& at, int32_t sequence) {
+          Neighbour row = ReadRowAroundBreak(*route, at);
+          return InternalRoutes::Stop{.route = route_name,
+                                      .class_name = row.class_name,
+                                      .object_id = row.object_id,
+                                      .name = row.name,
+                                      .sequence = sequence,
+                                      .curb_approach = row.curb_approach};
+        };
+        partway_breaks_.push_back({stop->id, share, internal_stop(before, 1), internal_stop(*after, 2)});
+        departures_.push_back(before.service_start + before.service_time);
+        continue;
+      }
+      const VRP::Stop_export& beside = share <= 0.5 ? before : *after;
+      if (beside.kind == VRP::Stop_kind::kDepot && beside.id == VRP::Depot::kVirtualId)
+        FailInternal(L"FindBreaksRZLocation: break between virtual depots");
+      const Neighbour row = ReadRowAroundBreak(*route, beside);
+      places_[stop->id] = {session_.GetInputClass(row.class_name)->GetRow(row.object_id)->ShapeCopy(), row.class_name,
+                           row.location};
+    }
+    cursor = static_cast<size_t>(after - stops.begin());
+  }
+}
+
+void BreakPlacer::PlacePartwayBreaks(const Clock& clock) {
+  if (partway_breaks_.empty()) return;
+  // One route for each break, named after it and keeping its object ID, from the stop before it to the one after.
+  InternalRoutes paths(session_);
+  for (size_t k = 0; k < partway_breaks_.size(); ++k) {
+    const PartwayBreak& partway = partway_breaks_[k];
+    paths.Add(partway.from);
+    paths.Add(partway.to);
+    paths.StartRoute(partway.from.route, clock.ToUtcDate(departures_[k]), partway.break_id);
+  }
+  const Ref<IRZContext> context = paths.Solve(nullptr);
+  const Ref<RZTraversalResult> result = As<RZTraversalResult>(Get(context, &IRZContext::get_Result));
+  const Ref<Table> routes = GetContextClassTable(context, kRoutesClass);
+  Table* edges = result ? result->ElementClass(ElementType::kEdge) : nullptr;
+  if (!routes || !edges) FailInternal(L"FindBreaksRZLocation: partial solution");
+  Check(result->PopulateElementShapes({}, session_.cancel()));
+
+  const std::wstring& impedance = session_.impedance().name;
+  const int total_field = routes->FieldIndex(L"Total_" + impedance);
+  const int route_field = edges->FieldIndex(kRouteIDField);
+  const int attr_field = edges->FieldIndex(std::wstring(kAttrPrefix) + impedance);
+  const int cumul_field = edges->FieldIndex(std::wstring(kCumulPrefix) + impedance);
+  const int from_field = edges->FieldIndex(kFromPositionField);
+  const int to_field = edges->FieldIndex(kToPositionField);
+  const int eid_field = edges->FieldIndex(kEIDField);
+  const int oid_field = edges->FieldIndex(kSourceOIDField);
+  for (const Row& route : routes->Search()) {
+    session_.ThrowIfCancelled();
+    const auto found = std::ranges::find(partway_breaks_, static_cast<int32_t>(route.Id()), &PartwayBreak::break_id);
+    if (found == partway_breaks_.end()) FailInternal(L"FindBreaksRZLocation: cannot find break");
+    const double total = route.Double(total_field);
+    if (total == 0.0) FailInternal(L"FindBreaksRZLocation: totalImp == 0.0");
+    const double target = total * found->relative_position;
+
+    // The edges of a route lie in the order of travel: the break is on the first whose running total reaches it.
+    Ref<Row> edge;
+    for (const Row& candidate : edges->Search()) {
+      if (candidate.Int(route_field, -1) == route.Id() && candidate.Double(cumul_field) >= target) {
+        edge = edges->GetRow(candidate.Id());
+        break;
+      }
+    }
+    if (!edge) FailInternal(L"FindBreaksRZLocation: cannot find traversal edge element");
+    const double cost = edge->Double(attr_field);
+    const double beyond = (edge->Double(cumul_field) - target) / cost;  // The share of the element after the break.
+    const double from = edge->Double(from_field);
+    const double to = edge->Double(to_field);
+    const double position = beyond < 1.0 ? to - (to - from) * beyond : from;
+    const Ref<Geometry> shape = edge->Shape();
+    if (!shape) FailInternal(L"FindBreaksRZLocation: cannot locate break geometry");
+
+    // The element's shape runs from its from-position to its to-position, so the point lies at the share of it that
+    // comes before the break.
+    LocationRecord location;
+    location.source_oid = edge->Int(oid_field, -1);
+    location.source_position = position;
+    location.element_type = ElementType::kEdge;
+    location.element_id = edge->Int(eid_field, 0);
+    location.along = to >= from;
+    location.against = to < from;
+    places_[found->break_id] = {shape->PointAt(beyond < 1.0 ? 1.0 - beyond : 0.0), kBreaksClass, location};
+  }
+}
+
+}  // namespace
+
+std::map<int32_t, BreakPlace> FindBreaksRZLocation(SolveSession& session, const Inputs& inputs, const Clock& clock,
+                                                   const VRP::Routes_export& routes, bool partway) {
+  BreakPlacer placer(session, inputs, partway);
+  for (const VRP::Route_export& route : routes.routes) placer.Walk(route);
+  placer.PlacePartwayBreaks(clock);
+  return placer.Take();
+}
+
+}  // namespace kovu::vrp

@@ -65,6 +65,43 @@ std::wstring StreetNameField(const NetworkSource& edges) {
   return names.base.empty() ? names.full_name : names.base;
 }
 
+/// The OID mapping file on its way: written beside its place, and put there only when the dissolve has succeeded, so
+/// that a failed dissolve leaves an earlier file as it was.
+class MappingFile {
+ public:
+  explicit MappingFile(std::filesystem::path path)
+      : path_(std::move(path)), partial_(path_.string() + ".part"), stream_(partial_, std::ios::binary) {}
+  MappingFile(const MappingFile&) = delete;
+  MappingFile& operator=(const MappingFile&) = delete;
+  ~MappingFile() {
+    if (kept_) return;
+    stream_.close();
+    std::error_code ignored;
+    std::filesystem::remove(partial_, ignored);
+  }
+
+  bool IsOpen() const { return stream_.is_open(); }
+  const std::filesystem::path& path() const { return path_; }
+  std::ofstream& stream() { return stream_; }
+
+  /// Throws when the file could not be written whole.
+  void Close() {
+    stream_.close();
+    if (!stream_) Fail(L"The OID mapping file " + PathText(path_) + L" could not be written.");
+  }
+  std::filesystem::path Keep() {
+    std::filesystem::rename(partial_, path_);
+    kept_ = true;
+    return path_;
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path partial_;
+  std::ofstream stream_;
+  bool kept_ = false;
+};
+
 /// One run of the dissolve, from the checked input to the output network.
 class DissolveRun {
  public:
@@ -88,6 +125,12 @@ class DissolveRun {
     comparators_ = std::move(rules.comparators);
     CheckRules();
     MakeWorkingFields();
+    MappingFile mapping(DissolveMappingFile(ToPath(output_.Path()), edge_source_->name));
+    const bool writes_mapping = mapping.IsOpen();
+    if (!writes_mapping) {
+      summary_.warnings.push_back(
+          {Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(mapping.path()))});
+    }
     EditScope transaction(&output_);
     CreateOutputClasses();
     CopySourcesToScratch();
@@ -96,9 +139,10 @@ class DissolveRun {
     WriteOverridePoints();
     CopyNetworkTables();
     CreateOutputNetwork();
+    if (writes_mapping) WriteMappingFile(mapping);
     ThrowIfCancelled(track_cancel_);
     transaction.Commit();
-    WriteMappingFile();
+    if (writes_mapping) summary_.mapping_file = mapping.Keep();
     return std::move(summary_);
   }
 
@@ -123,7 +167,7 @@ class DissolveRun {
   void CopyNetworkTables();
   void CopyTable(const std::wstring& name, const EdgeReferenceTable* references);
   void CreateOutputNetwork();
-  void WriteMappingFile();
+  void WriteMappingFile(class MappingFile& mapping);
   const EdgeRecord& RecordOf(int32_t oid) const;
 
   NetworkDataset& input_;
@@ -545,7 +589,7 @@ void DissolveRun::CreateOutputNetwork() {
   summary_.output = CreateNetworkDataset(*output_dataset_, std::move(schema));
 }
 
-void DissolveRun::WriteMappingFile() {
+void DissolveRun::WriteMappingFile(MappingFile& mapping) {
   std::unordered_map<int32_t, std::string> feat_ids;
   const int feat_id = input_edges_->FindField(L"FEAT_ID");
   if (feat_id >= 0 && (*input_edges_->GetFields())[feat_id].type == FieldType::kGuid) {
@@ -553,15 +597,8 @@ void DissolveRun::WriteMappingFile() {
       if (row.Value(feat_id).IsText()) feat_ids[static_cast<int32_t>(row.Id())] = ToUtf8(row.Value(feat_id).Text());
     }
   }
-  const std::filesystem::path path = DissolveMappingFile(ToPath(output_.Path()), edge_source_->name);
-  std::ofstream file(path, std::ios::binary);
-  if (file) mappings_.WriteCsv(file, feat_ids);
-  file.close();
-  if (!file) {
-    summary_.warnings.push_back({Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(path))});
-    return;
-  }
-  summary_.mapping_file = path;
+  mappings_.WriteCsv(mapping.stream(), feat_ids);
+  mapping.Close();
 }
 
 /// The message for a name that the output workspace has already, in the order network, feature dataset, feature

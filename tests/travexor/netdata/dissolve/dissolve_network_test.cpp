@@ -170,6 +170,8 @@ TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
     EXPECT_EQ(error.Code(), E_ABORT);
   }
   EXPECT_TRUE(database->Datasets().empty());
+  // Nothing but the database is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
   // A second run in the same process works.
   const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
   EXPECT_EQ(summary.output_edges, 1);

@@ -24,7 +24,8 @@ TEST(JoinPolylines, MeetsTheLinesWhereverTheyTouchAndLeavesThemAlone) {
   const Ref<Geometry> b = MakePolyline({{5, 0}, {4, 0}, {3, 0}, {2, 0}});
   // b ends where a ends, so b is reversed: 3 + 4 points that share one give 6.
   const Ref<Geometry> joined = JoinPolylines(*a, *b, 0.01);
-  EXPECT_EQ(PointsOf(*joined), (std::vector<std::pair<double, double>>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}));
+  EXPECT_EQ(PointsOf(*joined),
+            (std::vector<std::pair<double, double>>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}));
   EXPECT_EQ(b->FromPoint().x, 5);
   // a starts where b starts: a is reversed.
   EXPECT_EQ(PointsOf(*JoinPolylines(*b->Copy(), *MakePolyline({{5, 0}, {5, 1}}), 0.01)).back(),
@@ -102,9 +103,9 @@ class EdgeReferenceRemap : public ::testing::Test {
 
 TEST_F(EdgeReferenceRemap, TurnsMoveOntoTheDissolvedEdges) {
   const std::vector<std::pair<const wchar_t*, FieldType>> fields = {
-      {L"Edge1End", FieldType::kString},    {L"Edge1FCID", FieldType::kInteger}, {L"Edge1FID", FieldType::kInteger},
-      {L"Edge1Pos", FieldType::kDouble},    {L"Edge2FCID", FieldType::kInteger}, {L"Edge2FID", FieldType::kInteger},
-      {L"Edge2Pos", FieldType::kDouble},    {L"Banned", FieldType::kInteger}};
+      {L"Edge1End", FieldType::kString}, {L"Edge1FCID", FieldType::kInteger}, {L"Edge1FID", FieldType::kInteger},
+      {L"Edge1Pos", FieldType::kDouble}, {L"Edge2FCID", FieldType::kInteger}, {L"Edge2FID", FieldType::kInteger},
+      {L"Edge2Pos", FieldType::kDouble}, {L"Banned", FieldType::kInteger}};
   const Ref<Table> input = MakeTable(L"In", fields);
   const Ref<Table> output = MakeTable(L"Out", fields);
   struct Case {
@@ -125,8 +126,14 @@ TEST_F(EdgeReferenceRemap, TurnsMoveOntoTheDissolvedEdges) {
       {1, 99, 0.5, 12, 0, 0.5, L"Y", 2},                  // in no mapping; written unchanged
   };
   for (const Case& c : cases) {
-    input->Insert({{L"Edge1End", L"Y"}, {L"Edge1FCID", c.fcid}, {L"Edge1FID", c.first}, {L"Edge1Pos", c.position},
-                   {L"Edge2FCID", 1}, {L"Edge2FID", c.second}, {L"Edge2Pos", 0.5}, {L"Banned", 1}});
+    input->Insert({{L"Edge1End", L"Y"},
+                   {L"Edge1FCID", c.fcid},
+                   {L"Edge1FID", c.first},
+                   {L"Edge1Pos", c.position},
+                   {L"Edge2FCID", 1},
+                   {L"Edge2FID", c.second},
+                   {L"Edge2Pos", 0.5},
+                   {L"Banned", 1}});
   }
   CopyRowsWithEdgeRemapping(*input, *output, 77, TurnReferences(*input), mappings_);
   ASSERT_EQ(output->RowCount(), 4);
@@ -145,10 +152,11 @@ TEST_F(EdgeReferenceRemap, TurnsMoveOntoTheDissolvedEdges) {
 }
 
 TEST_F(EdgeReferenceRemap, LandmarksOnAReversedMemberChangeSides) {
-  const std::vector<std::pair<const wchar_t*, FieldType>> fields = {
-      {L"Edge1FCID", FieldType::kInteger},  {L"Edge1FID", FieldType::kInteger},
-      {L"Edge1FrmPos", FieldType::kDouble}, {L"Edge1ToPos", FieldType::kDouble},
-      {L"Side", FieldType::kInteger}};
+  const std::vector<std::pair<const wchar_t*, FieldType>> fields = {{L"Edge1FCID", FieldType::kInteger},
+                                                                    {L"Edge1FID", FieldType::kInteger},
+                                                                    {L"Edge1FrmPos", FieldType::kDouble},
+                                                                    {L"Edge1ToPos", FieldType::kDouble},
+                                                                    {L"Side", FieldType::kInteger}};
   const Ref<Table> input = MakeTable(L"Landmarks", fields);
   const Ref<Table> output = MakeTable(L"LandmarksOut", fields);
   input->Insert({{L"Edge1FCID", 1}, {L"Edge1FID", 11}, {L"Edge1FrmPos", 0.2}, {L"Edge1ToPos", 0.4}, {L"Side", 1}});

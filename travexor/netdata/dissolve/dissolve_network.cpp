@@ -21,6 +21,7 @@
 #include "travexor/netdata/dissolve/messages.h"
 #include "travexor/netdata/dissolve/summation_comparators.h"
 #include "travexor/netdata/dissolve/undissolvable_junctions.h"
+#include "travexor/netdata/hierarchy/schema_update.h"
 
 namespace kovu {
 namespace {
@@ -367,7 +368,11 @@ void DissolveRun::CopySourcesToScratch() {
 }
 
 void DissolveRun::BuildChains() {
-  builder_ = std::make_unique<DissolveChainBuilder>(*connectivity_, true);
+  // Where a hierarchy with beacons was generated, a chain stops where several street names end.
+  const std::vector<hierarchy::HierarchyImpedance> impedances = hierarchy::HierarchyImpedances(schema_);
+  const bool has_beacons = std::ranges::any_of(
+      impedances, [](const hierarchy::HierarchyImpedance& impedance) { return !impedance.beacon_base.empty(); });
+  builder_ = std::make_unique<DissolveChainBuilder>(*connectivity_, !has_beacons);
   const std::filesystem::path chains = temporary_.path() / "chains.bin";
   std::ofstream file(chains, std::ios::binary);
   const std::wstring log = GetRegString(kDissolveSettingsKey, L"DissolveNetworkOverpassLogFilePath");

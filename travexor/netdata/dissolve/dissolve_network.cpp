@@ -8,6 +8,7 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/framework/json.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
@@ -102,6 +103,21 @@ class MappingFile {
   std::ofstream stream_;
   bool kept_ = false;
 };
+
+/// Whether the stored impedance properties of a generated hierarchy name a beacon base for any attribute.
+bool HasGeneratedBeacons(const NetworkSchema& schema) {
+  for (const auto& [name, text] : schema.properties) {
+    if (name != hierarchy::kImpedancePropertiesName) continue;
+    const Json properties = Json::TryParse(text).value_or(Json());
+    if (!properties.IsObject()) return false;
+    for (const NetworkAttribute& attribute : schema.attributes) {
+      const Json* one = properties.Find(attribute.name);
+      const Json* base = one && one->IsObject() ? one->Find(L"BeaconBaseName") : nullptr;
+      if (base && base->IsString() && !base->AsString().empty()) return true;
+    }
+  }
+  return false;
+}
 
 /// One run of the dissolve, from the checked input to the output network.
 class DissolveRun {
@@ -369,9 +385,7 @@ void DissolveRun::CopySourcesToScratch() {
 
 void DissolveRun::BuildChains() {
   // Where a hierarchy with beacons was generated, a chain stops where several street names end.
-  const std::vector<hierarchy::HierarchyImpedance> impedances = hierarchy::HierarchyImpedances(schema_);
-  const bool has_beacons = std::ranges::any_of(
-      impedances, [](const hierarchy::HierarchyImpedance& impedance) { return !impedance.beacon_base.empty(); });
+  const bool has_beacons = HasGeneratedBeacons(schema_);
   builder_ = std::make_unique<DissolveChainBuilder>(*connectivity_, !has_beacons);
   const std::filesystem::path chains = temporary_.path() / "chains.bin";
   std::ofstream file(chains, std::ios::binary);

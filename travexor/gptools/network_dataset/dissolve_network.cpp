@@ -72,7 +72,7 @@ void GPRZDissolveNetwork::Execute(gp::Parameters& parameters, gp::Execution& run
   }
   DissolveSummary summary;
   try {
-    summary = DissolveNetwork(*network, *output, &run.track_cancel);
+    summary = DissolveNetwork(*network, *output, &run.track_cancel, &run.messages);
   } catch (const HrException& failure) {
     if (failure.Code() == E_ABORT) throw;
     run.messages.AddError(0, failure.GetErrorDescription());

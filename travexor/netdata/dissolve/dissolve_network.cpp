@@ -8,6 +8,7 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/framework/gp_messages.h"
 #include "platform/framework/json.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
@@ -122,11 +123,12 @@ bool HasGeneratedBeacons(const NetworkSchema& schema) {
 /// One run of the dissolve, from the checked input to the output network.
 class DissolveRun {
  public:
-  DissolveRun(NetworkDataset& input, Workspace& output, TrackCancel* track_cancel)
+  DissolveRun(NetworkDataset& input, Workspace& output, TrackCancel* track_cancel, Messages* messages)
       : input_(input),
         schema_(input.schema()),
         output_(output),
         track_cancel_(track_cancel),
+        messages_(messages),
         reference_(input.GetSpatialReference()) {
     const auto edges = std::ranges::find(schema_.sources, NetworkSourceType::kEdgeFeature, &NetworkSource::type);
     if (edges == schema_.sources.end()) Fail(L"The network has no edge source.");
@@ -186,11 +188,15 @@ class DissolveRun {
   void CreateOutputNetwork();
   void WriteMappingFile(class MappingFile& mapping);
   const EdgeRecord& RecordOf(int32_t oid) const;
+  void Announce(std::wstring_view step) const {
+    if (messages_) messages_->AddMessage(step);
+  }
 
   NetworkDataset& input_;
   const NetworkSchema& schema_;
   Workspace& output_;
   TrackCancel* track_cancel_;
+  Messages* messages_;
   Ref<SpatialReference> reference_;
   const NetworkSource* edge_source_ = nullptr;
   Ref<Table> input_edges_;
@@ -298,6 +304,7 @@ void DissolveRun::CreateOutputClasses() {
 }
 
 void DissolveRun::CopySourcesToScratch() {
+  Announce(Message::CopyingToScratch);
   scratch_ = CreateMemoryWorkspace(L"DissolveScratch");
   const Ref<FeatureDataset> dataset = scratch_->CreateFeatureDataset(kScratchDataset, reference_);
   std::vector<Field> scratch_fields = working_fields_;
@@ -358,6 +365,7 @@ void DissolveRun::CopySourcesToScratch() {
   const Ref<Table> kept = point_class(kept_name);
   sources.junction_classes.push_back(kept_name);
   {
+    Announce(Message::ExaminingJunctions);
     InsertCursor insert(*kept);
     const Graph& graph = input_.graph();
     for (const JunctionIndex junction : FindUndissolvableJunctions(input_, street_names)) {
@@ -380,10 +388,12 @@ void DissolveRun::CopySourcesToScratch() {
   }
   road_class_edges_ = FindRoadClassEdges(input_);
   ThrowIfCancelled(track_cancel_);
+  Announce(Message::CreatingConnectivityGraph);
   connectivity_ = BuildConnectivityNetwork(*dataset, sources, track_cancel_);
 }
 
 void DissolveRun::BuildChains() {
+  Announce(Message::CreatingFeatureChains);
   // Where a hierarchy with beacons was generated, a chain stops where several street names end.
   const bool has_beacons = HasGeneratedBeacons(schema_);
   builder_ = std::make_unique<DissolveChainBuilder>(*connectivity_, !has_beacons);
@@ -413,6 +423,7 @@ void DissolveRun::DissolveChains() {
       for (Row& row : traffic->Search()) traffic_edges_.insert(row.Int64(fid, -1));
     }
   }
+  Announce(Message::DissolvingChains);
   std::ifstream file(temporary_.path() / "chains.bin", std::ios::binary);
   ChainFileReader reader(file);
   for (int64_t i = 0; i < builder_->ChainCount(); ++i) {
@@ -558,6 +569,7 @@ void DissolveRun::CopyTable(const std::wstring& name, const EdgeReferenceTable* 
 
 void DissolveRun::CopyNetworkTables() {
   ThrowIfCancelled(track_cancel_);
+  Announce(Message::CopyingNetworkTables);
   const int32_t edge_class = output_edges_->ClassId();
   for (const NetworkSource& source : schema_.sources) {
     if (source.type != NetworkSourceType::kTurnFeature) continue;
@@ -596,6 +608,7 @@ void DissolveRun::CopyNetworkTables() {
 }
 
 void DissolveRun::CreateOutputNetwork() {
+  Announce(Message::CreatingOutputNetwork);
   NetworkSchema schema = schema_;
   NetworkSource override_source{.name = override_points_->Name(),
                                 .type = NetworkSourceType::kJunctionFeature,
@@ -663,8 +676,9 @@ std::wstring CheckDissolveOutput(NetworkDataset& input, Workspace& output) {
   return {};
 }
 
-DissolveSummary DissolveNetwork(NetworkDataset& input, Workspace& output, TrackCancel* track_cancel) {
-  return DissolveRun(input, output, track_cancel).Run();
+DissolveSummary DissolveNetwork(NetworkDataset& input, Workspace& output, TrackCancel* track_cancel,
+                                Messages* messages) {
+  return DissolveRun(input, output, track_cancel, messages).Run();
 }
 
 }  // namespace kovu

@@ -40,6 +40,7 @@ TEST_F(DissolveTool, WritesTheNetworkAndTheMappingBesideTheDatabase) {
   const ToolOutcome outcome = RunTool(
       L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", Output()}}, environment_);
   ASSERT_TRUE(outcome.succeeded) << outcome.Log();
+  EXPECT_NE(outcome.Log().find("Creating connectivity graph.\nCreating feature chains.\n"), std::string::npos);
   EXPECT_EQ(outcome.Text(L"out_network_dataset"), Output() + L"/main/Streets_ND");
   const Ref<NetworkDataset> dissolved = OpenNetworkDataset(Output() + L"/main/Streets_ND");
   EXPECT_EQ(dissolved->SourceTable(1)->RowCount(), 1);

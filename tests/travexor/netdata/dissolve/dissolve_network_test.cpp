@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -128,6 +129,31 @@ TEST(DissolveNetwork, KeepsOnewaysTurnsAndDifferentValuesApart) {
   const auto dissolved = Dissolve(*town.network());
   EXPECT_LT(dissolved->summary.output_edges, dissolved->summary.input_edges);
   ExpectSameCosts(*town.network(), *dissolved);
+}
+
+TEST(DissolveNetwork, TurnsAndRoadClassesKeepTheirEdges) {
+  struct Case {
+    const char* what;
+    std::function<Streets&(Streets&)> change;
+    int64_t edges;
+  };
+  const Case cases[] = {
+      {"nothing in the way", [](Streets& streets) -> Streets& { return streets; }, 1},
+      // A turn through B, where only two edges meet, needs B.
+      {"a turn at a junction of two edges", [](Streets& streets) -> Streets& { return streets.BanTurn("ABC"); }, 2},
+      {"road class 3", [](Streets& streets) -> Streets& { return streets.RoadClass("ABC", 3); }, 2},
+      {"road class 4", [](Streets& streets) -> Streets& { return streets.RoadClass("ABC", 4); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Streets streets(R"(
+        A---B---C)");
+    streets.Name("ABC", L"Main");
+    const TestNetwork town = c.change(streets).Build();
+    const auto dissolved = Dissolve(*town.network());
+    EXPECT_EQ(dissolved->summary.output_edges, c.edges);
+    ExpectSameCosts(*town.network(), *dissolved);
+  }
 }
 
 TEST(DissolveNetwork, TimedCostsWithHistoricalTrafficAgree) {

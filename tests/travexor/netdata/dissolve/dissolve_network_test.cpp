@@ -156,6 +156,20 @@ TEST(DissolveNetwork, TurnsAndRoadClassesKeepTheirEdges) {
   }
 }
 
+TEST(DissolveNetwork, NoChainPassesWhereThreeMergeableStreetsEnd) {
+  const TestNetwork town = Streets(R"(
+      A---B---C---D
+          |
+          E)")
+                               .Name("ABCD", L"Main")
+                               .Name("BE", L"Main")
+                               .Build();
+  const auto dissolved = Dissolve(*town.network());
+  // B forks: AB, BE and BCD.
+  EXPECT_EQ(dissolved->summary.output_edges, 3);
+  ExpectSameCosts(*town.network(), *dissolved);
+}
+
 TEST(DissolveNetwork, TimedCostsWithHistoricalTrafficAgree) {
   std::array<double, 24> slow;
   slow.fill(1);

@@ -219,7 +219,7 @@ class DissolveRun {
   TemporaryFolder temporary_;
   Ref<NetworkDataset> connectivity_;
   std::unique_ptr<DissolveChainBuilder> builder_;
-  std::vector<EdgeRecord> records_;  ///< By OID.
+  std::unordered_map<int32_t, EdgeRecord> records_;  ///< By OID, which may have large gaps.
   std::unordered_set<int64_t> road_class_edges_;
   std::unordered_set<int64_t> traffic_edges_;
   std::vector<uint8_t> override_junctions_;
@@ -320,13 +320,13 @@ void DissolveRun::CopySourcesToScratch() {
     InsertCursor insert(*edges);
     Row& buffer = insert.buffer();
     int64_t count = 0;
+    records_.reserve(static_cast<size_t>(input_edges_->RowCount()));
     for (Row& row : input_edges_->Search()) {
       if (++count % kCancelInterval == 0) ThrowIfCancelled(track_cancel_);
       if (row.Id() > std::numeric_limits<int32_t>::max()) Fail(L"An edge's object ID does not fit 32 bits.");
       const auto oid = static_cast<int32_t>(row.Id());
       largest_oid_ = std::max(largest_oid_, oid);
-      if (records_.size() <= static_cast<size_t>(oid)) records_.resize(static_cast<size_t>(oid) * 2 + 1);
-      EdgeRecord& record = records_[static_cast<size_t>(oid)];
+      EdgeRecord& record = records_[oid];
       record.values.resize(working_fields_.size());
       for (size_t i = 0; i < working_fields_.size(); ++i) {
         if (static_cast<int>(i) == shape_field_) continue;
@@ -408,10 +408,11 @@ void DissolveRun::BuildChains() {
 }
 
 const EdgeRecord& DissolveRun::RecordOf(int32_t oid) const {
-  if (oid < 0 || static_cast<size_t>(oid) >= records_.size() || records_[static_cast<size_t>(oid)].values.empty()) {
+  const auto found = records_.find(oid);
+  if (found == records_.end()) {
     throw HrException(E_UNEXPECTED, L"A chain names an edge that the edge source does not have.");
   }
-  return records_[static_cast<size_t>(oid)];
+  return found->second;
 }
 
 void DissolveRun::DissolveChains() {

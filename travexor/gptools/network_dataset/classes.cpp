@@ -6,6 +6,7 @@
 #include "travexor/gptools/network_dataset/create_network_dataset_from_template.h"
 #include "travexor/gptools/network_dataset/create_template_from_network_dataset.h"
 #include "travexor/gptools/network_dataset/create_turn_feature_class.h"
+#include "travexor/gptools/network_dataset/dissolve_network.h"
 #include "travexor/gptools/network_dataset/increase_maximum_edges.h"
 #include "travexor/gptools/network_dataset/make_network_dataset_layer.h"
 #include "travexor/gptools/network_dataset/turn_table_to_turn_feature_class.h"
@@ -21,6 +22,7 @@ std::vector<ClassEntry> NetworkToolClasses() {
       Creatable<GPRZCreateNetworkDatasetFromTemplate>(),
       Creatable<GPRZCreateTemplateFromNetworkDataset>(),
       Creatable<GPRZCreateTurnFeatureClass>(),
+      Creatable<GPRZDissolveNetwork>(),
       Creatable<GPRZIncreaseMaximumEdges>(),
       Creatable<GPRZMakeNetworkDatasetLayer>(),
       Creatable<GPRZPopulateAlternateIDFields>(),

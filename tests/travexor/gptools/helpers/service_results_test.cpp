@@ -1,4 +1,5 @@
 #include "travexor/gptools/helpers/service_results.h"
+#include "travexor/gptools/helpers/service_record_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,37 @@ TEST_F(ServiceResultsTest, AMissingKeyFieldIsAnErrorAndTouchesNothing) {
   EXPECT_EQ(Names(L"Stops").size(), 1u);
   EXPECT_EQ(CodeOf([&] { CopyServiceRecordSetToClass(rows.get(), *layer_, {.class_name = L"NoSuchClass"}); }),
             E_UNEXPECTED);
+}
+
+TEST_F(ServiceResultsTest, RecordSetsKeepTheLocalObjectIdsAndTheAcceptedFieldsAlone) {
+  Ref<Table> stops = layer_->FindClassTable(L"Stops");
+  std::vector<int64_t> ids;
+  for (const wchar_t* name : {L"O'Neil", L"B", L"C"}) ids.push_back(stops->Insert({{L"Name", Variant(name)}}));
+  stops->GetRow(ids[1])->Delete();
+  Ref<Workspace> memory = CreateMemoryWorkspace(L"Specialties");
+  Ref<Table> specialties =
+      memory->CreateTable({.name = L"OrderSpecialties",
+                           .fields = {Field{.name = L"OrderName", .type = FieldType::kString},
+                                      Field{.name = L"SpecialtyName", .type = FieldType::kString}}});
+  for (auto [order, specialty] : {std::pair(L"O'Neil", L"Truck"), std::pair(L"O'Neil", L""),
+                                  std::pair(L"O'Neil", L"Cold"), std::pair(L"C", L"X")})
+    specialties->Insert({{L"OrderName", Variant(order)}, {L"SpecialtyName", Variant(specialty)}});
+  const std::unordered_set<std::wstring> accepted{L"Name"};
+  RecordSetShape shape{.accepted = &accepted,
+                       .packed = {{L"Packed", {L"Name", L"NoSuchField", L"Name"}}},
+                       .extra_fields = {Field{.name = L"SpecialtyNames", .type = FieldType::kString},
+                                        Field{.name = L"Packed", .type = FieldType::kString}},
+                       .specialties = specialties.get()};
+  Ref<Table> record_set = CopyTableToRecordSet(*stops, shape);
+  std::vector<std::wstring> names;
+  for (const Field& field : *record_set->GetFields()) names.push_back(field.name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"Shape", L"Name", L"SpecialtyNames", L"Packed", L"ObjectID"}));
+  std::vector<std::tuple<int64_t, std::wstring, std::wstring>> rows;
+  for (Row& row : record_set->Search())
+    rows.emplace_back(row.Id(), row.Text(row.FindField(L"SpecialtyNames")), row.Text(row.FindField(L"Packed")));
+  EXPECT_EQ(rows, (std::vector<std::tuple<int64_t, std::wstring, std::wstring>>{
+                      {ids[0], L"Truck Cold", L"O'Neil O'Neil"}, {ids[2], L"X", L"C C"}}));
+  EXPECT_EQ(FillServiceRecordSetFromClass(*layer_, L"Barriers", {}, nullptr), nullptr);
 }
 
 TEST(ServiceFieldMappings, AccumulatedAttributesMapFromTheirUnitSuffixes) {

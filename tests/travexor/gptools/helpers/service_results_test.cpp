@@ -1,4 +1,5 @@
 #include "travexor/gptools/helpers/service_results.h"
+#include "travexor/gptools/helpers/service_directions.h"
 #include "travexor/gptools/helpers/service_record_sets.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,42 @@ TEST_F(ServiceResultsTest, RecordSetsKeepTheLocalObjectIdsAndTheAcceptedFieldsAl
   EXPECT_EQ(rows, (std::vector<std::tuple<int64_t, std::wstring, std::wstring>>{
                       {ids[0], L"Truck Cold", L"O'Neil O'Neil"}, {ids[2], L"X", L"C C"}}));
   EXPECT_EQ(FillServiceRecordSetFromClass(*layer_, L"Barriers", {}, nullptr), nullptr);
+}
+
+TEST(ServiceDirections, AreKeyedToTheLayersOwnRows) {
+  Ref<Workspace> memory = CreateMemoryWorkspace(L"Directions");
+  auto integer = [](const wchar_t* name) { return Field{.name = name, .type = FieldType::kInteger}; };
+  Ref<Table> points =
+      memory->CreateTable({.name = L"DirectionPoints", .fields = {integer(L"RouteID"), integer(L"StopID")}});
+  Ref<Table> lines =
+      memory->CreateTable({.name = L"DirectionLines", .fields = {integer(L"RouteID"), integer(L"DirectionPointID")}});
+  std::vector<gp::JobOutput> outputs(11);
+  outputs[4].table = ServiceRows(LR"({"name": "ORIG_FID", "type": "Integer"})",
+                                 LR"({"attributes": {"ObjectID": 7, "ORIG_FID": 100}},
+                                     {"attributes": {"ObjectID": 17, "ORIG_FID": 107}})");
+  outputs[9].table = ServiceRows(LR"({"name": "RouteID", "type": "Integer"}, {"name": "StopID", "type": "Integer"})",
+                                 LR"({"attributes": {"ObjectID": 3, "RouteID": 27, "StopID": 17}},
+                                     {"attributes": {"ObjectID": 8, "RouteID": 27, "StopID": 7}})");
+  outputs[10].table =
+      ServiceRows(LR"({"name": "RouteID", "type": "Integer"}, {"name": "DirectionPointID", "type": "Integer"})",
+                  LR"({"attributes": {"ObjectID": 1, "RouteID": 27, "DirectionPointID": 8}})");
+  CopyDirectionResultFromRecordSets(outputs, SolverKind::kRoute, *points, *lines, {{27, 2}});
+  std::vector<std::tuple<int64_t, int32_t, int32_t>> copied_points;
+  for (Row& row : points->Search())
+    copied_points.emplace_back(row.Id(), row.Int(row.FindField(L"RouteID")), row.Int(row.FindField(L"StopID")));
+  ASSERT_EQ(copied_points.size(), 2u);
+  EXPECT_EQ(std::get<1>(copied_points[0]), 2);
+  EXPECT_EQ(std::get<2>(copied_points[0]), 107);
+  EXPECT_EQ(std::get<2>(copied_points[1]), 100);
+  std::vector<std::pair<int32_t, int32_t>> copied_lines;
+  for (Row& row : lines->Search())
+    copied_lines.emplace_back(row.Int(row.FindField(L"RouteID")), row.Int(row.FindField(L"DirectionPointID")));
+  EXPECT_EQ(copied_lines,
+            (std::vector<std::pair<int32_t, int32_t>>{{2, static_cast<int32_t>(std::get<0>(copied_points[1]))}}));
+
+  outputs.resize(10);
+  EXPECT_EQ(CodeOf([&] { CopyDirectionResultFromRecordSets(outputs, SolverKind::kRoute, *points, *lines, {}); }),
+            E_UNEXPECTED);
 }
 
 TEST(ServiceFieldMappings, AccumulatedAttributesMapFromTheirUnitSuffixes) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <list>
 
+#include "platform/cartography/map.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
@@ -12,9 +13,14 @@
 #include "platform/http/http_client.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
+#include "tests/support/streets/streets.h"
 #include "tests/support/web/local_server.h"
+#include "travexor/context/class_helper.h"
 #include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_job.h"
+#include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/layer/layer_factory.h"
 
 namespace kovu {
 namespace {
@@ -87,6 +93,34 @@ TEST_F(RouteDataOfAService, AHostileArchiveIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(FilesBelow(sentinel.path()),
             (std::vector<fs::path>{archive.parent_path(), archive, archive.parent_path() / "RouteData_extracted"}));
   EXPECT_EQ(fs::exists("/tmp/absolute.txt"), absolute_existed);
+}
+
+TEST_F(RouteDataOfAService, TheRouteClassKeepsTheDownloadedFile) {
+  FinishedJob job = Run("old_version");
+  ASSERT_FALSE(job.data_file.file_url.empty());
+  const test::TestNetwork town = test::Streets("A---B").Build();
+  TemporaryFolder folder;
+  const Ref<Workspace> data = CreateWorkspace(PathText(folder.path() / "layers.lms"));
+  const auto map = Make<carto::Map>();
+  const auto solver = Create<IRZSolver>(CLSID_RZRouteSolver);
+  const Ref<IRZContext> pattern = Get(solver, &IRZSolver::CreateContext, town->Describe().get(), L"L");
+  const Ref<IRZContext> context = CreateSolverContext(*solver, *data, *pattern, L"L");
+
+  std::vector<gp::JobOutput> outputs(RouteDataOutputPosition(SolverKind::kRoute) + 1);
+  EXPECT_EQ(DownloadAndSaveRouteData(*job.server, outputs, SolverKind::kRoute, *context), nullptr);
+  outputs.back() = job.data_file;
+  std::unique_ptr<DownloadedRouteData> downloaded =
+      DownloadAndSaveRouteData(*job.server, outputs, SolverKind::kRoute, *context);
+  ASSERT_TRUE(downloaded);
+  EXPECT_EQ(downloaded->archive.filename(), "RouteData.zip");
+  const Ref<Table> routes =
+      As<Table>(Get(Get(context, &IRZContext::get_Classes), &INamedSet::get_ItemByName, L"Routes"));
+  const fs::path kept = folder.path() / "kept.zip";
+  ASSERT_EQ(Make<RZClassHelper>()->GetRouteData(routes.get(), kept.wstring()), S_OK);
+  EXPECT_EQ(ReadFile(kept), ReadFile(downloaded->archive));
+  ClearSavedRouteData(SolverKind::kRoute, *context);
+  EXPECT_NE(Make<RZClassHelper>()->GetRouteData(routes.get(), kept.wstring()), S_OK);
+  EXPECT_EQ(CodeOf([&] { ClearSavedRouteData(SolverKind::kServiceArea, *context); }), E_UNEXPECTED);
 }
 
 TEST_F(RouteDataOfAService, AFileOnAnotherServerIsNotFetched) {

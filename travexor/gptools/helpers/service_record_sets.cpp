@@ -3,6 +3,7 @@
 #include "platform/com/calls.h"
 #include "platform/com/error.h"
 #include "platform/framework/settings.h"
+#include "platform/geoprocessing/gp_server.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
 #include "platform/store/row.h"
@@ -51,7 +52,32 @@ std::map<std::wstring, std::wstring, std::less<>> JoinedSpecialties(Table& speci
   return joined;
 }
 
+constexpr std::wstring_view kLocationFields[] = {L"SourceID", L"SourceOID", L"PosAlong", L"SideOfEdge"};
+constexpr std::wstring_view kBarrierFactorFields[] = {L"ScaledTimeFactor", L"ScaledDistanceFactor",
+                                                      L"ScaledCostFactor"};
+
 }  // namespace
+
+Ref<Table> PrepareServiceRecordSet(const Json& task_parameter, Table* local, std::wstring_view class_name) {
+  const Json* schema = task_parameter.IsObject() ? task_parameter.Find(L"defaultValue") : nullptr;
+  if (!schema || !schema->IsObject())
+    throw HrException(E_UNEXPECTED, L"The task's input for \"" + std::wstring(class_name) + L"\" is no record set.");
+  Ref<Table> record_set = gp::RecordSetFromJson(*schema);
+  if (local) {
+    for (std::wstring_view name : kLocationFields) {
+      const int index = local->FindField(name);
+      if (index >= 0 && record_set->FindField(name) < 0) record_set->AddField((*local->GetFields())[index]);
+    }
+  }
+  if (class_name == L"PolylineBarriers") {
+    if (record_set->FindField(L"BarrierType") < 0)
+      record_set->AddField(Field{.name = L"BarrierType", .type = FieldType::kInteger});
+    for (std::wstring_view name : kBarrierFactorFields)
+      if (record_set->FindField(name) < 0)
+        record_set->AddField(Field{.name = std::wstring(name), .type = FieldType::kDouble});
+  }
+  return record_set;
+}
 
 Ref<Table> CopyTableToRecordSet(Table& table, const RecordSetShape& shape) {
   const Fields& fields = *table.GetFields();

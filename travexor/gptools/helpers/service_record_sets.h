@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/framework/json.h"
 #include "platform/store/field.h"
 #include "platform/store/query_filter.h"
 #include "travexor/gptools/helpers/service_results.h"
@@ -43,5 +44,11 @@ Ref<Table> CopyTableToRecordSet(Table& table, const RecordSetShape& shape);
 Ref<Table> FillServiceRecordSetFromClass(AnalysisMapLayer& layer, std::wstring_view class_name,
                                          const std::map<std::wstring, std::wstring, std::less<>>& renames,
                                          const std::unordered_set<std::wstring>* accepted);
+
+/// The empty record set to fill for one input of the vehicle-routing or last-mile task: the schema of the task
+/// parameter's default value, plus the local class's network location fields that it lacks, and for
+/// "PolylineBarriers" the barrier fields that it lacks. `local` may be null. Throws E_UNEXPECTED for a parameter
+/// without a record set.
+Ref<Table> PrepareServiceRecordSet(const Json& task_parameter, Table* local, std::wstring_view class_name);
 
 }  // namespace kovu

@@ -180,6 +180,29 @@ TEST(ServiceDirections, AreKeyedToTheLayersOwnRows) {
             E_UNEXPECTED);
 }
 
+TEST(ServiceRecordSets, VehicleRoutingInputsGainTheLocalFieldsThatTheTaskLacks) {
+  const Json orders = Json::Parse(
+      LR"({"name": "Orders", "defaultValue": {"geometryType": "Point",
+      "fields": [{"name": "ObjectID", "type": "OID"}, {"name": "Name", "type": "String"}]}})");
+  Ref<Workspace> memory = CreateMemoryWorkspace(L"Local");
+  Ref<Table> local = memory->CreateTable({.name = L"Orders",
+                                          .fields = {Field{.name = L"Name", .type = FieldType::kString},
+                                                     Field{.name = L"PosAlong", .type = FieldType::kDouble},
+                                                     Field{.name = L"SourceID", .type = FieldType::kInteger}}});
+  auto names = [](const Table& table) {
+    std::vector<std::wstring> found;
+    for (const Field& field : *table.GetFields()) found.push_back(field.name);
+    return found;
+  };
+  EXPECT_EQ(names(*PrepareServiceRecordSet(orders, local.get(), L"Orders")),
+            (std::vector<std::wstring>{L"Shape", L"ObjectID", L"Name", L"SourceID", L"PosAlong"}));
+  EXPECT_EQ(names(*PrepareServiceRecordSet(orders, nullptr, L"PolylineBarriers")),
+            (std::vector<std::wstring>{L"Shape", L"ObjectID", L"Name", L"BarrierType", L"ScaledTimeFactor",
+                                       L"ScaledDistanceFactor", L"ScaledCostFactor"}));
+  EXPECT_EQ(CodeOf([&] { PrepareServiceRecordSet(Json::Parse(LR"({"name": "x"})"), nullptr, L"Orders"); }),
+            E_UNEXPECTED);
+}
+
 TEST(ServiceFieldMappings, AccumulatedAttributesMapFromTheirUnitSuffixes) {
   const AttributeUnits units{{L"Hours", Units::kHours},
                              {L"Minutes", Units::kMinutes},

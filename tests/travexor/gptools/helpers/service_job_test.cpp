@@ -30,8 +30,8 @@ constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\RoutingServices";
 constexpr char kToken[] = "test-token";
 
 SelfSignedCertificate& Certificate() {
-  static SelfSignedCertificate* certificate = new SelfSignedCertificate;
-  return *certificate;
+  static SelfSignedCertificate certificate;
+  return certificate;
 }
 
 /// The test routing service with one behaviour of its table, and the user's settings that sign in to its portal.

@@ -69,6 +69,7 @@ TEST_F(PlainServer, ReturnsAnyStatusAndReadsChunkedBodies) {
   EXPECT_EQ(missing.body, "status 404");
   EXPECT_EQ(Send(Get("/status/503")).status, 503);
   EXPECT_EQ(Send(Get("/chunked")).body, "first second third");
+  EXPECT_EQ(Send(Get("/until-close")).body, "the body ends with the connection");
 }
 
 TEST_F(PlainServer, TheSchemeMatchesInAnyCase) {

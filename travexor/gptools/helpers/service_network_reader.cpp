@@ -2,11 +2,15 @@
 
 #include <map>
 
+#include "platform/com/utf8.h"
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/keywords.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/geometry_json.h"
+#include "platform/http/http_client.h"
 #include "platform/network/network_keywords.h"
+#include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/gptools/helpers/service_connection.h"
 
 namespace kovu {
 namespace {
@@ -221,18 +225,22 @@ Json MakeServiceInfo(std::wstring_view portal_url, const RoutingUtilitiesAnswers
   const Json* value = ResultValue(answers.tool_info, 0);
   if (value) info.Set(L"getToolInfoValue", *value);
   const Json* dataset = value ? Member(*value, L"networkDataset") : nullptr;
+  const bool from_tool_info = dataset != nullptr;
+  if (!dataset) dataset = Member(answers.closest_facility, L"networkDataset");
   if (!dataset) throw HrException(E_FAIL, L"The routing service does not describe its network.");
   info.Set(L"portalUrl", portal_url);
   if (!answers.travel_modes.IsNull()) info.Set(L"travelModes", answers.travel_modes);
   const Json* parameter_values = Member(*dataset, L"attributeParameterValues");
   const Json* attributes = Member(*dataset, L"networkAttributes");
-  if (!parameter_values || !attributes)
+  if ((from_tool_info && !parameter_values) || !attributes) {
     throw HrException(E_FAIL, L"The routing service does not describe its attributes.");
-  info.Set(L"networkAttributesAndParameterValues", Json::Object()
-                                                       .Set(L"generatedFromToolInfo", true)
-                                                       .Set(L"attributeParameterValues", *parameter_values)
-                                                       .Set(L"networkAttributes", *attributes));
-  if (const Json* limits = Member(*value, L"serviceLimits")) info.Set(L"serviceLimits", *limits);
+  }
+  info.Set(L"networkAttributesAndParameterValues",
+           Json::Object()
+               .Set(L"generatedFromToolInfo", from_tool_info)
+               .Set(L"attributeParameterValues", from_tool_info ? *parameter_values : Json::Array())
+               .Set(L"networkAttributes", *attributes));
+  if (const Json* limits = value ? Member(*value, L"serviceLimits") : nullptr) info.Set(L"serviceLimits", *limits);
   if (const Json* reference = Member(*dataset, L"spatialReference")) info.Set(L"spatialReference", *reference);
   if (const Json* sources = Member(*dataset, L"networkSources")) info.Set(L"networkSources", *sources);
   return info;
@@ -269,6 +277,95 @@ void ApplyToolParameters(const Json& service_info, ServiceNetworkDescription& ne
     if (!name || !name->IsString()) throw HrException(E_FAIL, L"A parameter of the routing service has no name.");
     network.tool_parameters.Set(name->AsString(), parameter);
   }
+}
+
+}  // namespace kovu
+
+namespace kovu {
+namespace {
+
+constexpr std::wstring_view kRoutingUtilities = L"routingUtilities";
+constexpr std::wstring_view kClosestFacility = L"closestFacility";
+/// The one helper service whose network is only that of its own tool.
+constexpr std::wstring_view kFleetRouting = L"asyncFleetRouting";
+
+std::wstring HelperServiceUrl(std::wstring_view portal, std::wstring_view helper) {
+  std::optional<std::wstring> url;
+  try {
+    url = GetRoutingServiceGPServerUrl(portal, helper);
+  } catch (const HrException&) {
+  }
+  if (!url || url->empty()) {
+    throw HrException(E_ACCESSDENIED, Format(L"The portal {} gives no address of its {}.", portal, helper));
+  }
+  return *url;
+}
+
+/// A form posted with the sign-in of the settings, which goes only to the portal that it is for.
+Json SendWithSignIn(const gp::PortalSignIn& sign_in, const std::wstring& url,
+                    const std::vector<std::pair<std::string, std::string>>& form) {
+  http::Request request{.method = "POST", .url = ToUtf8(url), .body = http::FormBody(form)};
+  request.headers.push_back({"Accept", "application/json"});
+  request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
+  if (!sign_in.token.empty()) {
+    request.headers.push_back({"Authorization", "Bearer " + sign_in.token});
+    request.secrets.push_back(sign_in.token);
+  }
+  request.extra_trust_file = sign_in.extra_trust_file;
+  const http::Response response = http::Send(request);
+  if (response.status == 401 || response.status == 403) {
+    throw HrException(E_ACCESSDENIED, Format(L"{} refused the sign-in.", url));
+  }
+  const std::optional<Json> json = Json::TryParse(FromUtf8(response.body));
+  if (!response.Succeeded() || !json || !json->IsObject() || json->Has(L"error")) {
+    throw HrException(E_FAIL, Format(L"{} gave no answer (HTTP {}).", url, response.status));
+  }
+  return *json;
+}
+
+}  // namespace
+
+Json GetServiceInfo(std::wstring_view portal, std::wstring_view service_name, std::wstring_view tool_name,
+                    const ServiceRequestSender& send) {
+  const std::wstring utilities = HelperServiceUrl(portal, kRoutingUtilities);
+  RoutingUtilitiesAnswers answers;
+  try {
+    answers.travel_modes = send(utilities + L"/GetTravelModes/execute", {{"f", "json"}});
+  } catch (const HrException& failure) {
+    throw HrException(E_ACCESSDENIED,
+                      Format(L"The travel modes of {} cannot be had: {}", portal, failure.GetErrorDescription()));
+  }
+  std::vector<std::pair<std::string, std::string>> tool_form{{"f", "json"}};
+  if (!service_name.empty()) tool_form.emplace_back("serviceName", ToUtf8(service_name));
+  if (!tool_name.empty()) tool_form.emplace_back("toolName", ToUtf8(tool_name));
+  tool_form.emplace_back("includeNetworkSourceInfo", "true");
+  try {
+    answers.tool_info = send(utilities + L"/GetToolInfo/execute", tool_form);
+  } catch (const HrException&) {
+    if (service_name == kFleetRouting) {
+      throw HrException(E_ACCESSDENIED, Format(L"The portal {} does not describe its tools.", portal));
+    }
+  }
+  const Json* value = ResultValue(answers.tool_info, 0);
+  if (!value || !Member(*value, L"networkDataset")) {
+    answers.closest_facility = send(HelperServiceUrl(portal, kClosestFacility), tool_form);
+  }
+  return MakeServiceInfo(portal, answers);
+}
+
+Ref<ServiceNetworkDescription> DescribeServiceNetwork(std::wstring_view portal, std::wstring_view helper_service,
+                                                      std::wstring_view task) {
+  const gp::PortalSignIn sign_in = SignInFor(portal);
+  const Json info = GetServiceInfo(portal, helper_service, task, [&](const std::wstring& url, const auto& form) {
+    return SendWithSignIn(sign_in, url, form);
+  });
+  const Ref<ServiceNetworkDescription> network = CreateServiceNetworkDescription(info);
+  network->service_url = HelperServiceUrl(portal, helper_service);
+  const std::optional<ServiceAddress> address = ServiceAddress::Split(network->service_url);
+  if (!address) throw HrException(E_INVALIDARG, Format(L"\"{}\" names no GP service.", network->service_url));
+  const Ref<gp::GPServer> server = gp::GPServer::Open(sign_in, address->services_root, address->service_name);
+  ApplyToolParameters(server->TaskInfo(task), *network);
+  return network;
 }
 
 }  // namespace kovu

@@ -93,3 +93,24 @@ TEST(ServiceNetworkReader, ToolParametersAreKeptByName) {
 
 }  // namespace
 }  // namespace kovu
+
+namespace kovu {
+namespace {
+
+TEST(ServiceNetworkReader, WithoutToolInformationTheClosestFacilityServiceDescribesTheNetworkInItsOwnWords) {
+  RoutingUtilitiesAnswers answers;
+  answers.closest_facility = Json::Parse(
+      LR"({"networkDataset": {"networkAttributes": [
+      {"name": "Minutes", "dataType": "kovuRZDTDouble", "units": "kovuRZUMinutes", "usageType": "kovuRZUTCost",
+       "restrictionUsageParameterName": ""},
+      {"name": "Meters", "dataType": "Double", "units": "Meters", "usageType": "Cost",
+       "restrictionUsageParameterName": ""}]}})");
+  const Json info = MakeServiceInfo(L"https://portal.test/", answers);
+  EXPECT_FALSE(info[L"networkAttributesAndParameterValues"][L"generatedFromToolInfo"].AsBool());
+  const auto network = CreateServiceNetworkDescription(info);
+  ASSERT_EQ(network->attributes.size(), 1u);
+  EXPECT_EQ(network->attributes[0].units, Units::kMinutes);
+}
+
+}  // namespace
+}  // namespace kovu

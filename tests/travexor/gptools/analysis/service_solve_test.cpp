@@ -169,6 +169,14 @@ TEST_F(ServiceSolveTest, ACopyThatFailsIsWarnedOf) {
 TEST_F(ServiceSolveTest, WhatIsNotBuiltYetSaysSo) {
   steps_.copy_class = nullptr;
   EXPECT_EQ(Solve(), E_NOTIMPL);
+  EXPECT_TRUE(sent_.empty()) << "nothing is sent that cannot come back";
+  steps_ = {.connect = steps_.connect,
+            .describe_task = steps_.describe_task,
+            .run_job = steps_.run_job,
+            .copy_class = [](auto&, auto&) { return S_OK; }};
+  Check(Require<IRZSolverDirectionsDefinition>(Get(layer_->Context(), &IRZContext::get_Solver))
+            ->put_DirectionsEnabled(true));
+  EXPECT_EQ(Solve(), E_NOTIMPL) << "directions cannot come back yet";
   UseSolver(CLSID_RZVRPSolver);
   EXPECT_EQ(Solve(), E_NOTIMPL);
 }

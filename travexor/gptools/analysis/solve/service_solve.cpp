@@ -89,7 +89,12 @@ class ServiceSolve {
       : layer_(layer), run_(run), engine_(engine), steps_(steps), kind_(layer.Kind()) {}
 
   HRESULT Run() {
-    if (kind_ == SolverKind::kVRP || kind_ == SolverKind::kLastMileDelivery) NotAvailable(L"routing services");
+    // What cannot come back into the layer is not sent.
+    const Ref<IRZSolver> solver = Get(layer_.Context(), &IRZContext::get_Solver);
+    if (kind_ == SolverKind::kVRP || kind_ == SolverKind::kLastMileDelivery || !steps_.copy_class ||
+        (WritesDirections(kind_, *solver) && !steps_.copy_directions)) {
+      NotAvailable(L"routing services");
+    }
     Show(run_.track_cancel, Message::PreparingNetworkAnalysis);
     const RoutingServiceSource source = SourceOf(layer_);
     RoutingServiceConnection connection;
@@ -122,7 +127,6 @@ class ServiceSolve {
 
     std::vector<Json> outputs;
     for (const gp::JobOutput& output : job.job_results) outputs.push_back(output.value);
-    if (!steps_.copy_class) NotAvailable(L"routing services");
     const HRESULT copied = Guard([&] {
       Check(
           CopyServiceResultsToClasses(outputs, kind_, ResultUnits(layer_, request), steps_.copy_class, run_.messages));
@@ -133,12 +137,8 @@ class ServiceSolve {
     }
 
     Show(run_.track_cancel, Message::ProcessingDirections);
-    const Ref<IRZSolver> solver = Get(layer_.Context(), &IRZContext::get_Solver);
     if (kind_ == SolverKind::kRoute || kind_ == SolverKind::kClosestFacility) EmptyDirectionsClasses(layer_);
-    if (WritesDirections(kind_, *solver)) {
-      if (!steps_.copy_directions) NotAvailable(L"routing services");
-      steps_.copy_directions(layer_, job, connection.rest_version);
-    }
+    if (WritesDirections(kind_, *solver)) steps_.copy_directions(layer_, job, connection.rest_version);
     Show(run_.track_cancel, Message::NetworkAnalysisDone);
     return S_OK;
   }

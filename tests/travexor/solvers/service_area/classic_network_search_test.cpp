@@ -217,6 +217,37 @@ TEST(ClassicServiceAreaSearch, RefusesBadSettingsAndStopsAtOnceForOneLateFacilit
             E_INVALIDARG);
 }
 
+/// A main road through side streets: once a facility's search has climbed onto it, side streets far out are left.
+TEST(ClassicServiceAreaSearch, AHierarchyKeepsToTheMainRoadFarFromTheFacility) {
+  const TestNetwork town = Streets(R"(
+      A---B---C---D---E
+      |   |   |   |   |
+      F---G---H---I---J
+      |   |   |   |   |
+      K---L---M---N---O)")
+                               .Hierarchy("FGHIJ", 1)
+                               .Build();
+  const Ref<ForwardStar> star = StarFor(town, {}, true);
+  const FacilityLocation at[] = {LocationOf(town, town.At('F'), 0, 10)};
+  const auto reaches = [&](bool hierarchy, std::string_view street) {
+    std::vector<ServiceAreaLineRecord> records;
+    NetworkSearchSettings settings{.impedance_id = town.AttributeId(L"Minutes"), .largest_cutoff = 10};
+    if (hierarchy) {
+      settings.hierarchy_id = town.AttributeId(L"Hierarchy");
+      settings.top_rank = 3;
+      settings.transitions_to_top = 0;
+      settings.min_scanned_edges = 4;
+    }
+    ServiceAreaNetworkSearch(*star).Run(at, settings, records);
+    const int64_t oid = town.map().streets[LinkOf(town.map(), street).street].oid;
+    return std::ranges::any_of(records, [&](const ServiceAreaLineRecord& r) { return r.source_oid == oid; });
+  };
+  for (const char* street : {"AF", "IJ", "DE", "NO"}) EXPECT_TRUE(reaches(false, street)) << street;
+  for (const char* street : {"AF", "FG", "IJ"}) EXPECT_TRUE(reaches(true, street)) << street;
+  for (const char* street : {"DE", "NO"}) EXPECT_FALSE(reaches(true, street)) << street;
+  EXPECT_EQ(star->hierarchy_limit(), ForwardStar::kNoHierarchyLimit) << "left as it was";
+}
+
 TEST(ClassicServiceAreaSearch, CancelEndsTheRun) {
   const TestNetwork town = Streets("A---B---C").Build();
   const Ref<ForwardStar> star = StarFor(town, {}, true);

@@ -64,6 +64,24 @@ struct FacilityEdge {
   std::optional<ArcRange> entered[2];  ///< Along, against.
 };
 
+/// Puts back the hierarchy of a forward star, which a hierarchical search changes as it goes.
+class HierarchyOfStar {
+ public:
+  explicit HierarchyOfStar(ForwardStar& star)
+      : star_(star), attribute_(star.hierarchy_attribute()), limit_(star.hierarchy_limit()) {}
+  HierarchyOfStar(const HierarchyOfStar&) = delete;
+  HierarchyOfStar& operator=(const HierarchyOfStar&) = delete;
+  ~HierarchyOfStar() {
+    star_.SetHierarchyAttribute(attribute_);
+    star_.SetHierarchyLimit(limit_);
+  }
+
+ private:
+  ForwardStar& star_;
+  int32_t attribute_;
+  int32_t limit_;
+};
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -91,6 +109,7 @@ class ServiceAreaNetworkSearch::Impl {
       if (facility.start_cost > facility.cutoff) outcome_.some_facility_unreachable = true;
     }
     if (facilities.size() == 1 && outcome_.some_facility_unreachable) return outcome_;
+    const HierarchyOfStar restored(star_);
     try {
       Prepare();
       SeedFacilities();
@@ -98,7 +117,6 @@ class ServiceAreaNetworkSearch::Impl {
       CompleteFacilityEdges();
       for (const ArcRange& range : reached_ranges_) EmitLineRecord(range);
       FinishProgress();
-      if (settings_.hierarchy_id >= 0) star_.SetHierarchyLimit(ForwardStar::kNoHierarchyLimit);
     } catch (const std::bad_alloc&) {
       throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
     }
@@ -114,6 +132,7 @@ class ServiceAreaNetworkSearch::Impl {
     if (!impedance) throw HrException(E_INVALIDARG, Message::InvalidArgument);
     if (settings_.hierarchy_id >= 0) {
       if (settings_.top_rank <= 1) throw HrException(E_INVALIDARG, Message::InvalidArgument);
+      star_.SetHierarchyAttribute(settings_.hierarchy_id);
       star_.SetHierarchyLimit(ForwardStar::kNoHierarchyLimit);
     }
     top_rank_ = settings_.hierarchy_id >= 0 ? settings_.top_rank : kAnyRank;
@@ -248,7 +267,8 @@ class ServiceAreaNetworkSearch::Impl {
       if (!reached_[label.arc]) {
         if (label.entered_at_end) reached_[label.arc] = true;
         if (!holds_facility_[graph_.EdgeOf(label.arc)]) {
-          RecordReachedEdge(label, !(hierarchy && label.rank < rank_limit && rank_limit != top_rank_));
+          // Every settled range is kept, also of the higher ranks that a hierarchical search follows far out.
+          RecordReachedEdge(label, true);
         } else if (!label.seed) {
           KeepEntryOfFacilityEdge(label);
         }

@@ -305,6 +305,10 @@ class ServiceAreaNetworkSearch::Impl {
     const Edge pending = predecessor ? Edge(graph_, predecessor->pending) : Edge();
     star_.QueryAdjacencies(Junction(graph_, junction), arrival, pending, adjacencies_);
     if (adjacencies_.depends_on_arrival) fully = false;
+    if (!predecessor && settings_.hierarchy_id >= 0) {
+      // A facility at a junction starts on the highest rank of the ways from it.
+      for (const Adjacency& adjacency : adjacencies_) top_rank_ = std::max(top_rank_, Rank(adjacency.edge.arc()));
+    }
     const int32_t arrival_source =
         predecessor ? graph_.SourceOf(predecessor->arc) : Junction(graph_, junction).SourceId();
     bool new_piece = false;

@@ -19,7 +19,8 @@ class ServiceNetworkDescription final : public NetworkDescription {
  public:
   static constexpr ClassInfo kClass{CLSID_DEServicesNetworkDataset, L"DEServicesNetworkDataset"};
 
-  ServiceNetworkDescription() = default;
+  /// Complete from the start, as a description read back from a document is.
+  ServiceNetworkDescription() { schema().Complete(); }
 
   bool IsService() const override { return true; }
 

@@ -475,7 +475,10 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
         ++errors;
       }
     }
-    if (const auto located = locations.find(entry.id); located != locations.end()) entry.location = located->second;
+    if (const auto located = locations.find(entry.id); located != locations.end()) {
+      entry.location = located->second;
+      entry.curb_state = entry.location->curb_approach;
+    }
     if (entry.assignment_rule == 3) {
       if (errors > 0) lmp.invalid_input = true;
       continue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "travexor/search/location_record.h"
+#include "travexor/solvers/framework/vrp/solve_statistics.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/last_mile/cached_costs.h"
 #include "travexor/solvers/last_mile/last_mile_settings.h"
@@ -62,6 +63,8 @@ struct OrderEntry {
   std::optional<int32_t> sequence;
   std::optional<double> window_start, window_end, max_violation, inbound, outbound;
   VRP::Order* order = nullptr;
+  /// The side it is served from: its CurbApproach, until the solve chooses one for an order without U-turns.
+  CurbApproach curb_state = CurbApproach::kEitherSide;
   /// Unlocated, with invalid locations ignored.
   bool ignored = false;
 };
@@ -97,12 +100,16 @@ struct LastMileProblem {
   std::map<std::wstring, int32_t> specialty_ids;
   bool invalid_input = false;
   bool has_ignored_orders = false;
+  bool has_no_u_turn_orders = false;
   /// The smallest and largest day that any input time lies on.
   double first_day = 2958464, last_day = 25569;
   std::pmr::unsynchronized_pool_resource pool;
   std::unique_ptr<VRP::Problem> problem;
   int dimension_count;
-  /// Places of the cost matrix, by node: the depot or order ID and whether it is a depot.
+  /// What the solve spent its time on and what its internal solves said.
+  FleetSolveStatistics statistics;
+  /// Places of the cost matrix, by node: the depot or order ID and whether it is a depot. An order without U-turns
+  /// has three: passed either way, with the curb on the left and on the right.
   std::vector<std::pair<int32_t, bool>> places;
 };
 

@@ -1,6 +1,8 @@
 #include "travexor/solvers/last_mile/last_mile_solve.h"
 
 #include <cmath>
+#include <deque>
+#include <map>
 #include <ranges>
 
 #include "platform/com/class_registry.h"
@@ -23,6 +25,8 @@
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
 #include "travexor/solvers/framework/vrp/messages.h"
+#include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
+#include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/last_mile/errors.h"
 #include "travexor/solvers/last_mile/last_mile_problem.h"
 #include "travexor/solvers/last_mile/last_mile_solver.h"
@@ -204,9 +208,19 @@ class InternalMatrix {
   }
 
   /// The impedance and the distance, by origin and destination index of the matrix.
-  const RZODCostMatrixResult& Run(const std::wstring& distance_attribute) {
+  /// Its time and, for the first solve of the problem, what it said go to `statistics`.
+  const RZODCostMatrixResult& Run(const std::wstring& distance_attribute, FleetSolveStatistics& statistics) {
     bool partial = false;
-    const HRESULT outcome = solver_->RunSolve(context_, Make<Messages>(), session_.cancel(), &partial);
+    const auto messages = Make<Messages>();
+    Stopwatch watch;
+    HRESULT outcome;
+    {
+      const Stopwatch::Lap lap(watch);
+      outcome = solver_->RunSolve(context_, messages, session_.cancel(), &partial);
+    }
+    statistics.od_seconds += watch.Seconds();
+    if (statistics.od_message.empty()) FindFirstPlainMessage(messages, &statistics.od_message);
+    if (statistics.od_metrics.empty()) FindPerformanceMetrics(true, messages, &statistics.od_metrics);
     if (outcome == E_ABORT) throw HrException(outcome);
     if (Failed(outcome)) throw HrException(solver_error::kInternalODFailure, Message::InternalMatrixNotLoaded);
     matrix_ = As<RZODCostMatrixResult>(Get(context_, &IRZContext::get_Result));
@@ -252,12 +266,24 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
     locations.push_back(&*entry.location);
   }
   const size_t depot_count = lmp.places.size();
+  std::deque<LocationRecord> sides;
+  std::map<int32_t, std::pair<int32_t, int32_t>> side_nodes;  // by order: left, right
   for (OrderEntry& entry : lmp.orders | std::views::values) {
     if (!entry.order) continue;
     entry.node = static_cast<int32_t>(lmp.places.size());
     lmp.places.emplace_back(entry.id, false);
     rows.push_back(order_rows.Get(entry.id));
     locations.push_back(&*entry.location);
+    if (entry.curb_state != CurbApproach::kNoUTurn) continue;
+    lmp.has_no_u_turn_orders = true;
+    auto& [left, right] = side_nodes[entry.id];
+    for (const CurbApproach side : {CurbApproach::kLeftSide, CurbApproach::kRightSide}) {
+      (side == CurbApproach::kLeftSide ? left : right) = static_cast<int32_t>(lmp.places.size());
+      lmp.places.emplace_back(entry.id, false);
+      rows.push_back(rows.back());
+      locations.push_back(&sides.emplace_back(*entry.location));
+      sides.back().curb_approach = side;
+    }
   }
   SolverTuning& tuning = session.tuning();
   const int32_t target = tuning.GetSolverSettingInt(settings_key::kLMDSolver, L"VrpPartialOdTargetDestCount", 1500);
@@ -283,7 +309,7 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
     InternalMatrix matrix(session);
     matrix.Add(kOriginsClass, origins);
     matrix.Add(kDestinationsClass, destinations);
-    const RZODCostMatrixResult& result = matrix.Run(lmp.units.distance_attribute);
+    const RZODCostMatrixResult& result = matrix.Run(lmp.units.distance_attribute, lmp.statistics);
     // Several places may share one location of the matrix.
     std::vector<int32_t> node_of_destination(result.GetDestinationCount(), -1);
     std::vector<std::vector<int32_t>> nodes_at(result.GetDestinationCount());
@@ -333,7 +359,11 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
     if (entry.depot && entry.node >= 0) kReports.Check(entry.depot->SetNodeID(entry.node));
   }
   for (OrderEntry& entry : lmp.orders | std::views::values) {
-    if (entry.order) kReports.Check(entry.order->set_location(entry.node));
+    if (!entry.order) continue;
+    kReports.Check(entry.order->set_location(entry.node));
+    if (const auto found = side_nodes.find(entry.id); found != side_nodes.end()) {
+      kReports.Check(entry.order->set_curb_location(found->second.first, found->second.second));
+    }
   }
 }
 
@@ -341,7 +371,7 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
 
 /// The shapes along the network of the routes of an answer, by route name, from a route solve of their stops in the
 /// order that the engine gave them; with measures of the impedance.
-std::map<std::wstring, Ref<Geometry>> RouteShapes(SolveSession& session, const LastMileProblem& lmp,
+std::map<std::wstring, Ref<Geometry>> RouteShapes(SolveSession& session, LastMileProblem& lmp,
                                                   const VRP::Routes_export& routes) {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZRouteSolver);
   solver->SetOwner(&session.solver());
@@ -386,7 +416,8 @@ std::map<std::wstring, Ref<Geometry>> RouteShapes(SolveSession& session, const L
       if (!location) continue;
       buffer.SetShape(row->Shape());
       for (const std::wstring_view field : kNetworkLocationFields) buffer.Set(field, row->Value(field));
-      buffer.Set(kCurbApproachField, static_cast<int32_t>(location->curb_approach));
+      buffer.Set(kCurbApproachField,
+                 static_cast<int32_t>(is_order ? lmp.orders.at(stop.id).curb_state : location->curb_approach));
       buffer.Set(kRouteNameField, entry.name);
       buffer.Set(kSequenceField, sequence++);
       buffer.Set(kNameField, is_order ? lmp.orders.at(stop.id).name : lmp.depots.at(stop.id).name);
@@ -401,6 +432,7 @@ std::map<std::wstring, Ref<Geometry>> RouteShapes(SolveSession& session, const L
   const HRESULT outcome = solver->RunSolve(route_context, messages, session.cancel(), &partial);
   if (outcome == E_ABORT) throw HrException(outcome);
   if (Failed(outcome)) throw HrException(lmd_error::kInternalRouteFailure, Message::LastMileInternalRouteFailure);
+  FindPerformanceMetrics(true, messages, &lmp.statistics.route_metrics);
   const Ref<Table> lines = GetContextClassTable(route_context, kRoutesClass);
   if (!lines) return shapes;
   const int name_field = lines->FindField(kNameField);
@@ -436,17 +468,47 @@ class Stages {
 
   /// S_OK, or one of the two results that still give routes: routes that break a constraint when empty, or
   /// pre-assignments that cannot be kept.
+  /// Orders without U-turns run the stages again until each routed one is served from a side of its own.
   HRESULT Run() {
-    if (const HRESULT outcome = Preprocess(); outcome != S_OK) return outcome;
-    if (Load()) return Violations();
-    bool left_out = false;
-    Execute(engine_.create_construction(environment_), L"InsertNonPreAssigned: construction->execute", true, &left_out);
-    if (left_out) return Violations();
-    if (session_.tuning().GetSolverSettingInt(settings_key::kLMDSolver, L"VrpConstructionOnly", 0) == 0) {
-      Execute(engine_.create_improvement(environment_), L"ImproveRoutes: improvement->execute", true);
-      Execute(engine_.create_postprocess(environment_), L"PostProcess: postprocess->execute", false);
+    NoUTurnSides sides(
+        *lmp_.problem,
+        [this](int32_t id) {
+          const auto found = lmp_.orders.find(id);
+          return found == lmp_.orders.end() ? nullptr : &found->second.curb_state;
+        },
+        [this](const VRP::Route_export& route) {
+          const auto found = lmp_.routes.find(route.route_id);
+          return found != lmp_.routes.end() && found->second.violations != 0;
+        },
+        lmp_.units.settings.violation_weight, kReports, lmp_.has_no_u_turn_orders);
+    const bool improves =
+        session_.tuning().GetSolverSettingInt(settings_key::kLMDSolver, L"VrpConstructionOnly", 0) == 0;
+    for (;;) {
+      if (const HRESULT outcome = Preprocess(); outcome != S_OK) return outcome;
+      if (Load()) return Violations();
+      if (sides.ResolveNoUTurnAssignedOrders(solution_.export_routes())) continue;
+      bool left_out = false;
+      {
+        const Stopwatch::Lap lap(lmp_.statistics.insertion);
+        Execute(engine_.create_construction(environment_), L"InsertNonPreAssigned: construction->execute", true,
+                &left_out);
+      }
+      if (left_out) return Violations();
+      if (improves) {
+        {
+          const Stopwatch::Lap lap(lmp_.statistics.improvement);
+          Execute(engine_.create_improvement(environment_), L"ImproveRoutes: improvement->execute", true);
+        }
+        Execute(engine_.create_postprocess(environment_), L"PostProcess: postprocess->execute", false);
+      }
+      const VRP::Routes_export routes = solution_.export_routes();
+      kReports.Check(routes.status);
+      if (!sides.CheckHasNoUTurnAssignedOrders(routes)) return S_OK;
+      if (sides.LockDownNoUTurnAssignedOrders(routes, false) > 0) continue;
+      if (sides.ResolveNoUTurnAssignedOrders(routes)) continue;
+      if (sides.LockDownNoUTurnAssignedOrders(routes, true) > 0) continue;
+      kReports.Fail(E_UNEXPECTED, L"SolveVRP: no orders locked down");
     }
-    return S_OK;
   }
 
  private:
@@ -652,6 +714,8 @@ class Writer {
         Set(*order_row, kSequenceField, sequence);
         Set(*order_row, L"FromPrevTravelTime", stop.leg_travel_time);
         Set(*order_row, L"FromPrevDistance", stop.leg_distance);
+        Set(*order_row, L"ArriveCurbApproach", static_cast<int32_t>(order.curb_state));
+        Set(*order_row, L"DepartCurbApproach", static_cast<int32_t>(order.curb_state));
         Set(*order_row, L"WaitTime", stop.wait_time);
         Set(*order_row, L"ViolationTime", stop.violation_time);
         Set(*order_row, L"ArriveTime", LocalTime(arrive, order.location, kOrdersClass));
@@ -824,8 +888,10 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   } else if (lmp.has_ignored_orders) {
     session.MarkPartial();
   }
-  if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);
-  WriteStatsFile(session);
+  lmp.statistics.order_count = static_cast<int32_t>(problem.orders().size());
+  lmp.statistics.route_count = static_cast<int32_t>(problem.routes().size());
+  WriteFleetSolveStatistics(session, lmp.statistics, {L"RZLastMileDeliverySolver", settings_key::kLMDSolver}, engine,
+                            *solution);
 }
 
 }  // namespace kovu

@@ -81,6 +81,44 @@ TEST(LastMileSolver, DrivesOutAndBackAlongAStreet) {
   }
 }
 
+TEST(LastMileSolver, AnOrderWithoutUTurnsIsServedFromOneSideAndPassed) {
+  // Midway from B to C. Without a U-turn there the van drives on to C, turns and passes it again on the way home.
+  LastMile lmd("", "A");
+  const int32_t order = lmd.AddPlace(L"Orders", Town(), Town().Midway("BC"), {{L"Name", L"X"}});
+  lmd.AddRoute(L"Van", 'A');
+  ASSERT_OK(lmd.Solve());
+  EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({3}));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"ArriveCurbApproach"), ElementsAre(0));
+
+  lmd.Edit(L"Orders", order, {{L"CurbApproach", 3}});
+  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  ASSERT_OK(lmd.Solve());
+  EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
+  const int32_t side = lmd.Column<int32_t>(L"Orders", L"ArriveCurbApproach").front();
+  EXPECT_TRUE(side == 1 || side == 2) << side;
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"DepartCurbApproach"), ElementsAre(side));
+  EXPECT_EQ(Town().LettersOn(*lmd.Rows(L"Routes").front()->Shape()), "ABCBA");
+}
+
+TEST(LastMileSolver, ReportsItsSolveAtTheDiagnosticLevel) {
+  LastMile lmd("BCDE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  const auto diagnostics = [&] {
+    std::vector<std::wstring> texts;
+    for (const GPMessage& message : lmd.messages().All()) {
+      if (message.code == 30211) texts.push_back(message.text);
+    }
+    return texts;
+  };
+  ASSERT_OK(lmd.Solve());
+  EXPECT_TRUE(diagnostics().empty());
+  lmd.Override(L"VrpDiagnosticLevel", 1);
+  ASSERT_OK(lmd.Solve());
+  ASSERT_EQ(diagnostics().size(), 1u);
+  EXPECT_THAT(ToUtf8(diagnostics()[0]),
+              testing::AllOf(testing::HasSubstr("RZLastMileDeliverySolver"), testing::HasSubstr("InputOrderCount")));
+}
+
 TEST(LastMileSolver, DrawsRoutesAlongTheStreetsOrStraight) {
   LastMile lmd("CE", "A");
   lmd.AddRoute(L"Van", 'A');

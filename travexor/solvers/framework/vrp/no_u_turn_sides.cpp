@@ -1,38 +1,18 @@
-#include "travexor/solvers/vehicle_routing/no_u_turn_sides.h"
+#include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <source_location>
 #include <vector>
 
 #include "travexor/solvers/framework/curb_approach_sides.h"
-#include "travexor/solvers/framework/vrp/solver_reports.h"
-#include "travexor/solvers/vehicle_routing/errors.h"
+#include "travexor/solvers/framework/errors.h"
 
-namespace kovu::vrp {
+namespace kovu {
 namespace {
 
-constexpr VrpSolverReports kReports(L"SolversLib\\RZVRPSolver");
 constexpr double kLargest = std::numeric_limits<double>::max();
-
-[[noreturn]] void FailInternal(std::wstring_view text, std::source_location where = std::source_location::current()) {
-  throw HrException(E_UNEXPECTED, kReports.InternalErrorText(text, where.line()));
-}
-
-[[noreturn]] void FailEngine(std::wstring_view text, std::source_location where = std::source_location::current()) {
-  throw HrException(vrp_error::kEngineError,
-                    kReports.EngineErrorText(VRP::Status::kInvalidArgument, text, where.line()));
-}
-
-/// Travel between two nodes as the route's calculator has it; free from or to no node, and nullopt without a path.
-std::optional<double> Travel(const VRP::Route& route, int32_t from, int32_t to, std::wstring_view step) {
-  const VRP::Impedance leg = route.impedance_calc->leg(from, to);
-  if (leg.time < 0 || leg.distance < 0) FailInternal(step);
-  if (!(leg.time < VRP::kInfinity)) return std::nullopt;
-  return leg.time;
-}
 
 double Bound(double time) { return std::isfinite(time) ? time : SideTableEntry::kUnlimited; }
 
@@ -58,38 +38,57 @@ struct Passing {
 
 }  // namespace
 
-OrderInput& NoUTurnSides::Order(int32_t id, std::wstring_view step) const {
-  OrderInput* order = inputs_.OrderById(id);
+void NoUTurnSides::FailInternal(std::wstring_view text, std::source_location where) const {
+  throw HrException(E_UNEXPECTED, reports_.InternalErrorText(text, where.line()));
+}
+
+void NoUTurnSides::FailEngine(std::wstring_view text, std::source_location where) const {
+  throw HrException(solver_error::kEngineFailure,
+                    reports_.EngineErrorText(VRP::Status::kInvalidArgument, text, where.line()));
+}
+
+/// Travel between two nodes as the route's calculator has it; free from or to no node, and nullopt without a path.
+std::optional<double> NoUTurnSides::Travel(const VRP::Route& route, int32_t from, int32_t to,
+                                           std::wstring_view step) const {
+  const VRP::Impedance leg = route.impedance_calc->leg(from, to);
+  if (!(leg.time >= 0) || !(leg.distance >= 0)) FailInternal(step);
+  if (!(leg.time < VRP::kInfinity)) return std::nullopt;
+  return leg.time;
+}
+
+CurbApproach& NoUTurnSides::State(int32_t order_id, std::wstring_view step) const {
+  CurbApproach* state = states_(order_id);
+  if (!state) FailInternal(step);
+  return *state;
+}
+
+VRP::Order& NoUTurnSides::EngineOrder(int32_t order_id, std::wstring_view step) const {
+  VRP::Order* order = problem_.find_order(order_id);
   if (!order) FailInternal(step);
   return *order;
 }
 
-const VRP::Route& NoUTurnSides::Route(int32_t id, std::wstring_view step) const {
-  const VRP::Route* route = inputs_.problem->find_route(id);
+const VRP::Route& NoUTurnSides::Route(int32_t route_id, std::wstring_view step) const {
+  const VRP::Route* route = problem_.find_route(route_id);
   if (!route) FailInternal(step);
   return *route;
 }
 
-void NoUTurnSides::Choose(OrderInput& order, CurbApproach side, int32_t node) const {
-  VRP::Order* engine_order = inputs_.problem->find_order(order.object_id);
-  if (!engine_order || engine_order->set_location(node) != VRP::Status::kOk)
-    FailEngine(L"ResolveNoUTurnOrdersOnRoute: pOrd->SetNodeID");
-  order.side = side;
-}
-
 bool NoUTurnSides::CheckHasNoUTurnAssignedOrders(const VRP::Routes_export& routes) {
-  if (!inputs_.has_no_u_turn_orders) return false;
+  if (!any_) return false;
   bool open = false;
   for (const VRP::Route_export& route : routes.routes) {
     Route(route.route_id, L"CheckHasNoUTurnAssignedOrders: route hash table lookup failure.");
     for (const VRP::Stop_export& stop : route.stops) {
       if (stop.kind != VRP::Stop_kind::kOrder) continue;
-      OrderInput& order = Order(stop.id, L"CheckHasNoUTurnAssignedOrders: order hash table lookup failure.");
-      if (order.side != CurbApproach::kNoUTurn) continue;
-      if (stop.node == order.left_node) {
-        order.side = CurbApproach::kLeftSide;
-      } else if (stop.node == order.right_node) {
-        order.side = CurbApproach::kRightSide;
+      constexpr std::wstring_view kMissing = L"CheckHasNoUTurnAssignedOrders: order hash table lookup failure.";
+      CurbApproach& state = State(stop.id, kMissing);
+      if (state != CurbApproach::kNoUTurn) continue;
+      const VRP::Order& order = EngineOrder(stop.id, kMissing);
+      if (stop.node == order.curb_nodes[0]) {
+        state = CurbApproach::kLeftSide;
+      } else if (stop.node == order.curb_nodes[1]) {
+        state = CurbApproach::kRightSide;
       } else {
         open = true;
         break;
@@ -100,15 +99,15 @@ bool NoUTurnSides::CheckHasNoUTurnAssignedOrders(const VRP::Routes_export& route
 }
 
 bool NoUTurnSides::ResolveNoUTurnAssignedOrders(const VRP::Routes_export& routes) {
-  if (!inputs_.has_no_u_turn_orders) return false;
+  if (!any_) return false;
   bool changed = false;
   for (const VRP::Route_export& route : routes.routes) {
     if (route.stops.empty()) continue;
     Route(route.route_id, L"ResolveNoUTurnAssignedOrders: routes hash table failure");
-    if (route.violations != 0) continue;
+    if (skipped_(route)) continue;
     const bool has_open = std::ranges::any_of(route.stops, [&](const VRP::Stop_export& stop) {
       return stop.kind == VRP::Stop_kind::kOrder &&
-             Order(stop.id, L"CheckHasNoUTurnOrderOnRoute: orders hash table failure").side == CurbApproach::kNoUTurn;
+             State(stop.id, L"CheckHasNoUTurnOrderOnRoute: orders hash table failure") == CurbApproach::kNoUTurn;
     });
     if (has_open && ResolveNoUTurnOrdersOnRoute(route)) changed = true;
   }
@@ -134,24 +133,23 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
           passing.left = VRP::no_node;
           break;
         }
-        const auto found = inputs_.problem->depots().find(stop.id);
-        if (found == inputs_.problem->depots().end()) FailInternal({});
+        const auto found = problem_.depots().find(stop.id);
+        if (found == problem_.depots().end()) FailInternal({});
         passing.left = found->second.node;
         SetWindows(entry, found->second.time_window);
         break;
       }
       case VRP::Stop_kind::kOrder: {
-        const OrderInput& order = Order(stop.id, {});
-        const VRP::Order* engine_order = inputs_.problem->find_order(stop.id);
-        if (!engine_order) FailInternal({});
-        entry.curb_approach = order.side;
-        switch (order.side) {
+        const CurbApproach state = State(stop.id, {});
+        const VRP::Order* engine_order = &EngineOrder(stop.id, {});
+        entry.curb_approach = state;
+        switch (state) {
           case CurbApproach::kRightSide:
             passing.right = engine_order->node;
             break;
           case CurbApproach::kNoUTurn:
-            passing.left = order.left_node;
-            passing.right = order.right_node;
+            passing.left = engine_order->curb_nodes[0];
+            passing.right = engine_order->curb_nodes[1];
             has_no_u_turn = true;
             break;
           default:
@@ -225,17 +223,22 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
     if (entries[i].curb_approach != CurbApproach::kNoUTurn) continue;
     if (stops[i].kind != VRP::Stop_kind::kOrder)
       FailInternal(L"ResolveNoUTurnOrdersOnRoute: noUTurn curb approach on non-order stop");
-    OrderInput& order = Order(stops[i].id, L"ResolveNoUTurnOrdersOnRoute: orders hash table failure");
+    constexpr std::wstring_view kMissing = L"ResolveNoUTurnOrdersOnRoute: orders hash table failure";
+    CurbApproach& state = State(stops[i].id, kMissing);
     const CurbApproach side = entries[i].chosen_side;
-    Choose(order, side, side == CurbApproach::kLeftSide ? *passings[i].left : *passings[i].right);
+    const int32_t node = side == CurbApproach::kLeftSide ? *passings[i].left : *passings[i].right;
+    if (EngineOrder(stops[i].id, kMissing).set_location(node) != VRP::Status::kOk)
+      FailEngine(L"ResolveNoUTurnOrdersOnRoute: pOrd->SetNodeID");
+    state = side;
   }
   return true;
 }
 
 int32_t NoUTurnSides::LockDownNoUTurnAssignedOrders(const VRP::Routes_export& routes, bool force) {
-  if (!inputs_.has_no_u_turn_orders) return 0;
+  if (!any_) return 0;
   struct Candidate {
-    OrderInput* order;
+    CurbApproach* state;
+    VRP::Order* order;
     CurbApproach side;
     int32_t node;
     double difference;
@@ -249,28 +252,32 @@ int32_t NoUTurnSides::LockDownNoUTurnAssignedOrders(const VRP::Routes_export& ro
     const std::vector<VRP::Stop_export>& stops = exported.stops;
     for (size_t i = 0; i < stops.size(); ++i) {
       if (stops[i].kind != VRP::Stop_kind::kOrder) continue;
-      OrderInput& order = Order(stops[i].id, L"LockDownNoUTurnAssignedOrders: order hash table lookup failure.");
-      if (order.side != CurbApproach::kNoUTurn) continue;
+      constexpr std::wstring_view kMissing = L"LockDownNoUTurnAssignedOrders: order hash table lookup failure.";
+      CurbApproach& state = State(stops[i].id, kMissing);
+      if (state != CurbApproach::kNoUTurn) continue;
+      VRP::Order& order = EngineOrder(stops[i].id, kMissing);
+      const int32_t left = order.curb_nodes[0];
+      const int32_t right = order.curb_nodes[1];
       // The route's depot stops are always there, so an order has a stop on each side.
       const int32_t previous = i > 0 ? stops[i - 1].node : VRP::no_node;
       const int32_t next = i + 1 < stops.size() ? stops[i + 1].node : VRP::no_node;
       const std::optional<double> to_left =
-          Travel(route, previous, order.left_node, L"LockDownNoUTurnAssignedOrders: QueryImpedance1");
+          Travel(route, previous, left, L"LockDownNoUTurnAssignedOrders: QueryImpedance1");
       const std::optional<double> to_right =
-          Travel(route, previous, order.right_node, L"LockDownNoUTurnAssignedOrders: QueryImpedance2");
+          Travel(route, previous, right, L"LockDownNoUTurnAssignedOrders: QueryImpedance2");
       const std::optional<double> from_left =
-          Travel(route, order.left_node, next, L"LockDownNoUTurnAssignedOrders: QueryImpedance3");
+          Travel(route, left, next, L"LockDownNoUTurnAssignedOrders: QueryImpedance3");
       const std::optional<double> from_right =
-          Travel(route, order.right_node, next, L"LockDownNoUTurnAssignedOrders: QueryImpedance4");
+          Travel(route, right, next, L"LockDownNoUTurnAssignedOrders: QueryImpedance4");
       const double via_left = to_left && from_left ? *to_left + *from_left : kLargest;
       const double via_right = to_right && from_right ? *to_right + *from_right : kLargest;
       if (!force) {
         if (via_left == kLargest && via_right == kLargest) continue;
         if (std::abs(via_left - via_right) <= (std::abs(via_left) + std::abs(via_right)) * 0x1p-41) continue;
       }
-      const Candidate candidate =
-          via_right <= via_left ? Candidate{&order, CurbApproach::kRightSide, order.right_node, via_left - via_right}
-                                : Candidate{&order, CurbApproach::kLeftSide, order.left_node, via_right - via_left};
+      const Candidate candidate = via_right <= via_left
+                                      ? Candidate{&state, &order, CurbApproach::kRightSide, right, via_left - via_right}
+                                      : Candidate{&state, &order, CurbApproach::kLeftSide, left, via_right - via_left};
       smallest = std::min(smallest, candidate.difference);
       largest = std::max(largest, candidate.difference);
       candidates.push_back(candidate);
@@ -281,13 +288,12 @@ int32_t NoUTurnSides::LockDownNoUTurnAssignedOrders(const VRP::Routes_export& ro
   int32_t locked = 0;
   for (const Candidate& candidate : candidates) {
     if (!force && candidate.difference < threshold) continue;
-    VRP::Order* engine_order = inputs_.problem->find_order(candidate.order->object_id);
-    if (!engine_order || engine_order->set_location(candidate.node) != VRP::Status::kOk)
+    if (candidate.order->set_location(candidate.node) != VRP::Status::kOk)
       FailEngine(L"LockDownNoUTurnAssignedOrders: pOrd->SetNodeID");
-    candidate.order->side = candidate.side;
+    *candidate.state = candidate.side;
     ++locked;
   }
   return locked;
 }
 
-}  // namespace kovu::vrp
+}  // namespace kovu

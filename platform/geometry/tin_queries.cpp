@@ -1,0 +1,221 @@
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+
+#include "platform/geometry/geometry.h"
+#include "platform/geometry/predicates.h"
+#include "platform/geometry/ring.h"
+#include "platform/geometry/tin.h"
+
+namespace kovu {
+namespace {
+
+bool SegmentMeetsEnvelope(const Vertex& a, const Vertex& b, const Envelope& box) {
+  const Envelope bounds{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  if (!bounds.Intersects(box)) return false;
+  if (box.Contains(a) || box.Contains(b)) return true;
+  const Vertex corners[] = {{box.xmin, box.ymin}, {box.xmax, box.ymin}, {box.xmax, box.ymax}, {box.xmin, box.ymax}};
+  bool left = false, right = false;
+  for (const Vertex& corner : corners) {
+    const double side = Orient2d(a, b, corner);
+    left |= side >= 0;
+    right |= side <= 0;
+  }
+  return left && right;
+}
+
+/// Rings with the area on their left become a polygon, whose outer rings run clockwise.
+Ref<Geometry> PolygonOfLeftRings(std::vector<std::vector<Vertex>> rings) {
+  auto all = Make<Geometry>(GeometryType::kPolygon);
+  for (auto& ring : rings) {
+    std::reverse(ring.begin(), ring.end());
+    all->AddPart(ring);
+  }
+  auto polygon = Make<Geometry>(GeometryType::kPolygon);
+  for (const RingGroup& group : GroupRings(all->Curve())) {
+    polygon->AddPart(all->Part(group.outer));
+    for (size_t hole : group.holes) polygon->AddPart(all->Part(hole));
+  }
+  return polygon;
+}
+
+/// Follows each directed segment to the next one from its end, and gives the closed loops. Where several leave one
+/// end, the one that turns farthest right is taken, so that loops that touch at a point stay apart.
+template <class Key>
+std::vector<std::vector<Vertex>> ChainLoops(const std::vector<std::pair<Key, Key>>& segments,
+                                            const std::unordered_map<Key, Vertex>& positions) {
+  std::unordered_multimap<Key, size_t> leaving;
+  leaving.reserve(segments.size());
+  for (size_t i = 0; i < segments.size(); ++i) leaving.emplace(segments[i].first, i);
+  const auto direction = [&](size_t segment) {
+    const Vertex& from = positions.at(segments[segment].first);
+    const Vertex& to = positions.at(segments[segment].second);
+    return std::atan2(to.y - from.y, to.x - from.x);
+  };
+  std::vector<size_t> successor(segments.size(), SIZE_MAX);
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const auto [first, last] = leaving.equal_range(segments[i].second);
+    if (first == last) continue;
+    if (std::next(first) == last) {
+      successor[i] = first->second;
+      continue;
+    }
+    const double back = direction(i) + std::numbers::pi;
+    double best_turn = 0;
+    for (auto it = first; it != last; ++it) {
+      double turn = std::fmod(back - direction(it->second), 2 * std::numbers::pi);
+      if (turn <= 0) turn += 2 * std::numbers::pi;
+      if (successor[i] == SIZE_MAX || turn < best_turn) {
+        best_turn = turn;
+        successor[i] = it->second;
+      }
+    }
+  }
+  std::vector<std::vector<Vertex>> loops;
+  std::vector<bool> used(segments.size(), false);
+  for (size_t start = 0; start < segments.size(); ++start) {
+    if (used[start]) continue;
+    std::vector<Vertex> loop;
+    size_t segment = start;
+    while (segment != SIZE_MAX && !used[segment]) {
+      used[segment] = true;
+      loop.push_back(positions.at(segments[segment].first));
+      segment = successor[segment];
+    }
+    if (segment != start || loop.size() < 3) continue;
+    loop.push_back(loop.front());
+    loops.push_back(std::move(loop));
+  }
+  return loops;
+}
+
+struct PairHash {
+  size_t operator()(const std::pair<uint64_t, uint64_t>& pair) const {
+    return std::hash<uint64_t>()(pair.first * 0x9E3779B97F4A7C15ULL ^ pair.second);
+  }
+};
+
+}  // namespace
+
+Tin::TriangleId Tin::TriangleAt(const Vertex& point) const {
+  if (!StrictlyInsideOuterNodes(point)) return kNone;
+  const Location where = Locate(point, last_triangle_);
+  if (where.triangle == kNone) return kNone;
+  if (IsDataTriangle(where.triangle)) return where.triangle;
+  if (where.node != kNone) {
+    const EdgeId start = EdgeOutOf(where.node);
+    EdgeId edge = start;
+    do {
+      if (IsDataTriangle(TriangleOf(edge))) return TriangleOf(edge);
+      edge = Twin(Previous(edge));
+    } while (edge != kNone && edge != start);
+    return kNone;
+  }
+  if (where.edge != kNone && Twin(where.edge) != kNone && IsDataTriangle(TriangleOf(Twin(where.edge)))) {
+    return TriangleOf(Twin(where.edge));
+  }
+  return kNone;
+}
+
+double Tin::HeightAt(const Vertex& point) const {
+  const TriangleId triangle = TriangleAt(point);
+  if (triangle == kNone) return kNoOrdinate;
+  const Vertex& a = nodes_[Corner(triangle, 0)];
+  const Vertex& b = nodes_[Corner(triangle, 1)];
+  const Vertex& c = nodes_[Corner(triangle, 2)];
+  for (const Vertex* corner : {&a, &b, &c}) {
+    if (SameXY(*corner, point)) return corner->z;
+  }
+  const double wa = Orient2d(b, c, point), wb = Orient2d(c, a, point), wc = Orient2d(a, b, point);
+  return (wa * a.z + wb * b.z + wc * c.z) / (wa + wb + wc);
+}
+
+std::vector<Tin::EdgeId> Tin::EdgesIn(const Envelope& envelope) const {
+  std::vector<EdgeId> edges;
+  for (EdgeId edge = 0; edge < static_cast<EdgeId>(corners_.size()); ++edge) {
+    if (Twin(edge) != kNone && Twin(edge) < edge) continue;
+    if (IsOuter(Origin(edge)) || IsOuter(Destination(edge))) continue;
+    if (SegmentMeetsEnvelope(nodes_[Origin(edge)], nodes_[Destination(edge)], envelope)) edges.push_back(edge);
+  }
+  return edges;
+}
+
+std::vector<std::vector<Vertex>> Tin::OutlineRings() const {
+  std::vector<std::pair<int64_t, int64_t>> segments;
+  std::unordered_map<int64_t, Vertex> positions;
+  for (EdgeId edge = 0; edge < static_cast<EdgeId>(corners_.size()); ++edge) {
+    if (!IsDataTriangle(TriangleOf(edge))) continue;
+    if (Twin(edge) != kNone && IsDataTriangle(TriangleOf(Twin(edge)))) continue;
+    segments.emplace_back(Origin(edge), Destination(edge));
+    positions.emplace(Origin(edge), nodes_[Origin(edge)]);
+  }
+  std::sort(segments.begin(), segments.end());
+  return ChainLoops(segments, positions);
+}
+
+Ref<Geometry> Tin::Outline() const { return PolygonOfLeftRings(OutlineRings()); }
+
+std::vector<Tin::Contour> Tin::Contours(double level) const {
+  // The area at or below the level is, in each triangle, the triangle cut by a straight line. Its rim is made of the
+  // cuts and of the triangle edges that no other data triangle shares. A place on the rim is a node, or the point
+  // where the level crosses an edge from its inner node to its outer one; both triangles of an edge find that point
+  // from the same two nodes, so it is the same to the bit.
+  using Key = uint64_t;
+  const auto inside = [&](NodeId node) { return nodes_[node].z <= level; };
+  const auto node_key = [](NodeId node) { return Key(node); };
+  std::unordered_map<Key, Vertex> positions;
+  const auto crossing_key = [&](NodeId in, NodeId out) {
+    const Vertex& a = nodes_[in];
+    const Vertex& b = nodes_[out];
+    const double t = (level - a.z) / (b.z - a.z);
+    if (t == 0) return node_key(in);
+    const Key key = (Key(in) + 1) << 32 | Key(out);
+    positions.try_emplace(key, Vertex{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), level});
+    return key;
+  };
+  // Each cut triangle adds its rim; a piece that a neighbour adds the other way round lies inside and cancels.
+  std::unordered_map<std::pair<Key, Key>, int, PairHash> rim;
+  const auto add_piece = [&](Key from, Key to) {
+    if (auto reverse = rim.find({to, from}); reverse != rim.end()) {
+      if (--reverse->second == 0) rim.erase(reverse);
+    } else {
+      ++rim[{from, to}];
+    }
+  };
+  for (TriangleId triangle = 0; triangle < TriangleCount(); ++triangle) {
+    if (!IsDataTriangle(triangle)) continue;
+    Key places[6];
+    int count = 0;
+    const auto add = [&](Key key) {
+      if (count == 0 || places[count - 1] != key) places[count++] = key;
+    };
+    for (int i = 0; i < 3; ++i) {
+      const NodeId here = Corner(triangle, i), next = Corner(triangle, (i + 1) % 3);
+      if (inside(here)) {
+        positions.try_emplace(node_key(here), Vertex{nodes_[here].x, nodes_[here].y, level});
+        add(node_key(here));
+        if (!inside(next)) add(crossing_key(here, next));
+      } else if (inside(next)) {
+        add(crossing_key(next, here));
+      }
+    }
+    if (count > 1 && places[count - 1] == places[0]) --count;
+    if (count < 3) continue;
+    for (int k = 0; k < count; ++k) add_piece(places[k], places[(k + 1) % count]);
+  }
+  std::vector<std::pair<Key, Key>> segments;
+  for (const auto& [piece, times] : rim) segments.insert(segments.end(), times, piece);
+  std::sort(segments.begin(), segments.end());
+  std::vector<Contour> contours;
+  for (auto& ring : ChainLoops(segments, positions)) contours.push_back({level, std::move(ring)});
+  return contours;
+}
+
+Ref<Geometry> Tin::ContourPolygon(double level) const {
+  std::vector<std::vector<Vertex>> rings;
+  for (Contour& contour : Contours(level)) rings.push_back(std::move(contour.ring));
+  return PolygonOfLeftRings(std::move(rings));
+}
+
+}  // namespace kovu

@@ -1,0 +1,289 @@
+#include "travexor/solvers/service_area/tin/tin_polygon_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "platform/geometry/geos_shape.h"
+#include "platform/geometry/tin.h"
+#include "platform/geometry/topology.h"
+#include "travexor/solvers/service_area/tin/vertex_thinning.h"
+
+namespace kovu::sa {
+namespace {
+
+/// The reached ranges of a square grid of streets one block apart, searched from the junction at `centre`: every
+/// junction costs its Manhattan distance, and each street runs from its cheaper end.
+std::vector<ServiceAreaLineRecord> GridSearch(uint32_t facility, Vertex centre, int radius, double cutoff,
+                                              int neighbour_at = 0) {
+  std::vector<ServiceAreaLineRecord> records;
+  uint32_t oid = 1;
+  const auto own_cost = [&](int x, int y) { return std::abs(x) + std::abs(y) + 0.0; };
+  // With a neighbour `neighbour_at` blocks east, each street goes to the facility that reaches it first.
+  const auto neighbour_cost = [&](int x, int y) { return std::abs(x - neighbour_at) + std::abs(y) + 0.0; };
+  const auto nearer = [&](int x, int y) { return neighbour_at != 0 && neighbour_cost(x, y) < own_cost(x, y); };
+  const auto cost = [&](int x, int y) {
+    return std::min(own_cost(x, y), neighbour_at != 0 ? neighbour_cost(x, y) : 1e9);
+  };
+  for (int x = -radius; x <= radius; ++x) {
+    for (int y = -radius; y <= radius; ++y) {
+      for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        int ax = x, ay = y, bx = x + dx, by = y + dy;
+        if (std::abs(bx) > radius || std::abs(by) > radius) continue;
+        if (cost(ax, ay) > cost(bx, by)) std::swap(ax, bx), std::swap(ay, by);
+        if (cost(ax, ay) >= cutoff) continue;
+        ServiceAreaLineRecord record;
+        record.from_source_position = 0;
+        record.to_source_position = 1;
+        record.from_cost = cost(ax, ay);
+        record.to_cost = cost(bx, by);
+        record.from_x = centre.x + ax, record.from_y = centre.y + ay;
+        record.to_x = centre.x + bx, record.to_y = centre.y + by;
+        if (record.to_cost > cutoff) {
+          // The search stops part of the way along the street.
+          const double t = (cutoff - record.from_cost) / (record.to_cost - record.from_cost);
+          record.to_source_position = t;
+          record.to_cost = cutoff;
+          record.to_x = record.from_x + t * (record.to_x - record.from_x);
+          record.to_y = record.from_y + t * (record.to_y - record.from_y);
+        }
+        record.length = Distance({record.from_x, record.from_y}, {record.to_x, record.to_y});
+        record.facility_id = nearer(ax, ay) ? facility + 1 : facility;
+        record.source_id = 1;
+        record.source_oid = oid++;
+        records.push_back(record);
+      }
+    }
+  }
+  // The facility's own junction comes first, as a search settles it first.
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return a.from_cost < b.from_cost; });
+  return records;
+}
+
+TinPolygonSettings Settings(TinPolygonMode mode, std::vector<double> breaks, std::vector<int32_t> facilities = {0}) {
+  TinPolygonSettings settings;
+  settings.mode = mode;
+  settings.min_piece_length = 0.002;
+  settings.cost_factor = 1.2;
+  for (int32_t facility : facilities) settings.facility_breaks[facility] = breaks;
+  settings.facility_breaks[-1] = breaks;
+  return settings;
+}
+
+bool Valid(const Geometry& polygon) { return GEOSisValid_r(geos::Context(), geos::From(polygon).get()) == 1; }
+
+bool Inside(const Geometry& polygon, double x, double y) { return Contains(polygon, *MakePoint({x, y})); }
+
+PolygonEntries Build(TinPolygonBuilder& builder, std::vector<ServiceAreaLineRecord> records,
+                     std::vector<int32_t>* failed = nullptr) {
+  PolygonEntries polygons;
+  std::vector<int32_t> failures;
+  EXPECT_EQ(builder.Generate(std::move(records), polygons, failures), TinPolygonOutcome::kBuilt);
+  if (failed) *failed = failures;
+  return polygons;
+}
+
+TEST(TinPolygonBuilder, GivesTheDiamondOfAUniformGrid) {
+  for (const TinPolygonMode mode :
+       {TinPolygonMode::kOverlapping, TinPolygonMode::kNonOverlapping, TinPolygonMode::kMerged}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    TinPolygonBuilder builder(Settings(mode, {5}));
+    const PolygonEntries polygons = Build(builder, GridSearch(0, {100, 200}, 9, 6));
+    ASSERT_EQ(polygons.size(), 1u);
+    const Geometry& diamond = *polygons[0].polygon;
+    EXPECT_TRUE(Valid(diamond));
+    EXPECT_EQ(polygons[0].to_break, 5);
+    EXPECT_EQ(polygons[0].facility, mode == TinPolygonMode::kMerged ? -1 : 0);
+    // Junctions well under the break are inside, those well over it outside; the area is 2 x 5^2 within a block.
+    for (int x = -8; x <= 8; ++x) {
+      for (int y = -8; y <= 8; ++y) {
+        const int cost = std::abs(x) + std::abs(y);
+        if (cost == 5) continue;
+        EXPECT_EQ(Inside(diamond, 100 + x, 200 + y), cost <= 4) << x << " " << y;
+      }
+    }
+    EXPECT_NEAR(diamond.Area(), 50, 2 * 5 * std::sqrt(2.0));
+  }
+}
+
+TEST(TinPolygonBuilder, DisksNestAndRingsAddUpToTheDisk) {
+  TinPolygonBuilder disks(Settings(TinPolygonMode::kOverlapping, {2, 4, 6}));
+  const PolygonEntries nested = Build(disks, GridSearch(0, {0, 0}, 10, 7.2));
+  ASSERT_EQ(nested.size(), 3u);
+  EXPECT_EQ(nested[0].to_break, 6);
+  EXPECT_EQ(nested[2].to_break, 2);
+  for (size_t k = 0; k + 1 < nested.size(); ++k) {
+    EXPECT_TRUE(Valid(*nested[k].polygon));
+    EXPECT_LT(Difference(*nested[k + 1].polygon, *nested[k].polygon)->Area(), 0.02 * nested[k + 1].polygon->Area());
+  }
+  auto settings = Settings(TinPolygonMode::kOverlapping, {2, 4, 6});
+  settings.rings = true;
+  TinPolygonBuilder rings(settings);
+  const PolygonEntries split = Build(rings, GridSearch(0, {0, 0}, 10, 7.2));
+  ASSERT_EQ(split.size(), 3u);
+  EXPECT_EQ(split[0].from_break, 4);
+  EXPECT_EQ(split[1].from_break, 2);
+  EXPECT_EQ(split[2].from_break, 0);
+  double sum = 0;
+  for (const PolygonEntry& entry : split) {
+    EXPECT_TRUE(Valid(*entry.polygon));
+    sum += entry.polygon->Area();
+  }
+  EXPECT_NEAR(sum, nested[0].polygon->Area(), 0.02 * sum);
+}
+
+TEST(TinPolygonBuilder, SplitPolygonsOfNeighboursDoNotOverlap) {
+  // One search from both facilities, six blocks apart: each street belongs to the one that reaches it first.
+  const auto records = GridSearch(0, {0, 0}, 12, 7, 6);
+  TinPolygonBuilder builder(Settings(TinPolygonMode::kNonOverlapping, {3, 6}, {0, 1}));
+  std::vector<int32_t> failed;
+  const PolygonEntries polygons = Build(builder, records, &failed);
+  EXPECT_TRUE(failed.empty());
+  ASSERT_EQ(polygons.size(), 4u);
+  for (size_t i = 0; i < polygons.size(); ++i) {
+    EXPECT_TRUE(Valid(*polygons[i].polygon));
+    for (size_t j = i + 1; j < polygons.size(); ++j) {
+      if (polygons[i].facility == polygons[j].facility) continue;
+      EXPECT_LT(Intersection(*polygons[i].polygon, *polygons[j].polygon, Dimension::kAreas)->Area(), 1e-6);
+    }
+  }
+  // Each facility keeps the ground next to it.
+  for (const PolygonEntry& entry : polygons) {
+    if (entry.to_break != 3) continue;
+    EXPECT_TRUE(Inside(*entry.polygon, entry.facility == 0 ? 0.5 : 5.5, 0.5));
+  }
+}
+
+TEST(TinPolygonBuilder, SaysOnceThatNoEdgesWereTraversed) {
+  auto records = GridSearch(0, {0, 0}, 2, 1);
+  for (auto& record : records) record.to_source_position = record.from_source_position;
+  TinPolygonBuilder builder(Settings(TinPolygonMode::kOverlapping, {5}));
+  PolygonEntries polygons;
+  std::vector<int32_t> failed;
+  EXPECT_EQ(builder.Generate(records, polygons, failed), TinPolygonOutcome::kNoEdgesTraversed);
+  EXPECT_EQ(builder.Generate(records, polygons, failed), TinPolygonOutcome::kNoRecords);
+  auto settings = Settings(TinPolygonMode::kOverlapping, {5});
+  settings.excluded_sources = {1};
+  TinPolygonBuilder excluding(settings);
+  EXPECT_EQ(excluding.Generate(GridSearch(0, {0, 0}, 2, 1), polygons, failed), TinPolygonOutcome::kNoEdgesTraversed);
+  EXPECT_TRUE(polygons.empty());
+  // Two facilities in one overlapping call are refused.
+  auto two = GridSearch(0, {0, 0}, 2, 2);
+  auto second = GridSearch(1, {9, 0}, 2, 2);
+  two.insert(two.end(), second.begin(), second.end());
+  TinPolygonBuilder overlapping(Settings(TinPolygonMode::kOverlapping, {5}, {0, 1}));
+  EXPECT_THROW(overlapping.Generate(two, polygons, failed), HrException);
+}
+
+TEST(TinPolygonBuilder, SplitsRecordsAtBreaks) {
+  ServiceAreaLineRecord record;
+  record.from_cost = 1;
+  record.to_cost = 9;
+  record.to_source_position = 1;
+  record.to_x = 8;
+  record.length = 8;
+  std::vector<ServiceAreaLineRecord> records{record};
+  TinPolygonBuilder::SplitRecordsAtBreaks(records, {2, 4, 6, 20});
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].to_cost, 2);
+  EXPECT_DOUBLE_EQ(records[0].to_x, 1);
+  // The rest starts 1% of the piece beyond the break.
+  EXPECT_EQ(records[1].from_cost, 2);
+  EXPECT_DOUBLE_EQ(records[1].from_x, 8 * (0.125 + 0.01));
+  EXPECT_EQ(records[3].to_cost, 9);
+  // A piece that starts at a break, or passes none, is left whole.
+  records = {record};
+  records[0].from_cost = 2;
+  records[0].to_cost = 3.5;
+  TinPolygonBuilder::SplitRecordsAtBreaks(records, {2, 4});
+  EXPECT_EQ(records.size(), 1u);
+}
+
+TEST(TinPolygonBuilder, SwitchesAtTheSizesOfItsRecordLists) {
+  auto settings = Settings(TinPolygonMode::kOverlapping, {5});
+  int fetched = 0;
+  settings.source_shape = [&](uint32_t, uint32_t) {
+    ++fetched;
+    return Ref<Geometry>();
+  };
+  TinPolygonBuilder builder(settings);
+  for (const size_t count : {64u, 65u}) {
+    std::vector<ServiceAreaLineRecord> records(count);
+    EXPECT_EQ(builder.PrepareEdgeGeometry(records), count == 64);
+    EXPECT_EQ(records.back().shape_fetched, count == 64 ? 1 : 0);
+  }
+  // 2048 pieces are all significant; of 2049, a high-rank piece far beyond the last break is not.
+  FacilityEdgeSummary summary;
+  std::vector<ServiceAreaLineRecord> records(100);
+  records[80].from_cost = 50;
+  records[80].to_cost = 51;
+  records[80].hierarchy_rank = 5;
+  for (const int32_t pieces : {2048, 2049}) {
+    summary.piece_count = pieces;
+    EXPECT_EQ(builder.IsSignificantPiece(summary, records, 80, {5, 10}), pieces == 2048);
+    EXPECT_TRUE(builder.IsSignificantPiece(summary, records, 63, {5, 10}));
+  }
+  // Shapes that are missing fall back to straight pieces, so the polygon is still there.
+  TinPolygonBuilder shaped(settings);
+  const PolygonEntries polygons = Build(shaped, GridSearch(0, {0, 0}, 3, 3));
+  EXPECT_GT(fetched, 0);
+  ASSERT_EQ(polygons.size(), 1u);
+  EXPECT_TRUE(Inside(*polygons[0].polygon, 0.5, 0.5));
+}
+
+TEST(TinPolygonBuilder, LoadsTrueShapesWithHeightsAlongThem) {
+  // Each street's source feature runs from its record's from end to its to end, with a vertex halfway: loaded
+  // along that shape, the polygon is the one that the straight pieces give.
+  const auto records = GridSearch(0, {0, 0}, 3, 3);
+  std::map<uint32_t, Ref<Geometry>> shapes;
+  for (const ServiceAreaLineRecord& record : records) {
+    const Vertex from{record.from_x, record.from_y}, to{record.to_x, record.to_y};
+    shapes[record.source_oid] = MakePolyline({from, Interpolate(from, to, 0.5), to});
+  }
+  auto settings = Settings(TinPolygonMode::kOverlapping, {2});
+  settings.source_shape = [&](uint32_t, uint32_t oid) { return shapes.at(oid); };
+  TinPolygonBuilder shaped(settings);
+  TinPolygonBuilder straight(Settings(TinPolygonMode::kOverlapping, {2}));
+  std::vector<ServiceAreaLineRecord> marked = records;
+  ASSERT_TRUE(shaped.PrepareEdgeGeometry(marked));
+  const PolygonEntries along = Build(shaped, records);
+  const PolygonEntries chords = Build(straight, records);
+  ASSERT_EQ(along.size(), 1u);
+  ASSERT_EQ(chords.size(), 1u);
+  EXPECT_NEAR(along[0].polygon->Area(), chords[0].polygon->Area(), 0.05 * chords[0].polygon->Area());
+  EXPECT_TRUE(Inside(*along[0].polygon, 0.5, 0.5));
+}
+
+TEST(VertexThinning, LeavesSmallPolygonsAndKeepsTheEnds) {
+  const ThinningFrame frame{0.01, false};
+  const auto circle = [](int corners) {
+    std::vector<Vertex> ring;
+    for (int k = 0; k < corners; ++k) {
+      ring.push_back({std::cos(2 * M_PI * k / corners) * 10, std::sin(2 * M_PI * k / corners) * 10});
+    }
+    ring.push_back(ring.front());
+    return MakePolygon(ring);
+  };
+  const auto small = circle(18);
+  ASSERT_EQ(small->VertexCount(), 19u);
+  EXPECT_EQ(ThinVerticesByAngle(small, 5, frame), small);
+  const auto large = circle(40);
+  EXPECT_EQ(ThinVerticesByAngle(large, frame.min_piece_length, frame), large);
+  const auto thinned = ThinVerticesByAngle(large, 4, frame);
+  EXPECT_NE(thinned, large);
+  EXPECT_LT(thinned->VertexCount(), large->VertexCount());
+  EXPECT_TRUE(SameXY(thinned->Vertices().front(), thinned->Vertices().back()));
+  // A spike goes.
+  std::vector<Vertex> spiked(large->Vertices().begin(), large->Vertices().end());
+  spiked.insert(spiked.begin() + 10, {spiked[10].x * 3, spiked[10].y * 3});
+  const auto unspiked = ThinVerticesByAngle(MakePolygon(spiked), 0.02, frame);
+  for (const Vertex& vertex : unspiked->Vertices()) EXPECT_LE(std::hypot(vertex.x, vertex.y), 10.0001);
+  // In degrees, distances are metres on the sphere: a degree of longitude at the equator is about 111 km.
+  EXPECT_NEAR(GreatCircleDistance({0, 0}, {1, 0}), 111319.5, 1);
+}
+
+}  // namespace
+}  // namespace kovu::sa

@@ -1,0 +1,40 @@
+#include "travexor/solvers/service_area/tin/tin_polygon_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/store/catalog.h"
+#include "platform/store/row.h"
+#include "platform/store/workspace.h"
+
+namespace kovu::sa {
+namespace {
+
+TEST(TinPolygonWriter, WritesOneNamedRowPerPolygon) {
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  Field shape{L"Shape", FieldType::kGeometry};
+  shape.geometry.type = GeometryType::kPolygon;
+  const Ref<Table> table = workspace->CreateTable({L"SAPolygons",
+                                                   {{L"FacilityID", FieldType::kInteger},
+                                                    {L"Name", FieldType::kString},
+                                                    {L"FromBreak", FieldType::kDouble},
+                                                    {L"ToBreak", FieldType::kDouble},
+                                                    shape}});
+  const std::map<int32_t, std::wstring> names{{7, L"Depot"}};
+  const auto square = MakePolygon({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+  TinPolygonWriter writer(*table, names);
+  writer.Write({{7, 5, 10, square}, {8, 0, 5, square}, {-1, 0, 2.5, square}, {7, 0, 1, nullptr}});
+  ASSERT_EQ(table->RowCount(), 3);
+  std::vector<std::wstring> written;
+  for (int64_t id = 1; id <= 3; ++id) {
+    const Ref<Row> row = table->GetRow(id);
+    written.push_back(row->Text(table->FindField(L"Name")));
+    EXPECT_EQ(row->IsNull(table->FindField(L"FacilityID")), id == 3);
+  }
+  EXPECT_EQ(written, (std::vector<std::wstring>{L"Depot : 5 - 10", L" : 0 - 5", L"0 - 2.5"}));
+
+  const Ref<Table> bare = workspace->CreateTable({L"Bare", {{L"FacilityID", FieldType::kInteger}}});
+  EXPECT_THROW(TinPolygonWriter(*bare, names), HrException);
+}
+
+}  // namespace
+}  // namespace kovu::sa

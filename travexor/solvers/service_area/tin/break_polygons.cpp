@@ -1,0 +1,178 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/geometry/tin.h"
+#include "platform/geometry/topology.h"
+#include "travexor/solvers/service_area/tin/tin_polygon_builder.h"
+#include "travexor/solvers/service_area/tin/vertex_thinning.h"
+
+namespace kovu::sa {
+namespace {
+
+// The one contour of a facility whose largest reached cost is 0.
+constexpr double kZeroCostContour = 5e-05;
+// A merged contour piece shorter than this many mean piece lengths, with no facility in it, is noise.
+constexpr double kLeastMergedPieceLength = 30.0;
+// Break values this near are one.
+constexpr double kSameBreak = 0x1p-42;
+constexpr double kRemoved = -1.0;
+
+/// The contours at a level, each as a polygon of its own.
+std::vector<Ref<Geometry>> ContourPieces(const Tin& tin, double level) {
+  std::vector<Ref<Geometry>> pieces;
+  for (const Tin::Contour& contour : tin.Contours(level)) pieces.push_back(MakePolygon(contour.ring));
+  return pieces;
+}
+
+int32_t FindBreakIndex(const std::vector<double>& breaks, double value) {
+  for (size_t k = 0; k < breaks.size(); ++k) {
+    if (std::abs(breaks[k] - value) <= kSameBreak) return static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
+}  // namespace
+
+Ref<Geometry> TinPolygonBuilder::RebuildPolygon(const Geometry& shape) const {
+  auto polygon = Make<Geometry>(GeometryType::kPolygon, settings_.spatial_reference);
+  polygon->AddParts(shape);
+  return Simplified(*polygon);
+}
+
+bool TinPolygonBuilder::AnyFacilityInside(const Geometry& shape) const {
+  if (shape.IsEmpty()) return false;
+  for (const auto& [facility, summary] : summaries_) {
+    if (Contains(shape, *MakePoint({summary.start_x, summary.start_y}, settings_.spatial_reference))) return true;
+  }
+  return false;
+}
+
+PolygonEntries TinPolygonBuilder::BuildFacilityBreakPolygons(const Tin& tin, const FacilityEdgeSummary& summary,
+                                                             const std::vector<double>& breaks) const {
+  CheckCancel();
+  std::vector<double> values;
+  if (summary.largest_cost == 0) {
+    values.push_back(kZeroCostContour);
+  } else {
+    for (double b : breaks) {
+      if (b > summary.largest_cost) {
+        values.push_back(summary.largest_cost);
+        break;
+      }
+      values.push_back(b);
+    }
+  }
+  const double m = summary.mean_piece_length;
+  const double tolerance =
+      settings_.generalize_tolerance > 0 && settings_.generalize_tolerance < FacilityEdgeSummary::kLargest
+          ? settings_.generalize_tolerance
+          : m / 2;
+  const ThinningFrame frame{settings_.min_piece_length, settings_.geographic};
+  PolygonEntries entries;
+  for (double value : values) {
+    // Only the longest contour of a value makes its polygon; islands and holes of that value are dropped.
+    Ref<Geometry> best;
+    double best_length = 0;
+    for (const Ref<Geometry>& piece : ContourPieces(tin, value)) {
+      if (const double length = piece->Length(); length > best_length) {
+        best_length = length;
+        best = piece;
+      }
+    }
+    if (!best) continue;
+    best->Generalize(tolerance);
+    Ref<Geometry> thinned = ThinVerticesByAngle(best, m / 2, frame);
+    if (settings_.mode == TinPolygonMode::kNonOverlapping) thinned = CutVertexLoops(thinned, m / 10, frame);
+    Ref<Geometry> polygon = RebuildPolygon(*thinned);
+    if (polygon->IsEmpty()) continue;
+    entries.push_back({summary.facility, 0.0, value, std::move(polygon)});
+  }
+  std::reverse(entries.begin(), entries.end());
+  return entries;
+}
+
+PolygonEntries TinPolygonBuilder::BuildMergedBreakPolygons(const Tin& tin, const FacilityEdgeSummary& summary,
+                                                           const std::vector<double>& breaks) const {
+  struct Piece {
+    Ref<Geometry> polygon;
+    double value;
+    int32_t break_index;
+  };
+  const double least_length = kLeastMergedPieceLength * summary.mean_piece_length;
+  std::vector<Piece> pieces;
+  for (double value : breaks) {
+    for (const Ref<Geometry>& contour : ContourPieces(tin, value)) {
+      const double length = contour->Length();
+      if (length < least_length && !AnyFacilityInside(*MakeEnvelope(contour->Bounds()))) continue;
+      Ref<Geometry> polygon = RebuildPolygon(*contour);
+      if (length < least_length && !AnyFacilityInside(*polygon)) continue;
+      pieces.push_back({std::move(polygon), value, FindBreakIndex(breaks, value)});
+    }
+  }
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.polygon->Area() > b.polygon->Area(); });
+  // A piece inside a larger one becomes its hole; of one value, it then moves on to the next break or goes.
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    for (size_t j = i + 1; j < pieces.size(); ++j) {
+      CheckCancel();
+      Piece& outer = pieces[i];
+      Piece& inner = pieces[j];
+      if (inner.value != kRemoved && std::abs(inner.break_index - outer.break_index) > 1) continue;
+      if (!settings_.rings && inner.value != kRemoved && outer.value > inner.value) continue;
+      if (inner.polygon->IsEmpty() ||
+          Disjoint(*outer.polygon, *MakePoint(inner.polygon->Vertices()[0], settings_.spatial_reference))) {
+        continue;
+      }
+      outer.polygon->AddParts(*inner.polygon);
+      if (outer.value == inner.value) {
+        const int32_t b = FindBreakIndex(breaks, inner.value);
+        inner.value =
+            settings_.rings && b >= 0 && b + 1 < static_cast<int32_t>(breaks.size()) ? breaks[b + 1] : kRemoved;
+      }
+    }
+  }
+  PolygonEntries entries;
+  for (size_t k = 0; k < breaks.size(); ++k) {
+    CheckCancel();
+    Ref<Geometry> joined;
+    for (const Piece& piece : pieces) {
+      if (piece.value != breaks[k]) continue;
+      if (!joined) {
+        joined = piece.polygon;
+      } else {
+        joined->AddParts(*piece.polygon);
+      }
+    }
+    if (!joined) continue;
+    const double from = settings_.rings && k > 0 ? breaks[k - 1] : 0.0;
+    entries.push_back({-1, from, breaks[k], Simplified(*joined)});
+  }
+  return entries;
+}
+
+void TinPolygonBuilder::MakeRings(PolygonEntries& entries) const {
+  CheckCancel();
+  for (size_t i = 0; i + 1 < entries.size(); ++i) {
+    entries[i].polygon = Difference(*entries[i].polygon, *entries[i + 1].polygon);
+    entries[i].from_break = entries[i + 1].to_break;
+  }
+}
+
+void TinPolygonBuilder::SplitOverlapsBetweenFacilities(PolygonEntries& entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t j = i + 1; j < entries.size(); ++j) {
+      if (entries[j].facility == entries[i].facility) continue;
+      Ref<Geometry>& earlier = entries[i].polygon;
+      Ref<Geometry>& later = entries[j].polygon;
+      if (!earlier->Bounds().Intersects(later->Bounds()) || Disjoint(*earlier, *later)) continue;
+      // The earlier polygon gives up the overlap, unless it lies wholly inside the later one, which gets a hole.
+      if (Contains(*later, *earlier)) {
+        later = Difference(*later, *earlier);
+      } else {
+        earlier = Difference(*earlier, *later);
+      }
+    }
+  }
+}
+
+}  // namespace kovu::sa

@@ -248,6 +248,48 @@ TEST(ClassicServiceAreaSearch, AHierarchyKeepsToTheMainRoadFarFromTheFacility) {
   EXPECT_EQ(star->hierarchy_limit(), ForwardStar::kNoHierarchyLimit) << "left as it was";
 }
 
+TEST(ClassicServiceAreaSearch, CostsThatChangeWithTheTimeAreThoseOfThePlainDijkstraAtTheJunctions) {
+  int compared = 0;
+  for (int seed = 0; seed < 40 && !HasFailure(); ++seed) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.traffic = true}));
+    MapRules rules = RandomRules(random, town.map());
+    if (!rules.time) continue;
+    rules.toll_usage.reset();
+    rules.barriers.clear();
+    if (rules.u_turns == 3) rules.u_turns = 0;
+    MapPlace facility = RandomPlace(random, town.map());
+    facility.along = facility.against = true;
+    const double limit = 30;
+    const FacilityLocation at[] = {LocationOf(town, facility, 0, limit)};
+    for (const bool away : {true, false}) {
+      rules.backward = !away;
+      const Ref<ForwardStar> star = StarFor(town, rules, away);
+      std::vector<ServiceAreaLineRecord> records;
+      ServiceAreaNetworkSearch(*star).Run(
+          at,
+          {.impedance_id = town.AttributeId(ImpedanceName(rules)), .largest_cutoff = limit, .start_time = *rules.time},
+          records);
+      // At the ends of streets, where a record's cost is that of its label and needs no interpolation.
+      for (size_t s = 0; s < town.map().streets.size(); ++s) {
+        for (const double position : {0.0, 1.0}) {
+          const MapPlace point{.street = static_cast<int>(s), .position = position};
+          // The facility's own place is a point that no range covers when its street is one-way.
+          if (facility.street == point.street && facility.position == position) continue;
+          const auto answer = away ? PlainDijkstra(town.map(), rules, facility, point)
+                                   : PlainDijkstra(town.map(), rules, point, facility);
+          if (!answer || answer->cost > limit - kTolerance) continue;
+          const Reach found = Found(records, town.map().streets[s].oid, position);
+          ++compared;
+          EXPECT_NEAR(found.cost, answer->cost, 1e-5)
+              << "seed " << seed << (away ? " away" : " toward") << " street " << s << " at " << position;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
 TEST(ClassicServiceAreaSearch, CancelEndsTheRun) {
   const TestNetwork town = Streets("A---B---C").Build();
   const Ref<ForwardStar> star = StarFor(town, {}, true);

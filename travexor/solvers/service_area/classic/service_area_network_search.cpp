@@ -725,6 +725,17 @@ class ServiceAreaNetworkSearch::Impl {
   std::unordered_map<EdgeIndex, FacilityEdge> facility_edges_;
 };
 
+FacilityLocation FacilityLocationOf(const LocationRecord& record, uint32_t index, double cutoff) {
+  return {.facility_id = static_cast<int32_t>(index),
+          .element_type = record.element_type,
+          .element_id = record.element_id,
+          .position = record.position,
+          .may_leave_along = record.along,
+          .may_leave_against = record.against,
+          .cutoff = cutoff,
+          .start_cost = record.added_cost};
+}
+
 ServiceAreaNetworkSearch::ServiceAreaNetworkSearch(ForwardStar& star, TrackCancel* track_cancel, int32_t progress_steps)
     : impl_(std::make_unique<Impl>(star, track_cancel, progress_steps)) {}
 

@@ -8,6 +8,7 @@
 #include "engines/polygons/service_area_line_record.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/network/forward_star.h"
+#include "travexor/search/location_record.h"
 
 namespace kovu::sa {
 
@@ -25,6 +26,9 @@ struct FacilityLocation {
   /// Its delay: the cost already spent when it sets out.
   double start_cost = 0;
 };
+
+/// A located facility as the search takes it; `facility_id` is the record's index, which the records give back.
+FacilityLocation FacilityLocationOf(const LocationRecord& record, uint32_t index, double cutoff);
 
 /// How far edges of a lower hierarchy rank stay in the search once a facility has climbed above them.
 enum class HierarchyPruning : int32_t {

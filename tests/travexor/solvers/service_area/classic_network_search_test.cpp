@@ -5,7 +5,9 @@
 
 #include <random>
 
+#include "tests/support/basics/test_data.h"
 #include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/solvers/service_area/classic/label_heap.h"
@@ -148,6 +150,47 @@ TEST_P(ClassicServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutTurnDelays, ClassicServiceAreas, testing::Range(0, 4));
+
+class ClassicServiceAreasOnRealStreets : public testing::TestWithParam<const char*> {};
+
+/// From each of a few places, every other place is reached at its known least cost, in every travel mode.
+TEST_P(ClassicServiceAreasOnRealStreets, ReachThePlacesAtTheirKnownCosts) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets town(GetParam());
+  const KnownCosts known(GetParam());
+  const std::vector<RealPlace> places = town.Places();
+  ASSERT_GE(places.size(), 50u);
+  int compared = 0;
+  for (const TravelModeSettings& mode : town->schema().travel_modes) {
+    if (mode.use_hierarchy) continue;
+    town->SetParameterValues(mode.parameter_values);
+    const Ref<ForwardStar> star = town->CreateForwardStar();
+    for (const std::wstring& name : mode.restrictions) star->AddRestriction(town->schema().Attribute(name).id);
+    const int32_t impedance = town->schema().Attribute(mode.impedance_attribute).id;
+    for (size_t from = 0; from < 4; ++from) {
+      const Edge edge = town->EdgeAt(1, places[from].street_oid, places[from].position);
+      const FacilityLocation at[] = {
+          {.element_id = edge.Id(), .position = edge.FractionAt(places[from].position), .cutoff = kNoCutoff}};
+      std::vector<ServiceAreaLineRecord> records;
+      ServiceAreaNetworkSearch(*star).Run(at, {.impedance_id = impedance, .largest_cutoff = kNoCutoff}, records);
+      for (size_t to = 0; to < places.size(); ++to) {
+        if (to == from) continue;
+        const std::optional<double> expected = known.Between(mode.name, places[from].name, places[to].name);
+        const Reach found = Found(records, places[to].street_oid, places[to].position);
+        if (!expected) {
+          EXPECT_EQ(found.cost, kNowhere) << ToUtf8(mode.name) << " P" << from + 1 << " P" << to + 1;
+          continue;
+        }
+        ++compared;
+        EXPECT_NEAR(found.cost, *expected, KnownCosts::Tolerance(*expected))
+            << ToUtf8(mode.name) << " P" << from + 1 << " P" << to + 1;
+      }
+    }
+  }
+  EXPECT_GT(compared, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streets, ClassicServiceAreasOnRealStreets, testing::Values("liechtenstein", "moscow"));
 
 /// A facility at each end of one street of a minute, the second 0.4 minutes late: they meet where both costs are 0.7.
 TEST(ClassicServiceAreaMeeting, RangesFromBothEndsMeetAtEqualCost) {

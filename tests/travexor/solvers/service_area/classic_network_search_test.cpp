@@ -167,27 +167,32 @@ TEST_P(ClassicServiceAreasOnRealStreets, ReachThePlacesAtTheirKnownCosts) {
     const Ref<ForwardStar> star = town->CreateForwardStar();
     for (const std::wstring& name : mode.restrictions) star->AddRestriction(town->schema().Attribute(name).id);
     const int32_t impedance = town->schema().Attribute(mode.impedance_attribute).id;
-    for (size_t from = 0; from < 4; ++from) {
-      const Edge edge = town->EdgeAt(1, places[from].street_oid, places[from].position);
-      const FacilityLocation at[] = {
-          {.element_id = edge.Id(), .position = edge.FractionAt(places[from].position), .cutoff = kNoCutoff}};
-      std::vector<ServiceAreaLineRecord> records;
-      ServiceAreaNetworkSearch(*star).Run(at, {.impedance_id = impedance, .largest_cutoff = kNoCutoff}, records);
-      for (size_t to = 0; to < places.size(); ++to) {
-        if (to == from) continue;
-        const std::optional<double> expected = known.Between(mode.name, places[from].name, places[to].name);
-        const Reach found = Found(records, places[to].street_oid, places[to].position);
-        if (!expected) {
-          EXPECT_EQ(found.cost, kNowhere) << ToUtf8(mode.name) << " P" << from + 1 << " P" << to + 1;
-          continue;
+    for (const bool away : {true, false}) {
+      star->SetForward(away);
+      for (size_t from = 0; from < 4; ++from) {
+        const Edge edge = town->EdgeAt(1, places[from].street_oid, places[from].position);
+        const FacilityLocation at[] = {
+            {.element_id = edge.Id(), .position = edge.FractionAt(places[from].position), .cutoff = kNoCutoff}};
+        std::vector<ServiceAreaLineRecord> records;
+        ServiceAreaNetworkSearch(*star).Run(at, {.impedance_id = impedance, .largest_cutoff = kNoCutoff}, records);
+        for (size_t to = 0; to < places.size(); ++to) {
+          if (to == from) continue;
+          const std::optional<double> expected = away ? known.Between(mode.name, places[from].name, places[to].name)
+                                                      : known.Between(mode.name, places[to].name, places[from].name);
+          const Reach found = Found(records, places[to].street_oid, places[to].position);
+          if (!expected) {
+            EXPECT_EQ(found.cost, kNowhere)
+                << ToUtf8(mode.name) << (away ? " from P" : " toward P") << from + 1 << " P" << to + 1;
+            continue;
+          }
+          ++compared;
+          EXPECT_NEAR(found.cost, *expected, KnownCosts::Tolerance(*expected))
+              << ToUtf8(mode.name) << (away ? " from P" : " toward P") << from + 1 << " P" << to + 1;
         }
-        ++compared;
-        EXPECT_NEAR(found.cost, *expected, KnownCosts::Tolerance(*expected))
-            << ToUtf8(mode.name) << " P" << from + 1 << " P" << to + 1;
       }
     }
   }
-  EXPECT_GT(compared, 300);
+  EXPECT_GT(compared, 600);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streets, ClassicServiceAreasOnRealStreets, testing::Values("liechtenstein", "moscow"));

@@ -1,6 +1,7 @@
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -99,6 +100,8 @@ class ServiceAreaNetworkSearch::Impl {
 
   NetworkSearchOutcome Run(std::span<const FacilityLocation> facilities, const NetworkSearchSettings& settings,
                            std::vector<ServiceAreaLineRecord>& lines) {
+    assert(!ran_ && "one run per search");
+    ran_ = true;
     facilities_ = facilities;
     settings_ = settings;
     lines_ = &lines;
@@ -704,6 +707,7 @@ class ServiceAreaNetworkSearch::Impl {
   NetworkSearchSettings settings_;
   std::vector<ServiceAreaLineRecord>* lines_ = nullptr;
   NetworkSearchOutcome outcome_;
+  bool ran_ = false;
   bool forward_ = true;
   bool timed_ = false;
   double days_per_unit_ = -1;

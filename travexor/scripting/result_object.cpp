@@ -20,6 +20,7 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/vrp_result.h"
 #include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
@@ -166,7 +167,17 @@ HRESULT GPRZSolverResultBase::SetAccumulatedAttributes(StringArray* names) {
   return S_OK;
 }
 
-void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDataSource source) const {
+Ref<IRZContext> GPRZSolverResultBase::FleetRouteContext() const {
+  Ref<IRZResult> solved;
+  if (context_) Check(context_->get_Result(&solved));
+  const auto fleet = As<IRZVRPResult>(solved);
+  const Ref<IRZContext> routes = fleet ? Get(fleet, &IRZVRPResult::get_InternalRouteContext) : nullptr;
+  if (!routes) throw HrException(E_FAIL, Message::RouteDataNeedsRoutePaths());
+  return routes;
+}
+
+void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDataSource source,
+                                                Ref<IRZContext> route_context) const {
   if (!travel_mode_) throw HrException(E_UNEXPECTED);
   Json mode = Json::Object();
   travel_mode_->SerializeJSON(mode, nullptr);
@@ -190,7 +201,9 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
   // The result's own copies first: a later solve of the same solver rewrites the context's classes.
   const Ref<Workspace> kept = outputs_;
   const Ref<IRZContext> context = context_;
-  source.find_class = [kept, context](std::wstring_view name) -> Ref<Table> {
+  source.find_class = [kept, context, route_context](std::wstring_view name) -> Ref<Table> {
+    const bool directions = name == L"DirectionPoints" || name == L"DirectionLines";
+    if (route_context && !directions) return FindMember<Table>(Get(route_context, &IRZContext::get_Classes), name);
     if (kept && kept->Contains(name)) return kept->OpenTable(name);
     return context ? FindMember<Table>(Get(context, &IRZContext::get_Classes), name) : nullptr;
   };

@@ -16,6 +16,8 @@
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
+#include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
+#include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
 
 namespace kovu::test {
 namespace {
@@ -206,6 +208,33 @@ TEST(RouteData, OfClosestFacilitiesNamesEachEndOfEveryRoute) {
     EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
     CheckArchive(archive, "closest facility", folder.path(), direction == 1);
   }
+}
+
+TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {
+  const TestNetwork town = HoursAndFeet();
+  const auto object = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(object->InitializeWithVersion(town.network(), nullptr, 2));
+  ASSERT_OK(object->put_AllowSaveRouteData(true));
+  ASSERT_OK(object->put_ReturnDirections(true));
+  constexpr int32_t kOrders = 100, kDepots = 101, kRoutes = 102;
+  const Ref<Table> vans = CreateMemoryWorkspace(L"Vans")->CreateTable({L"Vans",
+                                                                       {{L"Name", FieldType::kString},
+                                                                        {L"StartDepotName", FieldType::kString},
+                                                                        {L"EndDepotName", FieldType::kString}}});
+  vans->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"A"}, {L"EndDepotName", L"A"}});
+  ASSERT_OK(object->Load(kDepots, Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kOrders, Points(town, "CF"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kRoutes, vans, nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(object->Solve(&result));
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  TemporaryFolder folder;
+  PutNeighbour(folder.path());
+  const fs::path archive = folder.path() / "trip.zip";
+  ASSERT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(result)->SaveRouteData(archive.wstring()));
+  EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
+  CheckArchive(archive, "route", folder.path());
 }
 
 }  // namespace

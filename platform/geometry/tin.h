@@ -103,9 +103,11 @@ class Tin {
   void Rebuild(const Vertex& beyond);
   bool StrictlyInsideOuterNodes(const Vertex& point) const;
   Location Locate(const Vertex& point, TriangleId start) const;
+  TriangleId StartNear(const Vertex& point) const;
   NodeId NewNode(const Vertex& point);
   void Place(NodeId node, const Location& where);
-  NodeId PlacePoint(const Vertex& point);
+  /// `follows_last`: the point lies near the one before, as in a batch in spatial order.
+  NodeId PlacePoint(const Vertex& point, bool follows_last = false);
   void LowerHeight(NodeId node, double height);
 
   TriangleId NewTriangle();

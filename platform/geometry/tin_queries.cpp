@@ -100,7 +100,7 @@ struct PairHash {
 
 Tin::TriangleId Tin::TriangleAt(const Vertex& point) const {
   if (!StrictlyInsideOuterNodes(point)) return kNone;
-  const Location where = Locate(point, last_triangle_);
+  const Location where = Locate(point, StartNear(point));
   if (where.triangle == kNone) return kNone;
   if (IsDataTriangle(where.triangle)) return where.triangle;
   if (where.node != kNone) {

@@ -50,6 +50,7 @@ TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearc
     all_default &= AgreesWithDefaults(facility.breaks, defaults);
   }
   settings.facility_breaks[-1] = defaults;
+  settings.facility_names = names;
   const bool searches_beyond = settings.mode != TinPolygonMode::kNonOverlapping || all_default;
   report.search_factor = searches_beyond ? kSearchBeyondBreaks : 1.0;
   settings.cost_factor = report.search_factor;

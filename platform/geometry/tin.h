@@ -73,7 +73,7 @@ class Tin {
 
   /// The data triangle that holds the point, on its edge or corner included; `kNone` outside the data area.
   TriangleId TriangleAt(const Vertex& point) const;
-  /// The height of the surface at the point, linear within a triangle; NaN outside the data area.
+  /// The height of the surface at the point, linear within a triangle; NaN outside the data area, but at a node.
   double HeightAt(const Vertex& point) const;
   /// One half-edge of every edge between data nodes that meets the envelope.
   std::vector<EdgeId> EdgesIn(const Envelope& envelope) const;

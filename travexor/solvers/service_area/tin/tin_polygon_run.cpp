@@ -55,12 +55,17 @@ TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearc
   report.search_factor = searches_beyond ? kSearchBeyondBreaks : 1.0;
   settings.cost_factor = report.search_factor;
 
-  TinPolygonBuilder builder(settings);
-  TinPolygonWriter writer(polygons, names);
   const auto name_of = [&](int32_t id) {
     const auto found = names.find(id);
     return found != names.end() ? found->second : std::wstring();
   };
+  if (request.progress) {
+    settings.announce = [&](int32_t id) {
+      request.progress(Message::BuildingPolygonsFor(request.output_name, name_of(id)));
+    };
+  }
+  TinPolygonBuilder builder(settings);
+  TinPolygonWriter writer(polygons, names);
   const auto build = [&](std::vector<ServiceAreaLineRecord> records) {
     PolygonEntries entries;
     std::vector<int32_t> failed;

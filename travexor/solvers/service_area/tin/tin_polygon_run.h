@@ -31,8 +31,11 @@ struct TinPolygonRequest {
   std::vector<double> default_breaks;
   /// In the order in which they are searched.
   std::vector<TinFacility> facilities;
-  /// The builder's settings but its mode, rings, breaks and cost factor, which the run decides.
+  /// The builder's settings but its mode, rings, breaks, names and cost factor, which the run decides.
   TinPolygonSettings surface;
+  /// The name of the polygons' class, and where to say which facility's polygons are being built; may be empty.
+  std::wstring output_name;
+  std::function<void(const std::wstring&)> progress;
 };
 
 struct TinPolygonReport {

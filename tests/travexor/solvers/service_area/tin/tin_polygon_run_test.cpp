@@ -59,7 +59,13 @@ TinPolygonRequest ThreeFacilities(bool overlap, bool merge, std::vector<double> 
 }
 
 TEST(TinPolygonRun, WarnsOfEachFailedFacilityAndWritesTheOthers) {
-  const RunResult run = RunOnGrid(ThreeFacilities(true, false), false);
+  TinPolygonRequest request = ThreeFacilities(true, false);
+  std::vector<std::wstring> progress;
+  request.output_name = L"SAPolygons";
+  request.progress = [&](const std::wstring& text) { progress.push_back(text); };
+  const RunResult run = RunOnGrid(request, false);
+  EXPECT_EQ(progress, (std::vector<std::wstring>{L"Building \"SAPolygons\" for \"North\"",
+                                                 L"Building \"SAPolygons\" for \"South\""}));
   EXPECT_EQ(run.warnings,
             (std::vector<std::wstring>{L"Unable to create service area polygon(s) for Location \"Middle\"."}));
   EXPECT_TRUE(run.report.partial);

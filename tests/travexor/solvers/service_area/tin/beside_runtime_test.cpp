@@ -14,6 +14,12 @@ namespace {
 
 using namespace test;
 
+double ShapeDistance(const Geometry& a, const Geometry& b) {
+  double distance = 0;
+  GEOSDistance_r(geos::Context(), geos::From(a).get(), geos::From(b).get(), &distance);
+  return distance;
+}
+
 bool Valid(const Geometry& polygon) { return GEOSisValid_r(geos::Context(), geos::From(polygon).get()) == 1; }
 
 TEST(TinPolygonsBesideTheRuntime, HoldWhatLiesUnderTheBreakAndNotWhatLiesOverItInLiechtenstein) {
@@ -72,6 +78,51 @@ TEST(TinPolygonsBesideTheRuntime, HoldWhatLiesUnderTheBreakAndNotWhatLiesOverItI
       EXPECT_LT(outside, 0.1);
       // The TIN fills the ground between roads that the cells leave out: larger, but not out of all measure.
       EXPECT_LT(entry.polygon->Area(), 3 * cell.Area());
+    }
+  }
+}
+
+TEST(TinPolygonsBesideTheRuntime, SplitAndMergedPolygonsOfSeveralFacilitiesInLiechtenstein) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets("liechtenstein");
+  const TravelModeSettings& mode = *streets->schema().FindTravelMode(L"Driving Time");
+  const rz::tn::View view = ViewOf(*streets.network(), mode);
+  const int32_t impedance = streets->schema().Attribute(mode.impedance_attribute).id;
+  const std::vector<RealPlace> places = streets.Places();
+  ASSERT_GE(places.size(), 3u);
+  const std::vector<rz::Search_location> locations = LocationsOf(view, places);
+  const rz::Sa_index index(view.graph(), 50);
+  const rz::Sa_generator generator(view.graph(), index, -1, 0);
+  rz::Sa_search search(view, impedance);
+  const std::vector<double> breaks{2, 4};
+  const auto records = generator.records_of(search.run({locations.data(), 3}, breaks.back() * 1.2));
+  for (const TinPolygonMode polygon_mode : {TinPolygonMode::kNonOverlapping, TinPolygonMode::kMerged}) {
+    SCOPED_TRACE(static_cast<int>(polygon_mode));
+    TinPolygonSettings settings;
+    settings.mode = polygon_mode;
+    settings.min_piece_length = 2 * streets->GetSpatialReference()->XYResolution();
+    settings.cost_factor = 1.2;
+    for (int32_t facility : {-1, 0, 1, 2}) settings.facility_breaks[facility] = breaks;
+    TinPolygonBuilder builder(settings);
+    PolygonEntries polygons;
+    std::vector<int32_t> failed;
+    ASSERT_EQ(builder.Generate(records, polygons, failed), TinPolygonOutcome::kBuilt);
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(polygons.size(), polygon_mode == TinPolygonMode::kMerged ? 2u : 6u);
+    for (size_t i = 0; i < polygons.size(); ++i) {
+      EXPECT_TRUE(Valid(*polygons[i].polygon));
+      for (size_t j = i + 1; j < polygons.size(); ++j) {
+        if (polygons[i].facility == polygons[j].facility) continue;
+        const double shared = Intersection(*polygons[i].polygon, *polygons[j].polygon, Dimension::kAreas)->Area();
+        EXPECT_LT(shared, 1e-6 * polygons[i].polygon->Area());
+      }
+    }
+    // Every facility lies in its own polygons, or in the merged ones.
+    for (const PolygonEntry& entry : polygons) {
+      for (size_t f = 0; f < 3; ++f) {
+        if (entry.facility != -1 && entry.facility != static_cast<int32_t>(f)) continue;
+        EXPECT_LT(ShapeDistance(*entry.polygon, *places[f].point), 50) << f;
+      }
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include "hosts/cli/console.h"
 #include "hosts/cli/layer_commands.h"
+#include "hosts/cli/network_commands.h"
 #include "hosts/cli/tool_command.h"
 #include "hosts/cli/tool_help.h"
 #include "platform/com/calls.h"
@@ -42,6 +43,16 @@ constexpr Command kCommands[] = {
      L"The picture shows the layer's features with their symbols, over the streets of its network when that can be\n"
      L"opened, and takes the layer's name as its title. A file that exists is replaced. Example:\n\n"
      L"  travexor draw Trip trip.png"},
+    {L"generate-hierarchy", L"NETWORK",
+     L"Give every edge a hierarchy level and connected part, and beacon costs, in fields of the edge sources.",
+     GenerateHierarchy,
+     L"Adds the fields Kovu_Hier, Kovu_HF and Kovu_SubgraphID to each edge source, and for networks with a point "
+     L"class\n"
+     L"whose name holds \"Beacons\", or with parts of 4,000 junctions or more, the travel costs to each beacon. The\n"
+     L"network's hierarchy attribute then reads Kovu_Hier, with the levels 2, 4 and 5, and every travel mode uses it.\n"
+     L"The network must be built and in a file database, and is to be built again afterwards. Example:\n\n"
+     L"  travexor generate-hierarchy region.lms/main/Streets_ND\n"
+     L"  travexor BuildNetwork region.lms/main/Streets_ND"},
 };
 
 std::wstring Usage() {

@@ -9,6 +9,7 @@
 namespace kovu {
 
 class AnalysisMapLayer;
+class NetworkDataset;
 class NetworkDescription;
 class Table;
 struct IGPRZLayer;
@@ -45,6 +46,9 @@ struct IGPRZUtilitiesImpl : virtual IUnknown {
   virtual HRESULT LoadRowsIntoClass(IUnknown* source, Table* target) = 0;
   /// -1 for a code that has no tool message.
   virtual HRESULT MapHResultToMessageId(HRESULT code, int32_t* message) = 0;
+  /// Writes the levels, subgraphs and beacon values of hierarchy generation into the edge sources, and the attributes
+  /// that read them into the schema; the network is to be built again afterwards. E_INVALIDARG for null.
+  virtual HRESULT GenerateHierarchy(NetworkDataset* network) = 0;
 };
 
 }  // namespace kovu

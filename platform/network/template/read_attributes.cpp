@@ -127,6 +127,7 @@ class AttributeReader {
     if (e.name() == L"Function") return ReadFunction(e);
     if (e.name() == L"TurnDelay") return ReadTurnDelay(e, type);
     if (e.name() == L"Traffic") return ReadTraffic(e, type);
+    if (IsPythonFieldExpression(e, source)) return ReadField(e, source);
     return UnsupportedEvaluator{*FindKeywordValue(kUnsupportedElements, e.name()), e.Text(L"language", {}),
                                 e.Text(L"classId", {}), e.Content()};
   }
@@ -136,6 +137,19 @@ class AttributeReader {
     const std::optional<double> number = ParseDouble(e.Content());
     if (!number || !std::isfinite(*number)) e.Fail(Format(L"\"{}\": expected a number, true or false.", e.Content()));
     return {*number};
+  }
+
+  /// A Python script that is only an expression over the source's fields, such as "!Kovu_Hier!", is what <Field>
+  /// holds, and is built as one.
+  bool IsPythonFieldExpression(Element& e, const std::wstring& source) const {
+    if (e.name() != L"Script" || !EqualsNoCase(e.Text(L"language", {}), L"Python")) return false;
+    if (source.empty() || source == schema_.SystemJunctionSource()->name) return false;
+    try {
+      FieldEvaluator{e.Content()}.FieldNames();
+      return true;
+    } catch (const expression::ExpressionError&) {
+      return false;
+    }
   }
 
   FieldEvaluator ReadField(Element& e, const std::wstring& source) const {

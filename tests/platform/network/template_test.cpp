@@ -34,6 +34,10 @@ constexpr std::string_view kEverything =
       <Function source="Roads" attribute="Minutes" operator="&gt;=" parameter="Limit"/>
     </Restriction>
     <Descriptor name="Zone" type="integer"><Constant default="edge">2</Constant></Descriptor>
+    <Descriptor name="Level" type="integer">
+      <Script source="Roads" direction="along" language="Python">!Kovu_Hier!</Script>
+      <Script source="Roads" direction="against" language="Python">x = !Kovu_Hier!</Script>
+    </Descriptor>
     <Hierarchy name="Rank" levelMaxima="2 4 5"/>
   </Attributes>
   <HistoricalTraffic>
@@ -75,6 +79,12 @@ TEST(NetworkTemplate, SaysWhatWasWritten) {
               testing::ElementsAre(L"M"));
   EXPECT_TRUE(schema.Attribute(L"Bus").UsesScriptLanguage(L"vbscript"));
   EXPECT_FALSE(schema.Attribute(L"Rush").HasUnsupportedEvaluator());
+  // A Python expression over fields is built like <Field>; a script with statements cannot run.
+  const NetworkAttribute& level = schema.Attribute(L"Level");
+  EXPECT_EQ(std::get<FieldEvaluator>(*level.EvaluatorFor(schema.Source(1), EdgeDirection::kAlong)).expression,
+            L"!Kovu_Hier!");
+  EXPECT_TRUE(
+      std::holds_alternative<UnsupportedEvaluator>(*level.EvaluatorFor(schema.Source(1), EdgeDirection::kAgainst)));
 }
 
 TEST(NetworkTemplate, SurvivesWritingCloningAndXml) {

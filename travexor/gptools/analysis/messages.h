@@ -17,6 +17,9 @@ TRAVEXOR_MESSAGE(4214, SplitLinesParameter, L"Split Lines when They Cross a Serv
 TRAVEXOR_MESSAGE(4262, LinesSourceFieldsParameter, L"Include Network Source Fields in Lines");
 TRAVEXOR_MESSAGE(4263, PolygonTrimParameter, L"Polygon Trim");
 TRAVEXOR_MESSAGE(4264, TrimPolygonsParameter, L"Trim Polygons");
+TRAVEXOR_MESSAGE(4589, PreparingNetworkAnalysis, L"Preparing network analysis ...");
+TRAVEXOR_MESSAGE(4590, ExecutingNetworkAnalysis, L"Executing network analysis ...");
+TRAVEXOR_MESSAGE(4613, ProcessingDirections, L"Processing directions ...");
 TRAVEXOR_MESSAGE(4447, PolygonOptionsCategory, L"Polygon Generation Options");
 TRAVEXOR_MESSAGE(4448, LineOptionsCategory, L"Line Generation Options");
 TRAVEXOR_MESSAGE(4245, IgnoreInvalidsParameter, L"Ignore Invalid Locations");

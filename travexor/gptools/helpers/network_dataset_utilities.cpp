@@ -1,8 +1,14 @@
 #include "travexor/gptools/helpers/network_dataset_utilities.h"
 
+#include <iterator>
+
 #include "platform/framework/arrays.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/geoprocessing/tool_messages.h"
+#include "platform/network/network_dataset.h"
 #include "platform/network/turn_class.h"
+#include "platform/store/catalog.h"
+#include "platform/store/spatial_index.h"
 
 namespace kovu {
 namespace {
@@ -55,6 +61,25 @@ std::wstring TakeFreeName(const std::wstring& wanted, NoCaseSet& taken) {
   return name;
 }
 
+/// The fields that every turn feature class has, for turns of up to `maximum_edges` edges.
+std::vector<Field> RequiredTurnFields(int32_t maximum_edges, SpatialReference* reference, bool has_z) {
+  std::vector<Field> fields = {MakeIdField(),
+                               MakeShapeField({GeometryType::kPolyline, reference, has_z}, L"SHAPE"),
+                               {L"Edge1End", FieldType::kString, 1}};
+  for (int32_t edge = 1; edge <= maximum_edges; ++edge)
+    std::ranges::move(TurnEdgeFields(edge), std::back_inserter(fields));
+  return fields;
+}
+
+/// Makes the new class a turn source of the network. The network has to be built again.
+void AddTurnSourceToNetwork(const Table& turns, const NetworkDescription& description) {
+  const Ref<NetworkDataset> network = OpenNetworkDataset(description.catalog_path);
+  NetworkSchema schema = network->schema();
+  schema.sources.push_back({.name = turns.Name(), .type = NetworkSourceType::kTurnFeature});
+  schema.Complete();
+  network->UpdateSchema(std::move(schema));
+}
+
 }  // namespace
 
 HRESULT GPNetworkDatasetUtilities::FindTurnTableFields(const Fields* fields, TurnTableFields* found) {
@@ -98,16 +123,32 @@ HRESULT GPNetworkDatasetUtilities::PlanTurnTableAttributes2(Table* turn_table, M
   });
 }
 
-HRESULT GPNetworkDatasetUtilities::NewTurnFeatureClass2(const NewTurnClass&, bool) {
-  return Guard([] { NotAvailable(L"the creation of turn feature classes"); });
+HRESULT GPNetworkDatasetUtilities::NewTurnFeatureClass2(const NewTurnClass& turn_class, bool has_z) {
+  if (!turn_class.spatial_reference || turn_class.path.empty()) return E_POINTER;
+  if (IsCancelled(turn_class.track_cancel)) return S_FALSE;
+  return Guard([&] {
+    if (const std::optional<CatalogItem> there = FindCatalogItem(turn_class.path); there && there->dataset) return;
+    std::vector<Field> fields = RequiredTurnFields(turn_class.maximum_edges, turn_class.spatial_reference, has_z);
+    if (turn_class.template_fields) {
+      const Fields required(fields);
+      for (const Field& field : turn_class.template_fields->List()) {
+        if (required.Find(field.name) < 0 && field.type != FieldType::kOid && field.type != FieldType::kGeometry) {
+          fields.push_back(field);
+        }
+      }
+    }
+    const Ref<Table> turns = CreateTable(turn_class.path, {.fields = std::move(fields)});
+    if (turn_class.network) AddTurnSourceToNetwork(*turns, *turn_class.network);
+  });
 }
 
-HRESULT GPNetworkDatasetUtilities::AddShapeIndex(Table*) {
-  return Guard([] { NotAvailable(L"the creation of turn feature classes"); });
-}
-
-HRESULT GPNetworkDatasetUtilities::ConvertTurnTable(const TurnTableConversion&) {
-  return Guard([] { NotAvailable(L"the conversion of turn tables"); });
+HRESULT GPNetworkDatasetUtilities::AddShapeIndex(Table* features) {
+  if (!features) return E_INVALIDARG;
+  return Guard([&] {
+    if (!features->IsFeatureClass() || HasSpatialIndex(*features)) return;
+    // Every feature class that this program creates has one; only a table that another program wrote may lack it.
+    NotAvailable(L"spatial indexes added to an existing feature class");
+  });
 }
 
 }  // namespace kovu

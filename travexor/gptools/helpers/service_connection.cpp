@@ -8,6 +8,7 @@
 #include "platform/framework/track_cancel.h"
 #include "platform/geometry/spatial_reference.h"
 #include "platform/http/http_client.h"
+#include "travexor/gptools/helpers/service_network_description.h"
 
 namespace kovu {
 namespace {
@@ -150,6 +151,12 @@ ServiceConnectionContext::ServiceConnectionContext(SolverKind kind, const Routin
   } else {
     address.normalized_url = BuildServiceUrl(source.service_url);
   }
+}
+
+RoutingServiceSource RoutingServiceSource::Of(const NetworkDescription& network) {
+  const auto* service = dynamic_cast<const ServiceNetworkDescription*>(&network);
+  if (!service || !network.IsService()) throw HrException(E_UNEXPECTED, L"The network is no routing service.");
+  return {service->service_url, service->portal_url};
 }
 
 const std::unordered_set<std::wstring>* AcceptedServiceFields::Find(std::wstring_view input) const {

@@ -17,10 +17,15 @@ class SpatialReference;
 class StepProgressor;
 class TrackCancel;
 
+class NetworkDescription;
+
 /// Where a routing service is, as the layer's network data source stores it.
 struct RoutingServiceSource {
   std::wstring service_url;  ///< ".../rest/services/Folder/Name/GPServer" or ".../services/Folder/Name/GPServer".
   std::wstring portal_url;   ///< The portal that federates the service's server.
+
+  /// Throws E_UNEXPECTED for a description of stored data rather than of a routing service.
+  static RoutingServiceSource Of(const NetworkDescription& network);
 };
 
 /// A service address cut where the services root and the GP server end. Markers are compared exactly.

@@ -9,6 +9,7 @@
 #include "travexor/gptools/helpers/solver_keywords.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/layer/analysis_map_layer.h"
+#include "travexor/netdata/hierarchy/hierarchy_generation.h"
 
 namespace kovu {
 namespace {
@@ -85,6 +86,11 @@ HRESULT GPRZUtilities::LoadRowsIntoClass(IUnknown* source, Table* target) {
 
 HRESULT GPRZUtilities::MapHResultToMessageId(HRESULT code, int32_t* message) {
   return Give(message, MessageNumberOf(code).value_or(-1));
+}
+
+HRESULT GPRZUtilities::GenerateHierarchy(NetworkDataset* network) {
+  if (!network) return E_INVALIDARG;
+  return Guard([&] { hierarchy::GenerateNetworkHierarchy(*network); });
 }
 
 HRESULT GPRZUtilities::WriteSolverSettings(IRZSolver* solver, IGPRZLayer* layer) {

@@ -22,6 +22,7 @@ class GPRZUtilities final : public Implements<Unknown, IGPRZUtilities, IGPRZUtil
   HRESULT OpenSiblingFeatureClass(NetworkDescription* network, std::wstring_view name, Ref<Table>* features) override;
   HRESULT LoadRowsIntoClass(IUnknown* source, Table* target) override;
   HRESULT MapHResultToMessageId(HRESULT code, int32_t* message) override;
+  HRESULT GenerateHierarchy(NetworkDataset* network) override;
 
   HRESULT WriteSolverSettings(IRZSolver* solver, IGPRZLayer* layer) override;
 };

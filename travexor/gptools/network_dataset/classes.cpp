@@ -1,11 +1,15 @@
 #include "travexor/gptools/network_dataset/classes.h"
 
+#include "travexor/gptools/network_dataset/alternate_id_tools.h"
 #include "travexor/gptools/network_dataset/build_network.h"
 #include "travexor/gptools/network_dataset/create_network_dataset.h"
 #include "travexor/gptools/network_dataset/create_network_dataset_from_template.h"
 #include "travexor/gptools/network_dataset/create_template_from_network_dataset.h"
+#include "travexor/gptools/network_dataset/create_turn_feature_class.h"
 #include "travexor/gptools/network_dataset/increase_maximum_edges.h"
 #include "travexor/gptools/network_dataset/make_network_dataset_layer.h"
+#include "travexor/gptools/network_dataset/turn_table_to_turn_feature_class.h"
+#include "travexor/gptools/network_dataset/update_by_geometry.h"
 
 namespace kovu {
 
@@ -15,8 +19,13 @@ std::vector<ClassEntry> NetworkToolClasses() {
       Creatable<GPRZCreateNetworkDataset>(),
       Creatable<GPRZCreateNetworkDatasetFromTemplate>(),
       Creatable<GPRZCreateTemplateFromNetworkDataset>(),
+      Creatable<GPRZCreateTurnFeatureClass>(),
       Creatable<GPRZIncreaseMaximumEdges>(),
       Creatable<GPRZMakeNetworkDatasetLayer>(),
+      Creatable<GPRZPopulateAlternateIDFields>(),
+      Creatable<GPRZTurnTableToTurnFeatureClass>(),
+      Creatable<GPRZUpdateByAlternateIDFields>(),
+      Creatable<GPRZUpdateByGeometry>(),
   };
 }
 

@@ -6,6 +6,9 @@
 namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(4007, MaximumEdges, L"Maximum Edges");
+TRAVEXOR_MESSAGE(4078, ATurnTable,
+                 L"a turn table: a dBASE table or shapefile with a junction, a from-edge and a to-edge field, or a "
+                 L"coverage turn table (.trn) with NODE#, ARC1# and ARC2#");
 TRAVEXOR_MESSAGE(4093, InputTurnFeatureClass, L"Input Turn Feature Class");
 TRAVEXOR_MESSAGE(4094, AValidTurnFeatureClass, L"a valid Turn Feature Class");
 TRAVEXOR_MESSAGE(4255, BelowTheMaximum, L"currently already below the maximum of %d.");
@@ -21,5 +24,19 @@ TRAVEXOR_MESSAGE(4632, TargetFeatureDataset, L"Target Feature Dataset");
 TRAVEXOR_MESSAGE(4633, NewNetworkDatasetName, L"Network Dataset Name");
 TRAVEXOR_MESSAGE(4634, ElevationModelParameter, L"Elevation Model");
 TRAVEXOR_MESSAGE(4635, SourceFeatureClasses, L"Source Feature Classes");
+TRAVEXOR_MESSAGE(4636, AlternateIdFieldName, L"Alternate ID Field Name");
+TRAVEXOR_MESSAGE(4637, OutputLocation, L"Output Location");
+TRAVEXOR_MESSAGE(4638, OutputTurnFeatureClassName, L"Output Turn Feature Class Name");
+TRAVEXOR_MESSAGE(4639, TemplateFeatureClass, L"Template Feature Class");
+TRAVEXOR_MESSAGE(4640, SpatialReferenceParameter, L"Spatial Reference");
+TRAVEXOR_MESSAGE(4641, ConfigurationKeyword, L"Configuration Keyword");
+TRAVEXOR_MESSAGE(4643, OutputSpatialGrid2, L"Output Spatial Grid 2");
+TRAVEXOR_MESSAGE(4644, OutputSpatialGrid3, L"Output Spatial Grid 3");
+TRAVEXOR_MESSAGE(4645, HasZ, L"Has Z");
+TRAVEXOR_MESSAGE(4647, InputTurnTable, L"Input Turn Table");
+TRAVEXOR_MESSAGE(4659, OutputSpatialGrid1, L"Output Spatial Grid 1");
+TRAVEXOR_MESSAGE(4660, InTheOutputLocation, L"in the Output Location");
+TRAVEXOR_MESSAGE(4661, ReferenceLineFeatures, L"Reference Line Features");
+TRAVEXOR_MESSAGE(4662, ReferenceNodesTable, L"Reference Nodes Table");
 
 }  // namespace kovu::Message

@@ -21,7 +21,9 @@ int CreateNewFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-UnresolvedTurnLog::UnresolvedTurnLog(std::wstring_view tool, Messages* messages) : tool_(tool), messages_(messages) {}
+UnresolvedTurnLog::UnresolvedTurnLog(std::wstring_view tool, Messages* messages, Severity severity,
+                                     std::optional<ResourceString> file_text)
+    : tool_(tool), messages_(messages), severity_(severity), file_text_(file_text) {}
 
 void UnresolvedTurnLog::Open() {
   for (int attempt = 1;; ++attempt) {
@@ -44,8 +46,9 @@ void UnresolvedTurnLog::Report(int64_t turn_id, std::wstring_view reason) {
     Open();
     if (messages_) {
       const std::wstring first = std::wstring(reason) + Message::TurnOid(turn_id);
-      messages_->AddMessage(first);
-      messages_->AddMessage(first + L" " + Message::TurnsNotUpdatedFile(PathText(path_)));
+      const ResourceString file_text = file_text_.value_or(Message::TurnsNotUpdatedFile);
+      messages_->Add(severity_, 0, first);
+      messages_->Add(severity_, 0, first + L" " + file_text(PathText(path_)));
     }
   }
   std::fprintf(file_, "%lld %s\n", static_cast<long long>(turn_id), ToUtf8(reason).c_str());

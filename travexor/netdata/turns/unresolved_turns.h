@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/framework/gp_messages.h"
+#include "travexor/base/resource_string.h"
 
 namespace kovu {
 
@@ -15,8 +17,10 @@ namespace kovu {
 /// report also tells the messages where the file is.
 class UnresolvedTurnLog {
  public:
-  /// `tool` begins the file's name, such as "UpdateByGeometry". `messages` may be null.
-  UnresolvedTurnLog(std::wstring_view tool, Messages* messages);
+  /// `tool` begins the file's name, such as "UpdateByGeometry". `messages` may be null. The first report is told with
+  /// `severity`, and `file_text` names the file.
+  UnresolvedTurnLog(std::wstring_view tool, Messages* messages, Severity severity = Severity::kInformative,
+                    std::optional<ResourceString> file_text = std::nullopt);
   UnresolvedTurnLog(const UnresolvedTurnLog&) = delete;
   UnresolvedTurnLog& operator=(const UnresolvedTurnLog&) = delete;
   ~UnresolvedTurnLog() { Close(); }
@@ -33,6 +37,8 @@ class UnresolvedTurnLog {
 
   std::wstring tool_;
   Messages* messages_;
+  Severity severity_;
+  std::optional<ResourceString> file_text_;
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
   int32_t count_ = 0;

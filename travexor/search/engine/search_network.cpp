@@ -18,6 +18,8 @@ SearchNetwork::SearchNetwork(ForwardStar& forward_star, const MultiAStarSettings
   for (const int32_t id : settings.AttributeIDs) AddAttribute(id);
   for (const RestrictionFactor& restriction : settings.Restrictions) AddRestriction(restriction);
   ReadCoordinateSystem();
+  const std::vector<int32_t>& maxima = star->values().schema().hierarchy_level_maxima;
+  if (!maxima.empty() && maxima.back() >= 1) HierLowestValue = maxima.back();
   CanSkipImplicitTurns = ComputeCanSkipImplicitTurns();
 }
 
@@ -64,7 +66,7 @@ bool SearchNetwork::DependsOnTime() const {
 
 int32_t SearchNetwork::HierarchyValue(Arc arc) const {
   const double value = star->values().ArcValue(HierAttributeID, arc);
-  return value > 1 ? static_cast<int32_t>(std::min<double>(value, ForwardStar::kNoHierarchyLimit)) : 1;
+  return value > 1 ? static_cast<int32_t>(std::min<double>(value, HierLowestValue)) : 1;
 }
 
 int32_t SearchNetwork::GetLocationHierLevel(const SearchLocation& location) const {

@@ -36,7 +36,8 @@ struct SearchNetwork {
     return star->EdgeById(location.EID, side).arc();
   }
 
-  /// At least 1, and not capped at the number of levels.
+  /// At least 1, and not capped at the number of levels. A value beyond the last maximum of the network's levels counts
+  /// as that maximum, on the lowest level: generated hierarchies reach 15 where the schema knows 5.
   int32_t HierarchyValue(Arc arc) const;
   /// The largest hierarchy value of the edges by which a location can be left or reached.
   int32_t GetLocationHierLevel(const SearchLocation& location) const;
@@ -57,6 +58,7 @@ struct SearchNetwork {
   /// Whether the ways on from a junction are the same for every arrival that plays no part in a turn feature.
   bool CanSkipImplicitTurns = false;
   int32_t HierAttributeID;
+  int32_t HierLowestValue = ForwardStar::kNoHierarchyLimit;
   bool IsProjectedCoordSystem = false;
   /// Metres or radians per unit; negative when neither is known.
   double CoordUnitFactor = -1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "travexor/search/location_record.h"
+#include "travexor/solvers/framework/vrp/solve_statistics.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/last_mile/cached_costs.h"
 #include "travexor/solvers/last_mile/last_mile_settings.h"
@@ -105,6 +106,8 @@ struct LastMileProblem {
   std::pmr::unsynchronized_pool_resource pool;
   std::unique_ptr<VRP::Problem> problem;
   int dimension_count;
+  /// What the solve spent its time on and what its internal solves said.
+  FleetSolveStatistics statistics;
   /// Places of the cost matrix, by node: the depot or order ID and whether it is a depot. An order without U-turns
   /// has three: passed either way, with the curb on the left and on the right.
   std::vector<std::pair<int32_t, bool>> places;

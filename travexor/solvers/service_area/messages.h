@@ -23,5 +23,7 @@ TRAVEXOR_MESSAGE(8157, FacilitiesInSeveralZones,
 TRAVEXOR_MESSAGE(8158, AllEdgeSourcesExcluded, L"All edge sources are excluded from polygon generation.");
 TRAVEXOR_MESSAGE(8159, DelayExceedsCutoff, L"The delay impedance of \"%1\" in \"%2\" exceeds the cutoff impedance.");
 TRAVEXOR_MESSAGE(8160, ComputingServiceAreaFor, L"Computing service area for \"%1\"");
+TRAVEXOR_MESSAGE(8051, ComputingServiceArea, L"Computing service area");
+TRAVEXOR_MESSAGE(8478, PolygonsNotCreated, L"Unable to create service area polygon(s) for Location \"%1\".");
 
 }  // namespace kovu::Message

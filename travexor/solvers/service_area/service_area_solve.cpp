@@ -10,6 +10,7 @@
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
 #include "travexor/solvers/service_area/break_values.h"
+#include "travexor/solvers/service_area/classic/cell_polygons.h"
 #include "travexor/solvers/service_area/errors.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/service_area_writer.h"
@@ -115,14 +116,16 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   WarnOfLongDelays(session, facilities, breaks);
 
   // Generalized polygons come from a hierarchical search, and without the engine every search is a classic one.
-  if (!session.UseRuntime()) NotAvailable(L"service areas on the classic search");
+  const bool classic = !session.UseRuntime();
+  if (classic && settings.WantsLines()) NotAvailable(L"service-area lines on the classic search");
   if (session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified) {
     NotAvailable(L"generalized service-area polygons");
   }
   SearchAndReport(
       context,
       [&] {
-        WriteServiceAreas(session, settings, facilities, breaks);
+        classic ? WriteCellPolygons(session, settings, facilities, breaks)
+                : WriteServiceAreas(session, settings, facilities, breaks);
         if (!settings.create_traversal_result) TakeContextResult(context);
       },
       [&] {

@@ -13,16 +13,17 @@
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
 #include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
+#include "travexor/solvers/framework/vrp/solve_statistics.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/vehicle_routing/engine_adapters.h"
 #include "travexor/solvers/vehicle_routing/engine_selection.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
 #include "travexor/solvers/vehicle_routing/road_connections.h"
+#include "travexor/solvers/vehicle_routing/vrp_debug_dumps.h"
 #include "travexor/solvers/vehicle_routing/vrp_output.h"
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
-#include "travexor/solvers/vehicle_routing/vrp_statistics.h"
 #include "travexor/vrp/engine/engine.h"
 
 namespace kovu::vrp {
@@ -126,7 +127,7 @@ void RunStage(std::wstring_view step, VRP::Algorithm* stage, VRP::Solution& solu
 /// own: the sides that the routes show are taken over, clear choices are made one by one, the sides of a route's
 /// orders are chosen together, and at last every open order takes its cheaper side.
 void RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environment& environment, VRP::Solution& solution,
-               const Inputs& inputs, NoUTurnSides& sides, SolveStatistics& statistics) {
+               const Inputs& inputs, NoUTurnSides& sides, FleetSolveStatistics& statistics) {
   const int32_t construction_only =
       session.tuning().GetSolverSettingInt(settings_key::kVRPSolver, L"VrpConstructionOnly", 0);
   for (;;) {
@@ -194,11 +195,11 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
       },
       [](const VRP::Route_export& route) { return route.violations != 0; }, settings.time_window_penalty, kReports,
       inputs.has_no_u_turn_orders);
-  SolveStatistics statistics{.od_seconds = inputs.matrix->seconds(),
-                             .od_message = inputs.matrix->general_message(),
-                             .od_metrics = inputs.matrix->performance_metrics(),
-                             .order_count = static_cast<int32_t>(inputs.problem->orders().size()),
-                             .route_count = static_cast<int32_t>(inputs.problem->routes().size())};
+  FleetSolveStatistics statistics{.od_seconds = inputs.matrix->seconds(),
+                                  .od_message = inputs.matrix->general_message(),
+                                  .od_metrics = inputs.matrix->performance_metrics(),
+                                  .order_count = static_cast<int32_t>(inputs.problem->orders().size()),
+                                  .route_count = static_cast<int32_t>(inputs.problem->routes().size())};
   RunEngine(session, engine, *environment, *solution, inputs, sides, statistics);
 
   const int32_t order_count = static_cast<int32_t>(inputs.orders.size());
@@ -224,7 +225,8 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   }
   if (counts.unassigned_orders > 0 || !inputs.excluded_orders.empty()) session.MarkPartial();
   if (paths) statistics.route_metrics = paths->performance_metrics();
-  WriteVRPSolveStatistics(session, statistics, engine, *solution);
+  WriteDebugDumps(session);
+  WriteFleetSolveStatistics(session, statistics, {L"RZVRPSolver", settings_key::kVRPSolver}, engine, *solution);
 }
 
 }  // namespace kovu::vrp

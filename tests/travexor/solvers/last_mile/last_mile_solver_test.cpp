@@ -100,6 +100,25 @@ TEST(LastMileSolver, AnOrderWithoutUTurnsIsServedFromOneSideAndPassed) {
   EXPECT_EQ(Town().LettersOn(*lmd.Rows(L"Routes").front()->Shape()), "ABCBA");
 }
 
+TEST(LastMileSolver, ReportsItsSolveAtTheDiagnosticLevel) {
+  LastMile lmd("BCDE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  const auto diagnostics = [&] {
+    std::vector<std::wstring> texts;
+    for (const GPMessage& message : lmd.messages().All()) {
+      if (message.code == 30211) texts.push_back(message.text);
+    }
+    return texts;
+  };
+  ASSERT_OK(lmd.Solve());
+  EXPECT_TRUE(diagnostics().empty());
+  lmd.Override(L"VrpDiagnosticLevel", 1);
+  ASSERT_OK(lmd.Solve());
+  ASSERT_EQ(diagnostics().size(), 1u);
+  EXPECT_THAT(ToUtf8(diagnostics()[0]),
+              testing::AllOf(testing::HasSubstr("RZLastMileDeliverySolver"), testing::HasSubstr("InputOrderCount")));
+}
+
 TEST(LastMileSolver, DrawsRoutesAlongTheStreetsOrStraight) {
   LastMile lmd("CE", "A");
   lmd.AddRoute(L"Van", 'A');

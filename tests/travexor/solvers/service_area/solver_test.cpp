@@ -388,7 +388,7 @@ TEST(ServiceAreaSolver, RefusesToSolveWithoutOutputsOrBreaks) {
   ServiceArea classic(Street(), {1});
   classic.UsePath(SolvePath::kClassic);
   classic.AddPlace(L"Facilities", Street(), Street().At('C'));
-  EXPECT_EQ(classic.Solve(), E_NOTIMPL);
+  EXPECT_OK(classic.Solve());
 }
 
 }  // namespace

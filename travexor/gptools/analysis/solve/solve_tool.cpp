@@ -9,11 +9,12 @@
 #include "travexor/gptools/analysis/messages.h"
 #include "travexor/gptools/analysis/solve/directions_classes.h"
 #include "travexor/gptools/analysis/solve/run_settings.h"
+#include "travexor/gptools/analysis/solve/service_solve.h"
 #include "travexor/gptools/framework/layer_results.h"
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/messages.h"
 #include "travexor/gptools/helpers/network_checks.h"
-#include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/gptools/helpers/solve_messages.h"
 #include "travexor/gptools/helpers/tool_steps.h"
 #include "travexor/gptools/helpers/utilities.h"
@@ -120,8 +121,13 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
   const Ref<NetworkDescription> network = layer->GetNetworkElement();
   if (!solver || !network) throw gp::ToolError(msg::kLayerHasNoNetwork);
-  RequireLocalNetwork(*network);
-  WarnIfNetworkIsStale(*layer, run.messages);
+  const bool on_service = network->IsService();
+  if (on_service) {
+    // A service refuses what is too large only after the upload; this says so before.
+    if (const std::optional<GPMessage> exceeded = CheckServiceLimits(*layer)) throw gp::ToolError(*exceeded);
+  } else {
+    WarnIfNetworkIsStale(*layer, run.messages);
+  }
 
   RunSettings settings(*solver);
   settings.Apply(context, {parameters[kIgnoreInvalids].Bool(), parameters[kSimplification].Distance(),
@@ -138,10 +144,11 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const bool terminate = parameters[kTerminate].IsEmpty() || parameters[kTerminate].Bool();
   const Ref<Messages> solve_messages = terminate ? Ref<Messages>(&run.messages) : WithoutErrors(run.messages);
   gp::Execution solve_run{run.environment, *solve_messages, run.track_cancel};
-  const HRESULT solved = SolveWithoutClassEvents(*solver, context, solve_run);
+  const HRESULT solved = on_service ? SolveOnService(*layer, solve_run, directions_engine_.get())
+                                    : SolveWithoutClassEvents(*solver, context, solve_run);
   ReportSolveResult(solved, run.messages, terminate ? SolveFailure::kFailsTheTool : SolveFailure::kOnlyWarns,
                     ErrorDetail::kAppendSolversText);
-  const HRESULT described = Succeeded(solved) && wants_directions ? WriteDirections(context, run) : S_OK;
+  const HRESULT described = !on_service && Succeeded(solved) && wants_directions ? WriteDirections(context, run) : S_OK;
 
   // The rows and the layer's settings are saved together, so a failure of either is the solve's.
   const HRESULT saved = solved == E_ABORT || described == E_ABORT ? E_ABORT : Guard([&] {

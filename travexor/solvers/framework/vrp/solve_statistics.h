@@ -7,10 +7,10 @@
 #include "travexor/vrp/engine/engine.h"
 #include "travexor/vrp/engine/solution.h"
 
-namespace kovu::vrp {
+namespace kovu {
 
 /// What one solve spent its time on, beside what the solver base measures, and what its internal solves said.
-struct SolveStatistics {
+struct FleetSolveStatistics {
   double od_seconds = 0;  ///< Of the internal cost matrix.
   Stopwatch insertion;
   Stopwatch improvement;
@@ -21,10 +21,17 @@ struct SolveStatistics {
   int32_t route_count = 0;
 };
 
+/// Which fleet solver reports: the component its diagnostics name, and the key of its settings.
+struct FleetSolver {
+  std::wstring_view component;
+  std::wstring_view settings_key;
+};
+
 /// Reports a successful solve: the internal cost matrix's message, the performance metrics when the solve returns
 /// them, the summary of the solution at a "VrpDiagnosticLevel" of 1 or more, and at 3 or more a line appended to the
-/// log file that "VrpLogFolder" and "VrpLogFile" of the settings file name. Nothing here fails the solve.
-void WriteVRPSolveStatistics(SolveSession& session, const SolveStatistics& statistics, const VRP::Engine& engine,
-                             const VRP::Solution& solution);
+/// log file that "VrpLogFolder" and "VrpLogFile" of the settings file name (never the overrides, since they name a
+/// file). Nothing here fails the solve.
+void WriteFleetSolveStatistics(SolveSession& session, const FleetSolveStatistics& statistics, const FleetSolver& solver,
+                               const VRP::Engine& engine, const VRP::Solution& solution);
 
-}  // namespace kovu::vrp
+}  // namespace kovu

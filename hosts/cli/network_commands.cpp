@@ -1,0 +1,29 @@
+#include "hosts/cli/network_commands.h"
+
+#include <unistd.h>
+
+#include "hosts/cli/console.h"
+#include "platform/com/calls.h"
+#include "platform/com/class_registry.h"
+#include "platform/framework/files.h"
+#include "platform/network/network_dataset.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
+#include "travexor/interfaces/gp_utilities.h"
+
+namespace kovu::cli {
+
+ExitStatus GenerateHierarchy(const Invocation& invocation) {
+  constexpr std::wstring_view kUsage = L"Usage: travexor generate-hierarchy NETWORK";
+  if (invocation.arguments.size() != 1 || !invocation.arguments[0].name.empty()) throw WrongCall(kUsage);
+  const std::wstring& path = invocation.arguments[0].text;
+  const Ref<NetworkDataset> network = OpenNetworkDataset(path);
+  const std::filesystem::path log = LogFilePath({}, std::to_wstring(getpid()) + L"_HierarchyGenerationLog.txt");
+  const HRESULT result = Create<IGPRZUtilitiesImpl>(CLSID_GPRZUtilities)->GenerateHierarchy(network);
+  PrintNote(Format(L"The steps of the generation are in {}.", PathText(log)));
+  Check(result);
+  PrintResult(Format(L"The hierarchy of {} is generated. Build the network to use it:\n  travexor BuildNetwork {}",
+                     path, path));
+  return ExitStatus::kSuccess;
+}
+
+}  // namespace kovu::cli

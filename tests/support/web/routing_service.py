@@ -1,0 +1,372 @@
+"""A routing service for tests: a portal that federates one server, and on that server the GP service
+Routing/NetworkAnalysis, whose jobs solve on a fixture network through the travexor package.
+
+    python3 routing_service.py [--behaviour NAME] [--network CATALOG_PATH] [--certificate PEM --key PEM]
+
+It prints "port N" once it listens on 127.0.0.1. docs/routing-services.md describes the protocol. What the service
+does wrong on purpose is one row of BEHAVIOURS; the test picks the row by name.
+"""
+
+import io
+import itertools
+import json
+import threading
+import urllib.parse
+import zipfile
+from http.server import BaseHTTPRequestHandler
+
+import serving
+
+TOKEN = "test-token"
+SERVICE = "Routing/NetworkAnalysis"
+PRIVILEGES = ["portal:user:networkanalysis", "premium:user:networkanalysis"]
+
+# Each behaviour changes some of these. "statuses" is the job status that each status query reports in turn; the
+# last one stays. The numbers are those of the protocol: 1 submitted, 3 executing, 4 succeeded, 5 failed, 6 timed
+# out, 7 cancelling, 8 cancelled.
+NORMAL = {
+    "token": TOKEN,
+    "privileges": PRIVILEGES,
+    "rest_version": 10.9,
+    "statuses": [1, 3, 4],
+    "failed_polls": 0,  # the first status queries that answer HTTP 500
+    "failed_results": 0,  # the first result queries that answer HTTP 500
+    "refuse_submit": False,  # submitJob answers the error code 413
+    "honour_cancel": True,  # a cancel while executing ends the job with 8
+    "messages": [],  # extra job messages: (type, text)
+    "progress": [],  # progress texts of the executing job, in turn
+    "data_file": None,  # what the job's "Output_Route_Data" is: None, "zip", "hostile_zip" or "hostile_url"
+}
+
+BEHAVIOURS = {
+    "normal": {},
+    "wrong_token": {"token": "another-token"},
+    "no_privilege": {"privileges": ["portal:user:viewer"]},
+    "four_failed_polls": {"failed_polls": 4},
+    "five_failed_polls": {"failed_polls": 5},
+    "failed": {"statuses": [1, 3, 5], "messages": [(2, "ERROR 30209: The service could not solve.")]},
+    "timed_out": {"statuses": [1, 3, 6]},
+    "cancelling": {"statuses": [1, 3, 7, 7, 4]},
+    "cancelled": {"statuses": [1, 3, 8]},
+    "cancel_reaches_service": {"statuses": [1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4]},
+    "promoted_warning": {"messages": [(1, "WARNING 30089: Some stops are not located."),
+                                      (1, "WARNING 30088: Nothing that stops the solve.")]},
+    "huge_warning_code": {"messages": [(1, "WARNING 99999999999: Too large a code.")]},
+    "refused": {"refuse_submit": True},
+    "failed_results": {"failed_results": 2},
+    "no_results": {"failed_results": 99},
+    "progress": {"statuses": [1, 3, 3, 3, 4],
+                 "progress": ["", '{"type":"step","percent":40}', "not json", '{"message":"Writing"}', ""]},
+    "old_version": {"rest_version": "10.8", "data_file": "zip"},
+    "hostile_zip": {"rest_version": "10.8", "data_file": "hostile_zip"},
+    "hostile_url": {"rest_version": "10.8", "data_file": "hostile_url"},
+}
+
+FEET_PER_KILOMETER = 3280.839895013123
+
+ROUTE_PARAMETERS = [
+    {"name": "Stops", "dataType": "FeatureSet", "direction": "Input",
+     "defaultValue": {"geometryType": "Point",
+                      "fields": [{"name": "ObjectID", "type": "OID"}, {"name": "Name", "type": "String"},
+                                 {"name": "RouteName", "type": "String"}, {"name": "Sequence", "type": "Integer"}]}},
+    {"name": "Point_Barriers", "dataType": "FeatureSet", "direction": "Input",
+     "defaultValue": {"geometryType": "Point", "fields": [{"name": "Name", "type": "String"}]}},
+    {"name": "Line_Barriers", "dataType": "FeatureSet", "direction": "Input",
+     "defaultValue": {"geometryType": "Polyline", "fields": [{"name": "Name", "type": "String"}]}},
+    {"name": "Polygon_Barriers", "dataType": "FeatureSet", "direction": "Input",
+     "defaultValue": {"geometryType": "Polygon", "fields": [{"name": "Name", "type": "String"}]}},
+    {"name": "Accumulate_Attributes", "dataType": "MultiValue:String", "direction": "Input", "defaultValue": []},
+    {"name": "Output_Routes", "dataType": "RecordSet", "direction": "Output"},
+    {"name": "Output_Stops", "dataType": "RecordSet", "direction": "Output"},
+    {"name": "Output_Route_Data", "dataType": "DataFile", "direction": "Output"},
+]
+
+ECHO_PARAMETERS = [
+    {"name": "Rows", "dataType": "RecordSet", "direction": "Input", "defaultValue": {"fields": []}},
+    {"name": "Output_Rows", "dataType": "RecordSet", "direction": "Output"},
+    {"name": "Output_Route_Data", "dataType": "DataFile", "direction": "Output"},
+]
+
+TASKS = {"FindRoutes": ROUTE_PARAMETERS, "Echo": ECHO_PARAMETERS,
+         "SolveVehicleRoutingProblem": ECHO_PARAMETERS, "SolveLastMileDelivery": ECHO_PARAMETERS}
+
+TRAVEL_MODES = {"supportedTravelModes": [{"name": "Driving Time", "id": "1", "impedanceAttributeName": "Minutes",
+                                          "timeAttributeName": "Minutes", "distanceAttributeName": "Meters"}],
+                "defaultTravelMode": "1"}
+TOOL_INFO = {"serviceLimits": {"maximumStops": 150, "maximumFacilities": 100}}
+
+
+class Service:
+    """The state of the whole service: the behaviour and the jobs so far."""
+
+    def __init__(self, behaviour, network):
+        self.options = dict(NORMAL, **BEHAVIOURS[behaviour])
+        self.network = network
+        self.jobs = {}
+        self.ids = itertools.count(1)
+        self.lock = threading.Lock()
+        self.failed_polls = 0
+        self.failed_results = 0
+        self.cancels = 0
+
+
+class Job:
+    def __init__(self, task, outputs):
+        self.task = task
+        self.outputs = outputs
+        self.polls = 0
+        self.cancelled = False
+        self.messages = []
+
+
+def renumbered(rows, fields, geometry_type=None):
+    """A record set whose ObjectIDs have gaps, so that no client can take them for row numbers."""
+    features = []
+    for i, (attributes, geometry) in enumerate(rows):
+        feature = {"attributes": dict(attributes, ObjectID=10 * i + 7)}
+        if geometry is not None:
+            feature["geometry"] = geometry
+        features.append(feature)
+    record_set = {"fields": [{"name": "ObjectID", "type": "OID"}] + fields, "features": features}
+    if geometry_type:
+        record_set["geometryType"] = geometry_type
+    return record_set
+
+
+def echo(service, inputs):
+    rows = json.loads(inputs.get("Rows", '{"fields": []}'))
+    fields = [f for f in rows.get("fields", []) if f.get("type") != "OID"]
+    kept = [({k: v for k, v in f.get("attributes", {}).items() if k != "ObjectID"}, f.get("geometry"))
+            for f in rows.get("features", [])]
+    return {"Output_Rows": renumbered(kept, fields, rows.get("geometryType"))}
+
+
+def find_routes(service, inputs):
+    """Solves the stops on the fixture network, and answers in seconds and feet."""
+    import travexor
+
+    stops = json.loads(inputs["Stops"])
+    route = travexor.Route(service.network)
+    fields = ["Name", "RouteName", "Sequence", "SHAPE@XY"]
+    local_ids = []
+    with route.insertCursor(travexor.RouteInputDataType.STOPS, fields, append=False) as cursor:
+        for feature in stops["features"]:
+            attributes, point = feature["attributes"], feature["geometry"]
+            cursor.insertRow([attributes.get("Name"), attributes.get("RouteName"), attributes.get("Sequence"),
+                              (point["x"], point["y"])])
+            local_ids.append(attributes.get("ObjectID"))
+    result = route.solve()
+    if not result.solveSucceeded:
+        raise RuntimeError("; ".join(t for _, _, t in result.solverMessages(travexor.MessageSeverity.ERROR)))
+    with result.searchCursor(travexor.RouteOutputDataType.ROUTES,
+                             ["Name", "Total_Minutes", "Total_Kilometers", "SHAPE@"]) as rows:
+        # The package gives a line's vertices in one list.
+        routes = [({"Name": n, "Total_Seconds": m * 60, "Total_Feet": k * FEET_PER_KILOMETER},
+                   {"paths": [[list(v) for v in shape]]} if shape else None) for n, m, k, shape in rows]
+    with result.searchCursor(travexor.RouteOutputDataType.STOPS,
+                             ["Name", "Sequence", "Cumul_Minutes", "SHAPE@XY"]) as rows:
+        solved_stops = [({"Name": n, "Sequence": s, "Cumul_Seconds": m * 60, "ORIG_FID": local_ids[i]},
+                         {"x": xy[0], "y": xy[1]}) for i, (n, s, m, xy) in enumerate(rows)]
+    return {
+        "Output_Routes": renumbered(routes, [{"name": "Name", "type": "String"},
+                                             {"name": "Total_Seconds", "type": "Double"},
+                                             {"name": "Total_Feet", "type": "Double"}], "Polyline"),
+        "Output_Stops": renumbered(solved_stops, [{"name": "Name", "type": "String"},
+                                                  {"name": "Sequence", "type": "Integer"},
+                                                  {"name": "Cumul_Seconds", "type": "Double"},
+                                                  {"name": "ORIG_FID", "type": "Integer"}], "Point"),
+    }
+
+
+SOLVERS = {"FindRoutes": find_routes, "Echo": echo, "SolveVehicleRoutingProblem": echo, "SolveLastMileDelivery": echo}
+
+
+def route_data_archive(kind):
+    """The bytes of a route data archive: a file database folder, or entries that try to leave the folder."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as archive:
+        if kind == "hostile_zip":
+            archive.writestr("../escaped.txt", "outside")
+            archive.writestr("/tmp/absolute.txt", "outside")
+            link = zipfile.ZipInfo("RouteData.lms/link")
+            link.external_attr = (0o120777 << 16)
+            archive.writestr(link, "/")
+        else:
+            archive.writestr("RouteData.lms/data.gpkg", b"")
+    return buffer.getvalue()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    service = None
+    archives = {}
+
+    def log_message(self, format, *args):
+        pass
+
+    def do_GET(self):
+        self.route("GET")
+
+    def do_POST(self):
+        self.route("POST")
+
+    def route(self, method):
+        url = urllib.parse.urlsplit(self.path)
+        length = int(self.headers.get("Content-Length") or 0)
+        form = dict(urllib.parse.parse_qsl(self.rfile.read(length).decode())) if length else {}
+        form.update(urllib.parse.parse_qsl(url.query))
+        path = [urllib.parse.unquote(p) for p in url.path.strip("/").split("/")]
+        options = self.service.options
+        if self.headers.get("Authorization") != "Bearer " + options["token"]:
+            return self.answer({"error": {"code": 401, "message": "Invalid token."}}, 401)
+        try:
+            if path[0] == "portal":
+                return self.portal(path[1:])
+            if path[0] == "files":
+                return self.file(path[1:])
+            if path[:5] == ["server", "services", *SERVICE.split("/"), "GPServer"]:
+                return self.gp_server(method, path[5:], form)
+        except KeyError as missing:
+            return self.answer({"error": {"code": 400, "message": f"Missing {missing}."}})
+        return self.answer({"error": {"code": 404, "message": "Not found."}}, 404)
+
+    def address(self):
+        host, port = self.server.server_address[:2]
+        scheme = "https" if hasattr(self.server.socket, "context") else "http"
+        return f"{scheme}://{host}:{port}"
+
+    def portal(self, path):
+        if path == ["self"]:
+            root = self.address() + "/server/services/"
+            return self.answer({
+                "user": {"name": "analyst", "privileges": self.service.options["privileges"]},
+                "servers": [{"url": root}],
+                "helperServices": {"route": {"url": root + SERVICE + "/GPServer/FindRoutes"},
+                                   "asyncVRP": {"url": root + SERVICE + "/GPServer/SolveVehicleRoutingProblem"},
+                                   "routingUtilities": {"url": root + SERVICE + "/GPServer"}},
+            })
+        if path[0] == "items" and len(path) == 2:
+            return self.answer({"error": {"code": 404, "message": "No such item."}}, 404)
+        return self.answer({"error": {"code": 404, "message": "Not found."}}, 404)
+
+    def gp_server(self, method, path, form):
+        service, options = self.service, self.service.options
+        if not path:
+            return self.answer({"restVersion": options["rest_version"], "tasks": sorted(TASKS)})
+        task = path[0]
+        if task == "GetTravelModes" and path[1:] == ["execute"]:
+            return self.answer({"results": [{"paramName": "supportedTravelModes", "value": TRAVEL_MODES}]})
+        if task == "GetToolInfo" and path[1:] == ["execute"]:
+            return self.answer({"results": [{"paramName": "toolInfo", "value": TOOL_INFO}]})
+        if task not in TASKS:
+            return self.answer({"error": {"code": 404, "message": f"No task {task}."}}, 404)
+        if len(path) == 1:
+            return self.answer({"name": task, "parameters": TASKS[task]})
+        if path[1] == "submitJob" and method == "POST":
+            return self.submit(task, form)
+        if path[1] != "jobs" or len(path) < 3 or path[2] not in service.jobs:
+            return self.answer({"error": {"code": 404, "message": "No such job."}}, 404)
+        job = service.jobs[path[2]]
+        rest = path[3:]
+        if not rest:
+            return self.status(job)
+        if rest == ["cancel"] and method == "POST":
+            service.cancels += 1
+            if options["honour_cancel"] and self.current_status(job) == 3:
+                job.cancelled = True
+            return self.answer({"jobId": path[2], "jobStatus": self.current_status(job)})
+        if rest == ["messages"]:
+            return self.answer({"messages": [{"type": t, "description": d} for t, d in job.messages]})
+        if rest == ["results"]:
+            with service.lock:
+                if service.failed_results < options["failed_results"]:
+                    service.failed_results += 1
+                    return self.answer({"error": {"code": 500, "message": "Results are not ready."}}, 500)
+            return self.answer({"results": self.results(path[2], job)})
+        return self.answer({"error": {"code": 404, "message": "Not found."}}, 404)
+
+    def submit(self, task, form):
+        service, options = self.service, self.service.options
+        if options["refuse_submit"]:
+            return self.answer({"error": {"code": 413, "message": "The job exceeds the service's limits."}})
+        try:
+            outputs = SOLVERS[task](service, form)
+            messages = [(0, "Solving " + task)]
+        except Exception as failure:  # the job fails, as a real one would
+            outputs, messages = {}, [(2, f"ERROR 30209: {failure}")]
+        with service.lock:
+            job_id = f"j{next(service.ids)}"
+            service.jobs[job_id] = job = Job(task, outputs)
+        job.messages = messages + [tuple(m) for m in options["messages"]]
+        if not outputs and options["statuses"][-1] == 4:
+            job.statuses = [1, 5]
+        return self.answer({"jobId": job_id, "jobStatus": 1})
+
+    def current_status(self, job):
+        statuses = getattr(job, "statuses", self.service.options["statuses"])
+        if job.cancelled:
+            return 8
+        return statuses[min(job.polls, len(statuses) - 1)]
+
+    def status(self, job):
+        service = self.service
+        with service.lock:
+            if service.failed_polls < service.options["failed_polls"]:
+                service.failed_polls += 1
+                return self.answer({"error": {"code": 500, "message": "The job status is not available."}}, 500)
+            status = self.current_status(job)
+            progress_texts = service.options["progress"]
+            progress = progress_texts[min(job.polls, len(progress_texts) - 1)] if progress_texts else ""
+            job.polls += 1
+        answer = {"jobId": "", "jobStatus": status}
+        if status == 3 and progress:
+            answer["progress"] = progress
+        return self.answer(answer)
+
+    def results(self, job_id, job):
+        results = []
+        for parameter in TASKS[job.task]:
+            if parameter["direction"] != "Output":
+                continue
+            name = parameter["name"]
+            if parameter["dataType"] == "DataFile":
+                kind = self.service.options["data_file"]
+                if kind is None:
+                    continue
+                if kind == "hostile_url":
+                    url = "https://elsewhere.invalid/files/_lqs_rd/../../../etc/passwd"
+                else:
+                    Handler.archives[job_id] = route_data_archive(kind)
+                    url = f"{self.address()}/files/{job_id}/_lqs_rd_{job_id}.zip"
+                results.append({"paramName": name, "dataType": "DataFile", "value": {"url": url}})
+            elif name in job.outputs:
+                results.append({"paramName": name, "dataType": parameter["dataType"], "value": job.outputs[name]})
+        return results
+
+    def file(self, path):
+        if len(path) != 2 or path[0] not in Handler.archives:
+            return self.answer({"error": {"code": 404, "message": "No such file."}}, 404)
+        self.send(200, Handler.archives[path[0]], "application/zip")
+
+    def answer(self, value, status=200):
+        self.send(status, json.dumps(value).encode(), "application/json")
+
+    def send(self, status, body, content_type):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def main():
+    parser = serving.arguments(__doc__)
+    parser.add_argument("--behaviour", default="normal", choices=sorted(BEHAVIOURS))
+    parser.add_argument("--network", help="the catalog path of the network that jobs solve on")
+    options = parser.parse_args()
+    Handler.service = Service(options.behaviour, options.network)
+    serving.serve(Handler, options)
+
+
+if __name__ == "__main__":
+    main()

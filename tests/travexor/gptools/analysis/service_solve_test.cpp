@@ -1,0 +1,177 @@
+#include "travexor/gptools/analysis/solve/service_solve.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/cartography/map.h"
+#include "platform/framework/files.h"
+#include "platform/framework/track_cancel.h"
+#include "platform/geometry/geometry.h"
+#include "platform/geoprocessing/environment.h"
+#include "platform/store/catalog.h"
+#include "tests/support/streets/streets.h"
+#include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/layer/layer_factory.h"
+
+namespace kovu {
+namespace {
+
+using testing::ElementsAre;
+
+/// A route task whose inputs are those that a route layer sends; `without` leaves one out.
+Json RouteTask(std::wstring_view without = {}) {
+  Json parameters = Json::Array();
+  const std::pair<const wchar_t*, const wchar_t*> inputs[] = {
+      {L"Stops", L"GPFeatureRecordSetLayer"},
+      {L"Travel_Mode", L"GPString"},
+      {L"Use_Hierarchy", L"GPBoolean"},
+      {L"UTurn_at_Junctions", L"GPString"},
+      {L"Point_Barriers", L"GPFeatureRecordSetLayer"},
+      {L"Line_Barriers", L"GPFeatureRecordSetLayer"},
+      {L"Polygon_Barriers", L"GPFeatureRecordSetLayer"},
+      {L"Measurement_Units", L"GPString"},
+      {L"Reorder_Stops_To_Find_Optimal_Routes", L"GPBoolean"},
+      {L"Route_Shape", L"GPString"},
+      {L"Populate_Directions", L"GPBoolean"},
+      {L"Save_Route_Data", L"GPBoolean"},
+      {L"Directions_Language", L"GPString"},
+      {L"Directions_Distance_Units", L"GPString"},
+      {L"Directions_Style_Name", L"GPString"},
+      {L"Use_Time_Windows", L"GPBoolean"},
+      {L"Ignore_Invalid_Locations", L"GPBoolean"},
+  };
+  for (const auto& [name, type] : inputs) {
+    if (name == without) continue;
+    parameters.Add(Json::Object().Set(L"name", name).Set(L"dataType", type).Set(L"direction", L"Input"));
+  }
+  return Json::Object().Set(L"name", L"FindRoutes").Set(L"parameters", std::move(parameters));
+}
+
+/// A route layer with one stop on a routing service, and a service whose every answer the test scripts.
+class ServiceSolveTest : public testing::Test {
+ protected:
+  ServiceSolveTest() { UseSolver(CLSID_RZRouteSolver); }
+
+  void UseSolver(const Guid& solver_class) {
+    const auto service = Make<ServiceNetworkDescription>();
+    service->CopyFromNetworkDataset(*town_->Describe());
+    service->portal_url = L"https://portal.example.test/";
+    service->service_url = L"https://portal.example.test/server/rest/services/Routing/Route/GPServer";
+    const auto solver = Create<IRZSolver>(solver_class);
+    const Ref<IRZContext> pattern = Get(solver, &IRZSolver::CreateContext, service.get(), L"L");
+    const Ref<IRZContext> context = CreateSolverContext(*solver, *data_, *pattern, L"L");
+    layer_ = CreateAnalysisMapLayer(CreateAnalysisLayerDefinition(*context, L"L", {}, *map_), *context, *map_);
+    if (const Ref<Table> stops = layer_->FindClassTable(L"Stops")) stops->Insert({{L"Shape", MakePoint({0, 0})}});
+  }
+
+  HRESULT Solve() {
+    gp::Execution run{environment_, *messages_, *cancel_};
+    return SolveOnService(*layer_, run, nullptr, steps_);
+  }
+
+  std::vector<int32_t> Codes() const {
+    std::vector<int32_t> codes;
+    for (const GPMessage& message : messages_->All()) codes.push_back(message.code);
+    return codes;
+  }
+
+  const test::TestNetwork town_ = test::Streets("A---B---C").Build();
+  const TemporaryFolder folder_;
+  const Ref<Workspace> data_ = CreateWorkspace(PathText(folder_.path() / "layers.lms"));
+  const Ref<carto::Map> map_ = Make<carto::Map>();
+  const Ref<Messages> messages_ = Make<Messages>();
+  const Ref<TrackCancel> cancel_ = Make<TrackCancel>();
+  gp::Environment environment_;
+  Ref<AnalysisMapLayer> layer_;
+  std::vector<std::wstring> copied_;
+  std::vector<std::wstring> sent_;
+  ServiceSolveSteps steps_{
+      .connect =
+          [](SolverKind, const RoutingServiceSource& source, TrackCancel*) {
+            EXPECT_THAT(source.service_url, testing::EndsWith(L"/GPServer"));
+            return RoutingServiceConnection{.rest_version = 10.9};
+          },
+      .describe_task =
+          [](const RoutingServiceConnection&, std::wstring_view task) {
+            EXPECT_EQ(task, L"FindRoutes");
+            return RouteTask();
+          },
+      .run_job =
+          [this](ServiceConnectionContext& job, const std::vector<gp::JobInput>& inputs, Messages*) {
+            for (const gp::JobInput& input : inputs) sent_.push_back(input.name);
+            job.job_results.resize(5, {.value = Json::Object()});
+            return S_OK;
+          },
+      .copy_class =
+          [this](const Json&, const ServiceClassCopy& copy) {
+            copied_.push_back(copy.class_name);
+            return S_OK;
+          },
+  };
+};
+
+TEST_F(ServiceSolveTest, ASolveSendsTheRequestAndCopiesTheOutputsOfItsKind) {
+  EXPECT_EQ(Solve(), S_OK);
+  EXPECT_EQ(sent_.size(), 17u);
+  EXPECT_EQ(sent_.front(), L"Stops");
+  EXPECT_THAT(copied_, ElementsAre(L"Stops", L"Routes"));
+}
+
+TEST_F(ServiceSolveTest, EachFailingStepFailsTheSolveWithItsMessageAndCopiesNothing) {
+  const struct {
+    const char* name;
+    std::function<void(ServiceSolveSteps&)> script;
+    HRESULT expected;
+    int32_t message;
+  } cases[] = {
+      {"a token that the portal refuses",
+       [](ServiceSolveSteps& steps) {
+         steps.connect = [](auto, auto&, auto) -> RoutingServiceConnection {
+           throw HrException(E_ACCESSDENIED, L"The portal refused the token.");
+         };
+       },
+       E_ACCESSDENIED, 30306},
+      {"a task without an input that the layer must send",
+       [](ServiceSolveSteps& steps) { steps.describe_task = [](auto&, auto) { return RouteTask(L"Route_Shape"); }; },
+       E_UNEXPECTED, 30307},
+      {"a job that the user cancelled",
+       [](ServiceSolveSteps& steps) { steps.run_job = [](auto&, auto&, auto) { return E_ABORT; }; }, E_ABORT, 0},
+      {"a job that failed on the service",
+       [](ServiceSolveSteps& steps) { steps.run_job = [](auto&, auto&, auto) { return E_FAIL; }; }, E_FAIL, 0},
+      {"a copy that fails", [](ServiceSolveSteps& steps) { steps.copy_class = [](auto&, auto&) { return E_FAIL; }; },
+       E_FAIL, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ServiceSolveSteps kept = steps_;
+    c.script(steps_);
+    copied_.clear();
+    messages_->Clear();
+    EXPECT_EQ(Solve(), c.expected);
+    if (c.message) {
+      EXPECT_THAT(Codes(), testing::Contains(c.message));
+    }
+    if (std::string_view(c.name) != "a copy that fails") {
+      EXPECT_TRUE(copied_.empty());
+    }
+    steps_ = kept;
+  }
+}
+
+TEST_F(ServiceSolveTest, ACopyThatFailsIsWarnedOf) {
+  steps_.copy_class = [](auto&, auto&) { return E_FAIL; };
+  EXPECT_EQ(Solve(), E_FAIL);
+  ASSERT_FALSE(messages_->All().empty());
+  EXPECT_EQ(messages_->All().back().text, L"Failed to CopyResultsToRZClasses.");
+}
+
+TEST_F(ServiceSolveTest, WhatIsNotBuiltYetSaysSo) {
+  steps_.copy_class = nullptr;
+  EXPECT_EQ(Solve(), E_NOTIMPL);
+  UseSolver(CLSID_RZVRPSolver);
+  EXPECT_EQ(Solve(), E_NOTIMPL);
+}
+
+}  // namespace
+}  // namespace kovu

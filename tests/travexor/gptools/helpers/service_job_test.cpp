@@ -1,0 +1,309 @@
+#include "travexor/gptools/helpers/service_job.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/com/utf8.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/framework/settings.h"
+#include "platform/framework/track_cancel.h"
+#include "platform/geoprocessing/tool_messages.h"
+#include "platform/http/http_client.h"
+#include "platform/store/catalog.h"
+#include "platform/store/cursor.h"
+#include "platform/store/row.h"
+#include "platform/store/table.h"
+#include "platform/store/workspace.h"
+#include "tests/support/web/local_server.h"
+#include "travexor/gptools/helpers/service_connection.h"
+
+namespace kovu {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LocalServer;
+using test::SelfSignedCertificate;
+
+constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\RoutingServices";
+constexpr char kToken[] = "test-token";
+
+SelfSignedCertificate& Certificate() {
+  static SelfSignedCertificate* certificate = new SelfSignedCertificate;
+  return *certificate;
+}
+
+/// The test routing service with one behaviour of its table, and the user's settings that sign in to its portal.
+class RoutingService {
+ public:
+  explicit RoutingService(const std::string& behaviour, bool trusted = true)
+      : server_("routing_service.py",
+                {"--behaviour", behaviour, "--certificate", Certificate().certificate(), "--key", Certificate().key()}),
+        portal_(kSettingsKey, L"PortalUrl", Json(Portal())),
+        token_(kSettingsKey, L"Token", Json(FromUtf8(kToken))),
+        trust_(kSettingsKey, L"TrustedCertificates",
+               Json(trusted ? Certificate().certificate().wstring() : std::wstring())) {}
+
+  std::wstring Portal() const { return FromUtf8(server_.Address(true)) + L"/portal"; }
+  RoutingServiceSource Source() const {
+    return {FromUtf8(server_.Address(true)) + L"/server/rest/services/Routing/NetworkAnalysis/GPServer", Portal()};
+  }
+
+ private:
+  LocalServer server_;
+  ScopedSetting portal_, token_, trust_;
+};
+
+HRESULT CodeOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const HrException& error) {
+    return error.Code();
+  }
+  return S_OK;
+}
+
+TEST(ServiceAddress, SplitsAtTheFirstServicesAndGPServer) {
+  for (const wchar_t* url : {L"https://h/server/rest/services/Routing/Net/GPServer/FindRoutes",
+                             L"https://h/server/services/Routing/Net/GPServer/FindRoutes"}) {
+    std::optional<ServiceAddress> address = ServiceAddress::Split(url);
+    ASSERT_TRUE(address) << url;
+    EXPECT_EQ(address->services_root, L"https://h/server/services/");
+    EXPECT_EQ(address->gp_server_url, L"https://h/server/services/Routing/Net/GPServer");
+    EXPECT_EQ(address->service_name, L"Routing/Net");
+  }
+  for (const wchar_t* url : {L"https://h/GPServer/services/x", L"https://h/services/GPServer", L"https://h/services/x",
+                             L"https://h/x/GPServer", L"https://h/server/services/Net/gpserver"}) {
+    EXPECT_FALSE(ServiceAddress::Split(url)) << url;
+  }
+  EXPECT_EQ(BuildServiceUrl(L"a/rest/services/b/rest/services/c"), L"a/services/b/rest/services/c");
+}
+
+TEST(ServiceConnection, ReadsTheVersionTheAcceptedFieldsAndTheFlags) {
+  RoutingService service("normal");
+  RoutingServiceConnection connection = ConnectToRoutingService(SolverKind::kRoute, service.Source());
+  EXPECT_DOUBLE_EQ(connection.rest_version, 10.9);
+  EXPECT_TRUE(connection.flags.accumulate_attributes);
+  EXPECT_FALSE(connection.flags.polygon_detail);
+  using Names = std::unordered_set<std::wstring>;
+  EXPECT_EQ(*connection.accepted_fields.Find(L"Stops"), (Names{L"ObjectID", L"Name", L"RouteName", L"Sequence",
+                                                               L"SourceID", L"SourceOID", L"PosAlong", L"SideOfEdge"}));
+  EXPECT_EQ(*connection.accepted_fields.Find(L"Line_Barriers"),
+            (Names{L"Name", L"BarrierType", L"ScaledTimeFactor", L"ScaledDistanceFactor", L"ScaledCostFactor"}));
+  EXPECT_EQ(*connection.accepted_fields.Find(L"Polygon_Barriers"), Names{L"Name"});
+  EXPECT_EQ(connection.accepted_fields.Find(L"Facilities"), nullptr);
+}
+
+TEST(ServiceConnection, RefusalsSayWhatWentWrong) {
+  {
+    RoutingService service("normal");
+    // The service has no input for incidents.
+    EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kClosestFacility, service.Source()); }), E_FAIL);
+    EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kVRP, service.Source()); }), E_INVALIDARG);
+    EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kLastMileDelivery, service.Source()); }), E_UNEXPECTED);
+    RoutingServiceSource elsewhere = service.Source();
+    elsewhere.portal_url = L"https://portal.invalid/portal";
+    EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kRoute, elsewhere); }), E_ACCESSDENIED);
+    RoutingServiceSource unsplit = service.Source();
+    unsplit.service_url = L"https://h/server/GPServer/services/x";
+    EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kRoute, unsplit); }), E_INVALIDARG);
+    RoutingServiceSource no_url{L"server/services/x/GPServer", service.Portal()};
+    EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kRoute, no_url); }), E_UNEXPECTED);
+  }
+  {
+    RoutingService service("wrong_token");
+    EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kRoute, service.Source()); }), E_ACCESSDENIED);
+  }
+  {
+    RoutingService service("normal", /*trusted=*/false);
+    try {
+      ConnectToRoutingService(SolverKind::kRoute, service.Source());
+      ADD_FAILURE() << "an untrusted certificate was accepted";
+    } catch (const http::HttpError& error) {
+      EXPECT_EQ(error.failure(), http::Failure::kUntrustedCertificate);
+      EXPECT_EQ(error.GetErrorDescription().find(L"test-token"), std::wstring::npos);
+    }
+  }
+}
+
+/// A table of rows whose ObjectIDs have gaps, to send as a record set.
+Ref<Table> GappedRows() {
+  Ref<Workspace> workspace = CreateMemoryWorkspace(L"Rows");
+  Ref<Table> table = workspace->CreateTable({.name = L"Rows",
+                                             .fields = {Field{.name = L"Name", .type = FieldType::kString},
+                                                        Field{.name = L"Minutes", .type = FieldType::kDouble}}});
+  Ref<Row> row = table->CreateRowBuffer();
+  for (auto [id, name] : {std::pair(5, L"A"), std::pair(9, L"B"), std::pair(40, L"C")}) {
+    row->SetId(id);
+    row->Set(0, Variant(std::wstring(name)));
+    row->Set(1, Variant(id * 1.5));
+    table->InsertKeepingId(*row);
+  }
+  return table;
+}
+
+struct JobOutcome {
+  HRESULT result = S_OK;
+  gp::JobStatus final_status = gp::JobStatus::kNew;
+  std::vector<GPMessage> messages;
+  std::vector<std::chrono::milliseconds> sleeps;
+  std::vector<gp::JobOutput> outputs;
+
+  bool Has(int32_t code, Severity severity) const {
+    return std::ranges::any_of(messages, [&](const GPMessage& m) { return m.code == code && m.severity == severity; });
+  }
+  int Count(int32_t code) const {
+    return static_cast<int>(std::ranges::count_if(messages, [&](const GPMessage& m) { return m.code == code; }));
+  }
+  bool HasText(std::wstring_view start, Severity severity) const {
+    return std::ranges::any_of(messages,
+                               [&](const GPMessage& m) { return m.text.starts_with(start) && m.severity == severity; });
+  }
+  std::chrono::milliseconds Slept() const {
+    return std::accumulate(sleeps.begin(), sleeps.end(), std::chrono::milliseconds{0});
+  }
+};
+
+enum class CancelAtOnce : bool { kNo, kYes };
+
+JobOutcome RunJob(const std::string& behaviour, CancelAtOnce cancel = CancelAtOnce::kNo,
+                  Ref<StepProgressor> progressor = nullptr) {
+  RoutingService service(behaviour);
+  JobOutcome outcome;
+  http::ScopedSleep no_waiting([&](std::chrono::milliseconds duration) { outcome.sleeps.push_back(duration); });
+  auto messages = Make<Messages>();
+  auto tracker = Make<TrackCancel>(progressor);
+  ServiceConnectionContext context(SolverKind::kVRP, service.Source(), nullptr, messages.get(), tracker.get());
+  context.task_name = L"Echo";
+  ReadVRPServiceConnection(context);
+  if (cancel == CancelAtOnce::kYes) tracker->Cancel();
+  outcome.result = RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get());
+  outcome.final_status = context.final_status;
+  outcome.messages = messages->All();
+  outcome.outputs = context.job_results;
+  return outcome;
+}
+
+TEST(ServiceJob, ASucceededJobGivesItsOutputsWithTheServicesObjectIds) {
+  JobOutcome outcome = RunJob("normal");
+  ASSERT_EQ(outcome.result, S_OK);
+  EXPECT_EQ(outcome.final_status, gp::JobStatus::kSucceeded);
+  EXPECT_TRUE(outcome.Has(gp::msg::kServiceJobSubmitted, Severity::kInformative));
+  // Statuses 1, 3 and 4, asked every fifth round of 250 ms.
+  EXPECT_EQ(outcome.Slept(), 15 * 250ms);
+  ASSERT_EQ(outcome.outputs.size(), 1u);
+  Ref<Table> rows = outcome.outputs[0].table;
+  ASSERT_TRUE(rows);
+  std::vector<std::pair<int64_t, std::wstring>> found;
+  for (Row& row : rows->Search()) found.emplace_back(row.Id(), row.Text(row.FindField(L"Name")));
+  EXPECT_EQ(found, (std::vector<std::pair<int64_t, std::wstring>>{{7, L"A"}, {17, L"B"}, {27, L"C"}}));
+}
+
+// Each scripted behaviour of the service, and what the runner makes of it.
+struct Scripted {
+  const char* behaviour;
+  HRESULT result;
+  gp::JobStatus final_status;
+  int status_warnings;  ///< 30289
+  int result_warnings;  ///< 30290
+  int pauses;           ///< Of 5 seconds, after failed queries.
+};
+
+class ServiceBehaviour : public testing::TestWithParam<Scripted> {};
+
+TEST_P(ServiceBehaviour, EndsAsTheRunnerPromises) {
+  const Scripted& scripted = GetParam();
+  JobOutcome outcome = RunJob(scripted.behaviour);
+  EXPECT_EQ(outcome.result, scripted.result);
+  EXPECT_EQ(outcome.final_status, scripted.final_status);
+  EXPECT_EQ(outcome.Count(gp::msg::kServiceJobStatusUnread), scripted.status_warnings);
+  EXPECT_EQ(outcome.Count(gp::msg::kServiceJobResultsUnread), scripted.result_warnings);
+  EXPECT_EQ(std::ranges::count(outcome.sleeps, 5000ms), scripted.pauses);
+}
+
+INSTANTIATE_TEST_SUITE_P(OfTheService, ServiceBehaviour,
+                         testing::Values(Scripted{"four_failed_polls", S_OK, gp::JobStatus::kSucceeded, 4, 0, 4},
+                                         Scripted{"five_failed_polls", E_FAIL, gp::JobStatus::kNew, 5, 0, 4},
+                                         Scripted{"failed", E_FAIL, gp::JobStatus::kFailed, 0, 0, 0},
+                                         Scripted{"timed_out", E_FAIL, gp::JobStatus::kTimedOut, 0, 0, 0},
+                                         Scripted{"cancelling", S_OK, gp::JobStatus::kSucceeded, 0, 0, 0},
+                                         Scripted{"cancelled", E_ABORT, gp::JobStatus::kCancelled, 0, 0, 0},
+                                         Scripted{"failed_results", S_OK, gp::JobStatus::kSucceeded, 0, 2, 2},
+                                         Scripted{"no_results", E_UNEXPECTED, gp::JobStatus::kSucceeded, 0, 5, 5},
+                                         Scripted{"huge_warning_code", E_UNEXPECTED, gp::JobStatus::kNew, 0, 0, 0}),
+                         [](const testing::TestParamInfo<Scripted>& info) {
+                           return std::string(info.param.behaviour);
+                         });
+
+TEST(ServiceJob, ARefusedJobIsReportedAndNotPolled) {
+  JobOutcome outcome = RunJob("refused");
+  EXPECT_EQ(outcome.result, gp::E_JOB_REFUSED);
+  EXPECT_TRUE(outcome.Has(gp::msg::kServiceJobRefused, Severity::kError));
+  EXPECT_TRUE(outcome.sleeps.empty());
+}
+
+TEST(ServiceJob, AFailedJobShowsTheServicesFailureAsOneError) {
+  JobOutcome outcome = RunJob("failed");
+  EXPECT_TRUE(outcome.Has(gp::msg::kServiceSolveFailed, Severity::kError));
+  EXPECT_FALSE(outcome.HasText(L"ERROR 30209", Severity::kError));
+}
+
+TEST(ServiceJob, OnlyTheWarningsThatStopASolveBecomeErrors) {
+  JobOutcome outcome = RunJob("promoted_warning");
+  EXPECT_EQ(outcome.result, S_OK);
+  EXPECT_TRUE(outcome.HasText(L"ERROR 30089: Some stops are not located.", Severity::kError));
+  EXPECT_TRUE(outcome.HasText(L"WARNING 30088: Nothing", Severity::kWarning));
+}
+
+TEST(ServiceJob, ACancelIsSentOnceTheJobRuns) {
+  JobOutcome outcome = RunJob("cancel_reaches_service", CancelAtOnce::kYes);
+  // The service's own timeline ends with 4; only the cancel that it received ends the job with 8.
+  EXPECT_EQ(outcome.result, E_ABORT);
+  EXPECT_EQ(outcome.final_status, gp::JobStatus::kCancelled);
+  EXPECT_TRUE(outcome.Has(gp::msg::kServiceJobSubmitted, Severity::kInformative));
+}
+
+TEST(ServiceJob, ProgressTextsMoveTheProgressor) {
+  std::vector<StepProgressor::State> shown;
+  auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) { shown.push_back(state); });
+  JobOutcome outcome = RunJob("progress", CancelAtOnce::kNo, progressor);
+  EXPECT_EQ(outcome.result, S_OK);
+  auto at_forty = std::ranges::find_if(shown, [](const auto& s) { return s.position == 40 && s.visible; });
+  ASSERT_NE(at_forty, shown.end());
+  EXPECT_EQ(at_forty->maximum, 100);
+  auto writing = std::ranges::find_if(shown, [](const auto& s) { return s.message == L"Writing"; });
+  ASSERT_NE(writing, shown.end());
+  EXPECT_EQ(writing->position, 100);
+  EXPECT_FALSE(writing->visible);
+}
+
+TEST(ServiceJobMessages, PromotesOnlyListedCodesAndRefusesHugeOnes) {
+  gp::JobMessage promoted{1, L"WARNING 30089: x"};
+  ConvertServiceJobMessage(promoted);
+  EXPECT_EQ(promoted.type, 2);
+  EXPECT_EQ(promoted.text, L"ERROR 30089: x");
+  gp::JobMessage kept{1, L"WARNING 30088: x"};
+  ConvertServiceJobMessage(kept);
+  EXPECT_EQ(kept.type, 1);
+  gp::JobMessage huge{1, L"WARNING 99999999999: x"};
+  EXPECT_EQ(CodeOf([&] { ConvertServiceJobMessage(huge); }), E_UNEXPECTED);
+  for (int32_t code : {30023, 30092, 30193, 30212, 30217, 30218, 30247}) EXPECT_TRUE(IsPromotedServiceWarning(code));
+  EXPECT_FALSE(IsPromotedServiceWarning(30024));
+}
+
+TEST(ServiceJobProgress, AStepWithoutPercentStillOpensAPhase) {
+  std::vector<StepProgressor::State> shown;
+  StepProgressor progressor([&](const StepProgressor::State& state) { shown.push_back(state); });
+  ServiceProgressState state;
+  ReportServiceJobProgress(L"{\"type\":\"STEP\"}", progressor, state);
+  EXPECT_FALSE(state.between_phases);
+  EXPECT_TRUE(shown.empty());
+  ReportServiceJobProgress(L"{\"type\":\"other\",\"message\":\"m\"}", progressor, state);
+  EXPECT_TRUE(state.between_phases);
+  EXPECT_EQ(progressor.Current().position, 100);
+  EXPECT_EQ(progressor.Current().message, L"m");
+}
+
+}  // namespace
+}  // namespace kovu

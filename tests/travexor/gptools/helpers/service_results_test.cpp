@@ -1,0 +1,160 @@
+#include "travexor/gptools/helpers/service_results.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/cartography/map.h"
+#include "platform/framework/files.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/geoprocessing/gp_server.h"
+#include "platform/geoprocessing/tool_messages.h"
+#include "platform/network/travel_mode_settings.h"
+#include "platform/store/catalog.h"
+#include "platform/store/cursor.h"
+#include "platform/store/row.h"
+#include "tests/support/streets/streets.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/layer/layer_factory.h"
+
+namespace kovu {
+namespace {
+
+HRESULT CodeOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const HrException& error) {
+    return error.Code();
+  }
+  return S_OK;
+}
+
+/// Rows as a service sends them, with its own ObjectIDs.
+Ref<Table> ServiceRows(std::wstring_view fields, std::wstring_view features) {
+  return gp::RecordSetFromJson(Json::Parse(L"{\"fields\": [{\"name\": \"ObjectID\", \"type\": \"OID\"}, " +
+                                           std::wstring(fields) + L"], \"features\": [" + std::wstring(features) +
+                                           L"]}"));
+}
+
+class ServiceResultsTest : public testing::Test {
+ protected:
+  ServiceResultsTest() {
+    const auto solver = Create<IRZSolver>(CLSID_RZRouteSolver);
+    const Ref<IRZContext> pattern = Get(solver, &IRZSolver::CreateContext, town_->Describe().get(), L"L");
+    const Ref<IRZContext> context = CreateSolverContext(*solver, *data_, *pattern, L"L");
+    layer_ = CreateAnalysisMapLayer(CreateAnalysisLayerDefinition(*context, L"L", {}, *map_), *context, *map_);
+  }
+
+  std::vector<std::pair<int64_t, std::wstring>> Names(std::wstring_view class_name) {
+    std::vector<std::pair<int64_t, std::wstring>> names;
+    for (Row& row : layer_->FindClassTable(class_name)->Search())
+      names.emplace_back(row.Id(), row.Text(row.FindField(L"Name")));
+    return names;
+  }
+
+  const test::TestNetwork town_ = test::Streets("A---B").Build();
+  const TemporaryFolder folder_;
+  const Ref<Workspace> data_ = CreateWorkspace(PathText(folder_.path() / "layers.lms"));
+  const Ref<carto::Map> map_ = Make<carto::Map>();
+  Ref<AnalysisMapLayer> layer_;
+};
+
+TEST_F(ServiceResultsTest, NewRowsTakeTheServicesValuesInTheClassUnitsAndRecordTheirIds) {
+  layer_->FindClassTable(L"Routes")->Insert({{L"Name", Variant(L"stale")}});
+  Ref<Table> rows = ServiceRows(LR"({"name": "Name", "type": "String"}, {"name": "Total_Seconds", "type": "Double"})",
+                                LR"({"attributes": {"ObjectID": 7, "Name": "a", "Total_Seconds": 90}},
+                                    {"attributes": {"ObjectID": 17, "Name": "b", "Total_Seconds": 30}})");
+  const ServiceFieldMap field_map{{L"Total_Seconds", L"Total_Minutes"}};
+  const ServiceUnitConversions conversions{{L"Total_Minutes", {Units::kSeconds, Units::kMinutes}}};
+  ObjectIdMap ids;
+  CopyServiceRecordSetToClass(
+      rows.get(), *layer_,
+      {.class_name = L"Routes", .field_map = &field_map, .ids = &ids, .conversions = &conversions});
+  std::vector<std::pair<std::wstring, double>> copied;
+  for (Row& row : layer_->FindClassTable(L"Routes")->Search())
+    copied.emplace_back(row.Text(row.FindField(L"Name")), row.Double(row.FindField(L"Total_Minutes")));
+  EXPECT_EQ(copied, (std::vector<std::pair<std::wstring, double>>{{L"a", 1.5}, {L"b", 0.5}}));
+  ASSERT_EQ(ids.size(), 2u);
+  std::vector<std::pair<int64_t, std::wstring>> names = Names(L"Routes");
+  EXPECT_EQ(ids.at(7), names[0].first);
+  EXPECT_EQ(ids.at(17), names[1].first);
+}
+
+TEST_F(ServiceResultsTest, ServiceRowsUpdateTheRowsThatTheirKeyNames) {
+  Ref<Table> stops = layer_->FindClassTable(L"Stops");
+  for (const wchar_t* name : {L"one", L"two", L"three"}) stops->Insert({{L"Name", Variant(name)}});
+  const int64_t first = Names(L"Stops").front().first;
+  Ref<Table> rows =
+      ServiceRows(LR"({"name": "Name", "type": "String"}, {"name": "ORIG_FID", "type": "String"})",
+                  L"{\"attributes\": {\"ObjectID\": 5, \"Name\": \"first\", \"ORIG_FID\": \"" + std::to_wstring(first) +
+                      L"\"}}, " + L"{\"attributes\": {\"ObjectID\": 6, \"Name\": \"third\", \"ORIG_FID\": \"" +
+                      std::to_wstring(first + 2) + L"\"}}, " +
+                      LR"({"attributes": {"ObjectID": 8, "Name": "none", "ORIG_FID": "999"}},
+                                        {"attributes": {"ObjectID": 9, "Name": "bad", "ORIG_FID": "x"}})");
+  CopyServiceRecordSetToClass(rows.get(), *layer_, {.class_name = L"Stops", .key_field = L"ORIG_FID"});
+  EXPECT_EQ(Names(L"Stops"), (std::vector<std::pair<int64_t, std::wstring>>{
+                                 {first, L"first"}, {first + 1, L"two"}, {first + 2, L"third"}}));
+}
+
+TEST_F(ServiceResultsTest, AMissingKeyFieldIsAnErrorAndTouchesNothing) {
+  layer_->FindClassTable(L"Stops")->Insert({{L"Name", Variant(L"kept")}});
+  Ref<Table> rows =
+      ServiceRows(LR"({"name": "Name", "type": "String"})", LR"({"attributes": {"ObjectID": 1, "Name": "x"}})");
+  auto messages = Make<Messages>();
+  EXPECT_EQ(CodeOf([&] {
+              CopyServiceRecordSetToClass(
+                  rows.get(), *layer_, {.class_name = L"Stops", .key_field = L"ORIG_FID", .messages = messages.get()});
+            }),
+            E_UNEXPECTED);
+  ASSERT_EQ(messages->size(), 1u);
+  EXPECT_EQ(messages->All()[0].code, gp::msg::kServiceKeyFieldMissing);
+  EXPECT_EQ(Names(L"Stops").size(), 1u);
+  EXPECT_EQ(CodeOf([&] { CopyServiceRecordSetToClass(rows.get(), *layer_, {.class_name = L"NoSuchClass"}); }),
+            E_UNEXPECTED);
+}
+
+TEST(ServiceFieldMappings, AccumulatedAttributesMapFromTheirUnitSuffixes) {
+  const AttributeUnits units{{L"Hours", Units::kHours},
+                             {L"Minutes", Units::kMinutes},
+                             {L"Km", Units::kKilometers},
+                             {L"Count", Units::kUnknown}};
+  ServiceFieldMap field_map;
+  ServiceUnitConversions conversions;
+  AddAccumulatedAttributeFieldMappings(L"Cumul_", Units::kMinutes, Units::kMiles, units,
+                                       {L"Hours", L"Minutes", L"Km", L"Count"}, field_map, conversions);
+  EXPECT_EQ(field_map, (ServiceFieldMap{{L"Cumul_Hours_Minutes", L"Cumul_Hours"},
+                                        {L"Cumul_Minutes_Minutes", L"Cumul_Minutes"},
+                                        {L"Cumul_Km_Miles", L"Cumul_Km"},
+                                        {L"Cumul_Count_Other", L"Cumul_Count"}}));
+  ASSERT_EQ(conversions.size(), 2u);
+  EXPECT_EQ(conversions.at(L"Cumul_Hours").from, Units::kMinutes);
+  EXPECT_EQ(conversions.at(L"Cumul_Hours").to, Units::kHours);
+  EXPECT_EQ(conversions.at(L"Cumul_Km").from, Units::kMiles);
+
+  ServiceFieldMap waits;
+  ServiceUnitConversions wait_conversions;
+  AddAccumulatedAttributeFieldMappings(L"wait_", Units::kMinutes, Units::kMiles, units, {L"Hours", L"Km"}, waits,
+                                       wait_conversions);
+  EXPECT_EQ(waits, (ServiceFieldMap{{L"wait_Hours_Minutes", L"wait_Hours"}}));
+  EXPECT_EQ(CodeOf([&] {
+              AddAccumulatedAttributeFieldMappings(L"Cumul_", Units::kMinutes, Units::kMiles, units, {L"Nope"}, waits,
+                                                   wait_conversions);
+            }),
+            E_UNEXPECTED);
+  EXPECT_EQ(UnitsToKeyword(Units::kUnknown, L"x"), L"Other");
+  EXPECT_EQ(UnitsToKeyword(Units::kMillimeters, L"x"), L"x");
+}
+
+TEST(ServiceFieldMappings, EachRoleOfATravelModeFindsItsOwnUnits) {
+  NetworkSchema network;
+  network.attributes = {NetworkAttribute{.name = L"Minutes", .units = Units::kMinutes},
+                        NetworkAttribute{.name = L"Meters", .units = Units::kMeters}};
+  TravelModeSettings mode{
+      .impedance_attribute = L"minutes", .time_attribute = L"Minutes", .distance_attribute = L"Meters"};
+  TravelModeAttributeUnits units = ReadTravelModeAttributeUnits(mode, network);
+  EXPECT_EQ(units.impedance, Units::kMinutes);
+  EXPECT_EQ(units.time, Units::kMinutes);
+  EXPECT_EQ(units.distance, Units::kMeters);
+  EXPECT_FALSE(units.impedance_is_length);
+}
+
+}  // namespace
+}  // namespace kovu

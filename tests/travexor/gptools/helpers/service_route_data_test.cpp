@@ -1,0 +1,154 @@
+#include "travexor/gptools/helpers/service_route_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <list>
+
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
+#include "platform/framework/settings.h"
+#include "platform/framework/zip_archive.h"
+#include "platform/http/http_client.h"
+#include "platform/store/catalog.h"
+#include "platform/store/workspace.h"
+#include "tests/support/web/local_server.h"
+#include "travexor/gptools/helpers/service_connection.h"
+#include "travexor/gptools/helpers/service_job.h"
+
+namespace kovu {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LocalServer;
+using test::SelfSignedCertificate;
+
+constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\RoutingServices";
+
+HRESULT CodeOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const HrException& error) {
+    return error.Code();
+  }
+  return S_OK;
+}
+
+/// Every file below a folder, to show that nothing was added.
+std::vector<fs::path> FilesBelow(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) files.push_back(entry.path());
+  std::ranges::sort(files);
+  return files;
+}
+
+/// The data file output of an Echo job of the test service with `behaviour`, and the server that wrote it.
+struct FinishedJob {
+  Ref<gp::GPServer> server;
+  gp::JobOutput data_file;
+};
+
+class RouteDataOfAService : public testing::Test {
+ protected:
+  FinishedJob Run(const std::string& behaviour) {
+    server_.emplace("routing_service.py",
+                    std::vector<std::string>{"--behaviour", behaviour, "--certificate", certificate_.certificate(),
+                                             "--key", certificate_.key()});
+    const std::wstring address = FromUtf8(server_->Address(true));
+    settings_.emplace_back(kSettingsKey, L"PortalUrl", Json(address + L"/portal"));
+    settings_.emplace_back(kSettingsKey, L"Token", Json(L"test-token"));
+    settings_.emplace_back(kSettingsKey, L"TrustedCertificates", Json(certificate_.certificate().wstring()));
+    http::ScopedSleep no_waiting([](std::chrono::milliseconds) {});
+    ServiceConnectionContext context(
+        SolverKind::kRoute, {address + L"/server/services/Routing/NetworkAnalysis/GPServer", address + L"/portal"},
+        nullptr, nullptr, nullptr);
+    context.task_name = L"Echo";
+    ReadVRPServiceConnection(context);
+    EXPECT_EQ(RunServiceJob(context, {}, nullptr), S_OK);
+    FinishedJob job{context.server, {}};
+    for (const gp::JobOutput& output : context.job_results)
+      if (output.data_type == L"DataFile") job.data_file = output;
+    return job;
+  }
+
+  SelfSignedCertificate certificate_;
+  std::optional<LocalServer> server_;
+  std::list<ScopedSetting> settings_;
+};
+
+TEST_F(RouteDataOfAService, AHostileArchiveIsRefusedBeforeAnythingIsWritten) {
+  FinishedJob job = Run("hostile_zip");
+  TemporaryFolder sentinel;
+  const fs::path archive = sentinel.path() / "private" / "RouteData.zip";
+  fs::create_directory(archive.parent_path());
+  job.server->Download(job.data_file.file_url, archive);
+  const bool absolute_existed = fs::exists("/tmp/absolute.txt");
+  EXPECT_EQ(CodeOf([&] { OpenRouteDataWorkspace(archive); }), E_INVALIDARG);
+  EXPECT_EQ(FilesBelow(sentinel.path()),
+            (std::vector<fs::path>{archive.parent_path(), archive, archive.parent_path() / "RouteData_extracted"}));
+  EXPECT_EQ(fs::exists("/tmp/absolute.txt"), absolute_existed);
+}
+
+TEST_F(RouteDataOfAService, AFileOnAnotherServerIsNotFetched) {
+  FinishedJob job = Run("hostile_url");
+  TemporaryFolder sentinel;
+  EXPECT_EQ(CodeOf([&] { job.server->Download(job.data_file.file_url, sentinel.path() / "RouteData.zip"); }),
+            E_ACCESSDENIED);
+  EXPECT_TRUE(fs::is_empty(sentinel.path()));
+}
+
+TEST(ServiceRouteDataArchive, OpensTheFileDatabaseThatItHolds) {
+  TemporaryFolder folder;
+  CreateWorkspace((folder.path() / "Directions.lms").wstring());
+  const std::string zip = "cd '" + folder.path().string() + "' && python3 -m zipfile -c RouteData.zip Directions.lms";
+  ASSERT_EQ(std::system(zip.c_str()), 0);
+  Ref<Workspace> workspace = OpenRouteDataWorkspace(folder.path() / "RouteData.zip");
+  ASSERT_TRUE(workspace);
+  EXPECT_EQ(fs::path(workspace->Path()).filename(), "Directions.lms");
+}
+
+TEST(ServiceRouteDataArchive, EachKindOfHostileEntryIsRefused) {
+  // Python writes each archive: one harmless entry, then one that must not be extracted.
+  for (const char* entry : {"zipfile.ZipInfo('../up.txt')", "zipfile.ZipInfo('/tmp/travexor-absolute.txt')",
+                            "zipfile.ZipInfo('a/../../up.txt')", "zipfile.ZipInfo('C:/up.txt')",
+                            "zipfile.ZipInfo('..\\\\up.txt')", "link()"}) {
+    TemporaryFolder folder;
+    const std::string script =
+        "import zipfile\n"
+        "def link():\n"
+        "    info = zipfile.ZipInfo('x.lms/link'); info.create_system = 3; info.external_attr = 0o120777 << 16\n"
+        "    return info\n"
+        "with zipfile.ZipFile('hostile.zip', 'w') as z:\n"
+        "    z.writestr('x.lms/harmless.txt', 'x')\n"
+        "    z.writestr(" +
+        std::string(entry) + ", '/')\n";
+    WriteFile(folder.path() / "make.py", script);
+    ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && python3 make.py").c_str()), 0) << entry;
+    fs::create_directory(folder.path() / "out");
+    EXPECT_EQ(CodeOf([&] { ExtractZip(folder.path() / "hostile.zip", folder.path() / "out"); }), E_INVALIDARG) << entry;
+    EXPECT_TRUE(fs::is_empty(folder.path() / "out")) << entry;
+  }
+  EXPECT_FALSE(fs::exists("/tmp/travexor-absolute.txt"));
+}
+
+TEST(ServiceRouteDataArchive, DamagedArchivesAreRefused) {
+  TemporaryFolder folder;
+  CreateWorkspace((folder.path() / "Directions.lms").wstring());
+  const std::string zip = "cd '" + folder.path().string() + "' && python3 -m zipfile -c RouteData.zip Directions.lms";
+  ASSERT_EQ(std::system(zip.c_str()), 0);
+  std::string bytes = ReadFile(folder.path() / "RouteData.zip");
+  ASSERT_FALSE(ListZip(folder.path() / "RouteData.zip").empty());
+  for (size_t cut : {bytes.size() / 2, size_t{10}}) {
+    WriteFile(folder.path() / "cut.zip", bytes.substr(0, cut));
+    EXPECT_EQ(CodeOf([&] { ExtractZip(folder.path() / "cut.zip", folder.path()); }), E_INVALIDARG) << cut;
+  }
+  std::string flipped = bytes;
+  flipped[bytes.size() / 3] = static_cast<char>(flipped[bytes.size() / 3] ^ 0x55);
+  WriteFile(folder.path() / "flipped.zip", flipped);
+  fs::create_directory(folder.path() / "out");
+  EXPECT_EQ(CodeOf([&] { ExtractZip(folder.path() / "flipped.zip", folder.path() / "out"); }), E_INVALIDARG);
+  EXPECT_EQ(CodeOf([&] { ExtractZip(folder.path() / "RouteData.zip", folder.path() / "out", 10); }), E_INVALIDARG);
+}
+
+}  // namespace
+}  // namespace kovu

@@ -1,0 +1,271 @@
+#include "travexor/netdata/dissolve/dissolve_network.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "platform/com/error.h"
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
+#include "platform/store/catalog.h"
+#include "tests/support/basics/test_data.h"
+#include "tests/support/streets/real_streets.h"
+#include "tests/support/streets/star_search.h"
+#include "tests/support/streets/streets.h"
+#include "travexor/netdata/dissolve/summation_comparators.h"
+
+namespace kovu::test {
+namespace {
+
+using Place = std::pair<int64_t, int64_t>;
+
+/// The junctions of a network by their place, to the millimetre.
+std::map<Place, Junction> JunctionsByPlace(NetworkDataset& network) {
+  std::map<Place, Junction> junctions;
+  for (ElementId id = 1; id <= network.ElementCount(ElementType::kJunction); ++id) {
+    const Junction junction = network.JunctionById(id);
+    junctions.emplace(Place{std::llround(junction.X() * 1000), std::llround(junction.Y() * 1000)}, junction);
+  }
+  return junctions;
+}
+
+/// The least costs between every two of the places, in a travel mode.
+std::vector<double> CostMatrix(NetworkDataset& network, const std::wstring& mode_name,
+                               const std::vector<Place>& places) {
+  const TravelModeSettings& mode = *network.schema().FindTravelMode(mode_name);
+  network.SetParameterValues(mode.parameter_values);
+  const Ref<ForwardStar> star = network.CreateForwardStar();
+  star->SetUTurnPolicy(mode.u_turns);
+  for (const std::wstring& name : mode.restrictions) star->AddRestriction(network.schema().Attribute(name).id);
+  const std::map<Place, Junction> junctions = JunctionsByPlace(network);
+  std::vector<StarPlace> goals;
+  for (const Place& place : places) goals.push_back({junctions.at(place)});
+  std::vector<double> costs;
+  for (const StarPlace& origin : goals) {
+    const std::vector<double> row =
+        SearchOverStar(*star, network.schema().Attribute(mode.impedance_attribute).id, origin, goals);
+    costs.insert(costs.end(), row.begin(), row.end());
+  }
+  return costs;
+}
+
+/// A dissolve into a new database, and the places that both networks have.
+struct Dissolved {
+  TemporaryFolder folder;
+  Ref<Workspace> database;
+  DissolveSummary summary;
+  std::vector<Place> common;
+};
+
+std::unique_ptr<Dissolved> Dissolve(NetworkDataset& input) {
+  auto result = std::make_unique<Dissolved>();
+  result->database = CreateWorkspace(PathText(result->folder.path() / "out.lms"));
+  result->summary = DissolveNetwork(input, *result->database);
+  result->summary.output->Build();
+  EXPECT_EQ(BuildErrors(*result->summary.output), "");
+  const std::map<Place, Junction> before = JunctionsByPlace(input);
+  for (const auto& [place, junction] : JunctionsByPlace(*result->summary.output)) {
+    if (before.contains(place)) result->common.push_back(place);
+  }
+  return result;
+}
+
+/// The costs agree up to the summation tolerance of the impedance, once for each end of a route, which may lie inside a
+/// joined edge whose cost is then shared out by length.
+void ExpectSameCosts(NetworkDataset& input, const Dissolved& dissolved) {
+  for (const TravelModeSettings& mode : input.schema().travel_modes) {
+    SCOPED_TRACE(mode.name);
+    const Units units = input.schema().Attribute(mode.impedance_attribute).units;
+    const double tolerance = 2 * DissolveMaxError(units).value_or(0);
+    const std::vector<double> before = CostMatrix(input, mode.name, dissolved.common);
+    const std::vector<double> after = CostMatrix(*dissolved.summary.output, mode.name, dissolved.common);
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (std::isinf(before[i])) {
+        EXPECT_TRUE(std::isinf(after[i])) << i;
+      } else {
+        EXPECT_NEAR(before[i], after[i], tolerance + 1e-6 * (1 + before[i])) << i;
+      }
+    }
+  }
+}
+
+TEST(DissolveNetwork, JoinsAStreetThroughItsSideStreetAndKeepsTheSideStreetConnected) {
+  const TestNetwork town = Streets(R"(
+      A---B---C---D
+              |
+              E---F)")
+                               .Name("ABCD", L"Main")
+                               .Name("CEF", L"Side")
+                               .Build();
+  const auto dissolved = Dissolve(*town.network());
+  EXPECT_EQ(dissolved->summary.input_edges, 5);
+  EXPECT_EQ(dissolved->summary.output_edges, 2);
+  // A, C, D and F survive; the joined street still meets the side street at C, which splits it in the network.
+  EXPECT_EQ(dissolved->common.size(), 4u);
+  EXPECT_EQ(dissolved->summary.output->ElementCount(ElementType::kEdge), 3);
+  ExpectSameCosts(*town.network(), *dissolved);
+}
+
+TEST(DissolveNetwork, KeepsOnewaysTurnsAndDifferentValuesApart) {
+  const TestNetwork town = Streets(R"(
+      A---B---C---D---E
+          |       |
+          F---G---H---I)")
+                               .Name("ABCDE", L"Main")
+                               .Name("FGHI", L"Low")
+                               .Name("BF", L"West")
+                               .Name("DH", L"East")
+                               .OneWay("GHI")
+                               .Minutes("DE", 3)
+                               .BanTurn("CDH")
+                               .Build();
+  const auto dissolved = Dissolve(*town.network());
+  EXPECT_LT(dissolved->summary.output_edges, dissolved->summary.input_edges);
+  ExpectSameCosts(*town.network(), *dissolved);
+}
+
+TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
+  const TestNetwork town = Streets(R"(
+      A---B---C)")
+                               .Name("ABC", L"Main")
+                               .Build();
+  TemporaryFolder folder;
+  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  cancel->Cancel();
+  try {
+    DissolveNetwork(*town.network(), *database, cancel);
+    ADD_FAILURE() << "not cancelled";
+  } catch (const HrException& error) {
+    EXPECT_EQ(error.Code(), E_ABORT);
+  }
+  EXPECT_TRUE(database->Datasets().empty());
+  // A second run in the same process works.
+  const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
+  EXPECT_EQ(summary.output_edges, 1);
+  EXPECT_NE(CheckDissolveOutput(*town.network(), *database), L"");
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(DissolveNetwork, LiechtensteinKeepsItsCostsWithFewerEdges) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets("liechtenstein");
+  auto dissolved = Dissolve(*streets.network());
+  EXPECT_LT(dissolved->summary.output_edges, dissolved->summary.input_edges);
+  EXPECT_LT(dissolved->summary.output->ElementCount(ElementType::kEdge), streets->ElementCount(ElementType::kEdge));
+  // A spread of the junctions that both networks have.
+  std::vector<Place> sample;
+  const size_t step = std::max<size_t>(1, dissolved->common.size() / 30);
+  for (size_t i = 0; i < dissolved->common.size(); i += step) sample.push_back(dissolved->common[i]);
+  dissolved->common = sample;
+  ExpectSameCosts(*streets.network(), *dissolved);
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+struct MappingLine {
+  int64_t original;
+  int64_t dissolved;
+  double from;
+  double to;
+};
+
+std::vector<MappingLine> ReadMapping(const std::filesystem::path& file) {
+  std::vector<MappingLine> lines;
+  const std::string text = ReadFile(file);
+  size_t at = text.find("\r\n") + 2;
+  EXPECT_EQ(text.substr(0, at), "OriginalOID,DissolvedOID,FromPosition,ToPosition\r\n");
+  while (at < text.size()) {
+    const size_t end = text.find("\r\n", at);
+    MappingLine line{};
+    EXPECT_EQ(std::sscanf(text.substr(at, end - at).c_str(), "%ld,%ld,%lf,%lf", &line.original, &line.dissolved,
+                          &line.from, &line.to),
+              4);
+    lines.push_back(line);
+    at = end + 2;
+  }
+  return lines;
+}
+
+/// Each line of the mapping names a stretch of its dissolved edge that lies on the original edge, point for point, to
+/// the three decimals that the file keeps; and every original edge is named once.
+void ExpectMappingMatchesShapes(Table& original, Table& dissolved, const std::vector<MappingLine>& lines) {
+  std::set<int64_t> seen;
+  double original_length = 0;
+  for (const MappingLine& line : lines) {
+    SCOPED_TRACE(line.original);
+    EXPECT_TRUE(seen.insert(line.original).second);
+    const Ref<Geometry> before = original.GetRow(line.original)->Shape();
+    const Ref<Geometry> joined = dissolved.GetRow(line.dissolved)->Shape();
+    original_length += before->Length();
+    const Ref<Geometry> stretch = joined->SubCurve(std::min(line.from, line.to), std::max(line.from, line.to));
+    if (line.from > line.to) stretch->Reverse();
+    const double tolerance = 0.0005 * joined->Length() + 1e-6;
+    for (int i = 0; i <= 10; ++i) {
+      const Vertex a = before->PointAt(i / 10.0)->Position();
+      const Vertex b = stretch->PointAt(i / 10.0)->Position();
+      EXPECT_NEAR(a.x, b.x, 2 * tolerance);
+      EXPECT_NEAR(a.y, b.y, 2 * tolerance);
+    }
+  }
+  EXPECT_EQ(static_cast<int64_t>(seen.size()), original.RowCount());
+  double dissolved_length = 0;
+  for (Row& row : dissolved.Search()) dissolved_length += row.Shape()->Length();
+  EXPECT_NEAR(dissolved_length, original_length, 1e-6 * original_length);
+}
+
+TEST(DissolveNetwork, ReversedMembersGappedIdsOverpassesAndARing) {
+  // The ring KLM closes on itself; at + the streets cross without meeting; DC is digitized against the street.
+  const TestNetwork town = Streets(R"(
+      A---B---C   D---E
+          |
+      F---+---G---H
+          |
+          J
+
+      K---L
+       \ /
+        M)")
+                               .Add("DC")
+                               .Name("ABCDE", L"Main")
+                               .Name("FGH", L"Low")
+                               .Name("BJ", L"Bridge")
+                               .Name("KLMK", L"Ring")
+                               .OneWay("GH")
+                               .Adapt([](NetworkSchema&, Workspace& workspace) {
+                                 // Deleting the first streets leaves the object IDs with a gap at the start.
+                                 const Ref<Table> streets = workspace.OpenTable(L"Streets");
+                                 const Ref<Row> first = streets->GetRow(streets->SelectIds().front());
+                                 const Ref<Row> copy = streets->CreateRowBuffer();
+                                 copy->CopyValuesFrom(*first);
+                                 first->Delete();
+                                 streets->Insert(*copy);
+                               })
+                               .Build();
+  const auto dissolved = Dissolve(*town.network());
+  // Main becomes one edge; the one-way GH stays apart from FG; two of the ring's three edges join.
+  EXPECT_EQ(dissolved->summary.input_edges, 10);
+  EXPECT_EQ(dissolved->summary.output_edges, 6);
+  ExpectSameCosts(*town.network(), *dissolved);
+  const std::vector<MappingLine> lines = ReadMapping(dissolved->summary.mapping_file);
+  EXPECT_TRUE(std::ranges::any_of(lines, [](const MappingLine& line) { return line.from > line.to; }));
+  const Ref<Table> output_streets = dissolved->database->OpenTable(L"Streets");
+  ExpectMappingMatchesShapes(*town.network()->SourceTable(1), *output_streets, lines);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,211 @@
+// The graph steps of hierarchy generation on small graphs drawn by hand.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "platform/framework/files.h"
+#include "tests/travexor/netdata/hierarchy/graph_maker.h"
+#include "travexor/netdata/hierarchy/dissolved_graph.h"
+#include "travexor/netdata/hierarchy/hierarchy_log.h"
+#include "travexor/netdata/hierarchy/metis_partition.h"
+#include "travexor/netdata/hierarchy/partitioning.h"
+#include "travexor/netdata/hierarchy/shortest_paths.h"
+#include "travexor/netdata/hierarchy/subgraphs.h"
+
+namespace kovu::hierarchy {
+namespace {
+
+using test::GraphMaker;
+
+const HierarchyLog& QuietLog() {
+  static const TemporaryFolder folder;
+  static const HierarchyLog log(folder.path());
+  return log;
+}
+
+double CostAt(const SearchGraph& graph, const SearchSpace& space, int32_t junction) {
+  return space.junction_costs[static_cast<size_t>(graph.JunctionIndex(junction))];
+}
+
+//   1 --a-- 2 --b-- 3
+//           |       |
+//           c       d
+//           |       |
+//           4 --e-- 5
+TEST(EdgeSearch, MindsTurnsRestrictionsAndUnusableEdges) {
+  GraphMaker maker;
+  maker.Road(1, 1, 2, {1}).Road(2, 2, 3, {1}).Road(3, 2, 4, {1}).Road(4, 3, 5, {1}).Road(5, 4, 5, {1});
+  maker.Turn(1, {static_cast<int32_t>(AlongId(1)), static_cast<int32_t>(AlongId(2))}, {-1});  // no 1-2-3
+  const AnalysisGraph graph = maker.Finish();
+  const SearchGraph search(graph);
+  SearchSpace space(search);
+
+  SearchShortestPaths(search, search.JunctionIndex(1), {}, {.use_turns = true}, space);
+  EXPECT_EQ(CostAt(search, space, 3), 4);  // round by 4 and 5
+  SearchShortestPaths(search, search.JunctionIndex(1), {}, {.use_turns = false}, space);
+  EXPECT_EQ(CostAt(search, space, 3), 2);
+  // Backward: the cost of reaching 1 from each junction; the turn does not apply to 3-2-1.
+  SearchShortestPaths(search, search.JunctionIndex(1), {}, {.forward = false, .use_turns = true}, space);
+  EXPECT_EQ(CostAt(search, space, 3), 2);
+}
+
+TEST(EdgeSearch, TraversesRestrictedEdgesAtTheirMagnitudeUnlessTheyBlock) {
+  const struct {
+    double cost;
+    bool blocks;
+    double expected;
+  } cases[] = {{-5, false, 5}, {-5, true, DBL_MAX}, {kUnusable, false, DBL_MAX}, {3, true, 3}};
+  for (const auto& [cost, blocks, expected] : cases) {
+    GraphMaker maker;
+    maker.Road(1, 1, 2, {cost});
+    const AnalysisGraph graph = maker.Finish();
+    const SearchGraph search(graph);
+    SearchSpace space(search);
+    SearchShortestPaths(search, search.JunctionIndex(1), {}, {.negative_cost_blocks = blocks}, space);
+    EXPECT_EQ(CostAt(search, space, 2), expected) << cost << " " << blocks;
+  }
+}
+
+TEST(EdgeSearch, CollectsThePathToEachTargetInBothDirections) {
+  GraphMaker maker;
+  maker.Road(1, 1, 2, {1}).Road(2, 2, 3, {1}).Road(3, 1, 3, {5});
+  const AnalysisGraph graph = maker.Finish();
+  const SearchGraph search(graph);
+  SearchSpace space(search);
+  EdgeSet paths;
+  const int32_t target = search.JunctionIndex(3);
+  SearchShortestPaths(search, search.JunctionIndex(1), {&target, 1}, {}, space, &paths);
+  EXPECT_EQ(paths, (EdgeSet{1, 2, 3, 4}));
+}
+
+/// Two hubs joined by `chains` roads of three edges each; the roads of chain 0 take part in a turn.
+AnalysisGraph Chains(GraphMaker& maker, int chains) {
+  int32_t edge = 0;
+  int32_t junction = 2;
+  for (int c = 0; c < chains; ++c) {
+    const int32_t a = ++junction;
+    const int32_t b = ++junction;
+    maker.Road(edge + 1, 1, a, {1}).Road(edge + 2, a, b, {2}).Road(edge + 3, b, 2, {-4});
+    edge += 3;
+  }
+  maker.Turn(1, {static_cast<int32_t>(AlongId(1)), static_cast<int32_t>(AlongId(2))}, {0});
+  return maker.Finish();
+}
+
+TEST(DissolvedGraph, ContractsChainsOfTwoWayRoadsButNotThoseOfTurns) {
+  GraphMaker maker;
+  AnalysisGraph graph = Chains(maker, 256);  // 514 junctions
+  DissolveGraph(graph, maker.memory(), QuietLog());
+  EXPECT_EQ(graph.junctions.size(), 2U + 2);  // the hubs and the interior of the chain with the turn
+  EXPECT_EQ(graph.edges.size(), 255U * 2 + 6);
+  int merged = 0;
+  for (const auto& [id, edge] : graph.edges) {
+    if (edge.members.empty()) continue;
+    ++merged;
+    EXPECT_EQ(edge.members.size(), 3U);
+    EXPECT_EQ(edge.from + edge.to, 3) << "from one hub to the other";
+    EXPECT_EQ(edge.costs[0], -7);  // restricted when any part is
+  }
+  EXPECT_EQ(merged, 255 * 2);
+  // Every junction still lists exactly the edges that leave it.
+  size_t listed = 0;
+  for (const auto& [junction, leaving] : graph.junctions) {
+    for (const int32_t id : leaving) EXPECT_EQ(graph.edges.at(id).from, static_cast<int32_t>(junction));
+    listed += leaving.size();
+  }
+  EXPECT_EQ(listed, graph.edges.size());
+}
+
+TEST(DissolvedGraph, LeavesSmallGraphsAlone) {
+  GraphMaker maker;
+  AnalysisGraph graph = Chains(maker, 254);  // 510 junctions
+  DissolveGraph(graph, maker.memory(), QuietLog());
+  EXPECT_EQ(graph.junctions.size(), 510U);
+}
+
+TEST(DissolvedGraph, CombinesCosts) {
+  EXPECT_EQ(CombineCosts(3, 4), 7);
+  EXPECT_EQ(CombineCosts(3, -4), -7);
+  EXPECT_EQ(CombineCosts(-3, 4), -7);
+  EXPECT_EQ(CombineCosts(3, kUnusable), kUnusable);
+  EXPECT_EQ(CombineCosts(kUnusable, -2), kUnusable);
+}
+
+TEST(MetisPartition, GivesMetisASimpleSymmetricGraph) {
+  GraphMaker maker;
+  maker.Road(1, 1, 2, {1}).Road(2, 1, 2, {1}).Road(3, 2, 2, {1}).Road(4, 2, 3, {1});
+  const MetisGraph metis = BuildMetisGraph(maker.Finish());
+  ASSERT_EQ(metis.VertexCount(), 3U);
+  std::map<uint32_t, std::vector<uint32_t>> neighbours;
+  for (size_t v = 0; v < metis.VertexCount(); ++v) {
+    for (int32_t k = metis.xadj[v]; k < metis.xadj[v + 1]; ++k) {
+      neighbours[metis.junctions[v]].push_back(
+          metis.junctions[static_cast<size_t>(metis.adjncy[static_cast<size_t>(k)])]);
+    }
+  }
+  EXPECT_EQ(neighbours[1], (std::vector<uint32_t>{2}));
+  EXPECT_EQ(neighbours[3], (std::vector<uint32_t>{2}));
+  EXPECT_EQ(neighbours[2].size(), 2U);
+}
+
+TEST(MetisPartition, AsksForPartsByLevel) {
+  EXPECT_EQ(PartCount(1, 100000000), 13);
+  EXPECT_EQ(PartCount(1, 40000000), 8);
+  EXPECT_EQ(PartCount(3, 100000000), 2);
+}
+
+TEST(Subgraphs, MovesEachPartOutLargestFirst) {
+  GraphMaker maker;
+  maker.Road(1, 1, 2, {1}).Road(2, 3, 4, {1}).Road(3, 4, 5, {1});
+  AnalysisGraph whole = maker.Finish();
+  const std::vector<AnalysisGraph> parts = FindDisconnectedSubgraphs(whole, QuietLog());
+  ASSERT_EQ(parts.size(), 2U);
+  EXPECT_EQ(parts[0].junctions.size(), 3U);
+  EXPECT_EQ(parts[0].edges.size(), 4U);
+  EXPECT_EQ(parts[1].junctions.size(), 2U);
+  EXPECT_TRUE(whole.edges.empty());
+}
+
+/// A grid of n × n junctions, every road costing 1 but a faster ring around it.
+AnalysisGraph Grid(GraphMaker& maker, int32_t n) {
+  int32_t edge = 0;
+  const auto at = [n](int32_t row, int32_t column) { return row * n + column + 1; };
+  for (int32_t row = 0; row < n; ++row) {
+    for (int32_t column = 0; column < n; ++column) {
+      const bool ring = row == 0 || row == n - 1;
+      if (column + 1 < n) maker.Road(++edge, at(row, column), at(row, column + 1), {ring ? 0.2 : 1.0});
+      if (row + 1 < n)
+        maker.Road(++edge, at(row, column), at(row + 1, column), {column == 0 || column == n - 1 ? 0.2 : 1.0});
+    }
+  }
+  return maker.Finish();
+}
+
+TEST(Partitioning, LevelsEveryEdgeAndGivesTheSameWithAnyNumberOfWorkers) {
+  constexpr int32_t kSide = 50;  // 2,500 junctions: partitioned
+  std::vector<EdgeLevels> results;
+  for (const int workers : {1, 3}) {
+    GraphMaker maker;
+    std::vector<AnalysisGraph> subgraphs;
+    subgraphs.push_back(Grid(maker, kSide));
+    const int32_t edges = static_cast<int32_t>(subgraphs[0].edges.size() / 2);
+    const EdgeHierarchy hierarchy = ComputeSubgraphHierarchies(subgraphs, edges, maker.memory(), workers, QuietLog());
+    int top = 0;
+    for (int32_t e = 1; e <= edges; ++e) {
+      EXPECT_GE(hierarchy.levels[static_cast<size_t>(e)], 1);
+      EXPECT_LE(hierarchy.levels[static_cast<size_t>(e)], 15);
+      EXPECT_EQ(hierarchy.subgraphs[static_cast<size_t>(e)], 1U);
+      top += hierarchy.levels[static_cast<size_t>(e)] == 1;
+    }
+    EXPECT_GT(top, 0);
+    EXPECT_LT(top, edges);
+    results.push_back(hierarchy.levels);
+  }
+  EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(Partitioning, UsesAtLeastOneWorker) { EXPECT_GE(WorkerCount(), 1); }
+
+}  // namespace
+}  // namespace kovu::hierarchy

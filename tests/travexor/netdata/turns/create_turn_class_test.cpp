@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/framework/files.h"
+#include "platform/network/turn_class.h"
+#include "platform/store/catalog.h"
+#include "tests/travexor/netdata/turns/turn_fixtures.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::wstring FeatureDatasetOf(const TestNetwork& town) {
+  const std::wstring path = town->CatalogPath();
+  return path.substr(0, path.rfind(L'/'));
+}
+
+TEST(CreateTurnFeatureClass, MakesATurnSourceThatTheNetworkReads) {
+  const TestNetwork town = Streets(R"(
+      A---B---C
+          |
+          D)")
+                               .Build();
+  const Ref<Table> sample =
+      town.workspace()->CreateTable({.name = L"Sample",
+                                     .fields = {MakeShapeField({GeometryType::kPolyline, town->GetSpatialReference()}),
+                                                {L"Speed limit", FieldType::kDouble},
+                                                {L"NODE#", FieldType::kInteger},
+                                                {L"Banned", FieldType::kInteger}}});
+  gp::Environment environment;
+  const ToolOutcome created = RunTool(L"CreateTurnFeatureClass",
+                                      {{L"out_location", FeatureDatasetOf(town)},
+                                       {L"out_feature_class_name", L"MoreTurns"},
+                                       {L"maximum_edges", L"3"},
+                                       {L"in_network_dataset", town->CatalogPath()},
+                                       {L"in_template_feature_class", sample->CatalogPath()}},
+                                      environment);
+  ASSERT_TRUE(created.succeeded) << created.Log();
+  EXPECT_THAT(created.Codes(Severity::kWarning), ElementsAre(30084));
+  EXPECT_EQ(created.Text(L"out_turn_features"), FeatureDatasetOf(town) + L"/MoreTurns");
+
+  const Ref<Table> turns = town.workspace()->OpenTable(L"MoreTurns");
+  EXPECT_EQ(MaximumTurnEdges(*turns->GetFields()), 3);
+  EXPECT_GE(turns->FindField(L"Speed_limit"), 0);
+  EXPECT_LT(turns->FindField(L"NODE#"), 0);
+  EXPECT_TRUE(turns->GetSpatialReference()->IsProjected());
+
+  const Ref<NetworkDataset> network = OpenNetworkDataset(town->CatalogPath());
+  ASSERT_NE(network->schema().FindSource(L"MoreTurns"), nullptr);
+  EXPECT_EQ(network->schema().FindSource(L"MoreTurns")->type, NetworkSourceType::kTurnFeature);
+
+  const Ref<Table> streets = town.workspace()->OpenTable(L"Streets");
+  const Ref<Row> turn = turns->CreateRowBuffer();
+  turn->Set(L"Edge1End", L"Y");
+  const auto refer = [&](int n, std::string_view letters) {
+    const MapPlace place = town.Midway(letters);
+    turn->Set(Format(L"Edge{}FCID", n), streets->ClassId());
+    turn->Set(Format(L"Edge{}FID", n), town.map().streets[place.street].oid);
+    turn->Set(Format(L"Edge{}Pos", n), place.position);
+  };
+  refer(1, "AB");
+  refer(2, "BD");
+  turn->Set(L"Banned", 1);
+  turn->SetShape(MakePolyline({{0, 0}, {1, 1}}, town->GetSpatialReference()));
+  turns->Insert(*turn);
+  network->Build();
+  EXPECT_EQ(BuildErrors(*network), "");
+  EXPECT_EQ(network->ElementCount(ElementType::kTurn), 1);
+}
+
+TEST(CreateTurnFeatureClass, ChecksItsValues) {
+  const TestNetwork town = Streets("A---B").Build();
+  gp::Environment environment;
+  const auto codes = [&](std::vector<gp::Argument> arguments) {
+    arguments.insert(arguments.begin(), {{L"out_location", FeatureDatasetOf(town)}, {L"out_feature_class_name", L"T"}});
+    return RunTool(L"CreateTurnFeatureClass", arguments, environment).Codes();
+  };
+  for (const auto& [edges, expected] : {std::pair{L"1", 30068}, {L"51", 30068}}) {
+    EXPECT_THAT(codes({{L"maximum_edges", edges}}), ElementsAre(expected)) << edges;
+  }
+  EXPECT_THAT(codes({{L"maximum_edges", L"50"}}), IsEmpty());
+  EXPECT_THAT(codes({{L"maximum_edges", L"2"}}), Contains(30072));
+
+  const Ref<Workspace> elsewhere = CreateMemoryWorkspace();
+  const ToolOutcome outside = RunTool(L"CreateTurnFeatureClass",
+                                      {{L"out_location", elsewhere->Path()},
+                                       {L"out_feature_class_name", L"T"},
+                                       {L"in_network_dataset", town->CatalogPath()}},
+                                      environment);
+  EXPECT_THAT(outside.Codes(), ElementsAre(869));
+}
+
+TEST(CreateTurnFeatureClass, MakesAShapefileInAFolder) {
+  const TemporaryFolder folder;
+  gp::Environment environment;
+  const ToolOutcome created = RunTool(
+      L"CreateTurnFeatureClass",
+      {{L"out_location", PathText(folder.path())}, {L"out_feature_class_name", L"turns"}, {L"has_z", L"ENABLED"}},
+      environment);
+  ASSERT_TRUE(created.succeeded) << created.Log();
+  const Ref<Table> turns = OpenTable(PathText(folder.path() / "turns.shp"));
+  EXPECT_EQ(MaximumTurnEdges(*turns->GetFields()), 5);
+  EXPECT_TRUE(turns->GetGeometryDef()->has_z);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,136 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/framework/files.h"
+#include "platform/network/turn_class.h"
+#include "platform/store/catalog.h"
+#include "tests/travexor/netdata/turns/turn_fixtures.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+/// Streets in a file database, numbered from 1, and a legacy turn table beside it:
+///
+///     A --1--> B --2--> C    C --4--> E
+///              ^
+///              3
+///              |
+///              D
+class TurnTableConversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Ref<Workspace> city = CreateWorkspace(PathText(folder_.path() / "city.lms"));
+    const Ref<SpatialReference> utm = SpatialReference::FromCode(32632);
+    const Ref<FeatureDataset> main = city->CreateFeatureDataset(L"main", utm);
+    const Ref<Table> streets = main->CreateTable(
+        {.name = L"Streets", .fields = {MakeIdField(), MakeShapeField({GeometryType::kPolyline, utm})}});
+    for (const std::initializer_list<Vertex> line : {std::initializer_list<Vertex>{{0, 0}, {100, 0}},
+                                                     {{100, 0}, {200, 0}},
+                                                     {{100, -100}, {100, 0}},
+                                                     {{200, 0}, {300, 0}}}) {
+      streets->Insert({{L"Shape", MakePolyline(line, utm)}});
+    }
+    const Ref<Table> table =
+        CreateTable(PathText(folder_.path() / "turns.dbf"), {.fields = {{L"JUNCTION", FieldType::kInteger},
+                                                                        {L"F_EDGE", FieldType::kInteger},
+                                                                        {L"T_EDGE", FieldType::kInteger},
+                                                                        {L"Minutes", FieldType::kDouble},
+                                                                        {L"Angle", FieldType::kDouble}}});
+    for (const auto& [from, to, minutes] :
+         {std::tuple{1, 2, 0.5}, {3, 2, 1.0}, {2, 3, 1.5}, {1, 4, 2.0}, {1, 99, 2.5}}) {
+      table->Insert({{L"JUNCTION", 2}, {L"F_EDGE", from}, {L"T_EDGE", to}, {L"Minutes", minutes}, {L"Angle", 90.0}});
+    }
+  }
+
+  std::wstring Path(std::string_view name) const { return PathText(folder_.path() / name); }
+
+  ToolOutcome Convert(const Ref<TrackCancel>& cancel = Make<TrackCancel>()) {
+    return RunTool(*Require<gp::Tool>(gp::FindTool(L"TurnTableToTurnFeatureClass")),
+                   {{L"in_turn_table", Path("turns.dbf")},
+                    {L"in_reference_line_features", Path("city.lms/main/Streets")},
+                    {L"out_feature_class_name", L"Turns"}},
+                   environment_, cancel);
+  }
+
+  TemporaryFolder folder_;
+  gp::Environment environment_;
+};
+
+TEST_F(TurnTableConversion, GivesATurnForEachRowThatMeetsAtAJunction) {
+  const ToolOutcome converted = Convert();
+  ASSERT_TRUE(converted.succeeded) << converted.Log();
+  EXPECT_EQ(converted.Text(L"out_turn_features"), Path("city.lms/main/Turns"));
+  EXPECT_THAT(converted.Log(), HasSubstr("Edge features are not connected. Turn OID = 3."));
+  EXPECT_THAT(converted.Log(), HasSubstr("contains the full list of turns not able to be imported."));
+
+  const Ref<Table> turns = OpenTable(Path("city.lms/main/Turns"));
+  EXPECT_EQ(MaximumTurnEdges(*turns->GetFields()), 5);
+  EXPECT_LT(turns->FindField(L"Angle"), 0);
+  struct Expected {
+    const wchar_t* end;
+    int first;
+    double first_position;
+    int second;
+    double second_position;
+    double minutes;
+  };
+  const Expected expected[] = {
+      {L"Y", 1, 0.75, 2, 0.25, 0.5}, {L"Y", 3, 0.75, 2, 0.25, 1.0}, {L"N", 2, 0.25, 3, 0.75, 1.5}};
+  std::vector<Ref<Row>> rows;
+  for (const Row& row : turns->Search()) rows.push_back(Ref<Row>(const_cast<Row*>(&row)));
+  ASSERT_EQ(rows.size(), std::size(expected));
+  const int32_t streets = OpenTable(Path("city.lms/main/Streets"))->ClassId();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = *rows[i];
+    EXPECT_EQ(row.Text(row.FindField(L"Edge1End")), expected[i].end) << i;
+    EXPECT_EQ(row.Int(row.FindField(L"Edge1FCID")), streets);
+    EXPECT_EQ(row.Int(row.FindField(L"Edge1FID")), expected[i].first) << i;
+    EXPECT_EQ(row.Double(row.FindField(L"Edge1Pos")), expected[i].first_position) << i;
+    EXPECT_EQ(row.Int(row.FindField(L"Edge2FID")), expected[i].second) << i;
+    EXPECT_EQ(row.Double(row.FindField(L"Edge2Pos")), expected[i].second_position) << i;
+    EXPECT_EQ(row.Double(row.FindField(L"Minutes")), expected[i].minutes) << i;
+  }
+  // From the last quarter of street 1 into the first quarter of street 2.
+  const std::span<const Vertex> line = rows[0]->Shape()->Vertices();
+  ASSERT_GE(line.size(), 2);
+  EXPECT_DOUBLE_EQ(line.front().x, 75);
+  EXPECT_DOUBLE_EQ(line.back().x, 125);
+
+  ASSERT_TRUE(RunTool(L"CreateNetworkDataset",
+                      {{L"feature_dataset", Path("city.lms/main")},
+                       {L"out_name", L"ND"},
+                       {L"source_feature_class_names", L"Streets;Turns"}},
+                      environment_)
+                  .succeeded);
+  const ToolOutcome built = RunTool(L"BuildNetwork", {{L"in_network_dataset", Path("city.lms/main/ND")}}, environment_);
+  ASSERT_TRUE(built.succeeded) << built.Log();
+  EXPECT_THAT(built.Codes(Severity::kWarning), Not(Contains(30116)));
+  EXPECT_EQ(OpenNetworkDataset(Path("city.lms/main/ND"))->ElementCount(ElementType::kTurn), 3);
+}
+
+TEST_F(TurnTableConversion, ACancelledConversionLeavesNoClass) {
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  cancel->Cancel();
+  const ToolOutcome converted = Convert(cancel);
+  EXPECT_FALSE(converted.succeeded);
+  EXPECT_FALSE(OpenWorkspace(Path("city.lms"))->Contains(L"Turns"));
+}
+
+TEST_F(TurnTableConversion, RefusesATableWithoutTheTurnFields) {
+  CreateTable(Path("other.txt.dbf"), {.fields = {{L"NODE_", FieldType::kInteger}}});
+  const ToolOutcome refused = RunTool(L"TurnTableToTurnFeatureClass",
+                                      {{L"in_turn_table", Path("other.txt.dbf")},
+                                       {L"in_reference_line_features", Path("city.lms/main/Streets")},
+                                       {L"out_feature_class_name", L"Turns"},
+                                       {L"maximum_edges", L"51"}},
+                                      environment_);
+  EXPECT_THAT(refused.Codes(), ElementsAre(869, 30068));
+}
+
+}  // namespace
+}  // namespace kovu::test

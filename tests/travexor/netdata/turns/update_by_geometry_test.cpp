@@ -1,0 +1,128 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/travexor/netdata/turns/turn_fixtures.h"
+#include "travexor/netdata/turns/turn_edges.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+/// AXB and EXF pass each other at X, where both have a vertex, and CGHIC is a loop.
+TestNetwork Drawn(EdgeConnectivity connectivity) {
+  return Streets(R"(
+          E
+          |
+      A---X---B---C---G
+          |   |   |   |
+          F   D   I---H)")
+      .Join("AXB")
+      .Join("EXF")
+      .Join("CGHIC")
+      .Adapt([connectivity](NetworkSchema& schema, Workspace&) {
+        schema.sources.front().edge_connectivity = connectivity;
+      })
+      .Build();
+}
+
+/// A turn whose edge fields say nothing yet, along a line through the letters.
+int64_t AddTurn(const TestNetwork& town, std::string_view letters) {
+  const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
+  std::vector<Vertex> line;
+  for (const char letter : letters) {
+    const Ref<Geometry> point = town.Point(letter);
+    line.push_back(point->Vertices()[0]);
+  }
+  const Ref<Row> turn = turns->CreateRowBuffer();
+  turn->Set(L"Edge1End", L"Y");
+  turn->Set(L"Edge1FCID", 1);
+  turn->Set(L"Edge1FID", 999);
+  turn->Set(L"Edge2FCID", 1);
+  turn->Set(L"Edge2FID", 998);
+  turn->SetShape(MakePolyline(line, town->GetSpatialReference()));
+  return turns->Insert(*turn);
+}
+
+/// The edges that the turn names, by the links that hold them, and whether it passes the end of its first.
+struct Named {
+  std::vector<ElementId> edges;
+  bool by_end;
+  bool operator==(const Named&) const = default;
+};
+
+Named NamedBy(const TestNetwork& town, int64_t turn_id) {
+  const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
+  const TurnFeatureReader reader(*turns);
+  const Ref<Row> turn = turns->GetRow(turn_id);
+  Named named{{}, reader.LeavesFirstEdgeByEnd(*turn)};
+  for (const TurnEdgeRef& edge : reader.EdgesOf(*turn)) {
+    EXPECT_EQ(edge.class_id, town.workspace()->OpenTable(L"Streets")->ClassId());
+    named.edges.push_back(town->EdgeAt(TestNetwork::kStreetsSource, edge.feature_id, edge.position).Id());
+  }
+  return named;
+}
+
+Named Expected(const TestNetwork& town, std::vector<std::string_view> links, bool by_end) {
+  Named named{{}, by_end};
+  for (const std::string_view link : links) named.edges.push_back(town.EdgeOf(link).Id());
+  return named;
+}
+
+ToolOutcome UpdateTurns(const TestNetwork& town) {
+  gp::Environment environment;
+  return RunTool(L"UpdateByGeometry", {{L"in_turn_features", town.workspace()->OpenTable(L"Turns")->CatalogPath()}},
+                 environment);
+}
+
+TEST(UpdateByGeometry, FollowsTheLinesOverAnOverpassAndRoundALoop) {
+  const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
+  const int64_t straight = AddTurn(town, "AXBC");
+  const int64_t against = AddTurn(town, "DBC");
+  const int64_t loop = AddTurn(town, "XBCGHIC");
+  const int64_t back = AddTurn(town, "IHGCB");
+  const int64_t at_the_overpass = AddTurn(town, "EXB");
+
+  const ToolOutcome updated = UpdateTurns(town);
+  ASSERT_TRUE(updated.succeeded) << updated.Log();
+  EXPECT_EQ(NamedBy(town, straight), Expected(town, {"AX", "BC"}, true));
+  EXPECT_EQ(NamedBy(town, against), Expected(town, {"BD", "BC"}, false));
+  EXPECT_EQ(NamedBy(town, loop), Expected(town, {"XB", "BC", "CGHIC"}, true));
+  EXPECT_EQ(NamedBy(town, back), Expected(town, {"CGHIC", "BC"}, false));
+
+  // The streets do not meet at X, so that turn is left as it was, and the build leaves it out.
+  EXPECT_THAT(updated.Log(), HasSubstr("Turn OID = " + std::to_string(at_the_overpass) + "."));
+  const Ref<Row> kept = town.workspace()->OpenTable(L"Turns")->GetRow(at_the_overpass);
+  EXPECT_EQ(kept->Int(kept->FindField(L"Edge1FID")), 999);
+  gp::Environment environment;
+  const ToolOutcome built = RunTool(L"BuildNetwork", {{L"in_network_dataset", town->CatalogPath()}}, environment);
+  EXPECT_THAT(built.Codes(Severity::kWarning), Contains(30116));
+  EXPECT_THAT(BuildErrors(*OpenNetworkDataset(town->CatalogPath())), HasSubstr(std::to_string(at_the_overpass)));
+}
+
+TEST(UpdateByGeometry, SplitsAStreetWhereAnotherTouchesItsMiddleVertex) {
+  const TestNetwork town = Drawn(EdgeConnectivity::kAnyVertex);
+  const int64_t onto_the_middle = AddTurn(town, "EXB");
+  const int64_t through = AddTurn(town, "AXB");
+  const ToolOutcome updated = UpdateTurns(town);
+  ASSERT_TRUE(updated.succeeded) << updated.Log();
+  EXPECT_EQ(NamedBy(town, onto_the_middle), Expected(town, {"EX", "XB"}, true));
+  EXPECT_EQ(NamedBy(town, through), Expected(town, {"AX", "XB"}, true));
+  EXPECT_NE(town.EdgeOf("AX").Id(), town.EdgeOf("XB").Id());
+  EXPECT_THAT(updated.Log(), Not(HasSubstr("Turn OID")));
+}
+
+TEST(UpdateByGeometry, RefusesAClassThatIsNoTurnFeatureClass) {
+  const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
+  gp::Environment environment;
+  const ToolOutcome refused =
+      RunTool(L"UpdateByGeometry", {{L"in_turn_features", town.workspace()->OpenTable(L"Streets")->CatalogPath()}},
+              environment);
+  EXPECT_THAT(refused.Codes(), ElementsAre(869));
+}
+
+}  // namespace
+}  // namespace kovu::test

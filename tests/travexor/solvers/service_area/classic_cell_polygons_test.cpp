@@ -1,0 +1,158 @@
+// Service-area polygons on the classic search, drawn by the cell builder, on streets whose blocks are 100 m long and
+// take a minute each; checked by GEOS and against the polygons of the engine.
+
+#include <gmock/gmock.h>
+
+#include "platform/framework/arrays.h"
+#include "tests/engines/polygons/geos_check.h"
+#include "tests/support/solving/analysis.h"
+#include "travexor/solvers/service_area/service_area_solver.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ElementsAre;
+
+class ClassicServiceArea : public Analysis {
+ public:
+  ClassicServiceArea(const TestNetwork& town, std::vector<double> breaks, SolvePath path = SolvePath::kClassic)
+      : Analysis(town.network(), Make<RZServiceAreaSolver>()) {
+    UsePath(path);
+    Check((*this)->put_UseHierarchy(false));
+    Check((*this)->put_DefaultBreaks(Make<DoubleArray>(std::move(breaks)).get()));
+  }
+
+  RZServiceAreaSolver* operator->() const { return settings<RZServiceAreaSolver>(); }
+};
+
+/// Five by five junctions, 100 m apart.
+const TestNetwork& Grid() {
+  static const TestNetwork town = Streets(R"(
+      A---B---C---D---E
+      |   |   |   |   |
+      F---G---H---I---J
+      |   |   |   |   |
+      K---L---M---N---O
+      |   |   |   |   |
+      P---Q---R---S---T
+      |   |   |   |   |
+      U---V---W---X---Y)")
+                                      .Build();
+  return town;
+}
+
+bool Inside(GeosCheck& geos, const Geometry& polygon, const char* street) {
+  const Vertex at = Grid().Point(street, 0.5)->Position();
+  return geos.Contains(polygon, at.x, at.y);
+}
+
+TEST(ClassicCellPolygons, AreValidNestedDisksOrDisjointRingsThatHoldTheJunctionsWithinTheirBreak) {
+  GeosCheck geos;
+  std::vector<Ref<Geometry>> disks, rings;
+  for (const bool split : {false, true}) {
+    ClassicServiceArea area(Grid(), {1, 2});
+    Check(area->put_SplitPolygonsAtBreaks(split));
+    Check(area->put_TrimPolygonDistance(20));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
+    ASSERT_OK(area.Solve());
+    EXPECT_FALSE(area.partial());
+    // From the largest break down.
+    EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"),
+                ElementsAre(split ? L"Middle : 1 - 2" : L"Middle : 0 - 2", L"Middle : 0 - 1"));
+    EXPECT_THAT(area.Column<double>(L"SAPolygons", L"ToBreak"), ElementsAre(2, 1));
+    for (const Ref<Row>& row : area.Rows(L"SAPolygons")) {
+      EXPECT_TRUE(geos.Valid(*row->Shape())) << geos.Reason();
+      (split ? rings : disks).insert((split ? rings : disks).begin(), row->ShapeCopy());
+    }
+  }
+  ASSERT_EQ(disks.size(), 2u);
+  ASSERT_EQ(rings.size(), 2u);
+  const Geometry& inner = *disks[0];
+  const Geometry& outer = *disks[1];
+  EXPECT_LT(geos.AreaOutside(inner, outer), 1.0) << "disks nest";
+  EXPECT_LT(geos.SharedArea(*rings[0], *rings[1]), 1.0) << "rings are disjoint";
+  EXPECT_NEAR(geos.Area(*rings[0]) + geos.Area(*rings[1]), geos.Area(outer), 0.01 * geos.Area(outer));
+  for (const char* street : {"HM", "LM", "MN", "MR"}) EXPECT_TRUE(Inside(geos, inner, street)) << street;
+  for (const char* street : {"CH", "KL", "NO", "RW", "GH", "QR"}) {
+    EXPECT_TRUE(Inside(geos, outer, street)) << street;
+    EXPECT_FALSE(Inside(geos, inner, street)) << street;
+  }
+  for (const char letter : std::string("ABEUY")) {
+    const Vertex at = Grid().Point(letter)->Position();
+    EXPECT_FALSE(geos.Contains(outer, at.x, at.y)) << letter;
+  }
+  // Trimmed to 20 m: the outer disk stays within a few cells of the streets reached within two minutes, whose
+  // diamond around M reaches 200 m.
+  EXPECT_LT(geos.Area(outer), 2 * 400.0 * 400.0 / 2 + 4 * 200 * 2 * 30.0);
+}
+
+TEST(ClassicCellPolygons, DifferFromTheEnginesByLittle) {
+  GeosCheck geos;
+  for (const auto type : {OutputPolygonType::kSimplified, OutputPolygonType::kDetailed}) {
+    std::vector<double> areas;
+    for (const SolvePath path : {SolvePath::kClassic, SolvePath::kEngine}) {
+      ClassicServiceArea area(Grid(), {1.5, 2.5}, path);
+      Check(area->put_OutputPolygons(type));
+      Check(area->put_SplitPolygonsAtBreaks(false));
+      area.AddPlace(L"Facilities", Grid(), Grid().Midway("GH", 0.3));
+      ASSERT_OK(area.Solve());
+      for (const Ref<Row>& row : area.Rows(L"SAPolygons")) areas.push_back(geos.Area(*row->Shape()));
+    }
+    ASSERT_EQ(areas.size(), 4u);
+    // The classic rows come from the largest break down, the engine's from the smallest up.
+    EXPECT_NEAR(areas[0], areas[3], 0.2 * areas[3]);
+    EXPECT_NEAR(areas[1], areas[2], 0.2 * areas[2]);
+  }
+}
+
+TEST(ClassicCellPolygons, OfFacilitiesThatShareNoAreaDoNotOverlapAndMergedOnesHaveNoFacility) {
+  GeosCheck geos;
+  for (const bool merge : {false, true}) {
+    ClassicServiceArea area(Grid(), {1, 2});
+    Check(area->put_OverlapPolygons(false));
+    Check(area->put_MergeSimilarPolygonRanges(merge));
+    Check(area->put_SplitPolygonsAtBreaks(false));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('G'), {{L"Name", L"G"}});
+    area.AddPlace(L"Facilities", Grid(), Grid().At('I'), {{L"Name", L"I"}});
+    ASSERT_OK(area.Solve());
+    const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+    for (const Ref<Row>& row : rows) EXPECT_TRUE(geos.Valid(*row->Shape())) << geos.Reason();
+    if (merge) {
+      EXPECT_THAT(area.Column<int32_t>(L"SAPolygons", L"FacilityID"), ElementsAre(-1, -1));
+      EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"0 - 2", L"0 - 1"));
+      EXPECT_TRUE(Inside(geos, *rows[1]->Shape(), "GH"));
+      EXPECT_TRUE(Inside(geos, *rows[1]->Shape(), "IN"));
+      continue;
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t a = 0; a < rows.size(); ++a) {
+      for (size_t b = a + 1; b < rows.size(); ++b) {
+        const bool same_facility = rows[a]->Double(rows[a]->GetFields().IndexOf(L"FacilityID")) ==
+                                   rows[b]->Double(rows[b]->GetFields().IndexOf(L"FacilityID"));
+        if (!same_facility) {
+          EXPECT_LT(geos.SharedArea(*rows[a]->Shape(), *rows[b]->Shape()), 1.0) << a << b;
+        }
+      }
+    }
+  }
+}
+
+TEST(ClassicCellPolygons, AFacilityThatReachesNothingIsWarnedOfAndTheSolveIsPartial) {
+  ClassicServiceArea area(Grid(), {1});
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
+  area.AddPlace(L"Facilities", Grid(), Grid().At('A'), {{L"Name", L"Late"}, {L"Attr_Minutes", 5.0}});
+  ASSERT_OK(area.Solve());
+  EXPECT_TRUE(area.partial());
+  EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"Middle : 0 - 1"));
+  EXPECT_EQ(area.CountMessages(L"Unable to create service area polygon(s) for Location \"Late\"."), 1);
+}
+
+TEST(ClassicCellPolygons, LinesOnTheClassicSearchAreNotThereYet) {
+  ClassicServiceArea area(Grid(), {1});
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+  EXPECT_EQ(area.Solve(), E_NOTIMPL);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,268 @@
+// The classic service-area search against the plain Dijkstra, point by point along every street, and its meeting
+// rules on small drawn networks.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/rules_on_network.h"
+#include "tests/support/streets/streets.h"
+#include "travexor/solvers/service_area/classic/label_heap.h"
+#include "travexor/solvers/service_area/classic/service_area_network_search.h"
+
+namespace kovu::sa {
+namespace {
+
+using namespace test;
+
+constexpr double kTolerance = 1e-6;
+constexpr double kNowhere = std::numeric_limits<double>::infinity();
+
+struct Reach {
+  double cost = kNowhere;
+  uint32_t facility = 0;
+};
+
+/// The least cost at a position of a street by interpolation within the records that cover it.
+Reach Found(const std::vector<ServiceAreaLineRecord>& records, int64_t oid, double position) {
+  Reach best;
+  for (const ServiceAreaLineRecord& record : records) {
+    if (record.source_oid != oid) continue;
+    const double a = record.from_source_position, b = record.to_source_position;
+    if (position < std::min(a, b) - 1e-12 || position > std::max(a, b) + 1e-12) continue;
+    const double t = a == b ? 0 : (position - a) / (b - a);
+    const double cost = record.from_cost + t * (record.to_cost - record.from_cost);
+    if (cost < best.cost) best = {cost, record.facility_id};
+  }
+  return best;
+}
+
+FacilityLocation LocationOf(const TestNetwork& town, const MapPlace& place, int32_t id, double cutoff,
+                            double start_cost = 0) {
+  FacilityLocation location{.facility_id = id, .cutoff = cutoff, .start_cost = start_cost};
+  if (place.node >= 0) {
+    location.element_type = ElementType::kJunction;
+    location.element_id = town.JunctionOf(place.node).Id();
+  } else {
+    const Edge edge = town.EdgeOf(place);
+    location.element_id = edge.Id();
+    location.position = edge.FractionAt(place.position);
+  }
+  return location;
+}
+
+Ref<ForwardStar> StarFor(const TestNetwork& town, const MapRules& rules, bool forward) {
+  town->SetParameterValues(ParameterValues(rules));
+  Ref<ForwardStar> star = town->CreateForwardStar();
+  star->SetForward(forward);
+  star->SetUTurnPolicy(static_cast<UTurnPolicy>(rules.u_turns));
+  for (const std::wstring& name : RestrictionNames(rules)) star->AddRestriction(town.AttributeId(name));
+  star->SetBarriers(BarriersOn(town, rules));
+  return star;
+}
+
+std::vector<ServiceAreaLineRecord> Search(ForwardStar& star, int32_t impedance, std::span<const FacilityLocation> at,
+                                          double cutoff, std::vector<double> breaks = {}, bool partial = true) {
+  std::vector<ServiceAreaLineRecord> records;
+  ServiceAreaNetworkSearch search(star);
+  search.Run(
+      at,
+      {.impedance_id = impedance, .largest_cutoff = cutoff, .breaks = std::move(breaks), .partial_edge_costs = partial},
+      records);
+  return records;
+}
+
+class ClassicServiceAreas : public testing::TestWithParam<int> {};
+
+TEST_P(ClassicServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
+  int compared = 0;
+  for (int seed = GetParam(); seed < 48 && !HasFailure(); seed += 4) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
+    MapRules rules = RandomRules(random, town.map());
+    // Costs that do not change with the time, so that they grow evenly between barriers as records interpolate.
+    rules.time.reset();
+    rules.toll_usage.reset();
+    if (rules.u_turns == 3) rules.u_turns = 0;
+    const int32_t impedance = town.AttributeId(ImpedanceName(rules));
+
+    std::vector<MapPlace> places;
+    for (int i = 0; i < 1 + seed % 3; ++i) {
+      MapPlace place = RandomPlace(random, town.map());
+      if (place.node < 0) place.along = place.against = true;
+      places.push_back(place);
+    }
+    // Several facilities on one edge, apart and at one place.
+    if (seed % 4 == 1) {
+      MapPlace first = RandomPlace(random, town.map());
+      for (int tries = 0; first.node >= 0 && tries < 20; ++tries) first = RandomPlace(random, town.map());
+      if (first.node < 0) {
+        first.along = first.against = true;
+        MapPlace second = first, third = first;
+        second.position = first.position + 0.6 * ((first.position < 0.5 ? 1 : 0) - first.position);
+        places.insert(places.end(), {first, second, third});
+      }
+    }
+    const auto typical = PlainDijkstra(town.map(), rules, places[0], RandomPlace(random, town.map()));
+    const double limit = 1.5 * (typical ? typical->cost : 5);
+    std::vector<FacilityLocation> at;
+    // Facilities that set out late, at times.
+    std::vector<double> delays(places.size(), 0);
+    for (size_t i = 0; seed % 3 == 0 && i < places.size(); ++i) delays[i] = 0.3 * static_cast<double>(i);
+    for (size_t i = 0; i < places.size(); ++i) {
+      at.push_back(LocationOf(town, places[i], static_cast<int32_t>(i), limit, delays[i]));
+    }
+
+    for (const bool away : {true, false}) {
+      const Ref<ForwardStar> star = StarFor(town, rules, away);
+      const std::vector<ServiceAreaLineRecord> records = Search(*star, impedance, at, limit);
+      for (const ServiceAreaLineRecord& record : records) EXPECT_LE(record.from_cost, record.to_cost + kTolerance);
+      for (size_t s = 0; s < town.map().streets.size(); ++s) {
+        for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
+          const MapPlace point{.street = static_cast<int>(s), .position = position};
+          std::vector<double> costs;
+          for (const MapPlace& facility : places) {
+            const auto answer = away ? PlainDijkstra(town.map(), rules, facility, point)
+                                     : PlainDijkstra(town.map(), rules, point, facility);
+            costs.push_back(answer ? answer->cost + delays[costs.size()] : kNowhere);
+          }
+          const auto nearest = std::min_element(costs.begin(), costs.end());
+          const Reach found = Found(records, town.map().streets[s].oid, position);
+          SCOPED_TRACE(testing::Message()
+                       << "seed " << seed << (away ? " away" : " toward") << " street " << s << " at " << position);
+          if (*nearest <= limit - kTolerance) {
+            ++compared;
+            EXPECT_NEAR(found.cost, *nearest, kTolerance);
+            if (std::ranges::count_if(costs, [&](double c) { return c < *nearest + 1e-6; }) == 1) {
+              EXPECT_EQ(found.facility, static_cast<uint32_t>(nearest - costs.begin()));
+            }
+          } else if (*nearest > limit + kTolerance) {
+            EXPECT_GT(found.cost, limit);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutTurnDelays, ClassicServiceAreas, testing::Range(0, 4));
+
+/// A facility at each end of one street of a minute, the second 0.4 minutes late: they meet where both costs are 0.7.
+TEST(ClassicServiceAreaMeeting, RangesFromBothEndsMeetAtEqualCost) {
+  const TestNetwork town = Streets("A---B").Build();
+  const int32_t minutes = town.AttributeId(L"Minutes");
+  const FacilityLocation at[] = {LocationOf(town, town.At('A'), 0, 5), LocationOf(town, town.At('B'), 1, 5, 0.4)};
+  for (const bool away : {true, false}) {
+    const Ref<ForwardStar> star = StarFor(town, {}, away);
+    const std::vector<ServiceAreaLineRecord> records = Search(*star, minutes, at, 5);
+    ASSERT_EQ(records.size(), 2u);
+    for (const ServiceAreaLineRecord& record : records) {
+      const double start = record.facility_id == 0 ? 0 : 1;
+      EXPECT_NEAR(record.from_source_position, start, 1e-12) << away;
+      EXPECT_NEAR(record.to_source_position, 0.7, 1e-12) << away;
+      EXPECT_NEAR(record.to_cost, 0.7, 1e-12) << away;
+    }
+  }
+}
+
+TEST(ClassicServiceAreaMeeting, OneFacilityFromBothEndsInOneBandKeepsTheWholeEdge) {
+  const TestNetwork town =
+      Streets("A-------B\n\n    C").Add("AC").Add("CB").Minutes("AB", 1).Minutes("AC", 1).Minutes("CB", 1).Build();
+  const int32_t minutes = town.AttributeId(L"Minutes");
+  const FacilityLocation at[] = {LocationOf(town, town.At('A'), 0, 5)};
+  const int64_t cb = town.map().streets[LinkOf(town.map(), "CB").street].oid;
+  for (const bool away : {true, false}) {
+    const Ref<ForwardStar> star = StarFor(town, {}, away);
+    const auto on_cb = [&](std::vector<double> breaks) {
+      std::vector<ServiceAreaLineRecord> records = Search(*star, minutes, at, 5, std::move(breaks));
+      std::erase_if(records, [&](const ServiceAreaLineRecord& record) { return record.source_oid != cb; });
+      return records;
+    };
+    const std::vector<ServiceAreaLineRecord> split = on_cb({});
+    ASSERT_EQ(split.size(), 2u) << away;
+    for (const ServiceAreaLineRecord& record : split) EXPECT_NEAR(record.to_cost, 1.5, 1e-12);
+    const std::vector<ServiceAreaLineRecord> whole = on_cb({5});
+    ASSERT_EQ(whole.size(), 1u) << away;
+    EXPECT_NEAR(std::abs(whole[0].to_source_position - whole[0].from_source_position), 1, 1e-12) << away;
+    EXPECT_LE(whole[0].from_cost, whole[0].to_cost) << "mirrored toward the facility too";
+  }
+}
+
+TEST(ClassicServiceAreaSearch, RefusesBadSettingsAndStopsAtOnceForOneLateFacility) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  const Ref<ForwardStar> star = StarFor(town, {}, true);
+  const FacilityLocation late[] = {LocationOf(town, town.At('A'), 0, 1, 2)};
+  std::vector<ServiceAreaLineRecord> records;
+  ServiceAreaNetworkSearch search(*star);
+  const NetworkSearchOutcome outcome =
+      search.Run(late, {.impedance_id = town.AttributeId(L"Minutes"), .largest_cutoff = 1}, records);
+  EXPECT_TRUE(outcome.some_facility_unreachable);
+  EXPECT_TRUE(records.empty());
+
+  const FacilityLocation at[] = {LocationOf(town, town.At('A'), 0, 1)};
+  const auto code = [&](const NetworkSearchSettings& settings) {
+    try {
+      ServiceAreaNetworkSearch(*star).Run(at, settings, records);
+    } catch (const HrException& e) {
+      return e.Code();
+    }
+    return S_OK;
+  };
+  EXPECT_EQ(code({.impedance_id = -1}), E_INVALIDARG);
+  EXPECT_EQ(code({.impedance_id = town.AttributeId(L"Minutes"),
+                  .hierarchy_id = town.AttributeId(L"Hierarchy"),
+                  .top_rank = 1}),
+            E_INVALIDARG);
+}
+
+TEST(ClassicServiceAreaSearch, CancelEndsTheRun) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  const Ref<ForwardStar> star = StarFor(town, {}, true);
+  const FacilityLocation at[] = {LocationOf(town, town.At('A'), 0, 5)};
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  cancel->Cancel();
+  std::vector<ServiceAreaLineRecord> records;
+  ServiceAreaNetworkSearch search(*star, cancel.get());
+  try {
+    search.Run(at, {.impedance_id = town.AttributeId(L"Minutes"), .largest_cutoff = 5}, records);
+    ADD_FAILURE() << "not cancelled";
+  } catch (const HrException& e) {
+    EXPECT_EQ(e.Code(), E_ABORT);
+  }
+}
+
+TEST(LabelHeap, KeepsOneLabelPerEntryAndPopsInOrder) {
+  LabelHeap heap;
+  const SearchLabel queued{.arc = 4, .start_cost = 1, .end_cost = 3};
+  EXPECT_EQ(heap.Offer(queued), LabelHeap::Offered::kInserted);
+  EXPECT_EQ(heap.Offer(queued), LabelHeap::Offered::kNotKept) << "equal is not better";
+  SearchLabel better = queued;
+  better.end_cost = 2;
+  EXPECT_EQ(heap.Offer(better), LabelHeap::Offered::kReplaced);
+  SearchLabel seed = queued;
+  seed.seed = true;
+  seed.end_cost = 2;
+  EXPECT_EQ(heap.Offer(seed), LabelHeap::Offered::kInserted) << "a seed is another entry";
+  std::mt19937 random(7);
+  for (int i = 0; i < 200; ++i) {
+    heap.Offer({.arc = static_cast<Arc>(10 + i), .end_cost = std::uniform_real_distribution<>(0, 9)(random)});
+  }
+  EXPECT_EQ(heap.size(), 202u);
+  const SearchLabel first = heap.PopMin();
+  const SearchLabel second = heap.PopMin();
+  EXPECT_LE(first.end_cost, second.end_cost);
+  SearchLabel previous = second;
+  bool seed_before_plain = false;
+  while (!heap.empty()) {
+    const SearchLabel next = heap.PopMin();
+    EXPECT_LE(CompareLabels(previous, next), 0);
+    if (previous.seed && next.arc == 4 && !next.seed) seed_before_plain = true;
+    previous = next;
+  }
+  EXPECT_TRUE(seed_before_plain || first.seed || second.seed);
+}
+
+}  // namespace
+}  // namespace kovu::sa

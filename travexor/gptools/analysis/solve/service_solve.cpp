@@ -1,0 +1,182 @@
+#include "travexor/gptools/analysis/solve/service_solve.h"
+
+#include "platform/framework/track_cancel.h"
+#include "platform/geoprocessing/tool_messages.h"
+#include "travexor/gptools/analysis/messages.h"
+#include "travexor/gptools/analysis/solve/directions_classes.h"
+#include "travexor/gptools/analysis/solve/service_request.h"
+#include "travexor/gptools/helpers/messages.h"
+#include "travexor/gptools/helpers/service_job.h"
+#include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/gptools/helpers/service_tasks.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/schema/messages.h"
+#include "travexor/solvers/framework/definition/travel_modes.h"
+
+namespace kovu {
+namespace {
+
+/// The code as a signed number and the error's description, as the messages of a service solve show a failure.
+GPMessage FailureMessage(int32_t number, const HrException& error) {
+  std::wstring description = error.GetErrorDescription();
+  if (description.empty()) description = std::wstring(Message::NoSource.text);
+  return gp::Error(number, std::to_wstring(error.Code()), description);
+}
+
+void Show(TrackCancel& cancel, std::wstring_view text) {
+  if (const Ref<StepProgressor> progressor = cancel.Progressor()) progressor->SetMessage(text);
+}
+
+RoutingServiceSource SourceOf(AnalysisMapLayer& layer) {
+  const auto service = As<ServiceNetworkDescription>(layer.GetNetworkElement());
+  if (!service) throw HrException(E_UNEXPECTED, L"The layer's network is not that of a routing service.");
+  return {.service_url = service->service_url, .portal_url = service->portal_url};
+}
+
+/// The inputs that the service described take only the fields that it accepts.
+void TakeAcceptedFields(const AcceptedServiceFields& accepted, const Json& description, Json& restricted) {
+  restricted = description;
+  if (!restricted.IsObject() || !restricted.Has(L"parameters")) return;
+  Json parameters = Json::Array();
+  for (Json parameter : restricted[L"parameters"].items()) {
+    const auto* fields = accepted.Find(parameter.Get<std::wstring>(L"name"));
+    if (fields && parameter.IsObject()) {
+      Json listed = Json::Array();
+      for (const std::wstring& field : *fields) listed.Add(Json::Object().Set(L"name", field));
+      Json value = parameter.Has(L"defaultValue") ? parameter[L"defaultValue"] : Json::Object();
+      if (!value.IsObject()) value = Json::Object();
+      value.Set(L"fields", std::move(listed));
+      parameter.Set(L"defaultValue", std::move(value));
+    }
+    parameters.Add(std::move(parameter));
+  }
+  restricted.Set(L"parameters", std::move(parameters));
+}
+
+ServiceResultUnits ResultUnits(AnalysisMapLayer& layer, const ServiceRequest& request) {
+  const Ref<NetworkDescription> network = layer.GetNetworkElement();
+  const MatchedTravelMode mode = GetDataSourceTravelMode(layer.Context(), false);
+  if (!mode.mode) throw HrException(E_UNEXPECTED, L"The layer has no travel mode.");
+  const ServiceTravelModeUnits names = ReadServiceTravelModeUnits(*mode.mode, *network);
+  ServiceResultUnits units{.impedance = names.impedance,
+                           .time = names.time,
+                           .distance = names.distance,
+                           .impedance_units = names.impedance_units,
+                           .time_units = names.time_units,
+                           .distance_units = names.distance_units};
+  if (request.task_accumulates) {
+    units.accumulated.emplace();
+    for (const std::wstring& name : request.accumulate_attribute_names) {
+      const NetworkAttribute* attribute = network->FindAttribute(name);
+      if (!attribute) throw HrException(E_UNEXPECTED, Format(L"The network has no attribute \"{}\".", name));
+      units.accumulated->emplace_back(name, attribute->units);
+    }
+  }
+  return units;
+}
+
+bool WritesDirections(SolverKind kind, IRZSolver& solver) {
+  if (kind != SolverKind::kRoute && kind != SolverKind::kClosestFacility) return false;
+  const auto directions = As<IRZSolverDirectionsDefinition>(&solver);
+  return directions && Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
+}
+
+/// One solve on a service, step by step; each step that fails says so in the run's messages.
+class ServiceSolve {
+ public:
+  ServiceSolve(AnalysisMapLayer& layer, gp::Execution& run, IRZDirectionsEngine* engine, const ServiceSolveSteps& steps)
+      : layer_(layer), run_(run), engine_(engine), steps_(steps), kind_(layer.Kind()) {}
+
+  HRESULT Run() {
+    if (kind_ == SolverKind::kVRP || kind_ == SolverKind::kLastMileDelivery) NotAvailable(L"routing services");
+    Show(run_.track_cancel, Message::PreparingNetworkAnalysis);
+    const RoutingServiceSource source = SourceOf(layer_);
+    RoutingServiceConnection connection;
+    if (HRESULT connected = Step(gp::msg::kServiceNotConnected,
+                                 [&] { connection = steps_.connect(kind_, source, &run_.track_cancel); });
+        Failed(connected)) {
+      return connected;
+    }
+    const std::wstring task(GetServiceTaskName(kind_));
+    ServiceRequest request;
+    if (HRESULT built =
+            Step(gp::msg::kServiceRequestNotBuilt,
+                 [&] {
+                   Json description;
+                   TakeAcceptedFields(connection.accepted_fields, steps_.describe_task(connection, task), description);
+                   TaskRequest parameters(description);
+                   request = BuildServiceRequest({layer_, run_.messages, connection.rest_version, engine_}, parameters);
+                 });
+        Failed(built)) {
+      return built;
+    }
+
+    Show(run_.track_cancel, Message::ExecutingNetworkAnalysis);
+    ServiceConnectionContext job(kind_, source, nullptr, &run_.messages, &run_.track_cancel);
+    job.server = connection.server;
+    job.task_name = task;
+    std::vector<gp::JobInput> inputs;
+    for (const auto& [name, value] : request.values.members()) inputs.push_back({name, value});
+    if (HRESULT ran = steps_.run_job(job, inputs, &run_.messages); Failed(ran)) return ran;
+
+    std::vector<Json> outputs;
+    for (const gp::JobOutput& output : job.job_results) outputs.push_back(output.value);
+    if (!steps_.copy_class) NotAvailable(L"routing services");
+    const HRESULT copied = Guard([&] {
+      Check(
+          CopyServiceResultsToClasses(outputs, kind_, ResultUnits(layer_, request), steps_.copy_class, run_.messages));
+    });
+    if (Failed(copied)) {
+      run_.messages.AddWarning(L"Failed to CopyResultsToRZClasses.");
+      return copied;
+    }
+
+    Show(run_.track_cancel, Message::ProcessingDirections);
+    const Ref<IRZSolver> solver = Get(layer_.Context(), &IRZContext::get_Solver);
+    if (kind_ == SolverKind::kRoute || kind_ == SolverKind::kClosestFacility) EmptyDirectionsClasses(layer_);
+    if (WritesDirections(kind_, *solver)) {
+      if (!steps_.copy_directions) NotAvailable(L"routing services");
+      steps_.copy_directions(layer_, job, connection.rest_version);
+    }
+    Show(run_.track_cancel, Message::NetworkAnalysisDone);
+    return S_OK;
+  }
+
+ private:
+  template <class Work>
+  HRESULT Step(int32_t failure_message, Work&& work) {
+    try {
+      work();
+      return S_OK;
+    } catch (const HrException& error) {
+      run_.messages.Add(FailureMessage(failure_message, error));
+      return error.Code();
+    }
+  }
+
+  AnalysisMapLayer& layer_;
+  gp::Execution& run_;
+  IRZDirectionsEngine* engine_;
+  const ServiceSolveSteps& steps_;
+  SolverKind kind_;
+};
+
+}  // namespace
+
+ServiceSolveSteps ServiceSolveSteps::Standard() {
+  return {
+      .connect = [](SolverKind kind, const RoutingServiceSource& source,
+                    TrackCancel* cancel) { return ConnectToRoutingService(kind, source, cancel); },
+      .describe_task = [](const RoutingServiceConnection& connection,
+                          std::wstring_view task) { return connection.server->TaskInfo(task); },
+      .run_job = RunServiceJob,
+  };
+}
+
+HRESULT SolveOnService(AnalysisMapLayer& layer, gp::Execution& run, IRZDirectionsEngine* directions_engine,
+                       const ServiceSolveSteps& steps) {
+  return Guard([&] { Check(ServiceSolve(layer, run, directions_engine, steps).Run()); });
+}
+
+}  // namespace kovu

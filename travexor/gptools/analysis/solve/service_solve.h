@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/geoprocessing/tool.h"
+#include "travexor/gptools/analysis/solve/service_results.h"
+#include "travexor/gptools/helpers/service_connection.h"
+#include "travexor/interfaces/directions_engine.h"
+#include "travexor/layer/analysis_map_layer.h"
+
+// Solving an analysis layer whose network is a routing service: its task runs there as a job, and the job's outputs
+// come back into the layer's classes.
+
+namespace kovu {
+
+/// The parts of a service solve that talk to the service, each replaceable so that a test can script the service.
+struct ServiceSolveSteps {
+  std::function<RoutingServiceConnection(SolverKind, const RoutingServiceSource&, TrackCancel*)> connect;
+  /// The task's description with its "parameters".
+  std::function<Json(const RoutingServiceConnection&, std::wstring_view task)> describe_task;
+  std::function<HRESULT(ServiceConnectionContext&, const std::vector<gp::JobInput>&, Messages*)> run_job;
+  /// Copies one output into the layer; none until the row copy of service outputs is there.
+  ServiceClassCopier copy_class;
+  /// Copies the routes' directions after their rows; none until the directions copy is there.
+  std::function<void(AnalysisMapLayer&, ServiceConnectionContext&, double rest_version)> copy_directions;
+
+  /// Those that speak to a real service.
+  static ServiceSolveSteps Standard();
+};
+
+/// Solves the layer on its service. Returns S_OK once the outputs are in the layer; E_ABORT when the user cancelled;
+/// the failure of the connection, the request, the job or the copy otherwise, each with a message that says which.
+HRESULT SolveOnService(AnalysisMapLayer& layer, gp::Execution& run, IRZDirectionsEngine* directions_engine,
+                       const ServiceSolveSteps& steps = ServiceSolveSteps::Standard());
+
+}  // namespace kovu

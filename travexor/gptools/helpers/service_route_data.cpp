@@ -1,0 +1,76 @@
+#include "travexor/gptools/helpers/service_route_data.h"
+
+#include "platform/com/calls.h"
+#include "platform/com/error.h"
+#include "platform/framework/text.h"
+#include "platform/framework/zip_archive.h"
+#include "platform/store/catalog.h"
+#include "platform/store/table.h"
+#include "platform/store/workspace.h"
+#include "travexor/context/class_helper.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/named_set.h"
+
+namespace kovu {
+namespace {
+
+constexpr std::wstring_view kDatabaseExtension = L".lms";
+
+std::wstring_view RouteClassName(SolverKind kind) {
+  switch (kind) {
+    case SolverKind::kRoute:
+    case SolverKind::kVRP:
+      return L"Routes";
+    case SolverKind::kClosestFacility:
+      return L"CFRoutes";
+    default:
+      throw HrException(E_UNEXPECTED, L"Only routes, closest facilities and vehicle routing have route data.");
+  }
+}
+
+Ref<Table> RouteClassOf(SolverKind kind, IRZContext& context) {
+  std::wstring_view name = RouteClassName(kind);
+  Ref<INamedSet> classes = Get(&context, &IRZContext::get_Classes);
+  if (!classes) throw HrException(E_UNEXPECTED, L"The analysis has no classes.");
+  Ref<Table> table = As<Table>(Get(classes.get(), &INamedSet::get_ItemByName, name));
+  if (!table) throw HrException(E_UNEXPECTED, L"The analysis has no class \"" + std::wstring(name) + L"\".");
+  return table;
+}
+
+}  // namespace
+
+size_t RouteDataOutputPosition(SolverKind kind) { return RouteClassName(kind) == L"CFRoutes" ? 5 : 6; }
+
+std::unique_ptr<DownloadedRouteData> DownloadAndSaveRouteData(gp::GPServer& server,
+                                                              const std::vector<gp::JobOutput>& outputs,
+                                                              SolverKind kind, IRZContext& context) {
+  const size_t position = RouteDataOutputPosition(kind);
+  if (position >= outputs.size() || !EqualsNoCase(outputs[position].data_type, L"DataFile")) return nullptr;
+  const std::wstring& location = outputs[position].file_url;
+  if (location.empty()) throw HrException(E_FAIL, L"The route data file of the service has no address.");
+  auto downloaded = std::make_unique<DownloadedRouteData>();
+  downloaded->archive = downloaded->folder.path() / "RouteData.zip";
+  server.Download(location, downloaded->archive);
+  Ref<Table> route_class = RouteClassOf(kind, context);
+  Check(Make<RZClassHelper>()->SetRouteData(route_class.get(), downloaded->archive.wstring()));
+  return downloaded;
+}
+
+void ClearSavedRouteData(SolverKind kind, IRZContext& context) {
+  Ref<Table> route_class = RouteClassOf(kind, context);
+  Check(Make<RZClassHelper>()->RemoveRouteData(route_class.get()));
+}
+
+Ref<Workspace> OpenRouteDataWorkspace(const std::filesystem::path& archive) {
+  const std::filesystem::path folder = archive.parent_path() / (archive.stem().string() + "_extracted");
+  std::filesystem::create_directory(folder);
+  ExtractZip(archive, folder);
+  std::vector<std::filesystem::path> databases;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.is_directory() && !entry.is_symlink() && EndsWithNoCase(entry.path().wstring(), kDatabaseExtension))
+      databases.push_back(entry.path());
+  if (databases.size() != 1) throw HrException(E_UNEXPECTED, L"The route data archive holds no single file database.");
+  return OpenWorkspace(databases.front().wstring());
+}
+
+}  // namespace kovu

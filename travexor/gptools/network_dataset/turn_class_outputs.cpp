@@ -1,0 +1,68 @@
+#include "travexor/gptools/network_dataset/turn_class_outputs.h"
+
+#include "platform/com/class_registry.h"
+#include "platform/framework/files.h"
+#include "platform/geoprocessing/environment.h"
+#include "platform/store/catalog.h"
+#include "travexor/gptools/framework/messages.h"
+#include "travexor/interfaces/class_ids.h"
+
+namespace kovu {
+
+void CheckMaximumEdges(gp::Parameter& maximum_edges) {
+  if (maximum_edges.IsEmpty()) return;
+  const int32_t count = maximum_edges.Long().value_or(0);
+  if (count < kFewestTurnEdges || count > kMostTurnEdges) {
+    maximum_edges.SetError(gp::msg::kMaximumEdgesOutOfRange, kFewestTurnEdges, kMostTurnEdges);
+  }
+}
+
+int32_t MaximumEdgesOf(const gp::Parameter& maximum_edges) {
+  return maximum_edges.IsEmpty() ? kDefaultTurnEdges : maximum_edges.Long().value_or(kDefaultTurnEdges);
+}
+
+std::wstring TurnClassPath(std::wstring_view container, std::wstring_view name) {
+  std::wstring path = std::wstring(container);
+  while (!path.empty() && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
+  path += L"/";
+  path += name;
+  const std::optional<CatalogItem> place = FindCatalogItem(container);
+  const bool in_folder = place && !place->dataset && place->workspace->Kind() == WorkspaceKind::kFolder;
+  if (in_folder && !EndsWithNoCase(name, L".shp")) path += L".shp";
+  return path;
+}
+
+bool DatasetExists(std::wstring_view path) {
+  try {
+    const std::optional<CatalogItem> item = FindCatalogItem(path);
+    return item && item->dataset;
+  } catch (const HrException&) {
+    return false;
+  }
+}
+
+void MarkExistingOutput(gp::Parameter& parameter, std::wstring_view path, const gp::Environment& environment) {
+  if (!DatasetExists(path)) return;
+  parameter.message = gp::MakeMessage(environment.overwrite_outputs ? Severity::kWarning : Severity::kError,
+                                      gp::msg::kDatasetExists, path);
+}
+
+void DeleteExistingOutput(std::wstring_view path, const gp::Environment& environment) {
+  if (!DatasetExists(path)) return;
+  if (!environment.overwrite_outputs) throw gp::ToolError(gp::msg::kDatasetExists, path);
+  try {
+    OpenDataset(path)->Delete();
+  } catch (const HrException&) {
+    throw gp::ToolError(gp::msg::kCannotDeleteOutput, path);
+  }
+}
+
+gp::ToolError CancelledRun() {
+  return gp::ToolError({Severity::kAbort, E_ABORT, std::wstring(Message::CancelledFunction)}, E_ABORT);
+}
+
+Ref<IGPNetworkDatasetUtilities2> CreateNetworkDatasetUtilities() {
+  return Create<IGPNetworkDatasetUtilities2>(CLSID_GPNetworkDatasetUtilities);
+}
+
+}  // namespace kovu

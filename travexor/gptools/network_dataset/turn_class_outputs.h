@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/geoprocessing/parameter.h"
+#include "platform/network/network_description.h"
+#include "travexor/interfaces/network_dataset_utilities.h"
+
+// What the turn feature class tools share.
+namespace kovu {
+
+inline constexpr int32_t kFewestTurnEdges = 2;
+inline constexpr int32_t kMostTurnEdges = 50;
+inline constexpr int32_t kDefaultTurnEdges = 5;
+
+/// An error on the parameter when it holds a count outside 2 to 50.
+void CheckMaximumEdges(gp::Parameter& maximum_edges);
+/// 5 when it is empty.
+int32_t MaximumEdgesOf(const gp::Parameter& maximum_edges);
+
+/// The path of a class of that name in a workspace or a feature dataset; in a folder, that of a shapefile.
+std::wstring TurnClassPath(std::wstring_view container, std::wstring_view name);
+
+/// Whether something is at the path.
+bool DatasetExists(std::wstring_view path);
+
+/// Warns that the output is there and will be replaced, or, when outputs may not be overwritten, says it as an error.
+void MarkExistingOutput(gp::Parameter& parameter, std::wstring_view path, const gp::Environment& environment);
+
+/// Deletes what is at the path, when outputs may be overwritten.
+void DeleteExistingOutput(std::wstring_view path, const gp::Environment& environment);
+
+/// The failure of a run that was cancelled: "Cancelled function".
+gp::ToolError CancelledRun();
+
+/// The object that creates turn feature classes and converts turn tables.
+Ref<IGPNetworkDatasetUtilities2> CreateNetworkDatasetUtilities();
+
+}  // namespace kovu

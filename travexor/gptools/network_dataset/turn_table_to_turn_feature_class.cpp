@@ -1,0 +1,163 @@
+#include "travexor/gptools/network_dataset/turn_table_to_turn_feature_class.h"
+
+#include <filesystem>
+
+#include "platform/framework/files.h"
+#include "platform/geoprocessing/decode.h"
+#include "platform/store/catalog.h"
+#include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/helpers/workspace_edit_scope.h"
+#include "travexor/gptools/network_dataset/messages.h"
+#include "travexor/gptools/network_dataset/turn_class_outputs.h"
+
+namespace kovu {
+namespace {
+
+namespace fs = std::filesystem;
+namespace msg = gp::msg;
+
+/// The extension of a path, as ".dbf", in lower case.
+std::wstring ExtensionOf(std::wstring_view path) { return ToLower(PathText(ToPath(path).extension())); }
+
+/// Legacy desktop turn tables are dBASE tables and shapefiles; every other kind is taken as a coverage's.
+bool IsDbaseTurnTable(std::wstring_view path) {
+  const std::wstring extension = ExtensionOf(path);
+  return extension == L".dbf" || extension == L".shp";
+}
+
+/// "streets.nws/nodes.dbf" beside "streets.shp", if it is there.
+std::optional<std::wstring> NodesTableBeside(std::wstring_view lines_path) {
+  if (ExtensionOf(lines_path) != L".shp") return std::nullopt;
+  fs::path nodes = ToPath(lines_path).replace_extension(".nws");
+  if (fs::is_directory(nodes)) nodes /= "nodes.dbf";
+  if (!fs::is_regular_file(nodes)) return std::nullopt;
+  return PathText(nodes);
+}
+
+/// The output, in the folder, database or feature dataset of the line features.
+std::wstring OutputPath(std::wstring_view lines_path, std::wstring_view name) {
+  const std::wstring path = PathText(ToPath(lines_path).parent_path() / ToPath(name));
+  return ExtensionOf(lines_path) == L".shp" && !EndsWithNoCase(path, L".shp") ? path + L".shp" : path;
+}
+
+gp::TableView Open(const gp::Parameter& parameter, gp::Environment& environment, bool features) {
+  gp::TableView view = features ? gp::DecodeFeatureLayer(*parameter.value, environment)
+                                : gp::DecodeTableView(*parameter.value, environment);
+  if (!view) throw HrException(E_FAIL, Message::ErrorOpening(parameter.Text()));
+  return view;
+}
+
+}  // namespace
+
+gp::Parameters GPRZTurnTableToTurnFeatureClass::ParameterInfo() const {
+  const auto disabled = [](std::wstring_view name, std::wstring_view display_name, Ref<gp::DataType> type,
+                           std::wstring initial = {}) {
+    return gp::Parameter{.name = name,
+                         .display_name = display_name,
+                         .type = std::move(type),
+                         .usage = gp::kOptional,
+                         .initial = std::move(initial),
+                         .enabled = false};
+  };
+  return {
+      {kTurnTable, Message::InputTurnTable, gp::TableViewType()},
+      {.name = kLines,
+       .display_name = Message::ReferenceLineFeatures,
+       .type = gp::FeatureLayerType(),
+       .domain = {.geometry_types = {GeometryType::kPolyline}}},
+      {kName, Message::OutputTurnFeatureClassName, gp::StringType()},
+      disabled(kNodes, Message::ReferenceNodesTable, gp::TableType()),
+      {kMaximumEdges, Message::MaximumEdges, gp::LongType(), gp::kOptional, L"5"},
+      disabled(kConfigKeyword, Message::ConfigurationKeyword, gp::StringType()),
+      disabled(kGrid1, Message::OutputSpatialGrid1, gp::DoubleType(), L"1000"),
+      disabled(kGrid2, Message::OutputSpatialGrid2, gp::DoubleType(), L"0"),
+      disabled(kGrid3, Message::OutputSpatialGrid3, gp::DoubleType(), L"0"),
+      {kOutput, Message::OutputTurnFeatureClass, gp::FeatureClassType(), gp::kDerived},
+  };
+}
+
+void GPRZTurnTableToTurnFeatureClass::Validate(gp::Parameters& parameters, bool update_values,
+                                               gp::Environment& environment) {
+  gp::Parameter& nodes = parameters[kNodes];
+  nodes.enabled = false;
+  ValidateIntoMessages(parameters, environment);
+  CheckMaximumEdges(parameters[kMaximumEdges]);
+
+  gp::Parameter& turn_table = parameters[kTurnTable];
+  bool dbase = false;
+  if (!turn_table.IsEmpty() && !turn_table.HasError()) {
+    const std::wstring path = gp::CatalogPathOf(*turn_table.value);
+    const gp::TableView table = gp::DecodeTableView(*turn_table.value, environment);
+    const Ref<IGPNetworkDatasetUtilities2> utilities = CreateNetworkDatasetUtilities();
+    TurnTableFields roles;
+    dbase = IsDbaseTurnTable(path);
+    if (table) {
+      const Fields* fields = table.table->GetFields().get();
+      Check(dbase ? utilities->FindTurnTableFields(fields, &roles)
+                  : utilities->FindCoverageTurnTableFields(fields, &roles));
+    }
+    const bool known_kind = dbase || ExtensionOf(path) == L".trn";
+    if (!known_kind || !roles.is_turn_table) {
+      turn_table.SetError(msg::kBadParameter, Message::InputTurnTable, Message::ATurnTable);
+    }
+    nodes.enabled = dbase && roles.is_turn_table;
+  }
+
+  const gp::Parameter& lines = parameters[kLines];
+  const std::wstring lines_path = lines.IsEmpty() ? L"" : gp::CatalogPathOf(*lines.value);
+  if (update_values && dbase && !lines_path.empty() && nodes.IsEmpty()) {
+    if (const std::optional<std::wstring> beside = NodesTableBeside(lines_path)) nodes.SetText(*beside);
+  }
+  const std::wstring name = parameters[kName].Text();
+  if (update_values && !lines_path.empty() && !name.empty()) {
+    const std::wstring output = OutputPath(lines_path, name);
+    parameters[kOutput].SetText(output);
+    MarkExistingOutput(parameters[kName], output, environment);
+  }
+}
+
+void GPRZTurnTableToTurnFeatureClass::Execute(gp::Parameters& parameters, gp::Execution& run) {
+  const gp::TableView turn_table = Open(parameters[kTurnTable], run.environment, false);
+  const gp::TableView lines = Open(parameters[kLines], run.environment, true);
+  const std::wstring output = OutputPath(gp::CatalogPathOf(*parameters[kLines].value), parameters[kName].Text());
+  const Ref<IGPNetworkDatasetUtilities2> utilities = CreateNetworkDatasetUtilities();
+  TurnAttributePlan carried;
+  Check(utilities->PlanTurnTableAttributes(turn_table.table, &carried));
+  ThrowIfCancelled(&run.track_cancel);
+
+  WorkspaceEditScope edit(*lines.table);
+  DeleteExistingOutput(output, run.environment);
+  const NewTurnClass turn_class{.path = output,
+                                .maximum_edges = MaximumEdgesOf(parameters[kMaximumEdges]),
+                                .spatial_reference = lines.table->GetSpatialReference(),
+                                .template_fields = carried.fields};
+  Check(utilities->NewTurnFeatureClass2(turn_class, lines.table->GetGeometryDef()->has_z));
+
+  gp::TableView nodes;
+  if (!parameters[kNodes].IsEmpty()) nodes = Open(parameters[kNodes], run.environment, false);
+  const Ref<Table> turns = OpenTable(output);
+  const TurnTableConversion conversion{
+      .turn_table = turn_table.table,
+      .accept_all_variants = ExtensionOf(gp::CatalogPathOf(*parameters[kTurnTable].value)) != L".trn",
+      .reference_lines = lines.table,
+      .turns = turns,
+      .attributes = carried,
+      .filter = &turn_table.filter,
+      .reference_nodes = nodes.table,
+      .track_cancel = &run.track_cancel,
+      .messages = &run.messages};
+  if (const HRESULT converted = utilities->ConvertTurnTable(conversion); Failed(converted)) {
+    // The failure is what the user needs to hear of, whether or not the half-filled class goes.
+    try {
+      turns->Delete();
+    } catch (const HrException&) {
+    }
+    if (converted == E_ABORT) throw CancelledRun();
+    Check(converted);
+  }
+  Check(utilities->AddShapeIndex(turns));
+  edit.End();
+  parameters[kOutput].SetText(output);
+}
+
+}  // namespace kovu

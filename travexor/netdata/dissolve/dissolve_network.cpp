@@ -1,0 +1,614 @@
+#include "travexor/netdata/dissolve/dissolve_network.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/com/error.h"
+#include "platform/framework/files.h"
+#include "platform/framework/settings.h"
+#include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
+#include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
+#include "platform/store/insert_cursor.h"
+#include "travexor/netdata/dissolve/chain_builder.h"
+#include "travexor/netdata/dissolve/edge_mappings.h"
+#include "travexor/netdata/dissolve/edge_merge.h"
+#include "travexor/netdata/dissolve/edge_reference_remap.h"
+#include "travexor/netdata/dissolve/messages.h"
+#include "travexor/netdata/dissolve/summation_comparators.h"
+#include "travexor/netdata/dissolve/undissolvable_junctions.h"
+
+namespace kovu {
+namespace {
+
+constexpr std::wstring_view kScratchDataset = L"Scratch_FDS";
+/// The scratch field that holds each edge's street-name hash for the connectivity network.
+constexpr std::wstring_view kMergeField = L"Dissolve_Merge_";
+constexpr std::wstring_view kElevationField = L"ELEV";
+constexpr int64_t kCancelInterval = 20000;
+
+[[noreturn]] void Fail(std::wstring text) { throw HrException(E_FAIL, text); }
+
+Field WithReference(Field field, const Ref<SpatialReference>& reference) {
+  if (field.type == FieldType::kGeometry) field.geometry.spatial_reference = reference;
+  return field;
+}
+
+/// Where a copy of an input table goes: into the output feature dataset when the input lies in one.
+TableDefinition CopyDefinition(const Table& input, const std::wstring& feature_dataset,
+                               const Ref<SpatialReference>& reference) {
+  TableDefinition definition{.name = input.Name(), .row_class = input.RowClass(), .marker = input.Marker()};
+  for (const Field& field : *input.GetFields()) definition.fields.push_back(WithReference(field, reference));
+  if (input.IsFeatureClass()) definition.feature_dataset = feature_dataset;
+  return definition;
+}
+
+void CopyAllRows(Table& input, Table& output) {
+  InsertCursor insert(output);
+  Row& buffer = insert.buffer();
+  for (Row& row : input.Search()) {
+    buffer.Reset();
+    buffer.CopyValuesFrom(row);
+    buffer.SetId(row.Id());
+    insert.InsertKeepingId(buffer);
+  }
+  insert.Flush();
+}
+
+std::wstring StreetNameField(const NetworkSource& edges) {
+  if (!edges.directions || edges.directions->street_names.empty()) return {};
+  const StreetNameFields& names = edges.directions->street_names.front();
+  return names.base.empty() ? names.full_name : names.base;
+}
+
+/// One run of the dissolve, from the checked input to the output network.
+class DissolveRun {
+ public:
+  DissolveRun(NetworkDataset& input, Workspace& output, TrackCancel* track_cancel)
+      : input_(input),
+        schema_(input.schema()),
+        output_(output),
+        track_cancel_(track_cancel),
+        reference_(input.GetSpatialReference()) {
+    const auto edges = std::ranges::find(schema_.sources, NetworkSourceType::kEdgeFeature, &NetworkSource::type);
+    if (edges == schema_.sources.end()) Fail(L"The network has no edge source.");
+    edge_source_ = &*edges;
+    input_edges_ = input.SourceTable(edge_source_->id);
+    feature_dataset_ = input.Entry().feature_dataset;
+  }
+
+  DissolveSummary Run() {
+    if (std::wstring problem = CheckDissolveOutput(input_, output_); !problem.empty()) Fail(problem);
+    DissolveRuleSet rules = DissolveRuleSet::Build(schema_);
+    summary_.warnings = std::move(rules.warnings);
+    comparators_ = std::move(rules.comparators);
+    CheckRules();
+    MakeWorkingFields();
+    EditScope transaction(&output_);
+    CreateOutputClasses();
+    CopySourcesToScratch();
+    BuildChains();
+    DissolveChains();
+    WriteOverridePoints();
+    CopyNetworkTables();
+    CreateOutputNetwork();
+    ThrowIfCancelled(track_cancel_);
+    transaction.Commit();
+    WriteMappingFile();
+    return std::move(summary_);
+  }
+
+ private:
+  struct Member {
+    const ChainFeature* feature;
+    const EdgeRecord* record;
+    double meters;
+  };
+
+  void CheckRules();
+  void MakeWorkingFields();
+  void CreateOutputClasses();
+  void CopySourcesToScratch();
+  void BuildChains();
+  void DissolveChains();
+  void DissolveChain(const FeatureChain& chain);
+  void WriteSingleEdge(const ChainFeature& member);
+  void WriteMergedEdge(const std::vector<Member>& members, const EdgeRecord& merged);
+  int32_t InsertEdge(const EdgeRecord& record);
+  void WriteOverridePoints();
+  void CopyNetworkTables();
+  void CopyTable(const std::wstring& name, const EdgeReferenceTable* references);
+  void CreateOutputNetwork();
+  void WriteMappingFile();
+  const EdgeRecord& RecordOf(int32_t oid) const;
+
+  NetworkDataset& input_;
+  const NetworkSchema& schema_;
+  Workspace& output_;
+  TrackCancel* track_cancel_;
+  Ref<SpatialReference> reference_;
+  const NetworkSource* edge_source_ = nullptr;
+  Ref<Table> input_edges_;
+  std::wstring feature_dataset_;
+  DissolveSummary summary_;
+
+  DissolveComparators comparators_;
+  std::vector<Field> working_fields_;
+  int shape_field_ = 1;
+  std::wstring street_field_;
+
+  Ref<FeatureDataset> output_dataset_;
+  Ref<Table> output_edges_;
+  Ref<Table> override_points_;
+  std::vector<int> output_field_of_working_;
+  std::unique_ptr<InsertCursor> edge_insert_;
+  std::unordered_set<std::wstring, NoCaseHash, NoCaseKeyEqual> copied_;
+
+  Ref<Workspace> scratch_;
+  TemporaryFolder temporary_;
+  Ref<NetworkDataset> connectivity_;
+  std::unique_ptr<DissolveChainBuilder> builder_;
+  std::vector<EdgeRecord> records_;  ///< By OID.
+  std::unordered_set<int64_t> road_class_edges_;
+  std::unordered_set<int64_t> traffic_edges_;
+  std::vector<uint8_t> override_junctions_;
+  int32_t largest_oid_ = 0;
+  EdgeMappings mappings_;
+};
+
+void DissolveRun::CheckRules() {
+  const Fields& fields = *input_edges_->GetFields();
+  const std::wstring shape = input_edges_->ShapeFieldName();
+  const std::wstring id = input_edges_->IdFieldName();
+  std::unordered_set<std::wstring, NoCaseHash, NoCaseKeyEqual> governed;
+  for (auto comparator = comparators_.begin(); comparator != comparators_.end();) {
+    const std::vector<std::wstring> names = (*comparator)->FieldNames();
+    bool drop = false;
+    for (const std::wstring& name : names) {
+      const bool is_length = EqualsNoCase(name, kShapeLengthField);
+      if (EqualsNoCase(name, shape) || is_length) {
+        if (names.size() > 1) {
+          throw HrException(E_FAIL, is_length ? std::wstring(Message::DissolveLengthFieldShared)
+                                              : std::wstring(Message::DissolveShapeFieldShared));
+        }
+        // The joined edge's length and shape are worked out from its pieces anyway.
+        drop = true;
+        continue;
+      }
+      if (fields.Find(name) < 0) Fail(L"The edge source " + edge_source_->name + L" has no field " + name + L".");
+      if (EqualsNoCase(name, id)) throw HrException(E_FAIL, Message::DissolveSystemField(name));
+      if (!governed.insert(name).second) throw HrException(E_FAIL, Message::DissolveFieldTwice(name));
+    }
+    comparator = drop ? comparators_.erase(comparator) : comparator + 1;
+  }
+}
+
+void DissolveRun::MakeWorkingFields() {
+  const Fields& fields = *input_edges_->GetFields();
+  std::unordered_set<std::wstring, NoCaseHash, NoCaseKeyEqual> read;
+  for (const auto& comparator : comparators_) {
+    for (const std::wstring& name : comparator->FieldNames()) read.insert(name);
+  }
+  working_fields_.push_back(fields[fields.IdIndex()]);
+  working_fields_.push_back(WithReference(fields[fields.ShapeIndex()], reference_));
+  for (int i = 0; i < fields.Count(); ++i) {
+    if (i == fields.IdIndex() || i == fields.ShapeIndex() || !read.contains(fields[i].name)) continue;
+    Field field = fields[i];
+    if (EqualsNoCase(field.name, edge_source_->from_elevation_field) ||
+        EqualsNoCase(field.name, edge_source_->to_elevation_field)) {
+      field.nullable = true;
+    }
+    field.required = false;
+    working_fields_.push_back(std::move(field));
+  }
+  const Ref<Fields> bound = Make<Fields>(working_fields_);
+  for (const auto& comparator : comparators_) comparator->Bind(*bound);
+  street_field_ = StreetNameField(*edge_source_);
+}
+
+void DissolveRun::CreateOutputClasses() {
+  output_dataset_ = output_.CreateFeatureDataset(feature_dataset_, reference_);
+  output_edges_ = output_dataset_->CreateTable({.name = edge_source_->name, .fields = working_fields_});
+  copied_.insert(edge_source_->name);
+  for (const Field& field : working_fields_) output_field_of_working_.push_back(output_edges_->FindField(field.name));
+  edge_insert_ = std::make_unique<InsertCursor>(*output_edges_);
+
+  const std::wstring override_name = edge_source_->name + L"_" + std::wstring(Message::OverrideSuffix);
+  override_points_ =
+      output_dataset_->CreateTable({.name = override_name,
+                                    .fields = {MakeIdField(L"OID"), MakeShapeField({GeometryType::kPoint, reference_}),
+                                               Field{.name = std::wstring(kElevationField),
+                                                     .type = FieldType::kInteger,
+                                                     .nullable = true,
+                                                     .default_value = Variant::Null()}}});
+  copied_.insert(override_name);
+
+  for (const NetworkSource& source : schema_.sources) {
+    if (source.type != NetworkSourceType::kJunctionFeature && source.type != NetworkSourceType::kTurnFeature) continue;
+    const Ref<Table> input = input_.SourceTable(source.id);
+    const Ref<Table> copy = output_dataset_->CreateTable(CopyDefinition(*input, feature_dataset_, reference_));
+    copied_.insert(source.name);
+    if (source.type == NetworkSourceType::kJunctionFeature) CopyAllRows(*input, *copy);
+  }
+}
+
+void DissolveRun::CopySourcesToScratch() {
+  scratch_ = CreateMemoryWorkspace(L"DissolveScratch");
+  const Ref<FeatureDataset> dataset = scratch_->CreateFeatureDataset(kScratchDataset, reference_);
+  std::vector<Field> scratch_fields = working_fields_;
+  if (!street_field_.empty()) scratch_fields.push_back({.name = std::wstring(kMergeField)});
+  const Ref<Table> edges = dataset->CreateTable({.name = edge_source_->name, .fields = scratch_fields});
+
+  const Fields& input_fields = *input_edges_->GetFields();
+  std::vector<int> source_of_working;
+  for (const Field& field : working_fields_) source_of_working.push_back(input_fields.Find(field.name));
+  const int street = street_field_.empty() ? -1 : input_fields.Find(street_field_);
+  std::unordered_map<int64_t, uint32_t> street_names;
+  {
+    InsertCursor insert(*edges);
+    Row& buffer = insert.buffer();
+    int64_t count = 0;
+    for (Row& row : input_edges_->Search()) {
+      if (++count % kCancelInterval == 0) ThrowIfCancelled(track_cancel_);
+      if (row.Id() > std::numeric_limits<int32_t>::max()) Fail(L"An edge's object ID does not fit 32 bits.");
+      const auto oid = static_cast<int32_t>(row.Id());
+      largest_oid_ = std::max(largest_oid_, oid);
+      if (records_.size() <= static_cast<size_t>(oid)) records_.resize(static_cast<size_t>(oid) * 2 + 1);
+      EdgeRecord& record = records_[static_cast<size_t>(oid)];
+      record.values.resize(working_fields_.size());
+      for (size_t i = 0; i < working_fields_.size(); ++i) {
+        if (static_cast<int>(i) == shape_field_) continue;
+        record.values[i] = row.Value(source_of_working[i]);
+      }
+      record.shape = row.ShapeCopy();
+      if (record.shape) record.shape->SetSpatialReference(reference_);
+      buffer.Reset();
+      for (size_t i = 2; i < working_fields_.size(); ++i) buffer.Set(static_cast<int>(i), record.values[i]);
+      if (street >= 0) {
+        const uint32_t hash = StreetNameHash(row.Text(street));
+        street_names[oid] = hash;
+        buffer.Set(kMergeField, static_cast<int32_t>(hash));
+      }
+      buffer.SetShape(record.shape);
+      buffer.SetId(oid);
+      insert.InsertKeepingId(buffer);
+    }
+    insert.Flush();
+    summary_.input_edges = count;
+  }
+
+  ConnectivitySources sources{.edge_class = edge_source_->name,
+                              .edge_connectivity = edge_source_->edge_connectivity,
+                              .merge_field = street_field_.empty() ? std::wstring() : std::wstring(kMergeField)};
+  if (schema_.elevation_model == ElevationModel::kFields) {
+    sources.from_elevation_field = edge_source_->from_elevation_field;
+    sources.to_elevation_field = edge_source_->to_elevation_field;
+  }
+  const auto point_class = [&](const std::wstring& name) {
+    return dataset->CreateTable(
+        {.name = name, .fields = {MakeIdField(L"OID"), MakeShapeField({GeometryType::kPoint, reference_})}});
+  };
+  // The junctions that turns need become junction features, at which no chain passes.
+  const std::wstring kept_name = schema_.SystemJunctionName() + L"_Scratch";
+  const Ref<Table> kept = point_class(kept_name);
+  sources.junction_classes.push_back(kept_name);
+  {
+    InsertCursor insert(*kept);
+    const Graph& graph = input_.graph();
+    for (const JunctionIndex junction : FindUndissolvableJunctions(input_, street_names)) {
+      const JunctionPoint& point = graph.junction_point[junction];
+      insert.buffer().SetShape(MakePoint({point.x, point.y}, reference_));
+      insert.Insert();
+    }
+    insert.Flush();
+  }
+  for (const NetworkSource& source : schema_.sources) {
+    if (source.type != NetworkSourceType::kJunctionFeature) continue;
+    const Ref<Table> copy = point_class(source.name);
+    InsertCursor insert(*copy);
+    for (Row& row : input_.SourceTable(source.id)->Search()) {
+      insert.buffer().SetShape(row.Shape());
+      insert.Insert();
+    }
+    insert.Flush();
+    sources.junction_classes.push_back(source.name);
+  }
+  road_class_edges_ = FindRoadClassEdges(input_);
+  ThrowIfCancelled(track_cancel_);
+  connectivity_ = BuildConnectivityNetwork(*dataset, sources, track_cancel_);
+}
+
+void DissolveRun::BuildChains() {
+  builder_ = std::make_unique<DissolveChainBuilder>(*connectivity_, true);
+  const std::filesystem::path chains = temporary_.path() / "chains.bin";
+  std::ofstream file(chains, std::ios::binary);
+  const std::wstring log = GetRegString(kDissolveSettingsKey, L"DissolveNetworkOverpassLogFilePath");
+  builder_->WriteChains(std::max(largest_oid_, 1), file, log.empty() ? std::filesystem::path() : ToPath(log));
+  file.close();
+  if (!file) Fail(L"The chain file could not be written.");
+  override_junctions_ = builder_->PassThroughJunctions();
+  ThrowIfCancelled(track_cancel_);
+}
+
+const EdgeRecord& DissolveRun::RecordOf(int32_t oid) const {
+  if (oid < 0 || static_cast<size_t>(oid) >= records_.size() || records_[static_cast<size_t>(oid)].values.empty()) {
+    throw HrException(E_UNEXPECTED, L"A chain names an edge that the edge source does not have.");
+  }
+  return records_[static_cast<size_t>(oid)];
+}
+
+void DissolveRun::DissolveChains() {
+  // Rows of the historical traffic refer to stretches of single edges; joined edges are split again where they are.
+  if (schema_.traffic && !schema_.traffic->join_table.empty()) {
+    const Ref<Table> traffic = input_.GetWorkspace()->FindTable(schema_.traffic->join_table);
+    if (traffic) {
+      const int fid = traffic->FieldIndex(L"EdgeFID");
+      for (Row& row : traffic->Search()) traffic_edges_.insert(row.Int64(fid, -1));
+    }
+  }
+  std::ifstream file(temporary_.path() / "chains.bin", std::ios::binary);
+  ChainFileReader reader(file);
+  for (int64_t i = 0; i < builder_->ChainCount(); ++i) {
+    if (i % 10000 == 0) ThrowIfCancelled(track_cancel_);
+    const FeatureChain& chain = reader.ReadNext();
+    if (chain.empty()) Fail(L"The chain file ends early.");
+    DissolveChain(chain);
+  }
+  edge_insert_->Flush();
+}
+
+void DissolveRun::DissolveChain(const FeatureChain& chain) {
+  const auto alone = [&](const ChainFeature& member) {
+    return member.oid < 0 || road_class_edges_.contains(member.oid);
+  };
+  if (chain.size() <= 1 || std::ranges::any_of(chain, alone)) {
+    for (const ChainFeature& member : chain) WriteSingleEdge(member);
+    return;
+  }
+  EdgeMeasure measure(reference_);
+  EdgeMerger merger(comparators_, shape_field_, reference_->XYTolerance() * 2.8284271);
+  const auto member_at = [&](size_t m) {
+    const EdgeRecord& record = RecordOf(chain[m].oid);
+    return Member{&chain[m], &record, record.shape ? measure.Meters(*record.shape) : 0};
+  };
+  std::optional<EdgeRecord> merged;
+  std::vector<Member> piece;
+  double total = 0;
+  const auto finish_piece = [&] {
+    WriteMergedEdge(piece, *merged);
+    merged.reset();
+    piece.clear();
+    total = 0;
+  };
+  for (size_t m = 0; m < chain.size();) {
+    if (!merged) {
+      merger.ResetTolerances();
+      if (m + 1 == chain.size()) {
+        WriteSingleEdge(chain[m]);
+        ++m;
+        continue;
+      }
+      const Member a = member_at(m);
+      const Member b = member_at(m + 1);
+      if (!merger.CanMerge(*a.record, a.feature->forward, a.meters, *b.record, b.feature->forward, b.meters)) {
+        WriteSingleEdge(chain[m]);
+        ++m;
+        continue;
+      }
+      merged = merger.Merge(*a.record, *b.record);
+      piece = {a, b};
+      total = a.meters + b.meters;
+      m += 2;
+    } else {
+      const Member c = member_at(m);
+      if (!merger.CanMerge(*merged, true, total, *c.record, c.feature->forward, c.meters)) {
+        finish_piece();
+        continue;
+      }
+      merged = merger.Merge(*merged, *c.record);
+      piece.push_back(c);
+      total += c.meters;
+      ++m;
+    }
+    if (merged && m == chain.size()) finish_piece();
+  }
+  if (merged) finish_piece();
+}
+
+int32_t DissolveRun::InsertEdge(const EdgeRecord& record) {
+  Row& buffer = edge_insert_->buffer();
+  buffer.Reset();
+  for (size_t i = 2; i < record.values.size(); ++i) {
+    if (output_field_of_working_[i] >= 0) buffer.Set(output_field_of_working_[i], record.values[i]);
+  }
+  buffer.SetShape(record.shape);
+  const int64_t oid = edge_insert_->Insert();
+  ++summary_.output_edges;
+  return static_cast<int32_t>(oid);
+}
+
+void DissolveRun::WriteSingleEdge(const ChainFeature& member) {
+  const int32_t dissolved = InsertEdge(RecordOf(member.oid));
+  mappings_.AddSingle(member.oid, dissolved);
+}
+
+void DissolveRun::WriteMergedEdge(const std::vector<Member>& members, const EdgeRecord& merged) {
+  const int32_t dissolved = InsertEdge(merged);
+  // Positions by cumulative length: projecting the members' ends would fail where the joined line crosses itself.
+  std::vector<double> lengths;
+  double total = 0;
+  for (const Member& member : members) total += lengths.emplace_back(member.record->shape->Length());
+  double start = 0;
+  for (size_t k = 0; k < members.size(); ++k) {
+    const double begin = total > 0 ? start / total : 0;
+    start += lengths[k];
+    const double end = total > 0 ? (k + 1 == members.size() ? 1.0 : start / total) : 1;
+    const ChainFeature& feature = *members[k].feature;
+    mappings_.AddMerged({feature.oid, dissolved, feature.forward ? begin : end, feature.forward ? end : begin});
+    if (k == 0) continue;
+    const ChainFeature& previous = *members[k - 1].feature;
+    if (traffic_edges_.contains(previous.oid) || traffic_edges_.contains(feature.oid)) {
+      const int32_t junction = previous.forward ? previous.to_junction : previous.from_junction;
+      if (junction > 0 && static_cast<size_t>(junction) < override_junctions_.size()) {
+        override_junctions_[static_cast<size_t>(junction)] = 1;
+      }
+    }
+  }
+}
+
+void DissolveRun::WriteOverridePoints() {
+  ThrowIfCancelled(track_cancel_);
+  InsertCursor insert(*override_points_);
+  const int elevation = override_points_->FieldIndex(kElevationField);
+  for (size_t junction = 1; junction < override_junctions_.size(); ++junction) {
+    if (!override_junctions_[junction]) continue;
+    const JunctionPoint point = builder_->PointOf(static_cast<int32_t>(junction));
+    Row& buffer = insert.buffer();
+    buffer.Reset();
+    buffer.SetShape(MakePoint({point.x, point.y}, reference_));
+    if (const std::optional<double> level = builder_->LevelAt(static_cast<int32_t>(junction))) {
+      buffer.Set(elevation, static_cast<int32_t>(*level));
+    }
+    insert.Insert();
+  }
+  insert.Flush();
+}
+
+void DissolveRun::CopyTable(const std::wstring& name, const EdgeReferenceTable* references) {
+  if (name.empty() || copied_.contains(name)) return;
+  const Ref<Table> input = input_.GetWorkspace()->FindTable(name);
+  if (!input) return;
+  const TableDefinition definition = CopyDefinition(*input, feature_dataset_, reference_);
+  const Ref<Table> copy =
+      definition.feature_dataset.empty() ? output_.CreateTable(definition) : output_dataset_->CreateTable(definition);
+  copied_.insert(name);
+  if (references) {
+    CopyRowsWithEdgeRemapping(*input, *copy, output_edges_->ClassId(), *references, mappings_);
+  } else {
+    CopyAllRows(*input, *copy);
+  }
+}
+
+void DissolveRun::CopyNetworkTables() {
+  ThrowIfCancelled(track_cancel_);
+  const int32_t edge_class = output_edges_->ClassId();
+  for (const NetworkSource& source : schema_.sources) {
+    if (source.type != NetworkSourceType::kTurnFeature) continue;
+    const Ref<Table> input = input_.SourceTable(source.id);
+    const Ref<Table> copy = output_.OpenTable(source.name);
+    CopyRowsWithEdgeRemapping(*input, *copy, edge_class, TurnReferences(*input), mappings_);
+  }
+  const EdgeReferenceTable plain{.references = {{L"EdgeFCID", L"EdgeFID", L"EdgeFrmPos", L"EdgeToPos"}}};
+  if (const std::optional<NetworkDirections>& directions = schema_.directions) {
+    CopyTable(directions->signpost_class, nullptr);
+    CopyTable(directions->signpost_streets_table, &plain);
+    EdgeReferenceTable splits = plain;
+    for (int n = 0; n < 3; ++n) {
+      const std::wstring branch = L"Branch" + std::to_wstring(n);
+      splits.references.push_back({branch + L"FCID", branch + L"FID", branch + L"FrmPos", branch + L"ToPos"});
+    }
+    CopyTable(directions->road_splits_table, &splits);
+    const EdgeReferenceTable landmarks{
+        .references = {{L"Edge1FCID", L"Edge1FID", L"Edge1FrmPos", L"Edge1ToPos"},
+                       {L"Edge1FCID", L"Edge1FID", L"Edge1ConfirmationPos", L"Edge1ConfirmationPos"},
+                       {L"Edge2FCID", L"Edge2FID", L"Edge2FrmPos", L"Edge2ToPos"}},
+        .directed_field = L"Side",
+        .directed_kind = DirectedField::kSide};
+    for (const std::wstring& table : directions->landmark_tables) CopyTable(table, &landmarks);
+    CopyTable(directions->name_details_table, nullptr);
+  }
+  if (schema_.traffic) {
+    CopyTable(schema_.traffic->join_table, &plain);
+    CopyTable(schema_.traffic->profile_table, nullptr);
+  }
+  // The datasets that the sources name, once each, also when the network has none of the tables above.
+  for (const NetworkSource& source : schema_.sources) {
+    if (!source.directions) continue;
+    for (const LandmarkSource& landmark : source.directions->landmarks) CopyTable(landmark.table, nullptr);
+  }
+}
+
+void DissolveRun::CreateOutputNetwork() {
+  NetworkSchema schema = schema_;
+  NetworkSource override_source{.name = override_points_->Name(),
+                                .type = NetworkSourceType::kJunctionFeature,
+                                .junction_connectivity = JunctionConnectivity::kOverride,
+                                .groups = edge_source_->groups,
+                                .locatable = false};
+  if (schema.elevation_model == ElevationModel::kFields) override_source.from_elevation_field = kElevationField;
+  schema.sources.push_back(std::move(override_source));
+  schema.Complete();
+  summary_.output = CreateNetworkDataset(*output_dataset_, std::move(schema));
+}
+
+void DissolveRun::WriteMappingFile() {
+  std::unordered_map<int32_t, std::string> feat_ids;
+  const int feat_id = input_edges_->FindField(L"FEAT_ID");
+  if (feat_id >= 0 && (*input_edges_->GetFields())[feat_id].type == FieldType::kGuid) {
+    for (Row& row : input_edges_->Search()) {
+      if (row.Value(feat_id).IsText()) feat_ids[static_cast<int32_t>(row.Id())] = ToUtf8(row.Value(feat_id).Text());
+    }
+  }
+  const std::filesystem::path path = DissolveMappingFile(ToPath(output_.Path()), edge_source_->name);
+  std::ofstream file(path, std::ios::binary);
+  if (file) mappings_.WriteCsv(file, feat_ids);
+  file.close();
+  if (!file) {
+    summary_.warnings.push_back({Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(path))});
+    return;
+  }
+  summary_.mapping_file = path;
+}
+
+/// The message for a name that the output workspace has already, in the order network, feature dataset, feature
+/// class, table.
+std::optional<std::wstring> NameTaken(Workspace& output, const std::wstring& name) {
+  constexpr std::pair<DatasetType, const ResourceString*> kKinds[] = {
+      {DatasetType::kNetworkDataset, &Message::DissolveNetworkExists},
+      {DatasetType::kFeatureDataset, &Message::DissolveFeatureDatasetExists},
+      {DatasetType::kFeatureClass, &Message::DissolveFeatureClassExists},
+      {DatasetType::kTable, &Message::DissolveTableExists},
+  };
+  for (const auto& [type, message] : kKinds) {
+    if (output.Contains(name, type)) return (*message)(name);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path DissolveMappingFile(const std::filesystem::path& database, std::wstring_view edge_source) {
+  std::filesystem::path place = database;
+  if (!place.has_filename()) place = place.parent_path();
+  return place.parent_path() /
+         (PathText(place.stem()) + L"-" + std::wstring(edge_source) + L"-dissolve-oid-mapping.csv");
+}
+
+std::wstring CheckDissolveOutput(NetworkDataset& input, Workspace& output) {
+  if (input.GetWorkspace().get() == &output) return std::wstring(Message::DissolveSameWorkspace);
+  if (input.ElementCount(ElementType::kEdge) == 0 || input.ElementCount(ElementType::kJunction) == 0) {
+    return std::wstring(Message::DissolveInputNotBuilt);
+  }
+  const NetworkSchema& schema = input.schema();
+  const NetworkSource* junctions = schema.SystemJunctionSource();
+  if (!junctions || input.SourceTable(junctions->id)->RowCount() == 0) {
+    return std::wstring(Message::DissolveNoSystemJunctions);
+  }
+  std::vector<std::wstring> names = {input.Entry().feature_dataset, schema.name};
+  for (const NetworkSource& source : schema.sources) names.push_back(source.name);
+  for (const std::wstring& name : names) {
+    if (name.empty()) continue;
+    if (std::optional<std::wstring> taken = NameTaken(output, name)) return *taken;
+  }
+  return {};
+}
+
+DissolveSummary DissolveNetwork(NetworkDataset& input, Workspace& output, TrackCancel* track_cancel) {
+  return DissolveRun(input, output, track_cancel).Run();
+}
+
+}  // namespace kovu

@@ -1,0 +1,59 @@
+#include "travexor/netdata/dissolve/undissolvable_junctions.h"
+
+#include <algorithm>
+
+namespace kovu {
+
+uint32_t StreetNameHash(std::wstring_view name) {
+  uint32_t hash = 0;
+  for (const wchar_t character : name) {
+    if (character == 0) break;
+    hash = hash * 37 + static_cast<uint32_t>(character);
+  }
+  return hash;
+}
+
+std::vector<JunctionIndex> FindUndissolvableJunctions(const NetworkDataset& network,
+                                                      const std::unordered_map<int64_t, uint32_t>& street_names) {
+  const Graph& graph = network.graph();
+  const auto name_of = [&](EdgeIndex edge) {
+    if (street_names.empty()) return uint32_t{0};
+    const auto found = street_names.find(graph.edge_oid[edge]);
+    return found == street_names.end() ? uint32_t{0} : found->second;
+  };
+  std::vector<uint8_t> marked(graph.JunctionCount(), 0);
+  for (TurnIndex turn = 0; turn < graph.TurnCount(); ++turn) {
+    for (uint32_t k = graph.first_turn_arc[turn] + 1; k < graph.first_turn_arc[turn + 1]; ++k) {
+      const Arc before = graph.turn_arcs[k - 1];
+      const Arc after = graph.turn_arcs[k];
+      const JunctionIndex junction = graph.head[before];
+      // At a junction of two edges the turn would vanish into a joined edge; between two edges of one street a chain
+      // could pass straight through the turn.
+      if (graph.Degree(junction) == 2 || name_of(graph.EdgeOf(before)) == name_of(graph.EdgeOf(after))) {
+        marked[junction] = 1;
+      }
+    }
+  }
+  std::vector<JunctionIndex> junctions;
+  for (JunctionIndex junction = 0; junction < graph.JunctionCount(); ++junction) {
+    if (marked[junction]) junctions.push_back(junction);
+  }
+  return junctions;
+}
+
+std::unordered_set<int64_t> FindRoadClassEdges(const NetworkDataset& network) {
+  std::unordered_set<int64_t> edges;
+  const NetworkSchema& schema = network.schema();
+  if (!schema.directions || schema.directions->road_class_attribute.empty()) return edges;
+  const NetworkAttribute* road_class = schema.FindAttribute(schema.directions->road_class_attribute);
+  if (!road_class) return edges;
+  const Graph& graph = network.graph();
+  const AttributeValues& values = network.values();
+  for (EdgeIndex edge = 0; edge < graph.EdgeCount(); ++edge) {
+    const double value = values.ArcValue(road_class->id, graph.along_arc[edge]);
+    if (value == 3 || value == 5) edges.insert(graph.edge_oid[edge]);
+  }
+  return edges;
+}
+
+}  // namespace kovu

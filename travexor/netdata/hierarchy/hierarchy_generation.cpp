@@ -1,0 +1,119 @@
+#include "travexor/netdata/hierarchy/hierarchy_generation.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory_resource>
+
+#include "platform/com/error.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/table.h"
+#include "travexor/netdata/hierarchy/beacon_cache.h"
+#include "travexor/netdata/hierarchy/beacons.h"
+#include "travexor/netdata/hierarchy/hierarchy_log.h"
+#include "travexor/netdata/hierarchy/network_cache.h"
+#include "travexor/netdata/hierarchy/partitioning.h"
+#include "travexor/netdata/hierarchy/schema_update.h"
+#include "travexor/netdata/hierarchy/source_updates.h"
+#include "travexor/netdata/hierarchy/subgraphs.h"
+
+namespace kovu::hierarchy {
+namespace {
+
+[[noreturn]] void Refuse(const HierarchyLog& log, std::wstring_view reason) {
+  log.Write(reason);
+  throw HrException(E_FAIL, std::wstring(reason));
+}
+
+bool HasPublicTransit(const NetworkSchema& schema) {
+  return std::ranges::any_of(schema.attributes, [](const NetworkAttribute& attribute) {
+    return attribute.HasUnsupportedEvaluator(UnsupportedEvaluator::Kind::kPublicTransit);
+  });
+}
+
+void ValidateInput(const NetworkDataset& network, const HierarchyLog& log) {
+  const NetworkSchema& schema = network.schema();
+  if (schema.network_type == NetworkType::kCompressed) {
+    Refuse(log, L"Error: input network is a mobile Loomstore transportation network");
+  }
+  if (HasPublicTransit(schema)) Refuse(log, L"Error: input network has transit data");
+  if (network.State() != NetworkState::kBuilt) Refuse(log, L"Error: input network is unbuilt");
+  Ref<Workspace> workspace;
+  for (const NetworkSource& source : schema.sources) {
+    if (source.element_type() != ElementType::kEdge) continue;
+    const Ref<Table> table = network.SourceTable(source.id);
+    if (!workspace) workspace = table->GetWorkspace();
+    for (const std::wstring_view name : {kHierarchyField, kBoundaryField}) {
+      const int field = table->FindField(name);
+      if (field >= 0 && (*table->GetFields())[field].type != FieldType::kInteger) {
+        throw HrException(E_FAIL, L"The field " + std::wstring(name) + L" of " + source.name +
+                                      L" is not a 32-bit integer; delete it and generate again.");
+      }
+    }
+  }
+  if (schema.travel_modes.empty()) Refuse(log, L"Error: input network has no travel modes");
+  if (!workspace || workspace->FactoryClassId() != CLSID_FileDatabaseFactory) {
+    Refuse(log, L"Error: input network is not in a file Loomstore workspace");
+  }
+}
+
+/// "Peak Memory Used (GB): 1.234".
+void ReportPeakMemory(const HierarchyLog& log) {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return;
+  const double gigabytes = static_cast<double>(usage.ru_maxrss) * 1024 / (1 << 30);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", gigabytes);
+  log.Write(L"Peak Memory Used (GB): " + std::wstring(text, text + std::strlen(text)));
+}
+
+void Run(NetworkDataset& network, const GenerationSettings& settings, const HierarchyLog& log) {
+  ValidateInput(network, log);
+  const std::vector<HierarchyTravelMode> modes = HierarchyTravelModes(network.schema(), TravelModeChoice::kAll);
+  const auto edge_count = static_cast<int32_t>(network.ElementCount(ElementType::kEdge));
+  // Read while the network is built: the schema update leaves it to be built again.
+  const FeatureEdges feature_edges = MapFeaturesToEdges(network);
+
+  std::pmr::monotonic_buffer_resource memory;
+  std::vector<AnalysisGraph> subgraphs;
+  {
+    AnalysisGraph whole;
+    CacheNetworkDataset(network, modes, memory, log, whole);
+    subgraphs = FindDisconnectedSubgraphs(whole, log);
+  }
+  BeaconCache cache;
+  LocateBeaconsAndInitCache(network, subgraphs, {settings.beacon_seed, settings.log_folder}, cache, log);
+  UpdateHierarchySchema(network, cache.BeaconCount(), log);
+  const int workers = settings.workers > 0 ? settings.workers : WorkerCount();
+  const EdgeHierarchy hierarchy = ComputeSubgraphHierarchies(subgraphs, edge_count, memory, workers, log);
+  subgraphs.clear();
+  memory.release();
+  UpdateSourceFeatureFields(network, feature_edges, hierarchy, cache, log);
+  ReportPeakMemory(log);
+}
+
+}  // namespace
+
+void ValidateHierarchyInput(const NetworkDataset& network, const std::filesystem::path& log_folder) {
+  ValidateInput(network, HierarchyLog(log_folder));
+}
+
+void GenerateNetworkHierarchy(NetworkDataset& network, const GenerationSettings& settings) {
+  const HierarchyLog log(settings.log_folder);
+  try {
+    Run(network, settings, log);
+  } catch (const HrException&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    log.Write(L"Out of memory");
+    throw HrException(E_OUTOFMEMORY, L"Hierarchy generation ran out of memory.");
+  } catch (const std::exception& error) {
+    log.Write(L"Encountered an exception");
+    throw HrException(E_FAIL, L"Hierarchy generation failed: " +
+                                  std::wstring(error.what(), error.what() + std::strlen(error.what())));
+  }
+}
+
+}  // namespace kovu::hierarchy

@@ -1,0 +1,347 @@
+#include "travexor/solvers/service_area/classic/cell_polygons.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "engines/polygons/cell_polygon_builder.h"
+#include "engines/polygons/service_area_index.h"
+#include "engines/search/sa_index.h"
+#include "platform/framework/number_text.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/insert_cursor.h"
+#include "travexor/base/walking.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
+#include "travexor/solvers/service_area/classic/service_area_network_search.h"
+#include "travexor/solvers/service_area/messages.h"
+#include "travexor/solvers/service_area/network_service_area_index.h"
+
+namespace kovu::sa {
+namespace {
+
+constexpr double kCarMetersPerSecond = 10.0;
+constexpr double kWalkerMetersPerSecond = 1.388;
+/// Overlapping polygons with excluded sources search this much beyond the largest break, so that the polygons of the
+/// pieces left can close.
+constexpr double kExcludedSourcesReach = 1.2;
+
+enum class PolygonMode { kOverlapping, kNotOverlapping, kMerged };
+
+PolygonMode ModeOf(const ServiceAreaSettings& settings) {
+  if (settings.overlap_polygons) return PolygonMode::kOverlapping;
+  return settings.merge_similar_ranges ? PolygonMode::kMerged : PolygonMode::kNotOverlapping;
+}
+
+/// The network sources whose names are listed, matched exactly.
+std::vector<uint32_t> ExcludedSourceIds(const NetworkDataset& network, const ServiceAreaSettings& settings) {
+  std::vector<uint32_t> ids;
+  for (const NetworkSource& source : network.schema().sources) {
+    if (std::ranges::find(settings.excluded_sources, source.name) != settings.excluded_sources.end()) {
+      ids.push_back(static_cast<uint32_t>(source.id));
+    }
+  }
+  return ids;
+}
+
+double TrimMeters(const ServiceAreaSettings& settings) {
+  return settings.trim_outer_polygon ? ConvertUnits(settings.trim_distance, settings.trim_units, Units::kMeters) : -1;
+}
+
+/// How far past the largest break a single search goes, so that the polygons can be closed beyond it: the time or
+/// distance of one and a half trims (twice for a distance), or else a twentieth of the break.
+double ExtraReach(SolveSession& session, double trim_meters, double largest) {
+  const Units units = session.impedance().units;
+  const double trim = std::max(trim_meters, 0.0);
+  if (IsLengthUnit(units) && units != Units::kPoints && units != Units::kDecimalDegrees) {
+    return ConvertUnits(2 * trim, Units::kMeters, units);
+  }
+  if (IsTimeUnit(units)) {
+    std::vector<std::wstring> restrictions;
+    if (const Ref<StringArray>& names = session.definition().restriction_names) restrictions = names->Items();
+    const double speed = HasWalkingAttribute(restrictions) ? kWalkerMetersPerSecond : kCarMetersPerSecond;
+    return ConvertUnits(trim * 1.5 / speed / 60, Units::kMinutes, units);
+  }
+  return 0.05 * largest;
+}
+
+FacilityLocation LocationOf(const LocationRecord& record, uint32_t index, double cutoff) {
+  return {.facility_id = static_cast<int32_t>(index),
+          .element_type = record.element_type,
+          .element_id = record.element_id,
+          .position = record.position,
+          .may_leave_along = record.along,
+          .may_leave_against = record.against,
+          .cutoff = cutoff,
+          .start_cost = record.added_cost};
+}
+
+/// The grid that polygons are drawn on, with the cells of the network's edges: the stored index's where the network
+/// has one, else one laid over the network for this solve.
+class PolygonGrid {
+ public:
+  PolygonGrid(SolveSession& session, const ServiceAreaSettings& settings, double trim_meters) {
+    const Graph& graph = session.forward_star().graph();
+    const Ref<SpatialReference> reference = session.network().GetSpatialReference();
+    const auto native = [&](double meters) {
+      const double value = reference ? MetersToNative(*reference, meters) : meters;
+      return value > 0 ? value : meters;
+    };
+    trim_ = trim_meters > 0 ? native(trim_meters) : -1;
+    const NetworkServiceAreaIndex stored(session.network());
+    if (const std::optional<IndexGrids>& grids = stored.Grids()) {
+      // Detailed polygons, and simplified ones trimmed closer than a coarse cell, take the fine grid.
+      const bool detailed = settings.output_polygons == OutputPolygonType::kDetailed;
+      const bool fine = detailed || (trim_meters > 0 && trim_meters < 25);
+      if (fine) generalization_ = grids->fine * 1.333;
+      for (const NetworkSource& source : session.network().schema().sources) {
+        if (source.type == NetworkSourceType::kEdgeFeature) {
+          tables_.emplace(static_cast<uint32_t>(source.id), stored.Rows(source.id));
+        }
+      }
+      std::unordered_map<uint32_t, const IndexTable*> tables;
+      for (const auto& [source, table] : tables_) tables.emplace(source, &table);
+      cells_.emplace(std::move(tables), *grids,
+                     fine ? IndexedEdgeCells::Resolution::kFine : IndexedEdgeCells::Resolution::kCoarse);
+      index_ = std::make_unique<rz::Sa_index>(graph, cells_->Grid(), *cells_);
+    } else {
+      const double cell = rz::Sa_index::cell_size_for_trim(graph, trim_, trim_ > 0 ? trim_ : native(100));
+      index_ = std::make_unique<rz::Sa_index>(graph, cell);
+    }
+  }
+
+  CellPolygonBuilder Builder(std::vector<uint32_t> excluded, TrackCancel* cancel) const {
+    return CellPolygonBuilder({.grid = index_->grid(),
+                               .trim_distance = trim_,
+                               .generalization = generalization_,
+                               .excluded_source_ids = std::move(excluded),
+                               .edge_cells = index_.get(),
+                               .keep_going = [cancel] { return !IsCancelled(cancel); }});
+  }
+
+ private:
+  double trim_ = -1;
+  double generalization_ = 0;
+  std::map<uint32_t, IndexTable> tables_;
+  std::optional<IndexedEdgeCells> cells_;
+  std::unique_ptr<rz::Sa_index> index_;
+};
+
+int RequireField(const Table& table, std::wstring_view name) {
+  const int field = table.FindField(name);
+  if (field < 0) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  return field;
+}
+
+/// SAPolygons rows, from the largest break down.
+class CellPolygonRows {
+ public:
+  CellPolygonRows(Table& table, const ClassLocations& facilities, PolygonMode mode, bool rings)
+      : table_(table),
+        facilities_(facilities),
+        mode_(mode),
+        rings_(rings),
+        facility_field_(RequireField(table, L"FacilityID")),
+        name_field_(RequireField(table, kNameField)),
+        from_field_(RequireField(table, L"FromBreak")),
+        to_field_(RequireField(table, L"ToBreak")),
+        cursor_(table) {}
+
+  void Write(const FacilityPolygonResult& result) {
+    const bool built_breaks = result.polygon_breaks.size() == result.polygons.size();
+    const auto built = [&](size_t k) { return built_breaks ? result.polygon_breaks[k] : result.breaks[k]; };
+    for (size_t k = result.polygons.size(); k-- > 0;) {
+      const Ref<Geometry>& polygon = result.polygons[k];
+      if (!polygon || polygon->IsEmpty()) continue;
+      const double to = built(k);
+      double from = 0;
+      if (rings_ && k > 0) {
+        from =
+            mode_ == PolygonMode::kOverlapping || k - 1 >= result.breaks.size() ? built(k - 1) : result.breaks[k - 1];
+      }
+      Row& row = cursor_.buffer();
+      const std::wstring range = FormatDouble(from) + L" - " + FormatDouble(to);
+      if (mode_ == PolygonMode::kMerged || result.facility < 0) {
+        row.Set(facility_field_, Variant::Null());
+        row.Set(name_field_, range);
+      } else {
+        const LocationRecord& record = facilities_.records[result.facility];
+        row.Set(facility_field_, record.object_id);
+        const Ref<Row> facility = facilities_.table->GetRow(record.object_id);
+        row.Set(name_field_, (facility ? LocationName(*facility) : L"") + L" : " + range);
+      }
+      row.Set(from_field_, from);
+      row.Set(to_field_, to);
+      polygon->SetSpatialReference(table_.GetSpatialReference());
+      row.SetShape(polygon);
+      cursor_.Insert();
+    }
+  }
+
+  /// A buffered row that fails is only seen here.
+  void Flush() { cursor_.Flush(); }
+
+ private:
+  Table& table_;
+  const ClassLocations& facilities_;
+  PolygonMode mode_;
+  bool rings_;
+  int facility_field_;
+  int name_field_;
+  int from_field_;
+  int to_field_;
+  InsertCursor cursor_;
+};
+
+class CellPolygonSolve {
+ public:
+  CellPolygonSolve(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                   const std::vector<BreakValues>& breaks)
+      : session_(session),
+        settings_(settings),
+        facilities_(facilities),
+        breaks_(breaks),
+        mode_(ModeOf(settings)),
+        rings_(settings.split_polygons_at_breaks),
+        detailed_(settings.output_polygons == OutputPolygonType::kDetailed),
+        star_(session.forward_star()),
+        excluded_(ExcludedSourceIds(session.network(), settings)),
+        trim_meters_(TrimMeters(settings)),
+        grid_(session, settings, trim_meters_),
+        rows_(*session.GetInputClass(kSAPolygonsClass), facilities, mode_, rings_),
+        progressor_(session.cancel()) {}
+
+  void Run() {
+    star_.SetHierarchyLimit(ForwardStar::kNoHierarchyLimit);
+    if (mode_ == PolygonMode::kOverlapping) {
+      progressor_->Start(static_cast<int64_t>(facilities_.records.size()));
+      for (uint32_t f = 0; f < facilities_.records.size(); ++f) SolveFacility(f);
+    } else {
+      progressor_->Start(2);
+      progressor_->SetMessage(Message::ComputingServiceArea);
+      SolveAllFacilities();
+    }
+    rows_.Flush();
+  }
+
+ private:
+  NetworkSearchSettings SearchSettings(double limit, std::vector<double> breaks, const LocationRecord& first) {
+    const double time = session_.UtcTimeOfDay(facilities_.Name(), first);
+    std::vector<int32_t> pieces(excluded_.begin(), excluded_.end());
+    return {.impedance_id = session_.impedance().id,
+            .largest_cutoff = limit,
+            .breaks = std::move(breaks),
+            .piece_sources = std::move(pieces),
+            .partial_edge_costs = session_.barriers().changes_costs,
+            .start_time = time > 0 ? time : -1,
+            .start_time_is_utc = time > 0};
+  }
+
+  std::vector<ServiceAreaLineRecord> Search(std::span<const FacilityLocation> at, const NetworkSearchSettings& search) {
+    std::vector<ServiceAreaLineRecord> records;
+    ServiceAreaNetworkSearch(star_, session_.cancel()).Run(at, search, records);
+    return records;
+  }
+
+  /// One facility alone. A facility that fails for any reason but lack of memory or a cancel gets no polygons and a
+  /// warning, and the solve is partial.
+  void SolveFacility(uint32_t f) {
+    const LocationRecord& record = facilities_.records[f];
+    const BreakValues& own = breaks_[f];
+    if (own.values.empty()) return;
+    const double largest = std::max(own.largest, 0.0);
+    const double limit = excluded_.empty() ? largest : largest * kExcludedSourcesReach;
+    FacilityPolygonResult result{.facility = static_cast<int32_t>(f), .breaks = own.values};
+    try {
+      const FacilityLocation at[] = {LocationOf(record, f, limit)};
+      std::vector<ServiceAreaLineRecord> records = Search(at, SearchSettings(limit, own.values, record));
+      if (!records.empty()) {
+        grid_.Builder(excluded_, session_.cancel()).GenerateOverlapping(records, rings_, detailed_, result);
+      }
+    } catch (const HrException& failure) {
+      if (failure.Code() == E_OUTOFMEMORY || failure.Code() == E_ABORT) throw;
+      result.polygons.clear();
+    }
+    session_.ThrowIfCancelled();
+    progressor_->Step();
+    const bool any = std::ranges::any_of(result.polygons, [](const Ref<Geometry>& p) { return p && !p->IsEmpty(); });
+    if (!any) {
+      WarnNoPolygons(record);
+    } else if (result.polygon_breaks != own.values) {
+      session_.MarkPartial();
+    }
+    rows_.Write(result);
+  }
+
+  void WarnNoPolygons(const LocationRecord& record) {
+    const Ref<Row> row = facilities_.table->GetRow(record.object_id);
+    session_.Warn(S_OK, Message::PolygonsNotCreated(row ? LocationName(*row) : L""));
+    session_.MarkPartial();
+  }
+
+  void SolveAllFacilities() {
+    const std::vector<double> defaults = SortedBreaks(settings_.default_breaks).values;
+    double largest = defaults.empty() ? 0 : defaults.back();
+    for (const BreakValues& own : breaks_) largest = std::max(largest, own.largest);
+    std::vector<double> search_breaks = defaults;
+    double extra = 0;
+    if (mode_ == PolygonMode::kMerged || !excluded_.empty()) {
+      extra = ExtraReach(session_, trim_meters_, largest);
+      search_breaks.push_back(largest + extra);
+    }
+    std::vector<FacilityLocation> at;
+    double limit = largest;
+    for (uint32_t f = 0; f < facilities_.records.size(); ++f) {
+      const double cutoff = breaks_[f].largest + extra;
+      limit = std::max(limit, cutoff);
+      at.push_back(LocationOf(facilities_.records[f], f, cutoff));
+    }
+    std::vector<ServiceAreaLineRecord> records =
+        Search(at, SearchSettings(limit, search_breaks, facilities_.records[0]));
+    progressor_->Step();
+
+    FacilityPolygonResults results;
+    if (mode_ == PolygonMode::kMerged) {
+      results[-1] = {.facility = -1, .breaks = defaults};
+    } else {
+      for (uint32_t f = 0; f < facilities_.records.size(); ++f) {
+        results[static_cast<int32_t>(f)] = {.facility = static_cast<int32_t>(f), .breaks = breaks_[f].values};
+      }
+    }
+    CellPolygonBuilder builder = grid_.Builder(excluded_, session_.cancel());
+    if (mode_ == PolygonMode::kNotOverlapping) {
+      builder.GenerateNonOverlapping(records, rings_, results);
+    } else if (detailed_) {
+      builder.GenerateMergedDetailed(records, rings_, results);
+    } else {
+      builder.GenerateMergedSimplified(records, rings_, results);
+    }
+    session_.ThrowIfCancelled();
+    progressor_->Step();
+    for (const auto& [key, result] : results) rows_.Write(result);
+  }
+
+  SolveSession& session_;
+  const ServiceAreaSettings& settings_;
+  const ClassLocations& facilities_;
+  const std::vector<BreakValues>& breaks_;
+  PolygonMode mode_;
+  bool rings_;
+  bool detailed_;
+  ForwardStar& star_;
+  std::vector<uint32_t> excluded_;
+  double trim_meters_;
+  PolygonGrid grid_;
+  CellPolygonRows rows_;
+  DetachedProgressor progressor_;
+};
+
+}  // namespace
+
+void WriteCellPolygons(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                       const std::vector<BreakValues>& breaks) {
+  CellPolygonSolve(session, settings, facilities, breaks).Run();
+}
+
+}  // namespace kovu::sa

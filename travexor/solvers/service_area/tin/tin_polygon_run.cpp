@@ -33,8 +33,7 @@ TinPolygonMode ChooseTinPolygonMode(bool overlap, bool merge) {
 }
 
 TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearch& search, Table& polygons,
-                                const std::function<void(const std::wstring&)>& warn,
-                                const std::function<void(const std::wstring&)>& error) {
+                                const std::function<void(const std::wstring& facility)>& unbuilt) {
   TinPolygonReport report;
   TinPolygonSettings settings = request.surface;
   settings.mode = ChooseTinPolygonMode(request.overlap, request.merge);
@@ -70,11 +69,10 @@ TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearc
     PolygonEntries entries;
     std::vector<int32_t> failed;
     if (builder.Generate(std::move(records), entries, failed) == TinPolygonOutcome::kNoEdgesTraversed) {
-      error(std::wstring(Message::NoEdgesTraversed.text));
       throw HrException(E_FAIL, Message::NoEdgesTraversed);
     }
     for (int32_t id : failed) {
-      warn(Message::UnableToCreatePolygons(name_of(id)));
+      unbuilt(name_of(id));
       report.partial = true;
     }
     return entries;
@@ -101,7 +99,7 @@ TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearc
       entries = build(std::move(records));
     } catch (const HrException& failure) {
       if (EndsTheRun(failure)) throw;
-      warn(Message::UnableToCreatePolygons(facility.name));
+      unbuilt(facility.name);
       report.partial = true;
       continue;
     }

@@ -45,11 +45,11 @@ struct TinPolygonReport {
   double search_factor = 1;
 };
 
-/// Searches, builds the polygons and writes them into `polygons`. A facility that fails gets a warning and no rows;
-/// running out of memory, cancelling and writing errors end the run.
+/// Searches, builds the polygons and writes them into `polygons`. A facility whose polygons cannot be built gets no
+/// rows, and `unbuilt` is told its name, for a warning; running out of memory, cancelling and writing errors end the
+/// run; where no edge was traversed, it fails with E_FAIL and "No edges were traversed.".
 TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearch& search, Table& polygons,
-                                const std::function<void(const std::wstring&)>& warn,
-                                const std::function<void(const std::wstring&)>& error);
+                                const std::function<void(const std::wstring& facility)>& unbuilt);
 
 /// The builder's mode for the solver's settings; overlapping wins over merging.
 TinPolygonMode ChooseTinPolygonMode(bool overlap, bool merge);

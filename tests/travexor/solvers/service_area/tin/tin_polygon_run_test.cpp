@@ -22,7 +22,7 @@ Ref<Table> PolygonTable() {
 }
 
 struct RunResult {
-  std::vector<std::wstring> warnings, errors;
+  std::vector<std::wstring> warnings;
   std::vector<double> limits;
   TinPolygonReport report;
   Ref<Table> table = PolygonTable();
@@ -43,9 +43,8 @@ RunResult RunOnGrid(TinPolygonRequest request, bool all_succeed) {
     }
     return records;
   };
-  run.report = RunTinPolygons(
-      request, search, *run.table, [&](const std::wstring& text) { run.warnings.push_back(text); },
-      [&](const std::wstring& text) { run.errors.push_back(text); });
+  run.report = RunTinPolygons(request, search, *run.table,
+                              [&](const std::wstring& facility) { run.warnings.push_back(facility); });
   return run;
 }
 
@@ -66,8 +65,7 @@ TEST(TinPolygonRun, WarnsOfEachFailedFacilityAndWritesTheOthers) {
   const RunResult run = RunOnGrid(request, false);
   EXPECT_EQ(progress, (std::vector<std::wstring>{L"Building \"SAPolygons\" for \"North\"",
                                                  L"Building \"SAPolygons\" for \"South\""}));
-  EXPECT_EQ(run.warnings,
-            (std::vector<std::wstring>{L"Unable to create service area polygon(s) for Location \"Middle\"."}));
+  EXPECT_EQ(run.warnings, (std::vector<std::wstring>{L"Middle"}));
   EXPECT_TRUE(run.report.partial);
   EXPECT_EQ(run.table->RowCount(), 4);
   // Each facility alone is searched 1.2 times as far as its largest break.

@@ -248,6 +248,27 @@ TEST_F(GenerationOnLiechtenstein, GivesTheSchemaWhatReadsTheFieldsAndRunsAgain) 
   network().Build();
 }
 
+TEST_F(GenerationOnLiechtenstein, GivesTheSameLevelsWithoutATravelModeThatSearchesLikeAnother) {
+  std::vector<std::map<int64_t, FeatureValues>> runs;
+  for (const bool without_long_haul : {false, true}) {
+    SetUp();
+    if (without_long_haul) {
+      NetworkSchema schema = network().schema();
+      std::erase_if(schema.travel_modes, [](const TravelModeSettings& mode) { return mode.name == L"Long Haul Time"; });
+      ASSERT_EQ(schema.travel_modes.size(), network().schema().travel_modes.size() - 1);
+      network().UpdateSchema(schema);  // travel modes alone: the build stays
+    }
+    Generate();
+    runs.push_back(ReadFeatures(network(), {}));
+  }
+  int differ = 0;
+  for (const auto& [oid, values] : runs[0]) {
+    const FeatureValues& other = runs[1].at(oid);
+    differ += values.level != other.level || values.boundary != other.boundary || values.subgraph != other.subgraph;
+  }
+  EXPECT_EQ(differ, 0);
+}
+
 TEST_F(GenerationOnLiechtenstein, StopsBeforeChangingTheSchemaWhenBeaconsDoNotFit) {
   const Graph& graph = network().graph();
   const std::vector<int> component = Components(graph);

@@ -161,3 +161,48 @@ TEST_F(TurnTableConversion, RefusesATableWithoutTheTurnFields) {
 
 }  // namespace
 }  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(ShapefileTurnTable, NumbersArcsByRecordAndFindsTheNodesTableBesideTheStreets) {
+  const TemporaryFolder folder;
+  const auto path = [&](std::string_view name) { return PathText(folder.path() / name); };
+  const Ref<SpatialReference> utm = SpatialReference::FromCode(32632);
+  {
+    // Written and let go, so that the tool reads them as files, whose records count from 0.
+    const Ref<Table> streets =
+        CreateTable(path("streets.shp"),
+                    {.fields = {MakeShapeField({GeometryType::kPolyline, utm}), {L"Name", FieldType::kString, 20}}});
+    streets->Insert({{L"Shape", MakePolyline({{0, 0}, {100, 0}}, utm)}, {L"Name", L"West"}});
+    streets->Insert({{L"Shape", MakePolyline({{100, 0}, {200, 0}}, utm)}, {L"Name", L"East"}});
+    std::filesystem::create_directory(folder.path() / "streets.nws");
+    const Ref<Table> nodes = CreateTable(
+        path("streets.nws/nodes.dbf"), {.fields = {{L"FNODE", FieldType::kInteger}, {L"TNODE", FieldType::kInteger}}});
+    nodes->Insert({{L"FNODE", 1}, {L"TNODE", 2}});
+    nodes->Insert({{L"FNODE", 2}, {L"TNODE", 3}});
+    const Ref<Table> table = CreateTable(path("turns.dbf"), {.fields = {{L"NODE_", FieldType::kInteger},
+                                                                        {L"ARC1_", FieldType::kInteger},
+                                                                        {L"ARC2_", FieldType::kInteger}}});
+    table->Insert({{L"NODE_", 2}, {L"ARC1_", 1}, {L"ARC2_", 2}});
+  }
+
+  gp::Environment environment;
+  const ToolOutcome converted = RunTool(L"TurnTableToTurnFeatureClass",
+                                        {{L"in_turn_table", path("turns.dbf")},
+                                         {L"in_reference_line_features", path("streets.shp")},
+                                         {L"out_feature_class_name", L"turns_fc"}},
+                                        environment);
+  ASSERT_TRUE(converted.succeeded) << converted.Log();
+  EXPECT_EQ(converted.Text(L"reference_nodes_table"), path("streets.nws/nodes.dbf"));
+  EXPECT_EQ(converted.Text(L"out_turn_features"), path("turns_fc.shp"));
+  const Ref<Table> turns = OpenTable(path("turns_fc.shp"));
+  const Ref<Row> turn = turns->Search()->Next();
+  ASSERT_NE(turn, nullptr) << converted.Log() << turns->RowCount();
+  EXPECT_EQ(turn->Int(turn->FindField(L"Edge1FID")), 0);
+  EXPECT_EQ(turn->Int(turn->FindField(L"Edge2FID")), 1);
+  EXPECT_EQ(turn->Text(turn->FindField(L"Edge1End")), L"Y");
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/class_registry.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"

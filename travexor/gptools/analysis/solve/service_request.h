@@ -7,6 +7,8 @@
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/json.h"
 #include "platform/framework/units.h"
+#include "platform/network/network_schema.h"
+#include "platform/network/travel_mode_settings.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/layer/analysis_map_layer.h"
 

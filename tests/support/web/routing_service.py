@@ -87,7 +87,20 @@ ECHO_PARAMETERS = [
     {"name": "Output_Route_Data", "dataType": "DataFile", "direction": "Output"},
 ]
 
+def point_input(name):
+    return {"name": name, "dataType": "FeatureSet", "direction": "Input",
+            "defaultValue": {"geometryType": "Point",
+                             "fields": [{"name": "ObjectID", "type": "OID"}, {"name": "Name", "type": "String"}]}}
+
+
+BARRIER_PARAMETERS = ROUTE_PARAMETERS[1:5]
+CLOSEST_FACILITY_PARAMETERS = [point_input("Incidents"), point_input("Facilities"), *BARRIER_PARAMETERS,
+                               {"name": "Output_Routes", "dataType": "RecordSet", "direction": "Output"}]
+OD_PARAMETERS = [point_input("Origins"), point_input("Destinations"), *BARRIER_PARAMETERS,
+                 {"name": "Output_Origin_Destination_Lines", "dataType": "RecordSet", "direction": "Output"}]
+
 TASKS = {"FindRoutes": ROUTE_PARAMETERS, "Echo": ECHO_PARAMETERS,
+         "FindClosestFacilities": CLOSEST_FACILITY_PARAMETERS, "GenerateOriginDestinationCostMatrix": OD_PARAMETERS,
          "SolveVehicleRoutingProblem": ECHO_PARAMETERS, "SolveLastMileDelivery": ECHO_PARAMETERS}
 
 TRAVEL_MODES = {"supportedTravelModes": [{"name": "Driving Time", "id": "1", "impedanceAttributeName": "Minutes",
@@ -178,7 +191,63 @@ def find_routes(service, inputs):
     }
 
 
-SOLVERS = {"FindRoutes": find_routes, "Echo": echo, "SolveVehicleRoutingProblem": echo, "SolveLastMileDelivery": echo}
+def load_points(solver, input_type, record_set):
+    """Loads the points of a record set; gives the service's ObjectID of each new row by the row's ObjectID."""
+    service_ids = {}
+    with solver.insertCursor(input_type, ["Name", "SHAPE@XY"], append=False) as cursor:
+        for feature in record_set["features"]:
+            point = feature["geometry"]
+            new_id = cursor.insertRow([feature["attributes"].get("Name"), (point["x"], point["y"])])
+            service_ids[new_id] = feature["attributes"].get("ObjectID")
+    return service_ids
+
+
+def solved(solver):
+    import travexor
+
+    result = solver.solve()
+    if not result.solveSucceeded:
+        raise RuntimeError("; ".join(t for _, _, t in result.solverMessages(travexor.MessageSeverity.ERROR)))
+    return result
+
+
+def find_closest_facilities(service, inputs):
+    import travexor
+
+    closest = travexor.ClosestFacility(service.network)
+    incidents = load_points(closest, travexor.ClosestFacilityInputDataType.INCIDENTS, json.loads(inputs["Incidents"]))
+    facilities = load_points(closest, travexor.ClosestFacilityInputDataType.FACILITIES,
+                             json.loads(inputs["Facilities"]))
+    result = solved(closest)
+    with result.searchCursor(travexor.ClosestFacilityOutputDataType.ROUTES,
+                             ["FacilityOID", "IncidentOID", "Total_Minutes", "SHAPE@"]) as rows:
+        routes = [({"FacilityOID": facilities[f], "IncidentOID": incidents[i], "Total_Seconds": m * 60},
+                   {"paths": [[list(v) for v in shape]]} if shape else None) for f, i, m, shape in rows]
+    return {"Output_Routes": renumbered(routes, [{"name": "FacilityOID", "type": "Integer"},
+                                                 {"name": "IncidentOID", "type": "Integer"},
+                                                 {"name": "Total_Seconds", "type": "Double"}], "Polyline")}
+
+
+def generate_cost_matrix(service, inputs):
+    import travexor
+
+    matrix = travexor.ODCostMatrix(service.network)
+    origins = load_points(matrix, travexor.ODCostMatrixInputDataType.ORIGINS, json.loads(inputs["Origins"]))
+    destinations = load_points(matrix, travexor.ODCostMatrixInputDataType.DESTINATIONS,
+                               json.loads(inputs["Destinations"]))
+    result = solved(matrix)
+    with result.searchCursor(travexor.ODCostMatrixOutputDataType.LINES,
+                             ["OriginOID", "DestinationOID", "Total_Time"]) as rows:
+        lines = [({"OriginOID": origins[o], "DestinationOID": destinations[d], "Total_Seconds": t * 60}, None)
+                 for o, d, t in rows]
+    return {"Output_Origin_Destination_Lines": renumbered(lines, [{"name": "OriginOID", "type": "Integer"},
+                                                                 {"name": "DestinationOID", "type": "Integer"},
+                                                                 {"name": "Total_Seconds", "type": "Double"}])}
+
+
+SOLVERS = {"FindRoutes": find_routes, "FindClosestFacilities": find_closest_facilities,
+           "GenerateOriginDestinationCostMatrix": generate_cost_matrix, "Echo": echo,
+           "SolveVehicleRoutingProblem": echo, "SolveLastMileDelivery": echo}
 
 
 def route_data_archive(kind):

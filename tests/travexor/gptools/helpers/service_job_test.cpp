@@ -102,8 +102,8 @@ TEST(ServiceConnection, ReadsTheVersionTheAcceptedFieldsAndTheFlags) {
 TEST(ServiceConnection, RefusalsSayWhatWentWrong) {
   {
     RoutingService service("normal");
-    // The service has no input for incidents.
-    EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kClosestFacility, service.Source()); }), E_FAIL);
+    // The service has no input for demand points.
+    EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kLocationAllocation, service.Source()); }), E_FAIL);
     EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kVRP, service.Source()); }), E_INVALIDARG);
     EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kLastMileDelivery, service.Source()); }), E_UNEXPECTED);
     RoutingServiceSource elsewhere = service.Source();

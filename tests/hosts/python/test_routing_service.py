@@ -47,7 +47,9 @@ class RoutingServiceTest(unittest.TestCase):
 
     def run_job(self, task, inputs):
         """The job's outputs by name, once it has succeeded."""
-        job = self.call(f"{GP_SERVER}/{task}/submitJob", {"f": "json", **{k: json.dumps(v) for k, v in inputs.items()}})
+        # Texts go as they are, everything else as JSON, as the client sends them.
+        form = {k: v if isinstance(v, str) else json.dumps(v) for k, v in inputs.items()}
+        job = self.call(f"{GP_SERVER}/{task}/submitJob", {"f": "json", **form})
         status = None
         for _ in range(10):
             status = self.call(f"{GP_SERVER}/{task}/jobs/{job['jobId']}?f=json")["jobStatus"]
@@ -99,6 +101,20 @@ class RoutingServiceTest(unittest.TestCase):
         self.assertEqual(found.keys(), expected.keys())
         for pair, seconds in expected.items():
             self.assertAlmostEqual(found[pair], seconds, places=3, msg=pair)
+
+    def test_location_allocation_and_service_area_jobs_keep_the_input_ids(self):
+        facilities = self.stops(["P1", "P2", "P3"])
+        ids = [f["attributes"]["ObjectID"] for f in facilities["features"]]
+        allocated = self.run_job("SolveLocationAllocation", {"Facilities": facilities,
+                                                             "Demand_Points": self.stops([f"P{i}" for i in range(4, 20)])})
+        chosen = [f["attributes"] for f in allocated["Output_Allocated_Facilities"]["features"]
+                  if f["attributes"]["FacilityType"] == 3]
+        self.assertEqual(len(chosen), 1)
+        self.assertIn(chosen[0]["FacilityOID"], ids)
+        areas = self.run_job("GenerateServiceAreas", {"Facilities": facilities, "Break_Values": "2 4"})
+        polygons = sorted((f["attributes"]["FacilityOID"], f["attributes"]["FromBreak"], f["attributes"]["ToBreak"])
+                          for f in areas["Output_Service_Areas"]["features"])
+        self.assertEqual(polygons, [(i, low, high) for i in ids for low, high in ((0, 2), (2, 4))])
 
     def test_the_wrong_token_is_refused(self):
         request = urllib.request.Request(self.address + "/portal/self?f=json", headers={"Authorization": "Bearer x"})

@@ -99,7 +99,19 @@ CLOSEST_FACILITY_PARAMETERS = [point_input("Incidents"), point_input("Facilities
 OD_PARAMETERS = [point_input("Origins"), point_input("Destinations"), *BARRIER_PARAMETERS,
                  {"name": "Output_Origin_Destination_Lines", "dataType": "RecordSet", "direction": "Output"}]
 
+LOCATION_ALLOCATION_PARAMETERS = [
+    point_input("Facilities"), point_input("Demand_Points"), *BARRIER_PARAMETERS,
+    {"name": "Number_of_Facilities_to_Find", "dataType": "Long", "direction": "Input", "defaultValue": 1},
+    {"name": "Output_Allocated_Facilities", "dataType": "RecordSet", "direction": "Output"}]
+SERVICE_AREA_PARAMETERS = [
+    point_input("Facilities"), *BARRIER_PARAMETERS,
+    {"name": "Break_Values", "dataType": "String", "direction": "Input", "defaultValue": "5 10"},
+    {"name": "Output_Type", "dataType": "String", "direction": "Input", "defaultValue": "Polygons"},
+    {"name": "Polygon_Detail", "dataType": "String", "direction": "Input", "defaultValue": "Standard"},
+    {"name": "Output_Service_Areas", "dataType": "RecordSet", "direction": "Output"}]
+
 TASKS = {"FindRoutes": ROUTE_PARAMETERS, "Echo": ECHO_PARAMETERS,
+         "SolveLocationAllocation": LOCATION_ALLOCATION_PARAMETERS, "GenerateServiceAreas": SERVICE_AREA_PARAMETERS,
          "FindClosestFacilities": CLOSEST_FACILITY_PARAMETERS, "GenerateOriginDestinationCostMatrix": OD_PARAMETERS,
          "SolveVehicleRoutingProblem": ECHO_PARAMETERS, "SolveLastMileDelivery": ECHO_PARAMETERS}
 
@@ -245,7 +257,44 @@ def generate_cost_matrix(service, inputs):
                                                                  {"name": "Total_Seconds", "type": "Double"}])}
 
 
-SOLVERS = {"FindRoutes": find_routes, "FindClosestFacilities": find_closest_facilities,
+def solve_location_allocation(service, inputs):
+    import travexor
+
+    allocation = travexor.LocationAllocation(service.network)
+    allocation.facilityCount = int(inputs.get("Number_of_Facilities_to_Find", 1))
+    allocation.problemType = travexor.LocationAllocationProblemType.MINIMIZE_IMPEDANCE
+    facilities = load_points(allocation, travexor.LocationAllocationInputDataType.FACILITIES,
+                             json.loads(inputs["Facilities"]))
+    load_points(allocation, travexor.LocationAllocationInputDataType.DEMAND_POINTS, json.loads(inputs["Demand_Points"]))
+    result = solved(allocation)
+    with result.searchCursor(travexor.LocationAllocationOutputDataType.FACILITIES,
+                             ["FacilityOID", "FacilityType", "DemandCount", "Total_Minutes"]) as rows:
+        chosen = [({"FacilityOID": facilities[f], "FacilityType": kind, "DemandCount": count,
+                    "Total_Seconds": minutes * 60}, None) for f, kind, count, minutes in rows]
+    return {"Output_Allocated_Facilities": renumbered(chosen, [{"name": "FacilityOID", "type": "Integer"},
+                                                               {"name": "FacilityType", "type": "Integer"},
+                                                               {"name": "DemandCount", "type": "Integer"},
+                                                               {"name": "Total_Seconds", "type": "Double"}])}
+
+
+def generate_service_areas(service, inputs):
+    """The polygons' attributes; their shapes are not sent, since the package gives a polygon's vertices without its
+    rings."""
+    import travexor
+
+    area = travexor.ServiceArea(service.network)
+    area.defaultImpedanceCutoffs = [float(b) for b in inputs.get("Break_Values", "5 10").split()]
+    facilities = load_points(area, travexor.ServiceAreaInputDataType.FACILITIES, json.loads(inputs["Facilities"]))
+    result = solved(area)
+    with result.searchCursor(travexor.ServiceAreaOutputDataType.POLYGONS, ["FacilityOID", "FromBreak", "ToBreak"]) as rows:
+        polygons = [({"FacilityOID": facilities[f], "FromBreak": low, "ToBreak": high}, None) for f, low, high in rows]
+    return {"Output_Service_Areas": renumbered(polygons, [{"name": "FacilityOID", "type": "Integer"},
+                                                          {"name": "FromBreak", "type": "Double"},
+                                                          {"name": "ToBreak", "type": "Double"}])}
+
+
+SOLVERS = {"FindRoutes": find_routes, "SolveLocationAllocation": solve_location_allocation,
+           "GenerateServiceAreas": generate_service_areas, "FindClosestFacilities": find_closest_facilities,
            "GenerateOriginDestinationCostMatrix": generate_cost_matrix, "Echo": echo,
            "SolveVehicleRoutingProblem": echo, "SolveLastMileDelivery": echo}
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/cartography/layer_file.h"
+#include "platform/cartography/layer_package.h"
 #include "platform/framework/files.h"
 #include "platform/network/network_schema.h"
 #include "platform/store/catalog.h"
@@ -208,6 +210,41 @@ TEST(RouteData, OfClosestFacilitiesNamesEachEndOfEveryRoute) {
     EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
     CheckArchive(archive, "closest facility", folder.path(), direction == 1);
   }
+}
+
+TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
+  const TestNetwork town = HoursAndFeet();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AFD"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(route->Solve(&result));
+  TemporaryFolder folder;
+
+  const struct {
+    std::wstring path;
+    const wchar_t* error;
+  } refused[] = {
+      {L"", nullptr},
+      {(folder.path() / "route.txt").wstring(), L"Output layer file must use a .lyr or .lpkx extension."},
+      {(folder.path() / "nowhere" / "route.lyr").wstring(), L"Invalid output layer file path: \""},
+  };
+  for (const auto& [path, error] : refused) {
+    const HRESULT saved = result->SaveAsLayerFile(path);
+    EXPECT_TRUE(Failed(saved)) << ToUtf8(path);
+    if (error) {
+      EXPECT_THAT(ToUtf8(ErrorDescription(saved)), HasSubstr(ToUtf8(error)));
+    }
+  }
+
+  ASSERT_OK(result->SaveAsLayerFile((folder.path() / "route.lyr").wstring()));
+  EXPECT_TRUE(carto::OpenLayerFile(folder.path() / "route.lyr"));
+  ASSERT_OK(result->SaveAsLayerFile((folder.path() / "route.LPKX").wstring()));
+  EXPECT_EQ(carto::OpenLayerPackage(folder.path() / "route.LPKX", folder.path() / "unpacked").size(), 1u);
+
+  ASSERT_OK(result->put_AllowSaveLayerFile(false));
+  EXPECT_EQ(ErrorDescription(result->SaveAsLayerFile((folder.path() / "again.lyr").wstring())),
+            L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
 }
 
 TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {

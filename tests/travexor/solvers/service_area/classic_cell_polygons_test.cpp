@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 
 #include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
 #include "tests/engines/polygons/geos_check.h"
 #include "tests/support/solving/analysis.h"
+#include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
 
 namespace kovu::test {
@@ -165,6 +168,35 @@ TEST(ClassicCellPolygons, DetailedOnesStayNearTheReachedStreets) {
   }
   const Vertex g = Grid().Point('G')->Position(), m = Grid().Point('M')->Position();
   EXPECT_FALSE(geos.Contains(polygon, (g.x + m.x) / 2, (g.y + m.y) / 2));
+}
+
+TEST(ClassicCellPolygons, AreDrawnOnTheStoredIndexWhereTheNetworkHasOne) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Streets(R"(
+      A---B---C---D---E
+      |   |   |   |   |
+      F---G---H---I---J
+      |   |   |   |   |
+      K---L---M---N---O)")
+                               .Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
+  const auto polygon = [&](OutputPolygonType type) {
+    ClassicServiceArea area(town, {1});
+    Check(area->put_OutputPolygons(type));
+    Check(area->put_TrimPolygonDistance(5));
+    area.AddPlace(L"Facilities", town, town.At('H'));
+    EXPECT_OK(area.Solve());
+    const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+    return rows.size() == 1 ? rows[0]->ShapeCopy() : nullptr;
+  };
+  const Ref<Geometry> plain = polygon(OutputPolygonType::kSimplified);
+  sa::NetworkServiceAreaIndex(*town.network()).Rebuild();
+  GeosCheck geos;
+  for (const auto type : {OutputPolygonType::kSimplified, OutputPolygonType::kDetailed}) {
+    const Ref<Geometry> indexed = polygon(type);
+    ASSERT_TRUE(plain && indexed);
+    EXPECT_TRUE(geos.Valid(*indexed)) << geos.Reason();
+    EXPECT_NEAR(geos.Area(*indexed), geos.Area(*plain), 0.2 * geos.Area(*plain));
+  }
 }
 
 TEST(ClassicCellPolygons, LinesOnTheClassicSearchAreNotThereYet) {

@@ -238,7 +238,7 @@ TEST(ClassicServiceAreaMeeting, OneFacilityFromBothEndsInOneBandKeepsTheWholeEdg
   }
 }
 
-TEST(ClassicServiceAreaSearch, RefusesBadSettingsAndStopsAtOnceForOneLateFacility) {
+TEST(ClassicServiceAreaSearch, RefusesBadSettingsAndNotesFacilitiesThatCannotSetOut) {
   const TestNetwork town = Streets("A---B---C").Build();
   const Ref<ForwardStar> star = StarFor(town, {}, true);
   const FacilityLocation late[] = {LocationOf(town, town.At('A'), 0, 1, 2)};
@@ -248,6 +248,19 @@ TEST(ClassicServiceAreaSearch, RefusesBadSettingsAndStopsAtOnceForOneLateFacilit
       search.Run(late, {.impedance_id = town.AttributeId(L"Minutes"), .largest_cutoff = 1}, records);
   EXPECT_TRUE(outcome.some_facility_unreachable);
   EXPECT_TRUE(records.empty());
+
+  // A facility on a street closed both ways reaches nothing.
+  const Ref<ForwardStar> closed = StarFor(town, {}, true);
+  const Edge ab = town.EdgeOf("AB");
+  closed->Block(ab);
+  closed->Block(ab.Opposite());
+  const FacilityLocation shut[] = {LocationOf(town, town.Midway("AB"), 0, 5), LocationOf(town, town.At('C'), 1, 5)};
+  records.clear();
+  EXPECT_TRUE(ServiceAreaNetworkSearch(*closed)
+                  .Run(shut, {.impedance_id = town.AttributeId(L"Minutes"), .largest_cutoff = 5}, records)
+                  .some_facility_unreachable);
+  EXPECT_TRUE(std::ranges::all_of(records, [](const ServiceAreaLineRecord& r) { return r.facility_id == 1; }));
+  EXPECT_FALSE(records.empty());
 
   const FacilityLocation at[] = {LocationOf(town, town.At('A'), 0, 1)};
   const auto code = [&](const NetworkSearchSettings& settings) {

@@ -26,6 +26,10 @@ constexpr double kWalkerMetersPerSecond = 1.388;
 /// Overlapping polygons with excluded sources search this much beyond the largest break, so that the polygons of the
 /// pieces left can close.
 constexpr double kExcludedSourcesReach = 1.2;
+/// The cell of a stored index's coarse grid, which a trim closer than it is too fine for.
+constexpr double kCoarseCellMeters = 25;
+/// Outlines on the fine grid are generalized by this many of its cells.
+constexpr double kFineCellsOfGeneralization = 1.333;
 
 enum class PolygonMode { kOverlapping, kNotOverlapping, kMerged };
 
@@ -82,8 +86,8 @@ class PolygonGrid {
     if (const std::optional<IndexGrids>& grids = stored.Grids()) {
       // Detailed polygons, and simplified ones trimmed closer than a coarse cell, take the fine grid.
       const bool detailed = settings.output_polygons == OutputPolygonType::kDetailed;
-      const bool fine = detailed || (trim_meters > 0 && trim_meters < 25);
-      if (fine) generalization_ = grids->fine * 1.333;
+      const bool fine = detailed || (trim_meters > 0 && trim_meters < kCoarseCellMeters);
+      if (fine) generalization_ = grids->fine * kFineCellsOfGeneralization;
       for (const NetworkSource& source : session.network().schema().sources) {
         if (source.type == NetworkSourceType::kEdgeFeature) {
           tables_.emplace(static_cast<uint32_t>(source.id), stored.Rows(source.id));

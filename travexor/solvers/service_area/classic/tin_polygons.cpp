@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/framework/settings.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/solve/location_status.h"
@@ -71,6 +72,12 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
     return row ? row->ShapeCopy() : nullptr;
   };
   request.output_name = std::wstring(kSAPolygonsClass);
+  DetachedProgressor progressor(session.cancel());
+  progressor->Start(static_cast<int64_t>(facilities.records.size()));
+  request.progress = [&progressor](const std::wstring& text) {
+    progressor->SetMessage(text);
+    progressor->Step();
+  };
 
   const std::vector<int32_t> pieces(surface.excluded_sources.begin(), surface.excluded_sources.end());
   const auto search = [&](std::span<const size_t> chosen, double limit) {

@@ -64,6 +64,10 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
   // 2 divided by the XY units: twice the resolution.
   surface.min_piece_length = reference ? 2 * reference->XYResolution() : 0;
   surface.geographic = reference && reference->IsGeographic();
+  // The solver's output precision, where one is set; else the builder takes half the mean piece length.
+  if (session.definition().output_precision_units != Units::kUnknown) {
+    surface.generalize_tolerance = session.definition().GeneralizationTolerance(reference.get(), reference.get());
+  }
   surface.excluded_sources = ExcludedSourceIds(network, settings);
   surface.keep_going = [&session] { return !IsCancelled(session.cancel()); };
   surface.source_shape = [&network](uint32_t source, uint32_t oid) -> Ref<Geometry> {

@@ -15,6 +15,13 @@ TRAVEXOR_MESSAGE(4623, NegativeRowLimit, L"The row limit cannot be negative.");
 TRAVEXOR_MESSAGE(4624, ValueCannotBeNegative, L"Value cannot be negative.");
 TRAVEXOR_MESSAGE(4629, OutputDataTypeNotSupported, L"Output data type not supported.");
 TRAVEXOR_MESSAGE(4630, OutputNeedsSolve, L"Output data type only available when solve succeeds.");
+TRAVEXOR_MESSAGE(4604, RouteDataNeedsRoutePaths,
+                 L"Route data needs the paths of the routes: solve with route shapes or with directions.");
+TRAVEXOR_MESSAGE(4608, LayerFileNotAllowed,
+                 L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
+TRAVEXOR_MESSAGE(4609, LayerFileNeedsPackage, L"Output layer file must use a .lpkx extension.");
+TRAVEXOR_MESSAGE(4610, LayerFileExtension, L"Output layer file must use a .lyr or .lpkx extension.");
+TRAVEXOR_MESSAGE(4611, LayerFilePathInvalid, L"Invalid output layer file path: \"%1\"");
 TRAVEXOR_MESSAGE(4642, RouteDataNotAllowed,
                  L"The route data cannot be saved since 'allowSaveRouteData' was not set to true.");
 TRAVEXOR_MESSAGE(4654, ResultNotAvailable, L"Result is not available.");

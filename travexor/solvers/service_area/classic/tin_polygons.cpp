@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/framework/settings.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/solve/location_status.h"
@@ -63,6 +64,10 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
   // 2 divided by the XY units: twice the resolution.
   surface.min_piece_length = reference ? 2 * reference->XYResolution() : 0;
   surface.geographic = reference && reference->IsGeographic();
+  // The solver's output precision, where one is set; else the builder takes half the mean piece length.
+  if (session.definition().output_precision_units != Units::kUnknown) {
+    surface.generalize_tolerance = session.definition().GeneralizationTolerance(reference.get(), reference.get());
+  }
   surface.excluded_sources = ExcludedSourceIds(network, settings);
   surface.keep_going = [&session] { return !IsCancelled(session.cancel()); };
   surface.source_shape = [&network](uint32_t source, uint32_t oid) -> Ref<Geometry> {
@@ -71,6 +76,12 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
     return row ? row->ShapeCopy() : nullptr;
   };
   request.output_name = std::wstring(kSAPolygonsClass);
+  DetachedProgressor progressor(session.cancel());
+  progressor->Start(static_cast<int64_t>(facilities.records.size()));
+  request.progress = [&progressor](const std::wstring& text) {
+    progressor->SetMessage(text);
+    progressor->Step();
+  };
 
   const std::vector<int32_t> pieces(surface.excluded_sources.begin(), surface.excluded_sources.end());
   const auto search = [&](std::span<const size_t> chosen, double limit) {

@@ -28,7 +28,8 @@ struct HiddenMarkovModel {
   std::vector<GPSPoint>& observations;
   std::vector<std::vector<GPSPointState>>& states;
   std::vector<HMMRow> table;
-  SnapToRoadsLog log;
+  /// Written to while the model is only read.
+  mutable SnapToRoadsLog log;
 
   size_t SlotCount() const {
     size_t slots = 0;

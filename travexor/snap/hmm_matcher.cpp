@@ -127,8 +127,8 @@ double ComputeEmissionProbability(const HiddenMarkovModel& hmm, size_t observati
   double probability = -0.5 * (std::log(2 * std::numbers::pi) + (d / sigma) * (d / sigma)) - std::log(sigma);
   if (candidate.location.at_feature_end) probability *= kFeatureEndFactor;
   if (hmm.log.IsOpen()) {
-    const_cast<SnapToRoadsLog&>(hmm.log).Line(fmt::format("Emission for Observation ({}) and State ({}): {:.6f}",
-                                                          ObservationName(point), StateName(candidate), probability));
+    hmm.log.Line(fmt::format("Emission for Observation ({}) and State ({}): {:.6f}", ObservationName(point),
+                             StateName(candidate), probability));
   }
   return probability;
 }

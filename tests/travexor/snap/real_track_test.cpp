@@ -1,8 +1,10 @@
 // Tracks along known routes on Liechtenstein's streets, sampled with seeded GPS noise.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -31,6 +33,7 @@ struct KnownRoute {
   std::vector<Step> steps;
   double length = 0;
   int one_way_steps = 0;
+  std::set<int64_t> one_way_features;
 };
 
 class Liechtenstein {
@@ -58,7 +61,10 @@ class Liechtenstein {
       const double length = line->Length();
       route.steps.push_back({element.edge, route.length, route.length + length, line});
       route.length += length;
-      if (star_->IsRestricted(element.edge.Opposite())) ++route.one_way_steps;
+      if (star_->IsRestricted(element.edge.Opposite())) {
+        ++route.one_way_steps;
+        route.one_way_features.insert(element.edge.ObjectId());
+      }
     }
     return route;
   }
@@ -153,6 +159,13 @@ TEST(SnapToRoadsOnLiechtenstein, MatchesTheEdgesOfKnownRoutesUnderNoise) {
   }
   // A fix further than 35 m from every road, or than its reported accuracy, has no candidate; with 30 m of noise a
   // quarter of them do. Of the others, the share on the right edge must reach at least this.
+  // There and back keep to different one-way features: the two sides of divided roads.
+  const KnownRoute there = country.Route(country.places()[chosen.first], country.places()[chosen.second]);
+  const KnownRoute back = country.Route(country.places()[chosen.second], country.places()[chosen.first]);
+  std::vector<int64_t> shared;
+  std::ranges::set_intersection(there.one_way_features, back.one_way_features, std::back_inserter(shared));
+  EXPECT_TRUE(shared.empty());
+
   const std::map<double, double> least_share = {{5, 0.98}, {10, 0.97}, {20, 0.95}, {30, 0.88}};
   for (const auto& [from, to] : {chosen, std::pair{chosen.second, chosen.first}}) {
     const KnownRoute route = country.Route(country.places()[from], country.places()[to]);

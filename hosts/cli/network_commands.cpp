@@ -4,6 +4,7 @@
 
 #include "hosts/cli/console.h"
 #include "platform/com/calls.h"
+#include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/class_ids/gp_helpers.h"

@@ -1,6 +1,7 @@
 #include <pybind11/pybind11.h>
 
 #include "hosts/python/network.h"
+#include "hosts/python/snap_to_roads.h"
 #include "hosts/python/solvers.h"
 #include "hosts/python/values.h"
 
@@ -21,6 +22,7 @@ PYBIND11_MODULE(travexor, module) {
   kovu::python::AddErrors(module);
   kovu::python::AddNetworkDataset(module);
   kovu::python::AddSolvers(module);
+  kovu::python::AddSnapToRoads(module);
 
   // The module's native code calls back through this from inside a Python host (see RunPythonCallable).
   pybind11::class_<kovu::python::Callable>(module, "RZCallable", "Calls a native function back from inside Python.")

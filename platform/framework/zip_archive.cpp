@@ -24,6 +24,7 @@ constexpr uint16_t kEncryptedFlag = 1;
 constexpr uint8_t kMadeOnUnix = 3;
 constexpr uint32_t kFileTypeMask = 0170000;
 constexpr uint32_t kLinkType = 0120000;
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 /// One entry as the central directory describes it.
 struct StoredEntry {
@@ -56,6 +57,9 @@ class ZipFile {
     if (stored.method == kStored) {
       contents = std::string(compressed);
     } else if (stored.method == kDeflated) {
+      // Deflate cannot expand more than about 1032 to 1; a larger stated size is a lie that would cost memory.
+      if (stored.entry.size > uint64_t{stored.compressed_size} * kMaxDeflateRatio + 1024)
+        Fail("an entry states a size that its data cannot hold");
       contents = Inflate(compressed, stored.entry.size);
     } else {
       Fail("an entry is compressed in an unknown way");

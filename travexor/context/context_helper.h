@@ -1,6 +1,7 @@
 #pragma once
 
 #include "travexor/base/unknown.h"
+#include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/context.h"
 
 namespace kovu {
@@ -16,7 +17,10 @@ class RZContextHelper final : public Implements<Unknown, IRZContextHelper, IRZCo
   HRESULT put_Context(IRZContext* context) override { return Keep(context_, context); }
   HRESULT CreateSnapToRoads(Ref<IUnknown>* snap_to_roads) override {
     if (!snap_to_roads) return E_POINTER;
-    return Guard([] { NotAvailable(L"snapping to roads"); });
+    return Guard([&] {
+      *snap_to_roads = Create<IUnknown>(CLSID_GPRZSnapToRoads);
+      if (!*snap_to_roads) throw HrException(E_UNEXPECTED);
+    });
   }
 
  private:

@@ -162,6 +162,7 @@ const std::vector<SolverTraits>& AllSolverTraits() {
        .treatment = {.fleet = true,
                      .sequenced = true,
                      .exact_route_names = true,
+                     .directions_settings = true,
                      .symbology = kByRoute,
                      .square_points = {kDepots, kDepotVisits}}},
   };

@@ -7,24 +7,24 @@
 
 namespace kovu::Message {
 
-TRAVEXOR_MESSAGE(4618, TooManyInputRows, L"The input has %1 rows, more than the limit of %2.");
-TRAVEXOR_MESSAGE(4619, InvalidMessageSeverity, L"Invalid message severity value.");
 TRAVEXOR_MESSAGE(4621, RouteDataAfterFailedSolve, L"Cannot save route data after a failed solve.");
-TRAVEXOR_MESSAGE(4622, NetworkHasNoTravelModes, L"Network has no travel modes.");
-TRAVEXOR_MESSAGE(4623, NegativeRowLimit, L"The row limit cannot be negative.");
 TRAVEXOR_MESSAGE(4624, ValueCannotBeNegative, L"Value cannot be negative.");
 TRAVEXOR_MESSAGE(4629, OutputDataTypeNotSupported, L"Output data type not supported.");
 TRAVEXOR_MESSAGE(4630, OutputNeedsSolve, L"Output data type only available when solve succeeds.");
+TRAVEXOR_MESSAGE(4604, RouteDataNeedsRoutePaths,
+                 L"Route data needs the paths of the routes: solve with route shapes or with directions.");
+TRAVEXOR_MESSAGE(4608, LayerFileNotAllowed,
+                 L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
+TRAVEXOR_MESSAGE(4609, LayerFileNeedsPackage, L"Output layer file must use a .lpkx extension.");
+TRAVEXOR_MESSAGE(4610, LayerFileExtension, L"Output layer file must use a .lyr or .lpkx extension.");
+TRAVEXOR_MESSAGE(4611, LayerFilePathInvalid, L"Invalid output layer file path: \"%1\"");
 TRAVEXOR_MESSAGE(4642, RouteDataNotAllowed,
                  L"The route data cannot be saved since 'allowSaveRouteData' was not set to true.");
 TRAVEXOR_MESSAGE(4654, ResultNotAvailable, L"Result is not available.");
 TRAVEXOR_MESSAGE(4771, ExtentNeedsSolve, L"Extent is only available when solve succeeds.");
-TRAVEXOR_MESSAGE(4786, DuplicateSources, L"The list cannot contain duplicate items.");
-TRAVEXOR_MESSAGE(4787, ToleranceUnitsNotDistance, L"Search tolerance must be in distance units.");
 TRAVEXOR_MESSAGE(4788, ToleranceUnusedForLines, L"Search tolerance is not used for line or polygon barriers.");
 TRAVEXOR_MESSAGE(4789, ToleranceUnitsUnusedForLines,
                  L"Search tolerance unit is not used for line or polygon barriers.");
-TRAVEXOR_MESSAGE(4790, NegativeTolerance, L"Search tolerance value cannot be negative.");
 TRAVEXOR_MESSAGE(4816, PathCostsOfAnotherNetwork,
                  L"The PathCosts data was computed with a different network dataset, or the network dataset has been "
                  L"edited since the PathCosts data was computed.");
@@ -32,7 +32,6 @@ TRAVEXOR_MESSAGE(4793, SearchSourcesSupersedeQuery,
                  L"The searchSources property supersedes the searchQuery property, and you cannot use both properties "
                  L"in the same analysis.");
 TRAVEXOR_MESSAGE(4792, UnexpectedLocateSettingsError, L"Unexpected error applying locate settings JSON.");
-TRAVEXOR_MESSAGE(4801, InvalidTravelModeName, L"Invalid travel mode name: \"%1\"");
 TRAVEXOR_MESSAGE(4655, TravelModeNotTimeBased, L"Travel mode does not have a time based impedance attribute.");
 TRAVEXOR_MESSAGE(4791, InputNotLocatable, L"Input data type is not locatable.");
 TRAVEXOR_MESSAGE(4817, DirectionOutputsNeedReturnDirections,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/cartography/feature_layer.h"
+#include "platform/cartography/layer_file.h"
+#include "platform/cartography/table_view.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
@@ -20,6 +23,10 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/solver_kinds/fleet.h"
+#include "travexor/interfaces/vrp_result.h"
+#include "travexor/layer/analysis_package.h"
+#include "travexor/layer/document/layer.h"
 #include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
@@ -166,7 +173,17 @@ HRESULT GPRZSolverResultBase::SetAccumulatedAttributes(StringArray* names) {
   return S_OK;
 }
 
-void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDataSource source) const {
+Ref<IRZContext> GPRZSolverResultBase::FleetRouteContext() const {
+  Ref<IRZResult> solved;
+  if (context_) Check(context_->get_Result(&solved));
+  const auto fleet = As<IRZVRPResult>(solved);
+  const Ref<IRZContext> routes = fleet ? Get(fleet, &IRZVRPResult::get_InternalRouteContext) : nullptr;
+  if (!routes) throw HrException(E_FAIL, Message::RouteDataNeedsRoutePaths());
+  return routes;
+}
+
+void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDataSource source,
+                                                Ref<IRZContext> route_context) const {
   if (!travel_mode_) throw HrException(E_UNEXPECTED);
   Json mode = Json::Object();
   travel_mode_->SerializeJSON(mode, nullptr);
@@ -190,7 +207,9 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
   // The result's own copies first: a later solve of the same solver rewrites the context's classes.
   const Ref<Workspace> kept = outputs_;
   const Ref<IRZContext> context = context_;
-  source.find_class = [kept, context](std::wstring_view name) -> Ref<Table> {
+  source.find_class = [kept, context, route_context](std::wstring_view name) -> Ref<Table> {
+    const bool directions = name == L"DirectionPoints" || name == L"DirectionLines";
+    if (route_context && !directions) return FindMember<Table>(Get(route_context, &IRZContext::get_Classes), name);
     if (kept && kept->Contains(name)) return kept->OpenTable(name);
     return context ? FindMember<Table>(Get(context, &IRZContext::get_Classes), name) : nullptr;
   };
@@ -209,8 +228,39 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
   WriteRouteDataArchive(ToPath(path), [&](Workspace& output) { writer.Write(output); });
 }
 
-HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view) {
-  return Guard([&] { NotAvailable(L"layer files of scripting results"); });
+HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
+  if (path.empty()) return E_INVALIDARG;
+  if (!context_) return E_UNEXPECTED;
+  return Guard([&] {
+    if (!allow_save_layer_file_) throw HrException(E_FAIL, Message::LayerFileNotAllowed());
+    const bool package = EndsWithNoCase(path, L".lpkx");
+    if (!package && As<IRZLastMileDeliverySolver>(Get(context_, &IRZContext::get_Solver)))
+      throw HrException(E_FAIL, Message::LayerFileNeedsPackage());
+    if (!package && !EndsWithNoCase(path, L".lyr")) throw HrException(E_FAIL, Message::LayerFileExtension());
+    const std::filesystem::path file = ToPath(path);
+    if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path()))
+      throw HrException(E_FAIL, Message::LayerFilePathInvalid(std::wstring(path)));
+    const Ref<NetworkDataset> network = Get(context_, &IRZContext::get_NetworkDataset);
+    if (!network) NotAvailable(L"routing services");
+    if (package) {
+      // The package takes a copy of the rows, which need a home only while it is written.
+      const TemporaryFolder scratch;
+      CopyLayerData(*context_, *CreateWorkspace(PathText(scratch.path() / "package.gpkg")), file);
+      return;
+    }
+    // A layer file holds the context with its rows, and a sublayer or table for each of its classes.
+    const Ref<RZLayer> layer = Create<RZLayer>(CLSID_RZLayer);
+    layer->Definition().name = PathText(file.stem());
+    Check(layer->putref_Context(context_));
+    for (const auto& member : MembersOf<Table>(Get(context_, &IRZContext::get_Classes))) {
+      if (member.object->GetGeometryDef()) {
+        Check(layer->AddSublayer(carto::MakeFeatureLayer(*member.object, member.name)));
+      } else {
+        Check(layer->AddStandaloneTable(carto::MakeStandaloneTable(*member.object)));
+      }
+    }
+    carto::WriteLayerFile(*layer, file);
+  });
 }
 
 HRESULT GPRZSolverResultBase::get_NetworkSpatialReference(Ref<SpatialReference>* spatial_reference) {

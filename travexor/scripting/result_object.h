@@ -119,7 +119,11 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
 
   /// Writes the result's route data into a ZIP archive at `path`: see RouteDataWriter. `source` completes what the
   /// result knows with the settings of its analysis kind.
-  void SaveRouteDataArchive(std::wstring_view path, RouteDataSource source) const;
+  /// With `route_context`, the stops, routes and barriers come from that context: the route solve of a fleet's routes.
+  void SaveRouteDataArchive(std::wstring_view path, RouteDataSource source,
+                            Ref<IRZContext> route_context = nullptr) const;
+  /// The route solve of the routes of a fleet result; throws when the solve made none.
+  Ref<IRZContext> FleetRouteContext() const;
 
   const std::wstring& impedance_attribute() const { return impedance_attribute_; }
   const std::wstring& time_attribute() const { return time_attribute_; }

@@ -16,7 +16,8 @@ class ExamplesTest(unittest.TestCase):
     def test_every_example_is_covered(self):
         scripts = sorted(name for name in os.listdir(EXAMPLES) if name.endswith(".py"))
         self.assertEqual(scripts, ["closest_facility.py", "last_mile_delivery.py", "location_allocation.py",
-                                   "od_cost_matrix.py", "route.py", "service_area.py", "vehicle_routing.py"])
+                                   "od_cost_matrix.py", "route.py", "service_area.py", "snap_to_roads.py",
+                                   "vehicle_routing.py"])
 
     def run_example(self, name, *arguments):
         return subprocess.run([sys.executable, os.path.join(EXAMPLES, name), built_network("liechtenstein"),
@@ -55,6 +56,16 @@ class ExamplesTest(unittest.TestCase):
         self.assertGreater(len(names), 0)
         self.assertEqual(len(names), len(set(names)))
         self.assertTrue(all(name.startswith("P") for name in names), names)
+
+    def test_snap_to_roads_writes_both_outputs(self):
+        from test_snap_to_roads import longest_street, write_track
+        folder = temporary_folder(self)
+        track = os.path.join(folder, "track.gpkg")
+        write_track(track, longest_street(built_network("liechtenstein")), 10, 5.0, seed=3)
+        output = os.path.join(folder, "snapped.gpkg")
+        lines = self.run_example("snap_to_roads.py", track + "/Track", output)
+        self.assertEqual(lines, ["unsnapped points: none"])
+        self.assertTrue(os.path.exists(output))
 
     def test_vehicle_routing_prints_the_visits_of_each_van(self):
         lines = self.run_fleet_example("vehicle_routing.py")

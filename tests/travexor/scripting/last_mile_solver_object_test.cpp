@@ -97,18 +97,18 @@ TEST_F(LastMileObject, SolvesAndGivesTheClasses) {
   EXPECT_EQ(result->SaveRouteData(L"routes.7z"), E_FAIL);
 }
 
-TEST_F(LastMileObject, ADirectionsRunThatFailsFailsTheSolveAndStillHandsOutTheResult) {
+TEST_F(LastMileObject, DescribesItsRoutesWhenAskedForDirections) {
   const auto object = Loaded();
   ASSERT_OK(object->put_ReturnDirections(true));
   ASSERT_OK(object->put_RouteShapeType(3));
   Ref<IGPRZSolverResult> result;
-  // The last-mile solver gives the directions no route to describe yet: the solve says so instead of handing out
-  // empty direction tables as a success.
-  const HRESULT solved = object->Solve(&result);
+  ASSERT_OK(object->Solve(&result));
   ASSERT_TRUE(result);
   EXPECT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
-  EXPECT_TRUE(Failed(solved));
-  EXPECT_EQ(ErrorDescription(solved), L"Solve required prior to generating directions.");
+  int32_t count = 0;
+  ASSERT_OK(Require<Result>(result)->get_Count(kDirectionPointsOut, &count));
+  // A departure, an arrival at each order and at the depot, and the maneuvers between them.
+  EXPECT_GT(count, 4);
 }
 
 TEST_F(LastMileObject, SettingsAfterInitialize) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/cartography/layer_file.h"
+#include "platform/cartography/layer_package.h"
 #include "platform/framework/files.h"
 #include "platform/network/network_schema.h"
 #include "platform/store/catalog.h"
@@ -16,6 +18,8 @@
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
+#include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
+#include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
 
 namespace kovu::test {
 namespace {
@@ -206,6 +210,68 @@ TEST(RouteData, OfClosestFacilitiesNamesEachEndOfEveryRoute) {
     EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
     CheckArchive(archive, "closest facility", folder.path(), direction == 1);
   }
+}
+
+TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
+  const TestNetwork town = HoursAndFeet();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AFD"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(route->Solve(&result));
+  TemporaryFolder folder;
+
+  const struct {
+    std::wstring path;
+    const wchar_t* error;
+  } refused[] = {
+      {L"", nullptr},
+      {(folder.path() / "route.txt").wstring(), L"Output layer file must use a .lyr or .lpkx extension."},
+      {(folder.path() / "nowhere" / "route.lyr").wstring(), L"Invalid output layer file path: \""},
+  };
+  for (const auto& [path, error] : refused) {
+    const HRESULT saved = result->SaveAsLayerFile(path);
+    EXPECT_TRUE(Failed(saved)) << ToUtf8(path);
+    if (error) {
+      EXPECT_THAT(ToUtf8(ErrorDescription(saved)), HasSubstr(ToUtf8(error)));
+    }
+  }
+
+  ASSERT_OK(result->SaveAsLayerFile((folder.path() / "route.lyr").wstring()));
+  EXPECT_TRUE(carto::OpenLayerFile(folder.path() / "route.lyr"));
+  ASSERT_OK(result->SaveAsLayerFile((folder.path() / "route.LPKX").wstring()));
+  EXPECT_EQ(carto::OpenLayerPackage(folder.path() / "route.LPKX", folder.path() / "unpacked").size(), 1u);
+
+  ASSERT_OK(result->put_AllowSaveLayerFile(false));
+  EXPECT_EQ(ErrorDescription(result->SaveAsLayerFile((folder.path() / "again.lyr").wstring())),
+            L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
+}
+
+TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {
+  const TestNetwork town = HoursAndFeet();
+  const auto object = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(object->InitializeWithVersion(town.network(), nullptr, 2));
+  ASSERT_OK(object->put_AllowSaveRouteData(true));
+  ASSERT_OK(object->put_ReturnDirections(true));
+  constexpr int32_t kOrders = 100, kDepots = 101, kRoutes = 102;
+  const Ref<Table> vans = CreateMemoryWorkspace(L"Vans")->CreateTable({L"Vans",
+                                                                       {{L"Name", FieldType::kString},
+                                                                        {L"StartDepotName", FieldType::kString},
+                                                                        {L"EndDepotName", FieldType::kString}}});
+  vans->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"A"}, {L"EndDepotName", L"A"}});
+  ASSERT_OK(object->Load(kDepots, Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kOrders, Points(town, "CF"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kRoutes, vans, nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(object->Solve(&result));
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  TemporaryFolder folder;
+  PutNeighbour(folder.path());
+  const fs::path archive = folder.path() / "trip.zip";
+  ASSERT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(result)->SaveRouteData(archive.wstring()));
+  EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
+  CheckArchive(archive, "route", folder.path());
 }
 
 }  // namespace

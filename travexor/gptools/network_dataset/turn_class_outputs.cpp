@@ -1,5 +1,6 @@
 #include "travexor/gptools/network_dataset/turn_class_outputs.h"
 
+#include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/environment.h"
 #include "platform/store/catalog.h"

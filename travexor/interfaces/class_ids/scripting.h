@@ -25,5 +25,7 @@ inline constexpr Guid CLSID_GPRZSolverInsertCursor{"{A5C1C56A-B2AD-42CB-9A5D-46A
 inline constexpr Guid CLSID_GPRZSolverResultSearchCursor{"{AE093B78-C9D7-4326-8FCE-ADEF920EADB0}"};
 inline constexpr Guid CLSID_GPRZCatalogPath{"{B9B1A41A-286D-42C2-91BF-6531185CA5FC}"};
 inline constexpr Guid CLSID_GPRZPathCosts{"{BD508D74-9899-4BC7-869D-AFCFB01B3CA7}"};
+inline constexpr Guid CLSID_GPRZSnapToRoads{"{009D8658-A401-49F5-A8D2-1174750B1650}"};
+inline constexpr Guid CLSID_GPRZSnapToRoadsResult{"{1F2DDA53-6EB7-4E3C-85D2-24B0E1D7B859}"};
 
 }  // namespace kovu

@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory_resource>
 
@@ -59,14 +58,16 @@ void ValidateInput(const NetworkDataset& network, const HierarchyLog& log) {
   }
 }
 
-/// "Peak Memory Used (GB): 1.234".
+/// "Peak Memory Used (GB): 1.234": three decimals, cut rather than rounded.
 void ReportPeakMemory(const HierarchyLog& log) {
   rusage usage{};
   if (getrusage(RUSAGE_SELF, &usage) != 0) return;
   const double gigabytes = static_cast<double>(usage.ru_maxrss) * 1024 / (1 << 30);
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", gigabytes);
-  log.Write(L"Peak Memory Used (GB): " + std::wstring(text, text + std::strlen(text)));
+  std::string text = std::to_string(gigabytes);  // six decimals
+  size_t point = text.find('.');
+  if (point == std::string::npos) point = text.find(',');
+  if (point != std::string::npos && point + 4 < text.size()) text.resize(point + 4);
+  log.Write(L"Peak Memory Used (GB): " + std::wstring(text.begin(), text.end()));
 }
 
 void Run(NetworkDataset& network, const GenerationSettings& settings, const HierarchyLog& log) {

@@ -135,9 +135,9 @@ HRESULT GPRZVehicleRoutingProblemSolverResult::SaveRouteData(std::wstring_view p
     if (!allow_save_route_data_) throw HrException(E_FAIL, Message::RouteDataNotAllowed());
     if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded))
       throw HrException(E_FAIL, Message::RouteDataAfterFailedSolve());
-    // The writer is to build its database in a fresh private folder: a folder beside the output that shares its
-    // stem may be the user's own.
-    NotAvailable(L"route data files");
+    // The routes' solve along the network holds what a route analysis would: its stops, paths and barriers.
+    SaveRouteDataArchive(path, {.kind = RouteDataKind::kRoute, .preserve_first_stop = true, .preserve_last_stop = true},
+                         FleetRouteContext());
   });
 }
 

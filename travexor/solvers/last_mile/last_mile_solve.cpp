@@ -12,6 +12,7 @@
 #include "platform/store/insert_cursor.h"
 #include "platform/store/random_access_cursor.h"
 #include "travexor/context/class_table.h"
+#include "travexor/context/context_helper.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/schema/class_names.h"
@@ -32,6 +33,8 @@
 #include "travexor/solvers/last_mile/last_mile_solver.h"
 #include "travexor/solvers/last_mile/messages.h"
 #include "travexor/solvers/route/messages.h"
+#include "travexor/solvers/vehicle_routing/internal_routes.h"
+#include "travexor/solvers/vehicle_routing/vrp_result.h"
 
 namespace kovu {
 namespace lmd {
@@ -367,81 +370,6 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
   }
 }
 
-// ---- Route shapes --------------------------------------------------------------------------------------------------
-
-/// The shapes along the network of the routes of an answer, by route name, from a route solve of their stops in the
-/// order that the engine gave them; with measures of the impedance.
-std::map<std::wstring, Ref<Geometry>> RouteShapes(SolveSession& session, LastMileProblem& lmp,
-                                                  const VRP::Routes_export& routes) {
-  const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZRouteSolver);
-  solver->SetOwner(&session.solver());
-  IRZContext& context = session.context();
-  const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
-  const auto messages = Make<Messages>();
-  const Ref<IRZContext> route_context = Get(solver, &IRZSolver::CreateContext, network, L"Internal Route");
-  const auto edit = Require<IRZContextEdit>(route_context);
-  Check(edit->Bind(&session.network(), messages));
-  Check(session.solver().CopyDefinitionTo(solver));
-  Check(solver->put_IgnoreInvalidLocations(true));
-  const auto route_solver = Require<IRZRouteSolver>(solver);
-  Check(route_solver->put_FindBestSequence(false));
-  Check(route_solver->put_UseTimeWindows(false));
-  Check(Require<IRZRouteSolverImpl>(solver)->put_RouteNamesCaseSensitive(true));
-  Check(route_solver->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
-  Check(Require<IRZSolverDirectionsDefinition>(solver)->put_DirectionsEnabled(false));
-  const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&context, name); };
-  Check(solver->ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
-                              barriers(kPolygonBarriersClass), 0, 0));
-  Check(solver->UpdateContext(route_context, network, messages));
-  const auto locator = Require<IClone>(Get(context, &IRZContext::get_Locator));
-  Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
-
-  const Ref<Table> stops = GetContextClassTable(route_context, kStopsClass);
-  if (!stops) kReports.Fail(E_UNEXPECTED, L"GenerateRouteShapes: no Stops class");
-  const Ref<Table> orders = session.GetInputClass(kOrdersClass);
-  const Ref<Table> depots = session.GetInputClass(kDepotsClass);
-  InsertCursor inserted(*stops);
-  Row& buffer = inserted.buffer();
-  bool any = false;
-  for (const VRP::Route_export& route : routes.routes) {
-    if (route.order_count == 0) continue;
-    const RouteEntry& entry = lmp.routes.at(route.route_id);
-    int32_t sequence = 1;
-    for (const VRP::Stop_export& stop : route.stops) {
-      const bool is_order = stop.kind == VRP::Stop_kind::kOrder;
-      if (!is_order && (stop.kind != VRP::Stop_kind::kDepot || stop.id < 0)) continue;
-      const Ref<Row> row = (is_order ? orders : depots)->GetRow(stop.id);
-      const std::optional<LocationRecord>& location =
-          is_order ? lmp.orders.at(stop.id).location : lmp.depots.at(stop.id).location;
-      if (!location) continue;
-      buffer.SetShape(row->Shape());
-      for (const std::wstring_view field : kNetworkLocationFields) buffer.Set(field, row->Value(field));
-      buffer.Set(kCurbApproachField,
-                 static_cast<int32_t>(is_order ? lmp.orders.at(stop.id).curb_state : location->curb_approach));
-      buffer.Set(kRouteNameField, entry.name);
-      buffer.Set(kSequenceField, sequence++);
-      buffer.Set(kNameField, is_order ? lmp.orders.at(stop.id).name : lmp.depots.at(stop.id).name);
-      inserted.Insert();
-      any = true;
-    }
-  }
-  inserted.Flush();
-  std::map<std::wstring, Ref<Geometry>> shapes;
-  if (!any) return shapes;
-  bool partial = false;
-  const HRESULT outcome = solver->RunSolve(route_context, messages, session.cancel(), &partial);
-  if (outcome == E_ABORT) throw HrException(outcome);
-  if (Failed(outcome)) throw HrException(lmd_error::kInternalRouteFailure, Message::LastMileInternalRouteFailure);
-  FindPerformanceMetrics(true, messages, &lmp.statistics.route_metrics);
-  const Ref<Table> lines = GetContextClassTable(route_context, kRoutesClass);
-  if (!lines) return shapes;
-  const int name_field = lines->FindField(kNameField);
-  for (const Row& row : lines->Search()) {
-    if (name_field >= 0 && row.Shape()) shapes.emplace(row.Text(name_field), row.ShapeCopy());
-  }
-  return shapes;
-}
-
 // ---- Solve stages ---------------------------------------------------------------------------------------------------
 
 /// Engine violation bits in the order of the violated-constraint codes: the codes of order pairs and the ones after
@@ -629,10 +557,11 @@ class Stages {
 /// Writes the answer into Orders, Routes and DepotVisits.
 class Writer {
  public:
-  Writer(SolveSession& session, const LastMileProblem& lmp, std::map<std::wstring, Ref<Geometry>> shapes)
+  /// With `paths`, the stops of the routes go to it as they are written, for their shapes and directions.
+  Writer(SolveSession& session, const LastMileProblem& lmp, vrp::InternalRoutes* paths)
       : session_(session),
         lmp_(lmp),
-        shapes_(std::move(shapes)),
+        paths_(paths),
         orders_(session.GetInputClass(kOrdersClass)),
         routes_(session.GetInputClass(kRoutesClass)),
         visits_(session.GetInputClass(kDepotVisitsClass)),
@@ -663,11 +592,30 @@ class Writer {
   }
 
  private:
+  double UtcOf(double engine_time) const { return lmp_.units.base_date + engine_time * lmp_.units.days_per_time_unit; }
+
+  /// The route solve's stops wait for the time at which the engine began their service, so that its times agree.
+  void AddPathStop(const RouteEntry& route, const VRP::Stop_export& stop, std::wstring_view class_name,
+                   int32_t object_id, const std::wstring& name, int32_t sequence, StopRole role, int32_t role_id,
+                   std::optional<CurbApproach> curb_approach) {
+    if (!paths_) return;
+    paths_->Add({.route = route.name,
+                 .class_name = class_name,
+                 .object_id = object_id,
+                 .name = name,
+                 .sequence = sequence,
+                 .window_start = UtcOf(stop.service_start),
+                 .service = stop.service_time,
+                 .role = role,
+                 .role_id = role_id,
+                 .curb_approach = curb_approach});
+  }
+
   /// An engine time as a local time of the place, with its offset from UTC.
   Variant LocalTime(double engine_time, const std::optional<LocationRecord>& location,
                     std::wstring_view class_name) const {
     if (!std::isfinite(engine_time)) return Variant::Null();
-    const double utc = lmp_.units.base_date + engine_time * lmp_.units.days_per_time_unit;
+    const double utc = UtcOf(engine_time);
     const double local = location ? ConvertLocationTimeBack(session_.network(), class_name, *location, utc) : utc;
     const int offset = static_cast<int>(std::lround((local - utc) * 1440.0));
     return Variant(Make<TimestampOffset>(OleDate{local}, offset));
@@ -723,6 +671,8 @@ class Writer {
         WriteViolations(*order_row, 0);
         order_row->Store();
         path.push_back(PointOf(*orders_, stop.id));
+        AddPathStop(entry, stop, kOrdersClass, stop.id, order.name, sequence, StopRole::kOrder, stop.id,
+                    order.curb_state);
       } else if (stop.kind == VRP::Stop_kind::kDepot && stop.id >= 0) {
         const DepotEntry& depot = lmp_.depots.at(stop.id);
         const bool start = k == 0;
@@ -741,11 +691,14 @@ class Writer {
           Set(visit, kLoadedQuantityFields[d], stop.loaded[d]);
           Set(visit, kUnloadedQuantityFields[d], stop.unloaded[d]);
         }
-        visits.Insert();
+        const auto visit_id = static_cast<int32_t>(visits.Insert());
         path.push_back(PointOf(*depots_, stop.id));
+        AddPathStop(entry, stop, kDepotsClass, stop.id, depot.name, sequence, StopRole::kDepotVisit, visit_id,
+                    std::nullopt);
       } else {
         continue;
       }
+      if (k == 0 && paths_) paths_->StartRoute(entry.name, UtcOf(stop.service_start), route.route_id);
       if (k == 0) {
         Set(*row, L"StartTime",
             LocalTime(stop.service_start, entry.start_depot ? entry.start_depot->location : std::nullopt,
@@ -762,8 +715,7 @@ class Writer {
     if (lines == OutputLineType::kNone || route.order_count == 0) {
       row->SetShape(nullptr);
     } else if (lines == OutputLineType::kTrueShapeWithMeasure) {
-      const auto shape = shapes_.find(entry.name);
-      row->SetShape(shape == shapes_.end() ? nullptr : shape->second.get());
+      row->SetShape(nullptr);  // The route solve gives it its path.
     } else {
       row->SetShape(MakePolyline(path, routes_->GetSpatialReference()));
     }
@@ -772,7 +724,7 @@ class Writer {
 
   SolveSession& session_;
   const LastMileProblem& lmp_;
-  std::map<std::wstring, Ref<Geometry>> shapes_;
+  vrp::InternalRoutes* paths_;
   Ref<Table> orders_, routes_, visits_, depots_;
 };
 
@@ -870,18 +822,38 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   if (unassigned.status != VRP::Status::kOk) {
     throw HrException(kReports.EngineError(unassigned.status, L"InternalSolve: solution.export_unassigned_orders"));
   }
+  // Routes get their paths from a route solve of their stops, which directions also describe.
+  const Ref<RZVRPResult> result = Make<RZVRPResult>();
+  Check(
+      result->Create(Get(&session.context(), &IRZContext::get_Name), Make<RZContextHelper>(&session.context()), false));
+  Check(Require<IRZContextEdit>(&session.context())->putref_Result(result));
+  const bool routed = unassigned.orders.size() < problem.orders().size();
+  const bool true_shapes = units.settings.output_lines == OutputLineType::kTrueShapeWithMeasure;
+  const bool directions = Get(Require<IRZSolverDirectionsDefinition>(&session.solver()),
+                              &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
+  std::optional<vrp::InternalRoutes> paths;
+  if (routed && (true_shapes || directions)) paths.emplace(session);
   {
     const Stopwatch::Lap lap(session.metrics().write_results);
-    std::map<std::wstring, Ref<Geometry>> shapes;
-    if (units.settings.output_lines == OutputLineType::kTrueShapeWithMeasure &&
-        unassigned.orders.size() < problem.orders().size()) {
-      const Stopwatch::Lap shapes_lap(session.metrics().write_shapes);
-      shapes = RouteShapes(session, lmp, routes);
-    }
-    Writer writer(session, lmp, std::move(shapes));
+    Writer writer(session, lmp, paths ? &*paths : nullptr);
     if (solved == S_OK) writer.WriteUnassigned(unassigned);
-    if (unassigned.orders.size() < problem.orders().size()) writer.WriteRoutes(routes);
+    if (routed) writer.WriteRoutes(routes);
   }
+  if (paths && !paths->empty()) {
+    const Stopwatch::Lap lap(session.metrics().write_shapes);
+    paths->Solve(&*result);
+    lmp.statistics.route_metrics = paths->performance_metrics();
+    if (true_shapes) {
+      const Ref<Table> output_routes = session.GetInputClass(kRoutesClass);
+      for (const VRP::Route_export& route : routes.routes) {
+        if (route.order_count == 0) continue;
+        const Ref<Row> row = output_routes->GetRow(route.route_id);
+        row->SetShape(paths->ShapeOf(route.route_id));
+        row->Store();
+      }
+    }
+  }
+  Check(result->put_HasValidResult(true));
   if (!unassigned.orders.empty()) {
     session.MarkPartial();
     session.messages().Add(Severity::kWarning, kSomeOrdersNotRouted, Message::VrpSomeOrdersNotRouted);

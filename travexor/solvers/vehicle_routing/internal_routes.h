@@ -37,6 +37,7 @@ class InternalRoutes {
   explicit InternalRoutes(SolveSession& session);
 
   void Add(const Stop& stop) { stops_.push_back(stop); }
+  bool empty() const { return stops_.empty(); }
   /// The route's row in the context's Routes keeps the object ID of its row in the fleet's Routes.
   void StartRoute(const std::wstring& route, double utc_start, int32_t route_id);
 

@@ -30,8 +30,8 @@ constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\RoutingServices";
 constexpr char kToken[] = "test-token";
 
 SelfSignedCertificate& Certificate() {
-  static SelfSignedCertificate* certificate = new SelfSignedCertificate;
-  return *certificate;
+  static SelfSignedCertificate certificate;
+  return certificate;
 }
 
 /// The test routing service with one behaviour of its table, and the user's settings that sign in to its portal.
@@ -93,6 +93,10 @@ TEST(ServiceConnection, ReadsTheVersionTheAcceptedFieldsAndTheFlags) {
             (Names{L"Name", L"BarrierType", L"ScaledTimeFactor", L"ScaledDistanceFactor", L"ScaledCostFactor"}));
   EXPECT_EQ(*connection.accepted_fields.Find(L"Polygon_Barriers"), Names{L"Name"});
   EXPECT_EQ(connection.accepted_fields.Find(L"Facilities"), nullptr);
+
+  // A version given as text is read with its point, whatever the user's locale.
+  RoutingService older("old_version");
+  EXPECT_DOUBLE_EQ(ConnectToRoutingService(SolverKind::kRoute, older.Source()).rest_version, 10.8);
 }
 
 TEST(ServiceConnection, RefusalsSayWhatWentWrong) {

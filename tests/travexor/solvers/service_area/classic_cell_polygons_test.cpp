@@ -147,6 +147,26 @@ TEST(ClassicCellPolygons, AFacilityThatReachesNothingIsWarnedOfAndTheSolveIsPart
   EXPECT_EQ(area.CountMessages(L"Unable to create service area polygon(s) for Location \"Late\"."), 1);
 }
 
+TEST(ClassicCellPolygons, DetailedOnesStayNearTheReachedStreets) {
+  ClassicServiceArea area(Grid(), {2});
+  Check(area->put_OutputPolygons(OutputPolygonType::kDetailed));
+  Check(area->put_TrimPolygonDistance(20));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+  ASSERT_OK(area.Solve());
+  const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+  ASSERT_EQ(rows.size(), 1u);
+  GeosCheck geos;
+  const Geometry& polygon = *rows[0]->Shape();
+  EXPECT_TRUE(geos.Valid(polygon)) << geos.Reason();
+  // 10 m beside a reached street is inside; the middle of a block, 50 m from its streets, is not.
+  for (const char* street : {"HM", "LM", "GH", "MR"}) {
+    const Vertex beside = Grid().Point(street, 0.5, 10)->Position();
+    EXPECT_TRUE(geos.Contains(polygon, beside.x, beside.y)) << street;
+  }
+  const Vertex g = Grid().Point('G')->Position(), m = Grid().Point('M')->Position();
+  EXPECT_FALSE(geos.Contains(polygon, (g.x + m.x) / 2, (g.y + m.y) / 2));
+}
+
 TEST(ClassicCellPolygons, LinesOnTheClassicSearchAreNotThereYet) {
   ClassicServiceArea area(Grid(), {1});
   Check(area->put_OutputLines(OutputLineType::kTrueShape));

@@ -7,6 +7,8 @@
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/json.h"
 #include "platform/framework/units.h"
+#include "platform/network/network_schema.h"
+#include "platform/network/travel_mode_settings.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/layer/analysis_map_layer.h"
 
@@ -71,9 +73,6 @@ class FieldRenames {
 /// the input accepts. False, with the service's default left alone, when the class has no rows.
 bool PackClassRows(AnalysisMapLayer& layer, std::wstring_view class_name, const FieldRenames& renames,
                    TaskParameter& target);
-
-/// The task's word for a unit ("Meters", "Minutes", ...), or `fallback` for a unit that it has none for.
-std::wstring_view ServiceUnitsWord(Units units, std::wstring_view fallback);
 
 /// The travel mode's attributes, and the units of each as the network gives them; each role is looked up on its own.
 struct ServiceTravelModeUnits {

@@ -66,17 +66,6 @@ double ExtraReach(SolveSession& session, double trim_meters, double largest) {
   return 0.05 * largest;
 }
 
-FacilityLocation LocationOf(const LocationRecord& record, uint32_t index, double cutoff) {
-  return {.facility_id = static_cast<int32_t>(index),
-          .element_type = record.element_type,
-          .element_id = record.element_id,
-          .position = record.position,
-          .may_leave_along = record.along,
-          .may_leave_against = record.against,
-          .cutoff = cutoff,
-          .start_cost = record.added_cost};
-}
-
 /// The grid that polygons are drawn on, with the cells of the network's edges: the stored index's where the network
 /// has one, else one laid over the network for this solve.
 class PolygonGrid {
@@ -254,7 +243,7 @@ class CellPolygonSolve {
     const double limit = excluded_.empty() ? largest : largest * kExcludedSourcesReach;
     FacilityPolygonResult result{.facility = static_cast<int32_t>(f), .breaks = own.values};
     try {
-      const FacilityLocation at[] = {LocationOf(record, f, limit)};
+      const FacilityLocation at[] = {FacilityLocationOf(record, f, limit)};
       std::vector<ServiceAreaLineRecord> records = Search(at, SearchSettings(limit, own.values, record));
       if (!records.empty()) {
         grid_.Builder(excluded_, session_.cancel()).GenerateOverlapping(records, rings_, detailed_, result);
@@ -295,7 +284,7 @@ class CellPolygonSolve {
     for (uint32_t f = 0; f < facilities_.records.size(); ++f) {
       const double cutoff = breaks_[f].largest + extra;
       limit = std::max(limit, cutoff);
-      at.push_back(LocationOf(facilities_.records[f], f, cutoff));
+      at.push_back(FacilityLocationOf(facilities_.records[f], f, cutoff));
     }
     std::vector<ServiceAreaLineRecord> records =
         Search(at, SearchSettings(limit, search_breaks, facilities_.records[0]));

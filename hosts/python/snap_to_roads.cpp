@@ -1,0 +1,183 @@
+#include "hosts/python/snap_to_roads.h"
+
+#include <pybind11/eval.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/python/values.h"
+#include "platform/com/class_registry.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/framework/property_set.h"
+#include "platform/geometry/spatial_reference.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/travel_mode.h"
+#include "platform/store/catalog.h"
+#include "travexor/interfaces/class_ids/scripting.h"
+#include "travexor/interfaces/scripting/snap_to_roads.h"
+
+namespace py = pybind11;
+
+namespace kovu::python {
+namespace {
+
+/// The exceptions, by kind: SnapToRoadsError is the base of all four.
+constexpr const char* kSnapErrors = R"(
+class SnapToRoadsError(Error):
+    """A failure of snapping to roads; `kind` tells which of the four it is."""
+
+    def __init__(self, kind, message):
+        super().__init__(-2147467259, message)
+        self.kind = kind
+
+
+class SnapToRoadsFailed(SnapToRoadsError):
+    """Snapping failed for a reason that has no kind of its own."""
+
+
+class TooManyPointsError(SnapToRoadsError):
+    """The input holds more rows than the limit allows."""
+
+
+class SnapToRoadsServiceError(SnapToRoadsError):
+    """The failure code 0x8004513C."""
+
+
+class InvalidSnapSettingError(SnapToRoadsError, ValueError):
+    """A value given to a setting was refused."""
+
+
+_SNAP_ERRORS = {0: SnapToRoadsFailed, 1: TooManyPointsError, 2: SnapToRoadsServiceError, 3: InvalidSnapSettingError}
+
+
+def _snap_error(kind, message):
+    return _SNAP_ERRORS[kind](kind, message)
+)";
+
+/// Never destroyed: it would outlive the interpreter.
+py::object& SnapErrorFactory() {
+  static py::object* factory = new py::object();
+  return *factory;
+}
+
+/// The snap-to-roads object over a network given by its catalog path or as a NetworkDataset.
+class SnapToRoads {
+ public:
+  SnapToRoads(const py::object& network, std::optional<int32_t> output_coordinate_system)
+      : snap_(Create<IGPRZSnapToRoads>(CLSID_GPRZSnapToRoads)) {
+    if (!snap_) throw HrException(E_UNEXPECTED, L"The module has no snap-to-roads object.");
+    const std::wstring path = py::isinstance<py::str>(network) ? network.cast<std::wstring>()
+                                                               : network.attr("catalogPath").cast<std::wstring>();
+    Ref<PropertySet> environment = Make<PropertySet>();
+    if (output_coordinate_system) {
+      environment->SetProperty(L"outputCoordinateSystem",
+                               Variant(Ref<IUnknown>(SpatialReference::FromCode(*output_coordinate_system))));
+    }
+    snap_->Initialize(OpenNetworkDataset(path), environment);
+  }
+
+  IGPRZSnapToRoads& object() const { return *snap_; }
+
+  void Load(const std::wstring& table, std::optional<int32_t> limit) {
+    snap_->LoadPoints(kSnapInputPoints, OpenTable(table), limit.value_or(2147483647));
+  }
+
+  Ref<IGPRZSnapToRoadsResult> Solve() {
+    py::gil_scoped_release unlocked;
+    return snap_->SnapToRoadsSolve();
+  }
+
+  std::optional<std::wstring> TravelModeName() const {
+    const Ref<TravelMode> mode = snap_->GetTravelMode();
+    if (!mode) return std::nullopt;
+    return mode->name;
+  }
+
+ private:
+  Ref<IGPRZSnapToRoads> snap_;
+};
+
+py::list MessagesOf(const IGPRZSnapToRoadsResult& result, int32_t severity) {
+  py::list list;
+  if (const Ref<Messages> messages = result.GetMessages(severity)) {
+    for (const GPMessage& message : messages->All()) {
+      list.append(py::make_tuple(static_cast<int32_t>(message.severity), message.code, message.text));
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
+void AddSnapToRoads(py::module_& module) {
+  py::exec(kSnapErrors, module.attr("__dict__"));
+  SnapErrorFactory() = module.attr("_snap_error");
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const SnapToRoadsError& error) {
+      const py::object exception = SnapErrorFactory()(static_cast<int32_t>(error.kind()), error.what());
+      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())), exception.ptr());
+    }
+  });
+  module.def(
+      "_raise_snap_error",
+      [](int32_t kind, const std::string& message) {
+        throw SnapToRoadsError(static_cast<SnapToRoadsErrorKind>(kind), message);
+      },
+      "Raises the exception of a kind, as a failure of the snap-to-roads object would.");
+
+  AddIntEnum(module, "SnapToRoadsOutput", {{"POINTS", kSnapOutputPoints}, {"LINES", kSnapOutputLines}});
+
+  py::class_<IGPRZSnapToRoadsResult, Ref<IGPRZSnapToRoadsResult>>(module, "SnapToRoadsResult",
+                                                                  "What one snap-to-roads solve produced.")
+      .def_property_readonly("solveSucceeded", &IGPRZSnapToRoadsResult::GetSolveSucceeded)
+      .def_property_readonly("hasUnsnappedPoints", &IGPRZSnapToRoadsResult::GetHasUnsnappedPoints)
+      .def_property_readonly(
+          "outputSpatialReferenceCode",
+          [](const IGPRZSnapToRoadsResult& result) { return result.GetOutputSpatialReference()->FactoryCode(); })
+      .def("messages", &MessagesOf, py::arg("severity") = 0,
+           "(severity, code, text) of each message: 0 all, 1 warnings, 2 errors, 3 informative ones.")
+      .def(
+          "export",
+          [](const IGPRZSnapToRoadsResult& result, int32_t output, const std::wstring& path) {
+            result.Export(output, path);
+          },
+          py::arg("output"), py::arg("path"));
+
+  py::class_<SnapToRoads>(module, "SnapToRoads", "Matches a GPS track to the roads of a network.")
+      .def(py::init<const py::object&, std::optional<int32_t>>(), py::arg("network"),
+           py::arg("output_coordinate_system") = py::none())
+      .def_property("travelMode", &SnapToRoads::TravelModeName,
+                    [](SnapToRoads& self, const std::wstring& text) { self.object().SetTravelModeText(text); })
+      .def_property(
+          "returnLines", [](const SnapToRoads& self) { return self.object().GetReturnLines(); },
+          [](SnapToRoads& self, bool value) { self.object().SetReturnLines(value); })
+      .def_property(
+          "returnLocationFields", [](const SnapToRoads& self) { return self.object().GetReturnLocationFields(); },
+          [](SnapToRoads& self, bool value) { self.object().SetReturnLocationFields(value); })
+      .def_property(
+          "settings", [](const SnapToRoads& self) { return self.object().GetSettingsJson(); },
+          [](SnapToRoads& self, const std::wstring& json) { self.object().SetSettingsJson(json); })
+      .def_property(
+          "roadProperties", [](const SnapToRoads& self) { return self.object().GetRoadProperties(); },
+          [](SnapToRoads& self, const std::wstring& json) { self.object().SetRoadProperties(json); })
+      .def_property(
+          "pointRoadProperties", [](const SnapToRoads& self) { return self.object().GetPointRoadPropertyNames(); },
+          [](SnapToRoads& self, std::vector<std::wstring> names) {
+            self.object().SetPointRoadPropertyNames(std::move(names));
+          })
+      .def_property(
+          "lineRoadProperties", [](const SnapToRoads& self) { return self.object().GetLineRoadPropertyNames(); },
+          [](SnapToRoads& self, std::vector<std::wstring> names) {
+            self.object().SetLineRoadPropertyNames(std::move(names));
+          })
+      .def("pointsExtentDiagonal", [](SnapToRoads& self) { return self.object().GetPointsExtentDiagonal(); })
+      .def("load", &SnapToRoads::Load, py::arg("points"), py::arg("limit") = py::none(),
+           "Appends the GPS points of a table or feature class, by catalog path.")
+      .def("solve", &SnapToRoads::Solve);
+}
+
+}  // namespace kovu::python

@@ -1,0 +1,126 @@
+// From loaded rows to observations: order, validity, courses and accuracies, over several loads.
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "platform/store/catalog.h"
+#include "tests/support/streets/streets.h"
+#include "tests/travexor/snap/gps_track.h"
+#include "travexor/snap/hmm_matcher.h"
+#include "travexor/snap/observations.h"
+
+namespace kovu::test {
+namespace {
+
+const TestNetwork& Town() {
+  static const TestNetwork town = Streets(R"(
+      A---B---C
+      |   |   |
+      D---E---F)")
+                                      .Build();
+  return town;
+}
+
+class Observations : public ::testing::Test {
+ protected:
+  Observations() { engine.Initialize(Town().network()); }
+
+  std::vector<snap::GPSPoint> Build(const std::vector<GpsFix>& fixes) {
+    table.Load(*GpsTable(fixes, Town().network()->GetSpatialReference()), snap::kNoRowLimit, timings);
+    return snap::BuildObservations(engine, table);
+  }
+
+  snap::SnapToRoadsEngine engine;
+  snap::GPSPointTable table;
+  snap::SnapToRoadsTimings timings;
+};
+
+TEST_F(Observations, ComeInTimeOrderWithEqualTimesLatestReadFirstAndCoursesWithinACircle) {
+  const TestNetwork& town = Town();
+  const std::vector<snap::GPSPoint> points = Build({
+      {.point = town.Point("AB", 0.1)->Position(), .seconds = 10, .course = 725},
+      {.point = town.Point("AB", 0.5)->Position(), .seconds = 5, .course = -30},
+      {.point = town.Point("AB", 0.9)->Position(), .seconds = 5, .course = INFINITY},
+      {.point = town.Point("AB", 0.1)->Position(), .seconds = 12, .course = 90},
+  });
+  std::vector<size_t> rows;
+  for (const snap::GPSPoint& point : points) rows.push_back(point.row);
+  EXPECT_EQ(rows, (std::vector<size_t>{2, 1, 0, 3}));
+  // A course that is no number is none, which makes the point invalid where others have one.
+  EXPECT_FALSE(points[0].valid);
+  EXPECT_DOUBLE_EQ(*points[1].course, 330);
+  EXPECT_DOUBLE_EQ(*points[2].course, 5);
+  EXPECT_NEAR(points[1].distance_to_next, 40, 0.1);
+  // At the place of the valid point before it: invalid.
+  EXPECT_TRUE(points[2].valid);
+  EXPECT_FALSE(points[3].valid);
+}
+
+TEST_F(Observations, ALonePointIsInTheNetworksCoordinatesLikeAnyOther) {
+  const Ref<Geometry> point = Town().Point("AB", 0.5);
+  point->Project(SpatialReference::Wgs84());
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  const Ref<Table> input = workspace->CreateTable(
+      {.name = L"One",
+       .fields = {MakeShapeField({.type = GeometryType::kPoint, .spatial_reference = SpatialReference::Wgs84()})}});
+  const Ref<Row> row = input->CreateRowBuffer();
+  row->SetShape(point.get());
+  input->Insert(*row);
+  table.Load(*input, snap::kNoRowLimit, timings);
+  const std::vector<snap::GPSPoint> points = snap::BuildObservations(engine, table);
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_NEAR(points[0].location->Position().x, Town().Point("AB", 0.5)->Position().x, 1e-3);
+}
+
+// Each load keeps the positions of its own fields, and rows of different loads may share an object ID.
+TEST_F(Observations, RowsOfTwoLoadsKeepTheirOwnFieldsAndTheirOwnOutputRows) {
+  const TestNetwork& town = Town();
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  const Ref<Table> second = workspace->CreateTable(
+      {.name = L"Second",
+       .fields = {Field{.name = L"horizontal_accuracy", .type = FieldType::kDouble},
+                  Field{.name = L"location_timestamp", .type = FieldType::kDate},
+                  MakeShapeField(
+                      {.type = GeometryType::kPoint, .spatial_reference = town.network()->GetSpatialReference()})}});
+  const Ref<Row> row = second->CreateRowBuffer();
+  row->SetShape(town.Point("BE", 0.5, 3).get());
+  row->Set(L"horizontal_accuracy", Variant(7.0));
+  row->Set(L"location_timestamp", Variant(OleDate{OleDate::FromCivil({2026, 5, 4, 8, 0, 20, 0})->days}));
+  second->Insert(*row);
+
+  const auto snap =
+      SnapObject(*town.network(), {{.point = town.Point("AB", 0.3, 3)->Position(), .seconds = 0, .accuracy = 5},
+                                   {.point = town.Point("AB", 0.8, 3)->Position(), .seconds = 8, .accuracy = 5}});
+  snap->LoadPoints(kSnapInputPoints, second.get(), snap::kNoRowLimit);
+  const auto result = Solve(*snap);
+  ASSERT_TRUE(result->GetSolveSucceeded());
+  const auto& results = result->builder().point_results;
+  ASSERT_EQ(results.size(), 3u);
+  // The second load's row has the object ID 1 too, and comes last in time.
+  EXPECT_EQ(results[0].point_oid, results[2].point_oid);
+  EXPECT_EQ(results[2].row, 2u);
+  EXPECT_EQ(results[2].location.oid, town.EdgeOf("BE").ObjectId());
+}
+
+TEST_F(Observations, AnAccuracyOfZeroStillGivesANumberForTheEmission) {
+  const TestNetwork& town = Town();
+  std::vector<snap::GPSPoint> points = Build({{.point = town.Point("AB", 0.5, 0.2)->Position(), .accuracy = 0},
+                                              {.point = town.Point("AB", 0.9, 3)->Position(), .accuracy = 0.3}});
+  engine.PrepareSolve();
+  engine.tolerance_in_map_units = 50;
+  snap::EdgeInfoCache cache(engine);
+  std::vector<std::vector<snap::GPSPointState>> states;
+  for (const snap::GPSPoint& point : points) states.push_back(snap::FindCandidateStates(engine, cache, point));
+  snap::HiddenMarkovModel hmm{.observations = points, .states = states};
+  for (size_t k = 0; k < points.size(); ++k) {
+    ASSERT_FALSE(states[k].empty());
+    const double emission = snap::ComputeEmissionProbability(hmm, k, 0);
+    EXPECT_TRUE(std::isfinite(emission));
+    // No better than a perfect fix with the floor of 1 m.
+    EXPECT_LE(emission, -0.5 * std::log(2 * M_PI));
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test

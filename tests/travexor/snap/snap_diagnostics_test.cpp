@@ -1,0 +1,91 @@
+// What a solve leaves for its diagnosis: the metrics record, the trace of the model and the performance log.
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
+#include "tests/support/streets/streets.h"
+#include "tests/travexor/snap/gps_track.h"
+#include "travexor/snap/snap_metrics.h"
+
+namespace kovu::test {
+namespace {
+
+const TestNetwork& Town() {
+  static const TestNetwork town = Streets(R"(
+      A---B---C
+      |   |   |
+      D---E---F)")
+                                      .Build();
+  return town;
+}
+
+std::vector<GpsFix> Track() {
+  const TestNetwork& town = Town();
+  return {{.point = town.Point("AB", 0.2, 5)->Position(), .seconds = 0},
+          {.point = town.Point("AB", 0.8, 5)->Position(), .seconds = 6},
+          {.point = town.Point("BE", 0.5, 5)->Position(), .seconds = 12}};
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(SnapToRoadsDiagnostics, TheMetricsRecordKeepsItsKeysInOrder) {
+  const auto snap = SnapObject(*Town().network(), Track());
+  snap->SetSettingsJson(LR"({"returnPerformanceMetrics": 1})");
+  const auto result = Solve(*snap);
+  ASSERT_TRUE(result->GetSolveSucceeded());
+  std::optional<GPMessage> record;
+  for (const GPMessage& message : result->GetMessages(3)->All()) {
+    if (message.code == snap::kPerformanceMetricsCode) record = message;
+  }
+  ASSERT_TRUE(record);
+  const nlohmann::ordered_json json = nlohmann::ordered_json::parse(ToUtf8(record->text));
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : json.items()) keys.push_back(key);
+  std::erase_if(keys, [](const std::string& key) { return key == "Machine" || key == "Process"; });
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"Component", "StartTime", "EndTime", "MatchPoints", "LinesCreationTimeInSeconds",
+                                      "QueryInformationFromSources", "ElapsedTimeInSeconds", "LoadLocations",
+                                      "SolverOverrides", "BoundingBox", "GeodesicDistance"}));
+  EXPECT_EQ(json["MatchPoints"]["MatchedPointsCount"], 3);
+  EXPECT_EQ(json["LoadLocations"]["PointsCount"], 3);
+  EXPECT_EQ(json["SolverOverrides"]["DefaultToleranceInMeters"], 100.0);
+  EXPECT_EQ(snap::TruncateDecimals(1.2345678, 6), 1.234567);
+
+  snap->SetSettingsJson(LR"({"returnPerformanceMetrics": 0})");
+  EXPECT_EQ(Solve(*snap)->GetMessages(3)->size(), 0u);
+}
+
+TEST(SnapToRoadsDiagnostics, TheTraceAndThePerformanceLogGoToTheFolderNamed) {
+  const TemporaryFolder folder;
+  setenv("SNAP_TO_ROADS_LOG_PATH", folder.path().c_str(), 1);
+  const auto snap = SnapObject(*Town().network(), Track());
+  ASSERT_TRUE(Solve(*snap)->GetSolveSucceeded());
+  const std::string trace = ReadAll(folder.path() / "SnapToRoads.log");
+  EXPECT_EQ(trace.rfind("HMM:\n", 0), 0u);
+  EXPECT_NE(trace.find("  Initialize first emission probabilities.\n"), std::string::npos);
+  EXPECT_NE(trace.find("Transitions between Observations (0), (1):"), std::string::npos);
+  EXPECT_NE(trace.find("HMM result table (Row index is observation, Column index is state):"), std::string::npos);
+  EXPECT_NE(trace.find("Path (previous Observation Index 1 and State Index"), std::string::npos);
+  const std::string performance = ReadAll(folder.path() / "SnapToRoadsPerformance.log");
+  EXPECT_NE(performance.find("PointsCount: 3\n"), std::string::npos);
+  EXPECT_NE(performance.find("MatchedPointsCount: 3\n"), std::string::npos);
+
+  // A file where the folder should be: no trace, and the solve still succeeds.
+  setenv("SNAP_TO_ROADS_LOG_PATH", (folder.path() / "SnapToRoads.log").c_str(), 1);
+  EXPECT_TRUE(Solve(*SnapObject(*Town().network(), Track()))->GetSolveSucceeded());
+  unsetenv("SNAP_TO_ROADS_LOG_PATH");
+}
+
+}  // namespace
+}  // namespace kovu::test

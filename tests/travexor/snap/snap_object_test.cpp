@@ -1,0 +1,139 @@
+// The snap-to-roads object: its settings, its checks before matching, and what it writes.
+
+#include <gtest/gtest.h>
+
+#include "platform/com/class_registry.h"
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
+#include "platform/store/cursor.h"
+#include "tests/support/streets/streets.h"
+#include "tests/travexor/snap/gps_track.h"
+#include "travexor/interfaces/class_ids/context.h"
+#include "travexor/interfaces/context.h"
+
+namespace kovu::test {
+namespace {
+
+const TestNetwork& Town() {
+  static const TestNetwork town = Streets(R"(
+      A---B---C
+      |   |   |
+      D---E---F)")
+                                      .Build();
+  return town;
+}
+
+std::vector<GpsFix> ThroughTown() {
+  const TestNetwork& town = Town();
+  return {{.point = town.Point("AB", 0.2, 5)->Position(), .seconds = 0},
+          {.point = town.Point("AB", 0.8, 5)->Position(), .seconds = 6},
+          {.point = town.Point("BE", 0.5, 5)->Position(), .seconds = 12},
+          {.point = town.Point("EF", 0.5, 5)->Position(), .seconds = 18}};
+}
+
+TEST(SnapToRoadsObject, AppliesTheSettingsItKnowsAndStopsAtARefusedTolerance) {
+  const auto snap = SnapObject(*Town().network(), {});
+  snap->SetSettingsJson(LR"({"searchToleranceInMeters": "250", "RETURNPERFORMANCEMETRICS": 2})");
+  EXPECT_EQ(snap->search_tolerance(), 250);
+  EXPECT_TRUE(snap->returns_performance_metrics());
+
+  const std::wstring refused = LR"({"returnPerformanceMetrics": 0, "searchToleranceInMeters": -1})";
+  try {
+    snap->SetSettingsJson(refused);
+    FAIL();
+  } catch (const SnapToRoadsError& error) {
+    EXPECT_EQ(error.kind(), SnapToRoadsErrorKind::kOther);
+    EXPECT_STREQ(error.what(), "Search tolerance value cannot be negative.");
+  }
+  EXPECT_EQ(snap->search_tolerance(), 250);
+  EXPECT_FALSE(snap->returns_performance_metrics());
+  EXPECT_EQ(snap->GetSettingsJson(), refused);
+
+  snap->SetSettingsJson(L"{not json");
+  snap->SetSettingsJson(LR"({"other": 5})");
+  EXPECT_EQ(snap->search_tolerance(), 250);
+}
+
+TEST(SnapToRoadsObject, RefusesWhatItCannotUseWithItsKindOfError) {
+  const auto snap = SnapObject(*Town().network(), {});
+  const auto kind_of = [](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const SnapToRoadsError& error) {
+      return static_cast<int>(error.kind());
+    }
+    return -1;
+  };
+  EXPECT_EQ(kind_of([&] { snap->SetTravelModeText(L"Flying"); }), 3);
+  EXPECT_EQ(kind_of([&] { snap->SetRoadProperties(L"[1]"); }), 3);
+  EXPECT_EQ(kind_of([&] { snap->LoadPoints(301, nullptr, 0); }), 0);
+  const Ref<Table> two = GpsTable(ThroughTown(), Town().network()->GetSpatialReference());
+  EXPECT_EQ(kind_of([&] { snap->LoadPoints(kSnapInputPoints, two.get(), 3); }), 1);
+  EXPECT_EQ(kind_of([&] { snap->LoadPoints(kSnapInputPoints, two.get(), -1); }), 0);
+  EXPECT_EQ(static_cast<int>(SnapToRoadsError(MakeHResult(0x8004513C), "").kind()), 2);
+
+  snap->SetTravelModeText(L"driving distance");
+  EXPECT_EQ(snap->GetTravelMode()->name, L"Driving Distance");
+}
+
+TEST(SnapToRoadsObject, ReportsAFailedSolveThroughItsResult) {
+  const auto one = SnapObject(*Town().network(), {ThroughTown().front()});
+  const auto result = Solve(*one);
+  EXPECT_FALSE(result->GetSolveSucceeded());
+  const std::vector<GPMessage> messages = result->GetMessages(0)->All();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].text, L"Need at least 2 valid points.");
+  EXPECT_EQ(messages[0].severity, Severity::kWarning);
+  EXPECT_EQ(messages[1].severity, Severity::kError);
+  EXPECT_EQ(result->GetMessages(1)->size(), 1u);
+
+  const auto lines = SnapObject(*Town().network(), ThroughTown());
+  lines->SetLineRoadPropertyNames({L"Name"});
+  EXPECT_FALSE(Solve(*lines)->GetSolveSucceeded());
+
+  const auto unloaded = Make<GPRZSnapToRoads>();
+  unloaded->Initialize(Town().network(), nullptr);
+  EXPECT_THROW(unloaded->SnapToRoadsSolve(), SnapToRoadsError);
+  EXPECT_THROW(result->GetMessages(4), SnapToRoadsError);
+}
+
+TEST(SnapToRoadsObject, ComesFromTheContextHelperByItsClass) {
+  Ref<IUnknown> object;
+  ASSERT_EQ(Create<IRZContextHelper>(CLSID_RZContextHelper)->CreateSnapToRoads(&object), S_OK);
+  EXPECT_TRUE(As<IGPRZSnapToRoads>(object));
+}
+
+TEST(SnapToRoadsObject, WritesSnappedPointsAndLinesCutAtTheEndsOfTheTrack) {
+  const auto snap = SnapObject(*Town().network(), ThroughTown());
+  snap->SetReturnLines(true);
+  snap->SetReturnLocationFields(true);
+  const auto result = Solve(*snap);
+  ASSERT_TRUE(result->GetSolveSucceeded());
+  EXPECT_FALSE(result->GetHasUnsnappedPoints());
+
+  const TemporaryFolder folder;
+  const std::wstring database = (folder.path() / "out.gpkg").wstring();
+  result->Export(kSnapOutputPoints, database + L"/Snapped");
+  result->Export(kSnapOutputLines, database + L"/Lines");
+  // An existing output is replaced.
+  result->Export(kSnapOutputLines, database + L"/Lines");
+
+  const Ref<Table> points = OpenTable(database + L"/Snapped");
+  EXPECT_EQ(points->RowCount(), 4);
+  for (Row& row : points->Search()) {
+    EXPECT_GT(row.Double(row.FindField(L"Confidence")), 0);
+    EXPECT_GE(row.Int(row.FindField(L"LineID")), 1);
+  }
+  const Ref<Table> lines = OpenTable(database + L"/Lines");
+  std::vector<std::wstring> pieces;
+  for (Row& row : lines->Search({.order_by = L"ObjectID"})) pieces.push_back(row.Text(row.FindField(L"SourceID")));
+  // AB from 0.2, the whole of BE, EF up to 0.5; each street is 100 m.
+  EXPECT_EQ(pieces.size(), 3u);
+  double length = 0;
+  for (Row& row : lines->Search()) length += row.Shape()->Length();
+  EXPECT_NEAR(length, 80 + 100 + 50, 0.5);
+  EXPECT_THROW(result->Export(352, database + L"/Other"), SnapToRoadsError);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,47 @@
+#include "travexor/snap/snap_log.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace kovu::snap {
+
+void SnapToRoadsLog::Open(std::string_view file_name) {
+  indent_ = 0;
+  continuing_ = false;
+  const char* folder = std::getenv("SNAP_TO_ROADS_LOG_PATH");
+  if (!folder) return;
+  const std::filesystem::path path(folder);
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error && status.type() != std::filesystem::file_type::not_found) {
+    throw std::filesystem::filesystem_error("status", path, error);
+  }
+  if (!std::filesystem::is_directory(status)) return;
+  file_.open(path / file_name, std::ios::out | std::ios::trunc);
+}
+
+void SnapToRoadsLog::Line(std::string_view text) {
+  if (!IsOpen()) return;
+  if (!text.empty()) file_ << std::string(static_cast<size_t>(2 * indent_), ' ');
+  file_ << text << '\n';
+  file_.flush();
+}
+
+void SnapToRoadsLog::Begin(std::string_view text) {
+  if (!IsOpen()) return;
+  file_ << std::string(static_cast<size_t>(2 * indent_), ' ') << text;
+  continuing_ = true;
+}
+
+void SnapToRoadsLog::Continue(std::string_view text) {
+  if (IsOpen()) file_ << text;
+}
+
+void SnapToRoadsLog::End() {
+  if (!IsOpen()) return;
+  file_ << '\n';
+  file_.flush();
+  continuing_ = false;
+}
+
+}  // namespace kovu::snap

@@ -1,0 +1,231 @@
+#include "travexor/snap/snap_output.h"
+
+#include <cmath>
+
+#include "platform/framework/text.h"
+#include "platform/store/catalog.h"
+#include "platform/store/name_rules.h"
+#include "travexor/snap/messages.h"
+
+namespace kovu::snap {
+namespace {
+
+/// The split policy that scales a value by the share of the feature a piece covers.
+constexpr int32_t kGeometryRatioSplit = 1;
+
+struct OutputField {
+  Field field;
+  int position = -1;
+};
+
+/// The fields of a new class as they are added, each with its position; a field whose name is taken is left out.
+class OutputSchema {
+ public:
+  int Add(Field field) {
+    for (const Field& present : fields_) {
+      if (EqualsNoCase(present.name, field.name)) return -1;
+    }
+    fields_.push_back(std::move(field));
+    return static_cast<int>(fields_.size()) - 1;
+  }
+  const std::vector<Field>& fields() const { return fields_; }
+
+ private:
+  std::vector<Field> fields_;
+};
+
+Field Plain(std::wstring name, FieldType type) { return Field{.name = std::move(name), .type = type}; }
+
+Field ShapeOf(GeometryType type, const Ref<SpatialReference>& reference) {
+  return MakeShapeField(GeometryDef{.type = type, .spatial_reference = reference});
+}
+
+/// Replaces whatever is at the path.
+Ref<Table> CreateSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& schema) {
+  if (path.empty()) throw HrException(E_INVALIDARG);
+  const CatalogPathParts parts = SplitCatalogPath(path);
+  // A GeoPackage that is not there yet is made.
+  const std::optional<CatalogItem> parent = FindCatalogItem(parts.workspace);
+  const bool made_on_demand = parts.kind == WorkspaceKind::kMobileDatabase && parts.workspace.ends_with(L".gpkg");
+  if (!made_on_demand && (!parent || !parent->workspace))
+    throw HrException(E_FAIL, Message::InvalidOutputWorkspace(parts.workspace));
+  if (parts.name.empty() || !IsValidTableName(parts.name)) {
+    throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
+  }
+  if (const std::optional<CatalogItem> existing = FindCatalogItem(path); existing && existing->dataset) {
+    OpenDataset(path)->Delete();
+  }
+  return CreateTable(path, TableDefinition{.name = parts.name, .fields = schema.fields()});
+}
+
+Variant Scaled(const Variant& value, double share) {
+  switch (value.Type()) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return value;
+    case VT_I2:
+      return Variant(static_cast<int16_t>(value.ToInt32() * share + 0.5));
+    case VT_I4:
+      return Variant(static_cast<int32_t>(value.ToInt32() * share + 0.5));
+    case VT_I8:
+      return Variant(static_cast<int64_t>(static_cast<double>(value.ToInt64()) * share + 0.5));
+    case VT_R4:
+      return Variant(static_cast<float>(value.ToDouble() * share));
+    case VT_R8:
+      return Variant(value.ToDouble() * share);
+    default:
+      throw HrException(E_FAIL);
+  }
+}
+
+const std::vector<Variant>& ValuesOf(const FeatureValues& values, int32_t sid, int32_t oid) {
+  const auto source = values.find(sid);
+  if (source == values.end()) throw HrException(E_UNEXPECTED);
+  const auto feature = source->second.find(oid);
+  if (feature == source->second.end()) throw HrException(E_UNEXPECTED);
+  return feature->second;
+}
+
+Ref<Geometry> BuildLinePieceShape(SnapToRoadsResultBuilder& builder, const MatchedLinePiece& piece,
+                                  const Ref<SpatialReference>& reference) {
+  const auto source = builder.line_shapes.find(piece.sid);
+  if (source == builder.line_shapes.end()) throw HrException(E_UNEXPECTED);
+  const auto feature = source->second.find(piece.oid);
+  if (feature == source->second.end()) throw HrException(E_UNEXPECTED);
+  const Ref<Geometry>& stored = feature->second;
+  Ref<Geometry> shape = piece.from_position == 0.0 && piece.to_position == 1.0
+                            ? stored->Copy()
+                            : stored->SubCurve(piece.from_position, piece.to_position);
+  if (reference) shape->Project(reference);
+  return shape;
+}
+
+}  // namespace
+
+void WriteSnappedPoints(const SnapToRoadsResultBuilder& builder, std::wstring_view path,
+                        const Ref<SpatialReference>& reference) {
+  if (builder.points.size() != builder.point_results.size()) throw HrException(E_UNEXPECTED);
+  OutputSchema schema;
+  schema.Add(MakeIdField());
+  schema.Add(ShapeOf(GeometryType::kPoint, reference));
+  const int confidence = schema.Add(Plain(L"Confidence", FieldType::kDouble));
+  int source_id = -1, source_oid = -1, position = -1, side = -1, line_id = -1;
+  if (builder.return_location_fields) {
+    source_id = schema.Add(Plain(L"SourceID", FieldType::kInteger));
+    source_oid = schema.Add(Plain(L"SourceOID", FieldType::kInteger));
+    position = schema.Add(Plain(L"PosAlong", FieldType::kDouble));
+    side = schema.Add(Plain(L"SideOfEdge", FieldType::kInteger));
+  }
+  if (!builder.line_pieces.empty()) line_id = schema.Add(Plain(L"LineID", FieldType::kInteger));
+  // The input's fields by name, so that rows of every load find their places. A class holds one ID and one shape.
+  std::vector<std::pair<std::wstring, int>> input_positions;
+  if (const Ref<Fields>& fields = builder.points.fields()) {
+    for (const Field& field : *fields) {
+      if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) continue;
+      Field copy = field;
+      copy.required = false;
+      input_positions.emplace_back(field.name, schema.Add(std::move(copy)));
+    }
+  }
+  std::vector<int> property_positions;
+  std::vector<Variant> defaults;
+  for (const ResolvedRoadProperty& property : builder.point_properties) {
+    const int added = schema.Add(property.output_field);
+    property_positions.push_back(added);
+    defaults.push_back(added >= 0 && !property.output_field.nullable ? property.output_field.default_value
+                                                                     : Variant::Null());
+  }
+
+  const Ref<Table> output = CreateSnapToRoadsOutputClass(path, schema);
+  if (builder.point_results.empty()) return;
+  const Ref<Row> buffer = output->CreateRowBuffer();
+  const auto set = [&](int field, Variant value) {
+    if (field >= 0) buffer->Set(schema.fields()[static_cast<size_t>(field)].name, std::move(value));
+  };
+  for (const SnappedPointResult& result : builder.point_results) {
+    buffer->Reset();
+    if (result.row >= builder.points.size()) throw HrException(E_UNEXPECTED);
+    const GPSPointRow& row = builder.points.rows()[result.row];
+    const CandidateLocation& location = result.location;
+    set(source_id, Variant(location.sid));
+    set(source_oid, Variant(location.oid));
+    set(position, Variant(location.position_along_feature));
+    set(side, Variant(location.side_of_edge));
+
+    Ref<Geometry> shape = result.confidence > 0 ? MakePoint({location.x, location.y}, builder.network_reference)
+                          : row.point           ? row.point->Copy()
+                                                : Make<Geometry>(GeometryType::kPoint, reference);
+    if (reference) shape->Project(reference);
+    buffer->SetShape(shape.get());
+
+    const bool has_line = result.confidence > 0 && result.line_index;
+    set(line_id, has_line ? Variant(static_cast<int64_t>(*result.line_index + 1)) : Variant::Null());
+
+    const Fields& row_fields = *builder.points.PositionsOf(row).fields;
+    for (const auto& [name, field] : input_positions) {
+      if (field < 0) continue;
+      const int from = row_fields.Find(name);
+      if (from >= 0 && static_cast<size_t>(from) < row.values.size()) set(field, row.values[static_cast<size_t>(from)]);
+    }
+
+    if (!builder.point_properties.empty()) {
+      if (!result.matched) {
+        for (size_t p = 0; p < property_positions.size(); ++p) set(property_positions[p], defaults[p]);
+      } else {
+        const FeatureValues& values = result.travels_along ? builder.point_values_along : builder.point_values_against;
+        const std::vector<Variant>& feature = ValuesOf(values, location.sid, location.oid);
+        for (size_t p = 0; p < property_positions.size(); ++p) set(property_positions[p], feature[p]);
+      }
+    }
+    set(confidence, Variant(result.confidence));
+    output->Insert(*buffer);
+  }
+}
+
+void WriteSnappedLines(SnapToRoadsResultBuilder& builder, std::wstring_view path,
+                       const Ref<SpatialReference>& reference) {
+  OutputSchema schema;
+  schema.Add(MakeIdField());
+  schema.Add(ShapeOf(GeometryType::kPolyline, reference));
+  int source_id = -1, source_oid = -1, from_position = -1, to_position = -1;
+  if (builder.return_location_fields) {
+    source_id = schema.Add(Plain(L"SourceID", FieldType::kString));
+    source_oid = schema.Add(Plain(L"SourceOID", FieldType::kInteger));
+    from_position = schema.Add(Plain(L"FromPosition", FieldType::kDouble));
+    to_position = schema.Add(Plain(L"ToPosition", FieldType::kDouble));
+  }
+  std::vector<int> property_positions;
+  for (const ResolvedRoadProperty& property : builder.line_properties) {
+    property_positions.push_back(schema.Add(property.output_field));
+  }
+
+  const Ref<Table> output = CreateSnapToRoadsOutputClass(path, schema);
+  if (builder.line_pieces.empty()) return;
+  const Ref<Row> buffer = output->CreateRowBuffer();
+  const auto set = [&](int field, Variant value) {
+    if (field >= 0) buffer->Set(schema.fields()[static_cast<size_t>(field)].name, std::move(value));
+  };
+  for (const MatchedLinePiece& piece : builder.line_pieces) {
+    buffer->Reset();
+    set(source_id, Variant(std::to_wstring(piece.sid)));
+    set(source_oid, Variant(piece.oid));
+    set(from_position, Variant(piece.from_position));
+    set(to_position, Variant(piece.to_position));
+    if (!builder.line_properties.empty()) {
+      const FeatureValues& values = piece.RunsAlong() ? builder.line_values_along : builder.line_values_against;
+      const std::vector<Variant>& feature = ValuesOf(values, piece.sid, piece.oid);
+      const double share = std::abs(piece.to_position - piece.from_position);
+      for (size_t p = 0; p < property_positions.size(); ++p) {
+        if (property_positions[p] < 0) continue;
+        const Field& field = schema.fields()[static_cast<size_t>(property_positions[p])];
+        const int32_t policy = field.domain ? field.domain->Info().split_policy : 2;
+        set(property_positions[p],
+            policy == kGeometryRatioSplit && share < 1.0 ? Scaled(feature[p], share) : feature[p]);
+      }
+    }
+    buffer->SetShape(BuildLinePieceShape(builder, piece, reference).get());
+    output->Insert(*buffer);
+  }
+}
+
+}  // namespace kovu::snap

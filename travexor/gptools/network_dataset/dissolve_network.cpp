@@ -36,6 +36,20 @@ int32_t OutputObstacle(std::wstring_view path) {
   return std::filesystem::is_directory(place) ? 0 : msg::kOutputDatabaseMissing;
 }
 
+/// The output database; an empty folder named like one, as `mkdir roads.lms` leaves it, becomes one.
+Ref<Workspace> OpenOutput(const std::wstring& location) {
+  const std::filesystem::path place = ToPath(location);
+  if (std::filesystem::is_directory(place) && std::filesystem::is_empty(place)) {
+    std::filesystem::remove(place);
+    return CreateWorkspace(location);
+  }
+  try {
+    return OpenWorkspace(location);
+  } catch (const HrException&) {
+    throw gp::ToolError(msg::kCannotOpen, location);
+  }
+}
+
 }  // namespace
 
 gp::Parameters GPRZDissolveNetwork::ParameterInfo() const {
@@ -66,7 +80,7 @@ void GPRZDissolveNetwork::Execute(gp::Parameters& parameters, gp::Execution& run
   const Ref<NetworkDescription> description = RequireNetworkElement(parameters[kNetwork], run.environment);
   const Ref<NetworkDataset> network = OpenNetworkDataset(description->catalog_path);
   const std::wstring location = parameters[kWorkspace].Text();
-  const Ref<Workspace> output = OpenWorkspace(location);
+  const Ref<Workspace> output = OpenOutput(location);
   if (const std::wstring problem = CheckDissolveOutput(*network, *output); !problem.empty()) {
     throw gp::ToolError(GPMessage{Severity::kError, 0, problem});
   }

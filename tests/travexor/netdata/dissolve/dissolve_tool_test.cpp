@@ -65,3 +65,19 @@ TEST_F(DissolveTool, RefusesAnOutputThatIsNoFileDatabase) {
 
 }  // namespace
 }  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST_F(DissolveTool, AnEmptyFolderNamedLikeADatabaseBecomesOne) {
+  const std::filesystem::path fresh = folder_.path() / "fresh.lms";
+  std::filesystem::create_directory(fresh);
+  const ToolOutcome outcome =
+      RunTool(L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", PathText(fresh)}},
+              environment_);
+  ASSERT_TRUE(outcome.succeeded) << outcome.Log();
+  EXPECT_EQ(OpenNetworkDataset(PathText(fresh / "main" / "Streets_ND"))->SourceTable(1)->RowCount(), 1);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -160,6 +160,8 @@ TEST_F(EdgeReferenceRemap, LandmarksOnAReversedMemberChangeSides) {
   const Ref<Table> input = MakeTable(L"Landmarks", fields);
   const Ref<Table> output = MakeTable(L"LandmarksOut", fields);
   input->Insert({{L"Edge1FCID", 1}, {L"Edge1FID", 11}, {L"Edge1FrmPos", 0.2}, {L"Edge1ToPos", 0.4}, {L"Side", 1}});
+  // Against the member, so along the dissolved edge: the order of the positions follows.
+  input->Insert({{L"Edge1FCID", 1}, {L"Edge1FID", 11}, {L"Edge1FrmPos", 0.75}, {L"Edge1ToPos", 0.25}, {L"Side", 2}});
   const EdgeReferenceTable kind{.references = {{L"Edge1FCID", L"Edge1FID", L"Edge1FrmPos", L"Edge1ToPos"}},
                                 .directed_field = L"Side",
                                 .directed_kind = DirectedField::kSide};
@@ -168,6 +170,10 @@ TEST_F(EdgeReferenceRemap, LandmarksOnAReversedMemberChangeSides) {
   EXPECT_EQ(row->Int(row->FindField(L"Side")), 2);
   EXPECT_NEAR(row->Double(row->FindField(L"Edge1FrmPos")), 0.53, 1e-12);
   EXPECT_NEAR(row->Double(row->FindField(L"Edge1ToPos")), 0.46, 1e-12);
+  const Ref<Row> against = output->GetRow(2);
+  EXPECT_EQ(against->Int(against->FindField(L"Side")), 1);
+  EXPECT_NEAR(against->Double(against->FindField(L"Edge1FrmPos")), 0.3375, 1e-12);
+  EXPECT_NEAR(against->Double(against->FindField(L"Edge1ToPos")), 0.5125, 1e-12);
 }
 
 }  // namespace

@@ -170,6 +170,28 @@ TEST(DissolveNetwork, NoChainPassesWhereThreeMergeableStreetsEnd) {
   ExpectSameCosts(*town.network(), *dissolved);
 }
 
+TEST(DissolveNetwork, WithGeneratedBeaconsChainsStopWhereStreetNamesMeet) {
+  for (const bool beacons : {false, true}) {
+    SCOPED_TRACE(beacons);
+    const TestNetwork town =
+        Streets(R"(
+        A---B---C
+            |
+            D)")
+            .Name("ABC", L"Main")
+            .Name("BD", L"Side")
+            .Adapt([&](NetworkSchema& schema, Workspace&) {
+              if (!beacons) return;
+              schema.properties.emplace_back(L"GeneratedHierarchyImpedanceProperties",
+                                             LR"({"Minutes": {"BeaconBaseName": "Kovu_Minutes"}})");
+            })
+            .Build();
+    const auto dissolved = Dissolve(*town.network());
+    EXPECT_EQ(dissolved->summary.output_edges, beacons ? 3 : 2);
+    ExpectSameCosts(*town.network(), *dissolved);
+  }
+}
+
 TEST(DissolveNetwork, TimedCostsWithHistoricalTrafficAgree) {
   std::array<double, 24> slow;
   slow.fill(1);

@@ -170,6 +170,28 @@ TEST(DissolveNetwork, NoChainPassesWhereThreeMergeableStreetsEnd) {
   ExpectSameCosts(*town.network(), *dissolved);
 }
 
+TEST(DissolveNetwork, WithGeneratedBeaconsChainsStopWhereStreetNamesMeet) {
+  for (const bool beacons : {false, true}) {
+    SCOPED_TRACE(beacons);
+    const TestNetwork town =
+        Streets(R"(
+        A---B---C
+            |
+            D)")
+            .Name("ABC", L"Main")
+            .Name("BD", L"Side")
+            .Adapt([&](NetworkSchema& schema, Workspace&) {
+              if (!beacons) return;
+              schema.properties.emplace_back(L"GeneratedHierarchyImpedanceProperties",
+                                             LR"({"Minutes": {"BeaconBaseName": "Kovu_Minutes"}})");
+            })
+            .Build();
+    const auto dissolved = Dissolve(*town.network());
+    EXPECT_EQ(dissolved->summary.output_edges, beacons ? 3 : 2);
+    ExpectSameCosts(*town.network(), *dissolved);
+  }
+}
+
 TEST(DissolveNetwork, TimedCostsWithHistoricalTrafficAgree) {
   std::array<double, 24> slow;
   slow.fill(1);
@@ -295,7 +317,7 @@ void ExpectMappingMatchesShapes(Table& original, Table& dissolved, const std::ve
   EXPECT_NEAR(dissolved_length, original_length, 1e-6 * original_length);
 }
 
-TEST(DissolveNetwork, ReversedMembersGappedIdsOverpassesAndARing) {
+TEST(DissolveNetwork, ReversedMembersGappedIdsOverpassesTurnsAndARing) {
   // The ring KLM closes on itself; at + the streets cross without meeting; DC is digitized against the street.
   const TestNetwork town = Streets(R"(
       A---B---C   D---E
@@ -313,10 +335,16 @@ TEST(DissolveNetwork, ReversedMembersGappedIdsOverpassesAndARing) {
                                .Name("BJ", L"Bridge")
                                .Name("KLMK", L"Ring")
                                .OneWay("GH")
+                               .BanTurn("ABJ")
+                               // Where U-turns are allowed at every junction, a banned turn can make a route turn back
+                               // at a junction of two edges, which the dissolve joins; at intersections and dead ends
+                               // they stay.
+                               .UTurns(UTurnPolicy::kAtDeadEndsAndIntersections)
                                .Adapt([](NetworkSchema&, Workspace& workspace) {
-                                 // Deleting the first streets leaves the object IDs with a gap at the start.
+                                 // Moving a street of the ring to a new object ID leaves a gap.
                                  const Ref<Table> streets = workspace.OpenTable(L"Streets");
-                                 const Ref<Row> first = streets->GetRow(streets->SelectIds().front());
+                                 const Ref<Row> first =
+                                     streets->GetRow(streets->SelectIds({.where = L"Name = 'Ring'"}).front());
                                  const Ref<Row> copy = streets->CreateRowBuffer();
                                  copy->CopyValuesFrom(*first);
                                  first->Delete();

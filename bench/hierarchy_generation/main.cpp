@@ -9,6 +9,7 @@
 #include <queue>
 #include <random>
 #include <regex>
+#include <set>
 
 #include "bench/support/new_york.h"
 #include "bench/support/report.h"

@@ -26,6 +26,7 @@ struct Run {
   OutputLineType lines = OutputLineType::kNone;
   OutputPolygonType polygons = OutputPolygonType::kNone;
   bool overlap_lines = true;
+  bool classic = false;  ///< On the classic search rather than the engine.
 };
 
 /// Answers the seconds of the solve, locating and the commit of its rows included; `rows` counts what it wrote.
@@ -45,6 +46,7 @@ double Solve(NetworkDataset& network, const Run& run, int64_t& rows) {
   Check(area->put_OverlapLines(run.overlap_lines));
   const auto overrides = Make<PropertySet>();
   overrides->SetProperty(L"ThreadCount", 8);
+  if (run.classic) overrides->SetProperty(L"UseRuntime", false);
   Check(Require<IRZSolverOverrides>(solver)->put_SolverOverrides(overrides));
 
   std::mt19937 random(1);
@@ -86,6 +88,17 @@ int Main() {
   Report("service areas: facilities without three polygons", static_cast<double>(300 - rows), "facilities", 10);
   ReportSweeps("service areas: polygons of one facility at 15 minutes",
                Solve(*network, {1, {15}, OutputLineType::kNone, OutputPolygonType::kSimplified}, rows), 2);
+  const Run classic{
+      .facilities = 100, .breaks = {5, 10, 15}, .polygons = OutputPolygonType::kSimplified, .classic = true};
+  ReportSweeps("service areas on the classic search: polygons of 100 facilities at 5, 10 and 15 minutes",
+               Solve(*network, classic, rows), 100);
+  Report("service areas on the classic search: facilities without three polygons", static_cast<double>(300 - rows),
+         "facilities", 10);
+  ReportSweeps(
+      "service areas on the classic search: polygons of one facility at 15 minutes",
+      Solve(*network, {.facilities = 1, .breaks = {15}, .polygons = OutputPolygonType::kSimplified, .classic = true},
+            rows),
+      2);
   return 0;
 }
 

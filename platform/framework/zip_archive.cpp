@@ -24,6 +24,7 @@ constexpr uint16_t kEncryptedFlag = 1;
 constexpr uint8_t kMadeOnUnix = 3;
 constexpr uint32_t kFileTypeMask = 0170000;
 constexpr uint32_t kLinkType = 0120000;
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 /// One entry as the central directory describes it.
 struct StoredEntry {
@@ -56,6 +57,9 @@ class ZipFile {
     if (stored.method == kStored) {
       contents = std::string(compressed);
     } else if (stored.method == kDeflated) {
+      // Deflate cannot expand more than about 1032 to 1; a larger stated size is a lie that would cost memory.
+      if (stored.entry.size > uint64_t{stored.compressed_size} * kMaxDeflateRatio + 1024)
+        Fail("an entry states a size that its data cannot hold");
       contents = Inflate(compressed, stored.entry.size);
     } else {
       Fail("an entry is compressed in an unknown way");
@@ -129,8 +133,10 @@ class ZipFile {
 
 /// The entry's path below the folder; refuses names that would reach outside it.
 std::filesystem::path SafeRelativePath(const ZipFile& zip, std::string name) {
-  for (char& c : name)
+  for (char& c : name) {
     if (c == '\\') c = '/';
+    if (static_cast<unsigned char>(c) < 0x20) zip.Fail("an entry's name holds a control character");
+  }
   if (name.empty() || name.front() == '/' || (name.size() >= 2 && name[1] == ':'))
     zip.Fail("an entry has an absolute name: " + name);
   std::filesystem::path relative;
@@ -168,13 +174,18 @@ void ExtractZip(const std::filesystem::path& archive, const std::filesystem::pat
   }
   for (size_t i = 0; i < targets.size(); ++i) {
     const StoredEntry& stored = zip.entries()[i];
-    if (stored.entry.is_folder()) {
-      std::filesystem::create_directories(targets[i]);
-      continue;
+    try {
+      if (stored.entry.is_folder()) {
+        std::filesystem::create_directories(targets[i]);
+        continue;
+      }
+      std::filesystem::create_directories(targets[i].parent_path());
+      if (std::filesystem::is_symlink(targets[i].parent_path())) zip.Fail("an entry lies below a link");
+      WriteFile(targets[i], zip.Contents(stored));
+    } catch (const std::filesystem::filesystem_error& error) {
+      // Such as a file and a folder of one name.
+      zip.Fail("an entry cannot be extracted: " + std::string(error.what()));
     }
-    std::filesystem::create_directories(targets[i].parent_path());
-    if (std::filesystem::is_symlink(targets[i].parent_path())) zip.Fail("an entry lies below a link");
-    WriteFile(targets[i], zip.Contents(stored));
   }
 }
 

@@ -94,7 +94,7 @@ void Tin::Rebuild(const Vertex& beyond) {
   }
   Reset(data.Expanded(size * kOuterMargin));
   for (NodeId node = kOuterNodeCount; node < NodeCount(); ++node) {
-    Place(node, Locate(nodes_[node], last_triangle_));
+    Place(node, Locate(nodes_[node], StartNear(nodes_[node])));
   }
   for (const auto& [from, to] : constraints) InsertConstraint(from, to, nodes_[from].z, nodes_[to].z);
 }
@@ -152,6 +152,25 @@ Tin::Location Tin::Locate(const Vertex& point, TriangleId start) const {
   return {};
 }
 
+Tin::TriangleId Tin::StartNear(const Vertex& point) const {
+  // Jump, then walk: of the last triangle and a few nodes drawn at random, the walk starts from the nearest, so that
+  // points in no particular order still find their triangle in a few steps.
+  const int64_t nodes = NodeCount();
+  const int samples = static_cast<int>(std::clamp<double>(std::cbrt(static_cast<double>(nodes)), 1, 48));
+  TriangleId start = last_triangle_;
+  double nearest = SquaredDistance(nodes_[Corner(start, 0)], point);
+  for (int k = 0; k < samples; ++k) {
+    walk_state_ = walk_state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    const auto node = static_cast<NodeId>((walk_state_ >> 33) % static_cast<uint64_t>(nodes));
+    if (node_edges_[node] == kNone) continue;
+    if (const double distance = SquaredDistance(nodes_[node], point); distance < nearest) {
+      nearest = distance;
+      start = TriangleOf(node_edges_[node]);
+    }
+  }
+  return start;
+}
+
 Tin::NodeId Tin::NewNode(const Vertex& point) {
   nodes_.push_back({point.x, point.y, point.z});
   node_edges_.push_back(kNone);
@@ -173,12 +192,12 @@ void Tin::Place(NodeId node, const Location& where) {
   Legalize();
 }
 
-Tin::NodeId Tin::PlacePoint(const Vertex& point) {
+Tin::NodeId Tin::PlacePoint(const Vertex& point, bool follows_last) {
   if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
     throw std::invalid_argument("a point of a triangulated surface needs finite coordinates");
   }
   if (!StrictlyInsideOuterNodes(point)) Rebuild(point);
-  const Location where = Locate(point, last_triangle_);
+  const Location where = Locate(point, follows_last ? last_triangle_ : StartNear(point));
   if (where.node != kNone) {
     LowerHeight(where.node, point.z);
     return where.node;
@@ -208,7 +227,7 @@ void Tin::AddPoints(std::span<const Vertex> points) {
     order[i] = {HilbertIndex(cell(points[i].x, bounds.xmin), cell(points[i].y, bounds.ymin)), i};
   }
   std::sort(order.begin(), order.end());
-  for (const auto& [key, i] : order) PlacePoint(points[i]);
+  for (const auto& [key, i] : order) PlacePoint(points[i], true);
 }
 
 void Tin::AddLine(std::span<const Vertex> path) {

@@ -73,7 +73,7 @@ class Tin {
 
   /// The data triangle that holds the point, on its edge or corner included; `kNone` outside the data area.
   TriangleId TriangleAt(const Vertex& point) const;
-  /// The height of the surface at the point, linear within a triangle; NaN outside the data area.
+  /// The height of the surface at the point, linear within a triangle; NaN outside the data area, but at a node.
   double HeightAt(const Vertex& point) const;
   /// One half-edge of every edge between data nodes that meets the envelope.
   std::vector<EdgeId> EdgesIn(const Envelope& envelope) const;
@@ -103,9 +103,11 @@ class Tin {
   void Rebuild(const Vertex& beyond);
   bool StrictlyInsideOuterNodes(const Vertex& point) const;
   Location Locate(const Vertex& point, TriangleId start) const;
+  TriangleId StartNear(const Vertex& point) const;
   NodeId NewNode(const Vertex& point);
   void Place(NodeId node, const Location& where);
-  NodeId PlacePoint(const Vertex& point);
+  /// `follows_last`: the point lies near the one before, as in a batch in spatial order.
+  NodeId PlacePoint(const Vertex& point, bool follows_last = false);
   void LowerHeight(NodeId node, double height);
 
   TriangleId NewTriangle();

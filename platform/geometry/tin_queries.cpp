@@ -100,7 +100,7 @@ struct PairHash {
 
 Tin::TriangleId Tin::TriangleAt(const Vertex& point) const {
   if (!StrictlyInsideOuterNodes(point)) return kNone;
-  const Location where = Locate(point, last_triangle_);
+  const Location where = Locate(point, StartNear(point));
   if (where.triangle == kNone) return kNone;
   if (IsDataTriangle(where.triangle)) return where.triangle;
   if (where.node != kNone) {
@@ -119,6 +119,12 @@ Tin::TriangleId Tin::TriangleAt(const Vertex& point) const {
 }
 
 double Tin::HeightAt(const Vertex& point) const {
+  if (StrictlyInsideOuterNodes(point)) {
+    // A node has its height even where no data triangle holds it.
+    if (const Location where = Locate(point, StartNear(point)); where.node != kNone) {
+      return IsOuter(where.node) ? kNoOrdinate : nodes_[where.node].z;
+    }
+  }
   const TriangleId triangle = TriangleAt(point);
   if (triangle == kNone) return kNoOrdinate;
   const Vertex& a = nodes_[Corner(triangle, 0)];

@@ -44,6 +44,29 @@ TEST(RealNetwork, IsCreatedAndBuiltByTwoCommands) {
   EXPECT_GE(network->ElementCount(ElementType::kEdge), OpenTable(project / "city.lms/Streets")->RowCount());
 }
 
+TEST(RealNetwork, GetsAGeneratedHierarchyThatANewBuildUses) {
+  SKIP_WITHOUT_TEST_DATA();
+  const ProjectFolder project;
+  CreateRealNetwork(project, "liechtenstein");
+  const ProgramResult unbuilt = project.Run({"generate-hierarchy", "city.lms/main/Streets_ND"});
+  EXPECT_EQ(unbuilt.status, 1) << unbuilt;
+  EXPECT_THAT(unbuilt.err, HasSubstr("build it before generating its hierarchy")) << unbuilt;
+
+  ASSERT_RUNS(project, "BuildNetwork", "city.lms/main/Streets_ND");
+  const ProgramResult generated = project.Run({"generate-hierarchy", "city.lms/main/Streets_ND"});
+  ASSERT_EQ(generated.status, 0) << generated;
+  EXPECT_THAT(generated.out, HasSubstr("travexor BuildNetwork city.lms/main/Streets_ND")) << generated;
+  EXPECT_THAT(generated.err, HasSubstr("_HierarchyGenerationLog.txt")) << generated;
+  EXPECT_NE(OpenNetworkDataset(project / "city.lms/main/Streets_ND")->State(), NetworkState::kBuilt);
+
+  ASSERT_RUNS(project, "BuildNetwork", "city.lms/main/Streets_ND");
+  const auto network = OpenNetworkDataset(project / "city.lms/main/Streets_ND");
+  EXPECT_EQ(network->State(), NetworkState::kBuilt);
+  const auto& field = std::get<FieldEvaluator>(
+      *network->schema().HierarchyAttribute()->EvaluatorFor(network->schema().Source(1), EdgeDirection::kAlong));
+  EXPECT_EQ(field.expression, L"!Kovu_Hier!");
+}
+
 TEST_F(NetworkTools, ANewNetworkMeasuresGeodesicMetersOnAGeographicSystem) {
   ASSERT_RUNS(project_, "CreateNetworkDataset", "city.lms/main", "Plain", "streets;Turns;Parks");
   ASSERT_RUNS(project_, "BuildNetwork", "city.lms/main/Plain");

@@ -1,5 +1,7 @@
 #include "tests/fuzz/targets/targets.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -10,8 +12,10 @@
 #include "platform/cartography/map.h"
 #include "platform/framework/files.h"
 #include "platform/framework/object_stream.h"
+#include "platform/framework/zip_archive.h"
 #include "platform/geoprocessing/data_type.h"
 #include "platform/geoprocessing/environment.h"
+#include "platform/geoprocessing/gp_server.h"
 #include "platform/network/build_record.h"
 #include "platform/network/expression/expression.h"
 #include "platform/network/graph_format.h"
@@ -312,6 +316,43 @@ void ReadRouteIndex(const std::string& input) {
   }
 }
 
+/// An archive of one stored file, "data/a.txt", written by hand.
+std::string StoredZip() {
+  const std::string name = "data/a.txt", content = "hello";
+  const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+  auto u16 = [](uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+  auto u32 = [&](uint32_t v) { return u16(static_cast<uint16_t>(v & 0xFFFF)) + u16(static_cast<uint16_t>(v >> 16)); };
+  const std::string common = u16(20) + u16(0) + u16(0) + u16(0) + u16(0) + u32(crc) + u32(uint32_t(content.size())) +
+                             u32(uint32_t(content.size())) + u16(uint16_t(name.size())) + u16(0);
+  const std::string local = u32(0x04034b50) + common + name + content;
+  const std::string central = u32(0x02014b50) + u16(20) + common + u16(0) + u16(0) + u16(0) + u32(0) + u32(0) + name;
+  const std::string end = u32(0x06054b50) + u16(0) + u16(0) + u16(1) + u16(1) + u32(uint32_t(central.size())) +
+                          u32(uint32_t(local.size())) + u16(0);
+  return local + central + end;
+}
+Seeds ZipSeeds() { return {StoredZip()}; }
+void ReadZip(const std::string& input) {
+  static const TemporaryFolder folder;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry);
+  WriteFile(folder.path() / "in.zip", input);
+  std::filesystem::create_directory(folder.path() / "out");
+  ExtractZip(folder.path() / "in.zip", folder.path() / "out", 1 << 20);
+}
+
+Seeds RecordSetSeeds() {
+  return {R"({"geometryType":"Point","spatialReference":{"wkid":4326},"fields":[{"name":"ObjectID","type":"OID"},)"
+          R"({"name":"Name","type":"String"},{"name":"When","type":"Date"},{"name":"N","type":"Integer"}],)"
+          R"("features":[{"attributes":{"ObjectID":7,"Name":"a","When":0,"N":3},"geometry":{"x":9.5,"y":47.1}},)"
+          R"({"attributes":{"ObjectID":17,"Name":null,"N":"4"}}]})",
+          R"({"fields":[{"name":"Total","type":"Double"}],"features":[{"attributes":{"Total":1.5}}]})"};
+}
+void ReadRecordSet(const std::string& input) {
+  std::optional<Json> json = Json::TryParse(FromUtf8(input));
+  if (!json) return;
+  const Ref<Table> table = gp::RecordSetFromJson(*json);
+  gp::RecordSetToJson(*table);
+}
+
 constexpr Target kTargets[] = {
     {"template", TemplateSeeds, ReadTemplate},
     {"graph_file", GraphSeeds, ReadGraph},
@@ -326,6 +367,8 @@ constexpr Target kTargets[] = {
     {"value_text", ValueSeeds, ReadValue},
     {"text_table", TextTableSeeds, ReadTextTable},
     {"route_index", RouteIndexSeeds, ReadRouteIndex},
+    {"zip_archive", ZipSeeds, ReadZip},
+    {"record_set_json", RecordSetSeeds, ReadRecordSet},
     {"road_properties", RoadPropertySeeds, ReadRoadProperties},
 };
 

@@ -240,6 +240,40 @@ TEST(Tin, KeepsRandomCrossingTouchingAndOverlappingLines) {
   }
 }
 
+TEST(Tin, KeepsLinesAlongALatticeThatOverlapEverywhere) {
+  RandomGenerator random(9);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    Tin tin({0, 0, 20, 20});
+    std::vector<std::pair<Vertex, Vertex>> lines;
+    for (int i = 0; i < 60; ++i) {
+      // Along the rows, the columns and both diagonals, so that lines run over one another and through nodes.
+      static constexpr int kSteps[][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+      const auto& step = kSteps[random.Integer(0, 3)];
+      const int x = random.Integer(0, 20), y = random.Integer(0, 20), length = random.Integer(0, 12);
+      const Vertex a{double(x), double(y), random.Uniform()};
+      const Vertex b{double(x + step[0] * length), double(y + step[1] * length), random.Uniform()};
+      tin.AddLine(std::vector<Vertex>{a, b});
+      lines.emplace_back(a, b);
+    }
+    ASSERT_EQ(tin.Verify(), "");
+    for (const auto& [a, b] : lines) {
+      if (SameXY(a, b)) continue;
+      EXPECT_TRUE(ConstrainedPath(tin, a, b));
+    }
+    for (const Tin::Contour& contour : tin.Contours(0.5))
+      EXPECT_TRUE(SameXY(contour.ring.front(), contour.ring.back()));
+  }
+  // Points on one line make no data triangle; a node keeps its height all the same.
+  Tin line({0, 0, 10, 10});
+  for (int i = 0; i < 50; ++i) line.AddPoint({i * 0.5, i * 0.25, 1.0 * i});
+  ASSERT_EQ(line.Verify(), "");
+  EXPECT_EQ(DataTriangles(line).size(), 0u);
+  EXPECT_TRUE(line.Contours(10).empty());
+  EXPECT_EQ(line.HeightAt({5, 2.5}), 10);
+  EXPECT_TRUE(std::isnan(line.HeightAt({5, 3})));
+}
+
 TEST(Tin, SettlesDirtyInputByTheLowerHeight) {
   Tin tin({0, 0, 10, 10});
   tin.AddPoints(std::vector<Vertex>{{0, 0, 9}, {10, 0, 9}, {10, 10, 9}, {0, 10, 9}});

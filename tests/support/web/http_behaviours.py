@@ -92,6 +92,10 @@ class Handler(BaseHTTPRequestHandler):
     def path_hang_up(self, rest, query, body):
         self.close_connection = True
 
+    def path_until_close(self, rest, query, body):
+        self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nthe body ends with the connection")
+        self.close_connection = True
+
     def path_garbage(self, rest, query, body):
         self.wfile.write(b"this is no http\r\n\r\n")
         self.close_connection = True

@@ -160,3 +160,35 @@ TEST(MultiAStarSearch, ConvertsAUtcStartToTheTimeOfEachEdge) {
 
 }  // namespace
 }  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+/// Generated hierarchies give values up to 15 where the network's levels end at 3: such roads are on the lowest
+/// level, and search as if their value were 3.
+TEST(HierarchyValues, BeyondTheLastLevelCountAsTheLowestLevel) {
+  std::vector<std::pair<double, int32_t>> outcomes;
+  for (const int minor : {3, 15}) {
+    const TestNetwork town = Streets(R"(
+        A---B---C---1---D---E---2---F---G---H
+                        |   |
+                        I---J)")
+                                 .Hierarchy("BC1DE2FG", 1)
+                                 .Hierarchy("AB", minor)
+                                 .Hierarchy("GH", minor)
+                                 .Hierarchy("DIJE", minor)
+                                 .Build();
+    TownSearch setup{town, {}};
+    setup.UseHierarchy();
+    setup.settings.HierMinToTransitions = setup.settings.HierMinScannedEdges = 0;
+    const std::vector<SearchLocation> ends = LocationsOf(town, {town.Midway("AB"), town.Midway("GH")});
+    MultiAStarSearch search(*setup.star, setup.settings, {});
+    search.Solve({.origins = {&ends[0], 1}, .destinations = {&ends[1], 1}, .KeepPairPaths = true});
+    outcomes.emplace_back(search.PairCost(0, 0), search.statistics().HierLevelCount);
+  }
+  EXPECT_EQ(outcomes[0].second, 3);
+  EXPECT_EQ(outcomes[0], outcomes[1]);
+}
+
+}  // namespace
+}  // namespace kovu::test

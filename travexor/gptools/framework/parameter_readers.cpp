@@ -9,6 +9,7 @@
 #include "travexor/base/travel_mode_names.h"
 #include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/result_messages.h"
+#include "travexor/gptools/helpers/service_network_reader.h"
 
 namespace kovu {
 namespace {
@@ -92,8 +93,9 @@ Ref<NetworkDescription> RequireNetworkElement(const gp::Parameter& parameter, gp
   return network;
 }
 
-Ref<NetworkDescription> GetServiceNetworkDataElement(std::wstring_view, std::wstring_view, std::wstring_view) {
-  NotAvailable(L"routing services");
+Ref<NetworkDescription> GetServiceNetworkDataElement(std::wstring_view portal, std::wstring_view helper_service,
+                                                     std::wstring_view task) {
+  return DescribeServiceNetwork(portal, helper_service, task);
 }
 
 RZResultT ReadAnalysisLayerParameter(const gp::Parameter& parameter, Ref<IGPRZLayer>& layer) {

@@ -6,10 +6,12 @@
 #include "travexor/gptools/network_dataset/create_network_dataset_from_template.h"
 #include "travexor/gptools/network_dataset/create_template_from_network_dataset.h"
 #include "travexor/gptools/network_dataset/create_turn_feature_class.h"
+#include "travexor/gptools/network_dataset/dissolve_network.h"
 #include "travexor/gptools/network_dataset/increase_maximum_edges.h"
 #include "travexor/gptools/network_dataset/make_network_dataset_layer.h"
 #include "travexor/gptools/network_dataset/turn_table_to_turn_feature_class.h"
 #include "travexor/gptools/network_dataset/update_by_geometry.h"
+#include "travexor/gptools/network_dataset/upgrade_network.h"
 
 namespace kovu {
 
@@ -20,12 +22,14 @@ std::vector<ClassEntry> NetworkToolClasses() {
       Creatable<GPRZCreateNetworkDatasetFromTemplate>(),
       Creatable<GPRZCreateTemplateFromNetworkDataset>(),
       Creatable<GPRZCreateTurnFeatureClass>(),
+      Creatable<GPRZDissolveNetwork>(),
       Creatable<GPRZIncreaseMaximumEdges>(),
       Creatable<GPRZMakeNetworkDatasetLayer>(),
       Creatable<GPRZPopulateAlternateIDFields>(),
       Creatable<GPRZTurnTableToTurnFeatureClass>(),
       Creatable<GPRZUpdateByAlternateIDFields>(),
       Creatable<GPRZUpdateByGeometry>(),
+      Creatable<GPRZUpgradeNetwork>(),
   };
 }
 

@@ -66,7 +66,7 @@ gp::Parameters GPRZTurnTableToTurnFeatureClass::ParameterInfo() const {
        .type = gp::FeatureLayerType(),
        .domain = {.geometry_types = {GeometryType::kPolyline}}},
       {kName, Message::OutputTurnFeatureClassName, gp::StringType()},
-      disabled(kNodes, Message::ReferenceNodesTable, gp::TableType()),
+      disabled(kNodes, Message::ReferenceNodesTable, gp::TableViewType()),
       {kMaximumEdges, Message::MaximumEdges, gp::LongType(), gp::kOptional, L"5"},
       disabled(kConfigKeyword, Message::ConfigurationKeyword, gp::StringType()),
       disabled(kGrid1, Message::OutputSpatialGrid1, gp::DoubleType(), L"1000"),

@@ -114,8 +114,8 @@ void DissolveChainBuilder::WriteChains(int32_t largest_oid, std::ostream& chains
   chained_edges_.assign(graph_.EdgeCount(), 0);
   pass_through_.assign(graph_.JunctionCount() + 1, 0);
   logged_overpasses_.assign(graph_.JunctionCount(), 0);
-  processed_features_.assign(static_cast<size_t>(largest_oid) + 1, 0);
-  self_touching_features_.assign(static_cast<size_t>(largest_oid) + 1, 0);
+  processed_features_.assign(static_cast<size_t>(largest_oid) + 1, false);
+  self_touching_features_.assign(static_cast<size_t>(largest_oid) + 1, false);
   if (!overpass_log.empty()) overpass_log_ = std::fopen(overpass_log.c_str(), "w");
 
   for (EdgeIndex edge = 0; edge < graph_.EdgeCount(); ++edge) {
@@ -128,7 +128,7 @@ void DissolveChainBuilder::WriteChains(int32_t largest_oid, std::ostream& chains
     } else {
       chain = ChainToFeatures(BuildChain(edge));
     }
-    for (const ChainFeature& feature : chain) processed_features_[static_cast<size_t>(feature.oid)] = 1;
+    for (const ChainFeature& feature : chain) processed_features_[static_cast<size_t>(feature.oid)] = true;
     ++chain_count_;
     longest_chain_ = std::max(longest_chain_, chain.size());
     WriteChain(chains, chain);
@@ -168,7 +168,7 @@ bool DissolveChainBuilder::ExtendChain(Arc current, std::vector<EdgeIndex>& targ
       ++adjacencies;
       if (OidOf(graph_.EdgeOf(arc)) == oid) ++own_edges;
     });
-    if (adjacencies > 1 && own_edges > 2) self_touching_features_[static_cast<size_t>(oid)] = 1;
+    if (adjacencies > 1 && own_edges > 2) self_touching_features_[static_cast<size_t>(oid)] = true;
 
     if (TouchesChain(current)) {
       TrimPartialFeature(target);

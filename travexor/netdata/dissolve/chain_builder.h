@@ -104,8 +104,8 @@ class DissolveChainBuilder {
 
   std::vector<uint8_t> chained_edges_;
   std::vector<uint8_t> pass_through_;
-  std::vector<uint8_t> processed_features_;
-  std::vector<uint8_t> self_touching_features_;
+  std::vector<bool> processed_features_;  ///< By OID.
+  std::vector<bool> self_touching_features_;
   std::vector<uint8_t> logged_overpasses_;
   std::unordered_map<EdgeIndex, bool> chain_members_;
   std::unordered_set<JunctionIndex> visited_junctions_;

@@ -8,6 +8,8 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/framework/json.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
@@ -21,6 +23,7 @@
 #include "travexor/netdata/dissolve/messages.h"
 #include "travexor/netdata/dissolve/summation_comparators.h"
 #include "travexor/netdata/dissolve/undissolvable_junctions.h"
+#include "travexor/netdata/hierarchy/schema_update.h"
 
 namespace kovu {
 namespace {
@@ -65,14 +68,67 @@ std::wstring StreetNameField(const NetworkSource& edges) {
   return names.base.empty() ? names.full_name : names.base;
 }
 
+/// The OID mapping file on its way: written beside its place, and put there only when the dissolve has succeeded, so
+/// that a failed dissolve leaves an earlier file as it was.
+class MappingFile {
+ public:
+  explicit MappingFile(std::filesystem::path path)
+      : path_(std::move(path)), partial_(path_.string() + ".part"), stream_(partial_, std::ios::binary) {}
+  MappingFile(const MappingFile&) = delete;
+  MappingFile& operator=(const MappingFile&) = delete;
+  ~MappingFile() {
+    if (kept_) return;
+    stream_.close();
+    std::error_code ignored;
+    std::filesystem::remove(partial_, ignored);
+  }
+
+  bool IsOpen() const { return stream_.is_open(); }
+  const std::filesystem::path& path() const { return path_; }
+  std::ofstream& stream() { return stream_; }
+
+  /// Throws when the file could not be written whole.
+  void Close() {
+    stream_.close();
+    if (!stream_) Fail(L"The OID mapping file " + PathText(path_) + L" could not be written.");
+  }
+  std::filesystem::path Keep() {
+    std::filesystem::rename(partial_, path_);
+    kept_ = true;
+    return path_;
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path partial_;
+  std::ofstream stream_;
+  bool kept_ = false;
+};
+
+/// Whether the stored impedance properties of a generated hierarchy name a beacon base for any attribute.
+bool HasGeneratedBeacons(const NetworkSchema& schema) {
+  for (const auto& [name, text] : schema.properties) {
+    if (name != hierarchy::kImpedancePropertiesName) continue;
+    const Json properties = Json::TryParse(text).value_or(Json());
+    if (!properties.IsObject()) return false;
+    for (const NetworkAttribute& attribute : schema.attributes) {
+      const Json* one = properties.Find(attribute.name);
+      const Json* base = one && one->IsObject() ? one->Find(L"BeaconBaseName") : nullptr;
+      if (base && base->IsString() && !base->AsString().empty()) return true;
+    }
+  }
+  return false;
+}
+
 /// One run of the dissolve, from the checked input to the output network.
 class DissolveRun {
  public:
-  DissolveRun(NetworkDataset& input, Workspace& output, TrackCancel* track_cancel)
+  DissolveRun(NetworkDataset& input, Workspace& output, TrackCancel* track_cancel, Messages* messages)
       : input_(input),
         schema_(input.schema()),
         output_(output),
         track_cancel_(track_cancel),
+        messages_(messages),
         reference_(input.GetSpatialReference()) {
     const auto edges = std::ranges::find(schema_.sources, NetworkSourceType::kEdgeFeature, &NetworkSource::type);
     if (edges == schema_.sources.end()) Fail(L"The network has no edge source.");
@@ -88,6 +144,12 @@ class DissolveRun {
     comparators_ = std::move(rules.comparators);
     CheckRules();
     MakeWorkingFields();
+    MappingFile mapping(DissolveMappingFile(ToPath(output_.Path()), edge_source_->name));
+    const bool writes_mapping = mapping.IsOpen();
+    if (!writes_mapping) {
+      summary_.warnings.push_back(
+          {Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(mapping.path()))});
+    }
     EditScope transaction(&output_);
     CreateOutputClasses();
     CopySourcesToScratch();
@@ -96,9 +158,10 @@ class DissolveRun {
     WriteOverridePoints();
     CopyNetworkTables();
     CreateOutputNetwork();
+    if (writes_mapping) WriteMappingFile(mapping);
     ThrowIfCancelled(track_cancel_);
     transaction.Commit();
-    WriteMappingFile();
+    if (writes_mapping) summary_.mapping_file = mapping.Keep();
     return std::move(summary_);
   }
 
@@ -123,13 +186,17 @@ class DissolveRun {
   void CopyNetworkTables();
   void CopyTable(const std::wstring& name, const EdgeReferenceTable* references);
   void CreateOutputNetwork();
-  void WriteMappingFile();
+  void WriteMappingFile(class MappingFile& mapping);
   const EdgeRecord& RecordOf(int32_t oid) const;
+  void Announce(std::wstring_view step) const {
+    if (messages_) messages_->AddMessage(step);
+  }
 
   NetworkDataset& input_;
   const NetworkSchema& schema_;
   Workspace& output_;
   TrackCancel* track_cancel_;
+  Messages* messages_;
   Ref<SpatialReference> reference_;
   const NetworkSource* edge_source_ = nullptr;
   Ref<Table> input_edges_;
@@ -152,7 +219,7 @@ class DissolveRun {
   TemporaryFolder temporary_;
   Ref<NetworkDataset> connectivity_;
   std::unique_ptr<DissolveChainBuilder> builder_;
-  std::vector<EdgeRecord> records_;  ///< By OID.
+  std::unordered_map<int32_t, EdgeRecord> records_;  ///< By OID, which may have large gaps.
   std::unordered_set<int64_t> road_class_edges_;
   std::unordered_set<int64_t> traffic_edges_;
   std::vector<uint8_t> override_junctions_;
@@ -237,6 +304,7 @@ void DissolveRun::CreateOutputClasses() {
 }
 
 void DissolveRun::CopySourcesToScratch() {
+  Announce(Message::CopyingToScratch);
   scratch_ = CreateMemoryWorkspace(L"DissolveScratch");
   const Ref<FeatureDataset> dataset = scratch_->CreateFeatureDataset(kScratchDataset, reference_);
   std::vector<Field> scratch_fields = working_fields_;
@@ -252,13 +320,13 @@ void DissolveRun::CopySourcesToScratch() {
     InsertCursor insert(*edges);
     Row& buffer = insert.buffer();
     int64_t count = 0;
+    records_.reserve(static_cast<size_t>(input_edges_->RowCount()));
     for (Row& row : input_edges_->Search()) {
       if (++count % kCancelInterval == 0) ThrowIfCancelled(track_cancel_);
       if (row.Id() > std::numeric_limits<int32_t>::max()) Fail(L"An edge's object ID does not fit 32 bits.");
       const auto oid = static_cast<int32_t>(row.Id());
       largest_oid_ = std::max(largest_oid_, oid);
-      if (records_.size() <= static_cast<size_t>(oid)) records_.resize(static_cast<size_t>(oid) * 2 + 1);
-      EdgeRecord& record = records_[static_cast<size_t>(oid)];
+      EdgeRecord& record = records_[oid];
       record.values.resize(working_fields_.size());
       for (size_t i = 0; i < working_fields_.size(); ++i) {
         if (static_cast<int>(i) == shape_field_) continue;
@@ -297,6 +365,7 @@ void DissolveRun::CopySourcesToScratch() {
   const Ref<Table> kept = point_class(kept_name);
   sources.junction_classes.push_back(kept_name);
   {
+    Announce(Message::ExaminingJunctions);
     InsertCursor insert(*kept);
     const Graph& graph = input_.graph();
     for (const JunctionIndex junction : FindUndissolvableJunctions(input_, street_names)) {
@@ -319,11 +388,15 @@ void DissolveRun::CopySourcesToScratch() {
   }
   road_class_edges_ = FindRoadClassEdges(input_);
   ThrowIfCancelled(track_cancel_);
+  Announce(Message::CreatingConnectivityGraph);
   connectivity_ = BuildConnectivityNetwork(*dataset, sources, track_cancel_);
 }
 
 void DissolveRun::BuildChains() {
-  builder_ = std::make_unique<DissolveChainBuilder>(*connectivity_, true);
+  Announce(Message::CreatingFeatureChains);
+  // Where a hierarchy with beacons was generated, a chain stops where several street names end.
+  const bool has_beacons = HasGeneratedBeacons(schema_);
+  builder_ = std::make_unique<DissolveChainBuilder>(*connectivity_, !has_beacons);
   const std::filesystem::path chains = temporary_.path() / "chains.bin";
   std::ofstream file(chains, std::ios::binary);
   const std::wstring log = GetRegString(kDissolveSettingsKey, L"DissolveNetworkOverpassLogFilePath");
@@ -335,10 +408,11 @@ void DissolveRun::BuildChains() {
 }
 
 const EdgeRecord& DissolveRun::RecordOf(int32_t oid) const {
-  if (oid < 0 || static_cast<size_t>(oid) >= records_.size() || records_[static_cast<size_t>(oid)].values.empty()) {
+  const auto found = records_.find(oid);
+  if (found == records_.end()) {
     throw HrException(E_UNEXPECTED, L"A chain names an edge that the edge source does not have.");
   }
-  return records_[static_cast<size_t>(oid)];
+  return found->second;
 }
 
 void DissolveRun::DissolveChains() {
@@ -350,6 +424,7 @@ void DissolveRun::DissolveChains() {
       for (Row& row : traffic->Search()) traffic_edges_.insert(row.Int64(fid, -1));
     }
   }
+  Announce(Message::DissolvingChains);
   std::ifstream file(temporary_.path() / "chains.bin", std::ios::binary);
   ChainFileReader reader(file);
   for (int64_t i = 0; i < builder_->ChainCount(); ++i) {
@@ -495,6 +570,7 @@ void DissolveRun::CopyTable(const std::wstring& name, const EdgeReferenceTable* 
 
 void DissolveRun::CopyNetworkTables() {
   ThrowIfCancelled(track_cancel_);
+  Announce(Message::CopyingNetworkTables);
   const int32_t edge_class = output_edges_->ClassId();
   for (const NetworkSource& source : schema_.sources) {
     if (source.type != NetworkSourceType::kTurnFeature) continue;
@@ -533,6 +609,7 @@ void DissolveRun::CopyNetworkTables() {
 }
 
 void DissolveRun::CreateOutputNetwork() {
+  Announce(Message::CreatingOutputNetwork);
   NetworkSchema schema = schema_;
   NetworkSource override_source{.name = override_points_->Name(),
                                 .type = NetworkSourceType::kJunctionFeature,
@@ -545,7 +622,7 @@ void DissolveRun::CreateOutputNetwork() {
   summary_.output = CreateNetworkDataset(*output_dataset_, std::move(schema));
 }
 
-void DissolveRun::WriteMappingFile() {
+void DissolveRun::WriteMappingFile(MappingFile& mapping) {
   std::unordered_map<int32_t, std::string> feat_ids;
   const int feat_id = input_edges_->FindField(L"FEAT_ID");
   if (feat_id >= 0 && (*input_edges_->GetFields())[feat_id].type == FieldType::kGuid) {
@@ -553,15 +630,8 @@ void DissolveRun::WriteMappingFile() {
       if (row.Value(feat_id).IsText()) feat_ids[static_cast<int32_t>(row.Id())] = ToUtf8(row.Value(feat_id).Text());
     }
   }
-  const std::filesystem::path path = DissolveMappingFile(ToPath(output_.Path()), edge_source_->name);
-  std::ofstream file(path, std::ios::binary);
-  if (file) mappings_.WriteCsv(file, feat_ids);
-  file.close();
-  if (!file) {
-    summary_.warnings.push_back({Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(path))});
-    return;
-  }
-  summary_.mapping_file = path;
+  mappings_.WriteCsv(mapping.stream(), feat_ids);
+  mapping.Close();
 }
 
 /// The message for a name that the output workspace has already, in the order network, feature dataset, feature
@@ -607,8 +677,9 @@ std::wstring CheckDissolveOutput(NetworkDataset& input, Workspace& output) {
   return {};
 }
 
-DissolveSummary DissolveNetwork(NetworkDataset& input, Workspace& output, TrackCancel* track_cancel) {
-  return DissolveRun(input, output, track_cancel).Run();
+DissolveSummary DissolveNetwork(NetworkDataset& input, Workspace& output, TrackCancel* track_cancel,
+                                Messages* messages) {
+  return DissolveRun(input, output, track_cancel, messages).Run();
 }
 
 }  // namespace kovu

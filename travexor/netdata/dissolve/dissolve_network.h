@@ -13,6 +13,7 @@
 
 namespace kovu {
 
+class Messages;
 class TrackCancel;
 
 struct DissolveSummary {
@@ -28,8 +29,9 @@ struct DissolveSummary {
 /// the output database goes a file that tells for each original edge where it went.
 ///
 /// All of it is one transaction of the output workspace: when the dissolve fails or is cancelled (E_ABORT) the output
-/// is as it was.
-DissolveSummary DissolveNetwork(NetworkDataset& input, Workspace& output, TrackCancel* track_cancel = nullptr);
+/// is as it was. `messages`, when given, hears of each step as it begins.
+DissolveSummary DissolveNetwork(NetworkDataset& input, Workspace& output, TrackCancel* track_cancel = nullptr,
+                                Messages* messages = nullptr);
 
 /// The OID mapping file of a dissolve into that database, such as "roads-Streets-dissolve-oid-mapping.csv" beside
 /// "roads.lms".

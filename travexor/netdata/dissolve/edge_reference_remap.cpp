@@ -115,15 +115,10 @@ void CopyRowsWithEdgeRemapping(Table& input, Table& output, int32_t output_edge_
       const Variant q = reference.to >= 0 ? row.Value(reference.to) : Variant::Null();
       Variant from_value = Convert(p, *mapping);
       Variant to_value = Convert(q, *mapping);
+      // Two positions keep their order: from-to says the direction of travel, which the conversion turns with the
+      // member. A single position on a reversed member moves to the other end's field.
       const bool both = from_value.IsNumber() && to_value.IsNumber() && p.ToDouble() >= 0 && q.ToDouble() >= 0;
-      if (both) {
-        const double pp = p.ToDouble();
-        const double qq = q.ToDouble();
-        const bool inner = pp != 0 && pp != 1 && qq != 0 && qq != 1;
-        if (reversed && pp > qq && inner) std::swap(from_value, to_value);
-      } else if (reversed) {
-        std::swap(from_value, to_value);
-      }
+      if (!both && reversed) std::swap(from_value, to_value);
       if (const int target = out_index(reference.from); target >= 0) buffer.Set(target, from_value);
       if (const int target = out_index(reference.to); target >= 0 && reference.to != reference.from) {
         buffer.Set(target, to_value);

@@ -91,9 +91,8 @@ void DissolveRuleSet::AddDuplicationIfFree(const std::wstring& field) {
 }
 
 void DissolveRuleSet::AddSourceFieldRules() {
-  if (!edge_source_->directions) {
-    Refuse(E_UNEXPECTED, L"The edge source " + edge_source_->name + L" has no directions settings.");
-  }
+  // A source without directions settings has no fields that directions read.
+  if (!edge_source_->directions) return;
   const SourceDirections& directions = *edge_source_->directions;
   AddDuplicationIfFree(directions.administrative_area_field);
   for (const StreetNameFields& names : directions.street_names) {

@@ -49,8 +49,12 @@ struct TravelModeTraits {
   std::vector<uint8_t> minimum_levels;
   std::vector<bool> u_turns_allowed;
   std::vector<double> transition_penalties;
+  /// For each travel mode, the first one with the same impedance, prohibitions, U-turns, penalty and level, whose
+  /// searches find the same paths; empty when not known.
+  std::vector<size_t> first_alike;
 
   size_t size() const { return minimum_levels.size(); }
+  bool RepeatsAnEarlierMode(size_t mode) const { return mode < first_alike.size() && first_alike[mode] != mode; }
 };
 
 /// Junctions, edges and turns by ID. The maps are node-based, so that splitting the graph moves entries rather than

@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory_resource>
 
@@ -22,8 +21,9 @@
 namespace kovu::hierarchy {
 namespace {
 
-[[noreturn]] void Refuse(const HierarchyLog& log, std::wstring_view reason) {
-  log.Write(reason);
+/// The log keeps its own line; the user reads what to do.
+[[noreturn]] void Refuse(const HierarchyLog& log, std::wstring_view line, std::wstring_view reason) {
+  log.Write(line);
   throw HrException(E_FAIL, std::wstring(reason));
 }
 
@@ -36,10 +36,17 @@ bool HasPublicTransit(const NetworkSchema& schema) {
 void ValidateInput(const NetworkDataset& network, const HierarchyLog& log) {
   const NetworkSchema& schema = network.schema();
   if (schema.network_type == NetworkType::kCompressed) {
-    Refuse(log, L"Error: input network is a mobile Loomstore transportation network");
+    Refuse(log, L"Error: input network is a mobile Loomstore transportation network",
+           L"The network is a compressed mobile network, which hierarchy generation cannot change.");
   }
-  if (HasPublicTransit(schema)) Refuse(log, L"Error: input network has transit data");
-  if (network.State() != NetworkState::kBuilt) Refuse(log, L"Error: input network is unbuilt");
+  if (HasPublicTransit(schema)) {
+    Refuse(log, L"Error: input network has transit data",
+           L"The network has public transit, which hierarchy generation cannot handle.");
+  }
+  if (network.State() != NetworkState::kBuilt) {
+    Refuse(log, L"Error: input network is unbuilt",
+           L"The network is not built as it stands; build it before generating its hierarchy.");
+  }
   Ref<Workspace> workspace;
   for (const NetworkSource& source : schema.sources) {
     if (source.element_type() != ElementType::kEdge) continue;
@@ -53,20 +60,26 @@ void ValidateInput(const NetworkDataset& network, const HierarchyLog& log) {
       }
     }
   }
-  if (schema.travel_modes.empty()) Refuse(log, L"Error: input network has no travel modes");
+  if (schema.travel_modes.empty()) {
+    Refuse(log, L"Error: input network has no travel modes",
+           L"The network has no travel modes, by which hierarchy generation works; give it one.");
+  }
   if (!workspace || workspace->FactoryClassId() != CLSID_FileDatabaseFactory) {
-    Refuse(log, L"Error: input network is not in a file Loomstore workspace");
+    Refuse(log, L"Error: input network is not in a file Loomstore workspace",
+           L"The network is not in a file database (.lms), the only place where hierarchy generation writes.");
   }
 }
 
-/// "Peak Memory Used (GB): 1.234".
+/// "Peak Memory Used (GB): 1.234": three decimals, cut rather than rounded.
 void ReportPeakMemory(const HierarchyLog& log) {
   rusage usage{};
   if (getrusage(RUSAGE_SELF, &usage) != 0) return;
   const double gigabytes = static_cast<double>(usage.ru_maxrss) * 1024 / (1 << 30);
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", gigabytes);
-  log.Write(L"Peak Memory Used (GB): " + std::wstring(text, text + std::strlen(text)));
+  std::string text = std::to_string(gigabytes);  // six decimals
+  size_t point = text.find('.');
+  if (point == std::string::npos) point = text.find(',');
+  if (point != std::string::npos && point + 4 < text.size()) text.resize(point + 4);
+  log.Write(L"Peak Memory Used (GB): " + std::wstring(text.begin(), text.end()));
 }
 
 void Run(NetworkDataset& network, const GenerationSettings& settings, const HierarchyLog& log) {

@@ -44,7 +44,6 @@ void HierarchyLog::Write(std::wstring_view text, LogSeverity severity) const {
   const int file = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (file < 0) return;
   [[maybe_unused]] const ssize_t written = ::write(file, line.data(), line.size());
-  ::fsync(file);
   ::close(file);
 }
 

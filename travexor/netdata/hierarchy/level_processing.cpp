@@ -96,7 +96,8 @@ EdgeSet FindPartitionThroughEdges(const HierarchyPartition& partition, const Edg
   CollectBoundaryEnds(partition, search, sources, targets, out);
   SearchSpace space(search);
   for (size_t mode = 0; mode < search.modes.size(); ++mode) {
-    if (search.modes.minimum_levels[mode] > level) continue;
+    // A travel mode like an earlier one would find the same paths again.
+    if (search.modes.minimum_levels[mode] > level || search.modes.RepeatsAnEarlierMode(mode)) continue;
     const SearchOptions options{.travel_mode = mode,
                                 .forward = true,
                                 .u_turns_allowed = search.modes.u_turns_allowed[mode],

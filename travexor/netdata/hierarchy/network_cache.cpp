@@ -18,6 +18,22 @@ DirectedEdgeId DirectedIdOf(const Graph& graph, Arc arc) {
   return graph.IsAgainst(arc) ? AlongId(edge) + 1 : AlongId(edge);
 }
 
+bool SearchesAlike(const HierarchyTravelMode& a, const HierarchyTravelMode& b) {
+  std::vector<int32_t> a_prohibits = a.prohibiting_restrictions;
+  std::vector<int32_t> b_prohibits = b.prohibiting_restrictions;
+  std::ranges::sort(a_prohibits);
+  std::ranges::sort(b_prohibits);
+  return a.impedance_id == b.impedance_id && a_prohibits == b_prohibits && a.u_turns_allowed == b.u_turns_allowed &&
+         a.transition_penalty == b.transition_penalty && a.minimum_level == b.minimum_level;
+}
+
+size_t FirstAlike(const std::vector<HierarchyTravelMode>& modes, const HierarchyTravelMode& mode) {
+  for (size_t m = 0; m < modes.size(); ++m) {
+    if (SearchesAlike(modes[m], mode)) return m;
+  }
+  return static_cast<size_t>(mode.index);
+}
+
 class NetworkReader {
  public:
   NetworkReader(const NetworkDataset& network, const std::vector<HierarchyTravelMode>& modes,
@@ -119,6 +135,7 @@ void CacheNetworkDataset(const NetworkDataset& network, const std::vector<Hierar
     graph.modes.minimum_levels.push_back(mode.minimum_level);
     graph.modes.u_turns_allowed.push_back(mode.u_turns_allowed);
     graph.modes.transition_penalties.push_back(mode.transition_penalty);
+    graph.modes.first_alike.push_back(FirstAlike(modes, mode));
   }
   reader.ReadJunctionsAndEdges(major_roads);
 }

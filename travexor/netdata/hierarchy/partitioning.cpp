@@ -34,29 +34,8 @@ void ProcessSubgraph(PartitionWork& work, const HierarchyLog& log) {
   log.Write(L"End processing thread input: " + std::to_wstring(work.index));
 }
 
-/// Each item on one thread; the first error is handed on once all threads have stopped.
 void RunPartitionTasks(std::vector<PartitionWork>& items, int workers, const HierarchyLog& log) {
-  if (items.size() == 1) return ProcessSubgraph(items.front(), log);
-  std::atomic<size_t> next = 0;
-  std::atomic<bool> failed = false;
-  std::exception_ptr error;
-  std::mutex error_mutex;
-  const auto work = [&] {
-    for (size_t i = next++; i < items.size() && !failed; i = next++) {
-      try {
-        ProcessSubgraph(items[i], log);
-      } catch (...) {
-        const std::lock_guard lock(error_mutex);
-        if (!error) error = std::current_exception();
-        failed = true;
-      }
-    }
-  };
-  std::vector<std::jthread> threads;
-  const size_t count = std::min(items.size(), static_cast<size_t>(std::max(workers, 1)));
-  for (size_t t = 0; t < count; ++t) threads.emplace_back(work);
-  threads.clear();
-  if (error) std::rethrow_exception(error);
+  ForEachInParallel(items.size(), workers, [&](size_t i) { ProcessSubgraph(items[i], log); });
 }
 
 void MergeLevels(const EdgeLevels& from, EdgeLevels& into) {
@@ -73,6 +52,31 @@ void MergeBoundary(const BoundaryLevels& from, BoundaryLevels& into, bool keep_s
 }
 
 }  // namespace
+
+void ForEachInParallel(size_t count, int workers, const std::function<void(size_t)>& body) {
+  if (count == 1) return body(0);
+  std::atomic<size_t> next = 0;
+  std::atomic<bool> failed = false;
+  std::exception_ptr error;
+  std::mutex error_mutex;
+  const auto work = [&] {
+    for (size_t i = next++; i < count && !failed; i = next++) {
+      try {
+        body(i);
+      } catch (...) {
+        const std::lock_guard lock(error_mutex);
+        if (!error) error = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    const size_t thread_count = std::min(count, static_cast<size_t>(std::max(workers, 1)));
+    for (size_t t = 0; t < thread_count; ++t) threads.emplace_back(work);
+  }
+  if (error) std::rethrow_exception(error);
+}
 
 int WorkerCount() {
   const int fallback = std::getenv("WINEPREFIX") != nullptr ? 6 : 3;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory_resource>
 #include <vector>
 
@@ -19,6 +20,10 @@ inline constexpr uint32_t kNoSubgraph = 0xFFFFFFFF;
 /// How many threads process the top-level parts: the setting MaxCPUForGH (3 by default, 6 under Wine), at most half
 /// of the hardware threads, and at least one.
 int WorkerCount();
+
+/// Calls the body for each index on at most `workers` threads, at least one. Once a call has thrown, no further item
+/// starts; the first error reaches the caller after every thread has stopped.
+void ForEachInParallel(size_t count, int workers, const std::function<void(size_t)>& body);
 
 /// Numbers, contracts, partitions and levels each connected subgraph, largest first; they are consumed. An error of
 /// a worker reaches the caller once the other workers have stopped.

@@ -30,11 +30,12 @@ void UnresolvedTurnLog::Open() {
     const std::filesystem::path path = LogFilePath(L"", Format(L"{}_{}_{}.fid", tool_, ::getpid(), attempt));
     const int descriptor = CreateNewFile(path);
     if (descriptor < 0 && errno == EEXIST) continue;
-    if (descriptor < 0) throw HrException(E_FAIL, Format(L"The file \"{}\" cannot be created.", PathText(path)));
+    // Without the file the turns are still passed over, and the first is still told of.
+    if (descriptor < 0) return;
     file_ = ::fdopen(descriptor, "w");
     if (!file_) {
       ::close(descriptor);
-      throw HrException(E_FAIL, Format(L"The file \"{}\" cannot be written.", PathText(path)));
+      return;
     }
     path_ = path;
     return;
@@ -48,10 +49,10 @@ void UnresolvedTurnLog::Report(int64_t turn_id, std::wstring_view reason) {
       const std::wstring first = std::wstring(reason) + Message::TurnOid(turn_id);
       const ResourceString file_text = file_text_.value_or(Message::TurnsNotUpdatedFile);
       messages_->Add(severity_, 0, first);
-      messages_->Add(severity_, 0, first + L" " + file_text(PathText(path_)));
+      if (file_) messages_->Add(severity_, 0, first + L" " + file_text(PathText(path_)));
     }
   }
-  std::fprintf(file_, "%lld %s\n", static_cast<long long>(turn_id), ToUtf8(reason).c_str());
+  if (file_) std::fprintf(file_, "%lld %s\n", static_cast<long long>(turn_id), ToUtf8(reason).c_str());
 }
 
 void UnresolvedTurnLog::Close() {

@@ -14,7 +14,7 @@ namespace kovu {
 
 /// The file that lists the turns that a tool left as they were, a line each: the turn's object ID and the reason. It is
 /// made at the first report, new and private to the user, and stays after the run for the user to read. The first
-/// report also tells the messages where the file is.
+/// report also tells the messages where the file is; where it cannot be made, the turns are only told of.
 class UnresolvedTurnLog {
  public:
   /// `tool` begins the file's name, such as "UpdateByGeometry". `messages` may be null. The first report is told with

@@ -11,6 +11,7 @@
 #include "travexor/solvers/framework/solve/travel_attributes.h"
 #include "travexor/solvers/service_area/break_values.h"
 #include "travexor/solvers/service_area/classic/cell_polygons.h"
+#include "travexor/solvers/service_area/classic/tin_polygons.h"
 #include "travexor/solvers/service_area/errors.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/service_area_writer.h"
@@ -118,14 +119,19 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   // Generalized polygons come from a hierarchical search, and without the engine every search is a classic one.
   const bool classic = !session.UseRuntime();
   if (classic && settings.WantsLines()) NotAvailable(L"service-area lines on the classic search");
-  if (session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified) {
-    NotAvailable(L"generalized service-area polygons");
-  }
+  // The hierarchy with simplified polygons takes the TIN path, whichever search would serve otherwise.
+  const bool tin = session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified;
+  if (tin && settings.WantsLines()) NotAvailable(L"service-area lines beside generalized polygons");
   SearchAndReport(
       context,
       [&] {
-        classic ? WriteCellPolygons(session, settings, facilities, breaks)
-                : WriteServiceAreas(session, settings, facilities, breaks);
+        if (tin) {
+          WriteTinPolygons(session, settings, facilities, breaks);
+        } else if (classic) {
+          WriteCellPolygons(session, settings, facilities, breaks);
+        } else {
+          WriteServiceAreas(session, settings, facilities, breaks);
+        }
         if (!settings.create_traversal_result) TakeContextResult(context);
       },
       [&] {

@@ -104,7 +104,7 @@ class ServiceSolveTest : public testing::Test {
             return S_OK;
           },
       .copy_class =
-          [this](const Json&, const ServiceClassCopy& copy) {
+          [this](AnalysisMapLayer&, const Json&, const ServiceClassCopy& copy, ObjectIdMap&, Messages&) {
             copied_.push_back(copy.class_name);
             return S_OK;
           },
@@ -139,7 +139,8 @@ TEST_F(ServiceSolveTest, EachFailingStepFailsTheSolveWithItsMessageAndCopiesNoth
        [](ServiceSolveSteps& steps) { steps.run_job = [](auto&, auto&, auto) { return E_ABORT; }; }, E_ABORT, 0},
       {"a job that failed on the service",
        [](ServiceSolveSteps& steps) { steps.run_job = [](auto&, auto&, auto) { return E_FAIL; }; }, E_FAIL, 0},
-      {"a copy that fails", [](ServiceSolveSteps& steps) { steps.copy_class = [](auto&, auto&) { return E_FAIL; }; },
+      {"a copy that fails",
+       [](ServiceSolveSteps& steps) { steps.copy_class = [](auto&, auto&, auto&, auto&, auto&) { return E_FAIL; }; },
        E_FAIL, 0},
   };
   for (const auto& c : cases) {
@@ -160,7 +161,7 @@ TEST_F(ServiceSolveTest, EachFailingStepFailsTheSolveWithItsMessageAndCopiesNoth
 }
 
 TEST_F(ServiceSolveTest, ACopyThatFailsIsWarnedOf) {
-  steps_.copy_class = [](auto&, auto&) { return E_FAIL; };
+  steps_.copy_class = [](auto&, auto&, auto&, auto&, auto&) { return E_FAIL; };
   EXPECT_EQ(Solve(), E_FAIL);
   ASSERT_FALSE(messages_->All().empty());
   EXPECT_EQ(messages_->All().back().text, L"Failed to CopyResultsToRZClasses.");
@@ -169,8 +170,61 @@ TEST_F(ServiceSolveTest, ACopyThatFailsIsWarnedOf) {
 TEST_F(ServiceSolveTest, WhatIsNotBuiltYetSaysSo) {
   steps_.copy_class = nullptr;
   EXPECT_EQ(Solve(), E_NOTIMPL);
+  EXPECT_TRUE(sent_.empty()) << "nothing is sent that cannot come back";
+  steps_ = {.connect = steps_.connect,
+            .describe_task = steps_.describe_task,
+            .run_job = steps_.run_job,
+            .copy_class = [](auto&, auto&, auto&, auto&, auto&) { return S_OK; }};
+  Check(Require<IRZSolverDirectionsDefinition>(Get(layer_->Context(), &IRZContext::get_Solver))
+            ->put_DirectionsEnabled(true));
+  EXPECT_EQ(Solve(), E_NOTIMPL) << "directions cannot come back yet";
   UseSolver(CLSID_RZVRPSolver);
   EXPECT_EQ(Solve(), E_NOTIMPL);
+}
+
+}  // namespace
+}  // namespace kovu
+
+namespace kovu {
+namespace {
+
+TEST_F(ServiceSolveTest, TheServicesRowsComeBackInTheUnitsOfTheLayersAttributes) {
+  steps_.copy_class = ServiceSolveSteps::Standard().copy_class;
+  const auto mode = Make<TravelMode>(*town_->Describe()->FindTravelMode(L"Driving Time"));
+  const Ref<IRZSolver> solver = Get(layer_->Context(), &IRZContext::get_Solver);
+  Check(Require<IRZSolverTravelModeDefinition>(solver)->ApplyTravelMode(&layer_->Context(), mode));
+  const int64_t stop = layer_->FindClassTable(L"Stops")->Search()->Next()->Id();
+  steps_.run_job = [&](ServiceConnectionContext& job, const std::vector<gp::JobInput>&, Messages*) {
+    job.job_results.resize(5);
+    // The service answers in minutes and miles, under ObjectIDs of its own.
+    job.job_results[1].value = Json::Parse(
+        LR"({"geometryType": "Polyline", "spatialReference": {"wkid": 4326},
+        "fields": [{"name": "ObjectID", "type": "OID"}, {"name": "Name", "type": "String"},
+                   {"name": "FirstStopOID", "type": "Integer"},
+                   {"name": "Total_Minutes", "type": "Double"}, {"name": "Total_Miles", "type": "Double"},
+                   {"name": "Total_Kilometers", "type": "Double"}],
+        "features": [{"attributes": {"ObjectID": 40, "Name": "Depot - Client", "FirstStopOID": 1,
+                                     "Total_Minutes": 90, "Total_Miles": 2, "Total_Kilometers": 3.2},
+                      "geometry": {"paths": [[[0, 0], [0.01, 0]]]}}]})");
+    job.job_results[4].value =
+        Json::Parse(Format(LR"({{"geometryType": "Point", "spatialReference": {{"wkid": 4326}},
+        "fields": [{{"name": "ObjectID", "type": "OID"}}, {{"name": "ORIG_FID", "type": "Integer"}},
+                   {{"name": "Cumul_Minutes", "type": "Double"}}],
+        "features": [{{"attributes": {{"ObjectID": 9, "ORIG_FID": {}, "Cumul_Minutes": 12.5}},
+                       "geometry": {{"x": 0, "y": 0}}}}]}})",
+                           stop));
+    return S_OK;
+  };
+  ASSERT_EQ(Solve(), S_OK) << (messages_->All().empty() ? std::wstring() : messages_->All().back().text);
+
+  const Ref<Table> routes = layer_->FindClassTable(L"Routes");
+  ASSERT_EQ(routes->RowCount(), 1);
+  const Ref<Row> route = routes->Search()->Next();
+  EXPECT_EQ(route->Text(route->FindField(L"Name")), L"Depot - Client");
+  EXPECT_DOUBLE_EQ(route->Double(route->FindField(L"Total_Minutes")), 90);
+  EXPECT_NEAR(route->Double(route->FindField(L"Total_Meters")), 2 * 1609.344, 1e-6);
+  const Ref<Row> updated = layer_->FindClassTable(L"Stops")->GetRow(stop);
+  EXPECT_DOUBLE_EQ(updated->Double(updated->FindField(L"Cumul_Minutes")), 12.5);
 }
 
 }  // namespace

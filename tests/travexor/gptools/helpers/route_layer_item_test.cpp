@@ -1,5 +1,7 @@
 #include "travexor/gptools/helpers/route_layer_item.h"
 
+#include "travexor/gptools/helpers/route_layer_from_item.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -211,6 +213,43 @@ TEST_F(RouteLayerItemTest, DirectionLinesFollowTheNewIdsOfTheirPointsWhateverThe
   ASSERT_TRUE(line);
   const Ref<Row> second = points->GetRow(line->Int64(line->FindField(L"DirectionPointID")));
   EXPECT_EQ(second->Int(second->FindField(L"Sequence")), 2);
+}
+
+}  // namespace
+}  // namespace kovu
+
+namespace kovu {
+namespace {
+
+class RouteLayerFromItemTest : public testing::Test {
+ protected:
+  Ref<AnalysisMapLayer> Open(const Json& item, std::wstring_view title, std::wstring_view name = L"item") {
+    return CreateRouteLayerFromItem(item, title, name, {.dataset = town_.network()}, *data_, *map_);
+  }
+
+  const test::TestNetwork town_ = test::Streets("A---B---C").Build();
+  const TemporaryFolder folder_;
+  const Ref<Workspace> data_ = CreateWorkspace(PathText(folder_.path() / "layers.lms"));
+  const Ref<carto::Map> map_ = Make<carto::Map>();
+};
+
+TEST_F(RouteLayerFromItemTest, TheLayerIsNamedAfterTheItemAndNamesNoLayerTwice) {
+  const Json item = Json::Parse(
+      LR"({"layers": [{"layerDefinition": {"name": "Stops"}, "featureSet": {
+      "geometryType": "kovuGeometryPoint", "spatialReference": {"wkid": 4326},
+      "features": [{"geometry": {"x": 0, "y": 0}, "attributes": {"Name": "Depot"}}]}}]})");
+  EXPECT_EQ(Open(item, L"Shared route")->Name(), L"Shared route");
+  const Ref<AnalysisMapLayer> second = Open(item, L"", L"Shared route");
+  EXPECT_EQ(second->Name(), L"Shared route (2)");
+  EXPECT_EQ(second->FindClassTable(L"Stops")->RowCount(), 1);
+  EXPECT_TRUE(second->GetNetworkDataset());
+  EXPECT_THAT(map_->LayerNames(), testing::ElementsAre(L"Shared route", L"Shared route (2)"));
+}
+
+TEST_F(RouteLayerFromItemTest, AnItemThatCannotBeReadAddsNoLayer) {
+  EXPECT_EQ(Guard([&] { Open(Json::Object(), L"Shared route"); }), E_INVALIDARG);
+  EXPECT_EQ(Guard([&] { Open(Json::Parse(LR"({"layers": []})"), L"", L""); }), E_UNEXPECTED);
+  EXPECT_TRUE(map_->LayerNames().empty());
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\RoutingServices";
 constexpr char kToken[] = "test-token";
 
 SelfSignedCertificate& Certificate() {
-  static SelfSignedCertificate* certificate = new SelfSignedCertificate;
-  return *certificate;
+  static SelfSignedCertificate certificate;
+  return certificate;
 }
 
 /// The test routing service with one behaviour of its table, and the user's settings that sign in to its portal.
@@ -93,13 +93,20 @@ TEST(ServiceConnection, ReadsTheVersionTheAcceptedFieldsAndTheFlags) {
             (Names{L"Name", L"BarrierType", L"ScaledTimeFactor", L"ScaledDistanceFactor", L"ScaledCostFactor"}));
   EXPECT_EQ(*connection.accepted_fields.Find(L"Polygon_Barriers"), Names{L"Name"});
   EXPECT_EQ(connection.accepted_fields.Find(L"Facilities"), nullptr);
+
+  // A version given as text is read with its point, whatever the user's locale.
+  RoutingService older("old_version");
+  EXPECT_DOUBLE_EQ(ConnectToRoutingService(SolverKind::kRoute, older.Source()).rest_version, 10.8);
 }
 
 TEST(ServiceConnection, RefusalsSayWhatWentWrong) {
   {
     RoutingService service("normal");
-    // The service has no input for incidents.
-    EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kClosestFacility, service.Source()); }), E_FAIL);
+    // A service without an input of the kind.
+    const Json without_demand = Json::Parse(
+        LR"({"Facilities": {"name": "Facilities"}, "Point_Barriers": {},
+                                                 "Line_Barriers": {}, "Polygon_Barriers": {}})");
+    EXPECT_EQ(CodeOf([&] { ReadAcceptedServiceFields(SolverKind::kLocationAllocation, without_demand); }), E_FAIL);
     EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kVRP, service.Source()); }), E_INVALIDARG);
     EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kLastMileDelivery, service.Source()); }), E_UNEXPECTED);
     RoutingServiceSource elsewhere = service.Source();

@@ -1,4 +1,6 @@
 #include "travexor/gptools/helpers/service_results.h"
+#include "travexor/gptools/helpers/service_directions.h"
+#include "travexor/gptools/helpers/service_record_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,96 @@ TEST_F(ServiceResultsTest, AMissingKeyFieldIsAnErrorAndTouchesNothing) {
   EXPECT_EQ(messages->All()[0].code, gp::msg::kServiceKeyFieldMissing);
   EXPECT_EQ(Names(L"Stops").size(), 1u);
   EXPECT_EQ(CodeOf([&] { CopyServiceRecordSetToClass(rows.get(), *layer_, {.class_name = L"NoSuchClass"}); }),
+            E_UNEXPECTED);
+}
+
+TEST_F(ServiceResultsTest, RecordSetsKeepTheLocalObjectIdsAndTheAcceptedFieldsAlone) {
+  Ref<Table> stops = layer_->FindClassTable(L"Stops");
+  std::vector<int64_t> ids;
+  for (const wchar_t* name : {L"O'Neil", L"B", L"C"}) ids.push_back(stops->Insert({{L"Name", Variant(name)}}));
+  stops->GetRow(ids[1])->Delete();
+  Ref<Workspace> memory = CreateMemoryWorkspace(L"Specialties");
+  Ref<Table> specialties =
+      memory->CreateTable({.name = L"OrderSpecialties",
+                           .fields = {Field{.name = L"OrderName", .type = FieldType::kString},
+                                      Field{.name = L"SpecialtyName", .type = FieldType::kString}}});
+  for (auto [order, specialty] : {std::pair(L"O'Neil", L"Truck"), std::pair(L"O'Neil", L""),
+                                  std::pair(L"O'Neil", L"Cold"), std::pair(L"C", L"X")})
+    specialties->Insert({{L"OrderName", Variant(order)}, {L"SpecialtyName", Variant(specialty)}});
+  const std::unordered_set<std::wstring> accepted{L"Name"};
+  RecordSetShape shape{.accepted = &accepted,
+                       .packed = {{L"Packed", {L"Name", L"NoSuchField", L"Name"}}},
+                       .extra_fields = {Field{.name = L"SpecialtyNames", .type = FieldType::kString},
+                                        Field{.name = L"Packed", .type = FieldType::kString}},
+                       .specialties = specialties.get()};
+  Ref<Table> record_set = CopyTableToRecordSet(*stops, shape);
+  std::vector<std::wstring> names;
+  for (const Field& field : *record_set->GetFields()) names.push_back(field.name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"Shape", L"Name", L"SpecialtyNames", L"Packed", L"ObjectID"}));
+  std::vector<std::tuple<int64_t, std::wstring, std::wstring>> rows;
+  for (Row& row : record_set->Search())
+    rows.emplace_back(row.Id(), row.Text(row.FindField(L"SpecialtyNames")), row.Text(row.FindField(L"Packed")));
+  EXPECT_EQ(rows, (std::vector<std::tuple<int64_t, std::wstring, std::wstring>>{
+                      {ids[0], L"Truck Cold", L"O'Neil O'Neil"}, {ids[2], L"X", L"C C"}}));
+  EXPECT_EQ(FillServiceRecordSetFromClass(*layer_, L"Barriers", {}, nullptr), nullptr);
+}
+
+TEST(ServiceDirections, AreKeyedToTheLayersOwnRows) {
+  Ref<Workspace> memory = CreateMemoryWorkspace(L"Directions");
+  auto integer = [](const wchar_t* name) { return Field{.name = name, .type = FieldType::kInteger}; };
+  Ref<Table> points =
+      memory->CreateTable({.name = L"DirectionPoints", .fields = {integer(L"RouteID"), integer(L"StopID")}});
+  Ref<Table> lines =
+      memory->CreateTable({.name = L"DirectionLines", .fields = {integer(L"RouteID"), integer(L"DirectionPointID")}});
+  std::vector<gp::JobOutput> outputs(11);
+  outputs[4].table = ServiceRows(LR"({"name": "ORIG_FID", "type": "Integer"})",
+                                 LR"({"attributes": {"ObjectID": 7, "ORIG_FID": 100}},
+                                     {"attributes": {"ObjectID": 17, "ORIG_FID": 107}})");
+  outputs[9].table = ServiceRows(LR"({"name": "RouteID", "type": "Integer"}, {"name": "StopID", "type": "Integer"})",
+                                 LR"({"attributes": {"ObjectID": 3, "RouteID": 27, "StopID": 17}},
+                                     {"attributes": {"ObjectID": 8, "RouteID": 27, "StopID": 7}})");
+  outputs[10].table =
+      ServiceRows(LR"({"name": "RouteID", "type": "Integer"}, {"name": "DirectionPointID", "type": "Integer"})",
+                  LR"({"attributes": {"ObjectID": 1, "RouteID": 27, "DirectionPointID": 8}})");
+  CopyDirectionResultFromRecordSets(outputs, SolverKind::kRoute, *points, *lines, {{27, 2}});
+  std::vector<std::tuple<int64_t, int32_t, int32_t>> copied_points;
+  for (Row& row : points->Search())
+    copied_points.emplace_back(row.Id(), row.Int(row.FindField(L"RouteID")), row.Int(row.FindField(L"StopID")));
+  ASSERT_EQ(copied_points.size(), 2u);
+  EXPECT_EQ(std::get<1>(copied_points[0]), 2);
+  EXPECT_EQ(std::get<2>(copied_points[0]), 107);
+  EXPECT_EQ(std::get<2>(copied_points[1]), 100);
+  std::vector<std::pair<int32_t, int32_t>> copied_lines;
+  for (Row& row : lines->Search())
+    copied_lines.emplace_back(row.Int(row.FindField(L"RouteID")), row.Int(row.FindField(L"DirectionPointID")));
+  EXPECT_EQ(copied_lines,
+            (std::vector<std::pair<int32_t, int32_t>>{{2, static_cast<int32_t>(std::get<0>(copied_points[1]))}}));
+
+  outputs.resize(10);
+  EXPECT_EQ(CodeOf([&] { CopyDirectionResultFromRecordSets(outputs, SolverKind::kRoute, *points, *lines, {}); }),
+            E_UNEXPECTED);
+}
+
+TEST(ServiceRecordSets, VehicleRoutingInputsGainTheLocalFieldsThatTheTaskLacks) {
+  const Json orders = Json::Parse(
+      LR"({"name": "Orders", "defaultValue": {"geometryType": "Point",
+      "fields": [{"name": "ObjectID", "type": "OID"}, {"name": "Name", "type": "String"}]}})");
+  Ref<Workspace> memory = CreateMemoryWorkspace(L"Local");
+  Ref<Table> local = memory->CreateTable({.name = L"Orders",
+                                          .fields = {Field{.name = L"Name", .type = FieldType::kString},
+                                                     Field{.name = L"PosAlong", .type = FieldType::kDouble},
+                                                     Field{.name = L"SourceID", .type = FieldType::kInteger}}});
+  auto names = [](const Table& table) {
+    std::vector<std::wstring> found;
+    for (const Field& field : *table.GetFields()) found.push_back(field.name);
+    return found;
+  };
+  EXPECT_EQ(names(*PrepareServiceRecordSet(orders, local.get(), L"Orders")),
+            (std::vector<std::wstring>{L"Shape", L"ObjectID", L"Name", L"SourceID", L"PosAlong"}));
+  EXPECT_EQ(names(*PrepareServiceRecordSet(orders, nullptr, L"PolylineBarriers")),
+            (std::vector<std::wstring>{L"Shape", L"ObjectID", L"Name", L"BarrierType", L"ScaledTimeFactor",
+                                       L"ScaledDistanceFactor", L"ScaledCostFactor"}));
+  EXPECT_EQ(CodeOf([&] { PrepareServiceRecordSet(Json::Parse(LR"({"name": "x"})"), nullptr, L"Orders"); }),
             E_UNEXPECTED);
 }
 

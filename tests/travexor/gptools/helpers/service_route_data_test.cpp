@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <list>
 
+#include "platform/cartography/map.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
@@ -12,9 +13,15 @@
 #include "platform/http/http_client.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
+#include "tests/support/streets/streets.h"
 #include "tests/support/web/local_server.h"
+#include "travexor/context/class_helper.h"
 #include "travexor/gptools/helpers/service_connection.h"
+#include "travexor/gptools/helpers/service_directions.h"
 #include "travexor/gptools/helpers/service_job.h"
+#include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/layer/layer_factory.h"
 
 namespace kovu {
 namespace {
@@ -89,6 +96,34 @@ TEST_F(RouteDataOfAService, AHostileArchiveIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(fs::exists("/tmp/absolute.txt"), absolute_existed);
 }
 
+TEST_F(RouteDataOfAService, TheRouteClassKeepsTheDownloadedFile) {
+  FinishedJob job = Run("old_version");
+  ASSERT_FALSE(job.data_file.file_url.empty());
+  const test::TestNetwork town = test::Streets("A---B").Build();
+  TemporaryFolder folder;
+  const Ref<Workspace> data = CreateWorkspace(PathText(folder.path() / "layers.lms"));
+  const auto map = Make<carto::Map>();
+  const auto solver = Create<IRZSolver>(CLSID_RZRouteSolver);
+  const Ref<IRZContext> pattern = Get(solver, &IRZSolver::CreateContext, town->Describe().get(), L"L");
+  const Ref<IRZContext> context = CreateSolverContext(*solver, *data, *pattern, L"L");
+
+  std::vector<gp::JobOutput> outputs(RouteDataOutputPosition(SolverKind::kRoute) + 1);
+  EXPECT_EQ(DownloadAndSaveRouteData(*job.server, outputs, SolverKind::kRoute, *context), nullptr);
+  outputs.back() = job.data_file;
+  std::unique_ptr<DownloadedRouteData> downloaded =
+      DownloadAndSaveRouteData(*job.server, outputs, SolverKind::kRoute, *context);
+  ASSERT_TRUE(downloaded);
+  EXPECT_EQ(downloaded->archive.filename(), "RouteData.zip");
+  const Ref<Table> routes =
+      As<Table>(Get(Get(context, &IRZContext::get_Classes), &INamedSet::get_ItemByName, L"Routes"));
+  const fs::path kept = folder.path() / "kept.zip";
+  ASSERT_EQ(Make<RZClassHelper>()->GetRouteData(routes.get(), kept.wstring()), S_OK);
+  EXPECT_EQ(ReadFile(kept), ReadFile(downloaded->archive));
+  ClearSavedRouteData(SolverKind::kRoute, *context);
+  EXPECT_NE(Make<RZClassHelper>()->GetRouteData(routes.get(), kept.wstring()), S_OK);
+  EXPECT_EQ(CodeOf([&] { ClearSavedRouteData(SolverKind::kServiceArea, *context); }), E_UNEXPECTED);
+}
+
 TEST_F(RouteDataOfAService, AFileOnAnotherServerIsNotFetched) {
   FinishedJob job = Run("hostile_url");
   TemporaryFolder sentinel;
@@ -129,6 +164,44 @@ TEST(ServiceRouteDataArchive, EachKindOfHostileEntryIsRefused) {
     EXPECT_TRUE(fs::is_empty(folder.path() / "out")) << entry;
   }
   EXPECT_FALSE(fs::exists("/tmp/travexor-absolute.txt"));
+}
+
+TEST(ServiceRouteDataArchive, ItsDirectionsAreCopiedWithTheirRoutesKeyedAgain) {
+  TemporaryFolder folder;
+  Ref<Workspace> archive_data = CreateWorkspace((folder.path() / "Directions.lms").wstring());
+  auto integer = [](const wchar_t* name) { return Field{.name = name, .type = FieldType::kInteger}; };
+  Ref<Table> archive_points =
+      archive_data->CreateTable({.name = L"DirectionPoints", .fields = {integer(L"RouteID"), integer(L"Sequence")}});
+  Ref<Table> archive_lines = archive_data->CreateTable(
+      {.name = L"DirectionLines", .fields = {integer(L"RouteID"), integer(L"DirectionPointID")}});
+  const int64_t first_point = archive_points->Insert({{L"RouteID", Variant(int32_t{40})}, {L"Sequence", Variant(1)}});
+  const int64_t second_point = archive_points->Insert({{L"RouteID", Variant(int32_t{40})}, {L"Sequence", Variant(2)}});
+  archive_points->GetRow(first_point)->Delete();
+  archive_lines->Insert({{L"RouteID", Variant(int32_t{40})}, {L"DirectionPointID", Variant(int32_t(second_point))}});
+  archive_points = nullptr;
+  archive_lines = nullptr;
+  archive_data = nullptr;
+  const std::string zip = "cd '" + folder.path().string() + "' && python3 -m zipfile -c RouteData.zip Directions.lms";
+  ASSERT_EQ(std::system(zip.c_str()), 0);
+
+  Ref<Workspace> memory = CreateMemoryWorkspace(L"Layer");
+  Ref<Table> points =
+      memory->CreateTable({.name = L"DirectionPoints", .fields = {integer(L"RouteID"), integer(L"Sequence")}});
+  Ref<Table> lines =
+      memory->CreateTable({.name = L"DirectionLines", .fields = {integer(L"RouteID"), integer(L"DirectionPointID")}});
+  points->Insert({{L"Sequence", Variant(99)}});  // so that the copied point gets another ObjectID than in the archive
+  CopyDirectionResultToClasses(folder.path() / "RouteData.zip", *points, *lines, {{40, 3}});
+  std::vector<std::tuple<int64_t, int32_t, int32_t>> copied;
+  for (Row& row : points->Search())
+    copied.emplace_back(row.Id(), row.Int(row.FindField(L"RouteID")), row.Int(row.FindField(L"Sequence")));
+  ASSERT_EQ(copied.size(), 2u);
+  EXPECT_EQ(std::get<1>(copied[1]), 3);
+  EXPECT_EQ(std::get<2>(copied[1]), 2);
+  std::vector<std::pair<int32_t, int32_t>> copied_lines;
+  for (Row& row : lines->Search())
+    copied_lines.emplace_back(row.Int(row.FindField(L"RouteID")), row.Int(row.FindField(L"DirectionPointID")));
+  EXPECT_EQ(copied_lines,
+            (std::vector<std::pair<int32_t, int32_t>>{{3, static_cast<int32_t>(std::get<0>(copied[1]))}}));
 }
 
 TEST(ServiceRouteDataArchive, DamagedArchivesAreRefused) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -34,8 +36,8 @@ std::map<Place, Junction> JunctionsByPlace(NetworkDataset& network) {
 }
 
 /// The least costs between every two of the places, in a travel mode.
-std::vector<double> CostMatrix(NetworkDataset& network, const std::wstring& mode_name,
-                               const std::vector<Place>& places) {
+std::vector<double> CostMatrix(NetworkDataset& network, const std::wstring& mode_name, const std::vector<Place>& places,
+                               const wchar_t* impedance = nullptr, double time = 0) {
   const TravelModeSettings& mode = *network.schema().FindTravelMode(mode_name);
   network.SetParameterValues(mode.parameter_values);
   const Ref<ForwardStar> star = network.CreateForwardStar();
@@ -46,8 +48,8 @@ std::vector<double> CostMatrix(NetworkDataset& network, const std::wstring& mode
   for (const Place& place : places) goals.push_back({junctions.at(place)});
   std::vector<double> costs;
   for (const StarPlace& origin : goals) {
-    const std::vector<double> row =
-        SearchOverStar(*star, network.schema().Attribute(mode.impedance_attribute).id, origin, goals);
+    const std::vector<double> row = SearchOverStar(
+        *star, network.schema().Attribute(impedance ? impedance : mode.impedance_attribute).id, origin, goals, time);
     costs.insert(costs.end(), row.begin(), row.end());
   }
   return costs;
@@ -129,6 +131,91 @@ TEST(DissolveNetwork, KeepsOnewaysTurnsAndDifferentValuesApart) {
   ExpectSameCosts(*town.network(), *dissolved);
 }
 
+TEST(DissolveNetwork, TurnsAndRoadClassesKeepTheirEdges) {
+  struct Case {
+    const char* what;
+    std::function<Streets&(Streets&)> change;
+    int64_t edges;
+  };
+  const Case cases[] = {
+      {"nothing in the way", [](Streets& streets) -> Streets& { return streets; }, 1},
+      // A turn through B, where only two edges meet, needs B.
+      {"a turn at a junction of two edges", [](Streets& streets) -> Streets& { return streets.BanTurn("ABC"); }, 2},
+      {"road class 3", [](Streets& streets) -> Streets& { return streets.RoadClass("ABC", 3); }, 2},
+      {"road class 4", [](Streets& streets) -> Streets& { return streets.RoadClass("ABC", 4); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Streets streets(R"(
+        A---B---C)");
+    streets.Name("ABC", L"Main");
+    const TestNetwork town = c.change(streets).Build();
+    const auto dissolved = Dissolve(*town.network());
+    EXPECT_EQ(dissolved->summary.output_edges, c.edges);
+    ExpectSameCosts(*town.network(), *dissolved);
+  }
+}
+
+TEST(DissolveNetwork, NoChainPassesWhereThreeMergeableStreetsEnd) {
+  const TestNetwork town = Streets(R"(
+      A---B---C---D
+          |
+          E)")
+                               .Name("ABCD", L"Main")
+                               .Name("BE", L"Main")
+                               .Build();
+  const auto dissolved = Dissolve(*town.network());
+  // B forks: AB, BE and BCD.
+  EXPECT_EQ(dissolved->summary.output_edges, 3);
+  ExpectSameCosts(*town.network(), *dissolved);
+}
+
+TEST(DissolveNetwork, WithGeneratedBeaconsChainsStopWhereStreetNamesMeet) {
+  for (const bool beacons : {false, true}) {
+    SCOPED_TRACE(beacons);
+    const TestNetwork town =
+        Streets(R"(
+        A---B---C
+            |
+            D)")
+            .Name("ABC", L"Main")
+            .Name("BD", L"Side")
+            .Adapt([&](NetworkSchema& schema, Workspace&) {
+              if (!beacons) return;
+              schema.properties.emplace_back(L"GeneratedHierarchyImpedanceProperties",
+                                             LR"({"Minutes": {"BeaconBaseName": "Kovu_Minutes"}})");
+            })
+            .Build();
+    const auto dissolved = Dissolve(*town.network());
+    EXPECT_EQ(dissolved->summary.output_edges, beacons ? 3 : 2);
+    ExpectSameCosts(*town.network(), *dissolved);
+  }
+}
+
+TEST(DissolveNetwork, TimedCostsWithHistoricalTrafficAgree) {
+  std::array<double, 24> slow;
+  slow.fill(1);
+  slow[8] = 0.25;
+  const TestNetwork town = Streets(R"(
+      A---B---C---D---E)")
+                               .Name("ABCDE", L"Main")
+                               .Traffic("BC", slow)
+                               .Traffic("CD", slow)
+                               .Build();
+  const auto dissolved = Dissolve(*town.network());
+  EXPECT_LT(dissolved->summary.output_edges, dissolved->summary.input_edges);
+  const double rush_hour = OleDate::FromCivil({2026, 1, 5, 8, 10})->days;
+  const double night = OleDate::FromCivil({2026, 1, 5, 2, 0})->days;
+  for (const double time : {rush_hour, night}) {
+    const std::vector<double> before =
+        CostMatrix(*town.network(), L"Driving Time", dissolved->common, L"TravelTime", time);
+    const std::vector<double> after =
+        CostMatrix(*dissolved->summary.output, L"Driving Time", dissolved->common, L"TravelTime", time);
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(before[i], after[i], 1e-6) << i;
+  }
+}
+
 TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
   const TestNetwork town = Streets(R"(
       A---B---C)")
@@ -145,6 +232,8 @@ TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
     EXPECT_EQ(error.Code(), E_ABORT);
   }
   EXPECT_TRUE(database->Datasets().empty());
+  // Nothing but the database is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
   // A second run in the same process works.
   const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
   EXPECT_EQ(summary.output_edges, 1);
@@ -228,7 +317,7 @@ void ExpectMappingMatchesShapes(Table& original, Table& dissolved, const std::ve
   EXPECT_NEAR(dissolved_length, original_length, 1e-6 * original_length);
 }
 
-TEST(DissolveNetwork, ReversedMembersGappedIdsOverpassesAndARing) {
+TEST(DissolveNetwork, ReversedMembersGappedIdsOverpassesTurnsAndARing) {
   // The ring KLM closes on itself; at + the streets cross without meeting; DC is digitized against the street.
   const TestNetwork town = Streets(R"(
       A---B---C   D---E
@@ -246,10 +335,16 @@ TEST(DissolveNetwork, ReversedMembersGappedIdsOverpassesAndARing) {
                                .Name("BJ", L"Bridge")
                                .Name("KLMK", L"Ring")
                                .OneWay("GH")
+                               .BanTurn("ABJ")
+                               // Where U-turns are allowed at every junction, a banned turn can make a route turn back
+                               // at a junction of two edges, which the dissolve joins; at intersections and dead ends
+                               // they stay.
+                               .UTurns(UTurnPolicy::kAtDeadEndsAndIntersections)
                                .Adapt([](NetworkSchema&, Workspace& workspace) {
-                                 // Deleting the first streets leaves the object IDs with a gap at the start.
+                                 // Moving a street of the ring to a new object ID leaves a gap.
                                  const Ref<Table> streets = workspace.OpenTable(L"Streets");
-                                 const Ref<Row> first = streets->GetRow(streets->SelectIds().front());
+                                 const Ref<Row> first =
+                                     streets->GetRow(streets->SelectIds({.where = L"Name = 'Ring'"}).front());
                                  const Ref<Row> copy = streets->CreateRowBuffer();
                                  copy->CopyValuesFrom(*first);
                                  first->Delete();

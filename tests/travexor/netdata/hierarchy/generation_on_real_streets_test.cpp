@@ -8,7 +8,10 @@
 #include <numeric>
 #include <queue>
 #include <random>
+#include <set>
 
+#include "platform/com/class_registry.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
@@ -17,7 +20,11 @@
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/test_network.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
+#include "travexor/interfaces/gp_utilities.h"
 #include "travexor/netdata/hierarchy/hierarchy_generation.h"
+#include "travexor/search/hybrid_rows.h"
+#include "travexor/search/multi_astar_search.h"
 
 namespace kovu::hierarchy {
 namespace {
@@ -102,6 +109,7 @@ class GenerationOnLiechtenstein : public testing::Test {
 
   /// On three junctions of the largest part, 3 m away, so that snapping has to find them.
   void AddBeaconPoints() {
+    beacon_junctions_.clear();
     const Graph& graph = network().graph();
     const std::vector<int> component = Components(graph);
     std::map<int, int> sizes;
@@ -240,6 +248,130 @@ TEST_F(GenerationOnLiechtenstein, GivesTheSchemaWhatReadsTheFieldsAndRunsAgain) 
   network().Build();
 }
 
+TEST_F(GenerationOnLiechtenstein, GivesTheSameLevelsWithoutATravelModeThatSearchesLikeAnother) {
+  std::vector<std::map<int64_t, FeatureValues>> runs;
+  for (const bool without_long_haul : {false, true}) {
+    SetUp();
+    if (without_long_haul) {
+      NetworkSchema schema = network().schema();
+      std::erase_if(schema.travel_modes, [](const TravelModeSettings& mode) { return mode.name == L"Long Haul Time"; });
+      ASSERT_EQ(schema.travel_modes.size(), network().schema().travel_modes.size() - 1);
+      network().UpdateSchema(schema);  // travel modes alone: the build stays
+    }
+    Generate();
+    runs.push_back(ReadFeatures(network(), {}));
+  }
+  int differ = 0;
+  for (const auto& [oid, values] : runs[0]) {
+    const FeatureValues& other = runs[1].at(oid);
+    differ += values.level != other.level || values.boundary != other.boundary || values.subgraph != other.subgraph;
+  }
+  EXPECT_EQ(differ, 0);
+}
+
+TEST_F(GenerationOnLiechtenstein, StopsBeforeChangingTheSchemaWhenBeaconsDoNotFit) {
+  const Graph& graph = network().graph();
+  const std::vector<int> component = Components(graph);
+  // A junction of another part than the beacons' that no junction of a third part lies near.
+  const int main_part = component[beacon_junctions_[0]];
+  JunctionPoint lonely{};
+  for (JunctionIndex j = 0; j < graph.JunctionCount(); ++j) {
+    if (component[j] == main_part) continue;
+    double nearest = INFINITY;
+    for (JunctionIndex k = 0; k < graph.JunctionCount(); ++k) {
+      if (component[k] == component[j]) continue;
+      nearest = std::min(nearest, std::hypot(graph.junction_point[j].x - graph.junction_point[k].x,
+                                             graph.junction_point[j].y - graph.junction_point[k].y));
+    }
+    if (nearest > 50) {
+      lonely = graph.junction_point[j];
+      break;
+    }
+  }
+  const Envelope extent = network().Extent();
+  const struct {
+    JunctionPoint point;
+    const char* line;
+  } cases[] = {
+      {{extent.xmax + 20000, extent.ymax}, " ERROR: unable to locate beacon at coordinates: "},
+      {lonely,
+       " ERROR: Inconsistent beacon count for subgraph encountered. 1 is less than the maximum subgraph beacon "
+       "count of 3"},
+  };
+  for (const auto& [point, line] : cases) {
+    SetUp();  // a fresh copy with the three good points
+    network()
+        .GetWorkspace()
+        ->OpenTable(L"Beacons")
+        ->Insert({{L"Shape", MakePoint({point.x, point.y}, network().GetSpatialReference())}});
+    const int fields = network().SourceTable(1)->GetFields()->Count();
+    try {
+      Generate();
+      ADD_FAILURE() << line;
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_FAIL);
+    }
+    EXPECT_NE(LogText(logs_.path()).find(line), std::string::npos) << line;
+    EXPECT_EQ(network().SourceTable(1)->GetFields()->Count(), fields);
+    EXPECT_EQ(network().State(), NetworkState::kBuilt);
+  }
+}
+
+/// The cost between every two places, through the network's hierarchy or exactly.
+std::vector<double> CostsBetweenPlaces(NetworkDataset& network, bool hierarchical) {
+  std::vector<SearchLocation> places;
+  for (const test::RealPlace& place : test::RealStreets::LocatePlaces(network)) {
+    const Edge edge = network.EdgeAt(1, place.street_oid, place.position);
+    places.push_back({.LocationID = static_cast<uint32_t>(places.size()),
+                      .EID = edge.Id(),
+                      .PercentAlong = edge.FractionAt(place.position)});
+  }
+  const Ref<ForwardStar> star = network.CreateForwardStar();
+  star->AddRestriction(network.schema().Attribute(L"Oneway").id);
+  if (hierarchical) star->SetHierarchyAttribute(network.schema().HierarchyAttribute()->id);
+  MultiAStarSearch search(*star,
+                          {.AttributeIDs = {network.schema().Attribute(L"Minutes").id},
+                           .HierMaxAttrValHint = HierarchyHintOf(network.schema().hierarchy_level_maxima)},
+                          {});
+  HybridRows rows;
+  rows.Setup({L"Minutes"}, -1);
+  RowIndex index;
+  for (int32_t i = 0; i < std::ssize(places); ++i) {
+    rows.AddOriginIndex({1, i});
+    index[i] = rows.AddDestinationIndex({1, i});
+  }
+  search.Solve({.origins = places,
+                .destinations = places,
+                .ResultRows = &rows,
+                .OriginRowIndex = &index,
+                .DestinationRowIndex = &index});
+  std::vector<double> costs;
+  for (const SearchLocation& from : places) {
+    for (const SearchLocation& to : places)
+      costs.push_back(rows.GetCost(from.LocationID, to.LocationID, 0).value_or(kNoCost));
+  }
+  return costs;
+}
+
+TEST_F(GenerationOnLiechtenstein, GivesRoutesThroughTheHierarchyThatAreNeverCheaperThanExactOnes) {
+  Generate();
+  network().Build();
+  const std::vector<double> exact = CostsBetweenPlaces(network(), false);
+  const std::vector<double> found = CostsBetweenPlaces(network(), true);
+  ASSERT_EQ(found.size(), exact.size());
+  double excess = 0;
+  int reached = 0;
+  for (size_t i = 0; i < exact.size(); ++i) {
+    EXPECT_GE(found[i], exact[i] - 1e-9) << i;
+    if (exact[i] == kNoCost || exact[i] == 0) continue;
+    EXPECT_NE(found[i], kNoCost) << i;
+    ++reached;
+    excess += found[i] / exact[i] - 1;
+  }
+  EXPECT_GT(reached, 10);
+  EXPECT_LT(excess / reached, 0.05) << "close to exact on average";
+}
+
 TEST(GenerationOnSmallNetworks, PutsEveryEdgeOfASmallNetworkAtTheTopWithoutBeacons) {
   std::mt19937 random(29);
   const TemporaryFolder folder;
@@ -283,6 +415,10 @@ TEST(GenerationOnSmallNetworks, RefusesNetworksItCannotChange) {
     EXPECT_NE(LogText(folder.path()).find(line), std::string::npos);
     EXPECT_EQ(town->SourceTable(1)->GetFields()->Count(), fields) << "validation changes nothing";
   }
+  // Where the tools reach it.
+  const Ref<IGPRZUtilitiesImpl> utilities = Create<IGPRZUtilitiesImpl>(CLSID_GPRZUtilities);
+  EXPECT_EQ(utilities->GenerateHierarchy(nullptr), E_INVALIDARG);
+  EXPECT_EQ(utilities->GenerateHierarchy(unbuilt.network()), E_FAIL);
 }
 
 }  // namespace

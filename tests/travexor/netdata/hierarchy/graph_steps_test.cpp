@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/framework/files.h"
 #include "tests/travexor/netdata/hierarchy/graph_maker.h"
@@ -206,6 +210,36 @@ TEST(Partitioning, LevelsEveryEdgeAndGivesTheSameWithAnyNumberOfWorkers) {
 }
 
 TEST(Partitioning, UsesAtLeastOneWorker) { EXPECT_GE(WorkerCount(), 1); }
+
+}  // namespace
+}  // namespace kovu::hierarchy
+
+namespace kovu::hierarchy {
+namespace {
+
+TEST(Partitioning, HandsAWorkersErrorToTheCallerOnceAllHaveStopped) {
+  for (const int workers : {0, 1, 3}) {
+    std::vector<std::atomic<int>> calls(40);
+    std::atomic<int> running = 0;
+    EXPECT_THROW(ForEachInParallel(calls.size(), workers,
+                                   [&](size_t i) {
+                                     ++running;
+                                     ++calls[i];
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                     --running;
+                                     if (i == 5)
+                                       throw std::runtime_error("An unrecoverable Metis error was encountered");
+                                   }),
+                 std::runtime_error);
+    EXPECT_EQ(running, 0) << workers;
+    int made = 0;
+    for (const std::atomic<int>& count : calls) {
+      EXPECT_LE(count, 1);
+      made += count;
+    }
+    EXPECT_LT(made, 40) << "no item starts after the error";
+  }
+}
 
 }  // namespace
 }  // namespace kovu::hierarchy

@@ -14,17 +14,24 @@
 
 namespace kovu::test {
 
-/// The minutes of the best route between each pair of points, or -1 where there is none.
-inline std::vector<double> RouteMinutes(const TestNetwork& town,
-                                        const std::vector<std::pair<Ref<Geometry>, Ref<Geometry>>>& trips) {
-  std::vector<double> minutes;
+/// The cost of the best route between each pair of points, by the field of Routes that holds it; -1 where there is
+/// none.
+inline std::vector<double> RouteCosts(NetworkDataset* network,
+                                      const std::vector<std::pair<Ref<Geometry>, Ref<Geometry>>>& trips,
+                                      std::wstring_view total = L"Total_Minutes") {
+  std::vector<double> costs;
   for (const auto& [from, to] : trips) {
-    Analysis route(town.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
+    Analysis route(network, Create<IRZSolver>(CLSID_RZRouteSolver));
     route.Add(L"Stops", from);
     route.Add(L"Stops", to);
-    minutes.push_back(Succeeded(route.Solve()) ? route.Column<double>(L"Routes", L"Total_Minutes").at(0) : -1);
+    costs.push_back(Succeeded(route.Solve()) ? route.Column<double>(L"Routes", total).at(0) : -1);
   }
-  return minutes;
+  return costs;
+}
+
+inline std::vector<double> RouteMinutes(const TestNetwork& town,
+                                        const std::vector<std::pair<Ref<Geometry>, Ref<Geometry>>>& trips) {
+  return RouteCosts(town.network(), trips);
 }
 
 /// Gives every street another object ID, by `renumber`, and keeps all else.

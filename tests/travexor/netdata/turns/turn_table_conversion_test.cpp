@@ -32,7 +32,9 @@ class TurnTableConversion : public ::testing::Test {
     for (const std::initializer_list<Vertex> line : {std::initializer_list<Vertex>{{0, 0}, {100, 0}},
                                                      {{100, 0}, {200, 0}},
                                                      {{100, -100}, {100, 0}},
-                                                     {{200, 0}, {300, 0}}}) {
+                                                     {{200, 0}, {300, 0}},
+                                                     {{300, 0}, {400, 0}},
+                                                     {{300, 0}, {350, 50}, {400, 0}}}) {
       streets->Insert({{L"Shape", MakePolyline(line, utm)}});
     }
     const Ref<Table> table =
@@ -41,19 +43,27 @@ class TurnTableConversion : public ::testing::Test {
                                                                         {L"T_EDGE", FieldType::kInteger},
                                                                         {L"Minutes", FieldType::kDouble},
                                                                         {L"Angle", FieldType::kDouble}}});
-    for (const auto& [from, to, minutes] :
-         {std::tuple{1, 2, 0.5}, {3, 2, 1.0}, {2, 3, 1.5}, {1, 4, 2.0}, {1, 99, 2.5}}) {
-      table->Insert({{L"JUNCTION", 2}, {L"F_EDGE", from}, {L"T_EDGE", to}, {L"Minutes", minutes}, {L"Angle", 90.0}});
+    for (const auto& [node, from, to, minutes] :
+         {std::tuple{2, 1, 2, 0.5}, {2, 3, 2, 1.0}, {2, 2, 3, 1.5}, {2, 1, 4, 2.0}, {2, 1, 99, 2.5}, {6, 5, 6, 3.0}}) {
+      table->Insert({{L"JUNCTION", node}, {L"F_EDGE", from}, {L"T_EDGE", to}, {L"Minutes", minutes}, {L"Angle", 90.0}});
+    }
+    // The junctions at the ends of each street, in the order of the streets.
+    const Ref<Table> nodes =
+        CreateTable(PathText(folder_.path() / "nodes.dbf"),
+                    {.fields = {{L"FNODE", FieldType::kInteger}, {L"TNODE", FieldType::kInteger}}});
+    for (const auto& [from, to] : {std::pair{1, 2}, {2, 3}, {4, 2}, {3, 5}, {5, 6}, {5, 6}}) {
+      nodes->Insert({{L"FNODE", from}, {L"TNODE", to}});
     }
   }
 
   std::wstring Path(std::string_view name) const { return PathText(folder_.path() / name); }
 
-  ToolOutcome Convert(const Ref<TrackCancel>& cancel = Make<TrackCancel>()) {
+  ToolOutcome Convert(const Ref<TrackCancel>& cancel = Make<TrackCancel>(), std::wstring nodes = L"#") {
     return RunTool(*Require<gp::Tool>(gp::FindTool(L"TurnTableToTurnFeatureClass")),
                    {{L"in_turn_table", Path("turns.dbf")},
                     {L"in_reference_line_features", Path("city.lms/main/Streets")},
-                    {L"out_feature_class_name", L"Turns"}},
+                    {L"out_feature_class_name", L"Turns"},
+                    {L"reference_nodes_table", std::move(nodes)}},
                    environment_, cancel);
   }
 
@@ -67,6 +77,12 @@ TEST_F(TurnTableConversion, GivesATurnForEachRowThatMeetsAtAJunction) {
   EXPECT_EQ(converted.Text(L"out_turn_features"), Path("city.lms/main/Turns"));
   EXPECT_THAT(converted.Log(), HasSubstr("Edge features are not connected. Turn OID = 3."));
   EXPECT_THAT(converted.Log(), HasSubstr("contains the full list of turns not able to be imported."));
+  const std::wstring told = converted.messages.at(1).text;
+  const size_t open = told.find(L'"');
+  // Streets 5 and 6 both run from (300, 0) to (400, 0): without the numbers of their junctions, the turn has no end.
+  EXPECT_EQ(ReadFile(ToPath(told.substr(open + 1, told.find(L'"', open + 1) - open - 1))),
+            "3 Edge features are not connected.\n4 Invalid edge reference in the turn.\n"
+            "5 The junction of the turn cannot be determined.\n");
 
   const Ref<Table> turns = OpenTable(Path("city.lms/main/Turns"));
   EXPECT_EQ(MaximumTurnEdges(*turns->GetFields()), 5);
@@ -113,6 +129,17 @@ TEST_F(TurnTableConversion, GivesATurnForEachRowThatMeetsAtAJunction) {
   EXPECT_EQ(OpenNetworkDataset(Path("city.lms/main/ND"))->ElementCount(ElementType::kTurn), 3);
 }
 
+TEST_F(TurnTableConversion, TellsTheEndsOfTwoStreetsThatMeetTwiceByTheirJunctions) {
+  const ToolOutcome converted = Convert(Make<TrackCancel>(), Path("nodes.dbf"));
+  ASSERT_TRUE(converted.succeeded) << converted.Log();
+  const Ref<Table> turns = OpenTable(Path("city.lms/main/Turns"));
+  const Ref<Row> turn = turns->Search({.where = L"Edge1FID = 5"})->Next();
+  ASSERT_NE(turn, nullptr);
+  EXPECT_EQ(turn->Text(turn->FindField(L"Edge1End")), L"Y");
+  EXPECT_EQ(turn->Double(turn->FindField(L"Edge2Pos")), 0.75);
+  EXPECT_EQ(turns->RowCount(), 4);
+}
+
 TEST_F(TurnTableConversion, ACancelledConversionLeavesNoClass) {
   const Ref<TrackCancel> cancel = Make<TrackCancel>();
   cancel->Cancel();
@@ -130,6 +157,51 @@ TEST_F(TurnTableConversion, RefusesATableWithoutTheTurnFields) {
                                        {L"maximum_edges", L"51"}},
                                       environment_);
   EXPECT_THAT(refused.Codes(), ElementsAre(869, 30068));
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(ShapefileTurnTable, NumbersArcsByRecordAndFindsTheNodesTableBesideTheStreets) {
+  const TemporaryFolder folder;
+  const auto path = [&](std::string_view name) { return PathText(folder.path() / name); };
+  const Ref<SpatialReference> utm = SpatialReference::FromCode(32632);
+  {
+    // Written and let go, so that the tool reads them as files, whose records count from 0.
+    const Ref<Table> streets =
+        CreateTable(path("streets.shp"),
+                    {.fields = {MakeShapeField({GeometryType::kPolyline, utm}), {L"Name", FieldType::kString, 20}}});
+    streets->Insert({{L"Shape", MakePolyline({{0, 0}, {100, 0}}, utm)}, {L"Name", L"West"}});
+    streets->Insert({{L"Shape", MakePolyline({{100, 0}, {200, 0}}, utm)}, {L"Name", L"East"}});
+    std::filesystem::create_directory(folder.path() / "streets.nws");
+    const Ref<Table> nodes = CreateTable(
+        path("streets.nws/nodes.dbf"), {.fields = {{L"FNODE", FieldType::kInteger}, {L"TNODE", FieldType::kInteger}}});
+    nodes->Insert({{L"FNODE", 1}, {L"TNODE", 2}});
+    nodes->Insert({{L"FNODE", 2}, {L"TNODE", 3}});
+    const Ref<Table> table = CreateTable(path("turns.dbf"), {.fields = {{L"NODE_", FieldType::kInteger},
+                                                                        {L"ARC1_", FieldType::kInteger},
+                                                                        {L"ARC2_", FieldType::kInteger}}});
+    table->Insert({{L"NODE_", 2}, {L"ARC1_", 1}, {L"ARC2_", 2}});
+  }
+
+  gp::Environment environment;
+  const ToolOutcome converted = RunTool(L"TurnTableToTurnFeatureClass",
+                                        {{L"in_turn_table", path("turns.dbf")},
+                                         {L"in_reference_line_features", path("streets.shp")},
+                                         {L"out_feature_class_name", L"turns_fc"}},
+                                        environment);
+  ASSERT_TRUE(converted.succeeded) << converted.Log();
+  EXPECT_EQ(converted.Text(L"reference_nodes_table"), path("streets.nws/nodes.dbf"));
+  EXPECT_EQ(converted.Text(L"out_turn_features"), path("turns_fc.shp"));
+  const Ref<Table> turns = OpenTable(path("turns_fc.shp"));
+  const Ref<Row> turn = turns->Search()->Next();
+  ASSERT_NE(turn, nullptr) << converted.Log() << turns->RowCount();
+  EXPECT_EQ(turn->Int(turn->FindField(L"Edge1FID")), 0);
+  EXPECT_EQ(turn->Int(turn->FindField(L"Edge2FID")), 1);
+  EXPECT_EQ(turn->Text(turn->FindField(L"Edge1End")), L"Y");
 }
 
 }  // namespace

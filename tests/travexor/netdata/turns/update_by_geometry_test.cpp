@@ -115,6 +115,20 @@ TEST(UpdateByGeometry, SplitsAStreetWhereAnotherTouchesItsMiddleVertex) {
   EXPECT_THAT(updated.Log(), Not(HasSubstr("Turn OID")));
 }
 
+TEST(UpdateByGeometry, ACancelledRunLeavesTheTurnsAsTheyWere) {
+  const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
+  const int64_t turn = AddTurn(town, "AXBC");
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  cancel->Cancel();
+  gp::Environment environment;
+  const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
+  const ToolOutcome cancelled = RunTool(*Require<gp::Tool>(gp::FindTool(L"UpdateByGeometry")),
+                                        {{L"in_turn_features", turns->CatalogPath()}}, environment, cancel);
+  EXPECT_FALSE(cancelled.succeeded);
+  EXPECT_THAT(cancelled.Log(), HasSubstr("Cancelled function"));
+  EXPECT_EQ(turns->GetRow(turn)->Int(turns->FindField(L"Edge1FID")), 999);
+}
+
 TEST(UpdateByGeometry, RefusesAClassThatIsNoTurnFeatureClass) {
   const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
   gp::Environment environment;

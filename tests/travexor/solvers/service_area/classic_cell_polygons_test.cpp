@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 
 #include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
 #include "tests/engines/polygons/geos_check.h"
 #include "tests/support/solving/analysis.h"
+#include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
 
 namespace kovu::test {
@@ -145,6 +148,55 @@ TEST(ClassicCellPolygons, AFacilityThatReachesNothingIsWarnedOfAndTheSolveIsPart
   EXPECT_TRUE(area.partial());
   EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"Middle : 0 - 1"));
   EXPECT_EQ(area.CountMessages(L"Unable to create service area polygon(s) for Location \"Late\"."), 1);
+}
+
+TEST(ClassicCellPolygons, DetailedOnesStayNearTheReachedStreets) {
+  ClassicServiceArea area(Grid(), {2});
+  Check(area->put_OutputPolygons(OutputPolygonType::kDetailed));
+  Check(area->put_TrimPolygonDistance(20));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+  ASSERT_OK(area.Solve());
+  const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+  ASSERT_EQ(rows.size(), 1u);
+  GeosCheck geos;
+  const Geometry& polygon = *rows[0]->Shape();
+  EXPECT_TRUE(geos.Valid(polygon)) << geos.Reason();
+  // 10 m beside a reached street is inside; the middle of a block, 50 m from its streets, is not.
+  for (const char* street : {"HM", "LM", "GH", "MR"}) {
+    const Vertex beside = Grid().Point(street, 0.5, 10)->Position();
+    EXPECT_TRUE(geos.Contains(polygon, beside.x, beside.y)) << street;
+  }
+  const Vertex g = Grid().Point('G')->Position(), m = Grid().Point('M')->Position();
+  EXPECT_FALSE(geos.Contains(polygon, (g.x + m.x) / 2, (g.y + m.y) / 2));
+}
+
+TEST(ClassicCellPolygons, AreDrawnOnTheStoredIndexWhereTheNetworkHasOne) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Streets(R"(
+      A---B---C---D---E
+      |   |   |   |   |
+      F---G---H---I---J
+      |   |   |   |   |
+      K---L---M---N---O)")
+                               .Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
+  const auto polygon = [&](OutputPolygonType type) {
+    ClassicServiceArea area(town, {1});
+    Check(area->put_OutputPolygons(type));
+    Check(area->put_TrimPolygonDistance(5));
+    area.AddPlace(L"Facilities", town, town.At('H'));
+    EXPECT_OK(area.Solve());
+    const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+    return rows.size() == 1 ? rows[0]->ShapeCopy() : nullptr;
+  };
+  const Ref<Geometry> plain = polygon(OutputPolygonType::kSimplified);
+  sa::NetworkServiceAreaIndex(*town.network()).Rebuild();
+  GeosCheck geos;
+  for (const auto type : {OutputPolygonType::kSimplified, OutputPolygonType::kDetailed}) {
+    const Ref<Geometry> indexed = polygon(type);
+    ASSERT_TRUE(plain && indexed);
+    EXPECT_TRUE(geos.Valid(*indexed)) << geos.Reason();
+    EXPECT_NEAR(geos.Area(*indexed), geos.Area(*plain), 0.2 * geos.Area(*plain));
+  }
 }
 
 TEST(ClassicCellPolygons, LinesOnTheClassicSearchAreNotThereYet) {

@@ -5,7 +5,9 @@
 
 #include <random>
 
+#include "tests/support/basics/test_data.h"
 #include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/solvers/service_area/classic/label_heap.h"
@@ -149,6 +151,52 @@ TEST_P(ClassicServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutTurnDelays, ClassicServiceAreas, testing::Range(0, 4));
 
+class ClassicServiceAreasOnRealStreets : public testing::TestWithParam<const char*> {};
+
+/// From each of a few places, every other place is reached at its known least cost, in every travel mode.
+TEST_P(ClassicServiceAreasOnRealStreets, ReachThePlacesAtTheirKnownCosts) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets town(GetParam());
+  const KnownCosts known(GetParam());
+  const std::vector<RealPlace> places = town.Places();
+  ASSERT_GE(places.size(), 50u);
+  int compared = 0;
+  for (const TravelModeSettings& mode : town->schema().travel_modes) {
+    if (mode.use_hierarchy) continue;
+    town->SetParameterValues(mode.parameter_values);
+    const Ref<ForwardStar> star = town->CreateForwardStar();
+    for (const std::wstring& name : mode.restrictions) star->AddRestriction(town->schema().Attribute(name).id);
+    const int32_t impedance = town->schema().Attribute(mode.impedance_attribute).id;
+    for (const bool away : {true, false}) {
+      star->SetForward(away);
+      for (size_t from = 0; from < 4; ++from) {
+        const Edge edge = town->EdgeAt(1, places[from].street_oid, places[from].position);
+        const FacilityLocation at[] = {
+            {.element_id = edge.Id(), .position = edge.FractionAt(places[from].position), .cutoff = kNoCutoff}};
+        std::vector<ServiceAreaLineRecord> records;
+        ServiceAreaNetworkSearch(*star).Run(at, {.impedance_id = impedance, .largest_cutoff = kNoCutoff}, records);
+        for (size_t to = 0; to < places.size(); ++to) {
+          if (to == from) continue;
+          const std::optional<double> expected = away ? known.Between(mode.name, places[from].name, places[to].name)
+                                                      : known.Between(mode.name, places[to].name, places[from].name);
+          const Reach found = Found(records, places[to].street_oid, places[to].position);
+          if (!expected) {
+            EXPECT_EQ(found.cost, kNowhere)
+                << ToUtf8(mode.name) << (away ? " from P" : " toward P") << from + 1 << " P" << to + 1;
+            continue;
+          }
+          ++compared;
+          EXPECT_NEAR(found.cost, *expected, KnownCosts::Tolerance(*expected))
+              << ToUtf8(mode.name) << (away ? " from P" : " toward P") << from + 1 << " P" << to + 1;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streets, ClassicServiceAreasOnRealStreets, testing::Values("liechtenstein", "moscow"));
+
 /// A facility at each end of one street of a minute, the second 0.4 minutes late: they meet where both costs are 0.7.
 TEST(ClassicServiceAreaMeeting, RangesFromBothEndsMeetAtEqualCost) {
   const TestNetwork town = Streets("A---B").Build();
@@ -190,7 +238,7 @@ TEST(ClassicServiceAreaMeeting, OneFacilityFromBothEndsInOneBandKeepsTheWholeEdg
   }
 }
 
-TEST(ClassicServiceAreaSearch, RefusesBadSettingsAndStopsAtOnceForOneLateFacility) {
+TEST(ClassicServiceAreaSearch, RefusesBadSettingsAndNotesFacilitiesThatCannotSetOut) {
   const TestNetwork town = Streets("A---B---C").Build();
   const Ref<ForwardStar> star = StarFor(town, {}, true);
   const FacilityLocation late[] = {LocationOf(town, town.At('A'), 0, 1, 2)};
@@ -200,6 +248,19 @@ TEST(ClassicServiceAreaSearch, RefusesBadSettingsAndStopsAtOnceForOneLateFacilit
       search.Run(late, {.impedance_id = town.AttributeId(L"Minutes"), .largest_cutoff = 1}, records);
   EXPECT_TRUE(outcome.some_facility_unreachable);
   EXPECT_TRUE(records.empty());
+
+  // A facility on a street closed both ways reaches nothing.
+  const Ref<ForwardStar> closed = StarFor(town, {}, true);
+  const Edge ab = town.EdgeOf("AB");
+  closed->Block(ab);
+  closed->Block(ab.Opposite());
+  const FacilityLocation shut[] = {LocationOf(town, town.Midway("AB"), 0, 5), LocationOf(town, town.At('C'), 1, 5)};
+  records.clear();
+  EXPECT_TRUE(ServiceAreaNetworkSearch(*closed)
+                  .Run(shut, {.impedance_id = town.AttributeId(L"Minutes"), .largest_cutoff = 5}, records)
+                  .some_facility_unreachable);
+  EXPECT_TRUE(std::ranges::all_of(records, [](const ServiceAreaLineRecord& r) { return r.facility_id == 1; }));
+  EXPECT_FALSE(records.empty());
 
   const FacilityLocation at[] = {LocationOf(town, town.At('A'), 0, 1)};
   const auto code = [&](const NetworkSearchSettings& settings) {
@@ -215,6 +276,79 @@ TEST(ClassicServiceAreaSearch, RefusesBadSettingsAndStopsAtOnceForOneLateFacilit
                   .hierarchy_id = town.AttributeId(L"Hierarchy"),
                   .top_rank = 1}),
             E_INVALIDARG);
+}
+
+/// A main road through side streets: once a facility's search has climbed onto it, side streets far out are left.
+TEST(ClassicServiceAreaSearch, AHierarchyKeepsToTheMainRoadFarFromTheFacility) {
+  const TestNetwork town = Streets(R"(
+      A---B---C---D---E
+      |   |   |   |   |
+      F---G---H---I---J
+      |   |   |   |   |
+      K---L---M---N---O)")
+                               .Hierarchy("FGHIJ", 1)
+                               .Build();
+  const Ref<ForwardStar> star = StarFor(town, {}, true);
+  const FacilityLocation at[] = {LocationOf(town, town.At('F'), 0, 10)};
+  const auto reaches = [&](bool hierarchy, std::string_view street) {
+    std::vector<ServiceAreaLineRecord> records;
+    NetworkSearchSettings settings{.impedance_id = town.AttributeId(L"Minutes"), .largest_cutoff = 10};
+    if (hierarchy) {
+      settings.hierarchy_id = town.AttributeId(L"Hierarchy");
+      settings.top_rank = 3;
+      settings.transitions_to_top = 0;
+      settings.min_scanned_edges = 4;
+    }
+    ServiceAreaNetworkSearch(*star).Run(at, settings, records);
+    const int64_t oid = town.map().streets[LinkOf(town.map(), street).street].oid;
+    return std::ranges::any_of(records, [&](const ServiceAreaLineRecord& r) { return r.source_oid == oid; });
+  };
+  for (const char* street : {"AF", "IJ", "DE", "NO"}) EXPECT_TRUE(reaches(false, street)) << street;
+  for (const char* street : {"AF", "FG", "IJ"}) EXPECT_TRUE(reaches(true, street)) << street;
+  for (const char* street : {"DE", "NO"}) EXPECT_FALSE(reaches(true, street)) << street;
+  EXPECT_EQ(star->hierarchy_limit(), ForwardStar::kNoHierarchyLimit) << "left as it was";
+}
+
+TEST(ClassicServiceAreaSearch, CostsThatChangeWithTheTimeAreThoseOfThePlainDijkstraAtTheJunctions) {
+  int compared = 0;
+  for (int seed = 0; seed < 40 && !HasFailure(); ++seed) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.traffic = true}));
+    MapRules rules = RandomRules(random, town.map());
+    if (!rules.time) continue;
+    rules.toll_usage.reset();
+    rules.barriers.clear();
+    if (rules.u_turns == 3) rules.u_turns = 0;
+    MapPlace facility = RandomPlace(random, town.map());
+    facility.along = facility.against = true;
+    const double limit = 30;
+    const FacilityLocation at[] = {LocationOf(town, facility, 0, limit)};
+    for (const bool away : {true, false}) {
+      rules.backward = !away;
+      const Ref<ForwardStar> star = StarFor(town, rules, away);
+      std::vector<ServiceAreaLineRecord> records;
+      ServiceAreaNetworkSearch(*star).Run(
+          at,
+          {.impedance_id = town.AttributeId(ImpedanceName(rules)), .largest_cutoff = limit, .start_time = *rules.time},
+          records);
+      // At the ends of streets, where a record's cost is that of its label and needs no interpolation.
+      for (size_t s = 0; s < town.map().streets.size(); ++s) {
+        for (const double position : {0.0, 1.0}) {
+          const MapPlace point{.street = static_cast<int>(s), .position = position};
+          // The facility's own place is a point that no range covers when its street is one-way.
+          if (facility.street == point.street && facility.position == position) continue;
+          const auto answer = away ? PlainDijkstra(town.map(), rules, facility, point)
+                                   : PlainDijkstra(town.map(), rules, point, facility);
+          if (!answer || answer->cost > limit - kTolerance) continue;
+          const Reach found = Found(records, town.map().streets[s].oid, position);
+          ++compared;
+          EXPECT_NEAR(found.cost, answer->cost, 1e-5)
+              << "seed " << seed << (away ? " away" : " toward") << " street " << s << " at " << position;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
 }
 
 TEST(ClassicServiceAreaSearch, CancelEndsTheRun) {

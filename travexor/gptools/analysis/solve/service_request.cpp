@@ -12,6 +12,7 @@
 #include "travexor/base/solver_overrides_json.h"
 #include "travexor/base/weekday_dates.h"
 #include "travexor/gptools/analysis/solve/service_request_kinds.h"
+#include "travexor/gptools/helpers/service_results.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
@@ -56,33 +57,12 @@ std::vector<std::wstring> AcceptedFields(const Json& default_value) {
   return names;
 }
 
-constexpr std::pair<Units, std::wstring_view> kUnitsWords[] = {
-    {Units::kUnknown, L"Other"},
-    {Units::kFeet, L"Feet"},
-    {Units::kYards, L"Yards"},
-    {Units::kMiles, L"Miles"},
-    {Units::kNauticalMiles, L"NauticalMiles"},
-    {Units::kMeters, L"Meters"},
-    {Units::kKilometers, L"Kilometers"},
-    {Units::kSeconds, L"Seconds"},
-    {Units::kMinutes, L"Minutes"},
-    {Units::kHours, L"Hours"},
-    {Units::kDays, L"Days"},
-};
-
 constexpr std::pair<UTurnPolicy, std::wstring_view> kUTurnWords[] = {
     {UTurnPolicy::kNever, L"Not Allowed"},
     {UTurnPolicy::kAlways, L"Allowed"},
     {UTurnPolicy::kAtDeadEnds, L"Allowed only at Dead Ends"},
     {UTurnPolicy::kAtDeadEndsAndIntersections, L"Allowed only at Intersections and Dead Ends"},
 };
-
-Units UnitsOf(const NetworkSchema& network, std::wstring_view attribute) {
-  if (attribute.empty()) return Units::kUnknown;
-  const auto found = std::ranges::find_if(network.attributes,
-                                          [&](const NetworkAttribute& a) { return EqualsNoCase(a.name, attribute); });
-  return found == network.attributes.end() ? Units::kUnknown : found->units;
-}
 
 struct BarrierInput {
   std::wstring_view parameter;
@@ -234,19 +214,15 @@ bool PackClassRows(AnalysisMapLayer& layer, std::wstring_view class_name, const 
   return true;
 }
 
-std::wstring_view ServiceUnitsWord(Units units, std::wstring_view fallback) {
-  const auto found = std::ranges::find(kUnitsWords, units, &std::pair<Units, std::wstring_view>::first);
-  return found == std::end(kUnitsWords) ? fallback : found->second;
-}
-
 ServiceTravelModeUnits ReadServiceTravelModeUnits(const TravelModeSettings& mode, const NetworkSchema& network) {
+  const TravelModeAttributeUnits units = ReadTravelModeAttributeUnits(mode, network);
   return {
       .impedance = mode.impedance_attribute,
       .time = mode.time_attribute,
       .distance = mode.distance_attribute,
-      .impedance_units = UnitsOf(network, mode.impedance_attribute),
-      .time_units = UnitsOf(network, mode.time_attribute),
-      .distance_units = UnitsOf(network, mode.distance_attribute),
+      .impedance_units = units.impedance,
+      .time_units = units.time,
+      .distance_units = units.distance,
   };
 }
 

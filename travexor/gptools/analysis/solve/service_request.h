@@ -74,9 +74,6 @@ class FieldRenames {
 bool PackClassRows(AnalysisMapLayer& layer, std::wstring_view class_name, const FieldRenames& renames,
                    TaskParameter& target);
 
-/// The task's word for a unit ("Meters", "Minutes", ...), or `fallback` for a unit that it has none for.
-std::wstring_view ServiceUnitsWord(Units units, std::wstring_view fallback);
-
 /// The travel mode's attributes, and the units of each as the network gives them; each role is looked up on its own.
 struct ServiceTravelModeUnits {
   std::wstring impedance, time, distance;

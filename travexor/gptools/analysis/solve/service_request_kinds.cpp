@@ -3,6 +3,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/text.h"
+#include "travexor/gptools/helpers/service_results.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver_kinds/closest_facility.h"
 #include "travexor/interfaces/solver_kinds/location_allocation.h"
@@ -76,7 +77,7 @@ void SetRouteOutputs(const KindRequest& kind, OutputLineType lines) {
   if (directions) {
     language = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLanguage);
     const Units units = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits);
-    if (IsLengthUnit(units)) length_units = ServiceUnitsWord(units, {});
+    if (IsLengthUnit(units)) length_units = UnitsToKeyword(units, {});
     style = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsStyle);
   }
   if (language.empty() && kind.inputs.directions_engine) {
@@ -98,7 +99,7 @@ void BuildRouteTaskParameters(const KindRequest& kind) {
   const auto route = SolverAs<IRZRouteSolver>(kind);
   kind.request.Require(L"Stops", Kind::kFeatureSet);
   Pack(kind, L"Stops", L"Stops", LocationRenames(FieldNameMode(kind), false));
-  kind.request.Set(L"Measurement_Units", Kind::kString, ServiceUnitsWord(kind.applied.impedance_units, L"Minutes"));
+  kind.request.Set(L"Measurement_Units", Kind::kString, UnitsToKeyword(kind.applied.impedance_units, L"Minutes"));
   const bool reorder = Get(route, &IRZRouteSolver::get_FindBestSequence);
   kind.request.Set(L"Reorder_Stops_To_Find_Optimal_Routes", Kind::kBoolean, reorder);
   if (reorder) {
@@ -119,7 +120,7 @@ void BuildClosestFacilityTaskParameters(const KindRequest& kind) {
   const ServiceTravelModeUnits names = FieldNameMode(kind);
   Pack(kind, L"Incidents", L"Incidents", LocationRenames(names, true));
   Pack(kind, L"Facilities", L"Facilities", LocationRenames(names, true));
-  kind.request.Set(L"Measurement_Units", Kind::kString, ServiceUnitsWord(kind.applied.impedance_units, L"Minutes"));
+  kind.request.Set(L"Measurement_Units", Kind::kString, UnitsToKeyword(kind.applied.impedance_units, L"Minutes"));
   kind.request.Set(L"Number_of_Facilities_to_Find", Kind::kLong,
                    Get(facility, &IRZClosestFacilitySolver::get_DefaultTargetFacilityCount));
   if (const std::optional<double> cutoff = NumberOf(Get(facility, &IRZClosestFacilitySolver::get_DefaultCutoff))) {
@@ -148,7 +149,7 @@ void BuildServiceAreaTaskParameters(const KindRequest& kind) {
   std::vector<std::wstring> texts;
   for (const double value : breaks->Items()) texts.push_back(FormatDouble(value));
   request.Set(L"Break_Values", Kind::kString, Join(texts, L" "));
-  request.Set(L"Break_Units", Kind::kString, ServiceUnitsWord(kind.applied.impedance_units, L"Minutes"));
+  request.Set(L"Break_Units", Kind::kString, UnitsToKeyword(kind.applied.impedance_units, L"Minutes"));
   request.Set(L"Travel_Direction", Kind::kString,
               Get(area, &IRZServiceAreaSolver::get_TravelDirection) == TravelDirection::kFromFacility
                   ? L"Away From Facility"
@@ -180,7 +181,7 @@ void BuildServiceAreaTaskParameters(const KindRequest& kind) {
     trim.value =
         Json::Object()
             .Set(L"distance", Get(area, &IRZServiceAreaSolver::get_TrimPolygonDistance))
-            .Set(L"units", ServiceUnitsWord(Get(area, &IRZServiceAreaSolver::get_TrimPolygonDistanceUnits), L"Meters"));
+            .Set(L"units", UnitsToKeyword(Get(area, &IRZServiceAreaSolver::get_TrimPolygonDistanceUnits), L"Meters"));
   }
   if (request.Has(L"Output_Type")) {
     const bool lines = Get(area, &IRZServiceAreaSolver::get_OutputLines) != OutputLineType::kNone;
@@ -206,8 +207,8 @@ void BuildODCostMatrixTaskParameters(const KindRequest& kind) {
   origins.Add(L"Cutoff_" + names.impedance, L"Cutoff");
   Pack(kind, L"Origins", L"Origins", origins);
   Pack(kind, L"Destinations", L"Destinations");
-  request.Set(L"Time_Units", Kind::kString, ServiceUnitsWord(kind.applied.time_units, L"Minutes"));
-  request.Set(L"Distance_Units", Kind::kString, ServiceUnitsWord(kind.applied.distance_units, L"Kilometers"));
+  request.Set(L"Time_Units", Kind::kString, UnitsToKeyword(kind.applied.time_units, L"Minutes"));
+  request.Set(L"Distance_Units", Kind::kString, UnitsToKeyword(kind.applied.distance_units, L"Kilometers"));
   if (const Variant count = Get(matrix, &IRZODCostMatrixSolver::get_DefaultTargetDestinationCount); count.HasValue()) {
     request.Set(L"Number_of_Destinations_to_Find", Kind::kLong, count.ToInt32());
   }
@@ -234,7 +235,7 @@ void BuildLocationAllocationTaskParameters(const KindRequest& kind) {
                                                                           : L"TimeCutoff");
   PackClassRows(kind.inputs.layer, L"DemandPoints", renames, demand);
 
-  request.Set(L"Measurement_Units", Kind::kString, ServiceUnitsWord(kind.applied.impedance_units, L"Minutes"));
+  request.Set(L"Measurement_Units", Kind::kString, UnitsToKeyword(kind.applied.impedance_units, L"Minutes"));
   request.Set(L"Number_of_Facilities_to_Find", Kind::kLong,
               Get(allocation, &IRZLocationAllocationSolver::get_NumberFacilitiesToLocate));
   if (const std::optional<double> cutoff = NumberOf(Get(allocation, &IRZLocationAllocationSolver::get_DefaultCutoff))) {

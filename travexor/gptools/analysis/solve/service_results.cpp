@@ -3,6 +3,7 @@
 #include "platform/framework/text.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "travexor/gptools/analysis/solve/service_request.h"
+#include "travexor/gptools/helpers/service_results.h"
 
 namespace kovu {
 namespace {
@@ -10,17 +11,13 @@ namespace {
 /// The results of every kind come at these places.
 enum Position : size_t { k0 = 0, k1 = 1, k2 = 2, k3 = 3, k4 = 4, k6 = 6, k7 = 7 };
 
-/// The prefixes that only time attributes are accumulated under.
-constexpr std::wstring_view kTimeOnlyPrefixes[] = {L"Wait_",           L"CumulWait_", L"Violation_",
-                                                   L"CumulViolation_", L"TotalWait_", L"TotalViolation_"};
-
 /// The rules by which the service's names of the travel mode's costs become the class's.
 class CopyRules {
  public:
   explicit CopyRules(const ServiceResultUnits& units)
       : units_(units),
-        impedance_word_(ServiceUnitsWord(units.impedance_units,
-                                         IsLengthUnit(units.impedance_units) ? L"Kilometers" : L"Minutes")) {}
+        impedance_word_(
+            UnitsToKeyword(units.impedance_units, IsLengthUnit(units.impedance_units) ? L"Kilometers" : L"Minutes")) {}
 
   const std::wstring& I() const { return units_.impedance; }
   const std::wstring& T() const { return units_.time; }
@@ -58,24 +55,19 @@ class CopyRules {
   /// The service names an accumulated attribute with the unit that it reports it in: "Cumul_Meters_Kilometers".
   void Accumulated(ServiceClassCopy& copy, std::initializer_list<std::wstring_view> prefixes) const {
     if (!units_.accumulated) return;
-    const std::wstring_view time_word = ServiceUnitsWord(units_.time_units, L"Minutes");
-    const std::wstring_view distance_word = ServiceUnitsWord(units_.distance_units, L"Kilometers");
+    AttributeUnits attribute_units;
+    std::vector<std::wstring> names;
+    for (const auto& [name, units] : *units_.accumulated) {
+      attribute_units.emplace(name, units);
+      names.push_back(name);
+    }
     for (const std::wstring_view prefix : prefixes) {
-      const bool time_only = std::ranges::any_of(kTimeOnlyPrefixes, [&](auto p) { return EqualsNoCase(p, prefix); });
-      for (const auto& [name, attribute_units] : *units_.accumulated) {
-        const bool is_time = IsTimeUnit(attribute_units);
-        if (time_only && !is_time) continue;
-        const std::wstring_view suffix = attribute_units == Units::kUnknown ? L"Other"
-                                         : is_time                          ? time_word
-                                                                            : distance_word;
-        const std::wstring field = Join(prefix, name);
-        copy.Rename(field + L"_" + std::wstring(suffix), field);
-        if (is_time && attribute_units != units_.time_units) {
-          copy.Convert(field, units_.time_units, attribute_units);
-        } else if (!is_time && attribute_units != Units::kUnknown && attribute_units != units_.distance_units) {
-          copy.Convert(field, units_.distance_units, attribute_units);
-        }
-      }
+      ServiceFieldMap renames;
+      ServiceUnitConversions conversions;
+      AddAccumulatedAttributeFieldMappings(prefix, units_.time_units, units_.distance_units, attribute_units, names,
+                                           renames, conversions);
+      for (const auto& [from, to] : renames) copy.Rename(from, to);
+      for (const auto& [field, conversion] : conversions) copy.Convert(field, conversion.from, conversion.to);
     }
   }
 
@@ -174,6 +166,8 @@ Plan LocationAllocationPlan(const CopyRules& rules) {
 }  // namespace
 
 void ServiceClassCopy::Rename(std::wstring_view from, std::wstring_view to) {
+  // A field of the same name goes to its class field anyway; named as a target, the copier would pass it over.
+  if (from == to) return;
   if (std::ranges::any_of(renames, [&](const auto& entry) { return entry.first == from; })) return;
   renames.emplace_back(from, to);
 }

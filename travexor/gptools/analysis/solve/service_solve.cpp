@@ -1,6 +1,7 @@
 #include "travexor/gptools/analysis/solve/service_solve.h"
 
 #include "platform/framework/track_cancel.h"
+#include "platform/geoprocessing/gp_server.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "travexor/gptools/analysis/messages.h"
 #include "travexor/gptools/analysis/solve/directions_classes.h"
@@ -8,6 +9,7 @@
 #include "travexor/gptools/helpers/messages.h"
 #include "travexor/gptools/helpers/service_job.h"
 #include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/gptools/helpers/service_results.h"
 #include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver.h"
@@ -29,9 +31,9 @@ void Show(TrackCancel& cancel, std::wstring_view text) {
 }
 
 RoutingServiceSource SourceOf(AnalysisMapLayer& layer) {
-  const auto service = As<ServiceNetworkDescription>(layer.GetNetworkElement());
-  if (!service) throw HrException(E_UNEXPECTED, L"The layer's network is not that of a routing service.");
-  return {.service_url = service->service_url, .portal_url = service->portal_url};
+  const Ref<NetworkDescription> network = layer.GetNetworkElement();
+  if (!network) throw HrException(E_UNEXPECTED, L"The layer has no network.");
+  return RoutingServiceSource::Of(*network);
 }
 
 /// The inputs that the service described take only the fields that it accepts.
@@ -82,6 +84,26 @@ bool WritesDirections(SolverKind kind, IRZSolver& solver) {
   return directions && Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
 }
 
+/// The standard copy of one output, through the copier of service rows.
+HRESULT CopyServiceOutput(AnalysisMapLayer& layer, const Json& output, const ServiceClassCopy& copy,
+                          ObjectIdMap& route_ids, Messages& messages) {
+  return Guard([&] {
+    const Ref<Table> source = output.IsNull() ? nullptr : gp::RecordSetFromJson(output);
+    ServiceFieldMap renames;
+    for (const auto& [from, to] : copy.renames) renames.emplace(from, to);
+    ServiceUnitConversions conversions;
+    for (const auto& [field, units] : copy.conversions)
+      conversions.emplace(field, UnitConversion{units.first, units.second});
+    CopyServiceRecordSetToClass(source.get(), layer,
+                                {.class_name = copy.class_name,
+                                 .field_map = &renames,
+                                 .key_field = copy.key_field,
+                                 .ids = copy.keeps_object_ids ? &route_ids : nullptr,
+                                 .conversions = &conversions,
+                                 .messages = copy.reports_to_messages ? &messages : nullptr});
+  });
+}
+
 /// One solve on a service, step by step; each step that fails says so in the run's messages.
 class ServiceSolve {
  public:
@@ -89,7 +111,12 @@ class ServiceSolve {
       : layer_(layer), run_(run), engine_(engine), steps_(steps), kind_(layer.Kind()) {}
 
   HRESULT Run() {
-    if (kind_ == SolverKind::kVRP || kind_ == SolverKind::kLastMileDelivery) NotAvailable(L"routing services");
+    // What cannot come back into the layer is not sent.
+    const Ref<IRZSolver> solver = Get(layer_.Context(), &IRZContext::get_Solver);
+    if (kind_ == SolverKind::kVRP || kind_ == SolverKind::kLastMileDelivery || !steps_.copy_class ||
+        (WritesDirections(kind_, *solver) && !steps_.copy_directions)) {
+      NotAvailable(L"routing services");
+    }
     Show(run_.track_cancel, Message::PreparingNetworkAnalysis);
     const RoutingServiceSource source = SourceOf(layer_);
     RoutingServiceConnection connection;
@@ -122,10 +149,12 @@ class ServiceSolve {
 
     std::vector<Json> outputs;
     for (const gp::JobOutput& output : job.job_results) outputs.push_back(output.value);
-    if (!steps_.copy_class) NotAvailable(L"routing services");
+    ObjectIdMap route_ids;
+    const ServiceClassCopier copier = [&](const Json& output, const ServiceClassCopy& copy) {
+      return steps_.copy_class(layer_, output, copy, route_ids, run_.messages);
+    };
     const HRESULT copied = Guard([&] {
-      Check(
-          CopyServiceResultsToClasses(outputs, kind_, ResultUnits(layer_, request), steps_.copy_class, run_.messages));
+      Check(CopyServiceResultsToClasses(outputs, kind_, ResultUnits(layer_, request), copier, run_.messages));
     });
     if (Failed(copied)) {
       run_.messages.AddWarning(L"Failed to CopyResultsToRZClasses.");
@@ -133,12 +162,8 @@ class ServiceSolve {
     }
 
     Show(run_.track_cancel, Message::ProcessingDirections);
-    const Ref<IRZSolver> solver = Get(layer_.Context(), &IRZContext::get_Solver);
     if (kind_ == SolverKind::kRoute || kind_ == SolverKind::kClosestFacility) EmptyDirectionsClasses(layer_);
-    if (WritesDirections(kind_, *solver)) {
-      if (!steps_.copy_directions) NotAvailable(L"routing services");
-      steps_.copy_directions(layer_, job, connection.rest_version);
-    }
+    if (WritesDirections(kind_, *solver)) steps_.copy_directions(layer_, job, route_ids, connection.rest_version);
     Show(run_.track_cancel, Message::NetworkAnalysisDone);
     return S_OK;
   }
@@ -171,6 +196,7 @@ ServiceSolveSteps ServiceSolveSteps::Standard() {
       .describe_task = [](const RoutingServiceConnection& connection,
                           std::wstring_view task) { return connection.server->TaskInfo(task); },
       .run_job = RunServiceJob,
+      .copy_class = CopyServiceOutput,
   };
 }
 

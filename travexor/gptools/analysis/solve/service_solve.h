@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/geoprocessing/tool.h"
+#include "travexor/context/row_loader.h"
 #include "travexor/gptools/analysis/solve/service_results.h"
 #include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/interfaces/directions_engine.h"
@@ -20,10 +21,13 @@ struct ServiceSolveSteps {
   /// The task's description with its "parameters".
   std::function<Json(const RoutingServiceConnection&, std::wstring_view task)> describe_task;
   std::function<HRESULT(ServiceConnectionContext&, const std::vector<gp::JobInput>&, Messages*)> run_job;
-  /// Copies one output into the layer; none until the row copy of service outputs is there.
-  ServiceClassCopier copy_class;
+  /// Copies one output into the layer; the new IDs of the routes' rows go into `route_ids`.
+  std::function<HRESULT(AnalysisMapLayer&, const Json& output, const ServiceClassCopy&, ObjectIdMap& route_ids,
+                        Messages&)>
+      copy_class;
   /// Copies the routes' directions after their rows; none until the directions copy is there.
-  std::function<void(AnalysisMapLayer&, ServiceConnectionContext&, double rest_version)> copy_directions;
+  std::function<void(AnalysisMapLayer&, ServiceConnectionContext&, const ObjectIdMap& route_ids, double rest_version)>
+      copy_directions;
 
   /// Those that speak to a real service.
   static ServiceSolveSteps Standard();

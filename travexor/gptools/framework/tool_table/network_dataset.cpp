@@ -10,7 +10,7 @@ constexpr gp::GPName kTools[] = {
     {L"BuildNetwork", Message::BuildNetworkTitle, Message::BuildNetworkSummary, Message::NetworkDatasetToolset,
      CLSID_GPRZBuildNetwork, 13020001},
     {L"DissolveNetwork", Message::DissolveNetworkTitle, Message::DissolveNetworkSummary, Message::NetworkDatasetToolset,
-     Guid("{C0ED9330-E42B-4B09-BC48-1F483635468B}"), 13020002},
+     CLSID_GPRZDissolveNetwork, 13020002},
     {L"UpgradeNetwork", Message::UpgradeNetworkTitle, Message::UpgradeNetworkSummary, Message::NetworkDatasetToolset,
      CLSID_GPRZUpgradeNetwork, 13020003},
     {L"CreateNetworkDatasetFromTemplate", Message::CreateNetworkDatasetFromTemplateTitle,

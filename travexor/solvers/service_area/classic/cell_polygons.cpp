@@ -26,6 +26,10 @@ constexpr double kWalkerMetersPerSecond = 1.388;
 /// Overlapping polygons with excluded sources search this much beyond the largest break, so that the polygons of the
 /// pieces left can close.
 constexpr double kExcludedSourcesReach = 1.2;
+/// The cell of a stored index's coarse grid, which a trim closer than it is too fine for.
+constexpr double kCoarseCellMeters = 25;
+/// Outlines on the fine grid are generalized by this many of its cells.
+constexpr double kFineCellsOfGeneralization = 1.333;
 
 enum class PolygonMode { kOverlapping, kNotOverlapping, kMerged };
 
@@ -66,17 +70,6 @@ double ExtraReach(SolveSession& session, double trim_meters, double largest) {
   return 0.05 * largest;
 }
 
-FacilityLocation LocationOf(const LocationRecord& record, uint32_t index, double cutoff) {
-  return {.facility_id = static_cast<int32_t>(index),
-          .element_type = record.element_type,
-          .element_id = record.element_id,
-          .position = record.position,
-          .may_leave_along = record.along,
-          .may_leave_against = record.against,
-          .cutoff = cutoff,
-          .start_cost = record.added_cost};
-}
-
 /// The grid that polygons are drawn on, with the cells of the network's edges: the stored index's where the network
 /// has one, else one laid over the network for this solve.
 class PolygonGrid {
@@ -93,8 +86,8 @@ class PolygonGrid {
     if (const std::optional<IndexGrids>& grids = stored.Grids()) {
       // Detailed polygons, and simplified ones trimmed closer than a coarse cell, take the fine grid.
       const bool detailed = settings.output_polygons == OutputPolygonType::kDetailed;
-      const bool fine = detailed || (trim_meters > 0 && trim_meters < 25);
-      if (fine) generalization_ = grids->fine * 1.333;
+      const bool fine = detailed || (trim_meters > 0 && trim_meters < kCoarseCellMeters);
+      if (fine) generalization_ = grids->fine * kFineCellsOfGeneralization;
       for (const NetworkSource& source : session.network().schema().sources) {
         if (source.type == NetworkSourceType::kEdgeFeature) {
           tables_.emplace(static_cast<uint32_t>(source.id), stored.Rows(source.id));
@@ -254,7 +247,7 @@ class CellPolygonSolve {
     const double limit = excluded_.empty() ? largest : largest * kExcludedSourcesReach;
     FacilityPolygonResult result{.facility = static_cast<int32_t>(f), .breaks = own.values};
     try {
-      const FacilityLocation at[] = {LocationOf(record, f, limit)};
+      const FacilityLocation at[] = {FacilityLocationOf(record, f, limit)};
       std::vector<ServiceAreaLineRecord> records = Search(at, SearchSettings(limit, own.values, record));
       if (!records.empty()) {
         grid_.Builder(excluded_, session_.cancel()).GenerateOverlapping(records, rings_, detailed_, result);
@@ -295,7 +288,7 @@ class CellPolygonSolve {
     for (uint32_t f = 0; f < facilities_.records.size(); ++f) {
       const double cutoff = breaks_[f].largest + extra;
       limit = std::max(limit, cutoff);
-      at.push_back(LocationOf(facilities_.records[f], f, cutoff));
+      at.push_back(FacilityLocationOf(facilities_.records[f], f, cutoff));
     }
     std::vector<ServiceAreaLineRecord> records =
         Search(at, SearchSettings(limit, search_breaks, facilities_.records[0]));

@@ -1,6 +1,7 @@
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -64,6 +65,24 @@ struct FacilityEdge {
   std::optional<ArcRange> entered[2];  ///< Along, against.
 };
 
+/// Puts back the hierarchy of a forward star, which a hierarchical search changes as it goes.
+class HierarchyOfStar {
+ public:
+  explicit HierarchyOfStar(ForwardStar& star)
+      : star_(star), attribute_(star.hierarchy_attribute()), limit_(star.hierarchy_limit()) {}
+  HierarchyOfStar(const HierarchyOfStar&) = delete;
+  HierarchyOfStar& operator=(const HierarchyOfStar&) = delete;
+  ~HierarchyOfStar() {
+    star_.SetHierarchyAttribute(attribute_);
+    star_.SetHierarchyLimit(limit_);
+  }
+
+ private:
+  ForwardStar& star_;
+  int32_t attribute_;
+  int32_t limit_;
+};
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -81,6 +100,8 @@ class ServiceAreaNetworkSearch::Impl {
 
   NetworkSearchOutcome Run(std::span<const FacilityLocation> facilities, const NetworkSearchSettings& settings,
                            std::vector<ServiceAreaLineRecord>& lines) {
+    assert(!ran_ && "one run per search");
+    ran_ = true;
     facilities_ = facilities;
     settings_ = settings;
     lines_ = &lines;
@@ -91,6 +112,7 @@ class ServiceAreaNetworkSearch::Impl {
       if (facility.start_cost > facility.cutoff) outcome_.some_facility_unreachable = true;
     }
     if (facilities.size() == 1 && outcome_.some_facility_unreachable) return outcome_;
+    const HierarchyOfStar restored(star_);
     try {
       Prepare();
       SeedFacilities();
@@ -98,7 +120,6 @@ class ServiceAreaNetworkSearch::Impl {
       CompleteFacilityEdges();
       for (const ArcRange& range : reached_ranges_) EmitLineRecord(range);
       FinishProgress();
-      if (settings_.hierarchy_id >= 0) star_.SetHierarchyLimit(ForwardStar::kNoHierarchyLimit);
     } catch (const std::bad_alloc&) {
       throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
     }
@@ -114,6 +135,7 @@ class ServiceAreaNetworkSearch::Impl {
     if (!impedance) throw HrException(E_INVALIDARG, Message::InvalidArgument);
     if (settings_.hierarchy_id >= 0) {
       if (settings_.top_rank <= 1) throw HrException(E_INVALIDARG, Message::InvalidArgument);
+      star_.SetHierarchyAttribute(settings_.hierarchy_id);
       star_.SetHierarchyLimit(ForwardStar::kNoHierarchyLimit);
     }
     top_rank_ = settings_.hierarchy_id >= 0 ? settings_.top_rank : kAnyRank;
@@ -248,7 +270,8 @@ class ServiceAreaNetworkSearch::Impl {
       if (!reached_[label.arc]) {
         if (label.entered_at_end) reached_[label.arc] = true;
         if (!holds_facility_[graph_.EdgeOf(label.arc)]) {
-          RecordReachedEdge(label, !(hierarchy && label.rank < rank_limit && rank_limit != top_rank_));
+          // Every settled range is kept, also of the higher ranks that a hierarchical search follows far out.
+          RecordReachedEdge(label, true);
         } else if (!label.seed) {
           KeepEntryOfFacilityEdge(label);
         }
@@ -285,6 +308,10 @@ class ServiceAreaNetworkSearch::Impl {
     const Edge pending = predecessor ? Edge(graph_, predecessor->pending) : Edge();
     star_.QueryAdjacencies(Junction(graph_, junction), arrival, pending, adjacencies_);
     if (adjacencies_.depends_on_arrival) fully = false;
+    if (!predecessor && settings_.hierarchy_id >= 0) {
+      // A facility at a junction starts on the highest rank of the ways from it.
+      for (const Adjacency& adjacency : adjacencies_) top_rank_ = std::max(top_rank_, Rank(adjacency.edge.arc()));
+    }
     const int32_t arrival_source =
         predecessor ? graph_.SourceOf(predecessor->arc) : Junction(graph_, junction).SourceId();
     bool new_piece = false;
@@ -680,6 +707,7 @@ class ServiceAreaNetworkSearch::Impl {
   NetworkSearchSettings settings_;
   std::vector<ServiceAreaLineRecord>* lines_ = nullptr;
   NetworkSearchOutcome outcome_;
+  bool ran_ = false;
   bool forward_ = true;
   bool timed_ = false;
   double days_per_unit_ = -1;
@@ -700,6 +728,17 @@ class ServiceAreaNetworkSearch::Impl {
   std::vector<ArcRange> reached_ranges_;
   std::unordered_map<EdgeIndex, FacilityEdge> facility_edges_;
 };
+
+FacilityLocation FacilityLocationOf(const LocationRecord& record, uint32_t index, double cutoff) {
+  return {.facility_id = static_cast<int32_t>(index),
+          .element_type = record.element_type,
+          .element_id = record.element_id,
+          .position = record.position,
+          .may_leave_along = record.along,
+          .may_leave_against = record.against,
+          .cutoff = cutoff,
+          .start_cost = record.added_cost};
+}
 
 ServiceAreaNetworkSearch::ServiceAreaNetworkSearch(ForwardStar& star, TrackCancel* track_cancel, int32_t progress_steps)
     : impl_(std::make_unique<Impl>(star, track_cancel, progress_steps)) {}

@@ -8,6 +8,7 @@
 #include "engines/polygons/service_area_line_record.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/network/forward_star.h"
+#include "travexor/search/location_record.h"
 
 namespace kovu::sa {
 
@@ -26,10 +27,14 @@ struct FacilityLocation {
   double start_cost = 0;
 };
 
-/// How far edges of a lower hierarchy rank stay in the search once a facility has climbed above them.
+/// A located facility as the search takes it; `facility_id` is the record's index, which the records give back.
+FacilityLocation FacilityLocationOf(const LocationRecord& record, uint32_t index, double cutoff);
+
+/// How a hierarchical search thins out far from a facility.
 enum class HierarchyPruning : int32_t {
-  /// Edges stay, but far from the facility their records are left out.
-  kPruneRecords = 3,
+  /// Once the facility's search has climbed from the lowest rank often enough and settled enough edges, it leaves
+  /// the lowest rank out of its further expansions. Every settled range keeps its record.
+  kLeaveLowestRank = 3,
 };
 
 struct NetworkSearchSettings {
@@ -38,10 +43,10 @@ struct NetworkSearchSettings {
   int32_t length_id = -1;
   /// -1 for a search without hierarchy.
   int32_t hierarchy_id = -1;
-  HierarchyPruning hierarchy_pruning = HierarchyPruning::kPruneRecords;
+  HierarchyPruning hierarchy_pruning = HierarchyPruning::kLeaveLowestRank;
   /// The highest rank of the hierarchy; with a hierarchy it must be above 1.
   int32_t top_rank = 1;
-  /// After this many climbs to the top rank and this many settled edges, a facility stays on the top rank.
+  /// The climbs and settled edges after which a facility leaves the lowest rank.
   int32_t transitions_to_top = 16;
   int32_t min_scanned_edges = 2000;
   /// Restriction attributes that depend on the time of day: asked at the time an element is reached.

@@ -3,6 +3,7 @@
 
 #include "platform/geometry/tin.h"
 #include "platform/geometry/topology.h"
+#include "travexor/solvers/service_area/tin/debug_tin.h"
 #include "travexor/solvers/service_area/tin/tin_polygon_builder.h"
 
 namespace kovu::sa {
@@ -13,7 +14,18 @@ constexpr size_t kLeastRefinementPoints = 33;
 
 }  // namespace
 
+void TinPolygonBuilder::SaveForInspection(const Tin& tin, const FacilityEdgeSummary& summary) const {
+  const auto name = settings_.facility_names.find(summary.facility);
+  SaveDebugTin(tin, name != settings_.facility_names.end() ? name->second : L"Merged_SA_Layer");
+}
+
 Vertex TinPolygonBuilder::AddTinFrame(Tin& tin, const FacilityEdgeSummary& summary) const {
+  Vertex first = AddFrame(tin, summary);
+  if (settings_.mode != TinPolygonMode::kMerged) SaveForInspection(tin, summary);
+  return first;
+}
+
+Vertex TinPolygonBuilder::AddFrame(Tin& tin, const FacilityEdgeSummary& summary) const {
   const double height = summary.largest_cost == 0 ? 0.0001 : 1.2 * summary.largest_cost;
   const double margin = 4 * summary.mean_piece_length;
   if (settings_.mode != TinPolygonMode::kNonOverlapping && summary.mean_piece_length > 0) {
@@ -83,6 +95,7 @@ void TinPolygonBuilder::RefineTin(Tin& tin, const FacilityEdgeSummary& summary, 
   }
   for (Vertex& point : points) point.m = kNoOrdinate;
   if (points.size() >= kLeastRefinementPoints) tin.AddPoints(points);
+  SaveForInspection(tin, summary);
 }
 
 }  // namespace kovu::sa

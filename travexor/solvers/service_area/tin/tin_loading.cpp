@@ -120,14 +120,18 @@ void TinPolygonBuilder::LoadEdgesAsPoints(Tin& tin, const std::vector<ServiceAre
                                           const FacilityEdgeSummary& summary, const std::vector<double>& breaks) const {
   CheckCancel();
   const double last = breaks.empty() ? 0 : breaks.back();
+  // Pieces much shorter than the mean add nothing; without lengths (no length attribute) every piece counts.
   const double least_length = 0.05 * summary.mean_source_length;
+  const auto long_enough = [&](const ServiceAreaLineRecord& record) {
+    return record.length > least_length || summary.mean_source_length == 0;
+  };
   std::vector<bool> significant(records.size());
   for (size_t i = 0; i < records.size(); ++i) significant[i] = IsSignificantPiece(summary, records, i, breaks);
   std::vector<Vertex> points;
   for (size_t i = 0; i < records.size(); ++i) {
     const ServiceAreaLineRecord& record = records[i];
     if (!significant[i] || IsExcluded(record.source_id)) continue;
-    if (record.length > least_length && std::abs(record.from_source_position - record.to_source_position) >= 1e-6) {
+    if (long_enough(record) && std::abs(record.from_source_position - record.to_source_position) >= 1e-6) {
       AddPoint(tin, points, FromPoint(record));
       AddPoint(tin, points, ToPoint(record));
     }
@@ -141,7 +145,7 @@ void TinPolygonBuilder::LoadEdgesAsPoints(Tin& tin, const std::vector<ServiceAre
         BreakWithin(breaks, record.from_cost, record.to_cost)) {
       continue;
     }
-    if (record.length > least_length) {
+    if (long_enough(record)) {
       AddPoint(tin, points, FromPoint(record));
       AddPoint(tin, points, ToPoint(record));
     }
@@ -149,7 +153,7 @@ void TinPolygonBuilder::LoadEdgesAsPoints(Tin& tin, const std::vector<ServiceAre
   FlushPoints(tin, points);
   for (size_t i = 0; i < records.size(); ++i) {
     const ServiceAreaLineRecord& record = records[i];
-    if (!significant[i] || IsExcluded(record.source_id) || !(record.length > least_length)) continue;
+    if (!significant[i] || IsExcluded(record.source_id) || !long_enough(record)) continue;
     if (!record.shape_fetched || !AddShapedPiece(tin, record, summary, -1)) AddStraightPiece(tin, record, summary, -1);
   }
 }

@@ -48,6 +48,8 @@ struct TinPolygonSettings {
   std::vector<uint32_t> excluded_sources;
   /// Each facility's ascending breaks; key -1 holds those of all facilities merged.
   std::map<int32_t, std::vector<double>> facility_breaks;
+  /// Each facility's name, for messages and the names of inspection copies of its surface.
+  std::map<int32_t, std::wstring> facility_names;
   /// The shape of an edge's source feature, for small searches; may be empty, and may answer null.
   std::function<Ref<Geometry>(uint32_t source_id, uint32_t source_oid)> source_shape;
   Ref<SpatialReference> spatial_reference;
@@ -124,6 +126,8 @@ class TinPolygonBuilder {
   bool AddShapedPiece(Tin& tin, const ServiceAreaLineRecord& record, const FacilityEdgeSummary& summary,
                       int32_t facility_filter) const;
   Ref<Geometry> RebuildPolygon(const Geometry& shape) const;
+  void SaveForInspection(const Tin& tin, const FacilityEdgeSummary& summary) const;
+  Vertex AddFrame(Tin& tin, const FacilityEdgeSummary& summary) const;
   bool AnyFacilityInside(const Geometry& shape) const;
 
   TinPolygonSettings settings_;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/framework/files.h"
+#include "platform/framework/settings.h"
+#include "platform/geometry/tin.h"
 #include "platform/store/catalog.h"
 #include "platform/store/row.h"
 #include "platform/store/workspace.h"
+#include "travexor/solvers/service_area/tin/debug_tin.h"
 
 namespace kovu::sa {
 namespace {
@@ -34,6 +38,25 @@ TEST(TinPolygonWriter, WritesOneNamedRowPerPolygon) {
 
   const Ref<Table> bare = workspace->CreateTable({L"Bare", {{L"FacilityID", FieldType::kInteger}}});
   EXPECT_THROW(TinPolygonWriter(*bare, names), HrException);
+}
+
+TEST(DebugTin, SavesTheSurfaceUnderAPlainNameInTheLogFolder) {
+  EXPECT_TRUE(DebugTinPath(L"Depot").empty()) << "only when asked for";
+  const TemporaryFolder folder;
+  const ScopedSetting wanted(L"Software\\KOVU\\Travexor\\ServiceArea", L"OutputDebugTIN", Json(1));
+  const ScopedSetting log(L"Software\\KOVU\\Travexor", L"LogFolder", Json(PathText(folder.path())));
+  // A facility's name cannot climb out of the folder or name another file.
+  for (const std::wstring_view name : {L"../../etc/passwd", L"/tmp/x", L"a\\..\\b", L"Depot 1"}) {
+    const std::filesystem::path path = DebugTinPath(name);
+    EXPECT_EQ(path.parent_path(), folder.path()) << ToUtf8(std::wstring(name));
+  }
+  EXPECT_EQ(DebugTinPath(L"Depot 1").filename(), "Depot 1.loomstore");
+  EXPECT_EQ(DebugTinPath(L"..").filename(), "__.loomstore");
+  Tin tin({0, 0, 1, 1});
+  tin.AddPoints(std::vector<Vertex>{{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}});
+  SaveDebugTin(tin, L"Depot 1");
+  SaveDebugTin(tin, L"Depot 1");
+  EXPECT_EQ(OpenTable(PathText(DebugTinPath(L"Depot 1")) + L"/Triangles")->RowCount(), 2);
 }
 
 }  // namespace

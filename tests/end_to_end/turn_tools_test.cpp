@@ -1,0 +1,65 @@
+#include <gmock/gmock.h>
+
+#include "platform/network/network_dataset.h"
+#include "platform/store/edit_scope.h"
+#include "tests/end_to_end/small_city.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using TurnTools = SmallCity;
+
+/// Gives every street the object ID `shift` higher, and a stable ID beyond 32 bits that stays.
+void RenumberStreets(const ProjectFolder& project, int64_t shift) {
+  const Ref<Table> streets = OpenTable(project / "city.lms/Streets");
+  std::vector<Ref<Row>> rows;
+  for (const Row& row : streets->Search()) {
+    const Ref<Row> copy = streets->CreateRowBuffer();
+    copy->CopyValuesFrom(row);
+    copy->SetId(row.Id() + shift);
+    rows.push_back(copy);
+  }
+  EditScope edit(streets->GetWorkspace());
+  streets->DeleteAllRows();
+  for (const Ref<Row>& row : rows) streets->InsertKeepingId(*row);
+  edit.Commit();
+}
+
+TEST_F(TurnTools, TurnsFollowRenumberedStreetsFromTheCommandLine) {
+  {
+    const Ref<Table> streets = OpenTable(project_ / "city.lms/Streets");
+    streets->AddField({L"StableID", FieldType::kBigInteger});
+    for (Row& street : streets->Update()) {
+      street.Set(L"StableID", int64_t{9'000'000'000} + street.Id());
+      street.Store();
+    }
+  }
+  ASSERT_RUNS(project_, "CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/main");
+  ASSERT_RUNS(project_, "PopulateAlternateIDFields", "city.lms/main/Streets_ND", "StableID");
+  RenumberStreets(project_, 20);
+
+  ASSERT_RUNS(project_, "UpdateByAlternateIDFields", "city.lms/main/Streets_ND", "StableID");
+  const Ref<Row> turn = OpenTable(project_ / "city.lms/Turns")->Search()->Next();
+  EXPECT_EQ(turn->Int(turn->FindField(L"Edge1FID")), 21);
+  EXPECT_EQ(turn->Int(turn->FindField(L"Edge2FID")), 22);
+  ASSERT_RUNS(project_, "UpdateByGeometry", "city.lms/main/Turns");
+  const ProgramResult built = project_.Run({"BuildNetwork", "city.lms/main/Streets_ND"});
+  ASSERT_EQ(built.status, 0) << built;
+  EXPECT_THAT(built.err, Not(HasSubstr("030116")));
+  EXPECT_EQ(OpenNetworkDataset(project_ / "city.lms/main/Streets_ND")->ElementCount(ElementType::kTurn), 1);
+}
+
+TEST_F(TurnTools, ACreatedTurnClassJoinsTheNetwork) {
+  ASSERT_RUNS(project_, "CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/main");
+  const ProgramResult created = project_.Run(
+      {"CreateTurnFeatureClass", "city.lms/main", "MoreTurns", "in_network_dataset=city.lms/main/Streets_ND"});
+  ASSERT_EQ(created.status, 0) << created;
+  EXPECT_EQ(created.out, "out_turn_features=city.lms/main/MoreTurns\n");
+  EXPECT_NE(OpenNetworkDataset(project_ / "city.lms/main/Streets_ND")->schema().FindSource(L"MoreTurns"), nullptr);
+  EXPECT_EQ(project_.Run({"CreateTurnFeatureClass", "city.lms/main", "MoreTurns"}).status, 1);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,116 @@
+#include "travexor/gptools/helpers/service_network_reader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/com/calls.h"
+
+namespace kovu {
+namespace {
+
+/// The answers of a routing utilities service: two travel modes, of which the second is the default, a cost in
+/// minutes with a parameter, a restriction whose usage is a keyword, and one edge source.
+RoutingUtilitiesAnswers Answers(std::wstring_view usage_value = L"avoid_high") {
+  const Json travel_modes = Json::Parse(
+      LR"({"results": [
+      {"value": {"fields": [{"name": "ObjectID"}, {"name": "Name"}, {"name": "TravelModeId"},
+                            {"name": "TravelMode"}, {"name": "Text"}],
+                 "features": [
+          {"attributes": {"ObjectID": 1, "Name": "Walking", "TravelModeId": "W1",
+                          "TravelMode": "{\"name\": \"Walking\", \"impedanceAttributeName\": \"Minutes\"}",
+                          "Text": "walk"}},
+          {"attributes": {"ObjectID": 2, "Name": "Driving", "TravelModeId": "D2",
+                          "TravelMode": "{\"name\": \"Driving\", \"impedanceAttributeName\": \"Minutes\"}"}},
+          {"attributes": {"ObjectID": 3, "Name": "Broken", "TravelModeId": "B3", "TravelMode": "",
+                          "Text": "text only"}}]}},
+      {"value": "d2"}]})");
+  std::wstring tool_info =
+      LR"({"results": [{"value": {
+      "serviceLimits": {"maximumStops": 150, "note": "text"},
+      "networkDataset": {
+        "spatialReference": {"wkid": 4326},
+        "networkSources": [
+          {"sourceType": "kovuNSTEdgeFeature", "elementType": "kovuNETEdge", "id": 2, "name": "Streets",
+           "schema": {"fields": []}},
+          {"sourceType": "kovuNSTEdgeFeature", "elementType": "kovuNETEdge", "name": "NoId"}],
+        "networkAttributes": [
+          {"name": "Minutes", "dataType": "Double", "units": "Minutes", "usageType": "Cost",
+           "restrictionUsageParameterName": ""},
+          {"name": "Toll", "dataType": "Boolean", "units": "Unknown", "usageType": "Restriction",
+           "restrictionUsageParameterName": "Restriction Usage"},
+          {"name": "Odd", "dataType": "kovuRZDTDouble", "units": "Minutes", "usageType": "Cost",
+           "restrictionUsageParameterName": ""}],
+        "attributeParameterValues": [
+          {"attributeName": "Toll", "parameterName": "Restriction Usage", "parameterType": "Double", "value": "USAGE"},
+          {"attributeName": "Toll", "parameterName": "Axles", "parameterType": "Integer", "value": 3}]}}}]})";
+  tool_info.replace(tool_info.find(L"USAGE"), 5, usage_value);
+  return {travel_modes, Json::Parse(tool_info)};
+}
+
+TEST(ServiceNetworkReader, TheAnswersOfTheRoutingUtilitiesBecomeTheNetworksDescription) {
+  const Json info = MakeServiceInfo(L"https://portal.test/", Answers());
+  const Ref<ServiceNetworkDescription> network = CreateServiceNetworkDescription(info);
+  EXPECT_TRUE(network->IsService());
+  EXPECT_EQ(network->portal_url, L"https://portal.test/");
+  ASSERT_EQ(network->travel_modes.size(), 2u);
+  EXPECT_EQ(network->default_travel_mode, L"Driving") << "its ID in other letters";
+  EXPECT_EQ(network->travel_mode_texts, (std::vector<std::wstring>{L"walk", L"text only"}));
+
+  ASSERT_EQ(network->attributes.size(), 2u) << "a word of the older form is no word of the tool information";
+  const NetworkAttribute& toll = network->attributes[1];
+  EXPECT_EQ(toll.usage, AttributeUsage::kRestriction);
+  ASSERT_EQ(toll.parameters.size(), 2u);
+  EXPECT_EQ(toll.parameters[0].name, L"Axles") << "parameters go in the order of their names";
+  EXPECT_EQ(toll.parameters[0].default_value.ToInt32(), 3);
+  EXPECT_EQ(toll.parameters[1].usage, ParameterUsage::kRestrictionUsage);
+  EXPECT_EQ(toll.parameters[1].default_value.ToDouble(), 5.0);
+
+  ASSERT_TRUE(network->FindSource(L"Streets"));
+  EXPECT_FALSE(network->FindSource(L"NoId")) << "a source without an ID is left out";
+  EXPECT_TRUE(network->spatial_reference);
+  EXPECT_EQ(network->ServiceLimit(L"maximumStops"), 150);
+}
+
+TEST(ServiceNetworkReader, AnEmptyUsageIsNoValue) {
+  const auto network = CreateServiceNetworkDescription(MakeServiceInfo(L"https://portal.test/", Answers(L"")));
+  const AttributeParameter& usage = network->attributes[1].parameters[1];
+  EXPECT_FALSE(usage.default_value.HasValue()) << "an empty text is no value";
+}
+
+TEST(ServiceNetworkReader, ToolInformationWithoutANetworkFails) {
+  RoutingUtilitiesAnswers answers = Answers();
+  answers.tool_info = Json::Parse(LR"({"results": [{"value": {"serviceLimits": {}}}]})");
+  EXPECT_EQ(Guard([&] { MakeServiceInfo(L"https://portal.test/", answers); }), E_FAIL);
+}
+
+TEST(ServiceNetworkReader, ToolParametersAreKeptByName) {
+  const auto network = Make<ServiceNetworkDescription>();
+  ApplyToolParameters(Json::Parse(LR"({"parameters": [{"name": "Locate_Settings", "dataType": "GPString"}]})"),
+                      *network);
+  EXPECT_TRUE(network->HasToolParameter(L"Locate_Settings"));
+  EXPECT_EQ(Guard([&] { ApplyToolParameters(Json::Parse(LR"({"parameters": [{}]})"), *network); }), E_FAIL);
+}
+
+}  // namespace
+}  // namespace kovu
+
+namespace kovu {
+namespace {
+
+TEST(ServiceNetworkReader, WithoutToolInformationTheClosestFacilityServiceDescribesTheNetworkInItsOwnWords) {
+  RoutingUtilitiesAnswers answers;
+  answers.closest_facility = Json::Parse(
+      LR"({"networkDataset": {"networkAttributes": [
+      {"name": "Minutes", "dataType": "kovuRZDTDouble", "units": "kovuRZUMinutes", "usageType": "kovuRZUTCost",
+       "restrictionUsageParameterName": ""},
+      {"name": "Meters", "dataType": "Double", "units": "Meters", "usageType": "Cost",
+       "restrictionUsageParameterName": ""}]}})");
+  const Json info = MakeServiceInfo(L"https://portal.test/", answers);
+  EXPECT_FALSE(info[L"networkAttributesAndParameterValues"][L"generatedFromToolInfo"].AsBool());
+  const auto network = CreateServiceNetworkDescription(info);
+  ASSERT_EQ(network->attributes.size(), 1u);
+  EXPECT_EQ(network->attributes[0].units, Units::kMinutes);
+}
+
+}  // namespace
+}  // namespace kovu

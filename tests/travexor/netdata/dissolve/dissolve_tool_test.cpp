@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <gmock/gmock.h>
+
+#include "platform/framework/files.h"
+#include "platform/geoprocessing/environment.h"
+#include "platform/geoprocessing/tool_messages.h"
+#include "platform/store/catalog.h"
+#include "tests/support/streets/streets.h"
+#include "tests/support/tools/run_tool.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+/// The street network in a database of its own, as a user would have it.
+class DissolveTool : public ::testing::Test {
+ protected:
+  DissolveTool() {
+    input_ = CreateWorkspace(PathText(folder_.path() / "city.lms"));
+    town_.emplace(Streets(R"(
+        A---B---C)")
+                      .Name("ABC", L"Main")
+                      .Build(input_));
+    output_ = CreateWorkspace(PathText(folder_.path() / "roads.lms"));
+  }
+
+  std::wstring Input() const { return PathText(folder_.path() / "city.lms" / "main" / "Streets_ND"); }
+  std::wstring Output() const { return PathText(folder_.path() / "roads.lms"); }
+
+  TemporaryFolder folder_;
+  Ref<Workspace> input_;
+  std::optional<TestNetwork> town_;
+  Ref<Workspace> output_;
+  gp::Environment environment_;
+};
+
+TEST_F(DissolveTool, WritesTheNetworkAndTheMappingBesideTheDatabase) {
+  const ToolOutcome outcome = RunTool(
+      L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", Output()}}, environment_);
+  ASSERT_TRUE(outcome.succeeded) << outcome.Log();
+  EXPECT_NE(outcome.Log().find("Creating connectivity graph.\nCreating feature chains.\n"), std::string::npos);
+  EXPECT_EQ(outcome.Text(L"out_network_dataset"), Output() + L"/main/Streets_ND");
+  const Ref<NetworkDataset> dissolved = OpenNetworkDataset(Output() + L"/main/Streets_ND");
+  EXPECT_EQ(dissolved->SourceTable(1)->RowCount(), 1);
+  // The chain runs from C to A, so both streets lie against the joined one.
+  EXPECT_EQ(ReadFile(folder_.path() / "roads-Streets-dissolve-oid-mapping.csv"),
+            "OriginalOID,DissolvedOID,FromPosition,ToPosition\r\n1,1,1.0,0.500\r\n2,1,0.500,0.0\r\n");
+
+  // A second run finds the names taken.
+  const ToolOutcome again = RunTool(
+      L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", Output()}}, environment_);
+  EXPECT_FALSE(again.succeeded);
+  EXPECT_NE(again.Log().find("already exists in the output workspace"), std::string::npos) << again.Log();
+}
+
+TEST_F(DissolveTool, RefusesAnOutputThatIsNoFileDatabase) {
+  const std::wstring missing = PathText(folder_.path() / "missing.lms");
+  EXPECT_THAT(RunTool(L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", missing}},
+                      environment_)
+                  .Codes(),
+              ElementsAre(373));
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST_F(DissolveTool, AnEmptyFolderNamedLikeADatabaseBecomesOne) {
+  const std::filesystem::path fresh = folder_.path() / "fresh.lms";
+  std::filesystem::create_directory(fresh);
+  const ToolOutcome outcome =
+      RunTool(L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", PathText(fresh)}},
+              environment_);
+  ASSERT_TRUE(outcome.succeeded) << outcome.Log();
+  EXPECT_EQ(OpenNetworkDataset(PathText(fresh / "main" / "Streets_ND"))->SourceTable(1)->RowCount(), 1);
+}
+
+}  // namespace
+}  // namespace kovu::test

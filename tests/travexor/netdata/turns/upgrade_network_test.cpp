@@ -1,0 +1,41 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
+#include "tests/travexor/netdata/turns/turn_fixtures.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(UpgradeNetwork, BringsAnOlderNetworkToTheCurrentGenerationOnce) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Streets("A---B---C")
+                               .BanTurn("ABC")
+                               .Adapt([](NetworkSchema& schema, Workspace&) { schema.schema_generation = 3; })
+                               .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
+  const std::wstring path = town->CatalogPath();
+  gp::Environment environment;
+
+  town.workspace()->StartEditing();
+  EXPECT_THAT(RunTool(L"UpgradeNetwork", {{L"in_network_dataset", path}}, environment).Codes(), ElementsAre(30026));
+  town.workspace()->StopEditing(false);
+  EXPECT_EQ(OpenNetworkDataset(path)->schema().schema_generation, 3);
+
+  const ToolOutcome upgraded = RunTool(L"UpgradeNetwork", {{L"in_network_dataset", path}}, environment);
+  ASSERT_TRUE(upgraded.succeeded) << upgraded.Log();
+  EXPECT_THAT(upgraded.Codes(), IsEmpty());
+  const Ref<NetworkDataset> network = OpenNetworkDataset(path);
+  EXPECT_EQ(network->schema().schema_generation, 4);
+  EXPECT_EQ(network->schema().sources.size(), town->schema().sources.size());
+  network->Build();
+  EXPECT_EQ(network->ElementCount(ElementType::kTurn), 1);
+
+  EXPECT_THAT(RunTool(L"UpgradeNetwork", {{L"in_network_dataset", path}}, environment).Codes(), ElementsAre(30087));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,371 @@
+#include "travexor/gptools/helpers/service_network_reader.h"
+
+#include <map>
+
+#include "platform/com/utf8.h"
+#include "platform/framework/json_serialize.h"
+#include "platform/framework/keywords.h"
+#include "platform/framework/text.h"
+#include "platform/geometry/geometry_json.h"
+#include "platform/http/http_client.h"
+#include "platform/network/network_keywords.h"
+#include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/gptools/helpers/service_connection.h"
+
+namespace kovu {
+namespace {
+
+/// The words of each code, in the tool information's form and in the closest-facility service's older one.
+template <class Code>
+struct CodeWords {
+  Code code;
+  std::wstring_view tool_info;
+  std::wstring_view older;
+};
+
+constexpr CodeWords<AttributeDataType> kDataTypes[] = {
+    {AttributeDataType::kInteger, L"Integer", L"kovuRZDTInteger"},
+    {AttributeDataType::kFloat, L"Float", L"kovuRZDTFloat"},
+    {AttributeDataType::kDouble, L"Double", L"kovuRZDTDouble"},
+    {AttributeDataType::kBoolean, L"Boolean", L"kovuRZDTBoolean"},
+};
+
+constexpr CodeWords<AttributeUsage> kUsages[] = {
+    {AttributeUsage::kCost, L"Cost", L"kovuRZUTCost"},
+    {AttributeUsage::kDescriptor, L"Descriptor", L"kovuRZUTDescriptor"},
+    {AttributeUsage::kRestriction, L"Restriction", L"kovuRZUTRestriction"},
+    {AttributeUsage::kHierarchy, L"Hierarchy", L"kovuRZUTHierarchy"},
+};
+
+constexpr CodeWords<Units> kUnits[] = {
+    {Units::kUnknown, L"Unknown", L"kovuRZUUnknown"},
+    {Units::kInches, L"Inches", L"kovuRZUInches"},
+    {Units::kFeet, L"Feet", L"kovuRZUFeet"},
+    {Units::kYards, L"Yards", L"kovuRZUYards"},
+    {Units::kMiles, L"Miles", L"kovuRZUMiles"},
+    {Units::kNauticalMiles, L"NauticalMiles", L"kovuRZUNauticalMiles"},
+    {Units::kMillimeters, L"Millimeters", L"kovuRZUMillimeters"},
+    {Units::kCentimeters, L"Centimeters", L"kovuRZUCentimeters"},
+    {Units::kMeters, L"Meters", L"kovuRZUMeters"},
+    {Units::kKilometers, L"Kilometers", L"kovuRZUKilometers"},
+    {Units::kDecimalDegrees, L"DecimalDegrees", L"kovuRZUDecimalDegrees"},
+    {Units::kDecimeters, L"Decimeters", L"kovuRZUDecimeters"},
+    {Units::kSeconds, L"Seconds", L"kovuRZUSeconds"},
+    {Units::kMinutes, L"Minutes", L"kovuRZUMinutes"},
+    {Units::kHours, L"Hours", L"kovuRZUHours"},
+    {Units::kDays, L"Days", L"kovuRZUDays"},
+    {Units::kMilesPerHour, L"MilesPerHour", L"kovuRZUMilesPerHour"},
+    {Units::kKilometersPerHour, L"KilometersPerHour", L"kovuRZUKilometersPerHour"},
+};
+
+constexpr CodeWords<VarType> kValueTypes[] = {
+    {VT_I2, L"Short", L"VT_I2"},      {VT_I4, L"Integer", L"VT_I4"},  {VT_R4, L"Float", L"VT_R4"},
+    {VT_R8, L"Double", L"VT_R8"},     {VT_DATE, L"Date", L"VT_DATE"}, {VT_BOOL, L"Boolean", L"VT_BOOL"},
+    {VT_BSTR, L"String", L"VT_BSTR"},
+};
+
+/// None for a word in no row.
+template <class Code, size_t N>
+std::optional<Code> CodeOf(const CodeWords<Code> (&table)[N], const Json& word, bool from_tool_info) {
+  if (!word.IsString()) return std::nullopt;
+  for (const CodeWords<Code>& row : table) {
+    if (EqualsNoCase(from_tool_info ? row.tool_info : row.older, word.AsString())) return row.code;
+  }
+  return std::nullopt;
+}
+
+const Json* Member(const Json& object, std::wstring_view key) {
+  const Json* found = object.IsObject() ? object.Find(key) : nullptr;
+  return found && !found->IsNull() ? found : nullptr;
+}
+
+std::wstring TextOf(const Json& value) {
+  if (value.IsString()) return value.AsString();
+  return value.IsNull() ? std::wstring() : value.ToString();
+}
+
+/// The first result's value of a task's answer.
+const Json* ResultValue(const Json& answer, size_t index) {
+  const Json* results = Member(answer, L"results");
+  if (!results || !results->IsArray() || results->size() <= index) return nullptr;
+  return Member((*results)[index], L"value");
+}
+
+void ReadTravelModes(const Json& answer, ServiceNetworkDescription& network) {
+  const Json* default_id = ResultValue(answer, 1);
+  const Json* rows = ResultValue(answer, 0);
+  if (!default_id || !default_id->IsString() || !rows) {
+    throw HrException(E_FAIL, L"The routing service's travel modes are not in the form of its task's results.");
+  }
+  const Json* fields = Member(*rows, L"fields");
+  const Json* features = Member(*rows, L"features");
+  if (!fields || !fields->IsArray() || !features || !features->IsArray()) {
+    throw HrException(E_FAIL, L"The routing service's travel modes are not a record set.");
+  }
+  // Of each row the fields at places 1 to 4: the name, the ID, the mode's JSON and its text.
+  std::vector<std::wstring> names;
+  for (const Json& field : fields->items()) names.push_back(field.Get<std::wstring>(L"name"));
+  const auto text_at = [&](const Json& attributes, size_t place) -> std::wstring {
+    if (place >= names.size()) return {};
+    const Json* value = attributes.FindNoCase(names[place]);
+    return value ? TextOf(*value) : std::wstring();
+  };
+  for (const Json& feature : features->items()) {
+    const Json* attributes = Member(feature, L"attributes");
+    if (!attributes) continue;
+    if (std::wstring text = text_at(*attributes, 4); !text.empty()) network.travel_mode_texts.push_back(text);
+    const std::wstring json = text_at(*attributes, 3);
+    if (json.empty()) continue;
+    const auto mode = Make<TravelMode>();
+    mode->DeserializeJSON(Json::Parse(json), nullptr);
+    network.travel_modes.push_back(mode->settings());
+    const std::wstring& wanted = default_id->AsString();
+    if (network.default_travel_mode.empty() && !wanted.empty() && EqualsNoCase(text_at(*attributes, 2), wanted)) {
+      network.default_travel_mode = text_at(*attributes, 1);
+    }
+  }
+}
+
+std::optional<Variant> ParameterValue(const Json& value, VarType type, bool is_restriction_usage) {
+  if (is_restriction_usage && value.IsString()) {
+    for (const auto& keyword : kRestrictionUsageKeywords) {
+      if (EqualsNoCase(keyword.word, value.AsString())) return Variant(keyword.value);
+    }
+  }
+  if (value.IsNull()) return std::nullopt;
+  Variant read = VariantFromJson(value);
+  if (type == VT_DATE && value.IsNumber()) read = OleDate::FromUnixMilliseconds(value.AsInt64());
+  try {
+    return read.ChangeType(type);
+  } catch (const HrException&) {
+    return std::nullopt;
+  }
+}
+
+void ReadAttributes(const Json& section, ServiceNetworkDescription& network) {
+  const Json* generated = Member(section, L"generatedFromToolInfo");
+  const bool from_tool_info = !generated || !generated->IsBool() || generated->AsBool();
+  // By attribute, then by parameter in the order of their names' characters; a later pair replaces an earlier.
+  std::map<std::wstring, std::map<std::wstring, const Json*>> parameters;
+  if (const Json* values = Member(section, L"attributeParameterValues"); values && values->IsArray()) {
+    for (const Json& value : values->items()) {
+      const Json* attribute = Member(value, L"attributeName");
+      const Json* parameter = Member(value, L"parameterName");
+      if (attribute && attribute->IsString() && parameter && parameter->IsString()) {
+        parameters[attribute->AsString()][parameter->AsString()] = &value;
+      }
+    }
+  }
+  const Json* attributes = Member(section, L"networkAttributes");
+  if (!attributes || !attributes->IsArray()) return;
+  for (const Json& entry : attributes->items()) {
+    const Json* name = Member(entry, L"name");
+    const Json* usage_parameter = Member(entry, L"restrictionUsageParameterName");
+    const auto data_type = CodeOf(kDataTypes, Member(entry, L"dataType") ? entry[L"dataType"] : Json(), from_tool_info);
+    const auto usage = CodeOf(kUsages, Member(entry, L"usageType") ? entry[L"usageType"] : Json(), from_tool_info);
+    const auto units = CodeOf(kUnits, Member(entry, L"units") ? entry[L"units"] : Json(), from_tool_info);
+    if (!name || !name->IsString() || !usage_parameter || !usage_parameter->IsString()) continue;
+    // A word that no row has makes the attribute unusable; it is left out.
+    if (!data_type || !usage || !units) continue;
+    NetworkAttribute attribute{.name = name->AsString(), .usage = *usage, .data_type = *data_type, .units = *units};
+    for (const auto& [parameter_name, value] : parameters[attribute.name]) {
+      const auto type =
+          CodeOf(kValueTypes, Member(*value, L"parameterType") ? (*value)[L"parameterType"] : Json(), from_tool_info);
+      if (!type) continue;
+      const bool is_usage = EqualsNoCase(parameter_name, usage_parameter->AsString());
+      AttributeParameter parameter{.name = parameter_name,
+                                   .type = *type,
+                                   .usage = is_usage ? ParameterUsage::kRestrictionUsage : ParameterUsage::kGeneral};
+      if (const Json* given = Member(*value, L"value")) {
+        if (std::optional<Variant> read = ParameterValue(*given, *type, is_usage)) parameter.default_value = *read;
+      }
+      attribute.parameters.push_back(std::move(parameter));
+    }
+    network.attributes.push_back(std::move(attribute));
+  }
+}
+
+constexpr std::pair<std::wstring_view, NetworkSourceType> kSourceTypes[] = {
+    {L"kovuNSTEdgeFeature", NetworkSourceType::kEdgeFeature},
+    {L"kovuNSTJunctionFeature", NetworkSourceType::kJunctionFeature},
+    {L"kovuNSTSystemJunction", NetworkSourceType::kSystemJunction},
+    {L"kovuNSTTurnFeature", NetworkSourceType::kTurnFeature},
+};
+constexpr std::wstring_view kElementTypes[] = {L"kovuNETJunction", L"kovuNETEdge", L"kovuNETTurn"};
+
+void ReadSources(const Json& sources, ServiceNetworkDescription& network) {
+  if (!sources.IsArray()) return;
+  for (const Json& entry : sources.items()) {
+    const Json* type = Member(entry, L"sourceType");
+    const Json* element = Member(entry, L"elementType");
+    const Json* id = Member(entry, L"id");
+    const Json* name = Member(entry, L"name");
+    if (!type || !type->IsString() || !element || !element->IsString() || !id || !id->IsInteger() || !name ||
+        !name->IsString()) {
+      continue;
+    }
+    const auto kind =
+        std::ranges::find(kSourceTypes, type->AsString(), &std::pair<std::wstring_view, NetworkSourceType>::first);
+    if (kind == std::end(kSourceTypes) ||
+        std::ranges::find(kElementTypes, element->AsString()) == std::end(kElementTypes)) {
+      continue;
+    }
+    NetworkSource source{.id = static_cast<int32_t>(id->AsInt64()), .name = name->AsString(), .type = kind->second};
+    if (const Json* schema = Member(entry, L"schema"); schema && schema->IsObject()) {
+      if (std::wstring text = schema->ToString(); !text.empty()) source.properties.emplace_back(L"schema", text);
+    }
+    network.sources.push_back(std::move(source));
+  }
+}
+
+}  // namespace
+
+Json MakeServiceInfo(std::wstring_view portal_url, const RoutingUtilitiesAnswers& answers) {
+  Json info = Json::Object();
+  const Json* value = ResultValue(answers.tool_info, 0);
+  if (value) info.Set(L"getToolInfoValue", *value);
+  const Json* dataset = value ? Member(*value, L"networkDataset") : nullptr;
+  const bool from_tool_info = dataset != nullptr;
+  if (!dataset) dataset = Member(answers.closest_facility, L"networkDataset");
+  if (!dataset) throw HrException(E_FAIL, L"The routing service does not describe its network.");
+  info.Set(L"portalUrl", portal_url);
+  if (!answers.travel_modes.IsNull()) info.Set(L"travelModes", answers.travel_modes);
+  const Json* parameter_values = Member(*dataset, L"attributeParameterValues");
+  const Json* attributes = Member(*dataset, L"networkAttributes");
+  if ((from_tool_info && !parameter_values) || !attributes) {
+    throw HrException(E_FAIL, L"The routing service does not describe its attributes.");
+  }
+  info.Set(L"networkAttributesAndParameterValues",
+           Json::Object()
+               .Set(L"generatedFromToolInfo", from_tool_info)
+               .Set(L"attributeParameterValues", from_tool_info ? *parameter_values : Json::Array())
+               .Set(L"networkAttributes", *attributes));
+  if (const Json* limits = value ? Member(*value, L"serviceLimits") : nullptr) info.Set(L"serviceLimits", *limits);
+  if (const Json* reference = Member(*dataset, L"spatialReference")) info.Set(L"spatialReference", *reference);
+  if (const Json* sources = Member(*dataset, L"networkSources")) info.Set(L"networkSources", *sources);
+  return info;
+}
+
+Ref<ServiceNetworkDescription> CreateServiceNetworkDescription(const Json& service_info) {
+  const auto network = Make<ServiceNetworkDescription>();
+  if (const Json* portal = Member(service_info, L"portalUrl"); portal && portal->IsString()) {
+    network->portal_url = portal->AsString();
+  }
+  if (const Json* modes = Member(service_info, L"travelModes")) ReadTravelModes(*modes, *network);
+  if (const Json* section = Member(service_info, L"networkAttributesAndParameterValues")) {
+    ReadAttributes(*section, *network);
+  }
+  if (const Json* reference = Member(service_info, L"spatialReference")) {
+    try {
+      network->spatial_reference = SpatialReferenceFromJson(*reference);
+    } catch (const HrException&) {
+      // A reference that cannot be read leaves the service's own, which its answers are in.
+    }
+  }
+  if (const Json* sources = Member(service_info, L"networkSources")) ReadSources(*sources, *network);
+  if (const Json* limits = Member(service_info, L"serviceLimits"); limits && limits->IsObject()) {
+    network->service_limits = *limits;
+  }
+  return network;
+}
+
+void ApplyToolParameters(const Json& service_info, ServiceNetworkDescription& network) {
+  const Json* parameters = Member(service_info, L"parameters");
+  if (!parameters || !parameters->IsArray()) return;
+  for (const Json& parameter : parameters->items()) {
+    const Json* name = Member(parameter, L"name");
+    if (!name || !name->IsString()) throw HrException(E_FAIL, L"A parameter of the routing service has no name.");
+    network.tool_parameters.Set(name->AsString(), parameter);
+  }
+}
+
+}  // namespace kovu
+
+namespace kovu {
+namespace {
+
+constexpr std::wstring_view kRoutingUtilities = L"routingUtilities";
+constexpr std::wstring_view kClosestFacility = L"closestFacility";
+/// The one helper service whose network is only that of its own tool.
+constexpr std::wstring_view kFleetRouting = L"asyncFleetRouting";
+
+std::wstring HelperServiceUrl(std::wstring_view portal, std::wstring_view helper) {
+  std::optional<std::wstring> url;
+  try {
+    url = GetRoutingServiceGPServerUrl(portal, helper);
+  } catch (const HrException&) {
+  }
+  if (!url || url->empty()) {
+    throw HrException(E_ACCESSDENIED, Format(L"The portal {} gives no address of its {}.", portal, helper));
+  }
+  return *url;
+}
+
+/// A form posted with the sign-in of the settings, which goes only to the portal that it is for.
+Json SendWithSignIn(const gp::PortalSignIn& sign_in, const std::wstring& url,
+                    const std::vector<std::pair<std::string, std::string>>& form) {
+  http::Request request{.method = "POST", .url = ToUtf8(url), .body = http::FormBody(form)};
+  request.headers.push_back({"Accept", "application/json"});
+  request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
+  if (!sign_in.token.empty()) {
+    request.headers.push_back({"Authorization", "Bearer " + sign_in.token});
+    request.secrets.push_back(sign_in.token);
+  }
+  request.extra_trust_file = sign_in.extra_trust_file;
+  const http::Response response = http::Send(request);
+  if (response.status == 401 || response.status == 403) {
+    throw HrException(E_ACCESSDENIED, Format(L"{} refused the sign-in.", url));
+  }
+  const std::optional<Json> json = Json::TryParse(FromUtf8(response.body));
+  if (!response.Succeeded() || !json || !json->IsObject() || json->Has(L"error")) {
+    throw HrException(E_FAIL, Format(L"{} gave no answer (HTTP {}).", url, response.status));
+  }
+  return *json;
+}
+
+}  // namespace
+
+Json GetServiceInfo(std::wstring_view portal, std::wstring_view service_name, std::wstring_view tool_name,
+                    const ServiceRequestSender& send) {
+  const std::wstring utilities = HelperServiceUrl(portal, kRoutingUtilities);
+  RoutingUtilitiesAnswers answers;
+  try {
+    answers.travel_modes = send(utilities + L"/GetTravelModes/execute", {{"f", "json"}});
+  } catch (const HrException& failure) {
+    throw HrException(E_ACCESSDENIED,
+                      Format(L"The travel modes of {} cannot be had: {}", portal, failure.GetErrorDescription()));
+  }
+  std::vector<std::pair<std::string, std::string>> tool_form{{"f", "json"}};
+  if (!service_name.empty()) tool_form.emplace_back("serviceName", ToUtf8(service_name));
+  if (!tool_name.empty()) tool_form.emplace_back("toolName", ToUtf8(tool_name));
+  tool_form.emplace_back("includeNetworkSourceInfo", "true");
+  try {
+    answers.tool_info = send(utilities + L"/GetToolInfo/execute", tool_form);
+  } catch (const HrException&) {
+    if (service_name == kFleetRouting) {
+      throw HrException(E_ACCESSDENIED, Format(L"The portal {} does not describe its tools.", portal));
+    }
+  }
+  const Json* value = ResultValue(answers.tool_info, 0);
+  if (!value || !Member(*value, L"networkDataset")) {
+    answers.closest_facility = send(HelperServiceUrl(portal, kClosestFacility), tool_form);
+  }
+  return MakeServiceInfo(portal, answers);
+}
+
+Ref<ServiceNetworkDescription> DescribeServiceNetwork(std::wstring_view portal, std::wstring_view helper_service,
+                                                      std::wstring_view task) {
+  const gp::PortalSignIn sign_in = SignInFor(portal);
+  const Json info = GetServiceInfo(portal, helper_service, task, [&](const std::wstring& url, const auto& form) {
+    return SendWithSignIn(sign_in, url, form);
+  });
+  const Ref<ServiceNetworkDescription> network = CreateServiceNetworkDescription(info);
+  network->service_url = HelperServiceUrl(portal, helper_service);
+  const std::optional<ServiceAddress> address = ServiceAddress::Split(network->service_url);
+  if (!address) throw HrException(E_INVALIDARG, Format(L"\"{}\" names no GP service.", network->service_url));
+  const Ref<gp::GPServer> server = gp::GPServer::Open(sign_in, address->services_root, address->service_name);
+  ApplyToolParameters(server->TaskInfo(task), *network);
+  return network;
+}
+
+}  // namespace kovu

@@ -1,0 +1,102 @@
+#include "travexor/gptools/network_dataset/dissolve_network.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/catalog.h"
+#include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/parameter_readers.h"
+#include "travexor/gptools/helpers/result_messages.h"
+#include "travexor/gptools/network_dataset/messages.h"
+#include "travexor/netdata/dissolve/dissolve_network.h"
+
+namespace kovu {
+namespace {
+
+namespace msg = gp::msg;
+
+/// The number of the message that says why the network cannot be dissolved; 0 when it can.
+int32_t InputObstacle(const NetworkSchema& network) {
+  const auto edge_sources = std::ranges::count(network.sources, NetworkSourceType::kEdgeFeature, &NetworkSource::type);
+  if (edge_sources == 0) return msg::kNoEdgeSource;
+  if (edge_sources > 1) return msg::kSeveralEdgeSources;
+  const auto edges = std::ranges::find(network.sources, NetworkSourceType::kEdgeFeature, &NetworkSource::type);
+  if (!edges->directions) return msg::kEdgeSourceLacksDirections;
+  return 0;
+}
+
+/// The same for the output: a file database that exists.
+int32_t OutputObstacle(std::wstring_view path) {
+  const std::filesystem::path place = ToPath(path);
+  if (!place.has_extension()) return msg::kOutputDatabaseMissing;
+  if (!EqualsNoCase(PathText(place.extension()), L".lms")) return msg::kWrongWorkspaceType;
+  return std::filesystem::is_directory(place) ? 0 : msg::kOutputDatabaseMissing;
+}
+
+/// The output database; an empty folder named like one, as `mkdir roads.lms` leaves it, becomes one.
+Ref<Workspace> OpenOutput(const std::wstring& location) {
+  const std::filesystem::path place = ToPath(location);
+  if (std::filesystem::is_directory(place) && std::filesystem::is_empty(place)) {
+    std::filesystem::remove(place);
+    return CreateWorkspace(location);
+  }
+  try {
+    return OpenWorkspace(location);
+  } catch (const HrException&) {
+    throw gp::ToolError(msg::kCannotOpen, location);
+  }
+}
+
+}  // namespace
+
+gp::Parameters GPRZDissolveNetwork::ParameterInfo() const {
+  return {
+      {kNetwork, Message::InputNetworkDataset, gp::NetworkDatasetLayerType()},
+      {kWorkspace, L"Output Database", gp::WorkspaceType()},
+      {kOutput, Message::OutputNetworkDataset, gp::NetworkDatasetLayerType(), gp::kDerived},
+  };
+}
+
+void GPRZDissolveNetwork::Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) {
+  gp::Parameter& input = parameters[kNetwork];
+  Ref<NetworkDescription> network;
+  if (Failed(ReportRZResult(input, ReadNetworkDatasetParameter(input, environment, network)))) return;
+  if (const int32_t obstacle = InputObstacle(*network)) return input.SetError(obstacle);
+  gp::Parameter& workspace = parameters[kWorkspace];
+  if (workspace.IsEmpty()) return;
+  if (const int32_t obstacle = OutputObstacle(workspace.Text())) return workspace.SetError(obstacle);
+  if (!update_values) return;
+  // The output lies where the input does, in the output database.
+  const CatalogPathParts parts = SplitCatalogPath(network->catalog_path);
+  std::filesystem::path output = ToPath(workspace.Text());
+  if (!parts.feature_dataset.empty()) output /= ToPath(parts.feature_dataset);
+  parameters[kOutput].SetText(PathText(output / ToPath(network->name)));
+}
+
+void GPRZDissolveNetwork::Execute(gp::Parameters& parameters, gp::Execution& run) {
+  const Ref<NetworkDescription> description = RequireNetworkElement(parameters[kNetwork], run.environment);
+  const Ref<NetworkDataset> network = OpenNetworkDataset(description->catalog_path);
+  const std::wstring location = parameters[kWorkspace].Text();
+  const Ref<Workspace> output = OpenOutput(location);
+  if (const std::wstring problem = CheckDissolveOutput(*network, *output); !problem.empty()) {
+    throw gp::ToolError(GPMessage{Severity::kError, 0, problem});
+  }
+  DissolveSummary summary;
+  try {
+    summary = DissolveNetwork(*network, *output, &run.track_cancel, &run.messages);
+  } catch (const HrException& failure) {
+    if (failure.Code() == E_ABORT) throw;
+    run.messages.AddError(0, failure.GetErrorDescription());
+    throw gp::ToolError(msg::kDissolveFailed);
+  }
+  for (const DissolveWarning& warning : summary.warnings) run.messages.AddWarning(warning.text);
+  run.messages.AddMessage(Format(L"{} edges became {}.", summary.input_edges, summary.output_edges));
+  if (!summary.mapping_file.empty()) run.messages.AddMessage(PathText(summary.mapping_file));
+  parameters[kOutput].SetText(location + L"/" + summary.output->Entry().feature_dataset + L"/" +
+                              summary.output->Name());
+}
+
+}  // namespace kovu

@@ -1,0 +1,119 @@
+#include "travexor/solvers/service_area/classic/tin_polygons.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/framework/settings.h"
+#include "platform/framework/track_cancel.h"
+#include "platform/network/network_dataset.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/solvers/framework/solve/location_status.h"
+#include "travexor/solvers/service_area/classic/service_area_network_search.h"
+#include "travexor/solvers/service_area/messages.h"
+#include "travexor/solvers/service_area/tin/tin_polygon_run.h"
+
+namespace kovu::sa {
+namespace {
+
+constexpr std::wstring_view kServiceAreaKey = L"Software\\KOVU\\Travexor\\ServiceArea";
+
+std::vector<uint32_t> ExcludedSourceIds(const NetworkDataset& network, const ServiceAreaSettings& settings) {
+  std::vector<uint32_t> ids;
+  for (const NetworkSource& source : network.schema().sources) {
+    if (std::ranges::find(settings.excluded_sources, source.name) != settings.excluded_sources.end()) {
+      ids.push_back(static_cast<uint32_t>(source.id));
+    }
+  }
+  return ids;
+}
+
+/// The hierarchy of the search: the forward star's attribute, with its top rank one above the last level's value.
+void SetHierarchy(SolveSession& session, ForwardStar& star, NetworkSearchSettings& search) {
+  const HierarchySettings& hierarchy = session.definition().hierarchy;
+  if (!hierarchy.use || star.hierarchy_attribute() < 0 || hierarchy.level_count < 2) return;
+  search.hierarchy_id = star.hierarchy_attribute();
+  search.top_rank = hierarchy.MaxValue(hierarchy.level_count - 1) + 1;
+  search.transitions_to_top = GetRegInt(kServiceAreaKey, L"NumTransitions", 16);
+  search.min_scanned_edges = GetRegInt(kServiceAreaKey, L"MinScannedEdgesFactor", 2000);
+}
+
+}  // namespace
+
+void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                      const std::vector<BreakValues>& breaks) {
+  ForwardStar& star = session.forward_star();
+  star.SetHierarchyLimit(ForwardStar::kNoHierarchyLimit);
+  const Ref<SpatialReference> reference = session.network().GetSpatialReference();
+  NetworkDataset& network = session.network();
+
+  TinPolygonRequest request;
+  request.overlap = settings.overlap_polygons;
+  request.merge = settings.merge_similar_ranges;
+  request.rings = settings.split_polygons_at_breaks;
+  request.default_breaks = settings.default_breaks;
+  std::map<int32_t, size_t> record_of;
+  for (size_t f = 0; f < facilities.records.size(); ++f) {
+    const LocationRecord& record = facilities.records[f];
+    const Ref<Row> row = facilities.table->GetRow(record.object_id);
+    const auto id = static_cast<int32_t>(record.object_id);
+    request.facilities.push_back({id, row ? LocationName(*row) : L"", breaks[f].values});
+    record_of[id] = f;
+  }
+  TinPolygonSettings& surface = request.surface;
+  surface.spatial_reference = reference;
+  // 2 divided by the XY units: twice the resolution.
+  surface.min_piece_length = reference ? 2 * reference->XYResolution() : 0;
+  surface.geographic = reference && reference->IsGeographic();
+  // The solver's output precision, where one is set; else the builder takes half the mean piece length.
+  if (session.definition().output_precision_units != Units::kUnknown) {
+    surface.generalize_tolerance = session.definition().GeneralizationTolerance(reference.get(), reference.get());
+  }
+  surface.excluded_sources = ExcludedSourceIds(network, settings);
+  surface.keep_going = [&session] { return !IsCancelled(session.cancel()); };
+  surface.source_shape = [&network](uint32_t source, uint32_t oid) -> Ref<Geometry> {
+    const Ref<Table> table = network.SourceTable(static_cast<int32_t>(source));
+    const Ref<Row> row = table ? table->GetRow(oid) : nullptr;
+    return row ? row->ShapeCopy() : nullptr;
+  };
+  request.output_name = std::wstring(kSAPolygonsClass);
+  DetachedProgressor progressor(session.cancel());
+  progressor->Start(static_cast<int64_t>(facilities.records.size()));
+  request.progress = [&progressor](const std::wstring& text) {
+    progressor->SetMessage(text);
+    progressor->Step();
+  };
+
+  const std::vector<int32_t> pieces(surface.excluded_sources.begin(), surface.excluded_sources.end());
+  const auto search = [&](std::span<const size_t> chosen, double limit) {
+    std::vector<FacilityLocation> at;
+    for (size_t index : chosen) {
+      const LocationRecord& record = facilities.records[index];
+      at.push_back({.facility_id = static_cast<int32_t>(record.object_id),
+                    .element_type = record.element_type,
+                    .element_id = record.element_id,
+                    .position = record.position,
+                    .may_leave_along = record.along,
+                    .may_leave_against = record.against,
+                    .cutoff = limit,
+                    .start_cost = record.added_cost});
+    }
+    const double time = session.UtcTimeOfDay(facilities.Name(), facilities.records[chosen.front()]);
+    NetworkSearchSettings search_settings{.impedance_id = session.impedance().id,
+                                          .largest_cutoff = limit,
+                                          .piece_sources = pieces,
+                                          .partial_edge_costs = session.barriers().changes_costs,
+                                          .start_time = time > 0 ? time : -1,
+                                          .start_time_is_utc = time > 0};
+    SetHierarchy(session, star, search_settings);
+    std::vector<ServiceAreaLineRecord> records;
+    ServiceAreaNetworkSearch(star, session.cancel()).Run(at, search_settings, records);
+    return records;
+  };
+  const TinPolygonReport report =
+      RunTinPolygons(request, search, *session.GetInputClass(kSAPolygonsClass),
+                     [&](const std::wstring& facility) { session.Warn(S_OK, Message::PolygonsNotCreated(facility)); });
+  if (report.partial) session.MarkPartial();
+  session.ThrowIfCancelled();
+}
+
+}  // namespace kovu::sa

@@ -1,0 +1,57 @@
+#pragma once
+
+// The TIN path of classic service areas: which polygons are built on one surface, how far the search must go for
+// them, and what is said about facilities whose polygons could not be built.
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "travexor/solvers/service_area/tin/tin_polygon_builder.h"
+#include "travexor/solvers/service_area/tin/tin_polygon_writer.h"
+
+namespace kovu::sa {
+
+struct TinFacility {
+  int32_t id = 0;  ///< The facility's object ID; the search's records carry it.
+  std::wstring name;
+  std::vector<double> breaks;  ///< Ascending.
+};
+
+/// The search of the classic path for the facilities at the given indexes, up to `limit` in impedance units. It
+/// throws when it fails.
+using TinSearch = std::function<std::vector<ServiceAreaLineRecord>(std::span<const size_t> facilities, double limit)>;
+
+struct TinPolygonRequest {
+  bool overlap = true;
+  bool merge = false;
+  bool rings = false;
+  /// In any order: the search of all facilities goes as far as the largest of them.
+  std::vector<double> default_breaks;
+  /// In the order in which they are searched.
+  std::vector<TinFacility> facilities;
+  /// The builder's settings but its mode, rings, breaks, names and cost factor, which the run decides.
+  TinPolygonSettings surface;
+  /// The name of the polygons' class, and where to say which facility's polygons are being built; may be empty.
+  std::wstring output_name;
+  std::function<void(const std::wstring&)> progress;
+};
+
+struct TinPolygonReport {
+  /// Some facility's polygons are missing or fall short of its largest break.
+  bool partial = false;
+  /// How much farther than the breaks the search went: 1.2, or 1 where facilities have breaks of their own.
+  double search_factor = 1;
+};
+
+/// Searches, builds the polygons and writes them into `polygons`. A facility whose polygons cannot be built gets no
+/// rows, and `unbuilt` is told its name, for a warning; running out of memory, cancelling and writing errors end the
+/// run; where no edge was traversed, it fails with E_FAIL and "No edges were traversed.".
+TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearch& search, Table& polygons,
+                                const std::function<void(const std::wstring& facility)>& unbuilt);
+
+/// The builder's mode for the solver's settings; overlapping wins over merging.
+TinPolygonMode ChooseTinPolygonMode(bool overlap, bool merge);
+
+}  // namespace kovu::sa

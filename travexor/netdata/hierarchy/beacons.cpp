@@ -214,6 +214,10 @@ void LocateBeacons(const NetworkDataset& network, AnalysisGraph& subgraph,
     points = GenerateBeaconPoints(network, subgraph, automobile_modes, seed, log);
     for (const BeaconPoint& point : points) location.generated.emplace_back(point.x, point.y);
   }
+  // Points located for an earlier part are passed over; those of this call all count, a beacon that generation
+  // repeated as often as it stands in the list.
+  std::vector<bool> earlier(points.size());
+  for (size_t i = 0; i < points.size(); ++i) earlier[i] = location.located.contains(points[i].key);
   std::vector<BeaconMatch> matches(points.size());
   for (const NetworkSource& source : network.schema().sources) {
     if (source.element_type() != ElementType::kJunction) continue;
@@ -221,7 +225,7 @@ void LocateBeacons(const NetworkDataset& network, AnalysisGraph& subgraph,
     const double radius = SearchRadius(junctions->GetSpatialReference());
     for (size_t i = 0; i < points.size(); ++i) {
       const BeaconPoint& point = points[i];
-      if (location.located.contains(point.key)) continue;
+      if (earlier[i]) continue;
       const Envelope around{point.x - radius, point.y - radius, point.x + radius, point.y + radius};
       for (const Row& row : junctions->Search({.envelope = around})) {
         const Ref<Geometry> shape = row.Shape();
@@ -236,7 +240,7 @@ void LocateBeacons(const NetworkDataset& network, AnalysisGraph& subgraph,
   }
   // Only after every junction source: a point that a later source matches is located.
   for (size_t i = 0; i < points.size(); ++i) {
-    if (location.located.contains(points[i].key)) continue;
+    if (earlier[i]) continue;
     if (matches[i].distance == DBL_MAX) {
       location.unlocated.emplace_back(points[i].x, points[i].y);
     } else if (subgraph.junctions.contains(static_cast<uint32_t>(matches[i].junction))) {

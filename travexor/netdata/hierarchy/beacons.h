@@ -28,7 +28,7 @@ inline constexpr int kGeneratedBeaconCount = 32;
 inline constexpr size_t kLeastJunctionsForBeacons = 4000;
 
 struct BeaconPoint {
-  int64_t key = 0;  ///< Unique among the points of a run: the beacon feature's ID, or source and ID of a junction.
+  int64_t key = 0;  ///< The beacon feature's ID, or the source and ID of a generated beacon's junction.
   double x = 0;
   double y = 0;
 };

@@ -22,7 +22,11 @@
 #include "tests/support/streets/test_network.h"
 #include "travexor/interfaces/class_ids/gp_helpers.h"
 #include "travexor/interfaces/gp_utilities.h"
+#include "travexor/netdata/hierarchy/beacons.h"
 #include "travexor/netdata/hierarchy/hierarchy_generation.h"
+#include "travexor/netdata/hierarchy/hierarchy_log.h"
+#include "travexor/netdata/hierarchy/network_cache.h"
+#include "travexor/netdata/hierarchy/subgraphs.h"
 #include "travexor/search/hybrid_rows.h"
 #include "travexor/search/multi_astar_search.h"
 
@@ -388,6 +392,35 @@ TEST(GenerationOnSmallNetworks, PutsEveryEdgeOfASmallNetworkAtTheTopWithoutBeaco
   EXPECT_NE(LogText(folder.path()).find("No beacons provided and none auto generated."), std::string::npos);
   town->Build();
   EXPECT_EQ(town->State(), NetworkState::kBuilt);
+}
+
+// Generation repeats the last beacon when no junction qualifies; each of its points must still count, or the part
+// ends with fewer beacons than the others and the run fails.
+TEST(GenerationOnSmallNetworks, LocatesEveryPointOfARepeatedBeacon) {
+  std::mt19937 random(29);
+  const TemporaryFolder folder;
+  const test::TestNetwork town(test::RandomStreetMap(random, {.columns = 10, .rows = 10}),
+                               CreateWorkspace(PathText(folder.path() / "town.lms")));
+  town->Build();
+  const HierarchyLog log(folder.path());
+  std::pmr::monotonic_buffer_resource memory;
+  AnalysisGraph whole;
+  CacheNetworkDataset(*town.network(), HierarchyTravelModes(town->schema(), TravelModeChoice::kAll), memory, log,
+                      whole);
+  std::vector<AnalysisGraph> parts = FindDisconnectedSubgraphs(whole, log);
+  const auto junction = static_cast<int32_t>(parts.front().junctions.begin()->first);
+  const JunctionPoint& at = town->graph().junction_point[static_cast<size_t>(junction - 1)];
+  BeaconLocation location{.read = {{7, at.x, at.y}, {7, at.x, at.y}, {8, at.x, at.y}}};
+  LocateBeacons(*town.network(), parts.front(), {}, 0, location, log);
+  EXPECT_EQ(parts.front().beacons, std::vector<int32_t>(3, junction));
+  EXPECT_TRUE(location.unlocated.empty());
+
+  // A point located for one part is passed over by the next.
+  AnalysisGraph next = parts.front().EmptyLike();
+  next.junctions = parts.front().junctions;
+  LocateBeacons(*town.network(), next, {}, 0, location, log);
+  EXPECT_TRUE(next.beacons.empty());
+  EXPECT_TRUE(location.unlocated.empty());
 }
 
 TEST(GenerationOnSmallNetworks, RefusesNetworksItCannotChange) {

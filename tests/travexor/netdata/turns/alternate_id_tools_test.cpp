@@ -164,5 +164,33 @@ TEST(AlternateIdTools, ACancelledRunLeavesTheTurnsAsTheyWere) {
   }
 }
 
+TEST(AlternateIdTools, ACancelAtAnyRowLeavesWhatTheyWrite) {
+  const TestNetwork town = Town();
+  gp::Environment environment;
+  ASSERT_TRUE(RunTool(L"PopulateAlternateIDFields", On(town), environment).succeeded);
+  const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
+  for (const auto& [tool, field] :
+       {std::pair{L"UpdateByAlternateIDFields", L"Edge2FID"}, std::pair{L"PopulateAlternateIDFields", L"AltID2"}}) {
+    // After the streets swap their IDs the tool changes the turns: their edge IDs, or the alternate IDs they name.
+    std::vector<int64_t> ids = town.workspace()->OpenTable(L"Streets")->SelectIds();
+    std::ranges::sort(ids);
+    RenumberStreets(*town.workspace(), [&](int64_t id) {
+      return ids[ids.size() - 1 - (std::ranges::lower_bound(ids, id) - ids.begin())];
+    });
+    const std::vector<Variant> before = ColumnOf(*turns, field);
+    bool finished = false;
+    for (int polls = 0; polls < 100 && !finished; ++polls) {
+      const ToolOutcome outcome =
+          RunTool(*Require<gp::Tool>(gp::FindTool(tool)), On(town), environment, Make<CancelAtPoll>(polls));
+      finished = outcome.succeeded;
+      if (finished) break;
+      EXPECT_THAT(outcome.Log(), HasSubstr("Cancelled function")) << polls;
+      EXPECT_EQ(ColumnOf(*turns, field), before) << tool << " cancelled after " << polls << " polls";
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_NE(ColumnOf(*turns, field), before);
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/com/class_registry.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
@@ -57,5 +58,15 @@ inline std::vector<Variant> ColumnOf(Table& table, std::wstring_view field) {
   for (const Row& row : table.Search()) values.push_back(row.Value(index));
   return values;
 }
+
+/// Lets the run go on for so many polls, and then asks it to stop.
+class CancelAtPoll : public TrackCancel {
+ public:
+  explicit CancelAtPoll(int polls) : polls_(polls) {}
+  bool Continue() override { return polls_-- > 0; }
+
+ private:
+  int polls_;
+};
 
 }  // namespace kovu::test

@@ -148,6 +148,19 @@ TEST_F(TurnTableConversion, ACancelledConversionLeavesNoClass) {
   EXPECT_FALSE(OpenWorkspace(Path("city.lms"))->Contains(L"Turns"));
 }
 
+TEST_F(TurnTableConversion, ACancelAtAnyRowLeavesNoClass) {
+  bool finished = false;
+  for (int polls = 0; polls < 50 && !finished; ++polls) {
+    const ToolOutcome converted = Convert(Make<CancelAtPoll>(polls));
+    finished = converted.succeeded;
+    if (finished) break;
+    EXPECT_THAT(converted.Log(), HasSubstr("Cancelled function")) << polls;
+    EXPECT_FALSE(OpenWorkspace(Path("city.lms"))->Contains(L"Turns")) << "cancelled after " << polls << " polls";
+  }
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(OpenWorkspace(Path("city.lms"))->Contains(L"Turns"));
+}
+
 TEST_F(TurnTableConversion, RefusesATableWithoutTheTurnFields) {
   CreateTable(Path("other.txt.dbf"), {.fields = {{L"NODE_", FieldType::kInteger}}});
   const ToolOutcome refused = RunTool(L"TurnTableToTurnFeatureClass",

@@ -129,6 +129,25 @@ TEST(UpdateByGeometry, ACancelledRunLeavesTheTurnsAsTheyWere) {
   EXPECT_EQ(turns->GetRow(turn)->Int(turns->FindField(L"Edge1FID")), 999);
 }
 
+TEST(UpdateByGeometry, ACancelAtAnyTurnLeavesTheTurnsAsTheyWere) {
+  const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
+  for (const std::string_view letters : {"AXBC", "DBC", "XBCGHIC", "IHGCB"}) AddTurn(town, letters);
+  const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
+  const std::vector<Variant> before = ColumnOf(*turns, L"Edge1FID");
+  gp::Environment environment;
+  bool finished = false;
+  for (int polls = 0; polls < 50 && !finished; ++polls) {
+    finished = RunTool(*Require<gp::Tool>(gp::FindTool(L"UpdateByGeometry")),
+                       {{L"in_turn_features", turns->CatalogPath()}}, environment, Make<CancelAtPoll>(polls))
+                   .succeeded;
+    if (!finished) {
+      EXPECT_EQ(ColumnOf(*turns, L"Edge1FID"), before) << "cancelled after " << polls << " polls";
+    }
+  }
+  ASSERT_TRUE(finished);
+  EXPECT_NE(ColumnOf(*turns, L"Edge1FID"), before);
+}
+
 TEST(UpdateByGeometry, RefusesAClassThatIsNoTurnFeatureClass) {
   const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
   gp::Environment environment;

@@ -133,8 +133,10 @@ class ZipFile {
 
 /// The entry's path below the folder; refuses names that would reach outside it.
 std::filesystem::path SafeRelativePath(const ZipFile& zip, std::string name) {
-  for (char& c : name)
+  for (char& c : name) {
     if (c == '\\') c = '/';
+    if (static_cast<unsigned char>(c) < 0x20) zip.Fail("an entry's name holds a control character");
+  }
   if (name.empty() || name.front() == '/' || (name.size() >= 2 && name[1] == ':'))
     zip.Fail("an entry has an absolute name: " + name);
   std::filesystem::path relative;
@@ -172,13 +174,18 @@ void ExtractZip(const std::filesystem::path& archive, const std::filesystem::pat
   }
   for (size_t i = 0; i < targets.size(); ++i) {
     const StoredEntry& stored = zip.entries()[i];
-    if (stored.entry.is_folder()) {
-      std::filesystem::create_directories(targets[i]);
-      continue;
+    try {
+      if (stored.entry.is_folder()) {
+        std::filesystem::create_directories(targets[i]);
+        continue;
+      }
+      std::filesystem::create_directories(targets[i].parent_path());
+      if (std::filesystem::is_symlink(targets[i].parent_path())) zip.Fail("an entry lies below a link");
+      WriteFile(targets[i], zip.Contents(stored));
+    } catch (const std::filesystem::filesystem_error& error) {
+      // Such as a file and a folder of one name.
+      zip.Fail("an entry cannot be extracted: " + std::string(error.what()));
     }
-    std::filesystem::create_directories(targets[i].parent_path());
-    if (std::filesystem::is_symlink(targets[i].parent_path())) zip.Fail("an entry lies below a link");
-    WriteFile(targets[i], zip.Contents(stored));
   }
 }
 

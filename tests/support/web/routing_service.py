@@ -87,7 +87,32 @@ ECHO_PARAMETERS = [
     {"name": "Output_Route_Data", "dataType": "DataFile", "direction": "Output"},
 ]
 
+def point_input(name):
+    return {"name": name, "dataType": "FeatureSet", "direction": "Input",
+            "defaultValue": {"geometryType": "Point",
+                             "fields": [{"name": "ObjectID", "type": "OID"}, {"name": "Name", "type": "String"}]}}
+
+
+BARRIER_PARAMETERS = ROUTE_PARAMETERS[1:5]
+CLOSEST_FACILITY_PARAMETERS = [point_input("Incidents"), point_input("Facilities"), *BARRIER_PARAMETERS,
+                               {"name": "Output_Routes", "dataType": "RecordSet", "direction": "Output"}]
+OD_PARAMETERS = [point_input("Origins"), point_input("Destinations"), *BARRIER_PARAMETERS,
+                 {"name": "Output_Origin_Destination_Lines", "dataType": "RecordSet", "direction": "Output"}]
+
+LOCATION_ALLOCATION_PARAMETERS = [
+    point_input("Facilities"), point_input("Demand_Points"), *BARRIER_PARAMETERS,
+    {"name": "Number_of_Facilities_to_Find", "dataType": "Long", "direction": "Input", "defaultValue": 1},
+    {"name": "Output_Allocated_Facilities", "dataType": "RecordSet", "direction": "Output"}]
+SERVICE_AREA_PARAMETERS = [
+    point_input("Facilities"), *BARRIER_PARAMETERS,
+    {"name": "Break_Values", "dataType": "String", "direction": "Input", "defaultValue": "5 10"},
+    {"name": "Output_Type", "dataType": "String", "direction": "Input", "defaultValue": "Polygons"},
+    {"name": "Polygon_Detail", "dataType": "String", "direction": "Input", "defaultValue": "Standard"},
+    {"name": "Output_Service_Areas", "dataType": "RecordSet", "direction": "Output"}]
+
 TASKS = {"FindRoutes": ROUTE_PARAMETERS, "Echo": ECHO_PARAMETERS,
+         "SolveLocationAllocation": LOCATION_ALLOCATION_PARAMETERS, "GenerateServiceAreas": SERVICE_AREA_PARAMETERS,
+         "FindClosestFacilities": CLOSEST_FACILITY_PARAMETERS, "GenerateOriginDestinationCostMatrix": OD_PARAMETERS,
          "SolveVehicleRoutingProblem": ECHO_PARAMETERS, "SolveLastMileDelivery": ECHO_PARAMETERS}
 
 TRAVEL_MODES = {"supportedTravelModes": [{"name": "Driving Time", "id": "1", "impedanceAttributeName": "Minutes",
@@ -178,7 +203,100 @@ def find_routes(service, inputs):
     }
 
 
-SOLVERS = {"FindRoutes": find_routes, "Echo": echo, "SolveVehicleRoutingProblem": echo, "SolveLastMileDelivery": echo}
+def load_points(solver, input_type, record_set):
+    """Loads the points of a record set; gives the service's ObjectID of each new row by the row's ObjectID."""
+    service_ids = {}
+    with solver.insertCursor(input_type, ["Name", "SHAPE@XY"], append=False) as cursor:
+        for feature in record_set["features"]:
+            point = feature["geometry"]
+            new_id = cursor.insertRow([feature["attributes"].get("Name"), (point["x"], point["y"])])
+            service_ids[new_id] = feature["attributes"].get("ObjectID")
+    return service_ids
+
+
+def solved(solver):
+    import travexor
+
+    result = solver.solve()
+    if not result.solveSucceeded:
+        raise RuntimeError("; ".join(t for _, _, t in result.solverMessages(travexor.MessageSeverity.ERROR)))
+    return result
+
+
+def find_closest_facilities(service, inputs):
+    import travexor
+
+    closest = travexor.ClosestFacility(service.network)
+    incidents = load_points(closest, travexor.ClosestFacilityInputDataType.INCIDENTS, json.loads(inputs["Incidents"]))
+    facilities = load_points(closest, travexor.ClosestFacilityInputDataType.FACILITIES,
+                             json.loads(inputs["Facilities"]))
+    result = solved(closest)
+    with result.searchCursor(travexor.ClosestFacilityOutputDataType.ROUTES,
+                             ["FacilityOID", "IncidentOID", "Total_Minutes", "SHAPE@"]) as rows:
+        routes = [({"FacilityOID": facilities[f], "IncidentOID": incidents[i], "Total_Seconds": m * 60},
+                   {"paths": [[list(v) for v in shape]]} if shape else None) for f, i, m, shape in rows]
+    return {"Output_Routes": renumbered(routes, [{"name": "FacilityOID", "type": "Integer"},
+                                                 {"name": "IncidentOID", "type": "Integer"},
+                                                 {"name": "Total_Seconds", "type": "Double"}], "Polyline")}
+
+
+def generate_cost_matrix(service, inputs):
+    import travexor
+
+    matrix = travexor.ODCostMatrix(service.network)
+    origins = load_points(matrix, travexor.ODCostMatrixInputDataType.ORIGINS, json.loads(inputs["Origins"]))
+    destinations = load_points(matrix, travexor.ODCostMatrixInputDataType.DESTINATIONS,
+                               json.loads(inputs["Destinations"]))
+    result = solved(matrix)
+    with result.searchCursor(travexor.ODCostMatrixOutputDataType.LINES,
+                             ["OriginOID", "DestinationOID", "Total_Time"]) as rows:
+        lines = [({"OriginOID": origins[o], "DestinationOID": destinations[d], "Total_Seconds": t * 60}, None)
+                 for o, d, t in rows]
+    return {"Output_Origin_Destination_Lines": renumbered(lines, [{"name": "OriginOID", "type": "Integer"},
+                                                                 {"name": "DestinationOID", "type": "Integer"},
+                                                                 {"name": "Total_Seconds", "type": "Double"}])}
+
+
+def solve_location_allocation(service, inputs):
+    import travexor
+
+    allocation = travexor.LocationAllocation(service.network)
+    allocation.facilityCount = int(inputs.get("Number_of_Facilities_to_Find", 1))
+    allocation.problemType = travexor.LocationAllocationProblemType.MINIMIZE_IMPEDANCE
+    facilities = load_points(allocation, travexor.LocationAllocationInputDataType.FACILITIES,
+                             json.loads(inputs["Facilities"]))
+    load_points(allocation, travexor.LocationAllocationInputDataType.DEMAND_POINTS, json.loads(inputs["Demand_Points"]))
+    result = solved(allocation)
+    with result.searchCursor(travexor.LocationAllocationOutputDataType.FACILITIES,
+                             ["FacilityOID", "FacilityType", "DemandCount", "Total_Minutes"]) as rows:
+        chosen = [({"FacilityOID": facilities[f], "FacilityType": kind, "DemandCount": count,
+                    "Total_Seconds": minutes * 60}, None) for f, kind, count, minutes in rows]
+    return {"Output_Allocated_Facilities": renumbered(chosen, [{"name": "FacilityOID", "type": "Integer"},
+                                                               {"name": "FacilityType", "type": "Integer"},
+                                                               {"name": "DemandCount", "type": "Integer"},
+                                                               {"name": "Total_Seconds", "type": "Double"}])}
+
+
+def generate_service_areas(service, inputs):
+    """The polygons' attributes; their shapes are not sent, since the package gives a polygon's vertices without its
+    rings."""
+    import travexor
+
+    area = travexor.ServiceArea(service.network)
+    area.defaultImpedanceCutoffs = [float(b) for b in inputs.get("Break_Values", "5 10").split()]
+    facilities = load_points(area, travexor.ServiceAreaInputDataType.FACILITIES, json.loads(inputs["Facilities"]))
+    result = solved(area)
+    with result.searchCursor(travexor.ServiceAreaOutputDataType.POLYGONS, ["FacilityOID", "FromBreak", "ToBreak"]) as rows:
+        polygons = [({"FacilityOID": facilities[f], "FromBreak": low, "ToBreak": high}, None) for f, low, high in rows]
+    return {"Output_Service_Areas": renumbered(polygons, [{"name": "FacilityOID", "type": "Integer"},
+                                                          {"name": "FromBreak", "type": "Double"},
+                                                          {"name": "ToBreak", "type": "Double"}])}
+
+
+SOLVERS = {"FindRoutes": find_routes, "SolveLocationAllocation": solve_location_allocation,
+           "GenerateServiceAreas": generate_service_areas, "FindClosestFacilities": find_closest_facilities,
+           "GenerateOriginDestinationCostMatrix": generate_cost_matrix, "Echo": echo,
+           "SolveVehicleRoutingProblem": echo, "SolveLastMileDelivery": echo}
 
 
 def route_data_archive(kind):

@@ -102,8 +102,11 @@ TEST(ServiceConnection, ReadsTheVersionTheAcceptedFieldsAndTheFlags) {
 TEST(ServiceConnection, RefusalsSayWhatWentWrong) {
   {
     RoutingService service("normal");
-    // The service has no input for incidents.
-    EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kClosestFacility, service.Source()); }), E_FAIL);
+    // A service without an input of the kind.
+    const Json without_demand = Json::Parse(
+        LR"({"Facilities": {"name": "Facilities"}, "Point_Barriers": {},
+                                                 "Line_Barriers": {}, "Polygon_Barriers": {}})");
+    EXPECT_EQ(CodeOf([&] { ReadAcceptedServiceFields(SolverKind::kLocationAllocation, without_demand); }), E_FAIL);
     EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kVRP, service.Source()); }), E_INVALIDARG);
     EXPECT_EQ(CodeOf([&] { ConnectToRoutingService(SolverKind::kLastMileDelivery, service.Source()); }), E_UNEXPECTED);
     RoutingServiceSource elsewhere = service.Source();

@@ -1,0 +1,118 @@
+#include "platform/framework/zip_archive.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+#include "platform/com/error.h"
+#include "platform/framework/files.h"
+
+namespace kovu {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Raw(uint32_t value, int bytes) {
+  std::string text;
+  for (int i = 0; i < bytes; ++i) text += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return text;
+}
+
+std::string Deflated(const std::string& data) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+/// An archive written by hand: each entry stored or deflated, with a folder entry first.
+std::string Archive(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string locals, central;
+  uint16_t count = 0;
+  auto add = [&](const std::string& name, const std::string& content, bool deflate) {
+    const std::string data = deflate ? Deflated(content) : content;
+    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+    const std::string common = Raw(20, 2) + Raw(0, 2) + Raw(deflate ? 8 : 0, 2) + Raw(0, 4) + Raw(crc, 4) +
+                               Raw(static_cast<uint32_t>(data.size()), 4) +
+                               Raw(static_cast<uint32_t>(content.size()), 4) +
+                               Raw(static_cast<uint32_t>(name.size()), 2) + Raw(0, 2);
+    central += Raw(0x02014b50, 4) + Raw(20, 2) + common + Raw(0, 2) + Raw(0, 2) + Raw(0, 2) + Raw(0, 4) +
+               Raw(static_cast<uint32_t>(locals.size()), 4) + name;
+    locals += Raw(0x04034b50, 4) + common + name + data;
+    ++count;
+  };
+  add("data/", "", false);
+  bool deflate = false;
+  for (const auto& [name, content] : files) add(name, content, deflate = !deflate);
+  return locals + central + Raw(0x06054b50, 4) + Raw(0, 4) + Raw(count, 2) + Raw(count, 2) +
+         Raw(static_cast<uint32_t>(central.size()), 4) + Raw(static_cast<uint32_t>(locals.size()), 4) + Raw(0, 2);
+}
+
+TEST(ZipArchive, ClashingOrControlNamesAreRefused) {
+  TemporaryFolder folder;
+  for (const auto& files : {std::vector<std::pair<std::string, std::string>>{{"data/x", "file"}, {"data/x/y", "below"}},
+                            std::vector<std::pair<std::string, std::string>>{{std::string("data/a\0b", 8), "x"}},
+                            std::vector<std::pair<std::string, std::string>>{{"data/a\nb", "x"}}}) {
+    WriteFile(folder.path() / "a.zip", Archive(files));
+    fs::remove_all(folder.path() / "out");
+    fs::create_directory(folder.path() / "out");
+    try {
+      ExtractZip(folder.path() / "a.zip", folder.path() / "out");
+      ADD_FAILURE() << "extracted";
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_INVALIDARG);
+    }
+  }
+}
+
+TEST(ZipArchive, ExtractsStoredAndDeflatedEntries) {
+  TemporaryFolder folder;
+  const std::string text(5000, 'x');
+  WriteFile(folder.path() / "a.zip", Archive({{"data/a.txt", text}, {"data/b/c.txt", "hello"}}));
+  std::vector<std::string> names;
+  for (const ZipEntry& entry : ListZip(folder.path() / "a.zip")) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"data/", "data/a.txt", "data/b/c.txt"}));
+  fs::create_directory(folder.path() / "out");
+  ExtractZip(folder.path() / "a.zip", folder.path() / "out");
+  EXPECT_EQ(ReadFile(folder.path() / "out/data/a.txt"), text);
+  EXPECT_EQ(ReadFile(folder.path() / "out/data/b/c.txt"), "hello");
+}
+
+// Damaged archives, made by flipping and cutting bytes of a sound one, are refused with E_INVALIDARG or extracted;
+// nothing is written beside the folder, and nothing else is thrown.
+TEST(ZipArchive, DamagedArchivesFailCleanly) {
+  TemporaryFolder folder;
+  const std::string sound = Archive({{"data/a.txt", std::string(3000, 'y') + "z"}, {"data/b.txt", "hello"}});
+  std::mt19937 random(20261228);
+  for (int round = 0; round < 2000; ++round) {
+    std::string damaged = sound;
+    if (round % 5 == 0) damaged.resize(random() % damaged.size());
+    for (int flips = 1 + random() % 4; flips > 0 && !damaged.empty(); --flips)
+      damaged[random() % damaged.size()] = static_cast<char>(random());
+    const fs::path archive = folder.path() / "in.zip";
+    const fs::path out = folder.path() / "out";
+    WriteFile(archive, damaged);
+    fs::remove_all(out);
+    fs::create_directory(out);
+    try {
+      ExtractZip(archive, out, 1 << 20);
+    } catch (const HrException& error) {
+      ASSERT_EQ(error.Code(), E_INVALIDARG) << round;
+    }
+    size_t beside = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      beside += entry.path() != archive && entry.path() != out;
+    ASSERT_EQ(beside, 0u) << round;
+  }
+}
+
+}  // namespace
+}  // namespace kovu

@@ -122,6 +122,7 @@ const std::vector<std::pair<const wchar_t*, const wchar_t*>> kRouteInputs = {
     {L"Directions_Distance_Units", L"GPString"},
     {L"Directions_Style_Name", L"GPString"},
     {L"Use_Time_Windows", L"GPBoolean"},
+    {L"Locate_Settings", L"GPString"},
 };
 
 TEST_F(ServiceRequestTest, ARouteSendsEveryInputInTheTasksOrderAndOnlyTheFieldsThatTheServiceTakes) {
@@ -134,7 +135,9 @@ TEST_F(ServiceRequestTest, ARouteSendsEveryInputInTheTasksOrderAndOnlyTheFieldsT
   for (const auto& [name, value] : values.members()) names.push_back(name);
   EXPECT_EQ(names.size(), std::size(kCommonInputs) + kRouteInputs.size());
   EXPECT_EQ(names.front(), L"Travel_Mode");
-  EXPECT_EQ(names.back(), L"Use_Time_Windows");
+  EXPECT_EQ(names.back(), L"Locate_Settings");
+  const std::optional<Json> locate = Json::TryParse(values[L"Locate_Settings"].AsString());
+  ASSERT_TRUE(locate && locate->Has(L"default")) << "the layer's locate settings, by the classes' JSON names";
 
   EXPECT_THAT(values[L"Travel_Mode"].AsString(), testing::HasSubstr(L"Driving Time"));
   EXPECT_EQ(values[L"Measurement_Units"].AsString(), L"Minutes");

@@ -85,36 +85,6 @@ std::wstring WithoutTrailingSlash(std::wstring_view text) {
   return std::wstring(text);
 }
 
-/// Sends one request with the sign-in's token and reads its JSON answer; refusals of the token and errors that the
-/// server reports in its JSON are thrown.
-Json CallService(const PortalSignIn& sign_in, std::string_view method, const std::wstring& url, std::string body,
-                 TrackCancel* cancel) {
-  http::Request request{.method = std::string(method), .url = ToUtf8(url), .body = std::move(body)};
-  request.headers.push_back({"Accept", "application/json"});
-  if (!request.body.empty()) request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
-  if (!sign_in.token.empty()) {
-    request.headers.push_back({"Authorization", "Bearer " + sign_in.token});
-    request.secrets.push_back(sign_in.token);
-  }
-  request.extra_trust_file = sign_in.extra_trust_file;
-  http::Response response = http::Send(request, cancel);
-  const std::wstring where = FromUtf8(http::MaskSecrets(ToUtf8(url), request.secrets));
-  if (response.status == 401 || response.status == 403)
-    throw HrException(E_ACCESSDENIED,
-                      where + L" refused the sign-in (HTTP " + std::to_wstring(response.status) + L").");
-  std::optional<Json> json = Json::TryParse(FromUtf8(response.body));
-  if (!response.Succeeded() && !(json && json->IsObject() && json->Has(L"error")))
-    throw HrException(E_FAIL, where + L" answered HTTP " + std::to_wstring(response.status) + L".");
-  if (!json || !json->IsObject()) throw HrException(E_FAIL, where + L" answered no JSON object.");
-  if (const Json* error = json->Find(L"error")) {
-    int64_t code = error->Get<int64_t>(L"code", 0);
-    std::wstring message = FromUtf8(http::MaskSecrets(ToUtf8(error->Get<std::wstring>(L"message")), request.secrets));
-    HRESULT failure = code == 401 || code == 403 ? E_ACCESSDENIED : code == kRefusedJobCode ? E_JOB_REFUSED : E_FAIL;
-    throw HrException(failure, where + L": " + message);
-  }
-  return *std::move(json);
-}
-
 std::wstring JobUrl(const std::wstring& server, std::wstring_view task, std::wstring_view job_id) {
   return Append(Append(Append(server, task), L"jobs"), job_id);
 }
@@ -147,6 +117,34 @@ Variant ValueFromJson(const Json& json, const Field& field) {
 }
 
 }  // namespace
+
+Json CallService(const PortalSignIn& sign_in, std::string_view method, const std::wstring& url, std::string body,
+                 TrackCancel* cancel) {
+  http::Request request{.method = std::string(method), .url = ToUtf8(url), .body = std::move(body)};
+  request.headers.push_back({"Accept", "application/json"});
+  if (!request.body.empty()) request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
+  if (!sign_in.token.empty()) {
+    request.headers.push_back({"Authorization", "Bearer " + sign_in.token});
+    request.secrets.push_back(sign_in.token);
+  }
+  request.extra_trust_file = sign_in.extra_trust_file;
+  http::Response response = http::Send(request, cancel);
+  const std::wstring where = FromUtf8(http::MaskSecrets(ToUtf8(url), request.secrets));
+  if (response.status == 401 || response.status == 403)
+    throw HrException(E_ACCESSDENIED,
+                      where + L" refused the sign-in (HTTP " + std::to_wstring(response.status) + L").");
+  std::optional<Json> json = Json::TryParse(FromUtf8(response.body));
+  if (!response.Succeeded() && !(json && json->IsObject() && json->Has(L"error")))
+    throw HrException(E_FAIL, where + L" answered HTTP " + std::to_wstring(response.status) + L".");
+  if (!json || !json->IsObject()) throw HrException(E_FAIL, where + L" answered no JSON object.");
+  if (const Json* error = json->Find(L"error")) {
+    int64_t code = error->Get<int64_t>(L"code", 0);
+    std::wstring message = FromUtf8(http::MaskSecrets(ToUtf8(error->Get<std::wstring>(L"message")), request.secrets));
+    HRESULT failure = code == 401 || code == 403 ? E_ACCESSDENIED : code == kRefusedJobCode ? E_JOB_REFUSED : E_FAIL;
+    throw HrException(failure, where + L": " + message);
+  }
+  return *std::move(json);
+}
 
 PortalSignIn PortalSignIn::FromSettings() {
   return {.portal_url = GetRegString(kSettingsKey, L"PortalUrl"),

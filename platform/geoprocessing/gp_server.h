@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/hresult.h"
@@ -43,6 +44,12 @@ struct PortalDescription {
   /// The portal's whole answer, for the helper services and limits that the caller looks for.
   Json self;
 };
+
+/// Sends one request with the sign-in's token (only as a Bearer header, masked in every error text) and reads its JSON
+/// answer. Throws E_ACCESSDENIED when the token is refused, E_JOB_REFUSED for the error code 413, and E_FAIL for any
+/// other error that the server reports, an HTTP failure or an answer that is no JSON object.
+Json CallService(const PortalSignIn& sign_in, std::string_view method, const std::wstring& url, std::string body,
+                 TrackCancel* cancel = nullptr);
 
 /// The portal's self description. Throws E_ACCESSDENIED when the portal refuses the token, E_FAIL when it cannot be
 /// reached or answers no JSON.

@@ -60,17 +60,17 @@ class RoutingServiceTest(unittest.TestCase):
         return {r["paramName"]: r["value"] for r in
                 self.call(f"{GP_SERVER}/{task}/jobs/{job['jobId']}/results?f=json")["results"]}
 
-    def test_a_route_job_answers_in_seconds_and_feet_with_its_own_object_ids(self):
+    def test_a_route_job_answers_in_minutes_with_its_own_object_ids(self):
         results = self.run_job("FindRoutes", {"Stops": self.stops(["P1", "P5"])})
         [route] = results["Output_Routes"]["features"]
         expected_minutes = known_costs("liechtenstein")[("Driving Time", "P1", "P5")]
-        self.assertAlmostEqual(route["attributes"]["Total_Seconds"], expected_minutes * 60, places=3)
+        self.assertAlmostEqual(route["attributes"]["Total_Minutes"], expected_minutes, places=5)
         self.assertEqual(route["attributes"]["ObjectID"], 7)
         self.assertIn("paths", route["geometry"])
         stops = results["Output_Stops"]["features"]
         self.assertEqual([s["attributes"]["ObjectID"] for s in stops], [7, 17])
         self.assertEqual([s["attributes"]["ORIG_FID"] for s in stops], [100, 107])
-        self.assertAlmostEqual(stops[-1]["attributes"]["Cumul_Seconds"], expected_minutes * 60, places=3)
+        self.assertAlmostEqual(stops[-1]["attributes"]["Cumul_Minutes"], expected_minutes, places=5)
 
     def test_a_closest_facility_job_finds_the_cheapest_known_facility(self):
         costs = known_costs("liechtenstein")

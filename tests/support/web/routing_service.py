@@ -63,22 +63,59 @@ BEHAVIOURS = {
 }
 
 FEET_PER_KILOMETER = 3280.839895013123
+KILOMETERS_PER_MILE = 1.609344
+
+
+def doubles(prefix, units=("Minutes", "Miles", "Kilometers")):
+    return [{"name": prefix + u, "type": "Double"} for u in units]
+
+def feature_input(name, geometry_type, fields, with_id=True):
+    identity = [{"name": "ObjectID", "type": "OID"}] if with_id else []
+    return {"name": name, "dataType": "GPFeatureRecordSetLayer", "direction": "Input",
+            "defaultValue": {"geometryType": "esriGeometry" + geometry_type,
+                             "fields": identity + [{"name": f} for f in fields]}}
+
+
+def value_input(name, data_type, default=None):
+    return {"name": name, "dataType": data_type, "direction": "Input", "defaultValue": default}
+
+
+def outputs(*names):
+    """The outputs of a task in the service's order: a client finds each by its place."""
+    types = {"Solve_Succeeded": "GPBoolean", "Output_Route_Data": "GPDataFile"}
+    return [{"name": n, "dataType": types.get(n, "GPFeatureRecordSetLayer"), "direction": "Output"} for n in names]
+
+
+# What every solving task takes besides its locations, as a routing service describes it.
+SHARED_INPUTS = [
+    feature_input("Point_Barriers", "Point", ["Name"], with_id=False),
+    feature_input("Line_Barriers", "Polyline", ["Name"], with_id=False),
+    feature_input("Polygon_Barriers", "Polygon", ["Name"], with_id=False),
+    value_input("Travel_Mode", "GPString"),
+    value_input("Use_Hierarchy", "GPBoolean", True),
+    value_input("UTurn_at_Junctions", "GPString", "Allowed"),
+    value_input("Time_of_Day", "GPDate"),
+    value_input("Time_Zone_for_Time_of_Day", "GPString", "Geographically Local"),
+    value_input("Accumulate_Attributes", "GPMultiValue:GPString", []),
+    value_input("Overrides", "GPString", ""),
+    value_input("Ignore_Invalid_Locations", "GPBoolean", True),
+]
 
 ROUTE_PARAMETERS = [
-    {"name": "Stops", "dataType": "FeatureSet", "direction": "Input",
-     "defaultValue": {"geometryType": "Point",
-                      "fields": [{"name": "ObjectID", "type": "OID"}, {"name": "Name", "type": "String"},
-                                 {"name": "RouteName", "type": "String"}, {"name": "Sequence", "type": "Integer"}]}},
-    {"name": "Point_Barriers", "dataType": "FeatureSet", "direction": "Input",
-     "defaultValue": {"geometryType": "Point", "fields": [{"name": "Name", "type": "String"}]}},
-    {"name": "Line_Barriers", "dataType": "FeatureSet", "direction": "Input",
-     "defaultValue": {"geometryType": "Polyline", "fields": [{"name": "Name", "type": "String"}]}},
-    {"name": "Polygon_Barriers", "dataType": "FeatureSet", "direction": "Input",
-     "defaultValue": {"geometryType": "Polygon", "fields": [{"name": "Name", "type": "String"}]}},
-    {"name": "Accumulate_Attributes", "dataType": "MultiValue:String", "direction": "Input", "defaultValue": []},
-    {"name": "Output_Routes", "dataType": "RecordSet", "direction": "Output"},
-    {"name": "Output_Stops", "dataType": "RecordSet", "direction": "Output"},
-    {"name": "Output_Route_Data", "dataType": "DataFile", "direction": "Output"},
+    feature_input("Stops", "Point", ["Name", "RouteName", "Sequence"]),
+    *SHARED_INPUTS,
+    value_input("Measurement_Units", "GPString", "Minutes"),
+    value_input("Reorder_Stops_To_Find_Optimal_Routes", "GPBoolean", False),
+    value_input("Preserve_Terminal_Stops", "GPString", "Preserve First"),
+    value_input("Use_Time_Windows", "GPBoolean", False),
+    value_input("Route_Shape", "GPString", "True Shape"),
+    value_input("Populate_Directions", "GPBoolean", False),
+    value_input("Save_Route_Data", "GPBoolean", False),
+    value_input("Directions_Language", "GPString", "en"),
+    value_input("Directions_Distance_Units", "GPString", "Miles"),
+    value_input("Directions_Style_Name", "GPString", "NA Desktop"),
+    *outputs("Solve_Succeeded", "Output_Routes", "Output_Route_Edges", "Output_Directions", "Output_Stops",
+             "Output_Network_Analysis_Layer", "Output_Route_Data"),
 ]
 
 ECHO_PARAMETERS = [
@@ -93,7 +130,7 @@ def point_input(name):
                              "fields": [{"name": "ObjectID", "type": "OID"}, {"name": "Name", "type": "String"}]}}
 
 
-BARRIER_PARAMETERS = ROUTE_PARAMETERS[1:5]
+BARRIER_PARAMETERS = SHARED_INPUTS[:3]
 CLOSEST_FACILITY_PARAMETERS = [point_input("Incidents"), point_input("Facilities"), *BARRIER_PARAMETERS,
                                {"name": "Output_Routes", "dataType": "RecordSet", "direction": "Output"}]
 OD_PARAMETERS = [point_input("Origins"), point_input("Destinations"), *BARRIER_PARAMETERS,
@@ -167,7 +204,7 @@ def echo(service, inputs):
 
 
 def find_routes(service, inputs):
-    """Solves the stops on the fixture network, and answers in seconds and feet."""
+    """Solves the stops on the fixture network, and answers in minutes, miles and kilometers."""
     import travexor
 
     stops = json.loads(inputs["Stops"])
@@ -186,19 +223,18 @@ def find_routes(service, inputs):
     with result.searchCursor(travexor.RouteOutputDataType.ROUTES,
                              ["Name", "Total_Minutes", "Total_Kilometers", "SHAPE@"]) as rows:
         # The package gives a line's vertices in one list.
-        routes = [({"Name": n, "Total_Seconds": m * 60, "Total_Feet": k * FEET_PER_KILOMETER},
+        routes = [({"Name": n, "Total_Minutes": m, "Total_Miles": k / KILOMETERS_PER_MILE, "Total_Kilometers": k},
                    {"paths": [[list(v) for v in shape]]} if shape else None) for n, m, k, shape in rows]
     with result.searchCursor(travexor.RouteOutputDataType.STOPS,
-                             ["Name", "Sequence", "Cumul_Minutes", "SHAPE@XY"]) as rows:
-        solved_stops = [({"Name": n, "Sequence": s, "Cumul_Seconds": m * 60, "ORIG_FID": local_ids[i]},
-                         {"x": xy[0], "y": xy[1]}) for i, (n, s, m, xy) in enumerate(rows)]
+                             ["Name", "Sequence", "Cumul_Minutes", "Cumul_Kilometers", "SHAPE@XY"]) as rows:
+        solved_stops = [({"Name": n, "Sequence": s, "Cumul_Minutes": m, "Cumul_Miles": k / KILOMETERS_PER_MILE,
+                          "Cumul_Kilometers": k, "ORIG_FID": local_ids[i]},
+                         {"x": xy[0], "y": xy[1]}) for i, (n, s, m, k, xy) in enumerate(rows)]
     return {
-        "Output_Routes": renumbered(routes, [{"name": "Name", "type": "String"},
-                                             {"name": "Total_Seconds", "type": "Double"},
-                                             {"name": "Total_Feet", "type": "Double"}], "Polyline"),
+        "Solve_Succeeded": True,
+        "Output_Routes": renumbered(routes, [{"name": "Name", "type": "String"}, *doubles("Total_")], "Polyline"),
         "Output_Stops": renumbered(solved_stops, [{"name": "Name", "type": "String"},
-                                                  {"name": "Sequence", "type": "Integer"},
-                                                  {"name": "Cumul_Seconds", "type": "Double"},
+                                                  {"name": "Sequence", "type": "Integer"}, *doubles("Cumul_"),
                                                   {"name": "ORIG_FID", "type": "Integer"}], "Point"),
     }
 
@@ -447,7 +483,7 @@ class Handler(BaseHTTPRequestHandler):
             if parameter["direction"] != "Output":
                 continue
             name = parameter["name"]
-            if parameter["dataType"] == "DataFile":
+            if parameter["dataType"] in ("DataFile", "GPDataFile"):
                 kind = self.service.options["data_file"]
                 if kind is None:
                     continue
@@ -457,8 +493,9 @@ class Handler(BaseHTTPRequestHandler):
                     Handler.archives[job_id] = route_data_archive(kind)
                     url = f"{self.address()}/files/{job_id}/_lqs_rd_{job_id}.zip"
                 results.append({"paramName": name, "dataType": "DataFile", "value": {"url": url}})
-            elif name in job.outputs:
-                results.append({"paramName": name, "dataType": parameter["dataType"], "value": job.outputs[name]})
+            else:
+                # An output that the job did not make is still in its place, without a value.
+                results.append({"paramName": name, "dataType": parameter["dataType"], "value": job.outputs.get(name)})
         return results
 
     def file(self, path):

@@ -301,28 +301,6 @@ std::wstring HelperServiceUrl(std::wstring_view portal, std::wstring_view helper
   return *url;
 }
 
-/// A form posted with the sign-in of the settings, which goes only to the portal that it is for.
-Json SendWithSignIn(const gp::PortalSignIn& sign_in, const std::wstring& url,
-                    const std::vector<std::pair<std::string, std::string>>& form) {
-  http::Request request{.method = "POST", .url = ToUtf8(url), .body = http::FormBody(form)};
-  request.headers.push_back({"Accept", "application/json"});
-  request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
-  if (!sign_in.token.empty()) {
-    request.headers.push_back({"Authorization", "Bearer " + sign_in.token});
-    request.secrets.push_back(sign_in.token);
-  }
-  request.extra_trust_file = sign_in.extra_trust_file;
-  const http::Response response = http::Send(request);
-  if (response.status == 401 || response.status == 403) {
-    throw HrException(E_ACCESSDENIED, Format(L"{} refused the sign-in.", url));
-  }
-  const std::optional<Json> json = Json::TryParse(FromUtf8(response.body));
-  if (!response.Succeeded() || !json || !json->IsObject() || json->Has(L"error")) {
-    throw HrException(E_FAIL, Format(L"{} gave no answer (HTTP {}).", url, response.status));
-  }
-  return *json;
-}
-
 }  // namespace
 
 Json GetServiceInfo(std::wstring_view portal, std::wstring_view service_name, std::wstring_view tool_name,
@@ -357,7 +335,7 @@ Ref<ServiceNetworkDescription> DescribeServiceNetwork(std::wstring_view portal, 
                                                       std::wstring_view task) {
   const gp::PortalSignIn sign_in = SignInFor(portal);
   const Json info = GetServiceInfo(portal, helper_service, task, [&](const std::wstring& url, const auto& form) {
-    return SendWithSignIn(sign_in, url, form);
+    return gp::CallService(sign_in, "POST", url, http::FormBody(form));
   });
   const Ref<ServiceNetworkDescription> network = CreateServiceNetworkDescription(info);
   network->service_url = HelperServiceUrl(portal, helper_service);

@@ -73,16 +73,22 @@ struct FieldMatch {
 };
 
 std::vector<FieldMatch> MatchFields(const Fields& source, const Fields& target, const ServiceRowCopy& copy) {
-  std::set<std::wstring, std::less<>> mapped_targets;
+  // A service field of a class field's name gives way to the field that the map sends there; one that the map names
+  // itself (to its own name too) goes where the map says.
+  std::set<std::wstring, std::less<>> taken_by_others;
   if (copy.field_map)
-    for (const auto& [service, local] : *copy.field_map) mapped_targets.insert(local);
+    for (const auto& [service, local] : *copy.field_map)
+      if (service != local) taken_by_others.insert(local);
   std::vector<FieldMatch> matches;
   for (int i = 0; i < source.Count(); ++i) {
     const std::wstring& name = source[i].name;
-    if (mapped_targets.contains(name)) continue;
     std::wstring local = name;
-    if (copy.field_map)
-      if (auto entry = copy.field_map->find(name); entry != copy.field_map->end()) local = entry->second;
+    const auto entry = copy.field_map ? copy.field_map->find(name) : ServiceFieldMap::const_iterator();
+    if (copy.field_map && entry != copy.field_map->end()) {
+      local = entry->second;
+    } else if (taken_by_others.contains(name)) {
+      continue;
+    }
     const int t = target.Find(local);
     if (t < 0 || !target[t].editable || t == target.IdIndex() || target[t].type == FieldType::kGeometry) continue;
     FieldMatch match{i, t, std::nullopt};
@@ -130,14 +136,15 @@ AttributeUnits ReadNetworkAttributeUnits(const NetworkSchema& network) {
 }
 
 TravelModeAttributeUnits ReadTravelModeAttributeUnits(const TravelModeSettings& mode, const NetworkSchema& network) {
-  TravelModeAttributeUnits units;
+  TravelModeAttributeUnits units{
+      .impedance = mode.impedance_attribute, .time = mode.time_attribute, .distance = mode.distance_attribute};
   for (const NetworkAttribute& attribute : network.attributes) {
     if (EqualsNoCase(attribute.name, mode.impedance_attribute)) {
-      units.impedance = attribute.units;
+      units.impedance_units = attribute.units;
       units.impedance_is_length = IsLengthUnit(attribute.units) && attribute.units != Units::kPoints;
     }
-    if (EqualsNoCase(attribute.name, mode.distance_attribute)) units.distance = attribute.units;
-    if (EqualsNoCase(attribute.name, mode.time_attribute)) units.time = attribute.units;
+    if (EqualsNoCase(attribute.name, mode.distance_attribute)) units.distance_units = attribute.units;
+    if (EqualsNoCase(attribute.name, mode.time_attribute)) units.time_units = attribute.units;
   }
   return units;
 }

@@ -30,13 +30,16 @@ std::wstring_view UnitsToKeyword(Units units, std::wstring_view fallback);
 
 AttributeUnits ReadNetworkAttributeUnits(const NetworkSchema& network);
 
-/// The units of a travel mode's attributes, each role found on its own: the impedance may be the time or the distance
-/// attribute too.
+/// A travel mode's attributes and the units of each as the network gives them, each role found on its own: the
+/// impedance may be the time or the distance attribute too.
 struct TravelModeAttributeUnits {
-  Units impedance = Units::kUnknown;
-  Units time = Units::kUnknown;
-  Units distance = Units::kUnknown;
+  std::wstring impedance, time, distance;
+  Units impedance_units = Units::kUnknown;
+  Units time_units = Units::kUnknown;
+  Units distance_units = Units::kUnknown;
+  /// Points are no distance to travel.
   bool impedance_is_length = false;
+  bool ImpedanceIsDistance() const { return IsLengthUnit(impedance_units); }
 };
 TravelModeAttributeUnits ReadTravelModeAttributeUnits(const TravelModeSettings& mode, const NetworkSchema& network);
 

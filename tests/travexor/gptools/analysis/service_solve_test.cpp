@@ -167,6 +167,30 @@ TEST_F(ServiceSolveTest, ACopyThatFailsIsWarnedOf) {
   EXPECT_EQ(messages_->All().back().text, L"Failed to CopyResultsToRZClasses.");
 }
 
+TEST_F(ServiceSolveTest, DirectionsComeAsRecordSetsFromNewServicesAndAsRouteDataFromOlderOnes) {
+  steps_.copy_directions = ServiceSolveSteps::Standard().copy_directions;
+  Check(Require<IRZSolverDirectionsDefinition>(Get(layer_->Context(), &IRZContext::get_Solver))
+            ->put_DirectionsEnabled(true));
+  const struct {
+    double version;
+    const wchar_t* warning;
+  } cases[] = {
+      // The scripted job has five outputs and no server: too few for the record sets, and nothing to download from.
+      {10.9, nullptr},
+      {10.8, L"Failed to DownloadAndSaveRouteData."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    messages_->Clear();
+    steps_.connect = [&](auto, auto&, auto) { return RoutingServiceConnection{.rest_version = c.version}; };
+    EXPECT_EQ(Solve(), E_UNEXPECTED);
+    std::vector<std::wstring> warnings;
+    for (const GPMessage& message : messages_->All())
+      if (message.text.starts_with(L"Failed to")) warnings.push_back(message.text);
+    EXPECT_EQ(warnings, c.warning ? std::vector<std::wstring>{c.warning} : std::vector<std::wstring>{});
+  }
+}
+
 TEST_F(ServiceSolveTest, WhatIsNotBuiltYetSaysSo) {
   steps_.copy_class = nullptr;
   EXPECT_EQ(Solve(), E_NOTIMPL);
@@ -177,7 +201,7 @@ TEST_F(ServiceSolveTest, WhatIsNotBuiltYetSaysSo) {
             .copy_class = [](auto&, auto&, auto&, auto&, auto&) { return S_OK; }};
   Check(Require<IRZSolverDirectionsDefinition>(Get(layer_->Context(), &IRZContext::get_Solver))
             ->put_DirectionsEnabled(true));
-  EXPECT_EQ(Solve(), E_NOTIMPL) << "directions cannot come back yet";
+  EXPECT_EQ(Solve(), E_NOTIMPL) << "a solve that cannot copy directions asks for none";
   UseSolver(CLSID_RZVRPSolver);
   EXPECT_EQ(Solve(), E_NOTIMPL);
 }

@@ -80,6 +80,31 @@ TEST_F(ServiceResultsTest, NewRowsTakeTheServicesValuesInTheClassUnitsAndRecordT
   EXPECT_EQ(ids.at(17), names[1].first);
 }
 
+TEST_F(ServiceResultsTest, AFieldGivesWayOnlyToAnotherFieldThatTheMapSendsToItsName) {
+  const struct {
+    const char* name;
+    ServiceFieldMap field_map;
+    double expected;
+  } cases[] = {
+      {"a rename to the same name keeps the value", {{L"Total_Minutes", L"Total_Minutes"}}, 2},
+      {"a rename from another field wins over the field of that name", {{L"Total_Seconds", L"Total_Minutes"}}, 120},
+      {"a field renamed away is not taken for the one that replaces it",
+       {{L"Total_Seconds", L"Total_Minutes"}, {L"Total_Minutes", L"Total_Kilometers"}},
+       120},
+      {"without a map each field goes to its own name", {}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<Table> rows =
+        ServiceRows(LR"({"name": "Total_Seconds", "type": "Double"}, {"name": "Total_Minutes", "type": "Double"})",
+                    LR"({"attributes": {"ObjectID": 7, "Total_Seconds": 120, "Total_Minutes": 2}})");
+    CopyServiceRecordSetToClass(rows.get(), *layer_, {.class_name = L"Routes", .field_map = &c.field_map});
+    Ref<Row> route = layer_->FindClassTable(L"Routes")->Search()->Next();
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->Double(route->FindField(L"Total_Minutes")), c.expected);
+  }
+}
+
 TEST_F(ServiceResultsTest, ServiceRowsUpdateTheRowsThatTheirKeyNames) {
   Ref<Table> stops = layer_->FindClassTable(L"Stops");
   for (const wchar_t* name : {L"one", L"two", L"three"}) stops->Insert({{L"Name", Variant(name)}});
@@ -242,9 +267,10 @@ TEST(ServiceFieldMappings, EachRoleOfATravelModeFindsItsOwnUnits) {
   TravelModeSettings mode{
       .impedance_attribute = L"minutes", .time_attribute = L"Minutes", .distance_attribute = L"Meters"};
   TravelModeAttributeUnits units = ReadTravelModeAttributeUnits(mode, network);
-  EXPECT_EQ(units.impedance, Units::kMinutes);
-  EXPECT_EQ(units.time, Units::kMinutes);
-  EXPECT_EQ(units.distance, Units::kMeters);
+  EXPECT_EQ(units.impedance, L"minutes");
+  EXPECT_EQ(units.impedance_units, Units::kMinutes);
+  EXPECT_EQ(units.time_units, Units::kMinutes);
+  EXPECT_EQ(units.distance_units, Units::kMeters);
   EXPECT_FALSE(units.impedance_is_length);
 }
 

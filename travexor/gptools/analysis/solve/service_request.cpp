@@ -76,7 +76,7 @@ constexpr BarrierInput kBarrierInputs[] = {
     {L"Polygon_Barriers", L"PolygonBarriers", L"ScaledCostFactor", L"ScaledDistanceFactor", L"ScaledTimeFactor"},
 };
 
-void PackBarriers(const ServiceRequestInputs& inputs, TaskRequest& request, const ServiceTravelModeUnits& applied) {
+void PackBarriers(const ServiceRequestInputs& inputs, TaskRequest& request, const TravelModeAttributeUnits& applied) {
   const bool is_service_area = inputs.layer.Kind() == SolverKind::kServiceArea;
   const std::wstring impedance = L"Attr_" + applied.impedance;
   for (const BarrierInput& barrier : kBarrierInputs) {
@@ -214,18 +214,6 @@ bool PackClassRows(AnalysisMapLayer& layer, std::wstring_view class_name, const 
   return true;
 }
 
-ServiceTravelModeUnits ReadServiceTravelModeUnits(const TravelModeSettings& mode, const NetworkSchema& network) {
-  const TravelModeAttributeUnits units = ReadTravelModeAttributeUnits(mode, network);
-  return {
-      .impedance = mode.impedance_attribute,
-      .time = mode.time_attribute,
-      .distance = mode.distance_attribute,
-      .impedance_units = units.impedance,
-      .time_units = units.time,
-      .distance_units = units.distance,
-  };
-}
-
 ServiceRequest BuildServiceRequest(const ServiceRequestInputs& inputs, TaskRequest& request) {
   IRZContext& context = inputs.layer.Context();
   const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
@@ -233,12 +221,12 @@ ServiceRequest BuildServiceRequest(const ServiceRequestInputs& inputs, TaskReque
   const Ref<NetworkDescription> network = inputs.layer.GetNetworkElement();
   if (!modes || !network) throw HrException(E_UNEXPECTED, L"The layer has no solver or no network.");
 
-  ServiceTravelModeUnits applied;
+  TravelModeAttributeUnits applied;
   if (const Ref<TravelMode> mode = Get(modes, &IRZSolverTravelModeDefinition::get_AppliedTravelMode)) {
     Json json = Json::Object();
     mode->SerializeJSON(json, nullptr);
     request.Set(L"Travel_Mode", TaskValueKind::kString, json.ToString());
-    applied = ReadServiceTravelModeUnits(*mode, *network);
+    applied = ReadTravelModeAttributeUnits(*mode, *network);
   }
   SetTimeOfDay(*solver, request);
 

@@ -9,6 +9,7 @@
 #include "platform/framework/units.h"
 #include "platform/network/network_schema.h"
 #include "platform/network/travel_mode_settings.h"
+#include "travexor/gptools/helpers/service_results.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/layer/analysis_map_layer.h"
 
@@ -73,16 +74,6 @@ class FieldRenames {
 /// the input accepts. False, with the service's default left alone, when the class has no rows.
 bool PackClassRows(AnalysisMapLayer& layer, std::wstring_view class_name, const FieldRenames& renames,
                    TaskParameter& target);
-
-/// The travel mode's attributes, and the units of each as the network gives them; each role is looked up on its own.
-struct ServiceTravelModeUnits {
-  std::wstring impedance, time, distance;
-  Units impedance_units = Units::kUnknown;
-  Units time_units = Units::kUnknown;
-  Units distance_units = Units::kUnknown;
-  bool ImpedanceIsDistance() const { return IsLengthUnit(impedance_units); }
-};
-ServiceTravelModeUnits ReadServiceTravelModeUnits(const TravelModeSettings& mode, const NetworkSchema& network);
 
 struct ServiceRequestInputs {
   AnalysisMapLayer& layer;

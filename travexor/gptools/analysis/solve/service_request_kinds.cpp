@@ -25,14 +25,14 @@ Ref<I> SolverAs(const KindRequest& kind) {
 }
 
 /// The names that the class fields are made of: those of the layer's travel mode, applied or made from its settings.
-ServiceTravelModeUnits FieldNameMode(const KindRequest& kind) {
+TravelModeAttributeUnits FieldNameMode(const KindRequest& kind) {
   const MatchedTravelMode mode = GetDataSourceTravelMode(kind.inputs.layer.Context(), false);
   if (!mode.mode) throw HrException(E_UNEXPECTED, L"The layer has no travel mode.");
-  return ReadServiceTravelModeUnits(*mode.mode, kind.network);
+  return ReadTravelModeAttributeUnits(*mode.mode, kind.network);
 }
 
 /// The renames of the fields that stops, incidents and facilities bind to attributes.
-FieldRenames LocationRenames(const ServiceTravelModeUnits& names, bool with_cutoff) {
+FieldRenames LocationRenames(const TravelModeAttributeUnits& names, bool with_cutoff) {
   FieldRenames renames;
   if (names.impedance_units == Units::kUnknown) renames.Add(L"Attr_" + names.impedance, L"AdditionalCost");
   renames.Add(L"Attr_" + names.distance, L"AdditionalDistance");
@@ -117,7 +117,7 @@ void BuildRouteTaskParameters(const KindRequest& kind) {
 
 void BuildClosestFacilityTaskParameters(const KindRequest& kind) {
   const auto facility = SolverAs<IRZClosestFacilitySolver>(kind);
-  const ServiceTravelModeUnits names = FieldNameMode(kind);
+  const TravelModeAttributeUnits names = FieldNameMode(kind);
   Pack(kind, L"Incidents", L"Incidents", LocationRenames(names, true));
   Pack(kind, L"Facilities", L"Facilities", LocationRenames(names, true));
   kind.request.Set(L"Measurement_Units", Kind::kString, UnitsToKeyword(kind.applied.impedance_units, L"Minutes"));
@@ -136,7 +136,7 @@ void BuildServiceAreaTaskParameters(const KindRequest& kind) {
   const auto area = SolverAs<IRZServiceAreaSolver>(kind);
   TaskRequest& request = kind.request;
   request.Require(L"Facilities", Kind::kFeatureSet);
-  const ServiceTravelModeUnits names = FieldNameMode(kind);
+  const TravelModeAttributeUnits names = FieldNameMode(kind);
   FieldRenames renames;
   renames.Add(L"Breaks_" + names.impedance, L"Breaks");
   if (names.impedance_units == Units::kUnknown) renames.Add(L"Attr_" + names.impedance, L"AdditionalCost");
@@ -202,7 +202,7 @@ void BuildODCostMatrixTaskParameters(const KindRequest& kind) {
   const auto matrix = SolverAs<IRZODCostMatrixSolver>(kind);
   TaskRequest& request = kind.request;
   request.Require(L"Origins", Kind::kFeatureSet);
-  const ServiceTravelModeUnits names = FieldNameMode(kind);
+  const TravelModeAttributeUnits names = FieldNameMode(kind);
   FieldRenames origins;
   origins.Add(L"Cutoff_" + names.impedance, L"Cutoff");
   Pack(kind, L"Origins", L"Origins", origins);
@@ -224,7 +224,7 @@ void BuildLocationAllocationTaskParameters(const KindRequest& kind) {
   const auto allocation = SolverAs<IRZLocationAllocationSolver>(kind);
   TaskRequest& request = kind.request;
   request.Require(L"Facilities", Kind::kFeatureSet);
-  const ServiceTravelModeUnits names = FieldNameMode(kind);
+  const TravelModeAttributeUnits names = FieldNameMode(kind);
   Pack(kind, L"Facilities", L"Facilities");
 
   TaskParameter& demand = request.Require(L"Demand_Points", Kind::kFeatureSet);

@@ -13,7 +13,7 @@ struct KindRequest {
   IRZSolver& solver;
   const NetworkDescription& network;
   /// The attributes of the travel mode that the solver has applied; empty, in units 0, when it has none.
-  const ServiceTravelModeUnits& applied;
+  const TravelModeAttributeUnits& applied;
 };
 
 void BuildRouteTaskParameters(const KindRequest& kind);

@@ -166,7 +166,7 @@ Plan LocationAllocationPlan(const CopyRules& rules) {
 }  // namespace
 
 void ServiceClassCopy::Rename(std::wstring_view from, std::wstring_view to) {
-  // A field of the same name goes to its class field anyway; named as a target, the copier would pass it over.
+  // A field of the same name goes to its class field anyway.
   if (from == to) return;
   if (std::ranges::any_of(renames, [&](const auto& entry) { return entry.first == from; })) return;
   renames.emplace_back(from, to);

@@ -7,9 +7,11 @@
 #include "travexor/gptools/analysis/solve/directions_classes.h"
 #include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/gptools/helpers/messages.h"
+#include "travexor/gptools/helpers/service_directions.h"
 #include "travexor/gptools/helpers/service_job.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/gptools/helpers/service_results.h"
+#include "travexor/gptools/helpers/service_route_data.h"
 #include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver.h"
@@ -28,12 +30,6 @@ GPMessage FailureMessage(int32_t number, const HrException& error) {
 
 void Show(TrackCancel& cancel, std::wstring_view text) {
   if (const Ref<StepProgressor> progressor = cancel.Progressor()) progressor->SetMessage(text);
-}
-
-RoutingServiceSource SourceOf(AnalysisMapLayer& layer) {
-  const Ref<NetworkDescription> network = layer.GetNetworkElement();
-  if (!network) throw HrException(E_UNEXPECTED, L"The layer has no network.");
-  return RoutingServiceSource::Of(*network);
 }
 
 /// The inputs that the service described take only the fields that it accepts.
@@ -60,7 +56,7 @@ ServiceResultUnits ResultUnits(AnalysisMapLayer& layer, const ServiceRequest& re
   const Ref<NetworkDescription> network = layer.GetNetworkElement();
   const MatchedTravelMode mode = GetDataSourceTravelMode(layer.Context(), false);
   if (!mode.mode) throw HrException(E_UNEXPECTED, L"The layer has no travel mode.");
-  const ServiceTravelModeUnits names = ReadServiceTravelModeUnits(*mode.mode, *network);
+  const TravelModeAttributeUnits names = ReadTravelModeAttributeUnits(*mode.mode, *network);
   ServiceResultUnits units{.impedance = names.impedance,
                            .time = names.time,
                            .distance = names.distance,
@@ -104,6 +100,41 @@ HRESULT CopyServiceOutput(AnalysisMapLayer& layer, const Json& output, const Ser
   });
 }
 
+/// Services of 10.9 and later return the directions as record sets; older ones in a route data file.
+constexpr double kDirectionsAsRecordSets = 10.9;
+
+/// Runs `work`; when it fails, `warning` goes to the messages and the failure is passed on.
+template <class Work>
+void WarnOnFailure(Messages& messages, std::wstring_view warning, Work&& work) {
+  try {
+    work();
+  } catch (const HrException&) {
+    messages.AddWarning(warning);
+    throw;
+  }
+}
+
+/// The standard copy of the directions of a route or closest-facility job.
+HRESULT CopyServiceDirections(AnalysisMapLayer& layer, ServiceConnectionContext& job, const ObjectIdMap& route_ids,
+                              double rest_version, Messages& messages) {
+  return Guard([&] {
+    if (rest_version >= kDirectionsAsRecordSets) {
+      ClearSavedRouteData(layer.Kind(), layer.Context());
+      CopyDirectionResultFromRecordSets(job.job_results, layer, route_ids);
+      return;
+    }
+    std::unique_ptr<DownloadedRouteData> downloaded;
+    WarnOnFailure(messages, L"Failed to DownloadAndSaveRouteData.", [&] {
+      if (!job.server) throw HrException(E_UNEXPECTED, L"The job has no server.");
+      downloaded = DownloadAndSaveRouteData(*job.server, job.job_results, layer.Kind(), layer.Context());
+      // Directions were asked for: a job without its route data cannot give them.
+      if (!downloaded) throw HrException(E_UNEXPECTED, L"The job returned no route data.");
+    });
+    WarnOnFailure(messages, L"Failed to CopyDirectionResultToLocalFeatureClasses.",
+                  [&] { CopyDirectionResultToLocalFeatureClasses(downloaded->archive, layer, route_ids); });
+  });
+}
+
 /// One solve on a service, step by step; each step that fails says so in the run's messages.
 class ServiceSolve {
  public:
@@ -118,7 +149,9 @@ class ServiceSolve {
       NotAvailable(L"routing services");
     }
     Show(run_.track_cancel, Message::PreparingNetworkAnalysis);
-    const RoutingServiceSource source = SourceOf(layer_);
+    const Ref<NetworkDescription> network = layer_.GetNetworkElement();
+    if (!network) throw HrException(E_UNEXPECTED, L"The layer has no network.");
+    const RoutingServiceSource source = RoutingServiceSource::Of(*network);
     RoutingServiceConnection connection;
     if (HRESULT connected = Step(gp::msg::kServiceNotConnected,
                                  [&] { connection = steps_.connect(kind_, source, &run_.track_cancel); });
@@ -162,8 +195,16 @@ class ServiceSolve {
     }
 
     Show(run_.track_cancel, Message::ProcessingDirections);
-    if (kind_ == SolverKind::kRoute || kind_ == SolverKind::kClosestFacility) EmptyDirectionsClasses(layer_);
-    if (WritesDirections(kind_, *solver)) steps_.copy_directions(layer_, job, route_ids, connection.rest_version);
+    if (kind_ == SolverKind::kRoute || kind_ == SolverKind::kClosestFacility) {
+      EmptyDirectionsClasses(layer_);
+      if (!WritesDirections(kind_, *solver)) {
+        ClearSavedRouteData(kind_, layer_.Context());
+      } else if (HRESULT directions =
+                     steps_.copy_directions(layer_, job, route_ids, connection.rest_version, run_.messages);
+                 Failed(directions)) {
+        return directions;
+      }
+    }
     Show(run_.track_cancel, Message::NetworkAnalysisDone);
     return S_OK;
   }
@@ -197,6 +238,7 @@ ServiceSolveSteps ServiceSolveSteps::Standard() {
                           std::wstring_view task) { return connection.server->TaskInfo(task); },
       .run_job = RunServiceJob,
       .copy_class = CopyServiceOutput,
+      .copy_directions = CopyServiceDirections,
   };
 }
 

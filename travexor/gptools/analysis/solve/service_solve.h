@@ -25,8 +25,10 @@ struct ServiceSolveSteps {
   std::function<HRESULT(AnalysisMapLayer&, const Json& output, const ServiceClassCopy&, ObjectIdMap& route_ids,
                         Messages&)>
       copy_class;
-  /// Copies the routes' directions after their rows; none until the directions copy is there.
-  std::function<void(AnalysisMapLayer&, ServiceConnectionContext&, const ObjectIdMap& route_ids, double rest_version)>
+  /// Copies the routes' directions after their rows: from the job's record sets, or from the route data that an older
+  /// service returns. Says in `messages` which part failed.
+  std::function<HRESULT(AnalysisMapLayer&, ServiceConnectionContext&, const ObjectIdMap& route_ids, double rest_version,
+                        Messages&)>
       copy_directions;
 
   /// Those that speak to a real service.

@@ -1,0 +1,203 @@
+// A layer solved on the test routing service, which solves through the Python package on the same network, ends
+// with the rows that the same layer solved here has.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <map>
+#include <queue>
+
+#include "platform/cartography/map.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
+#include "platform/framework/settings.h"
+#include "platform/geoprocessing/environment.h"
+#include "platform/store/catalog.h"
+#include "platform/store/cursor.h"
+#include "platform/store/row.h"
+#include "tests/support/streets/streets.h"
+#include "tests/support/tools/run_tool.h"
+#include "tests/support/web/local_server.h"
+#include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/layer/analysis_map_layer.h"
+#include "travexor/layer/layer_factory.h"
+
+namespace kovu::test {
+namespace {
+
+constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\RoutingServices";
+
+/// The service's process finds the package that this build made.
+bool FindsThePackage() {
+#ifdef TRAVEXOR_PYTHON_PACKAGE
+  const char* kept = std::getenv("PYTHONPATH");
+  const std::string path = std::string(TRAVEXOR_PYTHON_PACKAGE) + (kept ? std::string(":") + kept : std::string());
+  return setenv("PYTHONPATH", path.c_str(), 1) == 0;
+#else
+  return false;
+#endif
+}
+
+/// The fewest minutes from one letter to another over the drawing's streets, found without the network.
+double DijkstraMinutes(const StreetMap& map, int from, int to) {
+  std::vector<std::vector<std::pair<int, double>>> out(map.nodes.size());
+  for (const MapLink& link : map.Links()) {
+    const MapStreet& street = map.streets[link.street];
+    const double minutes = street.minutes[link.against];
+    if (minutes >= 0 && !street.closed[link.against]) out[link.nodes.front()].emplace_back(link.nodes.back(), minutes);
+  }
+  std::vector<double> best(map.nodes.size(), std::numeric_limits<double>::infinity());
+  using Entry = std::pair<double, int>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+  best[from] = 0;
+  open.emplace(0, from);
+  while (!open.empty()) {
+    const auto [cost, node] = open.top();
+    open.pop();
+    if (cost > best[node]) continue;
+    for (const auto& [next, minutes] : out[node]) {
+      if (cost + minutes < best[next]) open.emplace(best[next] = cost + minutes, next);
+    }
+  }
+  return best[to];
+}
+
+/// One class's rows as text, field by field, in ObjectID order of the inputs that they came from.
+using Rows = std::vector<std::map<std::wstring, std::wstring>>;
+
+class ServiceEqualsLocal : public testing::Test {
+ protected:
+  struct Kind {
+    const char* name;
+    Guid solver;
+    /// The tool that makes the layer on the network here.
+    const wchar_t* make_tool;
+    /// The inputs: class name and the letters of the places in it.
+    std::vector<std::pair<std::wstring, std::string>> inputs;
+    /// The classes compared and, for each, its fields.
+    std::vector<std::pair<std::wstring, std::vector<std::wstring>>> compared;
+  };
+
+  Ref<AnalysisMapLayer> MakeLayer(const Kind& kind, const std::wstring& name, bool on_service) {
+    Ref<AnalysisMapLayer> layer;
+    if (on_service) {
+      const auto service = Make<ServiceNetworkDescription>();
+      service->CopyFromNetworkDataset(*town_->Describe());
+      service->portal_url = Portal();
+      service->service_url = Address() + L"/server/rest/services/Routing/NetworkAnalysis/GPServer";
+      const auto solver = Create<IRZSolver>(kind.solver);
+      const Ref<IRZContext> pattern = Get(solver, &IRZSolver::CreateContext, service.get(), name.c_str());
+      const Ref<IRZContext> context = CreateSolverContext(*solver, *data_, *pattern, name);
+      layer = CreateAnalysisMapLayer(CreateAnalysisLayerDefinition(*context, name, {}, *map_), *context, *map_);
+      map_->Add(*layer);
+    } else {
+      gp::Environment environment = Environment();
+      const ToolOutcome made =
+          RunTool(kind.make_tool, {{L"network_data_source", town_->CatalogPath()}, {L"layer_name", name}}, environment);
+      EXPECT_TRUE(made.succeeded) << made.Log();
+      layer = As<AnalysisMapLayer>(map_->FindLayer(name));
+    }
+    for (const auto& [class_name, letters] : kind.inputs) {
+      const Ref<Table> table = layer->FindClassTable(class_name);
+      for (int sequence = 1; const char letter : letters) {
+        table->Insert({{L"Shape", town_.Point(letter)},
+                       {L"Name", Variant(std::wstring(1, wchar_t(letter)))},
+                       {L"Sequence", Variant(sequence++)}});
+      }
+    }
+    return layer;
+  }
+
+  /// The analyses' data lie in their own database beside the map, which stays in memory.
+  gp::Environment Environment() const {
+    gp::Environment environment(map_);
+    environment.SetSetting(L"workspace", PathText(folder_.path() / "layers.lms"));
+    return environment;
+  }
+
+  ToolOutcome Solve(const std::wstring& layer) {
+    gp::Environment environment = Environment();
+    return RunTool(L"Solve", {{L"in_network_analysis_layer", layer}}, environment);
+  }
+
+  static Rows Read(AnalysisMapLayer& layer, const std::wstring& class_name, const std::vector<std::wstring>& fields) {
+    Rows rows;
+    for (Row& row : layer.FindClassTable(class_name)->Search()) {
+      auto& values = rows.emplace_back();
+      for (const std::wstring& field : fields) {
+        const Variant value = row.Value(field);
+        // Costs agree to a millionth; the service's pass through miles and back rounds the last digits.
+        if (const std::optional<double> number = value.IsNumber() ? value.TryDouble() : std::nullopt)
+          values[field] = Format(L"{:.6f}", *number);
+        else
+          values[field] = value.IsNull() ? L"<null>" : value.ToString();
+      }
+    }
+    return rows;
+  }
+
+  std::wstring Address() const { return FromUtf8(server_.Address(true)); }
+  std::wstring Portal() const { return Address() + L"/portal"; }
+
+  const bool finds_package_ = FindsThePackage();
+  TemporaryFolder folder_;
+  // B to C is slow, so that the way from A to C turns through D and E.
+  const TestNetwork town_ = Streets(R"(
+      A---B---C
+          |   |
+          D---E)")
+                                .Minutes("BC", 5)
+                                .Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
+  const SelfSignedCertificate certificate_;
+  LocalServer server_{"routing_service.py",
+                      {"--network", ToUtf8(town_->CatalogPath()), "--certificate", certificate_.certificate().string(),
+                       "--key", certificate_.key().string()}};
+  const ScopedSetting portal_{kSettingsKey, L"PortalUrl", Json(Portal())};
+  const ScopedSetting token_{kSettingsKey, L"Token", Json(L"test-token")};
+  const ScopedSetting trust_{kSettingsKey, L"TrustedCertificates", Json(certificate_.certificate().wstring())};
+  const Ref<Workspace> data_ = CreateWorkspace(PathText(folder_.path() / "layers.lms"));
+  const Ref<carto::Map> map_ = Make<carto::Map>();
+};
+
+TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHere) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const Kind kinds[] = {
+      {.name = "route",
+       .solver = CLSID_RZRouteSolver,
+       .make_tool = L"MakeRouteAnalysisLayer",
+       .inputs = {{L"Stops", "AC"}},
+       .compared = {{L"Routes", {L"Name", L"Total_Minutes", L"Total_Meters"}},
+                    {L"Stops", {L"Name", L"Sequence", L"Cumul_Minutes", L"Cumul_Meters"}}}},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::wstring name = FromUtf8(kind.name);
+    const Ref<AnalysisMapLayer> here = MakeLayer(kind, name + L" here", false);
+    const Ref<AnalysisMapLayer> there = MakeLayer(kind, name + L" on the service", true);
+    const ToolOutcome solved_here = Solve(name + L" here");
+    ASSERT_TRUE(solved_here.succeeded) << solved_here.Log();
+    const ToolOutcome solved_there = Solve(name + L" on the service");
+    ASSERT_TRUE(solved_there.succeeded) << solved_there.Log();
+    for (const auto& [class_name, fields] : kind.compared) {
+      SCOPED_TRACE(ToUtf8(class_name));
+      const Rows expected = Read(*here, class_name, fields);
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(Read(*there, class_name, fields), expected);
+    }
+  }
+
+  // The route from A to C costs what a search of the drawing itself finds.
+  const Rows routes =
+      Read(*As<AnalysisMapLayer>(map_->FindLayer(L"route on the service")), L"Routes", {L"Total_Minutes"});
+  ASSERT_EQ(routes.size(), 1u);
+  const double expected = DijkstraMinutes(town_.map(), NodeOf(town_.map(), 'A'), NodeOf(town_.map(), 'C'));
+  EXPECT_EQ(expected, 4);
+  EXPECT_EQ(routes[0].at(L"Total_Minutes"), Format(L"{:.6f}", expected));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -63,7 +63,7 @@ std::vector<TraversalEdgeRecord> GridPieces(const std::vector<std::pair<int32_t,
 }
 
 std::vector<FacilityPolygonRecord> Polygons(const std::vector<TraversalEdgeRecord>& pieces, int32_t facility,
-                                            std::vector<double> breaks, bool rings = false) {
+                                            std::vector<double> breaks, bool rings = false, bool untrimmed = false) {
   const auto reference = SpatialReference::FromCode(3857);
   double cutoff = 0;
   for (const auto& piece : pieces) cutoff = std::max({cutoff, piece.from_cost, piece.to_cost});
@@ -75,7 +75,7 @@ std::vector<FacilityPolygonRecord> Polygons(const std::vector<TraversalEdgeRecor
   for (const auto& piece : pieces) {
     if (piece.facility_id == facility) own.push_back(piece);
   }
-  AddPieceLines(surface, own, {.cutoff = cutoff, .surface_step = steps.surface});
+  AddPieceLines(surface, own, {.cutoff = cutoff, .surface_step = steps.surface, .untrimmed = untrimmed});
   EXPECT_TRUE(AddSurfaceFrame(surface, cutoff, 0));
   std::vector<FacilityPolygonRecord> results;
   AssembleFacilityPolygons(surface, breaks, facility, {.cutoff = cutoff, .rings = rings, .reference = reference},
@@ -91,9 +91,14 @@ bool Inside(const Geometry& polygon, int column, int row) {
   return Contains(polygon, *MakePoint({column * kBlock, row * kBlock}, polygon.GetSpatialReference()));
 }
 
-TEST(AllocationPolygons, AGridGivesTheDiamondWithinOneBlock) {
+/// Without any trimming, the raised nodes just past the ends at the cutoff pull the outer contour in across the
+/// blocks between them, by less than half a block.
+class AllocationDiamond : public testing::TestWithParam<bool> {};
+
+TEST_P(AllocationDiamond, AGridGivesTheDiamondWithinOneBlock) {
+  const bool untrimmed = GetParam();
   const Junction centre{7, 7};
-  const auto results = Polygons(GridPieces({{4, centre}}, 5), 4, {2, 5});
+  const auto results = Polygons(GridPieces({{4, centre}}, 5), 4, {2, 5}, false, untrimmed);
   ASSERT_EQ(results.size(), 2u);
   for (const FacilityPolygonRecord& result : results) {
     SCOPED_TRACE(result.break_value);
@@ -101,7 +106,8 @@ TEST(AllocationPolygons, AGridGivesTheDiamondWithinOneBlock) {
     const double b = result.break_value;
     EXPECT_TRUE(b == 2 || b == 5);
     // The diamond |dx| + |dy| <= b blocks has the area 2 b^2 blocks.
-    EXPECT_NEAR(result.polygon->Area() / (kBlock * kBlock), 2 * b * b, b / 2);
+    const double tolerance = untrimmed && b == 5 ? 2 * b : b / 2;
+    EXPECT_NEAR(result.polygon->Area() / (kBlock * kBlock), 2 * b * b, tolerance);
     for (int column = 0; column < kSize; ++column) {
       for (int row = 0; row < kSize; ++row) {
         const double cost = CostFrom(centre, column, row);
@@ -113,6 +119,8 @@ TEST(AllocationPolygons, AGridGivesTheDiamondWithinOneBlock) {
   }
   EXPECT_TRUE(Contains(*results[1].polygon, *results[0].polygon));
 }
+
+INSTANTIATE_TEST_SUITE_P(AllocationPolygons, AllocationDiamond, testing::Bool());
 
 TEST(AllocationPolygons, RingsLeaveTheInnerBreakOut) {
   const Junction centre{7, 7};

@@ -1,0 +1,188 @@
+// The allocation polygon generator from traversed rows, on a uniform grid of streets 100 m apart whose blocks cost 1:
+// each mode, its warnings and its failures.
+
+#include <gmock/gmock.h>
+
+#include <map>
+
+#include "platform/com/error.h"
+#include "platform/geometry/geometry.h"
+#include "platform/geometry/spatial_reference.h"
+#include "platform/geometry/topology.h"
+#include "travexor/solvers/service_area/allocation/allocation_polygon_generator.h"
+#include "travexor/solvers/service_area/allocation/orderings.h"
+
+namespace kovu::allocation {
+namespace {
+
+constexpr double kBlock = 100;
+constexpr int kSize = 15;
+
+struct Place {
+  int column;
+  int row;
+};
+
+int32_t JunctionId(Place at) { return at.column * kSize + at.row + 1; }
+
+/// What a search from each facility up to `cutoff` leaves in a traversal result: one row per facility and street,
+/// from its cheaper end, ending inside the street where the cutoff falls.
+class GridTraversal {
+ public:
+  GridTraversal(const std::vector<std::pair<int32_t, Place>>& facilities, double cutoff) {
+    input.reference = SpatialReference::FromCode(3857);
+    for (int column = 0; column < kSize; ++column) {
+      for (int row = 0; row < kSize; ++row) {
+        const Place at{column, row};
+        input.junctions[JunctionId(at)] = Vertex{column * kBlock, row * kBlock};
+        input.junctions_extent.Add(input.junctions[JunctionId(at)]);
+        if (column + 1 < kSize) Street(facilities, at, {column + 1, row}, cutoff);
+        if (row + 1 < kSize) Street(facilities, at, {column, row + 1}, cutoff);
+      }
+    }
+    input.rows = rows_;
+    input.shapes = [this](int32_t, int32_t oid) { return shapes_.at(oid); };
+  }
+
+  TraversalInput input;
+
+ private:
+  void Street(const std::vector<std::pair<int32_t, Place>>& facilities, Place a, Place b, double cutoff) {
+    const int32_t oid = static_cast<int32_t>(shapes_.size() + 1);
+    shapes_[oid] = MakePolyline({Vertex{a.column * kBlock, a.row * kBlock}, Vertex{b.column * kBlock, b.row * kBlock}},
+                                input.reference);
+    for (const auto& [facility, centre] : facilities) {
+      const double cost_a = std::abs(a.column - centre.column) + std::abs(a.row - centre.row);
+      const double cost_b = std::abs(b.column - centre.column) + std::abs(b.row - centre.row);
+      const bool forward = cost_a < cost_b;
+      const double from_cost = std::min(cost_a, cost_b);
+      if (from_cost >= cutoff) continue;
+      const double reach = std::min(1.0, cutoff - from_cost);
+      TraversedEdgeRow row;
+      row.object_id = static_cast<int32_t>(rows_.size() + 1);
+      row.source_id = 1;
+      row.source_oid = oid;
+      row.facility_id = facility;
+      row.from_position = forward ? 0 : 1;
+      row.to_position = forward ? reach : 1 - reach;
+      row.cumulative_cost = from_cost + reach;
+      row.attribute_cost = reach;
+      row.from_junction = JunctionId(forward ? a : b);
+      row.to_junction = reach == 1 ? JunctionId(forward ? b : a) : -1;
+      rows_.push_back(row);
+    }
+  }
+
+  std::vector<TraversedEdgeRow> rows_;
+  std::map<int32_t, Ref<Geometry>> shapes_;
+};
+
+GeneratorSettings Settings(FacilityPolygons mode) {
+  GeneratorSettings settings;
+  settings.mode = mode;
+  settings.rings = false;
+  settings.trim_metres = 0;
+  settings.facility_names = {{1, L"West"}, {2, L"East"}, {3, L""}};
+  settings.facility_class_name = L"Facilities";
+  return settings;
+}
+
+bool Inside(const Geometry& polygon, Place at) {
+  return Contains(polygon, *MakePoint({at.column * kBlock, at.row * kBlock}, polygon.GetSpatialReference()));
+}
+
+double Blocks(const Geometry& polygon) { return polygon.Area() / (kBlock * kBlock); }
+
+const std::vector<AccumulationRanges> kTwoFacilities{{1, {2, 4}}, {2, {4, 2, 4}}};
+
+TEST(AllocationGenerator, ExclusivePolygonsShareNoGround) {
+  GridTraversal grid({{1, {4, 7}}, {2, {10, 7}}}, 4);
+  AllocationPolygonGenerator generator;
+  const auto polygons = generator.CreatePolygons(grid.input, kTwoFacilities, Settings(FacilityPolygons::kExclusive));
+  ASSERT_EQ(polygons.size(), 4u);
+  EXPECT_TRUE(generator.Warnings().empty());
+  for (size_t i = 0; i < polygons.size(); ++i) {
+    EXPECT_EQ(polygons[i].value, i < 2 ? 4 : 2);  // largest first
+    ASSERT_TRUE(polygons[i].facility_id);
+    const Place centre = *polygons[i].facility_id == 1 ? Place{4, 7} : Place{10, 7};
+    EXPECT_TRUE(Inside(*polygons[i].polygon, centre));
+    for (size_t j = 0; j < polygons.size(); ++j) {
+      if (polygons[j].facility_id == polygons[i].facility_id) continue;
+      EXPECT_NEAR(Intersection(*polygons[i].polygon, *polygons[j].polygon, Dimension::kAreas)->Area(), 0, 1e-3);
+    }
+  }
+  // The two diamonds of 4 blocks meet on the middle street; each keeps its own half.
+  EXPECT_NEAR(Blocks(*polygons[0].polygon), 32 - 4, 2);
+  EXPECT_NEAR(Blocks(*polygons[2].polygon), 8, 1);
+  // Every end cut at the cutoff was found on its street's shape.
+  for (const auto& piece : generator.Cache().pieces) EXPECT_TRUE(piece.HasBothPoints());
+}
+
+TEST(AllocationGenerator, OverlappingPolygonsAreEachTheDiamond) {
+  GridTraversal grid({{1, {4, 7}}, {2, {10, 7}}}, 4);
+  AllocationPolygonGenerator generator;
+  const auto polygons = generator.CreatePolygons(grid.input, kTwoFacilities, Settings(FacilityPolygons::kOverlapping));
+  ASSERT_EQ(polygons.size(), 4u);
+  // The outer ones lie within half a block of the diamond (see the raised ends of an untrimmed surface).
+  for (const auto& polygon : polygons) {
+    EXPECT_NEAR(Blocks(*polygon.polygon), 2 * polygon.value * polygon.value, polygon.value == 4 ? 8 : 1);
+  }
+  EXPECT_GT(Intersection(*polygons[0].polygon, *polygons[1].polygon, Dimension::kAreas)->Area(), kBlock * kBlock);
+}
+
+TEST(AllocationGenerator, MergedPolygonsCoverBothWithoutAFacility) {
+  GridTraversal grid({{1, {4, 7}}, {2, {10, 7}}}, 4);
+  AllocationPolygonGenerator generator;
+  const auto polygons = generator.CreatePolygons(grid.input, kTwoFacilities, Settings(FacilityPolygons::kMerged));
+  ASSERT_EQ(polygons.size(), 2u);
+  EXPECT_FALSE(polygons[0].facility_id);
+  EXPECT_EQ(polygons[0].value, 4);
+  EXPECT_TRUE(Inside(*polygons[0].polygon, {4, 7}));
+  EXPECT_TRUE(Inside(*polygons[0].polygon, {10, 7}));
+  EXPECT_NEAR(Blocks(*polygons[0].polygon), 64 - 8, 3);
+}
+
+TEST(AllocationGenerator, AFacilityWithoutEdgesIsWarnedOf) {
+  GridTraversal grid({{1, {4, 7}}}, 3);
+  AllocationPolygonGenerator generator;
+  const std::vector<AccumulationRanges> facilities{{1, {3}}, {3, {3}}};
+  const auto polygons = generator.CreatePolygons(grid.input, facilities, Settings(FacilityPolygons::kExclusive));
+  ASSERT_EQ(polygons.size(), 1u);
+  EXPECT_THAT(
+      generator.Warnings(),
+      testing::ElementsAre(L"Unable to create service area polygon(s) for Location \"Unnamed (ObjectID = 3)\"."));
+}
+
+TEST(AllocationGenerator, ExcludedSourcesAndBadInputs) {
+  GridTraversal grid({{1, {4, 7}}}, 3);
+  AllocationPolygonGenerator generator;
+  GeneratorSettings excluded = Settings(FacilityPolygons::kExclusive);
+  excluded.excluded_sources = {1};
+  EXPECT_TRUE(generator.CreatePolygons(grid.input, kTwoFacilities, excluded).empty());
+  EXPECT_THAT(generator.Warnings(),
+              testing::ElementsAre(L"All network edges were excluded from line/polygon generation for \"all "
+                                   L"facilities\" in \"Facilities\"."));
+
+  try {
+    generator.CreatePolygons(grid.input, {}, Settings(FacilityPolygons::kExclusive));
+    ADD_FAILURE();
+  } catch (const HrException& error) {
+    EXPECT_EQ(static_cast<uint32_t>(error.Code()), 0x80045012u);
+    EXPECT_EQ(error.GetErrorDescription(), L"No accumulation ranges were provided.");
+  }
+  GeneratorSettings no_field = Settings(FacilityPolygons::kExclusive);
+  no_field.by_facility = false;
+  EXPECT_THROW(generator.CreatePolygons(grid.input, kTwoFacilities, no_field), HrException);
+  no_field.mode = FacilityPolygons::kMerged;
+  EXPECT_EQ(generator.CreatePolygons(grid.input, kTwoFacilities, no_field).size(), 2u);
+}
+
+TEST(AllocationGenerator, BreakValuesAreDistinctAndAscending) {
+  const std::vector<AccumulationRanges> facilities{{1, {10, 5, 10, 15}}, {2, {10, 20}}};
+  EXPECT_THAT(CollectBreakValues(facilities, 1), testing::ElementsAre(5, 10, 15));
+  EXPECT_THAT(CollectBreakValues(facilities, kAllFacilities), testing::ElementsAre(5, 10, 15, 20));
+  EXPECT_TRUE(CollectBreakValues(facilities, 9).empty());
+}
+
+}  // namespace
+}  // namespace kovu::allocation

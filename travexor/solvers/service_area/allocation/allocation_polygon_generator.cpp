@@ -1,0 +1,190 @@
+#include "travexor/solvers/service_area/allocation/allocation_polygon_generator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/com/error.h"
+#include "platform/framework/track_cancel.h"
+#include "platform/geometry/geometry.h"
+#include "platform/geometry/spatial_reference.h"
+#include "platform/geometry/tin.h"
+#include "travexor/solvers/framework/messages.h"
+#include "travexor/solvers/service_area/allocation/facility_extent.h"
+#include "travexor/solvers/service_area/allocation/map_units.h"
+#include "travexor/solvers/service_area/allocation/messages.h"
+#include "travexor/solvers/service_area/allocation/orderings.h"
+#include "travexor/solvers/service_area/allocation/surface_population.h"
+#include "travexor/solvers/service_area/messages.h"
+#include "travexor/solvers/service_area/tin/messages.h"
+
+namespace kovu::allocation {
+
+namespace {
+
+inline constexpr HRESULT kNoAccumulationRanges = MakeHResult(0x80045012);
+inline constexpr HRESULT kNoEdgesTraversed = MakeHResult(0x8004513A);
+
+/// A break of 0 is contoured just above it; it is handed out as 0 again.
+constexpr double kZeroBreakStandIn = 0.0001;
+constexpr double kTraversedPieceSpan = 1e-6;
+
+std::vector<TraversedEdgeRow> RowsOfFacility(std::span<const TraversedEdgeRow> rows, int32_t facility_id) {
+  std::vector<TraversedEdgeRow> of;
+  for (const TraversedEdgeRow& row : rows) {
+    if (row.facility_id == facility_id) of.push_back(row);
+  }
+  return of;
+}
+
+}  // namespace
+
+struct AllocationPolygonGenerator::Run {
+  const TraversalInput& input;
+  std::span<const AccumulationRanges> facilities;
+  const GeneratorSettings& settings;
+  std::vector<double> all_breaks;
+  double trim_map_units = 0;
+  double resolution_step = 0;
+
+  bool exclusive() const { return settings.mode == FacilityPolygons::kExclusive; }
+  bool merged() const { return settings.mode == FacilityPolygons::kMerged; }
+  /// The rows name their facility and the polygons are per facility.
+  bool by_facility() const { return settings.by_facility && !merged(); }
+
+  EdgeCacheSettings CacheSettings() const {
+    return {.excluded_sources = settings.excluded_sources,
+            .by_facility = by_facility(),
+            .exclusive = exclusive(),
+            .direction = settings.direction,
+            .breaks = all_breaks,
+            .shapes = input.shapes,
+            .track_cancel = settings.track_cancel};
+  }
+};
+
+std::vector<double> CollectBreakValues(std::span<const AccumulationRanges> facilities, int32_t facility_id) {
+  std::vector<double> breaks;
+  for (const AccumulationRanges& facility : facilities) {
+    if (facility_id != kAllFacilities && facility.partition_id != facility_id) continue;
+    for (double value : facility.ranges) {
+      if (std::find(breaks.begin(), breaks.end(), value) == breaks.end()) breaks.push_back(value);
+    }
+    if (facility_id != kAllFacilities) break;
+  }
+  std::sort(breaks.begin(), breaks.end());
+  return breaks;
+}
+
+std::wstring AllocationPolygonGenerator::FacilityName(const GeneratorSettings& settings, int32_t facility_id) const {
+  for (const auto& [id, name] : settings.facility_names) {
+    if (id == facility_id) return name.empty() ? Message::UnnamedLocation(facility_id) : name;
+  }
+  return {};
+}
+
+bool AllocationPolygonGenerator::CheckFacilityHasEdges(const GeneratorSettings& settings, int32_t facility_id) {
+  if (!cache_.pieces.empty()) return true;
+  const std::wstring name =
+      facility_id == kAllFacilities ? std::wstring(Message::AllFacilities()) : FacilityName(settings, facility_id);
+  warnings_.push_back(Message::AllEdgesExcluded(name, settings.facility_class_name));
+  return false;
+}
+
+bool AllocationPolygonGenerator::BuildFacility(const Run& run, std::span<const TraversalEdgeRecord> pieces,
+                                               int32_t facility_id) {
+  const GeneratorSettings& settings = run.settings;
+  const ExtentSettings extent_settings{
+      .source = run.by_facility() ? FacilityExtentSource::kFacilityPieces : FacilityExtentSource::kJunctions,
+      .junctions_extent = run.input.junctions_extent,
+      .exclusive = run.exclusive(),
+      .trim_map_units = run.trim_map_units};
+  const std::optional<Envelope> extent = ComputeFacilityExtent(pieces, kAllFacilities, extent_settings);
+  if (!extent) return false;
+  const SurfaceSteps steps = ChooseSurfaceSteps(*extent, run.input.reference.get(), run.resolution_step);
+  Tin surface(SurfaceEnvelope(*extent));
+
+  std::vector<TraversalEdgeRecord> partition(pieces.begin(), pieces.end());
+  if (facility_id != kAllFacilities && !run.exclusive()) {
+    partition = ResolveMinimumImpedancePieces(partition, settings.direction);
+  }
+  const bool trims = run.trim_map_units > 0;
+  const PopulationSettings population{.direction = settings.direction,
+                                      .cutoff = cache_.largest_cost,
+                                      .surface_step = steps.surface,
+                                      .untrimmed = settings.trim_metres == 0 && !trims,
+                                      .track_cancel = settings.track_cancel};
+  AddPieceLines(surface, partition, population);
+  if (run.exclusive()) AddOtherFacilitiesPieces(surface, cache_.pieces, facility_id, *extent, population);
+  if (!AddSurfaceFrame(surface, cache_.largest_cost, run.trim_map_units)) {
+    AddSurfaceExtentFrame(surface, cache_.largest_cost, cache_.pieces.size());
+  }
+  if (trims) NotAvailable(L"Trimming allocation polygons");
+
+  const AssemblySettings assembly{
+      .cutoff = cache_.largest_cost,
+      .rings = settings.rings,
+      .generalize_distance = settings.generalize_distance,
+      .facility_points = run.merged() ? std::span<const Vertex>(run.input.facility_points) : std::span<const Vertex>(),
+      .reference = run.input.reference,
+      .track_cancel = settings.track_cancel};
+  AssembleFacilityPolygons(surface, CollectBreakValues(run.facilities, facility_id), facility_id, assembly, results_);
+  return true;
+}
+
+std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
+    const TraversalInput& input, std::span<const AccumulationRanges> facilities, const GeneratorSettings& settings) {
+  if (settings.generalize_distance < 0) throw HrException(E_INVALIDARG);
+  if (!settings.by_facility && settings.mode != FacilityPolygons::kMerged) throw HrException(E_INVALIDARG);
+  if (facilities.empty()) throw HrException(kNoAccumulationRanges, Message::NoAccumulationRanges());
+  warnings_.clear();
+  results_.clear();
+
+  Run run{input, facilities, settings, CollectBreakValues(facilities, kAllFacilities)};
+  const SpatialReference* reference = input.reference.get();
+  run.resolution_step = reference ? 2 * reference->XYResolution() : 0;
+  // Without a coordinate system there is no metre, so nothing to trim by.
+  run.trim_map_units =
+      reference && !reference->IsUnknown() ? ConvertMetresToMapUnits(reference, settings.trim_metres) : 0;
+
+  switch (settings.mode) {
+    case FacilityPolygons::kExclusive:
+      cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
+      if (!CheckFacilityHasEdges(settings, kAllFacilities)) return {};
+      for (const AccumulationRanges& facility : facilities) {
+        if (!BuildFacility(run, OfFacility(cache_.pieces, facility.partition_id), facility.partition_id)) {
+          warnings_.push_back(Message::PolygonsNotCreated(FacilityName(settings, facility.partition_id)));
+        }
+      }
+      ClipPolygonsBetweenFacilities(results_);
+      break;
+    case FacilityPolygons::kOverlapping:
+      for (const AccumulationRanges& facility : facilities) {
+        const std::vector<TraversedEdgeRow> rows = RowsOfFacility(input.rows, facility.partition_id);
+        cache_ = CacheTraversalEdges(rows, input.junctions, run.CacheSettings());
+        if (CheckFacilityHasEdges(settings, facility.partition_id)) {
+          BuildFacility(run, cache_.pieces, facility.partition_id);
+        }
+      }
+      break;
+    case FacilityPolygons::kMerged:
+      cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
+      if (CheckFacilityHasEdges(settings, kAllFacilities)) BuildFacility(run, cache_.pieces, kAllFacilities);
+      break;
+  }
+
+  std::stable_sort(results_.begin(), results_.end(),
+                   [](const auto& a, const auto& b) { return a.break_value > b.break_value; });
+  std::vector<AllocationPolygon> polygons;
+  for (const FacilityPolygonRecord& record : results_) {
+    polygons.push_back({record.polygon, record.break_value == kZeroBreakStandIn ? 0.0 : record.break_value,
+                        run.by_facility() ? std::optional(record.facility_id) : std::nullopt});
+  }
+  results_.clear();
+  const bool traversed = std::any_of(cache_.pieces.begin(), cache_.pieces.end(), [](const auto& piece) {
+    return std::fabs(piece.from_position - piece.to_position) >= kTraversedPieceSpan;
+  });
+  if (!traversed) throw HrException(kNoEdgesTraversed, Message::NoEdgesTraversed());
+  return polygons;
+}
+
+}  // namespace kovu::allocation

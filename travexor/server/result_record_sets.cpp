@@ -3,7 +3,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/store/cursor.h"
 #include "platform/store/insert_cursor.h"
-#include "platform/store/memory/plain_workspace.h"
+#include "platform/store/memory/record_set.h"
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver.h"
@@ -90,7 +90,7 @@ Ref<Table> BuildResultRecordSet(Table& source, const Ref<SpatialReference>& outp
     definition.fields.push_back(std::move(copy));
     kept.push_back(i);
   }
-  auto record_set = Make<InMemoryTable>(definition);
+  auto record_set = Make<RecordSet>(definition);
   InsertCursor insert(*record_set);
   Row& buffer = insert.buffer();
   const Ref<Cursor> cursor = source.Search();

@@ -273,6 +273,49 @@ TEST_F(RouteResultsTest, StreamsKeepWhatEachDocumentVersionKnows) {
   for (DocumentVersion version : {0, 1}) EXPECT_FALSE(LoadObject(SaveObject(results, version))) << version;
 }
 
+TEST_F(RouteResultsTest, XmlCarriesTheRecordSetsWhole) {
+  ASSERT_OK(route_.Solve());
+  const Ref<RZServerRouteResults> results = Fill(*Request());
+  const Ref<RZServerRouteResults> copy = Require<RZServerRouteResults>(ObjectFromXml(ObjectToXml(results)));
+  for (auto getter :
+       {&IRZServerRouteResults::get_Routes, &IRZServerRouteResults::get_Stops, &IRZServerRouteResults::get_Barriers,
+        &IRZServerRouteResults::get_PolygonBarriers, &IRZServerRouteResults::get_PolylineBarriers}) {
+    const Ref<Table> original = Get(results, getter);
+    const Ref<Table> read = Get(copy, getter);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(FieldNames(*read), FieldNames(*original));
+    EXPECT_EQ(RowValues(*read, FieldNames(*read)), RowValues(*original, FieldNames(*original)));
+  }
+  EXPECT_EQ(Get(copy, &IRZServerRouteResults::get_TotalImpedances)->Items(),
+            Get(results, &IRZServerRouteResults::get_TotalImpedances)->Items());
+  ASSERT_TRUE(copy->RouteGeometries());
+  EXPECT_EQ(town_.LettersOn(*As<Geometry>((*copy->RouteGeometries())[0])), "ABCF");
+  // The traversal travels only in the live answer.
+  EXPECT_TRUE(Get(results, &IRZServerRouteResults::get_TraversedEdges));
+  EXPECT_FALSE(Get(copy, &IRZServerRouteResults::get_TraversedEdges));
+}
+
+TEST_F(RouteResultsTest, ShapesComeInTheSpatialReferenceThatTheRequestAsksFor) {
+  ASSERT_OK(route_.Solve());
+  const Ref<RouteRequest> request = Request();
+  request->output = SpatialReference::Wgs84();
+  const Ref<RZServerRouteResults> results = Fill(*request);
+  const Ref<Table> stops = Get(results, &IRZServerRouteResults::get_Stops);
+  EXPECT_EQ(stops->GetSpatialReference()->FactoryCode(), 4326);
+  const std::vector<Ref<Row>> solved = route_.Rows(L"Stops");
+  const Ref<Cursor> cursor = stops->Search();
+  for (const Ref<Row>& row : solved) {
+    const Ref<Row> copied = cursor->Next();
+    ASSERT_TRUE(copied);
+    Ref<Geometry> expected = row->ShapeCopy();
+    expected->Project(SpatialReference::Wgs84());
+    EXPECT_NEAR(copied->Shape()->Vertices()[0].x, expected->Vertices()[0].x, 1e-9);
+    EXPECT_NEAR(copied->Shape()->Vertices()[0].y, expected->Vertices()[0].y, 1e-9);
+  }
+  const Ref<Geometry> line = As<Geometry>((*results->RouteGeometries())[0]);
+  EXPECT_EQ(line->GetSpatialReference()->FactoryCode(), 4326);
+}
+
 TEST(RouteResults, ANewerStreamIsRefusedBeforeAnyChange) {
   auto results = Make<RZServerRouteResults>();
   Check(results->put_LayerToken(L"kept"));

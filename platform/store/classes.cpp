@@ -2,6 +2,7 @@
 #include "platform/store/domain.h"
 #include "platform/store/fields.h"
 #include "platform/store/memory/plain_workspace.h"
+#include "platform/store/memory/record_set.h"
 #include "platform/store/names.h"
 
 namespace kovu {
@@ -10,7 +11,7 @@ namespace {
 const ClassTable kClasses(L"kovuLoomstore",
                           {Creatable<Fields>(), Creatable<CodedValueDomain>(), Creatable<RangeDomain>(),
                            Creatable<WorkspaceName>(), Creatable<DatasetName>(), Creatable<InMemoryTable>(),
-                           Creatable<InMemoryWorkspace>()});
+                           Creatable<InMemoryWorkspace>(), Creatable<RecordSet>()});
 
 }  // namespace
 }  // namespace kovu

@@ -14,6 +14,7 @@
 #include "travexor/scripting/network/classes.h"
 #include "travexor/scripting/od/classes.h"
 #include "travexor/search/classes.h"
+#include "travexor/server/classes.h"
 #include "travexor/snap/classes.h"
 #include "travexor/solvers/closest_facility/classes.h"
 #include "travexor/solvers/framework/classes.h"
@@ -54,6 +55,7 @@ std::vector<ClassEntry> AllClasses() {
       ScriptingNetworkClasses,
       ScriptingODClasses,
       SnapClasses,
+      ServerClasses,
   };
   std::vector<ClassEntry> all;
   for (const FolderClasses classes : folders) std::ranges::move(classes(), std::back_inserter(all));

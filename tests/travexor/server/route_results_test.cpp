@@ -1,0 +1,354 @@
+#include "travexor/server/route_results.h"
+
+#include <gmock/gmock.h>
+
+#include "platform/framework/object_stream.h"
+#include "platform/store/cursor.h"
+#include "tests/support/solving/analysis.h"
+#include "travexor/interfaces/class_ids/layers.h"
+#include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/server_parameters.h"
+#include "travexor/server/messages.h"
+#include "travexor/server/performance_metrics.h"
+#include "travexor/server/stops_checksum.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAreArray;
+using testing::Not;
+
+/// Each street takes a minute and is 100 m long.
+constexpr std::string_view kTwoBlocks = R"(
+    A---B---C
+    |   |   |
+    D---E---F)";
+
+/// The server's properties, from a map.
+class Properties final : public Implements<Object, IRZServerProperties> {
+ public:
+  explicit Properties(std::map<std::wstring, std::wstring> values = {}) : values_(std::move(values)) {}
+
+  HRESULT GetBooleanProperty(std::wstring_view name, bool fallback, bool* value) override {
+    const auto found = values_.find(std::wstring(name));
+    if (found == values_.end()) return Give(value, fallback), S_FALSE;
+    return Give(value, EqualsNoCase(found->second, L"true"));
+  }
+  HRESULT GetIntegerProperty(std::wstring_view, int32_t fallback, int32_t* value) override {
+    return Give(value, fallback), S_FALSE;
+  }
+  HRESULT GetStringProperty(std::wstring_view, std::wstring_view fallback, std::wstring* value) override {
+    return Give(value, std::wstring(fallback)), S_FALSE;
+  }
+
+ private:
+  std::map<std::wstring, std::wstring> values_;
+};
+
+/// The parameters of a route request: the server's members of its own, and the solver's settings through a copy of
+/// the solver, as the server's parameter objects answer both.
+class RouteRequest final
+    : public Implements<Object, IRZServerSolverParams, IRZServerSolverParamsImpl, IRZServerRouteParams> {
+ public:
+  explicit RouteRequest(const IRZSolver& solver) {
+    Ref<Object> copy = As<Object>(CloneThroughStream(&solver));
+    solver_ = Aggregate(std::move(copy), *this);
+  }
+
+  bool all = true;
+  bool geometries = true;
+  std::wstring checksum;
+  Ref<SpatialReference> output;
+
+  HRESULT get_OutputSpatialReference(Ref<SpatialReference>* reference) override { return Give(reference, output); }
+  HRESULT get_Checksum(std::wstring* text) override { return Give(text, checksum); }
+  HRESULT get_ReturnRouteGeometries(bool* value) override { return Give(value, geometries); }
+  HRESULT get_ReturnRoutes(bool* value) override { return Give(value, all); }
+  HRESULT get_ReturnStops(bool* value) override { return Give(value, all); }
+  HRESULT get_ReturnBarriers(bool* value) override { return Give(value, all); }
+  HRESULT get_ReturnPolylineBarriers(bool* value) override { return Give(value, all); }
+  HRESULT get_ReturnPolygonBarriers(bool* value) override { return Give(value, all); }
+  HRESULT get_ReturnTraversedEdges(bool* value) override { return Give(value, all); }
+  HRESULT get_ReturnTraversedJunctions(bool* value) override { return Give(value, all); }
+  HRESULT get_ReturnTraversedTurns(bool* value) override { return Give(value, all); }
+
+ private:
+  void* FindInterface(const Guid& iid) override {
+    void* own = Implements::FindInterface(iid);
+    return own ? own : FindInnerInterface(*solver_, iid);
+  }
+
+  Ref<IUnknown> solver_;
+};
+
+std::vector<std::wstring> FieldNames(const Table& table) {
+  std::vector<std::wstring> names;
+  for (const Field& field : *table.GetFields()) names.push_back(field.name);
+  return names;
+}
+
+/// The rows as texts, with the ID first and the shape as its vertex count.
+std::vector<std::vector<std::wstring>> RowValues(Table& table, const std::vector<std::wstring>& fields) {
+  std::vector<std::vector<std::wstring>> rows;
+  const Ref<Cursor> cursor = table.Search();
+  for (Ref<Row> row = cursor->Next(); row; row = cursor->Next()) {
+    std::vector<std::wstring>& values = rows.emplace_back(1, std::to_wstring(row->Id()));
+    for (const std::wstring& field : fields) {
+      const int index = row->FindField(field);
+      if (index == row->GetFields().ShapeIndex()) {
+        const Ref<Geometry> shape = row->Shape();
+        values.push_back(shape ? std::to_wstring(shape->VertexCount()) : L"none");
+      } else {
+        values.push_back(row->Text(index));
+      }
+    }
+  }
+  return rows;
+}
+
+class RouteResultsTest : public testing::Test {
+ protected:
+  RouteResultsTest()
+      : town_(Streets(kTwoBlocks).Build()), route_(town_.network(), Create<IRZSolver>(CLSID_RZRouteSolver)) {
+    for (const char letter : std::string_view("ACF")) {
+      route_.AddPlace(L"Stops", town_, town_.At(letter), {{L"Name", std::wstring(1, letter)}});
+    }
+    layer_ = Create<IRZLayer>(CLSID_RZLayer);
+    Check(layer_->putref_Context(&route_.context()));
+  }
+
+  Ref<RZServerRouteResults> Fill(RouteRequest& request, IRZServerProperties* properties = nullptr) {
+    auto results = Make<RZServerRouteResults>();
+    EXPECT_OK(results->Fill(layer_, properties ? properties : properties_.get(), &request));
+    return results;
+  }
+
+  Ref<RouteRequest> Request() const { return Make<RouteRequest>(route_.solver()); }
+
+  TestNetwork town_;
+  Analysis route_;
+  Ref<IRZLayer> layer_;
+  Ref<Properties> properties_ = Make<Properties>();
+};
+
+TEST_F(RouteResultsTest, CopiesTheSolvedClassesWithoutTheFieldsThatTheSolveLeftMeaningless) {
+  Check(route_.settings<IRZRouteSolver>()->put_OutputLines(OutputLineType::kTrueShape));
+  ASSERT_OK(route_.Solve());
+  const Ref<RZServerRouteResults> results = Fill(*Request());
+
+  const Ref<Table> routes = Get(results, &IRZServerRouteResults::get_Routes);
+  ASSERT_TRUE(routes);
+  const std::vector<std::wstring> route_fields = FieldNames(*routes);
+  EXPECT_THAT(route_fields, Contains(L"Total_Minutes"));
+  for (std::wstring_view omitted : {L"Total_Meters", L"StartTime", L"EndTimeUTC"}) {
+    EXPECT_THAT(route_fields, Not(Contains(omitted)));
+  }
+  EXPECT_EQ(RowValues(*routes, route_fields), RowValues(*route_.table(L"Routes"), route_fields));
+  EXPECT_FALSE(routes->GetGeometryDef()->has_m);
+
+  const Ref<Table> stops = Get(results, &IRZServerRouteResults::get_Stops);
+  ASSERT_TRUE(stops);
+  const std::vector<std::wstring> stop_fields = FieldNames(*stops);
+  EXPECT_THAT(stop_fields, Not(Contains(L"Cumul_Meters")));
+  EXPECT_EQ(RowValues(*stops, stop_fields), RowValues(*route_.table(L"Stops"), stop_fields));
+  for (auto getter : {&IRZServerRouteResults::get_Barriers, &IRZServerRouteResults::get_PolylineBarriers,
+                      &IRZServerRouteResults::get_PolygonBarriers}) {
+    const Ref<Table> barriers = Get(results, getter);
+    ASSERT_TRUE(barriers);
+    EXPECT_EQ(barriers->RowCount(), 0);
+  }
+}
+
+TEST_F(RouteResultsTest, KeepsWhatTheRequestAccumulatedOrTheServerAsksForWhole) {
+  route_.Accumulate({L"Meters"});
+  ASSERT_OK(route_.Solve());
+  EXPECT_THAT(FieldNames(*Get(Fill(*Request()), &IRZServerRouteResults::get_Routes)), Contains(L"Total_Meters"));
+
+  route_.Accumulate({});
+  ASSERT_OK(route_.Solve());
+  const auto all_fields = Make<Properties>(std::map<std::wstring, std::wstring>{{L"ReturnAllFields", L"TRUE"}});
+  const Ref<RZServerRouteResults> results = Fill(*Request(), all_fields);
+  EXPECT_TRUE(results->OmittedFields().empty());
+  EXPECT_EQ(FieldNames(*Get(results, &IRZServerRouteResults::get_Routes)), FieldNames(*route_.table(L"Routes")));
+}
+
+TEST_F(RouteResultsTest, TotalsShapesChecksumAndMeteringFollowTheSolve) {
+  ASSERT_OK(route_.Solve());
+  const Ref<RouteRequest> request = Request();
+  request->all = false;
+  const Ref<RZServerRouteResults> results = Fill(*request);
+
+  // A to C is two streets, C to F one.
+  EXPECT_THAT(Get(results, &IRZServerRouteResults::get_TotalImpedances)->Items(), AreNear({3}));
+  EXPECT_THAT(GetPerformanceMetrics().Impedances(), AreNear({3}));
+  EXPECT_FALSE(Get(results, &IRZServerRouteResults::get_Routes));
+  ASSERT_TRUE(results->RouteGeometries());
+  ASSERT_EQ(results->RouteGeometries()->size(), 1u);
+  EXPECT_EQ(town_.LettersOn(*As<Geometry>((*results->RouteGeometries())[0])), "ABCF");
+
+  const std::vector<int32_t> source_ids = route_.Column<int32_t>(L"Stops", L"SourceOID");
+  Bytes id_bytes;
+  for (int32_t id : source_ids) {
+    const auto* raw = reinterpret_cast<const uint8_t*>(&id);
+    id_bytes.insert(id_bytes.end(), raw, raw + 4);
+  }
+  const std::wstring checksum = Get(results, &IRZServerSolverResultsImpl::get_Checksum);
+  EXPECT_EQ(checksum, EncodeChecksumText(id_bytes));
+  EXPECT_EQ(Get(results, &IRZServerSolverResultsImpl::get_MeteringTaskName), L"simple::Route");
+  EXPECT_EQ(Get(results, &IRZServerSolverResultsImpl::get_MeteringNumObjects), 1);
+  EXPECT_EQ(Get(results, &IRZServerSolverResultsImpl::get_MeteringCostUnits), -1.0);
+
+  request->checksum = checksum;
+  const Ref<RZServerRouteResults> again = Fill(*request);
+  EXPECT_EQ(Get(again, &IRZServerSolverResultsImpl::get_Checksum), checksum);
+  EXPECT_EQ(Get(again, &IRZServerSolverResultsImpl::get_MeteringTaskName), L"waypoint::Route");
+
+  Check(route_.settings<IRZRouteSolver>()->put_FindBestSequence(true));
+  EXPECT_EQ(Get(Fill(*Request()), &IRZServerSolverResultsImpl::get_MeteringTaskName), L"tsp::Route");
+}
+
+TEST_F(RouteResultsTest, AFailedSolveAnswersOnlyItsRecordSets) {
+  ASSERT_OK(route_.Solve());
+  auto results = Make<RZServerRouteResults>();
+  Check(results->put_SolveErrorCode(E_FAIL));
+  ASSERT_OK(results->Fill(layer_, properties_, Request()));
+  EXPECT_TRUE(Get(results, &IRZServerRouteResults::get_Stops));
+  EXPECT_TRUE(Get(results, &IRZServerRouteResults::get_Routes));
+  EXPECT_FALSE(Get(results, &IRZServerRouteResults::get_TotalImpedances));
+  EXPECT_FALSE(results->RouteGeometries());
+  EXPECT_EQ(Get(results, &IRZServerSolverResultsImpl::get_Checksum), L"");
+  EXPECT_EQ(Get(results, &IRZServerSolverResultsImpl::get_MeteringNumObjects), -1);
+}
+
+TEST_F(RouteResultsTest, RouteLinesKeepTheirMeasuresOnlyWhenTheSolveWroteThem) {
+  Check(route_.settings<IRZRouteSolver>()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  ASSERT_OK(route_.Solve());
+  const Ref<RZServerRouteResults> results = Fill(*Request());
+  EXPECT_TRUE(Get(results, &IRZServerRouteResults::get_Routes)->GetGeometryDef()->has_m);
+  EXPECT_TRUE(As<Geometry>((*results->RouteGeometries())[0])->HasM());
+}
+
+TEST_F(RouteResultsTest, AContextWithoutTheClassesFails) {
+  Analysis closest(town_.network(), Create<IRZSolver>(CLSID_RZODCostMatrixSolver));
+  const Ref<IRZLayer> layer = Create<IRZLayer>(CLSID_RZLayer);
+  Check(layer->putref_Context(&closest.context()));
+  auto results = Make<RZServerRouteResults>();
+  EXPECT_FAILS(kMissingAnalysisClass, results->Fill(layer, properties_, Request()));
+  EXPECT_FAILS(E_INVALIDARG, results->Fill(nullptr, properties_, Request()));
+}
+
+TEST_F(RouteResultsTest, StreamsKeepWhatEachDocumentVersionKnows) {
+  ASSERT_OK(route_.Solve());
+  const Ref<RZServerRouteResults> results = Fill(*Request());
+  auto messages = Make<Messages>();
+  messages->AddWarning(L"Slow streets.", 7);
+  Check(results->putref_SolveMessages(messages));
+  Check(results->put_LayerToken(L"_ags_1234"));
+
+  const Ref<RZServerRouteResults> copy = Require<RZServerRouteResults>(LoadObject(SaveObject(results)));
+  EXPECT_EQ(SaveObject(copy), SaveObject(results));
+  EXPECT_EQ(Get(copy, &IRZServerSolverResults::get_LayerToken), L"_ags_1234");
+  EXPECT_EQ(Get(copy, &IRZServerSolverResults::get_SolveMessages)->All(), messages->All());
+  EXPECT_EQ(Get(copy, &IRZServerSolverResultsImpl::get_Checksum),
+            Get(results, &IRZServerSolverResultsImpl::get_Checksum));
+  const Ref<Table> stops = Get(copy, &IRZServerRouteResults::get_Stops);
+  EXPECT_EQ(RowValues(*stops, FieldNames(*stops)),
+            RowValues(*Get(results, &IRZServerRouteResults::get_Stops), FieldNames(*stops)));
+  EXPECT_FALSE(Get(copy, &IRZServerRouteResults::get_TraversedEdges));
+
+  struct Case {
+    DocumentVersion version;
+    bool token;
+    bool polygon_barriers;
+  };
+  for (const Case c : {Case{2, false, false}, Case{3, false, false}, Case{4, true, true}, Case{7, true, true}}) {
+    const Ref<RZServerRouteResults> old = Require<RZServerRouteResults>(LoadObject(SaveObject(results, c.version)));
+    EXPECT_EQ(Get(old, &IRZServerSolverResults::get_LayerToken), c.token ? L"_ags_1234" : L"") << c.version;
+    EXPECT_EQ(Get(old, &IRZServerRouteResults::get_PolygonBarriers) != nullptr, c.polygon_barriers) << c.version;
+    EXPECT_TRUE(Get(old, &IRZServerRouteResults::get_Stops)) << c.version;
+    // The checksum came with version 8.
+    EXPECT_EQ(Get(old, &IRZServerSolverResultsImpl::get_Checksum), L"") << c.version;
+  }
+  for (DocumentVersion version : {0, 1}) EXPECT_FALSE(LoadObject(SaveObject(results, version))) << version;
+}
+
+TEST_F(RouteResultsTest, XmlCarriesTheRecordSetsWhole) {
+  ASSERT_OK(route_.Solve());
+  const Ref<RZServerRouteResults> results = Fill(*Request());
+  const Ref<RZServerRouteResults> copy = Require<RZServerRouteResults>(ObjectFromXml(ObjectToXml(results)));
+  for (auto getter :
+       {&IRZServerRouteResults::get_Routes, &IRZServerRouteResults::get_Stops, &IRZServerRouteResults::get_Barriers,
+        &IRZServerRouteResults::get_PolygonBarriers, &IRZServerRouteResults::get_PolylineBarriers}) {
+    const Ref<Table> original = Get(results, getter);
+    const Ref<Table> read = Get(copy, getter);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(FieldNames(*read), FieldNames(*original));
+    EXPECT_EQ(RowValues(*read, FieldNames(*read)), RowValues(*original, FieldNames(*original)));
+  }
+  EXPECT_EQ(Get(copy, &IRZServerRouteResults::get_TotalImpedances)->Items(),
+            Get(results, &IRZServerRouteResults::get_TotalImpedances)->Items());
+  ASSERT_TRUE(copy->RouteGeometries());
+  EXPECT_EQ(town_.LettersOn(*As<Geometry>((*copy->RouteGeometries())[0])), "ABCF");
+  // The traversal travels only in the live answer.
+  EXPECT_TRUE(Get(results, &IRZServerRouteResults::get_TraversedEdges));
+  EXPECT_FALSE(Get(copy, &IRZServerRouteResults::get_TraversedEdges));
+}
+
+TEST_F(RouteResultsTest, ShapesComeInTheSpatialReferenceThatTheRequestAsksFor) {
+  ASSERT_OK(route_.Solve());
+  const Ref<RouteRequest> request = Request();
+  request->output = SpatialReference::Wgs84();
+  const Ref<RZServerRouteResults> results = Fill(*request);
+  const Ref<Table> stops = Get(results, &IRZServerRouteResults::get_Stops);
+  EXPECT_EQ(stops->GetSpatialReference()->FactoryCode(), 4326);
+  const std::vector<Ref<Row>> solved = route_.Rows(L"Stops");
+  const Ref<Cursor> cursor = stops->Search();
+  for (const Ref<Row>& row : solved) {
+    const Ref<Row> copied = cursor->Next();
+    ASSERT_TRUE(copied);
+    Ref<Geometry> expected = row->ShapeCopy();
+    expected->Project(SpatialReference::Wgs84());
+    EXPECT_NEAR(copied->Shape()->Vertices()[0].x, expected->Vertices()[0].x, 1e-9);
+    EXPECT_NEAR(copied->Shape()->Vertices()[0].y, expected->Vertices()[0].y, 1e-9);
+  }
+  const Ref<Geometry> line = As<Geometry>((*results->RouteGeometries())[0]);
+  EXPECT_EQ(line->GetSpatialReference()->FactoryCode(), 4326);
+}
+
+TEST(RouteResults, ANewerStreamIsRefusedBeforeAnyChange) {
+  auto results = Make<RZServerRouteResults>();
+  Check(results->put_LayerToken(L"kept"));
+  ObjectStream newer;
+  newer.Write(int16_t{3});
+  EXPECT_THROW(results->Load(newer), HrException);
+  EXPECT_EQ(Get(results, &IRZServerSolverResults::get_LayerToken), L"kept");
+}
+
+TEST(RouteResults, XmlOfOldNamespacesLeavesOutWhatTheyDoNotKnow) {
+  auto results = Make<RZServerRouteResults>();
+  auto messages = Make<Messages>();
+  messages->AddError(-2147024809, L"No route.");
+  Check(results->putref_SolveMessages(messages));
+  Check(results->put_SolveErrorCode(-2147024809));
+  Check(results->put_LayerToken(L"token"));
+
+  const Ref<RZServerRouteResults> copy = Require<RZServerRouteResults>(ObjectFromXml(ObjectToXml(results)));
+  EXPECT_EQ(Get(copy, &IRZServerSolverResults::get_SolveErrorCode), -2147024809);
+  EXPECT_EQ(Get(copy, &IRZServerSolverResults::get_LayerToken), L"token");
+  EXPECT_EQ(Get(copy, &IRZServerSolverResults::get_SolveMessages)->All(), messages->All());
+
+  const XmlDocument oldest = ObjectToXml(results, XmlNamespaceUtil::MapNamespaceToVersion(c_xml_ns_kovu_92));
+  const Ref<RZServerRouteResults> old = Require<RZServerRouteResults>(ObjectFromXml(oldest));
+  EXPECT_EQ(Get(old, &IRZServerSolverResults::get_SolveErrorCode), 0);
+  EXPECT_EQ(Get(old, &IRZServerSolverResults::get_LayerToken), L"");
+  EXPECT_TRUE(Get(old, &IRZServerSolverResults::get_SolveMessages));
+
+  const Ref<RZServerRouteResults> empty = Make<RZServerRouteResults>();
+  const XmlDocument bare = ObjectToXml(empty, XmlNamespaceUtil::MapNamespaceToVersion(c_xml_ns_kovu_93));
+  EXPECT_FALSE(bare.Root().Child(L"SolveMessages"));
+  EXPECT_FALSE(bare.Root().Child(L"MapImage"));
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/com/ref.h"
+
+// The server's properties and the parts of a request's solver parameters that the answers read. A request's
+// parameters also answer the solver's own interfaces: IRZSolverDefinition, IRZTimeAwareSolverSettings and that of its
+// kind, such as IRZRouteSolver.
+
+namespace kovu {
+
+class SpatialReference;
+
+/// The settings that the server was started with, by name without regard to case. An absent property gives the
+/// default and S_FALSE.
+struct IRZServerProperties : virtual IUnknown {
+  static constexpr Iid<IRZServerProperties> kIid{"{939B30A6-AC23-43F0-B754-E0F5931AC70C}"};
+
+  /// True only for the text "true", in any case.
+  virtual HRESULT GetBooleanProperty(std::wstring_view name, bool fallback, bool* value) = 0;
+  virtual HRESULT GetIntegerProperty(std::wstring_view name, int32_t fallback, int32_t* value) = 0;
+  virtual HRESULT GetStringProperty(std::wstring_view name, std::wstring_view fallback, std::wstring* value) = 0;
+};
+
+/// What every kind of request has.
+struct IRZServerSolverParams : virtual IUnknown {
+  static constexpr Iid<IRZServerSolverParams> kIid{};
+
+  /// Null for that of the network.
+  virtual HRESULT get_OutputSpatialReference(Ref<SpatialReference>* reference) = 0;
+};
+
+/// The members of a request that only the server sets.
+struct IRZServerSolverParamsImpl : virtual IUnknown {
+  static constexpr Iid<IRZServerSolverParamsImpl> kIid{};
+
+  /// The request's "checksum": that of the answer before it; empty when there is none.
+  virtual HRESULT get_Checksum(std::wstring* checksum) = 0;
+};
+
+/// Which parts of a route solve the answer holds.
+struct IRZServerRouteParams : virtual IUnknown {
+  static constexpr Iid<IRZServerRouteParams> kIid{};
+
+  virtual HRESULT get_ReturnRouteGeometries(bool* value) = 0;
+  virtual HRESULT get_ReturnRoutes(bool* value) = 0;
+  virtual HRESULT get_ReturnStops(bool* value) = 0;
+  virtual HRESULT get_ReturnBarriers(bool* value) = 0;
+  virtual HRESULT get_ReturnPolylineBarriers(bool* value) = 0;
+  virtual HRESULT get_ReturnPolygonBarriers(bool* value) = 0;
+  virtual HRESULT get_ReturnTraversedEdges(bool* value) = 0;
+  virtual HRESULT get_ReturnTraversedJunctions(bool* value) = 0;
+  virtual HRESULT get_ReturnTraversedTurns(bool* value) = 0;
+};
+
+}  // namespace kovu

@@ -78,6 +78,9 @@ class TrafficTableWriter {
   std::vector<std::pair<uint32_t, std::vector<float>>> rows_;
 };
 
+/// The folder, inside a provider's output folder, that holds its traffic tables: "v" and the table version.
+inline constexpr std::wstring_view kTrafficTableFolder = L"v1";
+
 /// The file name extension of traffic tables.
 inline constexpr std::wstring_view kTrafficTableExtension = L".trf";
 

@@ -8,12 +8,20 @@
 #include "platform/framework/text.h"
 #include "platform/framework/time_zone.h"
 #include "platform/network/errors.h"
+#include "platform/network/live_traffic.h"
 #include "platform/network/traffic.h"
 
 namespace kovu {
 namespace {
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMinutesPerDay = 1440;
+// Live data comes in slices of a minute or more, so a stretch meets no more than this many of them.
+constexpr int kMostLivePieces = 100000;
+// A way that ends within a micrometre or a microsecond of a piece's end ends in that piece: a time found going forward
+// then leads back to the same start, not to the far side of a standstill.
+constexpr double kSameKilometers = 1e-9;
+constexpr double kSameMinutes = 1e-8;
 
 double NumberOf(const Variant& value) {
   return value.Type() == VT_BOOL ? value.ToBool() : value.TryDouble().value_or(kNoValue);
@@ -97,6 +105,12 @@ AttributeValues::AttributeValues(std::shared_ptr<const Graph> graph, std::shared
   }
   if (const NetworkAttribute* hierarchy = schema_->HierarchyAttribute()) hierarchy_id_ = hierarchy->id;
   if (const NetworkAttribute* zone = schema_->FindAttribute(schema_->time_zone_attribute)) time_zone_id_ = zone->id;
+  if (schema_->live_traffic) {
+    if (const NetworkAttribute* length = schema_->FindAttribute(schema_->live_traffic->length_attribute)) {
+      live_length_id_ = length->id;
+      kilometers_per_length_unit_ = ConvertUnits(1, length->units, Units::kKilometers);
+    }
+  }
   SetParameterValues({});
 }
 
@@ -191,6 +205,15 @@ double AttributeValues::ComputeArcValue(const Plan& plan, Arc arc, double share,
   if (step.kind == Step::Kind::kFunction) return ArcFunctionValue(plan, step, arc, share, when);
   if (step.kind != Step::Kind::kTraffic) return plan.ShareOf(plan.column[arc], share);
 
+  if (live_ && live_length_id_ > 0 && when.IsGiven()) {
+    const uint32_t key = live_->KeyOfArc(arc);
+    if (key != LiveSpeeds::kNoKey) return LiveTrafficValue(plan, step, arc, share, when, key);
+  }
+  return HistoricalTrafficValue(plan, step, arc, share, when);
+}
+
+double AttributeValues::HistoricalTrafficValue(const Plan& plan, const Step& step, Arc arc, double share,
+                                               When when) const {
   const double neutral = ArcValue(step.operand_id, arc, share);
   if (neutral < 0) return kNotTraversable;
   const uint32_t record = when.IsGiven() && !graph_->arc_traffic.empty() ? graph_->arc_traffic[arc] : kNoIndex;
@@ -198,6 +221,39 @@ double AttributeValues::ComputeArcValue(const Plan& plan, Arc arc, double share,
   const double minutes =
       MinutesInTraffic(*graph_, *schema_->traffic, record, graph_->free_flow_minutes[record] * share, when);
   return minutes * 60 * plan.units_per_second;
+}
+
+/// The way goes at the live speeds where the tables have them, and elsewhere as it would without them. Where no table
+/// knows, the time that the rest of the way would take without them gives a mean speed until a table takes over.
+double AttributeValues::LiveTrafficValue(const Plan& plan, const Step& step, Arc arc, double share, When when,
+                                         uint32_t key) const {
+  const double kilometers = ArcValue(live_length_id_, arc, share) * kilometers_per_length_unit_;
+  if (ArcValue(step.operand_id, arc, share) < 0 || !(kilometers >= 0)) return kNotTraversable;
+  const double units_per_minute = 60 * plan.units_per_second;
+  const bool backward = when.direction == TimeDirection::kBackward;
+  const int32_t zone = TimeZoneOfArc(arc);
+  double clock = LocalToUtc(zone, when.time);
+  double left = kilometers;
+  double minutes = 0;
+  for (int piece_count = 0; left > 0 && piece_count < kMostLivePieces; ++piece_count) {
+    const LivePiece piece = live_->At(key, clock, backward);
+    const double available = (backward ? clock - piece.begin : piece.end - clock) * kMinutesPerDay;
+    if (piece.kilometers_per_hour) {
+      const double kilometers_per_minute = *piece.kilometers_per_hour / 60;
+      if (left <= kilometers_per_minute * available + kSameKilometers)
+        return (minutes + std::min(available, left / kilometers_per_minute)) * units_per_minute;
+      left -= kilometers_per_minute * available;
+    } else {
+      const double rest =
+          HistoricalTrafficValue(plan, step, arc, share * left / kilometers, {UtcToLocal(zone, clock), when.direction});
+      if (rest < 0) return kNotTraversable;
+      if (rest / units_per_minute <= available + kSameMinutes) return minutes * units_per_minute + rest;
+      left -= left * available / (rest / units_per_minute);
+    }
+    minutes += available;
+    clock = backward ? piece.begin : piece.end;
+  }
+  return minutes * units_per_minute;
 }
 
 double AttributeValues::ArcFunctionValue(const Plan& plan, const Step& step, Arc arc, double share, When when) const {

@@ -13,6 +13,7 @@
 
 namespace kovu {
 
+class LiveSpeeds;
 class TimeZone;
 
 /// The time at which an element is evaluated: an OLE date in the element's own time zone.
@@ -41,6 +42,11 @@ class AttributeValues {
   /// null or empty value stands for the default, and a restriction usage may be given as its keyword. Throws
   /// BadParameterValue and then changes nothing.
   void SetParameterValues(std::span<const NetworkParameterValue> values);
+
+  /// The live speeds that traffic evaluators read first at a time of day; null for none. Copies taken before keep
+  /// the speeds they had.
+  void SetLiveSpeeds(std::shared_ptr<const LiveSpeeds> speeds) { live_ = std::move(speeds); }
+  const std::shared_ptr<const LiveSpeeds>& live_speeds() const { return live_; }
 
   /// Null when there is no such parameter.
   Variant ParameterValue(int32_t attribute_id, std::wstring_view parameter_name) const;
@@ -143,6 +149,8 @@ class AttributeValues {
   double ComputeJunctionValue(const Plan& plan, JunctionIndex junction) const;
   double ComputeArcValue(const Plan& plan, Arc arc, double share, When when) const;
   double ArcFunctionValue(const Plan& plan, const Step& step, Arc arc, double share, When when) const;
+  double HistoricalTrafficValue(const Plan& plan, const Step& step, Arc arc, double share, When when) const;
+  double LiveTrafficValue(const Plan& plan, const Step& step, Arc arc, double share, When when, uint32_t key) const;
   double TurnDelay(const Plan& plan, const TurnDelayEvaluator& delays, Arc from, Arc to) const;
   const TimeZone& Zone(int32_t zone_id) const;
 
@@ -152,6 +160,9 @@ class AttributeValues {
   std::vector<Plan> plans_;
   std::vector<Step> implicit_turn_steps_;  // by attribute
   std::shared_ptr<Zones> zones_;
+  std::shared_ptr<const LiveSpeeds> live_;
+  int32_t live_length_id_ = 0;
+  double kilometers_per_length_unit_ = 0;
   bool has_implicit_turns_ = false;
   int32_t hierarchy_id_ = 0;
   int32_t time_zone_id_ = 0;

@@ -9,6 +9,7 @@
 #include "platform/network/builder/source_classes.h"
 #include "platform/network/graph_file.h"
 #include "platform/network/hierarchy/hierarchy_file.h"
+#include "platform/network/live_traffic.h"
 #include "platform/network/route_index/location.h"
 #include "platform/network/route_index/route_index_writer.h"
 #include "platform/network/template/network_template.h"
@@ -72,6 +73,7 @@ void NetworkDataset::Adopt(const DatasetRecord& record) {
       build_.hash != 0 ? GraphFile::Open(BuildFiles(*workspace_, id_).GraphPath(build_.hash), build_.hash) : nullptr;
   values_once_ = std::make_unique<std::once_flag>();
   values_.reset();
+  live_traffic_.reset();
   hierarchy_once_ = std::make_unique<std::once_flag>();
   hierarchy_opened_ = false;
   hierarchy_.reset();
@@ -205,8 +207,61 @@ const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
   if (!graph_file_) {
     throw HrException(kNetworkNotBuilt, Format(L"The network dataset \"{}\" has not been built.", schema_->name));
   }
-  std::call_once(*values_once_, [&] { values_ = std::make_shared<AttributeValues>(graph_file_->Load(), schema_); });
+  std::call_once(*values_once_, [&] {
+    auto values = std::make_shared<AttributeValues>(graph_file_->Load(), schema_);
+    if (schema_->live_traffic) {
+      std::filesystem::path folder = ToPath(schema_->live_traffic->folder);
+      if (folder.is_relative()) folder = workspace_->SideFile(schema_->live_traffic->folder);
+      live_traffic_ =
+          std::make_shared<LiveTrafficFolder>(folder / kTrafficTableFolder, ReadLiveTrafficKeys(values->graph()));
+      values->SetLiveSpeeds(live_traffic_->Current());
+    }
+    values_ = std::move(values);
+  });
   return values_;
+}
+
+void NetworkDataset::SetParameterValues(std::span<const NetworkParameterValue> values) {
+  const std::shared_ptr<AttributeValues>& loaded = LoadedValues();
+  loaded->SetParameterValues(values);
+  if (live_traffic_) loaded->SetLiveSpeeds(live_traffic_->Current());
+}
+
+/// Each row gives its TMC code to the edges whose middle lies in its stretch, in its direction; a row without a code
+/// gives none.
+std::shared_ptr<const std::vector<uint32_t>> NetworkDataset::ReadLiveTrafficKeys(const Graph& graph) const {
+  const LiveTrafficSource& live = *schema_->live_traffic;
+  const Ref<Table> table = workspace_->OpenTable(live.join_table);
+  const int class_field = table->FieldIndex(L"EdgeFCID");
+  const int oid_field = table->FieldIndex(L"EdgeFID");
+  const int from_field = table->FieldIndex(L"EdgeFrmPos");
+  const int to_field = table->FieldIndex(L"EdgeToPos");
+  const int tmc_field = table->FieldIndex(live.tmc_field);
+  std::vector<std::pair<int32_t, int32_t>> source_of_class;
+  for (const NetworkSource& source : schema_->sources) {
+    if (source.element_type() == ElementType::kEdge)
+      source_of_class.emplace_back(SourceTable(source.id)->ClassId(), source.id);
+  }
+  std::vector<uint32_t> keys(graph.ArcCount(), LiveSpeeds::kNoKey);
+  const Ref<Cursor> cursor = table->Search();
+  while (const Ref<Row> row = cursor->Next()) {
+    const std::wstring tmc = row->Text(tmc_field);
+    if (tmc.empty()) continue;
+    const std::optional<uint32_t> key = TrafficKeyOf(tmc);
+    if (!key) {
+      throw HrException(E_INVALIDARG, Format(L"Row {} of \"{}\" holds \"{}\", which is no TMC code such as 105+04567.",
+                                             row->Id(), live.join_table, tmc));
+    }
+    const auto source = std::ranges::find(source_of_class, row->Int(class_field), &std::pair<int32_t, int32_t>::first);
+    if (source == source_of_class.end()) continue;
+    const double from = row->Double(from_field);
+    const double to = row->Double(to_field, 1);
+    for (const EdgeIndex edge : graph.EdgesOfFeature(source->second, row->Int64(oid_field))) {
+      const double middle = (graph.edge_from[edge] + graph.edge_to[edge]) / 2;
+      if (middle >= std::min(from, to) && middle < std::max(from, to)) keys[graph.ArcOf(edge, to < from)] = *key;
+    }
+  }
+  return std::make_shared<const std::vector<uint32_t>>(std::move(keys));
 }
 
 std::shared_ptr<const Hierarchy> NetworkDataset::SharedHierarchy() const {

@@ -25,6 +25,7 @@ struct BuiltNetwork;
 
 class GraphFile;
 class Hierarchy;
+class LiveTrafficFolder;
 class TrackCancel;
 
 /// An open network dataset. It keeps the build that it found on opening, until it is built or refreshed itself, and it
@@ -84,8 +85,9 @@ class NetworkDataset final : public Object, public Dataset {
   std::shared_ptr<const Hierarchy> SharedHierarchy() const;
   /// The same if it has been opened already, else null; it never reads the file.
   std::shared_ptr<const Hierarchy> OpenedHierarchy() const { return hierarchy_opened_ ? hierarchy_ : nullptr; }
-  /// See AttributeValues::SetParameterValues. Nobody may be reading values meanwhile.
-  void SetParameterValues(std::span<const NetworkParameterValue> values) { LoadedValues()->SetParameterValues(values); }
+  /// See AttributeValues::SetParameterValues. This is where a solve begins, so the values also take the live traffic
+  /// tables that are there now. Nobody may be reading values meanwhile.
+  void SetParameterValues(std::span<const NetworkParameterValue> values);
 
   /// A component that rewrites the directions of routes on this network, or null. It is not stored.
   const Ref<IUnknown>& CustomDirections() const { return custom_directions_; }
@@ -121,6 +123,7 @@ class NetworkDataset final : public Object, public Dataset {
   std::vector<std::wstring> WriteBuiltRouteIndex(const network_builder::BuiltNetwork& built, uint32_t build_hash) const;
   void Store(const NetworkSchema& schema, const BuildRecord& build);
   const std::shared_ptr<AttributeValues>& LoadedValues() const;
+  std::shared_ptr<const std::vector<uint32_t>> ReadLiveTrafficKeys(const Graph& graph) const;
 
   Ref<Workspace> workspace_;
   int32_t id_ = 0;
@@ -133,6 +136,7 @@ class NetworkDataset final : public Object, public Dataset {
   mutable std::vector<Ref<Table>> source_tables_;
   mutable std::unique_ptr<std::once_flag> values_once_;
   mutable std::shared_ptr<AttributeValues> values_;
+  mutable std::shared_ptr<LiveTrafficFolder> live_traffic_;
   mutable std::unique_ptr<std::once_flag> hierarchy_once_;
   mutable std::shared_ptr<const Hierarchy> hierarchy_;
   mutable std::atomic<bool> hierarchy_opened_ = false;

@@ -109,6 +109,18 @@ struct HistoricalTraffic {
   bool operator==(const HistoricalTraffic&) const = default;
 };
 
+/// Where the live traffic comes from: a table that gives stretches of streets their TMC codes, and a folder whose "v1"
+/// holds the traffic tables of a provider.
+struct LiveTrafficSource {
+  /// One row for each stretch and direction: EdgeFCID, EdgeFID, EdgeFrmPos, EdgeToPos and the TMC field.
+  std::wstring join_table;
+  std::wstring tmc_field;
+  std::wstring folder;            ///< As written; a relative one lies beside the data.
+  std::wstring length_attribute;  ///< A cost in units of length, over which a speed gives a time.
+
+  bool operator==(const LiveTrafficSource&) const = default;
+};
+
 /// Everything that a network template says. Names are found without regard to case; a look-up that finds nothing
 /// gives null.
 struct NetworkSchema {
@@ -123,6 +135,7 @@ struct NetworkSchema {
   std::wstring time_zone_attribute;
   std::vector<std::wstring> time_zones;  ///< The name of the zone with ID i + 1, such as "Europe/Vaduz".
   std::optional<HistoricalTraffic> traffic;
+  std::optional<LiveTrafficSource> live_traffic;
   std::vector<TravelModeSettings> travel_modes;
   /// The travel modes for which the build writes a route index, by name.
   std::vector<std::wstring> indexed_travel_modes;

@@ -201,7 +201,8 @@ class AttributeReader {
   TrafficEvaluator ReadTraffic(Element& e, ElementType type) {
     if (type != ElementType::kEdge || !IsTimeCost(attribute_))
       e.Fail(L"<Traffic> is for edges, in a cost with units of time.");
-    if (!schema_.traffic) e.Fail(L"<Traffic> needs the section <HistoricalTraffic>.");
+    if (!schema_.traffic && !schema_.live_traffic)
+      e.Fail(L"<Traffic> needs the section <HistoricalTraffic> or <LiveTraffic>.");
     references_.push_back({e.line(), attribute_.name, e.Text(L"timeNeutral"), true});
     return {references_.back().target};
   }

@@ -60,6 +60,25 @@ int32_t ReadTimeOfDay(Element& e, std::wstring_view attribute) {
   return static_cast<int32_t>(hour * 60 + minute);
 }
 
+LiveTrafficSource ReadLiveTraffic(Element& e, const NameChecker& names) {
+  LiveTrafficSource live;
+  live.join_table = names.Table(e, e.Text(L"table"));
+  for (const wchar_t* field : {L"EdgeFCID", L"EdgeFID", L"EdgeFrmPos", L"EdgeToPos"})
+    names.Field(e, live.join_table, field);
+  live.tmc_field = names.Field(e, live.join_table, e.Text(L"tmcField"));
+  live.folder = e.Text(L"folder");
+  live.length_attribute = e.Text(L"length");
+  return live;
+}
+
+void CheckLiveTrafficLength(const NetworkSchema& schema, int line) {
+  const NetworkAttribute* length = schema.FindAttribute(schema.live_traffic->length_attribute);
+  if (!length || length->usage != AttributeUsage::kCost || !IsLengthUnit(length->units)) {
+    throw TemplateError(line, Format(L"length=\"{}\": expected a cost attribute in units of length.",
+                                     schema.live_traffic->length_attribute));
+  }
+}
+
 HistoricalTraffic ReadTraffic(Element& section, const NameChecker& names) {
   HistoricalTraffic traffic;
   section.Optional(L"Profiles", [&](Element& e) {
@@ -152,7 +171,13 @@ NetworkSchema ReadNetwork(Element& root, const FieldCatalog& catalog) {
   root.Optional(L"Sources", [&](Element& e) { ReadSources(e, schema, names); });
   schema.Complete();
   root.Optional(L"HistoricalTraffic", [&](Element& e) { schema.traffic = ReadTraffic(e, names); });
+  int live_traffic_line = 0;
+  root.Optional(L"LiveTraffic", [&](Element& e) {
+    schema.live_traffic = ReadLiveTraffic(e, names);
+    live_traffic_line = e.line();
+  });
   root.Optional(L"Attributes", [&](Element& e) { ReadAttributes(e, schema, names); });
+  if (schema.live_traffic) CheckLiveTrafficLength(schema, live_traffic_line);
   root.Optional(L"TimeZones", [&](Element& e) { ReadTimeZones(e, schema, catalog != nullptr); });
   root.Optional(L"TravelModes", [&](Element& e) { ReadTravelModes(e, schema); });
   root.Optional(L"Directions", [&](Element& e) { ReadDirections(e, schema, names); });

@@ -156,6 +156,11 @@ void WriteTraffic(Out section, const HistoricalTraffic& traffic) {
   }
 }
 
+void WriteLiveTraffic(Out section, const LiveTrafficSource& live) {
+  section.Text(L"table", live.join_table).Text(L"tmcField", live.tmc_field);
+  section.Text(L"folder", live.folder).Text(L"length", live.length_attribute);
+}
+
 void WriteTimeZones(Out section, const NetworkSchema& schema) {
   section.Text(L"attribute", schema.time_zone_attribute);
   for (int32_t id = 0; const std::wstring& name : schema.time_zones)
@@ -222,6 +227,7 @@ void WriteNetwork(Out root, const NetworkSchema& schema) {
   for (Out section = root.Child(L"Attributes"); const NetworkAttribute& each : schema.attributes)
     WriteAttribute(section, schema, each);
   if (schema.traffic) WriteTraffic(root.Child(L"HistoricalTraffic"), *schema.traffic);
+  if (schema.live_traffic) WriteLiveTraffic(root.Child(L"LiveTraffic"), *schema.live_traffic);
   if (!schema.time_zone_attribute.empty()) WriteTimeZones(root.Child(L"TimeZones"), schema);
   if (!schema.travel_modes.empty()) {
     Out section = root.Child(L"TravelModes").Text(L"default", schema.default_travel_mode);

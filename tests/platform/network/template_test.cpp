@@ -39,11 +39,13 @@ constexpr std::string_view kEverything =
       <Script source="Roads" direction="against" language="Python">x = !Kovu_Hier!</Script>
     </Descriptor>
     <Hierarchy name="Rank" levelMaxima="2 4 5"/>
+    <Cost name="Length" units="Kilometers"><Constant default="edge">1</Constant></Cost>
   </Attributes>
   <HistoricalTraffic>
     <Profiles table="P" firstSlice="S0" lastSlice="S9" start="06:30" sliceMinutes="15"/>
     <Join table="J" freeFlowMinutes="M" sunday="A" monday="B" tuesday="B" wednesday="B" thursday="B" friday="C" saturday="A"/>
   </HistoricalTraffic>
+  <LiveTraffic table="J" tmcField="Tmc" folder="feeds" length="Length"/>
   <TimeZones attribute="Zone"><Zone id="1" name="Europe/Rome"/><Zone id="2" name="Europe/Vaduz"/></TimeZones>
   <TravelModes default="Walk">
     <TravelMode name="Walk" type="WALK" description="On foot" impedance="Minutes" uTurns="kovuNFSBAtDeadEndsOnly"
@@ -72,6 +74,7 @@ TEST(NetworkTemplate, SaysWhatWasWritten) {
   EXPECT_EQ(schema.travel_modes[0].parameter_values[1].value, Variant(7));
   EXPECT_THAT(schema.indexed_travel_modes, testing::ElementsAre(L"Walk"));
   EXPECT_EQ(schema.traffic->first_slice_minute, 390);
+  EXPECT_EQ(schema.live_traffic, (LiveTrafficSource{L"J", L"Tmc", L"feeds", L"Length"}));
   EXPECT_EQ(schema.HierarchyLevelOf(3), 2);
   EXPECT_EQ(schema.Attribute(2).EvaluatorFor(schema.Source(1), EdgeDirection::kAlong), nullptr);
   EXPECT_THAT(std::get<FieldEvaluator>(*schema.Attribute(2).EvaluatorFor(schema.Source(1), EdgeDirection::kAgainst))
@@ -118,6 +121,7 @@ TEST(NetworkTemplate, AFaultIsReportedWithItsLine) {
       {L"parameter=\"Limit\"/>", L"parameter=\"Top\"/>",
        "Line 20 of the network template: The attribute \"Slow\" has no parameter"},
       {L"impedance=\"Minutes\"", L"impedance=\"Zone\"", "which is no cost attribute"},
+      {L"length=\"Length\"", L"length=\"Minutes\"", "length=\"Minutes\": expected a cost attribute in units of length"},
   };
   for (const auto& each : cases) {
     const std::string xml = ToUtf8(ReplaceAll(FromUtf8(kEverything), each.from, each.to));

@@ -1,0 +1,128 @@
+#include "platform/network/live_traffic.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "platform/framework/files.h"
+#include "tests/support/streets/streets.h"
+
+namespace kovu::test {
+namespace {
+
+constexpr double kMinute = 1.0 / 1440;
+
+/// 2026-01-05 was a Monday; no time zone, so local times are UTC.
+double Monday(int hour, double minute = 0) { return OleDate::FromCivil({2026, 1, 5, hour})->days + minute * kMinute; }
+
+/// "AB" and its reverse carry TMC codes; the live tables lie in `folder`/v1.
+TestNetwork LiveTown(const std::filesystem::path& folder) {
+  std::array<double, 24> free_flow;
+  free_flow.fill(1);
+  Streets streets("A---B---C");  // 100 m each, a minute in free flow
+  streets.Traffic("AB", free_flow).Traffic("BC", free_flow);
+  const int64_t ab = streets.map().streets[LinkOf(streets.map(), "AB").street].oid;
+  streets.Adapt([=](NetworkSchema& schema, Workspace& workspace) {
+    schema.live_traffic = LiveTrafficSource{
+        .join_table = L"LiveTMC", .tmc_field = L"TMC", .folder = PathText(folder), .length_attribute = L"Meters"};
+    const Ref<Table> table = workspace.CreateTable({.name = L"LiveTMC",
+                                                    .fields = {MakeIdField(),
+                                                               {L"EdgeFCID", FieldType::kInteger},
+                                                               {L"EdgeFID", FieldType::kInteger},
+                                                               {L"EdgeFrmPos", FieldType::kDouble},
+                                                               {L"EdgeToPos", FieldType::kDouble},
+                                                               {L"TMC", FieldType::kString}}});
+    const int32_t streets_class = workspace.OpenTable(L"Streets")->ClassId();
+    table->Insert({{L"EdgeFCID", streets_class},
+                   {L"EdgeFID", ab},
+                   {L"EdgeFrmPos", 0.0},
+                   {L"EdgeToPos", 1.0},
+                   {L"TMC", L"105+00001"}});
+    table->Insert({{L"EdgeFCID", streets_class},
+                   {L"EdgeFID", ab},
+                   {L"EdgeFrmPos", 1.0},
+                   {L"EdgeToPos", 0.0},
+                   {L"TMC", L"105-00001"}});
+    table->Insert({{L"EdgeFCID", streets_class}, {L"EdgeFID", ab}, {L"TMC", Variant::Null()}});
+  });
+  return streets.Build();
+}
+
+/// Speeds in km/h of one location, in 15-minute slices from `start`.
+void WriteTable(const std::filesystem::path& folder, double stamp, double start, const wchar_t* tmc,
+                std::vector<double> speeds, SpeedUnit unit = SpeedUnit::kKilometersPerHour) {
+  TrafficTableWriter writer;
+  writer.Begin({.time_stamp = {stamp},
+                .row_count = 1,
+                .slice_count = static_cast<uint32_t>(speeds.size()),
+                .first_slice_start = {start},
+                .slice_minutes = 15,
+                .unit = unit});
+  writer.AddRow(*TrafficKeyOf(tmc), speeds);
+  writer.Save(folder / kTrafficTableFolder, TrafficCompression::kGzip);
+}
+
+class LiveTraffic : public testing::Test {
+ protected:
+  double Minutes(std::string_view edge, When when) {
+    town_->SetParameterValues({});  // as a solve begins: takes the tables there now
+    return town_->values().Value(town_.EdgeOf(edge), town_.AttributeId(L"TravelTime"), when);
+  }
+
+  TemporaryFolder folder_;
+  TestNetwork town_ = LiveTown(folder_.path());
+};
+
+TEST_F(LiveTraffic, ASpeedHoldsWhileItsSliceLastsAndFreeFlowReturnsAfterwards) {
+  EXPECT_DOUBLE_EQ(Minutes("AB", {Monday(8)}), 1) << "no table yet";
+  WriteTable(folder_.path(), Monday(8), Monday(8), L"105+00001", {0.6, 3});  // 100 m: 10 minutes, then 2
+  EXPECT_NEAR(Minutes("AB", {Monday(8)}), 10, 1e-5);
+  EXPECT_NEAR(Minutes("AB", {Monday(8, 10)}), 5 + 50.0 / 50, 1e-5) << "50 m slowly, then 50 m at 3 km/h";
+  EXPECT_NEAR(Minutes("AB", {Monday(8, 29)}), 1.5, 1e-5) << "a minute at 3 km/h covers 50 m, free flow the rest";
+  EXPECT_NEAR(Minutes("AB", {Monday(7, 59.5)}), 0.5 + 5, 1e-5) << "free flow for 50 m, then slowly";
+  EXPECT_DOUBLE_EQ(Minutes("AB", {Monday(8, 30)}), 1) << "expired";
+  EXPECT_DOUBLE_EQ(Minutes("AB", {Monday(7, 59)}), 1) << "not yet";
+  EXPECT_DOUBLE_EQ(Minutes("BA", {Monday(8)}), 1) << "another direction, another code";
+  EXPECT_DOUBLE_EQ(Minutes("BC", {Monday(8)}), 1) << "no code";
+  EXPECT_DOUBLE_EQ(Minutes("AB", {}), 1) << "no time of day";
+}
+
+TEST_F(LiveTraffic, TheNewestTableThatKnowsTheTimeCountsAndMilesAreConverted) {
+  WriteTable(folder_.path(), Monday(8), Monday(8), L"105-00001", {0.6, 0.6, 0.6, 0.6});
+  WriteTable(folder_.path(), Monday(8, 20), Monday(8, 30), L"105-00001", {6 / 1.609344, -1}, SpeedUnit::kMilesPerHour);
+  EXPECT_NEAR(Minutes("BA", {Monday(8)}), 10, 1e-5);
+  EXPECT_NEAR(Minutes("BA", {Monday(8, 30)}), 1, 1e-5) << "the newer one, at 6 km/h";
+  EXPECT_NEAR(Minutes("BA", {Monday(8, 45)}), 10, 1e-5) << "the newer one has no speed here; the older one has";
+  EXPECT_NEAR(Minutes("BA", {Monday(8, 25)}), 5 + 0.5, 1e-5) << "50 m slowly until the newer table begins";
+}
+
+TEST_F(LiveTraffic, LeavingLaterNeverMeansArrivingEarlierAndBackwardFindsTheLatestStart) {
+  WriteTable(folder_.path(), Monday(8), Monday(8), L"105+00001", {0.3, 6, 0, 1.5});  // standing still from 8:30
+  const int32_t id = town_.AttributeId(L"TravelTime");
+  town_->SetParameterValues({});
+  const AttributeValues& values = town_->values();
+  const auto forward = [&](double minute) { return values.Value(town_.EdgeOf("AB"), id, {Monday(8, minute)}); };
+  double last_arrival = -std::numeric_limits<double>::infinity();
+  for (double minute = -5; minute < 70; minute += 0.35) {
+    const double arrival = minute + forward(minute);
+    EXPECT_GE(arrival, last_arrival - 1e-6) << minute;
+    last_arrival = arrival;
+    // Whoever waits out a standstill arrives with those who set off when it ends.
+    const double back = values.Value(town_.EdgeOf("AB"), id, {Monday(8, arrival), TimeDirection::kBackward});
+    EXPECT_LE(arrival - back, minute + forward(minute)) << minute;
+    EXPECT_GE(arrival - back, minute - 1e-6) << minute;
+    EXPECT_NEAR(arrival - back + forward(arrival - back), arrival, 1e-5) << minute;
+  }
+  EXPECT_NEAR(forward(31), 14 + 4, 1e-5) << "waits until 8:45, then 100 m at 1.5 km/h";
+}
+
+TEST_F(LiveTraffic, ACopyOfTheValuesKeepsTheTablesOfItsSolve) {
+  town_->SetParameterValues({});
+  const AttributeValues before = town_->values();
+  WriteTable(folder_.path(), Monday(8), Monday(8), L"105+00001", {0.6});
+  EXPECT_NEAR(Minutes("AB", {Monday(8)}), 10, 1e-5);
+  EXPECT_DOUBLE_EQ(before.Value(town_.EdgeOf("AB"), town_.AttributeId(L"TravelTime"), {Monday(8)}), 1);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,143 @@
+#include "platform/network/traffic_table.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "platform/com/error.h"
+#include "platform/framework/files.h"
+
+namespace kovu {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+OleDate At(int hour, int minute, int day = 1) { return *OleDate::FromCivil({2024, 5, day, hour, minute}); }
+
+TrafficTableHeader Header(OleDate stamp, uint32_t slices = 4) {
+  return {.time_stamp = stamp,
+          .row_count = 2,
+          .slice_count = slices,
+          .first_slice_start = stamp,
+          .slice_minutes = 15,
+          .unit = SpeedUnit::kMilesPerHour,
+          .update_interval_minutes = 5};
+}
+
+TEST(TrafficKey, PacksEveryPartOfTheCodeAndGivesItBack) {
+  struct Case {
+    const wchar_t* tmc;
+    std::optional<uint32_t> key;
+  };
+  const Case cases[] = {
+      {L"105+04567", 0x01'14'11D7},  // country 1, table 5, '+', location 4567
+      {L"D63N65535", 0x0D'FF'FFFF}, {L"d63n65535", 0x0D'FF'FFFF}, {L"105-04567", 0x01'15'11D7},
+      {L"105+65536", std::nullopt}, {L"164+00001", std::nullopt}, {L"105*04567", std::nullopt},
+      {L"105+0456", std::nullopt},  {L"", std::nullopt},          {L"G05+04567", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrafficKeyOf(c.tmc), c.key) << c.tmc;
+    if (c.key && std::wstring_view(c.tmc) != L"d63n65535") {
+      EXPECT_EQ(TmcOfTrafficKey(*c.key), c.tmc);
+    }
+  }
+}
+
+TEST(TrafficTable, ReadsBackWhatWasWrittenWithOrWithoutCompression) {
+  for (const TrafficCompression compression : {TrafficCompression::kNone, TrafficCompression::kGzip}) {
+    const TemporaryFolder folder;
+    TrafficTableWriter writer;
+    writer.Begin(Header(At(7, 0)));
+    writer.AddRow(*TrafficKeyOf(L"105+00002"), std::vector<double>{50, -1, 42.5, 0});
+    writer.AddRow(*TrafficKeyOf(L"105+00001"), std::vector<double>{-7, 30, 30, 31});
+    const std::filesystem::path path = writer.Save(folder.path() / "v1", compression);
+
+    const TrafficTable table = TrafficTable::Read(path);
+    EXPECT_EQ(table.header().time_stamp, At(7, 0));
+    EXPECT_EQ(table.header().first_slice_start, At(7, 0));
+    EXPECT_NEAR(table.header().CoverageEnd().days, At(8, 0).days, 1e-9);
+    EXPECT_EQ(table.header().unit, SpeedUnit::kMilesPerHour);
+    EXPECT_EQ(table.header().update_interval_minutes, 5);
+    EXPECT_EQ(table.header().row_count, 2u);
+    EXPECT_THAT(table.Speeds(*TrafficKeyOf(L"105+00002")), ElementsAre(50, -1, 42.5, 0));
+    EXPECT_THAT(table.Speeds(*TrafficKeyOf(L"105+00001")), ElementsAre(-1, 30, 30, 31));
+    EXPECT_THAT(table.Speeds(*TrafficKeyOf(L"105+00003")), IsEmpty());
+    EXPECT_EQ(table.SliceAt(At(6, 59)), std::nullopt);
+    EXPECT_EQ(table.SliceAt(At(7, 0)), 0u);
+    EXPECT_EQ(table.SliceAt(At(7, 44)), 2u);
+    EXPECT_EQ(table.SliceAt(At(8, 0)), std::nullopt);
+  }
+}
+
+TEST(TrafficTable, LaterUpdatesWriteIntoAnExistingFolderAndTheNewestComesFirst) {
+  const TemporaryFolder folder;
+  const std::filesystem::path v1 = folder.path() / "v1";
+  std::filesystem::create_directories(v1);
+  WriteFile(v1 / "notes.txt", "not a table");
+  TrafficTableWriter writer;
+  for (const int hour : {9, 7, 8}) {
+    writer.Begin(Header(At(hour, 0), 0));
+    writer.Save(v1, TrafficCompression::kGzip);
+  }
+  std::vector<OleDate> stamps;
+  for (const auto& path : TrafficTablesIn(v1)) stamps.push_back(TrafficTable::ReadHeader(path).time_stamp);
+  EXPECT_THAT(stamps, ElementsAre(At(9, 0), At(8, 0), At(7, 0)));
+  EXPECT_THAT(TrafficTablesIn(folder.path() / "missing"), IsEmpty());
+}
+
+TEST(TrafficTable, PurgeRemovesOnlyTablesWhoseCoverageEndedBeforeTheCutoff) {
+  const TemporaryFolder folder;
+  TrafficTableWriter writer;
+  for (const int hour : {6, 7, 8}) {
+    writer.Begin(Header(At(hour, 0)));  // each covers an hour
+    writer.Save(folder.path(), TrafficCompression::kNone);
+  }
+  WriteFile(folder.path() / "traffic-old.trf", "not a table either");
+  TrafficTableWriter::Purge(folder.path(), At(7, 30));
+  std::vector<OleDate> stamps;
+  for (const auto& path : TrafficTablesIn(folder.path())) stamps.push_back(TrafficTable::ReadHeader(path).time_stamp);
+  EXPECT_THAT(stamps, ElementsAre(At(8, 0), At(7, 0)));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "traffic-old.trf"));
+}
+
+TEST(TrafficTable, ADamagedOrTruncatedFileIsRefusedWithItsName) {
+  for (const TrafficCompression compression : {TrafficCompression::kNone, TrafficCompression::kGzip}) {
+    const TemporaryFolder folder;
+    TrafficTableWriter writer;
+    writer.Begin(Header(At(7, 0)));
+    writer.AddRow(1, std::vector<double>{1, 2, 3, 4});
+    const std::filesystem::path path = writer.Save(folder.path(), compression);
+    const std::string whole = ReadFile(path);
+    for (const size_t cut : {size_t{10}, whole.size() - 3}) {
+      WriteFile(path, whole.substr(0, cut));
+      try {
+        TrafficTable::Read(path);
+        ADD_FAILURE() << "a file cut to " << cut << " bytes was read";
+      } catch (const HrException& e) {
+        EXPECT_THAT(e.GetErrorDescription(), ::testing::HasSubstr(path.filename().wstring()));
+      }
+    }
+    std::string flipped = whole;
+    flipped.back() ^= 0x40;
+    WriteFile(path, flipped);
+    EXPECT_THROW(TrafficTable::Read(path), HrException);
+  }
+}
+
+TEST(TrafficTableWriter, RefusesRowsThatDoNotFitTheTable) {
+  TrafficTableWriter writer;
+  EXPECT_THROW(writer.AddRow(1, std::vector<double>{1}), HrException);
+  TrafficTableHeader header = Header(At(7, 0));
+  header.unit = static_cast<SpeedUnit>(32);
+  EXPECT_THROW(writer.Begin(header), HrException);
+  writer.Begin(Header(At(7, 0)));
+  EXPECT_THROW(writer.AddRow(1, std::vector<double>{1, 2}), HrException);
+  writer.AddRow(1, std::vector<double>{1, 2, 3, 4});
+  writer.AddRow(1, std::vector<double>{1, 2, 3, 4});
+  const TemporaryFolder folder;
+  EXPECT_THROW(writer.Save(folder.path(), TrafficCompression::kNone), HrException);
+}
+
+}  // namespace
+}  // namespace kovu

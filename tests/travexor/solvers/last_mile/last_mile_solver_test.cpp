@@ -255,8 +255,9 @@ TEST(LastMileSolver, ChecksEachPreassignedRouteBeforeItIsLoaded) {
                      .get(),
                  {{L"Name", std::wstring(L"Near")}});
          lmd.Edit(L"Routes", 1, {{L"ZoneName", std::wstring(L"Near")}, {L"IsHardZone", 1}});
+         // E keeps only its route: it is checked all the same.
          preassign(lmd, 2, 1);
-         preassign(lmd, 4, 2);
+         lmd.Edit(L"Orders", 4, {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L"Van")}});
        },
        {L"An order is pre-assigned to a route, but it is outside that route's designated zone.  Orders: Name = \"E\".",
         loaded},

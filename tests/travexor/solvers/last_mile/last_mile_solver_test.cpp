@@ -27,10 +27,10 @@ double Blocks(char from, char to) { return std::abs(from - to); }
 class LastMile : public Analysis {
  public:
   /// Orders at the letters, depots at the depot letters; the routes are added by the test.
-  LastMile(std::string_view orders, std::string_view depots)
-      : Analysis(Town().network(), Make<RZLastMileDeliverySolver>()) {
-    for (const char letter : depots) AddPlace(L"Depots", Town(), Town().At(letter), {{L"Name", Name(letter)}});
-    for (const char letter : orders) AddPlace(L"Orders", Town(), Town().At(letter), {{L"Name", Name(letter)}});
+  LastMile(std::string_view orders, std::string_view depots, const TestNetwork& town = Town())
+      : Analysis(town.network(), Make<RZLastMileDeliverySolver>()) {
+    for (const char letter : depots) AddPlace(L"Depots", town, town.At(letter), {{L"Name", Name(letter)}});
+    for (const char letter : orders) AddPlace(L"Orders", town, town.At(letter), {{L"Name", Name(letter)}});
     Check(solver()->put_EarliestRouteStartDate(Variant(OleDate{std::floor(Date(5, 4, 0))})));
     Check(solver()->put_EarliestRouteStartTime(Variant(Clock(8))));
     Check(solver()->put_MaxRouteTotalTime(480.0));
@@ -287,6 +287,27 @@ TEST(LastMileSolver, ChecksEachPreassignedRouteBeforeItIsLoaded) {
       EXPECT_EQ(arrival.IsNull() || arrival.IsEmpty(), order->Id() != 3) << order->Id();
     }
   }
+}
+
+TEST(LastMileSolver, FlagsAPreassignedRouteThatCannotGetBackToItsDepot) {
+  // C lies at the end of a one-way street.
+  static const TestNetwork town = Streets("A---B-->C").TimeZone(L"Europe/Vaduz").Build();
+  LastMile lmd("BC", "A", town);
+  lmd.AddRoute(L"Van", 'A');
+  for (const int32_t order : {1, 2}) {
+    lmd.Edit(L"Orders", order, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(L"Van")}, {L"Sequence", order}});
+  }
+  ASSERT_OK(lmd.Solve());
+  // Alone, C cannot be served and left; in the sequence it is reached, but the depot is not reached from it.
+  EXPECT_EQ(
+      lmd.CountMessages(L"Routes (Name = \"Van\") has a pre-assignment where Orders (Name = \"C\") is unreachable."),
+      1);
+  EXPECT_EQ(
+      lmd.CountMessages(
+          L"Routes (Name = \"Van\") has a pre-assignment where the end depot is unreachable from the preceding stop."),
+      1);
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"ViolatedConstraint_1"), ElementsAre(-1, 10));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"ViolatedConstraint_1"), ElementsAre(10));
 }
 
 TEST(LastMileSolver, UsesOnlyComputedLegsOfASparseMatrix) {

@@ -388,6 +388,9 @@ void WriteViolations(Row& row, VRP::Violation_flags flags) {
   }
 }
 
+/// The pre-assigned stops of each route, in the order in which the loader puts them in, by route ID.
+using StopLists = std::map<int32_t, std::vector<VRP::Load_item>>;
+
 class Stages {
  public:
   Stages(SolveSession& session, LastMileProblem& lmp, VRP::Engine& engine, VRP::Environment& environment,
@@ -413,8 +416,11 @@ class Stages {
         session_.tuning().GetSolverSettingInt(settings_key::kLMDSolver, L"VrpConstructionOnly", 0) == 0;
     for (;;) {
       if (const HRESULT outcome = Preprocess(); outcome != S_OK) return outcome;
-      if (Load()) return Violations();
+      StopLists stops;
+      const bool refused = ConstructPreassignedStops(stops);
+      const bool broken = LoadSolution(stops);
       if (sides.ResolveNoUTurnAssignedOrders(solution_.export_routes())) continue;
+      if (refused || broken) return Violations();
       bool left_out = false;
       {
         const Stopwatch::Lap lap(lmp_.statistics.insertion);
@@ -487,24 +493,141 @@ class Stages {
     return solver_error::kRoutesViolateConstraints;
   }
 
-  /// Puts the pre-assigned orders into their routes; true when some route then breaks a constraint.
-  bool Load() {
-    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> assigned;  // route: (sequence, order)
+  /// The pre-assigned orders of every route, in the order of their sequences; those without one come first. A route
+  /// that cannot take its orders is reported, order by order and as a whole, and left out of the lists, so that the
+  /// loader never sees it. True when some route was left out.
+  bool ConstructPreassignedStops(StopLists& stops) {
+    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> assigned;  // route: (sequence or -1, order)
     for (const OrderEntry& entry : lmp_.orders | std::views::values) {
-      if (entry.order && entry.assignment_rule == 1 && entry.route && entry.sequence) {
-        assigned[*entry.route].emplace_back(*entry.sequence, entry.id);
+      if (!entry.order || !entry.order->assigned_route) continue;
+      const std::optional<int32_t>& sequence = entry.order->assigned_sequence;
+      assigned[*entry.order->assigned_route].emplace_back(sequence.value_or(-1), entry.id);
+    }
+    for (auto& [route, orders] : assigned) {
+      const auto entry = lmp_.routes.find(route);
+      if (entry == lmp_.routes.end() || !entry->second.route) {
+        kReports.Fail(E_UNEXPECTED, L"ConstructPreassignedStops: routes hash table failure");
+      }
+      std::ranges::sort(orders);
+      std::vector<VRP::Load_item>& items = stops[route];
+      for (const int32_t order : orders | std::views::values) items.push_back({VRP::Stop_kind::kOrder, order});
+    }
+    bool violated = false;
+    for (auto route = stops.begin(); route != stops.end();) {
+      if (!route->second.empty() && !CanTake(lmp_.routes.at(route->first), route->second)) {
+        violated = true;
+        route = stops.erase(route);
+      } else {
+        ++route;
       }
     }
+    return violated;
+  }
+
+  /// Whether a route can take its pre-assigned stops before they are loaded: each order alone, its zone, the way
+  /// along the sequenced ones to the end depot, and their count. What it cannot take goes to the rows and warnings.
+  bool CanTake(RouteEntry& entry, const std::vector<VRP::Load_item>& stops) {
+    const VRP::Route& route = *entry.route;
+    const VRP::Impedance_calc& costs = *route.impedance_calc;
+    using namespace VRP::Violation;
+    VRP::Violation_flags route_flags = 0;
+    int32_t order_count = 0;
+    int32_t previous = route.start_depot->node;
+    const auto unreachable = [&](int32_t to) { return !costs.leg(previous, to).is_drivable(); };
+    for (const VRP::Load_item& stop : stops) {
+      if (stop.kind != VRP::Stop_kind::kOrder) continue;
+      const OrderEntry& order = lmp_.orders.at(stop.id);
+      VRP::Violation_flags flags = lmp_.problem->route_order_flags(route, *order.order);
+      route_flags |= flags;
+      if (flags != 0) WarnOfOrder(entry, order, flags);
+      const bool sequenced = order.order->assigned_sequence.has_value();
+      if (sequenced && unreachable(order.order->node)) {
+        flags |= kUnreachable;
+        route_flags |= kUnreachable;
+        WarnOfOrder(entry, order, Message::LastMilePreassignedOrderUnreachable);
+      }
+      if (flags != 0) {
+        const Ref<Row> row = session_.GetInputClass(kOrdersClass)->GetRow(order.id);
+        WriteViolations(*row, flags);
+        row->Store();
+      }
+      if (sequenced) previous = order.order->node;
+      ++order_count;
+    }
+    if (unreachable(route.end_depot->node)) {
+      route_flags |= kUnreachable;
+      WarnOfRoute(Message::LastMilePreassignedEndDepotUnreachable, entry.name);
+    }
+    if (order_count > route.max_order_count) {
+      route_flags |= kMaxOrderCount;
+      WarnOfRoute(Message::LastMilePreassignedMaxOrderCount, entry.name);
+    }
+    if (route_flags == 0) return true;
+    FlagPreassignedRoute(entry, route_flags);
+    return false;
+  }
+
+  /// The warnings of each constraint that a pre-assigned order breaks, in the order in which they are given.
+  struct OrderWarning {
+    VRP::Violation_flags bit;
+    const ResourceString& message;
+  };
+  static constexpr OrderWarning kPreassignedOrderWarnings[] = {
+      {VRP::Violation::kCapacities, Message::LastMilePreassignedOrderCapacity},
+      {VRP::Violation::kInboundOutbound, Message::LastMilePreassignedOrderInboundOutbound},
+      {VRP::Violation::kSpecialty, Message::LastMilePreassignedOrderSpecialties},
+      {VRP::Violation::kMaxTotalTime, Message::LastMilePreassignedOrderMaxTotalTime},
+      {VRP::Violation::kMaxTotalTravelTime, Message::LastMilePreassignedOrderMaxTravelTime},
+      {VRP::Violation::kMaxTotalDistance, Message::LastMilePreassignedOrderMaxDistance},
+      {VRP::Violation::kHardTimeWindow, Message::LastMilePreassignedOrderHardWindow},
+      {VRP::Violation::kUnreachable, Message::LastMilePreassignedOrderUnreachable},
+  };
+
+  void WarnOfOrder(const RouteEntry& route, const OrderEntry& order, VRP::Violation_flags flags) const {
+    for (const OrderWarning& warning : kPreassignedOrderWarnings) {
+      if (flags & warning.bit) WarnOfOrder(route, order, warning.message);
+    }
+    if (flags & VRP::Violation::kHardZone) {
+      Check(WarnOfInput(&session_.messages(), Message::LastMilePreassignedOrderOutsideZone,
+                        {std::wstring(kOrdersClass), L"Name = \"" + order.name + L"\""}));
+    }
+  }
+
+  void WarnOfOrder(const RouteEntry& route, const OrderEntry& order, const ResourceString& message) const {
+    Check(WarnOfInput(&session_.messages(), message,
+                      {std::wstring(kRoutesClass), route.name, std::wstring(kOrdersClass), order.name}));
+  }
+
+  /// A route whose pre-assignment breaks `flags`: its row and entry keep them, and the summary warnings say which.
+  void FlagPreassignedRoute(RouteEntry& entry, VRP::Violation_flags flags) {
+    entry.violations = flags;
+    const Ref<Row> row = RouteRow(entry.id);
+    WriteViolations(*row, flags);
+    row->Store();
+    using namespace VRP::Violation;
+    if (flags & kCapacities) WarnOfRoute(Message::VrpPreassignedCapacity, entry.name);
+    if (flags & kMaxTotalTime) WarnOfRoute(Message::VrpPreassignedMaxTotalTime, entry.name);
+    if (flags & kMaxTotalTravelTime) WarnOfRoute(Message::VrpPreassignedMaxTravelTime, entry.name);
+    if (flags & kMaxTotalDistance) WarnOfRoute(Message::VrpPreassignedMaxDistance, entry.name);
+    if (flags & kHardTimeWindow) {
+      Check(WarnOfInput(&session_.messages(), Message::LastMilePreassignedHardWindows,
+                        {std::wstring(kRoutesClass), L"Name = \"" + entry.name + L"\""}));
+    }
+    if (flags & kInboundOutbound) {
+      Check(WarnOfPreassignmentOutsideInboundOutbound(&session_.messages(), kRoutesClass, entry.name, kOrdersClass));
+    }
+  }
+
+  /// Puts the stops into their routes; true when some route then breaks a constraint.
+  bool LoadSolution(const StopLists& stops) {
     const VRP::Handle<VRP::Loader> loader = engine_.create_loader(environment_);
     if (!loader) kReports.Fail(E_OUTOFMEMORY, L"LoadSolution: Loader construction out of memory");
     if (const VRP::Status status = loader->reset(); status != VRP::Status::kOk) {
       throw HrException(kReports.EngineError(status, L"LoadSolution: loader->clear_environment"));
     }
-    for (auto& [route, stops] : assigned) {
-      std::ranges::sort(stops);
-      std::vector<VRP::Load_item> items;
-      for (const auto& stop : stops) items.push_back({VRP::Stop_kind::kOrder, stop.second});
-      if (const VRP::Status status = loader->set_route_stops(route, std::move(items)); status != VRP::Status::kOk) {
+    for (const auto& [route, items] : stops) {
+      if (items.empty()) continue;
+      if (const VRP::Status status = loader->set_route_stops(route, items); status != VRP::Status::kOk) {
         if (status == VRP::Status::kOutOfMemory) kReports.Check(status);
         throw HrException(kReports.EngineError(status, L"LoadSolution: setting stops to load fails"));
       }
@@ -514,27 +637,14 @@ class Stages {
       throw HrException(kReports.EngineError(status, L"LoadSolution: loading fails"));
     }
     bool violated = false;
-    for (const int32_t route : assigned | std::views::keys) {
+    for (const auto& [route, items] : stops) {
+      if (items.empty()) continue;
       const VRP::Violation_flags flags = solution_.route_violations(route);
       if (flags == 0) continue;
       violated = true;
-      RouteEntry& entry = lmp_.routes.at(route);
-      entry.violations = flags;
-      const Ref<Row> row = RouteRow(route);
-      WriteViolations(*row, flags);
-      row->Store();
-      using namespace VRP::Violation;
-      if (flags & kCapacities) WarnOfRoute(Message::VrpPreassignedCapacity, entry.name);
-      if (flags & kMaxTotalTime) WarnOfRoute(Message::VrpPreassignedMaxTotalTime, entry.name);
-      if (flags & kMaxTotalTravelTime) WarnOfRoute(Message::VrpPreassignedMaxTravelTime, entry.name);
-      if (flags & kMaxTotalDistance) WarnOfRoute(Message::VrpPreassignedMaxDistance, entry.name);
-      if (flags & kHardTimeWindow) {
-        Check(WarnOfInput(&session_.messages(), Message::LastMilePreassignedHardWindows,
-                          {std::wstring(kRoutesClass), L"Name = \"" + entry.name + L"\""}));
-      }
-      if (flags & kInboundOutbound) {
-        Check(WarnOfPreassignmentOutsideInboundOutbound(&session_.messages(), kRoutesClass, entry.name, kOrdersClass));
-      }
+      const auto entry = lmp_.routes.find(route);
+      if (entry == lmp_.routes.end()) kReports.Fail(E_UNEXPECTED, L"LoadSolution: routes hash table failure");
+      FlagPreassignedRoute(entry->second, flags);
     }
     return violated;
   }
@@ -573,7 +683,8 @@ class Writer {
     for (const VRP::Route_export& route : routes.routes) {
       session_.ThrowIfCancelled();
       const auto entry = lmp_.routes.find(route.route_id);
-      if (entry == lmp_.routes.end()) continue;
+      // A route that broke a constraint before it was planned keeps what its checks wrote.
+      if (entry == lmp_.routes.end() || entry->second.violations != 0) continue;
       WriteRoute(route, entry->second, visits);
     }
     visits.Flush();

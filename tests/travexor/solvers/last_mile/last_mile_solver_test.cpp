@@ -2,7 +2,9 @@
 // of blocks between them.
 
 #include <cmath>
+#include <functional>
 
+#include "platform/geometry/geometry.h"
 #include "tests/support/solving/analysis.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/last_mile/last_mile_solver.h"
@@ -25,10 +27,10 @@ double Blocks(char from, char to) { return std::abs(from - to); }
 class LastMile : public Analysis {
  public:
   /// Orders at the letters, depots at the depot letters; the routes are added by the test.
-  LastMile(std::string_view orders, std::string_view depots)
-      : Analysis(Town().network(), Make<RZLastMileDeliverySolver>()) {
-    for (const char letter : depots) AddPlace(L"Depots", Town(), Town().At(letter), {{L"Name", Name(letter)}});
-    for (const char letter : orders) AddPlace(L"Orders", Town(), Town().At(letter), {{L"Name", Name(letter)}});
+  LastMile(std::string_view orders, std::string_view depots, const TestNetwork& town = Town())
+      : Analysis(town.network(), Make<RZLastMileDeliverySolver>()) {
+    for (const char letter : depots) AddPlace(L"Depots", town, town.At(letter), {{L"Name", Name(letter)}});
+    for (const char letter : orders) AddPlace(L"Orders", town, town.At(letter), {{L"Name", Name(letter)}});
     Check(solver()->put_EarliestRouteStartDate(Variant(OleDate{std::floor(Date(5, 4, 0))})));
     Check(solver()->put_EarliestRouteStartTime(Variant(Clock(8))));
     Check(solver()->put_MaxRouteTotalTime(480.0));
@@ -189,6 +191,123 @@ TEST(LastMileSolver, FlagsAPreassignedRouteThatBreaksItsCapacity) {
   EXPECT_EQ(lmd.CountMessages(L"Constraint violations detected while loading pre-assigned orders."), 1);
   EXPECT_EQ(lmd.CountMessages(L"Routes (Name = \"Van\") has a pre-assignment that exceeds its Capacities value."), 1);
   EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"ViolatedConstraint_1"), ElementsAre(1, -1));
+}
+
+// Each case breaks the route Van before it is loaded; the route Truck, with D at its sequence 1, is always sound.
+struct BrokenPreassignment {
+  std::string_view name;
+  std::function<void(LastMile&)> break_van;
+  std::vector<std::wstring> warnings;  ///< Of pre-assignments, as posted.
+  std::vector<int32_t> order_codes;    ///< ViolatedConstraint_1 of B to G; -1 for none.
+  int32_t van_code;
+};
+
+TEST(LastMileSolver, ChecksEachPreassignedRouteBeforeItIsLoaded) {
+  // Orders B to G have the IDs 1 to 6.
+  const auto preassign = [](LastMile& lmd, int32_t order, int32_t sequence) {
+    lmd.Edit(L"Orders", order, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(L"Van")}, {L"Sequence", sequence}});
+  };
+  const std::wstring loaded = L"Constraint violations detected while loading pre-assigned orders.";
+  const BrokenPreassignment cases[] = {
+      {"the second order cannot be reached from the first",
+       [&](LastMile& lmd) {
+         // Each order knows the way to its two nearest places and to the depot, so B does not know G, but G knows F.
+         lmd.Override(L"VrpPartialOdMinOrderCount", 1);
+         lmd.Override(L"VrpPartialOdTargetDestCount", 2);
+         preassign(lmd, 1, 1);
+         preassign(lmd, 6, 2);
+         preassign(lmd, 5, 3);
+       },
+       {L"Routes (Name = \"Van\") has a pre-assignment where Orders (Name = \"G\") is unreachable.", loaded},
+       {-1, -1, -1, -1, -1, 10},
+       10},
+      {"more orders than MaxOrderCount",
+       [&](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"MaxOrderCount", 2}});
+         for (const int32_t order : {1, 2, 4}) preassign(lmd, order, order);
+       },
+       {L"Routes (Name = \"Van\") has a pre-assignment that exceeds its MaxOrderCount value.", loaded},
+       {-1, -1, -1, -1, -1, -1},
+       0},
+      {"an order larger than the van",
+       [&](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"Capacity_1", 1.0}});
+         lmd.Edit(L"Orders", 4, {{L"DeliveryQuantity_1", 2.0}});
+         preassign(lmd, 4, 1);
+       },
+       {L"Routes (Name = \"Van\") has a pre-assigned Orders (Name = \"E\") whose DeliveryQuantities value or "
+        L"PickupQuantities value exceeds its Capacities value.",
+        L"Routes (Name = \"Van\") has a pre-assignment that exceeds its Capacities value.", loaded},
+       {-1, -1, -1, 1, -1, -1},
+       1},
+      {"an order outside the van's hard zone",
+       [&](LastMile& lmd) {
+         const Vertex a = Town().Point('A')->Position();
+         const Vertex c = Town().Point('C')->Position();
+         const double margin = 50;
+         lmd.Add(L"Zones",
+                 MakePolygon({{a.x - margin, a.y - margin},
+                              {c.x + margin, a.y - margin},
+                              {c.x + margin, a.y + margin},
+                              {a.x - margin, a.y + margin},
+                              {a.x - margin, a.y - margin}},
+                             Town().Point('A')->GetSpatialReference())
+                     .get(),
+                 {{L"Name", std::wstring(L"Near")}});
+         lmd.Edit(L"Routes", 1, {{L"ZoneName", std::wstring(L"Near")}, {L"IsHardZone", 1}});
+         // E keeps only its route: it is checked all the same.
+         preassign(lmd, 2, 1);
+         lmd.Edit(L"Orders", 4, {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L"Van")}});
+       },
+       {L"An order is pre-assigned to a route, but it is outside that route's designated zone.  Orders: Name = \"E\".",
+        loaded},
+       {-1, -1, -1, 7, -1, -1},
+       7},
+  };
+  for (const BrokenPreassignment& test : cases) {
+    SCOPED_TRACE(test.name);
+    LastMile lmd("BCDEFG", "A");
+    lmd.AddRoute(L"Van", 'A');
+    lmd.AddRoute(L"Truck", 'A');
+    lmd.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(L"Truck")}, {L"Sequence", 1}});
+    test.break_van(lmd);
+    ASSERT_OK(lmd.Solve());
+    std::vector<std::wstring> warnings;
+    for (const GPMessage& message : lmd.messages().All()) {
+      if (message.text.find(L"pre-assign") != std::wstring::npos) warnings.push_back(message.text);
+    }
+    EXPECT_EQ(warnings, test.warnings);
+    EXPECT_EQ(lmd.Column<int32_t>(L"Orders", L"ViolatedConstraint_1"), test.order_codes);
+    EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"ViolatedConstraint_1"), ElementsAre(test.van_code, -1));
+    // Van never reached the loader; Truck was loaded as it stood, and nothing else was inserted.
+    EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(-1, 1));
+    EXPECT_EQ(lmd.Visits(L"Truck"), L"D");
+    for (const Ref<Row>& order : lmd.Rows(L"Orders")) {
+      const Variant arrival = order->Value(L"ArriveTime");
+      EXPECT_EQ(arrival.IsNull() || arrival.IsEmpty(), order->Id() != 3) << order->Id();
+    }
+  }
+}
+
+TEST(LastMileSolver, FlagsAPreassignedRouteThatCannotGetBackToItsDepot) {
+  // C lies at the end of a one-way street.
+  static const TestNetwork town = Streets("A---B-->C").TimeZone(L"Europe/Vaduz").Build();
+  LastMile lmd("BC", "A", town);
+  lmd.AddRoute(L"Van", 'A');
+  for (const int32_t order : {1, 2}) {
+    lmd.Edit(L"Orders", order, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(L"Van")}, {L"Sequence", order}});
+  }
+  ASSERT_OK(lmd.Solve());
+  // Alone, C cannot be served and left; in the sequence it is reached, but the depot is not reached from it.
+  EXPECT_EQ(
+      lmd.CountMessages(L"Routes (Name = \"Van\") has a pre-assignment where Orders (Name = \"C\") is unreachable."),
+      1);
+  EXPECT_EQ(
+      lmd.CountMessages(
+          L"Routes (Name = \"Van\") has a pre-assignment where the end depot is unreachable from the preceding stop."),
+      1);
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"ViolatedConstraint_1"), ElementsAre(-1, 10));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"ViolatedConstraint_1"), ElementsAre(10));
 }
 
 TEST(LastMileSolver, UsesOnlyComputedLegsOfASparseMatrix) {

@@ -16,6 +16,8 @@ class Messages;
 class Table;
 struct IRZLayer;
 struct IRZServerProperties;
+struct IRZCompactStreetDirectionsArray;
+struct IRZStreetDirectionsArray;
 
 /// What every solve answer carries. A getter gives null for a member that is not set.
 struct IRZServerSolverResults : virtual IUnknown {
@@ -71,7 +73,7 @@ struct IRZServerRouteResults : virtual IUnknown {
   virtual HRESULT get_Routes(Ref<Table>* routes) = 0;
   virtual HRESULT get_Stops(Ref<Table>* stops) = 0;
   virtual HRESULT get_Barriers(Ref<Table>* barriers) = 0;
-  virtual HRESULT get_CompactDirections(Ref<IUnknown>* directions) = 0;
+  virtual HRESULT get_CompactDirections(Ref<IRZCompactStreetDirectionsArray>* directions) = 0;
   virtual HRESULT get_PolylineBarriers(Ref<Table>* barriers) = 0;
   virtual HRESULT get_PolygonBarriers(Ref<Table>* barriers) = 0;
   virtual HRESULT putref_TraversedEdges(Table* edges) = 0;

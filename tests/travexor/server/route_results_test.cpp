@@ -12,6 +12,7 @@
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/result.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
@@ -296,7 +297,18 @@ TEST_F(RouteResultsTest, XmlCarriesTheRecordSetsWhole) {
   ASSERT_TRUE(copy->RouteGeometries());
   EXPECT_EQ(town_.LettersOn(*As<Geometry>((*copy->RouteGeometries())[0])), "ABCF");
   // The traversal travels only in the live answer.
-  EXPECT_TRUE(Get(results, &IRZServerRouteResults::get_TraversedEdges));
+  const auto traversal = Require<IRZTraversalResultQuery>(Get(&route_.context(), &IRZContext::get_Result));
+  const std::pair<ElementType, HRESULT (IRZServerRouteResults::*)(Ref<Table>*)> elements[] = {
+      {ElementType::kEdge, &IRZServerRouteResults::get_TraversedEdges},
+      {ElementType::kJunction, &IRZServerRouteResults::get_TraversedJunctions},
+      {ElementType::kTurn, &IRZServerRouteResults::get_TraversedTurns}};
+  for (const auto& [type, getter] : elements) {
+    const Ref<Table> solved = Get(traversal, &IRZTraversalResultQuery::get_ElementClass, type);
+    const Ref<Table> copied = Get(results, getter);
+    ASSERT_TRUE(solved && copied);
+    EXPECT_EQ(RowValues(*copied, FieldNames(*copied)), RowValues(*solved, FieldNames(*copied)));
+  }
+  EXPECT_EQ(Get(results, &IRZServerRouteResults::get_TraversedEdges)->RowCount(), 3);
   EXPECT_FALSE(Get(copy, &IRZServerRouteResults::get_TraversedEdges));
 }
 

@@ -56,4 +56,17 @@ struct IRZServerRouteParams : virtual IUnknown {
   virtual HRESULT get_ReturnTraversedTurns(bool* value) = 0;
 };
 
+/// Which parts of an OD cost-matrix solve the answer holds.
+struct IRZServerODCostMatrixParams : virtual IUnknown {
+  static constexpr Iid<IRZServerODCostMatrixParams> kIid{"{C3DD5248-7A80-4548-A054-5D8859F9AD50}"};
+
+  virtual HRESULT get_ReturnODLines(bool* value) = 0;
+  virtual HRESULT get_ReturnOrigins(bool* value) = 0;
+  virtual HRESULT get_ReturnDestinations(bool* value) = 0;
+  virtual HRESULT get_ReturnODMatrix(bool* value) = 0;
+  virtual HRESULT get_ReturnBarriers(bool* value) = 0;
+  virtual HRESULT get_ReturnPolylineBarriers(bool* value) = 0;
+  virtual HRESULT get_ReturnPolygonBarriers(bool* value) = 0;
+};
+
 }  // namespace kovu

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/ref.h"
 #include "platform/com/variant.h"
@@ -12,10 +14,14 @@
 namespace kovu {
 
 class DoubleArray;
+class LongArray;
+class StringArray;
 class Messages;
 class Table;
 struct IRZLayer;
 struct IRZServerProperties;
+struct IRZCompactStreetDirectionsArray;
+struct IRZStreetDirectionsArray;
 
 /// What every solve answer carries. A getter gives null for a member that is not set.
 struct IRZServerSolverResults : virtual IUnknown {
@@ -71,7 +77,7 @@ struct IRZServerRouteResults : virtual IUnknown {
   virtual HRESULT get_Routes(Ref<Table>* routes) = 0;
   virtual HRESULT get_Stops(Ref<Table>* stops) = 0;
   virtual HRESULT get_Barriers(Ref<Table>* barriers) = 0;
-  virtual HRESULT get_CompactDirections(Ref<IUnknown>* directions) = 0;
+  virtual HRESULT get_CompactDirections(Ref<IRZCompactStreetDirectionsArray>* directions) = 0;
   virtual HRESULT get_PolylineBarriers(Ref<Table>* barriers) = 0;
   virtual HRESULT get_PolygonBarriers(Ref<Table>* barriers) = 0;
   virtual HRESULT putref_TraversedEdges(Table* edges) = 0;
@@ -80,6 +86,41 @@ struct IRZServerRouteResults : virtual IUnknown {
   virtual HRESULT get_TraversedJunctions(Ref<Table>* junctions) = 0;
   virtual HRESULT putref_TraversedTurns(Table* turns) = 0;
   virtual HRESULT get_TraversedTurns(Ref<Table>* turns) = 0;
+};
+
+/// The cost of every origin, destination and cost attribute: -1 where the destination was not reached or lies beyond
+/// the origin's cutoff or target count. The origin varies fastest, then the destination, then the attribute.
+struct ODMatrix {
+  uint32_t origins = 0;
+  uint32_t destinations = 0;
+  uint32_t attributes = 0;
+  std::vector<double> costs;
+
+  size_t IndexOf(uint32_t origin, uint32_t destination, uint32_t attribute) const {
+    return (static_cast<size_t>(attribute) * destinations + destination) * origins + origin;
+  }
+  double At(uint32_t origin, uint32_t destination, uint32_t attribute) const {
+    return costs.at(IndexOf(origin, destination, attribute));
+  }
+  bool operator==(const ODMatrix&) const = default;
+};
+
+/// The answer of an OD cost-matrix solve. Origin o of the matrix is element o of `OriginOIDIndex`, the o-th row of the
+/// Origins class; destinations and `DestinationOIDIndex` likewise; attribute a is named by `CostAttributeNameIndex`.
+struct IRZServerODCostMatrixResults : virtual IUnknown {
+  static constexpr Iid<IRZServerODCostMatrixResults> kIid{"{CDB350A4-DAB2-4A20-BE42-C7EAB7691478}"};
+
+  virtual HRESULT get_ODLines(Ref<Table>* lines) = 0;
+  virtual HRESULT get_Origins(Ref<Table>* origins) = 0;
+  virtual HRESULT get_Destinations(Ref<Table>* destinations) = 0;
+  virtual HRESULT get_Barriers(Ref<Table>* barriers) = 0;
+  virtual HRESULT get_PolylineBarriers(Ref<Table>* barriers) = 0;
+  virtual HRESULT get_PolygonBarriers(Ref<Table>* barriers) = 0;
+  /// A copy; nothing when the request asked for no matrix.
+  virtual HRESULT get_ODMatrix(std::optional<ODMatrix>* matrix) = 0;
+  virtual HRESULT get_OriginOIDIndex(Ref<LongArray>* ids) = 0;
+  virtual HRESULT get_DestinationOIDIndex(Ref<LongArray>* ids) = 0;
+  virtual HRESULT get_CostAttributeNameIndex(Ref<StringArray>* names) = 0;
 };
 
 }  // namespace kovu

@@ -1,9 +1,14 @@
 #include "travexor/server/classes.h"
 
+#include "travexor/server/od_cost_matrix_results.h"
 #include "travexor/server/route_results.h"
+#include "travexor/server/value_arrays.h"
 
 namespace kovu {
 
-std::vector<ClassEntry> ServerClasses() { return {Creatable<RZServerRouteResults>()}; }
+std::vector<ClassEntry> ServerClasses() {
+  return {Creatable<RZServerRouteResults>(), Creatable<RZServerODCostMatrixResults>(),
+          Creatable<RZStreetDirectionsArray>(), Creatable<RZCompactStreetDirectionsArray>()};
+}
 
 }  // namespace kovu

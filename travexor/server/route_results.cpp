@@ -1,13 +1,16 @@
 #include "travexor/server/route_results.h"
 
+#include "platform/framework/json_writer.h"
 #include "platform/framework/object_stream.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds/route.h"
 #include "travexor/server/performance_metrics.h"
 #include "travexor/server/stops_checksum.h"
+#include "travexor/server/value_arrays.h"
 
 namespace kovu {
 namespace {
@@ -26,7 +29,32 @@ Measures RouteMeasures(IUnknown* request) {
   return with_measures ? Measures::kKeep : Measures::kDrop;
 }
 
+Variant JsonBytes(const JsonWriter& writer) {
+  const std::string text = ToUtf8(writer.text());
+  return Bytes(text.begin(), text.end());
+}
+
 }  // namespace
+
+Ref<IRZStreetDirectionsArray> CopyStreetDirections(IUnknown* container) {
+  const auto routes = As<IRZStreetDirectionsContainer>(container);
+  if (!routes) return nullptr;
+  auto copy = Make<RZStreetDirectionsArray>();
+  for (int32_t i = 0; i < Get(routes, &IRZStreetDirectionsContainer::get_RouteDirectionsCount); ++i) {
+    Check(copy->Add(Get(routes, &IRZStreetDirectionsContainer::get_RouteDirections, i)));
+  }
+  return copy;
+}
+
+Ref<IRZCompactStreetDirectionsArray> CopyCompactStreetDirections(IUnknown* container) {
+  const auto routes = As<IRZCompactStreetDirectionsContainer>(container);
+  if (!routes) return nullptr;
+  auto copy = Make<RZCompactStreetDirectionsArray>();
+  for (int32_t i = 0; i < Get(routes, &IRZCompactStreetDirectionsContainer::get_Count); ++i) {
+    Check(copy->Add(Get(routes, &IRZCompactStreetDirectionsContainer::get_Item, i)));
+  }
+  return copy;
+}
 
 HRESULT RZServerRouteResults::Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) {
   return Guard([&] {
@@ -95,8 +123,19 @@ void RZServerRouteResults::FillFromContext(IRZContext& context, IUnknown* reques
   Check(put_MeteringNumObjects(routes->RowCount()));
 }
 
-HRESULT RZServerRouteResults::put_Directions(IUnknown*, IUnknown*) {
-  return Guard([] { NotAvailable(L"directions in server answers"); });
+HRESULT RZServerRouteResults::put_Directions(IUnknown*, IUnknown* directions) {
+  return Guard([&] {
+    const Ref<IRZDirectionsOutput> output = Require<IRZDirectionsOutput>(directions);
+    directions_ = CopyStreetDirections(Get(output, &IRZDirectionsOutput::get_StreetDirectionsContainer));
+    compact_directions_ =
+        CopyCompactStreetDirections(Get(output, &IRZDirectionsOutput::get_CompactStreetDirectionsContainer));
+    const Ref<JsonWriter> points = Get(output, &IRZDirectionsOutput::get_DirectionPointsJsonWriter);
+    const Ref<JsonWriter> lines = Get(output, &IRZDirectionsOutput::get_DirectionLinesJsonWriter);
+    if (points && lines) {
+      direction_points_ = JsonBytes(*points);
+      direction_lines_ = JsonBytes(*lines);
+    }
+  });
 }
 
 void RZServerRouteResults::Save(ObjectStream& stream) const {

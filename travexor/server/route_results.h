@@ -2,9 +2,14 @@
 
 #include "platform/framework/arrays.h"
 #include "travexor/interfaces/class_ids/server.h"
+#include "travexor/interfaces/server_arrays.h"
 #include "travexor/server/solver_results.h"
 
 namespace kovu {
+
+/// Copies of the directions in a directions output's containers; null when it has none.
+Ref<IRZStreetDirectionsArray> CopyStreetDirections(IUnknown* container);
+Ref<IRZCompactStreetDirectionsArray> CopyCompactStreetDirections(IUnknown* container);
 
 /// The answer of one route solve: copies of the Stops, Routes and barrier classes, the routes' total impedances and
 /// shapes, the traversed elements, and the directions. A failed solve (a negative solve code) still answers its input
@@ -17,7 +22,9 @@ class RZServerRouteResults final : public Implements<RZServerSolverResults, IRZS
   HRESULT get_Routes(Ref<Table>* routes) override { return Give(routes, routes_); }
   HRESULT get_Stops(Ref<Table>* stops) override { return Give(stops, stops_); }
   HRESULT get_Barriers(Ref<Table>* barriers) override { return Give(barriers, barriers_); }
-  HRESULT get_CompactDirections(Ref<IUnknown>* directions) override { return Give(directions, compact_directions_); }
+  HRESULT get_CompactDirections(Ref<IRZCompactStreetDirectionsArray>* directions) override {
+    return Give(directions, compact_directions_);
+  }
   HRESULT get_PolylineBarriers(Ref<Table>* barriers) override { return Give(barriers, polyline_barriers_); }
   HRESULT get_PolygonBarriers(Ref<Table>* barriers) override { return Give(barriers, polygon_barriers_); }
   HRESULT putref_TraversedEdges(Table* edges) override { return Keep(traversed_edges_, edges); }
@@ -37,6 +44,8 @@ class RZServerRouteResults final : public Implements<RZServerSolverResults, IRZS
 
   /// Null when the fill asked for none.
   const Ref<ObjectArray>& RouteGeometries() const { return route_geometries_; }
+  /// Null until put_Directions, and when the solve wrote none.
+  const Ref<IRZStreetDirectionsArray>& Directions() const { return directions_; }
 
   /// Leaves out the traversal and the direction bytes, which only travel in the live answer.
   void Save(ObjectStream& stream) const override;
@@ -52,8 +61,8 @@ class RZServerRouteResults final : public Implements<RZServerSolverResults, IRZS
   Ref<Table> routes_;
   Ref<Table> stops_;
   Ref<Table> barriers_;
-  Ref<IUnknown> directions_;
-  Ref<IUnknown> compact_directions_;
+  Ref<IRZStreetDirectionsArray> directions_;
+  Ref<IRZCompactStreetDirectionsArray> compact_directions_;
   Ref<Table> polygon_barriers_;
   Ref<Table> polyline_barriers_;
   Variant direction_points_;

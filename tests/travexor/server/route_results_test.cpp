@@ -2,11 +2,17 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/framework/json.h"
+#include "platform/framework/json_writer.h"
 #include "platform/framework/object_stream.h"
+#include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
 #include "tests/support/solving/analysis.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/class_ids/layers.h"
+#include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/result.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
@@ -291,7 +297,18 @@ TEST_F(RouteResultsTest, XmlCarriesTheRecordSetsWhole) {
   ASSERT_TRUE(copy->RouteGeometries());
   EXPECT_EQ(town_.LettersOn(*As<Geometry>((*copy->RouteGeometries())[0])), "ABCF");
   // The traversal travels only in the live answer.
-  EXPECT_TRUE(Get(results, &IRZServerRouteResults::get_TraversedEdges));
+  const auto traversal = Require<IRZTraversalResultQuery>(Get(&route_.context(), &IRZContext::get_Result));
+  const std::pair<ElementType, HRESULT (IRZServerRouteResults::*)(Ref<Table>*)> elements[] = {
+      {ElementType::kEdge, &IRZServerRouteResults::get_TraversedEdges},
+      {ElementType::kJunction, &IRZServerRouteResults::get_TraversedJunctions},
+      {ElementType::kTurn, &IRZServerRouteResults::get_TraversedTurns}};
+  for (const auto& [type, getter] : elements) {
+    const Ref<Table> solved = Get(traversal, &IRZTraversalResultQuery::get_ElementClass, type);
+    const Ref<Table> copied = Get(results, getter);
+    ASSERT_TRUE(solved && copied);
+    EXPECT_EQ(RowValues(*copied, FieldNames(*copied)), RowValues(*solved, FieldNames(*copied)));
+  }
+  EXPECT_EQ(Get(results, &IRZServerRouteResults::get_TraversedEdges)->RowCount(), 3);
   EXPECT_FALSE(Get(copy, &IRZServerRouteResults::get_TraversedEdges));
 }
 
@@ -314,6 +331,58 @@ TEST_F(RouteResultsTest, ShapesComeInTheSpatialReferenceThatTheRequestAsksFor) {
   }
   const Ref<Geometry> line = As<Geometry>((*results->RouteGeometries())[0]);
   EXPECT_EQ(line->GetSpatialReference()->FactoryCode(), 4326);
+}
+
+/// The directions of a solved context, as the server's solve writes them.
+Ref<IRZDirectionsOutput> WriteDirections(IRZContext& context) {
+  const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+  const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  Check(engine->CreateDirectionFeatureOutputs(workspace, {}, {}, &context, output));
+  Check(engine->CreateDirectionsTextOutput(workspace, {}, &context, output));
+  Check(output->putref_DirectionPointsJsonWriter(Make<JsonWriter>()));
+  Check(output->putref_DirectionLinesJsonWriter(Make<JsonWriter>()));
+  Check(output->putref_StreetDirectionsContainer(
+      Create<IRZStreetDirectionsContainer>(CLSID_RZStreetDirectionsContainer)));
+  Check(output->putref_CompactStreetDirectionsContainer(
+      Create<IRZCompactStreetDirectionsContainer>(CLSID_RZCompactStreetDirectionsContainer)));
+  Check(engine->GenerateContextDirections(nullptr, &context, nullptr, output, Make<Messages>()));
+  return output;
+}
+
+TEST_F(RouteResultsTest, TakesCopiesOfTheDirectionsThatTheSolveWrote) {
+  ASSERT_OK(route_.Solve());
+  const Ref<RZServerRouteResults> results = Fill(*Request());
+  const Ref<IRZDirectionsOutput> output = WriteDirections(route_.context());
+  ASSERT_OK(results->put_Directions(Request(), output));
+
+  const auto written =
+      As<IRZStreetDirectionsContainer>(Get(output, &IRZDirectionsOutput::get_StreetDirectionsContainer));
+  ASSERT_TRUE(results->Directions());
+  ASSERT_EQ(Get(results->Directions(), &IRZStreetDirectionsArray::get_Count), 1);
+  const Ref<IRZStreetDirections> route = Get(results->Directions(), &IRZStreetDirectionsArray::get_Element, 0);
+  EXPECT_TRUE(SameObject(route, Get(written, &IRZStreetDirectionsContainer::get_RouteDirections, 0)));
+  EXPECT_GT(Get(route, &IRZStreetDirections::get_DirectionCount), 2);
+  const Ref<IRZCompactStreetDirectionsArray> compact = Get(results, &IRZServerRouteResults::get_CompactDirections);
+  ASSERT_TRUE(compact);
+  EXPECT_EQ(Get(compact, &IRZCompactStreetDirectionsArray::get_Count), 1);
+
+  const Variant points = Get(results, &IRZServerSolverResultsImpl::get_DirectionPoints);
+  ASSERT_TRUE(points.GetBytes());
+  const std::string text(points.GetBytes()->begin(), points.GetBytes()->end());
+  EXPECT_EQ(text, ToUtf8(Get(output, &IRZDirectionsOutput::get_DirectionPointsJsonWriter)->text()));
+  EXPECT_NO_THROW(Json::ParseUtf8(text));
+
+  const Bytes saved = SaveObject(results);
+  const Ref<RZServerRouteResults> copy = Require<RZServerRouteResults>(LoadObject(saved));
+  EXPECT_EQ(SaveObject(copy), saved);
+  ASSERT_TRUE(copy->Directions());
+  EXPECT_EQ(
+      Get(Get(copy->Directions(), &IRZStreetDirectionsArray::get_Element, 0), &IRZStreetDirections::get_DirectionCount),
+      Get(route, &IRZStreetDirections::get_DirectionCount));
+  const Ref<RZServerRouteResults> from_xml = Require<RZServerRouteResults>(ObjectFromXml(ObjectToXml(results)));
+  ASSERT_TRUE(from_xml->Directions());
+  EXPECT_EQ(Get(from_xml->Directions(), &IRZStreetDirectionsArray::get_Count), 1);
 }
 
 TEST(RouteResults, ANewerStreamIsRefusedBeforeAnyChange) {

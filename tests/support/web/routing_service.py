@@ -10,6 +10,7 @@ does wrong on purpose is one row of BEHAVIOURS; the test picks the row by name.
 import io
 import itertools
 import json
+import sys
 import threading
 import urllib.parse
 import zipfile
@@ -131,10 +132,26 @@ def point_input(name):
 
 
 BARRIER_PARAMETERS = SHARED_INPUTS[:3]
-CLOSEST_FACILITY_PARAMETERS = [point_input("Incidents"), point_input("Facilities"), *BARRIER_PARAMETERS,
-                               {"name": "Output_Routes", "dataType": "RecordSet", "direction": "Output"}]
-OD_PARAMETERS = [point_input("Origins"), point_input("Destinations"), *BARRIER_PARAMETERS,
-                 {"name": "Output_Origin_Destination_Lines", "dataType": "RecordSet", "direction": "Output"}]
+ROUTE_OUTPUT_INPUTS = ROUTE_PARAMETERS[len(SHARED_INPUTS) + 5:len(SHARED_INPUTS) + 11]
+CLOSEST_FACILITY_PARAMETERS = [
+    feature_input("Incidents", "Point", ["Name"]), feature_input("Facilities", "Point", ["Name"]), *SHARED_INPUTS,
+    value_input("Measurement_Units", "GPString", "Minutes"),
+    value_input("Number_of_Facilities_to_Find", "GPLong", 1),
+    value_input("Cutoff", "GPDouble"),
+    value_input("Travel_Direction", "GPString", "Facility to Incident"),
+    *ROUTE_OUTPUT_INPUTS,
+    *outputs("Output_Routes", "Output_Directions", "Solve_Succeeded", "Output_Network_Analysis_Layer",
+             "Output_Result_File", "Output_Route_Data", "Output_Incidents", "Output_Facilities"),
+]
+OD_PARAMETERS = [
+    feature_input("Origins", "Point", ["Name"]), feature_input("Destinations", "Point", ["Name"]), *SHARED_INPUTS,
+    value_input("Time_Units", "GPString", "Minutes"),
+    value_input("Distance_Units", "GPString", "Kilometers"),
+    value_input("Number_of_Destinations_to_Find", "GPLong"),
+    value_input("Cutoff", "GPDouble"),
+    value_input("Origin_Destination_Line_Shape", "GPString", "None"),
+    *outputs("Solve_Succeeded", "Output_Origin_Destination_Lines", "Output_Origins", "Output_Destinations"),
+]
 
 LOCATION_ALLOCATION_PARAMETERS = [
     point_input("Facilities"), point_input("Demand_Points"), *BARRIER_PARAMETERS,
@@ -263,34 +280,76 @@ def find_closest_facilities(service, inputs):
     import travexor
 
     closest = travexor.ClosestFacility(service.network)
+    closest.defaultTargetFacilityCount = int(given(inputs, "Number_of_Facilities_to_Find") or 1)
+    closest.travelDirection = (travexor.TravelDirection.TO_FACILITY
+                               if inputs.get("Travel_Direction") == "Incident to Facility"
+                               else travexor.TravelDirection.FROM_FACILITY)
     incidents = load_points(closest, travexor.ClosestFacilityInputDataType.INCIDENTS, json.loads(inputs["Incidents"]))
     facilities = load_points(closest, travexor.ClosestFacilityInputDataType.FACILITIES,
                              json.loads(inputs["Facilities"]))
     result = solved(closest)
     with result.searchCursor(travexor.ClosestFacilityOutputDataType.ROUTES,
-                             ["FacilityOID", "IncidentOID", "Total_Minutes", "SHAPE@"]) as rows:
-        routes = [({"FacilityOID": facilities[f], "IncidentOID": incidents[i], "Total_Seconds": m * 60},
-                   {"paths": [[list(v) for v in shape]]} if shape else None) for f, i, m, shape in rows]
-    return {"Output_Routes": renumbered(routes, [{"name": "FacilityOID", "type": "Integer"},
+                             ["Name", "FacilityOID", "IncidentOID", "FacilityRank", "Total_Minutes", "Total_Kilometers",
+                              "SHAPE@"]) as rows:
+        routes = [({"Name": n, "FacilityOID": facilities[f], "IncidentOID": incidents[i], "FacilityRank": r,
+                    "Total_Minutes": m, "Total_Miles": k / KILOMETERS_PER_MILE, "Total_Kilometers": k},
+                   {"paths": [[list(v) for v in shape]]} if shape else None) for n, f, i, r, m, k, shape in rows]
+    return {"Solve_Succeeded": True,
+            "Output_Routes": renumbered(routes, [{"name": "Name", "type": "String"},
+                                                 {"name": "FacilityOID", "type": "Integer"},
                                                  {"name": "IncidentOID", "type": "Integer"},
-                                                 {"name": "Total_Seconds", "type": "Double"}], "Polyline")}
+                                                 {"name": "FacilityRank", "type": "Integer"}, *doubles("Total_")],
+                                        "Polyline"),
+            "Output_Incidents": located(incidents, "IncidentOID"),
+            "Output_Facilities": located(facilities, "FacilityOID")}
+
+
+def given(inputs, name):
+    """A value of the form, None when it is missing or null."""
+    text = inputs.get(name)
+    return None if text in (None, "", "null") else json.loads(text)
+
+
+def located(ids, key):
+    """The inputs as the service returns them: each keyed by the ObjectID that it came with."""
+    return renumbered([({key: i}, None) for i in ids.values()], [{"name": key, "type": "Integer"}])
+
+
+TIME_UNITS = {"Seconds": 60, "Minutes": 1, "Hours": 1 / 60, "Days": 1 / 1440}
+DISTANCE_UNITS = {"Meters": 1000, "Kilometers": 1, "Feet": FEET_PER_KILOMETER, "Miles": 1 / KILOMETERS_PER_MILE}
 
 
 def generate_cost_matrix(service, inputs):
     import travexor
 
     matrix = travexor.ODCostMatrix(service.network)
-    origins = load_points(matrix, travexor.ODCostMatrixInputDataType.ORIGINS, json.loads(inputs["Origins"]))
-    destinations = load_points(matrix, travexor.ODCostMatrixInputDataType.DESTINATIONS,
-                               json.loads(inputs["Destinations"]))
+    if (count := given(inputs, "Number_of_Destinations_to_Find")) is not None:
+        matrix.defaultDestinationCount = int(count)
+    per_minute = TIME_UNITS[inputs.get("Time_Units") or "Minutes"]
+    per_kilometer = DISTANCE_UNITS[inputs.get("Distance_Units") or "Kilometers"]
+    origin_rows, destination_rows = json.loads(inputs["Origins"]), json.loads(inputs["Destinations"])
+    origins = load_points(matrix, travexor.ODCostMatrixInputDataType.ORIGINS, origin_rows)
+    destinations = load_points(matrix, travexor.ODCostMatrixInputDataType.DESTINATIONS, destination_rows)
+    origin_names, destination_names = ({f["attributes"].get("ObjectID"): f["attributes"].get("Name")
+                                        for f in rows["features"]} for rows in (origin_rows, destination_rows))
     result = solved(matrix)
     with result.searchCursor(travexor.ODCostMatrixOutputDataType.LINES,
-                             ["OriginOID", "DestinationOID", "Total_Time"]) as rows:
-        lines = [({"OriginOID": origins[o], "DestinationOID": destinations[d], "Total_Seconds": t * 60}, None)
-                 for o, d, t in rows]
-    return {"Output_Origin_Destination_Lines": renumbered(lines, [{"name": "OriginOID", "type": "Integer"},
+                             ["OriginOID", "DestinationOID", "DestinationRank", "Total_Time",
+                              "Total_Distance"]) as rows:
+        # The package gives minutes and kilometers.
+        lines = [({"Name": f"{origin_names[origins[o]]} - {destination_names[destinations[d]]}", "OriginOID": origins[o],
+                   "DestinationOID": destinations[d], "DestinationRank": r, "Total_Time": t * per_minute,
+                   "Total_Distance": k * per_kilometer}, None)
+                 for o, d, r, t, k in rows]
+    return {"Solve_Succeeded": True,
+            "Output_Origin_Destination_Lines": renumbered(lines, [{"name": "Name", "type": "String"},
+                                                                 {"name": "OriginOID", "type": "Integer"},
                                                                  {"name": "DestinationOID", "type": "Integer"},
-                                                                 {"name": "Total_Seconds", "type": "Double"}])}
+                                                                 {"name": "DestinationRank", "type": "Integer"},
+                                                                 {"name": "Total_Time", "type": "Double"},
+                                                                 {"name": "Total_Distance", "type": "Double"}]),
+            "Output_Origins": located(origins, "OriginOID"),
+            "Output_Destinations": located(destinations, "DestinationOID")}
 
 
 def solve_location_allocation(service, inputs):
@@ -447,6 +506,7 @@ class Handler(BaseHTTPRequestHandler):
             outputs = SOLVERS[task](service, form)
             messages = [(0, "Solving " + task)]
         except Exception as failure:  # the job fails, as a real one would
+            print(f"{task} failed: {failure!r}", file=sys.stderr)
             outputs, messages = {}, [(2, f"ERROR 30209: {failure}")]
         with service.lock:
             job_id = f"j{next(service.ids)}"

@@ -107,7 +107,7 @@ class RoutingServiceTest(unittest.TestCase):
         ids = [f["attributes"]["ObjectID"] for f in facilities["features"]]
         allocated = self.run_job("SolveLocationAllocation", {"Facilities": facilities,
                                                              "Demand_Points": self.stops([f"P{i}" for i in range(4, 20)])})
-        chosen = [f["attributes"] for f in allocated["Output_Allocated_Facilities"]["features"]
+        chosen = [f["attributes"] for f in allocated["Output_Facilities"]["features"]
                   if f["attributes"]["FacilityType"] == 3]
         self.assertEqual(len(chosen), 1)
         self.assertIn(chosen[0]["FacilityOID"], ids)

@@ -154,15 +154,35 @@ OD_PARAMETERS = [
 ]
 
 LOCATION_ALLOCATION_PARAMETERS = [
-    point_input("Facilities"), point_input("Demand_Points"), *BARRIER_PARAMETERS,
-    {"name": "Number_of_Facilities_to_Find", "dataType": "Long", "direction": "Input", "defaultValue": 1},
-    {"name": "Output_Allocated_Facilities", "dataType": "RecordSet", "direction": "Output"}]
+    feature_input("Facilities", "Point", ["Name"]), feature_input("Demand_Points", "Point", ["Name"]),
+    *SHARED_INPUTS,
+    value_input("Measurement_Units", "GPString", "Minutes"),
+    value_input("Number_of_Facilities_to_Find", "GPLong", 1),
+    value_input("Default_Measurement_Cutoff", "GPDouble"),
+    value_input("Problem_Type", "GPString", "Minimize Impedance"),
+    value_input("Default_Capacity", "GPDouble", 1),
+    value_input("Target_Market_Share", "GPDouble", 10),
+    value_input("Measurement_Transformation_Model", "GPString", "Linear"),
+    value_input("Measurement_Transformation_Factor", "GPDouble", 1),
+    value_input("Travel_Direction", "GPString", "Facility to Demand"),
+    value_input("Allocation_Line_Shape", "GPString", "None"),
+    *outputs("Solve_Succeeded", "Output_Allocation_Lines", "Output_Facilities", "Output_Demand_Points",
+             "Output_Network_Analysis_Layer"),
+]
 SERVICE_AREA_PARAMETERS = [
-    point_input("Facilities"), *BARRIER_PARAMETERS,
-    {"name": "Break_Values", "dataType": "String", "direction": "Input", "defaultValue": "5 10"},
-    {"name": "Output_Type", "dataType": "String", "direction": "Input", "defaultValue": "Polygons"},
-    {"name": "Polygon_Detail", "dataType": "String", "direction": "Input", "defaultValue": "Standard"},
-    {"name": "Output_Service_Areas", "dataType": "RecordSet", "direction": "Output"}]
+    feature_input("Facilities", "Point", ["Name"]), *SHARED_INPUTS,
+    value_input("Break_Values", "GPString", "5 10"),
+    value_input("Break_Units", "GPString", "Minutes"),
+    value_input("Travel_Direction", "GPString", "Away From Facility"),
+    value_input("Polygons_for_Multiple_Facilities", "GPString", "Overlapping"),
+    value_input("Polygon_Overlap_Type", "GPString", "Rings"),
+    value_input("Polygon_Detail", "GPString", "Standard"),
+    value_input("Polygon_Trim_Distance", "GPLinearUnit", {"distance": 100, "units": "esriMeters"}),
+    value_input("Output_Type", "GPString", "Polygons"),
+    value_input("Exclude_Sources_from_Polygon_Generation", "GPMultiValue:GPString", []),
+    *outputs("Output_Service_Areas", "Solve_Succeeded", "Output_Network_Analysis_Layer", "Output_Facilities",
+             "Output_Service_Area_Lines"),
+]
 
 TASKS = {"FindRoutes": ROUTE_PARAMETERS, "Echo": ECHO_PARAMETERS,
          "SolveLocationAllocation": LOCATION_ALLOCATION_PARAMETERS, "GenerateServiceAreas": SERVICE_AREA_PARAMETERS,
@@ -305,9 +325,14 @@ def find_closest_facilities(service, inputs):
 
 
 def given(inputs, name):
-    """A value of the form, None when it is missing or null."""
+    """A value of the form: numbers and the like as JSON, texts as they are, None when missing or null."""
     text = inputs.get(name)
-    return None if text in (None, "", "null") else json.loads(text)
+    if text in (None, "", "null"):
+        return None
+    try:
+        return json.loads(text)
+    except ValueError:  # texts go as they are
+        return text
 
 
 def located(ids, key):
@@ -353,23 +378,44 @@ def generate_cost_matrix(service, inputs):
 
 
 def solve_location_allocation(service, inputs):
+    """Minimizes the impedance, the one problem that this service solves."""
     import travexor
 
+    if (given(inputs, "Problem_Type") or "Minimize Impedance") != "Minimize Impedance":
+        raise RuntimeError("This service only minimizes impedance.")
     allocation = travexor.LocationAllocation(service.network)
-    allocation.facilityCount = int(inputs.get("Number_of_Facilities_to_Find", 1))
+    allocation.facilityCount = int(given(inputs, "Number_of_Facilities_to_Find") or 1)
     allocation.problemType = travexor.LocationAllocationProblemType.MINIMIZE_IMPEDANCE
+    if (direction := given(inputs, "Travel_Direction")) is not None:
+        allocation.travelDirection = (travexor.TravelDirection.TO_FACILITY if direction == "Demand to Facility"
+                                      else travexor.TravelDirection.FROM_FACILITY)
     facilities = load_points(allocation, travexor.LocationAllocationInputDataType.FACILITIES,
                              json.loads(inputs["Facilities"]))
-    load_points(allocation, travexor.LocationAllocationInputDataType.DEMAND_POINTS, json.loads(inputs["Demand_Points"]))
+    demand = load_points(allocation, travexor.LocationAllocationInputDataType.DEMAND_POINTS,
+                         json.loads(inputs["Demand_Points"]))
     result = solved(allocation)
+    costs = doubles("Total_", ("Minutes",)) + doubles("TotalWeighted_", ("Minutes",))
     with result.searchCursor(travexor.LocationAllocationOutputDataType.FACILITIES,
-                             ["FacilityOID", "FacilityType", "DemandCount", "Total_Minutes"]) as rows:
-        chosen = [({"FacilityOID": facilities[f], "FacilityType": kind, "DemandCount": count,
-                    "Total_Seconds": minutes * 60}, None) for f, kind, count, minutes in rows]
-    return {"Output_Allocated_Facilities": renumbered(chosen, [{"name": "FacilityOID", "type": "Integer"},
-                                                               {"name": "FacilityType", "type": "Integer"},
-                                                               {"name": "DemandCount", "type": "Integer"},
-                                                               {"name": "Total_Seconds", "type": "Double"}])}
+                             ["FacilityOID", "FacilityType", "DemandCount", "DemandWeight", "Total_Minutes",
+                              "TotalWeighted_Minutes"]) as rows:
+        chosen = [({"FacilityOID": facilities[f], "FacilityType": kind, "DemandCount": count, "DemandWeight": weight,
+                    "Total_Minutes": minutes, "TotalWeighted_Minutes": weighted}, None)
+                  for f, kind, count, weight, minutes, weighted in rows]
+    with result.searchCursor(travexor.LocationAllocationOutputDataType.DEMAND_POINTS,
+                             ["DemandOID", "FacilityOID"]) as rows:
+        allocated = [({"DemandOID": demand[d], "FacilityOID": facilities.get(f)}, None) for d, f in rows]
+    with result.searchCursor(travexor.LocationAllocationOutputDataType.LINES,
+                             ["Name", "FacilityOID", "DemandOID", "Total_Minutes", "TotalWeighted_Minutes"]) as rows:
+        lines = [({"Name": n, "FacilityOID": facilities[f], "DemandOID": demand[d], "Total_Minutes": minutes,
+                   "TotalWeighted_Minutes": weighted}, None) for n, f, d, minutes, weighted in rows]
+    ids = [{"name": "FacilityOID", "type": "Integer"}]
+    return {"Solve_Succeeded": True,
+            "Output_Allocation_Lines": renumbered(lines, [{"name": "Name", "type": "String"}, *ids,
+                                                          {"name": "DemandOID", "type": "Integer"}, *costs]),
+            "Output_Facilities": renumbered(chosen, [*ids, {"name": "FacilityType", "type": "Integer"},
+                                                     {"name": "DemandCount", "type": "Integer"},
+                                                     {"name": "DemandWeight", "type": "Double"}, *costs]),
+            "Output_Demand_Points": renumbered(allocated, [{"name": "DemandOID", "type": "Integer"}, *ids])}
 
 
 def generate_service_areas(service, inputs):
@@ -378,14 +424,22 @@ def generate_service_areas(service, inputs):
     import travexor
 
     area = travexor.ServiceArea(service.network)
-    area.defaultImpedanceCutoffs = [float(b) for b in inputs.get("Break_Values", "5 10").split()]
+    area.defaultImpedanceCutoffs = [float(b) for b in (given(inputs, "Break_Values") or "5 10").split()]
+    area.travelDirection = (travexor.TravelDirection.TO_FACILITY
+                            if given(inputs, "Travel_Direction") == "Towards Facility"
+                            else travexor.TravelDirection.FROM_FACILITY)
     facilities = load_points(area, travexor.ServiceAreaInputDataType.FACILITIES, json.loads(inputs["Facilities"]))
     result = solved(area)
-    with result.searchCursor(travexor.ServiceAreaOutputDataType.POLYGONS, ["FacilityOID", "FromBreak", "ToBreak"]) as rows:
-        polygons = [({"FacilityOID": facilities[f], "FromBreak": low, "ToBreak": high}, None) for f, low, high in rows]
-    return {"Output_Service_Areas": renumbered(polygons, [{"name": "FacilityOID", "type": "Integer"},
+    with result.searchCursor(travexor.ServiceAreaOutputDataType.POLYGONS,
+                             ["Name", "FacilityOID", "FromBreak", "ToBreak"]) as rows:
+        polygons = [({"Name": n, "FacilityOID": facilities[f], "FromBreak": low, "ToBreak": high}, None)
+                    for n, f, low, high in rows]
+    return {"Solve_Succeeded": True,
+            "Output_Service_Areas": renumbered(polygons, [{"name": "Name", "type": "String"},
+                                                          {"name": "FacilityOID", "type": "Integer"},
                                                           {"name": "FromBreak", "type": "Double"},
-                                                          {"name": "ToBreak", "type": "Double"}])}
+                                                          {"name": "ToBreak", "type": "Double"}]),
+            "Output_Facilities": located(facilities, "FacilityOID")}
 
 
 SOLVERS = {"FindRoutes": find_routes, "SolveLocationAllocation": solve_location_allocation,

@@ -192,6 +192,21 @@ TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHer
        .inputs = {{L"Origins", "AB"}, {L"Destinations", "CDE"}},
        // The service gives the distance too; the matrix here finds only the travel mode's impedance.
        .compared = {{L"ODLines", {L"Name", L"OriginID", L"DestinationID", L"DestinationRank", L"Total_Minutes"}}}},
+      {.name = "location-allocation",
+       .solver = CLSID_RZLocationAllocationSolver,
+       .make_tool = L"MakeLocationAllocationAnalysisLayer",
+       .inputs = {{L"Facilities", "BE"}, {L"DemandPoints", "ACD"}},
+       .compared = {{L"Facilities",
+                     {L"Name", L"FacilityType", L"DemandCount", L"DemandWeight", L"Total_Minutes",
+                      L"TotalWeighted_Minutes"}},
+                    {L"DemandPoints", {L"Name", L"FacilityID"}},
+                    {L"LALines", {L"Name", L"FacilityID", L"DemandID", L"Total_Minutes", L"TotalWeighted_Minutes"}}}},
+      // The test service sends the polygons' attributes without their shapes.
+      {.name = "service area",
+       .solver = CLSID_RZServiceAreaSolver,
+       .make_tool = L"MakeServiceAreaAnalysisLayer",
+       .inputs = {{L"Facilities", "AE"}},
+       .compared = {{L"SAPolygons", {L"Name", L"FacilityID", L"FromBreak", L"ToBreak"}}}},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);

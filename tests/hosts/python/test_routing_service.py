@@ -84,7 +84,7 @@ class RoutingServiceTest(unittest.TestCase):
         best_cost, best_name = min(reached)
         by_id = {f["attributes"]["ObjectID"]: f["attributes"]["Name"] for f in facilities["features"]}
         self.assertEqual(by_id[route["attributes"]["FacilityOID"]], best_name)
-        self.assertAlmostEqual(route["attributes"]["Total_Seconds"], best_cost * 60, places=3)
+        self.assertAlmostEqual(route["attributes"]["Total_Minutes"], best_cost, places=5)
 
     def test_a_cost_matrix_job_gives_every_known_cost(self):
         costs = known_costs("liechtenstein")
@@ -95,19 +95,19 @@ class RoutingServiceTest(unittest.TestCase):
         for record_set, role in ((origins, "o"), (destinations, "d")):
             names.update({(role, f["attributes"]["ObjectID"]): f["attributes"]["Name"] for f in record_set["features"]})
         found = {(names[("o", f["attributes"]["OriginOID"])], names[("d", f["attributes"]["DestinationOID"])]):
-                 f["attributes"]["Total_Seconds"] for f in results["Output_Origin_Destination_Lines"]["features"]}
-        expected = {(o, d): costs[("Driving Time", o, d)] * 60 for o in ("P1", "P2") for d in ("P3", "P4", "P5")
+                 f["attributes"]["Total_Time"] for f in results["Output_Origin_Destination_Lines"]["features"]}
+        expected = {(o, d): costs[("Driving Time", o, d)] for o in ("P1", "P2") for d in ("P3", "P4", "P5")
                     if ("Driving Time", o, d) in costs}
         self.assertEqual(found.keys(), expected.keys())
-        for pair, seconds in expected.items():
-            self.assertAlmostEqual(found[pair], seconds, places=3, msg=pair)
+        for pair, minutes in expected.items():
+            self.assertAlmostEqual(found[pair], minutes, places=5, msg=pair)
 
     def test_location_allocation_and_service_area_jobs_keep_the_input_ids(self):
         facilities = self.stops(["P1", "P2", "P3"])
         ids = [f["attributes"]["ObjectID"] for f in facilities["features"]]
         allocated = self.run_job("SolveLocationAllocation", {"Facilities": facilities,
                                                              "Demand_Points": self.stops([f"P{i}" for i in range(4, 20)])})
-        chosen = [f["attributes"] for f in allocated["Output_Allocated_Facilities"]["features"]
+        chosen = [f["attributes"] for f in allocated["Output_Facilities"]["features"]
                   if f["attributes"]["FacilityType"] == 3]
         self.assertEqual(len(chosen), 1)
         self.assertIn(chosen[0]["FacilityOID"], ids)

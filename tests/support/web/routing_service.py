@@ -10,6 +10,7 @@ does wrong on purpose is one row of BEHAVIOURS; the test picks the row by name.
 import io
 import itertools
 import json
+import sys
 import threading
 import urllib.parse
 import zipfile
@@ -131,21 +132,57 @@ def point_input(name):
 
 
 BARRIER_PARAMETERS = SHARED_INPUTS[:3]
-CLOSEST_FACILITY_PARAMETERS = [point_input("Incidents"), point_input("Facilities"), *BARRIER_PARAMETERS,
-                               {"name": "Output_Routes", "dataType": "RecordSet", "direction": "Output"}]
-OD_PARAMETERS = [point_input("Origins"), point_input("Destinations"), *BARRIER_PARAMETERS,
-                 {"name": "Output_Origin_Destination_Lines", "dataType": "RecordSet", "direction": "Output"}]
+ROUTE_OUTPUT_INPUTS = ROUTE_PARAMETERS[len(SHARED_INPUTS) + 5:len(SHARED_INPUTS) + 11]
+CLOSEST_FACILITY_PARAMETERS = [
+    feature_input("Incidents", "Point", ["Name"]), feature_input("Facilities", "Point", ["Name"]), *SHARED_INPUTS,
+    value_input("Measurement_Units", "GPString", "Minutes"),
+    value_input("Number_of_Facilities_to_Find", "GPLong", 1),
+    value_input("Cutoff", "GPDouble"),
+    value_input("Travel_Direction", "GPString", "Facility to Incident"),
+    *ROUTE_OUTPUT_INPUTS,
+    *outputs("Output_Routes", "Output_Directions", "Solve_Succeeded", "Output_Network_Analysis_Layer",
+             "Output_Result_File", "Output_Route_Data", "Output_Incidents", "Output_Facilities"),
+]
+OD_PARAMETERS = [
+    feature_input("Origins", "Point", ["Name"]), feature_input("Destinations", "Point", ["Name"]), *SHARED_INPUTS,
+    value_input("Time_Units", "GPString", "Minutes"),
+    value_input("Distance_Units", "GPString", "Kilometers"),
+    value_input("Number_of_Destinations_to_Find", "GPLong"),
+    value_input("Cutoff", "GPDouble"),
+    value_input("Origin_Destination_Line_Shape", "GPString", "None"),
+    *outputs("Solve_Succeeded", "Output_Origin_Destination_Lines", "Output_Origins", "Output_Destinations"),
+]
 
 LOCATION_ALLOCATION_PARAMETERS = [
-    point_input("Facilities"), point_input("Demand_Points"), *BARRIER_PARAMETERS,
-    {"name": "Number_of_Facilities_to_Find", "dataType": "Long", "direction": "Input", "defaultValue": 1},
-    {"name": "Output_Allocated_Facilities", "dataType": "RecordSet", "direction": "Output"}]
+    feature_input("Facilities", "Point", ["Name"]), feature_input("Demand_Points", "Point", ["Name"]),
+    *SHARED_INPUTS,
+    value_input("Measurement_Units", "GPString", "Minutes"),
+    value_input("Number_of_Facilities_to_Find", "GPLong", 1),
+    value_input("Default_Measurement_Cutoff", "GPDouble"),
+    value_input("Problem_Type", "GPString", "Minimize Impedance"),
+    value_input("Default_Capacity", "GPDouble", 1),
+    value_input("Target_Market_Share", "GPDouble", 10),
+    value_input("Measurement_Transformation_Model", "GPString", "Linear"),
+    value_input("Measurement_Transformation_Factor", "GPDouble", 1),
+    value_input("Travel_Direction", "GPString", "Facility to Demand"),
+    value_input("Allocation_Line_Shape", "GPString", "None"),
+    *outputs("Solve_Succeeded", "Output_Allocation_Lines", "Output_Facilities", "Output_Demand_Points",
+             "Output_Network_Analysis_Layer"),
+]
 SERVICE_AREA_PARAMETERS = [
-    point_input("Facilities"), *BARRIER_PARAMETERS,
-    {"name": "Break_Values", "dataType": "String", "direction": "Input", "defaultValue": "5 10"},
-    {"name": "Output_Type", "dataType": "String", "direction": "Input", "defaultValue": "Polygons"},
-    {"name": "Polygon_Detail", "dataType": "String", "direction": "Input", "defaultValue": "Standard"},
-    {"name": "Output_Service_Areas", "dataType": "RecordSet", "direction": "Output"}]
+    feature_input("Facilities", "Point", ["Name"]), *SHARED_INPUTS,
+    value_input("Break_Values", "GPString", "5 10"),
+    value_input("Break_Units", "GPString", "Minutes"),
+    value_input("Travel_Direction", "GPString", "Away From Facility"),
+    value_input("Polygons_for_Multiple_Facilities", "GPString", "Overlapping"),
+    value_input("Polygon_Overlap_Type", "GPString", "Rings"),
+    value_input("Polygon_Detail", "GPString", "Standard"),
+    value_input("Polygon_Trim_Distance", "GPLinearUnit", {"distance": 100, "units": "esriMeters"}),
+    value_input("Output_Type", "GPString", "Polygons"),
+    value_input("Exclude_Sources_from_Polygon_Generation", "GPMultiValue:GPString", []),
+    *outputs("Output_Service_Areas", "Solve_Succeeded", "Output_Network_Analysis_Layer", "Output_Facilities",
+             "Output_Service_Area_Lines"),
+]
 
 TASKS = {"FindRoutes": ROUTE_PARAMETERS, "Echo": ECHO_PARAMETERS,
          "SolveLocationAllocation": LOCATION_ALLOCATION_PARAMETERS, "GenerateServiceAreas": SERVICE_AREA_PARAMETERS,
@@ -263,54 +300,122 @@ def find_closest_facilities(service, inputs):
     import travexor
 
     closest = travexor.ClosestFacility(service.network)
+    closest.defaultTargetFacilityCount = int(given(inputs, "Number_of_Facilities_to_Find") or 1)
+    closest.travelDirection = (travexor.TravelDirection.TO_FACILITY
+                               if inputs.get("Travel_Direction") == "Incident to Facility"
+                               else travexor.TravelDirection.FROM_FACILITY)
     incidents = load_points(closest, travexor.ClosestFacilityInputDataType.INCIDENTS, json.loads(inputs["Incidents"]))
     facilities = load_points(closest, travexor.ClosestFacilityInputDataType.FACILITIES,
                              json.loads(inputs["Facilities"]))
     result = solved(closest)
     with result.searchCursor(travexor.ClosestFacilityOutputDataType.ROUTES,
-                             ["FacilityOID", "IncidentOID", "Total_Minutes", "SHAPE@"]) as rows:
-        routes = [({"FacilityOID": facilities[f], "IncidentOID": incidents[i], "Total_Seconds": m * 60},
-                   {"paths": [[list(v) for v in shape]]} if shape else None) for f, i, m, shape in rows]
-    return {"Output_Routes": renumbered(routes, [{"name": "FacilityOID", "type": "Integer"},
+                             ["Name", "FacilityOID", "IncidentOID", "FacilityRank", "Total_Minutes", "Total_Kilometers",
+                              "SHAPE@"]) as rows:
+        routes = [({"Name": n, "FacilityOID": facilities[f], "IncidentOID": incidents[i], "FacilityRank": r,
+                    "Total_Minutes": m, "Total_Miles": k / KILOMETERS_PER_MILE, "Total_Kilometers": k},
+                   {"paths": [[list(v) for v in shape]]} if shape else None) for n, f, i, r, m, k, shape in rows]
+    return {"Solve_Succeeded": True,
+            "Output_Routes": renumbered(routes, [{"name": "Name", "type": "String"},
+                                                 {"name": "FacilityOID", "type": "Integer"},
                                                  {"name": "IncidentOID", "type": "Integer"},
-                                                 {"name": "Total_Seconds", "type": "Double"}], "Polyline")}
+                                                 {"name": "FacilityRank", "type": "Integer"}, *doubles("Total_")],
+                                        "Polyline"),
+            "Output_Incidents": located(incidents, "IncidentOID"),
+            "Output_Facilities": located(facilities, "FacilityOID")}
+
+
+def given(inputs, name):
+    """A value of the form: numbers and the like as JSON, texts as they are, None when missing or null."""
+    text = inputs.get(name)
+    if text in (None, "", "null"):
+        return None
+    try:
+        return json.loads(text)
+    except ValueError:  # texts go as they are
+        return text
+
+
+def located(ids, key):
+    """The inputs as the service returns them: each keyed by the ObjectID that it came with."""
+    return renumbered([({key: i}, None) for i in ids.values()], [{"name": key, "type": "Integer"}])
+
+
+TIME_UNITS = {"Seconds": 60, "Minutes": 1, "Hours": 1 / 60, "Days": 1 / 1440}
+DISTANCE_UNITS = {"Meters": 1000, "Kilometers": 1, "Feet": FEET_PER_KILOMETER, "Miles": 1 / KILOMETERS_PER_MILE}
 
 
 def generate_cost_matrix(service, inputs):
     import travexor
 
     matrix = travexor.ODCostMatrix(service.network)
-    origins = load_points(matrix, travexor.ODCostMatrixInputDataType.ORIGINS, json.loads(inputs["Origins"]))
-    destinations = load_points(matrix, travexor.ODCostMatrixInputDataType.DESTINATIONS,
-                               json.loads(inputs["Destinations"]))
+    if (count := given(inputs, "Number_of_Destinations_to_Find")) is not None:
+        matrix.defaultDestinationCount = int(count)
+    per_minute = TIME_UNITS[inputs.get("Time_Units") or "Minutes"]
+    per_kilometer = DISTANCE_UNITS[inputs.get("Distance_Units") or "Kilometers"]
+    origin_rows, destination_rows = json.loads(inputs["Origins"]), json.loads(inputs["Destinations"])
+    origins = load_points(matrix, travexor.ODCostMatrixInputDataType.ORIGINS, origin_rows)
+    destinations = load_points(matrix, travexor.ODCostMatrixInputDataType.DESTINATIONS, destination_rows)
+    origin_names, destination_names = ({f["attributes"].get("ObjectID"): f["attributes"].get("Name")
+                                        for f in rows["features"]} for rows in (origin_rows, destination_rows))
     result = solved(matrix)
     with result.searchCursor(travexor.ODCostMatrixOutputDataType.LINES,
-                             ["OriginOID", "DestinationOID", "Total_Time"]) as rows:
-        lines = [({"OriginOID": origins[o], "DestinationOID": destinations[d], "Total_Seconds": t * 60}, None)
-                 for o, d, t in rows]
-    return {"Output_Origin_Destination_Lines": renumbered(lines, [{"name": "OriginOID", "type": "Integer"},
+                             ["OriginOID", "DestinationOID", "DestinationRank", "Total_Time",
+                              "Total_Distance"]) as rows:
+        # The package gives minutes and kilometers.
+        lines = [({"Name": f"{origin_names[origins[o]]} - {destination_names[destinations[d]]}", "OriginOID": origins[o],
+                   "DestinationOID": destinations[d], "DestinationRank": r, "Total_Time": t * per_minute,
+                   "Total_Distance": k * per_kilometer}, None)
+                 for o, d, r, t, k in rows]
+    return {"Solve_Succeeded": True,
+            "Output_Origin_Destination_Lines": renumbered(lines, [{"name": "Name", "type": "String"},
+                                                                 {"name": "OriginOID", "type": "Integer"},
                                                                  {"name": "DestinationOID", "type": "Integer"},
-                                                                 {"name": "Total_Seconds", "type": "Double"}])}
+                                                                 {"name": "DestinationRank", "type": "Integer"},
+                                                                 {"name": "Total_Time", "type": "Double"},
+                                                                 {"name": "Total_Distance", "type": "Double"}]),
+            "Output_Origins": located(origins, "OriginOID"),
+            "Output_Destinations": located(destinations, "DestinationOID")}
 
 
 def solve_location_allocation(service, inputs):
+    """Minimizes the impedance, the one problem that this service solves."""
     import travexor
 
+    if (given(inputs, "Problem_Type") or "Minimize Impedance") != "Minimize Impedance":
+        raise RuntimeError("This service only minimizes impedance.")
     allocation = travexor.LocationAllocation(service.network)
-    allocation.facilityCount = int(inputs.get("Number_of_Facilities_to_Find", 1))
+    allocation.facilityCount = int(given(inputs, "Number_of_Facilities_to_Find") or 1)
     allocation.problemType = travexor.LocationAllocationProblemType.MINIMIZE_IMPEDANCE
+    if (direction := given(inputs, "Travel_Direction")) is not None:
+        allocation.travelDirection = (travexor.TravelDirection.TO_FACILITY if direction == "Demand to Facility"
+                                      else travexor.TravelDirection.FROM_FACILITY)
     facilities = load_points(allocation, travexor.LocationAllocationInputDataType.FACILITIES,
                              json.loads(inputs["Facilities"]))
-    load_points(allocation, travexor.LocationAllocationInputDataType.DEMAND_POINTS, json.loads(inputs["Demand_Points"]))
+    demand = load_points(allocation, travexor.LocationAllocationInputDataType.DEMAND_POINTS,
+                         json.loads(inputs["Demand_Points"]))
     result = solved(allocation)
+    costs = doubles("Total_", ("Minutes",)) + doubles("TotalWeighted_", ("Minutes",))
     with result.searchCursor(travexor.LocationAllocationOutputDataType.FACILITIES,
-                             ["FacilityOID", "FacilityType", "DemandCount", "Total_Minutes"]) as rows:
-        chosen = [({"FacilityOID": facilities[f], "FacilityType": kind, "DemandCount": count,
-                    "Total_Seconds": minutes * 60}, None) for f, kind, count, minutes in rows]
-    return {"Output_Allocated_Facilities": renumbered(chosen, [{"name": "FacilityOID", "type": "Integer"},
-                                                               {"name": "FacilityType", "type": "Integer"},
-                                                               {"name": "DemandCount", "type": "Integer"},
-                                                               {"name": "Total_Seconds", "type": "Double"}])}
+                             ["FacilityOID", "FacilityType", "DemandCount", "DemandWeight", "Total_Minutes",
+                              "TotalWeighted_Minutes"]) as rows:
+        chosen = [({"FacilityOID": facilities[f], "FacilityType": kind, "DemandCount": count, "DemandWeight": weight,
+                    "Total_Minutes": minutes, "TotalWeighted_Minutes": weighted}, None)
+                  for f, kind, count, weight, minutes, weighted in rows]
+    with result.searchCursor(travexor.LocationAllocationOutputDataType.DEMAND_POINTS,
+                             ["DemandOID", "FacilityOID"]) as rows:
+        allocated = [({"DemandOID": demand[d], "FacilityOID": facilities.get(f)}, None) for d, f in rows]
+    with result.searchCursor(travexor.LocationAllocationOutputDataType.LINES,
+                             ["Name", "FacilityOID", "DemandOID", "Total_Minutes", "TotalWeighted_Minutes"]) as rows:
+        lines = [({"Name": n, "FacilityOID": facilities[f], "DemandOID": demand[d], "Total_Minutes": minutes,
+                   "TotalWeighted_Minutes": weighted}, None) for n, f, d, minutes, weighted in rows]
+    ids = [{"name": "FacilityOID", "type": "Integer"}]
+    return {"Solve_Succeeded": True,
+            "Output_Allocation_Lines": renumbered(lines, [{"name": "Name", "type": "String"}, *ids,
+                                                          {"name": "DemandOID", "type": "Integer"}, *costs]),
+            "Output_Facilities": renumbered(chosen, [*ids, {"name": "FacilityType", "type": "Integer"},
+                                                     {"name": "DemandCount", "type": "Integer"},
+                                                     {"name": "DemandWeight", "type": "Double"}, *costs]),
+            "Output_Demand_Points": renumbered(allocated, [{"name": "DemandOID", "type": "Integer"}, *ids])}
 
 
 def generate_service_areas(service, inputs):
@@ -319,14 +424,22 @@ def generate_service_areas(service, inputs):
     import travexor
 
     area = travexor.ServiceArea(service.network)
-    area.defaultImpedanceCutoffs = [float(b) for b in inputs.get("Break_Values", "5 10").split()]
+    area.defaultImpedanceCutoffs = [float(b) for b in (given(inputs, "Break_Values") or "5 10").split()]
+    area.travelDirection = (travexor.TravelDirection.TO_FACILITY
+                            if given(inputs, "Travel_Direction") == "Towards Facility"
+                            else travexor.TravelDirection.FROM_FACILITY)
     facilities = load_points(area, travexor.ServiceAreaInputDataType.FACILITIES, json.loads(inputs["Facilities"]))
     result = solved(area)
-    with result.searchCursor(travexor.ServiceAreaOutputDataType.POLYGONS, ["FacilityOID", "FromBreak", "ToBreak"]) as rows:
-        polygons = [({"FacilityOID": facilities[f], "FromBreak": low, "ToBreak": high}, None) for f, low, high in rows]
-    return {"Output_Service_Areas": renumbered(polygons, [{"name": "FacilityOID", "type": "Integer"},
+    with result.searchCursor(travexor.ServiceAreaOutputDataType.POLYGONS,
+                             ["Name", "FacilityOID", "FromBreak", "ToBreak"]) as rows:
+        polygons = [({"Name": n, "FacilityOID": facilities[f], "FromBreak": low, "ToBreak": high}, None)
+                    for n, f, low, high in rows]
+    return {"Solve_Succeeded": True,
+            "Output_Service_Areas": renumbered(polygons, [{"name": "Name", "type": "String"},
+                                                          {"name": "FacilityOID", "type": "Integer"},
                                                           {"name": "FromBreak", "type": "Double"},
-                                                          {"name": "ToBreak", "type": "Double"}])}
+                                                          {"name": "ToBreak", "type": "Double"}]),
+            "Output_Facilities": located(facilities, "FacilityOID")}
 
 
 SOLVERS = {"FindRoutes": find_routes, "SolveLocationAllocation": solve_location_allocation,
@@ -447,6 +560,7 @@ class Handler(BaseHTTPRequestHandler):
             outputs = SOLVERS[task](service, form)
             messages = [(0, "Solving " + task)]
         except Exception as failure:  # the job fails, as a real one would
+            print(f"{task} failed: {failure!r}", file=sys.stderr)
             outputs, messages = {}, [(2, f"ERROR 30209: {failure}")]
         with service.lock:
             job_id = f"j{next(service.ids)}"

@@ -182,7 +182,8 @@ void CopyServiceRecordSetToClass(Table* source, AnalysisMapLayer& layer, const S
   if (!target) throw HrException(E_UNEXPECTED, L"The layer has no class \"" + std::wstring(copy.class_name) + L"\".");
   auto helper = Make<RZClassHelper>();
   if (!source) {
-    helper->DeleteAllRows(target.get());
+    // No output: nothing to update, and no rows of this solve to keep. The inputs stay.
+    if (copy.key_field.empty()) helper->DeleteAllRows(target.get());
     return;
   }
   const int64_t count = Fit32(source->RowCount(), L"The service's row count");

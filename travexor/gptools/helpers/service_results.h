@@ -65,7 +65,8 @@ struct ServiceRowCopy {
   Messages* messages = nullptr;
 };
 
-/// Copies the service's rows into the class. A null source empties the class. Throws E_UNEXPECTED for a class that the
+/// Copies the service's rows into the class. A null source empties the class in insert mode and changes nothing in
+/// update mode. Throws E_UNEXPECTED for a class that the
 /// layer lacks and for a missing key field (after error 30219), 0x80040959 for counts and IDs beyond 32 bits, and
 /// whatever a read or write fails with; rows written before a failure stay.
 void CopyServiceRecordSetToClass(Table* source, AnalysisMapLayer& layer, const ServiceRowCopy& copy);

@@ -82,9 +82,10 @@ class ServiceEqualsLocal : public testing::Test {
     std::vector<std::pair<std::wstring, std::vector<std::wstring>>> compared;
   };
 
-  Ref<AnalysisMapLayer> MakeLayer(const Kind& kind, const std::wstring& name, bool on_service) {
+  /// On the service, the layer takes the travel mode of `like`, made here.
+  Ref<AnalysisMapLayer> MakeLayer(const Kind& kind, const std::wstring& name, AnalysisMapLayer* like = nullptr) {
     Ref<AnalysisMapLayer> layer;
-    if (on_service) {
+    if (like) {
       const auto service = Make<ServiceNetworkDescription>();
       service->CopyFromNetworkDataset(*town_->Describe());
       service->portal_url = Portal();
@@ -94,6 +95,10 @@ class ServiceEqualsLocal : public testing::Test {
       const Ref<IRZContext> context = CreateSolverContext(*solver, *data_, *pattern, name);
       layer = CreateAnalysisMapLayer(CreateAnalysisLayerDefinition(*context, name, {}, *map_), *context, *map_);
       map_->Add(*layer);
+      const Ref<TravelMode> mode =
+          Get(Require<IRZSolverTravelModeDefinition>(Get(like->Context(), &IRZContext::get_Solver)),
+              &IRZSolverTravelModeDefinition::get_AppliedTravelMode);
+      Check(Require<IRZSolverTravelModeDefinition>(solver)->ApplyTravelMode(&layer->Context(), mode));
     } else {
       gp::Environment environment = Environment();
       const ToolOutcome made =
@@ -103,10 +108,13 @@ class ServiceEqualsLocal : public testing::Test {
     }
     for (const auto& [class_name, letters] : kind.inputs) {
       const Ref<Table> table = layer->FindClassTable(class_name);
+      const bool sequenced = table->GetFields()->Find(L"Sequence") >= 0;  // only the stops of a route
       for (int sequence = 1; const char letter : letters) {
-        table->Insert({{L"Shape", town_.Point(letter)},
-                       {L"Name", Variant(std::wstring(1, wchar_t(letter)))},
-                       {L"Sequence", Variant(sequence++)}});
+        const Ref<Row> row = table->CreateRowBuffer();
+        row->Set(row->FindField(L"Shape"), town_.Point(letter));
+        row->Set(row->FindField(L"Name"), Variant(std::wstring(1, wchar_t(letter))));
+        if (sequenced) row->Set(row->FindField(L"Sequence"), Variant(sequence++));
+        table->Insert(*row);
       }
     }
     return layer;
@@ -172,12 +180,39 @@ TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHer
        .inputs = {{L"Stops", "AC"}},
        .compared = {{L"Routes", {L"Name", L"Total_Minutes", L"Total_Meters"}},
                     {L"Stops", {L"Name", L"Sequence", L"Cumul_Minutes", L"Cumul_Meters"}}}},
+      {.name = "closest facility",
+       .solver = CLSID_RZClosestFacilitySolver,
+       .make_tool = L"MakeClosestFacilityAnalysisLayer",
+       .inputs = {{L"Incidents", "A"}, {L"Facilities", "CD"}},
+       .compared = {{L"CFRoutes",
+                     {L"Name", L"FacilityID", L"IncidentID", L"FacilityRank", L"Total_Minutes", L"Total_Meters"}}}},
+      {.name = "cost matrix",
+       .solver = CLSID_RZODCostMatrixSolver,
+       .make_tool = L"MakeODCostMatrixAnalysisLayer",
+       .inputs = {{L"Origins", "AB"}, {L"Destinations", "CDE"}},
+       // The service gives the distance too; the matrix here finds only the travel mode's impedance.
+       .compared = {{L"ODLines", {L"Name", L"OriginID", L"DestinationID", L"DestinationRank", L"Total_Minutes"}}}},
+      {.name = "location-allocation",
+       .solver = CLSID_RZLocationAllocationSolver,
+       .make_tool = L"MakeLocationAllocationAnalysisLayer",
+       .inputs = {{L"Facilities", "BE"}, {L"DemandPoints", "ACD"}},
+       .compared = {{L"Facilities",
+                     {L"Name", L"FacilityType", L"DemandCount", L"DemandWeight", L"Total_Minutes",
+                      L"TotalWeighted_Minutes"}},
+                    {L"DemandPoints", {L"Name", L"FacilityID"}},
+                    {L"LALines", {L"Name", L"FacilityID", L"DemandID", L"Total_Minutes", L"TotalWeighted_Minutes"}}}},
+      // The test service sends the polygons' attributes without their shapes.
+      {.name = "service area",
+       .solver = CLSID_RZServiceAreaSolver,
+       .make_tool = L"MakeServiceAreaAnalysisLayer",
+       .inputs = {{L"Facilities", "AE"}},
+       .compared = {{L"SAPolygons", {L"Name", L"FacilityID", L"FromBreak", L"ToBreak"}}}},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     const std::wstring name = FromUtf8(kind.name);
-    const Ref<AnalysisMapLayer> here = MakeLayer(kind, name + L" here", false);
-    const Ref<AnalysisMapLayer> there = MakeLayer(kind, name + L" on the service", true);
+    const Ref<AnalysisMapLayer> here = MakeLayer(kind, name + L" here");
+    const Ref<AnalysisMapLayer> there = MakeLayer(kind, name + L" on the service", here.get());
     const ToolOutcome solved_here = Solve(name + L" here");
     ASSERT_TRUE(solved_here.succeeded) << solved_here.Log();
     const ToolOutcome solved_there = Solve(name + L" on the service");

@@ -136,6 +136,13 @@ TEST_F(ServiceResultsTest, AMissingKeyFieldIsAnErrorAndTouchesNothing) {
   EXPECT_EQ(Names(L"Stops").size(), 1u);
   EXPECT_EQ(CodeOf([&] { CopyServiceRecordSetToClass(rows.get(), *layer_, {.class_name = L"NoSuchClass"}); }),
             E_UNEXPECTED);
+
+  // A job without this output leaves the inputs as they are, and empties a class of its own results.
+  CopyServiceRecordSetToClass(nullptr, *layer_, {.class_name = L"Stops", .key_field = L"ORIG_FID"});
+  EXPECT_EQ(Names(L"Stops").size(), 1u);
+  layer_->FindClassTable(L"Routes")->Insert({{L"Name", Variant(L"stale")}});
+  CopyServiceRecordSetToClass(nullptr, *layer_, {.class_name = L"Routes"});
+  EXPECT_TRUE(Names(L"Routes").empty());
 }
 
 TEST_F(ServiceResultsTest, RecordSetsKeepTheLocalObjectIdsAndTheAcceptedFieldsAlone) {

@@ -11,6 +11,7 @@
 #include "platform/geometry/topology.h"
 #include "travexor/solvers/service_area/allocation/allocation_polygon_generator.h"
 #include "travexor/solvers/service_area/allocation/orderings.h"
+#include "travexor/solvers/service_area/allocation/surface_trimming.h"
 
 namespace kovu::allocation {
 namespace {
@@ -182,6 +183,66 @@ TEST(AllocationGenerator, BreakValuesAreDistinctAndAscending) {
   EXPECT_THAT(CollectBreakValues(facilities, 1), testing::ElementsAre(5, 10, 15));
   EXPECT_THAT(CollectBreakValues(facilities, kAllFacilities), testing::ElementsAre(5, 10, 15, 20));
   EXPECT_TRUE(CollectBreakValues(facilities, 9).empty());
+}
+
+}  // namespace
+}  // namespace kovu::allocation
+
+namespace kovu::allocation {
+namespace {
+
+TEST(AllocationGenerator, TrimmingKeepsPolygonsNearTheStreets) {
+  // Only the street along row 7 is reached, from the middle, up to 6 blocks each way.
+  GridTraversal grid({{1, {7, 7}}}, 6);
+  std::vector<TraversedEdgeRow> along;
+  for (const TraversedEdgeRow& row : grid.input.rows) {
+    const Ref<Geometry> shape = grid.input.shapes(row.source_id, row.source_oid);
+    if (shape->FromPoint().y == 700 && shape->ToPoint().y == 700) along.push_back(row);
+  }
+  TraversalInput input = grid.input;
+  input.rows = along;
+  GeneratorSettings settings = Settings(FacilityPolygons::kExclusive);
+  const std::vector<AccumulationRanges> facility{{1, {6}}};
+  AllocationPolygonGenerator generator;
+  const Ref<Geometry> street = MakePolyline({Vertex{100, 700}, Vertex{1300, 700}}, input.reference);
+
+  const auto untrimmed = generator.CreatePolygons(input, facility, settings);
+  ASSERT_EQ(untrimmed.size(), 1u);
+  settings.trim_metres = 100;
+  const auto trimmed = generator.CreatePolygons(input, facility, settings);
+  ASSERT_EQ(trimmed.size(), 1u);
+  const Geometry& polygon = *trimmed[0].polygon;
+  EXPECT_LT(polygon.Area(), untrimmed[0].polygon->Area() / 2);
+  // Within the trim distance (and the twentieth beyond it) of the street, and out to most of it by the middle.
+  EXPECT_TRUE(Contains(*Buffer(*street, 106), polygon));
+  for (double off : {-90.0, 90.0}) {
+    EXPECT_TRUE(Contains(polygon, *MakePoint({700, 700 + off}, input.reference)));
+    EXPECT_FALSE(Contains(polygon, *MakePoint({700, 700 + 2 * off}, input.reference)));
+  }
+}
+
+}  // namespace
+}  // namespace kovu::allocation
+
+namespace kovu::allocation {
+namespace {
+
+TEST(AllocationGenerator, TrimLocationsLieJustAboveTheCutoff) {
+  EXPECT_DOUBLE_EQ(TrimValue(4, 10), 10.3);
+  EXPECT_DOUBLE_EQ(TrimValue(9.9, 10), 10.005 * 1.01);
+}
+
+TEST(AllocationGenerator, TrimmingLeavesTheGridsDiamond) {
+  GridTraversal grid({{1, {7, 7}}}, 5);
+  GeneratorSettings settings = Settings(FacilityPolygons::kExclusive);
+  settings.trim_metres = 100;
+  AllocationPolygonGenerator generator;
+  const auto polygons = generator.CreatePolygons(grid.input, std::vector<AccumulationRanges>{{1, {3, 5}}}, settings);
+  ASSERT_EQ(polygons.size(), 2u);
+  EXPECT_NEAR(Blocks(*polygons[0].polygon), 50, 5);
+  EXPECT_NEAR(Blocks(*polygons[1].polygon), 18, 2);
+  EXPECT_TRUE(Inside(*polygons[0].polygon, {7, 11}));
+  EXPECT_FALSE(Inside(*polygons[0].polygon, {7, 13}));
 }
 
 }  // namespace

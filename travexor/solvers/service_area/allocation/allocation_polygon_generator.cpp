@@ -14,6 +14,7 @@
 #include "travexor/solvers/service_area/allocation/messages.h"
 #include "travexor/solvers/service_area/allocation/orderings.h"
 #include "travexor/solvers/service_area/allocation/surface_population.h"
+#include "travexor/solvers/service_area/allocation/surface_trimming.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/tin/messages.h"
 
@@ -118,7 +119,11 @@ bool AllocationPolygonGenerator::BuildFacility(const Run& run, std::span<const T
   if (!AddSurfaceFrame(surface, cache_.largest_cost, run.trim_map_units)) {
     AddSurfaceExtentFrame(surface, cache_.largest_cost, cache_.pieces.size());
   }
-  if (trims) NotAvailable(L"Trimming allocation polygons");
+  TrimPolygonDataStructure(surface, {.trim_map_units = run.trim_map_units,
+                                     .resolution_step = run.resolution_step,
+                                     .cutoff = cache_.largest_cost,
+                                     .exclusive = run.exclusive(),
+                                     .facility_extent = *extent});
 
   const AssemblySettings assembly{
       .cutoff = cache_.largest_cost,

@@ -6,10 +6,13 @@
 #include "platform/com/error.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/topology.h"
+#include "platform/store/row.h"
+#include "platform/store/table.h"
 #include "tests/support/solving/analysis.h"
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/solvers/route/route_solver.h"
 #include "travexor/solvers/service_area/allocation/traversal_reading.h"
+#include "travexor/solvers/service_area/allocation/traversed_edge_pieces.h"
 
 namespace kovu::test {
 namespace {
@@ -75,6 +78,33 @@ TEST_F(RouteTraversal, FieldsMustBeThereAndThePartitionAnInteger) {
   } catch (const HrException& error) {
     EXPECT_EQ(static_cast<uint32_t>(error.Code()), 0x80045013u);
   }
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST_F(RouteTraversal, LinesReadThePiecesOfEachEdgeRow) {
+  std::vector<std::wstring> warnings;
+  const allocation::TraversedEdgePieces pieces(*result_, {L"Attr_Minutes", L"Cumul_Minutes", L"RouteID"}, warnings);
+  EXPECT_TRUE(warnings.empty());
+  double total = 0;
+  for (const Row& row : result_->ElementClass(ElementType::kEdge)->Search()) {
+    const int32_t id = row.Id32();
+    ASSERT_EQ(pieces.Count(id), 1u);
+    const auto piece = pieces.Find(id);
+    ASSERT_TRUE(piece);
+    EXPECT_NEAR(piece->to_cost - piece->from_cost, 1, 1e-9);
+    EXPECT_EQ(pieces.Get(id, 0).to_cost, piece->to_cost);
+    EXPECT_THROW(pieces.Get(id, 1), HrException);
+    total = std::max(total, piece->to_cost);
+  }
+  EXPECT_NEAR(total, 4, 1e-9);
+  EXPECT_FALSE(pieces.Find(999));
+  EXPECT_EQ(pieces.Count(999), 0u);
+  EXPECT_GT(pieces.Extent().Width(), 400);
 }
 
 }  // namespace

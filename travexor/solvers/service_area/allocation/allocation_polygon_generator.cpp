@@ -9,6 +9,7 @@
 #include "platform/geometry/spatial_reference.h"
 #include "platform/geometry/tin.h"
 #include "travexor/solvers/framework/messages.h"
+#include "travexor/solvers/service_area/allocation/exclusive_preparation.h"
 #include "travexor/solvers/service_area/allocation/facility_extent.h"
 #include "travexor/solvers/service_area/allocation/map_units.h"
 #include "travexor/solvers/service_area/allocation/messages.h"
@@ -118,6 +119,10 @@ bool AllocationPolygonGenerator::BuildFacility(const Run& run, std::span<const T
   if (run.exclusive()) AddOtherFacilitiesPieces(surface, cache_.pieces, facility_id, *extent, population);
   if (!AddSurfaceFrame(surface, cache_.largest_cost, run.trim_map_units)) {
     AddSurfaceExtentFrame(surface, cache_.largest_cost, cache_.pieces.size());
+  }
+  if (run.exclusive()) {
+    PrepareExclusivePolygonSurface(
+        surface, {.surface_step = steps.surface, .metre_step = steps.metre, .cutoff = cache_.largest_cost});
   }
   TrimPolygonDataStructure(surface, {.trim_map_units = run.trim_map_units,
                                      .resolution_step = run.resolution_step,

@@ -8,9 +8,12 @@
 #include "platform/com/error.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/spatial_reference.h"
+#include "platform/geometry/tin.h"
 #include "platform/geometry/topology.h"
 #include "travexor/solvers/service_area/allocation/allocation_polygon_generator.h"
+#include "travexor/solvers/service_area/allocation/exclusive_preparation.h"
 #include "travexor/solvers/service_area/allocation/orderings.h"
+#include "travexor/solvers/service_area/allocation/surface_trimming.h"
 
 namespace kovu::allocation {
 namespace {
@@ -182,6 +185,113 @@ TEST(AllocationGenerator, BreakValuesAreDistinctAndAscending) {
   EXPECT_THAT(CollectBreakValues(facilities, 1), testing::ElementsAre(5, 10, 15));
   EXPECT_THAT(CollectBreakValues(facilities, kAllFacilities), testing::ElementsAre(5, 10, 15, 20));
   EXPECT_TRUE(CollectBreakValues(facilities, 9).empty());
+}
+
+}  // namespace
+}  // namespace kovu::allocation
+
+namespace kovu::allocation {
+namespace {
+
+TEST(AllocationGenerator, TrimmingKeepsPolygonsNearTheStreets) {
+  // Only the street along row 7 is reached, from the middle, up to 6 blocks each way.
+  GridTraversal grid({{1, {7, 7}}}, 6);
+  std::vector<TraversedEdgeRow> along;
+  for (const TraversedEdgeRow& row : grid.input.rows) {
+    const Ref<Geometry> shape = grid.input.shapes(row.source_id, row.source_oid);
+    if (shape->FromPoint().y == 700 && shape->ToPoint().y == 700) along.push_back(row);
+  }
+  TraversalInput input = grid.input;
+  input.rows = along;
+  GeneratorSettings settings = Settings(FacilityPolygons::kExclusive);
+  const std::vector<AccumulationRanges> facility{{1, {6}}};
+  AllocationPolygonGenerator generator;
+  const Ref<Geometry> street = MakePolyline({Vertex{100, 700}, Vertex{1300, 700}}, input.reference);
+
+  const auto untrimmed = generator.CreatePolygons(input, facility, settings);
+  ASSERT_EQ(untrimmed.size(), 1u);
+  settings.trim_metres = 100;
+  const auto trimmed = generator.CreatePolygons(input, facility, settings);
+  ASSERT_EQ(trimmed.size(), 1u);
+  const Geometry& polygon = *trimmed[0].polygon;
+  EXPECT_LT(polygon.Area(), untrimmed[0].polygon->Area() / 2);
+  // Within the trim distance (and the twentieth beyond it) of the street, and out to most of it by the middle.
+  EXPECT_TRUE(Contains(*Buffer(*street, 106), polygon));
+  for (double off : {-90.0, 90.0}) {
+    EXPECT_TRUE(Contains(polygon, *MakePoint({700, 700 + off}, input.reference)));
+    EXPECT_FALSE(Contains(polygon, *MakePoint({700, 700 + 2 * off}, input.reference)));
+  }
+}
+
+}  // namespace
+}  // namespace kovu::allocation
+
+namespace kovu::allocation {
+namespace {
+
+TEST(AllocationGenerator, TrimLocationsLieJustAboveTheCutoff) {
+  EXPECT_DOUBLE_EQ(TrimValue(4, 10), 10.3);
+  EXPECT_DOUBLE_EQ(TrimValue(9.9, 10), 10.005 * 1.01);
+}
+
+TEST(AllocationGenerator, TrimmingLeavesTheGridsDiamond) {
+  GridTraversal grid({{1, {7, 7}}}, 5);
+  GeneratorSettings settings = Settings(FacilityPolygons::kExclusive);
+  settings.trim_metres = 100;
+  AllocationPolygonGenerator generator;
+  const auto polygons = generator.CreatePolygons(grid.input, std::vector<AccumulationRanges>{{1, {3, 5}}}, settings);
+  ASSERT_EQ(polygons.size(), 2u);
+  EXPECT_NEAR(Blocks(*polygons[0].polygon), 50, 5);
+  EXPECT_NEAR(Blocks(*polygons[1].polygon), 18, 2);
+  EXPECT_TRUE(Inside(*polygons[0].polygon, {7, 11}));
+  EXPECT_FALSE(Inside(*polygons[0].polygon, {7, 13}));
+}
+
+}  // namespace
+}  // namespace kovu::allocation
+
+namespace kovu::allocation {
+namespace {
+
+TEST(AllocationGenerator, ExclusivePolygonsMeetWhereTheCostsMeet) {
+  // Five blocks apart: the two reach each other's streets halfway, on the column at x = 650.
+  GridTraversal grid({{1, {4, 7}}, {2, {9, 7}}}, 4);
+  AllocationPolygonGenerator generator;
+  GeneratorSettings settings = Settings(FacilityPolygons::kExclusive);
+  settings.trim_metres = 100;
+  const auto polygons =
+      generator.CreatePolygons(grid.input, std::vector<AccumulationRanges>{{1, {4}}, {2, {4}}}, settings);
+  ASSERT_EQ(polygons.size(), 2u);
+  // The later facility keeps what both would reach: the first stops at the middle, the second a trim distance beyond.
+  EXPECT_NEAR(polygons[0].polygon->Bounds().xmax, 650, 1);
+  EXPECT_NEAR(polygons[1].polygon->Bounds().xmin, 650 - 26, 2);
+  EXPECT_NEAR(Intersection(*polygons[0].polygon, *polygons[1].polygon, Dimension::kAreas)->Area(), 0, 1e-3);
+}
+
+/// A block whose west side, and south and north sides up to x = 100 and 60, one facility reaches up to 4.5 of a cutoff
+/// of 5, and whose other sides another reaches, with a street into the block from the east: the gap between the two
+/// places where they touch is closed along the facility's side.
+TEST(AllocationGenerator, TheGapToAnotherFacilityIsClosedAlongTheFacilitysSide) {
+  auto block = [] {
+    auto surface = std::make_unique<Tin>(Envelope{-100, -100, 300, 200});
+    const Vertex own[][2] = {{{0, 0, 0}, {100, 0, 4.5}}, {{0, 100, 0}, {60, 100, 4.5}}, {{0, 0, 0}, {0, 100, 0}}};
+    for (const auto& line : own) surface->AddLine(line);
+    const Vertex other[][2] = {{{100.35, 0, 5.5}, {200, 0, 5.5}},
+                               {{60.35, 100, 5.5}, {200, 100, 5.5}},
+                               {{200, 0, 5.5}, {200, 100, 5.5}},
+                               {{90, 50, 5.5}, {200, 50, 5.5}}};
+    for (const auto& line : other) surface->AddLine(line);
+    for (const Vertex& corner : {Vertex{-50, -50, 6}, Vertex{250, -50, 6}, Vertex{250, 150, 6}, Vertex{-50, 150, 6}}) {
+      surface->AddPoint(corner);
+    }
+    return surface;
+  };
+  const auto before = block();
+  const auto after = block();
+  PrepareExclusivePolygonSurface(*after, {.surface_step = 0.05, .metre_step = 1, .cutoff = 5});
+  EXPECT_DOUBLE_EQ(after->HeightAt({80, 50}), 4.5);
+  EXPECT_GT(before->HeightAt({80, 50}), 4.5);
+  EXPECT_EQ(after->Verify(), "");
 }
 
 }  // namespace

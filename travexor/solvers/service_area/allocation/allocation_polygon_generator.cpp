@@ -9,11 +9,13 @@
 #include "platform/geometry/spatial_reference.h"
 #include "platform/geometry/tin.h"
 #include "travexor/solvers/framework/messages.h"
+#include "travexor/solvers/service_area/allocation/exclusive_preparation.h"
 #include "travexor/solvers/service_area/allocation/facility_extent.h"
 #include "travexor/solvers/service_area/allocation/map_units.h"
 #include "travexor/solvers/service_area/allocation/messages.h"
 #include "travexor/solvers/service_area/allocation/orderings.h"
 #include "travexor/solvers/service_area/allocation/surface_population.h"
+#include "travexor/solvers/service_area/allocation/surface_trimming.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/tin/messages.h"
 
@@ -118,7 +120,15 @@ bool AllocationPolygonGenerator::BuildFacility(const Run& run, std::span<const T
   if (!AddSurfaceFrame(surface, cache_.largest_cost, run.trim_map_units)) {
     AddSurfaceExtentFrame(surface, cache_.largest_cost, cache_.pieces.size());
   }
-  if (trims) NotAvailable(L"Trimming allocation polygons");
+  if (run.exclusive()) {
+    PrepareExclusivePolygonSurface(
+        surface, {.surface_step = steps.surface, .metre_step = steps.metre, .cutoff = cache_.largest_cost});
+  }
+  TrimPolygonDataStructure(surface, {.trim_map_units = run.trim_map_units,
+                                     .resolution_step = run.resolution_step,
+                                     .cutoff = cache_.largest_cost,
+                                     .exclusive = run.exclusive(),
+                                     .facility_extent = *extent});
 
   const AssemblySettings assembly{
       .cutoff = cache_.largest_cost,

@@ -1,5 +1,6 @@
 #include "travexor/solvers/service_area/allocation/surface_population.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/com/error.h"
@@ -112,6 +113,8 @@ void AddSurfaceExtentFrame(Tin& surface, double cutoff, size_t piece_count) {
   if (extent.IsEmpty()) return;
   extent = piece_count < kFewPieces ? extent.Expanded(extent.Width(), extent.Height())
                                     : extent.Scaled(kManyPiecesExtentRatio);
+  // Data on one straight line has no outline, and a flat extent would leave the frame on that line too.
+  if (extent.Width() == 0 || extent.Height() == 0) extent = extent.Expanded(std::max(extent.Width(), extent.Height()));
   const double height = FrameHeight(kExtentFrameRaise * cutoff);
   const double xmid = (extent.xmin + extent.xmax) / 2;
   const double ymid = (extent.ymin + extent.ymax) / 2;

@@ -1,0 +1,111 @@
+// Allocation polygons read from the traversal result of a solve: around a route along one street of a town whose
+// blocks are 100 m long and take a minute each.
+
+#include <gmock/gmock.h>
+
+#include "platform/com/error.h"
+#include "platform/geometry/geometry.h"
+#include "platform/geometry/topology.h"
+#include "platform/store/row.h"
+#include "platform/store/table.h"
+#include "tests/support/solving/analysis.h"
+#include "travexor/context/traversal/traversal_result.h"
+#include "travexor/solvers/route/route_solver.h"
+#include "travexor/solvers/service_area/allocation/traversal_reading.h"
+#include "travexor/solvers/service_area/allocation/traversed_edge_pieces.h"
+
+namespace kovu::test {
+namespace {
+
+using allocation::AccumulationRanges;
+using allocation::AllocationPolygonGenerator;
+using allocation::FacilityPolygons;
+using allocation::GeneratorSettings;
+
+const TestNetwork& Town() {
+  static const TestNetwork town = Streets(R"(
+      A---B---C---D---E
+      |   |   |   |   |
+      F---G---H---I---J
+      |   |   |   |   |
+      K---L---M---N---O)")
+                                      .Build();
+  return town;
+}
+
+class RouteTraversal : public testing::Test {
+ protected:
+  RouteTraversal() : route_(Town().network(), Make<RZRouteSolver>()) {
+    route_.AddPlace(L"Stops", Town(), Town().At('A'));
+    route_.AddPlace(L"Stops", Town(), Town().At('E'));
+    Check(route_.Solve());
+    result_ = As<RZTraversalResult>(Get(route_.context(), &IRZContext::get_Result));
+  }
+
+  bool Inside(const Geometry& polygon, char letter) const {
+    return Contains(polygon, *Town().PointOf(Town().At(letter)));
+  }
+
+  Analysis route_;
+  Ref<RZTraversalResult> result_;
+};
+
+TEST_F(RouteTraversal, TheRouteGetsABandAlongItsStreet) {
+  const auto data = allocation::ReadTraversalResult(*result_, {L"Attr_Minutes", L"Cumul_Minutes", L"RouteID"});
+  ASSERT_EQ(data->rows.size(), 4u);
+  GeneratorSettings settings;
+  settings.trim_metres = 40;
+  settings.rings = false;
+  AllocationPolygonGenerator generator;
+  const auto polygons = generator.CreatePolygons(data->input, std::vector<AccumulationRanges>{{1, {2, 4}}}, settings);
+  ASSERT_EQ(polygons.size(), 2u);
+  EXPECT_EQ(polygons[0].value, 4);
+  EXPECT_EQ(polygons[0].facility_id, 1);
+  for (char on : std::string("BCD")) EXPECT_TRUE(Inside(*polygons[0].polygon, on)) << on;
+  for (char off : std::string("FGHIJ")) EXPECT_FALSE(Inside(*polygons[0].polygon, off)) << off;
+  EXPECT_TRUE(Inside(*polygons[1].polygon, 'B'));
+  EXPECT_FALSE(Inside(*polygons[1].polygon, 'D'));
+  // A band about 2 x 40 m wide along the 400 m of the street.
+  EXPECT_NEAR(polygons[0].polygon->Area(), 400 * 80, 400 * 20);
+}
+
+TEST_F(RouteTraversal, FieldsMustBeThereAndThePartitionAnInteger) {
+  EXPECT_THROW(allocation::ReadTraversalResult(*result_, {L"", L"Cumul_Minutes", {}}), HrException);
+  EXPECT_THROW(allocation::ReadTraversalResult(*result_, {L"Attr_Minutes", L"Cumul_Nothing", {}}), HrException);
+  try {
+    allocation::ReadTraversalResult(*result_, {L"Attr_Minutes", L"Cumul_Minutes", L"Cumul_Minutes"});
+    ADD_FAILURE();
+  } catch (const HrException& error) {
+    EXPECT_EQ(static_cast<uint32_t>(error.Code()), 0x80045013u);
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST_F(RouteTraversal, LinesReadThePiecesOfEachEdgeRow) {
+  std::vector<std::wstring> warnings;
+  const allocation::TraversedEdgePieces pieces(*result_, {L"Attr_Minutes", L"Cumul_Minutes", L"RouteID"}, warnings);
+  EXPECT_TRUE(warnings.empty());
+  double total = 0;
+  for (const Row& row : result_->ElementClass(ElementType::kEdge)->Search()) {
+    const int32_t id = row.Id32();
+    ASSERT_EQ(pieces.Count(id), 1u);
+    const auto piece = pieces.Find(id);
+    ASSERT_TRUE(piece);
+    EXPECT_NEAR(piece->to_cost - piece->from_cost, 1, 1e-9);
+    EXPECT_EQ(pieces.Get(id, 0).to_cost, piece->to_cost);
+    EXPECT_THROW(pieces.Get(id, 1), HrException);
+    total = std::max(total, piece->to_cost);
+  }
+  EXPECT_NEAR(total, 4, 1e-9);
+  EXPECT_FALSE(pieces.Find(999));
+  EXPECT_EQ(pieces.Count(999), 0u);
+  EXPECT_GT(pieces.Extent().Width(), 400);
+}
+
+}  // namespace
+}  // namespace kovu::test

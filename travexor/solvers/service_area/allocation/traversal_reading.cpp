@@ -1,0 +1,131 @@
+#include "travexor/solvers/service_area/allocation/traversal_reading.h"
+
+#include <limits>
+#include <map>
+
+#include "platform/com/error.h"
+#include "platform/framework/property_set.h"
+#include "platform/framework/text.h"
+#include "platform/geometry/geometry.h"
+#include "platform/store/cursor.h"
+#include "platform/store/fields.h"
+#include "platform/store/row.h"
+#include "platform/store/table.h"
+#include "travexor/base/conversions.h"
+#include "travexor/context/traversal/traversal_result.h"
+#include "travexor/schema/field_names.h"
+#include "travexor/schema/traversal_names.h"
+#include "travexor/solvers/service_area/allocation/messages.h"
+
+namespace kovu::allocation {
+
+namespace {
+
+inline constexpr HRESULT kPartitionFieldNotInteger = MakeHResult(0x80045013);
+constexpr std::wstring_view kTravelDirectionProperty = L"TravelDirection";
+constexpr std::wstring_view kTravelTo = L"TRAVEL_TO";
+constexpr std::wstring_view kFacilityIDField = L"FacilityID";
+
+int RequiredField(const Table& table, std::wstring_view name) {
+  const int field = name.empty() ? -1 : table.FindField(name);
+  if (field < 0) throw HrException(E_INVALIDARG);
+  return field;
+}
+
+TravelDirection DirectionOf(RZTraversalResult& result) {
+  Ref<PropertySet> properties;
+  if (Failed(result.get_Properties(&properties)) || !properties) return TravelDirection::kFromFacility;
+  const Variant* direction = properties->Find(kTravelDirectionProperty);
+  return direction && direction->HasValue() && EqualsNoCase(direction->ToString(), kTravelTo)
+             ? TravelDirection::kToFacility
+             : TravelDirection::kFromFacility;
+}
+
+int32_t NarrowId(int64_t id) {
+  if (id > std::numeric_limits<int32_t>::max()) throw HrException(kOIDOutOfRange);
+  return static_cast<int32_t>(id);
+}
+
+/// The least-cost junction of each facility, by the first "Attr_" double field.
+std::vector<Vertex> FacilityPoints(Table& junctions) {
+  const int facility_field = junctions.FindField(kFacilityIDField);
+  int cost_field = -1;
+  const Fields& fields = *junctions.GetFields();
+  for (int k = 0; k < fields.Count() && cost_field < 0; ++k) {
+    if (fields[k].type == FieldType::kDouble && fields[k].name.starts_with(kAttrPrefix)) cost_field = k;
+  }
+  if (facility_field < 0 || cost_field < 0) throw HrException(E_UNEXPECTED);
+  std::map<int32_t, std::pair<double, Vertex>> least;
+  for (const Row& row : junctions.Search()) {
+    const Ref<Geometry> shape = row.Shape();
+    if (!shape || shape->IsEmpty()) continue;
+    const double cost = row.Double(cost_field, std::numeric_limits<double>::max());
+    auto [entry, added] = least.try_emplace(row.Int(facility_field, -1), cost, shape->Position());
+    if (!added && cost < entry->second.first) entry->second = {cost, shape->Position()};
+  }
+  std::vector<Vertex> points;
+  for (const auto& [facility, place] : least) points.push_back(place.second);
+  return points;
+}
+
+}  // namespace
+
+std::unique_ptr<TraversalData> ReadTraversalResult(RZTraversalResult& result, const TraversalFields& fields) {
+  Table* edges = result.ElementClass(ElementType::kEdge);
+  Table* junctions = result.ElementClass(ElementType::kJunction);
+  if (!edges || !junctions) throw HrException(E_INVALIDARG);
+  const int attribute_field = RequiredField(*edges, fields.attribute_cost);
+  const int cumulative_field = RequiredField(*edges, fields.cumulative_cost);
+  int partition_field = -1;
+  if (!fields.partition.empty()) {
+    partition_field = RequiredField(*edges, fields.partition);
+    if ((*edges->GetFields())[partition_field].type != FieldType::kInteger) {
+      throw HrException(kPartitionFieldNotInteger, Message::PartitionFieldNotInteger());
+    }
+  }
+  const int source_id_field = RequiredField(*edges, kSourceIDField);
+  const int source_oid_field = RequiredField(*edges, kSourceOIDField);
+  const int from_field = RequiredField(*edges, kFromPositionField);
+  const int to_field = RequiredField(*edges, kToPositionField);
+  const int from_junction_field = RequiredField(*edges, kFromJunctionIDField);
+  const int to_junction_field = RequiredField(*edges, kToJunctionIDField);
+
+  auto data = std::make_unique<TraversalData>();
+  data->direction = DirectionOf(result);
+  TraversalInput& input = data->input;
+  Check(result.get_SpatialReference(&input.reference));
+  for (const Row& row : junctions->Search()) {
+    const Ref<Geometry> shape = row.Shape();
+    if (!shape || shape->IsEmpty()) continue;
+    const Vertex place = shape->Position();
+    input.junctions[NarrowId(row.Id())] = Vertex{place.x, place.y};
+    input.junctions_extent.Add(Vertex{place.x, place.y});
+  }
+  for (const Row& row : edges->Search()) {
+    TraversedEdgeRow& edge = data->rows.emplace_back();
+    edge.object_id = NarrowId(row.Id());
+    edge.source_id = row.Int(source_id_field, -1);
+    edge.source_oid = row.Int(source_oid_field, -1);
+    edge.facility_id = partition_field >= 0 ? row.Int(partition_field, -1) : -1;
+    edge.from_position = row.Double(from_field);
+    edge.to_position = row.Double(to_field);
+    edge.cumulative_cost = row.Double(cumulative_field);
+    edge.attribute_cost = row.Double(attribute_field);
+    edge.from_junction = row.Int(from_junction_field, -1);
+    edge.to_junction = row.Int(to_junction_field, -1);
+  }
+  input.rows = data->rows;
+  if (junctions->FindField(kFacilityIDField) >= 0) input.facility_points = FacilityPoints(*junctions);
+  RZTraversalResult* source_of = &result;
+  input.shapes = [source_of](int32_t source_id, int32_t source_oid) -> Ref<Geometry> {
+    Ref<IRZTraversalResultSource> source;
+    if (Failed(source_of->get_SourceByID(source_id, &source)) || !source) return nullptr;
+    Ref<Table> features;
+    if (Failed(source->get_Dataset(&features)) || !features) return nullptr;
+    const Ref<Row> feature = features->GetRow(source_oid);
+    return feature ? feature->Shape() : nullptr;
+  };
+  return data;
+}
+
+}  // namespace kovu::allocation

@@ -1,0 +1,208 @@
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+#include "platform/com/error.h"
+#include "platform/framework/files.h"
+#include "travexor/traffic/speed_collector.h"
+#include "travexor/traffic/speed_table_editor.h"
+
+namespace kovu {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Pointwise;
+
+OleDate At(int hour, int minute, int second = 0) { return *OleDate::FromCivil({2024, 5, 1, hour, minute, second}); }
+
+SpeedTableGrid Grid(OleDate first, uint32_t slices = 4) {
+  return {.time_stamp = At(12, 0),
+          .row_count = 1,
+          .slice_count = slices,
+          .first_slice_start = first,
+          .slice_minutes = 15,
+          .unit = SpeedUnit::kKilometersPerHour};
+}
+
+TEST(CsvSpeedTableEditor, WritesAHeaderOfSliceTimesAndARowForEachKey) {
+  const TemporaryFolder folder;
+  CsvSpeedTableEditor csv(folder.path());
+  csv.Begin(Grid(At(7, 0)));
+  csv.WriteRow(L"", 17, std::vector<float>{50, -1, 42.5, 0});
+  csv.WriteRow(L"105+00001", 0x01140001, std::vector<float>{1, 2, 3, 4});
+  csv.Finish();
+  EXPECT_EQ(ReadFile(folder.path() / "2024_05_01_12_00_00.csv"),
+            "TMC,Key,07:00-07:15,07:15-07:30,07:30-07:45,07:45-08:00\n"
+            ",17,50,-1,42.5,0\n"
+            "105+00001,18087937,1,2,3,4\n");
+
+  csv.Begin(Grid(At(7, 0, 30), 1));
+  csv.Finish();
+  EXPECT_EQ(ReadFile(folder.path() / "2024_05_01_12_00_00.csv"), "TMC,Key,07:00:30-07:15:30\n");
+
+  CsvSpeedTableEditor nowhere(folder.path() / "missing");
+  EXPECT_NO_THROW({
+    nowhere.Begin(Grid(At(7, 0)));
+    nowhere.WriteRow(L"", 1, std::vector<float>{1, 2, 3, 4});
+    nowhere.Finish();
+  });
+}
+
+TEST(TrafficFolderEditor, WritesIntoV1AgainAndPurgesByAge) {
+  const TemporaryFolder folder;
+  TrafficFolderEditor editor(folder.path(), {.update_interval_minutes = 5, .age_limit_minutes = 120});
+  EXPECT_EQ(editor.folder(), folder.path() / "v1");
+  const auto write = [&](OleDate first) {
+    SpeedTableGrid grid = Grid(first, 4);
+    grid.time_stamp = first;
+    editor.Begin(grid);
+    editor.WriteRow(L"105+00001", *TrafficKeyOf(L"105+00001"), std::vector<float>{1, 2, 3, 4});
+    editor.Finish();
+  };
+  write(At(6, 0));  // covers 06:00 to 07:00
+  write(At(8, 0));  // an existing v1 does not fail
+  ASSERT_EQ(TrafficTablesIn(editor.folder()).size(), 2u);
+  write(At(9, 1));  // cut-off 07:01: the first has ended before it
+  std::vector<OleDate> stamps;
+  for (const auto& path : TrafficTablesIn(editor.folder())) stamps.push_back(TrafficTable::ReadHeader(path).time_stamp);
+  EXPECT_THAT(stamps, ElementsAre(At(9, 1), At(8, 0)));
+  const TrafficTable table = TrafficTable::Read(TrafficTablesIn(editor.folder()).front());
+  EXPECT_EQ(table.header().update_interval_minutes, 5);
+  EXPECT_THAT(table.Speeds(*TrafficKeyOf(L"105+00001")), ElementsAre(1, 2, 3, 4));
+}
+
+TEST(SpeedUpdateEditor, WritesTheCsvCopyOnlyWhenTheEnvironmentSaysExactlyOne) {
+  for (const char* value : {"1", "11", "true", "1 ", ""}) {
+    const TemporaryFolder folder;
+    setenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT", value, 1);
+    const auto editor = MakeSpeedUpdateEditor(folder.path(), {});
+    editor->Begin(Grid(At(7, 0)));
+    editor->WriteRow(L"105+00001", 1, std::vector<float>{1, 2, 3, 4});
+    editor->Finish();
+    EXPECT_EQ(std::filesystem::exists(folder.path() / "2024_05_01_12_00_00.csv"), std::string_view(value) == "1")
+        << '"' << value << '"';
+    EXPECT_EQ(TrafficTablesIn(folder.path() / "v1").size(), 1u);
+  }
+  unsetenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT");
+}
+
+/// Speeds of one file, with `std::nullopt` for none.
+class FakeSource : public SpeedSource {
+ public:
+  struct Record {
+    std::wstring location;
+    std::vector<std::optional<float>> speeds;
+  };
+  FakeSource(OleDate stamp, std::vector<SpeedSlice> slices, std::vector<Record> records)
+      : stamp_(stamp), slices_(std::move(slices)), records_(std::move(records)) {}
+
+  OleDate TimeStamp() override { return stamp_; }
+  std::vector<SpeedSlice> Slices() override { return slices_; }
+  bool Next(std::wstring& location, std::vector<std::optional<float>>& speeds) override {
+    if (next_ == records_.size()) return false;
+    location = records_[next_].location;
+    speeds = records_[next_++].speeds;
+    return true;
+  }
+
+ private:
+  OleDate stamp_;
+  std::vector<SpeedSlice> slices_;
+  std::vector<Record> records_;
+  size_t next_ = 0;
+};
+
+/// Keeps what it is given.
+class RecordingEditor : public SpeedTableEditor {
+ public:
+  void Begin(const SpeedTableGrid& g) override { grid = g; }
+  void WriteRow(std::wstring_view location, uint32_t key, std::span<const float> speeds) override {
+    rows.push_back({std::wstring(location), key, {speeds.begin(), speeds.end()}});
+  }
+  void Finish() override { finished = true; }
+
+  struct Row {
+    std::wstring location;
+    uint32_t key;
+    std::vector<float> speeds;
+  };
+  std::optional<SpeedTableGrid> grid;
+  std::vector<Row> rows;
+  bool finished = false;
+};
+
+SpeedSlice Slice(OleDate start, int minutes) { return {start, {start.days + minutes / 1440.0}}; }
+
+TEST(TrafficSpeedCollector, LaysSlicesOfEveryLengthOntoOneGrid) {
+  struct Case {
+    int first_minutes;
+    int second_minutes;
+    int grid_minutes;
+    uint32_t slices;
+  };
+  for (const Case c : {Case{15, 60, 15, 4}, Case{10, 15, 5, 3}}) {
+    TrafficSpeedCollector collector;
+    FakeSource first(At(7, 5), {Slice(At(7, 0), c.first_minutes)}, {{L"105+00001", {30}}});
+    FakeSource second(At(7, 0), {Slice(At(7, 0), c.second_minutes)}, {{L"105+00002", {60}}});
+    collector.AddSpeeds(first);
+    collector.AddSpeeds(second);
+    RecordingEditor editor;
+    collector.Write(editor, SpeedUnit::kKilometersPerHour, SpeedUnit::kKilometersPerHour);
+    ASSERT_TRUE(editor.grid && editor.finished);
+    EXPECT_EQ(editor.grid->slice_minutes, c.grid_minutes);
+    EXPECT_EQ(editor.grid->slice_count, c.slices);
+    EXPECT_EQ(editor.grid->time_stamp, At(7, 0)) << "the earliest";
+    ASSERT_EQ(editor.rows.size(), 2u);
+    EXPECT_EQ(editor.rows[0].location, L"105+00001");
+    std::vector<float> short_one(c.slices, -1);
+    std::fill_n(short_one.begin(), c.first_minutes / c.grid_minutes, 30);
+    EXPECT_EQ(editor.rows[0].speeds, short_one);
+    std::vector<float> long_one(c.slices, -1);
+    std::fill_n(long_one.begin(), c.second_minutes / c.grid_minutes, 60);
+    EXPECT_EQ(editor.rows[1].speeds, long_one);
+    EXPECT_EQ(collector.RowCount(), 0u);
+  }
+}
+
+TEST(TrafficSpeedCollector, TheEarlierSliceWinsUnlessItHasNoSpeedAndALaterValueReplaces) {
+  TrafficSpeedCollector collector;
+  // 07:00-07:30 overlaps 07:15-07:30 of the first source.
+  FakeSource first(At(7, 0), {Slice(At(7, 15), 15), Slice(At(7, 30), 15)},
+                   {{L"105+00001", {20, 20}}, {L"105+00002", {20, 20}}});
+  FakeSource second(At(7, 0), {Slice(At(7, 0), 30)}, {{L"105+00001", {10}}, {L"105+00002", {std::nullopt}}});
+  FakeSource again(At(7, 0), {Slice(At(7, 30), 15)}, {{L"105+00001", {25}}});
+  for (FakeSource* source : {&first, &second, &again}) collector.AddSpeeds(*source);
+  RecordingEditor editor;
+  collector.Write(editor, SpeedUnit::kKilometersPerHour, SpeedUnit::kKilometersPerHour);
+  ASSERT_EQ(editor.rows.size(), 2u);
+  EXPECT_THAT(editor.rows[0].speeds, ElementsAre(10, 10, 25));
+  EXPECT_THAT(editor.rows[1].speeds, ElementsAre(-1, 20, 20));
+}
+
+TEST(TrafficSpeedCollector, AnUnknownCodeStopsTheSourceAndKeepsWhatCameBefore) {
+  TrafficSpeedCollector collector;
+  FakeSource source(At(7, 0), {Slice(At(7, 0), 15)},
+                    {{L"105+00001", {1}}, {L"105+00003", {std::nullopt}}, {L"nowhere", {2}}, {L"105+00002", {3}}});
+  EXPECT_THROW(collector.AddSpeeds(source), HrException);
+  EXPECT_EQ(collector.RowCount(), 1u);
+
+  TrafficSpeedCollector empty;
+  FakeSource no_slices(At(7, 0), {}, {{L"105+00001", {}}});
+  empty.AddSpeeds(no_slices);
+  RecordingEditor editor;
+  empty.Write(editor, SpeedUnit::kMilesPerHour, SpeedUnit::kMilesPerHour);
+  EXPECT_FALSE(editor.grid) << "nothing to write";
+}
+
+TEST(ConvertSpeedUnits, ConvertsInSinglePrecisionAndLeavesMissingSpeeds) {
+  std::vector<float> speeds{36, -1, 0};
+  ConvertSpeedUnits(SpeedUnit::kMilesPerHour, SpeedUnit::kKilometersPerHour, speeds);
+  EXPECT_FLOAT_EQ(speeds[0], 57.936386f);
+  EXPECT_THAT(speeds, Pointwise(::testing::FloatEq(), std::vector<float>{57.936386f, -1, 0}));
+  ConvertSpeedUnits(SpeedUnit::kKilometersPerHour, SpeedUnit::kMilesPerHour, speeds);
+  EXPECT_NEAR(speeds[0], 36, 1e-4);
+  EXPECT_THROW(ConvertSpeedUnits(SpeedUnit::kMilesPerHour, static_cast<SpeedUnit>(32), speeds), HrException);
+}
+
+}  // namespace
+}  // namespace kovu

@@ -1,0 +1,102 @@
+#include "travexor/traffic/speed_table_editor.h"
+
+#include <cstdlib>
+
+#include "platform/com/error.h"
+#include "platform/framework/text.h"
+
+namespace kovu {
+namespace {
+
+constexpr double kMinutesPerDay = 1440;
+constexpr std::string_view kCsvVariable = "LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT";
+
+/// "07:15", or "07:15:30" when the seconds are not 0.
+std::string ClockText(OleDate date) {
+  const CivilTime t = date.ToCivil();
+  return t.second != 0 ? fmt::format("{:02}:{:02}:{:02}", t.hour, t.minute, t.second)
+                       : fmt::format("{:02}:{:02}", t.hour, t.minute);
+}
+
+}  // namespace
+
+TrafficFolderEditor::TrafficFolderEditor(const std::filesystem::path& output_folder, TrafficFolderSettings settings)
+    : folder_(output_folder / kTrafficTableFolder), settings_(settings) {}
+
+void TrafficFolderEditor::Begin(const SpeedTableGrid& grid) {
+  if (settings_.age_limit_minutes) {
+    TrafficTableWriter::Purge(folder_, {grid.first_slice_start.days - *settings_.age_limit_minutes / kMinutesPerDay});
+  }
+  writer_.Begin({.time_stamp = grid.time_stamp,
+                 .row_count = grid.row_count,
+                 .slice_count = grid.slice_count,
+                 .first_slice_start = grid.first_slice_start,
+                 .slice_minutes = grid.slice_minutes,
+                 .unit = grid.unit,
+                 .update_interval_minutes = settings_.update_interval_minutes});
+}
+
+void TrafficFolderEditor::WriteRow(std::wstring_view, uint32_t key, std::span<const float> speeds) {
+  row_.assign(speeds.begin(), speeds.end());
+  writer_.AddRow(key, row_);
+}
+
+void TrafficFolderEditor::Finish() { writer_.Save(folder_, settings_.compression); }
+
+void CsvSpeedTableEditor::Begin(const SpeedTableGrid& grid) {
+  const CivilTime t = grid.time_stamp.ToCivil();
+  const std::string name =
+      fmt::format("{:04}_{:02}_{:02}_{:02}_{:02}_{:02}.csv", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  file_ = std::ofstream(folder_ / name, std::ios::trunc);
+  if (!file_) return;
+  file_ << "TMC,Key";
+  double start = grid.first_slice_start.days;
+  const double length = grid.slice_minutes / kMinutesPerDay;
+  for (uint32_t slice = 0; slice < grid.slice_count; ++slice, start += length) {
+    file_ << ',' << ClockText({start}) << '-' << ClockText({start + length});
+  }
+  file_ << '\n';
+}
+
+void CsvSpeedTableEditor::WriteRow(std::wstring_view location, uint32_t key, std::span<const float> speeds) {
+  if (!file_.is_open()) return;
+  file_ << ToUtf8(location) << ',' << static_cast<int32_t>(key);
+  for (const float speed : speeds) file_ << fmt::format(",{:g}", static_cast<double>(speed));
+  file_ << '\n';
+}
+
+void CsvSpeedTableEditor::Finish() {
+  if (file_.is_open()) file_.close();
+}
+
+void ChainedSpeedTableEditor::Begin(const SpeedTableGrid& grid) {
+  for (const auto& editor : editors_) editor->Begin(grid);
+}
+
+void ChainedSpeedTableEditor::WriteRow(std::wstring_view location, uint32_t key, std::span<const float> speeds) {
+  for (const auto& editor : editors_) editor->WriteRow(location, key, speeds);
+}
+
+void ChainedSpeedTableEditor::Finish() {
+  for (const auto& editor : editors_) editor->Finish();
+}
+
+bool WantsCsvSpeedTables() {
+  const char* value = std::getenv(kCsvVariable.data());
+  return value && std::string_view(value) == "1";
+}
+
+std::unique_ptr<SpeedTableEditor> MakeSpeedUpdateEditor(const std::filesystem::path& output_folder,
+                                                        TrafficFolderSettings settings) {
+  auto chain = std::make_unique<ChainedSpeedTableEditor>();
+  chain->Add(std::make_unique<TrafficFolderEditor>(output_folder, settings));
+  if (WantsCsvSpeedTables()) chain->Add(std::make_unique<CsvSpeedTableEditor>(output_folder));
+  return chain;
+}
+
+uint32_t TrafficKeyOfLocation(std::wstring_view tmc) {
+  if (const std::optional<uint32_t> key = TrafficKeyOf(tmc)) return *key;
+  throw HrException(E_INVALIDARG, Format(L"\"{}\" is no TMC location code such as 105+04567.", tmc));
+}
+
+}  // namespace kovu

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/network/traffic_table.h"
+
+namespace kovu {
+
+/// The common grid of one speed table: `slice_count` slices of `slice_minutes`, the first beginning at
+/// `first_slice_start`.
+struct SpeedTableGrid {
+  OleDate time_stamp;
+  uint32_t row_count = 0;
+  uint32_t slice_count = 0;
+  OleDate first_slice_start;
+  int32_t slice_minutes = 0;
+  SpeedUnit unit = SpeedUnit::kMilesPerHour;
+};
+
+/// Takes one speed table row by row: Begin, WriteRow once for each key, Finish. A speed of -1 is none. Failures throw.
+class SpeedTableEditor {
+ public:
+  virtual ~SpeedTableEditor() = default;
+  virtual void Begin(const SpeedTableGrid& grid) = 0;
+  virtual void WriteRow(std::wstring_view location, uint32_t key, std::span<const float> speeds) = 0;
+  virtual void Finish() = 0;
+};
+
+/// How a provider's tables are kept.
+struct TrafficFolderSettings {
+  int32_t update_interval_minutes = 0;
+  /// Tables whose data ended this long before the first slice of a new one are purged; none without it.
+  std::optional<int32_t> age_limit_minutes;
+  TrafficCompression compression = TrafficCompression::kNone;
+};
+
+/// Writes the tables into the folder "v1" of an output folder, where the live traffic of a network reads them.
+class TrafficFolderEditor final : public SpeedTableEditor {
+ public:
+  TrafficFolderEditor(const std::filesystem::path& output_folder, TrafficFolderSettings settings);
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+  void Begin(const SpeedTableGrid& grid) override;
+  void WriteRow(std::wstring_view location, uint32_t key, std::span<const float> speeds) override;
+  /// Writes into the folder whether or not it exists already.
+  void Finish() override;
+
+ private:
+  std::filesystem::path folder_;
+  TrafficFolderSettings settings_;
+  TrafficTableWriter writer_;
+  std::vector<double> row_;
+};
+
+/// A copy of each table as CSV, for inspection: "<time stamp>.csv" in the output folder. A file that cannot be
+/// opened is skipped, since the traffic tables are what counts.
+class CsvSpeedTableEditor final : public SpeedTableEditor {
+ public:
+  explicit CsvSpeedTableEditor(std::filesystem::path output_folder) : folder_(std::move(output_folder)) {}
+
+  void Begin(const SpeedTableGrid& grid) override;
+  void WriteRow(std::wstring_view location, uint32_t key, std::span<const float> speeds) override;
+  void Finish() override;
+
+ private:
+  std::filesystem::path folder_;
+  std::ofstream file_;
+};
+
+/// Hands each call to its editors in order; the first that fails stops it.
+class ChainedSpeedTableEditor final : public SpeedTableEditor {
+ public:
+  void Add(std::unique_ptr<SpeedTableEditor> editor) { editors_.push_back(std::move(editor)); }
+
+  void Begin(const SpeedTableGrid& grid) override;
+  void WriteRow(std::wstring_view location, uint32_t key, std::span<const float> speeds) override;
+  void Finish() override;
+
+ private:
+  std::vector<std::unique_ptr<SpeedTableEditor>> editors_;
+};
+
+/// Whether the environment asks for the CSV copy: LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT is exactly "1".
+bool WantsCsvSpeedTables();
+
+/// The editors of a speed update: the traffic tables, and the CSV copy when the environment asks for it.
+std::unique_ptr<SpeedTableEditor> MakeSpeedUpdateEditor(const std::filesystem::path& output_folder,
+                                                        TrafficFolderSettings settings);
+
+/// The key of a TMC code, for the traffic tables. Throws E_INVALIDARG for a text that is no TMC code.
+uint32_t TrafficKeyOfLocation(std::wstring_view tmc);
+
+}  // namespace kovu

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
@@ -76,17 +77,36 @@ InternalCostMatrix::InternalCostMatrix(SolveSession& session, const std::vector<
   if (count == 0) return;
   const std::optional<int32_t> target =
       partial ? std::optional(partial->destinations_per_order) : std::optional<int32_t>();
-  Solve(session, places, 0, places, 0, target, Fill::kRows);
+  std::vector<int32_t> nodes(places.size());
+  std::iota(nodes.begin(), nodes.end(), 0);
+  const std::vector<bool> located = Solve(session, places, nodes, places, nodes, target, Fill::kRows);
+  if (!partial) return;
+  // The legs from the orders into the depots, between the places that the first solve could locate.
   const size_t depot_count = LeadingDepots(places);
-  if (partial && depot_count > 0 && depot_count < places.size()) {
-    const auto split = places.begin() + static_cast<ptrdiff_t>(depot_count);
-    Solve(session, {split, places.end()}, depot_count, {places.begin(), split}, 0, std::nullopt, Fill::kMoreLegs);
+  std::vector<Place> orders, depots;
+  std::vector<int32_t> order_nodes;
+  for (size_t k = 0; k < places.size(); ++k) {
+    if (!located[k]) continue;
+    if (k < depot_count) {
+      depots.push_back(places[k]);
+    } else {
+      orders.push_back(places[k]);
+      order_nodes.push_back(static_cast<int32_t>(k));
+    }
   }
+  if (orders.empty() || depots.empty()) return;
+  std::vector<int32_t> depot_nodes;
+  for (size_t k = 0; k < depot_count; ++k) {
+    if (located[k]) depot_nodes.push_back(static_cast<int32_t>(k));
+  }
+  Solve(session, orders, order_nodes, depots, depot_nodes, std::nullopt, Fill::kMoreLegs);
 }
 
-void InternalCostMatrix::Solve(SolveSession& session, const std::vector<Place>& origins, size_t first_origin,
-                               const std::vector<Place>& destinations, size_t first_destination,
-                               std::optional<int32_t> target, Fill fill) {
+std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::vector<Place>& origins,
+                                            const std::vector<int32_t>& origin_nodes,
+                                            const std::vector<Place>& destinations,
+                                            const std::vector<int32_t>& destination_nodes,
+                                            std::optional<int32_t> target, Fill fill) {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZODCostMatrixSolver);
   solver->SetOwner(&session.solver());
   IRZContext& owner = session.context();
@@ -132,15 +152,17 @@ void InternalCostMatrix::Solve(SolveSession& session, const std::vector<Place>& 
   std::vector<std::vector<int32_t>> at_destination(matrix->GetDestinationCount());
   for (size_t k = 0; k < destinations.size(); ++k) {
     const int32_t index = matrix->GetDestinationIndex(LocationKey::Of(destinations[k].record));
-    if (index >= 0) at_destination[index].push_back(static_cast<int32_t>(first_destination + k));
+    if (index >= 0) at_destination[index].push_back(destination_nodes[k]);
   }
   std::vector<uint32_t> reached;
   CostLists costs;
   std::vector<int32_t> columns;
   std::vector<VRP::Impedance> values;
+  std::vector<bool> located(origins.size());
   for (size_t k = 0; k < origins.size(); ++k) {
-    const auto from = static_cast<int32_t>(first_origin + k);
+    const int32_t from = origin_nodes[k];
     const int32_t origin = matrix->GetOriginIndex(LocationKey::Of(origins[k].record));
+    located[k] = origin >= 0;
     columns.clear();
     values.clear();
     if (origin >= 0) {
@@ -164,6 +186,7 @@ void InternalCostMatrix::Solve(SolveSession& session, const std::vector<Place>& 
       costs_.SetRow(from, columns, values);
     }
   }
+  return located;
 }
 
 InternalCostMatrix::InternalCostMatrix(const std::vector<VRP::InjectedCost>& records,

@@ -53,9 +53,10 @@ class InternalCostMatrix {
  private:
   /// Which rows a fill writes.
   enum class Fill { kRows, kMoreLegs };
-  void Solve(SolveSession& session, const std::vector<Place>& origins, size_t first_origin,
-             const std::vector<Place>& destinations, size_t first_destination, std::optional<int32_t> target,
-             Fill fill);
+  /// One cost-matrix solve between places of the given nodes. Answers which origins it located.
+  std::vector<bool> Solve(SolveSession& session, const std::vector<Place>& origins,
+                          const std::vector<int32_t>& origin_nodes, const std::vector<Place>& destinations,
+                          const std::vector<int32_t>& destination_nodes, std::optional<int32_t> target, Fill fill);
 
   double time_factor_ = 1;
   double distance_factor_ = 0;

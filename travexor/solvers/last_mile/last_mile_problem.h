@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "travexor/search/location_record.h"
+#include "travexor/solvers/framework/vrp/cached_costs.h"
 #include "travexor/solvers/framework/vrp/solve_statistics.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
-#include "travexor/solvers/last_mile/cached_costs.h"
 #include "travexor/solvers/last_mile/last_mile_settings.h"
 #include "travexor/vrp/model/problem.h"
 

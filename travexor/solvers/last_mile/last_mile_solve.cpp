@@ -341,10 +341,13 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
         }
       }
       const auto from = static_cast<int32_t>(first_origin + k);
-      if (whole_rows) {
-        lmp.costs.SetRow(from, to, values);
+      if (!whole_rows) {
+        lmp.costs.AddToRow(from, to, values);
+      } else if (static_cast<size_t>(from) < depot_count) {
+        // A depot's row reaches every order.
+        lmp.costs.SetWholeRow(from, to, values);
       } else {
-        for (size_t j = 0; j < to.size(); ++j) lmp.costs.Set(from, to[j], values[j]);
+        lmp.costs.SetRow(from, to, values);
       }
     }
   };

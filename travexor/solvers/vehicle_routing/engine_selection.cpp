@@ -38,7 +38,7 @@ std::filesystem::path EngineLibraryFile() { return GetCurrentInstallDir() / "lib
 SolveEngine::SolveEngine(const std::map<std::string, std::string>& configuration, const std::wstring& key,
                          std::pmr::memory_resource* resource) {
   if (key.empty()) {
-    built_in_ = std::make_unique<VRP::General::Engine>(
+    own_ = std::make_unique<VRP::General::Engine>(
         resource, VRP::General::Engine_identity{L"General", L"General", L"1.0",
                                                 L"Default VRP engine for solving general VRP problems"});
     return;
@@ -49,6 +49,10 @@ SolveEngine::SolveEngine(const std::map<std::string, std::string>& configuration
     throw HrException(vrp_error::kEngineError, Message::VRPEngineNotFound(key));
   library_ = VRP::Library_engine::load(library, found->second, resource);
   if (!library_) throw HrException(vrp_error::kEngineError, Message::VrpEngineNotCreated(key));
+}
+
+SolveEngine::SolveEngine(std::unique_ptr<VRP::Engine> engine) : own_(std::move(engine)) {
+  if (!own_) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
 }
 
 }  // namespace kovu::vrp

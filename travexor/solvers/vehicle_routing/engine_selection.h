@@ -23,10 +23,13 @@ class SolveEngine {
   SolveEngine(const std::map<std::string, std::string>& configuration, const std::wstring& key,
               std::pmr::memory_resource* resource);
 
-  VRP::Engine& engine() const { return library_ ? library_->engine() : *built_in_; }
+  /// An engine made elsewhere.
+  explicit SolveEngine(std::unique_ptr<VRP::Engine> engine);
+
+  VRP::Engine& engine() const { return library_ ? library_->engine() : *own_; }
 
  private:
-  std::unique_ptr<VRP::General::Engine> built_in_;
+  std::unique_ptr<VRP::Engine> own_;
   std::optional<VRP::Library_engine> library_;
 };
 

@@ -109,6 +109,10 @@ TRAVEXOR_MESSAGE(8653, VRPEngineNotFound, L"Could not find VRP engine (name = \"
 TRAVEXOR_MESSAGE(8863, VRPOverrideRefused,
                  L"The setting %1 names a file or folder, and is read from the settings file only; remove it from "
                  L"the solver's overrides.");
+TRAVEXOR_MESSAGE(8864, VRPInjectedCostOutOfRange,
+                 L"The engine's cost matrix has a record whose origin or destination is out of range.");
+TRAVEXOR_MESSAGE(8865, VRPInjectedLocationInvalid,
+                 L"The engine's locations do not give every depot and order a node of its cost matrix.");
 TRAVEXOR_MESSAGE(8866, VRPInvalidField, L"%1 (%2) has an invalid value in the field %3.");
 TRAVEXOR_MESSAGE(8888, VRPEngineConfigurationUnreadable, L"Failed to read VRP engine configuration file.");
 TRAVEXOR_MESSAGE(8889, VRPEngineConfigurationInvalid, L"Invalid VRP engine configuration file.");

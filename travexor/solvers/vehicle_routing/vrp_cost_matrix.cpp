@@ -1,6 +1,8 @@
 #include "travexor/solvers/vehicle_routing/vrp_cost_matrix.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
@@ -13,6 +15,7 @@
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solver.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
+#include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
 
 namespace kovu::vrp {
@@ -32,33 +35,78 @@ void Configure(SolveSession& session, RZSolver& solver) {
                              barriers(kPolygonBarriersClass), 0, 0));
 }
 
+/// Orders ask the solve for `target` destinations only, when it is given.
 void AddPlaces(IRZContext& context, std::wstring_view class_name, const std::vector<InternalCostMatrix::Place>& places,
-               SolveSession& session) {
+               std::optional<int32_t> target, SolveSession& session) {
   const Ref<Table> table = GetContextClassTable(&context, class_name);
   if (!table) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   InsertCursor inserted(*table);
   const int curb_field = table->FieldIndex(kCurbApproachField);
+  const int target_field = table->FindField(L"TargetDestinationCount");
   for (const InternalCostMatrix::Place& place : places) {
     const Ref<Row> row = session.GetInputClass(place.class_name)->GetRow(place.record.object_id);
     inserted.buffer().SetShape(row->Shape());
     for (const std::wstring_view field : kNetworkLocationFields) inserted.buffer().Set(field, row->Value(field));
     inserted.buffer().Set(curb_field, static_cast<int32_t>(place.record.curb_approach));
+    if (target_field >= 0) {
+      const bool limited = target && place.class_name == kOrdersClass;
+      inserted.buffer().Set(target_field, limited ? Variant(*target) : Variant::Null());
+    }
     inserted.Insert();
   }
   inserted.Flush();
 }
 
+size_t LeadingDepots(const std::vector<InternalCostMatrix::Place>& places) {
+  const auto first_order = std::ranges::find_if(
+      places, [](const InternalCostMatrix::Place& place) { return place.class_name != kDepotsClass; });
+  return static_cast<size_t>(first_order - places.begin());
+}
+
 }  // namespace
 
 InternalCostMatrix::InternalCostMatrix(SolveSession& session, const std::vector<Place>& places, double time_factor,
-                                       double distance_factor)
-    : count_(places.size()), costs_(places.size() * places.size(), {VRP::kInfinity, VRP::kInfinity}) {
-  for (size_t k = 0; k < count_; ++k) costs_[k * count_ + k] = {};
-  if (count_ > 0) Solve(session, places, time_factor, distance_factor);
+                                       double distance_factor, const std::optional<PartialMatrix>& partial)
+    : time_factor_(time_factor), distance_factor_(distance_factor) {
+  const auto count = static_cast<int32_t>(places.size());
+  if (partial) {
+    costs_.MakeSparse(count, partial->hash_factor);
+  } else {
+    costs_.MakeDense(count);
+  }
+  if (count == 0) return;
+  const std::optional<int32_t> target =
+      partial ? std::optional(partial->destinations_per_order) : std::optional<int32_t>();
+  std::vector<int32_t> nodes(places.size());
+  std::iota(nodes.begin(), nodes.end(), 0);
+  const std::vector<bool> located = Solve(session, places, nodes, places, nodes, target, Fill::kRows);
+  if (!partial) return;
+  // The legs from the orders into the depots, between the places that the first solve could locate.
+  const size_t depot_count = LeadingDepots(places);
+  std::vector<Place> orders, depots;
+  std::vector<int32_t> order_nodes;
+  for (size_t k = 0; k < places.size(); ++k) {
+    if (!located[k]) continue;
+    if (k < depot_count) {
+      depots.push_back(places[k]);
+    } else {
+      orders.push_back(places[k]);
+      order_nodes.push_back(static_cast<int32_t>(k));
+    }
+  }
+  if (orders.empty() || depots.empty()) return;
+  std::vector<int32_t> depot_nodes;
+  for (size_t k = 0; k < depot_count; ++k) {
+    if (located[k]) depot_nodes.push_back(static_cast<int32_t>(k));
+  }
+  Solve(session, orders, order_nodes, depots, depot_nodes, std::nullopt, Fill::kMoreLegs);
 }
 
-void InternalCostMatrix::Solve(SolveSession& session, const std::vector<Place>& places, double time_factor,
-                               double distance_factor) {
+std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::vector<Place>& origins,
+                                            const std::vector<int32_t>& origin_nodes,
+                                            const std::vector<Place>& destinations,
+                                            const std::vector<int32_t>& destination_nodes,
+                                            std::optional<int32_t> target, Fill fill) {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZODCostMatrixSolver);
   solver->SetOwner(&session.solver());
   IRZContext& owner = session.context();
@@ -71,8 +119,8 @@ void InternalCostMatrix::Solve(SolveSession& session, const std::vector<Place>& 
   Check(solver->UpdateContext(context, network, messages));
   const auto locator = Require<IClone>(Get(owner, &IRZContext::get_Locator));
   Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
-  AddPlaces(*context, kOriginsClass, places, session);
-  AddPlaces(*context, kDestinationsClass, places, session);
+  AddPlaces(*context, kOriginsClass, origins, target, session);
+  AddPlaces(*context, kDestinationsClass, destinations, std::nullopt, session);
   {
     Stopwatch own;
     const Stopwatch::Lap lap(session.metrics().search);
@@ -81,10 +129,10 @@ void InternalCostMatrix::Solve(SolveSession& session, const std::vector<Place>& 
     const HRESULT outcome = solver->RunSolve(context, messages, session.cancel(), &partial);
     if (outcome == E_ABORT) throw HrException(outcome);
     Check(outcome);
-    seconds_ = own.Seconds();
+    seconds_ += own.Seconds();
   }
-  FindFirstPlainMessage(messages, &general_message_);
-  FindPerformanceMetrics(true, messages, &performance_metrics_);
+  if (general_message_.empty()) FindFirstPlainMessage(messages, &general_message_);
+  if (performance_metrics_.empty()) FindPerformanceMetrics(true, messages, &performance_metrics_);
   const Ref<RZODCostMatrixResult> matrix = As<RZODCostMatrixResult>(Get(context, &IRZContext::get_Result));
   if (!matrix) throw HrException(E_UNEXPECTED, Message::InternalMatrixNotLoaded);
   const std::vector<std::wstring>& names = matrix->AttributeNames();
@@ -100,49 +148,87 @@ void InternalCostMatrix::Solve(SolveSession& session, const std::vector<Place>& 
   if (!definition.Accumulated().empty()) distance_column = column_of(definition.Accumulated().front());
   has_distance_ = distance_column.has_value();
 
-  std::vector<int32_t> origin(count_), destination(count_);
+  // Several places may share one location of the matrix.
   std::vector<std::vector<int32_t>> at_destination(matrix->GetDestinationCount());
-  for (size_t k = 0; k < count_; ++k) {
-    const LocationKey key = LocationKey::Of(places[k].record);
-    origin[k] = matrix->GetOriginIndex(key);
-    destination[k] = matrix->GetDestinationIndex(key);
-    if (destination[k] >= 0) at_destination[destination[k]].push_back(static_cast<int32_t>(k));
+  for (size_t k = 0; k < destinations.size(); ++k) {
+    const int32_t index = matrix->GetDestinationIndex(LocationKey::Of(destinations[k].record));
+    if (index >= 0) at_destination[index].push_back(destination_nodes[k]);
   }
   std::vector<uint32_t> reached;
   CostLists costs;
-  for (size_t k = 0; k < count_; ++k) {
-    if (origin[k] < 0) continue;
-    matrix->GetRow(origin[k], reached, costs);
-    for (size_t j = 0; j < reached.size(); ++j) {
-      const double time = costs[*time_column][j];
-      if (time < 0) continue;
-      const double distance = distance_column ? costs[*distance_column][j] * distance_factor : 0;
-      for (const int32_t other : at_destination[reached[j]]) {
-        if (static_cast<size_t>(other) != k) costs_[k * count_ + other] = {time * time_factor, distance};
+  std::vector<int32_t> columns;
+  std::vector<VRP::Impedance> values;
+  std::vector<bool> located(origins.size());
+  for (size_t k = 0; k < origins.size(); ++k) {
+    const int32_t from = origin_nodes[k];
+    const int32_t origin = matrix->GetOriginIndex(LocationKey::Of(origins[k].record));
+    located[k] = origin >= 0;
+    columns.clear();
+    values.clear();
+    if (origin >= 0) {
+      matrix->GetRow(origin, reached, costs);
+      for (size_t j = 0; j < reached.size(); ++j) {
+        const double time = costs[*time_column][j];
+        if (time < 0) continue;
+        const double distance = distance_column ? costs[*distance_column][j] * distance_factor_ : 0;
+        for (const int32_t other : at_destination[reached[j]]) {
+          if (other == from) continue;
+          columns.push_back(other);
+          values.push_back({time * time_factor_, distance});
+        }
       }
     }
+    if (fill == Fill::kMoreLegs) {
+      costs_.AddToRow(from, columns, values);
+    } else if (origins[k].class_name == kDepotsClass) {
+      costs_.SetWholeRow(from, columns, values);
+    } else {
+      costs_.SetRow(from, columns, values);
+    }
   }
+  return located;
 }
 
-bool InternalCostMatrix::IsConnected(int32_t node) const {
-  for (size_t other = 0; other < count_; ++other) {
-    if (static_cast<int32_t>(other) == node) continue;
-    if (get_impedance(node, static_cast<int32_t>(other)).is_drivable() ||
-        get_impedance(static_cast<int32_t>(other), node).is_drivable())
-      return true;
+InternalCostMatrix::InternalCostMatrix(const std::vector<VRP::InjectedCost>& records,
+                                       const std::vector<int32_t>& depot_nodes, double distance_factor,
+                                       const std::optional<PartialMatrix>& partial)
+    : distance_factor_(distance_factor), has_distance_(distance_factor > 0) {
+  // The origins must be numbered 0, 1, ... in runs, one run each.
+  int32_t count = 0;
+  for (size_t k = 0; k < records.size(); ++k) {
+    if (k > 0 && records[k].origin == records[k - 1].origin) continue;
+    if (records[k].origin != count) throw HrException(vrp_error::kEngineError, Message::VRPInjectedCostOutOfRange);
+    ++count;
   }
-  return count_ == 1;
-}
-
-bool DelayedImpedance::is_same(const Impedance_calc& other) const {
-  const auto* delayed = dynamic_cast<const DelayedImpedance*>(&other);
-  return delayed && &delayed->matrix_ == &matrix_ && delayed->delay_ == delay_;
-}
-
-VRP::Impedance DelayedImpedance::get_impedance(int32_t from, int32_t to) const {
-  VRP::Impedance leg = matrix_.get_impedance(from, to);
-  if (from != to && leg.is_drivable()) leg.time += delay_;
-  return leg;
+  for (const VRP::InjectedCost& record : records) {
+    if (record.destination < 0 || record.destination >= count)
+      throw HrException(vrp_error::kEngineError, Message::VRPInjectedCostOutOfRange);
+  }
+  if (partial) {
+    costs_.MakeSparse(count, partial->hash_factor);
+  } else {
+    costs_.MakeDense(count);
+  }
+  std::vector<int32_t> columns;
+  std::vector<VRP::Impedance> values;
+  for (size_t first = 0; first < records.size();) {
+    const int32_t from = records[first].origin;
+    columns.clear();
+    values.clear();
+    size_t k = first;
+    for (; k < records.size() && records[k].origin == from; ++k) {
+      const VRP::Impedance leg{records[k].time, has_distance_ ? records[k].distance * distance_factor_ : 0};
+      if (!std::isfinite(records[k].time) || !std::isfinite(records[k].distance) || !leg.is_drivable()) continue;
+      columns.push_back(records[k].destination);
+      values.push_back(leg);
+    }
+    if (std::ranges::find(depot_nodes, from) != depot_nodes.end()) {
+      costs_.SetWholeRow(from, columns, values);
+    } else {
+      costs_.SetRow(from, columns, values);
+    }
+    first = k;
+  }
 }
 
 }  // namespace kovu::vrp

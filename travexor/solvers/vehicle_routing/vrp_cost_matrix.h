@@ -6,15 +6,23 @@
 #include "travexor/search/od_cost_matrix_result.h"
 #include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
-#include "travexor/vrp/model/impedance_calc.h"
+#include "travexor/solvers/framework/vrp/cached_costs.h"
+#include "travexor/vrp/engine/engine.h"
 
 namespace kovu::vrp {
 
-/// The travel times and distances between every pair of located depots and orders, from one cost-matrix solve with a
-/// context of its own on the same network, settings, barriers and time of day. The node of a place is its position in
-/// the list handed to the constructor; the costs of all pairs are copied out of the matrix at once, so that the engine
-/// looks them up in a plain array.
-class InternalCostMatrix final : public VRP::Impedance_calc {
+/// Of a large problem, only each order's nearest destinations are computed.
+struct PartialMatrix {
+  int32_t destinations_per_order = 0;
+  /// Sizes the buckets of the orders' sparse rows.
+  double hash_factor = 1.5;
+};
+
+/// The travel times and distances between every pair of located depots and orders. They come from cost-matrix
+/// solves with a context of their own on the same network, settings, barriers and time of day, or from an engine
+/// that supplies its own. The node of a place is its position in the list handed to the constructor; the costs are
+/// copied out of the matrix at once, so that the engine looks them up in the cache.
+class InternalCostMatrix {
  public:
   /// `places` are rows of the classes named beside them; a place that no path reaches keeps infinite costs.
   struct Place {
@@ -22,49 +30,41 @@ class InternalCostMatrix final : public VRP::Impedance_calc {
     LocationRecord record;
   };
 
-  /// Times are converted by `time_factor` into engine units, distances by `distance_factor` into meters.
+  /// Times are converted by `time_factor` into engine units, distances by `distance_factor` into meters. A partial
+  /// matrix keeps the depots' rows whole and computes the legs from every order into the depots apart, so that no
+  /// route's way home is missing.
   InternalCostMatrix(SolveSession& session, const std::vector<Place>& places, double time_factor,
-                     double distance_factor);
+                     double distance_factor, const std::optional<PartialMatrix>& partial = std::nullopt);
 
-  bool is_plain() const override { return true; }
-  bool is_same(const Impedance_calc& other) const override { return this == &other; }
-  VRP::Impedance get_impedance(int32_t from, int32_t to) const override {
-    return costs_[static_cast<size_t>(from) * count_ + static_cast<size_t>(to)];
-  }
+  /// The costs that an engine supplied: the records of each origin follow each other, and the origins are numbered
+  /// from 0 in runs. Rows of `depot_nodes` stay whole in a partial matrix. Throws for a record out of that range.
+  InternalCostMatrix(const std::vector<VRP::InjectedCost>& records, const std::vector<int32_t>& depot_nodes,
+                     double distance_factor, const std::optional<PartialMatrix>& partial);
 
-  int32_t node_count() const { return static_cast<int32_t>(count_); }
-  /// What the matrix's solve took and said: its first plain message and its performance metrics, if any.
+  const CachedCosts& costs() const { return costs_; }
+  VRP::Impedance get_impedance(int32_t from, int32_t to) const { return costs_.Get(from, to); }
+  int32_t node_count() const { return costs_.size(); }
+  /// What the matrix's solves took and said: the first plain message and performance metrics, if any.
   double seconds() const { return seconds_; }
   const std::wstring& general_message() const { return general_message_; }
   const std::wstring& performance_metrics() const { return performance_metrics_; }
   bool has_distance() const { return has_distance_; }
-  /// Whether any other place reaches the node or is reached from it.
-  bool IsConnected(int32_t node) const;
 
  private:
-  void Solve(SolveSession& session, const std::vector<Place>& places, double time_factor, double distance_factor);
+  /// Which rows a fill writes.
+  enum class Fill { kRows, kMoreLegs };
+  /// One cost-matrix solve between places of the given nodes. Answers which origins it located.
+  std::vector<bool> Solve(SolveSession& session, const std::vector<Place>& origins,
+                          const std::vector<int32_t>& origin_nodes, const std::vector<Place>& destinations,
+                          const std::vector<int32_t>& destination_nodes, std::optional<int32_t> target, Fill fill);
 
-  size_t count_ = 0;
+  double time_factor_ = 1;
+  double distance_factor_ = 0;
   bool has_distance_ = false;
   double seconds_ = 0;
   std::wstring general_message_;
   std::wstring performance_metrics_;
-  std::vector<VRP::Impedance> costs_;
-};
-
-/// A route's view of the matrix: each leg between two places takes a fixed delay more.
-class DelayedImpedance final : public VRP::Impedance_calc {
- public:
-  DelayedImpedance(const InternalCostMatrix& matrix, double delay) : matrix_(matrix), delay_(delay) {}
-
-  bool is_plain() const override { return delay_ == 0; }
-  bool is_same(const Impedance_calc& other) const override;
-  VRP::Impedance get_impedance(int32_t from, int32_t to) const override;
-  double delay() const { return delay_; }
-
- private:
-  const InternalCostMatrix& matrix_;
-  double delay_;
+  CachedCosts costs_;
 };
 
 }  // namespace kovu::vrp

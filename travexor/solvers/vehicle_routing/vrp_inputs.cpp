@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "platform/framework/settings.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_dataset.h"
@@ -12,6 +13,7 @@
 #include "travexor/context/class_table.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
 
@@ -480,6 +482,51 @@ std::vector<InternalCostMatrix::Place> NumberNodes(Inputs& inputs) {
   return places;
 }
 
+[[noreturn]] void RefuseInjectedLocations() {
+  throw HrException(vrp_error::kEngineError, Message::VRPInjectedLocationInvalid);
+}
+
+/// Gives the depots and orders the nodes that the engine supplied: a record for each depot first, then the orders'.
+/// Answers the depots' nodes.
+std::vector<int32_t> PlaceInjected(Inputs& inputs, const std::vector<VRP::InjectedLocation>& records) {
+  if (records.size() < inputs.depots.size()) RefuseInjectedLocations();
+  std::vector<int32_t> depot_nodes;
+  for (size_t k = 0; k < records.size(); ++k) {
+    const VRP::InjectedLocation& record = records[k];
+    if (k < inputs.depots.size()) {
+      const auto depot = std::ranges::find(inputs.depots, record.object_id, &DepotInput::object_id);
+      if (depot == inputs.depots.end()) RefuseInjectedLocations();
+      depot->node = record.node;
+      depot_nodes.push_back(record.node);
+      continue;
+    }
+    OrderInput* order = inputs.OrderById(record.object_id);
+    if (!order) RefuseInjectedLocations();
+    order->node = record.node;
+    // An order without side nodes is served at its one node, whichever way it is passed.
+    const bool has_sides = record.left_node > -2;
+    order->left_node = has_sides ? record.left_node : VRP::no_node;
+    order->right_node = has_sides ? record.right_node : VRP::no_node;
+    if (order->side == CurbApproach::kNoUTurn && !has_sides) order->side = CurbApproach::kEitherSide;
+    if (order->side == CurbApproach::kNoUTurn) inputs.has_no_u_turn_orders = true;
+  }
+  return depot_nodes;
+}
+
+/// Every depot and order must have a node of the matrix, and so must both sides of an order that has them.
+void CheckInjectedNodes(const Inputs& inputs) {
+  const int32_t count = inputs.matrix->node_count();
+  const auto within = [count](int32_t node) { return node >= 0 && node < count; };
+  for (const DepotInput& depot : inputs.depots) {
+    if (!within(depot.node)) RefuseInjectedLocations();
+  }
+  for (const OrderInput& order : inputs.orders) {
+    if (!within(order.node)) RefuseInjectedLocations();
+    if (order.left_node != VRP::no_node && !(within(order.left_node) && within(order.right_node)))
+      RefuseInjectedLocations();
+  }
+}
+
 VRP::Point PointOf(const LocationRecord& record) { return {record.x, record.y}; }
 
 bool IsProjected(const NetworkDataset& network) {
@@ -508,7 +555,8 @@ void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
   for (size_t k = 0; k < pending.size(); ++k) {
     const RouteInput& input = inputs.routes[k];
     const PendingRoute& limits = pending[k];
-    inputs.route_costs.push_back(std::make_unique<DelayedImpedance>(*inputs.matrix, clock.Duration(limits.delay)));
+    inputs.route_costs.push_back(
+        std::make_unique<RouteImpedance>(inputs.matrix->costs(), clock.Duration(limits.delay)));
     VRP::Route* route = problem.add_route(input.object_id, *inputs.route_costs.back());
     if (!route) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
     const Ref<Row> row = inputs.routes_table->GetRow(input.object_id);
@@ -570,7 +618,7 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     };
     order->location = PointOf(input.location);
     accept(order->set_location(input.node), kSourceOIDField);
-    if (input.location.curb_approach == CurbApproach::kNoUTurn)
+    if (input.left_node != VRP::no_node)
       accept(order->set_curb_location(input.left_node, input.right_node), kSourceOIDField);
     accept(order->SetSvcTime(clock.Duration(values.service_time)), L"ServiceTime");
     order->time_window = EngineWindow(clock, values.window);
@@ -921,7 +969,31 @@ const DepotInput* Inputs::DepotById(int32_t id) const {
   return found == depots.end() ? nullptr : &*found;
 }
 
-Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock,
+CostSource ChooseCostSource(SolveSession& session, const VRPSettings& settings, const VRP::Engine& engine) {
+  CostSource source;
+  SolverTuning& tuning = session.tuning();
+  if (settings.internal_matrix == ODCostMatrixType::kFull && engine.supports_partial_od()) {
+    const int32_t target = tuning.GetSolverSettingInt(settings_key::kVRPSolver, L"VrpPartialOdTargetDestCount", 1500);
+    if (target > 0) {
+      const int32_t least = tuning.GetSolverSettingInt(settings_key::kVRPSolver, L"VrpPartialOdMinOrderCount", 3000);
+      if (session.GetInputClass(kOrdersClass)->RowCount() >= least) {
+        source.partial = PartialMatrix{
+            .destinations_per_order = target,
+            .hash_factor = tuning.GetSolverSettingDouble(settings_key::kVRPSolver, L"VrpSparseODHashFactor", 1.5)};
+      }
+    }
+  }
+  // They name files, so only the settings file may give them.
+  const std::wstring costs = GetRegString(settings_key::kVRPSolver, L"VrpInjectOdFilePath");
+  const std::wstring locations = GetRegString(settings_key::kVRPSolver, L"VrpInjectLocFilePath");
+  if (!costs.empty() && !locations.empty()) {
+    source.injected_costs = engine.load_injected_costs(costs);
+    source.injected_locations = engine.load_injected_locations(locations);
+  }
+  return source;
+}
+
+Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock, const CostSource& source,
                     std::pmr::memory_resource* resource) {
   Inputs inputs;
   inputs.orders_table = session.GetInputClass(kOrdersClass);
@@ -941,12 +1013,19 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   }
   clock.FixBase();
 
-  const std::vector<InternalCostMatrix::Place> places = NumberNodes(inputs);
   const NetworkAttribute* distance = nullptr;
   if (!session.definition().Accumulated().empty())
     distance = session.network().schema().FindAttribute(session.definition().Accumulated().front());
   const double meters_per_distance = distance ? MetersPer(distance->units) : 0;
-  inputs.matrix = std::make_unique<InternalCostMatrix>(session, places, 1.0, meters_per_distance);
+  if (source.injected_costs.empty()) {
+    const std::vector<InternalCostMatrix::Place> places = NumberNodes(inputs);
+    inputs.matrix = std::make_unique<InternalCostMatrix>(session, places, 1.0, meters_per_distance, source.partial);
+  } else {
+    const std::vector<int32_t> depot_nodes = PlaceInjected(inputs, source.injected_locations);
+    inputs.matrix =
+        std::make_unique<InternalCostMatrix>(source.injected_costs, depot_nodes, meters_per_distance, source.partial);
+    CheckInjectedNodes(inputs);
+  }
 
   inputs.problem = std::make_unique<VRP::Problem>(resource, IsProjected(session.network()), reading.capacity_count);
   inputs.problem->set_impedance_calc_config({.largest_node = inputs.matrix->node_count() - 1,

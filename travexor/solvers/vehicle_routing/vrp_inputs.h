@@ -68,7 +68,7 @@ struct Inputs {
   std::map<int32_t, std::vector<VRP::Load_item>> preassigned;
 
   std::unique_ptr<InternalCostMatrix> matrix;
-  std::vector<std::unique_ptr<DelayedImpedance>> route_costs;
+  std::vector<std::unique_ptr<RouteImpedance>> route_costs;
   std::vector<std::unique_ptr<RouteZone>> zones;
   /// The RouteRenewals row of each route and depot.
   std::map<std::pair<int32_t, int32_t>, int32_t> renewal_rows;
@@ -84,10 +84,23 @@ struct Inputs {
   const DepotInput* DepotById(int32_t id) const;
 };
 
+/// Where the costs between the depots and orders come from.
+struct CostSource {
+  /// Of a large problem, each order's row holds only its nearest destinations.
+  std::optional<PartialMatrix> partial;
+  /// Costs and the nodes of the depots and orders that the engine supplied, in place of the cost-matrix solve.
+  std::vector<VRP::InjectedCost> injected_costs;
+  std::vector<VRP::InjectedLocation> injected_locations;
+};
+
+/// How the solve gets its costs: the engine's own when it supplies any from the files that the settings file names,
+/// and a partial matrix for a large problem where the engine can take one.
+CostSource ChooseCostSource(SolveSession& session, const VRPSettings& settings, const VRP::Engine& engine);
+
 /// Reads Depots, Orders and Routes, solves the internal cost matrix between the depots and orders, and builds the
 /// engine problem on `resource`. Every bad value is a warning that names its row; after all rows have been read, any
 /// such warning fails the solve.
-Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock,
+Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock, const CostSource& source,
                     std::pmr::memory_resource* resource);
 
 /// Upper-cased, so that names match without regard to case.

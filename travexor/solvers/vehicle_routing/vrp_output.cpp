@@ -154,7 +154,7 @@ void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& rout
                             std::optional<CurbApproach> curb_approach) {
   if (!paths_) return;
   // Service begins when the path gets there no sooner than the engine said, so that the times agree.
-  const double delay = last ? 0 : inputs_.route_costs[&route - inputs_.routes.data()]->delay();
+  const double delay = last ? 0 : inputs_.route_costs[&route - inputs_.routes.data()]->leg_delay();
   paths_->Add({.route = route.name,
                .class_name = class_name,
                .object_id = object_id,

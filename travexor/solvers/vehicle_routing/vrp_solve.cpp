@@ -177,11 +177,12 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
 
   // Everything the engine makes for this solve comes from the pool, which goes last.
   std::pmr::unsynchronized_pool_resource pool;
-  Clock clock = MakeClock(session, solver);
-  Inputs inputs = BuildProblem(session, settings, clock, &pool);
-  SetObjective(session, settings, *inputs.problem);
-  const SolveEngine chosen(configuration, engine_key, &pool);
+  const SolveEngine chosen =
+      solver.engine_maker() ? SolveEngine(solver.engine_maker()(&pool)) : SolveEngine(configuration, engine_key, &pool);
   VRP::Engine& engine = chosen.engine();
+  Clock clock = MakeClock(session, solver);
+  Inputs inputs = BuildProblem(session, settings, clock, ChooseCostSource(session, settings, engine), &pool);
+  SetObjective(session, settings, *inputs.problem);
   if (engine.name() == kWastePickupEngine) UpdateOrderRoadConnectionInfo(session, inputs);
   const TrackCancelInterrupt interrupt(session.cancel());
   const VRP::Handle<VRP::Environment> environment = CreateEnvironment(session, engine, *inputs.problem, interrupt);

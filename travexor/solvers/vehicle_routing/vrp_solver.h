@@ -1,9 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <memory_resource>
+
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/solvers/framework/solver_with_directions.h"
 #include "travexor/solvers/vehicle_routing/vrp_settings.h"
+#include "travexor/vrp/engine/engine.h"
 
 namespace kovu {
 
@@ -16,6 +21,12 @@ class RZVRPSolver final : public Implements<RZSolverWithDirections, IRZVRPSolver
   RZVRPSolver();
 
   const VRPSettings& settings() const { return settings_; }
+
+  /// Makes the engine of each solve from the solve's memory resource, in place of the one that the settings choose;
+  /// for a test that needs an engine of its own. None by default.
+  using EngineMaker = std::function<std::unique_ptr<VRP::Engine>(std::pmr::memory_resource*)>;
+  void set_engine_maker(EngineMaker maker) { engine_maker_ = std::move(maker); }
+  const EngineMaker& engine_maker() const { return engine_maker_; }
 
   void ResetProperties() override;
 
@@ -71,6 +82,7 @@ class RZVRPSolver final : public Implements<RZSolverWithDirections, IRZVRPSolver
   Setting UnitsByName(std::wstring_view name, Units& member, HRESULT (RZVRPSolver::*put)(Units));
 
   VRPSettings settings_;
+  EngineMaker engine_maker_;
 };
 
 }  // namespace kovu

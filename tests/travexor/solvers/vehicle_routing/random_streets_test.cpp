@@ -26,6 +26,13 @@ TEST(VRPSolver, EveryLegAgreesWithThePlainDijkstraOnRandomStreets) {
     Analysis fleet(town.network(), Make<RZVRPSolver>());
     ApplyRules(fleet, town, rules);
     fleet.settings<RZVRPSolver>()->put_DistanceFieldUnits(Units::kMeters);
+    // Every third town gets a partial matrix, of each order's four nearest places and the ways home.
+    const bool partial = seed % 3 == 2;
+    if (partial) {
+      fleet.Override(L"VrpEngine", L"MediumDensity");
+      fleet.Override(L"VrpPartialOdMinOrderCount", 9);
+      fleet.Override(L"VrpPartialOdTargetDestCount", 4);
+    }
     const MapPlace home = RandomPlace(random, town.map());
     fleet.AddPlace(L"Depots", town, home, {{L"Name", L"Home"}});
     std::vector<MapPlace> places;

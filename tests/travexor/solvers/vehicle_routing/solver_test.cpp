@@ -7,6 +7,7 @@
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/vehicle_routing/road_connections.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
+#include "travexor/vrp/general/engine.h"
 
 namespace kovu::test {
 namespace {
@@ -518,6 +519,204 @@ TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {
     fleet.Van(L"Van", 10);
     fleet.Override(name, L"/tmp");
     EXPECT_EQ(fleet.Solve(), E_INVALIDARG) << name;
+  }
+}
+
+/// The built-in engine, but one that may take a partial matrix and supplies the costs it is given. It keeps what the
+/// solver handed it: the paths it was asked to read, and every pair of the routes' costs.
+class ProbeEngine final : public VRP::Engine {
+ public:
+  struct Seen {
+    std::vector<std::wstring> paths;
+    /// By origin, then destination node; infinite where the pair is missing.
+    std::vector<std::vector<double>> times;
+  };
+
+  ProbeEngine(std::pmr::memory_resource* resource, bool partial, std::vector<VRP::InjectedCost> costs,
+              std::vector<VRP::InjectedLocation> locations, Seen& seen)
+      : inner_(resource, {L"Probe", L"Probe", L"1.0", L"Probe"}),
+        partial_(partial),
+        costs_(std::move(costs)),
+        locations_(std::move(locations)),
+        seen_(seen) {}
+
+  VRP::Create_result create_environment(const VRP::Problem& problem,
+                                        const VRP::Environment::Interrupt* interrupt) override {
+    const VRP::Impedance_calc& calc = *problem.routes().begin()->second.impedance_calc;
+    const int32_t count = problem.impedance_config().largest_node + 1;
+    seen_.times.assign(count, std::vector<double>(count));
+    for (int32_t from = 0; from < count; ++from) {
+      for (int32_t to = 0; to < count; ++to) seen_.times[from][to] = calc.get_impedance(from, to).time;
+    }
+    return inner_.create_environment(problem, interrupt);
+  }
+  VRP::Handle<VRP::Preprocess> create_preprocess(VRP::Environment& e) override { return inner_.create_preprocess(e); }
+  VRP::Handle<VRP::Loader> create_loader(VRP::Environment& e) override { return inner_.create_loader(e); }
+  VRP::Handle<VRP::Construction> create_construction(VRP::Environment& e) override {
+    return inner_.create_construction(e);
+  }
+  VRP::Handle<VRP::Improvement> create_improvement(VRP::Environment& e) override {
+    return inner_.create_improvement(e);
+  }
+  VRP::Handle<VRP::Postprocess> create_postprocess(VRP::Environment& e) override {
+    return inner_.create_postprocess(e);
+  }
+  VRP::Handle<VRP::Solution> create_solution(const VRP::Environment& e) override { return inner_.create_solution(e); }
+  std::wstring name() const override { return inner_.name(); }
+  std::wstring display_name() const override { return inner_.display_name(); }
+  std::wstring version() const override { return inner_.version(); }
+  std::wstring description() const override { return inner_.description(); }
+  bool supports_partial_od() const override { return partial_; }
+  bool supports_clustering_with_zones() const override { return false; }
+  std::vector<std::wstring> incompatibilities(const VRP::Problem&) const override { return {}; }
+  std::vector<VRP::InjectedLocation> load_injected_locations(const std::wstring& path) const override {
+    seen_.paths.push_back(path);
+    return locations_;
+  }
+  std::vector<VRP::InjectedCost> load_injected_costs(const std::wstring& path) const override {
+    seen_.paths.push_back(path);
+    return costs_;
+  }
+
+ private:
+  VRP::General::Engine inner_;
+  bool partial_;
+  std::vector<VRP::InjectedCost> costs_;
+  std::vector<VRP::InjectedLocation> locations_;
+  Seen& seen_;
+};
+
+void UseProbe(Fleet& fleet, ProbeEngine::Seen& seen, bool partial, std::vector<VRP::InjectedCost> costs = {},
+              std::vector<VRP::InjectedLocation> locations = {}) {
+  fleet.settings<RZVRPSolver>()->set_engine_maker([=, &seen](std::pmr::memory_resource* resource) {
+    return std::make_unique<ProbeEngine>(resource, partial, costs, locations, seen);
+  });
+}
+
+double Blocks(char from, char to) { return std::abs(from - to); }
+
+/// Travel along a route from Home and back, a minute a block.
+double TravelOf(std::wstring_view visits) {
+  double travel = 0;
+  char previous = 'A';
+  for (const wchar_t order : visits) {
+    travel += Blocks(previous, static_cast<char>(order));
+    previous = static_cast<char>(order);
+  }
+  return travel + Blocks(previous, 'A');
+}
+
+TEST(VRPSolver, ALargeProblemKeepsOnlyEachOrdersNearestLegsAndTheWaysHome) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 3);
+  fleet.Van(L"Truck", 3);
+  fleet.Override(L"VrpPartialOdMinOrderCount", 4);
+  fleet.Override(L"VrpPartialOdTargetDestCount", 2);
+  fleet.Override(L"VrpSparseODHashFactor", 0.0);
+  ProbeEngine::Seen seen;
+  const auto known = [&] {
+    size_t count = 0;
+    for (const auto& row : seen.times) count += std::ranges::count_if(row, [](double t) { return t < VRP::kInfinity; });
+    return count;
+  };
+  const std::wstring letters = L"ABCDE";
+  UseProbe(fleet, seen, true);
+  ASSERT_OK(fleet.Solve());
+  ASSERT_EQ(seen.times.size(), 5u);
+  for (size_t from = 0; from < 5; ++from) {
+    for (size_t to = 0; to < 5; ++to) {
+      const double time = seen.times[from][to];
+      const auto [a, b] = std::pair(static_cast<char>(letters[from]), static_cast<char>(letters[to]));
+      // Every leg out of Home and back to it is known; each that is known costs what the streets say.
+      if (from == 0 || to == 0 || time < VRP::kInfinity) {
+        EXPECT_NEAR(time, Blocks(a, b), 1e-9) << a << b;
+      }
+    }
+  }
+  // B's two nearest destinations do not reach as far as E.
+  EXPECT_EQ(seen.times[1][4], VRP::kInfinity);
+  const size_t sparse = known();
+  std::wstring all;
+  for (const Ref<Row>& route : fleet.Rows(L"Routes")) {
+    const std::wstring name = route->Text(route->FindField(L"Name"));
+    // The orders of the route by their Sequence.
+    std::vector<std::pair<int32_t, wchar_t>> stops;
+    for (const Ref<Row>& order : fleet.Rows(L"Orders")) {
+      if (order->Text(order->FindField(L"RouteName")) == name)
+        stops.emplace_back(order->Value(kSequenceField).ToInt32(), order->Text(order->FindField(L"Name"))[0]);
+    }
+    std::ranges::sort(stops);
+    std::wstring visits;
+    for (const auto& stop : stops) visits += stop.second;
+    all += visits;
+    if (!visits.empty()) {
+      EXPECT_NEAR(route->Double(route->FindField(L"TotalTravelTime"), 0), TravelOf(visits), 1e-6) << ToUtf8(visits);
+    }
+  }
+  std::ranges::sort(all);
+  EXPECT_EQ(all, L"BCDE");
+
+  // Fewer orders than the least count, or an engine that cannot take a partial matrix: the matrix is whole.
+  fleet.Override(L"VrpPartialOdMinOrderCount", 5);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_GT(known(), sparse);
+  EXPECT_EQ(seen.times[1][4], 3);
+  const size_t whole = known();
+  fleet.Override(L"VrpPartialOdMinOrderCount", 4);
+  UseProbe(fleet, seen, false);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(known(), whole);
+}
+
+TEST(VRPSolver, CostsThatTheEngineSuppliesReplaceTheMatrix) {
+  const PrivateSettings settings;
+  const auto name = [&](bool both) {
+    const std::string locations = both ? R"(, "VrpInjectLocFilePath": "places.bin")" : "";
+    WriteFile(settings.path(),
+              R"({"software": {"kovu": {"travexor": {"vrpsolver": {"VrpInjectOdFilePath": "costs.bin")" + locations +
+                  "}}}}}");
+  };
+  // Home, B and C, ten minutes apart each; the nodes are given in another order than the solver's own.
+  std::vector<VRP::InjectedCost> costs;
+  for (int32_t from = 0; from < 3; ++from) {
+    for (int32_t to = 0; to < 3; ++to) costs.push_back({from, to, from == to ? 0.0 : 10.0, 100.0});
+  }
+  const std::vector<VRP::InjectedLocation> places{{1, 2}, {2, 0}, {1, 1}};
+  ProbeEngine::Seen seen;
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  UseProbe(fleet, seen, false, costs, places);
+
+  name(true);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(seen.paths, ElementsAre(L"costs.bin", L"places.bin"));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({30}));
+
+  // With only one of the two files named, the matrix is solved.
+  name(false);
+  seen.paths.clear();
+  ASSERT_OK(fleet.Solve());
+  EXPECT_TRUE(seen.paths.empty());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
+
+  // Records that name a node beyond the matrix, or places that miss an order, are refused.
+  name(true);
+  struct Bad {
+    std::vector<VRP::InjectedCost> costs;
+    std::vector<VRP::InjectedLocation> places;
+  };
+  std::vector<VRP::InjectedCost> beyond = costs;
+  beyond.back().destination = 3;
+  std::vector<VRP::InjectedCost> gap = costs;
+  for (VRP::InjectedCost& record : gap) record.origin = record.origin == 1 ? 3 : record.origin;
+  const Bad bad[] = {{beyond, places},
+                     {gap, places},
+                     {costs, {{1, 0}, {1, 1}}},
+                     {costs, {{1, 0}, {1, 1}, {2, 5}}},
+                     {costs, {{1, 0}, {1, 1}, {2, 2, 4, 1}}}};
+  for (const Bad& test : bad) {
+    UseProbe(fleet, seen, false, test.costs, test.places);
+    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D5));
   }
 }
 

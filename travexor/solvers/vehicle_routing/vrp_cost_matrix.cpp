@@ -84,21 +84,13 @@ InternalCostMatrix::InternalCostMatrix(SolveSession& session, const std::vector<
   // The legs from the orders into the depots, between the places that the first solve could locate.
   const size_t depot_count = LeadingDepots(places);
   std::vector<Place> orders, depots;
-  std::vector<int32_t> order_nodes;
+  std::vector<int32_t> order_nodes, depot_nodes;
   for (size_t k = 0; k < places.size(); ++k) {
     if (!located[k]) continue;
-    if (k < depot_count) {
-      depots.push_back(places[k]);
-    } else {
-      orders.push_back(places[k]);
-      order_nodes.push_back(static_cast<int32_t>(k));
-    }
+    (k < depot_count ? depots : orders).push_back(places[k]);
+    (k < depot_count ? depot_nodes : order_nodes).push_back(nodes[k]);
   }
   if (orders.empty() || depots.empty()) return;
-  std::vector<int32_t> depot_nodes;
-  for (size_t k = 0; k < depot_count; ++k) {
-    if (located[k]) depot_nodes.push_back(static_cast<int32_t>(k));
-  }
   Solve(session, orders, order_nodes, depots, depot_nodes, std::nullopt, Fill::kMoreLegs);
 }
 

@@ -65,9 +65,9 @@ size_t LeadingDepots(const std::vector<InternalCostMatrix::Place>& places) {
 
 }  // namespace
 
-InternalCostMatrix::InternalCostMatrix(SolveSession& session, const std::vector<Place>& places, double time_factor,
+InternalCostMatrix::InternalCostMatrix(SolveSession& session, const std::vector<Place>& places, double time_grain,
                                        double distance_factor, const std::optional<PartialMatrix>& partial)
-    : time_factor_(time_factor), distance_factor_(distance_factor) {
+    : time_grain_(time_grain), distance_factor_(distance_factor) {
   const auto count = static_cast<int32_t>(places.size());
   if (partial) {
     costs_.MakeSparse(count, partial->hash_factor);
@@ -84,21 +84,13 @@ InternalCostMatrix::InternalCostMatrix(SolveSession& session, const std::vector<
   // The legs from the orders into the depots, between the places that the first solve could locate.
   const size_t depot_count = LeadingDepots(places);
   std::vector<Place> orders, depots;
-  std::vector<int32_t> order_nodes;
+  std::vector<int32_t> order_nodes, depot_nodes;
   for (size_t k = 0; k < places.size(); ++k) {
     if (!located[k]) continue;
-    if (k < depot_count) {
-      depots.push_back(places[k]);
-    } else {
-      orders.push_back(places[k]);
-      order_nodes.push_back(static_cast<int32_t>(k));
-    }
+    (k < depot_count ? depots : orders).push_back(places[k]);
+    (k < depot_count ? depot_nodes : order_nodes).push_back(nodes[k]);
   }
   if (orders.empty() || depots.empty()) return;
-  std::vector<int32_t> depot_nodes;
-  for (size_t k = 0; k < depot_count; ++k) {
-    if (located[k]) depot_nodes.push_back(static_cast<int32_t>(k));
-  }
   Solve(session, orders, order_nodes, depots, depot_nodes, std::nullopt, Fill::kMoreLegs);
 }
 
@@ -174,7 +166,7 @@ std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::ve
         for (const int32_t other : at_destination[reached[j]]) {
           if (other == from) continue;
           columns.push_back(other);
-          values.push_back({time * time_factor_, distance});
+          values.push_back({RoundedTime(time), distance});
         }
       }
     }
@@ -190,9 +182,9 @@ std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::ve
 }
 
 InternalCostMatrix::InternalCostMatrix(const std::vector<VRP::InjectedCost>& records,
-                                       const std::vector<int32_t>& depot_nodes, double distance_factor,
-                                       const std::optional<PartialMatrix>& partial)
-    : distance_factor_(distance_factor), has_distance_(distance_factor > 0) {
+                                       const std::vector<int32_t>& depot_nodes, double time_grain,
+                                       double distance_factor, const std::optional<PartialMatrix>& partial)
+    : time_grain_(time_grain), distance_factor_(distance_factor), has_distance_(distance_factor > 0) {
   // The origins must be numbered 0, 1, ... in runs, one run each.
   int32_t count = 0;
   for (size_t k = 0; k < records.size(); ++k) {
@@ -217,7 +209,8 @@ InternalCostMatrix::InternalCostMatrix(const std::vector<VRP::InjectedCost>& rec
     values.clear();
     size_t k = first;
     for (; k < records.size() && records[k].origin == from; ++k) {
-      const VRP::Impedance leg{records[k].time, has_distance_ ? records[k].distance * distance_factor_ : 0};
+      const VRP::Impedance leg{RoundedTime(records[k].time),
+                               has_distance_ ? records[k].distance * distance_factor_ : 0};
       if (!std::isfinite(records[k].time) || !std::isfinite(records[k].distance) || !leg.is_drivable()) continue;
       columns.push_back(records[k].destination);
       values.push_back(leg);

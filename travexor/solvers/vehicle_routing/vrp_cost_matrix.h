@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -30,16 +31,17 @@ class InternalCostMatrix {
     LocationRecord record;
   };
 
-  /// Times are converted by `time_factor` into engine units, distances by `distance_factor` into meters. A partial
+  /// Times stay in impedance units, rounded up to a multiple of `time_grain` so that their sums are exact; distances
+  /// are converted by `distance_factor` into meters. A partial
   /// matrix keeps the depots' rows whole and computes the legs from every order into the depots apart, so that no
   /// route's way home is missing.
-  InternalCostMatrix(SolveSession& session, const std::vector<Place>& places, double time_factor,
-                     double distance_factor, const std::optional<PartialMatrix>& partial = std::nullopt);
+  InternalCostMatrix(SolveSession& session, const std::vector<Place>& places, double time_grain, double distance_factor,
+                     const std::optional<PartialMatrix>& partial = std::nullopt);
 
   /// The costs that an engine supplied: the records of each origin follow each other, and the origins are numbered
   /// from 0 in runs. Rows of `depot_nodes` stay whole in a partial matrix. Throws for a record out of that range.
   InternalCostMatrix(const std::vector<VRP::InjectedCost>& records, const std::vector<int32_t>& depot_nodes,
-                     double distance_factor, const std::optional<PartialMatrix>& partial);
+                     double time_grain, double distance_factor, const std::optional<PartialMatrix>& partial);
 
   const CachedCosts& costs() const { return costs_; }
   VRP::Impedance get_impedance(int32_t from, int32_t to) const { return costs_.Get(from, to); }
@@ -58,7 +60,9 @@ class InternalCostMatrix {
                           const std::vector<int32_t>& origin_nodes, const std::vector<Place>& destinations,
                           const std::vector<int32_t>& destination_nodes, std::optional<int32_t> target, Fill fill);
 
-  double time_factor_ = 1;
+  double RoundedTime(double time) const { return std::ceil(time / time_grain_) * time_grain_; }
+
+  double time_grain_ = 1;
   double distance_factor_ = 0;
   bool has_distance_ = false;
   double seconds_ = 0;

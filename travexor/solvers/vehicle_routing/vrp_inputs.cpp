@@ -1019,11 +1019,12 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   const double meters_per_distance = distance ? MetersPer(distance->units) : 0;
   if (source.injected_costs.empty()) {
     const std::vector<InternalCostMatrix::Place> places = NumberNodes(inputs);
-    inputs.matrix = std::make_unique<InternalCostMatrix>(session, places, 1.0, meters_per_distance, source.partial);
+    inputs.matrix =
+        std::make_unique<InternalCostMatrix>(session, places, clock.grain(), meters_per_distance, source.partial);
   } else {
     const std::vector<int32_t> depot_nodes = PlaceInjected(inputs, source.injected_locations);
-    inputs.matrix =
-        std::make_unique<InternalCostMatrix>(source.injected_costs, depot_nodes, meters_per_distance, source.partial);
+    inputs.matrix = std::make_unique<InternalCostMatrix>(source.injected_costs, depot_nodes, clock.grain(),
+                                                         meters_per_distance, source.partial);
     CheckInjectedNodes(inputs);
   }
 

@@ -676,10 +676,11 @@ TEST(VRPSolver, CostsThatTheEngineSuppliesReplaceTheMatrix) {
               R"({"software": {"kovu": {"travexor": {"vrpsolver": {"VrpInjectOdFilePath": "costs.bin")" + locations +
                   "}}}}}");
   };
-  // Home, B and C, ten minutes apart each; the nodes are given in another order than the solver's own.
+  // Home, B and C, ten minutes and a third apart each; the nodes are given in another order than the solver's own.
+  const double leg = 10 + 1.0 / 3;
   std::vector<VRP::InjectedCost> costs;
   for (int32_t from = 0; from < 3; ++from) {
-    for (int32_t to = 0; to < 3; ++to) costs.push_back({from, to, from == to ? 0.0 : 10.0, 100.0});
+    for (int32_t to = 0; to < 3; ++to) costs.push_back({from, to, from == to ? 0.0 : leg, 100.0});
   }
   const std::vector<VRP::InjectedLocation> places{{1, 2}, {2, 0}, {1, 1}};
   ProbeEngine::Seen seen;
@@ -690,7 +691,10 @@ TEST(VRPSolver, CostsThatTheEngineSuppliesReplaceTheMatrix) {
   name(true);
   ASSERT_OK(fleet.Solve());
   EXPECT_THAT(seen.paths, ElementsAre(L"costs.bin", L"places.bin"));
-  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({30}));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({31}, 1e-6));
+  // Minutes are rounded up to multiples of 2^-29, so that their sums are exact.
+  EXPECT_EQ(seen.times[0][1], std::ceil(std::ldexp(leg, 29)) / std::ldexp(1.0, 29));
+  EXPECT_NE(seen.times[0][1], leg);
 
   // With only one of the two files named, the matrix is solved.
   name(false);

@@ -109,3 +109,45 @@ TEST_F(RouteTraversal, LinesReadThePiecesOfEachEdgeRow) {
 
 }  // namespace
 }  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST_F(RouteTraversal, AlongTheShapesTheUnreachedStreetsAreWalls) {
+  const auto data = allocation::ReadTraversalResult(*result_, {L"Attr_Minutes", L"Cumul_Minutes", L"RouteID"});
+  GeneratorSettings settings;
+  settings.trim_metres = 0;
+  settings.rings = false;
+  settings.follow_edge_shapes = true;
+  AllocationPolygonGenerator generator;
+  const auto polygons = generator.CreatePolygons(data->input, std::vector<AccumulationRanges>{{1, {4}}}, settings);
+  ASSERT_EQ(polygons.size(), 1u);
+  for (char on : std::string("BCD")) EXPECT_TRUE(Inside(*polygons[0].polygon, on)) << on;
+  // The row below is walled off at 1.2 times the cutoff: the polygon ends before it.
+  for (char off : std::string("FGHIJKLMNO")) EXPECT_FALSE(Inside(*polygons[0].polygon, off)) << off;
+  EXPECT_LT(polygons[0].polygon->Bounds().ymax - polygons[0].polygon->Bounds().ymin, 200);
+  settings.follow_edge_shapes = false;
+  const auto straight = generator.CreatePolygons(data->input, std::vector<AccumulationRanges>{{1, {4}}}, settings);
+  // Straight pieces alone leave the unreached streets out of the surface, and the contour runs far over them.
+  ASSERT_EQ(straight.size(), 1u);
+  EXPECT_LT(polygons[0].polygon->Area(), straight[0].polygon->Area() / 10);
+}
+
+TEST(AllocationShapes, UnreachedIntervalsAreWhatNoPieceCovers) {
+  TraversalEdgeRecord a, b;
+  a.from_position = 0.2, a.to_position = 0.5;
+  b.from_position = 1, b.to_position = 0.8;
+  const std::vector pieces{a, b};
+  using Interval = std::pair<double, double>;
+  EXPECT_THAT(allocation::ComputeUnreachedIntervals(pieces),
+              testing::UnorderedElementsAre(Interval{0, 0.2}, Interval{0.5, 0.8}));
+  EXPECT_TRUE(allocation::ComputeUnreachedIntervals(std::vector{[] {
+                TraversalEdgeRecord whole;
+                whole.to_position = 1;
+                return whole;
+              }()})
+                  .empty());
+}
+
+}  // namespace
+}  // namespace kovu::test

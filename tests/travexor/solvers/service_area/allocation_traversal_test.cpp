@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/com/error.h"
+#include "platform/framework/gp_messages.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/topology.h"
 #include "platform/store/row.h"
@@ -11,6 +12,7 @@
 #include "tests/support/solving/analysis.h"
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/solvers/route/route_solver.h"
+#include "travexor/solvers/service_area/allocation/allocation_polygon_objects.h"
 #include "travexor/solvers/service_area/allocation/traversal_reading.h"
 #include "travexor/solvers/service_area/allocation/traversed_edge_pieces.h"
 
@@ -147,6 +149,71 @@ TEST(AllocationShapes, UnreachedIntervalsAreWhatNoPieceCovers) {
                 return whole;
               }()})
                   .empty());
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(AllocationObjects, TheEnumeratorHandsOutWhatWasAddedInOrder) {
+  const auto polygons = Make<EnumAllocationPolygon>();
+  Ref<IAllocationPolygon> next;
+  EXPECT_EQ(Get(polygons, &IEnumAllocationPolygon::get_Count), 0);
+  EXPECT_EQ(polygons->Next(&next), S_FALSE);
+  EXPECT_FALSE(next);
+  EXPECT_EQ(polygons->Add(nullptr, 1, Variant::Null()), E_INVALIDARG);
+  for (double value : {3.0, 2.0, 1.0}) {
+    Check(polygons->Add(MakeEnvelope({0, 0, value, value}).get(), value, Variant(int32_t{7})));
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (double value : {3.0, 2.0, 1.0}) {
+      ASSERT_EQ(polygons->Next(&next), S_OK);
+      EXPECT_EQ(Get(next, &IAllocationPolygon::get_Value), value);
+      EXPECT_EQ(Get(next, &IAllocationPolygon::get_FacilityID).ToInt32(), 7);
+    }
+    EXPECT_EQ(polygons->Next(&next), S_FALSE);
+    Check(polygons->Reset());
+  }
+  const auto ranges = Make<PartitionAccumulationRanges>();
+  EXPECT_FALSE(Get(ranges, &IPartitionAccumulationRanges::get_Ranges));
+}
+
+TEST_F(RouteTraversal, TheGeneratorObjectFillsTheEnumerator) {
+  const auto ranges = Make<PartitionAccumulationRanges>();
+  Check(ranges->put_PartitionID(1));
+  Check(ranges->putref_Ranges(Make<DoubleArray>(std::vector{2.0, 4.0}).get()));
+  const auto missing = Make<PartitionAccumulationRanges>();
+  Check(missing->put_PartitionID(5));
+  Check(missing->putref_Ranges(Make<DoubleArray>(std::vector{4.0}).get()));
+  AllocationPolygonRequest request{.attribute_cost_field = L"Attr_Minutes",
+                                   .cumulative_cost_field = L"Cumul_Minutes",
+                                   .partition_field = L"RouteID",
+                                   .trim_distance = 40,
+                                   .facility_names = {L"Route"},
+                                   .facility_ids = {5},
+                                   .accumulation_ranges = {ranges, missing},
+                                   .rings = false,
+                                   .facility_class_name = L"Routes"};
+  const auto generator = Make<kovu::AllocationPolygonGenerator>();
+  const auto messages = Make<Messages>();
+  bool warned = false;
+  Ref<IEnumAllocationPolygon> polygons;
+  Check(generator->CreatePolygons(result_.get(), request, messages.get(), &warned, &polygons));
+  EXPECT_EQ(Get(polygons, &IEnumAllocationPolygon::get_Count), 2);
+  Ref<IAllocationPolygon> first;
+  Check(polygons->Next(&first));
+  EXPECT_EQ(Get(first, &IAllocationPolygon::get_Value), 4);
+  EXPECT_EQ(Get(first, &IAllocationPolygon::get_FacilityID).ToInt32(), 1);
+  EXPECT_TRUE(warned);
+  EXPECT_EQ(messages->size(), 1u);
+
+  request.accumulation_ranges.clear();
+  EXPECT_EQ(
+      static_cast<uint32_t>(generator->CreatePolygons(result_.get(), request, messages.get(), &warned, &polygons)),
+      0x80045012u);
+  EXPECT_EQ(generator->CreatePolygons(result_.get(), request, messages.get(), nullptr, &polygons), E_POINTER);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/ref.h"
 #include "platform/com/variant.h"
+#include "platform/geometry/envelope.h"
 
 namespace kovu {
 
@@ -86,6 +88,24 @@ struct IAllocationPolygonGenerator : virtual IUnknown {
   /// enumerator.
   virtual HRESULT CreatePolygons(IUnknown* traversal_result, const AllocationPolygonRequest& request,
                                  Messages* messages, bool* warning_issued, Ref<IEnumAllocationPolygon>* result) = 0;
+};
+
+/// The traversed pieces of each Edges row, for the service-area solver's lines.
+struct IAllocationPolygonGeneratorImpl : virtual IUnknown {
+  static constexpr Iid<IAllocationPolygonGeneratorImpl> kIid{"{282B9211-9831-4BC8-B671-67114AD3F3EA}"};
+
+  /// Reads the result's edges; `extent` is everything reached. A result without edges adds the warning "No edges were
+  /// traversed." and fails with 0x8004513A.
+  virtual HRESULT PrepareForLines(IUnknown* traversal_result, std::wstring_view attribute_cost_field,
+                                  std::wstring_view cumulative_cost_field, std::wstring_view partition_field,
+                                  bool* warning_issued, Messages* messages, Envelope* extent) = 0;
+  /// The first piece of the row; `not_found` when there is none, the outputs then untouched.
+  virtual HRESULT FindEdgePiece(int32_t object_id, bool* not_found, double* from_position, double* to_position,
+                                double* from_cost, double* to_cost) = 0;
+  virtual HRESULT GetEdgePieceCount(int32_t object_id, int32_t* count) = 0;
+  /// E_INVALIDARG beyond the count.
+  virtual HRESULT GetEdgePiece(int32_t object_id, int32_t index, double* from_position, double* to_position,
+                               double* from_cost, double* to_cost) = 0;
 };
 
 }  // namespace kovu

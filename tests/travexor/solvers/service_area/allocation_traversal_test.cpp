@@ -218,3 +218,34 @@ TEST_F(RouteTraversal, TheGeneratorObjectFillsTheEnumerator) {
 
 }  // namespace
 }  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST_F(RouteTraversal, TheGeneratorObjectServesTheLines) {
+  const auto generator = Make<kovu::AllocationPolygonGenerator>();
+  const auto messages = Make<Messages>();
+  bool warned = false;
+  Envelope extent;
+  Check(generator->PrepareForLines(result_.get(), L"Attr_Minutes", L"Cumul_Minutes", L"RouteID", &warned,
+                                   messages.get(), &extent));
+  EXPECT_FALSE(warned);
+  EXPECT_GT(extent.Width(), 400);
+  int32_t first = 0;
+  for (const Row& row : result_->ElementClass(ElementType::kEdge)->Search()) {
+    first = row.Id32();
+    break;
+  }
+  bool not_found = true;
+  double from = -1, to = -1, from_cost = -1, to_cost = -1;
+  Check(generator->FindEdgePiece(first, &not_found, &from, &to, &from_cost, &to_cost));
+  EXPECT_FALSE(not_found);
+  EXPECT_NEAR(to_cost - from_cost, 1, 1e-9);
+  EXPECT_EQ(Get(generator, &IAllocationPolygonGeneratorImpl::GetEdgePieceCount, first), 1);
+  EXPECT_EQ(generator->GetEdgePiece(first, 1, &from, &to, &from_cost, &to_cost), E_INVALIDARG);
+  Check(generator->FindEdgePiece(999, &not_found, &from, &to, &from_cost, &to_cost));
+  EXPECT_TRUE(not_found);
+}
+
+}  // namespace
+}  // namespace kovu::test

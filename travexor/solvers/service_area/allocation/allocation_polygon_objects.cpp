@@ -119,4 +119,61 @@ HRESULT AllocationPolygonGenerator::CreatePolygons(IUnknown* traversal_result, c
   });
 }
 
+HRESULT AllocationPolygonGenerator::PrepareForLines(IUnknown* traversal_result, std::wstring_view attribute_cost_field,
+                                                    std::wstring_view cumulative_cost_field,
+                                                    std::wstring_view partition_field, bool* warning_issued,
+                                                    Messages* messages, Envelope* extent) {
+  if (!extent) return E_POINTER;
+  const Ref<RZTraversalResult> traversal = As<RZTraversalResult>(traversal_result);
+  if (!traversal) return E_INVALIDARG;
+  return Guard([&] {
+    pieces_.reset();
+    std::vector<std::wstring> warnings;
+    try {
+      pieces_.emplace(*traversal,
+                      allocation::TraversalFields{std::wstring(attribute_cost_field),
+                                                  std::wstring(cumulative_cost_field), std::wstring(partition_field)},
+                      warnings);
+    } catch (...) {
+      for (const std::wstring& warning : warnings) {
+        if (messages) messages->AddWarning(warning);
+        if (warning_issued) *warning_issued = true;
+      }
+      throw;
+    }
+    *extent = pieces_->Extent();
+  });
+}
+
+HRESULT AllocationPolygonGenerator::FindEdgePiece(int32_t object_id, bool* not_found, double* from_position,
+                                                  double* to_position, double* from_cost, double* to_cost) {
+  if (!not_found || !from_position || !to_position || !from_cost || !to_cost) return E_INVALIDARG;
+  *not_found = true;
+  const std::optional<allocation::EdgePiece> piece = pieces_ ? pieces_->Find(object_id) : std::nullopt;
+  if (!piece) return S_OK;
+  *not_found = false;
+  *from_position = piece->from_position;
+  *to_position = piece->to_position;
+  *from_cost = piece->from_cost;
+  *to_cost = piece->to_cost;
+  return S_OK;
+}
+
+HRESULT AllocationPolygonGenerator::GetEdgePieceCount(int32_t object_id, int32_t* count) {
+  return Give(count, pieces_ ? pieces_->Count(object_id) : 0);
+}
+
+HRESULT AllocationPolygonGenerator::GetEdgePiece(int32_t object_id, int32_t index, double* from_position,
+                                                 double* to_position, double* from_cost, double* to_cost) {
+  if (!from_position || !to_position || !from_cost || !to_cost || index < 0) return E_INVALIDARG;
+  *from_position = *to_position = *from_cost = *to_cost = 0;
+  if (!pieces_ || static_cast<size_t>(index) >= pieces_->Count(object_id)) return E_INVALIDARG;
+  const allocation::EdgePiece piece = pieces_->Get(object_id, static_cast<size_t>(index));
+  *from_position = piece.from_position;
+  *to_position = piece.to_position;
+  *from_cost = piece.from_cost;
+  *to_cost = piece.to_cost;
+  return S_OK;
+}
+
 }  // namespace kovu

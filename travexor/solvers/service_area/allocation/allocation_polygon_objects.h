@@ -2,6 +2,7 @@
 
 // The objects through which callers outside the solvers ask for allocation polygons and read them.
 
+#include <optional>
 #include <vector>
 
 #include "platform/com/calls.h"
@@ -10,6 +11,7 @@
 #include "travexor/interfaces/allocation_polygons.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/solvers/service_area/allocation/allocation_polygon_generator.h"
+#include "travexor/solvers/service_area/allocation/traversed_edge_pieces.h"
 
 namespace kovu {
 
@@ -62,15 +64,26 @@ class EnumAllocationPolygon final : public Implements<Object, IEnumAllocationPol
 };
 
 /// The polygons reachable within each break of each facility, from a traversal result.
-class AllocationPolygonGenerator final : public Implements<Object, IAllocationPolygonGenerator> {
+class AllocationPolygonGenerator final
+    : public Implements<Object, IAllocationPolygonGenerator, IAllocationPolygonGeneratorImpl> {
  public:
   static constexpr ClassInfo kClass{CLSID_AllocationPolygonGenerator, L"AllocationPolygonGenerator"};
 
   HRESULT CreatePolygons(IUnknown* traversal_result, const AllocationPolygonRequest& request, Messages* messages,
                          bool* warning_issued, Ref<IEnumAllocationPolygon>* result) override;
 
+  HRESULT PrepareForLines(IUnknown* traversal_result, std::wstring_view attribute_cost_field,
+                          std::wstring_view cumulative_cost_field, std::wstring_view partition_field,
+                          bool* warning_issued, Messages* messages, Envelope* extent) override;
+  HRESULT FindEdgePiece(int32_t object_id, bool* not_found, double* from_position, double* to_position,
+                        double* from_cost, double* to_cost) override;
+  HRESULT GetEdgePieceCount(int32_t object_id, int32_t* count) override;
+  HRESULT GetEdgePiece(int32_t object_id, int32_t index, double* from_position, double* to_position, double* from_cost,
+                       double* to_cost) override;
+
  private:
   allocation::AllocationPolygonGenerator generator_;
+  std::optional<allocation::TraversedEdgePieces> pieces_;  ///< Of the latest preparation for lines.
 };
 
 }  // namespace kovu

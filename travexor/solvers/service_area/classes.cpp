@@ -1,9 +1,13 @@
 #include "travexor/solvers/service_area/classes.h"
 
+#include "travexor/solvers/service_area/allocation/allocation_polygon_objects.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
 
 namespace kovu {
 
-std::vector<ClassEntry> ServiceAreaSolverClasses() { return {Creatable<RZServiceAreaSolver>({CATID_Solver})}; }
+std::vector<ClassEntry> ServiceAreaSolverClasses() {
+  return {Creatable<RZServiceAreaSolver>({CATID_Solver}), Creatable<AllocationPolygonGenerator>(),
+          Creatable<EnumAllocationPolygon>(), Creatable<AllocationPolygon>(), Creatable<PartitionAccumulationRanges>()};
+}
 
 }  // namespace kovu

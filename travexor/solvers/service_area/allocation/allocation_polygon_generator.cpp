@@ -29,6 +29,7 @@ inline constexpr HRESULT kNoEdgesTraversed = MakeHResult(0x8004513A);
 /// A break of 0 is contoured just above it; it is handed out as 0 again.
 constexpr double kZeroBreakStandIn = 0.0001;
 constexpr double kTraversedPieceSpan = 1e-6;
+constexpr double kUntrimmedCurveMetres = 5;
 
 std::vector<TraversedEdgeRow> RowsOfFacility(std::span<const TraversedEdgeRow> rows, int32_t facility_id) {
   std::vector<TraversedEdgeRow> of;
@@ -47,6 +48,8 @@ struct AllocationPolygonGenerator::Run {
   std::vector<double> all_breaks;
   double trim_map_units = 0;
   double resolution_step = 0;
+  double curve_generalization = 0;  ///< Map units.
+  SharedSourceEdges shared;         ///< Of the exclusive cache.
 
   bool exclusive() const { return settings.mode == FacilityPolygons::kExclusive; }
   bool merged() const { return settings.mode == FacilityPolygons::kMerged; }
@@ -115,8 +118,28 @@ bool AllocationPolygonGenerator::BuildFacility(const Run& run, std::span<const T
                                       .surface_step = steps.surface,
                                       .untrimmed = settings.trim_metres == 0 && !trims,
                                       .track_cancel = settings.track_cancel};
-  AddPieceLines(surface, partition, population);
-  if (run.exclusive()) AddOtherFacilitiesPieces(surface, cache_.pieces, facility_id, *extent, population);
+  if (settings.follow_edge_shapes) {
+    if (partition.empty()) return false;
+    std::stable_sort(partition.begin(), partition.end(), BySourceEdge());
+    const EdgeFeatures features = [&](const Envelope& within, const EdgeFeatureVisitor& visit) {
+      if (!run.input.edge_features) return;
+      run.input.edge_features(within, [&](int32_t source_id, int32_t source_oid, const Geometry& shape) {
+        const auto& excluded = settings.excluded_sources;
+        if (std::find(excluded.begin(), excluded.end(), source_id) == excluded.end()) {
+          visit(source_id, source_oid, shape);
+        }
+      });
+    };
+    AddPieceShapes(surface, partition, features, *extent,
+                   {.pieces = population,
+                    .metre_step = steps.metre,
+                    .curve_generalization = run.curve_generalization,
+                    .exclusive = run.exclusive(),
+                    .shared = &run.shared});
+  } else {
+    AddPieceLines(surface, partition, population);
+    if (run.exclusive()) AddOtherFacilitiesPieces(surface, cache_.pieces, facility_id, *extent, population);
+  }
   if (!AddSurfaceFrame(surface, cache_.largest_cost, run.trim_map_units)) {
     AddSurfaceExtentFrame(surface, cache_.largest_cost, cache_.pieces.size());
   }
@@ -156,9 +179,15 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
   run.trim_map_units =
       reference && !reference->IsUnknown() ? ConvertMetresToMapUnits(reference, settings.trim_metres) : 0;
 
+  // Curved shapes are smoothed by a fifth of the trim distance, or by 5 m without trimming.
+  const double curve_metres = run.trim_map_units == 0 ? kUntrimmedCurveMetres : std::trunc(settings.trim_metres / 5);
+  run.curve_generalization =
+      reference && !reference->IsUnknown() ? ConvertMetresToMapUnits(reference, curve_metres) : 0;
+
   switch (settings.mode) {
     case FacilityPolygons::kExclusive:
       cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
+      run.shared = BuildSharedSourceEdgeTable(cache_.pieces);
       if (!CheckFacilityHasEdges(settings, kAllFacilities)) return {};
       for (const AccumulationRanges& facility : facilities) {
         if (!BuildFacility(run, OfFacility(cache_.pieces, facility.partition_id), facility.partition_id)) {

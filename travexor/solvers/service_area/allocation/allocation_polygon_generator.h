@@ -8,6 +8,7 @@
 #include "platform/geometry/envelope.h"
 #include "travexor/solvers/service_area/allocation/contour_polygons.h"
 #include "travexor/solvers/service_area/allocation/edge_cache.h"
+#include "travexor/solvers/service_area/allocation/shape_population.h"
 
 namespace kovu {
 class Geometry;
@@ -37,6 +38,7 @@ struct TraversalInput {
   /// The least-cost junction of each facility, for merged polygons: a small polygon holding one stays.
   std::vector<Vertex> facility_points;
   SourceShapes shapes;
+  EdgeFeatures edge_features;  ///< For polygons that follow the edges' shapes.
   Ref<SpatialReference> reference;
 };
 
@@ -44,6 +46,7 @@ struct GeneratorSettings {
   FacilityPolygons mode = FacilityPolygons::kExclusive;
   bool by_facility = true;  ///< The rows carry their facility in a partition field.
   bool rings = true;
+  bool follow_edge_shapes = false;  ///< Pieces run along their features' shapes, not straight.
   double trim_metres = 100;
   double generalize_distance = 0;  ///< Map units.
   TravelDirection direction = TravelDirection::kFromFacility;

@@ -125,6 +125,25 @@ std::unique_ptr<TraversalData> ReadTraversalResult(RZTraversalResult& result, co
     const Ref<Row> feature = features->GetRow(source_oid);
     return feature ? feature->Shape() : nullptr;
   };
+  input.edge_features = [source_of](const Envelope& extent, const EdgeFeatureVisitor& visit) {
+    int32_t count = 0;
+    Check(source_of->get_SourceCount(&count));
+    for (int32_t index = 0; index < count; ++index) {
+      Ref<IRZTraversalResultSource> source;
+      ElementType type{};
+      int32_t source_id = -1;
+      Ref<Table> features;
+      if (Failed(source_of->get_Source(index, &source)) || !source || Failed(source->get_ElementType(&type)) ||
+          type != ElementType::kEdge || Failed(source->get_SourceID(&source_id)) ||
+          Failed(source->get_Dataset(&features)) || !features) {
+        continue;
+      }
+      for (const Row& feature : features->Search({.envelope = extent})) {
+        const Ref<Geometry> shape = feature.Shape();
+        if (shape && !shape->IsEmpty()) visit(source_id, NarrowId(feature.Id()), *shape);
+      }
+    }
+  };
   return data;
 }
 

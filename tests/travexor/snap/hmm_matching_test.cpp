@@ -164,7 +164,7 @@ TEST_F(TinyTrack, ChoosesTheStatesThatABruteForceFindsBest) {
   // Every step's matrix as the pass saw it: a move's probability depends on the route by which its state was best
   // reached, which the table keeps.
   std::vector<std::vector<std::vector<double>>> steps;
-  for (size_t k = 0; k + 1 < points.size(); ++k) steps.push_back(transitions.Compute(k, k + 1));
+  for (size_t k = 0; k + 1 < points.size(); ++k) steps.push_back(transitions.ComputeTransitionProbabilities(k, k + 1));
 
   double best = -INFINITY;
   std::vector<int64_t> best_path;
@@ -193,7 +193,7 @@ TEST_F(TinyTrack, AStraightTransitionCostsTheLogOfTheMeanAndADetourTwoPerTwentyM
   hmm.table.assign(points.size(), snap::HMMRow{.cells = std::vector<snap::HMMCell>(hmm.SlotCount(), {.total = 0})});
   snap::StateSearch search(engine);
   snap::TransitionCalculator transitions(hmm, engine.spatial_reference().reference(), search, 1.0, timings);
-  const auto& matrix = transitions.Compute(0, 1);
+  const auto& matrix = transitions.ComputeTransitionProbabilities(0, 1);
   for (size_t i = 0; i < states[0].size(); ++i) {
     for (size_t j = 0; j < states[1].size(); ++j) {
       const std::optional<double> cost = search.Cost(i, j);
@@ -235,7 +235,7 @@ TEST(SnapToRoads, ScalesATransitionByTheCourseAgainstTheRoute) {
     hmm.table.assign(2, snap::HMMRow{.cells = std::vector<snap::HMMCell>(1, {.total = 0})});
     snap::StateSearch search(engine);
     snap::TransitionCalculator transitions(hmm, engine.spatial_reference().reference(), search, 1.0, timings);
-    const double value = transitions.Compute(0, 1)[0][0];
+    const double value = transitions.ComputeTransitionProbabilities(0, 1)[0][0];
     if (!straight) straight = value;
     EXPECT_NEAR(value, *straight * factor, 1e-9) << course;
   }

@@ -274,5 +274,40 @@ TEST(SnapToRoads, TurnsBackOnlyWhereTheTravelModeAllowsIt) {
   }
 }
 
+// Two features drawn over each other explain the track equally well: of the equal totals at the end of the chain the
+// lowest index wins, and the path keeps to that feature.
+TEST(SnapToRoads, TakesTheLowestIndexOfEqualTotals) {
+  static const TestNetwork town = Streets("A-------B").Add("AB").Build();
+  snap::SnapToRoadsEngine engine;
+  engine.Initialize(town.network());
+  engine.PrepareSolve();
+  engine.tolerance_in_map_units = 30;
+  snap::GPSPointTable table;
+  snap::SnapToRoadsTimings timings;
+  table.Load(*GpsTable({{.point = town.Point("AB", 0.2, 5)->Position(), .seconds = 0},
+                        {.point = town.Point("AB", 0.5, 5)->Position(), .seconds = 5},
+                        {.point = town.Point("AB", 0.8, 5)->Position(), .seconds = 10}},
+                       town.network()->GetSpatialReference()),
+             snap::kNoRowLimit, timings);
+  std::vector<snap::GPSPoint> points = snap::BuildObservations(engine, table);
+  snap::EdgeInfoCache cache(engine);
+  std::vector<std::vector<snap::GPSPointState>> states;
+  for (const snap::GPSPoint& point : points) {
+    states.push_back(snap::FindCandidateStates(engine, cache, point));
+    ASSERT_EQ(states.back().size(), 2u);
+  }
+  snap::HiddenMarkovModel hmm{.observations = points, .states = states};
+  snap::StateSearch search(engine);
+  snap::TransitionCalculator transitions(hmm, engine.spatial_reference().reference(), search, 1.0, timings);
+  const std::vector<int64_t> path = snap::RunViterbi(hmm, transitions, search);
+  ASSERT_EQ(path.size(), 3u);
+  EXPECT_EQ(path[2], 0);
+  for (size_t k = 0; k < 3; ++k) {
+    ASSERT_GE(path[k], 0);
+    EXPECT_EQ(states[k][static_cast<size_t>(path[k])].location.oid, states[2][0].location.oid) << k;
+  }
+  EXPECT_EQ(hmm.table[2].cells[0].total, hmm.table[2].cells[1].total);
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -156,7 +156,7 @@ std::vector<int64_t> RunViterbi(HiddenMarkovModel& hmm, TransitionCalculator& tr
 
   size_t prev = first_alive;
   for (size_t cur = first_alive + 1; cur < count; ++cur) {
-    const std::vector<std::vector<double>>& matrix = transitions.Compute(prev, cur);
+    const std::vector<std::vector<double>>& matrix = transitions.ComputeTransitionProbabilities(prev, cur);
     HMMRow& row = hmm.table[cur];
     row.predecessor = prev;
     bool alive = false;

@@ -208,7 +208,7 @@ const std::vector<EdgeInfoCache::ElementSpan>& EdgeInfoCache::ElementsOf(int32_t
   return entry->second;
 }
 
-std::optional<GPSPointState> EdgeInfoCache::StateOf(const CandidateLocation& location) {
+std::optional<GPSPointState> EdgeInfoCache::GetEdgeInfo(const CandidateLocation& location) {
   const std::vector<ElementSpan>& elements = ElementsOf(location.sid, location.oid);
   // A feature that the build left out is no part of the network.
   if (elements.empty()) return {};
@@ -237,7 +237,7 @@ std::vector<GPSPointState> FindCandidateStates(const SnapToRoadsEngine& engine, 
                                                const GPSPoint& point) {
   std::vector<GPSPointState> states;
   for (const CandidateLocation& location : FindCandidateLocations(engine, point)) {
-    std::optional<GPSPointState> state = cache.StateOf(location);
+    std::optional<GPSPointState> state = cache.GetEdgeInfo(location);
     if (!state || (state->blocked_along && state->blocked_against)) continue;
     states.push_back(std::move(*state));
   }

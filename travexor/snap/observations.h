@@ -28,7 +28,7 @@ class EdgeInfoCache {
 
   /// The state of a candidate location: its element, that element's open directions, and the junction at a feature end.
   /// None on a feature that the build did not take in.
-  std::optional<GPSPointState> StateOf(const CandidateLocation& location);
+  std::optional<GPSPointState> GetEdgeInfo(const CandidateLocation& location);
 
  private:
   struct ElementSpan {

@@ -82,8 +82,8 @@ StateSearch::StateSearch(const SnapToRoadsEngine& engine)
               }()),
       u_turn_policy_(engine.traversal().u_turn_policy()) {}
 
-void StateSearch::Solve(std::span<const GPSPointState> origins, std::span<const GPSPointState> destinations,
-                        SnapTimer& timer) {
+void StateSearch::FindCandidatePaths(std::span<const GPSPointState> origins,
+                                     std::span<const GPSPointState> destinations, SnapTimer& timer) {
   const SnapTimer::Lap lap(timer);
   origins_.clear();
   destinations_.clear();
@@ -216,7 +216,7 @@ double TransitionCalculator::Transition(size_t prev, size_t cur, size_t i, size_
   return HasUTurnInside(path) ? probability * kUTurnFactor : probability;
 }
 
-const std::vector<std::vector<double>>& TransitionCalculator::Compute(size_t prev, size_t cur) {
+const std::vector<std::vector<double>>& TransitionCalculator::ComputeTransitionProbabilities(size_t prev, size_t cur) {
   for (std::vector<double>& row : matrix_) std::ranges::fill(row, kImpossible);
   std::vector<GPSPointState>& origins = hmm_.states[prev];
   const std::vector<GPSPointState>& destinations = hmm_.states[cur];
@@ -243,7 +243,7 @@ const std::vector<std::vector<double>>& TransitionCalculator::Compute(size_t pre
             : cutoff * units_per_meter_;
   }
 
-  search_.Solve(origins, destinations, timings_.search);
+  search_.FindCandidatePaths(origins, destinations, timings_.search);
   for (size_t i = 0; i < origins.size(); ++i) {
     for (size_t j = 0; j < destinations.size(); ++j) matrix_[i][j] = Transition(prev, cur, i, j, straight);
   }

@@ -18,7 +18,8 @@ class StateSearch {
  public:
   explicit StateSearch(const SnapToRoadsEngine& engine);
 
-  void Solve(std::span<const GPSPointState> origins, std::span<const GPSPointState> destinations, SnapTimer& timer);
+  void FindCandidatePaths(std::span<const GPSPointState> origins, std::span<const GPSPointState> destinations,
+                          SnapTimer& timer);
 
   bool solved() const { return solved_; }
   size_t origin_count() const { return origins_.size(); }
@@ -59,7 +60,7 @@ class TransitionCalculator {
                        double units_per_meter, SnapToRoadsTimings& timings);
 
   /// Row i, column j: from state i of `prev` to state j of `cur`.
-  const std::vector<std::vector<double>>& Compute(size_t prev, size_t cur);
+  const std::vector<std::vector<double>>& ComputeTransitionProbabilities(size_t prev, size_t cur);
 
  private:
   void SetArrivalDirections(size_t prev);

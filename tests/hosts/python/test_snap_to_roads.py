@@ -91,7 +91,14 @@ class SnapToRoadsTest(unittest.TestCase):
         lines = data.GetLayerByName("Lines")
         self.assertEqual(lines.GetSpatialRef().GetAuthorityCode(None), "4326")
         self.assertEqual(lines.GetFeatureCount(), 1)
-        self.assertEqual(lines.GetNextFeature().GetField("SourceID"), "1")
+        line = lines.GetNextFeature()
+        self.assertEqual(line.GetField("SourceID"), "1")
+        # The cut line lies on the street in degrees, not in the network's meters.
+        vertices = [vertex for part in line.GetGeometryRef() for vertex in part.GetPoints()]
+        self.assertGreater(len(vertices), 1)
+        for lon, lat in vertices:
+            x, y, _ = to_utm.TransformPoint(lon, lat)
+            self.assertLess(ogr.CreateGeometryFromWkt(f"POINT ({x} {y})").Distance(self.street), 0.05)
 
     def test_the_extent_diagonal_is_the_geodesic_of_geographiclib(self):
         _, track, points = self.track()

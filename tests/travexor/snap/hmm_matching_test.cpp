@@ -77,6 +77,32 @@ TEST(SnapToRoads, KeepsEachDirectionOnItsOwnCarriagewayWhereTheNearestRoadIsTheO
   }
 }
 
+// The middle point lies only near a street that no route reaches: it stays unmatched, and the chain bridges it, so
+// that the third point's route starts where the first point was matched and its distance starts again from 0.
+TEST(SnapToRoads, BridgesAPointThatNoRouteReaches) {
+  static const TestNetwork town = Streets(R"(
+      A-------B-------C
+
+      D---E)")
+                                      .Build();
+  const std::vector<GpsFix> fixes = {{.point = town.Point("AB", 0.5, 5)->Position(), .seconds = 0, .accuracy = 5},
+                                     {.point = town.Point("DE", 0.5, 5)->Position(), .seconds = 10, .accuracy = 5},
+                                     {.point = town.Point("BC", 0.5, 5)->Position(), .seconds = 20, .accuracy = 5}};
+  const auto result = Solve(*SnapObject(*town.network(), fixes));
+  ASSERT_TRUE(result->GetSolveSucceeded());
+  const std::vector<SnappedPointResult>& points = result->builder().point_results;
+  EXPECT_EQ(MatchedFeatures(points),
+            (std::vector<int64_t>{town.EdgeOf("AB").ObjectId(), -1, town.EdgeOf("BC").ObjectId()}));
+  EXPECT_EQ(points[1].confidence, 0);
+  EXPECT_GT(points[2].confidence, 0);
+  std::vector<std::wstring> warnings;
+  for (const GPMessage& message : result->builder().messages->All()) {
+    if (message.severity == Severity::kWarning) warnings.push_back(message.text);
+  }
+  EXPECT_EQ(warnings, std::vector<std::wstring>{L"1 out of 3 points could not be snapped to roads. Check the "
+                                                L"Confidence field to determine which points were not snapped."});
+}
+
 // Ratios of network to straight distance of 1, 10, 100 and 1000.
 TEST(SnapToRoads, ScoresConfidenceByTheRatioOfNetworkToStraightDistance) {
   EXPECT_NEAR(snap::MatchConfidence(0), 0.4 / 0.41, 1e-12);
@@ -138,7 +164,7 @@ TEST_F(TinyTrack, ChoosesTheStatesThatABruteForceFindsBest) {
   // Every step's matrix as the pass saw it: a move's probability depends on the route by which its state was best
   // reached, which the table keeps.
   std::vector<std::vector<std::vector<double>>> steps;
-  for (size_t k = 0; k + 1 < points.size(); ++k) steps.push_back(transitions.Compute(k, k + 1));
+  for (size_t k = 0; k + 1 < points.size(); ++k) steps.push_back(transitions.ComputeTransitionProbabilities(k, k + 1));
 
   double best = -INFINITY;
   std::vector<int64_t> best_path;
@@ -167,7 +193,7 @@ TEST_F(TinyTrack, AStraightTransitionCostsTheLogOfTheMeanAndADetourTwoPerTwentyM
   hmm.table.assign(points.size(), snap::HMMRow{.cells = std::vector<snap::HMMCell>(hmm.SlotCount(), {.total = 0})});
   snap::StateSearch search(engine);
   snap::TransitionCalculator transitions(hmm, engine.spatial_reference().reference(), search, 1.0, timings);
-  const auto& matrix = transitions.Compute(0, 1);
+  const auto& matrix = transitions.ComputeTransitionProbabilities(0, 1);
   for (size_t i = 0; i < states[0].size(); ++i) {
     for (size_t j = 0; j < states[1].size(); ++j) {
       const std::optional<double> cost = search.Cost(i, j);
@@ -180,6 +206,107 @@ TEST_F(TinyTrack, AStraightTransitionCostsTheLogOfTheMeanAndADetourTwoPerTwentyM
       EXPECT_NEAR(matrix[i][j] / expected, std::round(matrix[i][j] / expected * 2) / 2, 1e-9);
     }
   }
+}
+
+// On a straight street drawn eastwards, a move east is scaled by how far the destination's course is from east: not at
+// 0 degrees, by 1.5 at 90 and by 3 at 180.
+TEST(SnapToRoads, ScalesATransitionByTheCourseAgainstTheRoute) {
+  static const TestNetwork town = Streets("A-------B").Build();
+  std::optional<double> straight;
+  for (const auto& [course, factor] : std::vector<std::pair<double, double>>{{90, 1}, {180, 1.5}, {270, 3}}) {
+    snap::SnapToRoadsEngine engine;
+    engine.Initialize(town.network());
+    engine.PrepareSolve();
+    engine.tolerance_in_map_units = 30;
+    snap::GPSPointTable table;
+    snap::SnapToRoadsTimings timings;
+    table.Load(*GpsTable({{.point = town.Point("AB", 0.25, 5)->Position(), .course = 90},
+                          {.point = town.Point("AB", 0.75, 5)->Position(), .course = course}},
+                         town.network()->GetSpatialReference()),
+               snap::kNoRowLimit, timings);
+    std::vector<snap::GPSPoint> points = snap::BuildObservations(engine, table);
+    snap::EdgeInfoCache cache(engine);
+    std::vector<std::vector<snap::GPSPointState>> states;
+    for (const snap::GPSPoint& point : points) states.push_back(snap::FindCandidateStates(engine, cache, point));
+    ASSERT_EQ(states[0].size(), 1u);
+    ASSERT_EQ(states[1].size(), 1u);
+    ASSERT_TRUE(states[1][0].location.has_bearings);
+    snap::HiddenMarkovModel hmm{.observations = points, .states = states};
+    hmm.table.assign(2, snap::HMMRow{.cells = std::vector<snap::HMMCell>(1, {.total = 0})});
+    snap::StateSearch search(engine);
+    snap::TransitionCalculator transitions(hmm, engine.spatial_reference().reference(), search, 1.0, timings);
+    const double value = transitions.ComputeTransitionProbabilities(0, 1)[0][0];
+    if (!straight) straight = value;
+    EXPECT_NEAR(value, *straight * factor, 1e-9) << course;
+  }
+  // 100 m of route for 100 m of straight distance, which the geodesic measures a few centimetres apart.
+  EXPECT_NEAR(*straight, -std::log(10), 0.01);
+}
+
+// A vehicle that turns back in the middle of a dead-end street: the travel mode's U-turn policy decides whether it may
+// turn where it stood (a direct route back of 30 m), only at the dead end (a detour of 90 m, within the cutoff of 3.5
+// times the straight distance), or nowhere (no route at all).
+TEST(SnapToRoads, TurnsBackOnlyWhereTheTravelModeAllowsIt) {
+  for (const auto& [policy, least, most] : std::vector<std::tuple<UTurnPolicy, double, double>>{
+           {UTurnPolicy::kAlways, 0.975, 0.976}, {UTurnPolicy::kAtDeadEnds, 0.9, 0.974}, {UTurnPolicy::kNever, 0, 0}}) {
+    const TestNetwork town = Streets("A-------B").UTurns(policy).Build();
+    const std::vector<GpsFix> fixes = {{.point = town.Point("AB", 0.2, 3)->Position(), .seconds = 0},
+                                       {.point = town.Point("AB", 0.85, 3)->Position(), .seconds = 10},
+                                       {.point = town.Point("AB", 0.7, 3)->Position(), .seconds = 20}};
+    const auto snap = SnapObject(*town.network(), fixes);
+    snap->SetReturnLines(true);
+    const auto result = Solve(*snap);
+    ASSERT_TRUE(result->GetSolveSucceeded());
+    const SnappedPointResult& back = result->builder().point_results[2];
+    EXPECT_EQ(back.matched, policy != UTurnPolicy::kNever) << static_cast<int>(policy);
+    EXPECT_GE(back.confidence, least) << static_cast<int>(policy);
+    EXPECT_LE(back.confidence, most) << static_cast<int>(policy);
+    // The lines are cut where the track begins and ends, and a turn back starts a new piece.
+    std::vector<std::pair<double, double>> pieces;
+    for (const snap::MatchedLinePiece& piece : result->builder().line_pieces) {
+      pieces.emplace_back(std::round(piece.from_position * 100) / 100, std::round(piece.to_position * 100) / 100);
+    }
+    const std::vector<std::pair<double, double>> expected =
+        policy == UTurnPolicy::kAlways       ? std::vector<std::pair<double, double>>{{0.2, 0.85}, {0.85, 0.7}}
+        : policy == UTurnPolicy::kAtDeadEnds ? std::vector<std::pair<double, double>>{{0.2, 1}, {1, 0.7}}
+                                             : std::vector<std::pair<double, double>>{{0.2, 0.85}};
+    EXPECT_EQ(pieces, expected) << static_cast<int>(policy);
+  }
+}
+
+// Two features drawn over each other explain the track equally well: of the equal totals at the end of the chain the
+// lowest index wins, and the path keeps to that feature.
+TEST(SnapToRoads, TakesTheLowestIndexOfEqualTotals) {
+  static const TestNetwork town = Streets("A-------B").Add("AB").Build();
+  snap::SnapToRoadsEngine engine;
+  engine.Initialize(town.network());
+  engine.PrepareSolve();
+  engine.tolerance_in_map_units = 30;
+  snap::GPSPointTable table;
+  snap::SnapToRoadsTimings timings;
+  table.Load(*GpsTable({{.point = town.Point("AB", 0.2, 5)->Position(), .seconds = 0},
+                        {.point = town.Point("AB", 0.5, 5)->Position(), .seconds = 5},
+                        {.point = town.Point("AB", 0.8, 5)->Position(), .seconds = 10}},
+                       town.network()->GetSpatialReference()),
+             snap::kNoRowLimit, timings);
+  std::vector<snap::GPSPoint> points = snap::BuildObservations(engine, table);
+  snap::EdgeInfoCache cache(engine);
+  std::vector<std::vector<snap::GPSPointState>> states;
+  for (const snap::GPSPoint& point : points) {
+    states.push_back(snap::FindCandidateStates(engine, cache, point));
+    ASSERT_EQ(states.back().size(), 2u);
+  }
+  snap::HiddenMarkovModel hmm{.observations = points, .states = states};
+  snap::StateSearch search(engine);
+  snap::TransitionCalculator transitions(hmm, engine.spatial_reference().reference(), search, 1.0, timings);
+  const std::vector<int64_t> path = snap::RunViterbi(hmm, transitions, search);
+  ASSERT_EQ(path.size(), 3u);
+  EXPECT_EQ(path[2], 0);
+  for (size_t k = 0; k < 3; ++k) {
+    ASSERT_GE(path[k], 0);
+    EXPECT_EQ(states[k][static_cast<size_t>(path[k])].location.oid, states[2][0].location.oid) << k;
+  }
+  EXPECT_EQ(hmm.table[2].cells[0].total, hmm.table[2].cells[1].total);
 }
 
 }  // namespace

@@ -253,7 +253,10 @@ double AttributeValues::LiveTrafficValue(const Plan& plan, const Step& step, Arc
     minutes += available;
     clock = backward ? piece.begin : piece.end;
   }
-  return minutes * units_per_minute;
+  if (left <= 0) return minutes * units_per_minute;
+  const double rest =
+      HistoricalTrafficValue(plan, step, arc, share * left / kilometers, {UtcToLocal(zone, clock), when.direction});
+  return rest < 0 ? kNotTraversable : minutes * units_per_minute + rest;
 }
 
 double AttributeValues::ArcFunctionValue(const Plan& plan, const Step& step, Arc arc, double share, When when) const {

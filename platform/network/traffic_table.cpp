@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -150,10 +151,17 @@ TrafficTableHeader TrafficTable::ReadHeader(const std::filesystem::path& path) {
   return PublicHeader(path, ParseHeader(path, bytes));
 }
 
-TrafficTable TrafficTable::Read(const std::filesystem::path& path) {
-  const std::string bytes = ReadFile(path);
+TrafficTable TrafficTable::Read(const std::filesystem::path& path) { return FromBytes(ReadFile(path), path); }
+
+void SealTrafficTable(std::string& bytes) {
+  if (bytes.size() < sizeof(FileHeader)) return;
+  const uint32_t checksum = Checksum(std::string_view(bytes).substr(sizeof(FileHeader)));
+  std::memcpy(bytes.data() + offsetof(FileHeader, body_checksum), &checksum, sizeof checksum);
+}
+
+TrafficTable TrafficTable::FromBytes(std::string_view bytes, const std::filesystem::path& path) {
   const FileHeader file = ParseHeader(path, bytes);
-  const std::string_view stored = std::string_view(bytes).substr(sizeof file);
+  const std::string_view stored = bytes.substr(sizeof file);
   if (Checksum(stored) != file.body_checksum) Damaged(path, L"its contents fail their checksum");
   std::string inflated;
   if (file.flags & kCompressedBody) {

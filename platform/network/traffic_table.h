@@ -42,6 +42,8 @@ class TrafficTable {
  public:
   /// Throws an error that names the file when it is not a whole traffic table.
   static TrafficTable Read(const std::filesystem::path& path);
+  /// The same from a file's bytes; `path` only names it in errors.
+  static TrafficTable FromBytes(std::string_view bytes, const std::filesystem::path& path);
   /// Only the header, without reading the rows.
   static TrafficTableHeader ReadHeader(const std::filesystem::path& path);
 
@@ -83,6 +85,9 @@ inline constexpr std::wstring_view kTrafficTableFolder = L"v1";
 
 /// The file name extension of traffic tables.
 inline constexpr std::wstring_view kTrafficTableExtension = L".trf";
+
+/// Recomputes the checksum of a table's bytes, for tests that change them on purpose.
+void SealTrafficTable(std::string& bytes);
 
 /// The tables of a folder, as file paths, newest time stamp first; files that are not tables are left out.
 std::vector<std::filesystem::path> TrafficTablesIn(const std::filesystem::path& folder);

@@ -21,6 +21,7 @@
 #include "platform/network/graph_format.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/template/network_template.h"
+#include "platform/network/traffic_table.h"
 #include "platform/store/catalog.h"
 #include "platform/store/geopackage/shape_blob.h"
 #include "platform/store/sql_query.h"
@@ -346,6 +347,31 @@ Seeds RecordSetSeeds() {
           R"({"attributes":{"ObjectID":17,"Name":null,"N":"4"}}]})",
           R"({"fields":[{"name":"Total","type":"Double"}],"features":[{"attributes":{"Total":1.5}}]})"};
 }
+Seeds TrafficTableSeeds() {
+  const TemporaryFolder folder;
+  TrafficTableWriter writer;
+  Seeds seeds;
+  for (const TrafficCompression compression : {TrafficCompression::kNone, TrafficCompression::kGzip}) {
+    writer.Begin({.time_stamp = {46000.3},
+                  .row_count = 2,
+                  .slice_count = 3,
+                  .first_slice_start = {46000.25},
+                  .slice_minutes = 15});
+    writer.AddRow(*TrafficKeyOf(L"105+04567"), std::vector<double>{50, -1, 42.5});
+    writer.AddRow(*TrafficKeyOf(L"D63N65535"), std::vector<double>{1, 2, 3});
+    seeds.push_back(ReadFile(writer.Save(folder.path(), compression)));
+  }
+  return seeds;
+}
+// Sealed anew, as the graph file is.
+void ReadTrafficTable(const std::string& input) {
+  std::string bytes = input;
+  SealTrafficTable(bytes);
+  const TrafficTable table = TrafficTable::FromBytes(bytes, "fuzzed.trf");
+  for (const uint32_t key : table.keys()) table.Speeds(key);
+  table.SliceAt(table.header().first_slice_start);
+}
+
 void ReadRecordSet(const std::string& input) {
   std::optional<Json> json = Json::TryParse(FromUtf8(input));
   if (!json) return;
@@ -370,6 +396,7 @@ constexpr Target kTargets[] = {
     {"zip_archive", ZipSeeds, ReadZip},
     {"record_set_json", RecordSetSeeds, ReadRecordSet},
     {"road_properties", RoadPropertySeeds, ReadRoadProperties},
+    {"traffic_table", TrafficTableSeeds, ReadTrafficTable},
 };
 
 }  // namespace

@@ -16,7 +16,7 @@ constexpr double kMinute = 1.0 / 1440;
 double Monday(int hour, double minute = 0) { return OleDate::FromCivil({2026, 1, 5, hour})->days + minute * kMinute; }
 
 /// "AB" and its reverse carry TMC codes; the live tables lie in `folder`/v1.
-TestNetwork LiveTown(const std::filesystem::path& folder) {
+TestNetwork LiveTown(const std::filesystem::path& folder, const wchar_t* reverse_code = L"105-00001") {
   std::array<double, 24> free_flow;
   free_flow.fill(1);
   Streets streets("A---B---C");  // 100 m each, a minute in free flow
@@ -42,7 +42,7 @@ TestNetwork LiveTown(const std::filesystem::path& folder) {
                    {L"EdgeFID", ab},
                    {L"EdgeFrmPos", 1.0},
                    {L"EdgeToPos", 0.0},
-                   {L"TMC", L"105-00001"}});
+                   {L"TMC", reverse_code}});
     table->Insert({{L"EdgeFCID", streets_class}, {L"EdgeFID", ab}, {L"TMC", Variant::Null()}});
   });
   return streets.Build();
@@ -122,6 +122,18 @@ TEST_F(LiveTraffic, ACopyOfTheValuesKeepsTheTablesOfItsSolve) {
   WriteTable(folder_.path(), Monday(8), Monday(8), L"105+00001", {0.6});
   EXPECT_NEAR(Minutes("AB", {Monday(8)}), 10, 1e-5);
   EXPECT_DOUBLE_EQ(before.Value(town_.EdgeOf("AB"), town_.AttributeId(L"TravelTime"), {Monday(8)}), 1);
+}
+
+TEST(LiveTrafficJoin, ACodeOfAnotherFormIsAnErrorThatNamesItsRow) {
+  const TemporaryFolder folder;
+  const TestNetwork town = LiveTown(folder.path(), L"105-4");
+  try {
+    town->SetParameterValues({});
+    ADD_FAILURE() << "a bad code was taken";
+  } catch (const HrException& e) {
+    EXPECT_EQ(e.GetErrorDescription(),
+              L"Row 2 of \"LiveTMC\" holds \"105-4\", which is no TMC code such as 105+04567.");
+  }
 }
 
 }  // namespace

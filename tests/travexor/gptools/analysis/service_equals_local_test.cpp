@@ -301,6 +301,18 @@ TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFa
       EXPECT_EQ(Read(*layer, L"Stops", stop_fields), stops);
     }
   }
+
+  // A layer beyond the service's limits is refused before anything is sent.
+  Serve("normal");
+  const Ref<AnalysisMapLayer> layer = MakeLayer(route, L"too many stops", here.get());
+  const Ref<ServiceNetworkDescription> service = As<ServiceNetworkDescription>(layer->GetNetworkElement());
+  ASSERT_TRUE(service);
+  service->service_limits = Json::Object().Set(L"maximumStops", 1);
+  const ToolOutcome refused = Solve(L"too many stops");
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_THAT(refused.Codes(), testing::Contains(30096));
+  EXPECT_THAT(refused.Codes(Severity::kInformative), testing::Not(testing::Contains(30216))) << "no job was submitted";
+  EXPECT_EQ(layer->FindClassTable(L"Routes")->RowCount(), 0);
 }
 
 }  // namespace

@@ -554,6 +554,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def submit(self, task, form):
         service, options = self.service, self.service.options
+        if "premium:user:networkanalysis" not in options["privileges"]:
+            return self.answer({"error": {"code": 403, "message": "The user may not run network analyses."}}, 403)
         if options["refuse_submit"]:
             return self.answer({"error": {"code": 413, "message": "The job exceeds the service's limits."}})
         try:

@@ -8,19 +8,24 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <queue>
 
 #include "platform/cartography/map.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/geoprocessing/environment.h"
+#include "platform/geoprocessing/gp_server.h"
+#include "platform/http/http_client.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
 #include "platform/store/row.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/web/local_server.h"
+#include "travexor/gptools/analysis/solve/service_solve.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/analysis_map_layer.h"
@@ -148,7 +153,27 @@ class ServiceEqualsLocal : public testing::Test {
     return rows;
   }
 
-  std::wstring Address() const { return FromUtf8(server_.Address(true)); }
+  /// The service with one behaviour of its table, and the user's settings that sign in to its portal.
+  struct Service {
+    Service(const ServiceEqualsLocal& test, const std::string& behaviour, bool trusted)
+        : server("routing_service.py",
+                 {"--behaviour", behaviour, "--network", ToUtf8(test.town_->CatalogPath()), "--certificate",
+                  test.certificate_.certificate().string(), "--key", test.certificate_.key().string()}),
+          portal(kSettingsKey, L"PortalUrl", Json(FromUtf8(server.Address(true)) + L"/portal")),
+          token(kSettingsKey, L"Token", Json(L"test-token")),
+          trust(kSettingsKey, L"TrustedCertificates",
+                Json(trusted ? test.certificate_.certificate().wstring() : std::wstring())) {}
+
+    LocalServer server;
+    ScopedSetting portal, token, trust;
+  };
+
+  void Serve(const std::string& behaviour, bool trusted = true) {
+    service_.reset();
+    service_ = std::make_unique<Service>(*this, behaviour, trusted);
+  }
+
+  std::wstring Address() const { return FromUtf8(service_->server.Address(true)); }
   std::wstring Portal() const { return Address() + L"/portal"; }
 
   const bool finds_package_ = FindsThePackage();
@@ -161,12 +186,7 @@ class ServiceEqualsLocal : public testing::Test {
                                 .Minutes("BC", 5)
                                 .Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
   const SelfSignedCertificate certificate_;
-  LocalServer server_{"routing_service.py",
-                      {"--network", ToUtf8(town_->CatalogPath()), "--certificate", certificate_.certificate().string(),
-                       "--key", certificate_.key().string()}};
-  const ScopedSetting portal_{kSettingsKey, L"PortalUrl", Json(Portal())};
-  const ScopedSetting token_{kSettingsKey, L"Token", Json(L"test-token")};
-  const ScopedSetting trust_{kSettingsKey, L"TrustedCertificates", Json(certificate_.certificate().wstring())};
+  std::unique_ptr<Service> service_ = std::make_unique<Service>(*this, "normal", true);
   const Ref<Workspace> data_ = CreateWorkspace(PathText(folder_.path() / "layers.lms"));
   const Ref<carto::Map> map_ = Make<carto::Map>();
 };
@@ -232,6 +252,67 @@ TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHer
   const double expected = DijkstraMinutes(town_.map(), NodeOf(town_.map(), 'A'), NodeOf(town_.map(), 'C'));
   EXPECT_EQ(expected, 4);
   EXPECT_EQ(routes[0].at(L"Total_Minutes"), Format(L"{:.6f}", expected));
+}
+
+TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFailureLeavesTheLayerAsItWas) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const Kind route{.name = "route",
+                   .solver = CLSID_RZRouteSolver,
+                   .make_tool = L"MakeRouteAnalysisLayer",
+                   .inputs = {{L"Stops", "AC"}}};
+  const Ref<AnalysisMapLayer> here = MakeLayer(route, L"here");
+  ASSERT_TRUE(Solve(L"here").succeeded);
+  const struct {
+    const char* behaviour;
+    HRESULT expected;
+    bool trusted = true;
+  } cases[] = {
+      {"normal", S_OK},
+      {"wrong_token", E_ACCESSDENIED},
+      {"no_privilege", E_ACCESSDENIED},
+      {"untrusted", E_FAIL, false},
+      {"four_failed_polls", S_OK},
+      {"five_failed_polls", E_FAIL},
+      {"failed", E_FAIL},
+      {"timed_out", E_FAIL},
+      {"cancelling", S_OK},
+      {"cancelled", E_ABORT},
+      {"promoted_warning", S_OK},
+      {"refused", gp::E_JOB_REFUSED},
+      {"failed_results", S_OK},
+      {"no_results", E_UNEXPECTED},
+  };
+  const http::ScopedSleep no_waiting([](std::chrono::milliseconds) {});
+  const std::vector<std::wstring> stop_fields{L"Name", L"Sequence", L"Cumul_Minutes"};
+  for (int n = 0; const auto& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Serve(c.behaviour == std::string("untrusted") ? "normal" : c.behaviour, c.trusted);
+    const Ref<AnalysisMapLayer> layer = MakeLayer(route, L"on the service " + std::to_wstring(++n), here.get());
+    const Rows stops = Read(*layer, L"Stops", stop_fields);
+    const auto messages = Make<Messages>();
+    const auto cancel = Make<TrackCancel>();
+    gp::Environment environment = Environment();
+    gp::Execution run{environment, *messages, *cancel};
+    EXPECT_EQ(SolveOnService(*layer, run, nullptr), c.expected);
+    if (Succeeded(c.expected)) {
+      EXPECT_EQ(Read(*layer, L"Routes", {L"Total_Minutes"}), Read(*here, L"Routes", {L"Total_Minutes"}));
+    } else {
+      EXPECT_EQ(layer->FindClassTable(L"Routes")->RowCount(), 0);
+      EXPECT_EQ(Read(*layer, L"Stops", stop_fields), stops);
+    }
+  }
+
+  // A layer beyond the service's limits is refused before anything is sent.
+  Serve("normal");
+  const Ref<AnalysisMapLayer> layer = MakeLayer(route, L"too many stops", here.get());
+  const Ref<ServiceNetworkDescription> service = As<ServiceNetworkDescription>(layer->GetNetworkElement());
+  ASSERT_TRUE(service);
+  service->service_limits = Json::Object().Set(L"maximumStops", 1);
+  const ToolOutcome refused = Solve(L"too many stops");
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_THAT(refused.Codes(), testing::Contains(30096));
+  EXPECT_THAT(refused.Codes(Severity::kInformative), testing::Not(testing::Contains(30216))) << "no job was submitted";
+  EXPECT_EQ(layer->FindClassTable(L"Routes")->RowCount(), 0);
 }
 
 }  // namespace

@@ -25,12 +25,13 @@ constexpr VrpSolverReports kReports(L"SolversLib\\RZVRPSolver");
   throw HrException(E_UNEXPECTED, kReports.InternalErrorText(text, where.line()));
 }
 
-/// A break that begins strictly within the drive between two stops, and the row of the stop that the drive starts at.
+/// A break that begins strictly within the drive between two stops, and the rows of the stops at its ends.
 struct PartwayBreak {
   int32_t break_id;
   double relative_position;
   InternalRoutes::Stop from;
   InternalRoutes::Stop to;
+  LocationRecord from_location;  ///< Where a drive of no length leaves the break.
 };
 
 class BreakPlacer {
@@ -52,6 +53,9 @@ class BreakPlacer {
     std::optional<CurbApproach> curb_approach;
   };
   Neighbour ReadRowAroundBreak(const VRP::Route& route, const VRP::Stop_export& stop) const;
+  BreakPlace At(std::wstring_view class_name, int32_t object_id, const LocationRecord& location) const {
+    return {session_.GetInputClass(class_name)->GetRow(object_id)->ShapeCopy(), class_name, location};
+  }
 
   SolveSession& session_;
   const Inputs& inputs_;
@@ -106,8 +110,7 @@ void BreakPlacer::Walk(const VRP::Route_export& exported) {
         if (after->kind == VRP::Stop_kind::kDepot && after->id == VRP::Depot::kVirtualId)
           FailInternal(L"FindBreaksRZLocation: virtual depot after partway break");
         const std::wstring route_name = fmt::format(L"{}", stop->id);
-        const auto internal_stop = [&](const VRP::Stop_export& at, int32_t sequence) {
-          Neighbour row = ReadRowAroundBreak(*route, at);
+        const auto internal_stop = [&](const Neighbour& row, int32_t sequence) {
           return InternalRoutes::Stop{.route = route_name,
                                       .class_name = row.class_name,
                                       .object_id = row.object_id,
@@ -115,7 +118,9 @@ void BreakPlacer::Walk(const VRP::Route_export& exported) {
                                       .sequence = sequence,
                                       .curb_approach = row.curb_approach};
         };
-        partway_breaks_.push_back({stop->id, share, internal_stop(before, 1), internal_stop(*after, 2)});
+        const Neighbour start = ReadRowAroundBreak(*route, before);
+        partway_breaks_.push_back({stop->id, share, internal_stop(start, 1),
+                                   internal_stop(ReadRowAroundBreak(*route, *after), 2), start.location});
         departures_.push_back(before.service_start + before.service_time);
         continue;
       }
@@ -123,8 +128,7 @@ void BreakPlacer::Walk(const VRP::Route_export& exported) {
       if (beside.kind == VRP::Stop_kind::kDepot && beside.id == VRP::Depot::kVirtualId)
         FailInternal(L"FindBreaksRZLocation: break between virtual depots");
       const Neighbour row = ReadRowAroundBreak(*route, beside);
-      places_[stop->id] = {session_.GetInputClass(row.class_name)->GetRow(row.object_id)->ShapeCopy(), row.class_name,
-                           row.location};
+      places_[stop->id] = At(row.class_name, row.object_id, row.location);
     }
     cursor = static_cast<size_t>(after - stops.begin());
   }
@@ -161,7 +165,11 @@ void BreakPlacer::PlacePartwayBreaks(const Clock& clock) {
     const auto found = std::ranges::find(partway_breaks_, static_cast<int32_t>(route.Id()), &PartwayBreak::break_id);
     if (found == partway_breaks_.end()) FailInternal(L"FindBreaksRZLocation: cannot find break");
     const double total = route.Double(total_field);
-    if (total == 0.0) FailInternal(L"FindBreaksRZLocation: totalImp == 0.0");
+    // The engine may count a delay on a leg between stops at one place: the break lies where the drive begins.
+    if (total == 0.0) {
+      places_[found->break_id] = At(found->from.class_name, found->from.object_id, found->from_location);
+      continue;
+    }
     const double target = total * found->relative_position;
 
     // The edges of a route lie in the order of travel: the break is on the first whose running total reaches it.

@@ -129,6 +129,19 @@ TEST(VRPSolver, ABreakTakenPartwayAlongADriveLiesOnTheRoad) {
   fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
   ASSERT_OK(fleet.Solve());
   EXPECT_TRUE(near(place(), Town().Point("CD")));
+
+  // Two orders at E and two minutes of delay on each leg: the rest begins halfway through the delay between them, on
+  // a drive of no length, and lies where that drive begins.
+  Fleet twice("E");
+  twice.AddPlace(L"Orders", Town(), Town().At('E'), {{L"Name", L"E2"}, {L"DeliveryQuantity_1", 1.0}});
+  twice.Van(L"Van", 10, {{L"EndDepotName", Variant::Null()}, {L"ArriveDepartDelay", 2.0}});
+  twice.table(L"Breaks")->Insert(
+      {{L"RouteName", L"Van"}, {L"ServiceTime", 5.0}, {L"MaxTravelTimeBetweenBreaks", 7.0}, {L"IsPaid", 1}});
+  twice.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+  ASSERT_OK(twice.Solve());
+  const Ref<Row> rest = twice.Rows(L"Breaks").front();
+  EXPECT_NEAR(rest->Value(L"RelativePosition").ToDouble(), 0.5, 1e-9);
+  EXPECT_TRUE(near(rest->ShapeCopy(), Town().Point('E')));
 }
 
 TEST(VRPSolver, ASmallVanServesAStreetByRenewingOnItsWay) {
@@ -511,6 +524,24 @@ TEST(VRPSolver, AnOrdersRoadRunsToTheJunctionsWhereOtherRoadsJoinOrItEnds) {
   EXPECT_EQ(ends(CurbApproach::kRightSide), passed);
   EXPECT_EQ(ends(CurbApproach::kLeftSide), std::pair(passed.second, passed.first));
   EXPECT_NEAR(vrp::FindRoadConnections(star, minutes, at, CurbApproach::kEitherSide).to.cost, 1, 1e-9);
+
+  // On a ring road no other road joins: each way round ends where it began.
+  const TestNetwork ring = Streets(R"(
+      A---B
+      |   |
+      C---D)")
+                               .Build();
+  ForwardStar ring_star(ring.network());
+  const MapPlace on_ring = ring.Midway("AB");
+  const vrp::RoadConnections round =
+      vrp::FindRoadConnections(ring_star, ring.AttributeId(L"Minutes"),
+                               {.source_id = TestNetwork::kStreetsSource,
+                                .source_oid = static_cast<int32_t>(ring.map().streets[on_ring.street].oid),
+                                .source_position = on_ring.position},
+                               CurbApproach::kEitherSide);
+  const std::pair<char, char> ends_on_ring(ring.LetterOf(ring->JunctionById(round.from.eid)),
+                                           ring.LetterOf(ring->JunctionById(round.to.eid)));
+  EXPECT_TRUE(ends_on_ring == std::pair('A', 'B') || ends_on_ring == std::pair('B', 'A'));
 }
 
 TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {

@@ -1,5 +1,6 @@
 #include "travexor/server/classes.h"
 
+#include "travexor/server/closest_facility_results.h"
 #include "travexor/server/od_cost_matrix_results.h"
 #include "travexor/server/route_results.h"
 #include "travexor/server/value_arrays.h"
@@ -7,8 +8,9 @@
 namespace kovu {
 
 std::vector<ClassEntry> ServerClasses() {
-  return {Creatable<RZServerRouteResults>(), Creatable<RZServerODCostMatrixResults>(),
-          Creatable<RZStreetDirectionsArray>(), Creatable<RZCompactStreetDirectionsArray>()};
+  return {Creatable<RZServerRouteResults>(), Creatable<RZServerClosestFacilityResults>(),
+          Creatable<RZServerODCostMatrixResults>(), Creatable<RZStreetDirectionsArray>(),
+          Creatable<RZCompactStreetDirectionsArray>()};
 }
 
 }  // namespace kovu

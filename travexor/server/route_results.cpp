@@ -123,18 +123,26 @@ void RZServerRouteResults::FillFromContext(IRZContext& context, IUnknown* reques
   Check(put_MeteringNumObjects(routes->RowCount()));
 }
 
+void CopyDirectionsOutput(IUnknown* directions, SolveDirections& copy) {
+  const Ref<IRZDirectionsOutput> output = Require<IRZDirectionsOutput>(directions);
+  copy.directions = CopyStreetDirections(Get(output, &IRZDirectionsOutput::get_StreetDirectionsContainer));
+  copy.compact = CopyCompactStreetDirections(Get(output, &IRZDirectionsOutput::get_CompactStreetDirectionsContainer));
+  const Ref<JsonWriter> points = Get(output, &IRZDirectionsOutput::get_DirectionPointsJsonWriter);
+  const Ref<JsonWriter> lines = Get(output, &IRZDirectionsOutput::get_DirectionLinesJsonWriter);
+  if (points && lines) {
+    copy.points = JsonBytes(*points);
+    copy.lines = JsonBytes(*lines);
+  }
+}
+
 HRESULT RZServerRouteResults::put_Directions(IUnknown*, IUnknown* directions) {
   return Guard([&] {
-    const Ref<IRZDirectionsOutput> output = Require<IRZDirectionsOutput>(directions);
-    directions_ = CopyStreetDirections(Get(output, &IRZDirectionsOutput::get_StreetDirectionsContainer));
-    compact_directions_ =
-        CopyCompactStreetDirections(Get(output, &IRZDirectionsOutput::get_CompactStreetDirectionsContainer));
-    const Ref<JsonWriter> points = Get(output, &IRZDirectionsOutput::get_DirectionPointsJsonWriter);
-    const Ref<JsonWriter> lines = Get(output, &IRZDirectionsOutput::get_DirectionLinesJsonWriter);
-    if (points && lines) {
-      direction_points_ = JsonBytes(*points);
-      direction_lines_ = JsonBytes(*lines);
-    }
+    SolveDirections copy{.points = direction_points_, .lines = direction_lines_};
+    CopyDirectionsOutput(directions, copy);
+    directions_ = std::move(copy.directions);
+    compact_directions_ = std::move(copy.compact);
+    direction_points_ = std::move(copy.points);
+    direction_lines_ = std::move(copy.lines);
   });
 }
 

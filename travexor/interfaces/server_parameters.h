@@ -72,6 +72,20 @@ struct IRZServerClosestFacilityParams : virtual IUnknown {
   virtual HRESULT get_ReturnTraversedTurns(bool* value) = 0;
 };
 
+/// Which parts of a service-area solve the answer holds.
+struct IRZServerServiceAreaParams : virtual IUnknown {
+  static constexpr Iid<IRZServerServiceAreaParams> kIid{"{D4C6E2FF-D49A-419F-9A50-F3255391064D}"};
+
+  virtual HRESULT get_ReturnSALineGeometries(bool* value) = 0;
+  virtual HRESULT get_ReturnSALines(bool* value) = 0;
+  virtual HRESULT get_ReturnSAPolygonGeometries(bool* value) = 0;
+  virtual HRESULT get_ReturnSAPolygons(bool* value) = 0;
+  virtual HRESULT get_ReturnFacilities(bool* value) = 0;
+  virtual HRESULT get_ReturnBarriers(bool* value) = 0;
+  virtual HRESULT get_ReturnPolylineBarriers(bool* value) = 0;
+  virtual HRESULT get_ReturnPolygonBarriers(bool* value) = 0;
+};
+
 /// Which parts of an OD cost-matrix solve the answer holds.
 struct IRZServerODCostMatrixParams : virtual IUnknown {
   static constexpr Iid<IRZServerODCostMatrixParams> kIid{"{C3DD5248-7A80-4548-A054-5D8859F9AD50}"};

@@ -109,6 +109,18 @@ struct IRZServerClosestFacilityResults : virtual IUnknown {
   virtual HRESULT get_TraversedTurns(Ref<Table>* turns) = 0;
 };
 
+/// The answer of a service-area solve: copies of the polygons, lines and inputs. It carries no directions.
+struct IRZServerServiceAreaResults : virtual IUnknown {
+  static constexpr Iid<IRZServerServiceAreaResults> kIid{"{389E9219-D1DB-4D80-9EF5-391C030BF3CD}"};
+
+  virtual HRESULT get_SALines(Ref<Table>* lines) = 0;
+  virtual HRESULT get_SAPolygons(Ref<Table>* polygons) = 0;
+  virtual HRESULT get_Facilities(Ref<Table>* facilities) = 0;
+  virtual HRESULT get_Barriers(Ref<Table>* barriers) = 0;
+  virtual HRESULT get_PolylineBarriers(Ref<Table>* barriers) = 0;
+  virtual HRESULT get_PolygonBarriers(Ref<Table>* barriers) = 0;
+};
+
 /// The cost of every origin, destination and cost attribute: -1 where the destination was not reached or lies beyond
 /// the origin's cutoff or target count. The origin varies fastest, then the destination, then the attribute.
 struct ODMatrix {

@@ -9,8 +9,10 @@
 #include "platform/store/cursor.h"
 #include "tests/support/solving/analysis.h"
 #include "travexor/interfaces/class_ids/directions.h"
+#include "travexor/interfaces/compact_street_directions.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/server_parameters.h"
+#include "travexor/interfaces/street_directions.h"
 
 // What the tests of the server's answers share: the server's properties, rows as texts and a solve's directions.
 

@@ -4,7 +4,6 @@
 
 #include "platform/framework/object_stream.h"
 #include "travexor/interfaces/context.h"
-#include "travexor/interfaces/result.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds/closest_facility.h"
@@ -93,20 +92,13 @@ void RZServerClosestFacilityResults::FillFromContext(IRZContext& context, IUnkno
       route_geometries_->push_back(std::move(line));
   }
 
-  const Ref<IRZResult> result = Get(&context, &IRZContext::get_Result);
-  const auto traversal = As<IRZTraversalResultQuery>(result);
-  if (traversal && Get(result, &IRZResult::get_HasValidResult)) {
-    const auto copy_elements = [&](ReturnFlag flag, ElementType type, Ref<Table>& member) {
-      if (!asked(flag)) return;
-      if (const Ref<Table> elements = Get(traversal, &IRZTraversalResultQuery::get_ElementClass, type)) {
-        member = BuildResultRecordSet(*elements, output, Measures::kDrop, omitted);
-      }
-    };
-    copy_elements(&IRZServerClosestFacilityParams::get_ReturnTraversedEdges, ElementType::kEdge, traversed_edges_);
-    copy_elements(&IRZServerClosestFacilityParams::get_ReturnTraversedJunctions, ElementType::kJunction,
-                  traversed_junctions_);
-    copy_elements(&IRZServerClosestFacilityParams::get_ReturnTraversedTurns, ElementType::kTurn, traversed_turns_);
-  }
+  CopyTraversedElements(context, output, omitted,
+                        {.edges = asked(&IRZServerClosestFacilityParams::get_ReturnTraversedEdges),
+                         .junctions = asked(&IRZServerClosestFacilityParams::get_ReturnTraversedJunctions),
+                         .turns = asked(&IRZServerClosestFacilityParams::get_ReturnTraversedTurns),
+                         .edge_copy = &traversed_edges_,
+                         .junction_copy = &traversed_junctions_,
+                         .turn_copy = &traversed_turns_});
 
   Check(put_MeteringTaskName(L"ClosestFacility"));
   Check(put_MeteringNumObjects(routes->RowCount()));

@@ -56,6 +56,36 @@ struct IRZServerRouteParams : virtual IUnknown {
   virtual HRESULT get_ReturnTraversedTurns(bool* value) = 0;
 };
 
+/// Which parts of a closest-facility solve the answer holds.
+struct IRZServerClosestFacilityParams : virtual IUnknown {
+  static constexpr Iid<IRZServerClosestFacilityParams> kIid{"{B54ED486-F9F7-4109-BB9D-472FECA27711}"};
+
+  virtual HRESULT get_ReturnCFRouteGeometries(bool* value) = 0;
+  virtual HRESULT get_ReturnCFRoutes(bool* value) = 0;
+  virtual HRESULT get_ReturnFacilities(bool* value) = 0;
+  virtual HRESULT get_ReturnIncidents(bool* value) = 0;
+  virtual HRESULT get_ReturnBarriers(bool* value) = 0;
+  virtual HRESULT get_ReturnPolylineBarriers(bool* value) = 0;
+  virtual HRESULT get_ReturnPolygonBarriers(bool* value) = 0;
+  virtual HRESULT get_ReturnTraversedEdges(bool* value) = 0;
+  virtual HRESULT get_ReturnTraversedJunctions(bool* value) = 0;
+  virtual HRESULT get_ReturnTraversedTurns(bool* value) = 0;
+};
+
+/// Which parts of a service-area solve the answer holds.
+struct IRZServerServiceAreaParams : virtual IUnknown {
+  static constexpr Iid<IRZServerServiceAreaParams> kIid{"{D4C6E2FF-D49A-419F-9A50-F3255391064D}"};
+
+  virtual HRESULT get_ReturnSALineGeometries(bool* value) = 0;
+  virtual HRESULT get_ReturnSALines(bool* value) = 0;
+  virtual HRESULT get_ReturnSAPolygonGeometries(bool* value) = 0;
+  virtual HRESULT get_ReturnSAPolygons(bool* value) = 0;
+  virtual HRESULT get_ReturnFacilities(bool* value) = 0;
+  virtual HRESULT get_ReturnBarriers(bool* value) = 0;
+  virtual HRESULT get_ReturnPolylineBarriers(bool* value) = 0;
+  virtual HRESULT get_ReturnPolygonBarriers(bool* value) = 0;
+};
+
 /// Which parts of an OD cost-matrix solve the answer holds.
 struct IRZServerODCostMatrixParams : virtual IUnknown {
   static constexpr Iid<IRZServerODCostMatrixParams> kIid{"{C3DD5248-7A80-4548-A054-5D8859F9AD50}"};

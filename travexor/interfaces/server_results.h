@@ -88,6 +88,39 @@ struct IRZServerRouteResults : virtual IUnknown {
   virtual HRESULT get_TraversedTurns(Ref<Table>* turns) = 0;
 };
 
+/// The answer of a closest-facility solve: as that of a route solve, with the routes between incidents and facilities
+/// in `CFRoutes` and the inputs in `Facilities` and `Incidents`.
+struct IRZServerClosestFacilityResults : virtual IUnknown {
+  static constexpr Iid<IRZServerClosestFacilityResults> kIid{"{297AEEED-3FFA-4618-8277-C128D93A103D}"};
+
+  virtual HRESULT get_TotalImpedances(Ref<DoubleArray>* impedances) = 0;
+  virtual HRESULT get_CFRoutes(Ref<Table>* routes) = 0;
+  virtual HRESULT get_Facilities(Ref<Table>* facilities) = 0;
+  virtual HRESULT get_Incidents(Ref<Table>* incidents) = 0;
+  virtual HRESULT get_Barriers(Ref<Table>* barriers) = 0;
+  virtual HRESULT get_CompactDirections(Ref<IRZCompactStreetDirectionsArray>* directions) = 0;
+  virtual HRESULT get_PolylineBarriers(Ref<Table>* barriers) = 0;
+  virtual HRESULT get_PolygonBarriers(Ref<Table>* barriers) = 0;
+  virtual HRESULT putref_TraversedEdges(Table* edges) = 0;
+  virtual HRESULT get_TraversedEdges(Ref<Table>* edges) = 0;
+  virtual HRESULT putref_TraversedJunctions(Table* junctions) = 0;
+  virtual HRESULT get_TraversedJunctions(Ref<Table>* junctions) = 0;
+  virtual HRESULT putref_TraversedTurns(Table* turns) = 0;
+  virtual HRESULT get_TraversedTurns(Ref<Table>* turns) = 0;
+};
+
+/// The answer of a service-area solve: copies of the polygons, lines and inputs. It carries no directions.
+struct IRZServerServiceAreaResults : virtual IUnknown {
+  static constexpr Iid<IRZServerServiceAreaResults> kIid{"{389E9219-D1DB-4D80-9EF5-391C030BF3CD}"};
+
+  virtual HRESULT get_SALines(Ref<Table>* lines) = 0;
+  virtual HRESULT get_SAPolygons(Ref<Table>* polygons) = 0;
+  virtual HRESULT get_Facilities(Ref<Table>* facilities) = 0;
+  virtual HRESULT get_Barriers(Ref<Table>* barriers) = 0;
+  virtual HRESULT get_PolylineBarriers(Ref<Table>* barriers) = 0;
+  virtual HRESULT get_PolygonBarriers(Ref<Table>* barriers) = 0;
+};
+
 /// The cost of every origin, destination and cost attribute: -1 where the destination was not reached or lies beyond
 /// the origin's cutoff or target count. The origin varies fastest, then the destination, then the attribute.
 struct ODMatrix {

@@ -112,15 +112,20 @@ Ref<Table> BuildResultRecordSet(Table& source, const Ref<SpatialReference>& outp
   return record_set;
 }
 
-std::vector<Ref<Geometry>> ReadPolylines(Table& source, const Ref<SpatialReference>& output, Measures measures) {
-  std::vector<Ref<Geometry>> lines;
-  if (!source.IsFeatureClass()) return lines;
+std::vector<Ref<Geometry>> ReadShapes(Table& source, GeometryType type, const Ref<SpatialReference>& output,
+                                      Measures measures) {
+  std::vector<Ref<Geometry>> shapes;
+  if (!source.IsFeatureClass()) return shapes;
   const Ref<Cursor> cursor = source.Search();
   for (Ref<Row> row = cursor->Next(); row; row = cursor->Next()) {
     const Ref<Geometry> shape = row->Shape();
-    if (shape && shape->Type() == GeometryType::kPolyline) lines.push_back(Converted(*shape, output, measures));
+    if (shape && shape->Type() == type) shapes.push_back(Converted(*shape, output, measures));
   }
-  return lines;
+  return shapes;
+}
+
+std::vector<Ref<Geometry>> ReadPolylines(Table& source, const Ref<SpatialReference>& output, Measures measures) {
+  return ReadShapes(source, GeometryType::kPolyline, output, measures);
 }
 
 Ref<DoubleArray> ReadFieldValues(Table& table, std::wstring_view field) {

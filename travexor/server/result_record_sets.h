@@ -45,6 +45,9 @@ enum class Measures { kKeep, kDrop };
 Ref<Table> BuildResultRecordSet(Table& source, const Ref<SpatialReference>& output, Measures measures,
                                 const OmittedFieldNames& omitted);
 
+/// The shapes of `type` of `source`, in cursor order; rows without such a shape are passed over.
+std::vector<Ref<Geometry>> ReadShapes(Table& source, GeometryType type, const Ref<SpatialReference>& output,
+                                      Measures measures);
 /// The shapes of the polylines of `source`, in cursor order; rows without a shape are passed over.
 std::vector<Ref<Geometry>> ReadPolylines(Table& source, const Ref<SpatialReference>& output, Measures measures);
 

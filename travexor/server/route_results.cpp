@@ -56,6 +56,22 @@ Ref<IRZCompactStreetDirectionsArray> CopyCompactStreetDirections(IUnknown* conta
   return copy;
 }
 
+void CopyTraversedElements(IRZContext& context, const Ref<SpatialReference>& output, const OmittedFieldNames& omitted,
+                           const TraversalCopies& copies) {
+  const Ref<IRZResult> result = Get(&context, &IRZContext::get_Result);
+  const auto traversal = As<IRZTraversalResultQuery>(result);
+  if (!traversal || !Get(result, &IRZResult::get_HasValidResult)) return;
+  const auto copy = [&](bool asked, ElementType type, Ref<Table>* member) {
+    if (!asked || !member) return;
+    if (const Ref<Table> elements = Get(traversal, &IRZTraversalResultQuery::get_ElementClass, type)) {
+      *member = BuildResultRecordSet(*elements, output, Measures::kDrop, omitted);
+    }
+  };
+  copy(copies.edges, ElementType::kEdge, copies.edge_copy);
+  copy(copies.junctions, ElementType::kJunction, copies.junction_copy);
+  copy(copies.turns, ElementType::kTurn, copies.turn_copy);
+}
+
 HRESULT RZServerRouteResults::Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) {
   return Guard([&] {
     const Ref<IRZContext> context = BeginFill(layer, properties, request);
@@ -98,19 +114,13 @@ void RZServerRouteResults::FillFromContext(IRZContext& context, IUnknown* reques
       route_geometries_->push_back(std::move(line));
   }
 
-  const Ref<IRZResult> result = Get(&context, &IRZContext::get_Result);
-  const auto traversal = As<IRZTraversalResultQuery>(result);
-  if (traversal && Get(result, &IRZResult::get_HasValidResult)) {
-    const auto copy_elements = [&](HRESULT (IRZServerRouteParams::*flag)(bool*), ElementType type, Ref<Table>& member) {
-      if (!Flag(*returns, flag)) return;
-      if (const Ref<Table> elements = Get(traversal, &IRZTraversalResultQuery::get_ElementClass, type)) {
-        member = BuildResultRecordSet(*elements, output, Measures::kDrop, omitted);
-      }
-    };
-    copy_elements(&IRZServerRouteParams::get_ReturnTraversedEdges, ElementType::kEdge, traversed_edges_);
-    copy_elements(&IRZServerRouteParams::get_ReturnTraversedJunctions, ElementType::kJunction, traversed_junctions_);
-    copy_elements(&IRZServerRouteParams::get_ReturnTraversedTurns, ElementType::kTurn, traversed_turns_);
-  }
+  CopyTraversedElements(context, output, omitted,
+                        {.edges = Flag(*returns, &IRZServerRouteParams::get_ReturnTraversedEdges),
+                         .junctions = Flag(*returns, &IRZServerRouteParams::get_ReturnTraversedJunctions),
+                         .turns = Flag(*returns, &IRZServerRouteParams::get_ReturnTraversedTurns),
+                         .edge_copy = &traversed_edges_,
+                         .junction_copy = &traversed_junctions_,
+                         .turn_copy = &traversed_turns_});
 
   const auto server_impl = As<IRZServerSolverParamsImpl>(request);
   const std::wstring previous = server_impl ? Get(server_impl, &IRZServerSolverParamsImpl::get_Checksum) : L"";
@@ -123,18 +133,26 @@ void RZServerRouteResults::FillFromContext(IRZContext& context, IUnknown* reques
   Check(put_MeteringNumObjects(routes->RowCount()));
 }
 
+void CopyDirectionsOutput(IUnknown* directions, SolveDirections& copy) {
+  const Ref<IRZDirectionsOutput> output = Require<IRZDirectionsOutput>(directions);
+  copy.directions = CopyStreetDirections(Get(output, &IRZDirectionsOutput::get_StreetDirectionsContainer));
+  copy.compact = CopyCompactStreetDirections(Get(output, &IRZDirectionsOutput::get_CompactStreetDirectionsContainer));
+  const Ref<JsonWriter> points = Get(output, &IRZDirectionsOutput::get_DirectionPointsJsonWriter);
+  const Ref<JsonWriter> lines = Get(output, &IRZDirectionsOutput::get_DirectionLinesJsonWriter);
+  if (points && lines) {
+    copy.points = JsonBytes(*points);
+    copy.lines = JsonBytes(*lines);
+  }
+}
+
 HRESULT RZServerRouteResults::put_Directions(IUnknown*, IUnknown* directions) {
   return Guard([&] {
-    const Ref<IRZDirectionsOutput> output = Require<IRZDirectionsOutput>(directions);
-    directions_ = CopyStreetDirections(Get(output, &IRZDirectionsOutput::get_StreetDirectionsContainer));
-    compact_directions_ =
-        CopyCompactStreetDirections(Get(output, &IRZDirectionsOutput::get_CompactStreetDirectionsContainer));
-    const Ref<JsonWriter> points = Get(output, &IRZDirectionsOutput::get_DirectionPointsJsonWriter);
-    const Ref<JsonWriter> lines = Get(output, &IRZDirectionsOutput::get_DirectionLinesJsonWriter);
-    if (points && lines) {
-      direction_points_ = JsonBytes(*points);
-      direction_lines_ = JsonBytes(*lines);
-    }
+    SolveDirections copy{.points = direction_points_, .lines = direction_lines_};
+    CopyDirectionsOutput(directions, copy);
+    directions_ = std::move(copy.directions);
+    compact_directions_ = std::move(copy.compact);
+    direction_points_ = std::move(copy.points);
+    direction_lines_ = std::move(copy.lines);
   });
 }
 

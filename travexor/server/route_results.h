@@ -11,6 +11,33 @@ namespace kovu {
 Ref<IRZStreetDirectionsArray> CopyStreetDirections(IUnknown* container);
 Ref<IRZCompactStreetDirectionsArray> CopyCompactStreetDirections(IUnknown* container);
 
+/// The directions of a solve as the route and closest-facility answers keep them.
+struct SolveDirections {
+  Ref<IRZStreetDirectionsArray> directions;
+  Ref<IRZCompactStreetDirectionsArray> compact;
+  Variant points;
+  Variant lines;
+};
+
+/// Copies the street and compact directions of an `IRZDirectionsOutput` and the JSON bytes of its direction points
+/// and lines; the bytes stay as they were when the output has no such writers.
+void CopyDirectionsOutput(IUnknown* directions, SolveDirections& copy);
+
+/// Which traversed elements a request asks for, and where their copies go.
+struct TraversalCopies {
+  bool edges = false;
+  bool junctions = false;
+  bool turns = false;
+  Ref<Table>* edge_copy = nullptr;
+  Ref<Table>* junction_copy = nullptr;
+  Ref<Table>* turn_copy = nullptr;
+};
+
+/// Copies the traversed elements that `copies` asks for, when the context holds a valid result that has them; their
+/// shapes lose their measures.
+void CopyTraversedElements(IRZContext& context, const Ref<SpatialReference>& output, const OmittedFieldNames& omitted,
+                           const TraversalCopies& copies);
+
 /// The answer of one route solve: copies of the Stops, Routes and barrier classes, the routes' total impedances and
 /// shapes, the traversed elements, and the directions. A failed solve (a negative solve code) still answers its input
 /// record sets and routes, but no totals, shapes, traversal, checksum or metering.

@@ -69,6 +69,8 @@ class RZServerSolverResults : public ZFClone<Unknown, IRZServerSolverResults, IR
   Ref<IRZContext> BeginFill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request);
 
   int32_t SolveErrorCode() const { return solve_error_code_; }
+  /// Leaves `name` out of the record sets built after this, and keeps it among the omitted names.
+  void OmitField(std::wstring name) { omitted_fields_.insert(std::move(name)); }
 
  private:
   void Reset();

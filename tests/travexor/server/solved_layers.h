@@ -1,0 +1,84 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/framework/json_writer.h"
+#include "platform/store/catalog.h"
+#include "platform/store/cursor.h"
+#include "tests/support/solving/analysis.h"
+#include "travexor/interfaces/class_ids/directions.h"
+#include "travexor/interfaces/compact_street_directions.h"
+#include "travexor/interfaces/directions_engine.h"
+#include "travexor/interfaces/server_parameters.h"
+#include "travexor/interfaces/street_directions.h"
+
+// What the tests of the server's answers share: the server's properties, rows as texts and a solve's directions.
+
+namespace kovu::test {
+
+/// The server's properties, from a map.
+class Properties final : public Implements<Object, IRZServerProperties> {
+ public:
+  explicit Properties(std::map<std::wstring, std::wstring> values = {}) : values_(std::move(values)) {}
+
+  HRESULT GetBooleanProperty(std::wstring_view name, bool fallback, bool* value) override {
+    const auto found = values_.find(std::wstring(name));
+    if (found == values_.end()) return Give(value, fallback), S_FALSE;
+    return Give(value, EqualsNoCase(found->second, L"true"));
+  }
+  HRESULT GetIntegerProperty(std::wstring_view, int32_t fallback, int32_t* value) override {
+    return Give(value, fallback), S_FALSE;
+  }
+  HRESULT GetStringProperty(std::wstring_view, std::wstring_view fallback, std::wstring* value) override {
+    return Give(value, std::wstring(fallback)), S_FALSE;
+  }
+
+ private:
+  std::map<std::wstring, std::wstring> values_;
+};
+
+inline std::vector<std::wstring> FieldNames(const Table& table) {
+  std::vector<std::wstring> names;
+  for (const Field& field : *table.GetFields()) names.push_back(field.name);
+  return names;
+}
+
+/// The rows as texts, with the ID first and the shape as its vertex count.
+inline std::vector<std::vector<std::wstring>> RowValues(Table& table, const std::vector<std::wstring>& fields) {
+  std::vector<std::vector<std::wstring>> rows;
+  const Ref<Cursor> cursor = table.Search();
+  for (Ref<Row> row = cursor->Next(); row; row = cursor->Next()) {
+    std::vector<std::wstring>& values = rows.emplace_back(1, std::to_wstring(row->Id()));
+    for (const std::wstring& field : fields) {
+      const int index = row->FindField(field);
+      if (index == row->GetFields().ShapeIndex()) {
+        const Ref<Geometry> shape = row->Shape();
+        values.push_back(shape ? std::to_wstring(shape->VertexCount()) : L"none");
+      } else {
+        values.push_back(row->Text(index));
+      }
+    }
+  }
+  return rows;
+}
+
+/// The directions of a solved context, as the server's solve writes them.
+inline Ref<IRZDirectionsOutput> WriteDirections(IRZContext& context) {
+  const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+  const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  Check(engine->CreateDirectionFeatureOutputs(workspace, {}, {}, &context, output));
+  Check(engine->CreateDirectionsTextOutput(workspace, {}, &context, output));
+  Check(output->putref_DirectionPointsJsonWriter(Make<JsonWriter>()));
+  Check(output->putref_DirectionLinesJsonWriter(Make<JsonWriter>()));
+  Check(output->putref_StreetDirectionsContainer(
+      Create<IRZStreetDirectionsContainer>(CLSID_RZStreetDirectionsContainer)));
+  Check(output->putref_CompactStreetDirectionsContainer(
+      Create<IRZCompactStreetDirectionsContainer>(CLSID_RZCompactStreetDirectionsContainer)));
+  Check(engine->GenerateContextDirections(nullptr, &context, nullptr, output, Make<Messages>()));
+  return output;
+}
+
+}  // namespace kovu::test

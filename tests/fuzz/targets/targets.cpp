@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "engines/search/od_search.h"
 #include "engines/search/rt_search.h"
@@ -33,6 +35,8 @@
 #include "travexor/directions/core/text/resources.h"
 #include "travexor/routeindex/route_index_files.h"
 #include "travexor/snap/road_properties.h"
+#include "travexor/traffic/openlr/decode/base64_text.h"
+#include "travexor/traffic/openlr/decode/physical_format.h"
 
 namespace kovu::fuzz {
 namespace {
@@ -379,6 +383,30 @@ void ReadRecordSet(const std::string& input) {
   gp::RecordSetToJson(*table);
 }
 
+Seeds OpenLrSeeds() {
+  // Line locations of versions 3 and 2: with an intermediate point and both offsets, the shortest form, and one
+  // with a positive offset and a byte to spare.
+  return {std::string("\x0b\x06\xc5\x56\x21\x85\x41\x1a\x89\x0a\x01\x5e\xff\x88\x23\xb4\x07\xff\x38\x00\xc8\x29\x7f"
+                      "\x40\x10",
+                      25),
+          std::string("\x0b\x06\xc5\x56\x21\x85\x41\x1a\x89\x01\x00\x10\xff\xf0\x1a\x02", 16),
+          std::string("\x0a\xff\xff\xff\x00\x00\x00\x00\xe0\xff\x7f\xff\x80\x00\xff\x40\xff\xab", 18)};
+}
+
+// The input is the binary form; its Base64 text must give the same bytes back, as the cache relies on.
+void ReadOpenLr(const std::string& input) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+  const std::string text = openlr::EncodeBase64(bytes, input.size());
+  if (openlr::DecodeBase64(text) != input) throw std::logic_error("Base64 does not give the bytes back");
+  openlr::PhysicalFormatScratch scratch;
+  const std::optional<openlr::LineLocation> location =
+      openlr::DecodeOpenLrBinary(scratch, text, bytes, static_cast<uint32_t>(input.size()));
+  if (!location) return;
+  if (location->points.size() < 2 || !location->points.back().is_last || location->text != text) {
+    throw std::logic_error("a line location without its two ends");
+  }
+}
+
 constexpr Target kTargets[] = {
     {"template", TemplateSeeds, ReadTemplate},
     {"graph_file", GraphSeeds, ReadGraph},
@@ -397,6 +425,7 @@ constexpr Target kTargets[] = {
     {"record_set_json", RecordSetSeeds, ReadRecordSet},
     {"road_properties", RoadPropertySeeds, ReadRoadProperties},
     {"traffic_table", TrafficTableSeeds, ReadTrafficTable},
+    {"openlr_binary", OpenLrSeeds, ReadOpenLr},
 };
 
 }  // namespace

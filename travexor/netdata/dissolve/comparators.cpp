@@ -48,8 +48,8 @@ bool UndirectedDuplicationComparator::Compare(const MergePiece& first, const Mer
 }
 
 void DirectedDuplicationComparator::Bind(const Fields& fields) {
-  from_to_index_ = BindField(fields, from_to_);
-  to_from_index_ = BindField(fields, to_from_);
+  first_index_ = BindField(fields, first_);
+  second_index_ = BindField(fields, second_);
 }
 
 namespace {
@@ -64,8 +64,8 @@ std::pair<const Variant*, const Variant*> InChainDirection(const MergePiece& pie
 }  // namespace
 
 bool DirectedDuplicationComparator::Compare(const MergePiece& first, const MergePiece& second) {
-  const auto [forward1, backward1] = InChainDirection(first, from_to_index_, to_from_index_);
-  const auto [forward2, backward2] = InChainDirection(second, from_to_index_, to_from_index_);
+  const auto [forward1, backward1] = InChainDirection(first, first_index_, second_index_);
+  const auto [forward2, backward2] = InChainDirection(second, first_index_, second_index_);
   if (!RecordsEqual(*forward1, *forward2) || !RecordsEqual(*backward1, *backward2)) {
     merged_[0] = merged_[1] = Variant();
     return false;
@@ -76,14 +76,14 @@ bool DirectedDuplicationComparator::Compare(const MergePiece& first, const Merge
 }
 
 void DirectedEndpointDuplicationComparator::Bind(const Fields& fields) {
-  from_end_index_ = BindField(fields, from_end_);
-  to_end_index_ = BindField(fields, to_end_);
+  first_index_ = BindField(fields, first_);
+  second_index_ = BindField(fields, second_);
 }
 
 bool DirectedEndpointDuplicationComparator::Compare(const MergePiece& first, const MergePiece& second) {
   // Entry and exit in the chain's direction.
-  const auto [entry1, exit1] = InChainDirection(first, from_end_index_, to_end_index_);
-  const auto [entry2, exit2] = InChainDirection(second, from_end_index_, to_end_index_);
+  const auto [entry1, exit1] = InChainDirection(first, first_index_, second_index_);
+  const auto [entry2, exit2] = InChainDirection(second, first_index_, second_index_);
   if (!(*exit1 == *entry2)) {
     merged_[0] = merged_[1] = Variant();
     return false;
@@ -96,7 +96,9 @@ bool DirectedEndpointDuplicationComparator::Compare(const MergePiece& first, con
 DirectedParsedValueComparator::DirectedParsedValueComparator(std::wstring field,
                                                              std::vector<std::wstring> from_to_codes,
                                                              std::vector<std::wstring> to_from_codes)
-    : name_(std::move(field)), from_to_codes_(std::move(from_to_codes)), to_from_codes_(std::move(to_from_codes)) {}
+    : SingleFieldComparator(std::move(field)),
+      from_to_codes_(std::move(from_to_codes)),
+      to_from_codes_(std::move(to_from_codes)) {}
 
 void DirectedParsedValueComparator::Bind(const Fields& fields) { index_ = BindField(fields, name_); }
 

@@ -49,75 +49,84 @@ using DissolveComparators = std::vector<std::unique_ptr<DissolveComparator>>;
 /// 0 matches -0.
 bool RecordsEqual(const Variant& a, const Variant& b);
 
-/// The two pieces may join when the field holds one value on both; the joined edge keeps it.
-class UndirectedDuplicationComparator final : public DissolveComparator {
- public:
-  explicit UndirectedDuplicationComparator(std::wstring field) : name_(std::move(field)) {}
+/// Finds a field or throws E_INVALIDARG with its name.
+int BindField(const Fields& fields, std::wstring_view name);
 
-  std::wstring_view ClassName() const override { return L"UndirectedDuplicationComparator"; }
-  void Bind(const Fields& fields) override;
+/// What a comparator of one field holds: the field's name, its place among the bound fields and the joined edge's
+/// value.
+template <class Base>
+class SingleFieldComparator : public Base {
+ public:
   int32_t FieldCount() const override { return 1; }
   int FieldIndex(int32_t) const override { return index_; }
   const Variant& MergedValue(int32_t) const override { return merged_; }
-  bool Compare(const MergePiece& first, const MergePiece& second) override;
   std::vector<std::wstring> FieldNames() const override { return {name_}; }
 
- private:
+ protected:
+  explicit SingleFieldComparator(std::wstring field) : name_(std::move(field)) {}
+
   std::wstring name_;
   int index_ = -1;
   Variant merged_;
 };
 
+/// What a comparator of a pair of fields holds: the from-to (or from-end) field first, then the other.
+template <class Base>
+class FieldPairComparator : public Base {
+ public:
+  int32_t FieldCount() const override { return 2; }
+  int FieldIndex(int32_t which) const override { return which == 0 ? first_index_ : second_index_; }
+  const Variant& MergedValue(int32_t which) const override { return which == 0 ? merged_[0] : merged_[1]; }
+  std::vector<std::wstring> FieldNames() const override { return {first_, second_}; }
+
+ protected:
+  FieldPairComparator(std::wstring first, std::wstring second) : first_(std::move(first)), second_(std::move(second)) {}
+
+  std::wstring first_;
+  std::wstring second_;
+  int first_index_ = -1;
+  int second_index_ = -1;
+  Variant merged_[2];
+};
+
+/// The two pieces may join when the field holds one value on both; the joined edge keeps it.
+class UndirectedDuplicationComparator final : public SingleFieldComparator<DissolveComparator> {
+ public:
+  explicit UndirectedDuplicationComparator(std::wstring field) : SingleFieldComparator(std::move(field)) {}
+
+  std::wstring_view ClassName() const override { return L"UndirectedDuplicationComparator"; }
+  void Bind(const Fields& fields) override;
+  bool Compare(const MergePiece& first, const MergePiece& second) override;
+};
+
 /// A from-to and a to-from field, turned to the chain's direction before they are compared: a piece that lies against
 /// the chain has its from-to value as the chain's to-from value.
-class DirectedDuplicationComparator final : public DissolveComparator {
+class DirectedDuplicationComparator final : public FieldPairComparator<DissolveComparator> {
  public:
   DirectedDuplicationComparator(std::wstring from_to, std::wstring to_from)
-      : from_to_(std::move(from_to)), to_from_(std::move(to_from)) {}
+      : FieldPairComparator(std::move(from_to), std::move(to_from)) {}
 
   std::wstring_view ClassName() const override { return L"DirectedDuplicationComparator"; }
   void Bind(const Fields& fields) override;
-  int32_t FieldCount() const override { return 2; }
-  int FieldIndex(int32_t which) const override { return which == 0 ? from_to_index_ : to_from_index_; }
-  const Variant& MergedValue(int32_t which) const override { return which == 0 ? merged_[0] : merged_[1]; }
   bool Compare(const MergePiece& first, const MergePiece& second) override;
-  std::vector<std::wstring> FieldNames() const override { return {from_to_, to_from_}; }
-
- private:
-  std::wstring from_to_;
-  std::wstring to_from_;
-  int from_to_index_ = -1;
-  int to_from_index_ = -1;
-  Variant merged_[2];
 };
 
 /// Values at a feature's start and end, such as elevations: the pieces join where the first leaves on the level where
 /// the second enters, and the joined edge starts as the first and ends as the second.
-class DirectedEndpointDuplicationComparator final : public DissolveComparator {
+class DirectedEndpointDuplicationComparator final : public FieldPairComparator<DissolveComparator> {
  public:
   DirectedEndpointDuplicationComparator(std::wstring from_end, std::wstring to_end)
-      : from_end_(std::move(from_end)), to_end_(std::move(to_end)) {}
+      : FieldPairComparator(std::move(from_end), std::move(to_end)) {}
 
   std::wstring_view ClassName() const override { return L"DirectedEndpointDuplicationComparator"; }
   void Bind(const Fields& fields) override;
-  int32_t FieldCount() const override { return 2; }
-  int FieldIndex(int32_t which) const override { return which == 0 ? from_end_index_ : to_end_index_; }
-  const Variant& MergedValue(int32_t which) const override { return which == 0 ? merged_[0] : merged_[1]; }
   bool Compare(const MergePiece& first, const MergePiece& second) override;
-  std::vector<std::wstring> FieldNames() const override { return {from_end_, to_end_}; }
-
- private:
-  std::wstring from_end_;
-  std::wstring to_end_;
-  int from_end_index_ = -1;
-  int to_end_index_ = -1;
-  Variant merged_[2];
 };
 
 /// A field of one-way codes such as "FT" and "TF": a code names a direction, so a piece that lies against the chain
 /// matches the opposite code, and the joined edge gets the code of the first piece turned to the chain's direction.
 /// Values that are not codes must be equal.
-class DirectedParsedValueComparator final : public DissolveComparator {
+class DirectedParsedValueComparator final : public SingleFieldComparator<DissolveComparator> {
  public:
   /// The codes at one position of the two lists name opposite directions.
   DirectedParsedValueComparator(std::wstring field, std::vector<std::wstring> from_to_codes,
@@ -125,11 +134,7 @@ class DirectedParsedValueComparator final : public DissolveComparator {
 
   std::wstring_view ClassName() const override { return L"DirectedParsedValueComparator"; }
   void Bind(const Fields& fields) override;
-  int32_t FieldCount() const override { return 1; }
-  int FieldIndex(int32_t) const override { return index_; }
-  const Variant& MergedValue(int32_t) const override { return merged_; }
   bool Compare(const MergePiece& first, const MergePiece& second) override;
-  std::vector<std::wstring> FieldNames() const override { return {name_}; }
 
  private:
   struct Code {
@@ -138,14 +143,8 @@ class DirectedParsedValueComparator final : public DissolveComparator {
   };
   std::optional<Code> FindCode(const Variant& value) const;
 
-  std::wstring name_;
   std::vector<std::wstring> from_to_codes_;
   std::vector<std::wstring> to_from_codes_;
-  int index_ = -1;
-  Variant merged_;
 };
-
-/// Finds a field or throws E_INVALIDARG with its name.
-int BindField(const Fields& fields, std::wstring_view name);
 
 }  // namespace kovu

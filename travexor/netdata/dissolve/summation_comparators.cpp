@@ -139,14 +139,14 @@ bool UndirectedSummationComparator::Compare(const MergePiece& first, const Merge
 }
 
 void DirectedSummationComparator::Bind(const Fields& fields) {
-  to_from_index_ = BindField(fields, to_from_);
-  from_to_index_ = BindField(fields, from_to_);
-  const VarType from_to_type = fields[from_to_index_].ValueType();
-  const VarType to_from_type = fields[to_from_index_].ValueType();
+  second_index_ = BindField(fields, second_);
+  first_index_ = BindField(fields, first_);
+  const VarType from_to_type = fields[first_index_].ValueType();
+  const VarType to_from_type = fields[second_index_].ValueType();
   if (from_to_type != to_from_type) {
-    throw HrException(E_INVALIDARG, L"The fields " + from_to_ + L" and " + to_from_ + L" differ in type.");
+    throw HrException(E_INVALIDARG, L"The fields " + first_ + L" and " + second_ + L" differ in type.");
   }
-  CheckSummable(from_to_type, from_to_);
+  CheckSummable(from_to_type, first_);
   type_ = from_to_type;
   const Variant zero = Variant(0).ChangeType(type_);
   merged_[0] = merged_[1] = zero;
@@ -178,8 +178,8 @@ bool DirectedSummationComparator::CompareWithMarkers(const Variant& f1, const Va
 
 bool DirectedSummationComparator::Compare(const MergePiece& first, const MergePiece& second) {
   const auto turned = [&](const MergePiece& piece) {
-    const Variant& along = piece.values[static_cast<size_t>(from_to_index_)];
-    const Variant& against = piece.values[static_cast<size_t>(to_from_index_)];
+    const Variant& along = piece.values[static_cast<size_t>(first_index_)];
+    const Variant& against = piece.values[static_cast<size_t>(second_index_)];
     return piece.forward ? std::pair<const Variant&, const Variant&>(along, against)
                          : std::pair<const Variant&, const Variant&>(against, along);
   };

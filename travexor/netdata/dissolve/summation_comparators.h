@@ -62,46 +62,27 @@ class SummationComparator : public DissolveComparator {
 /// summed or an integer sum leaves the type's range.
 std::optional<Variant> SumValues(const Variant& a, const Variant& b);
 
-class UndirectedSummationComparator final : public SummationComparator {
+class UndirectedSummationComparator final : public SingleFieldComparator<SummationComparator> {
  public:
-  explicit UndirectedSummationComparator(std::wstring field) : name_(std::move(field)) {}
+  explicit UndirectedSummationComparator(std::wstring field) : SingleFieldComparator(std::move(field)) {}
 
   std::wstring_view ClassName() const override { return L"UndirectedSummationComparator"; }
   void Bind(const Fields& fields) override;
-  int32_t FieldCount() const override { return 1; }
-  int FieldIndex(int32_t) const override { return index_; }
-  const Variant& MergedValue(int32_t) const override { return merged_; }
   bool Compare(const MergePiece& first, const MergePiece& second) override;
-  std::vector<std::wstring> FieldNames() const override { return {name_}; }
-
- private:
-  std::wstring name_;
-  int index_ = -1;
-  Variant merged_;
 };
 
-class DirectedSummationComparator final : public SummationComparator {
+class DirectedSummationComparator final : public FieldPairComparator<SummationComparator> {
  public:
   DirectedSummationComparator(std::wstring from_to, std::wstring to_from)
-      : from_to_(std::move(from_to)), to_from_(std::move(to_from)) {}
+      : FieldPairComparator(std::move(from_to), std::move(to_from)) {}
 
   std::wstring_view ClassName() const override { return L"DirectedSummationComparator"; }
   void Bind(const Fields& fields) override;
-  int32_t FieldCount() const override { return 2; }
-  int FieldIndex(int32_t which) const override { return which == 0 ? from_to_index_ : to_from_index_; }
-  const Variant& MergedValue(int32_t which) const override { return which == 0 ? merged_[0] : merged_[1]; }
   bool Compare(const MergePiece& first, const MergePiece& second) override;
-  std::vector<std::wstring> FieldNames() const override { return {from_to_, to_from_}; }
 
  private:
   bool CompareWithMarkers(const Variant& f1, const Variant& b1, const Variant& f2, const Variant& b2,
                           const MergePiece& first, const MergePiece& second);
-
-  std::wstring from_to_;
-  std::wstring to_from_;
-  int from_to_index_ = -1;
-  int to_from_index_ = -1;
-  Variant merged_[2];
 };
 
 /// The maximum error of an attribute in its units, from the user's settings; nothing for units that are neither time

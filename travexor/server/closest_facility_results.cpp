@@ -19,14 +19,6 @@ constexpr SaveVersionTable kSaveVersions = {-1, -1, 0, 1, 2};
 
 using ReturnFlag = HRESULT (IRZServerClosestFacilityParams::*)(bool*);
 
-/// Only routes whose lines carry measures keep them in the answer.
-Measures RouteMeasures(IUnknown* request) {
-  const auto solver = As<IRZClosestFacilitySolver>(request);
-  const bool with_measures =
-      solver && Get(solver, &IRZClosestFacilitySolver::get_OutputLines) == OutputLineType::kTrueShapeWithMeasure;
-  return with_measures ? Measures::kKeep : Measures::kDrop;
-}
-
 /// The largest total from 0; a NaN leaves it as it was.
 double LargestTotal(const std::vector<double>& totals) {
   double largest = 0.0;
@@ -38,14 +30,6 @@ double LargestTotal(const std::vector<double>& totals) {
 
 }  // namespace
 
-HRESULT RZServerClosestFacilityResults::Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) {
-  return Guard([&] {
-    const Ref<IRZContext> context = BeginFill(layer, properties, request);
-    if (!context) throw HrException(E_INVALIDARG, L"The solved layer has no analysis context.");
-    FillFromContext(*context, request);
-  });
-}
-
 void RZServerClosestFacilityResults::FillFromContext(IRZContext& context, IUnknown* request) {
   const Ref<IRZServerClosestFacilityParams> returns = Require<IRZServerClosestFacilityParams>(request);
   const Ref<Table> routes = GetContextClassTable(context, L"CFRoutes");
@@ -54,10 +38,8 @@ void RZServerClosestFacilityResults::FillFromContext(IRZContext& context, IUnkno
   const Ref<Table> barriers = GetContextClassTable(context, L"Barriers");
   const Ref<Table> polygon_barriers = GetContextClassTable(context, L"PolygonBarriers");
   const Ref<Table> polyline_barriers = GetContextClassTable(context, L"PolylineBarriers");
-  const auto server_params = As<IRZServerSolverParams>(request);
-  const Ref<SpatialReference> output =
-      server_params ? Get(server_params, &IRZServerSolverParams::get_OutputSpatialReference) : nullptr;
-  const Measures route_measures = RouteMeasures(request);
+  const Ref<SpatialReference> output = OutputSpatialReferenceOf(request);
+  const Measures route_measures = LineMeasuresOf<IRZClosestFacilitySolver>(request);
   const OmittedFieldNames& omitted = OmittedFields();
   const auto asked = [&](ReturnFlag flag) { return Get(returns.get(), flag); };
 

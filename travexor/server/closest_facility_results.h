@@ -33,7 +33,6 @@ class RZServerClosestFacilityResults final : public Implements<RZServerSolverRes
   HRESULT get_TraversedTurns(Ref<Table>* turns) override { return Give(turns, traversed_turns_); }
 
   /// Every member but the directions, from the solved layer's context.
-  HRESULT Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) override;
   HRESULT put_Directions(IUnknown* request, IUnknown* directions) override;
   HRESULT put_DirectionPoints(const Variant& points) override { return Keep(directions_.points, points); }
   HRESULT get_DirectionPoints(Variant* points) override { return Give(points, directions_.points); }
@@ -52,7 +51,7 @@ class RZServerClosestFacilityResults final : public Implements<RZServerSolverRes
   void Deserialize(const XMLSerializeData& data) override;
 
  private:
-  void FillFromContext(IRZContext& context, IUnknown* request);
+  void FillFromContext(IRZContext& context, IUnknown* request) override;
 
   Ref<DoubleArray> total_impedances_;
   Ref<ObjectArray> route_geometries_;

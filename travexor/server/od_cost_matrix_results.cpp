@@ -94,14 +94,6 @@ double LargestTotal(Table& lines, std::wstring_view field) {
 
 }  // namespace
 
-HRESULT RZServerODCostMatrixResults::Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) {
-  return Guard([&] {
-    const Ref<IRZContext> context = BeginFill(layer, properties, request);
-    if (!context) throw HrException(E_INVALIDARG, L"The solved layer has no analysis context.");
-    FillFromContext(*context, request);
-  });
-}
-
 void RZServerODCostMatrixResults::FillFromContext(IRZContext& context, IUnknown* request) {
   const Ref<IRZServerODCostMatrixParams> returns = Require<IRZServerODCostMatrixParams>(request);
   const Ref<Table> lines = GetContextClassTable(context, L"ODLines");
@@ -110,9 +102,7 @@ void RZServerODCostMatrixResults::FillFromContext(IRZContext& context, IUnknown*
   const Ref<Table> barriers = GetContextClassTable(context, L"Barriers");
   const Ref<Table> polygon_barriers = GetContextClassTable(context, L"PolygonBarriers");
   const Ref<Table> polyline_barriers = GetContextClassTable(context, L"PolylineBarriers");
-  const auto server_params = As<IRZServerSolverParams>(request);
-  const Ref<SpatialReference> output =
-      server_params ? Get(server_params, &IRZServerSolverParams::get_OutputSpatialReference) : nullptr;
+  const Ref<SpatialReference> output = OutputSpatialReferenceOf(request);
   const auto flag = [&](HRESULT (IRZServerODCostMatrixParams::*getter)(bool*)) { return Get(returns, getter); };
   const auto copy_if = [&](HRESULT (IRZServerODCostMatrixParams::*getter)(bool*), Table& source, Ref<Table>& member) {
     if (flag(getter)) member = BuildResultRecordSet(source, output, Measures::kKeep, OmittedFields());
@@ -126,11 +116,7 @@ void RZServerODCostMatrixResults::FillFromContext(IRZContext& context, IUnknown*
   if (flag(&IRZServerODCostMatrixParams::get_ReturnODMatrix)) BuildODMatrix(context, *origins, *destinations);
 
   if (flag(&IRZServerODCostMatrixParams::get_ReturnODLines)) {
-    const auto solver = As<IRZODCostMatrixSolver>(request);
-    const bool with_measures =
-        solver && Get(solver, &IRZODCostMatrixSolver::get_OutputLines) == OutputLineType::kTrueShapeWithMeasure;
-    od_lines_ =
-        BuildResultRecordSet(*lines, output, with_measures ? Measures::kKeep : Measures::kDrop, OmittedFields());
+    od_lines_ = BuildResultRecordSet(*lines, output, LineMeasuresOf<IRZODCostMatrixSolver>(request), OmittedFields());
     if (od_lines_) {
       const std::wstring total = L"Total_" + ReadResultFieldRequest(request).impedance;
       GetPerformanceMetrics().SetImpedances({LargestTotal(*od_lines_, total)});

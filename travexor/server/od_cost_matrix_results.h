@@ -25,8 +25,6 @@ class RZServerODCostMatrixResults final : public Implements<RZServerSolverResult
   HRESULT get_DestinationOIDIndex(Ref<LongArray>* ids) override { return Give(ids, destination_ids_); }
   HRESULT get_CostAttributeNameIndex(Ref<StringArray>* names) override { return Give(names, attribute_names_); }
 
-  HRESULT Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) override;
-
   bool IsSupportedAtVersion(DocumentVersion version) const override { return version >= 4; }
   std::wstring MinNamespaceSupported() const override { return XmlNamespaceUtil::MapVersionToNamespace(10); }
 
@@ -38,7 +36,7 @@ class RZServerODCostMatrixResults final : public Implements<RZServerSolverResult
   void Deserialize(const XMLSerializeData& data) override;
 
  private:
-  void FillFromContext(IRZContext& context, IUnknown* request);
+  void FillFromContext(IRZContext& context, IUnknown* request) override;
   void BuildODMatrix(IRZContext& context, Table& origins, Table& destinations);
   void Reset();
 

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/com/calls.h"
 #include "platform/framework/arrays.h"
 #include "platform/store/table.h"
 #include "travexor/interfaces/enums.h"
@@ -39,6 +40,14 @@ OmittedFieldNames BuildOmittedFieldNames(const NetworkDataset& network, const Re
 
 /// Whether a record set keeps the measures of its shapes.
 enum class Measures { kKeep, kDrop };
+
+/// Only lines drawn with measures keep them: the request's `Solver` interface tells how its lines are drawn.
+template <class Solver>
+Measures LineMeasuresOf(IUnknown* request) {
+  const Ref<Solver> solver = As<Solver>(request);
+  const bool kept = solver && Get(solver, &Solver::get_OutputLines) == OutputLineType::kTrueShapeWithMeasure;
+  return kept ? Measures::kKeep : Measures::kDrop;
+}
 
 /// The rows of `source` in a new in-memory table without the omitted fields, under their own IDs. Shapes are in
 /// `output` when it is given. Null when the object ID is among the omitted fields.

@@ -21,14 +21,6 @@ constexpr SaveVersionTable kSaveVersions = {-1, -1, 0, 1, 2};
 
 bool Flag(IRZServerRouteParams& params, HRESULT (IRZServerRouteParams::*getter)(bool*)) { return Get(&params, getter); }
 
-/// Only a route whose lines carry measures keeps them in the answer.
-Measures RouteMeasures(IUnknown* request) {
-  const auto route = As<IRZRouteSolver>(request);
-  const bool with_measures =
-      route && Get(route, &IRZRouteSolver::get_OutputLines) == OutputLineType::kTrueShapeWithMeasure;
-  return with_measures ? Measures::kKeep : Measures::kDrop;
-}
-
 Variant JsonBytes(const JsonWriter& writer) {
   const std::string text = ToUtf8(writer.text());
   return Bytes(text.begin(), text.end());
@@ -72,14 +64,6 @@ void CopyTraversedElements(IRZContext& context, const Ref<SpatialReference>& out
   copy(copies.turns, ElementType::kTurn, copies.turn_copy);
 }
 
-HRESULT RZServerRouteResults::Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) {
-  return Guard([&] {
-    const Ref<IRZContext> context = BeginFill(layer, properties, request);
-    if (!context) throw HrException(E_INVALIDARG, L"The solved layer has no analysis context.");
-    FillFromContext(*context, request);
-  });
-}
-
 void RZServerRouteResults::FillFromContext(IRZContext& context, IUnknown* request) {
   const Ref<IRZServerRouteParams> returns = Require<IRZServerRouteParams>(request);
   const Ref<Table> routes = GetContextClassTable(context, L"Routes");
@@ -87,10 +71,8 @@ void RZServerRouteResults::FillFromContext(IRZContext& context, IUnknown* reques
   const Ref<Table> barriers = GetContextClassTable(context, L"Barriers");
   const Ref<Table> polygon_barriers = GetContextClassTable(context, L"PolygonBarriers");
   const Ref<Table> polyline_barriers = GetContextClassTable(context, L"PolylineBarriers");
-  const auto server_params = As<IRZServerSolverParams>(request);
-  const Ref<SpatialReference> output =
-      server_params ? Get(server_params, &IRZServerSolverParams::get_OutputSpatialReference) : nullptr;
-  const Measures route_measures = RouteMeasures(request);
+  const Ref<SpatialReference> output = OutputSpatialReferenceOf(request);
+  const Measures route_measures = LineMeasuresOf<IRZRouteSolver>(request);
   const OmittedFieldNames& omitted = OmittedFields();
 
   const auto copy_if = [&](HRESULT (IRZServerRouteParams::*flag)(bool*), Table& source, Ref<Table>& member,

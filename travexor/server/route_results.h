@@ -62,7 +62,6 @@ class RZServerRouteResults final : public Implements<RZServerSolverResults, IRZS
   HRESULT get_TraversedTurns(Ref<Table>* turns) override { return Give(turns, traversed_turns_); }
 
   /// Every member but the directions, from the solved layer's context.
-  HRESULT Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) override;
   HRESULT put_Directions(IUnknown* request, IUnknown* directions) override;
   HRESULT put_DirectionPoints(const Variant& points) override { return Keep(direction_points_, points); }
   HRESULT get_DirectionPoints(Variant* points) override { return Give(points, direction_points_); }
@@ -81,7 +80,7 @@ class RZServerRouteResults final : public Implements<RZServerSolverResults, IRZS
   void Deserialize(const XMLSerializeData& data) override;
 
  private:
-  void FillFromContext(IRZContext& context, IUnknown* request);
+  void FillFromContext(IRZContext& context, IUnknown* request) override;
 
   Ref<DoubleArray> total_impedances_;
   Ref<ObjectArray> route_geometries_;

@@ -32,14 +32,6 @@ bool MetersSingleBreak(IUnknown* request) {
 
 }  // namespace
 
-HRESULT RZServerServiceAreaResults::Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) {
-  return Guard([&] {
-    const Ref<IRZContext> context = BeginFill(layer, properties, request);
-    if (!context) throw HrException(E_INVALIDARG, L"The solved layer has no analysis context.");
-    FillFromContext(*context, request);
-  });
-}
-
 void RZServerServiceAreaResults::FillFromContext(IRZContext& context, IUnknown* request) {
   const Ref<IRZServerServiceAreaParams> returns = Require<IRZServerServiceAreaParams>(request);
   const Ref<IRZServiceAreaSolver> solver = Require<IRZServiceAreaSolver>(request);
@@ -49,12 +41,8 @@ void RZServerServiceAreaResults::FillFromContext(IRZContext& context, IUnknown* 
   const Ref<Table> barriers = GetContextClassTable(context, L"Barriers");
   const Ref<Table> polygon_barriers = GetContextClassTable(context, L"PolygonBarriers");
   const Ref<Table> polyline_barriers = GetContextClassTable(context, L"PolylineBarriers");
-  const auto server_params = As<IRZServerSolverParams>(request);
-  const Ref<SpatialReference> output =
-      server_params ? Get(server_params, &IRZServerSolverParams::get_OutputSpatialReference) : nullptr;
-  const Measures line_measures =
-      Get(solver, &IRZServiceAreaSolver::get_OutputLines) == OutputLineType::kTrueShapeWithMeasure ? Measures::kKeep
-                                                                                                   : Measures::kDrop;
+  const Ref<SpatialReference> output = OutputSpatialReferenceOf(request);
+  const Measures line_measures = LineMeasuresOf<IRZServiceAreaSolver>(request);
   const auto asked = [&](ReturnFlag flag) { return Get(returns.get(), flag); };
   const auto copy_if = [&](ReturnFlag flag, Table& source, Ref<Table>& member, Measures measures) {
     if (asked(flag)) member = BuildResultRecordSet(source, output, measures, OmittedFields());

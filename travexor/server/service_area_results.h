@@ -21,7 +21,6 @@ class RZServerServiceAreaResults final : public Implements<RZServerSolverResults
   HRESULT get_PolygonBarriers(Ref<Table>* barriers) override { return Give(barriers, polygon_barriers_); }
 
   /// Every member, from the solved layer's context.
-  HRESULT Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) override;
 
   /// Null when the fill asked for none.
   const Ref<ObjectArray>& SALineGeometries() const { return line_geometries_; }
@@ -33,7 +32,7 @@ class RZServerServiceAreaResults final : public Implements<RZServerSolverResults
   void Deserialize(const XMLSerializeData& data) override;
 
  private:
-  void FillFromContext(IRZContext& context, IUnknown* request);
+  void FillFromContext(IRZContext& context, IUnknown* request) override;
   void CountMeteredObjects(Table& facilities, IUnknown* request);
 
   Ref<ObjectArray> line_geometries_;

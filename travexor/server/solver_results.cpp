@@ -57,7 +57,16 @@ Ref<Messages> DeserializeMessages(const XMLSerializeData& messages_data) {
 }  // namespace
 
 HRESULT RZServerSolverResults::Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) {
-  return Guard([&] { BeginFill(layer, properties, request); });
+  return Guard([&] {
+    const Ref<IRZContext> context = BeginFill(layer, properties, request);
+    if (!context) throw HrException(E_INVALIDARG, L"The solved layer has no analysis context.");
+    FillFromContext(*context, request);
+  });
+}
+
+Ref<SpatialReference> RZServerSolverResults::OutputSpatialReferenceOf(IUnknown* request) {
+  const auto params = As<IRZServerSolverParams>(request);
+  return params ? Get(params, &IRZServerSolverParams::get_OutputSpatialReference) : nullptr;
 }
 
 Ref<IRZContext> RZServerSolverResults::BeginFill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) {

@@ -12,6 +12,7 @@
 namespace kovu {
 
 class ObjectStream;
+class SpatialReference;
 struct IRZContext;
 
 /// What every solve answer of the server holds: the messages, a map picture, the solve's code, the saved layer's
@@ -29,8 +30,8 @@ class RZServerSolverResults : public ZFClone<Unknown, IRZServerSolverResults, IR
   HRESULT putref_SolveMessages(Messages* messages) override { return Keep(messages_, messages); }
   HRESULT put_SolveErrorCode(int32_t code) override { return Keep(solve_error_code_, code); }
   HRESULT put_LayerToken(std::wstring_view token) override { return Keep(layer_token_, token); }
-  /// Builds the omitted field names; the answers of each kind fill the rest.
-  HRESULT Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) override;
+  /// Builds the omitted field names, then the answers of each kind fill the rest from the solved layer's context.
+  HRESULT Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) final;
   HRESULT put_Directions(IUnknown*, IUnknown*) override { return S_OK; }
 
   HRESULT get_MeteringCostUnits(double* units) override { return Give(units, metering_cost_units_); }
@@ -67,6 +68,11 @@ class RZServerSolverResults : public ZFClone<Unknown, IRZServerSolverResults, IR
   /// The context of the solved layer, and the omitted field names for it and the request. "ReturnAllFields" among the
   /// server's properties leaves none out.
   Ref<IRZContext> BeginFill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request);
+
+  /// What the answers of one kind take from a solved context, at the request's settings.
+  virtual void FillFromContext(IRZContext& context, IUnknown* request) = 0;
+  /// The request's output spatial reference; null keeps that of the classes.
+  static Ref<SpatialReference> OutputSpatialReferenceOf(IUnknown* request);
 
   int32_t SolveErrorCode() const { return solve_error_code_; }
   /// Leaves `name` out of the record sets built after this, and keeps it among the omitted names.

@@ -21,28 +21,11 @@ using testing::AnyOf;
 using testing::Contains;
 using testing::Not;
 
-/// Each street takes a minute and is 100 m long.
-constexpr std::string_view kTwoBlocks = R"(
-    A---B---C
-    |   |   |
-    D---E---F)";
-
-/// The parameters of a closest-facility request: the server's members of its own, and the solver's settings through a
-/// copy of the solver.
-class FacilityRequest final
-    : public Implements<Object, IRZServerSolverParams, IRZServerSolverParamsImpl, IRZServerClosestFacilityParams> {
+/// A closest-facility request. Its checksum is set, so that a test can see that the answer does not take it.
+class FacilityRequest final : public Request<IRZServerClosestFacilityParams> {
  public:
-  explicit FacilityRequest(const IRZSolver& solver) {
-    Ref<Object> copy = As<Object>(CloneThroughStream(&solver));
-    solver_ = Aggregate(std::move(copy), *this);
-  }
+  explicit FacilityRequest(const IRZSolver& solver) : Request(solver) { checksum = L"unused"; }
 
-  bool all = true;
-  bool geometries = true;
-  Ref<SpatialReference> output;
-
-  HRESULT get_OutputSpatialReference(Ref<SpatialReference>* reference) override { return Give(reference, output); }
-  HRESULT get_Checksum(std::wstring* text) override { return Give(text, std::wstring(L"unused")); }
   HRESULT get_ReturnCFRouteGeometries(bool* value) override { return Give(value, geometries); }
   HRESULT get_ReturnCFRoutes(bool* value) override { return Give(value, all); }
   HRESULT get_ReturnFacilities(bool* value) override { return Give(value, all); }
@@ -53,14 +36,6 @@ class FacilityRequest final
   HRESULT get_ReturnTraversedEdges(bool* value) override { return Give(value, all); }
   HRESULT get_ReturnTraversedJunctions(bool* value) override { return Give(value, all); }
   HRESULT get_ReturnTraversedTurns(bool* value) override { return Give(value, all); }
-
- private:
-  void* FindInterface(const Guid& iid) override {
-    void* own = Implements::FindInterface(iid);
-    return own ? own : FindInnerInterface(*solver_, iid);
-  }
-
-  Ref<IUnknown> solver_;
 };
 
 /// One facility at A and incidents at C, B and F: the routes cost 2, 1 and 3 minutes.

@@ -26,29 +26,11 @@ using testing::Contains;
 using testing::ElementsAreArray;
 using testing::Not;
 
-/// Each street takes a minute and is 100 m long.
-constexpr std::string_view kTwoBlocks = R"(
-    A---B---C
-    |   |   |
-    D---E---F)";
-
-/// The parameters of a route request: the server's members of its own, and the solver's settings through a copy of
-/// the solver, as the server's parameter objects answer both.
-class RouteRequest final
-    : public Implements<Object, IRZServerSolverParams, IRZServerSolverParamsImpl, IRZServerRouteParams> {
+/// A route request.
+class RouteRequest final : public Request<IRZServerRouteParams> {
  public:
-  explicit RouteRequest(const IRZSolver& solver) {
-    Ref<Object> copy = As<Object>(CloneThroughStream(&solver));
-    solver_ = Aggregate(std::move(copy), *this);
-  }
+  using Request::Request;
 
-  bool all = true;
-  bool geometries = true;
-  std::wstring checksum;
-  Ref<SpatialReference> output;
-
-  HRESULT get_OutputSpatialReference(Ref<SpatialReference>* reference) override { return Give(reference, output); }
-  HRESULT get_Checksum(std::wstring* text) override { return Give(text, checksum); }
   HRESULT get_ReturnRouteGeometries(bool* value) override { return Give(value, geometries); }
   HRESULT get_ReturnRoutes(bool* value) override { return Give(value, all); }
   HRESULT get_ReturnStops(bool* value) override { return Give(value, all); }
@@ -58,14 +40,6 @@ class RouteRequest final
   HRESULT get_ReturnTraversedEdges(bool* value) override { return Give(value, all); }
   HRESULT get_ReturnTraversedJunctions(bool* value) override { return Give(value, all); }
   HRESULT get_ReturnTraversedTurns(bool* value) override { return Give(value, all); }
-
- private:
-  void* FindInterface(const Guid& iid) override {
-    void* own = Implements::FindInterface(iid);
-    return own ? own : FindInnerInterface(*solver_, iid);
-  }
-
-  Ref<IUnknown> solver_;
 };
 
 class RouteResultsTest : public testing::Test {

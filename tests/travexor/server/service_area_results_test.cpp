@@ -19,24 +19,11 @@ namespace {
 using testing::Contains;
 using testing::Not;
 
-/// Each street takes a minute and is 100 m long.
-constexpr std::string_view kTwoBlocks = R"(
-    A---B---C
-    |   |   |
-    D---E---F)";
-
-/// The parameters of a service-area request, with the solver's settings through a copy of the solver.
-class AreaRequest final : public Implements<Object, IRZServerSolverParams, IRZServerServiceAreaParams> {
+/// A service-area request.
+class AreaRequest final : public Request<IRZServerServiceAreaParams> {
  public:
-  explicit AreaRequest(const IRZSolver& solver) {
-    Ref<Object> copy = As<Object>(CloneThroughStream(&solver));
-    solver_ = Aggregate(std::move(copy), *this);
-  }
+  using Request::Request;
 
-  bool all = true;
-  bool geometries = true;
-
-  HRESULT get_OutputSpatialReference(Ref<SpatialReference>* reference) override { return Give(reference, nullptr); }
   HRESULT get_ReturnSALineGeometries(bool* value) override { return Give(value, geometries); }
   HRESULT get_ReturnSALines(bool* value) override { return Give(value, all); }
   HRESULT get_ReturnSAPolygonGeometries(bool* value) override { return Give(value, geometries); }
@@ -45,14 +32,6 @@ class AreaRequest final : public Implements<Object, IRZServerSolverParams, IRZSe
   HRESULT get_ReturnBarriers(bool* value) override { return Give(value, all); }
   HRESULT get_ReturnPolylineBarriers(bool* value) override { return Give(value, all); }
   HRESULT get_ReturnPolygonBarriers(bool* value) override { return Give(value, all); }
-
- private:
-  void* FindInterface(const Guid& iid) override {
-    void* own = Implements::FindInterface(iid);
-    return own ? own : FindInnerInterface(*solver_, iid);
-  }
-
-  Ref<IUnknown> solver_;
 };
 
 /// Facilities at A, with its own breaks "0.5 1.5", and at F, with the default breaks 1, 2 and 3.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/framework/clone.h"
 #include "platform/framework/json_writer.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
@@ -17,6 +18,40 @@
 // What the tests of the server's answers share: the server's properties, rows as texts and a solve's directions.
 
 namespace kovu::test {
+
+/// Each street takes a minute and is 100 m long.
+inline constexpr std::string_view kTwoBlocks = R"(
+    A---B---C
+    |   |   |
+    D---E---F)";
+
+/// The parameters of a request for the answers of one kind: the server's members of its own and the kind's return
+/// flags (`Returns`, which the test answers), and the solver's settings through a copy of the solver, as the server's
+/// parameter objects answer both.
+template <class Returns>
+class Request : public Implements<Object, IRZServerSolverParams, IRZServerSolverParamsImpl, Returns> {
+ public:
+  explicit Request(const IRZSolver& solver) {
+    Ref<Object> copy = As<Object>(CloneThroughStream(&solver));
+    solver_ = Aggregate(std::move(copy), *this);
+  }
+
+  bool all = true;
+  bool geometries = true;
+  std::wstring checksum;
+  Ref<SpatialReference> output;
+
+  HRESULT get_OutputSpatialReference(Ref<SpatialReference>* reference) override { return Give(reference, output); }
+  HRESULT get_Checksum(std::wstring* text) override { return Give(text, checksum); }
+
+ private:
+  void* FindInterface(const Guid& iid) override {
+    void* own = Implements<Object, IRZServerSolverParams, IRZServerSolverParamsImpl, Returns>::FindInterface(iid);
+    return own ? own : Object::FindInnerInterface(*solver_, iid);
+  }
+
+  Ref<IUnknown> solver_;
+};
 
 /// The server's properties, from a map.
 class Properties final : public Implements<Object, IRZServerProperties> {

@@ -8,6 +8,7 @@
 #include "platform/store/catalog.h"
 #include "tests/engines/polygons/geos_check.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
 
@@ -16,33 +17,14 @@ namespace {
 
 using testing::ElementsAre;
 
-class ClassicServiceArea : public Analysis {
+/// Without the hierarchy the classic path draws its polygons on cells.
+class ClassicServiceArea : public ServiceAreaAnalysis {
  public:
   ClassicServiceArea(const TestNetwork& town, std::vector<double> breaks, SolvePath path = SolvePath::kClassic)
-      : Analysis(town.network(), Make<RZServiceAreaSolver>()) {
-    UsePath(path);
+      : ServiceAreaAnalysis(town, std::move(breaks), path) {
     Check((*this)->put_UseHierarchy(false));
-    Check((*this)->put_DefaultBreaks(Make<DoubleArray>(std::move(breaks)).get()));
   }
-
-  RZServiceAreaSolver* operator->() const { return settings<RZServiceAreaSolver>(); }
 };
-
-/// Five by five junctions, 100 m apart.
-const TestNetwork& Grid() {
-  static const TestNetwork town = Streets(R"(
-      A---B---C---D---E
-      |   |   |   |   |
-      F---G---H---I---J
-      |   |   |   |   |
-      K---L---M---N---O
-      |   |   |   |   |
-      P---Q---R---S---T
-      |   |   |   |   |
-      U---V---W---X---Y)")
-                                      .Build();
-  return town;
-}
 
 bool Inside(GeosCheck& geos, const Geometry& polygon, const char* street) {
   const Vertex at = Grid().Point(street, 0.5)->Position();

@@ -6,6 +6,7 @@
 #include "platform/framework/arrays.h"
 #include "tests/engines/polygons/geos_check.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
 
 namespace kovu::test {
@@ -13,34 +14,15 @@ namespace {
 
 using testing::ElementsAre;
 
-class TinServiceArea : public Analysis {
+/// With the hierarchy and simplified polygons the classic path draws its polygons on a TIN.
+class TinServiceArea : public ServiceAreaAnalysis {
  public:
   TinServiceArea(const TestNetwork& town, std::vector<double> breaks, SolvePath path = SolvePath::kClassic)
-      : Analysis(town.network(), Make<RZServiceAreaSolver>()) {
-    UsePath(path);
+      : ServiceAreaAnalysis(town, std::move(breaks), path) {
     Check((*this)->put_UseHierarchy(true));
     Check((*this)->put_OutputPolygons(OutputPolygonType::kSimplified));
-    Check((*this)->put_DefaultBreaks(Make<DoubleArray>(std::move(breaks)).get()));
   }
-
-  RZServiceAreaSolver* operator->() const { return settings<RZServiceAreaSolver>(); }
 };
-
-/// Five by five junctions, 100 m apart.
-const TestNetwork& Grid() {
-  static const TestNetwork town = Streets(R"(
-      A---B---C---D---E
-      |   |   |   |   |
-      F---G---H---I---J
-      |   |   |   |   |
-      K---L---M---N---O
-      |   |   |   |   |
-      P---Q---R---S---T
-      |   |   |   |   |
-      U---V---W---X---Y)")
-                                      .Build();
-  return town;
-}
 
 bool Inside(GeosCheck& geos, const Geometry& polygon, char junction) {
   const Vertex at = Grid().Point(junction)->Position();

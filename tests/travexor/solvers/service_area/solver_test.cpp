@@ -14,6 +14,7 @@
 #include "platform/store/cursor.h"
 #include "tests/engines/polygons/geos_check.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
@@ -59,22 +60,6 @@ const TestNetwork& Street() {
 
 const TestNetwork& OneWayStreet() {
   static const TestNetwork town = Streets("A-->B---C").Build();
-  return town;
-}
-
-/// Five by five junctions, 100 m apart.
-const TestNetwork& Grid() {
-  static const TestNetwork town = Streets(R"(
-      A---B---C---D---E
-      |   |   |   |   |
-      F---G---H---I---J
-      |   |   |   |   |
-      K---L---M---N---O
-      |   |   |   |   |
-      P---Q---R---S---T
-      |   |   |   |   |
-      U---V---W---X---Y)")
-                                      .Build();
   return town;
 }
 

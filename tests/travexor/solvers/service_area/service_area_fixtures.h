@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/framework/arrays.h"
+#include "tests/support/solving/analysis.h"
+#include "travexor/solvers/service_area/service_area_solver.h"
+
+// What the tests of service areas share: a grid of streets, and an analysis on a chosen search path.
+
+namespace kovu::test {
+
+/// Five by five junctions, 100 m apart.
+inline const TestNetwork& Grid() {
+  static const TestNetwork town = Streets(R"(
+      A---B---C---D---E
+      |   |   |   |   |
+      F---G---H---I---J
+      |   |   |   |   |
+      K---L---M---N---O
+      |   |   |   |   |
+      P---Q---R---S---T
+      |   |   |   |   |
+      U---V---W---X---Y)")
+                                      .Build();
+  return town;
+}
+
+/// A service area with default breaks, solved on `path`; `operator->` reaches its solver's settings.
+class ServiceAreaAnalysis : public Analysis {
+ public:
+  ServiceAreaAnalysis(const TestNetwork& town, std::vector<double> breaks, SolvePath path)
+      : Analysis(town.network(), Make<RZServiceAreaSolver>()) {
+    UsePath(path);
+    Check((*this)->put_DefaultBreaks(Make<DoubleArray>(std::move(breaks)).get()));
+  }
+
+  RZServiceAreaSolver* operator->() const { return settings<RZServiceAreaSolver>(); }
+};
+
+}  // namespace kovu::test

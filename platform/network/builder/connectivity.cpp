@@ -106,9 +106,18 @@ class Connector {
   }
 
   bool Connects(const Port& a, const Port& b) const {
-    if (!Coincide(*a.vertex, *b.vertex) || !ShareGroup(SourceOf(a), SourceOf(b))) return false;
-    return (a.role != Role::kOverriddenOnly || Overrides(SourceOf(b))) &&
-           (b.role != Role::kOverriddenOnly || Overrides(SourceOf(a)));
+    if (!ShareGroup(SourceOf(a), SourceOf(b))) return false;
+    if ((a.role == Role::kOverriddenOnly && !Overrides(SourceOf(b))) ||
+        (b.role == Role::kOverriddenOnly && !Overrides(SourceOf(a)))) {
+      return false;
+    }
+    // Elevation fields give levels to the ends of a line only, so a junction feature that overrides connectivity
+    // joins a line's inner vertex by its place alone; its own level still keeps apart the ends that it meets.
+    const bool inner = a.role == Role::kOverriddenOnly || b.role == Role::kOverriddenOnly;
+    if (inner && schema_.elevation_model == ElevationModel::kFields) {
+      return SquaredDistance(*a.vertex, *b.vertex) <= tolerance_ * tolerance_;
+    }
+    return Coincide(*a.vertex, *b.vertex);
   }
 
   /// Sorts the ports into upright strips as wide as the tolerance; neighbours lie in the same strip or the next.

@@ -49,7 +49,8 @@ Ref<Table> DescribedRoutes::Class(std::wstring_view name) const {
   return FindMember<Table>(Get(context_, &IRZContext::get_Classes), name);
 }
 
-int64_t DescribedRoutes::AddStop(std::wstring_view name, int64_t street_id, double position, std::wstring_view route) {
+int64_t DescribedRoutes::AddStop(std::wstring_view name, int64_t street_id, double position, std::wstring_view route,
+                                 SideOfEdge side) {
   constexpr int32_t kSource = 1;
   return Class(kStopsClass)
       ->Insert({{L"Shape", network_->SourceTable(kSource)->GetRow(street_id)->Shape()->PointAt(position)},
@@ -58,7 +59,7 @@ int64_t DescribedRoutes::AddStop(std::wstring_view name, int64_t street_id, doub
                 {L"SourceID", kSource},
                 {L"SourceOID", street_id},
                 {L"PosAlong", position},
-                {L"SideOfEdge", static_cast<int32_t>(SideOfEdge::kRight)},
+                {L"SideOfEdge", static_cast<int32_t>(side)},
                 {L"Status", static_cast<int32_t>(LocationStatus::kOk)}});
 }
 

@@ -26,7 +26,8 @@ class DescribedRoutes {
   Ref<Table> Class(std::wstring_view name) const;
 
   /// Puts the next stop of a route on a feature of the first source, and returns its object ID.
-  int64_t AddStop(std::wstring_view name, int64_t street_id, double position, std::wstring_view route = L"Route");
+  int64_t AddStop(std::wstring_view name, int64_t street_id, double position, std::wstring_view route = L"Route",
+                  SideOfEdge side = SideOfEdge::kRight);
   void Solve();
 
   /// Calls `inspect` for each route. Issues go to `messages`.

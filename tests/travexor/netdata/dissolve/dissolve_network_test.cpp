@@ -1,6 +1,6 @@
 #include "travexor/netdata/dissolve/dissolve_network.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <array>
 #include <cmath>
@@ -9,12 +9,15 @@
 #include <map>
 #include <set>
 
+#include "examples/town/town.h"
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/geometry/curve.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/test_data.h"
+#include "tests/support/directions/described_routes.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/star_search.h"
 #include "tests/support/streets/streets.h"
@@ -213,6 +216,68 @@ TEST(DissolveNetwork, TimedCostsWithHistoricalTrafficAgree) {
         CostMatrix(*dissolved->summary.output, L"Driving Time", dissolved->common, L"TravelTime", time);
     ASSERT_EQ(before.size(), after.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(before[i], after[i], 1e-6) << i;
+  }
+}
+
+/// A place on a feature of a network's first source.
+struct StreetPlace {
+  int64_t street = 0;
+  double position = 0;
+  Heading heading;
+};
+
+/// The feature of a network's first source that passes through a point, and where it does.
+StreetPlace StreetThrough(NetworkDataset& network, const Vertex& point) {
+  const Ref<Table> streets = network.SourceTable(1);
+  for (const int64_t id : streets->SelectIds({.envelope = Envelope::Around(point, 0.01)})) {
+    const Ref<Geometry> shape = streets->GetRow(id)->Shape();
+    const CurveHit hit = NearestPoint(shape->Curve(), point);
+    if (hit.distance < 1e-6) return {id, hit.fraction, TangentAt(shape->Curve(), hit.fraction)};
+  }
+  ADD_FAILURE() << "no street passes through " << point.x << " " << point.y;
+  return {};
+}
+
+/// The directions of a drive between the middles of blocks of the example town, given as columns and rows of its
+/// grid, on the town's network or on one made from it.
+std::vector<std::string> DriveThroughTheTown(NetworkDataset& town, NetworkDataset& network,
+                                             const std::vector<Vertex>& blocks) {
+  DescribedRoutes routes(&network, L"Driving Time");
+  for (const Vertex& block : blocks) {
+    const Envelope place = Envelope::Around({536'000 + block.x * 150, 5'220'000 + block.y * 150}, 1);
+    const Ref<Table> streets = town.SourceTable(1);
+    const Vertex middle =
+        PointAt(streets->GetRow(streets->SelectIds({.envelope = place}).at(0))->Shape()->Curve(), 0.5);
+    const StreetPlace original = StreetThrough(town, middle);
+    const StreetPlace here = StreetThrough(network, middle);
+    // Each stop is on the right of the town's street, which a joined street may run against.
+    const bool reversed = original.heading.dx * here.heading.dx + original.heading.dy * here.heading.dy < 0;
+    routes.AddStop(L"Stop", here.street, here.position, L"Route", reversed ? SideOfEdge::kLeft : SideOfEdge::kRight);
+  }
+  routes.Solve();
+  EXPECT_TRUE(routes.messages->empty());
+  return routes.Texts();
+}
+
+/// The example town has signposts, landmarks, historical traffic and a highway whose ramps leave it halfway up to a
+/// bridge, where the joined highway must be split again.
+TEST(DissolveNetwork, TheTownKeepsItsCostsAndItsDirectionsNameTheSameSignpostsAndLandmarksOnTheSameSide) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "town.lms"));
+  town::WriteTown(*workspace);
+  const Ref<NetworkDataset> town =
+      CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE));
+  town->Build();
+  const auto dissolved = Dissolve(*town);
+  EXPECT_LT(dissolved->summary.output_edges, dissolved->summary.input_edges);
+  ExpectSameCosts(*town, *dissolved);
+  // A ramp, signposted exits, a ferry, a roundabout and a landmark to look for; then a landmark passed both ways.
+  for (const std::vector<Vertex>& drive : std::vector<std::vector<Vertex>>{
+           {{0, 6.5}, {12.5, 6}, {10.5, 0}, {8.5, 0}, {2.5, 3}}, {{7.5, 8}, {10.5, 8}}, {{10.5, 8}, {7.5, 8}}}) {
+    const std::vector<std::string> before = DriveThroughTheTown(*town, *town, drive);
+    EXPECT_THAT(before, ::testing::Contains(
+                            ::testing::AnyOf(::testing::HasSubstr("toward"), ::testing::HasSubstr("Old Mill"))));
+    EXPECT_EQ(DriveThroughTheTown(*town, *dissolved->summary.output, drive), before);
   }
 }
 

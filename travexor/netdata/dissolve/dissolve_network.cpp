@@ -22,6 +22,7 @@
 #include "travexor/netdata/dissolve/edge_reference_remap.h"
 #include "travexor/netdata/dissolve/messages.h"
 #include "travexor/netdata/dissolve/summation_comparators.h"
+#include "travexor/netdata/dissolve/traffic_rows.h"
 #include "travexor/netdata/dissolve/undissolvable_junctions.h"
 #include "travexor/netdata/hierarchy/schema_update.h"
 
@@ -221,7 +222,7 @@ class DissolveRun {
   std::unique_ptr<DissolveChainBuilder> builder_;
   std::unordered_map<int32_t, EdgeRecord> records_;  ///< By OID, which may have large gaps.
   std::unordered_set<int64_t> road_class_edges_;
-  std::unordered_set<int64_t> traffic_edges_;
+  std::unique_ptr<DissolvedTraffic> traffic_;
   std::vector<uint8_t> override_junctions_;
   int32_t largest_oid_ = 0;
   EdgeMappings mappings_;
@@ -416,12 +417,10 @@ const EdgeRecord& DissolveRun::RecordOf(int32_t oid) const {
 }
 
 void DissolveRun::DissolveChains() {
-  // Rows of the historical traffic refer to stretches of single edges; joined edges are split again where they are.
+  // Rows of the historical traffic refer to stretches of single edges; they follow the edges into the joined ones.
   if (schema_.traffic && !schema_.traffic->join_table.empty()) {
-    const Ref<Table> traffic = input_.GetWorkspace()->FindTable(schema_.traffic->join_table);
-    if (traffic) {
-      const int fid = traffic->FieldIndex(L"EdgeFID");
-      for (Row& row : traffic->Search()) traffic_edges_.insert(row.Int64(fid, -1));
+    if (const Ref<Table> traffic = input_.GetWorkspace()->FindTable(schema_.traffic->join_table)) {
+      traffic_ = std::make_unique<DissolvedTraffic>(*traffic, *schema_.traffic);
     }
   }
   Announce(Message::DissolvingChains);
@@ -509,6 +508,7 @@ int32_t DissolveRun::InsertEdge(const EdgeRecord& record) {
 void DissolveRun::WriteSingleEdge(const ChainFeature& member) {
   const int32_t dissolved = InsertEdge(RecordOf(member.oid));
   mappings_.AddSingle(member.oid, dissolved);
+  if (traffic_) traffic_->AlongSingleEdge(member.oid, dissolved);
 }
 
 void DissolveRun::WriteMergedEdge(const std::vector<Member>& members, const EdgeRecord& merged) {
@@ -518,21 +518,22 @@ void DissolveRun::WriteMergedEdge(const std::vector<Member>& members, const Edge
   double total = 0;
   for (const Member& member : members) total += lengths.emplace_back(member.record->shape->Length());
   double start = 0;
+  std::vector<JoinedMember> joined;
+  std::vector<int32_t> junctions;
   for (size_t k = 0; k < members.size(); ++k) {
     const double begin = total > 0 ? start / total : 0;
     start += lengths[k];
     const double end = total > 0 ? (k + 1 == members.size() ? 1.0 : start / total) : 1;
     const ChainFeature& feature = *members[k].feature;
-    mappings_.AddMerged({feature.oid, dissolved, feature.forward ? begin : end, feature.forward ? end : begin});
-    if (k == 0) continue;
-    const ChainFeature& previous = *members[k - 1].feature;
-    if (traffic_edges_.contains(previous.oid) || traffic_edges_.contains(feature.oid)) {
-      const int32_t junction = previous.forward ? previous.to_junction : previous.from_junction;
-      if (junction > 0 && static_cast<size_t>(junction) < override_junctions_.size()) {
-        override_junctions_[static_cast<size_t>(junction)] = 1;
-      }
+    const EdgeMapping mapping{feature.oid, dissolved, feature.forward ? begin : end, feature.forward ? end : begin};
+    mappings_.AddMerged(mapping);
+    joined.push_back({feature.oid, mapping.from, mapping.to});
+    if (k > 0) {
+      const ChainFeature& previous = *members[k - 1].feature;
+      junctions.push_back(previous.forward ? previous.to_junction : previous.from_junction);
     }
   }
+  if (traffic_) traffic_->AlongJoinedEdge(dissolved, joined, junctions, override_junctions_);
 }
 
 void DissolveRun::WriteOverridePoints() {
@@ -598,7 +599,14 @@ void DissolveRun::CopyNetworkTables() {
     CopyTable(directions->name_details_table, nullptr);
   }
   if (schema_.traffic) {
-    CopyTable(schema_.traffic->join_table, &plain);
+    if (traffic_ && !copied_.contains(schema_.traffic->join_table)) {
+      const Ref<Table> input = input_.GetWorkspace()->FindTable(schema_.traffic->join_table);
+      const TableDefinition definition = CopyDefinition(*input, feature_dataset_, reference_);
+      const Ref<Table> copy = definition.feature_dataset.empty() ? output_.CreateTable(definition)
+                                                                 : output_dataset_->CreateTable(definition);
+      copied_.insert(schema_.traffic->join_table);
+      traffic_->Write(*copy, output_edges_->ClassId());
+    }
     CopyTable(schema_.traffic->profile_table, nullptr);
   }
   // The datasets that the sources name, once each, also when the network has none of the tables above.

@@ -222,7 +222,8 @@ class DissolveRun {
   std::unique_ptr<DissolveChainBuilder> builder_;
   std::unordered_map<int32_t, EdgeRecord> records_;  ///< By OID, which may have large gaps.
   std::unordered_set<int64_t> road_class_edges_;
-  std::unique_ptr<DissolvedTraffic> traffic_;
+  /// The join tables of historical and of live traffic, by name.
+  std::vector<std::pair<std::wstring, DissolvedTraffic>> traffic_;
   std::vector<uint8_t> override_junctions_;
   int32_t largest_oid_ = 0;
   EdgeMappings mappings_;
@@ -417,10 +418,16 @@ const EdgeRecord& DissolveRun::RecordOf(int32_t oid) const {
 }
 
 void DissolveRun::DissolveChains() {
-  // Rows of the historical traffic refer to stretches of single edges; they follow the edges into the joined ones.
+  // Rows of traffic refer to stretches of single edges; they follow the edges into the joined ones.
   if (schema_.traffic && !schema_.traffic->join_table.empty()) {
-    if (const Ref<Table> traffic = input_.GetWorkspace()->FindTable(schema_.traffic->join_table)) {
-      traffic_ = std::make_unique<DissolvedTraffic>(*traffic, *schema_.traffic);
+    if (const Ref<Table> table = input_.GetWorkspace()->FindTable(schema_.traffic->join_table)) {
+      traffic_.emplace_back(schema_.traffic->join_table, DissolvedTraffic(*table, *schema_.traffic));
+    }
+  }
+  if (schema_.live_traffic && !schema_.live_traffic->join_table.empty()) {
+    if (const Ref<Table> table = input_.GetWorkspace()->FindTable(schema_.live_traffic->join_table)) {
+      traffic_.emplace_back(schema_.live_traffic->join_table,
+                            DissolvedTraffic(*table, std::vector{schema_.live_traffic->tmc_field}));
     }
   }
   Announce(Message::DissolvingChains);
@@ -508,7 +515,7 @@ int32_t DissolveRun::InsertEdge(const EdgeRecord& record) {
 void DissolveRun::WriteSingleEdge(const ChainFeature& member) {
   const int32_t dissolved = InsertEdge(RecordOf(member.oid));
   mappings_.AddSingle(member.oid, dissolved);
-  if (traffic_) traffic_->AlongSingleEdge(member.oid, dissolved);
+  for (auto& [name, rows] : traffic_) rows.AlongSingleEdge(member.oid, dissolved);
 }
 
 void DissolveRun::WriteMergedEdge(const std::vector<Member>& members, const EdgeRecord& merged) {
@@ -533,7 +540,7 @@ void DissolveRun::WriteMergedEdge(const std::vector<Member>& members, const Edge
       junctions.push_back(previous.forward ? previous.to_junction : previous.from_junction);
     }
   }
-  if (traffic_) traffic_->AlongJoinedEdge(dissolved, joined, junctions, override_junctions_);
+  for (auto& [name, rows] : traffic_) rows.AlongJoinedEdge(dissolved, joined, junctions, override_junctions_);
 }
 
 void DissolveRun::WriteOverridePoints() {
@@ -598,15 +605,16 @@ void DissolveRun::CopyNetworkTables() {
     for (const std::wstring& table : directions->landmark_tables) CopyTable(table, &landmarks);
     CopyTable(directions->name_details_table, nullptr);
   }
+  for (const auto& [name, rows] : traffic_) {
+    if (copied_.contains(name)) continue;
+    const TableDefinition definition =
+        CopyDefinition(*input_.GetWorkspace()->FindTable(name), feature_dataset_, reference_);
+    const Ref<Table> copy =
+        definition.feature_dataset.empty() ? output_.CreateTable(definition) : output_dataset_->CreateTable(definition);
+    copied_.insert(name);
+    rows.Write(*copy, output_edges_->ClassId());
+  }
   if (schema_.traffic) {
-    if (traffic_ && !copied_.contains(schema_.traffic->join_table)) {
-      const Ref<Table> input = input_.GetWorkspace()->FindTable(schema_.traffic->join_table);
-      const TableDefinition definition = CopyDefinition(*input, feature_dataset_, reference_);
-      const Ref<Table> copy = definition.feature_dataset.empty() ? output_.CreateTable(definition)
-                                                                 : output_dataset_->CreateTable(definition);
-      copied_.insert(schema_.traffic->join_table);
-      traffic_->Write(*copy, output_edges_->ClassId());
-    }
     CopyTable(schema_.traffic->profile_table, nullptr);
   }
   // The datasets that the sources name, once each, also when the network has none of the tables above.

@@ -26,12 +26,13 @@ void Flag(std::vector<uint8_t>& split, int32_t junction) {
 
 }  // namespace
 
-DissolvedTraffic::DissolvedTraffic(Table& join_table, const HistoricalTraffic& settings)
+DissolvedTraffic::DissolvedTraffic(Table& join_table, const std::vector<std::wstring>& agreeing,
+                                   const std::wstring& summed)
     : fid_(RequiredField(join_table, L"EdgeFID")),
       from_(RequiredField(join_table, L"EdgeFrmPos")),
       to_(RequiredField(join_table, L"EdgeToPos")),
-      minutes_(RequiredField(join_table, settings.free_flow_minutes_field)) {
-  for (const std::wstring& name : settings.day_profile_fields) profiles_.push_back(RequiredField(join_table, name));
+      summed_(summed.empty() ? -1 : RequiredField(join_table, summed)) {
+  for (const std::wstring& name : agreeing) agreeing_.push_back(RequiredField(join_table, name));
   const Fields& fields = *join_table.GetFields();
   for (int field = 0; field < fields.Count(); ++field) names_.push_back(fields[field].name);
   const int count = fields.Count();
@@ -95,9 +96,10 @@ void DissolvedTraffic::AlongJoinedEdge(int32_t dissolved, std::span<const Joined
       if (current && !(at_junction && split_here) && std::abs(current->to - row.from) < kSamePosition &&
           Agree(*current, row)) {
         current->to = row.to;
-        const double minutes =
-            current->values[minutes_].TryDouble().value_or(0) + row.values[minutes_].TryDouble().value_or(0);
-        current->values[minutes_] = Variant(minutes);
+        if (summed_ >= 0) {
+          current->values[summed_] =
+              Variant(current->values[summed_].TryDouble().value_or(0) + row.values[summed_].TryDouble().value_or(0));
+        }
         continue;
       }
       if (at_junction) Flag(split, *junction);
@@ -116,7 +118,7 @@ void DissolvedTraffic::AlongJoinedEdge(int32_t dissolved, std::span<const Joined
 }
 
 bool DissolvedTraffic::Agree(const Stretch& a, const Stretch& b) const {
-  return std::ranges::all_of(profiles_, [&](int field) { return a.values[field] == b.values[field]; });
+  return std::ranges::all_of(agreeing_, [&](int field) { return a.values[field] == b.values[field]; });
 }
 
 void DissolvedTraffic::Write(Table& output, int32_t edge_class) const {

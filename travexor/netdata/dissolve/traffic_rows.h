@@ -1,6 +1,6 @@
 #pragma once
 
-// The rows of a network's historical traffic, carried along dissolved edges. A row covers a stretch of one edge in one
+// The rows of a network's traffic join tables, carried along dissolved edges. A row covers a stretch of one edge in one
 // direction; on a joined edge the rows of consecutive members that agree become one row over their joint stretch.
 
 #include <cstdint>
@@ -24,9 +24,12 @@ struct JoinedMember {
 
 class DissolvedTraffic {
  public:
-  /// Reads every row of the join table. Rows agree when their profile of each day is the same; their free-flow minutes
-  /// then add up.
-  DissolvedTraffic(Table& join_table, const HistoricalTraffic& settings);
+  /// Reads every row of a join table. Rows agree when the fields `agreeing` hold the same values; those of the field
+  /// `summed`, if one is named, then add up.
+  DissolvedTraffic(Table& join_table, const std::vector<std::wstring>& agreeing, const std::wstring& summed = {});
+  /// Historical traffic: rows agree when their profile of each day is the same, and their free-flow minutes add up.
+  DissolvedTraffic(Table& join_table, const HistoricalTraffic& settings)
+      : DissolvedTraffic(join_table, settings.day_profile_fields, settings.free_flow_minutes_field) {}
 
   bool Covers(int64_t edge) const { return rows_.contains(edge); }
 
@@ -58,8 +61,8 @@ class DissolvedTraffic {
   int fid_ = -1;
   int from_ = -1;
   int to_ = -1;
-  int minutes_ = -1;
-  std::vector<int> profiles_;
+  int summed_ = -1;
+  std::vector<int> agreeing_;
   std::unordered_map<int64_t, std::vector<Stretch>> rows_;  ///< By original edge, in the table's order.
   std::vector<Stretch> output_;
 };

@@ -69,6 +69,16 @@ TEST_F(DissolvedTrafficRows, AgreeingRowsOfConsecutiveMembersBecomeOneAndAddThei
   EXPECT_THAT(split, ::testing::Each(0));
 }
 
+TEST_F(DissolvedTrafficRows, LiveRowsAgreeByTheirCodeAndAddNothing) {
+  // The weekday field stands for the location code here.
+  DissolvedTraffic traffic(*JoinTable({{1, 0, 1, 2, 9}, {2, 1, 0, 1, 9}, {3, 0, 1, 3, 4}}),
+                           std::vector<std::wstring>{L"Weekday"});
+  std::vector<uint8_t> split(8, 0);
+  traffic.AlongJoinedEdge(40, kMembers, kJunctions, split);
+  EXPECT_THAT(Written(traffic),
+              ::testing::UnorderedElementsAre(Stretch{40, 0, 0.75, 2, 9}, Stretch{40, 0.75, 1, 3, 4}));
+}
+
 TEST_F(DissolvedTrafficRows, RowsThatDisagreeOrLeaveAGapSplitTheEdgeAtTheirJunctions) {
   {
     DissolvedTraffic traffic(*JoinTable({{1, 0, 1, 2, 9}, {2, 1, 0, 1, 9}, {3, 0, 1, 3, 4}}), settings_);

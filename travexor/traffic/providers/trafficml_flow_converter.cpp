@@ -1,6 +1,7 @@
 #include "travexor/traffic/providers/trafficml_flow_converter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 
 #include "platform/com/error.h"
@@ -86,7 +87,8 @@ void TrafficMlFlowConverter::ReadCommonHeader(const SaxAttributes& attributes) {
   creation_time_ = RequiredUtc(attributes, L"TRAFFICML_REALTIME", L"CREATED_TIMESTAMP");
   const double age = reference_time_.days - creation_time_.days;
   if (age > kSliceDays) {
-    throw HrException(kTrafficDataStale, Message::TrafficDataStale(std::to_wstring(static_cast<int64_t>(age * 1440))));
+    const int64_t minutes = std::llround(age * 86400) / 60;  // whole seconds first, so that 16 minutes are not 15.99
+    throw HrException(kTrafficDataStale, Message::TrafficDataStale(std::to_wstring(minutes)));
   }
   const std::wstring units = Required(attributes, L"TRAFFICML_REALTIME", L"UNITS");
   if (EqualsNoCase(units, L"metric")) {
@@ -121,6 +123,7 @@ void TrafficMlFlowConverter::ReadRoadWaySetType(const SaxAttributes& attributes)
 }
 
 double TrafficMlFlowConverter::ToMilesPerHour(double speed) const {
+  if (speed < 0) return -1;  // none, in any unit
   return units_ == Units::kMetric ? speed / kKilometersPerMile : speed;
 }
 

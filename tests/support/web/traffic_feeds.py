@@ -16,7 +16,7 @@ def main():
     parser.add_argument("--folder", required=True)
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
-    parser.add_argument("--key", default="")
+    parser.add_argument("--api-key", default="")
     options = parser.parse_args()
 
     class Handler(BaseHTTPRequestHandler):
@@ -28,7 +28,7 @@ def main():
         def do_GET(self):
             path = urllib.parse.urlsplit(self.path).path.strip("/").split("/")
             if path[0] == "tomtom" and len(path) == 4:
-                if path[2] != options.key:
+                if path[2] != options.api_key:
                     return self.send(403, b"unknown key")
                 path = [path[0], path[1], path[3]]
             elif options.user:

@@ -135,6 +135,7 @@ void GPRZUpdateTrafficData::Execute(gp::Parameters& parameters, gp::Execution& r
     if (failure.Code() == kTrafficSignInRefused) return run.messages.Add(gp::Error(msg::kTrafficSignInRefused));
     if (failure.Code() == kTrafficFileForbidden) return run.messages.Add(gp::Error(msg::kTrafficFileForbidden));
     if (failure.Code() == E_ABORT) throw;
+    run.messages.AddError(failure.Code(), failure.GetErrorDescription());
     throw gp::ToolError(gp::Error(msg::kTrafficDataUpdateFailed), failure.Code());
   }
   parameters[kUpdateSucceeded].Set(Variant(true));

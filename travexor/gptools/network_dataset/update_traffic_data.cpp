@@ -4,6 +4,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
+#include "platform/geoprocessing/simple_values.h"
 #include "travexor/gptools/framework/parameter_tables.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/speed_update.h"
@@ -48,6 +49,12 @@ TrafficRegions SelectTrafficRegions(const TrafficProviderDescription& provider,
   }
   if (!unknown.empty()) throw gp::ToolError(gp::Error(0, Message::TrafficRegionsUnknown(unknown)));
   return selected;
+}
+
+/// The password as the user typed it; its text form is only stars.
+std::wstring PasswordOf(const gp::Parameter& parameter) {
+  const Ref<gp::PasswordValue> password = As<gp::PasswordValue>(parameter.value.get());
+  return password ? password->Secret() : parameter.Text();
 }
 
 void SetMinutes(gp::Parameter& parameter, std::optional<uint32_t> minutes, std::optional<int32_t> fallback) {
@@ -110,7 +117,7 @@ void GPRZUpdateTrafficData::Execute(gp::Parameters& parameters, gp::Execution& r
   if (description == nullptr) throw gp::ToolError(msg::kTrafficDataUpdateFailed);
   const std::unique_ptr<TrafficProvider> provider = CreateTrafficProvider(description->class_id);
 
-  const TrafficCredentialTexts credentials{parameters[kUserName].Text(), parameters[kPassword].Text(),
+  const TrafficCredentialTexts credentials{parameters[kUserName].Text(), PasswordOf(parameters[kPassword]),
                                            parameters[kCertificate].Text()};
   SpeedUpdateRequest request;
   request.output_folder = ToPath(parameters[kOutputFolder].Text());

@@ -75,12 +75,17 @@ gp::Parameters GPRZUpdateTrafficData::ParameterInfo() const {
   for (const TrafficProviderDescription& description : Providers()) {
     if (!description.regions.empty()) provider.domain.keywords.push_back(description.name);
   }
-  if (!provider.domain.keywords.empty()) provider.initial = provider.domain.keywords.front();
   parameters[kCompress].domain = gp::MakeBooleanDomain(L"COMPRESS", L"NO_COMPRESS");
-  parameters[kCompress].initial = L"NO_COMPRESS";
   parameters[kSpeedUnit].domain = gp::Keywords({L"MPH", L"KPH"});
-  parameters[kSpeedUnit].initial = L"MPH";
   parameters[kCertificate].domain.extensions = {L"pem"};
+  // The table made the values already, so the defaults are given both ways.
+  const auto start_with = [&](std::wstring_view name, std::wstring initial) {
+    parameters[name].initial = initial;
+    parameters[name].SetText(initial);
+  };
+  if (!provider.domain.keywords.empty()) start_with(kProvider, provider.domain.keywords.front());
+  start_with(kCompress, L"NO_COMPRESS");
+  start_with(kSpeedUnit, L"MPH");
   return parameters;
 }
 
@@ -88,9 +93,10 @@ void GPRZUpdateTrafficData::UpdateParameters(gp::Parameters& parameters, gp::Env
   gp::Parameter& provider_parameter = parameters[kProvider];
   const TrafficProviderDescription* provider = FindProvider(Providers(), provider_parameter.Text());
   if (provider == nullptr) return;
-  const bool changed = provider_parameter.TakeAltered() || !provider_parameter.validated;
   gp::Parameter& regions = parameters[kRegions];
-  regions.domain.keywords = RegionNames(*provider);
+  std::vector<std::wstring> names = RegionNames(*provider);
+  const bool changed = provider_parameter.TakeAltered() || regions.domain.keywords != names;
+  regions.domain.keywords = std::move(names);
   if (!changed) return;
 
   const bool key = provider->class_id == CLSID_TomTomTrafficProvider;

@@ -23,6 +23,9 @@ TRAVEXOR_MESSAGE(3003, TrafficDataRegionFailed, L"Traffic data update failed for
 TRAVEXOR_MESSAGE(3004, TrafficIncidentsRegionFailed, L"Traffic incidents update failed for %1 region. %2");
 TRAVEXOR_MESSAGE(3005, TrafficFileForbidden,
                  L"The username and password supplied are valid, but you do not have rights to the file requested.");
+TRAVEXOR_MESSAGE(3007, TrafficIntersection, L"Intersection of %1 and %2");
+TRAVEXOR_MESSAGE(3008, TrafficAddress, L"%1, %2");
+TRAVEXOR_MESSAGE(3009, TrafficLocationWithDirection, L"%1 %2");
 TRAVEXOR_MESSAGE(3010, TrafficIncidentStorageUnusable, L"Invalid URL to the traffic incidents storage.");
 TRAVEXOR_MESSAGE(3011, TrafficDataRegionAborted, L"Traffic data update aborted for %1 region. %2");
 TRAVEXOR_MESSAGE(3012, TrafficIncidentsRegionAborted, L"Traffic incidents update aborted for %1 region. %2");

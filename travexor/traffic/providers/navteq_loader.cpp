@@ -91,6 +91,23 @@ std::unique_ptr<ProviderLoader> NavteqSpeedLoaderFactory::CreateLoader() {
   return std::make_unique<NavteqSpeedLoader>(credentials_, folders_, cutoff_days_, request_time_);
 }
 
+NavteqIncidentLoader::NavteqIncidentLoader(TrafficCredentialTexts credentials, TemporaryFolderProvider& folders)
+    : folders_(folders) {
+  request_.credentials = std::move(credentials);
+}
+
+void NavteqIncidentLoader::Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) {
+  const std::filesystem::path folder = folders_.CreateFolder();
+  for (const TrafficFeedEntry& feed : region.feeds()) {
+    const std::unique_ptr<TemporaryFile> plain =
+        FetchFeed(request_, feed.url, folder, L"nvt", false, GzipRule::kRequired);
+    if (!plain) continue;
+    files.push_back(ConvertIncidents(folder, [&](IncidentFileWriter& output) {
+      converter_.Convert(output, plain->path());
+    }));
+  }
+}
+
 bool NavteqSpeedsAlignment::Next() {
   if (!aligned_) {
     Align();

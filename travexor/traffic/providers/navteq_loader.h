@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "travexor/traffic/providers/data_enumerator.h"
+#include "travexor/traffic/providers/incident_converters.h"
 #include "travexor/traffic/providers/temporary_folders.h"
 #include "travexor/traffic/providers/traffic_download.h"
 #include "travexor/traffic/providers/trafficml_flow_converter.h"
@@ -45,6 +46,33 @@ class NavteqSpeedLoaderFactory final : public ProviderLoaderFactory {
   TemporaryFolderProvider& folders_;
   double cutoff_days_;
   OleDate request_time_;
+};
+
+/// Loads the TrafficML incident feeds of a region: each feed a gzip file.
+class NavteqIncidentLoader final : public ProviderLoader {
+ public:
+  NavteqIncidentLoader(TrafficCredentialTexts credentials, TemporaryFolderProvider& folders);
+
+  void Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) override;
+
+ private:
+  TrafficFileRequest request_;
+  TemporaryFolderProvider& folders_;
+  NavteqIncidentConverter converter_;
+};
+
+class NavteqIncidentLoaderFactory final : public ProviderLoaderFactory {
+ public:
+  NavteqIncidentLoaderFactory(TrafficCredentialTexts credentials, TemporaryFolderProvider& folders)
+      : credentials_(std::move(credentials)), folders_(folders) {}
+
+  std::unique_ptr<ProviderLoader> CreateLoader() override {
+    return std::make_unique<NavteqIncidentLoader>(credentials_, folders_);
+  }
+
+ private:
+  TrafficCredentialTexts credentials_;
+  TemporaryFolderProvider& folders_;
 };
 
 /// Puts the Navteq files of one update on one time axis before they are read: every file gets the latest base time

@@ -17,8 +17,8 @@ size_t LoadRegionSpeeds(RegionSpeedEnumerator& regions, TrafficSpeedCollector& c
   RegionSpeeds entry;
   while (regions.Next(entry)) {
     if (cancel != nullptr && !cancel->Continue()) throw HrException(E_ABORT);
-    if (entry.speeds) {
-      collector.AddSpeeds(*entry.speeds);
+    if (entry.records) {
+      collector.AddSpeeds(*entry.records);
       ++merged;
     }
     if (entry.error) handler.AddError(entry.region, *entry.error);

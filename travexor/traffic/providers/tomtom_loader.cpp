@@ -37,6 +37,27 @@ void TomTomSpeedLoader::Load(const TrafficRegion& region, std::vector<std::files
   }
 }
 
+TomTomIncidentLoader::TomTomIncidentLoader(const TrafficCredentialTexts& credentials, TemporaryFolderProvider& folders)
+    : key_(credentials.password), folders_(folders) {
+  if (!EqualsNoCase(credentials.user_name, kTomTomKeyUserName)) {
+    throw HrException(kTrafficSignInRefused, Message::TrafficSignInRefused);
+  }
+  request_.credentials.client_certificate = credentials.client_certificate;
+  if (!key_.empty()) request_.secrets.push_back(key_);
+}
+
+void TomTomIncidentLoader::Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) {
+  const std::filesystem::path folder = folders_.CreateFolder();
+  for (const TrafficFeedEntry& feed : region.feeds()) {
+    const std::unique_ptr<TemporaryFile> plain =
+        FetchFeed(request_, feed.url + key_ + L"/content.xml", folder, L"ta", true, GzipRule::kWhenCompressed);
+    if (!plain) continue;
+    files.push_back(ConvertIncidents(folder, [&](IncidentFileWriter& output) {
+      converter_.Convert(output, plain->path());
+    }));
+  }
+}
+
 std::unique_ptr<ProviderLoader> TomTomSpeedLoaderFactory::CreateLoader() {
   return std::make_unique<TomTomSpeedLoader>(credentials_, folders_);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "travexor/traffic/providers/data_enumerator.h"
+#include "travexor/traffic/providers/incident_converters.h"
 #include "travexor/traffic/providers/temporary_folders.h"
 #include "travexor/traffic/providers/traffic_download.h"
 
@@ -31,6 +32,35 @@ class TomTomSpeedLoaderFactory final : public ProviderLoaderFactory {
       : credentials_(std::move(credentials)), folders_(folders) {}
 
   std::unique_ptr<ProviderLoader> CreateLoader() override;
+
+ private:
+  TrafficCredentialTexts credentials_;
+  TemporaryFolderProvider& folders_;
+};
+
+/// Loads the TomTom incident feeds of a region: "<feed URL><key>/content.xml", DATEX II.
+class TomTomIncidentLoader final : public ProviderLoader {
+ public:
+  /// Throws 0x80045001 unless the user name is "APIKEY"; a client certificate does not stand in for the key here.
+  TomTomIncidentLoader(const TrafficCredentialTexts& credentials, TemporaryFolderProvider& folders);
+
+  void Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) override;
+
+ private:
+  TrafficFileRequest request_;
+  std::wstring key_;
+  TemporaryFolderProvider& folders_;
+  TomTomIncidentConverter converter_;
+};
+
+class TomTomIncidentLoaderFactory final : public ProviderLoaderFactory {
+ public:
+  TomTomIncidentLoaderFactory(TrafficCredentialTexts credentials, TemporaryFolderProvider& folders)
+      : credentials_(std::move(credentials)), folders_(folders) {}
+
+  std::unique_ptr<ProviderLoader> CreateLoader() override {
+    return std::make_unique<TomTomIncidentLoader>(credentials_, folders_);
+  }
 
  private:
   TrafficCredentialTexts credentials_;

@@ -8,6 +8,14 @@
 namespace kovu {
 namespace {
 
+TrafficRegions RegionsWithFeeds(const TrafficRegions& regions) {
+  TrafficRegions loaded;
+  for (const std::shared_ptr<const TrafficRegion>& region : regions) {
+    if (!region->feeds().empty()) loaded.push_back(region);
+  }
+  return loaded;
+}
+
 struct ProviderClass {
   Guid class_id;
   std::wstring_view prog_id;
@@ -26,14 +34,30 @@ constexpr ProviderClass kProviderClasses[] = {
 std::unique_ptr<RegionSpeedEnumerator> TrafficProvider::GetRegionSpeeds(int32_t cutoff_minutes,
                                                                         const TrafficRegions& regions,
                                                                         const TrafficCredentialTexts& credentials) {
-  TrafficRegions loaded;
-  for (const std::shared_ptr<const TrafficRegion>& region : regions) {
-    if (!region->feeds().empty()) loaded.push_back(region);
-  }
+  const TrafficRegions loaded = RegionsWithFeeds(regions);
   return std::make_unique<RegionSpeedEnumerator>([&](TemporaryFolderProvider& folders) {
     const std::unique_ptr<ProviderLoaderFactory> factory = CreateSpeedLoaderFactory(credentials, folders, cutoff_minutes);
     return WrapSpeedEnumerator(std::make_unique<TrafficDataEnumerator>(*factory, loaded));
   });
+}
+
+std::unique_ptr<RegionIncidentEnumerator> TrafficProvider::GetRegionIncidents(
+    const TrafficRegions& regions, const TrafficCredentialTexts& credentials) {
+  const TrafficRegions loaded = RegionsWithFeeds(regions);
+  return std::make_unique<RegionIncidentEnumerator>([&](TemporaryFolderProvider& folders) {
+    const std::unique_ptr<ProviderLoaderFactory> factory = CreateIncidentLoaderFactory(credentials, folders);
+    return std::make_unique<TrafficDataEnumerator>(*factory, loaded);
+  });
+}
+
+std::unique_ptr<ProviderLoaderFactory> TomTomTrafficProvider::CreateIncidentLoaderFactory(
+    const TrafficCredentialTexts& credentials, TemporaryFolderProvider& folders) {
+  return std::make_unique<TomTomIncidentLoaderFactory>(credentials, folders);
+}
+
+std::unique_ptr<ProviderLoaderFactory> NavteqTrafficProvider::CreateIncidentLoaderFactory(
+    const TrafficCredentialTexts& credentials, TemporaryFolderProvider& folders) {
+  return std::make_unique<NavteqIncidentLoaderFactory>(credentials, folders);
 }
 
 std::unique_ptr<ProviderLoaderFactory> TomTomTrafficProvider::CreateSpeedLoaderFactory(

@@ -23,11 +23,17 @@ class TrafficProvider {
   /// Regions without feeds are left out. `cutoff_minutes` is how far ahead predictions are kept.
   std::unique_ptr<RegionSpeedEnumerator> GetRegionSpeeds(int32_t cutoff_minutes, const TrafficRegions& regions,
                                                          const TrafficCredentialTexts& credentials);
+  std::unique_ptr<RegionIncidentEnumerator> GetRegionIncidents(const TrafficRegions& regions,
+                                                               const TrafficCredentialTexts& credentials);
+  /// The fields of the incident rows, the same for every vendor.
+  std::vector<Field> GetIncidentFields() const { return CreateIncidentFields(); }
 
  protected:
   virtual std::unique_ptr<ProviderLoaderFactory> CreateSpeedLoaderFactory(const TrafficCredentialTexts& credentials,
                                                                           TemporaryFolderProvider& folders,
                                                                           double cutoff_minutes) = 0;
+  virtual std::unique_ptr<ProviderLoaderFactory> CreateIncidentLoaderFactory(
+      const TrafficCredentialTexts& credentials, TemporaryFolderProvider& folders) = 0;
   virtual std::unique_ptr<TrafficDataSource> WrapSpeedEnumerator(std::unique_ptr<TrafficDataSource> source) {
     return source;
   }
@@ -35,6 +41,8 @@ class TrafficProvider {
 
 class TomTomTrafficProvider final : public TrafficProvider {
  protected:
+  std::unique_ptr<ProviderLoaderFactory> CreateIncidentLoaderFactory(const TrafficCredentialTexts& credentials,
+                                                                     TemporaryFolderProvider& folders) override;
   std::unique_ptr<ProviderLoaderFactory> CreateSpeedLoaderFactory(const TrafficCredentialTexts& credentials,
                                                                   TemporaryFolderProvider& folders,
                                                                   double cutoff_minutes) override;
@@ -42,6 +50,8 @@ class TomTomTrafficProvider final : public TrafficProvider {
 
 class NavteqTrafficProvider final : public TrafficProvider {
  protected:
+  std::unique_ptr<ProviderLoaderFactory> CreateIncidentLoaderFactory(const TrafficCredentialTexts& credentials,
+                                                                     TemporaryFolderProvider& folders) override;
   std::unique_ptr<ProviderLoaderFactory> CreateSpeedLoaderFactory(const TrafficCredentialTexts& credentials,
                                                                   TemporaryFolderProvider& folders,
                                                                   double cutoff_minutes) override;

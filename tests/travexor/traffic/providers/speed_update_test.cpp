@@ -97,6 +97,14 @@ class TrafficFeeds : public testing::Test {
     group.SerializeToOstream(&proto);
     proto.close();
 
+    WriteFile(root / "tomtom/east/content.xml",
+              "<d2LogicalModel><payloadPublication><situation><situationRecord>"
+              "<roadNumber>skipped</roadNumber></situationRecord></situation></payloadPublication></d2LogicalModel>");
+    WriteGzip(root / "incidents/north.xml.gz",
+              "<TRAFFICML_INCIDENTS TIMESTAMP='03/01/2024 10:05:00' TIMESTAMP_GMT_OFFSET='100'><TRAFFIC_ITEM>"
+              "<START_TIME>03/01/2024 10:00:00</START_TIME><END_TIME>03/01/2024 11:00:00</END_TIME>"
+              "<TRAFFIC_ITEM_TYPE_DESC>ACCIDENT</TRAFFIC_ITEM_TYPE_DESC></TRAFFIC_ITEM></TRAFFICML_INCIDENTS>");
+
     server_ = new test::LocalServer(
         "traffic_feeds.py", {"--folder", root.string(), "--user", kUser, "--password", kPassword, "--api-key", kApiKey,
                              "--certificate", certificate_->certificate().string(), "--key", certificate_->key().string()});
@@ -239,6 +247,29 @@ TEST_F(TrafficFeeds, AnUnusableAddressIsReportedWithoutTheKey) {
   EXPECT_THAT(AllMessages(), HasSubstr(std::wstring(Message::TrafficStorageUnusable)));
   EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kApiKey))));
   EXPECT_TRUE(WroteNothing());
+}
+
+TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {
+  NavteqTrafficProvider navteq;
+  TomTomTrafficProvider tomtom;
+  const auto rows_of = [](RegionIncidentEnumerator& regions) {
+    std::vector<std::wstring> seen;
+    RegionIncidentEnumerator::Entry entry;
+    while (regions.Next(entry)) {
+      EXPECT_FALSE(entry.error) << (entry.error ? entry.error->text : L"");
+      if (!entry.records) continue;
+      std::vector<IncidentValue> row;
+      while (entry.records->Next(row)) {
+        const auto* type = std::get_if<std::wstring>(&row[2]);
+        seen.push_back(entry.region + L" " + entry.time_zone + L" " + (type ? *type : L"?"));
+      }
+    }
+    return seen;
+  };
+  EXPECT_THAT(rows_of(*navteq.GetRegionIncidents({Region(L"North", "/incidents/north.xml.gz")}, Navteq())),
+              ElementsAre(L"North UTC ACCIDENT"));
+  EXPECT_THAT(rows_of(*tomtom.GetRegionIncidents({Region(L"East", "/tomtom/east/")}, {L"APIKEY", FromUtf8(kApiKey), L""})),
+              ElementsAre(L"East UTC "));
 }
 
 /// Every file that the loaders made, by region, as bytes.

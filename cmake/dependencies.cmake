@@ -16,3 +16,5 @@ pkg_check_modules(PROJ REQUIRED IMPORTED_TARGET proj)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-i18n icu-uc)
 pkg_check_modules(XML REQUIRED IMPORTED_TARGET libxml-2.0 libxslt)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(XERCES REQUIRED IMPORTED_TARGET xerces-c)
+find_package(Protobuf REQUIRED)         # protobuf::libprotobuf, protobuf_generate

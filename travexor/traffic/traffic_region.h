@@ -30,6 +30,7 @@ class TrafficRegion {
 
   /// Every value is kept as text; a null set gives the feed no attributes.
   void AddFeed(std::wstring url, const PropertySet* attributes);
+  void AddFeed(TrafficFeedEntry feed) { feeds_.push_back(std::move(feed)); }
 
   /// Nothing when there is no such feed or attribute.
   std::optional<std::wstring_view> FeedUrl(size_t feed) const;

@@ -11,6 +11,7 @@
 #include "travexor/gptools/network_dataset/make_network_dataset_layer.h"
 #include "travexor/gptools/network_dataset/turn_table_to_turn_feature_class.h"
 #include "travexor/gptools/network_dataset/update_by_geometry.h"
+#include "travexor/gptools/network_dataset/update_traffic_data.h"
 #include "travexor/gptools/network_dataset/upgrade_network.h"
 
 namespace kovu {
@@ -28,6 +29,7 @@ std::vector<ClassEntry> NetworkToolClasses() {
       Creatable<GPRZPopulateAlternateIDFields>(),
       Creatable<GPRZTurnTableToTurnFeatureClass>(),
       Creatable<GPRZUpdateByAlternateIDFields>(),
+      Creatable<GPRZUpdateTrafficData>(),
       Creatable<GPRZUpdateByGeometry>(),
       Creatable<GPRZUpgradeNetwork>(),
   };

@@ -1,10 +1,18 @@
+#include <fstream>
+
 #include "examples/town/town.h"
 #include "platform/framework/files.h"
+#include "platform/framework/settings.h"
 #include "platform/framework/text.h"
 #include "platform/network/traffic_table.h"
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
+#include "tests/support/basics/private_settings.h"
+#include "tests/support/tools/run_tool.h"
+#include "tests/support/web/local_server.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
+#include "travexor/gptools/network_dataset/update_traffic_data.h"
+#include "travexor/traffic/traffic_flow.pb.h"
 
 namespace kovu::test {
 namespace {
@@ -48,6 +56,25 @@ Ref<NetworkDataset> AlderwickWithLiveTraffic(const std::filesystem::path& folder
   return network;
 }
 
+/// From the west of Main Street to its east, at a time in May; gives the minutes and the meters.
+struct MainStreetTrip {
+  RouteAnalysis route;
+
+  MainStreetTrip(const Ref<NetworkDataset>& town, SolvePath path) : route(town, path) {
+    route->put_UseHierarchy(false);
+    route.Accumulate({L"Meters"});
+    for (const double column : {0.5, 8.5}) {
+      route.AddStop(MakePoint({536'000 + column * 150, 5'220'000 + 3 * 150}, town->GetSpatialReference()));
+    }
+  }
+
+  std::pair<double, double> DriveAt(int hour, int minute) {
+    route.StartAt(Date(1, 5, hour, minute));
+    EXPECT_OK(route.Solve());
+    return {route.Total(L"TravelTime"), route.Total(L"Meters")};
+  }
+};
+
 TEST_P(RouteOnBothPaths, LeavesAJammedMainStreetAndReturnsOnceTheFeedHasExpired) {
   const TemporaryFolder folder;
   std::vector<std::wstring> codes;
@@ -66,25 +93,83 @@ TEST_P(RouteOnBothPaths, LeavesAJammedMainStreetAndReturnsOnceTheFeedHasExpired)
   for (const std::wstring& code : codes) writer.AddRow(*TrafficKeyOf(code), std::vector<double>{3, 3});
   writer.Save(folder.path() / kTrafficTableFolder, TrafficCompression::kGzip);
 
-  RouteAnalysis route(town, GetParam());
-  route->put_UseHierarchy(false);
-  route.Accumulate({L"Meters"});
-  for (const double column : {0.5, 8.5}) {
-    route.AddStop(MakePoint({536'000 + column * 150, 5'220'000 + 3 * 150}, town->GetSpatialReference()));
-  }
-  const auto drive_at = [&](int hour, int minute) {
-    route.StartAt(Date(1, 5, hour, minute));
-    EXPECT_OK(route.Solve());
-    return std::pair(route.Total(L"TravelTime"), route.Total(L"Meters"));
-  };
-  const auto [before_minutes, before_meters] = drive_at(2, 50);
-  const auto [jam_minutes, jam_meters] = drive_at(3, 5);
-  const auto [after_minutes, after_meters] = drive_at(3, 40);
+  MainStreetTrip trip(town, GetParam());
+  const auto [before_minutes, before_meters] = trip.DriveAt(2, 50);
+  const auto [jam_minutes, jam_meters] = trip.DriveAt(3, 5);
+  const auto [after_minutes, after_meters] = trip.DriveAt(3, 40);
   EXPECT_LT(before_meters, 1250);
   EXPECT_GT(jam_meters, 1450) << "around Main Street";
   EXPECT_GT(jam_minutes, before_minutes);
   EXPECT_DOUBLE_EQ(after_meters, before_meters) << "back on Main Street";
   EXPECT_NEAR(after_minutes, before_minutes, 1e-9);
+}
+
+/// A TomTom flow file made at 02:00 UTC on May 1st, in which every direction of Main Street crawls at 3 km/h for half
+/// an hour.
+std::string JammedMainStreetFeed(size_t locations) {
+  trafficFlow::TrafficFlowGroup group;
+  const int64_t made = OleDate{Date(1, 5, 2, 0)}.ToUnixMilliseconds() / 1000;
+  group.mutable_metainformation()->set_createtimeutcseconds(static_cast<uint32_t>(made));
+  for (size_t location = 1; location <= locations; ++location) {
+    for (const char direction : {'p', 'n'}) {
+      auto* flow = group.add_trafficflowwithpredictionpersection();
+      flow->mutable_location()->set_tmc(fmt::format("105{}{:05}", direction, location));
+      for (int slice = 0; slice < 2; ++slice) {
+        flow->add_speedvector()->add_sectionspeed()->mutable_speed()->set_averagespeedkmph(3);
+      }
+    }
+  }
+  return group.SerializeAsString();
+}
+
+TEST_P(RouteOnBothPaths, FollowsTheFeedThatTheTrafficUpdateToolDownloaded) {
+  const TemporaryFolder folder;
+  std::vector<std::wstring> codes;
+  const Ref<NetworkDataset> town = AlderwickWithLiveTraffic(folder.path() / "traffic", codes);
+  std::filesystem::create_directories(folder.path() / "traffic");
+
+  const TemporaryFolder feeds;
+  std::filesystem::create_directories(feeds.path() / "tomtom/alderwick");
+  WriteFile(feeds.path() / "tomtom/alderwick/content.proto", JammedMainStreetFeed(codes.size() / 2));
+  const SelfSignedCertificate certificate;
+  const LocalServer server("traffic_feeds.py", {"--folder", feeds.path().string(), "--api-key", "key-1",
+                                                "--certificate", certificate.certificate().string(), "--key",
+                                                certificate.key().string()});
+  WriteFile(feeds.path() / "providers.xml",
+            fmt::format(R"(<TrafficProviders><UpdateTrafficData>
+                        <provider name="TomTom" clsid="{{AE41A359-7951-42E8-BA38-0D288A3B8D45}}">
+                          <region name="Alderwick" mstimezone="W. Europe Standard Time">
+                            <feed url="{}/tomtom/alderwick/"/></region></provider>
+                      </UpdateTrafficData></TrafficProviders>)",
+                   server.Address(true)));
+  const PrivateSettings settings;
+  const ScopedSetting providers(L"Software\\KOVU\\Travexor\\Traffic", L"ProvidersFile",
+                                Json(PathText(feeds.path() / "providers.xml")));
+  const ScopedSetting trust(L"Software\\KOVU\\Travexor\\Traffic", L"TrustedCertificates",
+                            Json(PathText(certificate.certificate())));
+
+  gp::Environment environment;
+  GPRZUpdateTrafficData tool;
+  const ToolOutcome update = RunTool(tool,
+                                     {{L"provider", L"tomtom"},
+                                      {L"user_name", L"APIKEY"},
+                                      {L"password", L"key-1"},
+                                      {L"regions", L"Alderwick"},
+                                      {L"traffic_data_output_folder", PathText(folder.path() / "traffic")},
+                                      {L"expected_update_interval", L"5"},
+                                      {L"prediction_cutoff", L"30"},
+                                      {L"compress_data", L"COMPRESS"}},
+                                     environment);
+  ASSERT_TRUE(update.succeeded) << update.Log();
+  EXPECT_EQ(update.Text(L"update_succeeded"), L"true");
+
+  MainStreetTrip trip(town, GetParam());
+  const auto [before_minutes, before_meters] = trip.DriveAt(2, 50);
+  const auto [jam_minutes, jam_meters] = trip.DriveAt(3, 5);
+  const auto [after_minutes, after_meters] = trip.DriveAt(3, 40);
+  EXPECT_LT(before_meters, 1250);
+  EXPECT_GT(jam_meters, 1450) << "around Main Street";
+  EXPECT_DOUBLE_EQ(after_meters, before_meters) << "back on Main Street";
 }
 
 }  // namespace

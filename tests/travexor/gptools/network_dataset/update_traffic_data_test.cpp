@@ -1,0 +1,108 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/framework/files.h"
+#include "platform/framework/settings.h"
+#include "platform/geoprocessing/factories.h"
+#include "tests/support/basics/private_settings.h"
+#include "tests/support/tools/run_tool.h"
+#include "tests/support/web/local_server.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr wchar_t kTrafficKey[] = L"Software\\KOVU\\Travexor\\Traffic";
+
+/// A description file of two providers, each with regions whose feeds lie on a server that answers nothing.
+class UpdateTrafficDataTool : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(folder_.path() / "providers.xml", R"(<TrafficProviders>
+        <UpdateTrafficData>
+          <provider name="Navteq" clsid="kovuTravexor.NavteqTrafficProvider" updateIntervalInMinutes="5">
+            <region name="North" mstimezone="UTC"><feed url="https://127.0.0.1:1/ver3.2/north.xml.gz"/></region>
+            <region name="Alps"><feed url="https://127.0.0.1:1/ver3.2/alps.xml.gz" note="x"/></region>
+          </provider>
+          <provider name="Nowhere" clsid="{AE41A359-7951-42E8-BA38-0D288A3B8D45}"/>
+          <provider name="TomTom" clsid="{AE41A359-7951-42E8-BA38-0D288A3B8D45}" predictionCutoffInMinutes="60x">
+            <region name="East"><feed url="https://127.0.0.1:1/tomtom/east/"/></region>
+          </provider>
+          <provider clsid="{AE41A359-7951-42E8-BA38-0D288A3B8D45}"><region name="Unnamed"/></provider>
+          <provider name="NotAProvider" clsid="{00000000-0000-0000-0000-000000000001}"><region name="X"/></provider>
+        </UpdateTrafficData>
+        <provider name="Outside" clsid="kovuTravexor.NavteqTrafficProvider"><region name="X"/></provider>
+      </TrafficProviders>)");
+    std::filesystem::create_directories(output());
+  }
+
+  std::filesystem::path output() const { return folder_.path() / "traffic"; }
+
+  ToolOutcome Run(std::vector<gp::Argument> arguments) {
+    arguments.insert(arguments.end(), {{L"traffic_data_output_folder", PathText(output())},
+                                       {L"expected_update_interval", L"5"},
+                                       {L"prediction_cutoff", L"30"},
+                                       {L"compress_data", L"NO_COMPRESS"}});
+    return RunTool(L"UpdateTrafficData", arguments, environment_);
+  }
+
+  TemporaryFolder folder_;
+  PrivateSettings settings_;
+  ScopedSetting providers_{kTrafficKey, L"ProvidersFile", Json(PathText(folder_.path() / "providers.xml"))};
+  gp::Environment environment_;
+};
+
+TEST_F(UpdateTrafficDataTool, OffersTheProvidersWithRegionsAndTheirDefaults) {
+  const Ref<gp::Tool> tool = Require<gp::Tool>(gp::FindTool(L"UpdateTrafficData"));
+  gp::Parameters parameters = tool->ParameterInfo();
+  EXPECT_THAT(parameters[L"provider"].domain.keywords, ElementsAre(L"Navteq", L"TomTom"));
+  EXPECT_EQ(parameters[L"provider"].initial, L"Navteq");
+
+  tool->Validate(parameters, true, environment_);
+  EXPECT_THAT(parameters[L"regions"].List(), ElementsAre(L"Alps", L"North"));
+  EXPECT_EQ(parameters[L"expected_update_interval"].Long(), 5);
+  EXPECT_EQ(parameters[L"prediction_cutoff"].Long(), 120);
+  EXPECT_TRUE(parameters[L"user_name"].enabled);
+
+  parameters[L"provider"].SetText(L"tomtom");
+  parameters[L"provider"].altered = true;
+  parameters[L"regions"].Clear();
+  tool->Validate(parameters, true, environment_);
+  EXPECT_EQ(parameters[L"user_name"].Text(), L"APIKEY");
+  EXPECT_FALSE(parameters[L"user_name"].enabled);
+  EXPECT_THAT(parameters[L"regions"].List(), ElementsAre(L"East"));
+}
+
+TEST_F(UpdateTrafficDataTool, ARefusedSignInIsAnErrorOfItsOwnAndWritesNothing) {
+  const ToolOutcome outcome =
+      Run({{L"provider", L"TomTom"}, {L"user_name", L"someone"}, {L"password", L"k"}, {L"regions", L"East"}});
+  EXPECT_THAT(outcome.Codes(), ElementsAre(30102));
+  EXPECT_EQ(outcome.Text(L"update_succeeded"), L"false");
+  EXPECT_TRUE(std::filesystem::is_empty(output()));
+}
+
+TEST_F(UpdateTrafficDataTool, RefusesRegionsThatTheProviderDoesNotHave) {
+  const ToolOutcome outcome = Run({{L"provider", L"Navteq"},
+                                   {L"user_name", L"u"},
+                                   {L"password", L"p"},
+                                   {L"regions", L"North;Atlantis"}});
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_THAT(outcome.Log(), HasSubstr("Alps | North"));
+  EXPECT_TRUE(std::filesystem::is_empty(output()));
+}
+
+TEST_F(UpdateTrafficDataTool, AnUnreachableServerFailsTheUpdateWithTheRegionsReason) {
+  const ToolOutcome outcome =
+      Run({{L"provider", L"Navteq"}, {L"user_name", L"u"}, {L"password", L"secret-1"}, {L"regions", L"North"}});
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_THAT(outcome.Codes(), Contains(30103));
+  EXPECT_THAT(outcome.Log(), HasSubstr("Invalid URL to the traffic data storage."));
+  EXPECT_THAT(outcome.Log(), testing::Not(HasSubstr("secret-1")));
+  EXPECT_TRUE(std::filesystem::is_empty(output()));
+}
+
+}  // namespace
+}  // namespace kovu::test

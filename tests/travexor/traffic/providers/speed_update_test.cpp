@@ -1,0 +1,314 @@
+#include "travexor/traffic/providers/speed_update.h"
+
+#include <gmock/gmock.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/com/error.h"
+#include "platform/framework/files.h"
+#include "platform/framework/settings.h"
+#include "tests/support/basics/private_settings.h"
+#include "tests/support/web/local_server.h"
+#include "travexor/traffic/providers/messages.h"
+#include "travexor/traffic/providers/navteq_loader.h"
+#include "travexor/traffic/traffic_flow.pb.h"
+
+namespace kovu {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr char kUser[] = "analyst";
+constexpr char kPassword[] = "s3cret-password";
+constexpr char kApiKey[] = "k3y-0f-the-account";
+
+std::string UtcText(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+void WriteGzip(const std::filesystem::path& path, std::string_view content) {
+  std::filesystem::create_directories(path.parent_path());
+  gzFile file = gzopen(path.c_str(), "wb");
+  gzwrite(file, content.data(), static_cast<unsigned>(content.size()));
+  gzclose(file);
+}
+
+/// A TrafficML 3.2 flow file made a minute ago: one location with a current and a predicted speed.
+std::string NewerFlow(int location, double current, double predicted) {
+  const std::string made = UtcText(std::chrono::system_clock::now() - std::chrono::minutes(1));
+  std::ostringstream xml;
+  xml << "<?xml version='1.0'?><TRAFFICML_REALTIME CREATED_TIMESTAMP='" << made << "' UNITS='imperial'>"
+      << "<RWS TY='TMC' EBU_COUNTRY_CODE='D' TABLE_ID='1'><RW PBT='" << made << "'><FIS><FI>"
+      << "<TMC PC='" << location << "' QD='+'/><CF JF='2' SP='" << current << "'/>"
+      << "<PF><P SP='" << predicted << "' UT='40'/></PF></FI></FIS></RW></RWS></TRAFFICML_REALTIME>";
+  return xml.str();
+}
+
+/// The older layout without predictions: the current speed only.
+std::string OlderFlow(int location, double current) {
+  const std::string made = UtcText(std::chrono::system_clock::now() - std::chrono::minutes(1));
+  std::ostringstream xml;
+  xml << "<TRAFFICML_REALTIME CREATED_TIMESTAMP='" << made << "' UNITS='imperial' EBU_COUNTRY_CODE='D' "
+      << "TABLE_ID='1'><RWS TY='TMC'><RW><FIS><FI ID='" << location << "' QD='-'><CF JF='1' SP='" << current
+      << "'/></FI></FIS></RW></RWS></TRAFFICML_REALTIME>";
+  return xml.str();
+}
+
+/// A vendor's server over HTTPS with feeds of every kind, trusted through the traffic settings.
+class TrafficFeeds : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    certificate_ = new test::SelfSignedCertificate;
+    feeds_ = new TemporaryFolder;
+    const std::filesystem::path root = feeds_->path();
+    WriteGzip(root / "ver3.2/north.xml.gz", NewerFlow(100, 30, 40));
+    WriteGzip(root / "ver3.3/south.xml.gz", OlderFlow(200, 25));
+    for (int region = 0; region < 6; ++region) {
+      WriteGzip(root / ("ver3.2/r" + std::to_string(region) + ".xml.gz"), NewerFlow(300 + region, 20 + region, 50));
+    }
+    std::string cut;
+    {
+      WriteGzip(root / "ver3.2/whole.xml.gz", NewerFlow(400, 30, 40));
+      cut = ReadFile(root / "ver3.2/whole.xml.gz");
+    }
+    WriteFile(root / "ver3.2/cut.xml.gz", cut.substr(0, cut.size() - 12));
+    WriteGzip(root / "ver3.2/entity.xml.gz",
+              "<!DOCTYPE t [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><TRAFFICML_REALTIME>&e;</TRAFFICML_REALTIME>");
+
+    trafficFlow::TrafficFlowGroup group;
+    group.mutable_metainformation()->set_createtimeutcseconds(static_cast<uint32_t>(std::time(nullptr) - 60));
+    auto* flow = group.add_trafficflowwithpredictionpersection();
+    flow->mutable_location()->set_tmc("D01p00500");
+    flow->add_speedvector()->add_sectionspeed()->mutable_speed()->set_averagespeedkmph(80);
+    std::filesystem::create_directories(root / "tomtom/east");
+    std::ofstream proto(root / "tomtom/east/content.proto", std::ios::binary);
+    group.SerializeToOstream(&proto);
+    proto.close();
+
+    WriteFile(root / "tomtom/east/content.xml",
+              "<d2LogicalModel><payloadPublication><situation><situationRecord>"
+              "<roadNumber>skipped</roadNumber></situationRecord></situation></payloadPublication></d2LogicalModel>");
+    WriteGzip(root / "incidents/north.xml.gz",
+              "<TRAFFICML_INCIDENTS TIMESTAMP='03/01/2024 10:05:00' TIMESTAMP_GMT_OFFSET='100'><TRAFFIC_ITEM>"
+              "<START_TIME>03/01/2024 10:00:00</START_TIME><END_TIME>03/01/2024 11:00:00</END_TIME>"
+              "<TRAFFIC_ITEM_TYPE_DESC>ACCIDENT</TRAFFIC_ITEM_TYPE_DESC></TRAFFIC_ITEM></TRAFFICML_INCIDENTS>");
+
+    server_ = new test::LocalServer(
+        "traffic_feeds.py", {"--folder", root.string(), "--user", kUser, "--password", kPassword, "--api-key", kApiKey,
+                             "--certificate", certificate_->certificate().string(), "--key", certificate_->key().string()});
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete feeds_;
+    delete certificate_;
+  }
+
+  void SetUp() override {
+    trust_.emplace(L"Software\\KOVU\\Travexor\\Traffic", L"TrustedCertificates",
+                   Json(PathText(certificate_->certificate())));
+  }
+
+  static std::shared_ptr<TrafficRegion> Region(const std::wstring& name, const std::string& path) {
+    auto region = std::make_shared<TrafficRegion>(name, L"UTC");
+    region->AddFeed(TrafficFeedEntry{.url = FromUtf8(server_->Address(true) + path)});
+    return region;
+  }
+
+  static TrafficCredentialTexts Navteq(std::string password = kPassword) {
+    return {FromUtf8(kUser), FromUtf8(password), L""};
+  }
+
+  /// Runs an update into a new folder, with the CSV copy; gives the CSV's rows by TMC code.
+  std::map<std::wstring, std::vector<std::wstring>> Update(TrafficProvider& provider,
+                                                          const TrafficCredentialTexts& credentials,
+                                                          const TrafficRegions& regions) {
+    setenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT", "1", 1);
+    UpdateTrafficSpeedData(provider, credentials, regions, {output_.path(), 30, {}, SpeedUnit::kMilesPerHour},
+                           &messages_, nullptr);
+    unsetenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT");
+    std::map<std::wstring, std::vector<std::wstring>> rows;
+    for (const auto& entry : std::filesystem::directory_iterator(output_.path())) {
+      if (entry.path().extension() != ".csv") continue;
+      std::istringstream lines(ReadFile(entry.path()));
+      std::string line;
+      std::getline(lines, line);  // the header
+      while (std::getline(lines, line)) {
+        std::vector<std::wstring> cells = Split(FromUtf8(line), L',');
+        const std::wstring tmc = cells.front();
+        rows[tmc] = {cells.begin() + 2, cells.end()};
+      }
+    }
+    return rows;
+  }
+
+  bool WroteNothing() const { return std::filesystem::is_empty(output_.path()); }
+
+  std::wstring AllMessages() const {
+    std::wstring all;
+    for (const GPMessage& message : messages_.All()) all += message.text + L"\n";
+    return all;
+  }
+
+  static test::SelfSignedCertificate* certificate_;
+  static TemporaryFolder* feeds_;
+  static test::LocalServer* server_;
+
+  test::PrivateSettings settings_;
+  std::optional<ScopedSetting> trust_;
+  TemporaryFolder output_;
+  Messages messages_;
+};
+
+test::SelfSignedCertificate* TrafficFeeds::certificate_ = nullptr;
+TemporaryFolder* TrafficFeeds::feeds_ = nullptr;
+test::LocalServer* TrafficFeeds::server_ = nullptr;
+
+TEST_F(TrafficFeeds, NavteqSpeedsOfBothLayoutsReachTheTablesAndTheCsvCopy) {
+  NavteqTrafficProvider navteq;
+  const auto rows = Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"),
+                                              Region(L"South", "/ver3.3/south.xml.gz")});
+  EXPECT_THAT(rows.at(L"D01N00100"), ElementsAre(L"30", L"40"));
+  EXPECT_THAT(rows.at(L"D01-00100"), ElementsAre(L"30", L"40"));
+  EXPECT_THAT(rows.at(L"D01P00200"), ElementsAre(L"25", L"-1"));
+  EXPECT_THAT(rows.at(L"D01+00200"), ElementsAre(L"25", L"-1"));
+  EXPECT_EQ(rows.size(), 4u);
+  EXPECT_THAT(TrafficTablesIn(output_.path() / "v1"), testing::SizeIs(1));
+}
+
+TEST_F(TrafficFeeds, TomTomSpeedsComeWithTheKeyInTheAddress) {
+  TomTomTrafficProvider tomtom;
+  const auto rows = Update(tomtom, {L"apikey", FromUtf8(kApiKey), L""}, {Region(L"East", "/tomtom/east/")});
+  EXPECT_THAT(rows.at(L"D01P00500"), ElementsAre(L"49.7101"));
+  EXPECT_THAT(rows.at(L"D01+00500"), ElementsAre(L"49.7101"));
+}
+
+TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
+  NavteqTrafficProvider navteq;
+  TomTomTrafficProvider tomtom;
+  const TrafficRegions north{Region(L"North", "/ver3.2/north.xml.gz")};
+  const TrafficRegions east{Region(L"East", "/tomtom/east/")};
+  const std::function<void()> refused[] = {
+      [&] { Update(navteq, Navteq("wrong"), north); },
+      [&] { Update(tomtom, {L"APIKEY", L"not-the-key", L""}, east); },
+      [&] { Update(tomtom, {FromUtf8(kUser), FromUtf8(kApiKey), L""}, east); },
+  };
+  for (const auto& update : refused) {
+    try {
+      update();
+      ADD_FAILURE();
+    } catch (const HrException& failure) {
+      EXPECT_EQ(failure.Code(), kTrafficSignInRefused);
+    }
+    EXPECT_TRUE(WroteNothing());
+  }
+  EXPECT_THAT(AllMessages(), Not(HasSubstr(L"not-the-key")));
+  EXPECT_THAT(AllMessages(), Not(HasSubstr(L"wrong")));
+}
+
+TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
+  NavteqTrafficProvider navteq;
+  for (const char* feed : {"/ver3.2/cut.xml.gz", "/ver3.2/entity.xml.gz"}) {
+    messages_.Clear();
+    try {
+      Update(navteq, Navteq(), {Region(L"North", feed)});
+      ADD_FAILURE() << feed;
+    } catch (const HrException& failure) {
+      EXPECT_EQ(failure.Code(), E_FAIL) << feed;
+      EXPECT_THAT(failure.GetErrorDescription(), HasSubstr(L"Traffic data update failed for North region.")) << feed;
+    }
+    EXPECT_TRUE(WroteNothing()) << feed;
+  }
+  // Beside a sound region, the failure is only a warning.
+  messages_.Clear();
+  const auto rows = Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"),
+                                              Region(L"West", "/ver3.2/cut.xml.gz")});
+  EXPECT_EQ(rows.size(), 2u);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_.All()[0].severity, Severity::kWarning);
+}
+
+TEST_F(TrafficFeeds, AnUnusableAddressIsReportedWithoutTheKey) {
+  TomTomTrafficProvider tomtom;
+  auto region = std::make_shared<TrafficRegion>(L"East", L"UTC");
+  region->AddFeed(TrafficFeedEntry{.url = L"https://127.0.0.1:1/tomtom/east/"});
+  EXPECT_THROW(Update(tomtom, {L"APIKEY", FromUtf8(kApiKey), L""}, {region}), HrException);
+  EXPECT_THAT(AllMessages(), HasSubstr(std::wstring(Message::TrafficStorageUnusable)));
+  EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kApiKey))));
+  EXPECT_TRUE(WroteNothing());
+}
+
+TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {
+  NavteqTrafficProvider navteq;
+  TomTomTrafficProvider tomtom;
+  const auto rows_of = [](RegionIncidentEnumerator& regions) {
+    std::vector<std::wstring> seen;
+    RegionIncidentEnumerator::Entry entry;
+    while (regions.Next(entry)) {
+      EXPECT_FALSE(entry.error) << (entry.error ? entry.error->text : L"");
+      if (!entry.records) continue;
+      std::vector<IncidentValue> row;
+      while (entry.records->Next(row)) {
+        const auto* type = std::get_if<std::wstring>(&row[2]);
+        seen.push_back(entry.region + L" " + entry.time_zone + L" " + (type ? *type : L"?"));
+      }
+    }
+    return seen;
+  };
+  EXPECT_THAT(rows_of(*navteq.GetRegionIncidents({Region(L"North", "/incidents/north.xml.gz")}, Navteq())),
+              ElementsAre(L"North UTC ACCIDENT"));
+  EXPECT_THAT(rows_of(*tomtom.GetRegionIncidents({Region(L"East", "/tomtom/east/")}, {L"APIKEY", FromUtf8(kApiKey), L""})),
+              ElementsAre(L"East UTC "));
+}
+
+/// Every file that the loaders made, by region, as bytes.
+std::map<std::wstring, std::vector<std::string>> LoadAll(ProviderLoaderFactory& factory, const TrafficRegions& regions,
+                                                         size_t workers) {
+  TrafficDataEnumerator enumerator(factory, regions, workers);
+  std::map<std::wstring, std::vector<std::string>> files;
+  while (enumerator.Next()) {
+    EXPECT_FALSE(enumerator.Error());
+    if (const std::filesystem::path* file = enumerator.FileName()) files[enumerator.Region().name()].push_back(ReadFile(*file));
+  }
+  return files;
+}
+
+TEST_F(TrafficFeeds, OneAndFourWorkersMakeTheSameFiles) {
+  TrafficRegions regions;
+  for (int region = 0; region < 6; ++region) {
+    regions.push_back(Region(L"R" + std::to_wstring(region), "/ver3.2/r" + std::to_string(region) + ".xml.gz"));
+  }
+  TemporaryFolderProvider folders;
+  NavteqSpeedLoaderFactory factory(Navteq(), folders, 30);
+  const auto alone = LoadAll(factory, regions, 1);
+  EXPECT_EQ(alone.size(), 6u);
+  EXPECT_EQ(LoadAll(factory, regions, 4), alone);
+}
+
+TEST(TrafficMlLayoutOfUrl, IsReadFromTheVersionAfterTheServer) {
+  const std::pair<std::wstring_view, TrafficMlLayout> cases[] = {
+      {L"https://host/ver3.2/flow.xml.gz", TrafficMlLayout::kUpTo32},
+      {L"https://host/ver2.9/flow.xml.gz", TrafficMlLayout::kUpTo32},
+      {L"https://host/ver3/flow.xml.gz", TrafficMlLayout::kUpTo32},
+      {L"https://host/ver3.3/flow.xml.gz", TrafficMlLayout::kAbove32},
+      {L"https://host:8443/ver4/flow.xml.gz", TrafficMlLayout::kAbove32},
+  };
+  for (const auto& [url, layout] : cases) EXPECT_EQ(TrafficMlLayoutOfUrl(url), layout);
+  for (std::wstring_view bad : {L"https://host/verx/flow", L"https://host/data/ver3.2/flow", L"https://host/ver3."}) {
+    EXPECT_THROW(TrafficMlLayoutOfUrl(bad), HrException);
+  }
+}
+
+}  // namespace
+}  // namespace kovu

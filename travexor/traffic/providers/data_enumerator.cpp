@@ -1,0 +1,100 @@
+#include "travexor/traffic/providers/data_enumerator.h"
+
+#include <cstring>
+
+#include "platform/com/error.h"
+#include "platform/com/utf8.h"
+
+namespace kovu {
+
+TrafficDataEnumerator::TrafficDataEnumerator(ProviderLoaderFactory& factory, TrafficRegions regions, size_t workers)
+    : regions_(std::move(regions)) {
+  results_.reserve(regions_.size());
+  for (size_t worker = 0; worker < workers; ++worker) loaders_.push_back(factory.CreateLoader());
+  try {
+    for (const std::unique_ptr<ProviderLoader>& loader : loaders_) {
+      workers_.emplace_back([this, &loader] { Work(*loader); });
+    }
+  } catch (...) {
+    StopWorkers();
+    throw;
+  }
+}
+
+TrafficDataEnumerator::~TrafficDataEnumerator() { StopWorkers(); }
+
+void TrafficDataEnumerator::StopWorkers() {
+  {
+    const std::lock_guard lock(work_mutex_);
+    stop_ = true;
+  }
+  for (std::thread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+}
+
+void TrafficDataEnumerator::Work(ProviderLoader& loader) {
+  for (;;) {
+    size_t region;
+    {
+      const std::lock_guard lock(work_mutex_);
+      if (stop_ || next_region_ == regions_.size()) return;
+      region = next_region_++;
+    }
+    Result result{region, {}, std::nullopt};
+    try {
+      loader.Load(*regions_[region], result.files);
+    } catch (const HrException& failure) {
+      result.error = TrafficRegionError{failure.Code(), failure.GetErrorDescription()};
+    } catch (const std::bad_alloc&) {
+      result.error = TrafficRegionError{E_OUTOFMEMORY, L"Out of memory."};
+    } catch (const std::exception& failure) {
+      result.error = TrafficRegionError{E_FAIL, FromUtf8(failure.what())};
+    }
+    {
+      const std::lock_guard lock(result_mutex_);
+      results_.push_back(std::move(result));
+    }
+    result_ready_.notify_all();
+  }
+}
+
+void TrafficDataEnumerator::Reset() {
+  current_result_.reset();
+  current_ = nullptr;
+  current_file_ = 0;
+}
+
+bool TrafficDataEnumerator::Next() {
+  if (current_ != nullptr && current_file_ + 1 < current_->files.size() && !current_->error) {
+    ++current_file_;
+    return true;
+  }
+  for (;;) {
+    const size_t next = current_result_ ? *current_result_ + 1 : 0;
+    if (next >= regions_.size()) return false;
+    std::unique_lock lock(result_mutex_);
+    result_ready_.wait(lock, [&] { return results_.size() > next; });
+    current_result_ = next;
+    current_ = &results_[next];  // the vector was reserved for every region, so this stays in place
+    current_file_ = 0;
+    if (!current_->files.empty() || current_->error) return true;
+  }
+}
+
+const std::filesystem::path* TrafficDataEnumerator::FileName() const {
+  if (current_ == nullptr || current_->error || current_->files.empty()) return nullptr;
+  return &current_->files[current_file_];
+}
+
+const TrafficRegion& TrafficDataEnumerator::Region() const {
+  if (current_ == nullptr) throw HrException(E_FAIL, L"No region of the traffic update is current.");
+  return *regions_[current_->region];
+}
+
+const std::optional<TrafficRegionError>& TrafficDataEnumerator::Error() const {
+  static const std::optional<TrafficRegionError> none;
+  return current_ == nullptr ? none : current_->error;
+}
+
+}  // namespace kovu

@@ -1,0 +1,38 @@
+#include "travexor/traffic/providers/feed_download.h"
+
+#include "platform/com/error.h"
+#include "platform/framework/files.h"
+#include "travexor/traffic/providers/gzip_file.h"
+#include "travexor/traffic/providers/messages.h"
+
+namespace kovu {
+
+std::unique_ptr<TemporaryFile> FetchFeed(const TrafficFileRequest& request, std::wstring_view url,
+                                         const std::filesystem::path& folder, std::wstring_view prefix,
+                                         bool accept_gzip, GzipRule gzip) {
+  auto download = std::make_unique<TemporaryFile>(CreateUniqueFile(folder, prefix, L".tmp"));
+  try {
+    DownloadTrafficFile(request, url, download->path(), accept_gzip);
+  } catch (const HrException& failure) {
+    const HRESULT code = failure.Code();
+    if (code == kDownloadUnauthorized || code == kDownloadForbidden) {
+      throw HrException(kTrafficSignInRefused, Message::TrafficSignInRefused);
+    }
+    if (code == E_NOTIMPL) throw;  // a transport that is not there yet says so itself
+    throw HrException(kTrafficStorageUnusable,
+                      std::wstring(Message::TrafficStorageUnusable) + L" " + failure.GetErrorDescription());
+  }
+  std::error_code error;
+  if (!std::filesystem::exists(download->path()) || std::filesystem::file_size(download->path(), error) == 0) {
+    return nullptr;
+  }
+  if (!IsGzipFile(download->path())) {
+    if (gzip == GzipRule::kWhenCompressed) return download;
+    throw HrException(E_FAIL, L"The traffic feed " + PathText(download->path()) + L" is not compressed with gzip.");
+  }
+  auto plain = std::make_unique<TemporaryFile>(CreateUniqueFile(folder, prefix, L".tmp"));
+  ExtractGzipFile(download->path(), plain->path());
+  return plain;
+}
+
+}  // namespace kovu

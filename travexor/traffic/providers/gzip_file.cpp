@@ -1,0 +1,60 @@
+#include "travexor/traffic/providers/gzip_file.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+#include "platform/com/error.h"
+#include "platform/framework/files.h"
+#include "platform/com/utf8.h"
+#include "travexor/traffic/providers/temporary_folders.h"
+
+namespace kovu {
+namespace {
+
+constexpr size_t kBlockBytes = 65536;
+
+struct GzCloser {
+  void operator()(gzFile file) const { gzclose(file); }
+};
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+bool IsGzipFile(const std::filesystem::path& path) {
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  unsigned char magic[2];
+  return file && std::fread(magic, 1, 2, file.get()) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+}
+
+void ExtractGzipFile(const std::filesystem::path& gzip, const std::filesystem::path& destination) {
+  const std::wstring name = PathText(gzip);
+  if (!IsGzipFile(gzip)) throw HrException(E_FAIL, L"The file " + name + L" is not compressed with gzip.");
+  std::unique_ptr<gzFile_s, GzCloser> input(gzopen(gzip.c_str(), "rb"));
+  if (!input) throw HrException(E_FAIL, L"Cannot open the gzip file " + name + L".");
+
+  TemporaryFile output(destination);
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(destination.c_str(), "wb"));
+  if (!file) throw HrException(E_FAIL, L"Cannot create the file " + PathText(destination) + L".");
+  std::array<char, kBlockBytes> block;
+  for (;;) {
+    const int read = gzread(input.get(), block.data(), block.size());
+    if (read <= 0) break;
+    if (std::fwrite(block.data(), 1, read, file.get()) != static_cast<size_t>(read)) {
+      throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + L".");
+    }
+  }
+  int error = Z_OK;
+  const char* reason = gzerror(input.get(), &error);
+  if (error != Z_OK && error != Z_STREAM_END) {
+    throw HrException(E_FAIL, L"The gzip file " + name + L" is damaged or cut short: " + FromUtf8(reason) + L".");
+  }
+  if (std::fclose(file.release()) != 0) throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + L".");
+  output.Keep();
+}
+
+}  // namespace kovu

@@ -1,0 +1,65 @@
+#include "travexor/traffic/providers/tomtom_loader.h"
+
+#include "platform/com/error.h"
+#include "platform/framework/text.h"
+#include "travexor/traffic/providers/feed_download.h"
+#include "travexor/traffic/providers/messages.h"
+#include "travexor/traffic/providers/tomtom_flow_reader.h"
+
+namespace kovu {
+
+TomTomSpeedLoader::TomTomSpeedLoader(const TrafficCredentialTexts& credentials, TemporaryFolderProvider& folders)
+    : key_(credentials.password), folders_(folders) {
+  if (!EqualsNoCase(credentials.user_name, kTomTomKeyUserName) && credentials.client_certificate.empty()) {
+    throw HrException(kTrafficSignInRefused, Message::TrafficSignInRefused);
+  }
+  // The key travels in the URL; no user name or password goes with the request.
+  request_.credentials.client_certificate = credentials.client_certificate;
+  if (!key_.empty()) request_.secrets.push_back(key_);
+}
+
+void TomTomSpeedLoader::Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) {
+  const std::filesystem::path folder = folders_.CreateFolder();
+  for (const TrafficFeedEntry& feed : region.feeds()) {
+    const std::unique_ptr<TemporaryFile> plain =
+        FetchFeed(request_, feed.url + key_ + L"/content.proto", folder, L"ta", true, GzipRule::kWhenCompressed);
+    if (!plain) continue;
+    SpeedFileWriter writer(folder);
+    try {
+      ConvertTomTomFlowFile(plain->path(), writer);
+    } catch (...) {
+      writer.Close();
+      files.insert(files.end(), writer.files().begin(), writer.files().end());
+      throw;
+    }
+    writer.Close();
+    files.insert(files.end(), writer.files().begin(), writer.files().end());
+  }
+}
+
+TomTomIncidentLoader::TomTomIncidentLoader(const TrafficCredentialTexts& credentials, TemporaryFolderProvider& folders)
+    : key_(credentials.password), folders_(folders) {
+  if (!EqualsNoCase(credentials.user_name, kTomTomKeyUserName)) {
+    throw HrException(kTrafficSignInRefused, Message::TrafficSignInRefused);
+  }
+  request_.credentials.client_certificate = credentials.client_certificate;
+  if (!key_.empty()) request_.secrets.push_back(key_);
+}
+
+void TomTomIncidentLoader::Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) {
+  const std::filesystem::path folder = folders_.CreateFolder();
+  for (const TrafficFeedEntry& feed : region.feeds()) {
+    const std::unique_ptr<TemporaryFile> plain =
+        FetchFeed(request_, feed.url + key_ + L"/content.xml", folder, L"ta", true, GzipRule::kWhenCompressed);
+    if (!plain) continue;
+    files.push_back(ConvertIncidents(folder, [&](IncidentFileWriter& output) {
+      converter_.Convert(output, plain->path());
+    }));
+  }
+}
+
+std::unique_ptr<ProviderLoader> TomTomSpeedLoaderFactory::CreateLoader() {
+  return std::make_unique<TomTomSpeedLoader>(credentials_, folders_);
+}
+
+}  // namespace kovu

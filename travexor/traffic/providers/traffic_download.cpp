@@ -1,0 +1,87 @@
+#include "travexor/traffic/providers/traffic_download.h"
+
+#include <boost/beast/core/detail/base64.hpp>
+
+#include <fstream>
+
+#include "platform/com/error.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
+#include "platform/framework/settings.h"
+#include "platform/http/http_client.h"
+#include "travexor/traffic/providers/messages.h"
+#include "travexor/traffic/providers/temporary_folders.h"
+
+namespace kovu {
+namespace {
+
+constexpr int kUnauthorized = 401;
+constexpr int kForbidden = 403;
+constexpr std::chrono::seconds kTransferTimeout{300};
+constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\Traffic";
+
+std::string BasicAuthorization(const TrafficCredentialTexts& credentials) {
+  const std::string pair = ToUtf8(credentials.user_name) + ":" + ToUtf8(credentials.password);
+  std::string encoded(boost::beast::detail::base64::encoded_size(pair.size()), '\0');
+  encoded.resize(boost::beast::detail::base64::encode(encoded.data(), pair.data(), pair.size()));
+  return "Basic " + encoded;
+}
+
+}  // namespace
+
+std::wstring TrafficFileRequest::BuildUrl(std::wstring_view url) const {
+  std::wstring full(url);
+  if (parameters.empty()) return full;
+  full += url.find(L'?') == std::wstring_view::npos ? L'?' : L'&';
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (i > 0) full += L'&';
+    full += parameters[i].first;
+    if (!parameters[i].second.empty()) full += L'=' + parameters[i].second;
+  }
+  return full;
+}
+
+void DownloadTrafficFile(const TrafficFileRequest& request, std::wstring_view url,
+                         const std::filesystem::path& destination, bool accept_gzip) {
+  http::Request get;
+  for (const std::wstring& secret : request.secrets) get.secrets.push_back(ToUtf8(secret));
+  const auto masked = [&](std::wstring_view text) { return FromUtf8(http::MaskSecrets(ToUtf8(text), get.secrets)); };
+  try {
+    http::Url::Parse(ToUtf8(url));
+  } catch (const http::HttpError&) {
+    throw HrException(kDownloadBadUrl, L"The traffic feed address " + masked(url) + L" is no http or https URL.");
+  }
+  if (!request.credentials.client_certificate.empty()) NotAvailable(L"traffic downloads with a client certificate");
+
+  get.url = ToUtf8(request.BuildUrl(url));
+  get.timeouts.read = kTransferTimeout;
+  get.extra_trust_file = ToUtf8(GetRegString(kSettingsKey, L"TrustedCertificates"));
+  if (accept_gzip) get.headers.push_back({"Accept-Encoding", "gzip"});
+  if (!request.referer.empty()) get.headers.push_back({"Referer", ToUtf8(request.referer)});
+  if (!request.credentials.user_name.empty()) {
+    get.headers.push_back({"Authorization", BasicAuthorization(request.credentials)});
+    get.secrets.push_back(get.headers.back().value);
+    if (!request.credentials.password.empty()) get.secrets.push_back(ToUtf8(request.credentials.password));
+  }
+
+  const http::Response response = http::Send(get);
+  const std::wstring address = masked(url);
+  if (response.status == kUnauthorized) {
+    throw HrException(kDownloadUnauthorized, L"The traffic server refused the sign-in for " + address + L".");
+  }
+  if (response.status == kForbidden) {
+    throw HrException(kDownloadForbidden, L"The traffic server refused the file " + address + L".");
+  }
+  if (!response.Succeeded()) {
+    throw HrException(E_FAIL, L"The traffic server answered " + std::to_wstring(response.status) + L" for " +
+                                  address + L".");
+  }
+  TemporaryFile file(destination);
+  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+  out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
+  out.close();
+  if (!out) throw HrException(E_FAIL, L"Cannot write the traffic file " + PathText(destination) + L".");
+  file.Keep();
+}
+
+}  // namespace kovu

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/framework/gp_messages.h"
+#include "travexor/traffic/providers/data_enumerator.h"
+
+namespace kovu {
+
+enum class TrafficUpdateKind { kSpeeds, kIncidents };
+
+/// Collects what the regions of an update report, each message rewritten with the region's name and the kind of
+/// update, and the known failures of a download said in words.
+class TrafficMessagesHandler {
+ public:
+  explicit TrafficMessagesHandler(TrafficUpdateKind kind) : kind_(kind) {}
+
+  void AddMessage(std::wstring_view region, const GPMessage& message);
+  void AddError(std::wstring_view region, const TrafficRegionError& error);
+
+  const Messages& messages() const { return messages_; }
+
+ private:
+  TrafficUpdateKind kind_;
+  Messages messages_;
+};
+
+}  // namespace kovu

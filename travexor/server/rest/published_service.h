@@ -12,7 +12,7 @@ namespace kovu {
 
 class NetworkDataset;
 class TrackCancel;
-struct IRZLayer;
+struct IRZContext;
 struct IRZServerProperties;
 struct IRZServerSolverResults;
 struct RestSolveRequest;
@@ -31,8 +31,8 @@ class PublishedService {
   /// In the order of the map.
   virtual std::vector<std::wstring> LayerNames(ServerLayerType type) = 0;
   virtual std::vector<std::wstring> NetworkDatasetLayerNames() = 0;
-  /// Null when the service has no analysis layer of that name.
-  virtual Ref<IRZLayer> FindAnalysisLayer(std::wstring_view name) = 0;
+  /// The context of the analysis layer as published; null when the service has no analysis layer of that name.
+  virtual Ref<IRZContext> FindAnalysisContext(std::wstring_view name) = 0;
   /// The network of an analysis layer or of a network dataset layer. Throws when there is none.
   virtual Ref<NetworkDataset> LayerNetwork(std::wstring_view name) = 0;
   /// A private copy of the layer's solver parameters, which the request then changes freely. Throws E_INVALIDARG

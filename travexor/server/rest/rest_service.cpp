@@ -8,7 +8,6 @@
 #include "platform/network/network_dataset.h"
 #include "platform/network/network_description.h"
 #include "travexor/interfaces/context.h"
-#include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver.h"
@@ -28,8 +27,8 @@ namespace {
 constexpr double kRestVersion = 11.1;
 constexpr int32_t kCurrentBuild = 1;
 
-/// A request for something the service does not have.
-constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80045130);
+/// A request for something the service does not have: the system's code for a file that is not there.
+constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070002);
 
 constexpr std::wstring_view kSolveOperations[] = {L"solve", L"solveServiceArea", L"solveClosestFacility",
                                                   L"solveODCostMatrix"};
@@ -96,10 +95,12 @@ Json TravelModes(const NetworkDataset& network, std::wstring_view id_key, std::w
 
 RestAnswer RestErrorAnswer(HRESULT code, std::wstring_view description) {
   const int status = HttpStatusOf(code);
+  Json details = Json::Array();
+  details.Add(Format(L"0x{:08X}", static_cast<uint32_t>(code)));
   Json error = Json::Object();
   error.Set(L"code", status)
       .Set(L"message", description.empty() ? std::wstring(L"The request failed.") : std::wstring(description))
-      .Set(L"details", Json::Array().Add(Format(L"0x{:08X}", static_cast<uint32_t>(code))));
+      .Set(L"details", std::move(details));
   return {status, Json::Object().Set(L"error", std::move(error))};
 }
 
@@ -171,8 +172,8 @@ Json RestService::Layer(std::wstring_view name) {
   const Ref<NetworkDataset> network = service_.LayerNetwork(name);
   Json description = Json::Object();
   description.Set(L"currentVersion", kRestVersion).Set(L"currentBuild", kCurrentBuild).Set(L"layerName", name);
-  const Ref<IRZLayer> layer = service_.FindAnalysisLayer(name);
-  if (!layer) {
+  const Ref<IRZContext> context = service_.FindAnalysisContext(name);
+  if (!context) {
     description.Set(L"layerType", L"kovuRZServerNetworkDatasetLayer");
     description.Set(L"networkDataset", Json::Object().Set(L"name", network->Describe()->name));
     std::wstring default_id;
@@ -182,8 +183,6 @@ Json RestService::Layer(std::wstring_view name) {
     }
     return description;
   }
-  Ref<IRZContext> context;
-  Check(layer->get_Context(&context));
   Ref<IRZSolver> solver;
   Check(context->get_Solver(&solver));
   std::optional<ServerLayerType> type;
@@ -252,8 +251,8 @@ Json RestService::Solve(std::wstring_view layer, const Json& input, const RestCa
   request.parameters = service_.CopyLayerSolverParams(layer);
   ReadRestCommonParams(input, request);
   ReadRestKindParams(input, {options_.fetch, nullptr}, request);
-  TrackCancel unlimited;
-  const Ref<IRZServerSolverResults> results = service_.Solve(request, call.environment, unlimited);
+  SolveTimeLimit limit(call.time_limit_ms);
+  const Ref<IRZServerSolverResults> results = service_.Solve(request, call.environment, limit);
   return RestSolveResponse(request, *results, call.environment);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,8 @@ struct RestCall {
   /// The output format, "json" in any case.
   std::wstring format = L"json";
   RequestEnvironment environment;
+  /// How long a solve may take before it is cancelled, in milliseconds.
+  int32_t time_limit_ms = std::numeric_limits<int32_t>::max();
 };
 
 /// An HTTP status and a JSON body; a failure's body is {"error": {"code", "message", "details"}}.

@@ -30,7 +30,9 @@ bool HoldsPrivilege(std::wstring_view request_properties, std::wstring_view priv
   if (request_properties.empty()) return false;
   const std::optional<Json> parsed = Json::TryParse(request_properties);
   if (!parsed || !parsed->IsObject()) return false;
-  for (const Json& held : (*parsed)[L"privileges"].items()) {
+  const Json& privileges = (*parsed)[L"privileges"];
+  if (!privileges.IsArray()) return false;
+  for (const Json& held : privileges.items()) {
     if (held.IsString() && EqualsNoCase(held.AsString(), privilege)) return true;
   }
   return false;

@@ -121,7 +121,14 @@ RestLocations ReadRestDataLayer(const Json& object) {
   if (locations.layer_name.empty()) throw HrException(E_UNEXPECTED);
   locations.where_clause = object.Get<std::wstring>(L"where");
   // Only one read-only expression reaches the layer.
-  if (!locations.where_clause.empty()) SqlQuery{locations.where_clause};
+  if (!locations.where_clause.empty()) {
+    try {
+      SqlQuery{locations.where_clause};
+    } catch (const HrException& error) {
+      throw HrException(E_INVALIDARG, Format(L"The where clause of \"{}\" is not valid: {}", locations.layer_name,
+                                             error.GetErrorDescription()));
+    }
+  }
   if (const Json& geometry = object[L"geometry"]; geometry.IsObject()) {
     locations.filter_shape = ShapeOf(geometry, SpatialReferenceFromJson(object[L"inSR"]));
   }

@@ -66,8 +66,10 @@ class Properties final : public Implements<Object, IRZServerProperties> {
   HRESULT GetIntegerProperty(std::wstring_view, int32_t fallback, int32_t* value) override {
     return Give(value, fallback), S_FALSE;
   }
-  HRESULT GetStringProperty(std::wstring_view, std::wstring_view fallback, std::wstring* value) override {
-    return Give(value, std::wstring(fallback)), S_FALSE;
+  HRESULT GetStringProperty(std::wstring_view name, std::wstring_view fallback, std::wstring* value) override {
+    const auto found = values_.find(std::wstring(name));
+    if (found == values_.end()) return Give(value, std::wstring(fallback)), S_FALSE;
+    return Give(value, found->second);
   }
 
  private:

@@ -407,6 +407,7 @@ void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
   if (const std::wstring text = Text(input, L"checksum"); !text.empty()) request.checksum = text;
   if (const Json* settings = input.Find(L"locateSettings")) request.locate_settings = LocateSettings(*settings);
   ReadFlag(input, L"returnLayerPackage", request.return_layer_package);
+  ReadFlag(input, L"returnZ", request.return_z);
 }
 
 void ReadRestKindParams(const Json& input, const LocationReading& reading, RestSolveRequest& request) {

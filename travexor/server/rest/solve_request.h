@@ -60,6 +60,8 @@ struct RestSolveRequest {
   bool return_empty_results = false;
   bool return_layer_package = false;
   bool preserve_object_id = false;
+  /// Shapes keep their Z values.
+  bool return_z = false;
   /// Null keeps the network's.
   Ref<SpatialReference> output_spatial_reference;
   AnswerMembers answer;

@@ -6,6 +6,7 @@
 #include "platform/geoprocessing/gp_server.h"
 #include "platform/store/table.h"
 #include "travexor/interfaces/server_results.h"
+#include "travexor/server/rest/directions_json.h"
 #include "travexor/server/rest/solve_request.h"
 
 namespace kovu {
@@ -50,7 +51,9 @@ void PutDirectionsAndTraversal(Json& answer, const RestSolveRequest& request, Re
   } else if (wanted.directions) {
     Ref<IRZCompactStreetDirectionsArray> directions;
     Check(results.get_CompactDirections(&directions));
-    if (directions) NotAvailable(L"compact directions as JSON");
+    if (directions) {
+      answer.Set(L"directions", RestDirections(*directions, request.directions.output_type, request.return_z));
+    }
   }
   PutRecordSet(answer, L"traversedEdges", wanted.traversed_edges, Get(results, &Results::get_TraversedEdges));
   PutRecordSet(answer, L"traversedJunctions", wanted.traversed_junctions,

@@ -7,7 +7,7 @@
 #include <boost/beast/http.hpp>
 #include <iostream>
 
-#include "hosts/server/published_map.h"
+#include "hosts/server/published_server.h"
 #include "hosts/server/request_parameters.h"
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
@@ -70,7 +70,7 @@ std::wstring PrivilegesJson(const KnownUser* user) {
 
 struct ServiceRouter::Published {
   std::wstring name;
-  std::unique_ptr<PublishedMap> map;
+  std::unique_ptr<PublishedServer> map;
   std::unique_ptr<RestService> rest;
 };
 
@@ -78,7 +78,7 @@ ServiceRouter::ServiceRouter(const ServerConfig& config) : config_(config) {
   for (const ServiceConfig& service : config.services) {
     auto published = std::make_unique<Published>();
     published->name = service.name;
-    published->map = std::make_unique<PublishedMap>(service);
+    published->map = std::make_unique<PublishedServer>(service, Log);
     published->rest = std::make_unique<RestService>(*published->map, RestOptions{FetcherFor(config), Log});
     services_.push_back(std::move(published));
   }

@@ -9,7 +9,6 @@
 
 namespace kovu::server {
 
-class PublishedMap;
 
 /// An HTTP request as the worker reads it.
 struct HttpCall {

@@ -62,7 +62,7 @@ pid_t StartWorker(int listening, const ServerConfig& config) {
   try {
     RunWorker(listening, config);
   } catch (const HrException& error) {
-    std::wcerr << L"[" << getpid() << L"] " << error.GetErrorDescription() << std::endl;
+    std::wcerr << L"[" << getpid() << L"] " << error.GetErrorDescription() << L" " << error.what() << std::endl;
   } catch (const std::exception& error) {
     std::cerr << "[" << getpid() << "] " << error.what() << std::endl;
   }

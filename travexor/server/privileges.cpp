@@ -76,7 +76,7 @@ int32_t MaxSolveTimeMilliseconds(IRZServerProperties& properties, const Guid& so
   for (const SolveTimeProperty& row : kSolveTimeProperties) {
     if (*row.solver_class != solver_class) continue;
     int32_t limit = kNoTimeLimit;
-    if (Failed(properties.GetIntegerProperty(row.property, kNoTimeLimit, &limit))) return kNoTimeLimit;
+    if (Failed(properties.GetLongProperty(row.property, kNoTimeLimit, &limit))) return kNoTimeLimit;
     return limit;
   }
   return kNoTimeLimit;

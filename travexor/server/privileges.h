@@ -5,6 +5,7 @@
 
 #include "platform/com/hresult.h"
 #include "platform/com/guid.h"
+#include "travexor/server/messages.h"
 #include "travexor/server/request_environment.h"
 
 // Whether the user of a request may run a solve, and how long a solve may take.
@@ -12,9 +13,6 @@
 namespace kovu {
 
 struct IRZServerProperties;
-
-/// The user lacks the privilege, or the request names none that can be read.
-inline constexpr HRESULT kPrivilegeMissing = static_cast<HRESULT>(0x80040505);
 
 /// The privilege that lets a logged request keep its parameters out of the log.
 inline constexpr std::wstring_view kLimitLoggingPrivilege = L"limitLogging";

@@ -12,9 +12,9 @@ namespace {
 constexpr std::wstring_view kRouting = L"premium:user:networkanalysis:routing";
 
 TEST(CheckPrivilege, AnswersByTheServersSettingAndTheUsersPrivileges) {
-  const auto checked = Make<Properties>(std::map<std::wstring, std::wstring>{{L"CheckPrivilege", L"true"}});
-  const auto unchecked = Make<Properties>(std::map<std::wstring, std::wstring>{{L"CheckPrivilege", L"false"}});
-  const auto unset = Make<Properties>();
+  const auto checked = ServerProperties({{L"CheckPrivilege", L"true"}});
+  const auto unchecked = ServerProperties({{L"CheckPrivilege", L"false"}});
+  const auto unset = ServerProperties();
   struct Case {
     IRZServerProperties* properties;
     std::wstring request_properties;
@@ -42,7 +42,7 @@ TEST(SolverPrivilegeName, AsksForOptimisedRoutingWheneverTheStopsAreOrdered) {
   ASSERT_OK(Require<IRZRouteSolver>(route)->put_FindBestSequence(true));
   EXPECT_EQ(SolverPrivilegeName(*route), L"premium:user:networkanalysis:optimizedrouting");
 
-  const auto checked = Make<Properties>(std::map<std::wstring, std::wstring>{{L"CheckPrivilege", L"true"}});
+  const auto checked = ServerProperties({{L"CheckPrivilege", L"true"}});
   const RequestEnvironment routing_only{LR"({"privileges":["premium:user:networkanalysis:routing"]})"};
   EXPECT_EQ(CheckSolverPrivilege(*checked, &routing_only, *route), kPrivilegeMissing);
   ASSERT_OK(Require<IRZRouteSolver>(route)->put_FindBestSequence(false));
@@ -50,20 +50,8 @@ TEST(SolverPrivilegeName, AsksForOptimisedRoutingWheneverTheStopsAreOrdered) {
   EXPECT_EQ(CheckSolverPrivilege(*checked, &routing_only, *Make<PropertySet>()), E_UNEXPECTED);
 }
 
-class LimitProperties final : public Implements<Object, IRZServerProperties> {
- public:
-  HRESULT GetBooleanProperty(std::wstring_view, bool fallback, bool* value) override { return *value = fallback, S_FALSE; }
-  HRESULT GetIntegerProperty(std::wstring_view name, int32_t fallback, int32_t* value) override {
-    *value = name == L"ServiceArea_MaxSolveTimeInMilliseconds" ? 60000 : fallback;
-    return *value == fallback ? S_FALSE : S_OK;
-  }
-  HRESULT GetStringProperty(std::wstring_view, std::wstring_view fallback, std::wstring* value) override {
-    return *value = fallback, S_FALSE;
-  }
-};
-
 TEST(MaxSolveTimeMilliseconds, ReadsThePropertyOfTheSolversKind) {
-  const auto properties = Make<LimitProperties>();
+  const auto properties = ServerProperties({{L"ServiceArea_MaxSolveTimeInMilliseconds", L"60000"}});
   EXPECT_EQ(MaxSolveTimeMilliseconds(*properties, CLSID_RZServiceAreaSolver), 60000);
   EXPECT_EQ(MaxSolveTimeMilliseconds(*properties, CLSID_RZRouteSolver), INT32_MAX);
   EXPECT_EQ(MaxSolveTimeMilliseconds(*properties, CLSID_RZVRPSolver), INT32_MAX);

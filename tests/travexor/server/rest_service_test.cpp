@@ -9,6 +9,7 @@
 #include "travexor/interfaces/layer.h"
 #include "travexor/server/rest/published_service.h"
 #include "travexor/server/rest/solve_request.h"
+#include "travexor/server/route_params.h"
 #include "travexor/server/route_results.h"
 
 namespace kovu::test {
@@ -17,30 +18,14 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-/// What a route answer holds, as the request asks.
-class AnsweredRoute final : public Request<IRZServerRouteParams> {
- public:
-  using Request::Request;
-
-  HRESULT get_ReturnRouteGeometries(bool* value) override { return Give(value, true); }
-  HRESULT get_ReturnRoutes(bool* value) override { return Give(value, true); }
-  HRESULT get_ReturnStops(bool* value) override { return Give(value, true); }
-  HRESULT get_ReturnBarriers(bool* value) override { return Give(value, true); }
-  HRESULT get_ReturnPolylineBarriers(bool* value) override { return Give(value, true); }
-  HRESULT get_ReturnPolygonBarriers(bool* value) override { return Give(value, true); }
-  HRESULT get_ReturnTraversedEdges(bool* value) override { return Give(value, false); }
-  HRESULT get_ReturnTraversedJunctions(bool* value) override { return Give(value, false); }
-  HRESULT get_ReturnTraversedTurns(bool* value) override { return Give(value, false); }
-};
-
-/// One route layer over the two blocks. Its solve places the request's stops and solves a fresh analysis with the
-/// request's settings, as the server object does on a copy of its layer.
+/// One route layer over the two blocks. Its solve places the request's stops and solves a fresh analysis, as the
+/// server object does on a copy of its layer.
 class TwoBlocksService final : public PublishedService {
  public:
   TwoBlocksService()
       : town_(Streets(kTwoBlocks).Build()),
         published_(town_.network(), Create<IRZSolver>(CLSID_RZRouteSolver)),
-        properties_(Make<test::Properties>(std::map<std::wstring, std::wstring>{
+        properties_(ServerProperties({
             {L"LogRestSolveParameters", L"true"}, {L"Route_MaxStops", L"50"}, {L"Route_MaxGeodesicDistanceUnits", L"kovuMiles"},
             {L"ServiceArea_MaxBreaks", L"5"}})) {}
 
@@ -59,10 +44,14 @@ class TwoBlocksService final : public PublishedService {
   }
   Ref<IUnknown> CopyLayerSolverParams(std::wstring_view name) override {
     if (!FindAnalysisContext(name)) throw HrException(E_INVALIDARG, L"No such layer.");
-    return CloneThroughStream(&published_.solver());
+    const auto layer = Create<IRZLayer>(CLSID_RZLayer);
+    Check(layer->putref_Context(&published_.context()));
+    const auto parameters = Make<RZServerRouteParams>();
+    Check(parameters->InitializeFromLayer(layer, nullptr, properties_, false));
+    return CloneThroughStream(static_cast<IRZServerSolverParams*>(parameters.get()));
   }
   Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment&, TrackCancel&) override {
-    Analysis route(town_.network(), Require<IRZSolver>(request.parameters));
+    Analysis route(town_.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
     for (const auto& [class_name, locations] : request.inputs) {
       if (!locations) continue;
       for (const Ref<PropertySet>& row : locations->rows) {
@@ -73,7 +62,7 @@ class TwoBlocksService final : public PublishedService {
     const auto layer = Create<IRZLayer>(CLSID_RZLayer);
     Check(layer->putref_Context(&route.context()));
     const auto results = Make<RZServerRouteResults>();
-    Check(results->Fill(layer, properties_, Make<AnsweredRoute>(route.solver())));
+    Check(results->Fill(layer, properties_, request.parameters));
     return results;
   }
 
@@ -82,7 +71,7 @@ class TwoBlocksService final : public PublishedService {
  private:
   TestNetwork town_;
   Analysis published_;
-  Ref<test::Properties> properties_;
+  Ref<IRZServerProperties> properties_;
 };
 
 class RestServiceTest : public testing::Test {

@@ -14,6 +14,7 @@
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/server/enumeration_names.h"
 #include "travexor/server/privileges.h"
+#include "travexor/server/rest/apply_request.h"
 #include "travexor/server/rest/published_service.h"
 #include "travexor/server/rest/request_log.h"
 #include "travexor/server/rest/service_limits.h"
@@ -51,6 +52,8 @@ int HttpStatusOf(HRESULT code) {
   if (code == kNotFound) return 404;
   if (code == E_NOTIMPL) return 501;
   if (code == E_INVALIDARG || code == E_UNEXPECTED || code == E_POINTER) return 400;
+  // The module's own codes say what is wrong with the request, or with what it asks of the network.
+  if ((static_cast<uint32_t>(code) & 0xFFFF0000u) == 0x80040000u) return 400;
   return 500;
 }
 
@@ -249,8 +252,10 @@ Json RestService::Solve(std::wstring_view layer, const Json& input, const RestCa
   LogSolveParameters(layer, call);
   RestSolveRequest request;
   request.parameters = service_.CopyLayerSolverParams(layer);
+  TakeLayerAnswerMembers(request);
   ReadRestCommonParams(input, request);
   ReadRestKindParams(input, {options_.fetch, nullptr}, request);
+  ApplyRestSolveRequest(request);
   SolveTimeLimit limit(call.time_limit_ms);
   const Ref<IRZServerSolverResults> results = service_.Solve(request, call.environment, limit);
   return RestSolveResponse(request, *results, call.environment);

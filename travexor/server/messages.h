@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/com/hresult.h"
 #include "travexor/base/resource_string.h"
 
@@ -10,9 +12,122 @@ namespace kovu {
 /// A solved context lacks a class that the answer is made from.
 inline constexpr HRESULT kMissingAnalysisClass = static_cast<HRESULT>(0x8004504E);
 
+inline constexpr HRESULT kNullContext = static_cast<HRESULT>(0x80045023);
+inline constexpr HRESULT kNoDirectionsSupport = static_cast<HRESULT>(0x80045028);
+inline constexpr HRESULT kNullNetworkElement = static_cast<HRESULT>(0x8004504A);
+inline constexpr HRESULT kConflictingOutputs = static_cast<HRESULT>(0x80045055);
+inline constexpr HRESULT kTokenOlderThanNetwork = static_cast<HRESULT>(0x80045056);
+inline constexpr HRESULT kNoNetworkLayers = static_cast<HRESULT>(0x80045057);
+inline constexpr HRESULT kSolveTimeExceeded = static_cast<HRESULT>(0x80045129);
+inline constexpr HRESULT kInputsTooFarApart = static_cast<HRESULT>(0x8004512B);
+inline constexpr HRESULT kForcedHierarchyWithoutAttribute = static_cast<HRESULT>(0x80045130);
+inline constexpr HRESULT kInvalidLayerPath = static_cast<HRESULT>(0x80045131);
+inline constexpr HRESULT kCannotOpenSavedLayer = static_cast<HRESULT>(0x80045132);
+inline constexpr HRESULT kTimeWindowsRestricted = static_cast<HRESULT>(0x80045133);
+inline constexpr HRESULT kTooManyInputs = static_cast<HRESULT>(0x80045138);
+inline constexpr HRESULT kTooManyBarriers = static_cast<HRESULT>(0x80045139);
+inline constexpr HRESULT kMissingParameter = static_cast<HRESULT>(0x80045135);
+inline constexpr HRESULT kSavingLayersProhibited = static_cast<HRESULT>(0x80045136);
+inline constexpr HRESULT kInvalidTravelMode = static_cast<HRESULT>(0x80045142);
+/// The caller lacks the privilege that the analysis asks for.
+inline constexpr HRESULT kPrivilegeMissing = static_cast<HRESULT>(0x80040505);
+
+/// Codes of the server's log lines.
+inline constexpr int32_t kStartedLogCode = 13000;
+inline constexpr int32_t kSolveTimeLogCode = 13003;
+inline constexpr int32_t kSolveTimeAfterSolveLogCode = 13004;
+inline constexpr int32_t kConstructLogCode = 13007;
+inline constexpr int32_t kTimeWindowsLogCode = 13008;
+inline constexpr int32_t kLocationLimitLogCode = 13009;
+inline constexpr int32_t kForcedHierarchyLogCode = 13012;
+inline constexpr int32_t kHierarchyForcedLogCode = 13013;
+inline constexpr int32_t kSavedLayerLogCode = 13014;
+inline constexpr int32_t kLoadedLayerLogCode = 13015;
+inline constexpr int32_t kLayerDirectoryLogCode = 13018;
+inline constexpr int32_t kStaleDataLogCode = 13019;
+inline constexpr int32_t kContextNotRestoredLogCode = 13021;
+inline constexpr int32_t kOutOfMemoryLogCode = 13022;
+inline constexpr int32_t kCachedLayersLogCode = 13024;
+inline constexpr int32_t kUsingLayerDirectoryLogCode = 13025;
+inline constexpr int32_t kNoNetworkLayersLogCode = 13026;
+inline constexpr int32_t kCutoffLogCode = 13028;
+inline constexpr int32_t kSolveMessagesLogCode = 13037;
+inline constexpr int32_t kUsageLogCode = 9999;
+
 namespace Message {
 
 TRAVEXOR_MESSAGE(64, ContextLacksClass, L"RZContext is missing required RZClass \"%1\".");
+TRAVEXOR_MESSAGE(57, ServerStarted, L"RZServer is started.");
+TRAVEXOR_MESSAGE(61, NullNetworkElement,
+                 L"The network dataset bound to the network analysis context has a null data element.");
+TRAVEXOR_MESSAGE(62, ContextIsNull, L"RZContext is null.");
+TRAVEXOR_MESSAGE(78, LayerNotFound, L"Layer [%1] could not be found in the map or is of the wrong type.");
+TRAVEXOR_MESSAGE(79, LayerNameEmpty, L"The input layer name was empty.");
+TRAVEXOR_MESSAGE(88, SavedLayerForToken, L"RZLayer [%1]: Saved RZLayer for token %2.");
+TRAVEXOR_MESSAGE(89, LoadedLayerForToken, L"RZLayer [%1]: Loaded RZLayer for token %2.");
+TRAVEXOR_MESSAGE(92, SavingLayersProhibited,
+                 L"The service has been constrained to prohibit saving layers on the server.");
+TRAVEXOR_MESSAGE(93, SavedLayerOnServer, L"Saved layer on server [%1].");
+TRAVEXOR_MESSAGE(94, LayerDirectoryNotOutputDirectory,
+                 L"The RZServer throttling parameter RZLayerDir [%1] is not defined as a server output directory.");
+TRAVEXOR_MESSAGE(117, OriginalContextNotRestored,
+                 L"RZLayer [%1]:  Could not attach the original RZContext to the RZLayer.");
+TRAVEXOR_MESSAGE(118, TokenOlderThanNetwork,
+                 L"RZLayer [%1]:  The input token references a network dataset that has been built since the layer was "
+                 L"saved on the server.");
+TRAVEXOR_MESSAGE(121, OutOfContiguousMemory, L"RZLayer [%1]: Could not allocate enough contiguous memory.");
+TRAVEXOR_MESSAGE(123, InvalidAttributeParameter, L"The attribute name [%1] or parameter name [%2] is invalid.");
+TRAVEXOR_MESSAGE(143, CachedLayers, L"Cached the RZLayers in the map.");
+TRAVEXOR_MESSAGE(148, UsingLayerDirectory, L"Using [%1] as the RZLayer directory.");
+TRAVEXOR_MESSAGE(149, NoNetworkLayers,
+                 L"RZServer requires at least one network analysis or network dataset layer to be in the map.");
+TRAVEXOR_MESSAGE(157, ServiceUsage, L"numObjects=%1; taskName=%2");
+TRAVEXOR_MESSAGE(158, StaleDataConnections,
+                 L"RZLayer [%1]: Connections to the data are stale.  Recreating the service instance.");
+TRAVEXOR_MESSAGE(250, DebugLayerPackage, L"Debug layer package name: %1");
+TRAVEXOR_MESSAGE(251, SolveTimeExceeded, L"Solve operation exceeded time limit.");
+TRAVEXOR_MESSAGE(
+    7112, ForcedHierarchyWithoutAttribute,
+    L"The service has forced the analysis to use the hierarchy, but the hierararchy attribute name was not specified.");
+TRAVEXOR_MESSAGE(7113, HierarchyForced, L"The service has forced the analysis to use the hierarchy.");
+TRAVEXOR_MESSAGE(7133, UnknownCostAttributes, L"The following cost attributes are not valid and were ignored:  %1");
+TRAVEXOR_MESSAGE(7134, UnknownRestrictionAttributes,
+                 L"The following restriction attributes are not valid and were ignored:  %1");
+TRAVEXOR_MESSAGE(7135, OverridingDefaultCutoff, L"Overriding default cutoff of %1 to %2 (%3).");
+TRAVEXOR_MESSAGE(7136, ImplicitDefaultCutoff, L"Setting an implicit default cutoff to %1 (%2).");
+TRAVEXOR_MESSAGE(7137, RouteCutoffSet, L"Setting RouteCutoff override to %1 (%2).");
+TRAVEXOR_MESSAGE(7138, RouteCutoffAlreadySet,
+                 L"Skip setting RouteCutoff override to %1 (%2) as it is already set to %3.");
+TRAVEXOR_MESSAGE(33001, PropertiesMissing, L"RZServerProperties object in RZServer::Construct is null.");
+TRAVEXOR_MESSAGE(33002, InvalidLayerPath, L"Invalid RZLayer Path.");
+TRAVEXOR_MESSAGE(33003, CannotOpenSavedLayer, L"Could not open RZLayer on server for token [%1].");
+TRAVEXOR_MESSAGE(33004, PackageDirectoryEmpty, L"Output directory for layer package is empty.");
+TRAVEXOR_MESSAGE(33005, GeometriesAndRecordSet,
+                 L"The request specified to return the result both as an array of geometries and as a recordset, which "
+                 L"is invalid.  Set to return only one of them.");
+TRAVEXOR_MESSAGE(33006, NoDrivingDirections, L"The network dataset does not support driving directions.");
+TRAVEXOR_MESSAGE(33007, DirectionsAndCompactDirections,
+                 L"The request specified to return both Directions and Compact Directions, which is invalid.  Set only "
+                 L"one of these parameters to true.");
+TRAVEXOR_MESSAGE(33008, InvalidTravelMode,
+                 L"The travel mode settings were not applied because the travel mode is invalid: %1");
+TRAVEXOR_MESSAGE(
+    33009, OptimizedRoutesNotSupported,
+    L"The value for findBestSequence can only be false since the service does not support finding optimized routes.");
+TRAVEXOR_MESSAGE(33010, TimeWindowsRestricted, L"Using time windows has been restricted.");
+TRAVEXOR_MESSAGE(33011, TimeWindowsIgnored,
+                 L"The UseTimeWindows property was ignored because the impedance attribute is not time based.");
+TRAVEXOR_MESSAGE(33012, UnknownKeyword, L"The value %1 of %2 is not one of its keywords.");
+TRAVEXOR_MESSAGE(33013, NoServerKind, L"The layer's solver is of a kind that the server does not publish.");
+TRAVEXOR_MESSAGE(33014, LayerTokenInvalid, L"The layer token [%1] is not one that the server gives out.");
+TRAVEXOR_MESSAGE(33015, TooManyInputLocations,
+                 L"The number of input locations loaded into %1 exceeded the maximum of %2 allowed by the service.");
+TRAVEXOR_MESSAGE(33016, TooManyStreetFeatures,
+                 L"The number of street features affected by %1 has exceeded the limit of %2 allowed by the service.");
+TRAVEXOR_MESSAGE(33017, PropertySetsNotConverted,
+                 L"Failed to convert the input propertyset into a recordset to load into the RZClass \"%1\".");
+TRAVEXOR_MESSAGE(33018, InputFieldNotMapped,
+                 L"Input field [%1] was not mapped to a field in the network analysis class \"%2\".");
 
 }  // namespace Message
 }  // namespace kovu

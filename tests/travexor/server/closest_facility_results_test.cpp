@@ -63,7 +63,7 @@ class ClosestFacilityResultsTest : public testing::Test {
   TestNetwork town_;
   Analysis closest_;
   Ref<IRZLayer> layer_;
-  Ref<Properties> properties_ = Make<Properties>();
+  Ref<IRZServerProperties> properties_ = ServerProperties();
 };
 
 TEST_F(ClosestFacilityResultsTest, CopiesTheSolvedClassesAndReportsTheLargestTotal) {

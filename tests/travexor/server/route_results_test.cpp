@@ -17,6 +17,7 @@
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
+#include "travexor/server/route_params.h"
 #include "travexor/server/stops_checksum.h"
 
 namespace kovu::test {
@@ -26,21 +27,17 @@ using testing::Contains;
 using testing::ElementsAreArray;
 using testing::Not;
 
-/// A route request.
-class RouteRequest final : public Request<IRZServerRouteParams> {
- public:
-  using Request::Request;
-
-  HRESULT get_ReturnRouteGeometries(bool* value) override { return Give(value, geometries); }
-  HRESULT get_ReturnRoutes(bool* value) override { return Give(value, all); }
-  HRESULT get_ReturnStops(bool* value) override { return Give(value, all); }
-  HRESULT get_ReturnBarriers(bool* value) override { return Give(value, all); }
-  HRESULT get_ReturnPolylineBarriers(bool* value) override { return Give(value, all); }
-  HRESULT get_ReturnPolygonBarriers(bool* value) override { return Give(value, all); }
-  HRESULT get_ReturnTraversedEdges(bool* value) override { return Give(value, all); }
-  HRESULT get_ReturnTraversedJunctions(bool* value) override { return Give(value, all); }
-  HRESULT get_ReturnTraversedTurns(bool* value) override { return Give(value, all); }
-};
+/// Asks for every part of the answer, or for the geometries alone.
+void ReturnAll(RZServerRouteParams& request, bool all) {
+  for (auto put :
+       {&IRZServerRouteParams::put_ReturnRoutes, &IRZServerRouteParams::put_ReturnStops,
+        &IRZServerRouteParams::put_ReturnBarriers, &IRZServerRouteParams::put_ReturnPolylineBarriers,
+        &IRZServerRouteParams::put_ReturnPolygonBarriers, &IRZServerRouteParams::put_ReturnTraversedEdges,
+        &IRZServerRouteParams::put_ReturnTraversedJunctions, &IRZServerRouteParams::put_ReturnTraversedTurns}) {
+    Check((request.*put)(all));
+  }
+  Check(request.put_ReturnRouteGeometries(true));
+}
 
 class RouteResultsTest : public testing::Test {
  protected:
@@ -53,18 +50,25 @@ class RouteResultsTest : public testing::Test {
     Check(layer_->putref_Context(&route_.context()));
   }
 
-  Ref<RZServerRouteResults> Fill(RouteRequest& request, IRZServerProperties* properties = nullptr) {
+  Ref<RZServerRouteResults> Fill(RZServerRouteParams& request, IRZServerProperties* properties = nullptr) {
     auto results = Make<RZServerRouteResults>();
     EXPECT_OK(results->Fill(layer_, properties ? properties : properties_.get(), &request));
     return results;
   }
 
-  Ref<RouteRequest> Request() const { return Make<RouteRequest>(route_.solver()); }
+  /// A request on the layer as it is, for every part of the answer.
+  Ref<RZServerRouteParams> Request() const {
+    const auto request = Make<RZServerRouteParams>();
+    Check(request->InitializeFromLayer(layer_, nullptr, properties_, false));
+    Check(request->putref_OutputSpatialReference(nullptr));
+    ReturnAll(*request, true);
+    return request;
+  }
 
   TestNetwork town_;
   Analysis route_;
   Ref<IRZLayer> layer_;
-  Ref<Properties> properties_ = Make<Properties>();
+  Ref<IRZServerProperties> properties_ = ServerProperties();
 };
 
 TEST_F(RouteResultsTest, CopiesTheSolvedClassesWithoutTheFieldsThatTheSolveLeftMeaningless) {
@@ -102,7 +106,7 @@ TEST_F(RouteResultsTest, KeepsWhatTheRequestAccumulatedOrTheServerAsksForWhole) 
 
   route_.Accumulate({});
   ASSERT_OK(route_.Solve());
-  const auto all_fields = Make<Properties>(std::map<std::wstring, std::wstring>{{L"ReturnAllFields", L"TRUE"}});
+  const auto all_fields = ServerProperties({{L"ReturnAllFields", L"TRUE"}});
   const Ref<RZServerRouteResults> results = Fill(*Request(), all_fields);
   EXPECT_TRUE(results->OmittedFields().empty());
   EXPECT_EQ(FieldNames(*Get(results, &IRZServerRouteResults::get_Routes)), FieldNames(*route_.table(L"Routes")));
@@ -110,8 +114,8 @@ TEST_F(RouteResultsTest, KeepsWhatTheRequestAccumulatedOrTheServerAsksForWhole) 
 
 TEST_F(RouteResultsTest, TotalsShapesChecksumAndMeteringFollowTheSolve) {
   ASSERT_OK(route_.Solve());
-  const Ref<RouteRequest> request = Request();
-  request->all = false;
+  const Ref<RZServerRouteParams> request = Request();
+  ReturnAll(*request, false);
   const Ref<RZServerRouteResults> results = Fill(*request);
 
   // A to C is two streets, C to F one.
@@ -134,7 +138,7 @@ TEST_F(RouteResultsTest, TotalsShapesChecksumAndMeteringFollowTheSolve) {
   EXPECT_EQ(Get(results, &IRZServerSolverResultsImpl::get_MeteringNumObjects), 1);
   EXPECT_EQ(Get(results, &IRZServerSolverResultsImpl::get_MeteringCostUnits), -1.0);
 
-  request->checksum = checksum;
+  Check(request->put_Checksum(checksum));
   const Ref<RZServerRouteResults> again = Fill(*request);
   EXPECT_EQ(Get(again, &IRZServerSolverResultsImpl::get_Checksum), checksum);
   EXPECT_EQ(Get(again, &IRZServerSolverResultsImpl::get_MeteringTaskName), L"waypoint::Route");
@@ -243,8 +247,8 @@ TEST_F(RouteResultsTest, XmlCarriesTheRecordSetsWhole) {
 
 TEST_F(RouteResultsTest, ShapesComeInTheSpatialReferenceThatTheRequestAsksFor) {
   ASSERT_OK(route_.Solve());
-  const Ref<RouteRequest> request = Request();
-  request->output = SpatialReference::Wgs84();
+  const Ref<RZServerRouteParams> request = Request();
+  Check(request->putref_OutputSpatialReference(SpatialReference::Wgs84()));
   const Ref<RZServerRouteResults> results = Fill(*request);
   const Ref<Table> stops = Get(results, &IRZServerRouteResults::get_Stops);
   EXPECT_EQ(stops->GetSpatialReference()->FactoryCode(), 4326);

@@ -60,7 +60,7 @@ class ServiceAreaResultsTest : public testing::Test {
   TestNetwork town_;
   Analysis area_;
   Ref<IRZLayer> layer_;
-  Ref<Properties> properties_ = Make<Properties>();
+  Ref<IRZServerProperties> properties_ = ServerProperties();
 };
 
 TEST_F(ServiceAreaResultsTest, CopiesTheSolvedClassesAndMetersTheBreaksOfLocatedFacilities) {

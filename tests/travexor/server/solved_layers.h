@@ -6,6 +6,7 @@
 
 #include "platform/framework/clone.h"
 #include "platform/framework/json_writer.h"
+#include "platform/framework/property_set.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
 #include "tests/support/solving/analysis.h"
@@ -14,6 +15,8 @@
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/street_directions.h"
+#include "travexor/server/server_properties.h"
+#include "travexor/server/solver_params.h"
 
 // What the tests of the server's answers share: the server's properties, rows as texts and a solve's directions.
 
@@ -25,16 +28,12 @@ inline constexpr std::string_view kTwoBlocks = R"(
     |   |   |
     D---E---F)";
 
-/// The parameters of a request for the answers of one kind: the server's members of its own and the kind's return
-/// flags (`Returns`, which the test answers), and the solver's settings through a copy of the solver, as the server's
-/// parameter objects answer both.
+/// The parameters of a request for the answers of one kind: the server's own members, the kind's return flags
+/// (`Returns`, which the test answers), and the solver's settings through a copy of the solver.
 template <class Returns>
-class Request : public Implements<Object, IRZServerSolverParams, IRZServerSolverParamsImpl, Returns> {
+class Request : public Implements<RZServerSolverParams, Returns> {
  public:
-  explicit Request(const IRZSolver& solver) {
-    Ref<Object> copy = As<Object>(CloneThroughStream(&solver));
-    solver_ = Aggregate(std::move(copy), *this);
-  }
+  explicit Request(const IRZSolver& solver) : Implements<RZServerSolverParams, Returns>(CloneThroughStream(&solver)) {}
 
   bool all = true;
   bool geometries = true;
@@ -43,36 +42,18 @@ class Request : public Implements<Object, IRZServerSolverParams, IRZServerSolver
 
   HRESULT get_OutputSpatialReference(Ref<SpatialReference>* reference) override { return Give(reference, output); }
   HRESULT get_Checksum(std::wstring* text) override { return Give(text, checksum); }
-
- private:
-  void* FindInterface(const Guid& iid) override {
-    void* own = Implements<Object, IRZServerSolverParams, IRZServerSolverParamsImpl, Returns>::FindInterface(iid);
-    return own ? own : Object::FindInnerInterface(*solver_, iid);
-  }
-
-  Ref<IUnknown> solver_;
+  void Save(ObjectStream& stream) const override { this->SaveMembers(stream); }
+  void Load(ObjectStream& stream) override { this->LoadMembers(stream); }
 };
 
-/// The server's properties, from a map.
-class Properties final : public Implements<Object, IRZServerProperties> {
- public:
-  explicit Properties(std::map<std::wstring, std::wstring> values = {}) : values_(std::move(values)) {}
-
-  HRESULT GetBooleanProperty(std::wstring_view name, bool fallback, bool* value) override {
-    const auto found = values_.find(std::wstring(name));
-    if (found == values_.end()) return Give(value, fallback), S_FALSE;
-    return Give(value, EqualsNoCase(found->second, L"true"));
-  }
-  HRESULT GetIntegerProperty(std::wstring_view, int32_t fallback, int32_t* value) override {
-    return Give(value, fallback), S_FALSE;
-  }
-  HRESULT GetStringProperty(std::wstring_view, std::wstring_view fallback, std::wstring* value) override {
-    return Give(value, std::wstring(fallback)), S_FALSE;
-  }
-
- private:
-  std::map<std::wstring, std::wstring> values_;
-};
+/// The server's properties, from their texts.
+inline Ref<IRZServerProperties> ServerProperties(const std::map<std::wstring, std::wstring>& values = {}) {
+  const auto set = Make<PropertySet>();
+  for (const auto& [name, value] : values) set->SetProperty(name, Variant(value));
+  const auto properties = Make<RZServerProperties>();
+  Check(properties->Initialize(nullptr, set));
+  return properties;
+}
 
 inline std::vector<std::wstring> FieldNames(const Table& table) {
   std::vector<std::wstring> names;

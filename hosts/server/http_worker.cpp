@@ -1,0 +1,203 @@
+#include "hosts/server/http_worker.h"
+
+#include <unistd.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <iostream>
+
+#include "hosts/server/published_server.h"
+#include "hosts/server/request_parameters.h"
+#include "platform/com/error.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/text.h"
+#include "platform/http/http_client.h"
+
+namespace kovu::server {
+namespace {
+
+namespace beast = boost::beast;
+namespace web = boost::beast::http;
+using boost::asio::ip::tcp;
+
+/// A keep-alive connection that stays silent this long is closed, so that it does not hold its worker.
+constexpr int kIdleSeconds = 5;
+/// A request past its limit gets this much longer to stop by itself before its worker is ended.
+constexpr int kGraceSeconds = 5;
+
+void Log(std::wstring_view line) { std::wcerr << L"[" << getpid() << L"] " << line << std::endl; }
+
+HttpReply JsonReply(const RestAnswer& answer) {
+  return {answer.status, "application/json; charset=utf-8", answer.body.ToUtf8()};
+}
+
+/// Inputs given by URL come only from the configured hosts, over http or https, and only the request's own token is
+/// sent with them, and only over https.
+FeatureSetFetcher FetcherFor(const ServerConfig& config) {
+  return [hosts = config.fetch_hosts](std::wstring_view url, std::wstring_view token) {
+    const std::string address = ToUtf8(url);
+    const http::Url parsed = http::Url::Parse(address);
+    const bool allowed = std::ranges::any_of(
+        hosts, [&](const std::wstring& host) { return EqualsNoCase(host, FromUtf8(parsed.host)); });
+    if (!allowed) {
+      throw HrException(E_INVALIDARG, Format(L"Inputs are not fetched from the host \"{}\".", FromUtf8(parsed.host)));
+    }
+    http::Request request;
+    request.url = address;
+    request.max_body_bytes = 64u << 20;
+    if (!token.empty() && parsed.secure) {
+      const std::string secret = ToUtf8(token);
+      request.url += (address.find('?') == std::string::npos ? "?token=" : "&token=") + http::PercentEncode(secret);
+      request.secrets.push_back(secret);
+    }
+    request.url += (request.url.find('?') == std::string::npos ? "?f=json" : "&f=json");
+    const http::Response response = http::Send(request);
+    if (!response.Succeeded()) {
+      throw HrException(E_INVALIDARG, Format(L"The input URL answered HTTP {}.", response.status));
+    }
+    return Json::ParseUtf8(response.body);
+  };
+}
+
+std::wstring PrivilegesJson(const KnownUser* user) {
+  Json properties = Json::Object();
+  properties.Set(L"privileges", user ? Json(user->privileges) : Json::Array());
+  return properties.ToString();
+}
+
+}  // namespace
+
+struct ServiceRouter::Published {
+  std::wstring name;
+  std::unique_ptr<PublishedServer> map;
+  std::unique_ptr<RestService> rest;
+};
+
+ServiceRouter::ServiceRouter(const ServerConfig& config) : config_(config) {
+  for (const ServiceConfig& service : config.services) {
+    auto published = std::make_unique<Published>();
+    published->name = service.name;
+    published->map = std::make_unique<PublishedServer>(service, Log);
+    published->rest = std::make_unique<RestService>(*published->map, RestOptions{FetcherFor(config), Log});
+    services_.push_back(std::move(published));
+  }
+}
+
+ServiceRouter::~ServiceRouter() = default;
+
+RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::wstring resource, std::string_view query) {
+  Parameters parameters = DecodeForm(query);
+  if (call.method == "POST" && call.content_type.starts_with("application/x-www-form-urlencoded")) {
+    for (auto& parameter : DecodeForm(call.body)) parameters.push_back(std::move(parameter));
+  }
+  Json input = ParametersJson(parameters);
+  if (call.method == "POST" && call.content_type.starts_with("application/json") && !call.body.empty()) {
+    const Json body = Json::ParseUtf8(call.body);
+    for (const auto& [name, value] : body.members()) input.Set(name, value);
+  }
+  RestCall rest;
+  rest.resource = std::move(resource);
+  if (const Json* format = input.Find(L"f")) rest.format = format->IsString() ? format->AsString() : format->ToString();
+  input.Remove(L"f");
+  // The user is whom the token names; the request itself says nothing of its privileges.
+  std::wstring token = input.Get<std::wstring>(L"token");
+  if (call.authorization.starts_with("Bearer ")) token = FromUtf8(call.authorization.substr(7));
+  input.Remove(L"token");
+  const auto user = config_.users.find(token);
+  rest.environment.request_properties = PrivilegesJson(user == config_.users.end() ? nullptr : &user->second);
+  rest.input = input.ToString();
+  rest.time_limit_ms = static_cast<int32_t>(std::min<int64_t>(config_.request_time_limit.count(), INT32_MAX));
+  return rest;
+}
+
+HttpReply ServiceRouter::Handle(const HttpCall& call) {
+  try {
+    const size_t query_start = call.target.find('?');
+    const std::wstring path = FromUtf8(call.target.substr(0, query_start));
+    const std::string_view query =
+        query_start == std::string::npos ? std::string_view() : std::string_view(call.target).substr(query_start + 1);
+    const std::wstring prefix = config_.root + L"/rest/services/";
+    if (!path.starts_with(prefix)) {
+      return JsonReply(RestErrorAnswer(static_cast<HRESULT>(0x80070002), L"There is nothing at this address."));
+    }
+    const std::wstring_view rest = std::wstring_view(path).substr(prefix.size());
+    const size_t service_end = rest.find(L'/');
+    const std::wstring_view service = rest.substr(0, service_end);
+    const std::wstring_view below = service_end == std::wstring_view::npos ? L"" : rest.substr(service_end + 1);
+    if (!EqualsNoCase(below.substr(0, 8), L"RZServer") || (below.size() > 8 && below[8] != L'/')) {
+      return JsonReply(RestErrorAnswer(static_cast<HRESULT>(0x80070002), L"There is nothing at this address."));
+    }
+    for (const auto& published : services_) {
+      if (!EqualsNoCase(published->name, service)) continue;
+      RestCall rest_call = MakeRestCall(call, std::wstring(below.substr(below.size() > 8 ? 9 : 8)), query);
+      return JsonReply(published->rest->Answer(rest_call));
+    }
+    return JsonReply(RestErrorAnswer(static_cast<HRESULT>(0x80070002),
+                                     Format(L"There is no service \"{}\".", std::wstring(service))));
+  } catch (...) {
+    const HRESULT code = HResultFromCurrentException();
+    const std::optional<ErrorInfo> info = GetErrorInfo();
+    return JsonReply(RestErrorAnswer(code == E_FAIL ? E_INVALIDARG : code, info ? info->description : L""));
+  }
+}
+
+namespace {
+
+void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
+  const timeval idle{kIdleSeconds, 0};
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
+  const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kGraceSeconds;
+  beast::flat_buffer buffer;
+  for (;;) {
+    web::request_parser<web::string_body> parser;
+    parser.body_limit(config.max_request_bytes);
+    beast::error_code error;
+    web::read(socket, buffer, parser, error);
+    if (error == web::error::body_limit) {
+      web::response<web::string_body> refusal{web::status::payload_too_large, 11};
+      refusal.set(web::field::content_type, "application/json; charset=utf-8");
+      refusal.body() = RestErrorAnswer(E_INVALIDARG, L"The request is larger than this server takes.").body.ToUtf8();
+      refusal.prepare_payload();
+      web::write(socket, refusal, error);
+      return;
+    }
+    if (error) return;
+    const web::request<web::string_body>& request = parser.get();
+    HttpCall call;
+    call.method = std::string(request.method_string());
+    call.target = std::string(request.target());
+    call.content_type = std::string(request[web::field::content_type]);
+    call.authorization = std::string(request[web::field::authorization]);
+    call.body = request.body();
+    alarm(static_cast<unsigned>(limit_seconds));
+    const HttpReply reply = router.Handle(call);
+    alarm(0);
+    web::response<web::string_body> response{static_cast<web::status>(reply.status), request.version()};
+    response.set(web::field::server, "travexor-server");
+    response.set(web::field::content_type, reply.content_type);
+    response.keep_alive(request.keep_alive());
+    response.body() = reply.body;
+    response.prepare_payload();
+    web::write(socket, response, error);
+    if (error || !response.keep_alive()) return;
+  }
+}
+
+}  // namespace
+
+void RunWorker(int listening, const ServerConfig& config) {
+  ServiceRouter router(config);
+  boost::asio::io_context context;
+  tcp::acceptor acceptor(context, tcp::v4(), listening);
+  for (;;) {
+    beast::error_code error;
+    tcp::socket socket(context);
+    acceptor.accept(socket, error);
+    if (error) continue;
+    ServeConnection(socket, router, config);
+    socket.shutdown(tcp::socket::shutdown_both, error);
+  }
+}
+
+}  // namespace kovu::server

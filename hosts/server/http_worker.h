@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/server/server_config.h"
+#include "travexor/server/rest/rest_service.h"
+
+namespace kovu::server {
+
+
+/// An HTTP request as the worker reads it.
+struct HttpCall {
+  std::string method = "GET";
+  /// Path and query.
+  std::string target;
+  std::string content_type;
+  std::string authorization;
+  std::string body;
+};
+
+struct HttpReply {
+  int status = 200;
+  std::string content_type = "text/plain";
+  std::string body;
+};
+
+/// What one worker process serves: every configured service, each with its own server object, one request at a
+/// time. REST lives at {root}/rest/services/{service}/RZServer/...
+class ServiceRouter {
+ public:
+  explicit ServiceRouter(const ServerConfig& config);
+  ~ServiceRouter();
+
+  HttpReply Handle(const HttpCall& call);
+
+ private:
+  struct Published;
+
+  RestCall MakeRestCall(const HttpCall& call, std::wstring resource, std::string_view query);
+
+  const ServerConfig& config_;
+  std::vector<std::unique_ptr<Published>> services_;
+};
+
+/// Serves connections that `listening` accepts until the process ends. Each request must end within the
+/// configured time; one that does not takes the process with it, and the supervisor starts another.
+[[noreturn]] void RunWorker(int listening, const ServerConfig& config);
+
+}  // namespace kovu::server

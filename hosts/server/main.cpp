@@ -1,0 +1,35 @@
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "hosts/server/server_config.h"
+#include "hosts/server/supervisor.h"
+#include "platform/com/error.h"
+
+// travexor-server PROJECT_DIR [--port N] | --config FILE
+
+int main(int argc, char** argv) {
+  CLI::App app{"Serves the analysis layers of projects over HTTP."};
+  std::string project;
+  std::string config_file;
+  int port = -1;
+  int workers = 0;
+  app.add_option("project", project, "A project folder; its map's layers are served under the folder's name.");
+  app.add_option("--config", config_file, "A configuration file of services, limits and users.");
+  app.add_option("--port", port, "The port on 127.0.0.1; 0 chooses a free one.")->check(CLI::Range(0, 65535));
+  app.add_option("--workers", workers, "How many worker processes serve requests.")->check(CLI::PositiveNumber);
+  CLI11_PARSE(app, argc, argv);
+  if (project.empty() == config_file.empty()) {
+    std::cerr << "travexor-server: give either a project folder or --config FILE\n";
+    return 2;
+  }
+  try {
+    kovu::server::ServerConfig config = config_file.empty() ? kovu::server::ConfigForProject(project)
+                                                            : kovu::server::ReadConfigFile(config_file);
+    if (port >= 0) config.port = static_cast<uint16_t>(port);
+    if (workers > 0) config.workers = workers;
+    return kovu::server::RunSupervisor(config);
+  } catch (const kovu::HrException& error) {
+    std::wcerr << L"travexor-server: " << error.GetErrorDescription() << std::endl;
+    return 1;
+  }
+}

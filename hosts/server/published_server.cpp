@@ -1,0 +1,173 @@
+#include "hosts/server/published_server.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "platform/cartography/network_dataset_layer.h"
+#include "platform/network/network_dataset.h"
+#include "platform/com/error.h"
+#include "platform/framework/arrays.h"
+#include "platform/framework/clone.h"
+#include "platform/framework/property_set.h"
+#include "platform/framework/text.h"
+#include "travexor/interfaces/class_ids/layers.h"
+#include "travexor/interfaces/class_ids/server.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/server_parameters.h"
+#include "travexor/interfaces/server_results.h"
+#include "platform/framework/gp_messages.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/layer/analysis_map_layer.h"
+#include "travexor/server/rest/solve_request.h"
+
+namespace kovu::server {
+namespace {
+
+/// A context of the analysis's solver and settings whose classes lie in memory, as the server object copies it for
+/// each request. The analysis's own rows stay in the project: requests bring their inputs.
+Ref<IRZContext> PublishedContextOf(AnalysisMapLayer& analysis, std::wstring_view name) {
+  IRZContext& original = analysis.Context();
+  const auto solver = Require<IRZSolver>(CloneThroughStream(Get(&original, &IRZContext::get_Solver).get()));
+  const Ref<NetworkDataset> network = analysis.GetNetworkDataset();
+  Ref<IRZContext> context;
+  Check(solver->CreateContext(network->Describe(), name, &context));
+  Check(Require<IRZContextEdit>(context)->Bind(network, Make<Messages>()));
+  return context;
+}
+
+/// The project's map as the server object reads it: each analysis as an analysis layer, and the network dataset
+/// layers as they are.
+Ref<carto::Map> PublishedLayersOf(carto::Map& project) {
+  auto map = Make<carto::Map>();
+  for (const std::wstring& name : project.LayerNames()) {
+    const Ref<carto::Layer> layer = project.FindLayer(name);
+    if (const auto analysis = As<AnalysisMapLayer>(layer)) {
+      const auto published = Create<IRZLayer>(CLSID_RZLayer);
+      Check(published->putref_Context(PublishedContextOf(*analysis, name)));
+      auto* published_layer = dynamic_cast<carto::Layer*>(published.get());
+      published_layer->Definition().name = name;
+      map->Add(*published_layer);
+    } else if (layer && As<carto::NetworkDatasetLayer>(layer)) {
+      map->Add(*layer);
+    }
+  }
+  return map;
+}
+
+template <class Interface>
+Ref<Interface> Need(const Ref<IUnknown>& object) {
+  return Require<Interface>(object);
+}
+
+}  // namespace
+
+ServiceHost::ServiceHost(const ServiceConfig& config, LogLine log)
+    : name_(config.name), map_(Make<carto::Map>(config.project)), log_(std::move(log)) {}
+
+HRESULT ServiceHost::get_Map(Ref<carto::Map>* map) {
+  return Guard([&] { Out(map) = PublishedLayersOf(*map_); });
+}
+
+HRESULT ServiceHost::get_MapName(std::wstring* name) { return Give(name, name_); }
+
+HRESULT ServiceHost::get_OutputDirectory(std::wstring* physical_path, std::wstring* virtual_path) {
+  physical_path->clear();
+  virtual_path->clear();
+  return S_OK;
+}
+
+HRESULT ServiceHost::GetEnvironmentProperty(std::wstring_view name, std::wstring* value) {
+  value->clear();
+  if (EqualsNoCase(name, L"requestProperties")) {
+    *value = environment_.request_properties;
+  } else if (EqualsNoCase(name, L"OwningSystemURL")) {
+    *value = environment_.owning_system_url;
+  } else if (EqualsNoCase(name, L"ProcessId")) {
+    *value = std::to_wstring(getpid());
+  } else if (EqualsNoCase(name, L"MachineName")) {
+    *value = L"127.0.0.1";
+  }
+  return value->empty() ? S_FALSE : S_OK;
+}
+
+HRESULT ServiceHost::get_LogLevel(ServerLogLevel* level) { return Give(level, ServerLogLevel::kInfo); }
+
+HRESULT ServiceHost::Log(ServerLogLevel level, std::wstring_view source, int32_t code, std::wstring_view text,
+                         double elapsed_seconds) {
+  if (level > ServerLogLevel::kInfo) return S_OK;
+  std::wstring line = Format(L"{} {} {}", source, code, text);
+  if (elapsed_seconds >= 0) line += Format(L" ({:.3f} s)", elapsed_seconds);
+  if (log_) log_(line);
+  return S_OK;
+}
+
+HRESULT ServiceHost::FailFast(std::wstring_view text, int32_t code) {
+  if (log_) log_(Format(L"ending the worker: {} ({})", text, code));
+  std::_Exit(3);
+}
+
+PublishedServer::PublishedServer(const ServiceConfig& config, ServiceHost::LogLine log)
+    : description_(config.description), host_(Make<ServiceHost>(config, std::move(log))) {
+  const Ref<IUnknown> object = ZfCreateInstance(CLSID_RZServer);
+  server_ = Need<IRZServer>(object);
+  impl_ = Need<IRZServerImpl>(object);
+  Check(Need<IServerObjectExtension>(object)->Init(host_));
+  const auto properties = Make<PropertySet>();
+  for (const auto& [name, value] : config.properties) properties->SetProperty(name, Variant(value));
+  Check(Need<IObjectConstruct>(object)->Construct(properties));
+  Check(impl_->get_Properties(&properties_));
+}
+
+PublishedServer::~PublishedServer() {
+  if (server_) Require<IServerObjectExtension>(server_)->Shutdown();
+}
+
+std::vector<std::wstring> PublishedServer::LayerNames(ServerLayerType type) {
+  Ref<StringArray> names;
+  if (Failed(server_->GetRZLayerNames(static_cast<ServerLayerKind>(type), &names)) || !names) return {};
+  return names->Items();
+}
+
+std::vector<std::wstring> PublishedServer::NetworkDatasetLayerNames() {
+  std::vector<std::wstring> names;
+  Check(impl_->get_NetworkDatasetLayerNames(&names));
+  return names;
+}
+
+Ref<IRZContext> PublishedServer::FindAnalysisContext(std::wstring_view name) {
+  Ref<IRZLayer> layer;
+  if (name.empty() || Failed(impl_->FindAnalysisLayer(name, &layer)) || !layer) return nullptr;
+  Ref<IRZContext> context;
+  Check(layer->get_Context(&context));
+  return context;
+}
+
+Ref<NetworkDataset> PublishedServer::LayerNetwork(std::wstring_view name) {
+  if (const Ref<IRZContext> context = FindAnalysisContext(name)) {
+    Ref<NetworkDataset> network;
+    Check(context->get_NetworkDataset(&network));
+    if (network) return network;
+  }
+  Ref<carto::NetworkDatasetLayer> layer;
+  if (impl_->GetNetworkLayer(name, &layer) == S_OK && layer) return &layer->GetNetworkDataset();
+  throw HrException(E_INVALIDARG, Format(L"Layer [{}] could not be found in the map or is of the wrong type.", name));
+}
+
+Ref<IUnknown> PublishedServer::CopyLayerSolverParams(std::wstring_view name) {
+  Ref<IRZServerSolverParams> defaults;
+  Check(impl_->GetDefaultParameters(name, &defaults));
+  return CloneThroughStream(defaults.get());
+}
+
+Ref<IRZServerSolverResults> PublishedServer::Solve(RestSolveRequest& request, const RequestEnvironment& environment,
+                                                   TrackCancel&) {
+  host_->Begin(environment);
+  Ref<IRZServerSolverResults> results;
+  Check(server_->Solve(Need<IRZServerSolverParams>(request.parameters), &results));
+  return results;
+}
+
+}  // namespace kovu::server

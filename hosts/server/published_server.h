@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "hosts/server/server_config.h"
+#include "platform/cartography/map.h"
+#include "travexor/interfaces/server.h"
+#include "travexor/server/request_environment.h"
+#include "travexor/server/rest/published_service.h"
+
+namespace kovu::server {
+
+/// What the server object of one service learns from its host: the map of the service's project, the request in
+/// hand and where its log goes.
+class ServiceHost final : public Implements<Object, IRZServerHost> {
+ public:
+  using LogLine = std::function<void(std::wstring_view line)>;
+
+  ServiceHost(const ServiceConfig& config, LogLine log);
+
+  /// The request that the object serves from now on.
+  void Begin(const RequestEnvironment& environment) { environment_ = environment; }
+
+  HRESULT get_Map(Ref<carto::Map>* map) override;
+  HRESULT get_MapName(std::wstring* name) override;
+  HRESULT get_OutputDirectory(std::wstring* physical_path, std::wstring* virtual_path) override;
+  HRESULT GetEnvironmentProperty(std::wstring_view name, std::wstring* value) override;
+  HRESULT get_LogLevel(ServerLogLevel* level) override;
+  HRESULT Log(ServerLogLevel level, std::wstring_view source, int32_t code, std::wstring_view text,
+              double elapsed_seconds) override;
+  HRESULT FailFast(std::wstring_view text, int32_t code) override;
+
+ private:
+  std::wstring name_;
+  Ref<carto::Map> map_;
+  RequestEnvironment environment_;
+  LogLine log_;
+};
+
+/// One service as the REST face sees it: its server object, started on the service's project.
+class PublishedServer final : public PublishedService {
+ public:
+  PublishedServer(const ServiceConfig& config, ServiceHost::LogLine log);
+  ~PublishedServer() override;
+
+  IRZServerProperties& Properties() override { return *properties_; }
+  std::wstring Description() override { return description_; }
+  std::vector<std::wstring> LayerNames(ServerLayerType type) override;
+  std::vector<std::wstring> NetworkDatasetLayerNames() override;
+  Ref<IRZContext> FindAnalysisContext(std::wstring_view name) override;
+  Ref<NetworkDataset> LayerNetwork(std::wstring_view name) override;
+  Ref<IUnknown> CopyLayerSolverParams(std::wstring_view name) override;
+  Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment& environment,
+                                    TrackCancel& cancel) override;
+
+ private:
+  std::wstring description_;
+  Ref<ServiceHost> host_;
+  Ref<IRZServer> server_;
+  Ref<IRZServerImpl> impl_;
+  Ref<IRZServerProperties> properties_;
+};
+
+}  // namespace kovu::server

@@ -1,0 +1,68 @@
+#include "hosts/server/request_parameters.h"
+
+#include "platform/com/error.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/text.h"
+
+namespace kovu::server {
+namespace {
+
+int HexValue(char digit) {
+  if (digit >= '0' && digit <= '9') return digit - '0';
+  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+  return -1;
+}
+
+std::wstring Decode(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '+') {
+      bytes.push_back(' ');
+    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      bytes.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+      i += 2;
+    } else {
+      bytes.push_back(c);
+    }
+  }
+  return FromUtf8(bytes);
+}
+
+Json ValueOf(const std::wstring& text) {
+  const std::wstring_view trimmed = Trim(text);
+  if (trimmed.empty()) return Json(text);
+  const wchar_t first = trimmed.front();
+  const bool json_like = first == L'{' || first == L'[' || first == L'-' || (first >= L'0' && first <= L'9') ||
+                         trimmed == L"true" || trimmed == L"false" || trimmed == L"null";
+  if (json_like) {
+    if (std::optional<Json> parsed = Json::TryParse(trimmed)) return std::move(*parsed);
+  }
+  return Json(text);
+}
+
+}  // namespace
+
+Parameters DecodeForm(std::string_view text) {
+  Parameters parameters;
+  while (!text.empty()) {
+    const size_t end = text.find('&');
+    const std::string_view pair = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (pair.empty()) continue;
+    const size_t equals = pair.find('=');
+    parameters.emplace_back(Decode(pair.substr(0, equals)),
+                            equals == std::string_view::npos ? std::wstring() : Decode(pair.substr(equals + 1)));
+  }
+  return parameters;
+}
+
+Json ParametersJson(const Parameters& parameters) {
+  Json object = Json::Object();
+  for (const auto& [name, value] : parameters) object.Set(name, ValueOf(value));
+  return object;
+}
+
+}  // namespace kovu::server

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/framework/json.h"
+
+// The parameters of an HTTP request (its query and its form body) as the one JSON object that the REST operations
+// read.
+
+namespace kovu::server {
+
+using Parameters = std::vector<std::pair<std::wstring, std::wstring>>;
+
+/// "a=1&b=%7B%7D": names and values, percent- and plus-decoded, in order. Throws E_INVALIDARG for text that is not
+/// UTF-8 once decoded.
+Parameters DecodeForm(std::string_view text);
+
+/// One member for each parameter; the last of a name wins. A value that reads as JSON (true, false, a number, an
+/// object or an array) is taken as that; any other value stays a text.
+Json ParametersJson(const Parameters& parameters);
+
+}  // namespace kovu::server

@@ -1,0 +1,88 @@
+#include "hosts/server/server_config.h"
+
+#include "platform/com/error.h"
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
+
+namespace kovu::server {
+namespace {
+
+Json ReadJsonFile(const std::filesystem::path& file) {
+  try {
+    return Json::ParseUtf8(ReadFile(file));
+  } catch (const HrException& error) {
+    throw HrException(E_INVALIDARG, Format(L"{}: {}", file.wstring(), error.GetErrorDescription()));
+  }
+}
+
+[[noreturn]] void Refuse(const std::filesystem::path& file, std::wstring_view member, std::wstring_view problem) {
+  throw HrException(E_INVALIDARG, Format(L"{}: \"{}\" {}", file.wstring(), member, problem));
+}
+
+std::filesystem::path Resolve(const std::filesystem::path& base, const std::wstring& path) {
+  const std::filesystem::path given(path);
+  return given.is_absolute() ? given : base / given;
+}
+
+/// {"token": {"user": "name", "privileges": ["..."]}}
+std::map<std::wstring, KnownUser> ReadUsers(const std::filesystem::path& file) {
+  const Json users = ReadJsonFile(file);
+  if (!users.IsObject()) Refuse(file, L"users", L"must be an object of tokens");
+  std::map<std::wstring, KnownUser> known;
+  for (const auto& [token, user] : users.members()) {
+    if (token.empty() || !user.IsObject()) Refuse(file, token, L"must name a user and their privileges");
+    known[token] = {user.Get<std::wstring>(L"user"), user.Get<std::vector<std::wstring>>(L"privileges")};
+  }
+  return known;
+}
+
+ServiceConfig ReadService(const std::filesystem::path& file, const Json& json) {
+  if (!json.IsObject() || !json[L"project"].IsString()) Refuse(file, L"services", L"need a \"project\" each");
+  ServiceConfig service;
+  service.project = Resolve(file.parent_path(), json[L"project"].AsString());
+  service.name = json.Get<std::wstring>(L"name", service.project.filename().wstring());
+  service.description = json.Get<std::wstring>(L"description");
+  for (const auto& [name, value] : json[L"properties"].members()) {
+    service.properties[name] = value.IsString() ? value.AsString() : value.ToString();
+  }
+  return service;
+}
+
+}  // namespace
+
+ServerConfig ConfigForProject(const std::filesystem::path& project) {
+  ServerConfig config;
+  const std::filesystem::path folder = std::filesystem::absolute(project).lexically_normal();
+  std::filesystem::path name = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
+  config.services.push_back({name.wstring(), folder, {}, {}});
+  return config;
+}
+
+ServerConfig ReadConfigFile(const std::filesystem::path& file) {
+  const Json json = ReadJsonFile(file);
+  if (!json.IsObject()) Refuse(file, L"", L"must be a JSON object");
+  ServerConfig config;
+  try {
+    config.port = json.Get<uint16_t>(L"port", config.port);
+    config.root = json.Get<std::wstring>(L"root");
+    config.workers = json.Get(L"workers", config.workers);
+    config.queue_limit = json.Get(L"queueLimit", config.queue_limit);
+    config.request_time_limit =
+        std::chrono::milliseconds(json.Get<int64_t>(L"requestTimeLimitMilliseconds", config.request_time_limit.count()));
+    config.max_request_bytes = json.Get<size_t>(L"maxRequestBytes", config.max_request_bytes);
+    config.fetch_hosts = json.Get<std::vector<std::wstring>>(L"fetchHosts");
+  } catch (const HrException& error) {
+    Refuse(file, L"", error.GetErrorDescription());
+  }
+  if (config.workers < 1) Refuse(file, L"workers", L"must be at least 1");
+  if (config.queue_limit < 1) Refuse(file, L"queueLimit", L"must be at least 1");
+  if (config.request_time_limit.count() < 1) Refuse(file, L"requestTimeLimitMilliseconds", L"must be positive");
+  if (const Json& users = json[L"users"]; users.IsString()) {
+    config.users = ReadUsers(Resolve(file.parent_path(), users.AsString()));
+  }
+  for (const Json& service : json[L"services"].items()) config.services.push_back(ReadService(file, service));
+  if (config.services.empty()) Refuse(file, L"services", L"must name at least one project");
+  return config;
+}
+
+}  // namespace kovu::server

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/framework/json.h"
+
+// What travexor-server serves and how: from the command line for one project, or from a configuration file.
+
+namespace kovu::server {
+
+/// One published service: the layers of one project's map.
+struct ServiceConfig {
+  /// The {service} of the URL; the project folder's name by default.
+  std::wstring name;
+  std::filesystem::path project;
+  std::wstring description;
+  /// The server object's properties, such as "CheckPrivilege" or "Route_MaxStops", as texts.
+  std::map<std::wstring, std::wstring> properties;
+};
+
+/// A user that the host knows by a token: the privileges the host hands the server object for its requests.
+struct KnownUser {
+  std::wstring name;
+  std::vector<std::wstring> privileges;
+};
+
+struct ServerConfig {
+  uint16_t port = 0;
+  /// The part of the URL before "/rest/services", such as "/travexor"; empty for none.
+  std::wstring root;
+  int workers = 2;
+  /// Connections that may wait for a worker; those beyond are refused by the system.
+  int queue_limit = 64;
+  /// A request that takes longer is cancelled; one that will not stop ends its worker, which is then replaced.
+  std::chrono::milliseconds request_time_limit{60'000};
+  size_t max_request_bytes = 8u << 20;
+  /// Hosts from which inputs given by URL may be fetched; none when empty.
+  std::vector<std::wstring> fetch_hosts;
+  /// Users by token, from the file that the configuration names.
+  std::map<std::wstring, KnownUser> users;
+  std::vector<ServiceConfig> services;
+};
+
+/// A configuration that serves one project under the name of its folder.
+ServerConfig ConfigForProject(const std::filesystem::path& project);
+
+/// Reads the configuration file; paths in it are relative to its folder. Throws E_INVALIDARG, naming the file and
+/// the member, for a file that cannot be used.
+ServerConfig ReadConfigFile(const std::filesystem::path& file);
+
+}  // namespace kovu::server

@@ -1,0 +1,108 @@
+#include "hosts/server/supervisor.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <set>
+#include <thread>
+
+#include "hosts/server/http_worker.h"
+#include "platform/com/error.h"
+#include "platform/framework/text.h"
+
+namespace kovu::server {
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+void RequestStop(int) { stop_requested = 1; }
+
+/// Workers that die sooner than this after their start are replaced only after a pause, so that a service that cannot
+/// start does not spin.
+constexpr auto kShortLife = std::chrono::seconds(1);
+
+int Listen(const ServerConfig& config) {
+  const int socket_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket_fd < 0) throw HrException(E_FAIL, L"No socket could be opened.");
+  const int yes = 1;
+  setsockopt(socket_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(config.port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    throw HrException(E_FAIL, Format(L"Port {} on 127.0.0.1 cannot be used.", config.port));
+  }
+  if (listen(socket_fd, config.queue_limit) != 0) throw HrException(E_FAIL, L"The socket cannot listen.");
+  return socket_fd;
+}
+
+uint16_t PortOf(int socket_fd) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
+pid_t StartWorker(int listening, const ServerConfig& config) {
+  const pid_t pid = fork();
+  if (pid < 0) throw HrException(E_FAIL, L"No worker process could be started.");
+  if (pid > 0) return pid;
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  try {
+    RunWorker(listening, config);
+  } catch (const HrException& error) {
+    std::wcerr << L"[" << getpid() << L"] " << error.GetErrorDescription() << L" " << error.what() << std::endl;
+  } catch (const std::exception& error) {
+    std::cerr << "[" << getpid() << "] " << error.what() << std::endl;
+  }
+  _exit(1);
+}
+
+}  // namespace
+
+int RunSupervisor(const ServerConfig& config) {
+  const int listening = Listen(config);
+  std::cout << "listening on http://127.0.0.1:" << PortOf(listening) << std::endl;
+
+  struct sigaction stop{};
+  stop.sa_handler = RequestStop;
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
+
+  using Clock = std::chrono::steady_clock;
+  std::map<pid_t, Clock::time_point> workers;
+  for (int i = 0; i < config.workers; ++i) workers[StartWorker(listening, config)] = Clock::now();
+  while (!stop_requested) {
+    int status = 0;
+    const pid_t ended = waitpid(-1, &status, 0);
+    if (ended < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    const auto found = workers.find(ended);
+    if (found == workers.end()) continue;
+    const bool short_lived = Clock::now() - found->second < kShortLife;
+    workers.erase(found);
+    if (stop_requested) break;
+    std::wcerr << L"worker " << ended << L" ended; starting another" << std::endl;
+    if (short_lived) std::this_thread::sleep_for(kShortLife);
+    workers[StartWorker(listening, config)] = Clock::now();
+  }
+  for (const auto& [pid, started] : workers) kill(pid, SIGTERM);
+  for (const auto& [pid, started] : workers) waitpid(pid, nullptr, 0);
+  close(listening);
+  return 0;
+}
+
+}  // namespace kovu::server

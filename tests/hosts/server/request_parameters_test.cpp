@@ -1,0 +1,40 @@
+#include "hosts/server/request_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/com/utf8.h"
+
+namespace kovu::server {
+namespace {
+
+TEST(DecodeForm, DecodesPercentAndPlusInNamesAndValues) {
+  const Parameters decoded = DecodeForm("stops=1%2C2%3B3%2C4&name=a+b&empty=&flag&%C3%A9t%C3%A9=%E2%82%AC&bad=%zz");
+  const Parameters expected{{L"stops", L"1,2;3,4"}, {L"name", L"a b"},   {L"empty", L""},
+                            {L"flag", L""},         {L"été", L"€"}, {L"bad", L"%zz"}};
+  EXPECT_EQ(decoded, expected);
+}
+
+TEST(ParametersJson, TakesJsonValuesAndKeepsOtherTextsAsTexts) {
+  struct Case {
+    std::wstring value;
+    std::wstring json;
+  };
+  const Case cases[] = {
+      {L"true", L"true"},
+      {L"15", L"15"},
+      {L"-2.5", L"-2.5"},
+      {LR"({"features":[]})", LR"({"features":[]})"},
+      {L"[1,2]", L"[1,2]"},
+      {L"1,2;3,4", LR"("1,2;3,4")"},
+      {L"{broken", LR"("{broken")"},
+      {L"kovuRZOutputLineNone", LR"("kovuRZOutputLineNone")"},
+      {L"", LR"("")"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParametersJson({{L"v", c.value}})[L"v"].ToString(), c.json) << ToUtf8(c.value);
+  }
+  EXPECT_EQ(ParametersJson({{L"a", L"1"}, {L"a", L"2"}}).ToString(), LR"({"a":2})");
+}
+
+}  // namespace
+}  // namespace kovu::server

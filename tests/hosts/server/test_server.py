@@ -1,0 +1,146 @@
+"""travexor-server as an ordinary HTTP client sees it: the service's resources, error bodies, its log, its workers."""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
+
+SERVICE = "/rest/services/town/RZServer"
+TOKEN = "analyst-token-5f1c"
+
+
+def run(*arguments, folder):
+    subprocess.run([os.environ["TRAVEXOR_CLI"], *arguments], check=True, capture_output=True, cwd=folder)
+
+
+def make_town_project(folder):
+    """A project "town" whose map holds a route layer on the example town's network."""
+    project = os.path.join(folder, "town")
+    os.mkdir(project)
+    shutil.copytree(os.environ["TRAVEXOR_TOWN"], os.path.join(project, "town.lms"))
+    shutil.copy(os.environ["TRAVEXOR_TOWN_TEMPLATE"], project)
+    run("CreateNetworkDatasetFromTemplate", "town.xml", "town.lms/main", folder=project)
+    run("BuildNetwork", "town.lms/main/Streets_ND", folder=project)
+    run("MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Route", folder=project)
+    return project
+
+
+class ServerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="travexor-server-")
+        project = make_town_project(cls.folder)
+        with open(os.path.join(cls.folder, "users.json"), "w") as users:
+            json.dump({TOKEN: {"user": "analyst", "privileges": ["premium:user:networkanalysis:routing"]}}, users)
+        config = {"port": 0, "workers": 2, "users": "users.json", "requestTimeLimitMilliseconds": 20000,
+                  "maxRequestBytes": 100000,
+                  "services": [{"project": project, "description": "The example town",
+                                "properties": {"LogRestSolveParameters": "true", "Route_MaxStops": "10"}}]}
+        with open(os.path.join(cls.folder, "server.json"), "w") as file:
+            json.dump(config, file)
+        cls.log = open(os.path.join(cls.folder, "server.log"), "w+")
+        cls.server = subprocess.Popen([os.environ["TRAVEXOR_SERVER"], "--config", os.path.join(cls.folder, "server.json")],
+                                      stdout=subprocess.PIPE, stderr=cls.log, text=True)
+        first = cls.server.stdout.readline()
+        assert first.startswith("listening on http://127.0.0.1:"), first
+        cls.address = first.split()[2]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.send_signal(signal.SIGTERM)
+        cls.server.wait(timeout=30)
+        cls.log.close()
+        shutil.rmtree(cls.folder, True)
+
+    def call(self, path, parameters=None, post=False, headers=None):
+        """The status and the JSON body of a request."""
+        parameters = {"f": "json", **(parameters or {})}
+        form = urllib.parse.urlencode(parameters)
+        url = self.address + SERVICE + path + ("" if post else "?" + form)
+        request = urllib.request.Request(url, data=form.encode() if post else None, headers=headers or {})
+        try:
+            with urllib.request.urlopen(request, timeout=60) as answer:
+                return answer.status, json.load(answer)
+        except urllib.error.HTTPError as error:
+            return error.code, json.load(error)
+
+    def server_log(self):
+        self.log.flush()
+        with open(self.log.name) as log:
+            return log.read()
+
+    def test_describes_the_service_and_its_layers(self):
+        status, root = self.call("")
+        self.assertEqual(status, 200)
+        self.assertEqual(list(root), ["name", "contents", "resources"])
+        self.assertEqual(root["contents"]["routeLayers"], ["Route"])
+        self.assertEqual(root["contents"]["serviceDescription"], "The example town")
+        self.assertEqual(root["contents"]["serviceLimits"], {"Route_MaxStops": "10"})
+        status, collection = self.call("/networkLayers")
+        self.assertEqual([layer["layerName"] for layer in collection["networkLayers"]], ["Route"])
+        status, layer = self.call("/networkLayers/Route")
+        self.assertEqual(layer["layerType"], "kovuRZServerRouteLayer")
+        self.assertEqual(layer["networkDataset"]["name"], "Streets_ND")
+        status, modes = self.call("/networkLayers/Route/retrieveTravelModes")
+        self.assertEqual(status, 200)
+        names = [mode["name"] for mode in modes["supportedTravelModes"]]
+        self.assertIn("Driving Time", names)
+        self.assertEqual(modes["defaultTravelMode"], str(names.index("Driving Time") + 1))
+
+    def test_answers_bad_requests_with_error_bodies(self):
+        cases = [("/networkLayers/Nowhere", {}, 400), ("/networkLayers/Route/solve", {"stops": "1;2"}, 400),
+                 ("/networkLayers/Route/solve", {"restrictUTurns": "sometimes"}, 400),
+                 ("/networkLayers/Route/solve", {"stops": '{"type":"table"}'}, 400),
+                 ("/networkLayers/Route/solve", {"stops": '{"url":"http://127.0.0.1:1/x"}'}, 400),
+                 ("/networkLayers/Route/retrieveTravelModes", {"f": "html"}, 400),
+                 ("/networkLayers/Route/fly", {}, 404), ("/elsewhere", {}, 404)]
+        for path, parameters, expected in cases:
+            with self.subTest(path=path, parameters=parameters):
+                status, body = self.call(path, parameters)
+                self.assertEqual(status, expected, body)
+                self.assertEqual(body["error"]["code"], expected)
+                self.assertTrue(body["error"]["message"])
+        status, body = self.call("/networkLayers/Route/solve", {"stops": "x" * 200000}, post=True)
+        self.assertEqual(status, 413)
+
+    def test_keeps_every_token_out_of_its_log(self):
+        secret = "top-secret,with-comma"
+        self.call("/networkLayers/Route/solve", {"token": TOKEN, "stops": "1;2"})
+        self.call("/networkLayers/Route/solve",
+                  {"barriers": json.dumps({"url": "https://h.example/q", "token": secret}), "stops": "1;2"},
+                  post=True)
+        log = self.server_log()
+        self.assertIn("RZLayer [Route] solve parameters:", log)
+        self.assertNotIn(TOKEN, log)
+        self.assertNotIn("top-secret", log)
+        self.assertNotIn("with-comma", log)
+
+    def test_replaces_a_worker_that_dies(self):
+        with open(f"/proc/{self.server.pid}/task/{self.server.pid}/children") as children:
+            workers = [int(pid) for pid in children.read().split()]
+        self.assertEqual(len(workers), 2)
+        os.kill(workers[0], signal.SIGKILL)
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            with open(f"/proc/{self.server.pid}/task/{self.server.pid}/children") as children:
+                now = [int(pid) for pid in children.read().split()]
+            if len(now) == 2 and workers[0] not in now:
+                break
+            time.sleep(0.1)
+        self.assertEqual(len(now), 2)
+        self.assertNotIn(workers[0], now)
+        for _ in range(6):
+            status, root = self.call("")
+            self.assertEqual(status, 200)
+            self.assertEqual(root["contents"]["routeLayers"], ["Route"])
+
+
+if __name__ == "__main__":
+    unittest.main()

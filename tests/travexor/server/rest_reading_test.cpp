@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "platform/framework/arrays.h"
+#include "platform/framework/property_set.h"
+#include "platform/geometry/geometry.h"
+#include "platform/store/table.h"
+#include "tests/support/basics/failures.h"
+#include "travexor/interfaces/class_ids/solvers.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/server/rest/input_locations.h"
+#include "travexor/server/rest/solve_request.h"
+
+namespace kovu {
+namespace {
+
+Json Input(std::wstring_view text) { return Json::Parse(text); }
+
+Vertex PositionOf(const PropertySet& row, std::wstring_view name) {
+  return As<Geometry>(row.GetProperty(name).GetObject())->Vertices().front();
+}
+
+TEST(ReadRestLocations, TakesCoordinateTextAsPointsThatAvoidRestrictedElements) {
+  const std::optional<RestLocations> stops = ReadRestLocations(Input(LR"({"stops":"1,2;3,4,5"})"), L"stops", {});
+  ASSERT_TRUE(stops);
+  ASSERT_EQ(stops->rows.size(), 2u);
+  EXPECT_EQ(PositionOf(*stops->rows[0], L"Shape"), (Vertex{1, 2}));
+  EXPECT_EQ(PositionOf(*stops->rows[1], L"Shape"), (Vertex{3, 4, 5}));
+  EXPECT_TRUE(stops->do_not_locate_on_restricted_elements);
+  EXPECT_FALSE(ReadRestLocations(Input(LR"({"stops":"1,2"})"), L"barriers", {}));
+  EXPECT_TRUE(ReadRestLocations(Input(LR"({"stops":{}})"), L"stops", {})->rows.empty());
+}
+
+TEST(ReadRestLocations, RefusesMembersThatCannotBeRead) {
+  struct Case {
+    std::wstring_view input;
+    HRESULT code;
+  };
+  const Case cases[] = {
+      {LR"({"s":"1;2,3"})", E_INVALIDARG},
+      {LR"({"s":"1,2,3,4"})", E_INVALIDARG},
+      {LR"({"s":"1,x"})", E_INVALIDARG},
+      {LR"({"s":{"type":"table","features":[]}})", E_UNEXPECTED},
+      {LR"({"s":{"type":"features"}})", E_INVALIDARG},
+      {LR"({"s":{"features":[7]}})", E_UNEXPECTED},
+      {LR"({"s":{"features":[{"geometry":{"z":3}}]}})", E_INVALIDARG},
+      {LR"({"s":{"type":"layer"}})", E_UNEXPECTED},
+      {LR"({"s":{"type":"layer","layerName":"Roads","where":"1=1; DROP TABLE Roads"}})", E_INVALIDARG},
+      {LR"({"s":{"url":"http://elsewhere/query"}})", E_NOTIMPL},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FAILS(c.code, ReadRestLocations(Input(c.input), L"s", {})) << ToUtf8(c.input);
+  }
+  const test::Outcome bad_text = test::OutcomeOf([] { ReadRestLocations(Input(LR"({"s":"1;2,3"})"), L"s", {}); });
+  EXPECT_EQ(bad_text.description, "Invalid input coordinates [1;2,3].");
+}
+
+TEST(ReadRestLocations, ReadsFeaturesWithTheirAttributesAndShapes) {
+  const std::optional<RestLocations> read = ReadRestLocations(Input(LR"({"s":{
+      "features":[{"attributes":{"Name":"A","Extra":{"k":1},"Empty":null},"geometry":{"x":1,"y":2,"paths":[]}},
+                  {"attributes":{"Name":"B"}}],
+      "doNotLocateOnRestrictedElements":false}})"),
+                                                              L"s", {});
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->rows.size(), 2u);
+  const PropertySet& first = *read->rows[0];
+  EXPECT_EQ(first.GetProperty(L"Name").ToString(), L"A");
+  EXPECT_EQ(first.GetProperty(L"Extra").ToString(), LR"({"k":1})");
+  EXPECT_EQ(first.GetProperty(L"Empty").Type(), VT_NULL);
+  EXPECT_EQ(PositionOf(first, L"shape"), (Vertex{1, 2}));
+  EXPECT_FALSE(read->rows[1]->Has(L"shape"));
+  EXPECT_FALSE(read->do_not_locate_on_restricted_elements);
+}
+
+TEST(ReadRestLocations, ReadsTimeWindowsAsDatesInUtcOrOnTheWallClock) {
+  const Json input = Input(LR"({"s":{"features":[{"attributes":{
+      "TimeWindowStart":"2020-01-01T08:00:00+02:00","TimeWindowEnd":1577865600000,"Other":"2020-01-01T08:00:00"}}]}})");
+  DateTimeFields dates;
+  dates.names.insert(L"TimeWindowStart");
+  dates.names.insert(L"TimeWindowEnd");
+  const auto hour_of = [&](bool utc, std::wstring_view field) {
+    dates.utc = utc;
+    const Variant value = ReadRestLocations(input, L"s", {{}, &dates})->rows[0]->GetProperty(field);
+    EXPECT_EQ(value.Type(), VT_DATE) << ToUtf8(field);
+    return OleDate{value.ToDouble()}.ToCivil().hour;
+  };
+  EXPECT_EQ(hour_of(true, L"TimeWindowStart"), 6);
+  EXPECT_EQ(hour_of(false, L"TimeWindowStart"), 8);
+  EXPECT_EQ(hour_of(true, L"TimeWindowEnd"), 8);
+  EXPECT_EQ(ReadRestLocations(input, L"s", {})->rows[0]->GetProperty(L"TimeWindowStart").Type(), VT_BSTR);
+}
+
+TEST(ReadRestLocations, FetchesUrlsThroughTheHostAndFailsOnAnswersThatAreNoFeatures) {
+  std::wstring asked;
+  const LocationReading reading{[&](std::wstring_view url, std::wstring_view) {
+    asked = url;
+    return url.ends_with(L"good") ? Json::Parse(LR"({"fields":[{"name":"Name","type":"String"}],
+                                                 "features":[{"attributes":{"Name":"A"}}]})")
+                                  : Json::Parse(L"[1,2]");
+  }};
+  const std::optional<RestLocations> good = ReadRestLocations(Input(LR"({"s":{"url":"http://h/good"}})"), L"s", reading);
+  ASSERT_TRUE(good && good->record_set);
+  EXPECT_EQ(good->form, RestLocations::Form::kRecordSet);
+  EXPECT_EQ(good->record_set->RowCount(), 1);
+  EXPECT_EQ(asked, L"http://h/good");
+  EXPECT_FAILS(E_INVALIDARG, ReadRestLocations(Input(LR"({"s":{"url":"http://h/bad"}})"), L"s", reading));
+}
+
+class CommonParams : public testing::Test {
+ protected:
+  CommonParams() { request_.parameters = Create<IRZSolver>(CLSID_RZRouteSolver); }
+
+  void Read(std::wstring_view input) { ReadRestCommonParams(Json::Parse(input), request_); }
+  Ref<IRZSolverDefinition> Definition() const { return Require<IRZSolverDefinition>(request_.parameters); }
+
+  RestSolveRequest request_;
+};
+
+TEST_F(CommonParams, SetTheSolversSettings) {
+  Read(LR"({"accumulateAttributeNames":"Meters, Minutes","impedanceAttributeName":"Minutes",
+            "restrictUTurns":"kovunfsballowbacktrack","useHierarchy":false,"ignoreInvalidLocations":false})");
+  Ref<StringArray> names;
+  ASSERT_OK(Definition()->get_AccumulateAttributeNames(&names));
+  EXPECT_EQ(names->Items(), (std::vector<std::wstring>{L"Meters", L"Minutes"}));
+  std::wstring impedance;
+  ASSERT_OK(Definition()->get_ImpedanceAttributeName(&impedance));
+  EXPECT_EQ(impedance, L"Minutes");
+  UTurnPolicy policy{};
+  ASSERT_OK(Definition()->get_RestrictUTurns(&policy));
+  EXPECT_EQ(policy, UTurnPolicy::kAlways);
+  Read(LR"({"accumulateAttributeNames":"NONE"})");
+  ASSERT_OK(Definition()->get_AccumulateAttributeNames(&names));
+  EXPECT_TRUE(names->empty());
+  Read(LR"({"accumulateAttributeNames":""})");
+  ASSERT_OK(Definition()->get_AccumulateAttributeNames(&names));
+  EXPECT_TRUE(names->empty());
+}
+
+TEST_F(CommonParams, KeepServerMembersApartFromTheSolver) {
+  Read(LR"({"travelMode":{"name":"Walk"},"checksum":"AQ..","locateSettings":"none","returnEmptyResults":true,
+            "overrides":{"UseRuntime":false,"Tries":3}})");
+  EXPECT_EQ(request_.travel_mode, LR"({"name":"Walk"})");
+  EXPECT_EQ(request_.checksum, L"AQ..");
+  EXPECT_EQ(request_.locate_settings->ToString(),
+            LR"({"default":{"tolerance":0,"toleranceUnits":"kovuMeters","allowAutoRelocate":false,"sources":[]}})");
+  EXPECT_TRUE(request_.return_empty_results);
+  Ref<PropertySet> overrides;
+  ASSERT_OK(Require<IRZSolverOverrides>(request_.parameters)->get_SolverOverrides(&overrides));
+  EXPECT_EQ(overrides->size(), 2u);
+  Read(LR"({"travelMode":"{\"name\":\"Drive\"}","overrides":"{\"UseRuntime\":true}"})");
+  EXPECT_EQ(request_.travel_mode, LR"({"name":"Drive"})");
+  ASSERT_OK(Require<IRZSolverOverrides>(request_.parameters)->get_SolverOverrides(&overrides));
+  EXPECT_EQ(overrides->size(), 2u);
+}
+
+TEST_F(CommonParams, RefuseWhatCannotBeApplied) {
+  struct Case {
+    std::wstring_view input;
+    std::string description;
+  };
+  const Case cases[] = {
+      {LR"({"restrictUTurns":"sometimes"})", "The value [sometimes] of \"restrictUTurns\" is not one of its keywords."},
+      {LR"({"locateSettings":"default"})", "Unexpected error applying locate settings JSON."},
+      {LR"({"attributeParameterValues":{"attributeName":"Height"}})",
+       "The attributeParameterValues parameter must be a JSON array containing JSON objects with 'attributeName', "
+       "'parameterName', and 'value' keys."},
+      {LR"({"attributeParameterValues":[{"attributeName":"Height","parameterName":"Vehicle Height"}]})",
+       "The attributeParameterValues parameter is missing the 'value' key for the attributeParameterValue JSON "
+       "object for attribute [Height] and parameter [Vehicle Height]."},
+  };
+  for (const Case& c : cases) {
+    const test::Outcome outcome = test::OutcomeOf([&] { Read(c.input); });
+    EXPECT_EQ(outcome.code, E_INVALIDARG) << ToUtf8(c.input);
+    EXPECT_EQ(outcome.description, c.description);
+  }
+}
+
+TEST_F(CommonParams, TurnRestrictionUsageWordsIntoTheirFactors) {
+  Read(LR"({"attributeParameterValues":[{"attributeName":"Toll","parameterName":"Usage","value":"avoid_high"},
+                                         {"attributeName":"Height","parameterName":"Limit","value":4}]})");
+  Variant value;
+  ASSERT_OK(Definition()->get_AttributeParameterValue(L"Toll", L"Usage", &value));
+  EXPECT_EQ(value.ToDouble(), 5.0);
+  ASSERT_OK(Definition()->get_AttributeParameterValue(L"Height", L"Limit", &value));
+  EXPECT_EQ(value.ToDouble(), 4.0);
+}
+
+TEST(RouteParams, ReadInputsAnswerMembersAndRouteSettings) {
+  RestSolveRequest request;
+  request.parameters = Create<IRZSolver>(CLSID_RZRouteSolver);
+  ReadRestKindParams(Json::Parse(LR"({"stops":"1,2;3,4","returnStops":true,"returnDirections":false,
+      "directionsOutputType":"KOVUDOTFEATURESETS","findBestSequence":true,"outputLines":"kovuRZOutputLineStraight",
+      "arriveTime":"2026-03-02T09:00:00","arriveTimeIsUTC":true})"),
+                     {}, request);
+  ASSERT_EQ(request.inputs.size(), 4u);
+  EXPECT_EQ(request.inputs[0].first, L"Stops");
+  EXPECT_EQ(request.inputs[0].second->rows.size(), 2u);
+  EXPECT_FALSE(request.inputs[1].second) << "a request without barriers clears the layer's";
+  EXPECT_TRUE(request.answer.stops);
+  EXPECT_FALSE(request.answer.directions);
+  EXPECT_TRUE(request.answer.direction_feature_sets);
+  const auto route = Require<IRZRouteSolver>(request.parameters);
+  bool ordered = false;
+  ASSERT_OK(route->get_FindBestSequence(&ordered));
+  EXPECT_TRUE(ordered);
+  OutputLineType lines{};
+  ASSERT_OK(route->get_OutputLines(&lines));
+  EXPECT_EQ(lines, OutputLineType::kStraight);
+  Ref<PropertySet> overrides;
+  ASSERT_OK(Require<IRZSolverOverrides>(request.parameters)->get_SolverOverrides(&overrides));
+  ASSERT_TRUE(overrides);
+  EXPECT_EQ(overrides->GetProperty(L"StartTimeIsArriveTime").ToInt32(), 1);
+  EXPECT_FAILS(E_INVALIDARG,
+               ReadRestKindParams(Json::Parse(LR"({"outputLines":"trueShape"})"), {}, request));
+}
+
+}  // namespace
+}  // namespace kovu

@@ -1,0 +1,162 @@
+#include "travexor/server/rest/rest_service.h"
+
+#include <gmock/gmock.h>
+
+#include "platform/geometry/geometry.h"
+#include "tests/support/solving/analysis.h"
+#include "tests/travexor/server/solved_layers.h"
+#include "travexor/interfaces/class_ids/layers.h"
+#include "travexor/interfaces/layer.h"
+#include "travexor/server/rest/published_service.h"
+#include "travexor/server/rest/solve_request.h"
+#include "travexor/server/route_params.h"
+#include "travexor/server/route_results.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+/// One route layer over the two blocks. Its solve places the request's stops and solves a fresh analysis, as the
+/// server object does on a copy of its layer.
+class TwoBlocksService final : public PublishedService {
+ public:
+  TwoBlocksService()
+      : town_(Streets(kTwoBlocks).Build()),
+        published_(town_.network(), Create<IRZSolver>(CLSID_RZRouteSolver)),
+        properties_(ServerProperties({
+            {L"LogRestSolveParameters", L"true"}, {L"Route_MaxStops", L"50"}, {L"Route_MaxGeodesicDistanceUnits", L"kovuMiles"},
+            {L"ServiceArea_MaxBreaks", L"5"}})) {}
+
+  IRZServerProperties& Properties() override { return *properties_; }
+  std::wstring Description() override { return L"Two blocks"; }
+  std::vector<std::wstring> LayerNames(ServerLayerType type) override {
+    return type == ServerLayerType::kRoute ? std::vector<std::wstring>{L"Route"} : std::vector<std::wstring>{};
+  }
+  std::vector<std::wstring> NetworkDatasetLayerNames() override { return {L"Streets"}; }
+  Ref<IRZContext> FindAnalysisContext(std::wstring_view name) override {
+    return EqualsNoCase(name, L"Route") ? &published_.context() : nullptr;
+  }
+  Ref<NetworkDataset> LayerNetwork(std::wstring_view name) override {
+    if (!EqualsNoCase(name, L"Route") && !EqualsNoCase(name, L"Streets")) throw HrException(E_INVALIDARG, L"none");
+    return town_.network();
+  }
+  Ref<IUnknown> CopyLayerSolverParams(std::wstring_view name) override {
+    if (!FindAnalysisContext(name)) throw HrException(E_INVALIDARG, L"No such layer.");
+    const auto layer = Create<IRZLayer>(CLSID_RZLayer);
+    Check(layer->putref_Context(&published_.context()));
+    const auto parameters = Make<RZServerRouteParams>();
+    Check(parameters->InitializeFromLayer(layer, nullptr, properties_, false));
+    return CloneThroughStream(static_cast<IRZServerSolverParams*>(parameters.get()));
+  }
+  Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment&, TrackCancel&) override {
+    Analysis route(town_.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
+    for (const auto& [class_name, locations] : request.inputs) {
+      if (!locations) continue;
+      for (const Ref<PropertySet>& row : locations->rows) {
+        route.Add(class_name, As<Geometry>(row->GetProperty(L"Shape").GetObject()));
+      }
+    }
+    Check(route.Solve());
+    const auto layer = Create<IRZLayer>(CLSID_RZLayer);
+    Check(layer->putref_Context(&route.context()));
+    const auto results = Make<RZServerRouteResults>();
+    Check(results->Fill(layer, properties_, request.parameters));
+    return results;
+  }
+
+  const TestNetwork& town() const { return town_; }
+
+ private:
+  TestNetwork town_;
+  Analysis published_;
+  Ref<IRZServerProperties> properties_;
+};
+
+class RestServiceTest : public testing::Test {
+ protected:
+  RestServiceTest() : rest_(service_, {{}, [this](std::wstring_view line) { log_.emplace_back(line); }}) {}
+
+  RestAnswer Answer(std::wstring resource, std::wstring input = L"{}", std::wstring format = L"json") {
+    return rest_.Answer({std::move(resource), std::move(input), std::move(format)});
+  }
+  std::wstring Point(char letter) const {
+    const Vertex at = service_.town().Point(letter)->Vertices().front();
+    return Format(L"{},{}", at.x, at.y);
+  }
+
+  TwoBlocksService service_;
+  RestService rest_;
+  std::vector<std::wstring> log_;
+};
+
+TEST_F(RestServiceTest, DescribesTheServiceItsLayersAndTheirTravelModes) {
+  const RestAnswer root = Answer(L"");
+  ASSERT_EQ(root.status, 200);
+  std::vector<std::wstring> members;
+  for (const auto& [name, value] : root.body.members()) members.push_back(name);
+  EXPECT_EQ(members, (std::vector<std::wstring>{L"name", L"contents", L"resources"}));
+  const Json& contents = root.body[L"contents"];
+  EXPECT_EQ(contents[L"routeLayers"], Json(std::vector<std::wstring>{L"Route"}));
+  EXPECT_EQ(contents[L"serviceLimits"].ToString(), LR"({"Route_MaxStops":"50","ServiceArea_MaxBreaks":"5"})");
+  const Json& listed = root.body[L"resources"][0][L"contents"][L"networkLayers"];
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0][L"name"].AsString(), L"Route");
+  EXPECT_EQ(listed[0][L"contents"][L"layerType"].AsString(), L"kovuRZServerRouteLayer");
+  EXPECT_EQ(listed[0][L"contents"][L"serviceLimits"].ToString(), LR"({"Route_MaxStops":"50"})");
+  EXPECT_EQ(listed[1][L"contents"][L"layerType"].AsString(), L"kovuRZServerNetworkDatasetLayer");
+
+  const RestAnswer collection = Answer(L"networkLayers");
+  EXPECT_EQ(collection.body[L"networkLayers"][0][L"layerName"].AsString(), L"Route");
+  const RestAnswer modes = Answer(L"networkLayers/Route/retrieveTravelModes", L"{}", L"JSON");
+  ASSERT_EQ(modes.status, 200);
+  EXPECT_FALSE(modes.body[L"supportedTravelModes"].empty());
+  EXPECT_EQ(modes.body[L"supportedTravelModes"][0][L"id"].AsString(), L"1");
+  EXPECT_FALSE(modes.body[L"supportedTravelModes"][0].Has(L"itemId"));
+}
+
+TEST_F(RestServiceTest, SolvesARouteAndAnswersItsRecordSets) {
+  const RestAnswer answer =
+      Answer(L"networkLayers/Route/solve", Format(LR"({{"stops":"{};{}","returnStops":true,"returnDirections":false,
+                                                      "token":"secret,with a comma"}})",
+                                                  Point('A'), Point('F')));
+  ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
+  const Json& routes = answer.body[L"routes"][L"features"];
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_DOUBLE_EQ(routes[0][L"attributes"][L"Total_Minutes"].AsDouble(), 3.0);
+  EXPECT_EQ(answer.body[L"stops"][L"features"].size(), 2u);
+  EXPECT_TRUE(answer.body[L"messages"].IsArray());
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_THAT(log_[0], HasSubstr(L"RZLayer [Route] solve parameters: "));
+  EXPECT_THAT(log_[0], Not(HasSubstr(L"secret")));
+  EXPECT_THAT(log_[0], Not(HasSubstr(L"with a comma")));
+}
+
+TEST_F(RestServiceTest, AnswersBadRequestsWithErrorBodies) {
+  struct Case {
+    std::wstring resource;
+    std::wstring input;
+    std::wstring format;
+    int status;
+  };
+  const Case cases[] = {
+      {L"networkLayers/Route/solve", L"{not json", L"json", 400},
+      {L"networkLayers/Route/solve", L"{}", L"html", 400},
+      {L"networkLayers/Nowhere/solve", L"{}", L"json", 400},
+      {L"networkLayers/Route/solve", LR"({"stops":"1;2"})", L"json", 400},
+      {L"networkLayers/Route/solve", LR"({"restrictUTurns":"sometimes"})", L"json", 400},
+      {L"networkLayers/Route/reroute", L"{}", L"json", 404},
+      {L"elsewhere", L"{}", L"json", 404},
+      {L"networkLayers/Route/locate", L"{}", L"json", 501},
+  };
+  for (const Case& c : cases) {
+    const RestAnswer answer = Answer(c.resource, c.input, c.format);
+    EXPECT_EQ(answer.status, c.status) << ToUtf8(c.resource + L" " + c.input);
+    EXPECT_EQ(answer.body[L"error"][L"code"].AsInt64(), c.status);
+    EXPECT_FALSE(answer.body[L"error"][L"message"].AsString().empty());
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/ref.h"
+
+// The server object: what a host gives it, and what the host's SOAP and REST handlers call on it.
+
+namespace kovu {
+
+class Messages;
+class PropertySet;
+class StringArray;
+class TrackCancel;
+struct IRZLayer;
+struct IRZServerLocations;
+struct IRZServerProperties;
+struct IRZServerSolverParams;
+struct IRZServerSolverResults;
+
+namespace carto {
+class Map;
+class NetworkDatasetLayer;
+}  // namespace carto
+
+/// The kinds of analysis that a service publishes, as clients number them.
+enum class ServerLayerKind : int32_t { kRoute = 0, kClosestFacility = 1, kServiceArea = 2, kODCostMatrix = 3 };
+
+/// How loud a line of the server log is: 1 is an error, 100 is debugging.
+enum class ServerLogLevel : int32_t { kError = 1, kWarning = 2, kInfo = 3, kFine = 4, kVerbose = 5, kDebug = 100 };
+
+/// What the host that runs a server object tells it: the service's map and output folder, the request in hand, and
+/// where its log goes. One host serves one request at a time to one server object.
+struct IRZServerHost : virtual IUnknown {
+  static constexpr Iid<IRZServerHost> kIid{};
+
+  /// The project's map that holds the published layers; S_FALSE with null when the service has none.
+  virtual HRESULT get_Map(Ref<carto::Map>* map) = 0;
+  /// The name under which the service publishes its map.
+  virtual HRESULT get_MapName(std::wstring* name) = 0;
+  /// The folder where answers are written for download, and the URL, or URL path, under which it is served. Both
+  /// empty when there is none.
+  virtual HRESULT get_OutputDirectory(std::wstring* physical_path, std::wstring* virtual_path) = 0;
+  /// A property of the server or of the request in hand; S_FALSE with an empty text when it is absent. The names:
+  /// "requestProperties" (JSON text with the caller's "privileges"), "RequestContextURL", "OwningSystemURL",
+  /// "IsVeyrant", "MachineName" and "ProcessId".
+  virtual HRESULT GetEnvironmentProperty(std::wstring_view name, std::wstring* value) = 0;
+  /// The most detailed level that the log keeps.
+  virtual HRESULT get_LogLevel(ServerLogLevel* level) = 0;
+  /// `elapsed_seconds` is negative when the entry times nothing.
+  virtual HRESULT Log(ServerLogLevel level, std::wstring_view source, int32_t code, std::wstring_view text,
+                      double elapsed_seconds) = 0;
+  /// Ends the process, so that the host starts a fresh one; it does not return.
+  virtual HRESULT FailFast(std::wstring_view text, int32_t code) = 0;
+};
+
+/// The life of a server object in its host: Init, Construct once, then Activate and Deactivate around each request,
+/// and Shutdown at the end.
+struct IServerObjectExtension : virtual IUnknown {
+  static constexpr Iid<IServerObjectExtension> kIid{};
+
+  virtual HRESULT Init(IRZServerHost* host) = 0;
+  virtual HRESULT Shutdown() = 0;
+};
+
+struct IObjectConstruct : virtual IUnknown {
+  static constexpr Iid<IObjectConstruct> kIid{};
+
+  /// Starts the service with its configured properties.
+  virtual HRESULT Construct(PropertySet* properties) = 0;
+};
+
+struct IObjectActivate : virtual IUnknown {
+  static constexpr Iid<IObjectActivate> kIid{};
+
+  virtual HRESULT Activate() = 0;
+  virtual HRESULT Deactivate() = 0;
+};
+
+/// The operations of a network-analysis service.
+struct IRZServer : virtual IUnknown {
+  static constexpr Iid<IRZServer> kIid{"{7D270900-1F97-4C6F-8505-D6AFCF807BB6}"};
+
+  /// The published layers of one kind, in the order of the map.
+  virtual HRESULT GetRZLayerNames(ServerLayerKind kind, Ref<StringArray>* names) = 0;
+  virtual HRESULT GetNetworkDescription(std::wstring_view layer_name, Ref<IUnknown>* description) = 0;
+  /// A new parameter object of the layer's kind, filled from the layer as published, with a default map and image
+  /// description.
+  virtual HRESULT GetSolverParameters(std::wstring_view layer_name, Ref<IRZServerSolverParams>* parameters) = 0;
+  virtual HRESULT Solve(IRZServerSolverParams* parameters, Ref<IRZServerSolverResults>* results) = 0;
+  /// As GetSolverParameters, without the descriptions; with a token, of the layer saved under it. With
+  /// `populate_classes` the answer's input sets hold the rows of the layer's classes.
+  virtual HRESULT GetSolverParameters2(std::wstring_view layer_name, std::wstring_view layer_token,
+                                       bool populate_classes, Ref<IRZServerSolverParams>* parameters) = 0;
+};
+
+/// What the server's own handlers reach besides IRZServer.
+struct IRZServerImpl : virtual IUnknown {
+  static constexpr Iid<IRZServerImpl> kIid{"{349743EE-3B44-4A6E-A14D-889158E5EFCC}"};
+
+  /// `remote` is true when another server object forwards the request.
+  virtual HRESULT Solve(IRZServerSolverParams* parameters, bool remote, Ref<IRZServerSolverResults>* results) = 0;
+
+  /// While set, the caller resets and writes the performance metrics itself, and Solve leaves them alone.
+  virtual HRESULT put_RestCallerTimesSolve(bool caller_times) = 0;
+  virtual HRESULT get_Properties(Ref<IRZServerProperties>* properties) = 0;
+  /// Null before Init and after Shutdown.
+  virtual HRESULT get_Host(Ref<IRZServerHost>* host) = 0;
+
+  /// The published analysis layers and the network dataset layers, each in the order of the map.
+  virtual HRESULT get_AnalysisLayerNames(std::vector<std::wstring>* names) = 0;
+  virtual HRESULT get_NetworkDatasetLayerNames(std::vector<std::wstring>* names) = 0;
+  /// E_INVALIDARG, with a description, for an empty or unknown name.
+  virtual HRESULT FindAnalysisLayer(std::wstring_view name, Ref<IRZLayer>* layer) = 0;
+  /// The parameters that the layer was published with. Requests change a copy, never this object.
+  virtual HRESULT GetDefaultParameters(std::wstring_view name, Ref<IRZServerSolverParams>* parameters) = 0;
+  /// E_UNEXPECTED for a name that is not a network dataset layer of the map.
+  virtual HRESULT GetNetworkLayer(std::wstring_view name, Ref<carto::NetworkDatasetLayer>* layer) = 0;
+};
+
+}  // namespace kovu

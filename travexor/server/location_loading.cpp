@@ -1,0 +1,265 @@
+#include "travexor/server/location_loading.h"
+
+#include "platform/cartography/map.h"
+#include "platform/cartography/table_view.h"
+#include "platform/com/calls.h"
+#include "platform/com/class_registry.h"
+#include "platform/framework/clone.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/framework/text.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/table.h"
+#include "travexor/interfaces/analysis_class.h"
+#include "travexor/interfaces/class_field_map.h"
+#include "travexor/interfaces/class_ids/context.h"
+#include "travexor/interfaces/class_loader.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/locator.h"
+#include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/server_parameters.h"
+#include "travexor/server/messages.h"
+#include "travexor/server/performance_metrics.h"
+#include "travexor/server/service_limits.h"
+
+namespace kovu {
+namespace {
+
+constexpr std::wstring_view kLoadLogSource = L"RZServer.LoadLocations";
+constexpr std::wstring_view kLocationFieldNames[] = {L"SourceID", L"SourceOID", L"PosAlong", L"SideOfEdge"};
+
+/// The fields that an input may carry for the server's own use, which need no class field.
+constexpr std::wstring_view kUnmappedInputFields[] = {L"ObjectID",   L"Shape",        L"Sequence",
+                                                      L"Shape_Area", L"Shape_Length", L"Bearing",
+                                                      L"BearingTol", L"NavLatency",   L"BuildTime"};
+
+bool IsBarrierClass(std::wstring_view class_name) { return class_name.find(L"Barriers") != std::wstring_view::npos; }
+
+Ref<Table> FindClass(const LocationLoadRequest& request, std::wstring_view class_name) {
+  Ref<IUnknown> found;
+  Get(request.context, &IRZContext::get_Classes)->get_ItemByName(class_name, &found);
+  const auto table = As<Table>(found);
+  if (!table) throw HrException(kMissingAnalysisClass, Message::ContextLacksClass(class_name));
+  return table;
+}
+
+Ref<IRZClassDefinition> DefinitionOf(const LocationLoadRequest& request, Table& table) {
+  const auto helper = Get(Require<IRZContextImpl>(request.context), &IRZContextImpl::get_ClassHelper);
+  return Get(helper, &IRZClassHelper::GetClassDefinition, &table);
+}
+
+bool HasField(const Fields& fields, std::wstring_view name) { return fields.Find(name) >= 0; }
+
+bool HasLocationRanges(IRZClassDefinition& definition) {
+  return HasField(*Get(&definition, &IRZClassDefinition::get_Fields), L"Locations");
+}
+
+/// A layer or table of the service's map, or an analysis class of the context, by name.
+Ref<Table> OpenDataLayerTable(const LocationLoadRequest& request, std::wstring_view name) {
+  if (name.empty()) throw HrException(E_INVALIDARG, Message::LayerNameEmpty);
+  Ref<IUnknown> member;
+  if (Succeeded(Get(request.context, &IRZContext::get_Classes)->get_ItemByName(name, &member))) {
+    if (auto table = As<Table>(member)) return table;
+  }
+  Ref<carto::Map> map;
+  if (!request.host || Failed(request.host->get_Map(&map)) || !map) throw HrException(E_UNEXPECTED);
+  if (const Ref<carto::Layer> layer = map->FindLayer(name)) {
+    if (auto* view = dynamic_cast<carto::TableView*>(layer.get())) return Ref<Table>(&view->GetTable());
+  }
+  throw HrException(E_INVALIDARG, Message::LayerNotFound(name));
+}
+
+/// The where clause goes to the store as one read-only expression over the table's fields.
+Ref<Cursor> OpenSortedCursor(Table& table, QueryFilter filter, std::wstring_view sort_field) {
+  if (!sort_field.empty() && HasField(*table.GetFields(), sort_field)) filter.order_by = sort_field;
+  return table.Search(filter);
+}
+
+struct InputRows {
+  Ref<Table> table;
+  QueryFilter filter;
+  bool from_request = true;
+};
+
+InputRows OpenInputs(const LocationLoadRequest& request, IRZServerLocations& locations) {
+  if (const auto sets = As<IRZServerPropertySets>(&locations)) {
+    NotAvailable(L"property-set inputs");
+  }
+  if (const auto records = As<IRZServerRecordSet>(&locations)) {
+    Ref<Table> table = Get(records, &IRZServerRecordSet::get_RecordSet);
+    if (!table) throw HrException(E_INVALIDARG, L"The input record set holds no records.");
+    return InputRows{std::move(table), {}, true};
+  }
+  if (const auto layer = As<IRZServerDataLayer>(&locations)) {
+    const std::optional<QueryFilter> filter = Get(layer, &IRZServerDataLayer::get_QueryFilter);
+    return InputRows{OpenDataLayerTable(request, Get(layer, &IRZServerDataLayer::get_DataLayerName)),
+                     filter.value_or(QueryFilter{}), false};
+  }
+  throw HrException(E_INVALIDARG);
+}
+
+[[noreturn]] void ReportLimitExceeded(const LocationLoadRequest& request, std::wstring_view class_name,
+                                      bool has_location_ranges, int32_t limit) {
+  const std::wstring text = has_location_ranges ? Message::TooManyStreetFeatures(class_name, limit)
+                                                : Message::TooManyInputLocations(class_name, limit);
+  LogToHost(request.host, ServerLogLevel::kError, kLoadLogSource, kLocationLimitLogCode, text);
+  const bool barriers = EqualsNoCase(class_name, L"Barriers") || EqualsNoCase(class_name, L"PolylineBarriers") ||
+                        EqualsNoCase(class_name, L"PolygonBarriers");
+  throw HrException(barriers ? kTooManyBarriers : kTooManyInputs, text);
+}
+
+/// The street features that line or polygon barriers cross, counted until the count passes the limit.
+int64_t CountStreetFeaturesCrossed(const LocationLoadRequest& request, const std::vector<Ref<Geometry>>& shapes,
+                                   int32_t limit) {
+  const Ref<NetworkDataset> network = Get(request.context, &IRZContext::get_NetworkDataset);
+  if (!network) return 0;
+  int64_t count = 0;
+  for (const NetworkSource& source : network->schema().sources) {
+    if (source.type != NetworkSourceType::kEdgeFeature) continue;
+    const Ref<Table> features = network->SourceTable(source.id);
+    std::vector<int64_t> seen;
+    for (const Ref<Geometry>& shape : shapes) {
+      const Ref<Cursor> crossed = features->Search({.fields = L"OBJECTID", .shape = shape});
+      for (Ref<Row> row = crossed->Next(); row; row = crossed->Next()) {
+        if (std::find(seen.begin(), seen.end(), row->Id()) != seen.end()) continue;
+        seen.push_back(row->Id());
+        if (++count > limit) return count;
+      }
+    }
+  }
+  return count;
+}
+
+void CheckLocationCount(const LocationLoadRequest& request, std::wstring_view class_name,
+                        IRZClassDefinition& definition, const InputRows& inputs, int32_t limit) {
+  if (limit == kNoLocationLimit) return;
+  const bool ranges = HasLocationRanges(definition);
+  int64_t count = 0;
+  std::vector<Ref<Geometry>> shapes;
+  const Ref<Cursor> rows = inputs.table->Search(inputs.filter);
+  for (Ref<Row> row = rows->Next(); row; row = rows->Next()) {
+    if (++count > limit) ReportLimitExceeded(request, class_name, false, limit);
+    if (ranges) {
+      if (Ref<Geometry> shape = row->Shape()) shapes.push_back(std::move(shape));
+    }
+  }
+  if (ranges && CountStreetFeaturesCrossed(request, shapes, limit) > limit) {
+    ReportLimitExceeded(request, class_name, true, limit);
+  }
+}
+
+/// A locator that reads the inputs' network location fields first, before the context's own agents.
+Ref<IRZLocator> LocationFieldsLocator(const LocationLoadRequest& request, std::wstring_view class_name, bool ranges) {
+  Ref<IRZLocator> locator;
+  bool is_default = false;
+  Check(request.context->GetClassLocator(class_name, &locator, &is_default));
+  const Ref<IRZLocator> copy = CloneOf(locator);
+  const auto agent = Create<IRZLocatorLocationFieldsAgentDefinition>(CLSID_RZLocatorLocationFieldsAgent);
+  if (ranges) {
+    Check(agent->put_LocationRangesFieldName(L"Locations"));
+  } else {
+    Check(agent->put_SourceIDFieldName(L"SourceID"));
+    Check(agent->put_OIDFieldName(L"SourceOID"));
+    Check(agent->put_PositionFieldName(L"PosAlong"));
+    Check(agent->put_SideFieldName(L"SideOfEdge"));
+  }
+  const Ref<NetworkDataset> network = Get(request.context, &IRZContext::get_NetworkDataset);
+  Check(Require<IRZLocatorAgent>(agent)->putref_NetworkDataset(network, request.messages));
+  const int32_t others = Get(copy, &IRZLocator::get_LocatorAgentCount);
+  Check(copy->AddLocatorAgent(Require<IRZLocatorAgent>(agent)));
+  for (int32_t i = 0; i < others; ++i) {
+    const Ref<IRZLocatorAgent> moved = Get(copy, &IRZLocator::get_LocatorAgent, 0);
+    Check(copy->RemoveLocatorAgent(0));
+    Check(copy->AddLocatorAgent(moved));
+  }
+  Check(copy->putref_NetworkDataset(network, request.messages));
+  return copy;
+}
+
+/// Which of the inputs' fields the class takes by their own names, beyond those that the default mapping found; the
+/// others are reported.
+void MapExtraInputFields(const LocationLoadRequest& request, std::wstring_view class_name, Table& target,
+                         IRZClassDefinition& definition, IRZClassFieldMap& map, const Fields& inputs) {
+  const Ref<Fields> class_fields = target.GetFields();
+  for (int i = 0; i < inputs.Count(); ++i) {
+    const std::wstring& name = inputs[i].name;
+    if (std::any_of(std::begin(kUnmappedInputFields), std::end(kUnmappedInputFields),
+                    [&](std::wstring_view skipped) { return EqualsNoCase(skipped, name); })) {
+      continue;
+    }
+    bool mapped = false;
+    for (int32_t f = 0, count = Get(&map, &IRZClassFieldMap::get_FieldCount); f < count && !mapped; ++f) {
+      const std::wstring field = Get(&map, &IRZClassFieldMap::get_FieldName, f);
+      mapped = EqualsNoCase(Get(&map, &IRZClassFieldMap::get_MappedFieldName, field), name);
+    }
+    if (mapped) continue;
+    const int index = class_fields->Find(name);
+    if (index < 0) {
+      if (request.messages) request.messages->AddMessage(Message::InputFieldNotMapped(name, class_name));
+      continue;
+    }
+    const Field& field = (*class_fields)[index];
+    int32_t usage = 0;
+    definition.get_FieldType(field.name, &usage);
+    if (field.editable && (usage & 1) != 0) Check(map.put_MappedFieldName(field.name, name));
+  }
+}
+
+int32_t LoadRows(const LocationLoadRequest& request, std::wstring_view class_name, Table& target,
+                 IRZClassDefinition& definition, const InputRows& inputs, Cursor& rows, bool exclude_restricted) {
+  const Fields& input_fields = rows.GetFields();
+  const Ref<Fields> class_fields = Get(&definition, &IRZClassDefinition::get_Fields);
+  bool use_location_fields = false;
+  bool ranges = false;
+  if (!request.ignore_network_location_fields) {
+    if (std::all_of(std::begin(kLocationFieldNames), std::end(kLocationFieldNames),
+                    [&](std::wstring_view name) { return HasField(*class_fields, name); })) {
+      use_location_fields = std::all_of(std::begin(kLocationFieldNames), std::end(kLocationFieldNames),
+                                        [&](std::wstring_view name) { return HasField(input_fields, name); });
+    } else if (HasField(*class_fields, L"Locations") && HasField(input_fields, L"Locations")) {
+      use_location_fields = ranges = true;
+    }
+  }
+
+  const auto loader = Create<IRZClassLoader>(CLSID_RZClassLoader);
+  Check(loader->InitializeFromContext(request.context, class_name, &rows));
+  if (inputs.from_request) {
+    MapExtraInputFields(request, class_name, target, definition, *Get(loader, &IRZClassLoader::get_FieldMap),
+                        input_fields);
+  }
+  Ref<IRZLocator> locator;
+  bool is_default = false;
+  Check(request.context->GetClassLocator(class_name, &locator, &is_default));
+  if (use_location_fields) locator = LocationFieldsLocator(request, class_name, ranges);
+  const auto definition_of_locator = Require<IRZLocatorDefinition>(locator);
+  Check(definition_of_locator->put_ExcludeRestrictedElements(exclude_restricted));
+  if (exclude_restricted) Check(locator->PrepareNavigator(request.context, request.messages, request.cancel));
+  Check(loader->putref_Locator(locator));
+
+  int32_t read = 0;
+  int32_t located = 0;
+  Check(loader->Load(&rows, request.cancel, &read, &located));
+  return read;
+}
+
+}  // namespace
+
+int32_t LoadLocations(const LocationLoadRequest& request, std::wstring_view class_name, IRZServerLocations* locations,
+                      int32_t limit, std::wstring_view sort_field) {
+  if (!locations) return 0;
+  const int64_t start = PerformanceMetrics::Now();
+  const Ref<Table> target = FindClass(request, class_name);
+  const Ref<IRZClassDefinition> definition = DefinitionOf(request, *target);
+  const auto helper = Get(Require<IRZContextImpl>(request.context), &IRZContextImpl::get_ClassHelper);
+  Check(helper->DeleteAllRows(target));
+
+  const InputRows inputs = OpenInputs(request, *locations);
+  if (definition) CheckLocationCount(request, class_name, *definition, inputs, limit);
+  const Ref<Cursor> rows = OpenSortedCursor(*inputs.table, inputs.filter, sort_field);
+  const bool exclude_restricted =
+      !IsBarrierClass(class_name) && Get(locations, &IRZServerLocations::get_DoNotLocateOnRestrictedElements);
+  const int32_t count = LoadRows(request, class_name, *target, *definition, inputs, *rows, exclude_restricted);
+  GetPerformanceMetrics().AddLocationLoad(class_name, start, PerformanceMetrics::Now(), count);
+  return count;
+}
+
+}  // namespace kovu

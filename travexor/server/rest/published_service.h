@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/ref.h"
+#include "travexor/server/request_environment.h"
+
+namespace kovu {
+
+class NetworkDataset;
+class TrackCancel;
+struct IRZContext;
+struct IRZServerProperties;
+struct IRZServerSolverResults;
+struct RestSolveRequest;
+
+/// The kinds of layer that a service publishes, by the numbers that clients see.
+enum class ServerLayerType : uint32_t { kRoute = 0, kClosestFacility = 1, kServiceArea = 2, kODCostMatrix = 3 };
+
+/// What the REST face asks of the server object that publishes one service's layers. One request at a time.
+class PublishedService {
+ public:
+  virtual ~PublishedService() = default;
+
+  virtual IRZServerProperties& Properties() = 0;
+  /// The description in the service's configuration; empty when it has none.
+  virtual std::wstring Description() = 0;
+  /// In the order of the map.
+  virtual std::vector<std::wstring> LayerNames(ServerLayerType type) = 0;
+  virtual std::vector<std::wstring> NetworkDatasetLayerNames() = 0;
+  /// The context of the analysis layer as published; null when the service has no analysis layer of that name.
+  virtual Ref<IRZContext> FindAnalysisContext(std::wstring_view name) = 0;
+  /// The network of an analysis layer or of a network dataset layer. Throws when there is none.
+  virtual Ref<NetworkDataset> LayerNetwork(std::wstring_view name) = 0;
+  /// A private copy of the layer's solver parameters, which the request then changes freely. Throws E_INVALIDARG
+  /// with a message for an unknown layer.
+  virtual Ref<IUnknown> CopyLayerSolverParams(std::wstring_view name) = 0;
+  /// Solves the request on a copy of its layer, within the user's privileges, the service's limits and the time
+  /// limit, which `cancel` carries.
+  virtual Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment& environment,
+                                            TrackCancel& cancel) = 0;
+};
+
+}  // namespace kovu

@@ -1,0 +1,264 @@
+#include "travexor/server/rest/rest_service.h"
+
+#include <array>
+
+#include "platform/com/error.h"
+#include "platform/framework/arrays.h"
+#include "platform/framework/track_cancel.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/network_description.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/server_parameters.h"
+#include "travexor/interfaces/server_results.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/server/enumeration_names.h"
+#include "travexor/server/privileges.h"
+#include "travexor/server/rest/apply_request.h"
+#include "travexor/server/rest/published_service.h"
+#include "travexor/server/rest/request_log.h"
+#include "travexor/server/rest/service_limits.h"
+#include "travexor/server/rest/solve_request.h"
+#include "travexor/server/rest/solve_response.h"
+#include "travexor/server/solve_time_limit.h"
+
+namespace kovu {
+namespace {
+
+constexpr double kRestVersion = 11.1;
+constexpr int32_t kCurrentBuild = 1;
+
+/// A request for something the service does not have: the system's code for a file that is not there.
+constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070002);
+
+constexpr std::wstring_view kSolveOperations[] = {L"solve", L"solveServiceArea", L"solveClosestFacility",
+                                                  L"solveODCostMatrix"};
+
+struct LayerKind {
+  ServerLayerType type;
+  std::wstring_view word;
+};
+
+/// The kinds in the order in which the collection lists them.
+constexpr std::array kLayerKinds{
+    LayerKind{ServerLayerType::kRoute, L"kovuRZServerRouteLayer"},
+    LayerKind{ServerLayerType::kServiceArea, L"kovuRZServerServiceAreaLayer"},
+    LayerKind{ServerLayerType::kClosestFacility, L"kovuRZServerClosestFacilityLayer"},
+    LayerKind{ServerLayerType::kODCostMatrix, L"kovuRZServerODCostMatrixLayer"},
+};
+
+int HttpStatusOf(HRESULT code) {
+  if (code == kPrivilegeMissing) return 403;
+  if (code == kNotFound) return 404;
+  if (code == E_NOTIMPL) return 501;
+  if (code == E_INVALIDARG || code == E_UNEXPECTED || code == E_POINTER) return 400;
+  // The module's own codes say what is wrong with the request, or with what it asks of the network.
+  if ((static_cast<uint32_t>(code) & 0xFFFF0000u) == 0x80040000u) return 400;
+  return 500;
+}
+
+std::vector<std::wstring> SplitPath(std::wstring_view path) {
+  std::vector<std::wstring> parts;
+  for (const std::wstring& part : Split(path, L'/')) {
+    if (!part.empty()) parts.push_back(part);
+  }
+  return parts;
+}
+
+Json Names(const std::vector<std::wstring>& names) { return Json(names); }
+
+Json NamesOf(const Ref<StringArray>& names) {
+  return names ? Json(std::vector<std::wstring>(names->begin(), names->end())) : Json::Array();
+}
+
+template <class T, class Interface>
+T Read(Interface* object, HRESULT (Interface::*getter)(T*), T fallback = T()) {
+  T value = fallback;
+  if (object) (object->*getter)(&value);
+  return value;
+}
+
+/// Travel modes of a network as the clients see them: each with its 1-based position as its item ID.
+Json TravelModes(const NetworkDataset& network, std::wstring_view id_key, std::wstring* default_id) {
+  const Ref<NetworkDescription> description = network.Describe();
+  Json modes = Json::Array();
+  int position = 0;
+  for (const Ref<TravelMode>& mode : description->TravelModeObjects()) {
+    Json json = Json::Object();
+    mode->SerializeJSON(json, nullptr);
+    const std::wstring id = std::to_wstring(++position);
+    json.Set(id_key, id);
+    if (default_id && EqualsNoCase(mode->name, description->default_travel_mode)) *default_id = id;
+    modes.Add(std::move(json));
+  }
+  return modes;
+}
+
+}  // namespace
+
+RestAnswer RestErrorAnswer(HRESULT code, std::wstring_view description) {
+  const int status = HttpStatusOf(code);
+  Json details = Json::Array();
+  details.Add(Format(L"0x{:08X}", static_cast<uint32_t>(code)));
+  Json error = Json::Object();
+  error.Set(L"code", status)
+      .Set(L"message", description.empty() ? std::wstring(L"The request failed.") : std::wstring(description))
+      .Set(L"details", std::move(details));
+  return {status, Json::Object().Set(L"error", std::move(error))};
+}
+
+RestAnswer RestService::Answer(const RestCall& call) {
+  try {
+    if (!EqualsNoCase(call.format, L"json") && !EqualsNoCase(call.format, L"pjson")) {
+      throw HrException(E_INVALIDARG, Format(L"The output format \"{}\" is not supported; use \"json\".", call.format));
+    }
+    const std::vector<std::wstring> path = SplitPath(call.resource);
+    if (path.empty()) return {200, Root()};
+    if (!EqualsNoCase(path[0], L"networkLayers") || path.size() > 3) {
+      throw HrException(kNotFound, Format(L"The service has no resource \"{}\".", call.resource));
+    }
+    if (path.size() == 1) return {200, NetworkLayers(false)};
+    const std::wstring& layer = path[1];
+    if (path.size() == 2) return {200, Layer(layer)};
+    const std::optional<Json> input = Json::TryParse(call.input.empty() ? L"{}" : call.input);
+    if (!input || !input->IsObject()) throw HrException(E_INVALIDARG, L"The request's parameters are no JSON object.");
+    const std::wstring& operation = path[2];
+    if (EqualsNoCase(operation, L"retrieveTravelModes")) return {200, RetrieveTravelModes(layer, call.environment)};
+    if (EqualsNoCase(operation, L"locate")) NotAvailable(L"the REST operation \"locate\"");
+    for (const std::wstring_view solve : kSolveOperations) {
+      if (EqualsNoCase(operation, solve)) return {200, Solve(layer, *input, call)};
+    }
+    throw HrException(kNotFound, Format(L"Layer [{}] has no operation \"{}\".", layer, operation));
+  } catch (...) {
+    const HRESULT code = HResultFromCurrentException();
+    std::optional<ErrorInfo> info = GetErrorInfo();
+    return RestErrorAnswer(code, info ? info->description : std::wstring());
+  }
+}
+
+Json RestService::Root() {
+  Json contents = Json::Object();
+  contents.Set(L"currentVersion", kRestVersion).Set(L"currentBuild", kCurrentBuild);
+  const std::wstring description = service_.Description();
+  contents.Set(L"serviceDescription", description.empty() ? Json() : Json(description));
+  contents.Set(L"routeLayers", Names(service_.LayerNames(ServerLayerType::kRoute)));
+  contents.Set(L"serviceAreaLayers", Names(service_.LayerNames(ServerLayerType::kServiceArea)));
+  contents.Set(L"closestFacilityLayers", Names(service_.LayerNames(ServerLayerType::kClosestFacility)));
+  contents.Set(L"odCostMatrixLayers", Names(service_.LayerNames(ServerLayerType::kODCostMatrix)));
+  contents.Set(L"networkDatasetLayers", Names(service_.NetworkDatasetLayerNames()));
+  contents.Set(L"serviceLimits", ServiceLimits(service_.Properties(), std::nullopt));
+  Json resources = Json::Array();
+  resources.Add(Json::Object().Set(L"name", L"networkLayers").Set(L"contents", NetworkLayers(true)));
+  Json root = Json::Object();
+  root.Set(L"name", L"RZServer").Set(L"contents", std::move(contents)).Set(L"resources", std::move(resources));
+  return root;
+}
+
+Json RestService::NetworkLayers(bool aggregate) {
+  Json layers = Json::Array();
+  const auto add = [&](const std::wstring& name, Json description) {
+    if (aggregate) {
+      layers.Add(Json::Object().Set(L"name", name).Set(L"contents", std::move(description)));
+    } else {
+      layers.Add(std::move(description));
+    }
+  };
+  for (const LayerKind& kind : kLayerKinds) {
+    for (const std::wstring& name : service_.LayerNames(kind.type)) add(name, Layer(name));
+  }
+  for (const std::wstring& name : service_.NetworkDatasetLayerNames()) add(name, Layer(name));
+  return Json::Object().Set(L"networkLayers", std::move(layers));
+}
+
+Json RestService::Layer(std::wstring_view name) {
+  if (name.empty()) throw HrException(E_INVALIDARG, L"The input layer name was empty.");
+  const Ref<NetworkDataset> network = service_.LayerNetwork(name);
+  Json description = Json::Object();
+  description.Set(L"currentVersion", kRestVersion).Set(L"currentBuild", kCurrentBuild).Set(L"layerName", name);
+  const Ref<IRZContext> context = service_.FindAnalysisContext(name);
+  if (!context) {
+    description.Set(L"layerType", L"kovuRZServerNetworkDatasetLayer");
+    description.Set(L"networkDataset", Json::Object().Set(L"name", network->Describe()->name));
+    std::wstring default_id;
+    const Json modes = TravelModes(*network, L"itemId", &default_id);
+    for (const Json& mode : modes.items()) {
+      if (mode[L"itemId"].AsString() == default_id) description.Set(L"defaultTravelMode", mode);
+    }
+    return description;
+  }
+  Ref<IRZSolver> solver;
+  Check(context->get_Solver(&solver));
+  std::optional<ServerLayerType> type;
+  for (const LayerKind& kind : kLayerKinds) {
+    for (const std::wstring& listed : service_.LayerNames(kind.type)) {
+      if (EqualsNoCase(listed, name)) {
+        type = kind.type;
+        description.Set(L"layerType", kind.word);
+      }
+    }
+  }
+  const auto definition = Require<IRZSolverDefinition>(solver);
+  description.Set(L"impedance", Read<std::wstring>(definition.get(), &IRZSolverDefinition::get_ImpedanceAttributeName));
+  description.Set(L"restrictions", NamesOf(Read<Ref<StringArray>>(definition.get(),
+                                                                   &IRZSolverDefinition::get_RestrictionAttributeNames)));
+  description.Set(L"ignoreInvalidLocations",
+                  Read<bool>(definition.get(), &IRZSolverDefinition::get_IgnoreInvalidLocations));
+  description.Set(L"restrictUTurns",
+                  NameOfValue(kServerUTurnPolicyNames,
+                              static_cast<int32_t>(Read<UTurnPolicy>(definition.get(),
+                                                                      &IRZSolverDefinition::get_RestrictUTurns))));
+  description.Set(L"accumulateAttributeNames",
+                  NamesOf(Read<Ref<StringArray>>(definition.get(),
+                                                 &IRZSolverDefinition::get_AccumulateAttributeNames)));
+  description.Set(L"useHierarchy", Read<bool>(definition.get(), &IRZSolverDefinition::get_UseHierarchy));
+  description.Set(L"networkDataset", Json::Object().Set(L"name", network->Describe()->name));
+  description.Set(L"hasM", true);
+  std::wstring default_id;
+  Json modes = TravelModes(*network, L"itemId", &default_id);
+  description.Set(L"defaultTravelMode", default_id).Set(L"supportedTravelModes", std::move(modes));
+  if (const auto route = As<IRZRouteSolver>(solver)) {
+    description.Set(L"findBestSequence", Read<bool>(route.get(), &IRZRouteSolver::get_FindBestSequence));
+    description.Set(L"useTimeWindows", Read<bool>(route.get(), &IRZRouteSolver::get_UseTimeWindows));
+    description.Set(L"preserveFirstStop", Read<bool>(route.get(), &IRZRouteSolver::get_PreserveFirstStop));
+    description.Set(L"preserveLastStop", Read<bool>(route.get(), &IRZRouteSolver::get_PreserveLastStop));
+  }
+  description.Set(L"serviceLimits", ServiceLimits(service_.Properties(), type));
+  return description;
+}
+
+Json RestService::RetrieveTravelModes(std::wstring_view layer, const RequestEnvironment& environment) {
+  const Ref<NetworkDataset> network = service_.LayerNetwork(layer);
+  std::wstring default_id;
+  Json modes = TravelModes(*network, L"id", &default_id);
+  Json answer = Json::Object();
+  answer.Set(L"currentVersion", kRestVersion);
+  if (!environment.request_id.empty()) answer.Set(L"requestID", environment.request_id);
+  answer.Set(L"defaultTravelMode", default_id).Set(L"supportedTravelModes", std::move(modes));
+  return answer;
+}
+
+void RestService::LogSolveParameters(std::wstring_view layer, const RestCall& call) {
+  bool logged = false;
+  IRZServerProperties& properties = service_.Properties();
+  if (!options_.log || Failed(properties.GetBooleanProperty(L"LogRestSolveParameters", false, &logged)) || !logged) {
+    return;
+  }
+  const HRESULT limited = CheckPrivilege(properties, &call.environment, kLimitLoggingPrivilege);
+  if (limited != S_FALSE && limited != kPrivilegeMissing) return;
+  options_.log(Format(L"RZLayer [{}] solve parameters: {}", layer, LoggedParameters(call.input)));
+}
+
+Json RestService::Solve(std::wstring_view layer, const Json& input, const RestCall& call) {
+  LogSolveParameters(layer, call);
+  RestSolveRequest request;
+  request.parameters = service_.CopyLayerSolverParams(layer);
+  TakeLayerAnswerMembers(request);
+  ReadRestCommonParams(input, request);
+  ReadRestKindParams(input, {options_.fetch, nullptr}, request);
+  ApplyRestSolveRequest(request);
+  SolveTimeLimit limit(call.time_limit_ms);
+  const Ref<IRZServerSolverResults> results = service_.Solve(request, call.environment, limit);
+  return RestSolveResponse(request, *results, call.environment);
+}
+
+}  // namespace kovu

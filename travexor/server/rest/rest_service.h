@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "platform/framework/json.h"
+#include "travexor/server/request_environment.h"
+#include "travexor/server/rest/input_locations.h"
+
+namespace kovu {
+
+class PublishedService;
+
+/// One REST request below ".../RZServer/": the resource path, the operation's parameters and the output format.
+struct RestCall {
+  /// "", "networkLayers", "networkLayers/{layer}" or "networkLayers/{layer}/{operation}".
+  std::wstring resource;
+  /// The parameters as one JSON object, in text.
+  std::wstring input = L"{}";
+  /// The output format, "json" in any case.
+  std::wstring format = L"json";
+  RequestEnvironment environment;
+  /// How long a solve may take before it is cancelled, in milliseconds.
+  int32_t time_limit_ms = std::numeric_limits<int32_t>::max();
+};
+
+/// An HTTP status and a JSON body; a failure's body is {"error": {"code", "message", "details"}}.
+struct RestAnswer {
+  int status = 200;
+  Json body;
+};
+
+/// How the REST face talks to the world outside the server object.
+struct RestOptions {
+  /// Where inputs given by URL come from; none refuses them.
+  FeatureSetFetcher fetch;
+  /// Receives the lines of the service's log.
+  std::function<void(std::wstring_view line)> log;
+};
+
+/// The REST resources of one service: the root, the collection "networkLayers", each layer and its operations
+/// "solve", "solveServiceArea", "solveClosestFacility", "solveODCostMatrix", "retrieveTravelModes" and "locate".
+/// It keeps no state between calls.
+class RestService {
+ public:
+  RestService(PublishedService& service, RestOptions options) : service_(service), options_(std::move(options)) {}
+
+  /// Never throws: every failure becomes an error answer.
+  RestAnswer Answer(const RestCall& call);
+
+ private:
+  Json Root();
+  Json NetworkLayers(bool aggregate);
+  Json Layer(std::wstring_view name);
+  Json RetrieveTravelModes(std::wstring_view layer, const RequestEnvironment& environment);
+  Json Solve(std::wstring_view layer, const Json& input, const RestCall& call);
+  void LogSolveParameters(std::wstring_view layer, const RestCall& call);
+
+  PublishedService& service_;
+  RestOptions options_;
+};
+
+/// The error answer of a failure code and its description.
+RestAnswer RestErrorAnswer(HRESULT code, std::wstring_view description);
+
+}  // namespace kovu

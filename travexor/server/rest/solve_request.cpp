@@ -1,0 +1,428 @@
+#include "travexor/server/rest/solve_request.h"
+
+#include <chrono>
+
+#include "platform/com/error.h"
+#include "platform/framework/arrays.h"
+#include "platform/framework/date_text.h"
+#include "platform/framework/json_serialize.h"
+#include "platform/framework/number_text.h"
+#include "platform/framework/property_set.h"
+#include "platform/geometry/geometry_json.h"
+#include "platform/network/network_keywords.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/scripting/messages.h"
+#include "travexor/server/enumeration_names.h"
+#include "travexor/server/rest/messages.h"
+
+namespace kovu {
+namespace {
+
+/// A keyword's number; a word outside the table is refused here, where the setting is applied.
+template <class Value>
+Value KeywordValue(EnumerationNames names, std::wstring_view member, std::wstring_view word) {
+  const int32_t value = ValueOfName(names, word);
+  if (value == kUnlistedName) {
+    throw HrException(E_INVALIDARG, Format(L"The value [{}] of \"{}\" is not one of its keywords.", word, member));
+  }
+  return static_cast<Value>(value);
+}
+
+std::wstring Text(const Json& input, std::wstring_view member) {
+  const Json& value = input[member];
+  return value.IsString() ? value.AsString() : std::wstring();
+}
+
+std::optional<bool> Flag(const Json& input, std::wstring_view member) {
+  const Json& value = input[member];
+  if (value.IsBool()) return value.AsBool();
+  if (value.IsNumber()) return value.AsDouble() != 0;
+  if (value.IsString()) {
+    if (EqualsNoCase(value.AsString(), L"true")) return true;
+    if (EqualsNoCase(value.AsString(), L"false")) return false;
+  }
+  return std::nullopt;
+}
+
+void ReadFlag(const Json& input, std::wstring_view member, bool& target) {
+  if (const std::optional<bool> value = Flag(input, member)) target = *value;
+}
+
+template <class Setter>
+void ApplyFlag(const Json& input, std::wstring_view member, Setter&& set) {
+  if (const std::optional<bool> value = Flag(input, member)) Check(set(*value));
+}
+
+/// A comma-separated list of names; "none" is the empty list.
+Ref<StringArray> NameList(const std::wstring& text) {
+  Ref<StringArray> names = Make<StringArray>();
+  if (EqualsNoCase(text, L"none")) return names;
+  for (const std::wstring& name : Split(text, L',')) {
+    if (!Trim(name).empty()) names->push_back(std::wstring(Trim(name)));
+  }
+  return names;
+}
+
+Variant AttributeParameterValue(const Json& value) {
+  if (value.IsString() && !value.AsString().empty()) {
+    if (const auto factor = FindKeywordValue(kRestrictionUsageKeywords, value.AsString())) return Variant(*factor);
+  }
+  return VariantFromJson(value);
+}
+
+void ReadAttributeParameterValues(const Json& input, IRZSolverDefinition& definition) {
+  const Json* values = input.Find(L"attributeParameterValues");
+  if (!values) return;
+  if (!values->IsArray()) throw HrException(E_INVALIDARG, Message::AttributeParameterValuesNotArray);
+  for (const Json& element : values->items()) {
+    if (!element.IsObject()) throw HrException(E_INVALIDARG, Message::AttributeParameterValuesNotArray);
+    const Json* attribute = element.Find(L"attributeName");
+    if (!attribute || !attribute->IsString()) {
+      throw HrException(E_INVALIDARG, Message::AttributeParameterValueWithoutAttribute);
+    }
+    const Json* parameter = element.Find(L"parameterName");
+    if (!parameter || !parameter->IsString()) {
+      throw HrException(E_INVALIDARG, Message::AttributeParameterValueWithoutParameter(attribute->AsString()));
+    }
+    const Json* value = element.Find(L"value");
+    if (!value) {
+      throw HrException(E_INVALIDARG, Message::AttributeParameterValueWithoutValue(attribute->AsString(),
+                                                                                    parameter->AsString()));
+    }
+    Check(definition.put_AttributeParameterValue(attribute->AsString(), parameter->AsString(),
+                                                 AttributeParameterValue(*value)));
+  }
+}
+
+Json DefaultLocateSettings() {
+  Json settings = Json::Object();
+  settings.Set(L"tolerance", 0.0)
+      .Set(L"toleranceUnits", L"kovuMeters")
+      .Set(L"allowAutoRelocate", false)
+      .Set(L"sources", Json::Array());
+  return Json::Object().Set(L"default", std::move(settings));
+}
+
+std::optional<Json> LocateSettings(const Json& value) {
+  if (value.IsObject()) return value;
+  if (value.IsString() && EqualsNoCase(value.AsString(), L"none")) return DefaultLocateSettings();
+  throw HrException(E_INVALIDARG, Message::UnexpectedLocateSettingsError);
+}
+
+Ref<PropertySet> OverridesOf(const Json& object) {
+  Ref<PropertySet> overrides = Make<PropertySet>();
+  for (const auto& [name, value] : object.members()) overrides->SetProperty(name, VariantFromJson(value));
+  return overrides;
+}
+
+double NowUtc() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return OleDate::FromUnixMilliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count()).days;
+}
+
+std::optional<double> DateOf(const Json& value) {
+  if (value.IsInteger()) return OleDate::FromUnixMilliseconds(value.AsInt64()).days;
+  if (value.IsString()) {
+    if (const std::optional<OleDate> date = ParseIsoDate(value.AsString())) return date->days;
+    if (const std::optional<OleDate> date = OleDate::Parse(value.AsString())) return date->days;
+  }
+  return std::nullopt;
+}
+
+/// A number member that also takes "none", which stands for no limit.
+std::optional<Variant> NumberOrNone(const Json& input, std::wstring_view member) {
+  const Json* value = input.Find(member);
+  if (!value) return std::nullopt;
+  if (value->IsNull()) return Variant::Null();
+  if (value->IsNumber()) return Variant(value->AsDouble());
+  const std::wstring& text = value->IsString() ? value->AsString() : std::wstring();
+  if (EqualsNoCase(text, L"none")) return Variant::Null();
+  if (const std::optional<double> number = ParseDouble(Trim(text))) return Variant(*number);
+  throw HrException(E_INVALIDARG, Message::NotAValidNumber(text));
+}
+
+void ReadInput(const Json& input, std::wstring_view member, std::wstring_view class_name,
+               const LocationReading& reading, RestSolveRequest& request) {
+  request.inputs.emplace_back(std::wstring(class_name), ReadRestLocations(input, member, reading));
+}
+
+void ReadBarriers(const Json& input, const LocationReading& reading, RestSolveRequest& request) {
+  const LocationReading plain{reading.fetch, nullptr};
+  ReadInput(input, L"barriers", L"Barriers", plain, request);
+  ReadInput(input, L"polylineBarriers", L"PolylineBarriers", plain, request);
+  ReadInput(input, L"polygonBarriers", L"PolygonBarriers", plain, request);
+}
+
+void ReadBarrierAnswers(const Json& input, AnswerMembers& answer) {
+  ReadFlag(input, L"returnBarriers", answer.barriers);
+  ReadFlag(input, L"returnPolylineBarriers", answer.polyline_barriers);
+  ReadFlag(input, L"returnPolygonBarriers", answer.polygon_barriers);
+}
+
+void ReadOutputSpatialReference(const Json& input, RestSolveRequest& request) {
+  const Json& value = input[L"outSR"];
+  Json reference = value;
+  if (value.IsInteger()) reference = Json::Object().Set(L"wkid", value.AsInt64());
+  if (!reference.IsObject()) return;
+  try {
+    if (Ref<SpatialReference> parsed = SpatialReferenceFromJson(reference)) request.output_spatial_reference = parsed;
+  } catch (const HrException&) {
+    // An output spatial reference that cannot be read keeps the network's.
+  }
+}
+
+/// "returnDirections", "directionsOutputType" and the other directions members of routes and closest facilities.
+void ReadDirections(const Json& input, RestSolveRequest& request) {
+  ReadFlag(input, L"returnDirections", request.answer.directions);
+  DirectionsRequest& directions = request.directions;
+  if (const std::wstring text = Text(input, L"directionsLanguage"); !text.empty()) directions.language = text;
+  if (const std::wstring text = Text(input, L"directionsStyleName"); !text.empty()) directions.style_name = text;
+  if (const std::wstring text = Text(input, L"directionsTimeAttributeName"); !text.empty()) {
+    directions.time_attribute = text;
+  }
+  if (const std::wstring text = Text(input, L"directionsLengthUnits"); !text.empty()) {
+    directions.length_units = KeywordValue<int32_t>(kServerUnitsNames, L"directionsLengthUnits", text);
+  }
+  const std::wstring type = Text(input, L"directionsOutputType");
+  if (EqualsNoCase(type, L"kovuDOTFeatureSets")) {
+    request.answer.direction_feature_sets = true;
+  } else {
+    directions.output_type =
+        type.empty() ? 0 : KeywordValue<int32_t>(kServerDirectionsOutputTypeNames, L"directionsOutputType", type);
+  }
+  ReadFlag(input, L"returnTraversedEdges", request.answer.traversed_edges);
+  ReadFlag(input, L"returnTraversedJunctions", request.answer.traversed_junctions);
+  ReadFlag(input, L"returnTraversedTurns", request.answer.traversed_turns);
+}
+
+template <class Solver>
+void ReadOutputLines(const Json& input, Solver& solver) {
+  if (const std::wstring text = Text(input, L"outputLines"); !text.empty()) {
+    Check(solver.put_OutputLines(KeywordValue<OutputLineType>(kServerOutputLineNames, L"outputLines", text)));
+  }
+}
+
+/// "startTime" or else "arriveTime", with "Now" for the start.
+void ReadRouteTimes(const Json& input, IRZRouteSolver& route, IRZTimeAwareSolverSettings& time) {
+  const auto use = [&](double date) {
+    Check(route.put_UseStartTime(true));
+    Check(time.put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+    Check(time.put_TimeOfDay(date));
+  };
+  const Json& start = input[L"startTime"];
+  if (!start.IsNull() && !(start.IsString() && start.AsString().empty())) {
+    if (const std::optional<double> date = DateOf(start)) {
+      use(*date);
+      ApplyFlag(input, L"startTimeIsUTC", [&](bool utc) { return time.put_TimeOfDayIsUTC(utc); });
+    } else if (start.IsString() && EqualsNoCase(start.AsString(), L"now")) {
+      use(NowUtc());
+      Check(time.put_TimeOfDayIsUTC(true));
+    }
+    return;
+  }
+  const std::optional<double> arrive = DateOf(input[L"arriveTime"]);
+  if (!arrive) return;
+  use(*arrive);
+  ApplyFlag(input, L"arriveTimeIsUTC", [&](bool utc) { return time.put_TimeOfDayIsUTC(utc); });
+  const auto overrides_holder = Require<IRZSolverOverrides>(&route);
+  Ref<PropertySet> overrides;
+  Check(overrides_holder->get_SolverOverrides(&overrides));
+  if (!overrides) overrides = Make<PropertySet>();
+  overrides->SetProperty(L"StartTimeIsArriveTime", Variant(int32_t{1}));
+  Check(overrides_holder->put_SolverOverrides(overrides));
+}
+
+void ReadRouteParams(const Json& input, const LocationReading& reading, IRZRouteSolver& route,
+                     RestSolveRequest& request) {
+  const auto time = Require<IRZTimeAwareSolverSettings>(&route);
+  ApplyFlag(input, L"timeWindowsAreUTC", [&](bool utc) { return time->put_InputDateTimeFieldsAreUTC(utc); });
+  DateTimeFields dates;
+  dates.names.insert({L"TimeWindowStart", L"TimeWindowEnd"});
+  Check(time->get_InputDateTimeFieldsAreUTC(&dates.utc));
+  ReadInput(input, L"stops", L"Stops", {reading.fetch, &dates}, request);
+  ReadBarriers(input, reading, request);
+  ReadOutputSpatialReference(input, request);
+  AnswerMembers& answer = request.answer;
+  ReadFlag(input, L"returnRoutes", answer.routes);
+  ReadFlag(input, L"returnStops", answer.stops);
+  ReadBarrierAnswers(input, answer);
+  ReadDirections(input, request);
+  ReadOutputLines(input, route);
+  ApplyFlag(input, L"findBestSequence", [&](bool find) { return route.put_FindBestSequence(find); });
+  ApplyFlag(input, L"preserveFirstStop", [&](bool keep) { return route.put_PreserveFirstStop(keep); });
+  ApplyFlag(input, L"preserveLastStop", [&](bool keep) { return route.put_PreserveLastStop(keep); });
+  ApplyFlag(input, L"useTimeWindows", [&](bool use) { return route.put_UseTimeWindows(use); });
+  ReadRouteTimes(input, route, *time);
+  ReadFlag(input, L"preserveObjectID", request.preserve_object_id);
+}
+
+/// "timeOfDay" and "timeOfDayIsUTC" of service areas, closest facilities and cost matrices.
+void ReadTimeOfDay(const Json& input, IRZTimeAwareSolverSettings& time, TimeOfDayUsage usage) {
+  ApplyFlag(input, L"timeOfDayIsUTC", [&](bool utc) { return time.put_TimeOfDayIsUTC(utc); });
+  const Json& value = input[L"timeOfDay"];
+  const std::wstring text = value.IsString() ? value.AsString() : std::wstring();
+  if (value.IsNull() || EqualsNoCase(text, L"none")) {
+    if (!value.IsNull()) {
+      Check(time.put_TimeOfDay(0.0));
+      Check(time.put_TimeOfDayUsage(TimeOfDayUsage::kNotUsed));
+    }
+    return;
+  }
+  if (EqualsNoCase(text, L"now")) {
+    Check(time.put_TimeOfDay(NowUtc()));
+    Check(time.put_TimeOfDayIsUTC(true));
+  } else if (const std::optional<double> date = DateOf(value)) {
+    Check(time.put_TimeOfDay(*date));
+  } else {
+    return;
+  }
+  Check(time.put_TimeOfDayUsage(usage));
+}
+
+void ReadClosestFacilityParams(const Json& input, const LocationReading& reading, IRZClosestFacilitySolver& solver,
+                               RestSolveRequest& request) {
+  const LocationReading plain{reading.fetch, nullptr};
+  ReadInput(input, L"facilities", L"Facilities", plain, request);
+  ReadInput(input, L"incidents", L"Incidents", plain, request);
+  ReadBarriers(input, reading, request);
+  ReadOutputSpatialReference(input, request);
+  AnswerMembers& answer = request.answer;
+  ReadFlag(input, L"returnCFRoutes", answer.routes);
+  ReadFlag(input, L"returnFacilities", answer.facilities);
+  ReadFlag(input, L"returnIncidents", answer.incidents);
+  ReadBarrierAnswers(input, answer);
+  ReadDirections(input, request);
+  ReadOutputLines(input, solver);
+  if (const std::wstring text = Text(input, L"travelDirection"); !text.empty()) {
+    Check(solver.put_TravelDirection(
+        KeywordValue<TravelDirection>(kServerTravelDirectionNames, L"travelDirection", text)));
+  }
+  if (const std::optional<Variant> cutoff = NumberOrNone(input, L"defaultCutoff")) {
+    Check(solver.put_DefaultCutoff(*cutoff));
+  }
+  if (const Json& count = input[L"defaultTargetFacilityCount"]; count.IsNumber()) {
+    Check(solver.put_DefaultTargetFacilityCount(static_cast<int32_t>(count.AsInt64())));
+  }
+  TimeOfDayUsage usage = TimeOfDayUsage::kStartTime;
+  if (const std::wstring text = Text(input, L"timeOfDayUsage"); !text.empty()) {
+    usage = KeywordValue<TimeOfDayUsage>(kServerTimeOfDayUsageNames, L"timeOfDayUsage", text);
+  }
+  ReadTimeOfDay(input, *Require<IRZTimeAwareSolverSettings>(&solver), usage);
+  ReadFlag(input, L"preserveObjectID", request.preserve_object_id);
+}
+
+void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IRZServiceAreaSolver& solver,
+                           RestSolveRequest& request) {
+  ReadInput(input, L"facilities", L"Facilities", {reading.fetch, nullptr}, request);
+  ReadBarriers(input, reading, request);
+  ReadOutputSpatialReference(input, request);
+  AnswerMembers& answer = request.answer;
+  ReadFlag(input, L"returnFacilities", answer.facilities);
+  ReadBarrierAnswers(input, answer);
+  if (const std::wstring text = Text(input, L"defaultBreaks"); !text.empty()) {
+    Ref<DoubleArray> breaks = Make<DoubleArray>();
+    for (const std::wstring& part : Split(ReplaceAll(text, L" ", L","), L',')) {
+      if (Trim(part).empty()) continue;
+      const std::optional<double> value = ParseDouble(Trim(part));
+      if (!value) throw HrException(E_INVALIDARG, Message::NotAValidNumber(part));
+      breaks->push_back(*value);
+    }
+    Check(solver.put_DefaultBreaks(breaks));
+  }
+  if (const std::wstring text = Text(input, L"travelDirection"); !text.empty()) {
+    Check(solver.put_TravelDirection(
+        KeywordValue<TravelDirection>(kServerTravelDirectionNames, L"travelDirection", text)));
+  }
+  ApplyFlag(input, L"splitPolygonsAtBreaks", [&](bool value) { return solver.put_SplitPolygonsAtBreaks(value); });
+  ApplyFlag(input, L"overlapPolygons", [&](bool value) { return solver.put_OverlapPolygons(value); });
+  ApplyFlag(input, L"mergeSimilarPolygonRanges", [&](bool value) { return solver.put_MergeSimilarPolygonRanges(value); });
+  ApplyFlag(input, L"trimOuterPolygon", [&](bool value) { return solver.put_TrimOuterPolygon(value); });
+  ApplyFlag(input, L"overlapLines", [&](bool value) { return solver.put_OverlapLines(value); });
+  ApplyFlag(input, L"splitLinesAtBreaks", [&](bool value) { return solver.put_SplitLinesAtBreaks(value); });
+  ReadOutputLines(input, solver);
+  ReadTimeOfDay(input, *Require<IRZTimeAwareSolverSettings>(&solver), TimeOfDayUsage::kStartTime);
+  ReadFlag(input, L"preserveObjectID", request.preserve_object_id);
+}
+
+void ReadODCostMatrixParams(const Json& input, const LocationReading& reading, IRZODCostMatrixSolver& solver,
+                            RestSolveRequest& request) {
+  const LocationReading plain{reading.fetch, nullptr};
+  ReadInput(input, L"origins", L"Origins", plain, request);
+  ReadInput(input, L"destinations", L"Destinations", plain, request);
+  ReadBarriers(input, reading, request);
+  ReadOutputSpatialReference(input, request);
+  AnswerMembers& answer = request.answer;
+  ReadFlag(input, L"returnOrigins", answer.origins);
+  ReadFlag(input, L"returnDestinations", answer.destinations);
+  ReadBarrierAnswers(input, answer);
+  if (const std::optional<Variant> cutoff = NumberOrNone(input, L"defaultCutoff")) {
+    Check(solver.put_DefaultCutoff(*cutoff));
+  }
+  if (const std::optional<Variant> count = NumberOrNone(input, L"defaultTargetDestinationCount")) {
+    Check(solver.put_DefaultTargetDestinationCount(*count));
+  }
+  ReadTimeOfDay(input, *Require<IRZTimeAwareSolverSettings>(&solver), TimeOfDayUsage::kStartTime);
+}
+
+}  // namespace
+
+void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
+  const auto definition = Require<IRZSolverDefinition>(request.parameters);
+  ApplyFlag(input, L"ignoreInvalidLocations", [&](bool ignore) { return definition->put_IgnoreInvalidLocations(ignore); });
+  if (const std::wstring text = Text(input, L"accumulateAttributeNames"); !text.empty()) {
+    Check(definition->put_AccumulateAttributeNames(NameList(text)));
+  }
+  if (const std::wstring text = Text(input, L"impedanceAttributeName"); !text.empty()) {
+    Check(definition->put_ImpedanceAttributeName(text));
+  }
+  if (const std::wstring text = Text(input, L"restrictionAttributeNames"); !text.empty()) {
+    Check(definition->put_RestrictionAttributeNames(NameList(text)));
+  }
+  ReadAttributeParameterValues(input, *definition);
+  if (const std::wstring text = Text(input, L"restrictUTurns"); !text.empty()) {
+    Check(definition->put_RestrictUTurns(KeywordValue<UTurnPolicy>(kServerUTurnPolicyNames, L"restrictUTurns", text)));
+  }
+  ApplyFlag(input, L"useHierarchy", [&](bool use) { return definition->put_UseHierarchy(use); });
+  if (!As<IRZODCostMatrixSolver>(request.parameters)) {
+    if (const auto generalization = As<IRZSolverOutputGeneralization>(request.parameters)) {
+      if (const Json* precision = input.Find(L"outputGeometryPrecision")) {
+        Check(generalization->put_OutputGeometryPrecision(VariantFromJson(*precision)));
+      }
+      if (const std::wstring text = Text(input, L"outputGeometryPrecisionUnits"); !text.empty()) {
+        Check(generalization->put_OutputGeometryPrecisionUnits(
+            KeywordValue<Units>(kServerUnitsNames, L"outputGeometryPrecisionUnits", text)));
+      }
+    }
+  }
+  ReadFlag(input, L"returnEmptyResults", request.return_empty_results);
+  if (const Json& mode = input[L"travelMode"]; mode.IsObject()) {
+    request.travel_mode = mode.ToString();
+  } else if (mode.IsString() && !mode.AsString().empty()) {
+    request.travel_mode = mode.AsString();
+  }
+  if (const Json& overrides = input[L"overrides"]; overrides.IsObject()) {
+    Check(Require<IRZSolverOverrides>(request.parameters)->put_SolverOverrides(OverridesOf(overrides)));
+  }
+  if (const std::wstring text = Text(input, L"checksum"); !text.empty()) request.checksum = text;
+  if (const Json* settings = input.Find(L"locateSettings")) request.locate_settings = LocateSettings(*settings);
+  ReadFlag(input, L"returnLayerPackage", request.return_layer_package);
+  ReadFlag(input, L"returnZ", request.return_z);
+}
+
+void ReadRestKindParams(const Json& input, const LocationReading& reading, RestSolveRequest& request) {
+  const Ref<IUnknown>& parameters = request.parameters;
+  if (const auto route = As<IRZRouteSolver>(parameters)) return ReadRouteParams(input, reading, *route, request);
+  if (const auto area = As<IRZServiceAreaSolver>(parameters)) {
+    return ReadServiceAreaParams(input, reading, *area, request);
+  }
+  if (const auto facility = As<IRZClosestFacilitySolver>(parameters)) {
+    return ReadClosestFacilityParams(input, reading, *facility, request);
+  }
+  if (const auto matrix = As<IRZODCostMatrixSolver>(parameters)) {
+    return ReadODCostMatrixParams(input, reading, *matrix, request);
+  }
+  throw HrException(E_UNEXPECTED, L"The layer's parameters are of no solver kind that the service publishes.");
+}
+
+}  // namespace kovu

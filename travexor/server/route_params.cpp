@@ -1,0 +1,238 @@
+#include "travexor/server/route_params.h"
+
+#include <cfloat>
+
+#include "platform/com/class_registry.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/framework/object_stream.h"
+#include "platform/framework/track_cancel.h"
+#include "platform/framework/units.h"
+#include "travexor/interfaces/class_ids/solvers.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/server/location_loading.h"
+#include "travexor/server/messages.h"
+#include "travexor/server/service_limits.h"
+
+namespace kovu {
+namespace {
+
+constexpr int16_t kVersion = 1;
+constexpr std::wstring_view kRoutingPrivilege = L"premium:user:networkanalysis:routing";
+constexpr std::wstring_view kOptimizedRoutingPrivilege = L"premium:user:networkanalysis:optimizedrouting";
+
+constexpr DistanceLimitNames kGeodesicLimits{L"Route_MaxGeodesicDistance", L"Route_MaxGeodesicDistanceUnits",
+                                             L"Route_MaxGeodesicDistanceWhenWalking",
+                                             L"Route_MaxGeodesicDistanceUnitsWhenWalking"};
+
+struct ClassLimit {
+  std::wstring_view class_name;
+  Ref<IRZServerLocations> RZServerRouteParams::*member;
+  std::wstring_view limit;
+  std::wstring_view sort_field;
+};
+
+/// Copies the route settings, in the order in which a solver takes them.
+void CopyRouteSolverSettings(IUnknown& source_object, IUnknown& target_object) {
+  const auto source = Require<IRZRouteSolver>(&source_object);
+  const auto target = Require<IRZRouteSolver>(&target_object);
+  Check(target->put_FindBestSequence(Get(source, &IRZRouteSolver::get_FindBestSequence)));
+  Check(target->put_PreserveFirstStop(Get(source, &IRZRouteSolver::get_PreserveFirstStop)));
+  Check(target->put_PreserveLastStop(Get(source, &IRZRouteSolver::get_PreserveLastStop)));
+  Check(target->put_UseTimeWindows(Get(source, &IRZRouteSolver::get_UseTimeWindows)));
+  Check(target->put_CreateTraversalResult(Get(source, &IRZRouteSolver::get_CreateTraversalResult)));
+  Check(target->put_OutputLines(Get(source, &IRZRouteSolver::get_OutputLines)));
+  const bool uses_start_time = Get(source, &IRZRouteSolver::get_UseStartTime);
+  Check(target->put_UseStartTime(uses_start_time));
+  // A solver that follows the clock starts now, which a request holds as time 0.
+  double start_time = Get(source, &IRZRouteSolver::get_StartTime);
+  if (const auto synchronized = As<IRZDateTimeSynchronizeSolverDefinition>(&source_object);
+      synchronized && uses_start_time) {
+    DateTimeSynchronizeUsage usage{};
+    if (Succeeded(synchronized->get_DateTimeSynchronizeUsage(&usage)) && usage == DateTimeSynchronizeUsage::kNow) {
+      start_time = 0;
+    }
+  }
+  Check(target->put_StartTime(start_time));
+}
+
+bool IsKnownNetworkUnits(int32_t units) { return !NetworkUnitsName(units).empty(); }
+
+}  // namespace
+
+RZServerRouteParams::RZServerRouteParams() : Implements(ZfCreateInstance(CLSID_RZRouteSolver)) {}
+
+std::wstring_view RZServerRouteParams::Privilege() const {
+  return FindsBestSequence() ? kOptimizedRoutingPrivilege : kRoutingPrivilege;
+}
+
+// Any true value counts, in the privilege check as in the check of the service's permission: a stop order that the
+// solver would change must pass both.
+bool RZServerRouteParams::FindsBestSequence() const {
+  return Get(Require<IRZRouteSolver>(&Settings()), &IRZRouteSolver::get_FindBestSequence);
+}
+
+HRESULT RZServerRouteParams::GetDirectionsOutput(Ref<IUnknown>* output) {
+  return Guard([&] {
+    Ref<IUnknown>& result = Out(output);
+    bool feature_sets = false;
+    Check(get_ReturnDirectionFeatureSets(&feature_sets));
+    if (Ref<IUnknown> created = CreateDirectionsOutput(returns_.directions, returns_.compact_directions, feature_sets))
+      result = std::move(created);
+  });
+}
+
+void RZServerRouteParams::ReadDirectionsSettings(IRZSolver& solver) {
+  const auto directions = As<IRZSolverDirectionsDefinition>(&solver);
+  if (!directions) return;
+  directions_.language = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLanguage);
+  directions_.time_attribute = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsTimeAttributeName);
+  directions_.style = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsStyle);
+  directions_.length_units =
+      static_cast<int32_t>(Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits));
+  directions_.output_type =
+      static_cast<int32_t>(Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsOutputType));
+  directions_.enabled = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
+}
+
+void RZServerRouteParams::ApplyDirectionsSettings(IRZSolver& solver) const {
+  const auto directions = As<IRZSolverDirectionsDefinition>(&solver);
+  if (!directions) return;
+  if (!directions_.time_attribute.empty())
+    Check(directions->put_DirectionsTimeAttributeName(directions_.time_attribute));
+  if (!directions_.language.empty()) Check(directions->put_DirectionsLanguage(directions_.language));
+  if (!directions_.style.empty()) Check(directions->put_DirectionsStyle(directions_.style));
+  Check(directions->put_DirectionsOutputType(static_cast<DirectionsOutputType>(directions_.output_type)));
+  Check(directions->put_DirectionsLengthUnits(static_cast<Units>(directions_.length_units)));
+  Ref<SpatialReference> output;
+  Check(const_cast<RZServerRouteParams*>(this)->get_OutputSpatialReference(&output));
+  Check(directions->putref_DirectionsOutputSpatialReference(output));
+}
+
+HRESULT RZServerRouteParams::InitializeFromLayer(IRZLayer* layer, IRZServerHost* host, IRZServerProperties* properties,
+                                                 bool populate_classes) {
+  if (const HRESULT base = RZServerSolverParams::InitializeFromLayer(layer, host, properties, populate_classes);
+      Failed(base)) {
+    return base;
+  }
+  return Guard([&] {
+    const Ref<IRZSolver> solver = Get(Get(layer, &IRZLayer::get_Context), &IRZContext::get_Solver);
+    CopyRouteSolverSettings(*solver, *static_cast<IRZServerRouteParams*>(this));
+    if (populate_classes) NotAvailable(L"input sets filled from a layer's classes");
+    ReadDirectionsSettings(*solver);
+  });
+}
+
+HRESULT RZServerRouteParams::ValidateForSolve(IRZLayer* layer, IRZServerHost* host, IRZServerProperties* properties,
+                                              Messages* messages, TrackCancel* cancel) {
+  if (const HRESULT base = RZServerSolverParams::ValidateForSolve(layer, host, properties, messages, cancel);
+      Failed(base)) {
+    return base;
+  }
+  return Guard([&] {
+    IRZServerProperties& limits = Out(properties);
+    CheckRequestPrivilege(limits, host, Privilege());
+    ValidateGeometryOutputChoice(returns_.route_geometries, returns_.routes);
+    if (FindsBestSequence()) {
+      bool allowed = true;
+      limits.GetBooleanProperty(L"Route_AllowOptimizedRoute", true, &allowed);
+      if (!allowed) throw HrException(E_INVALIDARG, Message::OptimizedRoutesNotSupported);
+    }
+    // A keyword that the request's reader did not know reaches here as a number outside its table.
+    if (!IsKnownNetworkUnits(directions_.length_units)) {
+      throw HrException(E_INVALIDARG, Message::UnknownKeyword(directions_.length_units, L"DirectionsLengthUnits"));
+    }
+    if (directions_.output_type < 0 || directions_.output_type > 4) {
+      throw HrException(E_INVALIDARG, Message::UnknownKeyword(directions_.output_type, L"DirectionsOutputType"));
+    }
+    const auto output_lines = Get(Require<IRZRouteSolver>(&Settings()), &IRZRouteSolver::get_OutputLines);
+    if (static_cast<int32_t>(output_lines) < 0 || static_cast<int32_t>(output_lines) > 3) {
+      throw HrException(E_INVALIDARG, Message::UnknownKeyword(static_cast<int32_t>(output_lines), L"OutputLines"));
+    }
+
+    const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
+    ValidateDirectionsSupport(returns_.directions || returns_.compact_directions, *context);
+    const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
+    CopyRouteSolverSettings(*static_cast<IRZServerRouteParams*>(this), *solver);
+
+    const auto route = Require<IRZRouteSolver>(solver);
+    if (Get(route, &IRZRouteSolver::get_UseTimeWindows)) {
+      bool allowed = true;
+      limits.GetBooleanProperty(L"Route_AllowTimeWindows", true, &allowed);
+      if (!allowed) {
+        LogToHost(host, ServerLogLevel::kError, kSolveLogSource, kTimeWindowsLogCode, Message::TimeWindowsRestricted);
+        throw HrException(kTimeWindowsRestricted, Message::TimeWindowsRestricted);
+      }
+      if (!IsTimeUnit(static_cast<Units>(ImpedanceUnits()))) {
+        Check(route->put_UseTimeWindows(false));
+        if (messages) messages->AddMessage(Message::TimeWindowsIgnored);
+      }
+    }
+    LoadRouteLocations(*layer, host, limits, messages, cancel);
+    ValidateMaxGeodesicDistance(*this, kGeodesicLimits, limits, *context, L"Stops", {}, Variant());
+
+    double threshold = DBL_MAX;
+    if (limits.GetDoubleProperty(L"Route_ForceHierarchyBeyondDistance", DBL_MAX, &threshold) == S_OK) {
+      int32_t units = 9;
+      limits.GetUnitsProperty(L"Route_ForceHierarchyBeyondDistanceUnits", 9, &units);
+      ApplyForceHierarchyDistance(threshold, units, *context, messages, L"Stops", {}, Variant(), host);
+    }
+    ApplyDistanceCutoffLimits(*context, limits, host);
+    ApplyDirectionsSettings(*solver);
+    RecordInputExtentMetrics(*context, L"Stops", {});
+  });
+}
+
+void RZServerRouteParams::LoadRouteLocations(IRZLayer& layer, IRZServerHost* host, IRZServerProperties& properties,
+                                             Messages* messages, TrackCancel* cancel) const {
+  LocationLoadRequest request;
+  request.context = Get(&layer, &IRZLayer::get_Context);
+  request.host = host;
+  request.messages = messages;
+  request.cancel = cancel;
+  properties.GetBooleanProperty(L"IgnoreNetworkLocationFields", false, &request.ignore_network_location_fields);
+  Check(const_cast<RZServerRouteParams*>(this)->get_PreserveObjectID(&request.preserve_object_id));
+
+  const ClassLimit classes[] = {
+      {L"Barriers", &RZServerRouteParams::barriers_, L"Route_MaxBarriers", {}},
+      {L"PolylineBarriers", &RZServerRouteParams::polyline_barriers_, L"Route_MaxFeaturesInLineBarriers", {}},
+      {L"PolygonBarriers", &RZServerRouteParams::polygon_barriers_, L"Route_MaxFeaturesInPolygonBarriers", {}},
+      {L"Stops", &RZServerRouteParams::stops_, L"Route_MaxStops", L"Sequence"},
+  };
+  for (const ClassLimit& entry : classes) {
+    int32_t limit = kNoLocationLimit;
+    properties.GetLongProperty(entry.limit, kNoLocationLimit, &limit);
+    LoadLocations(request, entry.class_name, (this->*entry.member).get(), limit, entry.sort_field);
+  }
+}
+
+void RZServerRouteParams::Save(ObjectStream& stream) const {
+  stream.WriteVersion(kVersion);
+  SaveMembers(stream);
+  stream.Write(stops_.get(), barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get());
+  stream.Write(returns_.route_geometries, returns_.routes, returns_.stops, returns_.barriers, returns_.directions,
+               returns_.compact_directions, returns_.polyline_barriers, returns_.polygon_barriers);
+  stream.Write(directions_.language, directions_.length_units, directions_.time_attribute, directions_.output_type,
+               directions_.style);
+  // Only a copy within the server carries what the layer says of directions.
+  if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Write(directions_.enabled);
+}
+
+void RZServerRouteParams::Load(ObjectStream& stream) {
+  stream.ReadVersion(kVersion);
+  LoadMembers(stream);
+  stops_ = As<IRZServerLocations>(stream.ReadObject());
+  barriers_ = As<IRZServerLocations>(stream.ReadObject());
+  polyline_barriers_ = As<IRZServerLocations>(stream.ReadObject());
+  polygon_barriers_ = As<IRZServerLocations>(stream.ReadObject());
+  returns_ = Returns();
+  stream.Read(returns_.route_geometries, returns_.routes, returns_.stops, returns_.barriers, returns_.directions,
+              returns_.compact_directions, returns_.polyline_barriers, returns_.polygon_barriers);
+  stream.Read(directions_.language, directions_.length_units, directions_.time_attribute, directions_.output_type,
+              directions_.style);
+  directions_.enabled = true;
+  if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Read(directions_.enabled);
+}
+
+}  // namespace kovu

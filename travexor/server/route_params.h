@@ -1,0 +1,124 @@
+#pragma once
+
+#include <string>
+
+#include "travexor/interfaces/class_ids/server.h"
+#include "travexor/server/solver_params.h"
+
+namespace kovu {
+
+/// A route request: its stops and barriers, the route settings of IRZRouteSolver, its directions and which parts of
+/// the solve the answer holds.
+class RZServerRouteParams final : public Implements<RZServerSolverParams, IRZServerRouteParams> {
+ public:
+  static constexpr ClassInfo kClass{CLSID_RZServerRouteParams, L"RZServerRouteParams"};
+
+  RZServerRouteParams();
+
+  HRESULT putref_Stops(IRZServerLocations* stops) override { return Keep(stops_, Ref<IRZServerLocations>(stops)); }
+  HRESULT get_Stops(Ref<IRZServerLocations>* stops) override { return Give(stops, stops_); }
+  HRESULT putref_Barriers(IRZServerLocations* barriers) override {
+    return Keep(barriers_, Ref<IRZServerLocations>(barriers));
+  }
+  HRESULT get_Barriers(Ref<IRZServerLocations>* barriers) override { return Give(barriers, barriers_); }
+  HRESULT putref_PolylineBarriers(IRZServerLocations* barriers) override {
+    return Keep(polyline_barriers_, Ref<IRZServerLocations>(barriers));
+  }
+  HRESULT get_PolylineBarriers(Ref<IRZServerLocations>* barriers) override {
+    return Give(barriers, polyline_barriers_);
+  }
+  HRESULT putref_PolygonBarriers(IRZServerLocations* barriers) override {
+    return Keep(polygon_barriers_, Ref<IRZServerLocations>(barriers));
+  }
+  HRESULT get_PolygonBarriers(Ref<IRZServerLocations>* barriers) override { return Give(barriers, polygon_barriers_); }
+
+  HRESULT put_ReturnRouteGeometries(bool value) override { return Keep(returns_.route_geometries, value); }
+  HRESULT get_ReturnRouteGeometries(bool* value) override { return Give(value, returns_.route_geometries); }
+  HRESULT put_ReturnRoutes(bool value) override { return Keep(returns_.routes, value); }
+  HRESULT get_ReturnRoutes(bool* value) override { return Give(value, returns_.routes); }
+  HRESULT put_ReturnStops(bool value) override { return Keep(returns_.stops, value); }
+  HRESULT get_ReturnStops(bool* value) override { return Give(value, returns_.stops); }
+  HRESULT put_ReturnBarriers(bool value) override { return Keep(returns_.barriers, value); }
+  HRESULT get_ReturnBarriers(bool* value) override { return Give(value, returns_.barriers); }
+  HRESULT put_ReturnPolylineBarriers(bool value) override { return Keep(returns_.polyline_barriers, value); }
+  HRESULT get_ReturnPolylineBarriers(bool* value) override { return Give(value, returns_.polyline_barriers); }
+  HRESULT put_ReturnPolygonBarriers(bool value) override { return Keep(returns_.polygon_barriers, value); }
+  HRESULT get_ReturnPolygonBarriers(bool* value) override { return Give(value, returns_.polygon_barriers); }
+  HRESULT put_ReturnTraversedEdges(bool value) override { return Keep(returns_.traversed_edges, value); }
+  HRESULT get_ReturnTraversedEdges(bool* value) override { return Give(value, returns_.traversed_edges); }
+  HRESULT put_ReturnTraversedJunctions(bool value) override { return Keep(returns_.traversed_junctions, value); }
+  HRESULT get_ReturnTraversedJunctions(bool* value) override { return Give(value, returns_.traversed_junctions); }
+  HRESULT put_ReturnTraversedTurns(bool value) override { return Keep(returns_.traversed_turns, value); }
+  HRESULT get_ReturnTraversedTurns(bool* value) override { return Give(value, returns_.traversed_turns); }
+
+  HRESULT put_ReturnDirections(bool value) override { return Keep(returns_.directions, value); }
+  HRESULT get_ReturnDirections(bool* value) override { return Give(value, returns_.directions); }
+  HRESULT put_ReturnCompactDirections(bool value) override { return Keep(returns_.compact_directions, value); }
+  HRESULT get_ReturnCompactDirections(bool* value) override { return Give(value, returns_.compact_directions); }
+  HRESULT put_DirectionsLanguage(std::wstring_view language) override { return Keep(directions_.language, language); }
+  HRESULT get_DirectionsLanguage(std::wstring* language) override { return Give(language, directions_.language); }
+  HRESULT put_DirectionsLengthUnits(int32_t units) override { return Keep(directions_.length_units, units); }
+  HRESULT get_DirectionsLengthUnits(int32_t* units) override { return Give(units, directions_.length_units); }
+  HRESULT put_DirectionsTimeAttributeName(std::wstring_view name) override {
+    return Keep(directions_.time_attribute, name);
+  }
+  HRESULT get_DirectionsTimeAttributeName(std::wstring* name) override {
+    return Give(name, directions_.time_attribute);
+  }
+  HRESULT put_DirectionsOutputType(int32_t type) override { return Keep(directions_.output_type, type); }
+  HRESULT get_DirectionsOutputType(int32_t* type) override { return Give(type, directions_.output_type); }
+  HRESULT put_DirectionsStyleName(std::wstring_view name) override { return Keep(directions_.style, name); }
+  HRESULT get_DirectionsStyleName(std::wstring* name) override { return Give(name, directions_.style); }
+  HRESULT get_DirectionsEnabled(bool* enabled) override { return Give(enabled, directions_.enabled); }
+
+  HRESULT GetDirectionsOutput(Ref<IUnknown>* output) override;
+  HRESULT InitializeFromLayer(IRZLayer* layer, IRZServerHost* host, IRZServerProperties* properties,
+                              bool populate_classes) override;
+  HRESULT ValidateForSolve(IRZLayer* layer, IRZServerHost* host, IRZServerProperties* properties, Messages* messages,
+                           TrackCancel* cancel) override;
+
+  void Save(ObjectStream& stream) const override;
+  void Load(ObjectStream& stream) override;
+
+  /// The privilege that the request needs: that of optimised routing when it reorders the stops.
+  std::wstring_view Privilege() const;
+
+ private:
+  struct Returns {
+    bool route_geometries = false;
+    bool routes = false;
+    bool stops = false;
+    bool barriers = false;
+    bool polyline_barriers = false;
+    bool polygon_barriers = false;
+    bool traversed_edges = false;
+    bool traversed_junctions = false;
+    bool traversed_turns = false;
+    bool directions = false;
+    bool compact_directions = false;
+  };
+  /// The directions settings as the request gives them; codes, not yet checked.
+  struct DirectionsSettings {
+    std::wstring language;
+    int32_t length_units = 9;
+    std::wstring time_attribute;
+    int32_t output_type = 0;
+    std::wstring style;
+    bool enabled = true;
+  };
+
+  bool FindsBestSequence() const;
+  void ReadDirectionsSettings(IRZSolver& solver);
+  void ApplyDirectionsSettings(IRZSolver& solver) const;
+  void LoadRouteLocations(IRZLayer& layer, IRZServerHost* host, IRZServerProperties& properties, Messages* messages,
+                          TrackCancel* cancel) const;
+
+  Ref<IRZServerLocations> stops_;
+  Ref<IRZServerLocations> barriers_;
+  Ref<IRZServerLocations> polyline_barriers_;
+  Ref<IRZServerLocations> polygon_barriers_;
+  Returns returns_;
+  DirectionsSettings directions_;
+};
+
+}  // namespace kovu

@@ -1,0 +1,682 @@
+#include "travexor/server/server.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/cartography/composite_layer.h"
+#include "platform/cartography/map.h"
+#include "platform/cartography/network_dataset_layer.h"
+#include "platform/com/class_registry.h"
+#include "platform/framework/arrays.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/framework/json.h"
+#include "platform/framework/property_set.h"
+#include "platform/framework/settings.h"
+#include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
+#include "platform/network/network_dataset.h"
+#include "travexor/base/messages.h"
+#include "travexor/interfaces/class_ids/directions.h"
+#include "travexor/interfaces/class_ids/layers.h"
+#include "travexor/interfaces/class_ids/solvers.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/directions_engine.h"
+#include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/server_results.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/server/messages.h"
+#include "travexor/server/performance_metrics.h"
+#include "travexor/server/route_params.h"
+#include "travexor/server/server_properties.h"
+#include "travexor/server/service_limits.h"
+#include "travexor/solvers/framework/solve/snapshot_transaction.h"
+
+namespace kovu {
+namespace {
+
+constexpr std::wstring_view kConstructSource = L"RZServer.Construct";
+constexpr std::wstring_view kParametersSource = L"RZServer.GetSolverParameters";
+
+/// The solver kinds that a service publishes, with their parameter and answer classes.
+struct PublishedKind {
+  ServerLayerKind kind;
+  Guid solver;
+  Guid parameters;
+  Guid results;
+  std::wstring_view time_limit;
+};
+const PublishedKind kPublishedKinds[] = {
+    {ServerLayerKind::kRoute, CLSID_RZRouteSolver, CLSID_RZServerRouteParams, CLSID_RZServerRouteResults,
+     L"Route_MaxSolveTimeInMilliseconds"},
+    {ServerLayerKind::kClosestFacility, CLSID_RZClosestFacilitySolver, CLSID_RZServerClosestFacilityParams,
+     CLSID_RZServerClosestFacilityResults, L"ClosestFacility_MaxSolveTimeInMilliseconds"},
+    {ServerLayerKind::kServiceArea, CLSID_RZServiceAreaSolver, CLSID_RZServerServiceAreaParams,
+     CLSID_RZServerServiceAreaResults, L"ServiceArea_MaxSolveTimeInMilliseconds"},
+    {ServerLayerKind::kODCostMatrix, CLSID_RZODCostMatrixSolver, CLSID_RZServerODCostMatrixParams,
+     CLSID_RZServerODCostMatrixResults, L"ODCostMatrix_MaxSolveTimeInMilliseconds"},
+};
+
+/// Failures of a solve that mean that this process should not serve another request.
+constexpr HRESULT kStaleConnectionCodes[] = {static_cast<HRESULT>(0x80046199), static_cast<HRESULT>(0x8004150B),
+                                             static_cast<HRESULT>(0x80041538)};
+/// The messages of statistics and figures, which the solve's own texts leave out.
+constexpr int32_t kFigureMessageCodes[] = {kSolverStatisticsMessageCode, kComponentMetricsMessageCode,
+                                           kServerMetricsMessageCode};
+
+const PublishedKind* KindOfSolver(IRZSolver& solver) {
+  const auto persist = As<IPersistStream>(&solver);
+  if (!persist) return nullptr;
+  const Guid solver_class = persist->GetClassID();
+  for (const PublishedKind& kind : kPublishedKinds) {
+    if (kind.solver == solver_class) return &kind;
+  }
+  return nullptr;
+}
+
+const PublishedKind& RequireKind(IRZSolver& solver) {
+  const PublishedKind* kind = KindOfSolver(solver);
+  if (!kind) throw HrException(E_INVALIDARG, Message::NoServerKind);
+  return *kind;
+}
+
+bool IsFigureMessage(const GPMessage& message) {
+  return std::find(std::begin(kFigureMessageCodes), std::end(kFigureMessageCodes), message.code) !=
+         std::end(kFigureMessageCodes);
+}
+
+std::wstring WithFullStop(std::wstring text) {
+  if (!text.empty() && text.back() != L'.') text += L'.';
+  return text;
+}
+
+/// A cancel tracker that also stops the work once its time is up.
+class SolveTimeLimit final : public TrackCancel {
+ public:
+  explicit SolveTimeLimit(int32_t milliseconds)
+      : deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)) {}
+
+  bool Continue() override { return TrackCancel::Continue() && !Expired(); }
+  bool Expired() const { return std::chrono::steady_clock::now() >= deadline_; }
+
+ private:
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+Ref<SolveTimeLimit> CreateSolveTimeLimit(IRZServerProperties& properties, IRZSolver& solver) {
+  int32_t milliseconds = std::numeric_limits<int32_t>::max();
+  if (const PublishedKind* kind = KindOfSolver(solver)) {
+    properties.GetLongProperty(kind->time_limit, milliseconds, &milliseconds);
+  }
+  return Make<SolveTimeLimit>(milliseconds);
+}
+
+/// Whether the request is of the kind of the layer's solver.
+bool AnswersKind(IUnknown& parameters, ServerLayerKind kind) {
+  switch (kind) {
+    case ServerLayerKind::kRoute:
+      return As<IRZServerRouteParams>(&parameters) != nullptr;
+    case ServerLayerKind::kClosestFacility:
+      return As<IRZServerClosestFacilityParams>(&parameters) != nullptr;
+    case ServerLayerKind::kServiceArea:
+      return As<IRZServerServiceAreaParams>(&parameters) != nullptr;
+    case ServerLayerKind::kODCostMatrix:
+      return As<IRZServerODCostMatrixParams>(&parameters) != nullptr;
+  }
+  return false;
+}
+
+/// The privilege that the request's kind of analysis needs.
+std::wstring_view SolverPrivilege(IRZServerSolverParams& parameters) {
+  if (auto* route = dynamic_cast<RZServerRouteParams*>(&parameters)) return route->Privilege();
+  if (As<IRZServerServiceAreaParams>(&parameters)) return L"premium:user:networkanalysis:servicearea";
+  if (As<IRZServerClosestFacilityParams>(&parameters)) return L"premium:user:networkanalysis:closestfacility";
+  if (As<IRZServerODCostMatrixParams>(&parameters)) {
+    return L"premium:user:networkanalysis:origindestinationcostmatrix";
+  }
+  throw HrException(E_UNEXPECTED);
+}
+
+/// The thread's error info, or an empty text.
+std::wstring ErrorInfoText() {
+  const std::optional<ErrorInfo> info = GetErrorInfo();
+  return info ? info->description : std::wstring();
+}
+
+/// Carries a failure into the messages, so that a partial answer tells of it.
+void AppendErrorToMessages(HRESULT code, Messages& messages, std::wstring_view description) {
+  if (Succeeded(code)) return;
+  messages.AddError(code, description.empty() ? L"The solve failed." : description);
+}
+
+}  // namespace
+
+struct RZServer::SolveSource {
+  Ref<IRZContext> context;
+  std::wstring token;
+};
+
+RZServer::RZServer() {
+  properties_ = Make<RZServerProperties>();
+  directions_engine_ = As<IRZDirectionsEngine>(ZfCreateInstance(CLSID_RZDirectionsXEngine));
+}
+
+RZServer::~RZServer() = default;
+
+HRESULT RZServer::Init(IRZServerHost* host) { return Keep(host_, Ref<IRZServerHost>(host)); }
+
+HRESULT RZServer::Shutdown() {
+  host_.reset();
+  return S_OK;
+}
+
+HRESULT RZServer::Construct(PropertySet* properties) {
+  return Guard([&]() -> HRESULT {
+    const int32_t delay = GetRegInt(L"Software\\KOVU\\Travexor", L"DelayStartupSeconds", 0, SettingsRoot::kMachine);
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::seconds(delay));
+    if (!properties) {
+      LogToHost(host_, ServerLogLevel::kError, kConstructSource, kConstructLogCode, Message::InvalidPointer);
+      return SetError(E_POINTER, Message::InvalidPointer);
+    }
+    Check(properties_->Initialize(host_, properties));
+    properties_->GetBooleanProperty(L"UsePortalTravelModes", false, &use_portal_travel_modes_);
+
+    // Regional routing and remote layers are configured by these properties; without them nothing changes.
+    for (const auto& [name, value] : *properties) {
+      if (StartsWithNoCase(name, L"WorldIndex_")) NotAvailable(L"regional routing");
+    }
+    std::wstring machine;
+    std::wstring process;
+    if (host_) {
+      host_->GetEnvironmentProperty(L"MachineName", &machine);
+      host_->GetEnvironmentProperty(L"ProcessId", &process);
+    }
+    GetPerformanceMetrics().SetMachine(machine, static_cast<int32_t>(std::wcstol(process.c_str(), nullptr, 10)));
+
+    if (host_) {
+      Check(host_->get_OutputDirectory(&output_directory_, &virtual_output_directory_));
+      Ref<carto::Map> map;
+      if (Check(host_->get_Map(&map)) == S_OK && map) {
+        map_ = map;
+        LoadAnalysisLayers(*map_);
+        LoadNetworkDatasetLayers(*map_);
+        if (layers_.empty() && network_layers_.empty()) {
+          LogToHost(host_, ServerLogLevel::kError, kConstructSource, kNoNetworkLayersLogCode, Message::NoNetworkLayers);
+          return SetError(kNoNetworkLayers, Message::NoNetworkLayers);
+        }
+      }
+    }
+    if (IsVeyrantServer(host_)) NotAvailable(L"blob storage of solved layers");
+    LogToHost(host_, ServerLogLevel::kInfo, kConstructSource, kStartedLogCode, Message::ServerStarted);
+    return S_OK;
+  });
+}
+
+void RZServer::LoadAnalysisLayers(carto::Map& map) {
+  const int64_t start = PerformanceMetrics::Now();
+  layers_.clear();
+  // Depth first through group layers, in the map's order.
+  std::function<void(carto::Layer&)> visit = [&](carto::Layer& layer) {
+    if (As<IRZLayer>(&layer)) return AddAnalysisLayer(layer);
+    if (auto* group = dynamic_cast<carto::CompositeLayer*>(&layer)) {
+      for (const Ref<carto::Layer>& member : group->Layers()) visit(*member);
+    }
+  };
+  for (const std::wstring& name : map.LayerNames()) {
+    if (const Ref<carto::Layer> layer = map.FindLayer(name)) visit(*layer);
+  }
+  LogToHost(host_, ServerLogLevel::kVerbose, kConstructSource, kCachedLayersLogCode, Message::CachedLayers,
+            static_cast<double>(PerformanceMetrics::Now() - start) / 1e7);
+}
+
+// A layer that cannot be copied, or whose kind the server does not publish, is left out.
+void RZServer::AddAnalysisLayer(carto::Layer& map_layer) {
+  try {
+    const Ref<IRZContext> original = Get(Require<IRZLayer>(&map_layer), &IRZLayer::get_Context);
+    if (!original) return;
+    const Ref<IRZSolver> solver = Get(original, &IRZContext::get_Solver);
+    if (!solver || !KindOfSolver(*solver)) return;
+    const Ref<NetworkDataset> network = Get(original, &IRZContext::get_NetworkDataset);
+    if (!network) return;
+
+    // The published layer must not share its context with the map.
+    const Ref<IRZContext> copy = Get(Require<IRZLayer>(&map_layer), &IRZLayer::CopyContext);
+    Check(Require<IRZContextEdit>(copy)->Bind(network, Make<Messages>()));
+    const auto layer = Create<IRZLayer>(CLSID_RZLayer);
+    Check(layer->putref_Context(copy));
+    const std::wstring name = map_layer.Name();
+    if (auto* rz_layer = dynamic_cast<carto::Layer*>(layer.get())) rz_layer->Definition().name = name;
+
+    const Ref<IRZServerSolverParams> defaults =
+        Require<IRZServerSolverParams>(ZfCreateInstance(RequireKind(*solver).parameters));
+    Check(Require<IRZServerSolverParamsImpl>(defaults)->InitializeFromLayer(layer, host_, properties_, false));
+    Check(defaults->put_RZLayerName(name));
+
+    for (const PublishedLayer& published : layers_) {
+      if (EqualsNoCase(published.name, name)) return;
+    }
+    layers_.push_back({name, layer, defaults});
+    if (std::find(networks_.begin(), networks_.end(), network) == networks_.end()) networks_.push_back(network);
+  } catch (const HrException&) {
+  }
+}
+
+void RZServer::LoadNetworkDatasetLayers(carto::Map& map) {
+  network_layers_.clear();
+  std::function<void(carto::Layer&)> visit = [&](carto::Layer& layer) {
+    if (auto* network_layer = dynamic_cast<carto::NetworkDatasetLayer*>(&layer)) {
+      try {
+        network_layer->GetNetworkDataset();
+        network_layers_.push_back({layer.Name(), Ref<carto::NetworkDatasetLayer>(network_layer)});
+      } catch (const HrException&) {
+        // A layer whose network is gone is not published.
+      }
+    } else if (auto* group = dynamic_cast<carto::CompositeLayer*>(&layer)) {
+      for (const Ref<carto::Layer>& member : group->Layers()) visit(*member);
+    }
+  };
+  for (const std::wstring& name : map.LayerNames()) {
+    if (const Ref<carto::Layer> layer = map.FindLayer(name)) visit(*layer);
+  }
+}
+
+const RZServer::PublishedLayer& RZServer::FindLayer(std::wstring_view name) const {
+  if (name.empty()) throw HrException(E_INVALIDARG, Message::LayerNameEmpty);
+  for (const PublishedLayer& published : layers_) {
+    if (EqualsNoCase(published.name, name)) return published;
+  }
+  throw HrException(E_INVALIDARG, Message::LayerNotFound(name));
+}
+
+HRESULT RZServer::get_AnalysisLayerNames(std::vector<std::wstring>* names) {
+  return Guard([&] {
+    std::vector<std::wstring>& result = Out(names);
+    result.clear();
+    for (const PublishedLayer& published : layers_) result.push_back(published.name);
+  });
+}
+
+HRESULT RZServer::get_NetworkDatasetLayerNames(std::vector<std::wstring>* names) {
+  return Guard([&] {
+    std::vector<std::wstring>& result = Out(names);
+    result.clear();
+    for (const NetworkLayer& network : network_layers_) result.push_back(network.name);
+  });
+}
+
+HRESULT RZServer::FindAnalysisLayer(std::wstring_view name, Ref<IRZLayer>* layer) {
+  return Guard([&] { Out(layer) = FindLayer(name).layer; });
+}
+
+HRESULT RZServer::GetDefaultParameters(std::wstring_view name, Ref<IRZServerSolverParams>* parameters) {
+  return Guard([&] { Out(parameters) = FindLayer(name).defaults; });
+}
+
+HRESULT RZServer::GetNetworkLayer(std::wstring_view name, Ref<carto::NetworkDatasetLayer>* layer) {
+  return Guard([&]() -> HRESULT {
+    for (const NetworkLayer& network : network_layers_) {
+      if (EqualsNoCase(network.name, name)) return Give(layer, network.layer);
+    }
+    return E_UNEXPECTED;
+  });
+}
+
+HRESULT RZServer::GetRZLayerNames(ServerLayerKind kind, Ref<StringArray>* names) {
+  if (!names) return E_POINTER;
+  names->reset();
+  return Guard([&] {
+    const auto found = std::find_if(std::begin(kPublishedKinds), std::end(kPublishedKinds),
+                                    [&](const PublishedKind& row) { return row.kind == kind; });
+    if (found == std::end(kPublishedKinds)) throw HrException(E_INVALIDARG);
+    const auto result = Make<StringArray>();
+    for (const PublishedLayer& published : layers_) {
+      const Ref<IRZSolver> solver = Get(Get(published.layer, &IRZLayer::get_Context), &IRZContext::get_Solver);
+      if (KindOfSolver(*solver) == &*found) result->push_back(published.name);
+    }
+    *names = result;
+  });
+}
+
+HRESULT RZServer::GetNetworkDescription(std::wstring_view, Ref<IUnknown>*) {
+  return Guard([] { NotAvailable(L"network descriptions"); });
+}
+
+HRESULT RZServer::GetSolverParameters(std::wstring_view layer_name, Ref<IRZServerSolverParams>* parameters) {
+  if (!parameters) return E_POINTER;
+  parameters->reset();
+  return Guard([&] { *parameters = NewParameters(layer_name, {}, false, true); });
+}
+
+HRESULT RZServer::GetSolverParameters2(std::wstring_view layer_name, std::wstring_view layer_token,
+                                       bool populate_classes, Ref<IRZServerSolverParams>* parameters) {
+  if (!parameters) return E_POINTER;
+  parameters->reset();
+  return Guard([&] { *parameters = NewParameters(layer_name, layer_token, populate_classes, false); });
+}
+
+Ref<IRZServerSolverParams> RZServer::NewParameters(std::wstring_view layer_name, std::wstring_view token,
+                                                   bool populate_classes, bool with_descriptions) {
+  Ref<IRZLayer> source;
+  if (token.empty()) {
+    source = FindLayer(layer_name).layer;
+  } else {
+    const int64_t start = PerformanceMetrics::Now();
+    source = OpenLayer(token);
+    LogToHost(host_, ServerLogLevel::kFine, kParametersSource, kLoadedLayerLogCode,
+              Message::LoadedLayerForToken(layer_name, token),
+              static_cast<double>(PerformanceMetrics::Now() - start) / 1e7);
+  }
+  const Ref<IRZContext> context = Get(source, &IRZLayer::get_Context);
+  if (!context) throw HrException(kNullContext, Message::ContextIsNull);
+  const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
+  const auto parameters = Require<IRZServerSolverParams>(ZfCreateInstance(RequireKind(*solver).parameters));
+  Check(Require<IRZServerSolverParamsImpl>(parameters)
+            ->InitializeFromLayer(source, host_, properties_, populate_classes));
+  // There is no map server here to draw a map: a request that asks for a picture is refused when it solves.
+  (void)with_descriptions;
+  Check(parameters->put_LayerToken(token));
+  ApplyDefaultOutputPrecision(*parameters);
+  return parameters;
+}
+
+void RZServer::ApplyDefaultOutputPrecision(IUnknown& parameters) {
+  const auto generalization = As<IRZSolverOutputGeneralization>(&parameters);
+  if (!generalization) return;
+  const Variant precision = Get(generalization, &IRZSolverOutputGeneralization::get_OutputGeometryPrecision);
+  if (!precision.IsEmpty() && !precision.IsNull()) return;
+  double value = 0;
+  properties_->GetDoubleProperty(L"DefaultOutputGeometryPrecision", 0, &value);
+  if (value <= 0) return;
+  int32_t units = static_cast<int32_t>(Units::kMeters);
+  properties_->GetUnitsProperty(L"DefaultOutputGeometryPrecisionUnits", units, &units);
+  generalization->put_OutputGeometryPrecision(Variant(value));
+  generalization->put_OutputGeometryPrecisionUnits(static_cast<Units>(units));
+}
+
+HRESULT RZServer::Solve(IRZServerSolverParams* parameters, Ref<IRZServerSolverResults>* results) {
+  return Solve(parameters, false, results);
+}
+
+HRESULT RZServer::Solve(IRZServerSolverParams* parameters, bool, Ref<IRZServerSolverResults>* results) {
+  if (!parameters || !results) return E_INVALIDARG;
+  results->reset();
+  return Guard([&] { return SolveLocally(*parameters, *results); });
+}
+
+void RZServer::SwitchMetrics(IRZServerSolverParams& parameters) {
+  PerformanceMetrics& metrics = GetPerformanceMetrics();
+  bool logs = false;
+  if (Succeeded(properties_->GetBooleanProperty(L"LogPerformanceMetrics", false, &logs))) metrics.SetLogs(logs);
+  const auto overrides_of = As<IRZSolverOverrides>(&parameters);
+  if (!overrides_of) return;
+  Ref<PropertySet> overrides = Get(overrides_of, &IRZSolverOverrides::get_SolverOverrides);
+  if (overrides) {
+    if (const Variant* returns = overrides->Find(L"returnPerformanceMetrics")) {
+      try {
+        metrics.SetReturns(returns->ToBool());
+      } catch (const HrException&) {
+      }
+    }
+  }
+  // Logging needs the solvers' figures too; they leave the answer again after they are logged.
+  if (metrics.Logs() && !metrics.Returns()) {
+    if (!overrides) overrides = Make<PropertySet>();
+    overrides->SetProperty(L"returnPerformanceMetrics", Variant(int32_t{1}));
+    Check(overrides_of->put_SolverOverrides(overrides));
+  }
+}
+
+HRESULT RZServer::SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerSolverResults>& results) {
+  PerformanceMetrics& metrics = GetPerformanceMetrics();
+  if (!rest_caller_times_solve_) {
+    metrics.Reset(L"RZServer.Solve");
+    metrics.Start(RequestStage::kRequest);
+  }
+  metrics.Start(RequestStage::kCheckPrivilege);
+  CheckRequestPrivilege(*properties_, host_, SolverPrivilege(parameters));
+  metrics.End(RequestStage::kCheckPrivilege);
+
+  SwitchMetrics(parameters);
+  const std::wstring layer_name = Get(&parameters, &IRZServerSolverParams::get_RZLayerName);
+
+  metrics.Start(RequestStage::kGetLayer);
+  const PublishedLayer& published = FindLayer(layer_name);
+  const Ref<IRZContext> original = Get(published.layer, &IRZLayer::get_Context);
+  const Ref<IRZSolver> solver = Get(original, &IRZContext::get_Solver);
+  const PublishedKind& kind = RequireKind(*solver);
+  if (!AnswersKind(parameters, kind.kind) || !As<IRZServerSolverParamsImpl>(&parameters)) {
+    throw HrException(E_NOINTERFACE);
+  }
+
+  const bool save_layer = Get(&parameters, &IRZServerSolverParams::get_SaveLayerOnServer);
+  bool package_wanted =
+      Get(Require<IRZServerSolverParamsImpl>(&parameters), &IRZServerSolverParamsImpl::get_ReturnLayerPackage);
+  bool saving_allowed = true;
+  properties_->GetBooleanProperty(L"AllowSaveLayerOnServer", true, &saving_allowed);
+  if (save_layer && !saving_allowed) throw HrException(kSavingLayersProhibited, Message::SavingLayersProhibited);
+  ServerLogLevel log_level = ServerLogLevel::kInfo;
+  if (host_) host_->get_LogLevel(&log_level);
+  bool debugging = false;
+  if (log_level >= ServerLogLevel::kDebug) {
+    properties_->GetBooleanProperty(L"SaveLayerOnServerWhenDebugging", false, &debugging);
+  }
+  package_wanted = package_wanted || debugging;
+  ApplyDefaultOutputPrecision(parameters);
+  metrics.End(RequestStage::kGetLayer);
+
+  metrics.Start(RequestStage::kCopyContext);
+  const std::wstring token = Get(&parameters, &IRZServerSolverParams::get_LayerToken);
+  const Ref<IRZContext> context = ContextToSolve(published, parameters, token);
+  metrics.End(RequestStage::kCopyContext);
+  metrics.Start(RequestStage::kRefreshWorkspace);
+  for (const Ref<NetworkDataset>& network : networks_) network->Refresh();
+  metrics.End(RequestStage::kRefreshWorkspace);
+
+  metrics.Start(RequestStage::kAttachContext);
+  Check(published.layer->ReplaceContext(context));
+  metrics.End(RequestStage::kAttachContext);
+
+  const Ref<NetworkDataset> network = Get(context, &IRZContext::get_NetworkDataset);
+  const HRESULT run = RunTransactionInSnapshotIsolationMode(
+      network, [&] { return ExecuteSolve(*published.layer, parameters, results); });
+  const std::wstring failure = Failed(run) ? ErrorInfoText() : std::wstring();
+
+  int32_t solve_code = 0;
+  if (results) results->get_SolveErrorCode(&solve_code);
+  if (Failed(run) || solve_code < 0) {
+    bool save_on_error = false;
+    properties_->GetBooleanProperty(L"SaveLayerOnServerWhenError", false, &save_on_error);
+    package_wanted = package_wanted || save_on_error;
+  }
+
+  std::wstring saved_name = Succeeded(run) && solve_code >= 0 ? token : std::wstring();
+  HRESULT saved = S_OK;
+  try {
+    if (package_wanted) {
+      saved_name = SaveLayerPackage(*published.layer);
+    } else if (save_layer) {
+      SaveLayerOnServer(*published.layer, layer_name, saved_name);
+    }
+  } catch (const HrException& error) {
+    saved = error.Code();
+    saved_name.clear();
+  }
+
+  if (Failed(published.layer->ReplaceContext(original))) {
+    FailFast(kContextNotRestoredLogCode, Message::OriginalContextNotRestored(layer_name));
+  }
+  if (std::find(std::begin(kStaleConnectionCodes), std::end(kStaleConnectionCodes), run) !=
+      std::end(kStaleConnectionCodes)) {
+    FailFast(kStaleDataLogCode, Message::StaleDataConnections(layer_name));
+  }
+  if (run == E_OUTOFMEMORY) FailFast(kOutOfMemoryLogCode, Message::OutOfContiguousMemory(layer_name));
+  if (Failed(saved)) return saved;
+
+  if (!saved_name.empty() && results) {
+    Check(Require<IRZServerSolverResultsImpl>(results)->put_LayerToken(saved_name));
+    if (debugging) {
+      if (const Ref<Messages> messages = Get(results, &IRZServerSolverResults::get_SolveMessages)) {
+        messages->AddMessage(Message::DebugLayerPackage(saved_name));
+      }
+    }
+  }
+  if (Failed(run)) {
+    std::wstring description = failure;
+    if (!saved_name.empty()) {
+      if (!description.empty()) description += L"  ";
+      description += Message::SavedLayerOnServer(saved_name);
+    }
+    if (description.empty()) return run;
+    return SetError(run, description);
+  }
+  LogServiceUsage(layer_name, *results);
+  if (!rest_caller_times_solve_) {
+    metrics.End(RequestStage::kRequest);
+    metrics.Write(Get(results, &IRZServerSolverResults::get_SolveMessages), host_);
+  }
+  return S_OK;
+}
+
+Ref<IRZContext> RZServer::ContextToSolve(const PublishedLayer& published, IRZServerSolverParams&,
+                                         const std::wstring& token) {
+  const Ref<IRZContext> original = Get(published.layer, &IRZLayer::get_Context);
+  const Ref<NetworkDataset> network = Get(original, &IRZContext::get_NetworkDataset);
+  if (token.empty()) {
+    const Ref<IRZContext> copy = Get(published.layer, &IRZLayer::CopyContext);
+    Check(Require<IRZContextEdit>(copy)->Bind(network, Make<Messages>()));
+    return copy;
+  }
+  const Ref<IRZLayer> saved = OpenLayer(token);
+  const Ref<IRZContext> context = Get(saved, &IRZLayer::get_Context);
+  if (!context) throw HrException(kNullContext, Message::ContextIsNull);
+  // A token made before the network was last built may name elements that are gone.
+  const std::optional<int64_t> stamp = LayerTokenBuildStamp(token);
+  if (!stamp || network->BuildTime() > *stamp) {
+    throw HrException(kTokenOlderThanNetwork, Message::TokenOlderThanNetwork(published.name));
+  }
+  Check(Require<IRZContextEdit>(context)->Bind(network, Make<Messages>()));
+  return context;
+}
+
+HRESULT RZServer::ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameters,
+                               Ref<IRZServerSolverResults>& results) {
+  PerformanceMetrics& metrics = GetPerformanceMetrics();
+  metrics.Start(RequestStage::kUpdateContext);
+  results.reset();
+  const Ref<IRZContext> context = Get(&layer, &IRZLayer::get_Context);
+  const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
+  const auto messages = Make<Messages>();
+  const Ref<SolveTimeLimit> time_limit = CreateSolveTimeLimit(*properties_, *solver);
+  const bool partial_results = Get(&parameters, &IRZServerSolverParams::get_ReturnPartialResultsOnError);
+  const auto impl = Require<IRZServerSolverParamsImpl>(&parameters);
+  const Ref<IUnknown> directions_output = Get(impl, &IRZServerSolverParamsImpl::GetDirectionsOutput);
+
+  if (Get(&parameters, &IRZServerSolverParams::get_ReturnMap)) NotAvailable(L"map images");
+  HRESULT outcome = impl->ValidateForSolve(&layer, host_, properties_, messages, time_limit);
+  if (time_limit->Expired()) {
+    LogToHost(host_, ServerLogLevel::kFine, kSolveLogSource, kSolveTimeLogCode, Message::SolveTimeExceeded);
+    return SetError(kSolveTimeExceeded, Message::SolveTimeExceeded);
+  }
+  metrics.End(RequestStage::kUpdateContext);
+  metrics.SetLocationsLoaded(true);
+
+  if (Failed(outcome)) {
+    AppendErrorToMessages(outcome, *messages, ErrorInfoText());
+    if (!partial_results) return FailWithMessages(outcome, *messages);
+  } else {
+    metrics.Start(RequestStage::kSolve);
+    bool partial = false;
+    outcome = solver->Solve(context, messages, time_limit, &partial);
+    metrics.End(RequestStage::kSolve);
+    if (time_limit->Expired()) {
+      LogToHost(host_, ServerLogLevel::kFine, kSolveLogSource, kSolveTimeAfterSolveLogCode, Message::SolveTimeExceeded);
+      return SetError(kSolveTimeExceeded, Message::SolveTimeExceeded);
+    }
+    if (Failed(outcome)) {
+      AppendErrorToMessages(outcome, *messages, ErrorInfoText());
+      if (!partial_results) {
+        LogSolveMessages(*messages);
+        return FailWithMessages(outcome, *messages);
+      }
+    } else {
+      LogSolveMessages(*messages);
+      if (directions_output) {
+        metrics.Start(RequestStage::kDirections);
+        const auto directions_messages = Make<Messages>();
+        const HRESULT directions = directions_engine_->GenerateContextDirections(
+            nullptr, context, time_limit, Require<IRZDirectionsOutput>(directions_output), directions_messages);
+        if (Failed(directions)) {
+          AppendErrorToMessages(directions, *messages, ErrorInfoText());
+          return FailWithMessages(directions, *messages);
+        }
+        messages->Append(*directions_messages);
+        metrics.End(RequestStage::kDirections);
+      }
+    }
+  }
+
+  metrics.Start(RequestStage::kOutput);
+  const auto answer = Require<IRZServerSolverResultsImpl>(ZfCreateInstance(RequireKind(*solver).results));
+  Check(answer->putref_SolveMessages(messages));
+  Check(answer->put_SolveErrorCode(outcome));
+  Check(answer->Fill(&layer, properties_, &parameters));
+  Check(answer->put_Directions(&parameters, directions_output));
+  metrics.End(RequestStage::kOutput);
+  results = Require<IRZServerSolverResults>(answer);
+  return S_OK;
+}
+
+void RZServer::LogSolveMessages(const Messages& messages) const {
+  if (messages.empty() || !host_) return;
+  Json list = Json::Array();
+  for (const GPMessage& message : messages.All()) {
+    if (IsFigureMessage(message)) continue;
+    Json entry = Json::Object();
+    entry.Set(L"type", static_cast<int32_t>(message.severity == Severity::kError     ? 2
+                                            : message.severity == Severity::kWarning ? 1
+                                                                                     : 0));
+    entry.Set(L"description", message.text);
+    entry.Set(L"code", message.code);
+    list.Add(std::move(entry));
+  }
+  const std::wstring text = list.ToString();
+  if (text.size() <= 2) return;
+  const Severity worst = messages.MaxSeverity();
+  const ServerLogLevel level = worst >= Severity::kError     ? ServerLogLevel::kError
+                               : worst >= Severity::kWarning ? ServerLogLevel::kWarning
+                                                             : ServerLogLevel::kInfo;
+  host_->Log(level, kSolveLogSource, kSolveMessagesLogCode, text, -1);
+}
+
+void RZServer::LogServiceUsage(std::wstring_view layer_name, IRZServerSolverResults& results) {
+  const auto impl = Require<IRZServerSolverResultsImpl>(&results);
+  usage_value_ = Get(impl, &IRZServerSolverResultsImpl::get_MeteringCostUnits);
+  usage_count_ = Get(impl, &IRZServerSolverResultsImpl::get_MeteringNumObjects);
+  usage_text_ = Get(impl, &IRZServerSolverResultsImpl::get_MeteringTaskName);
+  if (usage_count_ <= 0) return;
+  const size_t underscore = layer_name.find(L'_');
+  const std::wstring_view service =
+      underscore == std::wstring_view::npos ? layer_name : layer_name.substr(underscore + 1);
+  // The provider of a regional layer stands between the two; there are no regional layers here.
+  const std::wstring task = std::wstring(service) + L"::::" + usage_text_;
+  LogToHost(host_, ServerLogLevel::kInfo, kSolveLogSource, kUsageLogCode, Message::ServiceUsage(usage_count_, task));
+  GetPerformanceMetrics().SetNumObjects(usage_count_);
+}
+
+HRESULT RZServer::FailWithMessages(HRESULT code, const Messages& messages) const {
+  std::wstring text;
+  for (const GPMessage& message : messages.All()) {
+    if (IsFigureMessage(message)) continue;
+    if (!text.empty()) text += L"  ";
+    text += WithFullStop(message.text);
+  }
+  return SetError(code, text);
+}
+
+void RZServer::FailFast(int32_t code, const std::wstring& text) const {
+  LogToHost(host_, ServerLogLevel::kError, kSolveLogSource, code, text);
+  if (host_) host_->FailFast(text, code);
+  std::abort();
+}
+
+}  // namespace kovu

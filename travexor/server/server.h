@@ -1,0 +1,128 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "travexor/base/unknown.h"
+#include "travexor/interfaces/class_ids/server.h"
+#include "travexor/interfaces/server.h"
+#include "travexor/interfaces/server_parameters.h"
+
+namespace kovu {
+
+class Messages;
+class NetworkDataset;
+class TrackCancel;
+struct IRZContext;
+struct IRZDirectionsEngine;
+struct IRZSolver;
+
+namespace carto {
+class Layer;
+}  // namespace carto
+
+/// The object of a published network-analysis service. It publishes the route, closest-facility, service-area and
+/// OD layers of the service's map and their network dataset layers, and solves requests on them.
+///
+/// Each published layer has a context of its own, never that of the map. A request solves a copy of it (or of a layer
+/// saved under the request's token) that is attached to the published layer for the request, and the layer gets its
+/// own context back before Solve returns. So one object serves one request at a time, and requests cannot see each
+/// other. The tables of layers are filled once, by Construct, and only read afterwards.
+class RZServer final
+    : public Implements<Unknown, IRZServer, IRZServerImpl, IServerObjectExtension, IObjectActivate, IObjectConstruct> {
+ public:
+  static constexpr ClassInfo kClass{CLSID_RZServer, L"RZServer"};
+
+  RZServer();
+  ~RZServer() override;
+
+  HRESULT Init(IRZServerHost* host) override;
+  HRESULT Shutdown() override;
+  HRESULT Construct(PropertySet* properties) override;
+  HRESULT Activate() override { return S_OK; }
+  HRESULT Deactivate() override { return S_OK; }
+
+  HRESULT GetRZLayerNames(ServerLayerKind kind, Ref<StringArray>* names) override;
+  HRESULT GetNetworkDescription(std::wstring_view layer_name, Ref<IUnknown>* description) override;
+  HRESULT GetSolverParameters(std::wstring_view layer_name, Ref<IRZServerSolverParams>* parameters) override;
+  HRESULT Solve(IRZServerSolverParams* parameters, Ref<IRZServerSolverResults>* results) override;
+  HRESULT GetSolverParameters2(std::wstring_view layer_name, std::wstring_view layer_token, bool populate_classes,
+                               Ref<IRZServerSolverParams>* parameters) override;
+
+  HRESULT Solve(IRZServerSolverParams* parameters, bool remote, Ref<IRZServerSolverResults>* results) override;
+  HRESULT put_RestCallerTimesSolve(bool caller_times) override { return Keep(rest_caller_times_solve_, caller_times); }
+  HRESULT get_Properties(Ref<IRZServerProperties>* properties) override { return Give(properties, properties_); }
+  HRESULT get_Host(Ref<IRZServerHost>* host) override { return Give(host, host_); }
+  HRESULT get_AnalysisLayerNames(std::vector<std::wstring>* names) override;
+  HRESULT get_NetworkDatasetLayerNames(std::vector<std::wstring>* names) override;
+  HRESULT FindAnalysisLayer(std::wstring_view name, Ref<IRZLayer>* layer) override;
+  HRESULT GetDefaultParameters(std::wstring_view name, Ref<IRZServerSolverParams>* parameters) override;
+  HRESULT GetNetworkLayer(std::wstring_view name, Ref<carto::NetworkDatasetLayer>* layer) override;
+
+ private:
+  struct PublishedLayer {
+    std::wstring name;
+    /// The server's own copy, whose context requests borrow.
+    Ref<IRZLayer> layer;
+    /// Answers the kind's parameter interface.
+    Ref<IRZServerSolverParams> defaults;
+  };
+  struct NetworkLayer {
+    std::wstring name;
+    Ref<carto::NetworkDatasetLayer> layer;
+  };
+  /// The context and token of the layer that a request solves.
+  struct SolveSource;
+
+  void LoadAnalysisLayers(carto::Map& map);
+  void AddAnalysisLayer(carto::Layer& map_layer);
+  void LoadNetworkDatasetLayers(carto::Map& map);
+  const PublishedLayer& FindLayer(std::wstring_view name) const;
+
+  HRESULT SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerSolverResults>& results);
+  HRESULT ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameters, Ref<IRZServerSolverResults>& results);
+  Ref<IRZContext> ContextToSolve(const PublishedLayer& published, IRZServerSolverParams& parameters,
+                                 const std::wstring& token);
+  void SwitchMetrics(IRZServerSolverParams& parameters);
+  void ApplyDefaultOutputPrecision(IUnknown& parameters);
+  Ref<IRZServerSolverParams> NewParameters(std::wstring_view layer_name, std::wstring_view token, bool populate_classes,
+                                           bool with_descriptions);
+  void LogSolveMessages(const Messages& messages) const;
+  void LogServiceUsage(std::wstring_view layer_name, IRZServerSolverResults& results);
+  /// The text of a failed solve: its messages' descriptions, each ending with a full stop, two blanks apart.
+  HRESULT FailWithMessages(HRESULT code, const Messages& messages) const;
+  [[noreturn]] void FailFast(int32_t code, const std::wstring& text) const;
+
+  // The store of solved layers, by token.
+  std::wstring LayerDirectory() const;
+  Ref<IRZLayer> OpenLayer(std::wstring_view token) const;
+  void SaveLayerOnServer(IRZLayer& layer, std::wstring_view layer_name, std::wstring& token) const;
+  std::wstring SaveLayerPackage(IRZLayer& layer) const;
+
+  Ref<IRZServerHost> host_;
+  Ref<IRZServerProperties> properties_;
+  Ref<carto::Map> map_;
+  std::wstring output_directory_;
+  std::wstring virtual_output_directory_;
+  std::vector<PublishedLayer> layers_;
+  std::vector<NetworkLayer> network_layers_;
+  std::vector<Ref<NetworkDataset>> networks_;
+  Ref<IRZDirectionsEngine> directions_engine_;
+  bool use_portal_travel_modes_ = false;
+  bool rest_caller_times_solve_ = false;
+  /// Of the latest solve, for the usage log.
+  double usage_value_ = -1;
+  int64_t usage_count_ = -1;
+  std::wstring usage_text_;
+};
+
+/// The token of a solved layer: 32 hexadecimal digits, "_" and the build stamp of its network.
+std::wstring CreateLayerToken(int64_t build_stamp);
+/// Whether a text from a client has that form, so that it may name a file.
+bool IsLayerToken(std::wstring_view token);
+/// The build stamp that the token was made on; nothing for a text that is no token.
+std::optional<int64_t> LayerTokenBuildStamp(std::wstring_view token);
+/// The base, a backslash unless it is empty or ends with a separator, and the name.
+std::wstring CombinePath(std::wstring_view base, std::wstring_view name);
+
+}  // namespace kovu

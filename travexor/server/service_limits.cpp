@@ -1,0 +1,289 @@
+#include "travexor/server/service_limits.h"
+
+#include <cfloat>
+#include <cwchar>
+
+#include <fmt/format.h>
+
+#include "platform/com/class_registry.h"
+#include "platform/com/ole_date.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/arrays.h"
+#include "platform/framework/json.h"
+#include "platform/framework/json_writer.h"
+#include "platform/framework/text.h"
+#include "platform/geometry/geodesic.h"
+#include "platform/geometry/geometry_json.h"
+#include "platform/geometry/projection.h"
+#include "platform/geometry/spatial_reference.h"
+#include "platform/network/network_description.h"
+#include "platform/network/travel_mode.h"
+#include "platform/store/table.h"
+#include "travexor/base/walking.h"
+#include "travexor/interfaces/class_ids/directions.h"
+#include "travexor/interfaces/compact_street_directions.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/directions_engine.h"
+#include "travexor/interfaces/server_parameters.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/interfaces/street_directions.h"
+#include "travexor/server/messages.h"
+#include "travexor/server/performance_metrics.h"
+#include "travexor/server/result_record_sets.h"
+#include "travexor/server/solver_params.h"
+
+namespace kovu {
+namespace {
+
+constexpr DistanceLimitNames kRouteLimits{
+    L"Route_ForceHierarchyBeyondDistance", L"Route_ForceHierarchyBeyondDistanceUnits",
+    L"Route_MaxGeodesicDistanceWhenWalking", L"Route_MaxGeodesicDistanceUnitsWhenWalking"};
+constexpr DistanceLimitNames kClosestFacilityLimits{
+    L"ClosestFacility_ForceHierarchyBeyondDistance", L"ClosestFacility_ForceHierarchyBeyondDistanceUnits",
+    L"ClosestFacility_MaxGeodesicDistanceWhenWalking", L"ClosestFacility_MaxGeodesicDistanceUnitsWhenWalking"};
+constexpr DistanceLimitNames kODCostMatrixLimits{
+    L"ODCostMatrix_ForceHierarchyBeyondDistance", L"ODCostMatrix_ForceHierarchyBeyondDistanceUnits",
+    L"ODCostMatrix_MaxGeodesicDistanceWhenWalking", L"ODCostMatrix_MaxGeodesicDistanceUnitsWhenWalking"};
+
+struct UnitsName {
+  int32_t units;
+  std::wstring_view name;
+};
+constexpr UnitsName kNetworkUnitsNames[] = {
+    {0, L"kovuRZUUnknown"},     {1, L"kovuRZUInches"},          {3, L"kovuRZUFeet"},
+    {4, L"kovuRZUYards"},       {5, L"kovuRZUMiles"},           {6, L"kovuRZUNauticalMiles"},
+    {7, L"kovuRZUMillimeters"}, {8, L"kovuRZUCentimeters"},     {9, L"kovuRZUMeters"},
+    {10, L"kovuRZUKilometers"}, {11, L"kovuRZUDecimalDegrees"}, {12, L"kovuRZUDecimeters"},
+    {20, L"kovuRZUSeconds"},    {21, L"kovuRZUMinutes"},        {22, L"kovuRZUHours"},
+    {23, L"kovuRZUDays"},       {30, L"kovuRZUMilesPerHour"},   {31, L"kovuRZUKilometersPerHour"},
+};
+
+/// The union of the extents of the named classes, and the spatial reference of the first.
+std::pair<Envelope, Ref<SpatialReference>> InputsExtent(IRZContext& context, std::wstring_view first_class,
+                                                        std::wstring_view second_class) {
+  const Ref<Table> first = GetContextClassTable(context, first_class);
+  Envelope extent = first->Extent();
+  if (!second_class.empty()) extent.Add(GetContextClassTable(context, second_class)->Extent());
+  return {extent, first->GetSpatialReference()};
+}
+
+Ref<TravelMode> ResolveTravelMode(RZServerSolverParams& params, const NetworkDescription& network) {
+  const std::wstring text = Get(&params, &IRZServerSolverParams::get_TravelMode);
+  if (text.empty()) return As<TravelMode>(Get(&params, &IRZServerSolverParams::get_TravelModeObject));
+  try {
+    // The n-th travel mode of the network, counted from 1, for a text that begins with a number above 0.
+    if (const long index = std::wcstol(text.c_str(), nullptr, 10); index >= 1) {
+      if (static_cast<size_t>(index) > network.travel_modes.size()) throw HrException(E_INVALIDARG);
+      return Make<TravelMode>(network.travel_modes[static_cast<size_t>(index) - 1]);
+    }
+    return Make<TravelMode>(TravelModeSettings::FromJson(Json::Parse(text)));
+  } catch (const HrException&) {
+    throw HrException(kInvalidTravelMode, Message::InvalidTravelMode(text));
+  }
+}
+
+}  // namespace
+
+void LogToHost(IRZServerHost* host, ServerLogLevel level, std::wstring_view source, int32_t code,
+               std::wstring_view text, double elapsed_seconds) {
+  if (host) host->Log(level, source, code, text, elapsed_seconds);
+}
+
+std::optional<double> NumberOf(const Variant& value) {
+  if (value.IsEmpty() || value.IsNull()) return std::nullopt;
+  try {
+    return value.ToDouble();
+  } catch (const HrException&) {
+    return std::nullopt;
+  }
+}
+
+std::wstring_view NetworkUnitsName(int32_t units) {
+  for (const UnitsName& row : kNetworkUnitsNames) {
+    if (row.units == units) return row.name;
+  }
+  return {};
+}
+
+void ValidateGeometryOutputChoice(bool geometries, bool records) {
+  if (geometries && records) throw HrException(kConflictingOutputs, Message::GeometriesAndRecordSet);
+}
+
+void ValidateDirectionsSupport(bool wanted, IRZContext& context) {
+  if (!wanted) return;
+  const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
+  if (!network) throw HrException(E_UNEXPECTED);
+  if (!network->directions) throw HrException(kNoDirectionsSupport, Message::NoDrivingDirections);
+}
+
+Ref<IUnknown> CreateDirectionsOutput(bool text, bool compact, bool feature_sets) {
+  if (text && compact) throw HrException(E_INVALIDARG, Message::DirectionsAndCompactDirections);
+  if (!text && !compact) return nullptr;
+  const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+  if (feature_sets) {
+    Check(output->putref_DirectionPointsJsonWriter(Make<JsonWriter>()));
+    Check(output->putref_DirectionLinesJsonWriter(Make<JsonWriter>()));
+  }
+  if (compact) {
+    Check(output->putref_CompactStreetDirectionsContainer(
+        Create<IRZCompactStreetDirectionsContainer>(CLSID_RZCompactStreetDirectionsContainer)));
+  } else {
+    Check(output->putref_StreetDirectionsContainer(
+        Create<IRZStreetDirectionsContainer>(CLSID_RZStreetDirectionsContainer)));
+  }
+  return output;
+}
+
+void CheckRequestPrivilege(IRZServerProperties& properties, IRZServerHost* host, std::wstring_view privilege) {
+  bool checks = false;
+  properties.GetBooleanProperty(L"CheckPrivilege", false, &checks);
+  if (!checks) return;
+  if (!host) throw HrException(E_UNEXPECTED);
+  std::wstring request_properties;
+  host->GetEnvironmentProperty(L"requestProperties", &request_properties);
+  const std::optional<Json> parsed = request_properties.empty() ? std::nullopt : Json::TryParse(request_properties);
+  const Json* privileges = parsed && parsed->IsObject() ? parsed->Find(L"privileges") : nullptr;
+  if (privileges && privileges->IsArray()) {
+    for (const Json& entry : privileges->items()) {
+      if (entry.IsString() && EqualsNoCase(entry.AsString(), privilege)) return;
+    }
+  }
+  throw HrException(kPrivilegeMissing);
+}
+
+const DistanceLimitNames* DistanceLimitNamesOf(IRZSolver& solver) {
+  if (As<IRZRouteSolver>(&solver)) return &kRouteLimits;
+  if (As<IRZClosestFacilitySolver>(&solver)) return &kClosestFacilityLimits;
+  if (As<IRZODCostMatrixSolver>(&solver)) return &kODCostMatrixLimits;
+  return nullptr;
+}
+
+void ValidateMaxGeodesicDistance(const RZServerSolverParams& params, const DistanceLimitNames& names,
+                                 IRZServerProperties& properties, IRZContext& context, std::wstring_view first_class,
+                                 std::wstring_view second_class, const Variant& cutoff) {
+  const bool walking = params.IsWalkingAnalysis();
+  double limit = DBL_MAX;
+  int32_t units = 9;
+  if (properties.GetDoubleProperty(walking ? names.walking_limit : names.limit, DBL_MAX, &limit) == S_OK) {
+    properties.GetUnitsProperty(walking ? names.walking_units : names.units, 9, &units);
+  }
+  if (limit == DBL_MAX) return;
+  const double extent = InputsGeodesicDiagonal(context, first_class, second_class, static_cast<Units>(units));
+  const double reach = CutoffToDistance(params, cutoff, static_cast<Units>(units));
+  if (std::min(extent, reach) <= limit) return;
+  const double miles = ConvertUnits(limit, static_cast<Units>(units), Units::kMiles);
+  const double kilometers = ConvertUnits(limit, static_cast<Units>(units), Units::kKilometers);
+  const std::string text =
+      walking ? fmt::format(
+                    "The distance between any inputs must be less than {:.2f} miles ({:.2f} kilometers) when "
+                    "walking.",
+                    miles, kilometers)
+              : fmt::format("The distance between any inputs must be less than {:.2f} miles ({:.2f} kilometers).",
+                            miles, kilometers);
+  throw HrException(kInputsTooFarApart, FromUtf8(text));
+}
+
+double InputsGeodesicDiagonal(IRZContext& context, std::wstring_view first_class, std::wstring_view second_class,
+                              Units units) {
+  const auto [extent, reference] = InputsExtent(context, first_class, second_class);
+  if (!reference || extent.IsEmpty()) return 0;
+  const double meters = GeodesicDistance(extent.LowerLeft(), extent.UpperRight(), *reference);
+  return ConvertUnits(meters, Units::kMeters, units);
+}
+
+double CutoffToDistance(const RZServerSolverParams& params, const Variant& cutoff, Units units) {
+  const std::optional<double> value = NumberOf(cutoff);
+  if (!value || *value <= 0) return DBL_MAX;
+  const auto impedance_units = static_cast<Units>(params.ImpedanceUnits());
+  if (IsLengthUnit(impedance_units)) return ConvertUnits(*value, impedance_units, units);
+  if (!IsTimeUnit(impedance_units)) return DBL_MAX;
+  const double minutes = *value * SecondsPerUnit(impedance_units) / 60;
+  IRZSolver& settings = params.Settings();
+  const std::wstring impedance =
+      Get(Require<IRZSolverDefinition>(&settings), &IRZSolverDefinition::get_ImpedanceAttributeName);
+  const auto impl = Require<IRZSolverDefinitionImpl>(&settings);
+  const double meters = TravelTimeToMeters(
+      minutes, impedance, ParameterValuesOf(Get(impl, &IRZSolverDefinitionImpl::get_AttributeParameterValues)));
+  return ConvertUnits(meters, Units::kMeters, units);
+}
+
+double ServiceLimitInUnits(IRZServerProperties& properties, std::wstring_view limit_name, std::wstring_view units_name,
+                           Units target) {
+  double limit = DBL_MAX;
+  if (properties.GetDoubleProperty(limit_name, DBL_MAX, &limit) != S_OK || limit == DBL_MAX) return DBL_MAX;
+  if (IsLengthUnit(target) && target != Units::kPoints && static_cast<int32_t>(target) <= 12) {
+    int32_t units = static_cast<int32_t>(Units::kMiles);
+    if (properties.GetUnitsProperty(units_name, units, &units) != S_OK) return DBL_MAX;
+    return ConvertUnits(limit, static_cast<Units>(units), target);
+  }
+  if (IsTimeUnit(target)) {
+    // Time units codes: 2 seconds, 3 minutes, 4 hours, 5 days.
+    constexpr double kSecondsOfTimeUnits[] = {0, 0, 1, 60, 3600, 86400};
+    int32_t units = 3;
+    if (properties.GetTimeUnitsProperty(units_name, units, &units) != S_OK) return DBL_MAX;
+    if (units < 2 || units > 5) return limit;
+    return limit * kSecondsOfTimeUnits[units] / SecondsPerUnit(target);
+  }
+  return DBL_MAX;
+}
+
+void RecordInputExtentMetrics(IRZContext& context, std::wstring_view first_class, std::wstring_view second_class) {
+  try {
+    const auto [extent, reference] = InputsExtent(context, first_class, second_class);
+    if (extent.IsEmpty()) return;
+    const Ref<SpatialReference> wgs84 = SpatialReference::Wgs84();
+    const Envelope geographic = Projected(extent, reference.get(), wgs84.get());
+    GetPerformanceMetrics().SetInputExtent({geographic.xmin, geographic.ymin, geographic.xmax, geographic.ymax},
+                                           GeodesicDistance(geographic.LowerLeft(), geographic.UpperRight(), *wgs84));
+  } catch (const HrException&) {
+    // The figures are for the log; a request does not fail for them.
+  }
+}
+
+Ref<SpatialReference> DefaultOutputSpatialReference(IRZServerProperties* properties, IRZContext& context) {
+  if (properties) {
+    int32_t code = -1;
+    if (Succeeded(properties->GetLongProperty(L"defaultOutSR", -1, &code)) && code != -1) {
+      try {
+        return SpatialReference::FromCode(code);
+      } catch (const HrException&) {
+      }
+    }
+    std::wstring text;
+    if (properties->GetStringProperty(L"defaultOutSR", L"", &text) == S_OK && !text.empty()) {
+      if (const std::optional<Json> json = Json::TryParse(text)) {
+        try {
+          if (Ref<SpatialReference> reference = SpatialReferenceFromJson(*json)) return reference;
+        } catch (const HrException&) {
+        }
+      }
+    }
+  }
+  return Get(&context, &IRZContext::get_SpatialReference);
+}
+
+void ApplyTravelMode(RZServerSolverParams& params, IRZContext& context) {
+  const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
+  const Ref<TravelMode> mode = ResolveTravelMode(params, *network);
+  if (!mode) return;
+  const auto definition = Require<IRZSolverTravelModeDefinition>(&params.Settings());
+  Check(definition->ApplyTravelMode(&context, mode));
+}
+
+IsoDateTime ParseIsoDateTime(std::wstring_view text) {
+  const auto invalid = [&] { return HrException(E_INVALIDARG, L"\"" + std::wstring(text) + L"\" is no ISO date."); };
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') {
+    throw invalid();
+  }
+  const auto integer = [&](size_t at) {
+    return static_cast<int>(std::wcstol(std::wstring(text.substr(at)).c_str(), nullptr, 10));
+  };
+  const double seconds = std::wcstod(std::wstring(text.substr(17)).c_str(), nullptr);
+  const std::optional<OleDate> date =
+      OleDate::FromCivil({integer(0), integer(5), integer(8), integer(11), integer(14), static_cast<int>(seconds)});
+  if (!date) throw invalid();
+  const double fraction = seconds - static_cast<int>(seconds);
+  return {date->days + fraction / 86400, text.size() == 20 && (text[19] == 'Z' || text[19] == 'z')};
+}
+
+}  // namespace kovu

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/com/ref.h"
+#include "platform/com/variant.h"
+#include "platform/framework/units.h"
+#include "travexor/interfaces/server.h"
+
+// The checks that every kind of request makes before its solve: the service's limits, the caller's privilege, the
+// choice of outputs, and the travel mode.
+
+namespace kovu {
+
+class Messages;
+class NetworkDescription;
+class SpatialReference;
+struct IRZAttributeParameterValueArray;
+struct IRZContext;
+struct IRZSolver;
+struct IRZSolverDefinitionImpl;
+class RZServerSolverParams;
+
+inline constexpr std::wstring_view kSolveLogSource = L"RZServer.Solve";
+
+/// Writes a line of the host's log, if there is a host.
+void LogToHost(IRZServerHost* host, ServerLogLevel level, std::wstring_view source, int32_t code,
+               std::wstring_view text, double elapsed_seconds = -1);
+
+/// The value as a number, if it is one or a text that reads as one.
+std::optional<double> NumberOf(const Variant& value);
+
+/// The name of a network units code in messages, such as "kovuRZUMinutes"; empty for a code that has none.
+std::wstring_view NetworkUnitsName(int32_t units);
+
+/// Fails when the request asks for the result both as geometries and as a record set.
+void ValidateGeometryOutputChoice(bool geometries, bool records);
+/// Fails when directions are wanted and the context's network has no directions settings.
+void ValidateDirectionsSupport(bool wanted, IRZContext& context);
+/// The directions output that a request asks for, as IRZDirectionsOutput; null when it asks for none.
+Ref<IUnknown> CreateDirectionsOutput(bool text, bool compact, bool feature_sets);
+
+/// Refuses, with 0x80040505, a caller whom the host does not name with the privilege, when the service checks them.
+void CheckRequestPrivilege(IRZServerProperties& properties, IRZServerHost* host, std::wstring_view privilege);
+
+/// The names of a kind's distance limits among the service's properties.
+struct DistanceLimitNames {
+  std::wstring_view limit;
+  std::wstring_view units;
+  std::wstring_view walking_limit;
+  std::wstring_view walking_units;
+};
+/// Those that turn into a cutoff: of the route, closest-facility and OD solvers; null for another.
+const DistanceLimitNames* DistanceLimitNamesOf(IRZSolver& solver);
+
+/// Fails when the inputs of the classes lie farther apart than the service allows, or than the cutoff would reach.
+void ValidateMaxGeodesicDistance(const RZServerSolverParams& params, const DistanceLimitNames& names,
+                                 IRZServerProperties& properties, IRZContext& context, std::wstring_view first_class,
+                                 std::wstring_view second_class, const Variant& cutoff);
+/// The geodesic length of the diagonal of the classes' extent; 0 without a spatial reference.
+double InputsGeodesicDiagonal(IRZContext& context, std::wstring_view first_class, std::wstring_view second_class,
+                              Units units);
+/// How far a cutoff in the impedance's units reaches; the largest double when it does not limit.
+double CutoffToDistance(const RZServerSolverParams& params, const Variant& cutoff, Units units);
+/// A limit of the service in the target units; the largest double when it is absent or unreadable.
+double ServiceLimitInUnits(IRZServerProperties& properties, std::wstring_view limit_name, std::wstring_view units_name,
+                           Units target);
+/// Keeps the extent of the inputs in the request's performance metrics.
+void RecordInputExtentMetrics(IRZContext& context, std::wstring_view first_class, std::wstring_view second_class);
+
+/// The spatial reference of answers: the service's "defaultOutSR", as a code or as JSON, else the context's.
+Ref<SpatialReference> DefaultOutputSpatialReference(IRZServerProperties* properties, IRZContext& context);
+/// Rewrites the request's settings from its travel mode, which is the n-th of the network for a number and a travel
+/// mode's JSON for any other text. Nothing for a request without one.
+void ApplyTravelMode(RZServerSolverParams& params, IRZContext& context);
+
+/// Copies the parameter values; into a solver whose list has another length, one by one.
+void CopyAttributeParameterValues(IRZAttributeParameterValueArray* source, IRZSolverDefinitionImpl& target,
+                                  bool to_solver);
+/// Drops the accumulated and restriction attributes and the parameter values that the network lacks, and says so.
+void RemoveUnknownNetworkAttributes(const NetworkDescription& network, IRZSolver& solver, Messages* messages);
+
+/// An ISO date-time text of the form 2020-05-01T08:30:15.5, with an optional "Z" that makes it UTC.
+struct IsoDateTime {
+  double date = 0;
+  bool is_utc = false;
+};
+/// Throws E_INVALIDARG for another form.
+IsoDateTime ParseIsoDateTime(std::wstring_view text);
+
+}  // namespace kovu

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/framework/track_cancel.h"
+
+namespace kovu {
+
+/// Cancels a solve once its time is up, or when asked to as any TrackCancel.
+class SolveTimeLimit final : public TrackCancel {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  /// Counts from now.
+  explicit SolveTimeLimit(int32_t milliseconds) : deadline_(Clock::now() + std::chrono::milliseconds(milliseconds)) {}
+
+  bool Continue() override {
+    if (Clock::now() >= deadline_) expired_ = true;
+    return !expired_ && TrackCancel::Continue();
+  }
+  /// Whether the solve stopped because its time ran out.
+  bool Expired() const { return expired_; }
+
+ private:
+  Clock::time_point deadline_;
+  bool expired_ = false;
+};
+
+}  // namespace kovu

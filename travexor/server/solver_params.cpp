@@ -1,0 +1,440 @@
+#include "travexor/server/solver_params.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "platform/com/class_registry.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/arrays.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/framework/object_stream.h"
+#include "platform/framework/property_set.h"
+#include "platform/framework/text.h"
+#include "platform/framework/units.h"
+#include "platform/geometry/spatial_reference.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/network_description.h"
+#include "travexor/base/walking.h"
+#include "travexor/interfaces/attribute_parameter.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/locator.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/server/messages.h"
+#include "travexor/server/service_limits.h"
+
+namespace kovu {
+namespace {
+
+/// The setting interfaces of the solver that the object holds, which it answers as its own.
+const Guid kSettingsInterfaces[] = {
+    IRZSolverDefinition::kIid,           IRZSolverDefinitionImpl::kIid,
+    IRZSolverOutputGeneralization::kIid, IRZSolverOverrides::kIid,
+    IRZTimeAwareSolverSettings::kIid,    IRZSolverDirectionsDefinition::kIid,
+    IRZSolverTravelModeDefinition::kIid, IRZRouteSolver::kIid,
+    IRZClosestFacilitySolver::kIid,      IRZServiceAreaSolver::kIid,
+    IRZODCostMatrixSolver::kIid,         IRZDateTimeSynchronizeSolverDefinition::kIid,
+};
+
+constexpr int16_t kVersion = 1;
+
+Ref<IUnknown> NewSettingsLike(const Guid& solver_class) { return ZfCreateInstance(solver_class); }
+
+/// Removes the names that the network lacks, last first, and answers them in that order.
+std::vector<std::wstring> RemoveUnknownNames(std::vector<std::wstring>& names, const NetworkDescription& network) {
+  std::vector<std::wstring> removed;
+  for (size_t i = names.size(); i-- > 0;) {
+    if (!network.FindAttribute(names[i])) {
+      removed.push_back(names[i]);
+      names.erase(names.begin() + static_cast<ptrdiff_t>(i));
+    }
+  }
+  return removed;
+}
+
+void AddMessage(Messages* messages, std::wstring_view text) {
+  if (messages) messages->AddMessage(text);
+}
+
+}  // namespace
+
+RZServerSolverParams::RZServerSolverParams(Ref<IUnknown> settings) { TakeSettings(std::move(settings)); }
+
+RZServerSolverParams::RZServerSolverParams(const RZServerSolverParams& other)
+    : ZFClone(other),
+      layer_name_(other.layer_name_),
+      snap_tolerance_(other.snap_tolerance_),
+      max_snap_tolerance_(other.max_snap_tolerance_),
+      snap_tolerance_units_(other.snap_tolerance_units_) {
+  TakeSettings(CloneThroughStream(As<IUnknown>(&other.Settings())));
+}
+
+void RZServerSolverParams::TakeSettings(Ref<IUnknown> settings) {
+  Ref<Object> part = As<Object>(settings);
+  settings.reset();
+  if (!part) throw HrException(E_UNEXPECTED, L"A server parameter object needs a solver for its settings.");
+  settings_ = Aggregate(std::move(part), *static_cast<IRZServerSolverParams*>(this));
+}
+
+void* RZServerSolverParams::FindInterface(const Guid& iid) {
+  if (void* own = ZFClone::FindInterface(iid)) return own;
+  if (!settings_ ||
+      std::find(std::begin(kSettingsInterfaces), std::end(kSettingsInterfaces), iid) == std::end(kSettingsInterfaces)) {
+    return nullptr;
+  }
+  return Object::FindInnerInterface(*settings_, iid);
+}
+
+IRZSolver& RZServerSolverParams::Settings() const {
+  return *static_cast<IRZSolver*>(Object::FindInnerInterface(*settings_, IRZSolver::kIid));
+}
+
+HRESULT RZServerSolverParams::putref_OutputSpatialReference(SpatialReference* reference) {
+  return Keep(output_spatial_reference_, Ref<SpatialReference>(reference));
+}
+
+HRESULT RZServerSolverParams::get_OutputSpatialReference(Ref<SpatialReference>* reference) {
+  return Give(reference, output_spatial_reference_);
+}
+
+bool RZServerSolverParams::IsWalkingAnalysis() const {
+  IRZSolver& settings = Settings();
+  const auto definition = Require<IRZSolverDefinition>(&settings);
+  const std::wstring impedance = Get(definition, &IRZSolverDefinition::get_ImpedanceAttributeName);
+  const Ref<StringArray> restrictions = Get(definition, &IRZSolverDefinition::get_RestrictionAttributeNames);
+  return IsWalkingTravel(impedance, restrictions ? restrictions->Items() : std::vector<std::wstring>{});
+}
+
+void RZServerSolverParams::ResetToDefaults() {
+  layer_name_.clear();
+  snap_tolerance_units_ = 9;
+  snap_tolerance_ = 50;
+  return_map_ = false;
+  max_snap_tolerance_ = 5000;
+  map_description_.reset();
+  image_description_.reset();
+  output_spatial_reference_.reset();
+  return_binary_geometries_ = false;
+  return_partial_results_ = false;
+  save_layer_on_server_ = false;
+  layer_token_.clear();
+  travel_mode_.clear();
+  checksum_.clear();
+  return_direction_features_ = false;
+  preserve_object_id_ = false;
+  locate_settings_ = Json();
+  travel_mode_object_.reset();
+}
+
+// The solver settings travel as the stored form of the solver that holds them, after the members of the server.
+void RZServerSolverParams::SaveMembers(ObjectStream& stream) const {
+  stream.WriteVersion(kVersion);
+  stream.Write(layer_name_, snap_tolerance_, max_snap_tolerance_, snap_tolerance_units_, candidate_field_maps_.get(),
+               return_map_, map_description_.get(), image_description_.get(), output_spatial_reference_.get(),
+               return_binary_geometries_, return_partial_results_, save_layer_on_server_, layer_token_, travel_mode_,
+               travel_mode_object_.get(), checksum_);
+  const auto* persist = static_cast<IPersistStream*>(Object::FindInnerInterface(*settings_, IPersistStream::kIid));
+  stream.Write(persist->GetClassID());
+  persist->Save(stream);
+}
+
+void RZServerSolverParams::LoadMembers(ObjectStream& stream) {
+  stream.ReadVersion(kVersion);
+  ResetToDefaults();
+  stream.Read(layer_name_, snap_tolerance_, max_snap_tolerance_, snap_tolerance_units_);
+  candidate_field_maps_ = stream.ReadObject();
+  stream.Read(return_map_);
+  map_description_ = stream.ReadObject();
+  image_description_ = stream.ReadObject();
+  output_spatial_reference_ = As<SpatialReference>(stream.ReadObject());
+  stream.Read(return_binary_geometries_, return_partial_results_, save_layer_on_server_, layer_token_, travel_mode_);
+  travel_mode_object_ = stream.ReadObject();
+  stream.Read(checksum_);
+  const auto solver_class = stream.Read<Guid>();
+  Ref<IUnknown> settings = NewSettingsLike(solver_class);
+  {
+    // Released before the settings are aggregated, which needs them held once.
+    const auto persist = Require<IPersistStream>(settings);
+    persist->Load(stream);
+    persist->ClearDirty();
+  }
+  TakeSettings(std::move(settings));
+}
+
+HRESULT RZServerSolverParams::InitializeFromLayer(IRZLayer* layer, IRZServerHost*, IRZServerProperties* properties,
+                                                  bool) {
+  return Guard([&] {
+    const auto context = Get(Out(layer), &IRZLayer::get_Context);
+    if (!context) throw HrException(kNullContext, Message::ContextIsNull);
+    layer_name_ = Get(context, &IRZContext::get_Name);
+    const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
+    if (!solver) throw HrException(E_UNEXPECTED);
+    CopySolverDefinition(*solver, *static_cast<IRZServerSolverParams*>(this), false);
+
+    if (const auto locator = As<IRZLocatorDefinition>(Get(context, &IRZContext::get_Locator))) {
+      snap_tolerance_units_ = static_cast<int32_t>(Get(locator, &IRZLocatorDefinition::get_SnapToleranceUnits));
+      snap_tolerance_ = Get(locator, &IRZLocatorDefinition::get_SnapTolerance);
+      max_snap_tolerance_ = Get(locator, &IRZLocatorDefinition::get_MaxSnapTolerance);
+    }
+    if (const auto impl = As<IRZContextImpl>(context)) {
+      locate_settings_ = Get(impl, &IRZContextImpl::GetLocateSettingsJSON, true);
+    }
+    output_spatial_reference_ = DefaultOutputSpatialReference(properties, *context);
+    return_binary_geometries_ = false;
+  });
+}
+
+HRESULT RZServerSolverParams::ValidateForSolve(IRZLayer* layer, IRZServerHost*, IRZServerProperties*,
+                                               Messages* messages, TrackCancel*) {
+  return Guard([&] {
+    const auto context = Get(Out(layer), &IRZLayer::get_Context);
+    if (!context) throw HrException(kNullContext, Message::ContextIsNull);
+    const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
+    if (!solver) throw HrException(E_UNEXPECTED);
+    const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(context), &IRZContextImpl::get_NetworkElement);
+    if (!network) throw HrException(kNullNetworkElement, Message::NullNetworkElement);
+
+    ApplyTravelMode(*this, *context);
+    CopySolverDefinition(*static_cast<IRZServerSolverParams*>(this), *solver, true);
+    if (const auto locator = As<IRZLocatorDefinition>(Get(context, &IRZContext::get_Locator))) {
+      locator->put_SnapToleranceUnits(static_cast<Units>(snap_tolerance_units_));
+      locator->put_SnapTolerance(snap_tolerance_);
+      locator->put_MaxSnapTolerance(max_snap_tolerance_);
+    }
+    if (!locate_settings_.IsNull()) {
+      Check(Require<IRZContextImpl>(context)->PutLocateSettingsJSON(locate_settings_, true));
+    }
+    RemoveUnknownNetworkAttributes(*network, *solver, messages);
+    Check(solver->UpdateContext(context, network, Make<Messages>()));
+
+    // The solver may have dropped names that its network lacks.
+    const auto solver_definition = Require<IRZSolverDefinition>(solver);
+    const auto own = Require<IRZSolverDefinition>(&Settings());
+    own->put_ImpedanceAttributeName(Get(solver_definition, &IRZSolverDefinition::get_ImpedanceAttributeName));
+    own->put_RestrictionAttributeNames(Get(solver_definition, &IRZSolverDefinition::get_RestrictionAttributeNames));
+    own->put_UseHierarchy(Get(solver_definition, &IRZSolverDefinition::get_UseHierarchy));
+
+    const std::wstring impedance = Get(own, &IRZSolverDefinition::get_ImpedanceAttributeName);
+    if (const NetworkAttribute* attribute = network->FindAttribute(impedance)) {
+      impedance_units_ = static_cast<int32_t>(attribute->units);
+    }
+  });
+}
+
+void RemoveUnknownNetworkAttributes(const NetworkDescription& network, IRZSolver& solver, Messages* messages) {
+  const auto definition = Require<IRZSolverDefinition>(&solver);
+  const auto prune = [&](HRESULT (IRZSolverDefinition::*get)(Ref<StringArray>*),
+                         HRESULT (IRZSolverDefinition::*put)(StringArray*), const ResourceString& text) {
+    const Ref<StringArray> names = Get(definition, get);
+    if (!names) return;
+    const std::vector<std::wstring> removed = RemoveUnknownNames(names->Edit(), network);
+    if (removed.empty()) return;
+    Check(std::invoke(put, definition, names.get()));
+    AddMessage(messages, text(Join(removed, L", ")));
+  };
+  prune(&IRZSolverDefinition::get_AccumulateAttributeNames, &IRZSolverDefinition::put_AccumulateAttributeNames,
+        Message::UnknownCostAttributes);
+  prune(&IRZSolverDefinition::get_RestrictionAttributeNames, &IRZSolverDefinition::put_RestrictionAttributeNames,
+        Message::UnknownRestrictionAttributes);
+
+  const auto impl = As<IRZSolverDefinitionImpl>(&solver);
+  const Ref<IRZAttributeParameterValueArray> values =
+      impl ? Get(impl, &IRZSolverDefinitionImpl::get_AttributeParameterValues) : nullptr;
+  if (!values) return;
+  for (int32_t i = Get(values, &IRZAttributeParameterValueArray::get_Count); i-- > 0;) {
+    const auto value = Get(values, &IRZAttributeParameterValueArray::get_Element, i);
+    const std::wstring attribute_name = Get(value, &IRZAttributeParameterValue::get_AttributeName);
+    const std::wstring parameter_name = Get(value, &IRZAttributeParameterValue::get_ParameterName);
+    const NetworkAttribute* attribute = network.FindAttribute(attribute_name);
+    if (attribute && attribute->FindParameter(parameter_name)) continue;
+    Check(values->Remove(i));
+    AddMessage(messages, Message::InvalidAttributeParameter(attribute_name, parameter_name));
+  }
+}
+
+void CopySolverDefinition(IUnknown& source_object, IUnknown& target_object, bool to_solver) {
+  const auto source = Require<IRZSolverDefinition>(&source_object);
+  const auto target = Require<IRZSolverDefinition>(&target_object);
+  Check(target->put_AccumulateAttributeNames(Get(source, &IRZSolverDefinition::get_AccumulateAttributeNames)));
+  if (const std::wstring impedance = Get(source, &IRZSolverDefinition::get_ImpedanceAttributeName);
+      !impedance.empty()) {
+    Check(target->put_ImpedanceAttributeName(impedance));
+  }
+  Check(target->put_IgnoreInvalidLocations(Get(source, &IRZSolverDefinition::get_IgnoreInvalidLocations)));
+  Check(target->put_RestrictUTurns(Get(source, &IRZSolverDefinition::get_RestrictUTurns)));
+  Check(target->put_RestrictionAttributeNames(Get(source, &IRZSolverDefinition::get_RestrictionAttributeNames)));
+  Check(target->put_UseHierarchy(Get(source, &IRZSolverDefinition::get_UseHierarchy)));
+
+  // A request never changes the hierarchy's attribute, levels or ranges of a published layer.
+  if (!to_solver) {
+    if (const std::wstring attribute = Get(source, &IRZSolverDefinition::get_HierarchyAttributeName);
+        !attribute.empty()) {
+      Check(target->put_HierarchyAttributeName(attribute));
+    }
+    if (const int32_t levels = Get(source, &IRZSolverDefinition::get_HierarchyLevelCount); levels > 0) {
+      Check(target->put_HierarchyLevelCount(levels));
+      for (int32_t level = 1; level < levels; ++level) {
+        if (const int32_t most = Get(source, &IRZSolverDefinition::get_HierarchyMaxValue, level); most > 0) {
+          Check(target->put_HierarchyMaxValue(level, most));
+        }
+        if (const int32_t transitions = Get(source, &IRZSolverDefinition::get_HierarchyNumTransitions, level);
+            transitions > 0) {
+          Check(target->put_HierarchyNumTransitions(level, transitions));
+        }
+      }
+    }
+  }
+  if (Get(source, &IRZSolverDefinition::get_ResetHierarchyRangesOnBind)) {
+    Check(target->put_ResetHierarchyRangesOnBind(true));
+  }
+
+  const auto source_impl = As<IRZSolverDefinitionImpl>(&source_object);
+  const auto target_impl = As<IRZSolverDefinitionImpl>(&target_object);
+  if (source_impl && target_impl) {
+    CopyAttributeParameterValues(Get(source_impl, &IRZSolverDefinitionImpl::get_AttributeParameterValues), *target_impl,
+                                 to_solver);
+  }
+  const auto source_output = As<IRZSolverOutputGeneralization>(&source_object);
+  const auto target_output = As<IRZSolverOutputGeneralization>(&target_object);
+  if (source_output && target_output) {
+    Check(target_output->put_OutputGeometryPrecision(
+        Get(source_output, &IRZSolverOutputGeneralization::get_OutputGeometryPrecision)));
+    Check(target_output->put_OutputGeometryPrecisionUnits(
+        Get(source_output, &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits)));
+  }
+  const auto source_time = As<IRZTimeAwareSolverSettings>(&source_object);
+  const auto target_time = As<IRZTimeAwareSolverSettings>(&target_object);
+  if (source_time && target_time) {
+    TimeOfDayUsage usage{};
+    if (Succeeded(source_time->get_TimeOfDayUsage(&usage))) target_time->put_TimeOfDayUsage(usage);
+    double time_of_day = Get(source_time, &IRZTimeAwareSolverSettings::get_TimeOfDay);
+    if (const auto synchronized = As<IRZDateTimeSynchronizeSolverDefinition>(&source_object)) {
+      DateTimeSynchronizeUsage synchronization{};
+      if (Succeeded(synchronized->get_DateTimeSynchronizeUsage(&synchronization)) &&
+          synchronization == DateTimeSynchronizeUsage::kNow && usage != TimeOfDayUsage{}) {
+        time_of_day = 0;
+      }
+    }
+    Check(target_time->put_TimeOfDay(time_of_day));
+    bool utc = false;
+    if (Succeeded(source_time->get_TimeOfDayIsUTC(&utc))) target_time->put_TimeOfDayIsUTC(utc);
+    if (Succeeded(source_time->get_InputDateTimeFieldsAreUTC(&utc))) target_time->put_InputDateTimeFieldsAreUTC(utc);
+  }
+  const auto source_overrides = As<IRZSolverOverrides>(&source_object);
+  const auto target_overrides = As<IRZSolverOverrides>(&target_object);
+  if (source_overrides && target_overrides) {
+    Ref<PropertySet> overrides;
+    if (Succeeded(source_overrides->get_SolverOverrides(&overrides))) target_overrides->put_SolverOverrides(overrides);
+  }
+}
+
+void CopyAttributeParameterValues(IRZAttributeParameterValueArray* source, IRZSolverDefinitionImpl& target,
+                                  bool to_solver) {
+  if (!source) return;
+  const Ref<IRZAttributeParameterValueArray> values =
+      Get(&target, &IRZSolverDefinitionImpl::get_AttributeParameterValues);
+  if (!values) throw HrException(E_UNEXPECTED);
+  const int32_t count = Get(source, &IRZAttributeParameterValueArray::get_Count);
+  if (!to_solver || count == Get(values, &IRZAttributeParameterValueArray::get_Count)) {
+    Check(target.put_AttributeParameterValues(source));
+    return;
+  }
+  // Into a solver whose list is another length, value by value; its values that the request leaves out stay.
+  for (int32_t i = 0; i < count; ++i) {
+    const auto value = Get(source, &IRZAttributeParameterValueArray::get_Element, i);
+    Check(values->SetValue(Get(value, &IRZAttributeParameterValue::get_AttributeName),
+                           Get(value, &IRZAttributeParameterValue::get_ParameterName),
+                           Get(value, &IRZAttributeParameterValue::get_Value)));
+  }
+}
+
+bool RZServerSolverParams::ApplyForceHierarchyDistance(double threshold, int32_t threshold_units, IRZContext& context,
+                                                       Messages* messages, std::wstring_view first_class,
+                                                       std::wstring_view second_class, const Variant& cutoff,
+                                                       IRZServerHost* host) {
+  const Ref<IRZSolver> solver = Get(&context, &IRZContext::get_Solver);
+  if (!solver) throw HrException(E_UNEXPECTED);
+  const auto definition = Require<IRZSolverDefinition>(solver);
+  if (threshold == DBL_MAX || Get(definition, &IRZSolverDefinition::get_UseHierarchy)) return false;
+  if (Get(definition, &IRZSolverDefinition::get_HierarchyAttributeName).empty()) {
+    LogToHost(host, ServerLogLevel::kError, kSolveLogSource, kForcedHierarchyLogCode,
+              Message::ForcedHierarchyWithoutAttribute);
+    throw HrException(kForcedHierarchyWithoutAttribute, Message::ForcedHierarchyWithoutAttribute);
+  }
+  const Units units = static_cast<Units>(threshold_units);
+  const double extent = InputsGeodesicDiagonal(context, first_class, second_class, units);
+  const double reach = CutoffToDistance(*this, cutoff, units);
+  if (std::min(extent, reach) <= threshold) return false;
+  Check(definition->put_UseHierarchy(true));
+  LogToHost(host, ServerLogLevel::kVerbose, kSolveLogSource, kHierarchyForcedLogCode, Message::HierarchyForced);
+  AddMessage(messages, Message::HierarchyForced);
+  return true;
+}
+
+void RZServerSolverParams::ApplyDistanceCutoffLimits(IRZContext& context, IRZServerProperties& properties,
+                                                     IRZServerHost* host) {
+  const Ref<IRZSolver> solver = Get(&context, &IRZContext::get_Solver);
+  if (!solver) return;
+  const bool walking = IsWalkingAnalysis();
+  const DistanceLimitNames* names = DistanceLimitNamesOf(*solver);
+  if (!names) return;
+
+  double limit = DBL_MAX;
+  int32_t limit_units = 9;
+  if (properties.GetDoubleProperty(walking ? names->walking_limit : names->limit, DBL_MAX, &limit) != S_OK) return;
+  if (properties.GetUnitsProperty(walking ? names->walking_units : names->units, 9, &limit_units) != S_OK) return;
+  if (limit == DBL_MAX) return;
+  if (Get(Require<IRZSolverDefinition>(solver), &IRZSolverDefinition::get_UseHierarchy)) return;
+  limit *= 2;
+
+  const auto impedance_units = static_cast<Units>(impedance_units_);
+  double cutoff = 0;
+  if (IsTimeUnit(impedance_units)) {
+    const auto impl = As<IRZSolverDefinitionImpl>(solver);
+    const double speed =
+        IsWalkTimeAttribute(Get(Require<IRZSolverDefinition>(solver), &IRZSolverDefinition::get_ImpedanceAttributeName))
+            ? GetWalkingSpeed(
+                  ParameterValuesOf(impl ? Get(impl, &IRZSolverDefinitionImpl::get_AttributeParameterValues) : nullptr))
+            : 50.0;
+    const double hours = ConvertUnits(limit, static_cast<Units>(limit_units), Units::kKilometers) / speed;
+    cutoff = hours * 3600 / SecondsPerUnit(impedance_units);
+  } else if (IsLengthUnit(impedance_units)) {
+    cutoff = ConvertUnits(limit, static_cast<Units>(limit_units), impedance_units);
+  } else {
+    return;
+  }
+  const std::wstring cutoff_text = FromUtf8(fmt::format("{:f}", cutoff));
+  const std::wstring units_name(NetworkUnitsName(impedance_units_));
+  std::wstring text;
+
+  if (const auto facilities = As<IRZClosestFacilitySolver>(solver)) {
+    const Variant current = Get(facilities, &IRZClosestFacilitySolver::get_DefaultCutoff);
+    if (current.IsEmpty() || current.IsNull()) {
+      Check(facilities->put_DefaultCutoff(Variant(cutoff)));
+      text = Message::ImplicitDefaultCutoff(cutoff_text, units_name);
+    } else if (const std::optional<double> value = NumberOf(current); value && *value > cutoff) {
+      Check(facilities->put_DefaultCutoff(Variant(cutoff)));
+      text = Message::OverridingDefaultCutoff(FromUtf8(fmt::format("{:f}", *value)), cutoff_text, units_name);
+    }
+  } else if (As<IRZRouteSolver>(solver)) {
+    const auto overrides_of = Require<IRZSolverOverrides>(solver);
+    Ref<PropertySet> overrides = Get(overrides_of, &IRZSolverOverrides::get_SolverOverrides);
+    const Variant* existing = overrides ? overrides->Find(L"RouteCutoff") : nullptr;
+    if (existing && existing->IsNumber()) {
+      text =
+          Message::RouteCutoffAlreadySet(cutoff_text, units_name, FromUtf8(fmt::format("{:f}", existing->ToDouble())));
+    } else {
+      if (!overrides) overrides = Make<PropertySet>();
+      overrides->SetProperty(L"RouteCutoff", Variant(cutoff));
+      Check(overrides_of->put_SolverOverrides(overrides));
+      text = Message::RouteCutoffSet(cutoff_text, units_name);
+    }
+  }
+  if (!text.empty()) LogToHost(host, ServerLogLevel::kInfo, kSolveLogSource, kCutoffLogCode, text);
+}
+
+}  // namespace kovu

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <string>
+
+#include "platform/framework/clone.h"
+#include "platform/framework/json.h"
+#include "travexor/base/unknown.h"
+#include "travexor/interfaces/server.h"
+#include "travexor/interfaces/server_parameters.h"
+#include "travexor/interfaces/solver.h"
+
+namespace kovu {
+
+class ObjectStream;
+class SpatialReference;
+struct IRZContext;
+
+/// One solve request to the server: the layer and its inputs, the locator's snap tolerances, the solver's settings,
+/// and the shape of the answer. The parameters of each solver kind derive from it.
+///
+/// The solver settings live in a private solver of the kind, which the object answers for through the solver's own
+/// setting interfaces (IRZSolverDefinition, IRZSolverOverrides and the rest, listed in kSettingsInterfaces), so that
+/// a request carries exactly the settings that a solver can hold.
+class RZServerSolverParams : public ZFClone<Unknown, IRZServerSolverParams, IRZServerSolverParamsImpl> {
+ public:
+  HRESULT put_RZLayerName(std::wstring_view name) override { return Keep(layer_name_, name); }
+  HRESULT get_RZLayerName(std::wstring* name) override { return Give(name, layer_name_); }
+  HRESULT put_SnapTolerance(double tolerance) override { return Keep(snap_tolerance_, tolerance); }
+  HRESULT get_SnapTolerance(double* tolerance) override { return Give(tolerance, snap_tolerance_); }
+  HRESULT put_MaxSnapTolerance(double tolerance) override { return Keep(max_snap_tolerance_, tolerance); }
+  HRESULT get_MaxSnapTolerance(double* tolerance) override { return Give(tolerance, max_snap_tolerance_); }
+  HRESULT put_SnapToleranceUnits(int32_t units) override { return Keep(snap_tolerance_units_, units); }
+  HRESULT get_SnapToleranceUnits(int32_t* units) override { return Give(units, snap_tolerance_units_); }
+  HRESULT get_RZClassCandidateFieldMaps(Ref<IUnknown>* maps) override { return Give(maps, candidate_field_maps_); }
+  HRESULT put_ReturnMap(bool value) override { return Keep(return_map_, value); }
+  HRESULT get_ReturnMap(bool* value) override { return Give(value, return_map_); }
+  HRESULT putref_MapDescription(IUnknown* description) override { return Keep(map_description_, description); }
+  HRESULT get_MapDescription(Ref<IUnknown>* description) override { return Give(description, map_description_); }
+  HRESULT putref_ImageDescription(IUnknown* description) override { return Keep(image_description_, description); }
+  HRESULT get_ImageDescription(Ref<IUnknown>* description) override { return Give(description, image_description_); }
+  HRESULT putref_OutputSpatialReference(SpatialReference* reference) override;
+  HRESULT get_OutputSpatialReference(Ref<SpatialReference>* reference) override;
+  HRESULT put_ReturnPartialResultsOnError(bool value) override { return Keep(return_partial_results_, value); }
+  HRESULT get_ReturnPartialResultsOnError(bool* value) override { return Give(value, return_partial_results_); }
+  HRESULT put_SaveLayerOnServer(bool value) override { return Keep(save_layer_on_server_, value); }
+  HRESULT get_SaveLayerOnServer(bool* value) override { return Give(value, save_layer_on_server_); }
+  HRESULT put_LayerToken(std::wstring_view token) override { return Keep(layer_token_, token); }
+  HRESULT get_LayerToken(std::wstring* token) override { return Give(token, layer_token_); }
+  HRESULT put_TravelMode(std::wstring_view travel_mode) override { return Keep(travel_mode_, travel_mode); }
+  HRESULT get_TravelMode(std::wstring* travel_mode) override { return Give(travel_mode, travel_mode_); }
+  HRESULT putref_TravelModeObject(IUnknown* travel_mode) override { return Keep(travel_mode_object_, travel_mode); }
+  HRESULT get_TravelModeObject(Ref<IUnknown>* travel_mode) override { return Give(travel_mode, travel_mode_object_); }
+
+  HRESULT put_ReturnGeometriesAsBinary(bool value) override { return Keep(return_binary_geometries_, value); }
+  HRESULT get_ReturnGeometriesAsBinary(bool* value) override { return Give(value, return_binary_geometries_); }
+  /// None: the kinds that have directions say otherwise.
+  HRESULT GetDirectionsOutput(Ref<IUnknown>* output) override { return Give(output, Ref<IUnknown>()); }
+  HRESULT InitializeFromLayer(IRZLayer* layer, IRZServerHost* host, IRZServerProperties* properties,
+                              bool populate_classes) override;
+  HRESULT ValidateForSolve(IRZLayer* layer, IRZServerHost* host, IRZServerProperties* properties, Messages* messages,
+                           TrackCancel* cancel) override;
+  HRESULT put_Checksum(std::wstring_view checksum) override { return Keep(checksum_, checksum); }
+  HRESULT get_Checksum(std::wstring* checksum) override { return Give(checksum, checksum_); }
+  HRESULT put_ReturnDirectionFeatureSets(bool value) override { return Keep(return_direction_features_, value); }
+  HRESULT get_ReturnDirectionFeatureSets(bool* value) override { return Give(value, return_direction_features_); }
+  HRESULT put_PreserveObjectID(bool value) override { return Keep(preserve_object_id_, value); }
+  HRESULT get_PreserveObjectID(bool* value) override { return Give(value, preserve_object_id_); }
+  HRESULT put_LocateSettings(const Json& settings) override { return Keep(locate_settings_, settings); }
+  HRESULT get_LocateSettings(Json* settings) override { return Give(settings, locate_settings_); }
+  HRESULT put_ReturnLayerPackage(bool value) override { return Keep(return_layer_package_, value); }
+  HRESULT get_ReturnLayerPackage(bool* value) override { return Give(value, return_layer_package_); }
+
+  /// The solver that holds the settings.
+  IRZSolver& Settings() const;
+  /// The units code of the impedance attribute, known once ValidateForSolve has run: 1 to 12 lengths, 20 to 23 times.
+  int32_t ImpedanceUnits() const { return impedance_units_; }
+  /// Whether the impedance is "WalkTime", or a restriction is "Walking".
+  bool IsWalkingAnalysis() const;
+
+  /// Switches the context's solver onto the hierarchy when the inputs of the two classes lie farther apart than
+  /// `threshold`, or than `cutoff` would reach. Answers whether it did.
+  bool ApplyForceHierarchyDistance(double threshold, int32_t threshold_units, IRZContext& context, Messages* messages,
+                                   std::wstring_view first_class, std::wstring_view second_class, const Variant& cutoff,
+                                   IRZServerHost* host);
+  /// Turns the service's walking and forced-hierarchy distance limits into a cutoff of a route or closest-facility
+  /// solver that does not use the hierarchy.
+  void ApplyDistanceCutoffLimits(IRZContext& context, IRZServerProperties& properties, IRZServerHost* host);
+
+ protected:
+  /// `settings` is a new solver of the kind, whose settings the object takes over.
+  explicit RZServerSolverParams(Ref<IUnknown> settings);
+  RZServerSolverParams(const RZServerSolverParams& other);
+
+  void* FindInterface(const Guid& iid) override;
+
+  /// The members of every kind, for the kinds' own Save and Load, which write their own version first.
+  void SaveMembers(ObjectStream& stream) const;
+  void LoadMembers(ObjectStream& stream);
+
+ private:
+  void ResetToDefaults();
+  void TakeSettings(Ref<IUnknown> settings);
+
+  std::wstring layer_name_;
+  double snap_tolerance_ = 50;
+  double max_snap_tolerance_ = 5000;
+  int32_t snap_tolerance_units_ = 9;
+  Ref<IUnknown> candidate_field_maps_;
+  bool return_map_ = false;
+  Ref<IUnknown> map_description_;
+  Ref<IUnknown> image_description_;
+  Ref<SpatialReference> output_spatial_reference_;
+  bool return_binary_geometries_ = false;
+  bool return_partial_results_ = false;
+  bool save_layer_on_server_ = false;
+  std::wstring layer_token_;
+  std::wstring travel_mode_;
+  Ref<IUnknown> travel_mode_object_;
+  std::wstring checksum_;
+  bool return_direction_features_ = false;
+  bool preserve_object_id_ = false;
+  Json locate_settings_;
+  bool return_layer_package_ = false;
+  int32_t impedance_units_ = 0;
+  /// The aggregated solver.
+  Ref<IUnknown> settings_;
+};
+
+/// Copies the settings that every solver kind has, with the rules of the server: towards the solver (`to_solver`) an
+/// empty impedance and the hierarchy's levels are not copied; towards a request they are.
+void CopySolverDefinition(IUnknown& source, IUnknown& target, bool to_solver);
+
+}  // namespace kovu

@@ -134,6 +134,7 @@ class ServerTest : public testing::Test {
     Answer answer;
     answer.totals = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_TotalImpedances)->Items();
     const Ref<Table> routes = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_Routes);
+    if (!routes) throw HrException(E_UNEXPECTED, L"The answer holds no routes.");
     for (const Row& row : routes->Search()) {
       const auto vertices = row.Shape()->Vertices();
       answer.route.insert(answer.route.end(), vertices.begin(), vertices.end());
@@ -297,7 +298,7 @@ TEST_F(ServerTest, ALayerSavedOnTheServerSolvesAgainOnItsToken) {
   const Ref<RZServerRouteParams> again =
       Require<RZServerRouteParams>(Get(other, &IRZServer::GetSolverParameters2, L"Route", token, false));
   EXPECT_EQ(Get(again, &IRZServerSolverParams::get_LayerToken), token);
-  Check(again->put_ReturnStops(true));
+  Check(again->put_ReturnRoutes(true));
   EXPECT_EQ(Solve(*other, *again).totals, totals);
 }
 

@@ -243,6 +243,8 @@ TEST_F(ServerTest, OptionsThatTheServiceForbidsAreRefused) {
        kSavingLayersProhibited},
       {L"Unused", [](RZServerRouteParams& request) { Check(request.put_DirectionsOutputType(-2147467259)); },
        E_INVALIDARG},
+      {L"Unused", [](RZServerRouteParams& request) { Check(request.put_SnapToleranceUnits(-2147467259)); },
+       E_INVALIDARG},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(ToUtf8(test.property));
@@ -300,6 +302,15 @@ TEST_F(ServerTest, ALayerSavedOnTheServerSolvesAgainOnItsToken) {
   EXPECT_EQ(Get(again, &IRZServerSolverParams::get_LayerToken), token);
   Check(again->put_ReturnRoutes(true));
   EXPECT_EQ(Solve(*other, *again).totals, totals);
+
+  // A layer saved before the network was last built is stale.
+  const std::wstring stale = token.substr(0, token.find(L'_')) + L"_0";
+  std::filesystem::copy_file(layers_.path() / ("_lqs_rz" + ToUtf8(token) + ".lyr"),
+                             layers_.path() / ("_lqs_rz" + ToUtf8(stale) + ".lyr"));
+  Check(again->put_LayerToken(stale));
+  const auto [code, text] = Refusal(*other, *again);
+  EXPECT_EQ(code, kTokenOlderThanNetwork);
+  EXPECT_THAT(ToUtf8(text), HasSubstr("has been built since the layer was saved"));
 }
 
 TEST_F(ServerTest, ATokenThatTheServerDidNotMakeNamesNoFile) {

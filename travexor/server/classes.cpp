@@ -25,7 +25,12 @@ std::vector<ClassEntry> ServerClasses() {
           Creatable<RZServerPropertySets>(),
           Creatable<RZServerRecordSet>(),
           Creatable<RZServerDataLayer>(),
-          Creatable<RZServerObjectDescription>()};
+          Creatable<RZServerObjectDescription>(),
+          Creatable<RZServerNetworkSourceArray>(),
+          Creatable<RZServerNetworkAttributeArray>(),
+          Creatable<RZServerTravelModeArray>(),
+          Creatable<RZClassCandidateFieldMapArray>(),
+          Creatable<RZCandidateFieldMapArray>()};
 }
 
 }  // namespace kovu

@@ -8,6 +8,7 @@
 #include "platform/cartography/network_dataset_layer.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/clone.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/json.h"
 #include "platform/framework/property_set.h"
@@ -22,9 +23,11 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/layer/analysis_map_layer.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
 #include "travexor/server/route_params.h"
@@ -149,6 +152,22 @@ void AppendErrorToMessages(HRESULT code, Messages& messages, std::wstring_view d
   messages.AddError(code, description.empty() ? L"The solve failed." : description);
 }
 
+/// A context of its own, in memory, with copies of the solver, the locator and the rows of the original, bound to the
+/// same network.
+Ref<IRZContext> CopyOfContext(IRZContext& original, NetworkDataset& network) {
+  const auto solver = Require<IRZSolver>(CloneThroughStream(Get(&original, &IRZContext::get_Solver)));
+  const Ref<IRZContext> copy =
+      Get(solver, &IRZSolver::CreateContext, network.Describe(), Get(&original, &IRZContext::get_Name));
+  const auto edit = Require<IRZContextEdit>(copy);
+  Check(edit->putref_Solver(solver));
+  if (const Ref<IRZLocator> locator = Get(&original, &IRZContext::get_Locator)) {
+    Check(edit->putref_Locator(Require<IRZLocator>(CloneThroughStream(locator))));
+  }
+  Check(edit->Bind(&network, Make<Messages>()));
+  Check(Require<IRZContextImpl>(copy)->CopyClassDataFrom(&original));
+  return copy;
+}
+
 }  // namespace
 
 struct RZServer::SolveSource {
@@ -217,7 +236,7 @@ void RZServer::LoadAnalysisLayers(carto::Map& map) {
   layers_.clear();
   // Depth first through group layers, in the map's order.
   std::function<void(carto::Layer&)> visit = [&](carto::Layer& layer) {
-    if (As<IRZLayer>(&layer)) return AddAnalysisLayer(layer);
+    if (As<IRZLayer>(&layer) || dynamic_cast<AnalysisMapLayer*>(&layer)) return AddAnalysisLayer(layer);
     if (auto* group = dynamic_cast<carto::CompositeLayer*>(&layer)) {
       for (const Ref<carto::Layer>& member : group->Layers()) visit(*member);
     }
@@ -232,7 +251,9 @@ void RZServer::LoadAnalysisLayers(carto::Map& map) {
 // A layer that cannot be copied, or whose kind the server does not publish, is left out.
 void RZServer::AddAnalysisLayer(carto::Layer& map_layer) {
   try {
-    const Ref<IRZContext> original = Get(Require<IRZLayer>(&map_layer), &IRZLayer::get_Context);
+    auto* analysis = dynamic_cast<AnalysisMapLayer*>(&map_layer);
+    const Ref<IRZContext> original =
+        analysis ? Ref<IRZContext>(&analysis->Context()) : Get(Require<IRZLayer>(&map_layer), &IRZLayer::get_Context);
     if (!original) return;
     const Ref<IRZSolver> solver = Get(original, &IRZContext::get_Solver);
     if (!solver || !KindOfSolver(*solver)) return;
@@ -240,8 +261,7 @@ void RZServer::AddAnalysisLayer(carto::Layer& map_layer) {
     if (!network) return;
 
     // The published layer must not share its context with the map.
-    const Ref<IRZContext> copy = Get(Require<IRZLayer>(&map_layer), &IRZLayer::CopyContext);
-    Check(Require<IRZContextEdit>(copy)->Bind(network, Make<Messages>()));
+    const Ref<IRZContext> copy = CopyOfContext(*original, *network);
     const auto layer = Create<IRZLayer>(CLSID_RZLayer);
     Check(layer->putref_Context(copy));
     const std::wstring name = map_layer.Name();
@@ -541,11 +561,7 @@ Ref<IRZContext> RZServer::ContextToSolve(const PublishedLayer& published, IRZSer
                                          const std::wstring& token) {
   const Ref<IRZContext> original = Get(published.layer, &IRZLayer::get_Context);
   const Ref<NetworkDataset> network = Get(original, &IRZContext::get_NetworkDataset);
-  if (token.empty()) {
-    const Ref<IRZContext> copy = Get(published.layer, &IRZLayer::CopyContext);
-    Check(Require<IRZContextEdit>(copy)->Bind(network, Make<Messages>()));
-    return copy;
-  }
+  if (token.empty()) return CopyOfContext(*original, *network);
   const Ref<IRZLayer> saved = OpenLayer(token);
   const Ref<IRZContext> context = Get(saved, &IRZLayer::get_Context);
   if (!context) throw HrException(kNullContext, Message::ContextIsNull);
@@ -620,7 +636,7 @@ HRESULT RZServer::ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameter
   Check(answer->putref_SolveMessages(messages));
   Check(answer->put_SolveErrorCode(outcome));
   Check(answer->Fill(&layer, properties_, &parameters));
-  Check(answer->put_Directions(&parameters, directions_output));
+  if (directions_output) Check(answer->put_Directions(&parameters, directions_output));
   metrics.End(RequestStage::kOutput);
   results = Require<IRZServerSolverResults>(answer);
   return S_OK;

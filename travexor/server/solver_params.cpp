@@ -188,6 +188,24 @@ HRESULT RZServerSolverParams::InitializeFromLayer(IRZLayer* layer, IRZServerHost
   });
 }
 
+// A keyword that the request's reader did not know reaches here as a number outside its table, such as E_FAIL.
+void RZServerSolverParams::CheckKeywords() const {
+  const auto refuse_unless = [](bool known, int32_t value, std::wstring_view name) {
+    if (!known) throw HrException(E_INVALIDARG, Message::UnknownKeyword(value, name));
+  };
+  refuse_unless(snap_tolerance_units_ >= 0 && snap_tolerance_units_ <= 17, snap_tolerance_units_,
+                L"SnapToleranceUnits");
+  IRZSolver& settings = Settings();
+  const auto u_turns =
+      static_cast<int32_t>(Get(Require<IRZSolverDefinition>(&settings), &IRZSolverDefinition::get_RestrictUTurns));
+  refuse_unless(u_turns >= 0 && u_turns <= 3, u_turns, L"RestrictUTurns");
+  if (const auto output = As<IRZSolverOutputGeneralization>(&settings)) {
+    const auto units =
+        static_cast<int32_t>(Get(output, &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits));
+    refuse_unless(units >= 0 && units <= 17, units, L"OutputGeometryPrecisionUnits");
+  }
+}
+
 HRESULT RZServerSolverParams::ValidateForSolve(IRZLayer* layer, IRZServerHost*, IRZServerProperties*,
                                                Messages* messages, TrackCancel*) {
   return Guard([&] {
@@ -198,6 +216,7 @@ HRESULT RZServerSolverParams::ValidateForSolve(IRZLayer* layer, IRZServerHost*, 
     const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(context), &IRZContextImpl::get_NetworkElement);
     if (!network) throw HrException(kNullNetworkElement, Message::NullNetworkElement);
 
+    CheckKeywords();
     ApplyTravelMode(*this, *context);
     CopySolverDefinition(*static_cast<IRZServerSolverParams*>(this), *solver, true);
     if (const auto locator = As<IRZLocatorDefinition>(Get(context, &IRZContext::get_Locator))) {

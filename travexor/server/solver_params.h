@@ -99,6 +99,7 @@ class RZServerSolverParams : public ZFClone<Unknown, IRZServerSolverParams, IRZS
 
  private:
   void ResetToDefaults();
+  void CheckKeywords() const;
   void TakeSettings(Ref<IUnknown> settings);
 
   std::wstring layer_name_;

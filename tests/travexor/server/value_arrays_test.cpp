@@ -18,6 +18,32 @@ TEST(ServerValueArrays, DocumentsOlderThanTheirElementsCannotHoldThem) {
   EXPECT_EQ(As<IXMLVersionSupport>(compact)->MinNamespaceSupported(), c_xml_ns_kovu_93);
 }
 
+TEST(ServerValueArrays, EachKnowsItsElementAndTheOldestDocumentThatHoldsIt) {
+  struct Case {
+    Ref<IUnknown> array;
+    std::wstring_view xml_type;
+    DocumentVersion oldest;
+  };
+  const Case cases[] = {
+      {Make<RZServerNetworkSourceArray>(), L"ArrayOfRZServerNetworkSource", 2},
+      {Make<RZServerNetworkAttributeArray>(), L"ArrayOfRZServerNetworkAttribute", 2},
+      {Make<RZServerTravelModeArray>(), L"ArrayOfRZServerTravelMode", 6},
+      {Make<RZClassCandidateFieldMapArray>(), L"ArrayOfRZClassCandidateFieldMap", 2},
+      {Make<RZCandidateFieldMapArray>(), L"ArrayOfRZCandidateFieldMap", 2},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.xml_type.begin(), test.xml_type.end()));
+    const auto versions = Require<IDocumentVersionSupport>(test.array);
+    EXPECT_FALSE(versions->IsSupportedAtVersion(test.oldest - 1));
+    EXPECT_TRUE(versions->IsSupportedAtVersion(test.oldest));
+    const XmlDocument document = ObjectToXml(test.array);
+    EXPECT_EQ(XMLSerializeData(document.Root(), kCurrentDocumentVersion).TypeName(), test.xml_type);
+    EXPECT_EQ(SaveObject(LoadObject(SaveObject(test.array))), SaveObject(test.array));
+    // An object of another kind is no element.
+    EXPECT_FAILS(E_NOINTERFACE, Require<IXMLObjectArrayImpl>(test.array)->AddObject(Make<RZStreetDirectionsArray>()));
+  }
+}
+
 TEST(ServerValueArrays, AnEmptyArrayIsTypedInXmlAndRoundTrips) {
   const auto array = Make<RZCompactStreetDirectionsArray>();
   const XmlDocument document = ObjectToXml(array);

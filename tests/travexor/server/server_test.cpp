@@ -1,0 +1,403 @@
+#include <gmock/gmock.h>
+
+#include "examples/town/town.h"
+#include "platform/cartography/map.h"
+#include "platform/framework/arrays.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/framework/property_set.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/catalog.h"
+#include "platform/store/workspace.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/program/program.h"
+#include "tests/support/solving/analysis.h"
+#include "travexor/interfaces/class_ids/solvers.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/server_results.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/server/input_locations.h"
+#include "travexor/server/messages.h"
+#include "travexor/server/result_record_sets.h"
+#include "travexor/server/route_params.h"
+#include "travexor/server/server.h"
+#include "travexor/server/server_properties.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::HasSubstr;
+
+/// The host of one service: the project's map, a folder for saved layers, the caller's properties and a log.
+class TestHost final : public Implements<Object, IRZServerHost> {
+ public:
+  explicit TestHost(const std::filesystem::path& project) : map_(Make<carto::Map>(project)) {}
+
+  std::map<std::wstring, std::wstring> environment;
+  std::vector<std::wstring> log;
+
+  HRESULT get_Map(Ref<carto::Map>* map) override { return Give(map, map_); }
+  HRESULT get_MapName(std::wstring* name) override { return Give(name, L"Town"); }
+  HRESULT get_OutputDirectory(std::wstring* physical, std::wstring* virtual_path) override {
+    *physical = PathText(output_.path());
+    *virtual_path = L"http://127.0.0.1/output/";
+    return S_OK;
+  }
+  HRESULT GetEnvironmentProperty(std::wstring_view name, std::wstring* value) override {
+    const auto found = environment.find(std::wstring(name));
+    if (found == environment.end()) return Give(value, L""), S_FALSE;
+    return Give(value, found->second);
+  }
+  HRESULT get_LogLevel(ServerLogLevel* level) override { return Give(level, ServerLogLevel::kVerbose); }
+  HRESULT Log(ServerLogLevel, std::wstring_view, int32_t code, std::wstring_view text, double) override {
+    log.push_back(std::to_wstring(code) + L" " + std::wstring(text));
+    return S_OK;
+  }
+  HRESULT FailFast(std::wstring_view text, int32_t) override { throw HrException(E_UNEXPECTED, text); }
+
+ private:
+  Ref<carto::Map> map_;
+  TemporaryFolder output_;
+};
+
+/// A project of the example town with a built network and an empty route layer "Route", made once by the program.
+class ServerTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    project_ = new ProjectFolder();
+    town::WriteTown(*CreateWorkspace(*project_ / "town.lms"));
+    ASSERT_RUNS(*project_, "CreateNetworkDatasetFromTemplate", TRAVEXOR_TOWN_TEMPLATE, "town.lms/main");
+    ASSERT_RUNS(*project_, "BuildNetwork", "town.lms/main/Streets_ND");
+    ASSERT_RUNS(*project_, "MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Route");
+  }
+  static void TearDownTestSuite() { delete project_; }
+
+  /// A started server whose service has these properties.
+  Ref<RZServer> Start(std::map<std::wstring, std::wstring> values = {}) {
+    host_ = Make<TestHost>(project_->path());
+    const auto properties = Make<PropertySet>();
+    values.emplace(L"RZLayerDir", PathText(layers_.path()));
+    for (const auto& [name, value] : values) properties->SetProperty(name, Variant(value));
+    const auto server = Make<RZServer>();
+    EXPECT_OK(server->Init(host_));
+    EXPECT_OK(server->Construct(properties));
+    return server;
+  }
+
+  /// The town's stops of these names, as a request's record set.
+  static Ref<IRZServerLocations> Places(std::wstring_view table_name, const std::vector<std::wstring>& names) {
+    const Ref<Table> source = OpenTable(*project_ / ("town.lms/" + ToUtf8(table_name)));
+    const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = source->GetSpatialReference()};
+    const Ref<Table> records =
+        CreateMemoryWorkspace()->CreateTable({L"Places", {MakeShapeField(points), {L"Name", FieldType::kString}}});
+    for (const std::wstring& name : names) {
+      for (const Row& row : source->Search({.where = L"Name = '" + name + L"'"})) {
+        records->Insert({{L"Shape", row.ShapeCopy()}, {L"Name", name}});
+      }
+    }
+    const auto set = Make<RZServerRecordSet>();
+    Check(set->putref_RecordSet(records));
+    return set;
+  }
+
+  static Ref<RZServerRouteParams> RouteRequest(RZServer& server, const std::vector<std::wstring>& stops) {
+    const Ref<RZServerRouteParams> request =
+        Require<RZServerRouteParams>(Get(&server, &IRZServer::GetSolverParameters2, L"Route", L"", false));
+    Check(request->putref_Stops(Places(L"Stops", stops)));
+    Check(request->put_ReturnRoutes(true));
+    Check(request->put_ReturnStops(true));
+    return request;
+  }
+
+  struct Answer {
+    std::vector<double> totals;
+    std::vector<std::wstring> stop_names;
+    std::vector<Vertex> route;
+    bool operator==(const Answer&) const = default;
+  };
+
+  /// A barrier at a point, as a request's record set.
+  static Ref<IRZServerLocations> BarrierAt(const Vertex& place) {
+    const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
+    const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = stops->GetSpatialReference()};
+    const Ref<Table> records = CreateMemoryWorkspace()->CreateTable({L"Barriers", {MakeShapeField(points)}});
+    records->Insert({{L"Shape", MakePoint(place, stops->GetSpatialReference())}});
+    const auto set = Make<RZServerRecordSet>();
+    Check(set->putref_RecordSet(records));
+    return set;
+  }
+
+  static Answer Solve(RZServer& server, IRZServerSolverParams& request) {
+    Ref<IRZServerSolverResults> results;
+    const HRESULT solved = server.Solve(&request, &results);
+    if (Failed(solved)) throw HrException(solved);
+    Answer answer;
+    answer.totals = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_TotalImpedances)->Items();
+    const Ref<Table> routes = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_Routes);
+    if (!routes) throw HrException(E_UNEXPECTED, L"The answer holds no routes.");
+    for (const Row& row : routes->Search()) {
+      const auto vertices = row.Shape()->Vertices();
+      answer.route.insert(answer.route.end(), vertices.begin(), vertices.end());
+    }
+    const Ref<Table> stops = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_Stops);
+    if (!stops) return answer;
+    for (const Row& row : stops->Search()) answer.stop_names.push_back(row.Text(row.FindField(L"Name")));
+    return answer;
+  }
+
+  /// The code and description of a failed solve.
+  static std::pair<HRESULT, std::wstring> Refusal(RZServer& server, IRZServerSolverParams& request) {
+    Ref<IRZServerSolverResults> results;
+    const HRESULT code = server.Solve(&request, &results);
+    const std::optional<ErrorInfo> info = GetErrorInfo();
+    return {code, info ? info->description : L""};
+  }
+
+  static ProjectFolder* project_;
+  TemporaryFolder layers_;
+  Ref<TestHost> host_;
+};
+
+ProjectFolder* ServerTest::project_ = nullptr;
+
+TEST_F(ServerTest, EachRequestSolvesItsOwnCopyOfThePublishedLayer) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> a = RouteRequest(*server, {L"Depot", L"School"});
+  const Answer first = Solve(*server, *a);
+
+  // Another request with a barrier on the first one's way, other stops, other settings and other answers.
+  ASSERT_GE(first.route.size(), 3u);
+  const Ref<RZServerRouteParams> b = RouteRequest(*server, {L"Depot", L"Hospital", L"School"});
+  Check(b->putref_Barriers(BarrierAt(first.route[first.route.size() / 2])));
+  Check(Require<IRZSolverDefinition>(b)->put_RestrictUTurns(UTurnPolicy::kNever));
+  Check(b->put_ReturnStops(false));
+  const Answer second = Solve(*server, *b);
+  EXPECT_NE(second, first);
+
+  const Ref<RZServerRouteParams> again = RouteRequest(*server, {L"Depot", L"School"});
+  EXPECT_EQ(Solve(*server, *again), first);
+  EXPECT_EQ(Solve(*server, *a), first);
+
+  // The published layer holds none of it.
+  Ref<IRZLayer> published;
+  ASSERT_OK(server->FindAnalysisLayer(L"Route", &published));
+  const Ref<IRZContext> context = Get(published, &IRZLayer::get_Context);
+  EXPECT_EQ(GetContextClassTable(*context, L"Stops")->RowCount(), 0);
+  EXPECT_EQ(GetContextClassTable(*context, L"Barriers")->RowCount(), 0);
+
+  // The cost is that of a solve of the same stops without the server.
+  const Ref<NetworkDataset> network = OpenNetworkDataset(*project_ / "town.lms/main/Streets_ND");
+  Analysis direct(network, Create<IRZSolver>(CLSID_RZRouteSolver));
+  for (const Row& stop : OpenTable(*project_ / "town.lms/Stops")->Search({.where = L"Name IN ('Depot', 'School')"})) {
+    direct.Add(L"Stops", stop.Shape());
+  }
+  ASSERT_OK(direct.Solve());
+  const std::wstring impedance = Get(direct.settings(), &IRZSolverDefinition::get_ImpedanceAttributeName);
+  EXPECT_THAT(first.totals, AreNear(direct.Column<double>(L"Routes", L"Total_" + impedance)));
+}
+
+TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {
+  struct Case {
+    std::wstring property;
+    std::wstring value;
+    HRESULT code;
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {L"Route_MaxStops", L"2", S_OK, L""},
+      {L"Route_MaxStops", L"1", kTooManyInputs, L"loaded into Stops exceeded the maximum of 1 allowed"},
+      {L"Route_MaxStops", L"abc", S_OK, L""},
+      {L"Route_MaxBarriers", L"1", S_OK, L""},
+      {L"Route_MaxBarriers", L"0", kTooManyBarriers, L"loaded into Barriers exceeded the maximum of 0"},
+      {L"Route_MaxGeodesicDistance", L"100000", S_OK, L""},
+      {L"Route_MaxGeodesicDistance", L"100", kInputsTooFarApart, L"must be less than 0.06 miles (0.10 kilometers)"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.property + L"=" + test.value));
+    const Ref<RZServer> server = Start({{test.property, test.value}});
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->putref_Barriers(Places(L"Stops", {L"Sawmill"})));
+    const auto [code, text] = Refusal(*server, *request);
+    EXPECT_EQ(code, test.code);
+    if (Failed(test.code)) {
+      EXPECT_THAT(ToUtf8(text), HasSubstr(ToUtf8(test.text)));
+    }
+  }
+}
+
+TEST_F(ServerTest, OptionsThatTheServiceForbidsAreRefused) {
+  struct Case {
+    std::wstring property;
+    std::function<void(RZServerRouteParams&)> ask;
+    HRESULT code;
+  };
+  const auto optimise = [](RZServerRouteParams& request) {
+    Check(Require<IRZRouteSolver>(&request)->put_FindBestSequence(true));
+  };
+  const Case cases[] = {
+      {L"Route_AllowOptimizedRoute", optimise, E_INVALIDARG},
+      {L"Route_AllowTimeWindows",
+       [](RZServerRouteParams& request) { Check(Require<IRZRouteSolver>(&request)->put_UseTimeWindows(true)); },
+       kTimeWindowsRestricted},
+      {L"AllowSaveLayerOnServer", [](RZServerRouteParams& request) { Check(request.put_SaveLayerOnServer(true)); },
+       kSavingLayersProhibited},
+      {L"Unused", [](RZServerRouteParams& request) { Check(request.put_DirectionsOutputType(-2147467259)); },
+       E_INVALIDARG},
+      {L"Unused", [](RZServerRouteParams& request) { Check(request.put_SnapToleranceUnits(-2147467259)); },
+       E_INVALIDARG},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.property));
+    const Ref<RZServer> server = Start({{test.property, L"false"}});
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    test.ask(*request);
+    EXPECT_EQ(Refusal(*server, *request).first, test.code);
+  }
+  // Allowed, the same requests are solved.
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"Hospital", L"School"});
+  optimise(*request);
+  EXPECT_OK(Refusal(*server, *request).first);
+}
+
+TEST_F(ServerTest, ACallerNeedsThePrivilegeOfTheAnalysisWhenTheServiceChecks) {
+  struct Case {
+    std::wstring request_properties;
+    bool optimise;
+    HRESULT code;
+  };
+  const Case cases[] = {
+      {L"", false, kPrivilegeMissing},
+      {L"not json", false, kPrivilegeMissing},
+      {LR"({"privileges":[]})", false, kPrivilegeMissing},
+      {LR"({"privileges":["PREMIUM:USER:NETWORKANALYSIS:ROUTING"]})", false, S_OK},
+      {LR"({"privileges":["premium:user:networkanalysis:routing"]})", true, kPrivilegeMissing},
+      {LR"({"privileges":["premium:user:networkanalysis:optimizedrouting"]})", true, S_OK},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.request_properties));
+    const Ref<RZServer> server = Start({{L"CheckPrivilege", L"True"}});
+    host_->environment[L"requestProperties"] = test.request_properties;
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"Hospital", L"School"});
+    if (test.optimise) Check(Require<IRZRouteSolver>(request)->put_FindBestSequence(true));
+    EXPECT_EQ(Refusal(*server, *request).first, test.code);
+  }
+}
+
+TEST_F(ServerTest, ALayerSavedOnTheServerSolvesAgainOnItsToken) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_SaveLayerOnServer(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request, &results));
+  const std::wstring token = Get(results, &IRZServerSolverResults::get_LayerToken);
+  ASSERT_TRUE(IsLayerToken(token)) << ToUtf8(token);
+  const std::vector<double> totals =
+      Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_TotalImpedances)->Items();
+
+  // Another server of the same service, as in another worker, with no stops of the request's own.
+  const Ref<RZServer> other = Start();
+  const Ref<RZServerRouteParams> again =
+      Require<RZServerRouteParams>(Get(other, &IRZServer::GetSolverParameters2, L"Route", token, false));
+  EXPECT_EQ(Get(again, &IRZServerSolverParams::get_LayerToken), token);
+  Check(again->put_ReturnRoutes(true));
+  EXPECT_EQ(Solve(*other, *again).totals, totals);
+
+  // A layer saved before the network was last built is stale.
+  const std::wstring stale = token.substr(0, token.find(L'_')) + L"_0";
+  std::filesystem::copy_file(layers_.path() / ("_lqs_rz" + ToUtf8(token) + ".lyr"),
+                             layers_.path() / ("_lqs_rz" + ToUtf8(stale) + ".lyr"));
+  Check(again->put_LayerToken(stale));
+  const auto [code, text] = Refusal(*other, *again);
+  EXPECT_EQ(code, kTokenOlderThanNetwork);
+  EXPECT_THAT(ToUtf8(text), HasSubstr("has been built since the layer was saved"));
+}
+
+TEST_F(ServerTest, ATokenThatTheServerDidNotMakeNamesNoFile) {
+  const Ref<RZServer> server = Start();
+  for (const wchar_t* token : {L"../x", L"..\\..\\etc\\passwd", L"0123456789abcdef0123456789abcdef_1/../../x",
+                               L"0123456789abcdef0123456789abcdeg_1", L"0123456789abcdef0123456789abcdef_"}) {
+    SCOPED_TRACE(ToUtf8(token));
+    EXPECT_FALSE(IsLayerToken(token));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->put_LayerToken(token));
+    EXPECT_EQ(Refusal(*server, *request).first, E_INVALIDARG);
+    Ref<IRZServerSolverParams> parameters;
+    EXPECT_EQ(server->GetSolverParameters2(L"Route", token, false, &parameters), E_INVALIDARG);
+  }
+  EXPECT_TRUE(IsLayerToken(CreateLayerToken(17)));
+  EXPECT_EQ(LayerTokenBuildStamp(CreateLayerToken(17)), 17);
+}
+
+TEST_F(ServerTest, UnknownLayersAndMissingInputsAreClearErrors) {
+  const Ref<RZServer> server = Start();
+  Ref<IRZServerSolverParams> parameters;
+  EXPECT_EQ(server->GetSolverParameters(L"Nowhere", &parameters), E_INVALIDARG);
+  EXPECT_THAT(ToUtf8(GetErrorInfo()->description), HasSubstr("Layer [Nowhere] could not be found"));
+  EXPECT_EQ(server->GetSolverParameters(L"", &parameters), E_INVALIDARG);
+
+  Ref<IRZServerSolverResults> results;
+  EXPECT_EQ(server->Solve(nullptr, &results), E_INVALIDARG);
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  EXPECT_EQ(server->Solve(request, nullptr), E_INVALIDARG);
+
+  std::vector<std::wstring> names;
+  ASSERT_OK(server->get_AnalysisLayerNames(&names));
+  EXPECT_THAT(names, testing::ElementsAre(L"Route"));
+  Ref<StringArray> routes;
+  ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kRoute, &routes));
+  EXPECT_EQ(routes->Items(), names);
+  EXPECT_EQ(server->GetRZLayerNames(static_cast<ServerLayerKind>(4), &routes), E_INVALIDARG);
+}
+
+TEST(ServerProperties, ReadTheirTextsAsTypedValues) {
+  const auto set = Make<PropertySet>();
+  for (const auto& [name, value] : std::map<std::wstring, std::wstring>{{L"Upper", L"TRUE"},
+                                                                        {L"One", L"1"},
+                                                                        {L"Half", L"2.5"},
+                                                                        {L"Word", L"abc"},
+                                                                        {L"Prefix", L"12abc"},
+                                                                        {L"Units", L"kovumeters"},
+                                                                        {L"Plain", L"meters"},
+                                                                        {L"Minutes", L"kovuTimeUnitsMinutes"},
+                                                                        {L"Empty", L""}}) {
+    set->SetProperty(name, Variant(value));
+  }
+  const auto properties = Make<RZServerProperties>();
+  ASSERT_OK(properties->Initialize(nullptr, set));
+
+  bool flag = false;
+  EXPECT_EQ(properties->GetBooleanProperty(L"upper", false, &flag), S_OK);
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(properties->GetBooleanProperty(L"One", true, &flag), S_OK);
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(properties->GetBooleanProperty(L"Empty", true, &flag), S_FALSE);
+  EXPECT_TRUE(flag);
+
+  double number = 0;
+  EXPECT_EQ(properties->GetDoubleProperty(L"Half", 1, &number), S_OK);
+  EXPECT_EQ(number, 2.5);
+  EXPECT_EQ(properties->GetDoubleProperty(L"Word", 1, &number), S_FALSE);
+  EXPECT_EQ(number, 1);
+
+  int32_t integer = 0;
+  EXPECT_EQ(properties->GetLongProperty(L"Prefix", 7, &integer), S_OK);
+  EXPECT_EQ(integer, 12);
+  EXPECT_EQ(properties->GetLongProperty(L"Word", 7, &integer), S_OK);
+  EXPECT_EQ(integer, 7);
+  EXPECT_EQ(properties->GetUnitsProperty(L"Units", 0, &integer), S_OK);
+  EXPECT_EQ(integer, 9);
+  EXPECT_EQ(properties->GetUnitsProperty(L"Plain", 5, &integer), S_FALSE);
+  EXPECT_EQ(integer, 5);
+  EXPECT_EQ(properties->GetTimeUnitsProperty(L"Minutes", 0, &integer), S_OK);
+  EXPECT_EQ(integer, 3);
+
+  std::wstring text;
+  EXPECT_EQ(properties->GetStringProperty(L"Absent", L"X", &text), S_OK);
+  EXPECT_EQ(text, L"X");
+  EXPECT_EQ(properties->GetStringProperty(L"Absent", L"", &text), S_FALSE);
+  EXPECT_EQ(text, L"");
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -306,6 +306,12 @@ TEST(VRPPreassignment, APreserveRouteOrderThatCannotBeInsertedIsNotReached) {
   EXPECT_EQ(codes[1 - left_out], -1);
   EXPECT_EQ(fleet.Rows(L"Orders")[1 - left_out]->Value(L"Sequence").ToInt32(), 2);
   EXPECT_EQ(routes[1 - left_out], L"Van");
+
+  // With room for both, both ride with the van, and neither is said to be out of reach any more.
+  fleet.Edit(L"Routes", 1, {{L"Capacity_1", 2.0}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Truck"));
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0, 0));
 }
 
 TEST(VRPPreassignment, ARouteThatCannotRunEmptyFailsTheSolveBeforeAnyOrderIsInserted) {

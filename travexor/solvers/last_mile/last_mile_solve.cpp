@@ -26,6 +26,7 @@
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
+#include "travexor/solvers/framework/vrp/engine_progress.h"
 #include "travexor/solvers/framework/vrp/messages.h"
 #include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
 #include "travexor/solvers/framework/vrp/preassigned_warnings.h"
@@ -427,13 +428,16 @@ class Stages {
         lmp_.units.settings.violation_weight, kReports, lmp_.has_no_u_turn_orders);
     const bool improves =
         session_.tuning().GetSolverSettingInt(settings_key::kLMDSolver, L"VrpConstructionOnly", 0) == 0;
+    EngineProgress progress(session_.cancel(), environment_);
     for (;;) {
       if (const HRESULT outcome = Preprocess(); outcome != S_OK) return outcome;
+      progress.Loading();
       StopLists stops;
       const bool refused = ConstructPreassignedStops(stops);
       const bool broken = LoadSolution(stops);
       if (sides.ResolveNoUTurnAssignedOrders(solution_.export_routes())) continue;
       if (refused || broken) return Violations();
+      progress.Inserting();
       bool left_out = false;
       {
         const Stopwatch::Lap lap(lmp_.statistics.insertion);
@@ -441,6 +445,7 @@ class Stages {
                 &left_out);
       }
       if (left_out && ReportPreserveRouteLeftOut()) return Violations();
+      progress.Improving();
       if (improves) {
         {
           const Stopwatch::Lap lap(lmp_.statistics.improvement);
@@ -448,6 +453,7 @@ class Stages {
         }
         Execute(engine_.create_postprocess(environment_), L"PostProcess: postprocess->execute", false);
       }
+      progress.Finished();
       const VRP::Routes_export routes = solution_.export_routes();
       kReports.Check(routes.status);
       if (!sides.CheckHasNoUTurnAssignedOrders(routes)) return S_OK;

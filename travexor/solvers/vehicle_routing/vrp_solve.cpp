@@ -15,6 +15,7 @@
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
+#include "travexor/solvers/framework/vrp/engine_progress.h"
 #include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
 #include "travexor/solvers/framework/vrp/solve_statistics.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
@@ -235,19 +236,23 @@ EngineOutcome RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environ
   const int32_t construction_only =
       session.tuning().GetSolverSettingInt(settings_key::kVRPSolver, L"VrpConstructionOnly", 0);
   EnginePass pass(session, engine, environment, solution, inputs);
+  EngineProgress progress(session.cancel(), environment);
   for (;;) {
     pass.Preprocess();
+    progress.Loading();
     bool refused = false;
     const StopsToLoadMap stops = ConstructPreassignedStops(session, inputs, refused);
     const bool broken = LoadSolution(session, inputs, engine, environment, solution, stops);
     if (sides.ResolveNoUTurnAssignedOrders(solution.export_routes())) continue;
     if (refused || broken) return EngineOutcome::kPreassignmentsBroken;
+    progress.Inserting();
     bool left_out = false;
     {
       const Stopwatch::Lap lap(statistics.insertion);
       left_out = pass.InsertNonPreAssigned();
     }
     if (left_out) return EngineOutcome::kPreassignmentsBroken;
+    progress.Improving();
     if (construction_only == 0) {
       {
         const Stopwatch::Lap lap(statistics.improvement);
@@ -262,6 +267,7 @@ EngineOutcome RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environ
       }
     }
 
+    progress.Finished();
     const VRP::Routes_export routes = solution.export_routes();
     if (!sides.CheckHasNoUTurnAssignedOrders(routes)) return EngineOutcome::kSolved;
     if (sides.LockDownNoUTurnAssignedOrders(routes, false) > 0) continue;

@@ -42,6 +42,10 @@ TRAVEXOR_MESSAGE(8333, VrpPreassignedOrderHardWindow,
 TRAVEXOR_MESSAGE(8515, VrpPreassignedOrderInboundOutbound,
                  L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") whose InboundArriveTime or "
                  L"OutboundDepartTime is violated.");
+// The stages of an engine's pass, as the progressor shows them.
+TRAVEXOR_MESSAGE(8366, VrpLoadingInitialSolution, L"Loading initial solution.");
+TRAVEXOR_MESSAGE(8367, VrpInsertingOrders, L"Inserting orders.");
+TRAVEXOR_MESSAGE(8368, VrpImprovingSolution, L"Improving solution.");
 TRAVEXOR_MESSAGE(8371, VrpNoTimeCostAttribute,
                  L"This solver requires a network dataset containing a cost attribute with time units.");
 TRAVEXOR_MESSAGE(8460, VrpSpanOverOneYear,

@@ -441,17 +441,20 @@ class Stages {
       bool left_out = false;
       {
         const Stopwatch::Lap lap(lmp_.statistics.insertion);
-        Execute(engine_.create_construction(environment_), L"InsertNonPreAssigned: construction->execute", true,
-                &left_out);
+        Execute(engine_.create_construction(environment_),
+                L"InsertNonPreAssigned: Insertion construction out of memory",
+                L"InsertNonPreAssigned: construction->execute", true, &left_out);
       }
       if (left_out && ReportPreserveRouteLeftOut()) return Violations();
       progress.Improving();
       if (improves) {
         {
           const Stopwatch::Lap lap(lmp_.statistics.improvement);
-          Execute(engine_.create_improvement(environment_), L"ImproveRoutes: improvement->execute", true);
+          Execute(engine_.create_improvement(environment_), L"ImproveRoutes: Improvement construction out of memory",
+                  L"ImproveRoutes: improvement->execute", true);
         }
-        Execute(engine_.create_postprocess(environment_), L"PostProcess: postprocess->execute", false);
+        Execute(engine_.create_postprocess(environment_), L"PostProcess: Postprocess construction out of memory",
+                L"PostProcess: postprocess->execute", false);
       }
       progress.Finished();
       const VRP::Routes_export routes = solution_.export_routes();
@@ -466,9 +469,9 @@ class Stages {
 
  private:
   template <class Stage>
-  void Execute(const VRP::Handle<Stage>& stage, std::wstring_view failure, bool interruptible,
-               bool* left_out = nullptr) {
-    if (!stage) kReports.Fail(E_OUTOFMEMORY, failure);
+  void Execute(const VRP::Handle<Stage>& stage, std::wstring_view missing, std::wstring_view failure,
+               bool interruptible, bool* left_out = nullptr) {
+    if (!stage) kReports.Fail(E_OUTOFMEMORY, missing);
     const VRP::Status status = stage->execute(solution_);
     if (status == VRP::Status::kRouteFixedOrderLeft && left_out) {
       *left_out = true;
@@ -488,7 +491,8 @@ class Stages {
   }
 
   HRESULT Preprocess() {
-    Execute(engine_.create_preprocess(environment_), L"Preprocess: preprocess->execute", false);
+    Execute(engine_.create_preprocess(environment_), L"Preprocess: Preprocess construction out of memory",
+            L"Preprocess: preprocess->execute", false);
     const VRP::Routes_export routes = solution_.export_routes();
     kReports.Check(routes.status);
     bool violated = false;

@@ -274,7 +274,7 @@ void WarnOfLoadedRoute(SolveSession& session, const RouteInput& route, VRP::Viol
 
 }  // namespace
 
-bool CheckPreAssigned(SolveSession& session, Inputs& inputs) {
+void SortSequenceCheckLists(Inputs& inputs) {
   inputs.orders_by_route.clear();
   for (const OrderInput& order : inputs.orders) {
     if (inputs.problem->find_order(order.object_id)) inputs.orders_by_route.push_back(&order);
@@ -282,6 +282,9 @@ bool CheckPreAssigned(SolveSession& session, Inputs& inputs) {
   std::ranges::sort(inputs.orders_by_route, {},
                     [](const OrderInput* o) { return std::tuple(o->route_id, o->sequence, o->object_id); });
   std::ranges::sort(inputs.renewal_visits);
+}
+
+bool CheckPreAssigned(SolveSession& session, Inputs& inputs) {
   bool conflict = CheckRenewalPlaces(session, inputs);
   conflict |= CheckOrderPlaces(session, inputs);
   DropIncompleteSequences(session, inputs);

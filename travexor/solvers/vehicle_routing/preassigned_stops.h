@@ -16,8 +16,11 @@ using StopToLoad = VRP::Load_item;
 /// The pre-assigned stops of each route, in the order in which the loader puts them in, by route ID.
 using StopsToLoadMap = std::map<int32_t, std::vector<StopToLoad>>;
 
-/// Sorts the orders and the renewal visits by route and place, and warns of every place of a route that two of its
-/// orders, breaks or renewal visits claim. On a route where some PreserveRoute order has no Sequence, the others lose
+/// Lists the orders of the problem and the renewal visits by route and place.
+void SortSequenceCheckLists(Inputs& inputs);
+
+/// Warns of every place of a route that two of its orders, breaks or renewal visits claim, in the lists that
+/// SortSequenceCheckLists made. On a route where some PreserveRoute order has no Sequence, the others lose
 /// theirs too, with one warning for the route. True when two stops claim one place, which makes the input invalid.
 bool CheckPreAssigned(SolveSession& session, Inputs& inputs);
 

@@ -1064,6 +1064,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddBreaks(reading);
   AddRouteZones(reading);
   AddRenewals(reading);
+  SortSequenceCheckLists(inputs);
   if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   return inputs;

@@ -119,10 +119,12 @@ VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engi
   return std::move(created.object);
 }
 
-/// Runs a stage of the engine; a cancel ends the solve.
-void RunStage(std::wstring_view step, VRP::Algorithm* stage, VRP::Solution& solution,
-              std::initializer_list<VRP::Status> accepted = {VRP::Status::kOk}) {
-  if (!stage) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+/// Runs a stage of the engine; a cancel ends the solve. `missing` tells that the engine could not make the stage,
+/// `step` that it failed.
+void RunStage(std::wstring_view missing, std::wstring_view step, VRP::Algorithm* stage, VRP::Solution& solution,
+              std::initializer_list<VRP::Status> accepted = {VRP::Status::kOk},
+              std::source_location where = std::source_location::current()) {
+  if (!stage) throw HrException(E_OUTOFMEMORY, kReports.InternalErrorText(missing, where.line()));
   const VRP::Status status = stage->execute(solution);
   if (status == VRP::Status::kInterrupted) throw HrException(E_ABORT, Message::SolveCancelled);
   if (std::ranges::find(accepted, status) == accepted.end()) FailEngine(step, status);
@@ -138,7 +140,8 @@ class EnginePass {
   /// Every route must be able to run empty. Each that cannot gets its violated constraints and warnings, and the solve
   /// fails once all are told.
   void Preprocess() {
-    RunStage(L"Preprocess: preprocess->execute", engine_.create_preprocess(environment_).get(), solution_);
+    RunStage(L"Preprocess: Preprocess construction out of memory", L"Preprocess: preprocess->execute",
+             engine_.create_preprocess(environment_).get(), solution_);
     const VRP::Routes_export routes = solution_.export_routes();
     if (routes.status != VRP::Status::kOk) FailEngine(L"Preprocess: solution.export_routes", routes.status);
     bool violated = false;
@@ -256,11 +259,16 @@ EngineOutcome RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environ
     if (construction_only == 0) {
       {
         const Stopwatch::Lap lap(statistics.improvement);
-        RunStage(L"ImproveRoutes: improvement->execute", engine.create_improvement(environment).get(), solution);
+        RunStage(L"ImproveRoutes: Improvement construction out of memory", L"ImproveRoutes: improvement->execute",
+                 engine.create_improvement(environment).get(), solution);
       }
       // A cancel while the routes are finished is no cancel, but an engine error.
       const VRP::Handle<VRP::Postprocess> postprocess = engine.create_postprocess(environment);
-      if (!postprocess) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+      if (!postprocess) {
+        throw HrException(E_OUTOFMEMORY,
+                          kReports.InternalErrorText(L"PostProcess: Postprocess construction out of memory",
+                                                     std::source_location::current().line()));
+      }
       if (const VRP::Status status = postprocess->execute(solution); status != VRP::Status::kOk) {
         if (status == VRP::Status::kOutOfMemory) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
         FailEngine(L"PostProcess: postprocess->execute", status);

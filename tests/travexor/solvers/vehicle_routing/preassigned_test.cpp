@@ -188,6 +188,24 @@ TEST(VRPPreassignment, PreserveRouteOrdersOfARouteWithoutSomeSequencesKeepOnlyTh
   EXPECT_EQ(complete.CountMessages(incomplete), 0);
 }
 
+TEST(VRPPreassignment, BreaksWithASequenceAreLoadedAmongTheOrdersByTheirPlaces) {
+  // Half an hour at each order: the van must rest before an hour of work and again before two hours.
+  Fleet fleet("BCD");
+  fleet.Van(L"Van", 10);
+  for (int32_t order = 1; order <= 3; ++order) fleet.Edit(L"Orders", order, {{L"ServiceTime", 30.0}});
+  fleet.Keep(1, L"Van", 1);
+  fleet.Keep(2, L"Van", 3);
+  fleet.Keep(3, L"Van", 6);
+  fleet.Break(L"Van", 1, 2);
+  fleet.Break(L"Van", 2, 4);
+  // Nothing moves the loaded stops afterwards.
+  fleet.Override(L"VrpConstructionOnly", 1);
+  ASSERT_OK(fleet.Solve());
+  // The start depot is the first stop: B, a rest, C, a rest and D.
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(2, 4, 6));
+  EXPECT_THAT(fleet.Column<int32_t>(L"Breaks", L"Sequence"), ElementsAre(3, 5));
+}
+
 /// Each case breaks the route Van before it is loaded; the route Truck, with D at its Sequence 1, is always sound.
 struct BrokenPreassignment {
   std::string_view name;

@@ -191,7 +191,8 @@ class EnginePass {
         if (unassigned.orders.contains(other->id)) mask = 1u << 9;
       }
       const Ref<Row> row = inputs_.orders_table->GetRow(id);
-      row->Set(row->FindField(kStatusField), static_cast<int32_t>(LocationStatus::kNotReached));
+      if (const int status = row->FindField(kStatusField); status >= 0)
+        row->Set(status, static_cast<int32_t>(LocationStatus::kNotReached));
       WriteViolatedConstraints(*row, mask);
       row->Store();
     }

@@ -66,7 +66,8 @@ void Instance::add_places(const Problem& problem) {
                                                  .pickup = order.pickup,
                                                  .anchor = order.anchor_rule,
                                                  .rule = order.assignment_rule,
-                                                 .assigned_route = order.assigned_route.value_or(-1)});
+                                                 .assigned_route = order.assigned_route.value_or(-1),
+                                                 .has_sequence = order.assigned_sequence.has_value()});
     has_soft_windows |= client.latest < client.hard_latest;
   }
 

@@ -47,6 +47,7 @@ struct Client {
   Anchor_rule anchor = Anchor_rule::kNone;
   Assignment_rule rule = Assignment_rule::kFree;
   int32_t assigned_route = -1;  ///< Route ID of a pre-assignment, -1 for none.
+  bool has_sequence = false;    ///< The pre-assignment gives it a place among the route's loaded orders.
 };
 
 /// A route as the search sees it.

@@ -42,6 +42,9 @@ Status Loader::execute(Solution&) {
       for (const Load_item& item : items) {
         const int client = item.kind == Stop_kind::kOrder ? instance.client_of(item.id) : -1;
         if (v < 0 || client < 0 || !placed.insert(client).second) return Status::kInvalidArgument;
+        // An order that keeps only its route, without a place, is left for construction to insert.
+        const Client& order = instance.clients[client];
+        if (order.rule == Assignment_rule::kPreserveRoute && !order.has_sequence) continue;
         clients.push_back(client);
       }
       for (int client : clients) {

@@ -1,9 +1,11 @@
 #include "travexor/solvers/last_mile/last_mile_problem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <ranges>
 #include <span>
+#include <tuple>
 
 #include "platform/geometry/topology.h"
 #include "platform/store/row.h"
@@ -534,6 +536,53 @@ void ReadSpecialties(SolveSession& session, LastMileProblem& lmp) {
   }
 }
 
+/// Lists the orders of the engine problem by route and place, and checks that no two pre-assigned orders of a route
+/// claim one place. On a route where a PreserveRoute order has no Sequence, those after it keep only their route.
+void CheckPreAssigned(SolveSession& session, LastMileProblem& lmp) {
+  lmp.orders_by_route.clear();
+  for (const OrderEntry& entry : lmp.orders | std::views::values) {
+    if (entry.order) lmp.orders_by_route.push_back(entry.id);
+  }
+  const auto place = [&lmp](int32_t id) {
+    const OrderEntry& entry = lmp.orders.at(id);
+    return std::tuple(entry.order->assigned_route.value_or(-1), entry.order->assigned_sequence.value_or(-1), id);
+  };
+  std::ranges::sort(lmp.orders_by_route, {}, place);
+  Messages* messages = &session.messages();
+  const OrderEntry* previous = nullptr;
+  bool without_sequence = false;
+  bool warned = false;
+  for (const int32_t id : lmp.orders_by_route) {
+    const OrderEntry& entry = lmp.orders.at(id);
+    VRP::Order& order = *entry.order;
+    if (!order.assigned_route) continue;
+    const int32_t route = *order.assigned_route;
+    const int32_t sequence = order.assigned_sequence.value_or(-1);
+    if (previous && *previous->order->assigned_route == route) {
+      if (sequence != -1 && previous->order->assigned_sequence == sequence) {
+        lmp.invalid_input = true;
+        Check(WarnOfInput(messages, Message::VrpDuplicateSequence, {kOrdersClass, entry.name, previous->name}));
+      }
+    } else {
+      if (!lmp.routes.contains(route)) kReports.Fail(E_UNEXPECTED, L"CheckPreAssigned: routes hash table failure");
+      without_sequence = warned = false;
+    }
+    previous = &entry;
+    if (order.assignment_rule != VRP::Assignment_rule::kPreserveRoute) continue;
+    if (sequence == -1) without_sequence = true;
+    if (without_sequence && sequence != -1 && !warned) {
+      const Ref<Row> row = session.GetInputClass(kOrdersClass)->GetRow(id);
+      messages->AddWarning(
+          Message::VrpIncompleteSequence(kRoutesClass, row->Text(row->FindField(kRouteNameField)), kOrdersClass));
+      warned = true;
+    }
+    if (warned && order.set_assignment_rule(VRP::Assignment_rule::kPreserveRoute, route, {}) != VRP::Status::kOk) {
+      throw HrException(kReports.EngineError(VRP::Status::kInvalidArgument,
+                                             L"CheckPreAssigned: reset preassignment sequence failure."));
+    }
+  }
+}
+
 }  // namespace
 
 void ClearFields(Row& row, std::span<const std::wstring_view> fields) {
@@ -576,6 +625,7 @@ void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& 
   ReadRoutes(session, lmp);
   ReadOrders(session, lmp, orders);
   ReadSpecialties(session, lmp);
+  CheckPreAssigned(session, lmp);
   if (lmp.invalid_input) throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
   if (lmp.last_day - lmp.first_day > 365.0) {
     Check(WarnOfSpanOverOneYear(messages, orders_table->AliasName(), L"", L"time", L"time", routes_table->AliasName(),

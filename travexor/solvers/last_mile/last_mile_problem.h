@@ -101,6 +101,9 @@ struct LastMileProblem {
   bool invalid_input = false;
   bool has_ignored_orders = false;
   bool has_no_u_turn_orders = false;
+  /// The IDs of the orders of the engine problem by the route they keep (none first), then by Sequence (none first),
+  /// then by ID: the orders pre-assigned to one route lie together, in the order of their places.
+  std::vector<int32_t> orders_by_route;
   /// The smallest and largest day that any input time lies on.
   double first_day = 2958464, last_day = 25569;
   std::pmr::unsynchronized_pool_resource pool;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <ranges>
+#include <set>
 
 #include "platform/com/class_registry.h"
 #include "platform/geometry/geometry.h"
@@ -25,8 +26,10 @@
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
+#include "travexor/solvers/framework/vrp/engine_progress.h"
 #include "travexor/solvers/framework/vrp/messages.h"
 #include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
+#include "travexor/solvers/framework/vrp/preassigned_warnings.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/last_mile/errors.h"
 #include "travexor/solvers/last_mile/last_mile_problem.h"
@@ -391,6 +394,14 @@ void WriteViolations(Row& row, VRP::Violation_flags flags) {
   }
 }
 
+/// Code 9: the other order of its pair could not be routed either.
+void WriteOrderPairViolation(Row& row) {
+  for (size_t k = 0; k < kViolatedConstraintFields.size(); ++k) {
+    const int field = row.FindField(kViolatedConstraintFields[k]);
+    if (field >= 0) row.Set(field, k == 0 ? Variant(int32_t{9}) : Variant::Null());
+  }
+}
+
 /// The pre-assigned stops of each route, in the order in which the loader puts them in, by route ID.
 using StopLists = std::map<int32_t, std::vector<VRP::Load_item>>;
 
@@ -417,27 +428,35 @@ class Stages {
         lmp_.units.settings.violation_weight, kReports, lmp_.has_no_u_turn_orders);
     const bool improves =
         session_.tuning().GetSolverSettingInt(settings_key::kLMDSolver, L"VrpConstructionOnly", 0) == 0;
+    EngineProgress progress(session_.cancel(), environment_);
     for (;;) {
       if (const HRESULT outcome = Preprocess(); outcome != S_OK) return outcome;
+      progress.Loading();
       StopLists stops;
       const bool refused = ConstructPreassignedStops(stops);
       const bool broken = LoadSolution(stops);
       if (sides.ResolveNoUTurnAssignedOrders(solution_.export_routes())) continue;
       if (refused || broken) return Violations();
+      progress.Inserting();
       bool left_out = false;
       {
         const Stopwatch::Lap lap(lmp_.statistics.insertion);
-        Execute(engine_.create_construction(environment_), L"InsertNonPreAssigned: construction->execute", true,
-                &left_out);
+        Execute(engine_.create_construction(environment_),
+                L"InsertNonPreAssigned: Insertion construction out of memory",
+                L"InsertNonPreAssigned: construction->execute", true, &left_out);
       }
-      if (left_out) return Violations();
+      if (left_out && ReportPreserveRouteLeftOut()) return Violations();
+      progress.Improving();
       if (improves) {
         {
           const Stopwatch::Lap lap(lmp_.statistics.improvement);
-          Execute(engine_.create_improvement(environment_), L"ImproveRoutes: improvement->execute", true);
+          Execute(engine_.create_improvement(environment_), L"ImproveRoutes: Improvement construction out of memory",
+                  L"ImproveRoutes: improvement->execute", true);
         }
-        Execute(engine_.create_postprocess(environment_), L"PostProcess: postprocess->execute", false);
+        Execute(engine_.create_postprocess(environment_), L"PostProcess: Postprocess construction out of memory",
+                L"PostProcess: postprocess->execute", false);
       }
+      progress.Finished();
       const VRP::Routes_export routes = solution_.export_routes();
       kReports.Check(routes.status);
       if (!sides.CheckHasNoUTurnAssignedOrders(routes)) return S_OK;
@@ -450,9 +469,9 @@ class Stages {
 
  private:
   template <class Stage>
-  void Execute(const VRP::Handle<Stage>& stage, std::wstring_view failure, bool interruptible,
-               bool* left_out = nullptr) {
-    if (!stage) kReports.Fail(E_OUTOFMEMORY, failure);
+  void Execute(const VRP::Handle<Stage>& stage, std::wstring_view missing, std::wstring_view failure,
+               bool interruptible, bool* left_out = nullptr) {
+    if (!stage) kReports.Fail(E_OUTOFMEMORY, missing);
     const VRP::Status status = stage->execute(solution_);
     if (status == VRP::Status::kRouteFixedOrderLeft && left_out) {
       *left_out = true;
@@ -472,7 +491,8 @@ class Stages {
   }
 
   HRESULT Preprocess() {
-    Execute(engine_.create_preprocess(environment_), L"Preprocess: preprocess->execute", false);
+    Execute(engine_.create_preprocess(environment_), L"Preprocess: Preprocess construction out of memory",
+            L"Preprocess: preprocess->execute", false);
     const VRP::Routes_export routes = solution_.export_routes();
     kReports.Check(routes.status);
     bool violated = false;
@@ -500,20 +520,15 @@ class Stages {
   /// that cannot take its orders is reported, order by order and as a whole, and left out of the lists, so that the
   /// loader never sees it. True when some route was left out.
   bool ConstructPreassignedStops(StopLists& stops) {
-    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> assigned;  // route: (sequence or -1, order)
-    for (const OrderEntry& entry : lmp_.orders | std::views::values) {
-      if (!entry.order || !entry.order->assigned_route) continue;
-      const std::optional<int32_t>& sequence = entry.order->assigned_sequence;
-      assigned[*entry.order->assigned_route].emplace_back(sequence.value_or(-1), entry.id);
-    }
-    for (auto& [route, orders] : assigned) {
-      const auto entry = lmp_.routes.find(route);
+    // The list keeps the places that the orders were given, also of those that kept only their route.
+    for (const int32_t id : lmp_.orders_by_route) {
+      const VRP::Order& order = *lmp_.orders.at(id).order;
+      if (!order.assigned_route) continue;
+      const auto entry = lmp_.routes.find(*order.assigned_route);
       if (entry == lmp_.routes.end() || !entry->second.route) {
         kReports.Fail(E_UNEXPECTED, L"ConstructPreassignedStops: routes hash table failure");
       }
-      std::ranges::sort(orders);
-      std::vector<VRP::Load_item>& items = stops[route];
-      for (const int32_t order : orders | std::views::values) items.push_back({VRP::Stop_kind::kOrder, order});
+      stops[*order.assigned_route].push_back({VRP::Stop_kind::kOrder, id});
     }
     bool violated = false;
     for (auto route = stops.begin(); route != stops.end();) {
@@ -547,7 +562,7 @@ class Stages {
       if (sequenced && unreachable(order.order->node)) {
         flags |= kUnreachable;
         route_flags |= kUnreachable;
-        WarnOfOrder(entry, order, Message::LastMilePreassignedOrderUnreachable);
+        WarnOfOrder(entry, order, Message::VrpPreassignedOrderUnreachable);
       }
       if (flags != 0) {
         const Ref<Row> row = session_.GetInputClass(kOrdersClass)->GetRow(order.id);
@@ -559,39 +574,23 @@ class Stages {
     }
     if (unreachable(route.end_depot->node)) {
       route_flags |= kUnreachable;
-      WarnOfRoute(Message::LastMilePreassignedEndDepotUnreachable, entry.name);
+      WarnOfRoute(Message::VrpPreassignedEndDepotUnreachable, entry.name);
     }
     if (order_count > route.max_order_count) {
       route_flags |= kMaxOrderCount;
-      WarnOfRoute(Message::LastMilePreassignedMaxOrderCount, entry.name);
+      WarnOfRoute(Message::VrpPreassignedMaxOrderCount, entry.name);
     }
     if (route_flags == 0) return true;
     FlagPreassignedRoute(entry, route_flags);
     return false;
   }
 
-  /// The warnings of each constraint that a pre-assigned order breaks, in the order in which they are given.
-  struct OrderWarning {
-    VRP::Violation_flags bit;
-    const ResourceString& message;
-  };
-  static constexpr OrderWarning kPreassignedOrderWarnings[] = {
-      {VRP::Violation::kCapacities, Message::LastMilePreassignedOrderCapacity},
-      {VRP::Violation::kInboundOutbound, Message::LastMilePreassignedOrderInboundOutbound},
-      {VRP::Violation::kSpecialty, Message::LastMilePreassignedOrderSpecialties},
-      {VRP::Violation::kMaxTotalTime, Message::LastMilePreassignedOrderMaxTotalTime},
-      {VRP::Violation::kMaxTotalTravelTime, Message::LastMilePreassignedOrderMaxTravelTime},
-      {VRP::Violation::kMaxTotalDistance, Message::LastMilePreassignedOrderMaxDistance},
-      {VRP::Violation::kHardTimeWindow, Message::LastMilePreassignedOrderHardWindow},
-      {VRP::Violation::kUnreachable, Message::LastMilePreassignedOrderUnreachable},
-  };
-
   void WarnOfOrder(const RouteEntry& route, const OrderEntry& order, VRP::Violation_flags flags) const {
-    for (const OrderWarning& warning : kPreassignedOrderWarnings) {
+    for (const PreassignedOrderWarning& warning : kPreassignedOrderWarnings) {
       if (flags & warning.bit) WarnOfOrder(route, order, warning.message);
     }
     if (flags & VRP::Violation::kHardZone) {
-      Check(WarnOfInput(&session_.messages(), Message::LastMilePreassignedOrderOutsideZone,
+      Check(WarnOfInput(&session_.messages(), Message::VrpPreassignedOrderOutsideZone,
                         {std::wstring(kOrdersClass), L"Name = \"" + order.name + L"\""}));
     }
   }
@@ -650,6 +649,39 @@ class Stages {
       FlagPreassignedRoute(entry->second, flags);
     }
     return violated;
+  }
+
+  /// After construction left out some orders that must keep their route: their rows say why, and so does a warning
+  /// for each of their routes. False when none of those left out keeps its route.
+  bool ReportPreserveRouteLeftOut() {
+    const VRP::Unassigned_export unassigned = solution_.export_unassigned_orders();
+    std::set<int32_t> routes;
+    for (const auto& [id, flags] : unassigned.orders) {
+      const VRP::Order* order = lmp_.problem->find_order(id);
+      if (!order) kReports.Fail(E_UNEXPECTED, L"InsertNonPreAssigned: orders hash table failure");
+      if (order->assignment_rule != VRP::Assignment_rule::kPreserveRoute || !order->assigned_route) continue;
+      routes.insert(*order->assigned_route);
+      VRP::Violation_flags reasons = flags;
+      const VRP::Order_pair* pair = order->pair;
+      // An order of a pair whose other order is left out too is left out for the pair.
+      const bool pair_left_out =
+          pair && unassigned.orders.contains((pair->first == order ? pair->second : pair->first)->id);
+      const Ref<Row> row = session_.GetInputClass(kOrdersClass)->GetRow(id);
+      ClearFields(*row, std::array{kSequenceField});
+      if (reasons == 0 && pair_left_out) {
+        WriteOrderPairViolation(*row);
+      } else {
+        WriteViolations(*row, reasons);
+      }
+      row->Store();
+    }
+    for (const int32_t route : routes) {
+      const auto entry = lmp_.routes.find(route);
+      Check(
+          WarnOfInput(&session_.messages(), Message::VrpPreserveRouteNotAssigned,
+                      {kRoutesClass, entry != lmp_.routes.end() ? entry->second.name : std::wstring(), kOrdersClass}));
+    }
+    return !routes.empty();
   }
 
   HRESULT Violations() const {

@@ -11,35 +11,6 @@ namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(8161, LastMileTimeUnitsNotTime, L"Input attribute units are not time-based.");
 TRAVEXOR_MESSAGE(8162, LastMileDistanceUnitsNotDistance, L"Input attribute units are not distance-based.");
-// A pre-assigned order that its route cannot take, as the checks before loading find it.
-TRAVEXOR_MESSAGE(8308, LastMilePreassignedOrderCapacity,
-                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") whose DeliveryQuantities value or "
-                 L"PickupQuantities value exceeds its Capacities value.");
-TRAVEXOR_MESSAGE(8309, LastMilePreassignedOrderSpecialties,
-                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") whose SpecialtyNames value is "
-                 L"incompatible.");
-TRAVEXOR_MESSAGE(8310, LastMilePreassignedOrderOutsideZone,
-                 L"An order is pre-assigned to a route, but it is outside that route's designated zone.  %1: %2.");
-TRAVEXOR_MESSAGE(8312, LastMilePreassignedOrderUnreachable,
-                 L"%1 (Name = \"%2\") has a pre-assignment where %3 (Name = \"%4\") is unreachable.");
-TRAVEXOR_MESSAGE(8316, LastMilePreassignedEndDepotUnreachable,
-                 L"%1 (Name = \"%2\") has a pre-assignment where the end depot is unreachable from the preceding "
-                 L"stop.");
-TRAVEXOR_MESSAGE(8317, LastMilePreassignedMaxOrderCount,
-                 L"%1 (Name = \"%2\") has a pre-assignment that exceeds its MaxOrderCount value.");
-TRAVEXOR_MESSAGE(8330, LastMilePreassignedOrderMaxTotalTime,
-                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") that exceeds its MaxTotalTime value.");
-TRAVEXOR_MESSAGE(8331, LastMilePreassignedOrderMaxTravelTime,
-                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") that exceeds its MaxTotalTravelTime "
-                 L"value.");
-TRAVEXOR_MESSAGE(8332, LastMilePreassignedOrderMaxDistance,
-                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") that exceeds its MaxTotalDistance "
-                 L"value.");
-TRAVEXOR_MESSAGE(8333, LastMilePreassignedOrderHardWindow,
-                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") whose hard time window is violated.");
-TRAVEXOR_MESSAGE(8515, LastMilePreassignedOrderInboundOutbound,
-                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") whose InboundArriveTime or "
-                 L"OutboundDepartTime is violated.");
 TRAVEXOR_MESSAGE(8363, LastMileInternalRouteFailure, L"Failure while working with internal route problem instance.");
 TRAVEXOR_MESSAGE(8661, LastMileDeliveryName, L"Last Mile Delivery");
 TRAVEXOR_MESSAGE(8669, LastMileStartDateNotDate, L"Earliest route start date is not a valid date-time type.");

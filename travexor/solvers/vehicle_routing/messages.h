@@ -117,4 +117,42 @@ TRAVEXOR_MESSAGE(8866, VRPInvalidField, L"%1 (%2) has an invalid value in the fi
 TRAVEXOR_MESSAGE(8888, VRPEngineConfigurationUnreadable, L"Failed to read VRP engine configuration file.");
 TRAVEXOR_MESSAGE(8889, VRPEngineConfigurationInvalid, L"Invalid VRP engine configuration file.");
 
+// Pre-assigned orders, breaks and renewals: their places on their routes, and what loading them finds.
+TRAVEXOR_MESSAGE(8202, VRPSequenceOfBreak,
+                 L"%1 (Name = \"%2\") has the same Sequence value as %3 (RouteName = \"%4\", Precedence = %5).");
+TRAVEXOR_MESSAGE(8277, VRPRenewalSequencesNotNumeric, L"%1 (%2) has a Sequences string containing non-numeric values.");
+TRAVEXOR_MESSAGE(8278, VRPRenewalSequencesNotPositive,
+                 L"%1 (%2) has a Sequences string containing zero or negative values.");
+TRAVEXOR_MESSAGE(8279, VRPRenewalSequencesRepeated, L"%1 (%2) has a Sequences string containing duplicate values.");
+TRAVEXOR_MESSAGE(8280, VRPRenewalSequencesOfRenewal,
+                 L"%1 (RouteName = \"%2\", DepotName = \"%3\") has a Sequences string containing values found in "
+                 L"(RouteName = \"%4\", DepotName = \"%5\").");
+TRAVEXOR_MESSAGE(8281, VRPRenewalSequencesOfBreak,
+                 L"%1 (RouteName = \"%2\", DepotName = \"%3\") has a Sequences string containing the Sequence value "
+                 L"of %4 (RouteName = \"%5\", Precedence = %6).");
+TRAVEXOR_MESSAGE(8282, VRPRenewalSequencesOfOrder,
+                 L"%1 (RouteName = \"%2\", DepotName = \"%3\") has a Sequences string containing the Sequence value "
+                 L"of %4 (Name = \"%5\").");
+TRAVEXOR_MESSAGE(8304, VRPEmptyRouteHardWindow,
+                 L"%1 (Name = \"%2\") has a %3 or %4 hard time window violation in its empty state.");
+TRAVEXOR_MESSAGE(8307, VRPPreassignmentViolations,
+                 L"Constraint violations detected while loading pre-assigned %1, %2 and %3.");
+TRAVEXOR_MESSAGE(8314, VRPPreassignedRenewalUnreachable,
+                 L"%1 (Name = \"%2\") has a pre-assignment where %3 (RouteName = \"%4\", DepotName = \"%5\", "
+                 L"Sequence = %6) is unreachable from the preceding stop.");
+TRAVEXOR_MESSAGE(8322, VRPPreassignedHardWindows,
+                 L"%1 (Name = \"%2\") has a pre-assignment where some %3, %4, %5 or %6 have hard time window "
+                 L"violations.");
+TRAVEXOR_MESSAGE(8323, VRPPreassignedTransitTime,
+                 L"%1 (Name = \"%2\") has a pre-assignment where some %3 violate their MaxTransitTime values.");
+TRAVEXOR_MESSAGE(8324, VRPPreassignedBreaksNotInserted,
+                 L"%1 (Name = \"%2\") has a pre-assignment where inserting %3 causes violations.");
+TRAVEXOR_MESSAGE(8325, VRPPreassignedRenewalsNotInserted,
+                 L"%1 (Name = \"%2\") has a pre-assignment where inserting %3 causes violations.");
+TRAVEXOR_MESSAGE(8326, VRPPreassignedTravelBetweenBreaks,
+                 L"%1 (Name = \"%2\") has a pre-assignment where some %3 have MaxTravelTimeBetweenBreaks "
+                 L"violations.");
+TRAVEXOR_MESSAGE(8327, VRPPreassignedWorkBeforeBreak,
+                 L"%1 (Name = \"%2\") has a pre-assignment where some %3 have MaxCumulWorkTime violations.");
+
 }  // namespace kovu::Message

@@ -2,7 +2,9 @@
 
 #include <fmt/xchar.h>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cwchar>
 #include <cwctype>
 
 #include "platform/framework/settings.h"
@@ -16,6 +18,7 @@
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
+#include "travexor/solvers/vehicle_routing/preassigned_stops.h"
 
 namespace kovu::vrp {
 namespace {
@@ -137,12 +140,6 @@ struct Reading {
   Inputs& inputs;
   bool any_bad = false;
   int capacity_count = 0;
-  /// A pre-assigned stop and its place on its route.
-  struct Load {
-    int32_t sequence;
-    VRP::Load_item item;
-  };
-  std::map<int32_t, std::vector<Load>> loads;
   double SecondsPerField() const { return settings.SecondsPerTimeUnit(); }
 };
 
@@ -600,7 +597,7 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
   VRP::Problem& problem = *inputs.problem;
   const Clock& clock = reading.clock;
   for (size_t k = 0; k < pending.size(); ++k) {
-    const OrderInput& input = inputs.orders[k];
+    OrderInput& input = inputs.orders[k];
     const PendingOrder& values = pending[k];
     const Ref<Row> row = inputs.orders_table->GetRow(input.object_id);
     RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
@@ -639,17 +636,9 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     reader.MarkStatus();
     if (values.rule == OrderRule::kAnchorFirst) order->anchor_rule = VRP::Anchor_rule::kFirst;
     if (values.rule == OrderRule::kAnchorLast) order->anchor_rule = VRP::Anchor_rule::kLast;
-    reading.loads[route->object_id].push_back(
-        {values.sequence.value_or(INT32_MAX), {VRP::Stop_kind::kOrder, input.object_id}});
-  }
-}
-
-/// The stops that the loader puts into each route first, in the order of their Sequence.
-void OrderPreassignedStops(Reading& reading) {
-  for (auto& [route_id, stops] : reading.loads) {
-    std::ranges::stable_sort(stops, {}, &Reading::Load::sequence);
-    std::vector<VRP::Load_item>& items = reading.inputs.preassigned[route_id];
-    for (const Reading::Load& stop : stops) items.push_back(stop.item);
+    input.route_id = route->object_id;
+    input.sequence = values.sequence.value_or(-1);
+    input.preserves_route_only = !fixed_sequence;
   }
 }
 
@@ -766,6 +755,7 @@ void AddBreaks(Reading& reading) {
   struct Listed {
     VRP::Break engine_break;
     std::wstring identity;
+    int32_t sequence = -1;
   };
   std::map<int32_t, std::map<int32_t, Listed>> by_route;  // route -> precedence -> break
   std::optional<KindOfRow> class_kind;
@@ -810,21 +800,19 @@ void AddBreaks(Reading& reading) {
       return RefuseMixedKinds(reader, *class_kind, {engine_break.kind, reader.identity()});
     if (!class_kind) class_kind = KindOfRow{engine_break.kind, reader.identity()};
     engine_break.is_paid = reader.Number(L"IsPaid").value_or(1) != 0;
-    const auto [listed, added] = by_route[route->object_id].try_emplace(rank, Listed{engine_break, reader.identity()});
+    // On a route whose orders keep their places, a break with a Sequence keeps its place among them.
+    const std::optional<double> sequence = reader.Number(kSequenceField);
+    if (sequence && *sequence < 1) return reader.RefuseRow(Message::VRPSequenceNotPositive);
+    const auto [listed, added] = by_route[route->object_id].try_emplace(
+        rank, Listed{engine_break, reader.identity(), sequence ? static_cast<int32_t>(*sequence) : -1});
     if (!added) {
       reader.Refuse(Message::VRPDuplicatePrecedence(reader.class_name(), std::to_wstring(engine_break.id),
                                                     std::to_wstring(listed->second.engine_break.id)));
     }
-    // On a route whose orders keep their places, a break with a Sequence keeps its place among them.
-    const std::optional<double> sequence = reader.Number(kSequenceField);
-    if (const auto loads = reading.loads.find(route->object_id); sequence && loads != reading.loads.end()) {
-      if (*sequence < 1) return reader.RefuseRow(Message::VRPSequenceNotPositive);
-      loads->second.push_back({static_cast<int32_t>(*sequence), {VRP::Stop_kind::kBreak, engine_break.id}});
-    }
   });
   for (auto& [route_id, breaks] : by_route) {
     VRP::Route& route = *problem.find_route(route_id);
-    const RouteInput& input = *inputs.RouteById(route_id);
+    RouteInput& input = *inputs.RouteById(route_id);
     const Ref<Row> row = inputs.routes_table->GetRow(route_id);
     RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
     int32_t expected = 1;
@@ -848,9 +836,38 @@ void AddBreaks(Reading& reading) {
       if (&listed == &breaks.rbegin()->second && engine_break.kind == VRP::Break_kind::kMaxTravelTime)
         engine_break.final_limit = engine_break.limit;
       if (route.add_break(engine_break) != VRP::Status::kOk) reader.RefuseField(kBreaksClass);
+      input.breaks.push_back({engine_break.id, listed.sequence});
       previous = &engine_break;
     }
   }
+}
+
+/// The places of a renewal's visits on its route: the numbers of its Sequences, separated by blanks, each read as far
+/// as it is a number. Nothing, after a warning, when one is not a number, not positive or repeated.
+std::optional<std::vector<int32_t>> ReadRenewalSequences(RowReader& reader, const std::wstring& depot_name) {
+  std::vector<int32_t> sequences;
+  const std::wstring text = reader.Text(L"Sequences");
+  if (IsBlank(text)) return sequences;
+  const std::wstring route_name = reader.Text(kRouteNameField);
+  const std::wstring identity = IsBlank(route_name)
+                                    ? fmt::format(L"ObjectID = {}", reader.row().Id())
+                                    : fmt::format(L"RouteName = \"{}\", DepotName = \"{}\"", route_name, depot_name);
+  const auto refuse = [&](const ResourceString& message) -> std::optional<std::vector<int32_t>> {
+    reader.Refuse(message(reader.class_name(), identity));
+    return std::nullopt;
+  };
+  for (const std::wstring& token : Split(text, L' ')) {
+    if (token.empty()) continue;
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long value = std::wcstol(token.c_str(), &end, 10);
+    if (end == token.c_str() || errno == ERANGE || value > INT32_MAX || value < INT32_MIN)
+      return refuse(Message::VRPRenewalSequencesNotNumeric);
+    if (value < 1) return refuse(Message::VRPRenewalSequencesNotPositive);
+    if (std::ranges::find(sequences, value) != sequences.end()) return refuse(Message::VRPRenewalSequencesRepeated);
+    sequences.push_back(static_cast<int32_t>(value));
+  }
+  return sequences;
 }
 
 /// Depots where a route unloads and reloads on its way, each once for a route.
@@ -863,7 +880,8 @@ void AddRenewals(Reading& reading) {
     if (IsBlank(depot_name)) return reader.RefuseRow(Message::VRPNoDepotName);
     const DepotInput* depot = inputs.FindDepot(depot_name);
     if (!depot) return reader.RefuseRow(Message::VRPUnknownDepot);
-    if (!route) return;
+    const std::optional<std::vector<int32_t>> sequences = ReadRenewalSequences(reader, depot_name);
+    if (!route || !sequences) return;
     const double service = reader.Duration(L"ServiceTime", reading.SecondsPerField()).value_or(0);
     if (const auto first = inputs.renewal_rows.find({route->object_id, depot->object_id});
         first != inputs.renewal_rows.end()) {
@@ -873,7 +891,11 @@ void AddRenewals(Reading& reading) {
     const VRP::Status added = problem.find_route(route->object_id)
                                   ->add_renewal(problem.depots().at(depot->object_id), reading.clock.Duration(service));
     if (added != VRP::Status::kOk) return reader.RefuseField(L"DepotName");
-    inputs.renewal_rows[{route->object_id, depot->object_id}] = static_cast<int32_t>(reader.row().Id());
+    const auto row_id = static_cast<int32_t>(reader.row().Id());
+    inputs.renewal_rows[{route->object_id, depot->object_id}] = row_id;
+    if (reader.bad()) return;
+    for (const int32_t sequence : *sequences)
+      inputs.renewal_visits.push_back({row_id, depot->object_id, route->object_id, sequence});
   });
 }
 
@@ -1042,7 +1064,8 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddBreaks(reading);
   AddRouteZones(reading);
   AddRenewals(reading);
-  OrderPreassignedStops(reading);
+  SortSequenceCheckLists(inputs);
+  if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   return inputs;
 }

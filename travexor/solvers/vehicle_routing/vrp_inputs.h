@@ -5,6 +5,7 @@
 #include <memory_resource>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "travexor/solvers/framework/solve/location_status.h"
@@ -38,6 +39,17 @@ struct OrderInput {
   /// Where the routes serve it: its CurbApproach, until the solve chooses a side for an order without U-turns.
   CurbApproach side = CurbApproach::kEitherSide;
   int32_t pair = -1;  ///< Object ID of the other order of its pair.
+  /// Of an order that keeps its route: the route's object ID and, when its place is fixed, its Sequence; -1 for none.
+  int32_t route_id = -1;
+  int32_t sequence = -1;
+  /// Its AssignmentRule is PreserveRoute: it keeps its route, and its Sequence says only where the loader puts it.
+  bool preserves_route_only = false;
+};
+
+/// A break of a route, and the Sequence that fixes its place among the route's pre-assigned stops; -1 for none.
+struct SequencedBreak {
+  int32_t id = 0;
+  int32_t sequence = -1;
 };
 
 /// A route that may be used. Its engine ID is its object ID.
@@ -48,6 +60,24 @@ struct RouteInput {
   const DepotInput* end_depot = nullptr;
   /// Where its times are local: its start depot, or else its end depot.
   const DepotInput* clock_depot() const { return start_depot ? start_depot : end_depot; }
+  /// In the order of their Precedence, as the engine route has them.
+  std::vector<SequencedBreak> breaks;
+  /// The ViolatedConstraint codes that its empty state or its pre-assignment breaks; 0 while it has none. A route
+  /// with any keeps the rows of its stops as they were given.
+  uint32_t violations = 0;
+};
+
+/// A visit to a renewal depot at a fixed place of its route, one for each value of the Sequences of a RouteRenewals
+/// row.
+struct RenewalVisit {
+  int32_t renewal_row = 0;  ///< The object ID of the RouteRenewals row.
+  int32_t depot_id = 0;
+  int32_t route_id = 0;
+  int32_t sequence = 0;
+  friend auto operator<=>(const RenewalVisit& a, const RenewalVisit& b) {
+    return std::tie(a.route_id, a.sequence, a.depot_id) <=> std::tie(b.route_id, b.sequence, b.depot_id);
+  }
+  friend bool operator==(const RenewalVisit&, const RenewalVisit&) = default;
 };
 
 /// Everything read from the analysis classes for one solve, and the engine problem made of it.
@@ -64,8 +94,11 @@ struct Inputs {
   std::map<std::wstring, size_t> route_by_name;
   /// Orders whose AssignmentRule leaves them out, by object ID.
   std::vector<int32_t> excluded_orders;
-  /// The stops that the loader puts into each route first, by route ID.
-  std::map<int32_t, std::vector<VRP::Load_item>> preassigned;
+  /// The orders, by the route they keep (-1 for none), then by Sequence (-1 for none), then by object ID: those that
+  /// keep their route lie together, in the order of their places.
+  std::vector<const OrderInput*> orders_by_route;
+  /// Sorted as the orders are: by route, then Sequence, then depot.
+  std::vector<RenewalVisit> renewal_visits;
 
   std::unique_ptr<InternalCostMatrix> matrix;
   std::vector<std::unique_ptr<RouteImpedance>> route_costs;
@@ -77,6 +110,7 @@ struct Inputs {
   const DepotInput* FindDepot(const std::wstring& name) const;
   const RouteInput* FindRoute(const std::wstring& name) const;
   const RouteInput* RouteById(int32_t id) const;
+  RouteInput* RouteById(int32_t id) { return const_cast<RouteInput*>(static_cast<const Inputs*>(this)->RouteById(id)); }
   const OrderInput* OrderById(int32_t id) const;
   OrderInput* OrderById(int32_t id) { return const_cast<OrderInput*>(static_cast<const Inputs*>(this)->OrderById(id)); }
   /// Whether an order allows no U-turn, so that its side is chosen between passes of the engine.

@@ -259,6 +259,8 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
   int32_t& routed = counts.routed_orders;
   const RouteInput* input = inputs_.RouteById(route.route_id);
   if (!input) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  // A route whose empty state or pre-assignment broke a constraint keeps what its checks wrote.
+  if (input->violations != 0) return;
   const Ref<Row> row = inputs_.routes_table->GetRow(route.route_id);
   if (route.violations != 0) {
     Writer(*row).Violations(ViolatedConstraintMask(route.violations));
@@ -316,10 +318,19 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
   row->Store();
 }
 
-void WriteUnassigned(SolveSession& session, const Inputs& inputs, const VRP::Unassigned_export& unassigned) {
+/// Every order left out is not reached. When pre-assignments broke, the rows of the orders left out keep what the
+/// checks wrote; otherwise they say why the engine could not route them.
+void WriteUnassigned(SolveSession& session, const Inputs& inputs, const VRP::Unassigned_export& unassigned,
+                     bool partial) {
   for (const auto& [id, flags] : unassigned.orders) {
     const OrderInput* order = inputs.OrderById(id);
     if (!order) continue;
+    if (partial) {
+      const Ref<Row> row = inputs.orders_table->GetRow(id);
+      Writer(*row).Put(kStatusField, static_cast<int32_t>(LocationStatus::kNotReached));
+      row->Store();
+      continue;
+    }
     uint32_t mask = ViolatedConstraintMask(flags);
     const VRP::Order* engine_order = inputs.problem->find_order(id);
     if (flags == 0 && engine_order && engine_order->pair && unassigned.orders.contains(engine_order->pair->first->id) &&
@@ -330,8 +341,7 @@ void WriteUnassigned(SolveSession& session, const Inputs& inputs, const VRP::Una
     writer.Put(kRouteNameField, Variant::Null());
     writer.Put(kSequenceField, Variant::Null());
     writer.Violations(mask);
-    if (flags & VRP::Violation::kUnreachable)
-      writer.Put(kStatusField, static_cast<int32_t>(LocationStatus::kNotReached));
+    writer.Put(kStatusField, static_cast<int32_t>(LocationStatus::kNotReached));
     row->Store();
     session.ThrowIfCancelled();
   }
@@ -347,25 +357,46 @@ uint32_t ViolatedConstraintMask(VRP::Violation_flags flags) {
   return mask;
 }
 
-CopyBackCounts CopyBack(SolveSession& session, const VRPSettings& settings, const Clock& clock, const Inputs& inputs,
-                        const VRP::Solution& solution, InternalRoutes* paths) {
-  CopyBackCounts counts;
-  // Sequences of renewals are what this solve finds, not what an earlier one did.
-  if (!inputs.renewal_rows.empty()) {
-    const Ref<Table> renewals = session.GetInputClass(kRouteRenewalsClass);
-    for (const auto& [key, id] : inputs.renewal_rows) {
-      const Ref<Row> row = renewals->GetRow(id);
-      row->SetNull(row->FindField(L"Sequences"));
+namespace {
+
+/// The Sequences of breaks and renewals are what this solve finds, not what was given, except on a route whose
+/// pre-assignment broke: it keeps them as they were.
+void ClearStopSequences(SolveSession& session, const Inputs& inputs) {
+  const Ref<Table> breaks = session.GetInputClass(kBreaksClass);
+  for (const RouteInput& route : inputs.routes) {
+    if (route.violations != 0) continue;
+    for (const SequencedBreak& rest : route.breaks) {
+      const Ref<Row> row = breaks->GetRow(rest.id);
+      row->SetNull(row->FindField(kSequenceField));
       row->Store();
     }
   }
+  if (inputs.renewal_rows.empty()) return;
+  const Ref<Table> renewals = session.GetInputClass(kRouteRenewalsClass);
+  for (const auto& [key, id] : inputs.renewal_rows) {
+    const RouteInput* route = inputs.RouteById(key.first);
+    if (route && route->violations != 0) continue;
+    const Ref<Row> row = renewals->GetRow(id);
+    row->SetNull(row->FindField(L"Sequences"));
+    row->Store();
+  }
+}
+
+}  // namespace
+
+void WriteViolatedConstraints(Row& row, uint32_t mask) { Writer(row).Violations(mask); }
+
+CopyBackCounts CopyBack(SolveSession& session, const VRPSettings& settings, const Clock& clock, const Inputs& inputs,
+                        const VRP::Solution& solution, InternalRoutes* paths, bool partial) {
+  CopyBackCounts counts;
+  ClearStopSequences(session, inputs);
   const VRP::Routes_export routes = solution.export_routes();
   const std::map<int32_t, BreakPlace> break_places =
       FindBreaksRZLocation(session, inputs, clock, routes, paths != nullptr);
   RouteCopy copy(session, settings, clock, inputs, paths, break_places);
   for (const VRP::Route_export& route : routes.routes) copy.Write(route, counts);
   const VRP::Unassigned_export unassigned = solution.export_unassigned_orders();
-  WriteUnassigned(session, inputs, unassigned);
+  WriteUnassigned(session, inputs, unassigned, partial);
   counts.unassigned_orders = static_cast<int32_t>(unassigned.orders.size());
   return counts;
 }

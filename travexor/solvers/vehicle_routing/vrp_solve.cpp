@@ -3,15 +3,19 @@
 #include <fmt/xchar.h>
 
 #include <memory_resource>
+#include <set>
+#include <source_location>
 
 #include "platform/framework/files.h"
 #include "travexor/context/context_helper.h"
 #include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/definition/time_settings.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
+#include "travexor/solvers/framework/vrp/engine_progress.h"
 #include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
 #include "travexor/solvers/framework/vrp/solve_statistics.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
@@ -19,6 +23,7 @@
 #include "travexor/solvers/vehicle_routing/engine_selection.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
+#include "travexor/solvers/vehicle_routing/preassigned_stops.h"
 #include "travexor/solvers/vehicle_routing/road_connections.h"
 #include "travexor/solvers/vehicle_routing/vrp_debug_dumps.h"
 #include "travexor/solvers/vehicle_routing/vrp_output.h"
@@ -114,46 +119,166 @@ VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engi
   return std::move(created.object);
 }
 
-/// Runs a stage of the engine; a cancel ends the solve.
-void RunStage(std::wstring_view step, VRP::Algorithm* stage, VRP::Solution& solution,
-              std::initializer_list<VRP::Status> accepted = {VRP::Status::kOk}) {
-  if (!stage) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+/// Runs a stage of the engine; a cancel ends the solve. `missing` tells that the engine could not make the stage,
+/// `step` that it failed.
+void RunStage(std::wstring_view missing, std::wstring_view step, VRP::Algorithm* stage, VRP::Solution& solution,
+              std::initializer_list<VRP::Status> accepted = {VRP::Status::kOk},
+              std::source_location where = std::source_location::current()) {
+  if (!stage) throw HrException(E_OUTOFMEMORY, kReports.InternalErrorText(missing, where.line()));
   const VRP::Status status = stage->execute(solution);
   if (status == VRP::Status::kInterrupted) throw HrException(E_ABORT, Message::SolveCancelled);
   if (std::ranges::find(accepted, status) == accepted.end()) FailEngine(step, status);
 }
 
+/// The stages of the engine, run in order on one solution.
+class EnginePass {
+ public:
+  EnginePass(SolveSession& session, VRP::Engine& engine, VRP::Environment& environment, VRP::Solution& solution,
+             Inputs& inputs)
+      : session_(session), engine_(engine), environment_(environment), solution_(solution), inputs_(inputs) {}
+
+  /// Every route must be able to run empty. Each that cannot gets its violated constraints and warnings, and the solve
+  /// fails once all are told.
+  void Preprocess() {
+    RunStage(L"Preprocess: Preprocess construction out of memory", L"Preprocess: preprocess->execute",
+             engine_.create_preprocess(environment_).get(), solution_);
+    const VRP::Routes_export routes = solution_.export_routes();
+    if (routes.status != VRP::Status::kOk) FailEngine(L"Preprocess: solution.export_routes", routes.status);
+    bool violated = false;
+    for (const VRP::Route_export& route : routes.routes) {
+      if (route.violations == 0) continue;
+      violated = true;
+      RouteInput* input = inputs_.RouteById(route.route_id);
+      if (!input) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+      input->violations = ViolatedConstraintMask(route.violations);
+      const Ref<Row> row = inputs_.routes_table->GetRow(route.route_id);
+      WriteViolatedConstraints(*row, input->violations);
+      row->Store();
+      WarnOfEmptyRoute(*input, route.violations);
+    }
+    if (violated) {
+      throw HrException(solver_error::kRoutesViolateConstraints, Message::VrpEmptyRouteViolations(kRoutesClass));
+    }
+  }
+
+  /// Inserts the orders that were not loaded. True when some order that must keep its route could not be inserted:
+  /// it is not reached, and its row tells why.
+  bool InsertNonPreAssigned() {
+    const VRP::Handle<VRP::Construction> construction = engine_.create_construction(environment_);
+    if (!construction) {
+      throw HrException(E_OUTOFMEMORY,
+                        kReports.InternalErrorText(L"InsertNonPreAssigned: Insertion construction out of memory",
+                                                   std::source_location::current().line()));
+    }
+    const VRP::Status status = construction->execute(solution_);
+    if (status == VRP::Status::kInterrupted) throw HrException(E_ABORT, Message::SolveCancelled);
+    if (status == VRP::Status::kOutOfMemory) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+    if (status == VRP::Status::kOk) return false;
+    if (status != VRP::Status::kRouteFixedOrderLeft) FailEngine(L"InsertNonPreAssigned: construction->execute", status);
+    const VRP::Unassigned_export unassigned = solution_.export_unassigned_orders();
+    std::set<int32_t> routes;
+    for (const auto& [id, flags] : unassigned.orders) {
+      const VRP::Order* order = inputs_.problem->find_order(id);
+      if (!order) {
+        throw HrException(E_UNEXPECTED, kReports.InternalErrorText(L"InsertNonPreAssigned: orders hash table failure",
+                                                                   std::source_location::current().line()));
+      }
+      if (order->assignment_rule != VRP::Assignment_rule::kPreserveRoute || !order->assigned_route) continue;
+      routes.insert(*order->assigned_route);
+      uint32_t mask = ViolatedConstraintMask(flags);
+      if (flags == 0 && order->pair) {
+        const VRP::Order* other = order->pair->first == order ? order->pair->second : order->pair->first;
+        if (unassigned.orders.contains(other->id)) mask = 1u << 9;
+      }
+      const Ref<Row> row = inputs_.orders_table->GetRow(id);
+      if (const int status = row->FindField(kStatusField); status >= 0)
+        row->Set(status, static_cast<int32_t>(LocationStatus::kNotReached));
+      WriteViolatedConstraints(*row, mask);
+      row->Store();
+    }
+    for (const int32_t route_id : routes) {
+      const RouteInput* route = inputs_.RouteById(route_id);
+      session_.messages().AddWarning(
+          Message::VrpPreserveRouteNotAssigned(kRoutesClass, route ? route->name : L"", kOrdersClass), E_FAIL);
+    }
+    return !routes.empty();
+  }
+
+ private:
+  void WarnOfEmptyRoute(const RouteInput& route, VRP::Violation_flags flags) const {
+    using namespace VRP::Violation;
+    const auto warn = [&](VRP::Violation_flags bit, const std::wstring& text) {
+      if (flags & bit) session_.messages().AddWarning(text, E_FAIL);
+    };
+    warn(kMaxTotalTime, Message::VrpEmptyRouteMaxTotalTime(kRoutesClass, route.name));
+    warn(kMaxTotalTravelTime, Message::VrpEmptyRouteMaxTravelTime(kRoutesClass, route.name));
+    warn(kMaxTotalDistance, Message::VrpEmptyRouteMaxDistance(kRoutesClass, route.name));
+    warn(kUnreachable, Message::VrpEndDepotUnreachable(kRoutesClass, route.name));
+    warn(kHardTimeWindow, Message::VRPEmptyRouteHardWindow(kRoutesClass, route.name, kDepotsClass, kBreaksClass));
+  }
+
+  SolveSession& session_;
+  VRP::Engine& engine_;
+  VRP::Environment& environment_;
+  VRP::Solution& solution_;
+  Inputs& inputs_;
+};
+
+/// How the engine's passes ended.
+enum class EngineOutcome {
+  kSolved,
+  /// Some pre-assigned stops broke a constraint: the routes that could keep theirs are loaded, and nothing more.
+  kPreassignmentsBroken,
+};
+
 /// Runs the engine's stages. Orders without U-turns run them again until each routed one is served from a side of its
 /// own: the sides that the routes show are taken over, clear choices are made one by one, the sides of a route's
 /// orders are chosen together, and at last every open order takes its cheaper side.
-void RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environment& environment, VRP::Solution& solution,
-               const Inputs& inputs, NoUTurnSides& sides, FleetSolveStatistics& statistics) {
+EngineOutcome RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environment& environment,
+                        VRP::Solution& solution, Inputs& inputs, NoUTurnSides& sides,
+                        FleetSolveStatistics& statistics) {
   const int32_t construction_only =
       session.tuning().GetSolverSettingInt(settings_key::kVRPSolver, L"VrpConstructionOnly", 0);
+  EnginePass pass(session, engine, environment, solution, inputs);
+  EngineProgress progress(session.cancel(), environment);
   for (;;) {
-    RunStage(L"Preprocess", engine.create_preprocess(environment).get(), solution);
-    const VRP::Handle<VRP::Loader> loader = engine.create_loader(environment);
-    if (!loader) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
-    loader->reset();
-    for (const auto& [route_id, items] : inputs.preassigned) {
-      if (const VRP::Status status = loader->set_route_stops(route_id, items); status != VRP::Status::kOk)
-        FailEngine(L"LoadSolution: set_route_stops", status);
-    }
-    RunStage(L"LoadSolution", loader.get(), solution);
+    pass.Preprocess();
+    progress.Loading();
+    bool refused = false;
+    const StopsToLoadMap stops = ConstructPreassignedStops(session, inputs, refused);
+    const bool broken = LoadSolution(session, inputs, engine, environment, solution, stops);
     if (sides.ResolveNoUTurnAssignedOrders(solution.export_routes())) continue;
+    if (refused || broken) return EngineOutcome::kPreassignmentsBroken;
+    progress.Inserting();
+    bool left_out = false;
     {
       const Stopwatch::Lap lap(statistics.insertion);
-      RunStage(L"InsertNonPreAssigned", engine.create_construction(environment).get(), solution,
-               {VRP::Status::kOk, VRP::Status::kRouteFixedOrderLeft});
+      left_out = pass.InsertNonPreAssigned();
     }
+    if (left_out) return EngineOutcome::kPreassignmentsBroken;
+    progress.Improving();
     if (construction_only == 0) {
-      const Stopwatch::Lap lap(statistics.improvement);
-      RunStage(L"Improve", engine.create_improvement(environment).get(), solution);
+      {
+        const Stopwatch::Lap lap(statistics.improvement);
+        RunStage(L"ImproveRoutes: Improvement construction out of memory", L"ImproveRoutes: improvement->execute",
+                 engine.create_improvement(environment).get(), solution);
+      }
+      // A cancel while the routes are finished is no cancel, but an engine error.
+      const VRP::Handle<VRP::Postprocess> postprocess = engine.create_postprocess(environment);
+      if (!postprocess) {
+        throw HrException(E_OUTOFMEMORY,
+                          kReports.InternalErrorText(L"PostProcess: Postprocess construction out of memory",
+                                                     std::source_location::current().line()));
+      }
+      if (const VRP::Status status = postprocess->execute(solution); status != VRP::Status::kOk) {
+        if (status == VRP::Status::kOutOfMemory) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+        FailEngine(L"PostProcess: postprocess->execute", status);
+      }
     }
-    RunStage(L"Postprocess", engine.create_postprocess(environment).get(), solution);
 
+    progress.Finished();
     const VRP::Routes_export routes = solution.export_routes();
-    if (!sides.CheckHasNoUTurnAssignedOrders(routes)) return;
+    if (!sides.CheckHasNoUTurnAssignedOrders(routes)) return EngineOutcome::kSolved;
     if (sides.LockDownNoUTurnAssignedOrders(routes, false) > 0) continue;
     if (sides.ResolveNoUTurnAssignedOrders(routes)) continue;
     if (sides.LockDownNoUTurnAssignedOrders(routes, true) > 0) continue;
@@ -201,17 +326,19 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
                                   .od_metrics = inputs.matrix->performance_metrics(),
                                   .order_count = static_cast<int32_t>(inputs.problem->orders().size()),
                                   .route_count = static_cast<int32_t>(inputs.problem->routes().size())};
-  RunEngine(session, engine, *environment, *solution, inputs, sides, statistics);
+  const bool partial = RunEngine(session, engine, *environment, *solution, inputs, sides, statistics) ==
+                       EngineOutcome::kPreassignmentsBroken;
 
   const int32_t order_count = static_cast<int32_t>(inputs.orders.size());
-  if (solution->summary().assigned_order_count == 0 && order_count > 0) {
+  if (!partial && solution->summary().assigned_order_count == 0 && order_count > 0) {
     throw HrException(vrp_error::kNoOrdersRouted, Message::VRPNoOrdersRouted);
   }
   const bool draws_paths = settings.output_lines == OutputLineType::kTrueShape ||
                            settings.output_lines == OutputLineType::kTrueShapeWithMeasure;
   std::optional<InternalRoutes> paths;
   if (draws_paths) paths.emplace(session);
-  const CopyBackCounts counts = CopyBack(session, settings, clock, inputs, *solution, paths ? &*paths : nullptr);
+  const CopyBackCounts counts =
+      CopyBack(session, settings, clock, inputs, *solution, paths ? &*paths : nullptr, partial);
   const Ref<RZVRPResult> result = Make<RZVRPResult>();
   Check(
       result->Create(Get(&session.context(), &IRZContext::get_Name), Make<RZContextHelper>(&session.context()), false));
@@ -221,13 +348,18 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
     WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
   }
   Check(result->put_HasValidResult(true));
-  if (counts.unassigned_orders > 0) {
+  if (!partial && counts.unassigned_orders > 0) {
     session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, vrp_error::kInvalidInput);
   }
-  if (counts.unassigned_orders > 0 || !inputs.excluded_orders.empty()) session.MarkPartial();
+  if (!partial && (counts.unassigned_orders > 0 || !inputs.excluded_orders.empty())) session.MarkPartial();
   if (paths) statistics.route_metrics = paths->performance_metrics();
   WriteDebugDumps(session);
   WriteFleetSolveStatistics(session, statistics, {L"RZVRPSolver", settings_key::kVRPSolver}, engine, *solution);
+  // Everything is written; the caller learns that the pre-assignments could not all be kept.
+  if (partial) {
+    throw HrException(solver_error::kAssignedStopsViolateConstraints,
+                      Message::VRPPreassignmentViolations(kOrdersClass, kBreaksClass, kRouteRenewalsClass));
+  }
 }
 
 }  // namespace kovu::vrp

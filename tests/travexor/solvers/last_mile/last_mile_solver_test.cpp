@@ -310,6 +310,63 @@ TEST(LastMileSolver, FlagsAPreassignedRouteThatCannotGetBackToItsDepot) {
   EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"ViolatedConstraint_1"), ElementsAre(10));
 }
 
+TEST(LastMileSolver, TwoOrdersOfARouteCannotHaveOnePlace) {
+  LastMile lmd("BCD", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.AddRoute(L"Truck", 'A');
+  for (const int32_t order : {1, 2}) {
+    lmd.Edit(L"Orders", order, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(L"Van")}, {L"Sequence", 3}});
+  }
+  // The same place on another route is no conflict.
+  lmd.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(L"Truck")}, {L"Sequence", 3}});
+  EXPECT_EQ(lmd.Solve(), solver_error::kInvalidInputRows);
+  EXPECT_EQ(lmd.CountMessages(L"Orders (Name = \"C\") has the same Sequence value as (Name = \"B\")."), 1);
+  EXPECT_EQ(lmd.CountMessages(L"Orders (Name = \"D\") has the same Sequence value as (Name = \"C\")."), 0);
+}
+
+TEST(LastMileSolver, PreserveRouteOrdersKeepOnlyTheirRouteWhenSomeHaveNoSequence) {
+  const std::wstring incomplete =
+      L"Routes (Van) has Orders with AssignmentRule value PreserveRoute and incomplete sequence. The sequence value "
+      L"will be ignored.";
+  LastMile lmd("BCDE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.AddRoute(L"Truck", 'A');
+  lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L"Van")}});
+  lmd.Edit(L"Orders", 3, {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L"Van")}, {L"Sequence", 1}});
+  lmd.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L"Van")}, {L"Sequence", 2}});
+  ASSERT_OK(lmd.Solve());
+  EXPECT_EQ(lmd.CountMessages(incomplete), 1);
+  const std::vector<std::wstring> routes = lmd.Column<std::wstring>(L"Orders", L"RouteName");
+  EXPECT_EQ(routes[0], L"Van");
+  EXPECT_EQ(routes[1], L"Van");
+  EXPECT_EQ(routes[2], L"Van");
+
+  // With a Sequence for each, they are kept. The solve wrote Sequences of its own, so all three are given anew.
+  lmd.Edit(L"Orders", 3, {{L"Sequence", 1}});
+  lmd.Edit(L"Orders", 2, {{L"Sequence", 2}});
+  lmd.Edit(L"Orders", 1, {{L"Sequence", 3}});
+  ASSERT_OK(lmd.Solve());
+  EXPECT_EQ(lmd.CountMessages(incomplete), 0);
+}
+
+TEST(LastMileSolver, APreserveRouteOrderThatCannotBeInsertedSaysWhy) {
+  LastMile lmd("BCD", "A");
+  lmd.AddRoute(L"Van", 'A', {{L"Capacity_1", 1.0}});
+  lmd.AddRoute(L"Truck", 'A', {{L"Capacity_1", 5.0}});
+  for (const int32_t order : {1, 2}) {
+    lmd.Edit(L"Orders", order,
+             {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L"Van")}, {L"DeliveryQuantity_1", 1.0}});
+  }
+  ASSERT_OK(lmd.Solve());
+  EXPECT_EQ(lmd.CountMessages(
+                L"Routes (Van) has Orders with AssignmentRule value PreserveRoute but not all can be assigned."),
+            1);
+  EXPECT_EQ(lmd.CountMessages(L"Constraint violations detected while loading pre-assigned orders."), 1);
+  // One rides with the van; the other has no place, for the van's capacity.
+  const std::vector<int32_t> codes = lmd.Column<int32_t>(L"Orders", L"ViolatedConstraint_1");
+  EXPECT_THAT(codes, testing::UnorderedElementsAre(1, -1, -1));
+}
+
 TEST(LastMileSolver, UsesOnlyComputedLegsOfASparseMatrix) {
   LastMile lmd("BCDEFG", "A");
   lmd.AddRoute(L"Van", 'A');

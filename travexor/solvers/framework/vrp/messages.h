@@ -7,6 +7,45 @@
 namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(8180, VrpDuplicateName, L"%1 (ObjectID = %2) has the same Name value as (ObjectID = %3).");
+TRAVEXOR_MESSAGE(8201, VrpDuplicateSequence, L"%1 (Name = \"%2\") has the same Sequence value as (Name = \"%3\").");
+TRAVEXOR_MESSAGE(8334, VrpIncompleteSequence,
+                 L"%1 (%2) has %3 with AssignmentRule value PreserveRoute and incomplete sequence. The sequence value "
+                 L"will be ignored.");
+TRAVEXOR_MESSAGE(8335, VrpPreserveRouteNotAssigned,
+                 L"%1 (%2) has %3 with AssignmentRule value PreserveRoute but not all can be assigned.");
+// A pre-assigned order that its route cannot take, as the checks before loading find it.
+TRAVEXOR_MESSAGE(8308, VrpPreassignedOrderCapacity,
+                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") whose DeliveryQuantities value or "
+                 L"PickupQuantities value exceeds its Capacities value.");
+TRAVEXOR_MESSAGE(8309, VrpPreassignedOrderSpecialties,
+                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") whose SpecialtyNames value is "
+                 L"incompatible.");
+TRAVEXOR_MESSAGE(8310, VrpPreassignedOrderOutsideZone,
+                 L"An order is pre-assigned to a route, but it is outside that route's designated zone.  %1: %2.");
+TRAVEXOR_MESSAGE(8312, VrpPreassignedOrderUnreachable,
+                 L"%1 (Name = \"%2\") has a pre-assignment where %3 (Name = \"%4\") is unreachable.");
+TRAVEXOR_MESSAGE(8316, VrpPreassignedEndDepotUnreachable,
+                 L"%1 (Name = \"%2\") has a pre-assignment where the end depot is unreachable from the preceding "
+                 L"stop.");
+TRAVEXOR_MESSAGE(8317, VrpPreassignedMaxOrderCount,
+                 L"%1 (Name = \"%2\") has a pre-assignment that exceeds its MaxOrderCount value.");
+TRAVEXOR_MESSAGE(8330, VrpPreassignedOrderMaxTotalTime,
+                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") that exceeds its MaxTotalTime value.");
+TRAVEXOR_MESSAGE(8331, VrpPreassignedOrderMaxTravelTime,
+                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") that exceeds its MaxTotalTravelTime "
+                 L"value.");
+TRAVEXOR_MESSAGE(8332, VrpPreassignedOrderMaxDistance,
+                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") that exceeds its MaxTotalDistance "
+                 L"value.");
+TRAVEXOR_MESSAGE(8333, VrpPreassignedOrderHardWindow,
+                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") whose hard time window is violated.");
+TRAVEXOR_MESSAGE(8515, VrpPreassignedOrderInboundOutbound,
+                 L"%1 (Name = \"%2\") has a pre-assigned %3 (Name = \"%4\") whose InboundArriveTime or "
+                 L"OutboundDepartTime is violated.");
+// The stages of an engine's pass, as the progressor shows them.
+TRAVEXOR_MESSAGE(8366, VrpLoadingInitialSolution, L"Loading initial solution.");
+TRAVEXOR_MESSAGE(8367, VrpInsertingOrders, L"Inserting orders.");
+TRAVEXOR_MESSAGE(8368, VrpImprovingSolution, L"Improving solution.");
 TRAVEXOR_MESSAGE(8371, VrpNoTimeCostAttribute,
                  L"This solver requires a network dataset containing a cost attribute with time units.");
 TRAVEXOR_MESSAGE(8460, VrpSpanOverOneYear,

@@ -1,0 +1,375 @@
+// Orders, breaks and renewals that keep their routes and places, on drawn streets whose blocks take a minute each.
+
+#include <functional>
+
+#include "platform/geometry/geometry.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/solving/analysis.h"
+#include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/vehicle_routing/vrp_solver.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ElementsAre;
+
+/// F and G lie on a street of their own, which nothing else reaches.
+const TestNetwork& Town() {
+  static const TestNetwork town = Streets(R"(
+      A---B---C---D---E   F---G)")
+                                      .Build();
+  return town;
+}
+
+const std::wstring kLoadFailure =
+    L"Constraint violations detected while loading pre-assigned Orders, Breaks and RouteRenewals.";
+
+/// Depots "Home" at A and "Island" at F; orders named by their letters, with IDs from 1 in the order of the letters.
+class Fleet : public Analysis {
+ public:
+  explicit Fleet(std::string_view orders) : Analysis(Town().network(), Make<RZVRPSolver>()) {
+    UseTravelMode(L"Driving Time");
+    settings<RZVRPSolver>()->put_DefaultDate(Date(6, 1, 0));
+    AddPlace(L"Depots", Town(), Town().At('A'), {{L"Name", L"Home"}});
+    AddPlace(L"Depots", Town(), Town().At('F'), {{L"Name", L"Island"}});
+    for (const char letter : orders) {
+      AddPlace(L"Orders", Town(), Town().At(letter),
+               {{L"Name", std::wstring(1, letter)}, {L"DeliveryQuantity_1", 1.0}});
+    }
+  }
+
+  /// A van from home and back.
+  int32_t Van(std::wstring_view name, double capacity, Values more = {}) {
+    const int32_t id = AddUnlocated(L"Routes", nullptr,
+                                    {{L"Name", std::wstring(name)},
+                                     {L"StartDepotName", L"Home"},
+                                     {L"EndDepotName", L"Home"},
+                                     {L"Capacity_1", capacity}});
+    Edit(L"Routes", id, more);
+    return id;
+  }
+
+  /// The order keeps the route and its place on it.
+  void Keep(int32_t order, std::wstring_view route, int32_t sequence) {
+    Edit(L"Orders", order, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(route)}, {L"Sequence", sequence}});
+  }
+  /// The order keeps the route; with a Sequence, that says where the loader puts it.
+  void KeepRoute(int32_t order, std::wstring_view route, std::optional<int32_t> sequence = {}) {
+    Edit(L"Orders", order,
+         {{L"AssignmentRule", 2},
+          {L"RouteName", std::wstring(route)},
+          {L"Sequence", sequence ? Variant(*sequence) : Variant::Null()}});
+  }
+  void Break(std::wstring_view route, int32_t precedence, std::optional<int32_t> sequence) {
+    table(L"Breaks")->Insert({{L"RouteName", std::wstring(route)},
+                              {L"Precedence", precedence},
+                              {L"ServiceTime", 5.0},
+                              {L"MaxCumulWorkTime", 60.0 * precedence},
+                              {L"Sequence", sequence ? Variant(*sequence) : Variant::Null()}});
+  }
+  void Renewal(std::wstring_view route, std::wstring_view depot, std::wstring_view sequences) {
+    table(L"RouteRenewals")
+        ->Insert({{L"RouteName", std::wstring(route)},
+                  {L"DepotName", std::wstring(depot)},
+                  {L"Sequences", std::wstring(sequences)}});
+  }
+
+  /// The warnings that speak of pre-assignments, as they were given.
+  std::vector<std::wstring> PreassignmentWarnings() const {
+    std::vector<std::wstring> texts;
+    for (const GPMessage& message : messages().All()) {
+      if (message.text.find(L"pre-assign") != std::wstring::npos && message.text != kLoadFailure) {
+        texts.push_back(message.text);
+      }
+    }
+    return texts;
+  }
+};
+
+/// One place of a route that two of its stops claim, and the warning that names them.
+struct ClaimedTwice {
+  std::string_view name;
+  std::function<void(Fleet&)> setup;
+  std::wstring warning;
+};
+
+TEST(VRPPreassignment, APlaceThatTwoStopsOfARouteClaimMakesTheInputInvalid) {
+  const ClaimedTwice cases[] = {
+      {"two orders",
+       [](Fleet& f) {
+         f.Keep(1, L"Van", 3);
+         f.Keep(2, L"Van", 3);
+       },
+       L"Orders (Name = \"C\") has the same Sequence value as (Name = \"B\")."},
+      {"an order and a break",
+       [](Fleet& f) {
+         f.Keep(1, L"Van", 2);
+         f.Break(L"Van", 1, 2);
+       },
+       L"Orders (Name = \"B\") has the same Sequence value as Breaks (RouteName = \"Van\", Precedence = 1)."},
+      {"two renewals",
+       [](Fleet& f) {
+         f.Renewal(L"Van", L"Home", L"4");
+         f.Renewal(L"Van", L"Island", L"2 4");
+       },
+       L"RouteRenewals (RouteName = \"Van\", DepotName = \"Island\") has a Sequences string containing values found "
+       L"in (RouteName = \"Van\", DepotName = \"Home\")."},
+      {"a renewal and a break",
+       [](Fleet& f) {
+         f.Break(L"Van", 1, 3);
+         f.Renewal(L"Van", L"Home", L"3");
+       },
+       L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing the Sequence "
+       L"value of Breaks (RouteName = \"Van\", Precedence = 1)."},
+      {"a renewal and an order",
+       [](Fleet& f) {
+         f.Keep(1, L"Van", 5);
+         f.Renewal(L"Van", L"Home", L"1 5");
+       },
+       L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing the Sequence "
+       L"value of Orders (Name = \"B\")."},
+      {"a renewal's word", [](Fleet& f) { f.Renewal(L"Van", L"Home", L"3 x 7"); },
+       L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing non-numeric "
+       L"values."},
+      {"a renewal's zero", [](Fleet& f) { f.Renewal(L"Van", L"Home", L"0 4"); },
+       L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing zero or negative "
+       L"values."},
+      {"a renewal's place twice", [](Fleet& f) { f.Renewal(L"Van", L"Home", L"5 5"); },
+       L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing duplicate "
+       L"values."},
+  };
+  for (const ClaimedTwice& test : cases) {
+    SCOPED_TRACE(test.name);
+    Fleet fleet("BCD");
+    fleet.Van(L"Van", 10);
+    test.setup(fleet);
+    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
+    EXPECT_EQ(fleet.CountMessages(test.warning), 1);
+  }
+}
+
+TEST(VRPPreassignment, OrdersWithoutAConflictAreNotComparedAcrossRoutesOrWithoutARoute) {
+  Fleet fleet("BCD");
+  fleet.Van(L"Van", 10);
+  fleet.Van(L"Truck", 10);
+  fleet.Keep(1, L"Van", 1);
+  fleet.Keep(2, L"Truck", 1);
+  // A free order's Sequence means nothing.
+  fleet.Edit(L"Orders", 3, {{L"Sequence", 1}});
+  fleet.Renewal(L"Truck", L"Home", L"2");
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName")[0], L"Van");
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName")[1], L"Truck");
+}
+
+TEST(VRPPreassignment, PreserveRouteOrdersOfARouteWithoutSomeSequencesKeepOnlyTheirRoute) {
+  const std::wstring incomplete =
+      L"Routes (Van) has Orders with AssignmentRule value PreserveRoute and incomplete sequence. The sequence value "
+      L"will be ignored.";
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  fleet.Van(L"Truck", 10);
+  fleet.KeepRoute(1, L"Van");
+  fleet.KeepRoute(3, L"Van", 1);
+  fleet.KeepRoute(4, L"Van", 2);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(fleet.CountMessages(incomplete), 1);
+  const std::vector<std::wstring> routes = fleet.Column<std::wstring>(L"Orders", L"RouteName");
+  EXPECT_EQ(routes[0], L"Van");
+  EXPECT_EQ(routes[2], L"Van");
+  EXPECT_EQ(routes[3], L"Van");
+
+  // With every Sequence given, nothing is said.
+  Fleet complete("BCDE");
+  complete.Van(L"Van", 10);
+  complete.KeepRoute(1, L"Van", 2);
+  complete.KeepRoute(3, L"Van", 1);
+  ASSERT_OK(complete.Solve());
+  EXPECT_EQ(complete.CountMessages(incomplete), 0);
+}
+
+TEST(VRPPreassignment, BreaksWithASequenceAreLoadedAmongTheOrdersByTheirPlaces) {
+  // Half an hour at each order: the van must rest before an hour of work and again before two hours.
+  Fleet fleet("BCD");
+  fleet.Van(L"Van", 10);
+  for (int32_t order = 1; order <= 3; ++order) fleet.Edit(L"Orders", order, {{L"ServiceTime", 30.0}});
+  fleet.Keep(1, L"Van", 1);
+  fleet.Keep(2, L"Van", 3);
+  fleet.Keep(3, L"Van", 6);
+  fleet.Break(L"Van", 1, 2);
+  fleet.Break(L"Van", 2, 4);
+  // Nothing moves the loaded stops afterwards.
+  fleet.Override(L"VrpConstructionOnly", 1);
+  ASSERT_OK(fleet.Solve());
+  // The start depot is the first stop: B, a rest, C, a rest and D.
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(2, 4, 6));
+  EXPECT_THAT(fleet.Column<int32_t>(L"Breaks", L"Sequence"), ElementsAre(3, 5));
+}
+
+/// Each case breaks the route Van before it is loaded; the route Truck, with D at its Sequence 1, is always sound.
+struct BrokenPreassignment {
+  std::string_view name;
+  std::function<void(Fleet&)> break_van;
+  std::vector<std::wstring> warnings;  ///< As given.
+  std::vector<int32_t> order_codes;    ///< ViolatedConstraint_1 of B, C, D, E, F; -1 for none.
+  int32_t van_code;
+};
+
+TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
+  const BrokenPreassignment cases[] = {
+      {"an order that cannot be reached, nor the depot from it",
+       [](Fleet& f) {
+         f.Keep(1, L"Van", 1);
+         f.Keep(5, L"Van", 2);
+       },
+       {L"Routes (Name = \"Van\") has a pre-assignment where Orders (Name = \"F\") is unreachable.",
+        L"Routes (Name = \"Van\") has a pre-assignment where Orders (Name = \"F\") is unreachable.",
+        L"Routes (Name = \"Van\") has a pre-assignment where the end depot is unreachable from the preceding stop."},
+       {-1, -1, -1, -1, 10},
+       10},
+      {"more orders than MaxOrderCount",
+       [](Fleet& f) {
+         f.Edit(L"Routes", 1, {{L"MaxOrderCount", 2}});
+         f.Keep(1, L"Van", 1);
+         f.Keep(2, L"Van", 2);
+         f.KeepRoute(4, L"Van");
+       },
+       {L"Routes (Name = \"Van\") has a pre-assignment that exceeds its MaxOrderCount value."},
+       {-1, -1, -1, -1, -1},
+       0},
+      {"an order larger than the van",
+       [](Fleet& f) {
+         f.Edit(L"Orders", 4, {{L"DeliveryQuantity_1", 20.0}});
+         f.Keep(4, L"Van", 1);
+       },
+       {L"Routes (Name = \"Van\") has a pre-assigned Orders (Name = \"E\") whose DeliveryQuantities value or "
+        L"PickupQuantities value exceeds its Capacities value."},
+       {-1, -1, -1, 1, -1},
+       1},
+      {"an order outside the van's hard zone",
+       [](Fleet& f) {
+         const Vertex a = Town().Point('A')->Position();
+         const Vertex c = Town().Point('C')->Position();
+         const double margin = 50;
+         f.table(L"RouteZones")
+             ->Insert({{L"Shape", MakePolygon({{a.x - margin, a.y - margin},
+                                               {c.x + margin, a.y - margin},
+                                               {c.x + margin, a.y + margin},
+                                               {a.x - margin, a.y + margin},
+                                               {a.x - margin, a.y - margin}},
+                                              Town().Point('A')->GetSpatialReference())},
+                       {L"RouteName", L"Van"}});
+         f.Keep(1, L"Van", 1);
+         f.KeepRoute(4, L"Van");
+       },
+       {L"An order is pre-assigned to a route, but it is outside that route's designated zone.  Orders: Name = \"E\"."},
+       {-1, -1, -1, 7, -1},
+       7},
+      {"two orders that fit alone but not together",
+       [](Fleet& f) {
+         f.Edit(L"Routes", 1, {{L"Capacity_1", 1.0}});
+         f.Keep(1, L"Van", 1);
+         f.Keep(2, L"Van", 2);
+       },
+       {L"Routes (Name = \"Van\") has a pre-assignment that exceeds its Capacities value."},
+       {-1, -1, -1, -1, -1},
+       1},
+  };
+  for (const BrokenPreassignment& test : cases) {
+    SCOPED_TRACE(test.name);
+    Fleet fleet("BCDEF");
+    fleet.Van(L"Van", 10);
+    fleet.Van(L"Truck", 10);
+    fleet.Keep(3, L"Truck", 1);
+    test.break_van(fleet);
+    const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });
+    EXPECT_EQ(outcome.code, solver_error::kAssignedStopsViolateConstraints);
+    EXPECT_EQ(outcome.description, ToUtf8(kLoadFailure));
+    EXPECT_EQ(fleet.PreassignmentWarnings(), test.warnings);
+    EXPECT_EQ(fleet.Column<int32_t>(L"Orders", L"ViolatedConstraint_1"), test.order_codes);
+    EXPECT_THAT(fleet.Column<int32_t>(L"Routes", L"ViolatedConstraint_1"), ElementsAre(test.van_code, -1));
+    // Van has no schedule; Truck was loaded as it stood, and nothing else was inserted: the free orders are not
+    // reached.
+    EXPECT_THAT(fleet.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(-1, 1));
+    EXPECT_EQ(fleet.Rows(L"Orders")[2]->Value(L"RouteName").ToString(), L"Truck");
+    for (const Ref<Row>& order : fleet.Rows(L"Orders")) {
+      const bool free = order->Value(L"AssignmentRule").IsNull() || order->Value(L"AssignmentRule").ToInt32() == 3;
+      if (free) {
+        EXPECT_EQ(order->Value(L"Status").ToInt32(), 5) << order->Id();
+      }
+      EXPECT_EQ(order->Value(L"ArriveTime").IsNull(), order->Id() != 3) << order->Id();
+    }
+  }
+}
+
+TEST(VRPPreassignment, APreserveRouteOrderThatCannotBeInsertedIsNotReached) {
+  Fleet fleet("BCD");
+  fleet.Van(L"Van", 1);
+  fleet.Van(L"Truck", 10);
+  fleet.KeepRoute(1, L"Van");
+  fleet.KeepRoute(2, L"Van");
+  const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });
+  EXPECT_EQ(outcome.code, solver_error::kAssignedStopsViolateConstraints);
+  EXPECT_EQ(fleet.CountMessages(
+                L"Routes (Van) has Orders with AssignmentRule value PreserveRoute but not all can be assigned."),
+            1);
+  // One of B and C rides with the van; the other is not reached, for the van's capacity.
+  const std::vector<int32_t> codes = fleet.Column<int32_t>(L"Orders", L"ViolatedConstraint_1");
+  const std::vector<int32_t> status = fleet.Column<int32_t>(L"Orders", L"Status");
+  const std::vector<std::wstring> routes = fleet.Column<std::wstring>(L"Orders", L"RouteName");
+  ASSERT_EQ(codes.size(), 3u);
+  const int left_out = codes[0] == 1 ? 0 : 1;
+  EXPECT_EQ(codes[left_out], 1);
+  EXPECT_EQ(status[left_out], 5);
+  EXPECT_EQ(codes[1 - left_out], -1);
+  EXPECT_EQ(fleet.Rows(L"Orders")[1 - left_out]->Value(L"Sequence").ToInt32(), 2);
+  EXPECT_EQ(routes[1 - left_out], L"Van");
+
+  // With room for both, both ride with the van, and neither is said to be out of reach any more.
+  fleet.Edit(L"Routes", 1, {{L"Capacity_1", 2.0}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Truck"));
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0, 0));
+}
+
+TEST(VRPSolver, ShowsTheStagesOfTheEngineOnTheProgressor) {
+  for (const int32_t construction_only : {0, 1}) {
+    SCOPED_TRACE(construction_only);
+    Fleet fleet("BCDE");
+    fleet.Van(L"Van", 10);
+    fleet.Override(L"VrpConstructionOnly", construction_only);
+    using Shown = std::pair<std::wstring, int64_t>;
+    std::vector<Shown> shown;
+    const auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
+      if (shown.empty() || shown.back() != Shown(state.message, state.position))
+        shown.emplace_back(state.message, state.position);
+    });
+    const auto cancel = Make<TrackCancel>(progressor);
+    ASSERT_OK(fleet.Solve(cancel.get()));
+    // Inner solves find the progressor taken and show nothing; the engine's pass shows its three stages.
+    const auto loading = std::ranges::find(shown, Shown(L"Loading initial solution.", 0));
+    ASSERT_GE(shown.end() - loading, 6);
+    EXPECT_THAT(std::vector(loading, loading + 6),
+                ElementsAre(Shown(L"Loading initial solution.", 0), Shown(L"Loading initial solution.", 1),
+                            Shown(L"Inserting orders.", 1), Shown(L"Inserting orders.", 2),
+                            Shown(L"Improving solution.", 2), Shown(L"Improving solution.", 3)));
+    EXPECT_EQ(cancel->Progressor(), progressor) << "given back";
+    EXPECT_FALSE(progressor->Current().visible);
+  }
+}
+
+TEST(VRPPreassignment, ARouteThatCannotRunEmptyFailsTheSolveBeforeAnyOrderIsInserted) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  fleet.Van(L"Ferry", 10, {{L"EndDepotName", L"Island"}});
+  const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });
+  EXPECT_EQ(outcome.code, solver_error::kRoutesViolateConstraints);
+  EXPECT_EQ(outcome.description, "Constraint violations detected on Routes in their empty state.");
+  EXPECT_EQ(
+      fleet.CountMessages(L"Routes (Name = \"Ferry\") has an end depot that is unreachable from the start depot."), 1);
+  EXPECT_THAT(fleet.Column<int32_t>(L"Routes", L"ViolatedConstraint_1"), ElementsAre(-1, 10));
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, -1));
+}
+
+}  // namespace
+}  // namespace kovu::test

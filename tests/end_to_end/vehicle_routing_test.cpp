@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/framework/text.h"
+#include "tests/end_to_end/fleet_check.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/program/program.h"
 
@@ -16,15 +17,6 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 
 constexpr char kNetwork[] = "li.lms/main/Streets_ND";
-
-/// A shell command in the project, with its output.
-std::string Shell(const fs::path& folder, const std::string& command, int expected_status = 0) {
-  const std::string log = (folder / "shell.log").string();
-  const int status = std::system(fmt::format("cd '{}' && ({}) >'{}' 2>&1", folder.string(), command, log).c_str());
-  const std::string output = ReadFile(log);
-  EXPECT_EQ(WEXITSTATUS(status), expected_status) << command << "\n" << output;
-  return output;
-}
 
 /// Two depots, five vans of 12 each, and 60 of the network's places as orders, a third of them with a hard window.
 /// Each van rests for half an hour, between 09:30 and 10:30.
@@ -83,25 +75,7 @@ class Liechtenstein : public ::testing::Test {
 
   /// The checker's verdict on the layer as it is solved now.
   std::string Check() const {
-    const std::pair<const char*, const char*> kFiles[] = {{"Orders", "Orders.csv"},
-                                                          {"Routes", "Routes.csv"},
-                                                          {"Depots", "Depots.csv"},
-                                                          {"Depot Visits", "Visits.csv"},
-                                                          {"Order Pairs", "Pairs.csv"},
-                                                          {"Order Specialties", "OrderSpecialties.csv"},
-                                                          {"Route Specialties", "RouteSpecialties.csv"},
-                                                          {"Breaks", "Breaks.csv"}};
-    for (const auto& [sublayer, file] : kFiles) {
-      const ProgramResult exported = project_.Run({"export", fmt::format("Fleet/{}", sublayer), file});
-      EXPECT_EQ(exported.status, 0) << exported;
-    }
-    return Shell(
-        project_.path(),
-        fmt::format("/usr/bin/python3 '{}/tests/support/vrp_checker/check_vrp.py' li.lms/data.gpkg "
-                    "Orders.csv Routes.csv Visits.csv --depots Depots.csv --breaks Breaks.csv --pairs Pairs.csv "
-                    "--order-specialties OrderSpecialties.csv --route-specialties RouteSpecialties.csv "
-                    "--distance-units Kilometers",
-                    TRAVEXOR_SOURCE));
+    return CheckFleet(project_, "Fleet", "li.lms/data.gpkg", "--distance-units Kilometers --time-zone Europe/Vaduz");
   }
 
   std::string Export(const std::string& sublayer) const {

@@ -199,6 +199,10 @@ class Clock:
 
 
 class Findings:
+    """What is wrong, and how much of each kind of rule was there to check."""
+
+    seen = defaultdict(int)
+
     def __init__(self):
         self.problems = []
 
@@ -271,6 +275,7 @@ class RouteCheck:
         zone = self.clock.zone_at(place)
         if zone is None:
             return
+        Findings.seen["zone " + zone.key] = 1
         row = stop["row"]
         for local_field, utc_field in (("ArriveTime", "ArriveTimeUTC"), ("DepartTime", "DepartTimeUTC")):
             local = self.clock.parse(row.get(local_field))
@@ -300,12 +305,15 @@ class RouteCheck:
             windows.append((start, end, None if limit is None else limit * self.minutes_per_unit))
         if not windows:
             return
+        Findings.seen["windows"] += 1
         candidates = [w for w in windows if w[0] is None or w[0] - CLOCK_SLACK <= begins]
         if not self.found.expect(candidates, self.say(stop, f"{label} begins at {begins}, before its window")):
             return
         late = min(max(0.0, (begins - end).total_seconds() / 60) if end else 0.0 for _, end, _ in candidates)
         chosen = min(candidates, key=lambda w: max(0.0, (begins - w[1]).total_seconds() / 60) if w[1] else 0.0)
         limit = chosen[2]
+        if late > 0:
+            Findings.seen["late"] += 1
         if limit is not None:
             self.found.expect(late <= limit + 1 / 60, self.say(stop, f"{label} is {late:.3f} minutes late, more than "
                                                                     f"the {limit} that its window allows"))
@@ -362,6 +370,8 @@ class RouteCheck:
             elif begins is not None:
                 self.check_depot_window(stop, place)
             states = stop["states"]
+            if None not in states:
+                Findings.seen["curbs"] += 1
             if previous is not None and place is not None and previous[0] is not None:
                 reached = []
                 best = (math.inf, math.inf)
@@ -549,6 +559,7 @@ def check_renewals(found, route, stops, allowed, minutes_per_unit):
                      f"route {name} renews at {depot} for {stop['row']['ServiceTime']}, not for "
                      f"{renewal.get('ServiceTime')}")
         sequences[depot].append(str(stop["row"]["Sequence"]))
+        Findings.seen["renewals"] += 1
     if "RenewalCount" in route:
         found.expect(int(number(route, "RenewalCount", 0)) == len(renewals),
                      f"route {name} counts {route.get('RenewalCount')} renewals and makes {len(renewals)}")
@@ -559,39 +570,54 @@ def check_renewals(found, route, stops, allowed, minutes_per_unit):
 
 
 def check_breaks(found, walker, route, breaks):
-    """A used route takes all its breaks in the order of their precedence. A break by travel time comes before the
-    travel since the last one exceeds its limit, and the last limit holds to the end; a break by work time begins
-    before the work since the start, breaks not counted, exceeds its limit."""
+    """A used route takes its breaks in the order of their precedence. It takes every break with a time window; of
+    breaks by travel or work time, only those that it needs: the ones it leaves out come after the ones it takes, and
+    by the end of the route it has not reached the limit of the first one left out. A break by travel time comes
+    before the travel since the last one exceeds its limit, and the last limit holds to the end too; a break by work
+    time begins before the work since the start of the route (all but waiting) exceeds its limit."""
     name = route["Name"]
-    taken = {id(s["row"]): s for s in walker.stops if s["kind"] == "break"}
+    taken = {id(s["row"]) for s in walker.stops if s["kind"] == "break"}
     ordered = sorted(breaks, key=lambda b: int(b.get("Precedence") or 1))
-    for rest in ordered:
-        found.expect(id(rest) in taken, f"route {name} does not take its break of precedence {rest.get('Precedence')}")
+    skipped = [rest for rest in ordered if id(rest) not in taken]
+    for rest in skipped:
+        found.expect(rest.get("TimeWindowStart") is None and rest.get("TimeWindowEnd") is None,
+                     f"route {name} does not take its break of precedence {rest.get('Precedence')}")
+    found.expect(all(id(rest) not in taken for rest in ordered[len(ordered) - len(skipped):]),
+                 f"route {name} leaves out a break before one that it takes")
     sequences = [int(rest["Sequence"]) for rest in ordered if id(rest) in taken]
     found.expect(sequences == sorted(sequences), f"route {name} takes its breaks out of the order of precedence")
-    travel = 0.0
-    limit = None
-    resting = datetime.timedelta(0)
+    travel = waits = 0.0
+    travel_limit = None
     start = walker.stops[0]["arrive"]
     for stop in walker.stops:
         row = stop["row"]
         travel += walker.minutes(row, "FromPrevTravelTime")
         if stop["kind"] != "break":
+            waits += walker.minutes(row, "WaitTime")
             continue
-        travel_limit = number(row, "MaxTravelTimeBetweenBreaks")
-        if travel_limit is not None:
-            found.expect(travel <= travel_limit * walker.minutes_per_unit + 1e-6,
+        Findings.seen["breaks"] += 1
+        limit = number(row, "MaxTravelTimeBetweenBreaks")
+        if limit is not None:
+            found.expect(travel <= limit * walker.minutes_per_unit + 1e-6,
                          f"route {name} travels {travel:.3f} minutes before its break at sequence {row['Sequence']}")
-            limit = travel_limit * walker.minutes_per_unit
-        work_limit = number(row, "MaxCumulWorkTime")
-        if work_limit is not None:
-            work = (stop["begins"] - start - resting).total_seconds() / 60
-            found.expect(work <= work_limit * walker.minutes_per_unit + 1 / 60,
+            travel_limit = limit * walker.minutes_per_unit
+        limit = number(row, "MaxCumulWorkTime")
+        if limit is not None:
+            work = (stop["arrive"] - start).total_seconds() / 60 - waits
+            found.expect(work <= limit * walker.minutes_per_unit + 1 / 60,
                          f"route {name} works {work:.3f} minutes before its break at sequence {row['Sequence']}")
-        resting += walker.span(row, "ServiceTime")
+        waits += walker.minutes(row, "WaitTime")
         travel = 0.0
-    if limit is not None:
-        found.expect(travel <= limit + 1e-6, f"route {name} travels {travel:.3f} minutes after its last break")
+    if skipped:
+        travel_limit = number(skipped[0], "MaxTravelTimeBetweenBreaks", math.inf) * walker.minutes_per_unit
+        work_limit = number(skipped[0], "MaxCumulWorkTime")
+        if work_limit is not None:
+            work = (walker.stops[-1]["depart"] - start).total_seconds() / 60 - waits
+            found.expect(work <= work_limit * walker.minutes_per_unit + 1 / 60,
+                         f"route {name} works {work:.3f} minutes but leaves out its break of precedence "
+                         f"{skipped[0].get('Precedence')}")
+    if travel_limit is not None:
+        found.expect(travel <= travel_limit + 1e-6, f"route {name} travels {travel:.3f} minutes after its last break")
 
 
 def check_route_totals(found, walker, route, stops, totals, units, problem):
@@ -682,6 +708,7 @@ def check_pairs_specialties_and_zones(problem, minutes_per_unit):
             found.expect(not first.get("RouteName") and not second.get("RouteName"),
                          f"only one order of the pair {first['Name']}, {second['Name']} is routed")
             continue
+        Findings.seen["pairs"] += 1
         found.expect(first["RouteName"] == second["RouteName"], f"the pair {first['Name']}, {second['Name']} is split")
         found.expect(int(first["Sequence"]) < int(second["Sequence"]), f"{second['Name']} is delivered before pickup")
         limit = number(pair, "MaxTransitTime")
@@ -696,6 +723,7 @@ def check_pairs_specialties_and_zones(problem, minutes_per_unit):
     for row in problem.order_specialties:
         order = by_name.get(row["OrderName"])
         if order and order.get("RouteName"):
+            Findings.seen["specialties"] += 1
             found.expect(fold(text(row, "SpecialtyName")) in has[fold(order["RouteName"])],
                          f"order {order['Name']} needs {row['SpecialtyName']}, which {order['RouteName']} lacks")
     hard_zones = defaultdict(list)
@@ -714,6 +742,7 @@ def check_pairs_specialties_and_zones(problem, minutes_per_unit):
         zones = shapes.get(order.get("RouteName"))
         if zones and order.get("_shape"):
             point = ogr.CreateGeometryFromJson(json.dumps(order["_shape"]))
+            Findings.seen["zoned"] += 1
             # Degrees; about a decimetre of slack on the border.
             found.expect(any(zone.Buffer(1e-6).Contains(point) for zone in zones),
                          f"order {order['Name']} lies outside the hard zone of {order['RouteName']}")
@@ -750,6 +779,9 @@ def main():
     problems += check_pairs_specialties_and_zones(problem, units[0])
     for problem_text in problems:
         print(problem_text)
+    seen = Findings.seen
+    seen["time zones"] = sum(1 for key in list(seen) if key.startswith("zone "))
+    print("seen: " + ", ".join(f"{key} {value}" for key, value in sorted(seen.items()) if not key.startswith("zone ")))
     print(f"checked {checked} routes and {len(problem.orders)} orders: {len(problems)} problems")
     return 1 if problems else 0
 

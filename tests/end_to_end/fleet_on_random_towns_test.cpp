@@ -1,0 +1,102 @@
+// Vehicle routing and last-mile delivery on random towns from the command line, each solve checked by a program that
+// shares no code with the product. The towns come as a GeoPackage of streets that the product builds into a network;
+// their problems have capacities of two kinds, hard and soft windows, breaks, renewals, pairs, specialties, zones,
+// curb approaches, U-turn policies and, on odd seeds, two time zones on the day the clocks go forward.
+
+#include <fmt/format.h>
+
+#include <map>
+
+#include "platform/framework/text.h"
+#include "tests/end_to_end/fleet_check.h"
+#include "tests/support/program/program.h"
+
+namespace kovu::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+constexpr char kNetwork[] = "town.lms/main/Streets_ND";
+constexpr char kStreets[] = "town.lms/data.gpkg";
+
+/// The lines of a file of the project.
+std::vector<std::string> Lines(const fs::path& file) {
+  std::vector<std::string> lines;
+  for (const std::wstring& line : Split(Trim(FromUtf8(ReadFile(file))), L'\n')) lines.push_back(ToUtf8(line));
+  return lines;
+}
+
+/// How often the checker met each kind of rule, from its line "seen: breaks 2, curbs 15, ...".
+void AddSeen(const std::string& verdict, std::map<std::string, int>& seen) {
+  const size_t line = verdict.find("seen: ");
+  if (line == std::string::npos) return;
+  const std::string counts = verdict.substr(line + 6, verdict.find('\n', line) - line - 6);
+  for (const std::wstring& item : Split(FromUtf8(counts), L',')) {
+    const std::wstring entry(Trim(item));
+    const size_t space = entry.rfind(L' ');
+    seen[ToUtf8(entry.substr(0, space))] += std::stoi(entry.substr(space + 1));
+  }
+}
+
+/// A town of the generator with a problem on it, as a project with a layer of that problem.
+class Town {
+ public:
+  Town(const std::string& kind, const std::string& layer)
+      : kind_(kind), layer_(layer), last_mile_(kind == "last-mile") {}
+
+  /// Writes the town of `seed`, builds its network and fills the layer with the problem. `extra` goes to the
+  /// generator.
+  void Make(unsigned seed, const std::string& extra = "") {
+    Shell(project_.path(),
+          fmt::format("/usr/bin/python3 '{}' . {} --kind {} {}", FleetScript("random_town.py"), seed, kind_, extra));
+    ASSERT_RUNS(project_, "CreateNetworkDatasetFromTemplate", "town.xml", "town.lms/main");
+    ASSERT_RUNS(project_, "BuildNetwork", kNetwork);
+    std::vector<std::string> make{
+        last_mile_ ? "MakeLastMileDeliveryAnalysisLayer" : "MakeVehicleRoutingProblemAnalysisLayer", kNetwork,
+        "layer_name=" + layer_};
+    for (const std::string& option : Lines(project_.path() / "layer.args")) make.push_back(option);
+    const ProgramResult made = project_.Run(make);
+    ASSERT_EQ(made.status, 0) << made;
+    const std::string tables = Shell(project_.path(), "ogrinfo -q -ro inputs.gpkg");
+    for (const char* sublayer : {"Depots", "Routes", "Orders", "Breaks", "Route Renewals", "Order Pairs",
+                                 "Route Specialties", "Order Specialties", "Route Zones", "Zones"}) {
+      std::string table = sublayer;
+      std::erase(table, ' ');
+      if (tables.find(": " + table + " ") == std::string::npos) continue;
+      ASSERT_RUNS(project_, "AddLocations", layer_, sublayer, "inputs.gpkg/" + table);
+    }
+    options_ = Lines(project_.path() / "checker.args").at(0);
+  }
+
+  const ProjectFolder& project() const { return project_; }
+  std::string Check() const { return CheckFleet(project_, layer_, kStreets, options_, last_mile_); }
+
+ private:
+  ProjectFolder project_;
+  std::string kind_;
+  std::string layer_;
+  bool last_mile_;
+  std::string options_;
+};
+
+TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
+  std::map<std::string, int> seen;
+  for (unsigned seed = 0; seed < 8; ++seed) {
+    SCOPED_TRACE(seed);
+    Town town("vrp", "Fleet");
+    ASSERT_NO_FATAL_FAILURE(town.Make(seed));
+    ASSERT_RUNS(town.project(), "Solve", "Fleet");
+    const std::string verdict = town.Check();
+    EXPECT_THAT(verdict, HasSubstr(" 0 problems"));
+    EXPECT_THAT(verdict, testing::Not(HasSubstr("checked 0 routes")));
+    AddSeen(verdict, seen);
+  }
+  // The towns hold every kind of rule, and the solves meet them.
+  for (const char* kind : {"breaks", "curbs", "pairs", "renewals", "specialties", "windows", "zoned"})
+    EXPECT_GT(seen[kind], 0) << kind;
+  EXPECT_GE(seen["time zones"], 2);
+}
+
+}  // namespace
+}  // namespace kovu::test

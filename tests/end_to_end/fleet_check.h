@@ -43,7 +43,8 @@ inline std::string CheckFleet(const ProjectFolder& project, const std::string& l
                                                     "Order Specialties",
                                                     "Route Specialties",
                                                     "Route Renewals"};
-  static constexpr const char* kLastMile[] = {"Orders", "Routes", "Depots", "Depot Visits", "Zones"};
+  static constexpr const char* kLastMile[] = {
+      "Orders", "Routes", "Depots", "Depot Visits", "Zones", "Order Specialties", "Route Specialties"};
   const std::string folder = layer + ".checked";
   std::filesystem::remove_all(project.path() / folder);
   std::filesystem::create_directory(project.path() / folder);

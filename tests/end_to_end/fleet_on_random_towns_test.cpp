@@ -98,5 +98,67 @@ TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfT
   EXPECT_GE(seen["time zones"], 2);
 }
 
+TEST(FleetOnRandomTowns, EveryLastMileSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
+  std::map<std::string, int> seen;
+  for (unsigned seed = 0; seed < 6; ++seed) {
+    SCOPED_TRACE(seed);
+    Town town("last-mile", "Last");
+    ASSERT_NO_FATAL_FAILURE(town.Make(seed));
+    ASSERT_RUNS(town.project(), "Solve", "Last", R"(overrides={"VrpMdTimeLimit":1})");
+    const std::string verdict = town.Check();
+    EXPECT_THAT(verdict, HasSubstr(" 0 problems"));
+    EXPECT_THAT(verdict, testing::Not(HasSubstr("checked 0 routes")));
+    AddSeen(verdict, seen);
+  }
+  for (const char* kind : {"anchors", "curbs", "depot times", "specialties", "windows", "zoned"})
+    EXPECT_GT(seen[kind], 0) << kind;
+  EXPECT_GE(seen["time zones"], 2);
+}
+
+/// The cost of all routes of a solved layer, and the number of orders that they serve.
+std::pair<double, int> CostAndOrders(const ProjectFolder& project, const std::string& layer) {
+  const ProgramResult routes = project.Run({"export", layer + "/Routes"});
+  EXPECT_EQ(routes.status, 0) << routes;
+  const std::vector<std::wstring> lines = Split(Trim(FromUtf8(routes.out)), L'\n');
+  const std::vector<std::wstring> header = Split(lines.at(0), L',');
+  const auto column = [&](std::wstring_view name) { return std::ranges::find(header, name) - header.begin(); };
+  double cost = 0;
+  int orders = 0;
+  for (size_t k = 1; k < lines.size(); ++k) {
+    const std::vector<std::wstring> cells = Split(lines[k], L',');
+    if (cells.at(column(L"OrderCount")).empty()) continue;
+    cost += std::stod(cells.at(column(L"TotalCost")));
+    orders += std::stoi(cells.at(column(L"OrderCount")));
+  }
+  return {cost, orders};
+}
+
+TEST(FleetOnRandomTowns, LastMileDeliveryCostsNoMoreThanVehicleRoutingOnTheSameProblem) {
+  for (unsigned seed = 0; seed < 6; ++seed) {
+    SCOPED_TRACE(seed);
+    Town town("last-mile", "Last");
+    ASSERT_NO_FATAL_FAILURE(town.Make(seed, "--same-for-vrp"));
+    const ProjectFolder& project = town.project();
+    std::vector<std::string> make{"MakeVehicleRoutingProblemAnalysisLayer", kNetwork, "layer_name=Fleet"};
+    for (const std::string& option : Lines(project.path() / "vrp_layer.args")) make.push_back(option);
+    ASSERT_EQ(project.Run(make).status, 0);
+    for (const char* sublayer :
+         {"Depots", "Routes", "Orders", "Route Zones", "Route Specialties", "Order Specialties"}) {
+      std::string table = sublayer;
+      std::erase(table, ' ');
+      ASSERT_RUNS(project, "AddLocations", "Fleet", sublayer, "vrp.gpkg/" + table);
+    }
+    ASSERT_RUNS(project, "Solve", "Last", R"(overrides={"VrpMdTimeLimit":1})");
+    ASSERT_RUNS(project, "Solve", "Fleet");
+    const auto [last_mile, delivered] = CostAndOrders(project, "Last");
+    const auto [fleet, routed] = CostAndOrders(project, "Fleet");
+    EXPECT_GE(delivered, routed);
+    // Serving more orders may cost more; serving as many may not cost more than 5 % above the other solver.
+    if (delivered == routed) {
+      EXPECT_LE(last_mile, 1.05 * fleet);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -287,7 +287,7 @@ class RouteCheck:
                 self.found.expect(abs(local - expected) < CLOCK_SLACK,
                                   self.say(stop, f"{local_field} {local} is not {expected}, local at {zone.key}"))
             else:
-                offset = zone.utcoffset(local.astimezone(UTC).replace(tzinfo=None))
+                offset = local.astimezone(zone).utcoffset()
                 self.found.expect(local.utcoffset() == offset,
                                   self.say(stop, f"{local_field} {local} has not the offset {offset} of {zone.key}"))
 
@@ -495,11 +495,38 @@ def check(problem, streets, clock, units):
                              f"route {name} uses depot {stop['row'].get('DepotName')} for its {depot_field}")
         walker = RouteCheck(problem, streets, clock, units, found, route, stops)
         totals = walker.walk()
+        check_anchors_and_depot_times(found, walker, stops, vrp)
         check_loads(found, route, stops, paired_firsts, paired_seconds, vrp)
         check_renewals(found, route, stops, renewal_depots[name], minutes_per_unit)
         check_breaks(found, walker, route, [b for b in problem.breaks if text(b, "RouteName") == name])
         check_route_totals(found, walker, route, stops, totals, units, problem)
     return found.problems, checked
+
+
+def check_anchors_and_depot_times(found, walker, stops, vrp):
+    """An anchored order is the first or the last order of its route. An order's goods reach the start depot by the
+    time the route leaves it, and it is back at the end depot by the time they must leave."""
+    name = walker.name
+    orders = [s for s in stops if s["kind"] == "order"]
+    for k, stop in enumerate(orders):
+        row = stop["row"]
+        anchor = {4: "first", 5: "last"}.get(row.get("AssignmentRule")) if vrp else \
+            {1: "first", 2: "last"}.get(row.get("AnchorRule"))
+        if anchor:
+            Findings.seen["anchors"] += 1
+            found.expect(k == (0 if anchor == "first" else len(orders) - 1),
+                         f"order {row['Name']} is anchored {anchor} but is order {k + 1} of {len(orders)} on {name}")
+        first, last = stops[0], stops[-1]
+        inbound = walker.clock.input_to_utc(row.get("InboundArriveTime"), first.get("place"))
+        if inbound:
+            Findings.seen["depot times"] += 1
+            found.expect(first["depart"] >= inbound - CLOCK_SLACK, f"route {name} leaves at {first['depart']}, before "
+                                                                   f"the goods of {row['Name']} arrive at {inbound}")
+        outbound = walker.clock.input_to_utc(row.get("OutboundDepartTime"), last.get("place"))
+        if outbound:
+            Findings.seen["depot times"] += 1
+            found.expect(last["arrive"] <= outbound + CLOCK_SLACK, f"route {name} is back at {last['arrive']}, after "
+                                                                   f"{row['Name']} must leave at {outbound}")
 
 
 def check_loads(found, route, stops, paired_firsts, paired_seconds, vrp):

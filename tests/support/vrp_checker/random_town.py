@@ -338,16 +338,24 @@ def vrp_problem(rng, seed, town, tables, day, day_start, window_base):
     return ["default_date=" + day.isoformat(), "distance_units=Meters"]
 
 
-def last_mile_problem(rng, town, tables, day, day_start, window_base, order_count):
+def last_mile_problem(rng, town, tables, day, day_start, window_base, order_count, same_for_vrp=None):
+    """With `same_for_vrp`, also writes there the same problem in the tables of a vehicle routing layer, with hard
+    windows only."""
     orders = []
     for k in range(order_count):
         row = {"shape": point(town.place()), "Name": f"O{k}", "ServiceTime": float(rng.randrange(2, 6)),
                "CurbApproach": rng.choice([0, 0, 0, 1, 2, 3]), "DeliveryQuantity_1": float(rng.randrange(1, 3)),
                "DeliveryQuantity_2": float(rng.randrange(0, 2))}
         if rng.random() < 0.4:
-            start, end, limit = window(rng, window_base)
+            start, end, limit = window(rng, window_base, 1.0 if same_for_vrp else 0.5)
             row.update(TimeWindowStart=stamp(start), TimeWindowEnd=stamp(end), MaxViolationTime=limit)
         orders.append(row)
+    # One order goes first on its route and one last; one reaches the depot late, one must be back early.
+    if not same_for_vrp:  # The other layer anchors only orders of a given route.
+        orders[10]["AnchorRule"] = 1
+        orders[11]["AnchorRule"] = 2
+    orders[12]["InboundArriveTime"] = stamp(day_start + datetime.timedelta(minutes=30))
+    orders[13]["OutboundDepartTime"] = stamp(day_start + datetime.timedelta(hours=4))
     depots = [{"shape": point(town.place()), "Name": "Hub"}]
     routes = []
     for k in range(5):
@@ -369,6 +377,29 @@ def last_mile_problem(rng, town, tables, day, day_start, window_base, order_coun
     tables.write("Zones", zones, ogr.wkbPolygon)
     tables.write("RouteSpecialties", route_specialties)
     tables.write("OrderSpecialties", order_specialties)
+    if same_for_vrp:
+        for route in routes:
+            earliest = datetime.datetime.combine(day, day_start.time())
+            route["EarliestStartTime"] = stamp(earliest)
+            route["LatestStartTime"] = stamp(earliest + datetime.timedelta(minutes=route.pop("StartFlexibility")))
+            del route["EarliestStartDate"]
+        route_zones = []
+        for route in routes:
+            zone = route.pop("ZoneName", None)
+            hard = route.pop("IsHardZone", None)
+            if zone:
+                route_zones.append({"shape": next(z["shape"] for z in zones if z["Name"] == zone),
+                                    "RouteName": route["Name"], "IsHardZone": hard})
+        for order in orders:
+            order["shape"] = order["shape"].Clone()
+        for zone in route_zones:
+            zone["shape"] = zone["shape"].Clone()
+        same_for_vrp.write("Orders", orders, ogr.wkbPoint)
+        same_for_vrp.write("Depots", [dict(d, shape=d["shape"].Clone()) for d in depots], ogr.wkbPoint)
+        same_for_vrp.write("Routes", routes)
+        same_for_vrp.write("RouteZones", route_zones, ogr.wkbPolygon)
+        same_for_vrp.write("RouteSpecialties", route_specialties)
+        same_for_vrp.write("OrderSpecialties", order_specialties)
     return ["earliest_route_start_date=" + day.isoformat(), "distance_units=Meters"]
 
 
@@ -378,6 +409,9 @@ def main():
     parser.add_argument("seed", type=int)
     parser.add_argument("--kind", default="vrp", choices=("vrp", "last-mile"))
     parser.add_argument("--orders", type=int, default=40, help="the number of orders of a last-mile problem")
+    parser.add_argument("--same-for-vrp", action="store_true",
+                        help="with a last-mile problem of hard windows, write the same problem for a vehicle routing "
+                             "layer into vrp.gpkg, with the options of its layer in vrp_layer.args")
     arguments = parser.parse_args()
     seed = arguments.seed
     rng = random.Random(seed)
@@ -400,7 +434,13 @@ def main():
     if arguments.kind == "vrp":
         layer = vrp_problem(rng, seed, town, tables, day, day_start, window_base)
     else:
-        layer = last_mile_problem(rng, town, tables, day, day_start, window_base, arguments.orders)
+        same = Tables(os.path.join(arguments.folder, "vrp.gpkg")) if arguments.same_for_vrp else None
+        layer = last_mile_problem(rng, town, tables, day, day_start, window_base, arguments.orders, same)
+        if same:
+            same.source = None
+            with open(os.path.join(arguments.folder, "vrp_layer.args"), "w", encoding="utf-8") as file:
+                file.write("\n".join([f"travel_mode={mode}", "default_date=" + day.isoformat(),
+                                      "distance_units=Meters"]) + "\n")
     tables.source = None
     with open(os.path.join(arguments.folder, "layer.args"), "w", encoding="utf-8") as file:
         file.write("\n".join([f"travel_mode={mode}"] + layer) + "\n")

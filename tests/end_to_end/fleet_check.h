@@ -28,21 +28,11 @@ inline std::string FleetScript(std::string_view name) {
   return fmt::format("{}/tests/support/vrp_checker/{}", TRAVEXOR_SOURCE, name);
 }
 
-/// Exports every sublayer of `layer` as GeoJSON into a folder of its own and returns the checker's verdict on them;
-/// the checker ends with status 0 when it finds nothing wrong. `options` are the checker's own: units, the kind of
-/// layer, the U-turn policy and the time zones.
-inline std::string CheckFleet(const ProjectFolder& project, const std::string& layer, const std::string& streets,
-                              const std::string& options, bool last_mile = false) {
-  static constexpr const char* kVehicleRouting[] = {"Orders",
-                                                    "Routes",
-                                                    "Depots",
-                                                    "Depot Visits",
-                                                    "Breaks",
-                                                    "Route Zones",
-                                                    "Order Pairs",
-                                                    "Order Specialties",
-                                                    "Route Specialties",
-                                                    "Route Renewals"};
+/// Exports every sublayer of `layer` as GeoJSON into a folder of its own, and returns the folder's name.
+inline std::string ExportFleet(const ProjectFolder& project, const std::string& layer, bool last_mile) {
+  static constexpr const char* kVehicleRouting[] = {
+      "Orders",      "Routes",      "Depots",            "Depot Visits",      "Breaks",
+      "Route Zones", "Order Pairs", "Order Specialties", "Route Specialties", "Route Renewals"};
   static constexpr const char* kLastMile[] = {
       "Orders", "Routes", "Depots", "Depot Visits", "Zones", "Order Specialties", "Route Specialties"};
   const std::string folder = layer + ".checked";
@@ -62,8 +52,23 @@ inline std::string CheckFleet(const ProjectFolder& project, const std::string& l
   } else {
     export_all(kVehicleRouting);
   }
-  return Shell(project.path(), fmt::format("/usr/bin/python3 '{}' '{}' '{}' --kind {} {}", FleetScript("check_vrp.py"),
-                                           streets, folder, last_mile ? "last-mile" : "vrp", options));
+  return folder;
+}
+
+/// The checker's verdict on the exported sublayers in `folder`. `options` are the checker's own: units, the U-turn
+/// policy and the time zones. It ends with status 0 when it finds nothing wrong, else 1.
+inline std::string RunFleetChecker(const ProjectFolder& project, const std::string& streets, const std::string& folder,
+                                   const std::string& options, bool last_mile, int expected_status = 0) {
+  return Shell(project.path(),
+               fmt::format("/usr/bin/python3 '{}' '{}' '{}' --kind {} {}", FleetScript("check_vrp.py"), streets, folder,
+                           last_mile ? "last-mile" : "vrp", options),
+               expected_status);
+}
+
+/// Exports the sublayers of a solved layer and returns the checker's verdict on them.
+inline std::string CheckFleet(const ProjectFolder& project, const std::string& layer, const std::string& streets,
+                              const std::string& options, bool last_mile = false) {
+  return RunFleetChecker(project, streets, ExportFleet(project, layer, last_mile), options, last_mile);
 }
 
 }  // namespace kovu::test

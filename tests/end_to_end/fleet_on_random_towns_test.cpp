@@ -70,6 +70,7 @@ class Town {
   }
 
   const ProjectFolder& project() const { return project_; }
+  const std::string& options() const { return options_; }
   std::string Check() const { return CheckFleet(project_, layer_, kStreets, options_, last_mile_); }
 
  private:
@@ -96,6 +97,72 @@ TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfT
   for (const char* kind : {"breaks", "curbs", "pairs", "renewals", "specialties", "windows", "zoned"})
     EXPECT_GT(seen[kind], 0) << kind;
   EXPECT_GE(seen["time zones"], 2);
+}
+
+// A solve that the checker passes, changed in one way each time: the checker finds each change.
+TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichASolutionCanBreakTheRules) {
+  struct Tampering {
+    const char* what;
+    const char* table;  ///< Empty for a change of the checker's options alone.
+    const char* statement;
+    const char* options;
+    const char* finding;
+  };
+  const Tampering kCases[] = {
+      {"a leg", "Orders", "next(r for r in rows if r['Sequence'] == 3)['FromPrevTravelTime'] += 0.5", "",
+       "where the streets give"},
+      {"a U-turn", "", "", "--u-turns never", "where the streets give"},
+      {"a local time", "Orders", "r = next(r for r in rows if r['RouteName']); r['ArriveTime'] = r['ArriveTimeUTC']",
+       "", "local at"},
+      {"a time zone", "", "", "--time-zones 1=America/Chicago,2=America/Chicago", "local at"},
+      {"a capacity", "Routes", "for r in rows: r['Capacity_2'] = 0.5", "", "outside 0 to its capacity"},
+      {"a renewal", "DepotVisits", "next(r for r in rows if r['VisitType'] == 3)['LoadedQuantity_1'] += 5", "",
+       "of dimension 1"},
+      {"a hard window", "Orders",
+       "import datetime; r = next(r for r in rows if r['RouteName']); "
+       "t = datetime.datetime.fromisoformat(r['ArriveTime']) - datetime.timedelta(hours=2); "
+       "r.update(TimeWindowStart=t.isoformat(), TimeWindowEnd=(t + datetime.timedelta(minutes=30)).isoformat(), "
+       "MaxViolationTime=0, TimeWindowStart2=None, TimeWindowEnd2=None)",
+       "", "more than the 0.0"},
+      {"a hard zone", "RouteZones",
+       "rows[0].update(RouteName='Van1', IsHardZone=1); "
+       "shapes[0] = {'type': 'Polygon', 'coordinates': [[[0, 0], [0, 0.001], [0.001, 0], [0, 0]]]}",
+       "", "outside the hard zone"},
+      {"a specialty", "RouteSpecialties", "for r in rows: r['SpecialtyName'] = 'Ladder'", "", "lacks"},
+      {"a pair", "OrderPairs",
+       "rows[0]['FirstOrderName'], rows[0]['SecondOrderName'] = "
+       "rows[0]['SecondOrderName'], rows[0]['FirstOrderName']",
+       "", "before pickup"},
+      {"an order left out", "Orders",
+       "next(r for r in rows if r['RouteName']).update(RouteName=None, "
+       "ViolatedConstraint_1=None)",
+       "", "neither routed nor says why"},
+      {"a cost", "Routes", "next(r for r in rows if r['OrderCount'])['TotalCost'] += 1", "",
+       "its time and distance give"},
+      {"a break", "Breaks", "next(r for r in rows if r['Sequence'])['MaxTravelTimeBetweenBreaks'] = 1", "",
+       "minutes before its break"},
+      {"a limit", "Routes", "next(r for r in rows if r['OrderCount'])['MaxTotalDistance'] = 1", "",
+       "above its MaxTotalDistance"},
+  };
+  // Two time zones, U-turns anywhere, breaks by travel time, renewals and a hard zone.
+  Town town("vrp", "Fleet");
+  ASSERT_NO_FATAL_FAILURE(town.Make(3));
+  ASSERT_RUNS(town.project(), "Solve", "Fleet");
+  const fs::path folder = town.project().path();
+  const std::string solved = ExportFleet(town.project(), "Fleet", false);
+  EXPECT_THAT(RunFleetChecker(town.project(), kStreets, solved, town.options(), false), HasSubstr(" 0 problems"));
+  for (const Tampering& tampering : kCases) {
+    SCOPED_TRACE(tampering.what);
+    fs::remove_all(folder / "tampered");
+    fs::copy(folder / solved, folder / "tampered");
+    if (*tampering.table) {
+      Shell(folder, fmt::format("/usr/bin/python3 '{}' tampered/{}.geojson \"{}\"", FleetScript("tamper.py"),
+                                tampering.table, tampering.statement));
+    }
+    const std::string verdict =
+        RunFleetChecker(town.project(), kStreets, "tampered", town.options() + " " + tampering.options, false, 1);
+    EXPECT_THAT(verdict, HasSubstr(tampering.finding));
+  }
 }
 
 TEST(FleetOnRandomTowns, EveryLastMileSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {

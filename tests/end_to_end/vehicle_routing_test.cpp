@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/framework/text.h"
+#include "tests/end_to_end/fleet_check.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/program/program.h"
 
@@ -16,15 +17,6 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 
 constexpr char kNetwork[] = "li.lms/main/Streets_ND";
-
-/// A shell command in the project, with its output.
-std::string Shell(const fs::path& folder, const std::string& command, int expected_status = 0) {
-  const std::string log = (folder / "shell.log").string();
-  const int status = std::system(fmt::format("cd '{}' && ({}) >'{}' 2>&1", folder.string(), command, log).c_str());
-  const std::string output = ReadFile(log);
-  EXPECT_EQ(WEXITSTATUS(status), expected_status) << command << "\n" << output;
-  return output;
-}
 
 /// Two depots, five vans of 12 each, and 60 of the network's places as orders, a third of them with a hard window.
 /// Each van rests for half an hour, between 09:30 and 10:30.
@@ -83,25 +75,7 @@ class Liechtenstein : public ::testing::Test {
 
   /// The checker's verdict on the layer as it is solved now.
   std::string Check() const {
-    const std::pair<const char*, const char*> kFiles[] = {{"Orders", "Orders.csv"},
-                                                          {"Routes", "Routes.csv"},
-                                                          {"Depots", "Depots.csv"},
-                                                          {"Depot Visits", "Visits.csv"},
-                                                          {"Order Pairs", "Pairs.csv"},
-                                                          {"Order Specialties", "OrderSpecialties.csv"},
-                                                          {"Route Specialties", "RouteSpecialties.csv"},
-                                                          {"Breaks", "Breaks.csv"}};
-    for (const auto& [sublayer, file] : kFiles) {
-      const ProgramResult exported = project_.Run({"export", fmt::format("Fleet/{}", sublayer), file});
-      EXPECT_EQ(exported.status, 0) << exported;
-    }
-    return Shell(
-        project_.path(),
-        fmt::format("/usr/bin/python3 '{}/tests/support/vrp_checker/check_vrp.py' li.lms/data.gpkg "
-                    "Orders.csv Routes.csv Visits.csv --depots Depots.csv --breaks Breaks.csv --pairs Pairs.csv "
-                    "--order-specialties OrderSpecialties.csv --route-specialties RouteSpecialties.csv "
-                    "--distance-units Kilometers",
-                    TRAVEXOR_SOURCE));
+    return CheckFleet(project_, "Fleet", "li.lms/data.gpkg", "--distance-units Kilometers --time-zone Europe/Vaduz");
   }
 
   std::string Export(const std::string& sublayer) const {
@@ -160,6 +134,57 @@ TEST_F(Liechtenstein, ASolutionFedBackWithItsRoutesAndSequencesComesOutTheSame) 
   EXPECT_EQ(Columns("Fleet/Routes", kRouteColumns), routes);
   EXPECT_EQ(Columns("Fleet/Orders", kOrderColumns), orders);
   EXPECT_THAT(Check(), HasSubstr(": 0 problems"));
+}
+
+/// The cost of all routes of a solved layer, and the number of orders that they serve.
+std::pair<double, int> CostAndOrders(const ProjectFolder& project, const std::string& layer) {
+  const ProgramResult routes = project.Run({"export", layer + "/Routes"});
+  EXPECT_EQ(routes.status, 0) << routes;
+  const std::vector<std::wstring> lines = Split(Trim(FromUtf8(routes.out)), L'\n');
+  const std::vector<std::wstring> header = Split(lines.at(0), L',');
+  const auto column = [&](std::wstring_view name) { return std::ranges::find(header, name) - header.begin(); };
+  double cost = 0;
+  int orders = 0;
+  for (size_t k = 1; k < lines.size(); ++k) {
+    const std::vector<std::wstring> cells = Split(lines[k], L',');
+    if (cells.at(column(L"OrderCount")).empty()) continue;
+    cost += std::stod(cells.at(column(L"TotalCost")));
+    orders += std::stoi(cells.at(column(L"OrderCount")));
+  }
+  return {cost, orders};
+}
+
+TEST_F(Liechtenstein, LastMileDeliveryOfTheSameOrdersKeepsToTheRulesAndCostsNoMore) {
+  // The same vans, with the same start times and limits, without the breaks and the pair that only vehicle routing
+  // knows.
+  const std::string source = "ogr2ogr -f GPKG -update inputs.gpkg inputs.gpkg -dialect sqlite -sql";
+  Shell(project_.path(), source +
+                             " \"select *, 120.0 as StartFlexibility, 30 as MaxOrderCount, 480.0 as MaxTotalTime from"
+                             " Routes\" -nln LastRoutes -nlt NONE");
+  Shell(project_.path(), source + " \"select *, 480.0 as MaxTotalTime from Routes\" -nln PlainRoutes -nlt NONE");
+  ASSERT_RUNS(project_, "MakeLastMileDeliveryAnalysisLayer", kNetwork, "layer_name=Last",
+              "earliest_route_start_date=2026-06-01", "distance_units=Kilometers");
+  ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", kNetwork, "layer_name=Plain",
+              "default_date=2026-06-01", "distance_units=Kilometers");
+  for (const char* layer : {"Last", "Plain"}) {
+    ASSERT_RUNS(project_, "AddLocations", layer, "Depots", "inputs.gpkg/Depots");
+    ASSERT_RUNS(project_, "AddLocations", layer, "Routes",
+                std::string(layer) == "Last" ? "inputs.gpkg/LastRoutes" : "inputs.gpkg/PlainRoutes");
+    ASSERT_RUNS(project_, "AddLocations", layer, "Orders", "inputs.gpkg/Orders");
+    ASSERT_RUNS(project_, "AddLocations", layer, "Route Specialties", "inputs.gpkg/RouteSpecialties");
+    ASSERT_RUNS(project_, "AddLocations", layer, "Order Specialties", "inputs.gpkg/OrderSpecialties");
+  }
+  ASSERT_RUNS(project_, "Solve", "Last", R"(overrides={"VrpMdTimeLimit":2})");
+  ASSERT_RUNS(project_, "Solve", "Plain");
+  const std::string options = "--distance-units Kilometers --time-zone Europe/Vaduz";
+  EXPECT_THAT(CheckFleet(project_, "Last", "li.lms/data.gpkg", options, true), HasSubstr(": 0 problems"));
+  EXPECT_THAT(CheckFleet(project_, "Plain", "li.lms/data.gpkg", options), HasSubstr(": 0 problems"));
+  const auto [last_mile, delivered] = CostAndOrders(project_, "Last");
+  const auto [fleet, routed] = CostAndOrders(project_, "Plain");
+  EXPECT_GE(delivered, routed);
+  if (delivered == routed) {
+    EXPECT_LE(last_mile, 1.05 * fleet);
+  }
 }
 
 }  // namespace

@@ -46,23 +46,25 @@ class VehicleRoutingTool : public ::testing::Test {
   }
 
   std::wstring Path(std::wstring_view name) const { return town_.workspace()->Path() + L"/" + std::wstring(name); }
+  std::wstring OutputPath(std::wstring_view name) const { return outputs_->Path() + L"/" + std::wstring(name); }
 
   ToolOutcome Solve(std::vector<gp::Argument> more = {}, bool overwrite = true) const {
     std::vector<gp::Argument> arguments{{L"orders", Path(L"Orders")},
                                         {L"depots", Path(L"Depots")},
                                         {L"routes", Path(L"Routes")},
                                         {L"network_dataset", town_->CatalogPath()},
-                                        {L"output_workspace_location", town_.workspace()->Path()},
+                                        {L"output_workspace_location", outputs_->Path()},
                                         {L"default_date", L"2026-06-01"}};
     for (gp::Argument& argument : more) arguments.push_back(std::move(argument));
     gp::Environment environment(folder_.path());
     environment.overwrite_outputs = overwrite;
+    environment.SetSetting(gp::kScratchWorkspaceSetting, PathText(folder_.path()));
     return RunTool(L"SolveVehicleRoutingProblem", arguments, environment);
   }
 
   /// One column of an output, by its rows' ObjectIDs.
   Texts Column(std::wstring_view table, std::wstring_view field) const {
-    const Ref<Table> rows = OpenTable(Path(table));
+    const Ref<Table> rows = OpenTable(OutputPath(table));
     const int index = rows->FieldIndex(field);
     Texts column;
     for (Row& row : rows->Search()) column.push_back(row.Text(index));
@@ -79,6 +81,7 @@ class VehicleRoutingTool : public ::testing::Test {
       |   |   |
       D---E---F)")
                                 .Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
+  const Ref<Workspace> outputs_ = CreateWorkspace(PathText(folder_.path() / "fleet.lms"));
   Ref<Table> routes_;
 };
 
@@ -111,6 +114,115 @@ TEST_F(VehicleRoutingTool, EveryOrderIsAStopOrUnassignedOnceAndTheStopsCarryThei
   for (const std::wstring& time : Column(L"Routes", L"TotalTime")) total += std::stod(time);
   EXPECT_GT(total, 0);
   EXPECT_NEAR(total * 60, std::round(total * 60), 1e-6);
+}
+
+
+/// Restrictions: a line across the middle of a street and a small square around the middle of another, neither of
+/// which any order needs; and a point that adds nothing.
+void AddBarriers(const TestNetwork& town) {
+  const Ref<Workspace> workspace = town.workspace();
+  const Ref<SpatialReference> reference = town->GetSpatialReference();
+  const Ref<Geometry> middle = town.Point("AD"), other = town.Point("BE");
+  const Vertex at = middle->Position(), there = other->Position();
+  const Ref<Table> lines = workspace->CreateTable({L"Lines",
+                                                   {MakeShapeField({GeometryType::kPolyline, reference}),
+                                                    {L"Name", FieldType::kString},
+                                                    {L"BarrierType", FieldType::kInteger}}});
+  lines->Insert({{L"Shape", MakePolyline({{at.x - 30, at.y - 1}, {at.x + 30, at.y + 1}}, reference)},
+                 {L"BarrierType", 0}});
+  const Ref<Table> squares = workspace->CreateTable(
+      {L"Squares", {MakeShapeField({GeometryType::kPolygon, reference}), {L"BarrierType", FieldType::kInteger}}});
+  const double r = 5;
+  squares->Insert({{L"Shape", MakePolygon(std::vector<Vertex>{{there.x - r, there.y - r},
+                                                                {there.x - r, there.y + r},
+                                                                {there.x + r, there.y + r},
+                                                                {there.x + r, there.y - r},
+                                                                {there.x - r, there.y - r}},
+                                              reference)},
+                   {L"BarrierType", 0}});
+  const Ref<Table> points = workspace->CreateTable(
+      {L"Points", {MakeShapeField({GeometryType::kPoint, reference}), {L"BarrierType", FieldType::kInteger}}});
+  points->Insert({{L"Shape", town.Point("DE", 0.9)}, {L"BarrierType", 2}});
+}
+
+TEST_F(VehicleRoutingTool, EachServiceLimitHoldsAtItsValueAndStopsTheRunJustBelow) {
+  AddBarriers(town_);
+  struct Case {
+    const wchar_t* limit;
+    int32_t passes;  ///< The smallest value that the problem meets.
+    int32_t error;
+  };
+  // Four orders, two vans of at most three orders each, one barrier of each kind, each crossing one street.
+  const Case kCases[] = {
+      {L"MAXIMUM ORDERS", 4, msg::kInputNotLoaded},
+      {L"MAXIMUM ROUTES", 2, msg::kInputNotLoaded},
+      {L"MAXIMUM ORDERS PER ROUTE", 3, msg::kRouteMaxOrderCountTooHigh},
+      {L"MAXIMUM POINT BARRIERS", 1, msg::kInputNotLoaded},
+      {L"MAXIMUM FEATURES INTERSECTING LINE BARRIERS", 1, msg::kBarrierFeatureLimitExceeded},
+      {L"MAXIMUM FEATURES INTERSECTING POLYGON BARRIERS", 1, msg::kBarrierFeatureLimitExceeded},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(ToUtf8(test.limit));
+    for (const int32_t value : {test.passes, test.passes - 1}) {
+      const ToolOutcome ran = Solve({{L"point_barriers", Path(L"Points")},
+                                     {L"line_barriers", Path(L"Lines")},
+                                     {L"polygon_barriers", Path(L"Squares")},
+                                     {L"service_capabilities", Format(L"'{}' {}", test.limit, value)}});
+      if (value == test.passes) {
+        EXPECT_TRUE(ran.succeeded) << ran.Log();
+        EXPECT_EQ(Output(ran, L"solve_succeeded"), L"true") << ran.Log();
+      } else {
+        EXPECT_FALSE(ran.succeeded);
+        EXPECT_THAT(ran.Codes(), testing::Contains(test.error)) << ran.Log();
+      }
+    }
+  }
+}
+
+TEST_F(VehicleRoutingTool, AProblemThatCannotBeSolvedStillWritesItsOutputsAndSaysWhy) {
+  // The orders lie further from the streets than the search goes.
+  const Ref<Table> orders = OpenTable(Path(L"Orders"));
+  for (Row& order : orders->Update()) {
+    const Ref<Geometry> shape = order.ShapeCopy();
+    const Vertex at = shape->Position();
+    shape->SetPosition({at.x, at.y + 200});
+    order.SetShape(shape.get());
+    order.Store();
+  }
+  const ToolOutcome ran = Solve({{L"save_route_data", L"true"}, {L"maximum_snap_tolerance", L"20 Meters"}});
+  ASSERT_TRUE(ran.succeeded) << ran.Log();
+  EXPECT_EQ(Output(ran, L"solve_succeeded"), L"false");
+  EXPECT_THAT(ran.Codes(Severity::kWarning), testing::Contains(msg::kSolveFailed)) << ran.Log();
+  EXPECT_TRUE(Column(L"Stops", L"Name").empty());
+  EXPECT_EQ(Column(L"UnassignedStops", L"Name"), (Texts{L"BC", L"CF", L"EF", L"DE"}));
+  EXPECT_EQ(Column(L"UnassignedStops", L"Status"), Texts(4, L"1"));
+  EXPECT_EQ(Column(L"UnassignedStops", L"StopType"), Texts(4, L"0"));
+  // The routes as they were given, and an empty table of directions.
+  EXPECT_EQ(Column(L"Routes", L"Name"), (Texts{L"Van1", L"Van2"}));
+  EXPECT_TRUE(Column(L"Directions", L"Text").empty());
+  // No route data is saved after a failed solve.
+  const std::wstring route_data = Output(ran, L"out_route_data");
+  ASSERT_FALSE(route_data.empty());
+  EXPECT_FALSE(std::filesystem::exists(ToPath(route_data)));
+}
+
+TEST_F(VehicleRoutingTool, TheMaskOfEachUnassignedOrderHoldsTheBitsOfItsCodes) {
+  // One van that takes three orders at most leaves one order with a violated order count.
+  routes_->DeleteRows({.where = L"Name = 'Van2'"});
+  const ToolOutcome ran = Solve();
+  ASSERT_TRUE(ran.succeeded) << ran.Log();
+  EXPECT_EQ(Output(ran, L"solve_succeeded"), L"true");
+  const Texts masks = Column(L"UnassignedStops", L"ViolatedConstraints");
+  ASSERT_EQ(masks.size(), 1u) << ran.Log();
+  uint32_t expected = 0;
+  for (const wchar_t* field : {L"ViolatedConstraint_1", L"ViolatedConstraint_2", L"ViolatedConstraint_3",
+                               L"ViolatedConstraint_4"}) {
+    const std::wstring code = Column(L"UnassignedStops", field).at(0);
+    if (!code.empty()) expected |= 1u << std::stoi(code);
+  }
+  EXPECT_NE(expected, 0u);
+  EXPECT_EQ(std::stoul(masks[0]), expected);
+  EXPECT_EQ(std::ranges::count(Column(L"Stops", L"StopType"), L"0"), 3);
 }
 
 }  // namespace

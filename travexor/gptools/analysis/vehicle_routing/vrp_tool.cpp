@@ -30,6 +30,7 @@
 #include "travexor/gptools/framework/standard_parameters.h"
 #include "travexor/gptools/helpers/result_messages.h"
 #include "travexor/gptools/helpers/solve_messages.h"
+#include "travexor/gptools/helpers/tool_steps.h"
 #include "travexor/gptools/helpers/vrp_outputs.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/fleet_objects.h"
@@ -523,7 +524,7 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
     messages.Add(gp::Error(msg::kSolveCancelled));
     throw HrException(E_ABORT);
   }
-  if (Failed(solved)) messages.Add(gp::Warning(SolveWarning(solved)));
+  if (Failed(solved)) messages.Add(WithReason(gp::Warning(SolveWarning(solved)), solved));
   if (Succeeded(solved) && partial) messages.Add(gp::Warning(msg::kPartialSolution));
   LogStep(messages, timer, Message::VrpSolved());
   const bool succeeded = Succeeded(solved);

@@ -4,6 +4,7 @@
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
+#include "tests/support/streets/route_data_check.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
 
@@ -223,6 +224,88 @@ TEST_F(VehicleRoutingTool, TheMaskOfEachUnassignedOrderHoldsTheBitsOfItsCodes) {
   EXPECT_NE(expected, 0u);
   EXPECT_EQ(std::stoul(masks[0]), expected);
   EXPECT_EQ(std::ranges::count(Column(L"Stops", L"StopType"), L"0"), 3);
+}
+
+/// Route data and directions of the tool, on a town in hours and feet with a time zone.
+class VehicleRoutingToolRouteData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Ref<Workspace> workspace = town_.workspace();
+    const Ref<SpatialReference> reference = town_->GetSpatialReference();
+    const auto copy = [&](std::wstring name, const Table& points) {
+      const Ref<Table> table = workspace->CreateTable(
+          {std::move(name), {MakeShapeField({GeometryType::kPoint, reference}), {L"Name", FieldType::kString}}});
+      for (Row& row : const_cast<Table&>(points).Search()) table->Insert({{L"Shape", row.Shape()}, {L"Name", row.Text(1)}});
+    };
+    copy(L"Depots", *Points(town_, "A"));
+    copy(L"Orders", *Points(town_, "CF"));
+    workspace
+        ->CreateTable({L"Routes",
+                       {{L"Name", FieldType::kString},
+                        {L"StartDepotName", FieldType::kString},
+                        {L"EndDepotName", FieldType::kString}}})
+        ->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"A"}, {L"EndDepotName", L"A"}});
+  }
+
+  ToolOutcome Solve(std::wstring_view coordinate_system = {}) const {
+    const std::wstring inputs = town_.workspace()->Path() + L"/";
+    gp::Environment environment(folder_.path());
+    environment.overwrite_outputs = true;
+    environment.SetSetting(gp::kScratchWorkspaceSetting, PathText(folder_.path()));
+    if (!coordinate_system.empty()) environment.SetSetting(gp::kOutputCoordinateSystemSetting, coordinate_system);
+    return RunTool(L"SolveVehicleRoutingProblem",
+                   {{L"orders", inputs + L"Orders"},
+                    {L"depots", inputs + L"Depots"},
+                    {L"routes", inputs + L"Routes"},
+                    {L"network_dataset", town_->CatalogPath()},
+                    {L"output_workspace_location", outputs_->Path()},
+                    {L"default_date", L"2026-06-01"},
+                    {L"populate_directions", L"true"},
+                    {L"distance_units", L"Miles"},
+                    {L"save_route_data", L"true"}},
+                   environment);
+  }
+
+  /// The first vertex of the first route's line.
+  Vertex FirstVertex() const {
+    const Ref<Table> routes = OpenTable(outputs_->Path() + L"/Routes");
+    for (Row& route : routes->Search()) return route.Shape()->Vertices().front();
+    return {};
+  }
+
+  TemporaryFolder folder_;
+  const TestNetwork town_ = HoursAndFeet(CreateWorkspace(PathText(folder_.path() / "town.lms")));
+  const Ref<Workspace> outputs_ = CreateWorkspace(PathText(folder_.path() / "fleet.lms"));
+};
+
+TEST_F(VehicleRoutingToolRouteData, OpensElsewhereWithItsDirectionsAndRecomputes) {
+  const ToolOutcome solved = Solve();
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  const std::filesystem::path archive = ToPath(solved.parameters.Find(L"out_route_data")->Text());
+  EXPECT_EQ(archive.parent_path(), folder_.path());
+  EXPECT_THAT(archive.filename().string(), testing::StartsWith("_lqs_rd"));
+  CheckArchive(archive, "route", folder_.path());
+  // The directions of the van, one text a row: depart at the depot, arrive there again.
+  const Ref<Table> directions = OpenTable(outputs_->Path() + L"/Directions");
+  Texts texts;
+  for (Row& row : directions->Search()) texts.push_back(row.Text(directions->FieldIndex(L"Text")));
+  ASSERT_FALSE(texts.empty());
+  EXPECT_THAT(ToUtf8(texts.front()), testing::HasSubstr("Start at A"));
+}
+
+TEST_F(VehicleRoutingToolRouteData, RoutesInAnotherCoordinateSystemAgreeWithProj) {
+  ASSERT_TRUE(Solve().succeeded);
+  const Vertex native = FirstVertex();
+  const ToolOutcome solved = Solve(L"EPSG:4326");
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  const Vertex geographic = FirstVertex();
+  // PROJ's own answer for the same point, longitude first.
+  const std::string answer = test::Run(
+      ToUtf8(Format(L"echo {:.6f} {:.6f} | cs2cs -f %.9f EPSG:32632 +to +proj=longlat +datum=WGS84", native.x, native.y)));
+  double longitude = 0, latitude = 0;
+  ASSERT_EQ(std::sscanf(answer.c_str(), "%lf %lf", &longitude, &latitude), 2) << answer;
+  EXPECT_NEAR(geographic.x, longitude, 1e-7);
+  EXPECT_NEAR(geographic.y, latitude, 1e-7);
 }
 
 }  // namespace

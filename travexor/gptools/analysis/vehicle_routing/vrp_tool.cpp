@@ -576,7 +576,8 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   if (parameters[kSaveRouteData].Bool() && succeeded) {
     try {
       WriteRouteDataOutput(parameters[kOutRouteData].Text(), *context, *mode, *element,
-                           projected ? output_reference : nullptr, run.environment);
+                           projected ? output_reference : nullptr, DirectionsEngine(), run.environment,
+                           &run.track_cancel, messages);
     } catch (const HrException& failure) {
       gp::ReportFailure(failure, messages);
       throw gp::ToolError(gp::Error(msg::kRouteDataNotSaved), failure.Code());

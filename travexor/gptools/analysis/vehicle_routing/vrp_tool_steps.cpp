@@ -259,9 +259,31 @@ Ref<TravelMode> ChooseTravelMode(gp::Parameters& parameters, IRZSolver& solver, 
   return mode;
 }
 
-void ApplyDirectionsSettings(const gp::Parameters&, IRZSolver&, const SpatialReference*) {
-  // The directions of this tool are a table of texts of their own form, which the directions writers do not make.
-  NotAvailable(L"directions in the output of SolveVehicleRoutingProblem");
+void ApplyDirectionsSettings(const gp::Parameters& parameters, IRZSolver& solver,
+                             const SpatialReference* output_reference) {
+  const auto directions = As<IRZSolverDirectionsDefinition>(&solver);
+  if (!directions) return;
+  // Directions speak the larger units only.
+  static constexpr Keyword<Units> kLengthUnits[] = {{L"Feet", Units::kFeet},
+                                                    {L"Yards", Units::kYards},
+                                                    {L"Miles", Units::kMiles},
+                                                    {L"NauticalMiles", Units::kNauticalMiles},
+                                                    {L"Meters", Units::kMeters},
+                                                    {L"Kilometers", Units::kKilometers}};
+  Check(directions->put_DirectionsEnabled(true));
+  if (const std::wstring units = parameters[L"distance_units"].Text(); !units.empty()) {
+    const std::optional<Units> length = FindKeywordValue(kLengthUnits, units);
+    if (!length) throw gp::ToolError(gp::Error(msg::kSolverSettingRefused), E_FAIL);
+    Check(directions->put_DirectionsLengthUnits(*length));
+  }
+  if (const std::wstring time = CleanListEntry(parameters[L"time_attribute"].Text()); !time.empty())
+    Check(directions->put_DirectionsTimeAttributeName(time));
+  if (const std::wstring language = parameters[L"directions_language"].Text(); !language.empty())
+    Check(directions->put_DirectionsLanguage(language));
+  if (const std::wstring style = parameters[L"directions_style_name"].Text(); !style.empty())
+    Check(directions->put_DirectionsStyle(style));
+  if (output_reference)
+    Check(directions->putref_DirectionsOutputSpatialReference(const_cast<SpatialReference*>(output_reference)));
 }
 
 void ApplyLocatorWhereClauses(const gp::Parameter& clauses, IGPRZSolver& script) {
@@ -366,24 +388,45 @@ std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, const g
   return PathText(ToPath(folder) / ToPath(L"_lqs_rd" + unique + L".zip"));
 }
 
-void WriteDirectionsOutput(std::wstring_view path, IRZContext&, const SpatialReference* output_reference,
-                           IRZDirectionsEngine&, bool generate, gp::Execution&) {
-  if (generate) NotAvailable(L"directions in the output of SolveVehicleRoutingProblem");
-  CreateOutputFeatureClass(path, CreateDirectionsFields(), const_cast<SpatialReference*>(output_reference));
+namespace {
+
+/// The context whose routes the fleet's solve drove along the network.
+Ref<IRZContext> FleetRouteContext(IRZContext& context) {
+  const auto fleet = As<IRZVRPResult>(Get(context, &IRZContext::get_Result));
+  const Ref<IRZContext> routes = fleet ? Get(fleet, &IRZVRPResult::get_InternalRouteContext) : nullptr;
+  if (!routes) throw HrException(E_UNEXPECTED);
+  return routes;
+}
+
+void Describe(IRZDirectionsEngine& engine, IRZContext& routes, IRZDirectionsOutput& output, TrackCancel* cancel,
+              Messages& messages) {
+  const HRESULT described = engine.GenerateContextDirections(nullptr, &routes, cancel, &output, &messages);
+  if (Failed(described)) throw HrException(described, ErrorDescription(described));
+}
+
+}  // namespace
+
+void WriteDirectionsOutput(std::wstring_view path, IRZContext& context, const SpatialReference* output_reference,
+                           IRZDirectionsEngine& engine, bool generate, gp::Execution& run) {
+  const Ref<Table> table =
+      CreateOutputFeatureClass(path, CreateDirectionsFields(), const_cast<SpatialReference*>(output_reference));
+  if (!generate) return;
+  const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+  Check(output->putref_DirectionsTextClass(table));
+  Describe(engine, *FleetRouteContext(context), *output, &run.track_cancel, run.messages);
 }
 
 void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const TravelMode& mode,
                           const NetworkDescription& network, Ref<SpatialReference> output_reference,
-                          const gp::Environment& environment) {
+                          IRZDirectionsEngine& engine, const gp::Environment& environment, TrackCancel* cancel,
+                          Messages& messages) {
   if (path.empty()) throw HrException(E_UNEXPECTED);
   const std::filesystem::path archive = ToPath(path);
   if (std::filesystem::exists(archive)) {
     if (!environment.overwrite_outputs) throw gp::ToolError(msg::kOutputExists, path);
     std::filesystem::remove(archive);
   }
-  const auto fleet = As<IRZVRPResult>(Get(context, &IRZContext::get_Result));
-  const Ref<IRZContext> routes = fleet ? Get(fleet, &IRZVRPResult::get_InternalRouteContext) : nullptr;
-  if (!routes) throw HrException(E_UNEXPECTED);
+  const Ref<IRZContext> routes = FleetRouteContext(context);
 
   RouteDataSource source{.kind = RouteDataKind::kRoute};
   source.travel_mode_json = mode.settings().ToJson().ToString();
@@ -399,10 +442,23 @@ void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const Tra
       if (EqualsNoCase(attribute.name, *role)) source.cost_attributes.push_back(attribute.name);
     }
   }
-  source.find_class = [routes](std::wstring_view name) {
+  // The directions of the routes, described anew for the route data in the output's coordinate system.
+  const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
+  const auto directions = As<IRZSolverDirectionsDefinition>(solver);
+  const Ref<Workspace> described = CreateMemoryWorkspace(L"Directions");
+  if (directions && Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) {
+    const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+    Check(engine.CreateDirectionFeatureOutputs(described, L"", L"", routes, output));
+    Describe(engine, *routes, *output, cancel, messages);
+    source.directions_language = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLanguage);
+    source.directions_style = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsStyle);
+    source.directions_length_units = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits);
+  }
+  source.find_class = [routes, described](std::wstring_view name) -> Ref<Table> {
+    if (described->Contains(name)) return described->OpenTable(name);
     return FindMember<Table>(Get(routes, &IRZContext::get_Classes), name);
   };
-  if (const auto times = As<IRZTimeAwareSolverSettings>(Get(context, &IRZContext::get_Solver)))
+  if (const auto times = As<IRZTimeAwareSolverSettings>(solver))
     source.input_times_are_utc = Get(times, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC);
   source.output_spatial_reference = std::move(output_reference);
   RouteDataWriter writer(std::move(source));

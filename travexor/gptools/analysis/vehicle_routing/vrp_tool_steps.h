@@ -75,9 +75,10 @@ std::wstring RemoveDashes(std::wstring_view text);
 void WriteDirectionsOutput(std::wstring_view path, IRZContext& context, const SpatialReference* output_reference,
                            IRZDirectionsEngine& engine, bool generate, gp::Execution& run);
 /// The solved routes as route data in the archive at `path`, which may be overwritten only when the environment
-/// allows it.
+/// allows it; with their directions when the solver describes them.
 void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const TravelMode& mode,
                           const NetworkDescription& network, Ref<SpatialReference> output_reference,
-                          const gp::Environment& environment);
+                          IRZDirectionsEngine& engine, const gp::Environment& environment, TrackCancel* cancel,
+                          Messages& messages);
 
 }  // namespace kovu

@@ -17,6 +17,8 @@
 #include "tests/support/streets/test_network.h"
 #include "travexor/scripting/closest_facility/closest_facility_result_object.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
+#include "travexor/scripting/last_mile/last_mile_result_object.h"
+#include "travexor/scripting/last_mile/last_mile_solver_object.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
 #include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
@@ -133,6 +135,36 @@ TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {
   PutNeighbour(folder.path());
   const fs::path archive = folder.path() / "trip.zip";
   ASSERT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(result)->SaveRouteData(archive.wstring()));
+  EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
+  CheckArchive(archive, "route", folder.path());
+}
+
+TEST(RouteData, OfALastMileDeliveryComesFromTheSolveOfItsRoutes) {
+  const TestNetwork town = HoursAndFeet();
+  const auto object = Make<GPRZLastMileDeliverySolver>();
+  Check(object->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(object->put_AllowSaveRouteData(true));
+  ASSERT_OK(object->put_ReturnDirections(true));
+  ASSERT_OK(object->put_EarliestRouteStartDate(Variant(OleDate{46000.0})));
+  ASSERT_OK(object->put_EarliestRouteStartTime(Variant(OleDate{8.0 / 24})));
+  ASSERT_OK(object->put_MaxRouteTotalTime(4800.0));
+  constexpr int32_t kOrders = 200, kDepots = 201, kRoutes = 202;
+  const Ref<Table> vans = CreateMemoryWorkspace(L"Vans")->CreateTable({L"Vans",
+                                                                       {{L"Name", FieldType::kString},
+                                                                        {L"StartDepotName", FieldType::kString},
+                                                                        {L"EndDepotName", FieldType::kString}}});
+  vans->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"A"}, {L"EndDepotName", L"A"}});
+  ASSERT_OK(object->Load(kDepots, Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kOrders, Points(town, "CF"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kRoutes, vans, nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(object->Solve(&result));
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  TemporaryFolder folder;
+  PutNeighbour(folder.path());
+  const fs::path archive = folder.path() / "trip.zip";
+  ASSERT_OK(Require<IGPRZLastMileDeliverySolverResult>(result)->SaveRouteData(archive.wstring()));
   EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
   CheckArchive(archive, "route", folder.path());
 }

@@ -226,6 +226,48 @@ TEST_F(VehicleRoutingTool, TheMaskOfEachUnassignedOrderHoldsTheBitsOfItsCodes) {
   EXPECT_EQ(std::ranges::count(Column(L"Stops", L"StopType"), L"0"), 3);
 }
 
+TEST_F(VehicleRoutingTool, RefusesWhatTheNetworkDoesNotHaveBeforeItSolves) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* value;
+    int32_t error;
+  } kCases[] = {
+      {L"travel_mode", L"Flying", msg::kTravelModeUnknown},
+      {L"time_attribute", L"Hours", msg::kNotInDomain},
+      {L"distance_attribute", L"Minutes", msg::kNotInDomain},
+      {L"feature_locator_where_clause", L"Rivers '1 = 1'", msg::kValueNotInNetwork},
+  };
+  for (const auto& [name, value, error] : kCases) {
+    SCOPED_TRACE(ToUtf8(name));
+    const ToolOutcome ran = Solve({{name, value}});
+    EXPECT_FALSE(ran.succeeded);
+    EXPECT_THAT(ran.Codes(), testing::Contains(error)) << ran.Log();
+    EXPECT_FALSE(outputs_->Contains(L"Stops"));
+  }
+}
+
+TEST_F(VehicleRoutingTool, AWhereClauseNarrowsTheSourcesThatOrdersAreLocatedOn) {
+  const ToolOutcome none = Solve({{L"feature_locator_where_clause", L"Streets '1 = 0'"}});
+  ASSERT_TRUE(none.succeeded) << none.Log();
+  EXPECT_EQ(Output(none, L"solve_succeeded"), L"false");
+  // The depot is lost with the orders.
+  EXPECT_EQ(Column(L"UnassignedStops", L"Status"), Texts(5, L"1"));
+  EXPECT_EQ(Column(L"UnassignedStops", L"StopType"), (Texts{L"1", L"0", L"0", L"0", L"0"}));
+  const ToolOutcome all = Solve({{L"feature_locator_where_clause", L"Streets '1 = 1'"}});
+  EXPECT_EQ(Output(all, L"solve_succeeded"), L"true") << all.Log();
+}
+
+TEST_F(VehicleRoutingTool, OverridesHoldForTheSolveButNoneMayNameAPath) {
+  const ToolOutcome path = Solve({{L"overrides", L"{\"VrpLogFolder\": \"/tmp\"}"}});
+  ASSERT_TRUE(path.succeeded) << path.Log();
+  EXPECT_EQ(Output(path, L"solve_succeeded"), L"false");
+  EXPECT_THAT(path.Log(), testing::HasSubstr("VrpLogFolder"));
+  for (const wchar_t* ignored : {L"not json", L"{}"}) {
+    const ToolOutcome ran = Solve({{L"overrides", ignored}});
+    EXPECT_EQ(Output(ran, L"solve_succeeded"), L"true") << ran.Log();
+  }
+}
+
 /// Route data and directions of the tool, on a town in hours and feet with a time zone.
 class VehicleRoutingToolRouteData : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "platform/framework/files.h"
+#include "platform/geoprocessing/data_values.h"
+#include "platform/geoprocessing/factories.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
@@ -85,6 +87,49 @@ class VehicleRoutingTool : public ::testing::Test {
   const Ref<Workspace> outputs_ = CreateWorkspace(PathText(folder_.path() / "fleet.lms"));
   Ref<Table> routes_;
 };
+
+TEST(VehicleRoutingToolParameters, DeclareTheClassesSchemasAndWhatIsRequired) {
+  const Ref<gp::Tool> tool = gp::FindTool(L"SolveVehicleRoutingProblem");
+  ASSERT_TRUE(tool);
+  const gp::Parameters parameters = tool->ParameterInfo();
+  ASSERT_EQ(parameters.size(), 51u);
+  Texts required, dependent;
+  for (const gp::Parameter& parameter : parameters) {
+    if (parameter.IsRequired()) required.emplace_back(parameter.name);
+    if (!parameter.dependencies.empty()) dependent.emplace_back(parameter.name);
+  }
+  EXPECT_EQ(required, (Texts{L"orders", L"depots", L"routes", L"time_units", L"distance_units", L"network_dataset",
+                             L"output_workspace_location", L"output_unassigned_stops_name", L"output_stops_name",
+                             L"output_routes_name", L"output_directions_name"}));
+  EXPECT_EQ(dependent, Texts{L"feature_locator_where_clause"});
+  EXPECT_EQ(parameters[40].name, L"solve_succeeded");
+  EXPECT_EQ(parameters[50].name, L"out_route_data");
+  EXPECT_FALSE(parameters[L"save_output_layer"].enabled);
+
+  const auto fields_of = [&](std::wstring_view name) {
+    Texts names;
+    const auto records = As<gp::RecordSetValue>(parameters[name].value);
+    const Ref<Fields> fields = records && records->GetTable() ? records->GetTable()->GetFields()
+                                                              : As<gp::DataValue>(parameters[name].value)->GetFields();
+    for (const Field& field : *fields) names.push_back(field.name);
+    return names;
+  };
+  const Texts orders = fields_of(L"orders");
+  for (const wchar_t* absent : {L"Status", L"SourceID", L"PosAlong", L"TimeWindowStart", L"DeliveryQuantity_1"}) {
+    EXPECT_THAT(orders, testing::Not(testing::Contains(absent)));
+  }
+  EXPECT_THAT(orders, testing::IsSupersetOf({L"Shape", L"Name", L"DeliveryQuantities", L"TimeWindowStart1"}));
+  EXPECT_THAT(fields_of(L"breaks"), testing::Contains(L"TimeWindowStart"));
+  EXPECT_EQ(fields_of(L"out_unassigned_stops"),
+            (Texts{L"ObjectID", L"Name", L"StopType", L"ViolatedConstraints", L"ViolatedConstraint_1",
+                   L"ViolatedConstraint_2", L"ViolatedConstraint_3", L"ViolatedConstraint_4", L"Status"}));
+  const Texts stops = fields_of(L"out_stops");
+  EXPECT_THAT(stops, testing::Not(testing::Contains(L"Shape")));
+  EXPECT_THAT(stops, testing::Not(testing::Contains(L"CumulTravelTime")));
+  EXPECT_EQ(Texts(stops.begin(), stops.begin() + 5),
+            (Texts{L"ObjectID", L"Name", L"PickupQuantities", L"DeliveryQuantities", L"StopType"}));
+  EXPECT_EQ(fields_of(L"out_directions").at(1), L"Shape");
+}
 
 TEST_F(VehicleRoutingTool, EveryOrderIsAStopOrUnassignedOnceAndTheStopsCarryTheirQuantities) {
   const ToolOutcome solved = Solve({{L"time_units", L"Hours"}, {L"distance_units", L"Feet"}});
@@ -265,6 +310,39 @@ TEST_F(VehicleRoutingTool, OverridesHoldForTheSolveButNoneMayNameAPath) {
   for (const wchar_t* ignored : {L"not json", L"{}"}) {
     const ToolOutcome ran = Solve({{L"overrides", ignored}});
     EXPECT_EQ(Output(ran, L"solve_succeeded"), L"true") << ran.Log();
+  }
+}
+
+TEST_F(VehicleRoutingTool, OutputsGoToTheirWorkspaceUnderTheirNamesAndOnlyACustomModeSetsItsParts) {
+  const Ref<gp::Tool> tool = gp::FindTool(L"SolveVehicleRoutingProblem");
+  gp::Parameters parameters = tool->ParameterInfo();
+  gp::Environment environment(folder_.path());
+  environment.SetSetting(gp::kScratchWorkspaceSetting, PathText(folder_.path()));
+  parameters[L"network_dataset"].Give(town_->CatalogPath(), environment);
+  parameters[L"save_route_data"].Set(true);
+  tool->UpdateParameters(parameters, environment);
+  EXPECT_EQ(parameters[L"out_routes"].Text(), L"in_memory/Routes");
+  EXPECT_EQ(parameters[L"out_unassigned_stops"].Text(), L"in_memory/UnassignedStops");
+  EXPECT_EQ(parameters[L"travel_mode"].Text(), L"CUSTOM");
+  EXPECT_EQ(parameters[L"time_attribute"].Text(), L"Minutes");
+  const std::wstring route_data = parameters[L"out_route_data"].Text();
+  EXPECT_EQ(ToPath(route_data).parent_path(), folder_.path());
+  // A new path each time it is empty.
+  parameters[L"out_route_data"].Clear();
+  tool->UpdateParameters(parameters, environment);
+  EXPECT_NE(parameters[L"out_route_data"].Text(), route_data);
+  parameters[L"save_route_data"].Set(false);
+  tool->UpdateParameters(parameters, environment);
+  EXPECT_TRUE(parameters[L"out_route_data"].IsEmpty());
+
+  const std::wstring mode = town_->schema().travel_modes.at(0).name;
+  for (const std::wstring& choice : {mode, std::wstring(L"custom")}) {
+    parameters[L"travel_mode"].Give(choice, environment);
+    tool->UpdateParameters(parameters, environment);
+    const bool custom = choice == L"custom";
+    for (const wchar_t* part : {L"uturn_policy", L"time_attribute", L"restrictions", L"use_hierarchy_in_analysis"}) {
+      EXPECT_EQ(parameters[part].enabled, custom) << ToUtf8(part) << " " << ToUtf8(choice);
+    }
   }
 }
 

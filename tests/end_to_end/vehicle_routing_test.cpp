@@ -187,5 +187,82 @@ TEST_F(Liechtenstein, LastMileDeliveryOfTheSameOrdersKeepsToTheRulesAndCostsNoMo
   }
 }
 
+// The tool that takes the whole problem as tables gives what a layer of the same inputs gives, in the same units.
+TEST_F(Liechtenstein, TheToolOfTablesSolvesAsALayerOfTheSameInputs) {
+  ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", kNetwork, "layer_name=Direct", "default_date=2026-06-01",
+              "time_units=Hours", "distance_units=Feet", "travel_mode=Driving Time");
+  for (const char* sublayer : {"Depots", "Routes", "Orders", "Breaks"}) {
+    ASSERT_RUNS(project_, "AddLocations", "Direct", sublayer, fmt::format("inputs.gpkg/{}", sublayer));
+  }
+  ASSERT_RUNS(project_, "AddLocations", "Direct", "Order Pairs", "inputs.gpkg/OrderPairs");
+  ASSERT_RUNS(project_, "Solve", "Direct");
+  ASSERT_RUNS(project_, "SolveVehicleRoutingProblem", "orders=inputs.gpkg/Orders", "depots=inputs.gpkg/Depots",
+              "routes=inputs.gpkg/Routes", "breaks=inputs.gpkg/Breaks", "order_pairs=inputs.gpkg/OrderPairs",
+              fmt::format("network_dataset={}", kNetwork), "output_workspace_location=li.lms",
+              "default_date=2026-06-01", "time_units=Hours", "distance_units=Feet", "travel_mode=Driving Time");
+
+  // Each order is a stop or an unassigned stop, once, and where the layer put it.
+  const std::string query = "ogr2ogr -f CSV -lco STRING_QUOTING=IF_NEEDED /vsistdout/ li.lms/data.gpkg -sql";
+  const std::string served =
+      Shell(project_.path(), query + " \"select Name, RouteName, Sequence from Stops where StopType = 0 order by Name\"");
+  const std::string left = Shell(project_.path(), query + " \"select Name from UnassignedStops order by Name\"");
+  std::vector<std::wstring> tool_served = Split(Trim(FromUtf8(served)), L'\n');
+  tool_served.erase(tool_served.begin());
+  std::vector<std::wstring> tool_left = Split(Trim(FromUtf8(left)), L'\n');
+  tool_left.erase(tool_left.begin());
+  std::vector<std::wstring> layer_served, layer_left;
+  for (const auto& row : Columns("Direct/Orders", {L"Name", L"RouteName", L"Sequence"})) {
+    if (row[1].empty()) {
+      layer_left.push_back(row[0]);
+    } else {
+      layer_served.push_back(row[0] + L"," + row[1] + L"," + row[2]);
+    }
+  }
+  std::ranges::sort(layer_served);
+  std::ranges::sort(layer_left);
+  EXPECT_GT(tool_served.size(), 30u);
+  EXPECT_EQ(tool_served, layer_served);
+  EXPECT_EQ(tool_left, layer_left);
+  std::vector<std::wstring> names;
+  for (const std::wstring& row : tool_served) names.push_back(Split(row, L',').at(0));
+  names.insert(names.end(), tool_left.begin(), tool_left.end());
+  std::ranges::sort(names);
+  EXPECT_EQ(std::ranges::adjacent_find(names), names.end()) << "an order is in both outputs";
+  EXPECT_EQ(names.size(), Columns("Direct/Orders", {L"Name"}).size());
+
+  // The routes' totals in hours and feet.
+  const std::string totals = Shell(
+      project_.path(), query + " \"select Name, OrderCount, TotalTime, TotalDistance from Routes order by Name\"");
+  std::vector<std::wstring> tool_routes = Split(Trim(FromUtf8(totals)), L'\n');
+  tool_routes.erase(tool_routes.begin());
+  const auto layer_routes = Columns("Direct/Routes", {L"Name", L"OrderCount", L"TotalTime", L"TotalDistance"});
+  ASSERT_EQ(tool_routes.size(), layer_routes.size());
+  for (size_t k = 0; k < tool_routes.size(); ++k) {
+    const std::vector<std::wstring> cells = Split(tool_routes[k], L',');
+    EXPECT_EQ(cells.at(0), layer_routes[k][0]);
+    EXPECT_EQ(cells.at(1), layer_routes[k][1]);
+    EXPECT_NEAR(std::stod(cells.at(2)), std::stod(layer_routes[k][2]), 1e-6);
+    EXPECT_NEAR(std::stod(cells.at(3)), std::stod(layer_routes[k][3]), 1e-3);
+  }
+
+  // The checker that shares no code with the product re-checks capacities, windows and times of that solve.
+  const std::pair<const char*, const char*> kFiles[] = {{"Orders", "DOrders.csv"},
+                                                        {"Routes", "DRoutes.csv"},
+                                                        {"Depots", "DDepots.csv"},
+                                                        {"Depot Visits", "DVisits.csv"},
+                                                        {"Breaks", "DBreaks.csv"},
+                                                        {"Order Pairs", "DPairs.csv"}};
+  for (const auto& [sublayer, file] : kFiles) {
+    const ProgramResult exported = project_.Run({"export", fmt::format("Direct/{}", sublayer), file});
+    ASSERT_EQ(exported.status, 0) << exported;
+  }
+  EXPECT_THAT(Shell(project_.path(),
+                    fmt::format("/usr/bin/python3 '{}/tests/support/vrp_checker/check_vrp.py' li.lms/data.gpkg "
+                                "DOrders.csv DRoutes.csv DVisits.csv --depots DDepots.csv --breaks DBreaks.csv "
+                                "--pairs DPairs.csv --time-units Hours --distance-units Feet",
+                                TRAVEXOR_SOURCE)),
+              HasSubstr(": 0 problems"));
+}
+
 }  // namespace
 }  // namespace kovu::test

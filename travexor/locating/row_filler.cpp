@@ -1,5 +1,7 @@
 #include "travexor/locating/row_filler.h"
 
+#include "platform/framework/delimited_list.h"
+#include "platform/framework/number_text.h"
 #include "platform/framework/text.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/loaded_values.h"
@@ -82,6 +84,21 @@ Variant RowFiller::NameFor(IRZLocation* location) {
 void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, Row& buffer, IRZLocation* location) {
   const Field& field = buffer.GetFields()[plan.field];
   Variant value = InputValue(input, plan.input_field);
+  // A list such as "5 2.5" fills the numbered fields of its kind, the first number the first field.
+  if (const int number = GetVRPArrayFieldIndex(field.name);
+      number > 0 && value.IsText() && IsVRPQuantityListField(input.GetFields()[plan.input_field].name)) {
+    const std::vector<std::wstring> numbers = DelimitedList(value.ToString(), L" ");
+    value = Variant::Null();
+    if (number <= std::ssize(numbers)) {
+      const std::wstring& piece = numbers[number - 1];
+      const std::optional<double> parsed = ParseDouble(piece);
+      if (!parsed) {
+        throw HrException(E_INVALIDARG,
+                          Format(L"\"{}\" in {} is not a number.", piece, input.GetFields()[plan.input_field].name));
+      }
+      value = *parsed;
+    }
+  }
   if (!value.HasValue()) value = plan.default_value;
   if (plan.role == Role::kName && value.TryString().value_or(L"").empty()) value = NameFor(location);
   if (!value.HasValue() && !field.nullable) return;

@@ -9,6 +9,7 @@
 #include "travexor/gptools/analysis/make_layer/service_area_layer_tool.h"
 #include "travexor/gptools/analysis/make_layer/vrp_layer_tool.h"
 #include "travexor/gptools/analysis/solve/solve_tool.h"
+#include "travexor/gptools/analysis/vehicle_routing/vrp_tool.h"
 
 namespace kovu {
 
@@ -28,6 +29,7 @@ std::vector<ClassEntry> AnalysisToolClasses() {
       Creatable<GPRZCreateLocationAllocationLayer>(),
       Creatable<GPRZCreateVehicleRoutingProblemLayer>(),
       Creatable<GPRZSolve>(),
+      Creatable<GPRZVehicleRoutingProblem>(),
       Creatable<GPRZDeleteNetworkAnalysisLayerFunction>(),
   };
 }

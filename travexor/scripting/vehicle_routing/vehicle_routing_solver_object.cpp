@@ -8,6 +8,7 @@
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/path_costs.h"
+#include "travexor/schema/field_names.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
 
@@ -328,6 +329,15 @@ void GPRZVehicleRoutingProblemSolver::AddFixedNameMappings(std::wstring_view, co
     const std::wstring source = SourceField(&map, input, old_name);
     if (!source.empty()) Check(map.put_MappedFieldName(name, source));
   }
+  // A list of quantities, parted by blanks, fills the numbered fields in its order.
+  const auto spread = [&](std::wstring_view list, const auto& numbered) {
+    const std::wstring source = SourceField(&map, input, list);
+    if (source.empty()) return;
+    for (const std::wstring_view name : numbered) Check(map.put_MappedFieldName(name, source));
+  };
+  spread(L"DeliveryQuantities", kDeliveryQuantityFields);
+  spread(L"PickupQuantities", kPickupQuantityFields);
+  spread(L"Capacities", kCapacityFields);
 }
 
 void GPRZVehicleRoutingProblemSolver::PrepareSolve() {

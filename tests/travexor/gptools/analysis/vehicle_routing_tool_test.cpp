@@ -1,0 +1,432 @@
+#include <gmock/gmock.h>
+
+#include "platform/framework/files.h"
+#include "platform/geoprocessing/data_values.h"
+#include "platform/geoprocessing/factories.h"
+#include "platform/geoprocessing/tool_messages.h"
+#include "platform/store/catalog.h"
+#include "platform/store/workspace.h"
+#include "tests/support/streets/route_data_check.h"
+#include "tests/support/streets/streets.h"
+#include "tests/support/tools/run_tool.h"
+
+namespace kovu::test {
+namespace {
+
+namespace msg = gp::msg;
+using Texts = std::vector<std::wstring>;
+
+/// A town whose streets take a minute each, with a depot at A and orders around it, solved by the tool into the
+/// town's own database.
+class VehicleRoutingTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Ref<Workspace> workspace = town_.workspace();
+    const auto point_table = [&](std::wstring name, std::vector<Field> fields) {
+      fields.insert(fields.begin(), MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}));
+      return workspace->CreateTable({std::move(name), std::move(fields)});
+    };
+    point_table(L"Depots", {{L"Name", FieldType::kString}})->Insert({{L"Shape", town_.Point('A')}, {L"Name", L"A"}});
+    const Ref<Table> orders = point_table(L"Orders", {{L"Name", FieldType::kString},
+                                                      {L"ServiceTime", FieldType::kDouble},
+                                                      {L"DeliveryQuantities", FieldType::kString}});
+    for (const char* street : {"BC", "CF", "EF", "DE"}) {
+      orders->Insert({{L"Shape", town_.Point(street)}, {L"Name", FromUtf8(street)}, {L"DeliveryQuantities", L"1 2"}});
+    }
+    routes_ = workspace->CreateTable({L"Routes",
+                                      {{L"Name", FieldType::kString},
+                                       {L"StartDepotName", FieldType::kString},
+                                       {L"EndDepotName", FieldType::kString},
+                                       {L"Capacities", FieldType::kString},
+                                       {L"MaxOrderCount", FieldType::kInteger}}});
+    for (const wchar_t* van : {L"Van1", L"Van2"}) {
+      routes_->Insert({{L"Name", van},
+                       {L"StartDepotName", L"A"},
+                       {L"EndDepotName", L"A"},
+                       {L"Capacities", L"10 10"},
+                       {L"MaxOrderCount", 3}});
+    }
+  }
+
+  std::wstring Path(std::wstring_view name) const { return town_.workspace()->Path() + L"/" + std::wstring(name); }
+  std::wstring OutputPath(std::wstring_view name) const { return outputs_->Path() + L"/" + std::wstring(name); }
+
+  ToolOutcome Solve(std::vector<gp::Argument> more = {}, bool overwrite = true) const {
+    std::vector<gp::Argument> arguments{{L"orders", Path(L"Orders")},
+                                        {L"depots", Path(L"Depots")},
+                                        {L"routes", Path(L"Routes")},
+                                        {L"network_dataset", town_->CatalogPath()},
+                                        {L"output_workspace_location", outputs_->Path()},
+                                        {L"default_date", L"2026-06-01"}};
+    for (gp::Argument& argument : more) arguments.push_back(std::move(argument));
+    gp::Environment environment(folder_.path());
+    environment.overwrite_outputs = overwrite;
+    environment.SetSetting(gp::kScratchWorkspaceSetting, PathText(folder_.path()));
+    return RunTool(L"SolveVehicleRoutingProblem", arguments, environment);
+  }
+
+  /// One column of an output, by its rows' ObjectIDs.
+  Texts Column(std::wstring_view table, std::wstring_view field) const {
+    const Ref<Table> rows = OpenTable(OutputPath(table));
+    const int index = rows->FieldIndex(field);
+    Texts column;
+    for (Row& row : rows->Search()) column.push_back(row.Text(index));
+    return column;
+  }
+
+  static std::wstring Output(const ToolOutcome& outcome, std::wstring_view name) {
+    return outcome.parameters.Find(name)->Text();
+  }
+
+  TemporaryFolder folder_;
+  const TestNetwork town_ = Streets(R"(
+      A---B---C
+      |   |   |
+      D---E---F)")
+                                .Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
+  const Ref<Workspace> outputs_ = CreateWorkspace(PathText(folder_.path() / "fleet.lms"));
+  Ref<Table> routes_;
+};
+
+TEST(VehicleRoutingToolParameters, DeclareTheClassesSchemasAndWhatIsRequired) {
+  const Ref<gp::Tool> tool = gp::FindTool(L"SolveVehicleRoutingProblem");
+  ASSERT_TRUE(tool);
+  const gp::Parameters parameters = tool->ParameterInfo();
+  ASSERT_EQ(parameters.size(), 51u);
+  Texts required, dependent;
+  for (const gp::Parameter& parameter : parameters) {
+    if (parameter.IsRequired()) required.emplace_back(parameter.name);
+    if (!parameter.dependencies.empty()) dependent.emplace_back(parameter.name);
+  }
+  EXPECT_EQ(required, (Texts{L"orders", L"depots", L"routes", L"time_units", L"distance_units", L"network_dataset",
+                             L"output_workspace_location", L"output_unassigned_stops_name", L"output_stops_name",
+                             L"output_routes_name", L"output_directions_name"}));
+  EXPECT_EQ(dependent, Texts{L"feature_locator_where_clause"});
+  EXPECT_EQ(parameters[40].name, L"solve_succeeded");
+  EXPECT_EQ(parameters[50].name, L"out_route_data");
+  EXPECT_FALSE(parameters[L"save_output_layer"].enabled);
+
+  const auto fields_of = [&](std::wstring_view name) {
+    Texts names;
+    const auto records = As<gp::RecordSetValue>(parameters[name].value);
+    const Ref<Fields> fields = records && records->GetTable() ? records->GetTable()->GetFields()
+                                                              : As<gp::DataValue>(parameters[name].value)->GetFields();
+    for (const Field& field : *fields) names.push_back(field.name);
+    return names;
+  };
+  const Texts orders = fields_of(L"orders");
+  for (const wchar_t* absent : {L"Status", L"SourceID", L"PosAlong", L"TimeWindowStart", L"DeliveryQuantity_1"}) {
+    EXPECT_THAT(orders, testing::Not(testing::Contains(absent)));
+  }
+  EXPECT_THAT(orders, testing::IsSupersetOf({L"Shape", L"Name", L"DeliveryQuantities", L"TimeWindowStart1"}));
+  EXPECT_THAT(fields_of(L"breaks"), testing::Contains(L"TimeWindowStart"));
+  EXPECT_EQ(fields_of(L"out_unassigned_stops"),
+            (Texts{L"ObjectID", L"Name", L"StopType", L"ViolatedConstraints", L"ViolatedConstraint_1",
+                   L"ViolatedConstraint_2", L"ViolatedConstraint_3", L"ViolatedConstraint_4", L"Status"}));
+  const Texts stops = fields_of(L"out_stops");
+  EXPECT_THAT(stops, testing::Not(testing::Contains(L"Shape")));
+  EXPECT_THAT(stops, testing::Not(testing::Contains(L"CumulTravelTime")));
+  EXPECT_EQ(Texts(stops.begin(), stops.begin() + 5),
+            (Texts{L"ObjectID", L"Name", L"PickupQuantities", L"DeliveryQuantities", L"StopType"}));
+  EXPECT_EQ(fields_of(L"out_directions").at(1), L"Shape");
+}
+
+TEST_F(VehicleRoutingTool, EveryOrderIsAStopOrUnassignedOnceAndTheStopsCarryTheirQuantities) {
+  const ToolOutcome solved = Solve({{L"time_units", L"Hours"}, {L"distance_units", L"Feet"}});
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  EXPECT_EQ(Output(solved, L"solve_succeeded"), L"true");
+
+  Texts names;
+  const Texts stop_names = Column(L"Stops", L"Name"), types = Column(L"Stops", L"StopType");
+  for (size_t k = 0; k < stop_names.size(); ++k) {
+    if (types[k] == L"0") names.push_back(stop_names[k]);
+  }
+  const Texts unassigned = Column(L"UnassignedStops", L"Name");
+  names.insert(names.end(), unassigned.begin(), unassigned.end());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (Texts{L"BC", L"CF", L"DE", L"EF"}));
+  // Two depot visits for each van that drives, and the quantities as lists again.
+  const Texts counts = Column(L"Routes", L"OrderCount");
+  const auto driving = std::ranges::count_if(counts, [](const std::wstring& count) { return count != L"0"; });
+  EXPECT_EQ(std::ranges::count(types, L"1"), 2 * driving);
+  const Texts quantities = Column(L"Stops", L"DeliveryQuantities");
+  for (size_t k = 0; k < stop_names.size(); ++k) {
+    if (types[k] == L"0") {
+      EXPECT_EQ(quantities[k], L"1 2");
+    }
+  }
+  // Hours: each street takes a minute.
+  double total = 0;
+  for (const std::wstring& time : Column(L"Routes", L"TotalTime")) total += std::stod(time);
+  EXPECT_GT(total, 0);
+  EXPECT_NEAR(total * 60, std::round(total * 60), 1e-6);
+}
+
+
+/// Restrictions: a line across the middle of a street and a small square around the middle of another, neither of
+/// which any order needs; and a point that adds nothing.
+void AddBarriers(const TestNetwork& town) {
+  const Ref<Workspace> workspace = town.workspace();
+  const Ref<SpatialReference> reference = town->GetSpatialReference();
+  const Ref<Geometry> middle = town.Point("AD"), other = town.Point("BE");
+  const Vertex at = middle->Position(), there = other->Position();
+  const Ref<Table> lines = workspace->CreateTable({L"Lines",
+                                                   {MakeShapeField({GeometryType::kPolyline, reference}),
+                                                    {L"Name", FieldType::kString},
+                                                    {L"BarrierType", FieldType::kInteger}}});
+  lines->Insert({{L"Shape", MakePolyline({{at.x - 30, at.y - 1}, {at.x + 30, at.y + 1}}, reference)},
+                 {L"BarrierType", 0}});
+  const Ref<Table> squares = workspace->CreateTable(
+      {L"Squares", {MakeShapeField({GeometryType::kPolygon, reference}), {L"BarrierType", FieldType::kInteger}}});
+  const double r = 5;
+  squares->Insert({{L"Shape", MakePolygon(std::vector<Vertex>{{there.x - r, there.y - r},
+                                                                {there.x - r, there.y + r},
+                                                                {there.x + r, there.y + r},
+                                                                {there.x + r, there.y - r},
+                                                                {there.x - r, there.y - r}},
+                                              reference)},
+                   {L"BarrierType", 0}});
+  const Ref<Table> points = workspace->CreateTable(
+      {L"Points", {MakeShapeField({GeometryType::kPoint, reference}), {L"BarrierType", FieldType::kInteger}}});
+  points->Insert({{L"Shape", town.Point("DE", 0.9)}, {L"BarrierType", 2}});
+}
+
+TEST_F(VehicleRoutingTool, EachServiceLimitHoldsAtItsValueAndStopsTheRunJustBelow) {
+  AddBarriers(town_);
+  struct Case {
+    const wchar_t* limit;
+    int32_t passes;  ///< The smallest value that the problem meets.
+    int32_t error;
+  };
+  // Four orders, two vans of at most three orders each, one barrier of each kind, each crossing one street.
+  const Case kCases[] = {
+      {L"MAXIMUM ORDERS", 4, msg::kInputNotLoaded},
+      {L"MAXIMUM ROUTES", 2, msg::kInputNotLoaded},
+      {L"MAXIMUM ORDERS PER ROUTE", 3, msg::kRouteMaxOrderCountTooHigh},
+      {L"MAXIMUM POINT BARRIERS", 1, msg::kInputNotLoaded},
+      {L"MAXIMUM FEATURES INTERSECTING LINE BARRIERS", 1, msg::kBarrierFeatureLimitExceeded},
+      {L"MAXIMUM FEATURES INTERSECTING POLYGON BARRIERS", 1, msg::kBarrierFeatureLimitExceeded},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(ToUtf8(test.limit));
+    for (const int32_t value : {test.passes, test.passes - 1}) {
+      const ToolOutcome ran = Solve({{L"point_barriers", Path(L"Points")},
+                                     {L"line_barriers", Path(L"Lines")},
+                                     {L"polygon_barriers", Path(L"Squares")},
+                                     {L"service_capabilities", Format(L"'{}' {}", test.limit, value)}});
+      if (value == test.passes) {
+        EXPECT_TRUE(ran.succeeded) << ran.Log();
+        EXPECT_EQ(Output(ran, L"solve_succeeded"), L"true") << ran.Log();
+      } else {
+        EXPECT_FALSE(ran.succeeded);
+        EXPECT_THAT(ran.Codes(), testing::Contains(test.error)) << ran.Log();
+      }
+    }
+  }
+}
+
+TEST_F(VehicleRoutingTool, AProblemThatCannotBeSolvedStillWritesItsOutputsAndSaysWhy) {
+  // The orders lie further from the streets than the search goes.
+  const Ref<Table> orders = OpenTable(Path(L"Orders"));
+  for (Row& order : orders->Update()) {
+    const Ref<Geometry> shape = order.ShapeCopy();
+    const Vertex at = shape->Position();
+    shape->SetPosition({at.x, at.y + 200});
+    order.SetShape(shape.get());
+    order.Store();
+  }
+  const ToolOutcome ran = Solve({{L"save_route_data", L"true"}, {L"maximum_snap_tolerance", L"20 Meters"}});
+  ASSERT_TRUE(ran.succeeded) << ran.Log();
+  EXPECT_EQ(Output(ran, L"solve_succeeded"), L"false");
+  EXPECT_THAT(ran.Codes(Severity::kWarning), testing::Contains(msg::kSolveFailed)) << ran.Log();
+  EXPECT_TRUE(Column(L"Stops", L"Name").empty());
+  EXPECT_EQ(Column(L"UnassignedStops", L"Name"), (Texts{L"BC", L"CF", L"EF", L"DE"}));
+  EXPECT_EQ(Column(L"UnassignedStops", L"Status"), Texts(4, L"1"));
+  EXPECT_EQ(Column(L"UnassignedStops", L"StopType"), Texts(4, L"0"));
+  // The routes as they were given, and an empty table of directions.
+  EXPECT_EQ(Column(L"Routes", L"Name"), (Texts{L"Van1", L"Van2"}));
+  EXPECT_TRUE(Column(L"Directions", L"Text").empty());
+  // No route data is saved after a failed solve.
+  const std::wstring route_data = Output(ran, L"out_route_data");
+  ASSERT_FALSE(route_data.empty());
+  EXPECT_FALSE(std::filesystem::exists(ToPath(route_data)));
+}
+
+TEST_F(VehicleRoutingTool, TheMaskOfEachUnassignedOrderHoldsTheBitsOfItsCodes) {
+  // One van that takes three orders at most leaves one order with a violated order count.
+  routes_->DeleteRows({.where = L"Name = 'Van2'"});
+  const ToolOutcome ran = Solve();
+  ASSERT_TRUE(ran.succeeded) << ran.Log();
+  EXPECT_EQ(Output(ran, L"solve_succeeded"), L"true");
+  const Texts masks = Column(L"UnassignedStops", L"ViolatedConstraints");
+  ASSERT_EQ(masks.size(), 1u) << ran.Log();
+  uint32_t expected = 0;
+  for (const wchar_t* field : {L"ViolatedConstraint_1", L"ViolatedConstraint_2", L"ViolatedConstraint_3",
+                               L"ViolatedConstraint_4"}) {
+    const std::wstring code = Column(L"UnassignedStops", field).at(0);
+    if (!code.empty()) expected |= 1u << std::stoi(code);
+  }
+  EXPECT_NE(expected, 0u);
+  EXPECT_EQ(std::stoul(masks[0]), expected);
+  EXPECT_EQ(std::ranges::count(Column(L"Stops", L"StopType"), L"0"), 3);
+}
+
+TEST_F(VehicleRoutingTool, RefusesWhatTheNetworkDoesNotHaveBeforeItSolves) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* value;
+    int32_t error;
+  } kCases[] = {
+      {L"travel_mode", L"Flying", msg::kTravelModeUnknown},
+      {L"time_attribute", L"Hours", msg::kNotInDomain},
+      {L"distance_attribute", L"Minutes", msg::kNotInDomain},
+      {L"feature_locator_where_clause", L"Rivers '1 = 1'", msg::kValueNotInNetwork},
+  };
+  for (const auto& [name, value, error] : kCases) {
+    SCOPED_TRACE(ToUtf8(name));
+    const ToolOutcome ran = Solve({{name, value}});
+    EXPECT_FALSE(ran.succeeded);
+    EXPECT_THAT(ran.Codes(), testing::Contains(error)) << ran.Log();
+    EXPECT_FALSE(outputs_->Contains(L"Stops"));
+  }
+}
+
+TEST_F(VehicleRoutingTool, AWhereClauseNarrowsTheSourcesThatOrdersAreLocatedOn) {
+  const ToolOutcome none = Solve({{L"feature_locator_where_clause", L"Streets '1 = 0'"}});
+  ASSERT_TRUE(none.succeeded) << none.Log();
+  EXPECT_EQ(Output(none, L"solve_succeeded"), L"false");
+  // The depot is lost with the orders.
+  EXPECT_EQ(Column(L"UnassignedStops", L"Status"), Texts(5, L"1"));
+  EXPECT_EQ(Column(L"UnassignedStops", L"StopType"), (Texts{L"1", L"0", L"0", L"0", L"0"}));
+  const ToolOutcome all = Solve({{L"feature_locator_where_clause", L"Streets '1 = 1'"}});
+  EXPECT_EQ(Output(all, L"solve_succeeded"), L"true") << all.Log();
+}
+
+TEST_F(VehicleRoutingTool, OverridesHoldForTheSolveButNoneMayNameAPath) {
+  const ToolOutcome path = Solve({{L"overrides", L"{\"VrpLogFolder\": \"/tmp\"}"}});
+  ASSERT_TRUE(path.succeeded) << path.Log();
+  EXPECT_EQ(Output(path, L"solve_succeeded"), L"false");
+  EXPECT_THAT(path.Log(), testing::HasSubstr("VrpLogFolder"));
+  for (const wchar_t* ignored : {L"not json", L"{}"}) {
+    const ToolOutcome ran = Solve({{L"overrides", ignored}});
+    EXPECT_EQ(Output(ran, L"solve_succeeded"), L"true") << ran.Log();
+  }
+}
+
+TEST_F(VehicleRoutingTool, OutputsGoToTheirWorkspaceUnderTheirNamesAndOnlyACustomModeSetsItsParts) {
+  const Ref<gp::Tool> tool = gp::FindTool(L"SolveVehicleRoutingProblem");
+  gp::Parameters parameters = tool->ParameterInfo();
+  gp::Environment environment(folder_.path());
+  environment.SetSetting(gp::kScratchWorkspaceSetting, PathText(folder_.path()));
+  parameters[L"network_dataset"].Give(town_->CatalogPath(), environment);
+  parameters[L"save_route_data"].Set(true);
+  tool->UpdateParameters(parameters, environment);
+  EXPECT_EQ(parameters[L"out_routes"].Text(), L"in_memory/Routes");
+  EXPECT_EQ(parameters[L"out_unassigned_stops"].Text(), L"in_memory/UnassignedStops");
+  EXPECT_EQ(parameters[L"travel_mode"].Text(), L"CUSTOM");
+  EXPECT_EQ(parameters[L"time_attribute"].Text(), L"Minutes");
+  const std::wstring route_data = parameters[L"out_route_data"].Text();
+  EXPECT_EQ(ToPath(route_data).parent_path(), folder_.path());
+  // A new path each time it is empty.
+  parameters[L"out_route_data"].Clear();
+  tool->UpdateParameters(parameters, environment);
+  EXPECT_NE(parameters[L"out_route_data"].Text(), route_data);
+  parameters[L"save_route_data"].Set(false);
+  tool->UpdateParameters(parameters, environment);
+  EXPECT_TRUE(parameters[L"out_route_data"].IsEmpty());
+
+  const std::wstring mode = town_->schema().travel_modes.at(0).name;
+  for (const std::wstring& choice : {mode, std::wstring(L"custom")}) {
+    parameters[L"travel_mode"].Give(choice, environment);
+    tool->UpdateParameters(parameters, environment);
+    const bool custom = choice == L"custom";
+    for (const wchar_t* part : {L"uturn_policy", L"time_attribute", L"restrictions", L"use_hierarchy_in_analysis"}) {
+      EXPECT_EQ(parameters[part].enabled, custom) << ToUtf8(part) << " " << ToUtf8(choice);
+    }
+  }
+}
+
+/// Route data and directions of the tool, on a town in hours and feet with a time zone.
+class VehicleRoutingToolRouteData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Ref<Workspace> workspace = town_.workspace();
+    const Ref<SpatialReference> reference = town_->GetSpatialReference();
+    const auto copy = [&](std::wstring name, const Table& points) {
+      const Ref<Table> table = workspace->CreateTable(
+          {std::move(name), {MakeShapeField({GeometryType::kPoint, reference}), {L"Name", FieldType::kString}}});
+      for (Row& row : const_cast<Table&>(points).Search()) table->Insert({{L"Shape", row.Shape()}, {L"Name", row.Text(1)}});
+    };
+    copy(L"Depots", *Points(town_, "A"));
+    copy(L"Orders", *Points(town_, "CF"));
+    workspace
+        ->CreateTable({L"Routes",
+                       {{L"Name", FieldType::kString},
+                        {L"StartDepotName", FieldType::kString},
+                        {L"EndDepotName", FieldType::kString}}})
+        ->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"A"}, {L"EndDepotName", L"A"}});
+  }
+
+  ToolOutcome Solve(std::wstring_view coordinate_system = {}) const {
+    const std::wstring inputs = town_.workspace()->Path() + L"/";
+    gp::Environment environment(folder_.path());
+    environment.overwrite_outputs = true;
+    environment.SetSetting(gp::kScratchWorkspaceSetting, PathText(folder_.path()));
+    if (!coordinate_system.empty()) environment.SetSetting(gp::kOutputCoordinateSystemSetting, coordinate_system);
+    return RunTool(L"SolveVehicleRoutingProblem",
+                   {{L"orders", inputs + L"Orders"},
+                    {L"depots", inputs + L"Depots"},
+                    {L"routes", inputs + L"Routes"},
+                    {L"network_dataset", town_->CatalogPath()},
+                    {L"output_workspace_location", outputs_->Path()},
+                    {L"default_date", L"2026-06-01"},
+                    {L"populate_directions", L"true"},
+                    {L"distance_units", L"Miles"},
+                    {L"save_route_data", L"true"}},
+                   environment);
+  }
+
+  /// The first vertex of the first route's line.
+  Vertex FirstVertex() const {
+    const Ref<Table> routes = OpenTable(outputs_->Path() + L"/Routes");
+    for (Row& route : routes->Search()) return route.Shape()->Vertices().front();
+    return {};
+  }
+
+  TemporaryFolder folder_;
+  const TestNetwork town_ = HoursAndFeet(CreateWorkspace(PathText(folder_.path() / "town.lms")));
+  const Ref<Workspace> outputs_ = CreateWorkspace(PathText(folder_.path() / "fleet.lms"));
+};
+
+TEST_F(VehicleRoutingToolRouteData, OpensElsewhereWithItsDirectionsAndRecomputes) {
+  const ToolOutcome solved = Solve();
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  const std::filesystem::path archive = ToPath(solved.parameters.Find(L"out_route_data")->Text());
+  EXPECT_EQ(archive.parent_path(), folder_.path());
+  EXPECT_THAT(archive.filename().string(), testing::StartsWith("_lqs_rd"));
+  CheckArchive(archive, "route", folder_.path());
+  // The directions of the van, one text a row: depart at the depot, arrive there again.
+  const Ref<Table> directions = OpenTable(outputs_->Path() + L"/Directions");
+  Texts texts;
+  for (Row& row : directions->Search()) texts.push_back(row.Text(directions->FieldIndex(L"Text")));
+  ASSERT_FALSE(texts.empty());
+  EXPECT_THAT(ToUtf8(texts.front()), testing::HasSubstr("Start at A"));
+}
+
+TEST_F(VehicleRoutingToolRouteData, RoutesInAnotherCoordinateSystemAgreeWithProj) {
+  ASSERT_TRUE(Solve().succeeded);
+  const Vertex native = FirstVertex();
+  const ToolOutcome solved = Solve(L"EPSG:4326");
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  const Vertex geographic = FirstVertex();
+  // PROJ's own answer for the same point, longitude first.
+  const std::string answer = test::Run(
+      ToUtf8(Format(L"echo {:.6f} {:.6f} | cs2cs -f %.9f EPSG:32632 +to +proj=longlat +datum=WGS84", native.x, native.y)));
+  double longitude = 0, latitude = 0;
+  ASSERT_EQ(std::sscanf(answer.c_str(), "%lf %lf", &longitude, &latitude), 2) << answer;
+  EXPECT_NEAR(geographic.x, longitude, 1e-7);
+  EXPECT_NEAR(geographic.y, latitude, 1e-7);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -1,0 +1,589 @@
+#include "travexor/gptools/analysis/vehicle_routing/vrp_tool.h"
+
+#include <chrono>
+
+#include "platform/com/class_registry.h"
+#include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
+#include "platform/framework/json.h"
+#include "platform/geoprocessing/data_values.h"
+#include "platform/geoprocessing/decode.h"
+#include "platform/geoprocessing/list_values.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/catalog.h"
+#include "platform/store/table.h"
+#include "travexor/base/solver_overrides_json.h"
+#include "travexor/context/named_set.h"
+#include "travexor/gptools/analysis/editing/messages.h"
+#include "travexor/gptools/analysis/make_layer/layer_settings.h"
+#include "travexor/gptools/analysis/messages.h"
+#include "travexor/gptools/analysis/vehicle_routing/messages.h"
+#include "travexor/gptools/analysis/vehicle_routing/vrp_tool_steps.h"
+#include "travexor/gptools/framework/attribute_parameter_table.h"
+#include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/network_defaults.h"
+#include "travexor/gptools/framework/output_classes.h"
+#include "travexor/gptools/framework/parameter_checks.h"
+#include "travexor/gptools/framework/parameter_readers.h"
+#include "travexor/gptools/framework/search_parameters.h"
+#include "travexor/gptools/framework/service_limits.h"
+#include "travexor/gptools/framework/standard_parameters.h"
+#include "travexor/gptools/helpers/result_messages.h"
+#include "travexor/gptools/helpers/solve_messages.h"
+#include "travexor/gptools/helpers/tool_steps.h"
+#include "travexor/gptools/helpers/vrp_outputs.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/scripting/fleet_objects.h"
+#include "travexor/interfaces/scripting/solver_object.h"
+#include "travexor/interfaces/solver_kinds/fleet.h"
+#include "travexor/interfaces/vrp_result.h"
+#include "travexor/solvers/framework/errors.h"
+
+namespace kovu {
+namespace {
+
+namespace msg = gp::msg;
+using Input = VehicleRoutingInput;
+
+// The parameters by name; their order is that of ParameterInfo.
+constexpr std::wstring_view kOrders = L"orders", kDepots = L"depots", kRoutes = L"routes", kBreaks = L"breaks";
+constexpr std::wstring_view kTimeUnits = L"time_units", kDistanceUnits = L"distance_units";
+constexpr std::wstring_view kNetwork = L"network_dataset", kWorkspace = L"output_workspace_location";
+constexpr std::wstring_view kUnassignedName = L"output_unassigned_stops_name", kStopsName = L"output_stops_name";
+constexpr std::wstring_view kRoutesName = L"output_routes_name", kDirectionsName = L"output_directions_name";
+constexpr std::wstring_view kDefaultDate = L"default_date", kUTurns = L"uturn_policy";
+constexpr std::wstring_view kTimeWindowFactor = L"time_window_factor", kCluster = L"spatially_cluster_routes";
+constexpr std::wstring_view kRouteZones = L"route_zones", kRenewals = L"route_renewals", kPairs = L"order_pairs";
+constexpr std::wstring_view kExcessTransitFactor = L"excess_transit_factor";
+constexpr std::wstring_view kPointBarriers = L"point_barriers", kLineBarriers = L"line_barriers";
+constexpr std::wstring_view kPolygonBarriers = L"polygon_barriers";
+constexpr std::wstring_view kTimeAttribute = L"time_attribute", kDistanceAttribute = L"distance_attribute";
+constexpr std::wstring_view kHierarchy = L"use_hierarchy_in_analysis", kRestrictions = L"restrictions";
+constexpr std::wstring_view kAttributeParameters = L"attribute_parameter_values";
+constexpr std::wstring_view kSnapTolerance = L"maximum_snap_tolerance";
+constexpr std::wstring_view kExcludeRestricted = L"exclude_restricted_portions_of_the_network";
+constexpr std::wstring_view kWhereClause = L"feature_locator_where_clause";
+constexpr std::wstring_view kRouteLines = L"populate_route_lines";
+constexpr std::wstring_view kSimplification = L"route_line_simplification_tolerance";
+constexpr std::wstring_view kDirections = L"populate_directions", kLanguage = L"directions_language";
+constexpr std::wstring_view kStyle = L"directions_style_name", kSaveLayer = L"save_output_layer";
+constexpr std::wstring_view kCapabilities = L"service_capabilities";
+constexpr std::wstring_view kIgnoreInvalid = L"ignore_invalid_order_locations", kTravelMode = L"travel_mode";
+constexpr std::wstring_view kSucceeded = L"solve_succeeded", kOutUnassigned = L"out_unassigned_stops";
+constexpr std::wstring_view kOutStops = L"out_stops", kOutRoutes = L"out_routes";
+constexpr std::wstring_view kOutDirections = L"out_directions", kOutLayer = L"out_network_analysis_layer";
+constexpr std::wstring_view kIgnoreLocationFields = L"ignore_network_location_fields";
+constexpr std::wstring_view kTimeZoneUsage = L"time_zone_usage_for_time_fields", kOverrides = L"overrides";
+constexpr std::wstring_view kSaveRouteData = L"save_route_data", kOutRouteData = L"out_route_data";
+
+/// The parameters that only a custom travel mode may set.
+constexpr std::wstring_view kCustomModeParameters[] = {kUTurns,       kTimeAttribute,        kDistanceAttribute,
+                                                       kHierarchy,    kRestrictions,         kAttributeParameters,
+                                                       kSimplification};
+
+/// The output names, their defaults, and the outputs that they name.
+struct OutputName {
+  std::wstring_view name;
+  std::wstring_view initial;
+  std::wstring_view output;
+};
+constexpr OutputName kOutputNames[] = {{kUnassignedName, L"UnassignedStops", kOutUnassigned},
+                                       {kStopsName, L"Stops", kOutStops},
+                                       {kRoutesName, L"Routes", kOutRoutes},
+                                       {kDirectionsName, L"Directions", kOutDirections}};
+
+gp::Parameter InCategory(gp::Parameter parameter, std::wstring_view category, std::wstring_view name = {}) {
+  parameter.category = category;
+  if (!name.empty()) parameter.name = name;
+  return parameter;
+}
+
+gp::Parameter Boolean(std::wstring_view name, std::wstring_view display_name, bool initial, std::wstring_view on,
+                      std::wstring_view off, std::wstring_view category) {
+  return {name,          display_name, gp::BooleanType(), gp::kOptional, initial ? L"true" : L"false",
+          gp::MakeBooleanDomain(std::wstring(on), std::wstring(off)), category};
+}
+
+/// One of the inputs, with an empty table of its class's input fields so that a user sees what to give.
+gp::Parameter RecordSet(std::wstring_view name, std::wstring_view display_name, INamedSet& definitions,
+                        std::wstring_view class_name, gp::Usage usage, std::wstring_view category = {}) {
+  gp::Parameter parameter{name, display_name, gp::RecordSetType(), usage, {}, {}, category};
+  parameter.value = CreateEmptyRecordSetFromClass(RequireClassDefinition(definitions, class_name));
+  return parameter;
+}
+
+gp::Parameter Output(std::wstring_view name, std::wstring_view display_name, Ref<gp::DataType> type,
+                     std::vector<Field> fields) {
+  gp::Parameter parameter{name, display_name, std::move(type), gp::kDerived};
+  const auto element = Make<gp::DataElement>();
+  element->SetFields(Make<Fields>(std::move(fields)));
+  parameter.value = element;
+  return parameter;
+}
+
+/// How long each step of a run took, for its log.
+class StepTimer {
+ public:
+  double Elapsed() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
+  void Restart() { started_ = Clock::now(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point started_ = Clock::now();
+};
+
+/// The entry of a step in the run's log, with the seconds that it took.
+void LogStep(Messages& messages, StepTimer& timer, std::wstring_view text) {
+  messages.AddMessage(Format(L"{} ({:.3f} s)", text, timer.Elapsed()));
+  timer.Restart();
+}
+
+/// A failure of the solve: its warning, by its code.
+int32_t SolveWarning(HRESULT code) {
+  switch (code) {
+    case solver_error::kRoutesViolateConstraints:
+      return msg::kRoutesViolateConstraints;
+    case solver_error::kAssignedStopsViolateConstraints:
+      return msg::kAssignedStopsViolateConstraints;
+    case solver_error::kNoOrdersRouted:
+      return msg::kNoOrdersRouted;
+    case solver_error::kInvalidInputRows:
+      return msg::kInvalidInputRows;
+    default:
+      return msg::kSolveFailed;
+  }
+}
+
+/// Replaces the solver's overrides for one solve, and puts the old ones back.
+class OverridesForSolve {
+ public:
+  OverridesForSolve(IRZSolver& solver, std::wstring_view text) : overrides_(As<IRZSolverOverrides>(&solver)) {
+    // Text that is no JSON object with members leaves the solver's own overrides.
+    const std::optional<Json> json = text.empty() ? std::nullopt : Json::TryParse(text);
+    if (!overrides_ || !json || !json->IsObject() || json->size() == 0) return;
+    earlier_ = Get(overrides_, &IRZSolverOverrides::get_SolverOverrides);
+    SetFromJsonText(&solver, text);
+    replaced_ = true;
+  }
+  ~OverridesForSolve() {
+    if (replaced_) (void)overrides_->put_SolverOverrides(earlier_);
+  }
+  OverridesForSolve(const OverridesForSolve&) = delete;
+  OverridesForSolve& operator=(const OverridesForSolve&) = delete;
+
+ private:
+  Ref<IRZSolverOverrides> overrides_;
+  Ref<PropertySet> earlier_;
+  bool replaced_ = false;
+};
+
+std::wstring OutputPath(const gp::Parameter& output) { return gp::CatalogPathOf(*output.value); }
+
+/// Removes an output that exists, when outputs may be overwritten; else message 258.
+void DeleteOutput(std::wstring_view path, const gp::Environment& environment) {
+  std::optional<CatalogItem> item;
+  try {
+    item = FindCatalogItem(path);
+  } catch (const HrException&) {
+  }
+  if (!item || !item->dataset) return;
+  if (!environment.overwrite_outputs) throw gp::ToolError(msg::kOutputExists, path);
+  try {
+    OpenDataset(path)->Delete();
+  } catch (const HrException& failure) {
+    throw gp::ToolError(gp::Error(msg::kOutputExists, path), failure.Code());
+  }
+}
+
+Ref<Table> ClassOf(INamedSet& classes, std::wstring_view name) {
+  const Ref<Table> table = FindMember<Table>(&classes, name);
+  if (!table) throw HrException(E_UNEXPECTED);
+  return table;
+}
+
+}  // namespace
+
+gp::Parameters GPRZVehicleRoutingProblem::ParameterInfo() const {
+  const Ref<INamedSet> definitions = VrpClassDefinitions();
+  IRZClassDefinition& orders = RequireClassDefinition(*definitions, L"Orders");
+  const auto attribute = [](std::wstring_view name, std::wstring_view display_name) {
+    return gp::Parameter{name, display_name, gp::StringType(), gp::kOptional, {}, gp::Keywords({}),
+                         Message::CustomTravelModeCategory};
+  };
+  gp::Parameter network = MakeInNetworkDatasetParameter();
+  network.name = kNetwork;
+  network.display_name = Message::NetworkDatasetParameter;
+  gp::Parameter where = InCategory(MakeSearchQueryParameter(), Message::NetworkLocationsCategory, kWhereClause);
+  where.display_name = Message::FeatureLocatorWhereClauseParameter;
+  where.dependencies = {kNetwork};
+  gp::Parameter save_layer = Boolean(kSaveLayer, Message::SaveOutputLayerParameter, false, L"SAVE_OUTPUT_LAYER",
+                                     L"NO_SAVE_OUTPUT_LAYER", Message::OutputCategory);
+  save_layer.enabled = false;
+  const std::wstring_view advanced = Message::AdvancedAnalysisCategory;
+  return {
+      RecordSet(kOrders, Message::OrdersParameter, *definitions, L"Orders", gp::kRequired),
+      RecordSet(kDepots, Message::DepotsParameter, *definitions, L"Depots", gp::kRequired),
+      RecordSet(kRoutes, Message::RoutesParameter, *definitions, L"Routes", gp::kRequired),
+      RecordSet(kBreaks, Message::BreaksParameter, *definitions, L"Breaks", gp::kOptional),
+      MakeTimeUnitsParameter(gp::kRequired),
+      MakeDistanceUnitsParameter(gp::kRequired, true),
+      std::move(network),
+      {kWorkspace, Message::OutputWorkspaceParameter, gp::WorkspaceType()},
+      {kUnassignedName, Message::OutputUnassignedStopsNameParameter, gp::StringType()},
+      {kStopsName, Message::OutputStopsNameParameter, gp::StringType()},
+      {kRoutesName, Message::OutputRoutesNameParameter, gp::StringType()},
+      {kDirectionsName, Message::OutputDirectionsNameParameter, gp::StringType()},
+      {kDefaultDate, Message::DefaultDateParameter, gp::DateType(), gp::kOptional, {}, {}, advanced},
+      InCategory(MakeUTurnPolicyParameter(), Message::CustomTravelModeCategory, kUTurns),
+      InCategory(MakeTimeWindowFactorParameter(), advanced),
+      Boolean(kCluster, Message::SpatiallyClusterRoutesParameter, true, L"CLUSTER", L"NO_CLUSTER", advanced),
+      RecordSet(kRouteZones, Message::RouteZonesParameter, *definitions, L"RouteZones", gp::kOptional, advanced),
+      RecordSet(kRenewals, Message::RouteRenewalsParameter, *definitions, L"RouteRenewals", gp::kOptional, advanced),
+      RecordSet(kPairs, Message::OrderPairsParameter, *definitions, L"OrderPairs", gp::kOptional, advanced),
+      InCategory(MakeExcessTransitFactorParameter(), advanced),
+      RecordSet(kPointBarriers, Message::PointBarriersParameter, *definitions, L"Barriers", gp::kOptional,
+                Message::BarriersCategory),
+      RecordSet(kLineBarriers, Message::LineBarriersParameter, *definitions, L"PolylineBarriers", gp::kOptional,
+                Message::BarriersCategory),
+      RecordSet(kPolygonBarriers, Message::PolygonBarriersParameter, *definitions, L"PolygonBarriers", gp::kOptional,
+                Message::BarriersCategory),
+      attribute(kTimeAttribute, Message::TimeAttributeParameter),
+      attribute(kDistanceAttribute, Message::DistanceAttributeParameter),
+      InCategory(MakeHierarchyParameter(), Message::CustomTravelModeCategory, kHierarchy),
+      InCategory(MakeRestrictionAttributeNameParameter(), Message::CustomTravelModeCategory, kRestrictions),
+      InCategory(MakeAttributeParameterValuesParameter(), Message::CustomTravelModeCategory),
+      {kSnapTolerance, Message::MaximumSnapToleranceParameter, gp::LinearUnitType(), gp::kOptional, L"20 Kilometers",
+       {}, Message::NetworkLocationsCategory},
+      Boolean(kExcludeRestricted, Message::ExcludeRestrictedParameter, true, L"EXCLUDE", L"INCLUDE",
+              Message::NetworkLocationsCategory),
+      std::move(where),
+      Boolean(kRouteLines, Message::PopulateRouteLinesParameter, true, L"ROUTE_LINES", L"NO_ROUTE_LINES",
+              Message::OutputCategory),
+      {kSimplification, Message::RouteLineSimplificationParameter, gp::LinearUnitType(), gp::kOptional,
+       L"10 Meters", {}, Message::CustomTravelModeCategory},
+      Boolean(kDirections, Message::PopulateDirectionsParameter, false, L"DIRECTIONS", L"NO_DIRECTIONS",
+              Message::OutputCategory),
+      {kLanguage, Message::DirectionsLanguageParameter, gp::StringType(), gp::kOptional, {}, gp::Keywords({}),
+       Message::OutputCategory},
+      {kStyle, Message::DirectionsStyleNameParameter, gp::StringType(), gp::kOptional, {},
+       gp::Keywords({L"RZ Desktop", L"RZ Navigation", L"RZ Campus"}), Message::OutputCategory},
+      std::move(save_layer),
+      MakeServiceCapabilitiesParameter(),
+      Boolean(kIgnoreInvalid, Message::IgnoreInvalidOrderLocationsParameter, false, L"SKIP", L"HALT",
+              Message::NetworkLocationsCategory),
+      {kTravelMode, Message::TravelModeParameter, gp::StringType(), gp::kOptional, {}, gp::Keywords({})},
+      {kSucceeded, Message::OutputSolveSucceededParameter, gp::BooleanType(), gp::kDerived, L"false"},
+      Output(kOutUnassigned, Message::OutputUnassignedStopsParameter, gp::TableType(),
+             CreateUnassignedStopsFields(orders, false, false)),
+      Output(kOutStops, Message::OutputStopsParameter, gp::TableType(), CreateStopsFields(orders, false, false)),
+      Output(kOutRoutes, Message::OutputRoutesParameter, gp::FeatureClassType(),
+             CreateRoutesFields(RequireClassDefinition(*definitions, L"Routes"))),
+      Output(kOutDirections, Message::OutputDirectionsParameter, gp::FeatureClassType(), CreateDirectionsFields()),
+      {kOutLayer, Message::NetworkAnalysisLayerParameter, gp::FileType(), gp::kDerived},
+      Boolean(kIgnoreLocationFields, Message::IgnoreNetworkLocationFieldsParameter, false, L"IGNORE", L"HONOR",
+              Message::NetworkLocationsCategory),
+      {kTimeZoneUsage, Message::TimeZoneUsageForTimeFieldsParameter, gp::StringType(), gp::kOptional, L"GEO_LOCAL",
+       gp::Keywords({L"GEO_LOCAL", L"UTC"}), advanced},
+      {kOverrides, Message::OverridesParameter, gp::StringType(), gp::kOptional, {}, {}, advanced},
+      Boolean(kSaveRouteData, Message::SaveRouteDataParameter, false, L"SAVE_ROUTE_DATA", L"NO_SAVE_ROUTE_DATA",
+              Message::OutputCategory),
+      {kOutRouteData, Message::OutputRouteDataParameter, gp::FileType(), gp::kDerived},
+  };
+}
+
+IRZDirectionsEngine& GPRZVehicleRoutingProblem::DirectionsEngine() {
+  if (!directions_engine_) directions_engine_ = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+  return *directions_engine_;
+}
+
+void GPRZVehicleRoutingProblem::UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) {
+  gp::Parameter& network_parameter = parameters[kNetwork];
+  const bool network_changed = network_parameter.TakeAltered();
+  Ref<NetworkDescription> network;
+  if (!network_parameter.IsEmpty()) {
+    try {
+      network = GetNetworkDatasetElement(*network_parameter.value, environment);
+    } catch (const HrException&) {
+    }
+  }
+
+  if (network_changed) {
+    gp::Parameter& time = parameters[kTimeAttribute];
+    gp::Parameter& distance = parameters[kDistanceAttribute];
+    gp::Parameter& restrictions = parameters[kRestrictions];
+    gp::Parameter& mode = parameters[kTravelMode];
+    if (!network) {
+      for (gp::Parameter* list : {&time, &distance, &restrictions, &mode}) {
+        list->domain.keywords.clear();
+        list->Clear();
+      }
+      parameters[kWhereClause].Clear();
+    } else {
+      time.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime);
+      distance.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance);
+      if (!time.TakeAltered()) time.SetText(PickDefaultCostAttribute(*network, Measure::kTime));
+      if (!distance.TakeAltered())
+        distance.SetText(PickDefaultCostAttribute(*network, Measure::kDistance));
+      restrictions.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kRestriction);
+      if (!restrictions.TakeAltered()) restrictions.List() = GetDefaultRestrictionNames(*network);
+      gp::Parameter& hierarchy = parameters[kHierarchy];
+      EnableDependentParameters(*network, hierarchy, nullptr, !hierarchy.TakeAltered());
+      mode.domain.keywords = ListTravelModeNames(*network, {.add_custom = true, .time_based_only = true}).names;
+      if (!mode.TakeAltered()) mode.SetText(L"CUSTOM");
+    }
+    gp::Parameter& values = parameters[kAttributeParameters];
+    if (!values.TakeAltered()) FillAttributeParameterValues(*values.value, network.get());
+  }
+
+  if (parameters[kTravelMode].TakeAltered() && network) {
+    const bool custom = EqualsNoCase(parameters[kTravelMode].Text(), L"CUSTOM");
+    for (const std::wstring_view name : kCustomModeParameters) parameters[name].enabled = custom;
+  }
+
+  // The outputs lie in the workspace under their names.
+  gp::Parameter& workspace = parameters[kWorkspace];
+  if (workspace.IsEmpty()) workspace.SetText(L"in_memory");
+  for (const OutputName& output : kOutputNames) {
+    gp::Parameter& name = parameters[output.name];
+    if (name.IsEmpty()) name.SetText(output.initial);
+    const auto element = As<gp::DataValue>(parameters[output.output].value);
+    if (!element) throw HrException(E_UNEXPECTED);
+    element->SetName(PathText(ToPath(workspace.Text()) / ToPath(name.Text())));
+  }
+
+  gp::Parameter& route_data = parameters[kOutRouteData];
+  if (!parameters[kSaveRouteData].Bool()) {
+    route_data.Clear();
+  } else if (route_data.IsEmpty()) {
+    route_data.SetText(MakeDefaultRouteDataPath(network.get(), environment));
+  }
+}
+
+void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) {
+  gp::Parameter& network_parameter = parameters[kNetwork];
+  if (!network_parameter.IsEmpty() && !network_parameter.HasError()) {
+    Ref<NetworkDescription> network;
+    if (Failed(ReportRZResult(network_parameter,
+                              ReadNetworkDatasetParameter(network_parameter, environment, network))))
+      return;
+    if (ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime).empty() ||
+        ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance).empty()) {
+      network_parameter.SetError(msg::kNoTimeOrDistanceAttribute);
+    }
+    gp::Parameter& mode = parameters[kTravelMode];
+    const std::wstring text = mode.Text();
+    if (!text.empty() && !EqualsNoCase(text, L"CUSTOM")) {
+      const Ref<TravelMode> found = FindTravelModeByName(*mode.value, network.get(), false);
+      if (!found) {
+        mode.SetError(msg::kTravelModeUnknown, text,
+                      Join(ListTravelModeNames(*network, {.add_custom = true}).names, L" | "));
+      } else if (!IsTimeUnitsAttribute(network.get(), found->settings().time_attribute)) {
+        mode.SetError(msg::kTravelModeNotTimeBased);
+      } else {
+        mode.ClearMessage();
+      }
+    }
+  }
+  if (const auto tolerance = parameters[kSnapTolerance].Distance(); tolerance && tolerance->distance < 0)
+    parameters[kSnapTolerance].SetError(msg::kNegativeSearchTolerance);
+  if (const auto tolerance = parameters[kSimplification].Distance(); tolerance && tolerance->distance <= 0)
+    parameters[kSimplification].SetError(msg::kMustBePositive);
+  gp::Parameter& restrictions = parameters[kRestrictions];
+  if (restrictions.HasError()) restrictions.message.severity = Severity::kWarning;
+  ValidateServiceCapabilities(parameters[kCapabilities]);
+  gp::Parameter& workspace = parameters[kWorkspace];
+  if (workspace.HasError() && EqualsNoCase(workspace.Text(), L"in_memory")) workspace.ClearMessage();
+  for (const OutputName& output : kOutputNames) {
+    const std::wstring path = OutputPath(parameters[output.output]);
+    if (path.empty() || !environment.FindData(path) || !environment.FindData(path)->dataset) continue;
+    gp::Parameter& name = parameters[output.name];
+    if (environment.overwrite_outputs) {
+      name.SetWarning(msg::kOutputExists, path);
+    } else {
+      name.SetError(msg::kOutputExists, path);
+    }
+  }
+  if (parameters[kSaveRouteData].Bool() && !parameters[kRouteLines].Bool())
+    parameters[kSaveRouteData].SetError(msg::kRouteDataNeedsRouteLines);
+}
+
+void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Execution& run) {
+  StepTimer timer;
+  Messages& messages = run.messages;
+  parameters[kSucceeded].Set(false);
+
+  const Ref<NetworkDescription> element = RequireNetworkElement(parameters[kNetwork], run.environment);
+  Ref<NetworkDataset> network;
+  try {
+    network = OpenNetworkDataset(element->catalog_path);
+  } catch (const HrException& failure) {
+    throw gp::ToolError(gp::Error(msg::kCannotOpen, element->catalog_path), failure.Code());
+  }
+  LogStep(messages, timer, Message::NetworkDatasetOpened(element->catalog_path));
+
+  const Ref<IRZSolver> solver = Create<IRZSolver>(CLSID_RZVRPSolver);
+  const Ref<IRZContext> context = Get(solver, &IRZSolver::CreateContext, element, L"VehicleRoutingProblem");
+  Check(Require<IRZContextEdit>(context)->Bind(network, &messages));
+  const ServiceLimits limits = ReadServiceCapabilities(parameters[kCapabilities], messages);
+  const Ref<INamedSet> classes = Get(context, &IRZContext::get_Classes);
+
+  // The loads go through the scripting object of the analysis, which knows the fields of the service's tables.
+  const auto inputs = Create<IGPRZAnalysisInputs>(CLSID_GPRZVehicleRoutingProblemSolver);
+  Check(Require<IGPRZVersionedSolver>(inputs)->InitializeWithVersion(context, nullptr, 1));
+  const auto script = Require<IGPRZSolver>(inputs);
+
+  CheckAttributeName(parameters[kTimeAttribute], *element, Measure::kTime);
+  CheckAttributeName(parameters[kDistanceAttribute], *element, Measure::kDistance);
+  ApplyVRPSolverSettings(parameters, *solver, *element, context, messages);
+  try {
+    ApplyAttributeParameterValues(*context, *parameters[kAttributeParameters].value,
+                                  *Require<IRZSolverDefinition>(solver), run.environment, messages);
+  } catch (const HrException& failure) {
+    const int32_t number =
+        failure.Code() == E_INVALIDARG ? msg::kAttributeParameterValuesInvalid : msg::kAttributeParameterValuesFailed;
+    throw gp::ToolError(gp::Error(number, parameters[kAttributeParameters].Text()), failure.Code());
+  }
+
+  const Ref<TravelMode> mode = ChooseTravelMode(parameters, *solver, *element, context, messages);
+  Check(script->putref_TravelMode(mode));
+
+  if (const auto tolerance = parameters[kSnapTolerance].Distance()) {
+    Check(script->put_SearchToleranceUnits(tolerance->units));
+    Check(script->put_SearchTolerance(tolerance->distance));
+  }
+  // The script's units are those of the attributes: what the tables hold is in the units that the solver is told.
+  Check(script->put_TimeUnits(GetNetworkAttributeUnits(*element, mode->settings().time_attribute)));
+  if (const Units distance = GetNetworkAttributeUnits(*element, mode->settings().distance_attribute);
+      distance != Units::kUnknown)
+    Check(script->put_DistanceUnits(distance));
+
+  const auto load = [&](std::wstring_view parameter, Input code, std::wstring_view class_name, int32_t limit) {
+    const Ref<Table> table = GetRecordSetParameter(parameters[parameter], run.environment);
+    if (!table) return;
+    const HRESULT loaded = inputs->Load(static_cast<int32_t>(code), table, nullptr, false, limit);
+    if (Failed(loaded)) {
+      gp::ReportFailure(HrException(loaded, ErrorDescription(loaded)), messages);
+      throw gp::ToolError(gp::Error(msg::kInputNotLoaded, class_name), loaded);
+    }
+  };
+  load(kPointBarriers, Input::kBarriers, L"Barriers", limits.point_barriers);
+  CheckFeaturesIntersectingBarriers(GetRecordSetParameter(parameters[kLineBarriers], run.environment), *network,
+                                    L"PolylineBarriers", limits.line_barrier_features);
+  load(kLineBarriers, Input::kPolylineBarriers, L"PolylineBarriers", ServiceLimits::kUnlimited);
+  CheckLineBarrierTypes(*ClassOf(*classes, L"PolylineBarriers"));
+  CheckFeaturesIntersectingBarriers(GetRecordSetParameter(parameters[kPolygonBarriers], run.environment), *network,
+                                    L"PolygonBarriers", limits.polygon_barrier_features);
+  load(kPolygonBarriers, Input::kPolygonBarriers, L"PolygonBarriers", ServiceLimits::kUnlimited);
+  ApplyLocatorWhereClauses(parameters[kWhereClause], *script);
+  load(kOrders, Input::kOrders, L"Orders", limits.orders);
+  load(kDepots, Input::kDepots, L"Depots", ServiceLimits::kUnlimited);
+  load(kRoutes, Input::kRoutes, L"Routes", limits.routes);
+  load(kBreaks, Input::kBreaks, L"Breaks", ServiceLimits::kUnlimited);
+  load(kRouteZones, Input::kRouteZones, L"RouteZones", ServiceLimits::kUnlimited);
+  load(kRenewals, Input::kRouteRenewals, L"RouteRenewals", ServiceLimits::kUnlimited);
+  load(kPairs, Input::kOrderPairs, L"OrderPairs", ServiceLimits::kUnlimited);
+
+  const auto vehicle_routing = Require<IRZVRPSolver>(solver);
+  const bool route_lines = parameters[kRouteLines].IsEmpty() || parameters[kRouteLines].Bool();
+  Check(vehicle_routing->put_OutputLines(route_lines ? OutputLineType::kTrueShapeWithMeasure : OutputLineType::kNone));
+  if (route_lines) {
+    const gp::LinearUnit tolerance =
+        parameters[kSimplification].Distance().value_or(gp::LinearUnit{10.0, Units::kMeters});
+    const auto generalization = Require<IRZSolverOutputGeneralization>(solver);
+    Check(generalization->put_OutputGeometryPrecisionUnits(tolerance.units));
+    Check(generalization->put_OutputGeometryPrecision(Variant(tolerance.distance)));
+  }
+  CheckRouteMaxOrderCount(*ClassOf(*classes, L"Routes"), limits.orders_per_route);
+  Check(vehicle_routing->put_SpatiallyClusterOrders(parameters[kCluster].IsEmpty() || parameters[kCluster].Bool()));
+  if (limits.force_hierarchy_distance > 0 && GetNetworkHierarchyDefaults(*element).has_hierarchy) {
+    const Units units = GetDistanceUnitsFromName(parameters[kDistanceUnits].Text());
+    if (ForceHierarchyBeyondDistance(*solver, *classes, limits.force_hierarchy_distance, units))
+      messages.Add(gp::Warning(msg::kHierarchyForced));
+  }
+  if (const int32_t deleted = RemoveUnlocatedRows(*ClassOf(*classes, L"Barriers")); deleted > 0)
+    messages.Add(gp::Warning(msg::kUnlocatedBarriersDeleted, deleted, parameters[kPointBarriers].Text()));
+  for (const OutputName& output : kOutputNames) {
+    if (!CheckOutputName(parameters[output.output])) throw gp::ToolError(parameters[output.output].message);
+  }
+
+  const Ref<SpatialReference> output_reference = GetOutputCoordinateSystem(run.environment);
+  const bool directions = parameters[kDirections].Bool();
+  if (directions) ApplyDirectionsSettings(parameters, *solver, output_reference.get());
+
+  // The solve.
+  timer.Restart();
+  const auto solve_messages = Make<Messages>();
+  bool partial = false;
+  HRESULT solved = E_FAIL;
+  {
+    const OverridesForSolve overrides(*solver, parameters[kOverrides].Text());
+    solved = solver->Solve(context, solve_messages, &run.track_cancel, &partial);
+  }
+  messages.Append(*solve_messages);
+  if (solved == E_ABORT) {
+    messages.Add(gp::Error(msg::kSolveCancelled));
+    throw HrException(E_ABORT);
+  }
+  if (Failed(solved)) messages.Add(WithReason(gp::Warning(SolveWarning(solved)), solved));
+  if (Succeeded(solved) && partial) messages.Add(gp::Warning(msg::kPartialSolution));
+  LogStep(messages, timer, Message::VrpSolved());
+  const bool succeeded = Succeeded(solved);
+  parameters[kSucceeded].Set(succeeded);
+  if (parameters[kSaveLayer].Bool()) parameters[kOutLayer].Clear();
+
+  // The outputs, also after a failed solve: the statuses of the inputs say why it failed.
+  const Ref<INamedSet> definitions = Get(solver, &IRZSolver::get_ClassDefinitions);
+  if (!definitions) throw HrException(E_UNEXPECTED);
+  IRZClassDefinition& orders_definition = RequireClassDefinition(*definitions, L"Orders");
+  const std::wstring unassigned_path = OutputPath(parameters[kOutUnassigned]);
+  DeleteOutput(unassigned_path, run.environment);
+  const Ref<Table> unassigned =
+      CreateOutputTable(unassigned_path, CreateUnassignedStopsFields(orders_definition, false, false));
+  WriteUnassignedStops(*ClassOf(*classes, L"Orders"), *ClassOf(*classes, L"Depots"), succeeded, *unassigned);
+  LogStep(messages, timer, Message::UnassignedOrdersPopulated());
+
+  const std::wstring stops_path = OutputPath(parameters[kOutStops]);
+  DeleteOutput(stops_path, run.environment);
+  const Ref<Table> stops = CreateOutputTable(stops_path, CreateStopsFields(orders_definition, false, false));
+  if (succeeded) {
+    WriteStops(*ClassOf(*classes, L"DepotVisits"), *ClassOf(*classes, L"Orders"), *ClassOf(*classes, L"Breaks"),
+               *stops);
+  }
+  LogStep(messages, timer, Message::StopsPopulated());
+
+  const std::wstring routes_path = OutputPath(parameters[kOutRoutes]);
+  DeleteOutput(routes_path, run.environment);
+  const Ref<Table> route_class = ClassOf(*classes, L"Routes");
+  std::vector<Field> route_fields = CreateRoutesFields(RequireClassDefinition(*definitions, L"Routes"));
+  // The routes' lines, in the shape type of the class.
+  if (std::ranges::none_of(route_fields, [](const Field& field) { return field.type == FieldType::kGeometry; })) {
+    Field shape = (*route_class->GetFields())[route_class->GetFields()->ShapeIndex()];
+    shape.required = false;
+    route_fields.insert(route_fields.begin() + 1, std::move(shape));
+  }
+  const Ref<Table> routes = CreateOutputFeatureClass(routes_path, std::move(route_fields), output_reference.get());
+  const Ref<SpatialReference> class_reference = route_class->GetSpatialReference();
+  const bool projected = output_reference && !(class_reference && output_reference->IsEqual(class_reference.get()));
+  WriteRoutes(*route_class, *routes, projected ? output_reference.get() : nullptr);
+  LogStep(messages, timer, Message::RoutesPopulated());
+
+  const std::wstring directions_path = OutputPath(parameters[kOutDirections]);
+  DeleteOutput(directions_path, run.environment);
+  WriteDirectionsOutput(directions_path, *context, output_reference.get(), DirectionsEngine(),
+                        directions && succeeded, run);
+  LogStep(messages, timer, Message::DirectionsPopulated());
+
+  if (parameters[kSaveRouteData].Bool() && succeeded) {
+    try {
+      WriteRouteDataOutput(parameters[kOutRouteData].Text(), *context, *mode, *element,
+                           projected ? output_reference : nullptr, DirectionsEngine(), run.environment,
+                           &run.track_cancel, messages);
+    } catch (const HrException& failure) {
+      gp::ReportFailure(failure, messages);
+      throw gp::ToolError(gp::Error(msg::kRouteDataNotSaved), failure.Code());
+    }
+  }
+  LogStep(messages, timer, Message::RouteDataPopulated());
+}
+
+}  // namespace kovu

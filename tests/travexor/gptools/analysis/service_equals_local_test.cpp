@@ -85,6 +85,8 @@ class ServiceEqualsLocal : public testing::Test {
     std::vector<std::pair<std::wstring, std::string>> inputs;
     /// The classes compared and, for each, its fields.
     std::vector<std::pair<std::wstring, std::vector<std::wstring>>> compared;
+    /// Rows without a place of their own: class name and its rows' values by field.
+    std::vector<std::pair<std::wstring, std::vector<std::map<std::wstring, Variant>>>> rows = {};
   };
 
   /// On the service, the layer takes the travel mode of `like`, made here.
@@ -119,6 +121,14 @@ class ServiceEqualsLocal : public testing::Test {
         row->Set(row->FindField(L"Shape"), town_.Point(letter));
         row->Set(row->FindField(L"Name"), Variant(std::wstring(1, wchar_t(letter))));
         if (sequenced) row->Set(row->FindField(L"Sequence"), Variant(sequence++));
+        table->Insert(*row);
+      }
+    }
+    for (const auto& [class_name, rows] : kind.rows) {
+      const Ref<Table> table = layer->FindClassTable(class_name);
+      for (const auto& values : rows) {
+        const Ref<Row> row = table->CreateRowBuffer();
+        for (const auto& [field, value] : values) row->Set(field, value);
         table->Insert(*row);
       }
     }
@@ -222,6 +232,16 @@ TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHer
                     {L"DemandPoints", {L"Name", L"FacilityID"}},
                     {L"LALines", {L"Name", L"FacilityID", L"DemandID", L"Total_Minutes", L"TotalWeighted_Minutes"}}}},
       // The test service sends the polygons' attributes without their shapes.
+      // The service names stops by the ObjectIDs of the rows they came from, and the routes by their names.
+      {.name = "vehicle routing",
+       .solver = CLSID_RZVRPSolver,
+       .make_tool = L"MakeVehicleRoutingProblemAnalysisLayer",
+       .inputs = {{L"Orders", "ACE"}, {L"Depots", "B"}},
+       .compared = {{L"Orders", {L"Name", L"RouteName", L"Sequence", L"ArriveTime", L"FromPrevTravelTime"}},
+                    {L"Routes", {L"Name", L"OrderCount", L"TotalTime", L"TotalTravelTime", L"TotalDistance"}},
+                    {L"DepotVisits", {L"DepotName", L"RouteName", L"Sequence", L"ArriveTime"}}},
+       .rows = {{L"Routes",
+                 {{{L"Name", Variant(L"R1")}, {L"StartDepotName", Variant(L"B")}, {L"EndDepotName", Variant(L"B")}}}}}},
       {.name = "service area",
        .solver = CLSID_RZServiceAreaSolver,
        .make_tool = L"MakeServiceAreaAnalysisLayer",

@@ -13,6 +13,7 @@ import itertools
 import json
 import sys
 import threading
+import traceback
 import urllib.parse
 import zipfile
 from http.server import BaseHTTPRequestHandler
@@ -253,11 +254,16 @@ VRP_PARAMETERS = [
 
 # The last-mile task takes and gives the classes' own fields.
 LAST_MILE_PARAMETERS = [
-    typed_input("orders", "Point", typed("String", "Name", "RouteName") + typed("Double", "ServiceTime")
-                + typed("Integer", "AssignmentRule")),
+    typed_input("orders", "Point", typed("String", "Name", "RouteName") + typed("Double", "ServiceTime",
+                                                                                   "MaxViolationTime")
+                + typed("Integer", "AssignmentRule", "AnchorRule")),
     typed_input("depots", "Point", typed("String", "Name")),
-    typed_input("routes", None, typed("String", "Name", "StartDepotName", "EndDepotName")
-                + typed("Integer", "MaxOrders"), "GPRecordSet"),
+    typed_input("routes", None, typed("String", "Name", "StartDepotName", "EndDepotName", "ZoneName")
+                + typed("Double", "StartDepotServiceTime", "EndDepotServiceTime", "StartFlexibility",
+                        "ArriveDepartDelay", "FixedCost", "CostPerUnitTime", "CostPerUnitDistance", "MaxTotalTime",
+                        "MaxTotalTravelTime", "MaxTotalDistance")
+                + typed("Integer", "MaxOrderCount", "IsHardZone", "AssignmentRule")
+                + typed("DateOnly", "EarliestStartDate") + typed("TimeOnly", "EarliestStartTime"), "GPRecordSet"),
     typed_input("order_specialties", None, typed("String", "OrderName", "SpecialtyName"), "GPRecordSet"),
     typed_input("route_specialties", None, typed("String", "RouteName", "SpecialtyName"), "GPRecordSet"),
     typed_input("zones", "Polygon", typed("String", "Name")),
@@ -391,7 +397,7 @@ def solved(solver):
 
     result = solver.solve()
     if not result.solveSucceeded:
-        raise RuntimeError("; ".join(t for _, _, t in result.solverMessages(travexor.MessageSeverity.ERROR)))
+        raise RuntimeError("; ".join(t for _, _, t in result.solverMessages(travexor.MessageSeverity.ALL)))
     return result
 
 
@@ -552,7 +558,7 @@ STOP_RESULT_FIELDS = ["RouteName", "Sequence", "ArriveTime", "DepartTime", "From
 
 
 def to_python(value, field_type):
-    if value is not None and field_type == "Date":
+    if value is not None and field_type in ("Date", "DateOnly", "TimeOnly"):
         return EPOCH + datetime.timedelta(milliseconds=value)
     return value
 
@@ -610,7 +616,16 @@ def load_fleet_class(solver, input_type, record_set, renames=None, packed=None):
 
 def result_rows(result, output_type, extra=None):
     """The rows of an output as dictionaries of its fields, shapes left out."""
-    names = [n for n in result.fieldNames(output_type) if n.lower() not in ("objectid", "shape")]
+    names = []
+    for name in result.fieldNames(output_type):
+        if name.lower() in ("objectid", "shape"):
+            continue
+        try:  # fields that hold no plain value, such as the package's own, are left out
+            with result.searchCursor(output_type, [name]) as cursor:
+                list(cursor)
+            names.append(name)
+        except Exception:
+            pass
     with result.searchCursor(output_type, names) as cursor:
         return [dict(zip(names, row)) for row in cursor]
 
@@ -693,7 +708,8 @@ def solve_last_mile_delivery(service, inputs):
             "output_routes": record_set_of(result_rows(result, outputs.ROUTES)),
             "output_depot_visits": record_set_of(result_rows(result, outputs.DEPOT_VISITS)),
             "output_direction_points": record_set_of([]),
-            "output_direction_lines": record_set_of([])}
+            "output_direction_lines": record_set_of([]),
+            "output_route_data": "zip" if given(inputs, "save_route_data") else None}
 
 
 SOLVERS = {"FindRoutes": find_routes, "SolveLocationAllocation": solve_location_allocation,
@@ -818,6 +834,7 @@ class Handler(BaseHTTPRequestHandler):
             messages = [(0, "Solving " + task)]
         except Exception as failure:  # the job fails, as a real one would
             print(f"{task} failed: {failure!r}", file=sys.stderr)
+            traceback.print_exc(file=sys.stderr)
             outputs, messages = {}, [(2, f"ERROR 30209: {failure}")]
         with service.lock:
             job_id = f"j{next(service.ids)}"
@@ -855,7 +872,8 @@ class Handler(BaseHTTPRequestHandler):
                 continue
             name = parameter["name"]
             if parameter["dataType"] in ("DataFile", "GPDataFile"):
-                kind = self.service.options["data_file"]
+                # A job that saves its route data names the kind of file in its outputs.
+                kind = self.service.options["data_file"] or job.outputs.get(name)
                 if kind is None:
                     continue
                 if kind == "hostile_url":

@@ -194,6 +194,7 @@ class ServiceEqualsLocal : public testing::Test {
           |   |
           D---E)")
                                 .Minutes("BC", 5)
+                                .TimeZone(L"Europe/Vaduz")  // for last-mile delivery
                                 .Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
   const SelfSignedCertificate certificate_;
   std::unique_ptr<Service> service_ = std::make_unique<Service>(*this, "normal", true);
@@ -242,6 +243,20 @@ TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHer
                     {L"DepotVisits", {L"DepotName", L"RouteName", L"Sequence", L"ArriveTime"}}},
        .rows = {{L"Routes",
                  {{{L"Name", Variant(L"R1")}, {L"StartDepotName", Variant(L"B")}, {L"EndDepotName", Variant(L"B")}}}}}},
+      {.name = "last mile",
+       .solver = CLSID_RZLastMileDeliverySolver,
+       .make_tool = L"MakeLastMileDeliveryAnalysisLayer",
+       .inputs = {{L"Orders", "ACE"}, {L"Depots", "B"}},
+       .compared = {{L"Orders", {L"Name", L"RouteName", L"Sequence", L"FromPrevTravelTime", L"FromPrevDistance"}},
+                    {L"Routes", {L"Name", L"OrderCount", L"TotalTime", L"TotalTravelTime", L"TotalDistance"}},
+                    {L"DepotVisits", {L"DepotName", L"RouteName", L"Sequence", L"FromPrevTravelTime"}}},
+       .rows = {{L"Routes",
+                 {{{L"Name", Variant(L"R1")},
+                   {L"StartDepotName", Variant(L"B")},
+                   {L"EndDepotName", Variant(L"B")},
+                   {L"EarliestStartDate", Variant(OleDate{46083})},  // 2026-03-02
+                   {L"EarliestStartTime", Variant(OleDate{8.0 / 24})},
+                   {L"MaxTotalTime", Variant(480.0)}}}}}},
       {.name = "service area",
        .solver = CLSID_RZServiceAreaSolver,
        .make_tool = L"MakeServiceAreaAnalysisLayer",

@@ -270,10 +270,10 @@ void DownloadJobRouteData(VRPServiceSolveState& state, const ServiceConnectionCo
   const std::filesystem::path archive = folder.path() / "RouteData.zip";
   connection.server->Download(location, archive);
   if (!routes.GetTable()) throw HrException(E_UNEXPECTED, L"The layer has no routes to keep the route data with.");
+  // An archive is checked whole, and refused, before the routes keep it.
+  const Ref<Workspace> database = unpack ? OpenRouteDataWorkspace(archive) : nullptr;
   Check(Make<RZClassHelper>()->SetRouteData(RoutesClass(state).get(), archive.wstring()));
-  if (!unpack) return;
-  const Ref<Workspace> database = OpenRouteDataWorkspace(archive);
-  CopyRouteDataDirections(state, *database, routes);
+  if (database) CopyRouteDataDirections(state, *database, routes);
 }
 
 void CopyVRPServiceResults(VRPServiceSolveState& state, const ServiceConnectionContext& connection) {

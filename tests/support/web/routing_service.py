@@ -7,11 +7,13 @@ It prints "port N" once it listens on 127.0.0.1. docs/routing-services.md descri
 does wrong on purpose is one row of BEHAVIOURS; the test picks the row by name.
 """
 
+import datetime
 import io
 import itertools
 import json
 import sys
 import threading
+import traceback
 import urllib.parse
 import zipfile
 from http.server import BaseHTTPRequestHandler
@@ -83,7 +85,8 @@ def value_input(name, data_type, default=None):
 
 def outputs(*names):
     """The outputs of a task in the service's order: a client finds each by its place."""
-    types = {"Solve_Succeeded": "GPBoolean", "Output_Route_Data": "GPDataFile"}
+    types = {"Solve_Succeeded": "GPBoolean", "Output_Route_Data": "GPDataFile", "solve_succeeded": "GPBoolean",
+             "out_route_data": "GPDataFile", "output_route_data": "GPDataFile"}
     return [{"name": n, "dataType": types.get(n, "GPFeatureRecordSetLayer"), "direction": "Output"} for n in names]
 
 
@@ -184,10 +187,112 @@ SERVICE_AREA_PARAMETERS = [
              "Output_Service_Area_Lines"),
 ]
 
+def typed_input(name, geometry_type, fields, data_type="GPFeatureRecordSetLayer"):
+    """A record set input whose fields have their types, as the fleet tasks describe theirs."""
+    schema = {"fields": [{"name": "ObjectID", "type": "OID"}] + [{"name": n, "type": t} for n, t in fields]}
+    if geometry_type:
+        schema["geometryType"] = geometry_type
+    return {"name": name, "dataType": data_type, "direction": "Input", "defaultValue": schema}
+
+
+def typed(kind, *names):
+    return [(n, kind) for n in names]
+
+
+# The vehicle-routing task speaks its own field names: numbered time windows, packed quantities, specialty lists.
+VRP_PARAMETERS = [
+    typed_input("orders", "Point", typed("String", "Name", "DeliveryQuantities", "PickupQuantities", "SpecialtyNames",
+                                         "RouteName")
+                + typed("Double", "ServiceTime", "MaxViolationTime1", "MaxViolationTime2", "Revenue")
+                + typed("Date", "TimeWindowStart1", "TimeWindowEnd1", "TimeWindowStart2", "TimeWindowEnd2",
+                        "InboundArriveTime", "OutboundDepartTime")
+                + typed("Integer", "AssignmentRule", "Sequence", "CurbApproach")),
+    typed_input("depots", "Point", typed("String", "Name") + typed("Integer", "CurbApproach")
+                + typed("Date", "TimeWindowStart1", "TimeWindowEnd1", "TimeWindowStart2", "TimeWindowEnd2")),
+    typed_input("routes", None, typed("String", "Name", "StartDepotName", "EndDepotName", "Capacities",
+                                      "SpecialtyNames")
+                + typed("Double", "StartDepotServiceTime", "EndDepotServiceTime", "ArriveDepartDelay", "FixedCost",
+                        "CostPerUnitTime", "CostPerUnitDistance", "CostPerUnitOvertime", "MaxTotalTime",
+                        "MaxTotalTravelTime", "MaxTotalDistance")
+                + typed("Date", "EarliestStartTime", "LatestStartTime", "OvertimeStartTime")
+                + typed("Integer", "MaxOrderCount", "AssignmentRule"), "GPRecordSet"),
+    typed_input("breaks", None, typed("String", "RouteName") + typed("Integer", "Precedence", "IsPaid", "Sequence")
+                + typed("Double", "ServiceTime", "MaxViolationTime", "MaxTravelTimeBetweenBreaks", "MaxCumulWorkTime")
+                + typed("Date", "TimeWindowStart", "TimeWindowEnd"), "GPRecordSet"),
+    typed_input("route_zones", "Polygon", typed("String", "RouteName") + typed("Integer", "IsHardZone")),
+    typed_input("route_renewals", None, typed("String", "RouteName", "DepotName", "Sequences")
+                + typed("Double", "ServiceTime"), "GPRecordSet"),
+    typed_input("order_pairs", None, typed("String", "FirstOrderName", "SecondOrderName")
+                + typed("Double", "MaxTransitTime"), "GPRecordSet"),
+    typed_input("point_barriers", "Point", typed("String", "Name") + typed("Integer", "BarrierType")
+                + typed("Double", "Additional_Time", "Additional_Distance")),
+    typed_input("line_barriers", "Polyline", typed("String", "Name")),
+    typed_input("polygon_barriers", "Polygon", typed("String", "Name") + typed("Integer", "BarrierType")
+                + typed("Double", "ScaledTimeFactor", "ScaledDistanceFactor")),
+    value_input("time_units", "GPString", "Minutes"),
+    value_input("distance_units", "GPString", "Miles"),
+    value_input("default_date", "GPDate"),
+    value_input("time_zone_usage_for_time_fields", "GPString", "GEO_LOCAL"),
+    value_input("travel_mode", "GPString"),
+    value_input("spatially_cluster_routes", "GPBoolean", True),
+    value_input("use_hierarchy_in_analysis", "GPBoolean", True),
+    value_input("time_window_factor", "GPString", "Medium"),
+    value_input("excess_transit_factor", "GPString", "Medium"),
+    value_input("populate_route_lines", "GPBoolean", True),
+    value_input("route_line_simplification_tolerance", "GPLinearUnit"),
+    value_input("populate_directions", "GPBoolean", False),
+    value_input("directions_language", "GPString", "en"),
+    value_input("directions_style_name", "GPString", "NA Desktop"),
+    value_input("save_route_data", "GPBoolean", False),
+    value_input("populate_stop_shapes", "GPBoolean", False),
+    value_input("ignore_invalid_order_locations", "GPBoolean", False),
+    value_input("overrides", "GPString", ""),
+    value_input("locate_settings", "GPString", ""),
+    *outputs("out_unassigned_stops", "out_stops", "out_routes", "out_directions", "solve_succeeded",
+             "out_network_analysis_layer", "out_route_data", "out_result_file"),
+]
+
+# The last-mile task takes and gives the classes' own fields.
+LAST_MILE_PARAMETERS = [
+    typed_input("orders", "Point", typed("String", "Name", "RouteName") + typed("Double", "ServiceTime",
+                                                                                   "MaxViolationTime")
+                + typed("Integer", "AssignmentRule", "AnchorRule")),
+    typed_input("depots", "Point", typed("String", "Name")),
+    typed_input("routes", None, typed("String", "Name", "StartDepotName", "EndDepotName", "ZoneName")
+                + typed("Double", "StartDepotServiceTime", "EndDepotServiceTime", "StartFlexibility",
+                        "ArriveDepartDelay", "FixedCost", "CostPerUnitTime", "CostPerUnitDistance", "MaxTotalTime",
+                        "MaxTotalTravelTime", "MaxTotalDistance")
+                + typed("Integer", "MaxOrderCount", "IsHardZone", "AssignmentRule")
+                + typed("DateOnly", "EarliestStartDate") + typed("TimeOnly", "EarliestStartTime"), "GPRecordSet"),
+    typed_input("order_specialties", None, typed("String", "OrderName", "SpecialtyName"), "GPRecordSet"),
+    typed_input("route_specialties", None, typed("String", "RouteName", "SpecialtyName"), "GPRecordSet"),
+    typed_input("zones", "Polygon", typed("String", "Name")),
+    typed_input("point_barriers", "Point", typed("String", "Name")),
+    typed_input("line_barriers", "Polyline", typed("String", "Name")),
+    typed_input("polygon_barriers", "Polygon", typed("String", "Name")),
+    value_input("travel_mode", "GPString"),
+    value_input("time_zone_usage_for_time_fields", "GPString", "GEO_LOCAL"),
+    value_input("locate_settings", "GPString", ""),
+    value_input("ignore_invalid_order_locations", "GPBoolean", False),
+    value_input("populate_directions", "GPBoolean", False),
+    value_input("save_route_data", "GPBoolean", False),
+    value_input("directions_language", "GPString", "en"),
+    value_input("overrides", "GPString", ""),
+    value_input("time_units", "GPString", "Minutes"),
+    value_input("distance_units", "GPString", "Miles"),
+    value_input("earliest_route_start_date", "GPString"),
+    value_input("earliest_route_start_time", "GPString"),
+    value_input("max_route_total_time", "GPDouble"),
+    value_input("sequence_gap", "GPLong", 1),
+    value_input("route_shape", "GPString", "Straight Line"),
+    *outputs("output_orders", "output_depots", "output_routes", "output_depot_visits", "output_direction_points",
+             "output_direction_lines", "solve_succeeded", "output_route_data"),
+]
+
 TASKS = {"FindRoutes": ROUTE_PARAMETERS, "Echo": ECHO_PARAMETERS,
          "SolveLocationAllocation": LOCATION_ALLOCATION_PARAMETERS, "GenerateServiceAreas": SERVICE_AREA_PARAMETERS,
          "FindClosestFacilities": CLOSEST_FACILITY_PARAMETERS, "GenerateOriginDestinationCostMatrix": OD_PARAMETERS,
-         "SolveVehicleRoutingProblem": ECHO_PARAMETERS, "SolveLastMileDelivery": ECHO_PARAMETERS}
+         "SolveVehicleRoutingProblem": VRP_PARAMETERS, "SolveLastMileDelivery": LAST_MILE_PARAMETERS}
 
 TRAVEL_MODES = {"supportedTravelModes": [{"name": "Driving Time", "id": "1", "impedanceAttributeName": "Minutes",
                                           "timeAttributeName": "Minutes", "distanceAttributeName": "Meters"}],
@@ -292,7 +397,7 @@ def solved(solver):
 
     result = solver.solve()
     if not result.solveSucceeded:
-        raise RuntimeError("; ".join(t for _, _, t in result.solverMessages(travexor.MessageSeverity.ERROR)))
+        raise RuntimeError("; ".join(t for _, _, t in result.solverMessages(travexor.MessageSeverity.ALL)))
     return result
 
 
@@ -442,10 +547,176 @@ def generate_service_areas(service, inputs):
             "Output_Facilities": located(facilities, "FacilityOID")}
 
 
+EPOCH = datetime.datetime(1970, 1, 1)
+# The fleet tasks' field names that differ from the classes': the service's name, the class's name.
+VRP_RENAMES = {"TimeWindowStart1": "TimeWindowStart", "TimeWindowEnd1": "TimeWindowEnd",
+               "MaxViolationTime1": "MaxViolationTime"}
+VRP_PACKED = {"DeliveryQuantities": "DeliveryQuantity_", "PickupQuantities": "PickupQuantity_",
+              "Capacities": "Capacity_"}
+STOP_RESULT_FIELDS = ["RouteName", "Sequence", "ArriveTime", "DepartTime", "FromPrevTravelTime", "FromPrevDistance",
+                      "WaitTime", "ViolationTime"]
+
+
+def to_python(value, field_type):
+    if value is not None and field_type in ("Date", "DateOnly", "TimeOnly"):
+        return EPOCH + datetime.timedelta(milliseconds=value)
+    return value
+
+
+def to_json(value):
+    if isinstance(value, datetime.datetime):
+        return round((value.replace(tzinfo=None) - EPOCH).total_seconds() * 1000)
+    return value
+
+
+def json_type(values):
+    for value in values:
+        if isinstance(value, bool) or isinstance(value, int):
+            return "Integer"
+        if isinstance(value, float):
+            return "Double"
+        if isinstance(value, datetime.datetime):
+            return "Date"
+        if value is not None:
+            return "String"
+    return "Double"
+
+
+def load_fleet_class(solver, input_type, record_set, renames=None, packed=None):
+    """Loads a record set into a fleet solver's class under the class's field names; gives each new row's ObjectID
+    by the service ObjectID that it came with."""
+    renames, packed = renames or {}, packed or {}
+    accepted = set(solver.fieldNames(input_type))
+    types = {f["name"]: f.get("type") for f in record_set.get("fields", [])}
+    features = record_set.get("features", [])
+    names = []
+    for name in types:
+        local = renames.get(name, name)
+        if name in packed:
+            names += [f"{packed[name]}{i}" for i in range(1, 10) if f"{packed[name]}{i}" in accepted]
+        elif local in accepted and types[name] != "OID":
+            names.append(local)
+    shaped = record_set.get("geometryType") == "Point"
+    service_ids = {}
+    with solver.insertCursor(input_type, names + (["SHAPE@XY"] if shaped else []), append=False) as cursor:
+        for feature in features:
+            attributes, values = feature["attributes"], {}
+            for name, value in attributes.items():
+                if name in packed:
+                    for i, number in enumerate((value or "").split(), start=1):
+                        values[f"{packed[name]}{i}"] = float(number)
+                else:
+                    values[renames.get(name, name)] = to_python(value, types.get(name))
+            row = [values.get(n) for n in names]
+            if shaped:
+                row.append((feature["geometry"]["x"], feature["geometry"]["y"]))
+            service_ids[cursor.insertRow(row)] = attributes.get("ObjectID")
+    return service_ids
+
+
+def result_rows(result, output_type, extra=None):
+    """The rows of an output as dictionaries of its fields, shapes left out."""
+    names = []
+    for name in result.fieldNames(output_type):
+        if name.lower() in ("objectid", "shape"):
+            continue
+        try:  # fields that hold no plain value, such as the package's own, are left out
+            with result.searchCursor(output_type, [name]) as cursor:
+                list(cursor)
+            names.append(name)
+        except Exception:
+            pass
+    with result.searchCursor(output_type, names) as cursor:
+        return [dict(zip(names, row)) for row in cursor]
+
+
+def record_set_of(rows, names=None):
+    names = names or (list(rows[0]) if rows else [])
+    fields = [{"name": n, "type": json_type(r.get(n) for r in rows)} for n in names]
+    return renumbered([({n: to_json(r.get(n)) for n in names}, None) for r in rows], fields)
+
+
+def set_fleet_units(solver, inputs):
+    import travexor
+
+    solver.timeUnits = getattr(travexor.TimeUnits, (given(inputs, "time_units") or "Minutes").upper())
+    solver.distanceUnits = getattr(travexor.DistanceUnits, (given(inputs, "distance_units") or "Miles").upper())
+
+
+def solve_vehicle_routing_problem(service, inputs):
+    import travexor
+
+    vrp = travexor.VehicleRoutingProblem(service.network)
+    set_fleet_units(vrp, inputs)
+    kinds = travexor.VehicleRoutingProblemInputDataType
+    ids = {}
+    for parameter, input_type in (("orders", kinds.ORDERS), ("depots", kinds.DEPOTS), ("routes", kinds.ROUTES),
+                                  ("breaks", kinds.BREAKS)):
+        ids[parameter] = load_fleet_class(vrp, input_type, json.loads(inputs.get(parameter) or "{}"), VRP_RENAMES,
+                                          VRP_PACKED)
+    result = solved(vrp)
+    outputs = travexor.VehicleRoutingProblemOutputDataType
+    # The stops name the rows they came from; orders and depots are told by their names.
+    order_ids = {r["Name"]: ids["orders"][i] for i, r in zip(sorted(ids["orders"]),
+                                                             result_rows(result, outputs.ORDERS))}
+    depots = json.loads(inputs.get("depots") or "{}").get("features", [])
+    depot_ids = {f["attributes"].get("Name"): f["attributes"].get("ObjectID") for f in depots}
+    stops, unassigned = [], []
+    for order in result_rows(result, outputs.ORDERS):
+        stop = {"StopType": 0, "ORIG_FID": order_ids.get(order["Name"]), "Name": order["Name"]}
+        if order.get("RouteName"):
+            stops.append(dict(stop, **{f: order.get(f) for f in STOP_RESULT_FIELDS}))
+        else:
+            unassigned.append(dict(stop, Status=order.get("Status")))
+    for visit in result_rows(result, outputs.DEPOT_VISITS):
+        stops.append(dict({"StopType": 1, "ORIG_FID": depot_ids.get(visit["DepotName"]), "Name": visit["DepotName"]},
+                          **{f: visit.get(f) for f in STOP_RESULT_FIELDS}))
+    route_fields = ["Name", "OrderCount", "StartTime", "EndTime", "TotalCost", "TotalTime", "TotalTravelTime",
+                    "TotalDistance", "TotalWaitTime", "TotalViolationTime", "TotalOrderServiceTime"]
+    routes = [{f: r.get(f) for f in route_fields} for r in result_rows(result, outputs.ROUTES)]
+    stop_fields = ["StopType", "ORIG_FID", "Name", *STOP_RESULT_FIELDS]
+    return {"solve_succeeded": True,
+            "out_stops": record_set_of(stops, stop_fields),
+            "out_unassigned_stops": record_set_of(unassigned, ["StopType", "ORIG_FID", "Name", "Status"]),
+            "out_routes": record_set_of(routes, route_fields)}
+
+
+def solve_last_mile_delivery(service, inputs):
+    import travexor
+
+    delivery = travexor.LastMileDelivery(service.network)
+    set_fleet_units(delivery, inputs)
+    if (date := given(inputs, "earliest_route_start_date")) is not None:
+        delivery.earliestRouteStartDate = datetime.datetime.strptime(str(date), "%Y-%m-%d")
+    if (time := given(inputs, "earliest_route_start_time")) is not None:
+        delivery.earliestRouteStartTime = datetime.datetime.strptime(
+            "1899-12-30 " + str(time), "%Y-%m-%d %H:%M:%S")
+    if (total := given(inputs, "max_route_total_time")) is not None:
+        delivery.maxRouteTotalTime = float(total)
+    delivery.sequenceGap = int(given(inputs, "sequence_gap") or 1)
+    kinds = travexor.LastMileDeliveryInputDataType
+    for parameter, input_type in (("orders", kinds.ORDERS), ("depots", kinds.DEPOTS), ("routes", kinds.ROUTES),
+                                  ("order_specialties", kinds.ORDER_SPECIALTIES),
+                                  ("route_specialties", kinds.ROUTE_SPECIALTIES), ("zones", kinds.ZONES)):
+        if inputs.get(parameter):
+            load_fleet_class(delivery, input_type, json.loads(inputs[parameter]))
+    result = solved(delivery)
+    outputs = travexor.LastMileDeliveryOutputDataType
+    return {"solve_succeeded": True,
+            "output_orders": record_set_of(result_rows(result, outputs.ORDERS)),
+            "output_depots": record_set_of(result_rows(result, outputs.DEPOTS)),
+            "output_routes": record_set_of(result_rows(result, outputs.ROUTES)),
+            "output_depot_visits": record_set_of(result_rows(result, outputs.DEPOT_VISITS)),
+            "output_direction_points": record_set_of([]),
+            "output_direction_lines": record_set_of([]),
+            "output_route_data": "zip" if given(inputs, "save_route_data") else None}
+
+
 SOLVERS = {"FindRoutes": find_routes, "SolveLocationAllocation": solve_location_allocation,
            "GenerateServiceAreas": generate_service_areas, "FindClosestFacilities": find_closest_facilities,
            "GenerateOriginDestinationCostMatrix": generate_cost_matrix, "Echo": echo,
-           "SolveVehicleRoutingProblem": echo, "SolveLastMileDelivery": echo}
+           "SolveVehicleRoutingProblem": solve_vehicle_routing_problem,
+           "SolveLastMileDelivery": solve_last_mile_delivery}
 
 
 def route_data_archive(kind):
@@ -563,6 +834,7 @@ class Handler(BaseHTTPRequestHandler):
             messages = [(0, "Solving " + task)]
         except Exception as failure:  # the job fails, as a real one would
             print(f"{task} failed: {failure!r}", file=sys.stderr)
+            traceback.print_exc(file=sys.stderr)
             outputs, messages = {}, [(2, f"ERROR 30209: {failure}")]
         with service.lock:
             job_id = f"j{next(service.ids)}"
@@ -600,7 +872,8 @@ class Handler(BaseHTTPRequestHandler):
                 continue
             name = parameter["name"]
             if parameter["dataType"] in ("DataFile", "GPDataFile"):
-                kind = self.service.options["data_file"]
+                # A job that saves its route data names the kind of file in its outputs.
+                kind = self.service.options["data_file"] or job.outputs.get(name)
                 if kind is None:
                     continue
                 if kind == "hostile_url":

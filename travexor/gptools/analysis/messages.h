@@ -68,6 +68,8 @@ TRAVEXOR_MESSAGE(4764, EarliestRouteStartDateParameter, L"Earliest Route Start D
 TRAVEXOR_MESSAGE(4765, EarliestRouteStartTimeParameter, L"Earliest Route Start Time");
 TRAVEXOR_MESSAGE(4766, MaxRouteTotalTimeParameter, L"Maximum Route Total Time");
 TRAVEXOR_MESSAGE(4767, SequenceGapParameter, L"Sequence Gap");
+TRAVEXOR_MESSAGE(4820, ServiceParameterMissing, L"Expected service parameter was not found: %1.");
+TRAVEXOR_MESSAGE(4821, LocalTableMissing, L"Expected local table was not found: %1.");
 TRAVEXOR_MESSAGE(4823, DeletingLayer, L"Deleting layer \"%1\" (%2 of %3).");
 
 }  // namespace kovu::Message

@@ -75,7 +75,7 @@ double DijkstraMinutes(const StreetMap& map, int from, int to) {
 using Rows = std::vector<std::map<std::wstring, std::wstring>>;
 
 class ServiceEqualsLocal : public testing::Test {
- protected:
+ public:
   struct Kind {
     const char* name;
     Guid solver;
@@ -85,8 +85,11 @@ class ServiceEqualsLocal : public testing::Test {
     std::vector<std::pair<std::wstring, std::string>> inputs;
     /// The classes compared and, for each, its fields.
     std::vector<std::pair<std::wstring, std::vector<std::wstring>>> compared;
+    /// Rows without a place of their own: class name and its rows' values by field.
+    std::vector<std::pair<std::wstring, std::vector<std::map<std::wstring, Variant>>>> rows = {};
   };
 
+ protected:
   /// On the service, the layer takes the travel mode of `like`, made here.
   Ref<AnalysisMapLayer> MakeLayer(const Kind& kind, const std::wstring& name, AnalysisMapLayer* like = nullptr) {
     Ref<AnalysisMapLayer> layer;
@@ -119,6 +122,14 @@ class ServiceEqualsLocal : public testing::Test {
         row->Set(row->FindField(L"Shape"), town_.Point(letter));
         row->Set(row->FindField(L"Name"), Variant(std::wstring(1, wchar_t(letter))));
         if (sequenced) row->Set(row->FindField(L"Sequence"), Variant(sequence++));
+        table->Insert(*row);
+      }
+    }
+    for (const auto& [class_name, rows] : kind.rows) {
+      const Ref<Table> table = layer->FindClassTable(class_name);
+      for (const auto& values : rows) {
+        const Ref<Row> row = table->CreateRowBuffer();
+        for (const auto& [field, value] : values) row->Set(field, value);
         table->Insert(*row);
       }
     }
@@ -184,12 +195,27 @@ class ServiceEqualsLocal : public testing::Test {
           |   |
           D---E)")
                                 .Minutes("BC", 5)
+                                .TimeZone(L"Europe/Vaduz")  // for last-mile delivery
                                 .Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
   const SelfSignedCertificate certificate_;
   std::unique_ptr<Service> service_ = std::make_unique<Service>(*this, "normal", true);
   const Ref<Workspace> data_ = CreateWorkspace(PathText(folder_.path() / "layers.lms"));
   const Ref<carto::Map> map_ = Make<carto::Map>();
 };
+
+/// The service names stops by the ObjectIDs of the rows they came from, and the routes by their names.
+ServiceEqualsLocal::Kind VehicleRouting() {
+  return {
+      .name = "vehicle routing",
+      .solver = CLSID_RZVRPSolver,
+      .make_tool = L"MakeVehicleRoutingProblemAnalysisLayer",
+      .inputs = {{L"Orders", "ACE"}, {L"Depots", "B"}},
+      .compared = {{L"Orders", {L"Name", L"RouteName", L"Sequence", L"ArriveTime", L"FromPrevTravelTime"}},
+                   {L"Routes", {L"Name", L"OrderCount", L"TotalTime", L"TotalTravelTime", L"TotalDistance"}},
+                   {L"DepotVisits", {L"DepotName", L"RouteName", L"Sequence", L"ArriveTime"}}},
+      .rows = {{L"Routes",
+                {{{L"Name", Variant(L"R1")}, {L"StartDepotName", Variant(L"B")}, {L"EndDepotName", Variant(L"B")}}}}}};
+}
 
 TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHere) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
@@ -222,6 +248,21 @@ TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHer
                     {L"DemandPoints", {L"Name", L"FacilityID"}},
                     {L"LALines", {L"Name", L"FacilityID", L"DemandID", L"Total_Minutes", L"TotalWeighted_Minutes"}}}},
       // The test service sends the polygons' attributes without their shapes.
+      VehicleRouting(),
+      {.name = "last mile",
+       .solver = CLSID_RZLastMileDeliverySolver,
+       .make_tool = L"MakeLastMileDeliveryAnalysisLayer",
+       .inputs = {{L"Orders", "ACE"}, {L"Depots", "B"}},
+       .compared = {{L"Orders", {L"Name", L"RouteName", L"Sequence", L"FromPrevTravelTime", L"FromPrevDistance"}},
+                    {L"Routes", {L"Name", L"OrderCount", L"TotalTime", L"TotalTravelTime", L"TotalDistance"}},
+                    {L"DepotVisits", {L"DepotName", L"RouteName", L"Sequence", L"FromPrevTravelTime"}}},
+       .rows = {{L"Routes",
+                 {{{L"Name", Variant(L"R1")},
+                   {L"StartDepotName", Variant(L"B")},
+                   {L"EndDepotName", Variant(L"B")},
+                   {L"EarliestStartDate", Variant(OleDate{46083})},  // 2026-03-02
+                   {L"EarliestStartTime", Variant(OleDate{8.0 / 24})},
+                   {L"MaxTotalTime", Variant(480.0)}}}}}},
       {.name = "service area",
        .solver = CLSID_RZServiceAreaSolver,
        .make_tool = L"MakeServiceAreaAnalysisLayer",
@@ -313,6 +354,51 @@ TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFa
   EXPECT_THAT(refused.Codes(), testing::Contains(30096));
   EXPECT_THAT(refused.Codes(Severity::kInformative), testing::Not(testing::Contains(30216))) << "no job was submitted";
   EXPECT_EQ(layer->FindClassTable(L"Routes")->RowCount(), 0);
+}
+
+TEST_F(ServiceEqualsLocal, AFleetJobEndsAsTheServiceBehavesAndNothingOfItsRouteDataLeavesItsPrivateFolder) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const Kind vrp = VehicleRouting();
+  const Ref<AnalysisMapLayer> here = MakeLayer(vrp, L"fleet here");
+  ASSERT_TRUE(Solve(L"fleet here").succeeded);
+  const struct {
+    const char* behaviour;
+    HRESULT expected;
+    /// Whether the orders are solved.
+    bool solved;
+  } cases[] = {
+      {"normal", S_OK, true},
+      {"wrong_token", E_ACCESSDENIED, false},
+      {"five_failed_polls", E_FAIL, false},
+      {"failed", E_FAIL, false},
+      {"cancelled", E_ABORT, false},
+      {"refused", gp::E_JOB_REFUSED, false},
+      {"promoted_warning", S_OK, true},
+      // The route data comes with the routes, before the stops, and is refused.
+      {"hostile_zip", E_INVALIDARG, false},
+      {"hostile_url", E_ACCESSDENIED, false},
+  };
+  const http::ScopedSleep no_waiting([](std::chrono::milliseconds) {});
+  const std::vector<std::wstring> order_fields{L"Name", L"RouteName", L"Sequence", L"FromPrevTravelTime"};
+  const TemporaryFolder sentinel;
+  for (int n = 0; const auto& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Serve(c.behaviour);
+    const Ref<AnalysisMapLayer> layer = MakeLayer(vrp, L"fleet on the service " + std::to_wstring(++n), here.get());
+    const Rows orders = Read(*layer, L"Orders", order_fields);
+    const auto messages = Make<Messages>();
+    const auto cancel = Make<TrackCancel>();
+    gp::Environment environment = Environment();
+    gp::Execution run{environment, *messages, *cancel};
+    const char* kept = std::getenv("TMPDIR");
+    const std::string tmpdir = kept ? kept : "";
+    setenv("TMPDIR", sentinel.path().c_str(), 1);
+    const HRESULT solved = SolveOnService(*layer, run, nullptr);
+    kept ? setenv("TMPDIR", tmpdir.c_str(), 1) : unsetenv("TMPDIR");
+    EXPECT_EQ(solved, c.expected);
+    EXPECT_EQ(Read(*layer, L"Orders", order_fields), c.solved ? Read(*here, L"Orders", order_fields) : orders);
+    EXPECT_TRUE(std::filesystem::is_empty(sentinel.path()));
+  }
 }
 
 }  // namespace

@@ -191,9 +191,9 @@ TEST_F(ServiceSolveTest, DirectionsComeAsRecordSetsFromNewServicesAndAsRouteData
   }
 }
 
-TEST_F(ServiceSolveTest, WhatIsNotBuiltYetSaysSo) {
+TEST_F(ServiceSolveTest, ASolveWithoutAWayBackSendsNothing) {
   steps_.copy_class = nullptr;
-  EXPECT_EQ(Solve(), E_NOTIMPL);
+  EXPECT_EQ(Solve(), E_INVALIDARG);
   EXPECT_TRUE(sent_.empty()) << "nothing is sent that cannot come back";
   steps_ = {.connect = steps_.connect,
             .describe_task = steps_.describe_task,
@@ -201,9 +201,8 @@ TEST_F(ServiceSolveTest, WhatIsNotBuiltYetSaysSo) {
             .copy_class = [](auto&, auto&, auto&, auto&, auto&) { return S_OK; }};
   Check(Require<IRZSolverDirectionsDefinition>(Get(layer_->Context(), &IRZContext::get_Solver))
             ->put_DirectionsEnabled(true));
-  EXPECT_EQ(Solve(), E_NOTIMPL) << "a solve that cannot copy directions asks for none";
-  UseSolver(CLSID_RZVRPSolver);
-  EXPECT_EQ(Solve(), E_NOTIMPL);
+  EXPECT_EQ(Solve(), E_INVALIDARG) << "a solve that cannot copy directions asks for none";
+  EXPECT_TRUE(sent_.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "travexor/gptools/analysis/messages.h"
 #include "travexor/gptools/analysis/solve/directions_classes.h"
 #include "travexor/gptools/analysis/solve/service_request.h"
+#include "travexor/gptools/analysis/solve/vrp_service_solve.h"
 #include "travexor/gptools/helpers/messages.h"
 #include "travexor/gptools/helpers/service_directions.h"
 #include "travexor/gptools/helpers/service_job.h"
@@ -143,11 +144,10 @@ class ServiceSolve {
 
   HRESULT Run() {
     // What cannot come back into the layer is not sent.
+    if (kind_ == SolverKind::kVRP || kind_ == SolverKind::kLastMileDelivery) return RunFleetJob();
     const Ref<IRZSolver> solver = Get(layer_.Context(), &IRZContext::get_Solver);
-    if (kind_ == SolverKind::kVRP || kind_ == SolverKind::kLastMileDelivery || !steps_.copy_class ||
-        (WritesDirections(kind_, *solver) && !steps_.copy_directions)) {
-      NotAvailable(L"routing services");
-    }
+    if (!steps_.copy_class || (WritesDirections(kind_, *solver) && !steps_.copy_directions))
+      throw HrException(E_INVALIDARG, L"The solve on a service has no step to copy its results with.");
     Show(run_.track_cancel, Message::PreparingNetworkAnalysis);
     const Ref<NetworkDescription> network = layer_.GetNetworkElement();
     if (!network) throw HrException(E_UNEXPECTED, L"The layer has no network.");
@@ -210,6 +210,16 @@ class ServiceSolve {
   }
 
  private:
+  /// Vehicle routing and last mile run as a job whose record sets come back into the layer's rows.
+  HRESULT RunFleetJob() {
+    const Ref<NetworkDescription> network = layer_.GetNetworkElement();
+    if (!network) throw HrException(E_UNEXPECTED, L"The layer has no network.");
+    ServiceConnectionContext job(kind_, RoutingServiceSource::Of(*network), nullptr, &run_.messages,
+                                 &run_.track_cancel);
+    VRPServiceSolveState state(&layer_);
+    return RunVRPServiceSolve(state, job, &run_.messages, steps_.run_job);
+  }
+
   template <class Work>
   HRESULT Step(int32_t failure_message, Work&& work) {
     try {

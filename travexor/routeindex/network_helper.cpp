@@ -1,5 +1,7 @@
 #include "travexor/routeindex/network_helper.h"
 
+#include <algorithm>
+
 #include "platform/framework/track_cancel.h"
 #include "travexor/routeindex/index_error.h"
 #include "travexor/routeindex/single_costs.h"
@@ -8,9 +10,16 @@ namespace kovu::RouteIndex {
 
 using route_index::kImpassable;
 
+uint32_t RI_network_helper::WeightIndexOf(uint32_t weight_id) const {
+  const auto found = std::ranges::find(weight_ids_, weight_id);
+  Require(found != weight_ids_.end(), "Cannot get attribute value while querying element weight from the network dataset");
+  return static_cast<uint32_t>(found - weight_ids_.begin());
+}
+
 RouteIndexNetworkHelper::RouteIndexNetworkHelper(const Memory_mapped_id_map& id_map,
-                                                 const route_index::ModeCosts& costs, TrackCancel* cancel)
-    : RI_network_helper(id_map, {costs.attribute_ids().begin(), costs.attribute_ids().end()}),
+                                                 const route_index::ModeCosts& costs, std::vector<uint32_t> weight_ids,
+                                                 TrackCancel* cancel)
+    : RI_network_helper(id_map, std::move(weight_ids), {costs.attribute_ids().begin(), costs.attribute_ids().end()}),
       costs_(costs),
       cancel_(cancel) {}
 

@@ -16,8 +16,10 @@ namespace kovu::RouteIndex {
 /// work out again, and whether the user asked to stop.
 class RI_network_helper {
  public:
-  RI_network_helper(const Memory_mapped_id_map& id_map, std::vector<uint32_t> attribute_ids)
-      : id_map_(id_map), attribute_ids_(std::move(attribute_ids)) {}
+  /// One attribute id for each of the indexed travel mode's weight ids, in the same order.
+  RI_network_helper(const Memory_mapped_id_map& id_map, std::vector<uint32_t> weight_ids,
+                    std::vector<uint32_t> attribute_ids)
+      : id_map_(id_map), weight_ids_(std::move(weight_ids)), attribute_ids_(std::move(attribute_ids)) {}
   virtual ~RI_network_helper() = default;
 
   /// The live cost of an index junction, edge (kind 1) or turn (any other kind), for the weight at `weight_index`.
@@ -28,9 +30,12 @@ class RI_network_helper {
 
   const Memory_mapped_id_map& id_map() const { return id_map_; }
   const std::vector<uint32_t>& attribute_ids() const { return attribute_ids_; }
+  /// The weight index that the operations above take for a weight id of the index. Throws for another.
+  uint32_t WeightIndexOf(uint32_t weight_id) const;
 
  protected:
   const Memory_mapped_id_map& id_map_;
+  std::vector<uint32_t> weight_ids_;
   std::vector<uint32_t> attribute_ids_;
 };
 
@@ -38,9 +43,10 @@ class RI_network_helper {
 /// turns are translated through the id map into the network's elements, and from there into the graph.
 class RouteIndexNetworkHelper final : public RI_network_helper {
  public:
-  /// `costs` and `cancel` (which may be null) must outlive the helper; the costs' weights are the attribute ids.
+  /// `costs` and `cancel` (which may be null) must outlive the helper; the costs' weights are the attribute ids, and
+  /// `weight_ids` the index's weight ids of the same attributes.
   RouteIndexNetworkHelper(const Memory_mapped_id_map& id_map, const route_index::ModeCosts& costs,
-                          TrackCancel* cancel);
+                          std::vector<uint32_t> weight_ids, TrackCancel* cancel);
 
   double GetElementWeight(uint32_t kind, uint32_t id, uint32_t weight_index) const override;
   double GetTurnWeight(uint32_t from_edge, uint32_t to_edge, uint32_t weight_index) const override;

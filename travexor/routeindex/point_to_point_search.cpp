@@ -173,7 +173,7 @@ double RouteIndexSearchSpace::State::Query(const IndexLocation& origin, const In
     if (position.kind == kEdge) {
       MatchSameEdge(position);
     } else if (destination_junctions.contains(position.element)) {
-      Offer(view.GetJunctionCost(position.element, 0), nullptr, nullptr);
+      Offer(view.GetJunctionCost(position.element, view.helper().WeightIndexOf(weight)), nullptr, nullptr);
     }
   }
 
@@ -201,7 +201,7 @@ void RouteIndexSearchSpace::State::SeedLocation(const IndexLocation& location, S
   const bool forward = side == kForward;
   for (const LocationPosition& position : location) {
     if (position.kind == kJunction) {
-      const double junction = view.GetJunctionCost(position.element, 0);
+      const double junction = view.GetJunctionCost(position.element, view.helper().WeightIndexOf(weight));
       if (junction >= kImpassable) continue;
       uint32_t start = index.get_node_data(position.element);
       if (!forward) {

@@ -25,7 +25,9 @@ IndexedTown::IndexedTown(StreetMap map, std::wstring mode, UTurnPolicy u_turns)
   std::vector<int32_t> attributes;
   for (const uint64_t id : this->mode().attributeIds) attributes.push_back(static_cast<int32_t>(id));
   costs_ = std::make_unique<route_index::ModeCosts>(*values_, settings, attributes);
-  helper_ = std::make_unique<RouteIndex::RouteIndexNetworkHelper>(index_.id_map(), *costs_, nullptr);
+  std::vector<uint32_t> weights;
+  for (const uint64_t id : this->mode().weightIds) weights.push_back(static_cast<uint32_t>(id));
+  helper_ = std::make_unique<RouteIndex::RouteIndexNetworkHelper>(index_.id_map(), *costs_, weights, nullptr);
 }
 
 uint32_t IndexedTown::IndexEdgeOf(const Edge& edge) const {

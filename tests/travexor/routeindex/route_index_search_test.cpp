@@ -1,4 +1,5 @@
 #include "travexor/routeindex/point_to_point_search.h"
+#include "travexor/routeindex/od_search.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,93 @@ TEST(RouteIndexSearchSpace, AgreesWithThePlainDijkstraOnRandomNetworks) {
   }
   EXPECT_GT(reached, 500);
   EXPECT_GT(unreached, 0);
+}
+
+/// Random origins and destinations of one random network, each with its least costs to all destinations by the plain
+/// search.
+struct RandomMatrix {
+  std::vector<MapPlace> origins;
+  std::vector<MapPlace> destinations;
+  std::vector<std::vector<std::optional<test::MapAnswer>>> expected;
+
+  RandomMatrix(std::mt19937& random, const test::StreetMap& map, const MapRules& rules, int origin_count,
+               int destination_count) {
+    for (int i = 0; i < origin_count; ++i) origins.push_back(test::RandomPlace(random, map));
+    for (int i = 0; i < destination_count; ++i) destinations.push_back(test::RandomPlace(random, map));
+    // Some on the same street, so that origins meet destinations on their own edges.
+    if (origins.front().street >= 0 && destinations.back().street >= 0) {
+      destinations.back().street = origins.front().street;
+    }
+    for (const MapPlace& origin : origins) {
+      expected.emplace_back();
+      for (const MapPlace& destination : destinations)
+        expected.back().push_back(test::PlainDijkstra(map, rules, origin, destination));
+    }
+  }
+};
+
+TEST(RouteIndexODSearch, AgreesWithThePlainDijkstraForOneToThreeAttributesCutoffsAndNearest) {
+  int reached = 0;
+  int limited = 0;
+  for (unsigned seed = 0; seed < 8; ++seed) {
+    std::mt19937 random(100 + seed);
+    const auto u_turns = static_cast<UTurnPolicy>(seed % 4);
+    const IndexedTown town(test::RandomStreetMap(random, {.most_turn_edges = 2}), L"Driving Time", u_turns);
+    const RouteIndexBarrierTable table({town.Weight(0), town.Weight(1)});
+    MapRules rules;
+    rules.u_turns = static_cast<int>(u_turns);
+    const RandomMatrix matrix(random, town.network().map(), rules, 7, 9);
+    const size_t attributes = 1 + seed % 3;
+    // Three attributes accumulate the impedance once more.
+    std::vector<uint32_t> weights = {town.Weight(0), town.Weight(1), town.Weight(0)};
+    weights.resize(attributes);
+
+    std::vector<ODSearchLocation> origins;
+    std::vector<ODSearchLocation> destinations;
+    for (const MapPlace& place : matrix.destinations) destinations.push_back({.positions = town.Location(place)});
+    for (size_t o = 0; o < matrix.origins.size(); ++o) {
+      ODSearchLocation origin{.targetCount = static_cast<uint32_t>(destinations.size()),
+                              .positions = town.Location(matrix.origins[o])};
+      if (o % 3 == 1) origin.targetCount = 1 + o % 4;
+      if (o % 3 == 2) origin.cutoff = 10 + 3 * o;
+      origins.push_back(origin);
+    }
+    const RouteIndexBarrierView view(town.index(), table, town.helper(), {}, {});
+    RouteIndexODSearch search(view, town.index().id_map());
+    CostMatrixSet costs(attributes, CostMatrix(origins.size(), destinations.size()));
+    search.Run(origins, destinations, weights, costs, seed % 2 == 0 ? 0.0 : 20.0);
+
+    for (size_t o = 0; o < origins.size(); ++o) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", origin " << o);
+      std::vector<double> best;
+      for (const auto& answer : matrix.expected[o]) {
+        if (answer && answer->cost <= origins[o].cutoff) best.push_back(answer->cost);
+      }
+      std::ranges::sort(best);
+      const size_t kept = std::min<size_t>(best.size(), origins[o].targetCount);
+      size_t found = 0;
+      for (size_t d = 0; d < destinations.size(); ++d) {
+        const std::optional<test::MapAnswer>& answer = matrix.expected[o][d];
+        const double cost = costs[0].At(o, d);
+        if (cost >= kImpassable) continue;
+        ++found;
+        ASSERT_TRUE(answer.has_value()) << d;
+        EXPECT_NEAR(cost, answer->cost, kTolerance * (1 + cost)) << d;
+        EXPECT_LE(cost, best[kept - 1] + kTolerance) << d;
+        if (attributes >= 2) {
+          EXPECT_NEAR(costs[1].At(o, d), answer->meters, 1e-2 * (1 + answer->meters)) << d;
+        }
+        if (attributes == 3) {
+          EXPECT_NEAR(costs[2].At(o, d), cost, kTolerance * (1 + cost)) << d;
+        }
+        ++reached;
+      }
+      EXPECT_EQ(found, kept);
+      if (kept < best.size() || best.size() < matrix.expected[o].size()) ++limited;
+    }
+  }
+  EXPECT_GT(reached, 200);
+  EXPECT_GT(limited, 5);
 }
 
 }  // namespace

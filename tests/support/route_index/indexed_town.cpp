@@ -35,6 +35,37 @@ uint32_t IndexedTown::IndexEdgeOf(const Edge& edge) const {
       RouteIndex::GetDirectedEdgeKey(index_.id_map(), static_cast<uint32_t>(edge.Id()), edge.IsAlong()));
 }
 
+void IndexedTown::AddBlockingBarriers(std::span<const MapBarrier> barriers, RouteIndex::RouteIndexBarrierTable& table,
+                                      RouteIndex::RouteIndexCustomizer& customizer) const {
+  using RouteIndex::RouteIndexBarrier;
+  const auto file = [&](uint32_t side, const RouteIndexBarrier& record) {
+    table.AddBarrier(side, record);
+    customizer.AddBarrier(side, record);
+  };
+  const Graph& graph = network_->network()->graph();
+  for (const MapBarrier& barrier : barriers) {
+    if (barrier.kind != MapBarrier::Kind::kBlock) continue;
+    if (barrier.node >= 0) {
+      const auto eid = static_cast<uint32_t>(network_->JunctionOf(barrier.node).Id());
+      file(RouteIndex::kJunctionSide, {0, 0, -1.0, index_.id_map().IndexJunction(eid), RouteIndexBarrier::kRestriction});
+      continue;
+    }
+    const int64_t oid = network_->map().streets[barrier.street].oid;
+    for (const EdgeIndex index : graph.EdgesOfFeature(TestNetwork::kStreetsSource, oid)) {
+      const Edge edge(graph, graph.ArcOf(index, false));
+      const double low = edge.FromPosition();
+      const double high = edge.ToPosition();
+      if (barrier.to < low || barrier.from > high) continue;
+      const double from = (std::max(barrier.from, low) - low) / (high - low);
+      const double to = (std::min(barrier.to, high) - low) / (high - low);
+      const Edge barred = barrier.against ? edge.Opposite() : edge;
+      const RouteIndexBarrier record{0, barrier.against ? 1 - to : from, barrier.against ? 1 - from : to,
+                                     IndexEdgeOf(barred), RouteIndexBarrier::kRestriction};
+      file(RouteIndex::kEdgeSide, record);
+    }
+  }
+}
+
 RouteIndex::IndexLocation IndexedTown::Location(const MapPlace& place) const {
   using RouteIndex::LocationPosition;
   if (place.node >= 0) {

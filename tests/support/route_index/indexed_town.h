@@ -8,7 +8,9 @@
 #include "platform/network/route_index/index_costs.h"
 #include "platform/store/workspace.h"
 #include "tests/support/streets/test_network.h"
+#include "tests/support/streets/plain_dijkstra.h"
 #include "travexor/routeindex/barrier_view.h"
+#include "travexor/routeindex/customizer.h"
 #include "travexor/routeindex/network_helper.h"
 #include "travexor/routeindex/route_index_files.h"
 
@@ -29,6 +31,10 @@ class IndexedTown {
 
   /// The index's places of a place on the map, in the directions in which it may be left or reached.
   RouteIndex::IndexLocation Location(const MapPlace& place) const;
+  /// The records of the barriers that block, filed in both the table and the customizer, on each index edge that
+  /// their stretch touches. The others are left out.
+  void AddBlockingBarriers(std::span<const MapBarrier> barriers, RouteIndex::RouteIndexBarrierTable& table,
+                           RouteIndex::RouteIndexCustomizer& customizer) const;
   /// The index edge of a network edge in one direction.
   uint32_t IndexEdgeOf(const Edge& edge) const;
 

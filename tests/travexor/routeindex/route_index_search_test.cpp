@@ -86,6 +86,59 @@ TEST(RouteIndexSearchSpace, AgreesWithThePlainDijkstraOnRandomNetworks) {
   EXPECT_GT(unreached, 0);
 }
 
+TEST(RouteIndexCustomizer, RestrictionBarriersOfEveryShapeGiveTheCostsOfTheChangedNetwork) {
+  int reached = 0;
+  int blocked = 0;
+  uint64_t recomputed = 0;
+  for (unsigned seed = 0; seed < 10; ++seed) {
+    std::mt19937 random(200 + seed);
+    const auto u_turns = static_cast<UTurnPolicy>(seed % 4);
+    const IndexedTown town(test::RandomStreetMap(random, {.most_turn_edges = 2}), L"Driving Time", u_turns);
+    const test::StreetMap& map = town.network().map();
+    for (int set = 0; set < 4; ++set) {
+      MapRules rules;
+      rules.u_turns = static_cast<int>(u_turns);
+      rules.barriers = test::RandomBarriers(random, map, 12);
+      std::erase_if(rules.barriers, [](const test::MapBarrier& b) { return b.kind != test::MapBarrier::Kind::kBlock; });
+      RouteIndexBarrierTable table({town.Weight(0), town.Weight(1)});
+      RouteIndexCustomizer customizer(town.index(), town.index().id_map(), town.helper());
+      town.AddBlockingBarriers(rules.barriers, table, customizer);
+      customizer.Run(table.weightIds(), table);
+      recomputed += customizer.RecomputedCount();
+      for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", set " << set << ", round " << round);
+        const MapPlace origin = test::RandomPlace(random, map);
+        const MapPlace destination = test::RandomPlace(random, map);
+        const std::optional<test::MapAnswer> expected = test::PlainDijkstra(map, rules, origin, destination);
+        const std::vector<IndexLocation> from{town.Location(origin)};
+        const std::vector<IndexLocation> to{town.Location(destination)};
+        const RouteIndexBarrierView view(town.index(), table, town.helper(), from, to);
+        RouteIndexSearchSpace search(view, town.index().id_map());
+        std::vector<uint32_t> path;
+        const double cost = search.Query(from[0], to[0], town.Weight(), &path);
+        ASSERT_EQ(cost < kImpassable, expected.has_value()) << cost;
+        if (!expected) {
+          ++blocked;
+          continue;
+        }
+        ASSERT_NEAR(cost, expected->cost, kTolerance * (1 + expected->cost));
+        EXPECT_NEAR(PathCost(view, town.Weight(), from[0], to[0], path), cost, kTolerance * (1 + cost));
+
+        RouteIndexODSearch matrix(view, town.index().id_map());
+        const std::vector<ODSearchLocation> origins{{.targetCount = 1, .positions = from[0]}};
+        const std::vector<ODSearchLocation> destinations{{.positions = to[0]}};
+        CostMatrixSet costs(1, CostMatrix(1, 1));
+        matrix.Run(origins, destinations, std::vector<uint32_t>{town.Weight()}, costs, 0);
+        EXPECT_NEAR(costs[0].At(0, 0), cost, kTolerance * (1 + cost));
+        ++reached;
+      }
+    }
+  }
+  EXPECT_GT(reached, 300);
+  EXPECT_GT(blocked, 20);
+  EXPECT_GT(recomputed, 100U);
+}
+
 /// Random origins and destinations of one random network, each with its least costs to all destinations by the plain
 /// search.
 struct RandomMatrix {

@@ -90,6 +90,13 @@ bool ModeCosts::AllowsStep(Arc from, Arc to) const {
   return TurnCost(0, from, to) >= 0;
 }
 
+double ModeCosts::StepCost(size_t weight, Arc from, Arc to) const {
+  if (!AllowsStep(from, to)) return kImpassable;
+  const double junction = JunctionCost(weight, graph_.head[from]);
+  if (junction >= kImpassable || JunctionCost(0, graph_.head[from]) >= kImpassable) return kImpassable;
+  return junction + TurnCost(weight, from, to);
+}
+
 bool ModeCosts::IsPlainPassing(Arc from, Arc to) const {
   if (graph_.FindTurn(true, kNoIndex, from, to) != kNoIndex || !AllowsStep(from, to)) return false;
   for (size_t weight = 0; weight < WeightCount(); ++weight)

@@ -27,6 +27,7 @@ class ModeCosts {
   /// The impedance first.
   const std::vector<int32_t>& attribute_ids() const { return attribute_ids_; }
   size_t WeightCount() const { return attribute_ids_.size(); }
+  const Graph& graph() const { return graph_; }
 
   double ArcCost(size_t weight, Arc arc) const;
   double JunctionCost(size_t weight, JunctionIndex junction) const;
@@ -34,6 +35,9 @@ class ModeCosts {
   double TurnCost(size_t weight, Arc from, Arc to) const;
   /// Whether a search may step from `from` onto `to`, which leaves the head of `from`.
   bool AllowsStep(Arc from, Arc to) const;
+  /// Stepping from `from` onto `to`: the junction between them plus the turn, or kImpassable where the mode does not
+  /// allow the step or the junction.
+  double StepCost(size_t weight, Arc from, Arc to) const;
   /// Whether the step is a plain passing of the junction: no turn feature, no U-turn that the mode forbids and no
   /// cost of an implicit turn.
   bool IsPlainPassing(Arc from, Arc to) const;

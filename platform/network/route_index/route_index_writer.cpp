@@ -117,12 +117,6 @@ class IndexWriter {
   Customized Customize(const ModeCosts& costs) const;
   void NumberShortcuts();
   void WriteAdjacencies();
-  double StepCost(const ModeCosts& costs, size_t weight, Arc from, Arc to) const {
-    if (!costs.AllowsStep(from, to)) return kImpassable;
-    const double junction = costs.JunctionCost(weight, graph_.head[from]);
-    if (junction >= kImpassable || costs.JunctionCost(0, graph_.head[from]) >= kImpassable) return kImpassable;
-    return junction + costs.TurnCost(weight, from, to);
-  }
 
   const Graph& graph_;
   const Hierarchy& hierarchy_;
@@ -182,7 +176,7 @@ Customized IndexWriter::Customize(const ModeCosts& costs) const {
       const Arc from = h.vertex_arc[vertex];
       const Arc to = StepTarget(vertex, i);
       const std::span<double> step = cost(steps[i]);
-      for (size_t k = 0; k < weights; ++k) step[k] = StepCost(costs, k, from, to);
+      for (size_t k = 0; k < weights; ++k) step[k] = costs.StepCost(k, from, to);
       if (step[0] >= kImpassable) std::ranges::fill(step, kImpassable);
     }
   }
@@ -293,9 +287,13 @@ std::string IndexWriter::ElementFile() const {
     offsets.push_back(static_cast<uint32_t>(list.size()));
   }
   file.U32(static_cast<uint32_t>(offsets.size())).U32(static_cast<uint32_t>(list.size()));
-  // A search from a junction starts on an edge that arrives there, and steps from it onto every edge that leaves.
+  // A search from a junction starts on an edge that arrives there, and steps from it onto every edge that leaves. An
+  // edge that ends where it starts would leave out itself, since no step leads from an edge onto the same edge.
   for (const JunctionIndex junction : std::views::iota(JunctionIndex{0}, graph_.JunctionCount())) {
-    file.U32(graph_.Degree(junction) == 0 ? kNoIndex : graph_.opposite[graph_.first_arc[junction]]);
+    const auto leaving = graph_.ArcsFrom(junction);
+    const auto plain = std::ranges::find_if(leaving, [&](Arc arc) { return graph_.head[arc] != junction; });
+    const Arc start = plain != leaving.end() ? *plain : graph_.first_arc[junction];
+    file.U32(graph_.Degree(junction) == 0 ? kNoIndex : graph_.opposite[start]);
   }
   for (const Arc arc : std::views::iota(Arc{0}, graph_.ArcCount()))
     file.U8(graph_.head[arc] == graph_.Tail(arc) ? 0x40 : 0);  // an edge that ends where it starts
@@ -322,9 +320,9 @@ std::string IndexWriter::WeightFile() const {
       for (const Arc arc : std::views::iota(Arc{0}, graph_.ArcCount())) file.U32(CostCode(costs.ArcCost(k, arc)));
       for (const IndexTurn& turn : turns_) {
         const bool placeholder = turn.from == kNoIndex;
-        file.U32(CostCode(placeholder || StepCost(costs, 0, turn.from, turn.to) >= kImpassable
+        file.U32(CostCode(placeholder || costs.StepCost(0, turn.from, turn.to) >= kImpassable
                               ? kImpassable
-                              : StepCost(costs, k, turn.from, turn.to)));
+                              : costs.StepCost(k, turn.from, turn.to)));
       }
       for (const uint32_t directed : shortcut_arc_) {
         const double best = customized.costs[size_t{directed} * costs.WeightCount()];

@@ -31,7 +31,10 @@ class Generator {
     for (auto& profile : map_.profiles) std::ranges::generate(profile, [&] { return dice_.Real(0.1, 1.2); });
     AddGrid();
     links_ = map_.Links();
-    for (int i = 0; i < options_.columns * options_.rows; ++i) TryTurn(dice_.Chance(0.5) ? 2 : 3 + dice_.Below(2));
+    for (int i = 0; i < options_.columns * options_.rows; ++i) {
+      const int length = dice_.Chance(0.5) ? 2 : 3 + dice_.Below(2);
+      TryTurn(std::min(length, options_.most_turn_edges));
+    }
     if (options_.junction_features) AddJunctionFeatures();
     return std::move(map_);
   }

@@ -13,6 +13,7 @@ struct RandomMapOptions {
   bool turn_delays = false;
   bool traffic = false;
   bool junction_features = true;
+  int most_turn_edges = 4;  ///< From 2.
 };
 
 /// A bent grid with gaps, dead ends, loops, parallel streets, streets that others meet in their interior, one-ways, low

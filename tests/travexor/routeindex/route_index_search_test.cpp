@@ -1,0 +1,230 @@
+#include "travexor/routeindex/point_to_point_search.h"
+#include "travexor/routeindex/od_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/support/route_index/indexed_town.h"
+#include "tests/support/streets/plain_dijkstra.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/streets.h"
+
+namespace kovu::RouteIndex {
+namespace {
+
+using test::IndexedTown;
+using test::MapPlace;
+using test::MapRules;
+
+/// What a path of index edges costs when each of its steps is priced by the network, from the origin to the
+/// destination.
+double PathCost(const RouteIndexBarrierView& view, uint32_t weight, const IndexLocation& origin,
+                const IndexLocation& destination, const std::vector<uint32_t>& path) {
+  const auto fraction_on = [](const IndexLocation& location, uint32_t edge) -> std::optional<double> {
+    for (const LocationPosition& position : location)
+      if (position.kind == kEdge && position.element == edge) return position.fraction;
+    return std::nullopt;
+  };
+  const auto junction_cost = [&](const IndexLocation& location) {
+    for (const LocationPosition& position : location)
+      if (position.kind == kJunction) return view.GetJunctionCost(position.element, 0);
+    return 0.0;
+  };
+  if (path.empty()) return junction_cost(origin);
+  double cost = 0;
+  const std::optional<double> start = fraction_on(origin, path.front());
+  const std::optional<double> end = fraction_on(destination, path.back());
+  if (!start) cost += junction_cost(origin);
+  if (!end) cost += junction_cost(destination);
+  for (size_t i = 0; i < path.size(); ++i) {
+    const double from = i == 0 && start ? *start : 0;
+    const double to = i + 1 == path.size() && end ? *end : 1;
+    cost += view.GetPartialEdgeCost(path[i], weight, from, to);
+    if (i > 0) cost += view.helper().GetTurnWeight(path[i - 1], path[i], 0);
+  }
+  return cost;
+}
+
+constexpr double kTolerance = 1e-3;
+
+TEST(RouteIndexSearchSpace, AgreesWithThePlainDijkstraOnRandomNetworks) {
+  int reached = 0;
+  int unreached = 0;
+  for (unsigned seed = 0; seed < 12; ++seed) {
+    std::mt19937 random(seed);
+    const auto u_turns = static_cast<UTurnPolicy>(seed % 4);
+    const IndexedTown town(test::RandomStreetMap(random, {.turn_delays = seed % 2 == 1, .most_turn_edges = 2}),
+                           L"Driving Time", u_turns);
+    const RouteIndexBarrierTable table({town.Weight()});
+    const RouteIndexBarrierView view(town.index(), table, town.helper(), {}, {});
+    RouteIndexSearchSpace search(view, town.index().id_map());
+    MapRules rules;
+    rules.u_turns = static_cast<int>(u_turns);
+    for (int round = 0; round < 60; ++round) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << round);
+      const MapPlace origin = test::RandomPlace(random, town.network().map());
+      MapPlace destination = test::RandomPlace(random, town.network().map());
+      if (round % 8 == 0 && origin.street >= 0) destination.street = origin.street;
+      const std::optional<test::MapAnswer> expected =
+          test::PlainDijkstra(town.network().map(), rules, origin, destination);
+      const IndexLocation from = town.Location(origin);
+      const IndexLocation to = town.Location(destination);
+      std::vector<uint32_t> path;
+      const double cost = search.Query(from, to, town.Weight(), &path);
+      ASSERT_EQ(cost < kImpassable, expected.has_value()) << cost;
+      if (!expected) {
+        ++unreached;
+        continue;
+      }
+      ASSERT_NEAR(cost, expected->cost, kTolerance * (1 + expected->cost));
+      EXPECT_NEAR(PathCost(view, town.Weight(), from, to, path), cost, kTolerance * (1 + cost));
+      ++reached;
+    }
+  }
+  EXPECT_GT(reached, 500);
+  EXPECT_GT(unreached, 0);
+}
+
+TEST(RouteIndexCustomizer, RestrictionBarriersOfEveryShapeGiveTheCostsOfTheChangedNetwork) {
+  int reached = 0;
+  int blocked = 0;
+  uint64_t recomputed = 0;
+  for (unsigned seed = 0; seed < 10; ++seed) {
+    std::mt19937 random(200 + seed);
+    const auto u_turns = static_cast<UTurnPolicy>(seed % 4);
+    const IndexedTown town(test::RandomStreetMap(random, {.most_turn_edges = 2}), L"Driving Time", u_turns);
+    const test::StreetMap& map = town.network().map();
+    for (int set = 0; set < 4; ++set) {
+      MapRules rules;
+      rules.u_turns = static_cast<int>(u_turns);
+      rules.barriers = test::RandomBarriers(random, map, 12);
+      std::erase_if(rules.barriers, [](const test::MapBarrier& b) { return b.kind != test::MapBarrier::Kind::kBlock; });
+      RouteIndexBarrierTable table({town.Weight(0), town.Weight(1)});
+      RouteIndexCustomizer customizer(town.index(), town.index().id_map(), town.helper());
+      town.AddBlockingBarriers(rules.barriers, table, customizer);
+      customizer.Run(table.weightIds(), table);
+      recomputed += customizer.RecomputedCount();
+      for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", set " << set << ", round " << round);
+        const MapPlace origin = test::RandomPlace(random, map);
+        const MapPlace destination = test::RandomPlace(random, map);
+        const std::optional<test::MapAnswer> expected = test::PlainDijkstra(map, rules, origin, destination);
+        const std::vector<IndexLocation> from{town.Location(origin)};
+        const std::vector<IndexLocation> to{town.Location(destination)};
+        const RouteIndexBarrierView view(town.index(), table, town.helper(), from, to);
+        RouteIndexSearchSpace search(view, town.index().id_map());
+        std::vector<uint32_t> path;
+        const double cost = search.Query(from[0], to[0], town.Weight(), &path);
+        ASSERT_EQ(cost < kImpassable, expected.has_value()) << cost;
+        if (!expected) {
+          ++blocked;
+          continue;
+        }
+        ASSERT_NEAR(cost, expected->cost, kTolerance * (1 + expected->cost));
+        EXPECT_NEAR(PathCost(view, town.Weight(), from[0], to[0], path), cost, kTolerance * (1 + cost));
+
+        RouteIndexODSearch matrix(view, town.index().id_map());
+        const std::vector<ODSearchLocation> origins{{.targetCount = 1, .positions = from[0]}};
+        const std::vector<ODSearchLocation> destinations{{.positions = to[0]}};
+        CostMatrixSet costs(1, CostMatrix(1, 1));
+        matrix.Run(origins, destinations, std::vector<uint32_t>{town.Weight()}, costs, 0);
+        EXPECT_NEAR(costs[0].At(0, 0), cost, kTolerance * (1 + cost));
+        ++reached;
+      }
+    }
+  }
+  EXPECT_GT(reached, 300);
+  EXPECT_GT(blocked, 20);
+  EXPECT_GT(recomputed, 100U);
+}
+
+/// Random origins and destinations of one random network, each with its least costs to all destinations by the plain
+/// search.
+struct RandomMatrix {
+  std::vector<MapPlace> origins;
+  std::vector<MapPlace> destinations;
+  std::vector<std::vector<std::optional<test::MapAnswer>>> expected;
+
+  RandomMatrix(std::mt19937& random, const test::StreetMap& map, const MapRules& rules, int origin_count,
+               int destination_count) {
+    for (int i = 0; i < origin_count; ++i) origins.push_back(test::RandomPlace(random, map));
+    for (int i = 0; i < destination_count; ++i) destinations.push_back(test::RandomPlace(random, map));
+    // Some on the same street, so that origins meet destinations on their own edges.
+    if (origins.front().street >= 0 && destinations.back().street >= 0) {
+      destinations.back().street = origins.front().street;
+    }
+    for (const MapPlace& origin : origins) {
+      expected.emplace_back();
+      for (const MapPlace& destination : destinations)
+        expected.back().push_back(test::PlainDijkstra(map, rules, origin, destination));
+    }
+  }
+};
+
+TEST(RouteIndexODSearch, AgreesWithThePlainDijkstraForOneToThreeAttributesCutoffsAndNearest) {
+  int reached = 0;
+  int limited = 0;
+  for (unsigned seed = 0; seed < 8; ++seed) {
+    std::mt19937 random(100 + seed);
+    const auto u_turns = static_cast<UTurnPolicy>(seed % 4);
+    const IndexedTown town(test::RandomStreetMap(random, {.most_turn_edges = 2}), L"Driving Time", u_turns);
+    const RouteIndexBarrierTable table({town.Weight(0), town.Weight(1)});
+    MapRules rules;
+    rules.u_turns = static_cast<int>(u_turns);
+    const RandomMatrix matrix(random, town.network().map(), rules, 7, 9);
+    const size_t attributes = 1 + seed % 3;
+    // Three attributes accumulate the impedance once more.
+    std::vector<uint32_t> weights = {town.Weight(0), town.Weight(1), town.Weight(0)};
+    weights.resize(attributes);
+
+    std::vector<ODSearchLocation> origins;
+    std::vector<ODSearchLocation> destinations;
+    for (const MapPlace& place : matrix.destinations) destinations.push_back({.positions = town.Location(place)});
+    for (size_t o = 0; o < matrix.origins.size(); ++o) {
+      ODSearchLocation origin{.targetCount = static_cast<uint32_t>(destinations.size()),
+                              .positions = town.Location(matrix.origins[o])};
+      if (o % 3 == 1) origin.targetCount = 1 + o % 4;
+      if (o % 3 == 2) origin.cutoff = 10 + 3 * o;
+      origins.push_back(origin);
+    }
+    const RouteIndexBarrierView view(town.index(), table, town.helper(), {}, {});
+    RouteIndexODSearch search(view, town.index().id_map());
+    CostMatrixSet costs(attributes, CostMatrix(origins.size(), destinations.size()));
+    search.Run(origins, destinations, weights, costs, seed % 2 == 0 ? 0.0 : 20.0);
+
+    for (size_t o = 0; o < origins.size(); ++o) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", origin " << o);
+      std::vector<double> best;
+      for (const auto& answer : matrix.expected[o]) {
+        if (answer && answer->cost <= origins[o].cutoff) best.push_back(answer->cost);
+      }
+      std::ranges::sort(best);
+      const size_t kept = std::min<size_t>(best.size(), origins[o].targetCount);
+      size_t found = 0;
+      for (size_t d = 0; d < destinations.size(); ++d) {
+        const std::optional<test::MapAnswer>& answer = matrix.expected[o][d];
+        const double cost = costs[0].At(o, d);
+        if (cost >= kImpassable) continue;
+        ++found;
+        ASSERT_TRUE(answer.has_value()) << d;
+        EXPECT_NEAR(cost, answer->cost, kTolerance * (1 + cost)) << d;
+        EXPECT_LE(cost, best[kept - 1] + kTolerance) << d;
+        if (attributes >= 2) {
+          EXPECT_NEAR(costs[1].At(o, d), answer->meters, 1e-2 * (1 + answer->meters)) << d;
+        }
+        if (attributes == 3) {
+          EXPECT_NEAR(costs[2].At(o, d), cost, kTolerance * (1 + cost)) << d;
+        }
+        ++reached;
+      }
+      EXPECT_EQ(found, kept);
+      if (kept < best.size() || best.size() < matrix.expected[o].size()) ++limited;
+    }
+  }
+  EXPECT_GT(reached, 200);
+  EXPECT_GT(limited, 5);
+}
+
+}  // namespace
+}  // namespace kovu::RouteIndex

@@ -1,0 +1,316 @@
+#include "travexor/routeindex/barrier_view.h"
+
+#include <algorithm>
+#include <bit>
+#include <map>
+
+#include "travexor/routeindex/single_costs.h"
+
+namespace kovu::RouteIndex {
+
+namespace {
+
+constexpr uint32_t kLeavingBit = 1;
+constexpr uint32_t kArrivingBit = 2;
+constexpr uint32_t kViaShortcutFlagged = 1;
+
+/// An arc of an adjacency storage as it lies in the file.
+struct StoredArc {
+  uint32_t via_id;
+  uint32_t via_kind;
+  uint32_t neighbour;
+  uint32_t directions;
+
+  explicit StoredArc(uint64_t entry)
+      : via_id(static_cast<uint32_t>(entry)),
+        via_kind(static_cast<uint32_t>(entry >> 32) & 3u),
+        neighbour(static_cast<uint32_t>(entry >> 34) & 0x0FFFFFFFu),
+        directions(static_cast<uint32_t>(entry >> 62)) {
+    if (via_kind == kViaShortcutFlagged) via_kind = kShortcut;
+  }
+};
+
+struct MiddleCandidate {
+  uint32_t edge;
+  float cost;
+  auto operator<=>(const MiddleCandidate&) const = default;
+};
+
+}  // namespace
+
+uint8_t NextPathLabel(uint8_t combined, bool forward) {
+  switch (combined) {
+    case 1:
+      return forward ? 4 : 3;
+    case 3:
+      return forward ? 2 : 3;
+    case 4:
+      return forward ? 4 : 2;
+    default:
+      return combined;
+  }
+}
+
+RouteIndexBarrierView::RouteIndexBarrierView(const RouteIndexFiles& index, const RouteIndexBarrierTable& table,
+                                             const RI_network_helper& helper, std::span<const IndexLocation> origins,
+                                             std::span<const IndexLocation> destinations)
+    : index_(index), table_(table), helper_(helper) {
+  for (const IndexLocation& location : origins)
+    for (const LocationPosition& position : location)
+      if (position.kind == kEdge) origin_edges_.insert(position.element);
+  for (const IndexLocation& location : destinations)
+    for (const LocationPosition& position : location)
+      if (position.kind == kEdge) destination_edges_.insert(position.element);
+}
+
+uint32_t RouteIndexBarrierView::GetElementCode(uint32_t kind, uint32_t id, uint32_t weight) const {
+  if (BarriersChangedCosts() && table_.Has(id, kind)) return table_.GetCode(id, kind, weight);
+  return index_.get_element_weight({kind, id}, weight);
+}
+
+double RouteIndexBarrierView::GetElementCost(uint32_t kind, uint32_t id, uint32_t weight, uint32_t label_mode) const {
+  const uint32_t code = GetElementCode(kind, id, weight);
+  if (!IsLabelReference(code)) return CodeValue(code);
+  if (BarriersChangedCosts() && table_.Has(id, kind)) return table_.GetCost(id, kind, weight, label_mode);
+  return index_.get_path_weight_for_label(label_mode == 5 ? 0 : static_cast<int>(label_mode), weight,
+                                          LabelEntry(code));
+}
+
+double RouteIndexBarrierView::GetEdgeCost(uint32_t edge, uint32_t weight) const {
+  if (BarriersChangedCosts() && table_.Has(edge, kEdge)) return table_.GetCost(edge, kEdge, weight, 5);
+  return index_.get_element_weight(kEdge, edge, weight);
+}
+
+double RouteIndexBarrierView::GetPartialEdgeCost(uint32_t edge, uint32_t weight, double from, double to) const {
+  if (from == 0.0 && to == 1.0) return GetEdgeCost(edge, weight);
+  const double whole = index_.get_element_weight(kEdge, edge, weight);
+  if (whole >= kImpassable) return kImpassable;
+  double cost = (to - from) * whole;
+  if (!BarriersChangedCosts() || !table_.Has(edge, kEdge)) return cost;
+  std::vector<RouteIndexBarrier> barriers;
+  table_.GetBarriers(kEdgeSide, edge, barriers);
+  std::ranges::stable_sort(barriers, {}, &RouteIndexBarrier::fromPosition);
+  for (const RouteIndexBarrier& barrier : barriers) {
+    if (barrier.fromPosition > to) break;
+    if (from > barrier.toPosition) continue;
+    if (barrier.barrierType == RouteIndexBarrier::kRestriction) return kImpassable;
+    const double overlap = (std::min(to, barrier.toPosition) - std::max(from, barrier.fromPosition)) * whole;
+    cost += -overlap + (barrier.barrierType == RouteIndexBarrier::kAddedCost ? barrier.value : barrier.value * overlap);
+  }
+  return cost;
+}
+
+double RouteIndexBarrierView::GetJunctionCost(uint32_t junction, uint32_t weight_index) const {
+  double cost = helper_.GetElementWeight(kJunction, junction, weight_index);
+  if (!table_.HasBarriers(kJunctionSide, junction)) return cost;
+  std::vector<RouteIndexBarrier> barriers;
+  table_.GetBarriers(kJunctionSide, junction, barriers);
+  for (const RouteIndexBarrier& barrier : barriers) {
+    if (barrier.barrierType == RouteIndexBarrier::kRestriction) return kImpassable;
+    cost = barrier.barrierType == RouteIndexBarrier::kScaledCost ? cost * barrier.value : cost + barrier.value;
+  }
+  return cost;
+}
+
+void RouteIndexBarrierView::GetAdjacencies(uint32_t edge, const AdjacencyRequest& request,
+                                           std::vector<AdjacencyRecord>& out) const {
+  index_.GetAdjacencyRecords(edge, request, out);
+  if (!BarriersChangedCosts()) return;
+  const uint32_t used = std::min<uint32_t>(request.weightCount, 3);
+  bool changed = false;
+  for (AdjacencyRecord& record : out) {
+    const uint32_t via = record.viaKind == kShortcut ? static_cast<uint32_t>(record.shortcutId) : record.viaId;
+    const bool via_changed = table_.Has(via, record.viaKind);
+    const bool neighbour_changed = table_.Has(record.neighbour, kEdge);
+    if (!via_changed && !neighbour_changed) continue;
+    changed = true;
+    for (uint32_t k = 0; k < used; ++k) {
+      const uint32_t weight = request.weightIds[k];
+      if (via_changed) record.cost[k] = GetElementCost(record.viaKind, via, weight, record.transitionLabel);
+      if (neighbour_changed) record.neighbourWeight[k] = GetEdgeCost(record.neighbour, weight);
+    }
+  }
+  if (!changed) return;
+  std::erase_if(out, [&](const AdjacencyRecord& record) {
+    if (!origin_edges_.contains(record.neighbour) && !destination_edges_.contains(record.neighbour) &&
+        record.neighbourWeight[0] >= kImpassable) {
+      return true;
+    }
+    if (request.keepImpassable) return record.viaKind == kJunction && record.cost[0] >= kImpassable;
+    return record.cost[0] >= kImpassable;
+  });
+}
+
+void RouteIndexBarrierView::UnpackPath(uint32_t weight, uint32_t direction, std::vector<PathNode>& path) const {
+  const bool forward = direction == 1;
+  size_t p = 0;
+  while (p + 1 < path.size()) {
+    PathNode& first = path[p];
+    PathNode& second = path[p + 1];
+    float prefix;
+    float target;
+    if (forward) {
+      prefix = ToSingle(first.cost);
+      if (p != 0) prefix = SaturatingSum(prefix, CodeValue(GetElementCode(kEdge, first.edge, weight)));
+      target = ToSingle(second.cost);
+    } else {
+      prefix = ToSingle(second.cost);
+      if (p + 2 != path.size()) prefix = SaturatingSum(prefix, CodeValue(GetElementCode(kEdge, second.edge, weight)));
+      target = ToSingle(first.cost);
+    }
+    const ShortcutMiddle middle =
+        FindShortcutMiddle(first.edge, second.edge, first.label, second.label, prefix, target, direction, weight);
+    if (!middle.found()) {
+      ++p;
+      continue;
+    }
+    if (middle.turnWeight != FLT_MAX) (forward ? second : first).cost -= middle.turnWeight;
+    const PathNode inserted{middle.middleEdge,
+                            SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost),
+                            middle.middleLabel};
+    path.insert(path.begin() + static_cast<std::ptrdiff_t>(p + 1), inserted);
+  }
+}
+
+ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_t second, uint8_t first_label,
+                                                         uint8_t second_label, float prefix, float target,
+                                                         uint32_t direction, uint32_t weight) const {
+  const ShortcutMiddle none;
+  const uint32_t a = first_label;
+  const uint32_t b = second_label;
+  if (a == kNeutralLabel || b == kNeutralLabel) return none;
+  uint32_t excluded = 2;
+  bool two_ways = false;
+  if (a == 2 && b == 2) {
+    excluded = 0;
+  } else if ((a == 2 && (b == 0 || b == 4)) || (a == 0 && b == 2) || (a == 3 && b == 2)) {
+    excluded = 5;
+  } else if ((a == 0 && b == 4) || (a == 3 && b == 0)) {
+    excluded = 5;
+    two_ways = true;
+  }
+
+  using Pairs = std::map<uint32_t, std::pair<float, float>>;
+  const auto collect = [&](uint32_t edge, uint32_t bit, std::vector<MiddleCandidate>& candidates, Pairs& pairs) {
+    const RawAdjacencies raw = index_.get_adjacencies({kEdge, edge}, 1);
+    for (uint64_t i = 0; i < raw.size(); ++i) {
+      const StoredArc arc(raw[i]);
+      if ((arc.directions & bit) == 0) continue;
+      if (index_.get_element_label({kEdge, arc.neighbour}, weight) == excluded) continue;
+      const uint32_t code = GetElementCode(arc.via_kind, arc.via_id, weight);
+      if (CodeValue(code) == FLT_MAX) continue;
+      if (IsLabelReference(code)) {
+        const float direction0 = ToSingle(GetElementCost(arc.via_kind, arc.via_id, weight, 0));
+        if (two_ways) {
+          const float direction1 = ToSingle(GetElementCost(arc.via_kind, arc.via_id, weight, 1));
+          pairs[arc.neighbour] = {direction0, direction1};
+          candidates.push_back({arc.neighbour, direction1});
+        }
+        if (direction0 != FLT_MAX) candidates.push_back({arc.neighbour, direction0});
+      } else {
+        const float cost = static_cast<float>(CodeValue(code));
+        if (two_ways) pairs[arc.neighbour] = {cost, FLT_MAX};
+        candidates.push_back({arc.neighbour, cost});
+      }
+    }
+    std::ranges::sort(candidates);
+  };
+  std::vector<MiddleCandidate> firsts;
+  std::vector<MiddleCandidate> seconds;
+  Pairs first_pairs;
+  Pairs second_pairs;
+  collect(first, kLeavingBit, firsts, first_pairs);
+  collect(second, kArrivingBit, seconds, second_pairs);
+
+  const auto classify = [](float cost, std::pair<float, float> pair) {
+    if (!NearlyEqual(cost, pair.first)) return 1;
+    return NearlyEqual(pair.first, pair.second) ? 3 : 2;
+  };
+  size_t i = 0;
+  size_t j = 0;
+  while (i < firsts.size() && j < seconds.size()) {
+    if (firsts[i].edge < seconds[j].edge) {
+      ++i;
+      continue;
+    }
+    if (seconds[j].edge < firsts[i].edge) {
+      ++j;
+      continue;
+    }
+    const uint32_t middle = firsts[i].edge;
+    const size_t first_end = std::ranges::find_if(firsts.begin() + i, firsts.end(),
+                                                  [&](const MiddleCandidate& c) { return c.edge != middle; }) -
+                             firsts.begin();
+    const size_t second_end = std::ranges::find_if(seconds.begin() + j, seconds.end(),
+                                                   [&](const MiddleCandidate& c) { return c.edge != middle; }) -
+                              seconds.begin();
+    const float edge_cost = ToSingle(GetEdgeCost(middle, weight));
+    if (edge_cost != FLT_MAX) {
+      const ElementRef turn = index_.FindTurn(first, middle, second);
+      const float turn_weight =
+          turn.id == kNone ? FLT_MAX : static_cast<float>(CodeValue(GetElementCode(kTurn, turn.id, weight)));
+      const uint8_t lambda = index_.get_element_label({kEdge, middle}, weight);
+      for (size_t x = i; x < first_end; ++x) {
+        for (size_t y = j; y < second_end; ++y) {
+          float total = SaturatingSum(edge_cost, firsts[x].cost);
+          total = SaturatingSum(total, seconds[y].cost);
+          if (turn_weight != FLT_MAX) total = SaturatingSum(total, turn_weight);
+          total = SaturatingSum(total, prefix);
+          if (!NearlyEqual(total, target)) continue;
+          int label = -1;
+          if (!two_ways || lambda != 0) {
+            if (a == 2 && b == 2) {
+              label = 2;
+            } else if (a == 2 && b == 4) {
+              label = lambda == 2 ? 2 : 4;
+            } else if ((a == 2 && b == 0) || (a == 0 && b == 2) || (a == 0 && b == 4) || (a == 3 && b == 0)) {
+              label = lambda;
+            } else if (a == 0 && b == 0) {
+              label = 0;
+            } else if (a == 3 && b == 2) {
+              label = lambda == 2 ? 2 : 3;
+            } else {
+              label = 4;
+            }
+          } else {
+            const int one = classify(firsts[x].cost, first_pairs.at(middle));
+            const int two = classify(seconds[y].cost, second_pairs.at(middle));
+            if (one == two && one != 3) continue;
+            if (one == 3 && two == 3) {
+              label = 0;
+            } else if (one == 1 || (one == 3 && two == 2)) {
+              label = direction == 1 ? 4 : 3;
+            } else {
+              label = 0;
+            }
+          }
+          return {firsts[x].cost, middle, seconds[y].cost, turn_weight, static_cast<uint8_t>(label)};
+        }
+      }
+    }
+    i = first_end;
+    j = second_end;
+  }
+  return none;
+}
+
+void RouteIndexBarrierView::CheckUnpackedPath(std::span<const uint32_t> edges) const {
+  const auto steps_onto = [&](uint32_t from, uint32_t to) {
+    for (const int storage : {0, 1}) {
+      const RawAdjacencies raw = index_.get_adjacencies({kEdge, from}, storage);
+      for (uint64_t i = 0; i < raw.size(); ++i) {
+        const StoredArc arc(raw[i]);
+        if (arc.neighbour == to && (arc.directions & kLeavingBit) != 0 && arc.via_kind != kShortcut) return true;
+      }
+    }
+    return false;
+  };
+  constexpr uint8_t kEndsWhereItStarts = 0x40;
+  for (size_t i = 1; i < edges.size(); ++i) {
+    // Round an edge that ends where it starts, from the origin to a destination behind it.
+    if (edges[i - 1] == edges[i] && (index_.get_edge_data(edges[i]) & kEndsWhereItStarts) != 0) continue;
+    Require(steps_onto(edges[i - 1], edges[i]), "The unpacked route index path has a gap between two of its edges");
+  }
+}
+
+}  // namespace kovu::RouteIndex

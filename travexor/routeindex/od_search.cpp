@@ -1,0 +1,506 @@
+#include "travexor/routeindex/od_search.h"
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include <algorithm>
+
+namespace kovu::RouteIndex {
+
+namespace {
+
+constexpr size_t kFrontierCapacity = 5000;
+constexpr uint8_t kEndsWhereItStarts = 0x40;
+constexpr uint8_t kClassBits = 0x30;
+constexpr uint8_t kClassOne = 0x10;
+constexpr uint8_t kClassTwo = 0x20;
+constexpr uint32_t kCancelPollMask = 0x3FF;
+
+template <int N>
+using Costs = std::array<double, N>;
+
+template <int N>
+Costs<N> Unreached() {
+  Costs<N> costs;
+  costs.fill(kUnreached);
+  return costs;
+}
+
+template <int N>
+Costs<N> Sum(const Costs<N>& a, const Costs<N>& b) {
+  Costs<N> sum;
+  for (int k = 0; k < N; ++k) sum[k] = a[k] >= kUnreached || b[k] >= kUnreached ? kUnreached : a[k] + b[k];
+  return sum;
+}
+
+/// The costs and the label of a settled entry that was reached from another.
+template <int N>
+struct MeetRecord {
+  Costs<N> costs;
+  uint8_t label;
+};
+
+/// A location's place on an edge.
+struct OnEdge {
+  uint32_t location;
+  double fraction;
+};
+
+template <class Value>
+using ByEdge = boost::unordered_flat_map<uint32_t, std::vector<Value>>;
+
+template <class Value>
+void File(ByEdge<Value>& map, uint32_t edge, Value value, size_t reserve = 0) {
+  auto [at, added] = map.try_emplace(edge);
+  if (added && reserve > 0) at->second.reserve(reserve);
+  at->second.push_back(std::move(value));
+}
+
+template <class Value, class Visit>
+void ForEachOn(const ByEdge<Value>& map, uint32_t edge, Visit visit) {
+  if (const auto found = map.find(edge); found != map.end()) {
+    for (const Value& value : found->second) visit(value);
+  }
+}
+
+template <int N>
+class Searcher {
+ public:
+  using Entry = SearchEntry<N>;
+  using Frontier = SearchFrontier<Entry>;
+
+  Searcher(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map, std::span<const uint32_t> weights,
+           CostMatrixSet& matrices)
+      : view_(view), index_(view.index()), id_map_(id_map), matrices_(matrices) {
+    for (int k = 0; k < N; ++k) request_.weightIds[k] = weights[k];
+    request_.weightCount = N;
+    weights_.assign(weights.begin(), weights.begin() + N);
+    for (const uint32_t weight : weights_) weight_indexes_.push_back(view.helper().WeightIndexOf(weight));
+    forward_records_.reserve(5000);
+    backward_records_.reserve(0x20000);
+    adjacencies_.reserve(200);
+  }
+
+  uint64_t Run(std::span<const ODSearchLocation> origins, std::span<const ODSearchLocation> destinations,
+               double radius);
+
+ private:
+  uint32_t Weight(int k) const { return weights_[k]; }
+  uint8_t EdgeLabel(uint32_t edge) const { return index_.get_element_label({kEdge, edge}, Weight(0)); }
+  Costs<N> PartialCosts(uint32_t edge, double from, double to) const {
+    Costs<N> costs;
+    for (int k = 0; k < N; ++k) costs[k] = view_.GetPartialEdgeCost(edge, Weight(k), from, to);
+    return costs;
+  }
+  Costs<N> EdgeCosts(uint32_t edge) const {
+    Costs<N> costs;
+    for (int k = 0; k < N; ++k) costs[k] = view_.GetEdgeCost(edge, Weight(k));
+    return costs;
+  }
+  Costs<N> JunctionCosts(uint32_t junction) const {
+    Costs<N> costs;
+    for (int k = 0; k < N; ++k) costs[k] = view_.GetJunctionCost(junction, weight_indexes_[k]);
+    return costs;
+  }
+  Costs<N> FullCosts(const Entry& entry) const {
+    if (entry.IsSeed()) return entry.costs;
+    const Costs<N> edge = EdgeCosts(entry.edge);
+    if (edge[0] >= kUnreached) return Unreached<N>();
+    return Sum<N>(edge, entry.costs);
+  }
+
+  Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
+    Entry candidate;
+    candidate.edge = edge;
+    candidate.predecessor = predecessor;
+    candidate.label = label;
+    candidate.costs = costs;
+    Entry* entry = frontier.Relax(candidate, costs[0]);
+    if (entry) {
+      entry->predecessor = predecessor;
+      entry->label = label;
+      entry->costs = costs;
+    }
+    return entry;
+  }
+
+  void UpdateODCell(uint32_t origin, uint32_t destination, const Costs<N>& costs);
+  void StartSearch(const ODSearchLocation& location, uint32_t at, bool forward, Frontier& frontier);
+  void Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier);
+  void ForwardMeets(const Entry& entry);
+  void BackwardMeets(const Entry& entry, uint32_t destination);
+  bool CanStop(double next);
+  void SearchOrigin(uint32_t origin);
+
+  const RouteIndexBarrierView& view_;
+  const RouteIndexFiles& index_;
+  const Memory_mapped_id_map& id_map_;
+  CostMatrixSet& matrices_;
+  std::vector<uint32_t> weights_;
+  std::vector<uint32_t> weight_indexes_;  ///< The network helper's.
+  AdjacencyRequest request_;
+  std::vector<AdjacencyRecord> adjacencies_;
+
+  std::span<const ODSearchLocation> origins_;
+  std::span<const ODSearchLocation> destinations_;
+  std::vector<uint32_t> remaining_;
+
+  ByEdge<OnEdge> destinations_on_edges_;
+  ByEdge<OnEdge> origins_on_edges_;
+  ByEdge<std::pair<uint32_t, uint32_t>> destination_buckets_;  ///< (destination, backward record)
+  ByEdge<uint32_t> origin_records_;                            ///< forward records of the current origin
+  ByEdge<Costs<N>> origin_junction_starts_;
+  ByEdge<std::pair<uint32_t, Costs<N>>> destination_junction_entries_;
+  boost::unordered_flat_map<uint32_t, std::vector<uint32_t>> destinations_at_junctions_;
+  std::vector<MeetRecord<N>> forward_records_;
+  std::vector<MeetRecord<N>> backward_records_;
+
+  std::vector<std::unique_ptr<Frontier>> destination_frontiers_;
+  std::vector<uint32_t> destination_list_;
+  std::unique_ptr<Frontier> origin_frontier_;
+  std::unique_ptr<SearchFrontier<PendingDestination>> pending_;
+  MaxSegmentTree tree_;
+  bool has_tree_ = false;
+  uint32_t origin_ = 0;
+  uint32_t steps_ = 0;
+  uint64_t settled_ = 0;
+  bool cancelled_ = false;
+};
+
+template <int N>
+void Searcher<N>::UpdateODCell(uint32_t origin, uint32_t destination, const Costs<N>& costs) {
+  const double impedance = costs[0];
+  CostMatrix& impedances = matrices_[0];
+  const ODSearchLocation& from = origins_[origin];
+  if (from.targetCount == 0) return;
+  if (impedance >= kUnreached || !(impedance < impedances.At(origin, destination)) || impedance > from.cutoff) return;
+  if (impedances.At(origin, destination) >= kUnreached) {
+    if (remaining_[origin] > 0) {
+      --remaining_[origin];
+    } else {
+      // The k-th best gives way; a candidate equal to it does not.
+      const uint32_t worst = FindKthBestDestination(impedances, origin, from.targetCount);
+      if (!(impedance < impedances.At(origin, worst))) return;
+      impedances.At(origin, worst) = kUnreached;
+    }
+  }
+  impedances.At(origin, destination) = impedance;
+  if (has_tree_ && origin == origin_) tree_.Update(destination, impedance);
+  for (int k = 1; k < N; ++k) {
+    if (costs[k] < kUnreached) matrices_[k].At(origin, destination) = costs[k];
+  }
+}
+
+template <int N>
+void Searcher<N>::StartSearch(const ODSearchLocation& location, uint32_t at, bool forward, Frontier& frontier) {
+  for (const LocationPosition& position : location.positions) {
+    if (position.kind == kJunction) {
+      const Costs<N> junction = JunctionCosts(position.element);
+      if (junction[0] >= kUnreached) continue;
+      uint32_t start = index_.get_node_data(position.element);
+      if (!forward) {
+        const NetworkEdgeOf edge = SplitEdgeKey(id_map_, id_map_.EdgeKey(start));
+        start = id_map_.IndexEdge(GetDirectedEdgeKey(id_map_, edge.eid, !edge.along));
+      }
+      const auto seed_edge = [&](uint32_t edge, uint8_t label, const Costs<N>& edge_costs) {
+        const Costs<N> costs = edge_costs[0] < kUnreached ? Sum<N>(junction, edge_costs) : Unreached<N>();
+        if (forward) {
+          File(origin_junction_starts_, edge, costs);
+        } else {
+          File(destination_junction_entries_, edge, std::pair{at, costs});
+        }
+        RelaxInto(frontier, edge, nullptr, label, costs);
+        if (forward) {
+          ForEachOn(destinations_on_edges_, edge, [&](const OnEdge& goal) {
+            UpdateODCell(at, goal.location, Sum<N>(junction, PartialCosts(edge, 0, goal.fraction)));
+          });
+          ForEachOn(destination_junction_entries_, edge, [&](const std::pair<uint32_t, Costs<N>>& entry) {
+            UpdateODCell(at, entry.first, Sum<N>(junction, entry.second));
+          });
+        } else {
+          ForEachOn(origins_on_edges_, edge, [&](const OnEdge& start_place) {
+            UpdateODCell(start_place.location, at, Sum<N>(junction, PartialCosts(edge, start_place.fraction, 1)));
+          });
+        }
+      };
+      AdjacencyRequest request = request_;
+      request.direction = forward ? 1 : 2;
+      request.labelledOnly = 0;
+      request.keepImpassable = 1;
+      for (const uint64_t storage : {0, 1}) {
+        request.storage = storage;
+        view_.GetAdjacencies(start, request, adjacencies_);
+        for (const AdjacencyRecord& a : adjacencies_) {
+          if (a.viaKind == kShortcut && a.flag == 0) continue;
+          Costs<N> edge_costs;
+          for (int k = 0; k < N; ++k) edge_costs[k] = a.neighbourWeight[k];
+          seed_edge(a.neighbour, a.neighbourLabel, edge_costs);
+        }
+      }
+      // No step leads from an edge onto itself, so an edge that ends where it starts is a way on of its own.
+      if ((index_.get_edge_data(start) & kEndsWhereItStarts) != 0) {
+        const Costs<N> edge_costs = EdgeCosts(start);
+        if (edge_costs[0] < kUnreached) seed_edge(start, EdgeLabel(start), edge_costs);
+      }
+      continue;
+    }
+    const uint32_t edge = position.element;
+    const Costs<N> costs = forward ? PartialCosts(edge, position.fraction, 1) : PartialCosts(edge, 0, position.fraction);
+    if (costs[0] >= kUnreached) continue;
+    RelaxInto(frontier, edge, nullptr, EdgeLabel(edge), costs);
+    if (!forward || (index_.get_edge_data(edge) & kEndsWhereItStarts) == 0) continue;
+    ForEachOn(destinations_on_edges_, edge, [&](const OnEdge& goal) {
+      if (goal.fraction < position.fraction) {
+        UpdateODCell(at, goal.location, Sum<N>(costs, PartialCosts(edge, 0, goal.fraction)));
+      }
+    });
+  }
+}
+
+template <int N>
+void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier) {
+  const Costs<N> full = FullCosts(entry);
+  if (full[0] >= kUnreached) return;
+  const bool filter = class_filter && (index_.get_edge_data(entry.edge) & kClassBits) == kClassTwo;
+  AdjacencyRequest request = request_;
+  request.storage = storage;
+  request.direction = forward ? 1 : 2;
+  view_.GetAdjacencies(entry.edge, request, adjacencies_);
+  Entry* predecessor = const_cast<Entry*>(&entry);
+  for (const AdjacencyRecord& a : adjacencies_) {
+    if (filter && (index_.get_edge_data(a.neighbour) & kClassBits) == kClassOne) continue;
+    const uint8_t combined = forward ? CombineLabels(CombineLabels(entry.label, a.transitionLabel), a.neighbourLabel)
+                                     : CombineLabels(CombineLabels(a.neighbourLabel, a.transitionLabel), entry.label);
+    if (combined == kForbiddenLabel) continue;
+    Costs<N> costs;
+    for (int k = 0; k < N; ++k) costs[k] = full[k] + a.cost[k];
+    if (costs[0] >= kUnreached) continue;
+    RelaxInto(frontier, a.neighbour, predecessor, NextPathLabel(combined, forward), costs);
+  }
+}
+
+template <int N>
+void Searcher<N>::ForwardMeets(const Entry& entry) {
+  const uint32_t edge = entry.edge;
+  if (!entry.IsSeed()) {
+    ForEachOn(destinations_on_edges_, edge, [&](const OnEdge& goal) {
+      UpdateODCell(origin_, goal.location, Sum<N>(entry.costs, PartialCosts(edge, 0, goal.fraction)));
+    });
+    ForEachOn(destination_junction_entries_, edge, [&](const std::pair<uint32_t, Costs<N>>& goal) {
+      UpdateODCell(origin_, goal.first, Sum<N>(entry.costs, goal.second));
+    });
+  }
+  const auto bucket = destination_buckets_.find(edge);
+  if (bucket == destination_buckets_.end()) return;
+  if (entry.IsSeed()) {
+    for (const auto& [destination, record] : bucket->second) {
+      UpdateODCell(origin_, destination, Sum<N>(entry.costs, backward_records_[record].costs));
+    }
+    return;
+  }
+  const Costs<N> edge_costs = EdgeCosts(edge);
+  if (edge_costs[0] >= kUnreached) return;
+  const uint8_t lambda = EdgeLabel(edge);
+  const Costs<N> through = Sum<N>(entry.costs, edge_costs);
+  for (const auto& [destination, record] : bucket->second) {
+    const MeetRecord<N>& meet = backward_records_[record];
+    if (CombineLabels(CombineLabels(entry.label, lambda), meet.label) == kForbiddenLabel) continue;
+    UpdateODCell(origin_, destination, Sum<N>(through, meet.costs));
+  }
+}
+
+template <int N>
+void Searcher<N>::BackwardMeets(const Entry& entry, uint32_t destination) {
+  if (entry.IsSeed()) return;
+  const uint32_t edge = entry.edge;
+  ForEachOn(origins_on_edges_, edge, [&](const OnEdge& start) {
+    UpdateODCell(origin_, destination, Sum<N>(entry.costs, PartialCosts(edge, start.fraction, 1)));
+  });
+  ForEachOn(origin_junction_starts_, edge,
+            [&](const Costs<N>& start) { UpdateODCell(origin_, destination, Sum<N>(entry.costs, start)); });
+  const auto records = origin_records_.find(edge);
+  if (records == origin_records_.end()) return;
+  const Costs<N> edge_costs = EdgeCosts(edge);
+  if (edge_costs[0] >= kUnreached) return;
+  const uint8_t lambda = EdgeLabel(edge);
+  const Costs<N> through = Sum<N>(entry.costs, edge_costs);
+  for (const uint32_t record : records->second) {
+    const MeetRecord<N>& meet = forward_records_[record];
+    if (CombineLabels(CombineLabels(meet.label, lambda), entry.label) == kForbiddenLabel) continue;
+    UpdateODCell(origin_, destination, Sum<N>(meet.costs, through));
+  }
+}
+
+template <int N>
+uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<const ODSearchLocation> destinations,
+                          double radius) {
+  origins_ = origins;
+  destinations_ = destinations;
+  const auto destination_count = static_cast<uint32_t>(destinations.size());
+  for (uint32_t d = 0; d < destination_count; ++d) {
+    destination_frontiers_.push_back(std::make_unique<Frontier>(false, kFrontierCapacity));
+    destination_list_.push_back(d);
+    for (const LocationPosition& position : destinations[d].positions) {
+      if (position.kind == kEdge) {
+        File(destinations_on_edges_, position.element, OnEdge{d, position.fraction});
+      } else {
+        destinations_at_junctions_[position.element].push_back(d);
+      }
+    }
+  }
+  remaining_.resize(origins.size());
+  for (uint32_t o = 0; o < origins.size(); ++o) {
+    remaining_[o] = std::min(origins[o].targetCount, destination_count);
+    for (const LocationPosition& position : origins[o].positions) {
+      if (position.kind == kEdge) {
+        File(origins_on_edges_, position.element, OnEdge{o, position.fraction});
+        ForEachOn(destinations_on_edges_, position.element, [&](const OnEdge& goal) {
+          if (goal.fraction >= position.fraction) {
+            UpdateODCell(o, goal.location, PartialCosts(position.element, position.fraction, goal.fraction));
+          }
+        });
+      } else if (const auto found = destinations_at_junctions_.find(position.element);
+                 found != destinations_at_junctions_.end()) {
+        for (const uint32_t d : found->second) UpdateODCell(o, d, JunctionCosts(position.element));
+      }
+    }
+  }
+  for (uint32_t d = 0; d < destination_count; ++d) StartSearch(destinations[d], d, false, *destination_frontiers_[d]);
+  pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
+  origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
+
+  double widest_cutoff = 0;
+  for (const ODSearchLocation& origin : origins) widest_cutoff = std::max(widest_cutoff, origin.cutoff);
+  for (uint32_t d = 0; d < destination_count; ++d) {
+    Frontier& frontier = *destination_frontiers_[d];
+    while (!frontier.empty()) {
+      const double key = frontier.TopKey();
+      if (key >= radius || key > widest_cutoff) break;
+      if (view_.helper().IsCancelled()) return settled_;
+      Entry* entry = frontier.PopMin();
+      if (!entry->IsSeed()) {
+        backward_records_.push_back({entry->costs, entry->label});
+        File(destination_buckets_, entry->edge, std::pair{d, static_cast<uint32_t>(backward_records_.size() - 1)},
+             5000);
+      }
+      Expand(*entry, false, 0, false, frontier);
+      ++settled_;
+    }
+  }
+  for (uint32_t o = 0; o < origins.size() && !cancelled_; ++o) SearchOrigin(o);
+  return settled_;
+}
+
+template <int N>
+bool Searcher<N>::CanStop(double next) {
+  const ODSearchLocation& origin = origins_[origin_];
+  if (next > origin.cutoff) return true;
+  if (next >= tree_.Max()) return true;
+  if (origin.targetCount != destinations_.size()) {
+    const uint32_t worst = FindKthBestDestination(matrices_[0], origin_, origin.targetCount);
+    if (next >= matrices_[0].At(origin_, worst)) return true;
+  }
+  return false;
+}
+
+template <int N>
+void Searcher<N>::SearchOrigin(uint32_t origin) {
+  origin_ = origin;
+  Frontier& forward = *origin_frontier_;
+  forward.Reset();
+  origin_records_.clear();
+  origin_junction_starts_.clear();
+  forward_records_.clear();
+  origins_on_edges_.clear();
+  const ODSearchLocation& location = origins_[origin];
+  if (location.targetCount == 0) return;
+  for (const LocationPosition& position : location.positions) {
+    if (position.kind == kEdge) File(origins_on_edges_, position.element, OnEdge{origin, position.fraction});
+  }
+  StartSearch(location, origin, true, forward);
+  for (const uint32_t d : destination_list_) {
+    Frontier& frontier = *destination_frontiers_[d];
+    if (frontier.empty()) continue;
+    PendingDestination candidate;
+    candidate.frontier = &frontier;
+    candidate.destination = d;
+    pending_->Relax(candidate, frontier.TopKey());
+  }
+  destination_list_.clear();
+  const auto destination_count = static_cast<uint32_t>(destinations_.size());
+  tree_.Init(destination_count, 0.0);
+  has_tree_ = destination_count > 0;
+  for (uint32_t d = 0; d < destination_count; ++d) tree_.Update(d, matrices_[0].At(origin, d));
+
+  while (!forward.empty() || !pending_->empty()) {
+    if ((steps_++ & kCancelPollMask) == 0 && view_.helper().IsCancelled()) {
+      cancelled_ = true;
+      break;
+    }
+    const double forward_key = forward.TopKey();
+    const double backward_key = pending_->TopKey();
+    if (CanStop(std::min(forward_key, backward_key))) break;
+    if (backward_key > forward_key) {
+      Entry* entry = forward.PopMin();
+      ForwardMeets(*entry);
+      if (!entry->IsSeed()) {
+        forward_records_.push_back({entry->costs, entry->label});
+        File(origin_records_, entry->edge, static_cast<uint32_t>(forward_records_.size() - 1));
+      }
+      Expand(*entry, true, 0, false, forward);
+      if (entry->IsSeed()) Expand(*entry, true, 1, true, forward);
+      ++settled_;
+      continue;
+    }
+    PendingDestination* pending = pending_->PopMin();
+    const uint32_t d = pending->destination;
+    Frontier& frontier = *static_cast<Frontier*>(pending->frontier);
+    if (backward_key >= matrices_[0].At(origin, d)) {
+      destination_list_.push_back(d);
+      continue;
+    }
+    Entry* entry = frontier.PopMin();
+    BackwardMeets(*entry, d);
+    if (!entry->IsSeed()) {
+      backward_records_.push_back({entry->costs, entry->label});
+      File(destination_buckets_, entry->edge, std::pair{d, static_cast<uint32_t>(backward_records_.size() - 1)},
+           10000);
+    }
+    Expand(*entry, false, 0, false, frontier);
+    ++settled_;
+    if (frontier.empty()) continue;
+    if (matrices_[0].At(origin, d) > frontier.TopKey()) {
+      PendingDestination candidate;
+      candidate.frontier = &frontier;
+      candidate.destination = d;
+      pending_->Relax(candidate, frontier.TopKey());
+    } else {
+      destination_list_.push_back(d);
+    }
+  }
+  has_tree_ = false;
+}
+
+}  // namespace
+
+RouteIndexODSearch::RouteIndexODSearch(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map)
+    : view_(view), id_map_(id_map) {}
+
+RouteIndexODSearch::~RouteIndexODSearch() = default;
+
+void RouteIndexODSearch::Run(std::span<const ODSearchLocation> origins, std::span<const ODSearchLocation> destinations,
+                             std::span<const uint32_t> weightIds, CostMatrixSet& matrices, double radius) {
+  if (origins.empty() || destinations.empty() || weightIds.empty()) return;
+  switch (std::min<size_t>(weightIds.size(), 3)) {
+    case 1:
+      settled_ += Searcher<1>(view_, id_map_, weightIds, matrices).Run(origins, destinations, radius);
+      break;
+    case 2:
+      settled_ += Searcher<2>(view_, id_map_, weightIds, matrices).Run(origins, destinations, radius);
+      break;
+    default:
+      settled_ += Searcher<3>(view_, id_map_, weightIds, matrices).Run(origins, destinations, radius);
+      break;
+  }
+}
+
+}  // namespace kovu::RouteIndex

@@ -1,0 +1,370 @@
+#include "travexor/routeindex/point_to_point_search.h"
+
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
+
+#include "travexor/routeindex/search_frontier.h"
+
+namespace kovu::RouteIndex {
+
+namespace {
+
+using Entry = SearchEntry<1>;
+using Frontier = SearchFrontier<Entry>;
+
+constexpr size_t kFrontierCapacity = 5000;
+constexpr uint8_t kEndsWhereItStarts = 0x40;
+constexpr uint8_t kClassBits = 0x30;
+constexpr uint8_t kClassOne = 0x10;
+constexpr uint8_t kClassTwo = 0x20;
+constexpr uint32_t kCancelPollMask = 0x3FF;
+
+enum Side { kForward = 0, kBackward = 1 };
+
+/// The entries that one side has settled, by edge; each holds the next one of its edge.
+class SettledEntries {
+ public:
+  void clear() {
+    entries_.clear();
+    first_.clear();
+  }
+  void Add(Entry* entry) {
+    const auto [at, added] = first_.try_emplace(entry->edge, static_cast<uint32_t>(entries_.size()));
+    uint32_t next = kNone;
+    if (!added) {
+      next = at->second;
+      at->second = static_cast<uint32_t>(entries_.size());
+    }
+    entries_.push_back({entry, next});
+  }
+  template <class Visit>
+  void ForEachOn(uint32_t edge, Visit visit) const {
+    const auto found = first_.find(edge);
+    if (found == first_.end()) return;
+    for (uint32_t at = found->second; at != kNone; at = entries_[at].next) visit(*entries_[at].entry);
+  }
+
+ private:
+  struct Settled {
+    Entry* entry;
+    uint32_t next;
+  };
+  std::vector<Settled> entries_;
+  boost::unordered_flat_map<uint32_t, uint32_t> first_;
+};
+
+}  // namespace
+
+struct RouteIndexSearchSpace::State {
+  State(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map)
+      : view(view), index(view.index()), id_map(id_map) {
+    adjacencies.reserve(200);
+  }
+
+  double Query(const IndexLocation& origin, const IndexLocation& destination, uint32_t query_weight,
+               std::vector<uint32_t>* path);
+
+  void Reset();
+  void SeedLocation(const IndexLocation& location, Side side);
+  void MatchSameEdge(const LocationPosition& position);
+  void Step(Side side);
+  void Expand(const Entry& entry, Side side, uint64_t storage, bool class_filter);
+  void SettleMeets(Entry& entry, Side side);
+  void BucketMeets(Entry& entry, Side side);
+  double FullCost(const Entry& entry) const;
+  void Offer(double cost, Entry* forward, Entry* backward) {
+    if (!(cost < best)) return;
+    best = cost;
+    forward_meeting = forward;
+    backward_meeting = backward;
+  }
+  Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, double cost) {
+    Entry candidate;
+    candidate.edge = edge;
+    candidate.predecessor = predecessor;
+    candidate.label = label;
+    candidate.costs[0] = cost;
+    Entry* entry = frontier.Relax(candidate, cost);
+    if (entry) {
+      entry->costs[0] = cost;
+      entry->predecessor = predecessor;
+      entry->label = label;
+    }
+    return entry;
+  }
+  void BuildPath(std::vector<uint32_t>& out) const;
+  uint8_t EdgeLabel(uint32_t edge) const { return index.get_element_label({kEdge, edge}, weight); }
+
+  const RouteIndexBarrierView& view;
+  const RouteIndexFiles& index;
+  const Memory_mapped_id_map& id_map;
+  Frontier frontiers[2] = {Frontier(false, kFrontierCapacity), Frontier(false, kFrontierCapacity)};
+  SettledEntries settled[2];
+  boost::unordered_flat_map<uint32_t, double> origin_edges;
+  boost::unordered_flat_map<uint32_t, double> destination_edges;
+  boost::unordered_flat_map<uint32_t, double> junction_seeds[2];
+  std::vector<AdjacencyRecord> adjacencies;
+  Entry* forward_meeting = nullptr;
+  Entry* backward_meeting = nullptr;
+  double best = kImpassable;
+  uint32_t weight = kNone;
+  uint64_t settle_counts[2] = {0, 0};
+  uint64_t total_settled = 0;
+  bool wants_path = false;
+  bool labelled_only = false;
+  uint32_t steps = 0;
+};
+
+RouteIndexSearchSpace::RouteIndexSearchSpace(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map)
+    : state_(std::make_unique<State>(view, id_map)) {}
+
+RouteIndexSearchSpace::~RouteIndexSearchSpace() = default;
+
+double RouteIndexSearchSpace::Query(const IndexLocation& origin, const IndexLocation& destination, uint32_t weight,
+                                    std::vector<uint32_t>* path) {
+  return state_->Query(origin, destination, weight, path);
+}
+
+uint64_t RouteIndexSearchSpace::SettledCount() const { return state_->total_settled; }
+
+void RouteIndexSearchSpace::State::Reset() {
+  for (Frontier& frontier : frontiers) frontier.Reset();
+  for (SettledEntries& side : settled) side.clear();
+  origin_edges.clear();
+  destination_edges.clear();
+  for (auto& seeds : junction_seeds) seeds.clear();
+  forward_meeting = nullptr;
+  backward_meeting = nullptr;
+  settle_counts[0] = settle_counts[1] = 0;
+  best = kImpassable;
+}
+
+double RouteIndexSearchSpace::State::Query(const IndexLocation& origin, const IndexLocation& destination,
+                                           uint32_t query_weight, std::vector<uint32_t>* path) {
+  weight = query_weight;
+  wants_path = path != nullptr;
+  Reset();
+  if (path) path->clear();
+
+  boost::unordered_flat_set<uint32_t> destination_junctions;
+  bool all_labelled = true;
+  for (const LocationPosition& position : destination) {
+    if (position.kind == kEdge) {
+      destination_edges[position.element] = position.fraction;
+      all_labelled = all_labelled && EdgeLabel(position.element) != 0;
+    } else {
+      destination_junctions.insert(position.element);
+      all_labelled = false;
+    }
+  }
+  for (const LocationPosition& position : origin) {
+    if (position.kind == kEdge) {
+      origin_edges[position.element] = position.fraction;
+      all_labelled = all_labelled && EdgeLabel(position.element) != 0;
+    } else {
+      all_labelled = false;
+    }
+  }
+  labelled_only = all_labelled;
+
+  SeedLocation(destination, kBackward);
+  SeedLocation(origin, kForward);
+  for (const LocationPosition& position : origin) {
+    if (position.kind == kEdge) {
+      MatchSameEdge(position);
+    } else if (destination_junctions.contains(position.element)) {
+      Offer(view.GetJunctionCost(position.element, view.helper().WeightIndexOf(weight)), nullptr, nullptr);
+    }
+  }
+
+  while (true) {
+    const double forward_top = frontiers[kForward].TopKey();
+    const double backward_top = frontiers[kBackward].TopKey();
+    if (frontiers[kForward].empty() && frontiers[kBackward].empty()) break;
+    if (best <= forward_top && best <= backward_top) break;
+    if ((steps++ & kCancelPollMask) == 0 && view.helper().IsCancelled()) return kImpassable;
+    Step(backward_top <= forward_top ? kBackward : kForward);
+  }
+  if (best >= kImpassable) return kImpassable;
+  if (path) BuildPath(*path);
+  return best;
+}
+
+double RouteIndexSearchSpace::State::FullCost(const Entry& entry) const {
+  if (entry.IsSeed()) return entry.costs[0];
+  const double edge = view.GetEdgeCost(entry.edge, weight);
+  return edge >= kImpassable ? kImpassable : edge + entry.costs[0];
+}
+
+void RouteIndexSearchSpace::State::SeedLocation(const IndexLocation& location, Side side) {
+  Frontier& frontier = frontiers[side];
+  const bool forward = side == kForward;
+  for (const LocationPosition& position : location) {
+    if (position.kind == kJunction) {
+      const double junction = view.GetJunctionCost(position.element, view.helper().WeightIndexOf(weight));
+      if (junction >= kImpassable) continue;
+      uint32_t start = index.get_node_data(position.element);
+      if (!forward) {
+        const NetworkEdgeOf edge = SplitEdgeKey(id_map, id_map.EdgeKey(start));
+        start = id_map.IndexEdge(GetDirectedEdgeKey(id_map, edge.eid, !edge.along));
+      }
+      const auto seed_edge = [&](uint32_t edge, uint8_t label, double edge_weight) {
+        const double seed = edge_weight + junction;
+        junction_seeds[side][edge] = seed;
+        Entry* entry = RelaxInto(frontier, edge, nullptr, label, seed);
+        if (!entry) entry = frontier.Find(EntryIdentity(edge, label, false));
+        if (forward) {
+          if (const auto found = destination_edges.find(edge); found != destination_edges.end()) {
+            Offer(junction + view.GetPartialEdgeCost(edge, weight, 0, found->second), entry, nullptr);
+          }
+        } else if (const auto found = origin_edges.find(edge); found != origin_edges.end()) {
+          Offer(junction + view.GetPartialEdgeCost(edge, weight, found->second, 1), nullptr, entry);
+        }
+      };
+      for (const uint64_t storage : {0, 1}) {
+        AdjacencyRequest request;
+        request.weightIds = {weight, kNone, kNone};
+        request.storage = storage;
+        request.direction = forward ? 1 : 2;
+        request.keepImpassable = 1;
+        view.GetAdjacencies(start, request, adjacencies);
+        for (const AdjacencyRecord& a : adjacencies) {
+          if (a.viaKind == kShortcut && a.flag == 0) continue;
+          seed_edge(a.neighbour, a.neighbourLabel, a.neighbourWeight[0]);
+        }
+      }
+      // No step leads from an edge onto itself, so an edge that ends where it starts is a way on of its own.
+      if ((index.get_edge_data(start) & kEndsWhereItStarts) != 0) {
+        const double edge_weight = view.GetEdgeCost(start, weight);
+        if (edge_weight < kImpassable) seed_edge(start, EdgeLabel(start), edge_weight);
+      }
+      continue;
+    }
+    const uint32_t edge = position.element;
+    const double seed = forward ? view.GetPartialEdgeCost(edge, weight, position.fraction, 1)
+                                : view.GetPartialEdgeCost(edge, weight, 0, position.fraction);
+    if (seed >= kImpassable) continue;
+    Entry* entry = RelaxInto(frontier, edge, nullptr, EdgeLabel(edge), seed);
+    if (!entry) entry = frontier.Find(EntryIdentity(edge, EdgeLabel(edge), false));
+    if (!forward || (index.get_edge_data(edge) & kEndsWhereItStarts) == 0) continue;
+    if (const auto found = destination_edges.find(edge);
+        found != destination_edges.end() && found->second < position.fraction) {
+      const double round = seed + view.GetPartialEdgeCost(edge, weight, 0, found->second);
+      Entry* looped = RelaxInto(frontier, edge, entry, kNeutralLabel, round);
+      if (looped) Offer(round, looped, nullptr);
+    }
+  }
+}
+
+void RouteIndexSearchSpace::State::MatchSameEdge(const LocationPosition& position) {
+  const auto found = destination_edges.find(position.element);
+  if (found == destination_edges.end() || position.fraction > found->second) return;
+  const double cost = view.GetPartialEdgeCost(position.element, weight, position.fraction, found->second);
+  if (!(cost < best)) return;
+  Frontier& frontier = frontiers[kForward];
+  Entry* seed = frontier.Find(EntryIdentity(position.element, EdgeLabel(position.element), false));
+  if (!seed && wants_path) seed = RelaxInto(frontier, position.element, nullptr, 2, cost);
+  Offer(cost, seed, nullptr);
+}
+
+void RouteIndexSearchSpace::State::Step(Side side) {
+  Entry* entry = frontiers[side].PopMin();
+  SettleMeets(*entry, side);
+  if (!entry->IsSeed()) BucketMeets(*entry, side);
+  settled[side].Add(entry);
+  Expand(*entry, side, 0, false);
+  ++settle_counts[side];
+  ++total_settled;
+  if (side == kForward && entry->IsSeed()) Expand(*entry, side, 1, true);
+}
+
+void RouteIndexSearchSpace::State::SettleMeets(Entry& entry, Side side) {
+  const uint32_t edge = entry.edge;
+  if (entry.IsSeed()) {
+    const auto forward_seed = junction_seeds[kForward].find(edge);
+    const auto backward_seed = junction_seeds[kBackward].find(edge);
+    if (forward_seed != junction_seeds[kForward].end() && backward_seed != junction_seeds[kBackward].end()) {
+      const double cost = forward_seed->second + backward_seed->second - view.GetEdgeCost(edge, weight);
+      Offer(cost, side == kForward ? &entry : nullptr, side == kBackward ? &entry : nullptr);
+    }
+    return;
+  }
+  const double cost = entry.costs[0];
+  if (side == kForward) {
+    if (const auto found = destination_edges.find(edge); found != destination_edges.end()) {
+      Offer(cost + view.GetPartialEdgeCost(edge, weight, 0, found->second), &entry, nullptr);
+    }
+    if (const auto found = junction_seeds[kBackward].find(edge); found != junction_seeds[kBackward].end()) {
+      Offer(cost + found->second, &entry, nullptr);
+    }
+  } else {
+    if (const auto found = origin_edges.find(edge); found != origin_edges.end()) {
+      Offer(cost + view.GetPartialEdgeCost(edge, weight, found->second, 1), nullptr, &entry);
+    }
+    if (const auto found = junction_seeds[kForward].find(edge); found != junction_seeds[kForward].end()) {
+      Offer(cost + found->second, nullptr, &entry);
+    }
+  }
+}
+
+void RouteIndexSearchSpace::State::BucketMeets(Entry& entry, Side side) {
+  const double edge_cost = view.GetEdgeCost(entry.edge, weight);
+  if (edge_cost >= kImpassable) return;
+  const uint8_t lambda = EdgeLabel(entry.edge);
+  settled[side == kForward ? kBackward : kForward].ForEachOn(entry.edge, [&](Entry& other) {
+    if (other.IsSeed()) return;
+    if (side == kForward) {
+      if (CombineLabels(CombineLabels(entry.label, lambda), other.label) == kForbiddenLabel) return;
+      Offer(edge_cost + other.costs[0] + entry.costs[0], &entry, &other);
+    } else {
+      if (CombineLabels(CombineLabels(other.label, lambda), entry.label) == kForbiddenLabel) return;
+      Offer(edge_cost + entry.costs[0] + other.costs[0], &other, &entry);
+    }
+  });
+}
+
+void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_t storage, bool class_filter) {
+  const double full = FullCost(entry);
+  if (full >= kImpassable) return;
+  const bool forward = side == kForward;
+  AdjacencyRequest request;
+  request.weightIds = {weight, kNone, kNone};
+  request.storage = storage;
+  request.direction = forward ? 1 : 2;
+  request.labelledOnly = labelled_only ? 1 : 0;
+  const bool filter = class_filter && (index.get_edge_data(entry.edge) & kClassBits) == kClassTwo;
+  view.GetAdjacencies(entry.edge, request, adjacencies);
+  Entry* predecessor = const_cast<Entry*>(&entry);
+  for (const AdjacencyRecord& a : adjacencies) {
+    if (filter && (index.get_edge_data(a.neighbour) & kClassBits) == kClassOne) continue;
+    const uint8_t combined = forward ? CombineLabels(CombineLabels(entry.label, a.transitionLabel), a.neighbourLabel)
+                                     : CombineLabels(CombineLabels(a.neighbourLabel, a.transitionLabel), entry.label);
+    if (combined == kForbiddenLabel) continue;
+    const double cost = full + a.cost[0];
+    if (cost >= kImpassable) continue;
+    RelaxInto(frontiers[side], a.neighbour, predecessor, NextPathLabel(combined, forward), cost);
+  }
+}
+
+void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {
+  std::vector<PathNode> forward;
+  for (const Entry* entry = forward_meeting; entry; entry = entry->predecessor) {
+    const Entry* held = frontiers[kForward].Find(entry->Identity());
+    Require(held == entry, "The forward search space is missing expected search records!");
+    forward.insert(forward.begin(), PathNode{entry->edge, entry->key, entry->label});
+  }
+  std::vector<PathNode> backward;
+  for (const Entry* entry = backward_meeting; entry; entry = entry->predecessor) {
+    const Entry* held = frontiers[kBackward].Find(entry->Identity());
+    Require(held == entry, "The backward search space is missing expected search records!");
+    backward.push_back(PathNode{entry->edge, entry->key, entry->label});
+  }
+  view.UnpackPath(weight, 1, forward);
+  view.UnpackPath(weight, 2, backward);
+  out.clear();
+  for (const PathNode& node : forward) out.push_back(node.edge);
+  for (size_t i = forward.empty() ? 0 : 1; i < backward.size(); ++i) out.push_back(backward[i].edge);
+  view.CheckUnpackedPath(out);
+}
+
+}  // namespace kovu::RouteIndex

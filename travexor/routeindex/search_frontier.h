@@ -1,0 +1,249 @@
+#pragma once
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include <array>
+#include <cfloat>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+// The open and settled entries of the index searches, their pools, and what the many-to-many search keeps beside them.
+namespace kovu::RouteIndex {
+
+inline constexpr uint32_t kOutOfHeap = 0xFFFFFFFF;
+inline constexpr double kUnreached = FLT_MAX;
+
+/// Fixed-size chunks cut from blocks of 8184 bytes, handed out and taken back as a free list. Each thread has its own
+/// pool of each size, so searches on different threads never share one; a block stays until its thread ends.
+template <size_t kChunkSize>
+class ChunkPool {
+ public:
+  static ChunkPool& ForThisThread() {
+    thread_local ChunkPool pool;
+    return pool;
+  }
+  ChunkPool() = default;
+  ChunkPool(const ChunkPool&) = delete;
+  ~ChunkPool() {
+    while (last_block_) {
+      std::byte* previous = PreviousOf(last_block_);
+      ::operator delete(last_block_, std::align_val_t{alignof(std::max_align_t)});
+      last_block_ = previous;
+    }
+  }
+
+  void* Take() {
+    if (!free_) AddBlock();
+    Free* chunk = free_;
+    free_ = chunk->next;
+    return chunk;
+  }
+  void Give(void* chunk) { free_ = new (chunk) Free{free_}; }
+
+ private:
+  static constexpr size_t kBlockSize = 8184;
+  static constexpr size_t kUsable = kBlockSize - sizeof(std::byte*);
+  static constexpr size_t kStride = (kChunkSize + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                                    alignof(std::max_align_t);
+  static_assert(kChunkSize >= sizeof(void*) && kStride <= kUsable);
+
+  struct Free {
+    Free* next;
+  };
+
+  static std::byte* PreviousOf(std::byte* block) {
+    std::byte* previous;
+    __builtin_memcpy(&previous, block + kUsable, sizeof previous);
+    return previous;
+  }
+  void AddBlock() {
+    auto* block = static_cast<std::byte*>(::operator new(kBlockSize, std::align_val_t{alignof(std::max_align_t)}));
+    __builtin_memcpy(block + kUsable, &last_block_, sizeof last_block_);
+    last_block_ = block;
+    for (size_t at = 0; at + kStride <= kUsable; at += kStride) Give(block + at);
+  }
+
+  Free* free_ = nullptr;
+  std::byte* last_block_ = nullptr;
+};
+
+/// Bit 30 of an entry's identity: the label is 3 or 4. Bit 31: the entry has a predecessor.
+inline uint32_t EntryIdentity(uint32_t edge, uint8_t label, bool reached) {
+  return (edge & 0x3FFFFFFFu) | (label == 3 || label == 4 ? 0x40000000u : 0) | (reached ? 0x80000000u : 0);
+}
+
+/// One search's stand on an index edge, with N costs of which the first is the impedance. A seed entry has no
+/// predecessor and carries the cost from its location to the end of its edge (forward) or from the start of its edge
+/// (backward); a reached entry carries the cost up to where its edge is entered (or from where it is left).
+template <int N>
+struct SearchEntry {
+  std::array<double, N> costs{};
+  SearchEntry* predecessor = nullptr;
+  uint32_t edge = 0;
+  uint8_t label = 0;
+  double key = 0;
+  uint32_t heap_position = kOutOfHeap;
+
+  bool IsSeed() const { return predecessor == nullptr; }
+  uint32_t Identity() const { return EntryIdentity(edge, label, predecessor != nullptr); }
+};
+
+/// A destination of the many-to-many search waiting for its next step, keyed by its frontier's smallest key.
+struct PendingDestination {
+  void* frontier = nullptr;
+  uint32_t destination = 0;
+  double key = 0;
+  uint32_t heap_position = kOutOfHeap;
+
+  uint32_t Identity() const { return destination; }
+};
+
+/// Entries by identity, and a 4-ary min-heap by key of those still open, each entry knowing its heap position. An
+/// entry popped off the heap stays known: settled. With `reuse`, a settled entry may be put back with any key;
+/// without, it is final, and a cheaper candidate only takes its place without opening it again.
+template <class Entry>
+class SearchFrontier {
+ public:
+  SearchFrontier(bool reuse, size_t capacity) : reuse_(reuse) {
+    heap_.reserve(capacity);
+    entries_.reserve(capacity);
+  }
+  SearchFrontier(const SearchFrontier&) = delete;
+  SearchFrontier& operator=(const SearchFrontier&) = delete;
+  ~SearchFrontier() { Reset(); }
+
+  /// The entry that is to take the candidate's costs, predecessor and label, or null when the candidate does not
+  /// improve on what the frontier holds. A new entry is a copy of the candidate.
+  Entry* Relax(const Entry& candidate, double key) {
+    const uint32_t identity = candidate.Identity();
+    if (const auto found = entries_.find(identity); found != entries_.end()) {
+      Entry* entry = found->second;
+      const bool in_heap = entry->heap_position != kOutOfHeap;
+      if (entry->key <= key && (in_heap || !reuse_)) return nullptr;
+      entry->key = key;
+      if (in_heap) {
+        SiftUp(entry, entry->heap_position);
+      } else if (reuse_) {
+        entry->heap_position = static_cast<uint32_t>(heap_.size());
+        heap_.push_back(entry);
+        SiftUp(entry, entry->heap_position);
+      }
+      return entry;
+    }
+    Entry* entry = new (Pool().Take()) Entry(candidate);
+    entry->key = key;
+    entry->heap_position = static_cast<uint32_t>(heap_.size());
+    entries_.emplace(identity, entry);
+    heap_.push_back(entry);
+    SiftUp(entry, entry->heap_position);
+    return entry;
+  }
+
+  bool empty() const { return heap_.empty(); }
+  /// kUnreached when empty.
+  double TopKey() const { return heap_.empty() ? kUnreached : heap_.front()->key; }
+  Entry* PopMin() {
+    Entry* top = heap_.front();
+    top->heap_position = kOutOfHeap;
+    Entry* last = heap_.back();
+    heap_.pop_back();
+    if (!heap_.empty()) SiftDown(last, 0);
+    return top;
+  }
+
+  /// Null when the frontier holds no entry of that identity.
+  Entry* Find(uint32_t identity) const {
+    const auto found = entries_.find(identity);
+    return found == entries_.end() ? nullptr : found->second;
+  }
+  size_t size() const { return entries_.size(); }
+
+  /// Every entry goes back to the pool.
+  void Reset() {
+    for (const auto& [identity, entry] : entries_) {
+      entry->~Entry();
+      Pool().Give(entry);
+    }
+    entries_.clear();
+    heap_.clear();
+  }
+
+ private:
+  static ChunkPool<sizeof(Entry)>& Pool() { return ChunkPool<sizeof(Entry)>::ForThisThread(); }
+
+  void Place(Entry* entry, size_t at) {
+    heap_[at] = entry;
+    entry->heap_position = static_cast<uint32_t>(at);
+  }
+  void SiftUp(Entry* entry, size_t at) {
+    while (at > 0) {
+      const size_t parent = (at - 1) >> 2;
+      if (!(entry->key < heap_[parent]->key)) break;
+      Place(heap_[parent], at);
+      at = parent;
+    }
+    Place(entry, at);
+  }
+  void SiftDown(Entry* entry, size_t at) {
+    const size_t last = heap_.size() - 1;
+    while (4 * at + 1 <= last) {
+      size_t best = 4 * at + 1;
+      const size_t end = std::min(4 * at + 4, last);
+      for (size_t child = best + 1; child <= end; ++child) {
+        if (heap_[child]->key < heap_[best]->key) best = child;
+      }
+      if (!(entry->key > heap_[best]->key)) break;
+      Place(heap_[best], at);
+      at = best;
+    }
+    Place(entry, at);
+  }
+
+  bool reuse_;
+  std::vector<Entry*> heap_;
+  boost::unordered_flat_map<uint32_t, Entry*> entries_;
+};
+
+/// The largest of n values, kept as they change: a complete binary tree whose node i has the children 2i+1 and 2i+2.
+class MaxSegmentTree {
+ public:
+  /// Every leaf takes `value`. Throws for more than 2^30 leaves.
+  void Init(size_t leaves, double value);
+  void Update(size_t leaf, double value);
+  /// Throws when the tree has no leaves.
+  double Max() const;
+  size_t NodeCount() const { return nodes_.size(); }
+
+ private:
+  void Update(size_t node, size_t low, size_t high, size_t leaf, double value);
+
+  std::vector<double> nodes_;
+  size_t leaves_ = 0;
+};
+
+/// One dense matrix of costs per attribute, rows by origin and columns by destination, every cell at first kUnreached.
+struct CostMatrix {
+  size_t rows = 0;
+  size_t columns = 0;
+  std::vector<double> cells;
+
+  CostMatrix(size_t row_count, size_t column_count)
+      : rows(row_count), columns(column_count), cells(row_count * column_count, kUnreached) {}
+  double& At(size_t row, size_t column) { return cells[row * columns + column]; }
+  double At(size_t row, size_t column) const { return cells[row * columns + column]; }
+};
+using CostMatrixSet = std::vector<CostMatrix>;
+
+/// The destination that holds the k-th smallest impedance of an origin's row; of equal values, the one met first.
+uint32_t FindKthBestDestination(const CostMatrix& impedances, size_t origin, size_t k);
+
+/// The order of the closest facilities found for one incident: by cost, then by facility index; -1, 0 or 1.
+struct FacilityCost {
+  double cost;
+  int32_t facility;
+};
+int CompareFacilityCosts(const FacilityCost& a, const FacilityCost& b);
+
+}  // namespace kovu::RouteIndex

@@ -189,8 +189,8 @@ TEST_F(Liechtenstein, LastMileDeliveryOfTheSameOrdersKeepsToTheRulesAndCostsNoMo
 
 // The tool that takes the whole problem as tables gives what a layer of the same inputs gives, in the same units.
 TEST_F(Liechtenstein, TheToolOfTablesSolvesAsALayerOfTheSameInputs) {
-  ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", kNetwork, "layer_name=Direct", "default_date=2026-06-01",
-              "time_units=Hours", "distance_units=Feet", "travel_mode=Driving Time");
+  ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", kNetwork, "layer_name=Direct",
+              "default_date=2026-06-01", "time_units=Hours", "distance_units=Feet", "travel_mode=Driving Time");
   for (const char* sublayer : {"Depots", "Routes", "Orders", "Breaks"}) {
     ASSERT_RUNS(project_, "AddLocations", "Direct", sublayer, fmt::format("inputs.gpkg/{}", sublayer));
   }
@@ -203,8 +203,8 @@ TEST_F(Liechtenstein, TheToolOfTablesSolvesAsALayerOfTheSameInputs) {
 
   // Each order is a stop or an unassigned stop, once, and where the layer put it.
   const std::string query = "ogr2ogr -f CSV -lco STRING_QUOTING=IF_NEEDED /vsistdout/ li.lms/data.gpkg -sql";
-  const std::string served =
-      Shell(project_.path(), query + " \"select Name, RouteName, Sequence from Stops where StopType = 0 order by Name\"");
+  const std::string served = Shell(
+      project_.path(), query + " \"select Name, RouteName, Sequence from Stops where StopType = 0 order by Name\"");
   const std::string left = Shell(project_.path(), query + " \"select Name from UnassignedStops order by Name\"");
   std::vector<std::wstring> tool_served = Split(Trim(FromUtf8(served)), L'\n');
   tool_served.erase(tool_served.begin());
@@ -246,21 +246,8 @@ TEST_F(Liechtenstein, TheToolOfTablesSolvesAsALayerOfTheSameInputs) {
   }
 
   // The checker that shares no code with the product re-checks capacities, windows and times of that solve.
-  const std::pair<const char*, const char*> kFiles[] = {{"Orders", "DOrders.csv"},
-                                                        {"Routes", "DRoutes.csv"},
-                                                        {"Depots", "DDepots.csv"},
-                                                        {"Depot Visits", "DVisits.csv"},
-                                                        {"Breaks", "DBreaks.csv"},
-                                                        {"Order Pairs", "DPairs.csv"}};
-  for (const auto& [sublayer, file] : kFiles) {
-    const ProgramResult exported = project_.Run({"export", fmt::format("Direct/{}", sublayer), file});
-    ASSERT_EQ(exported.status, 0) << exported;
-  }
-  EXPECT_THAT(Shell(project_.path(),
-                    fmt::format("/usr/bin/python3 '{}/tests/support/vrp_checker/check_vrp.py' li.lms/data.gpkg "
-                                "DOrders.csv DRoutes.csv DVisits.csv --depots DDepots.csv --breaks DBreaks.csv "
-                                "--pairs DPairs.csv --time-units Hours --distance-units Feet",
-                                TRAVEXOR_SOURCE)),
+  EXPECT_THAT(CheckFleet(project_, "Direct", "li.lms/data.gpkg",
+                         "--time-units Hours --distance-units Feet --time-zone Europe/Vaduz"),
               HasSubstr(": 0 problems"));
 }
 

@@ -244,7 +244,8 @@ void Searcher<N>::StartSearch(const ODSearchLocation& location, uint32_t at, boo
       continue;
     }
     const uint32_t edge = position.element;
-    const Costs<N> costs = forward ? PartialCosts(edge, position.fraction, 1) : PartialCosts(edge, 0, position.fraction);
+    const Costs<N> costs =
+        forward ? PartialCosts(edge, position.fraction, 1) : PartialCosts(edge, 0, position.fraction);
     if (costs[0] >= kUnreached) continue;
     RelaxInto(frontier, edge, nullptr, EdgeLabel(edge), costs);
     if (!forward || (index_.get_edge_data(edge) & kEndsWhereItStarts) == 0) continue;
@@ -462,8 +463,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     BackwardMeets(*entry, d);
     if (!entry->IsSeed()) {
       backward_records_.push_back({entry->costs, entry->label});
-      File(destination_buckets_, entry->edge, std::pair{d, static_cast<uint32_t>(backward_records_.size() - 1)},
-           10000);
+      File(destination_buckets_, entry->edge, std::pair{d, static_cast<uint32_t>(backward_records_.size() - 1)}, 10000);
     }
     Expand(*entry, false, 0, false, frontier);
     ++settled_;

@@ -47,7 +47,8 @@ void IndexedTown::AddBlockingBarriers(std::span<const MapBarrier> barriers, Rout
     if (barrier.kind != MapBarrier::Kind::kBlock) continue;
     if (barrier.node >= 0) {
       const auto eid = static_cast<uint32_t>(network_->JunctionOf(barrier.node).Id());
-      file(RouteIndex::kJunctionSide, {0, 0, -1.0, index_.id_map().IndexJunction(eid), RouteIndexBarrier::kRestriction});
+      file(RouteIndex::kJunctionSide,
+           {0, 0, -1.0, index_.id_map().IndexJunction(eid), RouteIndexBarrier::kRestriction});
       continue;
     }
     const int64_t oid = network_->map().streets[barrier.street].oid;

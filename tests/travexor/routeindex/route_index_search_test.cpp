@@ -1,5 +1,5 @@
-#include "travexor/routeindex/point_to_point_search.h"
 #include "travexor/routeindex/od_search.h"
+#include "travexor/routeindex/point_to_point_search.h"
 
 #include <gtest/gtest.h>
 

@@ -73,7 +73,8 @@ TEST(ReadRestLocations, ReadsFeaturesWithTheirAttributesAndShapes) {
 }
 
 TEST(ReadRestLocations, ReadsTimeWindowsAsDatesInUtcOrOnTheWallClock) {
-  const Json input = Input(LR"({"s":{"features":[{"attributes":{
+  const Json input = Input(
+      LR"({"s":{"features":[{"attributes":{
       "TimeWindowStart":"2020-01-01T08:00:00+02:00","TimeWindowEnd":1577865600000,"Other":"2020-01-01T08:00:00"}}]}})");
   DateTimeFields dates;
   dates.names.insert(L"TimeWindowStart");
@@ -94,11 +95,13 @@ TEST(ReadRestLocations, FetchesUrlsThroughTheHostAndFailsOnAnswersThatAreNoFeatu
   std::wstring asked;
   const LocationReading reading{[&](std::wstring_view url, std::wstring_view) {
     asked = url;
-    return url.ends_with(L"good") ? Json::Parse(LR"({"fields":[{"name":"Name","type":"String"}],
+    return url.ends_with(L"good") ? Json::Parse(
+                                        LR"({"fields":[{"name":"Name","type":"String"}],
                                                  "features":[{"attributes":{"Name":"A"}}]})")
                                   : Json::Parse(L"[1,2]");
   }};
-  const std::optional<RestLocations> good = ReadRestLocations(Input(LR"({"s":{"url":"http://h/good"}})"), L"s", reading);
+  const std::optional<RestLocations> good =
+      ReadRestLocations(Input(LR"({"s":{"url":"http://h/good"}})"), L"s", reading);
   ASSERT_TRUE(good && good->record_set);
   EXPECT_EQ(good->form, RestLocations::Form::kRecordSet);
   EXPECT_EQ(good->record_set->RowCount(), 1);
@@ -117,7 +120,8 @@ class CommonParams : public testing::Test {
 };
 
 TEST_F(CommonParams, SetTheSolversSettings) {
-  Read(LR"({"accumulateAttributeNames":"Meters, Minutes","impedanceAttributeName":"Minutes",
+  Read(
+      LR"({"accumulateAttributeNames":"Meters, Minutes","impedanceAttributeName":"Minutes",
             "restrictUTurns":"kovunfsballowbacktrack","useHierarchy":false,"ignoreInvalidLocations":false})");
   Ref<StringArray> names;
   ASSERT_OK(Definition()->get_AccumulateAttributeNames(&names));
@@ -137,7 +141,8 @@ TEST_F(CommonParams, SetTheSolversSettings) {
 }
 
 TEST_F(CommonParams, KeepServerMembersApartFromTheSolver) {
-  Read(LR"({"travelMode":{"name":"Walk"},"checksum":"AQ..","locateSettings":"none","returnEmptyResults":true,
+  Read(
+      LR"({"travelMode":{"name":"Walk"},"checksum":"AQ..","locateSettings":"none","returnEmptyResults":true,
             "overrides":{"UseRuntime":false,"Tries":3}})");
   EXPECT_EQ(request_.travel_mode, LR"({"name":"Walk"})");
   EXPECT_EQ(request_.checksum, L"AQ..");
@@ -176,7 +181,8 @@ TEST_F(CommonParams, RefuseWhatCannotBeApplied) {
 }
 
 TEST_F(CommonParams, TurnRestrictionUsageWordsIntoTheirFactors) {
-  Read(LR"({"attributeParameterValues":[{"attributeName":"Toll","parameterName":"Usage","value":"avoid_high"},
+  Read(
+      LR"({"attributeParameterValues":[{"attributeName":"Toll","parameterName":"Usage","value":"avoid_high"},
                                          {"attributeName":"Height","parameterName":"Limit","value":4}]})");
   Variant value;
   ASSERT_OK(Definition()->get_AttributeParameterValue(L"Toll", L"Usage", &value));
@@ -210,8 +216,7 @@ TEST(RouteParams, ReadInputsAnswerMembersAndRouteSettings) {
   ASSERT_OK(Require<IRZSolverOverrides>(request.parameters)->get_SolverOverrides(&overrides));
   ASSERT_TRUE(overrides);
   EXPECT_EQ(overrides->GetProperty(L"StartTimeIsArriveTime").ToInt32(), 1);
-  EXPECT_FAILS(E_INVALIDARG,
-               ReadRestKindParams(Json::Parse(LR"({"outputLines":"trueShape"})"), {}, request));
+  EXPECT_FAILS(E_INVALIDARG, ReadRestKindParams(Json::Parse(LR"({"outputLines":"trueShape"})"), {}, request));
 }
 
 }  // namespace

@@ -25,9 +25,10 @@ class TwoBlocksService final : public PublishedService {
   TwoBlocksService()
       : town_(Streets(kTwoBlocks).Build()),
         published_(town_.network(), Create<IRZSolver>(CLSID_RZRouteSolver)),
-        properties_(ServerProperties({
-            {L"LogRestSolveParameters", L"true"}, {L"Route_MaxStops", L"50"}, {L"Route_MaxGeodesicDistanceUnits", L"kovuMiles"},
-            {L"ServiceArea_MaxBreaks", L"5"}})) {}
+        properties_(ServerProperties({{L"LogRestSolveParameters", L"true"},
+                                      {L"Route_MaxStops", L"50"},
+                                      {L"Route_MaxGeodesicDistanceUnits", L"kovuMiles"},
+                                      {L"ServiceArea_MaxBreaks", L"5"}})) {}
 
   IRZServerProperties& Properties() override { return *properties_; }
   std::wstring Description() override { return L"Two blocks"; }

@@ -67,8 +67,7 @@ int Require(const Table& table, std::wstring_view name) {
 bool IsServed(const Row& order, int status, std::span<const int> violations, int rule) {
   if (order.IsNull(status)) return false;
   const int32_t code = order.Int(status);
-  const bool located =
-      code == kStatusOk || code == kStatusTimeWindowViolation || code == kStatusNotLocatedOnClosest;
+  const bool located = code == kStatusOk || code == kStatusTimeWindowViolation || code == kStatusNotLocatedOnClosest;
   const bool excluded = rule >= 0 && !order.IsNull(rule) && order.Int(rule) == kAssignmentRuleExclude;
   return located && ViolatedConstraintsOf(order, violations) == 0 && !excluded;
 }
@@ -135,7 +134,8 @@ void WriteOrderStops(Table& orders, InsertCursor& cursor, const FeatureIdMap* id
   const std::array deliveries = Indexes(orders, kDeliveryQuantityFields);
   const Table& output = cursor.table();
   const int stop_type = output.FindField(L"StopType"), orig_fid = output.FindField(L"ORIG_FID");
-  const int pickup_text = output.FindField(L"PickupQuantities"), delivery_text = output.FindField(L"DeliveryQuantities");
+  const int pickup_text = output.FindField(L"PickupQuantities"),
+            delivery_text = output.FindField(L"DeliveryQuantities");
   const StopRowFiller filler(orders, output, false);
   Row& buffer = cursor.buffer();
   for (Row& order : orders.Search()) {
@@ -158,7 +158,8 @@ void WriteDepotVisitStops(Table& visits, InsertCursor& cursor, const DepotNameId
   const std::array unloaded = Indexes(visits, kUnloadedQuantityFields);
   const Table& output = cursor.table();
   const int stop_type = output.FindField(L"StopType"), orig_fid = output.FindField(L"ORIG_FID");
-  const int pickup_text = output.FindField(L"PickupQuantities"), delivery_text = output.FindField(L"DeliveryQuantities");
+  const int pickup_text = output.FindField(L"PickupQuantities"),
+            delivery_text = output.FindField(L"DeliveryQuantities");
   const StopRowFiller filler(visits, output, true);
   Row& buffer = cursor.buffer();
   for (Row& visit : visits.Search()) {
@@ -288,7 +289,8 @@ std::wstring JoinQuantityValues(const Row& row, std::span<const int> fields) {
 }
 
 void WriteUnassignedStops(Table& orders, Table& depots, bool solve_succeeded, Table& output,
-                          std::shared_ptr<const FeatureIdMap> order_ids, std::shared_ptr<const FeatureIdMap> depot_ids) {
+                          std::shared_ptr<const FeatureIdMap> order_ids,
+                          std::shared_ptr<const FeatureIdMap> depot_ids) {
   const int order_name = Require(orders, L"Name"), order_status = Require(orders, L"Status");
   std::array<int, 4> order_violations{};
   for (size_t k = 0; k < 4; ++k) order_violations[k] = Require(orders, kViolatedConstraintFields[k]);
@@ -356,7 +358,8 @@ void WriteRoutes(Table& routes, Table& output, const SpatialReference* spatial_r
     for (const auto& [to, from] : columns) buffer.Set(to, route.Value(from));
     if (output_shape >= 0 && source_shape >= 0) {
       Ref<Geometry> shape = route.ShapeCopy();
-      if (shape && spatial_reference) shape->Project(Ref<SpatialReference>(const_cast<SpatialReference*>(spatial_reference)));
+      if (shape && spatial_reference)
+        shape->Project(Ref<SpatialReference>(const_cast<SpatialReference*>(spatial_reference)));
       buffer.SetShape(shape.get());
     }
     buffer.Set(mask, static_cast<int32_t>(ViolatedConstraintsOf(route, violations)));

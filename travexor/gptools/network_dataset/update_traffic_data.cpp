@@ -40,7 +40,8 @@ TrafficRegions SelectTrafficRegions(const TrafficProviderDescription& provider,
   std::wstring unknown;
   for (const std::wstring& name : names) {
     if (name.empty()) throw gp::ToolError(gp::Error(0, Message::TrafficRegionsEmpty));
-    const auto found = std::ranges::find_if(provider.regions, [&](const auto& r) { return EqualsNoCase(r->name(), name); });
+    const auto found =
+        std::ranges::find_if(provider.regions, [&](const auto& r) { return EqualsNoCase(r->name(), name); });
     if (found == provider.regions.end()) {
       unknown += (unknown.empty() ? L"" : L" | ") + name;
     } else {
@@ -106,7 +107,8 @@ void GPRZUpdateTrafficData::UpdateParameters(gp::Parameters& parameters, gp::Env
     user_name.enabled = !key;
   }
   if (regions.IsEmpty()) regions.List() = regions.domain.keywords;
-  const auto set_default = [&](std::wstring_view name, std::optional<uint32_t> minutes, std::optional<int32_t> fallback) {
+  const auto set_default = [&](std::wstring_view name, std::optional<uint32_t> minutes,
+                               std::optional<int32_t> fallback) {
     gp::Parameter& parameter = parameters[name];
     if (!parameter.altered) SetMinutes(parameter, minutes, fallback);
   };
@@ -133,8 +135,8 @@ void GPRZUpdateTrafficData::Execute(gp::Parameters& parameters, gp::Execution& r
     request.folder.age_limit_minutes = age;
   }
   request.folder.compression = parameters[kCompress].Bool() ? TrafficCompression::kGzip : TrafficCompression::kNone;
-  request.unit = EqualsNoCase(parameters[kSpeedUnit].Text(), L"KPH") ? SpeedUnit::kKilometersPerHour
-                                                                     : SpeedUnit::kMilesPerHour;
+  request.unit =
+      EqualsNoCase(parameters[kSpeedUnit].Text(), L"KPH") ? SpeedUnit::kKilometersPerHour : SpeedUnit::kMilesPerHour;
   if (request.folder.update_interval_minutes < 0 || request.prediction_cutoff_minutes < 0) {
     throw HrException(E_INVALIDARG, L"The update interval and the prediction cutoff cannot be negative.");
   }

@@ -199,17 +199,17 @@ Json RestService::Layer(std::wstring_view name) {
   }
   const auto definition = Require<IRZSolverDefinition>(solver);
   description.Set(L"impedance", Read<std::wstring>(definition.get(), &IRZSolverDefinition::get_ImpedanceAttributeName));
-  description.Set(L"restrictions", NamesOf(Read<Ref<StringArray>>(definition.get(),
-                                                                   &IRZSolverDefinition::get_RestrictionAttributeNames)));
+  description.Set(L"restrictions", NamesOf(Read<Ref<StringArray>>(
+                                       definition.get(), &IRZSolverDefinition::get_RestrictionAttributeNames)));
   description.Set(L"ignoreInvalidLocations",
                   Read<bool>(definition.get(), &IRZSolverDefinition::get_IgnoreInvalidLocations));
-  description.Set(L"restrictUTurns",
-                  NameOfValue(kServerUTurnPolicyNames,
-                              static_cast<int32_t>(Read<UTurnPolicy>(definition.get(),
-                                                                      &IRZSolverDefinition::get_RestrictUTurns))));
-  description.Set(L"accumulateAttributeNames",
-                  NamesOf(Read<Ref<StringArray>>(definition.get(),
-                                                 &IRZSolverDefinition::get_AccumulateAttributeNames)));
+  description.Set(
+      L"restrictUTurns",
+      NameOfValue(kServerUTurnPolicyNames,
+                  static_cast<int32_t>(Read<UTurnPolicy>(definition.get(), &IRZSolverDefinition::get_RestrictUTurns))));
+  description.Set(
+      L"accumulateAttributeNames",
+      NamesOf(Read<Ref<StringArray>>(definition.get(), &IRZSolverDefinition::get_AccumulateAttributeNames)));
   description.Set(L"useHierarchy", Read<bool>(definition.get(), &IRZSolverDefinition::get_UseHierarchy));
   description.Set(L"networkDataset", Json::Object().Set(L"name", network->Describe()->name));
   description.Set(L"hasM", true);

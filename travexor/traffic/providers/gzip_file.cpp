@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/com/error.h"
-#include "platform/framework/files.h"
 #include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "travexor/traffic/providers/temporary_folders.h"
 
 namespace kovu {
@@ -53,7 +53,8 @@ void ExtractGzipFile(const std::filesystem::path& gzip, const std::filesystem::p
   if (error != Z_OK && error != Z_STREAM_END) {
     throw HrException(E_FAIL, L"The gzip file " + name + L" is damaged or cut short: " + FromUtf8(reason) + L".");
   }
-  if (std::fclose(file.release()) != 0) throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + L".");
+  if (std::fclose(file.release()) != 0)
+    throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + L".");
   output.Keep();
 }
 

@@ -104,10 +104,14 @@ ConverterState& Path(ConverterState& from, std::initializer_list<std::wstring_vi
 }  // namespace
 
 IncidentFieldPositions IncidentFieldPositions::Of(const IncidentFileWriter& output) {
-  return {output.FieldIndex(L"Severity"),         output.FieldIndex(L"IncidentType"),
-          output.FieldIndex(L"Start_UTCTime"),    output.FieldIndex(L"End_UTCTime"),
-          output.FieldIndex(L"LastUpdated_UTCTime"), output.FieldIndex(L"SHAPE"),
-          output.FieldIndex(L"Description"),      output.FieldIndex(L"Location"),
+  return {output.FieldIndex(L"Severity"),
+          output.FieldIndex(L"IncidentType"),
+          output.FieldIndex(L"Start_UTCTime"),
+          output.FieldIndex(L"End_UTCTime"),
+          output.FieldIndex(L"LastUpdated_UTCTime"),
+          output.FieldIndex(L"SHAPE"),
+          output.FieldIndex(L"Description"),
+          output.FieldIndex(L"Location"),
           output.FieldIndex(L"FullDescription")};
 }
 
@@ -297,7 +301,7 @@ NavteqIncidentConverter::NavteqIncidentConverter() {
   ConverterState& description = item.AddChild(L"TRAFFIC_ITEM_DESCRIPTION");
   description.OnEnter([this](const SaxAttributes& attributes) {
     const std::wstring type = attributes.Find(L"TYPE").value_or(L"");
-    description_ = EqualsNoCase(type, L"desc")                                                  ? Description::kFull
+    description_ = EqualsNoCase(type, L"desc")                                             ? Description::kFull
                    : EqualsNoCase(type, L"shortdesc") || EqualsNoCase(type, L"short_desc") ? Description::kShort
                    : EqualsNoCase(type, L"noexitdesc") || EqualsNoCase(type, L"no_exit_description")
                        ? Description::kNoExit

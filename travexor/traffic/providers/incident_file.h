@@ -12,8 +12,8 @@
 
 // The incident files of a traffic download: one row of values per incident, in the fields of every vendor, before
 // they become features. Little-endian: f64 data time (0 when unknown); u32 the number of fields, and for each its
-// name (u32 length, UTF-16) and u32 type; then the rows, each value a tag byte (0 none, 1 text, 2 date, 3 point, 4 end of
-// the file) and its content: a text as u32 length and UTF-16, a date as f64, a point as f64 x, f64 y.
+// name (u32 length, UTF-16) and u32 type; then the rows, each value a tag byte (0 none, 1 text, 2 date, 3 point, 4 end
+// of the file) and its content: a text as u32 length and UTF-16, a date as f64, a point as f64 x, f64 y.
 namespace kovu {
 
 /// The fields of the incident rows of every vendor, in this order.

@@ -1,16 +1,16 @@
 #include "travexor/traffic/providers/sax_reader.h"
 
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <exception>
@@ -43,7 +43,9 @@ std::wstring Wide(const XMLCh* text, size_t length) {
   return wide;
 }
 
-std::wstring Wide(const XMLCh* text) { return text == nullptr ? std::wstring() : Wide(text, xml::XMLString::stringLen(text)); }
+std::wstring Wide(const XMLCh* text) {
+  return text == nullptr ? std::wstring() : Wide(text, xml::XMLString::stringLen(text));
+}
 
 std::u16string Utf16(std::wstring_view text) {
   std::u16string utf16;

@@ -179,7 +179,9 @@ bool SpeedFileReader::ReadSpeedRecord(std::wstring& location, std::vector<float>
   return true;
 }
 
-SpeedFileHeader SpeedFileReader::ReadHeader(const std::filesystem::path& path) { return SpeedFileReader(path).header(); }
+SpeedFileHeader SpeedFileReader::ReadHeader(const std::filesystem::path& path) {
+  return SpeedFileReader(path).header();
+}
 
 void SpeedFileReader::RewriteHeader(const std::filesystem::path& path, const SpeedFileHeader& header) {
   if (ReadHeader(path).slices.size() != header.slices.size()) {

@@ -37,7 +37,8 @@ std::optional<std::vector<float>> LocationSpeeds(const trafficFlow::TrafficFlowW
     if (location.has_lengthinmeters()) {
       int64_t seconds = 0;
       for (const trafficFlow::SectionSpeed& section : vector.sectionspeed()) {
-        if (section.has_speed() && section.speed().has_traveltimeseconds()) seconds += section.speed().traveltimeseconds();
+        if (section.has_speed() && section.speed().has_traveltimeseconds())
+          seconds += section.speed().traveltimeseconds();
       }
       if (seconds <= 0) return std::nullopt;
       // In floating point: whole metres per second would give 0 for a section shorter than its travel time.

@@ -73,8 +73,8 @@ void DownloadTrafficFile(const TrafficFileRequest& request, std::wstring_view ur
     throw HrException(kDownloadForbidden, L"The traffic server refused the file " + address + L".");
   }
   if (!response.Succeeded()) {
-    throw HrException(E_FAIL, L"The traffic server answered " + std::to_wstring(response.status) + L" for " +
-                                  address + L".");
+    throw HrException(E_FAIL,
+                      L"The traffic server answered " + std::to_wstring(response.status) + L" for " + address + L".");
   }
   TemporaryFile file(destination);
   std::ofstream out(destination, std::ios::binary | std::ios::trunc);

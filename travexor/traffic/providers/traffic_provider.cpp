@@ -36,7 +36,8 @@ std::unique_ptr<RegionSpeedEnumerator> TrafficProvider::GetRegionSpeeds(int32_t 
                                                                         const TrafficCredentialTexts& credentials) {
   const TrafficRegions loaded = RegionsWithFeeds(regions);
   return std::make_unique<RegionSpeedEnumerator>([&](TemporaryFolderProvider& folders) {
-    const std::unique_ptr<ProviderLoaderFactory> factory = CreateSpeedLoaderFactory(credentials, folders, cutoff_minutes);
+    const std::unique_ptr<ProviderLoaderFactory> factory =
+        CreateSpeedLoaderFactory(credentials, folders, cutoff_minutes);
     return WrapSpeedEnumerator(std::make_unique<TrafficDataEnumerator>(*factory, loaded));
   });
 }

@@ -32,8 +32,8 @@ class TrafficProvider {
   virtual std::unique_ptr<ProviderLoaderFactory> CreateSpeedLoaderFactory(const TrafficCredentialTexts& credentials,
                                                                           TemporaryFolderProvider& folders,
                                                                           double cutoff_minutes) = 0;
-  virtual std::unique_ptr<ProviderLoaderFactory> CreateIncidentLoaderFactory(
-      const TrafficCredentialTexts& credentials, TemporaryFolderProvider& folders) = 0;
+  virtual std::unique_ptr<ProviderLoaderFactory> CreateIncidentLoaderFactory(const TrafficCredentialTexts& credentials,
+                                                                             TemporaryFolderProvider& folders) = 0;
   virtual std::unique_ptr<TrafficDataSource> WrapSpeedEnumerator(std::unique_ptr<TrafficDataSource> source) {
     return source;
   }

@@ -85,10 +85,8 @@ TEST_F(UpdateTrafficDataTool, ARefusedSignInIsAnErrorOfItsOwnAndWritesNothing) {
 }
 
 TEST_F(UpdateTrafficDataTool, RefusesRegionsThatTheProviderDoesNotHave) {
-  const ToolOutcome outcome = Run({{L"provider", L"Navteq"},
-                                   {L"user_name", L"u"},
-                                   {L"password", L"p"},
-                                   {L"regions", L"North;Atlantis"}});
+  const ToolOutcome outcome =
+      Run({{L"provider", L"Navteq"}, {L"user_name", L"u"}, {L"password", L"p"}, {L"regions", L"North;Atlantis"}});
   EXPECT_FALSE(outcome.succeeded);
   EXPECT_THAT(outcome.Log(), HasSubstr("Alps | North"));
   EXPECT_TRUE(std::filesystem::is_empty(output()));

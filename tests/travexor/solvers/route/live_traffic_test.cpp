@@ -132,16 +132,15 @@ TEST_P(RouteOnBothPaths, FollowsTheFeedThatTheTrafficUpdateToolDownloaded) {
   std::filesystem::create_directories(feeds.path() / "tomtom/alderwick");
   WriteFile(feeds.path() / "tomtom/alderwick/content.proto", JammedMainStreetFeed(codes.size() / 2));
   const SelfSignedCertificate certificate;
-  const LocalServer server("traffic_feeds.py", {"--folder", feeds.path().string(), "--api-key", "key-1",
-                                                "--certificate", certificate.certificate().string(), "--key",
-                                                certificate.key().string()});
-  WriteFile(feeds.path() / "providers.xml",
-            fmt::format(R"(<TrafficProviders><UpdateTrafficData>
+  const LocalServer server("traffic_feeds.py",
+                           {"--folder", feeds.path().string(), "--api-key", "key-1", "--certificate",
+                            certificate.certificate().string(), "--key", certificate.key().string()});
+  WriteFile(feeds.path() / "providers.xml", fmt::format(R"(<TrafficProviders><UpdateTrafficData>
                         <provider name="TomTom" clsid="{{AE41A359-7951-42E8-BA38-0D288A3B8D45}}">
                           <region name="Alderwick" mstimezone="W. Europe Standard Time">
                             <feed url="{}/tomtom/alderwick/"/></region></provider>
                       </UpdateTrafficData></TrafficProviders>)",
-                   server.Address(true)));
+                                                        server.Address(true)));
   const PrivateSettings settings;
   const ScopedSetting providers(L"Software\\KOVU\\Travexor\\Traffic", L"ProvidersFile",
                                 Json(PathText(feeds.path() / "providers.xml")));

@@ -68,16 +68,16 @@ TEST(IncidentFields, AreThirteenInAFixedOrder) {
 }
 
 TEST(TomTomIncidentConverter, WritesARowForEachRecordWithItsTimesPointAndComment) {
-  const Incidents incidents = Convert<TomTomIncidentConverter>(Datex(
-      Record("Accident",
-             "<situationRecordVersionTime>2024-03-01T10:00:00Z</situationRecordVersionTime>"
-             "<validity><validityTimeSpecification><overallStartTime>2024-03-01T10:00:00+01:00</overallStartTime>"
-             "<overallEndTime>2024-03-01T12:00:00</overallEndTime></validityTimeSpecification></validity>"
-             "<generalPublicComment><comment><value>first</value><value>second</value></comment>"
-             "</generalPublicComment><groupOfLocations><locationContainedInGroup><locationExtension>"
-             "<openlr><binary>CwAAAf///wA=</binary></openlr><roadNumber>A1</roadNumber>"
-             "</locationExtension></locationContainedInGroup></groupOfLocations>") +
-      Record("MaintenanceWorks")));
+  const Incidents incidents = Convert<TomTomIncidentConverter>(
+      Datex(Record("Accident",
+                   "<situationRecordVersionTime>2024-03-01T10:00:00Z</situationRecordVersionTime>"
+                   "<validity><validityTimeSpecification><overallStartTime>2024-03-01T10:00:00+01:00</overallStartTime>"
+                   "<overallEndTime>2024-03-01T12:00:00</overallEndTime></validityTimeSpecification></validity>"
+                   "<generalPublicComment><comment><value>first</value><value>second</value></comment>"
+                   "</generalPublicComment><groupOfLocations><locationContainedInGroup><locationExtension>"
+                   "<openlr><binary>CwAAAf///wA=</binary></openlr><roadNumber>A1</roadNumber>"
+                   "</locationExtension></locationContainedInGroup></groupOfLocations>") +
+            Record("MaintenanceWorks")));
   EXPECT_EQ(incidents.data_time, At(1, 10, 5));
   ASSERT_EQ(incidents.rows.size(), 2u);
   EXPECT_EQ(incidents.At(0, L"Severity"), IncidentValue(L"major"));
@@ -103,8 +103,7 @@ TEST(TomTomIncidentConverter, NamesTheIncidentTypeAndTheSeverity) {
   const Case cases[] = {
       {Record("Foo"), L"Foo"},
       {Record("NetworkManagement", "<networkManagementType>roadClosed</networkManagementType>"), L"ROAD_CLOSURE"},
-      {Record("NetworkManagement", "<networkManagementType>laneClosures</networkManagementType>"),
-       L"LANE_RESTRICTION"},
+      {Record("NetworkManagement", "<networkManagementType>laneClosures</networkManagementType>"), L"LANE_RESTRICTION"},
       {Record("Activities", "<authorityOperationType>x</authorityOperationType><publicEventType>y</publicEventType>"),
        L"MISCELLANEOUS"},
       {Record("Activities", "<publicEventType>y</publicEventType>"), L"PLANNED EVENT"},
@@ -116,8 +115,8 @@ TEST(TomTomIncidentConverter, NamesTheIncidentTypeAndTheSeverity) {
   }
   EXPECT_EQ(Convert<TomTomIncidentConverter>(Datex(Record("Foo"), "Urgent")).At(0, L"Severity"),
             IncidentValue(L"Urgent"));
-  EXPECT_THROW(Convert<TomTomIncidentConverter>(Datex(Record(
-                   "Foo", "<situationRecordVersionTime>2024-03-01T10:00:00.000Z</situationRecordVersionTime>"))),
+  EXPECT_THROW(Convert<TomTomIncidentConverter>(Datex(
+                   Record("Foo", "<situationRecordVersionTime>2024-03-01T10:00:00.000Z</situationRecordVersionTime>"))),
                HrException);
 }
 

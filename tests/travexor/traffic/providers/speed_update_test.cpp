@@ -106,8 +106,9 @@ class TrafficFeeds : public testing::Test {
               "<TRAFFIC_ITEM_TYPE_DESC>ACCIDENT</TRAFFIC_ITEM_TYPE_DESC></TRAFFIC_ITEM></TRAFFICML_INCIDENTS>");
 
     server_ = new test::LocalServer(
-        "traffic_feeds.py", {"--folder", root.string(), "--user", kUser, "--password", kPassword, "--api-key", kApiKey,
-                             "--certificate", certificate_->certificate().string(), "--key", certificate_->key().string()});
+        "traffic_feeds.py",
+        {"--folder", root.string(), "--user", kUser, "--password", kPassword, "--api-key", kApiKey, "--certificate",
+         certificate_->certificate().string(), "--key", certificate_->key().string()});
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -132,8 +133,8 @@ class TrafficFeeds : public testing::Test {
 
   /// Runs an update into a new folder, with the CSV copy; gives the CSV's rows by TMC code.
   std::map<std::wstring, std::vector<std::wstring>> Update(TrafficProvider& provider,
-                                                          const TrafficCredentialTexts& credentials,
-                                                          const TrafficRegions& regions) {
+                                                           const TrafficCredentialTexts& credentials,
+                                                           const TrafficRegions& regions) {
     setenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT", "1", 1);
     UpdateTrafficSpeedData(provider, credentials, regions, {output_.path(), 30, {}, SpeedUnit::kMilesPerHour},
                            &messages_, nullptr);
@@ -177,8 +178,8 @@ test::LocalServer* TrafficFeeds::server_ = nullptr;
 
 TEST_F(TrafficFeeds, NavteqSpeedsOfBothLayoutsReachTheTablesAndTheCsvCopy) {
   NavteqTrafficProvider navteq;
-  const auto rows = Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"),
-                                              Region(L"South", "/ver3.3/south.xml.gz")});
+  const auto rows =
+      Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"), Region(L"South", "/ver3.3/south.xml.gz")});
   EXPECT_THAT(rows.at(L"D01N00100"), ElementsAre(L"30", L"40"));
   EXPECT_THAT(rows.at(L"D01-00100"), ElementsAre(L"30", L"40"));
   EXPECT_THAT(rows.at(L"D01P00200"), ElementsAre(L"25", L"-1"));
@@ -201,8 +202,12 @@ TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
   const TrafficRegions east{Region(L"East", "/tomtom/east/")};
   const std::function<void()> refused[] = {
       [&] { Update(navteq, Navteq("wrong"), north); },
-      [&] { Update(tomtom, {L"APIKEY", L"not-the-key", L""}, east); },
-      [&] { Update(tomtom, {FromUtf8(kUser), FromUtf8(kApiKey), L""}, east); },
+      [&] {
+        Update(tomtom, {L"APIKEY", L"not-the-key", L""}, east);
+      },
+      [&] {
+        Update(tomtom, {FromUtf8(kUser), FromUtf8(kApiKey), L""}, east);
+      },
   };
   for (const auto& update : refused) {
     try {
@@ -232,8 +237,8 @@ TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
   }
   // Beside a sound region, the failure is only a warning.
   messages_.Clear();
-  const auto rows = Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"),
-                                              Region(L"West", "/ver3.2/cut.xml.gz")});
+  const auto rows =
+      Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"), Region(L"West", "/ver3.2/cut.xml.gz")});
   EXPECT_EQ(rows.size(), 2u);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_.All()[0].severity, Severity::kWarning);
@@ -268,8 +273,9 @@ TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {
   };
   EXPECT_THAT(rows_of(*navteq.GetRegionIncidents({Region(L"North", "/incidents/north.xml.gz")}, Navteq())),
               ElementsAre(L"North UTC ACCIDENT"));
-  EXPECT_THAT(rows_of(*tomtom.GetRegionIncidents({Region(L"East", "/tomtom/east/")}, {L"APIKEY", FromUtf8(kApiKey), L""})),
-              ElementsAre(L"East UTC "));
+  EXPECT_THAT(
+      rows_of(*tomtom.GetRegionIncidents({Region(L"East", "/tomtom/east/")}, {L"APIKEY", FromUtf8(kApiKey), L""})),
+      ElementsAre(L"East UTC "));
 }
 
 /// Every file that the loaders made, by region, as bytes.
@@ -279,7 +285,8 @@ std::map<std::wstring, std::vector<std::string>> LoadAll(ProviderLoaderFactory& 
   std::map<std::wstring, std::vector<std::string>> files;
   while (enumerator.Next()) {
     EXPECT_FALSE(enumerator.Error());
-    if (const std::filesystem::path* file = enumerator.FileName()) files[enumerator.Region().name()].push_back(ReadFile(*file));
+    if (const std::filesystem::path* file = enumerator.FileName())
+      files[enumerator.Region().name()].push_back(ReadFile(*file));
   }
   return files;
 }

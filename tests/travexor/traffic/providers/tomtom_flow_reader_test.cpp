@@ -80,8 +80,8 @@ TEST(TomTomFlowFile, CountsTheSlicesOfEveryLocationBeforeTheFirstRecord) {
   EXPECT_EQ(records[0].first, L"105P00001");
   EXPECT_THAT(records[0].second, ElementsAre(FloatEq(100.0 / 30 * 3.6 / 1.60933), FloatEq(2 * 3.6 / 1.60933), -1, -1));
   EXPECT_EQ(records[3].first, L"105+00002");
-  EXPECT_THAT(records[3].second, ElementsAre(FloatEq(50 / 1.60933), FloatEq(40 / 1.60933), FloatEq(30 / 1.60933),
-                                             FloatEq(20 / 1.60933)));
+  EXPECT_THAT(records[3].second,
+              ElementsAre(FloatEq(50 / 1.60933), FloatEq(40 / 1.60933), FloatEq(30 / 1.60933), FloatEq(20 / 1.60933)));
 }
 
 TEST(TomTomFlowFile, RefusesAFileWithoutItsCreationTimeOrThatIsNoFlowFile) {

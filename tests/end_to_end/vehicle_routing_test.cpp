@@ -164,8 +164,8 @@ TEST_F(Liechtenstein, ASolutionFedBackWithItsRoutesAndSequencesComesOutTheSame) 
 
 // The tool that takes the whole problem as tables gives what a layer of the same inputs gives, in the same units.
 TEST_F(Liechtenstein, TheToolOfTablesSolvesAsALayerOfTheSameInputs) {
-  ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", kNetwork, "layer_name=Direct", "default_date=2026-06-01",
-              "time_units=Hours", "distance_units=Feet", "travel_mode=Driving Time");
+  ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", kNetwork, "layer_name=Direct",
+              "default_date=2026-06-01", "time_units=Hours", "distance_units=Feet", "travel_mode=Driving Time");
   for (const char* sublayer : {"Depots", "Routes", "Orders", "Breaks"}) {
     ASSERT_RUNS(project_, "AddLocations", "Direct", sublayer, fmt::format("inputs.gpkg/{}", sublayer));
   }
@@ -178,8 +178,8 @@ TEST_F(Liechtenstein, TheToolOfTablesSolvesAsALayerOfTheSameInputs) {
 
   // Each order is a stop or an unassigned stop, once, and where the layer put it.
   const std::string query = "ogr2ogr -f CSV -lco STRING_QUOTING=IF_NEEDED /vsistdout/ li.lms/data.gpkg -sql";
-  const std::string served =
-      Shell(project_.path(), query + " \"select Name, RouteName, Sequence from Stops where StopType = 0 order by Name\"");
+  const std::string served = Shell(
+      project_.path(), query + " \"select Name, RouteName, Sequence from Stops where StopType = 0 order by Name\"");
   const std::string left = Shell(project_.path(), query + " \"select Name from UnassignedStops order by Name\"");
   std::vector<std::wstring> tool_served = Split(Trim(FromUtf8(served)), L'\n');
   tool_served.erase(tool_served.begin());
@@ -205,6 +205,14 @@ TEST_F(Liechtenstein, TheToolOfTablesSolvesAsALayerOfTheSameInputs) {
   EXPECT_EQ(std::ranges::adjacent_find(names), names.end()) << "an order is in both outputs";
   EXPECT_EQ(names.size(), Columns("Direct/Orders", {L"Name"}).size());
 
+  // Every rest of the layer is a break stop of the tool, named so.
+  const auto rests = Columns("Direct/Breaks", {L"Sequence"});
+  const auto rested = std::ranges::count_if(rests, [](const auto& row) { return !row[0].empty(); });
+  EXPECT_GT(rested, 0);
+  const std::string breaks =
+      Shell(project_.path(), query + " \"select count(*) as n from Stops where StopType = 2 and Name = 'Break'\"");
+  EXPECT_EQ(Split(Trim(FromUtf8(breaks)), L'\n').back(), std::to_wstring(rested));
+
   // The routes' totals in hours and feet.
   const std::string totals = Shell(
       project_.path(), query + " \"select Name, OrderCount, TotalTime, TotalDistance from Routes order by Name\"");
@@ -221,12 +229,9 @@ TEST_F(Liechtenstein, TheToolOfTablesSolvesAsALayerOfTheSameInputs) {
   }
 
   // The checker that shares no code with the product re-checks capacities, windows and times of that solve.
-  const std::pair<const char*, const char*> kFiles[] = {{"Orders", "DOrders.csv"},
-                                                        {"Routes", "DRoutes.csv"},
-                                                        {"Depots", "DDepots.csv"},
-                                                        {"Depot Visits", "DVisits.csv"},
-                                                        {"Breaks", "DBreaks.csv"},
-                                                        {"Order Pairs", "DPairs.csv"}};
+  const std::pair<const char*, const char*> kFiles[] = {{"Orders", "DOrders.csv"}, {"Routes", "DRoutes.csv"},
+                                                        {"Depots", "DDepots.csv"}, {"Depot Visits", "DVisits.csv"},
+                                                        {"Breaks", "DBreaks.csv"}, {"Order Pairs", "DPairs.csv"}};
   for (const auto& [sublayer, file] : kFiles) {
     const ProgramResult exported = project_.Run({"export", fmt::format("Direct/{}", sublayer), file});
     ASSERT_EQ(exported.status, 0) << exported;

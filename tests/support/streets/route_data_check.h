@@ -133,8 +133,8 @@ print('checked', len(routes), 'routes and', len(stops), 'stops', [r[4] for r in 
 )PY";
 
 /// Unpacks the archive with the archiver's own command and runs the check on its database.
-inline void CheckArchive(const std::filesystem::path& archive, const std::string& kind, const std::filesystem::path& folder,
-                  bool toward_facilities = true) {
+inline void CheckArchive(const std::filesystem::path& archive, const std::string& kind,
+                         const std::filesystem::path& folder, bool toward_facilities = true) {
   const std::string listing = Run("7z l -slt '" + archive.string() + "'");
   const std::string database = archive.stem().string() + ".lms";
   EXPECT_THAT(listing, testing::HasSubstr("Path = " + database + "/"));
@@ -142,8 +142,8 @@ inline void CheckArchive(const std::filesystem::path& archive, const std::string
   Run("7z x -y -o'" + unpacked.string() + "' '" + archive.string() + "'");
   const std::filesystem::path script = folder / "check.py";
   std::ofstream(script) << kCheck;
-  EXPECT_THAT(Run("python3 '" + script.string() + "' '" + (unpacked / database / "data.gpkg").string() + "' '" +
-                  kind + "' " + (toward_facilities ? "1" : "0")),
+  EXPECT_THAT(Run("python3 '" + script.string() + "' '" + (unpacked / database / "data.gpkg").string() + "' '" + kind +
+                  "' " + (toward_facilities ? "1" : "0")),
               testing::HasSubstr("checked"));
 }
 

@@ -162,7 +162,6 @@ TEST_F(VehicleRoutingTool, EveryOrderIsAStopOrUnassignedOnceAndTheStopsCarryThei
   EXPECT_NEAR(total * 60, std::round(total * 60), 1e-6);
 }
 
-
 /// Restrictions: a line across the middle of a street and a small square around the middle of another, neither of
 /// which any order needs; and a point that adds nothing.
 void AddBarriers(const TestNetwork& town) {
@@ -174,17 +173,17 @@ void AddBarriers(const TestNetwork& town) {
                                                    {MakeShapeField({GeometryType::kPolyline, reference}),
                                                     {L"Name", FieldType::kString},
                                                     {L"BarrierType", FieldType::kInteger}}});
-  lines->Insert({{L"Shape", MakePolyline({{at.x - 30, at.y - 1}, {at.x + 30, at.y + 1}}, reference)},
-                 {L"BarrierType", 0}});
+  lines->Insert(
+      {{L"Shape", MakePolyline({{at.x - 30, at.y - 1}, {at.x + 30, at.y + 1}}, reference)}, {L"BarrierType", 0}});
   const Ref<Table> squares = workspace->CreateTable(
       {L"Squares", {MakeShapeField({GeometryType::kPolygon, reference}), {L"BarrierType", FieldType::kInteger}}});
   const double r = 5;
   squares->Insert({{L"Shape", MakePolygon(std::vector<Vertex>{{there.x - r, there.y - r},
-                                                                {there.x - r, there.y + r},
-                                                                {there.x + r, there.y + r},
-                                                                {there.x + r, there.y - r},
-                                                                {there.x - r, there.y - r}},
-                                              reference)},
+                                                              {there.x - r, there.y + r},
+                                                              {there.x + r, there.y + r},
+                                                              {there.x + r, there.y - r},
+                                                              {there.x - r, there.y - r}},
+                                          reference)},
                    {L"BarrierType", 0}});
   const Ref<Table> points = workspace->CreateTable(
       {L"Points", {MakeShapeField({GeometryType::kPoint, reference}), {L"BarrierType", FieldType::kInteger}}});
@@ -261,8 +260,8 @@ TEST_F(VehicleRoutingTool, TheMaskOfEachUnassignedOrderHoldsTheBitsOfItsCodes) {
   const Texts masks = Column(L"UnassignedStops", L"ViolatedConstraints");
   ASSERT_EQ(masks.size(), 1u) << ran.Log();
   uint32_t expected = 0;
-  for (const wchar_t* field : {L"ViolatedConstraint_1", L"ViolatedConstraint_2", L"ViolatedConstraint_3",
-                               L"ViolatedConstraint_4"}) {
+  for (const wchar_t* field :
+       {L"ViolatedConstraint_1", L"ViolatedConstraint_2", L"ViolatedConstraint_3", L"ViolatedConstraint_4"}) {
     const std::wstring code = Column(L"UnassignedStops", field).at(0);
     if (!code.empty()) expected |= 1u << std::stoi(code);
   }
@@ -355,7 +354,8 @@ class VehicleRoutingToolRouteData : public ::testing::Test {
     const auto copy = [&](std::wstring name, const Table& points) {
       const Ref<Table> table = workspace->CreateTable(
           {std::move(name), {MakeShapeField({GeometryType::kPoint, reference}), {L"Name", FieldType::kString}}});
-      for (Row& row : const_cast<Table&>(points).Search()) table->Insert({{L"Shape", row.Shape()}, {L"Name", row.Text(1)}});
+      for (Row& row : const_cast<Table&>(points).Search())
+        table->Insert({{L"Shape", row.Shape()}, {L"Name", row.Text(1)}});
     };
     copy(L"Depots", *Points(town_, "A"));
     copy(L"Orders", *Points(town_, "CF"));
@@ -420,8 +420,8 @@ TEST_F(VehicleRoutingToolRouteData, RoutesInAnotherCoordinateSystemAgreeWithProj
   ASSERT_TRUE(solved.succeeded) << solved.Log();
   const Vertex geographic = FirstVertex();
   // PROJ's own answer for the same point, longitude first.
-  const std::string answer = test::Run(
-      ToUtf8(Format(L"echo {:.6f} {:.6f} | cs2cs -f %.9f EPSG:32632 +to +proj=longlat +datum=WGS84", native.x, native.y)));
+  const std::string answer = test::Run(ToUtf8(
+      Format(L"echo {:.6f} {:.6f} | cs2cs -f %.9f EPSG:32632 +to +proj=longlat +datum=WGS84", native.x, native.y)));
   double longitude = 0, latitude = 0;
   ASSERT_EQ(std::sscanf(answer.c_str(), "%lf %lf", &longitude, &latitude), 2) << answer;
   EXPECT_NEAR(geographic.x, longitude, 1e-7);

@@ -77,9 +77,8 @@ constexpr std::wstring_view kTimeZoneUsage = L"time_zone_usage_for_time_fields",
 constexpr std::wstring_view kSaveRouteData = L"save_route_data", kOutRouteData = L"out_route_data";
 
 /// The parameters that only a custom travel mode may set.
-constexpr std::wstring_view kCustomModeParameters[] = {kUTurns,       kTimeAttribute,        kDistanceAttribute,
-                                                       kHierarchy,    kRestrictions,         kAttributeParameters,
-                                                       kSimplification};
+constexpr std::wstring_view kCustomModeParameters[] = {
+    kUTurns, kTimeAttribute, kDistanceAttribute, kHierarchy, kRestrictions, kAttributeParameters, kSimplification};
 
 /// The output names, their defaults, and the outputs that they name.
 struct OutputName {
@@ -100,8 +99,13 @@ gp::Parameter InCategory(gp::Parameter parameter, std::wstring_view category, st
 
 gp::Parameter Boolean(std::wstring_view name, std::wstring_view display_name, bool initial, std::wstring_view on,
                       std::wstring_view off, std::wstring_view category) {
-  return {name,          display_name, gp::BooleanType(), gp::kOptional, initial ? L"true" : L"false",
-          gp::MakeBooleanDomain(std::wstring(on), std::wstring(off)), category};
+  return {name,
+          display_name,
+          gp::BooleanType(),
+          gp::kOptional,
+          initial ? L"true" : L"false",
+          gp::MakeBooleanDomain(std::wstring(on), std::wstring(off)),
+          category};
 }
 
 /// One of the inputs, with an empty table of its class's input fields so that a user sees what to give.
@@ -207,8 +211,8 @@ gp::Parameters GPRZVehicleRoutingProblem::ParameterInfo() const {
   const Ref<INamedSet> definitions = VrpClassDefinitions();
   IRZClassDefinition& orders = RequireClassDefinition(*definitions, L"Orders");
   const auto attribute = [](std::wstring_view name, std::wstring_view display_name) {
-    return gp::Parameter{name, display_name, gp::StringType(), gp::kOptional, {}, gp::Keywords({}),
-                         Message::CustomTravelModeCategory};
+    return gp::Parameter{
+        name, display_name, gp::StringType(), gp::kOptional, {}, gp::Keywords({}), Message::CustomTravelModeCategory};
   };
   gp::Parameter network = MakeInNetworkDatasetParameter();
   network.name = kNetwork;
@@ -252,21 +256,41 @@ gp::Parameters GPRZVehicleRoutingProblem::ParameterInfo() const {
       InCategory(MakeHierarchyParameter(), Message::CustomTravelModeCategory, kHierarchy),
       InCategory(MakeRestrictionAttributeNameParameter(), Message::CustomTravelModeCategory, kRestrictions),
       InCategory(MakeAttributeParameterValuesParameter(), Message::CustomTravelModeCategory),
-      {kSnapTolerance, Message::MaximumSnapToleranceParameter, gp::LinearUnitType(), gp::kOptional, L"20 Kilometers",
-       {}, Message::NetworkLocationsCategory},
+      {kSnapTolerance,
+       Message::MaximumSnapToleranceParameter,
+       gp::LinearUnitType(),
+       gp::kOptional,
+       L"20 Kilometers",
+       {},
+       Message::NetworkLocationsCategory},
       Boolean(kExcludeRestricted, Message::ExcludeRestrictedParameter, true, L"EXCLUDE", L"INCLUDE",
               Message::NetworkLocationsCategory),
       std::move(where),
       Boolean(kRouteLines, Message::PopulateRouteLinesParameter, true, L"ROUTE_LINES", L"NO_ROUTE_LINES",
               Message::OutputCategory),
-      {kSimplification, Message::RouteLineSimplificationParameter, gp::LinearUnitType(), gp::kOptional,
-       L"10 Meters", {}, Message::CustomTravelModeCategory},
+      {kSimplification,
+       Message::RouteLineSimplificationParameter,
+       gp::LinearUnitType(),
+       gp::kOptional,
+       L"10 Meters",
+       {},
+       Message::CustomTravelModeCategory},
       Boolean(kDirections, Message::PopulateDirectionsParameter, false, L"DIRECTIONS", L"NO_DIRECTIONS",
               Message::OutputCategory),
-      {kLanguage, Message::DirectionsLanguageParameter, gp::StringType(), gp::kOptional, {}, gp::Keywords({}),
+      {kLanguage,
+       Message::DirectionsLanguageParameter,
+       gp::StringType(),
+       gp::kOptional,
+       {},
+       gp::Keywords({}),
        Message::OutputCategory},
-      {kStyle, Message::DirectionsStyleNameParameter, gp::StringType(), gp::kOptional, {},
-       gp::Keywords({L"RZ Desktop", L"RZ Navigation", L"RZ Campus"}), Message::OutputCategory},
+      {kStyle,
+       Message::DirectionsStyleNameParameter,
+       gp::StringType(),
+       gp::kOptional,
+       {},
+       gp::Keywords({L"RZ Desktop", L"RZ Navigation", L"RZ Campus"}),
+       Message::OutputCategory},
       std::move(save_layer),
       MakeServiceCapabilitiesParameter(),
       Boolean(kIgnoreInvalid, Message::IgnoreInvalidOrderLocationsParameter, false, L"SKIP", L"HALT",
@@ -322,8 +346,7 @@ void GPRZVehicleRoutingProblem::UpdateParameters(gp::Parameters& parameters, gp:
       time.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime);
       distance.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance);
       if (!time.TakeAltered()) time.SetText(PickDefaultCostAttribute(*network, Measure::kTime));
-      if (!distance.TakeAltered())
-        distance.SetText(PickDefaultCostAttribute(*network, Measure::kDistance));
+      if (!distance.TakeAltered()) distance.SetText(PickDefaultCostAttribute(*network, Measure::kDistance));
       restrictions.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kRestriction);
       if (!restrictions.TakeAltered()) restrictions.List() = GetDefaultRestrictionNames(*network);
       gp::Parameter& hierarchy = parameters[kHierarchy];
@@ -363,8 +386,7 @@ void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::E
   gp::Parameter& network_parameter = parameters[kNetwork];
   if (!network_parameter.IsEmpty() && !network_parameter.HasError()) {
     Ref<NetworkDescription> network;
-    if (Failed(ReportRZResult(network_parameter,
-                              ReadNetworkDatasetParameter(network_parameter, environment, network))))
+    if (Failed(ReportRZResult(network_parameter, ReadNetworkDatasetParameter(network_parameter, environment, network))))
       return;
     if (ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime).empty() ||
         ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance).empty()) {
@@ -569,8 +591,8 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
 
   const std::wstring directions_path = OutputPath(parameters[kOutDirections]);
   DeleteOutput(directions_path, run.environment);
-  WriteDirectionsOutput(directions_path, *context, output_reference.get(), DirectionsEngine(),
-                        directions && succeeded, run);
+  WriteDirectionsOutput(directions_path, *context, output_reference.get(), DirectionsEngine(), directions && succeeded,
+                        run);
   LogStep(messages, timer, Message::DirectionsPopulated());
 
   if (parameters[kSaveRouteData].Bool() && succeeded) {

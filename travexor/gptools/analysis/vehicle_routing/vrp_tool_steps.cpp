@@ -38,15 +38,6 @@ namespace {
 
 namespace msg = gp::msg;
 
-constexpr Keyword<Units> kTimeUnits[] = {
-    {L"Seconds", Units::kSeconds}, {L"Minutes", Units::kMinutes}, {L"Hours", Units::kHours}, {L"Days", Units::kDays}};
-constexpr Keyword<Units> kDistanceUnits[] = {
-    {L"Miles", Units::kMiles},           {L"Kilometers", Units::kKilometers},   {L"Feet", Units::kFeet},
-    {L"Yards", Units::kYards},           {L"Meters", Units::kMeters},           {L"Inches", Units::kInches},
-    {L"Centimeters", Units::kCentimeters}, {L"Millimeters", Units::kMillimeters}, {L"Decimeters", Units::kDecimeters},
-    {L"NauticalMiles", Units::kNauticalMiles},
-};
-
 // Left out of every input table: the network location and what the solve writes.
 constexpr std::wstring_view kNotInputs[] = {L"Status",     L"SourceID",  L"SourceOID",  L"PosAlong",
                                             L"SideOfEdge", L"Locations", L"Description"};
@@ -61,7 +52,9 @@ Field Number(std::wstring_view name) { return {.name = std::wstring(name), .type
 
 /// The fields that stand for the numbered ones of the fleet's classes, and those that a table may add.
 std::vector<Field> ExtraInputFields(std::wstring_view class_name) {
-  const auto bearing = [] { return std::vector<Field>{Number(L"Bearing"), Number(L"BearingTol"), Number(L"NavLatency")}; };
+  const auto bearing = [] {
+    return std::vector<Field>{Number(L"Bearing"), Number(L"BearingTol"), Number(L"NavLatency")};
+  };
   std::vector<Field> fields;
   if (EqualsNoCase(class_name, L"Barriers")) {
     fields = {Number(L"AdditionalCost"), Number(L"Additional_Time"), Number(L"Additional_Distance")};
@@ -160,7 +153,7 @@ Ref<Table> GetRecordSetParameter(const gp::Parameter& parameter, gp::Environment
 }
 
 Units GetDistanceUnitsFromName(std::wstring_view name) {
-  return FindKeywordValue(kDistanceUnits, name).value_or(Units::kUnknown);
+  return FindKeywordValue(kDistanceUnitKeywords, name).value_or(Units::kUnknown);
 }
 
 Units GetNetworkAttributeUnits(const NetworkSchema& network, std::wstring_view name) {
@@ -191,13 +184,13 @@ void ApplyVRPSolverSettings(gp::Parameters& parameters, IRZSolver& solver, const
   // The distance is accumulated, so that the routes have their lengths.
   const std::wstring distance = parameters[L"distance_attribute"].Text();
   if (!distance.empty()) {
-    CheckSetting(parameters[L"distance_attribute"],
-                 Require<IRZSolverDefinition>(&solver)->put_AccumulateAttributeNames(
-                     Make<StringArray>(std::vector<std::wstring>{distance})));
+    CheckSetting(parameters[L"distance_attribute"], Require<IRZSolverDefinition>(&solver)->put_AccumulateAttributeNames(
+                                                        Make<StringArray>(std::vector<std::wstring>{distance})));
   }
   const auto vehicle_routing = Require<IRZVRPSolver>(&solver);
-  ApplyChoice(parameters[L"time_units"], kTimeUnits, [&](Units units) { return vehicle_routing->put_TimeFieldUnits(units); });
-  ApplyChoice(parameters[L"distance_units"], kDistanceUnits,
+  ApplyChoice(parameters[L"time_units"], kTimeUnitKeywords,
+              [&](Units units) { return vehicle_routing->put_TimeFieldUnits(units); });
+  ApplyChoice(parameters[L"distance_units"], kDistanceUnitKeywords,
               [&](Units units) { return vehicle_routing->put_DistanceFieldUnits(units); });
   gp::Parameter& date = parameters[L"default_date"];
   if (date.IsEmpty()) {
@@ -241,7 +234,8 @@ Ref<TravelMode> ChooseTravelMode(gp::Parameters& parameters, IRZSolver& solver, 
     const TravelModeChoices choices = ListTravelModeNames(network, {.add_custom = true, .time_based_only = true});
     throw gp::ToolError(msg::kTravelModeUnknown, text, Join(choices.names, L" | "));
   }
-  const std::vector<std::wstring> time_attributes = ListNetworkAttributeNames(network, AttributeUsage::kCost, Measure::kTime);
+  const std::vector<std::wstring> time_attributes =
+      ListNetworkAttributeNames(network, AttributeUsage::kCost, Measure::kTime);
   if (std::ranges::none_of(time_attributes, [&](const std::wstring& name) {
         return EqualsNoCase(name, mode->settings().impedance_attribute);
       }))
@@ -264,12 +258,10 @@ void ApplyDirectionsSettings(const gp::Parameters& parameters, IRZSolver& solver
   const auto directions = As<IRZSolverDirectionsDefinition>(&solver);
   if (!directions) return;
   // Directions speak the larger units only.
-  static constexpr Keyword<Units> kLengthUnits[] = {{L"Feet", Units::kFeet},
-                                                    {L"Yards", Units::kYards},
-                                                    {L"Miles", Units::kMiles},
-                                                    {L"NauticalMiles", Units::kNauticalMiles},
-                                                    {L"Meters", Units::kMeters},
-                                                    {L"Kilometers", Units::kKilometers}};
+  static constexpr Keyword<Units> kLengthUnits[] = {
+      {L"Feet", Units::kFeet},     {L"Yards", Units::kYards},
+      {L"Miles", Units::kMiles},   {L"NauticalMiles", Units::kNauticalMiles},
+      {L"Meters", Units::kMeters}, {L"Kilometers", Units::kKilometers}};
   Check(directions->put_DirectionsEnabled(true));
   if (const std::wstring units = parameters[L"distance_units"].Text(); !units.empty()) {
     const std::optional<Units> length = FindKeywordValue(kLengthUnits, units);
@@ -307,7 +299,9 @@ void CheckRouteMaxOrderCount(Table& routes, int32_t limit) {
 void CheckFeaturesIntersectingBarriers(Table* barriers, NetworkDataset& network, std::wstring_view class_name,
                                        int32_t limit) {
   if (!barriers || limit == std::numeric_limits<int32_t>::max()) return;
-  const auto exceeded = [&] { return gp::ToolError(msg::kBarrierFeatureLimitExceeded, class_name, std::to_wstring(limit)); };
+  const auto exceeded = [&] {
+    return gp::ToolError(msg::kBarrierFeatureLimitExceeded, class_name, std::to_wstring(limit));
+  };
   std::vector<Ref<Geometry>> shapes;
   for (Row& barrier : barriers->Search()) {
     if (const Ref<Geometry> shape = barrier.ShapeCopy()) shapes.push_back(shape);

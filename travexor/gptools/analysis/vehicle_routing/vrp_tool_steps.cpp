@@ -214,8 +214,10 @@ Ref<TravelMode> BuildCustomTravelMode(IRZSolver& solver, const gp::Parameters& p
   const Ref<TravelMode> made = CreateTravelModeFromSolverSettings(solver, network);
   TravelModeSettings settings = made->settings();
   settings.name = L"CUSTOM";
-  settings.time_attribute = parameters[L"time_attribute"].Text();
-  settings.distance_attribute = parameters[L"distance_attribute"].Text();
+  // Without names of their own, time and distance are those that the solver already uses.
+  if (const std::wstring time = parameters[L"time_attribute"].Text(); !time.empty()) settings.time_attribute = time;
+  if (const std::wstring distance = parameters[L"distance_attribute"].Text(); !distance.empty())
+    settings.distance_attribute = distance;
   if (settings.simplification_tolerance.IsNull()) {
     settings.simplification_tolerance = 10.0;
     settings.simplification_units = Units::kMeters;

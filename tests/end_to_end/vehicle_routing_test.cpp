@@ -171,10 +171,16 @@ TEST_F(Liechtenstein, TheToolOfTablesSolvesAsALayerOfTheSameInputs) {
   }
   ASSERT_RUNS(project_, "AddLocations", "Direct", "Order Pairs", "inputs.gpkg/OrderPairs");
   ASSERT_RUNS(project_, "Solve", "Direct");
-  ASSERT_RUNS(project_, "SolveVehicleRoutingProblem", "orders=inputs.gpkg/Orders", "depots=inputs.gpkg/Depots",
-              "routes=inputs.gpkg/Routes", "breaks=inputs.gpkg/Breaks", "order_pairs=inputs.gpkg/OrderPairs",
-              fmt::format("network_dataset={}", kNetwork), "output_workspace_location=li.lms",
-              "default_date=2026-06-01", "time_units=Hours", "distance_units=Feet", "travel_mode=Driving Time");
+  const ProgramResult solved = project_.Run(
+      {"SolveVehicleRoutingProblem", "orders=inputs.gpkg/Orders", "depots=inputs.gpkg/Depots",
+       "routes=inputs.gpkg/Routes", "breaks=inputs.gpkg/Breaks", "order_pairs=inputs.gpkg/OrderPairs",
+       fmt::format("network_dataset={}", kNetwork), "output_workspace_location=li.lms", "default_date=2026-06-01",
+       "time_units=Hours", "distance_units=Feet", "travel_mode=Driving Time", "save_route_data=SAVE_ROUTE_DATA"});
+  ASSERT_EQ(solved.status, 0) << solved;
+  EXPECT_THAT(solved.out, HasSubstr("solve_succeeded=true"));
+  // Without a scratch workspace the route data goes into the project's folder.
+  const std::string route_data = Shell(project_.path(), "ls _lqs_rd*.zip");
+  EXPECT_THAT(solved.out, HasSubstr(ToUtf8(Trim(FromUtf8(route_data)))));
 
   // Each order is a stop or an unassigned stop, once, and where the layer put it.
   const std::string query = "ogr2ogr -f CSV -lco STRING_QUOTING=IF_NEEDED /vsistdout/ li.lms/data.gpkg -sql";

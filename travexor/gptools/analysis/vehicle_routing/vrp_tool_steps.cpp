@@ -3,6 +3,7 @@
 #include <boost/uuid/uuid_generators.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include "platform/cartography/map.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
@@ -373,9 +374,11 @@ std::wstring RemoveDashes(std::wstring_view text) {
   return kept;
 }
 
-std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, const gp::Environment& environment) {
+std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, gp::Environment& environment) {
   if (!network) return {};
   std::wstring folder = environment.Setting(gp::kScratchWorkspaceSetting);
+  // Without a scratch workspace, the project's folder is the scratch space.
+  if (folder.empty()) folder = PathText(environment.GetMap().ProjectFolder());
   if (folder.empty()) return {};
   // A database is a folder of its own; the archive goes beside it.
   if (ToUpper(folder).find(L".LMS") != std::wstring::npos) folder = PathText(ToPath(folder).parent_path());
@@ -416,7 +419,8 @@ void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const Tra
                           const NetworkDescription& network, Ref<SpatialReference> output_reference,
                           IRZDirectionsEngine& engine, const gp::Environment& environment, TrackCancel* cancel,
                           Messages& messages) {
-  if (path.empty()) throw HrException(E_UNEXPECTED);
+  if (path.empty())
+    throw HrException(E_UNEXPECTED, L"No file was given for the route data, and there is no scratch folder for one.");
   const std::filesystem::path archive = ToPath(path);
   if (std::filesystem::exists(archive)) {
     if (!environment.overwrite_outputs) throw gp::ToolError(msg::kOutputExists, path);

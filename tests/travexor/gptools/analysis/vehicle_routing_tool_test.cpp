@@ -52,7 +52,8 @@ class VehicleRoutingTool : public ::testing::Test {
   std::wstring Path(std::wstring_view name) const { return town_.workspace()->Path() + L"/" + std::wstring(name); }
   std::wstring OutputPath(std::wstring_view name) const { return outputs_->Path() + L"/" + std::wstring(name); }
 
-  ToolOutcome Solve(std::vector<gp::Argument> more = {}, bool overwrite = true) const {
+  ToolOutcome Solve(std::vector<gp::Argument> more = {}, bool overwrite = true,
+                    Ref<TrackCancel> cancel = Make<TrackCancel>()) const {
     std::vector<gp::Argument> arguments{{L"orders", Path(L"Orders")},
                                         {L"depots", Path(L"Depots")},
                                         {L"routes", Path(L"Routes")},
@@ -63,7 +64,7 @@ class VehicleRoutingTool : public ::testing::Test {
     gp::Environment environment(folder_.path());
     environment.overwrite_outputs = overwrite;
     environment.SetSetting(gp::kScratchWorkspaceSetting, PathText(folder_.path()));
-    return RunTool(L"SolveVehicleRoutingProblem", arguments, environment);
+    return RunTool(*Require<gp::Tool>(gp::FindTool(L"SolveVehicleRoutingProblem")), arguments, environment, cancel);
   }
 
   /// One column of an output, by its rows' ObjectIDs.
@@ -250,6 +251,38 @@ TEST_F(VehicleRoutingTool, AProblemThatCannotBeSolvedStillWritesItsOutputsAndSay
   const std::wstring route_data = Output(ran, L"out_route_data");
   ASSERT_FALSE(route_data.empty());
   EXPECT_FALSE(std::filesystem::exists(ToPath(route_data)));
+}
+
+/// Lets the run begin, and stops whatever asks next.
+class CancelAfterTheStart final : public TrackCancel {
+ public:
+  bool Continue() override { return asked_++ == 0; }
+
+ private:
+  int asked_ = 0;
+};
+
+TEST_F(VehicleRoutingTool, ACancelledSolveEndsTheRunWithoutOutputs) {
+  const ToolOutcome ran = Solve({}, true, Make<CancelAfterTheStart>());
+  EXPECT_FALSE(ran.succeeded);
+  EXPECT_THAT(ran.Codes(), testing::Contains(msg::kSolveCancelled)) << ran.Log();
+  EXPECT_EQ(Output(ran, L"solve_succeeded"), L"false");
+  EXPECT_FALSE(outputs_->Contains(L"UnassignedStops"));
+}
+
+TEST_F(VehicleRoutingTool, PointBarriersOffTheNetworkAreLeftOutWithAWarning) {
+  AddBarriers(town_);
+  const ToolOutcome near = Solve({{L"point_barriers", Path(L"Points")}});
+  EXPECT_THAT(near.Codes(Severity::kWarning), testing::Not(testing::Contains(msg::kUnlocatedBarriersDeleted)));
+  // A second barrier, further from the streets than the search goes.
+  const Vertex far = town_.Point('A')->Position();
+  OpenTable(Path(L"Points"))
+      ->Insert({{L"Shape", MakePoint({far.x + 50000, far.y}, town_->GetSpatialReference())}, {L"BarrierType", 0}});
+  const ToolOutcome ran = Solve({{L"point_barriers", Path(L"Points")}});
+  ASSERT_TRUE(ran.succeeded) << ran.Log();
+  EXPECT_EQ(Output(ran, L"solve_succeeded"), L"true") << ran.Log();
+  EXPECT_THAT(ran.Codes(Severity::kWarning), testing::Contains(msg::kUnlocatedBarriersDeleted)) << ran.Log();
+  EXPECT_THAT(ran.Log(), testing::HasSubstr("1 of the point barriers"));
 }
 
 TEST_F(VehicleRoutingTool, TheMaskOfEachUnassignedOrderHoldsTheBitsOfItsCodes) {

@@ -314,6 +314,7 @@ TEST_F(VehicleRoutingTool, RefusesWhatTheNetworkDoesNotHaveBeforeItSolves) {
       {L"time_attribute", L"Hours", msg::kNotInDomain},
       {L"distance_attribute", L"Minutes", msg::kNotInDomain},
       {L"feature_locator_where_clause", L"Rivers '1 = 1'", msg::kNotInDomain},
+      {L"feature_locator_where_clause", L"Streets 'NoSuchField = 1'", msg::kInputNotLoaded},
   };
   for (const auto& [name, value, error] : kCases) {
     SCOPED_TRACE(ToUtf8(name));

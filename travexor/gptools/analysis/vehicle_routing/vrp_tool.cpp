@@ -387,12 +387,8 @@ void GPRZVehicleRoutingProblem::UpdateParameters(gp::Parameters& parameters, gp:
       restrictions.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kRestriction);
       if (!restrictions.TakeAltered() && proposes) restrictions.List() = GetDefaultRestrictionNames(*network);
       // The where clauses choose among the sources that orders can be located on; the rows stay the user's.
-      if (!QueryHostCondition() && proposes) {
-        LocatorAgents sources;
-        for (Ref<IRZLocatorFeatureAgentDefinition>& agent : GetLocatableSources(*network))
-          sources.push_back(std::move(agent));
-        FillSourceColumnDomain(parameters[kWhereClause], sources);
-      }
+      if (!QueryHostCondition() && proposes)
+        FillSourceColumnDomain(parameters[kWhereClause], GetLocatableSources(*network));
       gp::Parameter& hierarchy = parameters[kHierarchy];
       EnableDependentParameters(*network, hierarchy, nullptr, !hierarchy.TakeAltered() && proposes);
       mode.domain.keywords = ListTravelModeNames(*network, {.add_custom = true, .time_based_only = true}).names;

@@ -196,10 +196,16 @@ TEST_F(Liechtenstein, TheToolOfTablesSolvesAsALayerOfTheSameInputs) {
   }
   ASSERT_RUNS(project_, "AddLocations", "Direct", "Order Pairs", "inputs.gpkg/OrderPairs");
   ASSERT_RUNS(project_, "Solve", "Direct");
-  ASSERT_RUNS(project_, "SolveVehicleRoutingProblem", "orders=inputs.gpkg/Orders", "depots=inputs.gpkg/Depots",
-              "routes=inputs.gpkg/Routes", "breaks=inputs.gpkg/Breaks", "order_pairs=inputs.gpkg/OrderPairs",
-              fmt::format("network_dataset={}", kNetwork), "output_workspace_location=li.lms",
-              "default_date=2026-06-01", "time_units=Hours", "distance_units=Feet", "travel_mode=Driving Time");
+  const ProgramResult solved = project_.Run(
+      {"SolveVehicleRoutingProblem", "orders=inputs.gpkg/Orders", "depots=inputs.gpkg/Depots",
+       "routes=inputs.gpkg/Routes", "breaks=inputs.gpkg/Breaks", "order_pairs=inputs.gpkg/OrderPairs",
+       fmt::format("network_dataset={}", kNetwork), "output_workspace_location=li.lms", "default_date=2026-06-01",
+       "time_units=Hours", "distance_units=Feet", "travel_mode=Driving Time", "save_route_data=SAVE_ROUTE_DATA"});
+  ASSERT_EQ(solved.status, 0) << solved;
+  EXPECT_THAT(solved.out, HasSubstr("solve_succeeded=true"));
+  // Without a scratch workspace the route data goes into the project's folder.
+  const std::string route_data = Shell(project_.path(), "ls _lqs_rd*.zip");
+  EXPECT_THAT(solved.out, HasSubstr(ToUtf8(Trim(FromUtf8(route_data)))));
 
   // Each order is a stop or an unassigned stop, once, and where the layer put it.
   const std::string query = "ogr2ogr -f CSV -lco STRING_QUOTING=IF_NEEDED /vsistdout/ li.lms/data.gpkg -sql";
@@ -229,6 +235,14 @@ TEST_F(Liechtenstein, TheToolOfTablesSolvesAsALayerOfTheSameInputs) {
   std::ranges::sort(names);
   EXPECT_EQ(std::ranges::adjacent_find(names), names.end()) << "an order is in both outputs";
   EXPECT_EQ(names.size(), Columns("Direct/Orders", {L"Name"}).size());
+
+  // Every rest of the layer is a break stop of the tool, named so.
+  const auto rests = Columns("Direct/Breaks", {L"Sequence"});
+  const auto rested = std::ranges::count_if(rests, [](const auto& row) { return !row[0].empty(); });
+  EXPECT_GT(rested, 0);
+  const std::string breaks =
+      Shell(project_.path(), query + " \"select count(*) as n from Stops where StopType = 2 and Name = 'Break'\"");
+  EXPECT_EQ(Split(Trim(FromUtf8(breaks)), L'\n').back(), std::to_wstring(rested));
 
   // The routes' totals in hours and feet.
   const std::string totals = Shell(

@@ -112,31 +112,41 @@ TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
             L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
 }
 
+/// A van that starts and ends at A.
+Ref<Table> Vans() {
+  const Ref<Table> vans = CreateMemoryWorkspace(L"Vans")->CreateTable({L"Vans",
+                                                                       {{L"Name", FieldType::kString},
+                                                                        {L"StartDepotName", FieldType::kString},
+                                                                        {L"EndDepotName", FieldType::kString}}});
+  vans->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"A"}, {L"EndDepotName", L"A"}});
+  return vans;
+}
+
+/// Loads a depot at A, orders at C and F and the van, solves, and checks the route data of the solve.
+template <class Result>
+void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, int32_t first_input) {
+  ASSERT_OK(object.Load(first_input + 1, Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object.Load(first_input, Points(town, "CF"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object.Load(first_input + 2, Vans(), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(object.Solve(&result));
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  TemporaryFolder folder;
+  PutNeighbour(folder.path());
+  const fs::path archive = folder.path() / "trip.zip";
+  ASSERT_OK(Require<Result>(result)->SaveRouteData(archive.wstring()));
+  EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
+  CheckArchive(archive, "route", folder.path());
+}
+
 TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {
   const TestNetwork town = HoursAndFeet();
   const auto object = Make<GPRZVehicleRoutingProblemSolver>();
   Check(object->InitializeWithVersion(town.network(), nullptr, 2));
   ASSERT_OK(object->put_AllowSaveRouteData(true));
   ASSERT_OK(object->put_ReturnDirections(true));
-  constexpr int32_t kOrders = 100, kDepots = 101, kRoutes = 102;
-  const Ref<Table> vans = CreateMemoryWorkspace(L"Vans")->CreateTable({L"Vans",
-                                                                       {{L"Name", FieldType::kString},
-                                                                        {L"StartDepotName", FieldType::kString},
-                                                                        {L"EndDepotName", FieldType::kString}}});
-  vans->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"A"}, {L"EndDepotName", L"A"}});
-  ASSERT_OK(object->Load(kDepots, Points(town, "A"), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object->Load(kOrders, Points(town, "CF"), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object->Load(kRoutes, vans, nullptr, false, kNoRowLimit));
-  Ref<IGPRZSolverResult> result;
-  ASSERT_OK(object->Solve(&result));
-  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
-
-  TemporaryFolder folder;
-  PutNeighbour(folder.path());
-  const fs::path archive = folder.path() / "trip.zip";
-  ASSERT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(result)->SaveRouteData(archive.wstring()));
-  EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
-  CheckArchive(archive, "route", folder.path());
+  SolveAndCheckFleet<IGPRZVehicleRoutingProblemSolverResult>(*object, town, 100);
 }
 
 TEST(RouteData, OfALastMileDeliveryComesFromTheSolveOfItsRoutes) {
@@ -148,25 +158,7 @@ TEST(RouteData, OfALastMileDeliveryComesFromTheSolveOfItsRoutes) {
   ASSERT_OK(object->put_EarliestRouteStartDate(Variant(OleDate{46000.0})));
   ASSERT_OK(object->put_EarliestRouteStartTime(Variant(OleDate{8.0 / 24})));
   ASSERT_OK(object->put_MaxRouteTotalTime(4800.0));
-  constexpr int32_t kOrders = 200, kDepots = 201, kRoutes = 202;
-  const Ref<Table> vans = CreateMemoryWorkspace(L"Vans")->CreateTable({L"Vans",
-                                                                       {{L"Name", FieldType::kString},
-                                                                        {L"StartDepotName", FieldType::kString},
-                                                                        {L"EndDepotName", FieldType::kString}}});
-  vans->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"A"}, {L"EndDepotName", L"A"}});
-  ASSERT_OK(object->Load(kDepots, Points(town, "A"), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object->Load(kOrders, Points(town, "CF"), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object->Load(kRoutes, vans, nullptr, false, kNoRowLimit));
-  Ref<IGPRZSolverResult> result;
-  ASSERT_OK(object->Solve(&result));
-  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
-
-  TemporaryFolder folder;
-  PutNeighbour(folder.path());
-  const fs::path archive = folder.path() / "trip.zip";
-  ASSERT_OK(Require<IGPRZLastMileDeliverySolverResult>(result)->SaveRouteData(archive.wstring()));
-  EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
-  CheckArchive(archive, "route", folder.path());
+  SolveAndCheckFleet<IGPRZLastMileDeliverySolverResult>(*object, town, 200);
 }
 
 }  // namespace

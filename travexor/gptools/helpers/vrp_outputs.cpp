@@ -125,75 +125,86 @@ class StopRowFiller {
   std::vector<Column> columns_;
 };
 
+/// The rows of one class in the stops output: the copied fields, then the stop's own.
+class StopWriter {
+ public:
+  StopWriter(const Table& source, InsertCursor& cursor, bool name_from_depot)
+      : cursor_(cursor),
+        filler_(source, cursor.table(), name_from_depot),
+        source_shape_(source.GetFields()->ShapeIndex()),
+        shape_(cursor.table().GetFields()->ShapeIndex()),
+        stop_type_(cursor.table().FindField(L"StopType")),
+        orig_fid_(cursor.table().FindField(L"ORIG_FID")),
+        pickups_(cursor.table().FindField(L"PickupQuantities")),
+        deliveries_(cursor.table().FindField(L"DeliveryQuantities")),
+        name_(cursor.table().FindField(L"Name")) {}
+
+  /// Writes the row; `original_id` is not called when the output has no ORIG_FID.
+  template <class OriginalId>
+  void Write(const Row& row, VrpStopType type, OriginalId original_id, std::span<const int> pickups = {},
+             std::span<const int> deliveries = {}) {
+    Row& buffer = cursor_.buffer();
+    filler_.Fill(row, buffer);
+    if (type == VrpStopType::kBreak && name_ >= 0) buffer.Set(name_, std::wstring(Message::BreakLabel()));
+    if (stop_type_ >= 0) buffer.Set(stop_type_, static_cast<int16_t>(type));
+    if (orig_fid_ >= 0) {
+      const std::optional<int32_t> id = original_id();
+      id ? buffer.Set(orig_fid_, *id) : buffer.SetNull(orig_fid_);
+    }
+    CopyShape(row, source_shape_, buffer, shape_);
+    if (pickups_ >= 0 && !pickups.empty()) buffer.Set(pickups_, JoinQuantityValues(row, pickups));
+    if (deliveries_ >= 0 && !deliveries.empty()) buffer.Set(deliveries_, JoinQuantityValues(row, deliveries));
+    cursor_.Insert();
+  }
+
+ private:
+  InsertCursor& cursor_;
+  StopRowFiller filler_;
+  int source_shape_, shape_, stop_type_, orig_fid_, pickups_, deliveries_;
+  /// Every break is called so, whatever it was named.
+  int name_;
+};
+
+/// The input ID of the row of that key; none without a map or an entry.
+template <class Map, class Key>
+std::optional<int32_t> LookUp(const Map* ids, const Key& key) {
+  if (!ids) return std::nullopt;
+  const auto found = ids->find(key);
+  return found == ids->end() ? std::nullopt : std::optional<int32_t>(found->second);
+}
+
 void WriteOrderStops(Table& orders, InsertCursor& cursor, const FeatureIdMap* ids) {
   const int status = Require(orders, L"Status");
   const std::array violations = Indexes(orders, kViolatedConstraintFields);
   const int rule = orders.FindField(L"AssignmentRule");
-  const int shape = orders.GetFields()->ShapeIndex();
   const std::array pickups = Indexes(orders, kPickupQuantityFields);
   const std::array deliveries = Indexes(orders, kDeliveryQuantityFields);
-  const Table& output = cursor.table();
-  const int stop_type = output.FindField(L"StopType"), orig_fid = output.FindField(L"ORIG_FID");
-  const int pickup_text = output.FindField(L"PickupQuantities"),
-            delivery_text = output.FindField(L"DeliveryQuantities");
-  const StopRowFiller filler(orders, output, false);
-  Row& buffer = cursor.buffer();
+  StopWriter writer(orders, cursor, false);
   for (Row& order : orders.Search()) {
     if (!IsServed(order, status, violations, rule)) continue;
-    filler.Fill(order, buffer);
-    if (stop_type >= 0) buffer.Set(stop_type, static_cast<int16_t>(VrpStopType::kOrder));
-    WriteOriginalId(buffer, orig_fid, ids, order.Id32());
-    CopyShape(order, shape, buffer, output.GetFields()->ShapeIndex());
-    if (pickup_text >= 0) buffer.Set(pickup_text, JoinQuantityValues(order, pickups));
-    if (delivery_text >= 0) buffer.Set(delivery_text, JoinQuantityValues(order, deliveries));
-    cursor.Insert();
+    writer.Write(
+        order, VrpStopType::kOrder, [&] { return LookUp(ids, order.Id32()); }, pickups, deliveries);
   }
 }
 
 void WriteDepotVisitStops(Table& visits, InsertCursor& cursor, const DepotNameIdMap* ids) {
   const int depot_name = visits.FindField(L"DepotName");
-  const int shape = visits.GetFields()->ShapeIndex();
   // Loading at a depot is a pickup, unloading a delivery.
   const std::array loaded = Indexes(visits, kLoadedQuantityFields);
   const std::array unloaded = Indexes(visits, kUnloadedQuantityFields);
-  const Table& output = cursor.table();
-  const int stop_type = output.FindField(L"StopType"), orig_fid = output.FindField(L"ORIG_FID");
-  const int pickup_text = output.FindField(L"PickupQuantities"),
-            delivery_text = output.FindField(L"DeliveryQuantities");
-  const StopRowFiller filler(visits, output, true);
-  Row& buffer = cursor.buffer();
+  StopWriter writer(visits, cursor, true);
   for (Row& visit : visits.Search()) {
-    filler.Fill(visit, buffer);
-    if (stop_type >= 0) buffer.Set(stop_type, static_cast<int16_t>(VrpStopType::kDepot));
-    if (ids && orig_fid >= 0 && depot_name >= 0) {
-      const auto found = visit.IsNull(depot_name) ? ids->end() : ids->find(visit.Text(depot_name));
-      if (found == ids->end()) {
-        buffer.SetNull(orig_fid);
-      } else {
-        buffer.Set(orig_fid, found->second);
-      }
-    }
-    CopyShape(visit, shape, buffer, output.GetFields()->ShapeIndex());
-    if (pickup_text >= 0) buffer.Set(pickup_text, JoinQuantityValues(visit, loaded));
-    if (delivery_text >= 0) buffer.Set(delivery_text, JoinQuantityValues(visit, unloaded));
-    cursor.Insert();
+    const auto original_id = [&] {
+      return depot_name < 0 || visit.IsNull(depot_name) ? std::nullopt : LookUp(ids, visit.Text(depot_name));
+    };
+    writer.Write(visit, VrpStopType::kDepot, original_id, loaded, unloaded);
   }
 }
 
 void WriteBreakStops(Table& breaks, InsertCursor& cursor, const FeatureIdMap* ids) {
-  const int shape = breaks.GetFields()->ShapeIndex();
-  const Table& output = cursor.table();
-  const int name = output.FindField(L"Name"), stop_type = output.FindField(L"StopType");
-  const int orig_fid = output.FindField(L"ORIG_FID");
-  const StopRowFiller filler(breaks, output, false);
-  Row& buffer = cursor.buffer();
+  StopWriter writer(breaks, cursor, false);
   for (Row& rest : breaks.Search()) {
-    filler.Fill(rest, buffer);
-    if (name >= 0) buffer.Set(name, std::wstring(Message::BreakLabel()));
-    if (stop_type >= 0) buffer.Set(stop_type, static_cast<int16_t>(VrpStopType::kBreak));
-    WriteOriginalId(buffer, orig_fid, ids, rest.Id32());
-    CopyShape(rest, shape, buffer, output.GetFields()->ShapeIndex());
-    cursor.Insert();
+    writer.Write(rest, VrpStopType::kBreak, [&] { return LookUp(ids, rest.Id32()); });
   }
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/streets/route_data_check.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
+#include "travexor/base/server_environment.h"
 
 namespace kovu::test {
 namespace {
@@ -51,7 +52,8 @@ class VehicleRoutingTool : public ::testing::Test {
   std::wstring Path(std::wstring_view name) const { return town_.workspace()->Path() + L"/" + std::wstring(name); }
   std::wstring OutputPath(std::wstring_view name) const { return outputs_->Path() + L"/" + std::wstring(name); }
 
-  ToolOutcome Solve(std::vector<gp::Argument> more = {}, bool overwrite = true) const {
+  ToolOutcome Solve(std::vector<gp::Argument> more = {}, bool overwrite = true,
+                    Ref<TrackCancel> cancel = Make<TrackCancel>()) const {
     std::vector<gp::Argument> arguments{{L"orders", Path(L"Orders")},
                                         {L"depots", Path(L"Depots")},
                                         {L"routes", Path(L"Routes")},
@@ -62,7 +64,7 @@ class VehicleRoutingTool : public ::testing::Test {
     gp::Environment environment(folder_.path());
     environment.overwrite_outputs = overwrite;
     environment.SetSetting(gp::kScratchWorkspaceSetting, PathText(folder_.path()));
-    return RunTool(L"SolveVehicleRoutingProblem", arguments, environment);
+    return RunTool(*Require<gp::Tool>(gp::FindTool(L"SolveVehicleRoutingProblem")), arguments, environment, cancel);
   }
 
   /// One column of an output, by its rows' ObjectIDs.
@@ -251,6 +253,38 @@ TEST_F(VehicleRoutingTool, AProblemThatCannotBeSolvedStillWritesItsOutputsAndSay
   EXPECT_FALSE(std::filesystem::exists(ToPath(route_data)));
 }
 
+/// Lets the run begin, and stops whatever asks next.
+class CancelAfterTheStart final : public TrackCancel {
+ public:
+  bool Continue() override { return asked_++ == 0; }
+
+ private:
+  int asked_ = 0;
+};
+
+TEST_F(VehicleRoutingTool, ACancelledSolveEndsTheRunWithoutOutputs) {
+  const ToolOutcome ran = Solve({}, true, Make<CancelAfterTheStart>());
+  EXPECT_FALSE(ran.succeeded);
+  EXPECT_THAT(ran.Codes(), testing::Contains(msg::kSolveCancelled)) << ran.Log();
+  EXPECT_EQ(Output(ran, L"solve_succeeded"), L"false");
+  EXPECT_FALSE(outputs_->Contains(L"UnassignedStops"));
+}
+
+TEST_F(VehicleRoutingTool, PointBarriersOffTheNetworkAreLeftOutWithAWarning) {
+  AddBarriers(town_);
+  const ToolOutcome near = Solve({{L"point_barriers", Path(L"Points")}});
+  EXPECT_THAT(near.Codes(Severity::kWarning), testing::Not(testing::Contains(msg::kUnlocatedBarriersDeleted)));
+  // A second barrier, further from the streets than the search goes.
+  const Vertex far = town_.Point('A')->Position();
+  OpenTable(Path(L"Points"))
+      ->Insert({{L"Shape", MakePoint({far.x + 50000, far.y}, town_->GetSpatialReference())}, {L"BarrierType", 0}});
+  const ToolOutcome ran = Solve({{L"point_barriers", Path(L"Points")}});
+  ASSERT_TRUE(ran.succeeded) << ran.Log();
+  EXPECT_EQ(Output(ran, L"solve_succeeded"), L"true") << ran.Log();
+  EXPECT_THAT(ran.Codes(Severity::kWarning), testing::Contains(msg::kUnlocatedBarriersDeleted)) << ran.Log();
+  EXPECT_THAT(ran.Log(), testing::HasSubstr("1 of the point barriers"));
+}
+
 TEST_F(VehicleRoutingTool, TheMaskOfEachUnassignedOrderHoldsTheBitsOfItsCodes) {
   // One van that takes three orders at most leaves one order with a violated order count.
   routes_->DeleteRows({.where = L"Name = 'Van2'"});
@@ -279,7 +313,8 @@ TEST_F(VehicleRoutingTool, RefusesWhatTheNetworkDoesNotHaveBeforeItSolves) {
       {L"travel_mode", L"Flying", msg::kTravelModeUnknown},
       {L"time_attribute", L"Hours", msg::kNotInDomain},
       {L"distance_attribute", L"Minutes", msg::kNotInDomain},
-      {L"feature_locator_where_clause", L"Rivers '1 = 1'", msg::kValueNotInNetwork},
+      {L"feature_locator_where_clause", L"Rivers '1 = 1'", msg::kNotInDomain},
+      {L"feature_locator_where_clause", L"Streets 'NoSuchField = 1'", msg::kInputNotLoaded},
   };
   for (const auto& [name, value, error] : kCases) {
     SCOPED_TRACE(ToUtf8(name));
@@ -334,6 +369,18 @@ TEST_F(VehicleRoutingTool, OutputsGoToTheirWorkspaceUnderTheirNamesAndOnlyACusto
   tool->UpdateParameters(parameters, environment);
   EXPECT_TRUE(parameters[L"out_route_data"].IsEmpty());
 
+  // Directions speak the engine's own language and style until others are chosen; a language that the engine lacks
+  // may still be asked for. The where clauses name the sources that orders can be located on.
+  EXPECT_FALSE(parameters[L"directions_language"].IsEmpty());
+  EXPECT_THAT(parameters[L"directions_style_name"].domain.keywords,
+              testing::Contains(parameters[L"directions_style_name"].Text()));
+  parameters[L"directions_language"].Give(L"tlh", environment);
+  tool->UpdateParameters(parameters, environment);
+  EXPECT_EQ(parameters[L"directions_language"].Text(), L"tlh");
+  EXPECT_THAT(parameters[L"directions_language"].domain.keywords, testing::Contains(L"tlh"));
+  EXPECT_THAT(parameters[L"feature_locator_where_clause"].domain.columns.at(0).keywords, testing::Contains(L"Streets"));
+  EXPECT_TRUE(parameters[L"feature_locator_where_clause"].Rows().empty());
+
   const std::wstring mode = town_->schema().travel_modes.at(0).name;
   for (const std::wstring& choice : {mode, std::wstring(L"custom")}) {
     parameters[L"travel_mode"].Give(choice, environment);
@@ -343,6 +390,27 @@ TEST_F(VehicleRoutingTool, OutputsGoToTheirWorkspaceUnderTheirNamesAndOnlyACusto
       EXPECT_EQ(parameters[part].enabled, custom) << ToUtf8(part) << " " << ToUtf8(choice);
     }
   }
+}
+
+TEST_F(VehicleRoutingTool, AServerLogsEachStepAndIsProposedNoValues) {
+  std::vector<int32_t> codes;
+  std::wstring opened;
+  const ServerEnvironment server(true, [&](const ServerLogEntry& entry) {
+    if (entry.method != L"GPRZVehicleRoutingProblem.Execute") return;
+    EXPECT_EQ(entry.level, 5);
+    EXPECT_GE(entry.elapsed_seconds, 0.0);
+    if (codes.empty()) opened = entry.text;
+    codes.push_back(entry.code);
+  });
+  const ToolOutcome ran = Solve();
+  ASSERT_TRUE(ran.succeeded) << ran.Log();
+  EXPECT_EQ(Output(ran, L"solve_succeeded"), L"true") << ran.Log();
+  EXPECT_EQ(codes, (std::vector<int32_t>{13500, 13502, 13503, 13504, 13505, 13506, 13506}));
+  EXPECT_EQ(opened, L"Network dataset opened [" + town_->CatalogPath() + L"].");
+  // Nothing was proposed for the request: it is solved in a custom mode by the network's own time and distance.
+  EXPECT_TRUE(ran.parameters.Find(L"travel_mode")->IsEmpty());
+  EXPECT_EQ(Output(ran, L"time_attribute"), L"Minutes");
+  EXPECT_EQ(Column(L"Stops", L"StopType").size(), 4u + 2u * 2u) << ran.Log();
 }
 
 /// Route data and directions of the tool, on a town in hours and feet with a time zone.

@@ -7,6 +7,22 @@
 // and the function throws.
 namespace kovu {
 
+/// The units of the time and distance fields of a fleet's classes.
+inline constexpr Keyword<Units> kTimeUnitKeywords[] = {
+    {L"Minutes", Units::kMinutes}, {L"Seconds", Units::kSeconds}, {L"Hours", Units::kHours}, {L"Days", Units::kDays}};
+inline constexpr Keyword<Units> kDistanceUnitKeywords[] = {
+    {L"Miles", Units::kMiles},
+    {L"Kilometers", Units::kKilometers},
+    {L"Feet", Units::kFeet},
+    {L"Yards", Units::kYards},
+    {L"Meters", Units::kMeters},
+    {L"Inches", Units::kInches},
+    {L"Centimeters", Units::kCentimeters},
+    {L"Millimeters", Units::kMillimeters},
+    {L"Decimeters", Units::kDecimeters},
+    {L"NauticalMiles", Units::kNauticalMiles},
+};
+
 inline constexpr Keyword<OutputLineType> kLineShapeKeywords[] = {
     {L"NO_LINES", OutputLineType::kNone},
     {L"STRAIGHT_LINES", OutputLineType::kStraight},

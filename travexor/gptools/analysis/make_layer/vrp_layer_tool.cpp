@@ -15,21 +15,6 @@
 namespace kovu {
 namespace {
 
-constexpr Keyword<Units> kTimeUnitKeywords[] = {
-    {L"Minutes", Units::kMinutes}, {L"Seconds", Units::kSeconds}, {L"Hours", Units::kHours}, {L"Days", Units::kDays}};
-constexpr Keyword<Units> kDistanceUnitKeywords[] = {
-    {L"Miles", Units::kMiles},
-    {L"Kilometers", Units::kKilometers},
-    {L"Feet", Units::kFeet},
-    {L"Yards", Units::kYards},
-    {L"Meters", Units::kMeters},
-    {L"Inches", Units::kInches},
-    {L"Centimeters", Units::kCentimeters},
-    {L"Millimeters", Units::kMillimeters},
-    {L"Decimeters", Units::kDecimeters},
-    {L"NauticalMiles", Units::kNauticalMiles},
-};
-
 gp::Parameter Advanced(gp::Parameter parameter) {
   parameter.category = Message::AdvancedCategory;
   return parameter;

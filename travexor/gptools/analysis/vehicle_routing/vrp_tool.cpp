@@ -12,6 +12,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
+#include "travexor/base/server_environment.h"
 #include "travexor/base/solver_overrides_json.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/analysis/editing/messages.h"
@@ -19,7 +20,9 @@
 #include "travexor/gptools/analysis/messages.h"
 #include "travexor/gptools/analysis/vehicle_routing/messages.h"
 #include "travexor/gptools/analysis/vehicle_routing/vrp_tool_steps.h"
+#include "travexor/gptools/framework/agent_tables.h"
 #include "travexor/gptools/framework/attribute_parameter_table.h"
+#include "travexor/gptools/framework/locatable_sources.h"
 #include "travexor/gptools/framework/messages.h"
 #include "travexor/gptools/framework/network_defaults.h"
 #include "travexor/gptools/framework/output_classes.h"
@@ -75,6 +78,10 @@ constexpr std::wstring_view kOutDirections = L"out_directions", kOutLayer = L"ou
 constexpr std::wstring_view kIgnoreLocationFields = L"ignore_network_location_fields";
 constexpr std::wstring_view kTimeZoneUsage = L"time_zone_usage_for_time_fields", kOverrides = L"overrides";
 constexpr std::wstring_view kSaveRouteData = L"save_route_data", kOutRouteData = L"out_route_data";
+
+/// The inputs that offer the fields of their classes while they are empty.
+constexpr std::pair<std::wstring_view, std::wstring_view> kSchemaInputs[] = {
+    {kOrders, L"Orders"}, {kDepots, L"Depots"}, {kRoutes, L"Routes"}, {kBreaks, L"Breaks"}};
 
 /// The parameters that only a custom travel mode may set.
 constexpr std::wstring_view kCustomModeParameters[] = {
@@ -136,9 +143,16 @@ class StepTimer {
   Clock::time_point started_ = Clock::now();
 };
 
-/// The entry of a step in the run's log, with the seconds that it took.
-void LogStep(Messages& messages, StepTimer& timer, std::wstring_view text) {
-  messages.AddMessage(Format(L"{} ({:.3f} s)", text, timer.Elapsed()));
+// The server's log entries of the steps of a run.
+constexpr int32_t kStepLogLevel = 5;
+constexpr std::wstring_view kStepLogMethod = L"GPRZVehicleRoutingProblem.Execute";
+constexpr int32_t kNetworkOpenedLog = 13500, kSolvedLog = 13502, kUnassignedLog = 13503, kStopsLog = 13504,
+                  kRoutesLog = 13505, kDirectionsLog = 13506, kRouteDataLog = 13506;
+
+/// The entry of a step in the server's log, when there is a server, with the seconds that the step took.
+void LogStep(StepTimer& timer, int32_t code, std::wstring text) {
+  if (const ServerEnvironment* server = ServerEnvironment::Current(); server && server->log)
+    server->log({kStepLogLevel, kStepLogMethod, code, timer.Elapsed(), std::move(text)});
   timer.Restart();
 }
 
@@ -197,6 +211,19 @@ void DeleteOutput(std::wstring_view path, const gp::Environment& environment) {
   } catch (const HrException& failure) {
     throw gp::ToolError(gp::Error(msg::kOutputExists, path), failure.Code());
   }
+}
+
+/// The languages and styles that directions can be written in; an empty choice becomes the engine's own. Any
+/// language may be asked for: the engine takes the nearest that it has.
+void ProposeDirectionsWording(gp::Parameter& language, gp::Parameter& style, IRZDirectionsEngine& engine) {
+  language.domain.keywords = Get(engine, &IRZDirectionsEngine::get_SupportedLanguages)->Items();
+  if (language.IsEmpty()) {
+    language.SetText(Get(engine, &IRZDirectionsEngine::get_DefaultLanguage));
+  } else if (!language.domain.Find(language.Text())) {
+    language.domain.keywords.push_back(language.Text());
+  }
+  style.domain.keywords = Get(engine, &IRZDirectionsEngine::get_SupportedStyles)->Items();
+  if (style.IsEmpty()) style.SetText(Get(engine, &IRZDirectionsEngine::get_DefaultStyle));
 }
 
 Ref<Table> ClassOf(INamedSet& classes, std::wstring_view name) {
@@ -321,6 +348,16 @@ IRZDirectionsEngine& GPRZVehicleRoutingProblem::DirectionsEngine() {
 }
 
 void GPRZVehicleRoutingProblem::UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) {
+  // The main inputs show the fields of their classes until they are given.
+  const Ref<INamedSet> definitions = VrpClassDefinitions();
+  for (const auto& [input, class_name] : kSchemaInputs) {
+    gp::Parameter& parameter = parameters[input];
+    if (parameter.IsEmpty() && !As<gp::RecordSetValue>(parameter.value))
+      parameter.value = CreateEmptyRecordSetFromClass(RequireClassDefinition(*definitions, class_name));
+  }
+  // A service is given all of its values at once: nothing is proposed in their place.
+  const bool proposes = ServerEnvironment::Current() == nullptr;
+
   gp::Parameter& network_parameter = parameters[kNetwork];
   const bool network_changed = network_parameter.TakeAltered();
   Ref<NetworkDescription> network;
@@ -345,23 +382,28 @@ void GPRZVehicleRoutingProblem::UpdateParameters(gp::Parameters& parameters, gp:
     } else {
       time.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime);
       distance.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance);
-      if (!time.TakeAltered()) time.SetText(PickDefaultCostAttribute(*network, Measure::kTime));
-      if (!distance.TakeAltered()) distance.SetText(PickDefaultCostAttribute(*network, Measure::kDistance));
+      if (!time.TakeAltered() && proposes) time.SetText(PickDefaultCostAttribute(*network, Measure::kTime));
+      if (!distance.TakeAltered() && proposes) distance.SetText(PickDefaultCostAttribute(*network, Measure::kDistance));
       restrictions.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kRestriction);
-      if (!restrictions.TakeAltered()) restrictions.List() = GetDefaultRestrictionNames(*network);
+      if (!restrictions.TakeAltered() && proposes) restrictions.List() = GetDefaultRestrictionNames(*network);
+      // The where clauses choose among the sources that orders can be located on; the rows stay the user's.
+      if (!QueryHostCondition() && proposes)
+        FillSourceColumnDomain(parameters[kWhereClause], GetLocatableSources(*network));
       gp::Parameter& hierarchy = parameters[kHierarchy];
-      EnableDependentParameters(*network, hierarchy, nullptr, !hierarchy.TakeAltered());
+      EnableDependentParameters(*network, hierarchy, nullptr, !hierarchy.TakeAltered() && proposes);
       mode.domain.keywords = ListTravelModeNames(*network, {.add_custom = true, .time_based_only = true}).names;
-      if (!mode.TakeAltered()) mode.SetText(L"CUSTOM");
+      if (!mode.TakeAltered() && proposes) mode.SetText(L"CUSTOM");
     }
     gp::Parameter& values = parameters[kAttributeParameters];
-    if (!values.TakeAltered()) FillAttributeParameterValues(*values.value, network.get());
+    if ((!values.TakeAltered() || !network) && proposes) FillAttributeParameterValues(*values.value, network.get());
   }
 
-  if (parameters[kTravelMode].TakeAltered() && network) {
+  if (parameters[kTravelMode].TakeAltered() && network && proposes) {
     const bool custom = EqualsNoCase(parameters[kTravelMode].Text(), L"CUSTOM");
     for (const std::wstring_view name : kCustomModeParameters) parameters[name].enabled = custom;
   }
+
+  ProposeDirectionsWording(parameters[kLanguage], parameters[kStyle], DirectionsEngine());
 
   // The outputs lie in the workspace under their names.
   gp::Parameter& workspace = parameters[kWorkspace];
@@ -392,6 +434,8 @@ void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::E
         ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance).empty()) {
       network_parameter.SetError(msg::kNoTimeOrDistanceAttribute);
     }
+    if (parameters[kDirections].Bool() && !network->directions)
+      parameters[kDirections].SetError(msg::kNetworkHasNoDirections);
     gp::Parameter& mode = parameters[kTravelMode];
     const std::wstring text = mode.Text();
     if (!text.empty() && !EqualsNoCase(text, L"CUSTOM")) {
@@ -441,7 +485,7 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   } catch (const HrException& failure) {
     throw gp::ToolError(gp::Error(msg::kCannotOpen, element->catalog_path), failure.Code());
   }
-  LogStep(messages, timer, Message::NetworkDatasetOpened(element->catalog_path));
+  LogStep(timer, kNetworkOpenedLog, Message::NetworkDatasetOpened(element->catalog_path));
 
   const Ref<IRZSolver> solver = Create<IRZSolver>(CLSID_RZVRPSolver);
   const Ref<IRZContext> context = Get(solver, &IRZSolver::CreateContext, element, L"VehicleRoutingProblem");
@@ -454,6 +498,11 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   Check(Require<IGPRZVersionedSolver>(inputs)->InitializeWithVersion(context, nullptr, 1));
   const auto script = Require<IGPRZSolver>(inputs);
 
+  // A request that names no time or distance is solved by the network's own; the parameters say which it was.
+  for (const auto& [name, measure] :
+       {std::pair{kTimeAttribute, Measure::kTime}, {kDistanceAttribute, Measure::kDistance}}) {
+    if (parameters[name].IsEmpty()) parameters[name].SetText(PickDefaultCostAttribute(*element, measure));
+  }
   CheckAttributeName(parameters[kTimeAttribute], *element, Measure::kTime);
   CheckAttributeName(parameters[kDistanceAttribute], *element, Measure::kDistance);
   ApplyVRPSolverSettings(parameters, *solver, *element, context, messages);
@@ -548,7 +597,7 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   }
   if (Failed(solved)) messages.Add(WithReason(gp::Warning(SolveWarning(solved)), solved));
   if (Succeeded(solved) && partial) messages.Add(gp::Warning(msg::kPartialSolution));
-  LogStep(messages, timer, Message::VrpSolved());
+  LogStep(timer, kSolvedLog, Message::VrpSolved());
   const bool succeeded = Succeeded(solved);
   parameters[kSucceeded].Set(succeeded);
   if (parameters[kSaveLayer].Bool()) parameters[kOutLayer].Clear();
@@ -562,7 +611,7 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   const Ref<Table> unassigned =
       CreateOutputTable(unassigned_path, CreateUnassignedStopsFields(orders_definition, false, false));
   WriteUnassignedStops(*ClassOf(*classes, L"Orders"), *ClassOf(*classes, L"Depots"), succeeded, *unassigned);
-  LogStep(messages, timer, Message::UnassignedOrdersPopulated());
+  LogStep(timer, kUnassignedLog, Message::UnassignedOrdersPopulated());
 
   const std::wstring stops_path = OutputPath(parameters[kOutStops]);
   DeleteOutput(stops_path, run.environment);
@@ -571,7 +620,7 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
     WriteStops(*ClassOf(*classes, L"DepotVisits"), *ClassOf(*classes, L"Orders"), *ClassOf(*classes, L"Breaks"),
                *stops);
   }
-  LogStep(messages, timer, Message::StopsPopulated());
+  LogStep(timer, kStopsLog, Message::StopsPopulated());
 
   const std::wstring routes_path = OutputPath(parameters[kOutRoutes]);
   DeleteOutput(routes_path, run.environment);
@@ -587,13 +636,13 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   const Ref<SpatialReference> class_reference = route_class->GetSpatialReference();
   const bool projected = output_reference && !(class_reference && output_reference->IsEqual(class_reference.get()));
   WriteRoutes(*route_class, *routes, projected ? output_reference.get() : nullptr);
-  LogStep(messages, timer, Message::RoutesPopulated());
+  LogStep(timer, kRoutesLog, Message::RoutesPopulated());
 
   const std::wstring directions_path = OutputPath(parameters[kOutDirections]);
   DeleteOutput(directions_path, run.environment);
   WriteDirectionsOutput(directions_path, *context, output_reference.get(), DirectionsEngine(), directions && succeeded,
                         run);
-  LogStep(messages, timer, Message::DirectionsPopulated());
+  LogStep(timer, kDirectionsLog, Message::DirectionsPopulated());
 
   if (parameters[kSaveRouteData].Bool() && succeeded) {
     try {
@@ -605,7 +654,7 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
       throw gp::ToolError(gp::Error(msg::kRouteDataNotSaved), failure.Code());
     }
   }
-  LogStep(messages, timer, Message::RouteDataPopulated());
+  LogStep(timer, kRouteDataLog, Message::RouteDataPopulated());
 }
 
 }  // namespace kovu

@@ -3,6 +3,7 @@
 #include <boost/uuid/uuid_generators.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include "platform/cartography/map.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
@@ -37,21 +38,6 @@ namespace kovu {
 namespace {
 
 namespace msg = gp::msg;
-
-constexpr Keyword<Units> kTimeUnits[] = {
-    {L"Seconds", Units::kSeconds}, {L"Minutes", Units::kMinutes}, {L"Hours", Units::kHours}, {L"Days", Units::kDays}};
-constexpr Keyword<Units> kDistanceUnits[] = {
-    {L"Miles", Units::kMiles},
-    {L"Kilometers", Units::kKilometers},
-    {L"Feet", Units::kFeet},
-    {L"Yards", Units::kYards},
-    {L"Meters", Units::kMeters},
-    {L"Inches", Units::kInches},
-    {L"Centimeters", Units::kCentimeters},
-    {L"Millimeters", Units::kMillimeters},
-    {L"Decimeters", Units::kDecimeters},
-    {L"NauticalMiles", Units::kNauticalMiles},
-};
 
 // Left out of every input table: the network location and what the solve writes.
 constexpr std::wstring_view kNotInputs[] = {L"Status",     L"SourceID",  L"SourceOID",  L"PosAlong",
@@ -168,7 +154,7 @@ Ref<Table> GetRecordSetParameter(const gp::Parameter& parameter, gp::Environment
 }
 
 Units GetDistanceUnitsFromName(std::wstring_view name) {
-  return FindKeywordValue(kDistanceUnits, name).value_or(Units::kUnknown);
+  return FindKeywordValue(kDistanceUnitKeywords, name).value_or(Units::kUnknown);
 }
 
 Units GetNetworkAttributeUnits(const NetworkSchema& network, std::wstring_view name) {
@@ -203,9 +189,9 @@ void ApplyVRPSolverSettings(gp::Parameters& parameters, IRZSolver& solver, const
                                                         Make<StringArray>(std::vector<std::wstring>{distance})));
   }
   const auto vehicle_routing = Require<IRZVRPSolver>(&solver);
-  ApplyChoice(parameters[L"time_units"], kTimeUnits,
+  ApplyChoice(parameters[L"time_units"], kTimeUnitKeywords,
               [&](Units units) { return vehicle_routing->put_TimeFieldUnits(units); });
-  ApplyChoice(parameters[L"distance_units"], kDistanceUnits,
+  ApplyChoice(parameters[L"distance_units"], kDistanceUnitKeywords,
               [&](Units units) { return vehicle_routing->put_DistanceFieldUnits(units); });
   gp::Parameter& date = parameters[L"default_date"];
   if (date.IsEmpty()) {
@@ -229,8 +215,10 @@ Ref<TravelMode> BuildCustomTravelMode(IRZSolver& solver, const gp::Parameters& p
   const Ref<TravelMode> made = CreateTravelModeFromSolverSettings(solver, network);
   TravelModeSettings settings = made->settings();
   settings.name = L"CUSTOM";
-  settings.time_attribute = parameters[L"time_attribute"].Text();
-  settings.distance_attribute = parameters[L"distance_attribute"].Text();
+  // Without names of their own, time and distance are those that the solver already uses.
+  if (const std::wstring time = parameters[L"time_attribute"].Text(); !time.empty()) settings.time_attribute = time;
+  if (const std::wstring distance = parameters[L"distance_attribute"].Text(); !distance.empty())
+    settings.distance_attribute = distance;
   if (settings.simplification_tolerance.IsNull()) {
     settings.simplification_tolerance = 10.0;
     settings.simplification_units = Units::kMeters;
@@ -386,9 +374,11 @@ std::wstring RemoveDashes(std::wstring_view text) {
   return kept;
 }
 
-std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, const gp::Environment& environment) {
+std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, gp::Environment& environment) {
   if (!network) return {};
   std::wstring folder = environment.Setting(gp::kScratchWorkspaceSetting);
+  // Without a scratch workspace, the project's folder is the scratch space.
+  if (folder.empty()) folder = PathText(environment.GetMap().ProjectFolder());
   if (folder.empty()) return {};
   // A database is a folder of its own; the archive goes beside it.
   if (ToUpper(folder).find(L".LMS") != std::wstring::npos) folder = PathText(ToPath(folder).parent_path());
@@ -429,7 +419,8 @@ void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const Tra
                           const NetworkDescription& network, Ref<SpatialReference> output_reference,
                           IRZDirectionsEngine& engine, const gp::Environment& environment, TrackCancel* cancel,
                           Messages& messages) {
-  if (path.empty()) throw HrException(E_UNEXPECTED);
+  if (path.empty())
+    throw HrException(E_UNEXPECTED, L"No file was given for the route data, and there is no scratch folder for one.");
   const std::filesystem::path archive = ToPath(path);
   if (std::filesystem::exists(archive)) {
     if (!environment.overwrite_outputs) throw gp::ToolError(msg::kOutputExists, path);

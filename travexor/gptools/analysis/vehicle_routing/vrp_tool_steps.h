@@ -66,9 +66,9 @@ int32_t RemoveUnlocatedRows(Table& table);
 /// Turns the hierarchy on when two of the orders and depots lie further apart than `distance`; says whether it did.
 bool ForceHierarchyBeyondDistance(IRZSolver& solver, INamedSet& classes, double distance, Units units);
 
-/// "_lqs_rd" with the digits of a new UUID and the network's build number, in the scratch folder; empty without a
-/// network or a scratch workspace.
-std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, const gp::Environment& environment);
+/// "_lqs_rd" with the digits of a new UUID and the network's build number, in the scratch folder or else the project's;
+/// empty without a network or either folder.
+std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, gp::Environment& environment);
 std::wstring RemoveDashes(std::wstring_view text);
 
 /// The directions feature class at `path`, with the directions of the solved routes when `generate`.

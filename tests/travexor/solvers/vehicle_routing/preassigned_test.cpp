@@ -164,28 +164,40 @@ TEST(VRPPreassignment, OrdersWithoutAConflictAreNotComparedAcrossRoutesOrWithout
 
 TEST(VRPPreassignment, PreserveRouteOrdersOfARouteWithoutSomeSequencesKeepOnlyTheirRoute) {
   const std::wstring incomplete =
-      L"Routes (Van) has Orders with AssignmentRule value PreserveRoute and incomplete sequence. The sequence value "
+      L"Routes (van) has Orders with AssignmentRule value PreserveRoute and incomplete sequence. The sequence value "
       L"will be ignored.";
-  Fleet fleet("BCDE");
-  fleet.Van(L"Van", 10);
-  fleet.Van(L"Truck", 10);
-  fleet.KeepRoute(1, L"Van");
-  fleet.KeepRoute(3, L"Van", 1);
-  fleet.KeepRoute(4, L"Van", 2);
-  ASSERT_OK(fleet.Solve());
-  EXPECT_EQ(fleet.CountMessages(incomplete), 1);
-  const std::vector<std::wstring> routes = fleet.Column<std::wstring>(L"Orders", L"RouteName");
-  EXPECT_EQ(routes[0], L"Van");
-  EXPECT_EQ(routes[2], L"Van");
-  EXPECT_EQ(routes[3], L"Van");
+  for (const bool complete : {false, true}) {
+    SCOPED_TRACE(complete);
+    Fleet fleet("BCDE");
+    fleet.Van(L"Van", 10);
+    fleet.KeepRoute(1, L"Van", complete ? std::optional(4) : std::nullopt);
+    // The warning names the route as the first order that loses its Sequence does.
+    fleet.KeepRoute(3, L"van", 1);
+    fleet.KeepRoute(2, L"Van", 2);
+    fleet.KeepRoute(4, L"Van", 3);
+    // Nothing moves the loaded stops afterwards.
+    fleet.Override(L"VrpConstructionOnly", 1);
+    ASSERT_OK(fleet.Solve());
+    EXPECT_EQ(fleet.CountMessages(incomplete), complete ? 0 : 1);
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Van", L"Van"));
+    // Loaded by their Sequences, D, C and E go out, back and out again: ten minutes. Inserted freely, eight.
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({complete ? 10.0 : 8.0}));
+  }
+}
 
-  // With every Sequence given, nothing is said.
-  Fleet complete("BCDE");
-  complete.Van(L"Van", 10);
-  complete.KeepRoute(1, L"Van", 2);
-  complete.KeepRoute(3, L"Van", 1);
-  ASSERT_OK(complete.Solve());
-  EXPECT_EQ(complete.CountMessages(incomplete), 0);
+TEST(VRPPreassignment, ARenewalWithASequenceIsLoadedAtItsPlace) {
+  // Room for two: C, a renewal at home, then B and D; a renewal of the van's own choice would come after B.
+  Fleet fleet("BCD");
+  fleet.Van(L"Van", 2);
+  fleet.Keep(2, L"Van", 1);
+  fleet.Renewal(L"Van", L"Home", L"2");
+  fleet.Keep(1, L"Van", 3);
+  fleet.Keep(3, L"Van", 4);
+  ASSERT_OK(fleet.Solve());
+  // The start depot is the first stop.
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(4, 2, 5));
+  EXPECT_THAT(fleet.Column<std::wstring>(L"RouteRenewals", L"Sequences"), ElementsAre(L"3"));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({10}));
 }
 
 TEST(VRPPreassignment, BreaksWithASequenceAreLoadedAmongTheOrdersByTheirPlaces) {
@@ -265,6 +277,17 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
        {L"An order is pre-assigned to a route, but it is outside that route's designated zone.  Orders: Name = \"E\"."},
        {-1, -1, -1, 7, -1},
        7},
+      {"a renewal that cannot be reached, nor the next order from it",
+       [](Fleet& f) {
+         f.Keep(1, L"Van", 1);
+         f.Renewal(L"Van", L"Island", L"2");
+         f.Keep(2, L"Van", 3);
+       },
+       {L"Routes (Name = \"Van\") has a pre-assignment where RouteRenewals (RouteName = \"Van\", DepotName = "
+        L"\"Island\", Sequence = 2) is unreachable from the preceding stop.",
+        L"Routes (Name = \"Van\") has a pre-assignment where Orders (Name = \"C\") is unreachable."},
+       {-1, 10, -1, -1, -1},
+       10},
       {"two orders that fit alone but not together",
        [](Fleet& f) {
          f.Edit(L"Routes", 1, {{L"Capacity_1", 1.0}});
@@ -292,11 +315,9 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
     // reached.
     EXPECT_THAT(fleet.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(-1, 1));
     EXPECT_EQ(fleet.Rows(L"Orders")[2]->Value(L"RouteName").ToString(), L"Truck");
+    // Every order left out, pre-assigned or free, is not reached.
     for (const Ref<Row>& order : fleet.Rows(L"Orders")) {
-      const bool free = order->Value(L"AssignmentRule").IsNull() || order->Value(L"AssignmentRule").ToInt32() == 3;
-      if (free) {
-        EXPECT_EQ(order->Value(L"Status").ToInt32(), 5) << order->Id();
-      }
+      EXPECT_EQ(order->Value(L"Status").ToInt32(), order->Id() == 3 ? 0 : 5) << order->Id();
       EXPECT_EQ(order->Value(L"ArriveTime").IsNull(), order->Id() != 3) << order->Id();
     }
   }

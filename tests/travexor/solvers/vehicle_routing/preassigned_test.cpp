@@ -5,7 +5,9 @@
 #include "platform/geometry/geometry.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/travexor/solvers/vehicle_routing/forwarding_engine.h"
 #include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
 
 namespace kovu::test {
@@ -351,6 +353,82 @@ TEST(VRPPreassignment, APreserveRouteOrderThatCannotBeInsertedIsNotReached) {
   ASSERT_OK(fleet.Solve());
   EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Truck"));
   EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0, 0));
+}
+
+/// What goes wrong with the loader: none can be made, or one of its calls fails with a status.
+struct LoaderFault {
+  std::string_view name;
+  bool made = true;
+  VRP::Status reset = VRP::Status::kOk;
+  VRP::Status execute = VRP::Status::kOk;
+  HRESULT code;
+  std::string description;
+};
+
+/// Fails as its fault says, and loads nothing.
+class FaultyLoader final : public VRP::Disposable<FaultyLoader, VRP::Loader> {
+ public:
+  FaultyLoader(const VRP::Problem& problem, const LoaderFault& fault) : Disposable(problem), fault_(fault) {}
+  VRP::Status reset() override { return fault_.reset; }
+  VRP::Status execute(VRP::Solution&) override { return fault_.execute; }
+
+ private:
+  const LoaderFault& fault_;
+};
+
+/// The built-in engine with a faulty loader.
+class FaultyLoaderEngine final : public ForwardingEngine {
+ public:
+  FaultyLoaderEngine(std::pmr::memory_resource* resource, const LoaderFault& fault)
+      : ForwardingEngine(resource, L"Faulty"), resource_(resource), fault_(fault) {}
+
+  VRP::Create_result create_environment(const VRP::Problem& problem,
+                                        const VRP::Environment::Interrupt* interrupt) override {
+    problem_ = &problem;
+    return ForwardingEngine::create_environment(problem, interrupt);
+  }
+  VRP::Handle<VRP::Loader> create_loader(VRP::Environment&) override {
+    if (!fault_.made) return nullptr;
+    return FaultyLoader::create(resource_, *problem_, fault_);
+  }
+
+ private:
+  std::pmr::memory_resource* resource_;
+  const LoaderFault& fault_;
+  const VRP::Problem* problem_ = nullptr;
+};
+
+TEST(VRPPreassignment, ALoaderThatFailsEndsTheSolve) {
+  const LoaderFault faults[] = {
+      {.name = "none made",
+       .made = false,
+       .code = E_OUTOFMEMORY,
+       .description = "LoadSolution: Loader construction out of memory"},
+      {.name = "out of memory",
+       .reset = VRP::Status::kOutOfMemory,
+       .code = E_OUTOFMEMORY,
+       .description = "Out of memory."},
+      {.name = "loading refused",
+       .execute = VRP::Status::kRefused,
+       .code = vrp_error::kEngineError,
+       .description = "LoadSolution: loading fails"},
+  };
+  for (const LoaderFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    // The loader runs also when nothing is pre-assigned.
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.settings<RZVRPSolver>()->set_engine_maker([&fault](std::pmr::memory_resource* resource) {
+      return std::make_unique<FaultyLoaderEngine>(resource, fault);
+    });
+    const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });
+    EXPECT_EQ(outcome.code, fault.code);
+    EXPECT_THAT(outcome.description, testing::HasSubstr(fault.description));
+    if (fault.code == vrp_error::kEngineError) {
+      EXPECT_THAT(outcome.description, testing::HasSubstr("error status 2)"));
+    }
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, -1));
+  }
 }
 
 TEST(VRPSolver, ShowsTheStagesOfTheEngineOnTheProgressor) {

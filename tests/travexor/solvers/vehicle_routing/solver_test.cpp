@@ -4,10 +4,10 @@
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/two_zones.h"
+#include "tests/travexor/solvers/vehicle_routing/forwarding_engine.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/vehicle_routing/road_connections.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
-#include "travexor/vrp/general/engine.h"
 
 namespace kovu::test {
 namespace {
@@ -555,7 +555,7 @@ TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {
 
 /// The built-in engine, but one that may take a partial matrix and supplies the costs it is given. It keeps what the
 /// solver handed it: the paths it was asked to read, and every pair of the routes' costs.
-class ProbeEngine final : public VRP::Engine {
+class ProbeEngine final : public ForwardingEngine {
  public:
   struct Seen {
     std::vector<std::wstring> paths;
@@ -565,7 +565,7 @@ class ProbeEngine final : public VRP::Engine {
 
   ProbeEngine(std::pmr::memory_resource* resource, bool partial, std::vector<VRP::InjectedCost> costs,
               std::vector<VRP::InjectedLocation> locations, Seen& seen)
-      : inner_(resource, {L"Probe", L"Probe", L"1.0", L"Probe"}),
+      : ForwardingEngine(resource, L"Probe"),
         partial_(partial),
         costs_(std::move(costs)),
         locations_(std::move(locations)),
@@ -579,27 +579,9 @@ class ProbeEngine final : public VRP::Engine {
     for (int32_t from = 0; from < count; ++from) {
       for (int32_t to = 0; to < count; ++to) seen_.times[from][to] = calc.get_impedance(from, to).time;
     }
-    return inner_.create_environment(problem, interrupt);
+    return ForwardingEngine::create_environment(problem, interrupt);
   }
-  VRP::Handle<VRP::Preprocess> create_preprocess(VRP::Environment& e) override { return inner_.create_preprocess(e); }
-  VRP::Handle<VRP::Loader> create_loader(VRP::Environment& e) override { return inner_.create_loader(e); }
-  VRP::Handle<VRP::Construction> create_construction(VRP::Environment& e) override {
-    return inner_.create_construction(e);
-  }
-  VRP::Handle<VRP::Improvement> create_improvement(VRP::Environment& e) override {
-    return inner_.create_improvement(e);
-  }
-  VRP::Handle<VRP::Postprocess> create_postprocess(VRP::Environment& e) override {
-    return inner_.create_postprocess(e);
-  }
-  VRP::Handle<VRP::Solution> create_solution(const VRP::Environment& e) override { return inner_.create_solution(e); }
-  std::wstring name() const override { return inner_.name(); }
-  std::wstring display_name() const override { return inner_.display_name(); }
-  std::wstring version() const override { return inner_.version(); }
-  std::wstring description() const override { return inner_.description(); }
   bool supports_partial_od() const override { return partial_; }
-  bool supports_clustering_with_zones() const override { return false; }
-  std::vector<std::wstring> incompatibilities(const VRP::Problem&) const override { return {}; }
   std::vector<VRP::InjectedLocation> load_injected_locations(const std::wstring& path) const override {
     seen_.paths.push_back(path);
     return locations_;
@@ -610,7 +592,6 @@ class ProbeEngine final : public VRP::Engine {
   }
 
  private:
-  VRP::General::Engine inner_;
   bool partial_;
   std::vector<VRP::InjectedCost> costs_;
   std::vector<VRP::InjectedLocation> locations_;

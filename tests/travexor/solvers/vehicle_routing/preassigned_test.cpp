@@ -4,51 +4,24 @@
 
 #include "platform/geometry/geometry.h"
 #include "tests/support/basics/failures.h"
-#include "tests/support/solving/analysis.h"
+#include "tests/travexor/solvers/vehicle_routing/fleet.h"
 #include "tests/travexor/solvers/vehicle_routing/forwarding_engine.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
-#include "travexor/solvers/vehicle_routing/vrp_solver.h"
 
 namespace kovu::test {
 namespace {
 
 using testing::ElementsAre;
 
-/// F and G lie on a street of their own, which nothing else reaches.
-const TestNetwork& Town() {
-  static const TestNetwork town = Streets(R"(
-      A---B---C---D---E   F---G)")
-                                      .Build();
-  return town;
-}
-
 const std::wstring kLoadFailure =
     L"Constraint violations detected while loading pre-assigned Orders, Breaks and RouteRenewals.";
 
-/// Depots "Home" at A and "Island" at F; orders named by their letters, with IDs from 1 in the order of the letters.
-class Fleet : public Analysis {
+/// The fleet with a second depot, "Island", at F, and the ways to give stops their routes and places.
+class PreassignedFleet : public Fleet {
  public:
-  explicit Fleet(std::string_view orders) : Analysis(Town().network(), Make<RZVRPSolver>()) {
-    UseTravelMode(L"Driving Time");
-    settings<RZVRPSolver>()->put_DefaultDate(Date(6, 1, 0));
-    AddPlace(L"Depots", Town(), Town().At('A'), {{L"Name", L"Home"}});
+  explicit PreassignedFleet(std::string_view orders) : Fleet(orders) {
     AddPlace(L"Depots", Town(), Town().At('F'), {{L"Name", L"Island"}});
-    for (const char letter : orders) {
-      AddPlace(L"Orders", Town(), Town().At(letter),
-               {{L"Name", std::wstring(1, letter)}, {L"DeliveryQuantity_1", 1.0}});
-    }
-  }
-
-  /// A van from home and back.
-  int32_t Van(std::wstring_view name, double capacity, Values more = {}) {
-    const int32_t id = AddUnlocated(L"Routes", nullptr,
-                                    {{L"Name", std::wstring(name)},
-                                     {L"StartDepotName", L"Home"},
-                                     {L"EndDepotName", L"Home"},
-                                     {L"Capacity_1", capacity}});
-    Edit(L"Routes", id, more);
-    return id;
   }
 
   /// The order keeps the route and its place on it.
@@ -91,58 +64,58 @@ class Fleet : public Analysis {
 /// One place of a route that two of its stops claim, and the warning that names them.
 struct ClaimedTwice {
   std::string_view name;
-  std::function<void(Fleet&)> setup;
+  std::function<void(PreassignedFleet&)> setup;
   std::wstring warning;
 };
 
 TEST(VRPPreassignment, APlaceThatTwoStopsOfARouteClaimMakesTheInputInvalid) {
   const ClaimedTwice cases[] = {
       {"two orders",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Keep(1, L"Van", 3);
          f.Keep(2, L"Van", 3);
        },
        L"Orders (Name = \"C\") has the same Sequence value as (Name = \"B\")."},
       {"an order and a break",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Keep(1, L"Van", 2);
          f.Break(L"Van", 1, 2);
        },
        L"Orders (Name = \"B\") has the same Sequence value as Breaks (RouteName = \"Van\", Precedence = 1)."},
       {"two renewals",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Renewal(L"Van", L"Home", L"4");
          f.Renewal(L"Van", L"Island", L"2 4");
        },
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Island\") has a Sequences string containing values found "
        L"in (RouteName = \"Van\", DepotName = \"Home\")."},
       {"a renewal and a break",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Break(L"Van", 1, 3);
          f.Renewal(L"Van", L"Home", L"3");
        },
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing the Sequence "
        L"value of Breaks (RouteName = \"Van\", Precedence = 1)."},
       {"a renewal and an order",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Keep(1, L"Van", 5);
          f.Renewal(L"Van", L"Home", L"1 5");
        },
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing the Sequence "
        L"value of Orders (Name = \"B\")."},
-      {"a renewal's word", [](Fleet& f) { f.Renewal(L"Van", L"Home", L"3 x 7"); },
+      {"a renewal's word", [](PreassignedFleet& f) { f.Renewal(L"Van", L"Home", L"3 x 7"); },
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing non-numeric "
        L"values."},
-      {"a renewal's zero", [](Fleet& f) { f.Renewal(L"Van", L"Home", L"0 4"); },
+      {"a renewal's zero", [](PreassignedFleet& f) { f.Renewal(L"Van", L"Home", L"0 4"); },
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing zero or negative "
        L"values."},
-      {"a renewal's place twice", [](Fleet& f) { f.Renewal(L"Van", L"Home", L"5 5"); },
+      {"a renewal's place twice", [](PreassignedFleet& f) { f.Renewal(L"Van", L"Home", L"5 5"); },
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing duplicate "
        L"values."},
   };
   for (const ClaimedTwice& test : cases) {
     SCOPED_TRACE(test.name);
-    Fleet fleet("BCD");
+    PreassignedFleet fleet("BCD");
     fleet.Van(L"Van", 10);
     test.setup(fleet);
     EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
@@ -151,7 +124,7 @@ TEST(VRPPreassignment, APlaceThatTwoStopsOfARouteClaimMakesTheInputInvalid) {
 }
 
 TEST(VRPPreassignment, OrdersWithoutAConflictAreNotComparedAcrossRoutesOrWithoutARoute) {
-  Fleet fleet("BCD");
+  PreassignedFleet fleet("BCD");
   fleet.Van(L"Van", 10);
   fleet.Van(L"Truck", 10);
   fleet.Keep(1, L"Van", 1);
@@ -170,7 +143,7 @@ TEST(VRPPreassignment, PreserveRouteOrdersOfARouteWithoutSomeSequencesKeepOnlyTh
       L"will be ignored.";
   for (const bool complete : {false, true}) {
     SCOPED_TRACE(complete);
-    Fleet fleet("BCDE");
+    PreassignedFleet fleet("BCDE");
     fleet.Van(L"Van", 10);
     fleet.KeepRoute(1, L"Van", complete ? std::optional(4) : std::nullopt);
     // The warning names the route as the first order that loses its Sequence does.
@@ -189,7 +162,7 @@ TEST(VRPPreassignment, PreserveRouteOrdersOfARouteWithoutSomeSequencesKeepOnlyTh
 
 TEST(VRPPreassignment, ARenewalWithASequenceIsLoadedAtItsPlace) {
   // Room for two: C, a renewal at home, then B and D; a renewal of the van's own choice would come after B.
-  Fleet fleet("BCD");
+  PreassignedFleet fleet("BCD");
   fleet.Van(L"Van", 2);
   fleet.Keep(2, L"Van", 1);
   fleet.Renewal(L"Van", L"Home", L"2");
@@ -204,7 +177,7 @@ TEST(VRPPreassignment, ARenewalWithASequenceIsLoadedAtItsPlace) {
 
 TEST(VRPPreassignment, BreaksWithASequenceAreLoadedAmongTheOrdersByTheirPlaces) {
   // Half an hour at each order: the van must rest before an hour of work and again before two hours.
-  Fleet fleet("BCD");
+  PreassignedFleet fleet("BCD");
   fleet.Van(L"Van", 10);
   for (int32_t order = 1; order <= 3; ++order) fleet.Edit(L"Orders", order, {{L"ServiceTime", 30.0}});
   fleet.Keep(1, L"Van", 1);
@@ -223,7 +196,7 @@ TEST(VRPPreassignment, BreaksWithASequenceAreLoadedAmongTheOrdersByTheirPlaces) 
 /// Each case breaks the route Van before it is loaded; the route Truck, with D at its Sequence 1, is always sound.
 struct BrokenPreassignment {
   std::string_view name;
-  std::function<void(Fleet&)> break_van;
+  std::function<void(PreassignedFleet&)> break_van;
   std::vector<std::wstring> warnings;  ///< As given.
   std::vector<int32_t> order_codes;    ///< ViolatedConstraint_1 of B, C, D, E, F; -1 for none.
   int32_t van_code;
@@ -232,7 +205,7 @@ struct BrokenPreassignment {
 TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
   const BrokenPreassignment cases[] = {
       {"an order that cannot be reached, nor the depot from it",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Keep(1, L"Van", 1);
          f.Keep(5, L"Van", 2);
        },
@@ -242,7 +215,7 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
        {-1, -1, -1, -1, 10},
        10},
       {"more orders than MaxOrderCount",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Edit(L"Routes", 1, {{L"MaxOrderCount", 2}});
          f.Keep(1, L"Van", 1);
          f.Keep(2, L"Van", 2);
@@ -252,7 +225,7 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
        {-1, -1, -1, -1, -1},
        0},
       {"an order larger than the van",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Edit(L"Orders", 4, {{L"DeliveryQuantity_1", 20.0}});
          f.Keep(4, L"Van", 1);
        },
@@ -261,7 +234,7 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
        {-1, -1, -1, 1, -1},
        1},
       {"an order outside the van's hard zone",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          const Vertex a = Town().Point('A')->Position();
          const Vertex c = Town().Point('C')->Position();
          const double margin = 50;
@@ -280,7 +253,7 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
        {-1, -1, -1, 7, -1},
        7},
       {"a renewal that cannot be reached, nor the next order from it",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Keep(1, L"Van", 1);
          f.Renewal(L"Van", L"Island", L"2");
          f.Keep(2, L"Van", 3);
@@ -291,7 +264,7 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
        {-1, 10, -1, -1, -1},
        10},
       {"two orders that fit alone but not together",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Edit(L"Routes", 1, {{L"Capacity_1", 1.0}});
          f.Keep(1, L"Van", 1);
          f.Keep(2, L"Van", 2);
@@ -302,7 +275,7 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
   };
   for (const BrokenPreassignment& test : cases) {
     SCOPED_TRACE(test.name);
-    Fleet fleet("BCDEF");
+    PreassignedFleet fleet("BCDEF");
     fleet.Van(L"Van", 10);
     fleet.Van(L"Truck", 10);
     fleet.Keep(3, L"Truck", 1);
@@ -326,7 +299,7 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
 }
 
 TEST(VRPPreassignment, APreserveRouteOrderThatCannotBeInsertedIsNotReached) {
-  Fleet fleet("BCD");
+  PreassignedFleet fleet("BCD");
   fleet.Van(L"Van", 1);
   fleet.Van(L"Truck", 10);
   fleet.KeepRoute(1, L"Van");
@@ -416,7 +389,7 @@ TEST(VRPPreassignment, ALoaderThatFailsEndsTheSolve) {
   for (const LoaderFault& fault : faults) {
     SCOPED_TRACE(fault.name);
     // The loader runs also when nothing is pre-assigned.
-    Fleet fleet("BC");
+    PreassignedFleet fleet("BC");
     fleet.Van(L"Van", 10);
     fleet.settings<RZVRPSolver>()->set_engine_maker([&fault](std::pmr::memory_resource* resource) {
       return std::make_unique<FaultyLoaderEngine>(resource, fault);
@@ -434,7 +407,7 @@ TEST(VRPPreassignment, ALoaderThatFailsEndsTheSolve) {
 TEST(VRPSolver, ShowsTheStagesOfTheEngineOnTheProgressor) {
   for (const int32_t construction_only : {0, 1}) {
     SCOPED_TRACE(construction_only);
-    Fleet fleet("BCDE");
+    PreassignedFleet fleet("BCDE");
     fleet.Van(L"Van", 10);
     fleet.Override(L"VrpConstructionOnly", construction_only);
     using Shown = std::pair<std::wstring, int64_t>;
@@ -458,7 +431,7 @@ TEST(VRPSolver, ShowsTheStagesOfTheEngineOnTheProgressor) {
 }
 
 TEST(VRPPreassignment, ARouteThatCannotRunEmptyFailsTheSolveBeforeAnyOrderIsInserted) {
-  Fleet fleet("BC");
+  PreassignedFleet fleet("BC");
   fleet.Van(L"Van", 10);
   fleet.Van(L"Ferry", 10, {{L"EndDepotName", L"Island"}});
   const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });

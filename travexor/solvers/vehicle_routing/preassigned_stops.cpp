@@ -163,6 +163,12 @@ void DropIncompleteSequences(SolveSession& session, const Inputs& inputs) {
   }
 }
 
+const VRP::Route& EngineRoute(const Inputs& inputs, const RouteInput& route) {
+  const VRP::Route* found = inputs.problem->find_route(route.object_id);
+  if (!found) FailInternally(L"ConstructPreassignedStops: routes hash table failure");
+  return *found;
+}
+
 /// What one route's list holds besides the IDs: the renewal visit that each renewal stop stands for, in order.
 struct ListedRoute {
   std::vector<const RenewalVisit*> renewal_visits;
@@ -174,7 +180,7 @@ class PreassignedRouteCheck {
       : session_(session),
         inputs_(inputs),
         input_(route),
-        route_(*inputs.problem->find_route(route.object_id)),
+        route_(EngineRoute(inputs, route)),
         previous_(route_.start_depot->node) {}
 
   /// The violated constraints of the route once its stops are taken in order; 0 when it can take them.

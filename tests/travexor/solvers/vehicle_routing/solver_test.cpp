@@ -1,12 +1,14 @@
 // Vehicle routing solves on drawn streets whose blocks take a minute each.
 
 #include "platform/store/catalog.h"
+#include "tests/support/basics/failures.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/vehicle_routing/fleet.h"
 #include "tests/travexor/solvers/vehicle_routing/forwarding_engine.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/road_connections.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
 
@@ -583,6 +585,71 @@ double TravelOf(std::wstring_view visits) {
     previous = static_cast<char>(order);
   }
   return travel + Blocks(previous, 'A');
+}
+
+/// Ends as if the engine had been interrupted.
+class InterruptedPostprocess final : public VRP::Disposable<InterruptedPostprocess, VRP::Postprocess> {
+ public:
+  VRP::Status execute(VRP::Solution&) override { return VRP::Status::kInterrupted; }
+};
+
+/// The built-in engine, counting the improving stages it makes; its postprocess may end as if interrupted.
+class StageCountingEngine final : public ForwardingEngine {
+ public:
+  struct Made {
+    int improvements = 0;
+    int postprocesses = 0;
+  };
+
+  StageCountingEngine(std::pmr::memory_resource* resource, Made& made, bool interrupts)
+      : ForwardingEngine(resource, L"Counting"), resource_(resource), made_(made), interrupts_(interrupts) {}
+
+  VRP::Handle<VRP::Improvement> create_improvement(VRP::Environment& e) override {
+    ++made_.improvements;
+    return ForwardingEngine::create_improvement(e);
+  }
+  VRP::Handle<VRP::Postprocess> create_postprocess(VRP::Environment& e) override {
+    ++made_.postprocesses;
+    if (interrupts_) return InterruptedPostprocess::create(resource_);
+    return ForwardingEngine::create_postprocess(e);
+  }
+
+ private:
+  std::pmr::memory_resource* resource_;
+  Made& made_;
+  bool interrupts_;
+};
+
+void UseCounting(Fleet& fleet, StageCountingEngine::Made& made, bool interrupts) {
+  fleet.settings<RZVRPSolver>()->set_engine_maker([&made, interrupts](std::pmr::memory_resource* resource) {
+    return std::make_unique<StageCountingEngine>(resource, made, interrupts);
+  });
+}
+
+TEST(VRPSolver, ImprovesAndFinishesTheRoutesUnlessOnlyConstructionIsAsked) {
+  for (const int32_t construction_only : {0, 1}) {
+    SCOPED_TRACE(construction_only);
+    Fleet fleet("BCD");
+    fleet.Van(L"Van", 10);
+    fleet.Override(L"VrpConstructionOnly", construction_only);
+    StageCountingEngine::Made made;
+    UseCounting(fleet, made, false);
+    ASSERT_OK(fleet.Solve());
+    EXPECT_EQ(made.improvements, 1 - construction_only);
+    EXPECT_EQ(made.postprocesses, 1 - construction_only);
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Van"));
+  }
+}
+
+TEST(VRPSolver, AnInterruptWhileTheRoutesAreFinishedIsAnEngineError) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  StageCountingEngine::Made made;
+  UseCounting(fleet, made, true);
+  const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });
+  EXPECT_EQ(outcome.code, vrp_error::kEngineError);
+  EXPECT_THAT(outcome.description, testing::HasSubstr("PostProcess: postprocess->execute"));
+  EXPECT_THAT(outcome.description, testing::HasSubstr("error status 12)"));
 }
 
 TEST(VRPSolver, ALargeProblemKeepsOnlyEachOrdersNearestLegsAndTheWaysHome) {

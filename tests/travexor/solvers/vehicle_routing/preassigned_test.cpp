@@ -404,32 +404,6 @@ TEST(VRPPreassignment, ALoaderThatFailsEndsTheSolve) {
   }
 }
 
-TEST(VRPSolver, ShowsTheStagesOfTheEngineOnTheProgressor) {
-  for (const int32_t construction_only : {0, 1}) {
-    SCOPED_TRACE(construction_only);
-    PreassignedFleet fleet("BCDE");
-    fleet.Van(L"Van", 10);
-    fleet.Override(L"VrpConstructionOnly", construction_only);
-    using Shown = std::pair<std::wstring, int64_t>;
-    std::vector<Shown> shown;
-    const auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
-      if (shown.empty() || shown.back() != Shown(state.message, state.position))
-        shown.emplace_back(state.message, state.position);
-    });
-    const auto cancel = Make<TrackCancel>(progressor);
-    ASSERT_OK(fleet.Solve(cancel.get()));
-    // Inner solves find the progressor taken and show nothing; the engine's pass shows its three stages.
-    const auto loading = std::ranges::find(shown, Shown(L"Loading initial solution.", 0));
-    ASSERT_GE(shown.end() - loading, 6);
-    EXPECT_THAT(std::vector(loading, loading + 6),
-                ElementsAre(Shown(L"Loading initial solution.", 0), Shown(L"Loading initial solution.", 1),
-                            Shown(L"Inserting orders.", 1), Shown(L"Inserting orders.", 2),
-                            Shown(L"Improving solution.", 2), Shown(L"Improving solution.", 3)));
-    EXPECT_EQ(cancel->Progressor(), progressor) << "given back";
-    EXPECT_FALSE(progressor->Current().visible);
-  }
-}
-
 TEST(VRPPreassignment, ARouteThatCannotRunEmptyFailsTheSolveBeforeAnyOrderIsInserted) {
   PreassignedFleet fleet("BC");
   fleet.Van(L"Van", 10);

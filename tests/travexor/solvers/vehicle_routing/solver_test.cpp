@@ -626,18 +626,35 @@ void UseCounting(Fleet& fleet, StageCountingEngine::Made& made, bool interrupts)
   });
 }
 
-TEST(VRPSolver, ImprovesAndFinishesTheRoutesUnlessOnlyConstructionIsAsked) {
+TEST(VRPSolver, ShowsTheStagesOfTheEngineOnTheProgressorAndImprovesUnlessOnlyConstructionIsAsked) {
   for (const int32_t construction_only : {0, 1}) {
     SCOPED_TRACE(construction_only);
-    Fleet fleet("BCD");
+    Fleet fleet("BCDE");
     fleet.Van(L"Van", 10);
     fleet.Override(L"VrpConstructionOnly", construction_only);
     StageCountingEngine::Made made;
     UseCounting(fleet, made, false);
-    ASSERT_OK(fleet.Solve());
+    using Shown = std::pair<std::wstring, int64_t>;
+    std::vector<Shown> shown;
+    const auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
+      if (shown.empty() || shown.back() != Shown(state.message, state.position))
+        shown.emplace_back(state.message, state.position);
+    });
+    const auto cancel = Make<TrackCancel>(progressor);
+    ASSERT_OK(fleet.Solve(cancel.get()));
     EXPECT_EQ(made.improvements, 1 - construction_only);
     EXPECT_EQ(made.postprocesses, 1 - construction_only);
-    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Van"));
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Van", L"Van"));
+    // Inner solves find the progressor taken and show nothing; the engine's pass shows its three stages, also when
+    // it only constructs.
+    const auto loading = std::ranges::find(shown, Shown(L"Loading initial solution.", 0));
+    ASSERT_GE(shown.end() - loading, 6);
+    EXPECT_THAT(std::vector(loading, loading + 6),
+                ElementsAre(Shown(L"Loading initial solution.", 0), Shown(L"Loading initial solution.", 1),
+                            Shown(L"Inserting orders.", 1), Shown(L"Inserting orders.", 2),
+                            Shown(L"Improving solution.", 2), Shown(L"Improving solution.", 3)));
+    EXPECT_EQ(cancel->Progressor(), progressor) << "given back";
+    EXPECT_FALSE(progressor->Current().visible);
   }
 }
 

@@ -45,6 +45,13 @@ std::wstring RenewalDepotName(const SolveSession& session, int32_t renewal_row) 
   return row->Text(row->FindField(L"DepotName"));
 }
 
+/// The RouteName of an order as its row gives it; names match without regard to case, so it may differ from the
+/// route's Name.
+std::wstring GivenRouteName(const Inputs& inputs, const OrderInput& order) {
+  const Ref<Row> row = inputs.orders_table->GetRow(order.object_id);
+  return row->Text(row->FindField(kRouteNameField));
+}
+
 void Warn(SolveSession& session, const std::wstring& text) { session.messages().AddWarning(text, E_FAIL); }
 
 /// Orders against orders and against the breaks of their route, on each route that has routed orders.
@@ -65,7 +72,8 @@ bool CheckOrderPlaces(SolveSession& session, const Inputs& inputs) {
     for (size_t k = 0; k < route->breaks.size(); ++k) {
       if (route->breaks[k].sequence != order->sequence) continue;
       conflict = true;
-      Warn(session, Message::VRPSequenceOfBreak(kOrdersClass, order->name, kBreaksClass, route->name, k + 1));
+      Warn(session,
+           Message::VRPSequenceOfBreak(kOrdersClass, order->name, kBreaksClass, GivenRouteName(inputs, *order), k + 1));
       break;
     }
   }
@@ -79,17 +87,18 @@ bool CheckRenewalPlaces(SolveSession& session, const Inputs& inputs) {
   for (const RenewalVisit& visit : inputs.renewal_visits) {
     const RouteInput* route = inputs.RouteById(visit.route_id);
     if (!route) FailInternally(L"CheckPreAssigned: routes hash table failure");
-    const std::wstring depot = RenewalDepotName(session, visit.renewal_row);
     if (previous && previous->route_id == visit.route_id && previous->sequence == visit.sequence) {
       conflict = true;
-      Warn(session, Message::VRPRenewalSequencesOfRenewal(kRouteRenewalsClass, route->name, depot, route->name,
+      Warn(session, Message::VRPRenewalSequencesOfRenewal(kRouteRenewalsClass, route->name,
+                                                          RenewalDepotName(session, visit.renewal_row), route->name,
                                                           RenewalDepotName(session, previous->renewal_row)));
     }
     previous = &visit;
     for (size_t k = 0; k < route->breaks.size(); ++k) {
       if (route->breaks[k].sequence != visit.sequence) continue;
       conflict = true;
-      Warn(session, Message::VRPRenewalSequencesOfBreak(kRouteRenewalsClass, route->name, depot, kBreaksClass,
+      Warn(session, Message::VRPRenewalSequencesOfBreak(kRouteRenewalsClass, route->name,
+                                                        RenewalDepotName(session, visit.renewal_row), kBreaksClass,
                                                         route->name, k + 1));
       break;
     }
@@ -111,8 +120,7 @@ bool CheckOrdersAgainstRenewals(SolveSession& session, const Inputs& inputs) {
       ++visit;
     } else {
       conflict = true;
-      const RouteInput* route = inputs.RouteById(visit->route_id);
-      Warn(session, Message::VRPRenewalSequencesOfOrder(kRouteRenewalsClass, route ? route->name : L"",
+      Warn(session, Message::VRPRenewalSequencesOfOrder(kRouteRenewalsClass, GivenRouteName(inputs, **order),
                                                         RenewalDepotName(session, visit->renewal_row), kOrdersClass,
                                                         (*order)->name));
       ++order;
@@ -140,9 +148,8 @@ void DropIncompleteSequences(SolveSession& session, const Inputs& inputs) {
     }
     if (!without_sequence) continue;
     if (!warned) {
-      const Ref<Row> row = inputs.orders_table->GetRow(order->object_id);
       session.messages().AddWarning(
-          Message::VrpIncompleteSequence(kRoutesClass, row->Text(row->FindField(kRouteNameField)), kOrdersClass));
+          Message::VrpIncompleteSequence(kRoutesClass, GivenRouteName(inputs, *order), kOrdersClass));
       warned = true;
     }
     VRP::Order* engine_order = inputs.problem->find_order(order->object_id);
@@ -156,6 +163,12 @@ void DropIncompleteSequences(SolveSession& session, const Inputs& inputs) {
   }
 }
 
+const VRP::Route& EngineRoute(const Inputs& inputs, const RouteInput& route) {
+  const VRP::Route* found = inputs.problem->find_route(route.object_id);
+  if (!found) FailInternally(L"ConstructPreassignedStops: routes hash table failure");
+  return *found;
+}
+
 /// What one route's list holds besides the IDs: the renewal visit that each renewal stop stands for, in order.
 struct ListedRoute {
   std::vector<const RenewalVisit*> renewal_visits;
@@ -167,7 +180,7 @@ class PreassignedRouteCheck {
       : session_(session),
         inputs_(inputs),
         input_(route),
-        route_(*inputs.problem->find_route(route.object_id)),
+        route_(EngineRoute(inputs, route)),
         previous_(route_.start_depot->node) {}
 
   /// The violated constraints of the route once its stops are taken in order; 0 when it can take them.
@@ -276,8 +289,11 @@ void WarnOfLoadedRoute(SolveSession& session, const RouteInput& route, VRP::Viol
 
 void SortSequenceCheckLists(Inputs& inputs) {
   inputs.orders_by_route.clear();
+  inputs.has_no_u_turn_orders = false;
   for (const OrderInput& order : inputs.orders) {
-    if (inputs.problem->find_order(order.object_id)) inputs.orders_by_route.push_back(&order);
+    if (!inputs.problem->find_order(order.object_id)) continue;
+    inputs.orders_by_route.push_back(&order);
+    if (order.side == CurbApproach::kNoUTurn) inputs.has_no_u_turn_orders = true;
   }
   std::ranges::sort(inputs.orders_by_route, {},
                     [](const OrderInput* o) { return std::tuple(o->route_id, o->sequence, o->object_id); });

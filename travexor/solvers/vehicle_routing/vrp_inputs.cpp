@@ -468,7 +468,6 @@ std::vector<InternalCostMatrix::Place> NumberNodes(Inputs& inputs) {
     order.node = static_cast<int32_t>(places.size());
     places.push_back({kOrdersClass, order.location});
     if (order.location.curb_approach != CurbApproach::kNoUTurn) continue;
-    inputs.has_no_u_turn_orders = true;
     for (const CurbApproach side : {CurbApproach::kLeftSide, CurbApproach::kRightSide}) {
       LocationRecord passed = order.location;
       passed.curb_approach = side;
@@ -505,7 +504,6 @@ std::vector<int32_t> PlaceInjected(Inputs& inputs, const std::vector<VRP::Inject
     order->left_node = has_sides ? record.left_node : VRP::no_node;
     order->right_node = has_sides ? record.right_node : VRP::no_node;
     if (order->side == CurbApproach::kNoUTurn && !has_sides) order->side = CurbApproach::kEitherSide;
-    if (order->side == CurbApproach::kNoUTurn) inputs.has_no_u_turn_orders = true;
   }
   return depot_nodes;
 }

@@ -72,6 +72,7 @@ class RouteCopy {
   void Write(const VRP::Route_export& route, CopyBackCounts& counts);
 
  private:
+  void MarkNotReached(const RouteInput& route) const;
   void Advance(const VRP::Stop_export& stop);
   void WriteTiming(Writer& writer, std::wstring_view class_name, const LocationRecord& at, bool has_violation_field);
   void WriteOrder(const VRP::Stop_export& stop, const RouteInput& route);
@@ -255,12 +256,23 @@ void RouteCopy::WriteTotals(const VRP::Route_export& route, Row& row, const Loca
   writer.Violations(0);
 }
 
+/// The orders pre-assigned to a route that is not written are served by no route; the engine shows no stops of a
+/// route that breaks a constraint, so they are found by their pre-assignment.
+void RouteCopy::MarkNotReached(const RouteInput& route) const {
+  for (const OrderInput* order : inputs_.orders_by_route) {
+    if (order->route_id != route.object_id) continue;
+    const Ref<Row> row = inputs_.orders_table->GetRow(order->object_id);
+    Writer(*row).Put(kStatusField, static_cast<int32_t>(LocationStatus::kNotReached));
+    row->Store();
+  }
+}
+
 void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
   int32_t& routed = counts.routed_orders;
   const RouteInput* input = inputs_.RouteById(route.route_id);
   if (!input) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   // A route whose empty state or pre-assignment broke a constraint keeps what its checks wrote.
-  if (input->violations != 0) return;
+  if (input->violations != 0) return MarkNotReached(*input);
   const Ref<Row> row = inputs_.routes_table->GetRow(route.route_id);
   if (route.violations != 0) {
     Writer(*row).Violations(ViolatedConstraintMask(route.violations));

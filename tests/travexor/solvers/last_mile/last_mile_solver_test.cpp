@@ -328,25 +328,29 @@ TEST(LastMileSolver, PreserveRouteOrdersKeepOnlyTheirRouteWhenSomeHaveNoSequence
   const std::wstring incomplete =
       L"Routes (Van) has Orders with AssignmentRule value PreserveRoute and incomplete sequence. The sequence value "
       L"will be ignored.";
-  LastMile lmd("BCDE", "A");
-  lmd.AddRoute(L"Van", 'A');
-  lmd.AddRoute(L"Truck", 'A');
-  lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L"Van")}});
-  lmd.Edit(L"Orders", 3, {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L"Van")}, {L"Sequence", 1}});
-  lmd.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L"Van")}, {L"Sequence", 2}});
-  ASSERT_OK(lmd.Solve());
-  EXPECT_EQ(lmd.CountMessages(incomplete), 1);
-  const std::vector<std::wstring> routes = lmd.Column<std::wstring>(L"Orders", L"RouteName");
-  EXPECT_EQ(routes[0], L"Van");
-  EXPECT_EQ(routes[1], L"Van");
-  EXPECT_EQ(routes[2], L"Van");
-
-  // With a Sequence for each, they are kept. The solve wrote Sequences of its own, so all three are given anew.
-  lmd.Edit(L"Orders", 3, {{L"Sequence", 1}});
-  lmd.Edit(L"Orders", 2, {{L"Sequence", 2}});
-  lmd.Edit(L"Orders", 1, {{L"Sequence", 3}});
-  ASSERT_OK(lmd.Solve());
-  EXPECT_EQ(lmd.CountMessages(incomplete), 0);
+  for (const bool complete : {false, true}) {
+    SCOPED_TRACE(complete);
+    LastMile lmd("BCDE", "A");
+    lmd.AddRoute(L"Van", 'A');
+    lmd.AddRoute(L"Truck", 'A');
+    const auto keep_route = [&](int32_t order, std::optional<int32_t> sequence) {
+      lmd.Edit(L"Orders", order,
+               {{L"AssignmentRule", 2},
+                {L"RouteName", std::wstring(L"Van")},
+                {L"Sequence", sequence ? Variant(*sequence) : Variant::Null()}});
+    };
+    keep_route(1, complete ? std::optional(4) : std::nullopt);
+    keep_route(3, 1);
+    keep_route(2, 2);
+    keep_route(4, 3);
+    // Nothing moves the loaded stops afterwards.
+    lmd.Override(L"VrpConstructionOnly", 1);
+    ASSERT_OK(lmd.Solve());
+    EXPECT_EQ(lmd.CountMessages(incomplete), complete ? 0 : 1);
+    EXPECT_THAT(lmd.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Van", L"Van"));
+    // Loaded by their Sequences, D, C and E go out, back and out again: ten minutes. Inserted freely, eight.
+    EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTravelTime")[0], testing::DoubleNear(complete ? 10 : 8, 1e-6));
+  }
 }
 
 TEST(LastMileSolver, APreserveRouteOrderThatCannotBeInsertedSaysWhy) {

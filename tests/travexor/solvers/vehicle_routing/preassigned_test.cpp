@@ -4,49 +4,24 @@
 
 #include "platform/geometry/geometry.h"
 #include "tests/support/basics/failures.h"
-#include "tests/support/solving/analysis.h"
+#include "tests/travexor/solvers/vehicle_routing/fleet.h"
+#include "tests/travexor/solvers/vehicle_routing/forwarding_engine.h"
 #include "travexor/solvers/framework/errors.h"
-#include "travexor/solvers/vehicle_routing/vrp_solver.h"
+#include "travexor/solvers/vehicle_routing/errors.h"
 
 namespace kovu::test {
 namespace {
 
 using testing::ElementsAre;
 
-/// F and G lie on a street of their own, which nothing else reaches.
-const TestNetwork& Town() {
-  static const TestNetwork town = Streets(R"(
-      A---B---C---D---E   F---G)")
-                                      .Build();
-  return town;
-}
-
 const std::wstring kLoadFailure =
     L"Constraint violations detected while loading pre-assigned Orders, Breaks and RouteRenewals.";
 
-/// Depots "Home" at A and "Island" at F; orders named by their letters, with IDs from 1 in the order of the letters.
-class Fleet : public Analysis {
+/// The fleet with a second depot, "Island", at F, and the ways to give stops their routes and places.
+class PreassignedFleet : public Fleet {
  public:
-  explicit Fleet(std::string_view orders) : Analysis(Town().network(), Make<RZVRPSolver>()) {
-    UseTravelMode(L"Driving Time");
-    settings<RZVRPSolver>()->put_DefaultDate(Date(6, 1, 0));
-    AddPlace(L"Depots", Town(), Town().At('A'), {{L"Name", L"Home"}});
+  explicit PreassignedFleet(std::string_view orders) : Fleet(orders) {
     AddPlace(L"Depots", Town(), Town().At('F'), {{L"Name", L"Island"}});
-    for (const char letter : orders) {
-      AddPlace(L"Orders", Town(), Town().At(letter),
-               {{L"Name", std::wstring(1, letter)}, {L"DeliveryQuantity_1", 1.0}});
-    }
-  }
-
-  /// A van from home and back.
-  int32_t Van(std::wstring_view name, double capacity, Values more = {}) {
-    const int32_t id = AddUnlocated(L"Routes", nullptr,
-                                    {{L"Name", std::wstring(name)},
-                                     {L"StartDepotName", L"Home"},
-                                     {L"EndDepotName", L"Home"},
-                                     {L"Capacity_1", capacity}});
-    Edit(L"Routes", id, more);
-    return id;
   }
 
   /// The order keeps the route and its place on it.
@@ -89,58 +64,58 @@ class Fleet : public Analysis {
 /// One place of a route that two of its stops claim, and the warning that names them.
 struct ClaimedTwice {
   std::string_view name;
-  std::function<void(Fleet&)> setup;
+  std::function<void(PreassignedFleet&)> setup;
   std::wstring warning;
 };
 
 TEST(VRPPreassignment, APlaceThatTwoStopsOfARouteClaimMakesTheInputInvalid) {
   const ClaimedTwice cases[] = {
       {"two orders",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Keep(1, L"Van", 3);
          f.Keep(2, L"Van", 3);
        },
        L"Orders (Name = \"C\") has the same Sequence value as (Name = \"B\")."},
       {"an order and a break",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Keep(1, L"Van", 2);
          f.Break(L"Van", 1, 2);
        },
        L"Orders (Name = \"B\") has the same Sequence value as Breaks (RouteName = \"Van\", Precedence = 1)."},
       {"two renewals",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Renewal(L"Van", L"Home", L"4");
          f.Renewal(L"Van", L"Island", L"2 4");
        },
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Island\") has a Sequences string containing values found "
        L"in (RouteName = \"Van\", DepotName = \"Home\")."},
       {"a renewal and a break",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Break(L"Van", 1, 3);
          f.Renewal(L"Van", L"Home", L"3");
        },
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing the Sequence "
        L"value of Breaks (RouteName = \"Van\", Precedence = 1)."},
       {"a renewal and an order",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Keep(1, L"Van", 5);
          f.Renewal(L"Van", L"Home", L"1 5");
        },
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing the Sequence "
        L"value of Orders (Name = \"B\")."},
-      {"a renewal's word", [](Fleet& f) { f.Renewal(L"Van", L"Home", L"3 x 7"); },
+      {"a renewal's word", [](PreassignedFleet& f) { f.Renewal(L"Van", L"Home", L"3 x 7"); },
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing non-numeric "
        L"values."},
-      {"a renewal's zero", [](Fleet& f) { f.Renewal(L"Van", L"Home", L"0 4"); },
+      {"a renewal's zero", [](PreassignedFleet& f) { f.Renewal(L"Van", L"Home", L"0 4"); },
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing zero or negative "
        L"values."},
-      {"a renewal's place twice", [](Fleet& f) { f.Renewal(L"Van", L"Home", L"5 5"); },
+      {"a renewal's place twice", [](PreassignedFleet& f) { f.Renewal(L"Van", L"Home", L"5 5"); },
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing duplicate "
        L"values."},
   };
   for (const ClaimedTwice& test : cases) {
     SCOPED_TRACE(test.name);
-    Fleet fleet("BCD");
+    PreassignedFleet fleet("BCD");
     fleet.Van(L"Van", 10);
     test.setup(fleet);
     EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
@@ -149,7 +124,7 @@ TEST(VRPPreassignment, APlaceThatTwoStopsOfARouteClaimMakesTheInputInvalid) {
 }
 
 TEST(VRPPreassignment, OrdersWithoutAConflictAreNotComparedAcrossRoutesOrWithoutARoute) {
-  Fleet fleet("BCD");
+  PreassignedFleet fleet("BCD");
   fleet.Van(L"Van", 10);
   fleet.Van(L"Truck", 10);
   fleet.Keep(1, L"Van", 1);
@@ -164,33 +139,45 @@ TEST(VRPPreassignment, OrdersWithoutAConflictAreNotComparedAcrossRoutesOrWithout
 
 TEST(VRPPreassignment, PreserveRouteOrdersOfARouteWithoutSomeSequencesKeepOnlyTheirRoute) {
   const std::wstring incomplete =
-      L"Routes (Van) has Orders with AssignmentRule value PreserveRoute and incomplete sequence. The sequence value "
+      L"Routes (van) has Orders with AssignmentRule value PreserveRoute and incomplete sequence. The sequence value "
       L"will be ignored.";
-  Fleet fleet("BCDE");
-  fleet.Van(L"Van", 10);
-  fleet.Van(L"Truck", 10);
-  fleet.KeepRoute(1, L"Van");
-  fleet.KeepRoute(3, L"Van", 1);
-  fleet.KeepRoute(4, L"Van", 2);
-  ASSERT_OK(fleet.Solve());
-  EXPECT_EQ(fleet.CountMessages(incomplete), 1);
-  const std::vector<std::wstring> routes = fleet.Column<std::wstring>(L"Orders", L"RouteName");
-  EXPECT_EQ(routes[0], L"Van");
-  EXPECT_EQ(routes[2], L"Van");
-  EXPECT_EQ(routes[3], L"Van");
+  for (const bool complete : {false, true}) {
+    SCOPED_TRACE(complete);
+    PreassignedFleet fleet("BCDE");
+    fleet.Van(L"Van", 10);
+    fleet.KeepRoute(1, L"Van", complete ? std::optional(4) : std::nullopt);
+    // The warning names the route as the first order that loses its Sequence does.
+    fleet.KeepRoute(3, L"van", 1);
+    fleet.KeepRoute(2, L"Van", 2);
+    fleet.KeepRoute(4, L"Van", 3);
+    // Nothing moves the loaded stops afterwards.
+    fleet.Override(L"VrpConstructionOnly", 1);
+    ASSERT_OK(fleet.Solve());
+    EXPECT_EQ(fleet.CountMessages(incomplete), complete ? 0 : 1);
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Van", L"Van"));
+    // Loaded by their Sequences, D, C and E go out, back and out again: ten minutes. Inserted freely, eight.
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({complete ? 10.0 : 8.0}));
+  }
+}
 
-  // With every Sequence given, nothing is said.
-  Fleet complete("BCDE");
-  complete.Van(L"Van", 10);
-  complete.KeepRoute(1, L"Van", 2);
-  complete.KeepRoute(3, L"Van", 1);
-  ASSERT_OK(complete.Solve());
-  EXPECT_EQ(complete.CountMessages(incomplete), 0);
+TEST(VRPPreassignment, ARenewalWithASequenceIsLoadedAtItsPlace) {
+  // Room for two: C, a renewal at home, then B and D; a renewal of the van's own choice would come after B.
+  PreassignedFleet fleet("BCD");
+  fleet.Van(L"Van", 2);
+  fleet.Keep(2, L"Van", 1);
+  fleet.Renewal(L"Van", L"Home", L"2");
+  fleet.Keep(1, L"Van", 3);
+  fleet.Keep(3, L"Van", 4);
+  ASSERT_OK(fleet.Solve());
+  // The start depot is the first stop.
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(4, 2, 5));
+  EXPECT_THAT(fleet.Column<std::wstring>(L"RouteRenewals", L"Sequences"), ElementsAre(L"3"));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({10}));
 }
 
 TEST(VRPPreassignment, BreaksWithASequenceAreLoadedAmongTheOrdersByTheirPlaces) {
   // Half an hour at each order: the van must rest before an hour of work and again before two hours.
-  Fleet fleet("BCD");
+  PreassignedFleet fleet("BCD");
   fleet.Van(L"Van", 10);
   for (int32_t order = 1; order <= 3; ++order) fleet.Edit(L"Orders", order, {{L"ServiceTime", 30.0}});
   fleet.Keep(1, L"Van", 1);
@@ -209,7 +196,7 @@ TEST(VRPPreassignment, BreaksWithASequenceAreLoadedAmongTheOrdersByTheirPlaces) 
 /// Each case breaks the route Van before it is loaded; the route Truck, with D at its Sequence 1, is always sound.
 struct BrokenPreassignment {
   std::string_view name;
-  std::function<void(Fleet&)> break_van;
+  std::function<void(PreassignedFleet&)> break_van;
   std::vector<std::wstring> warnings;  ///< As given.
   std::vector<int32_t> order_codes;    ///< ViolatedConstraint_1 of B, C, D, E, F; -1 for none.
   int32_t van_code;
@@ -218,7 +205,7 @@ struct BrokenPreassignment {
 TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
   const BrokenPreassignment cases[] = {
       {"an order that cannot be reached, nor the depot from it",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Keep(1, L"Van", 1);
          f.Keep(5, L"Van", 2);
        },
@@ -228,7 +215,7 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
        {-1, -1, -1, -1, 10},
        10},
       {"more orders than MaxOrderCount",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Edit(L"Routes", 1, {{L"MaxOrderCount", 2}});
          f.Keep(1, L"Van", 1);
          f.Keep(2, L"Van", 2);
@@ -238,7 +225,7 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
        {-1, -1, -1, -1, -1},
        0},
       {"an order larger than the van",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Edit(L"Orders", 4, {{L"DeliveryQuantity_1", 20.0}});
          f.Keep(4, L"Van", 1);
        },
@@ -247,7 +234,7 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
        {-1, -1, -1, 1, -1},
        1},
       {"an order outside the van's hard zone",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          const Vertex a = Town().Point('A')->Position();
          const Vertex c = Town().Point('C')->Position();
          const double margin = 50;
@@ -265,8 +252,19 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
        {L"An order is pre-assigned to a route, but it is outside that route's designated zone.  Orders: Name = \"E\"."},
        {-1, -1, -1, 7, -1},
        7},
+      {"a renewal that cannot be reached, nor the next order from it",
+       [](PreassignedFleet& f) {
+         f.Keep(1, L"Van", 1);
+         f.Renewal(L"Van", L"Island", L"2");
+         f.Keep(2, L"Van", 3);
+       },
+       {L"Routes (Name = \"Van\") has a pre-assignment where RouteRenewals (RouteName = \"Van\", DepotName = "
+        L"\"Island\", Sequence = 2) is unreachable from the preceding stop.",
+        L"Routes (Name = \"Van\") has a pre-assignment where Orders (Name = \"C\") is unreachable."},
+       {-1, 10, -1, -1, -1},
+       10},
       {"two orders that fit alone but not together",
-       [](Fleet& f) {
+       [](PreassignedFleet& f) {
          f.Edit(L"Routes", 1, {{L"Capacity_1", 1.0}});
          f.Keep(1, L"Van", 1);
          f.Keep(2, L"Van", 2);
@@ -277,7 +275,7 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
   };
   for (const BrokenPreassignment& test : cases) {
     SCOPED_TRACE(test.name);
-    Fleet fleet("BCDEF");
+    PreassignedFleet fleet("BCDEF");
     fleet.Van(L"Van", 10);
     fleet.Van(L"Truck", 10);
     fleet.Keep(3, L"Truck", 1);
@@ -292,18 +290,16 @@ TEST(VRPPreassignment, EachPreassignedRouteIsCheckedBeforeItIsLoaded) {
     // reached.
     EXPECT_THAT(fleet.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(-1, 1));
     EXPECT_EQ(fleet.Rows(L"Orders")[2]->Value(L"RouteName").ToString(), L"Truck");
+    // Every order left out, pre-assigned or free, is not reached.
     for (const Ref<Row>& order : fleet.Rows(L"Orders")) {
-      const bool free = order->Value(L"AssignmentRule").IsNull() || order->Value(L"AssignmentRule").ToInt32() == 3;
-      if (free) {
-        EXPECT_EQ(order->Value(L"Status").ToInt32(), 5) << order->Id();
-      }
+      EXPECT_EQ(order->Value(L"Status").ToInt32(), order->Id() == 3 ? 0 : 5) << order->Id();
       EXPECT_EQ(order->Value(L"ArriveTime").IsNull(), order->Id() != 3) << order->Id();
     }
   }
 }
 
 TEST(VRPPreassignment, APreserveRouteOrderThatCannotBeInsertedIsNotReached) {
-  Fleet fleet("BCD");
+  PreassignedFleet fleet("BCD");
   fleet.Van(L"Van", 1);
   fleet.Van(L"Truck", 10);
   fleet.KeepRoute(1, L"Van");
@@ -332,34 +328,84 @@ TEST(VRPPreassignment, APreserveRouteOrderThatCannotBeInsertedIsNotReached) {
   EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0, 0));
 }
 
-TEST(VRPSolver, ShowsTheStagesOfTheEngineOnTheProgressor) {
-  for (const int32_t construction_only : {0, 1}) {
-    SCOPED_TRACE(construction_only);
-    Fleet fleet("BCDE");
+/// What goes wrong with the loader: none can be made, or one of its calls fails with a status.
+struct LoaderFault {
+  std::string_view name;
+  bool made = true;
+  VRP::Status reset = VRP::Status::kOk;
+  VRP::Status execute = VRP::Status::kOk;
+  HRESULT code;
+  std::string description;
+};
+
+/// Fails as its fault says, and loads nothing.
+class FaultyLoader final : public VRP::Disposable<FaultyLoader, VRP::Loader> {
+ public:
+  FaultyLoader(const VRP::Problem& problem, const LoaderFault& fault) : Disposable(problem), fault_(fault) {}
+  VRP::Status reset() override { return fault_.reset; }
+  VRP::Status execute(VRP::Solution&) override { return fault_.execute; }
+
+ private:
+  const LoaderFault& fault_;
+};
+
+/// The built-in engine with a faulty loader.
+class FaultyLoaderEngine final : public ForwardingEngine {
+ public:
+  FaultyLoaderEngine(std::pmr::memory_resource* resource, const LoaderFault& fault)
+      : ForwardingEngine(resource, L"Faulty"), resource_(resource), fault_(fault) {}
+
+  VRP::Create_result create_environment(const VRP::Problem& problem,
+                                        const VRP::Environment::Interrupt* interrupt) override {
+    problem_ = &problem;
+    return ForwardingEngine::create_environment(problem, interrupt);
+  }
+  VRP::Handle<VRP::Loader> create_loader(VRP::Environment&) override {
+    if (!fault_.made) return nullptr;
+    return FaultyLoader::create(resource_, *problem_, fault_);
+  }
+
+ private:
+  std::pmr::memory_resource* resource_;
+  const LoaderFault& fault_;
+  const VRP::Problem* problem_ = nullptr;
+};
+
+TEST(VRPPreassignment, ALoaderThatFailsEndsTheSolve) {
+  const LoaderFault faults[] = {
+      {.name = "none made",
+       .made = false,
+       .code = E_OUTOFMEMORY,
+       .description = "LoadSolution: Loader construction out of memory"},
+      {.name = "out of memory",
+       .reset = VRP::Status::kOutOfMemory,
+       .code = E_OUTOFMEMORY,
+       .description = "Out of memory."},
+      {.name = "loading refused",
+       .execute = VRP::Status::kRefused,
+       .code = vrp_error::kEngineError,
+       .description = "LoadSolution: loading fails"},
+  };
+  for (const LoaderFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    // The loader runs also when nothing is pre-assigned.
+    PreassignedFleet fleet("BC");
     fleet.Van(L"Van", 10);
-    fleet.Override(L"VrpConstructionOnly", construction_only);
-    using Shown = std::pair<std::wstring, int64_t>;
-    std::vector<Shown> shown;
-    const auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
-      if (shown.empty() || shown.back() != Shown(state.message, state.position))
-        shown.emplace_back(state.message, state.position);
+    fleet.settings<RZVRPSolver>()->set_engine_maker([&fault](std::pmr::memory_resource* resource) {
+      return std::make_unique<FaultyLoaderEngine>(resource, fault);
     });
-    const auto cancel = Make<TrackCancel>(progressor);
-    ASSERT_OK(fleet.Solve(cancel.get()));
-    // Inner solves find the progressor taken and show nothing; the engine's pass shows its three stages.
-    const auto loading = std::ranges::find(shown, Shown(L"Loading initial solution.", 0));
-    ASSERT_GE(shown.end() - loading, 6);
-    EXPECT_THAT(std::vector(loading, loading + 6),
-                ElementsAre(Shown(L"Loading initial solution.", 0), Shown(L"Loading initial solution.", 1),
-                            Shown(L"Inserting orders.", 1), Shown(L"Inserting orders.", 2),
-                            Shown(L"Improving solution.", 2), Shown(L"Improving solution.", 3)));
-    EXPECT_EQ(cancel->Progressor(), progressor) << "given back";
-    EXPECT_FALSE(progressor->Current().visible);
+    const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });
+    EXPECT_EQ(outcome.code, fault.code);
+    EXPECT_THAT(outcome.description, testing::HasSubstr(fault.description));
+    if (fault.code == vrp_error::kEngineError) {
+      EXPECT_THAT(outcome.description, testing::HasSubstr("error status 2)"));
+    }
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, -1));
   }
 }
 
 TEST(VRPPreassignment, ARouteThatCannotRunEmptyFailsTheSolveBeforeAnyOrderIsInserted) {
-  Fleet fleet("BC");
+  PreassignedFleet fleet("BC");
   fleet.Van(L"Van", 10);
   fleet.Van(L"Ferry", 10, {{L"EndDepotName", L"Island"}});
   const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });

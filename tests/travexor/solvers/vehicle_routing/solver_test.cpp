@@ -1,52 +1,21 @@
 // Vehicle routing solves on drawn streets whose blocks take a minute each.
 
 #include "platform/store/catalog.h"
+#include "tests/support/basics/failures.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/two_zones.h"
+#include "tests/travexor/solvers/vehicle_routing/fleet.h"
+#include "tests/travexor/solvers/vehicle_routing/forwarding_engine.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/road_connections.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
-#include "travexor/vrp/general/engine.h"
 
 namespace kovu::test {
 namespace {
 
 using testing::ElementsAre;
-
-/// A depot at A; F lies on a street of its own, which nothing else reaches.
-const TestNetwork& Town() {
-  static const TestNetwork town = Streets(R"(
-      A---B---C---D---E   F---G)")
-                                      .Build();
-  return town;
-}
-
-/// A depot "Home" at A, orders named by their letters, and vans that start and end at home.
-class Fleet : public Analysis {
- public:
-  explicit Fleet(std::string_view orders) : Analysis(Town().network(), Make<RZVRPSolver>()) {
-    UseTravelMode(L"Driving Time");
-    settings<RZVRPSolver>()->put_DefaultDate(Date(6, 1, 0));
-    AddPlace(L"Depots", Town(), Town().At('A'), {{L"Name", L"Home"}});
-    for (const char letter : orders) {
-      AddPlace(L"Orders", Town(), Town().At(letter),
-               {{L"Name", std::wstring(1, letter)}, {L"DeliveryQuantity_1", 1.0}});
-    }
-  }
-
-  int32_t Van(std::wstring_view name, double capacity, Values more = {}) {
-    const int32_t id = AddUnlocated(L"Routes", nullptr,
-                                    {{L"Name", std::wstring(name)},
-                                     {L"StartDepotName", L"Home"},
-                                     {L"EndDepotName", L"Home"},
-                                     {L"Capacity_1", capacity}});
-    Edit(L"Routes", id, more);
-    return id;
-  }
-  /// The first violated constraint of each order; -1 for none.
-  std::vector<int32_t> Violations() const { return Column<int32_t>(L"Orders", L"ViolatedConstraint_1"); }
-};
 
 TEST(VRPSolver, ServesAStreetInOneRoundTrip) {
   Fleet fleet("BCDE");
@@ -555,7 +524,7 @@ TEST(VRPSolver, PathSettingsAreRefusedInOverrides) {
 
 /// The built-in engine, but one that may take a partial matrix and supplies the costs it is given. It keeps what the
 /// solver handed it: the paths it was asked to read, and every pair of the routes' costs.
-class ProbeEngine final : public VRP::Engine {
+class ProbeEngine final : public ForwardingEngine {
  public:
   struct Seen {
     std::vector<std::wstring> paths;
@@ -565,7 +534,7 @@ class ProbeEngine final : public VRP::Engine {
 
   ProbeEngine(std::pmr::memory_resource* resource, bool partial, std::vector<VRP::InjectedCost> costs,
               std::vector<VRP::InjectedLocation> locations, Seen& seen)
-      : inner_(resource, {L"Probe", L"Probe", L"1.0", L"Probe"}),
+      : ForwardingEngine(resource, L"Probe"),
         partial_(partial),
         costs_(std::move(costs)),
         locations_(std::move(locations)),
@@ -579,27 +548,9 @@ class ProbeEngine final : public VRP::Engine {
     for (int32_t from = 0; from < count; ++from) {
       for (int32_t to = 0; to < count; ++to) seen_.times[from][to] = calc.get_impedance(from, to).time;
     }
-    return inner_.create_environment(problem, interrupt);
+    return ForwardingEngine::create_environment(problem, interrupt);
   }
-  VRP::Handle<VRP::Preprocess> create_preprocess(VRP::Environment& e) override { return inner_.create_preprocess(e); }
-  VRP::Handle<VRP::Loader> create_loader(VRP::Environment& e) override { return inner_.create_loader(e); }
-  VRP::Handle<VRP::Construction> create_construction(VRP::Environment& e) override {
-    return inner_.create_construction(e);
-  }
-  VRP::Handle<VRP::Improvement> create_improvement(VRP::Environment& e) override {
-    return inner_.create_improvement(e);
-  }
-  VRP::Handle<VRP::Postprocess> create_postprocess(VRP::Environment& e) override {
-    return inner_.create_postprocess(e);
-  }
-  VRP::Handle<VRP::Solution> create_solution(const VRP::Environment& e) override { return inner_.create_solution(e); }
-  std::wstring name() const override { return inner_.name(); }
-  std::wstring display_name() const override { return inner_.display_name(); }
-  std::wstring version() const override { return inner_.version(); }
-  std::wstring description() const override { return inner_.description(); }
   bool supports_partial_od() const override { return partial_; }
-  bool supports_clustering_with_zones() const override { return false; }
-  std::vector<std::wstring> incompatibilities(const VRP::Problem&) const override { return {}; }
   std::vector<VRP::InjectedLocation> load_injected_locations(const std::wstring& path) const override {
     seen_.paths.push_back(path);
     return locations_;
@@ -610,7 +561,6 @@ class ProbeEngine final : public VRP::Engine {
   }
 
  private:
-  VRP::General::Engine inner_;
   bool partial_;
   std::vector<VRP::InjectedCost> costs_;
   std::vector<VRP::InjectedLocation> locations_;
@@ -635,6 +585,88 @@ double TravelOf(std::wstring_view visits) {
     previous = static_cast<char>(order);
   }
   return travel + Blocks(previous, 'A');
+}
+
+/// Ends as if the engine had been interrupted.
+class InterruptedPostprocess final : public VRP::Disposable<InterruptedPostprocess, VRP::Postprocess> {
+ public:
+  VRP::Status execute(VRP::Solution&) override { return VRP::Status::kInterrupted; }
+};
+
+/// The built-in engine, counting the improving stages it makes; its postprocess may end as if interrupted.
+class StageCountingEngine final : public ForwardingEngine {
+ public:
+  struct Made {
+    int improvements = 0;
+    int postprocesses = 0;
+  };
+
+  StageCountingEngine(std::pmr::memory_resource* resource, Made& made, bool interrupts)
+      : ForwardingEngine(resource, L"Counting"), resource_(resource), made_(made), interrupts_(interrupts) {}
+
+  VRP::Handle<VRP::Improvement> create_improvement(VRP::Environment& e) override {
+    ++made_.improvements;
+    return ForwardingEngine::create_improvement(e);
+  }
+  VRP::Handle<VRP::Postprocess> create_postprocess(VRP::Environment& e) override {
+    ++made_.postprocesses;
+    if (interrupts_) return InterruptedPostprocess::create(resource_);
+    return ForwardingEngine::create_postprocess(e);
+  }
+
+ private:
+  std::pmr::memory_resource* resource_;
+  Made& made_;
+  bool interrupts_;
+};
+
+void UseCounting(Fleet& fleet, StageCountingEngine::Made& made, bool interrupts) {
+  fleet.settings<RZVRPSolver>()->set_engine_maker([&made, interrupts](std::pmr::memory_resource* resource) {
+    return std::make_unique<StageCountingEngine>(resource, made, interrupts);
+  });
+}
+
+TEST(VRPSolver, ShowsTheStagesOfTheEngineOnTheProgressorAndImprovesUnlessOnlyConstructionIsAsked) {
+  for (const int32_t construction_only : {0, 1}) {
+    SCOPED_TRACE(construction_only);
+    Fleet fleet("BCDE");
+    fleet.Van(L"Van", 10);
+    fleet.Override(L"VrpConstructionOnly", construction_only);
+    StageCountingEngine::Made made;
+    UseCounting(fleet, made, false);
+    using Shown = std::pair<std::wstring, int64_t>;
+    std::vector<Shown> shown;
+    const auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
+      if (shown.empty() || shown.back() != Shown(state.message, state.position))
+        shown.emplace_back(state.message, state.position);
+    });
+    const auto cancel = Make<TrackCancel>(progressor);
+    ASSERT_OK(fleet.Solve(cancel.get()));
+    EXPECT_EQ(made.improvements, 1 - construction_only);
+    EXPECT_EQ(made.postprocesses, 1 - construction_only);
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Van", L"Van"));
+    // Inner solves find the progressor taken and show nothing; the engine's pass shows its three stages, also when
+    // it only constructs.
+    const auto loading = std::ranges::find(shown, Shown(L"Loading initial solution.", 0));
+    ASSERT_GE(shown.end() - loading, 6);
+    EXPECT_THAT(std::vector(loading, loading + 6),
+                ElementsAre(Shown(L"Loading initial solution.", 0), Shown(L"Loading initial solution.", 1),
+                            Shown(L"Inserting orders.", 1), Shown(L"Inserting orders.", 2),
+                            Shown(L"Improving solution.", 2), Shown(L"Improving solution.", 3)));
+    EXPECT_EQ(cancel->Progressor(), progressor) << "given back";
+    EXPECT_FALSE(progressor->Current().visible);
+  }
+}
+
+TEST(VRPSolver, AnInterruptWhileTheRoutesAreFinishedIsAnEngineError) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  StageCountingEngine::Made made;
+  UseCounting(fleet, made, true);
+  const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });
+  EXPECT_EQ(outcome.code, vrp_error::kEngineError);
+  EXPECT_THAT(outcome.description, testing::HasSubstr("PostProcess: postprocess->execute"));
+  EXPECT_THAT(outcome.description, testing::HasSubstr("error status 12)"));
 }
 
 TEST(VRPSolver, ALargeProblemKeepsOnlyEachOrdersNearestLegsAndTheWaysHome) {

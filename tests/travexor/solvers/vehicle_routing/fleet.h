@@ -1,0 +1,48 @@
+#pragma once
+
+// Vehicle routing on drawn streets whose blocks take a minute each.
+
+#include <string>
+#include <string_view>
+
+#include "tests/support/solving/analysis.h"
+#include "travexor/solvers/vehicle_routing/vrp_solver.h"
+
+namespace kovu::test {
+
+/// F and G lie on a street of their own, which nothing else reaches.
+inline const TestNetwork& Town() {
+  static const TestNetwork town = Streets(R"(
+      A---B---C---D---E   F---G)")
+                                      .Build();
+  return town;
+}
+
+/// A depot "Home" at A, orders named by their letters with IDs from 1 in the order of the letters, and vans that
+/// start and end at home.
+class Fleet : public Analysis {
+ public:
+  explicit Fleet(std::string_view orders) : Analysis(Town().network(), Make<RZVRPSolver>()) {
+    UseTravelMode(L"Driving Time");
+    settings<RZVRPSolver>()->put_DefaultDate(Date(6, 1, 0));
+    AddPlace(L"Depots", Town(), Town().At('A'), {{L"Name", L"Home"}});
+    for (const char letter : orders) {
+      AddPlace(L"Orders", Town(), Town().At(letter),
+               {{L"Name", std::wstring(1, letter)}, {L"DeliveryQuantity_1", 1.0}});
+    }
+  }
+
+  int32_t Van(std::wstring_view name, double capacity, Values more = {}) {
+    const int32_t id = AddUnlocated(L"Routes", nullptr,
+                                    {{L"Name", std::wstring(name)},
+                                     {L"StartDepotName", L"Home"},
+                                     {L"EndDepotName", L"Home"},
+                                     {L"Capacity_1", capacity}});
+    Edit(L"Routes", id, more);
+    return id;
+  }
+  /// The first violated constraint of each order; -1 for none.
+  std::vector<int32_t> Violations() const { return Column<int32_t>(L"Orders", L"ViolatedConstraint_1"); }
+};
+
+}  // namespace kovu::test

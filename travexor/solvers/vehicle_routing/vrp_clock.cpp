@@ -32,11 +32,15 @@ Clock::Clock(const NetworkDataset& network, const Units& units)
 
 double Clock::ToUtc(double value, std::wstring_view class_name, const LocationRecord& location) const {
   const double local = value < 1 ? value + units_.default_day : value;
-  return units_.input_is_utc ? local : ConvertLocationTime(network_, class_name, location, local);
+  // A place without an element, such as an unknown or unlocated depot, has no zone of its own; its row is refused
+  // elsewhere, so its time is taken as it stands rather than failing the whole solve.
+  if (units_.input_is_utc || !location.HasElement()) return local;
+  return ConvertLocationTime(network_, class_name, location, local);
 }
 
 double Clock::ToLocal(double utc, std::wstring_view class_name, const LocationRecord& location) const {
-  return units_.input_is_utc ? utc : ConvertLocationTimeBack(network_, class_name, location, utc);
+  if (units_.input_is_utc || !location.HasElement()) return utc;
+  return ConvertLocationTimeBack(network_, class_name, location, utc);
 }
 
 void Clock::Note(double utc) { earliest_ = std::min(earliest_, utc); }

@@ -255,6 +255,29 @@ TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
   EXPECT_NEAR(at(route, L"StartTime"), Date(3, 29, 0, 30), 1e-7);
 }
 
+// A route whose depots are unknown or unlocated is refused by its own message also where stops keep local times; its
+// start time, which no depot places in a zone, must not fail the solve first.
+TEST(VRPSolver, ARouteWithoutAPlacedDepotIsRefusedOnANetworkOfTimeZones) {
+  static const TestNetwork zones = TwoZones();
+  for (const bool unlocated : {false, true}) {
+    SCOPED_TRACE(unlocated);
+    Analysis fleet(zones.network(), Make<RZVRPSolver>());
+    fleet.UseTravelMode(L"Driving Time");
+    fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+    if (unlocated) fleet.AddUnlocated(L"Depots", nullptr, {{L"Name", L"Nowhere"}});
+    fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+    fleet.AddUnlocated(L"Routes", nullptr, {{L"Name", L"Van"}, {L"StartDepotName", L"Vaduz"}});
+    // Its default start times are times of day, which only a depot's zone turns into moments.
+    fleet.AddUnlocated(L"Routes", nullptr,
+                       {{L"Name", L"Lost"}, {L"StartDepotName", L"Nowhere"}, {L"EndDepotName", L"Nowhere"}});
+    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
+    EXPECT_EQ(fleet.CountMessages(L"The network has no junction"), 0);
+    if (!unlocated) {
+      EXPECT_EQ(fleet.CountMessages(L"has a StartDepotName value for an unknown depot."), 1);
+    }
+  }
+}
+
 TEST(VRPSolver, FailsWhenNoOrderCanBeRouted) {
   Fleet fleet("F");
   fleet.Van(L"Van", 10);

@@ -14,6 +14,7 @@
 
 namespace kovu {
 
+class Row;
 class SpatialReference;
 class Table;
 

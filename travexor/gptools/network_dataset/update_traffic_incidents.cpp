@@ -39,11 +39,13 @@ Ref<Table> TimeZonesOf(const gp::Parameter& zones, gp::Environment& environment)
 }
 
 /// The feature class that is there, or a new one with the provider's incident fields.
-Ref<Table> OpenOrCreateIncidents(const std::wstring& path, gp::Environment& environment) {
+Ref<Table> OpenOrCreateIncidents(const std::wstring& path, gp::Environment& environment, bool& created) {
+  created = false;
   if (const std::optional<CatalogItem> item = environment.FindData(path); item && item->dataset) {
     const Ref<Table> existing = OpenTable(path);
     if (existing->IsFeatureClass()) return existing;
   }
+  created = true;
   return CreateTable(path, {.name = SplitCatalogPath(path).name, .fields = CreateIncidentFields()});
 }
 
@@ -122,9 +124,15 @@ void GPRZUpdateTrafficIncidents::Execute(gp::Parameters& parameters, gp::Executi
   const std::wstring path = IncidentsPath(parameters, kLocation, kName);
   RunTrafficUpdate(run, msg::kTrafficIncidentsUpdateFailed, [&] {
     const TrafficRegions regions = SelectTrafficRegions(*description, parameters[kRegions].List());
-    const Ref<Table> incidents = OpenOrCreateIncidents(path, run.environment);
-    UpdateTrafficIncidents(*provider, credentials, regions, time_zones ? &*time_zones : nullptr, *incidents,
-                           &run.messages, &run.track_cancel);
+    bool created = false;
+    const Ref<Table> incidents = OpenOrCreateIncidents(path, run.environment, created);
+    try {
+      UpdateTrafficIncidents(*provider, credentials, regions, time_zones ? &*time_zones : nullptr, *incidents,
+                             &run.messages, &run.track_cancel);
+    } catch (const HrException&) {
+      if (created) incidents->Delete();  // a failed update leaves nothing behind
+      throw;
+    }
     parameters[kIncidents].SetText(path);
     parameters[kUpdateSucceeded].Set(Variant(true));
   });

@@ -11,8 +11,11 @@
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
+#include "platform/store/table.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/web/local_server.h"
+#include "travexor/traffic/providers/incident_features.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/navteq_loader.h"
 #include "travexor/traffic/traffic_flow.pb.h"
@@ -104,10 +107,18 @@ class TrafficFeeds : public testing::Test {
               "<TRAFFICML_INCIDENTS TIMESTAMP='03/01/2024 10:05:00' TIMESTAMP_GMT_OFFSET='100'><TRAFFIC_ITEM>"
               "<START_TIME>03/01/2024 10:00:00</START_TIME><END_TIME>03/01/2024 11:00:00</END_TIME>"
               "<TRAFFIC_ITEM_TYPE_DESC>ACCIDENT</TRAFFIC_ITEM_TYPE_DESC></TRAFFIC_ITEM></TRAFFICML_INCIDENTS>");
+    WriteGzip(root / "incidents/south.xml.gz",
+              "<TRAFFICML_INCIDENTS TIMESTAMP='03/01/2024 10:05:00' TIMESTAMP_GMT_OFFSET='100'><TRAFFIC_ITEM>"
+              "<START_TIME>03/01/2024 10:00:00</START_TIME><END_TIME>03/01/2024 11:00:00</END_TIME>"
+              "<TRAFFIC_ITEM_TYPE_DESC>CONSTRUCTION</TRAFFIC_ITEM_TYPE_DESC>"
+              "<TRAFFIC_ITEM_DESCRIPTION TYPE='short_desc'>left&#9;lane closed</TRAFFIC_ITEM_DESCRIPTION>"
+              "<LOCATION><GEOLOC><ORIGIN><LONGITUDE>9.5</LONGITUDE><LATITUDE>47.1</LATITUDE></ORIGIN></GEOLOC>"
+              "</LOCATION></TRAFFIC_ITEM></TRAFFICML_INCIDENTS>");
 
     server_ = new test::LocalServer(
-        "traffic_feeds.py", {"--folder", root.string(), "--user", kUser, "--password", kPassword, "--api-key", kApiKey,
-                             "--certificate", certificate_->certificate().string(), "--key", certificate_->key().string()});
+        "traffic_feeds.py",
+        {"--folder", root.string(), "--user", kUser, "--password", kPassword, "--api-key", kApiKey, "--certificate",
+         certificate_->certificate().string(), "--key", certificate_->key().string()});
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -132,8 +143,8 @@ class TrafficFeeds : public testing::Test {
 
   /// Runs an update into a new folder, with the CSV copy; gives the CSV's rows by TMC code.
   std::map<std::wstring, std::vector<std::wstring>> Update(TrafficProvider& provider,
-                                                          const TrafficCredentialTexts& credentials,
-                                                          const TrafficRegions& regions) {
+                                                           const TrafficCredentialTexts& credentials,
+                                                           const TrafficRegions& regions) {
     setenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT", "1", 1);
     UpdateTrafficSpeedData(provider, credentials, regions, {output_.path(), 30, {}, SpeedUnit::kMilesPerHour},
                            &messages_, nullptr);
@@ -177,8 +188,8 @@ test::LocalServer* TrafficFeeds::server_ = nullptr;
 
 TEST_F(TrafficFeeds, NavteqSpeedsOfBothLayoutsReachTheTablesAndTheCsvCopy) {
   NavteqTrafficProvider navteq;
-  const auto rows = Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"),
-                                              Region(L"South", "/ver3.3/south.xml.gz")});
+  const auto rows =
+      Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"), Region(L"South", "/ver3.3/south.xml.gz")});
   EXPECT_THAT(rows.at(L"D01N00100"), ElementsAre(L"30", L"40"));
   EXPECT_THAT(rows.at(L"D01-00100"), ElementsAre(L"30", L"40"));
   EXPECT_THAT(rows.at(L"D01P00200"), ElementsAre(L"25", L"-1"));
@@ -201,8 +212,12 @@ TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
   const TrafficRegions east{Region(L"East", "/tomtom/east/")};
   const std::function<void()> refused[] = {
       [&] { Update(navteq, Navteq("wrong"), north); },
-      [&] { Update(tomtom, {L"APIKEY", L"not-the-key", L""}, east); },
-      [&] { Update(tomtom, {FromUtf8(kUser), FromUtf8(kApiKey), L""}, east); },
+      [&] {
+        Update(tomtom, {L"APIKEY", L"not-the-key", L""}, east);
+      },
+      [&] {
+        Update(tomtom, {FromUtf8(kUser), FromUtf8(kApiKey), L""}, east);
+      },
   };
   for (const auto& update : refused) {
     try {
@@ -232,8 +247,8 @@ TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
   }
   // Beside a sound region, the failure is only a warning.
   messages_.Clear();
-  const auto rows = Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"),
-                                              Region(L"West", "/ver3.2/cut.xml.gz")});
+  const auto rows =
+      Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"), Region(L"West", "/ver3.2/cut.xml.gz")});
   EXPECT_EQ(rows.size(), 2u);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_.All()[0].severity, Severity::kWarning);
@@ -268,8 +283,41 @@ TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {
   };
   EXPECT_THAT(rows_of(*navteq.GetRegionIncidents({Region(L"North", "/incidents/north.xml.gz")}, Navteq())),
               ElementsAre(L"North UTC ACCIDENT"));
-  EXPECT_THAT(rows_of(*tomtom.GetRegionIncidents({Region(L"East", "/tomtom/east/")}, {L"APIKEY", FromUtf8(kApiKey), L""})),
-              ElementsAre(L"East UTC "));
+  EXPECT_THAT(
+      rows_of(*tomtom.GetRegionIncidents({Region(L"East", "/tomtom/east/")}, {L"APIKEY", FromUtf8(kApiKey), L""})),
+      ElementsAre(L"East UTC "));
+}
+
+TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefused) {
+  NavteqTrafficProvider navteq;
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  const Ref<Table> incidents = workspace->CreateTable({.name = L"Incidents", .fields = CreateIncidentFields()});
+  incidents->Insert({{L"IncidentType", L"YESTERDAY"}});
+  const TrafficRegions regions{Region(L"North", "/incidents/north.xml.gz"),
+                               Region(L"South", "/incidents/south.xml.gz")};
+
+  try {
+    UpdateTrafficIncidents(navteq, Navteq("wrong"), regions, nullptr, *incidents, &messages_, nullptr);
+    FAIL() << "the sign-in was refused";
+  } catch (const HrException& failure) {
+    EXPECT_EQ(failure.Code(), kTrafficSignInRefused);
+    EXPECT_THAT(failure.GetErrorDescription(), Not(HasSubstr(FromUtf8(kPassword))));
+  }
+  EXPECT_EQ(incidents->RowCount(), 1);
+
+  UpdateTrafficIncidents(navteq, Navteq(), regions, nullptr, *incidents, &messages_, nullptr);
+  EXPECT_THAT(AllMessages(), IsEmpty());
+  std::map<std::wstring, Ref<Row>> by_type;
+  for (Row& row : incidents->Search()) by_type[row.Text(row.FindField(L"IncidentType"))] = &row;
+  ASSERT_EQ(by_type.size(), 2u);
+  const Ref<Row> works = by_type[L"CONSTRUCTION"];
+  ASSERT_TRUE(works);
+  EXPECT_EQ(works->Text(works->FindField(L"Description")), L"left lane closed");
+  const OleDate start = works->Value(L"Start_UTCTime").ToDate();
+  EXPECT_NEAR(start.days, OleDate::FromCivil({2024, 3, 1, 9})->days, 1e-9);
+  EXPECT_EQ(works->Shape()->Position(), (Vertex{9.5, 47.1}));
+  EXPECT_TRUE(works->IsNull(works->FindField(L"Start_LocalTime")));  // no time zones were given
+  EXPECT_TRUE(by_type.contains(L"ACCIDENT"));
 }
 
 /// Every file that the loaders made, by region, as bytes.
@@ -279,7 +327,8 @@ std::map<std::wstring, std::vector<std::string>> LoadAll(ProviderLoaderFactory& 
   std::map<std::wstring, std::vector<std::string>> files;
   while (enumerator.Next()) {
     EXPECT_FALSE(enumerator.Error());
-    if (const std::filesystem::path* file = enumerator.FileName()) files[enumerator.Region().name()].push_back(ReadFile(*file));
+    if (const std::filesystem::path* file = enumerator.FileName())
+      files[enumerator.Region().name()].push_back(ReadFile(*file));
   }
   return files;
 }

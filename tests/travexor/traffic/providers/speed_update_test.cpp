@@ -101,8 +101,13 @@ class TrafficFeeds : public testing::Test {
     proto.close();
 
     WriteFile(root / "tomtom/east/content.xml",
-              "<d2LogicalModel><payloadPublication><situation><situationRecord>"
-              "<roadNumber>skipped</roadNumber></situationRecord></situation></payloadPublication></d2LogicalModel>");
+              "<d2LogicalModel xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'><payloadPublication>"
+              "<publicationTime>2024-03-01T10:05:00Z</publicationTime><situation><situationRecord "
+              "xsi:type='Accident'><generalPublicComment><comment><value>two cars</value></comment>"
+              "</generalPublicComment><groupOfLocations><locationContainedInGroup><locationExtension><openlr>"
+              "<binary>CwAAAf///wA=</binary></openlr><roadNumber>A1</roadNumber></locationExtension>"
+              "</locationContainedInGroup></groupOfLocations></situationRecord></situation></payloadPublication>"
+              "</d2LogicalModel>");
     WriteGzip(root / "incidents/north.xml.gz",
               "<TRAFFICML_INCIDENTS TIMESTAMP='03/01/2024 10:05:00' TIMESTAMP_GMT_OFFSET='100'><TRAFFIC_ITEM>"
               "<START_TIME>03/01/2024 10:00:00</START_TIME><END_TIME>03/01/2024 11:00:00</END_TIME>"
@@ -285,7 +290,7 @@ TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {
               ElementsAre(L"North UTC ACCIDENT"));
   EXPECT_THAT(
       rows_of(*tomtom.GetRegionIncidents({Region(L"East", "/tomtom/east/")}, {L"APIKEY", FromUtf8(kApiKey), L""})),
-      ElementsAre(L"East UTC "));
+      ElementsAre(L"East UTC ACCIDENT"));
 }
 
 TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefused) {
@@ -318,6 +323,19 @@ TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefus
   EXPECT_EQ(works->Shape()->Position(), (Vertex{9.5, 47.1}));
   EXPECT_TRUE(works->IsNull(works->FindField(L"Start_LocalTime")));  // no time zones were given
   EXPECT_TRUE(by_type.contains(L"ACCIDENT"));
+
+  // The other vendor's update takes the place of the first.
+  TomTomTrafficProvider tomtom;
+  UpdateTrafficIncidents(tomtom, {L"APIKEY", FromUtf8(kApiKey), L""}, {Region(L"East", "/tomtom/east/")}, nullptr,
+                         *incidents, &messages_, nullptr);
+  ASSERT_EQ(incidents->RowCount(), 1);
+  const Ref<Row> accident = incidents->Search()->Next();
+  EXPECT_EQ(accident->Text(accident->FindField(L"IncidentType")), L"ACCIDENT");
+  EXPECT_EQ(accident->Text(accident->FindField(L"Location")), L"A1");
+  EXPECT_EQ(accident->Text(accident->FindField(L"Description")), L"two cars");
+  const double unit = 0.5 * 360 / (1 << 24);  // the first point of the OpenLR reference
+  EXPECT_NEAR(accident->Shape()->Position().x, unit, 1e-9);
+  EXPECT_NEAR(accident->Shape()->Position().y, -unit, 1e-9);
 }
 
 /// Every file that the loaders made, by region, as bytes.

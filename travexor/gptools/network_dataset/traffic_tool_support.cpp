@@ -12,6 +12,11 @@ namespace kovu {
 
 namespace msg = gp::msg;
 
+const TrafficProviders& GPRZTrafficUpdateTool::ProvidersFile() const {
+  if (!providers_) providers_ = ReadTrafficProviders(TrafficProvidersFile());
+  return *providers_;
+}
+
 const TrafficProviderDescription* FindTrafficProvider(const std::vector<TrafficProviderDescription>& providers,
                                                       std::wstring_view name) {
   const auto found =

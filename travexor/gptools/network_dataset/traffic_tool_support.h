@@ -5,12 +5,30 @@
 #include <vector>
 
 #include "platform/geoprocessing/tool.h"
+#include "travexor/gptools/framework/function_base.h"
 #include "travexor/traffic/providers/provider_description.h"
 #include "travexor/traffic/providers/traffic_download.h"
 
 // What the traffic update tools share: the provider and regions that the user chose, the sign-in, and how a failed
 // update is reported.
 namespace kovu {
+
+/// The base of the traffic update tools: the parameters they share, and the provider description file, which is read
+/// once for the life of the tool.
+class GPRZTrafficUpdateTool : public GPRZFunctionBase {
+ protected:
+  static constexpr std::wstring_view kProvider = L"provider";
+  static constexpr std::wstring_view kUserName = L"user_name";
+  static constexpr std::wstring_view kPassword = L"password";
+  static constexpr std::wstring_view kRegions = L"regions";
+  static constexpr std::wstring_view kUpdateSucceeded = L"update_succeeded";
+  static constexpr std::wstring_view kCertificate = L"cert_file";
+
+  const TrafficProviders& ProvidersFile() const;
+
+ private:
+  mutable std::optional<TrafficProviders> providers_;
+};
 
 /// Without regard to case; null when no provider has the name.
 const TrafficProviderDescription* FindTrafficProvider(const std::vector<TrafficProviderDescription>& providers,

@@ -22,11 +22,6 @@ void SetMinutes(gp::Parameter& parameter, std::optional<uint32_t> minutes, std::
 
 }  // namespace
 
-const std::vector<TrafficProviderDescription>& GPRZUpdateTrafficData::Providers() const {
-  if (!providers_) providers_ = ReadTrafficProviders(TrafficProvidersFile());
-  return providers_->speed_providers;
-}
-
 gp::Parameters GPRZUpdateTrafficData::ParameterInfo() const {
   gp::Parameters parameters = UpdateTrafficDataParameters();
   OfferTrafficProviders(parameters[kProvider], Providers());

@@ -51,11 +51,6 @@ Ref<Table> OpenOrCreateIncidents(const std::wstring& path, gp::Environment& envi
 
 }  // namespace
 
-const std::vector<TrafficProviderDescription>& GPRZUpdateTrafficIncidents::Providers() const {
-  if (!providers_) providers_ = ReadTrafficProviders(TrafficProvidersFile());
-  return providers_->incident_providers;
-}
-
 gp::Parameters GPRZUpdateTrafficIncidents::ParameterInfo() const {
   gp::Parameters parameters = UpdateTrafficIncidentsParameters();
   OfferTrafficProviders(parameters[kProvider], Providers());

@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "examples/town/town.h"
 #include "platform/cartography/fast_traffic_store.h"
@@ -145,6 +147,109 @@ TEST_F(FastTraffic, RefusesWhatItCannotDrawAndGivesNothingWithoutTrafficTables) 
   const Ref<Table> empty = other->FindTable(plain->schema().name + L"_FastTraffic");
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->RowCount(), 0);
+}
+
+/// The town with a traffic index for each direction of its streets, a driving side, and the fields of road data that
+/// promote and exclude features.
+class FastTrafficOfRoadData : public testing::Test {
+ protected:
+  static constexpr int32_t kNone = 0xFFFF;
+
+  void SetUp() override {
+    town::WriteTown(*workspace_);
+    streets_ = workspace_->OpenTable(L"Streets");
+    for (const auto& [name, initial] :
+         {std::pair{L"TrafficAlong", 1}, {L"TrafficAgainst", 1}, {L"Func_Class", 1}, {L"LeftHand", 0}}) {
+      streets_->AddField({.name = name, .type = FieldType::kInteger, .default_value = Variant(int32_t{initial})});
+    }
+    streets_->AddField({.name = L"ContrAcc", .type = FieldType::kString});
+    streets_->AddField({.name = L"ADMIN0_NAME", .type = FieldType::kString});
+    for (Row& row : workspace_->OpenTable(L"StreetTraffic")->Search()) {
+      const int64_t street = row.Int64(row.FindField(L"EdgeFID"));
+      listed_.push_back(street);
+    }
+    std::ranges::sort(listed_);
+    listed_.erase(std::unique(listed_.begin(), listed_.end()), listed_.end());
+    ASSERT_GE(listed_.size(), 6u);
+    for (Row& street : streets_->Update()) street.Store();  // the defaults reach the rows that were there
+  }
+
+  void Set(size_t listed, std::wstring_view field, Variant value) {
+    const Ref<Row> street = streets_->GetRow(listed_[listed]);
+    street->Set(field, std::move(value));
+    street->Store();
+  }
+
+  Ref<Table> Build() {
+    std::string xml = ReadFile(TRAVEXOR_TOWN_TEMPLATE);
+    xml.insert(xml.find("  </Attributes>"),
+               R"(<Descriptor name="TrafficIndex" type="integer">
+                    <Field source="Streets" direction="along">!TrafficAlong!</Field>
+                    <Field source="Streets" direction="against">!TrafficAgainst!</Field>
+                  </Descriptor>
+                  <Descriptor name="LeftDrivingSide" type="integer"><Field source="Streets">!LeftHand!</Field></Descriptor>
+)");
+    network_ = CreateNetworkDatasetFromTemplate(*workspace_->OpenFeatureDataset(L"main"), xml);
+    network_->Build();
+    return BuildFastTrafficData(*network_, {.traffic_attribute = L"TrafficIndex",
+                                            .spatial_reference = network_->GetSpatialReference(),
+                                            .excluded_countries = L"Utopia;Atlantis"});
+  }
+
+  /// The lines of a street, by EID.
+  std::map<int32_t, Ref<Row>> LinesOf(Table& display, size_t listed) const {
+    std::map<int32_t, Ref<Row>> lines;
+    const int32_t source = network_->schema().FindSource(L"Streets")->id;
+    for (const Edge& edge : network_->EdgesOfFeature(source, listed_[listed])) {
+      for (Row& line : display.Search({.where = Format(L"EID = {}", edge.Id())})) lines[edge.Id()] = &line;
+    }
+    return lines;
+  }
+
+  int32_t StreetHierarchy(size_t listed) const {
+    return streets_->GetRow(listed_[listed])->Int(streets_->FieldIndex(L"Hierarchy"));
+  }
+
+  Ref<Workspace> workspace_ = CreateMemoryWorkspace();
+  Ref<Table> streets_;
+  std::vector<int64_t> listed_;
+  Ref<NetworkDataset> network_;
+};
+
+TEST_F(FastTrafficOfRoadData, OffsetsOneWayTrafficPromotesControlledAccessAndLeavesOutExcludedCountries) {
+  Set(0, L"TrafficAlong", kNone);  // traffic against the street only
+  Set(1, L"TrafficAlong", kNone);  // no traffic either way
+  Set(1, L"TrafficAgainst", kNone);
+  Set(2, L"ADMIN0_NAME", L"Atlantis");
+  Set(3, L"ADMIN0_NAME", L"atlantis");  // not the excluded name
+  Set(4, L"Func_Class", int32_t{3});
+  Set(4, L"ContrAcc", L"Y");
+  Set(5, L"LeftHand", int32_t{1});
+  const Ref<Table> display = Build();
+  ASSERT_TRUE(display);
+
+  const auto lines = [&](size_t listed) { return LinesOf(*display, listed); };
+  ASSERT_FALSE(lines(0).empty());
+  for (const auto& [eid, line] : lines(0)) {
+    EXPECT_EQ(line->Int(line->FindField(L"GeometryNeedsOffset")), 1);
+    // Drawn the way the traffic goes.
+    const Edge against = network_->EdgeById(eid, EdgeDirection::kAgainst);
+    const Ref<Geometry> street = streets_->GetRow(listed_[0])->ShapeCopy();
+    const Vertex start = street->PointAt(against.FromPosition())->Position();
+    EXPECT_NEAR(Distance(line->Shape()->FromPoint(), start), 0, 1e-6);
+  }
+  EXPECT_TRUE(lines(1).empty());
+  EXPECT_TRUE(lines(2).empty());
+  ASSERT_FALSE(lines(3).empty());
+  EXPECT_EQ(lines(3).begin()->second->Int(display->FieldIndex(L"GeometryNeedsOffset")), 0);
+  ASSERT_FALSE(lines(4).empty());
+  EXPECT_EQ(lines(4).begin()->second->Int(display->FieldIndex(L"Hierarchy")), StreetHierarchy(4) - 1);
+  EXPECT_EQ(lines(3).begin()->second->Int(display->FieldIndex(L"Hierarchy")), StreetHierarchy(3));
+  for (const auto& [eid, line] : lines(5)) {
+    const Edge along = network_->EdgeById(eid);
+    const Ref<Geometry> street = streets_->GetRow(listed_[5])->ShapeCopy();
+    EXPECT_NEAR(Distance(line->Shape()->FromPoint(), street->PointAt(along.ToPosition())->Position()), 0, 1e-6);
+  }
 }
 
 }  // namespace

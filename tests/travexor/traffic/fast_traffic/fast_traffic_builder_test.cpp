@@ -149,6 +149,12 @@ TEST_F(FastTraffic, RefusesWhatItCannotDrawAndGivesNothingWithoutTrafficTables) 
   EXPECT_EQ(empty->RowCount(), 0);
 }
 
+TEST_F(FastTraffic, ABuildThatFailsLeavesNoDisplayClassBehind) {
+  workspace_->OpenTable(L"StreetTraffic")->DeleteField(L"EdgeFID");
+  EXPECT_THROW(BuildFastTrafficData(*network_, {.spatial_reference = network_->GetSpatialReference()}), HrException);
+  EXPECT_FALSE(workspace_->FindTable(network_->schema().name + L"_FastTraffic"));
+}
+
 /// The town with a traffic index for each direction of its streets, a driving side, and the fields of road data that
 /// promote and exclude features.
 class FastTrafficOfRoadData : public testing::Test {

@@ -11,6 +11,7 @@ namespace kovu {
 class AnalysisMapLayer;
 class NetworkDataset;
 class NetworkDescription;
+class SpatialReference;
 class Table;
 struct IGPRZLayer;
 struct IRZLayer;
@@ -49,6 +50,12 @@ struct IGPRZUtilitiesImpl : virtual IUnknown {
   /// Writes the levels, subgraphs and beacon values of hierarchy generation into the edge sources, and the attributes
   /// that read them into the schema; the network is to be built again afterwards. E_INVALIDARG for null.
   virtual HRESULT GenerateHierarchy(NetworkDataset* network) = 0;
+  /// The fast-traffic display data of the network, drawn in `reference` with shapes generalised by the tolerance:
+  /// the display class in `display`, or S_FALSE and null for a network that has no traffic table. E_INVALIDARG for
+  /// a null network or spatial reference or an empty attribute name, and E_POINTER for a null `display`.
+  virtual HRESULT BuildFastTrafficData(NetworkDataset* network, std::wstring_view traffic_attribute,
+                                       SpatialReference* reference, double tolerance_meters,
+                                       std::wstring_view excluded_countries, Ref<Table>* display) = 0;
 };
 
 }  // namespace kovu

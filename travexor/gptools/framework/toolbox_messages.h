@@ -95,7 +95,7 @@ TRAVEXOR_MESSAGE(4738, UpdateTrafficIncidentsTitle, L"Update Traffic Incidents")
 TRAVEXOR_MESSAGE(
     4739, UpdateTrafficIncidentsSummary,
     L"The function performs the core logic of authenticating the user credentials, downloading the traffic incident "
-    L"data from the vendor data URLs and converting the traffic incidents as features in a loomstore feature class.");
+    L"data from the vendor data URLs and converting the traffic incidents as features in a Loomstore feature class.");
 TRAVEXOR_MESSAGE(4740, CopyTraversedSourceFeaturesTitle, L"Copy Traversed Source Features");
 TRAVEXOR_MESSAGE(4741, CopyTraversedSourceFeaturesSummary,
                  L"Exports the traversed edge, junction and turn features used to generate routes to feature classes ");

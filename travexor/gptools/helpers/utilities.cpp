@@ -10,6 +10,7 @@
 #include "travexor/interfaces/layer.h"
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/netdata/hierarchy/hierarchy_generation.h"
+#include "travexor/traffic/fast_traffic/fast_traffic_builder.h"
 
 namespace kovu {
 namespace {
@@ -91,6 +92,21 @@ HRESULT GPRZUtilities::MapHResultToMessageId(HRESULT code, int32_t* message) {
 HRESULT GPRZUtilities::GenerateHierarchy(NetworkDataset* network) {
   if (!network) return E_INVALIDARG;
   return Guard([&] { hierarchy::GenerateNetworkHierarchy(*network); });
+}
+
+HRESULT GPRZUtilities::BuildFastTrafficData(NetworkDataset* network, std::wstring_view traffic_attribute,
+                                            SpatialReference* reference, double tolerance_meters,
+                                            std::wstring_view excluded_countries, Ref<Table>* display) {
+  if (display == nullptr) return E_POINTER;
+  *display = nullptr;
+  if (network == nullptr || reference == nullptr || traffic_attribute.empty()) return E_INVALIDARG;
+  return Guard([&] {
+    *display = kovu::BuildFastTrafficData(*network, {.traffic_attribute = std::wstring(traffic_attribute),
+                                                     .spatial_reference = reference,
+                                                     .generalize_tolerance_meters = tolerance_meters,
+                                                     .excluded_countries = std::wstring(excluded_countries)});
+    return *display ? S_OK : S_FALSE;
+  });
 }
 
 HRESULT GPRZUtilities::WriteSolverSettings(IRZSolver* solver, IGPRZLayer* layer) {

@@ -23,6 +23,9 @@ class GPRZUtilities final : public Implements<Unknown, IGPRZUtilities, IGPRZUtil
   HRESULT LoadRowsIntoClass(IUnknown* source, Table* target) override;
   HRESULT MapHResultToMessageId(HRESULT code, int32_t* message) override;
   HRESULT GenerateHierarchy(NetworkDataset* network) override;
+  HRESULT BuildFastTrafficData(NetworkDataset* network, std::wstring_view traffic_attribute,
+                               SpatialReference* reference, double tolerance_meters,
+                               std::wstring_view excluded_countries, Ref<Table>* display) override;
 
   HRESULT WriteSolverSettings(IRZSolver* solver, IGPRZLayer* layer) override;
 };

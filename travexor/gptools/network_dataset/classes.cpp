@@ -12,6 +12,7 @@
 #include "travexor/gptools/network_dataset/turn_table_to_turn_feature_class.h"
 #include "travexor/gptools/network_dataset/update_by_geometry.h"
 #include "travexor/gptools/network_dataset/update_traffic_data.h"
+#include "travexor/gptools/network_dataset/update_traffic_incidents.h"
 #include "travexor/gptools/network_dataset/upgrade_network.h"
 
 namespace kovu {
@@ -30,6 +31,7 @@ std::vector<ClassEntry> NetworkToolClasses() {
       Creatable<GPRZTurnTableToTurnFeatureClass>(),
       Creatable<GPRZUpdateByAlternateIDFields>(),
       Creatable<GPRZUpdateTrafficData>(),
+      Creatable<GPRZUpdateTrafficIncidents>(),
       Creatable<GPRZUpdateByGeometry>(),
       Creatable<GPRZUpgradeNetwork>(),
   };

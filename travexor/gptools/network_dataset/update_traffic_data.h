@@ -1,14 +1,13 @@
 #pragma once
 
-#include "travexor/gptools/framework/function_base.h"
+#include "travexor/gptools/network_dataset/traffic_tool_support.h"
 #include "travexor/interfaces/class_ids.h"
-#include "travexor/traffic/providers/provider_description.h"
 
 namespace kovu {
 
 /// Downloads the speeds of chosen regions from a traffic provider of the provider description file, and writes them
 /// as the traffic tables of a folder, where a network's live traffic reads them.
-class GPRZUpdateTrafficData final : public GPRZFunctionBase {
+class GPRZUpdateTrafficData final : public GPRZTrafficUpdateTool {
  public:
   static constexpr ClassInfo kClass{CLSID_GPRZUpdateTrafficData, L"GPRZUpdateTrafficData"};
 
@@ -17,22 +16,14 @@ class GPRZUpdateTrafficData final : public GPRZFunctionBase {
   void Execute(gp::Parameters& parameters, gp::Execution& run) override;
 
  private:
-  static constexpr std::wstring_view kProvider = L"provider";
-  static constexpr std::wstring_view kUserName = L"user_name";
-  static constexpr std::wstring_view kPassword = L"password";
-  static constexpr std::wstring_view kRegions = L"regions";
   static constexpr std::wstring_view kOutputFolder = L"traffic_data_output_folder";
   static constexpr std::wstring_view kUpdateInterval = L"expected_update_interval";
   static constexpr std::wstring_view kPredictionCutoff = L"prediction_cutoff";
   static constexpr std::wstring_view kCompress = L"compress_data";
   static constexpr std::wstring_view kMaximumFileAge = L"maximum_file_age";
   static constexpr std::wstring_view kSpeedUnit = L"speed_unit";
-  static constexpr std::wstring_view kUpdateSucceeded = L"update_succeeded";
-  static constexpr std::wstring_view kCertificate = L"cert_file";
 
-  const std::vector<TrafficProviderDescription>& Providers() const;
-
-  mutable std::optional<TrafficProviders> providers_;  // read once for the life of the tool
+  const std::vector<TrafficProviderDescription>& Providers() const { return ProvidersFile().speed_providers; }
 };
 
 }  // namespace kovu

@@ -1,7 +1,5 @@
 #include "travexor/traffic/providers/speed_update.h"
 
-#include <algorithm>
-
 #include "platform/com/error.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/traffic_messages.h"
@@ -26,29 +24,6 @@ size_t LoadRegionSpeeds(RegionSpeedEnumerator& regions, TrafficSpeedCollector& c
   return merged;
 }
 
-/// Hands the regions' messages on to the tool, each at most a warning: a region's failure does not fail the update.
-void Forward(const std::vector<GPMessage>& collected, Messages* messages, bool with_errors) {
-  if (messages == nullptr) return;
-  for (const GPMessage& message : collected) {
-    if (message.severity == Severity::kInformative) {
-      messages->Add(message);
-    } else if (with_errors || message.severity != Severity::kError) {
-      messages->AddWarning(message.text, message.code);
-    }
-  }
-}
-
-/// The code that every failed region shares, when there are any and they agree.
-std::optional<HRESULT> SharedFailure(const std::vector<GPMessage>& collected) {
-  std::optional<HRESULT> shared;
-  for (const GPMessage& message : collected) {
-    if (message.severity != Severity::kError) continue;
-    if (shared && *shared != message.code) return std::nullopt;
-    shared = message.code;
-  }
-  return shared;
-}
-
 }  // namespace
 
 void UpdateTrafficSpeedData(TrafficProvider& provider, const TrafficCredentialTexts& credentials,
@@ -61,15 +36,7 @@ void UpdateTrafficSpeedData(TrafficProvider& provider, const TrafficCredentialTe
   TrafficSpeedCollector collector;
   TrafficMessagesHandler handler(TrafficUpdateKind::kSpeeds);
   const size_t merged = LoadRegionSpeeds(*speeds, collector, handler, cancel);
-  const std::vector<GPMessage> collected = handler.messages().All();
-  const std::optional<HRESULT> shared = SharedFailure(collected);
-  if (merged == 0 && shared && Failed(*shared) && *shared != kTrafficStorageUnusable) {
-    Forward(collected, messages, false);
-    const auto first_error = std::ranges::find(collected, Severity::kError, &GPMessage::severity);
-    throw HrException(*shared, first_error->text);
-  }
-  Forward(collected, messages, true);
-  if (merged == 0) throw HrException(E_FAIL, L"No region gave traffic speeds.");
+  ForwardRegionMessages(handler, merged, messages, L"No region gave traffic speeds.");
 
   const std::unique_ptr<SpeedTableEditor> editor = MakeSpeedUpdateEditor(request.output_folder, request.folder);
   collector.Write(*editor, provider.SpeedUnits(), request.unit);

@@ -103,9 +103,10 @@ void ConvertTomTomFlowFile(const std::filesystem::path& file, SpeedFileWriter& o
     if (!flow.has_location()) continue;
     std::vector<std::wstring> keys = TomTomRecordKeys(flow.location().tmc());
     if (keys.empty()) continue;
+    // A location with a code counts its vectors towards the slices even when it gives no speeds.
+    slices = std::max(slices, static_cast<size_t>(flow.speedvector_size()));
     std::optional<std::vector<float>> speeds = LocationSpeeds(flow);
     if (!speeds) continue;
-    slices = std::max(slices, speeds->size());
     locations.push_back({std::move(keys), std::move(*speeds)});
   }
   // Every slice is known before the first record, as a speed file requires.

@@ -1,5 +1,9 @@
 #include "travexor/traffic/providers/traffic_messages.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "platform/com/error.h"
 #include "travexor/traffic/providers/messages.h"
 
 namespace kovu {
@@ -19,6 +23,28 @@ constexpr KindTexts kSpeedTexts{Message::TrafficDataRegionAborted, Message::Traf
 constexpr KindTexts kIncidentTexts{Message::TrafficIncidentsRegionAborted, Message::TrafficIncidentsRegionFailed,
                                    Message::TrafficIncidentsRegionWarning, Message::TrafficIncidentsRegionInformation,
                                    Message::TrafficIncidentStorageUnusable};
+
+void Forward(const std::vector<GPMessage>& collected, Messages* messages, bool with_errors) {
+  if (messages == nullptr) return;
+  for (const GPMessage& message : collected) {
+    if (message.severity == Severity::kInformative) {
+      messages->Add(message);
+    } else if (with_errors || message.severity != Severity::kError) {
+      messages->AddWarning(message.text, message.code);
+    }
+  }
+}
+
+/// The code that every failed region shares, when there are any and they agree.
+std::optional<HRESULT> SharedFailure(const std::vector<GPMessage>& collected) {
+  std::optional<HRESULT> shared;
+  for (const GPMessage& message : collected) {
+    if (message.severity != Severity::kError) continue;
+    if (shared && *shared != message.code) return std::nullopt;
+    shared = message.code;
+  }
+  return shared;
+}
 
 }  // namespace
 
@@ -44,6 +70,19 @@ void TrafficMessagesHandler::AddMessage(std::wstring_view region, const GPMessag
 
 void TrafficMessagesHandler::AddError(std::wstring_view region, const TrafficRegionError& error) {
   AddMessage(region, {Severity::kError, error.code, error.text});
+}
+
+void ForwardRegionMessages(const TrafficMessagesHandler& handler, size_t regions_read, Messages* messages,
+                           std::wstring_view nothing_read) {
+  const std::vector<GPMessage> collected = handler.messages().All();
+  const std::optional<HRESULT> shared = SharedFailure(collected);
+  if (regions_read == 0 && shared && Failed(*shared) && *shared != kTrafficStorageUnusable) {
+    Forward(collected, messages, false);
+    const auto first_error = std::ranges::find(collected, Severity::kError, &GPMessage::severity);
+    throw HrException(*shared, first_error->text);
+  }
+  Forward(collected, messages, true);
+  if (regions_read == 0) throw HrException(E_FAIL, std::wstring(nothing_read));
 }
 
 }  // namespace kovu

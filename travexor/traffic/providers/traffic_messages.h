@@ -25,4 +25,10 @@ class TrafficMessagesHandler {
   Messages messages_;
 };
 
+/// Hands what the regions reported on to the tool, each at most a warning: a region's failure does not fail the
+/// update. When no region gave anything it throws: the failure that every region shared, such as a refused sign-in
+/// (then the regions' errors are not forwarded), or else E_FAIL with `nothing_read`.
+void ForwardRegionMessages(const TrafficMessagesHandler& handler, size_t regions_read, Messages* messages,
+                           std::wstring_view nothing_read);
+
 }  // namespace kovu

@@ -4,6 +4,8 @@
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/geoprocessing/factories.h"
+#include "platform/store/catalog.h"
+#include "platform/store/table.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/web/local_server.h"
@@ -35,6 +37,14 @@ class UpdateTrafficDataTool : public testing::Test {
           <provider name="NotAProvider" clsid="{00000000-0000-0000-0000-000000000001}"><region name="X"/></provider>
         </UpdateTrafficData>
         <provider name="Outside" clsid="kovuTravexor.NavteqTrafficProvider"><region name="X"/></provider>
+        <UpdateTrafficIncidents>
+          <provider name="TomTom" clsid="{AE41A359-7951-42E8-BA38-0D288A3B8D45}">
+            <region name="East"><feed url="https://127.0.0.1:1/tomtom/east/"/></region>
+          </provider>
+          <provider name="Navteq" clsid="kovuTravexor.NavteqTrafficProvider">
+            <region name="North"><feed url="https://127.0.0.1:1/incidents/north.xml.gz"/></region>
+          </provider>
+        </UpdateTrafficIncidents>
       </TrafficProviders>)");
     std::filesystem::create_directories(output());
   }
@@ -100,6 +110,66 @@ TEST_F(UpdateTrafficDataTool, AnUnreachableServerFailsTheUpdateWithTheRegionsRea
   EXPECT_THAT(outcome.Log(), HasSubstr("Invalid URL to the traffic data storage."));
   EXPECT_THAT(outcome.Log(), testing::Not(HasSubstr("secret-1")));
   EXPECT_TRUE(std::filesystem::is_empty(output()));
+}
+
+/// The incidents tool, writing into a database with a class of time zones.
+class UpdateTrafficIncidentsTool : public UpdateTrafficDataTool {
+ protected:
+  void SetUp() override {
+    UpdateTrafficDataTool::SetUp();
+    const Ref<Workspace> database = CreateWorkspace(PathText(database_path()));
+    Field shape{.name = L"Shape", .type = FieldType::kGeometry};
+    shape.geometry = {.type = GeometryType::kPolygon, .spatial_reference = SpatialReference::Wgs84()};
+    database->CreateTable(
+        {.name = L"Zones",
+         .fields = {
+             shape, {.name = L"TZID", .type = FieldType::kString}, {.name = L"Offset", .type = FieldType::kInteger}}});
+  }
+
+  std::filesystem::path database_path() const { return folder_.path() / "traffic.lms"; }
+  std::wstring Path(std::wstring_view name) const { return PathText(database_path()) + L"/" + std::wstring(name); }
+
+  ToolOutcome Run(std::vector<gp::Argument> arguments) {
+    arguments.insert(arguments.end(), {{L"incidents_feature_class_location", PathText(database_path())},
+                                       {L"incidents_feature_class_name", L"Incidents"}});
+    return RunTool(L"UpdateTrafficIncidents", arguments, environment_);
+  }
+};
+
+TEST_F(UpdateTrafficIncidentsTool, OffersItsProvidersNamesItsOutputAndChecksTheZoneField) {
+  const Ref<gp::Tool> tool = Require<gp::Tool>(gp::FindTool(L"UpdateTrafficIncidents"));
+  gp::Parameters parameters = tool->ParameterInfo();
+  EXPECT_THAT(parameters[L"provider"].domain.keywords, ElementsAre(L"TomTom", L"Navteq"));
+  parameters[L"incidents_feature_class_location"].SetText(PathText(database_path()));
+  parameters[L"incidents_feature_class_name"].SetText(L"Incidents");
+  parameters[L"time_zone_boundaries"].SetText(Path(L"Zones"));
+  for (const auto& [field, error] :
+       std::vector<std::pair<std::wstring, int32_t>>{{L"Offset", 308}, {L"Nothing", 728}}) {
+    parameters[L"time_zone_id_field"].SetText(field);
+    tool->Validate(parameters, true, environment_);
+    EXPECT_EQ(parameters[L"user_name"].Text(), L"APIKEY");
+    EXPECT_THAT(parameters[L"regions"].List(), ElementsAre(L"East"));
+    EXPECT_EQ(parameters[L"traffic_incidents"].Text(), Path(L"Incidents"));
+    EXPECT_EQ(parameters[L"time_zone_id_field"].message.code, error) << field;
+  }
+}
+
+TEST_F(UpdateTrafficIncidentsTool, ARefusedSignInOrAnUnreachableServerLeavesNoFeatureClass) {
+  ToolOutcome outcome = Run({{L"provider", L"TomTom"},
+                             {L"user_name", L"someone"},
+                             {L"password", L"k"},
+                             {L"regions", L"East"},
+                             {L"time_zone_boundaries", Path(L"Zones")},
+                             {L"time_zone_id_field", L"TZID"}});
+  EXPECT_THAT(outcome.Codes(), ElementsAre(30102));
+  EXPECT_EQ(outcome.Text(L"update_succeeded"), L"false");
+  EXPECT_FALSE(FindCatalogItem(Path(L"Incidents"))->dataset);
+
+  outcome = Run({{L"provider", L"navteq"}, {L"user_name", L"u"}, {L"password", L"secret-2"}, {L"regions", L"North"}});
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_THAT(outcome.Codes(), Contains(30104));
+  EXPECT_THAT(outcome.Log(), testing::Not(HasSubstr("secret-2")));
+  EXPECT_FALSE(FindCatalogItem(Path(L"Incidents"))->dataset);
 }
 
 }  // namespace

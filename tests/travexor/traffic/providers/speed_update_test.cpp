@@ -11,8 +11,11 @@
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
+#include "platform/store/table.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/web/local_server.h"
+#include "travexor/traffic/providers/incident_features.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/navteq_loader.h"
 #include "travexor/traffic/traffic_flow.pb.h"
@@ -98,12 +101,24 @@ class TrafficFeeds : public testing::Test {
     proto.close();
 
     WriteFile(root / "tomtom/east/content.xml",
-              "<d2LogicalModel><payloadPublication><situation><situationRecord>"
-              "<roadNumber>skipped</roadNumber></situationRecord></situation></payloadPublication></d2LogicalModel>");
+              "<d2LogicalModel xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'><payloadPublication>"
+              "<publicationTime>2024-03-01T10:05:00Z</publicationTime><situation><situationRecord "
+              "xsi:type='Accident'><generalPublicComment><comment><value>two cars</value></comment>"
+              "</generalPublicComment><groupOfLocations><locationContainedInGroup><locationExtension><openlr>"
+              "<binary>CwAAAf///wA=</binary></openlr><roadNumber>A1</roadNumber></locationExtension>"
+              "</locationContainedInGroup></groupOfLocations></situationRecord></situation></payloadPublication>"
+              "</d2LogicalModel>");
     WriteGzip(root / "incidents/north.xml.gz",
               "<TRAFFICML_INCIDENTS TIMESTAMP='03/01/2024 10:05:00' TIMESTAMP_GMT_OFFSET='100'><TRAFFIC_ITEM>"
               "<START_TIME>03/01/2024 10:00:00</START_TIME><END_TIME>03/01/2024 11:00:00</END_TIME>"
               "<TRAFFIC_ITEM_TYPE_DESC>ACCIDENT</TRAFFIC_ITEM_TYPE_DESC></TRAFFIC_ITEM></TRAFFICML_INCIDENTS>");
+    WriteGzip(root / "incidents/south.xml.gz",
+              "<TRAFFICML_INCIDENTS TIMESTAMP='03/01/2024 10:05:00' TIMESTAMP_GMT_OFFSET='100'><TRAFFIC_ITEM>"
+              "<START_TIME>03/01/2024 10:00:00</START_TIME><END_TIME>03/01/2024 11:00:00</END_TIME>"
+              "<TRAFFIC_ITEM_TYPE_DESC>CONSTRUCTION</TRAFFIC_ITEM_TYPE_DESC>"
+              "<TRAFFIC_ITEM_DESCRIPTION TYPE='short_desc'>left&#9;lane closed</TRAFFIC_ITEM_DESCRIPTION>"
+              "<LOCATION><GEOLOC><ORIGIN><LONGITUDE>9.5</LONGITUDE><LATITUDE>47.1</LATITUDE></ORIGIN></GEOLOC>"
+              "</LOCATION></TRAFFIC_ITEM></TRAFFICML_INCIDENTS>");
 
     server_ = new test::LocalServer(
         "traffic_feeds.py",
@@ -275,7 +290,52 @@ TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {
               ElementsAre(L"North UTC ACCIDENT"));
   EXPECT_THAT(
       rows_of(*tomtom.GetRegionIncidents({Region(L"East", "/tomtom/east/")}, {L"APIKEY", FromUtf8(kApiKey), L""})),
-      ElementsAre(L"East UTC "));
+      ElementsAre(L"East UTC ACCIDENT"));
+}
+
+TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefused) {
+  NavteqTrafficProvider navteq;
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  const Ref<Table> incidents = workspace->CreateTable({.name = L"Incidents", .fields = CreateIncidentFields()});
+  incidents->Insert({{L"IncidentType", L"YESTERDAY"}});
+  const TrafficRegions regions{Region(L"North", "/incidents/north.xml.gz"),
+                               Region(L"South", "/incidents/south.xml.gz")};
+
+  try {
+    UpdateTrafficIncidents(navteq, Navteq("wrong"), regions, nullptr, *incidents, &messages_, nullptr);
+    FAIL() << "the sign-in was refused";
+  } catch (const HrException& failure) {
+    EXPECT_EQ(failure.Code(), kTrafficSignInRefused);
+    EXPECT_THAT(failure.GetErrorDescription(), Not(HasSubstr(FromUtf8(kPassword))));
+  }
+  EXPECT_EQ(incidents->RowCount(), 1);
+
+  UpdateTrafficIncidents(navteq, Navteq(), regions, nullptr, *incidents, &messages_, nullptr);
+  EXPECT_THAT(AllMessages(), IsEmpty());
+  std::map<std::wstring, Ref<Row>> by_type;
+  for (Row& row : incidents->Search()) by_type[row.Text(row.FindField(L"IncidentType"))] = &row;
+  ASSERT_EQ(by_type.size(), 2u);
+  const Ref<Row> works = by_type[L"CONSTRUCTION"];
+  ASSERT_TRUE(works);
+  EXPECT_EQ(works->Text(works->FindField(L"Description")), L"left lane closed");
+  const OleDate start = works->Value(L"Start_UTCTime").ToDate();
+  EXPECT_NEAR(start.days, OleDate::FromCivil({2024, 3, 1, 9})->days, 1e-9);
+  EXPECT_EQ(works->Shape()->Position(), (Vertex{9.5, 47.1}));
+  EXPECT_TRUE(works->IsNull(works->FindField(L"Start_LocalTime")));  // no time zones were given
+  EXPECT_TRUE(by_type.contains(L"ACCIDENT"));
+
+  // The other vendor's update takes the place of the first.
+  TomTomTrafficProvider tomtom;
+  UpdateTrafficIncidents(tomtom, {L"APIKEY", FromUtf8(kApiKey), L""}, {Region(L"East", "/tomtom/east/")}, nullptr,
+                         *incidents, &messages_, nullptr);
+  ASSERT_EQ(incidents->RowCount(), 1);
+  const Ref<Row> accident = incidents->Search()->Next();
+  EXPECT_EQ(accident->Text(accident->FindField(L"IncidentType")), L"ACCIDENT");
+  EXPECT_EQ(accident->Text(accident->FindField(L"Location")), L"A1");
+  EXPECT_EQ(accident->Text(accident->FindField(L"Description")), L"two cars");
+  const double unit = 0.5 * 360 / (1 << 24);  // the first point of the OpenLR reference
+  EXPECT_NEAR(accident->Shape()->Position().x, unit, 1e-9);
+  EXPECT_NEAR(accident->Shape()->Position().y, -unit, 1e-9);
 }
 
 /// Every file that the loaders made, by region, as bytes.

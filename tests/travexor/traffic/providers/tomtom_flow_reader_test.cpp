@@ -69,19 +69,21 @@ TEST(TomTomFlowFile, CountsTheSlicesOfEveryLocationBeforeTheFirstRecord) {
   // 100 m in 30 s is 3.33 m/s: less than one whole metre per second is still a speed.
   AddLocation(group, "105p00001", 100, {{{10, 0}, {20, 0}}, {{50, 0}}});
   AddLocation(group, "105p00002", std::nullopt, {{{0, 50}}, {{0, 40}}, {{0, 30}}, {{0, 20}}});
-  AddLocation(group, "105p00003", 100, {{{0, 50}}});  // no travel time: left out
+  // No travel time: left out, though its five vectors still count towards the slices.
+  AddLocation(group, "105p00003", 100, {{{0, 50}}, {{0, 50}}, {{0, 50}}, {{0, 50}}, {{0, 50}}});
   SpeedFileHeader header;
   const auto records = Convert(group, &header);
 
   EXPECT_EQ(header.base_time, *OleDate::FromCivil({2024, 5, 1, 12, 0, 0}));
-  ASSERT_EQ(header.slices.size(), 4u);
+  ASSERT_EQ(header.slices.size(), 5u);
   EXPECT_EQ(header.slices[3].end, *OleDate::FromCivil({2024, 5, 1, 13, 0, 0}));
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0].first, L"105P00001");
-  EXPECT_THAT(records[0].second, ElementsAre(FloatEq(100.0 / 30 * 3.6 / 1.60933), FloatEq(2 * 3.6 / 1.60933), -1, -1));
+  EXPECT_THAT(records[0].second,
+              ElementsAre(FloatEq(100.0 / 30 * 3.6 / 1.60933), FloatEq(2 * 3.6 / 1.60933), -1, -1, -1));
   EXPECT_EQ(records[3].first, L"105+00002");
-  EXPECT_THAT(records[3].second,
-              ElementsAre(FloatEq(50 / 1.60933), FloatEq(40 / 1.60933), FloatEq(30 / 1.60933), FloatEq(20 / 1.60933)));
+  EXPECT_THAT(records[3].second, ElementsAre(FloatEq(50 / 1.60933), FloatEq(40 / 1.60933), FloatEq(30 / 1.60933),
+                                             FloatEq(20 / 1.60933), -1));
 }
 
 TEST(TomTomFlowFile, RefusesAFileWithoutItsCreationTimeOrThatIsNoFlowFile) {

@@ -1,0 +1,59 @@
+#include <gmock/gmock.h>
+#include <stdlib.h>
+
+#include "platform/store/catalog.h"
+#include "platform/store/workspace.h"
+#include "tests/support/program/program.h"
+
+namespace kovu::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+/// A project whose settings name a providers file of one TomTom region for both tools, on a server that answers
+/// nothing, and an empty database for the incidents.
+class TrafficTools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(project_.path() / "providers.xml", R"(<TrafficProviders>
+        <UpdateTrafficData><provider name="TomTom" clsid="{AE41A359-7951-42E8-BA38-0D288A3B8D45}">
+          <region name="East"><feed url="https://127.0.0.1:1/tomtom/east/"/></region></provider></UpdateTrafficData>
+        <UpdateTrafficIncidents><provider name="TomTom" clsid="{AE41A359-7951-42E8-BA38-0D288A3B8D45}">
+          <region name="East"><feed url="https://127.0.0.1:1/tomtom/east/"/></region></provider></UpdateTrafficIncidents>
+      </TrafficProviders>)");
+    WriteFile(project_.path() / "settings.json",
+              R"({"Software": {"KOVU": {"Travexor": {"Traffic": {"ProvidersFile": ")" +
+                  ToUtf8(project_ / "providers.xml") + R"("}}}}})");
+    setenv("TRAVEXOR_SETTINGS", ToUtf8(project_ / "settings.json").c_str(), 1);
+    CreateWorkspace(project_ / "traffic.lms");
+    std::filesystem::create_directory(project_.path() / "live");
+  }
+  void TearDown() override { unsetenv("TRAVEXOR_SETTINGS"); }
+
+  ProjectFolder project_;
+};
+
+TEST_F(TrafficTools, AreListedAndRunFromTheCommandLineWithoutShowingTheKey) {
+  const ProgramResult tools = project_.Run({"tools"});
+  EXPECT_THAT(tools.out, HasSubstr("Server\n  UpdateTrafficData "));
+  EXPECT_THAT(tools.out, HasSubstr("\n  UpdateTrafficIncidents "));
+
+  // A user name other than APIKEY is refused before anything is downloaded.
+  const ProgramResult refused =
+      project_.Run({"UpdateTrafficIncidents", "TomTom", "someone", "K3Y-SECRET", "East", "traffic.lms", "Incidents"});
+  EXPECT_THAT(refused.err, HasSubstr("ERROR 030102"));
+  EXPECT_FALSE(FindCatalogItem(project_ / "traffic.lms/Incidents")->dataset);
+
+  const ProgramResult unreachable =
+      project_.Run({"UpdateTrafficData", "TomTom", "APIKEY", "K3Y-SECRET", "East", "live", "5", "60", "NO_COMPRESS"});
+  EXPECT_NE(unreachable.status, 0);
+  EXPECT_THAT(unreachable.err, HasSubstr("ERROR 030103"));
+  EXPECT_TRUE(std::filesystem::is_empty(project_.path() / "live"));
+  for (const ProgramResult* run : {&refused, &unreachable}) {
+    EXPECT_THAT(run->out + run->err, Not(HasSubstr("K3Y-SECRET")));
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test

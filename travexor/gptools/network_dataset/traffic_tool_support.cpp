@@ -1,0 +1,100 @@
+#include "travexor/gptools/network_dataset/traffic_tool_support.h"
+
+#include <algorithm>
+
+#include "platform/framework/text.h"
+#include "platform/geoprocessing/simple_values.h"
+#include "travexor/interfaces/class_ids.h"
+#include "travexor/traffic/providers/messages.h"
+#include "travexor/traffic/providers/tomtom_loader.h"
+
+namespace kovu {
+
+namespace msg = gp::msg;
+
+const TrafficProviders& GPRZTrafficUpdateTool::ProvidersFile() const {
+  if (!providers_) providers_ = ReadTrafficProviders(TrafficProvidersFile());
+  return *providers_;
+}
+
+const TrafficProviderDescription* FindTrafficProvider(const std::vector<TrafficProviderDescription>& providers,
+                                                      std::wstring_view name) {
+  const auto found =
+      std::ranges::find_if(providers, [&](const TrafficProviderDescription& p) { return EqualsNoCase(p.name, name); });
+  return found == providers.end() ? nullptr : &*found;
+}
+
+std::vector<std::wstring> TrafficRegionNames(const TrafficProviderDescription& provider) {
+  std::vector<std::wstring> names;
+  for (const auto& region : provider.regions) names.push_back(region->name());
+  std::ranges::sort(names, [](const std::wstring& a, const std::wstring& b) { return CompareNoCase(a, b) < 0; });
+  return names;
+}
+
+TrafficRegions SelectTrafficRegions(const TrafficProviderDescription& provider,
+                                    const std::vector<std::wstring>& names) {
+  if (names.empty()) throw HrException(E_FAIL, L"No region was chosen.");
+  TrafficRegions selected;
+  std::wstring unknown;
+  for (const std::wstring& name : names) {
+    if (name.empty()) throw gp::ToolError(gp::Error(0, Message::TrafficRegionsEmpty));
+    const auto found =
+        std::ranges::find_if(provider.regions, [&](const auto& r) { return EqualsNoCase(r->name(), name); });
+    if (found == provider.regions.end()) {
+      unknown += (unknown.empty() ? L"" : L" | ") + name;
+    } else {
+      selected.push_back(*found);
+    }
+  }
+  if (!unknown.empty()) throw gp::ToolError(gp::Error(0, Message::TrafficRegionsUnknown(unknown)));
+  return selected;
+}
+
+TrafficCredentialTexts TrafficCredentialsOf(const gp::Parameter& user_name, const gp::Parameter& password,
+                                            const gp::Parameter& certificate) {
+  const Ref<gp::PasswordValue> secret = As<gp::PasswordValue>(password.value.get());
+  return {user_name.Text(), secret ? secret->Secret() : password.Text(), certificate.Text()};
+}
+
+void OfferTrafficProviders(gp::Parameter& provider, const std::vector<TrafficProviderDescription>& providers) {
+  for (const TrafficProviderDescription& description : providers) {
+    if (!description.regions.empty()) provider.domain.keywords.push_back(description.name);
+  }
+  if (provider.domain.keywords.empty()) return;
+  // The table made the value already, so the default is given both ways.
+  provider.initial = provider.domain.keywords.front();
+  provider.SetText(provider.initial);
+}
+
+bool FollowTrafficProvider(const TrafficProviderDescription& provider, gp::Parameter& provider_parameter,
+                           gp::Parameter& user_name, gp::Parameter& regions) {
+  std::vector<std::wstring> names = TrafficRegionNames(provider);
+  const bool changed = provider_parameter.TakeAltered() || regions.domain.keywords != names;
+  regions.domain.keywords = std::move(names);
+  if (!changed) return false;
+
+  const bool key = provider.class_id == CLSID_TomTomTrafficProvider;
+  if (!user_name.altered) {
+    user_name.SetText(key ? kTomTomKeyUserName : L"");
+    user_name.enabled = !key;
+  }
+  if (regions.IsEmpty()) regions.List() = regions.domain.keywords;
+  return true;
+}
+
+void RunTrafficUpdate(gp::Execution& run, int32_t failed, const std::function<void()>& update) {
+  try {
+    update();
+  } catch (const gp::ToolError&) {
+    run.messages.Add(gp::Error(failed));
+    throw;
+  } catch (const HrException& failure) {
+    if (failure.Code() == kTrafficSignInRefused) return run.messages.Add(gp::Error(msg::kTrafficSignInRefused));
+    if (failure.Code() == kTrafficFileForbidden) return run.messages.Add(gp::Error(msg::kTrafficFileForbidden));
+    if (failure.Code() == E_ABORT) throw;
+    run.messages.AddError(failure.Code(), failure.GetErrorDescription());
+    throw gp::ToolError(gp::Error(failed), failure.Code());
+  }
+}
+
+}  // namespace kovu

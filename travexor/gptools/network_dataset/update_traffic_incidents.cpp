@@ -1,0 +1,136 @@
+#include "travexor/gptools/network_dataset/update_traffic_incidents.h"
+
+#include <ranges>
+
+#include "platform/framework/text.h"
+#include "platform/geoprocessing/decode.h"
+#include "platform/store/catalog.h"
+#include "platform/store/table.h"
+#include "travexor/gptools/framework/parameter_tables.h"
+#include "travexor/gptools/network_dataset/traffic_tool_support.h"
+#include "travexor/traffic/providers/incident_features.h"
+
+namespace kovu {
+namespace {
+
+namespace msg = gp::msg;
+
+/// The catalog path of the incidents feature class; empty until both its location and its name are given.
+std::wstring IncidentsPath(const gp::Parameters& parameters, std::wstring_view location, std::wstring_view name) {
+  const std::wstring place = parameters[location].IsEmpty() ? L"" : gp::CatalogPathOf(*parameters[location].value);
+  const std::wstring base = parameters[name].Text();
+  if (place.empty() || base.empty()) return {};
+  return place + L"/" + base;
+}
+
+/// Null when the location is not there or cannot be opened.
+std::optional<CatalogItem> FindLocation(const gp::Parameter& location, gp::Environment& environment) {
+  if (location.IsEmpty()) return std::nullopt;
+  std::optional<CatalogItem> item;
+  Guard([&] { item = environment.FindData(gp::CatalogPathOf(*location.value)); });
+  return item;
+}
+
+Ref<Table> TimeZonesOf(const gp::Parameter& zones, gp::Environment& environment) {
+  if (zones.IsEmpty()) return nullptr;
+  Ref<Table> table;
+  Guard([&] { table = gp::DecodeFeatureLayer(*zones.value, environment).table; });
+  return table;
+}
+
+/// The feature class that is there, or a new one with the provider's incident fields.
+Ref<Table> OpenOrCreateIncidents(const std::wstring& path, gp::Environment& environment, bool& created) {
+  created = false;
+  if (const std::optional<CatalogItem> item = environment.FindData(path); item && item->dataset) {
+    const Ref<Table> existing = OpenTable(path);
+    if (existing->IsFeatureClass()) return existing;
+  }
+  created = true;
+  return CreateTable(path, {.name = SplitCatalogPath(path).name, .fields = CreateIncidentFields()});
+}
+
+}  // namespace
+
+gp::Parameters GPRZUpdateTrafficIncidents::ParameterInfo() const {
+  gp::Parameters parameters = UpdateTrafficIncidentsParameters();
+  OfferTrafficProviders(parameters[kProvider], Providers());
+  parameters[kTimeZones].domain.geometry_types = {GeometryType::kPolygon};
+  parameters[kTimeZoneField].domain.field_types = {FieldType::kString};
+  parameters[kCertificate].domain.extensions = {L"pem"};
+  return parameters;
+}
+
+void GPRZUpdateTrafficIncidents::UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) {
+  gp::Parameter& zones = parameters[kTimeZones];
+  gp::Parameter& field = parameters[kTimeZoneField];
+  const bool zones_changed = zones.TakeAltered();
+  if (zones_changed && !field.IsEmpty()) {
+    const Ref<Table> table = TimeZonesOf(zones, environment);
+    const int index = table ? table->FindField(field.Text()) : -1;
+    if (index < 0 || (*table->GetFields())[index].type != FieldType::kString) field.Clear();
+  }
+
+  const TrafficProviderDescription* provider = FindTrafficProvider(Providers(), parameters[kProvider].Text());
+  if (provider == nullptr) return;
+  if (FollowTrafficProvider(*provider, parameters[kProvider], parameters[kUserName], parameters[kRegions]) &&
+      !parameters[kPassword].altered) {
+    parameters[kPassword].Clear();
+  }
+  if (const std::wstring path = IncidentsPath(parameters, kLocation, kName); !path.empty()) {
+    parameters[kIncidents].SetText(path);
+  }
+}
+
+void GPRZUpdateTrafficIncidents::UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) {
+  gp::Parameter& location = parameters[kLocation];
+  if (!location.IsEmpty() && !location.HasError()) {
+    const std::optional<CatalogItem> item = FindLocation(location, environment);
+    if (!item || item->workspace->Kind() == WorkspaceKind::kFolder) location.SetError(msg::kWrongWorkspaceType);
+  }
+  gp::Parameter& field = parameters[kTimeZoneField];
+  const Ref<Table> zones = TimeZonesOf(parameters[kTimeZones], environment);
+  if (!zones || field.IsEmpty()) return;
+  const int index = zones->FindField(field.Text());
+  if (index < 0) {
+    field.SetError(msg::kFieldMissing, field.Text(),
+                   Join(zones->GetFields()->List() | std::views::transform(&Field::name), L", "));
+  } else if ((*zones->GetFields())[index].type != FieldType::kString) {
+    field.SetError(msg::kFieldNotText);
+  }
+}
+
+void GPRZUpdateTrafficIncidents::Execute(gp::Parameters& parameters, gp::Execution& run) {
+  parameters[kUpdateSucceeded].Set(Variant(false));
+  const std::wstring provider_name = parameters[kProvider].Text();
+  if (provider_name.empty()) throw HrException(E_INVALIDARG, L"No traffic provider was given.");
+  const TrafficProviderDescription* description = FindTrafficProvider(Providers(), provider_name);
+  if (description == nullptr) throw gp::ToolError(msg::kTrafficIncidentsUpdateFailed);
+  const std::unique_ptr<TrafficProvider> provider = CreateTrafficProvider(description->class_id);
+  const TrafficCredentialTexts credentials =
+      TrafficCredentialsOf(parameters[kUserName], parameters[kPassword], parameters[kCertificate]);
+
+  std::optional<TimeZoneBoundaries> time_zones;
+  Ref<Table> zones;
+  if (!parameters[kTimeZones].IsEmpty() && !parameters[kTimeZoneField].IsEmpty()) {
+    zones = gp::DecodeFeatureLayer(*parameters[kTimeZones].value, run.environment).table;
+    if (!zones) throw HrException(E_FAIL, L"The time-zone boundaries have no feature class.");
+    time_zones = TimeZoneBoundaries{zones.get(), parameters[kTimeZoneField].Text()};
+  }
+  const std::wstring path = IncidentsPath(parameters, kLocation, kName);
+  RunTrafficUpdate(run, msg::kTrafficIncidentsUpdateFailed, [&] {
+    const TrafficRegions regions = SelectTrafficRegions(*description, parameters[kRegions].List());
+    bool created = false;
+    const Ref<Table> incidents = OpenOrCreateIncidents(path, run.environment, created);
+    try {
+      UpdateTrafficIncidents(*provider, credentials, regions, time_zones ? &*time_zones : nullptr, *incidents,
+                             &run.messages, &run.track_cancel);
+    } catch (const HrException&) {
+      if (created) incidents->Delete();  // a failed update leaves nothing behind
+      throw;
+    }
+    parameters[kIncidents].SetText(path);
+    parameters[kUpdateSucceeded].Set(Variant(true));
+  });
+}
+
+}  // namespace kovu

@@ -1,0 +1,464 @@
+#include "travexor/traffic/fast_traffic/fast_traffic_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/cartography/fast_traffic_store.h"
+#include "platform/com/error.h"
+#include "platform/framework/text.h"
+#include "platform/network/network_dataset.h"
+#include "platform/store/edit_scope.h"
+#include "platform/store/insert_cursor.h"
+#include "platform/store/table.h"
+#include "platform/store/workspace.h"
+
+namespace kovu {
+namespace {
+
+constexpr uint16_t kNoTrafficIndex = 0xFFFF;
+constexpr uint8_t kNoHierarchy = 0xFF;
+constexpr int32_t kMaximumLevels = 5;
+constexpr int32_t kRampRoadClass = 3;
+constexpr int32_t kPromotedFunctionalClass = 3;
+// Map units: a degree is taken as 111 km, and lines of one-way traffic are drawn 20 m off their middle.
+constexpr double kMetersPerDegree = 111000.0;
+constexpr double kDegreesPerMeter = 8.98312e-06;
+constexpr double kOffsetMeters = 20.0;
+constexpr double kOffsetDegrees = 0.0001796624;
+// Tiles of the cached queries, in metres.
+constexpr double kLargeTile = 64000.0;
+constexpr double kMediumTile = 8000.0;
+constexpr double kSmallTile = 2000.0;
+
+constexpr wchar_t kEdgeClassField[] = L"EdgeFCID";
+constexpr wchar_t kEdgeFeatureField[] = L"EdgeFID";
+constexpr wchar_t kEid[] = L"EID";
+constexpr wchar_t kMaxEnvelopeDimension[] = L"MaxEnvelopeDimension";
+constexpr wchar_t kHierarchy[] = L"Hierarchy";
+constexpr wchar_t kSymbolHierarchy[] = L"SymbolHierarchy";
+constexpr wchar_t kChildHierarchy[] = L"ChildHierarchy";
+constexpr wchar_t kHasDynamicTraffic[] = L"HasDynamicTraffic";
+constexpr wchar_t kGeometryNeedsOffset[] = L"GeometryNeedsOffset";
+constexpr wchar_t kIsRamp[] = L"IsRamp";
+// A network whose hierarchy comes from a field of its edge sources says so with an attribute of this name.
+constexpr wchar_t kHierarchyFromFieldAttribute[] = L"Kovu_HF";
+
+/// One piece of an edge feature to draw, with its hierarchy and flags.
+struct EdgeRecord {
+  int64_t eid = -1;
+  float from = -1;
+  float to = -1;
+  uint8_t hierarchy = kNoHierarchy;
+  uint8_t symbol_hierarchy = kNoHierarchy;
+  uint8_t child_hierarchy = kNoHierarchy;
+  bool has_dynamic_traffic = false;
+  bool geometry_needs_offset = false;
+  bool is_ramp = false;
+  bool left_driving_side = false;
+};
+
+/// An edge source with the features that the traffic tables list, and the records of its edges by feature.
+struct Source {
+  int32_t id = 0;
+  int32_t class_id = -1;
+  Ref<Table> features;
+  std::vector<bool> in_traffic;                              // by object ID
+  std::vector<bool> in_dynamic_traffic;                      // by object ID
+  std::unordered_map<int64_t, std::vector<size_t>> records;  // by object ID, oldest first
+};
+
+Field SmallInteger(const wchar_t* name, bool nullable) {
+  Field field{.name = name, .type = FieldType::kSmallInteger, .nullable = nullable};
+  if (!nullable) field.default_value = Variant(int16_t{0});
+  return field;
+}
+
+/// Reads a row's field as a 32-bit integer; none for a null or a field that is not there.
+std::optional<int32_t> IntegerOf(const Row& row, int field) {
+  if (field < 0 || row.IsNull(field)) return std::nullopt;
+  return row.Value(field).TryInt32();
+}
+
+class FastTrafficBuilder {
+ public:
+  FastTrafficBuilder(NetworkDataset& network, const FastTrafficRequest& request)
+      : network_(network), request_(request), workspace_(network.GetWorkspace()) {}
+
+  Ref<Table> Build() {
+    SetUnits();
+    OpenNetwork();
+    display_ = workspace_->FindTable(display_name_);
+    level_count_ = FastTrafficLevelCount(network_);
+    if (!display_) {
+      display_ = workspace_->CreateTable(DisplayDefinition());
+      if (!dynamic_traffic_ && !traffic_join_) return nullptr;
+      try {
+        MarkTrafficFeatures(dynamic_traffic_.get(), true);
+        MarkTrafficFeatures(traffic_join_.get(), false);
+        CollectEdgeRecords();
+        WriteDisplayFeatures();
+      } catch (...) {
+        // A half-written class would be taken as complete by the next build.
+        display_->Delete();
+        throw;
+      }
+    }
+    sources_.clear();
+    WriteRowsStorage();
+    WriteCachedQueries();
+    return display_;
+  }
+
+ private:
+  void SetUnits() {
+    const Ref<SpatialReference>& reference = request_.spatial_reference;
+    if (!reference) throw HrException(E_INVALIDARG, L"Fast-traffic data needs a spatial reference.");
+    const double tolerance = request_.generalize_tolerance_meters;
+    if (reference->IsProjected()) {
+      meters_per_unit_ = reference->MetersPerUnit();
+      generalize_tolerance_ = tolerance / meters_per_unit_;
+      offset_distance_ = kOffsetMeters / meters_per_unit_;
+    } else if (reference->IsGeographic()) {
+      generalize_tolerance_ = tolerance * kDegreesPerMeter;
+      offset_distance_ = kOffsetDegrees;
+    } else {
+      throw HrException(E_INVALIDARG, L"Fast-traffic data is drawn in a projected or a geographic system.");
+    }
+    if (tolerance <= 0) generalize_tolerance_ = 0;
+  }
+
+  void OpenNetwork() {
+    const NetworkSchema& schema = network_.schema();
+    if (schema.network_type != NetworkType::kDatabase) {
+      throw HrException(E_INVALIDARG, L"Fast-traffic data is made for networks in a database.");
+    }
+    display_name_ = schema.name + L"_FastTraffic";
+    for (const NetworkSource& source : schema.sources) {
+      if (source.element_type() != ElementType::kEdge) continue;
+      const Ref<Table> features = network_.SourceTable(source.id);
+      if (!features || !features->IsFeatureClass()) continue;
+      const std::vector<int64_t> ids = features->SelectIds({.fields = features->IdFieldName()});
+      const int64_t max_id = ids.empty() ? 0 : *std::ranges::max_element(ids);
+      sources_.push_back({.id = source.id,
+                          .class_id = features->ClassId(),
+                          .features = features,
+                          .in_traffic = std::vector<bool>(static_cast<size_t>(max_id) + 1),
+                          .in_dynamic_traffic = std::vector<bool>(static_cast<size_t>(max_id) + 1)});
+    }
+    const auto attribute_id = [&](std::wstring_view name) {
+      const NetworkAttribute* attribute = name.empty() ? nullptr : schema.FindAttribute(name);
+      return attribute ? attribute->id : -1;
+    };
+    if (schema.directions) road_class_attribute_ = attribute_id(schema.directions->road_class_attribute);
+    left_driving_side_attribute_ = attribute_id(L"LeftDrivingSide");
+    if (schema.live_traffic && !schema.live_traffic->join_table.empty()) {
+      dynamic_traffic_ = workspace_->OpenTable(schema.live_traffic->join_table);
+    }
+    if (schema.traffic && !schema.traffic->join_table.empty()) {
+      traffic_join_ = workspace_->OpenTable(schema.traffic->join_table);
+    }
+    // The OpenLR locations of live feeds are not cached for networks here, so no edge is drawn for them alone.
+    if (!request_.traffic_attribute.empty()) {
+      traffic_attribute_ = attribute_id(request_.traffic_attribute);
+      if (traffic_attribute_ < 0) {
+        throw HrException(E_UNEXPECTED, L"The network has no attribute " + request_.traffic_attribute + L".");
+      }
+    }
+    if (const NetworkAttribute* hierarchy = schema.HierarchyAttribute()) hierarchy_attribute_ = hierarchy->id;
+  }
+
+  TableDefinition DisplayDefinition() const {
+    return {.name = display_name_,
+            .fields = {
+                {.name = L"OID", .type = FieldType::kOid, .nullable = false},
+                MakeShapeField({.type = GeometryType::kPolyline, .spatial_reference = request_.spatial_reference}),
+                {.name = kEid, .type = FieldType::kInteger, .nullable = false},
+                {.name = kMaxEnvelopeDimension,
+                 .type = FieldType::kDouble,
+                 .nullable = false,
+                 .default_value = Variant(0.0)},
+                SmallInteger(kHierarchy, true),
+                SmallInteger(kSymbolHierarchy, true),
+                SmallInteger(kChildHierarchy, true),
+                SmallInteger(kHasDynamicTraffic, false),
+                SmallInteger(kGeometryNeedsOffset, false),
+                SmallInteger(kIsRamp, false),
+            }};
+  }
+
+  Source* SourceOfClass(int32_t class_id) {
+    const auto found = std::ranges::find(sources_, class_id, &Source::class_id);
+    return found == sources_.end() ? nullptr : &*found;
+  }
+  Source* SourceById(int32_t source_id) {
+    const auto found = std::ranges::find(sources_, source_id, &Source::id);
+    return found == sources_.end() ? nullptr : &*found;
+  }
+
+  /// Marks the features that the table lists. A feature ID beyond the largest of its class is passed over.
+  void MarkTrafficFeatures(Table* table, bool dynamic) {
+    if (table == nullptr) return;
+    const int class_field = table->FieldIndex(kEdgeClassField);
+    const int feature_field = table->FieldIndex(kEdgeFeatureField);
+    for (Row& row : table->Search({.fields = Format(L"{},{}", kEdgeClassField, kEdgeFeatureField)})) {
+      const std::optional<int32_t> class_id = IntegerOf(row, class_field);
+      const std::optional<int32_t> feature = IntegerOf(row, feature_field);
+      Source* source = class_id ? SourceOfClass(*class_id) : nullptr;
+      if (source == nullptr || !feature || *feature < 0 || static_cast<size_t>(*feature) >= source->in_traffic.size()) {
+        continue;
+      }
+      source->in_traffic[static_cast<size_t>(*feature)] = true;
+      if (dynamic) source->in_dynamic_traffic[static_cast<size_t>(*feature)] = true;
+    }
+  }
+
+  /// The hierarchy of each edge by ID, from the hierarchy attribute or from the "Hierarchy" field of its feature.
+  std::vector<uint8_t> LoadEdgeHierarchyValues() {
+    const int64_t edge_count = network_.ElementCount(ElementType::kEdge);
+    std::vector<uint8_t> values(static_cast<size_t>(edge_count) + 1, 0);
+    const bool from_field = network_.schema().FindAttribute(kHierarchyFromFieldAttribute) != nullptr;
+    std::unordered_map<int32_t, std::unordered_map<int64_t, uint8_t>> field_values;
+    if (from_field) {
+      for (const Source& source : sources_) {
+        const int field = source.features->FindField(kHierarchy);
+        if (field < 0) continue;
+        auto& by_feature = field_values[source.id];
+        for (Row& row : source.features->Search({.fields = kHierarchy})) {
+          by_feature[row.Id()] = static_cast<uint8_t>(IntegerOf(row, field).value_or(0));
+        }
+      }
+    }
+    for (int64_t eid = 1; eid <= edge_count; ++eid) {
+      const Edge edge = network_.EdgeById(eid);
+      if (from_field) {
+        const auto source = field_values.find(edge.SourceId());
+        if (source == field_values.end()) continue;
+        const auto value = source->second.find(edge.ObjectId());
+        values[static_cast<size_t>(eid)] = value == source->second.end() ? 0 : value->second;
+      } else if (hierarchy_attribute_ >= 0) {
+        values[static_cast<size_t>(eid)] =
+            static_cast<uint8_t>(std::lround(network_.values().Value(edge, hierarchy_attribute_)));
+      }
+    }
+    return values;
+  }
+
+  uint16_t TrafficIndex(const Edge& edge) const {
+    const double value = network_.values().Value(edge, traffic_attribute_);
+    return std::isfinite(value) ? static_cast<uint16_t>(std::lround(value)) : kNoTrafficIndex;
+  }
+
+  double AttributeValue(int32_t attribute, const Edge& edge) const {
+    return attribute < 0 ? 0 : network_.values().Value(edge, attribute);
+  }
+
+  void CollectEdgeRecords() {
+    const std::vector<uint8_t> hierarchy = LoadEdgeHierarchyValues();
+    const int64_t edge_count = network_.ElementCount(ElementType::kEdge);
+    for (int64_t eid = 1; eid <= edge_count; ++eid) {
+      const Edge along = network_.EdgeById(eid, EdgeDirection::kAlong);
+      Source* source = SourceById(along.SourceId());
+      if (source == nullptr) continue;
+      const auto feature = static_cast<size_t>(along.ObjectId());
+      const bool listed = feature < source->in_traffic.size() && source->in_traffic[feature];
+      const bool dynamic = listed && source->in_dynamic_traffic[feature];
+      if (!listed) continue;
+
+      const Edge against = network_.EdgeById(eid, EdgeDirection::kAgainst);
+      uint16_t along_index = 0;
+      uint16_t against_index = 0;
+      if (traffic_attribute_ >= 0) {
+        along_index = TrafficIndex(along);
+        against_index = TrafficIndex(against);
+        if (along_index == kNoTrafficIndex && against_index == kNoTrafficIndex) continue;
+      }
+
+      EdgeRecord record;
+      record.eid = eid;
+      if (hierarchy_attribute_ >= 0) {
+        // The edges here have no parents or children in a generalised hierarchy: each is drawn at its own level.
+        record.hierarchy = hierarchy[static_cast<size_t>(eid)];
+        record.symbol_hierarchy = record.hierarchy;
+      }
+      record.has_dynamic_traffic = dynamic;
+      const Edge& attribute_edge = traffic_attribute_ >= 0 ? against : along;
+      if (road_class_attribute_ >= 0) {
+        record.is_ramp = std::lround(AttributeValue(road_class_attribute_, attribute_edge)) == kRampRoadClass;
+      }
+      record.left_driving_side = AttributeValue(left_driving_side_attribute_, attribute_edge) != 0;
+      record.geometry_needs_offset = along_index == kNoTrafficIndex || against_index == kNoTrafficIndex;
+      const Edge& piece = along_index == kNoTrafficIndex ? against : along;
+      record.from = static_cast<float>(piece.FromPosition());
+      record.to = static_cast<float>(piece.ToPosition());
+
+      source->records[static_cast<int64_t>(feature)].push_back(records_.size());
+      records_.push_back(record);
+    }
+  }
+
+  void WriteDisplayFeatures() {
+    const std::vector<std::wstring> excluded =
+        request_.excluded_countries.empty() ? std::vector<std::wstring>{} : Split(request_.excluded_countries, L';');
+    LoadOnlyScope load_only(*display_);
+    InsertCursor rows(*display_);
+    Row& buffer = rows.buffer();
+    const int eid_field = display_->FieldIndex(kEid);
+    const int dimension_field = display_->FieldIndex(kMaxEnvelopeDimension);
+    const int hierarchy_field = display_->FieldIndex(kHierarchy);
+    const int symbol_field = display_->FieldIndex(kSymbolHierarchy);
+    const int child_field = display_->FieldIndex(kChildHierarchy);
+    const int dynamic_field = display_->FieldIndex(kHasDynamicTraffic);
+    const int offset_field = display_->FieldIndex(kGeometryNeedsOffset);
+    const int ramp_field = display_->FieldIndex(kIsRamp);
+
+    for (Source& source : sources_) {
+      if (source.records.empty()) continue;
+      Table& features = *source.features;
+      const int controlled_access = features.FindField(L"ContrAcc");
+      const int functional_class = features.FindField(L"Func_Class");
+      const int country = excluded.empty() ? -1 : features.FindField(L"ADMIN0_NAME");
+      std::vector<int64_t> ids;
+      for (const auto& [id, records] : source.records) ids.push_back(id);
+      std::ranges::sort(ids);
+
+      for (Row& feature : features.Search({.ids = std::move(ids)})) {
+        const std::vector<size_t>& records = source.records.at(feature.Id());
+        if (country >= 0 && feature.Value(country).IsText() &&
+            std::ranges::find(excluded, feature.Value(country).Text()) != excluded.end()) {
+          continue;
+        }
+        const Ref<Geometry> shape = feature.ShapeCopy();
+        if (!shape || shape->IsEmpty()) continue;
+        shape->Project(request_.spatial_reference);
+        if (generalize_tolerance_ > 0) shape->Generalize(generalize_tolerance_);
+        // Controlled-access roads of the third functional class are drawn one level up.
+        const int32_t promote = controlled_access >= 0 && functional_class >= 0 &&
+                                        IntegerOf(feature, functional_class) == kPromotedFunctionalClass &&
+                                        feature.Text(controlled_access) == L"Y"
+                                    ? -1
+                                    : 0;
+        const bool left_hand = records_[records.back()].left_driving_side;
+        for (auto newest = records.rbegin(); newest != records.rend(); ++newest) {
+          const EdgeRecord& record = records_[*newest];
+          const Ref<Geometry> piece = shape->SubCurve(record.from, record.to);
+          if (left_hand) piece->Reverse();
+          const Envelope bounds = piece->Bounds();
+          const auto level = [&](uint8_t value) { return static_cast<int16_t>(static_cast<int8_t>(value) + promote); };
+          buffer.SetShape(piece.get());
+          buffer.Set(eid_field, static_cast<int32_t>(record.eid));
+          buffer.Set(dimension_field, std::max(bounds.Width(), bounds.Height()));
+          buffer.Set(hierarchy_field, level(record.hierarchy));
+          buffer.Set(symbol_field, level(record.symbol_hierarchy));
+          buffer.Set(child_field,
+                     record.child_hierarchy == kNoHierarchy ? Variant::Null() : Variant(level(record.child_hierarchy)));
+          buffer.Set(dynamic_field, int16_t{record.has_dynamic_traffic});
+          buffer.Set(offset_field, int16_t{record.geometry_needs_offset});
+          buffer.Set(ramp_field, int16_t{record.is_ramp});
+          level_count_ = std::max<int32_t>(level_count_, level(record.hierarchy));
+          rows.Insert();
+        }
+      }
+    }
+    rows.Flush();
+    load_only.Finish();
+  }
+
+  void WriteRowsStorage() {
+    const std::vector<int64_t> ids = display_->SelectIds({.fields = display_->IdFieldName()});
+    const int64_t max_id = ids.empty() ? -1 : *std::ranges::max_element(ids);
+    const Ref<SpatialReference>& reference = request_.spatial_reference;
+    FastTrafficStorage storage(GetTrafficPath(network_, L"Traffic_Rows_"),
+                               {.level_count = level_count_,
+                                .known_coordinate_system = !reference->IsProjected() && !reference->IsGeographic(),
+                                .spatial_reference_code = reference->FactoryCode(),
+                                .row_count = static_cast<uint32_t>(max_id + 1),
+                                .offset_distance = offset_distance_});
+    const int fields[] = {display_->FieldIndex(kEid),
+                          display_->FieldIndex(kHierarchy),
+                          display_->FieldIndex(kSymbolHierarchy),
+                          display_->FieldIndex(kChildHierarchy),
+                          display_->FieldIndex(kMaxEnvelopeDimension),
+                          display_->FieldIndex(kHasDynamicTraffic),
+                          display_->FieldIndex(kGeometryNeedsOffset),
+                          display_->FieldIndex(kIsRamp)};
+    for (Row& feature : display_->Search()) {
+      const Ref<Geometry> line = feature.ShapeCopy();
+      if (!line) continue;
+      line->Project(reference);
+      storage.WriteTraffic(*line, {.id = feature.Id32(),
+                                   .eid = feature.Int(fields[0]),
+                                   .hierarchy = feature.Int(fields[1], -1),
+                                   .symbol_hierarchy = feature.Int(fields[2], -1),
+                                   .child_hierarchy = feature.Int(fields[3], -1),
+                                   .max_envelope_dimension = feature.Double(fields[4]),
+                                   .has_dynamic_traffic = feature.Int(fields[5]) != 0,
+                                   .geometry_needs_offset = feature.Int(fields[6]) != 0,
+                                   .is_ramp = feature.Int(fields[7]) != 0});
+    }
+    storage.Finish();
+  }
+
+  void WriteCachedQueries() {
+    const Envelope extent = display_->Extent();
+    const auto cache = [&](const std::wstring& name, std::wstring where, double tile_meters) {
+      CacheSpatialQuery(GetTrafficPath(network_, name), tile_meters / meters_per_unit_, extent, *display_, where);
+    };
+    cache(L"Traffic_Primary_1_", L"\"Hierarchy\" = 1", kLargeTile);
+    for (int32_t level = 1; level <= level_count_; ++level) {
+      double tile = kSmallTile;
+      if (level_count_ > 3 && level == 1) tile = kLargeTile;
+      if (level_count_ > 3 && level == 2) tile = kMediumTile;
+      cache(Format(L"Traffic_Secondary_{}_", level),
+            Format(L"(\"Hierarchy\" = {0}) OR ((\"Hierarchy\" < {0}) AND ((\"ChildHierarchy\" > {0}) OR "
+                   L"(\"ChildHierarchy\" is NULL)))",
+                   level),
+            tile);
+    }
+    for (int32_t level = 1; level <= level_count_; ++level) {
+      cache(Format(L"Traffic_Tertiary_{}_", level),
+            Format(L"(\"Hierarchy\" >= {0}) OR (\"ChildHierarchy\" is NULL)", level), kSmallTile);
+    }
+  }
+
+  NetworkDataset& network_;
+  const FastTrafficRequest& request_;
+  Ref<Workspace> workspace_;
+  std::wstring display_name_;
+  Ref<Table> display_;
+  Ref<Table> dynamic_traffic_;
+  Ref<Table> traffic_join_;
+
+  double meters_per_unit_ = kMetersPerDegree;
+  double generalize_tolerance_ = 0;
+  double offset_distance_ = 0;
+  int32_t level_count_ = -1;
+  int32_t traffic_attribute_ = -1;
+  int32_t hierarchy_attribute_ = -1;
+  int32_t road_class_attribute_ = -1;
+  int32_t left_driving_side_attribute_ = -1;
+
+  std::vector<Source> sources_;
+  std::vector<EdgeRecord> records_;
+};
+
+}  // namespace
+
+int32_t FastTrafficLevelCount(const NetworkDataset& network) {
+  const NetworkAttribute* hierarchy = network.schema().HierarchyAttribute();
+  if (hierarchy == nullptr) throw HrException(E_UNEXPECTED, L"The network has no hierarchy.");
+  double largest = -1;
+  const int64_t edge_count = network.ElementCount(ElementType::kEdge);
+  for (int64_t eid = 1; eid <= edge_count; ++eid) {
+    largest = std::max(largest, network.values().Value(network.EdgeById(eid), hierarchy->id));
+  }
+  if (!(largest > 0)) throw HrException(E_UNEXPECTED, L"No edge of the network has a hierarchy above 0.");
+  return std::min(static_cast<int32_t>(std::lround(largest)), kMaximumLevels);
+}
+
+Ref<Table> BuildFastTrafficData(NetworkDataset& network, const FastTrafficRequest& request) {
+  return FastTrafficBuilder(network, request).Build();
+}
+
+}  // namespace kovu

@@ -36,8 +36,10 @@ class TrafficTools : public ::testing::Test {
 
 TEST_F(TrafficTools, AreListedAndRunFromTheCommandLineWithoutShowingTheKey) {
   const ProgramResult tools = project_.Run({"tools"});
-  EXPECT_THAT(tools.out, HasSubstr("Server\n  UpdateTrafficData "));
-  EXPECT_THAT(tools.out, HasSubstr("\n  UpdateTrafficIncidents "));
+  // Both are tools of the server's toolset.
+  const std::string server = tools.out.substr(tools.out.find("\nServer\n"));
+  EXPECT_THAT(server.substr(0, server.find("\nTurn Feature Class\n")),
+              AllOf(HasSubstr("\n  UpdateTrafficData "), HasSubstr("\n  UpdateTrafficIncidents ")));
 
   // A user name other than APIKEY is refused before anything is downloaded.
   const ProgramResult refused =

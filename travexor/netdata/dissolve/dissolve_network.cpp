@@ -93,10 +93,12 @@ class MappingFile {
     stream_.close();
     if (!stream_) Fail(L"The OID mapping file " + PathText(path_) + L" could not be written.");
   }
-  std::filesystem::path Keep() {
-    std::filesystem::rename(partial_, path_);
-    kept_ = true;
-    return path_;
+  /// Puts the file in its place; false when that fails, and the partial file is removed.
+  bool Keep() {
+    std::error_code error;
+    std::filesystem::rename(partial_, path_, error);
+    kept_ = !error;
+    return kept_;
   }
 
  private:
@@ -145,11 +147,14 @@ class DissolveRun {
     comparators_ = std::move(rules.comparators);
     CheckRules();
     MakeWorkingFields();
-    MappingFile mapping(DissolveMappingFile(ToPath(output_.Path()), edge_source_->name));
-    const bool writes_mapping = mapping.IsOpen();
-    if (!writes_mapping) {
-      summary_.warnings.push_back(
-          {Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(mapping.path()))});
+    // A workspace in memory has no folder to write the file beside.
+    std::optional<MappingFile> mapping;
+    if (output_.Kind() != WorkspaceKind::kMemory && !output_.Path().empty()) {
+      mapping.emplace(DissolveMappingFile(ToPath(output_.Path()), edge_source_->name));
+      if (!mapping->IsOpen()) {
+        WarnNoMappingFile(mapping->path());
+        mapping.reset();
+      }
     }
     EditScope transaction(&output_);
     CreateOutputClasses();
@@ -159,10 +164,17 @@ class DissolveRun {
     WriteOverridePoints();
     CopyNetworkTables();
     CreateOutputNetwork();
-    if (writes_mapping) WriteMappingFile(mapping);
+    if (mapping) WriteMappingFile(*mapping);
     ThrowIfCancelled(track_cancel_);
     transaction.Commit();
-    if (writes_mapping) summary_.mapping_file = mapping.Keep();
+    if (mapping) {
+      // The network is in the output now: a file that cannot take its place is a warning, not a failure.
+      if (mapping->Keep()) {
+        summary_.mapping_file = mapping->path();
+      } else {
+        WarnNoMappingFile(mapping->path());
+      }
+    }
     return std::move(summary_);
   }
 
@@ -189,6 +201,9 @@ class DissolveRun {
   void CreateOutputNetwork();
   void WriteMappingFile(class MappingFile& mapping);
   const EdgeRecord& RecordOf(int32_t oid) const;
+  void WarnNoMappingFile(const std::filesystem::path& path) {
+    summary_.warnings.push_back({Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(path))});
+  }
   void Announce(std::wstring_view step) const {
     if (messages_) messages_->AddMessage(step);
   }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -21,6 +22,7 @@
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/star_search.h"
 #include "tests/support/streets/streets.h"
+#include "travexor/netdata/dissolve/messages.h"
 #include "travexor/netdata/dissolve/summation_comparators.h"
 
 namespace kovu::test {
@@ -303,6 +305,46 @@ TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
   const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
   EXPECT_EQ(summary.output_edges, 1);
   EXPECT_NE(CheckDissolveOutput(*town.network(), *database), L"");
+}
+
+bool WarnsOfNoMappingFile(const DissolveSummary& summary) {
+  return std::ranges::any_of(
+      summary.warnings, [](const DissolveWarning& warning) { return warning.id == Message::DissolveNoMappingFile.id; });
+}
+
+TEST(DissolveNetwork, AnOutputInMemoryGetsNoMappingFile) {
+  const TestNetwork town = Streets(R"(
+      A---B---C)")
+                               .Name("ABC", L"Main")
+                               .Build();
+  TemporaryFolder folder;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  const Ref<Workspace> memory = CreateMemoryWorkspace(L"dissolved");
+  const DissolveSummary summary = DissolveNetwork(*town.network(), *memory);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(summary.output_edges, 1);
+  EXPECT_TRUE(summary.mapping_file.empty());
+  EXPECT_FALSE(WarnsOfNoMappingFile(summary));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST(DissolveNetwork, AMappingFileThatCannotTakeItsPlaceIsAWarning) {
+  const TestNetwork town = Streets(R"(
+      A---B---C)")
+                               .Name("ABC", L"Main")
+                               .Build();
+  TemporaryFolder folder;
+  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+  const std::filesystem::path place = DissolveMappingFile(folder.path() / "out.lms", L"Streets");
+  std::filesystem::create_directories(place / "taken");
+  const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
+  EXPECT_EQ(summary.output_edges, 1);
+  EXPECT_TRUE(summary.mapping_file.empty());
+  EXPECT_TRUE(WarnsOfNoMappingFile(summary));
+  EXPECT_NE(CheckDissolveOutput(*town.network(), *database), L"");
+  // The database, and the folder in the file's way; no partial file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
 }  // namespace

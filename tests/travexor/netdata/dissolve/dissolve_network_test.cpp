@@ -6,13 +6,17 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "examples/town/town.h"
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/framework/settings.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/geometry/curve.h"
@@ -173,6 +177,62 @@ TEST(DissolveNetwork, NoChainPassesWhereThreeMergeableStreetsEnd) {
   // B forks: AB, BE and BCD.
   EXPECT_EQ(dissolved->summary.output_edges, 3);
   ExpectSameCosts(*town.network(), *dissolved);
+}
+
+TEST(DissolveNetwork, NoChainPassesALevelCrossingWhichTheOverpassLogNamesOnce) {
+  // At B the ramp EBD crosses above Main, and both have a junction there on their own level.
+  const TestNetwork town = Streets(R"(
+          E
+          |
+      A---B---C
+          |
+          D)")
+                               .Name("ABC", L"Main")
+                               .Name("EBD", L"Ramp")
+                               .Adapt([](NetworkSchema& schema, Workspace& workspace) {
+                                 const Ref<Table> streets = workspace.OpenTable(L"Streets");
+                                 streets->AddField({L"F_ZLEV", FieldType::kInteger});
+                                 streets->AddField({L"T_ZLEV", FieldType::kInteger});
+                                 const int name = streets->FieldIndex(L"Name");
+                                 double ground = 0;
+                                 for (Row& row : streets->Search()) {
+                                   if (row.Text(name) == L"Main") ground = row.Shape()->FromPoint().y;
+                                 }
+                                 const auto level = [&](const Row& row, const Vertex& end) {
+                                   return row.Text(name) == L"Ramp" && std::abs(end.y - ground) < 1e-6 ? 1 : 0;
+                                 };
+                                 for (Row& row : streets->Search()) {
+                                   row.Set(L"F_ZLEV", level(row, row.Shape()->FromPoint()));
+                                   row.Set(L"T_ZLEV", level(row, row.Shape()->ToPoint()));
+                                   row.Store();
+                                 }
+                                 schema.elevation_model = ElevationModel::kFields;
+                                 NetworkSource& edges = *std::ranges::find(
+                                     schema.sources, NetworkSourceType::kEdgeFeature, &NetworkSource::type);
+                                 edges.from_elevation_field = L"F_ZLEV";
+                                 edges.to_elevation_field = L"T_ZLEV";
+                               })
+                               .Build();
+  TemporaryFolder folder;
+  const std::filesystem::path log = folder.path() / "overpasses.txt";
+  std::ofstream(log) << "left from before\n";
+  const ScopedSetting setting(kDissolveSettingsKey, L"DissolveNetworkOverpassLogFilePath", PathText(log));
+  const auto dissolved = Dissolve(*town.network());
+  // Both streets stop at B, each from both sides.
+  EXPECT_EQ(dissolved->summary.output_edges, 4);
+  ExpectSameCosts(*town.network(), *dissolved);
+
+  const Ref<Table> streets = town.network()->SourceTable(1);
+  const Vertex b = streets->GetRow(streets->SelectIds({.where = L"Name = 'Main'"}).front())->Shape()->ToPoint();
+  std::ifstream lines(log);
+  std::vector<std::string> read;
+  for (std::string line; std::getline(lines, line);) read.push_back(line);
+  ASSERT_EQ(read.size(), 1u);
+  double x = 0;
+  double y = 0;
+  ASSERT_EQ(std::sscanf(read[0].c_str(), "%lf,%lf", &x, &y), 2);
+  EXPECT_NEAR(x, b.x, 1e-6);
+  EXPECT_NEAR(y, b.y, 1e-6);
 }
 
 TEST(DissolveNetwork, WithGeneratedBeaconsChainsStopWhereStreetNamesMeet) {

@@ -454,6 +454,13 @@ void DissolveRun::DissolveChains() {
     if (chain.empty()) Fail(L"The chain file ends early.");
     DissolveChain(chain);
   }
+  // A row that the connectivity network left out, such as one of no length, is in no chain; it stays as it is.
+  std::vector<int32_t> unchained;
+  for (const auto& [oid, record] : records_) {
+    if (!mappings_.Find(oid)) unchained.push_back(oid);
+  }
+  std::ranges::sort(unchained);
+  for (const int32_t oid : unchained) WriteSingleEdge({.oid = oid});
   edge_insert_->Flush();
 }
 

@@ -531,3 +531,36 @@ TEST(DissolveNetwork, ReversedMembersGappedIdsOverpassesTurnsAndARing) {
 
 }  // namespace
 }  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(DissolveNetwork, ARowThatTheNetworkLeavesOutIsKeptWhole) {
+  // A street of no length is no edge of the network, yet a row of the edge source all the same.
+  const TestNetwork town = Streets(R"(
+      A---B---C)")
+                               .Name("ABC", L"Main")
+                               .Adapt([](NetworkSchema&, Workspace& workspace) {
+                                 const Ref<Table> streets = workspace.OpenTable(L"Streets");
+                                 const Ref<Row> first = streets->GetRow(streets->SelectIds().front());
+                                 const Ref<Row> stub = streets->CreateRowBuffer();
+                                 stub->CopyValuesFrom(*first);
+                                 const Vertex at = first->Shape()->FromPoint();
+                                 stub->SetShape(MakePolyline({at, at}, first->Shape()->GetSpatialReference()));
+                                 streets->Insert(*stub);
+                               })
+                               .Build();
+  ASSERT_NE(BuildErrors(*town.network()), "");
+  TemporaryFolder folder;
+  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+  const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
+  EXPECT_EQ(summary.input_edges, 3);
+  EXPECT_EQ(summary.output_edges, 2);
+  EXPECT_EQ(database->OpenTable(L"Streets")->RowCount(), 2);
+  std::set<int64_t> originals;
+  for (const MappingLine& line : ReadMapping(summary.mapping_file)) originals.insert(line.original);
+  EXPECT_EQ(originals.size(), 3u);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -204,6 +204,15 @@ class DissolveRun {
   void WarnNoMappingFile(const std::filesystem::path& path) {
     summary_.warnings.push_back({Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(path))});
   }
+  /// Points of junctions keep their heights in a network of z coordinates, where lines meet only at one height.
+  bool HasZ() const { return schema_.elevation_model == ElevationModel::kZCoordinates; }
+  Field PointShapeField() const {
+    return MakeShapeField({.type = GeometryType::kPoint, .spatial_reference = reference_, .has_z = HasZ()});
+  }
+  Ref<Geometry> JunctionShape(Vertex point) const {
+    if (!HasZ()) point.z = kNoOrdinate;
+    return MakePoint(point, reference_);
+  }
   void Announce(std::wstring_view step) const {
     if (messages_) messages_->AddMessage(step);
   }
@@ -302,13 +311,12 @@ void DissolveRun::CreateOutputClasses() {
   edge_insert_ = std::make_unique<InsertCursor>(*output_edges_);
 
   const std::wstring override_name = edge_source_->name + L"_" + std::wstring(Message::OverrideSuffix);
-  override_points_ =
-      output_dataset_->CreateTable({.name = override_name,
-                                    .fields = {MakeIdField(L"OID"), MakeShapeField({GeometryType::kPoint, reference_}),
-                                               Field{.name = std::wstring(kElevationField),
-                                                     .type = FieldType::kInteger,
-                                                     .nullable = true,
-                                                     .default_value = Variant::Null()}}});
+  override_points_ = output_dataset_->CreateTable({.name = override_name,
+                                                   .fields = {MakeIdField(L"OID"), PointShapeField(),
+                                                              Field{.name = std::wstring(kElevationField),
+                                                                    .type = FieldType::kInteger,
+                                                                    .nullable = true,
+                                                                    .default_value = Variant::Null()}}});
   copied_.insert(override_name);
 
   for (const NetworkSource& source : schema_.sources) {
@@ -368,14 +376,14 @@ void DissolveRun::CopySourcesToScratch() {
 
   ConnectivitySources sources{.edge_class = edge_source_->name,
                               .edge_connectivity = edge_source_->edge_connectivity,
+                              .z_coordinates = schema_.elevation_model == ElevationModel::kZCoordinates,
                               .merge_field = street_field_.empty() ? std::wstring() : std::wstring(kMergeField)};
   if (schema_.elevation_model == ElevationModel::kFields) {
     sources.from_elevation_field = edge_source_->from_elevation_field;
     sources.to_elevation_field = edge_source_->to_elevation_field;
   }
   const auto point_class = [&](const std::wstring& name) {
-    return dataset->CreateTable(
-        {.name = name, .fields = {MakeIdField(L"OID"), MakeShapeField({GeometryType::kPoint, reference_})}});
+    return dataset->CreateTable({.name = name, .fields = {MakeIdField(L"OID"), PointShapeField()}});
   };
   // The junctions that turns need become junction features, at which no chain passes.
   const std::wstring kept_name = schema_.SystemJunctionName() + L"_Scratch";
@@ -387,7 +395,7 @@ void DissolveRun::CopySourcesToScratch() {
     const Graph& graph = input_.graph();
     for (const JunctionIndex junction : FindUndissolvableJunctions(input_, street_names)) {
       const JunctionPoint& point = graph.junction_point[junction];
-      insert.buffer().SetShape(MakePoint({point.x, point.y}, reference_));
+      insert.buffer().SetShape(JunctionShape({point.x, point.y, graph.junction_z[junction]}));
       insert.Insert();
     }
     insert.Flush();
@@ -571,10 +579,9 @@ void DissolveRun::WriteOverridePoints() {
   const int elevation = override_points_->FieldIndex(kElevationField);
   for (size_t junction = 1; junction < override_junctions_.size(); ++junction) {
     if (!override_junctions_[junction]) continue;
-    const JunctionPoint point = builder_->PointOf(static_cast<int32_t>(junction));
     Row& buffer = insert.buffer();
     buffer.Reset();
-    buffer.SetShape(MakePoint({point.x, point.y}, reference_));
+    buffer.SetShape(JunctionShape(builder_->PointOf(static_cast<int32_t>(junction))));
     if (const std::optional<double> level = builder_->LevelAt(static_cast<int32_t>(junction))) {
       buffer.Set(elevation, static_cast<int32_t>(*level));
     }

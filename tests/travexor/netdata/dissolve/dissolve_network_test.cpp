@@ -564,3 +564,47 @@ TEST(DissolveNetwork, ARowThatTheNetworkLeavesOutIsKeptWhole) {
 
 }  // namespace
 }  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(DissolveNetwork, LinesOfZCoordinatesJoinOnlyWhereTheyMeetAtOneHeight) {
+  // AB ends on the ground below B, where the bridge BCDE of the same name starts; a junction feature lies at C, and the
+  // side street DF ends at D on the bridge.
+  const Ref<Workspace> input = CreateMemoryWorkspace();
+  const Ref<FeatureDataset> dataset = input->CreateFeatureDataset(L"main", SpatialReference::FromCode(32632));
+  const auto with_z = [&](const wchar_t* name, GeometryType type) {
+    return dataset->CreateTable(
+        {.name = name,
+         .fields = {MakeIdField(), MakeShapeField({.type = type, .has_z = true}), {L"Name", FieldType::kString}}});
+  };
+  const Ref<Table> lines = with_z(L"S", GeometryType::kPolyline);
+  const auto line = [&](const wchar_t* name, Vertex from, Vertex to) {
+    lines->Insert({{L"Shape", MakePolyline({from, to})}, {L"Name", name}});
+  };
+  line(L"Bridge", {0, 0, 0}, {100, 0, 0});
+  line(L"Bridge", {100, 0, 10}, {200, 0, 10});
+  line(L"Bridge", {200, 0, 10}, {300, 0, 10});
+  line(L"Bridge", {300, 0, 10}, {400, 0, 10});
+  line(L"Side", {300, 0, 10}, {300, 100, 10});
+  with_z(L"P", GeometryType::kPoint)->Insert({{L"Shape", MakePoint({200, 0, 10})}});
+  const Ref<NetworkDataset> network = CreateNetworkDatasetFromTemplate(
+      *dataset,
+      "<NetworkDataset name='N' elevation='z'><Sources><EdgeSource name='S'/><JunctionSource name='P'/></Sources>"
+      "<Directions><Source name='S'><StreetName base='Name'/></Source></Directions></NetworkDataset>");
+  network->Build();
+  ASSERT_EQ(network->ElementCount(ElementType::kJunction), 7);
+
+  TemporaryFolder folder;
+  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+  const DissolveSummary summary = DissolveNetwork(*network, *database);
+  summary.output->Build();
+  EXPECT_EQ(BuildErrors(*summary.output), "");
+  // AB, BC, CDE and DF: the bridge stops at the junction feature, and its junction at D stays for the side street.
+  EXPECT_EQ(summary.output_edges, 4);
+  EXPECT_EQ(summary.output->ElementCount(ElementType::kJunction), 7);
+  EXPECT_EQ(summary.output->ElementCount(ElementType::kEdge), 5);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -343,11 +343,16 @@ TEST(DissolveNetwork, TheTownKeepsItsCostsAndItsDirectionsNameTheSameSignpostsAn
   }
 }
 
-TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
-  const TestNetwork town = Streets(R"(
+/// One street of two edges, which the dissolve joins.
+TestNetwork MainStreet() {
+  return Streets(R"(
       A---B---C)")
-                               .Name("ABC", L"Main")
-                               .Build();
+      .Name("ABC", L"Main")
+      .Build();
+}
+
+TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
+  const TestNetwork town = MainStreet();
   TemporaryFolder folder;
   const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
   const Ref<TrackCancel> cancel = Make<TrackCancel>();
@@ -373,10 +378,7 @@ bool WarnsOfNoMappingFile(const DissolveSummary& summary) {
 }
 
 TEST(DissolveNetwork, AnOutputInMemoryGetsNoMappingFile) {
-  const TestNetwork town = Streets(R"(
-      A---B---C)")
-                               .Name("ABC", L"Main")
-                               .Build();
+  const TestNetwork town = MainStreet();
   TemporaryFolder folder;
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
@@ -390,10 +392,7 @@ TEST(DissolveNetwork, AnOutputInMemoryGetsNoMappingFile) {
 }
 
 TEST(DissolveNetwork, AMappingFileThatCannotTakeItsPlaceIsAWarning) {
-  const TestNetwork town = Streets(R"(
-      A---B---C)")
-                               .Name("ABC", L"Main")
-                               .Build();
+  const TestNetwork town = MainStreet();
   TemporaryFolder folder;
   const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
   const std::filesystem::path place = DissolveMappingFile(folder.path() / "out.lms", L"Streets");

@@ -380,11 +380,14 @@ bool WarnsOfNoMappingFile(const DissolveSummary& summary) {
 TEST(DissolveNetwork, AnOutputInMemoryGetsNoMappingFile) {
   const TestNetwork town = MainStreet();
   TemporaryFolder folder;
-  const std::filesystem::path before = std::filesystem::current_path();
+  // A file written beside a path that is no place on disk would land in the current folder.
+  struct WorkingFolder {
+    std::filesystem::path before = std::filesystem::current_path();
+    ~WorkingFolder() { std::filesystem::current_path(before); }
+  } working;
   std::filesystem::current_path(folder.path());
   const Ref<Workspace> memory = CreateMemoryWorkspace(L"dissolved");
   const DissolveSummary summary = DissolveNetwork(*town.network(), *memory);
-  std::filesystem::current_path(before);
   EXPECT_EQ(summary.output_edges, 1);
   EXPECT_TRUE(summary.mapping_file.empty());
   EXPECT_FALSE(WarnsOfNoMappingFile(summary));

@@ -40,8 +40,9 @@ Ref<NetworkDataset> BuildConnectivityNetwork(const FeatureDataset& dataset, cons
                                              TrackCancel* track_cancel) {
   NetworkSchema schema;
   schema.name = kConnectivityNetworkName;
-  // Features of every level meet here; the level attributes tell where a chain must stop.
-  schema.elevation_model = ElevationModel::kNone;
+  // Features of every level of elevation fields meet here, and the level attributes tell where a chain must stop.
+  // Heights of z coordinates keep lines apart as they do in the input.
+  schema.elevation_model = sources.z_coordinates ? ElevationModel::kZCoordinates : ElevationModel::kNone;
   schema.sources.push_back({.name = sources.edge_class,
                             .type = NetworkSourceType::kEdgeFeature,
                             .edge_connectivity = sources.edge_connectivity});

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/geometry/vertex.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/netdata/dissolve/chain_file.h"
 
@@ -25,6 +26,8 @@ struct ConnectivitySources {
   /// The junctions that must stay, then the other junction sources of the input network.
   std::vector<std::wstring> junction_classes;
   EdgeConnectivity edge_connectivity = EdgeConnectivity::kEndpoints;
+  /// Whether lines meet only at one height, as in a network of z coordinates.
+  bool z_coordinates = false;
   /// Both or neither; with them, features meet only where their levels do.
   std::wstring from_elevation_field;
   std::wstring to_elevation_field;
@@ -60,7 +63,11 @@ class DissolveChainBuilder {
   size_t LongestChain() const { return longest_chain_; }
   /// Junction IDs (from 1) that must become junction features of the output.
   const std::vector<uint8_t>& PassThroughJunctions() const { return pass_through_; }
-  JunctionPoint PointOf(int32_t junction) const { return graph_.junction_point[static_cast<size_t>(junction - 1)]; }
+  /// With its height where the network has z coordinates.
+  Vertex PointOf(int32_t junction) const {
+    const auto index = static_cast<size_t>(junction - 1);
+    return {graph_.junction_point[index].x, graph_.junction_point[index].y, graph_.junction_z[index]};
+  }
   uint32_t JunctionCount() const { return graph_.JunctionCount(); }
   /// The level of the feature ends at a junction, or nothing where the network has no elevation fields.
   std::optional<double> LevelAt(int32_t junction) const;

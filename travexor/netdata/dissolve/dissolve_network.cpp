@@ -93,10 +93,12 @@ class MappingFile {
     stream_.close();
     if (!stream_) Fail(L"The OID mapping file " + PathText(path_) + L" could not be written.");
   }
-  std::filesystem::path Keep() {
-    std::filesystem::rename(partial_, path_);
-    kept_ = true;
-    return path_;
+  /// Puts the file in its place; false when that fails, and the partial file is removed.
+  bool Keep() {
+    std::error_code error;
+    std::filesystem::rename(partial_, path_, error);
+    kept_ = !error;
+    return kept_;
   }
 
  private:
@@ -145,11 +147,14 @@ class DissolveRun {
     comparators_ = std::move(rules.comparators);
     CheckRules();
     MakeWorkingFields();
-    MappingFile mapping(DissolveMappingFile(ToPath(output_.Path()), edge_source_->name));
-    const bool writes_mapping = mapping.IsOpen();
-    if (!writes_mapping) {
-      summary_.warnings.push_back(
-          {Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(mapping.path()))});
+    // A workspace in memory has no folder to write the file beside.
+    std::optional<MappingFile> mapping;
+    if (output_.Kind() != WorkspaceKind::kMemory && !output_.Path().empty()) {
+      mapping.emplace(DissolveMappingFile(ToPath(output_.Path()), edge_source_->name));
+      if (!mapping->IsOpen()) {
+        WarnNoMappingFile(mapping->path());
+        mapping.reset();
+      }
     }
     EditScope transaction(&output_);
     CreateOutputClasses();
@@ -159,10 +164,17 @@ class DissolveRun {
     WriteOverridePoints();
     CopyNetworkTables();
     CreateOutputNetwork();
-    if (writes_mapping) WriteMappingFile(mapping);
+    if (mapping) WriteMappingFile(*mapping);
     ThrowIfCancelled(track_cancel_);
     transaction.Commit();
-    if (writes_mapping) summary_.mapping_file = mapping.Keep();
+    if (mapping) {
+      // The network is in the output now: a file that cannot take its place is a warning, not a failure.
+      if (mapping->Keep()) {
+        summary_.mapping_file = mapping->path();
+      } else {
+        WarnNoMappingFile(mapping->path());
+      }
+    }
     return std::move(summary_);
   }
 
@@ -189,6 +201,18 @@ class DissolveRun {
   void CreateOutputNetwork();
   void WriteMappingFile(class MappingFile& mapping);
   const EdgeRecord& RecordOf(int32_t oid) const;
+  void WarnNoMappingFile(const std::filesystem::path& path) {
+    summary_.warnings.push_back({Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(path))});
+  }
+  /// Points of junctions keep their heights in a network of z coordinates, where lines meet only at one height.
+  bool HasZ() const { return schema_.elevation_model == ElevationModel::kZCoordinates; }
+  Field PointShapeField() const {
+    return MakeShapeField({.type = GeometryType::kPoint, .spatial_reference = reference_, .has_z = HasZ()});
+  }
+  Ref<Geometry> JunctionShape(Vertex point) const {
+    if (!HasZ()) point.z = kNoOrdinate;
+    return MakePoint(point, reference_);
+  }
   void Announce(std::wstring_view step) const {
     if (messages_) messages_->AddMessage(step);
   }
@@ -287,13 +311,12 @@ void DissolveRun::CreateOutputClasses() {
   edge_insert_ = std::make_unique<InsertCursor>(*output_edges_);
 
   const std::wstring override_name = edge_source_->name + L"_" + std::wstring(Message::OverrideSuffix);
-  override_points_ =
-      output_dataset_->CreateTable({.name = override_name,
-                                    .fields = {MakeIdField(L"OID"), MakeShapeField({GeometryType::kPoint, reference_}),
-                                               Field{.name = std::wstring(kElevationField),
-                                                     .type = FieldType::kInteger,
-                                                     .nullable = true,
-                                                     .default_value = Variant::Null()}}});
+  override_points_ = output_dataset_->CreateTable({.name = override_name,
+                                                   .fields = {MakeIdField(L"OID"), PointShapeField(),
+                                                              Field{.name = std::wstring(kElevationField),
+                                                                    .type = FieldType::kInteger,
+                                                                    .nullable = true,
+                                                                    .default_value = Variant::Null()}}});
   copied_.insert(override_name);
 
   for (const NetworkSource& source : schema_.sources) {
@@ -353,14 +376,14 @@ void DissolveRun::CopySourcesToScratch() {
 
   ConnectivitySources sources{.edge_class = edge_source_->name,
                               .edge_connectivity = edge_source_->edge_connectivity,
+                              .z_coordinates = schema_.elevation_model == ElevationModel::kZCoordinates,
                               .merge_field = street_field_.empty() ? std::wstring() : std::wstring(kMergeField)};
   if (schema_.elevation_model == ElevationModel::kFields) {
     sources.from_elevation_field = edge_source_->from_elevation_field;
     sources.to_elevation_field = edge_source_->to_elevation_field;
   }
   const auto point_class = [&](const std::wstring& name) {
-    return dataset->CreateTable(
-        {.name = name, .fields = {MakeIdField(L"OID"), MakeShapeField({GeometryType::kPoint, reference_})}});
+    return dataset->CreateTable({.name = name, .fields = {MakeIdField(L"OID"), PointShapeField()}});
   };
   // The junctions that turns need become junction features, at which no chain passes.
   const std::wstring kept_name = schema_.SystemJunctionName() + L"_Scratch";
@@ -372,7 +395,7 @@ void DissolveRun::CopySourcesToScratch() {
     const Graph& graph = input_.graph();
     for (const JunctionIndex junction : FindUndissolvableJunctions(input_, street_names)) {
       const JunctionPoint& point = graph.junction_point[junction];
-      insert.buffer().SetShape(MakePoint({point.x, point.y}, reference_));
+      insert.buffer().SetShape(JunctionShape({point.x, point.y, graph.junction_z[junction]}));
       insert.Insert();
     }
     insert.Flush();
@@ -439,6 +462,13 @@ void DissolveRun::DissolveChains() {
     if (chain.empty()) Fail(L"The chain file ends early.");
     DissolveChain(chain);
   }
+  // A row that the connectivity network left out, such as one of no length, is in no chain; it stays as it is.
+  std::vector<int32_t> unchained;
+  for (const auto& [oid, record] : records_) {
+    if (!mappings_.Find(oid)) unchained.push_back(oid);
+  }
+  std::ranges::sort(unchained);
+  for (const int32_t oid : unchained) WriteSingleEdge({.oid = oid});
   edge_insert_->Flush();
 }
 
@@ -549,10 +579,9 @@ void DissolveRun::WriteOverridePoints() {
   const int elevation = override_points_->FieldIndex(kElevationField);
   for (size_t junction = 1; junction < override_junctions_.size(); ++junction) {
     if (!override_junctions_[junction]) continue;
-    const JunctionPoint point = builder_->PointOf(static_cast<int32_t>(junction));
     Row& buffer = insert.buffer();
     buffer.Reset();
-    buffer.SetShape(MakePoint({point.x, point.y}, reference_));
+    buffer.SetShape(JunctionShape(builder_->PointOf(static_cast<int32_t>(junction))));
     if (const std::optional<double> level = builder_->LevelAt(static_cast<int32_t>(junction))) {
       buffer.Set(elevation, static_cast<int32_t>(*level));
     }

@@ -18,7 +18,7 @@ class TrackCancel;
 
 struct DissolveSummary {
   Ref<NetworkDataset> output;          ///< Created, not built.
-  std::filesystem::path mapping_file;  ///< Empty when it could not be written.
+  std::filesystem::path mapping_file;  ///< Empty when it could not be written or the output lies in memory.
   int64_t input_edges = 0;
   int64_t output_edges = 0;
   std::vector<DissolveWarning> warnings;

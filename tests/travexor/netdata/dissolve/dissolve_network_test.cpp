@@ -5,13 +5,18 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "examples/town/town.h"
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/framework/settings.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/geometry/curve.h"
@@ -21,6 +26,7 @@
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/star_search.h"
 #include "tests/support/streets/streets.h"
+#include "travexor/netdata/dissolve/messages.h"
 #include "travexor/netdata/dissolve/summation_comparators.h"
 
 namespace kovu::test {
@@ -173,6 +179,62 @@ TEST(DissolveNetwork, NoChainPassesWhereThreeMergeableStreetsEnd) {
   ExpectSameCosts(*town.network(), *dissolved);
 }
 
+TEST(DissolveNetwork, NoChainPassesALevelCrossingWhichTheOverpassLogNamesOnce) {
+  // At B the ramp EBD crosses above Main, and both have a junction there on their own level.
+  const TestNetwork town = Streets(R"(
+          E
+          |
+      A---B---C
+          |
+          D)")
+                               .Name("ABC", L"Main")
+                               .Name("EBD", L"Ramp")
+                               .Adapt([](NetworkSchema& schema, Workspace& workspace) {
+                                 const Ref<Table> streets = workspace.OpenTable(L"Streets");
+                                 streets->AddField({L"F_ZLEV", FieldType::kInteger});
+                                 streets->AddField({L"T_ZLEV", FieldType::kInteger});
+                                 const int name = streets->FieldIndex(L"Name");
+                                 double ground = 0;
+                                 for (Row& row : streets->Search()) {
+                                   if (row.Text(name) == L"Main") ground = row.Shape()->FromPoint().y;
+                                 }
+                                 const auto level = [&](const Row& row, const Vertex& end) {
+                                   return row.Text(name) == L"Ramp" && std::abs(end.y - ground) < 1e-6 ? 1 : 0;
+                                 };
+                                 for (Row& row : streets->Search()) {
+                                   row.Set(L"F_ZLEV", level(row, row.Shape()->FromPoint()));
+                                   row.Set(L"T_ZLEV", level(row, row.Shape()->ToPoint()));
+                                   row.Store();
+                                 }
+                                 schema.elevation_model = ElevationModel::kFields;
+                                 NetworkSource& edges = *std::ranges::find(
+                                     schema.sources, NetworkSourceType::kEdgeFeature, &NetworkSource::type);
+                                 edges.from_elevation_field = L"F_ZLEV";
+                                 edges.to_elevation_field = L"T_ZLEV";
+                               })
+                               .Build();
+  TemporaryFolder folder;
+  const std::filesystem::path log = folder.path() / "overpasses.txt";
+  std::ofstream(log) << "left from before\n";
+  const ScopedSetting setting(kDissolveSettingsKey, L"DissolveNetworkOverpassLogFilePath", PathText(log));
+  const auto dissolved = Dissolve(*town.network());
+  // Both streets stop at B, each from both sides.
+  EXPECT_EQ(dissolved->summary.output_edges, 4);
+  ExpectSameCosts(*town.network(), *dissolved);
+
+  const Ref<Table> streets = town.network()->SourceTable(1);
+  const Vertex b = streets->GetRow(streets->SelectIds({.where = L"Name = 'Main'"}).front())->Shape()->ToPoint();
+  std::ifstream lines(log);
+  std::vector<std::string> read;
+  for (std::string line; std::getline(lines, line);) read.push_back(line);
+  ASSERT_EQ(read.size(), 1u);
+  double x = 0;
+  double y = 0;
+  ASSERT_EQ(std::sscanf(read[0].c_str(), "%lf,%lf", &x, &y), 2);
+  EXPECT_NEAR(x, b.x, 1e-6);
+  EXPECT_NEAR(y, b.y, 1e-6);
+}
+
 TEST(DissolveNetwork, WithGeneratedBeaconsChainsStopWhereStreetNamesMeet) {
   for (const bool beacons : {false, true}) {
     SCOPED_TRACE(beacons);
@@ -281,11 +343,16 @@ TEST(DissolveNetwork, TheTownKeepsItsCostsAndItsDirectionsNameTheSameSignpostsAn
   }
 }
 
-TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
-  const TestNetwork town = Streets(R"(
+/// One street of two edges, which the dissolve joins.
+TestNetwork MainStreet() {
+  return Streets(R"(
       A---B---C)")
-                               .Name("ABC", L"Main")
-                               .Build();
+      .Name("ABC", L"Main")
+      .Build();
+}
+
+TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
+  const TestNetwork town = MainStreet();
   TemporaryFolder folder;
   const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
   const Ref<TrackCancel> cancel = Make<TrackCancel>();
@@ -303,6 +370,43 @@ TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
   const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
   EXPECT_EQ(summary.output_edges, 1);
   EXPECT_NE(CheckDissolveOutput(*town.network(), *database), L"");
+}
+
+bool WarnsOfNoMappingFile(const DissolveSummary& summary) {
+  return std::ranges::any_of(
+      summary.warnings, [](const DissolveWarning& warning) { return warning.id == Message::DissolveNoMappingFile.id; });
+}
+
+TEST(DissolveNetwork, AnOutputInMemoryGetsNoMappingFile) {
+  const TestNetwork town = MainStreet();
+  TemporaryFolder folder;
+  // A file written beside a path that is no place on disk would land in the current folder.
+  struct WorkingFolder {
+    std::filesystem::path before = std::filesystem::current_path();
+    ~WorkingFolder() { std::filesystem::current_path(before); }
+  } working;
+  std::filesystem::current_path(folder.path());
+  const Ref<Workspace> memory = CreateMemoryWorkspace(L"dissolved");
+  const DissolveSummary summary = DissolveNetwork(*town.network(), *memory);
+  EXPECT_EQ(summary.output_edges, 1);
+  EXPECT_TRUE(summary.mapping_file.empty());
+  EXPECT_FALSE(WarnsOfNoMappingFile(summary));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST(DissolveNetwork, AMappingFileThatCannotTakeItsPlaceIsAWarning) {
+  const TestNetwork town = MainStreet();
+  TemporaryFolder folder;
+  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+  const std::filesystem::path place = DissolveMappingFile(folder.path() / "out.lms", L"Streets");
+  std::filesystem::create_directories(place / "taken");
+  const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
+  EXPECT_EQ(summary.output_edges, 1);
+  EXPECT_TRUE(summary.mapping_file.empty());
+  EXPECT_TRUE(WarnsOfNoMappingFile(summary));
+  EXPECT_NE(CheckDissolveOutput(*town.network(), *database), L"");
+  // The database, and the folder in the file's way; no partial file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
 }  // namespace
@@ -425,6 +529,83 @@ TEST(DissolveNetwork, ReversedMembersGappedIdsOverpassesTurnsAndARing) {
   EXPECT_TRUE(std::ranges::any_of(lines, [](const MappingLine& line) { return line.from > line.to; }));
   const Ref<Table> output_streets = dissolved->database->OpenTable(L"Streets");
   ExpectMappingMatchesShapes(*town.network()->SourceTable(1), *output_streets, lines);
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(DissolveNetwork, ARowThatTheNetworkLeavesOutIsKeptWhole) {
+  // A street of no length is no edge of the network, yet a row of the edge source all the same.
+  const TestNetwork town = Streets(R"(
+      A---B---C)")
+                               .Name("ABC", L"Main")
+                               .Adapt([](NetworkSchema&, Workspace& workspace) {
+                                 const Ref<Table> streets = workspace.OpenTable(L"Streets");
+                                 const Ref<Row> first = streets->GetRow(streets->SelectIds().front());
+                                 const Ref<Row> stub = streets->CreateRowBuffer();
+                                 stub->CopyValuesFrom(*first);
+                                 const Vertex at = first->Shape()->FromPoint();
+                                 stub->SetShape(MakePolyline({at, at}, first->Shape()->GetSpatialReference()));
+                                 streets->Insert(*stub);
+                               })
+                               .Build();
+  ASSERT_NE(BuildErrors(*town.network()), "");
+  TemporaryFolder folder;
+  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+  const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
+  EXPECT_EQ(summary.input_edges, 3);
+  EXPECT_EQ(summary.output_edges, 2);
+  EXPECT_EQ(database->OpenTable(L"Streets")->RowCount(), 2);
+  std::set<int64_t> originals;
+  for (const MappingLine& line : ReadMapping(summary.mapping_file)) originals.insert(line.original);
+  EXPECT_EQ(originals.size(), 3u);
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+TEST(DissolveNetwork, LinesOfZCoordinatesJoinOnlyWhereTheyMeetAtOneHeight) {
+  // AB ends on the ground below B, where the bridge BCDE of the same name starts; a junction feature lies at C, and the
+  // side street DF ends at D on the bridge.
+  const Ref<Workspace> input = CreateMemoryWorkspace();
+  const Ref<FeatureDataset> dataset = input->CreateFeatureDataset(L"main", SpatialReference::FromCode(32632));
+  const auto with_z = [&](const wchar_t* name, GeometryType type) {
+    return dataset->CreateTable(
+        {.name = name,
+         .fields = {MakeIdField(), MakeShapeField({.type = type, .has_z = true}), {L"Name", FieldType::kString}}});
+  };
+  const Ref<Table> lines = with_z(L"S", GeometryType::kPolyline);
+  const auto line = [&](const wchar_t* name, Vertex from, Vertex to) {
+    lines->Insert({{L"Shape", MakePolyline({from, to})}, {L"Name", name}});
+  };
+  line(L"Bridge", {0, 0, 0}, {100, 0, 0});
+  line(L"Bridge", {100, 0, 10}, {200, 0, 10});
+  line(L"Bridge", {200, 0, 10}, {300, 0, 10});
+  line(L"Bridge", {300, 0, 10}, {400, 0, 10});
+  line(L"Side", {300, 0, 10}, {300, 100, 10});
+  with_z(L"P", GeometryType::kPoint)->Insert({{L"Shape", MakePoint({200, 0, 10})}});
+  const Ref<NetworkDataset> network = CreateNetworkDatasetFromTemplate(
+      *dataset,
+      "<NetworkDataset name='N' elevation='z'><Sources><EdgeSource name='S'/><JunctionSource name='P'/></Sources>"
+      "<Directions><Source name='S'><StreetName base='Name'/></Source></Directions></NetworkDataset>");
+  network->Build();
+  ASSERT_EQ(network->ElementCount(ElementType::kJunction), 7);
+
+  TemporaryFolder folder;
+  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+  const DissolveSummary summary = DissolveNetwork(*network, *database);
+  summary.output->Build();
+  EXPECT_EQ(BuildErrors(*summary.output), "");
+  // AB, BC, CDE and DF: the bridge stops at the junction feature, and its junction at D stays for the side street.
+  EXPECT_EQ(summary.output_edges, 4);
+  EXPECT_EQ(summary.output->ElementCount(ElementType::kJunction), 7);
+  EXPECT_EQ(summary.output->ElementCount(ElementType::kEdge), 5);
 }
 
 }  // namespace

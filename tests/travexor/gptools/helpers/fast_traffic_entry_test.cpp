@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "examples/town/town.h"
+#include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"

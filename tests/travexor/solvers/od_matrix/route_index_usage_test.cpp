@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
+#include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
 
 namespace kovu::test {
 namespace {
 
-TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndStopsWhereOneFits) {
+constexpr const wchar_t* kUsed = L"The route index was used.";
+constexpr const wchar_t* kNotUsed = L"The route index was not used.";
+
+TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndUsesOneThatFits) {
   const TemporaryFolder folder;
   const TestNetwork town =
       Streets(R"(
@@ -19,6 +25,7 @@ TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndStopsWhereOneFits) {
           .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
   const ScopedSetting log(L"Software\\KOVU\\Travexor\\RouteIndex", L"LogIndexUsage", 1);
   MatrixAnalysis analysis(town.network(), SolvePath::kClassic);
+  analysis.Override(L"ReturnPerformanceMetrics", 1);
   analysis.AddPlace(L"Origins", town, town.At('A'));
   analysis.AddPlace(L"Destinations", town, town.At('C'));
 
@@ -28,13 +35,83 @@ TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndStopsWhereOneFits) {
                                    L"include the following: "),
             1);
   EXPECT_EQ(analysis.CountMessages(L"    Your Impedance Attribute is \"Meters\" instead of \"Minutes\"."), 1);
+  EXPECT_EQ(analysis.CountMessages(kNotUsed), 1);
+  EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
   EXPECT_EQ(analysis.LineCosts(L"Meters").size(), 1U);
 
-  // The index fits, and there is no search over it yet: the solve says so rather than search without it.
   Check(analysis.settings()->put_ImpedanceAttributeName(L"Minutes"));
-  EXPECT_EQ(analysis.Solve(), E_NOTIMPL);
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  EXPECT_EQ(analysis.CountMessages(kUsed), 1);
+  EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
+  const MatrixAnalysis::Costs indexed = analysis.LineCosts();
+
   Check(analysis->put_AllowRouteIndex(false));
-  EXPECT_EQ(analysis.Solve(), S_OK);
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
+  ExpectSameCosts(indexed, analysis.LineCosts());
+
+  Check(analysis->put_AllowRouteIndex(true));
+  const ScopedSetting ignore(L"Software\\KOVU\\Travexor\\RouteIndex", L"IgnoreRouteIndex", 1);
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  EXPECT_EQ(analysis.CountMessages(L"Route Index was available but is disabled for this analysis."), 1);
+  EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
+}
+
+/// A random network in a database of its own with "Driving Time" indexed.
+TestNetwork IndexedRandomTown(const TemporaryFolder& folder, std::mt19937& random, UTurnPolicy u_turns) {
+  return TestNetwork(RandomStreetMap(random, {.most_turn_edges = 2}),
+                     CreateWorkspace(PathText(folder.path() / "city.lms")), [&](NetworkSchema& schema, Workspace&) {
+                       schema.indexed_travel_modes = {L"Driving Time"};
+                       for (TravelModeSettings& mode : schema.travel_modes) mode.u_turns = u_turns;
+                     });
+}
+
+TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBarriersAndNearest) {
+  const ScopedSetting log(L"Software\\KOVU\\Travexor\\RouteIndex", L"LogIndexUsage", 1);
+  int compared = 0;
+  for (unsigned seed = 0; seed < 4; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(300 + seed);
+    const TemporaryFolder folder;
+    const auto u_turns = static_cast<UTurnPolicy>(seed % 4);
+    const TestNetwork town = IndexedRandomTown(folder, random, u_turns);
+    MatrixAnalysis analysis(town.network(), SolvePath::kClassic);
+    analysis.UseTravelMode(L"Driving Time");
+    analysis.Accumulate({L"Meters"});
+    analysis.Override(L"ReturnPerformanceMetrics", 1);
+    for (int i = 0; i < 6; ++i) {
+      analysis.AddPlace(L"Origins", town, RandomPlace(random, town.map()),
+                        {{L"TargetDestinationCount", i % 3 == 1 ? Variant(2) : Variant::Null()}});
+    }
+    for (int i = 0; i < 7; ++i) {
+      analysis.AddPlace(L"Destinations", town, RandomPlace(random, town.map()));
+    }
+    for (int i = 0; i < 4; ++i) {
+      analysis.AddPlace(L"Barriers", town, RandomPlace(random, town.map()), {{L"BarrierType", 0}});
+    }
+    ASSERT_EQ(analysis.Solve(), S_OK);
+    ASSERT_EQ(analysis.CountMessages(kUsed), 1);
+    EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
+    const MatrixAnalysis::Costs minutes = analysis.LineCosts();
+    const MatrixAnalysis::Costs meters = analysis.LineCosts(L"Meters");
+
+    Check(analysis->put_AllowRouteIndex(false));
+    ASSERT_EQ(analysis.Solve(), S_OK);
+    ExpectSameCosts(minutes, analysis.LineCosts());
+    ExpectSameCosts(meters, analysis.LineCosts(L"Meters"));
+    compared += static_cast<int>(minutes.size());
+
+    // A barrier that adds a cost keeps the index out.
+    Check(analysis->put_AllowRouteIndex(true));
+    analysis.AddPlace(L"Barriers", town, RandomPlace(random, town.map()),
+                      {{L"BarrierType", 2}, {L"Attr_Minutes", 3.0}});
+    ASSERT_EQ(analysis.Solve(), S_OK);
+    EXPECT_EQ(analysis.CountMessages(L"Scaled or additive barriers are not supported for use with the route index."),
+              1);
+    EXPECT_EQ(analysis.CountMessages(kNotUsed), 1);
+    EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
+  }
+  EXPECT_GT(compared, 60);
 }
 
 }  // namespace

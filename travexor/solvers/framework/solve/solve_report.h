@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "travexor/base/diagnostics_record.h"
+#include "travexor/routeindex/route_index_check.h"
 
 // The performance metrics and the statistics file of a solve.
 
@@ -28,8 +29,7 @@ void ReportMetrics(SolveSession& session, const DiagnosticsRecord& record);
 /// spent on ordering stops, the search counts as that of their cost matrix.
 void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seconds = {});
 
-/// Whether the network's route index fits the solve; with the setting "LogIndexUsage", says why not. Searches over
-/// the index are not available: an index that fits fails the solve through NotAvailable.
-void ReportRouteIndexUsage(SolveSession& session, bool allowed = true);
+/// Whether the network's route index fits the solve, and with `explain`, a warning for each reason it does not.
+RouteIndex::RouteIndexUse CheckRouteIndexUse(SolveSession& session, bool explain);
 
 }  // namespace kovu

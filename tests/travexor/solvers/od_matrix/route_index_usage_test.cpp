@@ -6,15 +6,13 @@
 #include "platform/framework/settings.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
+#include "tests/support/solving/indexed_streets.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
 
 namespace kovu::test {
 namespace {
-
-constexpr const wchar_t* kUsed = L"The route index was used.";
-constexpr const wchar_t* kNotUsed = L"The route index was not used.";
 
 TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndUsesOneThatFits) {
   const TemporaryFolder folder;
@@ -23,7 +21,7 @@ TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndUsesOneThatFits) {
       A---B---C)")
           .Adapt([](NetworkSchema& schema, Workspace&) { schema.indexed_travel_modes = {L"Driving Time"}; })
           .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
-  const ScopedSetting log(L"Software\\KOVU\\Travexor\\RouteIndex", L"LogIndexUsage", 1);
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
   MatrixAnalysis analysis(town.network(), SolvePath::kClassic);
   analysis.Override(L"ReturnPerformanceMetrics", 1);
   analysis.AddPlace(L"Origins", town, town.At('A'));
@@ -35,13 +33,13 @@ TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndUsesOneThatFits) {
                                    L"include the following: "),
             1);
   EXPECT_EQ(analysis.CountMessages(L"    Your Impedance Attribute is \"Meters\" instead of \"Minutes\"."), 1);
-  EXPECT_EQ(analysis.CountMessages(kNotUsed), 1);
+  EXPECT_EQ(analysis.CountMessages(kRouteIndexNotUsed), 1);
   EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
   EXPECT_EQ(analysis.LineCosts(L"Meters").size(), 1U);
 
   Check(analysis.settings()->put_ImpedanceAttributeName(L"Minutes"));
   ASSERT_EQ(analysis.Solve(), S_OK);
-  EXPECT_EQ(analysis.CountMessages(kUsed), 1);
+  EXPECT_EQ(analysis.CountMessages(kRouteIndexUsed), 1);
   EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
   const MatrixAnalysis::Costs indexed = analysis.LineCosts();
 
@@ -51,23 +49,14 @@ TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndUsesOneThatFits) {
   ExpectSameCosts(indexed, analysis.LineCosts());
 
   Check(analysis->put_AllowRouteIndex(true));
-  const ScopedSetting ignore(L"Software\\KOVU\\Travexor\\RouteIndex", L"IgnoreRouteIndex", 1);
+  const ScopedSetting ignore(kRouteIndexKey, L"IgnoreRouteIndex", 1);
   ASSERT_EQ(analysis.Solve(), S_OK);
   EXPECT_EQ(analysis.CountMessages(L"Route Index was available but is disabled for this analysis."), 1);
   EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
 }
 
-/// A random network in a database of its own with "Driving Time" indexed.
-TestNetwork IndexedRandomTown(const TemporaryFolder& folder, std::mt19937& random, UTurnPolicy u_turns) {
-  return TestNetwork(RandomStreetMap(random, {.most_turn_edges = 2}),
-                     CreateWorkspace(PathText(folder.path() / "city.lms")), [&](NetworkSchema& schema, Workspace&) {
-                       schema.indexed_travel_modes = {L"Driving Time"};
-                       for (TravelModeSettings& mode : schema.travel_modes) mode.u_turns = u_turns;
-                     });
-}
-
 TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBarriersAndNearest) {
-  const ScopedSetting log(L"Software\\KOVU\\Travexor\\RouteIndex", L"LogIndexUsage", 1);
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
   int compared = 0;
   for (unsigned seed = 0; seed < 4; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -90,7 +79,7 @@ TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBar
       analysis.AddPlace(L"Barriers", town, RandomPlace(random, town.map()), {{L"BarrierType", 0}});
     }
     ASSERT_EQ(analysis.Solve(), S_OK);
-    ASSERT_EQ(analysis.CountMessages(kUsed), 1);
+    ASSERT_EQ(analysis.CountMessages(kRouteIndexUsed), 1);
     EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
     const MatrixAnalysis::Costs minutes = analysis.LineCosts();
     const MatrixAnalysis::Costs meters = analysis.LineCosts(L"Meters");
@@ -108,7 +97,7 @@ TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBar
     ASSERT_EQ(analysis.Solve(), S_OK);
     EXPECT_EQ(analysis.CountMessages(L"Scaled or additive barriers are not supported for use with the route index."),
               1);
-    EXPECT_EQ(analysis.CountMessages(kNotUsed), 1);
+    EXPECT_EQ(analysis.CountMessages(kRouteIndexNotUsed), 1);
     EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
   }
   EXPECT_GT(compared, 60);

@@ -45,9 +45,13 @@ std::unique_ptr<RouteIndexSolve> RouteIndexSolve::Open(SolveSession& session, Wi
   const auto say = [&](std::wstring_view text) { session.Warn(solver_error::kRouteIndexNotUsed, text); };
   RouteIndex::RouteIndexUse use = CheckRouteIndexUse(session, log);
   bool available = use.usable();
-  if (available && (wish.time_windows || session.solver().UsesTimeOfDay()) && DependsOnTime(session)) {
+  // The index holds costs at no time of day: a time that they depend on keeps it out, and so does an end time.
+  const TimeSettings& time = session.solver().time();
+  const bool by_time = session.solver().UsesTimeOfDay() && time.IsUsed();
+  const bool depends_on_time = available && (wish.time_windows || by_time) && DependsOnTime(session);
+  if (available && (depends_on_time || (by_time && time.usage != TimeOfDayUsage::kStartTime))) {
     if (log) {
-      say(wish.time_windows
+      say(wish.time_windows && depends_on_time
               ? L"Time windows are not supported when the time attribute on your travel mode uses traffic."
               : L"A start or end time is not supported when the time attribute on your travel mode uses traffic.");
     }

@@ -6,8 +6,10 @@
 #include "platform/framework/settings.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/test_data.h"
 #include "tests/support/solving/indexed_streets.h"
 #include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
 
@@ -101,6 +103,48 @@ TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBar
     EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
   }
   EXPECT_GT(compared, 60);
+}
+
+TEST(ClassicMatrix, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {
+  SKIP_WITHOUT_TEST_DATA();
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const std::string indexed[] = {"Driving Time"};
+  const RealStreets streets("liechtenstein", indexed);
+  const KnownCosts known("liechtenstein");
+  const std::vector<RealPlace> places = streets.Places();
+  MatrixAnalysis analysis(streets.network(), SolvePath::kClassic);
+  analysis.UseTravelMode(L"Driving Time");
+  analysis.Accumulate({L"Meters"});
+  analysis.Override(L"ReturnPerformanceMetrics", 1);
+  const size_t count = std::min<size_t>(places.size(), 20);
+  std::vector<int32_t> origins;
+  std::vector<int32_t> destinations;
+  for (size_t i = 0; i < count; ++i) {
+    origins.push_back(analysis.Add(L"Origins", places[i].point));
+    destinations.push_back(analysis.Add(L"Destinations", places[i].point));
+  }
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  ASSERT_EQ(analysis.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
+  const MatrixAnalysis::Costs minutes = analysis.LineCosts();
+  const MatrixAnalysis::Costs meters = analysis.LineCosts(L"Meters");
+  int checked = 0;
+  for (size_t o = 0; o < count; ++o) {
+    for (size_t d = 0; d < count; ++d) {
+      const auto cost = known.Between(L"Driving Time", places[o].name, places[d].name);
+      const auto found = minutes.find({origins[o], destinations[d]});
+      ASSERT_EQ(found != minutes.end(), cost.has_value()) << ToUtf8(places[o].name) << " " << ToUtf8(places[d].name);
+      if (!cost) continue;
+      EXPECT_NEAR(found->second, *cost, KnownCosts::Tolerance(*cost));
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
+
+  Check(analysis->put_AllowRouteIndex(false));
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  ExpectSameCosts(minutes, analysis.LineCosts());
+  ExpectSameCosts(meters, analysis.LineCosts(L"Meters"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <random>
 
 #include "platform/framework/settings.h"
+#include "tests/support/basics/test_data.h"
 #include "tests/support/solving/indexed_streets.h"
+#include "tests/support/streets/real_streets.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 
 namespace kovu::test {
@@ -83,6 +85,38 @@ TEST(ClassicRoute, IgnoresTheRouteIndexWhenToldAndSaysSo) {
   routes.Solve();
   EXPECT_EQ(routes.CountMessages(L"Route Index was available but is disabled for this analysis."), 1);
   EXPECT_EQ(routes.Metric(L"RouteIndexSearches"), -1);
+}
+
+TEST(ClassicRoute, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {
+  SKIP_WITHOUT_TEST_DATA();
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const std::string indexed[] = {"Driving Time"};
+  const RealStreets streets("liechtenstein", indexed);
+  const KnownCosts known("liechtenstein");
+  const std::vector<RealPlace> places = streets.Places();
+  RouteAnalysis routes(streets.network(), SolvePath::kClassic);
+  routes.UseTravelMode(L"Driving Time");
+  routes.Accumulate({L"Meters"});
+  routes.Override(L"ReturnPerformanceMetrics", 1);
+  std::map<std::wstring, double> expected;
+  for (size_t i = 0; i + 1 < std::min<size_t>(places.size(), 30); ++i) {
+    const std::wstring& name = places[i].name;
+    routes.AddStop(places[i].point, {{L"RouteName", name}});
+    routes.AddStop(places[i + 1].point, {{L"RouteName", name}});
+    if (const auto cost = known.Between(L"Driving Time", name, places[i + 1].name)) expected[name] = *cost;
+  }
+  ASSERT_OK(routes.Solve());
+  ASSERT_EQ(routes.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_GT(routes.Metric(L"RouteIndexSearches"), 0);
+  const auto indexed_totals = Totals(routes);
+  ASSERT_EQ(indexed_totals.size(), expected.size());
+  for (const auto& [name, cost] : expected) {
+    EXPECT_NEAR(indexed_totals.at(name).first, cost, KnownCosts::Tolerance(cost)) << ToUtf8(name);
+  }
+
+  Check(routes->put_AllowRouteIndex(false));
+  ASSERT_OK(routes.Solve());
+  ExpectSameTotals(indexed_totals, Totals(routes));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/solving/indexed_streets.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
+#include "travexor/solvers/framework/errors.h"
 
 namespace kovu::test {
 namespace {
@@ -85,6 +86,21 @@ TEST(ClassicRoute, IgnoresTheRouteIndexWhenToldAndSaysSo) {
   routes.Solve();
   EXPECT_EQ(routes.CountMessages(L"Route Index was available but is disabled for this analysis."), 1);
   EXPECT_EQ(routes.Metric(L"RouteIndexSearches"), -1);
+}
+
+TEST(ClassicRoute, ChecksTheRouteIndexOfTheNetworkOfItsLatestSolve) {
+  const TemporaryFolder folder;
+  std::mt19937 random(8);
+  const TestNetwork town = IndexedRandomTown(folder, random, UTurnPolicy::kAlways);
+  RouteAnalysis routes(town.network(), SolvePath::kClassic);
+  routes.UseTravelMode(L"Driving Time");
+  EXPECT_EQ(routes->RunRouteIndexCheck(), solver_error::kNotBound);
+  routes.AddPlace(L"Stops", town, RandomPlace(random, town.map()));
+  routes.AddPlace(L"Stops", town, RandomPlace(random, town.map()));
+  routes.Solve();
+  EXPECT_EQ(routes->RunRouteIndexCheck(), S_OK);
+  Check(routes->put_ImpedanceAttributeName(L"Meters"));
+  EXPECT_EQ(routes->RunRouteIndexCheck(), solver_error::kRouteIndexNotUsed);
 }
 
 TEST(ClassicRoute, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {

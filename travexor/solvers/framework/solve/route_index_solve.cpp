@@ -1,12 +1,15 @@
 #include "travexor/solvers/framework/solve/route_index_solve.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/com/error.h"
 #include "travexor/routeindex/customizer.h"
 #include "travexor/routeindex/route_index_cache.h"
+#include "travexor/solvers/framework/messages.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
+#include "travexor/solvers/framework/solver.h"
 
 namespace kovu {
 
@@ -18,14 +21,25 @@ using RouteIndex::RouteIndexBarrier;
 
 constexpr double kBarrierValue = 3.4028234663852886e38;
 
+bool DependsOnTime(const AttributeValues& values, int32_t attribute) {
+  for (const ElementType type : {ElementType::kJunction, ElementType::kEdge, ElementType::kTurn})
+    if (values.DependsOnTime(attribute, type)) return true;
+  return false;
+}
+
 /// Whether a cost that the index would answer depends on the time of day.
 bool DependsOnTime(SolveSession& session) {
   const AttributeValues& values = session.forward_star().values();
-  for (const NetworkAttribute* attribute : session.attributes().Reported()) {
-    for (const ElementType type : {ElementType::kJunction, ElementType::kEdge, ElementType::kTurn})
-      if (values.DependsOnTime(attribute->id, type)) return true;
-  }
-  return false;
+  return std::ranges::any_of(session.attributes().Reported(),
+                             [&](const NetworkAttribute* attribute) { return DependsOnTime(values, attribute->id); });
+}
+
+/// Whether the solver's time of day keeps the index out.
+bool TimeRulesOut(const RZSolver& solver, bool time_windows, const std::function<bool()>& depends_on_time) {
+  const TimeSettings& time = solver.time();
+  const bool by_time = solver.UsesTimeOfDay() && time.IsUsed();
+  if (!time_windows && !by_time) return false;
+  return depends_on_time() || (by_time && time.usage != TimeOfDayUsage::kStartTime);
 }
 
 TravelModeSettings SolveTravelMode(const SolverDefinition& definition) {
@@ -46,12 +60,9 @@ std::unique_ptr<RouteIndexSolve> RouteIndexSolve::Open(SolveSession& session, Wi
   RouteIndex::RouteIndexUse use = CheckRouteIndexUse(session, log);
   bool available = use.usable();
   // The index holds costs at no time of day: a time that they depend on keeps it out, and so does an end time.
-  const TimeSettings& time = session.solver().time();
-  const bool by_time = session.solver().UsesTimeOfDay() && time.IsUsed();
-  const bool depends_on_time = available && (wish.time_windows || by_time) && DependsOnTime(session);
-  if (available && (depends_on_time || (by_time && time.usage != TimeOfDayUsage::kStartTime))) {
+  if (available && TimeRulesOut(session.solver(), wish.time_windows, [&] { return DependsOnTime(session); })) {
     if (log) {
-      say(wish.time_windows && depends_on_time
+      say(wish.time_windows && DependsOnTime(session)
               ? L"Time windows are not supported when the time attribute on your travel mode uses traffic."
               : L"A start or end time is not supported when the time attribute on your travel mode uses traffic.");
     }
@@ -189,6 +200,26 @@ std::vector<PathStep> RouteIndexSolve::ExpandIndexPath(std::span<const uint32_t>
   if (origin.IsOnEdge()) steps.front().from = fraction(origin, steps.front().edge);
   if (destination.IsOnEdge()) steps.back().to = fraction(destination, steps.back().edge);
   return steps;
+}
+
+HRESULT CheckRouteIndexCompatibility(const RZSolver& solver, bool time_windows) {
+  const NetworkDataset* network = solver.last_network();
+  if (!network) throw HrException(solver_error::kNotBound, Message::SolveContextNotBound);
+  const SolverDefinition& definition = solver.definition();
+  const NetworkAttribute* impedance = network->schema().FindAttribute(definition.impedance);
+  if (!impedance) return S_FALSE;
+  const std::shared_ptr<const AttributeValues> values = network->SharedValues();
+  const auto depends_on_time = [&] {
+    if (DependsOnTime(*values, impedance->id)) return true;
+    if (!definition.accumulate_names) return false;
+    return std::ranges::any_of(definition.accumulate_names->Items(), [&](const std::wstring& name) {
+      const NetworkAttribute* attribute = network->schema().FindAttribute(name);
+      return attribute && DependsOnTime(*values, attribute->id);
+    });
+  };
+  if (TimeRulesOut(solver, time_windows, depends_on_time)) return solver_error::kRouteIndexNotUsed;
+  const RouteIndex::RouteIndexUse use = RouteIndex::CheckRouteIndexUsable(*network, IndexSettingsOf(definition), false);
+  return use.usable() ? S_OK : solver_error::kRouteIndexNotUsed;
 }
 
 }  // namespace kovu

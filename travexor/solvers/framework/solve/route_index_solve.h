@@ -15,6 +15,7 @@
 
 namespace kovu {
 
+class RZSolver;
 class SolveSession;
 
 /// The route index that serves one classic solve, with what its searches stand on: the travel mode's live costs, the
@@ -69,5 +70,10 @@ class RouteIndexSolve {
   RouteIndex::RouteIndexBarrierTable table_;
   uint64_t recomputed_ = 0;
 };
+
+/// Whether the route index of the network of the solver's latest solve fits its settings, found without solving:
+/// S_OK when it does, solver_error::kRouteIndexNotUsed when it does not, S_FALSE when that network has no attribute
+/// of the impedance's name. Throws when the solver has not solved.
+HRESULT CheckRouteIndexCompatibility(const RZSolver& solver, bool time_windows);
 
 }  // namespace kovu

@@ -108,6 +108,8 @@ std::optional<std::vector<std::wstring>> NamesOf(const Ref<StringArray>& names) 
   return names->Items();
 }
 
+}  // namespace
+
 RouteIndex::SolverTravelSettings IndexSettingsOf(const SolverDefinition& definition) {
   RouteIndex::SolverTravelSettings settings;
   settings.impedance = definition.impedance;
@@ -117,8 +119,6 @@ RouteIndex::SolverTravelSettings IndexSettingsOf(const SolverDefinition& definit
   if (definition.parameter_values) settings.parameters = ParameterValuesOf(definition.parameter_values);
   return settings;
 }
-
-}  // namespace
 
 RouteIndex::RouteIndexUse CheckRouteIndexUse(SolveSession& session, bool explain) {
   RouteIndex::RouteIndexUse use =

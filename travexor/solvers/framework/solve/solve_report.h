@@ -11,6 +11,7 @@
 namespace kovu {
 
 class SolveSession;
+struct SolverDefinition;
 
 inline constexpr int32_t kPerformanceMetricsCode = 30210;
 
@@ -31,5 +32,7 @@ void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seco
 
 /// Whether the network's route index fits the solve, and with `explain`, a warning for each reason it does not.
 RouteIndex::RouteIndexUse CheckRouteIndexUse(SolveSession& session, bool explain);
+/// The solver's travel mode as the route index compares it with its own.
+RouteIndex::SolverTravelSettings IndexSettingsOf(const SolverDefinition& definition);
 
 }  // namespace kovu

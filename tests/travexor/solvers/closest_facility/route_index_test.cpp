@@ -2,6 +2,7 @@
 
 #include "platform/framework/settings.h"
 #include "tests/support/solving/indexed_streets.h"
+#include "tests/support/streets/streets.h"
 #include "tests/travexor/solvers/closest_facility/facility_analysis.h"
 
 namespace kovu::test {
@@ -103,6 +104,47 @@ TEST(ClassicClosestFacility, KeepsOutTheRouteIndexForAnEndTimeOrABarrierThatAdds
   cf.Solve();
   EXPECT_EQ(cf.CountMessages(L"Scaled or additive barriers are not supported for use with the route index."), 1);
   EXPECT_EQ(cf.CountMessages(kRouteIndexNotUsed), 1);
+}
+
+TEST(ClassicClosestFacility, ThroughTheRouteIndexMeetsOnTheEdgesAndJunctionsOfItsLocations) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  for (const UTurnPolicy u_turns : {UTurnPolicy::kAlways, UTurnPolicy::kNever}) {
+    const TemporaryFolder folder;
+    const TestNetwork town = Streets(R"(
+        A---B---C
+        |       |
+        D-------E)")
+                                 .Adapt([&](NetworkSchema& schema, Workspace&) {
+                                   schema.indexed_travel_modes = {L"Driving Time"};
+                                   for (TravelModeSettings& mode : schema.travel_modes) mode.u_turns = u_turns;
+                                 })
+                                 .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
+    for (const TravelDirection direction : {TravelDirection::kToFacility, TravelDirection::kFromFacility}) {
+      SCOPED_TRACE(testing::Message() << "u-turns " << static_cast<int>(u_turns) << ", direction "
+                                      << static_cast<int>(direction));
+      FacilityAnalysis cf(town.network(), SolvePath::kClassic);
+      cf.UseTravelMode(L"Driving Time");
+      cf.Accumulate({L"Meters"});
+      cf.Override(L"ReturnPerformanceMetrics", 1);
+      Check(cf->put_TravelDirection(direction));
+      Check(cf->put_DefaultTargetFacilityCount(9));
+      cf.Add(L"Incidents", town.Point("AB", 0.4, 5));
+      cf.Add(L"Incidents", town.Point('B'));
+      for (const double along : {0.1, 0.7}) cf.Add(L"Facilities", town.Point("AB", along, 5));
+      cf.Add(L"Facilities", town.Point('B'));
+      cf.Add(L"Facilities", town.Point("BC", 0.5, -5));
+      cf.Add(L"Facilities", town.Point('E'));
+      ASSERT_OK(cf.Solve());
+      ASSERT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
+      EXPECT_GT(cf.Metric(L"RouteIndexSearches"), 0);
+      const std::vector<FoundRoute> indexed = Routes(cf);
+      EXPECT_EQ(indexed.size(), 10U);
+
+      const ScopedSetting ignore(kRouteIndexKey, L"IgnoreRouteIndex", 1);
+      ASSERT_OK(cf.Solve());
+      ExpectSameRoutes(indexed, Routes(cf));
+    }
+  }
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "travexor/solvers/closest_facility/search/classic_search.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "platform/framework/settings.h"
-#include "travexor/routeindex/od_search.h"
-#include "travexor/routeindex/point_to_point_search.h"
+#include "travexor/routeindex/closest_facility_search.h"
+#include "travexor/routeindex/index_error.h"
 #include "travexor/search/multi_astar_search.h"
 #include "travexor/solvers/closest_facility/messages.h"
 #include "travexor/solvers/closest_facility/output/facility_output.h"
@@ -108,7 +107,8 @@ class ClassicFacilitySearch {
   }
 
   void Search(const PairChunk& chunk) {
-    if (index_) return SearchIndex(chunk);
+    chunk_on_index_ = index_ && SearchIndex(chunk);
+    if (chunk_on_index_) return;
     const std::vector<SearchLocation> origins = ToSearchLocations(OriginsOf(chunk));
     const std::vector<SearchLocation> goals = ToSearchLocations(GoalsOf(chunk));
     std::vector<std::wstring> origin_texts;
@@ -127,62 +127,52 @@ class ClassicFacilitySearch {
     RunClassicSearch(job_.session, search_, request);
   }
 
-  /// The costs between every start and every end of travel in one search over the route index.
-  void SearchIndex(const PairChunk& chunk) {
-    const bool to_facility = job_.settings.TravelsToFacility();
-    const Records starts = to_facility ? chunk.incidents : chunk.facilities;
-    const Records ends = to_facility ? chunk.facilities : chunk.incidents;
-    index_starts_ = index_->Locations(starts);
-    index_ends_ = index_->Locations(ends);
-    view_.emplace(index_->View(index_starts_, index_ends_));
-    std::vector<RouteIndex::ODSearchLocation> from;
-    for (const RouteIndex::IndexLocation& location : index_starts_)
-      from.push_back({.targetCount = static_cast<uint32_t>(ends.size()), .positions = location});
-    std::vector<RouteIndex::ODSearchLocation> to;
-    for (const RouteIndex::IndexLocation& location : index_ends_) to.push_back({.positions = location});
-    RouteIndex::CostMatrixSet matrices(1, RouteIndex::CostMatrix(starts.size(), ends.size()));
-    {
+  /// The nearest facilities of each incident with their routes, in one search over the route index. False when the
+  /// index could not unpack a route, and the chunk is to be searched without it.
+  bool SearchIndex(const PairChunk& chunk) {
+    const auto locate = [&](Records records, std::vector<RouteIndex::IndexLocation>& places) {
+      std::vector<RouteIndex::FacilitySearchLocation> located;
+      for (const LocationRecord& record : records) {
+        located.push_back({.cutoff = record.cutoff,
+                           .offset = record.added_cost,
+                           .targetCount = static_cast<uint32_t>(std::max(0, record.target_count)),
+                           .positions = index_->Location(record)});
+        places.push_back(located.back().positions);
+      }
+      return located;
+    };
+    std::vector<RouteIndex::IndexLocation> incident_places;
+    std::vector<RouteIndex::IndexLocation> facility_places;
+    const std::vector<RouteIndex::FacilitySearchLocation> incidents = locate(chunk.incidents, incident_places);
+    const std::vector<RouteIndex::FacilitySearchLocation> facilities = locate(chunk.facilities, facility_places);
+    const bool along = job_.settings.TravelsToFacility();
+    const RouteIndex::RouteIndexBarrierView view =
+        along ? index_->View(incident_places, facility_places) : index_->View(facility_places, incident_places);
+    RouteIndex::RouteIndexClosestFacilitySearch search(view, index_->index().id_map());
+    try {
       const Stopwatch::Lap lap(job_.session.metrics().search);
-      const uint32_t weights[] = {index_->ImpedanceWeight()};
-      RouteIndex::RouteIndexODSearch(*view_, index_->index().id_map()).Run(from, to, weights, matrices, 0);
+      search.Run(incidents, facilities, along, index_->ImpedanceWeight(), index_found_);
+    } catch (const RouteIndex::IndexError& error) {
+      job_.session.Warn(solver_error::kRouteIndexNotUsed,
+                        Format(L"The route index could not answer a route, which is searched without it: {}",
+                               FromUtf8(error.what())));
+      return false;
     }
     job_.session.metrics().index_searches += 1;
     job_.session.ThrowIfCancelled();
-    index_costs_ = std::move(matrices.front());
+    return true;
   }
 
-  /// Start and end of travel in the index search.
-  std::pair<size_t, size_t> IndexPair(size_t incident, size_t facility) const {
-    return job_.settings.TravelsToFacility() ? std::pair(incident, facility) : std::pair(facility, incident);
-  }
-
-  /// With the added costs of both; kNoCost where there is no way.
-  double PairCost(const PairChunk& chunk, size_t incident, size_t facility) const {
-    if (!index_) {
-      const auto [origin, goal] = PlacesInSearch(incident, facility);
-      return search_.PairCost(origin, goal);
-    }
-    const auto [start, end] = IndexPair(incident, facility);
-    const double cost = index_costs_->At(start, end);
-    if (cost >= RouteIndex::kImpassable) return kNoCost;
-    return cost + chunk.incidents[incident].added_cost + chunk.facilities[facility].added_cost;
-  }
-
-  std::vector<PathStep> PairPath(const PairChunk& chunk, size_t incident, size_t facility) {
-    if (!index_) {
-      const auto [origin, goal] = PlacesInSearch(incident, facility);
-      return ToPathSteps(search_.PairPath(origin, goal));
-    }
-    const auto [start, end] = IndexPair(incident, facility);
+  void WriteIndexRoutes(const PairChunk& chunk, size_t incident) {
+    int32_t rank = 0;
     const bool to_facility = job_.settings.TravelsToFacility();
-    const LocationRecord& from = to_facility ? chunk.incidents[incident] : chunk.facilities[facility];
-    const LocationRecord& to = to_facility ? chunk.facilities[facility] : chunk.incidents[incident];
-    RouteIndex::RouteIndexSearchSpace search(*view_, index_->index().id_map());
-    std::vector<uint32_t> path;
-    const Stopwatch::Lap lap(job_.session.metrics().search);
-    search.Query(index_starts_[start], index_ends_[end], index_->ImpedanceWeight(), &path);
-    job_.session.metrics().index_searches += 1;
-    return index_->ExpandIndexPath(path, from, to);
+    for (const RouteIndex::FoundFacility& found : index_found_.at(incident)) {
+      const LocationRecord& wanting = chunk.incidents[incident];
+      const LocationRecord& facility = chunk.facilities[found.facility];
+      output_.WriteRoute({wanting, facility, ++rank, found.cost,
+                          to_facility ? index_->ExpandIndexPath(found.edges, wanting, facility)
+                                      : index_->ExpandIndexPath(found.edges, facility, wanting)});
+    }
   }
 
   void WriteRoutesFromMatrix(const PairChunk& chunk) {
@@ -191,10 +181,16 @@ class ClassicFacilitySearch {
     for (size_t incident = 0; incident < chunk.incidents.size(); ++incident) {
       progressor_->SetMessage(Message::WritingForIncident(
           job_.routes->AliasName(), range.first + static_cast<int64_t>(incident), range.total, job_.incidents.Name()));
+      if (chunk_on_index_) {
+        WriteIndexRoutes(chunk, incident);
+        progressor_->Step();
+        continue;
+      }
       int32_t rank = 0;
       for (const auto& [cost, facility] : NearestFacilities(chunk, incident)) {
-        output_.WriteRoute(
-            {chunk.incidents[incident], chunk.facilities[facility], ++rank, cost, PairPath(chunk, incident, facility)});
+        const auto [origin, goal] = PlacesInSearch(incident, facility);
+        output_.WriteRoute({chunk.incidents[incident], chunk.facilities[facility], ++rank, cost,
+                            ToPathSteps(search_.PairPath(origin, goal))});
       }
       progressor_->Step();
     }
@@ -210,7 +206,8 @@ class ClassicFacilitySearch {
     const LocationRecord& wanting = chunk.incidents[incident];
     std::vector<std::pair<double, size_t>> nearest;
     for (size_t facility = 0; facility < chunk.facilities.size(); ++facility) {
-      const double cost = PairCost(chunk, incident, facility);
+      const auto [origin, goal] = PlacesInSearch(incident, facility);
+      const double cost = search_.PairCost(origin, goal);
       if (cost != kNoCost && cost <= std::min(wanting.cutoff, chunk.facilities[facility].cutoff)) {
         nearest.emplace_back(cost, facility);
       }
@@ -229,10 +226,8 @@ class ClassicFacilitySearch {
 
   const FacilityJob& job_;
   const RouteIndexSolve* index_;
-  std::vector<RouteIndex::IndexLocation> index_starts_;
-  std::vector<RouteIndex::IndexLocation> index_ends_;
-  std::optional<RouteIndex::RouteIndexBarrierView> view_;
-  std::optional<RouteIndex::CostMatrix> index_costs_;
+  bool chunk_on_index_ = false;
+  std::vector<std::vector<RouteIndex::FoundFacility>> index_found_;
   Table& routes_;
   DetachedProgressor progressor_;
   MultiAStarSearch search_;

@@ -72,8 +72,7 @@ double RouteIndexBarrierView::GetElementCost(uint32_t kind, uint32_t id, uint32_
   const uint32_t code = GetElementCode(kind, id, weight);
   if (!IsLabelReference(code)) return CodeValue(code);
   if (BarriersChangedCosts() && table_.Has(id, kind)) return table_.GetCost(id, kind, weight, label_mode);
-  return index_.get_path_weight_for_label(label_mode == 5 ? 0 : static_cast<int>(label_mode), weight,
-                                          LabelEntry(code));
+  return index_.get_path_weight_for_label(label_mode == 5 ? 0 : static_cast<int>(label_mode), weight, LabelEntry(code));
 }
 
 double RouteIndexBarrierView::GetEdgeCost(uint32_t edge, uint32_t weight) const {
@@ -165,8 +164,7 @@ void RouteIndexBarrierView::UnpackPath(uint32_t weight, uint32_t direction, std:
       continue;
     }
     if (middle.turnWeight != FLT_MAX) (forward ? second : first).cost -= middle.turnWeight;
-    const PathNode inserted{middle.middleEdge,
-                            SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost),
+    const PathNode inserted{middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost),
                             middle.middleLabel};
     path.insert(path.begin() + static_cast<std::ptrdiff_t>(p + 1), inserted);
   }

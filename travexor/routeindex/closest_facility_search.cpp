@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <deque>
 
+#include "travexor/routeindex/index_steps.h"
+
 namespace kovu::RouteIndex {
 
 namespace {
@@ -12,13 +14,7 @@ namespace {
 using Entry = SearchEntry<1>;
 using Frontier = SearchFrontier<Entry>;
 
-constexpr size_t kFrontierCapacity = 5000;
-constexpr uint8_t kEndsWhereItStarts = 0x40;
-constexpr uint8_t kClassBits = 0x30;
-constexpr uint8_t kClassOne = 0x10;
-constexpr uint8_t kClassTwo = 0x20;
 constexpr uint8_t kSameEdgeLabel = 2;
-constexpr uint32_t kCancelPollMask = 0x3FF;
 
 double Sum(double a, double b) { return a >= kUnreached || b >= kUnreached ? kUnreached : a + b; }
 
@@ -241,21 +237,14 @@ void Searcher::Seed(const FacilitySearchLocation& location, uint32_t at, bool in
 void Searcher::Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier) {
   const double full = FullCost(entry);
   if (full >= kUnreached) return;
-  const bool filter = class_filter && (index_.get_edge_data(entry.edge) & kClassBits) == kClassTwo;
   AdjacencyRequest request = request_;
   request.storage = storage;
-  request.direction = forward ? 1 : 2;
-  view_.GetAdjacencies(entry.edge, request, adjacencies_);
   Entry* predecessor = const_cast<Entry*>(&entry);
-  for (const AdjacencyRecord& a : adjacencies_) {
-    if (filter && (index_.get_edge_data(a.neighbour) & kClassBits) == kClassOne) continue;
-    const uint8_t combined = forward ? CombineLabels(CombineLabels(entry.label, a.transitionLabel), a.neighbourLabel)
-                                     : CombineLabels(CombineLabels(a.neighbourLabel, a.transitionLabel), entry.label);
-    if (combined == kForbiddenLabel) continue;
-    const double cost = full + a.cost[0];
-    if (cost >= kUnreached) continue;
-    RelaxInto(frontier, a.neighbour, predecessor, NextPathLabel(combined, forward), cost);
-  }
+  ForEachStep(view_, request, entry.edge, entry.label, forward, class_filter, adjacencies_,
+              [&](const AdjacencyRecord& arc, uint8_t label) {
+                const double cost = full + arc.cost[0];
+                if (cost < kUnreached) RelaxInto(frontier, arc.neighbour, predecessor, label, cost);
+              });
 }
 
 double Searcher::Worst() const {

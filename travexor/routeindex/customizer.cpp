@@ -62,8 +62,9 @@ struct RouteIndexCustomizer::State {
   UpdateItem Transition(uint32_t via, uint32_t kind, uint32_t first, uint32_t second) const {
     const uint32_t first_rank = Rank(first);
     const uint32_t second_rank = Rank(second);
-    return {via, first, second, std::min(first_rank, second_rank), kind,
-            first_rank <= second_rank ? kFirstIsLower : kFirstIsHigher};
+    return {via,    first,
+            second, std::min(first_rank, second_rank),
+            kind,   first_rank <= second_rank ? kFirstIsLower : kFirstIsHigher};
   }
 
   /// Marks the item visited; false when it was already.
@@ -123,7 +124,7 @@ struct RouteIndexCustomizer::State {
   std::vector<uint32_t> weights;
   boost::unordered_flat_set<uint32_t> barrier_junctions;
   boost::unordered_flat_set<uint32_t> barrier_edges;
-  std::array<boost::unordered_flat_set<uint32_t>, 2> visited_ids;  ///< Edges, shortcuts.
+  std::array<boost::unordered_flat_set<uint32_t>, 2> visited_ids;                         ///< Edges, shortcuts.
   std::array<boost::unordered_flat_set<std::array<uint32_t, 3>>, 2> visited_transitions;  ///< Junctions, turns.
   std::array<std::unordered_map<uint32_t, std::vector<AdjacencyRecord>>, 4> caches;
   std::vector<AdjacencyRecord> scratch;
@@ -191,8 +192,9 @@ void RouteIndexCustomizer::State::SeedJunction(uint32_t junction, std::vector<Up
   const uint32_t start = index.get_node_data(junction);
   std::vector<RouteIndexBarrier> barriers;
   table.GetBarriers(kJunctionSide, junction, barriers);
-  const bool closed = std::ranges::any_of(
-      barriers, [](const RouteIndexBarrier& barrier) { return barrier.barrierType == RouteIndexBarrier::kRestriction; });
+  const bool closed = std::ranges::any_of(barriers, [](const RouteIndexBarrier& barrier) {
+    return barrier.barrierType == RouteIndexBarrier::kRestriction;
+  });
   const auto both_storages = [&](uint32_t edge, uint32_t direction, bool keep_impassable) {
     std::vector<AdjacencyRecord> all;
     for (const uint64_t storage : {0, 1}) {
@@ -349,8 +351,8 @@ void RouteIndexCustomizer::State::FindDependents(const AdjacencyRecord& s, bool 
                               second.transitionLabel),
                 second.neighbourLabel);
             if (candidate.transitionLabel != kNeutralLabel && candidate.transitionLabel != combined) continue;
-            const double turn = TurnRule(first.neighbour, lower, second.neighbour,
-                                         {candidate.viaKind, ViaOf(candidate)}, 0);
+            const double turn =
+                TurnRule(first.neighbour, lower, second.neighbour, {candidate.viaKind, ViaOf(candidate)}, 0);
             const double expected = first.cost[0] + second.cost[0] + lower_weight + turn;
             if (!NearlyEqual(ToSingle(candidate.cost[0]), ToSingle(expected))) continue;
             done = true;
@@ -432,10 +434,10 @@ bool RouteIndexCustomizer::State::Recompute(const UpdateItem& item) {
       for (size_t y = j; y < j_end; ++y) {
         const AdjacencyRecord& a = down[x];
         const AdjacencyRecord& b = up[y];
-        const uint8_t label = CombineLabels(
-            CombineLabels(CombineLabels(CombineLabels(first_label, a.transitionLabel), Label(middle)),
-                          b.transitionLabel),
-            second_label);
+        const uint8_t label =
+            CombineLabels(CombineLabels(CombineLabels(CombineLabels(first_label, a.transitionLabel), Label(middle)),
+                                        b.transitionLabel),
+                          second_label);
         double candidate = TriangleCost(0, middle, a, b, label, fresh[0], item);
         const bool use_own = is_turn && candidate > own[0];
         if (use_own) candidate = own[0];

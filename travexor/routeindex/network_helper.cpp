@@ -12,7 +12,8 @@ using route_index::kImpassable;
 
 uint32_t RI_network_helper::WeightIndexOf(uint32_t weight_id) const {
   const auto found = std::ranges::find(weight_ids_, weight_id);
-  Require(found != weight_ids_.end(), "Cannot get attribute value while querying element weight from the network dataset");
+  Require(found != weight_ids_.end(),
+          "Cannot get attribute value while querying element weight from the network dataset");
   return static_cast<uint32_t>(found - weight_ids_.begin());
 }
 

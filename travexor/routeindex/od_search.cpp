@@ -4,16 +4,11 @@
 
 #include <algorithm>
 
+#include "travexor/routeindex/index_steps.h"
+
 namespace kovu::RouteIndex {
 
 namespace {
-
-constexpr size_t kFrontierCapacity = 5000;
-constexpr uint8_t kEndsWhereItStarts = 0x40;
-constexpr uint8_t kClassBits = 0x30;
-constexpr uint8_t kClassOne = 0x10;
-constexpr uint8_t kClassTwo = 0x20;
-constexpr uint32_t kCancelPollMask = 0x3FF;
 
 template <int N>
 using Costs = std::array<double, N>;
@@ -244,7 +239,8 @@ void Searcher<N>::StartSearch(const ODSearchLocation& location, uint32_t at, boo
       continue;
     }
     const uint32_t edge = position.element;
-    const Costs<N> costs = forward ? PartialCosts(edge, position.fraction, 1) : PartialCosts(edge, 0, position.fraction);
+    const Costs<N> costs =
+        forward ? PartialCosts(edge, position.fraction, 1) : PartialCosts(edge, 0, position.fraction);
     if (costs[0] >= kUnreached) continue;
     RelaxInto(frontier, edge, nullptr, EdgeLabel(edge), costs);
     if (!forward || (index_.get_edge_data(edge) & kEndsWhereItStarts) == 0) continue;
@@ -260,22 +256,15 @@ template <int N>
 void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier) {
   const Costs<N> full = FullCosts(entry);
   if (full[0] >= kUnreached) return;
-  const bool filter = class_filter && (index_.get_edge_data(entry.edge) & kClassBits) == kClassTwo;
   AdjacencyRequest request = request_;
   request.storage = storage;
-  request.direction = forward ? 1 : 2;
-  view_.GetAdjacencies(entry.edge, request, adjacencies_);
   Entry* predecessor = const_cast<Entry*>(&entry);
-  for (const AdjacencyRecord& a : adjacencies_) {
-    if (filter && (index_.get_edge_data(a.neighbour) & kClassBits) == kClassOne) continue;
-    const uint8_t combined = forward ? CombineLabels(CombineLabels(entry.label, a.transitionLabel), a.neighbourLabel)
-                                     : CombineLabels(CombineLabels(a.neighbourLabel, a.transitionLabel), entry.label);
-    if (combined == kForbiddenLabel) continue;
-    Costs<N> costs;
-    for (int k = 0; k < N; ++k) costs[k] = full[k] + a.cost[k];
-    if (costs[0] >= kUnreached) continue;
-    RelaxInto(frontier, a.neighbour, predecessor, NextPathLabel(combined, forward), costs);
-  }
+  ForEachStep(view_, request, entry.edge, entry.label, forward, class_filter, adjacencies_,
+              [&](const AdjacencyRecord& arc, uint8_t label) {
+                Costs<N> costs;
+                for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
+                if (costs[0] < kUnreached) RelaxInto(frontier, arc.neighbour, predecessor, label, costs);
+              });
 }
 
 template <int N>
@@ -462,8 +451,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     BackwardMeets(*entry, d);
     if (!entry->IsSeed()) {
       backward_records_.push_back({entry->costs, entry->label});
-      File(destination_buckets_, entry->edge, std::pair{d, static_cast<uint32_t>(backward_records_.size() - 1)},
-           10000);
+      File(destination_buckets_, entry->edge, std::pair{d, static_cast<uint32_t>(backward_records_.size() - 1)}, 10000);
     }
     Expand(*entry, false, 0, false, frontier);
     ++settled_;

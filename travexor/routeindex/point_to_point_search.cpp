@@ -3,6 +3,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include "travexor/routeindex/index_steps.h"
 #include "travexor/routeindex/search_frontier.h"
 
 namespace kovu::RouteIndex {
@@ -11,13 +12,6 @@ namespace {
 
 using Entry = SearchEntry<1>;
 using Frontier = SearchFrontier<Entry>;
-
-constexpr size_t kFrontierCapacity = 5000;
-constexpr uint8_t kEndsWhereItStarts = 0x40;
-constexpr uint8_t kClassBits = 0x30;
-constexpr uint8_t kClassOne = 0x10;
-constexpr uint8_t kClassTwo = 0x20;
-constexpr uint32_t kCancelPollMask = 0x3FF;
 
 enum Side { kForward = 0, kBackward = 1 };
 
@@ -326,24 +320,16 @@ void RouteIndexSearchSpace::State::BucketMeets(Entry& entry, Side side) {
 void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_t storage, bool class_filter) {
   const double full = FullCost(entry);
   if (full >= kImpassable) return;
-  const bool forward = side == kForward;
   AdjacencyRequest request;
   request.weightIds = {weight, kNone, kNone};
   request.storage = storage;
-  request.direction = forward ? 1 : 2;
   request.labelledOnly = labelled_only ? 1 : 0;
-  const bool filter = class_filter && (index.get_edge_data(entry.edge) & kClassBits) == kClassTwo;
-  view.GetAdjacencies(entry.edge, request, adjacencies);
   Entry* predecessor = const_cast<Entry*>(&entry);
-  for (const AdjacencyRecord& a : adjacencies) {
-    if (filter && (index.get_edge_data(a.neighbour) & kClassBits) == kClassOne) continue;
-    const uint8_t combined = forward ? CombineLabels(CombineLabels(entry.label, a.transitionLabel), a.neighbourLabel)
-                                     : CombineLabels(CombineLabels(a.neighbourLabel, a.transitionLabel), entry.label);
-    if (combined == kForbiddenLabel) continue;
-    const double cost = full + a.cost[0];
-    if (cost >= kImpassable) continue;
-    RelaxInto(frontiers[side], a.neighbour, predecessor, NextPathLabel(combined, forward), cost);
-  }
+  ForEachStep(view, request, entry.edge, entry.label, side == kForward, class_filter, adjacencies,
+              [&](const AdjacencyRecord& arc, uint8_t label) {
+                const double cost = full + arc.cost[0];
+                if (cost < kImpassable) RelaxInto(frontiers[side], arc.neighbour, predecessor, label, cost);
+              });
 }
 
 void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {

@@ -29,7 +29,7 @@ class ChunkPool {
   ~ChunkPool() {
     while (last_block_) {
       std::byte* previous = PreviousOf(last_block_);
-      ::operator delete(last_block_, std::align_val_t{alignof(std::max_align_t)});
+      ::operator delete (last_block_, std::align_val_t{alignof(std::max_align_t)});
       last_block_ = previous;
     }
   }
@@ -45,8 +45,8 @@ class ChunkPool {
  private:
   static constexpr size_t kBlockSize = 8184;
   static constexpr size_t kUsable = kBlockSize - sizeof(std::byte*);
-  static constexpr size_t kStride = (kChunkSize + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                                    alignof(std::max_align_t);
+  static constexpr size_t kStride =
+      (kChunkSize + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
   static_assert(kChunkSize >= sizeof(void*) && kStride <= kUsable);
 
   struct Free {
@@ -59,7 +59,7 @@ class ChunkPool {
     return previous;
   }
   void AddBlock() {
-    auto* block = static_cast<std::byte*>(::operator new(kBlockSize, std::align_val_t{alignof(std::max_align_t)}));
+    auto* block = static_cast<std::byte*>(::operator new (kBlockSize, std::align_val_t{alignof(std::max_align_t)}));
     __builtin_memcpy(block + kUsable, &last_block_, sizeof last_block_);
     last_block_ = block;
     for (size_t at = 0; at + kStride <= kUsable; at += kStride) Give(block + at);

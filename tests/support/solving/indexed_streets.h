@@ -5,6 +5,7 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/test_network.h"
 
 // Networks whose "Driving Time" travel mode is indexed, for solves that may search through the route index.
@@ -29,5 +30,15 @@ inline TestNetwork IndexedStreets(StreetMap map, const TemporaryFolder& folder, 
 inline TestNetwork IndexedRandomTown(const TemporaryFolder& folder, std::mt19937& random, UTurnPolicy u_turns) {
   return IndexedStreets(RandomStreetMap(random, {.most_turn_edges = 2}), folder, u_turns);
 }
+
+/// Liechtenstein with "Driving Time" indexed, with its places and the known costs between them.
+struct IndexedLiechtenstein {
+  static constexpr std::string_view kName = "liechtenstein";
+  inline static const std::string kModes[] = {"Driving Time"};
+
+  RealStreets streets{kName, kModes};
+  KnownCosts known{kName};
+  std::vector<RealPlace> places = streets.Places();
+};
 
 }  // namespace kovu::test

@@ -9,7 +9,6 @@
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/indexed_streets.h"
 #include "tests/support/streets/random_streets.h"
-#include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
 
@@ -108,11 +107,9 @@ TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBar
 TEST(ClassicMatrix, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {
   SKIP_WITHOUT_TEST_DATA();
   const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
-  const std::string indexed[] = {"Driving Time"};
-  const RealStreets streets("liechtenstein", indexed);
-  const KnownCosts known("liechtenstein");
-  const std::vector<RealPlace> places = streets.Places();
-  MatrixAnalysis analysis(streets.network(), SolvePath::kClassic);
+  const IndexedLiechtenstein town;
+  const std::vector<RealPlace>& places = town.places;
+  MatrixAnalysis analysis(town.streets.network(), SolvePath::kClassic);
   analysis.UseTravelMode(L"Driving Time");
   analysis.Accumulate({L"Meters"});
   analysis.Override(L"ReturnPerformanceMetrics", 1);
@@ -131,7 +128,7 @@ TEST(ClassicMatrix, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {
   int checked = 0;
   for (size_t o = 0; o < count; ++o) {
     for (size_t d = 0; d < count; ++d) {
-      const auto cost = known.Between(L"Driving Time", places[o].name, places[d].name);
+      const auto cost = town.known.Between(L"Driving Time", places[o].name, places[d].name);
       const auto found = minutes.find({origins[o], destinations[d]});
       ASSERT_EQ(found != minutes.end(), cost.has_value()) << ToUtf8(places[o].name) << " " << ToUtf8(places[d].name);
       if (!cost) continue;

@@ -3,7 +3,6 @@
 #include "platform/framework/settings.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/indexed_streets.h"
-#include "tests/support/streets/real_streets.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/solvers/framework/errors.h"
 
@@ -106,11 +105,9 @@ TEST(ClassicRoute, ChecksTheRouteIndexOfTheNetworkOfItsLatestSolve) {
 TEST(ClassicRoute, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {
   SKIP_WITHOUT_TEST_DATA();
   const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
-  const std::string indexed[] = {"Driving Time"};
-  const RealStreets streets("liechtenstein", indexed);
-  const KnownCosts known("liechtenstein");
-  const std::vector<RealPlace> places = streets.Places();
-  RouteAnalysis routes(streets.network(), SolvePath::kClassic);
+  const IndexedLiechtenstein town;
+  const std::vector<RealPlace>& places = town.places;
+  RouteAnalysis routes(town.streets.network(), SolvePath::kClassic);
   routes.UseTravelMode(L"Driving Time");
   routes.Accumulate({L"Meters"});
   routes.Override(L"ReturnPerformanceMetrics", 1);
@@ -119,7 +116,7 @@ TEST(ClassicRoute, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {
     const std::wstring& name = places[i].name;
     routes.AddStop(places[i].point, {{L"RouteName", name}});
     routes.AddStop(places[i + 1].point, {{L"RouteName", name}});
-    if (const auto cost = known.Between(L"Driving Time", name, places[i + 1].name)) expected[name] = *cost;
+    if (const auto cost = town.known.Between(L"Driving Time", name, places[i + 1].name)) expected[name] = *cost;
   }
   ASSERT_OK(routes.Solve());
   ASSERT_EQ(routes.CountMessages(kRouteIndexUsed), 1);

@@ -109,7 +109,9 @@ class Searcher {
     return CombineLabels(CombineLabels(forward.label, lambda), backward.label) != kForbiddenLabel;
   }
 
-  Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, double cost);
+  static Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, double cost) {
+    return RelaxEntry<1>(frontier, edge, predecessor, label, {cost});
+  }
   Entry* LooseEntry(uint32_t edge, Entry* predecessor, uint8_t label, double cost);
   void Seed(const FacilitySearchLocation& location, uint32_t at, bool incident_side, Frontier& frontier);
   void Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier);
@@ -158,21 +160,6 @@ class Searcher {
   uint64_t facility_settled_ = 0;
 };
 
-Entry* Searcher::RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, double cost) {
-  Entry candidate;
-  candidate.edge = edge;
-  candidate.predecessor = predecessor;
-  candidate.label = label;
-  candidate.costs[0] = cost;
-  Entry* entry = frontier.Relax(candidate, cost);
-  if (entry) {
-    entry->costs[0] = cost;
-    entry->predecessor = predecessor;
-    entry->label = label;
-  }
-  return entry;
-}
-
 /// An entry of the incident's side that no search expands: the end of a route along one edge.
 Entry* Searcher::LooseEntry(uint32_t edge, Entry* predecessor, uint8_t label, double cost) {
   Entry& entry = loose_entries_.emplace_back();
@@ -191,31 +178,14 @@ void Searcher::Seed(const FacilitySearchLocation& location, uint32_t at, bool in
     if (position.kind == kJunction) {
       const double junction = JunctionCost(position.element);
       if (junction >= kUnreached) continue;
-      uint32_t start = index_.get_node_data(position.element);
-      if (!forward) {
-        const NetworkEdgeOf edge = SplitEdgeKey(id_map_, id_map_.EdgeKey(start));
-        start = id_map_.IndexEdge(GetDirectedEdgeKey(id_map_, edge.eid, !edge.along));
-      }
-      const auto seed_edge = [&](uint32_t edge, uint8_t label, double edge_cost) {
-        const double cost = Sum(junction, edge_cost);
-        if (cost >= kUnreached) return;
-        Entry* entry = RelaxInto(frontier, edge, nullptr, label, cost);
-        if (!entry) entry = frontier.Find(EntryIdentity(edge, label, false));
-        if (entry) File(seeds, edge, JunctionSeed{at, junction, entry});
-      };
-      AdjacencyRequest request = request_;
-      request.direction = forward ? 1 : 2;
-      request.keepImpassable = 1;
-      for (const uint64_t storage : {0, 1}) {
-        request.storage = storage;
-        view_.GetAdjacencies(start, request, adjacencies_);
-        for (const AdjacencyRecord& a : adjacencies_) {
-          if (a.viaKind == kShortcut && a.flag == 0) continue;
-          seed_edge(a.neighbour, a.neighbourLabel, a.neighbourWeight[0]);
-        }
-      }
-      // No step leads from an edge onto itself, so an edge that ends where it starts is a way on of its own.
-      if ((index_.get_edge_data(start) & kEndsWhereItStarts) != 0) seed_edge(start, EdgeLabel(start), EdgeCost(start));
+      ForEachEdgeAtJunction(view_, id_map_, request_, position.element, forward, adjacencies_,
+                            [&](uint32_t edge, uint8_t label, const std::array<double, 3>& edge_costs) {
+                              const double cost = Sum(junction, edge_costs[0]);
+                              if (cost >= kUnreached) return;
+                              Entry* entry = RelaxInto(frontier, edge, nullptr, label, cost);
+                              if (!entry) entry = frontier.Find(EntryIdentity(edge, label, false));
+                              if (entry) File(seeds, edge, JunctionSeed{at, junction, entry});
+                            });
       continue;
     }
     const uint32_t edge = position.element;

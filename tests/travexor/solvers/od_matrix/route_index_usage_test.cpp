@@ -67,7 +67,9 @@ TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBar
     const TestNetwork town = IndexedRandomTown(folder, random, u_turns);
     MatrixAnalysis analysis(town.network(), SolvePath::kClassic);
     analysis.UseTravelMode(L"Driving Time");
-    analysis.Accumulate({L"Meters"});
+    // The impedance alone, or with one or two attributes.
+    const std::vector<std::vector<std::wstring>> accumulated = {{L"Meters"}, {L"Meters", L"Minutes"}, {L"Minutes"}, {}};
+    analysis.Accumulate(accumulated[seed]);
     analysis.Override(L"ReturnPerformanceMetrics", 1);
     for (int i = 0; i < 6; ++i) {
       analysis.AddPlace(L"Origins", town, RandomPlace(random, town.map()),
@@ -83,12 +85,13 @@ TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBar
     ASSERT_EQ(analysis.CountMessages(kRouteIndexUsed), 1);
     EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
     const MatrixAnalysis::Costs minutes = analysis.LineCosts();
-    const MatrixAnalysis::Costs meters = analysis.LineCosts(L"Meters");
+    const bool with_meters = !accumulated[seed].empty();
+    const MatrixAnalysis::Costs meters = with_meters ? analysis.LineCosts(L"Meters") : MatrixAnalysis::Costs{};
 
     Check(analysis->put_AllowRouteIndex(false));
     ASSERT_EQ(analysis.Solve(), S_OK);
     ExpectSameCosts(minutes, analysis.LineCosts());
-    ExpectSameCosts(meters, analysis.LineCosts(L"Meters"));
+    if (with_meters) ExpectSameCosts(meters, analysis.LineCosts(L"Meters"));
     compared += static_cast<int>(minutes.size());
 
     // A barrier that adds a cost keeps the index out.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/framework/files.h"
@@ -85,7 +86,7 @@ TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBar
     ASSERT_EQ(analysis.CountMessages(kRouteIndexUsed), 1);
     EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
     const MatrixAnalysis::Costs minutes = analysis.LineCosts();
-    const bool with_meters = !accumulated[seed].empty();
+    const bool with_meters = std::ranges::count(accumulated[seed], L"Meters") > 0;
     const MatrixAnalysis::Costs meters = with_meters ? analysis.LineCosts(L"Meters") : MatrixAnalysis::Costs{};
 
     Check(analysis->put_AllowRouteIndex(false));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -74,6 +75,13 @@ class Barriers {
 
   /// Whether barriers cover the arc from end to end.
   bool IsArcBlocked(Arc arc) const { return TouchesArc(arc) && CoversWholeArc(arc); }
+
+  /// The stretches of an arc that barriers block, in order and apart from each other; empty when none is.
+  std::span<const Stretch> BlockedStretches(Arc arc) const {
+    if (!TouchesArc(arc)) return {};
+    const auto found = arcs_.find(arc);
+    return found == arcs_.end() ? std::span<const Stretch>() : std::span<const Stretch>(found->second.blocked);
+  }
 
   OpenPiece OpenPieceAt(Arc arc, double fraction) const {
     return TouchesArc(arc) ? FindOpenPiece(arc, fraction) : OpenPiece{};

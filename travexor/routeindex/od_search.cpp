@@ -4,16 +4,11 @@
 
 #include <algorithm>
 
+#include "travexor/routeindex/index_steps.h"
+
 namespace kovu::RouteIndex {
 
 namespace {
-
-constexpr size_t kFrontierCapacity = 5000;
-constexpr uint8_t kEndsWhereItStarts = 0x40;
-constexpr uint8_t kClassBits = 0x30;
-constexpr uint8_t kClassOne = 0x10;
-constexpr uint8_t kClassTwo = 0x20;
-constexpr uint32_t kCancelPollMask = 0x3FF;
 
 template <int N>
 using Costs = std::array<double, N>;
@@ -108,19 +103,8 @@ class Searcher {
     return Sum<N>(edge, entry.costs);
   }
 
-  Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
-    Entry candidate;
-    candidate.edge = edge;
-    candidate.predecessor = predecessor;
-    candidate.label = label;
-    candidate.costs = costs;
-    Entry* entry = frontier.Relax(candidate, costs[0]);
-    if (entry) {
-      entry->predecessor = predecessor;
-      entry->label = label;
-      entry->costs = costs;
-    }
-    return entry;
+  static Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
+    return RelaxEntry<N>(frontier, edge, predecessor, label, costs);
   }
 
   void UpdateODCell(uint32_t origin, uint32_t destination, const Costs<N>& costs);
@@ -196,11 +180,6 @@ void Searcher<N>::StartSearch(const ODSearchLocation& location, uint32_t at, boo
     if (position.kind == kJunction) {
       const Costs<N> junction = JunctionCosts(position.element);
       if (junction[0] >= kUnreached) continue;
-      uint32_t start = index_.get_node_data(position.element);
-      if (!forward) {
-        const NetworkEdgeOf edge = SplitEdgeKey(id_map_, id_map_.EdgeKey(start));
-        start = id_map_.IndexEdge(GetDirectedEdgeKey(id_map_, edge.eid, !edge.along));
-      }
       const auto seed_edge = [&](uint32_t edge, uint8_t label, const Costs<N>& edge_costs) {
         const Costs<N> costs = edge_costs[0] < kUnreached ? Sum<N>(junction, edge_costs) : Unreached<N>();
         if (forward) {
@@ -222,25 +201,12 @@ void Searcher<N>::StartSearch(const ODSearchLocation& location, uint32_t at, boo
           });
         }
       };
-      AdjacencyRequest request = request_;
-      request.direction = forward ? 1 : 2;
-      request.labelledOnly = 0;
-      request.keepImpassable = 1;
-      for (const uint64_t storage : {0, 1}) {
-        request.storage = storage;
-        view_.GetAdjacencies(start, request, adjacencies_);
-        for (const AdjacencyRecord& a : adjacencies_) {
-          if (a.viaKind == kShortcut && a.flag == 0) continue;
-          Costs<N> edge_costs;
-          for (int k = 0; k < N; ++k) edge_costs[k] = a.neighbourWeight[k];
-          seed_edge(a.neighbour, a.neighbourLabel, edge_costs);
-        }
-      }
-      // No step leads from an edge onto itself, so an edge that ends where it starts is a way on of its own.
-      if ((index_.get_edge_data(start) & kEndsWhereItStarts) != 0) {
-        const Costs<N> edge_costs = EdgeCosts(start);
-        if (edge_costs[0] < kUnreached) seed_edge(start, EdgeLabel(start), edge_costs);
-      }
+      ForEachEdgeAtJunction(view_, id_map_, request_, position.element, forward, adjacencies_,
+                            [&](uint32_t edge, uint8_t label, const std::array<double, 3>& stored) {
+                              Costs<N> edge_costs;
+                              for (int k = 0; k < N; ++k) edge_costs[k] = stored[k];
+                              seed_edge(edge, label, edge_costs);
+                            });
       continue;
     }
     const uint32_t edge = position.element;
@@ -261,22 +227,15 @@ template <int N>
 void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier) {
   const Costs<N> full = FullCosts(entry);
   if (full[0] >= kUnreached) return;
-  const bool filter = class_filter && (index_.get_edge_data(entry.edge) & kClassBits) == kClassTwo;
   AdjacencyRequest request = request_;
   request.storage = storage;
-  request.direction = forward ? 1 : 2;
-  view_.GetAdjacencies(entry.edge, request, adjacencies_);
   Entry* predecessor = const_cast<Entry*>(&entry);
-  for (const AdjacencyRecord& a : adjacencies_) {
-    if (filter && (index_.get_edge_data(a.neighbour) & kClassBits) == kClassOne) continue;
-    const uint8_t combined = forward ? CombineLabels(CombineLabels(entry.label, a.transitionLabel), a.neighbourLabel)
-                                     : CombineLabels(CombineLabels(a.neighbourLabel, a.transitionLabel), entry.label);
-    if (combined == kForbiddenLabel) continue;
-    Costs<N> costs;
-    for (int k = 0; k < N; ++k) costs[k] = full[k] + a.cost[k];
-    if (costs[0] >= kUnreached) continue;
-    RelaxInto(frontier, a.neighbour, predecessor, NextPathLabel(combined, forward), costs);
-  }
+  ForEachStep(view_, request, entry.edge, entry.label, forward, class_filter, adjacencies_,
+              [&](const AdjacencyRecord& arc, uint8_t label) {
+                Costs<N> costs;
+                for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
+                if (costs[0] < kUnreached) RelaxInto(frontier, arc.neighbour, predecessor, label, costs);
+              });
 }
 
 template <int N>

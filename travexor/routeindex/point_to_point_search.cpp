@@ -3,6 +3,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include "travexor/routeindex/index_steps.h"
 #include "travexor/routeindex/search_frontier.h"
 
 namespace kovu::RouteIndex {
@@ -11,13 +12,6 @@ namespace {
 
 using Entry = SearchEntry<1>;
 using Frontier = SearchFrontier<Entry>;
-
-constexpr size_t kFrontierCapacity = 5000;
-constexpr uint8_t kEndsWhereItStarts = 0x40;
-constexpr uint8_t kClassBits = 0x30;
-constexpr uint8_t kClassOne = 0x10;
-constexpr uint8_t kClassTwo = 0x20;
-constexpr uint32_t kCancelPollMask = 0x3FF;
 
 enum Side { kForward = 0, kBackward = 1 };
 
@@ -78,20 +72,10 @@ struct RouteIndexSearchSpace::State {
     forward_meeting = forward;
     backward_meeting = backward;
   }
-  Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, double cost) {
-    Entry candidate;
-    candidate.edge = edge;
-    candidate.predecessor = predecessor;
-    candidate.label = label;
-    candidate.costs[0] = cost;
-    Entry* entry = frontier.Relax(candidate, cost);
-    if (entry) {
-      entry->costs[0] = cost;
-      entry->predecessor = predecessor;
-      entry->label = label;
-    }
-    return entry;
+  static Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, double cost) {
+    return RelaxEntry<1>(frontier, edge, predecessor, label, {cost});
   }
+
   void BuildPath(std::vector<uint32_t>& out) const;
   uint8_t EdgeLabel(uint32_t edge) const { return index.get_element_label({kEdge, edge}, weight); }
 
@@ -203,11 +187,6 @@ void RouteIndexSearchSpace::State::SeedLocation(const IndexLocation& location, S
     if (position.kind == kJunction) {
       const double junction = view.GetJunctionCost(position.element, view.helper().WeightIndexOf(weight));
       if (junction >= kImpassable) continue;
-      uint32_t start = index.get_node_data(position.element);
-      if (!forward) {
-        const NetworkEdgeOf edge = SplitEdgeKey(id_map, id_map.EdgeKey(start));
-        start = id_map.IndexEdge(GetDirectedEdgeKey(id_map, edge.eid, !edge.along));
-      }
       const auto seed_edge = [&](uint32_t edge, uint8_t label, double edge_weight) {
         const double seed = edge_weight + junction;
         junction_seeds[side][edge] = seed;
@@ -221,23 +200,12 @@ void RouteIndexSearchSpace::State::SeedLocation(const IndexLocation& location, S
           Offer(junction + view.GetPartialEdgeCost(edge, weight, found->second, 1), nullptr, entry);
         }
       };
-      for (const uint64_t storage : {0, 1}) {
-        AdjacencyRequest request;
-        request.weightIds = {weight, kNone, kNone};
-        request.storage = storage;
-        request.direction = forward ? 1 : 2;
-        request.keepImpassable = 1;
-        view.GetAdjacencies(start, request, adjacencies);
-        for (const AdjacencyRecord& a : adjacencies) {
-          if (a.viaKind == kShortcut && a.flag == 0) continue;
-          seed_edge(a.neighbour, a.neighbourLabel, a.neighbourWeight[0]);
-        }
-      }
-      // No step leads from an edge onto itself, so an edge that ends where it starts is a way on of its own.
-      if ((index.get_edge_data(start) & kEndsWhereItStarts) != 0) {
-        const double edge_weight = view.GetEdgeCost(start, weight);
-        if (edge_weight < kImpassable) seed_edge(start, EdgeLabel(start), edge_weight);
-      }
+      AdjacencyRequest request;
+      request.weightIds = {weight, kNone, kNone};
+      ForEachEdgeAtJunction(view, id_map, request, position.element, forward, adjacencies,
+                            [&](uint32_t edge, uint8_t label, const std::array<double, 3>& edge_costs) {
+                              seed_edge(edge, label, edge_costs[0]);
+                            });
       continue;
     }
     const uint32_t edge = position.element;
@@ -326,24 +294,16 @@ void RouteIndexSearchSpace::State::BucketMeets(Entry& entry, Side side) {
 void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_t storage, bool class_filter) {
   const double full = FullCost(entry);
   if (full >= kImpassable) return;
-  const bool forward = side == kForward;
   AdjacencyRequest request;
   request.weightIds = {weight, kNone, kNone};
   request.storage = storage;
-  request.direction = forward ? 1 : 2;
   request.labelledOnly = labelled_only ? 1 : 0;
-  const bool filter = class_filter && (index.get_edge_data(entry.edge) & kClassBits) == kClassTwo;
-  view.GetAdjacencies(entry.edge, request, adjacencies);
   Entry* predecessor = const_cast<Entry*>(&entry);
-  for (const AdjacencyRecord& a : adjacencies) {
-    if (filter && (index.get_edge_data(a.neighbour) & kClassBits) == kClassOne) continue;
-    const uint8_t combined = forward ? CombineLabels(CombineLabels(entry.label, a.transitionLabel), a.neighbourLabel)
-                                     : CombineLabels(CombineLabels(a.neighbourLabel, a.transitionLabel), entry.label);
-    if (combined == kForbiddenLabel) continue;
-    const double cost = full + a.cost[0];
-    if (cost >= kImpassable) continue;
-    RelaxInto(frontiers[side], a.neighbour, predecessor, NextPathLabel(combined, forward), cost);
-  }
+  ForEachStep(view, request, entry.edge, entry.label, side == kForward, class_filter, adjacencies,
+              [&](const AdjacencyRecord& arc, uint8_t label) {
+                const double cost = full + arc.cost[0];
+                if (cost < kImpassable) RelaxInto(frontiers[side], arc.neighbour, predecessor, label, cost);
+              });
 }
 
 void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {

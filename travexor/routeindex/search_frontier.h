@@ -206,6 +206,24 @@ class SearchFrontier {
   boost::unordered_flat_map<uint32_t, Entry*> entries_;
 };
 
+/// Offers a frontier its entry on `edge` reached from `predecessor`; the entry, when the costs improved on it.
+template <int N>
+SearchEntry<N>* RelaxEntry(SearchFrontier<SearchEntry<N>>& frontier, uint32_t edge, SearchEntry<N>* predecessor,
+                           uint8_t label, const std::array<double, N>& costs) {
+  SearchEntry<N> candidate;
+  candidate.edge = edge;
+  candidate.predecessor = predecessor;
+  candidate.label = label;
+  candidate.costs = costs;
+  SearchEntry<N>* entry = frontier.Relax(candidate, costs[0]);
+  if (entry) {
+    entry->costs = costs;
+    entry->predecessor = predecessor;
+    entry->label = label;
+  }
+  return entry;
+}
+
 /// The largest of n values, kept as they change: a complete binary tree whose node i has the children 2i+1 and 2i+2.
 class MaxSegmentTree {
  public:

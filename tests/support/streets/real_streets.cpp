@@ -19,10 +19,24 @@ std::filesystem::path DataFile(std::string_view name, std::string_view ending) {
 
 }  // namespace
 
-RealStreets::RealStreets(std::string_view name) : database_(folder_.path() / (std::string(name) + ".lms")) {
+RealStreets::RealStreets(std::string_view name, std::span<const std::string> indexed_modes)
+    : database_(folder_.path() / (std::string(name) + ".lms")) {
   std::filesystem::create_directory(database_);
   WriteFile(database_ / "data.gpkg", ReadFile(DataFile(name, ".gpkg")));
-  network_ = CreateNetwork(database_, DataFile(name, ".xml"));
+  if (indexed_modes.empty()) {
+    network_ = CreateNetwork(database_, DataFile(name, ".xml"));
+    return;
+  }
+  std::string text = ReadFile(DataFile(name, ".xml"));
+  for (const std::string& mode : indexed_modes) {
+    const std::string opening = "<TravelMode name=\"" + mode + "\"";
+    const size_t at = text.find(opening);
+    if (at == std::string::npos) throw std::invalid_argument("The template has no travel mode " + mode);
+    text.insert(at + opening.size(), " routeIndex=\"true\"");
+  }
+  const std::filesystem::path template_file = folder_.path() / "indexed.xml";
+  WriteFile(template_file, text);
+  network_ = CreateNetwork(database_, template_file);
 }
 
 Ref<NetworkDataset> RealStreets::CreateNetwork(const std::filesystem::path& database,

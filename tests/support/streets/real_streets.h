@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -26,7 +27,8 @@ struct RealPlace {
 /// SKIP_WITHOUT_TEST_DATA().
 class RealStreets {
  public:
-  explicit RealStreets(std::string_view name);
+  /// With `indexed_modes`, the build also writes a route index for those travel modes.
+  explicit RealStreets(std::string_view name, std::span<const std::string> indexed_modes = {});
 
   /// "name.lms", in which the network is "main/Streets_ND".
   const std::filesystem::path& database() const { return database_; }

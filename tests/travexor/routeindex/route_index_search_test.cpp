@@ -1,9 +1,11 @@
+#include "travexor/routeindex/closest_facility_search.h"
 #include "travexor/routeindex/od_search.h"
 #include "travexor/routeindex/point_to_point_search.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include "tests/support/route_index/indexed_town.h"
 #include "tests/support/streets/plain_dijkstra.h"
@@ -224,6 +226,113 @@ TEST(RouteIndexODSearch, AgreesWithThePlainDijkstraForOneToThreeAttributesCutoff
   }
   EXPECT_GT(reached, 200);
   EXPECT_GT(limited, 5);
+}
+
+TEST(RouteIndexClosestFacilitySearch, KeepsTheNearestFacilitiesOfThePlainDijkstraInBothDirectionsOfTravel) {
+  int reached = 0;
+  int limited = 0;
+  for (unsigned seed = 0; seed < 8; ++seed) {
+    std::mt19937 random(200 + seed);
+    const auto u_turns = static_cast<UTurnPolicy>(seed % 4);
+    const IndexedTown town(test::RandomStreetMap(random, {.most_turn_edges = 2}), L"Driving Time", u_turns);
+    const RouteIndexBarrierTable table({town.Weight()});
+    MapRules rules;
+    rules.u_turns = static_cast<int>(u_turns);
+    // Travel runs from the origins of the matrix to its destinations.
+    const RandomMatrix matrix(random, town.network().map(), rules, 6, 7);
+    const bool along = seed % 2 == 0;
+    const std::vector<MapPlace>& incident_places = along ? matrix.origins : matrix.destinations;
+    const std::vector<MapPlace>& facility_places = along ? matrix.destinations : matrix.origins;
+    const auto expected = [&](size_t incident, size_t facility) {
+      return along ? matrix.expected[incident][facility] : matrix.expected[facility][incident];
+    };
+    std::vector<FacilitySearchLocation> incidents;
+    for (size_t i = 0; i < incident_places.size(); ++i) {
+      incidents.push_back({.offset = i == 1 ? 0.5 : 0.0,
+                           .targetCount = static_cast<uint32_t>(i % 4),
+                           .positions = town.Location(incident_places[i])});
+      if (i == 2) incidents.back().cutoff = 15;
+    }
+    std::vector<FacilitySearchLocation> facilities;
+    for (size_t f = 0; f < facility_places.size(); ++f) {
+      facilities.push_back({.offset = 0.3 * static_cast<double>(f), .positions = town.Location(facility_places[f])});
+      if (f == 3) facilities.back().cutoff = 12;
+    }
+    std::vector<IndexLocation> starts;
+    std::vector<IndexLocation> ends;
+    for (const auto& location : along ? incidents : facilities) starts.push_back(location.positions);
+    for (const auto& location : along ? facilities : incidents) ends.push_back(location.positions);
+    const RouteIndexBarrierView view(town.index(), table, town.helper(), starts, ends);
+    RouteIndexClosestFacilitySearch search(view, town.index().id_map());
+    std::vector<std::vector<FoundFacility>> found;
+    search.Run(incidents, facilities, along, town.Weight(), found);
+    ASSERT_EQ(found.size(), incidents.size());
+
+    for (size_t i = 0; i < incidents.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", incident " << i);
+      std::vector<std::pair<double, size_t>> best;
+      for (size_t f = 0; f < facilities.size(); ++f) {
+        const std::optional<test::MapAnswer> answer = expected(i, f);
+        if (!answer) continue;
+        const double total = answer->cost + incidents[i].offset + facilities[f].offset;
+        if (total <= incidents[i].cutoff && total <= facilities[f].cutoff) best.emplace_back(total, f);
+      }
+      std::ranges::sort(best);
+      if (best.size() > incidents[i].targetCount) ++limited;
+      best.resize(std::min<size_t>(best.size(), incidents[i].targetCount));
+      ASSERT_EQ(found[i].size(), best.size());
+      for (size_t k = 0; k < best.size(); ++k) {
+        EXPECT_NEAR(found[i][k].cost, best[k].first, kTolerance * (1 + best[k].first)) << k;
+        const size_t f = found[i][k].facility;
+        const IndexLocation& from = along ? incidents[i].positions : facilities[f].positions;
+        const IndexLocation& to = along ? facilities[f].positions : incidents[i].positions;
+        const double offsets = incidents[i].offset + facilities[f].offset;
+        EXPECT_NEAR(PathCost(view, town.Weight(), from, to, found[i][k].edges) + offsets, found[i][k].cost,
+                    kTolerance * (1 + found[i][k].cost))
+            << k;
+        ++reached;
+      }
+    }
+  }
+  EXPECT_GT(reached, 40);
+  EXPECT_GT(limited, 5);
+}
+
+TEST(RouteIndexSearches, TwoThreadsSearchOneIndexAtOnce) {
+  std::mt19937 random(31);
+  const IndexedTown town(test::RandomStreetMap(random, {.most_turn_edges = 2}), L"Driving Time");
+  const RouteIndexBarrierTable table({town.Weight()});
+  std::vector<IndexLocation> places;
+  for (int i = 0; i < 12; ++i) places.push_back(town.Location(test::RandomPlace(random, town.network().map())));
+  const RouteIndexBarrierView view(town.index(), table, town.helper(), places, places);
+  const auto search = [&] {
+    std::vector<double> costs;
+    RouteIndexSearchSpace one_to_one(view, town.index().id_map());
+    for (size_t i = 0; i + 1 < places.size(); ++i) costs.push_back(one_to_one.Query(places[i], places[i + 1], 0));
+    std::vector<ODSearchLocation> locations;
+    for (const IndexLocation& place : places)
+      locations.push_back({.targetCount = static_cast<uint32_t>(places.size()), .positions = place});
+    CostMatrixSet matrix(1, CostMatrix(places.size(), places.size()));
+    const uint32_t weights[] = {town.Weight()};
+    RouteIndexODSearch(view, town.index().id_map()).Run(locations, locations, weights, matrix, 0);
+    costs.insert(costs.end(), matrix[0].cells.begin(), matrix[0].cells.end());
+    std::vector<FacilitySearchLocation> nearest;
+    for (const IndexLocation& place : places) nearest.push_back({.targetCount = 2, .positions = place});
+    std::vector<std::vector<FoundFacility>> found;
+    RouteIndexClosestFacilitySearch(view, town.index().id_map()).Run(nearest, nearest, true, town.Weight(), found);
+    for (const auto& facilities : found)
+      for (const FoundFacility& facility : facilities) costs.push_back(facility.cost);
+    return costs;
+  };
+  const std::vector<double> alone = search();
+  std::vector<double> first;
+  std::vector<double> second;
+  std::thread one([&] { first = search(); });
+  std::thread two([&] { second = search(); });
+  one.join();
+  two.join();
+  EXPECT_EQ(first, alone);
+  EXPECT_EQ(second, alone);
 }
 
 }  // namespace

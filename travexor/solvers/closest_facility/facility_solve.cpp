@@ -52,7 +52,6 @@ void SolveContext(SolveSession& session, const ClosestFacilitySettings& settings
   const Ref<IRZResult> result = TakeContextResult(context);
   PrepareContextForSolve(context);
   const FacilityJob job = FacilityJob::Prepare(session, settings);
-  ReportRouteIndexUsage(session);
   if (result) Check(Require<IRZContextEdit>(&context)->putref_Result(result));
 
   const auto insert_mode = OpenOutputInsertMode(context, kCFRoutesClass,

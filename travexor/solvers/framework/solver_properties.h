@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/framework/document_version.h"
+#include "platform/network/network_dataset.h"
 #include "travexor/base/resource_string.h"
 #include "travexor/base/solver_error.h"
 #include "travexor/base/unknown.h"
@@ -84,6 +85,8 @@ class SolverProperties
   const SolverDefinition& definition() const { return definition_; }
   TimeSettings& time() { return time_; }
   const TimeSettings& time() const { return time_; }
+  /// Null before the first solve.
+  NetworkDataset* last_network() const { return last_network_.get(); }
 
   /// Marks the solver as changed since it was saved.
   void SetModified() { modified_ = true; }
@@ -198,6 +201,8 @@ class SolverProperties
   bool modified_ = false;
   /// Of the network of the latest solve.
   Ref<SpatialReference> network_reference_;
+  /// The network of the latest solve, which the route index check reads.
+  Ref<NetworkDataset> last_network_;
 
  private:
   HierarchySettings& hierarchy() { return definition_.hierarchy; }

@@ -8,6 +8,7 @@
 #include "travexor/schema/solver_schema.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/location_times.h"
+#include "travexor/solvers/framework/solve/route_index_solve.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/od_matrix/errors.h"
 #include "travexor/solvers/od_matrix/messages.h"
@@ -103,7 +104,7 @@ HRESULT RZODCostMatrixSolver::PrepareODInputs(IRZContext* context, Messages* mes
 }
 
 HRESULT RZODCostMatrixSolver::RunRouteIndexCheck() {
-  return Guard([] { NotAvailable(L"route indexes"); });
+  return Guard([&] { return CheckRouteIndexCompatibility(*this, false); });
 }
 
 od::Inputs RZODCostMatrixSolver::Prepare(SolveSession& session) {

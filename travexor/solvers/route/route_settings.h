@@ -16,6 +16,7 @@ struct RouteSettings {
   bool preserve_last_stop = true;
   bool use_time_windows = false;
   bool create_traversal_result = true;
+  bool allows_route_index = true;
   OutputLineType output_lines = OutputLineType::kTrueShapeWithMeasure;
 
   bool WritesShapes() const { return output_lines != OutputLineType::kNone; }

@@ -4,6 +4,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/solver_schema.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/framework/solve/route_index_solve.h"
 #include "travexor/solvers/framework/solver_output.h"
 #include "travexor/solvers/route/messages.h"
 #include "travexor/solvers/route/route_solve.h"
@@ -82,7 +83,7 @@ HRESULT RZRouteSolver::SetStartTimeParts(int32_t weekday, double date, double fr
 }
 
 HRESULT RZRouteSolver::RunRouteIndexCheck() {
-  return Guard([] { NotAvailable(L"route indexes"); });
+  return Guard([&] { return CheckRouteIndexCompatibility(*this, settings_.use_time_windows); });
 }
 
 void RZRouteSolver::InternalSolve(SolveSession& session) {

@@ -63,7 +63,7 @@ class RZRouteSolver final : public Implements<RZSolverWithDirections, IRZRouteSo
     return SplitTimeOfDay(time_.time_of_day, weekday, date, fraction);
   }
   HRESULT RunRouteIndexCheck() override;
-  HRESULT put_AllowRouteIndex(bool allow) override { return Keep(allows_route_index_, allow); }
+  HRESULT put_AllowRouteIndex(bool allow) override { return Keep(settings_.allows_route_index, allow); }
 
  private:
   static TimeOfDayUsage UsageOf(bool use_start_time) {
@@ -79,7 +79,6 @@ class RZRouteSolver final : public Implements<RZSolverWithDirections, IRZRouteSo
 
   RouteSettings settings_;
   RouteStartTimes start_times_;
-  bool allows_route_index_ = true;
 };
 
 }  // namespace kovu

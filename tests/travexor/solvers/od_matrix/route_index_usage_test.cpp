@@ -1,24 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/test_data.h"
+#include "tests/support/solving/indexed_streets.h"
+#include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
 
 namespace kovu::test {
 namespace {
 
-TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndStopsWhereOneFits) {
+TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndUsesOneThatFits) {
   const TemporaryFolder folder;
   const TestNetwork town =
       Streets(R"(
       A---B---C)")
           .Adapt([](NetworkSchema& schema, Workspace&) { schema.indexed_travel_modes = {L"Driving Time"}; })
           .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
-  const ScopedSetting log(L"Software\\KOVU\\Travexor\\RouteIndex", L"LogIndexUsage", 1);
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
   MatrixAnalysis analysis(town.network(), SolvePath::kClassic);
+  analysis.Override(L"ReturnPerformanceMetrics", 1);
   analysis.AddPlace(L"Origins", town, town.At('A'));
   analysis.AddPlace(L"Destinations", town, town.At('C'));
 
@@ -28,13 +35,117 @@ TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndStopsWhereOneFits) {
                                    L"include the following: "),
             1);
   EXPECT_EQ(analysis.CountMessages(L"    Your Impedance Attribute is \"Meters\" instead of \"Minutes\"."), 1);
+  EXPECT_EQ(analysis.CountMessages(kRouteIndexNotUsed), 1);
+  EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
   EXPECT_EQ(analysis.LineCosts(L"Meters").size(), 1U);
 
-  // The index fits, and there is no search over it yet: the solve says so rather than search without it.
   Check(analysis.settings()->put_ImpedanceAttributeName(L"Minutes"));
-  EXPECT_EQ(analysis.Solve(), E_NOTIMPL);
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  EXPECT_EQ(analysis.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
+  const MatrixAnalysis::Costs indexed = analysis.LineCosts();
+
   Check(analysis->put_AllowRouteIndex(false));
-  EXPECT_EQ(analysis.Solve(), S_OK);
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
+  ExpectSameCosts(indexed, analysis.LineCosts());
+
+  Check(analysis->put_AllowRouteIndex(true));
+  const ScopedSetting ignore(kRouteIndexKey, L"IgnoreRouteIndex", 1);
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  EXPECT_EQ(analysis.CountMessages(L"Route Index was available but is disabled for this analysis."), 1);
+  EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
+}
+
+TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBarriersAndNearest) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  int compared = 0;
+  for (unsigned seed = 0; seed < 4; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(300 + seed);
+    const TemporaryFolder folder;
+    const auto u_turns = static_cast<UTurnPolicy>(seed % 4);
+    const TestNetwork town = IndexedRandomTown(folder, random, u_turns);
+    MatrixAnalysis analysis(town.network(), SolvePath::kClassic);
+    analysis.UseTravelMode(L"Driving Time");
+    // The impedance alone, or with one or two attributes.
+    const std::vector<std::vector<std::wstring>> accumulated = {{L"Meters"}, {L"Meters", L"Minutes"}, {L"Minutes"}, {}};
+    analysis.Accumulate(accumulated[seed]);
+    analysis.Override(L"ReturnPerformanceMetrics", 1);
+    for (int i = 0; i < 6; ++i) {
+      analysis.AddPlace(L"Origins", town, RandomPlace(random, town.map()),
+                        {{L"TargetDestinationCount", i % 3 == 1 ? Variant(2) : Variant::Null()}});
+    }
+    for (int i = 0; i < 7; ++i) {
+      analysis.AddPlace(L"Destinations", town, RandomPlace(random, town.map()));
+    }
+    for (int i = 0; i < 4; ++i) {
+      analysis.AddPlace(L"Barriers", town, RandomPlace(random, town.map()), {{L"BarrierType", 0}});
+    }
+    ASSERT_EQ(analysis.Solve(), S_OK);
+    ASSERT_EQ(analysis.CountMessages(kRouteIndexUsed), 1);
+    EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
+    const MatrixAnalysis::Costs minutes = analysis.LineCosts();
+    const bool with_meters = std::ranges::count(accumulated[seed], L"Meters") > 0;
+    const MatrixAnalysis::Costs meters = with_meters ? analysis.LineCosts(L"Meters") : MatrixAnalysis::Costs{};
+
+    Check(analysis->put_AllowRouteIndex(false));
+    ASSERT_EQ(analysis.Solve(), S_OK);
+    ExpectSameCosts(minutes, analysis.LineCosts());
+    if (with_meters) ExpectSameCosts(meters, analysis.LineCosts(L"Meters"));
+    compared += static_cast<int>(minutes.size());
+
+    // A barrier that adds a cost keeps the index out.
+    Check(analysis->put_AllowRouteIndex(true));
+    analysis.AddPlace(L"Barriers", town, RandomPlace(random, town.map()),
+                      {{L"BarrierType", 2}, {L"Attr_Minutes", 3.0}});
+    ASSERT_EQ(analysis.Solve(), S_OK);
+    EXPECT_EQ(analysis.CountMessages(L"Scaled or additive barriers are not supported for use with the route index."),
+              1);
+    EXPECT_EQ(analysis.CountMessages(kRouteIndexNotUsed), 1);
+    EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
+  }
+  EXPECT_GT(compared, 60);
+}
+
+TEST(ClassicMatrix, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {
+  SKIP_WITHOUT_TEST_DATA();
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const IndexedLiechtenstein town;
+  const std::vector<RealPlace>& places = town.places;
+  MatrixAnalysis analysis(town.streets.network(), SolvePath::kClassic);
+  analysis.UseTravelMode(L"Driving Time");
+  analysis.Accumulate({L"Meters"});
+  analysis.Override(L"ReturnPerformanceMetrics", 1);
+  const size_t count = std::min<size_t>(places.size(), 20);
+  std::vector<int32_t> origins;
+  std::vector<int32_t> destinations;
+  for (size_t i = 0; i < count; ++i) {
+    origins.push_back(analysis.Add(L"Origins", places[i].point));
+    destinations.push_back(analysis.Add(L"Destinations", places[i].point));
+  }
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  ASSERT_EQ(analysis.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
+  const MatrixAnalysis::Costs minutes = analysis.LineCosts();
+  const MatrixAnalysis::Costs meters = analysis.LineCosts(L"Meters");
+  int checked = 0;
+  for (size_t o = 0; o < count; ++o) {
+    for (size_t d = 0; d < count; ++d) {
+      const auto cost = town.known.Between(L"Driving Time", places[o].name, places[d].name);
+      const auto found = minutes.find({origins[o], destinations[d]});
+      ASSERT_EQ(found != minutes.end(), cost.has_value()) << ToUtf8(places[o].name) << " " << ToUtf8(places[d].name);
+      if (!cost) continue;
+      EXPECT_NEAR(found->second, *cost, KnownCosts::Tolerance(*cost));
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
+
+  Check(analysis->put_AllowRouteIndex(false));
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  ExpectSameCosts(minutes, analysis.LineCosts());
+  ExpectSameCosts(meters, analysis.LineCosts(L"Meters"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/framework/settings.h"
+#include "travexor/routeindex/closest_facility_search.h"
+#include "travexor/routeindex/index_error.h"
 #include "travexor/search/multi_astar_search.h"
 #include "travexor/solvers/closest_facility/messages.h"
 #include "travexor/solvers/closest_facility/output/facility_output.h"
@@ -10,6 +12,7 @@
 #include "travexor/solvers/closest_facility/output/scratch_routes.h"
 #include "travexor/solvers/framework/solve/classic_setup.h"
 #include "travexor/solvers/framework/solve/progress_texts.h"
+#include "travexor/solvers/framework/solve/route_index_solve.h"
 
 namespace kovu::cf {
 namespace {
@@ -46,8 +49,9 @@ std::vector<PairChunk> PlanChunks(const FacilityJob& job) {
 
 class ClassicFacilitySearch {
  public:
-  ClassicFacilitySearch(const FacilityJob& job, Table& routes)
+  ClassicFacilitySearch(const FacilityJob& job, Table& routes, const RouteIndexSolve* index)
       : job_(job),
+        index_(index),
         routes_(routes),
         progressor_(job.session.cancel()),
         search_(job.session.LoadBarriersForSearch(job.SearchesAlongTravel()),
@@ -89,8 +93,9 @@ class ClassicFacilitySearch {
   }
 
   int64_t StepsOf(const PairChunk& chunk) const {
-    return std::ssize(OriginsOf(chunk)) + (UsesHierarchy() ? std::ssize(GoalsOf(chunk)) : 0) +
-           std::ssize(chunk.incidents) + job_.settings.WritesTrueShapes();
+    const int64_t searched =
+        index_ ? 0 : std::ssize(OriginsOf(chunk)) + (UsesHierarchy() ? std::ssize(GoalsOf(chunk)) : 0);
+    return searched + std::ssize(chunk.incidents) + job_.settings.WritesTrueShapes();
   }
 
   std::vector<std::wstring> OriginTexts(const PairChunk& chunk) const {
@@ -102,6 +107,8 @@ class ClassicFacilitySearch {
   }
 
   void Search(const PairChunk& chunk) {
+    chunk_on_index_ = index_ && SearchIndex(chunk);
+    if (chunk_on_index_) return;
     const std::vector<SearchLocation> origins = ToSearchLocations(OriginsOf(chunk));
     const std::vector<SearchLocation> goals = ToSearchLocations(GoalsOf(chunk));
     std::vector<std::wstring> origin_texts;
@@ -120,12 +127,65 @@ class ClassicFacilitySearch {
     RunClassicSearch(job_.session, search_, request);
   }
 
+  /// The nearest facilities of each incident with their routes, in one search over the route index. False when the
+  /// index could not unpack a route, and the chunk is to be searched without it.
+  bool SearchIndex(const PairChunk& chunk) {
+    const auto locate = [&](Records records, std::vector<RouteIndex::IndexLocation>& places) {
+      std::vector<RouteIndex::FacilitySearchLocation> located;
+      for (const LocationRecord& record : records) {
+        located.push_back({.cutoff = record.cutoff,
+                           .offset = record.added_cost,
+                           .targetCount = static_cast<uint32_t>(std::max(0, record.target_count)),
+                           .positions = index_->Location(record)});
+        places.push_back(located.back().positions);
+      }
+      return located;
+    };
+    std::vector<RouteIndex::IndexLocation> incident_places;
+    std::vector<RouteIndex::IndexLocation> facility_places;
+    const std::vector<RouteIndex::FacilitySearchLocation> incidents = locate(chunk.incidents, incident_places);
+    const std::vector<RouteIndex::FacilitySearchLocation> facilities = locate(chunk.facilities, facility_places);
+    const bool along = job_.settings.TravelsToFacility();
+    const RouteIndex::RouteIndexBarrierView view =
+        along ? index_->View(incident_places, facility_places) : index_->View(facility_places, incident_places);
+    RouteIndex::RouteIndexClosestFacilitySearch search(view, index_->index().id_map());
+    try {
+      const Stopwatch::Lap lap(job_.session.metrics().search);
+      search.Run(incidents, facilities, along, index_->ImpedanceWeight(), index_found_);
+    } catch (const RouteIndex::IndexError& error) {
+      job_.session.Warn(solver_error::kRouteIndexNotUsed,
+                        Format(L"The route index could not answer a route, which is searched without it: {}",
+                               FromUtf8(error.what())));
+      return false;
+    }
+    job_.session.metrics().index_searches += 1;
+    job_.session.ThrowIfCancelled();
+    return true;
+  }
+
+  void WriteIndexRoutes(const PairChunk& chunk, size_t incident) {
+    int32_t rank = 0;
+    const bool to_facility = job_.settings.TravelsToFacility();
+    for (const RouteIndex::FoundFacility& found : index_found_.at(incident)) {
+      const LocationRecord& wanting = chunk.incidents[incident];
+      const LocationRecord& facility = chunk.facilities[found.facility];
+      output_.WriteRoute({wanting, facility, ++rank, found.cost,
+                          to_facility ? index_->ExpandIndexPath(found.edges, wanting, facility)
+                                      : index_->ExpandIndexPath(found.edges, facility, wanting)});
+    }
+  }
+
   void WriteRoutesFromMatrix(const PairChunk& chunk) {
     const ProgressRange range = ProgressRange::Of(chunk.incidents, job_.incidents.records);
     output_.BeginTraversal();
     for (size_t incident = 0; incident < chunk.incidents.size(); ++incident) {
       progressor_->SetMessage(Message::WritingForIncident(
           job_.routes->AliasName(), range.first + static_cast<int64_t>(incident), range.total, job_.incidents.Name()));
+      if (chunk_on_index_) {
+        WriteIndexRoutes(chunk, incident);
+        progressor_->Step();
+        continue;
+      }
       int32_t rank = 0;
       for (const auto& [cost, facility] : NearestFacilities(chunk, incident)) {
         const auto [origin, goal] = PlacesInSearch(incident, facility);
@@ -165,6 +225,9 @@ class ClassicFacilitySearch {
   }
 
   const FacilityJob& job_;
+  const RouteIndexSolve* index_;
+  bool chunk_on_index_ = false;
+  std::vector<std::vector<RouteIndex::FoundFacility>> index_found_;
   Table& routes_;
   DetachedProgressor progressor_;
   MultiAStarSearch search_;
@@ -176,10 +239,11 @@ class ClassicFacilitySearch {
 }  // namespace
 
 void SolveClassic(const FacilityJob& job) {
+  const std::unique_ptr<RouteIndexSolve> index = RouteIndexSolve::Open(job.session, {});
   const std::vector<PairChunk> chunks = PlanChunks(job);
-  if (chunks.size() == 1) return ClassicFacilitySearch(job, *job.routes).Run(chunks, nullptr);
+  if (chunks.size() == 1) return ClassicFacilitySearch(job, *job.routes, index.get()).Run(chunks, nullptr);
   ScratchRoutes scratch(job);
-  ClassicFacilitySearch(job, scratch.current()).Run(chunks, &scratch);
+  ClassicFacilitySearch(job, scratch.current(), index.get()).Run(chunks, &scratch);
   scratch.FinishRoutes();
 }
 

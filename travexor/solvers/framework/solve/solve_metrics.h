@@ -23,6 +23,8 @@ struct SolveMetrics {
   int64_t adjacency_queries = 0;
   /// Searches that the network's contraction hierarchy answered.
   int64_t hierarchy_searches = 0;
+  /// Searches of the classic path that the route index answered.
+  int64_t index_searches = 0;
   /// Searches that took the plain way where the hierarchy would have served, but for the time of day or closed roads.
   int64_t plain_for_time_of_day = 0;
   int64_t plain_for_road_closures = 0;

@@ -73,6 +73,7 @@ std::optional<DiagnosticsRecord> CollectMetrics(SolveSession& session) {
   } else if (solver.caller_text().empty()) {
     AddNetworkPageStatistics(record);
   }
+  if (metrics.index_searches > 0) record.AddInt64(L"RouteIndexSearches", metrics.index_searches);
   return record;
 }
 
@@ -107,6 +108,8 @@ std::optional<std::vector<std::wstring>> NamesOf(const Ref<StringArray>& names) 
   return names->Items();
 }
 
+}  // namespace
+
 RouteIndex::SolverTravelSettings IndexSettingsOf(const SolverDefinition& definition) {
   RouteIndex::SolverTravelSettings settings;
   settings.impedance = definition.impedance;
@@ -117,15 +120,11 @@ RouteIndex::SolverTravelSettings IndexSettingsOf(const SolverDefinition& definit
   return settings;
 }
 
-}  // namespace
-
-void ReportRouteIndexUsage(SolveSession& session, bool allowed) {
-  if (!allowed) return;
-  const bool explain = session.tuning().GetSolverSettingInt(settings_key::kRouteIndex, L"LogIndexUsage", 0) >= 1;
-  const RouteIndex::RouteIndexUse use =
+RouteIndex::RouteIndexUse CheckRouteIndexUse(SolveSession& session, bool explain) {
+  RouteIndex::RouteIndexUse use =
       RouteIndex::CheckRouteIndexUsable(session.network(), IndexSettingsOf(session.definition()), explain);
   for (const std::wstring& message : use.messages) session.Warn(solver_error::kRouteIndexNotUsed, message);
-  if (use.usable()) NotAvailable(L"searches over a route index");
+  return use;
 }
 
 }  // namespace kovu

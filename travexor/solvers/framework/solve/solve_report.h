@@ -4,12 +4,14 @@
 #include <string_view>
 
 #include "travexor/base/diagnostics_record.h"
+#include "travexor/routeindex/route_index_check.h"
 
 // The performance metrics and the statistics file of a solve.
 
 namespace kovu {
 
 class SolveSession;
+struct SolverDefinition;
 
 inline constexpr int32_t kPerformanceMetricsCode = 30210;
 
@@ -28,8 +30,9 @@ void ReportMetrics(SolveSession& session, const DiagnosticsRecord& record);
 /// spent on ordering stops, the search counts as that of their cost matrix.
 void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seconds = {});
 
-/// Whether the network's route index fits the solve; with the setting "LogIndexUsage", says why not. Searches over
-/// the index are not available: an index that fits fails the solve through NotAvailable.
-void ReportRouteIndexUsage(SolveSession& session, bool allowed = true);
+/// Whether the network's route index fits the solve, and with `explain`, a warning for each reason it does not.
+RouteIndex::RouteIndexUse CheckRouteIndexUse(SolveSession& session, bool explain);
+/// The solver's travel mode as the route index compares it with its own.
+RouteIndex::SolverTravelSettings IndexSettingsOf(const SolverDefinition& definition);
 
 }  // namespace kovu

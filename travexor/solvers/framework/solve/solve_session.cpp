@@ -41,6 +41,7 @@ void SolveSession::ApplyNetworkSettings() {
   }
   BindAttributeNamesToNetwork(definition(), network_->schema());
   solver_.network_reference_ = network_->GetSpatialReference();
+  solver_.last_network_ = network_;
 }
 
 void SolveSession::ApplyParameterValues() {

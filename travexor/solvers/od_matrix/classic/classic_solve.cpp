@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "travexor/routeindex/od_search.h"
+#include "travexor/routeindex/point_to_point_search.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/search/multi_astar_search.h"
 #include "travexor/solvers/framework/solve/classic_setup.h"
+#include "travexor/solvers/framework/solve/cost_matrix.h"
 #include "travexor/solvers/framework/solve/progress_texts.h"
+#include "travexor/solvers/framework/solve/route_index_solve.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/od_matrix/classic/matrix_reuse.h"
 #include "travexor/solvers/od_matrix/messages.h"
@@ -119,16 +123,69 @@ class ClassicMatrixSearch {
   SearchRequest request_;
 };
 
+/// The whole matrix by one many-to-many search over the route index.
+class IndexMatrixSearch {
+ public:
+  IndexMatrixSearch(MatrixJob& job, const RouteIndexSolve& index) : job_(job), index_(index) {}
+
+  void Run() {
+    const std::span<const LocationRecord> origins = job_.origins.records;
+    const std::span<const LocationRecord> destinations = job_.destinations.records;
+    const std::vector<RouteIndex::IndexLocation> from = index_.Locations(origins);
+    const std::vector<RouteIndex::IndexLocation> to = index_.Locations(destinations);
+    const RouteIndex::RouteIndexBarrierView view = index_.View(from, to);
+    const std::vector<uint32_t> weights = index_.WeightsOf(AttributeIds(job_.session));
+    std::vector<RouteIndex::ODSearchLocation> starts;
+    for (size_t o = 0; o < origins.size(); ++o) {
+      const auto wanted =
+          static_cast<uint32_t>(std::clamp<int64_t>(origins[o].target_count, 0, std::ssize(destinations)));
+      starts.push_back({std::min(origins[o].cutoff, RouteIndex::kImpassable), wanted, from[o]});
+    }
+    std::vector<RouteIndex::ODSearchLocation> goals;
+    for (const RouteIndex::IndexLocation& location : to) goals.push_back({.positions = location});
+
+    const Stopwatch::Lap lap(job_.session.metrics().search);
+    // The destinations' searches are grown beforehand to two thirds of the way between one pair.
+    RouteIndex::RouteIndexSearchSpace probe(view, index_.index().id_map());
+    const double reach = probe.Query(from.front(), to.back(), weights.front());
+    const double radius = reach < RouteIndex::kImpassable ? reach * 2.0 / 3.0 : 0;
+    job_.session.ThrowIfCancelled();
+    RouteIndex::CostMatrixSet matrices(weights.size(), RouteIndex::CostMatrix(origins.size(), destinations.size()));
+    RouteIndex::RouteIndexODSearch search(view, index_.index().id_map());
+    search.Run(starts, goals, weights, matrices, radius);
+    job_.session.metrics().index_searches += 2;
+    job_.session.ThrowIfCancelled();
+
+    CostLists costs;
+    for (const RouteIndex::CostMatrix& matrix : matrices) costs.push_back(matrix.cells);
+    for (size_t pair = 0; pair < costs[0].size(); ++pair) {
+      if (costs[0][pair] < RouteIndex::kImpassable) continue;
+      for (std::vector<double>& attribute : costs) attribute[pair] = kNotReached;
+    }
+    StoreMatrixRowCosts(*job_.matrix, {origins, job_.origins.index}, {destinations, job_.destinations.index}, costs);
+    job_.search_text = Format(L"Route index: {} entries settled, {} costs changed by barriers",
+                              search.SettledCount() + probe.SettledCount(), index_.RecomputedCount());
+  }
+
+ private:
+  MatrixJob& job_;
+  const RouteIndexSolve& index_;
+};
+
 }  // namespace
 
 void SolveClassic(MatrixJob& job, RZODCostMatrixResult* previous) {
-  ReportRouteIndexUsage(job.session, job.settings.allows_route_index);
+  const std::unique_ptr<RouteIndexSolve> index =
+      RouteIndexSolve::Open(job.session, {.allowed = job.settings.allows_route_index});
   TakeOrCreateMatrix(job, previous);
-  const std::vector<Pass> passes = PlanPasses(job);
-  if (passes.empty()) return;
-
   const DetachedProgressor progressor(job.session.cancel());
-  ClassicMatrixSearch(job, progressor.get()).Run(passes);
+  if (index) {
+    if (!job.origins.records.empty() && !job.destinations.records.empty()) IndexMatrixSearch(job, *index).Run();
+  } else {
+    const std::vector<Pass> passes = PlanPasses(job);
+    if (passes.empty()) return;
+    ClassicMatrixSearch(job, progressor.get()).Run(passes);
+  }
   if (job.settings.populate_lines) {
     const bool draws_lines = job.settings.output_lines != OutputLineType::kNone;
     if (draws_lines) progressor->SetMessage(Message::WritingODLines(kODLinesClass));

@@ -73,7 +73,7 @@ class ClassicLegSearch final : public LegSearch {
 
 }  // namespace
 
-std::unique_ptr<LegSearch> MakeClassicLegSearch(const RouteJob& job) {
+std::unique_ptr<LegSearch> MakeClassicSearchWithoutIndex(const RouteJob& job) {
   return std::make_unique<ClassicLegSearch>(job.session());
 }
 

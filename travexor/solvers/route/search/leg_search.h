@@ -38,7 +38,9 @@ class LegSearch : public LegCosts {
 };
 
 std::unique_ptr<LegSearch> MakeRuntimeLegSearch(const RouteJob& job);
+/// Over the route index where one serves the solve.
 std::unique_ptr<LegSearch> MakeClassicLegSearch(const RouteJob& job);
+std::unique_ptr<LegSearch> MakeClassicSearchWithoutIndex(const RouteJob& job);
 
 inline std::unique_ptr<LegSearch> MakeLegSearch(const RouteJob& job) {
   return job.session().UseRuntime() ? MakeRuntimeLegSearch(job) : MakeClassicLegSearch(job);

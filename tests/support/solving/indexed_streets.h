@@ -1,0 +1,44 @@
+#pragma once
+
+#include <random>
+
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/real_streets.h"
+#include "tests/support/streets/test_network.h"
+
+// Networks whose "Driving Time" travel mode is indexed, for solves that may search through the route index.
+
+namespace kovu::test {
+
+/// What a solve says with the setting "LogIndexUsage".
+inline constexpr const wchar_t* kRouteIndexUsed = L"The route index was used.";
+inline constexpr const wchar_t* kRouteIndexNotUsed = L"The route index was not used.";
+inline constexpr const wchar_t* kRouteIndexKey = L"Software\\KOVU\\Travexor\\RouteIndex";
+
+/// `map` built in a database of its own in `folder`, every travel mode keeping to `u_turns`.
+inline TestNetwork IndexedStreets(StreetMap map, const TemporaryFolder& folder, UTurnPolicy u_turns) {
+  return TestNetwork(std::move(map), CreateWorkspace(PathText(folder.path() / "city.lms")),
+                     [&](NetworkSchema& schema, Workspace&) {
+                       schema.indexed_travel_modes = {L"Driving Time"};
+                       for (TravelModeSettings& mode : schema.travel_modes) mode.u_turns = u_turns;
+                     });
+}
+
+/// A random town with turns.
+inline TestNetwork IndexedRandomTown(const TemporaryFolder& folder, std::mt19937& random, UTurnPolicy u_turns) {
+  return IndexedStreets(RandomStreetMap(random, {.most_turn_edges = 2}), folder, u_turns);
+}
+
+/// Liechtenstein with "Driving Time" indexed, with its places and the known costs between them.
+struct IndexedLiechtenstein {
+  static constexpr std::string_view kName = "liechtenstein";
+  inline static const std::string kModes[] = {"Driving Time"};
+
+  RealStreets streets{kName, kModes};
+  KnownCosts known{kName};
+  std::vector<RealPlace> places = streets.Places();
+};
+
+}  // namespace kovu::test

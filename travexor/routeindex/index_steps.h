@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "travexor/routeindex/barrier_view.h"
+
+// What the searches over the index share: the flags of an edge and the step from an entry onto its neighbours.
+namespace kovu::RouteIndex {
+
+inline constexpr size_t kFrontierCapacity = 5000;
+inline constexpr uint32_t kCancelPollMask = 0x3FF;
+/// Edge flags: the edge ends where it starts, and its class in two bits.
+inline constexpr uint8_t kEndsWhereItStarts = 0x40;
+inline constexpr uint8_t kClassBits = 0x30;
+inline constexpr uint8_t kClassOne = 0x10;
+inline constexpr uint8_t kClassTwo = 0x20;
+
+/// Calls `step(arc, label)` for each arc from `edge` in the search's direction that the labels allow, with the path
+/// label after it. With `class_filter`, an edge of class two does not step down onto edges of class one.
+template <class Step>
+void ForEachStep(const RouteIndexBarrierView& view, AdjacencyRequest request, uint32_t edge, uint8_t label,
+                 bool forward, bool class_filter, std::vector<AdjacencyRecord>& arcs, Step step) {
+  const RouteIndexFiles& index = view.index();
+  request.direction = forward ? 1 : 2;
+  const bool filter = class_filter && (index.get_edge_data(edge) & kClassBits) == kClassTwo;
+  view.GetAdjacencies(edge, request, arcs);
+  for (const AdjacencyRecord& arc : arcs) {
+    if (filter && (index.get_edge_data(arc.neighbour) & kClassBits) == kClassOne) continue;
+    const uint8_t combined = forward ? CombineLabels(CombineLabels(label, arc.transitionLabel), arc.neighbourLabel)
+                                     : CombineLabels(CombineLabels(arc.neighbourLabel, arc.transitionLabel), label);
+    if (combined == kForbiddenLabel) continue;
+    step(arc, NextPathLabel(combined, forward));
+  }
+}
+
+/// Calls `seed(edge, label, costs)` for each edge on which a search starts from a junction: the edges that leave it
+/// forward, those that reach it backward, each with its own costs for the request's weights.
+template <class Seed>
+void ForEachEdgeAtJunction(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map,
+                           AdjacencyRequest request, uint32_t junction, bool forward,
+                           std::vector<AdjacencyRecord>& arcs, Seed seed) {
+  const RouteIndexFiles& index = view.index();
+  uint32_t start = index.get_node_data(junction);
+  if (!forward) {
+    const NetworkEdgeOf edge = SplitEdgeKey(id_map, id_map.EdgeKey(start));
+    start = id_map.IndexEdge(GetDirectedEdgeKey(id_map, edge.eid, !edge.along));
+  }
+  request.direction = forward ? 1 : 2;
+  request.labelledOnly = 0;
+  request.keepImpassable = 1;
+  for (const uint64_t storage : {0, 1}) {
+    request.storage = storage;
+    view.GetAdjacencies(start, request, arcs);
+    for (const AdjacencyRecord& arc : arcs) {
+      if (arc.viaKind == kShortcut && arc.flag == 0) continue;
+      seed(arc.neighbour, arc.neighbourLabel, arc.neighbourWeight);
+    }
+  }
+  // No step leads from an edge onto itself, so an edge that ends where it starts is a way on of its own.
+  if ((index.get_edge_data(start) & kEndsWhereItStarts) != 0) {
+    std::array<double, 3> costs{kImpassable, kImpassable, kImpassable};
+    for (uint32_t k = 0; k < request.weightCount && k < 3; ++k)
+      costs[k] = view.GetEdgeCost(start, request.weightIds[k]);
+    if (costs[0] < kImpassable) seed(start, index.get_element_label({kEdge, start}, request.weightIds[0]), costs);
+  }
+}
+
+}  // namespace kovu::RouteIndex

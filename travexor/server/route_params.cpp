@@ -11,6 +11,7 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/server/input_locations.h"
 #include "travexor/server/location_loading.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/service_limits.h"
@@ -117,9 +118,15 @@ HRESULT RZServerRouteParams::InitializeFromLayer(IRZLayer* layer, IRZServerHost*
     return base;
   }
   return Guard([&] {
-    const Ref<IRZSolver> solver = Get(Get(layer, &IRZLayer::get_Context), &IRZContext::get_Solver);
+    const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
+    const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
     CopyRouteSolverSettings(*solver, *static_cast<IRZServerRouteParams*>(this));
-    if (populate_classes) NotAvailable(L"input sets filled from a layer's classes");
+    if (populate_classes) {
+      barriers_ = ReadClassIntoServerLocations(*context, L"Barriers");
+      polyline_barriers_ = ReadClassIntoServerLocations(*context, L"PolylineBarriers");
+      polygon_barriers_ = ReadClassIntoServerLocations(*context, L"PolygonBarriers");
+      stops_ = ReadClassIntoServerLocations(*context, L"Stops");
+    }
     ReadDirectionsSettings(*solver);
   });
 }

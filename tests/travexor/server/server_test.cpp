@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
 #include "examples/town/town.h"
+#include "platform/cartography/layer_package.h"
 #include "platform/cartography/map.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/property_set.h"
 #include "platform/network/network_dataset.h"
@@ -311,6 +313,38 @@ TEST_F(ServerTest, ALayerSavedOnTheServerSolvesAgainOnItsToken) {
   const auto [code, text] = Refusal(*other, *again);
   EXPECT_EQ(code, kTokenOlderThanNetwork);
   EXPECT_THAT(ToUtf8(text), HasSubstr("has been built since the layer was saved"));
+}
+
+TEST_F(ServerTest, ALayerPackageIsWrittenForDownloadAndItsAddressAnswered) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_ReturnLayerPackage(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request, &results));
+  const std::wstring address = Get(results, &IRZServerSolverResults::get_LayerToken);
+  ASSERT_TRUE(address.starts_with(L"http://127.0.0.1/output/_lqs_rz")) << ToUtf8(address);
+  ASSERT_TRUE(address.ends_with(L".lpkx"));
+  std::wstring folder;
+  std::wstring url;
+  Check(host_->get_OutputDirectory(&folder, &url));
+  const std::filesystem::path package = ToPath(folder) / ToPath(address.substr(url.size()));
+  const TemporaryFolder unpacked;
+  EXPECT_EQ(carto::OpenLayerPackage(package, unpacked.path()).size(), 1u);
+}
+
+TEST_F(ServerTest, TheParametersOfALayerCanCarryItsRows) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_SaveLayerOnServer(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request, &results));
+  const std::wstring token = Get(results, &IRZServerSolverResults::get_LayerToken);
+
+  const Ref<RZServerRouteParams> saved =
+      Require<RZServerRouteParams>(Get(server, &IRZServer::GetSolverParameters2, L"Route", token, true));
+  const Ref<IRZServerLocations> stops = Get(saved, &IRZServerRouteParams::get_Stops);
+  ASSERT_TRUE(stops);
+  EXPECT_EQ(Get(Require<IRZServerRecordSet>(stops), &IRZServerRecordSet::get_RecordSet)->RowCount(), 2);
 }
 
 TEST_F(ServerTest, ATokenThatTheServerDidNotMakeNamesNoFile) {

@@ -1,5 +1,6 @@
 #include "travexor/server/classes.h"
 
+#include "travexor/server/closest_facility_params.h"
 #include "travexor/server/closest_facility_results.h"
 #include "travexor/server/input_locations.h"
 #include "travexor/server/od_cost_matrix_results.h"
@@ -22,6 +23,7 @@ std::vector<ClassEntry> ServerClasses() {
           Creatable<RZServer>(),
           Creatable<RZServerProperties>(),
           Creatable<RZServerRouteParams>(),
+          Creatable<RZServerClosestFacilityParams>(),
           Creatable<RZServerPropertySets>(),
           Creatable<RZServerRecordSet>(),
           Creatable<RZServerDataLayer>(),

@@ -20,6 +20,7 @@ inline constexpr HRESULT kTokenOlderThanNetwork = static_cast<HRESULT>(0x8004505
 inline constexpr HRESULT kNoNetworkLayers = static_cast<HRESULT>(0x80045057);
 inline constexpr HRESULT kSolveTimeExceeded = static_cast<HRESULT>(0x80045129);
 inline constexpr HRESULT kInputsTooFarApart = static_cast<HRESULT>(0x8004512B);
+inline constexpr HRESULT kTooManyFacilitiesToFind = static_cast<HRESULT>(0x8004512C);
 inline constexpr HRESULT kForcedHierarchyWithoutAttribute = static_cast<HRESULT>(0x80045130);
 inline constexpr HRESULT kInvalidLayerPath = static_cast<HRESULT>(0x80045131);
 inline constexpr HRESULT kCannotOpenSavedLayer = static_cast<HRESULT>(0x80045132);
@@ -39,6 +40,7 @@ inline constexpr int32_t kSolveTimeAfterSolveLogCode = 13004;
 inline constexpr int32_t kConstructLogCode = 13007;
 inline constexpr int32_t kTimeWindowsLogCode = 13008;
 inline constexpr int32_t kLocationLimitLogCode = 13009;
+inline constexpr int32_t kFacilitiesToFindLogCode = 13011;
 inline constexpr int32_t kForcedHierarchyLogCode = 13012;
 inline constexpr int32_t kHierarchyForcedLogCode = 13013;
 inline constexpr int32_t kSavedLayerLogCode = 13014;
@@ -128,6 +130,9 @@ TRAVEXOR_MESSAGE(33017, PropertySetsNotConverted,
                  L"Failed to convert the input propertyset into a recordset to load into the RZClass \"%1\".");
 TRAVEXOR_MESSAGE(33018, InputFieldNotMapped,
                  L"Input field [%1] was not mapped to a field in the network analysis class \"%2\".");
+TRAVEXOR_MESSAGE(33019, TooManyFacilitiesToFind,
+                 L"The number of facilities to find exceeded the amount allowed by the service.  Attempted to find %1, "
+                 L"but only %2 allowed.");
 
 }  // namespace Message
 }  // namespace kovu

@@ -58,8 +58,6 @@ void CopyRouteSolverSettings(IUnknown& source_object, IUnknown& target_object) {
   Check(target->put_StartTime(start_time));
 }
 
-bool IsKnownNetworkUnits(int32_t units) { return !NetworkUnitsName(units).empty(); }
-
 }  // namespace
 
 RZServerRouteParams::RZServerRouteParams() : Implements(ZfCreateInstance(CLSID_RZRouteSolver)) {}
@@ -84,33 +82,6 @@ HRESULT RZServerRouteParams::GetDirectionsOutput(Ref<IUnknown>* output) {
   });
 }
 
-void RZServerRouteParams::ReadDirectionsSettings(IRZSolver& solver) {
-  const auto directions = As<IRZSolverDirectionsDefinition>(&solver);
-  if (!directions) return;
-  directions_.language = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLanguage);
-  directions_.time_attribute = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsTimeAttributeName);
-  directions_.style = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsStyle);
-  directions_.length_units =
-      static_cast<int32_t>(Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits));
-  directions_.output_type =
-      static_cast<int32_t>(Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsOutputType));
-  directions_.enabled = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
-}
-
-void RZServerRouteParams::ApplyDirectionsSettings(IRZSolver& solver) const {
-  const auto directions = As<IRZSolverDirectionsDefinition>(&solver);
-  if (!directions) return;
-  if (!directions_.time_attribute.empty())
-    Check(directions->put_DirectionsTimeAttributeName(directions_.time_attribute));
-  if (!directions_.language.empty()) Check(directions->put_DirectionsLanguage(directions_.language));
-  if (!directions_.style.empty()) Check(directions->put_DirectionsStyle(directions_.style));
-  Check(directions->put_DirectionsOutputType(static_cast<DirectionsOutputType>(directions_.output_type)));
-  Check(directions->put_DirectionsLengthUnits(static_cast<Units>(directions_.length_units)));
-  Ref<SpatialReference> output;
-  Check(const_cast<RZServerRouteParams*>(this)->get_OutputSpatialReference(&output));
-  Check(directions->putref_DirectionsOutputSpatialReference(output));
-}
-
 HRESULT RZServerRouteParams::InitializeFromLayer(IRZLayer* layer, IRZServerHost* host, IRZServerProperties* properties,
                                                  bool populate_classes) {
   if (const HRESULT base = RZServerSolverParams::InitializeFromLayer(layer, host, properties, populate_classes);
@@ -127,7 +98,7 @@ HRESULT RZServerRouteParams::InitializeFromLayer(IRZLayer* layer, IRZServerHost*
       polygon_barriers_ = ReadClassIntoServerLocations(*context, L"PolygonBarriers");
       stops_ = ReadClassIntoServerLocations(*context, L"Stops");
     }
-    ReadDirectionsSettings(*solver);
+    ReadDirectionsSettings(*solver, directions_);
   });
 }
 
@@ -146,17 +117,8 @@ HRESULT RZServerRouteParams::ValidateForSolve(IRZLayer* layer, IRZServerHost* ho
       limits.GetBooleanProperty(L"Route_AllowOptimizedRoute", true, &allowed);
       if (!allowed) throw HrException(E_INVALIDARG, Message::OptimizedRoutesNotSupported);
     }
-    // A keyword that the request's reader did not know reaches here as a number outside its table.
-    if (!IsKnownNetworkUnits(directions_.length_units)) {
-      throw HrException(E_INVALIDARG, Message::UnknownKeyword(directions_.length_units, L"DirectionsLengthUnits"));
-    }
-    if (directions_.output_type < 0 || directions_.output_type > 4) {
-      throw HrException(E_INVALIDARG, Message::UnknownKeyword(directions_.output_type, L"DirectionsOutputType"));
-    }
-    const auto output_lines = Get(Require<IRZRouteSolver>(&Settings()), &IRZRouteSolver::get_OutputLines);
-    if (static_cast<int32_t>(output_lines) < 0 || static_cast<int32_t>(output_lines) > 3) {
-      throw HrException(E_INVALIDARG, Message::UnknownKeyword(static_cast<int32_t>(output_lines), L"OutputLines"));
-    }
+    CheckDirectionsKeywords(directions_);
+    CheckOutputLinesKeyword(Get(Require<IRZRouteSolver>(&Settings()), &IRZRouteSolver::get_OutputLines));
 
     const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
     ValidateDirectionsSupport(returns_.directions || returns_.compact_directions, *context);
@@ -186,7 +148,7 @@ HRESULT RZServerRouteParams::ValidateForSolve(IRZLayer* layer, IRZServerHost* ho
       ApplyForceHierarchyDistance(threshold, units, *context, messages, L"Stops", {}, Variant(), host);
     }
     ApplyDistanceCutoffLimits(*context, limits, host);
-    ApplyDirectionsSettings(*solver);
+    ApplyDirectionsSettings(directions_, *solver, Get(this, &IRZServerSolverParams::get_OutputSpatialReference));
     RecordInputExtentMetrics(*context, L"Stops", {});
   });
 }

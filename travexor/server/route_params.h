@@ -3,6 +3,7 @@
 #include <string>
 
 #include "travexor/interfaces/class_ids/server.h"
+#include "travexor/server/service_limits.h"
 #include "travexor/server/solver_params.h"
 
 namespace kovu {
@@ -97,19 +98,7 @@ class RZServerRouteParams final : public Implements<RZServerSolverParams, IRZSer
     bool directions = false;
     bool compact_directions = false;
   };
-  /// The directions settings as the request gives them; codes, not yet checked.
-  struct DirectionsSettings {
-    std::wstring language;
-    int32_t length_units = 9;
-    std::wstring time_attribute;
-    int32_t output_type = 0;
-    std::wstring style;
-    bool enabled = true;
-  };
-
   bool FindsBestSequence() const;
-  void ReadDirectionsSettings(IRZSolver& solver);
-  void ApplyDirectionsSettings(IRZSolver& solver) const;
   void LoadRouteLocations(IRZLayer& layer, IRZServerHost* host, IRZServerProperties& properties, Messages* messages,
                           TrackCancel* cancel) const;
 
@@ -118,7 +107,7 @@ class RZServerRouteParams final : public Implements<RZServerSolverParams, IRZSer
   Ref<IRZServerLocations> polyline_barriers_;
   Ref<IRZServerLocations> polygon_barriers_;
   Returns returns_;
-  DirectionsSettings directions_;
+  DirectionsRequest directions_;
 };
 
 }  // namespace kovu

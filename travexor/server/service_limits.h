@@ -7,6 +7,7 @@
 #include "platform/com/ref.h"
 #include "platform/com/variant.h"
 #include "platform/framework/units.h"
+#include "travexor/interfaces/enums/solver_settings.h"
 #include "travexor/interfaces/server.h"
 
 // The checks that every kind of request makes before its solve: the service's limits, the caller's privilege, the
@@ -41,6 +42,27 @@ void ValidateGeometryOutputChoice(bool geometries, bool records);
 void ValidateDirectionsSupport(bool wanted, IRZContext& context);
 /// The directions output that a request asks for, as IRZDirectionsOutput; null when it asks for none.
 Ref<IUnknown> CreateDirectionsOutput(bool text, bool compact, bool feature_sets);
+
+/// The directions settings of a request, as codes that are not yet checked.
+struct DirectionsRequest {
+  std::wstring language;
+  /// A network units code; 9 is metres.
+  int32_t length_units = 9;
+  std::wstring time_attribute;
+  /// 0 standard to 4 summary only.
+  int32_t output_type = 0;
+  std::wstring style;
+  /// Whether the layer's solver writes directions.
+  bool enabled = true;
+};
+/// Those of the solver; nothing for a solver without directions.
+void ReadDirectionsSettings(IRZSolver& solver, DirectionsRequest& directions);
+/// Fails for a units or output-type code that is none of its keywords.
+void CheckDirectionsKeywords(const DirectionsRequest& directions);
+/// Fails for an output-line code that is none of its keywords.
+void CheckOutputLinesKeyword(OutputLineType lines);
+/// Onto the solver; an empty text keeps the solver's own. Directions are drawn in `output`.
+void ApplyDirectionsSettings(const DirectionsRequest& directions, IRZSolver& solver, SpatialReference* output);
 
 /// Refuses, with 0x80040505, a caller whom the host does not name with the privilege, when the service checks them.
 void CheckRequestPrivilege(IRZServerProperties& properties, IRZServerHost* host, std::wstring_view privilege);

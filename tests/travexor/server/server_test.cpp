@@ -18,6 +18,8 @@
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/interfaces/solver_kinds/closest_facility.h"
+#include "travexor/server/closest_facility_params.h"
 #include "travexor/server/input_locations.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/result_record_sets.h"
@@ -62,7 +64,8 @@ class TestHost final : public Implements<Object, IRZServerHost> {
   TemporaryFolder output_;
 };
 
-/// A project of the example town with a built network and an empty route layer "Route", made once by the program.
+/// A project of the example town with a built network and empty analysis layers, made once by the program: the route
+/// layer "Route" and the closest-facility layer "Closest".
 class ServerTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -71,6 +74,7 @@ class ServerTest : public testing::Test {
     ASSERT_RUNS(*project_, "CreateNetworkDatasetFromTemplate", TRAVEXOR_TOWN_TEMPLATE, "town.lms/main");
     ASSERT_RUNS(*project_, "BuildNetwork", "town.lms/main/Streets_ND");
     ASSERT_RUNS(*project_, "MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Route");
+    ASSERT_RUNS(*project_, "MakeClosestFacilityAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Closest");
   }
   static void TearDownTestSuite() { delete project_; }
 
@@ -109,6 +113,18 @@ class ServerTest : public testing::Test {
     Check(request->put_ReturnRoutes(true));
     Check(request->put_ReturnStops(true));
     return request;
+  }
+
+  /// The route costs of a solve through the server.
+  static std::vector<double> Totals(RZServer& server, IRZServerSolverParams& request) {
+    Ref<IRZServerSolverResults> results;
+    const HRESULT solved = server.Solve(&request, &results);
+    if (Failed(solved)) throw HrException(solved);
+    if (const auto route = As<IRZServerRouteResults>(results)) {
+      return Get(route, &IRZServerRouteResults::get_TotalImpedances)->Items();
+    }
+    return Get(Require<IRZServerClosestFacilityResults>(results), &IRZServerClosestFacilityResults::get_TotalImpedances)
+        ->Items();
   }
 
   struct Answer {
@@ -196,6 +212,50 @@ TEST_F(ServerTest, EachRequestSolvesItsOwnCopyOfThePublishedLayer) {
   ASSERT_OK(direct.Solve());
   const std::wstring impedance = Get(direct.settings(), &IRZSolverDefinition::get_ImpedanceAttributeName);
   EXPECT_THAT(first.totals, AreNear(direct.Column<double>(L"Routes", L"Total_" + impedance)));
+}
+
+TEST_F(ServerTest, AClosestFacilityLayerFindsTheNearerFacilityOfTheRequest) {
+  const Ref<RZServer> server = Start();
+  Ref<StringArray> names;
+  ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kClosestFacility, &names));
+  ASSERT_EQ(names->Items(), std::vector<std::wstring>{L"Closest"});
+
+  const auto closest = [&](const std::vector<std::wstring>& facilities) {
+    const Ref<RZServerClosestFacilityParams> request =
+        Require<RZServerClosestFacilityParams>(Get(server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
+    Check(request->putref_Facilities(Places(L"Stops", facilities)));
+    Check(request->putref_Incidents(Places(L"Stops", {L"School"})));
+    Check(request->put_ReturnCFRoutes(true));
+    return Totals(*server, *request);
+  };
+  const auto route = [&](std::wstring_view facility) {
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"School", std::wstring(facility)});
+    return Totals(*server, *request).at(0);
+  };
+  const double to_depot = route(L"Depot");
+  const double to_sawmill = route(L"Sawmill");
+  ASSERT_NE(to_depot, to_sawmill);
+  EXPECT_THAT(closest({L"Depot", L"Sawmill"}), AreNear(std::vector<double>{std::min(to_depot, to_sawmill)}));
+  EXPECT_THAT(closest({L"Depot"}), AreNear(std::vector<double>{to_depot}));
+}
+
+TEST_F(ServerTest, AClosestFacilityRequestFindsNoMoreFacilitiesThanTheServiceAllows) {
+  const Ref<RZServer> server = Start({{L"ClosestFacility_MaxFacilitiesToFind", L"1"}});
+  for (const int32_t count : {1, 2}) {
+    SCOPED_TRACE(count);
+    const Ref<RZServerClosestFacilityParams> request =
+        Require<RZServerClosestFacilityParams>(Get(server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
+    Check(request->putref_Facilities(Places(L"Stops", {L"Depot", L"Sawmill"})));
+    Check(request->putref_Incidents(Places(L"Stops", {L"School"})));
+    Check(Require<IRZClosestFacilitySolver>(request)->put_DefaultTargetFacilityCount(count));
+    const auto [code, text] = Refusal(*server, *request);
+    if (count == 1) {
+      EXPECT_OK(code);
+    } else {
+      EXPECT_EQ(code, kTooManyFacilitiesToFind);
+      EXPECT_THAT(ToUtf8(text), HasSubstr("Attempted to find 2, but only 1 allowed."));
+    }
+  }
 }
 
 TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {
@@ -377,10 +437,10 @@ TEST_F(ServerTest, UnknownLayersAndMissingInputsAreClearErrors) {
 
   std::vector<std::wstring> names;
   ASSERT_OK(server->get_AnalysisLayerNames(&names));
-  EXPECT_THAT(names, testing::ElementsAre(L"Route"));
+  EXPECT_THAT(names, testing::ElementsAre(L"Route", L"Closest"));
   Ref<StringArray> routes;
   ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kRoute, &routes));
-  EXPECT_EQ(routes->Items(), names);
+  EXPECT_EQ(routes->Items(), std::vector<std::wstring>{L"Route"});
   EXPECT_EQ(server->GetRZLayerNames(static_cast<ServerLayerKind>(4), &routes), E_INVALIDARG);
 }
 

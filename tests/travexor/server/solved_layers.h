@@ -29,11 +29,12 @@ inline constexpr std::string_view kTwoBlocks = R"(
     D---E---F)";
 
 /// The parameters of a request for the answers of one kind: the server's own members, the kind's return flags
-/// (`Returns`, which the test answers), and the solver's settings through a copy of the solver.
-template <class Returns>
-class Request : public Implements<RZServerSolverParams, Returns> {
+/// (`Returns`, which the test answers), and the solver's settings through a copy of the solver. `Base` is the kind's
+/// own parameters where the server has them.
+template <class Returns, class Base = Implements<RZServerSolverParams, Returns>>
+class Request : public Base {
  public:
-  explicit Request(const IRZSolver& solver) : Implements<RZServerSolverParams, Returns>(CloneThroughStream(&solver)) {}
+  explicit Request(const IRZSolver& solver) : Base(CloneThroughStream(&solver)) {}
 
   bool all = true;
   bool geometries = true;

@@ -265,17 +265,35 @@ struct IRZServerClosestFacilityParams : virtual IUnknown {
   virtual HRESULT get_DirectionsEnabled(bool* enabled) = 0;
 };
 
-/// Which parts of a service-area solve the answer holds.
+/// The inputs of a service-area solve and which parts of it the answer holds. Its service-area settings are those
+/// of IRZServiceAreaSolver, which the object answers too.
 struct IRZServerServiceAreaParams : virtual IUnknown {
   static constexpr Iid<IRZServerServiceAreaParams> kIid{"{D4C6E2FF-D49A-419F-9A50-F3255391064D}"};
 
+  virtual HRESULT putref_Facilities(IRZServerLocations* facilities) = 0;
+  virtual HRESULT get_Facilities(Ref<IRZServerLocations>* facilities) = 0;
+  virtual HRESULT putref_Barriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_Barriers(Ref<IRZServerLocations>* barriers) = 0;
+  virtual HRESULT putref_PolylineBarriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_PolylineBarriers(Ref<IRZServerLocations>* barriers) = 0;
+  virtual HRESULT putref_PolygonBarriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_PolygonBarriers(Ref<IRZServerLocations>* barriers) = 0;
+
+  virtual HRESULT put_ReturnSALineGeometries(bool value) = 0;
   virtual HRESULT get_ReturnSALineGeometries(bool* value) = 0;
+  virtual HRESULT put_ReturnSALines(bool value) = 0;
   virtual HRESULT get_ReturnSALines(bool* value) = 0;
+  virtual HRESULT put_ReturnSAPolygonGeometries(bool value) = 0;
   virtual HRESULT get_ReturnSAPolygonGeometries(bool* value) = 0;
+  virtual HRESULT put_ReturnSAPolygons(bool value) = 0;
   virtual HRESULT get_ReturnSAPolygons(bool* value) = 0;
+  virtual HRESULT put_ReturnFacilities(bool value) = 0;
   virtual HRESULT get_ReturnFacilities(bool* value) = 0;
+  virtual HRESULT put_ReturnBarriers(bool value) = 0;
   virtual HRESULT get_ReturnBarriers(bool* value) = 0;
+  virtual HRESULT put_ReturnPolylineBarriers(bool value) = 0;
   virtual HRESULT get_ReturnPolylineBarriers(bool* value) = 0;
+  virtual HRESULT put_ReturnPolygonBarriers(bool value) = 0;
   virtual HRESULT get_ReturnPolygonBarriers(bool* value) = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "travexor/server/route_results.h"
 #include "travexor/server/server.h"
 #include "travexor/server/server_properties.h"
+#include "travexor/server/service_area_params.h"
 #include "travexor/server/service_area_results.h"
 #include "travexor/server/value_arrays.h"
 
@@ -24,6 +25,7 @@ std::vector<ClassEntry> ServerClasses() {
           Creatable<RZServerProperties>(),
           Creatable<RZServerRouteParams>(),
           Creatable<RZServerClosestFacilityParams>(),
+          Creatable<RZServerServiceAreaParams>(),
           Creatable<RZServerPropertySets>(),
           Creatable<RZServerRecordSet>(),
           Creatable<RZServerDataLayer>(),

@@ -21,6 +21,8 @@ inline constexpr HRESULT kNoNetworkLayers = static_cast<HRESULT>(0x80045057);
 inline constexpr HRESULT kSolveTimeExceeded = static_cast<HRESULT>(0x80045129);
 inline constexpr HRESULT kInputsTooFarApart = static_cast<HRESULT>(0x8004512B);
 inline constexpr HRESULT kTooManyFacilitiesToFind = static_cast<HRESULT>(0x8004512C);
+inline constexpr HRESULT kTrimDistanceTooLarge = static_cast<HRESULT>(0x8004512E);
+inline constexpr HRESULT kBreakValueTooLarge = static_cast<HRESULT>(0x8004512F);
 inline constexpr HRESULT kForcedHierarchyWithoutAttribute = static_cast<HRESULT>(0x80045130);
 inline constexpr HRESULT kInvalidLayerPath = static_cast<HRESULT>(0x80045131);
 inline constexpr HRESULT kCannotOpenSavedLayer = static_cast<HRESULT>(0x80045132);
@@ -40,6 +42,7 @@ inline constexpr int32_t kSolveTimeAfterSolveLogCode = 13004;
 inline constexpr int32_t kConstructLogCode = 13007;
 inline constexpr int32_t kTimeWindowsLogCode = 13008;
 inline constexpr int32_t kLocationLimitLogCode = 13009;
+inline constexpr int32_t kBreakValueLogCode = 13010;
 inline constexpr int32_t kFacilitiesToFindLogCode = 13011;
 inline constexpr int32_t kForcedHierarchyLogCode = 13012;
 inline constexpr int32_t kHierarchyForcedLogCode = 13013;
@@ -133,6 +136,29 @@ TRAVEXOR_MESSAGE(33018, InputFieldNotMapped,
 TRAVEXOR_MESSAGE(33019, TooManyFacilitiesToFind,
                  L"The number of facilities to find exceeded the amount allowed by the service.  Attempted to find %1, "
                  L"but only %2 allowed.");
+TRAVEXOR_MESSAGE(
+    33020, DetailedPolygonsNotSupported,
+    L"The value for outputPolygons cannot be kovuRZOutputPolygonDetailed since the service does not support "
+    L"generating detailed polygons.");
+TRAVEXOR_MESSAGE(33021, LinesNotSupported,
+                 L"The value for outputLines can only be kovuRZOutputLineNone since the service does not support "
+                 L"generating service area lines.");
+TRAVEXOR_MESSAGE(33022, OverlapLinesOverridden,
+                 L"Overriding the OverlapLine parameter to be the same as the OverlapPolygon parameter.");
+TRAVEXOR_MESSAGE(33023, TrimDistanceTooLarge, L"The polygon trim distance cannot be greater than %1 meters.");
+TRAVEXOR_MESSAGE(33024, TooManyBreaks,
+                 L"The number of breaks specified, %1 is greater than the maximum number of breaks allowed, %2.");
+TRAVEXOR_MESSAGE(33025, BreakAboveDetailedPolygonsWalking,
+                 L"The break value, %1, exceeds the threshold, %2, set to generate detailed polygons when walking.");
+TRAVEXOR_MESSAGE(33026, BreakAboveDetailedPolygons,
+                 L"The break value, %1, exceeds the threshold, %2, set to generate detailed polygons.");
+TRAVEXOR_MESSAGE(33027, BreakAboveMaximumWalking,
+                 L"The break value, %1 is greater than the maximum break value allowed, %2, when walking.");
+TRAVEXOR_MESSAGE(33028, BreakAboveMaximum, L"The break value, %1 is greater than the maximum break value allowed, %2.");
+TRAVEXOR_MESSAGE(33029, BreakAboveLinesWalking,
+                 L"The break value, %1, exceeds the threshold, %2, set to generate service area lines when walking.");
+TRAVEXOR_MESSAGE(33030, BreakAboveLines,
+                 L"The break value, %1, exceeds the threshold, %2, set to generate service area lines.");
 
 }  // namespace Message
 }  // namespace kovu

@@ -257,14 +257,17 @@ double ServiceLimitInUnits(IRZServerProperties& properties, std::wstring_view li
     return ConvertUnits(limit, static_cast<Units>(units), target);
   }
   if (IsTimeUnit(target)) {
-    // Time units codes: 2 seconds, 3 minutes, 4 hours, 5 days.
-    constexpr double kSecondsOfTimeUnits[] = {0, 0, 1, 60, 3600, 86400};
     int32_t units = 3;
     if (properties.GetTimeUnitsProperty(units_name, units, &units) != S_OK) return DBL_MAX;
-    if (units < 2 || units > 5) return limit;
-    return limit * kSecondsOfTimeUnits[units] / SecondsPerUnit(target);
+    return ConvertTimeUnits(limit, units, target);
   }
   return DBL_MAX;
+}
+
+double ConvertTimeUnits(double value, int32_t time_units, Units target) {
+  constexpr double kSecondsOfTimeUnits[] = {0, 0, 1, 60, 3600, 86400};
+  if (time_units < 2 || time_units > 5 || !IsTimeUnit(target)) return value;
+  return value * kSecondsOfTimeUnits[time_units] / SecondsPerUnit(target);
 }
 
 void RecordInputExtentMetrics(IRZContext& context, std::wstring_view first_class, std::wstring_view second_class) {

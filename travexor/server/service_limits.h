@@ -89,6 +89,8 @@ double CutoffToDistance(const RZServerSolverParams& params, const Variant& cutof
 /// A limit of the service in the target units; the largest double when it is absent or unreadable.
 double ServiceLimitInUnits(IRZServerProperties& properties, std::wstring_view limit_name, std::wstring_view units_name,
                            Units target);
+/// A value in time units (2 seconds, 3 minutes, 4 hours, 5 days) in the target units; another code leaves it as it is.
+double ConvertTimeUnits(double value, int32_t time_units, Units target);
 /// Keeps the extent of the inputs in the request's performance metrics.
 void RecordInputExtentMetrics(IRZContext& context, std::wstring_view first_class, std::wstring_view second_class);
 

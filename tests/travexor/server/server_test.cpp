@@ -19,6 +19,7 @@
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/interfaces/solver_kinds/closest_facility.h"
+#include "travexor/interfaces/solver_kinds/service_area.h"
 #include "travexor/server/closest_facility_params.h"
 #include "travexor/server/input_locations.h"
 #include "travexor/server/messages.h"
@@ -26,11 +27,14 @@
 #include "travexor/server/route_params.h"
 #include "travexor/server/server.h"
 #include "travexor/server/server_properties.h"
+#include "travexor/server/service_area_params.h"
 
 namespace kovu::test {
 namespace {
 
+using testing::Contains;
 using testing::HasSubstr;
+using testing::Not;
 
 /// The host of one service: the project's map, a folder for saved layers, the caller's properties and a log.
 class TestHost final : public Implements<Object, IRZServerHost> {
@@ -65,7 +69,7 @@ class TestHost final : public Implements<Object, IRZServerHost> {
 };
 
 /// A project of the example town with a built network and empty analysis layers, made once by the program: the route
-/// layer "Route" and the closest-facility layer "Closest".
+/// layer "Route", the closest-facility layer "Closest" and the service-area layer "Area".
 class ServerTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -75,6 +79,7 @@ class ServerTest : public testing::Test {
     ASSERT_RUNS(*project_, "BuildNetwork", "town.lms/main/Streets_ND");
     ASSERT_RUNS(*project_, "MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Route");
     ASSERT_RUNS(*project_, "MakeClosestFacilityAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Closest");
+    ASSERT_RUNS(*project_, "MakeServiceAreaAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Area");
   }
   static void TearDownTestSuite() { delete project_; }
 
@@ -112,6 +117,18 @@ class ServerTest : public testing::Test {
     Check(request->putref_Stops(Places(L"Stops", stops)));
     Check(request->put_ReturnRoutes(true));
     Check(request->put_ReturnStops(true));
+    return request;
+  }
+
+  /// A service-area request around the depot with these breaks, in minutes, asking for polygons.
+  static Ref<RZServerServiceAreaParams> AreaRequest(RZServer& server, std::vector<double> breaks) {
+    const Ref<RZServerServiceAreaParams> request =
+        Require<RZServerServiceAreaParams>(Get(&server, &IRZServer::GetSolverParameters2, L"Area", L"", false));
+    Check(request->putref_Facilities(Places(L"Stops", {L"Depot"})));
+    const auto settings = Require<IRZServiceAreaSolver>(request);
+    Check(settings->put_DefaultBreaks(Make<DoubleArray>(std::move(breaks))));
+    Check(settings->put_OutputPolygons(OutputPolygonType::kSimplified));
+    Check(request->put_ReturnSAPolygons(true));
     return request;
   }
 
@@ -256,6 +273,107 @@ TEST_F(ServerTest, AClosestFacilityRequestFindsNoMoreFacilitiesThanTheServiceAll
       EXPECT_THAT(ToUtf8(text), HasSubstr("Attempted to find 2, but only 1 allowed."));
     }
   }
+}
+
+TEST_F(ServerTest, AServiceAreaLayerAnswersAPolygonForEachBreak) {
+  const Ref<RZServer> server = Start();
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(AreaRequest(*server, {1, 3}), &results));
+  const Ref<Table> polygons =
+      Get(Require<IRZServerServiceAreaResults>(results), &IRZServerServiceAreaResults::get_SAPolygons);
+  ASSERT_TRUE(polygons);
+  EXPECT_EQ(polygons->RowCount(), 2);
+
+  // The layer's next request starts from the published breaks, not from these.
+  const Ref<RZServerServiceAreaParams> next =
+      Require<RZServerServiceAreaParams>(Get(server, &IRZServer::GetSolverParameters2, L"Area", L"", false));
+  EXPECT_NE(Get(Require<IRZServiceAreaSolver>(next), &IRZServiceAreaSolver::get_DefaultBreaks)->Items(),
+            (std::vector<double>{1, 3}));
+}
+
+TEST_F(ServerTest, AServiceAreaRequestIsHeldToTheServicesBreaksOutputsAndTrimDistance) {
+  struct Case {
+    std::map<std::wstring, std::wstring> properties;
+    std::vector<double> breaks;
+    std::function<void(IRZServiceAreaSolver&)> ask;
+    HRESULT code;
+    std::string text;
+  };
+  const auto none = [](IRZServiceAreaSolver&) {};
+  const auto detailed = [](IRZServiceAreaSolver& area) {
+    Check(area.put_OutputPolygons(OutputPolygonType::kDetailed));
+  };
+  const auto lines = [](IRZServiceAreaSolver& area) { Check(area.put_OutputLines(OutputLineType::kTrueShape)); };
+  const auto trim = [](IRZServiceAreaSolver& area) {
+    Check(area.put_TrimOuterPolygon(true));
+    Check(area.put_TrimPolygonDistance(200));
+  };
+  const Case cases[] = {
+      {{{L"ServiceArea_MaxBreaks", L"2"}}, {1, 2}, none, S_OK, ""},
+      {{{L"ServiceArea_MaxBreaks", L"2"}}, {1, 2, 3}, none, E_INVALIDARG, "The number of breaks specified, 3"},
+      {{{L"ServiceArea_MaxBreakValue_Time", L"2"}, {L"ServiceArea_MaxBreakValue_TimeUnits", L"kovuTimeUnitsMinutes"}},
+       {2},
+       none,
+       S_OK,
+       ""},
+      {{{L"ServiceArea_MaxBreakValue_Time", L"2"}, {L"ServiceArea_MaxBreakValue_TimeUnits", L"kovuTimeUnitsMinutes"}},
+       {1, 2.5},
+       none,
+       kBreakValueTooLarge,
+       "The break value, 2.50 is greater than the maximum break value allowed, 2.00."},
+      // A limit without its units is none.
+      {{{L"ServiceArea_MaxBreakValue_Time", L"2"}}, {3}, none, S_OK, ""},
+      {{{L"ServiceArea_MaxBreakValue_DetailedPolygons_Time", L"0.5"},
+        {L"ServiceArea_MaxBreakValue_DetailedPolygons_TimeUnits", L"kovuTimeUnitsHours"}},
+       {45},
+       detailed,
+       kBreakValueTooLarge,
+       "exceeds the threshold, 30.00, set to generate detailed polygons."},
+      {{{L"ServiceArea_MaxBreakValue_ServiceAreaLines_Time", L"1"},
+        {L"ServiceArea_MaxBreakValue_ServiceAreaLines_TimeUnits", L"kovuTimeUnitsMinutes"}},
+       {2},
+       lines,
+       kBreakValueTooLarge,
+       "set to generate service area lines."},
+      {{{L"ServiceArea_AllowDetailedPolygons", L"false"}}, {1}, detailed, E_INVALIDARG, "detailed polygons"},
+      {{{L"ServiceArea_AllowLines", L"false"}}, {1}, lines, E_INVALIDARG, "service area lines"},
+      {{{L"ServiceArea_MaxPolygonTrimDistance", L"150"}, {L"ServiceArea_MaxPolygonTrimDistanceUnits", L"kovuMeters"}},
+       {1},
+       trim,
+       kTrimDistanceTooLarge,
+       "cannot be greater than 150.00 meters."},
+      {{{L"ServiceArea_MaxPolygonTrimDistance", L"150"}}, {1}, trim, S_OK, ""},
+      {{{L"ServiceArea_MaxFacilities", L"0"}}, {1}, none, kTooManyInputs, "loaded into Facilities"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.text);
+    const Ref<RZServer> server = Start(test.properties);
+    const Ref<RZServerServiceAreaParams> request = AreaRequest(*server, test.breaks);
+    test.ask(*Require<IRZServiceAreaSolver>(request));
+    const auto [code, text] = Refusal(*server, *request);
+    EXPECT_EQ(code, test.code);
+    if (Failed(test.code)) {
+      EXPECT_THAT(ToUtf8(text), HasSubstr(test.text));
+    }
+  }
+}
+
+TEST_F(ServerTest, AServiceAreaReachingBeyondTheThresholdUsesTheHierarchy) {
+  const Ref<RZServer> server = Start({{L"ServiceArea_ForceHierarchyBeyondTime", L"2"}});
+  const auto messages_of = [&](std::vector<double> breaks) {
+    const Ref<RZServerServiceAreaParams> request = AreaRequest(*server, std::move(breaks));
+    Check(Require<IRZSolverDefinition>(request)->put_UseHierarchy(false));
+    Check(Require<IRZServiceAreaSolver>(request)->put_OutputPolygons(OutputPolygonType::kDetailed));
+    Ref<IRZServerSolverResults> results;
+    Check(server->Solve(request, &results));
+    std::vector<std::wstring> texts;
+    for (const GPMessage& message : Get(results, &IRZServerSolverResults::get_SolveMessages)->All()) {
+      texts.push_back(message.text);
+    }
+    return texts;
+  };
+  EXPECT_THAT(messages_of({1}), Not(Contains(std::wstring(Message::HierarchyForced))));
+  EXPECT_THAT(messages_of({3}), Contains(std::wstring(Message::HierarchyForced)));
 }
 
 TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {
@@ -437,7 +555,7 @@ TEST_F(ServerTest, UnknownLayersAndMissingInputsAreClearErrors) {
 
   std::vector<std::wstring> names;
   ASSERT_OK(server->get_AnalysisLayerNames(&names));
-  EXPECT_THAT(names, testing::ElementsAre(L"Route", L"Closest"));
+  EXPECT_THAT(names, testing::ElementsAre(L"Route", L"Closest", L"Area"));
   Ref<StringArray> routes;
   ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kRoute, &routes));
   EXPECT_EQ(routes->Items(), std::vector<std::wstring>{L"Route"});

@@ -297,16 +297,36 @@ struct IRZServerServiceAreaParams : virtual IUnknown {
   virtual HRESULT get_ReturnPolygonBarriers(bool* value) = 0;
 };
 
-/// Which parts of an OD cost-matrix solve the answer holds.
+/// The inputs of an OD cost-matrix solve and which parts of it the answer holds. Its cost-matrix settings are those
+/// of IRZODCostMatrixSolver, which the object answers too.
 struct IRZServerODCostMatrixParams : virtual IUnknown {
   static constexpr Iid<IRZServerODCostMatrixParams> kIid{"{C3DD5248-7A80-4548-A054-5D8859F9AD50}"};
 
+  virtual HRESULT putref_Origins(IRZServerLocations* origins) = 0;
+  virtual HRESULT get_Origins(Ref<IRZServerLocations>* origins) = 0;
+  virtual HRESULT putref_Destinations(IRZServerLocations* destinations) = 0;
+  virtual HRESULT get_Destinations(Ref<IRZServerLocations>* destinations) = 0;
+  virtual HRESULT putref_Barriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_Barriers(Ref<IRZServerLocations>* barriers) = 0;
+  virtual HRESULT putref_PolylineBarriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_PolylineBarriers(Ref<IRZServerLocations>* barriers) = 0;
+  virtual HRESULT putref_PolygonBarriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_PolygonBarriers(Ref<IRZServerLocations>* barriers) = 0;
+
+  virtual HRESULT put_ReturnODLines(bool value) = 0;
   virtual HRESULT get_ReturnODLines(bool* value) = 0;
+  virtual HRESULT put_ReturnOrigins(bool value) = 0;
   virtual HRESULT get_ReturnOrigins(bool* value) = 0;
+  virtual HRESULT put_ReturnDestinations(bool value) = 0;
   virtual HRESULT get_ReturnDestinations(bool* value) = 0;
+  /// The matrix as the answer's sparse matrix.
+  virtual HRESULT put_ReturnODMatrix(bool value) = 0;
   virtual HRESULT get_ReturnODMatrix(bool* value) = 0;
+  virtual HRESULT put_ReturnBarriers(bool value) = 0;
   virtual HRESULT get_ReturnBarriers(bool* value) = 0;
+  virtual HRESULT put_ReturnPolylineBarriers(bool value) = 0;
   virtual HRESULT get_ReturnPolylineBarriers(bool* value) = 0;
+  virtual HRESULT put_ReturnPolygonBarriers(bool value) = 0;
   virtual HRESULT get_ReturnPolygonBarriers(bool* value) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "travexor/server/closest_facility_params.h"
 #include "travexor/server/closest_facility_results.h"
 #include "travexor/server/input_locations.h"
+#include "travexor/server/od_cost_matrix_params.h"
 #include "travexor/server/od_cost_matrix_results.h"
 #include "travexor/server/route_params.h"
 #include "travexor/server/route_results.h"
@@ -26,6 +27,7 @@ std::vector<ClassEntry> ServerClasses() {
           Creatable<RZServerRouteParams>(),
           Creatable<RZServerClosestFacilityParams>(),
           Creatable<RZServerServiceAreaParams>(),
+          Creatable<RZServerODCostMatrixParams>(),
           Creatable<RZServerPropertySets>(),
           Creatable<RZServerRecordSet>(),
           Creatable<RZServerDataLayer>(),

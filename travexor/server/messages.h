@@ -21,6 +21,7 @@ inline constexpr HRESULT kNoNetworkLayers = static_cast<HRESULT>(0x80045057);
 inline constexpr HRESULT kSolveTimeExceeded = static_cast<HRESULT>(0x80045129);
 inline constexpr HRESULT kInputsTooFarApart = static_cast<HRESULT>(0x8004512B);
 inline constexpr HRESULT kTooManyFacilitiesToFind = static_cast<HRESULT>(0x8004512C);
+inline constexpr HRESULT kTooManyDestinationsToFind = static_cast<HRESULT>(0x8004512D);
 inline constexpr HRESULT kTrimDistanceTooLarge = static_cast<HRESULT>(0x8004512E);
 inline constexpr HRESULT kBreakValueTooLarge = static_cast<HRESULT>(0x8004512F);
 inline constexpr HRESULT kForcedHierarchyWithoutAttribute = static_cast<HRESULT>(0x80045130);
@@ -48,6 +49,7 @@ inline constexpr int32_t kForcedHierarchyLogCode = 13012;
 inline constexpr int32_t kHierarchyForcedLogCode = 13013;
 inline constexpr int32_t kSavedLayerLogCode = 13014;
 inline constexpr int32_t kLoadedLayerLogCode = 13015;
+inline constexpr int32_t kDestinationsToFindLogCode = 13017;
 inline constexpr int32_t kLayerDirectoryLogCode = 13018;
 inline constexpr int32_t kStaleDataLogCode = 13019;
 inline constexpr int32_t kContextNotRestoredLogCode = 13021;
@@ -159,6 +161,22 @@ TRAVEXOR_MESSAGE(33029, BreakAboveLinesWalking,
                  L"The break value, %1, exceeds the threshold, %2, set to generate service area lines when walking.");
 TRAVEXOR_MESSAGE(33030, BreakAboveLines,
                  L"The break value, %1, exceeds the threshold, %2, set to generate service area lines.");
+TRAVEXOR_MESSAGE(33031, LinesAndMatrix,
+                 L"The request specified to return ODLines and ODCostMatrix, which is invalid.  Set to return only the "
+                 L"lines or the matrix.");
+TRAVEXOR_MESSAGE(33032, PopulateODLinesOrMatrix,
+                 L"You must set PopulateODLines to true or set MatrixResultType to anything but "
+                 L"kovuRZODCostMatrixNone, but not both.");
+TRAVEXOR_MESSAGE(33033, PopulateODLinesTrue, L"PopulateODLines was changed to true.");
+TRAVEXOR_MESSAGE(33034, PopulateODLinesFalse, L"PopulateODLines was changed to false.");
+TRAVEXOR_MESSAGE(33035, MatrixResultTypeNone, L"MatrixResultType was changed to kovuRZODCostMatrixNone.");
+TRAVEXOR_MESSAGE(33036, MatrixResultTypeFull, L"MatrixResultType was changed to kovuRZODCostMatrixFull.");
+TRAVEXOR_MESSAGE(33037, SparseMatrixRequired,
+                 L"The value for outputType can only be kovuRZODOutputSparseMatrix since the service does not support "
+                 L"kovuRZODOutputNoLines or kovuRZODOutputStraightLines.");
+TRAVEXOR_MESSAGE(33038, TooManyDestinationsToFind,
+                 L"The number of destinations to find exceeded the number allowed by the service.  Attempted to find "
+                 L"%1, but only %2 allowed.");
 
 }  // namespace Message
 }  // namespace kovu

@@ -19,10 +19,12 @@
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/interfaces/solver_kinds/closest_facility.h"
+#include "travexor/interfaces/solver_kinds/od_cost_matrix.h"
 #include "travexor/interfaces/solver_kinds/service_area.h"
 #include "travexor/server/closest_facility_params.h"
 #include "travexor/server/input_locations.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/od_cost_matrix_params.h"
 #include "travexor/server/result_record_sets.h"
 #include "travexor/server/route_params.h"
 #include "travexor/server/server.h"
@@ -69,7 +71,7 @@ class TestHost final : public Implements<Object, IRZServerHost> {
 };
 
 /// A project of the example town with a built network and empty analysis layers, made once by the program: the route
-/// layer "Route", the closest-facility layer "Closest" and the service-area layer "Area".
+/// layer "Route", the closest-facility layer "Closest", the service-area layer "Area" and the OD layer "Matrix".
 class ServerTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -80,6 +82,7 @@ class ServerTest : public testing::Test {
     ASSERT_RUNS(*project_, "MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Route");
     ASSERT_RUNS(*project_, "MakeClosestFacilityAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Closest");
     ASSERT_RUNS(*project_, "MakeServiceAreaAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Area");
+    ASSERT_RUNS(*project_, "MakeODCostMatrixAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Matrix");
   }
   static void TearDownTestSuite() { delete project_; }
 
@@ -130,6 +133,25 @@ class ServerTest : public testing::Test {
     Check(settings->put_OutputPolygons(OutputPolygonType::kSimplified));
     Check(request->put_ReturnSAPolygons(true));
     return request;
+  }
+
+  /// An OD request from the depot to these destinations.
+  static Ref<RZServerODCostMatrixParams> MatrixRequest(RZServer& server,
+                                                       const std::vector<std::wstring>& destinations) {
+    const Ref<RZServerODCostMatrixParams> request =
+        Require<RZServerODCostMatrixParams>(Get(&server, &IRZServer::GetSolverParameters2, L"Matrix", L"", false));
+    Check(request->putref_Origins(Places(L"Stops", {L"Depot"})));
+    Check(request->putref_Destinations(Places(L"Stops", destinations)));
+    return request;
+  }
+
+  /// The texts of a solve's messages.
+  static std::vector<std::wstring> MessageTexts(IRZServerSolverResults& results) {
+    std::vector<std::wstring> texts;
+    for (const GPMessage& message : Get(&results, &IRZServerSolverResults::get_SolveMessages)->All()) {
+      texts.push_back(message.text);
+    }
+    return texts;
   }
 
   /// The route costs of a solve through the server.
@@ -366,14 +388,116 @@ TEST_F(ServerTest, AServiceAreaReachingBeyondTheThresholdUsesTheHierarchy) {
     Check(Require<IRZServiceAreaSolver>(request)->put_OutputPolygons(OutputPolygonType::kDetailed));
     Ref<IRZServerSolverResults> results;
     Check(server->Solve(request, &results));
-    std::vector<std::wstring> texts;
-    for (const GPMessage& message : Get(results, &IRZServerSolverResults::get_SolveMessages)->All()) {
-      texts.push_back(message.text);
-    }
-    return texts;
+    return MessageTexts(*results);
   };
   EXPECT_THAT(messages_of({1}), Not(Contains(std::wstring(Message::HierarchyForced))));
   EXPECT_THAT(messages_of({3}), Contains(std::wstring(Message::HierarchyForced)));
+}
+
+TEST_F(ServerTest, AnODLayerAnswersTheCostsOfRoutesAsLinesOrAsAMatrix) {
+  const Ref<RZServer> server = Start();
+  std::vector<double> routes;
+  for (const wchar_t* destination : {L"Hospital", L"Sawmill"}) {
+    routes.push_back(Totals(*server, *RouteRequest(*server, {L"Depot", destination})).at(0));
+  }
+  std::sort(routes.begin(), routes.end());
+
+  const Ref<RZServerODCostMatrixParams> lines = MatrixRequest(*server, {L"Hospital", L"Sawmill"});
+  Check(lines->put_ReturnODLines(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(lines, &results));
+  const Ref<Table> od_lines =
+      Get(Require<IRZServerODCostMatrixResults>(results), &IRZServerODCostMatrixResults::get_ODLines);
+  ASSERT_TRUE(od_lines);
+  const std::wstring impedance =
+      Get(Require<IRZSolverDefinition>(lines), &IRZSolverDefinition::get_ImpedanceAttributeName);
+  std::vector<double> line_costs = ReadFieldValues(*od_lines, L"Total_" + impedance)->Items();
+  std::sort(line_costs.begin(), line_costs.end());
+  EXPECT_THAT(line_costs, AreNear(routes));
+
+  const Ref<RZServerODCostMatrixParams> matrix = MatrixRequest(*server, {L"Hospital", L"Sawmill"});
+  Check(matrix->put_ReturnODMatrix(true));
+  ASSERT_OK(server->Solve(matrix, &results));
+  const std::optional<ODMatrix> costs =
+      Get(Require<IRZServerODCostMatrixResults>(results), &IRZServerODCostMatrixResults::get_ODMatrix);
+  ASSERT_TRUE(costs);
+  ASSERT_EQ(costs->destinations, 2u);
+  std::vector<double> cells = {costs->At(0, 0, 0), costs->At(0, 1, 0)};
+  std::sort(cells.begin(), cells.end());
+  EXPECT_THAT(cells, AreNear(routes));
+  // The solver was told to keep the matrix and write no lines.
+  EXPECT_THAT(MessageTexts(*results), Contains(std::wstring(Message::PopulateODLinesFalse)));
+}
+
+TEST_F(ServerTest, AnODRequestAsksTheSolverForTheAnswerThatItWants) {
+  struct Case {
+    bool lines;
+    bool matrix;
+    bool populate;
+    ODCostMatrixType type;
+    HRESULT code;
+    std::vector<std::wstring> messages;
+  };
+  const Case cases[] = {
+      {true,
+       false,
+       false,
+       ODCostMatrixType::kFull,
+       S_OK,
+       {std::wstring(Message::PopulateODLinesTrue), std::wstring(Message::MatrixResultTypeNone)}},
+      {false, true, false, ODCostMatrixType::kNone, S_OK, {std::wstring(Message::MatrixResultTypeFull)}},
+      {true, true, true, ODCostMatrixType::kNone, kConflictingOutputs, {}},
+      {false, false, true, ODCostMatrixType::kFull, E_INVALIDARG, {}},
+      {false, false, false, ODCostMatrixType::kNone, E_INVALIDARG, {}},
+      {false, false, true, ODCostMatrixType::kNone, S_OK, {}},
+  };
+  const Ref<RZServer> server = Start();
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.lines << test.matrix << test.populate << static_cast<int>(test.type));
+    const Ref<RZServerODCostMatrixParams> request = MatrixRequest(*server, {L"Hospital"});
+    Check(request->put_ReturnODLines(test.lines));
+    Check(request->put_ReturnODMatrix(test.matrix));
+    const auto settings = Require<IRZODCostMatrixSolver>(request);
+    Check(settings->put_PopulateODLines(test.populate));
+    Check(settings->put_MatrixResultType(test.type));
+    Ref<IRZServerSolverResults> results;
+    const HRESULT code = server->Solve(request, &results);
+    EXPECT_EQ(code, test.code);
+    if (Succeeded(code)) {
+      for (const std::wstring& text : test.messages) EXPECT_THAT(MessageTexts(*results), Contains(text));
+    }
+  }
+}
+
+TEST_F(ServerTest, AnODRequestIsHeldToTheServicesLimits) {
+  struct Case {
+    std::wstring property;
+    std::wstring value;
+    Variant count;
+    HRESULT code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {L"ODCostMatrix_MaxDestinationsToFind", L"2", Variant(), S_OK, ""},
+      {L"ODCostMatrix_MaxDestinationsToFind", L"1", Variant(), kTooManyDestinationsToFind,
+       "Attempted to find 2, but only 1 allowed."},
+      {L"ODCostMatrix_MaxDestinationsToFind", L"1", Variant(1), S_OK, ""},
+      {L"ODCostMatrix_MaxDestinationsToFind", L"1", Variant(3), kTooManyDestinationsToFind, "Attempted to find 3"},
+      {L"ODCostMatrix_MaxDestinations", L"1", Variant(), kTooManyInputs, "loaded into Destinations"},
+      {L"ODCostMatrix_RequireSparseMatrix", L"true", Variant(), E_INVALIDARG, "kovuRZODOutputSparseMatrix"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.property + L"=" + test.value));
+    const Ref<RZServer> server = Start({{test.property, test.value}});
+    const Ref<RZServerODCostMatrixParams> request = MatrixRequest(*server, {L"Hospital", L"Sawmill"});
+    Check(request->put_ReturnODLines(true));
+    Check(Require<IRZODCostMatrixSolver>(request)->put_DefaultTargetDestinationCount(test.count));
+    const auto [code, text] = Refusal(*server, *request);
+    EXPECT_EQ(code, test.code);
+    if (Failed(test.code)) {
+      EXPECT_THAT(ToUtf8(text), HasSubstr(test.text));
+    }
+  }
 }
 
 TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {
@@ -555,7 +679,7 @@ TEST_F(ServerTest, UnknownLayersAndMissingInputsAreClearErrors) {
 
   std::vector<std::wstring> names;
   ASSERT_OK(server->get_AnalysisLayerNames(&names));
-  EXPECT_THAT(names, testing::ElementsAre(L"Route", L"Closest", L"Area"));
+  EXPECT_THAT(names, testing::ElementsAre(L"Route", L"Closest", L"Area", L"Matrix"));
   Ref<StringArray> routes;
   ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kRoute, &routes));
   EXPECT_EQ(routes->Items(), std::vector<std::wstring>{L"Route"});

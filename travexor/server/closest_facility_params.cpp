@@ -15,6 +15,7 @@
 #include "travexor/server/input_locations.h"
 #include "travexor/server/location_loading.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/params_xml.h"
 #include "travexor/server/result_record_sets.h"
 
 namespace kovu {
@@ -201,6 +202,91 @@ void RZServerClosestFacilityParams::Load(ObjectStream& stream) {
               directions_.style);
   directions_.enabled = true;
   if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Read(directions_.enabled);
+}
+
+void RZServerClosestFacilityParams::Serialize(XMLSerializeData& data) const {
+  data.SetType(L"RZServerClosestFacilityParams");
+  SerializeMembers(data);
+  const auto closest = Require<IRZClosestFacilitySolver>(&Settings());
+  AddLocations(data, L"Facilities", facilities_);
+  AddLocations(data, L"Incidents", incidents_);
+  AddLocations(data, L"Barriers", barriers_);
+  data.Add(L"ReturnCFRouteGeometries", returns_.route_geometries)
+      .Add(L"ReturnCFRoutes", returns_.routes)
+      .Add(L"ReturnFacilities", returns_.facilities)
+      .Add(L"ReturnIncidents", returns_.incidents)
+      .Add(L"ReturnBarriers", returns_.barriers)
+      .Add(L"ReturnDirections", returns_.directions)
+      .Add(L"DirectionsLanguage", directions_.language);
+  AddKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions_.length_units);
+  data.Add(L"DirectionsTimeAttributeName", directions_.time_attribute);
+  AddSetting(data, L"DefaultTargetFacilityCount", *closest, &IRZClosestFacilitySolver::get_DefaultTargetFacilityCount);
+  // An empty cutoff is none, and none is left out.
+  const Variant cutoff = Get(closest, &IRZClosestFacilitySolver::get_DefaultCutoff);
+  if (cutoff.HasValue()) data.Add(L"DefaultCutoff", cutoff);
+  AddKeyword(data, L"TravelDirection", kServerTravelDirectionNames,
+             Get(closest, &IRZClosestFacilitySolver::get_TravelDirection));
+  AddSetting(data, L"CreateTraversalResult", *closest, &IRZClosestFacilitySolver::get_CreateTraversalResult);
+  AddKeyword(data, L"OutputLines", kServerOutputLineNames, Get(closest, &IRZClosestFacilitySolver::get_OutputLines));
+  if (data.Version() < kParamsXml93) return;
+  data.Add(L"ReturnCompactDirections", returns_.compact_directions);
+  if (data.Version() <= kParamsXml93) return;
+  AddKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions_.output_type);
+  data.Add(L"DirectionsStyleName", directions_.style);
+  AddLocations(data, L"PolygonBarriers", polygon_barriers_);
+  AddLocations(data, L"PolylineBarriers", polyline_barriers_);
+  data.Add(L"ReturnPolygonBarriers", returns_.polygon_barriers)
+      .Add(L"ReturnPolylineBarriers", returns_.polyline_barriers);
+  if (data.Version() <= kParamsXml100) return;
+  const auto time = Require<IRZTimeAwareSolverSettings>(&Settings());
+  AddDate(data, L"TimeOfDay", Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDay));
+  AddKeyword(data, L"TimeOfDayUsage", kServerTimeOfDayUsageNames,
+             Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayUsage));
+  if (data.Version() <= kParamsXml104) return;
+  AddSetting(data, L"TimeOfDayIsUTC", *time, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC);
+}
+
+void RZServerClosestFacilityParams::Deserialize(const XMLSerializeData& data) {
+  DeserializeMembers(data);
+  facilities_.reset();
+  incidents_.reset();
+  barriers_.reset();
+  polyline_barriers_.reset();
+  polygon_barriers_.reset();
+  returns_ = Returns();
+  directions_ = DirectionsRequest();
+  const auto closest = Require<IRZClosestFacilitySolver>(&Settings());
+  const auto time = Require<IRZTimeAwareSolverSettings>(&Settings());
+  // A document that names no direction means from the facility, as older clients wrote it.
+  TravelDirection direction = TravelDirection::kFromFacility;
+  ReadLocations(data, L"Facilities", facilities_);
+  ReadLocations(data, L"Incidents", incidents_);
+  ReadLocations(data, L"Barriers", barriers_);
+  data.Read(L"ReturnCFRouteGeometries", returns_.route_geometries);
+  data.Read(L"ReturnCFRoutes", returns_.routes);
+  data.Read(L"ReturnFacilities", returns_.facilities);
+  data.Read(L"ReturnIncidents", returns_.incidents);
+  data.Read(L"ReturnBarriers", returns_.barriers);
+  data.Read(L"ReturnDirections", returns_.directions);
+  data.Read(L"DirectionsLanguage", directions_.language);
+  ReadKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions_.length_units);
+  data.Read(L"DirectionsTimeAttributeName", directions_.time_attribute);
+  ReadSetting(data, L"DefaultTargetFacilityCount", *closest, &IRZClosestFacilitySolver::put_DefaultTargetFacilityCount);
+  ReadSetting(data, L"DefaultCutoff", *closest, &IRZClosestFacilitySolver::put_DefaultCutoff);
+  ReadKeyword(data, L"TravelDirection", kServerTravelDirectionNames, direction);
+  Check(closest->put_TravelDirection(direction));
+  ReadSetting(data, L"CreateTraversalResult", *closest, &IRZClosestFacilitySolver::put_CreateTraversalResult);
+  OutputLineType lines = Get(closest, &IRZClosestFacilitySolver::get_OutputLines);
+  ReadKeyword(data, L"OutputLines", kServerOutputLineNames, lines);
+  Check(closest->put_OutputLines(lines));
+  data.Read(L"ReturnCompactDirections", returns_.compact_directions);
+  ReadKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions_.output_type);
+  data.Read(L"DirectionsStyleName", directions_.style);
+  ReadLocations(data, L"PolygonBarriers", polygon_barriers_);
+  ReadLocations(data, L"PolylineBarriers", polyline_barriers_);
+  data.Read(L"ReturnPolygonBarriers", returns_.polygon_barriers);
+  data.Read(L"ReturnPolylineBarriers", returns_.polyline_barriers);
+  ReadTimeOfDay(data, *time);
 }
 
 }  // namespace kovu

@@ -86,6 +86,9 @@ class RZServerClosestFacilityParams : public Implements<RZServerSolverParams, IR
 
   void Save(ObjectStream& stream) const override;
   void Load(ObjectStream& stream) override;
+  void Serialize(XMLSerializeData& data) const override;
+  void Deserialize(const XMLSerializeData& data) override;
+  std::wstring MinNamespaceSupported() const override { return std::wstring(c_xml_ns_kovu_92); }
 
  private:
   struct Returns {

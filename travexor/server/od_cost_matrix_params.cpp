@@ -9,6 +9,7 @@
 #include "platform/framework/track_cancel.h"
 #include "platform/store/cursor.h"
 #include "platform/store/table.h"
+#include "travexor/base/enum_names.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/layer.h"
@@ -16,6 +17,7 @@
 #include "travexor/server/input_locations.h"
 #include "travexor/server/location_loading.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/params_xml.h"
 #include "travexor/server/result_record_sets.h"
 #include "travexor/server/service_limits.h"
 
@@ -232,6 +234,84 @@ void RZServerODCostMatrixParams::Load(ObjectStream& stream) {
   returns_ = Returns();
   stream.Read(returns_.lines, returns_.matrix, returns_.origins, returns_.destinations, returns_.barriers,
               returns_.polygon_barriers, returns_.polyline_barriers);
+}
+
+std::wstring RZServerODCostMatrixParams::MinNamespaceSupported() const {
+  return XmlNamespaceUtil::MapVersionToNamespace(kParamsXml100);
+}
+
+void RZServerODCostMatrixParams::Serialize(XMLSerializeData& data) const {
+  data.SetType(L"RZServerODCostMatrixParams");
+  SerializeMembers(data);
+  const auto matrix = Require<IRZODCostMatrixSolver>(&Settings());
+  AddLocations(data, L"Origins", origins_);
+  AddLocations(data, L"Destinations", destinations_);
+  AddLocations(data, L"Barriers", barriers_);
+  AddLocations(data, L"PolygonBarriers", polygon_barriers_);
+  AddLocations(data, L"PolylineBarriers", polyline_barriers_);
+  data.Add(L"ReturnODLines", returns_.lines)
+      .Add(L"ReturnODMatrix", returns_.matrix)
+      .Add(L"ReturnOrigins", returns_.origins)
+      .Add(L"ReturnDestinations", returns_.destinations)
+      .Add(L"ReturnBarriers", returns_.barriers)
+      .Add(L"ReturnPolygonBarriers", returns_.polygon_barriers)
+      .Add(L"ReturnPolylineBarriers", returns_.polyline_barriers);
+  // An empty value is none, and none is left out.
+  if (const Variant cutoff = Get(matrix, &IRZODCostMatrixSolver::get_DefaultCutoff); cutoff.HasValue()) {
+    data.Add(L"DefaultCutoff", cutoff);
+  }
+  if (const Variant count = Get(matrix, &IRZODCostMatrixSolver::get_DefaultTargetDestinationCount); count.HasValue()) {
+    data.Add(L"DefaultTargetDestinationCount", count);
+  }
+  AddKeyword(data, L"OutputLines", kServerOutputLineNames, Get(matrix, &IRZODCostMatrixSolver::get_OutputLines));
+  AddKeyword(data, L"MatrixResultType", kODCostMatrixTypeEnumNames,
+             Get(matrix, &IRZODCostMatrixSolver::get_MatrixResultType));
+  AddSetting(data, L"PopulateODLines", *matrix, &IRZODCostMatrixSolver::get_PopulateODLines);
+  if (data.Version() <= kParamsXml100) return;
+  const auto time = Require<IRZTimeAwareSolverSettings>(&Settings());
+  AddDate(data, L"TimeOfDay", Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDay));
+  AddKeyword(data, L"TimeOfDayUsage", kServerTimeOfDayUsageNames,
+             Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayUsage));
+  if (data.Version() <= kParamsXml104) return;
+  AddSetting(data, L"TimeOfDayIsUTC", *time, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC);
+}
+
+void RZServerODCostMatrixParams::Deserialize(const XMLSerializeData& data) {
+  DeserializeMembers(data);
+  origins_.reset();
+  destinations_.reset();
+  barriers_.reset();
+  polyline_barriers_.reset();
+  polygon_barriers_.reset();
+  returns_ = Returns();
+  const auto matrix = Require<IRZODCostMatrixSolver>(&Settings());
+  // The defaults of a new request, not those of a new solver.
+  Check(matrix->put_MatrixResultType(ODCostMatrixType::kFull));
+  Check(matrix->put_OutputLines(OutputLineType::kStraight));
+  Check(matrix->put_PopulateODLines(true));
+  ReadLocations(data, L"Origins", origins_);
+  ReadLocations(data, L"Destinations", destinations_);
+  ReadLocations(data, L"Barriers", barriers_);
+  ReadLocations(data, L"PolygonBarriers", polygon_barriers_);
+  ReadLocations(data, L"PolylineBarriers", polyline_barriers_);
+  data.Read(L"ReturnODLines", returns_.lines);
+  data.Read(L"ReturnODMatrix", returns_.matrix);
+  data.Read(L"ReturnOrigins", returns_.origins);
+  data.Read(L"ReturnDestinations", returns_.destinations);
+  data.Read(L"ReturnBarriers", returns_.barriers);
+  data.Read(L"ReturnPolygonBarriers", returns_.polygon_barriers);
+  data.Read(L"ReturnPolylineBarriers", returns_.polyline_barriers);
+  ReadSetting(data, L"DefaultCutoff", *matrix, &IRZODCostMatrixSolver::put_DefaultCutoff);
+  ReadSetting(data, L"DefaultTargetDestinationCount", *matrix,
+              &IRZODCostMatrixSolver::put_DefaultTargetDestinationCount);
+  OutputLineType lines = OutputLineType::kStraight;
+  ReadKeyword(data, L"OutputLines", kServerOutputLineNames, lines);
+  Check(matrix->put_OutputLines(lines));
+  ODCostMatrixType type = ODCostMatrixType::kFull;
+  ReadKeyword(data, L"MatrixResultType", kODCostMatrixTypeEnumNames, type);
+  Check(matrix->put_MatrixResultType(type));
+  ReadSetting(data, L"PopulateODLines", *matrix, &IRZODCostMatrixSolver::put_PopulateODLines);
+  ReadTimeOfDay(data, *Require<IRZTimeAwareSolverSettings>(&Settings()));
 }
 
 }  // namespace kovu

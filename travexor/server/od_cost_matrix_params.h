@@ -61,6 +61,10 @@ class RZServerODCostMatrixParams : public Implements<RZServerSolverParams, IRZSe
 
   void Save(ObjectStream& stream) const override;
   void Load(ObjectStream& stream) override;
+  void Serialize(XMLSerializeData& data) const override;
+  void Deserialize(const XMLSerializeData& data) override;
+  /// The kind came with the release of document version 4.
+  std::wstring MinNamespaceSupported() const override;
 
  private:
   struct Returns {

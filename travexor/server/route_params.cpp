@@ -14,6 +14,7 @@
 #include "travexor/server/input_locations.h"
 #include "travexor/server/location_loading.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/params_xml.h"
 #include "travexor/server/service_limits.h"
 
 namespace kovu {
@@ -202,6 +203,88 @@ void RZServerRouteParams::Load(ObjectStream& stream) {
               directions_.style);
   directions_.enabled = true;
   if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Read(directions_.enabled);
+}
+
+void RZServerRouteParams::Serialize(XMLSerializeData& data) const {
+  data.SetType(L"RZServerRouteParams");
+  SerializeMembers(data);
+  const auto route = Require<IRZRouteSolver>(&Settings());
+  AddLocations(data, L"Stops", stops_);
+  AddLocations(data, L"Barriers", barriers_);
+  data.Add(L"ReturnRouteGeometries", returns_.route_geometries)
+      .Add(L"ReturnRoutes", returns_.routes)
+      .Add(L"ReturnStops", returns_.stops)
+      .Add(L"ReturnBarriers", returns_.barriers)
+      .Add(L"ReturnDirections", returns_.directions)
+      .Add(L"DirectionsLanguage", directions_.language);
+  AddKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions_.length_units);
+  data.Add(L"DirectionsTimeAttributeName", directions_.time_attribute);
+  AddSetting(data, L"FindBestSequence", *route, &IRZRouteSolver::get_FindBestSequence);
+  AddSetting(data, L"PreserveFirstStop", *route, &IRZRouteSolver::get_PreserveFirstStop);
+  AddSetting(data, L"PreserveLastStop", *route, &IRZRouteSolver::get_PreserveLastStop);
+  AddSetting(data, L"UseTimeWindows", *route, &IRZRouteSolver::get_UseTimeWindows);
+  AddSetting(data, L"CreateTraversalResult", *route, &IRZRouteSolver::get_CreateTraversalResult);
+  AddKeyword(data, L"OutputLines", kServerOutputLineNames, Get(route, &IRZRouteSolver::get_OutputLines));
+  AddSetting(data, L"UseStartTime", *route, &IRZRouteSolver::get_UseStartTime);
+  AddDate(data, L"StartTime", Get(route, &IRZRouteSolver::get_StartTime));
+  if (data.Version() < kParamsXml93) return;
+  data.Add(L"ReturnCompactDirections", returns_.compact_directions);
+  if (data.Version() <= kParamsXml93) return;
+  AddKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions_.output_type);
+  data.Add(L"DirectionsStyleName", directions_.style);
+  AddLocations(data, L"PolygonBarriers", polygon_barriers_);
+  AddLocations(data, L"PolylineBarriers", polyline_barriers_);
+  data.Add(L"ReturnPolygonBarriers", returns_.polygon_barriers)
+      .Add(L"ReturnPolylineBarriers", returns_.polyline_barriers);
+  if (data.Version() <= kParamsXml104) return;
+  const auto time = Require<IRZTimeAwareSolverSettings>(&Settings());
+  AddSetting(data, L"TimeOfDayIsUTC", *time, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC);
+  AddSetting(data, L"InputDateTimeFieldsAreUTC", *time, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC);
+}
+
+void RZServerRouteParams::Deserialize(const XMLSerializeData& data) {
+  DeserializeMembers(data);
+  stops_.reset();
+  barriers_.reset();
+  polyline_barriers_.reset();
+  polygon_barriers_.reset();
+  returns_ = Returns();
+  directions_ = DirectionsRequest();
+  const auto route = Require<IRZRouteSolver>(&Settings());
+  const auto time = Require<IRZTimeAwareSolverSettings>(&Settings());
+  ReadLocations(data, L"Stops", stops_);
+  ReadLocations(data, L"Barriers", barriers_);
+  data.Read(L"ReturnRouteGeometries", returns_.route_geometries);
+  data.Read(L"ReturnRoutes", returns_.routes);
+  data.Read(L"ReturnStops", returns_.stops);
+  data.Read(L"ReturnBarriers", returns_.barriers);
+  data.Read(L"ReturnDirections", returns_.directions);
+  data.Read(L"DirectionsLanguage", directions_.language);
+  ReadKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions_.length_units);
+  data.Read(L"DirectionsTimeAttributeName", directions_.time_attribute);
+  ReadSetting(data, L"FindBestSequence", *route, &IRZRouteSolver::put_FindBestSequence);
+  ReadSetting(data, L"PreserveFirstStop", *route, &IRZRouteSolver::put_PreserveFirstStop);
+  ReadSetting(data, L"PreserveLastStop", *route, &IRZRouteSolver::put_PreserveLastStop);
+  ReadSetting(data, L"UseTimeWindows", *route, &IRZRouteSolver::put_UseTimeWindows);
+  ReadSetting(data, L"CreateTraversalResult", *route, &IRZRouteSolver::put_CreateTraversalResult);
+  OutputLineType lines = Get(route, &IRZRouteSolver::get_OutputLines);
+  ReadKeyword(data, L"OutputLines", kServerOutputLineNames, lines);
+  Check(route->put_OutputLines(lines));
+  ReadSetting(data, L"UseStartTime", *route, &IRZRouteSolver::put_UseStartTime);
+  double start = Get(route, &IRZRouteSolver::get_StartTime);
+  bool utc = false;
+  ReadIsoDate(data, L"StartTime", start, &utc);
+  Check(route->put_StartTime(start));
+  Check(time->put_TimeOfDayIsUTC(utc));
+  data.Read(L"ReturnCompactDirections", returns_.compact_directions);
+  ReadKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions_.output_type);
+  data.Read(L"DirectionsStyleName", directions_.style);
+  ReadLocations(data, L"PolygonBarriers", polygon_barriers_);
+  ReadLocations(data, L"PolylineBarriers", polyline_barriers_);
+  data.Read(L"ReturnPolygonBarriers", returns_.polygon_barriers);
+  data.Read(L"ReturnPolylineBarriers", returns_.polyline_barriers);
+  ReadSetting(data, L"TimeOfDayIsUTC", *time, &IRZTimeAwareSolverSettings::put_TimeOfDayIsUTC);
+  ReadSetting(data, L"InputDateTimeFieldsAreUTC", *time, &IRZTimeAwareSolverSettings::put_InputDateTimeFieldsAreUTC);
 }
 
 }  // namespace kovu

@@ -80,6 +80,9 @@ class RZServerRouteParams final : public Implements<RZServerSolverParams, IRZSer
 
   void Save(ObjectStream& stream) const override;
   void Load(ObjectStream& stream) override;
+  void Serialize(XMLSerializeData& data) const override;
+  void Deserialize(const XMLSerializeData& data) override;
+  std::wstring MinNamespaceSupported() const override { return std::wstring(c_xml_ns_kovu_92); }
 
   /// The privilege that the request needs: that of optimised routing when it reorders the stops.
   std::wstring_view Privilege() const;

@@ -19,6 +19,7 @@
 #include "travexor/server/input_locations.h"
 #include "travexor/server/location_loading.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/params_xml.h"
 #include "travexor/server/result_record_sets.h"
 #include "travexor/server/service_limits.h"
 
@@ -384,6 +385,105 @@ void RZServerServiceAreaParams::Load(ObjectStream& stream) {
   returns_ = Returns();
   stream.Read(returns_.line_geometries, returns_.lines, returns_.polygon_geometries, returns_.polygons,
               returns_.facilities, returns_.barriers, returns_.polyline_barriers, returns_.polygon_barriers);
+}
+
+void RZServerServiceAreaParams::Serialize(XMLSerializeData& data) const {
+  data.SetType(L"RZServerServiceAreaParams");
+  SerializeMembers(data);
+  const auto area = Require<IRZServiceAreaSolver>(&Settings());
+  AddLocations(data, L"Facilities", facilities_);
+  AddLocations(data, L"Barriers", barriers_);
+  data.Add(L"ReturnSALineGeometries", returns_.line_geometries)
+      .Add(L"ReturnSALines", returns_.lines)
+      .Add(L"ReturnSAPolygonGeometries", returns_.polygon_geometries)
+      .Add(L"ReturnSAPolygons", returns_.polygons)
+      .Add(L"ReturnFacilities", returns_.facilities)
+      .Add(L"ReturnBarriers", returns_.barriers);
+  AddKeyword(data, L"TravelDirection", kServerTravelDirectionNames,
+             Get(area, &IRZServiceAreaSolver::get_TravelDirection));
+  if (const Ref<DoubleArray> breaks = Get(area, &IRZServiceAreaSolver::get_DefaultBreaks)) {
+    data.Add(L"DefaultBreaks", breaks->Items());
+  }
+  AddSetting(data, L"SplitPolygonsAtBreaks", *area, &IRZServiceAreaSolver::get_SplitPolygonsAtBreaks);
+  AddSetting(data, L"MergeSimilarPolygonRanges", *area, &IRZServiceAreaSolver::get_MergeSimilarPolygonRanges);
+  if (const Ref<StringArray> sources = Get(area, &IRZServiceAreaSolver::get_ExcludeSourcesFromPolygons)) {
+    data.Add(L"ExcludeSourcesFromPolygons", sources->Items());
+  }
+  AddSetting(data, L"SplitLinesAtBreaks", *area, &IRZServiceAreaSolver::get_SplitLinesAtBreaks);
+  AddSetting(data, L"OverlapLines", *area, &IRZServiceAreaSolver::get_OverlapLines);
+  AddKeyword(data, L"OutputPolygons", kServerOutputPolygonNames, Get(area, &IRZServiceAreaSolver::get_OutputPolygons));
+  AddKeyword(data, L"OutputLines", kServerOutputLineNames, Get(area, &IRZServiceAreaSolver::get_OutputLines));
+  AddSetting(data, L"IncludeSourceInformationOnLines", *area,
+             &IRZServiceAreaSolver::get_IncludeSourceInformationOnLines);
+  AddSetting(data, L"OverlapPolygons", *area, &IRZServiceAreaSolver::get_OverlapPolygons);
+  AddSetting(data, L"TrimOuterPolygon", *area, &IRZServiceAreaSolver::get_TrimOuterPolygon);
+  AddSetting(data, L"TrimPolygonDistance", *area, &IRZServiceAreaSolver::get_TrimPolygonDistance);
+  AddKeyword(data, L"TrimPolygonDistanceUnits", kServerLinearUnitsNames,
+             Get(area, &IRZServiceAreaSolver::get_TrimPolygonDistanceUnits));
+  AddSetting(data, L"CreateTraversalResult", *area, &IRZServiceAreaSolver::get_CreateTraversalResult);
+  if (data.Version() <= kParamsXml93) return;
+  AddLocations(data, L"PolygonBarriers", polygon_barriers_);
+  AddLocations(data, L"PolylineBarriers", polyline_barriers_);
+  data.Add(L"ReturnPolygonBarriers", returns_.polygon_barriers)
+      .Add(L"ReturnPolylineBarriers", returns_.polyline_barriers);
+  if (data.Version() <= kParamsXml100) return;
+  const auto time = Require<IRZTimeAwareSolverSettings>(&Settings());
+  AddDate(data, L"TimeOfDay", Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDay));
+  AddKeyword(data, L"TimeOfDayUsage", kServerTimeOfDayUsageNames,
+             Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayUsage));
+  if (data.Version() <= kParamsXml104) return;
+  AddSetting(data, L"TimeOfDayIsUTC", *time, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC);
+}
+
+void RZServerServiceAreaParams::Deserialize(const XMLSerializeData& data) {
+  DeserializeMembers(data);
+  facilities_.reset();
+  barriers_.reset();
+  polyline_barriers_.reset();
+  polygon_barriers_.reset();
+  returns_ = Returns();
+  const auto area = Require<IRZServiceAreaSolver>(&Settings());
+  ReadLocations(data, L"Facilities", facilities_);
+  ReadLocations(data, L"Barriers", barriers_);
+  data.Read(L"ReturnSALineGeometries", returns_.line_geometries);
+  data.Read(L"ReturnSALines", returns_.lines);
+  data.Read(L"ReturnSAPolygonGeometries", returns_.polygon_geometries);
+  data.Read(L"ReturnSAPolygons", returns_.polygons);
+  data.Read(L"ReturnFacilities", returns_.facilities);
+  data.Read(L"ReturnBarriers", returns_.barriers);
+  TravelDirection direction = Get(area, &IRZServiceAreaSolver::get_TravelDirection);
+  ReadKeyword(data, L"TravelDirection", kServerTravelDirectionNames, direction);
+  Check(area->put_TravelDirection(direction));
+  std::vector<double> breaks;
+  if (data.Read(L"DefaultBreaks", breaks)) Check(area->put_DefaultBreaks(Make<DoubleArray>(std::move(breaks))));
+  ReadSetting(data, L"SplitPolygonsAtBreaks", *area, &IRZServiceAreaSolver::put_SplitPolygonsAtBreaks);
+  ReadSetting(data, L"MergeSimilarPolygonRanges", *area, &IRZServiceAreaSolver::put_MergeSimilarPolygonRanges);
+  std::vector<std::wstring> sources;
+  if (data.Read(L"ExcludeSourcesFromPolygons", sources)) {
+    Check(area->put_ExcludeSourcesFromPolygons(Make<StringArray>(std::move(sources))));
+  }
+  ReadSetting(data, L"SplitLinesAtBreaks", *area, &IRZServiceAreaSolver::put_SplitLinesAtBreaks);
+  ReadSetting(data, L"OverlapLines", *area, &IRZServiceAreaSolver::put_OverlapLines);
+  OutputPolygonType polygons = Get(area, &IRZServiceAreaSolver::get_OutputPolygons);
+  ReadKeyword(data, L"OutputPolygons", kServerOutputPolygonNames, polygons);
+  Check(area->put_OutputPolygons(polygons));
+  OutputLineType lines = Get(area, &IRZServiceAreaSolver::get_OutputLines);
+  ReadKeyword(data, L"OutputLines", kServerOutputLineNames, lines);
+  Check(area->put_OutputLines(lines));
+  ReadSetting(data, L"IncludeSourceInformationOnLines", *area,
+              &IRZServiceAreaSolver::put_IncludeSourceInformationOnLines);
+  ReadSetting(data, L"OverlapPolygons", *area, &IRZServiceAreaSolver::put_OverlapPolygons);
+  ReadSetting(data, L"TrimOuterPolygon", *area, &IRZServiceAreaSolver::put_TrimOuterPolygon);
+  ReadSetting(data, L"TrimPolygonDistance", *area, &IRZServiceAreaSolver::put_TrimPolygonDistance);
+  Units units = Get(area, &IRZServiceAreaSolver::get_TrimPolygonDistanceUnits);
+  ReadKeyword(data, L"TrimPolygonDistanceUnits", kServerLinearUnitsNames, units);
+  Check(area->put_TrimPolygonDistanceUnits(units));
+  ReadSetting(data, L"CreateTraversalResult", *area, &IRZServiceAreaSolver::put_CreateTraversalResult);
+  ReadLocations(data, L"PolygonBarriers", polygon_barriers_);
+  ReadLocations(data, L"PolylineBarriers", polyline_barriers_);
+  data.Read(L"ReturnPolygonBarriers", returns_.polygon_barriers);
+  data.Read(L"ReturnPolylineBarriers", returns_.polyline_barriers);
+  ReadTimeOfDay(data, *Require<IRZTimeAwareSolverSettings>(&Settings()));
 }
 
 }  // namespace kovu

@@ -4,6 +4,7 @@
 
 #include "platform/framework/clone.h"
 #include "platform/framework/json.h"
+#include "platform/framework/xml_serialize.h"
 #include "travexor/base/unknown.h"
 #include "travexor/interfaces/server.h"
 #include "travexor/interfaces/server_parameters.h"
@@ -21,7 +22,8 @@ struct IRZContext;
 /// The solver settings live in a private solver of the kind, which the object answers for through the solver's own
 /// setting interfaces (IRZSolverDefinition, IRZSolverOverrides and the rest, listed in kSettingsInterfaces), so that
 /// a request carries exactly the settings that a solver can hold.
-class RZServerSolverParams : public ZFClone<Unknown, IRZServerSolverParams, IRZServerSolverParamsImpl> {
+class RZServerSolverParams
+    : public ZFClone<Unknown, IRZServerSolverParams, IRZServerSolverParamsImpl, IXMLSerialize, IXMLVersionSupport> {
  public:
   HRESULT put_RZLayerName(std::wstring_view name) override { return Keep(layer_name_, name); }
   HRESULT get_RZLayerName(std::wstring* name) override { return Give(name, layer_name_); }
@@ -96,6 +98,9 @@ class RZServerSolverParams : public ZFClone<Unknown, IRZServerSolverParams, IRZS
   /// The members of every kind, for the kinds' own Save and Load, which write their own version first.
   void SaveMembers(ObjectStream& stream) const;
   void LoadMembers(ObjectStream& stream);
+  /// The same for the kinds' XML, which set their type first; the document's version decides what it holds.
+  void SerializeMembers(XMLSerializeData& data) const;
+  void DeserializeMembers(const XMLSerializeData& data);
 
  private:
   void ResetToDefaults();

@@ -23,7 +23,7 @@ using testing::Contains;
 using testing::Not;
 
 /// A closest-facility request. Its checksum is set, so that a test can see that the answer does not take it.
-class FacilityRequest final : public Request<IRZServerClosestFacilityParams, RZServerClosestFacilityParams> {
+class FacilityRequest final : public Request<RZServerClosestFacilityParams> {
  public:
   explicit FacilityRequest(const IRZSolver& solver) : Request(solver) { checksum = L"unused"; }
 

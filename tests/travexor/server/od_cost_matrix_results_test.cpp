@@ -21,7 +21,7 @@ constexpr std::string_view kTwoBlocks = R"(
     D---E---F)";
 
 /// The parameters of an OD request: its return flags, and the solver's settings through a copy of the solver.
-class ODRequest final : public Request<IRZServerODCostMatrixParams, RZServerODCostMatrixParams> {
+class ODRequest final : public Request<RZServerODCostMatrixParams> {
  public:
   explicit ODRequest(const IRZSolver& solver) : Request(solver) {}
 

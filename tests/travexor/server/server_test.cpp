@@ -7,8 +7,10 @@
 #include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/property_set.h"
+#include "platform/framework/xml_serialize.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
+#include "platform/store/memory/record_set.h"
 #include "platform/store/workspace.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/program/program.h"
@@ -102,8 +104,9 @@ class ServerTest : public testing::Test {
   static Ref<IRZServerLocations> Places(std::wstring_view table_name, const std::vector<std::wstring>& names) {
     const Ref<Table> source = OpenTable(*project_ / ("town.lms/" + ToUtf8(table_name)));
     const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = source->GetSpatialReference()};
+    // Detached rows, as a client sends them.
     const Ref<Table> records =
-        CreateMemoryWorkspace()->CreateTable({L"Places", {MakeShapeField(points), {L"Name", FieldType::kString}}});
+        Make<RecordSet>(TableDefinition{L"Places", {MakeShapeField(points), {L"Name", FieldType::kString}}});
     for (const std::wstring& name : names) {
       for (const Row& row : source->Search({.where = L"Name = '" + name + L"'"})) {
         records->Insert({{L"Shape", row.ShapeCopy()}, {L"Name", name}});
@@ -498,6 +501,79 @@ TEST_F(ServerTest, AnODRequestIsHeldToTheServicesLimits) {
       EXPECT_THAT(ToUtf8(text), HasSubstr(test.text));
     }
   }
+}
+
+/// The parameters through their XML form, as a client sends them.
+template <class Params>
+Ref<Params> ThroughXml(const Params& params, DocumentVersion version = kCurrentDocumentVersion) {
+  const XmlDocument document = ObjectToXml(&params, version);
+  return Require<Params>(ObjectFromXml(XmlDocument::Parse(document.ToString())));
+}
+
+TEST_F(ServerTest, ParametersThatTravelAsXmlAskForTheSameSolve) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> route = RouteRequest(*server, {L"Depot", L"Hospital", L"School"});
+  Check(Require<IRZRouteSolver>(route)->put_FindBestSequence(true));
+  Check(Require<IRZSolverDefinition>(route)->put_RestrictUTurns(UTurnPolicy::kNever));
+  Check(route->put_DirectionsLanguage(L"fr"));
+  Check(route->putref_Barriers(Places(L"Stops", {L"Sawmill"})));
+  const Ref<RZServerRouteParams> route_copy = ThroughXml(*route);
+  EXPECT_TRUE(Get(Require<IRZRouteSolver>(route_copy), &IRZRouteSolver::get_FindBestSequence));
+  EXPECT_EQ(Get(Require<IRZSolverDefinition>(route_copy), &IRZSolverDefinition::get_RestrictUTurns),
+            UTurnPolicy::kNever);
+  EXPECT_EQ(Get(route_copy, &IRZServerRouteParams::get_DirectionsLanguage), L"fr");
+  EXPECT_EQ(Solve(*server, *route_copy), Solve(*server, *route));
+
+  const Ref<RZServerClosestFacilityParams> closest =
+      Require<RZServerClosestFacilityParams>(Get(server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
+  Check(closest->putref_Facilities(Places(L"Stops", {L"Depot", L"Sawmill"})));
+  Check(closest->putref_Incidents(Places(L"Stops", {L"School", L"Hospital"})));
+  Check(closest->put_ReturnCFRoutes(true));
+  Check(Require<IRZClosestFacilitySolver>(closest)->put_DefaultTargetFacilityCount(2));
+  EXPECT_THAT(Totals(*server, *ThroughXml(*closest)), AreNear(Totals(*server, *closest)));
+
+  const Ref<RZServerServiceAreaParams> area = AreaRequest(*server, {1, 2, 4});
+  const Ref<RZServerServiceAreaParams> area_copy = ThroughXml(*area);
+  EXPECT_EQ(Get(Require<IRZServiceAreaSolver>(area_copy), &IRZServiceAreaSolver::get_DefaultBreaks)->Items(),
+            (std::vector<double>{1, 2, 4}));
+  EXPECT_EQ(Get(Require<IRZServiceAreaSolver>(area_copy), &IRZServiceAreaSolver::get_OutputPolygons),
+            OutputPolygonType::kSimplified);
+
+  const Ref<RZServerODCostMatrixParams> matrix = MatrixRequest(*server, {L"Hospital", L"Sawmill"});
+  Check(matrix->put_ReturnODMatrix(true));
+  Check(Require<IRZODCostMatrixSolver>(matrix)->put_DefaultCutoff(Variant(30.0)));
+  const Ref<RZServerODCostMatrixParams> matrix_copy = ThroughXml(*matrix);
+  EXPECT_TRUE(Get(matrix_copy, &IRZServerODCostMatrixParams::get_ReturnODMatrix));
+  EXPECT_EQ(Get(Require<IRZODCostMatrixSolver>(matrix_copy), &IRZODCostMatrixSolver::get_DefaultCutoff).ToDouble(),
+            30.0);
+  for (const auto& request : {Ref<IRZServerSolverParams>(area_copy), Ref<IRZServerSolverParams>(matrix_copy)}) {
+    Ref<IRZServerSolverResults> results;
+    EXPECT_OK(server->Solve(request, &results));
+  }
+}
+
+TEST_F(ServerTest, AnOlderDocumentHoldsWhatItsReleaseKnew) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> route = RouteRequest(*server, {L"Depot", L"School"});
+  Check(route->putref_PolygonBarriers(Places(L"Stops", {L"Sawmill"})));
+  Check(route->put_ReturnCompactDirections(true));
+  Check(route->put_TravelMode(L"Walking"));
+  struct Case {
+    DocumentVersion version;
+    bool compact;
+    bool polygons;
+    bool travel_mode;
+  };
+  for (const Case& test : {Case{2, false, false, false}, Case{3, true, false, false}, Case{5, true, true, false},
+                           Case{kCurrentDocumentVersion, true, true, true}}) {
+    SCOPED_TRACE(test.version);
+    const Ref<RZServerRouteParams> copy = ThroughXml(*route, test.version);
+    EXPECT_EQ(Get(copy, &IRZServerRouteParams::get_ReturnCompactDirections), test.compact);
+    EXPECT_EQ(Get(copy, &IRZServerRouteParams::get_PolygonBarriers) != nullptr, test.polygons);
+    EXPECT_EQ(Get(copy, &IRZServerSolverParams::get_TravelMode), test.travel_mode ? L"Walking" : L"");
+  }
+  // An OD request is newer than the oldest documents.
+  EXPECT_THROW(ObjectToXml(MatrixRequest(*server, {L"Hospital"}).get(), 3), HrException);
 }
 
 TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {

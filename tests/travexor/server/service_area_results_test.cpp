@@ -21,7 +21,7 @@ using testing::Contains;
 using testing::Not;
 
 /// A service-area request.
-class AreaRequest final : public Request<IRZServerServiceAreaParams, RZServerServiceAreaParams> {
+class AreaRequest final : public Request<RZServerServiceAreaParams> {
  public:
   using Request::Request;
 

@@ -28,10 +28,9 @@ inline constexpr std::string_view kTwoBlocks = R"(
     |   |   |
     D---E---F)";
 
-/// The parameters of a request for the answers of one kind: the server's own members, the kind's return flags
-/// (`Returns`, which the test answers), and the solver's settings through a copy of the solver. `Base` is the kind's
-/// own parameters where the server has them.
-template <class Returns, class Base = Implements<RZServerSolverParams, Returns>>
+/// The parameters of a request of one kind (`Base`), on a copy of the test's solver, whose return flags the test
+/// answers.
+template <class Base>
 class Request : public Base {
  public:
   explicit Request(const IRZSolver& solver) : Base(CloneThroughStream(&solver)) {}
@@ -43,8 +42,6 @@ class Request : public Base {
 
   HRESULT get_OutputSpatialReference(Ref<SpatialReference>* reference) override { return Give(reference, output); }
   HRESULT get_Checksum(std::wstring* text) override { return Give(text, checksum); }
-  void Save(ObjectStream& stream) const override { this->SaveMembers(stream); }
-  void Load(ObjectStream& stream) override { this->LoadMembers(stream); }
 };
 
 /// The server's properties, from their texts.

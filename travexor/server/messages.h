@@ -177,6 +177,12 @@ TRAVEXOR_MESSAGE(33037, SparseMatrixRequired,
 TRAVEXOR_MESSAGE(33038, TooManyDestinationsToFind,
                  L"The number of destinations to find exceeded the number allowed by the service.  Attempted to find "
                  L"%1, but only %2 allowed.");
+TRAVEXOR_MESSAGE(33039, InvalidPropertySet,
+                 L"Invalid PropertySet.  PropertySets for RZServerPropertySets must be created within the "
+                 L"ServerContext.");
+TRAVEXOR_MESSAGE(33040, PropertyNotMapped,
+                 L"Input property [%1] could not be mapped to a valid field type or was not specified in the first "
+                 L"PropertySet which is used to define the input fields.");
 
 }  // namespace Message
 }  // namespace kovu

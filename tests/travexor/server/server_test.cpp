@@ -576,6 +576,43 @@ TEST_F(ServerTest, AnOlderDocumentHoldsWhatItsReleaseKnew) {
   EXPECT_THROW(ObjectToXml(MatrixRequest(*server, {L"Hospital"}).get(), 3), HrException);
 }
 
+/// The town's stops of these names as property sets, each with its shape, name and sequence, and `extra`.
+Ref<IRZServerLocations> PropertySetPlaces(const ProjectFolder& project,
+                                          const std::vector<std::pair<std::wstring, int32_t>>& stops,
+                                          std::pair<std::wstring, Variant> extra = {}) {
+  const Ref<Table> source = OpenTable(project / "town.lms/Stops");
+  const auto sets = Make<ObjectArray>(L"PropertySet");
+  for (const auto& [name, sequence] : stops) {
+    for (const Row& row : source->Search({.where = L"Name = '" + name + L"'"})) {
+      const auto set = Make<PropertySet>();
+      set->SetProperty(L"Shape", Variant(static_cast<const IUnknown*>(row.ShapeCopy().get())));
+      set->SetProperty(L"Name", Variant(name));
+      set->SetProperty(L"Sequence", Variant(sequence));
+      if (!extra.first.empty()) set->SetProperty(extra.first, extra.second);
+      sets->Edit().push_back(set);
+    }
+  }
+  const auto locations = Make<RZServerPropertySets>();
+  Check(locations->putref_PropertySets(sets));
+  return locations;
+}
+
+TEST_F(ServerTest, StopsGivenAsPropertySetsLoadInTheOrderOfTheirSequence) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> plain = RouteRequest(*server, {L"Depot", L"School"});
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
+  Check(request->putref_Stops(PropertySetPlaces(*project_, {{L"School", 2}, {L"Depot", 1}})));
+  const Answer answer = Solve(*server, *request);
+  EXPECT_EQ(answer.stop_names, (std::vector<std::wstring>{L"Depot", L"School"}));
+  EXPECT_THAT(answer.totals, AreNear(Solve(*server, *plain).totals));
+
+  // A height for stops that have none names no field.
+  Check(request->putref_Stops(PropertySetPlaces(*project_, {{L"School", 2}}, {L"Z", Variant(3.0)})));
+  const auto [code, text] = Refusal(*server, *request);
+  EXPECT_EQ(code, E_INVALIDARG);
+  EXPECT_THAT(ToUtf8(text), HasSubstr("Input property [Z] could not be mapped"));
+}
+
 TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {
   struct Case {
     std::wstring property;

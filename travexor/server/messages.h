@@ -31,6 +31,7 @@ inline constexpr HRESULT kTimeWindowsRestricted = static_cast<HRESULT>(0x8004513
 inline constexpr HRESULT kTooManyInputs = static_cast<HRESULT>(0x80045138);
 inline constexpr HRESULT kTooManyBarriers = static_cast<HRESULT>(0x80045139);
 inline constexpr HRESULT kMissingParameter = static_cast<HRESULT>(0x80045135);
+inline constexpr HRESULT kUnsupportedRequest = static_cast<HRESULT>(0x80045137);
 inline constexpr HRESULT kSavingLayersProhibited = static_cast<HRESULT>(0x80045136);
 inline constexpr HRESULT kInvalidTravelMode = static_cast<HRESULT>(0x80045142);
 /// The caller lacks the privilege that the analysis asks for.
@@ -64,6 +65,8 @@ inline constexpr int32_t kUsageLogCode = 9999;
 namespace Message {
 
 TRAVEXOR_MESSAGE(64, ContextLacksClass, L"RZContext is missing required RZClass \"%1\".");
+TRAVEXOR_MESSAGE(30, UnsupportedRequestName, L"Unsupported request name.");
+TRAVEXOR_MESSAGE(32, MissingParameter, L"Missing parameter.");
 TRAVEXOR_MESSAGE(57, ServerStarted, L"RZServer is started.");
 TRAVEXOR_MESSAGE(61, NullNetworkElement,
                  L"The network dataset bound to the network analysis context has a null data element.");

@@ -12,7 +12,9 @@ namespace kovu {
 
 class Messages;
 class NetworkDataset;
+class SoapMessage;
 class TrackCancel;
+class XMLSerializeData;
 struct IRZContext;
 struct IRZDirectionsEngine;
 struct IRZSolver;
@@ -28,8 +30,8 @@ class Layer;
 /// saved under the request's token) that is attached to the published layer for the request, and the layer gets its
 /// own context back before Solve returns. So one object serves one request at a time, and requests cannot see each
 /// other. The tables of layers are filled once, by Construct, and only read afterwards.
-class RZServer final
-    : public Implements<Unknown, IRZServer, IRZServerImpl, IServerObjectExtension, IObjectActivate, IObjectConstruct> {
+class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, IServerObjectExtension, IObjectActivate,
+                                         IObjectConstruct, ISoapRequestHandler> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZServer, L"RZServer"};
 
@@ -58,6 +60,8 @@ class RZServer final
   HRESULT FindAnalysisLayer(std::wstring_view name, Ref<IRZLayer>* layer) override;
   HRESULT GetDefaultParameters(std::wstring_view name, Ref<IRZServerSolverParams>* parameters) override;
   HRESULT GetNetworkLayer(std::wstring_view name, Ref<carto::NetworkDatasetLayer>* layer) override;
+
+  HRESULT HandleSoapRequest(const SoapMessage& request, std::optional<SoapMessage>* response) override;
 
  private:
   struct PublishedLayer {
@@ -92,6 +96,13 @@ class RZServer final
   /// The text of a failed solve: its messages' descriptions, each ending with a full stop, two blanks apart.
   HRESULT FailWithMessages(HRESULT code, const Messages& messages) const;
   [[noreturn]] void FailFast(int32_t code, const std::wstring& text) const;
+
+  // The SOAP operations, each from its request's parameters to its answer.
+  SoapMessage SoapGetRZLayerNames(const XMLSerializeData& request);
+  SoapMessage SoapGetNetworkDescription(const XMLSerializeData& request);
+  SoapMessage SoapGetSolverParameters(const XMLSerializeData& request);
+  SoapMessage SoapGetSolverParameters2(const XMLSerializeData& request);
+  SoapMessage SoapSolve(const XMLSerializeData& request);
 
   // The store of solved layers, by token.
   std::wstring LayerDirectory() const;

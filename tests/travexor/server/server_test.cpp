@@ -7,6 +7,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/property_set.h"
+#include "platform/framework/soap_message.h"
 #include "platform/framework/xml_serialize.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
@@ -611,6 +612,66 @@ TEST_F(ServerTest, StopsGivenAsPropertySetsLoadInTheOrderOfTheirSequence) {
   const auto [code, text] = Refusal(*server, *request);
   EXPECT_EQ(code, E_INVALIDARG);
   EXPECT_THAT(ToUtf8(text), HasSubstr("Input property [Z] could not be mapped"));
+}
+
+/// The server's answer to a request, both through their text as a client exchanges them.
+std::pair<HRESULT, std::optional<SoapMessage>> Exchange(RZServer& server, const SoapMessage& request) {
+  std::optional<SoapMessage> response;
+  const HRESULT code = server.HandleSoapRequest(SoapMessage::Parse(request.ToString()), &response);
+  if (response) response = SoapMessage::Parse(response->ToString());
+  return {code, std::move(response)};
+}
+
+TEST_F(ServerTest, SoapOperationsAreFoundByTheirNameInAnyCase) {
+  const Ref<RZServer> server = Start();
+  SoapMessage names(L"getrzlayernames");
+  names.Parameters().Add(L"LayerType", std::wstring(L"KOVURZSERVERSERVICEAREALAYER"));
+  auto [code, response] = Exchange(*server, names);
+  ASSERT_OK(code);
+  EXPECT_EQ(response->Name(), L"GetRZLayerNamesResponse");
+  EXPECT_EQ(response->Parameters().Get<Ref<StringArray>>(L"Result")->Items(), std::vector<std::wstring>{L"Area"});
+
+  SoapMessage unknown_kind(L"GetRZLayerNames");
+  unknown_kind.Parameters().Add(L"LayerType", std::wstring(L"kovuRZServerLayer"));
+  std::tie(code, response) = Exchange(*server, unknown_kind);
+  EXPECT_EQ(code, E_INVALIDARG);
+  EXPECT_FALSE(response);
+
+  for (const wchar_t* name : {L"GetRZLayerName", L"GetSolverParameters22", L"Solv"}) {
+    std::tie(code, response) = Exchange(*server, SoapMessage(name));
+    EXPECT_EQ(code, kUnsupportedRequest) << ToUtf8(name);
+  }
+  std::tie(code, response) = Exchange(*server, SoapMessage(L"Solve"));
+  EXPECT_EQ(code, kMissingParameter);
+  EXPECT_EQ(GetErrorInfo()->description, L"Missing parameter.: SolverParams");
+}
+
+TEST_F(ServerTest, ASoapClientGetsTheParametersOfALayerAndSolvesThem) {
+  const Ref<RZServer> server = Start();
+  SoapMessage ask(L"GetSolverParameters2");
+  ask.Parameters().Add(L"RZLayerName", std::wstring(L"Route"));
+  const auto [asked, parameters] = Exchange(*server, ask);
+  ASSERT_OK(asked);
+  const auto route = Require<RZServerRouteParams>(parameters->Parameters().Get<Ref<IUnknown>>(L"Result"));
+  Check(route->putref_Stops(Places(L"Stops", {L"Depot", L"School"})));
+  Check(route->put_ReturnRoutes(true));
+
+  SoapMessage solve(L"Solve");
+  solve.Parameters()
+      .Add(L"SolverParams", static_cast<const IUnknown*>(route.get()))
+      .Add(L"FlowdownMetering", true)
+      .Add(L"returnTraversedEdges", true);
+  const auto [solved, answer] = Exchange(*server, solve);
+  ASSERT_OK(solved);
+  EXPECT_EQ(answer->Name(), L"SolveResponse");
+  const XMLSerializeData elements = answer->Parameters();
+  const auto results = Require<IRZServerRouteResults>(elements.Get<Ref<IUnknown>>(L"Result"));
+  EXPECT_THAT(Get(results, &IRZServerRouteResults::get_TotalImpedances)->Items(),
+              AreNear(Solve(*server, *RouteRequest(*server, {L"Depot", L"School"})).totals));
+  EXPECT_EQ(elements.Get<std::wstring>(L"MeteringTaskName"), L"simple::Route");
+  EXPECT_EQ(elements.Get<int32_t>(L"MeteringNumObjects"), 1);
+  EXPECT_TRUE(elements.Has(L"traversedEdges"));
+  EXPECT_FALSE(elements.Has(L"DirectionPoints"));
 }
 
 TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {

@@ -1,7 +1,6 @@
 #include "travexor/server/location_loading.h"
 
 #include "platform/cartography/map.h"
-#include "platform/cartography/table_view.h"
 #include "platform/com/calls.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/clone.h"
@@ -18,6 +17,7 @@
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/server_parameters.h"
+#include "travexor/server/map_lookups.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
 #include "travexor/server/property_set_records.h"
@@ -64,9 +64,7 @@ Ref<Table> OpenDataLayerTable(const LocationLoadRequest& request, std::wstring_v
   }
   Ref<carto::Map> map;
   if (!request.host || Failed(request.host->get_Map(&map)) || !map) throw HrException(E_UNEXPECTED);
-  if (const Ref<carto::Layer> layer = map->FindLayer(name)) {
-    if (auto* view = dynamic_cast<carto::TableView*>(layer.get())) return Ref<Table>(&view->GetTable());
-  }
+  if (Ref<Table> table = FindTableInMap(*map, name)) return table;
   throw HrException(E_INVALIDARG, Message::LayerNotFound(name));
 }
 

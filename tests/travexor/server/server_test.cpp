@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
 #include "examples/town/town.h"
+#include "platform/cartography/feature_layer.h"
 #include "platform/cartography/layer_package.h"
 #include "platform/cartography/map.h"
+#include "platform/cartography/table_view.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
@@ -26,6 +28,7 @@
 #include "travexor/interfaces/solver_kinds/service_area.h"
 #include "travexor/server/closest_facility_params.h"
 #include "travexor/server/input_locations.h"
+#include "travexor/server/map_lookups.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/od_cost_matrix_params.h"
 #include "travexor/server/result_record_sets.h"
@@ -858,6 +861,36 @@ TEST_F(ServerTest, UnknownLayersAndMissingInputsAreClearErrors) {
   ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kRoute, &routes));
   EXPECT_EQ(routes->Items(), std::vector<std::wstring>{L"Route"});
   EXPECT_EQ(server->GetRZLayerNames(static_cast<ServerLayerKind>(4), &routes), E_INVALIDARG);
+}
+
+TEST(MapLookups, ATableIsFoundByTheLayersPlaceOrByItsName) {
+  const TemporaryFolder project;
+  const auto map = Make<carto::Map>(project.path());
+  const Ref<Workspace> data = CreateMemoryWorkspace();
+  const GeometryDef points{.type = GeometryType::kPoint};
+  std::map<std::wstring, Ref<Table>> tables;
+  for (const wchar_t* name : {L"First", L"Second", L"Listed", L"Second rows"}) {
+    tables[name] = data->CreateTable({name, {MakeShapeField(points)}});
+  }
+  map->Add(*carto::MakeFeatureLayer(*tables[L"First"], L"First"));
+  map->Add(*carto::MakeFeatureLayer(*tables[L"Second"], L"Second"));
+  map->Add(*carto::MakeStandaloneTable(*tables[L"Listed"], L"Listed"));
+  map->Add(*carto::MakeStandaloneTable(*tables[L"Second rows"], L"1"));
+  const std::pair<std::wstring_view, const wchar_t*> cases[] = {
+      {L"0", L"First"},
+      {L"1", L"Second"},
+      {L"second", L"Second"},
+      {L"LISTED", L"Listed"},
+      // Past the layers a number is a name.
+      {L"2", nullptr},
+      {L"Nothing", nullptr},
+      {L"", nullptr},
+  };
+  for (const auto& [key, expected] : cases) {
+    SCOPED_TRACE(ToUtf8(key));
+    const Ref<Table> found = FindTableInMap(*map, key);
+    EXPECT_EQ(found, expected ? tables[expected] : nullptr);
+  }
 }
 
 TEST(ServerProperties, ReadTheirTextsAsTypedValues) {

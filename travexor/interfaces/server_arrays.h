@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/com/variant.h"
 #include "travexor/interfaces/compact_street_directions.h"
 #include "travexor/interfaces/object_array.h"
 #include "travexor/interfaces/street_directions.h"
@@ -7,6 +8,8 @@
 // The lists of values that the server's answers carry.
 
 namespace kovu {
+
+class StringArray;
 
 // The values that a network description and a layer's parameters list. Their members belong to their classes.
 struct IRZServerNetworkSource : virtual IUnknown {
@@ -18,11 +21,30 @@ struct IRZServerNetworkAttribute : virtual IUnknown {
 struct IRZServerTravelMode : virtual IUnknown {
   static constexpr Iid<IRZServerTravelMode> kIid{"{64B667AC-52DD-410C-BFF8-B28DC4F76B7E}"};
 };
-struct IRZClassCandidateFieldMap : virtual IUnknown {
-  static constexpr Iid<IRZClassCandidateFieldMap> kIid{"{9585A306-8A38-49F6-A025-C9B572952781}"};
-};
+struct IRZCandidateFieldMapArray;
+
+/// One input field of an analysis class: its default and the other names under which it may arrive.
 struct IRZCandidateFieldMap : virtual IUnknown {
   static constexpr Iid<IRZCandidateFieldMap> kIid{"{79B805D9-D0DA-426B-81FF-049F0FD9CEDE}"};
+
+  virtual HRESULT get_FieldName(std::wstring* name) = 0;
+  virtual HRESULT put_FieldName(std::wstring_view name) = 0;
+  virtual HRESULT get_DefaultValue(Variant* value) = 0;
+  virtual HRESULT put_DefaultValue(const Variant& value) = 0;
+  /// Null when there are none.
+  virtual HRESULT get_CandidateFieldNames(Ref<StringArray>* names) = 0;
+  virtual HRESULT putref_CandidateFieldNames(StringArray* names) = 0;
+};
+
+/// The input fields of one analysis class.
+struct IRZClassCandidateFieldMap : virtual IUnknown {
+  static constexpr Iid<IRZClassCandidateFieldMap> kIid{"{9585A306-8A38-49F6-A025-C9B572952781}"};
+
+  virtual HRESULT get_RZClassName(std::wstring* name) = 0;
+  virtual HRESULT put_RZClassName(std::wstring_view name) = 0;
+  virtual HRESULT putref_CandidateFieldMaps(IRZCandidateFieldMapArray* maps) = 0;
+  /// Null when there are none.
+  virtual HRESULT get_CandidateFieldMaps(Ref<IRZCandidateFieldMapArray>* maps) = 0;
 };
 
 /// The directions of each route of an answer.

@@ -1,5 +1,6 @@
 #include "travexor/server/classes.h"
 
+#include "travexor/server/candidate_field_maps.h"
 #include "travexor/server/closest_facility_params.h"
 #include "travexor/server/closest_facility_results.h"
 #include "travexor/server/input_locations.h"
@@ -36,7 +37,9 @@ std::vector<ClassEntry> ServerClasses() {
           Creatable<RZServerNetworkAttributeArray>(),
           Creatable<RZServerTravelModeArray>(),
           Creatable<RZClassCandidateFieldMapArray>(),
-          Creatable<RZCandidateFieldMapArray>()};
+          Creatable<RZCandidateFieldMapArray>(),
+          Creatable<RZCandidateFieldMap>(),
+          Creatable<RZClassCandidateFieldMap>()};
 }
 
 }  // namespace kovu

@@ -24,6 +24,7 @@
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/server/candidate_field_maps.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/params_xml.h"
 #include "travexor/server/service_limits.h"
@@ -340,6 +341,7 @@ HRESULT RZServerSolverParams::InitializeFromLayer(IRZLayer* layer, IRZServerHost
     if (const auto impl = As<IRZContextImpl>(context)) {
       locate_settings_ = Get(impl, &IRZContextImpl::GetLocateSettingsJSON, true);
     }
+    candidate_field_maps_ = BuildClassCandidateFieldMaps(*context);
     output_spatial_reference_ = DefaultOutputSpatialReference(properties, *context);
     return_binary_geometries_ = false;
   });
@@ -384,6 +386,7 @@ HRESULT RZServerSolverParams::ValidateForSolve(IRZLayer* layer, IRZServerHost*, 
     if (!locate_settings_.IsNull()) {
       Check(Require<IRZContextImpl>(context)->PutLocateSettingsJSON(locate_settings_, true));
     }
+    ApplyClassCandidateFieldMaps(candidate_field_maps_.get(), *context);
     RemoveUnknownNetworkAttributes(*network, *solver, messages);
     Check(solver->UpdateContext(context, network, Make<Messages>()));
 

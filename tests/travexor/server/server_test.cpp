@@ -21,6 +21,7 @@
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/server_arrays.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/interfaces/solver_kinds/closest_facility.h"
@@ -675,6 +676,39 @@ TEST_F(ServerTest, ASoapClientGetsTheParametersOfALayerAndSolvesThem) {
   EXPECT_EQ(elements.Get<int32_t>(L"MeteringNumObjects"), 1);
   EXPECT_TRUE(elements.Has(L"traversedEdges"));
   EXPECT_FALSE(elements.Has(L"DirectionPoints"));
+}
+
+/// The input fields of each input class, from a layer's parameters: class name to field names and defaults.
+std::map<std::wstring, std::map<std::wstring, Variant>> InputFields(IRZServerSolverParams& parameters) {
+  std::map<std::wstring, std::map<std::wstring, Variant>> classes;
+  const auto maps =
+      Require<IRZClassCandidateFieldMapArray>(Get(&parameters, &IRZServerSolverParams::get_RZClassCandidateFieldMaps));
+  for (int32_t i = 0; i < Get(maps, &IRZClassCandidateFieldMapArray::get_Count); ++i) {
+    const auto class_map = Get(maps, &IRZClassCandidateFieldMapArray::get_Element, i);
+    auto& fields = classes[Get(class_map, &IRZClassCandidateFieldMap::get_RZClassName)];
+    const auto field_maps = Get(class_map, &IRZClassCandidateFieldMap::get_CandidateFieldMaps);
+    for (int32_t f = 0; f < Get(field_maps, &IRZCandidateFieldMapArray::get_Count); ++f) {
+      const auto map = Get(field_maps, &IRZCandidateFieldMapArray::get_Element, f);
+      fields[Get(map, &IRZCandidateFieldMap::get_FieldName)] = Get(map, &IRZCandidateFieldMap::get_DefaultValue);
+    }
+  }
+  return classes;
+}
+
+TEST_F(ServerTest, ALayersParametersTellTheInputFieldsOfItsClasses) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> route = RouteRequest(*server, {});
+  const auto classes = InputFields(*route);
+  ASSERT_TRUE(classes.contains(L"Stops"));
+  EXPECT_FALSE(classes.contains(L"Routes"));
+  const auto& stops = classes.at(L"Stops");
+  ASSERT_TRUE(stops.contains(L"Name"));
+  ASSERT_TRUE(stops.contains(L"Sequence"));
+  EXPECT_EQ(stops.at(L"Sequence").ToInt32(), 1);
+  // Clients get them as XML.
+  const auto again = InputFields(*ThroughXml(*route));
+  EXPECT_EQ(again.at(L"Stops").size(), stops.size());
+  EXPECT_EQ(again.at(L"Stops").at(L"Sequence").ToInt32(), 1);
 }
 
 TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {

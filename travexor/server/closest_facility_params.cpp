@@ -42,12 +42,6 @@ void CopyClosestFacilitySolverSettings(IUnknown& source_object, IUnknown& target
   Check(target->put_OutputLines(Get(source, &IRZClosestFacilitySolver::get_OutputLines)));
 }
 
-struct ClassLimit {
-  std::wstring_view class_name;
-  Ref<IRZServerLocations> RZServerClosestFacilityParams::*member;
-  std::wstring_view limit;
-};
-
 }  // namespace
 
 RZServerClosestFacilityParams::RZServerClosestFacilityParams()
@@ -109,7 +103,12 @@ HRESULT RZServerClosestFacilityParams::ValidateForSolve(IRZLayer* layer, IRZServ
     ValidateDirectionsSupport(returns_.directions || returns_.compact_directions, *context);
     const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
     CopyClosestFacilitySolverSettings(*static_cast<IRZServerClosestFacilityParams*>(this), *solver);
-    LoadClosestFacilityLocations(*context, host, limits, messages, cancel);
+    LoadRequestInputs(*context, host, limits, messages, cancel,
+                      {{L"Barriers", barriers_.get(), L"ClosestFacility_MaxBarriers"},
+                       {L"PolylineBarriers", polyline_barriers_.get(), L"ClosestFacility_MaxFeaturesInLineBarriers"},
+                       {L"PolygonBarriers", polygon_barriers_.get(), L"ClosestFacility_MaxFeaturesInPolygonBarriers"},
+                       {L"Facilities", facilities_.get(), L"ClosestFacility_MaxFacilities"},
+                       {L"Incidents", incidents_.get(), L"ClosestFacility_MaxIncidents"}});
     ValidateFacilityCount(*context, limits, host);
 
     const Variant cutoff = Get(own, &IRZClosestFacilitySolver::get_DefaultCutoff);
@@ -124,32 +123,6 @@ HRESULT RZServerClosestFacilityParams::ValidateForSolve(IRZLayer* layer, IRZServ
     ApplyDirectionsSettings(directions_, *solver, Get(this, &IRZServerSolverParams::get_OutputSpatialReference));
     RecordInputExtentMetrics(*context, L"Facilities", L"Incidents");
   });
-}
-
-void RZServerClosestFacilityParams::LoadClosestFacilityLocations(IRZContext& context, IRZServerHost* host,
-                                                                 IRZServerProperties& properties, Messages* messages,
-                                                                 TrackCancel* cancel) const {
-  LocationLoadRequest request;
-  request.context = &context;
-  request.host = host;
-  request.messages = messages;
-  request.cancel = cancel;
-  properties.GetBooleanProperty(L"IgnoreNetworkLocationFields", false, &request.ignore_network_location_fields);
-  Check(const_cast<RZServerClosestFacilityParams*>(this)->get_PreserveObjectID(&request.preserve_object_id));
-
-  using Params = RZServerClosestFacilityParams;
-  const ClassLimit classes[] = {
-      {L"Barriers", &Params::barriers_, L"ClosestFacility_MaxBarriers"},
-      {L"PolylineBarriers", &Params::polyline_barriers_, L"ClosestFacility_MaxFeaturesInLineBarriers"},
-      {L"PolygonBarriers", &Params::polygon_barriers_, L"ClosestFacility_MaxFeaturesInPolygonBarriers"},
-      {L"Facilities", &Params::facilities_, L"ClosestFacility_MaxFacilities"},
-      {L"Incidents", &Params::incidents_, L"ClosestFacility_MaxIncidents"},
-  };
-  for (const ClassLimit& entry : classes) {
-    int32_t limit = kNoLocationLimit;
-    properties.GetLongProperty(entry.limit, kNoLocationLimit, &limit);
-    LoadLocations(request, entry.class_name, (this->*entry.member).get(), limit);
-  }
 }
 
 void ValidateFacilityCount(IRZContext& context, IRZServerProperties& properties, IRZServerHost* host) {

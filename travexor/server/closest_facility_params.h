@@ -108,8 +108,6 @@ class RZServerClosestFacilityParams : public Implements<RZServerSolverParams, IR
   };
 
   static Ref<IRZServerLocations> Locations(IRZServerLocations* locations) { return Ref<IRZServerLocations>(locations); }
-  void LoadClosestFacilityLocations(IRZContext& context, IRZServerHost* host, IRZServerProperties& properties,
-                                    Messages* messages, TrackCancel* cancel) const;
 
   Ref<IRZServerLocations> facilities_;
   Ref<IRZServerLocations> incidents_;

@@ -48,12 +48,6 @@ void CopyODCostMatrixSolverSettings(IUnknown& source_object, IUnknown& target_ob
   Check(target->put_PopulateODLines(Get(source, &IRZODCostMatrixSolver::get_PopulateODLines)));
 }
 
-struct ClassLimit {
-  std::wstring_view class_name;
-  Ref<IRZServerLocations> RZServerODCostMatrixParams::*member;
-  std::wstring_view limit;
-};
-
 }  // namespace
 
 RZServerODCostMatrixParams::RZServerODCostMatrixParams()
@@ -111,7 +105,12 @@ HRESULT RZServerODCostMatrixParams::ValidateForSolve(IRZLayer* layer, IRZServerH
     const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
     CopyODCostMatrixSolverSettings(*static_cast<IRZServerODCostMatrixParams*>(this),
                                    *Get(context, &IRZContext::get_Solver));
-    LoadODCostMatrixLocations(*context, host, limits, messages, cancel);
+    LoadRequestInputs(*context, host, limits, messages, cancel,
+                      {{L"Barriers", barriers_.get(), L"ODCostMatrix_MaxBarriers"},
+                       {L"PolylineBarriers", polyline_barriers_.get(), L"ODCostMatrix_MaxFeaturesInLineBarriers"},
+                       {L"PolygonBarriers", polygon_barriers_.get(), L"ODCostMatrix_MaxFeaturesInPolygonBarriers"},
+                       {L"Origins", origins_.get(), L"ODCostMatrix_MaxOrigins"},
+                       {L"Destinations", destinations_.get(), L"ODCostMatrix_MaxDestinations"}});
     ValidateDestinationCount(*context, limits, host);
 
     const Variant cutoff = Get(own, &IRZODCostMatrixSolver::get_DefaultCutoff);
@@ -155,32 +154,6 @@ void RZServerODCostMatrixParams::ValidateODOutputChoice(Messages* messages) cons
       say(Message::PopulateODLinesFalse);
       Check(own->put_PopulateODLines(false));
     }
-  }
-}
-
-void RZServerODCostMatrixParams::LoadODCostMatrixLocations(IRZContext& context, IRZServerHost* host,
-                                                           IRZServerProperties& properties, Messages* messages,
-                                                           TrackCancel* cancel) const {
-  LocationLoadRequest request;
-  request.context = &context;
-  request.host = host;
-  request.messages = messages;
-  request.cancel = cancel;
-  properties.GetBooleanProperty(L"IgnoreNetworkLocationFields", false, &request.ignore_network_location_fields);
-  Check(const_cast<RZServerODCostMatrixParams*>(this)->get_PreserveObjectID(&request.preserve_object_id));
-
-  using Params = RZServerODCostMatrixParams;
-  const ClassLimit classes[] = {
-      {L"Barriers", &Params::barriers_, L"ODCostMatrix_MaxBarriers"},
-      {L"PolylineBarriers", &Params::polyline_barriers_, L"ODCostMatrix_MaxFeaturesInLineBarriers"},
-      {L"PolygonBarriers", &Params::polygon_barriers_, L"ODCostMatrix_MaxFeaturesInPolygonBarriers"},
-      {L"Origins", &Params::origins_, L"ODCostMatrix_MaxOrigins"},
-      {L"Destinations", &Params::destinations_, L"ODCostMatrix_MaxDestinations"},
-  };
-  for (const ClassLimit& entry : classes) {
-    int32_t limit = kNoLocationLimit;
-    properties.GetLongProperty(entry.limit, kNoLocationLimit, &limit);
-    LoadLocations(request, entry.class_name, (this->*entry.member).get(), limit);
   }
 }
 

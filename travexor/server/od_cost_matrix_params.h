@@ -78,8 +78,6 @@ class RZServerODCostMatrixParams : public Implements<RZServerSolverParams, IRZSe
   };
 
   void ValidateODOutputChoice(Messages* messages) const;
-  void LoadODCostMatrixLocations(IRZContext& context, IRZServerHost* host, IRZServerProperties& properties,
-                                 Messages* messages, TrackCancel* cancel) const;
 
   Ref<IRZServerLocations> origins_;
   Ref<IRZServerLocations> destinations_;

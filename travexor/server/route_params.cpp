@@ -28,13 +28,6 @@ constexpr DistanceLimitNames kGeodesicLimits{L"Route_MaxGeodesicDistance", L"Rou
                                              L"Route_MaxGeodesicDistanceWhenWalking",
                                              L"Route_MaxGeodesicDistanceUnitsWhenWalking"};
 
-struct ClassLimit {
-  std::wstring_view class_name;
-  Ref<IRZServerLocations> RZServerRouteParams::*member;
-  std::wstring_view limit;
-  std::wstring_view sort_field;
-};
-
 /// Copies the route settings, in the order in which a solver takes them.
 void CopyRouteSolverSettings(IUnknown& source_object, IUnknown& target_object) {
   const auto source = Require<IRZRouteSolver>(&source_object);
@@ -139,7 +132,11 @@ HRESULT RZServerRouteParams::ValidateForSolve(IRZLayer* layer, IRZServerHost* ho
         if (messages) messages->AddMessage(Message::TimeWindowsIgnored);
       }
     }
-    LoadRouteLocations(*layer, host, limits, messages, cancel);
+    LoadRequestInputs(*context, host, limits, messages, cancel,
+                      {{L"Barriers", barriers_.get(), L"Route_MaxBarriers"},
+                       {L"PolylineBarriers", polyline_barriers_.get(), L"Route_MaxFeaturesInLineBarriers"},
+                       {L"PolygonBarriers", polygon_barriers_.get(), L"Route_MaxFeaturesInPolygonBarriers"},
+                       {L"Stops", stops_.get(), L"Route_MaxStops", L"Sequence"}});
     ValidateMaxGeodesicDistance(*this, kGeodesicLimits, limits, *context, L"Stops", {}, Variant());
 
     double threshold = DBL_MAX;
@@ -152,29 +149,6 @@ HRESULT RZServerRouteParams::ValidateForSolve(IRZLayer* layer, IRZServerHost* ho
     ApplyDirectionsSettings(directions_, *solver, Get(this, &IRZServerSolverParams::get_OutputSpatialReference));
     RecordInputExtentMetrics(*context, L"Stops", {});
   });
-}
-
-void RZServerRouteParams::LoadRouteLocations(IRZLayer& layer, IRZServerHost* host, IRZServerProperties& properties,
-                                             Messages* messages, TrackCancel* cancel) const {
-  LocationLoadRequest request;
-  request.context = Get(&layer, &IRZLayer::get_Context);
-  request.host = host;
-  request.messages = messages;
-  request.cancel = cancel;
-  properties.GetBooleanProperty(L"IgnoreNetworkLocationFields", false, &request.ignore_network_location_fields);
-  Check(const_cast<RZServerRouteParams*>(this)->get_PreserveObjectID(&request.preserve_object_id));
-
-  const ClassLimit classes[] = {
-      {L"Barriers", &RZServerRouteParams::barriers_, L"Route_MaxBarriers", {}},
-      {L"PolylineBarriers", &RZServerRouteParams::polyline_barriers_, L"Route_MaxFeaturesInLineBarriers", {}},
-      {L"PolygonBarriers", &RZServerRouteParams::polygon_barriers_, L"Route_MaxFeaturesInPolygonBarriers", {}},
-      {L"Stops", &RZServerRouteParams::stops_, L"Route_MaxStops", L"Sequence"},
-  };
-  for (const ClassLimit& entry : classes) {
-    int32_t limit = kNoLocationLimit;
-    properties.GetLongProperty(entry.limit, kNoLocationLimit, &limit);
-    LoadLocations(request, entry.class_name, (this->*entry.member).get(), limit, entry.sort_field);
-  }
 }
 
 void RZServerRouteParams::Save(ObjectStream& stream) const {

@@ -102,8 +102,6 @@ class RZServerRouteParams final : public Implements<RZServerSolverParams, IRZSer
     bool compact_directions = false;
   };
   bool FindsBestSequence() const;
-  void LoadRouteLocations(IRZLayer& layer, IRZServerHost* host, IRZServerProperties& properties, Messages* messages,
-                          TrackCancel* cancel) const;
 
   Ref<IRZServerLocations> stops_;
   Ref<IRZServerLocations> barriers_;

@@ -51,12 +51,6 @@ void CopyServiceAreaSolverSettings(IUnknown& source_object, IUnknown& target_obj
   Check(target->put_CreateTraversalResult(Get(source, &IRZServiceAreaSolver::get_CreateTraversalResult)));
 }
 
-struct ClassLimit {
-  std::wstring_view class_name;
-  Ref<IRZServerLocations> RZServerServiceAreaParams::*member;
-  std::wstring_view limit;
-};
-
 enum class ImpedanceKind { kLength, kTime, kOther };
 
 /// What the break checks measure in: the units of the impedance of the context's solver. Nothing when the network
@@ -157,7 +151,11 @@ HRESULT RZServerServiceAreaParams::ValidateForSolve(IRZLayer* layer, IRZServerHo
     const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
     CopyServiceAreaSolverSettings(*static_cast<IRZServerServiceAreaParams*>(this),
                                   *Get(context, &IRZContext::get_Solver));
-    LoadServiceAreaLocations(*context, host, limits, messages, cancel);
+    LoadRequestInputs(*context, host, limits, messages, cancel,
+                      {{L"Barriers", barriers_.get(), L"ServiceArea_MaxBarriers"},
+                       {L"PolylineBarriers", polyline_barriers_.get(), L"ServiceArea_MaxFeaturesInLineBarriers"},
+                       {L"PolygonBarriers", polygon_barriers_.get(), L"ServiceArea_MaxFeaturesInPolygonBarriers"},
+                       {L"Facilities", facilities_.get(), L"ServiceArea_MaxFacilities"}});
     ValidateTrimDistance(limits);
     ValidateServiceAreaBreaks(*this, *context, limits, host);
     ForceServiceAreaHierarchy(*this, *context, limits, messages, host);
@@ -201,31 +199,6 @@ void RZServerServiceAreaParams::ValidateTrimDistance(IRZServerProperties& proper
   if (Get(own, &IRZServiceAreaSolver::get_TrimPolygonDistance) <= limit) return;
   throw HrException(kTrimDistanceTooLarge,
                     Message::TrimDistanceTooLarge(TwoDecimals(ConvertUnits(limit, units, Units::kMeters))));
-}
-
-void RZServerServiceAreaParams::LoadServiceAreaLocations(IRZContext& context, IRZServerHost* host,
-                                                         IRZServerProperties& properties, Messages* messages,
-                                                         TrackCancel* cancel) const {
-  LocationLoadRequest request;
-  request.context = &context;
-  request.host = host;
-  request.messages = messages;
-  request.cancel = cancel;
-  properties.GetBooleanProperty(L"IgnoreNetworkLocationFields", false, &request.ignore_network_location_fields);
-  Check(const_cast<RZServerServiceAreaParams*>(this)->get_PreserveObjectID(&request.preserve_object_id));
-
-  using Params = RZServerServiceAreaParams;
-  const ClassLimit classes[] = {
-      {L"Barriers", &Params::barriers_, L"ServiceArea_MaxBarriers"},
-      {L"PolylineBarriers", &Params::polyline_barriers_, L"ServiceArea_MaxFeaturesInLineBarriers"},
-      {L"PolygonBarriers", &Params::polygon_barriers_, L"ServiceArea_MaxFeaturesInPolygonBarriers"},
-      {L"Facilities", &Params::facilities_, L"ServiceArea_MaxFacilities"},
-  };
-  for (const ClassLimit& entry : classes) {
-    int32_t limit = kNoLocationLimit;
-    properties.GetLongProperty(entry.limit, kNoLocationLimit, &limit);
-    LoadLocations(request, entry.class_name, (this->*entry.member).get(), limit);
-  }
 }
 
 void ValidateServiceAreaBreaks(const RZServerSolverParams& params, IRZContext& context, IRZServerProperties& properties,

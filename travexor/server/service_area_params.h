@@ -76,8 +76,6 @@ class RZServerServiceAreaParams : public Implements<RZServerSolverParams, IRZSer
 
   void ValidateOutputs(IRZServerProperties& properties, Messages* messages) const;
   void ValidateTrimDistance(IRZServerProperties& properties) const;
-  void LoadServiceAreaLocations(IRZContext& context, IRZServerHost* host, IRZServerProperties& properties,
-                                Messages* messages, TrackCancel* cancel) const;
 
   Ref<IRZServerLocations> facilities_;
   Ref<IRZServerLocations> barriers_;

@@ -14,6 +14,7 @@
 #include "platform/framework/object_stream.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/framework/units.h"
 #include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_dataset.h"
@@ -25,6 +26,7 @@
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/server/candidate_field_maps.h"
+#include "travexor/server/location_loading.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/params_xml.h"
 #include "travexor/server/service_limits.h"
@@ -162,6 +164,23 @@ void RZServerSolverParams::LoadMembers(ObjectStream& stream) {
   persist->Load(stream);
   persist->ClearDirty();
   TakeSettings(std::move(settings));
+}
+
+void RZServerSolverParams::LoadRequestInputs(IRZContext& context, IRZServerHost* host, IRZServerProperties& properties,
+                                             Messages* messages, TrackCancel* cancel,
+                                             std::initializer_list<RequestInput> inputs) const {
+  LocationLoadRequest request;
+  request.context = &context;
+  request.host = host;
+  request.messages = messages;
+  request.cancel = cancel;
+  properties.GetBooleanProperty(L"IgnoreNetworkLocationFields", false, &request.ignore_network_location_fields);
+  request.preserve_object_id = preserve_object_id_;
+  for (const RequestInput& input : inputs) {
+    int32_t limit = kNoLocationLimit;
+    properties.GetLongProperty(input.limit, kNoLocationLimit, &limit);
+    LoadLocations(request, input.class_name, input.locations, limit, input.sort_field);
+  }
 }
 
 void ReadIsoDate(const XMLSerializeData& data, std::wstring_view name, double& date, bool* utc) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/framework/clone.h"
@@ -94,6 +95,19 @@ class RZServerSolverParams
   RZServerSolverParams(const RZServerSolverParams& other);
 
   void* FindInterface(const Guid& iid) override;
+
+  /// An input set of a request and the analysis class that it fills.
+  struct RequestInput {
+    std::wstring_view class_name;
+    IRZServerLocations* locations;
+    /// The service's limit of its count.
+    std::wstring_view limit;
+    /// Inputs load in its order when they have it.
+    std::wstring_view sort_field = {};
+  };
+  /// Replaces the rows of each class with its input set, in the given order, each held to its limit.
+  void LoadRequestInputs(IRZContext& context, IRZServerHost* host, IRZServerProperties& properties, Messages* messages,
+                         TrackCancel* cancel, std::initializer_list<RequestInput> inputs) const;
 
   /// The members of every kind, for the kinds' own Save and Load, which write their own version first.
   void SaveMembers(ObjectStream& stream) const;

@@ -246,12 +246,12 @@ void RZServerClosestFacilityParams::Deserialize(const XMLSerializeData& data) {
   data.Read(L"DirectionsTimeAttributeName", directions_.time_attribute);
   ReadSetting(data, L"DefaultTargetFacilityCount", *closest, &IRZClosestFacilitySolver::put_DefaultTargetFacilityCount);
   ReadSetting(data, L"DefaultCutoff", *closest, &IRZClosestFacilitySolver::put_DefaultCutoff);
-  ReadKeyword(data, L"TravelDirection", kServerTravelDirectionNames, direction);
   Check(closest->put_TravelDirection(direction));
+  ReadKeywordSetting(data, L"TravelDirection", kServerTravelDirectionNames, *closest,
+                     &IRZClosestFacilitySolver::get_TravelDirection, &IRZClosestFacilitySolver::put_TravelDirection);
   ReadSetting(data, L"CreateTraversalResult", *closest, &IRZClosestFacilitySolver::put_CreateTraversalResult);
-  OutputLineType lines = Get(closest, &IRZClosestFacilitySolver::get_OutputLines);
-  ReadKeyword(data, L"OutputLines", kServerOutputLineNames, lines);
-  Check(closest->put_OutputLines(lines));
+  ReadKeywordSetting(data, L"OutputLines", kServerOutputLineNames, *closest, &IRZClosestFacilitySolver::get_OutputLines,
+                     &IRZClosestFacilitySolver::put_OutputLines);
   data.Read(L"ReturnCompactDirections", returns_.compact_directions);
   ReadKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions_.output_type);
   data.Read(L"DirectionsStyleName", directions_.style);

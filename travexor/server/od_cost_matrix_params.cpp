@@ -277,12 +277,10 @@ void RZServerODCostMatrixParams::Deserialize(const XMLSerializeData& data) {
   ReadSetting(data, L"DefaultCutoff", *matrix, &IRZODCostMatrixSolver::put_DefaultCutoff);
   ReadSetting(data, L"DefaultTargetDestinationCount", *matrix,
               &IRZODCostMatrixSolver::put_DefaultTargetDestinationCount);
-  OutputLineType lines = OutputLineType::kStraight;
-  ReadKeyword(data, L"OutputLines", kServerOutputLineNames, lines);
-  Check(matrix->put_OutputLines(lines));
-  ODCostMatrixType type = ODCostMatrixType::kFull;
-  ReadKeyword(data, L"MatrixResultType", kODCostMatrixTypeEnumNames, type);
-  Check(matrix->put_MatrixResultType(type));
+  ReadKeywordSetting(data, L"OutputLines", kServerOutputLineNames, *matrix, &IRZODCostMatrixSolver::get_OutputLines,
+                     &IRZODCostMatrixSolver::put_OutputLines);
+  ReadKeywordSetting(data, L"MatrixResultType", kODCostMatrixTypeEnumNames, *matrix,
+                     &IRZODCostMatrixSolver::get_MatrixResultType, &IRZODCostMatrixSolver::put_MatrixResultType);
   ReadSetting(data, L"PopulateODLines", *matrix, &IRZODCostMatrixSolver::put_PopulateODLines);
   ReadTimeOfDay(data, *Require<IRZTimeAwareSolverSettings>(&Settings()));
 }

@@ -11,6 +11,7 @@
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/server/enumeration_names.h"
+#include "travexor/server/messages.h"
 
 // What the XML forms of the server's parameters share: the document versions at which they grew, and members
 // written as keywords, dates and input sets.
@@ -40,6 +41,18 @@ void ReadKeyword(const XMLSerializeData& data, std::wstring_view name, const Tab
   using Stored = decltype(std::ranges::range_value_t<Table>::value);
   const std::optional<Stored> found = FindKeywordValue(table, word);
   value = found ? static_cast<Value>(*found) : static_cast<Value>(kUnlistedName);
+}
+
+/// A keyword into a setting of the solver. A solver that refuses the value, as it refuses a word that no row has,
+/// fails the read with E_INVALIDARG and the element's name.
+template <class Table, class Interface, class Value>
+void ReadKeywordSetting(const XMLSerializeData& data, std::wstring_view name, const Table& table, Interface& settings,
+                        HRESULT (Interface::*get)(Value*), HRESULT (Interface::*put)(Value)) {
+  Value value = Get(&settings, get);
+  ReadKeyword(data, name, table, value);
+  if (Failed((settings.*put)(value))) {
+    throw HrException(E_INVALIDARG, Message::UnknownKeyword(static_cast<int32_t>(value), name));
+  }
 }
 
 /// A setting of one of the solver's interfaces, as the element of its name.

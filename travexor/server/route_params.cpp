@@ -241,9 +241,8 @@ void RZServerRouteParams::Deserialize(const XMLSerializeData& data) {
   ReadSetting(data, L"PreserveLastStop", *route, &IRZRouteSolver::put_PreserveLastStop);
   ReadSetting(data, L"UseTimeWindows", *route, &IRZRouteSolver::put_UseTimeWindows);
   ReadSetting(data, L"CreateTraversalResult", *route, &IRZRouteSolver::put_CreateTraversalResult);
-  OutputLineType lines = Get(route, &IRZRouteSolver::get_OutputLines);
-  ReadKeyword(data, L"OutputLines", kServerOutputLineNames, lines);
-  Check(route->put_OutputLines(lines));
+  ReadKeywordSetting(data, L"OutputLines", kServerOutputLineNames, *route, &IRZRouteSolver::get_OutputLines,
+                     &IRZRouteSolver::put_OutputLines);
   ReadSetting(data, L"UseStartTime", *route, &IRZRouteSolver::put_UseStartTime);
   double start = Get(route, &IRZRouteSolver::get_StartTime);
   bool utc = false;

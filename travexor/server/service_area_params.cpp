@@ -172,6 +172,14 @@ void RZServerServiceAreaParams::ValidateOutputs(IRZServerProperties& properties,
     throw HrException(E_INVALIDARG, Message::UnknownKeyword(code, L"OutputPolygons"));
   }
   CheckOutputLinesKeyword(lines);
+  if (const auto direction = static_cast<int32_t>(Get(own, &IRZServiceAreaSolver::get_TravelDirection));
+      direction < 0 || direction > 1) {
+    throw HrException(E_INVALIDARG, Message::UnknownKeyword(direction, L"TravelDirection"));
+  }
+  if (const auto units = static_cast<int32_t>(Get(own, &IRZServiceAreaSolver::get_TrimPolygonDistanceUnits));
+      units < 0 || units > 17) {
+    throw HrException(E_INVALIDARG, Message::UnknownKeyword(units, L"TrimPolygonDistanceUnits"));
+  }
   bool allowed = true;
   if (polygons == OutputPolygonType::kDetailed) {
     properties.GetBooleanProperty(L"ServiceArea_AllowDetailedPolygons", true, &allowed);
@@ -424,9 +432,8 @@ void RZServerServiceAreaParams::Deserialize(const XMLSerializeData& data) {
   data.Read(L"ReturnSAPolygons", returns_.polygons);
   data.Read(L"ReturnFacilities", returns_.facilities);
   data.Read(L"ReturnBarriers", returns_.barriers);
-  TravelDirection direction = Get(area, &IRZServiceAreaSolver::get_TravelDirection);
-  ReadKeyword(data, L"TravelDirection", kServerTravelDirectionNames, direction);
-  Check(area->put_TravelDirection(direction));
+  ReadKeywordSetting(data, L"TravelDirection", kServerTravelDirectionNames, *area,
+                     &IRZServiceAreaSolver::get_TravelDirection, &IRZServiceAreaSolver::put_TravelDirection);
   std::vector<double> breaks;
   if (data.Read(L"DefaultBreaks", breaks)) Check(area->put_DefaultBreaks(Make<DoubleArray>(std::move(breaks))));
   ReadSetting(data, L"SplitPolygonsAtBreaks", *area, &IRZServiceAreaSolver::put_SplitPolygonsAtBreaks);
@@ -437,20 +444,18 @@ void RZServerServiceAreaParams::Deserialize(const XMLSerializeData& data) {
   }
   ReadSetting(data, L"SplitLinesAtBreaks", *area, &IRZServiceAreaSolver::put_SplitLinesAtBreaks);
   ReadSetting(data, L"OverlapLines", *area, &IRZServiceAreaSolver::put_OverlapLines);
-  OutputPolygonType polygons = Get(area, &IRZServiceAreaSolver::get_OutputPolygons);
-  ReadKeyword(data, L"OutputPolygons", kServerOutputPolygonNames, polygons);
-  Check(area->put_OutputPolygons(polygons));
-  OutputLineType lines = Get(area, &IRZServiceAreaSolver::get_OutputLines);
-  ReadKeyword(data, L"OutputLines", kServerOutputLineNames, lines);
-  Check(area->put_OutputLines(lines));
+  ReadKeywordSetting(data, L"OutputPolygons", kServerOutputPolygonNames, *area,
+                     &IRZServiceAreaSolver::get_OutputPolygons, &IRZServiceAreaSolver::put_OutputPolygons);
+  ReadKeywordSetting(data, L"OutputLines", kServerOutputLineNames, *area, &IRZServiceAreaSolver::get_OutputLines,
+                     &IRZServiceAreaSolver::put_OutputLines);
   ReadSetting(data, L"IncludeSourceInformationOnLines", *area,
               &IRZServiceAreaSolver::put_IncludeSourceInformationOnLines);
   ReadSetting(data, L"OverlapPolygons", *area, &IRZServiceAreaSolver::put_OverlapPolygons);
   ReadSetting(data, L"TrimOuterPolygon", *area, &IRZServiceAreaSolver::put_TrimOuterPolygon);
   ReadSetting(data, L"TrimPolygonDistance", *area, &IRZServiceAreaSolver::put_TrimPolygonDistance);
-  Units units = Get(area, &IRZServiceAreaSolver::get_TrimPolygonDistanceUnits);
-  ReadKeyword(data, L"TrimPolygonDistanceUnits", kServerLinearUnitsNames, units);
-  Check(area->put_TrimPolygonDistanceUnits(units));
+  ReadKeywordSetting(data, L"TrimPolygonDistanceUnits", kServerLinearUnitsNames, *area,
+                     &IRZServiceAreaSolver::get_TrimPolygonDistanceUnits,
+                     &IRZServiceAreaSolver::put_TrimPolygonDistanceUnits);
   ReadSetting(data, L"CreateTraversalResult", *area, &IRZServiceAreaSolver::put_CreateTraversalResult);
   ReadLocations(data, L"PolygonBarriers", polygon_barriers_);
   ReadLocations(data, L"PolylineBarriers", polyline_barriers_);

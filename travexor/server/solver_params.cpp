@@ -197,9 +197,8 @@ void ReadTimeOfDay(const XMLSerializeData& data, IRZTimeAwareSolverSettings& set
   ReadIsoDate(data, L"TimeOfDay", time, &utc);
   Check(settings.put_TimeOfDay(time));
   Check(settings.put_TimeOfDayIsUTC(utc));
-  TimeOfDayUsage usage = Get(&settings, &IRZTimeAwareSolverSettings::get_TimeOfDayUsage);
-  ReadKeyword(data, L"TimeOfDayUsage", kServerTimeOfDayUsageNames, usage);
-  Check(settings.put_TimeOfDayUsage(usage));
+  ReadKeywordSetting(data, L"TimeOfDayUsage", kServerTimeOfDayUsageNames, settings,
+                     &IRZTimeAwareSolverSettings::get_TimeOfDayUsage, &IRZTimeAwareSolverSettings::put_TimeOfDayUsage);
   ReadSetting(data, L"TimeOfDayIsUTC", settings, &IRZTimeAwareSolverSettings::put_TimeOfDayIsUTC);
 }
 
@@ -295,9 +294,8 @@ void RZServerSolverParams::DeserializeMembers(const XMLSerializeData& data) {
   if (data.Read(L"ImpedanceAttributeName", text)) Check(definition->put_ImpedanceAttributeName(text));
   bool flag = false;
   if (data.Read(L"IgnoreInvalidLocations", flag)) Check(definition->put_IgnoreInvalidLocations(flag));
-  UTurnPolicy u_turns = Get(definition, &IRZSolverDefinition::get_RestrictUTurns);
-  ReadKeyword(data, L"RestrictUTurns", kServerUTurnPolicyNames, u_turns);
-  Check(definition->put_RestrictUTurns(u_turns));
+  ReadKeywordSetting(data, L"RestrictUTurns", kServerUTurnPolicyNames, *definition,
+                     &IRZSolverDefinition::get_RestrictUTurns, &IRZSolverDefinition::put_RestrictUTurns);
   names.clear();
   if (data.Read(L"RestrictionAttributeNames", names)) {
     Check(definition->put_RestrictionAttributeNames(Make<StringArray>(std::move(names))));
@@ -326,10 +324,9 @@ void RZServerSolverParams::DeserializeMembers(const XMLSerializeData& data) {
   if (const auto generalization = As<IRZSolverOutputGeneralization>(&settings)) {
     Variant precision;
     if (data.Read(L"OutputGeometryPrecision", precision)) Check(generalization->put_OutputGeometryPrecision(precision));
-    int32_t units =
-        static_cast<int32_t>(Get(generalization, &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits));
-    ReadKeyword(data, L"OutputGeometryPrecisionUnits", kServerLinearUnitsNames, units);
-    generalization->put_OutputGeometryPrecisionUnits(static_cast<Units>(units));
+    ReadKeywordSetting(data, L"OutputGeometryPrecisionUnits", kServerLinearUnitsNames, *generalization,
+                       &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits,
+                       &IRZSolverOutputGeneralization::put_OutputGeometryPrecisionUnits);
   }
   data.Read(L"ReturnPartialResultsOnError", return_partial_results_);
   data.Read(L"SaveLayerOnServer", save_layer_on_server_);
@@ -381,6 +378,10 @@ void RZServerSolverParams::CheckKeywords() const {
     const auto units =
         static_cast<int32_t>(Get(output, &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits));
     refuse_unless(units >= 0 && units <= 17, units, L"OutputGeometryPrecisionUnits");
+  }
+  if (const auto time = As<IRZTimeAwareSolverSettings>(&settings)) {
+    const auto usage = static_cast<int32_t>(Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayUsage));
+    refuse_unless(usage >= 0 && usage <= 2, usage, L"TimeOfDayUsage");
   }
 }
 

@@ -711,6 +711,49 @@ TEST_F(ServerTest, ALayersParametersTellTheInputFieldsOfItsClasses) {
   EXPECT_EQ(again.at(L"Stops").at(L"Sequence").ToInt32(), 1);
 }
 
+TEST_F(ServerTest, AWordThatNoKeywordHasIsRefusedBeforeTheSolve) {
+  const Ref<RZServer> server = Start();
+  // Each request as a client sends it, with one element that holds a word of no table.
+  const auto with_word = [&](const IUnknown& request, std::wstring_view element) {
+    XmlDocument document = ObjectToXml(&request);
+    for (XmlNode node : document.Root().Children()) {
+      if (node.Name() == element) {
+        node.Remove();
+        break;
+      }
+    }
+    document.Root().AddChild(element, L"kovuNoSuchWord");
+    return Require<IRZServerSolverParams>(ObjectFromXml(XmlDocument::Parse(document.ToString())));
+  };
+  const Ref<RZServerClosestFacilityParams> closest =
+      Require<RZServerClosestFacilityParams>(Get(server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
+  Check(closest->putref_Facilities(Places(L"Stops", {L"Depot"})));
+  Check(closest->putref_Incidents(Places(L"Stops", {L"School"})));
+  const std::pair<Ref<IUnknown>, std::wstring_view> cases[] = {
+      {RouteRequest(*server, {L"Depot", L"School"}), L"RestrictUTurns"},
+      {RouteRequest(*server, {L"Depot", L"School"}), L"OutputLines"},
+      {RouteRequest(*server, {L"Depot", L"School"}), L"DirectionsLengthUnits"},
+      {closest, L"TravelDirection"},
+      {closest, L"TimeOfDayUsage"},
+      {AreaRequest(*server, {1}), L"OutputPolygons"},
+      {AreaRequest(*server, {1}), L"TrimPolygonDistanceUnits"},
+      {MatrixRequest(*server, {L"Hospital"}), L"MatrixResultType"},
+      {MatrixRequest(*server, {L"Hospital"}), L"SnapToleranceUnits"},
+  };
+  // The word is refused where the request is read into a solver's setting, else where it is checked.
+  for (const auto& [request, element] : cases) {
+    SCOPED_TRACE(ToUtf8(element));
+    std::pair<HRESULT, std::wstring> refusal;
+    try {
+      refusal = Refusal(*server, *with_word(*request, element));
+    } catch (const HrException& error) {
+      refusal = {error.Code(), error.GetErrorDescription()};
+    }
+    EXPECT_EQ(refusal.first, E_INVALIDARG);
+    EXPECT_THAT(ToUtf8(refusal.second), HasSubstr(ToUtf8(element)));
+  }
+}
+
 TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {
   struct Case {
     std::wstring property;

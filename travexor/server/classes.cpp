@@ -4,6 +4,7 @@
 #include "travexor/server/closest_facility_params.h"
 #include "travexor/server/closest_facility_results.h"
 #include "travexor/server/input_locations.h"
+#include "travexor/server/network_values.h"
 #include "travexor/server/od_cost_matrix_params.h"
 #include "travexor/server/od_cost_matrix_results.h"
 #include "travexor/server/route_params.h"
@@ -39,7 +40,12 @@ std::vector<ClassEntry> ServerClasses() {
           Creatable<RZClassCandidateFieldMapArray>(),
           Creatable<RZCandidateFieldMapArray>(),
           Creatable<RZCandidateFieldMap>(),
-          Creatable<RZClassCandidateFieldMap>()};
+          Creatable<RZClassCandidateFieldMap>(),
+          Creatable<RZServerNetworkSource>(),
+          Creatable<RZServerNetworkAttribute>(),
+          Creatable<RZServerNetworkDirections>(),
+          Creatable<RZServerTravelMode>(),
+          Creatable<RZServerNetworkDescription>()};
 }
 
 }  // namespace kovu

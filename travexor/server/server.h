@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "travexor/base/unknown.h"
@@ -17,6 +18,7 @@ class TrackCancel;
 class XMLSerializeData;
 struct IRZContext;
 struct IRZDirectionsEngine;
+struct IRZServerNetworkDescription;
 struct IRZSolver;
 
 namespace carto {
@@ -91,6 +93,8 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   void ApplyDefaultOutputPrecision(IUnknown& parameters);
   Ref<IRZServerSolverParams> NewParameters(std::wstring_view layer_name, std::wstring_view token, bool populate_classes,
                                            bool with_descriptions);
+  /// With `per_request`, a portal-federated server describes the network anew, with the portal's travel modes.
+  Ref<IRZServerNetworkDescription> DescribeNetwork(std::wstring_view layer_name, bool per_request);
   void LogSolveMessages(const Messages& messages) const;
   void LogServiceUsage(std::wstring_view layer_name, IRZServerSolverResults& results);
   /// The text of a failed solve: its messages' descriptions, each ending with a full stop, two blanks apart.
@@ -118,6 +122,8 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   std::vector<PublishedLayer> layers_;
   std::vector<NetworkLayer> network_layers_;
   std::vector<Ref<NetworkDataset>> networks_;
+  /// The descriptions of the layers' networks, by layer name.
+  std::vector<std::pair<std::wstring, Ref<IRZServerNetworkDescription>>> descriptions_;
   Ref<IRZDirectionsEngine> directions_engine_;
   bool use_portal_travel_modes_ = false;
   bool rest_caller_times_solve_ = false;

@@ -7,6 +7,7 @@
 #include "platform/framework/soap_message.h"
 #include "platform/framework/text.h"
 #include "platform/store/table.h"
+#include "travexor/interfaces/server_arrays.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver.h"
@@ -109,8 +110,8 @@ SoapMessage RZServer::SoapGetRZLayerNames(const XMLSerializeData& request) {
 }
 
 SoapMessage RZServer::SoapGetNetworkDescription(const XMLSerializeData& request) {
-  Ref<IUnknown> description;
-  Check(GetNetworkDescription(Required<std::wstring>(request, L"RZLayerName"), &description));
+  const Ref<IRZServerNetworkDescription> description =
+      DescribeNetwork(Required<std::wstring>(request, L"RZLayerName"), true);
   return Answer(L"GetNetworkDescription", request.Version(), description.get());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/framework/soap_message.h"
 #include "platform/framework/xml_serialize.h"
 #include "platform/network/network_dataset.h"
+#include "platform/network/network_description.h"
 #include "platform/store/catalog.h"
 #include "platform/store/memory/record_set.h"
 #include "platform/store/workspace.h"
@@ -752,6 +753,68 @@ TEST_F(ServerTest, AWordThatNoKeywordHasIsRefusedBeforeTheSolve) {
     EXPECT_EQ(refusal.first, E_INVALIDARG);
     EXPECT_THAT(ToUtf8(refusal.second), HasSubstr(ToUtf8(element)));
   }
+}
+
+TEST_F(ServerTest, TheNetworkOfALayerIsDescribedWithItsAttributesSourcesAndTravelModes) {
+  const Ref<RZServer> server = Start();
+  Ref<IUnknown> found;
+  ASSERT_OK(server->GetNetworkDescription(L"Route", &found));
+  const auto description = Require<IRZServerNetworkDescription>(found);
+  const Ref<NetworkDescription> described = OpenNetworkDataset(*project_ / "town.lms/main/Streets_ND")->Describe();
+  const NetworkDescription& network = *described;
+
+  const auto attributes = Get(description, &IRZServerNetworkDescription::get_NetworkAttributes);
+  ASSERT_EQ(Get(attributes, &IRZServerNetworkAttributeArray::get_Count), std::ssize(network.attributes));
+  std::map<std::wstring, Ref<IRZServerNetworkAttribute>> by_name;
+  for (int32_t i = 0; i < Get(attributes, &IRZServerNetworkAttributeArray::get_Count); ++i) {
+    const auto attribute = Get(attributes, &IRZServerNetworkAttributeArray::get_Element, i);
+    by_name[Get(attribute, &IRZServerNetworkAttribute::get_Name)] = attribute;
+  }
+  EXPECT_EQ(Get(by_name.at(L"TravelTime"), &IRZServerNetworkAttribute::get_Units), 21);
+  EXPECT_EQ(Get(by_name.at(L"Oneway"), &IRZServerNetworkAttribute::get_UsageType), 2);
+  EXPECT_EQ(Get(by_name.at(L"Oneway"), &IRZServerNetworkAttribute::get_RestrictionUsageParameterName),
+            L"Restriction Usage");
+  EXPECT_EQ(Get(by_name.at(L"WalkTime"), &IRZServerNetworkAttribute::get_ParameterNames)->Items(),
+            std::vector<std::wstring>{L"Meters per Minute"});
+
+  const auto sources = Get(description, &IRZServerNetworkDescription::get_NetworkSources);
+  ASSERT_EQ(Get(sources, &IRZServerNetworkSourceArray::get_Count), std::ssize(network.sources));
+  const auto streets = Get(sources, &IRZServerNetworkSourceArray::get_Element, 0);
+  EXPECT_EQ(Get(streets, &IRZServerNetworkSource::get_Name), network.sources[0].name);
+  EXPECT_EQ(Get(streets, &IRZServerNetworkSource::get_ElementType),
+            network.sources[0].type == NetworkSourceType::kEdgeFeature ? 2 : 1);
+
+  const auto modes = Get(description, &IRZServerNetworkDescription::get_TravelModes);
+  ASSERT_EQ(Get(modes, &IRZServerTravelModeArray::get_Count), std::ssize(network.travel_modes));
+  if (!network.travel_modes.empty()) {
+    const auto first = Get(modes, &IRZServerTravelModeArray::get_Element, 0);
+    EXPECT_EQ(Get(first, &IRZServerTravelMode::get_ItemID), L"1");
+    EXPECT_EQ(Get(first, &IRZServerTravelMode::get_Name), network.travel_modes[0].name);
+  }
+  const auto directions = Get(description, &IRZServerNetworkDescription::get_NetworkDirections);
+  ASSERT_TRUE(directions);
+  EXPECT_FALSE(Get(directions, &IRZServerNetworkDirections::get_SupportedLanguages)->Items().empty());
+
+  // The layer's description is made once; a service area's has no directions.
+  Ref<IUnknown> again;
+  ASSERT_OK(server->GetNetworkDescription(L"ROUTE", &again));
+  EXPECT_EQ(again, found);
+  ASSERT_OK(server->GetNetworkDescription(L"Area", &again));
+  EXPECT_FALSE(Get(Require<IRZServerNetworkDescription>(again), &IRZServerNetworkDescription::get_NetworkDirections));
+
+  // A SOAP client reads the same.
+  SoapMessage ask(L"GetNetworkDescription");
+  ask.Parameters().Add(L"RZLayerName", std::wstring(L"Route"));
+  const auto [code, answer] = Exchange(*server, ask);
+  ASSERT_OK(code);
+  const auto read = Require<IRZServerNetworkDescription>(answer->Parameters().Get<Ref<IUnknown>>(L"Result"));
+  EXPECT_EQ(
+      Get(Get(read, &IRZServerNetworkDescription::get_NetworkAttributes), &IRZServerNetworkAttributeArray::get_Count),
+      std::ssize(network.attributes));
+  EXPECT_EQ(Get(Get(read, &IRZServerNetworkDescription::get_TravelModes), &IRZServerTravelModeArray::get_Count),
+            std::ssize(network.travel_modes));
+  EXPECT_EQ(Get(read, &IRZServerNetworkDescription::get_DefaultTravelMode),
+            Get(description, &IRZServerNetworkDescription::get_DefaultTravelMode));
 }
 
 TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {

@@ -11,6 +11,7 @@
 #include "travexor/server/route_results.h"
 #include "travexor/server/server.h"
 #include "travexor/server/server_properties.h"
+#include "travexor/server/server_proxy.h"
 #include "travexor/server/service_area_params.h"
 #include "travexor/server/service_area_results.h"
 #include "travexor/server/value_arrays.h"
@@ -45,7 +46,8 @@ std::vector<ClassEntry> ServerClasses() {
           Creatable<RZServerNetworkAttribute>(),
           Creatable<RZServerNetworkDirections>(),
           Creatable<RZServerTravelMode>(),
-          Creatable<RZServerNetworkDescription>()};
+          Creatable<RZServerNetworkDescription>(),
+          Creatable<RZServerLP>()};
 }
 
 }  // namespace kovu

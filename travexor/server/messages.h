@@ -32,6 +32,8 @@ inline constexpr HRESULT kTooManyInputs = static_cast<HRESULT>(0x80045138);
 inline constexpr HRESULT kTooManyBarriers = static_cast<HRESULT>(0x80045139);
 inline constexpr HRESULT kMissingParameter = static_cast<HRESULT>(0x80045135);
 inline constexpr HRESULT kUnsupportedRequest = static_cast<HRESULT>(0x80045137);
+inline constexpr HRESULT kCannotReachServer = static_cast<HRESULT>(0x80045051);
+inline constexpr HRESULT kTraversalNotReturned = static_cast<HRESULT>(0x8004513B);
 inline constexpr HRESULT kSavingLayersProhibited = static_cast<HRESULT>(0x80045136);
 inline constexpr HRESULT kInvalidTravelMode = static_cast<HRESULT>(0x80045142);
 /// The caller lacks the privilege that the analysis asks for.
@@ -186,6 +188,8 @@ TRAVEXOR_MESSAGE(33039, InvalidPropertySet,
 TRAVEXOR_MESSAGE(33040, PropertyNotMapped,
                  L"Input property [%1] could not be mapped to a valid field type or was not specified in the first "
                  L"PropertySet which is used to define the input fields.");
+TRAVEXOR_MESSAGE(7105, CannotReachServer, L"Could not access RZServer.");
+TRAVEXOR_MESSAGE(7140, TraversalNotReturned, L"The region does not support returning the requested FeatureSet [%1].");
 
 }  // namespace Message
 }  // namespace kovu

@@ -37,6 +37,7 @@
 #include "travexor/server/route_params.h"
 #include "travexor/server/server.h"
 #include "travexor/server/server_properties.h"
+#include "travexor/server/server_proxy.h"
 #include "travexor/server/service_area_params.h"
 
 namespace kovu::test {
@@ -815,6 +816,38 @@ TEST_F(ServerTest, TheNetworkOfALayerIsDescribedWithItsAttributesSourcesAndTrave
             std::ssize(network.travel_modes));
   EXPECT_EQ(Get(read, &IRZServerNetworkDescription::get_DefaultTravelMode),
             Get(description, &IRZServerNetworkDescription::get_DefaultTravelMode));
+}
+
+TEST_F(ServerTest, AProxyAsksTheServerObjectThroughSoap) {
+  const Ref<RZServer> server = Start();
+  const auto proxy = Make<RZServerLP>();
+  ASSERT_OK(proxy->Init(server));
+
+  Ref<StringArray> names;
+  ASSERT_OK(proxy->GetRZLayerNames(ServerLayerKind::kODCostMatrix, &names));
+  EXPECT_EQ(names->Items(), std::vector<std::wstring>{L"Matrix"});
+  EXPECT_EQ(proxy->GetRZLayerNames(static_cast<ServerLayerKind>(7), &names), E_INVALIDARG);
+  Ref<IUnknown> description;
+  ASSERT_OK(proxy->GetNetworkDescription(L"Route", &description));
+  EXPECT_TRUE(As<IRZServerNetworkDescription>(description));
+
+  Ref<IRZServerSolverParams> parameters;
+  ASSERT_OK(proxy->GetSolverParameters2(L"Route", L"", false, &parameters));
+  const auto route = Require<RZServerRouteParams>(parameters);
+  Check(route->putref_Stops(Places(L"Stops", {L"Depot", L"School"})));
+  Check(route->put_ReturnRoutes(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(proxy->Solve(route, true, &results));
+  EXPECT_THAT(Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_TotalImpedances)->Items(),
+              AreNear(Solve(*server, *RouteRequest(*server, {L"Depot", L"School"})).totals));
+  EXPECT_EQ(Get(Require<IRZServerSolverResultsImpl>(results), &IRZServerSolverResultsImpl::get_MeteringTaskName),
+            L"simple::Route");
+  // The request asked for binary geometries on the way only.
+  EXPECT_FALSE(
+      Get(Require<IRZServerSolverParamsImpl>(route), &IRZServerSolverParamsImpl::get_ReturnGeometriesAsBinary));
+
+  const auto unconnected = Make<RZServerLP>();
+  EXPECT_EQ(unconnected->GetRZLayerNames(ServerLayerKind::kRoute, &names), kCannotReachServer);
 }
 
 TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {

@@ -846,6 +846,14 @@ TEST_F(ServerTest, AProxyAsksTheServerObjectThroughSoap) {
   EXPECT_FALSE(
       Get(Require<IRZServerSolverParamsImpl>(route), &IRZServerSolverParamsImpl::get_ReturnGeometriesAsBinary));
 
+  // Traversed edges come back as record sets.
+  Check(route->put_ReturnTraversedEdges(true));
+  Check(Require<IRZRouteSolver>(route)->put_CreateTraversalResult(true));
+  ASSERT_OK(proxy->Solve(route, false, &results));
+  const Ref<Table> edges = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_TraversedEdges);
+  ASSERT_TRUE(edges);
+  EXPECT_GT(edges->RowCount(), 0);
+
   const auto unconnected = Make<RZServerLP>();
   EXPECT_EQ(unconnected->GetRZLayerNames(ServerLayerKind::kRoute, &names), kCannotReachServer);
 }

@@ -160,9 +160,12 @@ void RZServerSolverParams::LoadMembers(ObjectStream& stream) {
   stream.Read(checksum_);
   const auto solver_class = stream.Read<Guid>();
   Ref<IUnknown> settings = NewSettingsLike(solver_class);
-  const auto persist = Require<IPersistStream>(settings);
-  persist->Load(stream);
-  persist->ClearDirty();
+  {
+    // Released before the settings are aggregated, which needs them held once.
+    const auto persist = Require<IPersistStream>(settings);
+    persist->Load(stream);
+    persist->ClearDirty();
+  }
   TakeSettings(std::move(settings));
 }
 

@@ -108,7 +108,7 @@ class RZServerRouteParams final : public Implements<RZServerSolverParams, IRZSer
   Ref<IRZServerLocations> polyline_barriers_;
   Ref<IRZServerLocations> polygon_barriers_;
   Returns returns_;
-  DirectionsRequest directions_;
+  DirectionsSettings directions_;
 };
 
 }  // namespace kovu

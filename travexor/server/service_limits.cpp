@@ -117,7 +117,7 @@ void ValidateDirectionsSupport(bool wanted, IRZContext& context) {
   if (!network->directions) throw HrException(kNoDirectionsSupport, Message::NoDrivingDirections);
 }
 
-void ReadDirectionsSettings(IRZSolver& solver, DirectionsRequest& directions) {
+void ReadDirectionsSettings(IRZSolver& solver, DirectionsSettings& directions) {
   const auto definition = As<IRZSolverDirectionsDefinition>(&solver);
   if (!definition) return;
   directions.language = Get(definition, &IRZSolverDirectionsDefinition::get_DirectionsLanguage);
@@ -131,7 +131,7 @@ void ReadDirectionsSettings(IRZSolver& solver, DirectionsRequest& directions) {
 }
 
 // A keyword that the request's reader did not know reaches here as a number outside its table.
-void CheckDirectionsKeywords(const DirectionsRequest& directions) {
+void CheckDirectionsKeywords(const DirectionsSettings& directions) {
   if (NetworkUnitsName(directions.length_units).empty()) {
     throw HrException(E_INVALIDARG, Message::UnknownKeyword(directions.length_units, L"DirectionsLengthUnits"));
   }
@@ -145,7 +145,7 @@ void CheckOutputLinesKeyword(OutputLineType lines) {
   if (code < 0 || code > 3) throw HrException(E_INVALIDARG, Message::UnknownKeyword(code, L"OutputLines"));
 }
 
-void ApplyDirectionsSettings(const DirectionsRequest& directions, IRZSolver& solver, SpatialReference* output) {
+void ApplyDirectionsSettings(const DirectionsSettings& directions, IRZSolver& solver, SpatialReference* output) {
   const auto definition = As<IRZSolverDirectionsDefinition>(&solver);
   if (!definition) return;
   if (!directions.time_attribute.empty()) Check(definition->put_DirectionsTimeAttributeName(directions.time_attribute));

@@ -44,7 +44,7 @@ void ValidateDirectionsSupport(bool wanted, IRZContext& context);
 Ref<IUnknown> CreateDirectionsOutput(bool text, bool compact, bool feature_sets);
 
 /// The directions settings of a request, as codes that are not yet checked.
-struct DirectionsRequest {
+struct DirectionsSettings {
   std::wstring language;
   /// A network units code; 9 is metres.
   int32_t length_units = 9;
@@ -56,13 +56,13 @@ struct DirectionsRequest {
   bool enabled = true;
 };
 /// Those of the solver; nothing for a solver without directions.
-void ReadDirectionsSettings(IRZSolver& solver, DirectionsRequest& directions);
+void ReadDirectionsSettings(IRZSolver& solver, DirectionsSettings& directions);
 /// Fails for a units or output-type code that is none of its keywords.
-void CheckDirectionsKeywords(const DirectionsRequest& directions);
+void CheckDirectionsKeywords(const DirectionsSettings& directions);
 /// Fails for an output-line code that is none of its keywords.
 void CheckOutputLinesKeyword(OutputLineType lines);
 /// Onto the solver; an empty text keeps the solver's own. Directions are drawn in `output`.
-void ApplyDirectionsSettings(const DirectionsRequest& directions, IRZSolver& solver, SpatialReference* output);
+void ApplyDirectionsSettings(const DirectionsSettings& directions, IRZSolver& solver, SpatialReference* output);
 
 /// Refuses, with 0x80040505, a caller whom the host does not name with the privilege, when the service checks them.
 void CheckRequestPrivilege(IRZServerProperties& properties, IRZServerHost* host, std::wstring_view privilege);

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "examples/town/town.h"
 #include "platform/cartography/feature_layer.h"
 #include "platform/cartography/layer_package.h"
@@ -802,6 +804,20 @@ TEST_F(ServerTest, TheNetworkOfALayerIsDescribedWithItsAttributesSourcesAndTrave
   EXPECT_EQ(again, found);
   ASSERT_OK(server->GetNetworkDescription(L"Area", &again));
   EXPECT_FALSE(Get(Require<IRZServerNetworkDescription>(again), &IRZServerNetworkDescription::get_NetworkDirections));
+
+  // Older documents hold what their release knew.
+  const auto elements_of = [](const XmlDocument& document) {
+    std::set<std::wstring> names;
+    for (const XmlNode& node : document.Root().Children()) names.insert(node.Name());
+    return names;
+  };
+  const std::set<std::wstring> release_101 = elements_of(ObjectToXml(description.get(), 5));
+  EXPECT_TRUE(release_101.contains(L"State"));
+  EXPECT_FALSE(release_101.contains(L"ElevationModel"));
+  EXPECT_FALSE(release_101.contains(L"TravelModes"));
+  const auto oneway = by_name.at(L"Oneway");
+  EXPECT_FALSE(elements_of(ObjectToXml(oneway.get(), 4)).contains(L"RestrictionUsageParameterName"));
+  EXPECT_TRUE(elements_of(ObjectToXml(oneway.get(), 5)).contains(L"RestrictionUsageParameterName"));
 
   // A SOAP client reads the same.
   SoapMessage ask(L"GetNetworkDescription");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@ namespace kovu {
 
 class Messages;
 class PropertySet;
+class SoapMessage;
 class StringArray;
 class TrackCancel;
 struct IRZLayer;
@@ -119,6 +121,15 @@ struct IRZServerImpl : virtual IUnknown {
   virtual HRESULT GetDefaultParameters(std::wstring_view name, Ref<IRZServerSolverParams>* parameters) = 0;
   /// E_UNEXPECTED for a name that is not a network dataset layer of the map.
   virtual HRESULT GetNetworkLayer(std::wstring_view name, Ref<carto::NetworkDatasetLayer>* layer) = 0;
+};
+
+/// What a host hands the SOAP requests of a service to: the operation out of the request's envelope, and the
+/// operation's answer, which the host puts into the response's envelope.
+struct ISoapRequestHandler : virtual IUnknown {
+  static constexpr Iid<ISoapRequestHandler> kIid{"{0B6B5B8E-6C7A-4C2B-9E0A-3C8D6F2A7E41}"};
+
+  /// The answer is set only on success; a failure leaves its description as the thread's error info.
+  virtual HRESULT HandleSoapRequest(const SoapMessage& request, std::optional<SoapMessage>* response) = 0;
 };
 
 }  // namespace kovu

@@ -208,46 +208,125 @@ struct IRZServerRouteParams : virtual IUnknown {
   virtual HRESULT get_DirectionsEnabled(bool* enabled) = 0;
 };
 
-/// Which parts of a closest-facility solve the answer holds.
+/// The inputs of a closest-facility solve, its directions and which parts of it the answer holds. Its
+/// closest-facility settings are those of IRZClosestFacilitySolver, which the object answers too.
 struct IRZServerClosestFacilityParams : virtual IUnknown {
   static constexpr Iid<IRZServerClosestFacilityParams> kIid{"{B54ED486-F9F7-4109-BB9D-472FECA27711}"};
 
+  virtual HRESULT putref_Facilities(IRZServerLocations* facilities) = 0;
+  virtual HRESULT get_Facilities(Ref<IRZServerLocations>* facilities) = 0;
+  virtual HRESULT putref_Incidents(IRZServerLocations* incidents) = 0;
+  virtual HRESULT get_Incidents(Ref<IRZServerLocations>* incidents) = 0;
+  virtual HRESULT putref_Barriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_Barriers(Ref<IRZServerLocations>* barriers) = 0;
+  virtual HRESULT putref_PolylineBarriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_PolylineBarriers(Ref<IRZServerLocations>* barriers) = 0;
+  virtual HRESULT putref_PolygonBarriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_PolygonBarriers(Ref<IRZServerLocations>* barriers) = 0;
+
+  virtual HRESULT put_ReturnCFRouteGeometries(bool value) = 0;
   virtual HRESULT get_ReturnCFRouteGeometries(bool* value) = 0;
+  virtual HRESULT put_ReturnCFRoutes(bool value) = 0;
   virtual HRESULT get_ReturnCFRoutes(bool* value) = 0;
+  virtual HRESULT put_ReturnFacilities(bool value) = 0;
   virtual HRESULT get_ReturnFacilities(bool* value) = 0;
+  virtual HRESULT put_ReturnIncidents(bool value) = 0;
   virtual HRESULT get_ReturnIncidents(bool* value) = 0;
+  virtual HRESULT put_ReturnBarriers(bool value) = 0;
   virtual HRESULT get_ReturnBarriers(bool* value) = 0;
+  virtual HRESULT put_ReturnPolylineBarriers(bool value) = 0;
   virtual HRESULT get_ReturnPolylineBarriers(bool* value) = 0;
+  virtual HRESULT put_ReturnPolygonBarriers(bool value) = 0;
   virtual HRESULT get_ReturnPolygonBarriers(bool* value) = 0;
+  virtual HRESULT put_ReturnTraversedEdges(bool value) = 0;
   virtual HRESULT get_ReturnTraversedEdges(bool* value) = 0;
+  virtual HRESULT put_ReturnTraversedJunctions(bool value) = 0;
   virtual HRESULT get_ReturnTraversedJunctions(bool* value) = 0;
+  virtual HRESULT put_ReturnTraversedTurns(bool value) = 0;
   virtual HRESULT get_ReturnTraversedTurns(bool* value) = 0;
+
+  virtual HRESULT put_ReturnDirections(bool value) = 0;
+  virtual HRESULT get_ReturnDirections(bool* value) = 0;
+  virtual HRESULT put_ReturnCompactDirections(bool value) = 0;
+  virtual HRESULT get_ReturnCompactDirections(bool* value) = 0;
+  virtual HRESULT put_DirectionsLanguage(std::wstring_view language) = 0;
+  virtual HRESULT get_DirectionsLanguage(std::wstring* language) = 0;
+  /// A network units code; 9 is metres.
+  virtual HRESULT put_DirectionsLengthUnits(int32_t units) = 0;
+  virtual HRESULT get_DirectionsLengthUnits(int32_t* units) = 0;
+  virtual HRESULT put_DirectionsTimeAttributeName(std::wstring_view name) = 0;
+  virtual HRESULT get_DirectionsTimeAttributeName(std::wstring* name) = 0;
+  /// 0 standard, 1 complete, 2 complete without events, 3 instructions only, 4 summary only.
+  virtual HRESULT put_DirectionsOutputType(int32_t type) = 0;
+  virtual HRESULT get_DirectionsOutputType(int32_t* type) = 0;
+  virtual HRESULT put_DirectionsStyleName(std::wstring_view name) = 0;
+  virtual HRESULT get_DirectionsStyleName(std::wstring* name) = 0;
+  /// Whether the layer's solver writes directions; taken from the layer.
+  virtual HRESULT get_DirectionsEnabled(bool* enabled) = 0;
 };
 
-/// Which parts of a service-area solve the answer holds.
+/// The inputs of a service-area solve and which parts of it the answer holds. Its service-area settings are those
+/// of IRZServiceAreaSolver, which the object answers too.
 struct IRZServerServiceAreaParams : virtual IUnknown {
   static constexpr Iid<IRZServerServiceAreaParams> kIid{"{D4C6E2FF-D49A-419F-9A50-F3255391064D}"};
 
+  virtual HRESULT putref_Facilities(IRZServerLocations* facilities) = 0;
+  virtual HRESULT get_Facilities(Ref<IRZServerLocations>* facilities) = 0;
+  virtual HRESULT putref_Barriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_Barriers(Ref<IRZServerLocations>* barriers) = 0;
+  virtual HRESULT putref_PolylineBarriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_PolylineBarriers(Ref<IRZServerLocations>* barriers) = 0;
+  virtual HRESULT putref_PolygonBarriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_PolygonBarriers(Ref<IRZServerLocations>* barriers) = 0;
+
+  virtual HRESULT put_ReturnSALineGeometries(bool value) = 0;
   virtual HRESULT get_ReturnSALineGeometries(bool* value) = 0;
+  virtual HRESULT put_ReturnSALines(bool value) = 0;
   virtual HRESULT get_ReturnSALines(bool* value) = 0;
+  virtual HRESULT put_ReturnSAPolygonGeometries(bool value) = 0;
   virtual HRESULT get_ReturnSAPolygonGeometries(bool* value) = 0;
+  virtual HRESULT put_ReturnSAPolygons(bool value) = 0;
   virtual HRESULT get_ReturnSAPolygons(bool* value) = 0;
+  virtual HRESULT put_ReturnFacilities(bool value) = 0;
   virtual HRESULT get_ReturnFacilities(bool* value) = 0;
+  virtual HRESULT put_ReturnBarriers(bool value) = 0;
   virtual HRESULT get_ReturnBarriers(bool* value) = 0;
+  virtual HRESULT put_ReturnPolylineBarriers(bool value) = 0;
   virtual HRESULT get_ReturnPolylineBarriers(bool* value) = 0;
+  virtual HRESULT put_ReturnPolygonBarriers(bool value) = 0;
   virtual HRESULT get_ReturnPolygonBarriers(bool* value) = 0;
 };
 
-/// Which parts of an OD cost-matrix solve the answer holds.
+/// The inputs of an OD cost-matrix solve and which parts of it the answer holds. Its cost-matrix settings are those
+/// of IRZODCostMatrixSolver, which the object answers too.
 struct IRZServerODCostMatrixParams : virtual IUnknown {
   static constexpr Iid<IRZServerODCostMatrixParams> kIid{"{C3DD5248-7A80-4548-A054-5D8859F9AD50}"};
 
+  virtual HRESULT putref_Origins(IRZServerLocations* origins) = 0;
+  virtual HRESULT get_Origins(Ref<IRZServerLocations>* origins) = 0;
+  virtual HRESULT putref_Destinations(IRZServerLocations* destinations) = 0;
+  virtual HRESULT get_Destinations(Ref<IRZServerLocations>* destinations) = 0;
+  virtual HRESULT putref_Barriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_Barriers(Ref<IRZServerLocations>* barriers) = 0;
+  virtual HRESULT putref_PolylineBarriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_PolylineBarriers(Ref<IRZServerLocations>* barriers) = 0;
+  virtual HRESULT putref_PolygonBarriers(IRZServerLocations* barriers) = 0;
+  virtual HRESULT get_PolygonBarriers(Ref<IRZServerLocations>* barriers) = 0;
+
+  virtual HRESULT put_ReturnODLines(bool value) = 0;
   virtual HRESULT get_ReturnODLines(bool* value) = 0;
+  virtual HRESULT put_ReturnOrigins(bool value) = 0;
   virtual HRESULT get_ReturnOrigins(bool* value) = 0;
+  virtual HRESULT put_ReturnDestinations(bool value) = 0;
   virtual HRESULT get_ReturnDestinations(bool* value) = 0;
+  /// The matrix as the answer's sparse matrix.
+  virtual HRESULT put_ReturnODMatrix(bool value) = 0;
   virtual HRESULT get_ReturnODMatrix(bool* value) = 0;
+  virtual HRESULT put_ReturnBarriers(bool value) = 0;
   virtual HRESULT get_ReturnBarriers(bool* value) = 0;
+  virtual HRESULT put_ReturnPolylineBarriers(bool value) = 0;
   virtual HRESULT get_ReturnPolylineBarriers(bool* value) = 0;
+  virtual HRESULT put_ReturnPolygonBarriers(bool value) = 0;
   virtual HRESULT get_ReturnPolygonBarriers(bool* value) = 0;
 };
 

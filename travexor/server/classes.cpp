@@ -1,12 +1,18 @@
 #include "travexor/server/classes.h"
 
+#include "travexor/server/candidate_field_maps.h"
+#include "travexor/server/closest_facility_params.h"
 #include "travexor/server/closest_facility_results.h"
 #include "travexor/server/input_locations.h"
+#include "travexor/server/network_values.h"
+#include "travexor/server/od_cost_matrix_params.h"
 #include "travexor/server/od_cost_matrix_results.h"
 #include "travexor/server/route_params.h"
 #include "travexor/server/route_results.h"
 #include "travexor/server/server.h"
 #include "travexor/server/server_properties.h"
+#include "travexor/server/server_proxy.h"
+#include "travexor/server/service_area_params.h"
 #include "travexor/server/service_area_results.h"
 #include "travexor/server/value_arrays.h"
 
@@ -22,6 +28,9 @@ std::vector<ClassEntry> ServerClasses() {
           Creatable<RZServer>(),
           Creatable<RZServerProperties>(),
           Creatable<RZServerRouteParams>(),
+          Creatable<RZServerClosestFacilityParams>(),
+          Creatable<RZServerServiceAreaParams>(),
+          Creatable<RZServerODCostMatrixParams>(),
           Creatable<RZServerPropertySets>(),
           Creatable<RZServerRecordSet>(),
           Creatable<RZServerDataLayer>(),
@@ -30,7 +39,15 @@ std::vector<ClassEntry> ServerClasses() {
           Creatable<RZServerNetworkAttributeArray>(),
           Creatable<RZServerTravelModeArray>(),
           Creatable<RZClassCandidateFieldMapArray>(),
-          Creatable<RZCandidateFieldMapArray>()};
+          Creatable<RZCandidateFieldMapArray>(),
+          Creatable<RZCandidateFieldMap>(),
+          Creatable<RZClassCandidateFieldMap>(),
+          Creatable<RZServerNetworkSource>(),
+          Creatable<RZServerNetworkAttribute>(),
+          Creatable<RZServerNetworkDirections>(),
+          Creatable<RZServerTravelMode>(),
+          Creatable<RZServerNetworkDescription>(),
+          Creatable<RZServerLP>()};
 }
 
 }  // namespace kovu

@@ -3,6 +3,7 @@
 #include "platform/framework/object_stream.h"
 #include "platform/framework/property_set.h"
 #include "travexor/interfaces/class_ids/server.h"
+#include "travexor/server/result_record_sets.h"
 
 namespace kovu {
 namespace {
@@ -112,6 +113,13 @@ void RZServerDataLayer::Deserialize(const XMLSerializeData& data) {
       filter_ = QueryFilter{.where = member.Get<std::wstring>(L"WhereClause")};
   }
   data.Read(L"DoNotLocateOnRestrictedElements", avoid_restricted_);
+}
+
+Ref<IRZServerLocations> ReadClassIntoServerLocations(IRZContext& context, std::wstring_view class_name) {
+  const auto rows = Make<RZServerRecordSet>();
+  Check(rows->putref_RecordSet(
+      BuildResultRecordSet(*GetContextClassTable(context, class_name), nullptr, Measures::kKeep, {})));
+  return rows;
 }
 
 HRESULT RZServerObjectDescription::GetProxyClass(int32_t kind, Guid* class_id) const {

@@ -16,6 +16,8 @@
 
 namespace kovu {
 
+struct IRZContext;
+
 /// What the three kinds of input have: the wish that inputs stay off restricted elements.
 template <class Own>
 class ServerLocationsBase
@@ -88,6 +90,10 @@ class RZServerDataLayer final : public ServerLocationsBase<IRZServerDataLayer> {
   std::wstring name_;
   std::optional<QueryFilter> filter_;
 };
+
+/// All rows of the context's analysis class, as the input of a request. Throws kMissingAnalysisClass when the context
+/// has no class of that name.
+Ref<IRZServerLocations> ReadClassIntoServerLocations(IRZContext& context, std::wstring_view class_name);
 
 /// Tells the host the name of the server object's type and the classes of its two proxies.
 class RZServerObjectDescription final : public Implements<Unknown> {

@@ -9,12 +9,17 @@
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
+#include "platform/network/network_description.h"
+#include "platform/store/catalog.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/layer/analysis_package.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
 #include "travexor/server/server.h"
 #include "travexor/server/service_limits.h"
+#include "travexor/solvers/framework/definition/travel_modes.h"
 
 // The solved layers that the server keeps for later requests, each in a file named by its token.
 
@@ -96,12 +101,35 @@ void RZServer::SaveLayerOnServer(IRZLayer& layer, std::wstring_view layer_name, 
             static_cast<double>(PerformanceMetrics::Now() - start) / 1e7);
 }
 
-std::wstring RZServer::SaveLayerPackage(IRZLayer&) const {
+// The package goes into the service's output folder, and the client gets the URL under which the host serves it.
+std::wstring RZServer::SaveLayerPackage(IRZLayer& layer) const {
   GetPerformanceMetrics().Start(RequestStage::kSaveLayerPackage);
   if (output_directory_.empty() || virtual_output_directory_.empty()) {
     throw HrException(kInvalidLayerPath, Message::PackageDirectoryEmpty);
   }
-  NotAvailable(L"layer packages of solved layers");
+  const std::wstring file_name = LayerFileName(CreateLayerToken(BuildStampOf(layer)), L"lpkx");
+  std::wstring base = virtual_output_directory_;
+  if (!base.starts_with(L"http")) {
+    std::wstring context_url;
+    if (!host_ || host_->GetEnvironmentProperty(L"RequestContextURL", &context_url) != S_OK) {
+      throw HrException(E_UNEXPECTED);
+    }
+    base = context_url + base;
+  }
+  const Ref<IRZContext> context = Get(&layer, &IRZLayer::get_Context);
+  const Ref<IRZSolver> solver = context ? Get(context, &IRZContext::get_Solver) : nullptr;
+  const Ref<NetworkDescription> network =
+      context ? Get(Require<IRZContextImpl>(context), &IRZContextImpl::get_NetworkElement) : nullptr;
+  if (!solver || !network) throw HrException(E_UNEXPECTED);
+  // The package carries the settings of this solve as its travel mode.
+  Check(Require<IRZSolverTravelModeDefinition>(solver)->ApplyTravelMode(
+      context, CreateTravelModeFromSolverSettings(*solver, *network)));
+  // The package takes a copy of the rows, which need a home only while it is written.
+  const TemporaryFolder scratch;
+  CopyLayerData(*context, *CreateWorkspace(PathText(scratch.path() / "package.gpkg")),
+                ToPath(output_directory_) / ToPath(file_name));
+  GetPerformanceMetrics().End(RequestStage::kSaveLayerPackage);
+  return CombinePath(base, file_name);
 }
 
 }  // namespace kovu

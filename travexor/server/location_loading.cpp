@@ -1,13 +1,13 @@
 #include "travexor/server/location_loading.h"
 
 #include "platform/cartography/map.h"
-#include "platform/cartography/table_view.h"
 #include "platform/com/calls.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/clone.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
+#include "platform/store/memory/record_set.h"
 #include "platform/store/table.h"
 #include "travexor/interfaces/analysis_class.h"
 #include "travexor/interfaces/class_field_map.h"
@@ -17,8 +17,10 @@
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/server_parameters.h"
+#include "travexor/server/map_lookups.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
+#include "travexor/server/property_set_records.h"
 #include "travexor/server/service_limits.h"
 
 namespace kovu {
@@ -62,9 +64,7 @@ Ref<Table> OpenDataLayerTable(const LocationLoadRequest& request, std::wstring_v
   }
   Ref<carto::Map> map;
   if (!request.host || Failed(request.host->get_Map(&map)) || !map) throw HrException(E_UNEXPECTED);
-  if (const Ref<carto::Layer> layer = map->FindLayer(name)) {
-    if (auto* view = dynamic_cast<carto::TableView*>(layer.get())) return Ref<Table>(&view->GetTable());
-  }
+  if (Ref<Table> table = FindTableInMap(*map, name)) return table;
   throw HrException(E_INVALIDARG, Message::LayerNotFound(name));
 }
 
@@ -80,9 +80,22 @@ struct InputRows {
   bool from_request = true;
 };
 
-InputRows OpenInputs(const LocationLoadRequest& request, IRZServerLocations& locations) {
+InputRows OpenInputs(const LocationLoadRequest& request, std::wstring_view class_name, Table& target,
+                     IRZServerLocations& locations, std::wstring_view sort_field) {
   if (const auto sets = As<IRZServerPropertySets>(&locations)) {
-    NotAvailable(L"property-set inputs");
+    const Ref<ObjectArray> list = Get(sets, &IRZServerPropertySets::get_PropertySets);
+    // No list loads nothing.
+    if (!list) return InputRows{Make<RecordSet>(TableDefinition{L"PropertySets", {}}), {}, true};
+    try {
+      return InputRows{ConvertPropertySetsToRecordSet(*list, Get(request.context, &IRZContext::get_SpatialReference),
+                                                      target, sort_field),
+                       {},
+                       true};
+    } catch (const HrException& error) {
+      // The failure's own text says which property it was.
+      throw HrException(error.Code(),
+                        Message::PropertySetsNotConverted(class_name) + L"  " + error.GetErrorDescription());
+    }
   }
   if (const auto records = As<IRZServerRecordSet>(&locations)) {
     Ref<Table> table = Get(records, &IRZServerRecordSet::get_RecordSet);
@@ -252,7 +265,7 @@ int32_t LoadLocations(const LocationLoadRequest& request, std::wstring_view clas
   const auto helper = Get(Require<IRZContextImpl>(request.context), &IRZContextImpl::get_ClassHelper);
   Check(helper->DeleteAllRows(target));
 
-  const InputRows inputs = OpenInputs(request, *locations);
+  const InputRows inputs = OpenInputs(request, class_name, *target, *locations, sort_field);
   if (definition) CheckLocationCount(request, class_name, *definition, inputs, limit);
   const Ref<Cursor> rows = OpenSortedCursor(*inputs.table, inputs.filter, sort_field);
   const bool exclude_restricted =

@@ -20,6 +20,10 @@ inline constexpr HRESULT kTokenOlderThanNetwork = static_cast<HRESULT>(0x8004505
 inline constexpr HRESULT kNoNetworkLayers = static_cast<HRESULT>(0x80045057);
 inline constexpr HRESULT kSolveTimeExceeded = static_cast<HRESULT>(0x80045129);
 inline constexpr HRESULT kInputsTooFarApart = static_cast<HRESULT>(0x8004512B);
+inline constexpr HRESULT kTooManyFacilitiesToFind = static_cast<HRESULT>(0x8004512C);
+inline constexpr HRESULT kTooManyDestinationsToFind = static_cast<HRESULT>(0x8004512D);
+inline constexpr HRESULT kTrimDistanceTooLarge = static_cast<HRESULT>(0x8004512E);
+inline constexpr HRESULT kBreakValueTooLarge = static_cast<HRESULT>(0x8004512F);
 inline constexpr HRESULT kForcedHierarchyWithoutAttribute = static_cast<HRESULT>(0x80045130);
 inline constexpr HRESULT kInvalidLayerPath = static_cast<HRESULT>(0x80045131);
 inline constexpr HRESULT kCannotOpenSavedLayer = static_cast<HRESULT>(0x80045132);
@@ -27,6 +31,9 @@ inline constexpr HRESULT kTimeWindowsRestricted = static_cast<HRESULT>(0x8004513
 inline constexpr HRESULT kTooManyInputs = static_cast<HRESULT>(0x80045138);
 inline constexpr HRESULT kTooManyBarriers = static_cast<HRESULT>(0x80045139);
 inline constexpr HRESULT kMissingParameter = static_cast<HRESULT>(0x80045135);
+inline constexpr HRESULT kUnsupportedRequest = static_cast<HRESULT>(0x80045137);
+inline constexpr HRESULT kCannotReachServer = static_cast<HRESULT>(0x80045051);
+inline constexpr HRESULT kTraversalNotReturned = static_cast<HRESULT>(0x8004513B);
 inline constexpr HRESULT kSavingLayersProhibited = static_cast<HRESULT>(0x80045136);
 inline constexpr HRESULT kInvalidTravelMode = static_cast<HRESULT>(0x80045142);
 /// The caller lacks the privilege that the analysis asks for.
@@ -39,10 +46,13 @@ inline constexpr int32_t kSolveTimeAfterSolveLogCode = 13004;
 inline constexpr int32_t kConstructLogCode = 13007;
 inline constexpr int32_t kTimeWindowsLogCode = 13008;
 inline constexpr int32_t kLocationLimitLogCode = 13009;
+inline constexpr int32_t kBreakValueLogCode = 13010;
+inline constexpr int32_t kFacilitiesToFindLogCode = 13011;
 inline constexpr int32_t kForcedHierarchyLogCode = 13012;
 inline constexpr int32_t kHierarchyForcedLogCode = 13013;
 inline constexpr int32_t kSavedLayerLogCode = 13014;
 inline constexpr int32_t kLoadedLayerLogCode = 13015;
+inline constexpr int32_t kDestinationsToFindLogCode = 13017;
 inline constexpr int32_t kLayerDirectoryLogCode = 13018;
 inline constexpr int32_t kStaleDataLogCode = 13019;
 inline constexpr int32_t kContextNotRestoredLogCode = 13021;
@@ -57,6 +67,8 @@ inline constexpr int32_t kUsageLogCode = 9999;
 namespace Message {
 
 TRAVEXOR_MESSAGE(64, ContextLacksClass, L"RZContext is missing required RZClass \"%1\".");
+TRAVEXOR_MESSAGE(30, UnsupportedRequestName, L"Unsupported request name.");
+TRAVEXOR_MESSAGE(32, MissingParameter, L"Missing parameter.");
 TRAVEXOR_MESSAGE(57, ServerStarted, L"RZServer is started.");
 TRAVEXOR_MESSAGE(61, NullNetworkElement,
                  L"The network dataset bound to the network analysis context has a null data element.");
@@ -128,6 +140,56 @@ TRAVEXOR_MESSAGE(33017, PropertySetsNotConverted,
                  L"Failed to convert the input propertyset into a recordset to load into the RZClass \"%1\".");
 TRAVEXOR_MESSAGE(33018, InputFieldNotMapped,
                  L"Input field [%1] was not mapped to a field in the network analysis class \"%2\".");
+TRAVEXOR_MESSAGE(33019, TooManyFacilitiesToFind,
+                 L"The number of facilities to find exceeded the amount allowed by the service.  Attempted to find %1, "
+                 L"but only %2 allowed.");
+TRAVEXOR_MESSAGE(
+    33020, DetailedPolygonsNotSupported,
+    L"The value for outputPolygons cannot be kovuRZOutputPolygonDetailed since the service does not support "
+    L"generating detailed polygons.");
+TRAVEXOR_MESSAGE(33021, LinesNotSupported,
+                 L"The value for outputLines can only be kovuRZOutputLineNone since the service does not support "
+                 L"generating service area lines.");
+TRAVEXOR_MESSAGE(33022, OverlapLinesOverridden,
+                 L"Overriding the OverlapLine parameter to be the same as the OverlapPolygon parameter.");
+TRAVEXOR_MESSAGE(33023, TrimDistanceTooLarge, L"The polygon trim distance cannot be greater than %1 meters.");
+TRAVEXOR_MESSAGE(33024, TooManyBreaks,
+                 L"The number of breaks specified, %1 is greater than the maximum number of breaks allowed, %2.");
+TRAVEXOR_MESSAGE(33025, BreakAboveDetailedPolygonsWalking,
+                 L"The break value, %1, exceeds the threshold, %2, set to generate detailed polygons when walking.");
+TRAVEXOR_MESSAGE(33026, BreakAboveDetailedPolygons,
+                 L"The break value, %1, exceeds the threshold, %2, set to generate detailed polygons.");
+TRAVEXOR_MESSAGE(33027, BreakAboveMaximumWalking,
+                 L"The break value, %1 is greater than the maximum break value allowed, %2, when walking.");
+TRAVEXOR_MESSAGE(33028, BreakAboveMaximum, L"The break value, %1 is greater than the maximum break value allowed, %2.");
+TRAVEXOR_MESSAGE(33029, BreakAboveLinesWalking,
+                 L"The break value, %1, exceeds the threshold, %2, set to generate service area lines when walking.");
+TRAVEXOR_MESSAGE(33030, BreakAboveLines,
+                 L"The break value, %1, exceeds the threshold, %2, set to generate service area lines.");
+TRAVEXOR_MESSAGE(33031, LinesAndMatrix,
+                 L"The request specified to return ODLines and ODCostMatrix, which is invalid.  Set to return only the "
+                 L"lines or the matrix.");
+TRAVEXOR_MESSAGE(33032, PopulateODLinesOrMatrix,
+                 L"You must set PopulateODLines to true or set MatrixResultType to anything but "
+                 L"kovuRZODCostMatrixNone, but not both.");
+TRAVEXOR_MESSAGE(33033, PopulateODLinesTrue, L"PopulateODLines was changed to true.");
+TRAVEXOR_MESSAGE(33034, PopulateODLinesFalse, L"PopulateODLines was changed to false.");
+TRAVEXOR_MESSAGE(33035, MatrixResultTypeNone, L"MatrixResultType was changed to kovuRZODCostMatrixNone.");
+TRAVEXOR_MESSAGE(33036, MatrixResultTypeFull, L"MatrixResultType was changed to kovuRZODCostMatrixFull.");
+TRAVEXOR_MESSAGE(33037, SparseMatrixRequired,
+                 L"The value for outputType can only be kovuRZODOutputSparseMatrix since the service does not support "
+                 L"kovuRZODOutputNoLines or kovuRZODOutputStraightLines.");
+TRAVEXOR_MESSAGE(33038, TooManyDestinationsToFind,
+                 L"The number of destinations to find exceeded the number allowed by the service.  Attempted to find "
+                 L"%1, but only %2 allowed.");
+TRAVEXOR_MESSAGE(33039, InvalidPropertySet,
+                 L"Invalid PropertySet.  PropertySets for RZServerPropertySets must be created within the "
+                 L"ServerContext.");
+TRAVEXOR_MESSAGE(33040, PropertyNotMapped,
+                 L"Input property [%1] could not be mapped to a valid field type or was not specified in the first "
+                 L"PropertySet which is used to define the input fields.");
+TRAVEXOR_MESSAGE(7105, CannotReachServer, L"Could not access RZServer.");
+TRAVEXOR_MESSAGE(7140, TraversalNotReturned, L"The region does not support returning the requested FeatureSet [%1].");
 
 }  // namespace Message
 }  // namespace kovu

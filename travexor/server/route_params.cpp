@@ -11,8 +11,10 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/server/input_locations.h"
 #include "travexor/server/location_loading.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/params_xml.h"
 #include "travexor/server/service_limits.h"
 
 namespace kovu {
@@ -25,13 +27,6 @@ constexpr std::wstring_view kOptimizedRoutingPrivilege = L"premium:user:networka
 constexpr DistanceLimitNames kGeodesicLimits{L"Route_MaxGeodesicDistance", L"Route_MaxGeodesicDistanceUnits",
                                              L"Route_MaxGeodesicDistanceWhenWalking",
                                              L"Route_MaxGeodesicDistanceUnitsWhenWalking"};
-
-struct ClassLimit {
-  std::wstring_view class_name;
-  Ref<IRZServerLocations> RZServerRouteParams::*member;
-  std::wstring_view limit;
-  std::wstring_view sort_field;
-};
 
 /// Copies the route settings, in the order in which a solver takes them.
 void CopyRouteSolverSettings(IUnknown& source_object, IUnknown& target_object) {
@@ -57,8 +52,6 @@ void CopyRouteSolverSettings(IUnknown& source_object, IUnknown& target_object) {
   Check(target->put_StartTime(start_time));
 }
 
-bool IsKnownNetworkUnits(int32_t units) { return !NetworkUnitsName(units).empty(); }
-
 }  // namespace
 
 RZServerRouteParams::RZServerRouteParams() : Implements(ZfCreateInstance(CLSID_RZRouteSolver)) {}
@@ -83,33 +76,6 @@ HRESULT RZServerRouteParams::GetDirectionsOutput(Ref<IUnknown>* output) {
   });
 }
 
-void RZServerRouteParams::ReadDirectionsSettings(IRZSolver& solver) {
-  const auto directions = As<IRZSolverDirectionsDefinition>(&solver);
-  if (!directions) return;
-  directions_.language = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLanguage);
-  directions_.time_attribute = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsTimeAttributeName);
-  directions_.style = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsStyle);
-  directions_.length_units =
-      static_cast<int32_t>(Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits));
-  directions_.output_type =
-      static_cast<int32_t>(Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsOutputType));
-  directions_.enabled = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
-}
-
-void RZServerRouteParams::ApplyDirectionsSettings(IRZSolver& solver) const {
-  const auto directions = As<IRZSolverDirectionsDefinition>(&solver);
-  if (!directions) return;
-  if (!directions_.time_attribute.empty())
-    Check(directions->put_DirectionsTimeAttributeName(directions_.time_attribute));
-  if (!directions_.language.empty()) Check(directions->put_DirectionsLanguage(directions_.language));
-  if (!directions_.style.empty()) Check(directions->put_DirectionsStyle(directions_.style));
-  Check(directions->put_DirectionsOutputType(static_cast<DirectionsOutputType>(directions_.output_type)));
-  Check(directions->put_DirectionsLengthUnits(static_cast<Units>(directions_.length_units)));
-  Ref<SpatialReference> output;
-  Check(const_cast<RZServerRouteParams*>(this)->get_OutputSpatialReference(&output));
-  Check(directions->putref_DirectionsOutputSpatialReference(output));
-}
-
 HRESULT RZServerRouteParams::InitializeFromLayer(IRZLayer* layer, IRZServerHost* host, IRZServerProperties* properties,
                                                  bool populate_classes) {
   if (const HRESULT base = RZServerSolverParams::InitializeFromLayer(layer, host, properties, populate_classes);
@@ -117,10 +83,16 @@ HRESULT RZServerRouteParams::InitializeFromLayer(IRZLayer* layer, IRZServerHost*
     return base;
   }
   return Guard([&] {
-    const Ref<IRZSolver> solver = Get(Get(layer, &IRZLayer::get_Context), &IRZContext::get_Solver);
+    const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
+    const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
     CopyRouteSolverSettings(*solver, *static_cast<IRZServerRouteParams*>(this));
-    if (populate_classes) NotAvailable(L"input sets filled from a layer's classes");
-    ReadDirectionsSettings(*solver);
+    if (populate_classes) {
+      barriers_ = ReadClassIntoServerLocations(*context, L"Barriers");
+      polyline_barriers_ = ReadClassIntoServerLocations(*context, L"PolylineBarriers");
+      polygon_barriers_ = ReadClassIntoServerLocations(*context, L"PolygonBarriers");
+      stops_ = ReadClassIntoServerLocations(*context, L"Stops");
+    }
+    ReadDirectionsSettings(*solver, directions_);
   });
 }
 
@@ -139,17 +111,8 @@ HRESULT RZServerRouteParams::ValidateForSolve(IRZLayer* layer, IRZServerHost* ho
       limits.GetBooleanProperty(L"Route_AllowOptimizedRoute", true, &allowed);
       if (!allowed) throw HrException(E_INVALIDARG, Message::OptimizedRoutesNotSupported);
     }
-    // A keyword that the request's reader did not know reaches here as a number outside its table.
-    if (!IsKnownNetworkUnits(directions_.length_units)) {
-      throw HrException(E_INVALIDARG, Message::UnknownKeyword(directions_.length_units, L"DirectionsLengthUnits"));
-    }
-    if (directions_.output_type < 0 || directions_.output_type > 4) {
-      throw HrException(E_INVALIDARG, Message::UnknownKeyword(directions_.output_type, L"DirectionsOutputType"));
-    }
-    const auto output_lines = Get(Require<IRZRouteSolver>(&Settings()), &IRZRouteSolver::get_OutputLines);
-    if (static_cast<int32_t>(output_lines) < 0 || static_cast<int32_t>(output_lines) > 3) {
-      throw HrException(E_INVALIDARG, Message::UnknownKeyword(static_cast<int32_t>(output_lines), L"OutputLines"));
-    }
+    CheckDirectionsKeywords(directions_);
+    CheckOutputLinesKeyword(Get(Require<IRZRouteSolver>(&Settings()), &IRZRouteSolver::get_OutputLines));
 
     const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
     ValidateDirectionsSupport(returns_.directions || returns_.compact_directions, *context);
@@ -169,7 +132,11 @@ HRESULT RZServerRouteParams::ValidateForSolve(IRZLayer* layer, IRZServerHost* ho
         if (messages) messages->AddMessage(Message::TimeWindowsIgnored);
       }
     }
-    LoadRouteLocations(*layer, host, limits, messages, cancel);
+    LoadRequestInputs(*context, host, limits, messages, cancel,
+                      {{L"Barriers", barriers_.get(), L"Route_MaxBarriers"},
+                       {L"PolylineBarriers", polyline_barriers_.get(), L"Route_MaxFeaturesInLineBarriers"},
+                       {L"PolygonBarriers", polygon_barriers_.get(), L"Route_MaxFeaturesInPolygonBarriers"},
+                       {L"Stops", stops_.get(), L"Route_MaxStops", L"Sequence"}});
     ValidateMaxGeodesicDistance(*this, kGeodesicLimits, limits, *context, L"Stops", {}, Variant());
 
     double threshold = DBL_MAX;
@@ -179,32 +146,9 @@ HRESULT RZServerRouteParams::ValidateForSolve(IRZLayer* layer, IRZServerHost* ho
       ApplyForceHierarchyDistance(threshold, units, *context, messages, L"Stops", {}, Variant(), host);
     }
     ApplyDistanceCutoffLimits(*context, limits, host);
-    ApplyDirectionsSettings(*solver);
+    ApplyDirectionsSettings(directions_, *solver, Get(this, &IRZServerSolverParams::get_OutputSpatialReference));
     RecordInputExtentMetrics(*context, L"Stops", {});
   });
-}
-
-void RZServerRouteParams::LoadRouteLocations(IRZLayer& layer, IRZServerHost* host, IRZServerProperties& properties,
-                                             Messages* messages, TrackCancel* cancel) const {
-  LocationLoadRequest request;
-  request.context = Get(&layer, &IRZLayer::get_Context);
-  request.host = host;
-  request.messages = messages;
-  request.cancel = cancel;
-  properties.GetBooleanProperty(L"IgnoreNetworkLocationFields", false, &request.ignore_network_location_fields);
-  Check(const_cast<RZServerRouteParams*>(this)->get_PreserveObjectID(&request.preserve_object_id));
-
-  const ClassLimit classes[] = {
-      {L"Barriers", &RZServerRouteParams::barriers_, L"Route_MaxBarriers", {}},
-      {L"PolylineBarriers", &RZServerRouteParams::polyline_barriers_, L"Route_MaxFeaturesInLineBarriers", {}},
-      {L"PolygonBarriers", &RZServerRouteParams::polygon_barriers_, L"Route_MaxFeaturesInPolygonBarriers", {}},
-      {L"Stops", &RZServerRouteParams::stops_, L"Route_MaxStops", L"Sequence"},
-  };
-  for (const ClassLimit& entry : classes) {
-    int32_t limit = kNoLocationLimit;
-    properties.GetLongProperty(entry.limit, kNoLocationLimit, &limit);
-    LoadLocations(request, entry.class_name, (this->*entry.member).get(), limit, entry.sort_field);
-  }
 }
 
 void RZServerRouteParams::Save(ObjectStream& stream) const {
@@ -233,6 +177,87 @@ void RZServerRouteParams::Load(ObjectStream& stream) {
               directions_.style);
   directions_.enabled = true;
   if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Read(directions_.enabled);
+}
+
+void RZServerRouteParams::Serialize(XMLSerializeData& data) const {
+  data.SetType(L"RZServerRouteParams");
+  SerializeMembers(data);
+  const auto route = Require<IRZRouteSolver>(&Settings());
+  AddLocations(data, L"Stops", stops_);
+  AddLocations(data, L"Barriers", barriers_);
+  data.Add(L"ReturnRouteGeometries", returns_.route_geometries)
+      .Add(L"ReturnRoutes", returns_.routes)
+      .Add(L"ReturnStops", returns_.stops)
+      .Add(L"ReturnBarriers", returns_.barriers)
+      .Add(L"ReturnDirections", returns_.directions)
+      .Add(L"DirectionsLanguage", directions_.language);
+  AddKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions_.length_units);
+  data.Add(L"DirectionsTimeAttributeName", directions_.time_attribute);
+  AddSetting(data, L"FindBestSequence", *route, &IRZRouteSolver::get_FindBestSequence);
+  AddSetting(data, L"PreserveFirstStop", *route, &IRZRouteSolver::get_PreserveFirstStop);
+  AddSetting(data, L"PreserveLastStop", *route, &IRZRouteSolver::get_PreserveLastStop);
+  AddSetting(data, L"UseTimeWindows", *route, &IRZRouteSolver::get_UseTimeWindows);
+  AddSetting(data, L"CreateTraversalResult", *route, &IRZRouteSolver::get_CreateTraversalResult);
+  AddKeyword(data, L"OutputLines", kServerOutputLineNames, Get(route, &IRZRouteSolver::get_OutputLines));
+  AddSetting(data, L"UseStartTime", *route, &IRZRouteSolver::get_UseStartTime);
+  AddDate(data, L"StartTime", Get(route, &IRZRouteSolver::get_StartTime));
+  if (data.Version() < kParamsXml93) return;
+  data.Add(L"ReturnCompactDirections", returns_.compact_directions);
+  if (data.Version() <= kParamsXml93) return;
+  AddKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions_.output_type);
+  data.Add(L"DirectionsStyleName", directions_.style);
+  AddLocations(data, L"PolygonBarriers", polygon_barriers_);
+  AddLocations(data, L"PolylineBarriers", polyline_barriers_);
+  data.Add(L"ReturnPolygonBarriers", returns_.polygon_barriers)
+      .Add(L"ReturnPolylineBarriers", returns_.polyline_barriers);
+  if (data.Version() <= kParamsXml104) return;
+  const auto time = Require<IRZTimeAwareSolverSettings>(&Settings());
+  AddSetting(data, L"TimeOfDayIsUTC", *time, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC);
+  AddSetting(data, L"InputDateTimeFieldsAreUTC", *time, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC);
+}
+
+void RZServerRouteParams::Deserialize(const XMLSerializeData& data) {
+  DeserializeMembers(data);
+  stops_.reset();
+  barriers_.reset();
+  polyline_barriers_.reset();
+  polygon_barriers_.reset();
+  returns_ = Returns();
+  directions_ = DirectionsSettings();
+  const auto route = Require<IRZRouteSolver>(&Settings());
+  const auto time = Require<IRZTimeAwareSolverSettings>(&Settings());
+  ReadLocations(data, L"Stops", stops_);
+  ReadLocations(data, L"Barriers", barriers_);
+  data.Read(L"ReturnRouteGeometries", returns_.route_geometries);
+  data.Read(L"ReturnRoutes", returns_.routes);
+  data.Read(L"ReturnStops", returns_.stops);
+  data.Read(L"ReturnBarriers", returns_.barriers);
+  data.Read(L"ReturnDirections", returns_.directions);
+  data.Read(L"DirectionsLanguage", directions_.language);
+  ReadKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions_.length_units);
+  data.Read(L"DirectionsTimeAttributeName", directions_.time_attribute);
+  ReadSetting(data, L"FindBestSequence", *route, &IRZRouteSolver::put_FindBestSequence);
+  ReadSetting(data, L"PreserveFirstStop", *route, &IRZRouteSolver::put_PreserveFirstStop);
+  ReadSetting(data, L"PreserveLastStop", *route, &IRZRouteSolver::put_PreserveLastStop);
+  ReadSetting(data, L"UseTimeWindows", *route, &IRZRouteSolver::put_UseTimeWindows);
+  ReadSetting(data, L"CreateTraversalResult", *route, &IRZRouteSolver::put_CreateTraversalResult);
+  ReadKeywordSetting(data, L"OutputLines", kServerOutputLineNames, *route, &IRZRouteSolver::get_OutputLines,
+                     &IRZRouteSolver::put_OutputLines);
+  ReadSetting(data, L"UseStartTime", *route, &IRZRouteSolver::put_UseStartTime);
+  double start = Get(route, &IRZRouteSolver::get_StartTime);
+  bool utc = false;
+  ReadIsoDate(data, L"StartTime", start, &utc);
+  Check(route->put_StartTime(start));
+  Check(time->put_TimeOfDayIsUTC(utc));
+  data.Read(L"ReturnCompactDirections", returns_.compact_directions);
+  ReadKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions_.output_type);
+  data.Read(L"DirectionsStyleName", directions_.style);
+  ReadLocations(data, L"PolygonBarriers", polygon_barriers_);
+  ReadLocations(data, L"PolylineBarriers", polyline_barriers_);
+  data.Read(L"ReturnPolygonBarriers", returns_.polygon_barriers);
+  data.Read(L"ReturnPolylineBarriers", returns_.polyline_barriers);
+  ReadSetting(data, L"TimeOfDayIsUTC", *time, &IRZTimeAwareSolverSettings::put_TimeOfDayIsUTC);
+  ReadSetting(data, L"InputDateTimeFieldsAreUTC", *time, &IRZTimeAwareSolverSettings::put_InputDateTimeFieldsAreUTC);
 }
 
 }  // namespace kovu

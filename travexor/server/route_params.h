@@ -3,6 +3,7 @@
 #include <string>
 
 #include "travexor/interfaces/class_ids/server.h"
+#include "travexor/server/service_limits.h"
 #include "travexor/server/solver_params.h"
 
 namespace kovu {
@@ -79,6 +80,9 @@ class RZServerRouteParams final : public Implements<RZServerSolverParams, IRZSer
 
   void Save(ObjectStream& stream) const override;
   void Load(ObjectStream& stream) override;
+  void Serialize(XMLSerializeData& data) const override;
+  void Deserialize(const XMLSerializeData& data) override;
+  std::wstring MinNamespaceSupported() const override { return std::wstring(c_xml_ns_kovu_92); }
 
   /// The privilege that the request needs: that of optimised routing when it reorders the stops.
   std::wstring_view Privilege() const;
@@ -97,21 +101,7 @@ class RZServerRouteParams final : public Implements<RZServerSolverParams, IRZSer
     bool directions = false;
     bool compact_directions = false;
   };
-  /// The directions settings as the request gives them; codes, not yet checked.
-  struct DirectionsSettings {
-    std::wstring language;
-    int32_t length_units = 9;
-    std::wstring time_attribute;
-    int32_t output_type = 0;
-    std::wstring style;
-    bool enabled = true;
-  };
-
   bool FindsBestSequence() const;
-  void ReadDirectionsSettings(IRZSolver& solver);
-  void ApplyDirectionsSettings(IRZSolver& solver) const;
-  void LoadRouteLocations(IRZLayer& layer, IRZServerHost* host, IRZServerProperties& properties, Messages* messages,
-                          TrackCancel* cancel) const;
 
   Ref<IRZServerLocations> stops_;
   Ref<IRZServerLocations> barriers_;

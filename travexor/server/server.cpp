@@ -24,6 +24,7 @@
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/locator.h"
+#include "travexor/interfaces/server_arrays.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
@@ -357,8 +358,10 @@ HRESULT RZServer::GetRZLayerNames(ServerLayerKind kind, Ref<StringArray>* names)
   });
 }
 
-HRESULT RZServer::GetNetworkDescription(std::wstring_view, Ref<IUnknown>*) {
-  return Guard([] { NotAvailable(L"network descriptions"); });
+HRESULT RZServer::GetNetworkDescription(std::wstring_view layer_name, Ref<IUnknown>* description) {
+  if (!description) return E_POINTER;
+  description->reset();
+  return Guard([&] { *description = As<IUnknown>(DescribeNetwork(layer_name, false)); });
 }
 
 HRESULT RZServer::GetSolverParameters(std::wstring_view layer_name, Ref<IRZServerSolverParams>* parameters) {

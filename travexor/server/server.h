@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "travexor/base/unknown.h"
@@ -12,9 +13,12 @@ namespace kovu {
 
 class Messages;
 class NetworkDataset;
+class SoapMessage;
 class TrackCancel;
+class XMLSerializeData;
 struct IRZContext;
 struct IRZDirectionsEngine;
+struct IRZServerNetworkDescription;
 struct IRZSolver;
 
 namespace carto {
@@ -28,8 +32,8 @@ class Layer;
 /// saved under the request's token) that is attached to the published layer for the request, and the layer gets its
 /// own context back before Solve returns. So one object serves one request at a time, and requests cannot see each
 /// other. The tables of layers are filled once, by Construct, and only read afterwards.
-class RZServer final
-    : public Implements<Unknown, IRZServer, IRZServerImpl, IServerObjectExtension, IObjectActivate, IObjectConstruct> {
+class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, IServerObjectExtension, IObjectActivate,
+                                         IObjectConstruct, ISoapRequestHandler> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZServer, L"RZServer"};
 
@@ -59,6 +63,8 @@ class RZServer final
   HRESULT GetDefaultParameters(std::wstring_view name, Ref<IRZServerSolverParams>* parameters) override;
   HRESULT GetNetworkLayer(std::wstring_view name, Ref<carto::NetworkDatasetLayer>* layer) override;
 
+  HRESULT HandleSoapRequest(const SoapMessage& request, std::optional<SoapMessage>* response) override;
+
  private:
   struct PublishedLayer {
     std::wstring name;
@@ -87,11 +93,20 @@ class RZServer final
   void ApplyDefaultOutputPrecision(IUnknown& parameters);
   Ref<IRZServerSolverParams> NewParameters(std::wstring_view layer_name, std::wstring_view token, bool populate_classes,
                                            bool with_descriptions);
+  /// With `per_request`, a portal-federated server describes the network anew, with the portal's travel modes.
+  Ref<IRZServerNetworkDescription> DescribeNetwork(std::wstring_view layer_name, bool per_request);
   void LogSolveMessages(const Messages& messages) const;
   void LogServiceUsage(std::wstring_view layer_name, IRZServerSolverResults& results);
   /// The text of a failed solve: its messages' descriptions, each ending with a full stop, two blanks apart.
   HRESULT FailWithMessages(HRESULT code, const Messages& messages) const;
   [[noreturn]] void FailFast(int32_t code, const std::wstring& text) const;
+
+  // The SOAP operations, each from its request's parameters to its answer.
+  SoapMessage SoapGetRZLayerNames(const XMLSerializeData& request);
+  SoapMessage SoapGetNetworkDescription(const XMLSerializeData& request);
+  SoapMessage SoapGetSolverParameters(const XMLSerializeData& request);
+  SoapMessage SoapGetSolverParameters2(const XMLSerializeData& request);
+  SoapMessage SoapSolve(const XMLSerializeData& request);
 
   // The store of solved layers, by token.
   std::wstring LayerDirectory() const;
@@ -107,6 +122,8 @@ class RZServer final
   std::vector<PublishedLayer> layers_;
   std::vector<NetworkLayer> network_layers_;
   std::vector<Ref<NetworkDataset>> networks_;
+  /// The descriptions of the layers' networks, by layer name.
+  std::vector<std::pair<std::wstring, Ref<IRZServerNetworkDescription>>> descriptions_;
   Ref<IRZDirectionsEngine> directions_engine_;
   bool use_portal_travel_modes_ = false;
   bool rest_caller_times_solve_ = false;

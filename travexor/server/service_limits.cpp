@@ -25,6 +25,7 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/server_parameters.h"
+#include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/interfaces/street_directions.h"
 #include "travexor/server/messages.h"
@@ -114,6 +115,45 @@ void ValidateDirectionsSupport(bool wanted, IRZContext& context) {
   const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
   if (!network) throw HrException(E_UNEXPECTED);
   if (!network->directions) throw HrException(kNoDirectionsSupport, Message::NoDrivingDirections);
+}
+
+void ReadDirectionsSettings(IRZSolver& solver, DirectionsSettings& directions) {
+  const auto definition = As<IRZSolverDirectionsDefinition>(&solver);
+  if (!definition) return;
+  directions.language = Get(definition, &IRZSolverDirectionsDefinition::get_DirectionsLanguage);
+  directions.time_attribute = Get(definition, &IRZSolverDirectionsDefinition::get_DirectionsTimeAttributeName);
+  directions.style = Get(definition, &IRZSolverDirectionsDefinition::get_DirectionsStyle);
+  directions.length_units =
+      static_cast<int32_t>(Get(definition, &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits));
+  directions.output_type =
+      static_cast<int32_t>(Get(definition, &IRZSolverDirectionsDefinition::get_DirectionsOutputType));
+  directions.enabled = Get(definition, &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
+}
+
+// A keyword that the request's reader did not know reaches here as a number outside its table.
+void CheckDirectionsKeywords(const DirectionsSettings& directions) {
+  if (NetworkUnitsName(directions.length_units).empty()) {
+    throw HrException(E_INVALIDARG, Message::UnknownKeyword(directions.length_units, L"DirectionsLengthUnits"));
+  }
+  if (directions.output_type < 0 || directions.output_type > 4) {
+    throw HrException(E_INVALIDARG, Message::UnknownKeyword(directions.output_type, L"DirectionsOutputType"));
+  }
+}
+
+void CheckOutputLinesKeyword(OutputLineType lines) {
+  const auto code = static_cast<int32_t>(lines);
+  if (code < 0 || code > 3) throw HrException(E_INVALIDARG, Message::UnknownKeyword(code, L"OutputLines"));
+}
+
+void ApplyDirectionsSettings(const DirectionsSettings& directions, IRZSolver& solver, SpatialReference* output) {
+  const auto definition = As<IRZSolverDirectionsDefinition>(&solver);
+  if (!definition) return;
+  if (!directions.time_attribute.empty()) Check(definition->put_DirectionsTimeAttributeName(directions.time_attribute));
+  if (!directions.language.empty()) Check(definition->put_DirectionsLanguage(directions.language));
+  if (!directions.style.empty()) Check(definition->put_DirectionsStyle(directions.style));
+  Check(definition->put_DirectionsOutputType(static_cast<DirectionsOutputType>(directions.output_type)));
+  Check(definition->put_DirectionsLengthUnits(static_cast<Units>(directions.length_units)));
+  Check(definition->putref_DirectionsOutputSpatialReference(output));
 }
 
 Ref<IUnknown> CreateDirectionsOutput(bool text, bool compact, bool feature_sets) {
@@ -217,14 +257,17 @@ double ServiceLimitInUnits(IRZServerProperties& properties, std::wstring_view li
     return ConvertUnits(limit, static_cast<Units>(units), target);
   }
   if (IsTimeUnit(target)) {
-    // Time units codes: 2 seconds, 3 minutes, 4 hours, 5 days.
-    constexpr double kSecondsOfTimeUnits[] = {0, 0, 1, 60, 3600, 86400};
     int32_t units = 3;
     if (properties.GetTimeUnitsProperty(units_name, units, &units) != S_OK) return DBL_MAX;
-    if (units < 2 || units > 5) return limit;
-    return limit * kSecondsOfTimeUnits[units] / SecondsPerUnit(target);
+    return ConvertTimeUnits(limit, units, target);
   }
   return DBL_MAX;
+}
+
+double ConvertTimeUnits(double value, int32_t time_units, Units target) {
+  constexpr double kSecondsOfTimeUnits[] = {0, 0, 1, 60, 3600, 86400};
+  if (time_units < 2 || time_units > 5 || !IsTimeUnit(target)) return value;
+  return value * kSecondsOfTimeUnits[time_units] / SecondsPerUnit(target);
 }
 
 void RecordInputExtentMetrics(IRZContext& context, std::wstring_view first_class, std::wstring_view second_class) {

@@ -7,6 +7,7 @@
 #include "platform/com/ref.h"
 #include "platform/com/variant.h"
 #include "platform/framework/units.h"
+#include "travexor/interfaces/enums/solver_settings.h"
 #include "travexor/interfaces/server.h"
 
 // The checks that every kind of request makes before its solve: the service's limits, the caller's privilege, the
@@ -42,6 +43,27 @@ void ValidateDirectionsSupport(bool wanted, IRZContext& context);
 /// The directions output that a request asks for, as IRZDirectionsOutput; null when it asks for none.
 Ref<IUnknown> CreateDirectionsOutput(bool text, bool compact, bool feature_sets);
 
+/// The directions settings of a request, as codes that are not yet checked.
+struct DirectionsSettings {
+  std::wstring language;
+  /// A network units code; 9 is metres.
+  int32_t length_units = 9;
+  std::wstring time_attribute;
+  /// 0 standard to 4 summary only.
+  int32_t output_type = 0;
+  std::wstring style;
+  /// Whether the layer's solver writes directions.
+  bool enabled = true;
+};
+/// Those of the solver; nothing for a solver without directions.
+void ReadDirectionsSettings(IRZSolver& solver, DirectionsSettings& directions);
+/// Fails for a units or output-type code that is none of its keywords.
+void CheckDirectionsKeywords(const DirectionsSettings& directions);
+/// Fails for an output-line code that is none of its keywords.
+void CheckOutputLinesKeyword(OutputLineType lines);
+/// Onto the solver; an empty text keeps the solver's own. Directions are drawn in `output`.
+void ApplyDirectionsSettings(const DirectionsSettings& directions, IRZSolver& solver, SpatialReference* output);
+
 /// Refuses, with 0x80040505, a caller whom the host does not name with the privilege, when the service checks them.
 void CheckRequestPrivilege(IRZServerProperties& properties, IRZServerHost* host, std::wstring_view privilege);
 
@@ -67,6 +89,8 @@ double CutoffToDistance(const RZServerSolverParams& params, const Variant& cutof
 /// A limit of the service in the target units; the largest double when it is absent or unreadable.
 double ServiceLimitInUnits(IRZServerProperties& properties, std::wstring_view limit_name, std::wstring_view units_name,
                            Units target);
+/// A value in time units (2 seconds, 3 minutes, 4 hours, 5 days) in the target units; another code leaves it as it is.
+double ConvertTimeUnits(double value, int32_t time_units, Units target);
 /// Keeps the extent of the inputs in the request's performance metrics.
 void RecordInputExtentMetrics(IRZContext& context, std::wstring_view first_class, std::wstring_view second_class);
 

@@ -14,6 +14,7 @@
 #include "platform/framework/object_stream.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/framework/units.h"
 #include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_dataset.h"
@@ -24,7 +25,10 @@
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/server/candidate_field_maps.h"
+#include "travexor/server/location_loading.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/params_xml.h"
 #include "travexor/server/service_limits.h"
 
 namespace kovu {
@@ -165,6 +169,179 @@ void RZServerSolverParams::LoadMembers(ObjectStream& stream) {
   TakeSettings(std::move(settings));
 }
 
+void RZServerSolverParams::LoadRequestInputs(IRZContext& context, IRZServerHost* host, IRZServerProperties& properties,
+                                             Messages* messages, TrackCancel* cancel,
+                                             std::initializer_list<RequestInput> inputs) const {
+  LocationLoadRequest request;
+  request.context = &context;
+  request.host = host;
+  request.messages = messages;
+  request.cancel = cancel;
+  properties.GetBooleanProperty(L"IgnoreNetworkLocationFields", false, &request.ignore_network_location_fields);
+  request.preserve_object_id = preserve_object_id_;
+  for (const RequestInput& input : inputs) {
+    int32_t limit = kNoLocationLimit;
+    properties.GetLongProperty(input.limit, kNoLocationLimit, &limit);
+    LoadLocations(request, input.class_name, input.locations, limit, input.sort_field);
+  }
+}
+
+void ReadIsoDate(const XMLSerializeData& data, std::wstring_view name, double& date, bool* utc) {
+  std::wstring text;
+  if (!data.Read(name, text)) return;
+  const IsoDateTime parsed = ParseIsoDateTime(text);
+  date = parsed.date;
+  if (utc) *utc = parsed.is_utc;
+}
+
+void ReadTimeOfDay(const XMLSerializeData& data, IRZTimeAwareSolverSettings& settings) {
+  double time = Get(&settings, &IRZTimeAwareSolverSettings::get_TimeOfDay);
+  bool utc = Get(&settings, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC);
+  ReadIsoDate(data, L"TimeOfDay", time, &utc);
+  Check(settings.put_TimeOfDay(time));
+  Check(settings.put_TimeOfDayIsUTC(utc));
+  ReadKeywordSetting(data, L"TimeOfDayUsage", kServerTimeOfDayUsageNames, settings,
+                     &IRZTimeAwareSolverSettings::get_TimeOfDayUsage, &IRZTimeAwareSolverSettings::put_TimeOfDayUsage);
+  ReadSetting(data, L"TimeOfDayIsUTC", settings, &IRZTimeAwareSolverSettings::put_TimeOfDayIsUTC);
+}
+
+// The solver settings are written as members of their own, as clients know them, from the solver that holds them.
+void RZServerSolverParams::SerializeMembers(XMLSerializeData& data) const {
+  IRZSolver& settings = Settings();
+  const auto definition = Require<IRZSolverDefinition>(&settings);
+  data.Add(L"RZLayerName", layer_name_)
+      .Add(L"SnapTolerance", snap_tolerance_)
+      .Add(L"MaxSnapTolerance", max_snap_tolerance_);
+  AddKeyword(data, L"SnapToleranceUnits", kServerLinearUnitsNames, snap_tolerance_units_);
+  if (candidate_field_maps_) data.Add(L"RZClassCandidateFieldMaps", candidate_field_maps_.get());
+  data.Add(L"ReturnMap", return_map_);
+  if (map_description_) data.Add(L"MapDescription", map_description_.get());
+  if (image_description_) data.Add(L"ImageDescription", image_description_.get());
+  if (output_spatial_reference_) data.Add(L"OutputSpatialReference", output_spatial_reference_.get());
+  data.Add(L"ReturnGeometriesAsBinary", return_binary_geometries_);
+  if (const Ref<StringArray> names = Get(definition, &IRZSolverDefinition::get_AccumulateAttributeNames)) {
+    data.Add(L"AccumulateAttributeNames", names->Items());
+  }
+  data.Add(L"ImpedanceAttributeName", Get(definition, &IRZSolverDefinition::get_ImpedanceAttributeName))
+      .Add(L"IgnoreInvalidLocations", Get(definition, &IRZSolverDefinition::get_IgnoreInvalidLocations));
+  AddKeyword(data, L"RestrictUTurns", kServerUTurnPolicyNames,
+             Get(definition, &IRZSolverDefinition::get_RestrictUTurns));
+  if (const Ref<StringArray> names = Get(definition, &IRZSolverDefinition::get_RestrictionAttributeNames)) {
+    data.Add(L"RestrictionAttributeNames", names->Items());
+  }
+  const int32_t levels = Get(definition, &IRZSolverDefinition::get_HierarchyLevelCount);
+  std::vector<int32_t> max_values;
+  std::vector<int32_t> transitions;
+  for (int32_t level = 1; level < levels; ++level) {
+    max_values.push_back(Get(definition, &IRZSolverDefinition::get_HierarchyMaxValue, level));
+    transitions.push_back(Get(definition, &IRZSolverDefinition::get_HierarchyNumTransitions, level));
+  }
+  data.Add(L"UseHierarchy", Get(definition, &IRZSolverDefinition::get_UseHierarchy))
+      .Add(L"HierarchyAttributeName", Get(definition, &IRZSolverDefinition::get_HierarchyAttributeName))
+      .Add(L"HierarchyLevelCount", levels)
+      .Add(L"HierarchyMaxValues", max_values)
+      .Add(L"HierarchyNumTransitions", transitions)
+      .Add(L"ResetHierarchyRangesOnBind", Get(definition, &IRZSolverDefinition::get_ResetHierarchyRangesOnBind));
+  if (const auto values =
+          Get(Require<IRZSolverDefinitionImpl>(&settings), &IRZSolverDefinitionImpl::get_AttributeParameterValues)) {
+    data.Add(L"AttributeParameterValues", static_cast<const IUnknown*>(values.get()));
+  }
+  if (data.Version() <= kParamsXml93) return;
+
+  if (const auto generalization = As<IRZSolverOutputGeneralization>(&settings)) {
+    const Variant precision = Get(generalization, &IRZSolverOutputGeneralization::get_OutputGeometryPrecision);
+    if (precision.HasValue()) data.Add(L"OutputGeometryPrecision", precision);
+    AddKeyword(data, L"OutputGeometryPrecisionUnits", kServerLinearUnitsNames,
+               Get(generalization, &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits));
+  }
+  data.Add(L"ReturnPartialResultsOnError", return_partial_results_)
+      .Add(L"SaveLayerOnServer", save_layer_on_server_)
+      .Add(L"LayerToken", layer_token_);
+  if (data.Version() <= kParamsXml101) return;
+  data.Add(L"TravelMode", travel_mode_);
+  if (data.Version() <= kParamsXml103) return;
+  if (travel_mode_object_) data.Add(L"TravelModeObject", travel_mode_object_.get());
+  if (data.Version() <= kParamsXml104) return;
+  if (const Ref<PropertySet> overrides =
+          Get(Require<IRZSolverOverrides>(&settings), &IRZSolverOverrides::get_SolverOverrides)) {
+    data.Add(L"Overrides", static_cast<const IUnknown*>(overrides.get()));
+  }
+}
+
+void RZServerSolverParams::DeserializeMembers(const XMLSerializeData& data) {
+  ResetToDefaults();
+  // The settings start from those of a new solver of the kind.
+  const auto* persist = static_cast<IPersistStream*>(Object::FindInnerInterface(*settings_, IPersistStream::kIid));
+  const Ref<PropertySet> overrides =
+      Get(Require<IRZSolverOverrides>(&Settings()), &IRZSolverOverrides::get_SolverOverrides);
+  TakeSettings(NewSettingsLike(persist->GetClassID()));
+  IRZSolver& settings = Settings();
+  const auto definition = Require<IRZSolverDefinition>(&settings);
+  Check(Require<IRZSolverOverrides>(&settings)->put_SolverOverrides(overrides));
+
+  data.Read(L"RZLayerName", layer_name_);
+  data.Read(L"SnapTolerance", snap_tolerance_);
+  data.Read(L"MaxSnapTolerance", max_snap_tolerance_);
+  ReadKeyword(data, L"SnapToleranceUnits", kServerLinearUnitsNames, snap_tolerance_units_);
+  data.Read(L"RZClassCandidateFieldMaps", candidate_field_maps_, L"ArrayOfRZClassCandidateFieldMap");
+  data.Read(L"ReturnMap", return_map_);
+  data.Read(L"MapDescription", map_description_, L"MapDescription");
+  data.Read(L"ImageDescription", image_description_, L"ImageDescription");
+  data.Read(L"OutputSpatialReference", output_spatial_reference_, L"SpatialReference");
+  data.Read(L"ReturnGeometriesAsBinary", return_binary_geometries_);
+  std::vector<std::wstring> names;
+  if (data.Read(L"AccumulateAttributeNames", names)) {
+    Check(definition->put_AccumulateAttributeNames(Make<StringArray>(std::move(names))));
+  }
+  std::wstring text;
+  if (data.Read(L"ImpedanceAttributeName", text)) Check(definition->put_ImpedanceAttributeName(text));
+  bool flag = false;
+  if (data.Read(L"IgnoreInvalidLocations", flag)) Check(definition->put_IgnoreInvalidLocations(flag));
+  ReadKeywordSetting(data, L"RestrictUTurns", kServerUTurnPolicyNames, *definition,
+                     &IRZSolverDefinition::get_RestrictUTurns, &IRZSolverDefinition::put_RestrictUTurns);
+  names.clear();
+  if (data.Read(L"RestrictionAttributeNames", names)) {
+    Check(definition->put_RestrictionAttributeNames(Make<StringArray>(std::move(names))));
+  }
+  if (data.Read(L"UseHierarchy", flag)) Check(definition->put_UseHierarchy(flag));
+  if (data.Read(L"HierarchyAttributeName", text)) Check(definition->put_HierarchyAttributeName(text));
+  int32_t levels = 0;
+  if (data.Read(L"HierarchyLevelCount", levels) && levels >= 0) {
+    Check(definition->put_HierarchyLevelCount(levels));
+    std::vector<int32_t> values;
+    data.Read(L"HierarchyMaxValues", values);
+    for (int32_t level = 1; level < levels && level <= std::ssize(values); ++level) {
+      Check(definition->put_HierarchyMaxValue(level, values[level - 1]));
+    }
+    values.clear();
+    data.Read(L"HierarchyNumTransitions", values);
+    for (int32_t level = 1; level < levels && level <= std::ssize(values); ++level) {
+      Check(definition->put_HierarchyNumTransitions(level, values[level - 1]));
+    }
+  }
+  if (data.Read(L"ResetHierarchyRangesOnBind", flag)) Check(definition->put_ResetHierarchyRangesOnBind(flag));
+  Ref<IRZAttributeParameterValueArray> values;
+  if (data.Read(L"AttributeParameterValues", values, L"ArrayOfRZAttributeParameterValue") && values) {
+    Check(Require<IRZSolverDefinitionImpl>(&settings)->put_AttributeParameterValues(values));
+  }
+  if (const auto generalization = As<IRZSolverOutputGeneralization>(&settings)) {
+    Variant precision;
+    if (data.Read(L"OutputGeometryPrecision", precision)) Check(generalization->put_OutputGeometryPrecision(precision));
+    ReadKeywordSetting(data, L"OutputGeometryPrecisionUnits", kServerLinearUnitsNames, *generalization,
+                       &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits,
+                       &IRZSolverOutputGeneralization::put_OutputGeometryPrecisionUnits);
+  }
+  data.Read(L"ReturnPartialResultsOnError", return_partial_results_);
+  data.Read(L"SaveLayerOnServer", save_layer_on_server_);
+  data.Read(L"LayerToken", layer_token_);
+  data.Read(L"TravelMode", travel_mode_);
+  data.Read(L"TravelModeObject", travel_mode_object_, L"RZServerTravelMode");
+  Ref<PropertySet> read_overrides;
+  if (data.Read(L"Overrides", read_overrides, L"PropertySet")) {
+    Check(Require<IRZSolverOverrides>(&settings)->put_SolverOverrides(read_overrides));
+  }
+}
+
 HRESULT RZServerSolverParams::InitializeFromLayer(IRZLayer* layer, IRZServerHost*, IRZServerProperties* properties,
                                                   bool) {
   return Guard([&] {
@@ -183,6 +360,7 @@ HRESULT RZServerSolverParams::InitializeFromLayer(IRZLayer* layer, IRZServerHost
     if (const auto impl = As<IRZContextImpl>(context)) {
       locate_settings_ = Get(impl, &IRZContextImpl::GetLocateSettingsJSON, true);
     }
+    candidate_field_maps_ = BuildClassCandidateFieldMaps(*context);
     output_spatial_reference_ = DefaultOutputSpatialReference(properties, *context);
     return_binary_geometries_ = false;
   });
@@ -203,6 +381,10 @@ void RZServerSolverParams::CheckKeywords() const {
     const auto units =
         static_cast<int32_t>(Get(output, &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits));
     refuse_unless(units >= 0 && units <= 17, units, L"OutputGeometryPrecisionUnits");
+  }
+  if (const auto time = As<IRZTimeAwareSolverSettings>(&settings)) {
+    const auto usage = static_cast<int32_t>(Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayUsage));
+    refuse_unless(usage >= 0 && usage <= 2, usage, L"TimeOfDayUsage");
   }
 }
 
@@ -227,6 +409,7 @@ HRESULT RZServerSolverParams::ValidateForSolve(IRZLayer* layer, IRZServerHost*, 
     if (!locate_settings_.IsNull()) {
       Check(Require<IRZContextImpl>(context)->PutLocateSettingsJSON(locate_settings_, true));
     }
+    ApplyClassCandidateFieldMaps(candidate_field_maps_.get(), *context);
     RemoveUnknownNetworkAttributes(*network, *solver, messages);
     Check(solver->UpdateContext(context, network, Make<Messages>()));
 

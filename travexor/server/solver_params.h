@@ -1,9 +1,11 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/framework/clone.h"
 #include "platform/framework/json.h"
+#include "platform/framework/xml_serialize.h"
 #include "travexor/base/unknown.h"
 #include "travexor/interfaces/server.h"
 #include "travexor/interfaces/server_parameters.h"
@@ -21,7 +23,8 @@ struct IRZContext;
 /// The solver settings live in a private solver of the kind, which the object answers for through the solver's own
 /// setting interfaces (IRZSolverDefinition, IRZSolverOverrides and the rest, listed in kSettingsInterfaces), so that
 /// a request carries exactly the settings that a solver can hold.
-class RZServerSolverParams : public ZFClone<Unknown, IRZServerSolverParams, IRZServerSolverParamsImpl> {
+class RZServerSolverParams
+    : public ZFClone<Unknown, IRZServerSolverParams, IRZServerSolverParamsImpl, IXMLSerialize, IXMLVersionSupport> {
  public:
   HRESULT put_RZLayerName(std::wstring_view name) override { return Keep(layer_name_, name); }
   HRESULT get_RZLayerName(std::wstring* name) override { return Give(name, layer_name_); }
@@ -93,9 +96,25 @@ class RZServerSolverParams : public ZFClone<Unknown, IRZServerSolverParams, IRZS
 
   void* FindInterface(const Guid& iid) override;
 
+  /// An input set of a request and the analysis class that it fills.
+  struct RequestInput {
+    std::wstring_view class_name;
+    IRZServerLocations* locations;
+    /// The service's limit of its count.
+    std::wstring_view limit;
+    /// Inputs load in its order when they have it.
+    std::wstring_view sort_field = {};
+  };
+  /// Replaces the rows of each class with its input set, in the given order, each held to its limit.
+  void LoadRequestInputs(IRZContext& context, IRZServerHost* host, IRZServerProperties& properties, Messages* messages,
+                         TrackCancel* cancel, std::initializer_list<RequestInput> inputs) const;
+
   /// The members of every kind, for the kinds' own Save and Load, which write their own version first.
   void SaveMembers(ObjectStream& stream) const;
   void LoadMembers(ObjectStream& stream);
+  /// The same for the kinds' XML, which set their type first; the document's version decides what it holds.
+  void SerializeMembers(XMLSerializeData& data) const;
+  void DeserializeMembers(const XMLSerializeData& data);
 
  private:
   void ResetToDefaults();

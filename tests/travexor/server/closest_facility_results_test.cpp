@@ -11,6 +11,7 @@
 #include "travexor/interfaces/result.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/solver_kinds/closest_facility.h"
+#include "travexor/server/closest_facility_params.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
 
@@ -22,7 +23,7 @@ using testing::Contains;
 using testing::Not;
 
 /// A closest-facility request. Its checksum is set, so that a test can see that the answer does not take it.
-class FacilityRequest final : public Request<IRZServerClosestFacilityParams> {
+class FacilityRequest final : public Request<RZServerClosestFacilityParams> {
  public:
   explicit FacilityRequest(const IRZSolver& solver) : Request(solver) { checksum = L"unused"; }
 

@@ -4,10 +4,12 @@
 
 #include "platform/framework/object_stream.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/travexor/server/solved_layers.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/solver_kinds/od_cost_matrix.h"
+#include "travexor/server/od_cost_matrix_params.h"
 
 namespace kovu::test {
 namespace {
@@ -19,12 +21,9 @@ constexpr std::string_view kTwoBlocks = R"(
     D---E---F)";
 
 /// The parameters of an OD request: its return flags, and the solver's settings through a copy of the solver.
-class ODRequest final : public Implements<Object, IRZServerODCostMatrixParams> {
+class ODRequest final : public Request<RZServerODCostMatrixParams> {
  public:
-  explicit ODRequest(const IRZSolver& solver) {
-    Ref<Object> copy = As<Object>(CloneThroughStream(&solver));
-    solver_ = Aggregate(std::move(copy), *this);
-  }
+  explicit ODRequest(const IRZSolver& solver) : Request(solver) {}
 
   bool lines = true;
   bool matrix = true;
@@ -36,14 +35,6 @@ class ODRequest final : public Implements<Object, IRZServerODCostMatrixParams> {
   HRESULT get_ReturnBarriers(bool* value) override { return Give(value, false); }
   HRESULT get_ReturnPolylineBarriers(bool* value) override { return Give(value, false); }
   HRESULT get_ReturnPolygonBarriers(bool* value) override { return Give(value, false); }
-
- private:
-  void* FindInterface(const Guid& iid) override {
-    void* own = Implements::FindInterface(iid);
-    return own ? own : FindInnerInterface(*solver_, iid);
-  }
-
-  Ref<IUnknown> solver_;
 };
 
 class ODResultsTest : public testing::Test {

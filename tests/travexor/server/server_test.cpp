@@ -1,12 +1,22 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "examples/town/town.h"
+#include "platform/cartography/feature_layer.h"
+#include "platform/cartography/layer_package.h"
 #include "platform/cartography/map.h"
+#include "platform/cartography/table_view.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/property_set.h"
+#include "platform/framework/soap_message.h"
+#include "platform/framework/xml_serialize.h"
 #include "platform/network/network_dataset.h"
+#include "platform/network/network_description.h"
 #include "platform/store/catalog.h"
+#include "platform/store/memory/record_set.h"
 #include "platform/store/workspace.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/program/program.h"
@@ -14,19 +24,30 @@
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/server_arrays.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/interfaces/solver_kinds/closest_facility.h"
+#include "travexor/interfaces/solver_kinds/od_cost_matrix.h"
+#include "travexor/interfaces/solver_kinds/service_area.h"
+#include "travexor/server/closest_facility_params.h"
 #include "travexor/server/input_locations.h"
+#include "travexor/server/map_lookups.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/od_cost_matrix_params.h"
 #include "travexor/server/result_record_sets.h"
 #include "travexor/server/route_params.h"
 #include "travexor/server/server.h"
 #include "travexor/server/server_properties.h"
+#include "travexor/server/server_proxy.h"
+#include "travexor/server/service_area_params.h"
 
 namespace kovu::test {
 namespace {
 
+using testing::Contains;
 using testing::HasSubstr;
+using testing::Not;
 
 /// The host of one service: the project's map, a folder for saved layers, the caller's properties and a log.
 class TestHost final : public Implements<Object, IRZServerHost> {
@@ -60,7 +81,8 @@ class TestHost final : public Implements<Object, IRZServerHost> {
   TemporaryFolder output_;
 };
 
-/// A project of the example town with a built network and an empty route layer "Route", made once by the program.
+/// A project of the example town with a built network and empty analysis layers, made once by the program: the route
+/// layer "Route", the closest-facility layer "Closest", the service-area layer "Area" and the OD layer "Matrix".
 class ServerTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -69,6 +91,9 @@ class ServerTest : public testing::Test {
     ASSERT_RUNS(*project_, "CreateNetworkDatasetFromTemplate", TRAVEXOR_TOWN_TEMPLATE, "town.lms/main");
     ASSERT_RUNS(*project_, "BuildNetwork", "town.lms/main/Streets_ND");
     ASSERT_RUNS(*project_, "MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Route");
+    ASSERT_RUNS(*project_, "MakeClosestFacilityAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Closest");
+    ASSERT_RUNS(*project_, "MakeServiceAreaAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Area");
+    ASSERT_RUNS(*project_, "MakeODCostMatrixAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Matrix");
   }
   static void TearDownTestSuite() { delete project_; }
 
@@ -88,8 +113,9 @@ class ServerTest : public testing::Test {
   static Ref<IRZServerLocations> Places(std::wstring_view table_name, const std::vector<std::wstring>& names) {
     const Ref<Table> source = OpenTable(*project_ / ("town.lms/" + ToUtf8(table_name)));
     const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = source->GetSpatialReference()};
+    // Detached rows, as a client sends them.
     const Ref<Table> records =
-        CreateMemoryWorkspace()->CreateTable({L"Places", {MakeShapeField(points), {L"Name", FieldType::kString}}});
+        Make<RecordSet>(TableDefinition{L"Places", {MakeShapeField(points), {L"Name", FieldType::kString}}});
     for (const std::wstring& name : names) {
       for (const Row& row : source->Search({.where = L"Name = '" + name + L"'"})) {
         records->Insert({{L"Shape", row.ShapeCopy()}, {L"Name", name}});
@@ -107,6 +133,49 @@ class ServerTest : public testing::Test {
     Check(request->put_ReturnRoutes(true));
     Check(request->put_ReturnStops(true));
     return request;
+  }
+
+  /// A service-area request around the depot with these breaks, in minutes, asking for polygons.
+  static Ref<RZServerServiceAreaParams> AreaRequest(RZServer& server, std::vector<double> breaks) {
+    const Ref<RZServerServiceAreaParams> request =
+        Require<RZServerServiceAreaParams>(Get(&server, &IRZServer::GetSolverParameters2, L"Area", L"", false));
+    Check(request->putref_Facilities(Places(L"Stops", {L"Depot"})));
+    const auto settings = Require<IRZServiceAreaSolver>(request);
+    Check(settings->put_DefaultBreaks(Make<DoubleArray>(std::move(breaks))));
+    Check(settings->put_OutputPolygons(OutputPolygonType::kSimplified));
+    Check(request->put_ReturnSAPolygons(true));
+    return request;
+  }
+
+  /// An OD request from the depot to these destinations.
+  static Ref<RZServerODCostMatrixParams> MatrixRequest(RZServer& server,
+                                                       const std::vector<std::wstring>& destinations) {
+    const Ref<RZServerODCostMatrixParams> request =
+        Require<RZServerODCostMatrixParams>(Get(&server, &IRZServer::GetSolverParameters2, L"Matrix", L"", false));
+    Check(request->putref_Origins(Places(L"Stops", {L"Depot"})));
+    Check(request->putref_Destinations(Places(L"Stops", destinations)));
+    return request;
+  }
+
+  /// The texts of a solve's messages.
+  static std::vector<std::wstring> MessageTexts(IRZServerSolverResults& results) {
+    std::vector<std::wstring> texts;
+    for (const GPMessage& message : Get(&results, &IRZServerSolverResults::get_SolveMessages)->All()) {
+      texts.push_back(message.text);
+    }
+    return texts;
+  }
+
+  /// The route costs of a solve through the server.
+  static std::vector<double> Totals(RZServer& server, IRZServerSolverParams& request) {
+    Ref<IRZServerSolverResults> results;
+    const HRESULT solved = server.Solve(&request, &results);
+    if (Failed(solved)) throw HrException(solved);
+    if (const auto route = As<IRZServerRouteResults>(results)) {
+      return Get(route, &IRZServerRouteResults::get_TotalImpedances)->Items();
+    }
+    return Get(Require<IRZServerClosestFacilityResults>(results), &IRZServerClosestFacilityResults::get_TotalImpedances)
+        ->Items();
   }
 
   struct Answer {
@@ -194,6 +263,615 @@ TEST_F(ServerTest, EachRequestSolvesItsOwnCopyOfThePublishedLayer) {
   ASSERT_OK(direct.Solve());
   const std::wstring impedance = Get(direct.settings(), &IRZSolverDefinition::get_ImpedanceAttributeName);
   EXPECT_THAT(first.totals, AreNear(direct.Column<double>(L"Routes", L"Total_" + impedance)));
+}
+
+TEST_F(ServerTest, AClosestFacilityLayerFindsTheNearerFacilityOfTheRequest) {
+  const Ref<RZServer> server = Start();
+  Ref<StringArray> names;
+  ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kClosestFacility, &names));
+  ASSERT_EQ(names->Items(), std::vector<std::wstring>{L"Closest"});
+
+  const auto closest = [&](const std::vector<std::wstring>& facilities) {
+    const Ref<RZServerClosestFacilityParams> request =
+        Require<RZServerClosestFacilityParams>(Get(server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
+    Check(request->putref_Facilities(Places(L"Stops", facilities)));
+    Check(request->putref_Incidents(Places(L"Stops", {L"School"})));
+    Check(request->put_ReturnCFRoutes(true));
+    return Totals(*server, *request);
+  };
+  const auto route = [&](std::wstring_view facility) {
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"School", std::wstring(facility)});
+    return Totals(*server, *request).at(0);
+  };
+  const double to_depot = route(L"Depot");
+  const double to_sawmill = route(L"Sawmill");
+  ASSERT_NE(to_depot, to_sawmill);
+  EXPECT_THAT(closest({L"Depot", L"Sawmill"}), AreNear(std::vector<double>{std::min(to_depot, to_sawmill)}));
+  EXPECT_THAT(closest({L"Depot"}), AreNear(std::vector<double>{to_depot}));
+}
+
+TEST_F(ServerTest, AClosestFacilityRequestFindsNoMoreFacilitiesThanTheServiceAllows) {
+  const Ref<RZServer> server = Start({{L"ClosestFacility_MaxFacilitiesToFind", L"1"}});
+  for (const int32_t count : {1, 2}) {
+    SCOPED_TRACE(count);
+    const Ref<RZServerClosestFacilityParams> request =
+        Require<RZServerClosestFacilityParams>(Get(server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
+    Check(request->putref_Facilities(Places(L"Stops", {L"Depot", L"Sawmill"})));
+    Check(request->putref_Incidents(Places(L"Stops", {L"School"})));
+    Check(Require<IRZClosestFacilitySolver>(request)->put_DefaultTargetFacilityCount(count));
+    const auto [code, text] = Refusal(*server, *request);
+    if (count == 1) {
+      EXPECT_OK(code);
+    } else {
+      EXPECT_EQ(code, kTooManyFacilitiesToFind);
+      EXPECT_THAT(ToUtf8(text), HasSubstr("Attempted to find 2, but only 1 allowed."));
+    }
+  }
+}
+
+TEST_F(ServerTest, AServiceAreaLayerAnswersAPolygonForEachBreak) {
+  const Ref<RZServer> server = Start();
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(AreaRequest(*server, {1, 3}), &results));
+  const Ref<Table> polygons =
+      Get(Require<IRZServerServiceAreaResults>(results), &IRZServerServiceAreaResults::get_SAPolygons);
+  ASSERT_TRUE(polygons);
+  EXPECT_EQ(polygons->RowCount(), 2);
+
+  // The layer's next request starts from the published breaks, not from these.
+  const Ref<RZServerServiceAreaParams> next =
+      Require<RZServerServiceAreaParams>(Get(server, &IRZServer::GetSolverParameters2, L"Area", L"", false));
+  EXPECT_NE(Get(Require<IRZServiceAreaSolver>(next), &IRZServiceAreaSolver::get_DefaultBreaks)->Items(),
+            (std::vector<double>{1, 3}));
+}
+
+TEST_F(ServerTest, AServiceAreaRequestIsHeldToTheServicesBreaksOutputsAndTrimDistance) {
+  struct Case {
+    std::map<std::wstring, std::wstring> properties;
+    std::vector<double> breaks;
+    std::function<void(IRZServiceAreaSolver&)> ask;
+    HRESULT code;
+    std::string text;
+  };
+  const auto none = [](IRZServiceAreaSolver&) {};
+  const auto detailed = [](IRZServiceAreaSolver& area) {
+    Check(area.put_OutputPolygons(OutputPolygonType::kDetailed));
+  };
+  const auto lines = [](IRZServiceAreaSolver& area) { Check(area.put_OutputLines(OutputLineType::kTrueShape)); };
+  const auto trim = [](IRZServiceAreaSolver& area) {
+    Check(area.put_TrimOuterPolygon(true));
+    Check(area.put_TrimPolygonDistance(200));
+  };
+  const Case cases[] = {
+      {{{L"ServiceArea_MaxBreaks", L"2"}}, {1, 2}, none, S_OK, ""},
+      {{{L"ServiceArea_MaxBreaks", L"2"}}, {1, 2, 3}, none, E_INVALIDARG, "The number of breaks specified, 3"},
+      {{{L"ServiceArea_MaxBreakValue_Time", L"2"}, {L"ServiceArea_MaxBreakValue_TimeUnits", L"kovuTimeUnitsMinutes"}},
+       {2},
+       none,
+       S_OK,
+       ""},
+      {{{L"ServiceArea_MaxBreakValue_Time", L"2"}, {L"ServiceArea_MaxBreakValue_TimeUnits", L"kovuTimeUnitsMinutes"}},
+       {1, 2.5},
+       none,
+       kBreakValueTooLarge,
+       "The break value, 2.50 is greater than the maximum break value allowed, 2.00."},
+      // A limit without its units is none.
+      {{{L"ServiceArea_MaxBreakValue_Time", L"2"}}, {3}, none, S_OK, ""},
+      {{{L"ServiceArea_MaxBreakValue_DetailedPolygons_Time", L"0.5"},
+        {L"ServiceArea_MaxBreakValue_DetailedPolygons_TimeUnits", L"kovuTimeUnitsHours"}},
+       {45},
+       detailed,
+       kBreakValueTooLarge,
+       "exceeds the threshold, 30.00, set to generate detailed polygons."},
+      {{{L"ServiceArea_MaxBreakValue_ServiceAreaLines_Time", L"1"},
+        {L"ServiceArea_MaxBreakValue_ServiceAreaLines_TimeUnits", L"kovuTimeUnitsMinutes"}},
+       {2},
+       lines,
+       kBreakValueTooLarge,
+       "set to generate service area lines."},
+      {{{L"ServiceArea_AllowDetailedPolygons", L"false"}}, {1}, detailed, E_INVALIDARG, "detailed polygons"},
+      {{{L"ServiceArea_AllowLines", L"false"}}, {1}, lines, E_INVALIDARG, "service area lines"},
+      {{{L"ServiceArea_MaxPolygonTrimDistance", L"150"}, {L"ServiceArea_MaxPolygonTrimDistanceUnits", L"kovuMeters"}},
+       {1},
+       trim,
+       kTrimDistanceTooLarge,
+       "cannot be greater than 150.00 meters."},
+      {{{L"ServiceArea_MaxPolygonTrimDistance", L"150"}}, {1}, trim, S_OK, ""},
+      {{{L"ServiceArea_MaxFacilities", L"0"}}, {1}, none, kTooManyInputs, "loaded into Facilities"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.text);
+    const Ref<RZServer> server = Start(test.properties);
+    const Ref<RZServerServiceAreaParams> request = AreaRequest(*server, test.breaks);
+    test.ask(*Require<IRZServiceAreaSolver>(request));
+    const auto [code, text] = Refusal(*server, *request);
+    EXPECT_EQ(code, test.code);
+    if (Failed(test.code)) {
+      EXPECT_THAT(ToUtf8(text), HasSubstr(test.text));
+    }
+  }
+}
+
+TEST_F(ServerTest, AServiceAreaReachingBeyondTheThresholdUsesTheHierarchy) {
+  const Ref<RZServer> server = Start({{L"ServiceArea_ForceHierarchyBeyondTime", L"2"}});
+  const auto messages_of = [&](std::vector<double> breaks) {
+    const Ref<RZServerServiceAreaParams> request = AreaRequest(*server, std::move(breaks));
+    Check(Require<IRZSolverDefinition>(request)->put_UseHierarchy(false));
+    Check(Require<IRZServiceAreaSolver>(request)->put_OutputPolygons(OutputPolygonType::kDetailed));
+    Ref<IRZServerSolverResults> results;
+    Check(server->Solve(request, &results));
+    return MessageTexts(*results);
+  };
+  EXPECT_THAT(messages_of({1}), Not(Contains(std::wstring(Message::HierarchyForced))));
+  EXPECT_THAT(messages_of({3}), Contains(std::wstring(Message::HierarchyForced)));
+}
+
+TEST_F(ServerTest, AnODLayerAnswersTheCostsOfRoutesAsLinesOrAsAMatrix) {
+  const Ref<RZServer> server = Start();
+  std::vector<double> routes;
+  for (const wchar_t* destination : {L"Hospital", L"Sawmill"}) {
+    routes.push_back(Totals(*server, *RouteRequest(*server, {L"Depot", destination})).at(0));
+  }
+  std::sort(routes.begin(), routes.end());
+
+  const Ref<RZServerODCostMatrixParams> lines = MatrixRequest(*server, {L"Hospital", L"Sawmill"});
+  Check(lines->put_ReturnODLines(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(lines, &results));
+  const Ref<Table> od_lines =
+      Get(Require<IRZServerODCostMatrixResults>(results), &IRZServerODCostMatrixResults::get_ODLines);
+  ASSERT_TRUE(od_lines);
+  const std::wstring impedance =
+      Get(Require<IRZSolverDefinition>(lines), &IRZSolverDefinition::get_ImpedanceAttributeName);
+  std::vector<double> line_costs = ReadFieldValues(*od_lines, L"Total_" + impedance)->Items();
+  std::sort(line_costs.begin(), line_costs.end());
+  EXPECT_THAT(line_costs, AreNear(routes));
+
+  const Ref<RZServerODCostMatrixParams> matrix = MatrixRequest(*server, {L"Hospital", L"Sawmill"});
+  Check(matrix->put_ReturnODMatrix(true));
+  ASSERT_OK(server->Solve(matrix, &results));
+  const std::optional<ODMatrix> costs =
+      Get(Require<IRZServerODCostMatrixResults>(results), &IRZServerODCostMatrixResults::get_ODMatrix);
+  ASSERT_TRUE(costs);
+  ASSERT_EQ(costs->destinations, 2u);
+  std::vector<double> cells = {costs->At(0, 0, 0), costs->At(0, 1, 0)};
+  std::sort(cells.begin(), cells.end());
+  EXPECT_THAT(cells, AreNear(routes));
+  // The solver was told to keep the matrix and write no lines.
+  EXPECT_THAT(MessageTexts(*results), Contains(std::wstring(Message::PopulateODLinesFalse)));
+}
+
+TEST_F(ServerTest, AnODRequestAsksTheSolverForTheAnswerThatItWants) {
+  struct Case {
+    bool lines;
+    bool matrix;
+    bool populate;
+    ODCostMatrixType type;
+    HRESULT code;
+    std::vector<std::wstring> messages;
+  };
+  const Case cases[] = {
+      {true,
+       false,
+       false,
+       ODCostMatrixType::kFull,
+       S_OK,
+       {std::wstring(Message::PopulateODLinesTrue), std::wstring(Message::MatrixResultTypeNone)}},
+      {false, true, false, ODCostMatrixType::kNone, S_OK, {std::wstring(Message::MatrixResultTypeFull)}},
+      {true, true, true, ODCostMatrixType::kNone, kConflictingOutputs, {}},
+      {false, false, true, ODCostMatrixType::kFull, E_INVALIDARG, {}},
+      {false, false, false, ODCostMatrixType::kNone, E_INVALIDARG, {}},
+      {false, false, true, ODCostMatrixType::kNone, S_OK, {}},
+  };
+  const Ref<RZServer> server = Start();
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.lines << test.matrix << test.populate << static_cast<int>(test.type));
+    const Ref<RZServerODCostMatrixParams> request = MatrixRequest(*server, {L"Hospital"});
+    Check(request->put_ReturnODLines(test.lines));
+    Check(request->put_ReturnODMatrix(test.matrix));
+    const auto settings = Require<IRZODCostMatrixSolver>(request);
+    Check(settings->put_PopulateODLines(test.populate));
+    Check(settings->put_MatrixResultType(test.type));
+    Ref<IRZServerSolverResults> results;
+    const HRESULT code = server->Solve(request, &results);
+    EXPECT_EQ(code, test.code);
+    if (Succeeded(code)) {
+      for (const std::wstring& text : test.messages) EXPECT_THAT(MessageTexts(*results), Contains(text));
+    }
+  }
+}
+
+TEST_F(ServerTest, AnODRequestIsHeldToTheServicesLimits) {
+  struct Case {
+    std::wstring property;
+    std::wstring value;
+    Variant count;
+    HRESULT code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {L"ODCostMatrix_MaxDestinationsToFind", L"2", Variant(), S_OK, ""},
+      {L"ODCostMatrix_MaxDestinationsToFind", L"1", Variant(), kTooManyDestinationsToFind,
+       "Attempted to find 2, but only 1 allowed."},
+      {L"ODCostMatrix_MaxDestinationsToFind", L"1", Variant(1), S_OK, ""},
+      {L"ODCostMatrix_MaxDestinationsToFind", L"1", Variant(3), kTooManyDestinationsToFind, "Attempted to find 3"},
+      {L"ODCostMatrix_MaxDestinations", L"1", Variant(), kTooManyInputs, "loaded into Destinations"},
+      {L"ODCostMatrix_RequireSparseMatrix", L"true", Variant(), E_INVALIDARG, "kovuRZODOutputSparseMatrix"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.property + L"=" + test.value));
+    const Ref<RZServer> server = Start({{test.property, test.value}});
+    const Ref<RZServerODCostMatrixParams> request = MatrixRequest(*server, {L"Hospital", L"Sawmill"});
+    Check(request->put_ReturnODLines(true));
+    Check(Require<IRZODCostMatrixSolver>(request)->put_DefaultTargetDestinationCount(test.count));
+    const auto [code, text] = Refusal(*server, *request);
+    EXPECT_EQ(code, test.code);
+    if (Failed(test.code)) {
+      EXPECT_THAT(ToUtf8(text), HasSubstr(test.text));
+    }
+  }
+}
+
+/// The parameters through their XML form, as a client sends them.
+template <class Params>
+Ref<Params> ThroughXml(const Params& params, DocumentVersion version = kCurrentDocumentVersion) {
+  const XmlDocument document = ObjectToXml(&params, version);
+  return Require<Params>(ObjectFromXml(XmlDocument::Parse(document.ToString())));
+}
+
+TEST_F(ServerTest, ParametersThatTravelAsXmlAskForTheSameSolve) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> route = RouteRequest(*server, {L"Depot", L"Hospital", L"School"});
+  Check(Require<IRZRouteSolver>(route)->put_FindBestSequence(true));
+  Check(Require<IRZSolverDefinition>(route)->put_RestrictUTurns(UTurnPolicy::kNever));
+  Check(route->put_DirectionsLanguage(L"fr"));
+  Check(route->putref_Barriers(Places(L"Stops", {L"Sawmill"})));
+  const Ref<RZServerRouteParams> route_copy = ThroughXml(*route);
+  EXPECT_TRUE(Get(Require<IRZRouteSolver>(route_copy), &IRZRouteSolver::get_FindBestSequence));
+  EXPECT_EQ(Get(Require<IRZSolverDefinition>(route_copy), &IRZSolverDefinition::get_RestrictUTurns),
+            UTurnPolicy::kNever);
+  EXPECT_EQ(Get(route_copy, &IRZServerRouteParams::get_DirectionsLanguage), L"fr");
+  EXPECT_EQ(Solve(*server, *route_copy), Solve(*server, *route));
+
+  const Ref<RZServerClosestFacilityParams> closest =
+      Require<RZServerClosestFacilityParams>(Get(server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
+  Check(closest->putref_Facilities(Places(L"Stops", {L"Depot", L"Sawmill"})));
+  Check(closest->putref_Incidents(Places(L"Stops", {L"School", L"Hospital"})));
+  Check(closest->put_ReturnCFRoutes(true));
+  Check(Require<IRZClosestFacilitySolver>(closest)->put_DefaultTargetFacilityCount(2));
+  EXPECT_THAT(Totals(*server, *ThroughXml(*closest)), AreNear(Totals(*server, *closest)));
+
+  const Ref<RZServerServiceAreaParams> area = AreaRequest(*server, {1, 2, 4});
+  const Ref<RZServerServiceAreaParams> area_copy = ThroughXml(*area);
+  EXPECT_EQ(Get(Require<IRZServiceAreaSolver>(area_copy), &IRZServiceAreaSolver::get_DefaultBreaks)->Items(),
+            (std::vector<double>{1, 2, 4}));
+  EXPECT_EQ(Get(Require<IRZServiceAreaSolver>(area_copy), &IRZServiceAreaSolver::get_OutputPolygons),
+            OutputPolygonType::kSimplified);
+
+  const Ref<RZServerODCostMatrixParams> matrix = MatrixRequest(*server, {L"Hospital", L"Sawmill"});
+  Check(matrix->put_ReturnODMatrix(true));
+  Check(Require<IRZODCostMatrixSolver>(matrix)->put_DefaultCutoff(Variant(30.0)));
+  const Ref<RZServerODCostMatrixParams> matrix_copy = ThroughXml(*matrix);
+  EXPECT_TRUE(Get(matrix_copy, &IRZServerODCostMatrixParams::get_ReturnODMatrix));
+  EXPECT_EQ(Get(Require<IRZODCostMatrixSolver>(matrix_copy), &IRZODCostMatrixSolver::get_DefaultCutoff).ToDouble(),
+            30.0);
+  for (const auto& request : {Ref<IRZServerSolverParams>(area_copy), Ref<IRZServerSolverParams>(matrix_copy)}) {
+    Ref<IRZServerSolverResults> results;
+    EXPECT_OK(server->Solve(request, &results));
+  }
+}
+
+TEST_F(ServerTest, AnOlderDocumentHoldsWhatItsReleaseKnew) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> route = RouteRequest(*server, {L"Depot", L"School"});
+  Check(route->putref_PolygonBarriers(Places(L"Stops", {L"Sawmill"})));
+  Check(route->put_ReturnCompactDirections(true));
+  Check(route->put_TravelMode(L"Walking"));
+  struct Case {
+    DocumentVersion version;
+    bool compact;
+    bool polygons;
+    bool travel_mode;
+  };
+  for (const Case& test : {Case{2, false, false, false}, Case{3, true, false, false}, Case{5, true, true, false},
+                           Case{kCurrentDocumentVersion, true, true, true}}) {
+    SCOPED_TRACE(test.version);
+    const Ref<RZServerRouteParams> copy = ThroughXml(*route, test.version);
+    EXPECT_EQ(Get(copy, &IRZServerRouteParams::get_ReturnCompactDirections), test.compact);
+    EXPECT_EQ(Get(copy, &IRZServerRouteParams::get_PolygonBarriers) != nullptr, test.polygons);
+    EXPECT_EQ(Get(copy, &IRZServerSolverParams::get_TravelMode), test.travel_mode ? L"Walking" : L"");
+  }
+  // An OD request is newer than the oldest documents.
+  EXPECT_THROW(ObjectToXml(MatrixRequest(*server, {L"Hospital"}).get(), 3), HrException);
+}
+
+/// The town's stops of these names as property sets, each with its shape, name and sequence, and `extra`.
+Ref<IRZServerLocations> PropertySetPlaces(const ProjectFolder& project,
+                                          const std::vector<std::pair<std::wstring, int32_t>>& stops,
+                                          std::pair<std::wstring, Variant> extra = {}) {
+  const Ref<Table> source = OpenTable(project / "town.lms/Stops");
+  const auto sets = Make<ObjectArray>(L"PropertySet");
+  for (const auto& [name, sequence] : stops) {
+    for (const Row& row : source->Search({.where = L"Name = '" + name + L"'"})) {
+      const auto set = Make<PropertySet>();
+      set->SetProperty(L"Shape", Variant(static_cast<const IUnknown*>(row.ShapeCopy().get())));
+      set->SetProperty(L"Name", Variant(name));
+      set->SetProperty(L"Sequence", Variant(sequence));
+      if (!extra.first.empty()) set->SetProperty(extra.first, extra.second);
+      sets->Edit().push_back(set);
+    }
+  }
+  const auto locations = Make<RZServerPropertySets>();
+  Check(locations->putref_PropertySets(sets));
+  return locations;
+}
+
+TEST_F(ServerTest, StopsGivenAsPropertySetsLoadInTheOrderOfTheirSequence) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> plain = RouteRequest(*server, {L"Depot", L"School"});
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
+  Check(request->putref_Stops(PropertySetPlaces(*project_, {{L"School", 2}, {L"Depot", 1}})));
+  const Answer answer = Solve(*server, *request);
+  EXPECT_EQ(answer.stop_names, (std::vector<std::wstring>{L"Depot", L"School"}));
+  EXPECT_THAT(answer.totals, AreNear(Solve(*server, *plain).totals));
+
+  // A height for stops that have none names no field.
+  Check(request->putref_Stops(PropertySetPlaces(*project_, {{L"School", 2}}, {L"Z", Variant(3.0)})));
+  const auto [code, text] = Refusal(*server, *request);
+  EXPECT_EQ(code, E_INVALIDARG);
+  EXPECT_THAT(ToUtf8(text), HasSubstr("Input property [Z] could not be mapped"));
+}
+
+/// The server's answer to a request, both through their text as a client exchanges them.
+std::pair<HRESULT, std::optional<SoapMessage>> Exchange(RZServer& server, const SoapMessage& request) {
+  std::optional<SoapMessage> response;
+  const HRESULT code = server.HandleSoapRequest(SoapMessage::Parse(request.ToString()), &response);
+  if (response) response = SoapMessage::Parse(response->ToString());
+  return {code, std::move(response)};
+}
+
+TEST_F(ServerTest, SoapOperationsAreFoundByTheirNameInAnyCase) {
+  const Ref<RZServer> server = Start();
+  SoapMessage names(L"getrzlayernames");
+  names.Parameters().Add(L"LayerType", std::wstring(L"KOVURZSERVERSERVICEAREALAYER"));
+  auto [code, response] = Exchange(*server, names);
+  ASSERT_OK(code);
+  EXPECT_EQ(response->Name(), L"GetRZLayerNamesResponse");
+  EXPECT_EQ(response->Parameters().Get<Ref<StringArray>>(L"Result")->Items(), std::vector<std::wstring>{L"Area"});
+
+  SoapMessage unknown_kind(L"GetRZLayerNames");
+  unknown_kind.Parameters().Add(L"LayerType", std::wstring(L"kovuRZServerLayer"));
+  std::tie(code, response) = Exchange(*server, unknown_kind);
+  EXPECT_EQ(code, E_INVALIDARG);
+  EXPECT_FALSE(response);
+
+  for (const wchar_t* name : {L"GetRZLayerName", L"GetSolverParameters22", L"Solv"}) {
+    std::tie(code, response) = Exchange(*server, SoapMessage(name));
+    EXPECT_EQ(code, kUnsupportedRequest) << ToUtf8(name);
+  }
+  std::tie(code, response) = Exchange(*server, SoapMessage(L"Solve"));
+  EXPECT_EQ(code, kMissingParameter);
+  EXPECT_EQ(GetErrorInfo()->description, L"Missing parameter.: SolverParams");
+}
+
+TEST_F(ServerTest, ASoapClientGetsTheParametersOfALayerAndSolvesThem) {
+  const Ref<RZServer> server = Start();
+  SoapMessage ask(L"GetSolverParameters2");
+  ask.Parameters().Add(L"RZLayerName", std::wstring(L"Route"));
+  const auto [asked, parameters] = Exchange(*server, ask);
+  ASSERT_OK(asked);
+  const auto route = Require<RZServerRouteParams>(parameters->Parameters().Get<Ref<IUnknown>>(L"Result"));
+  Check(route->putref_Stops(Places(L"Stops", {L"Depot", L"School"})));
+  Check(route->put_ReturnRoutes(true));
+
+  SoapMessage solve(L"Solve");
+  solve.Parameters()
+      .Add(L"SolverParams", static_cast<const IUnknown*>(route.get()))
+      .Add(L"FlowdownMetering", true)
+      .Add(L"returnTraversedEdges", true);
+  const auto [solved, answer] = Exchange(*server, solve);
+  ASSERT_OK(solved);
+  EXPECT_EQ(answer->Name(), L"SolveResponse");
+  const XMLSerializeData elements = answer->Parameters();
+  const auto results = Require<IRZServerRouteResults>(elements.Get<Ref<IUnknown>>(L"Result"));
+  EXPECT_THAT(Get(results, &IRZServerRouteResults::get_TotalImpedances)->Items(),
+              AreNear(Solve(*server, *RouteRequest(*server, {L"Depot", L"School"})).totals));
+  EXPECT_EQ(elements.Get<std::wstring>(L"MeteringTaskName"), L"simple::Route");
+  EXPECT_EQ(elements.Get<int32_t>(L"MeteringNumObjects"), 1);
+  EXPECT_TRUE(elements.Has(L"traversedEdges"));
+  EXPECT_FALSE(elements.Has(L"DirectionPoints"));
+}
+
+/// The input fields of each input class, from a layer's parameters: class name to field names and defaults.
+std::map<std::wstring, std::map<std::wstring, Variant>> InputFields(IRZServerSolverParams& parameters) {
+  std::map<std::wstring, std::map<std::wstring, Variant>> classes;
+  const auto maps =
+      Require<IRZClassCandidateFieldMapArray>(Get(&parameters, &IRZServerSolverParams::get_RZClassCandidateFieldMaps));
+  for (int32_t i = 0; i < Get(maps, &IRZClassCandidateFieldMapArray::get_Count); ++i) {
+    const auto class_map = Get(maps, &IRZClassCandidateFieldMapArray::get_Element, i);
+    auto& fields = classes[Get(class_map, &IRZClassCandidateFieldMap::get_RZClassName)];
+    const auto field_maps = Get(class_map, &IRZClassCandidateFieldMap::get_CandidateFieldMaps);
+    for (int32_t f = 0; f < Get(field_maps, &IRZCandidateFieldMapArray::get_Count); ++f) {
+      const auto map = Get(field_maps, &IRZCandidateFieldMapArray::get_Element, f);
+      fields[Get(map, &IRZCandidateFieldMap::get_FieldName)] = Get(map, &IRZCandidateFieldMap::get_DefaultValue);
+    }
+  }
+  return classes;
+}
+
+TEST_F(ServerTest, ALayersParametersTellTheInputFieldsOfItsClasses) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> route = RouteRequest(*server, {});
+  const auto classes = InputFields(*route);
+  ASSERT_TRUE(classes.contains(L"Stops"));
+  EXPECT_FALSE(classes.contains(L"Routes"));
+  const auto& stops = classes.at(L"Stops");
+  ASSERT_TRUE(stops.contains(L"Name"));
+  ASSERT_TRUE(stops.contains(L"Sequence"));
+  EXPECT_EQ(stops.at(L"Sequence").ToInt32(), 1);
+  // Clients get them as XML.
+  const auto again = InputFields(*ThroughXml(*route));
+  EXPECT_EQ(again.at(L"Stops").size(), stops.size());
+  EXPECT_EQ(again.at(L"Stops").at(L"Sequence").ToInt32(), 1);
+}
+
+TEST_F(ServerTest, AWordThatNoKeywordHasIsRefusedBeforeTheSolve) {
+  const Ref<RZServer> server = Start();
+  // Each request as a client sends it, with one element that holds a word of no table.
+  const auto with_word = [&](const IUnknown& request, std::wstring_view element) {
+    XmlDocument document = ObjectToXml(&request);
+    for (XmlNode node : document.Root().Children()) {
+      if (node.Name() == element) {
+        node.Remove();
+        break;
+      }
+    }
+    document.Root().AddChild(element, L"kovuNoSuchWord");
+    return Require<IRZServerSolverParams>(ObjectFromXml(XmlDocument::Parse(document.ToString())));
+  };
+  const Ref<RZServerClosestFacilityParams> closest =
+      Require<RZServerClosestFacilityParams>(Get(server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
+  Check(closest->putref_Facilities(Places(L"Stops", {L"Depot"})));
+  Check(closest->putref_Incidents(Places(L"Stops", {L"School"})));
+  const std::pair<Ref<IUnknown>, std::wstring_view> cases[] = {
+      {RouteRequest(*server, {L"Depot", L"School"}), L"RestrictUTurns"},
+      {RouteRequest(*server, {L"Depot", L"School"}), L"OutputLines"},
+      {RouteRequest(*server, {L"Depot", L"School"}), L"DirectionsLengthUnits"},
+      {closest, L"TravelDirection"},
+      {closest, L"TimeOfDayUsage"},
+      {AreaRequest(*server, {1}), L"OutputPolygons"},
+      {AreaRequest(*server, {1}), L"TrimPolygonDistanceUnits"},
+      {MatrixRequest(*server, {L"Hospital"}), L"MatrixResultType"},
+      {MatrixRequest(*server, {L"Hospital"}), L"SnapToleranceUnits"},
+  };
+  // The word is refused where the request is read into a solver's setting, else where it is checked.
+  for (const auto& [request, element] : cases) {
+    SCOPED_TRACE(ToUtf8(element));
+    std::pair<HRESULT, std::wstring> refusal;
+    try {
+      refusal = Refusal(*server, *with_word(*request, element));
+    } catch (const HrException& error) {
+      refusal = {error.Code(), error.GetErrorDescription()};
+    }
+    EXPECT_EQ(refusal.first, E_INVALIDARG);
+    EXPECT_THAT(ToUtf8(refusal.second), HasSubstr(ToUtf8(element)));
+  }
+}
+
+TEST_F(ServerTest, TheNetworkOfALayerIsDescribedWithItsAttributesSourcesAndTravelModes) {
+  const Ref<RZServer> server = Start();
+  Ref<IUnknown> found;
+  ASSERT_OK(server->GetNetworkDescription(L"Route", &found));
+  const auto description = Require<IRZServerNetworkDescription>(found);
+  const Ref<NetworkDescription> described = OpenNetworkDataset(*project_ / "town.lms/main/Streets_ND")->Describe();
+  const NetworkDescription& network = *described;
+
+  const auto attributes = Get(description, &IRZServerNetworkDescription::get_NetworkAttributes);
+  ASSERT_EQ(Get(attributes, &IRZServerNetworkAttributeArray::get_Count), std::ssize(network.attributes));
+  std::map<std::wstring, Ref<IRZServerNetworkAttribute>> by_name;
+  for (int32_t i = 0; i < Get(attributes, &IRZServerNetworkAttributeArray::get_Count); ++i) {
+    const auto attribute = Get(attributes, &IRZServerNetworkAttributeArray::get_Element, i);
+    by_name[Get(attribute, &IRZServerNetworkAttribute::get_Name)] = attribute;
+  }
+  EXPECT_EQ(Get(by_name.at(L"TravelTime"), &IRZServerNetworkAttribute::get_Units), 21);
+  EXPECT_EQ(Get(by_name.at(L"Oneway"), &IRZServerNetworkAttribute::get_UsageType), 2);
+  EXPECT_EQ(Get(by_name.at(L"Oneway"), &IRZServerNetworkAttribute::get_RestrictionUsageParameterName),
+            L"Restriction Usage");
+  EXPECT_EQ(Get(by_name.at(L"WalkTime"), &IRZServerNetworkAttribute::get_ParameterNames)->Items(),
+            std::vector<std::wstring>{L"Meters per Minute"});
+
+  const auto sources = Get(description, &IRZServerNetworkDescription::get_NetworkSources);
+  ASSERT_EQ(Get(sources, &IRZServerNetworkSourceArray::get_Count), std::ssize(network.sources));
+  const auto streets = Get(sources, &IRZServerNetworkSourceArray::get_Element, 0);
+  EXPECT_EQ(Get(streets, &IRZServerNetworkSource::get_Name), network.sources[0].name);
+  EXPECT_EQ(Get(streets, &IRZServerNetworkSource::get_ElementType),
+            network.sources[0].type == NetworkSourceType::kEdgeFeature ? 2 : 1);
+
+  const auto modes = Get(description, &IRZServerNetworkDescription::get_TravelModes);
+  ASSERT_EQ(Get(modes, &IRZServerTravelModeArray::get_Count), std::ssize(network.travel_modes));
+  if (!network.travel_modes.empty()) {
+    const auto first = Get(modes, &IRZServerTravelModeArray::get_Element, 0);
+    EXPECT_EQ(Get(first, &IRZServerTravelMode::get_ItemID), L"1");
+    EXPECT_EQ(Get(first, &IRZServerTravelMode::get_Name), network.travel_modes[0].name);
+  }
+  const auto directions = Get(description, &IRZServerNetworkDescription::get_NetworkDirections);
+  ASSERT_TRUE(directions);
+  EXPECT_FALSE(Get(directions, &IRZServerNetworkDirections::get_SupportedLanguages)->Items().empty());
+
+  // The layer's description is made once; a service area's has no directions.
+  Ref<IUnknown> again;
+  ASSERT_OK(server->GetNetworkDescription(L"ROUTE", &again));
+  EXPECT_EQ(again, found);
+  ASSERT_OK(server->GetNetworkDescription(L"Area", &again));
+  EXPECT_FALSE(Get(Require<IRZServerNetworkDescription>(again), &IRZServerNetworkDescription::get_NetworkDirections));
+
+  // Older documents hold what their release knew.
+  const auto elements_of = [](const XmlDocument& document) {
+    std::set<std::wstring> names;
+    for (const XmlNode& node : document.Root().Children()) names.insert(node.Name());
+    return names;
+  };
+  const std::set<std::wstring> release_101 = elements_of(ObjectToXml(description.get(), 5));
+  EXPECT_TRUE(release_101.contains(L"State"));
+  EXPECT_FALSE(release_101.contains(L"ElevationModel"));
+  EXPECT_FALSE(release_101.contains(L"TravelModes"));
+  const auto oneway = by_name.at(L"Oneway");
+  EXPECT_FALSE(elements_of(ObjectToXml(oneway.get(), 4)).contains(L"RestrictionUsageParameterName"));
+  EXPECT_TRUE(elements_of(ObjectToXml(oneway.get(), 5)).contains(L"RestrictionUsageParameterName"));
+
+  // A SOAP client reads the same.
+  SoapMessage ask(L"GetNetworkDescription");
+  ask.Parameters().Add(L"RZLayerName", std::wstring(L"Route"));
+  const auto [code, answer] = Exchange(*server, ask);
+  ASSERT_OK(code);
+  const auto read = Require<IRZServerNetworkDescription>(answer->Parameters().Get<Ref<IUnknown>>(L"Result"));
+  EXPECT_EQ(
+      Get(Get(read, &IRZServerNetworkDescription::get_NetworkAttributes), &IRZServerNetworkAttributeArray::get_Count),
+      std::ssize(network.attributes));
+  EXPECT_EQ(Get(Get(read, &IRZServerNetworkDescription::get_TravelModes), &IRZServerTravelModeArray::get_Count),
+            std::ssize(network.travel_modes));
+  EXPECT_EQ(Get(read, &IRZServerNetworkDescription::get_DefaultTravelMode),
+            Get(description, &IRZServerNetworkDescription::get_DefaultTravelMode));
+}
+
+TEST_F(ServerTest, AProxyAsksTheServerObjectThroughSoap) {
+  const Ref<RZServer> server = Start();
+  const auto proxy = Make<RZServerLP>();
+  ASSERT_OK(proxy->Init(server));
+
+  Ref<StringArray> names;
+  ASSERT_OK(proxy->GetRZLayerNames(ServerLayerKind::kODCostMatrix, &names));
+  EXPECT_EQ(names->Items(), std::vector<std::wstring>{L"Matrix"});
+  EXPECT_EQ(proxy->GetRZLayerNames(static_cast<ServerLayerKind>(7), &names), E_INVALIDARG);
+  Ref<IUnknown> description;
+  ASSERT_OK(proxy->GetNetworkDescription(L"Route", &description));
+  EXPECT_TRUE(As<IRZServerNetworkDescription>(description));
+
+  Ref<IRZServerSolverParams> parameters;
+  ASSERT_OK(proxy->GetSolverParameters2(L"Route", L"", false, &parameters));
+  const auto route = Require<RZServerRouteParams>(parameters);
+  Check(route->putref_Stops(Places(L"Stops", {L"Depot", L"School"})));
+  Check(route->put_ReturnRoutes(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(proxy->Solve(route, true, &results));
+  EXPECT_THAT(Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_TotalImpedances)->Items(),
+              AreNear(Solve(*server, *RouteRequest(*server, {L"Depot", L"School"})).totals));
+  EXPECT_EQ(Get(Require<IRZServerSolverResultsImpl>(results), &IRZServerSolverResultsImpl::get_MeteringTaskName),
+            L"simple::Route");
+  // The request asked for binary geometries on the way only.
+  EXPECT_FALSE(
+      Get(Require<IRZServerSolverParamsImpl>(route), &IRZServerSolverParamsImpl::get_ReturnGeometriesAsBinary));
+
+  // Traversed edges come back as record sets.
+  Check(route->put_ReturnTraversedEdges(true));
+  Check(Require<IRZRouteSolver>(route)->put_CreateTraversalResult(true));
+  ASSERT_OK(proxy->Solve(route, false, &results));
+  const Ref<Table> edges = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_TraversedEdges);
+  ASSERT_TRUE(edges);
+  EXPECT_GT(edges->RowCount(), 0);
+
+  const auto unconnected = Make<RZServerLP>();
+  EXPECT_EQ(unconnected->GetRZLayerNames(ServerLayerKind::kRoute, &names), kCannotReachServer);
 }
 
 TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {
@@ -313,6 +991,38 @@ TEST_F(ServerTest, ALayerSavedOnTheServerSolvesAgainOnItsToken) {
   EXPECT_THAT(ToUtf8(text), HasSubstr("has been built since the layer was saved"));
 }
 
+TEST_F(ServerTest, ALayerPackageIsWrittenForDownloadAndItsAddressAnswered) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_ReturnLayerPackage(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request, &results));
+  const std::wstring address = Get(results, &IRZServerSolverResults::get_LayerToken);
+  ASSERT_TRUE(address.starts_with(L"http://127.0.0.1/output/_lqs_rz")) << ToUtf8(address);
+  ASSERT_TRUE(address.ends_with(L".lpkx"));
+  std::wstring folder;
+  std::wstring url;
+  Check(host_->get_OutputDirectory(&folder, &url));
+  const std::filesystem::path package = ToPath(folder) / ToPath(address.substr(url.size()));
+  const TemporaryFolder unpacked;
+  EXPECT_EQ(carto::OpenLayerPackage(package, unpacked.path()).size(), 1u);
+}
+
+TEST_F(ServerTest, TheParametersOfALayerCanCarryItsRows) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_SaveLayerOnServer(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request, &results));
+  const std::wstring token = Get(results, &IRZServerSolverResults::get_LayerToken);
+
+  const Ref<RZServerRouteParams> saved =
+      Require<RZServerRouteParams>(Get(server, &IRZServer::GetSolverParameters2, L"Route", token, true));
+  const Ref<IRZServerLocations> stops = Get(saved, &IRZServerRouteParams::get_Stops);
+  ASSERT_TRUE(stops);
+  EXPECT_EQ(Get(Require<IRZServerRecordSet>(stops), &IRZServerRecordSet::get_RecordSet)->RowCount(), 2);
+}
+
 TEST_F(ServerTest, ATokenThatTheServerDidNotMakeNamesNoFile) {
   const Ref<RZServer> server = Start();
   for (const wchar_t* token : {L"../x", L"..\\..\\etc\\passwd", L"0123456789abcdef0123456789abcdef_1/../../x",
@@ -343,11 +1053,41 @@ TEST_F(ServerTest, UnknownLayersAndMissingInputsAreClearErrors) {
 
   std::vector<std::wstring> names;
   ASSERT_OK(server->get_AnalysisLayerNames(&names));
-  EXPECT_THAT(names, testing::ElementsAre(L"Route"));
+  EXPECT_THAT(names, testing::ElementsAre(L"Route", L"Closest", L"Area", L"Matrix"));
   Ref<StringArray> routes;
   ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kRoute, &routes));
-  EXPECT_EQ(routes->Items(), names);
+  EXPECT_EQ(routes->Items(), std::vector<std::wstring>{L"Route"});
   EXPECT_EQ(server->GetRZLayerNames(static_cast<ServerLayerKind>(4), &routes), E_INVALIDARG);
+}
+
+TEST(MapLookups, ATableIsFoundByTheLayersPlaceOrByItsName) {
+  const TemporaryFolder project;
+  const auto map = Make<carto::Map>(project.path());
+  const Ref<Workspace> data = CreateMemoryWorkspace();
+  const GeometryDef points{.type = GeometryType::kPoint};
+  std::map<std::wstring, Ref<Table>> tables;
+  for (const wchar_t* name : {L"First", L"Second", L"Listed", L"Second rows"}) {
+    tables[name] = data->CreateTable({name, {MakeShapeField(points)}});
+  }
+  map->Add(*carto::MakeFeatureLayer(*tables[L"First"], L"First"));
+  map->Add(*carto::MakeFeatureLayer(*tables[L"Second"], L"Second"));
+  map->Add(*carto::MakeStandaloneTable(*tables[L"Listed"], L"Listed"));
+  map->Add(*carto::MakeStandaloneTable(*tables[L"Second rows"], L"1"));
+  const std::pair<std::wstring_view, const wchar_t*> cases[] = {
+      {L"0", L"First"},
+      {L"1", L"Second"},
+      {L"second", L"Second"},
+      {L"LISTED", L"Listed"},
+      // Past the layers a number is a name.
+      {L"2", nullptr},
+      {L"Nothing", nullptr},
+      {L"", nullptr},
+  };
+  for (const auto& [key, expected] : cases) {
+    SCOPED_TRACE(ToUtf8(key));
+    const Ref<Table> found = FindTableInMap(*map, key);
+    EXPECT_EQ(found, expected ? tables[expected] : nullptr);
+  }
 }
 
 TEST(ServerProperties, ReadTheirTextsAsTypedValues) {

@@ -12,6 +12,7 @@
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/solver_kinds/service_area.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/service_area_params.h"
 
 namespace kovu::test {
 namespace {
@@ -20,7 +21,7 @@ using testing::Contains;
 using testing::Not;
 
 /// A service-area request.
-class AreaRequest final : public Request<IRZServerServiceAreaParams> {
+class AreaRequest final : public Request<RZServerServiceAreaParams> {
  public:
   using Request::Request;
 

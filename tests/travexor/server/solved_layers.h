@@ -28,12 +28,12 @@ inline constexpr std::string_view kTwoBlocks = R"(
     |   |   |
     D---E---F)";
 
-/// The parameters of a request for the answers of one kind: the server's own members, the kind's return flags
-/// (`Returns`, which the test answers), and the solver's settings through a copy of the solver.
-template <class Returns>
-class Request : public Implements<RZServerSolverParams, Returns> {
+/// The parameters of a request of one kind (`Base`), on a copy of the test's solver, whose return flags the test
+/// answers.
+template <class Base>
+class Request : public Base {
  public:
-  explicit Request(const IRZSolver& solver) : Implements<RZServerSolverParams, Returns>(CloneThroughStream(&solver)) {}
+  explicit Request(const IRZSolver& solver) : Base(CloneThroughStream(&solver)) {}
 
   bool all = true;
   bool geometries = true;
@@ -42,8 +42,6 @@ class Request : public Implements<RZServerSolverParams, Returns> {
 
   HRESULT get_OutputSpatialReference(Ref<SpatialReference>* reference) override { return Give(reference, output); }
   HRESULT get_Checksum(std::wstring* text) override { return Give(text, checksum); }
-  void Save(ObjectStream& stream) const override { this->SaveMembers(stream); }
-  void Load(ObjectStream& stream) override { this->LoadMembers(stream); }
 };
 
 /// The server's properties, from their texts.

@@ -1,0 +1,31 @@
+#include "platform/framework/soap_message.h"
+
+namespace kovu {
+namespace {
+
+constexpr std::wstring_view kTypePrefix = L"typens";
+
+}  // namespace
+
+SoapMessage::SoapMessage(std::wstring_view name, DocumentVersion version) : document_(name), version_(version) {
+  XmlNode root = document_.Root();
+  root.DeclareNamespace(L"xsi", L"http://www.w3.org/2001/XMLSchema-instance");
+  root.DeclareNamespace(L"xs", L"http://www.w3.org/2001/XMLSchema");
+  root.DeclareNamespace(kTypePrefix, XmlNamespaceUtil::MapVersionToNamespace(version));
+}
+
+SoapMessage::SoapMessage(XmlDocument document)
+    : document_(std::move(document)),
+      version_(XmlNamespaceUtil::MapNamespaceToVersion(document_.Root().NamespaceOf(kTypePrefix))) {}
+
+SoapMessage SoapMessage::Parse(std::wstring_view element) { return SoapMessage(XmlDocument::Parse(element)); }
+
+std::wstring SoapMessage::Name() const {
+  const std::wstring name = document_.Root().Name();
+  const size_t colon = name.find(L':');
+  return colon == std::wstring::npos ? name : name.substr(colon + 1);
+}
+
+XMLSerializeData SoapMessage::Parameters() const { return XMLSerializeData(document_.Root(), version_); }
+
+}  // namespace kovu

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <ranges>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/com/calls.h"
+#include "platform/com/ole_date.h"
+#include "platform/framework/keywords.h"
+#include "platform/framework/xml_serialize.h"
+#include "travexor/interfaces/server_parameters.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/server/enumeration_names.h"
+#include "travexor/server/messages.h"
+
+// What the XML forms of the server's parameters share: the document versions at which they grew, and members
+// written as keywords, dates and input sets.
+
+namespace kovu {
+
+/// The documents of each release that the parameters' XML knows; a document holds what its release knew.
+inline constexpr DocumentVersion kParamsXml93 = 3;
+inline constexpr DocumentVersion kParamsXml100 = 4;
+inline constexpr DocumentVersion kParamsXml101 = 5;
+inline constexpr DocumentVersion kParamsXml103 = 6;
+inline constexpr DocumentVersion kParamsXml104 = 7;
+
+/// The keyword of the value; an empty text for a value that the table lacks.
+template <class Table, class Value>
+void AddKeyword(XMLSerializeData& data, std::wstring_view name, const Table& table, Value value) {
+  using Stored = decltype(std::ranges::range_value_t<Table>::value);
+  data.Add(name, std::wstring(KeywordOf(table, static_cast<Stored>(value))));
+}
+
+/// A keyword read without regard to case; one that the table lacks reads as kUnlistedName, which the checks before
+/// a solve refuse.
+template <class Table, class Value>
+void ReadKeyword(const XMLSerializeData& data, std::wstring_view name, const Table& table, Value& value) {
+  std::wstring word;
+  if (!data.Read(name, word)) return;
+  using Stored = decltype(std::ranges::range_value_t<Table>::value);
+  const std::optional<Stored> found = FindKeywordValue(table, word);
+  value = found ? static_cast<Value>(*found) : static_cast<Value>(kUnlistedName);
+}
+
+/// A keyword into a setting of the solver. A solver that refuses the value, as it refuses a word that no row has,
+/// fails the read with E_INVALIDARG and the element's name.
+template <class Table, class Interface, class Value>
+void ReadKeywordSetting(const XMLSerializeData& data, std::wstring_view name, const Table& table, Interface& settings,
+                        HRESULT (Interface::*get)(Value*), HRESULT (Interface::*put)(Value)) {
+  Value value = Get(&settings, get);
+  ReadKeyword(data, name, table, value);
+  if (Failed((settings.*put)(value))) {
+    throw HrException(E_INVALIDARG, Message::UnknownKeyword(static_cast<int32_t>(value), name));
+  }
+}
+
+/// A setting of one of the solver's interfaces, as the element of its name.
+template <class Interface, class T>
+void AddSetting(XMLSerializeData& data, std::wstring_view name, Interface& settings, HRESULT (Interface::*get)(T*)) {
+  data.Add(name, Get(&settings, get));
+}
+
+/// The element, when there is one, into the setting.
+template <class Interface, class T>
+void ReadSetting(const XMLSerializeData& data, std::wstring_view name, Interface& settings,
+                 HRESULT (Interface::*put)(T)) {
+  std::remove_cvref_t<T> value{};
+  if (data.Read(name, value)) Check((settings.*put)(value));
+}
+
+inline void AddLocations(XMLSerializeData& data, std::wstring_view name, const Ref<IRZServerLocations>& locations) {
+  if (locations) data.Add(name, static_cast<const IUnknown*>(locations.get()));
+}
+
+inline void ReadLocations(const XMLSerializeData& data, std::wstring_view name, Ref<IRZServerLocations>& locations) {
+  data.Read(name, locations, L"RZServerLocations");
+}
+
+inline void AddDate(XMLSerializeData& data, std::wstring_view name, double date) { data.Add(name, OleDate{date}); }
+
+/// An ISO date-time text; a final "Z" makes it UTC.
+void ReadIsoDate(const XMLSerializeData& data, std::wstring_view name, double& date, bool* utc);
+
+/// "TimeOfDay", "TimeOfDayUsage" and "TimeOfDayIsUTC", where the document has them; a time with a final "Z" is UTC.
+void ReadTimeOfDay(const XMLSerializeData& data, IRZTimeAwareSolverSettings& settings);
+
+}  // namespace kovu

@@ -1,0 +1,207 @@
+#include "travexor/server/server_proxy.h"
+
+#include <array>
+
+#include "platform/framework/arrays.h"
+#include "platform/framework/json.h"
+#include "platform/store/table.h"
+#include "travexor/interfaces/server_arrays.h"
+#include "travexor/interfaces/server_parameters.h"
+#include "travexor/interfaces/server_results.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/server/messages.h"
+
+namespace kovu {
+namespace {
+
+constexpr std::wstring_view kLayerKindNames[] = {L"kovuRZServerRouteLayer", L"kovuRZServerClosestFacilityLayer",
+                                                 L"kovuRZServerServiceAreaLayer", L"kovuRZServerODCostMatrixLayer"};
+
+/// The traversed elements that a request may ask for, and where the answer puts them.
+struct TraversalRequest {
+  std::wstring_view request;
+  std::wstring_view response;
+  HRESULT (IRZServerRouteParams::*route)(bool*);
+  HRESULT (IRZServerClosestFacilityParams::*closest)(bool*);
+  HRESULT (IRZServerRouteResults::*route_rows)(Table*);
+  HRESULT (IRZServerClosestFacilityResults::*closest_rows)(Table*);
+};
+constexpr TraversalRequest kTraversals[] = {
+    {L"returnTraversedEdges", L"traversedEdges", &IRZServerRouteParams::get_ReturnTraversedEdges,
+     &IRZServerClosestFacilityParams::get_ReturnTraversedEdges, &IRZServerRouteResults::putref_TraversedEdges,
+     &IRZServerClosestFacilityResults::putref_TraversedEdges},
+    {L"returnTraversedJunctions", L"traversedJunctions", &IRZServerRouteParams::get_ReturnTraversedJunctions,
+     &IRZServerClosestFacilityParams::get_ReturnTraversedJunctions, &IRZServerRouteResults::putref_TraversedJunctions,
+     &IRZServerClosestFacilityResults::putref_TraversedJunctions},
+    {L"returnTraversedTurns", L"traversedTurns", &IRZServerRouteParams::get_ReturnTraversedTurns,
+     &IRZServerClosestFacilityParams::get_ReturnTraversedTurns, &IRZServerRouteResults::putref_TraversedTurns,
+     &IRZServerClosestFacilityResults::putref_TraversedTurns},
+};
+
+/// Puts the request's wish for binary geometries back, however the call ends.
+class BinaryGeometriesScope {
+ public:
+  explicit BinaryGeometriesScope(IRZServerSolverParamsImpl& parameters)
+      : parameters_(parameters), kept_(Get(&parameters, &IRZServerSolverParamsImpl::get_ReturnGeometriesAsBinary)) {
+    Check(parameters_.put_ReturnGeometriesAsBinary(true));
+  }
+  BinaryGeometriesScope(const BinaryGeometriesScope&) = delete;
+  ~BinaryGeometriesScope() { parameters_.put_ReturnGeometriesAsBinary(kept_); }
+
+ private:
+  IRZServerSolverParamsImpl& parameters_;
+  bool kept_;
+};
+
+}  // namespace
+
+Ref<IUnknown> RZServerProxyBase::Ask(const SoapMessage& request, std::optional<SoapMessage>& response) {
+  Check(SendMessage(request, &response));
+  if (!response || !response->Parameters().Has(L"Result")) return nullptr;
+  const Ref<IUnknown> result = response->Parameters().Get<Ref<IUnknown>>(L"Result");
+  if (!result) throw HrException(E_FAIL);
+  return result;
+}
+
+HRESULT RZServerProxyBase::GetRZLayerNames(ServerLayerKind kind, Ref<StringArray>* names) {
+  if (!names) return E_POINTER;
+  names->reset();
+  return Guard([&]() -> HRESULT {
+    SoapMessage request(L"GetRZLayerNames");
+    const auto index = static_cast<size_t>(kind);
+    // A kind of no name is sent as none, which the server refuses.
+    request.Parameters().Add(L"LayerType",
+                             std::wstring(index < std::size(kLayerKindNames) ? kLayerKindNames[index] : L""));
+    std::optional<SoapMessage> response;
+    const Ref<IUnknown> result = Ask(request, response);
+    if (!result) return S_FALSE;
+    *names = Require<StringArray>(result);
+    return S_OK;
+  });
+}
+
+HRESULT RZServerProxyBase::GetNetworkDescription(std::wstring_view layer_name, Ref<IUnknown>* description) {
+  if (!description) return E_POINTER;
+  description->reset();
+  return Guard([&]() -> HRESULT {
+    SoapMessage request(L"GetNetworkDescription");
+    request.Parameters().Add(L"RZLayerName", std::wstring(layer_name));
+    std::optional<SoapMessage> response;
+    const Ref<IUnknown> result = Ask(request, response);
+    if (!result) return S_FALSE;
+    *description = As<IUnknown>(Require<IRZServerNetworkDescription>(result));
+    return S_OK;
+  });
+}
+
+HRESULT RZServerProxyBase::GetSolverParameters(std::wstring_view layer_name, Ref<IRZServerSolverParams>* parameters) {
+  if (!parameters) return E_POINTER;
+  parameters->reset();
+  return Guard([&]() -> HRESULT {
+    SoapMessage request(L"GetSolverParameters");
+    request.Parameters().Add(L"RZLayerName", std::wstring(layer_name));
+    std::optional<SoapMessage> response;
+    const Ref<IUnknown> result = Ask(request, response);
+    if (!result) return S_FALSE;
+    *parameters = Require<IRZServerSolverParams>(result);
+    return S_OK;
+  });
+}
+
+HRESULT RZServerProxyBase::GetSolverParameters2(std::wstring_view layer_name, std::wstring_view layer_token,
+                                                bool populate_classes, Ref<IRZServerSolverParams>* parameters) {
+  if (!parameters) return E_POINTER;
+  parameters->reset();
+  return Guard([&]() -> HRESULT {
+    SoapMessage request(L"GetSolverParameters2");
+    request.Parameters()
+        .Add(L"RZLayerName", std::wstring(layer_name))
+        .Add(L"LayerToken", std::wstring(layer_token))
+        .Add(L"PopulateRZClasses", populate_classes);
+    std::optional<SoapMessage> response;
+    const Ref<IUnknown> result = Ask(request, response);
+    if (!result) return S_FALSE;
+    *parameters = Require<IRZServerSolverParams>(result);
+    return S_OK;
+  });
+}
+
+HRESULT RZServerProxyBase::Solve(IRZServerSolverParams* parameters, bool metering,
+                                 Ref<IRZServerSolverResults>* results) {
+  if (!results) return E_POINTER;
+  results->reset();
+  if (!parameters) return E_INVALIDARG;
+  return Guard([&]() -> HRESULT {
+    const auto server_side = Require<IRZServerSolverParamsImpl>(parameters);
+    const BinaryGeometriesScope binary(*server_side);
+    SoapMessage request(L"Solve");
+    XMLSerializeData elements = request.Parameters();
+    elements.Add(L"SolverParams", static_cast<const IUnknown*>(parameters)).Add(L"FlowdownMetering", metering);
+    const auto time = As<IRZTimeAwareSolverSettings>(parameters);
+    elements.Add(L"TimeOfDayIsUTC", time ? Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC) : false)
+        .Add(L"InputDateTimeFieldsAreUTC",
+             time ? Get(time, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC) : false);
+    if (Get(server_side, &IRZServerSolverParamsImpl::get_ReturnDirectionFeatureSets)) {
+      elements.Add(L"ReturnDirectionFeatureSets", true);
+    }
+    if (const Json settings = Get(server_side, &IRZServerSolverParamsImpl::get_LocateSettings); !settings.IsNull()) {
+      elements.Add(L"LocateSettings", settings.ToString());
+    }
+    const auto route = As<IRZServerRouteParams>(parameters);
+    const auto closest = As<IRZServerClosestFacilityParams>(parameters);
+    std::array<bool, std::size(kTraversals)> asked{};
+    for (size_t i = 0; i < asked.size(); ++i) {
+      if (route) {
+        asked[i] = Get(route, kTraversals[i].route);
+      } else if (closest) {
+        asked[i] = Get(closest, kTraversals[i].closest);
+      }
+      if (asked[i]) elements.Add(kTraversals[i].request, true);
+    }
+
+    std::optional<SoapMessage> response;
+    const Ref<IUnknown> result = Ask(request, response);
+    if (!result) return S_FALSE;
+    const auto answer = Require<IRZServerSolverResults>(result);
+    const auto filled = Require<IRZServerSolverResultsImpl>(result);
+    const XMLSerializeData received = response->Parameters();
+    if (metering) {
+      if (std::wstring text; received.Read(L"MeteringTaskName", text)) filled->put_MeteringTaskName(text);
+      if (int32_t count = 0; received.Read(L"MeteringNumObjects", count)) filled->put_MeteringNumObjects(count);
+      if (double value = 0; received.Read(L"MeteringCostUnits", value)) filled->put_MeteringCostUnits(value);
+    }
+    if (Variant points; received.Read(L"DirectionPoints", points)) filled->put_DirectionPoints(points);
+    if (Variant lines; received.Read(L"DirectionLines", lines)) filled->put_DirectionLines(lines);
+    const auto route_results = As<IRZServerRouteResults>(result);
+    const auto closest_results = As<IRZServerClosestFacilityResults>(result);
+    for (size_t i = 0; i < asked.size(); ++i) {
+      if (!asked[i]) continue;
+      Ref<Table> rows;
+      if (received.Has(kTraversals[i].response)) rows = received.Get<Ref<Table>>(kTraversals[i].response);
+      if (!rows) {
+        throw HrException(kTraversalNotReturned, Message::TraversalNotReturned(kTraversals[i].response));
+      }
+      if (route_results) {
+        Check(((*route_results).*kTraversals[i].route_rows)(rows));
+      } else if (closest_results) {
+        Check(((*closest_results).*kTraversals[i].closest_rows)(rows));
+      }
+    }
+    *results = answer;
+    return S_OK;
+  });
+}
+
+HRESULT RZServerLP::Init(ISoapRequestHandler* server) { return Keep(server_, Ref<ISoapRequestHandler>(server)); }
+
+// The request and the answer cross as text, as they would between two processes.
+HRESULT RZServerLP::SendMessage(const SoapMessage& request, std::optional<SoapMessage>* response) {
+  if (!server_) return SetError(kCannotReachServer, Message::CannotReachServer);
+  return Guard([&] {
+    std::optional<SoapMessage> answer;
+    Check(server_->HandleSoapRequest(SoapMessage::Parse(request.ToString()), &answer));
+    if (answer) response->emplace(SoapMessage::Parse(answer->ToString()));
+  });
+}
+
+}  // namespace kovu

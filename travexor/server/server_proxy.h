@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/framework/soap_message.h"
+#include "travexor/base/unknown.h"
+#include "travexor/interfaces/class_ids/server.h"
+#include "travexor/interfaces/server.h"
+
+// What a client holds in place of a server object that runs elsewhere: the same operations, sent as SOAP requests
+// and read back from their answers.
+
+namespace kovu {
+
+class RZServerProxyBase : public Implements<Unknown, IRZServer> {
+ public:
+  HRESULT GetRZLayerNames(ServerLayerKind kind, Ref<StringArray>* names) override;
+  HRESULT GetNetworkDescription(std::wstring_view layer_name, Ref<IUnknown>* description) override;
+  HRESULT GetSolverParameters(std::wstring_view layer_name, Ref<IRZServerSolverParams>* parameters) override;
+  HRESULT Solve(IRZServerSolverParams* parameters, Ref<IRZServerSolverResults>* results) override {
+    return Solve(parameters, false, results);
+  }
+  HRESULT GetSolverParameters2(std::wstring_view layer_name, std::wstring_view layer_token, bool populate_classes,
+                               Ref<IRZServerSolverParams>* parameters) override;
+  /// With `metering` the answer carries the figures of the service's usage.
+  HRESULT Solve(IRZServerSolverParams* parameters, bool metering, Ref<IRZServerSolverResults>* results);
+
+ protected:
+  /// The answer to a request; a failure leaves its description as the thread's error info.
+  virtual HRESULT SendMessage(const SoapMessage& request, std::optional<SoapMessage>* response) = 0;
+
+ private:
+  /// The "Result" of the answer to a request; null when the answer has none.
+  Ref<IUnknown> Ask(const SoapMessage& request, std::optional<SoapMessage>& response);
+};
+
+/// The proxy of a server object of the same network, which takes the request's text and gives the answer's.
+class RZServerLP final : public RZServerProxyBase {
+ public:
+  static constexpr ClassInfo kClass{CLSID_RZServerLP, L"RZServerLP"};
+
+  /// The handler of the server object that the requests go to.
+  HRESULT Init(ISoapRequestHandler* server);
+
+ protected:
+  HRESULT SendMessage(const SoapMessage& request, std::optional<SoapMessage>* response) override;
+
+ private:
+  Ref<ISoapRequestHandler> server_;
+};
+
+}  // namespace kovu

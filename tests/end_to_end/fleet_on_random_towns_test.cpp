@@ -94,7 +94,7 @@ TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfT
     AddSeen(verdict, seen);
   }
   // The towns hold every kind of rule, and the solves meet them.
-  for (const char* kind : {"breaks", "curbs", "pairs", "renewals", "specialties", "windows", "zoned"})
+  for (const char* kind : {"breaks", "curbs", "late", "pairs", "renewals", "specialties", "windows", "zoned"})
     EXPECT_GT(seen[kind], 0) << kind;
   EXPECT_GE(seen["time zones"], 2);
 }
@@ -177,7 +177,7 @@ TEST(FleetOnRandomTowns, EveryLastMileSolveKeepsToTheStreetsAndTheRulesOfTheFlee
     EXPECT_THAT(verdict, testing::Not(HasSubstr("checked 0 routes")));
     AddSeen(verdict, seen);
   }
-  for (const char* kind : {"anchors", "curbs", "depot times", "specialties", "windows", "zoned"})
+  for (const char* kind : {"anchors", "curbs", "depot times", "late", "specialties", "windows", "zoned"})
     EXPECT_GT(seen[kind], 0) << kind;
   EXPECT_GE(seen["time zones"], 2);
 }

@@ -248,6 +248,14 @@ def window(rng, first_start, hard_share=0.5):
     return start, end, limit
 
 
+def late_by_force(order, day_start):
+    """A soft window that closes before any route can get there."""
+    for field in ("TimeWindowStart2", "TimeWindowEnd2", "MaxViolationTime2"):
+        order.pop(field, None)
+    order.update(TimeWindowStart=stamp(day_start), TimeWindowEnd=stamp(day_start + datetime.timedelta(minutes=1)),
+                 MaxViolationTime=None)
+
+
 def town_box(town, west, east):
     xs = [x for x, _ in town.nodes.values()]
     ys = [y for _, y in town.nodes.values()]
@@ -285,6 +293,7 @@ def vrp_problem(rng, seed, town, tables, day, day_start, window_base):
         orders[first]["PickupQuantity_1"] = 1.0
         orders[second]["DeliveryQuantity_1"] = 1.0
         pairs.append({"FirstOrderName": f"O{first}", "SecondOrderName": f"O{second}", "MaxTransitTime": 60.0})
+    late_by_force(orders[6], day_start)
     depots = [{"shape": point(town.place()), "Name": name} for name in ("North", "South")]
     renews = seed % 3 != 2
     routes, breaks, renewals = [], [], []
@@ -351,7 +360,8 @@ def last_mile_problem(rng, town, tables, day, day_start, window_base, order_coun
             row.update(TimeWindowStart=stamp(start), TimeWindowEnd=stamp(end), MaxViolationTime=limit)
         orders.append(row)
     # One order goes first on its route and one last; one reaches the depot late, one must be back early.
-    if not same_for_vrp:  # The other layer anchors only orders of a given route.
+    if not same_for_vrp:  # The other layer anchors only orders of a given route, and prices lateness otherwise.
+        late_by_force(orders[6], day_start)
         orders[10]["AnchorRule"] = 1
         orders[11]["AnchorRule"] = 2
     orders[12]["InboundArriveTime"] = stamp(day_start + datetime.timedelta(minutes=30))

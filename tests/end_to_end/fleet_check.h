@@ -30,9 +30,16 @@ inline std::string FleetScript(std::string_view name) {
 
 /// Exports every sublayer of `layer` as GeoJSON into a folder of its own, and returns the folder's name.
 inline std::string ExportFleet(const ProjectFolder& project, const std::string& layer, bool last_mile) {
-  static constexpr const char* kVehicleRouting[] = {
-      "Orders",      "Routes",      "Depots",            "Depot Visits",      "Breaks",
-      "Route Zones", "Order Pairs", "Order Specialties", "Route Specialties", "Route Renewals"};
+  static constexpr const char* kVehicleRouting[] = {"Orders",
+                                                    "Routes",
+                                                    "Depots",
+                                                    "Depot Visits",
+                                                    "Breaks",
+                                                    "Route Zones",
+                                                    "Order Pairs",
+                                                    "Order Specialties",
+                                                    "Route Specialties",
+                                                    "Route Renewals"};
   static constexpr const char* kLastMile[] = {
       "Orders", "Routes", "Depots", "Depot Visits", "Zones", "Order Specialties", "Route Specialties"};
   const std::string folder = layer + ".checked";

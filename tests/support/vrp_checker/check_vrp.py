@@ -517,12 +517,13 @@ def check_anchors_and_depot_times(found, walker, stops, vrp):
             found.expect(k == (0 if anchor == "first" else len(orders) - 1),
                          f"order {row['Name']} is anchored {anchor} but is order {k + 1} of {len(orders)} on {name}")
         first, last = stops[0], stops[-1]
-        inbound = walker.clock.input_to_utc(row.get("InboundArriveTime"), first.get("place"))
+        # Both times are local at the order.
+        inbound = walker.clock.input_to_utc(row.get("InboundArriveTime"), stop.get("place"))
         if inbound:
             Findings.seen["depot times"] += 1
             found.expect(first["depart"] >= inbound - CLOCK_SLACK, f"route {name} leaves at {first['depart']}, before "
                                                                    f"the goods of {row['Name']} arrive at {inbound}")
-        outbound = walker.clock.input_to_utc(row.get("OutboundDepartTime"), last.get("place"))
+        outbound = walker.clock.input_to_utc(row.get("OutboundDepartTime"), stop.get("place"))
         if outbound:
             Findings.seen["depot times"] += 1
             found.expect(last["arrive"] <= outbound + CLOCK_SLACK, f"route {name} is back at {last['arrive']}, after "

@@ -96,11 +96,11 @@ class Town {
   std::string options_;
 };
 
-/// Solves the problem of `kind` on the towns of seeds 0 to `count` - 1 and checks each solve; returns how often the
-/// checker met each kind of rule.
-std::map<std::string, int> SolveAndCheckTowns(const std::string& kind, unsigned count) {
+/// Solves the problem of `kind` on the towns of `seeds` and checks each solve; returns how often the checker met each
+/// kind of rule.
+std::map<std::string, int> SolveAndCheckTowns(const std::string& kind, std::initializer_list<unsigned> seeds) {
   std::map<std::string, int> seen;
-  for (unsigned seed = 0; seed < count; ++seed) {
+  for (const unsigned seed : seeds) {
     SCOPED_TRACE(seed);
     Town town = Town::Of(kind);
     town.Make(seed);
@@ -116,7 +116,7 @@ std::map<std::string, int> SolveAndCheckTowns(const std::string& kind, unsigned 
 }
 
 TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
-  std::map<std::string, int> seen = SolveAndCheckTowns("vrp", 8);
+  std::map<std::string, int> seen = SolveAndCheckTowns("vrp", {0, 1, 2, 3, 4, 5, 6, 7});
   // The towns hold every kind of rule, and the solves meet them.
   for (const char* kind : {"breaks", "curbs", "late", "pairs", "renewals", "specialties", "windows", "zoned"})
     EXPECT_GT(seen[kind], 0) << kind;
@@ -124,8 +124,10 @@ TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfT
 }
 
 TEST(FleetOnRandomTowns, EveryLastMileSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
-  std::map<std::string, int> seen = SolveAndCheckTowns("last-mile", 6);
-  for (const char* kind : {"anchors", "curbs", "depot times", "late", "specialties", "windows", "zoned"})
+  // Seed 21 puts an order without U-turns up a dead end of a town where vans may not turn: no van can serve it.
+  std::map<std::string, int> seen = SolveAndCheckTowns("last-mile", {0, 1, 2, 3, 4, 5, 21});
+  for (const char* kind :
+       {"anchors", "curbs", "depot times", "late", "left out", "specialties", "unreachable", "windows", "zoned"})
     EXPECT_GT(seen[kind], 0) << kind;
   EXPECT_GE(seen["time zones"], 2);
 }
@@ -232,6 +234,8 @@ TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichALastMileSolutionCanBreakT
       {"an order left out", "Orders", "next(r for r in rows if r['RouteName']).update(RouteName=None)", "",
        "neither routed nor says why"},
       {"a load", "Routes", "for r in rows: r['Capacity_1'] = 3", "", "outside 0 to its capacity"},
+      {"a reason", "Orders", "next(r for r in rows if r['RouteName']).update(RouteName=None, ViolatedConstraint_1=10)",
+       "", "is said to be unreachable"},
   };
   // Two time zones, U-turns anywhere, anchors, depot times, specialties and a hard zone.
   ExpectEachTamperingFound("last-mile", 3, kCases);

@@ -37,6 +37,7 @@ TIME_OF_DAY = datetime.date(1899, 12, 30)
 ALONG, AGAINST = True, False
 RIGHT_SIDE, LEFT_SIDE, NO_U_TURN = 1, 2, 3
 DIMENSIONS = range(1, 10)
+UNREACHABLE = 10  # The violated-constraint code of an order that no route can reach.
 
 
 def near(a, b, tolerance=TOLERANCE):
@@ -439,6 +440,30 @@ def curb_states(row):
     return [None]
 
 
+def violated_constraints(row):
+    return [int(row[f"ViolatedConstraint_{k}"]) for k in range(1, 5) if row.get(f"ViolatedConstraint_{k}") is not None]
+
+
+def check_unreachable(found, problem, streets, order):
+    """An order said to be unreachable: no route can drive from its start depot to the order and on to its end depot,
+    in any direction that the curb approaches allow."""
+    Findings.seen["unreachable"] += 1
+    place = place_of(order)
+    if place is None:
+        return
+    for route in problem.routes:
+        start, end = (problem.depots.get(text(route, field)) for field in ("StartDepotName", "EndDepotName"))
+        if place_of(start) is None or place_of(end) is None:
+            continue
+        for state in curb_states(order):
+            out = min(streets.leg(place_of(start), place, leave, state)[0] for leave in curb_states(start))
+            back = min(streets.leg(place, place_of(end), state, arrive)[0] for arrive in curb_states(end))
+            if not found.expect(math.isinf(out) or math.isinf(back),
+                                f"order {order['Name']} is said to be unreachable, but {route['Name']} gets there "
+                                f"in {out} minutes and back in {back}"):
+                return
+
+
 def check(problem, streets, clock, units):
     found = Findings()
     minutes_per_unit, meters_per_unit = units
@@ -452,8 +477,11 @@ def check(problem, streets, clock, units):
             by_route[order["RouteName"]].append({"kind": "order", "row": order, "place": place_of(order),
                                                  "states": curb_states(order)})
         elif order.get("AssignmentRule") != excluded_order:
-            found.expect(order.get("ViolatedConstraint_1") is not None,
-                         f"order {order['Name']} is neither routed nor says why")
+            if found.expect(order.get("ViolatedConstraint_1") is not None,
+                            f"order {order['Name']} is neither routed nor says why"):
+                Findings.seen["left out"] += 1
+            if UNREACHABLE in violated_constraints(order):
+                check_unreachable(found, problem, streets, order)
     for visit in problem.visits:
         depot = problem.depots.get(text(visit, "DepotName"))
         by_route[visit["RouteName"]].append({"kind": "depot" if visit["VisitType"] != 3 else "renewal", "row": visit,

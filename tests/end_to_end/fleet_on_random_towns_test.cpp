@@ -174,6 +174,10 @@ TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichAVehicleRoutingSolutionCan
       {"a local time", "Orders", "r = next(r for r in rows if r['RouteName']); r['ArriveTime'] = r['ArriveTimeUTC']",
        "", "local at"},
       {"a time zone", "", "", "--time-zones 1=America/Chicago,2=America/Chicago", "local at"},
+      {"a break's local time", "Breaks",
+       "r = next(r for r in rows if r['Sequence'] and r['RelativePosition'] in (0, 1)); "
+       "r['ArriveTime'] = r['ArriveTimeUTC']",
+       "", "local at"},
       {"a capacity", "Routes", "for r in rows: r['Capacity_2'] = 0.5", "", "outside 0 to its capacity"},
       {"a renewal", "DepotVisits", "next(r for r in rows if r['VisitType'] == 3)['LoadedQuantity_1'] += 5", "",
        "of dimension 1"},

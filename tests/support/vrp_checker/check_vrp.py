@@ -399,7 +399,21 @@ class RouteCheck:
             previous = (place, states)
             previous_depart = depart
             split_minutes = split_meters = 0.0
+        self.check_break_local_times()
         return totals
+
+    def check_break_local_times(self):
+        """A break at the start or the end of its drive takes its local time from the stop that it touches; a break
+        partway may lie in any time zone that the drive crosses, which the stops do not tell."""
+        for k, stop in enumerate(self.stops):
+            if stop["kind"] != "break" or number(stop["row"], "RelativePosition") not in (0.0, 1.0):
+                continue
+            step = -1 if number(stop["row"], "RelativePosition") == 0 else 1
+            j = k + step
+            while 0 <= j < len(self.stops) and self.stops[j]["kind"] == "break":
+                j += step
+            if 0 <= j < len(self.stops):
+                self.check_local_time(stop, self.stops[j].get("place"))
 
     def route_place(self):
         """Where the route starts, for the local day of its breaks."""

@@ -1,7 +1,8 @@
 // Vehicle routing and last-mile delivery on random towns from the command line, each solve checked by a program that
 // shares no code with the product. The towns come as a GeoPackage of streets that the product builds into a network;
 // their problems have capacities of two kinds, hard and soft windows, breaks, renewals, pairs, specialties, zones,
-// curb approaches, U-turn policies and, on odd seeds, two time zones on the day the clocks go forward.
+// delays per drive, curb approaches, U-turn policies and, on odd seeds, two time zones on the day the clocks go
+// forward.
 
 #include <fmt/format.h>
 
@@ -118,7 +119,7 @@ std::map<std::string, int> SolveAndCheckTowns(const std::string& kind, std::init
 TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
   std::map<std::string, int> seen = SolveAndCheckTowns("vrp", {0, 1, 2, 3, 4, 5, 6, 7});
   // The towns hold every kind of rule, and the solves meet them.
-  for (const char* kind : {"breaks", "curbs", "late", "pairs", "renewals", "specialties", "windows", "zoned"})
+  for (const char* kind : {"breaks", "curbs", "delays", "late", "pairs", "renewals", "specialties", "windows", "zoned"})
     EXPECT_GT(seen[kind], 0) << kind;
   EXPECT_GE(seen["time zones"], 2);
 }
@@ -126,8 +127,8 @@ TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfT
 TEST(FleetOnRandomTowns, EveryLastMileSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
   // Seed 21 puts an order without U-turns up a dead end of a town where vans may not turn: no van can serve it.
   std::map<std::string, int> seen = SolveAndCheckTowns("last-mile", {0, 1, 2, 3, 4, 5, 21});
-  for (const char* kind :
-       {"anchors", "curbs", "depot times", "late", "left out", "specialties", "unreachable", "windows", "zoned"})
+  for (const char* kind : {"anchors", "curbs", "delays", "depot times", "late", "left out", "specialties",
+                           "unreachable", "windows", "zoned"})
     EXPECT_GT(seen[kind], 0) << kind;
   EXPECT_GE(seen["time zones"], 2);
 }
@@ -238,6 +239,7 @@ TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichALastMileSolutionCanBreakT
       {"an order left out", "Orders", "next(r for r in rows if r['RouteName']).update(RouteName=None)", "",
        "neither routed nor says why"},
       {"a load", "Routes", "for r in rows: r['Capacity_1'] = 3", "", "outside 0 to its capacity"},
+      {"a delay", "Routes", "for r in rows: r['ArriveDepartDelay'] = 5", "", "where the streets give"},
       {"a reason", "Orders", "next(r for r in rows if r['RouteName']).update(RouteName=None, ViolatedConstraint_1=10)",
        "", "is said to be unreachable"},
   };

@@ -4,10 +4,11 @@
 It reads the streets of a GeoPackage with GDAL, and the sublayers of a solved vehicle routing or last-mile delivery
 layer as exported to GeoJSON files in one folder (Orders.geojson, Routes.geojson, DepotVisits.geojson and so on, named
 after the sublayer without spaces). It recomputes every leg with a Dijkstra of its own over the streets (one-ways,
-banned turns of two edges, the U-turn policy of the solve and the curb approach of each stop), and checks the times
-(windows hard and soft, breaks of every kind, local times against the time zones of the streets), the load of every
-capacity dimension with renewals and pairs, specialties, zones, route limits, costs and totals. Every order is routed
-once or says why not. It prints what it finds wrong and ends with status 1, or ends with status 0.
+banned turns of two edges, the U-turn policy of the solve and the curb approach of each stop, plus the route's
+ArriveDepartDelay for each drive between two places), and checks the times (windows hard and soft, breaks of every
+kind, local times against the time zones of the streets), the load of every capacity dimension with renewals and
+pairs, specialties, zones, route limits, costs and totals. Every order is routed once or says why not, and one said to
+be unreachable is. It prints what it finds wrong and ends with status 1, or ends with status 0.
 
     check_vrp.py STREETS.gpkg RESULTS_FOLDER [--kind vrp|last-mile] [--time-units Minutes] [--distance-units Miles]
                  [--u-turns allow|never|dead-ends|dead-ends-and-intersections]
@@ -247,6 +248,8 @@ class RouteCheck:
         self.minutes_per_unit, self.meters_per_unit = units
         self.route, self.stops = route, stops
         self.name = route["Name"]
+        # Each drive between two different places takes this much longer.
+        self.delay = self.minutes(route, "ArriveDepartDelay")
 
     def minutes(self, row, field):
         return number(row, field, 0) * self.minutes_per_unit
@@ -376,9 +379,13 @@ class RouteCheck:
             if previous is not None and place is not None and previous[0] is not None:
                 reached = []
                 best = (math.inf, math.inf)
+                delay = self.delay if place != previous[0] else 0.0
+                if delay:
+                    Findings.seen["delays"] += 1
                 for state in states:
                     for before in previous[1]:
                         leg = self.streets.leg(previous[0], place, before, state)
+                        leg = (leg[0] + delay, leg[1])
                         best = min(best, leg)
                         if near(leg[0], split_minutes + stated_minutes) and \
                                 near(leg[1], split_meters + stated_meters, 1e-4):

@@ -310,6 +310,8 @@ def vrp_problem(rng, seed, town, tables, day, day_start, window_base):
                        "CostPerUnitDistance": 0.002, "OvertimeStartTime": 150.0, "CostPerUnitOvertime": 1.5,
                        "MaxOrderCount": 12, "MaxTotalTime": 480.0, "MaxTotalTravelTime": 300.0,
                        "MaxTotalDistance": 60000.0})
+        if k == 1:
+            routes[-1]["ArriveDepartDelay"] = 1.0
         if renews:
             for other in depots:
                 renewals.append({"RouteName": name, "DepotName": other["Name"], "ServiceTime": 10.0})
@@ -375,6 +377,7 @@ def last_mile_problem(rng, town, tables, day, day_start, window_base, order_coun
                        "CostPerUnitTime": 1.0, "CostPerUnitDistance": 0.002, "OvertimeStartTime": 150.0,
                        "CostPerUnitOvertime": 1.5, "MaxOrderCount": 14, "MaxTotalTime": 360.0,
                        "MaxTotalTravelTime": 240.0, "MaxTotalDistance": 60000.0})
+    routes[1]["ArriveDepartDelay"] = 2.0
     routes[3].update(ZoneName="East", IsHardZone=1)
     routes[4].update(ZoneName="West", IsHardZone=0)
     zones = [{"shape": town_box(town, 0.4, 1.0), "Name": "East"}, {"shape": town_box(town, 0.0, 0.5), "Name": "West"}]

@@ -119,7 +119,8 @@ std::map<std::string, int> SolveAndCheckTowns(const std::string& kind, std::init
 TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
   std::map<std::string, int> seen = SolveAndCheckTowns("vrp", {0, 1, 2, 3, 4, 5, 6, 7});
   // The towns hold every kind of rule, and the solves meet them.
-  for (const char* kind : {"breaks", "curbs", "delays", "late", "pairs", "renewals", "specialties", "windows", "zoned"})
+  for (const char* kind :
+       {"breaks", "curbs", "delays", "depot windows", "late", "pairs", "renewals", "specialties", "windows", "zoned"})
     EXPECT_GT(seen[kind], 0) << kind;
   EXPECT_GE(seen["time zones"], 2);
 }
@@ -208,8 +209,8 @@ TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichAVehicleRoutingSolutionCan
       {"a limit", "Routes", "next(r for r in rows if r['OrderCount'])['MaxTotalDistance'] = 1", "",
        "above its MaxTotalDistance"},
   };
-  // Two time zones, U-turns anywhere, breaks by travel time, renewals and a hard zone.
-  ExpectEachTamperingFound("vrp", 3, kCases);
+  // Two time zones, U-turns anywhere, breaks by travel time, renewals, delays per drive and a depot window.
+  ExpectEachTamperingFound("vrp", 7, kCases);
 }
 
 TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichALastMileSolutionCanBreakTheRules) {

@@ -438,6 +438,8 @@ class RouteCheck:
         end = self.clock.input_to_utc(depot.get("TimeWindowEnd"), place, day)
         visit = int(stop["row"]["VisitType"])
         moment = stop["depart"] if visit == 1 else stop["arrive"]
+        if start or end:
+            Findings.seen["depot windows"] += 1
         if start:
             self.found.expect(moment >= start - CLOCK_SLACK, self.say(stop, f"the depot is visited at {moment}, "
                                                                             "before its window"))

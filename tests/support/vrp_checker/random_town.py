@@ -295,6 +295,8 @@ def vrp_problem(rng, seed, town, tables, day, day_start, window_base):
         pairs.append({"FirstOrderName": f"O{first}", "SecondOrderName": f"O{second}", "MaxTransitTime": 60.0})
     late_by_force(orders[6], day_start)
     depots = [{"shape": point(town.place()), "Name": name} for name in ("North", "South")]
+    # The vans of the north must be back within six hours.
+    depots[0].update(TimeWindowStart=stamp(day_start), TimeWindowEnd=stamp(day_start + datetime.timedelta(hours=6)))
     renews = seed % 3 != 2
     routes, breaks, renewals = [], [], []
     break_kind = seed % 3
@@ -312,6 +314,8 @@ def vrp_problem(rng, seed, town, tables, day, day_start, window_base):
                        "MaxTotalDistance": 60000.0})
         if k == 1:
             routes[-1]["ArriveDepartDelay"] = 1.0
+        if k == 2:
+            routes[-1].update(StartDepotServiceTime=6.0, EndDepotServiceTime=4.0)
         if renews:
             for other in depots:
                 renewals.append({"RouteName": name, "DepotName": other["Name"], "ServiceTime": 10.0})
@@ -378,6 +382,7 @@ def last_mile_problem(rng, town, tables, day, day_start, window_base, order_coun
                        "CostPerUnitOvertime": 1.5, "MaxOrderCount": 14, "MaxTotalTime": 360.0,
                        "MaxTotalTravelTime": 240.0, "MaxTotalDistance": 60000.0})
     routes[1]["ArriveDepartDelay"] = 2.0
+    routes[2].update(StartDepotServiceTime=6.0, EndDepotServiceTime=4.0)
     routes[3].update(ZoneName="East", IsHardZone=1)
     routes[4].update(ZoneName="West", IsHardZone=0)
     zones = [{"shape": town_box(town, 0.4, 1.0), "Name": "East"}, {"shape": town_box(town, 0.0, 0.5), "Name": "West"}]

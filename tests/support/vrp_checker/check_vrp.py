@@ -651,9 +651,9 @@ def check_renewals(found, route, stops, allowed, minutes_per_unit):
 def check_breaks(found, walker, route, breaks):
     """A used route takes its breaks in the order of their precedence. It takes every break with a time window; of
     breaks by travel or work time, only those that it needs: the ones it leaves out come after the ones it takes, and
-    by the end of the route it has not reached the limit of the first one left out. A break by travel time comes
-    before the travel since the last one exceeds its limit, and the last limit holds to the end too; a break by work
-    time begins before the work since the start of the route (all but waiting) exceeds its limit."""
+    by the time it comes to its end depot it has not reached the limit of the first one left out. A break by travel
+    time comes before the travel since the last one exceeds its limit, and the last limit holds to the end too; a
+    break by work time begins before the work since the start of the route (all but waiting) exceeds its limit."""
     name = route["Name"]
     taken = {id(s["row"]) for s in walker.stops if s["kind"] == "break"}
     ordered = sorted(breaks, key=lambda b: int(b.get("Precedence") or 1))
@@ -691,7 +691,8 @@ def check_breaks(found, walker, route, breaks):
         travel_limit = number(skipped[0], "MaxTravelTimeBetweenBreaks", math.inf) * walker.minutes_per_unit
         work_limit = number(skipped[0], "MaxCumulWorkTime")
         if work_limit is not None:
-            work = (walker.stops[-1]["depart"] - start).total_seconds() / 60 - waits
+            # The route has done its work when it comes to its end depot: the unloading there needs no break.
+            work = (walker.stops[-1]["arrive"] - start).total_seconds() / 60 - waits
             found.expect(work <= work_limit * walker.minutes_per_unit + 1 / 60,
                          f"route {name} works {work:.3f} minutes but leaves out its break of precedence "
                          f"{skipped[0].get('Precedence')}")

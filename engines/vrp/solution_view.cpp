@@ -2,6 +2,8 @@
 
 #include <fmt/xchar.h>
 
+#include <bit>
+
 #include "engines/vrp/ruin_recreate.h"
 #include "engines/vrp/schedule.h"
 #include "travexor/vrp/model/out_of_memory.h"
@@ -138,10 +140,31 @@ Violation_flags Solution_view::why_unassigned(int client) const {
   std::vector<int> routes(instance.vehicle_count());
   for (int r = 0; r < instance.vehicle_count(); ++r) routes[r] = r;
   const Insertion best = best_insertion(plan, client, routes, nullptr, 0);
-  if (best.route < 0) return Violation::kRejected;
+  if (best.route < 0) return broken_everywhere(client);
   std::vector<int> clients = plan.route(best.route).clients;
   clients.insert(clients.begin() + best.position, client);
   return schedule_route(instance, plan.route(best.route).vehicle, clients).flags;
+}
+
+Violation_flags Solution_view::broken_everywhere(int client) const {
+  const Instance& instance = environment_.instance();
+  const Plan& plan = environment_.plan();
+  Violation_flags common = ~Violation_flags{0};
+  Violation_flags fewest = 0;  // The place that breaks the fewest constraints, when no one constraint is common.
+  for (const Route_state& route : plan.routes()) {
+    if (route.frozen || !instance.allows(route.vehicle, client)) continue;
+    for (size_t p = 0; p <= route.clients.size(); ++p) {
+      std::vector<int> clients = route.clients;
+      clients.insert(clients.begin() + static_cast<std::ptrdiff_t>(p), client);
+      const Violation_flags flags = schedule_route(instance, route.vehicle, clients).flags;
+      common &= flags;
+      if (flags && (!fewest || std::popcount(flags) < std::popcount(fewest))) fewest = flags;
+    }
+  }
+  if (!fewest) return Violation::kRejected;
+  // A leg that cannot be driven also breaks every limit of time and distance; it alone is the reason.
+  if (common & Violation::kUnreachable) return Violation::kUnreachable;
+  return common ? common : fewest;
 }
 
 Unassigned_export Solution_view::export_unassigned_orders() const {

@@ -20,6 +20,9 @@ class Solution_view final : public Disposable<Solution_view, VRP::Solution> {
  private:
   Route_export export_vehicle(int vehicle) const;
   Violation_flags why_unassigned(int client) const;
+  /// What every place on every open route that may serve the order breaks, for an order that the search cannot price
+  /// anywhere.
+  Violation_flags broken_everywhere(int client) const;
 
   const Environment& environment_;
 };

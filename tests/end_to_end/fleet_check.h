@@ -6,10 +6,14 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/framework/text.h"
 #include "tests/support/program/program.h"
 
 namespace kovu::test {
@@ -76,6 +80,24 @@ inline std::string RunFleetChecker(const ProjectFolder& project, const std::stri
 inline std::string CheckFleet(const ProjectFolder& project, const std::string& layer, const std::string& streets,
                               const std::string& options, bool last_mile = false) {
   return RunFleetChecker(project, streets, ExportFleet(project, layer, last_mile), options, last_mile);
+}
+
+/// The cost of all routes of a solved layer, and the number of orders that they serve.
+inline std::pair<double, int> CostAndOrders(const ProjectFolder& project, const std::string& layer) {
+  const ProgramResult routes = project.Run({"export", layer + "/Routes"});
+  EXPECT_EQ(routes.status, 0) << routes;
+  const std::vector<std::wstring> lines = Split(Trim(FromUtf8(routes.out)), L'\n');
+  const std::vector<std::wstring> header = Split(lines.at(0), L',');
+  const auto column = [&](std::wstring_view name) { return std::ranges::find(header, name) - header.begin(); };
+  double cost = 0;
+  int orders = 0;
+  for (size_t k = 1; k < lines.size(); ++k) {
+    const std::vector<std::wstring> cells = Split(lines[k], L',');
+    if (cells.at(column(L"OrderCount")).empty()) continue;
+    cost += std::stod(cells.at(column(L"TotalCost")));
+    orders += std::stoi(cells.at(column(L"OrderCount")));
+  }
+  return {cost, orders};
 }
 
 }  // namespace kovu::test

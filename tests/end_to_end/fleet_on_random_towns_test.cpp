@@ -1,11 +1,13 @@
 // Vehicle routing and last-mile delivery on random towns from the command line, each solve checked by a program that
 // shares no code with the product. The towns come as a GeoPackage of streets that the product builds into a network;
 // their problems have capacities of two kinds, hard and soft windows, breaks, renewals, pairs, specialties, zones,
-// curb approaches, U-turn policies and, on odd seeds, two time zones on the day the clocks go forward.
+// delays per drive, curb approaches, U-turn policies and, on odd seeds, two time zones on the day the clocks go
+// forward.
 
 #include <fmt/format.h>
 
 #include <map>
+#include <span>
 
 #include "platform/framework/text.h"
 #include "tests/end_to_end/fleet_check.h"
@@ -45,6 +47,9 @@ class Town {
   Town(const std::string& kind, const std::string& layer)
       : kind_(kind), layer_(layer), last_mile_(kind == "last-mile") {}
 
+  /// A town with a problem for the vehicle routing layer Fleet, or for the last-mile delivery layer Last.
+  static Town Of(const std::string& kind) { return Town(kind, kind == "last-mile" ? "Last" : "Fleet"); }
+
   /// Writes the town of `seed`, builds its network and fills the layer with the problem. `extra` goes to the
   /// generator.
   void Make(unsigned seed, const std::string& extra = "") {
@@ -69,8 +74,19 @@ class Town {
     options_ = Lines(project_.path() / "checker.args").at(0);
   }
 
+  /// Solves the layer; the last-mile engine gets a second.
+  void Solve() const {
+    if (last_mile_) {
+      ASSERT_RUNS(project_, "Solve", layer_, R"(overrides={"VrpMdTimeLimit":1})");
+    } else {
+      ASSERT_RUNS(project_, "Solve", layer_);
+    }
+  }
+
   const ProjectFolder& project() const { return project_; }
+  const std::string& layer() const { return layer_; }
   const std::string& options() const { return options_; }
+  bool last_mile() const { return last_mile_; }
   std::string Check() const { return CheckFleet(project_, layer_, kStreets, options_, last_mile_); }
 
  private:
@@ -81,33 +97,78 @@ class Town {
   std::string options_;
 };
 
-TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
+/// Solves the problem of `kind` on the towns of `seeds` and checks each solve; returns how often the checker met each
+/// kind of rule.
+std::map<std::string, int> SolveAndCheckTowns(const std::string& kind, std::initializer_list<unsigned> seeds) {
   std::map<std::string, int> seen;
-  for (unsigned seed = 0; seed < 8; ++seed) {
+  for (const unsigned seed : seeds) {
     SCOPED_TRACE(seed);
-    Town town("vrp", "Fleet");
-    ASSERT_NO_FATAL_FAILURE(town.Make(seed));
-    ASSERT_RUNS(town.project(), "Solve", "Fleet");
+    Town town = Town::Of(kind);
+    town.Make(seed);
+    if (testing::Test::HasFatalFailure()) return seen;
+    town.Solve();
+    if (testing::Test::HasFatalFailure()) return seen;
     const std::string verdict = town.Check();
     EXPECT_THAT(verdict, HasSubstr(" 0 problems"));
     EXPECT_THAT(verdict, testing::Not(HasSubstr("checked 0 routes")));
     AddSeen(verdict, seen);
   }
+  return seen;
+}
+
+TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
+  std::map<std::string, int> seen = SolveAndCheckTowns("vrp", {0, 1, 2, 3, 4, 5, 6, 7});
   // The towns hold every kind of rule, and the solves meet them.
-  for (const char* kind : {"breaks", "curbs", "pairs", "renewals", "specialties", "windows", "zoned"})
+  for (const char* kind :
+       {"breaks", "curbs", "delays", "depot windows", "late", "pairs", "renewals", "specialties", "windows", "zoned"})
     EXPECT_GT(seen[kind], 0) << kind;
   EXPECT_GE(seen["time zones"], 2);
 }
 
+TEST(FleetOnRandomTowns, EveryLastMileSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
+  // Seed 21 puts an order without U-turns up a dead end of a town where vans may not turn: no van can serve it.
+  std::map<std::string, int> seen = SolveAndCheckTowns("last-mile", {0, 1, 2, 3, 4, 5, 21});
+  for (const char* kind : {"anchors", "curbs", "delays", "depot times", "late", "left out", "specialties",
+                           "unreachable", "windows", "zoned"})
+    EXPECT_GT(seen[kind], 0) << kind;
+  EXPECT_GE(seen["time zones"], 2);
+}
+
+/// A solved layer changed in one way, and what the checker must say of it.
+struct Tampering {
+  const char* what;
+  const char* table;  ///< Empty for a change of the checker's options alone.
+  const char* statement;
+  const char* options;
+  const char* finding;
+};
+
+/// Solves the problem of `kind` on the town of `seed`, which the checker passes, then changes the solution in each way
+/// of `cases` in turn: the checker finds each change.
+void ExpectEachTamperingFound(const std::string& kind, unsigned seed, std::span<const Tampering> cases) {
+  Town town = Town::Of(kind);
+  ASSERT_NO_FATAL_FAILURE(town.Make(seed));
+  ASSERT_NO_FATAL_FAILURE(town.Solve());
+  const fs::path folder = town.project().path();
+  const std::string solved = ExportFleet(town.project(), town.layer(), town.last_mile());
+  EXPECT_THAT(RunFleetChecker(town.project(), kStreets, solved, town.options(), town.last_mile()),
+              HasSubstr(" 0 problems"));
+  for (const Tampering& tampering : cases) {
+    SCOPED_TRACE(tampering.what);
+    fs::remove_all(folder / "tampered");
+    fs::copy(folder / solved, folder / "tampered");
+    if (*tampering.table) {
+      Shell(folder, fmt::format("/usr/bin/python3 '{}' tampered/{}.geojson \"{}\"", FleetScript("tamper.py"),
+                                tampering.table, tampering.statement));
+    }
+    const std::string verdict = RunFleetChecker(town.project(), kStreets, "tampered",
+                                                town.options() + " " + tampering.options, town.last_mile(), 1);
+    EXPECT_THAT(verdict, HasSubstr(tampering.finding));
+  }
+}
+
 // A solve that the checker passes, changed in one way each time: the checker finds each change.
-TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichASolutionCanBreakTheRules) {
-  struct Tampering {
-    const char* what;
-    const char* table;  ///< Empty for a change of the checker's options alone.
-    const char* statement;
-    const char* options;
-    const char* finding;
-  };
+TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichAVehicleRoutingSolutionCanBreakTheRules) {
   const Tampering kCases[] = {
       {"a leg", "Orders", "next(r for r in rows if r['Sequence'] == 3)['FromPrevTravelTime'] += 0.5", "",
        "where the streets give"},
@@ -115,6 +176,10 @@ TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichASolutionCanBreakTheRules)
       {"a local time", "Orders", "r = next(r for r in rows if r['RouteName']); r['ArriveTime'] = r['ArriveTimeUTC']",
        "", "local at"},
       {"a time zone", "", "", "--time-zones 1=America/Chicago,2=America/Chicago", "local at"},
+      {"a break's local time", "Breaks",
+       "r = next(r for r in rows if r['Sequence'] and r['RelativePosition'] in (0, 1)); "
+       "r['ArriveTime'] = r['ArriveTimeUTC']",
+       "", "local at"},
       {"a capacity", "Routes", "for r in rows: r['Capacity_2'] = 0.5", "", "outside 0 to its capacity"},
       {"a renewal", "DepotVisits", "next(r for r in rows if r['VisitType'] == 3)['LoadedQuantity_1'] += 5", "",
        "of dimension 1"},
@@ -144,60 +209,43 @@ TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichASolutionCanBreakTheRules)
       {"a limit", "Routes", "next(r for r in rows if r['OrderCount'])['MaxTotalDistance'] = 1", "",
        "above its MaxTotalDistance"},
   };
-  // Two time zones, U-turns anywhere, breaks by travel time, renewals and a hard zone.
-  Town town("vrp", "Fleet");
-  ASSERT_NO_FATAL_FAILURE(town.Make(3));
-  ASSERT_RUNS(town.project(), "Solve", "Fleet");
-  const fs::path folder = town.project().path();
-  const std::string solved = ExportFleet(town.project(), "Fleet", false);
-  EXPECT_THAT(RunFleetChecker(town.project(), kStreets, solved, town.options(), false), HasSubstr(" 0 problems"));
-  for (const Tampering& tampering : kCases) {
-    SCOPED_TRACE(tampering.what);
-    fs::remove_all(folder / "tampered");
-    fs::copy(folder / solved, folder / "tampered");
-    if (*tampering.table) {
-      Shell(folder, fmt::format("/usr/bin/python3 '{}' tampered/{}.geojson \"{}\"", FleetScript("tamper.py"),
-                                tampering.table, tampering.statement));
-    }
-    const std::string verdict =
-        RunFleetChecker(town.project(), kStreets, "tampered", town.options() + " " + tampering.options, false, 1);
-    EXPECT_THAT(verdict, HasSubstr(tampering.finding));
-  }
+  // Two time zones, U-turns anywhere, breaks by travel time, renewals, delays per drive and a depot window.
+  ExpectEachTamperingFound("vrp", 7, kCases);
 }
 
-TEST(FleetOnRandomTowns, EveryLastMileSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
-  std::map<std::string, int> seen;
-  for (unsigned seed = 0; seed < 6; ++seed) {
-    SCOPED_TRACE(seed);
-    Town town("last-mile", "Last");
-    ASSERT_NO_FATAL_FAILURE(town.Make(seed));
-    ASSERT_RUNS(town.project(), "Solve", "Last", R"(overrides={"VrpMdTimeLimit":1})");
-    const std::string verdict = town.Check();
-    EXPECT_THAT(verdict, HasSubstr(" 0 problems"));
-    EXPECT_THAT(verdict, testing::Not(HasSubstr("checked 0 routes")));
-    AddSeen(verdict, seen);
-  }
-  for (const char* kind : {"anchors", "curbs", "depot times", "specialties", "windows", "zoned"})
-    EXPECT_GT(seen[kind], 0) << kind;
-  EXPECT_GE(seen["time zones"], 2);
-}
-
-/// The cost of all routes of a solved layer, and the number of orders that they serve.
-std::pair<double, int> CostAndOrders(const ProjectFolder& project, const std::string& layer) {
-  const ProgramResult routes = project.Run({"export", layer + "/Routes"});
-  EXPECT_EQ(routes.status, 0) << routes;
-  const std::vector<std::wstring> lines = Split(Trim(FromUtf8(routes.out)), L'\n');
-  const std::vector<std::wstring> header = Split(lines.at(0), L',');
-  const auto column = [&](std::wstring_view name) { return std::ranges::find(header, name) - header.begin(); };
-  double cost = 0;
-  int orders = 0;
-  for (size_t k = 1; k < lines.size(); ++k) {
-    const std::vector<std::wstring> cells = Split(lines[k], L',');
-    if (cells.at(column(L"OrderCount")).empty()) continue;
-    cost += std::stod(cells.at(column(L"TotalCost")));
-    orders += std::stoi(cells.at(column(L"OrderCount")));
-  }
-  return {cost, orders};
+TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichALastMileSolutionCanBreakTheRules) {
+  const Tampering kCases[] = {
+      {"a leg", "Orders", "next(r for r in rows if r['RouteName'])['FromPrevDistance'] += 50", "",
+       "where the streets give"},
+      {"an offset", "Orders",
+       "r = next(r for r in rows if r['RouteName']); "
+       "r['ArriveTime'] = r['ArriveTime'][:-6] + ('-07:00' if r['ArriveTime'][-6:] != '-07:00' else '-08:00')",
+       "", "has not the offset"},
+      {"an anchor", "Orders", "next(r for r in rows if r['AnchorRule'] == 1)['AnchorRule'] = 2", "",
+       "is anchored last"},
+      {"the inbound time", "Orders",
+       "next(r for r in rows if r['InboundArriveTime'])['InboundArriveTime'] = '2026-03-08T20:00:00'", "",
+       "before the goods of"},
+      {"the start flexibility", "Routes",
+       "for r in rows: r['StartFlexibility'] = 0; r['EarliestStartTime'] = '23:00:00'", "", ", before 2026-03-09"},
+      {"a specialty", "RouteSpecialties", "for r in rows: r['SpecialtyName'] = 'fridge'", "", "lacks"},
+      {"a hard zone", "Zones",
+       "k = next(k for k, r in enumerate(rows) if r['Name'] == 'East'); "
+       "shapes[k] = {'type': 'Polygon', 'coordinates': [[[0, 0], [0, 0.001], [0.001, 0], [0, 0]]]}",
+       "", "outside the hard zone"},
+      {"an excluded route", "Routes", "next(r for r in rows if r['OrderCount'])['AssignmentRule'] = 2", "",
+       "the excluded route"},
+      {"a sequence", "Orders", "r = [r for r in rows if r['RouteName'] == 'Van1']; r[0]['Sequence'] = r[1]['Sequence']",
+       "", "repeats a sequence"},
+      {"an order left out", "Orders", "next(r for r in rows if r['RouteName']).update(RouteName=None)", "",
+       "neither routed nor says why"},
+      {"a load", "Routes", "for r in rows: r['Capacity_1'] = 3", "", "outside 0 to its capacity"},
+      {"a delay", "Routes", "for r in rows: r['ArriveDepartDelay'] = 5", "", "where the streets give"},
+      {"a reason", "Orders", "next(r for r in rows if r['RouteName']).update(RouteName=None, ViolatedConstraint_1=10)",
+       "", "is said to be unreachable"},
+  };
+  // Two time zones, U-turns anywhere, anchors, depot times, specialties and a hard zone.
+  ExpectEachTamperingFound("last-mile", 3, kCases);
 }
 
 TEST(FleetOnRandomTowns, LastMileDeliveryCostsNoMoreThanVehicleRoutingOnTheSameProblem) {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/framework/text.h"
 #include "tests/end_to_end/fleet_check.h"
@@ -112,6 +113,28 @@ TEST_F(Liechtenstein, EveryLegTimeLoadAndCostOfASolveAgreesWithTheStreets) {
   EXPECT_GT(fs::file_size(project_.path() / "fleet.png"), 10000u);
 }
 
+TEST_F(Liechtenstein, RenewalsAndAHardZoneKeepToTheirRules) {
+  // The fridge vans may reload at either depot; Van1 serves only the north of the country.
+  Shell(project_.path(),
+        "ogr2ogr -f GPKG -update inputs.gpkg li.lms/data.gpkg -nlt NONE -nln RouteRenewals -sql "
+        "\"select 'Van' || v.fid as RouteName, 'Depot' || d.fid as DepotName, 15.0 as ServiceTime "
+        "from Places v, Places d where v.fid in (2, 4) and d.fid in (1, 50)\"");
+  std::ofstream(project_.path() / "zone.csv")
+      << "WKT,RouteName,IsHardZone\n"
+         "\"POLYGON((535000 5224000,548000 5224000,548000 5234000,535000 5234000,535000 "
+         "5224000))\",Van1,1\n";
+  Shell(project_.path(),
+        "ogr2ogr -f GPKG -update inputs.gpkg zone.csv -oo GEOM_POSSIBLE_NAMES=WKT "
+        "-oo KEEP_GEOM_COLUMNS=NO -oo AUTODETECT_TYPE=YES -a_srs EPSG:32632 -nln RouteZones");
+  ASSERT_RUNS(project_, "AddLocations", "Fleet", "Route Renewals", "inputs.gpkg/RouteRenewals");
+  ASSERT_RUNS(project_, "AddLocations", "Fleet", "Route Zones", "inputs.gpkg/RouteZones");
+  ASSERT_RUNS(project_, "Solve", "Fleet");
+  const std::string verdict = Check();
+  EXPECT_THAT(verdict, HasSubstr(": 0 problems"));
+  EXPECT_THAT(verdict, testing::ContainsRegex("renewals [1-9]"));
+  EXPECT_THAT(verdict, testing::ContainsRegex("zoned [1-9]"));
+}
+
 TEST_F(Liechtenstein, ASolutionFedBackWithItsRoutesAndSequencesComesOutTheSame) {
   ASSERT_RUNS(project_, "Solve", "Fleet");
   const std::vector<std::wstring> kOrderColumns{L"Name",       L"RouteName",  L"Sequence",
@@ -134,24 +157,6 @@ TEST_F(Liechtenstein, ASolutionFedBackWithItsRoutesAndSequencesComesOutTheSame) 
   EXPECT_EQ(Columns("Fleet/Routes", kRouteColumns), routes);
   EXPECT_EQ(Columns("Fleet/Orders", kOrderColumns), orders);
   EXPECT_THAT(Check(), HasSubstr(": 0 problems"));
-}
-
-/// The cost of all routes of a solved layer, and the number of orders that they serve.
-std::pair<double, int> CostAndOrders(const ProjectFolder& project, const std::string& layer) {
-  const ProgramResult routes = project.Run({"export", layer + "/Routes"});
-  EXPECT_EQ(routes.status, 0) << routes;
-  const std::vector<std::wstring> lines = Split(Trim(FromUtf8(routes.out)), L'\n');
-  const std::vector<std::wstring> header = Split(lines.at(0), L',');
-  const auto column = [&](std::wstring_view name) { return std::ranges::find(header, name) - header.begin(); };
-  double cost = 0;
-  int orders = 0;
-  for (size_t k = 1; k < lines.size(); ++k) {
-    const std::vector<std::wstring> cells = Split(lines[k], L',');
-    if (cells.at(column(L"OrderCount")).empty()) continue;
-    cost += std::stod(cells.at(column(L"TotalCost")));
-    orders += std::stoi(cells.at(column(L"OrderCount")));
-  }
-  return {cost, orders};
 }
 
 TEST_F(Liechtenstein, LastMileDeliveryOfTheSameOrdersKeepsToTheRulesAndCostsNoMore) {

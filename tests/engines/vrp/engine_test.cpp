@@ -121,6 +121,19 @@ TEST(MediumDensity, ARouteThatCannotReachItsEndDepotIsReportedAndUnused) {
   EXPECT_EQ(solve.stops(2), "1");
 }
 
+TEST(MediumDensity, AnOrderThatNoVanCanLeaveIsLeftOutAsUnreachable) {
+  Town town({{1, 0}, {2, 0}});
+  town.van();
+  Md_solve solve(town);
+  // Once the problem is finished, order 2 moves to a side of its street that a van can drive into but not out of, as
+  // when the side of an order without U-turns is chosen for it.
+  for (const int32_t to : {town.home.node, town[1].node})
+    town.calc.odd_legs[{town[2].node, to}] = {kInfinity, kInfinity};
+  ASSERT_EQ(solve.run(), Status::kOk);
+  EXPECT_EQ(solve.stops(1), "1");
+  EXPECT_THAT(solve.solution().export_unassigned_orders().orders, ElementsAre(Pair(2, Violation::kUnreachable)));
+}
+
 TEST(MediumDensity, LoadedRoutesKeepTheirSequenceOrReportWhatTheyBreak) {
   Town town({{3, 0}, {1, 0}, {2, 0}, {-5, 0}, {-6, 0}});
   Route& first = town.van(10);

@@ -4,10 +4,11 @@
 It reads the streets of a GeoPackage with GDAL, and the sublayers of a solved vehicle routing or last-mile delivery
 layer as exported to GeoJSON files in one folder (Orders.geojson, Routes.geojson, DepotVisits.geojson and so on, named
 after the sublayer without spaces). It recomputes every leg with a Dijkstra of its own over the streets (one-ways,
-banned turns of two edges, the U-turn policy of the solve and the curb approach of each stop), and checks the times
-(windows hard and soft, breaks of every kind, local times against the time zones of the streets), the load of every
-capacity dimension with renewals and pairs, specialties, zones, route limits, costs and totals. Every order is routed
-once or says why not. It prints what it finds wrong and ends with status 1, or ends with status 0.
+banned turns of two edges, the U-turn policy of the solve and the curb approach of each stop, plus the route's
+ArriveDepartDelay for each drive between two places), and checks the times (windows hard and soft, breaks of every
+kind, local times against the time zones of the streets), the load of every capacity dimension with renewals and
+pairs, specialties, zones, route limits, costs and totals. Every order is routed once or says why not, and one said to
+be unreachable is. It prints what it finds wrong and ends with status 1, or ends with status 0.
 
     check_vrp.py STREETS.gpkg RESULTS_FOLDER [--kind vrp|last-mile] [--time-units Minutes] [--distance-units Miles]
                  [--u-turns allow|never|dead-ends|dead-ends-and-intersections]
@@ -37,6 +38,7 @@ TIME_OF_DAY = datetime.date(1899, 12, 30)
 ALONG, AGAINST = True, False
 RIGHT_SIDE, LEFT_SIDE, NO_U_TURN = 1, 2, 3
 DIMENSIONS = range(1, 10)
+UNREACHABLE = 10  # The violated-constraint code of an order that no route can reach.
 
 
 def near(a, b, tolerance=TOLERANCE):
@@ -246,6 +248,8 @@ class RouteCheck:
         self.minutes_per_unit, self.meters_per_unit = units
         self.route, self.stops = route, stops
         self.name = route["Name"]
+        # Each drive between two different places takes this much longer.
+        self.delay = self.minutes(route, "ArriveDepartDelay")
 
     def minutes(self, row, field):
         return number(row, field, 0) * self.minutes_per_unit
@@ -375,9 +379,13 @@ class RouteCheck:
             if previous is not None and place is not None and previous[0] is not None:
                 reached = []
                 best = (math.inf, math.inf)
+                delay = self.delay if place != previous[0] else 0.0
+                if delay:
+                    Findings.seen["delays"] += 1
                 for state in states:
                     for before in previous[1]:
                         leg = self.streets.leg(previous[0], place, before, state)
+                        leg = (leg[0] + delay, leg[1])
                         best = min(best, leg)
                         if near(leg[0], split_minutes + stated_minutes) and \
                                 near(leg[1], split_meters + stated_meters, 1e-4):
@@ -398,7 +406,21 @@ class RouteCheck:
             previous = (place, states)
             previous_depart = depart
             split_minutes = split_meters = 0.0
+        self.check_break_local_times()
         return totals
+
+    def check_break_local_times(self):
+        """A break at the start or the end of its drive takes its local time from the stop that it touches; a break
+        partway may lie in any time zone that the drive crosses, which the stops do not tell."""
+        for k, stop in enumerate(self.stops):
+            if stop["kind"] != "break" or number(stop["row"], "RelativePosition") not in (0.0, 1.0):
+                continue
+            step = -1 if number(stop["row"], "RelativePosition") == 0 else 1
+            j = k + step
+            while 0 <= j < len(self.stops) and self.stops[j]["kind"] == "break":
+                j += step
+            if 0 <= j < len(self.stops):
+                self.check_local_time(stop, self.stops[j].get("place"))
 
     def route_place(self):
         """Where the route starts, for the local day of its breaks."""
@@ -416,6 +438,8 @@ class RouteCheck:
         end = self.clock.input_to_utc(depot.get("TimeWindowEnd"), place, day)
         visit = int(stop["row"]["VisitType"])
         moment = stop["depart"] if visit == 1 else stop["arrive"]
+        if start or end:
+            Findings.seen["depot windows"] += 1
         if start:
             self.found.expect(moment >= start - CLOCK_SLACK, self.say(stop, f"the depot is visited at {moment}, "
                                                                             "before its window"))
@@ -439,6 +463,30 @@ def curb_states(row):
     return [None]
 
 
+def violated_constraints(row):
+    return [int(row[f"ViolatedConstraint_{k}"]) for k in range(1, 5) if row.get(f"ViolatedConstraint_{k}") is not None]
+
+
+def check_unreachable(found, problem, streets, order):
+    """An order said to be unreachable: no route can drive from its start depot to the order and on to its end depot,
+    in any direction that the curb approaches allow."""
+    Findings.seen["unreachable"] += 1
+    place = place_of(order)
+    if place is None:
+        return
+    for route in problem.routes:
+        start, end = (problem.depots.get(text(route, field)) for field in ("StartDepotName", "EndDepotName"))
+        if place_of(start) is None or place_of(end) is None:
+            continue
+        for state in curb_states(order):
+            out = min(streets.leg(place_of(start), place, leave, state)[0] for leave in curb_states(start))
+            back = min(streets.leg(place, place_of(end), state, arrive)[0] for arrive in curb_states(end))
+            if not found.expect(math.isinf(out) or math.isinf(back),
+                                f"order {order['Name']} is said to be unreachable, but {route['Name']} gets there "
+                                f"in {out} minutes and back in {back}"):
+                return
+
+
 def check(problem, streets, clock, units):
     found = Findings()
     minutes_per_unit, meters_per_unit = units
@@ -452,8 +500,11 @@ def check(problem, streets, clock, units):
             by_route[order["RouteName"]].append({"kind": "order", "row": order, "place": place_of(order),
                                                  "states": curb_states(order)})
         elif order.get("AssignmentRule") != excluded_order:
-            found.expect(order.get("ViolatedConstraint_1") is not None,
-                         f"order {order['Name']} is neither routed nor says why")
+            if found.expect(order.get("ViolatedConstraint_1") is not None,
+                            f"order {order['Name']} is neither routed nor says why"):
+                Findings.seen["left out"] += 1
+            if UNREACHABLE in violated_constraints(order):
+                check_unreachable(found, problem, streets, order)
     for visit in problem.visits:
         depot = problem.depots.get(text(visit, "DepotName"))
         by_route[visit["RouteName"]].append({"kind": "depot" if visit["VisitType"] != 3 else "renewal", "row": visit,
@@ -517,12 +568,13 @@ def check_anchors_and_depot_times(found, walker, stops, vrp):
             found.expect(k == (0 if anchor == "first" else len(orders) - 1),
                          f"order {row['Name']} is anchored {anchor} but is order {k + 1} of {len(orders)} on {name}")
         first, last = stops[0], stops[-1]
-        inbound = walker.clock.input_to_utc(row.get("InboundArriveTime"), first.get("place"))
+        # Both times are local at the order.
+        inbound = walker.clock.input_to_utc(row.get("InboundArriveTime"), stop.get("place"))
         if inbound:
             Findings.seen["depot times"] += 1
             found.expect(first["depart"] >= inbound - CLOCK_SLACK, f"route {name} leaves at {first['depart']}, before "
                                                                    f"the goods of {row['Name']} arrive at {inbound}")
-        outbound = walker.clock.input_to_utc(row.get("OutboundDepartTime"), last.get("place"))
+        outbound = walker.clock.input_to_utc(row.get("OutboundDepartTime"), stop.get("place"))
         if outbound:
             Findings.seen["depot times"] += 1
             found.expect(last["arrive"] <= outbound + CLOCK_SLACK, f"route {name} is back at {last['arrive']}, after "
@@ -599,9 +651,9 @@ def check_renewals(found, route, stops, allowed, minutes_per_unit):
 def check_breaks(found, walker, route, breaks):
     """A used route takes its breaks in the order of their precedence. It takes every break with a time window; of
     breaks by travel or work time, only those that it needs: the ones it leaves out come after the ones it takes, and
-    by the end of the route it has not reached the limit of the first one left out. A break by travel time comes
-    before the travel since the last one exceeds its limit, and the last limit holds to the end too; a break by work
-    time begins before the work since the start of the route (all but waiting) exceeds its limit."""
+    by the time it comes to its end depot it has not reached the limit of the first one left out. A break by travel
+    time comes before the travel since the last one exceeds its limit, and the last limit holds to the end too; a
+    break by work time begins before the work since the start of the route (all but waiting) exceeds its limit."""
     name = route["Name"]
     taken = {id(s["row"]) for s in walker.stops if s["kind"] == "break"}
     ordered = sorted(breaks, key=lambda b: int(b.get("Precedence") or 1))
@@ -639,7 +691,8 @@ def check_breaks(found, walker, route, breaks):
         travel_limit = number(skipped[0], "MaxTravelTimeBetweenBreaks", math.inf) * walker.minutes_per_unit
         work_limit = number(skipped[0], "MaxCumulWorkTime")
         if work_limit is not None:
-            work = (walker.stops[-1]["depart"] - start).total_seconds() / 60 - waits
+            # The route has done its work when it comes to its end depot: the unloading there needs no break.
+            work = (walker.stops[-1]["arrive"] - start).total_seconds() / 60 - waits
             found.expect(work <= work_limit * walker.minutes_per_unit + 1 / 60,
                          f"route {name} works {work:.3f} minutes but leaves out its break of precedence "
                          f"{skipped[0].get('Precedence')}")

@@ -248,6 +248,14 @@ def window(rng, first_start, hard_share=0.5):
     return start, end, limit
 
 
+def late_by_force(order, day_start):
+    """A soft window that closes before any route can get there."""
+    for field in ("TimeWindowStart2", "TimeWindowEnd2", "MaxViolationTime2"):
+        order.pop(field, None)
+    order.update(TimeWindowStart=stamp(day_start), TimeWindowEnd=stamp(day_start + datetime.timedelta(minutes=1)),
+                 MaxViolationTime=None)
+
+
 def town_box(town, west, east):
     xs = [x for x, _ in town.nodes.values()]
     ys = [y for _, y in town.nodes.values()]
@@ -285,7 +293,10 @@ def vrp_problem(rng, seed, town, tables, day, day_start, window_base):
         orders[first]["PickupQuantity_1"] = 1.0
         orders[second]["DeliveryQuantity_1"] = 1.0
         pairs.append({"FirstOrderName": f"O{first}", "SecondOrderName": f"O{second}", "MaxTransitTime": 60.0})
+    late_by_force(orders[6], day_start)
     depots = [{"shape": point(town.place()), "Name": name} for name in ("North", "South")]
+    # The vans of the north must be back within six hours.
+    depots[0].update(TimeWindowStart=stamp(day_start), TimeWindowEnd=stamp(day_start + datetime.timedelta(hours=6)))
     renews = seed % 3 != 2
     routes, breaks, renewals = [], [], []
     break_kind = seed % 3
@@ -301,6 +312,10 @@ def vrp_problem(rng, seed, town, tables, day, day_start, window_base):
                        "CostPerUnitDistance": 0.002, "OvertimeStartTime": 150.0, "CostPerUnitOvertime": 1.5,
                        "MaxOrderCount": 12, "MaxTotalTime": 480.0, "MaxTotalTravelTime": 300.0,
                        "MaxTotalDistance": 60000.0})
+        if k == 1:
+            routes[-1]["ArriveDepartDelay"] = 1.0
+        if k == 2:
+            routes[-1].update(StartDepotServiceTime=6.0, EndDepotServiceTime=4.0)
         if renews:
             for other in depots:
                 renewals.append({"RouteName": name, "DepotName": other["Name"], "ServiceTime": 10.0})
@@ -351,7 +366,8 @@ def last_mile_problem(rng, town, tables, day, day_start, window_base, order_coun
             row.update(TimeWindowStart=stamp(start), TimeWindowEnd=stamp(end), MaxViolationTime=limit)
         orders.append(row)
     # One order goes first on its route and one last; one reaches the depot late, one must be back early.
-    if not same_for_vrp:  # The other layer anchors only orders of a given route.
+    if not same_for_vrp:  # The other layer anchors only orders of a given route, and prices lateness otherwise.
+        late_by_force(orders[6], day_start)
         orders[10]["AnchorRule"] = 1
         orders[11]["AnchorRule"] = 2
     orders[12]["InboundArriveTime"] = stamp(day_start + datetime.timedelta(minutes=30))
@@ -365,6 +381,8 @@ def last_mile_problem(rng, town, tables, day, day_start, window_base, order_coun
                        "CostPerUnitTime": 1.0, "CostPerUnitDistance": 0.002, "OvertimeStartTime": 150.0,
                        "CostPerUnitOvertime": 1.5, "MaxOrderCount": 14, "MaxTotalTime": 360.0,
                        "MaxTotalTravelTime": 240.0, "MaxTotalDistance": 60000.0})
+    routes[1]["ArriveDepartDelay"] = 2.0
+    routes[2].update(StartDepotServiceTime=6.0, EndDepotServiceTime=4.0)
     routes[3].update(ZoneName="East", IsHardZone=1)
     routes[4].update(ZoneName="West", IsHardZone=0)
     zones = [{"shape": town_box(town, 0.4, 1.0), "Name": "East"}, {"shape": town_box(town, 0.0, 0.5), "Name": "West"}]

@@ -845,14 +845,14 @@ class Writer {
         continue;
       }
       if (k == 0 && paths_) paths_->StartRoute(entry.name, UtcOf(stop.service_start), route.route_id);
+      // A route runs from its coming to the first depot until it leaves the last, its service there done.
       if (k == 0) {
         Set(*row, L"StartTime",
-            LocalTime(stop.service_start, entry.start_depot ? entry.start_depot->location : std::nullopt,
-                      kRoutesClass));
+            LocalTime(arrive, entry.start_depot ? entry.start_depot->location : std::nullopt, kRoutesClass));
       }
       if (k + 1 == route.stops.size()) {
         Set(*row, L"EndTime",
-            LocalTime(arrive, entry.end_depot ? entry.end_depot->location : std::nullopt, kRoutesClass));
+            LocalTime(depart, entry.end_depot ? entry.end_depot->location : std::nullopt, kRoutesClass));
       }
       sequence += gap;
     }

@@ -83,6 +83,21 @@ TEST(LastMileSolver, DrivesOutAndBackAlongAStreet) {
   }
 }
 
+TEST(LastMileSolver, ARouteStartsWhenItComesToItsDepotAndEndsWhenItLeavesItsLastOne) {
+  LastMile lmd("C", "A");
+  lmd.AddRoute(L"Van", 'A', {{L"StartDepotServiceTime", 6.0}, {L"EndDepotServiceTime", 4.0}});
+  ASSERT_OK(lmd.Solve());
+  // Loading from 08:00, two blocks out and two back, unloading until 08:14.
+  const Ref<Row> route = lmd.Rows(L"Routes").front();
+  EXPECT_NEAR(route->Double(route->FindField(L"TotalTime")), 14, 1e-6);
+  const auto local = [&](std::wstring_view field) {
+    const auto time = As<TimestampOffset>(route->Value(route->FindField(field)).GetObject());
+    return time ? time->Local().days : -1.0;
+  };
+  EXPECT_NEAR(local(L"StartTime"), Date(5, 4, 8), 1e-6);
+  EXPECT_NEAR(local(L"EndTime"), Date(5, 4, 8, 14), 1e-6);
+}
+
 TEST(LastMileSolver, AnOrderWithoutUTurnsIsServedFromOneSideAndPassed) {
   // Midway from B to C. Without a U-turn there the van drives on to C, turns and passes it again on the way home.
   LastMile lmd("", "A");

@@ -1,4 +1,4 @@
-#include "travexor/gptools/helpers/utilities.h"
+#include "travexor/gptools/framework/utilities.h"
 
 #include "platform/geoprocessing/decode.h"
 #include "platform/geoprocessing/tool_messages.h"

@@ -1,13 +1,23 @@
 #include "travexor/gptools/framework/utilities.h"
 
+#include <algorithm>
+
+#include "platform/com/class_registry.h"
+#include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "travexor/context/row_loader.h"
+#include "travexor/gptools/framework/layer_directions.h"
+#include "travexor/gptools/framework/layer_route_data.h"
+#include "travexor/gptools/framework/output_classes.h"
 #include "travexor/gptools/helpers/network_paths.h"
 #include "travexor/gptools/helpers/properties/solver_property_sets.h"
 #include "travexor/gptools/helpers/solve_messages.h"
 #include "travexor/gptools/helpers/solver_keywords.h"
+#include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/solver.h"
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/netdata/hierarchy/hierarchy_generation.h"
 
@@ -24,6 +34,15 @@ Ref<NetworkDescription> DescribeNetworkOf(const gp::Value& value, gp::Environmen
   if (const Ref<IGPRZLayer> layer = As<IGPRZLayer>(&value)) return Get(layer, &IGPRZLayer::get_NetworkDataset);
   const Ref<NetworkDataset> network = gp::DecodeNetworkDataset(value, environment);
   return network ? network->Describe() : nullptr;
+}
+
+/// The coordinate system that the solver writes its directions in, or else the network's.
+Ref<SpatialReference> DirectionsReferenceOf(AnalysisMapLayer& layer) {
+  const auto settings = As<IRZSolverDirectionsDefinition>(Get(layer.Context(), &IRZContext::get_Solver));
+  Ref<SpatialReference> reference =
+      settings ? Get(settings, &IRZSolverDirectionsDefinition::get_DirectionsOutputSpatialReference) : nullptr;
+  if (!reference) reference = layer.GetNetworkElement()->spatial_reference;
+  return reference;
 }
 
 }  // namespace
@@ -88,6 +107,15 @@ HRESULT GPRZUtilities::MapHResultToMessageId(HRESULT code, int32_t* message) {
   return Give(message, MessageNumberOf(code).value_or(-1));
 }
 
+HRESULT GPRZUtilities::BuildFastTrafficLayers(NetworkDataset* network, std::wstring_view traffic_attribute,
+                                              SpatialReference* spatial_reference, double, std::wstring_view,
+                                              Ref<Table>* display) {
+  if (!network || !spatial_reference || traffic_attribute.empty()) return E_INVALIDARG;
+  if (!display) return E_POINTER;
+  *display = nullptr;
+  return Guard([&] { NotAvailable(L"the display data of fast traffic"); });
+}
+
 HRESULT GPRZUtilities::GenerateHierarchy(NetworkDataset* network) {
   if (!network) return E_INVALIDARG;
   return Guard([&] { hierarchy::GenerateNetworkHierarchy(*network); });
@@ -100,6 +128,92 @@ HRESULT GPRZUtilities::WriteSolverSettings(IRZSolver* solver, IGPRZLayer* layer)
     Check(value->put_GenericProperties(CommonPropertySet(*solver)));
     Check(value->put_SolverProperties(KindPropertySet(*solver)));
   });
+}
+
+IRZDirectionsEngine& GPRZUtilities::Engine() {
+  if (!engine_) {
+    try {
+      engine_ = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+    } catch (const HrException& failure) {
+      throw HrException(E_UNEXPECTED, failure.GetErrorDescription());
+    }
+  }
+  return *engine_;
+}
+
+HRESULT GPRZUtilities::GetDirectionsLanguagesAndStyles(NetworkDescription* network, Ref<StringArray>* languages,
+                                                       Ref<StringArray>* styles) {
+  if (languages) *languages = nullptr;
+  if (styles) *styles = nullptr;
+  if (!network) return E_INVALIDARG;
+  if (!languages && !styles) return S_FALSE;
+  return Guard([&] {
+    IRZDirectionsEngine& engine = Engine();
+    if (languages) {
+      *languages = ListDefaultFirst(Get(engine, &IRZDirectionsEngine::get_SupportedLanguages),
+                                    Get(engine, &IRZDirectionsEngine::get_DefaultLanguage));
+    }
+    if (styles) {
+      *styles = ListDefaultFirst(Get(engine, &IRZDirectionsEngine::get_SupportedStyles),
+                                 Get(engine, &IRZDirectionsEngine::get_DefaultStyle));
+    }
+  });
+}
+
+HRESULT GPRZUtilities::WriteDirectionsTable(IRZContextSource* layer, std::wstring_view path, bool as_is,
+                                            Messages* messages, Ref<Table>* directions) {
+  if (!directions) return E_POINTER;
+  *directions = nullptr;
+  const Ref<AnalysisMapLayer> analysis = As<AnalysisMapLayer>(layer);
+  if (!analysis) return E_UNEXPECTED;
+  return Guard([&] {
+    const Ref<Messages> own = messages ? nullptr : Make<Messages>();
+    Messages& told = messages ? *messages : *own;
+    Ref<IRZContext> routes;
+    try {
+      routes = GetDirectionsContext(analysis.get(), as_is, &told);
+    } catch (const HrException& failure) {
+      throw HrException(E_UNEXPECTED, failure.GetErrorDescription());
+    }
+    if (path.empty()) throw HrException(E_UNEXPECTED, L"No path was given for the directions.");
+    try {
+      DeleteExistingOutput(path, true);
+    } catch (const gp::ToolError& failure) {
+      told.Add(failure.GetMessage());
+      throw;
+    }
+    *directions = WriteDirectionsText(path, DirectionsReferenceOf(*analysis).get(), as_is ? nullptr : routes.get(),
+                                      Engine(), nullptr, told);
+  });
+}
+
+HRESULT GPRZUtilities::ExportRouteData(IRZContextSource* layer, std::wstring_view path, bool overwrite,
+                                       std::wstring_view travel_mode, SpatialReference* output_reference,
+                                       bool directions, Messages* messages) {
+  const Ref<AnalysisMapLayer> analysis = As<AnalysisMapLayer>(layer);
+  if (!analysis || path.empty()) return E_INVALIDARG;
+  return Guard([&] {
+    try {
+      analysis->Context();
+    } catch (const HrException& failure) {
+      throw HrException(E_INVALIDARG, failure.GetErrorDescription());
+    }
+    const RouteDataExport request{.archive = ToPath(path),
+                                  .overwrite = overwrite,
+                                  .travel_mode = std::wstring(travel_mode),
+                                  .output_reference = output_reference,
+                                  .directions = directions};
+    ExportLayerRouteData(*analysis, request, messages ? *messages : *Make<Messages>());
+  });
+}
+
+Ref<StringArray> ListDefaultFirst(const Ref<StringArray>& list, std::wstring_view default_item) {
+  std::vector<std::wstring> items = list->Items();
+  const auto found =
+      std::ranges::find_if(items, [&](const std::wstring& item) { return EqualsNoCase(item, default_item); });
+  if (default_item.empty() || found == items.begin() || found == items.end()) return list;
+  std::rotate(items.begin(), found, found + 1);
+  return Make<StringArray>(std::move(items));
 }
 
 Ref<AnalysisMapLayer> RequireAnalysisLayer(const gp::Value& value, gp::Environment& environment) {

@@ -155,6 +155,36 @@ TEST_F(DirectionsUtilities, RouteDataOfASolvedLayerOpensAsADatabase) {
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "trip.lms" / "RouteInfo"));
 }
 
+TEST_F(DirectionsUtilities, RouteDataTakesTheDirectionsOfTheLayer) {
+  AddStops({"AB", "BC"});
+  ASSERT_OK(SolveLayerContext(layer_.get(), messages_));
+  const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+  const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+  const DirectionsTableNames names = layer_->GetDirectionsTableNames();
+  ASSERT_OK(engine->CreateDirectionFeatureOutputs(names.feature_dataset, names.points, names.lines, &layer_->Context(),
+                                                  output));
+  ASSERT_OK(engine->GenerateContextDirections(nullptr, &layer_->Context(), nullptr, output, messages_));
+  const int64_t points = layer_->DirectionPoints()->RowCount();
+  ASSERT_GE(points, 3);
+
+  const std::filesystem::path archive = folder_.path() / "trip.zip";
+  Check(Require<Directions>(solver_)->put_DirectionsEnabled(true));
+  ASSERT_OK(Export(archive, false, true));
+  const Ref<Workspace> shared = OpenRouteDataWorkspace(archive);
+  const Ref<Table> shared_points = shared->OpenTable(L"DirectionPoints");
+  EXPECT_EQ(shared_points->RowCount(), points);
+  std::set<int64_t> point_ids;
+  for (const Row& row : shared_points->Search()) point_ids.insert(row.Id());
+  const Ref<Table> lines = shared->OpenTable(L"DirectionLines");
+  EXPECT_EQ(lines->RowCount(), layer_->DirectionLines()->RowCount());
+  for (const Row& row : lines->Search())
+    EXPECT_TRUE(point_ids.contains(row.Int64(lines->FindField(L"DirectionPointID"))));
+  const Ref<Table> info = shared->OpenTable(L"RouteInfo");
+  const Ref<Row> route = info->Search()->Next();
+  EXPECT_THAT(ToUtf8(route->Text(info->FindField(L"AnalysisSettings"))),
+              ::testing::HasSubstr("\"directionsStyle\":\"RZ Desktop\""));
+}
+
 TEST_F(DirectionsUtilities, RouteDataReplacesAnArchiveOnlyWhenAllowed) {
   AddStops({"AB", "BC"});
   ASSERT_OK(SolveLayerContext(layer_.get(), messages_));

@@ -185,6 +185,22 @@ TEST_F(DirectionsUtilities, RouteDataTakesTheDirectionsOfTheLayer) {
               ::testing::HasSubstr("\"directionsStyle\":\"RZ Desktop\""));
 }
 
+TEST_F(DirectionsUtilities, RouteDataOfClosestFacilitiesHasEachFacilityAndIncidentOfARoute) {
+  const Ref<AnalysisMapLayer> closest = MakeLayer(CLSID_RZClosestFacilitySolver, L"Closest");
+  const std::filesystem::path archive = folder_.path() / "closest.zip";
+  const auto export_closest = [&] {
+    return exporter_->ExportRouteData(closest.get(), PathText(archive), true, TravelMode(), nullptr, false, messages_);
+  };
+  EXPECT_EQ(export_closest(), kNoRoutesToExport);
+  closest->FindClassTable(L"Facilities")->Insert({{L"Shape", town_.Point("AB")}});
+  closest->FindClassTable(L"Incidents")->Insert({{L"Shape", town_.Point("BC")}});
+  ASSERT_OK(SolveLayerContext(closest.get(), messages_));
+  ASSERT_OK(export_closest());
+  const Ref<Workspace> shared = OpenRouteDataWorkspace(archive);
+  EXPECT_EQ(shared->OpenTable(L"RouteInfo")->RowCount(), 1);
+  EXPECT_EQ(shared->OpenTable(L"Stops")->RowCount(), 2);
+}
+
 TEST_F(DirectionsUtilities, RouteDataReplacesAnArchiveOnlyWhenAllowed) {
   AddStops({"AB", "BC"});
   ASSERT_OK(SolveLayerContext(layer_.get(), messages_));

@@ -19,13 +19,6 @@ using Directions = IRZSolverDirectionsDefinition;
 
 class DirectionsUtilities : public test::RouteLayerFixture {
  protected:
-  void AddStops(std::initializer_list<const char*> streets) const {
-    const Ref<Table> stops = layer_->FindClassTable(L"Stops");
-    for (const char* street : streets) {
-      stops->Insert({{L"Shape", town_.Point(street)}, {L"Sequence", static_cast<int32_t>(stops->RowCount() + 1)}});
-    }
-  }
-
   /// Another layer on the same streets, solved by the solver of the class.
   Ref<AnalysisMapLayer> MakeLayer(const Guid& solver_class, std::wstring_view name) {
     const auto solver = Create<IRZSolver>(solver_class);

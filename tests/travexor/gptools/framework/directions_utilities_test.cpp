@@ -8,6 +8,7 @@
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/utilities.h"
 #include "travexor/gptools/helpers/service_route_data.h"
+#include "travexor/interfaces/analysis_class.h"
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/gp_utilities.h"
 
@@ -192,6 +193,18 @@ TEST_F(DirectionsUtilities, RouteDataOfClosestFacilitiesHasEachFacilityAndIncide
   const Ref<Workspace> shared = OpenRouteDataWorkspace(archive);
   EXPECT_EQ(shared->OpenTable(L"RouteInfo")->RowCount(), 1);
   EXPECT_EQ(shared->OpenTable(L"Stops")->RowCount(), 2);
+}
+
+TEST_F(DirectionsUtilities, RouteDataThatARoutingServiceReturnedIsWrittenAsItIs) {
+  AddStops({"AB", "BC"});
+  ASSERT_OK(SolveLayerContext(layer_.get(), messages_));
+  const std::filesystem::path returned = folder_.path() / "returned.zip";
+  WriteFile(returned, "the service's archive");
+  ASSERT_OK(
+      Create<IRZClassHelper>(CLSID_RZClassHelper)->SetRouteData(layer_->FindClassTable(L"Routes"), PathText(returned)));
+  const std::filesystem::path archive = folder_.path() / "trip.zip";
+  ASSERT_OK(Export(archive));
+  EXPECT_EQ(ReadFile(archive), "the service's archive");
 }
 
 TEST_F(DirectionsUtilities, RouteDataReplacesAnArchiveOnlyWhenAllowed) {

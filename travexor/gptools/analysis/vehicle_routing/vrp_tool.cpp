@@ -50,14 +50,13 @@ using Input = VehicleRoutingInput;
 
 // The parameters by name; their order is that of ParameterInfo.
 constexpr std::wstring_view kOrders = L"orders", kDepots = L"depots", kRoutes = L"routes", kBreaks = L"breaks";
-constexpr std::wstring_view kTimeUnits = L"time_units", kDistanceUnits = L"distance_units";
+constexpr std::wstring_view kDistanceUnits = L"distance_units";
 constexpr std::wstring_view kNetwork = L"network_dataset", kWorkspace = L"output_workspace_location";
 constexpr std::wstring_view kUnassignedName = L"output_unassigned_stops_name", kStopsName = L"output_stops_name";
 constexpr std::wstring_view kRoutesName = L"output_routes_name", kDirectionsName = L"output_directions_name";
 constexpr std::wstring_view kDefaultDate = L"default_date", kUTurns = L"uturn_policy";
-constexpr std::wstring_view kTimeWindowFactor = L"time_window_factor", kCluster = L"spatially_cluster_routes";
+constexpr std::wstring_view kCluster = L"spatially_cluster_routes";
 constexpr std::wstring_view kRouteZones = L"route_zones", kRenewals = L"route_renewals", kPairs = L"order_pairs";
-constexpr std::wstring_view kExcessTransitFactor = L"excess_transit_factor";
 constexpr std::wstring_view kPointBarriers = L"point_barriers", kLineBarriers = L"line_barriers";
 constexpr std::wstring_view kPolygonBarriers = L"polygon_barriers";
 constexpr std::wstring_view kTimeAttribute = L"time_attribute", kDistanceAttribute = L"distance_attribute";

@@ -35,7 +35,10 @@ void ClearArchivePath(const RouteDataExport& request, Messages& messages) {
     messages.Add(exists);
     throw HrException(E_FAIL, exists.text);
   }
-  std::filesystem::remove_all(request.archive);
+  if (std::filesystem::is_directory(request.archive)) {
+    throw HrException(E_INVALIDARG, L"\"" + PathText(request.archive) + L"\" is a folder, not an archive.");
+  }
+  std::filesystem::remove(request.archive);
 }
 
 /// The archive that a routing service returned for the routes, which the route class keeps; false when it keeps none.

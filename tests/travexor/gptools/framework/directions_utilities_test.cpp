@@ -217,6 +217,12 @@ TEST_F(DirectionsUtilities, RouteDataReplacesAnArchiveOnlyWhenAllowed) {
   EXPECT_EQ(ReadFile(archive), "theirs");
   ASSERT_OK(Export(archive, true));
   EXPECT_EQ(OpenRouteDataWorkspace(archive)->OpenTable(L"RouteInfo")->RowCount(), 1);
+  // A folder of that name is no archive to replace.
+  std::filesystem::remove(archive);
+  std::filesystem::create_directory(archive);
+  WriteFile(archive / "theirs.txt", "theirs");
+  EXPECT_EQ(Export(archive, true), E_INVALIDARG);
+  EXPECT_EQ(ReadFile(archive / "theirs.txt"), "theirs");
 }
 
 TEST_F(DirectionsUtilities, RouteDataRefusesWhatCannotBeShared) {

@@ -6,6 +6,7 @@
 #include "travexor/gptools/framework/function_factory.h"
 #include "travexor/gptools/framework/hierarchy_settings.h"
 #include "travexor/gptools/framework/layer_value.h"
+#include "travexor/gptools/framework/utilities.h"
 
 namespace kovu {
 
@@ -21,6 +22,7 @@ std::vector<ClassEntry> ToolFrameworkClasses() {
       Creatable<RZDirectionsAgentPropertiesHelper>(),
       Creatable<GPRZHierarchySettings>(),
       Creatable<GPRZHierarchySettingsType>(),
+      Creatable<GPRZUtilities>(),
   };
 }
 

@@ -56,6 +56,11 @@ std::wstring SaveWithRows(IRZTraversalResultQuery& traversal) {
   return text;
 }
 
+bool HasValidResult(IRZContext& context) {
+  const Ref<IRZResult> result = Get(context, &IRZContext::get_Result);
+  return result && Get(result, &IRZResult::get_HasValidResult);
+}
+
 }  // namespace
 
 Ref<IRZResult> GetCachedLayerResult(AnalysisMapLayer& layer) {
@@ -100,6 +105,26 @@ bool LayerHasTraversedEdges(AnalysisMapLayer& layer) {
   const Ref<Table> edges =
       traversal ? Get(traversal, &IRZTraversalResultQuery::get_ElementClass, ElementType::kEdge) : nullptr;
   return edges && edges->RowCount() > 0;
+}
+
+bool RestoreLayerResult(AnalysisMapLayer& layer) {
+  IRZContext& context = layer.Context();
+  if (HasValidResult(context)) return true;
+  // Attaching marks a result as valid, so one that an edit has outdated must stay where it is.
+  const Ref<IRZResult> kept = GetCachedLayerResult(layer);
+  if (!kept || !Get(kept, &IRZResult::get_HasValidResult)) return false;
+  Check(Require<IRZContextEdit>(&context)->putref_Result(kept));
+  Check(kept->AttachContext(&context));
+  const Ref<IRZContext> routes = RouteContextOf(layer);
+  if (const Ref<IRZResult> result = routes ? Get(routes, &IRZContext::get_Result) : nullptr)
+    Check(result->put_HasValidResult(true));
+  return true;
+}
+
+Ref<IRZContext> RouteContextOf(AnalysisMapLayer& layer) {
+  if (!IsFleetKind(layer.Kind())) return &layer.Context();
+  const Ref<IRZVRPResult> result = As<IRZVRPResult>(Get(layer.Context(), &IRZContext::get_Result));
+  return result ? Get(result, &IRZVRPResult::get_InternalRouteContext) : nullptr;
 }
 
 }  // namespace kovu

@@ -19,6 +19,13 @@ void KeepLayerResult(AnalysisMapLayer& layer, IRZContext& context);
 /// Marks what is kept for the layer as outdated, in the cache and in the database.
 void InvalidateKeptResult(AnalysisMapLayer& layer);
 
+/// The result of the layer's last solve in this process becomes that of its context, unless that has a valid one.
+/// Says whether it has a valid one afterwards.
+bool RestoreLayerResult(AnalysisMapLayer& layer);
+
+/// The context whose result holds the routes: for a fleet that of its internal route solve, which may be null.
+Ref<IRZContext> RouteContextOf(AnalysisMapLayer& layer);
+
 /// Whether the layer's result, or for a fleet that of its routes, has a traversed edge.
 bool LayerHasTraversedEdges(AnalysisMapLayer& layer);
 

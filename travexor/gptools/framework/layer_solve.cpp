@@ -58,6 +58,24 @@ void AskForTraversalResult(IRZSolver& solver) {
 
 }  // namespace
 
+HRESULT SolveLayerContext(AnalysisMapLayer* layer, Messages* messages) {
+  if (!layer || !layer->IsValid()) return S_FALSE;
+  return Guard([&] {
+    IRZContext& context = layer->Context();
+    EditScopes scopes = BeginEditing(context);
+    const Ref<IRZSolver> solver = Require<IRZSolver>(Get(context, &IRZContext::get_Solver));
+    AskForTraversalResult(*solver);
+    bool partial = false;
+    const HRESULT code = solver->Solve(&context, messages, nullptr, &partial);
+    SaveEdits(scopes, messages ? *messages : *Make<Messages>());
+    if (Succeeded(code)) {
+      layer->RefreshSymbology();
+      PutCachedLayerResult(*layer, context);
+    }
+    return code;
+  });
+}
+
 HRESULT SolveWithoutClassEvents(IRZSolver& solver, IRZContext& context, gp::Execution& run) {
   const Ref<IRZContextImpl> classes = Require<IRZContextImpl>(&context);
   bool partial = false;

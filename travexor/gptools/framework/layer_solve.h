@@ -17,6 +17,11 @@ namespace kovu {
 /// it from starting throws.
 HRESULT SolveLayerInEditSession(AnalysisMapLayer& layer, const gp::Value& output, gp::Execution& run);
 
+/// Solves the layer's context as it stands, keeping its traversal result, with no cancel. After a successful solve the
+/// layer's symbology and kept result follow the context. S_FALSE for a null layer or one whose data cannot be opened;
+/// otherwise the solve's code.
+HRESULT SolveLayerContext(AnalysisMapLayer* layer, Messages* messages);
+
 /// The solve itself, with a warning when it is partial. A cancel marks the context as changed.
 HRESULT SolveWithoutClassEvents(IRZSolver& solver, IRZContext& context, gp::Execution& run);
 

@@ -3,6 +3,7 @@
 #include "platform/cartography/map.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/decode.h"
+#include "platform/store/catalog.h"
 #include "platform/store/name_rules.h"
 #include "platform/store/workspace.h"
 
@@ -61,6 +62,21 @@ Ref<Table> CreateOutputTable(std::wstring_view path, std::vector<Field> fields) 
 
 void CreateOutputTable(std::wstring_view path, const std::function<void(const OutputLocation&)>& create) {
   create(ResolveOutput(path));
+}
+
+void DeleteExistingOutput(std::wstring_view path, bool overwrite) {
+  std::optional<CatalogItem> item;
+  try {
+    item = FindCatalogItem(path);
+  } catch (const HrException&) {
+  }
+  if (!item || !item->dataset) return;
+  if (!overwrite) throw gp::ToolError(gp::msg::kOutputExists, path);
+  try {
+    OpenDataset(path)->Delete();
+  } catch (const HrException& failure) {
+    throw gp::ToolError(gp::Error(gp::msg::kOutputExists, path), failure.Code());
+  }
 }
 
 bool CheckOutputName(gp::Parameter& parameter) {

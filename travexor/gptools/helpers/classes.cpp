@@ -4,14 +4,14 @@
 #include "travexor/gptools/helpers/network_dataset_utilities.h"
 #include "travexor/gptools/helpers/properties/solver_properties_helper.h"
 #include "travexor/gptools/helpers/service_network_description.h"
-#include "travexor/gptools/helpers/utilities.h"
 
 namespace kovu {
 
 std::vector<ClassEntry> ToolHelperClasses() {
   return {
-      Creatable<GPNetworkDatasetUtilities>(), Creatable<GPRZUtilities>(),
-      Creatable<RZSolverPropertiesHelper>(),  Creatable<RZClassFieldMappingsHelper>(),
+      Creatable<GPNetworkDatasetUtilities>(),
+      Creatable<RZSolverPropertiesHelper>(),
+      Creatable<RZClassFieldMappingsHelper>(),
       Creatable<ServiceNetworkDescription>(),
   };
 }

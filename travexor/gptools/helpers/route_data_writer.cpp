@@ -156,6 +156,24 @@ Ref<Geometry> RouteDataWriter::ShapeOf(const Row& row) const {
   return shape;
 }
 
+void SetTravelModeAttributes(RouteDataSource& source, const TravelModeSettings& mode, const NetworkSchema& network) {
+  source.impedance_attribute = mode.impedance_attribute;
+  source.time_attribute = mode.time_attribute;
+  source.distance_attribute = mode.distance_attribute;
+  const auto units_of = [&](const std::wstring& name) {
+    const NetworkAttribute* attribute = network.FindAttribute(name);
+    return attribute ? attribute->units : Units::kUnknown;
+  };
+  source.time_units = units_of(mode.time_attribute);
+  source.distance_units = units_of(mode.distance_attribute);
+  for (const NetworkAttribute& attribute : network.attributes) {
+    if (attribute.usage != AttributeUsage::kCost) continue;
+    for (const std::wstring* role : {&mode.impedance_attribute, &mode.time_attribute, &mode.distance_attribute}) {
+      if (EqualsNoCase(attribute.name, *role)) source.cost_attributes.push_back(attribute.name);
+    }
+  }
+}
+
 void RouteDataWriter::Write(Workspace& output) {
   if (!Json::TryParse(source_.travel_mode_json)) {
     throw HrException(E_INVALIDARG, Format(L"The travel mode is not valid: {}", source_.travel_mode_json));

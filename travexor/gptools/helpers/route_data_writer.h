@@ -9,6 +9,8 @@
 #include "platform/framework/units.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/spatial_reference.h"
+#include "platform/network/network_schema.h"
+#include "platform/network/travel_mode_settings.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
 
@@ -47,6 +49,10 @@ struct RouteDataSource {
   std::wstring directions_language, directions_style;
   Units directions_length_units = Units::kUnknown;
 };
+
+/// Takes the impedance, time and distance attributes of the travel mode, their units in the network, and as the cost
+/// attributes those of the network that play one of the three parts, in the network's order.
+void SetTravelModeAttributes(RouteDataSource& source, const TravelModeSettings& mode, const NetworkSchema& network);
 
 /// The format version of every RouteInfo row.
 inline constexpr std::wstring_view kRouteDataVersion = L"1.0.0";

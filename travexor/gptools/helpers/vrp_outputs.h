@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/store/field.h"
+#include "platform/store/row.h"
 #include "travexor/interfaces/analysis_class.h"
 
 // The answer of a vehicle routing solve as three datasets: the unassigned stops (depots with a problem and orders that

@@ -12,10 +12,7 @@ using Clock = IRZTimeAwareSolverSettings;
 class LayerSolve : public test::RouteLayerFixture {
  protected:
   HRESULT Solve(std::initializer_list<const char*> streets) {
-    const Ref<Table> stops = layer_->FindClassTable(L"Stops");
-    for (const char* street : streets) {
-      stops->Insert({{L"Shape", town_.Point(street)}, {L"Sequence", static_cast<int32_t>(stops->RowCount() + 1)}});
-    }
+    AddStops(streets);
     gp::Execution run{environment_, *messages_, *cancel_};
     return SolveLayerInEditSession(*layer_, *LayerValue(), run);
   }

@@ -4,7 +4,7 @@
 #include "travexor/gptools/framework/search_parameters.h"
 #include "travexor/gptools/framework/standard_parameters.h"
 #include "travexor/gptools/framework/tool_inputs.h"
-#include "travexor/gptools/helpers/utilities.h"
+#include "travexor/gptools/framework/utilities.h"
 
 namespace kovu {
 namespace {

@@ -28,6 +28,14 @@ class RouteLayerFixture : public ::testing::Test {
     solver_ = Get(layer_->Context(), &IRZContext::get_Solver);
   }
 
+  /// A stop on each street, in order after those that there are.
+  void AddStops(std::initializer_list<const char*> streets) const {
+    const Ref<Table> stops = layer_->FindClassTable(L"Stops");
+    for (const char* street : streets) {
+      stops->Insert({{L"Shape", town_.Point(street)}, {L"Sequence", static_cast<int32_t>(stops->RowCount() + 1)}});
+    }
+  }
+
   Ref<GPRZLayer> LayerValue() const { return Require<GPRZLayer>(MakeAnalysisLayerValue(*layer_)); }
   Ref<IRZSolverDefinition> Settings() const { return Require<IRZSolverDefinition>(solver_); }
 

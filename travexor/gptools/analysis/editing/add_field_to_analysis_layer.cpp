@@ -3,7 +3,7 @@
 #include "travexor/gptools/analysis/editing/layer_parameters.h"
 #include "travexor/gptools/analysis/editing/messages.h"
 #include "travexor/gptools/analysis/editing/table_edits.h"
-#include "travexor/gptools/helpers/utilities.h"
+#include "travexor/gptools/framework/utilities.h"
 #include "travexor/interfaces/analysis_class.h"
 #include "travexor/schema/words.h"
 

@@ -13,7 +13,7 @@
 #include "travexor/gptools/framework/tool_inputs.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
 #include "travexor/gptools/helpers/network_checks.h"
-#include "travexor/gptools/helpers/utilities.h"
+#include "travexor/gptools/framework/utilities.h"
 #include "travexor/locating/class_loader.h"
 #include "travexor/locating/locator.h"
 #include "travexor/schema/class_names.h"

@@ -13,7 +13,7 @@
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/output_classes.h"
 #include "travexor/gptools/framework/parameter_tables.h"
-#include "travexor/gptools/helpers/utilities.h"
+#include "travexor/gptools/framework/utilities.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 

@@ -14,7 +14,7 @@
 #include "travexor/gptools/framework/directions_keywords.h"
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/parameter_checks.h"
-#include "travexor/gptools/helpers/utilities.h"
+#include "travexor/gptools/framework/utilities.h"
 #include "travexor/interfaces/directions_agents.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"

@@ -13,11 +13,6 @@ namespace {
 
 namespace msg = gp::msg;
 
-bool HasValidResult(IRZContext& context) {
-  const Ref<IRZResult> result = Get(context, &IRZContext::get_Result);
-  return result && Get(result, &IRZResult::get_HasValidResult);
-}
-
 }  // namespace
 
 gp::Parameter MakeEditedLayerParameter() {
@@ -83,26 +78,6 @@ Ref<Table> RequireClassTable(AnalysisMapLayer& layer, std::wstring_view class_na
 void MarkLayerChanged(AnalysisMapLayer& layer) {
   Check(Require<IRZContextEdit>(&layer.Context())->ContextChanged());
   InvalidateKeptResult(layer);
-}
-
-bool RestoreLayerResult(AnalysisMapLayer& layer) {
-  IRZContext& context = layer.Context();
-  if (HasValidResult(context)) return true;
-  // Attaching marks a result as valid, so one that an edit has outdated must stay where it is.
-  const Ref<IRZResult> kept = GetCachedLayerResult(layer);
-  if (!kept || !Get(kept, &IRZResult::get_HasValidResult)) return false;
-  Check(Require<IRZContextEdit>(&context)->putref_Result(kept));
-  Check(kept->AttachContext(&context));
-  const Ref<IRZContext> routes = RouteContextOf(layer);
-  if (const Ref<IRZResult> result = routes ? Get(routes, &IRZContext::get_Result) : nullptr)
-    Check(result->put_HasValidResult(true));
-  return true;
-}
-
-Ref<IRZContext> RouteContextOf(AnalysisMapLayer& layer) {
-  if (!IsFleetKind(layer.Kind())) return &layer.Context();
-  const Ref<IRZVRPResult> result = As<IRZVRPResult>(Get(layer.Context(), &IRZContext::get_Result));
-  return result ? Get(result, &IRZVRPResult::get_InternalRouteContext) : nullptr;
 }
 
 }  // namespace kovu

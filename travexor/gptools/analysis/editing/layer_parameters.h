@@ -3,6 +3,7 @@
 // The analysis layer that an editing tool takes and hands on, and its sublayers.
 
 #include "platform/geoprocessing/tool.h"
+#include "travexor/gptools/framework/layer_results.h"
 #include "travexor/gptools/framework/layer_value.h"
 #include "travexor/layer/analysis_map_layer.h"
 
@@ -40,12 +41,5 @@ Ref<Table> RequireClassTable(AnalysisMapLayer& layer, std::wstring_view class_na
 
 /// Outdates the result of the layer, and the one that is kept for it.
 void MarkLayerChanged(AnalysisMapLayer& layer);
-
-/// The result of the layer's last solve in this process becomes that of its context, unless that has a valid one.
-/// Says whether it has a valid one afterwards.
-bool RestoreLayerResult(AnalysisMapLayer& layer);
-
-/// The context whose result holds the routes: for a fleet that of its internal route solve, which may be null.
-Ref<IRZContext> RouteContextOf(AnalysisMapLayer& layer);
 
 }  // namespace kovu

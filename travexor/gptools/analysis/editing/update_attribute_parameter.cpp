@@ -6,7 +6,7 @@
 #include "travexor/gptools/analysis/editing/layer_parameters.h"
 #include "travexor/gptools/analysis/editing/messages.h"
 #include "travexor/gptools/helpers/attribute_parameters.h"
-#include "travexor/gptools/helpers/utilities.h"
+#include "travexor/gptools/framework/utilities.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
 

@@ -17,7 +17,7 @@
 #include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/gptools/helpers/solve_messages.h"
 #include "travexor/gptools/helpers/tool_steps.h"
-#include "travexor/gptools/helpers/utilities.h"
+#include "travexor/gptools/framework/utilities.h"
 #include "travexor/interfaces/gp_layer.h"
 #include "travexor/interfaces/vrp_result.h"
 

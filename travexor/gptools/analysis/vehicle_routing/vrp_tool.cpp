@@ -196,20 +196,8 @@ class OverridesForSolve {
 
 std::wstring OutputPath(const gp::Parameter& output) { return gp::CatalogPathOf(*output.value); }
 
-/// Removes an output that exists, when outputs may be overwritten; else message 258.
 void DeleteOutput(std::wstring_view path, const gp::Environment& environment) {
-  std::optional<CatalogItem> item;
-  try {
-    item = FindCatalogItem(path);
-  } catch (const HrException&) {
-  }
-  if (!item || !item->dataset) return;
-  if (!environment.overwrite_outputs) throw gp::ToolError(msg::kOutputExists, path);
-  try {
-    OpenDataset(path)->Delete();
-  } catch (const HrException& failure) {
-    throw gp::ToolError(gp::Error(msg::kOutputExists, path), failure.Code());
-  }
+  DeleteExistingOutput(path, environment.overwrite_outputs);
 }
 
 /// The languages and styles that directions can be written in; an empty choice becomes the engine's own. Any

@@ -17,6 +17,7 @@
 #include "platform/store/table.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/analysis/make_layer/layer_settings.h"
+#include "travexor/gptools/framework/layer_directions.h"
 #include "travexor/gptools/framework/messages.h"
 #include "travexor/gptools/framework/output_classes.h"
 #include "travexor/gptools/framework/parameter_checks.h"
@@ -407,12 +408,8 @@ void Describe(IRZDirectionsEngine& engine, IRZContext& routes, IRZDirectionsOutp
 
 void WriteDirectionsOutput(std::wstring_view path, IRZContext& context, const SpatialReference* output_reference,
                            IRZDirectionsEngine& engine, bool generate, gp::Execution& run) {
-  const Ref<Table> table =
-      CreateOutputFeatureClass(path, CreateDirectionsFields(), const_cast<SpatialReference*>(output_reference));
-  if (!generate) return;
-  const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
-  Check(output->putref_DirectionsTextClass(table));
-  Describe(engine, *FleetRouteContext(context), *output, &run.track_cancel, run.messages);
+  const Ref<IRZContext> routes = generate ? FleetRouteContext(context) : nullptr;
+  WriteDirectionsText(path, output_reference, routes.get(), engine, &run.track_cancel, run.messages);
 }
 
 void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const TravelMode& mode,
@@ -430,18 +427,7 @@ void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const Tra
 
   RouteDataSource source{.kind = RouteDataKind::kRoute};
   source.travel_mode_json = mode.settings().ToJson().ToString();
-  const TravelModeSettings& settings = mode.settings();
-  source.impedance_attribute = settings.impedance_attribute;
-  source.time_attribute = settings.time_attribute;
-  source.distance_attribute = settings.distance_attribute;
-  source.time_units = GetNetworkAttributeUnits(network, settings.time_attribute);
-  source.distance_units = GetNetworkAttributeUnits(network, settings.distance_attribute);
-  for (const NetworkAttribute& attribute : network.attributes) {
-    if (attribute.usage != AttributeUsage::kCost) continue;
-    for (const std::wstring* role : {&source.impedance_attribute, &source.time_attribute, &source.distance_attribute}) {
-      if (EqualsNoCase(attribute.name, *role)) source.cost_attributes.push_back(attribute.name);
-    }
-  }
+  SetTravelModeAttributes(source, mode.settings(), network);
   // The directions of the routes, described anew for the route data in the output's coordinate system.
   const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
   const auto directions = As<IRZSolverDirectionsDefinition>(solver);

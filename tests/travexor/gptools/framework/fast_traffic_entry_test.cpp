@@ -23,15 +23,15 @@ TEST(FastTrafficEntry, ChecksItsArgumentsAndHandsOutTheDisplayClass) {
   const Ref<IGPRZUtilitiesImpl> utilities = Create<IGPRZUtilitiesImpl>(CLSID_GPRZUtilities);
 
   Ref<Table> display;
-  EXPECT_EQ(utilities->BuildFastTrafficData(network.get(), L"RoadClass", reference.get(), 0, L"", nullptr), E_POINTER);
-  EXPECT_EQ(utilities->BuildFastTrafficData(nullptr, L"RoadClass", reference.get(), 0, L"", &display), E_INVALIDARG);
-  EXPECT_EQ(utilities->BuildFastTrafficData(network.get(), L"RoadClass", nullptr, 0, L"", &display), E_INVALIDARG);
-  EXPECT_EQ(utilities->BuildFastTrafficData(network.get(), L"", reference.get(), 0, L"", &display), E_INVALIDARG);
-  EXPECT_EQ(utilities->BuildFastTrafficData(network.get(), L"Missing", reference.get(), 0, L"", &display),
+  EXPECT_EQ(utilities->BuildFastTrafficLayers(network.get(), L"RoadClass", reference.get(), 0, L"", nullptr), E_POINTER);
+  EXPECT_EQ(utilities->BuildFastTrafficLayers(nullptr, L"RoadClass", reference.get(), 0, L"", &display), E_INVALIDARG);
+  EXPECT_EQ(utilities->BuildFastTrafficLayers(network.get(), L"RoadClass", nullptr, 0, L"", &display), E_INVALIDARG);
+  EXPECT_EQ(utilities->BuildFastTrafficLayers(network.get(), L"", reference.get(), 0, L"", &display), E_INVALIDARG);
+  EXPECT_EQ(utilities->BuildFastTrafficLayers(network.get(), L"Missing", reference.get(), 0, L"", &display),
             E_UNEXPECTED);
   EXPECT_FALSE(display);
 
-  ASSERT_EQ(utilities->BuildFastTrafficData(network.get(), L"RoadClass", reference.get(), 5, L"", &display), S_OK);
+  ASSERT_EQ(utilities->BuildFastTrafficLayers(network.get(), L"RoadClass", reference.get(), 5, L"", &display), S_OK);
   ASSERT_TRUE(display);
   EXPECT_GT(display->RowCount(), 0);
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <queue>
 
+#include "platform/cartography/definition_json.h"
+#include "platform/cartography/layer.h"
 #include "platform/cartography/map.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
@@ -26,6 +28,7 @@
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/web/local_server.h"
 #include "travexor/gptools/analysis/solve/service_solve.h"
+#include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/analysis_map_layer.h"
@@ -399,6 +402,32 @@ TEST_F(ServiceEqualsLocal, AFleetJobEndsAsTheServiceBehavesAndNothingOfItsRouteD
     EXPECT_EQ(Read(*layer, L"Orders", order_fields), c.solved ? Read(*here, L"Orders", order_fields) : orders);
     EXPECT_TRUE(std::filesystem::is_empty(sentinel.path()));
   }
+}
+
+TEST_F(ServiceEqualsLocal, ALayerOnAServiceIsStoredAndReopenedWithItsServiceAndSolvesAgain) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const Kind route{.name = "route",
+                   .solver = CLSID_RZRouteSolver,
+                   .make_tool = L"MakeRouteAnalysisLayer",
+                   .inputs = {{L"Stops", "AC"}}};
+  const Ref<AnalysisMapLayer> here = MakeLayer(route, L"stored here");
+  ASSERT_TRUE(Solve(L"stored here").succeeded);
+  const Ref<AnalysisMapLayer> there = MakeLayer(route, L"stored", here.get());
+  there->UpdateDefinition();
+  const Json stored = carto::DefinitionToJson(there->Definition(), folder_.path());
+
+  const carto::DefinitionPtr definition = carto::DefinitionFromJson(stored, folder_.path());
+  definition->name = L"reopened";
+  const auto reopened = As<AnalysisMapLayer>(carto::CreateLayer(definition));
+  ASSERT_TRUE(reopened);
+  map_->Add(*reopened);
+  const Ref<NetworkDescription> network = reopened->GetNetworkElement();
+  ASSERT_TRUE(network && network->IsService());
+  EXPECT_EQ(RoutingServiceSource::Of(*network).service_url,
+            RoutingServiceSource::Of(*there->GetNetworkElement()).service_url);
+  const ToolOutcome solved = Solve(L"reopened");
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  EXPECT_EQ(Read(*reopened, L"Routes", {L"Total_Minutes"}), Read(*here, L"Routes", {L"Total_Minutes"}));
 }
 
 }  // namespace

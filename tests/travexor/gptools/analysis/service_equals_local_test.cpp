@@ -18,6 +18,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/geometry/geometry_json.h"
 #include "platform/geoprocessing/environment.h"
 #include "platform/geoprocessing/gp_server.h"
 #include "platform/http/http_client.h"
@@ -72,6 +73,62 @@ double DijkstraMinutes(const StreetMap& map, int from, int to) {
     }
   }
   return best[to];
+}
+
+/// The words in which a portal's routing utilities describe a network: its travel modes, attributes and sources.
+Json DescribeForService(const NetworkDescription& network) {
+  static const std::map<Units, std::wstring_view> kUnits{
+      {Units::kUnknown, L"Unknown"},       {Units::kFeet, L"Feet"},
+      {Units::kMiles, L"Miles"},           {Units::kMeters, L"Meters"},
+      {Units::kKilometers, L"Kilometers"}, {Units::kSeconds, L"Seconds"},
+      {Units::kMinutes, L"Minutes"},       {Units::kHours, L"Hours"}};
+  constexpr std::wstring_view kUsages[] = {L"Cost", L"Descriptor", L"Restriction", L"Hierarchy"};
+  constexpr std::wstring_view kDataTypes[] = {L"Integer", L"Float", L"Double", L"Boolean"};
+  static const std::map<VarType, std::wstring_view> kValueTypes{{VT_I2, L"Short"},     {VT_I4, L"Integer"},
+                                                                {VT_R4, L"Float"},     {VT_R8, L"Double"},
+                                                                {VT_BOOL, L"Boolean"}, {VT_BSTR, L"String"}};
+  Json attributes = Json::Array();
+  Json parameter_values = Json::Array();
+  for (const NetworkAttribute& attribute : network.schema().attributes) {
+    std::wstring usage_parameter;
+    for (const AttributeParameter& parameter : attribute.parameters) {
+      if (parameter.usage == ParameterUsage::kRestrictionUsage) usage_parameter = parameter.name;
+      parameter_values.Add(Json::Object()
+                               .Set(L"attributeName", attribute.name)
+                               .Set(L"parameterName", parameter.name)
+                               .Set(L"parameterType", kValueTypes.at(parameter.type))
+                               .Set(L"value", ToJson(parameter.default_value)));
+    }
+    attributes.Add(Json::Object()
+                       .Set(L"name", attribute.name)
+                       .Set(L"dataType", kDataTypes[static_cast<int>(attribute.data_type)])
+                       .Set(L"usageType", kUsages[static_cast<int>(attribute.usage)])
+                       .Set(L"units", kUnits.at(attribute.units))
+                       .Set(L"restrictionUsageParameterName", usage_parameter));
+  }
+  Json sources = Json::Array();
+  for (const NetworkSource& source : network.schema().sources) {
+    const bool edges = source.type == NetworkSourceType::kEdgeFeature;
+    sources.Add(Json::Object()
+                    .Set(L"id", source.id)
+                    .Set(L"name", source.name)
+                    .Set(L"sourceType", edges ? L"kovuNSTEdgeFeature" : L"kovuNSTJunctionFeature")
+                    .Set(L"elementType", edges ? L"kovuNETEdge" : L"kovuNETJunction"));
+  }
+  Json modes = Json::Array();
+  for (const Ref<TravelMode>& mode : network.TravelModeObjects()) {
+    Json json = Json::Object();
+    mode->SerializeJSON(json, nullptr);
+    modes.Add(json);
+  }
+  return Json::Object()
+      .Set(L"travelModes", modes)
+      .Set(L"defaultTravelMode", network.schema().default_travel_mode)
+      .Set(L"networkDataset", Json::Object()
+                                  .Set(L"spatialReference", SpatialReferenceToJson(*network.spatial_reference))
+                                  .Set(L"networkAttributes", attributes)
+                                  .Set(L"attributeParameterValues", parameter_values)
+                                  .Set(L"networkSources", sources));
 }
 
 /// One class's rows as text, field by field, in ObjectID order of the inputs that they came from.
@@ -171,8 +228,9 @@ class ServiceEqualsLocal : public testing::Test {
   struct Service {
     Service(const ServiceEqualsLocal& test, const std::string& behaviour, bool trusted)
         : server("routing_service.py",
-                 {"--behaviour", behaviour, "--network", ToUtf8(test.town_->CatalogPath()), "--certificate",
-                  test.certificate_.certificate().string(), "--key", test.certificate_.key().string()}),
+                 {"--behaviour", behaviour, "--network", ToUtf8(test.town_->CatalogPath()), "--description",
+                  test.description_.string(), "--certificate", test.certificate_.certificate().string(), "--key",
+                  test.certificate_.key().string()}),
           portal(kSettingsKey, L"PortalUrl", Json(FromUtf8(server.Address(true)) + L"/portal")),
           token(kSettingsKey, L"Token", Json(L"test-token")),
           trust(kSettingsKey, L"TrustedCertificates",
@@ -200,6 +258,11 @@ class ServiceEqualsLocal : public testing::Test {
                                 .Minutes("BC", 5)
                                 .TimeZone(L"Europe/Vaduz")  // for last-mile delivery
                                 .Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
+  const std::filesystem::path description_ = [this] {
+    const std::filesystem::path path = folder_.path() / "service.json";
+    WriteFile(path, ToUtf8(DescribeForService(*town_->Describe()).ToString()));
+    return path;
+  }();
   const SelfSignedCertificate certificate_;
   std::unique_ptr<Service> service_ = std::make_unique<Service>(*this, "normal", true);
   const Ref<Workspace> data_ = CreateWorkspace(PathText(folder_.path() / "layers.lms"));
@@ -428,6 +491,66 @@ TEST_F(ServiceEqualsLocal, ALayerOnAServiceIsStoredAndReopenedWithItsServiceAndS
   const ToolOutcome solved = Solve(L"reopened");
   ASSERT_TRUE(solved.succeeded) << solved.Log();
   EXPECT_EQ(Read(*reopened, L"Routes", {L"Total_Minutes"}), Read(*here, L"Routes", {L"Total_Minutes"}));
+}
+
+TEST_F(ServiceEqualsLocal, ALayerMadeOnThePortalSolvesOnItsRoutingServiceAsTheSameLayerDoesHere) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const Kind route{.name = "route",
+                   .solver = CLSID_RZRouteSolver,
+                   .make_tool = L"MakeRouteAnalysisLayer",
+                   .inputs = {{L"Stops", "AC"}}};
+  const Ref<AnalysisMapLayer> here = MakeLayer(route, L"here");
+  ASSERT_TRUE(Solve(L"here").succeeded);
+
+  gp::Environment environment = Environment();
+  const ToolOutcome made =
+      RunTool(L"MakeRouteAnalysisLayer", {{L"network_data_source", Portal()}, {L"layer_name", L"there"}}, environment);
+  ASSERT_TRUE(made.succeeded) << made.Log();
+  EXPECT_THAT(made.Codes(Severity::kInformative), testing::Contains(gp::msg::kLayerUsesNetwork)) << made.Log();
+  const auto there = As<AnalysisMapLayer>(map_->FindLayer(L"there"));
+  ASSERT_TRUE(there);
+  const Ref<NetworkDescription> network = there->GetNetworkElement();
+  ASSERT_TRUE(network && network->IsService());
+  EXPECT_EQ(RoutingServiceSource::Of(*network).portal_url, Portal());
+  EXPECT_EQ(network->schema().default_travel_mode, town_->Describe()->schema().default_travel_mode);
+  for (const char letter : std::string("AC")) {
+    const Ref<Table> stops = there->FindClassTable(L"Stops");
+    const Ref<Row> row = stops->CreateRowBuffer();
+    row->Set(row->FindField(L"Shape"), town_.Point(letter));
+    row->Set(row->FindField(L"Name"), Variant(std::wstring(1, wchar_t(letter))));
+    row->Set(row->FindField(L"Sequence"), Variant(letter == 'A' ? 1 : 2));
+    stops->Insert(*row);
+  }
+  const ToolOutcome solved = Solve(L"there");
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  const std::vector<std::wstring> fields{L"Name", L"Total_Minutes", L"Total_Meters"};
+  const Rows expected = Read(*here, L"Routes", fields);
+  ASSERT_EQ(expected.size(), 1u);
+  EXPECT_EQ(Read(*there, L"Routes", fields), expected);
+}
+
+TEST_F(ServiceEqualsLocal, APortalThatCannotSolveTheLayerIsRefusedBeforeTheLayerIsMade) {
+  const struct {
+    const char* name;
+    std::wstring source;
+    const char* behaviour;
+    int32_t expected;
+  } cases[] = {
+      {"another portal", L"https://127.0.0.1:9/portal", "normal", gp::msg::kNotSignedIn},
+      {"no helper service", {}, "no_helper_services", gp::msg::kNoRoutingService},
+      {"no privilege", {}, "no_privilege", gp::msg::kServiceUnavailable},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    Serve(test.behaviour);
+    gp::Environment environment = Environment();
+    const std::wstring source = test.source.empty() ? Portal() : test.source;
+    const ToolOutcome made = RunTool(L"MakeRouteAnalysisLayer",
+                                     {{L"network_data_source", source}, {L"layer_name", L"refused"}}, environment);
+    EXPECT_FALSE(made.succeeded);
+    EXPECT_THAT(made.Codes(), testing::Contains(test.expected)) << made.Log();
+    EXPECT_FALSE(map_->Contains(L"refused"));
+  }
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ SolverParameters TravelModeLayerTool::CommonSettings(gp::Parameters& parameters)
 
 void TravelModeLayerTool::CheckCommonParameters(gp::Parameters& parameters, const NetworkDescription* network) {
   gp::Parameter& source = parameters[kNetwork];
-  if (Is<gp::ScalarValue>(source.value) && !source.IsEmpty()) source.message = CheckServiceAddress(source);
+  if (Is<gp::ScalarValue>(source.value) && !source.IsEmpty()) source.message = CheckServiceAddress(source, Service());
   if (!network) return;
   if (GetAnalysisLayerValue(*source.value)) source.ClearMessage();
 

@@ -513,14 +513,18 @@ TEST_F(ServiceEqualsLocal, ALayerMadeOnThePortalSolvesOnItsRoutingServiceAsTheSa
   ASSERT_TRUE(network && network->IsService());
   EXPECT_EQ(RoutingServiceSource::Of(*network).portal_url, Portal());
   EXPECT_EQ(network->schema().default_travel_mode, town_->Describe()->schema().default_travel_mode);
-  for (const char letter : std::string("AC")) {
-    const Ref<Table> stops = there->FindClassTable(L"Stops");
-    const Ref<Row> row = stops->CreateRowBuffer();
-    row->Set(row->FindField(L"Shape"), town_.Point(letter));
-    row->Set(row->FindField(L"Name"), Variant(std::wstring(1, wchar_t(letter))));
-    row->Set(row->FindField(L"Sequence"), Variant(letter == 'A' ? 1 : 2));
-    stops->Insert(*row);
-  }
+  // The service locates the stops itself: they are loaded without a location of the network here.
+  const ToolOutcome loaded = RunTool(L"AddLocations",
+                                     {{L"in_network_analysis_layer", L"there"},
+                                      {L"sub_layer", L"Stops"},
+                                      {L"in_table", L"here/Stops"},
+                                      {L"search_tolerance", L"20 Meters"}},
+                                     environment);
+  ASSERT_TRUE(loaded.succeeded) << loaded.Log();
+  // Its task has no "Locate_Settings".
+  EXPECT_THAT(loaded.Codes(Severity::kWarning), testing::ElementsAre(gp::msg::kServiceIgnoresParameter));
+  EXPECT_EQ(Read(*there, L"Stops", {L"Name", L"Sequence"}), Read(*here, L"Stops", {L"Name", L"Sequence"}));
+  EXPECT_EQ(Read(*there, L"Stops", {L"SourceID"}), (Rows(2, {{L"SourceID", L"-1.000000"}})));
   const ToolOutcome solved = Solve(L"there");
   ASSERT_TRUE(solved.succeeded) << solved.Log();
   const std::vector<std::wstring> fields{L"Name", L"Total_Minutes", L"Total_Meters"};

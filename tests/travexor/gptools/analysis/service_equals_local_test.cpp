@@ -269,6 +269,14 @@ class ServiceEqualsLocal : public testing::Test {
   const Ref<carto::Map> map_ = Make<carto::Map>();
 };
 
+/// A route from A to C, on which the behaviours of the service are tried.
+ServiceEqualsLocal::Kind Route() {
+  return {.name = "route",
+          .solver = CLSID_RZRouteSolver,
+          .make_tool = L"MakeRouteAnalysisLayer",
+          .inputs = {{L"Stops", "AC"}}};
+}
+
 /// The service names stops by the ObjectIDs of the rows they came from, and the routes by their names.
 ServiceEqualsLocal::Kind VehicleRouting() {
   return {
@@ -363,10 +371,7 @@ TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHer
 
 TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFailureLeavesTheLayerAsItWas) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
-  const Kind route{.name = "route",
-                   .solver = CLSID_RZRouteSolver,
-                   .make_tool = L"MakeRouteAnalysisLayer",
-                   .inputs = {{L"Stops", "AC"}}};
+  const Kind route = Route();
   const Ref<AnalysisMapLayer> here = MakeLayer(route, L"here");
   ASSERT_TRUE(Solve(L"here").succeeded);
   const struct {
@@ -469,10 +474,7 @@ TEST_F(ServiceEqualsLocal, AFleetJobEndsAsTheServiceBehavesAndNothingOfItsRouteD
 
 TEST_F(ServiceEqualsLocal, ALayerOnAServiceIsStoredAndReopenedWithItsServiceAndSolvesAgain) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
-  const Kind route{.name = "route",
-                   .solver = CLSID_RZRouteSolver,
-                   .make_tool = L"MakeRouteAnalysisLayer",
-                   .inputs = {{L"Stops", "AC"}}};
+  const Kind route = Route();
   const Ref<AnalysisMapLayer> here = MakeLayer(route, L"stored here");
   ASSERT_TRUE(Solve(L"stored here").succeeded);
   const Ref<AnalysisMapLayer> there = MakeLayer(route, L"stored", here.get());
@@ -495,10 +497,7 @@ TEST_F(ServiceEqualsLocal, ALayerOnAServiceIsStoredAndReopenedWithItsServiceAndS
 
 TEST_F(ServiceEqualsLocal, ALayerMadeOnThePortalSolvesOnItsRoutingServiceAsTheSameLayerDoesHere) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
-  const Kind route{.name = "route",
-                   .solver = CLSID_RZRouteSolver,
-                   .make_tool = L"MakeRouteAnalysisLayer",
-                   .inputs = {{L"Stops", "AC"}}};
+  const Kind route = Route();
   const Ref<AnalysisMapLayer> here = MakeLayer(route, L"here");
   ASSERT_TRUE(Solve(L"here").succeeded);
 

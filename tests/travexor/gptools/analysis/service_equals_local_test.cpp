@@ -151,7 +151,9 @@ class ServiceEqualsLocal : public testing::Test {
 
  protected:
   /// On the service, the layer takes the travel mode of `like`, made here.
-  Ref<AnalysisMapLayer> MakeLayer(const Kind& kind, const std::wstring& name, AnalysisMapLayer* like = nullptr) {
+  /// Otherwise its tool makes it on `source`, the network here unless it is given.
+  Ref<AnalysisMapLayer> MakeLayer(const Kind& kind, const std::wstring& name, AnalysisMapLayer* like = nullptr,
+                                  const std::wstring& source = {}) {
     Ref<AnalysisMapLayer> layer;
     if (like) {
       const auto service = Make<ServiceNetworkDescription>();
@@ -168,11 +170,7 @@ class ServiceEqualsLocal : public testing::Test {
               &IRZSolverTravelModeDefinition::get_AppliedTravelMode);
       Check(Require<IRZSolverTravelModeDefinition>(solver)->ApplyTravelMode(&layer->Context(), mode));
     } else {
-      gp::Environment environment = Environment();
-      const ToolOutcome made =
-          RunTool(kind.make_tool, {{L"network_data_source", town_->CatalogPath()}, {L"layer_name", name}}, environment);
-      EXPECT_TRUE(made.succeeded) << made.Log();
-      layer = As<AnalysisMapLayer>(map_->FindLayer(name));
+      layer = MakeLayerWithTool(kind, name, source.empty() ? town_->CatalogPath() : source);
     }
     for (const auto& [class_name, letters] : kind.inputs) {
       const Ref<Table> table = layer->FindClassTable(class_name);
@@ -194,6 +192,15 @@ class ServiceEqualsLocal : public testing::Test {
       }
     }
     return layer;
+  }
+
+  /// By the kind's tool on a network data source: a network dataset or a portal.
+  Ref<AnalysisMapLayer> MakeLayerWithTool(const Kind& kind, const std::wstring& name, const std::wstring& source) {
+    gp::Environment environment = Environment();
+    const ToolOutcome made =
+        RunTool(kind.make_tool, {{L"network_data_source", source}, {L"layer_name", name}}, environment);
+    EXPECT_TRUE(made.succeeded) << made.Log();
+    return As<AnalysisMapLayer>(map_->FindLayer(name));
   }
 
   /// The analyses' data lie in their own database beside the map, which stays in memory.
@@ -347,7 +354,9 @@ TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHer
     SCOPED_TRACE(kind.name);
     const std::wstring name = FromUtf8(kind.name);
     const Ref<AnalysisMapLayer> here = MakeLayer(kind, name + L" here");
-    const Ref<AnalysisMapLayer> there = MakeLayer(kind, name + L" on the service", here.get());
+    // Its tool makes the layer on the portal, whose routing utilities describe the network.
+    const Ref<AnalysisMapLayer> there = MakeLayer(kind, name + L" on the service", nullptr, Portal());
+    ASSERT_TRUE(there && there->GetNetworkElement()->IsService());
     const ToolOutcome solved_here = Solve(name + L" here");
     ASSERT_TRUE(solved_here.succeeded) << solved_here.Log();
     const ToolOutcome solved_there = Solve(name + L" on the service");
@@ -495,7 +504,7 @@ TEST_F(ServiceEqualsLocal, ALayerOnAServiceIsStoredAndReopenedWithItsServiceAndS
   EXPECT_EQ(Read(*reopened, L"Routes", {L"Total_Minutes"}), Read(*here, L"Routes", {L"Total_Minutes"}));
 }
 
-TEST_F(ServiceEqualsLocal, ALayerMadeOnThePortalSolvesOnItsRoutingServiceAsTheSameLayerDoesHere) {
+TEST_F(ServiceEqualsLocal, ALayerMadeOnThePortalLoadsItsStopsUnlocatedAndSolvesOnItsService) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
   const Kind route = Route();
   const Ref<AnalysisMapLayer> here = MakeLayer(route, L"here");

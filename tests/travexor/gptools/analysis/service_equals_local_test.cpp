@@ -541,6 +541,25 @@ TEST_F(ServiceEqualsLocal, ALayerMadeOnThePortalLoadsItsStopsUnlocatedAndSolvesO
   EXPECT_EQ(Read(*there, L"Routes", fields), expected);
 }
 
+TEST_F(ServiceEqualsLocal, OnAPortalTheSettingsThatTheServiceLacksAreOffAndWarnedOf) {
+  gp::Environment environment = Environment();
+  const ToolOutcome route =
+      RunTool(L"MakeRouteAnalysisLayer", {{L"network_data_source", Portal()}, {L"layer_name", L"route"}}, environment);
+  ASSERT_TRUE(route.succeeded) << route.Log();
+  EXPECT_TRUE(route.parameters.Find(L"ignore_invalid_locations")->enabled);
+  EXPECT_TRUE(route.parameters.Find(L"accumulate_attributes")->enabled);
+  EXPECT_THAT(route.Codes(Severity::kWarning), testing::ElementsAre());
+
+  // The test service's fleet task takes neither.
+  const ToolOutcome fleet =
+      RunTool(L"MakeVehicleRoutingProblemAnalysisLayer",
+              {{L"network_data_source", Portal()}, {L"layer_name", L"fleet"}, {L"ignore_invalid_locations", L"SKIP"}},
+              environment);
+  ASSERT_TRUE(fleet.succeeded) << fleet.Log();
+  EXPECT_FALSE(fleet.parameters.Find(L"ignore_invalid_locations")->enabled);
+  EXPECT_THAT(fleet.Codes(Severity::kWarning), testing::Contains(gp::msg::kServiceIgnoresInvalidLocationSetting));
+}
+
 TEST_F(ServiceEqualsLocal, APortalThatCannotSolveTheLayerIsRefusedBeforeTheLayerIsMade) {
   const struct {
     const char* name;

@@ -145,7 +145,8 @@ void MakeLayerTool::WarnOfServiceSettings(gp::Parameters& parameters, Messages& 
   if (settings.accumulate && !settings.accumulate->IsEmpty() && !service->HasToolParameter(L"Accumulate_Attributes")) {
     messages.Add(gp::Warning(msg::kServiceIgnoresAccumulation));
   }
-  // A fleet is told of the orders it may leave out; its default is to leave them.
+  // Without the setting a fleet service stops at an invalid order and the others pass over invalid locations: only a
+  // value that asks for the other is lost.
   const bool fleet = IsFleetKind(GetSolverKind(solver_.get()));
   const gp::Parameter* ignore = settings.ignore_invalid_locations;
   if (ignore && !ignore->IsEmpty() && ignore->Bool() == fleet &&

@@ -12,7 +12,8 @@
 namespace kovu {
 
 /// What a tool that makes layers of one kind knows of the routing service that a portal's address names.
-struct ServiceNetworkSource {
+class ServiceNetworkSource {
+ public:
   SolverKind kind = SolverKind::kRoute;
   /// The network behind the service, or null when it could not be described.
   Ref<NetworkDescription> network;

@@ -34,6 +34,7 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/layer/layer_factory.h"
+#include "travexor/layer/mapkit_interface.h"
 
 namespace kovu::test {
 namespace {
@@ -558,6 +559,39 @@ TEST_F(ServiceEqualsLocal, OnAPortalTheSettingsThatTheServiceLacksAreOffAndWarne
   ASSERT_TRUE(fleet.succeeded) << fleet.Log();
   EXPECT_FALSE(fleet.parameters.Find(L"ignore_invalid_locations")->enabled);
   EXPECT_THAT(fleet.Codes(Severity::kWarning), testing::Contains(gp::msg::kServiceIgnoresInvalidLocationSetting));
+}
+
+TEST_F(ServiceEqualsLocal, TheLayerHelperAnswersHowTheServiceOfALayerLocatesItsInputs) {
+  const Ref<AnalysisMapLayer> here = MakeLayer(Route(), L"here");
+  const Ref<AnalysisMapLayer> there = MakeLayer(Route(), L"there", nullptr, Portal());
+  const auto helper = Create<IRZMapkitHelper>(CLSID_RZMapkitHelper);
+
+  Json settings;
+  ASSERT_EQ(helper->GetServiceLocateSettings(here.get(), &settings), S_OK);
+  EXPECT_FALSE(settings[L"isService"].AsBool());
+  EXPECT_FALSE(settings[L"ignoresInvalidLocations"].AsBool());
+  ASSERT_EQ(helper->GetServiceLocateSettings(there.get(), &settings), S_OK);
+  // The test service's route task has no "Locate_Settings", and skips invalid locations unless told otherwise.
+  EXPECT_EQ(settings.ToString(), Json::Object()
+                                     .Set(L"isService", true)
+                                     .Set(L"hasSchema", false)
+                                     .Set(L"hasLocateSettings", false)
+                                     .Set(L"ignoresNetworkLocationFields", false)
+                                     .Set(L"isOnline", false)
+                                     .Set(L"relocationAdjustable", true)
+                                     .Set(L"ignoresInvalidLocations", true)
+                                     .ToString());
+
+  bool online = true;
+  EXPECT_EQ(helper->get_DataSourceServiceFlag(there->GetNetworkElement().get(), &online), S_OK);
+  EXPECT_FALSE(online);
+  EXPECT_EQ(helper->get_DataSourceServiceFlag(here->GetNetworkElement().get(), &online), E_INVALIDARG);
+  std::wstring url;
+  EXPECT_EQ(helper->GetRoutingServiceUrl(Portal(), L"asyncRoute", &url), S_OK);
+  EXPECT_EQ(url, RoutingServiceSource::Of(*there->GetNetworkElement()).service_url);
+  Serve("no_helper_services");
+  EXPECT_EQ(helper->GetRoutingServiceUrl(Portal(), L"asyncRoute", &url), S_FALSE);
+  EXPECT_EQ(url, L"");
 }
 
 TEST_F(ServiceEqualsLocal, APortalThatCannotSolveTheLayerIsRefusedBeforeTheLayerIsMade) {

@@ -70,7 +70,10 @@ Ref<NetworkDataset> AnalysisMapLayer::GetNetworkDataset() {
 
 Ref<NetworkDescription> AnalysisMapLayer::GetNetworkElement() {
   if (const Ref<NetworkDataset> network = GetNetworkDataset()) return network->Describe();
-  return context_ ? Get(Require<IRZContextImpl>(context_), &IRZContextImpl::get_NetworkElement) : nullptr;
+  if (context_) return Get(Require<IRZContextImpl>(context_), &IRZContextImpl::get_NetworkElement);
+  // A layer on a routing service keeps the service's description, from which its context is made anew.
+  if (!service_network_) service_network_ = LoadServiceNetwork(Definition());
+  return service_network_;
 }
 
 ClassKind AnalysisMapLayer::ClassKindOf(const carto::LayerDefinition& sublayer) const {

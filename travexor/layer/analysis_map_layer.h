@@ -78,6 +78,7 @@ class AnalysisMapLayer final : public Implements<Unknown, IRZContextSource>, pub
 
   Ref<Workspace> workspace_;
   Ref<NetworkDataset> network_;
+  Ref<NetworkDescription> service_network_;
   Ref<IRZContext> context_;
 };
 

@@ -4,6 +4,9 @@
 
 #include "platform/framework/delimited_list.h"
 #include "platform/framework/number_text.h"
+#include "platform/network/network_description.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
+#include "travexor/interfaces/routing_service_queries.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/layer/sublayer_arrays.h"
@@ -13,6 +16,9 @@ namespace kovu {
 namespace {
 
 constexpr std::wstring_view kRoutingServices = L"routing services";
+
+/// The tools' side answers what concerns portals.
+Ref<IRoutingServiceQueries> RoutingServices() { return Create<IRoutingServiceQueries>(CLSID_RoutingServiceQueries); }
 
 template <class T>
 T& Given(T* argument) {
@@ -197,24 +203,33 @@ HRESULT RZMapkitHelper::GetClassTypeSymbologyForContext(SolverKind solver, IUnkn
   });
 }
 
-HRESULT RZMapkitHelper::GetRoutingServiceUrl(std::wstring_view, std::wstring_view, std::wstring*) {
-  return Guard([] { NotAvailable(kRoutingServices); });
+HRESULT RZMapkitHelper::GetRoutingServiceUrl(std::wstring_view portal, std::wstring_view task, std::wstring* url) {
+  if (!url) return E_POINTER;
+  return Guard([&] { return RoutingServices()->GetRoutingServiceGPServerUrl(portal, task, {}, url); });
 }
 
 HRESULT RZMapkitHelper::GetRoutingServiceTask(std::wstring_view, SolverKind, std::wstring*) {
   return Guard([] { NotAvailable(kRoutingServices); });
 }
 
-HRESULT RZMapkitHelper::GetServiceLocateSettings(AnalysisMapLayer*, Json*) {
-  return Guard([] { NotAvailable(kRoutingServices); });
+HRESULT RZMapkitHelper::GetServiceLocateSettings(AnalysisMapLayer* layer, Json* settings) {
+  if (!settings) return E_POINTER;
+  return Guard([&] {
+    const Ref<NetworkDescription> network = Given(layer).GetNetworkElement();
+    if (!network) throw HrException(E_INVALIDARG, L"The layer has no network data source.");
+    return RoutingServices()->GetServiceLocateSettings(network, layer->Kind(), settings);
+  });
 }
 
-HRESULT RZMapkitHelper::get_HasRoutingServiceForSolver(SolverKind, std::wstring_view, bool*) {
-  return Guard([] { NotAvailable(kRoutingServices); });
+HRESULT RZMapkitHelper::get_HasRoutingServiceForSolver(SolverKind solver, std::wstring_view portal, bool* has_service) {
+  return Guard([&] { return RoutingServices()->HasRoutingServiceForSolver(solver, portal, has_service); });
 }
 
-HRESULT RZMapkitHelper::get_DataSourceServiceFlag(NetworkDescription*, bool*) {
-  return Guard([] { NotAvailable(kRoutingServices); });
+HRESULT RZMapkitHelper::get_DataSourceServiceFlag(NetworkDescription* service, bool* is_online) {
+  if (!is_online) return E_POINTER;
+  *is_online = false;
+  if (!service || !service->IsService()) return E_INVALIDARG;
+  return Guard([&] { return RoutingServices()->IsOnlineRoutingServiceDataSource(service, is_online); });
 }
 
 HRESULT RZMapkitHelper::ParseIntegerList(std::wstring_view text, std::vector<int32_t>* numbers) {

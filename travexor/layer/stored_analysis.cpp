@@ -3,6 +3,7 @@
 #include "platform/framework/base64.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/xml_serialize.h"
+#include "platform/network/network_description.h"
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/locator.h"
@@ -17,6 +18,8 @@ constexpr std::wstring_view kSolverKey = L"solver";
 constexpr std::wstring_view kLocatorKey = L"locator";
 constexpr std::wstring_view kClassLocatorsKey = L"classLocators";
 constexpr std::wstring_view kAgentsKey = L"agents";
+/// The description of the routing service that a layer solves on; a network dataset is found by its connection.
+constexpr std::wstring_view kServiceNetworkKey = L"serviceNetwork";
 
 Json StreamToJson(const IUnknown* object) { return object ? Json(ToBase64(SaveObject(object))) : Json(); }
 
@@ -49,6 +52,18 @@ void StoreAnalysis(IRZContext& context, carto::LayerDefinition& definition) {
       .Set(kLocatorKey, StreamToJson(Get(context, &IRZContext::get_Locator)))
       .Set(kClassLocatorsKey, StreamToJson(Get(context, &IRZContext::get_ClassLocators)))
       .Set(kAgentsKey, AgentsToJson(context));
+  const auto impl = As<IRZContextImpl>(&context);
+  const Ref<NetworkDescription> element = impl ? Get(impl, &IRZContextImpl::get_NetworkElement) : nullptr;
+  if (element && element->IsService()) {
+    definition.properties.Set(kServiceNetworkKey, StreamToJson(element.get()));
+  } else if (definition.properties.Has(kServiceNetworkKey)) {
+    definition.properties.Remove(kServiceNetworkKey);
+  }
+}
+
+Ref<NetworkDescription> LoadServiceNetwork(const carto::LayerDefinition& definition) {
+  const Json* stored = definition.properties.IsObject() ? definition.properties.Find(kServiceNetworkKey) : nullptr;
+  return stored ? StreamFromJson<NetworkDescription>(*stored) : nullptr;
 }
 
 AnalysisDefinition LoadAnalysis(const carto::LayerDefinition& definition) {

@@ -14,6 +14,9 @@ void StoreAnalysis(IRZContext& context, carto::LayerDefinition& definition);
 /// New objects, and the names of the members' tables. Throws when the definition is damaged.
 AnalysisDefinition LoadAnalysis(const carto::LayerDefinition& definition);
 
+/// The routing service's description that the layer keeps; null for a layer on a network dataset.
+Ref<NetworkDescription> LoadServiceNetwork(const carto::LayerDefinition& definition);
+
 /// Known without loading the solver.
 SolverKind StoredSolverKind(const carto::LayerDefinition& definition);
 

@@ -1,7 +1,8 @@
 """A routing service for tests: a portal that federates one server, and on that server the GP service
 Routing/NetworkAnalysis, whose jobs solve on a fixture network through the travexor package.
 
-    python3 routing_service.py [--behaviour NAME] [--network CATALOG_PATH] [--certificate PEM --key PEM]
+    python3 routing_service.py [--behaviour NAME] [--network CATALOG_PATH] [--description JSON_FILE]
+                               [--certificate PEM --key PEM]
 
 It prints "port N" once it listens on 127.0.0.1. docs/routing-services.md describes the protocol. What the service
 does wrong on purpose is one row of BEHAVIOURS; the test picks the row by name.
@@ -24,6 +25,10 @@ TOKEN = "test-token"
 SERVICE = "Routing/NetworkAnalysis"
 PRIVILEGES = ["portal:user:networkanalysis", "premium:user:networkanalysis"]
 
+# The helper services of the portal. Every kind is solved by the one GP service.
+HELPER_SERVICES = ("asyncRoute", "asyncClosestFacility", "asyncServiceArea", "asyncODCostMatrix",
+                   "asyncLocationAllocation", "asyncVRP", "asyncFleetRouting", "routingUtilities")
+
 # Each behaviour changes some of these. "statuses" is the job status that each status query reports in turn; the
 # last one stays. The numbers are those of the protocol: 1 submitted, 3 executing, 4 succeeded, 5 failed, 6 timed
 # out, 7 cancelling, 8 cancelled.
@@ -39,6 +44,7 @@ NORMAL = {
     "messages": [],  # extra job messages: (type, text)
     "progress": [],  # progress texts of the executing job, in turn
     "data_file": None,  # what the job's "Output_Route_Data" is: None, "zip", "hostile_zip" or "hostile_url"
+    "helper_services": HELPER_SERVICES,  # the portal's helper services besides "route"
 }
 
 BEHAVIOURS = {
@@ -63,6 +69,7 @@ BEHAVIOURS = {
     "old_version": {"rest_version": "10.8", "data_file": "zip"},
     "hostile_zip": {"rest_version": "10.8", "data_file": "hostile_zip"},
     "hostile_url": {"rest_version": "10.8", "data_file": "hostile_url"},
+    "no_helper_services": {"helper_services": ("routingUtilities",)},
 }
 
 FEET_PER_KILOMETER = 3280.839895013123
@@ -75,7 +82,7 @@ def doubles(prefix, units=("Minutes", "Miles", "Kilometers")):
 def feature_input(name, geometry_type, fields, with_id=True):
     identity = [{"name": "ObjectID", "type": "OID"}] if with_id else []
     return {"name": name, "dataType": "GPFeatureRecordSetLayer", "direction": "Input",
-            "defaultValue": {"geometryType": "esriGeometry" + geometry_type,
+            "defaultValue": {"geometryType": geometry_type,
                              "fields": identity + [{"name": f} for f in fields]}}
 
 
@@ -180,7 +187,7 @@ SERVICE_AREA_PARAMETERS = [
     value_input("Polygons_for_Multiple_Facilities", "GPString", "Overlapping"),
     value_input("Polygon_Overlap_Type", "GPString", "Rings"),
     value_input("Polygon_Detail", "GPString", "Standard"),
-    value_input("Polygon_Trim_Distance", "GPLinearUnit", {"distance": 100, "units": "esriMeters"}),
+    value_input("Polygon_Trim_Distance", "GPLinearUnit", {"distance": 100, "units": "Meters"}),
     value_input("Output_Type", "GPString", "Polygons"),
     value_input("Exclude_Sources_from_Polygon_Generation", "GPMultiValue:GPString", []),
     *outputs("Output_Service_Areas", "Solve_Succeeded", "Output_Network_Analysis_Layer", "Output_Facilities",
@@ -294,18 +301,20 @@ TASKS = {"FindRoutes": ROUTE_PARAMETERS, "Echo": ECHO_PARAMETERS,
          "FindClosestFacilities": CLOSEST_FACILITY_PARAMETERS, "GenerateOriginDestinationCostMatrix": OD_PARAMETERS,
          "SolveVehicleRoutingProblem": VRP_PARAMETERS, "SolveLastMileDelivery": LAST_MILE_PARAMETERS}
 
-TRAVEL_MODES = {"supportedTravelModes": [{"name": "Driving Time", "id": "1", "impedanceAttributeName": "Minutes",
-                                          "timeAttributeName": "Minutes", "distanceAttributeName": "Meters"}],
-                "defaultTravelMode": "1"}
 TOOL_INFO = {"serviceLimits": {"maximumStops": 150, "maximumFacilities": 100}}
+# The travel modes and the network that the routing utilities describe when no --description is given.
+DESCRIPTION = {"travelModes": [{"name": "Driving Time", "impedanceAttributeName": "Minutes",
+                                "timeAttributeName": "Minutes", "distanceAttributeName": "Meters"}],
+               "networkDataset": None}
 
 
 class Service:
     """The state of the whole service: the behaviour and the jobs so far."""
 
-    def __init__(self, behaviour, network):
+    def __init__(self, behaviour, network, description=None):
         self.options = dict(NORMAL, **BEHAVIOURS[behaviour])
         self.network = network
+        self.description = description or DESCRIPTION
         self.jobs = {}
         self.ids = itertools.count(1)
         self.lock = threading.Lock()
@@ -321,6 +330,20 @@ class Job:
         self.polls = 0
         self.cancelled = False
         self.messages = []
+
+
+def travel_mode_results(description):
+    """GetTravelModes: the modes as a record set, one row a mode with its JSON, and the default mode's ID."""
+    modes = description["travelModes"]
+    fields = [{"name": "ObjectID", "type": "OID"}] + [
+        {"name": name, "type": "String"} for name in ("Name", "TravelModeId", "TravelMode", "Description")]
+    features = [{"attributes": {"ObjectID": 10 * i + 7, "Name": mode["name"], "TravelModeId": str(i + 1),
+                                "TravelMode": json.dumps(mode), "Description": mode.get("description", "")}}
+                for i, mode in enumerate(modes)]
+    default = next((str(i + 1) for i, mode in enumerate(modes) if mode["name"] == description.get("defaultTravelMode")),
+                   "1")
+    return [{"paramName": "supportedTravelModes", "value": {"fields": fields, "features": features}},
+            {"paramName": "defaultTravelMode", "value": default}]
 
 
 def renumbered(rows, fields, geometry_type=None):
@@ -779,9 +802,9 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer({
                 "user": {"name": "analyst", "privileges": self.service.options["privileges"]},
                 "servers": [{"url": root}],
-                "helperServices": {"route": {"url": root + SERVICE + "/GPServer/FindRoutes"},
-                                   "asyncVRP": {"url": root + SERVICE + "/GPServer/SolveVehicleRoutingProblem"},
-                                   "routingUtilities": {"url": root + SERVICE + "/GPServer"}},
+                "helperServices": dict({name: {"url": root + SERVICE + "/GPServer"}
+                                        for name in self.service.options["helper_services"]},
+                                       route={"url": root + SERVICE + "/GPServer/FindRoutes"}),
             })
         if path[0] == "items" and len(path) == 2:
             return self.answer({"error": {"code": 404, "message": "No such item."}}, 404)
@@ -793,9 +816,12 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer({"restVersion": options["rest_version"], "tasks": sorted(TASKS)})
         task = path[0]
         if task == "GetTravelModes" and path[1:] == ["execute"]:
-            return self.answer({"results": [{"paramName": "supportedTravelModes", "value": TRAVEL_MODES}]})
+            return self.answer({"results": travel_mode_results(service.description)})
         if task == "GetToolInfo" and path[1:] == ["execute"]:
-            return self.answer({"results": [{"paramName": "toolInfo", "value": TOOL_INFO}]})
+            info = dict(TOOL_INFO)
+            if service.description.get("networkDataset"):
+                info["networkDataset"] = service.description["networkDataset"]
+            return self.answer({"results": [{"paramName": "toolInfo", "value": info}]})
         if task not in TASKS:
             return self.answer({"error": {"code": 404, "message": f"No task {task}."}}, 404)
         if len(path) == 1:
@@ -907,8 +933,13 @@ def main():
     parser = serving.arguments(__doc__)
     parser.add_argument("--behaviour", default="normal", choices=sorted(BEHAVIOURS))
     parser.add_argument("--network", help="the catalog path of the network that jobs solve on")
+    parser.add_argument("--description", help="a JSON file of the travel modes and the network that it describes")
     options = parser.parse_args()
-    Handler.service = Service(options.behaviour, options.network)
+    description = None
+    if options.description:
+        with open(options.description, encoding="utf-8") as file:
+            description = json.load(file)
+    Handler.service = Service(options.behaviour, options.network, description)
     serving.serve(Handler, options)
 
 

@@ -3,6 +3,7 @@
 #include "travexor/gptools/helpers/field_mappings_helper.h"
 #include "travexor/gptools/helpers/network_dataset_utilities.h"
 #include "travexor/gptools/helpers/properties/solver_properties_helper.h"
+#include "travexor/gptools/helpers/routing_service_queries.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 
 namespace kovu {
@@ -13,6 +14,7 @@ std::vector<ClassEntry> ToolHelperClasses() {
       Creatable<RZSolverPropertiesHelper>(),
       Creatable<RZClassFieldMappingsHelper>(),
       Creatable<ServiceNetworkDescription>(),
+      Creatable<RoutingServiceQueries>(),
   };
 }
 

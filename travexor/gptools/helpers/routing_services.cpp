@@ -147,10 +147,6 @@ bool HasRoutingServiceForSolver(SolverKind kind, std::wstring_view portal) {
   return std::ranges::find(offered, kind) != offered.end();
 }
 
-void RequireLocalNetwork(const NetworkDescription& network) {
-  if (network.IsService()) NotAvailable(L"routing services");
-}
-
 ServiceLocateSettings GetServiceLocateSettingsDefaults(const NetworkDescription& network) {
   const auto* service = dynamic_cast<const ServiceNetworkDescription*>(&network);
   if (!service) return {};

@@ -72,8 +72,6 @@ struct ServiceLocateSettings {
 ServiceLocateSettings GetServiceLocateSettingsDefaults(const NetworkDescription& network);
 /// False for a local network; for a service, whether it is one of the online routing services.
 bool IsOnlineRoutingServiceDataSource(const NetworkDescription& network);
-/// Throws that it is not available when the network is that of a service.
-void RequireLocalNetwork(const NetworkDescription& network);
 
 inline bool ServiceIgnoresNetworkLocationFields(bool is_online, bool ignores_by_default) {
   return ignores_by_default || !is_online;

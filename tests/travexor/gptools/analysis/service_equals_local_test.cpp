@@ -11,11 +11,14 @@
 #include <memory>
 #include <queue>
 
+#include "platform/cartography/definition_json.h"
+#include "platform/cartography/layer.h"
 #include "platform/cartography/map.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/geometry/geometry_json.h"
 #include "platform/geoprocessing/environment.h"
 #include "platform/geoprocessing/gp_server.h"
 #include "platform/http/http_client.h"
@@ -26,10 +29,12 @@
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/web/local_server.h"
 #include "travexor/gptools/analysis/solve/service_solve.h"
+#include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/layer/layer_factory.h"
+#include "travexor/layer/mapkit_interface.h"
 
 namespace kovu::test {
 namespace {
@@ -71,6 +76,62 @@ double DijkstraMinutes(const StreetMap& map, int from, int to) {
   return best[to];
 }
 
+/// The words in which a portal's routing utilities describe a network: its travel modes, attributes and sources.
+Json DescribeForService(const NetworkDescription& network) {
+  static const std::map<Units, std::wstring_view> kUnits{
+      {Units::kUnknown, L"Unknown"},       {Units::kFeet, L"Feet"},
+      {Units::kMiles, L"Miles"},           {Units::kMeters, L"Meters"},
+      {Units::kKilometers, L"Kilometers"}, {Units::kSeconds, L"Seconds"},
+      {Units::kMinutes, L"Minutes"},       {Units::kHours, L"Hours"}};
+  constexpr std::wstring_view kUsages[] = {L"Cost", L"Descriptor", L"Restriction", L"Hierarchy"};
+  constexpr std::wstring_view kDataTypes[] = {L"Integer", L"Float", L"Double", L"Boolean"};
+  static const std::map<VarType, std::wstring_view> kValueTypes{{VT_I2, L"Short"},     {VT_I4, L"Integer"},
+                                                                {VT_R4, L"Float"},     {VT_R8, L"Double"},
+                                                                {VT_BOOL, L"Boolean"}, {VT_BSTR, L"String"}};
+  Json attributes = Json::Array();
+  Json parameter_values = Json::Array();
+  for (const NetworkAttribute& attribute : network.schema().attributes) {
+    std::wstring usage_parameter;
+    for (const AttributeParameter& parameter : attribute.parameters) {
+      if (parameter.usage == ParameterUsage::kRestrictionUsage) usage_parameter = parameter.name;
+      parameter_values.Add(Json::Object()
+                               .Set(L"attributeName", attribute.name)
+                               .Set(L"parameterName", parameter.name)
+                               .Set(L"parameterType", kValueTypes.at(parameter.type))
+                               .Set(L"value", ToJson(parameter.default_value)));
+    }
+    attributes.Add(Json::Object()
+                       .Set(L"name", attribute.name)
+                       .Set(L"dataType", kDataTypes[static_cast<int>(attribute.data_type)])
+                       .Set(L"usageType", kUsages[static_cast<int>(attribute.usage)])
+                       .Set(L"units", kUnits.at(attribute.units))
+                       .Set(L"restrictionUsageParameterName", usage_parameter));
+  }
+  Json sources = Json::Array();
+  for (const NetworkSource& source : network.schema().sources) {
+    const bool edges = source.type == NetworkSourceType::kEdgeFeature;
+    sources.Add(Json::Object()
+                    .Set(L"id", source.id)
+                    .Set(L"name", source.name)
+                    .Set(L"sourceType", edges ? L"kovuNSTEdgeFeature" : L"kovuNSTJunctionFeature")
+                    .Set(L"elementType", edges ? L"kovuNETEdge" : L"kovuNETJunction"));
+  }
+  Json modes = Json::Array();
+  for (const Ref<TravelMode>& mode : network.TravelModeObjects()) {
+    Json json = Json::Object();
+    mode->SerializeJSON(json, nullptr);
+    modes.Add(json);
+  }
+  return Json::Object()
+      .Set(L"travelModes", modes)
+      .Set(L"defaultTravelMode", network.schema().default_travel_mode)
+      .Set(L"networkDataset", Json::Object()
+                                  .Set(L"spatialReference", SpatialReferenceToJson(*network.spatial_reference))
+                                  .Set(L"networkAttributes", attributes)
+                                  .Set(L"attributeParameterValues", parameter_values)
+                                  .Set(L"networkSources", sources));
+}
+
 /// One class's rows as text, field by field, in ObjectID order of the inputs that they came from.
 using Rows = std::vector<std::map<std::wstring, std::wstring>>;
 
@@ -91,7 +152,9 @@ class ServiceEqualsLocal : public testing::Test {
 
  protected:
   /// On the service, the layer takes the travel mode of `like`, made here.
-  Ref<AnalysisMapLayer> MakeLayer(const Kind& kind, const std::wstring& name, AnalysisMapLayer* like = nullptr) {
+  /// Otherwise its tool makes it on `source`, the network here unless it is given.
+  Ref<AnalysisMapLayer> MakeLayer(const Kind& kind, const std::wstring& name, AnalysisMapLayer* like = nullptr,
+                                  const std::wstring& source = {}) {
     Ref<AnalysisMapLayer> layer;
     if (like) {
       const auto service = Make<ServiceNetworkDescription>();
@@ -108,11 +171,7 @@ class ServiceEqualsLocal : public testing::Test {
               &IRZSolverTravelModeDefinition::get_AppliedTravelMode);
       Check(Require<IRZSolverTravelModeDefinition>(solver)->ApplyTravelMode(&layer->Context(), mode));
     } else {
-      gp::Environment environment = Environment();
-      const ToolOutcome made =
-          RunTool(kind.make_tool, {{L"network_data_source", town_->CatalogPath()}, {L"layer_name", name}}, environment);
-      EXPECT_TRUE(made.succeeded) << made.Log();
-      layer = As<AnalysisMapLayer>(map_->FindLayer(name));
+      layer = MakeLayerWithTool(kind, name, source.empty() ? town_->CatalogPath() : source);
     }
     for (const auto& [class_name, letters] : kind.inputs) {
       const Ref<Table> table = layer->FindClassTable(class_name);
@@ -134,6 +193,15 @@ class ServiceEqualsLocal : public testing::Test {
       }
     }
     return layer;
+  }
+
+  /// By the kind's tool on a network data source: a network dataset or a portal.
+  Ref<AnalysisMapLayer> MakeLayerWithTool(const Kind& kind, const std::wstring& name, const std::wstring& source) {
+    gp::Environment environment = Environment();
+    const ToolOutcome made =
+        RunTool(kind.make_tool, {{L"network_data_source", source}, {L"layer_name", name}}, environment);
+    EXPECT_TRUE(made.succeeded) << made.Log();
+    return As<AnalysisMapLayer>(map_->FindLayer(name));
   }
 
   /// The analyses' data lie in their own database beside the map, which stays in memory.
@@ -168,8 +236,9 @@ class ServiceEqualsLocal : public testing::Test {
   struct Service {
     Service(const ServiceEqualsLocal& test, const std::string& behaviour, bool trusted)
         : server("routing_service.py",
-                 {"--behaviour", behaviour, "--network", ToUtf8(test.town_->CatalogPath()), "--certificate",
-                  test.certificate_.certificate().string(), "--key", test.certificate_.key().string()}),
+                 {"--behaviour", behaviour, "--network", ToUtf8(test.town_->CatalogPath()), "--description",
+                  test.description_.string(), "--certificate", test.certificate_.certificate().string(), "--key",
+                  test.certificate_.key().string()}),
           portal(kSettingsKey, L"PortalUrl", Json(FromUtf8(server.Address(true)) + L"/portal")),
           token(kSettingsKey, L"Token", Json(L"test-token")),
           trust(kSettingsKey, L"TrustedCertificates",
@@ -197,11 +266,24 @@ class ServiceEqualsLocal : public testing::Test {
                                 .Minutes("BC", 5)
                                 .TimeZone(L"Europe/Vaduz")  // for last-mile delivery
                                 .Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
+  const std::filesystem::path description_ = [this] {
+    const std::filesystem::path path = folder_.path() / "service.json";
+    WriteFile(path, ToUtf8(DescribeForService(*town_->Describe()).ToString()));
+    return path;
+  }();
   const SelfSignedCertificate certificate_;
   std::unique_ptr<Service> service_ = std::make_unique<Service>(*this, "normal", true);
   const Ref<Workspace> data_ = CreateWorkspace(PathText(folder_.path() / "layers.lms"));
   const Ref<carto::Map> map_ = Make<carto::Map>();
 };
+
+/// A route from A to C, on which the behaviours of the service are tried.
+ServiceEqualsLocal::Kind Route() {
+  return {.name = "route",
+          .solver = CLSID_RZRouteSolver,
+          .make_tool = L"MakeRouteAnalysisLayer",
+          .inputs = {{L"Stops", "AC"}}};
+}
 
 /// The service names stops by the ObjectIDs of the rows they came from, and the routes by their names.
 ServiceEqualsLocal::Kind VehicleRouting() {
@@ -273,7 +355,9 @@ TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHer
     SCOPED_TRACE(kind.name);
     const std::wstring name = FromUtf8(kind.name);
     const Ref<AnalysisMapLayer> here = MakeLayer(kind, name + L" here");
-    const Ref<AnalysisMapLayer> there = MakeLayer(kind, name + L" on the service", here.get());
+    // Its tool makes the layer on the portal, whose routing utilities describe the network.
+    const Ref<AnalysisMapLayer> there = MakeLayer(kind, name + L" on the service", nullptr, Portal());
+    ASSERT_TRUE(there && there->GetNetworkElement()->IsService());
     const ToolOutcome solved_here = Solve(name + L" here");
     ASSERT_TRUE(solved_here.succeeded) << solved_here.Log();
     const ToolOutcome solved_there = Solve(name + L" on the service");
@@ -297,10 +381,7 @@ TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHer
 
 TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFailureLeavesTheLayerAsItWas) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
-  const Kind route{.name = "route",
-                   .solver = CLSID_RZRouteSolver,
-                   .make_tool = L"MakeRouteAnalysisLayer",
-                   .inputs = {{L"Stops", "AC"}}};
+  const Kind route = Route();
   const Ref<AnalysisMapLayer> here = MakeLayer(route, L"here");
   ASSERT_TRUE(Solve(L"here").succeeded);
   const struct {
@@ -398,6 +479,142 @@ TEST_F(ServiceEqualsLocal, AFleetJobEndsAsTheServiceBehavesAndNothingOfItsRouteD
     EXPECT_EQ(solved, c.expected);
     EXPECT_EQ(Read(*layer, L"Orders", order_fields), c.solved ? Read(*here, L"Orders", order_fields) : orders);
     EXPECT_TRUE(std::filesystem::is_empty(sentinel.path()));
+  }
+}
+
+TEST_F(ServiceEqualsLocal, ALayerOnAServiceIsStoredAndReopenedWithItsServiceAndSolvesAgain) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const Kind route = Route();
+  const Ref<AnalysisMapLayer> here = MakeLayer(route, L"stored here");
+  ASSERT_TRUE(Solve(L"stored here").succeeded);
+  const Ref<AnalysisMapLayer> there = MakeLayer(route, L"stored", here.get());
+  there->UpdateDefinition();
+  const Json stored = carto::DefinitionToJson(there->Definition(), folder_.path());
+
+  const carto::DefinitionPtr definition = carto::DefinitionFromJson(stored, folder_.path());
+  definition->name = L"reopened";
+  const auto reopened = As<AnalysisMapLayer>(carto::CreateLayer(definition));
+  ASSERT_TRUE(reopened);
+  map_->Add(*reopened);
+  const Ref<NetworkDescription> network = reopened->GetNetworkElement();
+  ASSERT_TRUE(network && network->IsService());
+  EXPECT_EQ(RoutingServiceSource::Of(*network).service_url,
+            RoutingServiceSource::Of(*there->GetNetworkElement()).service_url);
+  const ToolOutcome solved = Solve(L"reopened");
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  EXPECT_EQ(Read(*reopened, L"Routes", {L"Total_Minutes"}), Read(*here, L"Routes", {L"Total_Minutes"}));
+}
+
+TEST_F(ServiceEqualsLocal, ALayerMadeOnThePortalLoadsItsStopsUnlocatedAndSolvesOnItsService) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const Kind route = Route();
+  const Ref<AnalysisMapLayer> here = MakeLayer(route, L"here");
+  ASSERT_TRUE(Solve(L"here").succeeded);
+
+  gp::Environment environment = Environment();
+  const ToolOutcome made =
+      RunTool(L"MakeRouteAnalysisLayer", {{L"network_data_source", Portal()}, {L"layer_name", L"there"}}, environment);
+  ASSERT_TRUE(made.succeeded) << made.Log();
+  EXPECT_THAT(made.Codes(Severity::kInformative), testing::Contains(gp::msg::kLayerUsesNetwork)) << made.Log();
+  const auto there = As<AnalysisMapLayer>(map_->FindLayer(L"there"));
+  ASSERT_TRUE(there);
+  const Ref<NetworkDescription> network = there->GetNetworkElement();
+  ASSERT_TRUE(network && network->IsService());
+  EXPECT_EQ(RoutingServiceSource::Of(*network).portal_url, Portal());
+  EXPECT_EQ(network->schema().default_travel_mode, town_->Describe()->schema().default_travel_mode);
+  // The service locates the stops itself: they are loaded without a location of the network here.
+  const ToolOutcome loaded = RunTool(L"AddLocations",
+                                     {{L"in_network_analysis_layer", L"there"},
+                                      {L"sub_layer", L"Stops"},
+                                      {L"in_table", L"here/Stops"},
+                                      {L"search_tolerance", L"20 Meters"}},
+                                     environment);
+  ASSERT_TRUE(loaded.succeeded) << loaded.Log();
+  // Its task has no "Locate_Settings".
+  EXPECT_THAT(loaded.Codes(Severity::kWarning), testing::ElementsAre(gp::msg::kServiceIgnoresParameter));
+  EXPECT_EQ(Read(*there, L"Stops", {L"Name", L"Sequence"}), Read(*here, L"Stops", {L"Name", L"Sequence"}));
+  EXPECT_EQ(Read(*there, L"Stops", {L"SourceID"}), (Rows(2, {{L"SourceID", L"-1.000000"}})));
+  const ToolOutcome solved = Solve(L"there");
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  const std::vector<std::wstring> fields{L"Name", L"Total_Minutes", L"Total_Meters"};
+  const Rows expected = Read(*here, L"Routes", fields);
+  ASSERT_EQ(expected.size(), 1u);
+  EXPECT_EQ(Read(*there, L"Routes", fields), expected);
+}
+
+TEST_F(ServiceEqualsLocal, OnAPortalTheSettingsThatTheServiceLacksAreOffAndWarnedOf) {
+  gp::Environment environment = Environment();
+  const ToolOutcome route =
+      RunTool(L"MakeRouteAnalysisLayer", {{L"network_data_source", Portal()}, {L"layer_name", L"route"}}, environment);
+  ASSERT_TRUE(route.succeeded) << route.Log();
+  EXPECT_TRUE(route.parameters.Find(L"ignore_invalid_locations")->enabled);
+  EXPECT_TRUE(route.parameters.Find(L"accumulate_attributes")->enabled);
+  EXPECT_THAT(route.Codes(Severity::kWarning), testing::ElementsAre());
+
+  // The test service's fleet task takes neither.
+  const ToolOutcome fleet =
+      RunTool(L"MakeVehicleRoutingProblemAnalysisLayer",
+              {{L"network_data_source", Portal()}, {L"layer_name", L"fleet"}, {L"ignore_invalid_locations", L"SKIP"}},
+              environment);
+  ASSERT_TRUE(fleet.succeeded) << fleet.Log();
+  EXPECT_FALSE(fleet.parameters.Find(L"ignore_invalid_locations")->enabled);
+  EXPECT_THAT(fleet.Codes(Severity::kWarning), testing::Contains(gp::msg::kServiceIgnoresInvalidLocationSetting));
+}
+
+TEST_F(ServiceEqualsLocal, TheLayerHelperAnswersHowTheServiceOfALayerLocatesItsInputs) {
+  const Ref<AnalysisMapLayer> here = MakeLayer(Route(), L"here");
+  const Ref<AnalysisMapLayer> there = MakeLayer(Route(), L"there", nullptr, Portal());
+  const auto helper = Create<IRZMapkitHelper>(CLSID_RZMapkitHelper);
+
+  Json settings;
+  ASSERT_EQ(helper->GetServiceLocateSettings(here.get(), &settings), S_OK);
+  EXPECT_FALSE(settings[L"isService"].AsBool());
+  EXPECT_FALSE(settings[L"ignoresInvalidLocations"].AsBool());
+  ASSERT_EQ(helper->GetServiceLocateSettings(there.get(), &settings), S_OK);
+  // The test service's route task has no "Locate_Settings", and skips invalid locations unless told otherwise.
+  EXPECT_EQ(settings.ToString(), Json::Object()
+                                     .Set(L"isService", true)
+                                     .Set(L"hasSchema", false)
+                                     .Set(L"hasLocateSettings", false)
+                                     .Set(L"ignoresNetworkLocationFields", false)
+                                     .Set(L"isOnline", false)
+                                     .Set(L"relocationAdjustable", true)
+                                     .Set(L"ignoresInvalidLocations", true)
+                                     .ToString());
+
+  bool online = true;
+  EXPECT_EQ(helper->get_DataSourceServiceFlag(there->GetNetworkElement().get(), &online), S_OK);
+  EXPECT_FALSE(online);
+  EXPECT_EQ(helper->get_DataSourceServiceFlag(here->GetNetworkElement().get(), &online), E_INVALIDARG);
+  std::wstring url;
+  EXPECT_EQ(helper->GetRoutingServiceUrl(Portal(), L"asyncRoute", &url), S_OK);
+  EXPECT_EQ(url, RoutingServiceSource::Of(*there->GetNetworkElement()).service_url);
+  Serve("no_helper_services");
+  EXPECT_EQ(helper->GetRoutingServiceUrl(Portal(), L"asyncRoute", &url), S_FALSE);
+  EXPECT_EQ(url, L"");
+}
+
+TEST_F(ServiceEqualsLocal, APortalThatCannotSolveTheLayerIsRefusedBeforeTheLayerIsMade) {
+  const struct {
+    const char* name;
+    std::wstring source;
+    const char* behaviour;
+    int32_t expected;
+  } cases[] = {
+      {"another portal", L"https://127.0.0.1:9/portal", "normal", gp::msg::kNotSignedIn},
+      {"no helper service", {}, "no_helper_services", gp::msg::kNoRoutingService},
+      {"no privilege", {}, "no_privilege", gp::msg::kServiceUnavailable},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    Serve(test.behaviour);
+    gp::Environment environment = Environment();
+    const std::wstring source = test.source.empty() ? Portal() : test.source;
+    const ToolOutcome made = RunTool(L"MakeRouteAnalysisLayer",
+                                     {{L"network_data_source", source}, {L"layer_name", L"refused"}}, environment);
+    EXPECT_FALSE(made.succeeded);
+    EXPECT_THAT(made.Codes(), testing::Contains(test.expected)) << made.Log();
+    EXPECT_FALSE(map_->Contains(L"refused"));
   }
 }
 

@@ -11,9 +11,10 @@
 #include "travexor/gptools/framework/field_map_type.h"
 #include "travexor/gptools/framework/search_parameters.h"
 #include "travexor/gptools/framework/tool_inputs.h"
+#include "travexor/gptools/framework/utilities.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
 #include "travexor/gptools/helpers/network_checks.h"
-#include "travexor/gptools/framework/utilities.h"
+#include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/locating/class_loader.h"
 #include "travexor/locating/locator.h"
 #include "travexor/schema/class_names.h"
@@ -86,15 +87,37 @@ bool ValidateFieldMappings(gp::Parameters& parameters, RZClassDefinition& target
   return check.use_location_fields;
 }
 
-void EnableLocateParameters(gp::Parameters& parameters, const RZClassDefinition& target, bool use_location_fields) {
+/// What a routing service does with the settings of locating: it locates by its own, and takes only some of them.
+struct ServiceLocating {
+  ServiceLocateSettings settings;
+  /// Whether the service lets the user choose whether located rows may be moved.
+  bool relocation_adjustable = true;
+
+  explicit ServiceLocating(const NetworkDescription& network) : settings(GetServiceLocateSettingsDefaults(network)) {
+    if (!settings.is_service) return;
+    // A portal that cannot be asked is taken for the online one, whose services decide for themselves.
+    bool online = true;
+    Guard([&] { online = IsOnlineRoutingServiceDataSource(network); });
+    relocation_adjustable = settings.ignores_network_location_fields || !online;
+  }
+
+  bool TakesTolerance() const { return !settings.is_service || settings.has_locate_settings; }
+  bool TakesSearchCriteria() const { return !settings.is_service || settings.has_schema; }
+};
+
+void EnableLocateParameters(gp::Parameters& parameters, const RZClassDefinition& target, bool use_location_fields,
+                            const ServiceLocating& service) {
   const Ref<Fields> fields = target.GetFields();
   const GeometryDef* shape = fields->GetGeometryDef();
   const bool has_points = shape && shape->type == GeometryType::kPoint;
-  parameters[kSearchTolerance].enabled = !use_location_fields && target.HasLocationFields() && has_points;
+  const bool local = !service.settings.is_service;
+  parameters[kSearchTolerance].enabled =
+      !use_location_fields && target.HasLocationFields() && has_points && service.TakesTolerance();
   parameters[kSearchCriteria].enabled = parameters[kSearchQuery].enabled =
-      !use_location_fields && IsLocationClass(target);
-  parameters[kSnap].enabled = target.HasLocationFields() && has_points;
-  parameters[kSnapOffset].enabled = parameters[kSnap].Bool() && has_points && !shape->has_z;
+      !use_location_fields && IsLocationClass(target) && service.TakesSearchCriteria();
+  parameters[kSnap].enabled = target.HasLocationFields() && has_points && local;
+  parameters[kSnapOffset].enabled = parameters[kSnap].Bool() && has_points && !shape->has_z && local;
+  parameters[kAllowAutoRelocate].enabled = service.relocation_adjustable;
 }
 
 /// Empty where any table will do.
@@ -129,15 +152,18 @@ class LocationLoad {
         staged_(Require<GPRZLayer>(parameters[kOutput].value)),
         class_name_(TargetOf(parameters)->Name()),
         target_(RequireClassTable(*layer_, class_name_)),
-        network_(layer_->GetNetworkDataset()),
+        element_(layer_->GetNetworkElement()),
+        on_service_(element_ && element_->IsService()),
+        network_(on_service_ ? nullptr : layer_->GetNetworkDataset()),
         input_(gp::DecodeTableView(*parameters[kInput].value, run.environment)) {
-    if (!network_) throw gp::ToolError(msg::kLayerHasNoNetwork);
-    CheckNetworkBuiltForExecute(*network_);
+    if (!on_service_ && !network_) throw gp::ToolError(msg::kLayerHasNoNetwork);
+    if (network_) CheckNetworkBuiltForExecute(*network_);
     if (!input_) throw gp::ToolError(msg::kCannotOpenLocations, parameters[kInput].Text());
   }
 
   void Run() {
     WarnOfLosses();
+    if (on_service_) WarnOfIgnoredSettings();
     const Ref<RZClassLoader> loader = MakeLoader();
     // The rows are chosen before the class is emptied, since they may be its own.
     const InputCursor input = OpenInput();
@@ -166,7 +192,7 @@ class LocationLoad {
   /// Such an input is taken to be in the network's system, which is right only by chance.
   void WarnOfUnknownCoordinateSystem() const {
     const Ref<SpatialReference> input = input_.table->GetSpatialReference();
-    const Ref<SpatialReference> network = network_->GetSpatialReference();
+    const Ref<SpatialReference> network = element_->spatial_reference;
     if ((!input || input->IsUnknown()) && network && !network->IsUnknown()) {
       run_.messages.Add(gp::Warning(msg::kInputLacksCoordinateSystem, network->Name()));
     }
@@ -174,7 +200,7 @@ class LocationLoad {
 
   void WarnOfLosses() const {
     if (input_.table->IsFeatureClass()) {
-      ReportElevationMismatch(*input_.table, network_->schema(), target_, run_.messages);
+      ReportElevationMismatch(*input_.table, element_->schema(), target_, run_.messages);
       WarnOfUnknownCoordinateSystem();
     }
     const Fields& fields = *target_->GetFields();
@@ -190,6 +216,21 @@ class LocationLoad {
     WarnOfRetiredSwitches(parameters_[kMatchType], parameters_[kExcludeRestricted], run_.messages);
   }
 
+  /// The settings that the user changed and the service takes no notice of.
+  void WarnOfIgnoredSettings() const {
+    const ServiceLocating service(*element_);
+    const auto ignored = [&](std::wstring_view name) {
+      run_.messages.Add(gp::Warning(msg::kServiceIgnoresParameter, name));
+    };
+    if (parameters_[kSearchTolerance].altered && !service.TakesTolerance()) ignored(kSearchTolerance);
+    if (!service.TakesSearchCriteria()) {
+      if (parameters_[kSearchCriteria].altered) ignored(kSearchCriteria);
+      if (parameters_[kSearchQuery].altered) ignored(kSearchQuery);
+    }
+    const gp::Parameter& relocate = parameters_[kAllowAutoRelocate];
+    if (!relocate.IsEmpty() && !relocate.Bool() && !service.relocation_adjustable) ignored(kAllowAutoRelocate);
+  }
+
   /// Without its class, whose numbering the loader takes up when it is given it.
   Ref<RZClassLoader> MakeLoader() {
     const Ref<RZClassFieldMap> map = CloneOf(&FieldMapOf(parameters_));
@@ -197,6 +238,11 @@ class LocationLoad {
     if (check.problem) throw gp::ToolError({Severity::kError, check.problem->code, check.problem->text});
 
     const Ref<RZClassLoader> loader = Make<RZClassLoader>();
+    if (on_service_) {
+      // The service locates the rows; mapped location fields are copied for it to read.
+      Check(loader->putref_FieldMap(map));
+      return loader;
+    }
     Check(loader->putref_Locator(check.use_location_fields ? MakeFieldLocator(*map) : MakeSearchLocator()));
     RemoveLocationFieldMappings(*map);
     Check(loader->putref_FieldMap(map));
@@ -270,6 +316,9 @@ class LocationLoad {
   const Ref<GPRZLayer> staged_;
   const std::wstring class_name_;
   const Ref<Table> target_;
+  const Ref<NetworkDescription> element_;
+  const bool on_service_;
+  /// Null on a routing service.
   const Ref<NetworkDataset> network_;
   const gp::TableView input_;
   Ref<IRZNavigator> navigator_;
@@ -322,9 +371,9 @@ void GPRZAddLocations::Validate(gp::Parameters& parameters, bool update_values, 
     parameters[kSubLayer].domain = {};
     return ValidateInput(parameters, environment);
   }
-  if (layer->GetNetworkElement()->IsService()) NotAvailable(L"routing services");
-  const Ref<NetworkDataset> network = layer->GetNetworkDataset();
-  if (Failed(CheckNetworkBuiltForValidate(*network, parameters[kLayer]))) return;
+  const ServiceLocating service(*layer->GetNetworkElement());
+  const Ref<NetworkDataset> network = service.settings.is_service ? nullptr : layer->GetNetworkDataset();
+  if (network && Failed(CheckNetworkBuiltForValidate(*network, parameters[kLayer]))) return;
 
   const bool is_new_layer = TakeChanged(parameters[kLayer], update_values);
   if (is_new_layer || parameters[kOutput].Text() != parameters[kLayer].Text())
@@ -337,12 +386,13 @@ void GPRZAddLocations::Validate(gp::Parameters& parameters, bool update_values, 
   const Ref<RZClassDefinition> target = TargetOf(parameters);
   const bool use_location_fields =
       ValidateFieldMappings(parameters, *target, is_new_class || is_new_input, update_values, environment);
-  EnableLocateParameters(parameters, *target, use_location_fields);
+  EnableLocateParameters(parameters, *target, use_location_fields, service);
 
   gp::Parameter& relocate = parameters[kAllowAutoRelocate];
   if (is_new_class) SearchOf(parameters).Clear();
   if (is_new_class || relocate.IsEmpty()) relocate.Set(staged->GetAllowAutoRelocateForClass(target->Name()));
-  SearchOf(parameters).Stage(*staged, target->Name(), *network, update_values, msg::kSearchSettingsInvalid);
+  if (network)
+    SearchOf(parameters).Stage(*staged, target->Name(), *network, update_values, msg::kSearchSettingsInvalid);
   staged->PutAllowAutoRelocateForClass(target->Name(), relocate.Bool());
 
   ValidateSnapOffset(parameters);

@@ -9,6 +9,8 @@
 #include "travexor/gptools/framework/parameter_checks.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/helpers/layer_names.h"
+#include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/gptools/helpers/tool_steps.h"
 #include "travexor/interfaces/gp_layer.h"
 
@@ -21,19 +23,25 @@ gp::Parameter& OutputOf(gp::Parameters& parameters) {
   return *std::ranges::find(parameters, gp::kDerived, &gp::Parameter::usage);
 }
 
-/// Null for a value that names none, or one that cannot be opened: the standard validation says why.
-Ref<NetworkDescription> FindNetwork(const gp::Parameter& parameter, gp::Environment& environment) {
-  Ref<NetworkDescription> network;
-  if (!parameter.IsEmpty()) Guard([&] { network = GetNetworkDatasetElement(*parameter.value, environment); });
-  return network;
-}
-
 /// A list without choices would pass the standard validation whatever it holds.
 void CheckNamesAreOffered(gp::Parameter* list) {
   if (list && !list->HasError()) RefreshListDomainAndValidate(*list, list->domain.keywords, true);
 }
 
 }  // namespace
+
+Ref<NetworkDescription> MakeLayerTool::FindNetwork(const gp::Parameter& parameter, gp::Environment& environment) {
+  if (parameter.IsEmpty()) return nullptr;
+  if (Is<gp::ScalarValue>(parameter.value)) {
+    if (!TakesRoutingServices() || !IsUrlValue(parameter) || !IsSignedInToPortal(parameter.Text())) return nullptr;
+    std::wstring portal = parameter.Text();
+    if (portal.ends_with(L'/')) portal.pop_back();
+    return service_.Describe(portal, GetSolverKind(solver_.get()));
+  }
+  Ref<NetworkDescription> network;
+  Guard([&] { network = GetNetworkDatasetElement(*parameter.value, environment); });
+  return network;
+}
 
 void MakeLayerTool::UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) {
   solver_ = Create<IRZSolver>(solver_class_);
@@ -89,7 +97,8 @@ void MakeLayerTool::DescribeOutput(gp::Parameters& parameters) const {
 
 void MakeLayerTool::UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) {
   CheckCommonParameters(parameters, network_);
-  if (network_ && CheckNetworkHasSources(network_, parameters[kNetwork]) &&
+  // A service answers for its own network.
+  if (network_ && !network_->IsService() && CheckNetworkHasSources(network_, parameters[kNetwork]) &&
       CheckNetworkHasCostAttribute(network_, parameters[kNetwork])) {
     const SolverParameters common = CommonSettings(parameters);
     CheckNamesAreOffered(common.accumulate);
@@ -108,15 +117,42 @@ void MakeLayerTool::UpdateMessages(gp::Parameters& parameters, gp::Environment& 
 }
 
 void MakeLayerTool::Execute(gp::Parameters& parameters, gp::Execution& run) {
-  const Ref<NetworkDataset> network = OpenNetworkForNewLayer(parameters[kNetwork], run.environment);
+  gp::Parameter& source = parameters[kNetwork];
+  const bool on_service = TakesRoutingServices() && Is<gp::ScalarValue>(source.value);
+  if (on_service) {
+    if (GPMessage problem = CheckServiceAddress(source, service_); problem.severity == Severity::kError) {
+      throw gp::ToolError(std::move(problem));
+    }
+  }
+  const Ref<NetworkDataset> dataset = on_service ? nullptr : OpenNetworkForNewLayer(source, run.environment);
+  const Ref<NetworkDescription> network = on_service ? service_.network : dataset->Describe();
   if (!solver_ || !context_ || !refusals_.empty()) throw HrException(E_INVALIDARG, L"The tool has not been validated.");
 
   const gp::Parameter* mode = CommonSettings(parameters).travel_mode;
-  const Ref<AnalysisMapLayer> layer = AddNewLayer(
-      {*solver_, *context_, *network, parameters[kLayerName].Text(), mode ? mode->Text() : std::wstring()}, run);
+  const Ref<AnalysisMapLayer> layer = AddNewLayer({*solver_, *context_, *network, dataset.get(),
+                                                   parameters[kLayerName].Text(), mode ? mode->Text() : std::wstring()},
+                                                  run);
+  if (on_service) WarnOfServiceSettings(parameters, run.messages);
   OutputOf(parameters).value = gp::MakeLayerValue(*layer);
   solver_.reset();
   context_.reset();
+}
+
+void MakeLayerTool::WarnOfServiceSettings(gp::Parameters& parameters, Messages& messages) {
+  const auto* service = dynamic_cast<const ServiceNetworkDescription*>(service_.network.get());
+  if (!service) return;
+  const SolverParameters settings = CommonSettings(parameters);
+  if (settings.accumulate && !settings.accumulate->IsEmpty() && !service->HasToolParameter(L"Accumulate_Attributes")) {
+    messages.Add(gp::Warning(msg::kServiceIgnoresAccumulation));
+  }
+  // Without the setting a fleet service stops at an invalid order and the others pass over invalid locations: only a
+  // value that asks for the other is lost.
+  const bool fleet = IsFleetKind(GetSolverKind(solver_.get()));
+  const gp::Parameter* ignore = settings.ignore_invalid_locations;
+  if (ignore && !ignore->IsEmpty() && ignore->Bool() == fleet &&
+      !service->HasToolParameter(fleet ? L"Ignore_Invalid_Order_Locations" : L"Ignore_Invalid_Locations")) {
+    messages.Add(gp::Warning(msg::kServiceIgnoresInvalidLocationSetting));
+  }
 }
 
 }  // namespace kovu

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/network/network_dataset.h"
+#include "travexor/gptools/analysis/make_layer/new_layer.h"
 #include "travexor/gptools/framework/function_base.h"
 #include "travexor/gptools/framework/solver_parameters.h"
 #include "travexor/interfaces/class_ids.h"
@@ -41,9 +42,12 @@ class MakeLayerTool : public GPRZFunctionBase {
   }
   /// In memory, and apart from that of the layer. Null without a network.
   IRZContext* ToolContext() const { return context_; }
+  /// The routing service that the network parameter names, when it names a portal.
+  const ServiceNetworkSource& Service() const { return service_; }
 
  private:
   /// What the two families of tools do differently.
+  virtual bool TakesRoutingServices() const { return false; }
   virtual void ProposeNetwork(gp::Parameter&) {}
   /// Fills the choices, and the values that the user has not given, from a network that `changed`; null empties them.
   virtual void FollowNetwork(gp::Parameters& parameters, const NetworkDescription* network, bool changed) = 0;
@@ -52,11 +56,17 @@ class MakeLayerTool : public GPRZFunctionBase {
 
   void ConfigureSolver(gp::Parameters& parameters);
   void DescribeOutput(gp::Parameters& parameters) const;
+  /// Null for a value that names none, or one that cannot be opened: the standard validation says why.
+  Ref<NetworkDescription> FindNetwork(const gp::Parameter& parameter, gp::Environment& environment);
+  /// What the layer's service does not do of what the tool was asked.
+  void WarnOfServiceSettings(gp::Parameters& parameters, Messages& messages);
 
   Guid solver_class_;
   Ref<IRZSolver> solver_;
   Ref<IRZContext> context_;
   Ref<NetworkDescription> network_;
+  /// Described once for each portal, since that asks the portal and its routing utilities.
+  ServiceNetworkSource service_;
   /// Why the solver refused a parameter, by its name. Only UpdateMessages can show it.
   std::map<std::wstring_view, GPMessage> refusals_;
 };

@@ -5,6 +5,9 @@
 #include "travexor/gptools/framework/tool_inputs.h"
 #include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/gptools/helpers/service_connection.h"
+#include "travexor/gptools/helpers/service_tasks.h"
+#include "travexor/gptools/helpers/solve_messages.h"
 #include "travexor/gptools/helpers/tool_steps.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/layer_factory.h"
@@ -17,11 +20,13 @@ namespace msg = gp::msg;
 
 Ref<AnalysisMapLayer> CreateLayer(const NewLayer& request, Workspace& workspace, carto::Map& map) {
   const Ref<IRZContext> context = CreateSolverContext(request.solver, workspace, request.pattern, request.name);
-  Check(Require<IRZContextEdit>(context)->Bind(&request.network, nullptr));
+  if (request.dataset) Check(Require<IRZContextEdit>(context)->Bind(request.dataset, nullptr));
   if (const TravelModeSettings* mode = request.network.schema().FindTravelMode(request.travel_mode)) {
     Check(Require<IRZSolverTravelModeDefinition>(&request.solver)->ApplyTravelMode(context, Make<TravelMode>(*mode)));
   }
-  const carto::DataConnection network = carto::GetDataConnectionFromDataset(request.network);
+  // A layer on a routing service keeps the service's description in place of a connection to a dataset.
+  const carto::DataConnection network =
+      request.dataset ? carto::GetDataConnectionFromDataset(*request.dataset) : carto::DataConnection();
   return CreateAnalysisMapLayer(CreateAnalysisLayerDefinition(*context, request.name, network, map), *context, map);
 }
 
@@ -46,27 +51,60 @@ void DeleteReplacedLayerData(carto::Map& map, std::wstring_view name, Messages& 
 
 }  // namespace
 
-GPMessage CheckServiceAddress(const gp::Parameter& source) {
+Ref<NetworkDescription> ServiceNetworkSource::Describe(std::wstring_view portal, SolverKind solver) {
+  if (network && solver == kind && EqualsNoCase(portal, portal_)) return network;
+  Forget();
+  kind = solver;
+  portal_ = portal;
+  const std::wstring_view helper = GetAsyncHelperServiceName(kind);
+  const std::wstring_view task = IsFleetKind(kind) ? VRPServiceTaskName(kind) : GetServiceTaskName(kind);
+  try {
+    offers_kind = !helper.empty() && GetRoutingServiceGPServerUrl(portal, helper).has_value();
+    if (offers_kind) network = GetServiceNetworkDataElement(portal, helper, task);
+  } catch (const HrException& failure) {
+    problem = failure.GetErrorDescription();
+  }
+  return network;
+}
+
+void ServiceNetworkSource::Forget() {
+  network.reset();
+  offers_kind = true;
+  problem.clear();
+  portal_.clear();
+}
+
+GPMessage CheckServiceAddress(const gp::Parameter& source, const ServiceNetworkSource& service) {
   if (!IsUrlValue(source)) return gp::Error(msg::kDataMissing, source.DisplayName(), source.Text());
-  if (!IsSignedInToPortal(source.Text())) return gp::Error(msg::kNotSignedIn, source.Text());
-  NotAvailable(L"routing services");
+  const std::wstring portal = source.Text();
+  if (!IsSignedInToPortal(portal)) return gp::Error(msg::kNotSignedIn, portal);
+  if (!service.offers_kind) return gp::Error(msg::kNoRoutingService, portal, GetSolverKindMessage(service.kind));
+  if (!service.network) return gp::Error(msg::kServiceUnavailable, service.problem);
+  return {};
 }
 
 Ref<NetworkDataset> OpenNetworkForNewLayer(const gp::Parameter& source, gp::Environment& environment) {
-  if (Is<gp::ScalarValue>(source.value)) throw gp::ToolError(CheckServiceAddress(source));
+  if (Is<gp::ScalarValue>(source.value)) {
+    throw gp::ToolError(gp::Error(msg::kDataMissing, source.DisplayName(), source.Text()));
+  }
   return OpenNetworkDataSourceFromPath(*source.value, environment);
 }
 
 Ref<AnalysisMapLayer> AddNewLayer(const NewLayer& request, gp::Execution& run) {
-  const auto build_hash = static_cast<int32_t>(request.network.BuildHash());
-  Check(Require<IRZSolverDefinition>(&request.solver)->put_NetworkBuildHash(build_hash));
-  Check(Require<IRZContextEdit>(&request.pattern)->Bind(&request.network, &run.messages));
+  if (request.dataset) {
+    const auto build_hash = static_cast<int32_t>(request.dataset->BuildHash());
+    Check(Require<IRZSolverDefinition>(&request.solver)->put_NetworkBuildHash(build_hash));
+    Check(Require<IRZContextEdit>(&request.pattern)->Bind(request.dataset, &run.messages));
+  }
 
   carto::Map& map = run.environment.GetMap();
   if (map.Contains(request.name) && !run.environment.overwrite_outputs) {
     throw gp::ToolError(msg::kOutputExists, request.name);
   }
-  if (ReportAttributeNamesWithInvalidCharacters(request.network.schema(), run.messages)) throw HrException(E_FAIL);
+  // The service keeps the attributes' values; only a dataset's become fields here.
+  if (request.dataset && ReportAttributeNamesWithInvalidCharacters(request.network.schema(), run.messages)) {
+    throw HrException(E_FAIL);
+  }
   Ref<Workspace> workspace;
   RunStep(gp::Error(msg::kNoScratchWorkspace),
           [&] { workspace = GetScratchWorkspace(run.environment, &run.messages); });
@@ -79,7 +117,9 @@ Ref<AnalysisMapLayer> AddNewLayer(const NewLayer& request, gp::Execution& run) {
   });
   DeleteReplacedLayerData(map, request.name, run.messages);
   map.Add(*layer);
-  run.messages.Add(gp::Info(msg::kLayerUsesNetwork, request.network.CatalogPath()));
+  const std::wstring used =
+      request.dataset ? request.dataset->CatalogPath() : RoutingServiceSource::Of(request.network).service_url;
+  run.messages.Add(gp::Info(msg::kLayerUsesNetwork, used));
   return layer;
 }
 

@@ -4,13 +4,36 @@
 
 #include "platform/geoprocessing/tool.h"
 #include "platform/network/network_dataset.h"
+#include "platform/network/network_description.h"
+#include "travexor/interfaces/enums/solver_settings.h"
 #include "travexor/layer/analysis_map_layer.h"
 
 // From a solver that has its settings to a layer of the map.
 namespace kovu {
 
-/// What is wrong with a text that was given for a network and names none: it may only be the address of a portal.
-GPMessage CheckServiceAddress(const gp::Parameter& source);
+/// What a tool that makes layers of one kind knows of the routing service that a portal's address names.
+class ServiceNetworkSource {
+ public:
+  SolverKind kind = SolverKind::kRoute;
+  /// The network behind the service, or null when it could not be described.
+  Ref<NetworkDescription> network;
+  /// False when the portal has no helper service for the kind.
+  bool offers_kind = true;
+  /// Why it could not be; empty while nothing went wrong.
+  std::wstring problem;
+
+  /// Describes the service of the portal that solves `kind`. The address and the description are kept, and a later
+  /// call with the same address (in any letters) gives the same.
+  Ref<NetworkDescription> Describe(std::wstring_view portal, SolverKind solver);
+  void Forget();
+
+ private:
+  std::wstring portal_;
+};
+
+/// What is wrong with a text that was given for a network: it may only be the address of a portal whose routing
+/// services solve the tool's kind of analysis. No message when the service is described.
+GPMessage CheckServiceAddress(const gp::Parameter& source, const ServiceNetworkSource& service);
 
 /// Of a path, a network dataset layer or an analysis layer. Anything else ends the tool.
 Ref<NetworkDataset> OpenNetworkForNewLayer(const gp::Parameter& source, gp::Environment& environment);
@@ -19,7 +42,9 @@ struct NewLayer {
   IRZSolver& solver;
   /// A context of that solver, after which the layer's own is laid out.
   IRZContext& pattern;
-  NetworkDataset& network;
+  NetworkDescription& network;
+  /// Null when the network is that of a routing service, which solves the layer.
+  NetworkDataset* dataset;
   std::wstring name;
   /// Applied if the network has a mode of this name.
   std::wstring travel_mode;

@@ -6,6 +6,7 @@
 #include "travexor/gptools/framework/network_defaults.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/solvers/framework/definition/value_lists.h"
 
 namespace kovu {
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::wstring_view kAccumulateAttributes = L"accumulate_attributes";
 constexpr std::wstring_view kGenerateDirections = L"generate_directions_on_solve";
+constexpr std::wstring_view kIgnoreInvalidLocations = L"ignore_invalid_locations";
 
 /// Of the mode's impedance; empty when that has no units that a user can choose.
 std::wstring_view GetTravelModeUnitsText(const TravelModeSettings& mode, const NetworkSchema& network) {
@@ -68,6 +70,16 @@ void TravelModeLayerTool::FollowNetwork(gp::Parameters& parameters, const Networ
     mode.domain = {};
     mode.Clear();
   }
+  // A routing service takes only the settings that its task has.
+  const auto* service = dynamic_cast<const ServiceNetworkDescription*>(network);
+  const auto offered = [&](std::wstring_view name) { return !service || service->HasToolParameter(name); };
+  if (gp::Parameter* accumulate = parameters.Find(kAccumulateAttributes)) {
+    accumulate->enabled = offered(L"Accumulate_Attributes");
+  }
+  if (gp::Parameter* ignore = parameters.Find(kIgnoreInvalidLocations)) {
+    ignore->enabled =
+        offered(IsFleetKind(Service().kind) ? L"Ignore_Invalid_Order_Locations" : L"Ignore_Invalid_Locations");
+  }
   if (!changed) return;
 
   TravelModeChoices modes = ListTravelModeNames(*network, {.add_custom = true});
@@ -86,7 +98,7 @@ SolverParameters TravelModeLayerTool::CommonSettings(gp::Parameters& parameters)
   SolverParameters settings{.travel_mode = &parameters[kTravelMode],
                             .accumulate = parameters.Find(kAccumulateAttributes),
                             .time_zone = parameters.Find(L"time_zone"),
-                            .ignore_invalid_locations = parameters.Find(L"ignore_invalid_locations")};
+                            .ignore_invalid_locations = parameters.Find(kIgnoreInvalidLocations)};
   if (const std::optional<TimeOfDayUsage> usage = UsageOfTimeOfDay(parameters)) {
     settings.time_of_day = parameters.Find(L"time_of_day");
     if (!settings.time_of_day->IsEmpty()) settings.time_of_day_usage = *usage;
@@ -96,7 +108,7 @@ SolverParameters TravelModeLayerTool::CommonSettings(gp::Parameters& parameters)
 
 void TravelModeLayerTool::CheckCommonParameters(gp::Parameters& parameters, const NetworkDescription* network) {
   gp::Parameter& source = parameters[kNetwork];
-  if (Is<gp::ScalarValue>(source.value) && !source.IsEmpty()) source.message = CheckServiceAddress(source);
+  if (Is<gp::ScalarValue>(source.value) && !source.IsEmpty()) source.message = CheckServiceAddress(source, Service());
   if (!network) return;
   if (GetAnalysisLayerValue(*source.value)) source.ClearMessage();
 

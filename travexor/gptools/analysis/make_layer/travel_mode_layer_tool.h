@@ -19,6 +19,7 @@ class TravelModeLayerTool : public MakeLayerTool {
   void ApplyGenerateDirections(gp::Parameter& parameter) const;
 
  private:
+  bool TakesRoutingServices() const final { return true; }
   void ProposeNetwork(gp::Parameter& source) final;
   void FollowNetwork(gp::Parameters& parameters, const NetworkDescription* network, bool changed) final;
   SolverParameters CommonSettings(gp::Parameters& parameters) const final;

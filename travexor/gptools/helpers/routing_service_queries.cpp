@@ -1,0 +1,58 @@
+#include "travexor/gptools/helpers/routing_service_queries.h"
+
+#include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/layer/class_kinds.h"
+
+namespace kovu {
+
+HRESULT RoutingServiceQueries::GetRoutingServiceGPServerUrl(std::wstring_view portal, std::wstring_view helper_service,
+                                                            std::wstring_view task, std::wstring* url) {
+  return Guard([&] {
+    Out(url).clear();
+    const std::optional<std::wstring> found = kovu::GetRoutingServiceGPServerUrl(portal, helper_service, task);
+    if (!found || found->empty()) return S_FALSE;
+    *url = *found;
+    return S_OK;
+  });
+}
+
+HRESULT RoutingServiceQueries::HasRoutingServiceForSolver(SolverKind kind, std::wstring_view portal,
+                                                          bool* has_service) {
+  return Guard([&] { Out(has_service) = kovu::HasRoutingServiceForSolver(kind, portal); });
+}
+
+HRESULT RoutingServiceQueries::GetServiceLocateSettings(NetworkDescription* network, SolverKind kind, Json* settings) {
+  if (!network) return E_INVALIDARG;
+  return Guard([&] {
+    const ServiceLocateSettings defaults = GetServiceLocateSettingsDefaults(*network);
+    const auto* service = dynamic_cast<const ServiceNetworkDescription*>(network);
+    bool online = false;
+    bool ignores_invalid = false;
+    if (defaults.is_service && service) {
+      online = kovu::IsOnlineRoutingServiceDataSource(*network);
+      const wchar_t* parameter = IsFleetKind(kind) ? L"Ignore_Invalid_Order_Locations" : L"Ignore_Invalid_Locations";
+      if (const Json* described = service->ToolParameter(parameter); described && described->IsObject()) {
+        const Json* value = described->Find(L"defaultValue");
+        ignores_invalid = value && value->IsBool() && value->AsBool();
+      }
+    }
+    Out(settings) =
+        Json::Object()
+            .Set(L"isService", defaults.is_service)
+            .Set(L"hasSchema", defaults.has_schema)
+            .Set(L"hasLocateSettings", defaults.has_locate_settings)
+            .Set(L"ignoresNetworkLocationFields", defaults.ignores_network_location_fields)
+            .Set(L"isOnline", online)
+            .Set(L"relocationAdjustable", defaults.is_service && ServiceIgnoresNetworkLocationFields(
+                                                                     online, defaults.ignores_network_location_fields))
+            .Set(L"ignoresInvalidLocations", ignores_invalid);
+  });
+}
+
+HRESULT RoutingServiceQueries::IsOnlineRoutingServiceDataSource(NetworkDescription* network, bool* is_online) {
+  if (!network) return E_INVALIDARG;
+  return Guard([&] { Out(is_online) = kovu::IsOnlineRoutingServiceDataSource(*network); });
+}
+
+}  // namespace kovu

@@ -36,8 +36,8 @@ struct Recorder {
 TEST(ContentConverter, FindsStatesBelowUnknownElementsAndCollectsTheirText) {
   Recorder recorder;
   recorder.Read("<a><x><b k='1'>one<y>hidden</y> two</b></x><b k='2' skip='1'>skipped</b><b/></a>");
-  EXPECT_THAT(recorder.seen, ElementsAre(L"enter b 1", L"text b [one two]", L"enter b 2", L"enter b -", L"text b []",
-                                         L"leave a"));
+  EXPECT_THAT(recorder.seen,
+              ElementsAre(L"enter b 1", L"text b [one two]", L"enter b 2", L"enter b -", L"text b []", L"leave a"));
 }
 
 TEST(ContentConverter, MatchesQualifiedNamesOnly) {
@@ -83,6 +83,21 @@ TEST(SaxReader, AHandlersFailureEndsTheReadWithItsDescription) {
   }
 }
 
+TEST(ContentConverter, EndsTheReadWhenOneElementCollectsTooMuchText) {
+  const std::string most(ContentConverter::kMostElementText, 'x');
+  Recorder recorder;
+  recorder.Read("<a><b>" + most + "</b><x>" + most + "y</x></a>");  // text outside a text state is not kept
+  ASSERT_EQ(recorder.seen.size(), 3u);
+  EXPECT_EQ(recorder.seen[1].size(), most.size() + 9);  // "text b [" and "]" around it
+  try {
+    recorder.Read("<a><b>" + most + "<y/>y</b></a>");
+    FAIL();
+  } catch (const HrException& failure) {
+    EXPECT_EQ(failure.Code(), E_FAIL);
+    EXPECT_THAT(failure.GetErrorDescription(), HasSubstr(L"element b"));
+  }
+}
+
 TEST(XmlDateTime, ReadsWholeSecondsWithOrWithoutAZone) {
   struct Case {
     std::wstring_view text;
@@ -91,8 +106,8 @@ TEST(XmlDateTime, ReadsWholeSecondsWithOrWithoutAZone) {
     std::optional<int32_t> offset;
   };
   const Case cases[] = {
-      {L"2024-05-01T12:30:00Z", true, true, std::nullopt},   {L"2024-05-01T12:30:00+02:00", true, false, 120},
-      {L"2024-05-01T12:30:00-01:30", true, false, -90},      {L"2024-05-01T12:30:00", true, false, std::nullopt},
+      {L"2024-05-01T12:30:00Z", true, true, std::nullopt},     {L"2024-05-01T12:30:00+02:00", true, false, 120},
+      {L"2024-05-01T12:30:00-01:30", true, false, -90},        {L"2024-05-01T12:30:00", true, false, std::nullopt},
       {L"2024-05-01T12:30:00.5Z", false, false, std::nullopt}, {L"2024-05-01 12:30:00", false, false, std::nullopt},
   };
   for (const Case& c : cases) {

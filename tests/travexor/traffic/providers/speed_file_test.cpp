@@ -34,7 +34,8 @@ std::filesystem::path WriteFile(const std::filesystem::path& folder, const Speed
 
 TEST(SpeedFile, ReadsBackRecordsPaddedToTheSlicesAndEndsAfterTheLast) {
   const TemporaryFolder folder;
-  const auto path = WriteFile(folder.path(), FourSlices(), {{L"D01N04523", {50, 42.5f}}, {L"D01-04523", {1, 2, 3, 4, 5}}});
+  const auto path =
+      WriteFile(folder.path(), FourSlices(), {{L"D01N04523", {50, 42.5f}}, {L"D01-04523", {1, 2, 3, 4, 5}}});
   EXPECT_EQ(path.filename().string().substr(0, 3), "spd");
   EXPECT_EQ(path.extension(), ".dat");
 
@@ -112,9 +113,10 @@ TEST(GzipFile, UnpacksAWholeFileAndRefusesAPlainOrCutOne) {
   const auto packed = folder.path() / "feed.gz";
   const auto plain = folder.path() / "feed.xml";
   // "hello\n" compressed by gzip -n
-  const std::string hello("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\xe7\x02\x00\x20\x30\x3a\x36"
-                          "\x06\x00\x00\x00",
-                          26);
+  const std::string hello(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\xe7\x02\x00\x20\x30\x3a\x36"
+      "\x06\x00\x00\x00",
+      26);
   kovu::WriteFile(packed, hello);
   ExtractGzipFile(packed, plain);
   EXPECT_EQ(ReadFile(plain), "hello\n");
@@ -125,6 +127,14 @@ TEST(GzipFile, UnpacksAWholeFileAndRefusesAPlainOrCutOne) {
     EXPECT_THROW(ExtractGzipFile(packed, plain), HrException);
     EXPECT_FALSE(std::filesystem::exists(plain));
   }
+
+  // A stream that unpacks to more than the bound stops there and leaves nothing either.
+  kovu::WriteFile(packed, hello);
+  ExtractGzipFile(packed, plain, 6);
+  EXPECT_EQ(ReadFile(plain), "hello\n");
+  std::filesystem::remove(plain);
+  EXPECT_THROW(ExtractGzipFile(packed, plain, 5), HrException);
+  EXPECT_FALSE(std::filesystem::exists(plain));
 }
 
 TEST(TemporaryFolderProvider, GivesNewFoldersAndRemovesThemWithTheirFiles) {

@@ -61,28 +61,28 @@ TEST(NavteqRealtimePredictiveConverter, WritesBothDirectionsWithPredictionsUpToT
                                       3 * kSlice);
   EXPECT_EQ(converted.header.kind, SpeedFileKind::kPredicted);
   ASSERT_EQ(converted.header.slices.size(), 3u);
-  EXPECT_THAT(converted.records, ElementsAre(Pair(L"D01N04523", ElementsAre(30, 40, -1)),
-                                             Pair(L"D01-04523", ElementsAre(30, 40, -1))));
+  EXPECT_THAT(converted.records,
+              ElementsAre(Pair(L"D01N04523", ElementsAre(30, 40, -1)), Pair(L"D01-04523", ElementsAre(30, 40, -1))));
 }
 
 TEST(NavteqRealtimePredictiveConverter, ReadsClosedRoadsFreeFlowAndMetricSpeeds) {
   NavteqRealtimePredictiveConverter converter;
-  const Converted converted = Convert(
-      converter, "<TRAFFICML_REALTIME CREATED_TIMESTAMP='2024-05-01T11:55:00Z' UNITS='metric' EBU_COUNTRY_CODE='D' "
-                 "TABLE_ID='12'><RWS TY='TMC'><RW><FIS>"
-                 "<FI ID='1' QD='-'><CF JF='10' SP='30'/></FI>"
-                 "<FI ID='2' QD='N'><CF JF='3' SP='-1' FF='50'/></FI>"
-                 "<FI ID='3' QD='x'><CF JF='3' SP='20'/></FI>"
-                 "<FI ID='4' QD='+'><CF JF='3' SP='-1' FF='-1'/></FI>"
-                 "</FIS></RW></RWS></TRAFFICML_REALTIME>");
+  const Converted converted =
+      Convert(converter,
+              "<TRAFFICML_REALTIME CREATED_TIMESTAMP='2024-05-01T11:55:00Z' UNITS='metric' EBU_COUNTRY_CODE='D' "
+              "TABLE_ID='12'><RWS TY='TMC'><RW><FIS>"
+              "<FI ID='1' QD='-'><CF JF='10' SP='30'/></FI>"
+              "<FI ID='2' QD='N'><CF JF='3' SP='-1' FF='50'/></FI>"
+              "<FI ID='3' QD='x'><CF JF='3' SP='20'/></FI>"
+              "<FI ID='4' QD='+'><CF JF='3' SP='-1' FF='-1'/></FI>"
+              "</FIS></RW></RWS></TRAFFICML_REALTIME>");
   // Without predictions the file holds only the current slice, the others emptied.
   EXPECT_EQ(converted.header.kind, SpeedFileKind::kCurrent);
-  EXPECT_THAT(converted.header.slices,
-              ElementsAre(testing::Field(&SpeedSlice::end, OleDate{kReference.days + kSlice}),
-                          testing::Field(&SpeedSlice::end, OleDate{})));
+  EXPECT_THAT(converted.header.slices, ElementsAre(testing::Field(&SpeedSlice::end, OleDate{kReference.days + kSlice}),
+                                                   testing::Field(&SpeedSlice::end, OleDate{})));
   ASSERT_EQ(converted.records.size(), 4u);
   EXPECT_EQ(converted.records[0].first, L"D12P00001");
-  EXPECT_THAT(converted.records[0].second, ElementsAre(0, 0));
+  EXPECT_THAT(converted.records[0].second, ElementsAre(0, -1));
   EXPECT_EQ(converted.records[2].first, L"D12P00002");
   EXPECT_THAT(converted.records[2].second[0], FloatEq(static_cast<float>(50 / 1.60933)));
 }
@@ -103,6 +103,18 @@ TEST(NavteqRealtimePredictiveConverter, RefusesStaleFilesAndMissingAttributes) {
   EXPECT_THROW(Convert(converter, Older("", "<FI ID='1' QD='+'><CF JF='x' SP='3'/></FI>")), HrException);
 }
 
+TEST(NavteqRealtimePredictiveConverter, AClosedRoadIsClosedWhereAPredictionHasNoSpeedAndUnknownBeyond) {
+  NavteqRealtimePredictiveConverter converter;
+  // Closed now; the prediction at 12:05 has no speed, the one at 12:35 lies beyond the horizon at 12:25.
+  const Converted converted = Convert(converter,
+                                      Older("PREDICTIVE_HORIZON='30'",
+                                            "<FI ID='7' QD='-'><CF JF='10'/>"
+                                            "<PF><P SU='-1' PO='10'/><P SU='20' PO='40'/></PF></FI>"),
+                                      3 * kSlice);
+  EXPECT_THAT(converted.records,
+              ElementsAre(Pair(L"D01P00007", ElementsAre(0, 0, -1)), Pair(L"D01+00007", ElementsAre(0, 0, -1))));
+}
+
 TEST(Navteq32RealtimePredictiveConverter, TakesTheFirstPredictionAfterEachSliceMiddle) {
   Navteq32RealtimePredictiveConverter converter;
   const Converted converted = Convert(converter,
@@ -111,8 +123,8 @@ TEST(Navteq32RealtimePredictiveConverter, TakesTheFirstPredictionAfterEachSliceM
                                             "</PF></FI>"
                                             "<FI><TMC PC='78' QD='+'/><CF JF='x' SP='9'/></FI>"),
                                       2 * kSlice);
-  EXPECT_THAT(converted.records, ElementsAre(Pair(L"D01P00077", ElementsAre(44, -1)),
-                                             Pair(L"D01+00077", ElementsAre(44, -1))));
+  EXPECT_THAT(converted.records,
+              ElementsAre(Pair(L"D01P00077", ElementsAre(44, -1)), Pair(L"D01+00077", ElementsAre(44, -1))));
   EXPECT_THROW(Convert(converter, Newer("", "<FI><TMC PC='1' QD='+-'/></FI>")), HrException);
 }
 

@@ -28,7 +28,8 @@ std::optional<int> LeadingNumber(std::wstring_view text, size_t& at) {
 
 OleDate NowToTheSecond() {
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-  return OleDate::FromUnixMilliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+  return OleDate::FromUnixMilliseconds(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ void NavteqSpeedLoader::Load(const TrafficRegion& region, std::vector<std::files
     try {
       converter.Convert(writer, cutoff_days_, request_time_, plain->path());
     } catch (...) {
-      writer.Close();
+      // The writer's destructor closes its file; closing here could only replace the failure with another.
       files.insert(files.end(), writer.files().begin(), writer.files().end());
       throw;
     }
@@ -80,8 +81,8 @@ void NavteqSpeedLoader::Load(const TrafficRegion& region, std::vector<std::files
   }
 }
 
-NavteqSpeedLoaderFactory::NavteqSpeedLoaderFactory(TrafficCredentialTexts credentials,
-                                                   TemporaryFolderProvider& folders, double cutoff_minutes)
+NavteqSpeedLoaderFactory::NavteqSpeedLoaderFactory(TrafficCredentialTexts credentials, TemporaryFolderProvider& folders,
+                                                   double cutoff_minutes)
     : credentials_(std::move(credentials)),
       folders_(folders),
       cutoff_days_(std::floor(cutoff_minutes + 0.5) / kMinutesPerDay),
@@ -102,9 +103,8 @@ void NavteqIncidentLoader::Load(const TrafficRegion& region, std::vector<std::fi
     const std::unique_ptr<TemporaryFile> plain =
         FetchFeed(request_, feed.url, folder, L"nvt", false, GzipRule::kRequired);
     if (!plain) continue;
-    files.push_back(ConvertIncidents(folder, [&](IncidentFileWriter& output) {
-      converter_.Convert(output, plain->path());
-    }));
+    files.push_back(
+        ConvertIncidents(folder, [&](IncidentFileWriter& output) { converter_.Convert(output, plain->path()); }));
   }
 }
 

@@ -28,7 +28,7 @@ void TomTomSpeedLoader::Load(const TrafficRegion& region, std::vector<std::files
     try {
       ConvertTomTomFlowFile(plain->path(), writer);
     } catch (...) {
-      writer.Close();
+      // The writer's destructor closes its file; closing here could only replace the failure with another.
       files.insert(files.end(), writer.files().begin(), writer.files().end());
       throw;
     }
@@ -52,9 +52,8 @@ void TomTomIncidentLoader::Load(const TrafficRegion& region, std::vector<std::fi
     const std::unique_ptr<TemporaryFile> plain =
         FetchFeed(request_, feed.url + key_ + L"/content.xml", folder, L"ta", true, GzipRule::kWhenCompressed);
     if (!plain) continue;
-    files.push_back(ConvertIncidents(folder, [&](IncidentFileWriter& output) {
-      converter_.Convert(output, plain->path());
-    }));
+    files.push_back(
+        ConvertIncidents(folder, [&](IncidentFileWriter& output) { converter_.Convert(output, plain->path()); }));
   }
 }
 

@@ -64,7 +64,12 @@ void ContentConverter::StartElement(std::wstring_view qname, const SaxAttributes
 }
 
 void ContentConverter::Characters(std::wstring_view text) {
-  if (current_->skip_depth_ == 0 && current_->text_handler_) current_->text_.append(text);
+  if (current_->skip_depth_ != 0 || !current_->text_handler_) return;
+  if (text.size() > kMostElementText - current_->text_.size()) {
+    throw HrException(E_FAIL, L"The element " + current_->name_ + L" holds more than " +
+                                  std::to_wstring(kMostElementText) + L" characters of text.");
+  }
+  current_->text_.append(text);
 }
 
 void ContentConverter::EndElement(std::wstring_view qname) {

@@ -57,6 +57,10 @@ class ConverterState {
 /// Walks a converter's state tree with the events of one XML read.
 class ContentConverter final : public SaxContentHandler {
  public:
+  /// The most text one element may collect. The values of the feeds are short; a downloaded file that puts more into
+  /// one element ends the read rather than the memory.
+  static constexpr size_t kMostElementText = size_t{1} << 20;
+
   explicit ContentConverter(ConverterState& root) : current_(&root) {}
 
   /// Reads the file from the root of the tree.

@@ -31,7 +31,7 @@ bool IsGzipFile(const std::filesystem::path& path) {
   return file && std::fread(magic, 1, 2, file.get()) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
 }
 
-void ExtractGzipFile(const std::filesystem::path& gzip, const std::filesystem::path& destination) {
+void ExtractGzipFile(const std::filesystem::path& gzip, const std::filesystem::path& destination, uint64_t most_bytes) {
   const std::wstring name = PathText(gzip);
   if (!IsGzipFile(gzip)) throw HrException(E_FAIL, L"The file " + name + L" is not compressed with gzip.");
   std::unique_ptr<gzFile_s, GzCloser> input(gzopen(gzip.c_str(), "rb"));
@@ -41,9 +41,15 @@ void ExtractGzipFile(const std::filesystem::path& gzip, const std::filesystem::p
   std::unique_ptr<FILE, FileCloser> file(std::fopen(destination.c_str(), "wb"));
   if (!file) throw HrException(E_FAIL, L"Cannot create the file " + PathText(destination) + L".");
   std::array<char, kBlockBytes> block;
+  uint64_t unpacked = 0;
   for (;;) {
     const int read = gzread(input.get(), block.data(), block.size());
     if (read <= 0) break;
+    unpacked += static_cast<uint64_t>(read);
+    if (unpacked > most_bytes) {
+      throw HrException(
+          E_FAIL, L"The gzip file " + name + L" unpacks to more than " + std::to_wstring(most_bytes) + L" bytes.");
+    }
     if (std::fwrite(block.data(), 1, read, file.get()) != static_cast<size_t>(read)) {
       throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + L".");
     }

@@ -72,7 +72,7 @@ void NavteqSpeedLoader::Load(const TrafficRegion& region, std::vector<std::files
     try {
       converter.Convert(writer, cutoff_days_, request_time_, plain->path());
     } catch (...) {
-      writer.Close();
+      // The writer's destructor closes its file; closing here could only replace the failure with another.
       files.insert(files.end(), writer.files().begin(), writer.files().end());
       throw;
     }

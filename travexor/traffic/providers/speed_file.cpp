@@ -1,6 +1,7 @@
 #include "travexor/traffic/providers/speed_file.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
@@ -51,11 +52,22 @@ std::string SpeedFileHeaderBytes(const SpeedFileHeader& header) {
   return bytes;
 }
 
-SpeedFileWriter::~SpeedFileWriter() { Close(); }
+SpeedFileWriter::~SpeedFileWriter() {
+  if (file_ != nullptr) std::fclose(file_);
+}
 
 void SpeedFileWriter::Close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  if (file_ == nullptr) return;
+  if (std::fclose(std::exchange(file_, nullptr)) != 0) DropCurrentFile();
+}
+
+void SpeedFileWriter::DropCurrentFile() {
+  if (file_ != nullptr) std::fclose(std::exchange(file_, nullptr));
+  const std::filesystem::path lost = files_.back();
+  files_.pop_back();
+  std::error_code ignored;
+  std::filesystem::remove(lost, ignored);
+  WriteFailed(lost);
 }
 
 void SpeedFileWriter::BeginSpeedFile(OleDate base_time, SpeedFileKind kind) {
@@ -78,13 +90,7 @@ void SpeedFileWriter::CreateSpeedFile() {
 }
 
 void SpeedFileWriter::Write(std::string_view bytes) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()) return;
-  Close();
-  std::error_code ignored;
-  std::filesystem::remove(files_.back(), ignored);
-  const std::filesystem::path lost = files_.back();
-  files_.pop_back();
-  WriteFailed(lost);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) DropCurrentFile();
 }
 
 void SpeedFileWriter::WriteSpeedRecord(std::wstring_view location, std::span<const float> speeds) {
@@ -109,11 +115,10 @@ void SpeedFileWriter::RewriteHeader(const SpeedFileHeader& header) {
     throw HrException(E_UNEXPECTED, L"A speed file keeps its number of slices.");
   }
   header_ = header;
-  std::fflush(file_);
-  const long end = std::ftell(file_);
-  if (std::fseek(file_, 0, SEEK_SET) != 0) WriteFailed(files_.back());
+  const long end = std::fflush(file_) == 0 ? std::ftell(file_) : -1;
+  if (end < 0 || std::fseek(file_, 0, SEEK_SET) != 0) DropCurrentFile();
   Write(SpeedFileHeaderBytes(header_));
-  if (std::fseek(file_, end, SEEK_SET) != 0) WriteFailed(files_.back());
+  if (std::fseek(file_, end, SEEK_SET) != 0) DropCurrentFile();
 }
 
 SpeedFileReader::SpeedFileReader(const std::filesystem::path& path) : path_(path) {

@@ -57,11 +57,14 @@ class SpeedFileWriter {
 
   /// Every file created, in order.
   const std::vector<std::filesystem::path>& files() const { return files_; }
+  /// Finishes the current file. The last records reach the disk only now, so a file that cannot be finished is
+  /// removed and throws E_FAIL rather than pass for whole.
   void Close();
 
  private:
   void CreateSpeedFile();
   void Write(std::string_view bytes);
+  [[noreturn]] void DropCurrentFile();
 
   std::filesystem::path folder_;
   SpeedFileHeader header_;

@@ -28,7 +28,7 @@ void TomTomSpeedLoader::Load(const TrafficRegion& region, std::vector<std::files
     try {
       ConvertTomTomFlowFile(plain->path(), writer);
     } catch (...) {
-      writer.Close();
+      // The writer's destructor closes its file; closing here could only replace the failure with another.
       files.insert(files.end(), writer.files().begin(), writer.files().end());
       throw;
     }

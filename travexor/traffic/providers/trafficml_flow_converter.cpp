@@ -169,10 +169,15 @@ void TrafficMlFlowConverter::WriteItem() {
   if (!in_tmc_set_ || !header_seen_) return;
 
   std::ranges::stable_sort(predictions_, {}, [](const Prediction& prediction) { return prediction.time.days; });
+  // On a closed road a prediction without a speed means closed too; a slice that no prediction reaches stays empty.
+  if (closed_) {
+    for (Prediction& prediction : predictions_) {
+      if (prediction.speed == -1) prediction.speed = 0;
+    }
+  }
   speeds_.assign(slice_count_, -1);
   speeds_[0] = closed_ ? 0.0f : static_cast<float>(current_speed_);
   FillPredictedSlices();
-  if (closed_) std::ranges::replace(speeds_, -1.0f, 0.0f);
   if (std::ranges::all_of(speeds_, [](float speed) { return speed == -1; })) return;
 
   wchar_t pair[2];

@@ -83,6 +83,21 @@ TEST(SaxReader, AHandlersFailureEndsTheReadWithItsDescription) {
   }
 }
 
+TEST(ContentConverter, EndsTheReadWhenOneElementCollectsTooMuchText) {
+  const std::string most(ContentConverter::kMostElementText, 'x');
+  Recorder recorder;
+  recorder.Read("<a><b>" + most + "</b><x>" + most + "y</x></a>");  // text outside a text state is not kept
+  ASSERT_EQ(recorder.seen.size(), 3u);
+  EXPECT_EQ(recorder.seen[1].size(), most.size() + 9);  // "text b [" and "]" around it
+  try {
+    recorder.Read("<a><b>" + most + "<y/>y</b></a>");
+    FAIL();
+  } catch (const HrException& failure) {
+    EXPECT_EQ(failure.Code(), E_FAIL);
+    EXPECT_THAT(failure.GetErrorDescription(), HasSubstr(L"element b"));
+  }
+}
+
 TEST(XmlDateTime, ReadsWholeSecondsWithOrWithoutAZone) {
   struct Case {
     std::wstring_view text;

@@ -1,6 +1,9 @@
 #include "travexor/traffic/providers/speed_file.h"
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
@@ -61,6 +64,26 @@ TEST(SpeedFile, AFileIsMadeByItsFirstRecordAndTakesNoSliceAfterIt) {
   writer.AddTimeSlice({kBase, {kBase.days + kSlice}});
   writer.WriteSpeedRecord(L"105+00001", std::vector<float>{30});
   EXPECT_THROW(writer.AddTimeSlice({{kBase.days + kSlice}, {kBase.days + 2 * kSlice}}), HrException);
+}
+
+TEST(SpeedFile, ARecordThatCannotReachTheDiskFailsTheFileAndLeavesNone) {
+  const TemporaryFolder folder;
+  SpeedFileWriter writer(folder.path());
+  writer.BeginSpeedFile(kBase, SpeedFileKind::kPredicted);
+  for (const SpeedSlice& slice : FourSlices().slices) writer.AddTimeSlice(slice);
+  // Every record fits the stream's buffer, so only closing the file meets the disk's limit.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 200;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  for (int i = 0; i < 10; ++i) writer.WriteSpeedRecord(L"105+0000" + std::to_wstring(i), std::vector<float>{30});
+  EXPECT_THROW(writer.Close(), HrException);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(writer.files().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST(SpeedFile, ACutOrDamagedFileFailsAndOneEndingAfterABlockEndsNormally) {
@@ -127,6 +150,14 @@ TEST(GzipFile, UnpacksAWholeFileAndRefusesAPlainOrCutOne) {
     EXPECT_THROW(ExtractGzipFile(packed, plain), HrException);
     EXPECT_FALSE(std::filesystem::exists(plain));
   }
+
+  // A stream that unpacks to more than the bound stops there and leaves nothing either.
+  kovu::WriteFile(packed, hello);
+  ExtractGzipFile(packed, plain, 6);
+  EXPECT_EQ(ReadFile(plain), "hello\n");
+  std::filesystem::remove(plain);
+  EXPECT_THROW(ExtractGzipFile(packed, plain, 5), HrException);
+  EXPECT_FALSE(std::filesystem::exists(plain));
 }
 
 TEST(TemporaryFolderProvider, GivesNewFoldersAndRemovesThemWithTheirFiles) {

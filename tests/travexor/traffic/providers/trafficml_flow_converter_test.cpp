@@ -82,7 +82,7 @@ TEST(NavteqRealtimePredictiveConverter, ReadsClosedRoadsFreeFlowAndMetricSpeeds)
                                                    testing::Field(&SpeedSlice::end, OleDate{})));
   ASSERT_EQ(converted.records.size(), 4u);
   EXPECT_EQ(converted.records[0].first, L"D12P00001");
-  EXPECT_THAT(converted.records[0].second, ElementsAre(0, 0));
+  EXPECT_THAT(converted.records[0].second, ElementsAre(0, -1));
   EXPECT_EQ(converted.records[2].first, L"D12P00002");
   EXPECT_THAT(converted.records[2].second[0], FloatEq(static_cast<float>(50 / 1.60933)));
 }
@@ -101,6 +101,18 @@ TEST(NavteqRealtimePredictiveConverter, RefusesStaleFilesAndMissingAttributes) {
                HrException);
   EXPECT_THROW(Convert(converter, Older("", "<FI ID='12a' QD='+'/>")), HrException);
   EXPECT_THROW(Convert(converter, Older("", "<FI ID='1' QD='+'><CF JF='x' SP='3'/></FI>")), HrException);
+}
+
+TEST(NavteqRealtimePredictiveConverter, AClosedRoadIsClosedWhereAPredictionHasNoSpeedAndUnknownBeyond) {
+  NavteqRealtimePredictiveConverter converter;
+  // Closed now; the prediction at 12:05 has no speed, the one at 12:35 lies beyond the horizon at 12:25.
+  const Converted converted = Convert(converter,
+                                      Older("PREDICTIVE_HORIZON='30'",
+                                            "<FI ID='7' QD='-'><CF JF='10'/>"
+                                            "<PF><P SU='-1' PO='10'/><P SU='20' PO='40'/></PF></FI>"),
+                                      3 * kSlice);
+  EXPECT_THAT(converted.records,
+              ElementsAre(Pair(L"D01P00007", ElementsAre(0, 0, -1)), Pair(L"D01+00007", ElementsAre(0, 0, -1))));
 }
 
 TEST(Navteq32RealtimePredictiveConverter, TakesTheFirstPredictionAfterEachSliceMiddle) {

@@ -3,10 +3,15 @@
 #include <gmock/gmock.h>
 
 #include "platform/geometry/geometry.h"
+#include "platform/geometry/geometry_json.h"
+#include "platform/geometry/spatial_reference.h"
+#include "platform/store/row.h"
+#include "platform/store/table.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/travexor/server/solved_layers.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/layer.h"
+#include "travexor/server/rest/locate_inputs.h"
 #include "travexor/server/rest/published_service.h"
 #include "travexor/server/rest/solve_request.h"
 #include "travexor/server/route_params.h"
@@ -25,9 +30,10 @@ class TwoBlocksService final : public PublishedService {
   TwoBlocksService()
       : town_(Streets(kTwoBlocks).Build()),
         published_(town_.network(), Create<IRZSolver>(CLSID_RZRouteSolver)),
-        properties_(ServerProperties({
-            {L"LogRestSolveParameters", L"true"}, {L"Route_MaxStops", L"50"}, {L"Route_MaxGeodesicDistanceUnits", L"kovuMiles"},
-            {L"ServiceArea_MaxBreaks", L"5"}})) {}
+        properties_(ServerProperties({{L"LogRestSolveParameters", L"true"},
+                                      {L"Route_MaxStops", L"50"},
+                                      {L"Route_MaxGeodesicDistanceUnits", L"kovuMiles"},
+                                      {L"ServiceArea_MaxBreaks", L"5"}})) {}
 
   IRZServerProperties& Properties() override { return *properties_; }
   std::wstring Description() override { return L"Two blocks"; }
@@ -148,13 +154,90 @@ TEST_F(RestServiceTest, AnswersBadRequestsWithErrorBodies) {
       {L"networkLayers/Route/solve", LR"({"restrictUTurns":"sometimes"})", L"json", 400},
       {L"networkLayers/Route/reroute", L"{}", L"json", 404},
       {L"elsewhere", L"{}", L"json", 404},
-      {L"networkLayers/Route/locate", L"{}", L"json", 501},
+      {L"networkLayers/Route/locate", L"{}", L"json", 400},
   };
   for (const Case& c : cases) {
     const RestAnswer answer = Answer(c.resource, c.input, c.format);
     EXPECT_EQ(answer.status, c.status) << ToUtf8(c.resource + L" " + c.input);
     EXPECT_EQ(answer.body[L"error"][L"code"].AsInt64(), c.status);
     EXPECT_FALSE(answer.body[L"error"][L"message"].AsString().empty());
+  }
+}
+
+std::vector<std::wstring> FieldNames(const Json& record_set) {
+  std::vector<std::wstring> names;
+  for (const Json& field : record_set[L"fields"].items()) names.push_back(field[L"name"].AsString());
+  return names;
+}
+
+TEST_F(RestServiceTest, LocatesPointsGivenAsCoordinatesOrFeaturesAndCopiesSourceFields) {
+  const Vertex b = service_.town().Point('B')->Vertices().front();
+  // Coordinates in a text are longitudes and latitudes.
+  const Ref<Geometry> near_b_geographic =
+      MakePoint({b.x + 1, b.y - 3}, service_.town().network()->Describe()->spatial_reference);
+  near_b_geographic->Project(SpatialReference::Wgs84());
+  const Vertex lon_lat = near_b_geographic->Vertices().front();
+  const std::wstring near_b = Format(L"{:.12f},{:.12f}", lon_lat.x, lon_lat.y);
+  const std::wstring features = Format(
+      LR"({{"features":[{{"geometry":{{"x":{},"y":{}}},"attributes":{{"Label":"near B"}}}}],
+           "spatialReference":{}}})",
+      b.x + 1, b.y - 3, SpatialReferenceToJson(*service_.town().network()->Describe()->spatial_reference).ToString());
+  for (const std::wstring& points : {Format(L"\"{}\"", near_b), features}) {
+    const RestAnswer answer = Answer(
+        L"networkLayers/Streets/locate",
+        Format(LR"({{"inputLocations":{},"outputSourceFieldNames":"Name  Nowhere,Name","returnBarriers":true,
+                           "outSR":{}}})",
+               points, SpatialReferenceToJson(*service_.town().network()->Describe()->spatial_reference).ToString()));
+    ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
+    const Json& located = answer.body[L"outputLocations"];
+    const std::vector<std::wstring> fields = FieldNames(located);
+    ASSERT_GE(fields.size(), 12u);
+    EXPECT_EQ(std::vector<std::wstring>(fields.begin(), fields.begin() + 3),
+              (std::vector<std::wstring>{L"ObjectID", L"SourceID", L"SourceOID"}));
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), L"Name"), 1);
+    ASSERT_EQ(located[L"features"].size(), 1u);
+    const Json& point = located[L"features"][0];
+    EXPECT_EQ(point[L"attributes"][L"Status"].AsInt64(), 0);
+    EXPECT_NEAR(point[L"attributes"][L"DistanceToNetworkInMeters"].AsDouble(), 1, 0.01);
+    EXPECT_NEAR(point[L"attributes"][L"SnapX"].AsDouble(), b.x, 1e-6);
+    const Ref<Table> streets = service_.town().network()->SourceTable(1);
+    const Ref<Row> street = streets->GetRow(point[L"attributes"][L"SourceOID"].AsInt64());
+    EXPECT_EQ(point[L"attributes"][L"Name"].AsString(), street->Value(L"Name").ToString());
+    if (points == features) {
+      EXPECT_EQ(point[L"attributes"][L"Label"].AsString(), L"near B");
+    }
+    EXPECT_EQ(FieldNames(answer.body[L"barriers"]).size(), 9u);
+    EXPECT_TRUE(answer.body[L"barriers"][L"features"].empty());
+    EXPECT_TRUE(answer.body[L"messages"].empty());
+  }
+}
+
+TEST_F(RestServiceTest, LocateTakesUnreadablePointsAsNoneAndRefusesConflictingFields) {
+  const RestAnswer none = Answer(L"networkLayers/Streets/locate", LR"({"inputLocations":"1;2,3"})");
+  ASSERT_EQ(none.status, 200) << none.body.ToUtf8();
+  EXPECT_TRUE(none.body[L"outputLocations"][L"features"].empty());
+  EXPECT_EQ(FieldNames(none.body[L"outputLocations"]).size(), 11u);
+
+  const RestAnswer conflict = Answer(
+      L"networkLayers/Streets/locate",
+      Format(LR"({{"inputLocations":{{"fields":[{{"name":"CurbApproach","type":"String"}}],"geometryType":"Point",
+                  "features":[{{"geometry":{{"x":{},"y":{}}},"attributes":{{"CurbApproach":"left"}}}}]}}}})",
+             0, 0));
+  EXPECT_EQ(conflict.status, 400);
+  EXPECT_EQ(conflict.body[L"error"][L"details"][0].AsString(), L"0x80045141");
+  EXPECT_THAT(conflict.body[L"error"][L"message"].AsString(), HasSubstr(L"[CurbApproach]"));
+}
+
+TEST(LocateCoordinates, TheFirstPointDecidesOnZ) {
+  EXPECT_FALSE(ParseRestLocateCoordinates(L"-117.19,34.05;-117.20,34.06")->GetGeometryDef()->has_z);
+  const Ref<Table> with_z = ParseRestLocateCoordinates(L"-117.19,34.05,10;-117.20,34.06");
+  EXPECT_TRUE(with_z->GetGeometryDef()->has_z);
+  ASSERT_EQ(with_z->RowCount(), 2);
+  EXPECT_EQ(with_z->GetRow(1)->Shape()->Vertices().front().z, 10);
+  EXPECT_EQ(with_z->GetRow(2)->Shape()->Vertices().front().x, -117.20);
+  EXPECT_EQ(ParseRestLocateCoordinates(L"")->RowCount(), 0);
+  for (const std::wstring_view bad : {L"1;2,3", L"1,2;3", L"1,2,3,4"}) {
+    EXPECT_THROW(ParseRestLocateCoordinates(bad), HrException) << ToUtf8(bad);
   }
 }
 

@@ -14,21 +14,34 @@ namespace {
 constexpr int32_t kCompleteOutput = 1;
 
 constexpr std::wstring_view kManeuverNames[] = {
-    L"kovuDMTUnknown",       L"kovuDMTStop",          L"kovuDMTStraight",       L"kovuDMTBearLeft",
-    L"kovuDMTBearRight",     L"kovuDMTTurnLeft",      L"kovuDMTTurnRight",      L"kovuDMTSharpLeft",
-    L"kovuDMTSharpRight",    L"kovuDMTUTurn",         L"kovuDMTFerry",          L"kovuDMTRoundabout",
-    L"kovuDMTHighwayMerge",  L"kovuDMTHighwayExit",   L"kovuDMTHighwayChange",  L"kovuDMTForkCenter",
-    L"kovuDMTForkLeft",      L"kovuDMTForkRight",     L"kovuDMTDepart",         L"kovuDMTTripItem",
-    L"kovuDMTEndOfFerry",    L"kovuDMTRampRight",     L"kovuDMTRampLeft",       L"kovuDMTTurnLeftRight",
+    L"kovuDMTUnknown",       L"kovuDMTStop",           L"kovuDMTStraight",      L"kovuDMTBearLeft",
+    L"kovuDMTBearRight",     L"kovuDMTTurnLeft",       L"kovuDMTTurnRight",     L"kovuDMTSharpLeft",
+    L"kovuDMTSharpRight",    L"kovuDMTUTurn",          L"kovuDMTFerry",         L"kovuDMTRoundabout",
+    L"kovuDMTHighwayMerge",  L"kovuDMTHighwayExit",    L"kovuDMTHighwayChange", L"kovuDMTForkCenter",
+    L"kovuDMTForkLeft",      L"kovuDMTForkRight",      L"kovuDMTDepart",        L"kovuDMTTripItem",
+    L"kovuDMTEndOfFerry",    L"kovuDMTRampRight",      L"kovuDMTRampLeft",      L"kovuDMTTurnLeftRight",
     L"kovuDMTTurnRightLeft", L"kovuDMTTurnRightRight", L"kovuDMTTurnLeftLeft",
 };
 
 constexpr std::wstring_view kStringTypeNames[] = {
-    L"kovuDSTGeneral",    L"kovuDSTDepart",         L"kovuDSTArrive",          L"kovuDSTLength",
-    L"kovuDSTTime",       L"kovuDSTSummary",        L"kovuDSTTimeWindow",      L"kovuDSTViolationTime",
-    L"kovuDSTWaitTime",   L"kovuDSTServiceTime",    L"kovuDSTEstimatedArrivalTime", L"kovuDSTCumulativeLength",
-    L"kovuDSTStreetName", L"kovuDSTAltName",        L"kovuDSTBranch",          L"kovuDSTToward",
-    L"kovuDSTCrossStreet", L"kovuDSTExit",
+    L"kovuDSTGeneral",
+    L"kovuDSTDepart",
+    L"kovuDSTArrive",
+    L"kovuDSTLength",
+    L"kovuDSTTime",
+    L"kovuDSTSummary",
+    L"kovuDSTTimeWindow",
+    L"kovuDSTViolationTime",
+    L"kovuDSTWaitTime",
+    L"kovuDSTServiceTime",
+    L"kovuDSTEstimatedArrivalTime",
+    L"kovuDSTCumulativeLength",
+    L"kovuDSTStreetName",
+    L"kovuDSTAltName",
+    L"kovuDSTBranch",
+    L"kovuDSTToward",
+    L"kovuDSTCrossStreet",
+    L"kovuDSTExit",
 };
 
 template <size_t Count>
@@ -78,8 +91,8 @@ Json Texts(IDirectionTexts& texts) {
     DirectionsStringType type{};
     texts.get_String(i, &text);
     texts.get_StringType(i, &type);
-    strings.Add(Json::Object().Set(L"string", text).Set(L"stringType",
-                                                        NameOf(kStringTypeNames, static_cast<int32_t>(type))));
+    strings.Add(
+        Json::Object().Set(L"string", text).Set(L"stringType", NameOf(kStringTypeNames, static_cast<int32_t>(type))));
   }
   return strings;
 }
@@ -205,7 +218,8 @@ std::wstring CompressedGeometryWithoutZ(std::wstring_view text) {
   const size_t first_bar = text.find(L'|');
   if ((flags->value & 2) == 0) {
     // Z only: the plain form of the XY part.
-    return std::wstring(text.substr(flags->end, first_bar == std::wstring_view::npos ? text.npos : first_bar - flags->end));
+    return std::wstring(
+        text.substr(flags->end, first_bar == std::wstring_view::npos ? text.npos : first_bar - flags->end));
   }
   const size_t second_bar = first_bar == std::wstring_view::npos ? first_bar : text.find(L'|', first_bar + 1);
   if (second_bar == std::wstring_view::npos) return std::wstring(text);

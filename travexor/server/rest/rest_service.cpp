@@ -15,6 +15,7 @@
 #include "travexor/server/enumeration_names.h"
 #include "travexor/server/privileges.h"
 #include "travexor/server/rest/apply_request.h"
+#include "travexor/server/rest/locate.h"
 #include "travexor/server/rest/published_service.h"
 #include "travexor/server/rest/request_log.h"
 #include "travexor/server/rest/service_limits.h"
@@ -124,7 +125,7 @@ RestAnswer RestService::Answer(const RestCall& call) {
     if (!input || !input->IsObject()) throw HrException(E_INVALIDARG, L"The request's parameters are no JSON object.");
     const std::wstring& operation = path[2];
     if (EqualsNoCase(operation, L"retrieveTravelModes")) return {200, RetrieveTravelModes(layer, call.environment)};
-    if (EqualsNoCase(operation, L"locate")) NotAvailable(L"the REST operation \"locate\"");
+    if (EqualsNoCase(operation, L"locate")) return {200, RestLocate(service_, layer, *input, call.environment)};
     for (const std::wstring_view solve : kSolveOperations) {
       if (EqualsNoCase(operation, solve)) return {200, Solve(layer, *input, call)};
     }
@@ -199,17 +200,17 @@ Json RestService::Layer(std::wstring_view name) {
   }
   const auto definition = Require<IRZSolverDefinition>(solver);
   description.Set(L"impedance", Read<std::wstring>(definition.get(), &IRZSolverDefinition::get_ImpedanceAttributeName));
-  description.Set(L"restrictions", NamesOf(Read<Ref<StringArray>>(definition.get(),
-                                                                   &IRZSolverDefinition::get_RestrictionAttributeNames)));
+  description.Set(L"restrictions", NamesOf(Read<Ref<StringArray>>(
+                                       definition.get(), &IRZSolverDefinition::get_RestrictionAttributeNames)));
   description.Set(L"ignoreInvalidLocations",
                   Read<bool>(definition.get(), &IRZSolverDefinition::get_IgnoreInvalidLocations));
-  description.Set(L"restrictUTurns",
-                  NameOfValue(kServerUTurnPolicyNames,
-                              static_cast<int32_t>(Read<UTurnPolicy>(definition.get(),
-                                                                      &IRZSolverDefinition::get_RestrictUTurns))));
-  description.Set(L"accumulateAttributeNames",
-                  NamesOf(Read<Ref<StringArray>>(definition.get(),
-                                                 &IRZSolverDefinition::get_AccumulateAttributeNames)));
+  description.Set(
+      L"restrictUTurns",
+      NameOfValue(kServerUTurnPolicyNames,
+                  static_cast<int32_t>(Read<UTurnPolicy>(definition.get(), &IRZSolverDefinition::get_RestrictUTurns))));
+  description.Set(
+      L"accumulateAttributeNames",
+      NamesOf(Read<Ref<StringArray>>(definition.get(), &IRZSolverDefinition::get_AccumulateAttributeNames)));
   description.Set(L"useHierarchy", Read<bool>(definition.get(), &IRZSolverDefinition::get_UseHierarchy));
   description.Set(L"networkDataset", Json::Object().Set(L"name", network->Describe()->name));
   description.Set(L"hasM", true);

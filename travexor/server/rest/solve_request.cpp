@@ -87,8 +87,8 @@ void ReadAttributeParameterValues(const Json& input, IRZSolverDefinition& defini
     }
     const Json* value = element.Find(L"value");
     if (!value) {
-      throw HrException(E_INVALIDARG, Message::AttributeParameterValueWithoutValue(attribute->AsString(),
-                                                                                    parameter->AsString()));
+      throw HrException(E_INVALIDARG,
+                        Message::AttributeParameterValueWithoutValue(attribute->AsString(), parameter->AsString()));
     }
     Check(definition.put_AttributeParameterValue(attribute->AsString(), parameter->AsString(),
                                                  AttributeParameterValue(*value)));
@@ -336,7 +336,8 @@ void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IR
   }
   ApplyFlag(input, L"splitPolygonsAtBreaks", [&](bool value) { return solver.put_SplitPolygonsAtBreaks(value); });
   ApplyFlag(input, L"overlapPolygons", [&](bool value) { return solver.put_OverlapPolygons(value); });
-  ApplyFlag(input, L"mergeSimilarPolygonRanges", [&](bool value) { return solver.put_MergeSimilarPolygonRanges(value); });
+  ApplyFlag(input, L"mergeSimilarPolygonRanges",
+            [&](bool value) { return solver.put_MergeSimilarPolygonRanges(value); });
   ApplyFlag(input, L"trimOuterPolygon", [&](bool value) { return solver.put_TrimOuterPolygon(value); });
   ApplyFlag(input, L"overlapLines", [&](bool value) { return solver.put_OverlapLines(value); });
   ApplyFlag(input, L"splitLinesAtBreaks", [&](bool value) { return solver.put_SplitLinesAtBreaks(value); });
@@ -369,7 +370,8 @@ void ReadODCostMatrixParams(const Json& input, const LocationReading& reading, I
 
 void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
   const auto definition = Require<IRZSolverDefinition>(request.parameters);
-  ApplyFlag(input, L"ignoreInvalidLocations", [&](bool ignore) { return definition->put_IgnoreInvalidLocations(ignore); });
+  ApplyFlag(input, L"ignoreInvalidLocations",
+            [&](bool ignore) { return definition->put_IgnoreInvalidLocations(ignore); });
   if (const std::wstring text = Text(input, L"accumulateAttributeNames"); !text.empty()) {
     Check(definition->put_AccumulateAttributeNames(NameList(text)));
   }

@@ -300,7 +300,23 @@ std::vector<int> WrittenFields(const Fields& fields, std::wstring_view names) {
   return written;
 }
 
+Json FieldJson(const Field& field) {
+  Json entry = Json::Object();
+  entry.Set(L"name", field.name);
+  entry.Set(L"type", TypeName(field.type));
+  if (!field.alias.empty()) entry.Set(L"alias", field.alias);
+  return entry;
+}
+
 }  // namespace
+
+Json FieldsToJson(const Fields& fields) {
+  Json list = Json::Array();
+  for (const Field& field : fields) {
+    if (field.type != FieldType::kGeometry) list.Add(FieldJson(field));
+  }
+  return list;
+}
 
 Json RecordSetToJson(Table& table, const RecordSetJsonOptions& options) {
   Json json = Json::Object();
@@ -310,13 +326,7 @@ Json RecordSetToJson(Table& table, const RecordSetJsonOptions& options) {
   const bool with_shape = shape >= 0 && std::find(written.begin(), written.end(), shape) != written.end();
   Json field_list = Json::Array();
   for (const int i : written) {
-    const Field& field = fields[i];
-    if (i == shape) continue;
-    Json entry = Json::Object();
-    entry.Set(L"name", field.name);
-    entry.Set(L"type", TypeName(field.type));
-    if (!field.alias.empty()) entry.Set(L"alias", field.alias);
-    field_list.Add(std::move(entry));
+    if (i != shape) field_list.Add(FieldJson(fields[i]));
   }
   if (const GeometryDef* geometry = table.GetGeometryDef(); geometry && with_shape) {
     for (const GeometryTypeName& entry : kGeometryTypeNames)

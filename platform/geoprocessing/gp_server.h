@@ -15,6 +15,7 @@
 // goes over the wire.
 namespace kovu {
 
+class Fields;
 class SpatialReference;
 class Table;
 class TrackCancel;
@@ -157,6 +158,8 @@ struct RecordSetJsonOptions {
 /// A table as the JSON of a record set: "fields", "features" with "attributes" and "geometry", and for a feature
 /// class "geometryType" and "spatialReference".
 Json RecordSetToJson(Table& table, const RecordSetJsonOptions& options = {});
+/// The "fields" of a record set's JSON: each field but the shape, with its "name", "type" and "alias".
+Json FieldsToJson(const Fields& fields);
 /// An in-memory table of the JSON of a record set. Throws E_INVALIDARG for JSON that is not one.
 Ref<Table> RecordSetFromJson(const Json& json);
 

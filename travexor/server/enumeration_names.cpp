@@ -50,6 +50,58 @@ constexpr EnumerationName kTrafficSupports[] = {
     {L"kovuNTSHistoricalAndLive", 3},
 };
 
+constexpr EnumerationName kLinearUnits[] = {
+    {L"kovuUnknownUnits", 0},  {L"kovuInches", 1},      {L"kovuPoints", 2},
+    {L"kovuFeet", 3},          {L"kovuYards", 4},       {L"kovuMiles", 5},
+    {L"kovuNauticalMiles", 6}, {L"kovuMillimeters", 7}, {L"kovuCentimeters", 8},
+    {L"kovuMeters", 9},        {L"kovuKilometers", 10}, {L"kovuDecimalDegrees", 11},
+    {L"kovuDecimeters", 12},   {L"kovuIntInches", 13},  {L"kovuIntFeet", 14},
+    {L"kovuIntYards", 15},     {L"kovuIntMiles", 16},   {L"kovuIntNauticalMiles", 17},
+};
+
+constexpr EnumerationName kOutputPolygons[] = {
+    {L"kovuRZOutputPolygonNone", 0},
+    {L"kovuRZOutputPolygonSimplified", 1},
+    {L"kovuRZOutputPolygonDetailed", 2},
+};
+
+constexpr EnumerationName kODOutputTypes[] = {
+    {L"kovuRZODOutputSparseMatrix", 0},
+    {L"kovuRZODOutputNoLines", 1},
+    {L"kovuRZODOutputStraightLines", 2},
+};
+
+constexpr EnumerationName kNetworkStates[] = {
+    {L"kovuNDSUnbuilt", 0},
+    {L"kovuNDSBuilt", 1},
+    {L"kovuNDSEmpty", 2},
+};
+
+constexpr EnumerationName kAttributeDataTypes[] = {
+    {L"kovuRZDTInteger", 0},
+    {L"kovuRZDTFloat", 1},
+    {L"kovuRZDTDouble", 2},
+    {L"kovuRZDTBoolean", 3},
+};
+
+constexpr EnumerationName kAttributeUsages[] = {
+    {L"kovuRZUTCost", 0},
+    {L"kovuRZUTDescriptor", 1},
+    {L"kovuRZUTRestriction", 2},
+    {L"kovuRZUTHierarchy", 3},
+};
+
+constexpr EnumerationName kElementTypeWords[] = {
+    {L"kovuNETJunction", 1},
+    {L"kovuNETEdge", 2},
+    {L"kovuNETTurn", 3},
+};
+
+constexpr EnumerationName kSourceTypes[] = {
+    {L"kovuNSTNetworkSource", 0}, {L"kovuNSTSystemJunction", 1}, {L"kovuNSTJunctionFeature", 2},
+    {L"kovuNSTEdgeFeature", 3},   {L"kovuNSTTurnFeature", 4},
+};
+
 }  // namespace
 
 const EnumerationNames kServerUTurnPolicyNames = kUTurnPolicies;
@@ -59,6 +111,14 @@ const EnumerationNames kServerTravelDirectionNames = kTravelDirections;
 const EnumerationNames kServerDirectionsOutputTypeNames = kDirectionsOutputTypes;
 const EnumerationNames kServerTimeOfDayUsageNames = kTimeOfDayUsages;
 const EnumerationNames kServerTrafficSupportNames = kTrafficSupports;
+const EnumerationNames kServerLinearUnitsNames = kLinearUnits;
+const EnumerationNames kServerOutputPolygonNames = kOutputPolygons;
+const EnumerationNames kServerODOutputTypeNames = kODOutputTypes;
+const EnumerationNames kServerNetworkStateNames = kNetworkStates;
+const EnumerationNames kServerAttributeDataTypeNames = kAttributeDataTypes;
+const EnumerationNames kServerAttributeUsageNames = kAttributeUsages;
+const EnumerationNames kServerElementTypeNames = kElementTypeWords;
+const EnumerationNames kServerSourceTypeNames = kSourceTypes;
 
 int32_t ValueOfName(EnumerationNames names, std::wstring_view name) {
   if (name.empty()) return kUnlistedName;

@@ -23,6 +23,15 @@ extern const EnumerationNames kServerTravelDirectionNames;
 extern const EnumerationNames kServerDirectionsOutputTypeNames;
 extern const EnumerationNames kServerTimeOfDayUsageNames;
 extern const EnumerationNames kServerTrafficSupportNames;
+/// Linear units by the words of distances and tolerances, such as "kovuMeters"; those above are of attributes.
+extern const EnumerationNames kServerLinearUnitsNames;
+extern const EnumerationNames kServerOutputPolygonNames;
+extern const EnumerationNames kServerODOutputTypeNames;
+extern const EnumerationNames kServerNetworkStateNames;
+extern const EnumerationNames kServerAttributeDataTypeNames;
+extern const EnumerationNames kServerAttributeUsageNames;
+extern const EnumerationNames kServerElementTypeNames;
+extern const EnumerationNames kServerSourceTypeNames;
 
 /// The number of the name, without regard to case; kUnlistedName for an empty or unlisted one.
 int32_t ValueOfName(EnumerationNames names, std::wstring_view name);

@@ -122,6 +122,47 @@ TEST_F(RestServiceTest, DescribesTheServiceItsLayersAndTheirTravelModes) {
   EXPECT_FALSE(modes.body[L"supportedTravelModes"][0].Has(L"itemId"));
 }
 
+std::vector<std::wstring> MemberNames(const Json& object) {
+  std::vector<std::wstring> names;
+  for (const auto& [name, value] : object.members()) names.push_back(name);
+  return names;
+}
+
+TEST_F(RestServiceTest, DescribesALayerByItsSettingsItsNetworkAndItsKind) {
+  const RestAnswer route = Answer(L"networkLayers/Route");
+  ASSERT_EQ(route.status, 200) << route.body.ToUtf8();
+  const std::vector<std::wstring> members = MemberNames(route.body);
+  const std::vector<std::wstring> leading(members.begin(), members.begin() + 9);
+  EXPECT_EQ(leading,
+            (std::vector<std::wstring>{L"currentVersion", L"currentBuild", L"layerName", L"layerType", L"impedance",
+                                       L"restrictions", L"snapTolerance", L"maxSnapTolerance", L"snapToleranceUnits"}));
+  EXPECT_EQ(members.back(), L"serviceLimits");
+  EXPECT_EQ(route.body[L"snapToleranceUnits"].AsString(), L"kovuMeters");
+  EXPECT_TRUE(route.body[L"startTime"].IsNull());
+  EXPECT_TRUE(route.body[L"hasM"].AsBool());
+  EXPECT_FALSE(route.body[L"hasZ"].AsBool());
+  EXPECT_EQ(route.body[L"hierarchyMaxValues"].size(),
+            std::max<int64_t>(route.body[L"hierarchyLevelCount"].AsInt64() - 1, 0));
+  EXPECT_EQ(route.body[L"outputLineType"].AsString(), L"kovuRZOutputLineTrueShapeWithMeasure");
+  EXPECT_EQ(route.body[L"outputSpatialReference"][L"wkid"].AsInt64(),
+            service_.town().network()->Describe()->spatial_reference->FactoryCode());
+  const Json& network = route.body[L"networkDataset"];
+  EXPECT_EQ(network[L"state"].AsString(), L"kovuNDSBuilt");
+  EXPECT_EQ(network[L"networkSources"][0][L"elementType"].AsString(), L"kovuNETEdge");
+  EXPECT_FALSE(network[L"networkSources"][0].Has(L"fields"));
+
+  const RestAnswer streets = Answer(L"networkLayers/Streets");
+  ASSERT_EQ(streets.status, 200) << streets.body.ToUtf8();
+  EXPECT_EQ(MemberNames(streets.body),
+            (std::vector<std::wstring>{L"layerName", L"layerType", L"networkDataset", L"hasZ",
+                                       L"outputSpatialReference", L"locateSettings", L"defaultTravelMode"}));
+  EXPECT_TRUE(streets.body[L"locateSettings"][L"default"].IsObject());
+  EXPECT_TRUE(streets.body[L"outputSpatialReference"].Has(L"wkid"));
+  const Json& fields = streets.body[L"networkDataset"][L"networkSources"][0][L"fields"];
+  EXPECT_TRUE(std::any_of(fields.items().begin(), fields.items().end(),
+                          [](const Json& field) { return field[L"name"].AsString() == L"Name"; }));
+}
+
 TEST_F(RestServiceTest, SolvesARouteAndAnswersItsRecordSets) {
   const RestAnswer answer =
       Answer(L"networkLayers/Route/solve", Format(LR"({{"stops":"{};{}","returnStops":true,"returnDirections":false,

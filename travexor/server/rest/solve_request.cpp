@@ -391,10 +391,9 @@ void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
       if (const Json* precision = input.Find(L"outputGeometryPrecision")) {
         Check(generalization->put_OutputGeometryPrecision(VariantFromJson(*precision)));
       }
-      if (const std::wstring text = Text(input, L"outputGeometryPrecisionUnits"); !text.empty()) {
-        Check(generalization->put_OutputGeometryPrecisionUnits(
-            KeywordValue<Units>(kServerUnitsNames, L"outputGeometryPrecisionUnits", text)));
-      }
+      // Units that are not linear keep the layer's, as the parameters refuse them.
+      const int32_t units = ValueOfName(kServerLinearUnitsNames, Text(input, L"outputGeometryPrecisionUnits"));
+      if (units != kUnlistedName) Check(generalization->put_OutputGeometryPrecisionUnits(static_cast<Units>(units)));
     }
   }
   ReadFlag(input, L"returnEmptyResults", request.return_empty_results);

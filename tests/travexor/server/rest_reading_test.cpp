@@ -73,7 +73,8 @@ TEST(ReadRestLocations, ReadsFeaturesWithTheirAttributesAndShapes) {
 }
 
 TEST(ReadRestLocations, ReadsTimeWindowsAsDatesInUtcOrOnTheWallClock) {
-  const Json input = Input(LR"({"s":{"features":[{"attributes":{
+  const Json input = Input(
+      LR"({"s":{"features":[{"attributes":{
       "TimeWindowStart":"2020-01-01T08:00:00+02:00","TimeWindowEnd":1577865600000,"Other":"2020-01-01T08:00:00"}}]}})");
   DateTimeFields dates;
   dates.names.insert(L"TimeWindowStart");
@@ -94,11 +95,13 @@ TEST(ReadRestLocations, FetchesUrlsThroughTheHostAndFailsOnAnswersThatAreNoFeatu
   std::wstring asked;
   const LocationReading reading{[&](std::wstring_view url, std::wstring_view) {
     asked = url;
-    return url.ends_with(L"good") ? Json::Parse(LR"({"fields":[{"name":"Name","type":"String"}],
+    return url.ends_with(L"good") ? Json::Parse(
+                                        LR"({"fields":[{"name":"Name","type":"String"}],
                                                  "features":[{"attributes":{"Name":"A"}}]})")
                                   : Json::Parse(L"[1,2]");
   }};
-  const std::optional<RestLocations> good = ReadRestLocations(Input(LR"({"s":{"url":"http://h/good"}})"), L"s", reading);
+  const std::optional<RestLocations> good =
+      ReadRestLocations(Input(LR"({"s":{"url":"http://h/good"}})"), L"s", reading);
   ASSERT_TRUE(good && good->record_set);
   EXPECT_EQ(good->form, RestLocations::Form::kRecordSet);
   EXPECT_EQ(good->record_set->RowCount(), 1);
@@ -117,7 +120,8 @@ class CommonParams : public testing::Test {
 };
 
 TEST_F(CommonParams, SetTheSolversSettings) {
-  Read(LR"({"accumulateAttributeNames":"Meters, Minutes","impedanceAttributeName":"Minutes",
+  Read(
+      LR"({"accumulateAttributeNames":"Meters, Minutes","impedanceAttributeName":"Minutes",
             "restrictUTurns":"kovunfsballowbacktrack","useHierarchy":false,"ignoreInvalidLocations":false})");
   Ref<StringArray> names;
   ASSERT_OK(Definition()->get_AccumulateAttributeNames(&names));
@@ -137,7 +141,8 @@ TEST_F(CommonParams, SetTheSolversSettings) {
 }
 
 TEST_F(CommonParams, KeepServerMembersApartFromTheSolver) {
-  Read(LR"({"travelMode":{"name":"Walk"},"checksum":"AQ..","locateSettings":"none","returnEmptyResults":true,
+  Read(
+      LR"({"travelMode":{"name":"Walk"},"checksum":"AQ..","locateSettings":"none","returnEmptyResults":true,
             "overrides":{"UseRuntime":false,"Tries":3}})");
   EXPECT_EQ(request_.travel_mode, LR"({"name":"Walk"})");
   EXPECT_EQ(request_.checksum, L"AQ..");
@@ -176,7 +181,8 @@ TEST_F(CommonParams, RefuseWhatCannotBeApplied) {
 }
 
 TEST_F(CommonParams, TurnRestrictionUsageWordsIntoTheirFactors) {
-  Read(LR"({"attributeParameterValues":[{"attributeName":"Toll","parameterName":"Usage","value":"avoid_high"},
+  Read(
+      LR"({"attributeParameterValues":[{"attributeName":"Toll","parameterName":"Usage","value":"avoid_high"},
                                          {"attributeName":"Height","parameterName":"Limit","value":4}]})");
   Variant value;
   ASSERT_OK(Definition()->get_AttributeParameterValue(L"Toll", L"Usage", &value));
@@ -210,8 +216,107 @@ TEST(RouteParams, ReadInputsAnswerMembersAndRouteSettings) {
   ASSERT_OK(Require<IRZSolverOverrides>(request.parameters)->get_SolverOverrides(&overrides));
   ASSERT_TRUE(overrides);
   EXPECT_EQ(overrides->GetProperty(L"StartTimeIsArriveTime").ToInt32(), 1);
-  EXPECT_FAILS(E_INVALIDARG,
-               ReadRestKindParams(Json::Parse(LR"({"outputLines":"trueShape"})"), {}, request));
+  EXPECT_FAILS(E_INVALIDARG, ReadRestKindParams(Json::Parse(LR"({"outputLines":"trueShape"})"), {}, request));
+}
+
+RestSolveRequest KindRequest(const Guid& solver, std::wstring_view input) {
+  RestSolveRequest request;
+  request.parameters = Create<IRZSolver>(solver);
+  ReadRestKindParams(Json::Parse(input), {}, request);
+  return request;
+}
+
+std::vector<double> Breaks(const RestSolveRequest& request) {
+  Ref<DoubleArray> breaks;
+  Check(Require<IRZServiceAreaSolver>(request.parameters)->get_DefaultBreaks(&breaks));
+  return breaks ? std::vector<double>(breaks->begin(), breaks->end()) : std::vector<double>{};
+}
+
+TEST(ServiceAreaParams, ReadBreaksAndShapesAndTheTimeOfTheTravelsDirection) {
+  const RestSolveRequest plain = KindRequest(CLSID_RZServiceAreaSolver, LR"({"facilities":"1,2"})");
+  EXPECT_TRUE(plain.answer.sa_polygons);
+  EXPECT_FALSE(plain.answer.sa_lines);
+  const std::vector<double> layer_breaks = Breaks(plain);
+  const std::pair<std::wstring_view, std::vector<double>> breaks[] = {
+      {LR"({"defaultBreaks":"5, 10, 15"})", {5, 10, 15}}, {LR"({"defaultBreaks":[5, 10, 15]})", {5, 10, 15}},
+      {LR"({"defaultBreaks":["5 10"]})", {5, 10}},        {LR"({"defaultBreaks":["5"]})", layer_breaks},
+      {LR"({"defaultBreaks":[]})", layer_breaks},
+  };
+  for (const auto& [input, expected] : breaks) {
+    EXPECT_EQ(Breaks(KindRequest(CLSID_RZServiceAreaSolver, input)), expected) << ToUtf8(input);
+  }
+
+  const RestSolveRequest shaped = KindRequest(CLSID_RZServiceAreaSolver,
+                                              LR"({"outputLines":"kovuRZOutputLineTrueShape",
+      "outputPolygons":"kovuRZOutputPolygonNone","trimPolygonDistanceUnits":"kovuKilometers",
+      "excludeSourcesFromPolygons":"none","travelDirection":"kovuRZTravelDirectionToFacility",
+      "timeOfDay":"2026-03-02T09:00:00"})");
+  EXPECT_TRUE(shaped.answer.sa_lines);
+  EXPECT_FALSE(shaped.answer.sa_polygons);
+  const auto area = Require<IRZServiceAreaSolver>(shaped.parameters);
+  Units units{};
+  ASSERT_OK(area->get_TrimPolygonDistanceUnits(&units));
+  EXPECT_EQ(units, Units::kKilometers);
+  Ref<StringArray> excluded;
+  ASSERT_OK(area->get_ExcludeSourcesFromPolygons(&excluded));
+  ASSERT_TRUE(excluded);
+  EXPECT_TRUE(excluded->empty());
+  TimeOfDayUsage usage{};
+  ASSERT_OK(Require<IRZTimeAwareSolverSettings>(shaped.parameters)->get_TimeOfDayUsage(&usage));
+  EXPECT_EQ(usage, TimeOfDayUsage::kEndTime);
+  EXPECT_FALSE(
+      KindRequest(CLSID_RZServiceAreaSolver, LR"({"outputLines":"kovuRZOutputLineStraight"})").answer.sa_lines);
+}
+
+TEST(ODCostMatrixParams, TheOutputTypeChoosesTheMatrixOrLines) {
+  const RestSolveRequest sparse = KindRequest(CLSID_RZODCostMatrixSolver, L"{}");
+  EXPECT_TRUE(sparse.answer.od_matrix);
+  EXPECT_TRUE(sparse.preserve_object_id);
+  const auto matrix = Require<IRZODCostMatrixSolver>(sparse.parameters);
+  ODCostMatrixType type{};
+  ASSERT_OK(matrix->get_MatrixResultType(&type));
+  EXPECT_EQ(type, ODCostMatrixType::kFull);
+
+  RestSolveRequest lines = KindRequest(CLSID_RZODCostMatrixSolver, LR"({"outputType":"kovuRZODOutputStraightLines"})");
+  const auto with_lines = Require<IRZODCostMatrixSolver>(lines.parameters);
+  bool populate = false;
+  OutputLineType shape{};
+  ASSERT_OK(with_lines->get_PopulateODLines(&populate));
+  ASSERT_OK(with_lines->get_OutputLines(&shape));
+  EXPECT_TRUE(populate);
+  EXPECT_EQ(shape, OutputLineType::kStraight);
+  EXPECT_TRUE(lines.answer.od_lines);
+
+  ReadRestKindParams(Json::Parse(LR"({"outputType":"lines","timeOfDay":"none"})"), {}, lines);
+  ASSERT_OK(with_lines->get_PopulateODLines(&populate));
+  EXPECT_TRUE(populate) << "an unknown output type keeps the layer's";
+  TimeOfDayUsage usage{};
+  ASSERT_OK(Require<IRZTimeAwareSolverSettings>(lines.parameters)->get_TimeOfDayUsage(&usage));
+  EXPECT_EQ(usage, TimeOfDayUsage::kNotUsed);
+  EXPECT_FAILS(E_INVALIDARG, KindRequest(CLSID_RZODCostMatrixSolver, LR"({"defaultTargetDestinationCount":"three"})"));
+}
+
+TEST(ClosestFacilityParams, TheUsageOfTheTimeComesWithIt) {
+  const struct {
+    std::wstring_view input;
+    TimeOfDayUsage usage;
+  } cases[] = {
+      {LR"({"timeOfDay":"2026-03-02T09:00:00"})", TimeOfDayUsage::kStartTime},
+      {LR"({"timeOfDay":"2026-03-02T09:00:00","timeOfDayUsage":"kovuRZTimeOfDayUseAsEndTime"})",
+       TimeOfDayUsage::kEndTime},
+      {LR"({"timeOfDay":"none","timeOfDayUsage":"kovuRZTimeOfDayUseAsEndTime"})", TimeOfDayUsage::kNotUsed},
+  };
+  for (const auto& c : cases) {
+    const RestSolveRequest request = KindRequest(CLSID_RZClosestFacilitySolver, c.input);
+    TimeOfDayUsage usage{};
+    ASSERT_OK(Require<IRZTimeAwareSolverSettings>(request.parameters)->get_TimeOfDayUsage(&usage));
+    EXPECT_EQ(usage, c.usage) << ToUtf8(c.input);
+  }
+  EXPECT_FAILS(E_INVALIDARG, KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultCutoff":"12,5 km"})"));
+  Variant cutoff;
+  const RestSolveRequest none = KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultCutoff":"None"})");
+  ASSERT_OK(Require<IRZClosestFacilitySolver>(none.parameters)->get_DefaultCutoff(&cutoff));
+  EXPECT_TRUE(cutoff.IsNull());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -29,7 +30,25 @@ def make_town_project(folder):
     run("CreateNetworkDatasetFromTemplate", "town.xml", "town.lms/main", folder=project)
     run("BuildNetwork", "town.lms/main/Streets_ND", folder=project)
     run("MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Route", folder=project)
+    run("MakeNetworkDatasetLayer", "town.lms/main/Streets_ND", "Streets", folder=project)
     return project
+
+
+def start_server(config_file, log):
+    """A travexor-server process and the address that it prints first."""
+    server = subprocess.Popen([os.environ["TRAVEXOR_SERVER"], "--config", config_file], stdout=subprocess.PIPE,
+                              stderr=log, text=True)
+    first = server.stdout.readline()
+    assert first.startswith("listening on http://127.0.0.1:"), first
+    return server, first.split()[2]
+
+
+def get_json(url, timeout=60):
+    try:
+        with urllib.request.urlopen(url, timeout=timeout) as answer:
+            return answer.status, json.load(answer)
+    except urllib.error.HTTPError as error:
+        return error.code, json.load(error)
 
 
 class ServerTest(unittest.TestCase):
@@ -46,11 +65,7 @@ class ServerTest(unittest.TestCase):
         with open(os.path.join(cls.folder, "server.json"), "w") as file:
             json.dump(config, file)
         cls.log = open(os.path.join(cls.folder, "server.log"), "w+")
-        cls.server = subprocess.Popen([os.environ["TRAVEXOR_SERVER"], "--config", os.path.join(cls.folder, "server.json")],
-                                      stdout=subprocess.PIPE, stderr=cls.log, text=True)
-        first = cls.server.stdout.readline()
-        assert first.startswith("listening on http://127.0.0.1:"), first
-        cls.address = first.split()[2]
+        cls.server, cls.address = start_server(os.path.join(cls.folder, "server.json"), cls.log)
 
     @classmethod
     def tearDownClass(cls):
@@ -84,7 +99,13 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(root["contents"]["serviceDescription"], "The example town")
         self.assertEqual(root["contents"]["serviceLimits"], {"Route_MaxStops": "10"})
         status, collection = self.call("/networkLayers")
-        self.assertEqual([layer["layerName"] for layer in collection["networkLayers"]], ["Route"])
+        self.assertEqual([layer["layerName"] for layer in collection["networkLayers"]], ["Route", "Streets"])
+        status, streets = self.call("/networkLayers/Streets")
+        self.assertEqual(status, 200, streets)
+        self.assertEqual(streets["layerType"], "kovuRZServerNetworkDatasetLayer")
+        self.assertIn("default", streets["locateSettings"])
+        source_fields = [field["name"] for field in streets["networkDataset"]["networkSources"][0]["fields"]]
+        self.assertIn("Name", source_fields)
         status, layer = self.call("/networkLayers/Route")
         self.assertEqual(layer["layerType"], "kovuRZServerRouteLayer")
         self.assertEqual(layer["networkDataset"]["name"], "Streets_ND")
@@ -93,6 +114,27 @@ class ServerTest(unittest.TestCase):
         names = [mode["name"] for mode in modes["supportedTravelModes"]]
         self.assertIn("Driving Time", names)
         self.assertEqual(modes["defaultTravelMode"], str(names.index("Driving Time") + 1))
+
+    def test_locates_points_on_a_network_dataset_layer(self):
+        """A point given as a feature lies beside a street and takes its name along; an analysis layer locates nothing."""
+        status, streets = self.call("/networkLayers/Streets")
+        srid = streets["outputSpatialReference"]["wkid"]
+        features = {"features": [{"geometry": {"x": 536100, "y": 5220100}, "attributes": {"Label": "west"}}],
+                    "spatialReference": {"wkid": srid}}
+        status, answer = self.call("/networkLayers/Streets/locate",
+                                   {"inputLocations": json.dumps(features), "outputSourceFieldNames": "Name"},
+                                   post=True)
+        self.assertEqual(status, 200, answer)
+        located = answer["outputLocations"]["features"]
+        self.assertEqual(len(located), 1)
+        attributes = located[0]["attributes"]
+        self.assertEqual(attributes["Status"], 0)
+        self.assertEqual(attributes["Label"], "west")
+        self.assertIn("Name", attributes)
+        self.assertLess(attributes["DistanceToNetworkInMeters"], 500)
+        self.assertEqual(answer["messages"], [])
+        status, refused = self.call("/networkLayers/Route/locate", {"inputLocations": "9.5,47.1"})
+        self.assertEqual(status, 400, refused)
 
     def test_answers_bad_requests_with_error_bodies(self):
         cases = [("/networkLayers/Nowhere", {}, 400), ("/networkLayers/Route/solve", {"stops": "1;2"}, 400),
@@ -140,6 +182,70 @@ class ServerTest(unittest.TestCase):
             status, root = self.call("")
             self.assertEqual(status, 200)
             self.assertEqual(root["contents"]["routeLayers"], ["Route"])
+
+
+class ProxyTest(unittest.TestCase):
+    """Two servers behind Debian's nginx, configured as examples/server/nginx.conf shows."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="travexor-proxy-")
+        project = make_town_project(cls.folder)
+        cls.log = open(os.path.join(cls.folder, "servers.log"), "w+")
+        cls.servers = []
+        ports = []
+        for name in ("a", "b"):
+            config_file = os.path.join(cls.folder, f"server-{name}.json")
+            with open(config_file, "w") as file:
+                json.dump({"port": 0, "workers": 1, "services": [{"project": project}]}, file)
+            server, address = start_server(config_file, cls.log)
+            cls.servers.append(server)
+            ports.append(address.rsplit(":", 1)[1])
+        with open(os.path.join(os.environ["TRAVEXOR_EXAMPLES"], "server", "nginx.conf")) as example:
+            config = example.read()
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            cls.port = probe.getsockname()[1]
+        config = (config.replace("127.0.0.1:8081", "127.0.0.1:" + ports[0])
+                  .replace("127.0.0.1:8082", "127.0.0.1:" + ports[1])
+                  .replace("listen 127.0.0.1:8080", f"listen 127.0.0.1:{cls.port}"))
+        prefix = os.path.join(cls.folder, "proxy")
+        os.makedirs(os.path.join(prefix, "logs"))
+        with open(os.path.join(prefix, "nginx.conf"), "w") as file:
+            file.write(config)
+        cls.nginx = subprocess.Popen(["/usr/sbin/nginx", "-p", prefix, "-c", os.path.join(prefix, "nginx.conf"),
+                                      "-g", "daemon off;"], stderr=cls.log)
+        cls.address = f"http://127.0.0.1:{cls.port}"
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", cls.port), timeout=1).close()
+                break
+            except OSError:
+                time.sleep(0.1)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.nginx.send_signal(signal.SIGTERM)
+        cls.nginx.wait(timeout=30)
+        for server in cls.servers:
+            if server.poll() is None:
+                server.send_signal(signal.SIGTERM)
+                server.wait(timeout=30)
+        cls.log.close()
+        shutil.rmtree(cls.folder, True)
+
+    def test_either_server_answers_and_one_that_stops_is_passed_over(self):
+        url = self.address + "/rest/services/town/RZServer/networkLayers?f=json"
+        for _ in range(4):
+            status, collection = get_json(url)
+            self.assertEqual(status, 200, collection)
+            self.assertEqual([layer["layerName"] for layer in collection["networkLayers"]], ["Route", "Streets"])
+        self.servers[0].send_signal(signal.SIGTERM)
+        self.servers[0].wait(timeout=30)
+        for _ in range(4):
+            status, collection = get_json(url)
+            self.assertEqual(status, 200, collection)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """travexor-server as an ordinary HTTP client sees it: the service's resources, error bodies, its log, its workers."""
 
+import concurrent.futures
 import json
 import os
 import shutil
@@ -14,6 +15,8 @@ import urllib.parse
 import urllib.request
 
 SERVICE = "/rest/services/town/RZServer"
+# Two places in the west and the east of the example town, in its coordinates (UTM zone 32 north).
+WEST_AND_EAST = [(536100, 5220100), (537800, 5221200)]
 TOKEN = "analyst-token-5f1c"
 
 
@@ -135,6 +138,58 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(answer["messages"], [])
         status, refused = self.call("/networkLayers/Route/locate", {"inputLocations": "9.5,47.1"})
         self.assertEqual(status, 400, refused)
+
+    def solve(self, parameters):
+        status, answer = self.call("/networkLayers/Route/solve", parameters, post=True)
+        self.assertEqual(status, 200, answer)
+        return answer
+
+    def test_solves_a_route_alike_from_every_input_form_and_the_command_line(self):
+        coordinates = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
+        features = {"features": [{"geometry": {"x": x, "y": y}} for x, y in WEST_AND_EAST],
+                    "spatialReference": {"wkid": 32632}}
+        totals = []
+        for stops in (coordinates, json.dumps(features)):
+            answer = self.solve({"stops": stops, "returnDirections": "false"})
+            totals.append(answer["routes"]["features"][0]["attributes"]["Total_TravelTime"])
+        project = make_town_project(tempfile.mkdtemp(prefix="travexor-cli-", dir=self.folder))
+        with open(os.path.join(project, "stops.csv"), "w") as file:
+            file.write("x,y\n" + "".join(f"{x},{y}\n" for x, y in WEST_AND_EAST))
+        run("AddLocations", "Route", "Stops", "stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632",
+            folder=project)
+        run("Solve", "Route", folder=project)
+        exported = subprocess.run([os.environ["TRAVEXOR_CLI"], "export", "Route/Routes"], check=True, cwd=project,
+                                  capture_output=True, text=True).stdout.splitlines()
+        header, first = exported[0].split(","), exported[1].split(",")
+        totals.append(float(first[header.index("Total_TravelTime")]))
+        self.assertAlmostEqual(totals[0], totals[1], places=9)
+        self.assertAlmostEqual(totals[0], totals[2], places=9)
+
+    def test_requests_do_not_leak_into_each_other(self):
+        plain = {"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST), "returnDirections": "false"}
+        first = self.solve(plain)
+        path = first["routes"]["features"][0]["geometry"]["paths"][0]
+        middle = path[len(path) // 2]
+        blocked = {**plain, "barriers": f"{middle[0]},{middle[1]}", "restrictUTurns": "kovuNFSBNoBacktrack",
+                   "returnBarriers": "true"}
+        second = self.solve(blocked)
+        self.assertNotEqual(second["routes"]["features"][0]["attributes"]["Total_TravelTime"],
+                            first["routes"]["features"][0]["attributes"]["Total_TravelTime"])
+        self.assertEqual(self.solve(plain), first)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+            answers = list(pool.map(self.solve, [plain, blocked] * 6))
+        for index, answer in enumerate(answers):
+            self.assertEqual(answer, first if index % 2 == 0 else second)
+
+    def test_holds_requests_to_the_service_limits(self):
+        for count, expected in ((10, 200), (11, 400)):
+            with self.subTest(stops=count):
+                stops = ";".join(f"{536100 + 150 * i},{5220100 + 90 * i}" for i in range(count))
+                status, answer = self.call("/networkLayers/Route/solve", {"stops": stops, "returnDirections": "false"},
+                                           post=True)
+                self.assertEqual(status, expected, answer)
+                if expected != 200:
+                    self.assertIn("10", answer["error"]["message"])
 
     def test_answers_bad_requests_with_error_bodies(self):
         cases = [("/networkLayers/Nowhere", {}, 400), ("/networkLayers/Route/solve", {"stops": "1;2"}, 400),

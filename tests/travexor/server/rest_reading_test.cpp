@@ -3,12 +3,14 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/property_set.h"
 #include "platform/geometry/geometry.h"
+#include "platform/store/row.h"
 #include "platform/store/table.h"
 #include "tests/support/basics/failures.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/server/rest/input_locations.h"
+#include "travexor/server/rest/rows_record_set.h"
 #include "travexor/server/rest/solve_request.h"
 
 namespace kovu {
@@ -107,6 +109,24 @@ TEST(ReadRestLocations, FetchesUrlsThroughTheHostAndFailsOnAnswersThatAreNoFeatu
   EXPECT_EQ(good->record_set->RowCount(), 1);
   EXPECT_EQ(asked, L"http://h/good");
   EXPECT_FAILS(E_INVALIDARG, ReadRestLocations(Input(LR"({"s":{"url":"http://h/bad"}})"), L"s", reading));
+}
+
+TEST(RowsAsRecordSet, TakesEachRowsAttributesAndShapeWithTheTypesThatHoldThem) {
+  const std::optional<RestLocations> read = ReadRestLocations(Input(LR"({"s":{"features":[
+      {"attributes":{"ObjectID":7,"Name":"A","Weight":1,"Note":null},"geometry":{"x":1,"y":2}},
+      {"attributes":{"Name":"B","Weight":2.5,"Note":"late"},"geometry":{"x":3,"y":4}}]}})"),
+                                                              L"s", {});
+  const Ref<Table> table = RowsAsRecordSet(read->rows);
+  ASSERT_EQ(table->RowCount(), 2);
+  const Fields& fields = *table->GetFields();
+  EXPECT_EQ(fields[fields.Find(L"Weight")].type, FieldType::kDouble);
+  EXPECT_EQ(fields[fields.Find(L"Note")].type, FieldType::kString);
+  EXPECT_EQ(table->GetGeometryDef()->type, GeometryType::kPoint);
+  const Ref<Row> first = table->GetRow(7);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Value(L"Name").ToString(), L"A");
+  EXPECT_TRUE(first->IsNull(fields.Find(L"Note")));
+  EXPECT_EQ(first->Shape()->Vertices().front(), (Vertex{1, 2}));
 }
 
 class CommonParams : public testing::Test {

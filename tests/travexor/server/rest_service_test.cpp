@@ -180,6 +180,20 @@ TEST_F(RestServiceTest, SolvesARouteAndAnswersItsRecordSets) {
   EXPECT_THAT(log_[0], Not(HasSubstr(L"with a comma")));
 }
 
+TEST_F(RestServiceTest, RoundsTheAnswersCoordinatesToTheRequestedDecimals) {
+  const auto first_x = [&](std::wstring_view extra) {
+    const RestAnswer answer = Answer(L"networkLayers/Route/solve",
+                                     Format(LR"({{"stops":"{},{};{}","returnStops":true,"returnDirections":false{}}})",
+                                            Point('A').substr(0, Point('A').find(L',')) + L".123456",
+                                            Point('A').substr(Point('A').find(L',') + 1), Point('F'), extra));
+    return answer.body[L"stops"][L"features"][0][L"geometry"][L"x"].AsDouble();
+  };
+  const double exact = first_x(L"");
+  EXPECT_DOUBLE_EQ(first_x(LR"(,"geometryPrecision":1)"), std::round(exact * 10) / 10);
+  EXPECT_DOUBLE_EQ(first_x(LR"(,"geometryPrecision":0)"), std::round(exact));
+  EXPECT_NE(exact, std::round(exact));
+}
+
 TEST_F(RestServiceTest, AnswersBadRequestsWithErrorBodies) {
   struct Case {
     std::wstring resource;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/com/ref.h"
@@ -13,6 +14,13 @@ namespace kovu {
 class SpatialReference;
 class Table;
 
+/// How many decimals the coordinates of shapes keep; negative keeps them whole.
+struct CoordinatePrecision {
+  int32_t xy = -1;
+  int32_t z = -1;
+  int32_t m = -1;
+};
+
 struct RestRecordSetOptions {
   /// The request's "returnZ".
   bool return_z = false;
@@ -20,6 +28,7 @@ struct RestRecordSetOptions {
   std::wstring fields;
   /// Null keeps the table's.
   Ref<SpatialReference> output_reference;
+  CoordinatePrecision precision;
 };
 
 Json RestRecordSet(Table& table, const RestRecordSetOptions& options);

@@ -497,6 +497,12 @@ void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
   if (const Json* settings = input.Find(L"locateSettings")) request.locate_settings = LocateSettings(*settings);
   ReadFlag(input, L"returnLayerPackage", request.return_layer_package);
   ReadFlag(input, L"returnZ", request.return_z);
+  const auto decimals = [&](std::wstring_view member) {
+    const Json& value = input[member];
+    return value.IsInteger() ? static_cast<int32_t>(value.AsInt64()) : -1;
+  };
+  request.precision = {decimals(L"geometryPrecision"), decimals(L"geometryPrecisionZ"),
+                       decimals(L"geometryPrecisionM")};
 }
 
 void ReadRestKindParams(const Json& input, const LocationReading& reading, RestSolveRequest& request) {

@@ -17,7 +17,7 @@ void PutRecordSet(Json& answer, const RestSolveRequest& request, std::wstring_vi
                   const Ref<Table>& table) {
   if (!wanted) return;
   if (!table) throw HrException(E_POINTER, Format(L"The solve result has no \"{}\".", member));
-  answer.Set(member, RestRecordSet(*table, {.return_z = request.return_z}));
+  answer.Set(member, RestRecordSet(*table, {.return_z = request.return_z, .precision = request.precision}));
 }
 
 template <class Results>

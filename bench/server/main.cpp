@@ -266,6 +266,12 @@ class ServerUnderLoad {
 }  // namespace kovu::bench
 
 int main() {
-  kovu::bench::ServerUnderLoad().MeasureAll();
+  // Caught, so that the servers of a failed run are ended on the way out.
+  try {
+    kovu::bench::ServerUnderLoad().MeasureAll();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
   return 0;
 }

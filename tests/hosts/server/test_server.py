@@ -64,7 +64,8 @@ class ServerTest(unittest.TestCase):
         config = {"port": 0, "workers": 2, "users": "users.json", "requestTimeLimitMilliseconds": 20000,
                   "maxRequestBytes": 100000,
                   "services": [{"project": project, "description": "The example town",
-                                "properties": {"LogRestSolveParameters": "true", "Route_MaxStops": "10"}}]}
+                                "properties": {"LogRestSolveParameters": "true", "Route_MaxStops": "10"}},
+                               {"project": project, "name": "guarded", "properties": {"CheckPrivilege": "true"}}]}
         with open(os.path.join(cls.folder, "server.json"), "w") as file:
             json.dump(config, file)
         cls.log = open(os.path.join(cls.folder, "server.log"), "w+")
@@ -180,6 +181,26 @@ class ServerTest(unittest.TestCase):
             answers = list(pool.map(self.solve, [plain, blocked] * 6))
         for index, answer in enumerate(answers):
             self.assertEqual(answer, first if index % 2 == 0 else second)
+
+    def test_solves_only_for_users_who_hold_the_privilege(self):
+        stops = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
+        cases = [({}, {}, 403), ({"token": TOKEN}, {}, 200), ({}, {"Authorization": "Bearer " + TOKEN}, 200),
+                 ({"token": "unknown"}, {}, 403),
+                 # Ordering the stops needs the privilege of optimised routing, whichever truth the request writes.
+                 ({"token": TOKEN, "findBestSequence": "true"}, {}, 403),
+                 ({"token": TOKEN, "findBestSequence": "1"}, {}, 403)]
+        for extra, headers, expected in cases:
+            with self.subTest(parameters=extra, headers=headers):
+                parameters = {"stops": stops, "returnDirections": "false", **extra}
+                url = self.address + "/rest/services/guarded/RZServer/networkLayers/Route/solve"
+                request = urllib.request.Request(url, data=urllib.parse.urlencode({"f": "json", **parameters}).encode(),
+                                                 headers=headers)
+                try:
+                    with urllib.request.urlopen(request, timeout=60) as answer:
+                        status, body = answer.status, json.load(answer)
+                except urllib.error.HTTPError as error:
+                    status, body = error.code, json.load(error)
+                self.assertEqual(status, expected, body)
 
     def test_holds_requests_to_the_service_limits(self):
         for count, expected in ((10, 200), (11, 400)):

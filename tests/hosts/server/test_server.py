@@ -2,6 +2,8 @@
 
 import concurrent.futures
 import json
+import math
+import re
 import os
 import shutil
 import signal
@@ -35,6 +37,20 @@ def make_town_project(folder):
     run("MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Route", folder=project)
     run("MakeNetworkDatasetLayer", "town.lms/main/Streets_ND", "Streets", folder=project)
     return project
+
+
+def decode_compressed_geometry(text):
+    """The XY vertices of a compressed geometry: its scale, then the steps of x and y from the vertex before."""
+    tokens = [int(token, 32) for token in re.findall(r"[+-][0-9a-v]+", text.split("|")[0])]
+    if tokens[0] == 0:
+        tokens = tokens[3:]
+    scale, steps = tokens[0], tokens[1:]
+    x = y = 0
+    vertices = []
+    for dx, dy in zip(steps[0::2], steps[1::2]):
+        x, y = x + dx, y + dy
+        vertices.append((x / scale, y / scale))
+    return vertices
 
 
 def start_server(config_file, log):
@@ -165,6 +181,17 @@ class ServerTest(unittest.TestCase):
         totals.append(float(first[header.index("Total_TravelTime")]))
         self.assertAlmostEqual(totals[0], totals[1], places=9)
         self.assertAlmostEqual(totals[0], totals[2], places=9)
+
+    def test_compressed_directions_decode_to_the_routes_shape(self):
+        answer = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)})
+        path = [tuple(vertex[:2]) for vertex in answer["routes"]["features"][0]["geometry"]["paths"][0]]
+        items = answer["directions"][0]["features"]
+        self.assertGreater(len(items), 1)
+        decoded = [point for item in items for point in decode_compressed_geometry(item["compressedGeometry"])]
+        self.assertLess(math.dist(decoded[0], path[0]), 0.5)
+        self.assertLess(math.dist(decoded[-1], path[-1]), 0.5)
+        for point in decoded:
+            self.assertLess(min(math.dist(point, vertex) for vertex in path), 0.5, point)
 
     def test_requests_do_not_leak_into_each_other(self):
         plain = {"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST), "returnDirections": "false"}

@@ -60,6 +60,12 @@ Json Names(const Ref<StringArray>& names) {
 
 Json Word(EnumerationNames names, int32_t value) { return Json(std::wstring(NameOfValue(names, value))); }
 
+/// The word of an enumerated setting.
+template <class T, class Interface>
+Json WordOf(EnumerationNames names, const Ref<Interface>& object, HRESULT (Interface::*getter)(T*)) {
+  return Word(names, static_cast<int32_t>(Read(object, getter)));
+}
+
 Json DateOrNull(bool used, double date) { return used ? Json(OleDate{date}.ToUnixMilliseconds()) : Json(); }
 
 std::wstring_view ParameterTypeWord(VarType type) {
@@ -247,9 +253,8 @@ Json CommonMembers(const AnalysisLayerSource& layer, const NetworkDescription& n
     description.Set(L"locateSettings", settings);
   }
   description.Set(L"ignoreInvalidLocations", Read(definition, &IRZSolverDefinition::get_IgnoreInvalidLocations));
-  description.Set(
-      L"restrictUTurns",
-      Word(kServerUTurnPolicyNames, static_cast<int32_t>(Read(definition, &IRZSolverDefinition::get_RestrictUTurns))));
+  description.Set(L"restrictUTurns",
+                  WordOf(kServerUTurnPolicyNames, definition, &IRZSolverDefinition::get_RestrictUTurns));
   description.Set(L"accumulateAttributeNames",
                   Names(Read(definition, &IRZSolverDefinition::get_AccumulateAttributeNames)));
   description.Set(L"attributeParameterValues", AttributeParameterValuesJson(layer.settings, network));
@@ -306,8 +311,7 @@ void PutRouteMembers(Json& description, const AnalysisLayerSource& layer, const 
   description.Set(L"useTimeWindows", Read(route, &IRZRouteSolver::get_UseTimeWindows));
   description.Set(L"preserveFirstStop", Read(route, &IRZRouteSolver::get_PreserveFirstStop));
   description.Set(L"preserveLastStop", Read(route, &IRZRouteSolver::get_PreserveLastStop));
-  description.Set(L"outputLineType",
-                  Word(kServerOutputLineNames, static_cast<int32_t>(Read(route, &IRZRouteSolver::get_OutputLines))));
+  description.Set(L"outputLineType", WordOf(kServerOutputLineNames, route, &IRZRouteSolver::get_OutputLines));
   PutDirectionsMembers(description, layer, network);
 }
 
@@ -321,21 +325,18 @@ void PutServiceAreaMembers(Json& description, const AnalysisLayerSource& layer) 
                   Names(Read(area, &IRZServiceAreaSolver::get_ExcludeSourcesFromPolygons)));
   description.Set(L"splitLinesAtBreaks", Read(area, &IRZServiceAreaSolver::get_SplitLinesAtBreaks));
   description.Set(L"overlapLines", Read(area, &IRZServiceAreaSolver::get_OverlapLines));
-  description.Set(L"outputPolygons", Word(kServerOutputPolygonNames,
-                                          static_cast<int32_t>(Read(area, &IRZServiceAreaSolver::get_OutputPolygons))));
-  description.Set(L"outputLines", Word(kServerOutputLineNames,
-                                       static_cast<int32_t>(Read(area, &IRZServiceAreaSolver::get_OutputLines))));
+  description.Set(L"outputPolygons",
+                  WordOf(kServerOutputPolygonNames, area, &IRZServiceAreaSolver::get_OutputPolygons));
+  description.Set(L"outputLines", WordOf(kServerOutputLineNames, area, &IRZServiceAreaSolver::get_OutputLines));
   description.Set(L"includeSourceInformationOnLines",
                   Read(area, &IRZServiceAreaSolver::get_IncludeSourceInformationOnLines));
   description.Set(L"overlapPolygons", Read(area, &IRZServiceAreaSolver::get_OverlapPolygons));
   description.Set(L"trimOuterPolygon", Read(area, &IRZServiceAreaSolver::get_TrimOuterPolygon));
   description.Set(L"trimPolygonDistance", Read(area, &IRZServiceAreaSolver::get_TrimPolygonDistance));
   description.Set(L"trimPolygonDistanceUnits",
-                  Word(kServerLinearUnitsNames,
-                       static_cast<int32_t>(Read(area, &IRZServiceAreaSolver::get_TrimPolygonDistanceUnits))));
-  description.Set(
-      L"travelDirection",
-      Word(kServerTravelDirectionNames, static_cast<int32_t>(Read(area, &IRZServiceAreaSolver::get_TravelDirection))));
+                  WordOf(kServerLinearUnitsNames, area, &IRZServiceAreaSolver::get_TrimPolygonDistanceUnits));
+  description.Set(L"travelDirection",
+                  WordOf(kServerTravelDirectionNames, area, &IRZServiceAreaSolver::get_TravelDirection));
   PutTimeOfDay(description, layer.settings, true);
 }
 
@@ -344,11 +345,9 @@ void PutClosestFacilityMembers(Json& description, const AnalysisLayerSource& lay
   description.Set(L"defaultCutoffValue", ToJson(Read(facility, &IRZClosestFacilitySolver::get_DefaultCutoff)));
   description.Set(L"facilityCount", Read(facility, &IRZClosestFacilitySolver::get_DefaultTargetFacilityCount));
   description.Set(L"travelDirection",
-                  Word(kServerTravelDirectionNames,
-                       static_cast<int32_t>(Read(facility, &IRZClosestFacilitySolver::get_TravelDirection))));
-  description.Set(
-      L"outputLineType",
-      Word(kServerOutputLineNames, static_cast<int32_t>(Read(facility, &IRZClosestFacilitySolver::get_OutputLines))));
+                  WordOf(kServerTravelDirectionNames, facility, &IRZClosestFacilitySolver::get_TravelDirection));
+  description.Set(L"outputLineType",
+                  WordOf(kServerOutputLineNames, facility, &IRZClosestFacilitySolver::get_OutputLines));
   PutDirectionsMembers(description, layer, network);
   PutTimeOfDay(description, layer.settings, true);
 }

@@ -39,6 +39,17 @@ void PutDirectionBytes(Json& answer, std::wstring_view member, const Variant& by
   answer.Set(member, Json::ParseUtf8(std::string_view(reinterpret_cast<const char*>(data->data()), data->size())));
 }
 
+/// The barriers of each kind, as the request asks for them.
+template <class Results>
+void PutBarrierRecordSets(Json& answer, const RestSolveRequest& request, Results& results) {
+  const AnswerMembers& wanted = request.answer;
+  PutRecordSet(answer, request, L"barriers", wanted.barriers, Get(results, &Results::get_Barriers));
+  PutRecordSet(answer, request, L"polygonBarriers", wanted.polygon_barriers,
+               Get(results, &Results::get_PolygonBarriers));
+  PutRecordSet(answer, request, L"polylineBarriers", wanted.polyline_barriers,
+               Get(results, &Results::get_PolylineBarriers));
+}
+
 /// Directions, then the traversed elements, for an answer of routes or closest facilities.
 template <class Results>
 void PutDirectionsAndTraversal(Json& answer, const RestSolveRequest& request, Results& results) {
@@ -67,11 +78,7 @@ void PutRouteMembers(Json& answer, const RestSolveRequest& request, IRZServerRou
   const AnswerMembers& wanted = request.answer;
   PutRecordSet(answer, request, L"routes", wanted.routes, Get(results, &Results::get_Routes));
   PutRecordSet(answer, request, L"stops", wanted.stops, Get(results, &Results::get_Stops));
-  PutRecordSet(answer, request, L"barriers", wanted.barriers, Get(results, &Results::get_Barriers));
-  PutRecordSet(answer, request, L"polygonBarriers", wanted.polygon_barriers,
-               Get(results, &Results::get_PolygonBarriers));
-  PutRecordSet(answer, request, L"polylineBarriers", wanted.polyline_barriers,
-               Get(results, &Results::get_PolylineBarriers));
+  PutBarrierRecordSets(answer, request, results);
   if (SolveFailed(results)) return;
   PutDirectionsAndTraversal(answer, request, results);
 }
@@ -83,11 +90,7 @@ void PutClosestFacilityMembers(Json& answer, const RestSolveRequest& request,
   PutRecordSet(answer, request, L"routes", wanted.routes, Get(results, &Results::get_CFRoutes));
   PutRecordSet(answer, request, L"facilities", wanted.facilities, Get(results, &Results::get_Facilities));
   PutRecordSet(answer, request, L"incidents", wanted.incidents, Get(results, &Results::get_Incidents));
-  PutRecordSet(answer, request, L"barriers", wanted.barriers, Get(results, &Results::get_Barriers));
-  PutRecordSet(answer, request, L"polygonBarriers", wanted.polygon_barriers,
-               Get(results, &Results::get_PolygonBarriers));
-  PutRecordSet(answer, request, L"polylineBarriers", wanted.polyline_barriers,
-               Get(results, &Results::get_PolylineBarriers));
+  PutBarrierRecordSets(answer, request, results);
   if (SolveFailed(results)) return;
   PutDirectionsAndTraversal(answer, request, results);
 }
@@ -98,11 +101,7 @@ void PutServiceAreaMembers(Json& answer, const RestSolveRequest& request, IRZSer
   PutRecordSet(answer, request, L"saPolygons", wanted.sa_polygons, Get(results, &Results::get_SAPolygons));
   PutRecordSet(answer, request, L"saPolylines", wanted.sa_lines, Get(results, &Results::get_SALines));
   PutRecordSet(answer, request, L"facilities", wanted.facilities, Get(results, &Results::get_Facilities));
-  PutRecordSet(answer, request, L"barriers", wanted.barriers, Get(results, &Results::get_Barriers));
-  PutRecordSet(answer, request, L"polygonBarriers", wanted.polygon_barriers,
-               Get(results, &Results::get_PolygonBarriers));
-  PutRecordSet(answer, request, L"polylineBarriers", wanted.polyline_barriers,
-               Get(results, &Results::get_PolylineBarriers));
+  PutBarrierRecordSets(answer, request, results);
 }
 
 /// {"costAttributeNames": [...], "<origin ID>": {"<destination ID>": [costs]}}; a destination that no cost reaches
@@ -142,11 +141,7 @@ void PutODCostMatrixMembers(Json& answer, const RestSolveRequest& request, IRZSe
   if (wanted.od_matrix) answer.Set(L"odCostMatrix", MatrixJson(results));
   PutRecordSet(answer, request, L"origins", wanted.origins, Get(results, &Results::get_Origins));
   PutRecordSet(answer, request, L"destinations", wanted.destinations, Get(results, &Results::get_Destinations));
-  PutRecordSet(answer, request, L"barriers", wanted.barriers, Get(results, &Results::get_Barriers));
-  PutRecordSet(answer, request, L"polygonBarriers", wanted.polygon_barriers,
-               Get(results, &Results::get_PolygonBarriers));
-  PutRecordSet(answer, request, L"polylineBarriers", wanted.polyline_barriers,
-               Get(results, &Results::get_PolylineBarriers));
+  PutBarrierRecordSets(answer, request, results);
 }
 
 }  // namespace

@@ -278,6 +278,12 @@ TEST_F(RestServiceTest, LocateTakesUnreadablePointsAsNoneAndRefusesConflictingFi
       Format(LR"({{"inputLocations":{{"fields":[{{"name":"CurbApproach","type":"String"}}],"geometryType":"Point",
                   "features":[{{"geometry":{{"x":{},"y":{}}},"attributes":{{"CurbApproach":"left"}}}}]}}}})",
              0, 0));
+  const RestAnswer figures =
+      Answer(L"networkLayers/Streets/locate", LR"({"overrides":{"returnPerformanceMetrics":true}})");
+  ASSERT_EQ(figures.body[L"messages"].size(), 1u) << figures.body.ToUtf8();
+  EXPECT_EQ(figures.body[L"messages"][0][L"code"].AsInt64(), 30349);
+  EXPECT_THAT(figures.body[L"messages"][0][L"description"].AsString(), HasSubstr(L"GetLayerTimeInSeconds"));
+
   EXPECT_EQ(conflict.status, 400);
   EXPECT_EQ(conflict.body[L"error"][L"details"][0].AsString(), L"0x80045141");
   EXPECT_THAT(conflict.body[L"error"][L"message"].AsString(), HasSubstr(L"[CurbApproach]"));

@@ -12,9 +12,11 @@
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/server/input_locations.h"
 #include "travexor/server/location_loading.h"
+#include "travexor/server/performance_metrics.h"
 #include "travexor/server/rest/locate_inputs.h"
 #include "travexor/server/rest/published_service.h"
 #include "travexor/server/rest/record_set_json.h"
@@ -119,19 +121,33 @@ std::vector<std::wstring> SourceFieldNames(const Json& request) {
 
 Json RestLocate(PublishedService& service, std::wstring_view layer, Json request,
                 const RequestEnvironment& environment) {
+  PerformanceMetrics& metrics = GetPerformanceMetrics();
+  metrics.Reset(L"RZServer.Locate");
+  metrics.Start(RequestStage::kRequest);
+  metrics.Start(RequestStage::kJsonDeserialization);
   const Ref<Table> inputs = ReadIfReadable(request, L"inputLocations");
   const Ref<Table> barriers = ReadIfReadable(request, L"barriers");
   const Ref<Table> line_barriers = ReadIfReadable(request, L"polylineBarriers");
   const Ref<Table> polygon_barriers = ReadIfReadable(request, L"polygonBarriers");
 
+  bool logs = false;
+  service.Properties().GetBooleanProperty(L"LogPerformanceMetrics", false, &logs);
+  metrics.SetLogs(logs);
+  metrics.SetReturns(request[L"overrides"].Get(L"returnPerformanceMetrics", false));
+  metrics.End(RequestStage::kJsonDeserialization);
+
+  metrics.Start(RequestStage::kGetLayer);
   const std::vector<std::wstring> layers = service.NetworkDatasetLayerNames();
   if (std::none_of(layers.begin(), layers.end(), [&](const std::wstring& name) { return EqualsNoCase(name, layer); })) {
     throw HrException(E_INVALIDARG, Format(L"Layer [{}] is not a network dataset layer of the service.", layer));
   }
   const Ref<NetworkDataset> network = service.LayerNetwork(layer);
   if (!network) throw HrException(E_UNEXPECTED);
+  metrics.End(RequestStage::kGetLayer);
+  metrics.Start(RequestStage::kCopyContext);
   Ref<IRZSolver> solver;
   const Ref<IRZContext> context = CreateLocateContext(*network, solver);
+  metrics.End(RequestStage::kCopyContext);
   ApplyLocateTravelMode(*solver, *context, *network, request);
   ApplyLocateSettings(*context, request);
 
@@ -146,6 +162,7 @@ Json RestLocate(PublishedService& service, std::wstring_view layer, Json request
     CopyMappedSourceFields(mappings, *network, *ContextClass(*context, L"Stops"));
   }
 
+  metrics.Start(RequestStage::kJsonSerialization);
   RestRecordSetOptions options{.return_z = request.Get(L"returnZ", true), .output_reference = OutputReference(request)};
   Json answer = Json::Object();
   if (!environment.request_id.empty()) answer.Set(L"requestID", environment.request_id);
@@ -160,7 +177,12 @@ Json RestLocate(PublishedService& service, std::wstring_view layer, Json request
     const std::wstring member = std::wstring(1, ToLower(class_name[0])) + std::wstring(class_name.substr(1));
     answer.Set(member, RestRecordSet(*ContextClass(*context, class_name), options));
   }
-  answer.Set(L"messages", RestMessages(nullptr));
+  metrics.End(RequestStage::kJsonSerialization);
+  metrics.End(RequestStage::kRequest);
+  // Only the figures of the request, when asked for: the messages of locating are not returned.
+  const auto messages = Make<Messages>();
+  metrics.Write(messages.get(), nullptr);
+  answer.Set(L"messages", RestMessages(messages.get()));
   return answer;
 }
 

@@ -193,6 +193,21 @@ class ServerTest(unittest.TestCase):
         for point in decoded:
             self.assertLess(min(math.dist(point, vertex) for vertex in path), 0.5, point)
 
+    def test_located_places_solve_to_the_same_route(self):
+        features = {"features": [{"geometry": {"x": x, "y": y}} for x, y in WEST_AND_EAST],
+                    "spatialReference": {"wkid": 32632}}
+        status, located = self.call("/networkLayers/Streets/locate", {"inputLocations": json.dumps(features)}, post=True)
+        self.assertEqual(status, 200, located)
+        fields = ("SourceID", "SourceOID", "PosAlong", "SideOfEdge")
+        stops = {"features": [{"geometry": point["geometry"],
+                               "attributes": {name: point["attributes"][name] for name in fields}}
+                              for point in located["outputLocations"]["features"]],
+                 "spatialReference": located["outputLocations"]["spatialReference"]}
+        by_location = self.solve({"stops": json.dumps(stops), "returnDirections": "false"})
+        by_place = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST), "returnDirections": "false"})
+        self.assertAlmostEqual(by_location["routes"]["features"][0]["attributes"]["Total_TravelTime"],
+                               by_place["routes"]["features"][0]["attributes"]["Total_TravelTime"], places=9)
+
     def test_requests_do_not_leak_into_each_other(self):
         plain = {"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST), "returnDirections": "false"}
         first = self.solve(plain)

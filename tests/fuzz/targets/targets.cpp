@@ -12,6 +12,7 @@
 #include "engines/search/od_search.h"
 #include "engines/search/rt_search.h"
 #include "platform/cartography/map.h"
+#include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/zip_archive.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/property_set.h"
 #include "platform/geometry/geometry.h"

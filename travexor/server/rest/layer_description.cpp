@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/com/class_registry.h"
 #include "platform/com/error.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/json_serialize.h"

@@ -169,6 +169,9 @@ Json RestService::Layer(std::wstring_view name) {
 }
 
 Json RestService::RetrieveTravelModes(std::wstring_view layer, const RequestEnvironment& environment) {
+  bool portal_modes = false;
+  service_.Properties().GetBooleanProperty(L"UsePortalTravelModes", false, &portal_modes);
+  if (portal_modes && !environment.owning_system_url.empty()) NotAvailable(L"travel modes of the owning portal");
   const Ref<NetworkDataset> network = service_.LayerNetwork(layer);
   std::wstring default_id;
   Json modes = TravelModesJson(*network->Describe(), L"id", &default_id);

@@ -259,6 +259,11 @@ class ServerTest(unittest.TestCase):
                  ("/networkLayers/Route/solve", {"restrictUTurns": "sometimes"}, 400),
                  ("/networkLayers/Route/solve", {"stops": '{"type":"table"}'}, 400),
                  ("/networkLayers/Route/solve", {"stops": '{"url":"http://127.0.0.1:1/x"}'}, 400),
+                 ("/networkLayers/Route/solve", {"stops": '{"features":[{"geometry":{"z":1}}]}'}, 400),
+                 ("/networkLayers/Route/solve", {"attributeParameterValues": "{}"}, 400),
+                 ("/networkLayers/Route/solve", {"locateSettings": "sometimes"}, 400),
+                 ("/networkLayers/Route/solve", {"stops": "1e400,2;3,4"}, 400),
+                 ("/networkLayers/Streets/solve", {"stops": "536100,5220100;537800,5221200"}, 400),
                  ("/networkLayers/Route/retrieveTravelModes", {"f": "html"}, 400),
                  ("/networkLayers/Route/fly", {}, 404), ("/elsewhere", {}, 404)]
         for path, parameters, expected in cases:

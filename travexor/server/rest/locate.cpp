@@ -5,6 +5,7 @@
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/geometry/geometry_json.h"
+#include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/network_description.h"
 #include "platform/network/travel_mode.h"
@@ -101,7 +102,8 @@ Ref<SpatialReference> OutputReference(const Json& request) {
   Json reference = given.IsInteger() ? Json::Object().Set(L"wkid", given.AsInt64()) : given;
   if (!reference.IsObject()) return nullptr;
   try {
-    return SpatialReferenceFromJson(reference);
+    const Ref<SpatialReference> parsed = SpatialReferenceFromJson(reference);
+    return parsed && !parsed->IsUnknown() ? parsed : nullptr;
   } catch (const HrException&) {
     return nullptr;
   }

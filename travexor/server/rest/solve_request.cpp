@@ -9,6 +9,7 @@
 #include "platform/framework/number_text.h"
 #include "platform/framework/property_set.h"
 #include "platform/geometry/geometry_json.h"
+#include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_keywords.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
@@ -166,7 +167,10 @@ void ReadOutputSpatialReference(const Json& input, RestSolveRequest& request) {
   if (value.IsInteger()) reference = Json::Object().Set(L"wkid", value.AsInt64());
   if (!reference.IsObject()) return;
   try {
-    if (Ref<SpatialReference> parsed = SpatialReferenceFromJson(reference)) request.output_spatial_reference = parsed;
+    // A reference that names no known system keeps the network's.
+    if (Ref<SpatialReference> parsed = SpatialReferenceFromJson(reference); parsed && !parsed->IsUnknown()) {
+      request.output_spatial_reference = parsed;
+    }
   } catch (const HrException&) {
     // An output spatial reference that cannot be read keeps the network's.
   }

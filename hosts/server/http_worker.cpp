@@ -38,8 +38,8 @@ FeatureSetFetcher FetcherFor(const ServerConfig& config) {
   return [hosts = config.fetch_hosts](std::wstring_view url, std::wstring_view token) {
     const std::string address = ToUtf8(url);
     const http::Url parsed = http::Url::Parse(address);
-    const bool allowed = std::ranges::any_of(
-        hosts, [&](const std::wstring& host) { return EqualsNoCase(host, FromUtf8(parsed.host)); });
+    const bool allowed =
+        std::ranges::any_of(hosts, [&](const std::wstring& host) { return EqualsNoCase(host, FromUtf8(parsed.host)); });
     if (!allowed) {
       throw HrException(E_INVALIDARG, Format(L"Inputs are not fetched from the host \"{}\".", FromUtf8(parsed.host)));
     }

@@ -9,7 +9,6 @@
 
 namespace kovu::server {
 
-
 /// An HTTP request as the worker reads it.
 struct HttpCall {
   std::string method = "GET";

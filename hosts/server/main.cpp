@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    kovu::server::ServerConfig config = config_file.empty() ? kovu::server::ConfigForProject(project)
-                                                            : kovu::server::ReadConfigFile(config_file);
+    kovu::server::ServerConfig config =
+        config_file.empty() ? kovu::server::ConfigForProject(project) : kovu::server::ReadConfigFile(config_file);
     if (port >= 0) config.port = static_cast<uint16_t>(port);
     if (workers > 0) config.workers = workers;
     return kovu::server::RunSupervisor(config);

@@ -67,8 +67,8 @@ ServerConfig ReadConfigFile(const std::filesystem::path& file) {
     config.root = json.Get<std::wstring>(L"root");
     config.workers = json.Get(L"workers", config.workers);
     config.queue_limit = json.Get(L"queueLimit", config.queue_limit);
-    config.request_time_limit =
-        std::chrono::milliseconds(json.Get<int64_t>(L"requestTimeLimitMilliseconds", config.request_time_limit.count()));
+    config.request_time_limit = std::chrono::milliseconds(
+        json.Get<int64_t>(L"requestTimeLimitMilliseconds", config.request_time_limit.count()));
     config.max_request_bytes = json.Get<size_t>(L"maxRequestBytes", config.max_request_bytes);
     config.fetch_hosts = json.Get<std::vector<std::wstring>>(L"fetchHosts");
   } catch (const HrException& error) {

@@ -75,7 +75,7 @@ int RunSupervisor(const ServerConfig& config) {
   const int listening = Listen(config);
   std::cout << "listening on http://127.0.0.1:" << PortOf(listening) << std::endl;
 
-  struct sigaction stop{};
+  struct sigaction stop {};
   stop.sa_handler = RequestStop;
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);

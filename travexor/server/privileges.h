@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/com/hresult.h"
 #include "platform/com/guid.h"
+#include "platform/com/hresult.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/request_environment.h"
 

@@ -9,8 +9,8 @@ namespace {
 
 TEST(DecodeForm, DecodesPercentAndPlusInNamesAndValues) {
   const Parameters decoded = DecodeForm("stops=1%2C2%3B3%2C4&name=a+b&empty=&flag&%C3%A9t%C3%A9=%E2%82%AC&bad=%zz");
-  const Parameters expected{{L"stops", L"1,2;3,4"}, {L"name", L"a b"},   {L"empty", L""},
-                            {L"flag", L""},         {L"été", L"€"}, {L"bad", L"%zz"}};
+  const Parameters expected{{L"stops", L"1,2;3,4"}, {L"name", L"a b"}, {L"empty", L""},
+                            {L"flag", L""},         {L"été", L"€"},    {L"bad", L"%zz"}};
   EXPECT_EQ(decoded, expected);
 }
 

@@ -1,6 +1,7 @@
 """travexor-server as an ordinary HTTP client sees it: the service's resources, error bodies, its log, its workers."""
 
 import concurrent.futures
+import http.server
 import json
 import math
 import re
@@ -10,6 +11,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import urllib.error
@@ -53,6 +55,37 @@ def decode_compressed_geometry(text):
     return vertices
 
 
+class FeatureServer:
+    """A web server on 127.0.0.1 that serves the record sets given to it, for inputs that a request names by URL."""
+
+    def __init__(self):
+        self.documents = {}
+        documents = self.documents
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                body = documents.get(self.path.split("?")[0])
+                self.send_response(200 if body else 404)
+                self.send_header("Content-Type", "application/json")
+                self.end_headers()
+                self.wfile.write(body or b"{}")
+
+            def log_message(self, *arguments):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def serve(self, document):
+        path = f"/records/{len(self.documents)}"
+        self.documents[path] = json.dumps(document).encode()
+        return f"http://127.0.0.1:{self.server.server_address[1]}{path}"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
 def start_server(config_file, log):
     """A travexor-server process and the address that it prints first."""
     server = subprocess.Popen([os.environ["TRAVEXOR_SERVER"], "--config", config_file], stdout=subprocess.PIPE,
@@ -77,8 +110,9 @@ class ServerTest(unittest.TestCase):
         project = make_town_project(cls.folder)
         with open(os.path.join(cls.folder, "users.json"), "w") as users:
             json.dump({TOKEN: {"user": "analyst", "privileges": ["premium:user:networkanalysis:routing"]}}, users)
+        cls.features = FeatureServer()
         config = {"port": 0, "workers": 2, "users": "users.json", "requestTimeLimitMilliseconds": 20000,
-                  "maxRequestBytes": 100000,
+                  "maxRequestBytes": 100000, "fetchHosts": ["127.0.0.1"],
                   "services": [{"project": project, "description": "The example town",
                                 "properties": {"LogRestSolveParameters": "true", "Route_MaxStops": "10"}},
                                {"project": project, "name": "guarded", "properties": {"CheckPrivilege": "true"}}]}
@@ -92,6 +126,7 @@ class ServerTest(unittest.TestCase):
         cls.server.send_signal(signal.SIGTERM)
         cls.server.wait(timeout=30)
         cls.log.close()
+        cls.features.close()
         shutil.rmtree(cls.folder, True)
 
     def call(self, path, parameters=None, post=False, headers=None):
@@ -161,12 +196,14 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(status, 200, answer)
         return answer
 
-    def test_solves_a_route_alike_from_every_input_form_and_the_command_line(self):
+    def test_solves_a_route_alike_from_text_features_a_url_and_the_command_line(self):
         coordinates = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
         features = {"features": [{"geometry": {"x": x, "y": y}} for x, y in WEST_AND_EAST],
                     "spatialReference": {"wkid": 32632}}
+        served = self.features.serve({"geometryType": "Point", "spatialReference": {"wkid": 32632}, "fields": [],
+                                      "features": features["features"]})
         totals = []
-        for stops in (coordinates, json.dumps(features)):
+        for stops in (coordinates, json.dumps(features), json.dumps({"url": served})):
             answer = self.solve({"stops": stops, "returnDirections": "false"})
             totals.append(answer["routes"]["features"][0]["attributes"]["Total_TravelTime"])
         project = make_town_project(tempfile.mkdtemp(prefix="travexor-cli-", dir=self.folder))
@@ -179,8 +216,8 @@ class ServerTest(unittest.TestCase):
                                   capture_output=True, text=True).stdout.splitlines()
         header, first = exported[0].split(","), exported[1].split(",")
         totals.append(float(first[header.index("Total_TravelTime")]))
-        self.assertAlmostEqual(totals[0], totals[1], places=9)
-        self.assertAlmostEqual(totals[0], totals[2], places=9)
+        for total in totals[1:]:
+            self.assertAlmostEqual(totals[0], total, places=9)
 
     def test_compressed_directions_decode_to_the_routes_shape(self):
         answer = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)})
@@ -258,6 +295,7 @@ class ServerTest(unittest.TestCase):
         cases = [("/networkLayers/Nowhere", {}, 400), ("/networkLayers/Route/solve", {"stops": "1;2"}, 400),
                  ("/networkLayers/Route/solve", {"restrictUTurns": "sometimes"}, 400),
                  ("/networkLayers/Route/solve", {"stops": '{"type":"table"}'}, 400),
+                 ("/networkLayers/Route/solve", {"stops": '{"url":"http://elsewhere.invalid/x"}'}, 400),
                  ("/networkLayers/Route/solve", {"stops": '{"url":"http://127.0.0.1:1/x"}'}, 400),
                  ("/networkLayers/Route/solve", {"stops": '{"features":[{"geometry":{"z":1}}]}'}, 400),
                  ("/networkLayers/Route/solve", {"attributeParameterValues": "{}"}, 400),

@@ -5,6 +5,7 @@
 
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
+#include "platform/com/unknown.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/request_environment.h"
 

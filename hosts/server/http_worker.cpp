@@ -52,7 +52,13 @@ FeatureSetFetcher FetcherFor(const ServerConfig& config) {
       request.secrets.push_back(secret);
     }
     request.url += (request.url.find('?') == std::string::npos ? "?f=json" : "&f=json");
-    const http::Response response = http::Send(request);
+    http::Response response;
+    try {
+      response = http::Send(request);
+    } catch (const HrException& error) {
+      // The request named a place that does not answer: its input cannot be read.
+      throw HrException(E_INVALIDARG, error.GetErrorDescription());
+    }
     if (!response.Succeeded()) {
       throw HrException(E_INVALIDARG, Format(L"The input URL answered HTTP {}.", response.status));
     }

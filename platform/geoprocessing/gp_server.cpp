@@ -1,5 +1,6 @@
 #include "platform/geoprocessing/gp_server.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/com/error.h"
@@ -283,36 +284,76 @@ void GPServer::Download(std::wstring_view file_url, const std::filesystem::path&
   if (!file) throw HrException(E_FAIL, L"Cannot write " + target.wstring() + L".");
 }
 
-Json RecordSetToJson(Table& table) {
+namespace {
+
+/// The indexes of the fields that a record set's JSON writes, in the order named.
+std::vector<int> WrittenFields(const Fields& fields, std::wstring_view names) {
+  std::vector<int> written;
+  if (Trim(names).empty() || Trim(names) == L"*") {
+    for (int i = 0; i < fields.Count(); ++i) written.push_back(i);
+    return written;
+  }
+  for (const std::wstring& name : Split(names, L',')) {
+    const int index = fields.Find(Trim(name));
+    if (index >= 0 && std::find(written.begin(), written.end(), index) == written.end()) written.push_back(index);
+  }
+  return written;
+}
+
+Json FieldJson(const Field& field) {
+  Json entry = Json::Object();
+  entry.Set(L"name", field.name);
+  entry.Set(L"type", TypeName(field.type));
+  if (!field.alias.empty()) entry.Set(L"alias", field.alias);
+  return entry;
+}
+
+}  // namespace
+
+Json FieldsToJson(const Fields& fields) {
+  Json list = Json::Array();
+  for (const Field& field : fields) {
+    if (field.type != FieldType::kGeometry) list.Add(FieldJson(field));
+  }
+  return list;
+}
+
+Json RecordSetToJson(Table& table, const RecordSetJsonOptions& options) {
   Json json = Json::Object();
   const Fields& fields = *table.GetFields();
+  const int shape = fields.ShapeIndex();
+  const std::vector<int> written = WrittenFields(fields, options.fields);
+  const bool with_shape = shape >= 0 && std::find(written.begin(), written.end(), shape) != written.end();
   Json field_list = Json::Array();
-  for (const Field& field : fields) {
-    if (field.type == FieldType::kGeometry) continue;
-    Json entry = Json::Object();
-    entry.Set(L"name", field.name);
-    entry.Set(L"type", TypeName(field.type));
-    if (!field.alias.empty()) entry.Set(L"alias", field.alias);
-    field_list.Add(std::move(entry));
+  for (const int i : written) {
+    if (i != shape) field_list.Add(FieldJson(fields[i]));
   }
-  if (const GeometryDef* geometry = table.GetGeometryDef()) {
+  if (const GeometryDef* geometry = table.GetGeometryDef(); geometry && with_shape) {
     for (const GeometryTypeName& entry : kGeometryTypeNames)
       if (entry.type == geometry->type) json.Set(L"geometryType", entry.name);
-    if (geometry->spatial_reference)
-      json.Set(L"spatialReference", SpatialReferenceToJson(*geometry->spatial_reference));
+    const Ref<SpatialReference>& reference =
+        options.output_reference ? options.output_reference : geometry->spatial_reference;
+    if (reference) json.Set(L"spatialReference", SpatialReferenceToJson(*reference));
   }
   json.Set(L"fields", std::move(field_list));
   Json features = Json::Array();
-  const int shape = fields.ShapeIndex();
+  const GeometryJsonOptions shape_options{
+      .with_spatial_reference = false, .with_z = options.with_z, .with_m = options.with_m};
   for (Row& row : table.Search()) {
     Json attributes = Json::Object();
-    for (int i = 0; i < fields.Count(); ++i)
+    for (const int i : written)
       if (i != shape) attributes.Set(fields[i].name, ValueToJson(row.Value(i), fields[i].type));
     Json feature = Json::Object();
     feature.Set(L"attributes", std::move(attributes));
-    if (shape >= 0)
-      if (Ref<Geometry> geometry = row.Shape(); geometry && !geometry->IsEmpty())
-        feature.Set(L"geometry", GeometryToJson(*geometry, {.with_spatial_reference = false}));
+    if (with_shape) {
+      if (Ref<Geometry> geometry = row.Shape(); geometry && !geometry->IsEmpty()) {
+        if (options.output_reference) {
+          geometry = geometry->Copy();
+          geometry->Project(options.output_reference);
+        }
+        feature.Set(L"geometry", GeometryToJson(*geometry, shape_options));
+      }
+    }
     features.Add(std::move(feature));
   }
   json.Set(L"features", std::move(features));

@@ -15,6 +15,7 @@
 // goes over the wire.
 namespace kovu {
 
+class Fields;
 class SpatialReference;
 class Table;
 class TrackCancel;
@@ -143,9 +144,22 @@ class GPServer final : public Object {
   TrackCancel* cancel_ = nullptr;
 };
 
+/// What a record set's JSON holds of its table.
+struct RecordSetJsonOptions {
+  /// The fields to write, parted by commas, each once; empty for all. The object ID and the shape are written only
+  /// when named.
+  std::wstring fields;
+  bool with_z = true;
+  bool with_m = true;
+  /// Shapes in this reference; null for the table's own.
+  Ref<SpatialReference> output_reference;
+};
+
 /// A table as the JSON of a record set: "fields", "features" with "attributes" and "geometry", and for a feature
 /// class "geometryType" and "spatialReference".
-Json RecordSetToJson(Table& table);
+Json RecordSetToJson(Table& table, const RecordSetJsonOptions& options = {});
+/// The "fields" of a record set's JSON: each field but the shape, with its "name", "type" and "alias".
+Json FieldsToJson(const Fields& fields);
 /// An in-memory table of the JSON of a record set. Throws E_INVALIDARG for JSON that is not one.
 Ref<Table> RecordSetFromJson(const Json& json);
 

@@ -116,6 +116,12 @@ void RZServerRouteResults::FillFromContext(IRZContext& context, IUnknown* reques
 }
 
 void CopyDirectionsOutput(IUnknown* directions, SolveDirections& copy) {
+  // A request without directions hands over no container: the answer then holds none.
+  if (!directions) {
+    copy.directions = nullptr;
+    copy.compact = nullptr;
+    return;
+  }
   const Ref<IRZDirectionsOutput> output = Require<IRZDirectionsOutput>(directions);
   copy.directions = CopyStreetDirections(Get(output, &IRZDirectionsOutput::get_StreetDirectionsContainer));
   copy.compact = CopyCompactStreetDirections(Get(output, &IRZDirectionsOutput::get_CompactStreetDirectionsContainer));

@@ -12,6 +12,7 @@
 #include "engines/search/od_search.h"
 #include "engines/search/rt_search.h"
 #include "platform/cartography/map.h"
+#include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/zip_archive.h"
@@ -33,7 +34,12 @@
 #include "tests/support/streets/test_network.h"
 #include "travexor/directions/core/model/errors.h"
 #include "travexor/directions/core/text/resources.h"
+#include "travexor/interfaces/class_ids/solvers.h"
+#include "travexor/interfaces/solver.h"
 #include "travexor/routeindex/route_index_files.h"
+#include "travexor/server/rest/locate_inputs.h"
+#include "travexor/server/rest/rows_record_set.h"
+#include "travexor/server/rest/solve_request.h"
 #include "travexor/snap/road_properties.h"
 #include "travexor/traffic/openlr/decode/base64_text.h"
 #include "travexor/traffic/openlr/decode/physical_format.h"
@@ -407,6 +413,36 @@ void ReadOpenLr(const std::string& input) {
   }
 }
 
+Seeds RestSolveSeeds() {
+  return {
+      R"({"stops":"1,2;3,4,5","barriers":{"features":[{"attributes":{"Name":"x","W":{"a":1}},"geometry":{"x":1,"y":2}}]},)"
+      R"("restrictUTurns":"kovuNFSBAllowBacktrack","attributeParameterValues":[{"attributeName":"H","parameterName":"P",)"
+      R"("value":"Avoid_High"}],"startTime":"now","outputLines":"kovuRZOutputLineStraight","geometryPrecision":2})",
+      R"({"facilities":"1,2","defaultBreaks":["5 10"],"timeOfDay":"2026-03-02T09:00:00","outputType":"lines",)"
+      R"("defaultCutoff":"none","travelDirection":"kovuRZTravelDirectionToFacility","locateSettings":"None"})",
+      R"({"inputLocations":{"features":[{"geometry":{"paths":[[[0,0],[1,1]]]}}]},"polygonBarriers":"1,2,3"})"};
+}
+
+/// A request read as each kind of solve reads it, and its inputs made into the record sets that they load as.
+void ReadRestSolve(const std::string& input) {
+  std::optional<Json> json = Json::TryParse(FromUtf8(input));
+  if (!json || !json->IsObject()) return;
+  for (const Guid& solver :
+       {CLSID_RZRouteSolver, CLSID_RZServiceAreaSolver, CLSID_RZClosestFacilitySolver, CLSID_RZODCostMatrixSolver}) {
+    RestSolveRequest request;
+    request.parameters = Create<IRZSolver>(solver);
+    try {
+      ReadRestCommonParams(*json, request);
+      ReadRestKindParams(*json, {}, request);
+    } catch (const HrException&) {
+    }
+    for (const auto& [class_name, locations] : request.inputs) {
+      if (locations && locations->form == RestLocations::Form::kRows) RowsAsRecordSet(locations->rows);
+    }
+  }
+  ReadRestLocateRecordSet(*json, L"inputLocations");
+}
+
 constexpr Target kTargets[] = {
     {"template", TemplateSeeds, ReadTemplate},
     {"graph_file", GraphSeeds, ReadGraph},
@@ -426,6 +462,7 @@ constexpr Target kTargets[] = {
     {"road_properties", RoadPropertySeeds, ReadRoadProperties},
     {"traffic_table", TrafficTableSeeds, ReadTrafficTable},
     {"openlr_binary", OpenLrSeeds, ReadOpenLr},
+    {"rest_solve_request", RestSolveSeeds, ReadRestSolve},
 };
 
 }  // namespace

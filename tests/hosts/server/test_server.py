@@ -1,11 +1,17 @@
 """travexor-server as an ordinary HTTP client sees it: the service's resources, error bodies, its log, its workers."""
 
+import concurrent.futures
+import http.server
 import json
+import math
+import re
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import urllib.error
@@ -13,6 +19,8 @@ import urllib.parse
 import urllib.request
 
 SERVICE = "/rest/services/town/RZServer"
+# Two places in the west and the east of the example town, in its coordinates (UTM zone 32 north).
+WEST_AND_EAST = [(536100, 5220100), (537800, 5221200)]
 TOKEN = "analyst-token-5f1c"
 
 
@@ -29,7 +37,70 @@ def make_town_project(folder):
     run("CreateNetworkDatasetFromTemplate", "town.xml", "town.lms/main", folder=project)
     run("BuildNetwork", "town.lms/main/Streets_ND", folder=project)
     run("MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Route", folder=project)
+    run("MakeNetworkDatasetLayer", "town.lms/main/Streets_ND", "Streets", folder=project)
     return project
+
+
+def decode_compressed_geometry(text):
+    """The XY vertices of a compressed geometry: its scale, then the steps of x and y from the vertex before."""
+    tokens = [int(token, 32) for token in re.findall(r"[+-][0-9a-v]+", text.split("|")[0])]
+    if tokens[0] == 0:
+        tokens = tokens[3:]
+    scale, steps = tokens[0], tokens[1:]
+    x = y = 0
+    vertices = []
+    for dx, dy in zip(steps[0::2], steps[1::2]):
+        x, y = x + dx, y + dy
+        vertices.append((x / scale, y / scale))
+    return vertices
+
+
+class FeatureServer:
+    """A web server on 127.0.0.1 that serves the record sets given to it, for inputs that a request names by URL."""
+
+    def __init__(self):
+        self.documents = {}
+        documents = self.documents
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                body = documents.get(self.path.split("?")[0])
+                self.send_response(200 if body else 404)
+                self.send_header("Content-Type", "application/json")
+                self.end_headers()
+                self.wfile.write(body or b"{}")
+
+            def log_message(self, *arguments):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def serve(self, document):
+        path = f"/records/{len(self.documents)}"
+        self.documents[path] = json.dumps(document).encode()
+        return f"http://127.0.0.1:{self.server.server_address[1]}{path}"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def start_server(config_file, log):
+    """A travexor-server process and the address that it prints first."""
+    server = subprocess.Popen([os.environ["TRAVEXOR_SERVER"], "--config", config_file], stdout=subprocess.PIPE,
+                              stderr=log, text=True)
+    first = server.stdout.readline()
+    assert first.startswith("listening on http://127.0.0.1:"), first
+    return server, first.split()[2]
+
+
+def get_json(url, timeout=60):
+    try:
+        with urllib.request.urlopen(url, timeout=timeout) as answer:
+            return answer.status, json.load(answer)
+    except urllib.error.HTTPError as error:
+        return error.code, json.load(error)
 
 
 class ServerTest(unittest.TestCase):
@@ -39,24 +110,23 @@ class ServerTest(unittest.TestCase):
         project = make_town_project(cls.folder)
         with open(os.path.join(cls.folder, "users.json"), "w") as users:
             json.dump({TOKEN: {"user": "analyst", "privileges": ["premium:user:networkanalysis:routing"]}}, users)
+        cls.features = FeatureServer()
         config = {"port": 0, "workers": 2, "users": "users.json", "requestTimeLimitMilliseconds": 20000,
-                  "maxRequestBytes": 100000,
+                  "maxRequestBytes": 100000, "fetchHosts": ["127.0.0.1"],
                   "services": [{"project": project, "description": "The example town",
-                                "properties": {"LogRestSolveParameters": "true", "Route_MaxStops": "10"}}]}
+                                "properties": {"LogRestSolveParameters": "true", "Route_MaxStops": "10"}},
+                               {"project": project, "name": "guarded", "properties": {"CheckPrivilege": "true"}}]}
         with open(os.path.join(cls.folder, "server.json"), "w") as file:
             json.dump(config, file)
         cls.log = open(os.path.join(cls.folder, "server.log"), "w+")
-        cls.server = subprocess.Popen([os.environ["TRAVEXOR_SERVER"], "--config", os.path.join(cls.folder, "server.json")],
-                                      stdout=subprocess.PIPE, stderr=cls.log, text=True)
-        first = cls.server.stdout.readline()
-        assert first.startswith("listening on http://127.0.0.1:"), first
-        cls.address = first.split()[2]
+        cls.server, cls.address = start_server(os.path.join(cls.folder, "server.json"), cls.log)
 
     @classmethod
     def tearDownClass(cls):
         cls.server.send_signal(signal.SIGTERM)
         cls.server.wait(timeout=30)
         cls.log.close()
+        cls.features.close()
         shutil.rmtree(cls.folder, True)
 
     def call(self, path, parameters=None, post=False, headers=None):
@@ -84,7 +154,13 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(root["contents"]["serviceDescription"], "The example town")
         self.assertEqual(root["contents"]["serviceLimits"], {"Route_MaxStops": "10"})
         status, collection = self.call("/networkLayers")
-        self.assertEqual([layer["layerName"] for layer in collection["networkLayers"]], ["Route"])
+        self.assertEqual([layer["layerName"] for layer in collection["networkLayers"]], ["Route", "Streets"])
+        status, streets = self.call("/networkLayers/Streets")
+        self.assertEqual(status, 200, streets)
+        self.assertEqual(streets["layerType"], "kovuRZServerNetworkDatasetLayer")
+        self.assertIn("default", streets["locateSettings"])
+        source_fields = [field["name"] for field in streets["networkDataset"]["networkSources"][0]["fields"]]
+        self.assertIn("Name", source_fields)
         status, layer = self.call("/networkLayers/Route")
         self.assertEqual(layer["layerType"], "kovuRZServerRouteLayer")
         self.assertEqual(layer["networkDataset"]["name"], "Streets_ND")
@@ -94,11 +170,138 @@ class ServerTest(unittest.TestCase):
         self.assertIn("Driving Time", names)
         self.assertEqual(modes["defaultTravelMode"], str(names.index("Driving Time") + 1))
 
+    def test_locates_points_on_a_network_dataset_layer(self):
+        """A point given as a feature lies beside a street and takes its name along; an analysis layer locates nothing."""
+        status, streets = self.call("/networkLayers/Streets")
+        srid = streets["outputSpatialReference"]["wkid"]
+        features = {"features": [{"geometry": {"x": 536100, "y": 5220100}, "attributes": {"Label": "west"}}],
+                    "spatialReference": {"wkid": srid}}
+        status, answer = self.call("/networkLayers/Streets/locate",
+                                   {"inputLocations": json.dumps(features), "outputSourceFieldNames": "Name"},
+                                   post=True)
+        self.assertEqual(status, 200, answer)
+        located = answer["outputLocations"]["features"]
+        self.assertEqual(len(located), 1)
+        attributes = located[0]["attributes"]
+        self.assertEqual(attributes["Status"], 0)
+        self.assertEqual(attributes["Label"], "west")
+        self.assertIn("Name", attributes)
+        self.assertLess(attributes["DistanceToNetworkInMeters"], 500)
+        self.assertEqual(answer["messages"], [])
+        status, refused = self.call("/networkLayers/Route/locate", {"inputLocations": "9.5,47.1"})
+        self.assertEqual(status, 400, refused)
+
+    def solve(self, parameters):
+        status, answer = self.call("/networkLayers/Route/solve", parameters, post=True)
+        self.assertEqual(status, 200, answer)
+        return answer
+
+    def test_solves_a_route_alike_from_text_features_a_url_and_the_command_line(self):
+        coordinates = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
+        features = {"features": [{"geometry": {"x": x, "y": y}} for x, y in WEST_AND_EAST],
+                    "spatialReference": {"wkid": 32632}}
+        served = self.features.serve({"geometryType": "Point", "spatialReference": {"wkid": 32632}, "fields": [],
+                                      "features": features["features"]})
+        totals = []
+        for stops in (coordinates, json.dumps(features), json.dumps({"url": served})):
+            answer = self.solve({"stops": stops, "returnDirections": "false"})
+            totals.append(answer["routes"]["features"][0]["attributes"]["Total_TravelTime"])
+        project = make_town_project(tempfile.mkdtemp(prefix="travexor-cli-", dir=self.folder))
+        with open(os.path.join(project, "stops.csv"), "w") as file:
+            file.write("x,y\n" + "".join(f"{x},{y}\n" for x, y in WEST_AND_EAST))
+        run("AddLocations", "Route", "Stops", "stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632",
+            folder=project)
+        run("Solve", "Route", folder=project)
+        exported = subprocess.run([os.environ["TRAVEXOR_CLI"], "export", "Route/Routes"], check=True, cwd=project,
+                                  capture_output=True, text=True).stdout.splitlines()
+        header, first = exported[0].split(","), exported[1].split(",")
+        totals.append(float(first[header.index("Total_TravelTime")]))
+        for total in totals[1:]:
+            self.assertAlmostEqual(totals[0], total, places=9)
+
+    def test_compressed_directions_decode_to_the_routes_shape(self):
+        answer = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)})
+        path = [tuple(vertex[:2]) for vertex in answer["routes"]["features"][0]["geometry"]["paths"][0]]
+        items = answer["directions"][0]["features"]
+        self.assertGreater(len(items), 1)
+        decoded = [point for item in items for point in decode_compressed_geometry(item["compressedGeometry"])]
+        self.assertLess(math.dist(decoded[0], path[0]), 0.5)
+        self.assertLess(math.dist(decoded[-1], path[-1]), 0.5)
+        for point in decoded:
+            self.assertLess(min(math.dist(point, vertex) for vertex in path), 0.5, point)
+
+    def test_located_places_solve_to_the_same_route(self):
+        features = {"features": [{"geometry": {"x": x, "y": y}} for x, y in WEST_AND_EAST],
+                    "spatialReference": {"wkid": 32632}}
+        status, located = self.call("/networkLayers/Streets/locate", {"inputLocations": json.dumps(features)}, post=True)
+        self.assertEqual(status, 200, located)
+        fields = ("SourceID", "SourceOID", "PosAlong", "SideOfEdge")
+        stops = {"features": [{"geometry": point["geometry"],
+                               "attributes": {name: point["attributes"][name] for name in fields}}
+                              for point in located["outputLocations"]["features"]],
+                 "spatialReference": located["outputLocations"]["spatialReference"]}
+        by_location = self.solve({"stops": json.dumps(stops), "returnDirections": "false"})
+        by_place = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST), "returnDirections": "false"})
+        self.assertAlmostEqual(by_location["routes"]["features"][0]["attributes"]["Total_TravelTime"],
+                               by_place["routes"]["features"][0]["attributes"]["Total_TravelTime"], places=9)
+
+    def test_requests_do_not_leak_into_each_other(self):
+        plain = {"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST), "returnDirections": "false"}
+        first = self.solve(plain)
+        path = first["routes"]["features"][0]["geometry"]["paths"][0]
+        middle = path[len(path) // 2]
+        blocked = {**plain, "barriers": f"{middle[0]},{middle[1]}", "restrictUTurns": "kovuNFSBNoBacktrack",
+                   "returnBarriers": "true"}
+        second = self.solve(blocked)
+        self.assertNotEqual(second["routes"]["features"][0]["attributes"]["Total_TravelTime"],
+                            first["routes"]["features"][0]["attributes"]["Total_TravelTime"])
+        self.assertEqual(self.solve(plain), first)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+            answers = list(pool.map(self.solve, [plain, blocked] * 6))
+        for index, answer in enumerate(answers):
+            self.assertEqual(answer, first if index % 2 == 0 else second)
+
+    def test_solves_only_for_users_who_hold_the_privilege(self):
+        stops = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
+        cases = [({}, {}, 403), ({"token": TOKEN}, {}, 200), ({}, {"Authorization": "Bearer " + TOKEN}, 200),
+                 ({"token": "unknown"}, {}, 403),
+                 # Ordering the stops needs the privilege of optimised routing, whichever truth the request writes.
+                 ({"token": TOKEN, "findBestSequence": "true"}, {}, 403),
+                 ({"token": TOKEN, "findBestSequence": "1"}, {}, 403)]
+        for extra, headers, expected in cases:
+            with self.subTest(parameters=extra, headers=headers):
+                parameters = {"stops": stops, "returnDirections": "false", **extra}
+                url = self.address + "/rest/services/guarded/RZServer/networkLayers/Route/solve"
+                request = urllib.request.Request(url, data=urllib.parse.urlencode({"f": "json", **parameters}).encode(),
+                                                 headers=headers)
+                try:
+                    with urllib.request.urlopen(request, timeout=60) as answer:
+                        status, body = answer.status, json.load(answer)
+                except urllib.error.HTTPError as error:
+                    status, body = error.code, json.load(error)
+                self.assertEqual(status, expected, body)
+
+    def test_holds_requests_to_the_service_limits(self):
+        for count, expected in ((10, 200), (11, 400)):
+            with self.subTest(stops=count):
+                stops = ";".join(f"{536100 + 150 * i},{5220100 + 90 * i}" for i in range(count))
+                status, answer = self.call("/networkLayers/Route/solve", {"stops": stops, "returnDirections": "false"},
+                                           post=True)
+                self.assertEqual(status, expected, answer)
+                if expected != 200:
+                    self.assertIn("10", answer["error"]["message"])
+
     def test_answers_bad_requests_with_error_bodies(self):
         cases = [("/networkLayers/Nowhere", {}, 400), ("/networkLayers/Route/solve", {"stops": "1;2"}, 400),
                  ("/networkLayers/Route/solve", {"restrictUTurns": "sometimes"}, 400),
                  ("/networkLayers/Route/solve", {"stops": '{"type":"table"}'}, 400),
+                 ("/networkLayers/Route/solve", {"stops": '{"url":"http://elsewhere.invalid/x"}'}, 400),
                  ("/networkLayers/Route/solve", {"stops": '{"url":"http://127.0.0.1:1/x"}'}, 400),
+                 ("/networkLayers/Route/solve", {"stops": '{"features":[{"geometry":{"z":1}}]}'}, 400),
+                 ("/networkLayers/Route/solve", {"attributeParameterValues": "{}"}, 400),
+                 ("/networkLayers/Route/solve", {"locateSettings": "sometimes"}, 400),
+                 ("/networkLayers/Route/solve", {"stops": "1e400,2;3,4"}, 400),
+                 ("/networkLayers/Streets/solve", {"stops": "536100,5220100;537800,5221200"}, 400),
                  ("/networkLayers/Route/retrieveTravelModes", {"f": "html"}, 400),
                  ("/networkLayers/Route/fly", {}, 404), ("/elsewhere", {}, 404)]
         for path, parameters, expected in cases:
@@ -140,6 +343,70 @@ class ServerTest(unittest.TestCase):
             status, root = self.call("")
             self.assertEqual(status, 200)
             self.assertEqual(root["contents"]["routeLayers"], ["Route"])
+
+
+class ProxyTest(unittest.TestCase):
+    """Two servers behind Debian's nginx, configured as examples/server/nginx.conf shows."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="travexor-proxy-")
+        project = make_town_project(cls.folder)
+        cls.log = open(os.path.join(cls.folder, "servers.log"), "w+")
+        cls.servers = []
+        ports = []
+        for name in ("a", "b"):
+            config_file = os.path.join(cls.folder, f"server-{name}.json")
+            with open(config_file, "w") as file:
+                json.dump({"port": 0, "workers": 1, "services": [{"project": project}]}, file)
+            server, address = start_server(config_file, cls.log)
+            cls.servers.append(server)
+            ports.append(address.rsplit(":", 1)[1])
+        with open(os.path.join(os.environ["TRAVEXOR_EXAMPLES"], "server", "nginx.conf")) as example:
+            config = example.read()
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            cls.port = probe.getsockname()[1]
+        config = (config.replace("127.0.0.1:8081", "127.0.0.1:" + ports[0])
+                  .replace("127.0.0.1:8082", "127.0.0.1:" + ports[1])
+                  .replace("listen 127.0.0.1:8080", f"listen 127.0.0.1:{cls.port}"))
+        prefix = os.path.join(cls.folder, "proxy")
+        os.makedirs(os.path.join(prefix, "logs"))
+        with open(os.path.join(prefix, "nginx.conf"), "w") as file:
+            file.write(config)
+        cls.nginx = subprocess.Popen(["/usr/sbin/nginx", "-p", prefix, "-c", os.path.join(prefix, "nginx.conf"),
+                                      "-g", "daemon off;"], stderr=cls.log)
+        cls.address = f"http://127.0.0.1:{cls.port}"
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", cls.port), timeout=1).close()
+                break
+            except OSError:
+                time.sleep(0.1)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.nginx.send_signal(signal.SIGTERM)
+        cls.nginx.wait(timeout=30)
+        for server in cls.servers:
+            if server.poll() is None:
+                server.send_signal(signal.SIGTERM)
+                server.wait(timeout=30)
+        cls.log.close()
+        shutil.rmtree(cls.folder, True)
+
+    def test_either_server_answers_and_one_that_stops_is_passed_over(self):
+        url = self.address + "/rest/services/town/RZServer/networkLayers?f=json"
+        for _ in range(4):
+            status, collection = get_json(url)
+            self.assertEqual(status, 200, collection)
+            self.assertEqual([layer["layerName"] for layer in collection["networkLayers"]], ["Route", "Streets"])
+        self.servers[0].send_signal(signal.SIGTERM)
+        self.servers[0].wait(timeout=30)
+        for _ in range(4):
+            status, collection = get_json(url)
+            self.assertEqual(status, 200, collection)
 
 
 if __name__ == "__main__":

@@ -4,12 +4,14 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/property_set.h"
 #include "platform/geometry/geometry.h"
+#include "platform/store/row.h"
 #include "platform/store/table.h"
 #include "tests/support/basics/failures.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/server/rest/input_locations.h"
+#include "travexor/server/rest/rows_record_set.h"
 #include "travexor/server/rest/solve_request.h"
 
 namespace kovu {
@@ -108,6 +110,24 @@ TEST(ReadRestLocations, FetchesUrlsThroughTheHostAndFailsOnAnswersThatAreNoFeatu
   EXPECT_EQ(good->record_set->RowCount(), 1);
   EXPECT_EQ(asked, L"http://h/good");
   EXPECT_FAILS(E_INVALIDARG, ReadRestLocations(Input(LR"({"s":{"url":"http://h/bad"}})"), L"s", reading));
+}
+
+TEST(RowsAsRecordSet, TakesEachRowsAttributesAndShapeWithTheTypesThatHoldThem) {
+  const std::optional<RestLocations> read = ReadRestLocations(Input(LR"({"s":{"features":[
+      {"attributes":{"ObjectID":7,"Name":"A","Weight":1,"Note":null},"geometry":{"x":1,"y":2}},
+      {"attributes":{"Name":"B","Weight":2.5,"Note":"late"},"geometry":{"x":3,"y":4}}]}})"),
+                                                              L"s", {});
+  const Ref<Table> table = RowsAsRecordSet(read->rows);
+  ASSERT_EQ(table->RowCount(), 2);
+  const Fields& fields = *table->GetFields();
+  EXPECT_EQ(fields[fields.Find(L"Weight")].type, FieldType::kDouble);
+  EXPECT_EQ(fields[fields.Find(L"Note")].type, FieldType::kString);
+  EXPECT_EQ(table->GetGeometryDef()->type, GeometryType::kPoint);
+  const Ref<Row> first = table->GetRow(7);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Value(L"Name").ToString(), L"A");
+  EXPECT_TRUE(first->IsNull(fields.Find(L"Note")));
+  EXPECT_EQ(first->Shape()->Vertices().front(), (Vertex{1, 2}));
 }
 
 class CommonParams : public testing::Test {
@@ -218,6 +238,106 @@ TEST(RouteParams, ReadInputsAnswerMembersAndRouteSettings) {
   ASSERT_TRUE(overrides);
   EXPECT_EQ(overrides->GetProperty(L"StartTimeIsArriveTime").ToInt32(), 1);
   EXPECT_FAILS(E_INVALIDARG, ReadRestKindParams(Json::Parse(LR"({"outputLines":"trueShape"})"), {}, request));
+}
+
+RestSolveRequest KindRequest(const Guid& solver, std::wstring_view input) {
+  RestSolveRequest request;
+  request.parameters = Create<IRZSolver>(solver);
+  ReadRestKindParams(Json::Parse(input), {}, request);
+  return request;
+}
+
+std::vector<double> Breaks(const RestSolveRequest& request) {
+  Ref<DoubleArray> breaks;
+  Check(Require<IRZServiceAreaSolver>(request.parameters)->get_DefaultBreaks(&breaks));
+  return breaks ? std::vector<double>(breaks->begin(), breaks->end()) : std::vector<double>{};
+}
+
+TEST(ServiceAreaParams, ReadBreaksAndShapesAndTheTimeOfTheTravelsDirection) {
+  const RestSolveRequest plain = KindRequest(CLSID_RZServiceAreaSolver, LR"({"facilities":"1,2"})");
+  EXPECT_TRUE(plain.answer.sa_polygons);
+  EXPECT_FALSE(plain.answer.sa_lines);
+  const std::vector<double> layer_breaks = Breaks(plain);
+  const std::pair<std::wstring_view, std::vector<double>> breaks[] = {
+      {LR"({"defaultBreaks":"5, 10, 15"})", {5, 10, 15}}, {LR"({"defaultBreaks":[5, 10, 15]})", {5, 10, 15}},
+      {LR"({"defaultBreaks":["5 10"]})", {5, 10}},        {LR"({"defaultBreaks":["5"]})", layer_breaks},
+      {LR"({"defaultBreaks":[]})", layer_breaks},
+  };
+  for (const auto& [input, expected] : breaks) {
+    EXPECT_EQ(Breaks(KindRequest(CLSID_RZServiceAreaSolver, input)), expected) << ToUtf8(input);
+  }
+
+  const RestSolveRequest shaped = KindRequest(CLSID_RZServiceAreaSolver,
+                                              LR"({"outputLines":"kovuRZOutputLineTrueShape",
+      "outputPolygons":"kovuRZOutputPolygonNone","trimPolygonDistanceUnits":"kovuKilometers",
+      "excludeSourcesFromPolygons":"none","travelDirection":"kovuRZTravelDirectionToFacility",
+      "timeOfDay":"2026-03-02T09:00:00"})");
+  EXPECT_TRUE(shaped.answer.sa_lines);
+  EXPECT_FALSE(shaped.answer.sa_polygons);
+  const auto area = Require<IRZServiceAreaSolver>(shaped.parameters);
+  Units units{};
+  ASSERT_OK(area->get_TrimPolygonDistanceUnits(&units));
+  EXPECT_EQ(units, Units::kKilometers);
+  Ref<StringArray> excluded;
+  ASSERT_OK(area->get_ExcludeSourcesFromPolygons(&excluded));
+  ASSERT_TRUE(excluded);
+  EXPECT_TRUE(excluded->empty());
+  TimeOfDayUsage usage{};
+  ASSERT_OK(Require<IRZTimeAwareSolverSettings>(shaped.parameters)->get_TimeOfDayUsage(&usage));
+  EXPECT_EQ(usage, TimeOfDayUsage::kEndTime);
+  EXPECT_FALSE(
+      KindRequest(CLSID_RZServiceAreaSolver, LR"({"outputLines":"kovuRZOutputLineStraight"})").answer.sa_lines);
+}
+
+TEST(ODCostMatrixParams, TheOutputTypeChoosesTheMatrixOrLines) {
+  const RestSolveRequest sparse = KindRequest(CLSID_RZODCostMatrixSolver, L"{}");
+  EXPECT_TRUE(sparse.answer.od_matrix);
+  EXPECT_TRUE(sparse.preserve_object_id);
+  const auto matrix = Require<IRZODCostMatrixSolver>(sparse.parameters);
+  ODCostMatrixType type{};
+  ASSERT_OK(matrix->get_MatrixResultType(&type));
+  EXPECT_EQ(type, ODCostMatrixType::kFull);
+
+  RestSolveRequest lines = KindRequest(CLSID_RZODCostMatrixSolver, LR"({"outputType":"kovuRZODOutputStraightLines"})");
+  const auto with_lines = Require<IRZODCostMatrixSolver>(lines.parameters);
+  bool populate = false;
+  OutputLineType shape{};
+  ASSERT_OK(with_lines->get_PopulateODLines(&populate));
+  ASSERT_OK(with_lines->get_OutputLines(&shape));
+  EXPECT_TRUE(populate);
+  EXPECT_EQ(shape, OutputLineType::kStraight);
+  EXPECT_TRUE(lines.answer.od_lines);
+
+  ReadRestKindParams(Json::Parse(LR"({"outputType":"lines","timeOfDay":"none"})"), {}, lines);
+  ASSERT_OK(with_lines->get_PopulateODLines(&populate));
+  EXPECT_TRUE(populate) << "an unknown output type keeps the layer's";
+  TimeOfDayUsage usage{};
+  ASSERT_OK(Require<IRZTimeAwareSolverSettings>(lines.parameters)->get_TimeOfDayUsage(&usage));
+  EXPECT_EQ(usage, TimeOfDayUsage::kNotUsed);
+  EXPECT_FAILS(E_INVALIDARG, KindRequest(CLSID_RZODCostMatrixSolver, LR"({"defaultTargetDestinationCount":"three"})"));
+}
+
+TEST(ClosestFacilityParams, TheUsageOfTheTimeComesWithIt) {
+  const struct {
+    std::wstring_view input;
+    TimeOfDayUsage usage;
+  } cases[] = {
+      {LR"({"timeOfDay":"2026-03-02T09:00:00"})", TimeOfDayUsage::kStartTime},
+      {LR"({"timeOfDay":"2026-03-02T09:00:00","timeOfDayUsage":"kovuRZTimeOfDayUseAsEndTime"})",
+       TimeOfDayUsage::kEndTime},
+      {LR"({"timeOfDay":"none","timeOfDayUsage":"kovuRZTimeOfDayUseAsEndTime"})", TimeOfDayUsage::kNotUsed},
+  };
+  for (const auto& c : cases) {
+    const RestSolveRequest request = KindRequest(CLSID_RZClosestFacilitySolver, c.input);
+    TimeOfDayUsage usage{};
+    ASSERT_OK(Require<IRZTimeAwareSolverSettings>(request.parameters)->get_TimeOfDayUsage(&usage));
+    EXPECT_EQ(usage, c.usage) << ToUtf8(c.input);
+  }
+  EXPECT_FAILS(E_INVALIDARG, KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultCutoff":"12,5 km"})"));
+  Variant cutoff;
+  const RestSolveRequest none = KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultCutoff":"None"})");
+  ASSERT_OK(Require<IRZClosestFacilitySolver>(none.parameters)->get_DefaultCutoff(&cutoff));
+  EXPECT_TRUE(cutoff.IsNull());
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 #include <gmock/gmock.h>
 
 #include "platform/geometry/geometry.h"
+#include "platform/geometry/geometry_json.h"
+#include "platform/geometry/spatial_reference.h"
+#include "platform/store/row.h"
+#include "platform/store/table.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/travexor/server/solved_layers.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/layer.h"
+#include "travexor/server/rest/locate_inputs.h"
 #include "travexor/server/rest/published_service.h"
 #include "travexor/server/rest/solve_request.h"
 #include "travexor/server/route_params.h"
@@ -117,6 +122,47 @@ TEST_F(RestServiceTest, DescribesTheServiceItsLayersAndTheirTravelModes) {
   EXPECT_FALSE(modes.body[L"supportedTravelModes"][0].Has(L"itemId"));
 }
 
+std::vector<std::wstring> MemberNames(const Json& object) {
+  std::vector<std::wstring> names;
+  for (const auto& [name, value] : object.members()) names.push_back(name);
+  return names;
+}
+
+TEST_F(RestServiceTest, DescribesALayerByItsSettingsItsNetworkAndItsKind) {
+  const RestAnswer route = Answer(L"networkLayers/Route");
+  ASSERT_EQ(route.status, 200) << route.body.ToUtf8();
+  const std::vector<std::wstring> members = MemberNames(route.body);
+  const std::vector<std::wstring> leading(members.begin(), members.begin() + 9);
+  EXPECT_EQ(leading,
+            (std::vector<std::wstring>{L"currentVersion", L"currentBuild", L"layerName", L"layerType", L"impedance",
+                                       L"restrictions", L"snapTolerance", L"maxSnapTolerance", L"snapToleranceUnits"}));
+  EXPECT_EQ(members.back(), L"serviceLimits");
+  EXPECT_EQ(route.body[L"snapToleranceUnits"].AsString(), L"kovuMeters");
+  EXPECT_TRUE(route.body[L"startTime"].IsNull());
+  EXPECT_TRUE(route.body[L"hasM"].AsBool());
+  EXPECT_FALSE(route.body[L"hasZ"].AsBool());
+  EXPECT_EQ(route.body[L"hierarchyMaxValues"].size(),
+            std::max<int64_t>(route.body[L"hierarchyLevelCount"].AsInt64() - 1, 0));
+  EXPECT_EQ(route.body[L"outputLineType"].AsString(), L"kovuRZOutputLineTrueShapeWithMeasure");
+  EXPECT_EQ(route.body[L"outputSpatialReference"][L"wkid"].AsInt64(),
+            service_.town().network()->Describe()->spatial_reference->FactoryCode());
+  const Json& network = route.body[L"networkDataset"];
+  EXPECT_EQ(network[L"state"].AsString(), L"kovuNDSBuilt");
+  EXPECT_EQ(network[L"networkSources"][0][L"elementType"].AsString(), L"kovuNETEdge");
+  EXPECT_FALSE(network[L"networkSources"][0].Has(L"fields"));
+
+  const RestAnswer streets = Answer(L"networkLayers/Streets");
+  ASSERT_EQ(streets.status, 200) << streets.body.ToUtf8();
+  EXPECT_EQ(MemberNames(streets.body),
+            (std::vector<std::wstring>{L"layerName", L"layerType", L"networkDataset", L"hasZ",
+                                       L"outputSpatialReference", L"locateSettings", L"defaultTravelMode"}));
+  EXPECT_TRUE(streets.body[L"locateSettings"][L"default"].IsObject());
+  EXPECT_TRUE(streets.body[L"outputSpatialReference"].Has(L"wkid"));
+  const Json& fields = streets.body[L"networkDataset"][L"networkSources"][0][L"fields"];
+  EXPECT_TRUE(std::any_of(fields.items().begin(), fields.items().end(),
+                          [](const Json& field) { return field[L"name"].AsString() == L"Name"; }));
+}
+
 TEST_F(RestServiceTest, SolvesARouteAndAnswersItsRecordSets) {
   const RestAnswer answer =
       Answer(L"networkLayers/Route/solve", Format(LR"({{"stops":"{};{}","returnStops":true,"returnDirections":false,
@@ -134,6 +180,20 @@ TEST_F(RestServiceTest, SolvesARouteAndAnswersItsRecordSets) {
   EXPECT_THAT(log_[0], Not(HasSubstr(L"with a comma")));
 }
 
+TEST_F(RestServiceTest, RoundsTheAnswersCoordinatesToTheRequestedDecimals) {
+  const auto first_x = [&](std::wstring_view extra) {
+    const RestAnswer answer = Answer(L"networkLayers/Route/solve",
+                                     Format(LR"({{"stops":"{},{};{}","returnStops":true,"returnDirections":false{}}})",
+                                            Point('A').substr(0, Point('A').find(L',')) + L".123456",
+                                            Point('A').substr(Point('A').find(L',') + 1), Point('F'), extra));
+    return answer.body[L"stops"][L"features"][0][L"geometry"][L"x"].AsDouble();
+  };
+  const double exact = first_x(L"");
+  EXPECT_DOUBLE_EQ(first_x(LR"(,"geometryPrecision":1)"), std::round(exact * 10) / 10);
+  EXPECT_DOUBLE_EQ(first_x(LR"(,"geometryPrecision":0)"), std::round(exact));
+  EXPECT_NE(exact, std::round(exact));
+}
+
 TEST_F(RestServiceTest, AnswersBadRequestsWithErrorBodies) {
   struct Case {
     std::wstring resource;
@@ -149,13 +209,96 @@ TEST_F(RestServiceTest, AnswersBadRequestsWithErrorBodies) {
       {L"networkLayers/Route/solve", LR"({"restrictUTurns":"sometimes"})", L"json", 400},
       {L"networkLayers/Route/reroute", L"{}", L"json", 404},
       {L"elsewhere", L"{}", L"json", 404},
-      {L"networkLayers/Route/locate", L"{}", L"json", 501},
+      {L"networkLayers/Route/locate", L"{}", L"json", 400},
   };
   for (const Case& c : cases) {
     const RestAnswer answer = Answer(c.resource, c.input, c.format);
     EXPECT_EQ(answer.status, c.status) << ToUtf8(c.resource + L" " + c.input);
     EXPECT_EQ(answer.body[L"error"][L"code"].AsInt64(), c.status);
     EXPECT_FALSE(answer.body[L"error"][L"message"].AsString().empty());
+  }
+}
+
+std::vector<std::wstring> FieldNames(const Json& record_set) {
+  std::vector<std::wstring> names;
+  for (const Json& field : record_set[L"fields"].items()) names.push_back(field[L"name"].AsString());
+  return names;
+}
+
+TEST_F(RestServiceTest, LocatesPointsGivenAsCoordinatesOrFeaturesAndCopiesSourceFields) {
+  const Vertex b = service_.town().Point('B')->Vertices().front();
+  // Coordinates in a text are longitudes and latitudes.
+  const Ref<Geometry> near_b_geographic =
+      MakePoint({b.x + 1, b.y - 3}, service_.town().network()->Describe()->spatial_reference);
+  near_b_geographic->Project(SpatialReference::Wgs84());
+  const Vertex lon_lat = near_b_geographic->Vertices().front();
+  const std::wstring near_b = Format(L"{:.12f},{:.12f}", lon_lat.x, lon_lat.y);
+  const std::wstring features = Format(
+      LR"({{"features":[{{"geometry":{{"x":{},"y":{}}},"attributes":{{"Label":"near B"}}}}],
+           "spatialReference":{}}})",
+      b.x + 1, b.y - 3, SpatialReferenceToJson(*service_.town().network()->Describe()->spatial_reference).ToString());
+  for (const std::wstring& points : {Format(L"\"{}\"", near_b), features}) {
+    const RestAnswer answer = Answer(
+        L"networkLayers/Streets/locate",
+        Format(LR"({{"inputLocations":{},"outputSourceFieldNames":"Name  Nowhere,Name","returnBarriers":true,
+                           "outSR":{}}})",
+               points, SpatialReferenceToJson(*service_.town().network()->Describe()->spatial_reference).ToString()));
+    ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
+    const Json& located = answer.body[L"outputLocations"];
+    const std::vector<std::wstring> fields = FieldNames(located);
+    ASSERT_GE(fields.size(), 12u);
+    EXPECT_EQ(std::vector<std::wstring>(fields.begin(), fields.begin() + 3),
+              (std::vector<std::wstring>{L"ObjectID", L"SourceID", L"SourceOID"}));
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), L"Name"), 1);
+    ASSERT_EQ(located[L"features"].size(), 1u);
+    const Json& point = located[L"features"][0];
+    EXPECT_EQ(point[L"attributes"][L"Status"].AsInt64(), 0);
+    EXPECT_NEAR(point[L"attributes"][L"DistanceToNetworkInMeters"].AsDouble(), 1, 0.01);
+    EXPECT_NEAR(point[L"attributes"][L"SnapX"].AsDouble(), b.x, 1e-6);
+    const Ref<Table> streets = service_.town().network()->SourceTable(1);
+    const Ref<Row> street = streets->GetRow(point[L"attributes"][L"SourceOID"].AsInt64());
+    EXPECT_EQ(point[L"attributes"][L"Name"].AsString(), street->Value(L"Name").ToString());
+    if (points == features) {
+      EXPECT_EQ(point[L"attributes"][L"Label"].AsString(), L"near B");
+    }
+    EXPECT_EQ(FieldNames(answer.body[L"barriers"]).size(), 9u);
+    EXPECT_TRUE(answer.body[L"barriers"][L"features"].empty());
+    EXPECT_TRUE(answer.body[L"messages"].empty());
+  }
+}
+
+TEST_F(RestServiceTest, LocateTakesUnreadablePointsAsNoneAndRefusesConflictingFields) {
+  const RestAnswer none = Answer(L"networkLayers/Streets/locate", LR"({"inputLocations":"1;2,3"})");
+  ASSERT_EQ(none.status, 200) << none.body.ToUtf8();
+  EXPECT_TRUE(none.body[L"outputLocations"][L"features"].empty());
+  EXPECT_EQ(FieldNames(none.body[L"outputLocations"]).size(), 11u);
+
+  const RestAnswer conflict = Answer(
+      L"networkLayers/Streets/locate",
+      Format(LR"({{"inputLocations":{{"fields":[{{"name":"CurbApproach","type":"String"}}],"geometryType":"Point",
+                  "features":[{{"geometry":{{"x":{},"y":{}}},"attributes":{{"CurbApproach":"left"}}}}]}}}})",
+             0, 0));
+  const RestAnswer figures =
+      Answer(L"networkLayers/Streets/locate", LR"({"overrides":{"returnPerformanceMetrics":true}})");
+  ASSERT_EQ(figures.body[L"messages"].size(), 1u) << figures.body.ToUtf8();
+  EXPECT_EQ(figures.body[L"messages"][0][L"code"].AsInt64(), 30349);
+  EXPECT_THAT(figures.body[L"messages"][0][L"description"].AsString(), HasSubstr(L"GetLayerTimeInSeconds"));
+
+  EXPECT_EQ(conflict.status, 400);
+  EXPECT_EQ(conflict.body[L"error"][L"details"][0].AsString(), L"0x80045141");
+  EXPECT_THAT(conflict.body[L"error"][L"message"].AsString(), HasSubstr(L"[CurbApproach]"));
+}
+
+TEST(LocateCoordinates, TheFirstPointDecidesOnZ) {
+  EXPECT_FALSE(ParseRestLocateCoordinates(L"-117.19,34.05;-117.20,34.06")->GetGeometryDef()->has_z);
+  const Ref<Table> with_z = ParseRestLocateCoordinates(L"-117.19,34.05,10;-117.20,34.06");
+  EXPECT_TRUE(with_z->GetGeometryDef()->has_z);
+  ASSERT_EQ(with_z->RowCount(), 2);
+  EXPECT_EQ(with_z->GetRow(1)->Shape()->Vertices().front().z, 10);
+  EXPECT_EQ(with_z->GetRow(2)->Shape()->Vertices().front().x, -117.20);
+  EXPECT_EQ(ParseRestLocateCoordinates(L"")->RowCount(), 0);
+  for (const std::wstring_view bad : {L"1;2,3", L"1,2;3", L"1,2,3,4"}) {
+    EXPECT_THROW(ParseRestLocateCoordinates(bad), HrException) << ToUtf8(bad);
   }
 }
 

@@ -10,10 +10,8 @@ namespace kovu {
 
 std::vector<ClassEntry> ToolHelperClasses() {
   return {
-      Creatable<GPNetworkDatasetUtilities>(),
-      Creatable<RZSolverPropertiesHelper>(),
-      Creatable<RZClassFieldMappingsHelper>(),
-      Creatable<ServiceNetworkDescription>(),
+      Creatable<GPNetworkDatasetUtilities>(),  Creatable<RZSolverPropertiesHelper>(),
+      Creatable<RZClassFieldMappingsHelper>(), Creatable<ServiceNetworkDescription>(),
       Creatable<RoutingServiceQueries>(),
   };
 }

@@ -6,6 +6,7 @@
 #include "platform/store/query_filter.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/server/input_locations.h"
+#include "travexor/server/rest/rows_record_set.h"
 #include "travexor/server/rest/solve_request.h"
 
 namespace kovu {
@@ -16,11 +17,10 @@ Ref<IRZServerLocations> LocationValue(const std::optional<RestLocations>& locati
   Ref<IRZServerLocations> value;
   switch (locations->form) {
     case RestLocations::Form::kRows: {
-      const auto sets = Make<RZServerPropertySets>();
-      const auto rows = Make<ObjectArray>(L"PropertySet");
-      for (const Ref<PropertySet>& row : locations->rows) rows->push_back(row);
-      Check(sets->putref_PropertySets(rows));
-      value = sets;
+      // Rows of coordinates or features travel as the record set of their own fields that they make up.
+      const auto records = Make<RZServerRecordSet>();
+      Check(records->putref_RecordSet(RowsAsRecordSet(locations->rows)));
+      value = records;
       break;
     }
     case RestLocations::Form::kRecordSet: {

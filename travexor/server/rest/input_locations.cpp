@@ -46,11 +46,14 @@ Variant AttributeValue(std::wstring_view name, const Json& value, const DateTime
 }
 
 Ref<Geometry> ShapeOf(const Json& geometry, const Ref<SpatialReference>& reference) {
-  if (!LooksLikeShape(geometry)) throw HrException(E_INVALIDARG);
+  const auto refuse = [&] {
+    return HrException(E_INVALIDARG, Format(L"The geometry {} is no point, polyline or polygon.", geometry.ToString()));
+  };
+  if (!LooksLikeShape(geometry)) throw refuse();
   try {
     return GeometryFromJson(geometry, reference);
   } catch (const HrException&) {
-    throw HrException(E_INVALIDARG);
+    throw refuse();
   }
 }
 

@@ -15,6 +15,8 @@
 #include "travexor/server/enumeration_names.h"
 #include "travexor/server/privileges.h"
 #include "travexor/server/rest/apply_request.h"
+#include "travexor/server/rest/layer_description.h"
+#include "travexor/server/rest/locate.h"
 #include "travexor/server/rest/published_service.h"
 #include "travexor/server/rest/request_log.h"
 #include "travexor/server/rest/service_limits.h"
@@ -25,9 +27,6 @@
 namespace kovu {
 namespace {
 
-constexpr double kRestVersion = 11.1;
-constexpr int32_t kCurrentBuild = 1;
-
 /// A request for something the service does not have: the system's code for a file that is not there.
 constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070002);
 
@@ -36,15 +35,14 @@ constexpr std::wstring_view kSolveOperations[] = {L"solve", L"solveServiceArea",
 
 struct LayerKind {
   ServerLayerType type;
-  std::wstring_view word;
 };
 
 /// The kinds in the order in which the collection lists them.
 constexpr std::array kLayerKinds{
-    LayerKind{ServerLayerType::kRoute, L"kovuRZServerRouteLayer"},
-    LayerKind{ServerLayerType::kServiceArea, L"kovuRZServerServiceAreaLayer"},
-    LayerKind{ServerLayerType::kClosestFacility, L"kovuRZServerClosestFacilityLayer"},
-    LayerKind{ServerLayerType::kODCostMatrix, L"kovuRZServerODCostMatrixLayer"},
+    LayerKind{ServerLayerType::kRoute},
+    LayerKind{ServerLayerType::kServiceArea},
+    LayerKind{ServerLayerType::kClosestFacility},
+    LayerKind{ServerLayerType::kODCostMatrix},
 };
 
 int HttpStatusOf(HRESULT code) {
@@ -66,33 +64,6 @@ std::vector<std::wstring> SplitPath(std::wstring_view path) {
 }
 
 Json Names(const std::vector<std::wstring>& names) { return Json(names); }
-
-Json NamesOf(const Ref<StringArray>& names) {
-  return names ? Json(std::vector<std::wstring>(names->begin(), names->end())) : Json::Array();
-}
-
-template <class T, class Interface>
-T Read(Interface* object, HRESULT (Interface::*getter)(T*), T fallback = T()) {
-  T value = fallback;
-  if (object) (object->*getter)(&value);
-  return value;
-}
-
-/// Travel modes of a network as the clients see them: each with its 1-based position as its item ID.
-Json TravelModes(const NetworkDataset& network, std::wstring_view id_key, std::wstring* default_id) {
-  const Ref<NetworkDescription> description = network.Describe();
-  Json modes = Json::Array();
-  int position = 0;
-  for (const Ref<TravelMode>& mode : description->TravelModeObjects()) {
-    Json json = Json::Object();
-    mode->SerializeJSON(json, nullptr);
-    const std::wstring id = std::to_wstring(++position);
-    json.Set(id_key, id);
-    if (default_id && EqualsNoCase(mode->name, description->default_travel_mode)) *default_id = id;
-    modes.Add(std::move(json));
-  }
-  return modes;
-}
 
 }  // namespace
 
@@ -124,7 +95,7 @@ RestAnswer RestService::Answer(const RestCall& call) {
     if (!input || !input->IsObject()) throw HrException(E_INVALIDARG, L"The request's parameters are no JSON object.");
     const std::wstring& operation = path[2];
     if (EqualsNoCase(operation, L"retrieveTravelModes")) return {200, RetrieveTravelModes(layer, call.environment)};
-    if (EqualsNoCase(operation, L"locate")) NotAvailable(L"the REST operation \"locate\"");
+    if (EqualsNoCase(operation, L"locate")) return {200, RestLocate(service_, layer, *input, call.environment)};
     for (const std::wstring_view solve : kSolveOperations) {
       if (EqualsNoCase(operation, solve)) return {200, Solve(layer, *input, call)};
     }
@@ -173,63 +144,37 @@ Json RestService::NetworkLayers(bool aggregate) {
 Json RestService::Layer(std::wstring_view name) {
   if (name.empty()) throw HrException(E_INVALIDARG, L"The input layer name was empty.");
   const Ref<NetworkDataset> network = service_.LayerNetwork(name);
-  Json description = Json::Object();
-  description.Set(L"currentVersion", kRestVersion).Set(L"currentBuild", kCurrentBuild).Set(L"layerName", name);
   const Ref<IRZContext> context = service_.FindAnalysisContext(name);
-  if (!context) {
-    description.Set(L"layerType", L"kovuRZServerNetworkDatasetLayer");
-    description.Set(L"networkDataset", Json::Object().Set(L"name", network->Describe()->name));
-    std::wstring default_id;
-    const Json modes = TravelModes(*network, L"itemId", &default_id);
-    for (const Json& mode : modes.items()) {
-      if (mode[L"itemId"].AsString() == default_id) description.Set(L"defaultTravelMode", mode);
-    }
-    return description;
-  }
-  Ref<IRZSolver> solver;
-  Check(context->get_Solver(&solver));
-  std::optional<ServerLayerType> type;
+  if (!context) return NetworkDatasetLayerDescription(name, *network);
+  AnalysisLayerSource layer{.name = std::wstring(name), .network = network};
+  bool listed = false;
   for (const LayerKind& kind : kLayerKinds) {
-    for (const std::wstring& listed : service_.LayerNames(kind.type)) {
-      if (EqualsNoCase(listed, name)) {
-        type = kind.type;
-        description.Set(L"layerType", kind.word);
+    for (const std::wstring& published : service_.LayerNames(kind.type)) {
+      if (EqualsNoCase(published, name)) {
+        layer.type = kind.type;
+        listed = true;
       }
     }
   }
-  const auto definition = Require<IRZSolverDefinition>(solver);
-  description.Set(L"impedance", Read<std::wstring>(definition.get(), &IRZSolverDefinition::get_ImpedanceAttributeName));
-  description.Set(L"restrictions", NamesOf(Read<Ref<StringArray>>(
-                                       definition.get(), &IRZSolverDefinition::get_RestrictionAttributeNames)));
-  description.Set(L"ignoreInvalidLocations",
-                  Read<bool>(definition.get(), &IRZSolverDefinition::get_IgnoreInvalidLocations));
-  description.Set(
-      L"restrictUTurns",
-      NameOfValue(kServerUTurnPolicyNames,
-                  static_cast<int32_t>(Read<UTurnPolicy>(definition.get(), &IRZSolverDefinition::get_RestrictUTurns))));
-  description.Set(
-      L"accumulateAttributeNames",
-      NamesOf(Read<Ref<StringArray>>(definition.get(), &IRZSolverDefinition::get_AccumulateAttributeNames)));
-  description.Set(L"useHierarchy", Read<bool>(definition.get(), &IRZSolverDefinition::get_UseHierarchy));
-  description.Set(L"networkDataset", Json::Object().Set(L"name", network->Describe()->name));
-  description.Set(L"hasM", true);
-  std::wstring default_id;
-  Json modes = TravelModes(*network, L"itemId", &default_id);
-  description.Set(L"defaultTravelMode", default_id).Set(L"supportedTravelModes", std::move(modes));
-  if (const auto route = As<IRZRouteSolver>(solver)) {
-    description.Set(L"findBestSequence", Read<bool>(route.get(), &IRZRouteSolver::get_FindBestSequence));
-    description.Set(L"useTimeWindows", Read<bool>(route.get(), &IRZRouteSolver::get_UseTimeWindows));
-    description.Set(L"preserveFirstStop", Read<bool>(route.get(), &IRZRouteSolver::get_PreserveFirstStop));
-    description.Set(L"preserveLastStop", Read<bool>(route.get(), &IRZRouteSolver::get_PreserveLastStop));
+  if (!listed) throw HrException(E_INVALIDARG, Format(L"Layer [{}] is of no kind that the service publishes.", name));
+  try {
+    layer.settings = service_.CopyLayerSolverParams(name);
+  } catch (const HrException&) {
+    // A kind without request parameters is described by its solver.
+    Ref<IRZSolver> solver;
+    Check(context->get_Solver(&solver));
+    layer.settings = solver;
   }
-  description.Set(L"serviceLimits", ServiceLimits(service_.Properties(), type));
-  return description;
+  return AnalysisLayerDescription(layer, service_.Properties());
 }
 
 Json RestService::RetrieveTravelModes(std::wstring_view layer, const RequestEnvironment& environment) {
+  bool portal_modes = false;
+  service_.Properties().GetBooleanProperty(L"UsePortalTravelModes", false, &portal_modes);
+  if (portal_modes && !environment.owning_system_url.empty()) NotAvailable(L"travel modes of the owning portal");
   const Ref<NetworkDataset> network = service_.LayerNetwork(layer);
   std::wstring default_id;
-  Json modes = TravelModes(*network, L"id", &default_id);
+  Json modes = TravelModesJson(*network->Describe(), L"id", &default_id);
   Json answer = Json::Object();
   answer.Set(L"currentVersion", kRestVersion);
   if (!environment.request_id.empty()) answer.Set(L"requestID", environment.request_id);

@@ -9,6 +9,7 @@
 #include "platform/framework/number_text.h"
 #include "platform/framework/property_set.h"
 #include "platform/geometry/geometry_json.h"
+#include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_keywords.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
@@ -166,7 +167,10 @@ void ReadOutputSpatialReference(const Json& input, RestSolveRequest& request) {
   if (value.IsInteger()) reference = Json::Object().Set(L"wkid", value.AsInt64());
   if (!reference.IsObject()) return;
   try {
-    if (Ref<SpatialReference> parsed = SpatialReferenceFromJson(reference)) request.output_spatial_reference = parsed;
+    // A reference that names no known system keeps the network's.
+    if (Ref<SpatialReference> parsed = SpatialReferenceFromJson(reference); parsed && !parsed->IsUnknown()) {
+      request.output_spatial_reference = parsed;
+    }
   } catch (const HrException&) {
     // An output spatial reference that cannot be read keeps the network's.
   }
@@ -257,27 +261,36 @@ void ReadRouteParams(const Json& input, const LocationReading& reading, IRZRoute
   ReadFlag(input, L"preserveObjectID", request.preserve_object_id);
 }
 
-/// "timeOfDay" and "timeOfDayIsUTC" of service areas, closest facilities and cost matrices.
-void ReadTimeOfDay(const Json& input, IRZTimeAwareSolverSettings& time, TimeOfDayUsage usage) {
+/// How "timeOfDay" came out: whether it set a time, "none" and an absent time on a layer that uses none leave it
+/// unused.
+enum class TimeOfDayOutcome { kNotUsed, kSet, kUnchanged };
+
+/// "timeOfDay" and "timeOfDayIsUTC" of service areas, closest facilities and cost matrices. An absent time keeps the
+/// layer's, unless the layer uses none (then none) or uses one that is unset (then now).
+TimeOfDayOutcome ReadTimeOfDay(const Json& input, IRZTimeAwareSolverSettings& time) {
   ApplyFlag(input, L"timeOfDayIsUTC", [&](bool utc) { return time.put_TimeOfDayIsUTC(utc); });
+  double previous_time = 0;
+  TimeOfDayUsage previous_usage = TimeOfDayUsage::kNotUsed;
+  Check(time.get_TimeOfDay(&previous_time));
+  Check(time.get_TimeOfDayUsage(&previous_usage));
   const Json& value = input[L"timeOfDay"];
-  const std::wstring text = value.IsString() ? value.AsString() : std::wstring();
-  if (value.IsNull() || EqualsNoCase(text, L"none")) {
-    if (!value.IsNull()) {
-      Check(time.put_TimeOfDay(0.0));
-      Check(time.put_TimeOfDayUsage(TimeOfDayUsage::kNotUsed));
-    }
-    return;
+  const std::wstring text = value.IsString() ? value.AsString() : value.IsNumber() ? value.ToString() : std::wstring();
+  if (EqualsNoCase(text, L"none") || (text.empty() && previous_usage == TimeOfDayUsage::kNotUsed)) {
+    Check(time.put_TimeOfDay(0.0));
+    Check(time.put_TimeOfDayUsage(TimeOfDayUsage::kNotUsed));
+    return TimeOfDayOutcome::kNotUsed;
   }
-  if (EqualsNoCase(text, L"now")) {
+  if (EqualsNoCase(text, L"now") || (text.empty() && previous_time == 0.0)) {
     Check(time.put_TimeOfDay(NowUtc()));
     Check(time.put_TimeOfDayIsUTC(true));
-  } else if (const std::optional<double> date = DateOf(value)) {
-    Check(time.put_TimeOfDay(*date));
-  } else {
-    return;
+    return TimeOfDayOutcome::kSet;
   }
-  Check(time.put_TimeOfDayUsage(usage));
+  if (text.empty()) return TimeOfDayOutcome::kUnchanged;
+  if (const std::optional<double> date = DateOf(value)) {
+    Check(time.put_TimeOfDay(*date));
+    return TimeOfDayOutcome::kSet;
+  }
+  return TimeOfDayOutcome::kUnchanged;
 }
 
 void ReadClosestFacilityParams(const Json& input, const LocationReading& reading, IRZClosestFacilitySolver& solver,
@@ -304,46 +317,119 @@ void ReadClosestFacilityParams(const Json& input, const LocationReading& reading
   if (const Json& count = input[L"defaultTargetFacilityCount"]; count.IsNumber()) {
     Check(solver.put_DefaultTargetFacilityCount(static_cast<int32_t>(count.AsInt64())));
   }
+  const auto time = Require<IRZTimeAwareSolverSettings>(&solver);
   TimeOfDayUsage usage = TimeOfDayUsage::kStartTime;
   if (const std::wstring text = Text(input, L"timeOfDayUsage"); !text.empty()) {
     usage = KeywordValue<TimeOfDayUsage>(kServerTimeOfDayUsageNames, L"timeOfDayUsage", text);
   }
-  ReadTimeOfDay(input, *Require<IRZTimeAwareSolverSettings>(&solver), usage);
+  Check(time->put_TimeOfDayUsage(usage));
+  ReadTimeOfDay(input, *time);
   ReadFlag(input, L"preserveObjectID", request.preserve_object_id);
 }
 
-void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IRZServiceAreaSolver& solver,
-                           RestSolveRequest& request) {
-  ReadInput(input, L"facilities", L"Facilities", {reading.fetch, nullptr}, request);
-  ReadBarriers(input, reading, request);
-  ReadOutputSpatialReference(input, request);
-  AnswerMembers& answer = request.answer;
-  ReadFlag(input, L"returnFacilities", answer.facilities);
-  ReadBarrierAnswers(input, answer);
-  if (const std::wstring text = Text(input, L"defaultBreaks"); !text.empty()) {
-    Ref<DoubleArray> breaks = Make<DoubleArray>();
+/// "defaultBreaks" as a text of numbers, or as an array of numbers or of one such text.
+void ReadDefaultBreaks(const Json& input, IRZServiceAreaSolver& solver) {
+  const auto numbers_of = [](std::wstring_view text) {
+    std::vector<double> numbers;
     for (const std::wstring& part : Split(ReplaceAll(text, L" ", L","), L',')) {
       if (Trim(part).empty()) continue;
       const std::optional<double> value = ParseDouble(Trim(part));
       if (!value) throw HrException(E_INVALIDARG, Message::NotAValidNumber(part));
-      breaks->push_back(*value);
+      numbers.push_back(*value);
     }
-    Check(solver.put_DefaultBreaks(breaks));
+    return numbers;
+  };
+  const Json& value = input[L"defaultBreaks"];
+  std::vector<double> breaks;
+  if (value.IsString() && !value.AsString().empty()) {
+    breaks = numbers_of(value.AsString());
+  } else if (value.IsArray()) {
+    if (value.size() == 1 && value[0].IsString() && value[0].AsString().find(L' ') != std::wstring::npos) {
+      breaks = numbers_of(value[0].AsString());
+    } else {
+      for (const Json& item : value.items()) {
+        if (item.IsNumber()) breaks.push_back(item.AsDouble());
+      }
+    }
+    if (breaks.empty()) return;
+  } else {
+    return;
+  }
+  const auto list = Make<DoubleArray>();
+  for (const double value : breaks) list->push_back(value);
+  Check(solver.put_DefaultBreaks(list));
+}
+
+void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IRZServiceAreaSolver& solver,
+                           RestSolveRequest& request) {
+  AnswerMembers& answer = request.answer;
+  Check(solver.put_OutputPolygons(OutputPolygonType::kSimplified));
+  Check(solver.put_OutputLines(OutputLineType::kNone));
+  answer.sa_polygons = true;
+  answer.sa_lines = false;
+  ReadInput(input, L"facilities", L"Facilities", {reading.fetch, nullptr}, request);
+  ReadBarriers(input, reading, request);
+  ReadOutputSpatialReference(input, request);
+  ReadFlag(input, L"returnFacilities", answer.facilities);
+  ReadBarrierAnswers(input, answer);
+  ReadDefaultBreaks(input, solver);
+  if (const std::wstring text = Text(input, L"excludeSourcesFromPolygons"); !text.empty()) {
+    Check(solver.put_ExcludeSourcesFromPolygons(NameList(text)));
+  }
+  ApplyFlag(input, L"mergeSimilarPolygonRanges",
+            [&](bool value) { return solver.put_MergeSimilarPolygonRanges(value); });
+  ApplyFlag(input, L"overlapLines", [&](bool value) { return solver.put_OverlapLines(value); });
+  ApplyFlag(input, L"overlapPolygons", [&](bool value) { return solver.put_OverlapPolygons(value); });
+  ApplyFlag(input, L"includeSourceInformationOnLines",
+            [&](bool value) { return solver.put_IncludeSourceInformationOnLines(value); });
+  ApplyFlag(input, L"splitLinesAtBreaks", [&](bool value) { return solver.put_SplitLinesAtBreaks(value); });
+  ApplyFlag(input, L"splitPolygonsAtBreaks", [&](bool value) { return solver.put_SplitPolygonsAtBreaks(value); });
+  ApplyFlag(input, L"trimOuterPolygon", [&](bool value) { return solver.put_TrimOuterPolygon(value); });
+  if (const Json& distance = input[L"trimPolygonDistance"]; distance.IsNumber()) {
+    Check(solver.put_TrimPolygonDistance(distance.AsDouble()));
+  }
+  if (const std::wstring text = Text(input, L"trimPolygonDistanceUnits"); !text.empty()) {
+    Check(solver.put_TrimPolygonDistanceUnits(
+        KeywordValue<Units>(kServerLinearUnitsNames, L"trimPolygonDistanceUnits", text)));
+  }
+  if (const std::wstring text = Text(input, L"outputLines"); !text.empty()) {
+    const auto lines = KeywordValue<OutputLineType>(kServerOutputLineNames, L"outputLines", text);
+    // Service areas draw no straight lines: the solver keeps its shape, and the answer its choice.
+    if (Succeeded(solver.put_OutputLines(lines)) && lines != OutputLineType::kStraight) {
+      answer.sa_lines = lines != OutputLineType::kNone;
+    }
+  }
+  if (const std::wstring text = Text(input, L"outputPolygons"); !text.empty()) {
+    const auto polygons = KeywordValue<OutputPolygonType>(kServerOutputPolygonNames, L"outputPolygons", text);
+    Check(solver.put_OutputPolygons(polygons));
+    answer.sa_polygons = polygons != OutputPolygonType::kNone;
   }
   if (const std::wstring text = Text(input, L"travelDirection"); !text.empty()) {
     Check(solver.put_TravelDirection(
         KeywordValue<TravelDirection>(kServerTravelDirectionNames, L"travelDirection", text)));
   }
-  ApplyFlag(input, L"splitPolygonsAtBreaks", [&](bool value) { return solver.put_SplitPolygonsAtBreaks(value); });
-  ApplyFlag(input, L"overlapPolygons", [&](bool value) { return solver.put_OverlapPolygons(value); });
-  ApplyFlag(input, L"mergeSimilarPolygonRanges",
-            [&](bool value) { return solver.put_MergeSimilarPolygonRanges(value); });
-  ApplyFlag(input, L"trimOuterPolygon", [&](bool value) { return solver.put_TrimOuterPolygon(value); });
-  ApplyFlag(input, L"overlapLines", [&](bool value) { return solver.put_OverlapLines(value); });
-  ApplyFlag(input, L"splitLinesAtBreaks", [&](bool value) { return solver.put_SplitLinesAtBreaks(value); });
-  ReadOutputLines(input, solver);
-  ReadTimeOfDay(input, *Require<IRZTimeAwareSolverSettings>(&solver), TimeOfDayUsage::kStartTime);
+  // A time toward the facilities is when the travel ends.
+  const auto time = Require<IRZTimeAwareSolverSettings>(&solver);
+  TravelDirection direction = TravelDirection::kFromFacility;
+  Check(solver.get_TravelDirection(&direction));
+  if (ReadTimeOfDay(input, *time) == TimeOfDayOutcome::kSet) {
+    Check(time->put_TimeOfDayUsage(direction == TravelDirection::kFromFacility ? TimeOfDayUsage::kStartTime
+                                                                               : TimeOfDayUsage::kEndTime));
+  }
   ReadFlag(input, L"preserveObjectID", request.preserve_object_id);
+}
+
+/// "outputType" decides between the sparse matrix and OD lines, and how the lines look.
+void ReadODOutputType(const Json& input, IRZODCostMatrixSolver& solver, AnswerMembers& answer) {
+  const std::wstring text = Text(input, L"outputType");
+  const int32_t type = text.empty() ? 0 : ValueOfName(kServerODOutputTypeNames, text);
+  // Another word leaves the layer's choice.
+  if (type == kUnlistedName) return;
+  const bool lines = type != 0;
+  Check(solver.put_MatrixResultType(lines ? ODCostMatrixType::kNone : ODCostMatrixType::kFull));
+  Check(solver.put_PopulateODLines(lines));
+  Check(solver.put_OutputLines(type == 2 ? OutputLineType::kStraight : OutputLineType::kNone));
+  (lines ? answer.od_lines : answer.od_matrix) = true;
 }
 
 void ReadODCostMatrixParams(const Json& input, const LocationReading& reading, IRZODCostMatrixSolver& solver,
@@ -363,7 +449,13 @@ void ReadODCostMatrixParams(const Json& input, const LocationReading& reading, I
   if (const std::optional<Variant> count = NumberOrNone(input, L"defaultTargetDestinationCount")) {
     Check(solver.put_DefaultTargetDestinationCount(*count));
   }
-  ReadTimeOfDay(input, *Require<IRZTimeAwareSolverSettings>(&solver), TimeOfDayUsage::kStartTime);
+  ReadODOutputType(input, solver, answer);
+  const auto time = Require<IRZTimeAwareSolverSettings>(&solver);
+  ReadTimeOfDay(input, *time);
+  double stored = 0;
+  Check(time->get_TimeOfDay(&stored));
+  Check(time->put_TimeOfDayUsage(stored == 0.0 ? TimeOfDayUsage::kNotUsed : TimeOfDayUsage::kStartTime));
+  request.preserve_object_id = true;
 }
 
 }  // namespace
@@ -391,10 +483,9 @@ void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
       if (const Json* precision = input.Find(L"outputGeometryPrecision")) {
         Check(generalization->put_OutputGeometryPrecision(VariantFromJson(*precision)));
       }
-      if (const std::wstring text = Text(input, L"outputGeometryPrecisionUnits"); !text.empty()) {
-        Check(generalization->put_OutputGeometryPrecisionUnits(
-            KeywordValue<Units>(kServerUnitsNames, L"outputGeometryPrecisionUnits", text)));
-      }
+      // Units that are not linear keep the layer's, as the parameters refuse them.
+      const int32_t units = ValueOfName(kServerLinearUnitsNames, Text(input, L"outputGeometryPrecisionUnits"));
+      if (units != kUnlistedName) Check(generalization->put_OutputGeometryPrecisionUnits(static_cast<Units>(units)));
     }
   }
   ReadFlag(input, L"returnEmptyResults", request.return_empty_results);
@@ -410,6 +501,12 @@ void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
   if (const Json* settings = input.Find(L"locateSettings")) request.locate_settings = LocateSettings(*settings);
   ReadFlag(input, L"returnLayerPackage", request.return_layer_package);
   ReadFlag(input, L"returnZ", request.return_z);
+  const auto decimals = [&](std::wstring_view member) {
+    const Json& value = input[member];
+    return value.IsInteger() ? static_cast<int32_t>(value.AsInt64()) : -1;
+  };
+  request.precision = {decimals(L"geometryPrecision"), decimals(L"geometryPrecisionZ"),
+                       decimals(L"geometryPrecisionM")};
 }
 
 void ReadRestKindParams(const Json& input, const LocationReading& reading, RestSolveRequest& request) {

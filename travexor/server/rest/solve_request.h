@@ -8,6 +8,7 @@
 #include "platform/com/ref.h"
 #include "platform/framework/json.h"
 #include "travexor/server/rest/input_locations.h"
+#include "travexor/server/rest/record_set_json.h"
 
 // A REST solve request as the server object receives it: a private copy of the layer's solver parameters with the
 // request's settings in it, and what only the server uses (inputs, travel mode, what the answer holds).
@@ -62,6 +63,8 @@ struct RestSolveRequest {
   bool preserve_object_id = false;
   /// Shapes keep their Z values.
   bool return_z = false;
+  /// "geometryPrecision", "geometryPrecisionZ" and "geometryPrecisionM": decimals of the answer's coordinates.
+  CoordinatePrecision precision;
   /// Null keeps the network's.
   Ref<SpatialReference> output_spatial_reference;
   AnswerMembers answer;

@@ -3,20 +3,21 @@
 #include "platform/com/error.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/gp_messages.h"
-#include "platform/geoprocessing/gp_server.h"
 #include "platform/store/table.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/server/rest/directions_json.h"
+#include "travexor/server/rest/record_set_json.h"
 #include "travexor/server/rest/solve_request.h"
 
 namespace kovu {
 namespace {
 
 /// A record set the answer asks for; one that the results lack fails the answer rather than vanish from it.
-void PutRecordSet(Json& answer, std::wstring_view member, bool wanted, const Ref<Table>& table) {
+void PutRecordSet(Json& answer, const RestSolveRequest& request, std::wstring_view member, bool wanted,
+                  const Ref<Table>& table) {
   if (!wanted) return;
   if (!table) throw HrException(E_POINTER, Format(L"The solve result has no \"{}\".", member));
-  answer.Set(member, gp::RecordSetToJson(*table));
+  answer.Set(member, RestRecordSet(*table, {.return_z = request.return_z, .precision = request.precision}));
 }
 
 template <class Results>
@@ -38,6 +39,17 @@ void PutDirectionBytes(Json& answer, std::wstring_view member, const Variant& by
   answer.Set(member, Json::ParseUtf8(std::string_view(reinterpret_cast<const char*>(data->data()), data->size())));
 }
 
+/// The barriers of each kind, as the request asks for them.
+template <class Results>
+void PutBarrierRecordSets(Json& answer, const RestSolveRequest& request, Results& results) {
+  const AnswerMembers& wanted = request.answer;
+  PutRecordSet(answer, request, L"barriers", wanted.barriers, Get(results, &Results::get_Barriers));
+  PutRecordSet(answer, request, L"polygonBarriers", wanted.polygon_barriers,
+               Get(results, &Results::get_PolygonBarriers));
+  PutRecordSet(answer, request, L"polylineBarriers", wanted.polyline_barriers,
+               Get(results, &Results::get_PolylineBarriers));
+}
+
 /// Directions, then the traversed elements, for an answer of routes or closest facilities.
 template <class Results>
 void PutDirectionsAndTraversal(Json& answer, const RestSolveRequest& request, Results& results) {
@@ -55,20 +67,18 @@ void PutDirectionsAndTraversal(Json& answer, const RestSolveRequest& request, Re
       answer.Set(L"directions", RestDirections(*directions, request.directions.output_type, request.return_z));
     }
   }
-  PutRecordSet(answer, L"traversedEdges", wanted.traversed_edges, Get(results, &Results::get_TraversedEdges));
-  PutRecordSet(answer, L"traversedJunctions", wanted.traversed_junctions,
+  PutRecordSet(answer, request, L"traversedEdges", wanted.traversed_edges, Get(results, &Results::get_TraversedEdges));
+  PutRecordSet(answer, request, L"traversedJunctions", wanted.traversed_junctions,
                Get(results, &Results::get_TraversedJunctions));
-  PutRecordSet(answer, L"traversedTurns", wanted.traversed_turns, Get(results, &Results::get_TraversedTurns));
+  PutRecordSet(answer, request, L"traversedTurns", wanted.traversed_turns, Get(results, &Results::get_TraversedTurns));
 }
 
 void PutRouteMembers(Json& answer, const RestSolveRequest& request, IRZServerRouteResults& results) {
   using Results = IRZServerRouteResults;
   const AnswerMembers& wanted = request.answer;
-  PutRecordSet(answer, L"routes", wanted.routes, Get(results, &Results::get_Routes));
-  PutRecordSet(answer, L"stops", wanted.stops, Get(results, &Results::get_Stops));
-  PutRecordSet(answer, L"barriers", wanted.barriers, Get(results, &Results::get_Barriers));
-  PutRecordSet(answer, L"polygonBarriers", wanted.polygon_barriers, Get(results, &Results::get_PolygonBarriers));
-  PutRecordSet(answer, L"polylineBarriers", wanted.polyline_barriers, Get(results, &Results::get_PolylineBarriers));
+  PutRecordSet(answer, request, L"routes", wanted.routes, Get(results, &Results::get_Routes));
+  PutRecordSet(answer, request, L"stops", wanted.stops, Get(results, &Results::get_Stops));
+  PutBarrierRecordSets(answer, request, results);
   if (SolveFailed(results)) return;
   PutDirectionsAndTraversal(answer, request, results);
 }
@@ -77,12 +87,10 @@ void PutClosestFacilityMembers(Json& answer, const RestSolveRequest& request,
                                IRZServerClosestFacilityResults& results) {
   using Results = IRZServerClosestFacilityResults;
   const AnswerMembers& wanted = request.answer;
-  PutRecordSet(answer, L"routes", wanted.routes, Get(results, &Results::get_CFRoutes));
-  PutRecordSet(answer, L"facilities", wanted.facilities, Get(results, &Results::get_Facilities));
-  PutRecordSet(answer, L"incidents", wanted.incidents, Get(results, &Results::get_Incidents));
-  PutRecordSet(answer, L"barriers", wanted.barriers, Get(results, &Results::get_Barriers));
-  PutRecordSet(answer, L"polygonBarriers", wanted.polygon_barriers, Get(results, &Results::get_PolygonBarriers));
-  PutRecordSet(answer, L"polylineBarriers", wanted.polyline_barriers, Get(results, &Results::get_PolylineBarriers));
+  PutRecordSet(answer, request, L"routes", wanted.routes, Get(results, &Results::get_CFRoutes));
+  PutRecordSet(answer, request, L"facilities", wanted.facilities, Get(results, &Results::get_Facilities));
+  PutRecordSet(answer, request, L"incidents", wanted.incidents, Get(results, &Results::get_Incidents));
+  PutBarrierRecordSets(answer, request, results);
   if (SolveFailed(results)) return;
   PutDirectionsAndTraversal(answer, request, results);
 }
@@ -90,12 +98,10 @@ void PutClosestFacilityMembers(Json& answer, const RestSolveRequest& request,
 void PutServiceAreaMembers(Json& answer, const RestSolveRequest& request, IRZServerServiceAreaResults& results) {
   using Results = IRZServerServiceAreaResults;
   const AnswerMembers& wanted = request.answer;
-  PutRecordSet(answer, L"saPolygons", wanted.sa_polygons, Get(results, &Results::get_SAPolygons));
-  PutRecordSet(answer, L"saPolylines", wanted.sa_lines, Get(results, &Results::get_SALines));
-  PutRecordSet(answer, L"facilities", wanted.facilities, Get(results, &Results::get_Facilities));
-  PutRecordSet(answer, L"barriers", wanted.barriers, Get(results, &Results::get_Barriers));
-  PutRecordSet(answer, L"polygonBarriers", wanted.polygon_barriers, Get(results, &Results::get_PolygonBarriers));
-  PutRecordSet(answer, L"polylineBarriers", wanted.polyline_barriers, Get(results, &Results::get_PolylineBarriers));
+  PutRecordSet(answer, request, L"saPolygons", wanted.sa_polygons, Get(results, &Results::get_SAPolygons));
+  PutRecordSet(answer, request, L"saPolylines", wanted.sa_lines, Get(results, &Results::get_SALines));
+  PutRecordSet(answer, request, L"facilities", wanted.facilities, Get(results, &Results::get_Facilities));
+  PutBarrierRecordSets(answer, request, results);
 }
 
 /// {"costAttributeNames": [...], "<origin ID>": {"<destination ID>": [costs]}}; a destination that no cost reaches
@@ -131,13 +137,11 @@ Json MatrixJson(IRZServerODCostMatrixResults& results) {
 void PutODCostMatrixMembers(Json& answer, const RestSolveRequest& request, IRZServerODCostMatrixResults& results) {
   using Results = IRZServerODCostMatrixResults;
   const AnswerMembers& wanted = request.answer;
-  PutRecordSet(answer, L"odLines", wanted.od_lines, Get(results, &Results::get_ODLines));
+  PutRecordSet(answer, request, L"odLines", wanted.od_lines, Get(results, &Results::get_ODLines));
   if (wanted.od_matrix) answer.Set(L"odCostMatrix", MatrixJson(results));
-  PutRecordSet(answer, L"origins", wanted.origins, Get(results, &Results::get_Origins));
-  PutRecordSet(answer, L"destinations", wanted.destinations, Get(results, &Results::get_Destinations));
-  PutRecordSet(answer, L"barriers", wanted.barriers, Get(results, &Results::get_Barriers));
-  PutRecordSet(answer, L"polygonBarriers", wanted.polygon_barriers, Get(results, &Results::get_PolygonBarriers));
-  PutRecordSet(answer, L"polylineBarriers", wanted.polyline_barriers, Get(results, &Results::get_PolylineBarriers));
+  PutRecordSet(answer, request, L"origins", wanted.origins, Get(results, &Results::get_Origins));
+  PutRecordSet(answer, request, L"destinations", wanted.destinations, Get(results, &Results::get_Destinations));
+  PutBarrierRecordSets(answer, request, results);
 }
 
 }  // namespace

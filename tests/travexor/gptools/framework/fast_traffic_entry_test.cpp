@@ -23,7 +23,8 @@ TEST(FastTrafficEntry, ChecksItsArgumentsAndHandsOutTheDisplayClass) {
   const Ref<IGPRZUtilitiesImpl> utilities = Create<IGPRZUtilitiesImpl>(CLSID_GPRZUtilities);
 
   Ref<Table> display;
-  EXPECT_EQ(utilities->BuildFastTrafficLayers(network.get(), L"RoadClass", reference.get(), 0, L"", nullptr), E_POINTER);
+  EXPECT_EQ(utilities->BuildFastTrafficLayers(network.get(), L"RoadClass", reference.get(), 0, L"", nullptr),
+            E_POINTER);
   EXPECT_EQ(utilities->BuildFastTrafficLayers(nullptr, L"RoadClass", reference.get(), 0, L"", &display), E_INVALIDARG);
   EXPECT_EQ(utilities->BuildFastTrafficLayers(network.get(), L"RoadClass", nullptr, 0, L"", &display), E_INVALIDARG);
   EXPECT_EQ(utilities->BuildFastTrafficLayers(network.get(), L"", reference.get(), 0, L"", &display), E_INVALIDARG);

@@ -5,8 +5,8 @@
 #include "platform/network/network_keywords.h"
 #include "travexor/gptools/analysis/editing/layer_parameters.h"
 #include "travexor/gptools/analysis/editing/messages.h"
-#include "travexor/gptools/helpers/attribute_parameters.h"
 #include "travexor/gptools/framework/utilities.h"
+#include "travexor/gptools/helpers/attribute_parameters.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
 

@@ -13,11 +13,11 @@
 #include "travexor/gptools/framework/layer_results.h"
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/utilities.h"
 #include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/gptools/helpers/solve_messages.h"
 #include "travexor/gptools/helpers/tool_steps.h"
-#include "travexor/gptools/framework/utilities.h"
 #include "travexor/interfaces/gp_layer.h"
 #include "travexor/interfaces/vrp_result.h"
 

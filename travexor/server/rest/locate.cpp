@@ -1,0 +1,191 @@
+#include "travexor/server/rest/locate.h"
+
+#include "platform/com/error.h"
+#include "platform/framework/gp_messages.h"
+#include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
+#include "platform/geometry/geometry_json.h"
+#include "platform/geometry/spatial_reference.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/network_description.h"
+#include "platform/network/travel_mode.h"
+#include "platform/store/table.h"
+#include "travexor/interfaces/class_ids/solvers.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/server_parameters.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/server/input_locations.h"
+#include "travexor/server/location_loading.h"
+#include "travexor/server/performance_metrics.h"
+#include "travexor/server/rest/locate_inputs.h"
+#include "travexor/server/rest/published_service.h"
+#include "travexor/server/rest/record_set_json.h"
+#include "travexor/server/rest/solve_response.h"
+
+namespace kovu {
+namespace {
+
+/// A member that cannot be read counts as absent.
+Ref<Table> ReadIfReadable(const Json& request, std::wstring_view member) {
+  try {
+    return ReadRestLocateRecordSet(request, member);
+  } catch (const HrException&) {
+    return nullptr;
+  }
+}
+
+Ref<IRZContext> CreateLocateContext(NetworkDataset& network, Ref<IRZSolver>& solver) {
+  solver = Create<IRZSolver>(CLSID_RZRouteSolver);
+  Ref<IRZContext> context;
+  if (Failed(solver->CreateContext(network.Describe(), L"locate", &context))) throw HrException(E_INVALIDARG);
+  if (!context) throw HrException(E_UNEXPECTED);
+  Check(Require<IRZContextEdit>(context)->Bind(&network, Make<Messages>()));
+  return context;
+}
+
+/// The request's travel mode object, else the network's default travel mode, found by its exact name.
+void ApplyLocateTravelMode(IRZSolver& solver, IRZContext& context, const NetworkDataset& network, const Json& request) {
+  const auto definition = Require<IRZSolverTravelModeDefinition>(&solver);
+  if (const Json& given = request[L"travelMode"]; given.IsObject()) {
+    const auto mode = Make<TravelMode>();
+    mode->DeserializeJSON(given, nullptr);
+    Check(definition->ApplyTravelMode(&context, mode));
+    return;
+  }
+  const Ref<NetworkDescription> description = network.Describe();
+  if (description->default_travel_mode.empty()) return;
+  for (const Ref<TravelMode>& mode : description->TravelModeObjects()) {
+    if (mode && mode->name == description->default_travel_mode) {
+      Check(definition->ApplyTravelMode(&context, mode));
+      return;
+    }
+  }
+}
+
+/// The locate settings name classes by their JSON names, and the points of "locate" are the class "Stops".
+void ApplyLocateSettings(IRZContext& context, const Json& request) {
+  const Json& given = request[L"locateSettings"];
+  if (!given.IsObject()) return;
+  Json settings = given;
+  if (const Json* overrides = settings.Find(L"overrides"); overrides && overrides->IsObject()) {
+    if (const Json* inputs = overrides->Find(L"inputLocations"); inputs && inputs->IsObject()) {
+      Json renamed = *overrides;
+      Json moved = *inputs;
+      renamed.Remove(L"inputLocations");
+      renamed.Set(L"stops", std::move(moved));
+      settings.Set(L"overrides", std::move(renamed));
+    }
+  }
+  Check(Require<IRZContextImpl>(&context)->PutLocateSettingsJSON(settings, false));
+}
+
+Ref<Table> ContextClass(IRZContext& context, std::wstring_view class_name) {
+  Ref<INamedSet> classes;
+  Ref<IUnknown> found;
+  Check(context.get_Classes(&classes));
+  Check(classes->get_ItemByName(class_name, &found));
+  return Require<Table>(found);
+}
+
+void LoadClass(const LocationLoadRequest& load, std::wstring_view class_name, const Ref<Table>& records,
+               bool do_not_locate_on_restricted_elements) {
+  if (!records) return;
+  const auto value = Make<RZServerRecordSet>();
+  Check(value->putref_RecordSet(records));
+  Check(value->put_DoNotLocateOnRestrictedElements(do_not_locate_on_restricted_elements));
+  LoadLocations(load, class_name, value);
+}
+
+Ref<SpatialReference> OutputReference(const Json& request) {
+  const Json& given = request[L"outSR"];
+  Json reference = given.IsInteger() ? Json::Object().Set(L"wkid", given.AsInt64()) : given;
+  if (!reference.IsObject()) return nullptr;
+  try {
+    const Ref<SpatialReference> parsed = SpatialReferenceFromJson(reference);
+    return parsed && !parsed->IsUnknown() ? parsed : nullptr;
+  } catch (const HrException&) {
+    return nullptr;
+  }
+}
+
+std::vector<std::wstring> SourceFieldNames(const Json& request) {
+  std::vector<std::wstring> names;
+  const Json& given = request[L"outputSourceFieldNames"];
+  if (!given.IsString()) return names;
+  for (const std::wstring& part : Split(ReplaceAll(given.AsString(), L" ", L","), L',')) {
+    if (!part.empty()) names.push_back(part);
+  }
+  return names;
+}
+
+}  // namespace
+
+Json RestLocate(PublishedService& service, std::wstring_view layer, Json request,
+                const RequestEnvironment& environment) {
+  PerformanceMetrics& metrics = GetPerformanceMetrics();
+  metrics.Reset(L"RZServer.Locate");
+  metrics.Start(RequestStage::kRequest);
+  metrics.Start(RequestStage::kJsonDeserialization);
+  const Ref<Table> inputs = ReadIfReadable(request, L"inputLocations");
+  const Ref<Table> barriers = ReadIfReadable(request, L"barriers");
+  const Ref<Table> line_barriers = ReadIfReadable(request, L"polylineBarriers");
+  const Ref<Table> polygon_barriers = ReadIfReadable(request, L"polygonBarriers");
+
+  bool logs = false;
+  service.Properties().GetBooleanProperty(L"LogPerformanceMetrics", false, &logs);
+  metrics.SetLogs(logs);
+  metrics.SetReturns(request[L"overrides"].Get(L"returnPerformanceMetrics", false));
+  metrics.End(RequestStage::kJsonDeserialization);
+
+  metrics.Start(RequestStage::kGetLayer);
+  const std::vector<std::wstring> layers = service.NetworkDatasetLayerNames();
+  if (std::none_of(layers.begin(), layers.end(), [&](const std::wstring& name) { return EqualsNoCase(name, layer); })) {
+    throw HrException(E_INVALIDARG, Format(L"Layer [{}] is not a network dataset layer of the service.", layer));
+  }
+  const Ref<NetworkDataset> network = service.LayerNetwork(layer);
+  if (!network) throw HrException(E_UNEXPECTED);
+  metrics.End(RequestStage::kGetLayer);
+  metrics.Start(RequestStage::kCopyContext);
+  Ref<IRZSolver> solver;
+  const Ref<IRZContext> context = CreateLocateContext(*network, solver);
+  metrics.End(RequestStage::kCopyContext);
+  ApplyLocateTravelMode(*solver, *context, *network, request);
+  ApplyLocateSettings(*context, request);
+
+  const LocationLoadRequest load{.context = context, .messages = Make<Messages>(), .cancel = Make<TrackCancel>()};
+  LoadClass(load, L"Barriers", barriers, false);
+  LoadClass(load, L"PolylineBarriers", line_barriers, false);
+  LoadClass(load, L"PolygonBarriers", polygon_barriers, false);
+  SourceFieldMappings mappings;
+  if (inputs) {
+    PrepareRestLocateStops(*context, L"Stops", inputs.get(), SourceFieldNames(request), mappings);
+    LoadClass(load, L"Stops", inputs, true);
+    CopyMappedSourceFields(mappings, *network, *ContextClass(*context, L"Stops"));
+  }
+
+  metrics.Start(RequestStage::kJsonSerialization);
+  RestRecordSetOptions options{.return_z = request.Get(L"returnZ", true), .output_reference = OutputReference(request)};
+  Json answer = Json::Object();
+  if (!environment.request_id.empty()) answer.Set(L"requestID", environment.request_id);
+  options.fields = BuildLocateStopsSubFields(inputs.get(), mappings);
+  answer.Set(L"outputLocations", RestRecordSet(*ContextClass(*context, L"Stops"), options));
+  const std::pair<std::wstring_view, std::wstring_view> returned[] = {{L"returnBarriers", L"Barriers"},
+                                                                      {L"returnPolylineBarriers", L"PolylineBarriers"},
+                                                                      {L"returnPolygonBarriers", L"PolygonBarriers"}};
+  for (const auto& [flag, class_name] : returned) {
+    if (!request.Get(flag, false)) continue;
+    options.fields = class_name == L"Barriers" ? BuildLocateBarrierSubFields() : BuildLocateLineBarrierSubFields();
+    const std::wstring member = std::wstring(1, ToLower(class_name[0])) + std::wstring(class_name.substr(1));
+    answer.Set(member, RestRecordSet(*ContextClass(*context, class_name), options));
+  }
+  metrics.End(RequestStage::kJsonSerialization);
+  metrics.End(RequestStage::kRequest);
+  // Only the figures of the request, when asked for: the messages of locating are not returned.
+  const auto messages = Make<Messages>();
+  metrics.Write(messages.get(), nullptr);
+  answer.Set(L"messages", RestMessages(messages.get()));
+  return answer;
+}
+
+}  // namespace kovu

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/com/ref.h"
+#include "platform/framework/json.h"
+
+// A table as a REST answer writes it: Z values only when the table has them and the request asked for them, M values
+// whenever the table has them.
+
+namespace kovu {
+
+class SpatialReference;
+class Table;
+
+/// How many decimals the coordinates of shapes keep; negative keeps them whole.
+struct CoordinatePrecision {
+  int32_t xy = -1;
+  int32_t z = -1;
+  int32_t m = -1;
+};
+
+struct RestRecordSetOptions {
+  /// The request's "returnZ".
+  bool return_z = false;
+  /// The fields to write, parted by commas; empty for all.
+  std::wstring fields;
+  /// Null keeps the table's.
+  Ref<SpatialReference> output_reference;
+  CoordinatePrecision precision;
+};
+
+Json RestRecordSet(Table& table, const RestRecordSetOptions& options);
+
+}  // namespace kovu

@@ -111,6 +111,17 @@ double RouteIndexBarrierView::GetJunctionCost(uint32_t junction, uint32_t weight
   return cost;
 }
 
+double RouteIndexBarrierView::GetLoopTurnCost(uint32_t edge, uint32_t weight) const {
+  const uint32_t weight_index = helper_.WeightIndexOf(weight);
+  const double turn = helper_.GetTurnWeight(edge, edge, weight_index);
+  if (turn >= kImpassable) return kImpassable;
+  const uint32_t junction = helper_.GetEndJunction(edge);
+  if (!table_.HasBarriers(kJunctionSide, junction)) return turn;
+  const double adjusted = GetJunctionCost(junction, weight_index);
+  if (adjusted >= kImpassable) return kImpassable;
+  return turn - helper_.GetElementWeight(kJunction, junction, weight_index) + adjusted;
+}
+
 void RouteIndexBarrierView::GetAdjacencies(uint32_t edge, const AdjacencyRequest& request,
                                            std::vector<AdjacencyRecord>& out) const {
   index_.GetAdjacencyRecords(edge, request, out);

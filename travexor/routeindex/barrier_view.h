@@ -59,6 +59,9 @@ class RouteIndexBarrierView {
   /// The stretch [from, to] of an edge, with the barriers on it.
   double GetPartialEdgeCost(uint32_t edge, uint32_t weight, double from, double to) const;
   double GetJunctionCost(uint32_t junction, uint32_t weight_index) const;
+  /// Passing from an edge that ends where it starts back onto itself: its junction with the barriers there, and the
+  /// turn. The index holds no step from an edge onto itself, so the network prices it.
+  double GetLoopTurnCost(uint32_t edge, uint32_t weight) const;
   void GetAdjacencies(uint32_t edge, const AdjacencyRequest& request, std::vector<AdjacencyRecord>& out) const;
 
   /// Puts the middle edge of every shortcut between two nodes of the path in place, until none is left. Direction 1

@@ -198,7 +198,8 @@ void Searcher::Seed(const FacilitySearchLocation& location, uint32_t at, bool in
     ForEachOn(facility_on_edges_, edge, [&](const OnEdge& place) {
       const bool behind = forward ? place.fraction < position.fraction : place.fraction > position.fraction;
       if (!behind) return;
-      const double round = Sum(cost, SeedPart(edge, place.fraction, !forward));
+      const double round =
+          Sum(Sum(cost, view_.GetLoopTurnCost(edge, weight_)), SeedPart(edge, place.fraction, !forward));
       Offer(place.location, round, {LooseEntry(edge, seed, kNeutralLabel, round), nullptr});
     });
   }

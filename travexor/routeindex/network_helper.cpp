@@ -68,6 +68,10 @@ double RouteIndexNetworkHelper::GetTurnWeight(uint32_t from_edge, uint32_t to_ed
   return ToSingle(costs_.StepCost(weight_index, from, to));
 }
 
+uint32_t RouteIndexNetworkHelper::GetEndJunction(uint32_t edge) const {
+  return id_map_.IndexJunction(costs_.graph().head[ArcOf(edge)] + 1);
+}
+
 bool RouteIndexNetworkHelper::IsCancelled() const { return kovu::IsCancelled(cancel_); }
 
 }  // namespace kovu::RouteIndex

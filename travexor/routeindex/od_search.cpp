@@ -91,6 +91,11 @@ class Searcher {
     for (int k = 0; k < N; ++k) costs[k] = view_.GetEdgeCost(edge, Weight(k));
     return costs;
   }
+  Costs<N> LoopTurnCosts(uint32_t edge) const {
+    Costs<N> costs;
+    for (int k = 0; k < N; ++k) costs[k] = view_.GetLoopTurnCost(edge, Weight(k));
+    return costs;
+  }
   Costs<N> JunctionCosts(uint32_t junction) const {
     Costs<N> costs;
     for (int k = 0; k < N; ++k) costs[k] = view_.GetJunctionCost(junction, weight_indexes_[k]);
@@ -215,9 +220,10 @@ void Searcher<N>::StartSearch(const ODSearchLocation& location, uint32_t at, boo
     if (costs[0] >= kUnreached) continue;
     RelaxInto(frontier, edge, nullptr, EdgeLabel(edge), costs);
     if (!forward || (index_.get_edge_data(edge) & kEndsWhereItStarts) == 0) continue;
+    const Costs<N> round = Sum<N>(costs, LoopTurnCosts(edge));
     ForEachOn(destinations_on_edges_, edge, [&](const OnEdge& goal) {
       if (goal.fraction < position.fraction) {
-        UpdateODCell(at, goal.location, Sum<N>(costs, PartialCosts(edge, 0, goal.fraction)));
+        UpdateODCell(at, goal.location, Sum<N>(round, PartialCosts(edge, 0, goal.fraction)));
       }
     });
   }

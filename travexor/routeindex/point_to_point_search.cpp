@@ -66,11 +66,13 @@ struct RouteIndexSearchSpace::State {
   void SettleMeets(Entry& entry, Side side);
   void BucketMeets(Entry& entry, Side side);
   double FullCost(const Entry& entry) const;
-  void Offer(double cost, Entry* forward, Entry* backward) {
+  /// With `round_the_loop`, the route ends by going round the forward meeting's edge onto it once more.
+  void Offer(double cost, Entry* forward, Entry* backward, bool round_the_loop = false) {
     if (!(cost < best)) return;
     best = cost;
     forward_meeting = forward;
     backward_meeting = backward;
+    ends_round_the_loop = round_the_loop;
   }
   static Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, double cost) {
     return RelaxEntry<1>(frontier, edge, predecessor, label, {cost});
@@ -90,6 +92,7 @@ struct RouteIndexSearchSpace::State {
   std::vector<AdjacencyRecord> adjacencies;
   Entry* forward_meeting = nullptr;
   Entry* backward_meeting = nullptr;
+  bool ends_round_the_loop = false;
   double best = kImpassable;
   uint32_t weight = kNone;
   uint64_t settle_counts[2] = {0, 0};
@@ -119,6 +122,7 @@ void RouteIndexSearchSpace::State::Reset() {
   for (auto& seeds : junction_seeds) seeds.clear();
   forward_meeting = nullptr;
   backward_meeting = nullptr;
+  ends_round_the_loop = false;
   settle_counts[0] = settle_counts[1] = 0;
   best = kImpassable;
 }
@@ -217,9 +221,11 @@ void RouteIndexSearchSpace::State::SeedLocation(const IndexLocation& location, S
     if (!forward || (index.get_edge_data(edge) & kEndsWhereItStarts) == 0) continue;
     if (const auto found = destination_edges.find(edge);
         found != destination_edges.end() && found->second < position.fraction) {
-      const double round = seed + view.GetPartialEdgeCost(edge, weight, 0, found->second);
-      Entry* looped = RelaxInto(frontier, edge, entry, kNeutralLabel, round);
-      if (looped) Offer(round, looped, nullptr);
+      const double round =
+          seed + view.GetLoopTurnCost(edge, weight) + view.GetPartialEdgeCost(edge, weight, 0, found->second);
+      if (round >= kImpassable) continue;
+      // The entry back on the edge is no search's: its cost runs on to the destination, past where it enters.
+      if (entry) Offer(round, entry, nullptr, true);
     }
   }
 }
@@ -313,6 +319,7 @@ void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {
     Require(held == entry, "The forward search space is missing expected search records!");
     forward.insert(forward.begin(), PathNode{entry->edge, entry->key, entry->label});
   }
+  if (ends_round_the_loop) forward.push_back(PathNode{forward_meeting->edge, best, kNeutralLabel});
   std::vector<PathNode> backward;
   for (const Entry* entry = backward_meeting; entry; entry = entry->predecessor) {
     const Entry* held = frontiers[kBackward].Find(entry->Identity());

@@ -53,7 +53,8 @@ constexpr double kTolerance = 1e-3;
 TEST(RouteIndexSearchSpace, AgreesWithThePlainDijkstraOnRandomNetworks) {
   int reached = 0;
   int unreached = 0;
-  for (unsigned seed = 0; seed < 12; ++seed) {
+  // 43 and 369 go round streets that end where they start, with turn delays.
+  for (const unsigned seed : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 43, 369}) {
     std::mt19937 random(seed);
     const auto u_turns = static_cast<UTurnPolicy>(seed % 4);
     const IndexedTown town(test::RandomStreetMap(random, {.turn_delays = seed % 2 == 1, .most_turn_edges = 2}),
@@ -296,6 +297,57 @@ TEST(RouteIndexClosestFacilitySearch, KeepsTheNearestFacilitiesOfThePlainDijkstr
   }
   EXPECT_GT(reached, 40);
   EXPECT_GT(limited, 5);
+}
+
+/// A street that ends where it starts, with a junction that costs and turns that cost: a destination behind the origin
+/// on it is reached round the loop, which passes the junction and turns from the street onto itself. The route holds
+/// the loop twice, however else the search reaches it.
+TEST(RouteIndexSearches, GoRoundALoopThroughItsJunctionAndTurn) {
+  test::StreetMap map;
+  map.nodes = {{.x = 0, .y = 0, .has_feature = true, .minutes = 0.5},
+               {.x = 100, .y = 0},
+               {.x = 100, .y = 100},
+               {.x = -100, .y = 0}};
+  map.streets = {{.oid = 1, .nodes = {0, 1, 2, 0}, .name = L"Loop", .minutes = {4, 4}},
+                 {.oid = 2, .nodes = {3, 0}, .name = L"Stub", .minutes = {0.1, 0.1}}};
+  map.turn_delays = test::MapTurnDelays{.straight = 6, .right = 12, .reverse = 30, .left = 24};
+  const IndexedTown town(map, L"Driving Time");
+  const MapPlace origin{.street = 0, .position = 0.75, .along = true, .against = false};
+  const MapPlace destination{.street = 0, .position = 0.7, .along = true, .against = false};
+  const std::optional<test::MapAnswer> expected = test::PlainDijkstra(map, MapRules{}, origin, destination);
+  ASSERT_TRUE(expected.has_value());
+  // A quarter of the loop and more, the junction, and the turn. Down the stub and back enters the loop sooner.
+  ASSERT_GT(expected->cost, 4.3);
+
+  const std::vector<IndexLocation> from{town.Location(origin)};
+  const std::vector<IndexLocation> to{town.Location(destination)};
+  const RouteIndexBarrierTable table({town.Weight()});
+  const RouteIndexBarrierView view(town.index(), table, town.helper(), from, to);
+  std::vector<uint32_t> path;
+  const double cost = RouteIndexSearchSpace(view, town.index().id_map()).Query(from[0], to[0], town.Weight(), &path);
+  EXPECT_NEAR(cost, expected->cost, kTolerance);
+  ASSERT_EQ(path.size(), 2U);
+  EXPECT_EQ(path[0], path[1]);
+  EXPECT_NEAR(PathCost(view, town.Weight(), from[0], to[0], path), cost, kTolerance);
+
+  CostMatrixSet matrix(1, CostMatrix(1, 1));
+  const std::vector<ODSearchLocation> origins{{.targetCount = 1, .positions = from[0]}};
+  const std::vector<ODSearchLocation> destinations{{.positions = to[0]}};
+  RouteIndexODSearch(view, town.index().id_map())
+      .Run(origins, destinations, std::vector<uint32_t>{town.Weight()}, matrix, 0);
+  EXPECT_NEAR(matrix[0].At(0, 0), expected->cost, kTolerance);
+
+  for (const bool along : {true, false}) {
+    SCOPED_TRACE(along ? "to the facility" : "from the facility");
+    const std::vector<FacilitySearchLocation> incidents{{.targetCount = 1, .positions = along ? from[0] : to[0]}};
+    const std::vector<FacilitySearchLocation> facilities{{.positions = along ? to[0] : from[0]}};
+    std::vector<std::vector<FoundFacility>> found;
+    RouteIndexClosestFacilitySearch(view, town.index().id_map())
+        .Run(incidents, facilities, along, town.Weight(), found);
+    ASSERT_EQ(found.size(), 1U);
+    ASSERT_EQ(found[0].size(), 1U);
+    EXPECT_NEAR(found[0][0].cost, expected->cost, kTolerance);
+  }
 }
 
 TEST(RouteIndexSearches, TwoThreadsSearchOneIndexAtOnce) {

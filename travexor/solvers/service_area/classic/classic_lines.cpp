@@ -56,7 +56,7 @@ class ClassicLineRows {
 
   void Write(const ServiceAreaLineRecord& record, const BreakValues& breaks) {
     const std::vector<LinePiece> pieces =
-        LinePiecesOf(record, breaks.values, settings_.split_lines_at_breaks, settings_.FromFacility());
+        LinePiecesOf(record, breaks.values, breaks.largest, settings_.split_lines_at_breaks, settings_.FromFacility());
     if (pieces.empty()) return;
     const Ref<Row> feature = Features(static_cast<int32_t>(record.source_id)).Find(record.source_oid);
     const Ref<Geometry> shape = feature ? feature->Shape() : nullptr;
@@ -256,11 +256,18 @@ std::vector<LineSpan> SplitAtBreaks(std::span<const double> breaks, double low, 
   return spans;
 }
 
-std::vector<LinePiece> LinePiecesOf(const ServiceAreaLineRecord& record, std::span<const double> breaks, bool split,
-                                    bool from_facility) {
-  // The search's records start at the end nearer the facility, the cheaper one.
-  const double low = record.from_cost, high = record.to_cost;
-  const double near = record.from_source_position, far = record.to_source_position;
+std::vector<LinePiece> LinePiecesOf(const ServiceAreaLineRecord& record, std::span<const double> breaks, double cutoff,
+                                    bool split, bool from_facility) {
+  // The search's records start at the end nearer the facility, the cheaper one, and the last of them run on past the
+  // cutoff: they end there.
+  const double low = record.from_cost;
+  if (low >= cutoff) return {};
+  const double near = record.from_source_position;
+  double high = record.to_cost, far = record.to_source_position;
+  if (high > cutoff) {
+    far = near + (far - near) * (cutoff - low) / (high - low);
+    high = cutoff;
+  }
   const std::vector<LineSpan> spans = split ? SplitAtBreaks(breaks, low, high) : std::vector<LineSpan>{{0, 1}};
   std::vector<LinePiece> pieces;
   for (const LineSpan& span : spans) {

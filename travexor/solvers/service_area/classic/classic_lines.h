@@ -31,10 +31,10 @@ struct LinePiece {
   double to_position = 0;
 };
 
-/// The rows that a record of the classic search gives; `breaks` are its facility's, and they cut it only when
-/// `split` is set.
-std::vector<LinePiece> LinePiecesOf(const ServiceAreaLineRecord& record, std::span<const double> breaks, bool split,
-                                    bool from_facility);
+/// The rows that a record of the classic search gives, as far as the facility's `cutoff`; `breaks` are its
+/// facility's, and they cut it only when `split` is set.
+std::vector<LinePiece> LinePiecesOf(const ServiceAreaLineRecord& record, std::span<const double> breaks, double cutoff,
+                                    bool split, bool from_facility);
 
 /// The SALines rows of a solve on the classic search. Where lines overlap, every facility is searched alone;
 /// otherwise one search from all of them gives each reached place to the facility that reaches it first. `breaks`

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -139,6 +140,39 @@ class LineWriter {
     }
     cuts.push_back(std::min(part.to_cost, breaks.largest));
     for (size_t k = 0; k + 1 < cuts.size(); ++k) WritePiece(part, cuts[k], cuts[k + 1]);
+  }
+
+  /// The "UnreachableLines" output: each feature that the parts of a job reach, once and whole, measured from 0 to 1
+  /// and under the facility ID 1.
+  void WriteReachedFeatures(std::span<const std::vector<Sa_edge_part>* const> parts) {
+    std::vector<std::pair<int32_t, int64_t>> features;
+    for (const std::vector<Sa_edge_part>* list : parts) {
+      for (const Sa_edge_part& part : *list) {
+        const EdgeIndex edge = graph_.EdgeOf(part.arc);
+        features.emplace_back(static_cast<int32_t>(graph_.edge_source[edge]), graph_.edge_oid[edge]);
+      }
+    }
+    std::ranges::sort(features);
+    features.erase(std::unique(features.begin(), features.end()), features.end());
+    for (const auto& [source, oid] : features) {
+      Row& row = cursor_.buffer();
+      row.Set(facility_field_, 1);
+      row.Set(from_cost_field_, 0.0);
+      row.Set(to_cost_field_, 1.0);
+      for (const auto& [from, to] : total_fields_) {
+        row.Set(from, Variant::Null());
+        row.Set(to, Variant::Null());
+      }
+      if (settings_.include_source_information) {
+        row.Set(source_id_field_, source);
+        row.Set(source_oid_field_, static_cast<int32_t>(oid));
+        row.Set(from_position_field_, 0.0);
+        row.Set(to_position_field_, 1.0);
+      }
+      // A feature without a shape gives a row without one, not the shape of the row before.
+      row.SetShape(Shape(source, oid, 0, 1, 0, 1));
+      cursor_.Insert();
+    }
   }
 
   void Flush() { cursor_.Flush(); }
@@ -476,8 +510,7 @@ std::vector<FacilityJob> BuildFacilityJobs(SolveSession& session, const ServiceA
 
 void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
                        const std::vector<BreakValues>& breaks) {
-  if (session.tuning().GetServiceAreaOutputType() == L"UnreachableLines")
-    NotAvailable(L"unreachable service-area lines");
+  const bool reached_features = session.tuning().GetServiceAreaOutputType() == L"UnreachableLines";
   const std::vector<FacilityJob> jobs = BuildFacilityJobs(session, settings, facilities);
   Solve_base engine(session);
   const Graph& graph = engine.view().graph();
@@ -519,6 +552,13 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   for (size_t j = 0; j < jobs.size(); ++j) {
     const JobResult& result = results[j];
     for (const FacilityPolygonResult& polygons : result.polygons) polygon_writer->Write(polygons, outputs.rings);
+    if (reached_features && line_writer) {
+      std::vector<const std::vector<Sa_edge_part>*> parts{&result.shared_parts};
+      for (const std::vector<Sa_edge_part>& own : result.parts) parts.push_back(&own);
+      line_writer->WriteReachedFeatures(parts);
+      for (const auto& [key, polygons] : result.shared_polygons) polygon_writer->Write(polygons, outputs.rings);
+      continue;
+    }
     for (size_t k = 0; k < result.parts.size(); ++k) {
       for (const Sa_edge_part& part : result.parts[k]) line_writer->Write(part, breaks[jobs[j][k]]);
     }

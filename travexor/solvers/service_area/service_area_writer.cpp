@@ -318,13 +318,12 @@ class Searches {
   std::vector<Sa_edge_part> Run(const std::vector<uint32_t>& members, double limit) {
     std::vector<rz::Search_location> chosen;
     for (const uint32_t member : members) chosen.push_back(locations_[member]);
-    for (rz::Search_location& location : chosen) location.added_cost = 0;
-    // The search starts every facility at no cost; a facility's delay shifts all of its costs.
+    // Searched alone, a facility starts at no cost and its delay shifts all of its costs; searched with others, each
+    // sets out once its delay is spent, so that the one that arrives first keeps a place.
     double delay = 0;
     if (members.size() == 1) {
       delay = facilities_.records[members.front()].added_cost;
-    } else if (std::ranges::any_of(members, [&](uint32_t f) { return facilities_.records[f].added_cost != 0; })) {
-      NotAvailable(L"facility delays where service areas share no area");
+      chosen.front().added_cost = 0;
     }
     std::vector<Sa_edge_part> parts;
     if (limit > delay) {

@@ -212,7 +212,8 @@ TEST(ClassicLines, AreTheEnginesLinesOnAGridInEveryMode) {
         Check(area->put_OverlapLines(overlap));
         Check(area->put_TravelDirection(direction));
         area.AddPlace(L"Facilities", Grid(), Grid().Midway("GH", 0.3), {{L"Name", L"G"}});
-        area.AddPlace(L"Facilities", Grid(), Grid().At('S'), {{L"Name", L"S"}});
+        // S sets out late: where lines do not overlap, G keeps what it reaches first.
+        area.AddPlace(L"Facilities", Grid(), Grid().At('S'), {{L"Name", L"S"}, {L"Attr_Minutes", 0.4}});
         ASSERT_OK(area.Solve());
         lines.push_back(LinesOf(area, L"Minutes"));
         // The measures run with the cost, in the direction of travel.

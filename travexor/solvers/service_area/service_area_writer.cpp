@@ -17,12 +17,12 @@
 #include "platform/framework/number_text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
-#include "platform/store/random_access_cursor.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
 #include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
+#include "travexor/solvers/service_area/source_features.h"
 
 namespace kovu::sa {
 namespace {
@@ -123,7 +123,8 @@ class LineWriter {
         to_position_field_(RequireField(table, L"ToPosition")),
         from_cost_field_(RequireField(table, L"FromCumul_" + std::wstring(session.impedance().name))),
         to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
-        cursor_(table) {
+        cursor_(table),
+        features_(session.network()) {
     for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) {
       total_fields_.push_back(
           {RequireField(table, L"FromCumul_" + attribute->name), RequireField(table, L"ToCumul_" + attribute->name)});
@@ -226,7 +227,7 @@ class LineWriter {
   }
 
   Ref<Geometry> Shape(int32_t source, int64_t oid, double from, double to, double from_cost, double to_cost) {
-    const Ref<Row> feature = Features(source).Find(oid);
+    const Ref<Row> feature = features_.Find(source, oid);
     const Ref<Geometry> shape = feature ? feature->Shape() : nullptr;
     if (!shape || shape->IsEmpty()) return nullptr;
     const Ref<Geometry> line = shape->SubCurve(std::min(from, to), std::max(from, to));
@@ -239,17 +240,6 @@ class LineWriter {
       line->DropMeasures();
     }
     return line;
-  }
-
-  RandomAccessCursor& Features(int32_t source) {
-    std::unique_ptr<RandomAccessCursor>& cursor = features_[source];
-    if (!cursor) {
-      const Ref<Table> features = session_.network().SourceTable(source);
-      if (!features) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
-      sources_.push_back(features);
-      cursor = std::make_unique<RandomAccessCursor>(*features);
-    }
-    return *cursor;
   }
 
   SolveSession& session_;
@@ -267,8 +257,7 @@ class LineWriter {
   /// FromCumul_ and ToCumul_ of each accumulated attribute beside the impedance, in the order of the search's totals.
   std::vector<std::pair<int, int>> total_fields_;
   InsertCursor cursor_;
-  std::vector<Ref<Table>> sources_;
-  std::map<int32_t, std::unique_ptr<RandomAccessCursor>> features_;
+  SourceFeatures features_;
 };
 
 /// The searches of one solve: one per facility where outputs may overlap, one per job where they may not. Searches

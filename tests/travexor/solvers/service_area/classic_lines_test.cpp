@@ -10,6 +10,7 @@
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/support/streets/streets.h"
+#include "tests/travexor/solvers/service_area/classic_search_fixtures.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/service_area/classic/classic_lines.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
@@ -76,29 +77,6 @@ TEST(ClassicLineBreaks, TowardTheFacilitiesALineStartsAtItsFarEnd) {
   EXPECT_NEAR(cut[0].to_cost, 9, 1e-12);
   EXPECT_NEAR(cut[0].to_position, 0.6, 1e-12);
   EXPECT_TRUE(LinePiecesOf(record, breaks, 7, false, true).empty());
-}
-
-FacilityLocation LocationOf(const TestNetwork& town, const MapPlace& place, int32_t id, double cutoff) {
-  FacilityLocation location{.facility_id = id, .cutoff = cutoff};
-  if (place.node >= 0) {
-    location.element_type = ElementType::kJunction;
-    location.element_id = town.JunctionOf(place.node).Id();
-  } else {
-    const Edge edge = town.EdgeOf(place);
-    location.element_id = edge.Id();
-    location.position = edge.FractionAt(place.position);
-  }
-  return location;
-}
-
-Ref<ForwardStar> StarFor(const TestNetwork& town, const MapRules& rules, bool forward) {
-  town->SetParameterValues(ParameterValues(rules));
-  Ref<ForwardStar> star = town->CreateForwardStar();
-  star->SetForward(forward);
-  star->SetUTurnPolicy(static_cast<UTurnPolicy>(rules.u_turns));
-  for (const std::wstring& name : RestrictionNames(rules)) star->AddRestriction(town.AttributeId(name));
-  star->SetBarriers(BarriersOn(town, rules));
-  return star;
 }
 
 /// The least cost at a position of a street by interpolation along the lines that cover it.

@@ -9,13 +9,13 @@
 #include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
-#include "platform/store/random_access_cursor.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/service_area/allocation/messages.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/messages.h"
+#include "travexor/solvers/service_area/source_features.h"
 
 namespace kovu::sa {
 namespace {
@@ -49,7 +49,8 @@ class ClassicLineRows {
         to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
         // Twice the XY resolution: a shorter piece that costs nothing is no line.
         tolerance_(reference_ ? 2 * reference_->XYResolution() : 0),
-        cursor_(table) {
+        cursor_(table),
+        features_(session.network()) {
     with_sources_ = settings.include_source_information && source_id_field_ >= 0 && source_oid_field_ >= 0 &&
                     from_position_field_ >= 0 && to_position_field_ >= 0;
   }
@@ -58,7 +59,7 @@ class ClassicLineRows {
     const std::vector<LinePiece> pieces =
         LinePiecesOf(record, breaks.values, breaks.largest, settings_.split_lines_at_breaks, settings_.FromFacility());
     if (pieces.empty()) return;
-    const Ref<Row> feature = Features(static_cast<int32_t>(record.source_id)).Find(record.source_oid);
+    const Ref<Row> feature = features_.Find(static_cast<int32_t>(record.source_id), record.source_oid);
     const Ref<Geometry> shape = feature ? feature->Shape() : nullptr;
     if (!shape) return;
     for (const LinePiece& piece : pieces) {
@@ -118,17 +119,6 @@ class ClassicLineRows {
     return line;
   }
 
-  RandomAccessCursor& Features(int32_t source) {
-    std::unique_ptr<RandomAccessCursor>& cursor = features_[source];
-    if (!cursor) {
-      const Ref<Table> features = session_.network().SourceTable(source);
-      if (!features) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
-      sources_.push_back(features);
-      cursor = std::make_unique<RandomAccessCursor>(*features);
-    }
-    return *cursor;
-  }
-
   SolveSession& session_;
   const ServiceAreaSettings& settings_;
   const ClassLocations& facilities_;
@@ -145,8 +135,7 @@ class ClassicLineRows {
   double tolerance_;
   bool lost_measures_ = false;
   InsertCursor cursor_;
-  std::vector<Ref<Table>> sources_;
-  std::map<int32_t, std::unique_ptr<RandomAccessCursor>> features_;
+  SourceFeatures features_;
 };
 
 class ClassicLineSolve {

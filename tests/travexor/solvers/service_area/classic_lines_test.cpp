@@ -223,37 +223,44 @@ TEST(ClassicLines, AFacilityThatReachesNothingIsToldOf) {
   EXPECT_FALSE(LinesOf(area, L"Minutes").empty());
 }
 
-TEST(ClassicLines, AreTheEnginesLinesInLiechtenstein) {
+TEST(ClassicLines, AreTheEnginesLinesInLiechtensteinBothWays) {
   SKIP_WITHOUT_TEST_DATA();
   const RealStreets streets("liechtenstein");
   const std::vector<RealPlace> places = streets.Places();
   const TravelModeSettings& mode = *streets->schema().FindTravelMode(L"Driving Time");
-  std::vector<std::vector<LineKey>> lines;
-  for (const SolvePath path : kBothPaths) {
-    Analysis area(streets.network(), Make<RZServiceAreaSolver>(), path);
-    area.UseTravelMode(mode.name);
-    const Ref<RZServiceAreaSolver> solver = area.settings<RZServiceAreaSolver>();
-    Check(solver->put_UseHierarchy(false));
-    Check(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector<double>{2, 4}).get()));
-    Check(solver->put_OutputLines(OutputLineType::kTrueShape));
-    Check(solver->put_OutputPolygons(OutputPolygonType::kNone));
-    Check(solver->put_SplitLinesAtBreaks(true));
-    for (size_t p = 0; p < 3; ++p) area.Add(L"Facilities", places[p].point.get());
-    ASSERT_OK(area.Solve());
-    lines.push_back(LinesOf(area, mode.impedance_attribute));
-  }
-  ASSERT_GT(lines[0].size(), 100u);
-  EXPECT_EQ(lines[1].size(), lines[0].size());
-  size_t differ = 0;
-  for (size_t k = 0; k < std::min(lines[0].size(), lines[1].size()); ++k) {
-    const auto& [f0, o0, a0, b0, p0, q0] = lines[0][k];
-    const auto& [f1, o1, a1, b1, p1, q1] = lines[1][k];
-    if (f0 != f1 || o0 != o1 || std::abs(a0 - a1) > 1e-4 || std::abs(b0 - b1) > 1e-4 || std::abs(p0 - p1) > 1e-4 ||
-        std::abs(q0 - q1) > 1e-4) {
-      ++differ;
+  for (const TravelDirection direction : {TravelDirection::kFromFacility, TravelDirection::kToFacility}) {
+    for (const bool overlap : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "direction " << static_cast<int>(direction) << " overlap " << overlap);
+      std::vector<std::vector<LineKey>> lines;
+      for (const SolvePath path : kBothPaths) {
+        Analysis area(streets.network(), Make<RZServiceAreaSolver>(), path);
+        area.UseTravelMode(mode.name);
+        const Ref<RZServiceAreaSolver> solver = area.settings<RZServiceAreaSolver>();
+        Check(solver->put_UseHierarchy(false));
+        Check(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector<double>{2, 4}).get()));
+        Check(solver->put_OutputLines(OutputLineType::kTrueShape));
+        Check(solver->put_OutputPolygons(OutputPolygonType::kNone));
+        Check(solver->put_SplitLinesAtBreaks(true));
+        Check(solver->put_OverlapLines(overlap));
+        Check(solver->put_TravelDirection(direction));
+        for (size_t p = 0; p < 3; ++p) area.Add(L"Facilities", places[p].point.get());
+        ASSERT_OK(area.Solve());
+        lines.push_back(LinesOf(area, mode.impedance_attribute));
+      }
+      ASSERT_GT(lines[0].size(), 100u);
+      EXPECT_EQ(lines[1].size(), lines[0].size());
+      size_t differ = 0;
+      for (size_t k = 0; k < std::min(lines[0].size(), lines[1].size()); ++k) {
+        const auto& [f0, o0, a0, b0, p0, q0] = lines[0][k];
+        const auto& [f1, o1, a1, b1, p1, q1] = lines[1][k];
+        if (f0 != f1 || o0 != o1 || std::abs(a0 - a1) > 1e-4 || std::abs(b0 - b1) > 1e-4 || std::abs(p0 - p1) > 1e-4 ||
+            std::abs(q0 - q1) > 1e-4) {
+          ++differ;
+        }
+      }
+      EXPECT_EQ(differ, 0u);
     }
   }
-  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace

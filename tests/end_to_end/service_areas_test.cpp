@@ -164,6 +164,12 @@ TEST_F(ServiceAreas, LinesOfTheClassicSearchAreThoseOfTheEngine) {
   ASSERT_RUNS(project_, "export", "SA/Lines", "lines.geojson");
   EXPECT_THAT(Shell(project_.path(), "ogrinfo -ro -al -so lines.geojson"),
               HasSubstr(fmt::format("Feature Count: {}", lines[1].size())));
+  ASSERT_RUNS(project_, "draw", "SA", "classic_lines.png");
+  EXPECT_TRUE(std::filesystem::exists(project_.path() / "classic_lines.png"));
+  if (const char* keep = std::getenv("TRAVEXOR_KEEP_CLASSIC_PICTURE")) {
+    std::filesystem::copy_file(project_.path() / "classic_lines.png", keep,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 TEST_F(ServiceAreas, WithoutCutoffsALayerTakesTheBreaksOfItsImpedanceUnit) {

@@ -187,7 +187,10 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
   const Cost_model& model = tree.model();
   const Graph& graph = model.graph();
   const auto roots = endpoints_of(graph, facilities, forward ? Role::origin : Role::destination);
-  tree.start(roots);
+  // A facility's delay is spent before it sets out.
+  std::vector<double> delays;
+  for (const Search_location& facility : facilities) delays.push_back(facility.added_cost);
+  tree.start(roots, delays);
 
   Edge_parts parts(model, forward, limit);
   std::vector<uint32_t> facility_of;
@@ -195,7 +198,7 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
   for (const Endpoint& root : roots) {
     if (root.arc == kNoIndex) continue;
     const double place = forward ? root.stretch.from : root.stretch.to;
-    parts.add(root.arc, place, 0, root.location, kNoIndex);
+    parts.add(root.arc, place, delays[root.location], root.location, kNoIndex);
   }
   // Without avoid or prefer factors a label's weight is its cost, and the search ends at the limit. With them a label
   // that weighs more may cost less, so the search goes on and the costs alone decide what lies within the limit.

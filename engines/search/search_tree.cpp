@@ -67,7 +67,7 @@ void Search_tree::offer(const Label& label) {
   if (!forward_) __builtin_prefetch(graph_.opposite.data() + first);
 }
 
-void Search_tree::start(std::span<const Endpoint> roots) {
+void Search_tree::start(std::span<const Endpoint> roots, std::span<const double> start_costs) {
   cancel_.throw_if_cancelled();
   if (++search_ == 0) {
     std::fill_n(&slots_[0], graph_.JunctionCount(), Slot{});
@@ -77,8 +77,9 @@ void Search_tree::start(std::span<const Endpoint> roots) {
   roots_.clear();
   queue_.clear();
   for (const Endpoint& root : roots) {
-    const Price stretch = root.arc == kNoIndex ? Price{} : model_.arc(root.arc, root.stretch, 0);
-    const Price price = stretch + model_.junction(root.junction);
+    const double spent = root.location < start_costs.size() ? start_costs[root.location] : 0;
+    const Price stretch = root.arc == kNoIndex ? Price{} : model_.arc(root.arc, root.stretch, spent);
+    const Price price = Price{spent, spent} + stretch + model_.junction(root.junction);
     if (!price.is_blocked()) offer({price, root.junction, root.arc, kNoIndex, kNoIndex});
     if (labels_.size() > roots_.size()) roots_.push_back(root);
   }

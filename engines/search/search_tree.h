@@ -40,7 +40,8 @@ class Search_tree {
   const Cost_model& model() const { return model_; }
   bool is_forward() const { return forward_; }
 
-  void start(std::span<const Endpoint> roots);
+  /// `start_costs`, when given, holds for each root's location the cost already spent when it sets out.
+  void start(std::span<const Endpoint> roots, std::span<const double> start_costs = {});
   /// The weight of the next label to settle; infinite when there is none.
   double next_weight() const { return queue_.top_weight(); }
   /// Settles the next label and labels its neighbours. Answers kNoIndex when that label had been beaten meanwhile.

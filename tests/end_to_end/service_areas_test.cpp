@@ -137,6 +137,41 @@ TEST_F(ServiceAreas, LinesReachThePlacesAtTheirKnownCostsAndPolygonsAreWritten) 
   }
 }
 
+TEST_F(ServiceAreas, LinesOfTheClassicSearchAreThoseOfTheEngine) {
+  MakeFacilityTable(places_.at(2));
+  ASSERT_RUNS(project_, "MakeServiceAreaAnalysisLayer", Network(), "layer_name=SA", "travel_mode=Driving Time",
+              "cutoffs=2;4", "output_type=LINES");
+  ASSERT_RUNS(project_, "AddLocations", "in_network_analysis_layer=SA", "sub_layer=Facilities",
+              "in_table=" + (streets_->database() / "Shops").string());
+  std::vector<std::vector<ExportedRow>> lines;
+  for (const std::string overrides : {"overrides=", R"(overrides={"UseRuntime":false})"}) {
+    ASSERT_RUNS(project_, "Solve", "SA", overrides);
+    lines.push_back(Export("SA/Lines"));
+  }
+  ASSERT_FALSE(lines[0].empty());
+  ASSERT_EQ(lines[1].size(), lines[0].size());
+  // Every place lies on the lines of both at the same cost.
+  int reached = 0;
+  for (const RealPlace& place : places_) {
+    const std::optional<double> engine = CostOnLines(lines[0], place);
+    const std::optional<double> classic = CostOnLines(lines[1], place);
+    ASSERT_EQ(engine.has_value(), classic.has_value()) << ToUtf8(place.name);
+    if (!engine) continue;
+    EXPECT_NEAR(*classic, *engine, 1e-6) << ToUtf8(place.name);
+    ++reached;
+  }
+  EXPECT_GT(reached, 1);
+  ASSERT_RUNS(project_, "export", "SA/Lines", "lines.geojson");
+  EXPECT_THAT(Shell(project_.path(), "ogrinfo -ro -al -so lines.geojson"),
+              HasSubstr(fmt::format("Feature Count: {}", lines[1].size())));
+  ASSERT_RUNS(project_, "draw", "SA", "classic_lines.png");
+  EXPECT_TRUE(std::filesystem::exists(project_.path() / "classic_lines.png"));
+  if (const char* keep = std::getenv("TRAVEXOR_KEEP_CLASSIC_PICTURE")) {
+    std::filesystem::copy_file(project_.path() / "classic_lines.png", keep,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
 TEST_F(ServiceAreas, WithoutCutoffsALayerTakesTheBreaksOfItsImpedanceUnit) {
   MakeFacilityTable(places_.at(2));
   ASSERT_RUNS(project_, "MakeServiceAreaAnalysisLayer", Network(), "layer_name=SA", "travel_mode=Driving Time",

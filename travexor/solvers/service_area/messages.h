@@ -24,6 +24,9 @@ TRAVEXOR_MESSAGE(8158, AllEdgeSourcesExcluded, L"All edge sources are excluded f
 TRAVEXOR_MESSAGE(8159, DelayExceedsCutoff, L"The delay impedance of \"%1\" in \"%2\" exceeds the cutoff impedance.");
 TRAVEXOR_MESSAGE(8160, ComputingServiceAreaFor, L"Computing service area for \"%1\"");
 TRAVEXOR_MESSAGE(8051, ComputingServiceArea, L"Computing service area");
+TRAVEXOR_MESSAGE(8490, MeasuresBeyondDomain,
+                 L"Some entries in \"%1\" have no M values because they are larger than the largest M value that can "
+                 L"be supported by the M domain.");
 TRAVEXOR_MESSAGE(8478, PolygonsNotCreated, L"Unable to create service area polygon(s) for Location \"%1\".");
 
 }  // namespace kovu::Message

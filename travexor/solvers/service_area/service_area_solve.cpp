@@ -11,6 +11,7 @@
 #include "travexor/solvers/framework/solve/travel_attributes.h"
 #include "travexor/solvers/service_area/break_values.h"
 #include "travexor/solvers/service_area/classic/cell_polygons.h"
+#include "travexor/solvers/service_area/classic/classic_lines.h"
 #include "travexor/solvers/service_area/classic/tin_polygons.h"
 #include "travexor/solvers/service_area/errors.h"
 #include "travexor/solvers/service_area/messages.h"
@@ -76,6 +77,15 @@ void WarnOfLongDelays(SolveSession& session, const ClassLocations& facilities, c
   }
 }
 
+/// Lines follow no hierarchy: where one is set, a facility's lines go no further than the largest default break.
+std::vector<BreakValues> LineBreaks(SolveSession& session, const std::vector<BreakValues>& breaks,
+                                    const BreakValues& defaults) {
+  if (!session.definition().hierarchy.use) return breaks;
+  std::vector<BreakValues> lowered = breaks;
+  for (BreakValues& own : lowered) own.largest = std::min(own.largest, defaults.largest);
+  return lowered;
+}
+
 }  // namespace
 
 void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
@@ -118,17 +128,19 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
 
   // Generalized polygons come from a hierarchical search, and without the engine every search is a classic one.
   const bool classic = !session.UseRuntime();
-  if (classic && settings.WantsLines()) NotAvailable(L"service-area lines on the classic search");
   // The hierarchy with simplified polygons takes the TIN path, whichever search would serve otherwise.
   const bool tin = session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified;
-  if (tin && settings.WantsLines()) NotAvailable(L"service-area lines beside generalized polygons");
   SearchAndReport(
       context,
       [&] {
         if (tin) {
           WriteTinPolygons(session, settings, facilities, breaks);
-        } else if (classic) {
+        } else if (classic && settings.WantsPolygons()) {
           WriteCellPolygons(session, settings, facilities, breaks);
+        }
+        if (tin || classic) {
+          if (settings.WantsLines())
+            WriteClassicLines(session, settings, facilities, LineBreaks(session, breaks, defaults));
         } else {
           WriteServiceAreas(session, settings, facilities, breaks);
         }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -16,12 +17,12 @@
 #include "platform/framework/number_text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
-#include "platform/store/random_access_cursor.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
 #include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
+#include "travexor/solvers/service_area/source_features.h"
 
 namespace kovu::sa {
 namespace {
@@ -122,7 +123,8 @@ class LineWriter {
         to_position_field_(RequireField(table, L"ToPosition")),
         from_cost_field_(RequireField(table, L"FromCumul_" + std::wstring(session.impedance().name))),
         to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
-        cursor_(table) {
+        cursor_(table),
+        features_(session.network()) {
     for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) {
       total_fields_.push_back(
           {RequireField(table, L"FromCumul_" + attribute->name), RequireField(table, L"ToCumul_" + attribute->name)});
@@ -139,6 +141,39 @@ class LineWriter {
     }
     cuts.push_back(std::min(part.to_cost, breaks.largest));
     for (size_t k = 0; k + 1 < cuts.size(); ++k) WritePiece(part, cuts[k], cuts[k + 1]);
+  }
+
+  /// The "UnreachableLines" output: each feature that the parts of a job reach, once and whole, measured from 0 to 1
+  /// and under the facility ID 1.
+  void WriteReachedFeatures(std::span<const std::vector<Sa_edge_part>* const> parts) {
+    std::vector<std::pair<int32_t, int64_t>> features;
+    for (const std::vector<Sa_edge_part>* list : parts) {
+      for (const Sa_edge_part& part : *list) {
+        const EdgeIndex edge = graph_.EdgeOf(part.arc);
+        features.emplace_back(static_cast<int32_t>(graph_.edge_source[edge]), graph_.edge_oid[edge]);
+      }
+    }
+    std::ranges::sort(features);
+    features.erase(std::unique(features.begin(), features.end()), features.end());
+    for (const auto& [source, oid] : features) {
+      Row& row = cursor_.buffer();
+      row.Set(facility_field_, 1);
+      row.Set(from_cost_field_, 0.0);
+      row.Set(to_cost_field_, 1.0);
+      for (const auto& [from, to] : total_fields_) {
+        row.Set(from, Variant::Null());
+        row.Set(to, Variant::Null());
+      }
+      if (settings_.include_source_information) {
+        row.Set(source_id_field_, source);
+        row.Set(source_oid_field_, static_cast<int32_t>(oid));
+        row.Set(from_position_field_, 0.0);
+        row.Set(to_position_field_, 1.0);
+      }
+      // A feature without a shape gives a row without one, not the shape of the row before.
+      row.SetShape(Shape(source, oid, 0, 1, 0, 1));
+      cursor_.Insert();
+    }
   }
 
   void Flush() { cursor_.Flush(); }
@@ -192,7 +227,7 @@ class LineWriter {
   }
 
   Ref<Geometry> Shape(int32_t source, int64_t oid, double from, double to, double from_cost, double to_cost) {
-    const Ref<Row> feature = Features(source).Find(oid);
+    const Ref<Row> feature = features_.Find(source, oid);
     const Ref<Geometry> shape = feature ? feature->Shape() : nullptr;
     if (!shape || shape->IsEmpty()) return nullptr;
     const Ref<Geometry> line = shape->SubCurve(std::min(from, to), std::max(from, to));
@@ -205,17 +240,6 @@ class LineWriter {
       line->DropMeasures();
     }
     return line;
-  }
-
-  RandomAccessCursor& Features(int32_t source) {
-    std::unique_ptr<RandomAccessCursor>& cursor = features_[source];
-    if (!cursor) {
-      const Ref<Table> features = session_.network().SourceTable(source);
-      if (!features) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
-      sources_.push_back(features);
-      cursor = std::make_unique<RandomAccessCursor>(*features);
-    }
-    return *cursor;
   }
 
   SolveSession& session_;
@@ -233,8 +257,7 @@ class LineWriter {
   /// FromCumul_ and ToCumul_ of each accumulated attribute beside the impedance, in the order of the search's totals.
   std::vector<std::pair<int, int>> total_fields_;
   InsertCursor cursor_;
-  std::vector<Ref<Table>> sources_;
-  std::map<int32_t, std::unique_ptr<RandomAccessCursor>> features_;
+  SourceFeatures features_;
 };
 
 /// The searches of one solve: one per facility where outputs may overlap, one per job where they may not. Searches
@@ -284,13 +307,12 @@ class Searches {
   std::vector<Sa_edge_part> Run(const std::vector<uint32_t>& members, double limit) {
     std::vector<rz::Search_location> chosen;
     for (const uint32_t member : members) chosen.push_back(locations_[member]);
-    for (rz::Search_location& location : chosen) location.added_cost = 0;
-    // The search starts every facility at no cost; a facility's delay shifts all of its costs.
+    // Searched alone, a facility starts at no cost and its delay shifts all of its costs; searched with others, each
+    // sets out once its delay is spent, so that the one that arrives first keeps a place.
     double delay = 0;
     if (members.size() == 1) {
       delay = facilities_.records[members.front()].added_cost;
-    } else if (std::ranges::any_of(members, [&](uint32_t f) { return facilities_.records[f].added_cost != 0; })) {
-      NotAvailable(L"facility delays where service areas share no area");
+      chosen.front().added_cost = 0;
     }
     std::vector<Sa_edge_part> parts;
     if (limit > delay) {
@@ -476,8 +498,7 @@ std::vector<FacilityJob> BuildFacilityJobs(SolveSession& session, const ServiceA
 
 void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
                        const std::vector<BreakValues>& breaks) {
-  if (session.tuning().GetServiceAreaOutputType() == L"UnreachableLines")
-    NotAvailable(L"unreachable service-area lines");
+  const bool reached_features = session.tuning().GetServiceAreaOutputType() == L"UnreachableLines";
   const std::vector<FacilityJob> jobs = BuildFacilityJobs(session, settings, facilities);
   Solve_base engine(session);
   const Graph& graph = engine.view().graph();
@@ -519,6 +540,13 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   for (size_t j = 0; j < jobs.size(); ++j) {
     const JobResult& result = results[j];
     for (const FacilityPolygonResult& polygons : result.polygons) polygon_writer->Write(polygons, outputs.rings);
+    if (reached_features && line_writer) {
+      std::vector<const std::vector<Sa_edge_part>*> parts{&result.shared_parts};
+      for (const std::vector<Sa_edge_part>& own : result.parts) parts.push_back(&own);
+      line_writer->WriteReachedFeatures(parts);
+      for (const auto& [key, polygons] : result.shared_polygons) polygon_writer->Write(polygons, outputs.rings);
+      continue;
+    }
     for (size_t k = 0; k < result.parts.size(); ++k) {
       for (const Sa_edge_part& part : result.parts[k]) line_writer->Write(part, breaks[jobs[j][k]]);
     }

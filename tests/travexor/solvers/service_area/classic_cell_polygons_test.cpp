@@ -181,11 +181,19 @@ TEST(ClassicCellPolygons, AreDrawnOnTheStoredIndexWhereTheNetworkHasOne) {
   }
 }
 
-TEST(ClassicCellPolygons, LinesOnTheClassicSearchAreNotThereYet) {
-  ClassicServiceArea area(Grid(), {1});
-  Check(area->put_OutputLines(OutputLineType::kTrueShape));
-  area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
-  EXPECT_EQ(area.Solve(), E_NOTIMPL);
+TEST(ClassicCellPolygons, ComeWithTheLinesThatTheEngineWrites) {
+  std::vector<size_t> lines;
+  for (const SolvePath path : kBothPaths) {
+    ClassicServiceArea area(Grid(), {1}, path);
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+    ASSERT_OK(area.Solve());
+    EXPECT_EQ(area.Rows(L"SAPolygons").size(), 1u);
+    lines.push_back(area.Rows(L"SALines").size());
+  }
+  // A block each way from M.
+  EXPECT_EQ(lines[0], 4u);
+  EXPECT_EQ(lines[1], lines[0]);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/support/streets/streets.h"
+#include "tests/travexor/solvers/service_area/classic_search_fixtures.h"
 #include "travexor/solvers/service_area/classic/label_heap.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 
@@ -38,30 +39,6 @@ Reach Found(const std::vector<ServiceAreaLineRecord>& records, int64_t oid, doub
     if (cost < best.cost) best = {cost, record.facility_id};
   }
   return best;
-}
-
-FacilityLocation LocationOf(const TestNetwork& town, const MapPlace& place, int32_t id, double cutoff,
-                            double start_cost = 0) {
-  FacilityLocation location{.facility_id = id, .cutoff = cutoff, .start_cost = start_cost};
-  if (place.node >= 0) {
-    location.element_type = ElementType::kJunction;
-    location.element_id = town.JunctionOf(place.node).Id();
-  } else {
-    const Edge edge = town.EdgeOf(place);
-    location.element_id = edge.Id();
-    location.position = edge.FractionAt(place.position);
-  }
-  return location;
-}
-
-Ref<ForwardStar> StarFor(const TestNetwork& town, const MapRules& rules, bool forward) {
-  town->SetParameterValues(ParameterValues(rules));
-  Ref<ForwardStar> star = town->CreateForwardStar();
-  star->SetForward(forward);
-  star->SetUTurnPolicy(static_cast<UTurnPolicy>(rules.u_turns));
-  for (const std::wstring& name : RestrictionNames(rules)) star->AddRestriction(town.AttributeId(name));
-  star->SetBarriers(BarriersOn(town, rules));
-  return star;
 }
 
 std::vector<ServiceAreaLineRecord> Search(ForwardStar& star, int32_t impedance, std::span<const FacilityLocation> at,

@@ -59,6 +59,18 @@ TEST(ClassicTinPolygons, AreValidDisksOrRingsAroundTheJunctionsWithinTheirBreak)
   }
 }
 
+TEST(ClassicTinPolygons, ComeWithLinesThatEndAtTheLargestDefaultBreak) {
+  TinServiceArea area(Grid(), {1.5, 2.5});
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  // Its own breaks reach further than the defaults, which the lines beside a hierarchy keep to.
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}, {L"Breaks_Minutes", L"1 3.5"}});
+  ASSERT_OK(area.Solve());
+  EXPECT_FALSE(area.Rows(L"SAPolygons").empty());
+  const std::vector<double> ends = area.Column<double>(L"SALines", L"ToCumul_Minutes");
+  ASSERT_FALSE(ends.empty());
+  EXPECT_NEAR(*std::ranges::max_element(ends), 2.5, 1e-9);
+}
+
 TEST(ClassicTinPolygons, OfFacilitiesThatShareNoAreaDoNotOverlapAndMergedOnesHaveNoFacility) {
   GeosCheck geos;
   for (const bool merge : {false, true}) {

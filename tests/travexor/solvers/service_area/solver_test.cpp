@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 #include "engines/polygons/cell_chain_codec.h"
 #include "platform/framework/arrays.h"
@@ -197,6 +198,40 @@ TEST(ServiceAreaSolver, LinesSplitAtEveryBreakAndFollowOneWays) {
       for (const double value : {0.5, 1.5}) EXPECT_FALSE(from < value - 1e-9 && to > value + 1e-9);
     }
   }
+}
+
+TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesEachFeatureOnceAndWhole) {
+  ServiceArea area(Street(), {1.5});
+  area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
+  Check(area->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  area.AddPlace(L"Facilities", Street(), Street().At('C'), {{L"Name", L"C"}});
+  area.AddPlace(L"Facilities", Street(), Street().Midway("CD", 0.5), {{L"Name", L"CD"}});
+  ASSERT_OK(area.Solve());
+  int32_t source = -1;
+  for (const NetworkSource& s : Street()->schema().sources) {
+    if (s.type == NetworkSourceType::kEdgeFeature) source = s.id;
+  }
+  // Half of A-B and of D-E are reached, and the blocks between: the four blocks, once each for both facilities.
+  const std::vector<Ref<Row>> rows = area.Rows(L"SALines");
+  ASSERT_EQ(rows.size(), 4u);
+  std::set<double> oids;
+  for (const Ref<Row>& row : rows) {
+    const auto value = [&](std::wstring_view field) { return row->Double(row->GetFields().IndexOf(field)); };
+    EXPECT_EQ(value(L"FacilityID"), 1);
+    EXPECT_EQ(value(L"SourceID"), source);
+    EXPECT_EQ(value(L"FromPosition"), 0);
+    EXPECT_EQ(value(L"ToPosition"), 1);
+    EXPECT_EQ(value(L"FromCumul_Minutes"), 0);
+    EXPECT_EQ(value(L"ToCumul_Minutes"), 1);
+    oids.insert(value(L"SourceOID"));
+    const Ref<Geometry> shape = row->Shape();
+    ASSERT_TRUE(shape && shape->HasM());
+    EXPECT_NEAR(shape->Length(), 100, 1e-6);
+    EXPECT_NEAR(shape->Part(0).front().m, 0, 1e-12);
+    EXPECT_NEAR(shape->Part(0).back().m, 1, 1e-12);
+  }
+  EXPECT_EQ(oids.size(), 4u);
 }
 
 TEST(ServiceAreaSolver, ADelayShiftsTheCostsAndOneBeyondTheBreaksIsPartial) {

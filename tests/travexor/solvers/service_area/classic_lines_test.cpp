@@ -1,0 +1,267 @@
+// Lines of the classic search: cut at the breaks, set in the direction of travel, against the plain Dijkstra on
+// random streets and beside the engine's lines on drawn and real ones.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/support/basics/test_data.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/real_streets.h"
+#include "tests/support/streets/rules_on_network.h"
+#include "tests/support/streets/streets.h"
+#include "tests/travexor/solvers/service_area/classic_search_fixtures.h"
+#include "tests/travexor/solvers/service_area/service_area_fixtures.h"
+#include "travexor/solvers/service_area/classic/classic_lines.h"
+#include "travexor/solvers/service_area/classic/service_area_network_search.h"
+
+namespace kovu::sa {
+namespace {
+
+using namespace test;
+
+constexpr double kTolerance = 1e-6;
+constexpr double kNowhere = std::numeric_limits<double>::infinity();
+
+TEST(ClassicLineBreaks, CutARangeIntoTheBandsItPasses) {
+  struct Case {
+    std::vector<double> breaks;
+    double low, high;
+    std::vector<std::pair<double, double>> spans;
+  };
+  const Case cases[] = {
+      {{5, 10, 15}, 7, 12, {{0, 0.6}, {0.6, 1}}},
+      // A break at the very end does not cut.
+      {{5, 12.00005, 15}, 7, 12, {{0, 1}}},
+      {{5, 10, 15}, 10, 12, {{0, 1}}},
+      {{5, 10, 15}, 2, 12, {{0, 0.3}, {0.3, 0.8}, {0.8, 1}}},
+      // Beyond every break the range stays whole; past the last one it ends there.
+      {{1, 2}, 7, 12, {{0, 1}}},
+      {{5, 10}, 0, 20, {{0, 0.25}, {0.25, 0.5}}},
+      {{}, 0, 20, {{0, 1}}},
+      {{5}, 3, 3, {{0, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<double, double>> spans;
+    for (const LineSpan& span : SplitAtBreaks(c.breaks, c.low, c.high)) spans.emplace_back(span.from, span.to);
+    ASSERT_EQ(spans.size(), c.spans.size()) << c.low << " to " << c.high;
+    for (size_t k = 0; k < spans.size(); ++k) {
+      EXPECT_NEAR(spans[k].first, c.spans[k].first, 1e-12);
+      EXPECT_NEAR(spans[k].second, c.spans[k].second, 1e-12);
+    }
+  }
+}
+
+TEST(ClassicLineBreaks, TowardTheFacilitiesALineStartsAtItsFarEnd) {
+  const ServiceAreaLineRecord record{
+      .from_source_position = 0.8, .to_source_position = 0.3, .from_cost = 7, .to_cost = 12, .facility_id = 2};
+  const std::vector<double> breaks{5, 10, 15};
+  for (const bool away : {true, false}) {
+    const std::vector<LinePiece> pieces = LinePiecesOf(record, breaks, 15, true, away);
+    ASSERT_EQ(pieces.size(), 2u);
+    const LinePiece& first = pieces[0];
+    const LinePiece& second = pieces[1];
+    // The cheaper band, 7 to 10, lies from 0.8 to 0.5.
+    EXPECT_NEAR(away ? first.from_cost : first.to_cost, 7, 1e-12);
+    EXPECT_NEAR(away ? first.to_cost : first.from_cost, 10, 1e-12);
+    EXPECT_NEAR(away ? first.from_position : first.to_position, 0.8, 1e-12);
+    EXPECT_NEAR(away ? first.to_position : first.from_position, 0.5, 1e-12);
+    EXPECT_NEAR(away ? second.to_cost : second.from_cost, 12, 1e-12);
+    EXPECT_NEAR(away ? second.to_position : second.from_position, 0.3, 1e-12);
+    EXPECT_EQ(first.facility, 2u);
+  }
+  EXPECT_EQ(LinePiecesOf(record, breaks, 15, false, true).size(), 1u);
+  // A cutoff inside the record ends it there.
+  const std::vector<LinePiece> cut = LinePiecesOf(record, breaks, 9, false, true);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_NEAR(cut[0].to_cost, 9, 1e-12);
+  EXPECT_NEAR(cut[0].to_position, 0.6, 1e-12);
+  EXPECT_TRUE(LinePiecesOf(record, breaks, 7, false, true).empty());
+}
+
+/// The least cost at a position of a street by interpolation along the lines that cover it.
+double Found(const std::vector<std::pair<ServiceAreaLineRecord, LinePiece>>& lines, int64_t oid, double position) {
+  double best = kNowhere;
+  for (const auto& [record, line] : lines) {
+    if (record.source_oid != oid) continue;
+    const double a = line.from_position, b = line.to_position;
+    if (position < std::min(a, b) - 1e-12 || position > std::max(a, b) + 1e-12) continue;
+    const double t = a == b ? 0 : (position - a) / (b - a);
+    best = std::min(best, line.from_cost + t * (line.to_cost - line.from_cost));
+  }
+  return best;
+}
+
+TEST(ClassicLines, CostsAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCrossesABreak) {
+  int compared = 0;
+  for (int seed = 0; seed < 24 && !HasFailure(); ++seed) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
+    MapRules rules = RandomRules(random, town.map());
+    rules.time.reset();
+    rules.toll_usage.reset();
+    if (rules.u_turns == 3) rules.u_turns = 0;
+    const int32_t impedance = town.AttributeId(ImpedanceName(rules));
+    std::vector<MapPlace> places;
+    for (int i = 0; i < 1 + seed % 3; ++i) {
+      MapPlace place = RandomPlace(random, town.map());
+      if (place.node < 0) place.along = place.against = true;
+      places.push_back(place);
+    }
+    const auto typical = PlainDijkstra(town.map(), rules, places[0], RandomPlace(random, town.map()));
+    const double limit = 1.5 * (typical ? typical->cost : 5);
+    const std::vector<double> breaks{limit / 3, limit / 2, limit};
+    std::vector<FacilityLocation> at;
+    for (size_t i = 0; i < places.size(); ++i)
+      at.push_back(LocationOf(town, places[i], static_cast<int32_t>(i), limit));
+
+    for (const bool away : {true, false}) {
+      const Ref<ForwardStar> star = StarFor(town, rules, away);
+      std::vector<ServiceAreaLineRecord> records;
+      ServiceAreaNetworkSearch(*star).Run(
+          at, {.impedance_id = impedance, .largest_cutoff = limit, .partial_edge_costs = true}, records);
+      std::vector<std::pair<ServiceAreaLineRecord, LinePiece>> lines;
+      const bool split = seed % 2 == 0;
+      for (const ServiceAreaLineRecord& record : records) {
+        for (const LinePiece& line : LinePiecesOf(record, breaks, limit, split, away)) {
+          lines.emplace_back(record, line);
+          const double low = std::min(line.from_cost, line.to_cost), high = std::max(line.from_cost, line.to_cost);
+          // In the direction of travel: toward the facilities the cost falls along the line.
+          EXPECT_TRUE(away ? line.from_cost <= line.to_cost + kTolerance : line.from_cost + kTolerance >= line.to_cost);
+          EXPECT_LE(high, limit + kTolerance);
+          for (const double value : breaks)
+            EXPECT_FALSE(split && low < value - kTolerance && high > value + kTolerance);
+        }
+      }
+      for (size_t s = 0; s < town.map().streets.size(); ++s) {
+        for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
+          const MapPlace point{.street = static_cast<int>(s), .position = position};
+          double nearest = kNowhere;
+          for (const MapPlace& facility : places) {
+            const auto answer = away ? PlainDijkstra(town.map(), rules, facility, point)
+                                     : PlainDijkstra(town.map(), rules, point, facility);
+            if (answer) nearest = std::min(nearest, answer->cost);
+          }
+          const double found = Found(lines, town.map().streets[s].oid, position);
+          SCOPED_TRACE(testing::Message()
+                       << "seed " << seed << (away ? " away" : " toward") << " street " << s << " at " << position);
+          if (nearest <= limit - kTolerance) {
+            ++compared;
+            EXPECT_NEAR(found, nearest, kTolerance);
+          } else if (nearest > limit + kTolerance) {
+            EXPECT_GT(found, limit);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 200);
+}
+
+/// (facility, source OID, low cost, high cost, low position, high-cost position) of every line, sorted; the ends are
+/// those of the cheaper end first, whichever way the line runs.
+using LineKey = std::tuple<int32_t, int32_t, double, double, double, double>;
+
+std::vector<LineKey> LinesOf(const Analysis& area, std::wstring_view impedance) {
+  std::vector<LineKey> lines;
+  for (const Ref<Row>& row : area.Rows(L"SALines")) {
+    const auto& fields = row->GetFields();
+    const auto value = [&](std::wstring_view field) { return row->Double(fields.IndexOf(field)); };
+    double from = value(L"FromCumul_" + std::wstring(impedance)), to = value(L"ToCumul_" + std::wstring(impedance));
+    double from_position = value(L"FromPosition"), to_position = value(L"ToPosition");
+    if (from > to) std::swap(from, to), std::swap(from_position, to_position);
+    const auto round = [](double x) { return std::round(x * 1e6) / 1e6; };
+    lines.emplace_back(static_cast<int32_t>(value(L"FacilityID")), static_cast<int32_t>(value(L"SourceOID")),
+                       round(from), round(to), round(from_position), round(to_position));
+  }
+  std::ranges::sort(lines);
+  return lines;
+}
+
+TEST(ClassicLines, AreTheEnginesLinesOnAGridInEveryMode) {
+  for (const bool overlap : {true, false}) {
+    for (const TravelDirection direction : {TravelDirection::kFromFacility, TravelDirection::kToFacility}) {
+      std::vector<std::vector<LineKey>> lines;
+      for (const SolvePath path : kBothPaths) {
+        ServiceAreaAnalysis area(Grid(), {1.5, 2.5}, path);
+        Check(area->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+        Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+        Check(area->put_SplitLinesAtBreaks(true));
+        Check(area->put_OverlapLines(overlap));
+        Check(area->put_TravelDirection(direction));
+        area.AddPlace(L"Facilities", Grid(), Grid().Midway("GH", 0.3), {{L"Name", L"G"}});
+        // S sets out late: where lines do not overlap, G keeps what it reaches first.
+        area.AddPlace(L"Facilities", Grid(), Grid().At('S'), {{L"Name", L"S"}, {L"Attr_Minutes", 0.4}});
+        ASSERT_OK(area.Solve());
+        lines.push_back(LinesOf(area, L"Minutes"));
+        // The measures run with the cost, in the direction of travel.
+        for (const Ref<Row>& row : area.Rows(L"SALines")) {
+          const Ref<Geometry> shape = row->Shape();
+          ASSERT_TRUE(shape && shape->HasM());
+          const auto vertices = shape->Part(0);
+          EXPECT_NEAR(vertices.front().m, row->Double(row->GetFields().IndexOf(L"FromCumul_Minutes")), 1e-9);
+          EXPECT_NEAR(vertices.back().m, row->Double(row->GetFields().IndexOf(L"ToCumul_Minutes")), 1e-9);
+        }
+      }
+      EXPECT_FALSE(lines[0].empty());
+      EXPECT_EQ(lines[1], lines[0]) << "overlap " << overlap << " direction " << static_cast<int>(direction);
+    }
+  }
+}
+
+TEST(ClassicLines, AFacilityThatReachesNothingIsToldOf) {
+  ServiceAreaAnalysis area(Grid(), {1.5}, SolvePath::kClassic);
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('A'), {{L"Name", L"A"}, {L"Attr_Minutes", 2.0}});
+  area.AddPlace(L"Facilities", Grid(), Grid().At('Y'), {{L"Name", L"Y"}});
+  ASSERT_OK(area.Solve());
+  EXPECT_TRUE(area.partial());
+  EXPECT_EQ(
+      area.CountMessages(L"All network edges were excluded from line/polygon generation for \"A\" in \"Facilities\"."),
+      1);
+  EXPECT_FALSE(LinesOf(area, L"Minutes").empty());
+}
+
+TEST(ClassicLines, AreTheEnginesLinesInLiechtensteinBothWays) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets("liechtenstein");
+  const std::vector<RealPlace> places = streets.Places();
+  const TravelModeSettings& mode = *streets->schema().FindTravelMode(L"Driving Time");
+  for (const TravelDirection direction : {TravelDirection::kFromFacility, TravelDirection::kToFacility}) {
+    for (const bool overlap : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "direction " << static_cast<int>(direction) << " overlap " << overlap);
+      std::vector<std::vector<LineKey>> lines;
+      for (const SolvePath path : kBothPaths) {
+        Analysis area(streets.network(), Make<RZServiceAreaSolver>(), path);
+        area.UseTravelMode(mode.name);
+        const Ref<RZServiceAreaSolver> solver = area.settings<RZServiceAreaSolver>();
+        Check(solver->put_UseHierarchy(false));
+        Check(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector<double>{2, 4}).get()));
+        Check(solver->put_OutputLines(OutputLineType::kTrueShape));
+        Check(solver->put_OutputPolygons(OutputPolygonType::kNone));
+        Check(solver->put_SplitLinesAtBreaks(true));
+        Check(solver->put_OverlapLines(overlap));
+        Check(solver->put_TravelDirection(direction));
+        for (size_t p = 0; p < 3; ++p) area.Add(L"Facilities", places[p].point.get());
+        ASSERT_OK(area.Solve());
+        lines.push_back(LinesOf(area, mode.impedance_attribute));
+      }
+      ASSERT_GT(lines[0].size(), 100u);
+      EXPECT_EQ(lines[1].size(), lines[0].size());
+      size_t differ = 0;
+      for (size_t k = 0; k < std::min(lines[0].size(), lines[1].size()); ++k) {
+        const auto& [f0, o0, a0, b0, p0, q0] = lines[0][k];
+        const auto& [f1, o1, a1, b1, p1, q1] = lines[1][k];
+        if (f0 != f1 || o0 != o1 || std::abs(a0 - a1) > 1e-4 || std::abs(b0 - b1) > 1e-4 || std::abs(p0 - p1) > 1e-4 ||
+            std::abs(q0 - q1) > 1e-4) {
+          ++differ;
+        }
+      }
+      EXPECT_EQ(differ, 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kovu::sa

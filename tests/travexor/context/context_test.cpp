@@ -234,22 +234,27 @@ TEST_F(FleetTransferTest, TurnsTheListsOfTheOlderLayoutIntoNumberedFieldsAndPair
   ASSERT_OK(target->CopyClassDataFrom(context_));
 
   using Texts = std::vector<std::string>;
-  EXPECT_EQ(Column(*target, L"Orders", L"Name"), (Texts{"A", "B"}));
-  EXPECT_EQ(Column(*target, L"Orders", L"DeliveryQuantity_1"), (Texts{"10", "1.5"}));
-  EXPECT_EQ(Column(*target, L"Orders", L"DeliveryQuantity_2"), (Texts{"20", ""}));
-  EXPECT_EQ(Column(*target, L"Orders", L"DeliveryQuantity_3"), (Texts{"5", "-1"}));
-  // The codes of the mask, the most important first; a fourth field is left as it comes.
-  EXPECT_EQ(Column(*target, L"Orders", L"ViolatedConstraint_1"), (Texts{"10", ""}));
-  EXPECT_EQ(Column(*target, L"Orders", L"ViolatedConstraint_2"), (Texts{"0", ""}));
-  EXPECT_EQ(Column(*target, L"Orders", L"ViolatedConstraint_3"), (Texts{"5", ""}));
-  EXPECT_EQ(Column(*target, L"Orders", L"ViolatedConstraint_4"), (Texts{"", ""}));
-  EXPECT_EQ(Column(*target, L"Orders", L"TimeWindowStart"), (Texts{"0.25", ""}));
-  EXPECT_EQ(Column(*target, L"Orders", L"Note"), (Texts{"back door", ""}));
-  EXPECT_EQ(Column(*target, L"OrderSpecialties", L"SpecialtyName"), (Texts{"cold", "heavy"}));
-  EXPECT_EQ(Column(*target, L"OrderSpecialties", L"OrderName"), (Texts{"A", "A"}));
-  EXPECT_EQ(Column(*target, L"RouteSpecialties", L"RouteName"), (Texts{"Van"}));
-  EXPECT_EQ(Column(*target, L"Routes", L"Capacity_2"), (Texts{"8"}));
-  EXPECT_EQ(Column(*target, L"Depots", L"TimeWindowStart"), (Texts{"0.5"}));
+  // The codes of the mask go the most important first; a fourth field is left as it comes.
+  const std::tuple<const wchar_t*, const wchar_t*, Texts> kExpected[] = {
+      {L"Orders", L"Name", {"A", "B"}},
+      {L"Orders", L"DeliveryQuantity_1", {"10", "1.5"}},
+      {L"Orders", L"DeliveryQuantity_2", {"20", ""}},
+      {L"Orders", L"DeliveryQuantity_3", {"5", "-1"}},
+      {L"Orders", L"ViolatedConstraint_1", {"10", ""}},
+      {L"Orders", L"ViolatedConstraint_2", {"0", ""}},
+      {L"Orders", L"ViolatedConstraint_3", {"5", ""}},
+      {L"Orders", L"ViolatedConstraint_4", {"", ""}},
+      {L"Orders", L"TimeWindowStart", {"0.25", ""}},
+      {L"Orders", L"Note", {"back door", ""}},
+      {L"OrderSpecialties", L"SpecialtyName", {"cold", "heavy"}},
+      {L"OrderSpecialties", L"OrderName", {"A", "A"}},
+      {L"RouteSpecialties", L"RouteName", {"Van"}},
+      {L"Routes", L"Capacity_2", {"8"}},
+      {L"Depots", L"TimeWindowStart", {"0.5"}},
+  };
+  for (const auto& [class_name, field, expected] : kExpected) {
+    EXPECT_EQ(Column(*target, class_name, field), expected) << ToUtf8(class_name) << "." << ToUtf8(field);
+  }
 
   // Back into the older layout nothing is converted: the numbered fields, names included, are left out.
   const auto older = solver_->NewContext();

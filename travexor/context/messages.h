@@ -34,8 +34,13 @@ TRAVEXOR_MESSAGE(115, FeatureClassWithoutShape,
                  L"RZClassDefinitions with feature ClassCLSID values must have a shape field.");
 TRAVEXOR_MESSAGE(122, DefinitionGeometryInvalid, L"The RZClassDefinition has an invalid geometry type.");
 
+TRAVEXOR_MESSAGE(243, QuantityListNotNumeric,
+                 L"The '%1' from source field '%2' contains non-numeric values and can not be converted.");
 TRAVEXOR_MESSAGE(244, ErrorOnRow, L"Error encountered on row '%1'.");
 TRAVEXOR_MESSAGE(245, ErrorInTable, L"Error encountered in '%1' table.");
+TRAVEXOR_MESSAGE(246, StaticSeedPointsNotSupported,
+                 L"Route static seed points no longer supported. Please delete all static seed point records and try "
+                 L"again.");
 
 TRAVEXOR_MESSAGE(4646, SourceNamesNotValid, L"The following source names are not valid: %1");
 TRAVEXOR_MESSAGE(4656, QuantityNotNumeric,

@@ -470,34 +470,56 @@ HRESULT GPRZSolverResultBase::Export(int32_t output, std::wstring_view path) {
     if (path.empty()) throw HrException(E_INVALIDARG);
     const Ref<Table> table = OutputTable(output);
     if (!table) throw HrException(E_FAIL, Message::OutputNeedsSolve());
-    OutputRows rows = ReadOutput(output);
-    TableDefinition definition;
-    for (const OutputField& field : rows.fields) definition.fields.push_back(field.field);
-    Ref<SpatialReference> reference = table->GetSpatialReference();
-    if (environment_) {
-      const Variant setting = environment_->GetProperty(L"outputCoordinateSystem");
-      if (const auto chosen = As<SpatialReference>(setting.GetObject())) reference = chosen;
-    }
-    if (table->IsFeatureClass()) {
-      Field shape = (*table->GetFields())[table->GetFields()->ShapeIndex()];
-      shape.geometry.spatial_reference = reference;
-      definition.fields.push_back(shape);
-    }
-    const Ref<Table> target = CreateTable(path, std::move(definition));
-    const Ref<Row> buffer = target->CreateRowBuffer();
-    for (size_t row = 0; row < rows.rows.size(); ++row) {
-      for (size_t field = 0; field < rows.fields.size(); ++field) {
-        if (rows.fields[field].field.type != FieldType::kOid)
-          buffer->Set(rows.fields[field].field.name, rows.rows[row][field]);
-      }
-      if (!rows.shapes.empty()) {
-        Ref<Geometry> shape = rows.shapes[row];
-        if (shape && reference) shape->Project(reference);
-        buffer->SetShape(shape);
-      }
-      target->Insert(*buffer);
-    }
+    WriteRows(path, *table, ReadOutput(output));
   });
+}
+
+GPRZSolverResultBase::OutputRows GPRZSolverResultBase::StoredRows(Table& table) {
+  OutputRows out;
+  std::vector<int> sources;
+  const Fields& fields = *table.GetFields();
+  for (int index = 0; index < fields.Count(); ++index) {
+    if (fields[index].type == FieldType::kGeometry) continue;
+    out.fields.push_back({.field = fields[index], .source = fields[index].name});
+    sources.push_back(index);
+  }
+  for (Row& row : table.Search()) {
+    std::vector<Variant> values;
+    values.reserve(sources.size());
+    for (const int source : sources) values.push_back(row.Value(source));
+    out.rows.push_back(std::move(values));
+    if (row.IsFeature()) out.shapes.push_back(row.ShapeCopy());
+  }
+  return out;
+}
+
+void GPRZSolverResultBase::WriteRows(std::wstring_view path, const Table& table, const OutputRows& rows) const {
+  TableDefinition definition;
+  for (const OutputField& field : rows.fields) definition.fields.push_back(field.field);
+  Ref<SpatialReference> reference = table.GetSpatialReference();
+  if (environment_) {
+    const Variant setting = environment_->GetProperty(L"outputCoordinateSystem");
+    if (const auto chosen = As<SpatialReference>(setting.GetObject())) reference = chosen;
+  }
+  if (table.IsFeatureClass()) {
+    Field shape = (*table.GetFields())[table.GetFields()->ShapeIndex()];
+    shape.geometry.spatial_reference = reference;
+    definition.fields.push_back(shape);
+  }
+  const Ref<Table> target = CreateTable(path, std::move(definition));
+  const Ref<Row> buffer = target->CreateRowBuffer();
+  for (size_t row = 0; row < rows.rows.size(); ++row) {
+    for (size_t field = 0; field < rows.fields.size(); ++field) {
+      if (rows.fields[field].field.type != FieldType::kOid)
+        buffer->Set(rows.fields[field].field.name, rows.rows[row][field]);
+    }
+    if (!rows.shapes.empty()) {
+      Ref<Geometry> shape = rows.shapes[row];
+      if (shape && reference) shape->Project(reference);
+      buffer->SetShape(shape);
+    }
+    target->Insert(*buffer);
+  }
 }
 
 HRESULT GPRZSolverResultBase::SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,
@@ -506,17 +528,21 @@ HRESULT GPRZSolverResultBase::SearchCursor(int32_t output, StringArray* field_na
   *cursor = nullptr;
   return Guard([&] {
     const Ref<Table> table = OutputTable(output);
-    OutputRows rows = ReadOutput(output);
-    std::vector<Field> fields;
-    for (const OutputField& field : rows.fields) fields.push_back(field.field);
-    const GeometryDef* geometry = table ? table->GetFields()->GetGeometryDef() : nullptr;
-    const auto opened = Make<GPRZSolverResultSearchCursor>();
-    const std::vector<std::wstring> names = field_names ? field_names->Items() : std::vector<std::wstring>{};
-    opened->Open(std::make_unique<TableRowSource>(std::move(fields), std::move(rows.rows), std::move(rows.shapes),
-                                                  geometry ? geometry->type : GeometryType::kNull),
-                 field_names ? &names : nullptr, where);
-    *cursor = opened;
+    *cursor = OpenCursor(table.get(), ReadOutput(output), field_names, where);
   });
+}
+
+Ref<IGPRZSolverResultSearchCursor> GPRZSolverResultBase::OpenCursor(const Table* table, OutputRows rows,
+                                                                    StringArray* field_names, std::wstring_view where) {
+  std::vector<Field> fields;
+  for (const OutputField& field : rows.fields) fields.push_back(field.field);
+  const GeometryDef* geometry = table ? table->GetFields()->GetGeometryDef() : nullptr;
+  const auto opened = Make<GPRZSolverResultSearchCursor>();
+  const std::vector<std::wstring> names = field_names ? field_names->Items() : std::vector<std::wstring>{};
+  opened->Open(std::make_unique<TableRowSource>(std::move(fields), std::move(rows.rows), std::move(rows.shapes),
+                                                geometry ? geometry->type : GeometryType::kNull),
+               field_names ? &names : nullptr, where);
+  return opened;
 }
 
 }  // namespace kovu

@@ -125,6 +125,15 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// The route solve of the routes of a fleet result; throws when the solve made none.
   Ref<IRZContext> FleetRouteContext() const;
 
+  /// Every field but the shape, and every row, of a table as it is stored.
+  static OutputRows StoredRows(Table& table);
+  /// Writes the rows into a new table at `path`, the shapes in the output coordinate system; `table` is the output
+  /// that they were read from, which gives the shape field.
+  void WriteRows(std::wstring_view path, const Table& table, const OutputRows& rows) const;
+  /// A script's cursor over rows read from `table` (null when it has none).
+  static Ref<IGPRZSolverResultSearchCursor> OpenCursor(const Table* table, OutputRows rows, StringArray* field_names,
+                                                       std::wstring_view where);
+
   const std::wstring& impedance_attribute() const { return impedance_attribute_; }
   const std::wstring& time_attribute() const { return time_attribute_; }
   const std::wstring& distance_attribute() const { return distance_attribute_; }

@@ -165,5 +165,125 @@ TEST_F(ContextTest, ADataTransferSaysWhichRowOfWhichTableFailed) {
   EXPECT_EQ(Make<TestSolver>()->NewContext()->CopyClassDataFrom(context_), E_UNEXPECTED);
 }
 
+/// A fleet's context in the older layout, with lists, and one in the numbered layout.
+class FleetTransferTest : public ContextTest {
+ protected:
+  void SetUp() override { solver_->name = L"Vehicle Routing Problem Solver"; }
+
+  static Ref<Table> Add(RZContext& context, const wchar_t* name, std::vector<Field> fields) {
+    const Ref<Table> table = Get(&context, &IRZContextEdit::CreateClass, Define({name}, std::move(fields)));
+    Check(Get(&context, &IRZContext::get_Classes)->Add(name, table));
+    return table;
+  }
+  void AddListClasses(RZContext& context) const {
+    Add(context, L"Specialties", {{L"Name", FieldType::kString}});
+    Add(context, L"Orders",
+        {{L"Name", FieldType::kString},
+         {L"DeliveryQuantities", FieldType::kString},
+         {L"SpecialtyNames", FieldType::kString},
+         {L"ViolatedConstraints", FieldType::kInteger},
+         {L"TimeWindowStart1", FieldType::kDouble},
+         {L"Note", FieldType::kString}});
+    Add(context, L"Depots", {{L"Name", FieldType::kString}, {L"TimeWindowStart1", FieldType::kDouble}});
+    const Ref<Table> routes = ClassOf(context, L"Routes");
+    routes->AddField({L"Capacities", FieldType::kString});
+    routes->AddField({L"SpecialtyNames", FieldType::kString});
+  }
+  void AddNumberedClasses(RZContext& context) const {
+    std::vector<Field> orders{{L"Name", FieldType::kString}};
+    for (const wchar_t* name : {L"DeliveryQuantity_1", L"DeliveryQuantity_2"})
+      orders.push_back({name, FieldType::kDouble});
+    orders.push_back({.name = L"DeliveryQuantity_3", .type = FieldType::kDouble, .default_value = -1.0});
+    for (int k = 1; k <= 4; ++k) orders.push_back({L"ViolatedConstraint_" + std::to_wstring(k), FieldType::kInteger});
+    orders.push_back({L"TimeWindowStart", FieldType::kDouble});
+    orders.push_back({L"Note", FieldType::kString});
+    Add(context, L"Orders", std::move(orders));
+    Add(context, L"Depots", {{L"Name", FieldType::kString}, {L"TimeWindowStart", FieldType::kDouble}});
+    Add(context, L"OrderSpecialties", {{L"OrderName", FieldType::kString}, {L"SpecialtyName", FieldType::kString}});
+    Add(context, L"RouteSpecialties", {{L"RouteName", FieldType::kString}, {L"SpecialtyName", FieldType::kString}});
+    const Ref<Table> routes = ClassOf(context, L"Routes");
+    routes->AddField({L"Capacity_1", FieldType::kDouble});
+    routes->AddField({L"Capacity_2", FieldType::kDouble});
+  }
+  static std::vector<std::string> Column(IRZContext& context, std::wstring_view class_name, std::wstring_view field) {
+    const Ref<Table> table = ClassOf(context, class_name);
+    const int index = table->FindField(field);
+    std::vector<std::string> texts;
+    for (const Row& row : table->Search()) {
+      const Variant& value = row.Value(index);
+      texts.push_back(value.HasValue() ? ToUtf8(value.ToString()) : "");
+    }
+    return texts;
+  }
+};
+
+TEST_F(FleetTransferTest, TurnsTheListsOfTheOlderLayoutIntoNumberedFieldsAndPairs) {
+  AddListClasses(*context_);
+  const Ref<Table> orders = ClassOf(*context_, L"Orders");
+  orders->Insert({{L"Name", L"A"},
+                  {L"DeliveryQuantities", L"10 20 5"},
+                  {L"SpecialtyNames", L"cold heavy"},
+                  {L"ViolatedConstraints", (1 << 10) | (1 << 0) | (1 << 5)},
+                  {L"TimeWindowStart1", 0.25},
+                  {L"Note", L"back door"}});
+  orders->Insert({{L"Name", L"B"}, {L"DeliveryQuantities", L"1,5"}});
+  ClassOf(*context_, L"Routes")->Insert({{L"Name", L"Van"}, {L"Capacities", L"7 8 9"}, {L"SpecialtyNames", L"cold"}});
+  ClassOf(*context_, L"Depots")->Insert({{L"Name", L"D"}, {L"TimeWindowStart1", 0.5}});
+  const auto target = solver_->NewContext();
+  AddNumberedClasses(*target);
+  ASSERT_OK(target->CopyClassDataFrom(context_));
+
+  using Texts = std::vector<std::string>;
+  // The codes of the mask go the most important first; a fourth field is left as it comes.
+  const std::tuple<const wchar_t*, const wchar_t*, Texts> kExpected[] = {
+      {L"Orders", L"Name", {"A", "B"}},
+      {L"Orders", L"DeliveryQuantity_1", {"10", "1.5"}},
+      {L"Orders", L"DeliveryQuantity_2", {"20", ""}},
+      {L"Orders", L"DeliveryQuantity_3", {"5", "-1"}},
+      {L"Orders", L"ViolatedConstraint_1", {"10", ""}},
+      {L"Orders", L"ViolatedConstraint_2", {"0", ""}},
+      {L"Orders", L"ViolatedConstraint_3", {"5", ""}},
+      {L"Orders", L"ViolatedConstraint_4", {"", ""}},
+      {L"Orders", L"TimeWindowStart", {"0.25", ""}},
+      {L"Orders", L"Note", {"back door", ""}},
+      {L"OrderSpecialties", L"SpecialtyName", {"cold", "heavy"}},
+      {L"OrderSpecialties", L"OrderName", {"A", "A"}},
+      {L"RouteSpecialties", L"RouteName", {"Van"}},
+      {L"Routes", L"Capacity_2", {"8"}},
+      {L"Depots", L"TimeWindowStart", {"0.5"}},
+  };
+  for (const auto& [class_name, field, expected] : kExpected) {
+    EXPECT_EQ(Column(*target, class_name, field), expected) << ToUtf8(class_name) << "." << ToUtf8(field);
+  }
+
+  // Back into the older layout nothing is converted: the numbered fields, names included, are left out.
+  const auto older = solver_->NewContext();
+  AddListClasses(*older);
+  ASSERT_OK(older->CopyClassDataFrom(target));
+  EXPECT_EQ(Column(*older, L"Orders", L"Note"), (Texts{"back door", ""}));
+  EXPECT_EQ(Column(*older, L"Orders", L"Name"), (Texts{"", ""}));
+  EXPECT_EQ(Column(*older, L"Orders", L"DeliveryQuantities"), (Texts{"", ""}));
+}
+
+TEST_F(FleetTransferTest, RefusesAQuantityThatIsNoNumberAndStaticSeedPoints) {
+  AddListClasses(*context_);
+  ClassOf(*context_, L"Orders")->Insert({{L"Name", L"A"}, {L"DeliveryQuantities", L"3 12abc"}});
+  const auto target = solver_->NewContext();
+  AddNumberedClasses(*target);
+  const Outcome outcome = OutcomeOf([&] { return target->CopyClassDataFrom(context_); });
+  EXPECT_EQ(outcome.code, E_FAIL);
+  EXPECT_EQ(outcome.description,
+            "Error encountered in 'Orders' table.\nError encountered on row '1'.\nThe '12abc' from source field "
+            "'DeliveryQuantities' contains non-numeric values and can not be converted.");
+
+  const auto seeded = solver_->NewContext();
+  AddListClasses(*seeded);
+  Add(*seeded, L"RouteSeedPoints", {{L"SeedPointType", FieldType::kInteger}})->Insert({{L"SeedPointType", 0}});
+  const Outcome refused = OutcomeOf([&] { return solver_->NewContext()->CopyClassDataFrom(seeded); });
+  EXPECT_EQ(refused.code, E_FAIL);
+  EXPECT_EQ(refused.description,
+            "Route static seed points no longer supported. Please delete all static seed point records and try again.");
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -1,6 +1,7 @@
 #include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/interfaces/scripting/path_costs.h"
+#include "travexor/interfaces/scripting/search_cursor.h"
 #include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
 
 namespace kovu::test {
@@ -108,9 +109,112 @@ TEST_F(VehicleRoutingObject, GivesTheRowsOfTheLayerTools) {
   const Ref<Result> mapped = Solve<Result>(*first);
   ASSERT_TRUE(Get(mapped, &IGPRZSolverResult::get_SolveSucceeded));
   EXPECT_EQ(mapped->depot_input_oids(), (std::map<std::wstring, int32_t>{{L"AB", 2}}));
-  // Its stops and routes are the service's shapes of the classes, which are not built.
+}
+
+/// Every row of a table as texts, without the fields that the tool's outputs do not have.
+std::vector<Texts> RowsOf(Table& table, const Texts& left_out = {L"ObjectID", L"ORIG_FID"}) {
+  std::vector<Texts> rows;
+  const Fields& fields = *table.GetFields();
+  for (Row& row : table.Search()) {
+    Texts texts;
+    for (int k = 0; k < fields.Count(); ++k) {
+      if (fields[k].type == FieldType::kGeometry || std::ranges::count(left_out, fields[k].name)) continue;
+      texts.push_back(fields[k].name + L"=" + row.Text(k));
+    }
+    rows.push_back(std::move(texts));
+  }
+  return rows;
+}
+
+TEST_F(VehicleRoutingObject, SchemaOneGivesTheToolsOutputsAndTheInputIds) {
+  const Ref<Table> vans = town_.workspace()->CreateTable({L"Vans",
+                                                          {{L"Name", FieldType::kString},
+                                                           {L"StartDepotName", FieldType::kString},
+                                                           {L"EndDepotName", FieldType::kString}}});
+  vans->Insert({{L"Name", L"Spare"}});
+  vans->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"AB"}, {L"EndDepotName", L"AB"}});
+  vans->DeleteRows({.where = L"Name = 'Spare'"});
+  // Gapped orders, one of them kept out of the solve, which leaves it unassigned.
+  const Ref<Table> orders =
+      town_.workspace()->CreateTable({L"Orders2",
+                                      {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                       {L"Name", FieldType::kString},
+                                       {L"AssignmentRule", FieldType::kInteger}}});
+  for (const char* street : {"BC", "EF", "DE", "CF"}) {
+    orders->Insert({{L"Name", L"spare"}});
+    if (std::string_view(street) == "CF") {
+      orders->Insert({{L"Shape", town_.Point(street, 0.5, 5)}, {L"Name", L"CF"}, {L"AssignmentRule", 0}});
+    } else {
+      orders->Insert({{L"Shape", town_.Point(street, 0.5, 5)}, {L"Name", FromUtf8(street)}});
+    }
+  }
+  orders->DeleteRows({.where = L"Name = 'spare'"});
+  const std::wstring orders_path = town_.workspace()->Path() + L"/Orders2";
+  const std::wstring vans_path = town_.workspace()->Path() + L"/Vans";
+  const Ref<Workspace> tool_outputs = CreateWorkspace(PathText(folder_.path() / "tool.lms"));
+  const ToolOutcome solved = Run(L"SolveVehicleRoutingProblem", {{L"orders", orders_path},
+                                                                 {L"depots", depot_},
+                                                                 {L"routes", vans_path},
+                                                                 {L"network_dataset", town_->CatalogPath()},
+                                                                 {L"output_workspace_location", tool_outputs->Path()},
+                                                                 {L"time_units", L"Minutes"},
+                                                                 {L"distance_units", L"Kilometers"}});
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+
+  const auto object = Script<GPRZVehicleRoutingProblemSolver>();
+  ASSERT_OK(object->Load(1, OpenTable(depot_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(0, OpenTable(orders_path), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(2, OpenTable(vans_path), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  const Ref<Workspace> exports = CreateWorkspace(PathText(folder_.path() / "script.lms"));
+  const std::pair<int32_t, std::wstring> outputs[] = {{0, L"UnassignedStops"}, {1, L"Stops"}, {2, L"Routes"}};
+  for (const auto& [code, name] : outputs) {
+    SCOPED_TRACE(ToUtf8(name));
+    const Ref<Table> tool = OpenTable(tool_outputs->Path() + L"/" + name);
+    ASSERT_OK(result->Export(code, exports->Path() + L"/" + name));
+    const Ref<Table> exported = OpenTable(exports->Path() + L"/" + name);
+    EXPECT_EQ(RowsOf(*exported), RowsOf(*tool));
+    int32_t count = -1;
+    ASSERT_OK(result->get_Count(code, &count));
+    EXPECT_EQ(count, tool->RowCount());
+    EXPECT_GT(count, 0);
+  }
+  // The unassigned order, the served ones and the depot visits go back to the gapped input IDs; breaks have none.
+  const auto column = [&](int32_t output, std::wstring_view field) {
+    Texts values;
+    Ref<IGPRZSolverResultSearchCursor> cursor;
+    Check(result->SearchCursor(output, Make<StringArray>(Texts{std::wstring(field)}), L"", &cursor));
+    std::vector<Variant> row;
+    while (cursor->NextRow(&row) == S_OK) values.push_back(row.at(0).HasValue() ? row.at(0).ToString() : L"");
+    return values;
+  };
+  EXPECT_EQ(column(0, L"ORIG_FID"), (Texts{L"8"}));
+  EXPECT_EQ(column(0, L"Name"), (Texts{L"CF"}));
+  const Texts types = column(1, L"StopType"), ids = column(1, L"ORIG_FID"), names = column(1, L"Name");
+  ASSERT_EQ(types.size(), 5u);
+  for (size_t k = 0; k < types.size(); ++k) {
+    const std::wstring expected = types[k] == L"1" ? L"2" : names[k] == L"BC" ? L"2" : names[k] == L"EF" ? L"4" : L"6";
+    EXPECT_EQ(ids[k], expected) << ToUtf8(names[k]);
+  }
+  Ref<StringArray> fields;
+  ASSERT_OK(result->get_FieldNames(1, &fields));
+  EXPECT_THAT(fields->Items(), testing::IsSupersetOf({L"ObjectID", L"Name", L"StopType", L"ORIG_FID"}));
+  EXPECT_THAT(fields->Items(), testing::Not(testing::Contains(L"Shape")));
+  // Without stop shapes only the routes have an extent.
+  Envelope extent;
+  ASSERT_OK(result->get_Extent(1, &extent));
+  EXPECT_TRUE(extent.IsEmpty());
+  ASSERT_OK(result->get_Extent(IGPRZResultOutputs::kAllOutputs, &extent));
+  Envelope routes;
+  ASSERT_OK(result->get_Extent(2, &routes));
+  EXPECT_FALSE(routes.IsEmpty());
+  EXPECT_EQ(extent.xmin, routes.xmin);
+  EXPECT_EQ(extent.ymax, routes.ymax);
   int32_t count = 0;
-  EXPECT_EQ(mapped->get_Count(1, &count), E_NOTIMPL);
+  EXPECT_EQ(result->get_Count(4, &count), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"Output data type not supported.");
 }
 
 TEST_F(VehicleRoutingObject, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {

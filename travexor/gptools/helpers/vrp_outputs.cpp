@@ -1,5 +1,6 @@
 #include "travexor/gptools/helpers/vrp_outputs.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/com/calls.h"
@@ -258,6 +259,18 @@ std::vector<Field> CreateRoutesFields(IRZClassDefinition& routes) {
     copy.required = false;
     made.push_back(std::move(copy));
   }
+  return made;
+}
+
+std::vector<Field> CreateRouteLinesFields(IRZClassDefinition& routes, const Table& route_class) {
+  std::vector<Field> made = CreateRoutesFields(routes);
+  const int shape_index = route_class.GetFields()->ShapeIndex();
+  if (shape_index < 0 ||
+      std::ranges::any_of(made, [](const Field& field) { return field.type == FieldType::kGeometry; }))
+    return made;
+  Field shape = (*route_class.GetFields())[shape_index];
+  shape.required = false;
+  made.insert(made.begin() + 1, std::move(shape));
   return made;
 }
 

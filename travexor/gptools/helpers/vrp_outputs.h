@@ -36,6 +36,8 @@ std::vector<Field> CreateUnassignedStopsFields(IRZClassDefinition& orders, bool 
 std::vector<Field> CreateStopsFields(IRZClassDefinition& orders, bool with_shape, bool add_orig_fid);
 /// ObjectID, Name, ViolatedConstraints, then every output field of Routes.
 std::vector<Field> CreateRoutesFields(IRZClassDefinition& routes);
+/// The routes fields with the class's shape field second, where the definition gives them none: the routes' lines.
+std::vector<Field> CreateRouteLinesFields(IRZClassDefinition& routes, const Table& route_class);
 /// The fixed fields of directions, with a polyline shape of no spatial reference.
 std::vector<Field> CreateDirectionsFields();
 

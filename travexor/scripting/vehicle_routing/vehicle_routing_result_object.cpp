@@ -3,9 +3,14 @@
 #include "travexor/scripting/class_codes.h"
 
 #include "platform/network/network_dataset.h"
+#include "platform/store/catalog.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
+#include "travexor/context/named_set.h"
+#include "travexor/gptools/helpers/vrp_outputs.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/vrp_result.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/od/messages.h"
@@ -16,6 +21,7 @@ namespace kovu {
 namespace {
 
 using Output = VehicleRoutingOutput;
+
 // The direction tables are the result's own, written when its solve was described.
 constexpr std::pair<Output, const wchar_t*> kSchema2Outputs[] = {
     {Output::kOrders, L"Orders"},
@@ -26,6 +32,17 @@ constexpr std::pair<Output, const wchar_t*> kSchema2Outputs[] = {
     {Output::kDirectionPoints, L"DirectionPoints"},
     {Output::kDirectionLines, L"DirectionLines"},
 };
+
+/// Schema 1's outputs that the result makes from the classes, where it keeps them.
+constexpr std::pair<Output, const wchar_t*> kSchemaOneOutputs[] = {
+    {Output::kUnassignedStops, L"UnassignedStopsOutput"},
+    {Output::kStops, L"StopsOutput"},
+    {Output::kRoutes, L"RoutesOutput"},
+};
+
+std::shared_ptr<const FeatureIdMap> FeatureIds(const std::shared_ptr<const InputOidMap>& ids) {
+  return ids ? std::make_shared<FeatureIdMap>(ids->begin(), ids->end()) : nullptr;
+}
 
 }  // namespace
 
@@ -60,15 +77,80 @@ void GPRZVehicleRoutingProblemSolverResult::CheckOutput(int32_t output) const {
   const bool known =
       (schema_version_ == 1 && output >= 0 && output <= 5) || (schema_version_ == 2 && output >= 100 && output <= 106);
   if (!known) throw HrException(E_FAIL, Format(L"Data type is not supported at schema version {}.", schema_version_));
-  // The stops, routes and unassigned stops of schema 1 are the service's own shapes of the classes.
-  if (schema_version_ == 1 && output <= 2) NotAvailable(L"the schema-1 outputs of vehicle routing");
   if (schema_version_ == 1 && output >= 4) throw HrException(E_FAIL, Message::OutputDataTypeNotSupported());
+}
+
+Ref<Table> GPRZVehicleRoutingProblemSolverResult::SchemaOneOutput(int32_t output) {
+  if (schema_version_ != 1 || output < 0 || output > static_cast<int32_t>(Output::kRoutes)) return nullptr;
+  const auto code = static_cast<Output>(output);
+  Ref<Table>& kept = schema_one_outputs_[code];
+  if (!kept) kept = BuildSchemaOneOutput(code);
+  return kept;
+}
+
+Ref<Table> GPRZVehicleRoutingProblemSolverResult::BuildSchemaOneOutput(Output output) {
+  // Made from the result's copies of the classes: a later solve of the solver object rewrites the context's.
+  if (!context() || !outputs()) throw HrException(E_UNEXPECTED);
+  const Ref<IRZSolver> solver = Get(context(), &IRZContext::get_Solver);
+  const Ref<INamedSet> definitions = solver ? Get(solver, &IRZSolver::get_ClassDefinitions) : nullptr;
+  if (!definitions) throw HrException(E_UNEXPECTED);
+  const auto definition = [&](std::wstring_view name) {
+    const Ref<IRZClassDefinition> found = FindMember<IRZClassDefinition>(definitions, name);
+    if (!found) throw HrException(E_UNEXPECTED);
+    return found;
+  };
+  const auto kept = [&](std::wstring_view name) {
+    if (!outputs()->Contains(name)) throw HrException(E_UNEXPECTED);
+    return outputs()->OpenTable(name);
+  };
+  const Ref<Table> orders = kept(L"Orders"), routes = kept(L"Routes");
+  std::vector<Field> fields;
+  switch (output) {
+    case Output::kUnassignedStops:
+      fields = CreateUnassignedStopsFields(*definition(L"Orders"), populate_stop_shapes_, true);
+      break;
+    case Output::kStops:
+      fields = CreateStopsFields(*definition(L"Orders"), populate_stop_shapes_, true);
+      break;
+    default:
+      fields = CreateRouteLinesFields(*definition(L"Routes"), *routes);
+      break;
+  }
+  // The shapes stay in the classes' coordinates; an export projects them.
+  const Ref<Table>& source = output == Output::kRoutes ? routes : orders;
+  for (Field& field : fields) {
+    if (field.type == FieldType::kGeometry) field.geometry.spatial_reference = source->GetSpatialReference();
+  }
+  const Ref<Table> table = outputs()->CreateTable(
+      {.name = ClassOfCode(kSchemaOneOutputs, static_cast<int32_t>(output)), .fields = std::move(fields)});
+  const bool succeeded = Get(this, &IGPRZSolverResult::get_SolveSucceeded);
+  switch (output) {
+    case Output::kUnassignedStops:
+      WriteUnassignedStops(*orders, *kept(L"Depots"), succeeded, *table, FeatureIds(order_oids_),
+                           FeatureIds(depot_oids_));
+      break;
+    case Output::kStops:
+      // A failed solve serves no order.
+      if (succeeded) {
+        WriteStops(*kept(L"DepotVisits"), *orders, *kept(L"Breaks"), *table, FeatureIds(order_oids_),
+                   &depot_input_oids_, FeatureIds(break_oids_));
+      }
+      break;
+    default:
+      WriteRoutes(*routes, *table, nullptr);
+      break;
+  }
+  return table;
 }
 
 HRESULT GPRZVehicleRoutingProblemSolverResult::get_Count(int32_t output, int32_t* count) {
   if (!count) return E_POINTER;
   return Guard([&] {
     CheckOutput(output);
+    if (const Ref<Table> table = SchemaOneOutput(output)) {
+      *count = static_cast<int32_t>(table->RowCount());
+      return;
+    }
     Check(GPRZSolverResultBase::get_Count(output, count));
   });
 }
@@ -76,20 +158,52 @@ HRESULT GPRZVehicleRoutingProblemSolverResult::get_Count(int32_t output, int32_t
 HRESULT GPRZVehicleRoutingProblemSolverResult::Export(int32_t output, std::wstring_view path) {
   return Guard([&] {
     CheckOutput(output);
+    if (const Ref<Table> table = SchemaOneOutput(output)) {
+      if (path.empty()) throw HrException(E_INVALIDARG);
+      WriteRows(path, *table, StoredRows(*table));
+      return;
+    }
     Check(GPRZSolverResultBase::Export(output, path));
   });
 }
 
 HRESULT GPRZVehicleRoutingProblemSolverResult::get_Extent(int32_t output, Envelope* extent) {
   return Guard([&] {
-    if (output != IGPRZResultOutputs::kAllOutputs) CheckOutput(output);
-    Check(GPRZSolverResultBase::get_Extent(output, extent));
+    const bool all = output == IGPRZResultOutputs::kAllOutputs;
+    if (!all) CheckOutput(output);
+    const bool built = schema_version_ == 1 && output >= 0 && output <= static_cast<int32_t>(Output::kRoutes);
+    if (schema_version_ != 1 || !(all || built)) {
+      Check(GPRZSolverResultBase::get_Extent(output, extent));
+      return;
+    }
+    // The frame checks the solve and gives the directions' extent; schema 1 adds the outputs that it builds.
+    Check(GPRZSolverResultBase::get_Extent(static_cast<int32_t>(Output::kDirections), extent));
+    if (built) *extent = Envelope();
+    for (const auto& [code, name] : kSchemaOneOutputs) {
+      if (!all && static_cast<int32_t>(code) != output) continue;
+      try {
+        const Ref<Table> table = SchemaOneOutput(static_cast<int32_t>(code));
+        if (table->IsFeatureClass() && table->RowCount() > 0) extent->Add(table->Extent());
+      } catch (const HrException&) {
+        // The extent of all is that of the outputs that can be had.
+        if (!all) throw;
+      }
+    }
   });
 }
 
 HRESULT GPRZVehicleRoutingProblemSolverResult::get_FieldNames(int32_t output, Ref<StringArray>* names) {
+  if (!names) return E_POINTER;
   return Guard([&] {
     CheckOutput(output);
+    if (const Ref<Table> table = SchemaOneOutput(output)) {
+      std::vector<std::wstring> list;
+      for (const Field& field : *table->GetFields()) {
+        if (field.type != FieldType::kGeometry) list.push_back(field.name);
+      }
+      *names = Make<StringArray>(std::move(list));
+      return;
+    }
     Check(GPRZSolverResultBase::get_FieldNames(output, names));
   });
 }
@@ -101,6 +215,10 @@ HRESULT GPRZVehicleRoutingProblemSolverResult::SearchCursor(int32_t output, Stri
   *cursor = nullptr;
   return Guard([&] {
     CheckOutput(output);
+    if (const Ref<Table> table = SchemaOneOutput(output)) {
+      *cursor = OpenCursor(table.get(), StoredRows(*table), field_names, where);
+      return;
+    }
     Check(GPRZSolverResultBase::SearchCursor(output, field_names, where, cursor));
   });
 }

@@ -6,6 +6,7 @@
 namespace kovu {
 
 class RZODCostMatrixResult;
+class Table;
 
 /// What a vehicle routing solve gives a script. At schema 2 its outputs are the analysis classes and the direction
 /// tables; schema 1 speaks the service's outputs.
@@ -43,9 +44,15 @@ class GPRZVehicleRoutingProblemSolverResult final
   std::pair<Units, Units> MeasureUnits(int32_t output) const override;
 
  private:
+  using Output = VehicleRoutingOutput;
+
   /// Throws unless the output belongs to the schema, or is one that schema 1 builds from the classes.
   void CheckOutput(int32_t output) const;
   void KeepCostMatrix();
+  /// Schema 1's unassigned stops, stops and routes: the tables of the vehicle routing tool, made from the result's
+  /// copies of the classes on first use and kept. Null for any other output.
+  Ref<Table> SchemaOneOutput(int32_t output);
+  Ref<Table> BuildSchemaOneOutput(Output output);
 
   int32_t schema_version_ = 1;
   bool populate_stop_shapes_ = false;
@@ -54,6 +61,7 @@ class GPRZVehicleRoutingProblemSolverResult final
   std::map<std::wstring, int32_t> depot_input_oids_;
   /// The costs between the stops that the solve computed, taken when it ended; null when it gave none.
   Ref<RZODCostMatrixResult> matrix_;
+  std::map<Output, Ref<Table>> schema_one_outputs_;
 };
 
 }  // namespace kovu

@@ -612,14 +612,9 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   const std::wstring routes_path = OutputPath(parameters[kOutRoutes]);
   DeleteOutput(routes_path, run.environment);
   const Ref<Table> route_class = ClassOf(*classes, L"Routes");
-  std::vector<Field> route_fields = CreateRoutesFields(RequireClassDefinition(*definitions, L"Routes"));
-  // The routes' lines, in the shape type of the class.
-  if (std::ranges::none_of(route_fields, [](const Field& field) { return field.type == FieldType::kGeometry; })) {
-    Field shape = (*route_class->GetFields())[route_class->GetFields()->ShapeIndex()];
-    shape.required = false;
-    route_fields.insert(route_fields.begin() + 1, std::move(shape));
-  }
-  const Ref<Table> routes = CreateOutputFeatureClass(routes_path, std::move(route_fields), output_reference.get());
+  const Ref<Table> routes = CreateOutputFeatureClass(
+      routes_path, CreateRouteLinesFields(RequireClassDefinition(*definitions, L"Routes"), *route_class),
+      output_reference.get());
   const Ref<SpatialReference> class_reference = route_class->GetSpatialReference();
   const bool projected = output_reference && !(class_reference && output_reference->IsEqual(class_reference.get()));
   WriteRoutes(*route_class, *routes, projected ? output_reference.get() : nullptr);

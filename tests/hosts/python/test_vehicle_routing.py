@@ -1,0 +1,65 @@
+"""Vehicle routing through the package: the service's outputs of schema 1 agree with the classes of schema 2."""
+
+import unittest
+
+import travexor
+from built_networks import built_network, gapped_places, temporary_folder
+
+# Schema 1 numbers its inputs and outputs from 0.
+ORDERS, DEPOTS, ROUTES = 0, 1, 2
+UNASSIGNED_STOPS, STOPS, ROUTES_OUT = 0, 1, 2
+
+
+def rows(result, output, fields):
+    with result.searchCursor(output, fields) as cursor:
+        return list(cursor)
+
+
+class VehicleRoutingTest(unittest.TestCase):
+    def solve(self, schema_version, orders, depots, inputs):
+        vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"), schema_version=schema_version)
+        vrp.load(inputs[1], depots)
+        vrp.load(inputs[0], orders)
+        with vrp.insertCursor(inputs[2], ["Name", "StartDepotName", "EndDepotName"]) as routes:
+            for van in ("Van 1", "Van 2"):
+                routes.insertRow([van, "P1", "P1"])
+        result = vrp.solve()
+        self.assertTrue(result.solveSucceeded)
+        return result
+
+    def test_schema_one_stops_are_the_served_orders_with_their_input_ids(self):
+        folder = temporary_folder(self)
+        orders, ids = gapped_places(folder, {f"P{i}" for i in range(2, 12)})
+        depots = built_network("liechtenstein").replace("/main/Streets_ND", "/Places")
+        first = self.solve(1, orders, depots, (ORDERS, DEPOTS, ROUTES))
+        second = self.solve(2, orders, depots, (travexor.VehicleRoutingProblemInputDataType.ORDERS,
+                                                travexor.VehicleRoutingProblemInputDataType.DEPOTS,
+                                                travexor.VehicleRoutingProblemInputDataType.ROUTES))
+
+        stops = rows(first, STOPS, ["Name", "RouteName", "Sequence", "StopType", "ORIG_FID"])
+        self.assertEqual(first.count(STOPS), len(stops))
+        served = sorted((name, route, sequence) for name, route, sequence, kind, _ in stops if kind == 0)
+        # Every order is served once or left unassigned, under the ID of its input row.
+        for name, _, _, kind, fid in stops:
+            if kind == 0:
+                self.assertEqual(ids[fid], name)
+        unassigned = rows(first, UNASSIGNED_STOPS, ["Name", "ORIG_FID"])
+        for name, fid in unassigned:
+            self.assertEqual(ids[fid], name)
+        self.assertEqual(sorted([name for name, _, _ in served] + [name for name, _ in unassigned]),
+                         sorted(ids.values()))
+        # The same solve at schema 2 routes the same orders in the same order.
+        classes = sorted((name, route, sequence) for name, route, sequence in
+                         rows(second, travexor.VehicleRoutingProblemOutputDataType.ORDERS,
+                              ["Name", "RouteName", "Sequence"]) if route)
+        self.assertEqual(served, classes)
+        routes = dict(rows(first, ROUTES_OUT, ["Name", "TotalTime"]))
+        totals = dict(rows(second, travexor.VehicleRoutingProblemOutputDataType.ROUTES, ["Name", "TotalTime"]))
+        self.assertEqual(routes.keys(), {"Van 1", "Van 2"})
+        for van, total in totals.items():
+            self.assertAlmostEqual(routes[van], total, places=9)
+        self.assertIn("ViolatedConstraints", first.fieldNames(UNASSIGNED_STOPS))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -3,9 +3,11 @@
 #include <array>
 #include <limits>
 
+#include "platform/com/error.h"
 #include "platform/framework/json.h"
 #include "platform/framework/text.h"
 #include "travexor/interfaces/class_ids/solvers.h"
+#include "travexor/interfaces/server.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/solver_kinds/route.h"
 
@@ -48,6 +50,13 @@ HRESULT CheckPrivilege(IRZServerProperties& properties, const RequestEnvironment
   if (HoldsPrivilege(environment->request_properties, privilege)) return S_OK;
   SetErrorInfo(std::nullopt);
   return kPrivilegeMissing;
+}
+
+void CheckRequestPrivilege(IRZServerProperties& properties, IRZServerHost* host, std::wstring_view privilege) {
+  RequestEnvironment environment;
+  if (host) host->GetEnvironmentProperty(L"requestProperties", &environment.request_properties);
+  const HRESULT held = CheckPrivilege(properties, host ? &environment : nullptr, privilege);
+  if (held == kPrivilegeMissing || held == E_UNEXPECTED) throw HrException(held);
 }
 
 std::wstring_view SolverPrivilegeName(IUnknown& parameters) {

@@ -13,6 +13,7 @@
 
 namespace kovu {
 
+struct IRZServerHost;
 struct IRZServerProperties;
 
 /// The privilege that lets a logged request keep its parameters out of the log.
@@ -22,6 +23,10 @@ inline constexpr std::wstring_view kLimitLoggingPrivilege = L"limitLogging";
 /// "CheckPrivilege" turns checks off, kPrivilegeMissing when the user lacks it, E_UNEXPECTED without an environment.
 HRESULT CheckPrivilege(IRZServerProperties& properties, const RequestEnvironment* environment,
                        std::wstring_view privilege);
+
+/// CheckPrivilege for the user whom the host names: throws kPrivilegeMissing when the user lacks `privilege`, and
+/// E_UNEXPECTED without a host, when the service checks privileges.
+void CheckRequestPrivilege(IRZServerProperties& properties, IRZServerHost* host, std::wstring_view privilege);
 
 /// The privilege that a solve of these parameters needs; empty for parameters of no solver kind the server
 /// publishes. A route that orders its stops needs the optimised-routing privilege.

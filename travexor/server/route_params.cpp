@@ -15,14 +15,13 @@
 #include "travexor/server/location_loading.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/params_xml.h"
+#include "travexor/server/privileges.h"
 #include "travexor/server/service_limits.h"
 
 namespace kovu {
 namespace {
 
 constexpr int16_t kVersion = 1;
-constexpr std::wstring_view kRoutingPrivilege = L"premium:user:networkanalysis:routing";
-constexpr std::wstring_view kOptimizedRoutingPrivilege = L"premium:user:networkanalysis:optimizedrouting";
 
 constexpr DistanceLimitNames kGeodesicLimits{L"Route_MaxGeodesicDistance", L"Route_MaxGeodesicDistanceUnits",
                                              L"Route_MaxGeodesicDistanceWhenWalking",
@@ -55,10 +54,6 @@ void CopyRouteSolverSettings(IUnknown& source_object, IUnknown& target_object) {
 }  // namespace
 
 RZServerRouteParams::RZServerRouteParams() : Implements(ZfCreateInstance(CLSID_RZRouteSolver)) {}
-
-std::wstring_view RZServerRouteParams::Privilege() const {
-  return FindsBestSequence() ? kOptimizedRoutingPrivilege : kRoutingPrivilege;
-}
 
 // Any true value counts, in the privilege check as in the check of the service's permission: a stop order that the
 // solver would change must pass both.
@@ -104,7 +99,7 @@ HRESULT RZServerRouteParams::ValidateForSolve(IRZLayer* layer, IRZServerHost* ho
   }
   return Guard([&] {
     IRZServerProperties& limits = Out(properties);
-    CheckRequestPrivilege(limits, host, Privilege());
+    CheckRequestPrivilege(limits, host, SolverPrivilegeName(*static_cast<IRZServerRouteParams*>(this)));
     ValidateGeometryOutputChoice(returns_.route_geometries, returns_.routes);
     if (FindsBestSequence()) {
       bool allowed = true;

@@ -84,9 +84,6 @@ class RZServerRouteParams final : public Implements<RZServerSolverParams, IRZSer
   void Deserialize(const XMLSerializeData& data) override;
   std::wstring MinNamespaceSupported() const override { return std::wstring(c_xml_ns_kovu_92); }
 
-  /// The privilege that the request needs: that of optimised routing when it reorders the stops.
-  std::wstring_view Privilege() const;
-
  private:
   struct Returns {
     bool route_geometries = false;

@@ -31,9 +31,11 @@
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
+#include "travexor/server/privileges.h"
 #include "travexor/server/route_params.h"
 #include "travexor/server/server_properties.h"
 #include "travexor/server/service_limits.h"
+#include "travexor/server/solve_time_limit.h"
 #include "travexor/solvers/framework/solve/snapshot_transaction.h"
 
 namespace kovu {
@@ -48,17 +50,15 @@ struct PublishedKind {
   Guid solver;
   Guid parameters;
   Guid results;
-  std::wstring_view time_limit;
 };
 const PublishedKind kPublishedKinds[] = {
-    {ServerLayerKind::kRoute, CLSID_RZRouteSolver, CLSID_RZServerRouteParams, CLSID_RZServerRouteResults,
-     L"Route_MaxSolveTimeInMilliseconds"},
+    {ServerLayerKind::kRoute, CLSID_RZRouteSolver, CLSID_RZServerRouteParams, CLSID_RZServerRouteResults},
     {ServerLayerKind::kClosestFacility, CLSID_RZClosestFacilitySolver, CLSID_RZServerClosestFacilityParams,
-     CLSID_RZServerClosestFacilityResults, L"ClosestFacility_MaxSolveTimeInMilliseconds"},
+     CLSID_RZServerClosestFacilityResults},
     {ServerLayerKind::kServiceArea, CLSID_RZServiceAreaSolver, CLSID_RZServerServiceAreaParams,
-     CLSID_RZServerServiceAreaResults, L"ServiceArea_MaxSolveTimeInMilliseconds"},
+     CLSID_RZServerServiceAreaResults},
     {ServerLayerKind::kODCostMatrix, CLSID_RZODCostMatrixSolver, CLSID_RZServerODCostMatrixParams,
-     CLSID_RZServerODCostMatrixResults, L"ODCostMatrix_MaxSolveTimeInMilliseconds"},
+     CLSID_RZServerODCostMatrixResults},
 };
 
 /// Failures of a solve that mean that this process should not serve another request.
@@ -94,25 +94,10 @@ std::wstring WithFullStop(std::wstring text) {
   return text;
 }
 
-/// A cancel tracker that also stops the work once its time is up.
-class SolveTimeLimit final : public TrackCancel {
- public:
-  explicit SolveTimeLimit(int32_t milliseconds)
-      : deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)) {}
-
-  bool Continue() override { return TrackCancel::Continue() && !Expired(); }
-  bool Expired() const { return std::chrono::steady_clock::now() >= deadline_; }
-
- private:
-  std::chrono::steady_clock::time_point deadline_;
-};
-
 Ref<SolveTimeLimit> CreateSolveTimeLimit(IRZServerProperties& properties, IRZSolver& solver) {
-  int32_t milliseconds = std::numeric_limits<int32_t>::max();
-  if (const PublishedKind* kind = KindOfSolver(solver)) {
-    properties.GetLongProperty(kind->time_limit, milliseconds, &milliseconds);
-  }
-  return Make<SolveTimeLimit>(milliseconds);
+  const PublishedKind* kind = KindOfSolver(solver);
+  return Make<SolveTimeLimit>(kind ? MaxSolveTimeMilliseconds(properties, kind->solver)
+                                   : std::numeric_limits<int32_t>::max());
 }
 
 /// Whether the request is of the kind of the layer's solver.
@@ -128,17 +113,6 @@ bool AnswersKind(IUnknown& parameters, ServerLayerKind kind) {
       return As<IRZServerODCostMatrixParams>(&parameters) != nullptr;
   }
   return false;
-}
-
-/// The privilege that the request's kind of analysis needs.
-std::wstring_view SolverPrivilege(IRZServerSolverParams& parameters) {
-  if (auto* route = dynamic_cast<RZServerRouteParams*>(&parameters)) return route->Privilege();
-  if (As<IRZServerServiceAreaParams>(&parameters)) return L"premium:user:networkanalysis:servicearea";
-  if (As<IRZServerClosestFacilityParams>(&parameters)) return L"premium:user:networkanalysis:closestfacility";
-  if (As<IRZServerODCostMatrixParams>(&parameters)) {
-    return L"premium:user:networkanalysis:origindestinationcostmatrix";
-  }
-  throw HrException(E_UNEXPECTED);
 }
 
 /// The thread's error info, or an empty text.
@@ -456,7 +430,9 @@ HRESULT RZServer::SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerS
     metrics.Start(RequestStage::kRequest);
   }
   metrics.Start(RequestStage::kCheckPrivilege);
-  CheckRequestPrivilege(*properties_, host_, SolverPrivilege(parameters));
+  const std::wstring_view privilege = SolverPrivilegeName(parameters);
+  if (privilege.empty()) throw HrException(E_UNEXPECTED);
+  CheckRequestPrivilege(*properties_, host_, privilege);
   metrics.End(RequestStage::kCheckPrivilege);
 
   SwitchMetrics(parameters);

@@ -174,23 +174,6 @@ Ref<IUnknown> CreateDirectionsOutput(bool text, bool compact, bool feature_sets)
   return output;
 }
 
-void CheckRequestPrivilege(IRZServerProperties& properties, IRZServerHost* host, std::wstring_view privilege) {
-  bool checks = false;
-  properties.GetBooleanProperty(L"CheckPrivilege", false, &checks);
-  if (!checks) return;
-  if (!host) throw HrException(E_UNEXPECTED);
-  std::wstring request_properties;
-  host->GetEnvironmentProperty(L"requestProperties", &request_properties);
-  const std::optional<Json> parsed = request_properties.empty() ? std::nullopt : Json::TryParse(request_properties);
-  const Json* privileges = parsed && parsed->IsObject() ? parsed->Find(L"privileges") : nullptr;
-  if (privileges && privileges->IsArray()) {
-    for (const Json& entry : privileges->items()) {
-      if (entry.IsString() && EqualsNoCase(entry.AsString(), privilege)) return;
-    }
-  }
-  throw HrException(kPrivilegeMissing);
-}
-
 const DistanceLimitNames* DistanceLimitNamesOf(IRZSolver& solver) {
   if (As<IRZRouteSolver>(&solver)) return &kRouteLimits;
   if (As<IRZClosestFacilitySolver>(&solver)) return &kClosestFacilityLimits;

@@ -64,9 +64,6 @@ void CheckOutputLinesKeyword(OutputLineType lines);
 /// Onto the solver; an empty text keeps the solver's own. Directions are drawn in `output`.
 void ApplyDirectionsSettings(const DirectionsSettings& directions, IRZSolver& solver, SpatialReference* output);
 
-/// Refuses, with 0x80040505, a caller whom the host does not name with the privilege, when the service checks them.
-void CheckRequestPrivilege(IRZServerProperties& properties, IRZServerHost* host, std::wstring_view privilege);
-
 /// The names of a kind's distance limits among the service's properties.
 struct DistanceLimitNames {
   std::wstring_view limit;

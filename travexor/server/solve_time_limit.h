@@ -15,16 +15,12 @@ class SolveTimeLimit final : public TrackCancel {
   /// Counts from now.
   explicit SolveTimeLimit(int32_t milliseconds) : deadline_(Clock::now() + std::chrono::milliseconds(milliseconds)) {}
 
-  bool Continue() override {
-    if (Clock::now() >= deadline_) expired_ = true;
-    return !expired_ && TrackCancel::Continue();
-  }
-  /// Whether the solve stopped because its time ran out.
-  bool Expired() const { return expired_; }
+  bool Continue() override { return TrackCancel::Continue() && !Expired(); }
+  /// Whether the time is up.
+  bool Expired() const { return Clock::now() >= deadline_; }
 
  private:
   Clock::time_point deadline_;
-  bool expired_ = false;
 };
 
 }  // namespace kovu

@@ -28,8 +28,15 @@ def run(*arguments, folder):
     subprocess.run([os.environ["TRAVEXOR_CLI"], *arguments], check=True, capture_output=True, cwd=folder)
 
 
+# The analysis layers of the example project, by kind, as the service lists them.
+LAYERS = {"routeLayers": "Route", "serviceAreaLayers": "ServiceArea", "closestFacilityLayers": "ClosestFacility",
+          "odCostMatrixLayers": "ODCostMatrix"}
+# A place in the middle of the town, beside the two of WEST_AND_EAST.
+MIDDLE = (537000, 5220500)
+
+
 def make_town_project(folder):
-    """A project "town" whose map holds a route layer on the example town's network."""
+    """A project "town" whose map holds a layer of each kind on the example town's network."""
     project = os.path.join(folder, "town")
     os.mkdir(project)
     shutil.copytree(os.environ["TRAVEXOR_TOWN"], os.path.join(project, "town.lms"))
@@ -37,8 +44,32 @@ def make_town_project(folder):
     run("CreateNetworkDatasetFromTemplate", "town.xml", "town.lms/main", folder=project)
     run("BuildNetwork", "town.lms/main/Streets_ND", folder=project)
     run("MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Route", folder=project)
+    run("MakeServiceAreaAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=ServiceArea", folder=project)
+    run("MakeClosestFacilityAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=ClosestFacility", folder=project)
+    run("MakeODCostMatrixAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=ODCostMatrix", folder=project)
     run("MakeNetworkDatasetLayer", "town.lms/main/Streets_ND", "Streets", folder=project)
     return project
+
+
+def add_places(project, layer, sub_layer, places):
+    """Loads places given in the town's coordinates into a class of a layer through the command line."""
+    table = f"{layer}-{sub_layer}.csv"
+    with open(os.path.join(project, table), "w") as file:
+        file.write("x,y\n" + "".join(f"{x},{y}\n" for x, y in places))
+    run("AddLocations", layer, sub_layer, table + "?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632",
+        folder=project)
+
+
+def exported_rows(project, sub_layer):
+    """The rows of a solved layer's class as the command line exports them, each a dictionary of texts."""
+    lines = subprocess.run([os.environ["TRAVEXOR_CLI"], "export", sub_layer], check=True, cwd=project,
+                           capture_output=True, text=True).stdout.splitlines()
+    header = lines[0].split(",")
+    return [dict(zip(header, line.split(","))) for line in lines[1:] if line.count(",") == len(header) - 1]
+
+
+def ring_area(ring):
+    return abs(sum(x0 * y1 - x1 * y0 for (x0, y0, *_), (x1, y1, *_) in zip(ring, ring[1:] + ring[:1]))) / 2
 
 
 def decode_compressed_geometry(text):
@@ -150,20 +181,23 @@ class ServerTest(unittest.TestCase):
         status, root = self.call("")
         self.assertEqual(status, 200)
         self.assertEqual(list(root), ["name", "contents", "resources"])
-        self.assertEqual(root["contents"]["routeLayers"], ["Route"])
+        for kind, name in LAYERS.items():
+            self.assertEqual(root["contents"][kind], [name])
         self.assertEqual(root["contents"]["serviceDescription"], "The example town")
         self.assertEqual(root["contents"]["serviceLimits"], {"Route_MaxStops": "10"})
         status, collection = self.call("/networkLayers")
-        self.assertEqual([layer["layerName"] for layer in collection["networkLayers"]], ["Route", "Streets"])
+        self.assertEqual([layer["layerName"] for layer in collection["networkLayers"]], [*LAYERS.values(), "Streets"])
         status, streets = self.call("/networkLayers/Streets")
         self.assertEqual(status, 200, streets)
         self.assertEqual(streets["layerType"], "kovuRZServerNetworkDatasetLayer")
         self.assertIn("default", streets["locateSettings"])
         source_fields = [field["name"] for field in streets["networkDataset"]["networkSources"][0]["fields"]]
         self.assertIn("Name", source_fields)
-        status, layer = self.call("/networkLayers/Route")
-        self.assertEqual(layer["layerType"], "kovuRZServerRouteLayer")
-        self.assertEqual(layer["networkDataset"]["name"], "Streets_ND")
+        for name in LAYERS.values():
+            status, layer = self.call("/networkLayers/" + name)
+            self.assertEqual(status, 200, layer)
+            self.assertEqual(layer["layerType"], f"kovuRZServer{name}Layer")
+            self.assertEqual(layer["networkDataset"]["name"], "Streets_ND")
         status, modes = self.call("/networkLayers/Route/retrieveTravelModes")
         self.assertEqual(status, 200)
         names = [mode["name"] for mode in modes["supportedTravelModes"]]
@@ -218,6 +252,69 @@ class ServerTest(unittest.TestCase):
         totals.append(float(first[header.index("Total_TravelTime")]))
         for total in totals[1:]:
             self.assertAlmostEqual(totals[0], total, places=9)
+
+    def test_solves_each_kind_of_layer_as_the_command_line_does(self):
+        """Closest facility, cost matrix and service area over HTTP give the command line's answers on the same layer."""
+        west, east = WEST_AND_EAST
+        text = lambda places: ";".join(f"{x},{y}" for x, y in places)
+        project = make_town_project(tempfile.mkdtemp(prefix="travexor-cli-", dir=self.folder))
+        add_places(project, "ClosestFacility", "Facilities", [west, MIDDLE])
+        add_places(project, "ClosestFacility", "Incidents", [east])
+        add_places(project, "ODCostMatrix", "Origins", [east, MIDDLE])
+        add_places(project, "ODCostMatrix", "Destinations", [west, MIDDLE])
+        add_places(project, "ServiceArea", "Facilities", [MIDDLE])
+        for layer in ("ClosestFacility", "ODCostMatrix", "ServiceArea"):
+            run("Solve", layer, folder=project)
+
+        status, answer = self.call("/networkLayers/ClosestFacility/solveClosestFacility",
+                                   {"facilities": text([west, MIDDLE]), "incidents": text([east]),
+                                    "returnCFRoutes": "true", "returnDirections": "false"}, post=True)
+        self.assertEqual(status, 200, answer)
+        served = [(row["attributes"]["FacilityID"], row["attributes"]["Total_TravelTime"])
+                  for row in answer["routes"]["features"]]
+        exported = [(int(row["FacilityID"]), float(row["Total_TravelTime"]))
+                    for row in exported_rows(project, "ClosestFacility/Routes")]
+        self.assertEqual([facility for facility, _ in served], [facility for facility, _ in exported])
+        self.assertEqual(len(served), 1)
+        self.assertAlmostEqual(served[0][1], exported[0][1], places=9)
+
+        expected = {(int(row["OriginID"]), int(row["DestinationID"])): float(row["Total_TravelTime"])
+                    for row in exported_rows(project, "ODCostMatrix/Lines")}
+        self.assertEqual(len(expected), 4)
+        inputs = {"origins": text([east, MIDDLE]), "destinations": text([west, MIDDLE])}
+        status, matrix = self.call("/networkLayers/ODCostMatrix/solveODCostMatrix", inputs, post=True)
+        self.assertEqual(status, 200, matrix)
+        self.assertNotIn("odLines", matrix)
+        status, lines = self.call("/networkLayers/ODCostMatrix/solveODCostMatrix",
+                                  {**inputs, "outputType": "kovuRZODOutputNoLines"}, post=True)
+        self.assertEqual(status, 200, lines)
+        self.assertNotIn("odCostMatrix", lines)
+        by_line = {(row["attributes"]["OriginID"], row["attributes"]["DestinationID"]):
+                   row["attributes"]["Total_TravelTime"] for row in lines["odLines"]["features"]}
+        by_cell = {(int(origin), int(destination)): costs[0]
+                   for origin, row in matrix["odCostMatrix"].items() if origin != "costAttributeNames"
+                   for destination, costs in row.items()}
+        for served in (by_line, by_cell):
+            self.assertEqual(sorted(served), sorted(expected))
+            for pair, cost in expected.items():
+                self.assertAlmostEqual(served[pair], cost, places=9, msg=pair)
+
+        status, areas = self.call("/networkLayers/ServiceArea/solveServiceArea",
+                                  {"facilities": text([MIDDLE]), "outSR": "4326"}, post=True)
+        self.assertEqual(status, 200, areas)
+        run("export", "ServiceArea/Polygons", "polygons.geojson", folder=project)
+        with open(os.path.join(project, "polygons.geojson")) as file:
+            polygons = json.load(file)["features"]
+        served = areas["saPolygons"]["features"]
+        self.assertEqual([row["attributes"]["ToBreak"] for row in served],
+                         [row["properties"]["ToBreak"] for row in polygons])
+        self.assertTrue(served)
+        for row, polygon in zip(served, polygons):
+            self.assertEqual(polygon["geometry"]["type"], "Polygon")
+            rings = [ring_area(ring) for ring in row["geometry"]["rings"]]
+            exported_rings = [ring_area(ring) for ring in polygon["geometry"]["coordinates"]]
+            self.assertGreater(max(rings), 0)
+            self.assertAlmostEqual(sorted(rings)[-1], sorted(exported_rings)[-1], delta=1e-9 * max(rings) + 1e-12)
 
     def test_compressed_directions_decode_to_the_routes_shape(self):
         answer = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)})
@@ -401,7 +498,8 @@ class ProxyTest(unittest.TestCase):
         for _ in range(4):
             status, collection = get_json(url)
             self.assertEqual(status, 200, collection)
-            self.assertEqual([layer["layerName"] for layer in collection["networkLayers"]], ["Route", "Streets"])
+            self.assertEqual([layer["layerName"] for layer in collection["networkLayers"]],
+                             [*LAYERS.values(), "Streets"])
         self.servers[0].send_signal(signal.SIGTERM)
         self.servers[0].wait(timeout=30)
         for _ in range(4):

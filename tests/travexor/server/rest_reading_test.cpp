@@ -326,6 +326,9 @@ TEST(ClosestFacilityParams, TheUsageOfTheTimeComesWithIt) {
       {LR"({"timeOfDay":"2026-03-02T09:00:00","timeOfDayUsage":"kovuRZTimeOfDayUseAsEndTime"})",
        TimeOfDayUsage::kEndTime},
       {LR"({"timeOfDay":"none","timeOfDayUsage":"kovuRZTimeOfDayUseAsEndTime"})", TimeOfDayUsage::kNotUsed},
+      // A layer that uses no time keeps using none when the request gives no time.
+      {LR"({})", TimeOfDayUsage::kNotUsed},
+      {LR"({"timeOfDayUsage":"kovuRZTimeOfDayUseAsEndTime"})", TimeOfDayUsage::kNotUsed},
   };
   for (const auto& c : cases) {
     const RestSolveRequest request = KindRequest(CLSID_RZClosestFacilitySolver, c.input);

@@ -1,5 +1,7 @@
 #include "travexor/server/rest/apply_request.h"
 
+#include <initializer_list>
+
 #include "platform/com/error.h"
 #include "platform/framework/arrays.h"
 #include "platform/geometry/geometry.h"
@@ -51,53 +53,134 @@ const std::optional<RestLocations>* InputOf(const RestSolveRequest& request, std
   return nullptr;
 }
 
-void ApplyRouteMembers(const RestSolveRequest& request, IRZServerRouteParams& route) {
-  using Setter = HRESULT (IRZServerRouteParams::*)(IRZServerLocations*);
-  const std::pair<std::wstring_view, Setter> inputs[] = {
-      {L"Stops", &IRZServerRouteParams::putref_Stops},
-      {L"Barriers", &IRZServerRouteParams::putref_Barriers},
-      {L"PolylineBarriers", &IRZServerRouteParams::putref_PolylineBarriers},
-      {L"PolygonBarriers", &IRZServerRouteParams::putref_PolygonBarriers},
-  };
+/// Hands each input class that the request names to its setter; a class the request leaves out keeps the layer's.
+template <class Params>
+void ApplyInputs(const RestSolveRequest& request, Params& params,
+                 std::initializer_list<std::pair<std::wstring_view, HRESULT (Params::*)(IRZServerLocations*)>> inputs) {
   for (const auto& [class_name, set] : inputs) {
     if (const std::optional<RestLocations>* locations = InputOf(request, class_name)) {
-      Check((route.*set)(LocationValue(*locations)));
+      Check((params.*set)(LocationValue(*locations)));
     }
   }
+}
+
+/// The barrier classes, which every kind reads, and whether the answer returns them.
+template <class Params>
+void ApplyBarriers(const RestSolveRequest& request, Params& params) {
+  ApplyInputs<Params>(request, params,
+                      {{L"Barriers", &Params::putref_Barriers},
+                       {L"PolylineBarriers", &Params::putref_PolylineBarriers},
+                       {L"PolygonBarriers", &Params::putref_PolygonBarriers}});
+  const AnswerMembers& answer = request.answer;
+  Check(params.put_ReturnBarriers(answer.barriers));
+  Check(params.put_ReturnPolylineBarriers(answer.polyline_barriers));
+  Check(params.put_ReturnPolygonBarriers(answer.polygon_barriers));
+}
+
+/// Traversed elements and directions, which routes and closest facilities return.
+template <class Params>
+void ApplyDirectionsAndTraversal(const RestSolveRequest& request, Params& params) {
+  const AnswerMembers& answer = request.answer;
+  Check(params.put_ReturnTraversedEdges(answer.traversed_edges));
+  Check(params.put_ReturnTraversedJunctions(answer.traversed_junctions));
+  Check(params.put_ReturnTraversedTurns(answer.traversed_turns));
+  Check(params.put_ReturnCompactDirections(answer.directions && !answer.direction_feature_sets));
+  const DirectionsRequest& directions = request.directions;
+  if (!directions.language.empty()) Check(params.put_DirectionsLanguage(directions.language));
+  if (!directions.style_name.empty()) Check(params.put_DirectionsStyleName(directions.style_name));
+  if (!directions.time_attribute.empty()) Check(params.put_DirectionsTimeAttributeName(directions.time_attribute));
+  if (directions.length_units >= 0) Check(params.put_DirectionsLengthUnits(directions.length_units));
+  if (!answer.direction_feature_sets) Check(params.put_DirectionsOutputType(directions.output_type));
+}
+
+void ApplyRouteMembers(const RestSolveRequest& request, IRZServerRouteParams& route) {
+  ApplyInputs<IRZServerRouteParams>(request, route, {{L"Stops", &IRZServerRouteParams::putref_Stops}});
+  ApplyBarriers(request, route);
   const AnswerMembers& answer = request.answer;
   Check(route.put_ReturnRoutes(answer.routes));
   Check(route.put_ReturnRouteGeometries(false));
   Check(route.put_ReturnStops(answer.stops));
-  Check(route.put_ReturnBarriers(answer.barriers));
-  Check(route.put_ReturnPolylineBarriers(answer.polyline_barriers));
-  Check(route.put_ReturnPolygonBarriers(answer.polygon_barriers));
-  Check(route.put_ReturnTraversedEdges(answer.traversed_edges));
-  Check(route.put_ReturnTraversedJunctions(answer.traversed_junctions));
-  Check(route.put_ReturnTraversedTurns(answer.traversed_turns));
-  Check(route.put_ReturnCompactDirections(answer.directions && !answer.direction_feature_sets));
-  const DirectionsRequest& directions = request.directions;
-  if (!directions.language.empty()) Check(route.put_DirectionsLanguage(directions.language));
-  if (!directions.style_name.empty()) Check(route.put_DirectionsStyleName(directions.style_name));
-  if (!directions.time_attribute.empty()) Check(route.put_DirectionsTimeAttributeName(directions.time_attribute));
-  if (directions.length_units >= 0) Check(route.put_DirectionsLengthUnits(directions.length_units));
-  if (!answer.direction_feature_sets) Check(route.put_DirectionsOutputType(directions.output_type));
+  ApplyDirectionsAndTraversal(request, route);
+}
+
+void ApplyClosestFacilityMembers(const RestSolveRequest& request, IRZServerClosestFacilityParams& facility) {
+  using Params = IRZServerClosestFacilityParams;
+  ApplyInputs<Params>(request, facility,
+                      {{L"Facilities", &Params::putref_Facilities}, {L"Incidents", &Params::putref_Incidents}});
+  ApplyBarriers(request, facility);
+  const AnswerMembers& answer = request.answer;
+  Check(facility.put_ReturnCFRoutes(answer.routes));
+  Check(facility.put_ReturnCFRouteGeometries(false));
+  Check(facility.put_ReturnFacilities(answer.facilities));
+  Check(facility.put_ReturnIncidents(answer.incidents));
+  ApplyDirectionsAndTraversal(request, facility);
+}
+
+void ApplyServiceAreaMembers(const RestSolveRequest& request, IRZServerServiceAreaParams& area) {
+  using Params = IRZServerServiceAreaParams;
+  ApplyInputs<Params>(request, area, {{L"Facilities", &Params::putref_Facilities}});
+  ApplyBarriers(request, area);
+  const AnswerMembers& answer = request.answer;
+  Check(area.put_ReturnSAPolygons(answer.sa_polygons));
+  Check(area.put_ReturnSAPolygonGeometries(false));
+  Check(area.put_ReturnSALines(answer.sa_lines));
+  Check(area.put_ReturnSALineGeometries(false));
+  Check(area.put_ReturnFacilities(answer.facilities));
+}
+
+void ApplyODCostMatrixMembers(const RestSolveRequest& request, IRZServerODCostMatrixParams& matrix) {
+  using Params = IRZServerODCostMatrixParams;
+  ApplyInputs<Params>(request, matrix,
+                      {{L"Origins", &Params::putref_Origins}, {L"Destinations", &Params::putref_Destinations}});
+  ApplyBarriers(request, matrix);
+  const AnswerMembers& answer = request.answer;
+  Check(matrix.put_ReturnODLines(answer.od_lines));
+  Check(matrix.put_ReturnODMatrix(answer.od_matrix));
+  Check(matrix.put_ReturnOrigins(answer.origins));
+  Check(matrix.put_ReturnDestinations(answer.destinations));
+}
+
+/// Which barriers the layer returns, as a request that leaves them alone gets them.
+template <class Params>
+void TakeBarrierAnswers(Params& params, AnswerMembers& answer) {
+  Check(params.get_ReturnBarriers(&answer.barriers));
+  Check(params.get_ReturnPolylineBarriers(&answer.polyline_barriers));
+  Check(params.get_ReturnPolygonBarriers(&answer.polygon_barriers));
+}
+
+template <class Params>
+void TakeDirectionsAnswers(Params& params, RestSolveRequest& request) {
+  Check(params.get_DirectionsEnabled(&request.answer.directions));
+  int32_t output_type = 0;
+  Check(params.get_DirectionsOutputType(&output_type));
+  request.directions.output_type = output_type;
 }
 
 }  // namespace
 
 void TakeLayerAnswerMembers(RestSolveRequest& request) {
-  const auto route = As<IRZServerRouteParams>(request.parameters);
-  if (!route) return;
   AnswerMembers& answer = request.answer;
-  answer.routes = true;
-  Check(route->get_ReturnStops(&answer.stops));
-  Check(route->get_ReturnBarriers(&answer.barriers));
-  Check(route->get_ReturnPolylineBarriers(&answer.polyline_barriers));
-  Check(route->get_ReturnPolygonBarriers(&answer.polygon_barriers));
-  Check(route->get_DirectionsEnabled(&answer.directions));
-  int32_t output_type = 0;
-  Check(route->get_DirectionsOutputType(&output_type));
-  request.directions.output_type = output_type;
+  if (const auto route = As<IRZServerRouteParams>(request.parameters)) {
+    answer.routes = true;
+    Check(route->get_ReturnStops(&answer.stops));
+    TakeBarrierAnswers(*route, answer);
+    TakeDirectionsAnswers(*route, request);
+  } else if (const auto facility = As<IRZServerClosestFacilityParams>(request.parameters)) {
+    Check(facility->get_ReturnCFRoutes(&answer.routes));
+    Check(facility->get_ReturnFacilities(&answer.facilities));
+    Check(facility->get_ReturnIncidents(&answer.incidents));
+    TakeBarrierAnswers(*facility, answer);
+    TakeDirectionsAnswers(*facility, request);
+  } else if (const auto area = As<IRZServerServiceAreaParams>(request.parameters)) {
+    Check(area->get_ReturnFacilities(&answer.facilities));
+    TakeBarrierAnswers(*area, answer);
+  } else if (const auto matrix = As<IRZServerODCostMatrixParams>(request.parameters)) {
+    Check(matrix->get_ReturnODLines(&answer.od_lines));
+    Check(matrix->get_ReturnODMatrix(&answer.od_matrix));
+    Check(matrix->get_ReturnOrigins(&answer.origins));
+    Check(matrix->get_ReturnDestinations(&answer.destinations));
+    TakeBarrierAnswers(*matrix, answer);
+  }
 }
 
 void ApplyRestSolveRequest(const RestSolveRequest& request) {
@@ -114,7 +197,15 @@ void ApplyRestSolveRequest(const RestSolveRequest& request) {
     if (request.locate_settings) Check(impl->put_LocateSettings(*request.locate_settings));
     Check(impl->put_ReturnLayerPackage(request.return_layer_package));
   }
-  if (const auto route = As<IRZServerRouteParams>(request.parameters)) ApplyRouteMembers(request, *route);
+  if (const auto route = As<IRZServerRouteParams>(request.parameters)) {
+    ApplyRouteMembers(request, *route);
+  } else if (const auto facility = As<IRZServerClosestFacilityParams>(request.parameters)) {
+    ApplyClosestFacilityMembers(request, *facility);
+  } else if (const auto area = As<IRZServerServiceAreaParams>(request.parameters)) {
+    ApplyServiceAreaMembers(request, *area);
+  } else if (const auto matrix = As<IRZServerODCostMatrixParams>(request.parameters)) {
+    ApplyODCostMatrixMembers(request, *matrix);
+  }
 }
 
 }  // namespace kovu

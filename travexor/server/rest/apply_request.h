@@ -11,7 +11,8 @@ struct RestSolveRequest;
 void TakeLayerAnswerMembers(RestSolveRequest& request);
 
 /// Stores the request's inputs, travel mode, output spatial reference, answer members and directions in its
-/// parameter copy, through the server's parameter interfaces. A kind whose parameters take none of these leaves them.
+/// parameter copy, through the parameter interface of the layer's kind: route, closest facility, service area or
+/// OD cost matrix.
 void ApplyRestSolveRequest(const RestSolveRequest& request);
 
 }  // namespace kovu

@@ -272,9 +272,10 @@ Json CommonMembers(const AnalysisLayerSource& layer, const NetworkDescription& n
   return description;
 }
 
-void PutDirectionsMembers(Json& description, const AnalysisLayerSource& layer, const NetworkDescription& network) {
-  const auto route = As<IRZServerRouteParams>(layer.settings);
-  description.Set(L"directionsLanguage", Read(route, &IRZServerRouteParams::get_DirectionsLanguage));
+/// The directions members of a route or closest-facility layer, whose parameter interfaces carry the same settings.
+template <class Params>
+void PutDirectionsMembers(Json& description, const Ref<Params>& params, const NetworkDescription& network) {
+  description.Set(L"directionsLanguage", Read(params, &Params::get_DirectionsLanguage));
   const bool supported = network.directions.has_value();
   if (supported) {
     if (const auto engine = As<IRZDirectionsEngine>(ZfCreateInstance(CLSID_RZDirectionsXEngine))) {
@@ -283,12 +284,12 @@ void PutDirectionsMembers(Json& description, const AnalysisLayerSource& layer, c
       description.Set(L"directionsStyleNames", Names(Read(engine, &IRZDirectionsEngine::get_SupportedStyles)));
     }
   }
-  int32_t units = Read(route, &IRZServerRouteParams::get_DirectionsLengthUnits);
+  int32_t units = Read(params, &Params::get_DirectionsLengthUnits);
   if (units == 0) units = kKilometersCode;
   description.Set(L"directionsLengthUnits", Word(kServerUnitsNames, units));
-  description.Set(L"directionsTimeAttribute", Read(route, &IRZServerRouteParams::get_DirectionsTimeAttributeName));
+  description.Set(L"directionsTimeAttribute", Read(params, &Params::get_DirectionsTimeAttributeName));
   description.Set(L"supportsDirections", supported);
-  description.Set(L"returnDirections", supported && Read(route, &IRZServerRouteParams::get_ReturnDirections));
+  description.Set(L"returnDirections", supported && Read(params, &Params::get_ReturnDirections));
 }
 
 void PutTimeOfDay(Json& description, const Ref<IUnknown>& settings, bool with_usage) {
@@ -313,7 +314,7 @@ void PutRouteMembers(Json& description, const AnalysisLayerSource& layer, const 
   description.Set(L"preserveFirstStop", Read(route, &IRZRouteSolver::get_PreserveFirstStop));
   description.Set(L"preserveLastStop", Read(route, &IRZRouteSolver::get_PreserveLastStop));
   description.Set(L"outputLineType", WordOf(kServerOutputLineNames, route, &IRZRouteSolver::get_OutputLines));
-  PutDirectionsMembers(description, layer, network);
+  PutDirectionsMembers(description, As<IRZServerRouteParams>(layer.settings), network);
 }
 
 void PutServiceAreaMembers(Json& description, const AnalysisLayerSource& layer) {
@@ -349,7 +350,7 @@ void PutClosestFacilityMembers(Json& description, const AnalysisLayerSource& lay
                   WordOf(kServerTravelDirectionNames, facility, &IRZClosestFacilitySolver::get_TravelDirection));
   description.Set(L"outputLineType",
                   WordOf(kServerOutputLineNames, facility, &IRZClosestFacilitySolver::get_OutputLines));
-  PutDirectionsMembers(description, layer, network);
+  PutDirectionsMembers(description, As<IRZServerClosestFacilityParams>(layer.settings), network);
   PutTimeOfDay(description, layer.settings, true);
 }
 

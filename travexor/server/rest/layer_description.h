@@ -25,8 +25,7 @@ inline constexpr int32_t kCurrentBuild = 1;
 struct AnalysisLayerSource {
   std::wstring name;
   ServerLayerType type = ServerLayerType::kRoute;
-  /// The layer's request parameters, or its solver where the kind has none; either answers the solver's setting
-  /// interfaces.
+  /// A copy of the layer's request parameters, which also answer the solver's setting interfaces.
   Ref<IUnknown> settings;
   Ref<NetworkDataset> network;
 };

@@ -157,14 +157,7 @@ Json RestService::Layer(std::wstring_view name) {
     }
   }
   if (!listed) throw HrException(E_INVALIDARG, Format(L"Layer [{}] is of no kind that the service publishes.", name));
-  try {
-    layer.settings = service_.CopyLayerSolverParams(name);
-  } catch (const HrException&) {
-    // A kind without request parameters is described by its solver.
-    Ref<IRZSolver> solver;
-    Check(context->get_Solver(&solver));
-    layer.settings = solver;
-  }
+  layer.settings = service_.CopyLayerSolverParams(name);
   return AnalysisLayerDescription(layer, service_.Properties());
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/com/calls.h"
 #include "platform/com/error.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/date_text.h"
@@ -266,16 +267,15 @@ void ReadRouteParams(const Json& input, const LocationReading& reading, IRZRoute
 enum class TimeOfDayOutcome { kNotUsed, kSet, kUnchanged };
 
 /// "timeOfDay" and "timeOfDayIsUTC" of service areas, closest facilities and cost matrices. An absent time keeps the
-/// layer's, unless the layer uses none (then none) or uses one that is unset (then now).
-TimeOfDayOutcome ReadTimeOfDay(const Json& input, IRZTimeAwareSolverSettings& time) {
+/// layer's, unless the layer uses none (then none) or uses one that is unset (then now). `layer_usage` is the usage
+/// of the layer before the request's members were read.
+TimeOfDayOutcome ReadTimeOfDay(const Json& input, IRZTimeAwareSolverSettings& time, TimeOfDayUsage layer_usage) {
   ApplyFlag(input, L"timeOfDayIsUTC", [&](bool utc) { return time.put_TimeOfDayIsUTC(utc); });
   double previous_time = 0;
-  TimeOfDayUsage previous_usage = TimeOfDayUsage::kNotUsed;
   Check(time.get_TimeOfDay(&previous_time));
-  Check(time.get_TimeOfDayUsage(&previous_usage));
   const Json& value = input[L"timeOfDay"];
   const std::wstring text = value.IsString() ? value.AsString() : value.IsNumber() ? value.ToString() : std::wstring();
-  if (EqualsNoCase(text, L"none") || (text.empty() && previous_usage == TimeOfDayUsage::kNotUsed)) {
+  if (EqualsNoCase(text, L"none") || (text.empty() && layer_usage == TimeOfDayUsage::kNotUsed)) {
     Check(time.put_TimeOfDay(0.0));
     Check(time.put_TimeOfDayUsage(TimeOfDayUsage::kNotUsed));
     return TimeOfDayOutcome::kNotUsed;
@@ -318,12 +318,14 @@ void ReadClosestFacilityParams(const Json& input, const LocationReading& reading
     Check(solver.put_DefaultTargetFacilityCount(static_cast<int32_t>(count.AsInt64())));
   }
   const auto time = Require<IRZTimeAwareSolverSettings>(&solver);
+  // The time-of-day rule looks at the layer's usage, not at the one that the request stores first.
+  const TimeOfDayUsage layer_usage = Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayUsage);
   TimeOfDayUsage usage = TimeOfDayUsage::kStartTime;
   if (const std::wstring text = Text(input, L"timeOfDayUsage"); !text.empty()) {
     usage = KeywordValue<TimeOfDayUsage>(kServerTimeOfDayUsageNames, L"timeOfDayUsage", text);
   }
   Check(time->put_TimeOfDayUsage(usage));
-  ReadTimeOfDay(input, *time);
+  ReadTimeOfDay(input, *time, layer_usage);
   ReadFlag(input, L"preserveObjectID", request.preserve_object_id);
 }
 
@@ -412,7 +414,8 @@ void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IR
   const auto time = Require<IRZTimeAwareSolverSettings>(&solver);
   TravelDirection direction = TravelDirection::kFromFacility;
   Check(solver.get_TravelDirection(&direction));
-  if (ReadTimeOfDay(input, *time) == TimeOfDayOutcome::kSet) {
+  if (ReadTimeOfDay(input, *time, Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayUsage)) ==
+      TimeOfDayOutcome::kSet) {
     Check(time->put_TimeOfDayUsage(direction == TravelDirection::kFromFacility ? TimeOfDayUsage::kStartTime
                                                                                : TimeOfDayUsage::kEndTime));
   }
@@ -451,7 +454,7 @@ void ReadODCostMatrixParams(const Json& input, const LocationReading& reading, I
   }
   ReadODOutputType(input, solver, answer);
   const auto time = Require<IRZTimeAwareSolverSettings>(&solver);
-  ReadTimeOfDay(input, *time);
+  ReadTimeOfDay(input, *time, Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayUsage));
   double stored = 0;
   Check(time->get_TimeOfDay(&stored));
   Check(time->put_TimeOfDayUsage(stored == 0.0 ? TimeOfDayUsage::kNotUsed : TimeOfDayUsage::kStartTime));

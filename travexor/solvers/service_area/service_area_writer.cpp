@@ -111,8 +111,7 @@ class LineWriter {
  public:
   LineWriter(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities, Table& table,
              const Graph& graph)
-      : session_(session),
-        settings_(settings),
+      : settings_(settings),
         facilities_(facilities),
         table_(table),
         graph_(graph),
@@ -242,7 +241,6 @@ class LineWriter {
     return line;
   }
 
-  SolveSession& session_;
   const ServiceAreaSettings& settings_;
   const ClassLocations& facilities_;
   Table& table_;

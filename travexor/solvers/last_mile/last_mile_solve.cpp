@@ -35,6 +35,7 @@
 #include "travexor/solvers/last_mile/last_mile_problem.h"
 #include "travexor/solvers/last_mile/last_mile_solver.h"
 #include "travexor/solvers/last_mile/messages.h"
+#include "travexor/solvers/last_mile/stop_sequences.h"
 #include "travexor/solvers/route/messages.h"
 #include "travexor/solvers/vehicle_routing/internal_routes.h"
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
@@ -777,6 +778,30 @@ class Writer {
     return shape && !shape->IsEmpty() ? shape->Position() : Vertex{};
   }
 
+  /// A route of exactly this many orders is told of: it may have been cut at the largest MaxOrderCount.
+  static constexpr int32_t kOrderCountWarnedAt = 5000;
+
+  static std::wstring NameText(const std::wstring& name) { return L"Name = \"" + name + L"\""; }
+
+  /// The Sequence of each stop of a route, with the route told of when its anchors had to be spread out.
+  std::vector<int32_t> SequencesOf(const VRP::Route_export& route, const RouteEntry& entry) const {
+    std::vector<std::optional<int32_t>> anchors(route.stops.size());
+    for (size_t k = 0; k < route.stops.size(); ++k) {
+      const VRP::Stop_export& stop = route.stops[k];
+      if (stop.kind != VRP::Stop_kind::kOrder) continue;
+      const auto order = lmp_.orders.find(stop.id);
+      if (order == lmp_.orders.end()) kReports.Fail(E_FAIL, L"ConvertStopSequences: fail to identify Order.");
+      if (order->second.assignment_rule == 1) anchors[k] = order->second.sequence;
+    }
+    StopSequences sequences = NumberStops(anchors, lmp_.units.settings.sequence_gap);
+    if (sequences.multiplier > 1) {
+      session_.messages().Add(
+          Severity::kWarning, lmd_error::kSequencesMultiplied,
+          Message::LastMileSequencesMultiplied(sequences.multiplier, kRoutesClass, NameText(entry.name)));
+    }
+    return std::move(sequences.numbers);
+  }
+
   void WriteRoute(const VRP::Route_export& route, const RouteEntry& entry, InsertCursor& visits) {
     const Ref<Row> row = routes_->GetRow(route.route_id);
     WriteViolations(*row, route.violations);
@@ -792,12 +817,19 @@ class Writer {
     Set(*row, L"TotalDistance", route.distance);
     Set(*row, L"TotalWaitTime", route.wait_time);
     Set(*row, L"TotalViolationTime", route.violation_time);
+    if (route.order_count == kOrderCountWarnedAt) {
+      session_.messages().Add(
+          Severity::kWarning, lmd_error::kRouteAtOrderCountLimit,
+          Message::LastMileOrderCountAtLimit(kOrderCountWarnedAt, kRoutesClass, NameText(entry.name)));
+    }
     double service = 0;
     std::vector<Vertex> path;
-    const int32_t gap = lmp_.units.settings.sequence_gap;
-    int32_t sequence = 1;
+    const std::vector<int32_t> sequences = SequencesOf(route, entry);
+    // The route solve takes the stops by their places, from 1 at the first real one.
+    const int32_t unplaced = !route.stops.empty() && route.stops.front().id < 0 ? 1 : 0;
     for (size_t k = 0; k < route.stops.size(); ++k) {
       const VRP::Stop_export& stop = route.stops[k];
+      const int32_t sequence = sequences[k];
       const double arrive = stop.service_start - stop.wait_time;
       const double depart = stop.service_start + stop.service_time;
       if (stop.kind == VRP::Stop_kind::kOrder) {
@@ -817,7 +849,7 @@ class Writer {
         WriteViolations(*order_row, 0);
         order_row->Store();
         path.push_back(PointOf(*orders_, stop.id));
-        AddPathStop(entry, stop, kOrdersClass, stop.id, order.name, sequence, StopRole::kOrder, stop.id,
+        AddPathStop(entry, stop, kOrdersClass, stop.id, order.name, stop.sequence - unplaced, StopRole::kOrder, stop.id,
                     order.curb_state);
       } else if (stop.kind == VRP::Stop_kind::kDepot && stop.id >= 0) {
         const DepotEntry& depot = lmp_.depots.at(stop.id);
@@ -839,8 +871,8 @@ class Writer {
         }
         const auto visit_id = static_cast<int32_t>(visits.Insert());
         path.push_back(PointOf(*depots_, stop.id));
-        AddPathStop(entry, stop, kDepotsClass, stop.id, depot.name, sequence, StopRole::kDepotVisit, visit_id,
-                    std::nullopt);
+        AddPathStop(entry, stop, kDepotsClass, stop.id, depot.name, stop.sequence - unplaced, StopRole::kDepotVisit,
+                    visit_id, std::nullopt);
       } else {
         continue;
       }
@@ -854,7 +886,6 @@ class Writer {
         Set(*row, L"EndTime",
             LocalTime(depart, entry.end_depot ? entry.end_depot->location : std::nullopt, kRoutesClass));
       }
-      sequence += gap;
     }
     Set(*row, L"TotalOrderServiceTime", service);
     const OutputLineType lines = lmp_.units.settings.output_lines;

@@ -98,6 +98,32 @@ TEST(LastMileSolver, ARouteStartsWhenItComesToItsDepotAndEndsWhenItLeavesItsLast
   EXPECT_NEAR(local(L"EndTime"), Date(5, 4, 8, 14), 1e-6);
 }
 
+TEST(LastMileSolver, ARouteWithoutAStartDepotStartsAtItsFirstOrderInItsTimeZone) {
+  LastMile lmd("C", "A");
+  const int32_t van = lmd.AddRoute(L"Van", 'A');
+  lmd.Edit(L"Routes", van, {{L"StartDepotName", Variant::Null()}});
+  ASSERT_OK(lmd.Solve());
+  const auto time = [](const Ref<Row>& row, std::wstring_view field) {
+    return As<TimestampOffset>(row->Value(row->FindField(field)).GetObject());
+  };
+  const Ref<Row> route = lmd.Rows(L"Routes").front();
+  const Ref<Row> order = lmd.Rows(L"Orders").front();
+  const auto start = time(route, L"StartTime");
+  const auto arrive = time(order, L"ArriveTime");
+  ASSERT_TRUE(start && arrive);
+  EXPECT_NEAR(start->Local().days, arrive->Local().days, 1e-9);
+  EXPECT_EQ(start->OffsetMinutes(), arrive->OffsetMinutes());
+  EXPECT_NE(start->OffsetMinutes(), 0);
+  // Both ends have their visit; the one without a depot has no name and no place.
+  const std::vector<Ref<Row>> visits = lmd.Rows(L"DepotVisits");
+  ASSERT_EQ(visits.size(), 2u);
+  EXPECT_TRUE(visits[0]->Value(visits[0]->FindField(L"DepotName")).IsNull());
+  EXPECT_TRUE(!visits[0]->Shape() || visits[0]->Shape()->IsEmpty());
+  EXPECT_EQ(visits[1]->Text(visits[1]->FindField(L"DepotName")), L"A");
+  EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(0, 2));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(1));
+}
+
 TEST(LastMileSolver, AnOrderWithoutUTurnsIsServedFromOneSideAndPassed) {
   // Midway from B to C. Without a U-turn there the van drives on to C, turns and passes it again on the way home.
   LastMile lmd("", "A");

@@ -25,6 +25,9 @@ inline constexpr HRESULT kTrueShapeWithoutMeasures = MakeHResult(0x8004514D);
 inline constexpr HRESULT kTravelModeWithoutDistance = MakeHResult(0x8004514E);
 inline constexpr HRESULT kAccumulateRequired = MakeHResult(0x8004514F);
 inline constexpr HRESULT kNoTimeZones = MakeHResult(0x80045150);
+// Warnings of the written answer.
+inline constexpr HRESULT kRouteAtOrderCountLimit = MakeHResult(0x80045151);
+inline constexpr HRESULT kSequencesMultiplied = MakeHResult(0x80045152);
 inline constexpr HRESULT kInternalRouteFailure = MakeHResult(0x800450E5);
 
 }  // namespace kovu::lmd_error

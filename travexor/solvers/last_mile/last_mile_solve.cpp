@@ -1,5 +1,6 @@
 #include "travexor/solvers/last_mile/last_mile_solve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -35,6 +36,7 @@
 #include "travexor/solvers/last_mile/last_mile_problem.h"
 #include "travexor/solvers/last_mile/last_mile_solver.h"
 #include "travexor/solvers/last_mile/messages.h"
+#include "travexor/solvers/last_mile/stop_sequences.h"
 #include "travexor/solvers/route/messages.h"
 #include "travexor/solvers/vehicle_routing/internal_routes.h"
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
@@ -777,6 +779,30 @@ class Writer {
     return shape && !shape->IsEmpty() ? shape->Position() : Vertex{};
   }
 
+  /// A route of exactly this many orders is told of: it may have been cut at the largest MaxOrderCount.
+  static constexpr int32_t kOrderCountWarnedAt = 5000;
+
+  static std::wstring NameText(const std::wstring& name) { return L"Name = \"" + name + L"\""; }
+
+  /// The Sequence of each stop of a route, with the route told of when its anchors had to be spread out.
+  std::vector<int32_t> SequencesOf(const VRP::Route_export& route, const RouteEntry& entry) const {
+    std::vector<std::optional<int32_t>> anchors(route.stops.size());
+    for (size_t k = 0; k < route.stops.size(); ++k) {
+      const VRP::Stop_export& stop = route.stops[k];
+      if (stop.kind != VRP::Stop_kind::kOrder) continue;
+      const auto order = lmp_.orders.find(stop.id);
+      if (order == lmp_.orders.end()) kReports.Fail(E_FAIL, L"ConvertStopSequences: fail to identify Order.");
+      if (order->second.assignment_rule == 1) anchors[k] = order->second.sequence;
+    }
+    StopSequences sequences = NumberStops(anchors, lmp_.units.settings.sequence_gap);
+    if (sequences.multiplier > 1) {
+      session_.messages().Add(
+          Severity::kWarning, lmd_error::kSequencesMultiplied,
+          Message::LastMileSequencesMultiplied(sequences.multiplier, kRoutesClass, NameText(entry.name)));
+    }
+    return std::move(sequences.numbers);
+  }
+
   void WriteRoute(const VRP::Route_export& route, const RouteEntry& entry, InsertCursor& visits) {
     const Ref<Row> row = routes_->GetRow(route.route_id);
     WriteViolations(*row, route.violations);
@@ -792,12 +818,31 @@ class Writer {
     Set(*row, L"TotalDistance", route.distance);
     Set(*row, L"TotalWaitTime", route.wait_time);
     Set(*row, L"TotalViolationTime", route.violation_time);
+    if (route.order_count == kOrderCountWarnedAt) {
+      session_.messages().Add(
+          Severity::kWarning, lmd_error::kRouteAtOrderCountLimit,
+          Message::LastMileOrderCountAtLimit(kOrderCountWarnedAt, kRoutesClass, NameText(entry.name)));
+    }
     double service = 0;
     std::vector<Vertex> path;
-    const int32_t gap = lmp_.units.settings.sequence_gap;
-    int32_t sequence = 1;
+    const std::vector<int32_t> sequences = SequencesOf(route, entry);
+    // The route solve takes the stops by their places, from 1 at the first real one.
+    const int32_t unplaced = !route.stops.empty() && route.stops.front().id < 0 ? 1 : 0;
+    const auto place_of = [&](const VRP::Stop_export& stop) -> std::optional<LocationRecord> {
+      if (stop.kind == VRP::Stop_kind::kOrder) return lmp_.orders.at(stop.id).location;
+      if (stop.id >= 0) return lmp_.depots.at(stop.id).location;
+      return std::nullopt;
+    };
+    const auto first_placed = std::ranges::find_if(route.stops, [](const auto& stop) { return stop.id >= 0; });
+    const auto last_placed =
+        std::ranges::find_if(route.stops | std::views::reverse, [](const auto& stop) { return stop.id >= 0; });
+    const std::optional<LocationRecord> start_place =
+        first_placed != route.stops.end() ? place_of(*first_placed) : std::nullopt;
+    const std::optional<LocationRecord> end_place =
+        last_placed != route.stops.rend() ? place_of(*last_placed) : std::nullopt;
     for (size_t k = 0; k < route.stops.size(); ++k) {
       const VRP::Stop_export& stop = route.stops[k];
+      const int32_t sequence = sequences[k];
       const double arrive = stop.service_start - stop.wait_time;
       const double depart = stop.service_start + stop.service_time;
       if (stop.kind == VRP::Stop_kind::kOrder) {
@@ -817,44 +862,45 @@ class Writer {
         WriteViolations(*order_row, 0);
         order_row->Store();
         path.push_back(PointOf(*orders_, stop.id));
-        AddPathStop(entry, stop, kOrdersClass, stop.id, order.name, sequence, StopRole::kOrder, stop.id,
+        AddPathStop(entry, stop, kOrdersClass, stop.id, order.name, stop.sequence - unplaced, StopRole::kOrder, stop.id,
                     order.curb_state);
-      } else if (stop.kind == VRP::Stop_kind::kDepot && stop.id >= 0) {
-        const DepotEntry& depot = lmp_.depots.at(stop.id);
+      } else if (stop.kind == VRP::Stop_kind::kDepot) {
+        // A route without a depot at one end still has its visit there, with no name and no place.
+        const DepotEntry* depot = stop.id >= 0 ? &lmp_.depots.at(stop.id) : nullptr;
         const bool start = k == 0;
+        const std::optional<LocationRecord>& place = start ? start_place : end_place;
+        const std::wstring_view class_name = depot ? kDepotsClass : kOrdersClass;
         Row& visit = visits.buffer();
-        visit.SetShape(MakePoint(PointOf(*depots_, stop.id)));
-        Set(visit, L"DepotName", depot.name);
+        visit.SetShape(depot ? MakePoint(PointOf(*depots_, stop.id)) : nullptr);
+        Set(visit, L"DepotName", depot ? Variant(depot->name) : Variant::Null());
         Set(visit, L"VisitType", start ? 1 : 2);
         Set(visit, kRouteNameField, entry.name);
         Set(visit, kSequenceField, sequence);
         Set(visit, L"ServiceTime", stop.service_time);
         Set(visit, L"FromPrevTravelTime", start ? Variant::Null() : Variant(stop.leg_travel_time));
         Set(visit, L"FromPrevDistance", start ? Variant::Null() : Variant(stop.leg_distance));
-        Set(visit, L"ArriveTime", start ? Variant::Null() : LocalTime(arrive, depot.location, kDepotsClass));
-        Set(visit, L"DepartTime", start ? LocalTime(depart, depot.location, kDepotsClass) : Variant::Null());
+        Set(visit, L"ArriveTime", start ? Variant::Null() : LocalTime(arrive, place, class_name));
+        Set(visit, L"DepartTime", start ? LocalTime(depart, place, class_name) : Variant::Null());
         for (int d = 0; d < lmp_.dimension_count; ++d) {
           Set(visit, kLoadedQuantityFields[d], stop.loaded[d]);
           Set(visit, kUnloadedQuantityFields[d], stop.unloaded[d]);
         }
         const auto visit_id = static_cast<int32_t>(visits.Insert());
-        path.push_back(PointOf(*depots_, stop.id));
-        AddPathStop(entry, stop, kDepotsClass, stop.id, depot.name, sequence, StopRole::kDepotVisit, visit_id,
-                    std::nullopt);
+        if (depot) {
+          path.push_back(PointOf(*depots_, stop.id));
+          AddPathStop(entry, stop, kDepotsClass, stop.id, depot->name, stop.sequence - unplaced, StopRole::kDepotVisit,
+                      visit_id, std::nullopt);
+        }
       } else {
         continue;
       }
-      if (k == 0 && paths_) paths_->StartRoute(entry.name, UtcOf(stop.service_start), route.route_id);
-      // A route runs from its coming to the first depot until it leaves the last, its service there done.
-      if (k == 0) {
-        Set(*row, L"StartTime",
-            LocalTime(arrive, entry.start_depot ? entry.start_depot->location : std::nullopt, kRoutesClass));
+      if (stop.sequence - unplaced == 1 && paths_) {
+        paths_->StartRoute(entry.name, UtcOf(stop.service_start), route.route_id);
       }
-      if (k + 1 == route.stops.size()) {
-        Set(*row, L"EndTime",
-            LocalTime(depart, entry.end_depot ? entry.end_depot->location : std::nullopt, kRoutesClass));
-      }
-      sequence += gap;
+      // A route runs from its coming to the first depot until it leaves the last, its service there done; without
+      // a depot, from its first order until its last, in the time zone of each.
+      if (k == 0) Set(*row, L"StartTime", LocalTime(arrive, start_place, kRoutesClass));
+      if (k + 1 == route.stops.size()) Set(*row, L"EndTime", LocalTime(depart, end_place, kRoutesClass));
     }
     Set(*row, L"TotalOrderServiceTime", service);
     const OutputLineType lines = lmp_.units.settings.output_lines;

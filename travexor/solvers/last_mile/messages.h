@@ -33,6 +33,7 @@ TRAVEXOR_MESSAGE(8684, LastMileRouteStartDateAfter9999,
                  L"A route has an EarliestStartDate field value after Dec. 30, 9999.  %1: %2.");
 TRAVEXOR_MESSAGE(8685, LastMileMaxOrderCountTooLarge,
                  L"A route has a MaxOrderCount field value greater than %1.  %2: %3.");
+TRAVEXOR_MESSAGE(8686, LastMileOrderCountAtLimit, L"A route has an OrderCount field value equal to %1.  %2: %3.");
 TRAVEXOR_MESSAGE(8687, LastMileNoStartDate,
                  L"A route does not have an EarliestStartDate field value, and the default earliest route start date "
                  L"is not specified.  %1: %2.");
@@ -47,6 +48,10 @@ TRAVEXOR_MESSAGE(8692, LastMilePreassignmentViolations,
                  L"Constraint violations detected while loading pre-assigned orders.");
 TRAVEXOR_MESSAGE(8693, LastMilePreassignedHardWindows,
                  L"A route has a pre-assignment where some orders have hard time window violations.  %1: %2.");
+TRAVEXOR_MESSAGE(8697, LastMileSequencesMultiplied,
+                 L"A route does not have large enough sequence gaps between orders with an assignment rule of "
+                 L"PreserveRouteAndRelativeSequence.  The Sequence field value of those orders have been multiplied by "
+                 L"%1.  %2: %3.");
 TRAVEXOR_MESSAGE(8698, LastMileInvalidAnchorRule,
                  L"An order has an invalid AnchorRule field value.  This value is ignored and the default null value "
                  L"is used.  %1: %2.");

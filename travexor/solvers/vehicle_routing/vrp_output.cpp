@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <ranges>
 
 #include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
@@ -76,7 +77,9 @@ class RouteCopy {
   void Advance(const VRP::Stop_export& stop);
   void WriteTiming(Writer& writer, std::wstring_view class_name, const LocationRecord& at, bool has_violation_field);
   void WriteOrder(const VRP::Stop_export& stop, const RouteInput& route);
-  int32_t WriteVisit(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot);
+  int32_t WriteVisit(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput* depot,
+                     const LocationRecord& at);
+  const LocationRecord* PlaceOf(const VRP::Stop_export& stop) const;
   void WriteBreak(const VRP::Stop_export& stop, const RouteInput& route);
   void NoteRenewal(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot);
   void AddPathStop(const VRP::Stop_export& stop, const RouteInput& route, std::wstring_view class_name,
@@ -201,25 +204,38 @@ void RouteCopy::WriteBreak(const VRP::Stop_export& stop, const RouteInput& route
   break_service_ += clock_.ToField(stop.service_time);
 }
 
-int32_t RouteCopy::WriteVisit(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot) {
-  const Ref<Row> depot_row = inputs_.depots_table->GetRow(depot.object_id);
+/// A route without a depot at one end still has its visit there, with no name and no place; its times are those of
+/// `at`, the nearest place that the route serves.
+int32_t RouteCopy::WriteVisit(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput* depot,
+                              const LocationRecord& at) {
   InsertCursor inserted(*visits_);
   Writer writer(inserted.buffer());
-  inserted.buffer().SetShape(depot_row->Shape());
-  writer.Put(L"DepotName", depot.name);
+  inserted.buffer().SetShape(depot ? inputs_.depots_table->GetRow(depot->object_id)->Shape() : nullptr);
+  writer.Put(L"DepotName", depot ? Variant(depot->name) : Variant::Null());
   const int32_t type = stop.kind == VRP::Stop_kind::kRenewal ? 3 : stop.sequence == 1 ? 1 : 2;
   writer.Put(L"VisitType", type);
   writer.Put(kRouteNameField, route.name);
   writer.Put(kSequenceField, stop.sequence);
   writer.Put(L"ServiceTime", clock_.ToField(stop.service_time));
-  WriteTiming(writer, kDepotsClass, depot.location, false);
+  WriteTiming(writer, kDepotsClass, at, false);
   const int count = inputs_.problem->capacity_count();
   writer.Quantities(kLoadedQuantityFields, stop.loaded, count);
   writer.Quantities(kUnloadedQuantityFields, stop.unloaded, count);
   const auto id = static_cast<int32_t>(inserted.Insert());
   inserted.Flush();
-  if (depot.location.has_point) line_.push_back({depot.location.x, depot.location.y});
+  if (depot && depot->location.has_point) line_.push_back({depot->location.x, depot->location.y});
   return id;
+}
+
+/// Where an order or a depot stop lies; none for a break or a route end without a depot.
+const LocationRecord* RouteCopy::PlaceOf(const VRP::Stop_export& stop) const {
+  if (stop.kind == VRP::Stop_kind::kOrder) {
+    const OrderInput* order = inputs_.OrderById(stop.id);
+    return order ? &order->location : nullptr;
+  }
+  if (stop.kind == VRP::Stop_kind::kBreak) return nullptr;
+  const DepotInput* depot = inputs_.DepotById(stop.id);
+  return depot ? &depot->location : nullptr;
 }
 
 void RouteCopy::WriteTotals(const VRP::Route_export& route, Row& row, const LocationRecord* start,
@@ -307,10 +323,22 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
       case VRP::Stop_kind::kDepot:
       case VRP::Stop_kind::kRenewal:
         if (const DepotInput* depot = inputs_.DepotById(stop.id)) {
-          const int32_t visit = WriteVisit(stop, *input, *depot);
+          const int32_t visit = WriteVisit(stop, *input, depot, depot->location);
           if (stop.kind == VRP::Stop_kind::kRenewal) NoteRenewal(stop, *input, *depot);
           last_place = &depot->location;
           AddPathStop(stop, *input, kDepotsClass, depot->object_id, depot->name, StopRole::kDepotVisit, visit, last);
+        } else if (stop.kind == VRP::Stop_kind::kDepot) {
+          const bool start = &stop == &route.stops.front();
+          const auto placed = [this](const VRP::Stop_export& other) { return PlaceOf(other) != nullptr; };
+          const LocationRecord* at = nullptr;
+          if (start) {
+            const auto found = std::ranges::find_if(route.stops, placed);
+            if (found != route.stops.end()) at = PlaceOf(*found);
+          } else {
+            const auto found = std::ranges::find_if(route.stops | std::views::reverse, placed);
+            if (found != route.stops.rend()) at = PlaceOf(*found);
+          }
+          WriteVisit(stop, *input, nullptr, at ? *at : LocationRecord{});
         }
         break;
       case VRP::Stop_kind::kBreak:

@@ -71,14 +71,14 @@ TEST(LastMileSolver, DrivesOutAndBackAlongAStreet) {
   EXPECT_TRUE(visits == L"BCDE" || visits == L"EDCB") << ToUtf8(visits);
   EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({8}));
   EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(4));
-  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), UnorderedElementsAre(2, 3, 4, 5));
-  EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(1, 6));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), UnorderedElementsAre(1, 2, 3, 4));
+  EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(0, 5));
   EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"VisitType"), ElementsAre(1, 2));
   // Every leg is as long as the blocks between its ends.
   for (const Ref<Row>& row : lmd.Rows(L"Orders")) {
     const char letter = static_cast<char>(row->Text(row->FindField(L"Name"))[0]);
     const int sequence = row->Int(row->FindField(L"Sequence"));
-    const char previous = sequence == 2 ? 'A' : static_cast<char>(visits[static_cast<size_t>(sequence - 3)]);
+    const char previous = sequence == 1 ? 'A' : static_cast<char>(visits[static_cast<size_t>(sequence - 2)]);
     EXPECT_NEAR(row->Double(row->FindField(L"FromPrevTravelTime")), Blocks(previous, letter), 1e-6);
   }
 }
@@ -96,6 +96,32 @@ TEST(LastMileSolver, ARouteStartsWhenItComesToItsDepotAndEndsWhenItLeavesItsLast
   };
   EXPECT_NEAR(local(L"StartTime"), Date(5, 4, 8), 1e-6);
   EXPECT_NEAR(local(L"EndTime"), Date(5, 4, 8, 14), 1e-6);
+}
+
+TEST(LastMileSolver, ARouteWithoutAStartDepotStartsAtItsFirstOrderInItsTimeZone) {
+  LastMile lmd("C", "A");
+  const int32_t van = lmd.AddRoute(L"Van", 'A');
+  lmd.Edit(L"Routes", van, {{L"StartDepotName", Variant::Null()}});
+  ASSERT_OK(lmd.Solve());
+  const auto time = [](const Ref<Row>& row, std::wstring_view field) {
+    return As<TimestampOffset>(row->Value(row->FindField(field)).GetObject());
+  };
+  const Ref<Row> route = lmd.Rows(L"Routes").front();
+  const Ref<Row> order = lmd.Rows(L"Orders").front();
+  const auto start = time(route, L"StartTime");
+  const auto arrive = time(order, L"ArriveTime");
+  ASSERT_TRUE(start && arrive);
+  EXPECT_NEAR(start->Local().days, arrive->Local().days, 1e-9);
+  EXPECT_EQ(start->OffsetMinutes(), arrive->OffsetMinutes());
+  EXPECT_NE(start->OffsetMinutes(), 0);
+  // Both ends have their visit; the one without a depot has no name and no place.
+  const std::vector<Ref<Row>> visits = lmd.Rows(L"DepotVisits");
+  ASSERT_EQ(visits.size(), 2u);
+  EXPECT_TRUE(visits[0]->Value(visits[0]->FindField(L"DepotName")).IsNull());
+  EXPECT_TRUE(!visits[0]->Shape() || visits[0]->Shape()->IsEmpty());
+  EXPECT_EQ(visits[1]->Text(visits[1]->FindField(L"DepotName")), L"A");
+  EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(0, 2));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(1));
 }
 
 TEST(LastMileSolver, AnOrderWithoutUTurnsIsServedFromOneSideAndPassed) {
@@ -161,8 +187,24 @@ TEST(LastMileSolver, NumbersStopsWithTheSequenceGap) {
   lmd.AddRoute(L"Van", 'A');
   ASSERT_OK(lmd.solver()->put_SequenceGap(10));
   ASSERT_OK(lmd.Solve());
-  EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(1, 31));
-  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), UnorderedElementsAre(11, 21));
+  EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(0, 30));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), UnorderedElementsAre(10, 20));
+}
+
+TEST(LastMileSolver, OrdersThatKeepTheirSequenceKeepItAmongTheGaps) {
+  LastMile lmd("BC", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(L"Van")}, {L"Sequence", 3}});
+  lmd.Edit(L"Orders", 2, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(L"Van")}, {L"Sequence", 7}});
+  ASSERT_OK(lmd.solver()->put_SequenceGap(10));
+  ASSERT_OK(lmd.Solve());
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(3, 7));
+  EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(0, 17));
+  // With a gap of 1 every stop is numbered by its place.
+  ASSERT_OK(lmd.solver()->put_SequenceGap(1));
+  ASSERT_OK(lmd.Solve());
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(1, 2));
+  EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(0, 3));
 }
 
 TEST(LastMileSolver, FailsEverySolveWithoutTheEngineLibrary) {

@@ -76,6 +76,26 @@ TEST(VRPSolver, TakesABreakWithinItsWindow) {
   EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1, -1));
 }
 
+TEST(VRPSolver, ARouteWithoutAnEndDepotEndsWithAVisitThatHasNoDepot) {
+  Fleet fleet("C");
+  fleet.Van(L"Van", 10, {{L"EndDepotName", Variant::Null()}});
+  ASSERT_OK(fleet.Solve());
+  const std::vector<Ref<Row>> visits = fleet.Rows(L"DepotVisits");
+  ASSERT_EQ(visits.size(), 2u);
+  EXPECT_EQ(visits[0]->Value(L"DepotName").ToString(), L"Home");
+  EXPECT_TRUE(visits[1]->Value(L"DepotName").IsNull());
+  EXPECT_TRUE(!visits[1]->Shape() || visits[1]->Shape()->IsEmpty());
+  EXPECT_THAT(fleet.Column<int32_t>(L"DepotVisits", L"VisitType"), ElementsAre(1, 2));
+  EXPECT_THAT(fleet.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(1, 3));
+  // The route ends where its last order is served, at the time it leaves there.
+  const Ref<Row> order = fleet.Rows(L"Orders").front();
+  for (const std::wstring_view field : {L"ArriveTime", L"ArriveTimeUTC"}) {
+    EXPECT_NEAR(visits[1]->Value(field).ToDouble(),
+                order->Value(std::wstring(L"Depart") + std::wstring(field.substr(6))).ToDouble(), 1e-9)
+        << ToUtf8(field);
+  }
+}
+
 TEST(VRPSolver, ABreakTakenPartwayAlongADriveLiesOnTheRoad) {
   // After two and a half minutes of the four to E, where the route ends, the driver must rest: midway from C to D.
   Fleet fleet("E");

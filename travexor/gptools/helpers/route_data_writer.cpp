@@ -203,7 +203,7 @@ std::wstring RouteDataWriter::SettingsJson() const {
 }
 
 void RouteDataWriter::WriteRouteInfo(Workspace& output) {
-  const Ref<Table> source = Source(source_.kind == RouteDataKind::kRoute ? L"Routes" : L"CFRoutes", true);
+  const Ref<Table> source = Source(source_.kind == RouteDataKind::kClosestFacility ? L"CFRoutes" : L"Routes", true);
   const Ref<Table> target = output.CreateTable(ClassDefinition(
       L"RouteInfo", *source,
       {Text(L"RouteName", L"Route Name", 1024), Double(L"TotalMinutes", L"Total Minutes"),
@@ -298,7 +298,8 @@ void RouteDataWriter::WriteStops(Workspace& output) {
   if (source_.kind == RouteDataKind::kClosestFacility) return WriteClosestFacilityStops(output);
   const Ref<Table> source = Source(L"Stops", true);
   std::vector<Field> fields = StopFields(source);
-  fields.push_back(Long(L"StopOID", L"Original Stop ObjectID"));
+  const bool route_solve = source_.kind == RouteDataKind::kRoute;
+  if (route_solve) fields.push_back(Long(L"StopOID", L"Original Stop ObjectID"));
   const Ref<Table> target = output.CreateTable(ClassDefinition(L"Stops", *source, std::move(fields)));
   InsertCursor rows(*target);
   Row& buffer = rows.buffer();
@@ -356,7 +357,7 @@ void RouteDataWriter::WriteStops(Workspace& output) {
     fill.Offset(24, arrive, arrive_utc);
     fill.Copy(25, depart_utc);
     fill.Offset(26, depart, depart_utc);
-    fill.Copy(27, stop_oid);
+    if (route_solve) fill.Copy(27, stop_oid);
     fill.Put(12, buffer.Value(24));
     fill.Put(14, buffer.Value(24));
     rows.InsertKeepingId(buffer);

@@ -132,6 +132,23 @@ TEST_F(RouteDataWriterTest, KeepsRouteAndStopIdsAndConvertsToMinutesMetersAndUtc
   EXPECT_EQ(output->OpenTable(L"PolygonBarriers")->RowCount(), 0);
 }
 
+TEST_F(RouteDataWriterTest, FleetStopsNameNoInputStopAndFleetSettingsAreFixed) {
+  RouteDataSource fleet = Source();
+  fleet.kind = RouteDataKind::kFleet;
+  fleet.find_best_sequence = true;
+  fleet.preserve_last_stop = false;
+  const Ref<Workspace> output = Written(std::move(fleet));
+  const Ref<Table> stops = output->OpenTable(L"Stops");
+  ASSERT_EQ(stops->GetFields()->Count(), 27);
+  EXPECT_EQ((*stops->GetFields())[26].name, L"DepartureUTCOffset");
+  EXPECT_LT(stops->FindField(L"StopOID"), 0);
+  for (const Row& stop : stops->Search()) EXPECT_EQ(stop.Int(stops->FieldIndex(L"RouteID")), 2);
+  const Ref<Table> info = output->OpenTable(L"RouteInfo");
+  const Json settings = Json::Parse(info->GetRow(2)->Text(info->FieldIndex(L"AnalysisSettings")));
+  EXPECT_FALSE(settings[L"findBestSequence"].AsBool());
+  EXPECT_TRUE(settings[L"preserveLastStop"].AsBool());
+}
+
 TEST_F(RouteDataWriterTest, RefusesWhatItCannotWrite) {
   RouteDataSource bad_mode = Source();
   bad_mode.travel_mode_json = L"Driving Time";

@@ -242,7 +242,7 @@ void RouteDataWriter::WriteRouteInfo(Workspace& output) {
     fill.Put(13, settings);
     fill.Put(14, std::wstring(kRouteDataVersion));
     rows.InsertKeepingId(rows.buffer());
-    if (name >= 0) route_ids_by_name_[row.Text(name)] = row.Id();
+    if (name >= 0) route_ids_by_name_[row.Text(name)] = row.Id32();
   }
   rows.Flush();
 }
@@ -430,7 +430,7 @@ void RouteDataWriter::WriteClosestFacilityStops(Workspace& output) {
       buffer.SetShape(ShapeOf(row));
       fill.Copy(2, at.name);
       fill.Put(3, route_fill.Value(name));
-      fill.Put(4, static_cast<int32_t>(route.Id()));
+      fill.Put(4, route.Id32());
       fill.Put(5, sequence);
       fill.Put(6, 0);
       fill.Copy(7, at.status);
@@ -456,7 +456,7 @@ void RouteDataWriter::WriteClosestFacilityStops(Workspace& output) {
         fill.Put(25, route_fill.Value(end_utc));
       }
       fill.Put(26, buffer.Value(24));
-      fill.Put(at.is_facility ? 27 : 28, static_cast<int32_t>(row.Id()));
+      fill.Put(at.is_facility ? 27 : 28, row.Id32());
       const int64_t stop_id = rows.Insert(buffer);
       (at.is_facility ? facility_stop_ids_ : incident_stop_ids_)[{route.Id(), row.Id()}] = stop_id;
     };

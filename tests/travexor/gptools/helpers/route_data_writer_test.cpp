@@ -10,6 +10,8 @@
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/store/catalog.h"
+#include "platform/store/errors.h"
+#include "platform/store/insert_cursor.h"
 
 namespace kovu {
 namespace {
@@ -153,6 +155,22 @@ TEST_F(RouteDataWriterTest, RefusesWhatItCannotWrite) {
   RouteDataSource bad_mode = Source();
   bad_mode.travel_mode_json = L"Driving Time";
   EXPECT_THROW(Written(bad_mode), HrException);
+  {
+    // A route whose ObjectID is beyond 32 bits, which no RouteID of its stops can hold.
+    const Ref<Table> routes = analysis_->OpenTable(L"Routes");
+    InsertCursor rows(*routes);
+    rows.buffer().SetId(int64_t{1} << 31);
+    rows.buffer().Set(routes->FieldIndex(L"Name"), L"Far");
+    rows.InsertKeepingId(rows.buffer());
+    rows.Flush();
+    try {
+      RouteDataWriter(Source()).Write(*CreateMemoryWorkspace(L"Out"));
+      ADD_FAILURE() << "A route's ObjectID beyond 32 bits was written";
+    } catch (const HrException& failure) {
+      EXPECT_EQ(failure.Code(), store_error::kIdTooLarge);
+    }
+    routes->DeleteRows({.where = L"Name = 'Far'"});
+  }
   analysis_->DeleteDataset(L"Stops");
   EXPECT_THROW(RouteDataWriter(Source()).Write(*CreateMemoryWorkspace(L"Out")), HrException);
 }

@@ -72,7 +72,8 @@ toward_facilities = sys.argv[3] == '1'
 hours_per_street = 1
 def columns(table):
     return [row[1] for row in db.execute(f'PRAGMA table_info("{table}")')]
-stops_tail = ['StopOID'] if kind == 'route' else ['FacilityOID', 'IncidentOID']
+# A fleet's stops come from no input stop of their own.
+stops_tail = {'route': ['StopOID'], 'fleet': []}.get(kind, ['FacilityOID', 'IncidentOID'])
 expected = {
   'RouteInfo': ['ObjectID', 'Shape', 'RouteName', 'TotalMinutes', 'TotalMeters', 'TotalLateMinutes',
                 'TotalWaitMinutes', 'TotalCosts', 'StartTime', 'StartUTCOffset', 'EndTime', 'EndUTCOffset',
@@ -132,7 +133,8 @@ if kind == 'closest facility':
 print('checked', len(routes), 'routes and', len(stops), 'stops', [r[4] for r in routes.values()])
 )PY";
 
-/// Unpacks the archive with the archiver's own command and runs the check on its database.
+/// Unpacks the archive with the archiver's own command and runs the check on its database. `kind` is "route",
+/// "fleet" or "closest facility".
 inline void CheckArchive(const std::filesystem::path& archive, const std::string& kind,
                          const std::filesystem::path& folder, bool toward_facilities = true) {
   const std::string listing = Run("7z l -slt '" + archive.string() + "'");

@@ -137,7 +137,7 @@ void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, in
   const fs::path archive = folder.path() / "trip.zip";
   ASSERT_OK(Require<Result>(result)->SaveRouteData(archive.wstring()));
   EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
-  CheckArchive(archive, "route", folder.path());
+  CheckArchive(archive, "fleet", folder.path());
 }
 
 TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {

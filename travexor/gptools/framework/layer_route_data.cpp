@@ -74,8 +74,10 @@ RouteDataSource DescribeLayer(AnalysisMapLayer& layer, const RouteDataExport& re
                               const NetworkDescription& network) {
   const Ref<IRZContext> routes = RouteContextOf(layer);
   if (!routes) throw HrException(kNoRoutesToExport, L"The fleet has no routes. Solve the layer first.");
-  RouteDataSource source{.kind = layer.Kind() == SolverKind::kClosestFacility ? RouteDataKind::kClosestFacility
-                                                                              : RouteDataKind::kRoute};
+  const SolverKind kind = layer.Kind();
+  RouteDataSource source{.kind = kind == SolverKind::kClosestFacility ? RouteDataKind::kClosestFacility
+                                 : IsFleetKind(kind)                  ? RouteDataKind::kFleet
+                                                                      : RouteDataKind::kRoute};
   source.travel_mode_json = TravelModeText(request, solver);
   const std::optional<Json> mode = Json::TryParse(source.travel_mode_json);
   if (!mode) throw HrException(E_INVALIDARG, L"The travel mode is not valid: " + source.travel_mode_json);

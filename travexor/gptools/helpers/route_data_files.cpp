@@ -48,7 +48,14 @@ void WriteRouteDataArchive(const fs::path& archive, const std::function<void(Wor
     const Ref<Workspace> workspace = CopyTemplateDatabase(database.wstring());
     write(*workspace);
   }
-  ZipRouteDataFolder(archive, database);
+  try {
+    ZipRouteDataFolder(archive, database);
+  } catch (...) {
+    // A half-written archive, or one that lacks a file, is no route data.
+    std::error_code ignored;
+    fs::remove(archive, ignored);
+    throw;
+  }
 }
 
 namespace {

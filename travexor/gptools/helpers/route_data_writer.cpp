@@ -203,7 +203,7 @@ std::wstring RouteDataWriter::SettingsJson() const {
 }
 
 void RouteDataWriter::WriteRouteInfo(Workspace& output) {
-  const Ref<Table> source = Source(source_.kind == RouteDataKind::kRoute ? L"Routes" : L"CFRoutes", true);
+  const Ref<Table> source = Source(source_.kind == RouteDataKind::kClosestFacility ? L"CFRoutes" : L"Routes", true);
   const Ref<Table> target = output.CreateTable(ClassDefinition(
       L"RouteInfo", *source,
       {Text(L"RouteName", L"Route Name", 1024), Double(L"TotalMinutes", L"Total Minutes"),
@@ -242,7 +242,7 @@ void RouteDataWriter::WriteRouteInfo(Workspace& output) {
     fill.Put(13, settings);
     fill.Put(14, std::wstring(kRouteDataVersion));
     rows.InsertKeepingId(rows.buffer());
-    if (name >= 0) route_ids_by_name_[row.Text(name)] = row.Id();
+    if (name >= 0) route_ids_by_name_[row.Text(name)] = row.Id32();
   }
   rows.Flush();
 }
@@ -298,7 +298,8 @@ void RouteDataWriter::WriteStops(Workspace& output) {
   if (source_.kind == RouteDataKind::kClosestFacility) return WriteClosestFacilityStops(output);
   const Ref<Table> source = Source(L"Stops", true);
   std::vector<Field> fields = StopFields(source);
-  fields.push_back(Long(L"StopOID", L"Original Stop ObjectID"));
+  const bool route_solve = source_.kind == RouteDataKind::kRoute;
+  if (route_solve) fields.push_back(Long(L"StopOID", L"Original Stop ObjectID"));
   const Ref<Table> target = output.CreateTable(ClassDefinition(L"Stops", *source, std::move(fields)));
   InsertCursor rows(*target);
   Row& buffer = rows.buffer();
@@ -356,7 +357,7 @@ void RouteDataWriter::WriteStops(Workspace& output) {
     fill.Offset(24, arrive, arrive_utc);
     fill.Copy(25, depart_utc);
     fill.Offset(26, depart, depart_utc);
-    fill.Copy(27, stop_oid);
+    if (route_solve) fill.Copy(27, stop_oid);
     fill.Put(12, buffer.Value(24));
     fill.Put(14, buffer.Value(24));
     rows.InsertKeepingId(buffer);
@@ -429,7 +430,7 @@ void RouteDataWriter::WriteClosestFacilityStops(Workspace& output) {
       buffer.SetShape(ShapeOf(row));
       fill.Copy(2, at.name);
       fill.Put(3, route_fill.Value(name));
-      fill.Put(4, static_cast<int32_t>(route.Id()));
+      fill.Put(4, route.Id32());
       fill.Put(5, sequence);
       fill.Put(6, 0);
       fill.Copy(7, at.status);
@@ -455,7 +456,7 @@ void RouteDataWriter::WriteClosestFacilityStops(Workspace& output) {
         fill.Put(25, route_fill.Value(end_utc));
       }
       fill.Put(26, buffer.Value(24));
-      fill.Put(at.is_facility ? 27 : 28, static_cast<int32_t>(row.Id()));
+      fill.Put(at.is_facility ? 27 : 28, row.Id32());
       const int64_t stop_id = rows.Insert(buffer);
       (at.is_facility ? facility_stop_ids_ : incident_stop_ids_)[{route.Id(), row.Id()}] = stop_id;
     };

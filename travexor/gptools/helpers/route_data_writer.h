@@ -20,7 +20,9 @@
 // and the costs of all cost attributes are JSON texts.
 namespace kovu {
 
-enum class RouteDataKind { kRoute, kClosestFacility };
+/// A fleet is a vehicle routing or last-mile delivery analysis, read through the route analysis of its routes; its
+/// stops have no input stop to name.
+enum class RouteDataKind { kRoute, kClosestFacility, kFleet };
 
 /// What the writer reads: the analysis's classes, and the settings of its solve.
 struct RouteDataSource {

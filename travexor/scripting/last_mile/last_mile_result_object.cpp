@@ -109,7 +109,7 @@ HRESULT GPRZLastMileDeliverySolverResult::SaveRouteData(std::wstring_view path) 
     if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded))
       throw HrException(E_FAIL, Message::RouteDataAfterFailedSolve());
     // The routes' solve along the network holds what a route analysis would: its stops, paths and barriers.
-    SaveRouteDataArchive(path, {.kind = RouteDataKind::kRoute, .preserve_first_stop = true, .preserve_last_stop = true},
+    SaveRouteDataArchive(path, {.kind = RouteDataKind::kFleet, .preserve_first_stop = true, .preserve_last_stop = true},
                          FleetRouteContext());
   });
 }

@@ -254,7 +254,7 @@ HRESULT GPRZVehicleRoutingProblemSolverResult::SaveRouteData(std::wstring_view p
     if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded))
       throw HrException(E_FAIL, Message::RouteDataAfterFailedSolve());
     // The routes' solve along the network holds what a route analysis would: its stops, paths and barriers.
-    SaveRouteDataArchive(path, {.kind = RouteDataKind::kRoute, .preserve_first_stop = true, .preserve_last_stop = true},
+    SaveRouteDataArchive(path, {.kind = RouteDataKind::kFleet, .preserve_first_stop = true, .preserve_last_stop = true},
                          FleetRouteContext());
   });
 }

@@ -472,7 +472,7 @@ TEST_F(VehicleRoutingToolRouteData, OpensElsewhereWithItsDirectionsAndRecomputes
   const std::filesystem::path archive = ToPath(solved.parameters.Find(L"out_route_data")->Text());
   EXPECT_EQ(archive.parent_path(), folder_.path());
   EXPECT_THAT(archive.filename().string(), testing::StartsWith("_lqs_rd"));
-  CheckArchive(archive, "route", folder_.path());
+  CheckArchive(archive, "fleet", folder_.path());
   // The directions of the van, one text a row: depart at the depot, arrive there again.
   const Ref<Table> directions = OpenTable(outputs_->Path() + L"/Directions");
   Texts texts;

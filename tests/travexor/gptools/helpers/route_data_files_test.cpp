@@ -69,6 +69,18 @@ TEST(RouteDataArchive, AFailedWriteLeavesNoArchiveAndNoFolder) {
   EXPECT_FALSE(fs::exists(folder.path() / "trip.lms"));
 }
 
+TEST(RouteDataArchive, AFailedPackingLeavesNoArchive) {
+  TemporaryFolder folder;
+  const fs::path archive = folder.path() / "trip.zip";
+  // A file that lists as readable but fails the first read makes the library give up half way.
+  EXPECT_THROW(WriteRouteDataArchive(archive,
+                                     [&](Workspace& workspace) {
+                                       fs::create_symlink("/proc/self/mem", ToPath(workspace.Path()) / "unreadable");
+                                     }),
+               HrException);
+  EXPECT_FALSE(fs::exists(archive));
+}
+
 TEST(RouteDataValues, AreHeldInMinutesMetersAndWholeMinutesFromUtc) {
   struct TimeCase {
     double value;

@@ -10,6 +10,8 @@
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/store/catalog.h"
+#include "platform/store/errors.h"
+#include "platform/store/insert_cursor.h"
 
 namespace kovu {
 namespace {
@@ -132,10 +134,43 @@ TEST_F(RouteDataWriterTest, KeepsRouteAndStopIdsAndConvertsToMinutesMetersAndUtc
   EXPECT_EQ(output->OpenTable(L"PolygonBarriers")->RowCount(), 0);
 }
 
+TEST_F(RouteDataWriterTest, FleetStopsNameNoInputStopAndFleetSettingsAreFixed) {
+  RouteDataSource fleet = Source();
+  fleet.kind = RouteDataKind::kFleet;
+  fleet.find_best_sequence = true;
+  fleet.preserve_last_stop = false;
+  const Ref<Workspace> output = Written(std::move(fleet));
+  const Ref<Table> stops = output->OpenTable(L"Stops");
+  ASSERT_EQ(stops->GetFields()->Count(), 27);
+  EXPECT_EQ((*stops->GetFields())[26].name, L"DepartureUTCOffset");
+  EXPECT_LT(stops->FindField(L"StopOID"), 0);
+  for (const Row& stop : stops->Search()) EXPECT_EQ(stop.Int(stops->FieldIndex(L"RouteID")), 2);
+  const Ref<Table> info = output->OpenTable(L"RouteInfo");
+  const Json settings = Json::Parse(info->GetRow(2)->Text(info->FieldIndex(L"AnalysisSettings")));
+  EXPECT_FALSE(settings[L"findBestSequence"].AsBool());
+  EXPECT_TRUE(settings[L"preserveLastStop"].AsBool());
+}
+
 TEST_F(RouteDataWriterTest, RefusesWhatItCannotWrite) {
   RouteDataSource bad_mode = Source();
   bad_mode.travel_mode_json = L"Driving Time";
   EXPECT_THROW(Written(bad_mode), HrException);
+  {
+    // A route whose ObjectID is beyond 32 bits, which no RouteID of its stops can hold.
+    const Ref<Table> routes = analysis_->OpenTable(L"Routes");
+    InsertCursor rows(*routes);
+    rows.buffer().SetId(int64_t{1} << 31);
+    rows.buffer().Set(routes->FieldIndex(L"Name"), L"Far");
+    rows.InsertKeepingId(rows.buffer());
+    rows.Flush();
+    try {
+      RouteDataWriter(Source()).Write(*CreateMemoryWorkspace(L"Out"));
+      ADD_FAILURE() << "A route's ObjectID beyond 32 bits was written";
+    } catch (const HrException& failure) {
+      EXPECT_EQ(failure.Code(), store_error::kIdTooLarge);
+    }
+    routes->DeleteRows({.where = L"Name = 'Far'"});
+  }
   analysis_->DeleteDataset(L"Stops");
   EXPECT_THROW(RouteDataWriter(Source()).Write(*CreateMemoryWorkspace(L"Out")), HrException);
 }

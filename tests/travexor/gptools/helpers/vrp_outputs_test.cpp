@@ -50,5 +50,41 @@ TEST_F(NumberedRow, TheMaskHasTheBitOfEachCode) {
   EXPECT_EQ(ViolatedConstraintsOf(*RowOf({}), codes), 0u);
 }
 
+TEST(UnassignedStops, ARowWithoutAMapEntryOrAStatusIsNotGivenItsNeighboursValues) {
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  std::vector<Field> order_fields{
+      {L"Name", FieldType::kString}, {L"Status", FieldType::kInteger}, {L"AssignmentRule", FieldType::kInteger}};
+  for (int k = 1; k <= 4; ++k) order_fields.push_back({Format(L"ViolatedConstraint_{}", k), FieldType::kInteger});
+  const Ref<Table> orders = workspace->CreateTable({L"Orders", order_fields});
+  const Ref<Table> depots =
+      workspace->CreateTable({L"Depots", {{L"Name", FieldType::kString}, {L"Status", FieldType::kInteger}}});
+  std::vector<Field> output_fields{{L"Name", FieldType::kString},
+                                   {L"ViolatedConstraints", FieldType::kInteger},
+                                   {L"Status", FieldType::kInteger},
+                                   {L"StopType", FieldType::kSmallInteger},
+                                   {L"ORIG_FID", FieldType::kInteger}};
+  for (int k = 1; k <= 4; ++k) output_fields.push_back({Format(L"ViolatedConstraint_{}", k), FieldType::kInteger});
+  const Ref<Table> output = workspace->CreateTable({L"Unassigned", output_fields});
+
+  orders->Insert({{L"Name", L"late"}, {L"Status", 5}, {L"AssignmentRule", 3}});
+  orders->Insert({{L"Name", L"unknown"}, {L"AssignmentRule", 3}});
+  orders->Insert({{L"Name", L"served"}, {L"Status", 0}});
+  const auto ids = std::make_shared<const FeatureIdMap>(FeatureIdMap{{1, 10}});
+  WriteUnassignedStops(*orders, *depots, true, *output, ids);
+
+  std::vector<std::wstring> names;
+  for (const Row& row : output->Search()) {
+    names.push_back(row.Text(output->FindField(L"Name")));
+    const int orig_fid = output->FindField(L"ORIG_FID");
+    if (names.back() == L"late") {
+      EXPECT_EQ(row.Int(orig_fid), 10);
+    } else {
+      EXPECT_TRUE(row.IsNull(orig_fid)) << "ORIG_FID of " << testing::PrintToString(names.back());
+    }
+  }
+  // No status is no sign of service; a null rule is no "Exclude".
+  EXPECT_THAT(names, testing::ElementsAre(L"late", L"unknown"));
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -425,7 +425,7 @@ void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const Tra
   }
   const Ref<IRZContext> routes = FleetRouteContext(context);
 
-  RouteDataSource source{.kind = RouteDataKind::kRoute};
+  RouteDataSource source{.kind = RouteDataKind::kFleet};
   source.travel_mode_json = mode.settings().ToJson().ToString();
   SetTravelModeAttributes(source, mode.settings(), network);
   // The directions of the routes, described anew for the route data in the output's coordinate system.

@@ -1,0 +1,143 @@
+// A solver object bound to a portal's routing service solves there and gives the rows that the same object gives on
+// the network here.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
+#include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
+#include "platform/store/workspace.h"
+#include "tests/support/solving/analysis.h"
+#include "tests/support/web/local_server.h"
+#include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/scripting/route/route_result_object.h"
+#include "travexor/scripting/route/route_solver_object.h"
+
+namespace kovu::test {
+namespace {
+
+constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\RoutingServices";
+constexpr int32_t kStops = static_cast<int32_t>(RouteInput::kStops);
+constexpr int32_t kRoutes = static_cast<int32_t>(RouteOutput::kRoutes);
+constexpr int32_t kStopsOut = static_cast<int32_t>(RouteOutput::kStops);
+
+/// The service's process finds the package that this build made.
+bool FindsThePackage() {
+#ifdef TRAVEXOR_PYTHON_PACKAGE
+  const char* kept = std::getenv("PYTHONPATH");
+  const std::string path = std::string(TRAVEXOR_PYTHON_PACKAGE) + (kept ? std::string(":") + kept : std::string());
+  return setenv("PYTHONPATH", path.c_str(), 1) == 0;
+#else
+  return false;
+#endif
+}
+
+/// An output's rows as text, field by field; costs to a millionth, since the service's pass through other units
+/// rounds the last digits.
+using Rows = std::vector<std::map<std::wstring, std::wstring>>;
+Rows Read(GPRZSolverResultBase& result, int32_t output, const std::vector<std::wstring>& fields) {
+  const GPRZSolverResultBase::OutputRows read = result.ReadOutput(output);
+  Rows rows;
+  for (const auto& row : read.rows) {
+    auto& values = rows.emplace_back();
+    for (size_t i = 0; i < read.fields.size(); ++i) {
+      const std::wstring& name = read.fields[i].field.name;
+      if (std::ranges::find(fields, name) == fields.end()) continue;
+      const Variant& value = row[i];
+      if (const std::optional<double> number = value.IsNumber() ? value.TryDouble() : std::nullopt)
+        values[name] = Format(L"{:.6f}", *number);
+      else
+        values[name] = value.IsNull() ? L"<null>" : value.ToString();
+    }
+  }
+  return rows;
+}
+
+/// What the solve reported, a message a line.
+std::string Log(GPRZSolverResultBase& result) {
+  Ref<Messages> messages;
+  Check(result.GetMessages(MessageFilter::kAll, &messages));
+  std::string log;
+  for (const GPMessage& message : messages->All())
+    log += std::to_string(message.code) + " " + ToUtf8(message.text) + "\n";
+  return log;
+}
+
+class ServiceSolverObject : public testing::Test {
+ protected:
+  Ref<ServiceNetworkDescription> Service() const {
+    const auto service = Make<ServiceNetworkDescription>();
+    service->CopyFromNetworkDataset(*town_->Describe());
+    service->portal_url = address_ + L"/portal";
+    service->service_url = address_ + L"/server/rest/services/Routing/NetworkAnalysis/GPServer";
+    return service;
+  }
+
+  Ref<Table> Points(std::string_view letters) const {
+    const Ref<Workspace> workspace = CreateMemoryWorkspace(L"Inputs");
+    const Ref<Table> points =
+        workspace->CreateTable({.name = L"Points",
+                                .fields = {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                           {.name = L"Name", .type = FieldType::kString}}});
+    for (const char letter : letters) {
+      const Ref<Row> row = points->CreateRowBuffer();
+      row->SetShape(town_.Point(letter));
+      row->Set(L"Name", std::wstring(1, letter));
+      points->Insert(*row);
+    }
+    return points;
+  }
+
+  static Ref<GPRZRouteSolverResult> Solve(IUnknown* source, const Ref<Table>& stops) {
+    const auto route = Make<GPRZRouteSolver>();
+    Check(route->Initialize(source, nullptr, nullptr));
+    Check(route->Load(kStops, stops, nullptr, false, kNoRowLimit));
+    Ref<IGPRZSolverResult> result;
+    Check(route->Solve(&result));
+    return Require<GPRZRouteSolverResult>(result);
+  }
+
+  const bool finds_package_ = FindsThePackage();
+  TemporaryFolder folder_;
+  // B to C is slow, so that the way from A to C turns through D and E.
+  const TestNetwork town_ = Streets(R"(
+      A---B---C
+          |   |
+          D---E)")
+                                .Minutes("BC", 5)
+                                .Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
+  const SelfSignedCertificate certificate_;
+  const LocalServer server_{"routing_service.py",
+                            {"--network", ToUtf8(town_->CatalogPath()), "--certificate",
+                             certificate_.certificate().string(), "--key", certificate_.key().string()}};
+  const std::wstring address_ = FromUtf8(server_.Address(true));
+  const ScopedSetting portal_{kSettingsKey, L"PortalUrl", Json(address_ + L"/portal")};
+  const ScopedSetting token_{kSettingsKey, L"Token", Json(L"test-token")};
+  const ScopedSetting trust_{kSettingsKey, L"TrustedCertificates", Json(certificate_.certificate().wstring())};
+};
+
+TEST_F(ServiceSolverObject, ARouteSolvedOnTheServiceHasTheRowsOfTheSameRouteSolvedHere) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const Ref<GPRZRouteSolverResult> here = Solve(town_.network(), Points("AC"));
+  const Ref<ServiceNetworkDescription> service = Service();
+  const Ref<GPRZRouteSolverResult> there = Solve(service, Points("AC"));
+  ASSERT_TRUE(Get(here, &IGPRZSolverResult::get_SolveSucceeded));
+  ASSERT_TRUE(Get(there, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*there);
+  const std::vector<std::wstring> route_fields{L"Name", L"Total_Minutes", L"Total_Kilometers"};
+  const std::vector<std::wstring> stop_fields{L"Name", L"Sequence", L"Cumul_Minutes", L"Cumul_Kilometers"};
+  const Rows routes = Read(*there, kRoutes, route_fields);
+  EXPECT_EQ(routes, Read(*here, kRoutes, route_fields));
+  EXPECT_EQ(Read(*there, kStopsOut, stop_fields), Read(*here, kStopsOut, stop_fields));
+  // A to C through D and E: four streets of a minute each.
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes[0].at(L"Total_Minutes"), Format(L"{:.6f}", 4.0));
+}
+
+}  // namespace
+}  // namespace kovu::test

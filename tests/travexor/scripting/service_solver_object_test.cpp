@@ -16,8 +16,13 @@
 #include "tests/support/web/local_server.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
+#include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
+#include "travexor/scripting/od/od_cost_matrix_solver_object.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
+#include "travexor/scripting/service_area/service_area_solver_object.h"
+#include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
 
 namespace kovu::test {
 namespace {
@@ -137,6 +142,98 @@ TEST_F(ServiceSolverObject, ARouteSolvedOnTheServiceHasTheRowsOfTheSameRouteSolv
   // A to C through D and E: four streets of a minute each.
   ASSERT_EQ(routes.size(), 1u);
   EXPECT_EQ(routes[0].at(L"Total_Minutes"), Format(L"{:.6f}", 4.0));
+}
+
+template <class Solver>
+Ref<GPRZSolverBase> Make() {
+  return kovu::Make<Solver>();
+}
+
+TEST_F(ServiceSolverObject, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHere) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const struct {
+    const char* name;
+    Ref<GPRZSolverBase> (*make)();
+    std::vector<std::pair<int32_t, std::string>> inputs;
+    std::vector<std::pair<int32_t, std::vector<std::wstring>>> compared;
+    /// For the analyses whose inputs come in more than one schema.
+    int32_t schema_version = 0;
+    /// Rows without a place of their own: input code and the rows' values by field.
+    std::vector<std::pair<int32_t, std::map<std::wstring, std::wstring>>> rows = {};
+  } kinds[] = {
+      {"closest facility",
+       Make<GPRZClosestFacilitySolver>,
+       {{static_cast<int32_t>(ClosestFacilityInput::kIncidents), "A"},
+        {static_cast<int32_t>(ClosestFacilityInput::kFacilities), "CD"}},
+       {{static_cast<int32_t>(ClosestFacilityOutput::kRoutes),
+         {L"Name", L"FacilityID", L"IncidentID", L"FacilityRank", L"Total_Minutes", L"Total_Kilometers"}}}},
+      {"location-allocation",
+       Make<GPRZLocationAllocationSolver>,
+       {{static_cast<int32_t>(LocationAllocationInput::kFacilities), "BE"},
+        {static_cast<int32_t>(LocationAllocationInput::kDemandPoints), "ACD"}},
+       {{static_cast<int32_t>(LocationAllocationOutput::kFacilities),
+         {L"Name", L"FacilityType", L"DemandCount", L"DemandWeight", L"Total_Minutes"}},
+        {static_cast<int32_t>(LocationAllocationOutput::kLines),
+         {L"Name", L"FacilityOID", L"DemandOID", L"Total_Minutes"}}}},
+      {"service area",
+       Make<GPRZServiceAreaSolver>,
+       {{static_cast<int32_t>(ServiceAreaInput::kFacilities), "AE"}},
+       {{static_cast<int32_t>(ServiceAreaOutput::kPolygons), {L"Name", L"FacilityOID", L"FromBreak", L"ToBreak"}}}},
+      {"vehicle routing",
+       Make<GPRZVehicleRoutingProblemSolver>,
+       {{100, "ACE"}, {101, "B"}},
+       {{100, {L"Name", L"RouteName", L"Sequence", L"FromPrevTravelTime"}},
+        {104, {L"Name", L"OrderCount", L"TotalTime", L"TotalTravelTime", L"TotalDistance"}},
+        {102, {L"DepotName", L"RouteName", L"Sequence"}}},
+       2,
+       {{102, {{L"Name", L"R1"}, {L"StartDepotName", L"B"}, {L"EndDepotName", L"B"}}}}},
+  };
+  const Ref<ServiceNetworkDescription> service = Service();
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const auto solve = [&](IUnknown* source) {
+      const Ref<GPRZSolverBase> solver = kind.make();
+      if (kind.schema_version != 0) {
+        Check(Require<IGPRZVersionedSolver>(solver)->InitializeWithVersion(source, nullptr, kind.schema_version));
+      } else {
+        Check(solver->Initialize(source, nullptr, nullptr));
+      }
+      for (const auto& [input, letters] : kind.inputs)
+        Check(solver->Load(input, Points(letters), nullptr, false, kNoRowLimit));
+      for (const auto& [input, values] : kind.rows) {
+        TableDefinition definition{.name = L"Rows"};
+        for (const auto& [field, value] : values)
+          definition.fields.push_back({.name = field, .type = FieldType::kString});
+        const Ref<Table> table = CreateMemoryWorkspace(L"Rows")->CreateTable(std::move(definition));
+        const Ref<Row> row = table->CreateRowBuffer();
+        for (const auto& [field, value] : values) row->Set(field, Variant(value));
+        table->Insert(*row);
+        Check(solver->Load(input, table, nullptr, false, kNoRowLimit));
+      }
+      Ref<IGPRZSolverResult> result;
+      Check(solver->Solve(&result));
+      return Require<GPRZSolverResultBase>(result);
+    };
+    const Ref<GPRZSolverResultBase> here = solve(town_.network());
+    const Ref<GPRZSolverResultBase> there = solve(service);
+    ASSERT_TRUE(Get(here, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*here);
+    ASSERT_TRUE(Get(there, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*there);
+    for (const auto& [output, fields] : kind.compared) {
+      SCOPED_TRACE(output);
+      const Rows expected = Read(*here, output, fields);
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(Read(*there, output, fields), expected);
+    }
+  }
+}
+
+TEST_F(ServiceSolverObject, ACostMatrixOnAServiceIsRefusedAsNotAvailable) {
+  const auto matrix = kovu::Make<GPRZODCostMatrixSolver>();
+  Check(matrix->Initialize(Service(), nullptr, nullptr));
+  Check(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), Points("A"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  EXPECT_EQ(matrix->Solve(&result), E_NOTIMPL);
+  EXPECT_FALSE(result);
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ std::wstring GPRZODCostMatrixSolver::InputIdField(std::wstring_view class_name) 
 }
 
 void GPRZODCostMatrixSolver::PrepareSolve() {
+  // A script reads the lines from the solver's matrix, which a job of the service does not give back.
+  if (IsService()) NotAvailable(L"cost matrices solved on routing services");
   Variant cutoff = default_cutoff_;
   if (cutoff.HasValue()) {
     cutoff = ConvertToImpedanceUnits(cutoff.ToDouble(), *travel_mode(), schema(), {time_units_, distance_units_});

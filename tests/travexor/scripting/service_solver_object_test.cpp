@@ -17,6 +17,7 @@
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
+#include "travexor/scripting/last_mile/last_mile_solver_object.h"
 #include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
 #include "travexor/scripting/od/od_cost_matrix_solver_object.h"
 #include "travexor/scripting/route/route_result_object.h"
@@ -116,6 +117,7 @@ class ServiceSolverObject : public testing::Test {
           |   |
           D---E)")
                                 .Minutes("BC", 5)
+                                .TimeZone(L"Europe/Vaduz")  // for last-mile delivery
                                 .Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
   const SelfSignedCertificate certificate_;
   const LocalServer server_{"routing_service.py",
@@ -159,7 +161,7 @@ TEST_F(ServiceSolverObject, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHe
     /// For the analyses whose inputs come in more than one schema.
     int32_t schema_version = 0;
     /// Rows without a place of their own: input code and the rows' values by field.
-    std::vector<std::pair<int32_t, std::map<std::wstring, std::wstring>>> rows = {};
+    std::vector<std::pair<int32_t, std::map<std::wstring, Variant>>> rows = {};
   } kinds[] = {
       {"closest facility",
        Make<GPRZClosestFacilitySolver>,
@@ -186,7 +188,21 @@ TEST_F(ServiceSolverObject, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHe
         {104, {L"Name", L"OrderCount", L"TotalTime", L"TotalTravelTime", L"TotalDistance"}},
         {102, {L"DepotName", L"RouteName", L"Sequence"}}},
        2,
-       {{102, {{L"Name", L"R1"}, {L"StartDepotName", L"B"}, {L"EndDepotName", L"B"}}}}},
+       {{102, {{L"Name", Variant(L"R1")}, {L"StartDepotName", Variant(L"B")}, {L"EndDepotName", Variant(L"B")}}}}},
+      {"last mile",
+       Make<GPRZLastMileDeliverySolver>,
+       {{200, "ACE"}, {201, "B"}},
+       {{250, {L"Name", L"RouteName", L"Sequence", L"FromPrevTravelTime", L"FromPrevDistance"}},
+        {253, {L"Name", L"OrderCount", L"TotalTime", L"TotalTravelTime", L"TotalDistance"}},
+        {252, {L"DepotName", L"RouteName", L"Sequence"}}},
+       0,
+       {{202,
+         {{L"Name", Variant(L"R1")},
+          {L"StartDepotName", Variant(L"B")},
+          {L"EndDepotName", Variant(L"B")},
+          {L"EarliestStartDate", Variant(OleDate{46083})},  // 2026-03-02
+          {L"EarliestStartTime", Variant(OleDate{8.0 / 24})},
+          {L"MaxTotalTime", Variant(480.0)}}}}},
   };
   const Ref<ServiceNetworkDescription> service = Service();
   for (const auto& kind : kinds) {
@@ -206,7 +222,7 @@ TEST_F(ServiceSolverObject, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHe
           definition.fields.push_back({.name = field, .type = FieldType::kString});
         const Ref<Table> table = CreateMemoryWorkspace(L"Rows")->CreateTable(std::move(definition));
         const Ref<Row> row = table->CreateRowBuffer();
-        for (const auto& [field, value] : values) row->Set(field, Variant(value));
+        for (const auto& [field, value] : values) row->Set(field, value);
         table->Insert(*row);
         Check(solver->Load(input, table, nullptr, false, kNoRowLimit));
       }

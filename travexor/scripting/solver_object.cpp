@@ -26,6 +26,8 @@
 #include "travexor/gptools/analysis/editing/location_field_mappings.h"
 #include "travexor/gptools/analysis/solve/service_solve.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
+#include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/gptools/helpers/service_network_reader.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/locator.h"
@@ -59,6 +61,10 @@ bool IsScriptDistanceUnit(Units units) {
 bool IsToleranceUnit(Units units) { return static_cast<int32_t>(units) >= 1 && static_cast<int32_t>(units) <= 19; }
 bool IsLineOrPolygonBarriers(std::wstring_view class_name) {
   return EqualsNoCase(class_name, L"PolylineBarriers") || EqualsNoCase(class_name, L"PolygonBarriers");
+}
+
+bool IsWebAddress(std::wstring_view text) {
+  return StartsWithNoCase(text, L"https://") || StartsWithNoCase(text, L"http://");
 }
 
 /// Where a routing service is reached: its helper service, or else its portal.
@@ -290,6 +296,18 @@ void GPRZSolverBase::BindSource(IUnknown* source) {
     // A routing service: the analysis is made here and solved there.
     if (DataSourceAddress(*service).empty()) throw HrException(E_UNEXPECTED);
     service_ = service;
+    network_ = nullptr;
+    context_ = nullptr;
+    from_context_ = false;
+    return;
+  } else if (const auto path = As<IGPRZCatalogPath>(source)) {
+    // The address of a portal, whose routing utilities describe the network of the analysis's service.
+    const std::wstring portal = Get(path, &IGPRZCatalogPath::get_CatalogPath).value_or(L"");
+    if (!IsWebAddress(portal)) throw HrException(E_UNEXPECTED);
+    const std::wstring helper = GetServiceHelperName();
+    if (helper.empty() || !GetRoutingServiceGPServerUrl(portal, helper).has_value())
+      FailWith(Message::PortalLacksWebTool(portal, Get(solver_, &IRZSolver::get_Name)));
+    service_ = DescribeServiceNetwork(portal, helper, GetServiceTaskName());
     network_ = nullptr;
     context_ = nullptr;
     from_context_ = false;

@@ -15,7 +15,9 @@
 #include "tests/support/solving/analysis.h"
 #include "tests/support/web/local_server.h"
 #include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/interfaces/solver.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 #include "travexor/scripting/last_mile/last_mile_solver_object.h"
 #include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
@@ -241,6 +243,25 @@ TEST_F(ServiceSolverObject, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHe
       EXPECT_EQ(Read(*there, output, fields), expected);
     }
   }
+}
+
+TEST_F(ServiceSolverObject, APortalWithoutTheAnalysissHelperServiceIsRefusedWhenTheObjectIsBound) {
+  const LocalServer bare("routing_service.py",
+                         {"--behaviour", "no_helper_services", "--certificate", certificate_.certificate().string(),
+                          "--key", certificate_.key().string()});
+  const std::wstring portal = FromUtf8(bare.Address(true)) + L"/portal";
+  const ScopedSetting signed_in(kSettingsKey, L"PortalUrl", Json(portal));
+  const Ref<IGPRZCatalogPath> address = Create<IGPRZCatalogPath>(CLSID_GPRZCatalogPath);
+  Check(address->put_CatalogPath(portal));
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  EXPECT_EQ(route->Initialize(address, nullptr, nullptr), E_FAIL);
+  const std::wstring name = Get(Create<IRZSolver>(CLSID_RZRouteSolver), &IRZSolver::get_Name);
+  const std::optional<ErrorInfo> error = GetErrorInfo();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->description, Format(L"Portal \"{}\" is not configured with the \"{}\" web tool.", portal, name));
+  // Any other text is no network data source of a script.
+  Check(address->put_CatalogPath(L"Routing/NetworkAnalysis"));
+  EXPECT_EQ(route->Initialize(address, nullptr, nullptr), E_UNEXPECTED);
 }
 
 TEST_F(ServiceSolverObject, ACostMatrixOnAServiceIsRefusedAsNotAvailable) {

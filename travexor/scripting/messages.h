@@ -9,7 +9,6 @@ namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(4621, RouteDataAfterFailedSolve, L"Cannot save route data after a failed solve.");
 TRAVEXOR_MESSAGE(4624, ValueCannotBeNegative, L"Value cannot be negative.");
-TRAVEXOR_MESSAGE(4640, PortalLacksWebTool, L"Portal \"%1\" is not configured with the \"%2\" web tool.");
 TRAVEXOR_MESSAGE(4629, OutputDataTypeNotSupported, L"Output data type not supported.");
 TRAVEXOR_MESSAGE(4630, OutputNeedsSolve, L"Output data type only available when solve succeeds.");
 TRAVEXOR_MESSAGE(4604, RouteDataNeedsRoutePaths,

@@ -249,7 +249,13 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
     if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path()))
       throw HrException(E_FAIL, Message::LayerFilePathInvalid(std::wstring(path)));
     const Ref<NetworkDataset> network = Get(context_, &IRZContext::get_NetworkDataset);
-    if (!network) NotAvailable(L"routing services");
+    if (!network) {
+      // A routing service makes only packages of its layers; the one that a job makes is not kept here.
+      if (!package)
+        throw HrException(E_FAIL,
+                          Format(L"Layer file type {} is not supported on the server.", PathText(file.extension())));
+      NotAvailable(L"layer packages of routing services");
+    }
     if (package) {
       // The package takes a copy of the rows, which need a home only while it is written.
       const TemporaryFolder scratch;

@@ -306,7 +306,8 @@ void GPRZSolverBase::BindSource(IUnknown* source) {
     if (!IsWebAddress(portal)) throw HrException(E_UNEXPECTED);
     const std::wstring helper = GetServiceHelperName();
     if (helper.empty() || !GetRoutingServiceGPServerUrl(portal, helper).has_value())
-      FailWith(Message::PortalLacksWebTool(portal, Get(solver_, &IRZSolver::get_Name)));
+      FailWith(Format(L"Portal \"{}\" is not configured with the \"{}\" web tool.", portal,
+                      Get(solver_, &IRZSolver::get_Name)));
     service_ = DescribeServiceNetwork(portal, helper, GetServiceTaskName());
     network_ = nullptr;
     context_ = nullptr;

@@ -143,6 +143,11 @@ TEST_F(ServiceSolverObject, ARouteSolvedOnTheServiceHasTheRowsOfTheSameRouteSolv
   const Rows routes = Read(*there, kRoutes, route_fields);
   EXPECT_EQ(routes, Read(*here, kRoutes, route_fields));
   EXPECT_EQ(Read(*there, kStopsOut, stop_fields), Read(*here, kStopsOut, stop_fields));
+  // The service makes only packages of its layers.
+  EXPECT_EQ(there->SaveAsLayerFile(PathText(folder_.path() / "route.lyr")), E_FAIL);
+  const std::optional<ErrorInfo> error = GetErrorInfo();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->description, L"Layer file type .lyr is not supported on the server.");
   // A to C through D and E: four streets of a minute each.
   ASSERT_EQ(routes.size(), 1u);
   EXPECT_EQ(routes[0].at(L"Total_Minutes"), Format(L"{:.6f}", 4.0));

@@ -8,6 +8,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/gp_messages.h"
+#include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/travel_mode.h"
@@ -211,6 +212,17 @@ class InsertCursor {
   Ref<SpatialReference> reference_;
 };
 
+/// A network dataset by its path, or a portal by its address: the solver object solves on the portal's routing
+/// service then.
+Ref<IUnknown> OpenNetworkDataSource(const std::wstring& path) {
+  if (StartsWithNoCase(path, L"https://") || StartsWithNoCase(path, L"http://")) {
+    const Ref<IGPRZCatalogPath> address = Create<IGPRZCatalogPath>(CLSID_GPRZCatalogPath);
+    Call(address->put_CatalogPath(path));
+    return address;
+  }
+  return OpenNetworkDataset(path);
+}
+
 /// What every solver object has; each kind's class adds its own.
 class SolverObject {
  public:
@@ -220,11 +232,11 @@ class SolverObject {
     inputs_ = Require<IGPRZAnalysisInputs>(solver_);
     const std::wstring path = py::isinstance<py::str>(network) ? network.cast<std::wstring>()
                                                                : network.attr("catalogPath").cast<std::wstring>();
-    const Ref<NetworkDataset> dataset = OpenNetworkDataset(path);
+    const Ref<IUnknown> source = OpenNetworkDataSource(path);
     if (schema_version) {
-      Call(Require<IGPRZVersionedSolver>(solver_)->InitializeWithVersion(dataset, nullptr, *schema_version));
+      Call(Require<IGPRZVersionedSolver>(solver_)->InitializeWithVersion(source, nullptr, *schema_version));
     } else {
-      Call(solver_->Initialize(dataset, nullptr, nullptr));
+      Call(solver_->Initialize(source, nullptr, nullptr));
     }
   }
 

@@ -14,6 +14,7 @@
 #include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
 #include "platform/network/network_dataset.h"
+#include "platform/network/network_description.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
@@ -33,6 +34,13 @@
 
 namespace kovu {
 namespace {
+
+/// The schema of the network that a solve ran on: a network dataset, or the description of a routing service's.
+const NetworkSchema* SchemaOf(IUnknown* network) {
+  if (const auto dataset = As<NetworkDataset>(network)) return &dataset->schema();
+  if (const auto description = As<NetworkDescription>(network)) return &description->schema();
+  return nullptr;
+}
 
 // Fields with these prefixes hold costs in the network's units; outputs give them again with the units in the name.
 constexpr std::wstring_view kCostPrefixes[] = {
@@ -131,10 +139,10 @@ HRESULT GPRZSolverResultBase::SetNetwork(IUnknown* network, TravelMode* mode) {
     time_attribute_ = mode->time_attribute;
     distance_attribute_ = mode->distance_attribute;
     impedance_units_ = time_attribute_units_ = distance_attribute_units_ = Units::kUnknown;
-    const auto dataset = As<NetworkDataset>(network);
-    if (!dataset) return;
+    const NetworkSchema* schema = SchemaOf(network);
+    if (!schema) return;
     const auto units_of = [&](const std::wstring& name) {
-      const NetworkAttribute* attribute = name.empty() ? nullptr : dataset->schema().FindAttribute(name);
+      const NetworkAttribute* attribute = name.empty() ? nullptr : schema->FindAttribute(name);
       return attribute ? attribute->units : Units::kUnknown;
     };
     impedance_units_ = units_of(impedance_attribute_);
@@ -163,9 +171,9 @@ HRESULT GPRZSolverResultBase::SetServiceResult(IUnknown*, int32_t) {
 
 HRESULT GPRZSolverResultBase::SetAccumulatedAttributes(StringArray* names) {
   if (!names) return S_OK;
-  const auto dataset = As<NetworkDataset>(network_);
+  const NetworkSchema* schema = SchemaOf(network_);
   for (const std::wstring& name : names->Items()) {
-    const NetworkAttribute* attribute = dataset ? dataset->schema().FindAttribute(name) : nullptr;
+    const NetworkAttribute* attribute = schema ? schema->FindAttribute(name) : nullptr;
     if (accumulated_units_.try_emplace(name, attribute ? attribute->units : Units::kUnknown).second) {
       accumulated_names_.push_back(name);
     }
@@ -241,7 +249,13 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
     if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path()))
       throw HrException(E_FAIL, Message::LayerFilePathInvalid(std::wstring(path)));
     const Ref<NetworkDataset> network = Get(context_, &IRZContext::get_NetworkDataset);
-    if (!network) NotAvailable(L"routing services");
+    if (!network) {
+      // A routing service makes only packages of its layers; the one that a job makes is not kept here.
+      if (!package)
+        throw HrException(E_FAIL,
+                          Format(L"Layer file type {} is not supported on the server.", PathText(file.extension())));
+      NotAvailable(L"layer packages of routing services");
+    }
     if (package) {
       // The package takes a copy of the rows, which need a home only while it is written.
       const TemporaryFolder scratch;

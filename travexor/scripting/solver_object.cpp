@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/cartography/map.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/clone.h"
 #include "platform/framework/gp_messages.h"
@@ -11,7 +12,10 @@
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/geometry/geodesic.h"
+#include "platform/geoprocessing/environment.h"
+#include "platform/geoprocessing/tool.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/cursor.h"
@@ -20,13 +24,17 @@
 #include "travexor/context/errors.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/analysis/editing/location_field_mappings.h"
+#include "travexor/gptools/analysis/solve/service_solve.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
+#include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/gptools/helpers/service_network_reader.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/solver.h"
+#include "travexor/layer/layer_factory.h"
 #include "travexor/locating/class_field_map.h"
 #include "travexor/locating/class_loader.h"
 #include "travexor/scripting/cursors/insert_cursor.h"
@@ -55,6 +63,15 @@ bool IsLineOrPolygonBarriers(std::wstring_view class_name) {
   return EqualsNoCase(class_name, L"PolylineBarriers") || EqualsNoCase(class_name, L"PolygonBarriers");
 }
 
+bool IsWebAddress(std::wstring_view text) {
+  return StartsWithNoCase(text, L"https://") || StartsWithNoCase(text, L"http://");
+}
+
+/// Where a routing service is reached: its helper service, or else its portal.
+std::wstring DataSourceAddress(const ServiceNetworkDescription& service) {
+  return service.service_url.empty() ? service.portal_url : service.service_url;
+}
+
 [[noreturn]] void FailWith(std::wstring text) { throw HrException(E_FAIL, std::move(text)); }
 
 }  // namespace
@@ -77,10 +94,10 @@ HRESULT GPRZSolverBase::put_AccumulateAttributeNames(StringArray* names) {
 HRESULT GPRZSolverBase::get_NetworkDataSource(Ref<IGPRZCatalogPath>* path) {
   if (!path) return E_POINTER;
   return Guard([&] {
-    if (!network_) throw HrException(E_UNEXPECTED);
+    if (!network_ && !service_) throw HrException(E_UNEXPECTED);
     const Ref<IGPRZCatalogPath> catalog_path = Create<IGPRZCatalogPath>(CLSID_GPRZCatalogPath);
     if (!catalog_path) throw HrException(E_UNEXPECTED);
-    Check(catalog_path->put_CatalogPath(network_->CatalogPath()));
+    Check(catalog_path->put_CatalogPath(network_ ? network_->CatalogPath() : DataSourceAddress(*service_)));
     *path = catalog_path;
   });
 }
@@ -196,8 +213,8 @@ void GPRZSolverBase::ChooseTravelMode(const TravelMode& mode) {
 }
 
 void GPRZSolverBase::SelectTravelMode(const TravelMode& mode) {
-  if (network_) {
-    if (const std::optional<std::wstring> problem = mode.ProblemOn(network_->schema())) FailWith(*problem);
+  if (network_ || service_) {
+    if (const std::optional<std::wstring> problem = mode.ProblemOn(schema())) FailWith(*problem);
   }
   travel_mode_ = Make<TravelMode>(mode.settings());
   if (context_) {
@@ -214,8 +231,8 @@ HRESULT GPRZSolverBase::putref_TravelMode(TravelMode* mode) {
 
 HRESULT GPRZSolverBase::put_TravelModeName(std::wstring_view name) {
   return Guard([&] {
-    if (network_) {
-      for (const TravelModeSettings& mode : network_->schema().travel_modes) {
+    if (network_ || service_) {
+      for (const TravelModeSettings& mode : schema().travel_modes) {
         if (EqualsNoCase(mode.name, name)) return ChooseTravelMode(TravelMode(mode));
       }
     }
@@ -248,14 +265,13 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
     BindSource(source);
     if (from_context_) AdoptContextSolver();
     allow_save_layer_file_ = true;
-    if (network_->schema().travel_modes.empty() && !from_context_) FailWith(Message::NetworkHasNoTravelModes());
+    if (schema().travel_modes.empty() && !from_context_) FailWith(Message::NetworkHasNoTravelModes());
     CreateContext();
     // The network's default travel mode, or else its first.
-    const auto& modes = network_->schema().travel_modes;
+    const auto& modes = schema().travel_modes;
     if (!modes.empty()) {
-      const auto named = std::ranges::find_if(modes, [&](const TravelModeSettings& mode) {
-        return EqualsNoCase(mode.name, network_->schema().default_travel_mode);
-      });
+      const auto named = std::ranges::find_if(
+          modes, [&](const TravelModeSettings& mode) { return EqualsNoCase(mode.name, schema().default_travel_mode); });
       SelectTravelMode(TravelMode(named != modes.end() ? *named : modes.front()));
     }
     Check(put_IgnoreInvalidLocations(true));
@@ -267,6 +283,7 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
 }
 
 void GPRZSolverBase::BindSource(IUnknown* source) {
+  service_ = nullptr;
   if (const auto context = As<IRZContext>(source)) {
     context_ = context;
     network_ = Get(context, &IRZContext::get_NetworkDataset);
@@ -275,12 +292,37 @@ void GPRZSolverBase::BindSource(IUnknown* source) {
     network_ = network;
     context_ = nullptr;
     from_context_ = false;
+  } else if (const auto service = As<ServiceNetworkDescription>(source)) {
+    // A routing service: the analysis is made here and solved there.
+    if (DataSourceAddress(*service).empty()) throw HrException(E_UNEXPECTED);
+    service_ = service;
+    network_ = nullptr;
+    context_ = nullptr;
+    from_context_ = false;
+    return;
+  } else if (const auto path = As<IGPRZCatalogPath>(source)) {
+    // The address of a portal, whose routing utilities describe the network of the analysis's service.
+    const std::wstring portal = Get(path, &IGPRZCatalogPath::get_CatalogPath).value_or(L"");
+    if (!IsWebAddress(portal)) throw HrException(E_UNEXPECTED);
+    const std::wstring helper = GetServiceHelperName();
+    if (helper.empty() || !GetRoutingServiceGPServerUrl(portal, helper).has_value())
+      FailWith(Format(L"Portal \"{}\" is not configured with the \"{}\" web tool.", portal,
+                      Get(solver_, &IRZSolver::get_Name)));
+    service_ = DescribeServiceNetwork(portal, helper, GetServiceTaskName());
+    network_ = nullptr;
+    context_ = nullptr;
+    from_context_ = false;
+    return;
   } else {
-    // Only a network dataset or an analysis context can be a data source here; routing services are reached by URL.
-    if (As<PropertySet>(source)) NotAvailable(L"routing services");
     throw HrException(E_INVALIDARG);
   }
   if (!network_) throw HrException(E_UNEXPECTED);
+}
+
+const NetworkSchema& GPRZSolverBase::schema() const {
+  if (service_) return service_->schema();
+  if (!network_) throw HrException(E_UNEXPECTED);
+  return network_->schema();
 }
 
 void GPRZSolverBase::AdoptContextSolver() {
@@ -295,8 +337,8 @@ void GPRZSolverBase::AdoptContextSolver() {
 
 void GPRZSolverBase::CreateContext() {
   if (from_context_) return;
-  context_ = Get(solver_, &IRZSolver::CreateContext, network_->Describe(), GetClassName());
-  Check(Require<IRZContextEdit>(context_)->Bind(network_, nullptr));
+  context_ = Get(solver_, &IRZSolver::CreateContext, service_ ? service_ : network_->Describe(), GetClassName());
+  if (network_) Check(Require<IRZContextEdit>(context_)->Bind(network_, nullptr));
   // The classes are new: earlier loads no longer stand for any row.
   input_oids_.clear();
   Check(Locator().put_SnapToleranceUnits(Units::kMeters));
@@ -501,7 +543,7 @@ HRESULT GPRZSolverBase::get_AnalysisExtentDistance(double* meters) {
     const double value = cutoff.HasValue() ? cutoff.ToDouble() : 0;
     const Units impedance = [&] {
       const NetworkAttribute* attribute =
-          travel_mode_ ? network_->schema().FindAttribute(travel_mode_->impedance_attribute) : nullptr;
+          travel_mode_ ? schema().FindAttribute(travel_mode_->impedance_attribute) : nullptr;
       return attribute ? attribute->units : Units::kUnknown;
     }();
     if (value > 0 && IsLengthUnit(impedance)) {
@@ -650,7 +692,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     MapInputIds(name, *table, *input, *map);
     Check(loader->putref_FieldMap(map));
     const UnitConversions conversions =
-        CollectUnitConversions(*map, *travel_mode_, network_->schema(), {time_units_, distance_units_});
+        CollectUnitConversions(*map, *travel_mode_, schema(), {time_units_, distance_units_});
     if (!append) {
       table->DeleteAllRows();
       // The old rows are gone, and with them what they stood for; results made earlier keep their own maps.
@@ -698,7 +740,7 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   }
   AddFixedNameMappings(class_name, input, *map);
   const Ref<IRZClassFieldMap> adjusted =
-      AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, network_->schema());
+      AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, schema());
   // What the class has no field for cannot be loaded.
   const int32_t count = Get(adjusted, &IRZClassFieldMap::get_FieldCount);
   std::vector<std::wstring> missing;
@@ -711,8 +753,8 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
 }
 
 Units GPRZSolverBase::ImpedanceUnits() const {
-  return travel_mode_ && network_ ? AttributeUnits(network_->schema(), travel_mode_->impedance_attribute)
-                                  : Units::kUnknown;
+  return travel_mode_ && (network_ || service_) ? AttributeUnits(schema(), travel_mode_->impedance_attribute)
+                                                : Units::kUnknown;
 }
 
 void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions) {
@@ -778,7 +820,8 @@ HRESULT GPRZSolverBase::Solve(Ref<IGPRZSolverResult>* result) {
 
 void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   if (!solver_ || !context_ || !travel_mode_) throw HrException(E_UNEXPECTED);
-  Check(result.SetNetwork(network_, travel_mode_));
+  IUnknown* const network = network_ ? static_cast<IUnknown*>(network_.get()) : service_.get();
+  Check(result.SetNetwork(network, travel_mode_));
   Check(result.SetOutputUnits(time_units_, distance_units_));
   if (accumulate_names_) Check(result.SetAccumulatedAttributes(accumulate_names_));
   Check(result.put_AllowSaveLayerFile(allow_save_layer_file_));
@@ -786,10 +829,15 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   Check(result.SetEnvironment(environment_));
   Check(result.SetSolverObject(this));
 
-  ApplyLocateOverrides();
   const Ref<Messages> messages = Make<Messages>();
   bool partial = false;
-  const HRESULT outcome = solver_->Solve(context_, messages, nullptr, &partial);
+  HRESULT outcome = S_OK;
+  if (service_) {
+    outcome = SolveOnRoutingService(*messages);
+  } else {
+    ApplyLocateOverrides();
+    outcome = solver_->Solve(context_, messages, nullptr, &partial);
+  }
   if (Failed(outcome)) {
     const std::wstring text = ErrorDescription(outcome);
     if (!text.empty()) messages->AddError(static_cast<int32_t>(outcome), text);
@@ -801,6 +849,18 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   if (auto* base = dynamic_cast<GPRZSolverResultBase*>(&result)) base->KeepOutputs();
   // What the hook adds is extra; its failure leaves the solve as it was.
   if (Succeeded(outcome)) (void)result.OnSolveSucceeded();
+}
+
+HRESULT GPRZSolverBase::SolveOnRoutingService(Messages& messages) {
+  // The service solves what a layer holds: the context stands in one for the run, and the job's outputs come back
+  // into its classes as they do into any layer's.
+  const auto map = Make<carto::Map>();
+  const Ref<AnalysisMapLayer> layer =
+      CreateAnalysisMapLayer(CreateWorkspaceAnalysisLayerDefinition(*context_, *map), *context_, *map);
+  gp::Environment environment(map);
+  const auto cancel = Make<TrackCancel>();
+  gp::Execution run{environment, messages, *cancel};
+  return SolveOnService(*layer, run, nullptr);
 }
 
 // Routes and directions

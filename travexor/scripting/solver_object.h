@@ -12,6 +12,7 @@
 #include "platform/network/travel_mode.h"
 #include "platform/store/fields.h"
 #include "travexor/base/unknown.h"
+#include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/interfaces/scripting/analysis_objects.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/scripting/input_field_mapping.h"
@@ -101,7 +102,11 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// Null before Initialize.
   IRZSolver* solver() const { return solver_; }
   IRZContext* context() const { return context_; }
+  /// Null when the object solves on a routing service.
   NetworkDataset* network() const { return network_; }
+  /// The network's schema: the dataset's, or the one that the routing service describes.
+  const NetworkSchema& schema() const;
+  bool IsService() const { return service_ != nullptr; }
   const TravelMode* travel_mode() const { return travel_mode_; }
   const LocateSettingsOverrides& locate_overrides() const { return locate_overrides_; }
   /// The class of an input code; empty for a code that the analysis does not know.
@@ -167,6 +172,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   void MarkSolverStateChanged() const;
   /// Runs the solve and fills the result; a failed analysis leaves the result's SolveSucceeded false.
   void SolveInto(IGPRZSolverResult& result);
+  /// Runs the analysis as a job of the routing service; its outputs come back into the context's classes.
+  HRESULT SolveOnRoutingService(Messages& messages);
 
   Units time_units_ = Units::kMinutes;
   Units distance_units_ = Units::kKilometers;
@@ -197,6 +204,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   Ref<IRZSolverDefinition> definition_;
   Ref<IRZContext> context_;
   Ref<NetworkDataset> network_;
+  /// The network behind the routing service that the object solves on; null for a network dataset.
+  Ref<ServiceNetworkDescription> service_;
   Ref<TravelMode> travel_mode_;
   Ref<StringArray> accumulate_names_;
   LocateSettingsOverrides locate_overrides_;

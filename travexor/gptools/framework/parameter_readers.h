@@ -22,7 +22,7 @@ RZResultT ReadNetworkDatasetParameter(const gp::Parameter& parameter, gp::Enviro
 /// The same for Execute, which it ends when there is no such network.
 Ref<NetworkDescription> RequireNetworkElement(const gp::Parameter& parameter, gp::Environment& environment);
 
-/// The network of a routing service. Not available yet: it throws.
+/// The network of a portal's routing service that `helper_service` names.
 Ref<NetworkDescription> GetServiceNetworkDataElement(std::wstring_view portal, std::wstring_view helper_service,
                                                      std::wstring_view task);
 

@@ -8,6 +8,7 @@
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/class_helper.h"
+#include "travexor/interfaces/analysis_class.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
 
@@ -58,6 +59,8 @@ std::unique_ptr<DownloadedRouteData> DownloadAndSaveRouteData(gp::GPServer& serv
 
 void ClearSavedRouteData(SolverKind kind, IRZContext& context) {
   Ref<Table> route_class = RouteClassOf(kind, context);
+  // A class held in memory, as a script's analysis holds its classes, has no route data saved with it.
+  if (Is<IRZClassImpl>(route_class.get())) return;
   Check(Make<RZClassHelper>()->RemoveRouteData(route_class.get()));
 }
 

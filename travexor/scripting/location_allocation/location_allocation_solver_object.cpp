@@ -175,8 +175,7 @@ void GPRZLocationAllocationSolver::AddFixedNameMappings(std::wstring_view, const
 void GPRZLocationAllocationSolver::PrepareSolve() {
   Variant cutoff = default_cutoff_;
   if (cutoff.HasValue()) {
-    cutoff =
-        ConvertToImpedanceUnits(cutoff.ToDouble(), *travel_mode(), network()->schema(), {time_units_, distance_units_});
+    cutoff = ConvertToImpedanceUnits(cutoff.ToDouble(), *travel_mode(), schema(), {time_units_, distance_units_});
   }
   Check(LocationAllocation().put_DefaultCutoff(cutoff));
 }

@@ -91,10 +91,11 @@ std::wstring GPRZODCostMatrixSolver::InputIdField(std::wstring_view class_name) 
 }
 
 void GPRZODCostMatrixSolver::PrepareSolve() {
+  // A script reads the lines from the solver's matrix, which a job of the service does not give back.
+  if (IsService()) NotAvailable(L"cost matrices solved on routing services");
   Variant cutoff = default_cutoff_;
   if (cutoff.HasValue()) {
-    cutoff =
-        ConvertToImpedanceUnits(cutoff.ToDouble(), *travel_mode(), network()->schema(), {time_units_, distance_units_});
+    cutoff = ConvertToImpedanceUnits(cutoff.ToDouble(), *travel_mode(), schema(), {time_units_, distance_units_});
   }
   Check(ODSolver().put_DefaultCutoff(cutoff));
 
@@ -106,7 +107,7 @@ void GPRZODCostMatrixSolver::PrepareSolve() {
   }
   for (const std::wstring& name : {travel_mode()->time_attribute, travel_mode()->distance_attribute}) {
     const bool known = std::ranges::any_of(names, [&](const std::wstring& kept) { return EqualsNoCase(kept, name); });
-    if (!name.empty() && !known && network()->schema().FindAttribute(name)) names.push_back(name);
+    if (!name.empty() && !known && schema().FindAttribute(name)) names.push_back(name);
   }
   Check(definition->put_AccumulateAttributeNames(Make<StringArray>(std::move(names))));
 }

@@ -87,7 +87,7 @@ HRESULT GPRZRouteSolver::put_PathCosts(IGPRZPathCosts* costs) {
     if (!costs) throw HrException(E_INVALIDARG);
     RequireInitialized();
     int32_t build_time = 0;
-    if (Check(costs->get_NetworkBuildTime(&build_time)) == S_OK && build_time != network()->BuildTime())
+    if (Check(costs->get_NetworkBuildTime(&build_time)) == S_OK && network() && build_time != network()->BuildTime())
       throw HrException(E_FAIL, Message::PathCostsOfAnotherNetwork());
     throw HrException(E_FAIL, L"Your solver is not yet ready to receive PathCosts data.");
   });

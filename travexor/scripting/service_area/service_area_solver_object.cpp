@@ -214,8 +214,7 @@ void GPRZServiceAreaSolver::PrepareSolve() {
   // The breaks are the script's; the solver takes them in the units of the impedance.
   const Ref<DoubleArray> converted = Make<DoubleArray>();
   for (const double value : *breaks_) {
-    converted->push_back(
-        ConvertToImpedanceUnits(value, *travel_mode(), network()->schema(), {time_units_, distance_units_}));
+    converted->push_back(ConvertToImpedanceUnits(value, *travel_mode(), schema(), {time_units_, distance_units_}));
   }
   Check(ServiceArea().put_DefaultBreaks(converted));
 }

@@ -1,0 +1,282 @@
+// A solver object bound to a portal's routing service solves there and gives the rows that the same object gives on
+// the network here.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
+#include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
+#include "platform/store/workspace.h"
+#include "tests/support/solving/analysis.h"
+#include "tests/support/web/local_server.h"
+#include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/interfaces/class_ids/scripting.h"
+#include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
+#include "travexor/scripting/last_mile/last_mile_solver_object.h"
+#include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
+#include "travexor/scripting/od/od_cost_matrix_solver_object.h"
+#include "travexor/scripting/route/route_result_object.h"
+#include "travexor/scripting/route/route_solver_object.h"
+#include "travexor/scripting/service_area/service_area_solver_object.h"
+#include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
+
+namespace kovu::test {
+namespace {
+
+constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\RoutingServices";
+constexpr int32_t kStops = static_cast<int32_t>(RouteInput::kStops);
+constexpr int32_t kRoutes = static_cast<int32_t>(RouteOutput::kRoutes);
+constexpr int32_t kStopsOut = static_cast<int32_t>(RouteOutput::kStops);
+
+/// The service's process finds the package that this build made.
+bool FindsThePackage() {
+#ifdef TRAVEXOR_PYTHON_PACKAGE
+  const char* kept = std::getenv("PYTHONPATH");
+  const std::string path = std::string(TRAVEXOR_PYTHON_PACKAGE) + (kept ? std::string(":") + kept : std::string());
+  return setenv("PYTHONPATH", path.c_str(), 1) == 0;
+#else
+  return false;
+#endif
+}
+
+/// An output's rows as text, field by field; costs to a millionth, since the service's pass through other units
+/// rounds the last digits.
+using Rows = std::vector<std::map<std::wstring, std::wstring>>;
+Rows Read(GPRZSolverResultBase& result, int32_t output, const std::vector<std::wstring>& fields) {
+  const GPRZSolverResultBase::OutputRows read = result.ReadOutput(output);
+  Rows rows;
+  for (const auto& row : read.rows) {
+    auto& values = rows.emplace_back();
+    for (size_t i = 0; i < read.fields.size(); ++i) {
+      const std::wstring& name = read.fields[i].field.name;
+      if (std::ranges::find(fields, name) == fields.end()) continue;
+      const Variant& value = row[i];
+      if (const std::optional<double> number = value.IsNumber() ? value.TryDouble() : std::nullopt)
+        values[name] = Format(L"{:.6f}", *number);
+      else
+        values[name] = value.IsNull() ? L"<null>" : value.ToString();
+    }
+  }
+  return rows;
+}
+
+/// What the solve reported, a message a line.
+std::string Log(GPRZSolverResultBase& result) {
+  Ref<Messages> messages;
+  Check(result.GetMessages(MessageFilter::kAll, &messages));
+  std::string log;
+  for (const GPMessage& message : messages->All())
+    log += std::to_string(message.code) + " " + ToUtf8(message.text) + "\n";
+  return log;
+}
+
+class ServiceSolverObject : public testing::Test {
+ protected:
+  Ref<ServiceNetworkDescription> Service() const {
+    const auto service = Make<ServiceNetworkDescription>();
+    service->CopyFromNetworkDataset(*town_->Describe());
+    service->portal_url = address_ + L"/portal";
+    service->service_url = address_ + L"/server/rest/services/Routing/NetworkAnalysis/GPServer";
+    return service;
+  }
+
+  Ref<Table> Points(std::string_view letters) const {
+    const Ref<Workspace> workspace = CreateMemoryWorkspace(L"Inputs");
+    const Ref<Table> points =
+        workspace->CreateTable({.name = L"Points",
+                                .fields = {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                           {.name = L"Name", .type = FieldType::kString}}});
+    for (const char letter : letters) {
+      const Ref<Row> row = points->CreateRowBuffer();
+      row->SetShape(town_.Point(letter));
+      row->Set(L"Name", std::wstring(1, letter));
+      points->Insert(*row);
+    }
+    return points;
+  }
+
+  static Ref<GPRZRouteSolverResult> Solve(IUnknown* source, const Ref<Table>& stops) {
+    const auto route = Make<GPRZRouteSolver>();
+    Check(route->Initialize(source, nullptr, nullptr));
+    Check(route->Load(kStops, stops, nullptr, false, kNoRowLimit));
+    Ref<IGPRZSolverResult> result;
+    Check(route->Solve(&result));
+    return Require<GPRZRouteSolverResult>(result);
+  }
+
+  const bool finds_package_ = FindsThePackage();
+  TemporaryFolder folder_;
+  // B to C is slow, so that the way from A to C turns through D and E.
+  const TestNetwork town_ = Streets(R"(
+      A---B---C
+          |   |
+          D---E)")
+                                .Minutes("BC", 5)
+                                .TimeZone(L"Europe/Vaduz")  // for last-mile delivery
+                                .Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
+  const SelfSignedCertificate certificate_;
+  const LocalServer server_{"routing_service.py",
+                            {"--network", ToUtf8(town_->CatalogPath()), "--certificate",
+                             certificate_.certificate().string(), "--key", certificate_.key().string()}};
+  const std::wstring address_ = FromUtf8(server_.Address(true));
+  const ScopedSetting portal_{kSettingsKey, L"PortalUrl", Json(address_ + L"/portal")};
+  const ScopedSetting token_{kSettingsKey, L"Token", Json(L"test-token")};
+  const ScopedSetting trust_{kSettingsKey, L"TrustedCertificates", Json(certificate_.certificate().wstring())};
+};
+
+TEST_F(ServiceSolverObject, ARouteSolvedOnTheServiceHasTheRowsOfTheSameRouteSolvedHere) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const Ref<GPRZRouteSolverResult> here = Solve(town_.network(), Points("AC"));
+  const Ref<ServiceNetworkDescription> service = Service();
+  const Ref<GPRZRouteSolverResult> there = Solve(service, Points("AC"));
+  ASSERT_TRUE(Get(here, &IGPRZSolverResult::get_SolveSucceeded));
+  ASSERT_TRUE(Get(there, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*there);
+  const std::vector<std::wstring> route_fields{L"Name", L"Total_Minutes", L"Total_Kilometers"};
+  const std::vector<std::wstring> stop_fields{L"Name", L"Sequence", L"Cumul_Minutes", L"Cumul_Kilometers"};
+  const Rows routes = Read(*there, kRoutes, route_fields);
+  EXPECT_EQ(routes, Read(*here, kRoutes, route_fields));
+  EXPECT_EQ(Read(*there, kStopsOut, stop_fields), Read(*here, kStopsOut, stop_fields));
+  // The service makes only packages of its layers.
+  EXPECT_EQ(there->SaveAsLayerFile(PathText(folder_.path() / "route.lyr")), E_FAIL);
+  const std::optional<ErrorInfo> error = GetErrorInfo();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->description, L"Layer file type .lyr is not supported on the server.");
+  // A to C through D and E: four streets of a minute each.
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes[0].at(L"Total_Minutes"), Format(L"{:.6f}", 4.0));
+}
+
+template <class Solver>
+Ref<GPRZSolverBase> Make() {
+  return kovu::Make<Solver>();
+}
+
+TEST_F(ServiceSolverObject, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHere) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const struct {
+    const char* name;
+    Ref<GPRZSolverBase> (*make)();
+    std::vector<std::pair<int32_t, std::string>> inputs;
+    std::vector<std::pair<int32_t, std::vector<std::wstring>>> compared;
+    /// For the analyses whose inputs come in more than one schema.
+    int32_t schema_version = 0;
+    /// Rows without a place of their own: input code and the rows' values by field.
+    std::vector<std::pair<int32_t, std::map<std::wstring, Variant>>> rows = {};
+  } kinds[] = {
+      {"closest facility",
+       Make<GPRZClosestFacilitySolver>,
+       {{static_cast<int32_t>(ClosestFacilityInput::kIncidents), "A"},
+        {static_cast<int32_t>(ClosestFacilityInput::kFacilities), "CD"}},
+       {{static_cast<int32_t>(ClosestFacilityOutput::kRoutes),
+         {L"Name", L"FacilityID", L"IncidentID", L"FacilityRank", L"Total_Minutes", L"Total_Kilometers"}}}},
+      {"location-allocation",
+       Make<GPRZLocationAllocationSolver>,
+       {{static_cast<int32_t>(LocationAllocationInput::kFacilities), "BE"},
+        {static_cast<int32_t>(LocationAllocationInput::kDemandPoints), "ACD"}},
+       {{static_cast<int32_t>(LocationAllocationOutput::kFacilities),
+         {L"Name", L"FacilityType", L"DemandCount", L"DemandWeight", L"Total_Minutes"}},
+        {static_cast<int32_t>(LocationAllocationOutput::kLines),
+         {L"Name", L"FacilityOID", L"DemandOID", L"Total_Minutes"}}}},
+      {"service area",
+       Make<GPRZServiceAreaSolver>,
+       {{static_cast<int32_t>(ServiceAreaInput::kFacilities), "AE"}},
+       {{static_cast<int32_t>(ServiceAreaOutput::kPolygons), {L"Name", L"FacilityOID", L"FromBreak", L"ToBreak"}}}},
+      {"vehicle routing",
+       Make<GPRZVehicleRoutingProblemSolver>,
+       {{100, "ACE"}, {101, "B"}},
+       {{100, {L"Name", L"RouteName", L"Sequence", L"FromPrevTravelTime"}},
+        {104, {L"Name", L"OrderCount", L"TotalTime", L"TotalTravelTime", L"TotalDistance"}},
+        {102, {L"DepotName", L"RouteName", L"Sequence"}}},
+       2,
+       {{102, {{L"Name", Variant(L"R1")}, {L"StartDepotName", Variant(L"B")}, {L"EndDepotName", Variant(L"B")}}}}},
+      {"last mile",
+       Make<GPRZLastMileDeliverySolver>,
+       {{200, "ACE"}, {201, "B"}},
+       {{250, {L"Name", L"RouteName", L"Sequence", L"FromPrevTravelTime", L"FromPrevDistance"}},
+        {253, {L"Name", L"OrderCount", L"TotalTime", L"TotalTravelTime", L"TotalDistance"}},
+        {252, {L"DepotName", L"RouteName", L"Sequence"}}},
+       0,
+       {{202,
+         {{L"Name", Variant(L"R1")},
+          {L"StartDepotName", Variant(L"B")},
+          {L"EndDepotName", Variant(L"B")},
+          {L"EarliestStartDate", Variant(OleDate{46083})},  // 2026-03-02
+          {L"EarliestStartTime", Variant(OleDate{8.0 / 24})},
+          {L"MaxTotalTime", Variant(480.0)}}}}},
+  };
+  const Ref<ServiceNetworkDescription> service = Service();
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const auto solve = [&](IUnknown* source) {
+      const Ref<GPRZSolverBase> solver = kind.make();
+      if (kind.schema_version != 0) {
+        Check(Require<IGPRZVersionedSolver>(solver)->InitializeWithVersion(source, nullptr, kind.schema_version));
+      } else {
+        Check(solver->Initialize(source, nullptr, nullptr));
+      }
+      for (const auto& [input, letters] : kind.inputs)
+        Check(solver->Load(input, Points(letters), nullptr, false, kNoRowLimit));
+      for (const auto& [input, values] : kind.rows) {
+        TableDefinition definition{.name = L"Rows"};
+        for (const auto& [field, value] : values)
+          definition.fields.push_back({.name = field, .type = FieldType::kString});
+        const Ref<Table> table = CreateMemoryWorkspace(L"Rows")->CreateTable(std::move(definition));
+        const Ref<Row> row = table->CreateRowBuffer();
+        for (const auto& [field, value] : values) row->Set(field, value);
+        table->Insert(*row);
+        Check(solver->Load(input, table, nullptr, false, kNoRowLimit));
+      }
+      Ref<IGPRZSolverResult> result;
+      Check(solver->Solve(&result));
+      return Require<GPRZSolverResultBase>(result);
+    };
+    const Ref<GPRZSolverResultBase> here = solve(town_.network());
+    const Ref<GPRZSolverResultBase> there = solve(service);
+    ASSERT_TRUE(Get(here, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*here);
+    ASSERT_TRUE(Get(there, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*there);
+    for (const auto& [output, fields] : kind.compared) {
+      SCOPED_TRACE(output);
+      const Rows expected = Read(*here, output, fields);
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(Read(*there, output, fields), expected);
+    }
+  }
+}
+
+TEST_F(ServiceSolverObject, APortalWithoutTheAnalysissHelperServiceIsRefusedWhenTheObjectIsBound) {
+  const LocalServer bare("routing_service.py",
+                         {"--behaviour", "no_helper_services", "--certificate", certificate_.certificate().string(),
+                          "--key", certificate_.key().string()});
+  const std::wstring portal = FromUtf8(bare.Address(true)) + L"/portal";
+  const ScopedSetting signed_in(kSettingsKey, L"PortalUrl", Json(portal));
+  const Ref<IGPRZCatalogPath> address = Create<IGPRZCatalogPath>(CLSID_GPRZCatalogPath);
+  Check(address->put_CatalogPath(portal));
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  EXPECT_EQ(route->Initialize(address, nullptr, nullptr), E_FAIL);
+  const std::wstring name = Get(Create<IRZSolver>(CLSID_RZRouteSolver), &IRZSolver::get_Name);
+  const std::optional<ErrorInfo> error = GetErrorInfo();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->description, Format(L"Portal \"{}\" is not configured with the \"{}\" web tool.", portal, name));
+  // Any other text is no network data source of a script.
+  Check(address->put_CatalogPath(L"Routing/NetworkAnalysis"));
+  EXPECT_EQ(route->Initialize(address, nullptr, nullptr), E_UNEXPECTED);
+}
+
+TEST_F(ServiceSolverObject, ACostMatrixOnAServiceIsRefusedAsNotAvailable) {
+  const auto matrix = kovu::Make<GPRZODCostMatrixSolver>();
+  Check(matrix->Initialize(Service(), nullptr, nullptr));
+  Check(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), Points("A"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  EXPECT_EQ(matrix->Solve(&result), E_NOTIMPL);
+  EXPECT_FALSE(result);
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -31,7 +31,7 @@ struct Operation {
 /// The operations as the server object reads and answers them, in their order.
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> kOperations = {
-      {"GetRZLayerNames", {{"LayerType", "xs:string"}}, {{"Result", "tns:StringArray"}}},
+      {"GetRZLayerNames", {{"LayerType", "xs:string"}}, {{"Result", "tns:ArrayOfString"}}},
       {"GetNetworkDescription", {{"RZLayerName", "xs:string"}}, {{"Result", "tns:RZServerNetworkDescription"}}},
       {"GetSolverParameters", {{"RZLayerName", "xs:string"}}, {{"Result", "tns:RZServerSolverParams"}}},
       {"GetSolverParameters2",
@@ -61,11 +61,28 @@ const std::vector<Operation>& Operations() {
   return kOperations;
 }
 
-/// The objects travel in their own serialized form, whose members depend on the kind of each: the schema leaves
-/// their content open.
-constexpr std::string_view kObjectTypes[] = {"StringArray",          "RZServerNetworkDescription",
-                                             "RZServerSolverParams", "RZServerSolverResults",
-                                             "FeatureSet",           "RecordSet"};
+/// The objects travel in their own serialized form, whose members depend on the kind of each: the schema names every
+/// type that an answer's "xsi:type" gives and leaves their content open. Each kind is an extension of its base.
+struct ObjectType {
+  std::string_view name;
+  std::string_view base;
+};
+constexpr ObjectType kObjectTypes[] = {
+    {"ArrayOfString", {}},
+    {"RZServerNetworkDescription", {}},
+    {"RecordSet", {}},
+    {"FeatureSet", {}},
+    {"RZServerSolverParams", {}},
+    {"RZServerRouteParams", "RZServerSolverParams"},
+    {"RZServerClosestFacilityParams", "RZServerSolverParams"},
+    {"RZServerServiceAreaParams", "RZServerSolverParams"},
+    {"RZServerODCostMatrixParams", "RZServerSolverParams"},
+    {"RZServerSolverResults", {}},
+    {"RZServerRouteResults", "RZServerSolverResults"},
+    {"RZServerClosestFacilityResults", "RZServerSolverResults"},
+    {"RZServerServiceAreaResults", "RZServerSolverResults"},
+    {"RZServerODCostMatrixResults", "RZServerSolverResults"},
+};
 
 void AddSequence(std::string& out, std::string_view name, const std::vector<Element>& elements) {
   out += fmt::format("<xs:element name=\"{}\"><xs:complexType><xs:sequence>", name);
@@ -138,12 +155,19 @@ std::string ServiceDescription(std::string_view address) {
       "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:tns=\"{0}\" targetNamespace=\"{0}\" name=\"RZServer\">"
       "<types><xs:schema targetNamespace=\"{0}\" elementFormDefault=\"qualified\">",
       ns);
-  for (const std::string_view type : kObjectTypes) {
-    out += fmt::format(
-        "<xs:complexType name=\"{}\"><xs:sequence><xs:any namespace=\"##any\" processContents=\"lax\" "
-        "minOccurs=\"0\" maxOccurs=\"unbounded\"/></xs:sequence><xs:anyAttribute processContents=\"lax\"/>"
-        "</xs:complexType>",
-        type);
+  for (const ObjectType& type : kObjectTypes) {
+    if (type.base.empty()) {
+      out += fmt::format(
+          "<xs:complexType name=\"{}\"><xs:sequence><xs:any namespace=\"##any\" processContents=\"skip\" "
+          "minOccurs=\"0\" maxOccurs=\"unbounded\"/></xs:sequence><xs:anyAttribute processContents=\"skip\"/>"
+          "</xs:complexType>",
+          type.name);
+    } else {
+      out += fmt::format(
+          "<xs:complexType name=\"{}\"><xs:complexContent><xs:extension base=\"tns:{}\"/></xs:complexContent>"
+          "</xs:complexType>",
+          type.name, type.base);
+    }
   }
   for (const Operation& operation : Operations()) {
     AddSequence(out, operation.name, operation.request);

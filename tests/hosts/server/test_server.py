@@ -234,10 +234,10 @@ class ServerTest(unittest.TestCase):
                          ["Route"])
         parameters = client.service.GetSolverParameters(RZLayerName="Route")
         members = {etree.QName(member).localname: member for member in parameters._value_1}
-        self.assertIn("Stops", members)
+        self.assertEqual(members["RZLayerName"].text, "Route")
 
         # The stops go in as property sets of their coordinates, in the network's coordinates.
-        namespace = etree.QName(members["Stops"]).namespace
+        namespace = etree.QName(members["RZLayerName"]).namespace
         xsi = "{http://www.w3.org/2001/XMLSchema-instance}type"
         stops = etree.Element(f"{{{namespace}}}Stops", {xsi: "typens:RZServerPropertySets"},
                               nsmap={"typens": namespace, "xs": "http://www.w3.org/2001/XMLSchema"})
@@ -248,13 +248,14 @@ class ServerTest(unittest.TestCase):
                 item = etree.SubElement(stop, f"{{{namespace}}}Property")
                 etree.SubElement(item, f"{{{namespace}}}Key").text = key
                 etree.SubElement(item, f"{{{namespace}}}Value", {xsi: "xs:double"}).text = str(value)
-        content = [stops if etree.QName(member).localname == "Stops" else member for member in parameters._value_1]
+        content = [*parameters._value_1, stops]
         answer = client.service.Solve(SolverParams={"_value_1": content, "_attr_1": {xsi: "typens:RZServerRouteParams"}},
                                       returnTraversedEdges=True)
         result = etree.Element("Result")
         result.extend(answer.Result._value_1)
-        totals = [float(value.text) for value in result.iter() if etree.QName(value).localname == "Value"
-                  and value.getprevious() is not None and value.getprevious().text == "Total_TravelTime"]
+        # The route's cost in the layer's impedance, travel time.
+        totals = [float(value.text) for value in result.iter()
+                  if value.getparent() is not None and etree.QName(value.getparent()).localname == "TotalImpedances"]
         self.assertEqual(len(totals), 1, etree.tostring(result)[:2000])
         self.assertIsNotNone(answer.traversedEdges)
 

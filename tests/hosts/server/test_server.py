@@ -268,6 +268,21 @@ class ServerTest(unittest.TestCase):
             client.service.GetSolverParameters(RZLayerName="NoSuchLayer")
         self.assertIn("NoSuchLayer", fault.exception.message)
 
+    def test_answers_bad_soap_requests_with_faults(self):
+        url = self.address + SOAP_SERVICE
+        envelope = '<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>{}</s:Body></s:Envelope>'
+        cases = [("entities", '<!DOCTYPE x [<!ENTITY e "e">]>' + envelope.format("<Solve>&e;</Solve>"), 400),
+                 ("no envelope", "<Solve/>", 400),
+                 ("unknown operation", envelope.format("<Fly/>"), 500),
+                 ("missing parameter", envelope.format("<Solve/>"), 500)]
+        for name, body, status in cases:
+            with self.subTest(name):
+                request = urllib.request.Request(url, data=body.encode(), headers={"Content-Type": "text/xml"})
+                with self.assertRaises(urllib.error.HTTPError) as error:
+                    urllib.request.urlopen(request, timeout=60)
+                self.assertEqual(error.exception.code, status)
+                self.assertIn(b"<soap:Fault>", error.exception.read())
+
     def test_compressed_directions_decode_to_the_routes_shape(self):
         answer = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)})
         path = [tuple(vertex[:2]) for vertex in answer["routes"]["features"][0]["geometry"]["paths"][0]]

@@ -128,7 +128,8 @@ SoapMessage ReadSoapEnvelope(std::string_view bytes) {
 }
 
 std::string WriteSoapEnvelope(SoapMessage& answer) {
-  answer.SetNamespace(ServiceNamespace());
+  // An answer speaks the namespace of the request that it answers.
+  answer.SetNamespace(XmlNamespaceUtil::MapVersionToNamespace(answer.Parameters().Version()));
   return fmt::format(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\"{}\"><soap:Body>{}"
       "</soap:Body></soap:Envelope>",

@@ -16,7 +16,7 @@ inline constexpr std::string_view kSoapContentType = "text/xml; charset=utf-8";
 /// The operation inside a request envelope. Throws XmlParseError for a document that is not one, or
 /// HrException(E_INVALIDARG) for an envelope without an operation.
 SoapMessage ReadSoapEnvelope(std::string_view bytes);
-/// The envelope of an answer; its elements go into the service's namespace.
+/// The envelope of an answer; its elements go into the namespace of the answer's document version.
 std::string WriteSoapEnvelope(SoapMessage& answer);
 /// A fault envelope: "soap:Client" when the request was at fault, else "soap:Server".
 std::string WriteSoapFault(bool client_fault, HRESULT code, std::wstring_view text);

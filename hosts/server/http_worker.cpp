@@ -9,6 +9,7 @@
 
 #include "hosts/server/published_server.h"
 #include "hosts/server/request_parameters.h"
+#include "hosts/server/soap_endpoint.h"
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/text.h"
@@ -110,11 +111,54 @@ RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::wstring resource
   std::wstring token = input.Get<std::wstring>(L"token");
   if (call.authorization.starts_with("Bearer ")) token = FromUtf8(call.authorization.substr(7));
   input.Remove(L"token");
-  const auto user = config_.users.find(token);
-  rest.environment.request_properties = PrivilegesJson(user == config_.users.end() ? nullptr : &user->second);
+  rest.environment.request_properties = PrivilegesOf(token);
   rest.input = input.ToString();
   rest.time_limit_ms = static_cast<int32_t>(std::min<int64_t>(config_.request_time_limit.count(), INT32_MAX));
   return rest;
+}
+
+std::wstring ServiceRouter::PrivilegesOf(std::wstring token) const {
+  const auto user = config_.users.find(token);
+  return PrivilegesJson(user == config_.users.end() ? nullptr : &user->second);
+}
+
+HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, std::string_view query) {
+  const Parameters parameters = DecodeForm(query);
+  const auto named = [&](std::wstring_view name) {
+    return std::ranges::any_of(parameters, [&](const auto& parameter) { return EqualsNoCase(parameter.first, name); });
+  };
+  if (call.method == "GET" && named(L"wsdl")) {
+    const std::string address = "http://" + call.host + call.target.substr(0, call.target.find('?'));
+    return {200, std::string(kSoapContentType), ServiceDescription(address)};
+  }
+  const bool envelope =
+      call.content_type.starts_with("text/xml") || call.content_type.starts_with("application/soap+xml");
+  if (call.method != "POST" || !envelope) {
+    return {400, std::string(kSoapContentType),
+            WriteSoapFault(true, E_INVALIDARG,
+                           L"Post a SOAP envelope as text/xml, or ask for the description with ?wsdl.")};
+  }
+  std::optional<SoapMessage> request;
+  try {
+    request.emplace(ReadSoapEnvelope(call.body));
+  } catch (const HrException& error) {
+    return {400, std::string(kSoapContentType), WriteSoapFault(true, error.Code(), error.GetErrorDescription())};
+  }
+  std::wstring token;
+  for (const auto& [name, value] : parameters) {
+    if (EqualsNoCase(name, L"token")) token = value;
+  }
+  if (call.authorization.starts_with("Bearer ")) token = FromUtf8(call.authorization.substr(7));
+  RequestEnvironment environment;
+  environment.request_properties = PrivilegesOf(token);
+  try {
+    SoapMessage answer = service.map->AnswerSoap(*request, environment);
+    return {200, std::string(kSoapContentType), WriteSoapEnvelope(answer)};
+  } catch (...) {
+    const HRESULT code = HResultFromCurrentException();
+    const std::optional<ErrorInfo> info = GetErrorInfo();
+    return {500, std::string(kSoapContentType), WriteSoapFault(false, code, info ? info->description : L"")};
+  }
 }
 
 HttpReply ServiceRouter::Handle(const HttpCall& call) {
@@ -123,6 +167,20 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
     const std::wstring path = FromUtf8(call.target.substr(0, query_start));
     const std::string_view query =
         query_start == std::string::npos ? std::string_view() : std::string_view(call.target).substr(query_start + 1);
+    const std::wstring soap_prefix = config_.root + L"/services/";
+    if (path.starts_with(soap_prefix)) {
+      const std::wstring_view rest = std::wstring_view(path).substr(soap_prefix.size());
+      const size_t service_end = rest.find(L'/');
+      const std::wstring_view service = rest.substr(0, service_end);
+      const std::wstring_view below = service_end == std::wstring_view::npos ? L"" : rest.substr(service_end + 1);
+      for (const auto& published : services_) {
+        if (EqualsNoCase(published->name, service) && EqualsNoCase(below, L"RZServer")) {
+          return AnswerSoap(*published, call, query);
+        }
+      }
+      return {404, std::string(kSoapContentType),
+              WriteSoapFault(true, static_cast<HRESULT>(0x80070002), L"There is nothing at this address.")};
+    }
     const std::wstring prefix = config_.root + L"/rest/services/";
     if (!path.starts_with(prefix)) {
       return JsonReply(RestErrorAnswer(static_cast<HRESULT>(0x80070002), L"There is nothing at this address."));
@@ -175,6 +233,7 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     call.target = std::string(request.target());
     call.content_type = std::string(request[web::field::content_type]);
     call.authorization = std::string(request[web::field::authorization]);
+    call.host = std::string(request[web::field::host]);
     call.body = request.body();
     alarm(static_cast<unsigned>(limit_seconds));
     const HttpReply reply = router.Handle(call);

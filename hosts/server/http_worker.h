@@ -16,6 +16,8 @@ struct HttpCall {
   std::string target;
   std::string content_type;
   std::string authorization;
+  /// The "Host" header, for the addresses that answers name.
+  std::string host;
   std::string body;
 };
 
@@ -26,7 +28,7 @@ struct HttpReply {
 };
 
 /// What one worker process serves: every configured service, each with its own server object, one request at a
-/// time. REST lives at {root}/rest/services/{service}/RZServer/...
+/// time. REST lives at {root}/rest/services/{service}/RZServer/..., SOAP at {root}/services/{service}/RZServer.
 class ServiceRouter {
  public:
   explicit ServiceRouter(const ServerConfig& config);
@@ -38,6 +40,8 @@ class ServiceRouter {
   struct Published;
 
   RestCall MakeRestCall(const HttpCall& call, std::wstring resource, std::string_view query);
+  HttpReply AnswerSoap(Published& service, const HttpCall& call, std::string_view query);
+  std::wstring PrivilegesOf(std::wstring token) const;
 
   const ServerConfig& config_;
   std::vector<std::unique_ptr<Published>> services_;

@@ -170,4 +170,15 @@ Ref<IRZServerSolverResults> PublishedServer::Solve(RestSolveRequest& request, co
   return results;
 }
 
+SoapMessage PublishedServer::AnswerSoap(const SoapMessage& request, const RequestEnvironment& environment) {
+  host_->Begin(environment);
+  std::optional<SoapMessage> response;
+  const HRESULT result = Need<ISoapRequestHandler>(server_)->HandleSoapRequest(request, &response);
+  if (Failed(result) || !response) {
+    const std::optional<ErrorInfo> info = GetErrorInfo();
+    throw HrException(Failed(result) ? result : E_FAIL, info ? info->description : L"");
+  }
+  return std::move(*response);
+}
+
 }  // namespace kovu::server

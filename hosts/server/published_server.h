@@ -5,6 +5,7 @@
 
 #include "hosts/server/server_config.h"
 #include "platform/cartography/map.h"
+#include "platform/framework/soap_message.h"
 #include "travexor/interfaces/server.h"
 #include "travexor/server/request_environment.h"
 #include "travexor/server/rest/published_service.h"
@@ -53,6 +54,8 @@ class PublishedServer final : public PublishedService {
   Ref<IUnknown> CopyLayerSolverParams(std::wstring_view name) override;
   Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment& environment,
                                     TrackCancel& cancel) override;
+  /// The answer to one SOAP operation. Throws HrException with the object's error text when it fails.
+  SoapMessage AnswerSoap(const SoapMessage& request, const RequestEnvironment& environment);
 
  private:
   std::wstring description_;

@@ -18,7 +18,16 @@ SoapMessage::SoapMessage(XmlDocument document)
     : document_(std::move(document)),
       version_(XmlNamespaceUtil::MapNamespaceToVersion(document_.Root().NamespaceOf(kTypePrefix))) {}
 
+SoapMessage::SoapMessage(XmlDocument document, DocumentVersion version)
+    : document_(std::move(document)), version_(version) {}
+
 SoapMessage SoapMessage::Parse(std::wstring_view element) { return SoapMessage(XmlDocument::Parse(element)); }
+
+SoapMessage SoapMessage::FromElement(XmlNode element) {
+  // The type prefix may be declared further out, on the envelope.
+  const DocumentVersion version = XmlNamespaceUtil::MapNamespaceToVersion(element.NamespaceOf(kTypePrefix));
+  return SoapMessage(XmlDocument::CopyOf(element), version);
+}
 
 std::wstring SoapMessage::Name() const {
   const std::wstring name = document_.Root().Name();

@@ -17,6 +17,8 @@ class SoapMessage {
   explicit SoapMessage(std::wstring_view name, DocumentVersion version = kCurrentDocumentVersion);
   /// A message from the text of its element. Throws XmlParseError.
   static SoapMessage Parse(std::wstring_view element);
+  /// A message from an element of a larger document, such as the body of an envelope.
+  static SoapMessage FromElement(XmlNode element);
 
   /// The operation's name, without a namespace prefix.
   std::wstring Name() const;
@@ -26,10 +28,14 @@ class SoapMessage {
   bool BinaryGeometries() const { return binary_geometries_; }
   void SetBinaryGeometries(bool binary) { binary_geometries_ = binary; }
 
+  /// Puts the operation's element, and every element inside it without a prefix, into `uri`.
+  void SetNamespace(std::wstring_view uri) { document_.Root().DeclareNamespace(L"", uri); }
+
   std::wstring ToString() const { return document_.ToString(); }
 
  private:
   explicit SoapMessage(XmlDocument document);
+  SoapMessage(XmlDocument document, DocumentVersion version);
 
   XmlDocument document_;
   DocumentVersion version_;

@@ -282,7 +282,8 @@ XmlNode& XmlNode::SetAttribute(std::wstring_view name, std::wstring_view value) 
 void XmlNode::AddText(std::wstring_view text) { xmlNodeAddContent(node_, XmlText(text)); }
 
 void XmlNode::DeclareNamespace(std::wstring_view prefix, std::wstring_view uri) {
-  xmlNewNs(node_, XmlText(uri), XmlText(prefix));
+  const XmlText name(prefix);
+  xmlNewNs(node_, XmlText(uri), prefix.empty() ? nullptr : static_cast<const xmlChar*>(name));
 }
 
 void XmlNode::Remove() {
@@ -304,6 +305,15 @@ XmlDocument XmlDocument::Parse(std::wstring_view text) { return XmlDocument(Read
 XmlDocument XmlDocument::ParseBytes(std::string_view bytes) { return XmlDocument(Read(bytes, nullptr)); }
 
 XmlDocument XmlDocument::Load(const std::filesystem::path& path) { return XmlDocument(ReadFromFile(path)); }
+
+XmlDocument XmlDocument::CopyOf(XmlNode element) {
+  XmlDocument copy(L"copy");
+  xmlNode* root = xmlDocCopyNode(element.node_, copy.document_.get(), 1);
+  if (!root) throw HrException(E_OUTOFMEMORY);
+  xmlFreeNode(xmlDocSetRootElement(copy.document_.get(), root));
+  xmlReconciliateNs(copy.document_.get(), root);
+  return copy;
+}
 
 XmlNode XmlDocument::Root() const { return XmlNode(xmlDocGetRootElement(document_.get())); }
 

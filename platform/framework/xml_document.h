@@ -56,11 +56,14 @@ class XmlNode {
   XmlNode AddChild(std::wstring_view name, std::wstring_view text = {});
   XmlNode& SetAttribute(std::wstring_view name, std::wstring_view value);
   void AddText(std::wstring_view text);
+  /// An empty prefix declares the default namespace.
   void DeclareNamespace(std::wstring_view prefix, std::wstring_view uri);
   /// Takes the element out of its document.
   void Remove();
 
  private:
+  friend class XmlDocument;
+
   _xmlNode* node_ = nullptr;
 };
 
@@ -75,6 +78,8 @@ class XmlDocument {
   static XmlDocument Parse(std::wstring_view text);
   static XmlDocument ParseBytes(std::string_view bytes);
   static XmlDocument Load(const std::filesystem::path& path);
+  /// A new document whose root is a copy of `element` with everything inside it.
+  static XmlDocument CopyOf(XmlNode element);
 
   XmlNode Root() const;
 

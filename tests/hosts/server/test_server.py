@@ -19,6 +19,7 @@ import urllib.parse
 import urllib.request
 
 SERVICE = "/rest/services/town/RZServer"
+SOAP_SERVICE = "/services/town/RZServer"
 # Two places in the west and the east of the example town, in its coordinates (UTM zone 32 north).
 WEST_AND_EAST = [(536100, 5220100), (537800, 5221200)]
 TOKEN = "analyst-token-5f1c"
@@ -230,6 +231,19 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(status, 200, answer)
         return answer
 
+    def command_line_total(self):
+        """The travel time of the route between WEST_AND_EAST that the command line solves."""
+        project = make_town_project(tempfile.mkdtemp(prefix="travexor-cli-", dir=self.folder))
+        with open(os.path.join(project, "stops.csv"), "w") as file:
+            file.write("x,y\n" + "".join(f"{x},{y}\n" for x, y in WEST_AND_EAST))
+        run("AddLocations", "Route", "Stops", "stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632",
+            folder=project)
+        run("Solve", "Route", folder=project)
+        exported = subprocess.run([os.environ["TRAVEXOR_CLI"], "export", "Route/Routes"], check=True, cwd=project,
+                                  capture_output=True, text=True).stdout.splitlines()
+        header, first = exported[0].split(","), exported[1].split(",")
+        return float(first[header.index("Total_TravelTime")])
+
     def test_solves_a_route_alike_from_text_features_a_url_and_the_command_line(self):
         coordinates = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
         features = {"features": [{"geometry": {"x": x, "y": y}} for x, y in WEST_AND_EAST],
@@ -240,16 +254,7 @@ class ServerTest(unittest.TestCase):
         for stops in (coordinates, json.dumps(features), json.dumps({"url": served})):
             answer = self.solve({"stops": stops, "returnDirections": "false"})
             totals.append(answer["routes"]["features"][0]["attributes"]["Total_TravelTime"])
-        project = make_town_project(tempfile.mkdtemp(prefix="travexor-cli-", dir=self.folder))
-        with open(os.path.join(project, "stops.csv"), "w") as file:
-            file.write("x,y\n" + "".join(f"{x},{y}\n" for x, y in WEST_AND_EAST))
-        run("AddLocations", "Route", "Stops", "stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632",
-            folder=project)
-        run("Solve", "Route", folder=project)
-        exported = subprocess.run([os.environ["TRAVEXOR_CLI"], "export", "Route/Routes"], check=True, cwd=project,
-                                  capture_output=True, text=True).stdout.splitlines()
-        header, first = exported[0].split(","), exported[1].split(",")
-        totals.append(float(first[header.index("Total_TravelTime")]))
+        totals.append(self.command_line_total())
         for total in totals[1:]:
             self.assertAlmostEqual(totals[0], total, places=9)
 
@@ -315,6 +320,65 @@ class ServerTest(unittest.TestCase):
             exported_rings = [ring_area(ring) for ring in polygon["geometry"]["coordinates"]]
             self.assertGreater(max(rings), 0)
             self.assertAlmostEqual(sorted(rings)[-1], sorted(exported_rings)[-1], delta=1e-9 * max(rings) + 1e-12)
+
+    def test_a_soap_client_solves_the_route_of_rest_and_the_command_line(self):
+        import zeep
+        import zeep.exceptions
+        from lxml import etree
+
+        client = zeep.Client(self.address + SOAP_SERVICE + "?wsdl")
+        self.assertEqual(list(client.service.GetRZLayerNames(LayerType="KOVURZSERVERROUTELAYER")._value_1[0].itertext()),
+                         ["Route"])
+        parameters = client.service.GetSolverParameters(RZLayerName="Route")
+        members = {etree.QName(member).localname: member for member in parameters._value_1}
+        self.assertEqual(members["RZLayerName"].text, "Route")
+
+        # The stops go in as property sets of their coordinates, in the network's coordinates.
+        namespace = etree.QName(members["RZLayerName"]).namespace
+        xsi = "{http://www.w3.org/2001/XMLSchema-instance}type"
+        stops = etree.Element(f"{{{namespace}}}Stops", {xsi: "typens:RZServerPropertySets"},
+                              nsmap={"typens": namespace, "xs": "http://www.w3.org/2001/XMLSchema"})
+        sets = etree.SubElement(stops, f"{{{namespace}}}PropertySets", {xsi: "typens:ArrayOfPropertySet"})
+        for x, y in WEST_AND_EAST:
+            stop = etree.SubElement(sets, f"{{{namespace}}}PropertySet", {xsi: "typens:PropertySet"})
+            for key, value in (("X", x), ("Y", y)):
+                item = etree.SubElement(stop, f"{{{namespace}}}Property")
+                etree.SubElement(item, f"{{{namespace}}}Key").text = key
+                etree.SubElement(item, f"{{{namespace}}}Value", {xsi: "xs:double"}).text = str(value)
+        content = [*parameters._value_1, stops]
+        answer = client.service.Solve(SolverParams={"_value_1": content, "_attr_1": {xsi: "typens:RZServerRouteParams"}},
+                                      returnTraversedEdges=True)
+        result = etree.Element("Result")
+        result.extend(answer.Result._value_1)
+        # The route's cost in the layer's impedance, travel time.
+        totals = [float(value.text) for value in result.iter()
+                  if value.getparent() is not None and etree.QName(value.getparent()).localname == "TotalImpedances"]
+        self.assertEqual(len(totals), 1, etree.tostring(result)[:2000])
+        self.assertIsNotNone(answer.traversedEdges)
+
+        coordinates = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
+        rest = self.solve({"stops": coordinates, "returnDirections": "false"})
+        self.assertAlmostEqual(totals[0], rest["routes"]["features"][0]["attributes"]["Total_TravelTime"], places=9)
+        self.assertAlmostEqual(totals[0], self.command_line_total(), places=9)
+
+        with self.assertRaises(zeep.exceptions.Fault) as fault:
+            client.service.GetSolverParameters(RZLayerName="NoSuchLayer")
+        self.assertIn("NoSuchLayer", fault.exception.message)
+
+    def test_answers_bad_soap_requests_with_faults(self):
+        url = self.address + SOAP_SERVICE
+        envelope = '<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>{}</s:Body></s:Envelope>'
+        cases = [("entities", '<!DOCTYPE x [<!ENTITY e "e">]>' + envelope.format("<Solve>&e;</Solve>"), 400),
+                 ("no envelope", "<Solve/>", 400),
+                 ("unknown operation", envelope.format("<Fly/>"), 500),
+                 ("missing parameter", envelope.format("<Solve/>"), 500)]
+        for name, body, status in cases:
+            with self.subTest(name):
+                request = urllib.request.Request(url, data=body.encode(), headers={"Content-Type": "text/xml"})
+                with self.assertRaises(urllib.error.HTTPError) as error:
+                    urllib.request.urlopen(request, timeout=60)
+                self.assertEqual(error.exception.code, status)
+                self.assertIn(b"<soap:Fault>", error.exception.read())
 
     def test_compressed_directions_decode_to_the_routes_shape(self):
         answer = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)})

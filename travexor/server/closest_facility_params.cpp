@@ -103,22 +103,15 @@ HRESULT RZServerClosestFacilityParams::ValidateForSolve(IRZLayer* layer, IRZServ
     ValidateDirectionsSupport(returns_.directions || returns_.compact_directions, *context);
     const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
     CopyClosestFacilitySolverSettings(*static_cast<IRZServerClosestFacilityParams*>(this), *solver);
-    LoadRequestInputs(*context, host, limits, messages, cancel,
-                      {{L"Barriers", barriers_.get(), L"ClosestFacility_MaxBarriers"},
-                       {L"PolylineBarriers", polyline_barriers_.get(), L"ClosestFacility_MaxFeaturesInLineBarriers"},
-                       {L"PolygonBarriers", polygon_barriers_.get(), L"ClosestFacility_MaxFeaturesInPolygonBarriers"},
-                       {L"Facilities", facilities_.get(), L"ClosestFacility_MaxFacilities"},
-                       {L"Incidents", incidents_.get(), L"ClosestFacility_MaxIncidents"}});
+    LoadRequestInputs(
+        *context, host, limits, messages, cancel, L"ClosestFacility",
+        {barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get()},
+        {{L"Facilities", facilities_.get(), L"MaxFacilities"}, {L"Incidents", incidents_.get(), L"MaxIncidents"}});
     ValidateFacilityCount(*context, limits, host);
 
     const Variant cutoff = Get(own, &IRZClosestFacilitySolver::get_DefaultCutoff);
     ValidateMaxGeodesicDistance(*this, kGeodesicLimits, limits, *context, L"Facilities", L"Incidents", cutoff);
-    double threshold = DBL_MAX;
-    if (limits.GetDoubleProperty(L"ClosestFacility_ForceHierarchyBeyondDistance", DBL_MAX, &threshold) == S_OK) {
-      int32_t units = 9;
-      limits.GetUnitsProperty(L"ClosestFacility_ForceHierarchyBeyondDistanceUnits", 9, &units);
-      ApplyForceHierarchyDistance(threshold, units, *context, messages, L"Facilities", L"Incidents", cutoff, host);
-    }
+    ApplyForceHierarchyLimit(L"ClosestFacility", limits, *context, messages, L"Facilities", L"Incidents", cutoff, host);
     ApplyDistanceCutoffLimits(*context, limits, host);
     ApplyDirectionsSettings(directions_, *solver, Get(this, &IRZServerSolverParams::get_OutputSpatialReference));
     RecordInputExtentMetrics(*context, L"Facilities", L"Incidents");

@@ -105,22 +105,15 @@ HRESULT RZServerODCostMatrixParams::ValidateForSolve(IRZLayer* layer, IRZServerH
     const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
     CopyODCostMatrixSolverSettings(*static_cast<IRZServerODCostMatrixParams*>(this),
                                    *Get(context, &IRZContext::get_Solver));
-    LoadRequestInputs(*context, host, limits, messages, cancel,
-                      {{L"Barriers", barriers_.get(), L"ODCostMatrix_MaxBarriers"},
-                       {L"PolylineBarriers", polyline_barriers_.get(), L"ODCostMatrix_MaxFeaturesInLineBarriers"},
-                       {L"PolygonBarriers", polygon_barriers_.get(), L"ODCostMatrix_MaxFeaturesInPolygonBarriers"},
-                       {L"Origins", origins_.get(), L"ODCostMatrix_MaxOrigins"},
-                       {L"Destinations", destinations_.get(), L"ODCostMatrix_MaxDestinations"}});
+    LoadRequestInputs(
+        *context, host, limits, messages, cancel, L"ODCostMatrix",
+        {barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get()},
+        {{L"Origins", origins_.get(), L"MaxOrigins"}, {L"Destinations", destinations_.get(), L"MaxDestinations"}});
     ValidateDestinationCount(*context, limits, host);
 
     const Variant cutoff = Get(own, &IRZODCostMatrixSolver::get_DefaultCutoff);
     ValidateMaxGeodesicDistance(*this, kGeodesicLimits, limits, *context, L"Origins", L"Destinations", cutoff);
-    double threshold = DBL_MAX;
-    if (limits.GetDoubleProperty(L"ODCostMatrix_ForceHierarchyBeyondDistance", DBL_MAX, &threshold) == S_OK) {
-      int32_t units = 9;
-      limits.GetUnitsProperty(L"ODCostMatrix_ForceHierarchyBeyondDistanceUnits", 9, &units);
-      ApplyForceHierarchyDistance(threshold, units, *context, messages, L"Origins", L"Destinations", cutoff, host);
-    }
+    ApplyForceHierarchyLimit(L"ODCostMatrix", limits, *context, messages, L"Origins", L"Destinations", cutoff, host);
     RecordInputExtentMetrics(*context, L"Origins", L"Destinations");
   });
 }

@@ -127,19 +127,11 @@ HRESULT RZServerRouteParams::ValidateForSolve(IRZLayer* layer, IRZServerHost* ho
         if (messages) messages->AddMessage(Message::TimeWindowsIgnored);
       }
     }
-    LoadRequestInputs(*context, host, limits, messages, cancel,
-                      {{L"Barriers", barriers_.get(), L"Route_MaxBarriers"},
-                       {L"PolylineBarriers", polyline_barriers_.get(), L"Route_MaxFeaturesInLineBarriers"},
-                       {L"PolygonBarriers", polygon_barriers_.get(), L"Route_MaxFeaturesInPolygonBarriers"},
-                       {L"Stops", stops_.get(), L"Route_MaxStops", L"Sequence"}});
+    LoadRequestInputs(*context, host, limits, messages, cancel, L"Route",
+                      {barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get()},
+                      {{L"Stops", stops_.get(), L"MaxStops", L"Sequence"}});
     ValidateMaxGeodesicDistance(*this, kGeodesicLimits, limits, *context, L"Stops", {}, Variant());
-
-    double threshold = DBL_MAX;
-    if (limits.GetDoubleProperty(L"Route_ForceHierarchyBeyondDistance", DBL_MAX, &threshold) == S_OK) {
-      int32_t units = 9;
-      limits.GetUnitsProperty(L"Route_ForceHierarchyBeyondDistanceUnits", 9, &units);
-      ApplyForceHierarchyDistance(threshold, units, *context, messages, L"Stops", {}, Variant(), host);
-    }
+    ApplyForceHierarchyLimit(L"Route", limits, *context, messages, L"Stops", {}, Variant(), host);
     ApplyDistanceCutoffLimits(*context, limits, host);
     ApplyDirectionsSettings(directions_, *solver, Get(this, &IRZServerSolverParams::get_OutputSpatialReference));
     RecordInputExtentMetrics(*context, L"Stops", {});

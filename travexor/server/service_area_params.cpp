@@ -151,11 +151,9 @@ HRESULT RZServerServiceAreaParams::ValidateForSolve(IRZLayer* layer, IRZServerHo
     const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
     CopyServiceAreaSolverSettings(*static_cast<IRZServerServiceAreaParams*>(this),
                                   *Get(context, &IRZContext::get_Solver));
-    LoadRequestInputs(*context, host, limits, messages, cancel,
-                      {{L"Barriers", barriers_.get(), L"ServiceArea_MaxBarriers"},
-                       {L"PolylineBarriers", polyline_barriers_.get(), L"ServiceArea_MaxFeaturesInLineBarriers"},
-                       {L"PolygonBarriers", polygon_barriers_.get(), L"ServiceArea_MaxFeaturesInPolygonBarriers"},
-                       {L"Facilities", facilities_.get(), L"ServiceArea_MaxFacilities"}});
+    LoadRequestInputs(*context, host, limits, messages, cancel, L"ServiceArea",
+                      {barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get()},
+                      {{L"Facilities", facilities_.get(), L"MaxFacilities"}});
     ValidateTrimDistance(limits);
     ValidateServiceAreaBreaks(*this, *context, limits, host);
     ForceServiceAreaHierarchy(*this, *context, limits, messages, host);

@@ -170,7 +170,8 @@ void RZServerSolverParams::LoadMembers(ObjectStream& stream) {
 }
 
 void RZServerSolverParams::LoadRequestInputs(IRZContext& context, IRZServerHost* host, IRZServerProperties& properties,
-                                             Messages* messages, TrackCancel* cancel,
+                                             Messages* messages, TrackCancel* cancel, std::wstring_view kind,
+                                             const RequestBarriers& barriers,
                                              std::initializer_list<RequestInput> inputs) const {
   LocationLoadRequest request;
   request.context = &context;
@@ -179,11 +180,27 @@ void RZServerSolverParams::LoadRequestInputs(IRZContext& context, IRZServerHost*
   request.cancel = cancel;
   properties.GetBooleanProperty(L"IgnoreNetworkLocationFields", false, &request.ignore_network_location_fields);
   request.preserve_object_id = preserve_object_id_;
-  for (const RequestInput& input : inputs) {
+  const auto load = [&](const RequestInput& input) {
     int32_t limit = kNoLocationLimit;
-    properties.GetLongProperty(input.limit, kNoLocationLimit, &limit);
+    properties.GetLongProperty(Format(L"{}_{}", kind, input.limit), kNoLocationLimit, &limit);
     LoadLocations(request, input.class_name, input.locations, limit, input.sort_field);
-  }
+  };
+  load({L"Barriers", barriers.points, L"MaxBarriers"});
+  load({L"PolylineBarriers", barriers.lines, L"MaxFeaturesInLineBarriers"});
+  load({L"PolygonBarriers", barriers.polygons, L"MaxFeaturesInPolygonBarriers"});
+  for (const RequestInput& input : inputs) load(input);
+}
+
+void RZServerSolverParams::ApplyForceHierarchyLimit(std::wstring_view kind, IRZServerProperties& properties,
+                                                    IRZContext& context, Messages* messages,
+                                                    std::wstring_view first_class, std::wstring_view second_class,
+                                                    const Variant& cutoff, IRZServerHost* host) {
+  const std::wstring distance = Format(L"{}_ForceHierarchyBeyondDistance", kind);
+  double threshold = DBL_MAX;
+  if (properties.GetDoubleProperty(distance, DBL_MAX, &threshold) != S_OK) return;
+  int32_t units = static_cast<int32_t>(Units::kMeters);
+  properties.GetUnitsProperty(distance + L"Units", units, &units);
+  ApplyForceHierarchyDistance(threshold, units, context, messages, first_class, second_class, cutoff, host);
 }
 
 void ReadIsoDate(const XMLSerializeData& data, std::wstring_view name, double& date, bool* utc) {

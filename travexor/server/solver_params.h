@@ -85,6 +85,11 @@ class RZServerSolverParams
   bool ApplyForceHierarchyDistance(double threshold, int32_t threshold_units, IRZContext& context, Messages* messages,
                                    std::wstring_view first_class, std::wstring_view second_class, const Variant& cutoff,
                                    IRZServerHost* host);
+  /// ApplyForceHierarchyDistance for the distance that the service sets for a kind, such as "Route" in
+  /// "Route_ForceHierarchyBeyondDistance", in its units (metres unless given); nothing when it sets none.
+  void ApplyForceHierarchyLimit(std::wstring_view kind, IRZServerProperties& properties, IRZContext& context,
+                                Messages* messages, std::wstring_view first_class, std::wstring_view second_class,
+                                const Variant& cutoff, IRZServerHost* host);
   /// Turns the service's walking and forced-hierarchy distance limits into a cutoff of a route or closest-facility
   /// solver that does not use the hierarchy.
   void ApplyDistanceCutoffLimits(IRZContext& context, IRZServerProperties& properties, IRZServerHost* host);
@@ -100,14 +105,22 @@ class RZServerSolverParams
   struct RequestInput {
     std::wstring_view class_name;
     IRZServerLocations* locations;
-    /// The service's limit of its count.
+    /// The service's limit of its count, after the kind's name, such as "MaxStops" in "Route_MaxStops".
     std::wstring_view limit;
     /// Inputs load in its order when they have it.
     std::wstring_view sort_field = {};
   };
-  /// Replaces the rows of each class with its input set, in the given order, each held to its limit.
+  /// The three barrier sets that every kind takes.
+  struct RequestBarriers {
+    IRZServerLocations* points;
+    IRZServerLocations* lines;
+    IRZServerLocations* polygons;
+  };
+  /// Replaces the rows of the barrier classes and of each class of `inputs` with their input sets, in that order, each
+  /// held to the service's limit for `kind`, such as "Route".
   void LoadRequestInputs(IRZContext& context, IRZServerHost* host, IRZServerProperties& properties, Messages* messages,
-                         TrackCancel* cancel, std::initializer_list<RequestInput> inputs) const;
+                         TrackCancel* cancel, std::wstring_view kind, const RequestBarriers& barriers,
+                         std::initializer_list<RequestInput> inputs) const;
 
   /// The members of every kind, for the kinds' own Save and Load, which write their own version first.
   void SaveMembers(ObjectStream& stream) const;

@@ -147,10 +147,7 @@ void RZServerClosestFacilityParams::Save(ObjectStream& stream) const {
   stream.Write(facilities_.get(), incidents_.get(), barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get());
   stream.Write(returns_.route_geometries, returns_.routes, returns_.facilities, returns_.incidents, returns_.barriers,
                returns_.directions, returns_.compact_directions, returns_.polyline_barriers, returns_.polygon_barriers);
-  stream.Write(directions_.language, directions_.length_units, directions_.time_attribute, directions_.output_type,
-               directions_.style);
-  // Only a copy within the server carries what the layer says of directions.
-  if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Write(directions_.enabled);
+  SaveDirectionsSettings(stream, directions_);
 }
 
 void RZServerClosestFacilityParams::Load(ObjectStream& stream) {
@@ -164,10 +161,7 @@ void RZServerClosestFacilityParams::Load(ObjectStream& stream) {
   returns_ = Returns();
   stream.Read(returns_.route_geometries, returns_.routes, returns_.facilities, returns_.incidents, returns_.barriers,
               returns_.directions, returns_.compact_directions, returns_.polyline_barriers, returns_.polygon_barriers);
-  stream.Read(directions_.language, directions_.length_units, directions_.time_attribute, directions_.output_type,
-              directions_.style);
-  directions_.enabled = true;
-  if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Read(directions_.enabled);
+  LoadDirectionsSettings(stream, directions_);
 }
 
 void RZServerClosestFacilityParams::Serialize(XMLSerializeData& data) const {
@@ -182,10 +176,8 @@ void RZServerClosestFacilityParams::Serialize(XMLSerializeData& data) const {
       .Add(L"ReturnFacilities", returns_.facilities)
       .Add(L"ReturnIncidents", returns_.incidents)
       .Add(L"ReturnBarriers", returns_.barriers)
-      .Add(L"ReturnDirections", returns_.directions)
-      .Add(L"DirectionsLanguage", directions_.language);
-  AddKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions_.length_units);
-  data.Add(L"DirectionsTimeAttributeName", directions_.time_attribute);
+      .Add(L"ReturnDirections", returns_.directions);
+  AddDirectionsMembers(data, directions_);
   AddSetting(data, L"DefaultTargetFacilityCount", *closest, &IRZClosestFacilitySolver::get_DefaultTargetFacilityCount);
   // An empty cutoff is none, and none is left out.
   const Variant cutoff = Get(closest, &IRZClosestFacilitySolver::get_DefaultCutoff);
@@ -197,8 +189,7 @@ void RZServerClosestFacilityParams::Serialize(XMLSerializeData& data) const {
   if (data.Version() < kParamsXml93) return;
   data.Add(L"ReturnCompactDirections", returns_.compact_directions);
   if (data.Version() <= kParamsXml93) return;
-  AddKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions_.output_type);
-  data.Add(L"DirectionsStyleName", directions_.style);
+  AddDirectionsStyleMembers(data, directions_);
   AddLocations(data, L"PolygonBarriers", polygon_barriers_);
   AddLocations(data, L"PolylineBarriers", polyline_barriers_);
   data.Add(L"ReturnPolygonBarriers", returns_.polygon_barriers)
@@ -234,9 +225,7 @@ void RZServerClosestFacilityParams::Deserialize(const XMLSerializeData& data) {
   data.Read(L"ReturnIncidents", returns_.incidents);
   data.Read(L"ReturnBarriers", returns_.barriers);
   data.Read(L"ReturnDirections", returns_.directions);
-  data.Read(L"DirectionsLanguage", directions_.language);
-  ReadKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions_.length_units);
-  data.Read(L"DirectionsTimeAttributeName", directions_.time_attribute);
+  ReadDirectionsMembers(data, directions_);
   ReadSetting(data, L"DefaultTargetFacilityCount", *closest, &IRZClosestFacilitySolver::put_DefaultTargetFacilityCount);
   ReadSetting(data, L"DefaultCutoff", *closest, &IRZClosestFacilitySolver::put_DefaultCutoff);
   Check(closest->put_TravelDirection(direction));
@@ -246,8 +235,7 @@ void RZServerClosestFacilityParams::Deserialize(const XMLSerializeData& data) {
   ReadKeywordSetting(data, L"OutputLines", kServerOutputLineNames, *closest, &IRZClosestFacilitySolver::get_OutputLines,
                      &IRZClosestFacilitySolver::put_OutputLines);
   data.Read(L"ReturnCompactDirections", returns_.compact_directions);
-  ReadKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions_.output_type);
-  data.Read(L"DirectionsStyleName", directions_.style);
+  ReadDirectionsStyleMembers(data, directions_);
   ReadLocations(data, L"PolygonBarriers", polygon_barriers_);
   ReadLocations(data, L"PolylineBarriers", polyline_barriers_);
   data.Read(L"ReturnPolygonBarriers", returns_.polygon_barriers);

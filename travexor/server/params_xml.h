@@ -12,6 +12,7 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/server/enumeration_names.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/service_limits.h"
 
 // What the XML forms of the server's parameters share: the document versions at which they grew, and members
 // written as keywords, dates and input sets.
@@ -84,5 +85,27 @@ void ReadIsoDate(const XMLSerializeData& data, std::wstring_view name, double& d
 
 /// "TimeOfDay", "TimeOfDayUsage" and "TimeOfDayIsUTC", where the document has them; a time with a final "Z" is UTC.
 void ReadTimeOfDay(const XMLSerializeData& data, IRZTimeAwareSolverSettings& settings);
+
+/// The directions members of every document, which follow "ReturnDirections".
+inline void AddDirectionsMembers(XMLSerializeData& data, const DirectionsSettings& directions) {
+  data.Add(L"DirectionsLanguage", directions.language);
+  AddKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions.length_units);
+  data.Add(L"DirectionsTimeAttributeName", directions.time_attribute);
+}
+inline void ReadDirectionsMembers(const XMLSerializeData& data, DirectionsSettings& directions) {
+  data.Read(L"DirectionsLanguage", directions.language);
+  ReadKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions.length_units);
+  data.Read(L"DirectionsTimeAttributeName", directions.time_attribute);
+}
+
+/// The directions members that documents after the first release with compact directions add.
+inline void AddDirectionsStyleMembers(XMLSerializeData& data, const DirectionsSettings& directions) {
+  AddKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions.output_type);
+  data.Add(L"DirectionsStyleName", directions.style);
+}
+inline void ReadDirectionsStyleMembers(const XMLSerializeData& data, DirectionsSettings& directions) {
+  ReadKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions.output_type);
+  data.Read(L"DirectionsStyleName", directions.style);
+}
 
 }  // namespace kovu

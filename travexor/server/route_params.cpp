@@ -144,10 +144,7 @@ void RZServerRouteParams::Save(ObjectStream& stream) const {
   stream.Write(stops_.get(), barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get());
   stream.Write(returns_.route_geometries, returns_.routes, returns_.stops, returns_.barriers, returns_.directions,
                returns_.compact_directions, returns_.polyline_barriers, returns_.polygon_barriers);
-  stream.Write(directions_.language, directions_.length_units, directions_.time_attribute, directions_.output_type,
-               directions_.style);
-  // Only a copy within the server carries what the layer says of directions.
-  if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Write(directions_.enabled);
+  SaveDirectionsSettings(stream, directions_);
 }
 
 void RZServerRouteParams::Load(ObjectStream& stream) {
@@ -160,10 +157,7 @@ void RZServerRouteParams::Load(ObjectStream& stream) {
   returns_ = Returns();
   stream.Read(returns_.route_geometries, returns_.routes, returns_.stops, returns_.barriers, returns_.directions,
               returns_.compact_directions, returns_.polyline_barriers, returns_.polygon_barriers);
-  stream.Read(directions_.language, directions_.length_units, directions_.time_attribute, directions_.output_type,
-              directions_.style);
-  directions_.enabled = true;
-  if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Read(directions_.enabled);
+  LoadDirectionsSettings(stream, directions_);
 }
 
 void RZServerRouteParams::Serialize(XMLSerializeData& data) const {
@@ -176,10 +170,8 @@ void RZServerRouteParams::Serialize(XMLSerializeData& data) const {
       .Add(L"ReturnRoutes", returns_.routes)
       .Add(L"ReturnStops", returns_.stops)
       .Add(L"ReturnBarriers", returns_.barriers)
-      .Add(L"ReturnDirections", returns_.directions)
-      .Add(L"DirectionsLanguage", directions_.language);
-  AddKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions_.length_units);
-  data.Add(L"DirectionsTimeAttributeName", directions_.time_attribute);
+      .Add(L"ReturnDirections", returns_.directions);
+  AddDirectionsMembers(data, directions_);
   AddSetting(data, L"FindBestSequence", *route, &IRZRouteSolver::get_FindBestSequence);
   AddSetting(data, L"PreserveFirstStop", *route, &IRZRouteSolver::get_PreserveFirstStop);
   AddSetting(data, L"PreserveLastStop", *route, &IRZRouteSolver::get_PreserveLastStop);
@@ -191,8 +183,7 @@ void RZServerRouteParams::Serialize(XMLSerializeData& data) const {
   if (data.Version() < kParamsXml93) return;
   data.Add(L"ReturnCompactDirections", returns_.compact_directions);
   if (data.Version() <= kParamsXml93) return;
-  AddKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions_.output_type);
-  data.Add(L"DirectionsStyleName", directions_.style);
+  AddDirectionsStyleMembers(data, directions_);
   AddLocations(data, L"PolygonBarriers", polygon_barriers_);
   AddLocations(data, L"PolylineBarriers", polyline_barriers_);
   data.Add(L"ReturnPolygonBarriers", returns_.polygon_barriers)
@@ -220,9 +211,7 @@ void RZServerRouteParams::Deserialize(const XMLSerializeData& data) {
   data.Read(L"ReturnStops", returns_.stops);
   data.Read(L"ReturnBarriers", returns_.barriers);
   data.Read(L"ReturnDirections", returns_.directions);
-  data.Read(L"DirectionsLanguage", directions_.language);
-  ReadKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions_.length_units);
-  data.Read(L"DirectionsTimeAttributeName", directions_.time_attribute);
+  ReadDirectionsMembers(data, directions_);
   ReadSetting(data, L"FindBestSequence", *route, &IRZRouteSolver::put_FindBestSequence);
   ReadSetting(data, L"PreserveFirstStop", *route, &IRZRouteSolver::put_PreserveFirstStop);
   ReadSetting(data, L"PreserveLastStop", *route, &IRZRouteSolver::put_PreserveLastStop);
@@ -237,8 +226,7 @@ void RZServerRouteParams::Deserialize(const XMLSerializeData& data) {
   Check(route->put_StartTime(start));
   Check(time->put_TimeOfDayIsUTC(utc));
   data.Read(L"ReturnCompactDirections", returns_.compact_directions);
-  ReadKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions_.output_type);
-  data.Read(L"DirectionsStyleName", directions_.style);
+  ReadDirectionsStyleMembers(data, directions_);
   ReadLocations(data, L"PolygonBarriers", polygon_barriers_);
   ReadLocations(data, L"PolylineBarriers", polyline_barriers_);
   data.Read(L"ReturnPolygonBarriers", returns_.polygon_barriers);

@@ -11,6 +11,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/json.h"
 #include "platform/framework/json_writer.h"
+#include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/geodesic.h"
 #include "platform/geometry/geometry_json.h"
@@ -115,6 +116,19 @@ void ValidateDirectionsSupport(bool wanted, IRZContext& context) {
   const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
   if (!network) throw HrException(E_UNEXPECTED);
   if (!network->directions) throw HrException(kNoDirectionsSupport, Message::NoDrivingDirections);
+}
+
+void SaveDirectionsSettings(ObjectStream& stream, const DirectionsSettings& directions) {
+  stream.Write(directions.language, directions.length_units, directions.time_attribute, directions.output_type,
+               directions.style);
+  if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Write(directions.enabled);
+}
+
+void LoadDirectionsSettings(ObjectStream& stream, DirectionsSettings& directions) {
+  stream.Read(directions.language, directions.length_units, directions.time_attribute, directions.output_type,
+              directions.style);
+  directions.enabled = true;
+  if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Read(directions.enabled);
 }
 
 void ReadDirectionsSettings(IRZSolver& solver, DirectionsSettings& directions) {

@@ -17,6 +17,7 @@ namespace kovu {
 
 class Messages;
 class NetworkDescription;
+class ObjectStream;
 class SpatialReference;
 struct IRZAttributeParameterValueArray;
 struct IRZContext;
@@ -55,6 +56,10 @@ struct DirectionsSettings {
   /// Whether the layer's solver writes directions.
   bool enabled = true;
 };
+/// The stream form of the settings. Only a copy within the server carries whether the layer's solver writes
+/// directions; any other stream reads it as true.
+void SaveDirectionsSettings(ObjectStream& stream, const DirectionsSettings& directions);
+void LoadDirectionsSettings(ObjectStream& stream, DirectionsSettings& directions);
 /// Those of the solver; nothing for a solver without directions.
 void ReadDirectionsSettings(IRZSolver& solver, DirectionsSettings& directions);
 /// Fails for a units or output-type code that is none of its keywords.

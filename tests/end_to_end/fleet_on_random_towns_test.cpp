@@ -141,6 +141,9 @@ struct Tampering {
   const char* statement;
   const char* options;
   const char* finding;
+  /// A second table changed with it, and how.
+  const char* second_table = "";
+  const char* second_statement = "";
 };
 
 /// Solves the problem of `kind` on the town of `seed`, which the checker passes, then changes the solution in each way
@@ -157,9 +160,11 @@ void ExpectEachTamperingFound(const std::string& kind, unsigned seed, std::span<
     SCOPED_TRACE(tampering.what);
     fs::remove_all(folder / "tampered");
     fs::copy(folder / solved, folder / "tampered");
-    if (*tampering.table) {
-      Shell(folder, fmt::format("/usr/bin/python3 '{}' tampered/{}.geojson \"{}\"", FleetScript("tamper.py"),
-                                tampering.table, tampering.statement));
+    for (const auto& [table, statement] : {std::pair{tampering.table, tampering.statement},
+                                           std::pair{tampering.second_table, tampering.second_statement}}) {
+      if (!*table) continue;
+      Shell(folder, fmt::format("/usr/bin/python3 '{}' tampered/{}.geojson \"{}\"", FleetScript("tamper.py"), table,
+                                statement));
     }
     const std::string verdict = RunFleetChecker(town.project(), kStreets, "tampered",
                                                 town.options() + " " + tampering.options, town.last_mile(), 1);
@@ -229,10 +234,11 @@ TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichALastMileSolutionCanBreakT
       {"the start flexibility", "Routes",
        "for r in rows: r['StartFlexibility'] = 0; r['EarliestStartTime'] = '23:00:00'", "", ", before 2026-03-09"},
       {"a specialty", "RouteSpecialties", "for r in rows: r['SpecialtyName'] = 'fridge'", "", "lacks"},
-      {"a hard zone", "Zones",
+      // A route that serves orders, whichever the solve made, is held to a zone that holds none of them.
+      {"a hard zone", "Routes", "next(r for r in rows if r['OrderCount']).update(ZoneName='East', IsHardZone=1)", "",
+       "outside the hard zone", "Zones",
        "k = next(k for k, r in enumerate(rows) if r['Name'] == 'East'); "
-       "shapes[k] = {'type': 'Polygon', 'coordinates': [[[0, 0], [0, 0.001], [0.001, 0], [0, 0]]]}",
-       "", "outside the hard zone"},
+       "shapes[k] = {'type': 'Polygon', 'coordinates': [[[0, 0], [0, 0.001], [0.001, 0], [0, 0]]]}"},
       {"an excluded route", "Routes", "next(r for r in rows if r['OrderCount'])['AssignmentRule'] = 2", "",
        "the excluded route"},
       {"a sequence", "Orders", "r = [r for r in rows if r['RouteName'] == 'Van1']; r[0]['Sequence'] = r[1]['Sequence']",

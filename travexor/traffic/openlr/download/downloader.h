@@ -22,11 +22,11 @@ void SetAcceptGzipEncoding(bool accept);
 
 /// One request, as `ParseDownloadUrl` reads it from a URL.
 struct DownloadTarget {
-  std::string host;    ///< UTF-8, as written in the URL.
-  std::string port;    ///< As written; "443" for https and "80" otherwise when the URL gives none.
-  std::string target;  ///< Path, query and fragment, runs of '/' collapsed to one.
-  std::string url;     ///< The whole URL, for log texts.
-  std::string token;   ///< Bearer token; empty for none.
+  std::string host;               ///< UTF-8, as written in the URL.
+  std::string port;               ///< As written; "443" for https and "80" otherwise when the URL gives none.
+  std::string target;             ///< Path, query and fragment, runs of '/' collapsed to one.
+  std::string url;                ///< The whole URL, for log texts.
+  std::string token;              ///< Bearer token; empty for none.
   std::wstring certificate_path;  ///< Client certificate (PEM); empty for none.
   std::chrono::seconds timeout{300};
   bool is_https = false;  ///< The scheme is "https" in any case.

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "tests/support/basics/test_data.h"
+#include "tests/travexor/traffic/openlr_liechtenstein.h"
+#include "travexor/traffic/openlr/config/openlr_error.h"
+#include "travexor/traffic/openlr/decode/data_access.h"
+#include "travexor/traffic/openlr/decode/decode_output.h"
+#include "travexor/traffic/openlr/decode/decode_workers.h"
+#include "travexor/traffic/openlr/decode/location_decoder.h"
+
+namespace kovu::openlr::test {
+namespace {
+
+class OpenLrOnLiechtenstein : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (kovu::test::TestData().empty()) return;
+    country_ = std::make_unique<OpenLrLiechtenstein>();
+  }
+  static void TearDownTestSuite() { country_.reset(); }
+
+  void SetUp() override {
+    SKIP_WITHOUT_TEST_DATA();
+#if !defined(TRAVEXOR_PYTHON3)
+    GTEST_SKIP() << "no Python 3 to run the reference encoder";
+#endif
+  }
+
+  static std::unique_ptr<OpenLrLiechtenstein> country_;
+};
+
+std::unique_ptr<OpenLrLiechtenstein> OpenLrOnLiechtenstein::country_;
+
+void ExpectStreets(const OpenLrLiechtenstein& country, const EncodedPath& path, const DecodedLocation& decoded) {
+  SCOPED_TRACE(path.text);
+  ASSERT_TRUE(decoded.IsMatched());
+  ASSERT_EQ(decoded.lines.size(), path.streets.size());
+  for (size_t i = 0; i < path.streets.size(); ++i) {
+    SCOPED_TRACE(i);
+    const EncodedPath::Street& expected = path.streets[i];
+    const EncodedPath::Street got = country.StreetOf(decoded.lines[i]);
+    EXPECT_EQ(got.oid, expected.oid);
+    EXPECT_EQ(got.against, expected.against);
+    EXPECT_NEAR(got.start_fraction, expected.start_fraction, 1e-12);
+    EXPECT_NEAR(got.end_fraction, expected.end_fraction, 1e-12);
+    EXPECT_EQ(got.length_m, expected.length_m);
+  }
+}
+
+TEST_F(OpenLrOnLiechtenstein, DecodesPathsEncodedOutsideOntoTheirStreetsAndOffsets) {
+  const std::vector<EncodedPath> paths = OpenLrLiechtenstein::EncodedPaths(60, 7);
+  ASSERT_EQ(paths.size(), 60u);
+  auto access = std::make_shared<DataAccess>(country_->network(), OpenLrLiechtenstein::TrafficConfig());
+  LocationDecoder decoder(access, std::nullopt);
+  for (const EncodedPath& path : paths) {
+    DecodeOutputInMemory output;
+    decoder.Decode(path.text, output);
+    EXPECT_EQ(output.stat.total, 1u);
+    ASSERT_EQ(output.decoded.size(), 1u) << path.text;
+    ExpectStreets(*country_, path, output.decoded.front());
+  }
+}
+
+DecodeSettings SettingsFor(const OpenLrLiechtenstein& country, uint32_t threads) {
+  DecodeSettings settings{.chunk_size = 40, .thread_count = threads, .network_path = country.CatalogPath()};
+  settings.service_config = OpenLrLiechtenstein::TrafficConfig();
+  settings.extent = *NetworkExtentWgs84(*country.network());
+  return settings;
+}
+
+std::map<std::string, std::vector<CoveredLine>> RowsOf(const DecodeResults& results) {
+  std::map<std::string, std::vector<CoveredLine>> rows;
+  for (const DecodedLocation& location : results.decoded) rows[location.text] = location.lines;
+  return rows;
+}
+
+TEST_F(OpenLrOnLiechtenstein, OneThreadAndEightGiveTheSameRows) {
+  std::deque<std::string> texts;
+  for (const EncodedPath& path : OpenLrLiechtenstein::EncodedPaths(200, 11)) texts.push_back(path.text);
+  texts.push_back(texts.front());               // decoded once
+  texts.push_back("AAAA");                      // no line location
+  texts.push_back("CwmHZSVVVRNoBQGQAAATGA==");  // in Berlin
+
+  const DecodeResults one = RunDecodeWorkers(SettingsFor(*country_, 1), texts);
+  const DecodeResults eight = RunDecodeWorkers(SettingsFor(*country_, 8), texts);
+  EXPECT_EQ(one.decoded.size(), 200u);
+  EXPECT_EQ(RowsOf(one), RowsOf(eight));
+  std::vector<std::string> failed_one = one.failed;
+  std::vector<std::string> failed_eight = eight.failed;
+  std::sort(failed_one.begin(), failed_one.end());
+  std::sort(failed_eight.begin(), failed_eight.end());
+  EXPECT_EQ(failed_one, std::vector<std::string>{"AAAA"});
+  EXPECT_EQ(failed_one, failed_eight);
+  EXPECT_EQ(one.outside_extent, 1u);
+  EXPECT_EQ(eight.outside_extent, 1u);
+}
+
+TEST_F(OpenLrOnLiechtenstein, AWorkerThatCannotOpenTheNetworkFailsTheRun) {
+  DecodeSettings settings = SettingsFor(*country_, 4);
+  settings.network_path = country_->CatalogPath() + L"_missing";
+  const std::deque<std::string> texts = {OpenLrLiechtenstein::EncodedPaths(1, 3).front().text};
+  try {
+    RunDecodeWorkers(settings, texts);
+    ADD_FAILURE() << "the run did not fail";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.code(), ErrorCode::kUnexpected);
+  }
+}
+
+}  // namespace
+}  // namespace kovu::openlr::test

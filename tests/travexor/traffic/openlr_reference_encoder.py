@@ -7,7 +7,7 @@ back by the independent reference decoder beside this file, which must give the 
 
     openlr_reference_encoder.py GPKG COUNT SEED
 
-For each location it prints "location TEXT", then one "line OID AGAINST START END METRES" for each street it should be
+For each distinct location it prints "location TEXT", then one "line OID AGAINST START END METRES" for each street it should be
 decoded onto, in travel order; AGAINST is 1 where the path runs against the street's digitized direction.
 """
 
@@ -301,7 +301,7 @@ def main():
     for street in streets:
         arriving.setdefault(street.end, []).append(street)
     rng = random.Random(seed)
-    written = 0
+    written, seen = 0, set()
     origins = [s for s in streets if s.metres >= SHORTEST_END_STREET and unambiguous_start(s, leaving)]
     while written < count:
         origin = rng.choice(origins)
@@ -325,6 +325,9 @@ def main():
             if location is None:
                 continue
             text, lines = location
+            if text in seen:
+                continue
+            seen.add(text)
             print("location", text)
             for oid, against, start, end, metres in lines:
                 print("line", oid, against, repr(start), repr(end), metres)

@@ -5,8 +5,15 @@
 #include <map>
 #include <memory>
 
+#include "platform/com/utf8.h"
+#include "platform/geometry/geodesic.h"
+#include "platform/geometry/geometry.h"
+#include "platform/geometry/spatial_reference.h"
+#include "platform/store/table.h"
+#include "platform/store/workspace.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/travexor/traffic/openlr_liechtenstein.h"
+#include "travexor/traffic/openlr/cache/diagnostic_output.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
 #include "travexor/traffic/openlr/decode/data_access.h"
 #include "travexor/traffic/openlr/decode/decode_output.h"
@@ -109,6 +116,72 @@ TEST_F(OpenLrOnLiechtenstein, AWorkerThatCannotOpenTheNetworkFailsTheRun) {
     ADD_FAILURE() << "the run did not fail";
   } catch (const Exception& error) {
     EXPECT_EQ(error.code(), ErrorCode::kUnexpected);
+  }
+}
+
+}  // namespace
+}  // namespace kovu::openlr::test
+
+namespace kovu::openlr::test {
+namespace {
+
+int64_t RowCount(Workspace& workspace, const std::wstring& name, const std::wstring& where = {}) {
+  return workspace.OpenTable(name)->RowCount({.where = where});
+}
+
+TEST_F(OpenLrOnLiechtenstein, DiagnosticClassesShowEachLocationAndAreReplacedByTheNextBuild) {
+  const std::vector<EncodedPath> paths = OpenLrLiechtenstein::EncodedPaths(3, 5);
+  auto access = std::make_shared<DataAccess>(country_->network(), OpenLrLiechtenstein::TrafficConfig());
+  LocationDecoder decoder(access, std::nullopt);
+  DecodeOutputInMemory decoded;
+  for (const EncodedPath& path : paths) decoder.Decode(path.text, decoded);
+  ASSERT_EQ(decoded.decoded.size(), 3u);
+  const std::string berlin = "CwmHZSVVVRNoBQGQAAATGA==";
+
+  Workspace& workspace = *country_->network()->GetWorkspace();
+  size_t points = 0;
+  for (int build = 0; build < 2; ++build) {
+    DecodeOutputCacheLogging logging(access);
+    logging.CreateFeatureClasses(workspace, L"Streets_ND");
+    points = 0;
+    for (const DecodedLocation& location : decoded.decoded) {
+      ReportDecoded(logging, location);
+      points += location.route_paths.size();
+    }
+    ReportBegun(logging, berlin);
+    logging.Finish();
+  }
+  // Rows of the last build only.
+  EXPECT_EQ(RowCount(workspace, L"OpenlrPoints_Streets_ND"), static_cast<int64_t>(points + 2));
+  EXPECT_EQ(RowCount(workspace, L"OpenlrPoints_Streets_ND", L"DECODED = 0"), 2);
+  EXPECT_EQ(RowCount(workspace, L"OpenlrPolylines_Streets_ND"), 3);
+  EXPECT_EQ(RowCount(workspace, L"OpenlrRawPaths_Streets_ND"), static_cast<int64_t>(points));
+
+  const Ref<Table> polylines = workspace.OpenTable(L"OpenlrPolylines_Streets_ND");
+  for (const Row& row : polylines->Search()) {
+    const std::string text = ToUtf8(row.Value(L"OPENLR_STR").ToString());
+    const auto location = std::find_if(decoded.decoded.begin(), decoded.decoded.end(),
+                                       [&](const DecodedLocation& each) { return each.text == text; });
+    ASSERT_NE(location, decoded.decoded.end());
+    int64_t covered = 0;
+    for (const CoveredLine& line : location->lines) covered += line.length_m;
+    const Ref<Geometry> shape = row.ShapeCopy();
+    EXPECT_NEAR(GeodesicLength(shape->Curve(), *SpatialReference::Wgs84()), static_cast<double>(covered),
+                2 + 0.01 * covered);
+  }
+  // The route of the last point has no lines.
+  const Ref<Table> raw = workspace.OpenTable(L"OpenlrRawPaths_Streets_ND");
+  for (const Row& row : raw->Search()) {
+    const std::string text = ToUtf8(row.Value(L"OpenLR_Str").ToString());
+    const auto location = std::find_if(decoded.decoded.begin(), decoded.decoded.end(),
+                                       [&](const DecodedLocation& each) { return each.text == text; });
+    ASSERT_NE(location, decoded.decoded.end());
+    const size_t sequence = row.Int(raw->FieldIndex(L"Sequence"));
+    ASSERT_GE(sequence, 1u);
+    ASSERT_LE(sequence, location->route_paths.size());
+    const Bytes* blob = row.Value(L"EIDs").GetBytes();
+    const size_t records = blob ? blob->size() / kCoveredLineRecordBytes : 0;
+    EXPECT_EQ(records, location->route_paths[sequence - 1].size());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/com/utf8.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/geometry/geodesic.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/spatial_reference.h"
@@ -105,6 +106,22 @@ TEST_F(OpenLrOnLiechtenstein, OneThreadAndEightGiveTheSameRows) {
   EXPECT_EQ(failed_one, failed_eight);
   EXPECT_EQ(one.outside_extent, 1u);
   EXPECT_EQ(eight.outside_extent, 1u);
+}
+
+TEST_F(OpenLrOnLiechtenstein, ALimitOrACancelEndsTheRunEarly) {
+  std::deque<std::string> texts;
+  for (const EncodedPath& path : OpenLrLiechtenstein::EncodedPaths(40, 13)) texts.push_back(path.text);
+  DecodeSettings limited = SettingsFor(*country_, 8);
+  limited.limit = 5;
+  EXPECT_EQ(RunDecodeWorkers(limited, texts).decoded.size(), 5u);
+
+  DecodeSettings cancelled = SettingsFor(*country_, 8);
+  const auto track_cancel = Make<TrackCancel>();
+  track_cancel->Cancel();
+  cancelled.cancellation = MakeCancellationToken(track_cancel.get());
+  const DecodeResults results = RunDecodeWorkers(cancelled, texts);
+  EXPECT_TRUE(results.decoded.empty());
+  EXPECT_TRUE(results.failed.empty());
 }
 
 TEST_F(OpenLrOnLiechtenstein, AWorkerThatCannotOpenTheNetworkFailsTheRun) {

@@ -174,11 +174,14 @@ TEST_F(OpenLrOnLiechtenstein, DiagnosticClassesShowEachLocationAndAreReplacedByT
   EXPECT_EQ(RowCount(workspace, L"OpenlrPolylines_Streets_ND"), 3);
   EXPECT_EQ(RowCount(workspace, L"OpenlrRawPaths_Streets_ND"), static_cast<int64_t>(points));
 
+  const auto location_of = [&](const Row& row, std::wstring_view field) {
+    const std::string text = ToUtf8(row.Value(field).ToString());
+    return std::find_if(decoded.decoded.begin(), decoded.decoded.end(),
+                        [&](const DecodedLocation& each) { return each.text == text; });
+  };
   const Ref<Table> polylines = workspace.OpenTable(L"OpenlrPolylines_Streets_ND");
   for (const Row& row : polylines->Search()) {
-    const std::string text = ToUtf8(row.Value(L"OPENLR_STR").ToString());
-    const auto location = std::find_if(decoded.decoded.begin(), decoded.decoded.end(),
-                                       [&](const DecodedLocation& each) { return each.text == text; });
+    const auto location = location_of(row, L"OPENLR_STR");
     ASSERT_NE(location, decoded.decoded.end());
     int64_t covered = 0;
     for (const CoveredLine& line : location->lines) covered += line.length_m;
@@ -189,9 +192,7 @@ TEST_F(OpenLrOnLiechtenstein, DiagnosticClassesShowEachLocationAndAreReplacedByT
   // The route of the last point has no lines.
   const Ref<Table> raw = workspace.OpenTable(L"OpenlrRawPaths_Streets_ND");
   for (const Row& row : raw->Search()) {
-    const std::string text = ToUtf8(row.Value(L"OpenLR_Str").ToString());
-    const auto location = std::find_if(decoded.decoded.begin(), decoded.decoded.end(),
-                                       [&](const DecodedLocation& each) { return each.text == text; });
+    const auto location = location_of(row, L"OpenLR_Str");
     ASSERT_NE(location, decoded.decoded.end());
     const size_t sequence = row.Int(raw->FieldIndex(L"Sequence"));
     ASSERT_GE(sequence, 1u);

@@ -87,7 +87,7 @@ std::map<std::string, std::vector<CoveredLine>> RowsOf(const DecodeResults& resu
   return rows;
 }
 
-TEST_F(OpenLrOnLiechtenstein, OneThreadAndEightGiveTheSameRows) {
+TEST_F(OpenLrOnLiechtenstein, OneThreadEightAndAllGiveTheSameRows) {
   std::deque<std::string> texts;
   for (const EncodedPath& path : OpenLrLiechtenstein::EncodedPaths(200, 11)) texts.push_back(path.text);
   texts.push_back(texts.front());               // decoded once
@@ -96,8 +96,13 @@ TEST_F(OpenLrOnLiechtenstein, OneThreadAndEightGiveTheSameRows) {
 
   const DecodeResults one = RunDecodeWorkers(SettingsFor(*country_, 1), texts);
   const DecodeResults eight = RunDecodeWorkers(SettingsFor(*country_, 8), texts);
+  DecodeSettings every_core = SettingsFor(*country_, 1);
+  every_core.thread_count.reset();
+  every_core.use_all_cores = true;
+  const DecodeResults all = RunDecodeWorkers(every_core, texts);
   EXPECT_EQ(one.decoded.size(), 200u);
   EXPECT_EQ(RowsOf(one), RowsOf(eight));
+  EXPECT_EQ(RowsOf(one), RowsOf(all));
   std::vector<std::string> failed_one = one.failed;
   std::vector<std::string> failed_eight = eight.failed;
   std::sort(failed_one.begin(), failed_one.end());

@@ -61,8 +61,8 @@ void ExpectStreets(const OpenLrLiechtenstein& country, const EncodedPath& path, 
 }
 
 TEST_F(OpenLrOnLiechtenstein, DecodesPathsEncodedOutsideOntoTheirStreetsAndOffsets) {
-  const std::vector<EncodedPath> paths = OpenLrLiechtenstein::EncodedPaths(60, 7);
-  ASSERT_EQ(paths.size(), 60u);
+  const std::vector<EncodedPath> paths = OpenLrLiechtenstein::EncodedPaths(300, 7);
+  ASSERT_EQ(paths.size(), 300u);
   auto access = std::make_shared<DataAccess>(country_->network(), OpenLrLiechtenstein::TrafficConfig());
   LocationDecoder decoder(access, std::nullopt);
   for (const EncodedPath& path : paths) {

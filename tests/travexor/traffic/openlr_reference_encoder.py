@@ -21,10 +21,10 @@ import sqlite3
 import struct
 import sys
 
-spec = importlib.util.spec_from_file_location(
+_decoder_file = importlib.util.spec_from_file_location(
     "reference_decoder", os.path.join(os.path.dirname(os.path.abspath(__file__)), "openlr_reference_decoder.py"))
-reference = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(reference)
+reference = importlib.util.module_from_spec(_decoder_file)
+_decoder_file.loader.exec_module(reference)
 
 # Paths between these lengths, and end streets long enough that a bearing 20 m along them stays on them.
 SHORTEST_PATH = 300

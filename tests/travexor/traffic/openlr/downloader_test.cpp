@@ -154,8 +154,9 @@ TEST_F(SecureFeedServer, ReturnsWhatTheParserReturns) {
   EXPECT_TRUE(log_.Contains(L"Cannot parse downloaded traffic file: "));
 }
 
-TEST_F(SecureFeedServer, EndsAStalledBodyAtTheTimeOutAndACancelledOneAtOnce) {
-  EXPECT_EQ(Download(Url("/stall?ms=8000"), nullptr, 1s), E_FAIL);
+TEST_F(SecureFeedServer, EndsAStalledAnswerAtTheTimeOutAndACancelledOneAtOnce) {
+  EXPECT_EQ(Download(Url("/stall?ms=8000"), nullptr, 1s), E_FAIL);  // in the body
+  EXPECT_EQ(Download(Url("/slow?ms=8000"), nullptr, 1s), E_FAIL);   // before the header
 
   const Ref<TrackCancel> cancel = Make<TrackCancel>();
   cancel->Cancel();

@@ -57,7 +57,9 @@ TEST(ClassicLineBreaks, TowardTheFacilitiesALineStartsAtItsFarEnd) {
       .from_source_position = 0.8, .to_source_position = 0.3, .from_cost = 7, .to_cost = 12, .facility_id = 2};
   const std::vector<double> breaks{5, 10, 15};
   for (const bool away : {true, false}) {
-    const std::vector<LinePiece> pieces = LinePiecesOf(record, breaks, 15, true, away);
+    const std::optional<TraversedRange> range = RangeUpToCutoff(record, 15, away);
+    ASSERT_TRUE(range);
+    const std::vector<LinePiece> pieces = LinePiecesOf(*range, breaks, true, away);
     ASSERT_EQ(pieces.size(), 2u);
     const LinePiece& first = pieces[0];
     const LinePiece& second = pieces[1];
@@ -68,32 +70,44 @@ TEST(ClassicLineBreaks, TowardTheFacilitiesALineStartsAtItsFarEnd) {
     EXPECT_NEAR(away ? first.to_position : first.from_position, 0.5, 1e-12);
     EXPECT_NEAR(away ? second.to_cost : second.from_cost, 12, 1e-12);
     EXPECT_NEAR(away ? second.to_position : second.from_position, 0.3, 1e-12);
-    EXPECT_EQ(first.facility, 2u);
+    // The traversal row runs in the direction of travel.
+    EXPECT_NEAR(range->from_position, away ? 0.8 : 0.3, 1e-12);
   }
-  EXPECT_EQ(LinePiecesOf(record, breaks, 15, false, true).size(), 1u);
+  EXPECT_EQ(LinePiecesOf(*RangeUpToCutoff(record, 15, true), breaks, false, true).size(), 1u);
   // A cutoff inside the record ends it there.
-  const std::vector<LinePiece> cut = LinePiecesOf(record, breaks, 9, false, true);
-  ASSERT_EQ(cut.size(), 1u);
-  EXPECT_NEAR(cut[0].to_cost, 9, 1e-12);
-  EXPECT_NEAR(cut[0].to_position, 0.6, 1e-12);
-  EXPECT_TRUE(LinePiecesOf(record, breaks, 7, false, true).empty());
+  const std::optional<TraversedRange> cut = RangeUpToCutoff(record, 9, true);
+  ASSERT_TRUE(cut);
+  EXPECT_NEAR(cut->high, 9, 1e-12);
+  EXPECT_NEAR(cut->to_position, 0.6, 1e-12);
+  EXPECT_NEAR(cut->kept, 0.4, 1e-12);
+  EXPECT_FALSE(RangeUpToCutoff(record, 7, true));
 }
 
-/// The least cost at a position of a street by interpolation along the lines that cover it.
-double Found(const std::vector<std::pair<ServiceAreaLineRecord, LinePiece>>& lines, int64_t oid, double position) {
-  double best = kNowhere;
-  for (const auto& [record, line] : lines) {
+/// A line of the random streets with the metres that its facility's path has come at either end.
+struct MeasuredLine {
+  ServiceAreaLineRecord record;
+  LinePiece line;
+  double from_meters;
+  double to_meters;
+};
+
+/// The least cost at a position of a street by interpolation along the lines that cover it, and the metres there.
+std::pair<double, double> Found(const std::vector<MeasuredLine>& lines, int64_t oid, double position) {
+  std::pair<double, double> best{kNowhere, kNowhere};
+  for (const auto& [record, line, from_meters, to_meters] : lines) {
     if (record.source_oid != oid) continue;
     const double a = line.from_position, b = line.to_position;
     if (position < std::min(a, b) - 1e-12 || position > std::max(a, b) + 1e-12) continue;
     const double t = a == b ? 0 : (position - a) / (b - a);
-    best = std::min(best, line.from_cost + t * (line.to_cost - line.from_cost));
+    const double cost = line.from_cost + t * (line.to_cost - line.from_cost);
+    if (cost < best.first) best = {cost, from_meters + t * (to_meters - from_meters)};
   }
   return best;
 }
 
-TEST(ClassicLines, CostsAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCrossesABreak) {
+TEST(ClassicLines, CostsAndMetresAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCrossesABreak) {
   int compared = 0;
+  int measured = 0;
   for (int seed = 0; seed < 24 && !HasFailure(); ++seed) {
     std::mt19937 random(seed);
     const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
@@ -102,6 +116,10 @@ TEST(ClassicLines, CostsAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCross
     rules.toll_usage.reset();
     if (rules.u_turns == 3) rules.u_turns = 0;
     const int32_t impedance = town.AttributeId(ImpedanceName(rules));
+    // The metres along each facility's least-cost paths, where they are not the impedance.
+    const bool metres = rules.impedance != MapCost::kMeters;
+    const std::vector<int32_t> accumulated =
+        metres ? std::vector<int32_t>{town.AttributeId(L"Meters")} : std::vector<int32_t>{};
     std::vector<MapPlace> places;
     for (int i = 0; i < 1 + seed % 3; ++i) {
       MapPlace place = RandomPlace(random, town.map());
@@ -118,13 +136,27 @@ TEST(ClassicLines, CostsAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCross
     for (const bool away : {true, false}) {
       const Ref<ForwardStar> star = StarFor(town, rules, away);
       std::vector<ServiceAreaLineRecord> records;
-      ServiceAreaNetworkSearch(*star).Run(
-          at, {.impedance_id = impedance, .largest_cutoff = limit, .partial_edge_costs = true}, records);
-      std::vector<std::pair<ServiceAreaLineRecord, LinePiece>> lines;
+      std::vector<double> totals;
+      ServiceAreaNetworkSearch(*star).Run(at,
+                                          {.impedance_id = impedance,
+                                           .accumulated_ids = accumulated,
+                                           .largest_cutoff = limit,
+                                           .partial_edge_costs = true},
+                                          records, &totals);
+      ASSERT_EQ(totals.size(), 2 * accumulated.size() * records.size());
+      std::vector<MeasuredLine> lines;
       const bool split = seed % 2 == 0;
-      for (const ServiceAreaLineRecord& record : records) {
-        for (const LinePiece& line : LinePiecesOf(record, breaks, limit, split, away)) {
-          lines.emplace_back(record, line);
+      for (size_t r = 0; r < records.size(); ++r) {
+        const ServiceAreaLineRecord& record = records[r];
+        const std::optional<TraversedRange> range = RangeUpToCutoff(record, limit, away);
+        if (!range) continue;
+        // The metres at the record's ends, in the direction of travel as the line pieces are.
+        const double near = metres ? totals[2 * r] : 0, far = metres ? totals[2 * r + 1] : 0;
+        const double start = near, end = near + (far - near) * range->kept;
+        for (const LinePiece& line : LinePiecesOf(*range, breaks, split, away)) {
+          const auto at_span = [&](double t) { return start + (end - start) * t; };
+          lines.push_back({record, line, at_span(away ? line.span.from : line.span.to),
+                           at_span(away ? line.span.to : line.span.from)});
           const double low = std::min(line.from_cost, line.to_cost), high = std::max(line.from_cost, line.to_cost);
           // In the direction of travel: toward the facilities the cost falls along the line.
           EXPECT_TRUE(away ? line.from_cost <= line.to_cost + kTolerance : line.from_cost + kTolerance >= line.to_cost);
@@ -136,18 +168,29 @@ TEST(ClassicLines, CostsAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCross
       for (size_t s = 0; s < town.map().streets.size(); ++s) {
         for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
           const MapPlace point{.street = static_cast<int>(s), .position = position};
-          double nearest = kNowhere;
+          double nearest = kNowhere, second = kNowhere, nearest_meters = 0;
           for (const MapPlace& facility : places) {
             const auto answer = away ? PlainDijkstra(town.map(), rules, facility, point)
                                      : PlainDijkstra(town.map(), rules, point, facility);
-            if (answer) nearest = std::min(nearest, answer->cost);
+            if (!answer) continue;
+            if (answer->cost < nearest) {
+              second = nearest;
+              nearest = answer->cost, nearest_meters = answer->meters;
+            } else {
+              second = std::min(second, answer->cost);
+            }
           }
-          const double found = Found(lines, town.map().streets[s].oid, position);
+          const auto [found, found_meters] = Found(lines, town.map().streets[s].oid, position);
           SCOPED_TRACE(testing::Message()
                        << "seed " << seed << (away ? " away" : " toward") << " street " << s << " at " << position);
           if (nearest <= limit - kTolerance) {
             ++compared;
             EXPECT_NEAR(found, nearest, kTolerance);
+            // Where two facilities tie, either one's metres may hold.
+            if (metres && second > nearest + kTolerance) {
+              ++measured;
+              EXPECT_NEAR(found_meters, nearest_meters, 1e-3);
+            }
           } else if (nearest > limit + kTolerance) {
             EXPECT_GT(found, limit);
           }
@@ -156,6 +199,7 @@ TEST(ClassicLines, CostsAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCross
     }
   }
   EXPECT_GT(compared, 200);
+  EXPECT_GT(measured, 100);
 }
 
 /// (facility, source OID, low cost, high cost, low position, high-cost position) of every line, sorted; the ends are

@@ -202,21 +202,28 @@ TEST(ClassicLines, CostsAndMetresAlongEveryStreetAreThoseOfThePlainDijkstraAndNo
   EXPECT_GT(measured, 100);
 }
 
-/// (facility, source OID, low cost, high cost, low position, high-cost position) of every line, sorted; the ends are
-/// those of the cheaper end first, whichever way the line runs.
-using LineKey = std::tuple<int32_t, int32_t, double, double, double, double>;
+/// (facility, source OID, low cost, high cost, low position, high-cost position, and the accumulated attribute at the
+/// low and high ends, if any) of every line, sorted; the ends are those of the cheaper end first, whichever way the
+/// line runs.
+using LineKey = std::tuple<int32_t, int32_t, double, double, double, double, double, double>;
 
-std::vector<LineKey> LinesOf(const Analysis& area, std::wstring_view impedance) {
+std::vector<LineKey> LinesOf(const Analysis& area, std::wstring_view impedance, std::wstring_view accumulated = {}) {
   std::vector<LineKey> lines;
   for (const Ref<Row>& row : area.Rows(L"SALines")) {
     const auto& fields = row->GetFields();
     const auto value = [&](std::wstring_view field) { return row->Double(fields.IndexOf(field)); };
     double from = value(L"FromCumul_" + std::wstring(impedance)), to = value(L"ToCumul_" + std::wstring(impedance));
     double from_position = value(L"FromPosition"), to_position = value(L"ToPosition");
-    if (from > to) std::swap(from, to), std::swap(from_position, to_position);
+    double from_total = 0, to_total = 0;
+    if (!accumulated.empty()) {
+      from_total = value(L"FromCumul_" + std::wstring(accumulated));
+      to_total = value(L"ToCumul_" + std::wstring(accumulated));
+    }
+    if (from > to) std::swap(from, to), std::swap(from_position, to_position), std::swap(from_total, to_total);
     const auto round = [](double x) { return std::round(x * 1e6) / 1e6; };
     lines.emplace_back(static_cast<int32_t>(value(L"FacilityID")), static_cast<int32_t>(value(L"SourceOID")),
-                       round(from), round(to), round(from_position), round(to_position));
+                       round(from), round(to), round(from_position), round(to_position), round(from_total),
+                       round(to_total));
   }
   std::ranges::sort(lines);
   return lines;
@@ -279,6 +286,8 @@ TEST(ClassicLines, AreTheEnginesLinesInLiechtensteinBothWays) {
       for (const SolvePath path : kBothPaths) {
         Analysis area(streets.network(), Make<RZServiceAreaSolver>(), path);
         area.UseTravelMode(mode.name);
+        // Each facility's paths add up their metres beside the time.
+        area.Accumulate({L"Meters"});
         const Ref<RZServiceAreaSolver> solver = area.settings<RZServiceAreaSolver>();
         Check(solver->put_UseHierarchy(false));
         Check(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector<double>{2, 4}).get()));
@@ -289,16 +298,19 @@ TEST(ClassicLines, AreTheEnginesLinesInLiechtensteinBothWays) {
         Check(solver->put_TravelDirection(direction));
         for (size_t p = 0; p < 3; ++p) area.Add(L"Facilities", places[p].point.get());
         ASSERT_OK(area.Solve());
-        lines.push_back(LinesOf(area, mode.impedance_attribute));
+        lines.push_back(LinesOf(area, mode.impedance_attribute, L"Meters"));
       }
       ASSERT_GT(lines[0].size(), 100u);
       EXPECT_EQ(lines[1].size(), lines[0].size());
+      for (const std::vector<LineKey>& of_path : lines) {
+        EXPECT_TRUE(std::ranges::any_of(of_path, [](const LineKey& line) { return std::get<7>(line) > 100; }));
+      }
       size_t differ = 0;
       for (size_t k = 0; k < std::min(lines[0].size(), lines[1].size()); ++k) {
-        const auto& [f0, o0, a0, b0, p0, q0] = lines[0][k];
-        const auto& [f1, o1, a1, b1, p1, q1] = lines[1][k];
+        const auto& [f0, o0, a0, b0, p0, q0, m0, n0] = lines[0][k];
+        const auto& [f1, o1, a1, b1, p1, q1, m1, n1] = lines[1][k];
         if (f0 != f1 || o0 != o1 || std::abs(a0 - a1) > 1e-4 || std::abs(b0 - b1) > 1e-4 || std::abs(p0 - p1) > 1e-4 ||
-            std::abs(q0 - q1) > 1e-4) {
+            std::abs(q0 - q1) > 1e-4 || std::abs(m0 - m1) > 1e-2 || std::abs(n0 - n1) > 1e-2) {
           ++differ;
         }
       }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "tests/support/basics/test_data.h"
 #include "tests/support/streets/random_streets.h"
@@ -12,6 +13,7 @@
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/solvers/service_area/classic_search_fixtures.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
+#include "travexor/context/traversal/traversal_result.h"
 #include "travexor/solvers/service_area/classic/classic_lines.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 
@@ -272,6 +274,54 @@ TEST(ClassicLines, AFacilityThatReachesNothingIsToldOf) {
       area.CountMessages(L"All network edges were excluded from line/polygon generation for \"A\" in \"Facilities\"."),
       1);
   EXPECT_FALSE(LinesOf(area, L"Minutes").empty());
+}
+
+TEST(ClassicLines, ComeFromTheRangesThatTheSearchLeavesInTheTraversalResult) {
+  for (const bool keep : {true, false}) {
+    ServiceAreaAnalysis area(Grid(), {2.5}, SolvePath::kClassic);
+    area.Accumulate({L"Meters"});
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    Check(area->put_OverlapLines(false));
+    Check(area->put_CreateTraversalResult(keep));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('G'), {{L"Name", L"G"}});
+    area.AddPlace(L"Facilities", Grid(), Grid().Midway("RS", 0.5), {{L"Name", L"RS"}});
+    ASSERT_OK(area.Solve());
+    const auto result = As<RZTraversalResult>(Get(&area.context(), &IRZContext::get_Result));
+    if (!keep) {
+      EXPECT_FALSE(result);
+      continue;
+    }
+    ASSERT_TRUE(result);
+    Table& edges = *result->ElementClass(ElementType::kEdge);
+    const Fields& fields = *edges.GetFields();
+    double minutes = 0;
+    int64_t rows = 0;
+    std::set<int32_t> facilities;
+    for (const Row& row : edges.Search()) {
+      ++rows;
+      const auto value = [&](std::wstring_view field) { return row.Double(fields.IndexOf(field)); };
+      facilities.insert(row.Int(fields.IndexOf(L"FacilityID")));
+      // A block is 100 m and a minute, along every path.
+      EXPECT_NEAR(value(L"Cumul_Meters"), 100 * value(L"Cumul_Minutes"), 1e-6);
+      EXPECT_NEAR(value(L"Attr_Meters"), 100 * value(L"Attr_Minutes"), 1e-6);
+      EXPECT_LE(value(L"Cumul_Minutes"), 2.5 + 1e-9);
+      minutes += value(L"Attr_Minutes");
+    }
+    EXPECT_EQ(facilities, (std::set<int32_t>{1, 2}));
+    // Unsplit, each row is one line, and the lines cover what the rows cost.
+    const std::vector<Ref<Row>> lines = area.Rows(L"SALines");
+    EXPECT_EQ(static_cast<int64_t>(lines.size()), rows);
+    double covered = 0;
+    for (const Ref<Row>& line : lines) {
+      const auto value = [&](std::wstring_view field) { return line->Double(line->GetFields().IndexOf(field)); };
+      covered += value(L"ToCumul_Minutes") - value(L"FromCumul_Minutes");
+      EXPECT_NEAR(value(L"ToCumul_Meters") - value(L"FromCumul_Meters"),
+                  100 * (value(L"ToCumul_Minutes") - value(L"FromCumul_Minutes")), 1e-6);
+    }
+    EXPECT_NEAR(covered, minutes, 1e-9);
+    EXPECT_GT(minutes, 10);
+  }
 }
 
 TEST(ClassicLines, AreTheEnginesLinesInLiechtensteinBothWays) {

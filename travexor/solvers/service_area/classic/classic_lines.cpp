@@ -61,6 +61,17 @@ std::pair<Ref<Geometry>, double> AllocatedPart(const Geometry& shape, double edg
   return {part, ratio};
 }
 
+/// Where an Edges row of the traversal result holds what the lines read.
+struct EdgeRowFields {
+  int facility = -1;
+  int attr = -1;  ///< Of the impedance.
+  int cumul = -1;
+  int from_position = -1;
+  int to_position = -1;
+  int source_id = -1;
+  int source_oid = -1;
+};
+
 /// The SALines rows of the Edges rows of a traversal result.
 class LineWriter {
  public:
@@ -115,13 +126,13 @@ class LineWriter {
     facility_field_ = RequireField(table_, L"FacilityID");
     from_cost_field_ = RequireField(table_, Prefixed(L"FromCumul_", impedance_));
     to_cost_field_ = RequireField(table_, Prefixed(L"ToCumul_", impedance_));
-    row_facility_field_ = RequireField(edges_, L"FacilityID");
-    attr_field_ = RequireField(edges_, Prefixed(kAttrPrefix, impedance_));
-    cumul_field_ = RequireField(edges_, Prefixed(kCumulPrefix, impedance_));
-    row_from_field_ = RequireField(edges_, kFromPositionField);
-    row_to_field_ = RequireField(edges_, kToPositionField);
-    row_source_id_field_ = RequireField(edges_, kSourceIDField);
-    row_source_oid_field_ = RequireField(edges_, kSourceOIDField);
+    row_ = {.facility = RequireField(edges_, L"FacilityID"),
+            .attr = RequireField(edges_, Prefixed(kAttrPrefix, impedance_)),
+            .cumul = RequireField(edges_, Prefixed(kCumulPrefix, impedance_)),
+            .from_position = RequireField(edges_, kFromPositionField),
+            .to_position = RequireField(edges_, kToPositionField),
+            .source_id = RequireField(edges_, kSourceIDField),
+            .source_oid = RequireField(edges_, kSourceOIDField)};
     // Each accumulated attribute beside the impedance: its pair on the rows and on the lines.
     for (const NetworkAttribute* attribute : session_.attributes().Reported()) {
       if (attribute->name == impedance_) continue;
@@ -143,11 +154,11 @@ class LineWriter {
   }
 
   void WriteRow(const Row& row, InsertCursor& cursor) {
-    const int32_t facility = row.Int(row_facility_field_, -1);
+    const int32_t facility = row.Int(row_.facility, -1);
     reached_[facility] = true;
-    const double cost = row.Double(cumul_field_);
-    const AllocatedPiece whole{row.Double(row_from_field_), row.Double(row_to_field_), cost - row.Double(attr_field_),
-                               cost};
+    const double cost = row.Double(row_.cumul);
+    const AllocatedPiece whole{row.Double(row_.from_position), row.Double(row_.to_position),
+                               cost - row.Double(row_.attr), cost};
     if (!allocation_) {
       WritePiece(row, whole, nullptr, cursor);
       return;
@@ -172,7 +183,7 @@ class LineWriter {
     if (!row_shape) return;
     auto [shape, ratio] = edge ? AllocatedPart(*row_shape, edge->from_position, edge->to_position, piece)
                                : std::pair<Ref<Geometry>, double>{row_shape, 1.0};
-    const int32_t facility = row.Int(row_facility_field_, -1);
+    const int32_t facility = row.Int(row_.facility, -1);
     const TraversedRange range{piece.from_position, piece.to_position, piece.low, piece.high};
     const bool from_facility = settings_.FromFacility();
     for (const LinePiece& line :
@@ -190,9 +201,9 @@ class LineWriter {
         out.Set(pair.to, from_facility ? a1 : a0);
       }
       if (source_fields_) {
-        const auto network_source = network_source_of_.find(row.Int(row_source_id_field_, -1));
+        const auto network_source = network_source_of_.find(row.Int(row_.source_id, -1));
         out.Set((*source_fields_)[0], network_source != network_source_of_.end() ? network_source->second : -1);
-        out.Set((*source_fields_)[1], row.Int(row_source_oid_field_, -1));
+        out.Set((*source_fields_)[1], row.Int(row_.source_oid, -1));
         out.Set((*source_fields_)[2], line.from_position);
         out.Set((*source_fields_)[3], line.to_position);
       }
@@ -277,13 +288,7 @@ class LineWriter {
   /// SourceID, SourceOID, FromPosition and ToPosition, where the lines carry them.
   std::optional<std::array<int, 4>> source_fields_;
   std::unordered_map<int32_t, int32_t> network_source_of_;
-  int row_facility_field_ = -1;
-  int attr_field_ = -1;
-  int cumul_field_ = -1;
-  int row_from_field_ = -1;
-  int row_to_field_ = -1;
-  int row_source_id_field_ = -1;
-  int row_source_oid_field_ = -1;
+  EdgeRowFields row_;
 
   std::unordered_map<int32_t, bool> reached_;
   bool lost_measures_ = false;

@@ -45,7 +45,8 @@ TEST(ClassicLineBreaks, CutARangeIntoTheBandsItPasses) {
   };
   for (const Case& c : cases) {
     std::vector<std::pair<double, double>> spans;
-    for (const LineSpan& span : SplitAtBreaks(c.breaks, c.low, c.high)) spans.emplace_back(span.from, span.to);
+    for (const LineSpan& span : ComputeBreakSplitFractions(c.breaks, c.low, c.high))
+      spans.emplace_back(span.from, span.to);
     ASSERT_EQ(spans.size(), c.spans.size()) << c.low << " to " << c.high;
     for (size_t k = 0; k < spans.size(); ++k) {
       EXPECT_NEAR(spans[k].first, c.spans[k].first, 1e-12);

@@ -50,8 +50,8 @@ struct AllocatedPiece {
 
 /// The part of an edge row's shape that an allocated piece covers, and its share of the row; the whole shape where
 /// the piece is the whole row.
-std::pair<Ref<Geometry>, double> AllocatedPart(const Geometry& shape, double edge_from, double edge_to,
-                                               const AllocatedPiece& piece) {
+std::pair<Ref<Geometry>, double> ExtractAllocatedEdgePiece(const Geometry& shape, double edge_from, double edge_to,
+                                                           const AllocatedPiece& piece) {
   const double length = std::abs(edge_from - edge_to);
   const double ratio = length < 1e-6 ? 1 : std::abs(piece.to_position - piece.from_position) / length;
   if (length < 1e-6 || std::abs(ratio - 1) < 1e-6 || ratio > 1) return {shape.Copy(), 1};
@@ -85,16 +85,21 @@ class LineWriter {
         edges_(*traversal.ElementClass(ElementType::kEdge)),
         reference_(table_.GetSpatialReference()),
         // Twice the XY resolution: a shorter piece that costs nothing is no line.
-        tolerance_(reference_ ? 2 * reference_->XYResolution() : 0) {
+        tolerance_(reference_ ? 2 * reference_->XYResolution() : 0),
+        progressor_(session.cancel()) {
     for (const Ref<IPartitionAccumulationRanges>& range : ranges) {
       const Ref<DoubleArray> values = Get(range, &IPartitionAccumulationRanges::get_Ranges);
       breaks_[Get(range, &IPartitionAccumulationRanges::get_PartitionID)] =
           values ? values->Items() : std::vector<double>{};
     }
     FindFields();
+    for (const LocationRecord& record : facilities_.records) {
+      const Ref<Row> row = facilities_.table->GetRow(record.object_id);
+      facility_names_[static_cast<int32_t>(record.object_id)] = row ? LocationName(*row) : L"";
+    }
   }
 
-  void Write() {
+  void WriteLines() {
     Get(&traversal_, &IRZResult::get_Properties)
         ->SetProperty(L"TravelDirection", std::wstring(settings_.FromFacility() ? L"TRAVEL_FROM" : L"TRAVEL_TO"));
     if (!settings_.overlap_lines) {
@@ -106,16 +111,10 @@ class LineWriter {
                                          &session_.messages(), &extent));
     }
     // The rows' shapes are cut from the edges' features; a source that cannot give them leaves its rows out.
+    progressor_->SetMessage(Message::InferringTraversedGeometry);
     traversal_.PopulateElementShapes(L"", session_.cancel());
-    for (const LocationRecord& record : facilities_.records) reached_.emplace(record.object_id, false);
-    InsertCursor cursor(table_);
-    uint32_t rows = 0;
-    for (const Row& row : edges_.Search()) {
-      if (rows++ % kRowsPerPoll == 0) session_.ThrowIfCancelled();
-      WriteRow(row, cursor);
-    }
-    // A buffered row that fails is only seen here.
-    cursor.Flush();
+    progressor_->Start(static_cast<int64_t>(facilities_.records.size()));
+    WriteLineFeatures();
     WarnOfUnreached();
     if (lost_measures_) session_.Warn(S_OK, Message::MeasuresBeyondDomain(table_.AliasName()));
   }
@@ -133,24 +132,59 @@ class LineWriter {
             .to_position = RequireField(edges_, kToPositionField),
             .source_id = RequireField(edges_, kSourceIDField),
             .source_oid = RequireField(edges_, kSourceOIDField)};
-    // Each accumulated attribute beside the impedance: its pair on the rows and on the lines.
-    for (const NetworkAttribute* attribute : session_.attributes().Reported()) {
-      if (attribute->name == impedance_) continue;
-      accumulations_.push_back({RequireField(edges_, Prefixed(kAttrPrefix, attribute->name), E_INVALIDARG),
-                                RequireField(edges_, Prefixed(kCumulPrefix, attribute->name), E_INVALIDARG),
-                                RequireField(table_, Prefixed(L"FromCumul_", attribute->name), E_INVALIDARG),
-                                RequireField(table_, Prefixed(L"ToCumul_", attribute->name), E_INVALIDARG)});
+    const std::vector<std::pair<int, int>> on_rows = FindAccumulationFieldPairs(edges_, true);
+    const std::vector<std::pair<int, int>> on_lines = FindAccumulationFieldPairs(table_, false);
+    for (size_t k = 0; k < on_rows.size(); ++k) {
+      accumulations_.push_back({on_rows[k].first, on_rows[k].second, on_lines[k].first, on_lines[k].second});
     }
     const int source_id = table_.FindField(kSourceIDField), source_oid = table_.FindField(kSourceOIDField);
     const int from = table_.FindField(L"FromPosition"), to = table_.FindField(L"ToPosition");
     if (settings_.include_source_information && source_id >= 0 && source_oid >= 0 && from >= 0 && to >= 0) {
       source_fields_ = {source_id, source_oid, from, to};
       for (const NetworkSource& source : session_.network().schema().sources) {
-        if (const RZTraversalResultSource* found = traversal_.FindSource(Prefixed(kNetworkSourcePrefix, source.name))) {
-          network_source_of_[found->Id()] = source.id;
+        if (const std::optional<int32_t> id = GetTraversalSourceID(traversal_, source.name)) {
+          network_source_of_[*id] = source.id;
         }
       }
     }
+  }
+
+  /// For each accumulated attribute beside the impedance, its fields in the class: "Attr_" and "Cumul_" on the
+  /// traversal rows, "FromCumul_" and "ToCumul_" on the lines. E_INVALIDARG where one is missing.
+  std::vector<std::pair<int, int>> FindAccumulationFieldPairs(const Table& table, bool traversal) const {
+    std::vector<std::pair<int, int>> pairs;
+    for (const NetworkAttribute* attribute : session_.attributes().Reported()) {
+      if (attribute->name == impedance_) continue;
+      pairs.emplace_back(
+          RequireField(table, Prefixed(traversal ? kAttrPrefix : L"FromCumul_", attribute->name), E_INVALIDARG),
+          RequireField(table, Prefixed(traversal ? kCumulPrefix : L"ToCumul_", attribute->name), E_INVALIDARG));
+    }
+    return pairs;
+  }
+
+  void WriteLineFeatures() {
+    for (const LocationRecord& record : facilities_.records) reached_.emplace(record.object_id, false);
+    InsertCursor cursor(table_);
+    uint32_t rows = 0;
+    for (const Row& row : edges_.Search()) {
+      if (rows++ % kRowsPerPoll == 0) session_.ThrowIfCancelled();
+      ShowProgressOf(row.Int(row_.facility, -1));
+      WriteRow(row, cursor);
+    }
+    progressor_->Step();
+    // A buffered row that fails is only seen here.
+    cursor.Flush();
+  }
+
+  /// Which facility's lines are being written, or, where ranges are merged, that lines are.
+  void ShowProgressOf(int32_t facility) {
+    if (shown_facility_ && (*shown_facility_ == facility || settings_.merge_similar_ranges)) return;
+    if (shown_facility_) progressor_->Step();
+    shown_facility_ = facility;
+    const auto name = facility_names_.find(facility);
+    progressor_->SetMessage(settings_.merge_similar_ranges || name == facility_names_.end()
+                                ? Message::WritingClass(table_.AliasName())
+                                : Message::WritingClassFor(table_.AliasName(), name->second));
   }
 
   void WriteRow(const Row& row, InsertCursor& cursor) {
@@ -181,7 +215,7 @@ class LineWriter {
   void WritePiece(const Row& row, const AllocatedPiece& piece, const AllocatedPiece* edge, InsertCursor& cursor) {
     const Ref<Geometry> row_shape = row.Shape();
     if (!row_shape) return;
-    auto [shape, ratio] = edge ? AllocatedPart(*row_shape, edge->from_position, edge->to_position, piece)
+    auto [shape, ratio] = edge ? ExtractAllocatedEdgePiece(*row_shape, edge->from_position, edge->to_position, piece)
                                : std::pair<Ref<Geometry>, double>{row_shape, 1.0};
     const int32_t facility = row.Int(row_.facility, -1);
     const TraversedRange range{piece.from_position, piece.to_position, piece.low, piece.high};
@@ -256,8 +290,8 @@ class LineWriter {
   void WarnOfUnreached() {
     for (const LocationRecord& record : facilities_.records) {
       if (reached_[record.object_id]) continue;
-      const Ref<Row> row = facilities_.table->GetRow(record.object_id);
-      session_.Warn(S_OK, Message::AllEdgesExcluded(row ? LocationName(*row) : L"", facilities_.Name()));
+      session_.Warn(
+          S_OK, Message::AllEdgesExcluded(facility_names_[static_cast<int32_t>(record.object_id)], facilities_.Name()));
       if (!allocation_) session_.MarkPartial();
     }
   }
@@ -291,7 +325,10 @@ class LineWriter {
   EdgeRowFields row_;
 
   std::unordered_map<int32_t, bool> reached_;
+  std::unordered_map<int32_t, std::wstring> facility_names_;
+  std::optional<int32_t> shown_facility_;
   bool lost_measures_ = false;
+  DetachedProgressor progressor_;
 };
 
 class ClassicLineSolve {
@@ -378,7 +415,7 @@ class ClassicLineSolve {
 
 }  // namespace
 
-std::vector<LineSpan> SplitAtBreaks(std::span<const double> breaks, double low, double high) {
+std::vector<LineSpan> ComputeBreakSplitFractions(std::span<const double> breaks, double low, double high) {
   const double span = std::abs(high - low);
   std::vector<LineSpan> spans;
   for (size_t k = 0; k < breaks.size(); ++k) {
@@ -413,7 +450,7 @@ std::optional<TraversedRange> RangeUpToCutoff(const ServiceAreaLineRecord& recor
 std::vector<LinePiece> LinePiecesOf(const TraversedRange& range, std::span<const double> breaks, bool split,
                                     bool from_facility) {
   const std::vector<LineSpan> spans =
-      split ? SplitAtBreaks(breaks, range.low, range.high) : std::vector<LineSpan>{{0, 1}};
+      split ? ComputeBreakSplitFractions(breaks, range.low, range.high) : std::vector<LineSpan>{{0, 1}};
   const double p0 = range.from_position, d = range.to_position - range.from_position;
   const auto cost = [&](double t) { return range.low + std::abs(range.high - range.low) * t; };
   std::vector<LinePiece> pieces;
@@ -451,7 +488,7 @@ void WriteClassicLines(SolveSession& session, const ServiceAreaSettings& setting
   ClassicLineSolve(session, settings, facilities, breaks).Run();
   const auto traversal = As<RZTraversalResult>(Get(&session.context(), &IRZContext::get_Result));
   LineWriter(session, settings, facilities, FacilityBreakRanges(settings, facilities, breaks, defaults), *traversal)
-      .Write();
+      .WriteLines();
 }
 
 }  // namespace kovu::sa

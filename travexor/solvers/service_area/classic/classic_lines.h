@@ -21,7 +21,7 @@ struct LineSpan {
 /// Where a range that costs `low` to `high` is cut by the ascending `breaks`: one span per band it passes. A break
 /// within 0.0001 of `high` does not cut it; a range that lies wholly beyond every break stays whole, and of one that
 /// only crosses some, the part beyond the last break is left out.
-std::vector<LineSpan> SplitAtBreaks(std::span<const double> breaks, double low, double high);
+std::vector<LineSpan> ComputeBreakSplitFractions(std::span<const double> breaks, double low, double high);
 
 /// A reached range as its traversal row holds it: positions along the source feature in the direction of travel, and
 /// the impedance at its cheaper end (`low`, nearer the facility) and at its dearer one (`high`).

@@ -5,15 +5,21 @@
 
 namespace kovu::sa {
 
+std::optional<int32_t> GetTraversalSourceID(RZTraversalResult& result, std::wstring_view network_source) {
+  // The output names each source after the network's.
+  const RZTraversalResultSource* found = result.FindSource(std::wstring(kNetworkSourcePrefix).append(network_source));
+  if (!found) return std::nullopt;
+  return found->Id();
+}
+
 ClassicTraversal::ClassicTraversal(SolveSession& session, bool from_facility) : from_facility_(from_facility) {
   PrepareOutput(&session.context(), &session.forward_star(), {});
   OpenTraversalResult(false);
   AddTraversalAttributeFields({Field{L"FacilityID", FieldType::kInteger}});
   traversal_ = As<RZTraversalResult>(Get(&session.context(), &IRZContext::get_Result));
   for (const NetworkSource& source : Network().schema().sources) {
-    const RZTraversalResultSource* found = traversal_->FindSource(std::wstring(kNetworkSourcePrefix) + source.name);
     if (sources_.size() <= static_cast<size_t>(source.id)) sources_.resize(source.id + 1, -1);
-    sources_[source.id] = found ? found->Id() : -1;
+    sources_[source.id] = GetTraversalSourceID(*traversal_, source.name).value_or(-1);
   }
   Table& edges = *ElementClass(ElementType::kEdge);
   facility_field_ = edges.FindField(L"FacilityID");

@@ -325,6 +325,25 @@ TEST(ClassicLines, ComeFromTheRangesThatTheSearchLeavesInTheTraversalResult) {
   }
 }
 
+TEST(ClassicLines, AreCutAtEachFacilitysOwnBreaksOrWhereRangesAreMergedAtTheDefaultOnes) {
+  for (const bool merge : {false, true}) {
+    ServiceAreaAnalysis area(Grid(), {1.5, 2.5}, SolvePath::kClassic);
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    Check(area->put_SplitLinesAtBreaks(true));
+    Check(area->put_MergeSimilarPolygonRanges(merge));
+    // Junctions lie 0.3 past whole minutes, so that only a cut ends a line at 1 or 1.5.
+    area.AddPlace(L"Facilities", Grid(), Grid().Midway("GH", 0.3), {{L"Name", L"G"}, {L"Breaks_Minutes", L"1 2.5"}});
+    ASSERT_OK(area.Solve());
+    std::set<double> ends;
+    for (const LineKey& line : LinesOf(area, L"Minutes")) ends.insert({std::get<2>(line), std::get<3>(line)});
+    // The facility's own break at 1, or the default one at 1.5, ends lines; the other does not.
+    EXPECT_EQ(ends.contains(1.0), !merge) << merge;
+    EXPECT_EQ(ends.contains(1.5), merge) << merge;
+    EXPECT_TRUE(ends.contains(2.5));
+  }
+}
+
 TEST(ClassicLines, AreTheEnginesLinesInLiechtensteinBothWays) {
   SKIP_WITHOUT_TEST_DATA();
   const RealStreets streets("liechtenstein");

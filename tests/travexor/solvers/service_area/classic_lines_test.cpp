@@ -133,8 +133,11 @@ TEST(ClassicLines, CostsAndMetresAlongEveryStreetAreThoseOfThePlainDijkstraAndNo
     const double limit = 1.5 * (typical ? typical->cost : 5);
     const std::vector<double> breaks{limit / 3, limit / 2, limit};
     std::vector<FacilityLocation> at;
+    // Now and then the second facility sets out late, so that others' ranges pass over its place.
+    std::vector<double> delays(places.size(), 0);
+    if (seed % 4 == 3 && places.size() > 1) delays[1] = limit / 3;
     for (size_t i = 0; i < places.size(); ++i)
-      at.push_back(LocationOf(town, places[i], static_cast<int32_t>(i), limit));
+      at.push_back(LocationOf(town, places[i], static_cast<int32_t>(i), limit, delays[i]));
 
     for (const bool away : {true, false}) {
       const Ref<ForwardStar> star = StarFor(town, rules, away);
@@ -172,15 +175,16 @@ TEST(ClassicLines, CostsAndMetresAlongEveryStreetAreThoseOfThePlainDijkstraAndNo
         for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
           const MapPlace point{.street = static_cast<int>(s), .position = position};
           double nearest = kNowhere, second = kNowhere, nearest_meters = 0;
-          for (const MapPlace& facility : places) {
-            const auto answer = away ? PlainDijkstra(town.map(), rules, facility, point)
-                                     : PlainDijkstra(town.map(), rules, point, facility);
+          for (size_t f = 0; f < places.size(); ++f) {
+            const auto answer = away ? PlainDijkstra(town.map(), rules, places[f], point)
+                                     : PlainDijkstra(town.map(), rules, point, places[f]);
             if (!answer) continue;
-            if (answer->cost < nearest) {
+            const double cost = answer->cost + delays[f];
+            if (cost < nearest) {
               second = nearest;
-              nearest = answer->cost, nearest_meters = answer->meters;
+              nearest = cost, nearest_meters = answer->meters;
             } else {
-              second = std::min(second, answer->cost);
+              second = std::min(second, cost);
             }
           }
           const auto [found, found_meters] = Found(lines, town.map().streets[s].oid, position);

@@ -348,6 +348,16 @@ TEST(ClassicLines, AreCutAtEachFacilitysOwnBreaksOrWhereRangesAreMergedAtTheDefa
   }
 }
 
+TEST(ClassicLines, ThatShareOutTheStreetsButReachNoneSayThatNoEdgesWereTraversed) {
+  ServiceAreaAnalysis area(Grid(), {1.5}, SolvePath::kClassic);
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  Check(area->put_OverlapLines(false));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('A'), {{L"Name", L"A"}, {L"Attr_Minutes", 2.0}});
+  EXPECT_EQ(static_cast<uint32_t>(area.Solve()), 0x8004513Au);
+  EXPECT_EQ(area.CountMessages(L"No edges were traversed."), 1);
+}
+
 TEST(ClassicLines, AreTheEnginesLinesInLiechtensteinBothWays) {
   SKIP_WITHOUT_TEST_DATA();
   const RealStreets streets("liechtenstein");

@@ -4,6 +4,9 @@
 
 #include "platform/com/utf8.h"
 #include "platform/framework/text.h"
+#include "platform/geometry/topology.h"
+#include "platform/store/catalog.h"
+#include "platform/store/table.h"
 #include "platform/store/workspace.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/program/program.h"
@@ -71,6 +74,22 @@ class ServiceAreas : public ::testing::Test {
       least = std::min(least.value_or(cost), cost);
     }
     return least;
+  }
+
+  /// The one polygon that a layer's solve stored.
+  Ref<Geometry> StoredPolygon(const std::string& layer) const {
+    const Ref<Workspace> database = OpenWorkspace(PathText(project_.path() / "network_analysis.lms"));
+    for (const CatalogEntry& entry : database->Datasets()) {
+      if (!entry.IsTable() || !entry.name.starts_with(FromUtf8(layer + "_SAPolygons"))) continue;
+      const Ref<Table> table = database->FindTable(entry.name);
+      Ref<Geometry> polygon;
+      for (const Row& row : table->Search()) {
+        EXPECT_FALSE(polygon) << "one polygon";
+        polygon = row.Shape();
+      }
+      return polygon;
+    }
+    return nullptr;
   }
 
   ProjectFolder project_;
@@ -168,6 +187,55 @@ TEST_F(ServiceAreas, LinesOfTheClassicSearchAreThoseOfTheEngine) {
   EXPECT_TRUE(std::filesystem::exists(project_.path() / "classic_lines.png"));
   if (const char* keep = std::getenv("TRAVEXOR_KEEP_CLASSIC_PICTURE")) {
     std::filesystem::copy_file(project_.path() / "classic_lines.png", keep,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+TEST_F(ServiceAreas, GeneralizedPolygonsAreDrawnOnTheSurfaceOfTheReachedStreets) {
+  const RealPlace& origin = places_.at(2);
+  std::vector<double> costs;
+  for (const RealPlace& place : places_) {
+    if (const auto cost = known_->Between(L"Driving Time", origin.name, place.name)) costs.push_back(*cost);
+  }
+  std::ranges::sort(costs);
+  const double cutoff = costs.at(costs.size() / 2);
+  MakeFacilityTable(origin);
+  // The same layer with standard polygons and with generalized ones, which follow the hierarchy onto the surface.
+  std::map<std::string, double> areas;
+  for (const std::string detail : {"STANDARD", "GENERALIZED"}) {
+    const std::string layer = "SA_" + detail;
+    ASSERT_RUNS(project_, "MakeServiceAreaAnalysisLayer", Network(), "layer_name=" + layer, "travel_mode=Driving Time",
+                fmt::format("cutoffs={}", cutoff), "polygon_detail=" + detail);
+    ASSERT_RUNS(project_, "AddLocations", "in_network_analysis_layer=" + layer, "sub_layer=Facilities",
+                "in_table=" + (streets_->database() / "Shops").string());
+    ASSERT_RUNS(project_, "Solve", layer);
+    ASSERT_RUNS(project_, "draw", layer, layer + ".png");
+    const Ref<Geometry> polygon = StoredPolygon(layer);
+    ASSERT_TRUE(polygon);
+    areas[detail] = polygon->Area();
+    if (detail != "GENERALIZED") continue;
+    int inside = 0;
+    int outside = 0;
+    for (const RealPlace& place : places_) {
+      const std::optional<double> known = known_->Between(L"Driving Time", origin.name, place.name);
+      // Well within the cutoff a place is inside, and well beyond it outside. The surface spans the gaps between
+      // the reached streets, so that a place that no route reaches may lie inside.
+      if (!known) continue;
+      if (*known < 0.8 * cutoff) {
+        EXPECT_TRUE(Contains(*polygon, *place.point)) << ToUtf8(place.name) << " " << *known;
+        ++inside;
+      } else if (*known > 1.25 * cutoff) {
+        EXPECT_FALSE(Contains(*polygon, *place.point)) << ToUtf8(place.name) << " " << *known;
+        ++outside;
+      }
+    }
+    EXPECT_GT(inside, 1);
+    EXPECT_GT(outside, 1);
+  }
+  // Generalized polygons are no trimmed cells.
+  EXPECT_GT(std::abs(areas["GENERALIZED"] - areas["STANDARD"]), 0.01 * areas["STANDARD"]);
+  if (const char* keep = std::getenv("TRAVEXOR_KEEP_GENERALIZED_PICTURE")) {
+    std::filesystem::copy_file(project_.path() / "SA_GENERALIZED.png", keep,
                                std::filesystem::copy_options::overwrite_existing);
   }
 }

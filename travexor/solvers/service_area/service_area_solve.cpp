@@ -140,7 +140,7 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
         }
         if (tin || classic) {
           if (settings.WantsLines())
-            WriteClassicLines(session, settings, facilities, LineBreaks(session, breaks, defaults));
+            WriteClassicLines(session, settings, facilities, LineBreaks(session, breaks, defaults), defaults);
         } else {
           WriteServiceAreas(session, settings, facilities, breaks);
         }

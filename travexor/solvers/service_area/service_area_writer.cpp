@@ -226,8 +226,7 @@ class LineWriter {
   }
 
   Ref<Geometry> Shape(int32_t source, int64_t oid, double from, double to, double from_cost, double to_cost) {
-    const Ref<Row> feature = features_.Find(source, oid);
-    const Ref<Geometry> shape = feature ? feature->Shape() : nullptr;
+    const Geometry* shape = features_.Shape(source, oid);
     if (!shape || shape->IsEmpty()) return nullptr;
     const Ref<Geometry> line = shape->SubCurve(std::min(from, to), std::max(from, to));
     if (from > to) line->Reverse();

@@ -4,15 +4,20 @@
 
 namespace kovu::sa {
 
-Ref<Row> SourceFeatures::Find(int32_t source, int64_t oid) {
-  std::unique_ptr<RandomAccessCursor>& cursor = cursors_[source];
-  if (!cursor) {
-    const Ref<Table> features = network_.SourceTable(source);
-    if (!features) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
-    tables_.push_back(features);
-    cursor = std::make_unique<RandomAccessCursor>(*features);
+const Geometry* SourceFeatures::Shape(int32_t source, int64_t oid) {
+  Source& of = sources_[source];
+  if (!of.shapes) {
+    of.features = network_.SourceTable(source);
+    if (!of.features) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+    of.shapes = std::make_unique<RandomAccessCursor>(*of.features, of.features->ShapeFieldName());
   }
-  return cursor->Find(oid);
+  auto [kept, added] = of.read.try_emplace(oid);
+  if (added) {
+    const Ref<Row> feature = of.shapes->Find(oid);
+    // The cursor recycles its row: the shape is the feature's own copy.
+    if (feature) kept->second = feature->ShapeCopy();
+  }
+  return kept->second.get();
 }
 
 }  // namespace kovu::sa

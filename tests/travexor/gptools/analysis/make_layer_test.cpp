@@ -244,6 +244,28 @@ TEST_F(MakeLayerTools, AServiceAreaLayerProposesCutoffsInTheUnitOfItsTravelMode)
   EXPECT_FALSE(lines.parameters.Find(L"geometry_at_overlaps")->domain.Find(L"DISSOLVE"));
 }
 
+TEST_F(MakeLayerTools, AServiceAreaLayerKeepsItsPolygonDetailOverItsTravelMode) {
+  struct Case {
+    const wchar_t* detail;
+    OutputPolygonType polygons;
+    bool hierarchy;
+  };
+  // The travel mode has no hierarchy: generalized polygons switch it on all the same.
+  for (const auto& [detail, polygons, hierarchy] :
+       {Case{L"GENERALIZED", OutputPolygonType::kSimplified, true},
+        Case{L"STANDARD", OutputPolygonType::kSimplified, false}, Case{L"HIGH", OutputPolygonType::kDetailed, false}}) {
+    ASSERT_SUCCEEDS(Run(L"MakeServiceAreaAnalysisLayer",
+                        {{L"network_data_source", town_->CatalogPath()},
+                         {L"layer_name", L"L"},
+                         {L"travel_mode", L"Driving Time"},
+                         {L"polygon_detail", detail}},
+                        true));
+    EXPECT_EQ(Saved(&Common::get_UseHierarchy), hierarchy) << ToUtf8(detail);
+    EXPECT_EQ(Saved(&Area::get_OutputPolygons), polygons) << ToUtf8(detail);
+    EXPECT_EQ(Saved(&IRZSolverTravelModeDefinition::get_AppliedTravelMode)->name, L"Driving Time");
+  }
+}
+
 TEST_F(MakeLayerTools, AnOlderServiceAreaLayerTakesItsBreaksFromTheImpedanceUnlessGiven) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeServiceAreaLayer"));
   EXPECT_EQ(Saved(&Area::get_TravelDirection), TravelDirection::kFromFacility);

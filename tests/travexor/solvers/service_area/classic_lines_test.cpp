@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "tests/support/basics/test_data.h"
 #include "tests/support/streets/random_streets.h"
@@ -12,6 +13,7 @@
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/solvers/service_area/classic_search_fixtures.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
+#include "travexor/context/traversal/traversal_result.h"
 #include "travexor/solvers/service_area/classic/classic_lines.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 
@@ -43,7 +45,8 @@ TEST(ClassicLineBreaks, CutARangeIntoTheBandsItPasses) {
   };
   for (const Case& c : cases) {
     std::vector<std::pair<double, double>> spans;
-    for (const LineSpan& span : SplitAtBreaks(c.breaks, c.low, c.high)) spans.emplace_back(span.from, span.to);
+    for (const LineSpan& span : ComputeBreakSplitFractions(c.breaks, c.low, c.high))
+      spans.emplace_back(span.from, span.to);
     ASSERT_EQ(spans.size(), c.spans.size()) << c.low << " to " << c.high;
     for (size_t k = 0; k < spans.size(); ++k) {
       EXPECT_NEAR(spans[k].first, c.spans[k].first, 1e-12);
@@ -57,7 +60,9 @@ TEST(ClassicLineBreaks, TowardTheFacilitiesALineStartsAtItsFarEnd) {
       .from_source_position = 0.8, .to_source_position = 0.3, .from_cost = 7, .to_cost = 12, .facility_id = 2};
   const std::vector<double> breaks{5, 10, 15};
   for (const bool away : {true, false}) {
-    const std::vector<LinePiece> pieces = LinePiecesOf(record, breaks, 15, true, away);
+    const std::optional<TraversedRange> range = RangeUpToCutoff(record, 15, away);
+    ASSERT_TRUE(range);
+    const std::vector<LinePiece> pieces = LinePiecesOf(*range, breaks, true, away);
     ASSERT_EQ(pieces.size(), 2u);
     const LinePiece& first = pieces[0];
     const LinePiece& second = pieces[1];
@@ -68,32 +73,44 @@ TEST(ClassicLineBreaks, TowardTheFacilitiesALineStartsAtItsFarEnd) {
     EXPECT_NEAR(away ? first.to_position : first.from_position, 0.5, 1e-12);
     EXPECT_NEAR(away ? second.to_cost : second.from_cost, 12, 1e-12);
     EXPECT_NEAR(away ? second.to_position : second.from_position, 0.3, 1e-12);
-    EXPECT_EQ(first.facility, 2u);
+    // The traversal row runs in the direction of travel.
+    EXPECT_NEAR(range->from_position, away ? 0.8 : 0.3, 1e-12);
   }
-  EXPECT_EQ(LinePiecesOf(record, breaks, 15, false, true).size(), 1u);
+  EXPECT_EQ(LinePiecesOf(*RangeUpToCutoff(record, 15, true), breaks, false, true).size(), 1u);
   // A cutoff inside the record ends it there.
-  const std::vector<LinePiece> cut = LinePiecesOf(record, breaks, 9, false, true);
-  ASSERT_EQ(cut.size(), 1u);
-  EXPECT_NEAR(cut[0].to_cost, 9, 1e-12);
-  EXPECT_NEAR(cut[0].to_position, 0.6, 1e-12);
-  EXPECT_TRUE(LinePiecesOf(record, breaks, 7, false, true).empty());
+  const std::optional<TraversedRange> cut = RangeUpToCutoff(record, 9, true);
+  ASSERT_TRUE(cut);
+  EXPECT_NEAR(cut->high, 9, 1e-12);
+  EXPECT_NEAR(cut->to_position, 0.6, 1e-12);
+  EXPECT_NEAR(cut->kept, 0.4, 1e-12);
+  EXPECT_FALSE(RangeUpToCutoff(record, 7, true));
 }
 
-/// The least cost at a position of a street by interpolation along the lines that cover it.
-double Found(const std::vector<std::pair<ServiceAreaLineRecord, LinePiece>>& lines, int64_t oid, double position) {
-  double best = kNowhere;
-  for (const auto& [record, line] : lines) {
+/// A line of the random streets with the metres that its facility's path has come at either end.
+struct MeasuredLine {
+  ServiceAreaLineRecord record;
+  LinePiece line;
+  double from_meters;
+  double to_meters;
+};
+
+/// The least cost at a position of a street by interpolation along the lines that cover it, and the metres there.
+std::pair<double, double> Found(const std::vector<MeasuredLine>& lines, int64_t oid, double position) {
+  std::pair<double, double> best{kNowhere, kNowhere};
+  for (const auto& [record, line, from_meters, to_meters] : lines) {
     if (record.source_oid != oid) continue;
     const double a = line.from_position, b = line.to_position;
     if (position < std::min(a, b) - 1e-12 || position > std::max(a, b) + 1e-12) continue;
     const double t = a == b ? 0 : (position - a) / (b - a);
-    best = std::min(best, line.from_cost + t * (line.to_cost - line.from_cost));
+    const double cost = line.from_cost + t * (line.to_cost - line.from_cost);
+    if (cost < best.first) best = {cost, from_meters + t * (to_meters - from_meters)};
   }
   return best;
 }
 
-TEST(ClassicLines, CostsAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCrossesABreak) {
+TEST(ClassicLines, CostsAndMetresAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCrossesABreak) {
   int compared = 0;
+  int measured = 0;
   for (int seed = 0; seed < 24 && !HasFailure(); ++seed) {
     std::mt19937 random(seed);
     const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
@@ -102,6 +119,10 @@ TEST(ClassicLines, CostsAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCross
     rules.toll_usage.reset();
     if (rules.u_turns == 3) rules.u_turns = 0;
     const int32_t impedance = town.AttributeId(ImpedanceName(rules));
+    // The metres along each facility's least-cost paths, where they are not the impedance.
+    const bool metres = rules.impedance != MapCost::kMeters;
+    const std::vector<int32_t> accumulated =
+        metres ? std::vector<int32_t>{town.AttributeId(L"Meters")} : std::vector<int32_t>{};
     std::vector<MapPlace> places;
     for (int i = 0; i < 1 + seed % 3; ++i) {
       MapPlace place = RandomPlace(random, town.map());
@@ -112,19 +133,36 @@ TEST(ClassicLines, CostsAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCross
     const double limit = 1.5 * (typical ? typical->cost : 5);
     const std::vector<double> breaks{limit / 3, limit / 2, limit};
     std::vector<FacilityLocation> at;
+    // Now and then the second facility sets out late, so that others' ranges pass over its place.
+    std::vector<double> delays(places.size(), 0);
+    if (seed % 4 == 3 && places.size() > 1) delays[1] = limit / 3;
     for (size_t i = 0; i < places.size(); ++i)
-      at.push_back(LocationOf(town, places[i], static_cast<int32_t>(i), limit));
+      at.push_back(LocationOf(town, places[i], static_cast<int32_t>(i), limit, delays[i]));
 
     for (const bool away : {true, false}) {
       const Ref<ForwardStar> star = StarFor(town, rules, away);
       std::vector<ServiceAreaLineRecord> records;
-      ServiceAreaNetworkSearch(*star).Run(
-          at, {.impedance_id = impedance, .largest_cutoff = limit, .partial_edge_costs = true}, records);
-      std::vector<std::pair<ServiceAreaLineRecord, LinePiece>> lines;
+      std::vector<double> totals;
+      ServiceAreaNetworkSearch(*star).Run(at,
+                                          {.impedance_id = impedance,
+                                           .accumulated_ids = accumulated,
+                                           .largest_cutoff = limit,
+                                           .partial_edge_costs = true},
+                                          records, &totals);
+      ASSERT_EQ(totals.size(), 2 * accumulated.size() * records.size());
+      std::vector<MeasuredLine> lines;
       const bool split = seed % 2 == 0;
-      for (const ServiceAreaLineRecord& record : records) {
-        for (const LinePiece& line : LinePiecesOf(record, breaks, limit, split, away)) {
-          lines.emplace_back(record, line);
+      for (size_t r = 0; r < records.size(); ++r) {
+        const ServiceAreaLineRecord& record = records[r];
+        const std::optional<TraversedRange> range = RangeUpToCutoff(record, limit, away);
+        if (!range) continue;
+        // The metres at the record's ends, in the direction of travel as the line pieces are.
+        const double near = metres ? totals[2 * r] : 0, far = metres ? totals[2 * r + 1] : 0;
+        const double start = near, end = near + (far - near) * range->kept;
+        for (const LinePiece& line : LinePiecesOf(*range, breaks, split, away)) {
+          const auto at_span = [&](double t) { return start + (end - start) * t; };
+          lines.push_back({record, line, at_span(away ? line.span.from : line.span.to),
+                           at_span(away ? line.span.to : line.span.from)});
           const double low = std::min(line.from_cost, line.to_cost), high = std::max(line.from_cost, line.to_cost);
           // In the direction of travel: toward the facilities the cost falls along the line.
           EXPECT_TRUE(away ? line.from_cost <= line.to_cost + kTolerance : line.from_cost + kTolerance >= line.to_cost);
@@ -136,18 +174,30 @@ TEST(ClassicLines, CostsAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCross
       for (size_t s = 0; s < town.map().streets.size(); ++s) {
         for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
           const MapPlace point{.street = static_cast<int>(s), .position = position};
-          double nearest = kNowhere;
-          for (const MapPlace& facility : places) {
-            const auto answer = away ? PlainDijkstra(town.map(), rules, facility, point)
-                                     : PlainDijkstra(town.map(), rules, point, facility);
-            if (answer) nearest = std::min(nearest, answer->cost);
+          double nearest = kNowhere, second = kNowhere, nearest_meters = 0;
+          for (size_t f = 0; f < places.size(); ++f) {
+            const auto answer = away ? PlainDijkstra(town.map(), rules, places[f], point)
+                                     : PlainDijkstra(town.map(), rules, point, places[f]);
+            if (!answer) continue;
+            const double cost = answer->cost + delays[f];
+            if (cost < nearest) {
+              second = nearest;
+              nearest = cost, nearest_meters = answer->meters;
+            } else {
+              second = std::min(second, cost);
+            }
           }
-          const double found = Found(lines, town.map().streets[s].oid, position);
+          const auto [found, found_meters] = Found(lines, town.map().streets[s].oid, position);
           SCOPED_TRACE(testing::Message()
                        << "seed " << seed << (away ? " away" : " toward") << " street " << s << " at " << position);
           if (nearest <= limit - kTolerance) {
             ++compared;
             EXPECT_NEAR(found, nearest, kTolerance);
+            // Where two facilities tie, either one's metres may hold.
+            if (metres && second > nearest + kTolerance) {
+              ++measured;
+              EXPECT_NEAR(found_meters, nearest_meters, 1e-3);
+            }
           } else if (nearest > limit + kTolerance) {
             EXPECT_GT(found, limit);
           }
@@ -156,23 +206,31 @@ TEST(ClassicLines, CostsAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCross
     }
   }
   EXPECT_GT(compared, 200);
+  EXPECT_GT(measured, 100);
 }
 
-/// (facility, source OID, low cost, high cost, low position, high-cost position) of every line, sorted; the ends are
-/// those of the cheaper end first, whichever way the line runs.
-using LineKey = std::tuple<int32_t, int32_t, double, double, double, double>;
+/// (facility, source OID, low cost, high cost, low position, high-cost position, and the accumulated attribute at the
+/// low and high ends, if any) of every line, sorted; the ends are those of the cheaper end first, whichever way the
+/// line runs.
+using LineKey = std::tuple<int32_t, int32_t, double, double, double, double, double, double>;
 
-std::vector<LineKey> LinesOf(const Analysis& area, std::wstring_view impedance) {
+std::vector<LineKey> LinesOf(const Analysis& area, std::wstring_view impedance, std::wstring_view accumulated = {}) {
   std::vector<LineKey> lines;
   for (const Ref<Row>& row : area.Rows(L"SALines")) {
     const auto& fields = row->GetFields();
     const auto value = [&](std::wstring_view field) { return row->Double(fields.IndexOf(field)); };
     double from = value(L"FromCumul_" + std::wstring(impedance)), to = value(L"ToCumul_" + std::wstring(impedance));
     double from_position = value(L"FromPosition"), to_position = value(L"ToPosition");
-    if (from > to) std::swap(from, to), std::swap(from_position, to_position);
+    double from_total = 0, to_total = 0;
+    if (!accumulated.empty()) {
+      from_total = value(L"FromCumul_" + std::wstring(accumulated));
+      to_total = value(L"ToCumul_" + std::wstring(accumulated));
+    }
+    if (from > to) std::swap(from, to), std::swap(from_position, to_position), std::swap(from_total, to_total);
     const auto round = [](double x) { return std::round(x * 1e6) / 1e6; };
     lines.emplace_back(static_cast<int32_t>(value(L"FacilityID")), static_cast<int32_t>(value(L"SourceOID")),
-                       round(from), round(to), round(from_position), round(to_position));
+                       round(from), round(to), round(from_position), round(to_position), round(from_total),
+                       round(to_total));
   }
   std::ranges::sort(lines);
   return lines;
@@ -223,6 +281,83 @@ TEST(ClassicLines, AFacilityThatReachesNothingIsToldOf) {
   EXPECT_FALSE(LinesOf(area, L"Minutes").empty());
 }
 
+TEST(ClassicLines, ComeFromTheRangesThatTheSearchLeavesInTheTraversalResult) {
+  for (const bool keep : {true, false}) {
+    ServiceAreaAnalysis area(Grid(), {2.5}, SolvePath::kClassic);
+    area.Accumulate({L"Meters"});
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    Check(area->put_OverlapLines(false));
+    Check(area->put_CreateTraversalResult(keep));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('G'), {{L"Name", L"G"}});
+    area.AddPlace(L"Facilities", Grid(), Grid().Midway("RS", 0.5), {{L"Name", L"RS"}});
+    ASSERT_OK(area.Solve());
+    const auto result = As<RZTraversalResult>(Get(&area.context(), &IRZContext::get_Result));
+    if (!keep) {
+      EXPECT_FALSE(result);
+      continue;
+    }
+    ASSERT_TRUE(result);
+    Table& edges = *result->ElementClass(ElementType::kEdge);
+    const Fields& fields = *edges.GetFields();
+    double minutes = 0;
+    int64_t rows = 0;
+    std::set<int32_t> facilities;
+    for (const Row& row : edges.Search()) {
+      ++rows;
+      const auto value = [&](std::wstring_view field) { return row.Double(fields.IndexOf(field)); };
+      facilities.insert(row.Int(fields.IndexOf(L"FacilityID")));
+      // A block is 100 m and a minute, along every path.
+      EXPECT_NEAR(value(L"Cumul_Meters"), 100 * value(L"Cumul_Minutes"), 1e-6);
+      EXPECT_NEAR(value(L"Attr_Meters"), 100 * value(L"Attr_Minutes"), 1e-6);
+      EXPECT_LE(value(L"Cumul_Minutes"), 2.5 + 1e-9);
+      minutes += value(L"Attr_Minutes");
+    }
+    EXPECT_EQ(facilities, (std::set<int32_t>{1, 2}));
+    // Unsplit, each row is one line, and the lines cover what the rows cost.
+    const std::vector<Ref<Row>> lines = area.Rows(L"SALines");
+    EXPECT_EQ(static_cast<int64_t>(lines.size()), rows);
+    double covered = 0;
+    for (const Ref<Row>& line : lines) {
+      const auto value = [&](std::wstring_view field) { return line->Double(line->GetFields().IndexOf(field)); };
+      covered += value(L"ToCumul_Minutes") - value(L"FromCumul_Minutes");
+      EXPECT_NEAR(value(L"ToCumul_Meters") - value(L"FromCumul_Meters"),
+                  100 * (value(L"ToCumul_Minutes") - value(L"FromCumul_Minutes")), 1e-6);
+    }
+    EXPECT_NEAR(covered, minutes, 1e-9);
+    EXPECT_GT(minutes, 10);
+  }
+}
+
+TEST(ClassicLines, AreCutAtEachFacilitysOwnBreaksOrWhereRangesAreMergedAtTheDefaultOnes) {
+  for (const bool merge : {false, true}) {
+    ServiceAreaAnalysis area(Grid(), {1.5, 2.5}, SolvePath::kClassic);
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    Check(area->put_SplitLinesAtBreaks(true));
+    Check(area->put_MergeSimilarPolygonRanges(merge));
+    // Junctions lie 0.3 past whole minutes, so that only a cut ends a line at 1 or 1.5.
+    area.AddPlace(L"Facilities", Grid(), Grid().Midway("GH", 0.3), {{L"Name", L"G"}, {L"Breaks_Minutes", L"1 2.5"}});
+    ASSERT_OK(area.Solve());
+    std::set<double> ends;
+    for (const LineKey& line : LinesOf(area, L"Minutes")) ends.insert({std::get<2>(line), std::get<3>(line)});
+    // The facility's own break at 1, or the default one at 1.5, ends lines; the other does not.
+    EXPECT_EQ(ends.contains(1.0), !merge) << merge;
+    EXPECT_EQ(ends.contains(1.5), merge) << merge;
+    EXPECT_TRUE(ends.contains(2.5));
+  }
+}
+
+TEST(ClassicLines, ThatShareOutTheStreetsButReachNoneSayThatNoEdgesWereTraversed) {
+  ServiceAreaAnalysis area(Grid(), {1.5}, SolvePath::kClassic);
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  Check(area->put_OverlapLines(false));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('A'), {{L"Name", L"A"}, {L"Attr_Minutes", 2.0}});
+  EXPECT_EQ(static_cast<uint32_t>(area.Solve()), 0x8004513Au);
+  EXPECT_EQ(area.CountMessages(L"No edges were traversed."), 1);
+}
+
 TEST(ClassicLines, AreTheEnginesLinesInLiechtensteinBothWays) {
   SKIP_WITHOUT_TEST_DATA();
   const RealStreets streets("liechtenstein");
@@ -235,6 +370,8 @@ TEST(ClassicLines, AreTheEnginesLinesInLiechtensteinBothWays) {
       for (const SolvePath path : kBothPaths) {
         Analysis area(streets.network(), Make<RZServiceAreaSolver>(), path);
         area.UseTravelMode(mode.name);
+        // Each facility's paths add up their metres beside the time.
+        area.Accumulate({L"Meters"});
         const Ref<RZServiceAreaSolver> solver = area.settings<RZServiceAreaSolver>();
         Check(solver->put_UseHierarchy(false));
         Check(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector<double>{2, 4}).get()));
@@ -245,16 +382,19 @@ TEST(ClassicLines, AreTheEnginesLinesInLiechtensteinBothWays) {
         Check(solver->put_TravelDirection(direction));
         for (size_t p = 0; p < 3; ++p) area.Add(L"Facilities", places[p].point.get());
         ASSERT_OK(area.Solve());
-        lines.push_back(LinesOf(area, mode.impedance_attribute));
+        lines.push_back(LinesOf(area, mode.impedance_attribute, L"Meters"));
       }
       ASSERT_GT(lines[0].size(), 100u);
       EXPECT_EQ(lines[1].size(), lines[0].size());
+      for (const std::vector<LineKey>& of_path : lines) {
+        EXPECT_TRUE(std::ranges::any_of(of_path, [](const LineKey& line) { return std::get<7>(line) > 100; }));
+      }
       size_t differ = 0;
       for (size_t k = 0; k < std::min(lines[0].size(), lines[1].size()); ++k) {
-        const auto& [f0, o0, a0, b0, p0, q0] = lines[0][k];
-        const auto& [f1, o1, a1, b1, p1, q1] = lines[1][k];
+        const auto& [f0, o0, a0, b0, p0, q0, m0, n0] = lines[0][k];
+        const auto& [f1, o1, a1, b1, p1, q1, m1, n1] = lines[1][k];
         if (f0 != f1 || o0 != o1 || std::abs(a0 - a1) > 1e-4 || std::abs(b0 - b1) > 1e-4 || std::abs(p0 - p1) > 1e-4 ||
-            std::abs(q0 - q1) > 1e-4) {
+            std::abs(q0 - q1) > 1e-4 || std::abs(m0 - m1) > 1e-2 || std::abs(n0 - n1) > 1e-2) {
           ++differ;
         }
       }

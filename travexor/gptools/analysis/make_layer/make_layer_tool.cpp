@@ -128,10 +128,9 @@ void MakeLayerTool::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<NetworkDescription> network = on_service ? service_.network : dataset->Describe();
   if (!solver_ || !context_ || !refusals_.empty()) throw HrException(E_INVALIDARG, L"The tool has not been validated.");
 
-  const gp::Parameter* mode = CommonSettings(parameters).travel_mode;
-  const Ref<AnalysisMapLayer> layer = AddNewLayer({*solver_, *context_, *network, dataset.get(),
-                                                   parameters[kLayerName].Text(), mode ? mode->Text() : std::wstring()},
-                                                  run);
+  // The solver has its travel mode from validation, and then the tool's own settings, which override the mode's.
+  const Ref<AnalysisMapLayer> layer =
+      AddNewLayer({*solver_, *context_, *network, dataset.get(), parameters[kLayerName].Text()}, run);
   if (on_service) WarnOfServiceSettings(parameters, run.messages);
   OutputOf(parameters).value = gp::MakeLayerValue(*layer);
   solver_.reset();

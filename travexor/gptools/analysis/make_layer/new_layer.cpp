@@ -21,9 +21,6 @@ namespace msg = gp::msg;
 Ref<AnalysisMapLayer> CreateLayer(const NewLayer& request, Workspace& workspace, carto::Map& map) {
   const Ref<IRZContext> context = CreateSolverContext(request.solver, workspace, request.pattern, request.name);
   if (request.dataset) Check(Require<IRZContextEdit>(context)->Bind(request.dataset, nullptr));
-  if (const TravelModeSettings* mode = request.network.schema().FindTravelMode(request.travel_mode)) {
-    Check(Require<IRZSolverTravelModeDefinition>(&request.solver)->ApplyTravelMode(context, Make<TravelMode>(*mode)));
-  }
   // A layer on a routing service keeps the service's description in place of a connection to a dataset.
   const carto::DataConnection network =
       request.dataset ? carto::GetDataConnectionFromDataset(*request.dataset) : carto::DataConnection();

@@ -46,8 +46,6 @@ struct NewLayer {
   /// Null when the network is that of a routing service, which solves the layer.
   NetworkDataset* dataset;
   std::wstring name;
-  /// Applied if the network has a mode of this name.
-  std::wstring travel_mode;
 };
 
 /// Creates the layer's classes, all or none. Only then does it take the place of a layer of the same name, whose data

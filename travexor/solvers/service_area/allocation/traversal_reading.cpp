@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <map>
+#include <memory>
+#include <unordered_map>
 
 #include "platform/com/error.h"
 #include "platform/framework/property_set.h"
@@ -9,6 +11,7 @@
 #include "platform/geometry/geometry.h"
 #include "platform/store/cursor.h"
 #include "platform/store/fields.h"
+#include "platform/store/random_access_cursor.h"
 #include "platform/store/row.h"
 #include "platform/store/table.h"
 #include "travexor/base/conversions.h"
@@ -68,6 +71,44 @@ std::vector<Vertex> FacilityPoints(Table& junctions) {
   return points;
 }
 
+/// The shapes of the features of the result's sources: each source opened once, and each shape read once, however
+/// many pieces of its edge ask for it.
+class SourceShapeCache {
+ public:
+  explicit SourceShapeCache(RZTraversalResult& result) : result_(result) {}
+
+  Ref<Geometry> Shape(int32_t source_id, int32_t source_oid) {
+    Source& source = sources_[source_id];
+    if (!source.opened) Open(source_id, source);
+    if (!source.shapes) return nullptr;
+    auto [kept, added] = source.read.try_emplace(source_oid);
+    if (added) {
+      // The cursor recycles its row: keep a copy.
+      if (const Ref<Row> feature = source.shapes->Find(source_oid)) kept->second = feature->ShapeCopy();
+    }
+    return kept->second;
+  }
+
+ private:
+  struct Source {
+    bool opened = false;
+    Ref<Table> features;
+    std::unique_ptr<RandomAccessCursor> shapes;
+    std::unordered_map<int32_t, Ref<Geometry>> read;
+  };
+
+  void Open(int32_t source_id, Source& source) {
+    source.opened = true;
+    Ref<IRZTraversalResultSource> found;
+    if (Failed(result_.get_SourceByID(source_id, &found)) || !found) return;
+    if (Failed(found->get_Dataset(&source.features)) || !source.features || !source.features->IsFeatureClass()) return;
+    source.shapes = std::make_unique<RandomAccessCursor>(*source.features, source.features->ShapeFieldName());
+  }
+
+  RZTraversalResult& result_;
+  std::unordered_map<int32_t, Source> sources_;
+};
+
 }  // namespace
 
 std::unique_ptr<TraversalData> ReadTraversalResult(RZTraversalResult& result, const TraversalFields& fields) {
@@ -117,13 +158,8 @@ std::unique_ptr<TraversalData> ReadTraversalResult(RZTraversalResult& result, co
   input.rows = data->rows;
   if (junctions->FindField(kFacilityIDField) >= 0) input.facility_points = FacilityPoints(*junctions);
   RZTraversalResult* source_of = &result;
-  input.shapes = [source_of](int32_t source_id, int32_t source_oid) -> Ref<Geometry> {
-    Ref<IRZTraversalResultSource> source;
-    if (Failed(source_of->get_SourceByID(source_id, &source)) || !source) return nullptr;
-    Ref<Table> features;
-    if (Failed(source->get_Dataset(&features)) || !features) return nullptr;
-    const Ref<Row> feature = features->GetRow(source_oid);
-    return feature ? feature->Shape() : nullptr;
+  input.shapes = [cache = std::make_shared<SourceShapeCache>(result)](int32_t source_id, int32_t source_oid) {
+    return cache->Shape(source_id, source_oid);
   };
   input.edge_features = [source_of](const Envelope& extent, const EdgeFeatureVisitor& visit) {
     int32_t count = 0;

@@ -3,19 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
+#include <unordered_map>
 
+#include "platform/framework/arrays.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
+#include "travexor/context/traversal/traversal_result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/framework/solve/location_status.h"
+#include "travexor/solvers/service_area/allocation/allocation_polygon_objects.h"
 #include "travexor/solvers/service_area/allocation/messages.h"
+#include "travexor/solvers/service_area/classic/classic_traversal.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/messages.h"
-#include "travexor/solvers/service_area/source_features.h"
 
 namespace kovu::sa {
 namespace {
@@ -23,119 +27,308 @@ namespace {
 /// A break this close to the end of a range does not cut it.
 constexpr double kBreakTolerance = 0.0001;
 constexpr double kNoCost = std::numeric_limits<double>::epsilon();
+/// The allocation could not hold the pieces of an edge.
+inline constexpr HRESULT kAllocationOutOfMemory = MakeHResult(0x80045014);
+constexpr uint32_t kRowsPerPoll = 1024;
 
-int RequireField(const Table& table, std::wstring_view name) {
+int RequireField(const Table& table, std::wstring_view name, HRESULT code = E_UNEXPECTED) {
   const int field = table.FindField(name);
-  if (field < 0) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
-  return field;
+  if (field >= 0) return field;
+  if (code == E_INVALIDARG) throw HrException(code, Message::InvalidArgument);
+  throw HrException(code, Message::UnexpectedError);
 }
 
-/// SALines rows, with their shapes cut from the edges' features.
-class ClassicLineRows {
+std::wstring Prefixed(std::wstring_view prefix, std::wstring_view name) { return std::wstring(prefix).append(name); }
+
+/// A piece of a traversal row as the allocation hands it out.
+struct AllocatedPiece {
+  double from_position;
+  double to_position;
+  double low;
+  double high;
+};
+
+/// The part of an edge row's shape that an allocated piece covers, and its share of the row; the whole shape where
+/// the piece is the whole row.
+std::pair<Ref<Geometry>, double> ExtractAllocatedEdgePiece(const Geometry& shape, double edge_from, double edge_to,
+                                                           const AllocatedPiece& piece) {
+  const double length = std::abs(edge_from - edge_to);
+  const double ratio = length < 1e-6 ? 1 : std::abs(piece.to_position - piece.from_position) / length;
+  if (length < 1e-6 || std::abs(ratio - 1) < 1e-6 || ratio > 1) return {shape.Copy(), 1};
+  Ref<Geometry> part = shape.SubCurve(std::abs(piece.from_position - edge_from) / length,
+                                      std::abs(piece.to_position - edge_from) / length);
+  if (!part || part->IsEmpty()) return {shape.Copy(), 1};
+  return {part, ratio};
+}
+
+/// Where an Edges row of the traversal result holds what the lines read.
+struct EdgeRowFields {
+  int facility = -1;
+  int attr = -1;  ///< Of the impedance.
+  int cumul = -1;
+  int from_position = -1;
+  int to_position = -1;
+  int source_id = -1;
+  int source_oid = -1;
+};
+
+/// The SALines rows of the Edges rows of a traversal result.
+class LineWriter {
  public:
-  ClassicLineRows(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
-                  Table& table)
+  LineWriter(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+             const std::vector<Ref<IPartitionAccumulationRanges>>& ranges, RZTraversalResult& traversal)
       : session_(session),
         settings_(settings),
         facilities_(facilities),
-        table_(table),
-        reference_(table.GetSpatialReference()),
-        facility_field_(RequireField(table, L"FacilityID")),
-        source_id_field_(table.FindField(kSourceIDField)),
-        source_oid_field_(table.FindField(kSourceOIDField)),
-        from_position_field_(table.FindField(L"FromPosition")),
-        to_position_field_(table.FindField(L"ToPosition")),
-        from_cost_field_(RequireField(table, L"FromCumul_" + std::wstring(session.impedance().name))),
-        to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
+        traversal_(traversal),
+        table_(*session.GetInputClass(kSALinesClass)),
+        edges_(*traversal.ElementClass(ElementType::kEdge)),
+        reference_(table_.GetSpatialReference()),
         // Twice the XY resolution: a shorter piece that costs nothing is no line.
         tolerance_(reference_ ? 2 * reference_->XYResolution() : 0),
-        cursor_(table),
-        features_(session.network()) {
-    with_sources_ = settings.include_source_information && source_id_field_ >= 0 && source_oid_field_ >= 0 &&
-                    from_position_field_ >= 0 && to_position_field_ >= 0;
-  }
-
-  void Write(const ServiceAreaLineRecord& record, const BreakValues& breaks) {
-    const std::vector<LinePiece> pieces =
-        LinePiecesOf(record, breaks.values, breaks.largest, settings_.split_lines_at_breaks, settings_.FromFacility());
-    if (pieces.empty()) return;
-    const Ref<Row> feature = features_.Find(static_cast<int32_t>(record.source_id), record.source_oid);
-    const Ref<Geometry> shape = feature ? feature->Shape() : nullptr;
-    if (!shape) return;
-    for (const LinePiece& piece : pieces) {
-      Ref<Geometry> line = Shape(*shape, piece);
-      if (!line) continue;
-      Row& row = cursor_.buffer();
-      row.Set(facility_field_, facilities_.records[piece.facility].object_id);
-      row.Set(from_cost_field_, piece.from_cost);
-      row.Set(to_cost_field_, piece.to_cost);
-      if (with_sources_) {
-        row.Set(source_id_field_, static_cast<int32_t>(record.source_id));
-        row.Set(source_oid_field_, static_cast<int32_t>(record.source_oid));
-        row.Set(from_position_field_, piece.from_position);
-        row.Set(to_position_field_, piece.to_position);
-      }
-      row.SetShape(line);
-      cursor_.Insert();
+        progressor_(session.cancel()) {
+    for (const Ref<IPartitionAccumulationRanges>& range : ranges) {
+      const Ref<DoubleArray> values = Get(range, &IPartitionAccumulationRanges::get_Ranges);
+      breaks_[Get(range, &IPartitionAccumulationRanges::get_PartitionID)] =
+          values ? values->Items() : std::vector<double>{};
+    }
+    FindFields();
+    for (const LocationRecord& record : facilities_.records) {
+      const Ref<Row> row = facilities_.table->GetRow(record.object_id);
+      facility_names_[static_cast<int32_t>(record.object_id)] = row ? LocationName(*row) : L"";
     }
   }
 
-  /// A buffered row that fails is only seen here.
-  void Finish() {
-    cursor_.Flush();
+  void WriteLines() {
+    Get(&traversal_, &IRZResult::get_Properties)
+        ->SetProperty(L"TravelDirection", std::wstring(settings_.FromFacility() ? L"TRAVEL_FROM" : L"TRAVEL_TO"));
+    if (!settings_.overlap_lines) {
+      allocation_ = Make<AllocationPolygonGenerator>();
+      bool warned = false;
+      Envelope extent;
+      Check(allocation_->PrepareForLines(&traversal_, Prefixed(kAttrPrefix, impedance_),
+                                         Prefixed(kCumulPrefix, impedance_), L"FacilityID", &warned,
+                                         &session_.messages(), &extent));
+    }
+    // The rows' shapes are cut from the edges' features; a source that cannot give them leaves its rows out.
+    progressor_->SetMessage(Message::InferringTraversedGeometry);
+    traversal_.PopulateElementShapes(L"", session_.cancel());
+    progressor_->Start(static_cast<int64_t>(facilities_.records.size()));
+    WriteLineFeatures();
+    WarnOfUnreached();
     if (lost_measures_) session_.Warn(S_OK, Message::MeasuresBeyondDomain(table_.AliasName()));
   }
 
  private:
-  /// The piece of the feature in the direction of travel, or null when it is too short to be a line.
-  Ref<Geometry> Shape(const Geometry& shape, const LinePiece& piece) {
-    const double span = std::abs(piece.to_cost - piece.from_cost);
+  void FindFields() {
+    impedance_ = session_.impedance().name;
+    facility_field_ = RequireField(table_, L"FacilityID");
+    from_cost_field_ = RequireField(table_, Prefixed(L"FromCumul_", impedance_));
+    to_cost_field_ = RequireField(table_, Prefixed(L"ToCumul_", impedance_));
+    row_ = {.facility = RequireField(edges_, L"FacilityID"),
+            .attr = RequireField(edges_, Prefixed(kAttrPrefix, impedance_)),
+            .cumul = RequireField(edges_, Prefixed(kCumulPrefix, impedance_)),
+            .from_position = RequireField(edges_, kFromPositionField),
+            .to_position = RequireField(edges_, kToPositionField),
+            .source_id = RequireField(edges_, kSourceIDField),
+            .source_oid = RequireField(edges_, kSourceOIDField)};
+    const std::vector<std::pair<int, int>> on_rows = FindAccumulationFieldPairs(edges_, true);
+    const std::vector<std::pair<int, int>> on_lines = FindAccumulationFieldPairs(table_, false);
+    for (size_t k = 0; k < on_rows.size(); ++k) {
+      accumulations_.push_back({on_rows[k].first, on_rows[k].second, on_lines[k].first, on_lines[k].second});
+    }
+    const int source_id = table_.FindField(kSourceIDField), source_oid = table_.FindField(kSourceOIDField);
+    const int from = table_.FindField(L"FromPosition"), to = table_.FindField(L"ToPosition");
+    if (settings_.include_source_information && source_id >= 0 && source_oid >= 0 && from >= 0 && to >= 0) {
+      source_fields_ = {source_id, source_oid, from, to};
+      for (const NetworkSource& source : session_.network().schema().sources) {
+        if (const std::optional<int32_t> id = GetTraversalSourceID(traversal_, source.name)) {
+          network_source_of_[*id] = source.id;
+        }
+      }
+    }
+  }
+
+  /// For each accumulated attribute beside the impedance, its fields in the class: "Attr_" and "Cumul_" on the
+  /// traversal rows, "FromCumul_" and "ToCumul_" on the lines. E_INVALIDARG where one is missing.
+  std::vector<std::pair<int, int>> FindAccumulationFieldPairs(const Table& table, bool traversal) const {
+    std::vector<std::pair<int, int>> pairs;
+    for (const NetworkAttribute* attribute : session_.attributes().Reported()) {
+      if (attribute->name == impedance_) continue;
+      pairs.emplace_back(
+          RequireField(table, Prefixed(traversal ? kAttrPrefix : L"FromCumul_", attribute->name), E_INVALIDARG),
+          RequireField(table, Prefixed(traversal ? kCumulPrefix : L"ToCumul_", attribute->name), E_INVALIDARG));
+    }
+    return pairs;
+  }
+
+  void WriteLineFeatures() {
+    for (const LocationRecord& record : facilities_.records) reached_.emplace(record.object_id, false);
+    InsertCursor cursor(table_);
+    uint32_t rows = 0;
+    for (const Row& row : edges_.Search()) {
+      if (rows++ % kRowsPerPoll == 0) session_.ThrowIfCancelled();
+      ShowProgressOf(row.Int(row_.facility, -1));
+      WriteRow(row, cursor);
+    }
+    progressor_->Step();
+    // A buffered row that fails is only seen here.
+    cursor.Flush();
+  }
+
+  /// Which facility's lines are being written, or, where ranges are merged, that lines are.
+  void ShowProgressOf(int32_t facility) {
+    if (shown_facility_ && (*shown_facility_ == facility || settings_.merge_similar_ranges)) return;
+    if (shown_facility_) progressor_->Step();
+    shown_facility_ = facility;
+    const auto name = facility_names_.find(facility);
+    progressor_->SetMessage(settings_.merge_similar_ranges || name == facility_names_.end()
+                                ? Message::WritingClass(table_.AliasName())
+                                : Message::WritingClassFor(table_.AliasName(), name->second));
+  }
+
+  void WriteRow(const Row& row, InsertCursor& cursor) {
+    const int32_t facility = row.Int(row_.facility, -1);
+    reached_[facility] = true;
+    const double cost = row.Double(row_.cumul);
+    const AllocatedPiece whole{row.Double(row_.from_position), row.Double(row_.to_position),
+                               cost - row.Double(row_.attr), cost};
+    if (!allocation_) {
+      WritePiece(row, whole, nullptr, cursor);
+      return;
+    }
+    int32_t count = 0;
+    const HRESULT counted = allocation_->GetEdgePieceCount(row.Id32(), &count);
+    if (counted == kAllocationOutOfMemory) Check(counted);
+    if (Failed(counted)) return;
+    for (int32_t i = 0; i < count; ++i) {
+      AllocatedPiece piece{};
+      const HRESULT got =
+          allocation_->GetEdgePiece(row.Id32(), i, &piece.from_position, &piece.to_position, &piece.low, &piece.high);
+      if (got == kAllocationOutOfMemory) Check(got);
+      if (Failed(got)) return;
+      WritePiece(row, piece, &whole, cursor);
+    }
+  }
+
+  /// `edge` is the whole row where the piece comes from the allocation.
+  void WritePiece(const Row& row, const AllocatedPiece& piece, const AllocatedPiece* edge, InsertCursor& cursor) {
+    const Ref<Geometry> row_shape = row.Shape();
+    if (!row_shape) return;
+    auto [shape, ratio] = edge ? ExtractAllocatedEdgePiece(*row_shape, edge->from_position, edge->to_position, piece)
+                               : std::pair<Ref<Geometry>, double>{row_shape, 1.0};
+    const int32_t facility = row.Int(row_.facility, -1);
+    const TraversedRange range{piece.from_position, piece.to_position, piece.low, piece.high};
+    const bool from_facility = settings_.FromFacility();
+    for (const LinePiece& line :
+         LinePiecesOf(range, BreaksOf(facility), settings_.split_lines_at_breaks, from_facility)) {
+      Ref<Geometry> part = Shape(*shape, line, piece);
+      if (!part) continue;
+      Row& out = cursor.buffer();
+      out.Set(facility_field_, facility);
+      out.Set(from_cost_field_, line.from_cost);
+      out.Set(to_cost_field_, line.to_cost);
+      for (const Accumulation& pair : accumulations_) {
+        const double attr = row.Double(pair.attr), start = row.Double(pair.cumul) - attr, span = attr * ratio;
+        const double a0 = start + span * line.span.from, a1 = start + span * line.span.to;
+        out.Set(pair.from, from_facility ? a0 : a1);
+        out.Set(pair.to, from_facility ? a1 : a0);
+      }
+      if (source_fields_) {
+        const auto network_source = network_source_of_.find(row.Int(row_.source_id, -1));
+        out.Set((*source_fields_)[0], network_source != network_source_of_.end() ? network_source->second : -1);
+        out.Set((*source_fields_)[1], row.Int(row_.source_oid, -1));
+        out.Set((*source_fields_)[2], line.from_position);
+        out.Set((*source_fields_)[3], line.to_position);
+      }
+      out.SetShape(part);
+      cursor.Insert();
+    }
+  }
+
+  std::span<const double> BreaksOf(int32_t facility) const {
+    if (const auto found = breaks_.find(facility); found != breaks_.end()) return found->second;
+    if (breaks_.size() == 1 && breaks_.begin()->first == -1) return breaks_.begin()->second;
+    return {};
+  }
+
+  /// The stretch of a row's shape, which runs in the direction of travel, that a line covers; null when it is too
+  /// short to be a line.
+  Ref<Geometry> Shape(const Geometry& shape, const LinePiece& line, const AllocatedPiece& piece) {
+    const double span = std::abs(piece.high - piece.low);
     if (shape.IsEmpty()) {
       if (span < kNoCost) return nullptr;
       return shape.Copy();
     }
-    Ref<Geometry> line = shape.SubCurve(std::min(piece.from_position, piece.to_position),
-                                        std::max(piece.from_position, piece.to_position));
-    if (!line || line->IsEmpty()) return nullptr;
-    if (line->Length() < tolerance_ && span < kNoCost) return nullptr;
-    if (piece.from_position > piece.to_position) line->Reverse();
-    line->SetSpatialReference(reference_);
+    // The spans count from the cheaper end, which toward the facilities is the shape's last.
+    const bool from_facility = settings_.FromFacility();
+    Ref<Geometry> part = from_facility ? shape.SubCurve(line.span.from, line.span.to)
+                                       : shape.SubCurve(1 - line.span.to, 1 - line.span.from);
+    if (!part || part->IsEmpty()) return nullptr;
+    if (part->Length() < tolerance_ && span < kNoCost) return nullptr;
+    part->SetSpatialReference(reference_);
     if (settings_.output_lines == OutputLineType::kTrueShapeWithMeasure) {
-      line->SetHasM(true);
+      part->SetHasM(true);
       const bool fits =
           !reference_ || reference_->MDomain().IsEmpty() ||
-          (reference_->MDomain().Contains(piece.from_cost) && reference_->MDomain().Contains(piece.to_cost));
+          (reference_->MDomain().Contains(line.from_cost) && reference_->MDomain().Contains(line.to_cost));
       if (fits) {
-        line->SetMeasures(piece.from_cost, piece.to_cost);
+        part->SetMeasures(line.from_cost, line.to_cost);
       } else {
-        line->DropMeasures();
+        part->DropMeasures();
         lost_measures_ = true;
       }
     } else {
-      line->DropMeasures();
+      part->DropMeasures();
     }
     const GeometryDef* definition = table_.GetGeometryDef();
-    if (!definition || !definition->has_z) line->SetHasZ(false);
-    return line;
+    if (!definition || !definition->has_z) part->SetHasZ(false);
+    return part;
   }
+
+  /// A facility that reaches nothing is told of; searched alone, its service area is missing and the solve partial.
+  void WarnOfUnreached() {
+    for (const LocationRecord& record : facilities_.records) {
+      if (reached_[record.object_id]) continue;
+      session_.Warn(
+          S_OK, Message::AllEdgesExcluded(facility_names_[static_cast<int32_t>(record.object_id)], facilities_.Name()));
+      if (!allocation_) session_.MarkPartial();
+    }
+  }
+
+  struct Accumulation {
+    int attr;  ///< On the traversal rows.
+    int cumul;
+    int from;  ///< On the lines.
+    int to;
+  };
 
   SolveSession& session_;
   const ServiceAreaSettings& settings_;
   const ClassLocations& facilities_;
+  RZTraversalResult& traversal_;
   Table& table_;
+  Table& edges_;
   Ref<SpatialReference> reference_;
-  int facility_field_;
-  int source_id_field_;
-  int source_oid_field_;
-  int from_position_field_;
-  int to_position_field_;
-  int from_cost_field_;
-  int to_cost_field_;
-  bool with_sources_ = false;
   double tolerance_;
+  std::wstring impedance_;
+  std::unordered_map<int32_t, std::vector<double>> breaks_;
+  Ref<AllocationPolygonGenerator> allocation_;
+
+  int facility_field_ = -1;
+  int from_cost_field_ = -1;
+  int to_cost_field_ = -1;
+  std::vector<Accumulation> accumulations_;
+  /// SourceID, SourceOID, FromPosition and ToPosition, where the lines carry them.
+  std::optional<std::array<int, 4>> source_fields_;
+  std::unordered_map<int32_t, int32_t> network_source_of_;
+  EdgeRowFields row_;
+
+  std::unordered_map<int32_t, bool> reached_;
+  std::unordered_map<int32_t, std::wstring> facility_names_;
+  std::optional<int32_t> shown_facility_;
   bool lost_measures_ = false;
-  InsertCursor cursor_;
-  SourceFeatures features_;
+  DetachedProgressor progressor_;
 };
 
 class ClassicLineSolve {
@@ -147,10 +340,11 @@ class ClassicLineSolve {
         facilities_(facilities),
         breaks_(breaks),
         star_(session.forward_star()),
-        rows_(session, settings, facilities, *session.GetInputClass(kSALinesClass)),
-        reached_(facilities.records.size(), false),
+        traversal_(session, settings.FromFacility()),
+        accumulated_(traversal_.AccumulatedIds()),
         progressor_(session.cancel()) {}
 
+  /// Fills the traversal result.
   void Run() {
     star_.SetHierarchyLimit(ForwardStar::kNoHierarchyLimit);
     if (settings_.overlap_lines) {
@@ -161,14 +355,14 @@ class ClassicLineSolve {
       progressor_->SetMessage(Message::ComputingServiceArea);
       SolveAllFacilities();
     }
-    rows_.Finish();
-    WarnOfUnreached();
+    traversal_.Finish();
   }
 
  private:
   NetworkSearchSettings SearchSettings(double limit, const LocationRecord& first) const {
     const double time = session_.UtcTimeOfDay(facilities_.Name(), first);
     return {.impedance_id = session_.impedance().id,
+            .accumulated_ids = accumulated_,
             .largest_cutoff = limit,
             .partial_edge_costs = session_.barriers().changes_costs,
             .start_time = time > 0 ? time : -1,
@@ -177,11 +371,14 @@ class ClassicLineSolve {
 
   void Write(std::span<const FacilityLocation> at, double limit, const LocationRecord& first) {
     std::vector<ServiceAreaLineRecord> records;
-    ServiceAreaNetworkSearch(star_, session_.cancel()).Run(at, SearchSettings(limit, first), records);
+    std::vector<double> totals;
+    ServiceAreaNetworkSearch(star_, session_.cancel()).Run(at, SearchSettings(limit, first), records, &totals);
     session_.ThrowIfCancelled();
-    for (const ServiceAreaLineRecord& record : records) {
-      reached_[record.facility_id] = true;
-      rows_.Write(record, breaks_[record.facility_id]);
+    const size_t per_record = 2 * accumulated_.size();
+    for (size_t r = 0; r < records.size(); ++r) {
+      const ServiceAreaLineRecord& record = records[r];
+      traversal_.Write(record, std::span<const double>(totals).subspan(r * per_record, per_record),
+                       facilities_.records[record.facility_id].object_id, breaks_[record.facility_id].largest);
     }
   }
 
@@ -206,29 +403,19 @@ class ClassicLineSolve {
     progressor_->Step();
   }
 
-  /// A facility that reaches nothing is told of; searched alone, its service area is missing and the solve partial.
-  void WarnOfUnreached() {
-    for (size_t f = 0; f < reached_.size(); ++f) {
-      if (reached_[f]) continue;
-      const Ref<Row> row = facilities_.table->GetRow(facilities_.records[f].object_id);
-      session_.Warn(S_OK, Message::AllEdgesExcluded(row ? LocationName(*row) : L"", facilities_.Name()));
-      if (settings_.overlap_lines) session_.MarkPartial();
-    }
-  }
-
   SolveSession& session_;
   const ServiceAreaSettings& settings_;
   const ClassLocations& facilities_;
   const std::vector<BreakValues>& breaks_;
   ForwardStar& star_;
-  ClassicLineRows rows_;
-  std::vector<bool> reached_;
+  ClassicTraversal traversal_;
+  std::vector<int32_t> accumulated_;
   DetachedProgressor progressor_;
 };
 
 }  // namespace
 
-std::vector<LineSpan> SplitAtBreaks(std::span<const double> breaks, double low, double high) {
+std::vector<LineSpan> ComputeBreakSplitFractions(std::span<const double> breaks, double low, double high) {
   const double span = std::abs(high - low);
   std::vector<LineSpan> spans;
   for (size_t k = 0; k < breaks.size(); ++k) {
@@ -245,39 +432,63 @@ std::vector<LineSpan> SplitAtBreaks(std::span<const double> breaks, double low, 
   return spans;
 }
 
-std::vector<LinePiece> LinePiecesOf(const ServiceAreaLineRecord& record, std::span<const double> breaks, double cutoff,
-                                    bool split, bool from_facility) {
-  // The search's records start at the end nearer the facility, the cheaper one, and the last of them run on past the
-  // cutoff: they end there.
+std::optional<TraversedRange> RangeUpToCutoff(const ServiceAreaLineRecord& record, double cutoff, bool from_facility) {
   const double low = record.from_cost;
-  if (low >= cutoff) return {};
+  if (low >= cutoff) return std::nullopt;
+  const double high = std::min(record.to_cost, cutoff);
+  const double kept = record.to_cost > low ? (high - low) / (record.to_cost - low) : 1;
   const double near = record.from_source_position;
-  double high = record.to_cost, far = record.to_source_position;
-  if (high > cutoff) {
-    far = near + (far - near) * (cutoff - low) / (high - low);
-    high = cutoff;
-  }
-  const std::vector<LineSpan> spans = split ? SplitAtBreaks(breaks, low, high) : std::vector<LineSpan>{{0, 1}};
+  const double far = near + (record.to_source_position - near) * kept;
+  // Toward the facilities a range is travelled from its far end.
+  return TraversedRange{.from_position = from_facility ? near : far,
+                        .to_position = from_facility ? far : near,
+                        .low = low,
+                        .high = high,
+                        .kept = kept};
+}
+
+std::vector<LinePiece> LinePiecesOf(const TraversedRange& range, std::span<const double> breaks, bool split,
+                                    bool from_facility) {
+  const std::vector<LineSpan> spans =
+      split ? ComputeBreakSplitFractions(breaks, range.low, range.high) : std::vector<LineSpan>{{0, 1}};
+  const double p0 = range.from_position, d = range.to_position - range.from_position;
+  const auto cost = [&](double t) { return range.low + std::abs(range.high - range.low) * t; };
   std::vector<LinePiece> pieces;
   for (const LineSpan& span : spans) {
-    const auto cost = [&](double t) { return low + std::abs(high - low) * t; };
-    const auto position = [&](double t) { return near + (far - near) * t; };
     if (from_facility) {
-      pieces.push_back({record.facility_id, cost(span.from), cost(span.to), position(span.from), position(span.to)});
+      pieces.push_back({cost(span.from), cost(span.to), p0 + d * span.from, p0 + d * span.to, span});
     } else {
-      pieces.push_back({record.facility_id, cost(span.to), cost(span.from), position(span.to), position(span.from)});
+      // The cheaper end lies at the range's end.
+      pieces.push_back({cost(span.to), cost(span.from), p0 + d * (1 - span.to), p0 + d * (1 - span.from), span});
     }
   }
   return pieces;
 }
 
-void WriteClassicLines(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
-                       const std::vector<BreakValues>& breaks) {
-  // The classic search carries the impedance alone.
-  for (const NetworkAttribute* attribute : session.attributes().Reported()) {
-    if (attribute != &session.impedance()) NotAvailable(L"accumulated attributes on classic service-area lines");
+std::vector<Ref<IPartitionAccumulationRanges>> FacilityBreakRanges(const ServiceAreaSettings& settings,
+                                                                   const ClassLocations& facilities,
+                                                                   const std::vector<BreakValues>& breaks,
+                                                                   const BreakValues& defaults) {
+  const auto make = [](int32_t id, const std::vector<double>& values) {
+    const auto range = Make<PartitionAccumulationRanges>();
+    Check(range->put_PartitionID(id));
+    Check(range->putref_Ranges(Make<DoubleArray>(values).get()));
+    return Ref<IPartitionAccumulationRanges>(range);
+  };
+  if (settings.merge_similar_ranges) return {make(-1, defaults.values)};
+  std::vector<Ref<IPartitionAccumulationRanges>> ranges;
+  for (size_t f = 0; f < facilities.records.size(); ++f) {
+    ranges.push_back(make(static_cast<int32_t>(facilities.records[f].object_id), breaks[f].values));
   }
+  return ranges;
+}
+
+void WriteClassicLines(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                       const std::vector<BreakValues>& breaks, const BreakValues& defaults) {
   ClassicLineSolve(session, settings, facilities, breaks).Run();
+  const auto traversal = As<RZTraversalResult>(Get(&session.context(), &IRZContext::get_Result));
+  LineWriter(session, settings, facilities, FacilityBreakRanges(settings, facilities, breaks, defaults), *traversal)
+      .WriteLines();
 }
 
 }  // namespace kovu::sa

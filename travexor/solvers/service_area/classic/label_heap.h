@@ -20,7 +20,9 @@ struct SearchLabel {
   int32_t rank = 1;       ///< The edge's hierarchy rank; 1 without a hierarchy.
   int32_t predecessor_rank = -1;
   uint32_t sequence = 0;  ///< The route piece that the label belongs to.
-  bool seed = false;      ///< Made at a facility's place on the edge.
+  /// Where the accumulated attributes at the start of the piece are kept by the search; 0 for none spent yet.
+  uint32_t totals = 0;
+  bool seed = false;  ///< Made at a facility's place on the edge.
   /// The piece starts at the junction where the arc begins, so the whole rest of the arc is this label's.
   bool entered_at_end = false;
   double start_cost = 0;

@@ -36,6 +36,7 @@ struct ArcRange {
   uint32_t facility = 0;
   int32_t rank = 1;
   uint32_t sequence = 0;
+  uint32_t totals = 0;  ///< The accumulated attributes at `from`.
 
   bool IsEmpty() const { return from == to; }
   bool IsReached() const { return from_cost != kUnreached; }
@@ -99,12 +100,14 @@ class ServiceAreaNetworkSearch::Impl {
         progress_steps_(progress_steps) {}
 
   NetworkSearchOutcome Run(std::span<const FacilityLocation> facilities, const NetworkSearchSettings& settings,
-                           std::vector<ServiceAreaLineRecord>& lines) {
+                           std::vector<ServiceAreaLineRecord>& lines, std::vector<double>* totals) {
     assert(!ran_ && "one run per search");
     ran_ = true;
     facilities_ = facilities;
     settings_ = settings;
     lines_ = &lines;
+    line_totals_ = totals;
+    if (!settings.accumulated_ids.empty() && !totals) throw HrException(E_INVALIDARG);
     forward_ = star_.IsForward();
     std::ranges::sort(settings_.piece_sources);
     const auto started = std::chrono::steady_clock::now();
@@ -143,6 +146,12 @@ class ServiceAreaNetworkSearch::Impl {
     for (const int32_t id : settings_.timed_restrictions) {
       if (!schema.FindAttribute(id)) throw HrException(E_INVALIDARG, Message::InvalidArgument);
     }
+    for (const int32_t id : settings_.accumulated_ids) {
+      if (!schema.FindAttribute(id)) throw HrException(E_INVALIDARG, Message::InvalidArgument);
+    }
+    accumulated_ = settings_.accumulated_ids.size();
+    totals_.assign(accumulated_, 0);  // what a facility has spent when it sets out
+    scratch_.resize(accumulated_);
     timed_ = settings_.start_time > 0 && days_per_unit_ > 0;
     const size_t arcs = graph_.head.size();
     const size_t junctions = graph_.junction_point.size();
@@ -314,6 +323,7 @@ class ServiceAreaNetworkSearch::Impl {
     }
     const int32_t arrival_source =
         predecessor ? graph_.SourceOf(predecessor->arc) : Junction(graph_, junction).SourceId();
+    if (accumulated_) ArrivalTotals(predecessor, Junction(graph_, junction));
     bool new_piece = false;
     for (const Adjacency& adjacency : adjacencies_) {
       double entry = cost;
@@ -346,6 +356,7 @@ class ServiceAreaNetworkSearch::Impl {
              .rank = Rank(arc),
              .predecessor_rank = predecessor ? predecessor->rank : -1,
              .sequence = !predecessor || new_piece ? sequence_ : predecessor->sequence,
+             .totals = accumulated_ ? EntryTotals(adjacency.turn) : 0,
              .entered_at_end = true,
              .start_cost = entry,
              .end_cost = entry + *edge_cost,
@@ -418,6 +429,58 @@ class ServiceAreaNetworkSearch::Impl {
     return cost ? range.from_cost + *cost : kUnreached;
   }
 
+  // Accumulated attributes
+
+  /// Where the label's piece starts along its arc.
+  double StartOf(const SearchLabel& label) const {
+    if (!label.seed) return forward_ ? 0.0 : 1.0;
+    const double position = facilities_[label.facility].position;
+    return graph_.IsAgainst(label.arc) ? 1 - position : position;
+  }
+
+  /// Into `out`: the totals kept at `base` and what `arc` adds between the fractions `a` and `b`, entered at
+  /// `entry_cost`.
+  void TotalsAlong(uint32_t base, Arc arc, double a, double b, double entry_cost, std::vector<double>& out) const {
+    const Edge edge(graph_, arc);
+    const When when = TimeAt(arc, entry_cost);
+    const double* kept = &totals_[static_cast<size_t>(base) * accumulated_];
+    for (size_t k = 0; k < accumulated_; ++k) {
+      out[k] = kept[k] + (a == b ? 0 : star_.Value(edge, settings_.accumulated_ids[k], a, b, when));
+    }
+  }
+
+  uint32_t KeepTotals(const std::vector<double>& values) {
+    const auto index = static_cast<uint32_t>(totals_.size() / accumulated_);
+    totals_.insert(totals_.end(), values.begin(), values.begin() + static_cast<ptrdiff_t>(accumulated_));
+    return index;
+  }
+
+  /// Into the scratch totals: those on arriving at `junction` by the predecessor's piece, the junction included.
+  void ArrivalTotals(const SearchLabel* predecessor, Junction junction) {
+    if (predecessor) {
+      TotalsAlong(predecessor->totals, predecessor->arc, StartOf(*predecessor), predecessor->far,
+                  predecessor->start_cost, scratch_);
+    } else {
+      std::fill(scratch_.begin(), scratch_.end(), 0.0);
+    }
+    for (size_t k = 0; k < accumulated_; ++k) scratch_[k] += star_.Value(junction, settings_.accumulated_ids[k]);
+  }
+
+  /// The totals on entering the next arc from the junction of ArrivalTotals, through `turn` if there is one.
+  uint32_t EntryTotals(Turn turn) {
+    if (!turn) return KeepTotals(scratch_);
+    std::vector<double> entry = scratch_;
+    for (size_t k = 0; k < accumulated_; ++k) entry[k] += star_.Value(turn, settings_.accumulated_ids[k]);
+    return KeepTotals(entry);
+  }
+
+  /// The totals of `range` where it has come to fraction `x`.
+  uint32_t TotalsUpTo(const ArcRange& range, double x) {
+    std::vector<double> values(accumulated_);
+    TotalsAlong(range.totals, range.arc, range.from, x, range.from_cost, values);
+    return KeepTotals(values);
+  }
+
   // Reached edges
 
   void RecordReachedEdge(const SearchLabel& label, bool keep_record) {
@@ -428,7 +491,8 @@ class ServiceAreaNetworkSearch::Impl {
                   .to_cost = label.end_cost,
                   .facility = label.facility,
                   .rank = label.rank,
-                  .sequence = label.sequence};
+                  .sequence = label.sequence,
+                  .totals = label.totals};
     const Arc opposite = graph_.opposite[label.arc];
     if (reached_[opposite]) {
       if (const auto found = reached_ends_.find(opposite); found != reached_ends_.end()) {
@@ -541,7 +605,8 @@ class ServiceAreaNetworkSearch::Impl {
                      .to_cost = label.end_cost,
                      .facility = label.facility,
                      .rank = label.rank,
-                     .sequence = label.sequence};
+                     .sequence = label.sequence,
+                     .totals = label.totals};
   }
 
   /// Divides each edge that holds facilities between them and the ranges that enter it at its ends. Between two
@@ -589,7 +654,10 @@ class ServiceAreaNetworkSearch::Impl {
       const double start = fraction(start_place), end = fraction(end_place);
       // The best way to be at the start of the stretch.
       std::optional<ArcRange> best = carried;
-      if (best) best->from = best->to, best->from_cost = best->to_cost;
+      if (best) {
+        if (accumulated_) best->totals = TotalsUpTo(*best, best->to);
+        best->from = best->to, best->from_cost = best->to_cost;
+      }
       for (const EdgeSeed& seed : held.seeds) {
         if (seed.position != start_place || restricted || !(against ? seed.against : seed.along)) continue;
         if (!best || seed.start_cost < best->from_cost) {
@@ -598,7 +666,8 @@ class ServiceAreaNetworkSearch::Impl {
                           .from_cost = seed.start_cost,
                           .facility = seed.facility,
                           .rank = Rank(arc),
-                          .sequence = seed.sequence};
+                          .sequence = seed.sequence,
+                          .totals = 0};
         }
       }
       carried.reset();
@@ -673,6 +742,12 @@ class ServiceAreaNetworkSearch::Impl {
                                  .sequence = range.sequence};
     if (settings_.length_id >= 0) record.length = std::abs(to - from) * star_.Value(edge, settings_.length_id);
     lines_->push_back(record);
+    if (accumulated_) {
+      for (const double end : {from, to}) {
+        TotalsAlong(range.totals, range.arc, range.from, end, range.from_cost, scratch_);
+        line_totals_->insert(line_totals_->end(), scratch_.begin(), scratch_.end());
+      }
+    }
   }
 
   // Progress
@@ -706,6 +781,7 @@ class ServiceAreaNetworkSearch::Impl {
   std::span<const FacilityLocation> facilities_;
   NetworkSearchSettings settings_;
   std::vector<ServiceAreaLineRecord>* lines_ = nullptr;
+  std::vector<double>* line_totals_ = nullptr;
   NetworkSearchOutcome outcome_;
   bool ran_ = false;
   bool forward_ = true;
@@ -716,6 +792,10 @@ class ServiceAreaNetworkSearch::Impl {
 
   LabelHeap heap_;
   Adjacencies adjacencies_;
+  /// The accumulated attributes at the starts of labels and ranges, `accumulated_` values each; the first are zeros.
+  size_t accumulated_ = 0;
+  std::vector<double> totals_;
+  std::vector<double> scratch_;
   /// By arc: a label was made, the arc's range is recorded (or needs none), a label entered it at its start.
   std::vector<bool> labelled_;
   std::vector<bool> reached_;
@@ -747,8 +827,9 @@ ServiceAreaNetworkSearch::~ServiceAreaNetworkSearch() = default;
 
 NetworkSearchOutcome ServiceAreaNetworkSearch::Run(std::span<const FacilityLocation> facilities,
                                                    const NetworkSearchSettings& settings,
-                                                   std::vector<ServiceAreaLineRecord>& lines) {
-  return impl_->Run(facilities, settings, lines);
+                                                   std::vector<ServiceAreaLineRecord>& lines,
+                                                   std::vector<double>* totals) {
+  return impl_->Run(facilities, settings, lines, totals);
 }
 
 }  // namespace kovu::sa

@@ -39,6 +39,8 @@ enum class HierarchyPruning : int32_t {
 
 struct NetworkSearchSettings {
   int32_t impedance_id = -1;
+  /// Attributes added up along each facility's least-impedance paths beside it, in the order of a record's totals.
+  std::vector<int32_t> accumulated_ids;
   /// -1 for none; then records have no length.
   int32_t length_id = -1;
   /// -1 for a search without hierarchy.
@@ -93,10 +95,11 @@ class ServiceAreaNetworkSearch {
   ServiceAreaNetworkSearch(const ServiceAreaNetworkSearch&) = delete;
   ServiceAreaNetworkSearch& operator=(const ServiceAreaNetworkSearch&) = delete;
 
-  /// Appends the records to `lines`. Throws E_INVALIDARG for settings that do not fit the network, E_ABORT when
-  /// cancelled and E_OUTOFMEMORY when memory runs out.
+  /// Appends the records to `lines`, and for each of them to `totals` the accumulated attributes of the settings at
+  /// its from end and then at its to end; `totals` may be null when there are none. Throws E_INVALIDARG for settings
+  /// that do not fit the network, E_ABORT when cancelled and E_OUTOFMEMORY when memory runs out.
   NetworkSearchOutcome Run(std::span<const FacilityLocation> facilities, const NetworkSearchSettings& settings,
-                           std::vector<ServiceAreaLineRecord>& lines);
+                           std::vector<ServiceAreaLineRecord>& lines, std::vector<double>* totals = nullptr);
 
  private:
   class Impl;

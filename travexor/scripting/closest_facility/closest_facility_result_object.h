@@ -18,6 +18,7 @@ class GPRZClosestFacilitySolverResult final
   HRESULT SaveRouteData(std::wstring_view path) override;
 
  protected:
+  std::optional<size_t> SolveSucceededOutput() const override { return 2; }
   std::wstring OutputClassName(int32_t output) const override;
   std::vector<int32_t> OutputCodes() const override;
   std::pair<Units, Units> MeasureUnits(int32_t output) const override;

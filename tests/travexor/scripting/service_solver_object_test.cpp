@@ -420,6 +420,11 @@ TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
   const auto fleet = kovu::Make<GPRZVehicleRoutingProblemSolver>();
   Check(Require<IGPRZVersionedSolver>(fleet)->InitializeWithVersion(Service(), nullptr, 2));
   EXPECT_OK(fleet->put_SearchTolerance(20));
+  EXPECT_OK(fleet->put_PopulateStopShapes(true));
+  // On a network dataset nothing is refused.
+  const auto here = kovu::Make<GPRZRouteSolver>();
+  Check(here->Initialize(town_.network(), nullptr, nullptr));
+  EXPECT_OK(here->put_SearchTolerance(20));
 }
 
 TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {

@@ -12,6 +12,7 @@
 #include "platform/http/http_client.h"
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/service_connection.h"
+#include "travexor/gptools/helpers/service_job.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/schema/messages.h"
 
@@ -67,17 +68,6 @@ constexpr int kResultAttempts = 5;
 milliseconds StatusBackOff(int failures) { return milliseconds{std::min(2000 + 1000 * (failures - 1), 5000)}; }
 /// The pause after the n-th failed result query.
 milliseconds ResultBackOff(int failures) { return milliseconds{std::min(1000 + 1000 * failures, 5000)}; }
-
-Severity SeverityOfJobMessage(int32_t type) {
-  switch (type) {
-    case 1:
-      return Severity::kWarning;
-    case 2:
-      return Severity::kError;
-    default:
-      return Severity::kInformative;
-  }
-}
 
 bool IsPlainLetter(wchar_t c) {
   return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');

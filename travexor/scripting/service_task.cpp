@@ -112,14 +112,25 @@ Json ServiceTask::ParametersByName() const {
   return by_name;
 }
 
-ServiceTask ConnectRoutingService(ServiceNetworkDescription& source, std::wstring_view task_name,
+ServiceTask ConnectRoutingService(ServiceNetworkDescription& source, const ServiceTaskNames& names,
                                   const PropertySet* connection) {
-  const std::wstring& url = source.service_url;
+  std::wstring url = source.service_url.empty() ? source.portal_url : source.service_url;
   if (url.empty() || !(StartsWithNoCase(url, L"https://") || StartsWithNoCase(url, L"http://")))
     throw HrException(E_UNEXPECTED);
+  // An address without a GP server is a portal's, whose helper service of the kind runs the task.
+  if (url.rfind(kGPServer) == std::wstring::npos) {
+    const std::optional<std::wstring> helper = GetRoutingServiceGPServerUrl(url, names.helper_service);
+    if (!helper || helper->empty()) {
+      throw HrException(E_FAIL,
+                        Format(L"Portal \"{}\" is not configured with the \"{}\" web tool.", url, names.solver_name));
+    }
+    if (source.portal_url.empty()) source.portal_url = url;
+    url = source.service_url = *helper;
+  }
   // A service address is cut where the services end; the task follows its GP server.
   const std::optional<ServiceAddress> address = ServiceAddress::Split(url);
-  if (!address || url.rfind(kGPServer) == std::wstring::npos) throw HrException(E_INVALIDARG);
+  if (!address) throw HrException(E_INVALIDARG);
+  const std::wstring_view task_name = names.task;
   ServiceTask task{.name = std::wstring(task_name)};
   try {
     task.server = gp::GPServer::Open(SignInOf(source, connection), address->services_root, address->service_name);

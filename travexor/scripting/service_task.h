@@ -35,11 +35,19 @@ struct ServiceTask {
   Json ParametersByName() const;
 };
 
-/// Opens the task `task_name` of the service that `source` names and keeps the service's description of each of its
-/// parameters in `source`. Signs in with the connection's "externalToken" when it has one, else with the settings'
-/// token. Throws E_UNEXPECTED for an address that is no URL, E_INVALIDARG for one that names no GP service, and the
-/// server's failure, with the reason, when the task cannot be had.
-ServiceTask ConnectRoutingService(ServiceNetworkDescription& source, std::wstring_view task_name,
+/// What a solver object calls its task, the portal's helper service that runs it, and its own solver.
+struct ServiceTaskNames {
+  std::wstring task;            ///< Such as "FindRoutes".
+  std::wstring helper_service;  ///< Such as "asyncRoute".
+  std::wstring solver_name;
+};
+
+/// Opens the task of the service that `source` names and keeps the service's description of each of its parameters in
+/// `source`. An address without a GP server is a portal's, whose helper service of the kind is then the service.
+/// Signs in with the connection's "externalToken" when it has one, else with the settings' token. Throws
+/// E_UNEXPECTED for an address that is no URL, E_FAIL when the portal lacks the helper service, E_INVALIDARG for an
+/// address that names no GP service, and the server's failure, with the reason, when the task cannot be had.
+ServiceTask ConnectRoutingService(ServiceNetworkDescription& source, const ServiceTaskNames& names,
                                   const PropertySet* connection);
 
 /// What a finished job of a routing service gave: its outputs in the task's order, and the data files among them,

@@ -290,7 +290,10 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
     if (accumulate_names_) Check(definition_->put_AccumulateAttributeNames(accumulate_names_));
     SetAnalysisDefaults();
     // The defaults above are the object's own; from here on, settings that the service's task lacks are refused.
-    if (service_) service_task_ = ConnectRoutingService(*service_, GetServiceTaskName(), connection);
+    if (service_) {
+      service_task_ = ConnectRoutingService(
+          *service_, {GetServiceTaskName(), GetServiceHelperName(), Get(solver_, &IRZSolver::get_Name)}, connection);
+    }
   });
 }
 
@@ -863,7 +866,13 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   bool partial = false;
   HRESULT outcome = S_OK;
   if (service_) {
-    outcome = SolveOnRoutingService(result, *messages);
+    try {
+      outcome = SolveOnRoutingService(result, *messages);
+    } catch (const HrException&) {
+      // The solve fails, and its result still tells what the job said before it did.
+      Check(result.SetMessages(messages));
+      throw;
+    }
   } else {
     ApplyLocateOverrides();
     outcome = solver_->Solve(context_, messages, nullptr, &partial);

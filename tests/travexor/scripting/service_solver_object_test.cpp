@@ -288,6 +288,14 @@ TEST_F(ServiceSolverObject, APortalWithoutTheAnalysissHelperServiceIsRefusedWhen
   const std::optional<ErrorInfo> error = GetErrorInfo();
   ASSERT_TRUE(error);
   EXPECT_EQ(error->description, Format(L"Portal \"{}\" is not configured with the \"{}\" web tool.", portal, name));
+  // So is a data source that names only that portal.
+  const Ref<ServiceNetworkDescription> portal_only = Service();
+  portal_only->service_url.clear();
+  portal_only->portal_url = portal;
+  EXPECT_EQ(route->Initialize(portal_only, nullptr, nullptr), E_FAIL);
+  const std::optional<ErrorInfo> again = GetErrorInfo();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->description, error->description);
   // Any other text is no network data source of a script.
   Check(address->put_CatalogPath(L"Routing/NetworkAnalysis"));
   EXPECT_EQ(route->Initialize(address, nullptr, nullptr), E_UNEXPECTED);
@@ -402,8 +410,12 @@ TEST_F(ServiceSolverObject, AResultSavesTheLayerPackageThatTheServiceMadeAndDrop
 }
 
 TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
+  // A data source that names only its portal is solved by the portal's service of the kind.
+  const Ref<ServiceNetworkDescription> portal_only = Service();
+  portal_only->service_url.clear();
   const auto route = kovu::Make<GPRZRouteSolver>();
-  Check(route->Initialize(Service(), nullptr, nullptr));
+  Check(route->Initialize(portal_only, nullptr, nullptr));
+  EXPECT_THAT(portal_only->service_url, testing::EndsWith(L"/services/Routing/NetworkAnalysis/GPServer"));
   // The route task takes no locate settings; it does accumulate attributes and keep invalid locations.
   const std::function<HRESULT()> settings[] = {[&] { return route->put_SearchTolerance(20); },
                                                [&] { return route->put_AllowAutoRelocate(false); },

@@ -60,6 +60,12 @@ constexpr std::wstring_view kServiceKeepsInvalidLocations =
 constexpr std::wstring_view kServiceHasNoLocateSettings =
     L"Locate settings are not supported on the service used as the network data source.";
 
+/// The field types that services take from 11.2 on, by their codes and their words.
+constexpr double kServiceRestVersionOfNewerFieldTypes = 11.2;
+constexpr std::pair<int32_t, std::wstring_view> kNewerFieldTypes[] = {
+    {10, L"GUID"}, {13, L"BIGINTEGER"}, {14, L"DATEONLY"}, {15, L"TIMEONLY"}, {16, L"TIMESTAMPOFFSET"},
+};
+
 bool IsScriptTimeUnit(Units units) { return IsTimeUnit(units); }
 bool IsScriptDistanceUnit(Units units) {
   return units == Units::kFeet || units == Units::kYards || units == Units::kMiles || units == Units::kNauticalMiles ||
@@ -623,6 +629,17 @@ std::wstring GPRZSolverBase::InputIdField(std::wstring_view) const { return {}; 
 HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFieldDescription>& fields) {
   return Guard([&] {
     const Ref<Table> table = InputClass(input_class);
+    // Services before 11.2 take none of the newer field types; nothing is added when one is asked for.
+    if (service_task_ && service_task_->rest_version < kServiceRestVersionOfNewerFieldTypes) {
+      for (const InputFieldDescription& description : fields) {
+        const auto newer =
+            std::ranges::find(kNewerFieldTypes, description.type, &std::pair<int32_t, std::wstring_view>::first);
+        if (newer != std::end(kNewerFieldTypes)) {
+          FailWith(Format(L"Field type \"{}\" is not supported on the service used as the network data source.",
+                          newer->second));
+        }
+      }
+    }
     for (const InputFieldDescription& description : fields) {
       if (table->FindField(description.name) >= 0) continue;
       Field field{.name = description.name,

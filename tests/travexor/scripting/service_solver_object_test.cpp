@@ -426,6 +426,13 @@ TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->description, L"Locate settings are not supported on the service used as the network data source.");
   }
+  // A service of 10.9 takes no big integers.
+  EXPECT_EQ(route->AddFields(kStops, {{.name = L"Note", .type = 4}, {.name = L"Count", .type = 13}}), E_FAIL);
+  const std::optional<ErrorInfo> refused = GetErrorInfo();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->description,
+            L"Field type \"BIGINTEGER\" is not supported on the service used as the network data source.");
+  EXPECT_OK(route->AddFields(kStops, {{.name = L"Note", .type = 4}}));
   EXPECT_OK(route->put_IgnoreInvalidLocations(false));
   EXPECT_OK(route->put_AccumulateAttributeNames(kovu::Make<StringArray>(std::vector<std::wstring>{L"Minutes"})));
   // The fleet task names its parameter in small letters.
@@ -443,17 +450,18 @@ TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
   const struct {
     const char* behaviour;
-    HRESULT solve;              ///< What Solve returns.
-    bool succeeded;             ///< Whether the result says that the analysis succeeded.
-    int status_warnings;        ///< Warnings that a status query failed.
-    int result_warnings;        ///< Warnings that a result query failed.
-    std::wstring error;         ///< The start of the error text of a Solve that fails.
-    std::vector<int> sleeps{};  ///< The waits in seconds, when they are checked.
+    HRESULT solve;               ///< What Solve returns.
+    bool succeeded;              ///< Whether the result says that the analysis succeeded.
+    int status_warnings;         ///< Warnings that a status query failed.
+    int result_warnings;         ///< Warnings that a result query failed.
+    std::wstring error;          ///< The start of the error text of a Solve that fails.
+    std::vector<int> sleeps{};   ///< The waits in seconds, when they are checked.
+    std::wstring job_message{};  ///< The start of a message of the job that the result gives, when one is checked.
   } rows[] = {
       {"normal", S_OK, true, 0, 0, L"", {1, 1, 1}},
       {"six_failed_polls", S_OK, true, 6, 0, L"", {1, 3, 4, 5, 6, 6, 6, 1, 1}},
       {"seven_failed_polls", E_FAIL, false, 7, 0, L"Failed to get the job status for the routing service. Code: "},
-      {"failed", S_OK, false, 0, 0, L""},
+      {"failed", S_OK, false, 0, 0, L"", {}, L"ERROR 30209"},
       {"timed_out", S_OK, false, 0, 0, L""},
       {"cancelled", S_OK, false, 0, 0, L""},
       {"cancelling", S_OK, true, 0, 0, L""},
@@ -486,14 +494,19 @@ TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
     if (!row.sleeps.empty()) {
       EXPECT_EQ(sleeps, row.sleeps);
     }
+    // A solve that fails keeps what the job said up to then.
     Ref<Messages> messages;
     Check(result->GetMessages(MessageFilter::kWarnings, &messages));
-    if (Succeeded(solved)) {
-      const auto warned = [&](std::wstring_view start) {
-        return std::ranges::count_if(messages->All(), [&](const GPMessage& m) { return m.text.starts_with(start); });
-      };
-      EXPECT_EQ(warned(L"The status of the job could not be read"), row.status_warnings);
-      EXPECT_EQ(warned(L"The results of the job could not be read"), row.result_warnings);
+    const auto warned = [&](std::wstring_view start) {
+      return std::ranges::count_if(messages->All(), [&](const GPMessage& m) { return m.text.starts_with(start); });
+    };
+    EXPECT_EQ(warned(L"The status of the job could not be read"), row.status_warnings);
+    EXPECT_EQ(warned(L"The results of the job could not be read"), row.result_warnings);
+    if (!row.job_message.empty()) {
+      Check(result->GetMessages(MessageFilter::kAll, &messages));
+      EXPECT_TRUE(std::ranges::any_of(messages->All(), [&](const GPMessage& m) {
+        return m.text.starts_with(row.job_message);
+      })) << Log(*Require<GPRZSolverResultBase>(result));
     }
   }
 }

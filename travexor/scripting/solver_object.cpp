@@ -904,8 +904,8 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   Check(result.put_PartialSolution(partial));
   Check(result.put_SolveSucceeded(succeeded));
   if (auto* base = dynamic_cast<GPRZSolverResultBase*>(&result)) base->KeepOutputs();
-  // What the hook adds is extra; its failure leaves the solve as it was. A job's outputs need nothing more.
-  if (succeeded && !service_) (void)result.OnSolveSucceeded();
+  // What the hook adds is extra; its failure leaves the solve as it was.
+  if (succeeded) (void)result.OnSolveSucceeded();
 }
 
 HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Messages& messages) {

@@ -409,6 +409,40 @@ TEST_F(ServiceSolverObject, AResultSavesTheLayerPackageThatTheServiceMadeAndDrop
       Require<GPRZSolverResultBase>(unsaved)->service_result()->Find(L"Output_Network_Analysis_Layer_Package"));
 }
 
+TEST_F(ServiceSolverObject, AFleetOfTheOlderSchemaSolvedOnTheServiceHasTheStopsAndRoutesOfTheSameSolveHere) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const auto solve = [&](IUnknown* source) {
+    const auto fleet = kovu::Make<GPRZVehicleRoutingProblemSolver>();
+    Check(Require<IGPRZVersionedSolver>(fleet)->InitializeWithVersion(source, nullptr, 1));
+    Check(fleet->Load(static_cast<int32_t>(VehicleRoutingInput::kOrders), GappedPoints("ACE"), nullptr, false,
+                      kNoRowLimit));
+    Check(fleet->Load(static_cast<int32_t>(VehicleRoutingInput::kDepots), Points("B"), nullptr, false, kNoRowLimit));
+    TableDefinition definition{.name = L"Routes"};
+    for (const wchar_t* field : {L"Name", L"StartDepotName", L"EndDepotName"})
+      definition.fields.push_back({.name = field, .type = FieldType::kString});
+    const Ref<Table> routes = CreateMemoryWorkspace(L"Routes")->CreateTable(std::move(definition));
+    routes->Insert({{L"Name", L"R1"}, {L"StartDepotName", L"B"}, {L"EndDepotName", L"B"}});
+    Check(fleet->Load(static_cast<int32_t>(VehicleRoutingInput::kRoutes), routes, nullptr, false, kNoRowLimit));
+    Ref<IGPRZSolverResult> result;
+    Check(fleet->Solve(&result));
+    return Require<GPRZSolverResultBase>(result);
+  };
+  const Ref<GPRZSolverResultBase> here = solve(town_.network());
+  const Ref<GPRZSolverResultBase> there = solve(Service());
+  ASSERT_TRUE(Get(there, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*there);
+  const auto rows = [](GPRZSolverResultBase& result, VehicleRoutingOutput output, std::vector<std::wstring> fields) {
+    Ref<IGPRZSolverResultSearchCursor> cursor;
+    Check(result.SearchCursor(static_cast<int32_t>(output), kovu::Make<StringArray>(std::move(fields)), {}, &cursor));
+    return CursorRows(*cursor);
+  };
+  const std::vector<std::wstring> stop_fields{L"Name", L"RouteName", L"Sequence", L"ORIG_FID"};
+  const std::vector<std::wstring> stops = rows(*there, VehicleRoutingOutput::kStops, stop_fields);
+  EXPECT_EQ(stops, rows(*here, VehicleRoutingOutput::kStops, stop_fields));
+  EXPECT_FALSE(stops.empty());
+  EXPECT_EQ(rows(*there, VehicleRoutingOutput::kRoutes, {L"Name", L"OrderCount"}),
+            rows(*here, VehicleRoutingOutput::kRoutes, {L"Name", L"OrderCount"}));
+}
+
 TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
   // A data source that names only its portal is solved by the portal's service of the kind.
   const Ref<ServiceNetworkDescription> portal_only = Service();

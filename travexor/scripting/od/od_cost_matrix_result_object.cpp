@@ -232,7 +232,8 @@ uint32_t GPRZODCostMatrixSolverResult::DefaultTargetCount() const {
 
 HRESULT GPRZODCostMatrixSolverResult::OnSolveSucceeded() {
   return Guard([&] {
-    if (!context()) return;
+    // A job's lines are its outputs; only a matrix solved here is walked.
+    if (!context() || IsServiceResult()) return;
     // A later solve of the solver object gives its context a new matrix; this one stays as it is.
     matrix_ = As<RZODCostMatrixResult>(Get(context(), &IRZContext::get_Result));
     const Ref<Table> origins = OutputTable(kOrigins);

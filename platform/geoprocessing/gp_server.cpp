@@ -252,8 +252,14 @@ std::vector<JobOutput> GPServer::Results(std::wstring_view task, std::wstring_vi
     JobOutput output{.name = result.Get<std::wstring>(L"paramName"),
                      .data_type = result.Get<std::wstring>(L"dataType")};
     if (const Json* value = result.Find(L"value")) output.value = *value;
-    if (EqualsNoCase(output.data_type, L"RecordSet") || EqualsNoCase(output.data_type, L"FeatureSet")) {
-      output.table = RecordSetFromJson(output.value);
+    // A task's description names record sets by their parameter types; results name them by their own.
+    if (EqualsNoCase(output.data_type, L"RecordSet") || EqualsNoCase(output.data_type, L"FeatureSet") ||
+        EqualsNoCase(output.data_type, L"GPRecordSet") || EqualsNoCase(output.data_type, L"GPFeatureRecordSetLayer")) {
+      try {
+        if (!output.value.IsNull()) output.table = RecordSetFromJson(output.value);
+      } catch (const HrException&) {
+        // Left to the caller, which reads the value as it needs it.
+      }
     } else if (EqualsNoCase(output.data_type, L"DataFile")) {
       output.file_url = output.value.Get<std::wstring>(L"url");
     }

@@ -21,6 +21,9 @@ struct IRoutingServiceQueries : virtual IUnknown {
   virtual HRESULT GetRoutingServiceGPServerUrl(std::wstring_view portal, std::wstring_view helper_service,
                                                std::wstring_view task, std::wstring* url) = 0;
   virtual HRESULT HasRoutingServiceForSolver(SolverKind kind, std::wstring_view portal, bool* has_service) = 0;
+  /// The description, as JSON text, of the task that solves `kind` on the portal's routing service: its name and its
+  /// parameters with their defaults. S_FALSE, with no text, when the portal has no service for the kind.
+  virtual HRESULT GetRoutingServiceTask(SolverKind kind, std::wstring_view portal, std::wstring* task) = 0;
   /// How the service of a network locates the inputs of a layer of `kind`: "isService", "hasSchema",
   /// "hasLocateSettings", "ignoresNetworkLocationFields", "isOnline", "relocationAdjustable" and
   /// "ignoresInvalidLocations", all false for a network dataset.

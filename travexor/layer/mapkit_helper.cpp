@@ -15,8 +15,6 @@
 namespace kovu {
 namespace {
 
-constexpr std::wstring_view kRoutingServices = L"routing services";
-
 /// The tools' side answers what concerns portals.
 Ref<IRoutingServiceQueries> RoutingServices() { return Create<IRoutingServiceQueries>(CLSID_RoutingServiceQueries); }
 
@@ -208,8 +206,9 @@ HRESULT RZMapkitHelper::GetRoutingServiceUrl(std::wstring_view portal, std::wstr
   return Guard([&] { return RoutingServices()->GetRoutingServiceGPServerUrl(portal, task, {}, url); });
 }
 
-HRESULT RZMapkitHelper::GetRoutingServiceTask(std::wstring_view, SolverKind, std::wstring*) {
-  return Guard([] { NotAvailable(kRoutingServices); });
+HRESULT RZMapkitHelper::GetRoutingServiceTask(std::wstring_view portal, SolverKind solver, std::wstring* task) {
+  if (!task) return E_POINTER;
+  return Guard([&] { return RoutingServices()->GetRoutingServiceTask(solver, portal, task); });
 }
 
 HRESULT RZMapkitHelper::GetServiceLocateSettings(AnalysisMapLayer* layer, Json* settings) {

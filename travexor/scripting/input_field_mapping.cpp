@@ -108,7 +108,7 @@ bool IsCursorShapeToken(std::wstring_view name) {
   return std::ranges::find(kShapeTokens, name) != std::end(kShapeTokens);
 }
 
-Units AttributeUnits(const NetworkSchema& network, std::wstring_view attribute) {
+Units UnitsOfAttribute(const NetworkSchema& network, std::wstring_view attribute) {
   const NetworkAttribute* found = attribute.empty() ? nullptr : network.FindAttribute(attribute);
   return found ? found->units : Units::kUnknown;
 }
@@ -122,7 +122,7 @@ Ref<IRZClassFieldMap> AdjustInputFieldMapping(IRZClassFieldMap& mapping, const F
   MoveFirstCarrying(map, kDistanceCandidates, input, L"Attr_" + mode.distance_attribute);
   MoveFieldMapping(map, L"Breaks", L"Breaks_" + impedance);
   MoveFieldMapping(map, L"Cutoff", L"Cutoff_" + impedance);
-  if (AttributeUnits(network, impedance) == Units::kUnknown) {
+  if (UnitsOfAttribute(network, impedance) == Units::kUnknown) {
     MoveFirstCarrying(map, kCostCandidates, input, L"Attr_" + impedance);
   } else {
     // A time or a distance impedance takes its added amounts from the time and distance fields.
@@ -156,7 +156,7 @@ UnitConversions CollectUnitConversions(IRZClassFieldMap& mapping, const TravelMo
     const std::wstring mapped = MappedName(mapping, field);
     const bool scale = std::ranges::any_of(kScaleFactors, [&](std::wstring_view f) { return EqualsNoCase(f, mapped); });
     if (scale) continue;
-    const Units to = AttributeUnits(network, attribute);
+    const Units to = UnitsOfAttribute(network, attribute);
     if (IsTimeUnit(to) && to != units.time) {
       conversions.try_emplace(field, units.time, to);
     } else if (IsLengthUnit(to) && to != units.distance) {
@@ -180,7 +180,7 @@ Variant ConvertValueUnits(const Variant& value, Units from, Units to) {
 
 double ConvertToImpedanceUnits(double value, const TravelModeSettings& mode, const NetworkSchema& network,
                                ScriptUnits units) {
-  const Units impedance = AttributeUnits(network, mode.impedance_attribute);
+  const Units impedance = UnitsOfAttribute(network, mode.impedance_attribute);
   if (IsLengthUnit(impedance)) return ConvertUnits(value, units.distance, impedance);
   if (IsTimeUnit(impedance)) return ConvertUnits(value, units.time, impedance);
   return value;

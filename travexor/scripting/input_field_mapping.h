@@ -27,7 +27,7 @@ struct ScriptUnits {
 using UnitConversions = std::map<std::wstring, std::pair<Units, Units>>;
 
 /// The units of a network attribute; unknown when the network has no attribute of that name.
-Units AttributeUnits(const NetworkSchema& network, std::wstring_view attribute);
+Units UnitsOfAttribute(const NetworkSchema& network, std::wstring_view attribute);
 
 /// A new mapping in which the fixed names land in the attribute fields of the travel mode. `input` may be null; when
 /// given, mappings to fields that it lacks are cleared, except those to a cursor's geometry tokens.

@@ -11,8 +11,9 @@ TRAVEXOR_MESSAGE(4621, RouteDataAfterFailedSolve, L"Cannot save route data after
 TRAVEXOR_MESSAGE(4624, ValueCannotBeNegative, L"Value cannot be negative.");
 TRAVEXOR_MESSAGE(4629, OutputDataTypeNotSupported, L"Output data type not supported.");
 TRAVEXOR_MESSAGE(4630, OutputNeedsSolve, L"Output data type only available when solve succeeds.");
-TRAVEXOR_MESSAGE(4604, RouteDataNeedsRoutePaths,
-                 L"Route data needs the paths of the routes: solve with route shapes or with directions.");
+TRAVEXOR_MESSAGE(
+    4604, RouteDataNeedsRoutePaths,
+    L"To save route data, you must either return directions or generate routes with shapes that follow the network.");
 TRAVEXOR_MESSAGE(4608, LayerFileNotAllowed,
                  L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
 TRAVEXOR_MESSAGE(4609, LayerFileNeedsPackage, L"Output layer file must use a .lpkx extension.");

@@ -13,6 +13,7 @@
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
+#include "platform/geoprocessing/gp_server.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/network_description.h"
 #include "platform/network/travel_mode.h"
@@ -103,6 +104,11 @@ bool Passes(Severity severity, MessageFilter filter) {
 
 constexpr std::wstring_view kPartialSolutionWarning = L"WARNING 030025";
 
+/// The output in which a routing service's job gives the package of the layer that it solved.
+constexpr std::wstring_view kLayerPackageOutput = L"Output_Network_Analysis_Layer_Package";
+constexpr std::wstring_view kLayerFileOfAService =
+    L"Cannot save layer files with .lyr extension when the network data source is a URL.";
+
 }  // namespace
 
 HRESULT GPRZSolverResultBase::GetMessages(MessageFilter filter, Ref<Messages>* messages) {
@@ -165,8 +171,72 @@ HRESULT GPRZSolverResultBase::SetContext(IUnknown* context) {
   return S_OK;
 }
 
-HRESULT GPRZSolverResultBase::SetServiceResult(IUnknown*, int32_t) {
-  return Guard([&] { NotAvailable(L"routing services"); });
+HRESULT GPRZSolverResultBase::SetServiceResult(IUnknown* job_result, int32_t status) {
+  return Guard([&] {
+    from_service_ = true;
+    service_result_ = As<ServiceJobResult>(job_result);
+    const bool finished = status == static_cast<int32_t>(gp::JobStatus::kSucceeded) && service_result_;
+    solve_succeeded_ = finished;
+    if (!finished) return;
+    // A job that ran to its end may still say that the analysis failed.
+    if (const std::optional<size_t> flag = SolveSucceededOutput()) {
+      const auto& outputs = service_result_->outputs();
+      const Json* value = *flag < outputs.size() ? &outputs[*flag].value : nullptr;
+      solve_succeeded_ = value && value->IsBool() && value->AsBool();
+    }
+  });
+}
+
+Ref<Table> GPRZSolverResultBase::ServiceOutputTable(size_t position) const {
+  if (!service_result_) throw HrException(E_FAIL, Message::ResultNotAvailable());
+  const auto& outputs = service_result_->outputs();
+  if (position >= outputs.size()) throw HrException(E_FAIL, Message::OutputDataTypeNotSupported());
+  if (!outputs[position].table) throw HrException(E_UNEXPECTED);
+  return outputs[position].table;
+}
+
+int32_t GPRZSolverResultBase::CountServiceOutputRows(size_t position) const {
+  if (!service_result_) throw HrException(E_FAIL, Message::ResultNotAvailable());
+  const auto& outputs = service_result_->outputs();
+  if (position >= outputs.size()) throw HrException(E_FAIL, Message::OutputDataTypeNotSupported());
+  if (outputs[position].value.IsNull()) throw HrException(E_UNEXPECTED);
+  const Ref<Table>& table = outputs[position].table;
+  return table ? static_cast<int32_t>(table->RowCount()) : 0;
+}
+
+Envelope GPRZSolverResultBase::ServiceOutputExtent(size_t position) const {
+  if (!network_) throw HrException(E_UNEXPECTED);
+  const Ref<Table> table = ServiceOutputTable(position);
+  Envelope extent;
+  if (!table->IsFeatureClass()) return extent;
+  for (const Row& row : table->Search()) {
+    const Ref<Geometry> shape = row.Shape();
+    if (shape && !shape->IsEmpty()) extent.Add(shape->Bounds());
+  }
+  return extent;
+}
+
+GPRZSolverResultBase::OutputRows GPRZSolverResultBase::ServiceOutputRows(size_t position,
+                                                                         const ServiceIdConversions& ids) const {
+  OutputRows rows = StoredRows(*ServiceOutputTable(position));
+  for (const auto& [field_name, map] : ids) {
+    const auto field = std::ranges::find_if(
+        rows.fields, [&](const OutputField& field) { return EqualsNoCase(field.field.name, field_name); });
+    if (field == rows.fields.end() || !map) continue;
+    const size_t index = static_cast<size_t>(field - rows.fields.begin());
+    for (auto& values : rows.rows) {
+      const Variant& value = values[index];
+      const auto found = value.HasValue() ? map->find(value.ToInt32()) : map->end();
+      values[index] = found == map->end() ? Variant::Null() : found->second;
+    }
+  }
+  return rows;
+}
+
+Ref<StringArray> GPRZSolverResultBase::ServiceOutputFieldNames(size_t position) const {
+  std::vector<std::wstring> names;
+  for (const Field& field : *ServiceOutputTable(position)->GetFields()) names.push_back(field.name);
+  return Make<StringArray>(std::move(names));
 }
 
 HRESULT GPRZSolverResultBase::SetAccumulatedAttributes(StringArray* names) {
@@ -236,6 +306,20 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
   WriteRouteDataArchive(ToPath(path), [&](Workspace& output) { writer.Write(output); });
 }
 
+void GPRZSolverResultBase::CopyServiceLayerPackage(const std::filesystem::path& target) const {
+  if (!service_result_) throw HrException(E_FAIL, Message::ResultNotAvailable());
+  const std::optional<size_t> package = service_result_->Find(kLayerPackageOutput);
+  if (!package) {
+    throw HrException(E_FAIL,
+                      Format(L"Layer file type {} is not supported on the server.", PathText(target.extension())));
+  }
+  const std::filesystem::path made = service_result_->LocalFile(*package);
+  if (made.empty()) throw HrException(E_FAIL, Message::ResultNotAvailable());
+  std::error_code failed;
+  std::filesystem::copy_file(made, target, std::filesystem::copy_options::overwrite_existing, failed);
+  if (failed) throw HrException(E_FAIL);
+}
+
 HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
   if (path.empty()) return E_INVALIDARG;
   if (!context_) return E_UNEXPECTED;
@@ -248,13 +332,9 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
     const std::filesystem::path file = ToPath(path);
     if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path()))
       throw HrException(E_FAIL, Message::LayerFilePathInvalid(std::wstring(path)));
-    const Ref<NetworkDataset> network = Get(context_, &IRZContext::get_NetworkDataset);
-    if (!network) {
-      // A routing service makes only packages of its layers; the one that a job makes is not kept here.
-      if (!package)
-        throw HrException(E_FAIL,
-                          Format(L"Layer file type {} is not supported on the server.", PathText(file.extension())));
-      NotAvailable(L"layer packages of routing services");
+    if (from_service_) {
+      if (!package) throw HrException(E_FAIL, kLayerFileOfAService);
+      return CopyServiceLayerPackage(file);
     }
     if (package) {
       // The package takes a copy of the rows, which need a home only while it is written.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "platform/framework/gp_messages.h"
 #include "travexor/base/unknown.h"
 #include "travexor/gptools/helpers/route_data_writer.h"
+#include "travexor/scripting/service_task.h"
 #include "travexor/scripting/solver_object.h"
 
 namespace kovu {
@@ -87,6 +89,10 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   const std::map<std::wstring, Units>& accumulated_units() const { return accumulated_units_; }
   IRZContext* context() const { return context_; }
   IUnknown* network() const { return network_; }
+  /// Whether the solve ran as a job of a routing service, whose outputs the result then holds.
+  bool IsServiceResult() const { return from_service_; }
+  /// The outputs of the job that solved, with its data files; null for a local solve or a job that gave none.
+  const ServiceJobResult* service_result() const { return service_result_; }
 
  protected:
   /// The analysis class behind an output; empty for a code that the analysis does not know.
@@ -125,6 +131,9 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// The route solve of the routes of a fleet result; throws when the solve made none.
   Ref<IRZContext> FleetRouteContext() const;
 
+  /// Copies the layer package that the job made to `target`, over a file that is there.
+  void CopyServiceLayerPackage(const std::filesystem::path& target) const;
+
   /// Every field but the shape, and every row, of a table as it is stored.
   static OutputRows StoredRows(Table& table);
   /// Writes the rows into a new table at `path`, the shapes in the output coordinate system; `table` is the output
@@ -133,6 +142,25 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// A script's cursor over rows read from `table` (null when it has none).
   static Ref<IGPRZSolverResultSearchCursor> OpenCursor(const Table* table, OutputRows rows, StringArray* field_names,
                                                        std::wstring_view where);
+
+  /// The position among a job's outputs of the one that says whether the solve succeeded; none when the job's status
+  /// alone says.
+  virtual std::optional<size_t> SolveSucceededOutput() const { return std::nullopt; }
+
+  /// Values of a field of a job's output that go through a map, such as the service's IDs of the script's inputs.
+  using ServiceIdConversions = std::vector<std::pair<std::wstring, std::shared_ptr<const OidIdMap>>>;
+  /// The rows of a job's output as a table. Throws "Result is not available." without a job result, "Output data type
+  /// not supported." for a position beyond its outputs and E_UNEXPECTED for an output that holds no rows.
+  Ref<Table> ServiceOutputTable(size_t position) const;
+  /// The number of rows of a job's output; 0 for an output that is no record set.
+  int32_t CountServiceOutputRows(size_t position) const;
+  /// The union of the shapes of a job's output; empty for rows without shapes.
+  Envelope ServiceOutputExtent(size_t position) const;
+  /// The rows of a job's output as a script reads them: every field as the service names it, those in `ids` through
+  /// their maps.
+  OutputRows ServiceOutputRows(size_t position, const ServiceIdConversions& ids) const;
+  /// The names of the fields of a job's output.
+  Ref<StringArray> ServiceOutputFieldNames(size_t position) const;
 
   const std::wstring& impedance_attribute() const { return impedance_attribute_; }
   const std::wstring& time_attribute() const { return time_attribute_; }
@@ -149,6 +177,7 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   Ref<TravelMode> travel_mode_;
   Ref<Messages> messages_;
   bool from_service_ = false;
+  Ref<ServiceJobResult> service_result_;  ///< Null until a job of the service has given its outputs.
   Units impedance_units_ = Units::kUnknown;
   Units time_attribute_units_ = Units::kUnknown;
   Units distance_attribute_units_ = Units::kUnknown;

@@ -24,9 +24,11 @@
 #include "travexor/context/errors.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/analysis/editing/location_field_mappings.h"
+#include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/gptools/analysis/solve/service_solve.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
 #include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_network_reader.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/directions_engine.h"
@@ -52,6 +54,17 @@ constexpr HRESULT kRowLimitExceeded = static_cast<HRESULT>(0x80045123);
 constexpr int32_t kLocateAgain = 1;
 constexpr double kDrivingKilometersPerHour = 50;
 constexpr double kWalkingKilometersPerHour = 5;
+
+constexpr std::wstring_view kServiceKeepsInvalidLocations =
+    L"Ignore invalid locations is not supported on the service used as the network data source.";
+constexpr std::wstring_view kServiceHasNoLocateSettings =
+    L"Locate settings are not supported on the service used as the network data source.";
+
+/// The field types that services take from 11.2 on, by their codes and their words.
+constexpr double kServiceRestVersionOfNewerFieldTypes = 11.2;
+constexpr std::pair<int32_t, std::wstring_view> kNewerFieldTypes[] = {
+    {10, L"GUID"}, {13, L"BIGINTEGER"}, {14, L"DATEONLY"}, {15, L"TIMEONLY"}, {16, L"TIMESTAMPOFFSET"},
+};
 
 bool IsScriptTimeUnit(Units units) { return IsTimeUnit(units); }
 bool IsScriptDistanceUnit(Units units) {
@@ -85,6 +98,8 @@ HRESULT GPRZSolverBase::get_AccumulateAttributeNames(Ref<StringArray>* names) {
 
 HRESULT GPRZSolverBase::put_AccumulateAttributeNames(StringArray* names) {
   if (!definition_) return E_UNEXPECTED;
+  if (!IsTaskParameterSupported(L"Accumulate_Attributes"))
+    return Guard([] { FailWith(gp::Warning(gp::msg::kServiceIgnoresAccumulation).text); });
   // A copy: the script may go on changing its array.
   Ref<StringArray> copy = names ? Make<StringArray>(names->Items()) : Make<StringArray>();
   accumulate_names_ = copy;
@@ -183,6 +198,8 @@ HRESULT GPRZSolverBase::put_DistanceUnits(Units units) {
 
 HRESULT GPRZSolverBase::put_IgnoreInvalidLocations(bool ignore) {
   if (!definition_) return E_UNEXPECTED;
+  if (!ignore && !IsTaskParameterSupported(L"Ignore_Invalid_Locations"))
+    return Guard([] { FailWith(std::wstring(kServiceKeepsInvalidLocations)); });
   return definition_->put_IgnoreInvalidLocations(ignore);
 }
 
@@ -256,12 +273,11 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
   return Guard([&] {
     if (!source) throw HrException(E_INVALIDARG);
     environment_ = environment;
-    // The connection properties are those of a routing service, which a network dataset does not need.
-    (void)connection;
     solver_ = CreateSolver();
     definition_ = As<IRZSolverDefinition>(solver_);
     if (!solver_ || !definition_) throw HrException(E_UNEXPECTED);
     travel_mode_ = nullptr;
+    service_task_.reset();
     BindSource(source);
     if (from_context_) AdoptContextSolver();
     allow_save_layer_file_ = true;
@@ -279,8 +295,23 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
     Check(put_SearchTolerance(kNewContextTolerance));
     if (accumulate_names_) Check(definition_->put_AccumulateAttributeNames(accumulate_names_));
     SetAnalysisDefaults();
+    // The defaults above are the object's own; from here on, settings that the service's task lacks are refused.
+    if (service_) {
+      service_task_ = ConnectRoutingService(
+          *service_, {GetServiceTaskName(), GetServiceHelperName(), Get(solver_, &IRZSolver::get_Name)}, connection);
+    }
   });
 }
+
+bool GPRZSolverBase::IsTaskParameterSupported(std::wstring_view name) const {
+  return !service_task_ || service_task_->HasParameter(name);
+}
+
+void GPRZSolverBase::RequireServiceLocateSettings() const {
+  if (!IsTaskParameterSupported(L"Locate_Settings")) FailWith(std::wstring(kServiceHasNoLocateSettings));
+}
+
+double GPRZSolverBase::GetServiceRestVersion() const { return service_task_ ? service_task_->rest_version : 0; }
 
 void GPRZSolverBase::BindSource(IUnknown* source) {
   service_ = nullptr;
@@ -377,6 +408,7 @@ HRESULT GPRZSolverBase::get_SearchTolerance(double* tolerance) {
 HRESULT GPRZSolverBase::put_SearchTolerance(double tolerance) {
   return Guard([&] {
     IRZLocatorDefinition& locator = Locator();
+    RequireServiceLocateSettings();
     if (tolerance < 0) FailWith(Message::NegativeTolerance());
     MarkSolverStateChanged();
     Check(locator.put_MaxSnapTolerance(tolerance));
@@ -392,6 +424,7 @@ HRESULT GPRZSolverBase::get_SearchToleranceUnits(Units* units) {
 HRESULT GPRZSolverBase::put_SearchToleranceUnits(Units units) {
   return Guard([&] {
     IRZLocatorDefinition& locator = Locator();
+    RequireServiceLocateSettings();
     if (!IsToleranceUnit(units)) FailWith(Message::ToleranceUnitsNotDistance());
     MarkSolverStateChanged();
     Check(locator.put_SnapToleranceUnits(units));
@@ -401,6 +434,7 @@ HRESULT GPRZSolverBase::put_SearchToleranceUnits(Units units) {
 HRESULT GPRZSolverBase::put_AllowAutoRelocate(bool allow) {
   return Guard([&] {
     IRZLocatorDefinition& locator = Locator();
+    RequireServiceLocateSettings();
     MarkSolverStateChanged();
     Check(locator.put_AllowAutoRelocate(allow));
   });
@@ -441,6 +475,7 @@ IRZLocator& GPRZSolverBase::DefaultLocator() const {
 
 void GPRZSolverBase::SetSources(const gp::ValueTable& table, SourcesUse use) {
   IRZLocator& locator = DefaultLocator();
+  RequireServiceLocateSettings();
   const bool sources = use == SourcesUse::kSearchedAndQueries;
   ValidateSourcesTable(locator, table, sources);
   // One analysis chooses its sources one way or the other, not both.
@@ -454,6 +489,7 @@ HRESULT GPRZSolverBase::put_LocateSettingsJson(std::wstring_view json) {
   if (json.empty()) return E_INVALIDARG;
   if (!context_) return E_UNEXPECTED;
   return Guard([&] {
+    RequireServiceLocateSettings();
     const std::optional<Json> settings = Json::TryParse(json);
     if (!settings) FailWith(Message::UnexpectedLocateSettingsError());
     // The overrides made so far become class locators, which the settings then change or remove.
@@ -488,6 +524,7 @@ HRESULT GPRZSolverBase::SetLocateSettingsOverrides(int32_t input_class, gp::Valu
                                                    bool allow_auto_relocate, double tolerance, Units tolerance_units) {
   return Guard([&] {
     RequireInitialized();
+    RequireServiceLocateSettings();
     const std::wstring name = InputClassName(input_class);
     if (name.empty() || !FindAnalysisClass(name)) throw HrException(E_INVALIDARG);
     if (sources) ValidateSourcesTable(DefaultLocator(), *sources, true);
@@ -592,6 +629,17 @@ std::wstring GPRZSolverBase::InputIdField(std::wstring_view) const { return {}; 
 HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFieldDescription>& fields) {
   return Guard([&] {
     const Ref<Table> table = InputClass(input_class);
+    // Services before 11.2 take none of the newer field types; nothing is added when one is asked for.
+    if (service_task_ && service_task_->rest_version < kServiceRestVersionOfNewerFieldTypes) {
+      for (const InputFieldDescription& description : fields) {
+        const auto newer =
+            std::ranges::find(kNewerFieldTypes, description.type, &std::pair<int32_t, std::wstring_view>::first);
+        if (newer != std::end(kNewerFieldTypes)) {
+          FailWith(Format(L"Field type \"{}\" is not supported on the service used as the network data source.",
+                          newer->second));
+        }
+      }
+    }
     for (const InputFieldDescription& description : fields) {
       if (table->FindField(description.name) >= 0) continue;
       Field field{.name = description.name,
@@ -753,7 +801,7 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
 }
 
 Units GPRZSolverBase::ImpedanceUnits() const {
-  return travel_mode_ && (network_ || service_) ? AttributeUnits(schema(), travel_mode_->impedance_attribute)
+  return travel_mode_ && (network_ || service_) ? UnitsOfAttribute(schema(), travel_mode_->impedance_attribute)
                                                 : Units::kUnknown;
 }
 
@@ -810,9 +858,10 @@ HRESULT GPRZSolverBase::Solve(Ref<IGPRZSolverResult>* result) {
   return Guard([&] {
     RequireInitialized();
     PrepareSolve();
-    Ref<IGPRZSolverResult> made = CreateResult();
-    SolveInto(*made);
+    // The script keeps the result also when the solve cannot run, for its messages.
+    const Ref<IGPRZSolverResult> made = CreateResult();
     *result = made;
+    SolveInto(*made);
     // A failure here fails the solve; the script still has the result of the analysis.
     if (auto* base = dynamic_cast<GPRZSolverResultBase*>(made.get())) FinishResult(*base);
   });
@@ -828,12 +877,19 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   Check(result.put_SchemaVersion(schema_version_));
   Check(result.SetEnvironment(environment_));
   Check(result.SetSolverObject(this));
+  Check(result.SetContext(context_));
 
   const Ref<Messages> messages = Make<Messages>();
   bool partial = false;
   HRESULT outcome = S_OK;
   if (service_) {
-    outcome = SolveOnRoutingService(*messages);
+    try {
+      outcome = SolveOnRoutingService(result, *messages);
+    } catch (const HrException&) {
+      // The solve fails, and its result still tells what the job said before it did.
+      Check(result.SetMessages(messages));
+      throw;
+    }
   } else {
     ApplyLocateOverrides();
     outcome = solver_->Solve(context_, messages, nullptr, &partial);
@@ -842,25 +898,69 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
     const std::wstring text = ErrorDescription(outcome);
     if (!text.empty()) messages->AddError(static_cast<int32_t>(outcome), text);
   }
+  // A job's result has said whether the analysis succeeded; the copy of its outputs may still have failed.
+  const bool succeeded = Succeeded(outcome) && (!service_ || Get(&result, &IGPRZSolverResult::get_SolveSucceeded));
   Check(result.SetMessages(messages));
-  Check(result.SetContext(context_));
   Check(result.put_PartialSolution(partial));
-  Check(result.put_SolveSucceeded(Succeeded(outcome)));
+  Check(result.put_SolveSucceeded(succeeded));
   if (auto* base = dynamic_cast<GPRZSolverResultBase*>(&result)) base->KeepOutputs();
   // What the hook adds is extra; its failure leaves the solve as it was.
-  if (Succeeded(outcome)) (void)result.OnSolveSucceeded();
+  if (succeeded) (void)result.OnSolveSucceeded();
 }
 
-HRESULT GPRZSolverBase::SolveOnRoutingService(Messages& messages) {
-  // The service solves what a layer holds: the context stands in one for the run, and the job's outputs come back
-  // into its classes as they do into any layer's.
+HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Messages& messages) {
+  if (!service_task_) throw HrException(E_UNEXPECTED);
+  Check(result.SetServiceResult(nullptr, static_cast<int32_t>(gp::JobStatus::kFailed)));
+  const ServiceTask& task = *service_task_;
+  // The service solves what a layer holds: the context stands in one for the run, and the job's record sets come
+  // back into its classes as they do into any layer's.
+  ServiceSolveSteps steps = ServiceSolveSteps::Standard();
+  steps.connect = [&](SolverKind kind, const RoutingServiceSource&, TrackCancel*) {
+    const Json parameters = task.ParametersByName();
+    RoutingServiceConnection connection{.server = task.server, .rest_version = task.rest_version};
+    connection.accepted_fields = ReadAcceptedServiceFields(kind, parameters);
+    connection.flags = {
+        .accumulate_attributes = parameters.Has(L"Accumulate_Attributes"),
+        .output_type = parameters.Has(L"Output_Type"),
+        .exclude_sources_from_polygon_generation = parameters.Has(L"Exclude_Sources_from_Polygon_Generation"),
+        .polygon_detail = parameters.Has(L"Polygon_Detail")};
+    return connection;
+  };
+  steps.describe_task = [&](const RoutingServiceConnection&, std::wstring_view) { return task.description; };
+  steps.finish_request = [&](TaskRequest& request) {
+    // The service saves the solved layer as a package only when the script may save it.
+    for (const wchar_t* name : {L"Save_Output_Network_Analysis_Layer", L"save_output_layer"}) {
+      if (request.Has(name)) {
+        request.Set(name, TaskValueKind::kBoolean, allow_save_layer_file_);
+        break;
+      }
+    }
+    SetAnalysisTaskParameters(request);
+  };
+  Ref<ServiceJobResult> job_result;
+  std::optional<HrException> job_failure;
+  steps.run_job = [&](ServiceConnectionContext& job, const std::vector<gp::JobInput>& inputs, Messages* reported) {
+    try {
+      // A job that ended without its outputs has nothing to copy back.
+      return RunSolverObjectJob(job, inputs, reported ? *reported : messages, job_result) == S_OK ? S_OK : E_FAIL;
+    } catch (const HrException& failure) {
+      job_failure = failure;
+      return failure.Code();
+    }
+  };
   const auto map = Make<carto::Map>();
   const Ref<AnalysisMapLayer> layer =
       CreateAnalysisMapLayer(CreateWorkspaceAnalysisLayerDefinition(*context_, *map), *context_, *map);
   gp::Environment environment(map);
   const auto cancel = Make<TrackCancel>();
   gp::Execution run{environment, messages, *cancel};
-  return SolveOnService(*layer, run, nullptr);
+  const HRESULT solved = SolveOnService(*layer, run, nullptr, steps);
+  if (job_failure) throw *job_failure;
+  if (job_result) {
+    Check(result.SetServiceResult(job_result, static_cast<int32_t>(job_result->status())));
+    if (job_result->status() != gp::JobStatus::kSucceeded) return S_OK;
+  }
+  return solved;
 }
 
 // Routes and directions

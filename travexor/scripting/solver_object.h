@@ -16,12 +16,14 @@
 #include "travexor/interfaces/scripting/analysis_objects.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/scripting/input_field_mapping.h"
+#include "travexor/scripting/service_task.h"
 
 namespace kovu {
 
 class NetworkDataset;
 class GPRZSolverResultBase;
 class RZClassLoader;
+class TaskRequest;
 struct IRZLocator;
 struct IRZLocatorDefinition;
 
@@ -107,6 +109,10 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// The network's schema: the dataset's, or the one that the routing service describes.
   const NetworkSchema& schema() const;
   bool IsService() const { return service_ != nullptr; }
+  /// Whether the task of the object's routing service has a parameter of that name; always true for a network dataset.
+  bool IsTaskParameterSupported(std::wstring_view name) const;
+  /// The REST version of the object's routing service; 0 for a network dataset.
+  double GetServiceRestVersion() const;
   const TravelMode* travel_mode() const { return travel_mode_; }
   const LocateSettingsOverrides& locate_overrides() const { return locate_overrides_; }
   /// The class of an input code; empty for a code that the analysis does not know.
@@ -147,6 +153,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual Variant GetDefaultCutoff() const { return {}; }
   virtual std::wstring GetServiceHelperName() const = 0;
   virtual std::wstring GetServiceTaskName() const = 0;
+  /// Sets the analysis's own values of a service task's parameters, after the settings that every analysis shares.
+  virtual void SetAnalysisTaskParameters(TaskRequest& /*request*/) const {}
 
   /// The analysis's solver by its own interface; E_UNEXPECTED before Initialize or for another analysis.
   template <class I>
@@ -172,8 +180,12 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   void MarkSolverStateChanged() const;
   /// Runs the solve and fills the result; a failed analysis leaves the result's SolveSucceeded false.
   void SolveInto(IGPRZSolverResult& result);
-  /// Runs the analysis as a job of the routing service; its outputs come back into the context's classes.
-  HRESULT SolveOnRoutingService(Messages& messages);
+  /// Runs the analysis as a job of the routing service's task and gives the result the job's outputs, which also come
+  /// back into the context's classes. S_OK also for a job that ended without its outputs; throws when the job cannot
+  /// be run or its status or results cannot be had.
+  HRESULT SolveOnRoutingService(IGPRZSolverResult& result, Messages& messages);
+  /// Throws, with the text that says so, when the service's task takes no locate settings.
+  void RequireServiceLocateSettings() const;
 
   Units time_units_ = Units::kMinutes;
   Units distance_units_ = Units::kKilometers;
@@ -206,6 +218,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   Ref<NetworkDataset> network_;
   /// The network behind the routing service that the object solves on; null for a network dataset.
   Ref<ServiceNetworkDescription> service_;
+  /// The task of the routing service, once Initialize has connected to it.
+  std::optional<ServiceTask> service_task_;
   Ref<TravelMode> travel_mode_;
   Ref<StringArray> accumulate_names_;
   LocateSettingsOverrides locate_overrides_;

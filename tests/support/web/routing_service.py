@@ -53,6 +53,8 @@ BEHAVIOURS = {
     "no_privilege": {"privileges": ["portal:user:viewer"]},
     "four_failed_polls": {"failed_polls": 4},
     "five_failed_polls": {"failed_polls": 5},
+    "six_failed_polls": {"failed_polls": 6},
+    "seven_failed_polls": {"failed_polls": 7},
     "failed": {"statuses": [1, 3, 5], "messages": [(2, "ERROR 30209: The service could not solve.")]},
     "timed_out": {"statuses": [1, 3, 6]},
     "cancelling": {"statuses": [1, 3, 7, 7, 4]},
@@ -93,6 +95,7 @@ def value_input(name, data_type, default=None):
 def outputs(*names):
     """The outputs of a task in the service's order: a client finds each by its place."""
     types = {"Solve_Succeeded": "GPBoolean", "Output_Route_Data": "GPDataFile", "solve_succeeded": "GPBoolean",
+             PACKAGE: "GPDataFile",
              "out_route_data": "GPDataFile", "output_route_data": "GPDataFile"}
     return [{"name": n, "dataType": types.get(n, "GPFeatureRecordSetLayer"), "direction": "Output"} for n in names]
 
@@ -110,7 +113,11 @@ SHARED_INPUTS = [
     value_input("Accumulate_Attributes", "GPMultiValue:GPString", []),
     value_input("Overrides", "GPString", ""),
     value_input("Ignore_Invalid_Locations", "GPBoolean", True),
+    value_input("Save_Output_Network_Analysis_Layer", "GPBoolean", False),
 ]
+
+# The output of a task that saves the layer that it solved, when asked to; last, so that the others keep their places.
+PACKAGE = "Output_Network_Analysis_Layer_Package"
 
 ROUTE_PARAMETERS = [
     feature_input("Stops", "Point", ["Name", "RouteName", "Sequence"]),
@@ -126,7 +133,7 @@ ROUTE_PARAMETERS = [
     value_input("Directions_Distance_Units", "GPString", "Miles"),
     value_input("Directions_Style_Name", "GPString", "NA Desktop"),
     *outputs("Solve_Succeeded", "Output_Routes", "Output_Route_Edges", "Output_Directions", "Output_Stops",
-             "Output_Network_Analysis_Layer", "Output_Route_Data"),
+             "Output_Network_Analysis_Layer", "Output_Route_Data", PACKAGE),
 ]
 
 ECHO_PARAMETERS = [
@@ -151,7 +158,7 @@ CLOSEST_FACILITY_PARAMETERS = [
     value_input("Travel_Direction", "GPString", "Facility to Incident"),
     *ROUTE_OUTPUT_INPUTS,
     *outputs("Output_Routes", "Output_Directions", "Solve_Succeeded", "Output_Network_Analysis_Layer",
-             "Output_Result_File", "Output_Route_Data", "Output_Incidents", "Output_Facilities"),
+             "Output_Result_File", "Output_Route_Data", "Output_Incidents", "Output_Facilities", PACKAGE),
 ]
 OD_PARAMETERS = [
     feature_input("Origins", "Point", ["Name"]), feature_input("Destinations", "Point", ["Name"]), *SHARED_INPUTS,
@@ -160,7 +167,7 @@ OD_PARAMETERS = [
     value_input("Number_of_Destinations_to_Find", "GPLong"),
     value_input("Cutoff", "GPDouble"),
     value_input("Origin_Destination_Line_Shape", "GPString", "None"),
-    *outputs("Solve_Succeeded", "Output_Origin_Destination_Lines", "Output_Origins", "Output_Destinations"),
+    *outputs("Solve_Succeeded", "Output_Origin_Destination_Lines", "Output_Origins", "Output_Destinations", PACKAGE),
 ]
 
 LOCATION_ALLOCATION_PARAMETERS = [
@@ -177,7 +184,7 @@ LOCATION_ALLOCATION_PARAMETERS = [
     value_input("Travel_Direction", "GPString", "Facility to Demand"),
     value_input("Allocation_Line_Shape", "GPString", "None"),
     *outputs("Solve_Succeeded", "Output_Allocation_Lines", "Output_Facilities", "Output_Demand_Points",
-             "Output_Network_Analysis_Layer"),
+             "Output_Network_Analysis_Layer", PACKAGE),
 ]
 SERVICE_AREA_PARAMETERS = [
     feature_input("Facilities", "Point", ["Name"]), *SHARED_INPUTS,
@@ -191,7 +198,7 @@ SERVICE_AREA_PARAMETERS = [
     value_input("Output_Type", "GPString", "Polygons"),
     value_input("Exclude_Sources_from_Polygon_Generation", "GPMultiValue:GPString", []),
     *outputs("Output_Service_Areas", "Solve_Succeeded", "Output_Network_Analysis_Layer", "Output_Facilities",
-             "Output_Service_Area_Lines"),
+             "Output_Service_Area_Lines", PACKAGE),
 ]
 
 def typed_input(name, geometry_type, fields, data_type="GPFeatureRecordSetLayer"):
@@ -746,7 +753,9 @@ def route_data_archive(kind):
     """The bytes of a route data archive: a file database folder, or entries that try to leave the folder."""
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:
-        if kind == "hostile_zip":
+        if kind == "package":
+            archive.writestr("layer.json", json.dumps({"layer": "solved"}))
+        elif kind == "hostile_zip":
             archive.writestr("../escaped.txt", "outside")
             archive.writestr("/tmp/absolute.txt", "outside")
             link = zipfile.ZipInfo("RouteData.lms/link")
@@ -858,6 +867,8 @@ class Handler(BaseHTTPRequestHandler):
         try:
             outputs = SOLVERS[task](service, form)
             messages = [(0, "Solving " + task)]
+            if form.get("Save_Output_Network_Analysis_Layer") in ("true", "True"):
+                outputs[PACKAGE] = "package"
         except Exception as failure:  # the job fails, as a real one would
             print(f"{task} failed: {failure!r}", file=sys.stderr)
             traceback.print_exc(file=sys.stderr)
@@ -899,10 +910,13 @@ class Handler(BaseHTTPRequestHandler):
             name = parameter["name"]
             if parameter["dataType"] in ("DataFile", "GPDataFile"):
                 # A job that saves its route data names the kind of file in its outputs.
-                kind = self.service.options["data_file"] or job.outputs.get(name)
+                kind = (None if name == PACKAGE else self.service.options["data_file"]) or job.outputs.get(name)
                 if kind is None:
                     continue
-                if kind == "hostile_url":
+                if kind == "package":
+                    Handler.archives[job_id + "p"] = route_data_archive(kind)
+                    url = f"{self.address()}/files/{job_id}p/analysis.lpkx"
+                elif kind == "hostile_url":
                     url = "https://elsewhere.invalid/files/_lqs_rd/../../../etc/passwd"
                 else:
                     Handler.archives[job_id] = route_data_archive(kind)

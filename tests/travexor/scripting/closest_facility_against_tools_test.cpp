@@ -49,6 +49,11 @@ TEST_F(ClosestFacilityAgainstTools, GivesTheRowsOfTheLayerTools) {
   EXPECT_EQ(Column(*result, kIncidentsOut, L"IncidentOID"), (std::vector<std::wstring>{L"2", L"4", L"6"}));
   EXPECT_EQ(Column(*result, kClosest, L"ORIG_FID"), (std::vector<std::wstring>{L"2", L"4"}));
   EXPECT_EQ(Get(result, &IGPRZResultOutputs::get_Count, kClosest), 2);
+  // The routes pick the reached facilities; a query cannot.
+  Ref<IGPRZSolverResultSearchCursor> cursor;
+  EXPECT_EQ(result->SearchCursor(kClosest, nullptr, L"ORIG_FID = 2", &cursor), E_FAIL);
+  EXPECT_FALSE(cursor);
+  EXPECT_OK(result->SearchCursor(kIncidentsOut, nullptr, L"IncidentOID = 2", &cursor));
 }
 
 TEST_F(ClosestFacilityAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {

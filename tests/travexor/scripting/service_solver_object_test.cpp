@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/http/http_client.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
@@ -17,10 +21,13 @@
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/interfaces/scripting/od_cost_matrix_objects.h"
+#include "travexor/interfaces/scripting/search_cursor.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 #include "travexor/scripting/last_mile/last_mile_solver_object.h"
 #include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
+#include "travexor/scripting/od/od_cost_matrix_result_object.h"
 #include "travexor/scripting/od/od_cost_matrix_solver_object.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
@@ -79,21 +86,38 @@ std::string Log(GPRZSolverResultBase& result) {
 
 class ServiceSolverObject : public testing::Test {
  protected:
-  Ref<ServiceNetworkDescription> Service() const {
+  Ref<ServiceNetworkDescription> Service() const { return Service(address_); }
+  Ref<ServiceNetworkDescription> Service(const std::wstring& address) const {
     const auto service = Make<ServiceNetworkDescription>();
     service->CopyFromNetworkDataset(*town_->Describe());
-    service->portal_url = address_ + L"/portal";
-    service->service_url = address_ + L"/server/rest/services/Routing/NetworkAnalysis/GPServer";
+    service->portal_url = address + L"/portal";
+    service->service_url = address + L"/server/rest/services/Routing/NetworkAnalysis/GPServer";
     return service;
   }
 
-  Ref<Table> Points(std::string_view letters) const {
+  /// A service that behaves as the row of that name of its behaviours, on the town.
+  std::unique_ptr<LocalServer> Behaving(const std::string& behaviour) const {
+    return std::make_unique<LocalServer>(
+        "routing_service.py",
+        std::vector<std::string>{"--behaviour", behaviour, "--network", ToUtf8(town_->CatalogPath()), "--certificate",
+                                 certificate_.certificate().string(), "--key", certificate_.key().string()});
+  }
+
+  /// Points at the letters, with IDs 2, 4, 6, ... so that the rows of a class and the script's inputs differ.
+  Ref<Table> GappedPoints(std::string_view letters) const {
+    const Ref<Table> points = Points(letters, true);
+    points->DeleteRows({.where = L"Name = 'spare'"});
+    return points;
+  }
+
+  Ref<Table> Points(std::string_view letters, bool spares = false) const {
     const Ref<Workspace> workspace = CreateMemoryWorkspace(L"Inputs");
     const Ref<Table> points =
         workspace->CreateTable({.name = L"Points",
                                 .fields = {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
                                            {.name = L"Name", .type = FieldType::kString}}});
     for (const char letter : letters) {
+      if (spares) points->Insert({{L"Name", L"spare"}});
       const Ref<Row> row = points->CreateRowBuffer();
       row->SetShape(town_.Point(letter));
       row->Set(L"Name", std::wstring(1, letter));
@@ -147,7 +171,7 @@ TEST_F(ServiceSolverObject, ARouteSolvedOnTheServiceHasTheRowsOfTheSameRouteSolv
   EXPECT_EQ(there->SaveAsLayerFile(PathText(folder_.path() / "route.lyr")), E_FAIL);
   const std::optional<ErrorInfo> error = GetErrorInfo();
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->description, L"Layer file type .lyr is not supported on the server.");
+  EXPECT_EQ(error->description, L"Cannot save layer files with .lyr extension when the network data source is a URL.");
   // A to C through D and E: four streets of a minute each.
   ASSERT_EQ(routes.size(), 1u);
   EXPECT_EQ(routes[0].at(L"Total_Minutes"), Format(L"{:.6f}", 4.0));
@@ -264,18 +288,261 @@ TEST_F(ServiceSolverObject, APortalWithoutTheAnalysissHelperServiceIsRefusedWhen
   const std::optional<ErrorInfo> error = GetErrorInfo();
   ASSERT_TRUE(error);
   EXPECT_EQ(error->description, Format(L"Portal \"{}\" is not configured with the \"{}\" web tool.", portal, name));
+  // So is a data source that names only that portal.
+  const Ref<ServiceNetworkDescription> portal_only = Service();
+  portal_only->service_url.clear();
+  portal_only->portal_url = portal;
+  EXPECT_EQ(route->Initialize(portal_only, nullptr, nullptr), E_FAIL);
+  const std::optional<ErrorInfo> again = GetErrorInfo();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->description, error->description);
   // Any other text is no network data source of a script.
   Check(address->put_CatalogPath(L"Routing/NetworkAnalysis"));
   EXPECT_EQ(route->Initialize(address, nullptr, nullptr), E_UNEXPECTED);
 }
 
-TEST_F(ServiceSolverObject, ACostMatrixOnAServiceIsRefusedAsNotAvailable) {
-  const auto matrix = kovu::Make<GPRZODCostMatrixSolver>();
-  Check(matrix->Initialize(Service(), nullptr, nullptr));
-  Check(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), Points("A"), nullptr, false, kNoRowLimit));
-  Ref<IGPRZSolverResult> result;
-  EXPECT_EQ(matrix->Solve(&result), E_NOTIMPL);
-  EXPECT_FALSE(result);
+/// A cursor's rows, a line of text each; numbers to a millionth.
+std::vector<std::wstring> CursorRows(IGPRZSolverResultSearchCursor& cursor) {
+  std::vector<std::wstring> rows;
+  std::vector<Variant> row;
+  while (Check(cursor.NextRow(&row)) == S_OK) {
+    std::wstring& line = rows.emplace_back();
+    for (const Variant& value : row) {
+      const std::optional<double> number = value.IsNumber() ? value.TryDouble() : std::nullopt;
+      line += (number ? Format(L"{:.6f}", *number) : value.IsNull() ? L"<null>" : value.ToString()) + L" ";
+    }
+  }
+  return rows;
+}
+
+std::vector<std::wstring> CursorRows(IGPRZSolverResult& result, int32_t output, std::vector<std::wstring> fields) {
+  Ref<IGPRZSolverResultSearchCursor> cursor;
+  Check(Require<IGPRZODCostMatrixSolverResult>(&result)->SearchCursor(
+      output, kovu::Make<StringArray>(std::move(fields)), {}, &cursor));
+  return CursorRows(*cursor);
+}
+
+TEST_F(ServiceSolverObject, ACostMatrixSolvedOnTheServiceHasTheLinesOfTheSameMatrixSolvedHere) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  constexpr int32_t kOrigins = static_cast<int32_t>(ODCostMatrixInput::kOrigins);
+  constexpr int32_t kDestinations = static_cast<int32_t>(ODCostMatrixInput::kDestinations);
+  constexpr int32_t kLines = static_cast<int32_t>(ODCostMatrixOutput::kLines);
+  constexpr int32_t kOriginsOut = static_cast<int32_t>(ODCostMatrixOutput::kOrigins);
+  const auto solve = [&](IUnknown* source) {
+    const auto matrix = kovu::Make<GPRZODCostMatrixSolver>();
+    Check(matrix->Initialize(source, nullptr, nullptr));
+    // Hours and miles: the service answers in the units that the script asks for.
+    Check(matrix->put_TimeUnits(Units::kHours));
+    Check(matrix->put_DistanceUnits(Units::kMiles));
+    Check(matrix->put_DefaultTargetDestinationCount(Variant(2)));
+    Check(matrix->Load(kOrigins, GappedPoints("AE"), nullptr, false, kNoRowLimit));
+    Check(matrix->Load(kDestinations, GappedPoints("BCD"), nullptr, false, kNoRowLimit));
+    Ref<IGPRZSolverResult> result;
+    Check(matrix->Solve(&result));
+    return Require<GPRZODCostMatrixSolverResult>(result);
+  };
+  const Ref<GPRZODCostMatrixSolverResult> here = solve(town_.network());
+  const Ref<GPRZODCostMatrixSolverResult> there = solve(Service());
+  ASSERT_TRUE(Get(there, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*there);
+  const std::vector<std::wstring> fields{L"OriginOID", L"DestinationOID", L"DestinationRank", L"Total_Time",
+                                         L"Total_Distance"};
+  const std::vector<std::wstring> lines = CursorRows(*there, kLines, fields);
+  EXPECT_EQ(lines, CursorRows(*here, kLines, fields));
+  // Two destinations of each origin, named by the script's gapped IDs; A reaches B in a minute.
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], Format(L"2.000000 2.000000 1.000000 {:.6f} ", 1.0 / 60) +
+                          lines[0].substr(lines[0].rfind(L' ', lines[0].size() - 2) + 1));
+  EXPECT_EQ(CursorRows(*there, kOriginsOut, {L"OriginOID"}), CursorRows(*here, kOriginsOut, {L"OriginOID"}));
+  int32_t count = 0;
+  Check(there->get_Count(kLines, &count));
+  EXPECT_EQ(count, 4);
+
+  // An export holds what the cursor reads.
+  const std::wstring exported = town_.workspace()->Path() + L"/Lines";
+  Check(there->Export(kLines, exported));
+  const Ref<Table> table = OpenTable(exported);
+  ASSERT_EQ(table->RowCount(), 4);
+  std::vector<std::wstring> read;
+  for (const Row& row : table->Search()) read.push_back(row.Value(table->FindField(L"OriginOID")).ToString());
+  EXPECT_THAT(read, testing::ElementsAre(L"2", L"2", L"4", L"4"));
+
+  // What only a local matrix can give.
+  Ref<IGPRZPathCosts> costs;
+  EXPECT_EQ(there->get_PathCosts(&costs), E_FAIL);
+  Ref<IGPRZArrowTableResult> arrow;
+  EXPECT_EQ(there->ToArrowTable(kLines, {L"OriginOID"}, {}, 10, &arrow), E_FAIL);
+  const std::optional<ErrorInfo> error = GetErrorInfo();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->description, L"Arrow table output is not supported on the service used as the network data source.");
+}
+
+TEST_F(ServiceSolverObject, AResultSavesTheLayerPackageThatTheServiceMadeAndDropsItsFilesWithIt) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  Ref<GPRZRouteSolverResult> result = Solve(Service(), Points("AC"));
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*result);
+  const std::filesystem::path package = folder_.path() / "route.lpkx";
+  std::filesystem::create_directory(folder_.path() / "kept");
+  Check(result->SaveAsLayerFile(PathText(package)));
+  std::ifstream saved(package, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(saved), {}};
+  EXPECT_THAT(bytes, testing::HasSubstr("layer.json"));
+  // Saved again over the first.
+  Check(result->SaveAsLayerFile(PathText(package)));
+
+  ASSERT_TRUE(result->service_result());
+  const std::optional<size_t> output = result->service_result()->Find(L"OUTPUT_NETWORK_ANALYSIS_LAYER_PACKAGE");
+  ASSERT_TRUE(output);
+  const std::filesystem::path downloaded = result->service_result()->LocalFile(*output);
+  EXPECT_TRUE(std::filesystem::exists(downloaded));
+  result = nullptr;
+  EXPECT_FALSE(std::filesystem::exists(downloaded));
+  EXPECT_TRUE(std::filesystem::exists(package));
+
+  // A script that may not save the layer gets no package from the service.
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  Check(route->Initialize(Service(), nullptr, nullptr));
+  Check(route->put_AllowSaveLayerFile(false));
+  Check(route->Load(kStops, Points("AC"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> unsaved;
+  Check(route->Solve(&unsaved));
+  EXPECT_FALSE(
+      Require<GPRZSolverResultBase>(unsaved)->service_result()->Find(L"Output_Network_Analysis_Layer_Package"));
+}
+
+TEST_F(ServiceSolverObject, AFleetOfTheOlderSchemaSolvedOnTheServiceHasTheStopsAndRoutesOfTheSameSolveHere) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const auto solve = [&](IUnknown* source) {
+    const auto fleet = kovu::Make<GPRZVehicleRoutingProblemSolver>();
+    Check(Require<IGPRZVersionedSolver>(fleet)->InitializeWithVersion(source, nullptr, 1));
+    Check(fleet->Load(static_cast<int32_t>(VehicleRoutingInput::kOrders), GappedPoints("ACE"), nullptr, false,
+                      kNoRowLimit));
+    Check(fleet->Load(static_cast<int32_t>(VehicleRoutingInput::kDepots), Points("B"), nullptr, false, kNoRowLimit));
+    TableDefinition definition{.name = L"Routes"};
+    for (const wchar_t* field : {L"Name", L"StartDepotName", L"EndDepotName"})
+      definition.fields.push_back({.name = field, .type = FieldType::kString});
+    const Ref<Table> routes = CreateMemoryWorkspace(L"Routes")->CreateTable(std::move(definition));
+    routes->Insert({{L"Name", L"R1"}, {L"StartDepotName", L"B"}, {L"EndDepotName", L"B"}});
+    Check(fleet->Load(static_cast<int32_t>(VehicleRoutingInput::kRoutes), routes, nullptr, false, kNoRowLimit));
+    Ref<IGPRZSolverResult> result;
+    Check(fleet->Solve(&result));
+    return Require<GPRZSolverResultBase>(result);
+  };
+  const Ref<GPRZSolverResultBase> here = solve(town_.network());
+  const Ref<GPRZSolverResultBase> there = solve(Service());
+  ASSERT_TRUE(Get(there, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*there);
+  const auto rows = [](GPRZSolverResultBase& result, VehicleRoutingOutput output, std::vector<std::wstring> fields) {
+    Ref<IGPRZSolverResultSearchCursor> cursor;
+    Check(result.SearchCursor(static_cast<int32_t>(output), kovu::Make<StringArray>(std::move(fields)), {}, &cursor));
+    return CursorRows(*cursor);
+  };
+  const std::vector<std::wstring> stop_fields{L"Name", L"RouteName", L"Sequence", L"ORIG_FID"};
+  const std::vector<std::wstring> stops = rows(*there, VehicleRoutingOutput::kStops, stop_fields);
+  EXPECT_EQ(stops, rows(*here, VehicleRoutingOutput::kStops, stop_fields));
+  EXPECT_FALSE(stops.empty());
+  EXPECT_EQ(rows(*there, VehicleRoutingOutput::kRoutes, {L"Name", L"OrderCount"}),
+            rows(*here, VehicleRoutingOutput::kRoutes, {L"Name", L"OrderCount"}));
+}
+
+TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
+  // A data source that names only its portal is solved by the portal's service of the kind.
+  const Ref<ServiceNetworkDescription> portal_only = Service();
+  portal_only->service_url.clear();
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  Check(route->Initialize(portal_only, nullptr, nullptr));
+  EXPECT_THAT(portal_only->service_url, testing::EndsWith(L"/services/Routing/NetworkAnalysis/GPServer"));
+  // The route task takes no locate settings; it does accumulate attributes and keep invalid locations.
+  const std::function<HRESULT()> settings[] = {[&] { return route->put_SearchTolerance(20); },
+                                               [&] { return route->put_AllowAutoRelocate(false); },
+                                               [&] { return route->put_SearchToleranceUnits(Units::kFeet); }};
+  for (const auto& set : settings) {
+    EXPECT_EQ(set(), E_FAIL);
+    const std::optional<ErrorInfo> error = GetErrorInfo();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, L"Locate settings are not supported on the service used as the network data source.");
+  }
+  // A service of 10.9 takes no big integers.
+  EXPECT_EQ(route->AddFields(kStops, {{.name = L"Note", .type = 4}, {.name = L"Count", .type = 13}}), E_FAIL);
+  const std::optional<ErrorInfo> refused = GetErrorInfo();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->description,
+            L"Field type \"BIGINTEGER\" is not supported on the service used as the network data source.");
+  EXPECT_OK(route->AddFields(kStops, {{.name = L"Note", .type = 4}}));
+  EXPECT_OK(route->put_IgnoreInvalidLocations(false));
+  EXPECT_OK(route->put_AccumulateAttributeNames(kovu::Make<StringArray>(std::vector<std::wstring>{L"Minutes"})));
+  // The fleet task names its parameter in small letters.
+  const auto fleet = kovu::Make<GPRZVehicleRoutingProblemSolver>();
+  Check(Require<IGPRZVersionedSolver>(fleet)->InitializeWithVersion(Service(), nullptr, 2));
+  EXPECT_OK(fleet->put_SearchTolerance(20));
+  EXPECT_OK(fleet->put_PopulateStopShapes(true));
+  // On a network dataset nothing is refused.
+  const auto here = kovu::Make<GPRZRouteSolver>();
+  Check(here->Initialize(town_.network(), nullptr, nullptr));
+  EXPECT_OK(here->put_SearchTolerance(20));
+}
+
+TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const struct {
+    const char* behaviour;
+    HRESULT solve;               ///< What Solve returns.
+    bool succeeded;              ///< Whether the result says that the analysis succeeded.
+    int status_warnings;         ///< Warnings that a status query failed.
+    int result_warnings;         ///< Warnings that a result query failed.
+    std::wstring error;          ///< The start of the error text of a Solve that fails.
+    std::vector<int> sleeps{};   ///< The waits in seconds, when they are checked.
+    std::wstring job_message{};  ///< The start of a message of the job that the result gives, when one is checked.
+  } rows[] = {
+      {"normal", S_OK, true, 0, 0, L"", {1, 1, 1}},
+      {"six_failed_polls", S_OK, true, 6, 0, L"", {1, 3, 4, 5, 6, 6, 6, 1, 1}},
+      {"seven_failed_polls", E_FAIL, false, 7, 0, L"Failed to get the job status for the routing service. Code: "},
+      {"failed", S_OK, false, 0, 0, L"", {}, L"ERROR 30209"},
+      {"timed_out", S_OK, false, 0, 0, L""},
+      {"cancelled", S_OK, false, 0, 0, L""},
+      {"cancelling", S_OK, true, 0, 0, L""},
+      {"failed_results", S_OK, true, 0, 2, L""},
+      {"no_results", E_FAIL, false, 0, 5, L"Failed to get the job results for the routing service. Code: "},
+      {"refused", gp::E_JOB_REFUSED, false, 0, 0, L"The job could not be given to the routing service"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.behaviour);
+    const std::unique_ptr<LocalServer> server = Behaving(row.behaviour);
+    const std::wstring address = FromUtf8(server->Address(true));
+    const ScopedSetting portal(kSettingsKey, L"PortalUrl", Json(address + L"/portal"));
+    const auto route = kovu::Make<GPRZRouteSolver>();
+    Check(route->Initialize(Service(address), nullptr, nullptr));
+    Check(route->Load(kStops, Points("AC"), nullptr, false, kNoRowLimit));
+    std::vector<int> sleeps;
+    const http::ScopedSleep counted([&](std::chrono::milliseconds wait) { sleeps.push_back(wait.count() / 1000); });
+    Ref<IGPRZSolverResult> result;
+    const HRESULT solved = route->Solve(&result);
+    EXPECT_EQ(solved, row.solve);
+    ASSERT_TRUE(result);
+    if (Failed(solved)) {
+      const std::optional<ErrorInfo> error = GetErrorInfo();
+      ASSERT_TRUE(error);
+      EXPECT_THAT(error->description, testing::StartsWith(row.error));
+    } else {
+      EXPECT_EQ(Get(result, &IGPRZSolverResult::get_SolveSucceeded), row.succeeded)
+          << Log(*Require<GPRZSolverResultBase>(result));
+    }
+    if (!row.sleeps.empty()) {
+      EXPECT_EQ(sleeps, row.sleeps);
+    }
+    // A solve that fails keeps what the job said up to then.
+    Ref<Messages> messages;
+    Check(result->GetMessages(MessageFilter::kWarnings, &messages));
+    const auto warned = [&](std::wstring_view start) {
+      return std::ranges::count_if(messages->All(), [&](const GPMessage& m) { return m.text.starts_with(start); });
+    };
+    EXPECT_EQ(warned(L"The status of the job could not be read"), row.status_warnings);
+    EXPECT_EQ(warned(L"The results of the job could not be read"), row.result_warnings);
+    if (!row.job_message.empty()) {
+      Check(result->GetMessages(MessageFilter::kAll, &messages));
+      EXPECT_TRUE(std::ranges::any_of(messages->All(), [&](const GPMessage& m) {
+        return m.text.starts_with(row.job_message);
+      })) << Log(*Require<GPRZSolverResultBase>(result));
+    }
+  }
 }
 
 }  // namespace

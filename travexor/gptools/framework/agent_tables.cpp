@@ -2,8 +2,14 @@
 
 #include <map>
 
+#include "platform/framework/json.h"
+#include "platform/geoprocessing/data_values.h"
+#include "platform/geoprocessing/gp_server.h"
+#include "platform/network/network_description.h"
+#include "platform/store/table.h"
 #include "travexor/base/qualified_names.h"
 #include "travexor/gptools/framework/layer_value.h"
+#include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/gptools/helpers/solver_keywords.h"
 #include "travexor/interfaces/context.h"
 
@@ -48,16 +54,59 @@ void FillAgentWhereClauseTable(AgentRows& rows, const LocatorAgents& agents) {
   for (const auto& [source, clause] : clauses) rows.push_back({source, clause});
 }
 
-void FillSourceColumnDomain(gp::Parameter& table, const LocatorAgents& agents) {
+void FillSourceColumnDomain(gp::Parameter& table, const LocatorAgents& agents, const NetworkDescription* network) {
   if (table.domain.columns.empty()) return;
   std::vector<std::wstring>& sources = table.domain.columns.front().keywords;
   sources.clear();
-  for (Agent* agent : agents) sources.push_back(SourceNameOf(*agent));
+  const bool on_service = network && network->IsService();
+  for (Agent* agent : agents) {
+    // A service's source is a choice only when the service publishes the fields that a query can name.
+    if (on_service && !MakeServiceSourceTableElement(SourceNameOf(*agent), *network)) continue;
+    sources.push_back(SourceNameOf(*agent));
+  }
 }
 
-Ref<gp::DataValue> MakeServiceSourceTableElement(std::wstring_view, const NetworkDescription& network) {
-  if (network.IsService()) NotAvailable(L"routing services");
-  return nullptr;
+namespace {
+
+bool IsNameLetter(wchar_t c) {
+  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
+}
+
+/// A table name made of a path: without the characters that a name of SQL cannot start with or hold.
+std::wstring TableNameOf(std::wstring text) {
+  const auto start =
+      std::ranges::find_if(text, [](wchar_t c) { return IsNameLetter(c) && !(c >= L'0' && c <= L'9') && c != L'_'; });
+  text.erase(text.begin(), start);
+  std::erase_if(text, [](wchar_t c) { return !IsNameLetter(c); });
+  return text;
+}
+
+}  // namespace
+
+Ref<gp::DataValue> MakeServiceSourceTableElement(std::wstring_view source, const NetworkDescription& network) {
+  if (!network.IsService()) return nullptr;
+  const NetworkSource* described = network.schema().FindSource(source);
+  if (!described) return nullptr;
+  const auto schema = std::ranges::find(described->properties, std::wstring(L"schema"),
+                                        [](const auto& property) { return property.first; });
+  if (schema == described->properties.end()) return nullptr;
+  const std::optional<Json> json = Json::TryParse(schema->second);
+  if (!json || !json->IsObject()) return nullptr;
+  Ref<Table> table;
+  try {
+    table = gp::RecordSetFromJson(*json);
+  } catch (const HrException&) {
+    return nullptr;
+  }
+  const Ref<Fields> fields = table->GetFields();
+  if (!fields->GetGeometryDef()) return nullptr;
+  const auto* service = dynamic_cast<const ServiceNetworkDescription*>(&network);
+  const std::wstring name = TableNameOf((service ? service->service_url : std::wstring()) + std::wstring(source));
+  const auto element = Make<gp::DataElement>();
+  element->SetName(name);
+  element->SetCatalogPath(name);
+  element->SetFields(fields);
+  return element;
 }
 
 GPMessage ApplyAgentTables(const AgentRows& criteria, const AgentRows& queries, LocatorAgents& agents) {

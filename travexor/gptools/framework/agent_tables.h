@@ -26,8 +26,10 @@ IRZLocatorFeatureAgentDefinition* FindAgent(const LocatorAgents& agents, std::ws
 /// Each replaces the rows with one for each source: the first in the order of the agents, the second by name.
 void FillAgentSnapTypeTable(AgentRows& rows, const LocatorAgents& agents);
 void FillAgentWhereClauseTable(AgentRows& rows, const LocatorAgents& agents);
-/// Makes the agents' sources the choices of the first column of either table.
-void FillSourceColumnDomain(gp::Parameter& table, const LocatorAgents& agents);
+/// Makes the agents' sources the choices of the first column of either table. On a routing service, only the sources
+/// that it describes with their fields.
+void FillSourceColumnDomain(gp::Parameter& table, const LocatorAgents& agents,
+                            const NetworkDescription* network = nullptr);
 /// Describes a source of a routing service by the schema that the service publishes. Null for a stored network.
 Ref<gp::DataValue> MakeServiceSourceTableElement(std::wstring_view source, const NetworkDescription& network);
 

@@ -121,7 +121,7 @@ void FillSearchCriteria(const GPRZLayer& layer, std::wstring_view class_name, gp
 
 void FillSearchQuery(const GPRZLayer& layer, std::wstring_view class_name, gp::Parameter& queries) {
   const LocatorAgents agents = layer.GetLocatorAgentsForClass(class_name);
-  FillSourceColumnDomain(queries, agents);
+  FillSourceColumnDomain(queries, agents, layer.Network().get());
   FillAgentWhereClauseTable(queries.Rows(), agents);
   std::erase_if(queries.Rows(), [](const Cells& row) { return row[kSetting].empty(); });
 }

@@ -1,7 +1,11 @@
 #include "travexor/gptools/helpers/routing_service_queries.h"
 
+#include "platform/framework/text.h"
+#include "platform/geoprocessing/gp_server.h"
 #include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/layer/class_kinds.h"
 
 namespace kovu {
@@ -20,6 +24,23 @@ HRESULT RoutingServiceQueries::GetRoutingServiceGPServerUrl(std::wstring_view po
 HRESULT RoutingServiceQueries::HasRoutingServiceForSolver(SolverKind kind, std::wstring_view portal,
                                                           bool* has_service) {
   return Guard([&] { Out(has_service) = kovu::HasRoutingServiceForSolver(kind, portal); });
+}
+
+HRESULT RoutingServiceQueries::GetRoutingServiceTask(SolverKind kind, std::wstring_view portal, std::wstring* task) {
+  return Guard([&] {
+    Out(task).clear();
+    const std::wstring_view helper = GetAsyncHelperServiceName(kind);
+    const std::wstring_view name = IsFleetKind(kind) ? VRPServiceTaskName(kind) : GetServiceTaskName(kind);
+    if (helper.empty() || name.empty()) return S_FALSE;
+    const std::optional<std::wstring> url = kovu::GetRoutingServiceGPServerUrl(portal, helper);
+    if (!url || url->empty()) return S_FALSE;
+    const std::optional<ServiceAddress> address = ServiceAddress::Split(*url);
+    if (!address) throw HrException(E_INVALIDARG, Format(L"\"{}\" names no GP service.", *url));
+    const Ref<gp::GPServer> server =
+        gp::GPServer::Open(SignInFor(portal), address->services_root, address->service_name);
+    *task = server->TaskInfo(name).ToString();
+    return S_OK;
+  });
 }
 
 HRESULT RoutingServiceQueries::GetServiceLocateSettings(NetworkDescription* network, SolverKind kind, Json* settings) {

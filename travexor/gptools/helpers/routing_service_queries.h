@@ -14,6 +14,7 @@ class RoutingServiceQueries final : public Implements<Unknown, IRoutingServiceQu
   HRESULT GetRoutingServiceGPServerUrl(std::wstring_view portal, std::wstring_view helper_service,
                                        std::wstring_view task, std::wstring* url) override;
   HRESULT HasRoutingServiceForSolver(SolverKind kind, std::wstring_view portal, bool* has_service) override;
+  HRESULT GetRoutingServiceTask(SolverKind kind, std::wstring_view portal, std::wstring* task) override;
   HRESULT GetServiceLocateSettings(NetworkDescription* network, SolverKind kind, Json* settings) override;
   HRESULT IsOnlineRoutingServiceDataSource(NetworkDescription* network, bool* is_online) override;
 };

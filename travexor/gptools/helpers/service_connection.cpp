@@ -175,6 +175,8 @@ gp::PortalSignIn SignInFor(std::wstring_view portal_url) {
   return sign_in;
 }
 
+double ReadServiceRestVersion(const gp::GPServer& server) { return ReadRestVersion(server.Description()); }
+
 Json ReadServiceParameters(const gp::GPServer& server) {
   Json parameters = Json::Object();
   const Json* tasks = server.Description().Find(L"tasks");
@@ -224,7 +226,7 @@ RoutingServiceConnection ConnectToRoutingService(SolverKind kind, const RoutingS
     connection.flags.exclude_sources_from_polygon_generation = parameters.Has(kServiceAreaFlags[1]);
     connection.flags.polygon_detail = parameters.Has(kServiceAreaFlags[2]);
   }
-  connection.rest_version = ReadRestVersion(connection.server->Description());
+  connection.rest_version = ReadServiceRestVersion(*connection.server);
   return connection;
 }
 

@@ -102,6 +102,9 @@ struct RoutingServiceConnection {
 RoutingServiceConnection ConnectToRoutingService(SolverKind kind, const RoutingServiceSource& source,
                                                  TrackCancel* cancel = nullptr);
 
+/// The REST version of a server, such as 10.9; 0 when it does not say. Throws E_FAIL for a version that is no number.
+double ReadServiceRestVersion(const gp::GPServer& server);
+
 /// The parameters of every task of a service, as an object by parameter name.
 Json ReadServiceParameters(const gp::GPServer& server);
 

@@ -51,17 +51,6 @@ std::pair<std::wstring, std::wstring> FailureTexts(const HrException& error) {
   return {std::to_wstring(error.Code()), description};
 }
 
-Severity SeverityOfJobMessage(int32_t type) {
-  switch (type) {
-    case 1:
-      return Severity::kWarning;
-    case 2:
-      return Severity::kError;
-    default:
-      return Severity::kInformative;
-  }
-}
-
 /// One job, from its submission on.
 class ServiceJob {
  public:
@@ -201,6 +190,17 @@ class ServiceJob {
 };
 
 }  // namespace
+
+Severity SeverityOfJobMessage(int32_t type) {
+  switch (type) {
+    case 1:
+      return Severity::kWarning;
+    case 2:
+      return Severity::kError;
+    default:
+      return Severity::kInformative;
+  }
+}
 
 bool IsPromotedServiceWarning(int32_t code) { return std::ranges::binary_search(kPromotedWarnings, code); }
 

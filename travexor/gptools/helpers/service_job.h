@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/com/hresult.h"
+#include "platform/framework/gp_messages.h"
 #include "platform/geoprocessing/gp_server.h"
 
 // Running one asynchronous job of a routing service's task, from submission to its results.
@@ -30,6 +31,9 @@ struct ServiceProgressState {
 
 /// Shows one progress text of a job, a JSON object with "type", "percent" and "message"; other texts change nothing.
 void ReportServiceJobProgress(std::wstring_view progress, StepProgressor& progressor, ServiceProgressState& state);
+
+/// The severity of a job's message by its type: 1 a warning, 2 an error, anything else information.
+Severity SeverityOfJobMessage(int32_t type);
 
 /// The warnings of a job that are errors to a solve, by their code.
 bool IsPromotedServiceWarning(int32_t code);

@@ -33,6 +33,17 @@ void GPRZClosestFacilitySolverResult::SetInputOids(std::shared_ptr<const InputOi
   allow_save_route_data_ = allow_save_route_data;
 }
 
+HRESULT GPRZClosestFacilitySolverResult::SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,
+                                                      Ref<IGPRZSolverResultSearchCursor>* cursor) {
+  if (output == kClosestFacilities && !where.empty()) {
+    if (cursor) *cursor = nullptr;
+    return Guard([] {
+      throw HrException(E_FAIL, L"The searchCursor for ClosestFacilities does not support a where_clause parameter.");
+    });
+  }
+  return GPRZSolverResultBase::SearchCursor(output, field_names, where, cursor);
+}
+
 std::wstring GPRZClosestFacilitySolverResult::OutputClassName(int32_t output) const {
   return ClassOfCode(kOutputs, output);
 }

@@ -16,8 +16,12 @@ class GPRZClosestFacilitySolverResult final
                     bool allow_save_route_data);
 
   HRESULT SaveRouteData(std::wstring_view path) override;
+  /// The reached facilities are picked by the routes, not by a query: they take no where clause.
+  HRESULT SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,
+                       Ref<IGPRZSolverResultSearchCursor>* cursor) override;
 
  protected:
+  std::optional<size_t> SolveSucceededOutput() const override { return 2; }
   std::wstring OutputClassName(int32_t output) const override;
   std::vector<int32_t> OutputCodes() const override;
   std::pair<Units, Units> MeasureUnits(int32_t output) const override;

@@ -15,6 +15,7 @@ class GPRZLocationAllocationSolverResult final
   void SetInputOids(std::shared_ptr<const InputOidMap> facilities, std::shared_ptr<const InputOidMap> demand);
 
  protected:
+  std::optional<size_t> SolveSucceededOutput() const override { return 0; }
   std::wstring OutputClassName(int32_t output) const override;
   std::vector<int32_t> OutputCodes() const override;
   std::vector<std::wstring> HiddenFields(std::wstring_view class_name) const override;

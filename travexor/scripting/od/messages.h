@@ -23,6 +23,10 @@ TRAVEXOR_MESSAGE(4775, ArrowFieldNameRequired, L"At least one field name is requ
 TRAVEXOR_MESSAGE(4776, InvalidArrowFieldNames, L"Invalid field name(s): %1. Valid field names are: %2");
 TRAVEXOR_MESSAGE(4777, InvalidOutputFilePath, L"Invalid output file path: \"%1\"");
 TRAVEXOR_MESSAGE(4778, BatchSizeNotPositive, L"Maximum batch size must be greater than zero.");
+TRAVEXOR_MESSAGE(4779, NoArrowTablesOnService,
+                 L"Arrow table output is not supported on the service used as the network data source.");
+TRAVEXOR_MESSAGE(4811, NoPathCostsOnService,
+                 L"PathCosts is not supported on the service used as the network data source.");
 TRAVEXOR_MESSAGE(4812, NoPathCostsAfterFailedSolve, L"Cannot retrieve PathCosts object after a failed solve.");
 
 }  // namespace kovu::Message

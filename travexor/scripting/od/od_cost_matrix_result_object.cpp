@@ -232,7 +232,8 @@ uint32_t GPRZODCostMatrixSolverResult::DefaultTargetCount() const {
 
 HRESULT GPRZODCostMatrixSolverResult::OnSolveSucceeded() {
   return Guard([&] {
-    if (!context()) return;
+    // A job's lines are its outputs; only a matrix solved here is walked.
+    if (!context() || IsServiceResult()) return;
     // A later solve of the solver object gives its context a new matrix; this one stays as it is.
     matrix_ = As<RZODCostMatrixResult>(Get(context(), &IRZContext::get_Result));
     const Ref<Table> origins = OutputTable(kOrigins);
@@ -278,13 +279,64 @@ void GPRZODCostMatrixSolverResult::ReadNamesAndPoints() const {
   names_and_points_read_ = true;
 }
 
+size_t GPRZODCostMatrixSolverResult::ServiceOutputOf(int32_t output) {
+  switch (output) {
+    case kLines:
+      return 1;
+    case kOrigins:
+      return 2;
+    case kDestinations:
+      return 3;
+    default:
+      throw HrException(E_FAIL, Message::OutputDataTypeNotSupported());
+  }
+}
+
+GPRZSolverResultBase::ServiceIdConversions GPRZODCostMatrixSolverResult::ServiceInputIds() const {
+  // The service names each line's ends, and each origin and destination, by the ID that the row had in the request:
+  // its row in the analysis's class.
+  return {{L"OriginOID", MakeOidIdMap(origin_inputs_.get())},
+          {L"DestinationOID", MakeOidIdMap(destination_inputs_.get())}};
+}
+
 HRESULT GPRZODCostMatrixSolverResult::get_Count(int32_t output, int32_t* count) {
-  if (output != kLines) return GPRZSolverResultBase::get_Count(output, count);
   if (!count) return E_POINTER;
+  if (IsServiceResult()) return Guard([&] { *count = CountServiceOutputRows(ServiceOutputOf(output)); });
+  if (output != kLines) return GPRZSolverResultBase::get_Count(output, count);
   return Guard([&] { *count = matrix_ && lookups_ ? static_cast<int32_t>(lookups_->CountReached(*matrix_)) : 0; });
 }
 
+HRESULT GPRZODCostMatrixSolverResult::get_Extent(int32_t output, Envelope* extent) {
+  if (!IsServiceResult()) return GPRZSolverResultBase::get_Extent(output, extent);
+  return Guard([&] {
+    bool succeeded = false;
+    Check(get_SolveSucceeded(&succeeded));
+    if (!succeeded) throw HrException(E_FAIL, Message::ExtentNeedsSolve());
+    if (!extent) throw HrException(E_POINTER);
+    *extent = Envelope();
+    if (output != kAllOutputs) {
+      *extent = ServiceOutputExtent(ServiceOutputOf(output));
+      return;
+    }
+    for (const int32_t code : {kOrigins, kDestinations, kLines}) {
+      try {
+        const Envelope part = ServiceOutputExtent(ServiceOutputOf(code));
+        if (!part.IsEmpty()) extent->Add(part);
+      } catch (const HrException&) {
+        // An output whose extent cannot be had adds nothing to the whole.
+      }
+    }
+  });
+}
+
 HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view path) {
+  if (IsServiceResult()) {
+    return Guard([&] {
+      if (path.empty()) throw HrException(E_INVALIDARG);
+      const size_t position = ServiceOutputOf(output);
+      WriteRows(path, *ServiceOutputTable(position), ServiceOutputRows(position, ServiceInputIds()));
+    });
+  }
   if (output != kLines) return GPRZSolverResultBase::Export(output, path);
   return Guard([&] {
     if (path.empty()) throw HrException(E_INVALIDARG);
@@ -321,8 +373,9 @@ HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view p
 }
 
 HRESULT GPRZODCostMatrixSolverResult::get_FieldNames(int32_t output, Ref<StringArray>* names) {
-  if (output != kLines) return GPRZSolverResultBase::get_FieldNames(output, names);
   if (!names) return E_POINTER;
+  if (IsServiceResult()) return Guard([&] { *names = ServiceOutputFieldNames(ServiceOutputOf(output)); });
+  if (output != kLines) return GPRZSolverResultBase::get_FieldNames(output, names);
   return Guard([&] {
     std::vector<std::wstring> list;
     for (const LineField& field : LineFields()) list.push_back(field.field.name);
@@ -332,9 +385,16 @@ HRESULT GPRZODCostMatrixSolverResult::get_FieldNames(int32_t output, Ref<StringA
 
 HRESULT GPRZODCostMatrixSolverResult::SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,
                                                    Ref<IGPRZSolverResultSearchCursor>* cursor) {
-  if (output != kLines) return GPRZSolverResultBase::SearchCursor(output, field_names, where, cursor);
   if (!cursor) return E_POINTER;
   *cursor = nullptr;
+  if (IsServiceResult()) {
+    return Guard([&] {
+      const size_t position = ServiceOutputOf(output);
+      const Ref<Table> table = ServiceOutputTable(position);
+      *cursor = OpenCursor(table.get(), ServiceOutputRows(position, ServiceInputIds()), field_names, where);
+    });
+  }
+  if (output != kLines) return GPRZSolverResultBase::SearchCursor(output, field_names, where, cursor);
   return Guard([&] {
     Matrix();
     Ref<SpatialReference> reference;
@@ -350,6 +410,7 @@ HRESULT GPRZODCostMatrixSolverResult::get_PathCosts(Ref<IGPRZPathCosts>* path_co
   if (!path_costs) return E_POINTER;
   *path_costs = nullptr;
   return Guard([&] {
+    if (IsServiceResult()) throw HrException(E_FAIL, Message::NoPathCostsOnService());
     bool succeeded = false;
     Check(get_SolveSucceeded(&succeeded));
     if (!succeeded) throw HrException(E_FAIL, Message::NoPathCostsAfterFailedSolve());
@@ -375,6 +436,7 @@ HRESULT GPRZODCostMatrixSolverResult::ToArrowTable(int32_t output, const std::ve
   if (!table) return E_POINTER;
   *table = nullptr;
   return Guard([&] {
+    if (IsServiceResult()) throw HrException(E_FAIL, Message::NoArrowTablesOnService());
     if (output != kLines) throw HrException(E_FAIL, Message::OutputDataTypeNotSupported());
     if (max_batch_size > std::numeric_limits<int32_t>::max()) {
       throw HrException(E_FAIL, Message::MaxBatchSizeTooLarge);

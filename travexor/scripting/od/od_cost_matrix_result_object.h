@@ -28,6 +28,7 @@ class GPRZODCostMatrixSolverResult final : public Implements<GPRZSolverResultBas
   HRESULT OnSolveSucceeded() override;
 
   HRESULT get_Count(int32_t output, int32_t* count) override;
+  HRESULT get_Extent(int32_t output, Envelope* extent) override;
   HRESULT Export(int32_t output, std::wstring_view path) override;
   HRESULT get_FieldNames(int32_t output, Ref<StringArray>* names) override;
   HRESULT SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,
@@ -37,6 +38,7 @@ class GPRZODCostMatrixSolverResult final : public Implements<GPRZSolverResultBas
                        int64_t max_batch_size, Ref<IGPRZArrowTableResult>* table) override;
 
  protected:
+  std::optional<size_t> SolveSucceededOutput() const override { return 0; }
   std::wstring OutputClassName(int32_t output) const override;
   std::vector<int32_t> OutputCodes() const override;
   void AddClassOutputFields(int32_t output, std::wstring_view class_name,
@@ -55,6 +57,12 @@ class GPRZODCostMatrixSolverResult final : public Implements<GPRZSolverResultBas
   uint32_t DefaultTargetCount() const;
   /// Throws "Result is not available." without a matrix.
   const RZODCostMatrixResult& Matrix() const;
+
+  /// The job's output that holds a data type's rows, when a routing service solved; "Output data type not supported."
+  /// for another type.
+  static size_t ServiceOutputOf(int32_t output);
+  /// The fields of a job's output that hold the service's IDs of the script's origins and destinations.
+  ServiceIdConversions ServiceInputIds() const;
 
   /// The names and points of the rows, read for the first lines that need them.
   void ReadNamesAndPoints() const;

@@ -3,6 +3,7 @@
 #include "travexor/scripting/class_codes.h"
 
 #include "platform/network/network_dataset.h"
+#include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/od/messages.h"
@@ -91,13 +92,13 @@ std::wstring GPRZODCostMatrixSolver::InputIdField(std::wstring_view class_name) 
 }
 
 void GPRZODCostMatrixSolver::PrepareSolve() {
-  // A script reads the lines from the solver's matrix, which a job of the service does not give back.
-  if (IsService()) NotAvailable(L"cost matrices solved on routing services");
+  // A service takes the cutoff in the script's units, which the request names.
   Variant cutoff = default_cutoff_;
-  if (cutoff.HasValue()) {
+  if (cutoff.HasValue() && !IsService()) {
     cutoff = ConvertToImpedanceUnits(cutoff.ToDouble(), *travel_mode(), schema(), {time_units_, distance_units_});
   }
   Check(ODSolver().put_DefaultCutoff(cutoff));
+  if (IsService()) return;
 
   // The lines give the travel mode's time and distance, whatever the script accumulates.
   IRZSolverDefinition* const definition = &SolverAs<IRZSolverDefinition>();
@@ -110,6 +111,29 @@ void GPRZODCostMatrixSolver::PrepareSolve() {
     if (!name.empty() && !known && schema().FindAttribute(name)) names.push_back(name);
   }
   Check(definition->put_AccumulateAttributeNames(Make<StringArray>(std::move(names))));
+}
+
+void GPRZODCostMatrixSolver::SetAnalysisTaskParameters(TaskRequest& request) const {
+  // The service answers in the script's units and takes the cutoffs in them; the origins keep theirs in the units of
+  // the impedance.
+  request.Set(L"Time_Units", TaskValueKind::kString, std::wstring(UnitName(time_units_)));
+  request.Set(L"Distance_Units", TaskValueKind::kString, std::wstring(UnitName(distance_units_)));
+  const Units impedance = ImpedanceUnits();
+  TaskParameter* origins = request.Find(L"Origins", TaskValueKind::kFeatureSet);
+  if (impedance == Units::kUnknown || !origins || !origins->value.IsObject() || !origins->value.Has(L"features"))
+    return;
+  const Units script = IsLengthUnit(impedance) ? distance_units_ : time_units_;
+  Json features = Json::Array();
+  for (Json feature : origins->value[L"features"].items()) {
+    if (feature.IsObject() && feature.Has(L"attributes")) {
+      Json& attributes = feature.Member(L"attributes");
+      if (const Json* cutoff = attributes.IsObject() ? attributes.Find(L"Cutoff") : nullptr;
+          cutoff && cutoff->IsNumber())
+        attributes.Set(L"Cutoff", ConvertUnits(cutoff->AsDouble(), impedance, script));
+    }
+    features.Add(std::move(feature));
+  }
+  origins->value.Set(L"features", std::move(features));
 }
 
 Ref<IGPRZSolverResult> GPRZODCostMatrixSolver::CreateResult() {

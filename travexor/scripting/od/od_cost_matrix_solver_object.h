@@ -31,6 +31,7 @@ class GPRZODCostMatrixSolver final : public Implements<GPRZSolverBase, IGPRZODCo
   Variant GetDefaultCutoff() const override { return default_cutoff_; }
   std::wstring GetServiceHelperName() const override { return L"asyncODCostMatrix"; }
   std::wstring GetServiceTaskName() const override { return L"GenerateOriginDestinationCostMatrix"; }
+  void SetAnalysisTaskParameters(TaskRequest& request) const override;
 
  private:
   IRZODCostMatrixSolver& ODSolver() const;

@@ -14,6 +14,7 @@ class GPRZServiceAreaSolverResult final : public Implements<GPRZSolverResultBase
   void SetFacilityOids(std::shared_ptr<const InputOidMap> facilities);
 
  protected:
+  std::optional<size_t> SolveSucceededOutput() const override { return 1; }
   std::wstring OutputClassName(int32_t output) const override;
   std::vector<int32_t> OutputCodes() const override;
   std::pair<Units, Units> MeasureUnits(int32_t output) const override;

@@ -36,6 +36,7 @@ class GPRZVehicleRoutingProblemSolverResult final
   const std::map<std::wstring, int32_t>& depot_input_oids() const { return depot_input_oids_; }
 
  protected:
+  std::optional<size_t> SolveSucceededOutput() const override { return 4; }
   std::wstring OutputClassName(int32_t output) const override;
   std::vector<int32_t> OutputCodes() const override;
   std::vector<std::wstring> HiddenFields(std::wstring_view class_name) const override;

@@ -119,6 +119,17 @@ void GPRZVehicleRoutingProblemSolver::CheckTimeImpedance() const {
 
 void GPRZVehicleRoutingProblemSolver::CheckTravelMode(const TravelMode& mode) const { RequireTimeImpedance(mode); }
 
+HRESULT GPRZVehicleRoutingProblemSolver::put_PopulateStopShapes(bool populate) {
+  if (populate && !IsTaskParameterSupported(L"populate_stop_shapes")) {
+    return Guard([] {
+      throw HrException(E_FAIL,
+                        L"Populate stop shapes is not supported on the service used as the network data source.");
+    });
+  }
+  populate_stop_shapes_ = populate;
+  return S_OK;
+}
+
 HRESULT GPRZVehicleRoutingProblemSolver::get_DefaultDate(Variant* date) {
   if (!date) return E_POINTER;
   *date = Variant();

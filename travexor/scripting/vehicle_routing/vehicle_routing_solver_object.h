@@ -26,7 +26,7 @@ class GPRZVehicleRoutingProblemSolver final
   HRESULT put_ExcessTransitFactor(int32_t code) override;
   HRESULT put_PathCosts(IGPRZPathCosts* costs) override;
   HRESULT get_PopulateStopShapes(bool* populate) override { return Give(populate, populate_stop_shapes_); }
-  HRESULT put_PopulateStopShapes(bool populate) override { return Keep(populate_stop_shapes_, populate); }
+  HRESULT put_PopulateStopShapes(bool populate) override;
   HRESULT get_RouteShapeType(int32_t* shape) override;
   HRESULT put_RouteShapeType(int32_t shape) override;
   HRESULT get_SpatiallyClusterRoutes(bool* cluster) override;

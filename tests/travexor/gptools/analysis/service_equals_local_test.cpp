@@ -549,7 +549,8 @@ TEST_F(ServiceEqualsLocal, OnAPortalTheSettingsThatTheServiceLacksAreOffAndWarne
   ASSERT_TRUE(route.succeeded) << route.Log();
   EXPECT_TRUE(route.parameters.Find(L"ignore_invalid_locations")->enabled);
   EXPECT_TRUE(route.parameters.Find(L"accumulate_attributes")->enabled);
-  EXPECT_THAT(route.Codes(Severity::kWarning), testing::ElementsAre());
+  // The portal does not list its routing services, so the warning names the layer's own service.
+  EXPECT_THAT(route.Codes(Severity::kWarning), testing::ElementsAre(gp::msg::kSolvesOnDataSourceService));
 
   // The test service's fleet task takes neither.
   const ToolOutcome fleet =
@@ -589,9 +590,20 @@ TEST_F(ServiceEqualsLocal, TheLayerHelperAnswersHowTheServiceOfALayerLocatesItsI
   std::wstring url;
   EXPECT_EQ(helper->GetRoutingServiceUrl(Portal(), L"asyncRoute", &url), S_OK);
   EXPECT_EQ(url, RoutingServiceSource::Of(*there->GetNetworkElement()).service_url);
+  // The task of a kind as the service describes it; the fleets have tasks of their own.
+  std::wstring task;
+  ASSERT_EQ(helper->GetRoutingServiceTask(Portal(), SolverKind::kRoute, &task), S_OK);
+  const std::optional<Json> route_task = Json::TryParse(task);
+  ASSERT_TRUE(route_task);
+  EXPECT_EQ((*route_task)[L"name"].AsString(), L"FindRoutes");
+  EXPECT_THAT(task, testing::HasSubstr(L"\"Stops\""));
+  ASSERT_EQ(helper->GetRoutingServiceTask(Portal(), SolverKind::kLastMileDelivery, &task), S_OK);
+  EXPECT_EQ((*Json::TryParse(task))[L"name"].AsString(), L"SolveLastMileDelivery");
   Serve("no_helper_services");
   EXPECT_EQ(helper->GetRoutingServiceUrl(Portal(), L"asyncRoute", &url), S_FALSE);
   EXPECT_EQ(url, L"");
+  EXPECT_EQ(helper->GetRoutingServiceTask(Portal(), SolverKind::kRoute, &task), S_FALSE);
+  EXPECT_EQ(task, L"");
 }
 
 TEST_F(ServiceEqualsLocal, APortalThatCannotSolveTheLayerIsRefusedBeforeTheLayerIsMade) {

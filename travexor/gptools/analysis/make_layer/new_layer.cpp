@@ -58,6 +58,7 @@ Ref<NetworkDescription> ServiceNetworkSource::Describe(std::wstring_view portal,
   try {
     offers_kind = !helper.empty() && GetRoutingServiceGPServerUrl(portal, helper).has_value();
     if (offers_kind) network = GetServiceNetworkDataElement(portal, helper, task);
+    lists_kind = network && HasRoutingServiceForSolver(kind, portal);
   } catch (const HrException& failure) {
     problem = failure.GetErrorDescription();
   }
@@ -67,6 +68,7 @@ Ref<NetworkDescription> ServiceNetworkSource::Describe(std::wstring_view portal,
 void ServiceNetworkSource::Forget() {
   network.reset();
   offers_kind = true;
+  lists_kind = false;
   problem.clear();
   portal_.clear();
 }
@@ -77,6 +79,9 @@ GPMessage CheckServiceAddress(const gp::Parameter& source, const ServiceNetworkS
   if (!IsSignedInToPortal(portal)) return gp::Error(msg::kNotSignedIn, portal);
   if (!service.offers_kind) return gp::Error(msg::kNoRoutingService, portal, GetSolverKindMessage(service.kind));
   if (!service.network) return gp::Error(msg::kServiceUnavailable, service.problem);
+  if (service.lists_kind) return gp::Warning(msg::kSolvesOnPortalService, portal);
+  if (service.network->IsService())
+    return gp::Warning(msg::kSolvesOnDataSourceService, RoutingServiceSource::Of(*service.network).service_url);
   return {};
 }
 

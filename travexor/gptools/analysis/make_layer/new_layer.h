@@ -19,6 +19,8 @@ class ServiceNetworkSource {
   Ref<NetworkDescription> network;
   /// False when the portal has no helper service for the kind.
   bool offers_kind = true;
+  /// Whether the portal's routing services, as it lists them, solve the kind.
+  bool lists_kind = false;
   /// Why it could not be; empty while nothing went wrong.
   std::wstring problem;
 
@@ -32,7 +34,8 @@ class ServiceNetworkSource {
 };
 
 /// What is wrong with a text that was given for a network: it may only be the address of a portal whose routing
-/// services solve the tool's kind of analysis. No message when the service is described.
+/// services solve the tool's kind of analysis. Once the service is described, a warning that the layer's inputs will go
+/// to it.
 GPMessage CheckServiceAddress(const gp::Parameter& source, const ServiceNetworkSource& service);
 
 /// Of a path, a network dataset layer or an analysis layer. Anything else ends the tool.

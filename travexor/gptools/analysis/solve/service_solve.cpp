@@ -167,6 +167,10 @@ class ServiceSolve {
                    TakeAcceptedFields(connection.accepted_fields, steps_.describe_task(connection, task), description);
                    TaskRequest parameters(description);
                    request = BuildServiceRequest({layer_, run_.messages, connection.rest_version, engine_}, parameters);
+                   if (steps_.finish_request) {
+                     steps_.finish_request(parameters);
+                     request.values = parameters.InputValues();
+                   }
                  });
         Failed(built)) {
       return built;

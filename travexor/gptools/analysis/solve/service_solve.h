@@ -15,11 +15,15 @@
 
 namespace kovu {
 
+class TaskRequest;
+
 /// The parts of a service solve that talk to the service, each replaceable so that a test can script the service.
 struct ServiceSolveSteps {
   std::function<RoutingServiceConnection(SolverKind, const RoutingServiceSource&, TrackCancel*)> connect;
   /// The task's description with its "parameters".
   std::function<Json(const RoutingServiceConnection&, std::wstring_view task)> describe_task;
+  /// Sets what the caller adds to a request once the layer's settings are in it; may be empty.
+  std::function<void(TaskRequest&)> finish_request;
   std::function<HRESULT(ServiceConnectionContext&, const std::vector<gp::JobInput>&, Messages*)> run_job;
   /// Copies one output into the layer; the new IDs of the routes' rows go into `route_ids`.
   std::function<HRESULT(AnalysisMapLayer&, const Json& output, const ServiceClassCopy&, ObjectIdMap& route_ids,

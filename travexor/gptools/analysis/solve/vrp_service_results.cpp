@@ -25,6 +25,9 @@ namespace {
 /// What "StopType" says a stop of the job is.
 enum class StopType : int32_t { kOrder = 0, kDepot = 1, kBreak = 2 };
 
+/// The status of an order that a route serves: located, and nothing wrong with it.
+constexpr int32_t kServedOrderStatus = 0;
+
 constexpr std::wstring_view kStopResultFields[] = {L"ArriveCurbApproach",
                                                    L"ArriveTime",
                                                    L"ArriveTimeUTC",
@@ -139,6 +142,8 @@ void CopyAssignedStops(VRPServiceSolveState& state, RecordSetAccessor& orders, R
   for (RecordSetFieldCopier* copier : {&order_copier, &depot_copier, &break_copier, &visit_copier})
     for (std::wstring_view field : kStopResultFields) copier->AddSameNameCopies({field});
 
+  // An order among the routes' stops was served; a service that gives no status of its own says so by placing it.
+  const int order_status = source.FindFieldIndex(L"Status") < 0 ? orders.FindFieldIndex(L"Status") : -1;
   const Ref<Cursor> rows = source.OpenReadCursor();
   visits.DeleteAllRows();
   for (Row& row : rows) {
@@ -159,6 +164,7 @@ void CopyAssignedStops(VRPServiceSolveState& state, RecordSetAccessor& orders, R
     TargetRowHolder found = FindById(target, origin);
     if (!found) continue;
     copier.Apply(row, found);
+    if (type == StopType::kOrder && order_status >= 0) found.row->Set(order_status, Variant(kServedOrderStatus));
     target.UpdateHeldRow(found, origin, false);
   }
 }

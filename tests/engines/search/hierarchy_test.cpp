@@ -3,6 +3,7 @@
 #include <random>
 
 #include "engines/search/cf_search.h"
+#include "engines/search/customization_schedule.h"
 #include "engines/search/hierarchy_query.h"
 #include "engines/search/hierarchy_use.h"
 #include "engines/search/leg_search.h"
@@ -210,6 +211,63 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
     const Cost_model without(trial.View(false), trial.Impedance());
     again.recustomize(without);
     ExpectSameMetric(again, Hierarchy_metric(hierarchy, without, accumulated, 1));
+  }
+}
+
+// Each vertex is worked out once, after every vertex below it, and the runs of a vertex cut its arcs without gaps.
+TEST(Hierarchy, TheCustomizationScheduleWorksOutEachVertexAfterThoseBelowIt) {
+  std::mt19937 random(11);
+  const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
+  const Hierarchy& h = *town->SharedHierarchy();
+  for (const int threads : {1, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    const Customization_schedule schedule(h, threads);
+    // When each vertex is done: its task and place there, or after all tasks, its level.
+    std::vector<std::pair<size_t, size_t>> done(h.VertexCount(), {SIZE_MAX, SIZE_MAX});
+    std::vector<uint32_t> task_of(h.VertexCount(), kNoIndex);
+    for (uint32_t task = 0; task < schedule.task_count(); ++task) {
+      const std::span<const uint32_t> vertices = schedule.task(task);
+      EXPECT_TRUE(std::ranges::is_sorted(vertices));
+      for (const uint32_t vertex : vertices) {
+        EXPECT_EQ(task_of[vertex], kNoIndex);
+        task_of[vertex] = task;
+      }
+    }
+    size_t cut_vertices = 0;
+    for (size_t level = 0; level < schedule.level_count(); ++level) {
+      uint32_t next_arc = kNoIndex;
+      for (const Arc_run& run : schedule.level(level)) {
+        const bool first = run.first == h.first_up[run.vertex];
+        if (first) {
+          EXPECT_EQ(task_of[run.vertex], kNoIndex);
+          EXPECT_EQ(done[run.vertex].first, SIZE_MAX);
+          done[run.vertex] = {SIZE_MAX - 1, level};
+          cut_vertices += run.end != h.first_up[run.vertex + 1];
+        } else {
+          EXPECT_EQ(run.first, next_arc);
+        }
+        next_arc = run.end;
+        EXPECT_LE(run.end, h.first_up[run.vertex + 1]);
+      }
+    }
+    for (uint32_t vertex = 0; vertex < h.VertexCount(); ++vertex) {
+      const bool in_task = task_of[vertex] != kNoIndex;
+      EXPECT_TRUE(in_task || done[vertex].first != SIZE_MAX);
+      for (const uint32_t arc : h.ArcsDown(vertex)) {
+        const uint32_t low = h.arc_low[arc];
+        if (in_task) {
+          EXPECT_EQ(task_of[low], task_of[vertex]);
+        } else if (task_of[low] == kNoIndex) {
+          EXPECT_LT(done[low].second, done[vertex].second);
+        }
+      }
+    }
+    if (threads == 1) {
+      EXPECT_EQ(schedule.level_count(), 0u);
+    } else {
+      EXPECT_GT(schedule.task_count(), 8u);
+      EXPECT_GT(cut_vertices, 0u);
+    }
   }
 }
 

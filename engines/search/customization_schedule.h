@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/network/hierarchy/hierarchy.h"
+
+namespace kovu::rz {
+
+/// How a customization shares out its work between threads. A vertex's arcs depend only on the vertices below it,
+/// which are its descendants in the elimination tree. So whole subtrees low down are tasks of their own, each worked
+/// out by one thread from the bottom up, and the few heavy vertices above them follow level by level, each cut into
+/// runs of its arcs that threads take apart. Which thread works out what changes no result.
+struct Customization_schedule {
+  /// Bounded by work: a thread should take many tasks, so that none waits long for the last.
+  Customization_schedule(const Hierarchy& hierarchy, int threads);
+
+  size_t task_count() const { return first_task_vertex.size() - 1; }
+  std::span<const uint32_t> task(size_t index) const {
+    return std::span(task_vertices)
+        .subspan(first_task_vertex[index], first_task_vertex[index + 1] - first_task_vertex[index]);
+  }
+  size_t level_count() const { return first_level_run.size() - 1; }
+  /// The runs of one level above the tasks, any of which can be worked out at once.
+  std::span<const struct Arc_run> level(size_t index) const;
+
+  /// The subtrees, heaviest first; each in ascending order.
+  std::vector<uint32_t> first_task_vertex{0};
+  std::vector<uint32_t> task_vertices;
+  /// The levels above them, lowest first.
+  std::vector<uint32_t> first_level_run{0};
+  std::vector<struct Arc_run> runs;
+};
+
+/// Arcs up from one vertex, `first` to `end`; a vertex's first run is the one that begins at its first arc.
+struct Arc_run {
+  uint32_t vertex;
+  uint32_t first;
+  uint32_t end;
+};
+
+inline std::span<const Arc_run> Customization_schedule::level(size_t index) const {
+  return std::span(runs).subspan(first_level_run[index], first_level_run[index + 1] - first_level_run[index]);
+}
+
+}  // namespace kovu::rz

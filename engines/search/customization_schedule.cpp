@@ -10,8 +10,12 @@ namespace {
 constexpr double tasks_per_thread = 32;
 /// The runs that a vertex above the tasks may be cut into, for each thread.
 constexpr uint32_t runs_per_thread = 4;
-/// The fewest arcs worth a run of their own.
+/// The fewest arcs down worth a run of their own.
 constexpr uint32_t arcs_per_run = 16;
+/// The triangles worth a run of their own: some tens of microseconds, against a few to hand the run out. Smaller
+/// hierarchies are cut finer, so that their levels too are shared out.
+constexpr double triangles_per_run = 16384;
+constexpr double runs_per_thread_share = 256;
 
 /// A vertex with d arcs up is the middle of d(d-1)/2 triangles, and starts d steps: a measure of the work of a
 /// subtree that needs no look beyond its own arcs.
@@ -63,21 +67,20 @@ Customization_schedule::Customization_schedule(const Hierarchy& h, int threads) 
   }
 
   // Above the tasks: a level's vertices depend only on lower levels. A vertex is cut by the triangles under its arcs,
-  // which grow with the arcs down to it times the arcs up.
-  const double run_limit = std::max(1.0, total / (tasks_per_thread * std::max(threads, 1)));
+  // which grow with the arcs down to it times the arcs up, into runs of its arcs down.
   const uint32_t most_runs = threads <= 1 ? 1 : runs_per_thread * threads;
+  const double run_work =
+      std::max(1.0, std::min(triangles_per_run, total / (runs_per_thread_share * std::max(threads, 1))));
   for (size_t level = 0; level + 1 < h.first_level.size(); ++level) {
     const size_t first_run = runs.size();
     for (uint32_t i = h.first_level[level]; i < h.first_level[level + 1]; ++i) {
       const uint32_t vertex = h.level_vertices[i];
       if (task_of[vertex] != above_the_tasks) continue;
-      const uint32_t up = arcs_up(vertex);
-      const double work = static_cast<double>(h.ArcsDown(vertex).size()) * up / 2;
+      const auto down = static_cast<uint32_t>(h.ArcsDown(vertex).size());
+      const double work = static_cast<double>(down) * arcs_up(vertex) / 2;
       const auto cuts = static_cast<uint32_t>(
-          std::clamp<double>(std::ceil(work / run_limit), 1, std::max(1u, std::min(most_runs, up / arcs_per_run))));
-      for (uint32_t cut = 0; cut < cuts; ++cut) {
-        runs.push_back({vertex, h.first_up[vertex] + up * cut / cuts, h.first_up[vertex] + up * (cut + 1) / cuts});
-      }
+          std::clamp<double>(std::ceil(work / run_work), 1, std::max(1u, std::min(most_runs, down / arcs_per_run))));
+      for (uint32_t cut = 0; cut < cuts; ++cut) runs.push_back({vertex, down * cut / cuts, down * (cut + 1) / cuts});
     }
     if (runs.size() > first_run) first_level_run.push_back(static_cast<uint32_t>(runs.size()));
   }

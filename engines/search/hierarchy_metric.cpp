@@ -50,15 +50,18 @@ class Hierarchy_metric::Customizer {
   bool is_marked(uint32_t vertex) const {
     return marked_.empty() || std::atomic_ref(marked_[vertex]).load(std::memory_order_relaxed) != 0;
   }
-  Arc_run whole(uint32_t vertex) const { return {vertex, h_.first_up[vertex], h_.first_up[vertex + 1]}; }
 
   void start_from_steps();
   void clear_arcs(uint32_t vertex);
   void set_steps(uint32_t vertex);
   void take_step(uint32_t from, uint32_t step, uint32_t directed);
-  void relax_triangles(const Arc_run& run, std::vector<uint32_t>& arc_to);
+  struct Run_ways;
+  void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Run_ways* into);
+  void merge(uint32_t vertex, std::span<const Run_ways> runs);
+  /// The costs and accumulated values of a way made of two others.
+  void join(uint32_t directed, uint32_t first, uint32_t second);
   void work_out(uint32_t vertex, size_t thread);
-  void work_out(std::span<const Arc_run> level);
+  void work_out(std::span<const Down_run> level);
   void save_arcs(uint32_t vertex, Saved_arcs& saved) const;
   bool arcs_changed(uint32_t vertex, const Saved_arcs& before) const;
   void mark_above(uint32_t vertex);
@@ -73,6 +76,20 @@ class Hierarchy_metric::Customizer {
   /// By thread: the arc from the vertex being worked out up to each vertex above it.
   std::vector<std::vector<uint32_t>> arc_to_;
   std::vector<Saved_arcs> saved_;
+  /// By run of a level.
+  std::vector<Run_ways> ways_;
+};
+
+/// The best ways that one run of the arcs down to a vertex finds for each of its arcs up, as the two arcs in a
+/// direction that they are made of. Indexes run from twice the vertex's first arc.
+struct Hierarchy_metric::Customizer::Run_ways {
+  void clear(size_t directed_count) {
+    weights.assign(directed_count, infinity);
+    parts.resize(directed_count);
+  }
+
+  std::vector<double> weights;
+  std::vector<std::pair<uint32_t, uint32_t>> parts;
 };
 
 void Hierarchy_metric::Customizer::clear_arcs(uint32_t vertex) {
@@ -134,91 +151,126 @@ void Hierarchy_metric::Customizer::set_steps(uint32_t vertex) {
   }
 }
 
-// Every arc of the run may be beaten by a way down to a lower vertex and up again: a triangle of a lower vertex with
-// arcs up to both ends. The arcs of lower vertices are final by now. Those lower vertices are the ends of the arcs
-// down to this one, ascending, so of equal ways the lowest middle wins; and of their arcs up, those that rise into the
-// run, which the arcs of the run all reach.
-void Hierarchy_metric::Customizer::relax_triangles(const Arc_run& run, std::vector<uint32_t>& arc_to) {
-  if (run.first == run.end) return;
+// Every arc up from the vertex may be beaten by a way down to a lower vertex and up again: a triangle of a lower
+// vertex with arcs up to both ends, which the given arcs down to the vertex begin. The arcs of lower vertices are final
+// by now. The lower ends ascend, so of equal ways the lowest middle wins. Into the metric itself, or else what a run
+// of the arcs down finds, to be merged.
+void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<const uint32_t> downs,
+                                                   std::vector<uint32_t>& arc_to, Run_ways* into) {
+  if (h_.first_up[vertex] == h_.first_up[vertex + 1]) return;
   const uint32_t* const highs = h_.arc_high.data();
   double* const weights = metric_.weights_.data();
-  double* const costs = metric_.costs_.empty() ? nullptr : metric_.costs_.data();
-  uint32_t* const middles = metric_.middles_.data();
-  double* const accumulated = metric_.accumulated_.data();
-  const size_t count = count_;
+  const uint32_t base = into ? 2 * h_.first_up[vertex] : 0;
+  double* const found = into ? into->weights.data() : weights;
   const auto take = [&](uint32_t directed, uint32_t first, uint32_t second, uint32_t middle, double weight) {
-    weights[directed] = weight;
-    if (costs) costs[directed] = costs[first] + costs[second];
-    middles[directed] = middle;
-    for (size_t i = 0; i < count; ++i) {
-      accumulated[directed * count + i] = accumulated[first * count + i] + accumulated[second * count + i];
+    if (into) {
+      found[directed - base] = weight;
+      into->parts[directed - base] = {first, second};
+      return;
     }
+    weights[directed] = weight;
+    metric_.middles_[directed] = middle;
+    join(directed, first, second);
   };
-  const uint32_t lowest = highs[run.first];
-  const uint32_t highest = highs[run.end - 1];
-  for (uint32_t arc = run.first; arc < run.end; ++arc) arc_to[highs[arc]] = arc;
-  for (const uint32_t down : h_.ArcsDown(run.vertex)) {
+  for (const uint32_t arc : h_.ArcsUp(vertex)) arc_to[highs[arc]] = arc;
+  // Each arc down lies among the arcs of another vertex, so ask for the next ones' memory early.
+  constexpr size_t ahead = 8;
+  for (size_t i = 0; i < downs.size(); ++i) {
+    if (i + ahead < downs.size()) {
+      const uint32_t later = downs[i + ahead];
+      __builtin_prefetch(&h_.arc_low[later]);
+      __builtin_prefetch(&weights[2 * size_t{later}]);
+      __builtin_prefetch(&highs[later]);
+    }
+    const uint32_t down = downs[i];
     const uint32_t low = h_.arc_low[down];
     const double to_low = weights[2 * down + 1];
     const double from_low = weights[2 * down];
     if (to_low == infinity && from_low == infinity) continue;
-    const uint32_t end = h_.first_up[low + 1];
-    uint32_t rising = down + 1;
-    if (rising < end && highs[rising] < lowest)
-      rising = static_cast<uint32_t>(std::lower_bound(highs + rising, highs + end, lowest) - highs);
-    for (; rising < end && highs[rising] <= highest; ++rising) {
+    for (uint32_t rising = down + 1; rising < h_.first_up[low + 1]; ++rising) {
       const uint32_t arc = arc_to[highs[rising]];
       if (arc == kNoIndex) continue;
       // Up: vertex -> low -> high. Down: high -> low -> vertex.
       const double up = to_low + weights[2 * rising];
-      if (up < weights[2 * arc]) take(2 * arc, 2 * down + 1, 2 * rising, low, up);
+      if (up < found[2 * arc - base]) take(2 * arc, 2 * down + 1, 2 * rising, low, up);
       const double back = weights[2 * rising + 1] + from_low;
-      if (back < weights[2 * arc + 1]) take(2 * arc + 1, 2 * rising + 1, 2 * down, low, back);
+      if (back < found[2 * arc + 1 - base]) take(2 * arc + 1, 2 * rising + 1, 2 * down, low, back);
     }
   }
-  for (uint32_t arc = run.first; arc < run.end; ++arc) arc_to[highs[arc]] = kNoIndex;
+  for (const uint32_t arc : h_.ArcsUp(vertex)) arc_to[highs[arc]] = kNoIndex;
+}
+
+// A way of a later run takes the place of the best so far only when it is lighter, as it would alone.
+void Hierarchy_metric::Customizer::merge(uint32_t vertex, std::span<const Run_ways> runs) {
+  const uint32_t base = 2 * h_.first_up[vertex];
+  const uint32_t count = 2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]);
+  for (uint32_t at = 0; at < count; ++at) {
+    for (const Run_ways& run : runs) {
+      if (!(run.weights[at] < metric_.weights_[base + at])) continue;
+      const auto [first, second] = run.parts[at];
+      metric_.weights_[base + at] = run.weights[at];
+      metric_.middles_[base + at] = h_.arc_low[first / 2];  // the lower end of both
+      join(base + at, first, second);
+    }
+  }
+}
+
+void Hierarchy_metric::Customizer::join(uint32_t directed, uint32_t first, uint32_t second) {
+  if (!metric_.costs_.empty()) metric_.costs_[directed] = metric_.costs_[first] + metric_.costs_[second];
+  double* const accumulated = metric_.accumulated_.data();
+  for (size_t i = 0; i < count_; ++i) {
+    accumulated[directed * count_ + i] = accumulated[first * count_ + i] + accumulated[second * count_ + i];
+  }
 }
 
 void Hierarchy_metric::Customizer::work_out(uint32_t vertex, size_t thread) {
   if (marked_.empty()) {
-    relax_triangles(whole(vertex), arc_to_[thread]);
+    relax_triangles(vertex, h_.ArcsDown(vertex), arc_to_[thread], nullptr);
     return;
   }
   if (!is_marked(vertex)) return;
   save_arcs(vertex, saved_[thread]);
   set_steps(vertex);
-  relax_triangles(whole(vertex), arc_to_[thread]);
+  relax_triangles(vertex, h_.ArcsDown(vertex), arc_to_[thread], nullptr);
   if (arcs_changed(vertex, saved_[thread])) mark_above(vertex);
 }
 
-// A level above the tasks. Vertices of one run each are worked out whole; those cut into several runs start again
-// from their steps before any run of theirs, and are compared with what they were after all.
-void Hierarchy_metric::Customizer::work_out(std::span<const Arc_run> level) {
-  const auto is_first = [&](const Arc_run& run) { return run.first == h_.first_up[run.vertex]; };
-  const auto is_whole = [&](const Arc_run& run) { return is_first(run) && run.end == h_.first_up[run.vertex + 1]; };
-  if (marked_.empty() || std::ranges::all_of(level, is_whole)) {
-    team_.run(level.size(), [&](size_t at, size_t thread) {
-      if (marked_.empty()) {
-        relax_triangles(level[at], arc_to_[thread]);
-      } else {
-        work_out(level[at].vertex, thread);
-      }
-    });
+// A level above the tasks. A vertex of one run is worked out whole. The runs of one cut into several find their ways
+// apart, and are merged once the vertex has started again from its steps; it is then compared with what it was.
+void Hierarchy_metric::Customizer::work_out(std::span<const Down_run> level) {
+  const auto is_whole = [&](const Down_run& run) {
+    return run.is_first() && run.end == h_.ArcsDown(run.vertex).size();
+  };
+  const auto downs = [&](const Down_run& run) {
+    return h_.ArcsDown(run.vertex).subspan(run.first, run.end - run.first);
+  };
+  if (std::ranges::all_of(level, is_whole)) {
+    team_.run(level.size(), [&](size_t at, size_t thread) { work_out(level[at].vertex, thread); });
     return;
   }
-  std::vector<Saved_arcs> saved(level.size());
-  team_.run(level.size(), [&](size_t at, size_t) {
-    if (!is_first(level[at]) || !is_marked(level[at].vertex)) return;
-    save_arcs(level[at].vertex, saved[at]);
-    set_steps(level[at].vertex);
-  });
+  ways_.resize(std::max(ways_.size(), level.size()));
+  std::vector<Saved_arcs> saved(marked_.empty() ? 0 : level.size());
   team_.run(level.size(), [&](size_t at, size_t thread) {
-    if (is_marked(level[at].vertex)) relax_triangles(level[at], arc_to_[thread]);
+    const Down_run& run = level[at];
+    if (!is_marked(run.vertex)) return;
+    if (is_whole(run)) {
+      work_out(run.vertex, thread);
+      return;
+    }
+    if (run.is_first() && !marked_.empty()) {
+      save_arcs(run.vertex, saved[at]);
+      set_steps(run.vertex);
+    }
+    ways_[at].clear(2 * (h_.first_up[run.vertex + 1] - h_.first_up[run.vertex]));
+    relax_triangles(run.vertex, downs(run), arc_to_[thread], &ways_[at]);
   });
   team_.run(level.size(), [&](size_t at, size_t) {
-    if (is_first(level[at]) && is_marked(level[at].vertex) && arcs_changed(level[at].vertex, saved[at])) {
-      mark_above(level[at].vertex);
-    }
+    const Down_run& run = level[at];
+    if (!run.is_first() || is_whole(run) || !is_marked(run.vertex)) return;
+    size_t end = at + 1;
+    while (end < level.size() && level[end].vertex == run.vertex) ++end;
+    merge(run.vertex, std::span(ways_).subspan(at, end - at));
+    if (!marked_.empty() && arcs_changed(run.vertex, saved[at])) mark_above(run.vertex);
   });
 }
 

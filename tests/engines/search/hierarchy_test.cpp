@@ -235,19 +235,18 @@ TEST(Hierarchy, TheCustomizationScheduleWorksOutEachVertexAfterThoseBelowIt) {
     }
     size_t cut_vertices = 0;
     for (size_t level = 0; level < schedule.level_count(); ++level) {
-      uint32_t next_arc = kNoIndex;
-      for (const Arc_run& run : schedule.level(level)) {
-        const bool first = run.first == h.first_up[run.vertex];
-        if (first) {
+      uint32_t next_down = 0;
+      for (const Down_run& run : schedule.level(level)) {
+        if (run.is_first()) {
           EXPECT_EQ(task_of[run.vertex], kNoIndex);
           EXPECT_EQ(done[run.vertex].first, SIZE_MAX);
           done[run.vertex] = {SIZE_MAX - 1, level};
-          cut_vertices += run.end != h.first_up[run.vertex + 1];
         } else {
-          EXPECT_EQ(run.first, next_arc);
+          EXPECT_EQ(run.first, next_down);
+          ++cut_vertices;
         }
-        next_arc = run.end;
-        EXPECT_LE(run.end, h.first_up[run.vertex + 1]);
+        next_down = run.end;
+        EXPECT_LE(run.end, h.ArcsDown(run.vertex).size());
       }
     }
     for (uint32_t vertex = 0; vertex < h.VertexCount(); ++vertex) {

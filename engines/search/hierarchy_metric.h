@@ -40,6 +40,7 @@ class Hierarchy_metric {
   std::span<const int32_t> accumulated_ids() const { return accumulated_ids_; }
 
   double weight(uint32_t directed) const { return weights_[directed]; }
+  const double& weight_of(uint32_t directed) const { return weights_[directed]; }
   double cost(uint32_t directed) const { return costs_.empty() ? weights_[directed] : costs_[directed]; }
   uint32_t middle(uint32_t directed) const { return middles_[directed]; }
   std::span<const double> accumulated(uint32_t directed) const {
@@ -58,6 +59,12 @@ class Hierarchy_metric {
     const std::scoped_lock lock(shared_mutex_);
     if (!shared_ || !fits(shared_.get())) shared_ = make();
     return shared_;
+  }
+
+  /// What `share` keeps, if it fits; null otherwise.
+  std::shared_ptr<const void> find_shared(const std::function<bool(const void*)>& fits) const {
+    const std::scoped_lock lock(shared_mutex_);
+    return shared_ && fits(shared_.get()) ? shared_ : nullptr;
   }
 
   /// Takes the model of a solve, which is this metric's own under other barriers, and works out again only the

@@ -1,6 +1,7 @@
 #include "engines/search/hierarchy_query.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 #include "engines/search/leg_search.h"
@@ -77,6 +78,56 @@ struct Hierarchy_query::Climb {
     return expanded;
   }
 
+  /// The best ways from the origins of `up` to each of the vertices, which are every ancestor of each of them, from
+  /// the highest down: the way up to a vertex, or the best way to a vertex above it and then down one arc. Answers how
+  /// many vertices it expanded.
+  int64_t sweep_down(const Hierarchy_metric& metric, std::span<const uint32_t> vertices, const Climb& up) {
+    const Hierarchy& h = metric.hierarchy();
+    if (++search == 0) {
+      std::ranges::fill(stamp, 0);
+      search = 1;
+    }
+    // The arcs of each vertex lie elsewhere, so ask for the next ones' memory early.
+    constexpr size_t ahead = 4;
+    for (size_t at = 0; at < vertices.size(); ++at) {
+      if (at + 2 * ahead < vertices.size()) __builtin_prefetch(&h.first_up[vertices[at + 2 * ahead]]);
+      if (at + ahead < vertices.size()) {
+        const uint32_t first = h.first_up[vertices[at + ahead]];
+        __builtin_prefetch(&h.arc_high[first]);
+        __builtin_prefetch(&metric.weight_of(2 * first + 1));
+      }
+      const uint32_t vertex = vertices[at];
+      stamp[vertex] = search;
+      double best = infinity;
+      uint32_t from = kNoIndex;
+      uint32_t by = kNoIndex;
+      if (up.has(vertex)) best = up.weight[vertex];
+      for (const uint32_t arc : h.ArcsUp(vertex)) {
+        const uint32_t high = h.arc_high[arc];
+        const double reach = weight[high] + metric.weight(2 * arc + 1);
+        if (!(reach < best)) continue;
+        best = reach;
+        from = high;
+        by = arc;
+      }
+      weight[vertex] = best;
+      if (best == infinity) continue;
+      if (from == kNoIndex) {
+        cost[vertex] = up.cost[vertex];
+        for (size_t i = 0; i < totals_per_vertex; ++i) {
+          totals[vertex * totals_per_vertex + i] = up.totals[vertex * totals_per_vertex + i];
+        }
+        continue;
+      }
+      cost[vertex] = cost[from] + metric.cost(2 * by + 1);
+      const std::span<const double> step = metric.accumulated(2 * by + 1);
+      for (size_t i = 0; i < totals_per_vertex; ++i) {
+        totals[vertex * totals_per_vertex + i] = totals[from * totals_per_vertex + i] + step[i];
+      }
+    }
+    return static_cast<int64_t>(vertices.size());
+  }
+
   /// Whether the way to the vertex, or from it, cannot be bettered by one through a vertex above it. Only these can
   /// be where a best path turns from rising to falling, so the others need no bucket.
   bool is_tight(const Hierarchy_metric& metric, uint32_t vertex, bool rising) const {
@@ -119,15 +170,26 @@ struct Hierarchy_query::Bucket_entry {
   uint32_t totals;
 };
 
-struct Hierarchy_query::Buckets {
+/// The destinations of a run, with their ends, and those ends by junction and by arc for the ways that need no
+/// vertex.
+struct Hierarchy_query::Destinations {
   std::vector<Search_location> placed;
   std::vector<std::vector<Endpoint>> ends_of;
+  std::vector<std::pair<uint64_t, uint32_t>> near_ends;
+};
+
+struct Hierarchy_query::Buckets : Destinations {
   /// By vertex, into entries.
   std::vector<uint32_t> first_entry;
   std::vector<Bucket_entry> entries;
   std::vector<double> totals;
-  /// The destinations by junction and by arc, for the ways that need no vertex.
-  std::vector<std::pair<uint64_t, uint32_t>> near_ends;
+};
+
+struct Hierarchy_query::Targets : Destinations {
+  /// Where the destinations are reached from, with what it takes from there.
+  std::vector<Seed> seeds;
+  /// Every ancestor of the seeds, descending.
+  std::vector<uint32_t> vertices;
 };
 
 Hierarchy_query::Hierarchy_query(const Hierarchy_metric& metric, Metrics& metrics)
@@ -326,13 +388,38 @@ uint64_t near_key(bool on_arc, uint32_t index) { return uint64_t{on_arc} << 32 |
 
 }  // namespace
 
+void Hierarchy_query::place(std::span<const Search_location> destinations, Destinations& placed) const {
+  placed.placed.assign(destinations.begin(), destinations.end());
+  placed.ends_of.resize(destinations.size());
+  for (const Endpoint& end : endpoints_of(model().graph(), destinations, Role::destination)) {
+    placed.ends_of[end.location].push_back(end);
+  }
+  // The ways that need no vertex start at the destinations' junctions and arcs.
+  for (uint32_t destination = 0; destination < destinations.size(); ++destination) {
+    for (const Endpoint& end : placed.ends_of[destination]) {
+      placed.near_ends.push_back({near_key(false, end.junction), destination});
+      if (end.arc != kNoIndex) placed.near_ends.push_back({near_key(true, end.arc), destination});
+    }
+  }
+  std::ranges::sort(placed.near_ends);
+  placed.near_ends.erase(std::ranges::unique(placed.near_ends).begin(), placed.near_ends.end());
+}
+
 // Every destination leaves what its climb found in the buckets of the vertices that it reached. They are kept for
 // further runs to the same places, as the jobs of a matrix make, and shared with the other queries of the metric.
-const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Search_location> destinations) {
+const Hierarchy_query::Buckets* Hierarchy_query::kept_buckets(std::span<const Search_location> destinations) {
   const auto fits = [&](const void* buckets) {
     return std::ranges::equal(static_cast<const Buckets*>(buckets)->placed, destinations, is_same_place);
   };
-  if (buckets_ && fits(buckets_.get())) return *buckets_;
+  if (!buckets_ || !fits(buckets_.get())) buckets_ = std::static_pointer_cast<const Buckets>(metric_.find_shared(fits));
+  return buckets_.get();
+}
+
+const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Search_location> destinations) {
+  if (const Buckets* kept = kept_buckets(destinations)) return *kept;
+  const auto fits = [&](const void* buckets) {
+    return std::ranges::equal(static_cast<const Buckets*>(buckets)->placed, destinations, is_same_place);
+  };
   buckets_ = std::static_pointer_cast<const Buckets>(
       metric_.share(fits, [&] { return std::shared_ptr<const void>(make_buckets(destinations)); }));
   return *buckets_;
@@ -342,11 +429,7 @@ std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::make_buckets(
     std::span<const Search_location> destinations) {
   auto made = std::make_shared<Buckets>();
   Buckets& buckets = *made;
-  buckets.placed.assign(destinations.begin(), destinations.end());
-  buckets.ends_of.resize(destinations.size());
-  for (const Endpoint& end : endpoints_of(model().graph(), destinations, Role::destination)) {
-    buckets.ends_of[end.location].push_back(end);
-  }
+  place(destinations, buckets);
   std::vector<Bucket_entry> entries;
   std::vector<uint32_t> entry_vertex;
   std::vector<Seed> seeds;
@@ -371,17 +454,64 @@ std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::make_buckets(
   buckets.entries.resize(entries.size());
   std::vector<uint32_t> next(buckets.first_entry.begin(), buckets.first_entry.end() - 1);
   for (size_t i = 0; i < entries.size(); ++i) buckets.entries[next[entry_vertex[i]]++] = entries[i];
+  return made;
+}
 
-  // The ways that need no vertex start at the destinations' junctions and arcs.
-  for (uint32_t destination = 0; destination < destinations.size(); ++destination) {
-    for (const Endpoint& end : buckets.ends_of[destination]) {
-      buckets.near_ends.push_back({near_key(false, end.junction), destination});
-      if (end.arc != kNoIndex) buckets.near_ends.push_back({near_key(true, end.arc), destination});
+namespace {
+
+/// The destinations whose climbs are walked in full, to reckon what buckets for all of them would cost.
+constexpr size_t climbs_to_sample = 8;
+
+}  // namespace
+
+// A bucket costs a climb from its destination; a sweep costs the arcs up from every ancestor of them all, once for
+// each origin. The climbs of a few destinations tell what the buckets would take.
+std::unique_ptr<Hierarchy_query::Targets> Hierarchy_query::select_targets(std::span<const Search_location> destinations,
+                                                                          size_t origin_count) {
+  auto targets = std::make_unique<Targets>();
+  place(destinations, *targets);
+  for (const std::vector<Endpoint>& ends : targets->ends_of) seed_destinations(ends, targets->seeds);
+  const auto arcs_up = [&](uint32_t vertex) {
+    return static_cast<double>(hierarchy_.first_up[vertex + 1] - hierarchy_.first_up[vertex]);
+  };
+  // Marked by bit, so that they come out descending without a sort.
+  std::vector<uint64_t> selected((hierarchy_.VertexCount() + 63) / 64, 0);
+  double selected_arcs = 0;
+  for (const Seed& seed : targets->seeds) {
+    for (uint32_t vertex = seed.vertex; vertex != kNoIndex && (selected[vertex / 64] >> (vertex % 64) & 1) == 0;
+         vertex = hierarchy_.Parent(vertex)) {
+      selected[vertex / 64] |= uint64_t{1} << (vertex % 64);
+      selected_arcs += arcs_up(vertex);
     }
   }
-  std::ranges::sort(buckets.near_ends);
-  buckets.near_ends.erase(std::ranges::unique(buckets.near_ends).begin(), buckets.near_ends.end());
-  return made;
+  double sampled_arcs = 0;
+  size_t sampled = 0;
+  for (size_t destination = 0; destination < destinations.size() && sampled < climbs_to_sample; ++destination) {
+    std::vector<uint32_t> climb;
+    for (const Endpoint& end : targets->ends_of[destination]) {
+      std::vector<Seed> seeds;
+      seed_destinations({&end, 1}, seeds);
+      for (const Seed& seed : seeds) {
+        for (uint32_t vertex = seed.vertex; vertex != kNoIndex; vertex = hierarchy_.Parent(vertex))
+          climb.push_back(vertex);
+      }
+    }
+    if (climb.empty()) continue;
+    std::ranges::sort(climb);
+    climb.erase(std::ranges::unique(climb).begin(), climb.end());
+    for (const uint32_t vertex : climb) sampled_arcs += arcs_up(vertex);
+    ++sampled;
+  }
+  // Where no destination is reached from any vertex, their buckets are empty.
+  if (sampled == 0) return nullptr;
+  const double bucket_arcs = sampled_arcs / static_cast<double>(sampled) * static_cast<double>(destinations.size());
+  if (static_cast<double>(origin_count) * selected_arcs > bucket_arcs) return nullptr;
+  for (size_t word = selected.size(); word-- > 0;) {
+    for (uint64_t bits = selected[word]; bits != 0; bits &= ~(uint64_t{1} << (63 - std::countl_zero(bits)))) {
+      targets->vertices.push_back(static_cast<uint32_t>(word * 64 + 63 - std::countl_zero(bits)));
+    }
+  }
+  return targets;
 }
 
 std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) {
@@ -391,8 +521,12 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   const std::span<const Search_location> destinations = request.rows_are_origins ? request.columns : request.rows;
   const size_t total_count = metric_.accumulated_ids().size();
 
-  const Buckets& buckets = buckets_for(destinations);
-  const auto& [placed, ends_of, first_entry, entries, entry_totals, near_ends] = buckets;
+  // The whole solve's origins decide, for the buckets are kept for its other requests to the same places.
+  const Buckets* buckets = kept_buckets(destinations);
+  std::unique_ptr<Targets> targets;
+  if (!buckets) targets = select_targets(destinations, std::max(origins.size(), request.solve_searches));
+  if (!buckets && !targets) buckets = &buckets_for(destinations);
+  const Destinations& placed = buckets ? static_cast<const Destinations&>(*buckets) : *targets;
   std::vector<Seed> seeds;
 
   std::vector<Row_pairs> pairs(request.rows.size());
@@ -416,12 +550,12 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
     };
     for (const Endpoint& start : starts_of[origin]) {
       const auto near = [&](uint64_t key) {
-        return std::ranges::equal_range(near_ends, key, {}, &std::pair<uint64_t, uint32_t>::first);
+        return std::ranges::equal_range(placed.near_ends, key, {}, &std::pair<uint64_t, uint32_t>::first);
       };
       for (const auto keys = {near_key(false, start.junction), near_key(true, start.arc)}; const uint64_t key : keys) {
         if (key == near_key(true, kNoIndex)) continue;
         for (const auto& [unused, destination] : near(key)) {
-          for (const Endpoint& end : ends_of[destination]) {
+          for (const Endpoint& end : placed.ends_of[destination]) {
             Found direct;
             find_direct(start, end, direct);
             if (!direct.price.is_blocked()) offer(destination, direct.price, direct.totals, {});
@@ -429,18 +563,30 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
         }
       }
     }
-    for (const uint32_t vertex : up_->reached) {
-      if (!up_->has(vertex) || first_entry[vertex] == first_entry[vertex + 1] ||
-          !up_->is_tight(metric_, vertex, true)) {
-        continue;
+    if (targets) {
+      ++metrics_.hierarchy_target_sweeps;
+      metrics_.adjacency_queries += down_->sweep_down(metric_, targets->vertices, *up_);
+      for (const Seed& seed : targets->seeds) {
+        if (down_->weight[seed.vertex] == infinity) continue;
+        const Price price = Price{down_->weight[seed.vertex], down_->cost[seed.vertex]} + seed.price;
+        if (price.weight < best[seed.end.location].price.weight) {
+          offer(seed.end.location, price, down_->totals_at(seed.vertex), seed.totals);
+        }
       }
-      const Price reached{up_->weight[vertex], up_->cost[vertex]};
-      for (uint32_t i = first_entry[vertex]; i < first_entry[vertex + 1]; ++i) {
-        const Bucket_entry& entry = entries[i];
-        const Price price = reached + entry.price;
-        if (price.weight < best[entry.destination].price.weight) {
-          offer(entry.destination, price, up_->totals_at(vertex),
-                std::span(entry_totals).subspan(entry.totals, total_count));
+    } else {
+      for (const uint32_t vertex : up_->reached) {
+        if (!up_->has(vertex) || buckets->first_entry[vertex] == buckets->first_entry[vertex + 1] ||
+            !up_->is_tight(metric_, vertex, true)) {
+          continue;
+        }
+        const Price reached{up_->weight[vertex], up_->cost[vertex]};
+        for (uint32_t i = buckets->first_entry[vertex]; i < buckets->first_entry[vertex + 1]; ++i) {
+          const Bucket_entry& entry = buckets->entries[i];
+          const Price price = reached + entry.price;
+          if (price.weight < best[entry.destination].price.weight) {
+            offer(entry.destination, price, up_->totals_at(vertex),
+                  std::span(buckets->totals).subspan(entry.totals, total_count));
+          }
         }
       }
     }

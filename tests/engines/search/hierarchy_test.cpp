@@ -157,6 +157,20 @@ void CheckPairs(std::mt19937& random, const Trial& trial, const Hierarchy_metric
     ExpectSamePairs(query.find_pairs(request), find_pairs(plain, request));
   }
   EXPECT_GT(metrics.hierarchy_searches, 0);
+  // One origin sweeps down over the destinations' ancestors; many origins to one destination meet its buckets. In
+  // an order of their own, so that no buckets of the runs above serve them.
+  const std::vector<Search_location> reversed(rows.rbegin(), rows.rend());
+  for (const bool rows_are_origins : {true, false}) {
+    SCOPED_TRACE(rows_are_origins ? "one origin" : "one destination");
+    const Pair_request request{.rows = std::span(rows).first(1),
+                               .columns = reversed,
+                               .rows_are_origins = rows_are_origins,
+                               .accumulated_ids = metric.accumulated_ids()};
+    Metrics fresh_metrics;
+    Hierarchy_query fresh(metric, fresh_metrics);
+    ExpectSamePairs(fresh.find_pairs(request), find_pairs(plain, request));
+    EXPECT_EQ(fresh_metrics.hierarchy_target_sweeps, rows_are_origins ? 1 : 0);
+  }
 }
 
 class HierarchyOnRandomNetworks : public testing::TestWithParam<int> {};

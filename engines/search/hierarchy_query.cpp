@@ -57,7 +57,15 @@ struct Hierarchy_query::Climb {
     }
     std::ranges::sort(reached);
     int64_t expanded = 0;
-    for (const uint32_t vertex : reached) {
+    // The arcs of each vertex lie elsewhere, so ask for the next ones' memory early.
+    constexpr size_t ahead = 2;
+    for (size_t at = 0; at < reached.size(); ++at) {
+      if (at + ahead < reached.size()) {
+        const uint32_t first = h.first_up[reached[at + ahead]];
+        __builtin_prefetch(&h.arc_high[first]);
+        __builtin_prefetch(&metric.weight_of(2 * first));
+      }
+      const uint32_t vertex = reached[at];
       if (weight[vertex] == infinity) continue;
       ++expanded;
       for (const uint32_t arc : h.ArcsUp(vertex)) {

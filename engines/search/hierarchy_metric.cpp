@@ -78,6 +78,9 @@ class Hierarchy_metric::Customizer {
   std::vector<Saved_arcs> saved_;
   /// By run of a level.
   std::vector<Run_ways> ways_;
+  /// Of each whole graph arc and junction, for the first steps of a whole customization.
+  std::vector<Price> arc_prices_;
+  std::vector<Price> junction_prices_;
 };
 
 /// The best ways that one run of the arcs down to a vertex finds for each of its arcs up, as the two arcs in a
@@ -103,7 +106,10 @@ void Hierarchy_metric::Customizer::clear_arcs(uint32_t vertex) {
 
 void Hierarchy_metric::Customizer::take_step(uint32_t from, uint32_t step, uint32_t directed) {
   const Arc next = graph_.first_arc[graph_.head[h_.vertex_arc[from]]] + (step - h_.first_step[from]);
-  const Price price = metric_.step(from, next, std::span(metric_.accumulated_).subspan(directed * count_, count_));
+  const std::span<double> totals = std::span(metric_.accumulated_).subspan(directed * count_, count_);
+  const Price price = arc_prices_.empty()
+                          ? metric_.step(from, next, totals)
+                          : metric_.step(from, next, totals, arc_prices_[next], junction_prices_[graph_.head[next]]);
   metric_.weights_[directed] = price.weight;
   if (!metric_.costs_.empty()) metric_.costs_[directed] = price.cost;
 }
@@ -117,6 +123,20 @@ void Hierarchy_metric::Customizer::start_from_steps() {
     for (uint32_t vertex = first; vertex < end; ++vertex) body(vertex);
   };
   team_.run(blocks, [&](size_t block, size_t) { each_vertex(block, [&](uint32_t vertex) { clear_arcs(vertex); }); });
+  // A graph arc is the end of some steps each, all priced alike but for their turns.
+  arc_prices_.resize(graph_.ArcCount());
+  junction_prices_.resize(graph_.JunctionCount());
+  const auto each_of = [&](size_t count, auto&& body) {
+    team_.run((count + vertices_per_block - 1) / vertices_per_block, [&](size_t block, size_t) {
+      for (size_t at = block * vertices_per_block; at < std::min(count, (block + 1) * vertices_per_block); ++at) {
+        body(static_cast<uint32_t>(at));
+      }
+    });
+  };
+  const Cost_model& model = *metric_.model_;
+  each_of(graph_.ArcCount(), [&](Arc arc) { arc_prices_[arc] = model.arc(arc, {}, 0); });
+  each_of(graph_.JunctionCount(),
+          [&](JunctionIndex junction) { junction_prices_[junction] = model.junction(junction); });
   team_.run(blocks, [&](size_t block, size_t) {
     each_vertex(block, [&](uint32_t vertex) {
       for (uint32_t step = h_.first_step[vertex]; step < h_.first_step[vertex + 1]; ++step) {
@@ -345,6 +365,11 @@ Hierarchy_metric::Hierarchy_metric(const Hierarchy_metric& other)
 }
 
 Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals) const {
+  return step(vertex, next, totals, model_->arc(next, {}, 0), model_->junction(model_->graph().head[next]));
+}
+
+Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals, Price onto_arc,
+                             Price onto_junction) const {
   const Hierarchy& h = *hierarchy_;
   const Graph& graph = model_->graph();
   const Arc arrival = h.vertex_arc[vertex];
@@ -356,7 +381,7 @@ Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals
   } else if (model_->prices_turns_at(junction)) {
     price = model_->turn(turn);
   }
-  if (!price.is_blocked()) price = price + model_->arc(next, {}, 0) + model_->junction(graph.head[next]);
+  if (!price.is_blocked()) price = price + onto_arc + onto_junction;
   if (price.is_blocked()) return blocked;
   const tn::View& view = model_->view();
   for (size_t i = 0; i < totals.size(); ++i) {

@@ -50,6 +50,8 @@ class Hierarchy_metric {
   /// The price of a step of the graph: from a vertex onto an arc that leaves the head of its arc. Includes the turn,
   /// the whole arc and its head junction. `totals`, one for each accumulated attribute, are set likewise.
   Price step(uint32_t vertex, Arc next, std::span<double> totals) const;
+  /// The same, with the prices of the arc and of its head known.
+  Price step(uint32_t vertex, Arc next, std::span<double> totals, Price onto_arc, Price onto_junction) const;
 
   /// What one query made for some places, for the other queries of this metric that want the same: the last one
   /// kept if it `fits`, else what `make` makes, which is kept instead. Others who ask meanwhile wait. Any thread may

@@ -55,7 +55,17 @@ class Hierarchy_metric::Customizer {
   void clear_arcs(uint32_t vertex);
   void set_steps(uint32_t vertex);
   void take_step(uint32_t from, uint32_t step, uint32_t directed);
-  struct Run_ways;
+  /// The best ways that one run of the arcs down to a vertex finds for each of its arcs up, as the two arcs in a
+  /// direction that they are made of. Indexes run from twice the vertex's first arc.
+  struct Run_ways {
+    void clear(size_t directed_count) {
+      weights.assign(directed_count, infinity);
+      parts.resize(directed_count);
+    }
+
+    std::vector<double> weights;
+    std::vector<std::pair<uint32_t, uint32_t>> parts;
+  };
   void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Run_ways* into);
   void merge(uint32_t vertex, std::span<const Run_ways> runs);
   /// The costs and accumulated values of a way made of two others.
@@ -81,18 +91,6 @@ class Hierarchy_metric::Customizer {
   /// Of each whole graph arc and junction, for the first steps of a whole customization.
   std::vector<Price> arc_prices_;
   std::vector<Price> junction_prices_;
-};
-
-/// The best ways that one run of the arcs down to a vertex finds for each of its arcs up, as the two arcs in a
-/// direction that they are made of. Indexes run from twice the vertex's first arc.
-struct Hierarchy_metric::Customizer::Run_ways {
-  void clear(size_t directed_count) {
-    weights.assign(directed_count, infinity);
-    parts.resize(directed_count);
-  }
-
-  std::vector<double> weights;
-  std::vector<std::pair<uint32_t, uint32_t>> parts;
 };
 
 void Hierarchy_metric::Customizer::clear_arcs(uint32_t vertex) {

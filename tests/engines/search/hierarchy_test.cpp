@@ -10,6 +10,7 @@
 #include "engines/search/od_search.h"
 #include "engines/search/rt_search.h"
 #include "engines/search/search_space.h"
+#include "engines/search/work_team.h"
 #include "tests/engines/search/random_trial.h"
 #include "tests/engines/search/travel_mode_view.h"
 #include "tests/support/basics/test_data.h"
@@ -225,6 +226,22 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
     const Cost_model without(trial.View(false), trial.Impedance());
     again.recustomize(without);
     ExpectSameMetric(again, Hierarchy_metric(hierarchy, without, accumulated, 1));
+  }
+}
+
+// Rounds of every size follow each other quickly, as the levels of a customization do; no task is lost or run twice.
+TEST(Hierarchy, AWorkTeamRunsEachTaskOfEachRoundOnce) {
+  Work_team team(8);
+  std::vector<std::atomic<int>> runs(300);
+  for (size_t round = 0; round < 2000; ++round) {
+    const size_t count = round % runs.size();
+    team.run(count, [&](size_t task, size_t thread) {
+      EXPECT_LT(thread, team.size());
+      runs[task].fetch_add(1, std::memory_order_relaxed);
+    });
+    for (size_t task = 0; task < runs.size(); ++task) {
+      ASSERT_EQ(runs[task].exchange(0), task < count ? 1 : 0) << "round " << round << ", task " << task;
+    }
   }
 }
 

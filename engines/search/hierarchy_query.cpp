@@ -190,6 +190,9 @@ struct Hierarchy_query::Buckets : Destinations {
   /// By vertex, into entries.
   std::vector<uint32_t> first_entry;
   std::vector<Bucket_entry> entries;
+  /// Of each entry apart, for the origins' climbs that read them all.
+  std::vector<double> entry_weights;
+  std::vector<uint32_t> entry_destinations;
   std::vector<double> totals;
 };
 
@@ -462,6 +465,10 @@ std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::make_buckets(
   buckets.entries.resize(entries.size());
   std::vector<uint32_t> next(buckets.first_entry.begin(), buckets.first_entry.end() - 1);
   for (size_t i = 0; i < entries.size(); ++i) buckets.entries[next[entry_vertex[i]]++] = entries[i];
+  for (const Bucket_entry& entry : buckets.entries) {
+    buckets.entry_weights.push_back(entry.price.weight);
+    buckets.entry_destinations.push_back(entry.destination);
+  }
   return made;
 }
 
@@ -539,6 +546,8 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
 
   std::vector<Row_pairs> pairs(request.rows.size());
   std::vector<Found> best(destinations.size());
+  /// The weights of best, which most ways are only compared with.
+  std::vector<double> best_weight(destinations.size(), infinity);
   std::vector<uint32_t> touched;
   std::vector<std::vector<Endpoint>> starts_of(origins.size());
   for (const Endpoint& start : endpoints_of(graph, origins, Role::origin)) starts_of[start.location].push_back(start);
@@ -553,6 +562,7 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
       if (!(price.weight < found.price.weight)) return;
       if (found.price.is_blocked()) touched.push_back(destination);
       found.price = price;
+      best_weight[destination] = price.weight;
       found.totals.resize(total_count);
       for (size_t i = 0; i < total_count; ++i) found.totals[i] = first[i] + (second.empty() ? 0 : second[i]);
     };
@@ -589,12 +599,10 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
         }
         const Price reached{up_->weight[vertex], up_->cost[vertex]};
         for (uint32_t i = buckets->first_entry[vertex]; i < buckets->first_entry[vertex + 1]; ++i) {
+          if (!(reached.weight + buckets->entry_weights[i] < best_weight[buckets->entry_destinations[i]])) continue;
           const Bucket_entry& entry = buckets->entries[i];
-          const Price price = reached + entry.price;
-          if (price.weight < best[entry.destination].price.weight) {
-            offer(entry.destination, price, up_->totals_at(vertex),
-                  std::span(buckets->totals).subspan(entry.totals, total_count));
-          }
+          offer(entry.destination, reached + entry.price, up_->totals_at(vertex),
+                std::span(buckets->totals).subspan(entry.totals, total_count));
         }
       }
     }
@@ -610,6 +618,7 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
         row.values.insert(row.values.end(), found.totals.begin(), found.totals.end());
       }
       found.price = blocked;
+      best_weight[destination] = infinity;
     }
     touched.clear();
   }

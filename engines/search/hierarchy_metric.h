@@ -41,6 +41,8 @@ class Hierarchy_metric {
 
   double weight(uint32_t directed) const { return weights_[directed]; }
   const double& weight_of(uint32_t directed) const { return weights_[directed]; }
+  /// Whether costs are kept apart from weights, which they may then differ from.
+  bool keeps_costs() const { return !costs_.empty(); }
   double cost(uint32_t directed) const { return costs_.empty() ? weights_[directed] : costs_[directed]; }
   uint32_t middle(uint32_t directed) const { return middles_[directed]; }
   std::span<const double> accumulated(uint32_t directed) const {
@@ -63,6 +65,11 @@ class Hierarchy_metric {
     return shared_;
   }
 
+  /// Keeps a result for `share` in place of the last.
+  void keep(std::shared_ptr<const void> result) const {
+    const std::scoped_lock lock(shared_mutex_);
+    shared_ = std::move(result);
+  }
   /// What `share` keeps, if it fits; null otherwise.
   std::shared_ptr<const void> find_shared(const std::function<bool(const void*)>& fits) const {
     const std::scoped_lock lock(shared_mutex_);

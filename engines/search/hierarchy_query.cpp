@@ -181,12 +181,18 @@ struct Hierarchy_query::Bucket_entry {
 /// The destinations of a run, with their ends, and those ends by junction and by arc for the ways that need no
 /// vertex.
 struct Hierarchy_query::Destinations {
+  enum class Kind { buckets, targets };
+  explicit Destinations(Kind made_as) : kind(made_as) {}
+
+  Kind kind;
   std::vector<Search_location> placed;
   std::vector<std::vector<Endpoint>> ends_of;
   std::vector<std::pair<uint64_t, uint32_t>> near_ends;
 };
 
 struct Hierarchy_query::Buckets : Destinations {
+  Buckets() : Destinations(Kind::buckets) {}
+
   /// By vertex, into entries.
   std::vector<uint32_t> first_entry;
   std::vector<Bucket_entry> entries;
@@ -196,11 +202,26 @@ struct Hierarchy_query::Buckets : Destinations {
   std::vector<double> totals;
 };
 
+/// Every ancestor of the destinations' seeds, descending, with the arcs down between them that can be passed, laid out
+/// in the order of a sweep: a vertex's place is its index among them.
 struct Hierarchy_query::Targets : Destinations {
-  /// Where the destinations are reached from, with what it takes from there.
+  Targets() : Destinations(Kind::targets) {}
+
+  /// Where the destinations are reached from, with what it takes from there, and the places of those vertices.
   std::vector<Seed> seeds;
-  /// Every ancestor of the seeds, descending.
+  std::vector<uint32_t> seed_places;
   std::vector<uint32_t> vertices;
+  /// By place, into the arcs down to it.
+  std::vector<uint32_t> first_arc;
+  std::vector<uint32_t> arc_from;  ///< The place of the higher end.
+  std::vector<double> arc_weights;
+  std::vector<double> arc_costs;  ///< Empty while costs are weights.
+  std::vector<uint32_t> arc_directed;
+  /// What buckets for the same destinations would take, in arcs relaxed, and what one sweep takes.
+  double bucket_arcs = 0;
+  double sweep_arcs = 0;
+  /// Whether the arcs are laid out. Laying them out costs about a sweep, which further runs to the same places save.
+  bool laid_out = false;
 };
 
 Hierarchy_query::Hierarchy_query(const Hierarchy_metric& metric, Metrics& metrics)
@@ -416,24 +437,26 @@ void Hierarchy_query::place(std::span<const Search_location> destinations, Desti
   placed.near_ends.erase(std::ranges::unique(placed.near_ends).begin(), placed.near_ends.end());
 }
 
-// Every destination leaves what its climb found in the buckets of the vertices that it reached. They are kept for
-// further runs to the same places, as the jobs of a matrix make, and shared with the other queries of the metric.
-const Hierarchy_query::Buckets* Hierarchy_query::kept_buckets(std::span<const Search_location> destinations) {
-  const auto fits = [&](const void* buckets) {
-    return std::ranges::equal(static_cast<const Buckets*>(buckets)->placed, destinations, is_same_place);
+// What was made for the same places, by this query or another of the metric: the last kept only.
+std::shared_ptr<const Hierarchy_query::Destinations> Hierarchy_query::kept_for(
+    std::span<const Search_location> destinations) {
+  const auto fits = [&](const void* kept) {
+    return std::ranges::equal(static_cast<const Destinations*>(kept)->placed, destinations, is_same_place);
   };
-  if (!buckets_ || !fits(buckets_.get())) buckets_ = std::static_pointer_cast<const Buckets>(metric_.find_shared(fits));
-  return buckets_.get();
+  if (!kept_ || !fits(kept_.get())) kept_ = std::static_pointer_cast<const Destinations>(metric_.find_shared(fits));
+  return kept_;
 }
 
+// Every destination leaves what its climb found in the buckets of the vertices that it reached. They are kept for
+// further runs to the same places, as the jobs of a matrix make, and shared with the other queries of the metric.
 const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Search_location> destinations) {
-  if (const Buckets* kept = kept_buckets(destinations)) return *kept;
-  const auto fits = [&](const void* buckets) {
-    return std::ranges::equal(static_cast<const Buckets*>(buckets)->placed, destinations, is_same_place);
+  const auto fits = [&](const void* kept) {
+    const auto* made = static_cast<const Destinations*>(kept);
+    return made->kind == Destinations::Kind::buckets && std::ranges::equal(made->placed, destinations, is_same_place);
   };
-  buckets_ = std::static_pointer_cast<const Buckets>(
+  kept_ = std::static_pointer_cast<const Destinations>(
       metric_.share(fits, [&] { return std::shared_ptr<const void>(make_buckets(destinations)); }));
-  return *buckets_;
+  return static_cast<const Buckets&>(*kept_);
 }
 
 std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::make_buckets(
@@ -481,9 +504,9 @@ constexpr size_t climbs_to_sample = 8;
 
 // A bucket costs a climb from its destination; a sweep costs the arcs up from every ancestor of them all, once for
 // each origin. The climbs of a few destinations tell what the buckets would take.
-std::unique_ptr<Hierarchy_query::Targets> Hierarchy_query::select_targets(std::span<const Search_location> destinations,
-                                                                          size_t origin_count) {
-  auto targets = std::make_unique<Targets>();
+std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
+    std::span<const Search_location> destinations, size_t origin_count) {
+  auto targets = std::make_shared<Targets>();
   place(destinations, *targets);
   for (const std::vector<Endpoint>& ends : targets->ends_of) seed_destinations(ends, targets->seeds);
   const auto arcs_up = [&](uint32_t vertex) {
@@ -519,14 +542,82 @@ std::unique_ptr<Hierarchy_query::Targets> Hierarchy_query::select_targets(std::s
   }
   // Where no destination is reached from any vertex, their buckets are empty.
   if (sampled == 0) return nullptr;
-  const double bucket_arcs = sampled_arcs / static_cast<double>(sampled) * static_cast<double>(destinations.size());
-  if (static_cast<double>(origin_count) * selected_arcs > bucket_arcs) return nullptr;
+  targets->bucket_arcs = sampled_arcs / static_cast<double>(sampled) * static_cast<double>(destinations.size());
+  targets->sweep_arcs = selected_arcs;
+  if (static_cast<double>(origin_count) * selected_arcs > targets->bucket_arcs) return nullptr;
   for (size_t word = selected.size(); word-- > 0;) {
     for (uint64_t bits = selected[word]; bits != 0; bits &= ~(uint64_t{1} << (63 - std::countl_zero(bits)))) {
       targets->vertices.push_back(static_cast<uint32_t>(word * 64 + 63 - std::countl_zero(bits)));
     }
   }
   return targets;
+}
+
+// The arcs up from every ancestor end at ancestors, which come before it.
+std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const Targets& selected) {
+  auto targets = std::make_shared<Targets>(selected);
+  const bool scales_costs = metric_.keeps_costs();
+  place_of_.resize(hierarchy_.VertexCount());
+  for (uint32_t at = 0; at < targets->vertices.size(); ++at) place_of_[targets->vertices[at]] = at;
+  const auto arcs = static_cast<size_t>(selected.sweep_arcs);
+  targets->arc_from.reserve(arcs);
+  targets->arc_weights.reserve(arcs);
+  targets->arc_directed.reserve(arcs);
+  targets->first_arc.reserve(targets->vertices.size() + 1);
+  targets->first_arc.push_back(0);
+  for (const uint32_t vertex : targets->vertices) {
+    for (const uint32_t arc : hierarchy_.ArcsUp(vertex)) {
+      const double weight = metric_.weight(2 * arc + 1);
+      if (weight == infinity) continue;
+      targets->arc_from.push_back(place_of_[hierarchy_.arc_high[arc]]);
+      targets->arc_weights.push_back(weight);
+      if (scales_costs) targets->arc_costs.push_back(metric_.cost(2 * arc + 1));
+      targets->arc_directed.push_back(2 * arc + 1);
+    }
+    targets->first_arc.push_back(static_cast<uint32_t>(targets->arc_from.size()));
+  }
+  for (const Seed& seed : targets->seeds) targets->seed_places.push_back(place_of_[seed.vertex]);
+  targets->laid_out = true;
+  return targets;
+}
+
+// From the highest place down: the way up to a vertex, or the best way to a vertex above it and then down one arc.
+int64_t Hierarchy_query::sweep(const Targets& targets) {
+  const size_t places = targets.vertices.size();
+  const size_t count = metric_.accumulated_ids().size();
+  sweep_weights_.assign(places, infinity);
+  sweep_costs_.resize(places);
+  sweep_totals_.resize(places * count);
+  // The climb up reached a few of the places; the sweep then reads only what is laid out.
+  const Climb& up = *up_;
+  for (const uint32_t vertex : up.reached) {
+    if (!up.has(vertex)) continue;
+    const auto found = std::ranges::lower_bound(targets.vertices, vertex, std::greater{});
+    if (found == targets.vertices.end() || *found != vertex) continue;
+    const auto at = static_cast<size_t>(found - targets.vertices.begin());
+    sweep_weights_[at] = up.weight[vertex];
+    sweep_costs_[at] = up.cost[vertex];
+    std::copy_n(&up.totals[vertex * count], count, &sweep_totals_[at * count]);
+  }
+  const std::vector<double>& arc_costs = targets.arc_costs.empty() ? targets.arc_weights : targets.arc_costs;
+  for (uint32_t at = 0; at < places; ++at) {
+    double best = sweep_weights_[at];
+    uint32_t by = kNoIndex;
+    for (uint32_t arc = targets.first_arc[at]; arc < targets.first_arc[at + 1]; ++arc) {
+      const double reach = sweep_weights_[targets.arc_from[arc]] + targets.arc_weights[arc];
+      if (!(reach < best)) continue;
+      best = reach;
+      by = arc;
+    }
+    if (by == kNoIndex) continue;
+    sweep_weights_[at] = best;
+    const uint32_t from = targets.arc_from[by];
+    sweep_costs_[at] = sweep_costs_[from] + arc_costs[by];
+    if (count == 0) continue;
+    const std::span<const double> step = metric_.accumulated(targets.arc_directed[by]);
+    for (size_t i = 0; i < count; ++i) sweep_totals_[at * count + i] = sweep_totals_[from * count + i] + step[i];
+  }
+  return static_cast<int64_t>(places);
 }
 
 std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) {
@@ -536,10 +627,28 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   const std::span<const Search_location> destinations = request.rows_are_origins ? request.columns : request.rows;
   const size_t total_count = metric_.accumulated_ids().size();
 
-  // The whole solve's origins decide, for the buckets are kept for its other requests to the same places.
-  const Buckets* buckets = kept_buckets(destinations);
-  std::unique_ptr<Targets> targets;
-  if (!buckets) targets = select_targets(destinations, std::max(origins.size(), request.solve_searches));
+  // The whole solve's origins decide, for what is made is kept for its other requests to the same places.
+  const size_t origin_count = std::max(origins.size(), request.solve_searches);
+  const std::shared_ptr<const Destinations> kept = kept_for(destinations);
+  const Buckets* buckets = nullptr;
+  const Targets* targets = nullptr;
+  if (kept && kept->kind == Destinations::Kind::buckets) {
+    buckets = static_cast<const Buckets*>(kept.get());
+  } else if (kept) {
+    targets = static_cast<const Targets*>(kept.get());
+    if (static_cast<double>(origin_count) * targets->sweep_arcs > targets->bucket_arcs) {
+      targets = nullptr;
+    } else if (!targets->laid_out) {
+      std::shared_ptr<const Targets> laid_out = lay_out(*targets);
+      targets = laid_out.get();
+      metric_.keep(laid_out);
+      kept_ = std::move(laid_out);
+    }
+  } else if (std::shared_ptr<const Targets> selected = select_targets(destinations, origin_count)) {
+    targets = selected.get();
+    metric_.keep(selected);
+    kept_ = std::move(selected);
+  }
   if (!buckets && !targets) buckets = &buckets_for(destinations);
   const Destinations& placed = buckets ? static_cast<const Destinations&>(*buckets) : *targets;
   std::vector<Seed> seeds;
@@ -583,13 +692,23 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
     }
     if (targets) {
       ++metrics_.hierarchy_target_sweeps;
-      metrics_.adjacency_queries += down_->sweep_down(metric_, targets->vertices, *up_);
-      for (const Seed& seed : targets->seeds) {
-        if (down_->weight[seed.vertex] == infinity) continue;
-        const Price price = Price{down_->weight[seed.vertex], down_->cost[seed.vertex]} + seed.price;
-        if (price.weight < best[seed.end.location].price.weight) {
-          offer(seed.end.location, price, down_->totals_at(seed.vertex), seed.totals);
-        }
+      if (targets->laid_out) {
+        metrics_.adjacency_queries += sweep(*targets);
+      } else {
+        metrics_.adjacency_queries += down_->sweep_down(metric_, targets->vertices, *up_);
+      }
+      for (size_t i = 0; i < targets->seeds.size(); ++i) {
+        const Seed& seed = targets->seeds[i];
+        const uint32_t vertex = seed.vertex;
+        const uint32_t at = targets->laid_out ? targets->seed_places[i] : 0;
+        const double weight = targets->laid_out ? sweep_weights_[at] : down_->weight[vertex];
+        if (weight == infinity) continue;
+        const Price price = Price{weight, targets->laid_out ? sweep_costs_[at] : down_->cost[vertex]} + seed.price;
+        if (!(price.weight < best_weight[seed.end.location])) continue;
+        offer(seed.end.location, price,
+              targets->laid_out ? std::span(sweep_totals_).subspan(at * total_count, total_count)
+                                : down_->totals_at(vertex),
+              seed.totals);
       }
     } else {
       for (const uint32_t vertex : up_->reached) {

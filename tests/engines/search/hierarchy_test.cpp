@@ -158,8 +158,8 @@ void CheckPairs(std::mt19937& random, const Trial& trial, const Hierarchy_metric
     ExpectSamePairs(query.find_pairs(request), find_pairs(plain, request));
   }
   EXPECT_GT(metrics.hierarchy_searches, 0);
-  // One origin sweeps down over the destinations' ancestors; many origins to one destination meet its buckets. In
-  // an order of their own, so that no buckets of the runs above serve them.
+  // One origin sweeps down over the destinations' ancestors, twice; many origins to one destination meet its buckets.
+  // In an order of their own, so that nothing kept from the runs above serves them.
   const std::vector<Search_location> reversed(rows.rbegin(), rows.rend());
   for (const bool rows_are_origins : {true, false}) {
     SCOPED_TRACE(rows_are_origins ? "one origin" : "one destination");
@@ -169,8 +169,11 @@ void CheckPairs(std::mt19937& random, const Trial& trial, const Hierarchy_metric
                                .accumulated_ids = metric.accumulated_ids()};
     Metrics fresh_metrics;
     Hierarchy_query fresh(metric, fresh_metrics);
-    ExpectSamePairs(fresh.find_pairs(request), find_pairs(plain, request));
-    EXPECT_EQ(fresh_metrics.hierarchy_target_sweeps, rows_are_origins ? 1 : 0);
+    // Again to the same places, over the ancestors as laid out for that.
+    const std::vector<Row_pairs> expected = find_pairs(plain, request);
+    ExpectSamePairs(fresh.find_pairs(request), expected);
+    ExpectSamePairs(fresh.find_pairs(request), expected);
+    EXPECT_EQ(fresh_metrics.hierarchy_target_sweeps, rows_are_origins ? 2 : 0);
   }
 }
 

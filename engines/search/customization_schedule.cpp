@@ -7,7 +7,7 @@ namespace kovu::rz {
 namespace {
 
 /// Tasks for each thread, so that the heaviest subtrees can be spread out.
-constexpr double tasks_per_thread = 32;
+constexpr double tasks_per_thread = 16;
 /// The runs that a vertex above the tasks may be cut into, for each thread.
 constexpr uint32_t runs_per_thread = 4;
 /// The fewest arcs down worth a run of their own.

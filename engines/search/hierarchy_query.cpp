@@ -95,6 +95,14 @@ struct Hierarchy_query::Climb {
       std::ranges::fill(stamp, 0);
       search = 1;
     }
+    // The few vertices that the climb up reached start from there, so that the sweep reads nothing of the climb.
+    for (const uint32_t vertex : up.reached) {
+      if (!up.has(vertex)) continue;
+      stamp[vertex] = search;
+      weight[vertex] = up.weight[vertex];
+      cost[vertex] = up.cost[vertex];
+      std::copy_n(&up.totals[vertex * totals_per_vertex], totals_per_vertex, &totals[vertex * totals_per_vertex]);
+    }
     // The arcs of each vertex lie elsewhere, so ask for the next ones' memory early.
     constexpr size_t ahead = 4;
     for (size_t at = 0; at < vertices.size(); ++at) {
@@ -105,29 +113,24 @@ struct Hierarchy_query::Climb {
         __builtin_prefetch(&metric.weight_of(2 * first + 1));
       }
       const uint32_t vertex = vertices[at];
+      double best = stamp[vertex] == search ? weight[vertex] : infinity;
       stamp[vertex] = search;
-      double best = infinity;
       uint32_t from = kNoIndex;
       uint32_t by = kNoIndex;
-      if (up.has(vertex)) best = up.weight[vertex];
+      double by_weight = 0;
       for (const uint32_t arc : h.ArcsUp(vertex)) {
         const uint32_t high = h.arc_high[arc];
-        const double reach = weight[high] + metric.weight(2 * arc + 1);
+        const double step = metric.weight(2 * arc + 1);
+        const double reach = weight[high] + step;
         if (!(reach < best)) continue;
         best = reach;
         from = high;
         by = arc;
+        by_weight = step;
       }
       weight[vertex] = best;
-      if (best == infinity) continue;
-      if (from == kNoIndex) {
-        cost[vertex] = up.cost[vertex];
-        for (size_t i = 0; i < totals_per_vertex; ++i) {
-          totals[vertex * totals_per_vertex + i] = up.totals[vertex * totals_per_vertex + i];
-        }
-        continue;
-      }
-      cost[vertex] = cost[from] + metric.cost(2 * by + 1);
+      if (from == kNoIndex) continue;
+      cost[vertex] = cost[from] + (metric.keeps_costs() ? metric.cost(2 * by + 1) : by_weight);
       const std::span<const double> step = metric.accumulated(2 * by + 1);
       for (size_t i = 0; i < totals_per_vertex; ++i) {
         totals[vertex * totals_per_vertex + i] = totals[from * totals_per_vertex + i] + step[i];

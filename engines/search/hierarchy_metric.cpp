@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "engines/search/customization_schedule.h"
 #include "engines/search/err.h"
@@ -43,7 +47,7 @@ class Hierarchy_metric::Customizer {
     team_.run(schedule_.task_count(), [&](size_t task, size_t thread) {
       for (const uint32_t vertex : schedule_.task(task)) work_out(vertex, thread);
     });
-    for (size_t level = 0; level < schedule_.level_count(); ++level) work_out(schedule_.level(level));
+    work_out_above();
   }
 
  private:
@@ -71,7 +75,8 @@ class Hierarchy_metric::Customizer {
   /// The costs and accumulated values of a way made of two others.
   void join(uint32_t directed, uint32_t first, uint32_t second);
   void work_out(uint32_t vertex, size_t thread);
-  void work_out(std::span<const Down_run> level);
+  class Above;
+  void work_out_above();
   void save_arcs(uint32_t vertex, Saved_arcs& saved) const;
   bool arcs_changed(uint32_t vertex, const Saved_arcs& before) const;
   void mark_above(uint32_t vertex);
@@ -86,8 +91,6 @@ class Hierarchy_metric::Customizer {
   /// By thread: the arc from the vertex being worked out up to each vertex above it.
   std::vector<std::vector<uint32_t>> arc_to_;
   std::vector<Saved_arcs> saved_;
-  /// By run of a level.
-  std::vector<Run_ways> ways_;
   /// Of each whole graph arc and junction, for the first steps of a whole customization.
   std::vector<Price> arc_prices_;
   std::vector<Price> junction_prices_;
@@ -253,44 +256,139 @@ void Hierarchy_metric::Customizer::work_out(uint32_t vertex, size_t thread) {
   if (arcs_changed(vertex, saved_[thread])) mark_above(vertex);
 }
 
-// A level above the tasks. A vertex of one run is worked out whole. The runs of one cut into several find their ways
-// apart, and are merged once the vertex has started again from its steps; it is then compared with what it was.
-void Hierarchy_metric::Customizer::work_out(std::span<const Down_run> level) {
-  const auto is_whole = [&](const Down_run& run) {
-    return run.is_first() && run.end == h_.ArcsDown(run.vertex).size();
-  };
-  const auto downs = [&](const Down_run& run) {
-    return h_.ArcsDown(run.vertex).subspan(run.first, run.end - run.first);
-  };
-  if (std::ranges::all_of(level, is_whole)) {
-    team_.run(level.size(), [&](size_t at, size_t thread) { work_out(level[at].vertex, thread); });
-    return;
+/// The vertices above the tasks, each taken up as soon as every vertex below it is done, so that no thread waits for
+/// a whole level. A vertex of one run is worked out whole. The runs of one cut into several find their ways apart,
+/// once it has started again from its steps, and the last of them to finish merges them; it is then compared with what
+/// it was. Which thread takes what changes no result.
+class Hierarchy_metric::Customizer::Above {
+ public:
+  explicit Above(Customizer& customizer) : c_(customizer), h_(customizer.h_) {
+    const std::vector<Down_run>& runs = c_.schedule_.runs;
+    place_of_.assign(h_.VertexCount(), kNoIndex);
+    for (uint32_t at = 0; at < runs.size(); ++at) {
+      if (!runs[at].is_first()) continue;
+      place_of_[runs[at].vertex] = static_cast<uint32_t>(vertices_.size());
+      vertices_.push_back(runs[at].vertex);
+      first_run_.push_back(at);
+    }
+    first_run_.push_back(static_cast<uint32_t>(runs.size()));
+    below_ = std::make_unique<std::atomic<uint32_t>[]>(vertices_.size());
+    runs_left_ = std::make_unique<std::atomic<uint32_t>[]>(vertices_.size());
+    cuts_.resize(vertices_.size());
+    for (uint32_t place = 0; place < vertices_.size(); ++place) {
+      uint32_t below = 0;
+      for (const uint32_t arc : h_.ArcsDown(vertices_[place])) below += place_of_[h_.arc_low[arc]] != kNoIndex;
+      below_[place].store(below, std::memory_order_relaxed);
+      if (below == 0) ready_.push_back(start_of(place));
+    }
   }
-  ways_.resize(std::max(ways_.size(), level.size()));
-  std::vector<Saved_arcs> saved(marked_.empty() ? 0 : level.size());
-  team_.run(level.size(), [&](size_t at, size_t thread) {
-    const Down_run& run = level[at];
-    if (!is_marked(run.vertex)) return;
-    if (is_whole(run)) {
-      work_out(run.vertex, thread);
-      return;
+
+  void run() {
+    if (vertices_.empty()) return;
+    c_.team_.run(c_.team_.size(), [&](size_t, size_t thread) { serve(thread); });
+  }
+
+ private:
+  /// What a vertex needs while its runs are apart.
+  struct Cut {
+    std::vector<Run_ways> ways;
+    Saved_arcs saved;
+  };
+
+  // A task: a vertex to take up, or one of its runs.
+  static uint64_t start_of(uint32_t place) { return uint64_t{place} << 32; }
+  static uint64_t run_of(uint32_t place, uint32_t run) { return uint64_t{place} << 32 | (run + 1); }
+
+  void serve(size_t thread) {
+    for (int idle = 0; done_.load(std::memory_order_acquire) < vertices_.size();) {
+      std::optional<uint64_t> task;
+      {
+        const std::scoped_lock lock(mutex_);
+        if (!ready_.empty()) {
+          task = ready_.back();
+          ready_.pop_back();
+        }
+      }
+      if (!task) {
+        if (++idle > 64) std::this_thread::yield();
+        continue;
+      }
+      idle = 0;
+      const auto place = static_cast<uint32_t>(*task >> 32);
+      const auto run = static_cast<uint32_t>(*task & 0xFFFFFFFF);
+      if (run == 0) {
+        take_up(place, thread);
+      } else {
+        relax_run(place, run - 1, thread);
+      }
     }
-    if (run.is_first() && !marked_.empty()) {
-      save_arcs(run.vertex, saved[at]);
-      set_steps(run.vertex);
+  }
+
+  uint32_t run_count(uint32_t place) const { return first_run_[place + 1] - first_run_[place]; }
+
+  void take_up(uint32_t place, size_t thread) {
+    const uint32_t vertex = vertices_[place];
+    if (!c_.is_marked(vertex)) return finish(place);
+    if (run_count(place) == 1) {
+      c_.work_out(vertex, thread);
+      return finish(place);
     }
-    ways_[at].clear(2 * (h_.first_up[run.vertex + 1] - h_.first_up[run.vertex]));
-    relax_triangles(run.vertex, downs(run), arc_to_[thread], &ways_[at]);
-  });
-  team_.run(level.size(), [&](size_t at, size_t) {
-    const Down_run& run = level[at];
-    if (!run.is_first() || is_whole(run) || !is_marked(run.vertex)) return;
-    size_t end = at + 1;
-    while (end < level.size() && level[end].vertex == run.vertex) ++end;
-    merge(run.vertex, std::span(ways_).subspan(at, end - at));
-    if (!marked_.empty() && arcs_changed(run.vertex, saved[at])) mark_above(run.vertex);
-  });
-}
+    cuts_[place] = std::make_unique<Cut>();
+    Cut& cut = *cuts_[place];
+    cut.ways.resize(run_count(place));
+    if (!c_.marked_.empty()) {
+      c_.save_arcs(vertex, cut.saved);
+      c_.set_steps(vertex);
+    }
+    runs_left_[place].store(run_count(place), std::memory_order_relaxed);
+    const std::scoped_lock lock(mutex_);
+    for (uint32_t run = 0; run < run_count(place); ++run) ready_.push_back(run_of(place, run));
+  }
+
+  void relax_run(uint32_t place, uint32_t index, size_t thread) {
+    const uint32_t vertex = vertices_[place];
+    const Down_run& run = c_.schedule_.runs[first_run_[place] + index];
+    Cut& cut = *cuts_[place];
+    cut.ways[index].clear(2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]));
+    c_.relax_triangles(vertex, h_.ArcsDown(vertex).subspan(run.first, run.end - run.first), c_.arc_to_[thread],
+                       &cut.ways[index]);
+    if (runs_left_[place].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    c_.merge(vertex, cut.ways);
+    if (!c_.marked_.empty() && c_.arcs_changed(vertex, cut.saved)) c_.mark_above(vertex);
+    cuts_[place].reset();
+    finish(place);
+  }
+
+  // Every vertex above a vertex above the tasks is above them too.
+  void finish(uint32_t place) {
+    std::vector<uint64_t> now_ready;
+    for (const uint32_t arc : h_.ArcsUp(vertices_[place])) {
+      const uint32_t above = place_of_[h_.arc_high[arc]];
+      if (below_[above].fetch_sub(1, std::memory_order_acq_rel) == 1) now_ready.push_back(start_of(above));
+    }
+    if (!now_ready.empty()) {
+      const std::scoped_lock lock(mutex_);
+      ready_.insert(ready_.end(), now_ready.begin(), now_ready.end());
+    }
+    done_.fetch_add(1, std::memory_order_acq_rel);
+  }
+
+  Customizer& c_;
+  const Hierarchy& h_;
+  std::vector<uint32_t> vertices_;
+  std::vector<uint32_t> place_of_;
+  /// By place, into the schedule's runs.
+  std::vector<uint32_t> first_run_;
+  /// By place: the vertices below it and above the tasks that are not done yet, and its runs not yet done.
+  std::unique_ptr<std::atomic<uint32_t>[]> below_;
+  std::unique_ptr<std::atomic<uint32_t>[]> runs_left_;
+  std::vector<std::unique_ptr<Cut>> cuts_;
+  std::mutex mutex_;
+  std::vector<uint64_t> ready_;
+  std::atomic<size_t> done_ = 0;
+};
+
+void Hierarchy_metric::Customizer::work_out_above() { Above(*this).run(); }
 
 void Hierarchy_metric::Customizer::mark_above(uint32_t vertex) {
   for (const uint32_t arc : h_.ArcsUp(vertex)) {

@@ -10,8 +10,9 @@ namespace kovu::rz {
 
 /// How a customization shares out its work between threads. A vertex's arcs depend only on the vertices below it,
 /// which are its descendants in the elimination tree. So whole subtrees low down are tasks of their own, each worked
-/// out by one thread from the bottom up, and the few heavy vertices above them follow level by level, each cut into
-/// runs of the arcs down to it, whose triangles threads take apart. Which thread works out what changes no result.
+/// out by one thread from the bottom up. The few heavy vertices above them are listed level by level, a level depending
+/// only on those before it, and each is cut into runs of the arcs down to it, whose triangles threads take apart.
+/// Which thread works out what changes no result.
 struct Customization_schedule {
   /// Bounded by work: a thread should take many tasks, so that none waits long for the last.
   Customization_schedule(const Hierarchy& hierarchy, int threads);

@@ -1,88 +1,421 @@
 #include "engines/search/hierarchy_metric.h"
 
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "engines/search/customization_schedule.h"
 #include "engines/search/err.h"
+#include "engines/search/work_team.h"
 
 namespace kovu::rz {
 namespace {
 
-/// The vertices of a level that one thread takes at a time. Smaller levels are worked out on the calling thread.
-constexpr size_t vertices_per_task = 64;
-/// A vertex of a small level with this many arcs down to it shares its triangles out.
-constexpr size_t down_arcs_to_share = 256;
+/// The vertices that one thread takes at a time where each needs little.
+constexpr uint32_t vertices_per_block = 4096;
 
 }  // namespace
 
-/// Threads that take tasks together, made once for a whole customization.
-class Hierarchy_metric::Team {
- public:
-  explicit Team(int size) {
-    for (int thread = 1; thread < size; ++thread) helpers_.emplace_back([this, thread] { serve(thread); });
-  }
-  Team(const Team&) = delete;
-  ~Team() {
-    {
-      const std::scoped_lock lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-  }
+/// The values of a vertex's arcs, kept while it is worked out again.
+struct Hierarchy_metric::Saved_arcs {
+  std::vector<double> weights;
+  std::vector<double> costs;
+  std::vector<uint32_t> middles;
+  std::vector<double> accumulated;
+};
 
-  /// Runs task(index, thread) for every index below `count`, and returns when all have run.
-  void run(size_t count, const std::function<void(size_t, size_t)>& task) {
-    {
-      const std::scoped_lock lock(mutex_);
-      task_ = &task;
-      count_ = count;
-      next_ = 0;
-      busy_ = helpers_.size();
-      ++round_;
-    }
-    wake_.notify_all();
-    work(0);
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return busy_ == 0; });
-    task_ = nullptr;
+/// One customization of a metric: its team of threads, how they share the work, and each thread's scratch.
+class Hierarchy_metric::Customizer {
+ public:
+  Customizer(Hierarchy_metric& metric, std::span<uint8_t> marked)
+      : metric_(metric),
+        h_(*metric.hierarchy_),
+        graph_(metric.model_->graph()),
+        count_(metric.accumulated_ids_.size()),
+        marked_(marked),
+        team_(metric.threads_),
+        schedule_(h_, metric.threads_),
+        arc_to_(team_.size(), std::vector<uint32_t>(h_.VertexCount(), kNoIndex)),
+        saved_(team_.size()) {}
+
+  void run() {
+    if (marked_.empty()) start_from_steps();
+    team_.run(schedule_.task_count(), [&](size_t task, size_t thread) {
+      for (const uint32_t vertex : schedule_.task(task)) work_out(vertex, thread);
+    });
+    work_out_above();
   }
 
  private:
-  void work(size_t thread) {
-    for (size_t index; (index = next_.fetch_add(1)) < count_;) (*task_)(index, thread);
+  bool is_marked(uint32_t vertex) const {
+    return marked_.empty() || std::atomic_ref(marked_[vertex]).load(std::memory_order_relaxed) != 0;
   }
-  void serve(size_t thread) {
-    uint64_t seen = 0;
-    for (;;) {
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
-        if (stopping_) return;
-        seen = round_;
+
+  void start_from_steps();
+  void clear_arcs(uint32_t vertex);
+  void set_steps(uint32_t vertex);
+  void take_step(uint32_t from, uint32_t step, uint32_t directed);
+  /// The best ways that one run of the arcs down to a vertex finds for each of its arcs up, as the two arcs in a
+  /// direction that they are made of. Indexes run from twice the vertex's first arc.
+  struct Run_ways {
+    void clear(size_t directed_count) {
+      weights.assign(directed_count, infinity);
+      parts.resize(directed_count);
+    }
+
+    std::vector<double> weights;
+    std::vector<std::pair<uint32_t, uint32_t>> parts;
+  };
+  void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Run_ways* into);
+  void merge(uint32_t vertex, std::span<const Run_ways> runs);
+  /// The costs and accumulated values of a way made of two others.
+  void join(uint32_t directed, uint32_t first, uint32_t second);
+  void work_out(uint32_t vertex, size_t thread);
+  class Above;
+  void work_out_above();
+  void save_arcs(uint32_t vertex, Saved_arcs& saved) const;
+  bool arcs_changed(uint32_t vertex, const Saved_arcs& before) const;
+  void mark_above(uint32_t vertex);
+
+  Hierarchy_metric& metric_;
+  const Hierarchy& h_;
+  const Graph& graph_;
+  const size_t count_;
+  std::span<uint8_t> marked_;
+  Work_team team_;
+  Customization_schedule schedule_;
+  /// By thread: the arc from the vertex being worked out up to each vertex above it.
+  std::vector<std::vector<uint32_t>> arc_to_;
+  std::vector<Saved_arcs> saved_;
+  /// Of each whole graph arc and junction, for the first steps of a whole customization.
+  std::vector<Price> arc_prices_;
+  std::vector<Price> junction_prices_;
+};
+
+void Hierarchy_metric::Customizer::clear_arcs(uint32_t vertex) {
+  const size_t first = 2 * size_t{h_.first_up[vertex]};
+  const size_t end = 2 * size_t{h_.first_up[vertex + 1]};
+  std::fill(metric_.weights_.begin() + first, metric_.weights_.begin() + end, infinity);
+  if (!metric_.costs_.empty()) std::fill(metric_.costs_.begin() + first, metric_.costs_.begin() + end, infinity);
+  std::fill(metric_.middles_.begin() + first, metric_.middles_.begin() + end, kNoIndex);
+  std::fill(metric_.accumulated_.begin() + first * count_, metric_.accumulated_.begin() + end * count_, 0);
+}
+
+void Hierarchy_metric::Customizer::take_step(uint32_t from, uint32_t step, uint32_t directed) {
+  const Arc next = graph_.first_arc[graph_.head[h_.vertex_arc[from]]] + (step - h_.first_step[from]);
+  const std::span<double> totals = std::span(metric_.accumulated_).subspan(directed * count_, count_);
+  const Price price = arc_prices_.empty()
+                          ? metric_.step(from, next, totals)
+                          : metric_.step(from, next, totals, arc_prices_[next], junction_prices_[graph_.head[next]]);
+  metric_.weights_[directed] = price.weight;
+  if (!metric_.costs_.empty()) metric_.costs_[directed] = price.cost;
+}
+
+// Every step of the graph is carried by one arc in one direction, so the steps of different vertices never meet.
+void Hierarchy_metric::Customizer::start_from_steps() {
+  const size_t blocks = (h_.VertexCount() + vertices_per_block - 1) / vertices_per_block;
+  const auto each_vertex = [&](size_t block, auto&& body) {
+    const uint32_t first = static_cast<uint32_t>(block * vertices_per_block);
+    const uint32_t end = std::min(h_.VertexCount(), first + vertices_per_block);
+    for (uint32_t vertex = first; vertex < end; ++vertex) body(vertex);
+  };
+  team_.run(blocks, [&](size_t block, size_t) { each_vertex(block, [&](uint32_t vertex) { clear_arcs(vertex); }); });
+  // A graph arc is the end of some steps each, all priced alike but for their turns.
+  arc_prices_.resize(graph_.ArcCount());
+  junction_prices_.resize(graph_.JunctionCount());
+  const auto each_of = [&](size_t count, auto&& body) {
+    team_.run((count + vertices_per_block - 1) / vertices_per_block, [&](size_t block, size_t) {
+      for (size_t at = block * vertices_per_block; at < std::min(count, (block + 1) * vertices_per_block); ++at) {
+        body(static_cast<uint32_t>(at));
       }
-      work(thread);
-      const std::scoped_lock lock(mutex_);
-      if (--busy_ == 0) done_.notify_one();
+    });
+  };
+  const Cost_model& model = *metric_.model_;
+  each_of(graph_.ArcCount(), [&](Arc arc) { arc_prices_[arc] = model.arc(arc, {}, 0); });
+  each_of(graph_.JunctionCount(),
+          [&](JunctionIndex junction) { junction_prices_[junction] = model.junction(junction); });
+  team_.run(blocks, [&](size_t block, size_t) {
+    each_vertex(block, [&](uint32_t vertex) {
+      for (uint32_t step = h_.first_step[vertex]; step < h_.first_step[vertex + 1]; ++step) {
+        if (const uint32_t directed = h_.step_arc[step]; directed != kNoIndex) take_step(vertex, step, directed);
+      }
+    });
+  });
+}
+
+// A vertex's arcs start again from the steps of the graph that they carry: its own steps up, and the steps down onto
+// it from the vertices of the arcs that arrive where its arc begins.
+void Hierarchy_metric::Customizer::set_steps(uint32_t vertex) {
+  clear_arcs(vertex);
+  for (uint32_t step = h_.first_step[vertex]; step < h_.first_step[vertex + 1]; ++step) {
+    const uint32_t directed = h_.step_arc[step];
+    if (directed != kNoIndex && directed % 2 == 0) take_step(vertex, step, directed);
+  }
+  const Arc arc = h_.vertex_arc[vertex];
+  const JunctionIndex tail = graph_.Tail(arc);
+  const uint32_t offset = arc - graph_.first_arc[tail];
+  const auto take_from = [&](uint32_t from) {
+    if (from <= vertex) return;
+    const uint32_t step = h_.first_step[from] + offset;
+    const uint32_t directed = h_.step_arc[step];
+    if (directed != kNoIndex && directed % 2 == 1 && h_.arc_low[directed / 2] == vertex)
+      take_step(from, step, directed);
+  };
+  for (const Arc leaving : graph_.ArcsFrom(tail)) {
+    const Arc arriving = graph_.opposite[leaving];
+    take_from(h_.arc_vertex[arriving]);
+    for (const uint32_t from : h_.PendingVerticesOf(arriving)) take_from(from);
+  }
+}
+
+// Every arc up from the vertex may be beaten by a way down to a lower vertex and up again: a triangle of a lower
+// vertex with arcs up to both ends, which the given arcs down to the vertex begin. The arcs of lower vertices are final
+// by now. The lower ends ascend, so of equal ways the lowest middle wins. Into the metric itself, or else what a run
+// of the arcs down finds, to be merged.
+void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<const uint32_t> downs,
+                                                   std::vector<uint32_t>& arc_to, Run_ways* into) {
+  if (h_.first_up[vertex] == h_.first_up[vertex + 1]) return;
+  const uint32_t* const highs = h_.arc_high.data();
+  double* const weights = metric_.weights_.data();
+  const uint32_t base = into ? 2 * h_.first_up[vertex] : 0;
+  double* const found = into ? into->weights.data() : weights;
+  const auto take = [&](uint32_t directed, uint32_t first, uint32_t second, uint32_t middle, double weight) {
+    if (into) {
+      found[directed - base] = weight;
+      into->parts[directed - base] = {first, second};
+      return;
+    }
+    weights[directed] = weight;
+    metric_.middles_[directed] = middle;
+    join(directed, first, second);
+  };
+  for (const uint32_t arc : h_.ArcsUp(vertex)) arc_to[highs[arc]] = arc;
+  // Each arc down lies among the arcs of another vertex, so ask for the next ones' memory early.
+  constexpr size_t ahead = 8;
+  for (size_t i = 0; i < downs.size(); ++i) {
+    if (i + ahead < downs.size()) {
+      const uint32_t later = downs[i + ahead];
+      __builtin_prefetch(&h_.arc_low[later]);
+      __builtin_prefetch(&weights[2 * size_t{later}]);
+      __builtin_prefetch(&highs[later]);
+    }
+    const uint32_t down = downs[i];
+    const uint32_t low = h_.arc_low[down];
+    const double to_low = weights[2 * down + 1];
+    const double from_low = weights[2 * down];
+    if (to_low == infinity && from_low == infinity) continue;
+    for (uint32_t rising = down + 1; rising < h_.first_up[low + 1]; ++rising) {
+      const uint32_t arc = arc_to[highs[rising]];
+      if (arc == kNoIndex) continue;
+      // Up: vertex -> low -> high. Down: high -> low -> vertex.
+      const double up = to_low + weights[2 * rising];
+      if (up < found[2 * arc - base]) take(2 * arc, 2 * down + 1, 2 * rising, low, up);
+      const double back = weights[2 * rising + 1] + from_low;
+      if (back < found[2 * arc + 1 - base]) take(2 * arc + 1, 2 * rising + 1, 2 * down, low, back);
+    }
+  }
+  for (const uint32_t arc : h_.ArcsUp(vertex)) arc_to[highs[arc]] = kNoIndex;
+}
+
+// A way of a later run takes the place of the best so far only when it is lighter, as it would alone.
+void Hierarchy_metric::Customizer::merge(uint32_t vertex, std::span<const Run_ways> runs) {
+  const uint32_t base = 2 * h_.first_up[vertex];
+  const uint32_t count = 2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]);
+  for (uint32_t at = 0; at < count; ++at) {
+    for (const Run_ways& run : runs) {
+      if (!(run.weights[at] < metric_.weights_[base + at])) continue;
+      const auto [first, second] = run.parts[at];
+      metric_.weights_[base + at] = run.weights[at];
+      metric_.middles_[base + at] = h_.arc_low[first / 2];  // the lower end of both
+      join(base + at, first, second);
+    }
+  }
+}
+
+void Hierarchy_metric::Customizer::join(uint32_t directed, uint32_t first, uint32_t second) {
+  if (!metric_.costs_.empty()) metric_.costs_[directed] = metric_.costs_[first] + metric_.costs_[second];
+  double* const accumulated = metric_.accumulated_.data();
+  for (size_t i = 0; i < count_; ++i) {
+    accumulated[directed * count_ + i] = accumulated[first * count_ + i] + accumulated[second * count_ + i];
+  }
+}
+
+void Hierarchy_metric::Customizer::work_out(uint32_t vertex, size_t thread) {
+  if (marked_.empty()) {
+    relax_triangles(vertex, h_.ArcsDown(vertex), arc_to_[thread], nullptr);
+    return;
+  }
+  if (!is_marked(vertex)) return;
+  save_arcs(vertex, saved_[thread]);
+  set_steps(vertex);
+  relax_triangles(vertex, h_.ArcsDown(vertex), arc_to_[thread], nullptr);
+  if (arcs_changed(vertex, saved_[thread])) mark_above(vertex);
+}
+
+/// The vertices above the tasks, each taken up as soon as every vertex below it is done, so that no thread waits for
+/// a whole level. A vertex of one run is worked out whole. The runs of one cut into several find their ways apart,
+/// once it has started again from its steps, and the last of them to finish merges them; it is then compared with what
+/// it was. Which thread takes what changes no result.
+class Hierarchy_metric::Customizer::Above {
+ public:
+  explicit Above(Customizer& customizer) : c_(customizer), h_(customizer.h_) {
+    const std::vector<Down_run>& runs = c_.schedule_.runs;
+    place_of_.assign(h_.VertexCount(), kNoIndex);
+    for (uint32_t at = 0; at < runs.size(); ++at) {
+      if (!runs[at].is_first()) continue;
+      place_of_[runs[at].vertex] = static_cast<uint32_t>(vertices_.size());
+      vertices_.push_back(runs[at].vertex);
+      first_run_.push_back(at);
+    }
+    first_run_.push_back(static_cast<uint32_t>(runs.size()));
+    below_ = std::make_unique<std::atomic<uint32_t>[]>(vertices_.size());
+    runs_left_ = std::make_unique<std::atomic<uint32_t>[]>(vertices_.size());
+    cuts_.resize(vertices_.size());
+    for (uint32_t place = 0; place < vertices_.size(); ++place) {
+      uint32_t below = 0;
+      for (const uint32_t arc : h_.ArcsDown(vertices_[place])) below += place_of_[h_.arc_low[arc]] != kNoIndex;
+      below_[place].store(below, std::memory_order_relaxed);
+      if (below == 0) ready_.push_back(start_of(place));
     }
   }
 
+  void run() {
+    if (vertices_.empty()) return;
+    c_.team_.run(c_.team_.size(), [&](size_t, size_t thread) { serve(thread); });
+  }
+
+ private:
+  /// What a vertex needs while its runs are apart.
+  struct Cut {
+    std::vector<Run_ways> ways;
+    Saved_arcs saved;
+  };
+
+  // A task: a vertex to take up, or one of its runs.
+  static uint64_t start_of(uint32_t place) { return uint64_t{place} << 32; }
+  static uint64_t run_of(uint32_t place, uint32_t run) { return uint64_t{place} << 32 | (run + 1); }
+
+  void serve(size_t thread) {
+    for (int idle = 0; done_.load(std::memory_order_acquire) < vertices_.size();) {
+      std::optional<uint64_t> task;
+      {
+        const std::scoped_lock lock(mutex_);
+        if (!ready_.empty()) {
+          task = ready_.back();
+          ready_.pop_back();
+        }
+      }
+      if (!task) {
+        if (++idle > 64) std::this_thread::yield();
+        continue;
+      }
+      idle = 0;
+      const auto place = static_cast<uint32_t>(*task >> 32);
+      const auto run = static_cast<uint32_t>(*task & 0xFFFFFFFF);
+      if (run == 0) {
+        take_up(place, thread);
+      } else {
+        relax_run(place, run - 1, thread);
+      }
+    }
+  }
+
+  uint32_t run_count(uint32_t place) const { return first_run_[place + 1] - first_run_[place]; }
+
+  void take_up(uint32_t place, size_t thread) {
+    const uint32_t vertex = vertices_[place];
+    if (!c_.is_marked(vertex)) return finish(place);
+    if (run_count(place) == 1) {
+      c_.work_out(vertex, thread);
+      return finish(place);
+    }
+    cuts_[place] = std::make_unique<Cut>();
+    Cut& cut = *cuts_[place];
+    cut.ways.resize(run_count(place));
+    if (!c_.marked_.empty()) {
+      c_.save_arcs(vertex, cut.saved);
+      c_.set_steps(vertex);
+    }
+    runs_left_[place].store(run_count(place), std::memory_order_relaxed);
+    const std::scoped_lock lock(mutex_);
+    for (uint32_t run = 0; run < run_count(place); ++run) ready_.push_back(run_of(place, run));
+  }
+
+  void relax_run(uint32_t place, uint32_t index, size_t thread) {
+    const uint32_t vertex = vertices_[place];
+    const Down_run& run = c_.schedule_.runs[first_run_[place] + index];
+    Cut& cut = *cuts_[place];
+    cut.ways[index].clear(2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]));
+    c_.relax_triangles(vertex, h_.ArcsDown(vertex).subspan(run.first, run.end - run.first), c_.arc_to_[thread],
+                       &cut.ways[index]);
+    if (runs_left_[place].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    c_.merge(vertex, cut.ways);
+    if (!c_.marked_.empty() && c_.arcs_changed(vertex, cut.saved)) c_.mark_above(vertex);
+    cuts_[place].reset();
+    finish(place);
+  }
+
+  // Every vertex above a vertex above the tasks is above them too.
+  void finish(uint32_t place) {
+    std::vector<uint64_t> now_ready;
+    for (const uint32_t arc : h_.ArcsUp(vertices_[place])) {
+      const uint32_t above = place_of_[h_.arc_high[arc]];
+      if (below_[above].fetch_sub(1, std::memory_order_acq_rel) == 1) now_ready.push_back(start_of(above));
+    }
+    if (!now_ready.empty()) {
+      const std::scoped_lock lock(mutex_);
+      ready_.insert(ready_.end(), now_ready.begin(), now_ready.end());
+    }
+    done_.fetch_add(1, std::memory_order_acq_rel);
+  }
+
+  Customizer& c_;
+  const Hierarchy& h_;
+  std::vector<uint32_t> vertices_;
+  std::vector<uint32_t> place_of_;
+  /// By place, into the schedule's runs.
+  std::vector<uint32_t> first_run_;
+  /// By place: the vertices below it and above the tasks that are not done yet, and its runs not yet done.
+  std::unique_ptr<std::atomic<uint32_t>[]> below_;
+  std::unique_ptr<std::atomic<uint32_t>[]> runs_left_;
+  std::vector<std::unique_ptr<Cut>> cuts_;
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  const std::function<void(size_t, size_t)>* task_ = nullptr;
-  size_t count_ = 0;
-  std::atomic<size_t> next_ = 0;
-  size_t busy_ = 0;
-  uint64_t round_ = 0;
-  bool stopping_ = false;
-  std::vector<std::jthread> helpers_;
+  std::vector<uint64_t> ready_;
+  std::atomic<size_t> done_ = 0;
 };
 
-namespace {}  // namespace
+void Hierarchy_metric::Customizer::work_out_above() { Above(*this).run(); }
+
+void Hierarchy_metric::Customizer::mark_above(uint32_t vertex) {
+  for (const uint32_t arc : h_.ArcsUp(vertex)) {
+    std::atomic_ref(marked_[h_.arc_high[arc]]).store(1, std::memory_order_relaxed);
+  }
+}
+
+void Hierarchy_metric::Customizer::save_arcs(uint32_t vertex, Saved_arcs& saved) const {
+  const size_t first = 2 * size_t{h_.first_up[vertex]};
+  const size_t end = 2 * size_t{h_.first_up[vertex + 1]};
+  saved.weights.assign(metric_.weights_.begin() + first, metric_.weights_.begin() + end);
+  if (!metric_.costs_.empty()) saved.costs.assign(metric_.costs_.begin() + first, metric_.costs_.begin() + end);
+  saved.middles.assign(metric_.middles_.begin() + first, metric_.middles_.begin() + end);
+  saved.accumulated.assign(metric_.accumulated_.begin() + first * count_, metric_.accumulated_.begin() + end * count_);
+}
+
+bool Hierarchy_metric::Customizer::arcs_changed(uint32_t vertex, const Saved_arcs& before) const {
+  const size_t first = 2 * size_t{h_.first_up[vertex]};
+  // Bit for bit, so that a result does not depend on which vertices were worked out again.
+  const auto same = [](const auto& saved, const auto& values, size_t from) {
+    return saved.empty() || std::memcmp(saved.data(), &values[from], saved.size() * sizeof saved[0]) == 0;
+  };
+  return !same(before.weights, metric_.weights_, first) ||
+         (!metric_.costs_.empty() && !same(before.costs, metric_.costs_, first)) ||
+         !same(before.middles, metric_.middles_, first) ||
+         !same(before.accumulated, metric_.accumulated_, first * count_);
+}
 
 Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, const Cost_model& model,
                                    std::span<const int32_t> accumulated_ids, int threads)
@@ -93,24 +426,46 @@ Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, c
   if (model_->is_timed()) throw Err(Err::Code::invalid_argument, "A hierarchy serves no costs that change with time.");
   for (const int32_t id : accumulated_ids_) model_->check_cost_attribute(id);
   const size_t directed = 2 * size_t{hierarchy_->ArcCount()};
-  weights_.assign(directed, infinity);
-  costs_.assign(directed, infinity);
-  middles_.assign(directed, kNoIndex);
-  accumulated_.assign(directed * accumulated_ids_.size(), 0);
+  weights_.resize(directed);
+  if (model_->scales_costs()) costs_.resize(directed);
+  middles_.resize(directed);
+  accumulated_.resize(directed * accumulated_ids_.size());
   customize({});
 }
+
+namespace {
+
+/// A copy of a large array, made by a team.
+template <class T>
+void copy_together(Work_team& team, const Unset_vector<T>& from, Unset_vector<T>& to) {
+  constexpr size_t per_task = size_t{1} << 18;
+  to.resize(from.size());
+  team.run((from.size() + per_task - 1) / per_task, [&](size_t task, size_t) {
+    const size_t first = task * per_task;
+    std::copy_n(from.begin() + first, std::min(per_task, from.size() - first), to.begin() + first);
+  });
+}
+
+}  // namespace
 
 Hierarchy_metric::Hierarchy_metric(const Hierarchy_metric& other)
     : hierarchy_(other.hierarchy_),
       model_(other.model_),
       accumulated_ids_(other.accumulated_ids_),
-      threads_(other.threads_),
-      weights_(other.weights_),
-      costs_(other.costs_),
-      middles_(other.middles_),
-      accumulated_(other.accumulated_) {}
+      threads_(other.threads_) {
+  Work_team team(threads_);
+  copy_together(team, other.weights_, weights_);
+  copy_together(team, other.costs_, costs_);
+  copy_together(team, other.middles_, middles_);
+  copy_together(team, other.accumulated_, accumulated_);
+}
 
 Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals) const {
+  return step(vertex, next, totals, model_->arc(next, {}, 0), model_->junction(model_->graph().head[next]));
+}
+
+Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals, Price onto_arc,
+                             Price onto_junction) const {
   const Hierarchy& h = *hierarchy_;
   const Graph& graph = model_->graph();
   const Arc arrival = h.vertex_arc[vertex];
@@ -122,7 +477,7 @@ Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals
   } else if (model_->prices_turns_at(junction)) {
     price = model_->turn(turn);
   }
-  if (!price.is_blocked()) price = price + model_->arc(next, {}, 0) + model_->junction(graph.head[next]);
+  if (!price.is_blocked()) price = price + onto_arc + onto_junction;
   if (price.is_blocked()) return blocked;
   const tn::View& view = model_->view();
   for (size_t i = 0; i < totals.size(); ++i) {
@@ -133,212 +488,7 @@ Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals
   return price;
 }
 
-// The arcs up from a vertex start again from the steps of the graph that they carry.
-void Hierarchy_metric::set_steps(std::span<const uint32_t> vertices) {
-  const Hierarchy& h = *hierarchy_;
-  const Graph& graph = model_->graph();
-  const size_t count = accumulated_ids_.size();
-  const auto take = [&](uint32_t from, uint32_t step, uint32_t directed) {
-    const Arc next = graph.first_arc[graph.head[h.vertex_arc[from]]] + (step - h.first_step[from]);
-    const Price price = this->step(from, next, std::span(accumulated_).subspan(directed * count, count));
-    weights_[directed] = price.weight;
-    costs_[directed] = price.cost;
-  };
-  for (const uint32_t vertex : vertices) {
-    for (const uint32_t directed : std::views::iota(2 * h.first_up[vertex], 2 * h.first_up[vertex + 1])) {
-      weights_[directed] = costs_[directed] = infinity;
-      middles_[directed] = kNoIndex;
-      std::fill_n(&accumulated_[directed * count], count, 0);
-    }
-    for (uint32_t step = h.first_step[vertex]; step < h.first_step[vertex + 1]; ++step) {
-      const uint32_t directed = h.step_arc[step];
-      if (directed != kNoIndex && directed % 2 == 0) take(vertex, step, directed);
-    }
-    // The steps down onto this vertex come from the vertices of the arcs that arrive where its arc begins.
-    const Arc arc = h.vertex_arc[vertex];
-    const JunctionIndex tail = graph.Tail(arc);
-    const uint32_t offset = arc - graph.first_arc[tail];
-    const auto take_from = [&](uint32_t from) {
-      if (from <= vertex) return;
-      const uint32_t step = h.first_step[from] + offset;
-      const uint32_t directed = h.step_arc[step];
-      if (directed != kNoIndex && directed % 2 == 1 && h.arc_low[directed / 2] == vertex) take(from, step, directed);
-    };
-    for (const Arc leaving : graph.ArcsFrom(tail)) {
-      const Arc arriving = graph.opposite[leaving];
-      take_from(h.arc_vertex[arriving]);
-      for (const uint32_t from : h.PendingVerticesOf(arriving)) take_from(from);
-    }
-  }
-}
-
-/// The best ways that some of the triangles under a vertex's arcs give, apart from the metric, so that threads can
-/// share the triangles of one vertex. Indexes run from twice the vertex's first arc.
-struct Hierarchy_metric::Ways {
-  void clear(size_t directed_count, size_t attribute_count) {
-    weights.assign(directed_count, infinity);
-    costs.resize(directed_count);
-    middles.resize(directed_count);
-    accumulated.resize(directed_count * attribute_count);
-  }
-
-  std::vector<double> weights;
-  std::vector<double> costs;
-  std::vector<uint32_t> middles;
-  std::vector<double> accumulated;
-};
-
-// Every arc up from the vertex may be beaten by a way down to a lower vertex and up again, through the triangles that
-// the given arcs down to it begin. The arcs of lower vertices are final by now. `arc_to` holds the arc from the
-// vertex up to each vertex above it. Into the metric itself when `ways` is null.
-void Hierarchy_metric::relax_triangles(uint32_t vertex, std::span<const uint32_t> downs,
-                                       const std::vector<uint32_t>& arc_to, Ways* ways) {
-  const Hierarchy& h = *hierarchy_;
-  const size_t count = accumulated_ids_.size();
-  const uint32_t base = ways ? 2 * h.first_up[vertex] : 0;
-  double* const weights = ways ? ways->weights.data() : weights_.data();
-  double* const costs = ways ? ways->costs.data() : costs_.data();
-  uint32_t* const middles = ways ? ways->middles.data() : middles_.data();
-  double* const accumulated = ways ? ways->accumulated.data() : accumulated_.data();
-  const auto take = [&](uint32_t directed, uint32_t first, uint32_t second, uint32_t middle, double weight) {
-    const uint32_t at = directed - base;
-    weights[at] = weight;
-    costs[at] = costs_[first] + costs_[second];
-    middles[at] = middle;
-    for (size_t i = 0; i < count; ++i) {
-      accumulated[at * count + i] = accumulated_[first * count + i] + accumulated_[second * count + i];
-    }
-  };
-  // A triangle under the arc to `high` is a lower vertex with arcs up to both: those that come down to this vertex,
-  // and then each of their arcs that rise above it. The lower ends ascend, so ties go to the lowest middle.
-  for (const uint32_t down : downs) {
-    const uint32_t low = h.arc_low[down];
-    const double to_low = weights_[2 * down + 1];
-    const double from_low = weights_[2 * down];
-    if (to_low == infinity && from_low == infinity) continue;
-    for (uint32_t rising = down + 1; rising < h.first_up[low + 1]; ++rising) {
-      const uint32_t arc = arc_to[h.arc_high[rising]];
-      if (arc == kNoIndex) continue;
-      // Up: vertex -> low -> high. Down: high -> low -> vertex.
-      const double up = to_low + weights_[2 * rising];
-      if (up < weights[2 * arc - base]) take(2 * arc, 2 * down + 1, 2 * rising, low, up);
-      const double back = weights_[2 * rising + 1] + from_low;
-      if (back < weights[2 * arc + 1 - base]) take(2 * arc + 1, 2 * rising + 1, 2 * down, low, back);
-    }
-  }
-}
-
-// The triangles of a vertex with many of them are shared out in runs of ascending lower ends; a way of one run takes
-// the place of the best so far only when it is lighter, so the lowest middle still wins a tie.
-void Hierarchy_metric::relax_triangles_together(uint32_t vertex, const std::vector<uint32_t>& arc_to, Team& team,
-                                                std::vector<Ways>& ways) {
-  const Hierarchy& h = *hierarchy_;
-  const size_t count = accumulated_ids_.size();
-  const std::span<const uint32_t> downs = h.ArcsDown(vertex);
-  const size_t runs = ways.size();
-  const uint32_t base = 2 * h.first_up[vertex];
-  const size_t directed_count = 2 * (h.first_up[vertex + 1] - h.first_up[vertex]);
-  team.run(runs, [&](size_t run, size_t) {
-    ways[run].clear(directed_count, count);
-    const size_t first = downs.size() * run / runs;
-    relax_triangles(vertex, downs.subspan(first, downs.size() * (run + 1) / runs - first), arc_to, &ways[run]);
-  });
-  for (size_t at = 0; at < directed_count; ++at) {
-    for (const Ways& run : ways) {
-      if (!(run.weights[at] < weights_[base + at])) continue;
-      weights_[base + at] = run.weights[at];
-      costs_[base + at] = run.costs[at];
-      middles_[base + at] = run.middles[at];
-      std::copy_n(&run.accumulated[at * count], count, &accumulated_[(base + at) * count]);
-    }
-  }
-}
-
-struct Hierarchy_metric::Saved_arcs {
-  std::vector<double> weights;
-  std::vector<double> costs;
-  std::vector<uint32_t> middles;
-  std::vector<double> accumulated;
-};
-
-void Hierarchy_metric::save_arcs(uint32_t vertex, Saved_arcs& saved) const {
-  const Hierarchy& h = *hierarchy_;
-  const size_t first = 2 * h.first_up[vertex];
-  const size_t end = 2 * h.first_up[vertex + 1];
-  const size_t count = accumulated_ids_.size();
-  saved.weights.assign(weights_.begin() + first, weights_.begin() + end);
-  saved.costs.assign(costs_.begin() + first, costs_.begin() + end);
-  saved.middles.assign(middles_.begin() + first, middles_.begin() + end);
-  saved.accumulated.assign(accumulated_.begin() + first * count, accumulated_.begin() + end * count);
-}
-
-bool Hierarchy_metric::arcs_changed(uint32_t vertex, const Saved_arcs& before) const {
-  const Hierarchy& h = *hierarchy_;
-  const size_t first = 2 * h.first_up[vertex];
-  const size_t count = accumulated_ids_.size();
-  // Bit for bit, so that a result does not depend on which vertices were worked out again.
-  const auto same = [](const auto& saved, const auto& values, size_t from) {
-    return saved.empty() || std::memcmp(saved.data(), &values[from], saved.size() * sizeof saved[0]) == 0;
-  };
-  return !same(before.weights, weights_, first) || !same(before.costs, costs_, first) ||
-         !same(before.middles, middles_, first) || !same(before.accumulated, accumulated_, first * count);
-}
-
-void Hierarchy_metric::customize(std::span<uint8_t> marked) {
-  const Hierarchy& h = *hierarchy_;
-  Team team(threads_);
-  std::vector<std::vector<uint32_t>> scratch(threads_);
-  for (std::vector<uint32_t>& arc_to : scratch) arc_to.assign(h.VertexCount(), kNoIndex);
-  std::vector<Ways> ways(threads_);
-  std::vector<Saved_arcs> saved(threads_);
-  // Written only by the task of the vertex.
-  std::vector<uint8_t> changed(marked.empty() ? 0 : h.VertexCount(), 0);
-  std::vector<uint32_t> vertices;
-  const auto relax_alone = [&](uint32_t vertex, std::vector<uint32_t>& arc_to, Saved_arcs& before) {
-    if (!marked.empty()) save_arcs(vertex, before);
-    set_steps({&vertex, 1});
-    for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = arc;
-    relax_triangles(vertex, h.ArcsDown(vertex), arc_to, nullptr);
-    for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = kNoIndex;
-    if (!marked.empty()) changed[vertex] = arcs_changed(vertex, before);
-  };
-  const auto mark_above_changes = [&] {
-    if (marked.empty()) return;
-    for (const uint32_t vertex : vertices) {
-      if (!changed[vertex]) continue;
-      for (const uint32_t arc : h.ArcsUp(vertex)) marked[h.arc_high[arc]] = 1;
-    }
-  };
-  for (size_t level = 0; level + 1 < h.first_level.size(); ++level) {
-    vertices.clear();
-    for (uint32_t i = h.first_level[level]; i < h.first_level[level + 1]; ++i) {
-      if (marked.empty() || marked[h.level_vertices[i]]) vertices.push_back(h.level_vertices[i]);
-    }
-    if (vertices.size() >= 2 * vertices_per_task && threads_ > 1) {
-      team.run((vertices.size() + vertices_per_task - 1) / vertices_per_task, [&](size_t task, size_t thread) {
-        const size_t end = std::min(vertices.size(), (task + 1) * vertices_per_task);
-        for (size_t i = task * vertices_per_task; i < end; ++i)
-          relax_alone(vertices[i], scratch[thread], saved[thread]);
-      });
-      mark_above_changes();
-      continue;
-    }
-    for (const uint32_t vertex : vertices) {
-      if (threads_ == 1 || h.ArcsDown(vertex).size() < down_arcs_to_share) {
-        relax_alone(vertex, scratch[0], saved[0]);
-        continue;
-      }
-      if (!marked.empty()) save_arcs(vertex, saved[0]);
-      set_steps({&vertex, 1});
-      std::vector<uint32_t>& arc_to = scratch[0];
-      for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = arc;
-      relax_triangles_together(vertex, arc_to, team, ways);
-      for (const uint32_t arc : h.ArcsUp(vertex)) arc_to[h.arc_high[arc]] = kNoIndex;
-      if (!marked.empty()) changed[vertex] = arcs_changed(vertex, saved[0]);
-    }
-    mark_above_changes();
-  }
-}
+void Hierarchy_metric::customize(std::span<uint8_t> marked) { Customizer(*this, marked).run(); }
 
 void Hierarchy_metric::recustomize(const Cost_model& model) {
   if (model.is_timed()) throw Err(Err::Code::invalid_argument, "A hierarchy serves no costs that change with time.");
@@ -363,6 +513,11 @@ void Hierarchy_metric::recustomize(const Cost_model& model) {
     }
   }
   model_.emplace(model);
+  // Costs kept apart from here on, if the barriers scale them.
+  if (model_->scales_costs() && costs_.empty()) {
+    Work_team team(threads_);
+    copy_together(team, weights_, costs_);
+  }
   customize(marked);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engines/search/cost_model.h"
+#include "engines/search/unset_vector.h"
 #include "platform/network/hierarchy/hierarchy.h"
 
 namespace kovu::rz {
@@ -24,7 +25,8 @@ struct Step_price {
 ///
 /// Arcs in a direction are numbered twice the arc, plus 1 for the way from the higher end down to the lower. Of two
 /// ways of equal weight the graph's own step is kept, or else the one through the lower middle, so the result is the
-/// same on any number of threads. Immutable once made, and shared by any number of searches.
+/// same on any number of threads. Immutable once made, and shared by any number of searches. Where no avoid or prefer
+/// factor applies, costs are weights and are not kept apart.
 class Hierarchy_metric {
  public:
   /// The model must not depend on time. Uses up to `threads` threads.
@@ -38,7 +40,10 @@ class Hierarchy_metric {
   std::span<const int32_t> accumulated_ids() const { return accumulated_ids_; }
 
   double weight(uint32_t directed) const { return weights_[directed]; }
-  double cost(uint32_t directed) const { return costs_[directed]; }
+  const double& weight_of(uint32_t directed) const { return weights_[directed]; }
+  /// Whether costs are kept apart from weights, which they may then differ from.
+  bool keeps_costs() const { return !costs_.empty(); }
+  double cost(uint32_t directed) const { return costs_.empty() ? weights_[directed] : costs_[directed]; }
   uint32_t middle(uint32_t directed) const { return middles_[directed]; }
   std::span<const double> accumulated(uint32_t directed) const {
     return std::span(accumulated_).subspan(directed * accumulated_ids_.size(), accumulated_ids_.size());
@@ -47,6 +52,8 @@ class Hierarchy_metric {
   /// The price of a step of the graph: from a vertex onto an arc that leaves the head of its arc. Includes the turn,
   /// the whole arc and its head junction. `totals`, one for each accumulated attribute, are set likewise.
   Price step(uint32_t vertex, Arc next, std::span<double> totals) const;
+  /// The same, with the prices of the arc and of its head known.
+  Price step(uint32_t vertex, Arc next, std::span<double> totals, Price onto_arc, Price onto_junction) const;
 
   /// What one query made for some places, for the other queries of this metric that want the same: the last one
   /// kept if it `fits`, else what `make` makes, which is kept instead. Others who ask meanwhile wait. Any thread may
@@ -58,34 +65,37 @@ class Hierarchy_metric {
     return shared_;
   }
 
+  /// Keeps a result for `share` in place of the last.
+  void keep(std::shared_ptr<const void> result) const {
+    const std::scoped_lock lock(shared_mutex_);
+    shared_ = std::move(result);
+  }
+  /// What `share` keeps, if it fits; null otherwise.
+  std::shared_ptr<const void> find_shared(const std::function<bool(const void*)>& fits) const {
+    const std::scoped_lock lock(shared_mutex_);
+    return shared_ && fits(shared_.get()) ? shared_ : nullptr;
+  }
+
   /// Takes the model of a solve, which is this metric's own under other barriers, and works out again only the
   /// vertices with steps that the barriers of either touch, and above them those with a lower triangle that changed.
   void recustomize(const Cost_model& model);
 
  private:
-  void set_steps(std::span<const uint32_t> vertices);
-  class Team;
-  struct Ways;
-  void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, const std::vector<uint32_t>& arc_to,
-                       Ways* ways);
-  void relax_triangles_together(uint32_t vertex, const std::vector<uint32_t>& arc_to, Team& team,
-                                std::vector<Ways>& ways);
-  /// The vertices that are marked, or all, level by level. A vertex whose arcs come out other than before marks the
-  /// vertices above it, whose triangles those arcs are part of.
-  void customize(std::span<uint8_t> marked);
-  /// The values of a vertex's arcs, kept while it is worked out again.
   struct Saved_arcs;
-  void save_arcs(uint32_t vertex, Saved_arcs& saved) const;
-  bool arcs_changed(uint32_t vertex, const Saved_arcs& before) const;
+  class Customizer;
+  /// The vertices that are marked, or all. A vertex whose arcs come out other than before marks the vertices above
+  /// it, whose triangles those arcs are part of.
+  void customize(std::span<uint8_t> marked);
 
   std::shared_ptr<const Hierarchy> hierarchy_;
   std::optional<Cost_model> model_;
   std::vector<int32_t> accumulated_ids_;
   int threads_;
-  std::vector<double> weights_;
-  std::vector<double> costs_;
-  std::vector<uint32_t> middles_;
-  std::vector<double> accumulated_;
+  Unset_vector<double> weights_;
+  /// Empty while costs are weights.
+  Unset_vector<double> costs_;
+  Unset_vector<uint32_t> middles_;
+  Unset_vector<double> accumulated_;
   mutable std::mutex shared_mutex_;
   mutable std::shared_ptr<const void> shared_;
 };

@@ -1,6 +1,7 @@
 #include "engines/search/hierarchy_query.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 #include "engines/search/leg_search.h"
@@ -56,7 +57,15 @@ struct Hierarchy_query::Climb {
     }
     std::ranges::sort(reached);
     int64_t expanded = 0;
-    for (const uint32_t vertex : reached) {
+    // The arcs of each vertex lie elsewhere, so ask for the next ones' memory early.
+    constexpr size_t ahead = 2;
+    for (size_t at = 0; at < reached.size(); ++at) {
+      if (at + ahead < reached.size()) {
+        const uint32_t first = h.first_up[reached[at + ahead]];
+        __builtin_prefetch(&h.arc_high[first]);
+        __builtin_prefetch(&metric.weight_of(2 * first));
+      }
+      const uint32_t vertex = reached[at];
       if (weight[vertex] == infinity) continue;
       ++expanded;
       for (const uint32_t arc : h.ArcsUp(vertex)) {
@@ -75,6 +84,59 @@ struct Hierarchy_query::Climb {
       }
     }
     return expanded;
+  }
+
+  /// The best ways from the origins of `up` to each of the vertices, which are every ancestor of each of them, from
+  /// the highest down: the way up to a vertex, or the best way to a vertex above it and then down one arc. Answers how
+  /// many vertices it expanded.
+  int64_t sweep_down(const Hierarchy_metric& metric, std::span<const uint32_t> vertices, const Climb& up) {
+    const Hierarchy& h = metric.hierarchy();
+    if (++search == 0) {
+      std::ranges::fill(stamp, 0);
+      search = 1;
+    }
+    // The few vertices that the climb up reached start from there, so that the sweep reads nothing of the climb.
+    for (const uint32_t vertex : up.reached) {
+      if (!up.has(vertex)) continue;
+      stamp[vertex] = search;
+      weight[vertex] = up.weight[vertex];
+      cost[vertex] = up.cost[vertex];
+      std::copy_n(&up.totals[vertex * totals_per_vertex], totals_per_vertex, &totals[vertex * totals_per_vertex]);
+    }
+    // The arcs of each vertex lie elsewhere, so ask for the next ones' memory early.
+    constexpr size_t ahead = 4;
+    for (size_t at = 0; at < vertices.size(); ++at) {
+      if (at + 2 * ahead < vertices.size()) __builtin_prefetch(&h.first_up[vertices[at + 2 * ahead]]);
+      if (at + ahead < vertices.size()) {
+        const uint32_t first = h.first_up[vertices[at + ahead]];
+        __builtin_prefetch(&h.arc_high[first]);
+        __builtin_prefetch(&metric.weight_of(2 * first + 1));
+      }
+      const uint32_t vertex = vertices[at];
+      double best = stamp[vertex] == search ? weight[vertex] : infinity;
+      stamp[vertex] = search;
+      uint32_t from = kNoIndex;
+      uint32_t by = kNoIndex;
+      double by_weight = 0;
+      for (const uint32_t arc : h.ArcsUp(vertex)) {
+        const uint32_t high = h.arc_high[arc];
+        const double step = metric.weight(2 * arc + 1);
+        const double reach = weight[high] + step;
+        if (!(reach < best)) continue;
+        best = reach;
+        from = high;
+        by = arc;
+        by_weight = step;
+      }
+      weight[vertex] = best;
+      if (from == kNoIndex) continue;
+      cost[vertex] = cost[from] + (metric.keeps_costs() ? metric.cost(2 * by + 1) : by_weight);
+      const std::span<const double> step = metric.accumulated(2 * by + 1);
+      for (size_t i = 0; i < totals_per_vertex; ++i) {
+        totals[vertex * totals_per_vertex + i] = totals[from * totals_per_vertex + i] + step[i];
+      }
+    }
+    return static_cast<int64_t>(vertices.size());
   }
 
   /// Whether the way to the vertex, or from it, cannot be bettered by one through a vertex above it. Only these can
@@ -119,15 +181,50 @@ struct Hierarchy_query::Bucket_entry {
   uint32_t totals;
 };
 
-struct Hierarchy_query::Buckets {
+/// The destinations of a run, with their ends, and those ends by junction and by arc for the ways that need no
+/// vertex.
+struct Hierarchy_query::Destinations {
+  enum class Kind { buckets, targets };
+  explicit Destinations(Kind made_as) : kind(made_as) {}
+
+  Kind kind;
   std::vector<Search_location> placed;
   std::vector<std::vector<Endpoint>> ends_of;
+  std::vector<std::pair<uint64_t, uint32_t>> near_ends;
+};
+
+struct Hierarchy_query::Buckets : Destinations {
+  Buckets() : Destinations(Kind::buckets) {}
+
   /// By vertex, into entries.
   std::vector<uint32_t> first_entry;
   std::vector<Bucket_entry> entries;
+  /// Of each entry apart, for the origins' climbs that read them all.
+  std::vector<double> entry_weights;
+  std::vector<uint32_t> entry_destinations;
   std::vector<double> totals;
-  /// The destinations by junction and by arc, for the ways that need no vertex.
-  std::vector<std::pair<uint64_t, uint32_t>> near_ends;
+};
+
+/// Every ancestor of the destinations' seeds, descending, with the arcs down between them that can be passed, laid out
+/// in the order of a sweep: a vertex's place is its index among them.
+struct Hierarchy_query::Targets : Destinations {
+  Targets() : Destinations(Kind::targets) {}
+
+  /// Where the destinations are reached from, with what it takes from there, and the places of those vertices.
+  std::vector<Seed> seeds;
+  std::vector<uint32_t> seed_places;
+  std::vector<uint32_t> vertices;
+  /// By place, into the arcs down to it.
+  std::vector<uint32_t> first_arc;
+  std::vector<uint32_t> arc_from;  ///< The place of the higher end.
+  std::vector<double> arc_weights;
+  std::vector<double> arc_costs;  ///< Empty while costs are weights.
+  std::vector<uint32_t> arc_directed;
+  /// What buckets for the same destinations would take, in arcs relaxed, and what one sweep takes.
+  double bucket_arcs = 0;
+  double sweep_arcs = 0;
+  /// Whether the arcs are laid out. Laying them out costs about a sweep, which further runs to the same places save.
+  bool laid_out = false;
 };
 
 Hierarchy_query::Hierarchy_query(const Hierarchy_metric& metric, Metrics& metrics)
@@ -326,27 +423,50 @@ uint64_t near_key(bool on_arc, uint32_t index) { return uint64_t{on_arc} << 32 |
 
 }  // namespace
 
+void Hierarchy_query::place(std::span<const Search_location> destinations, Destinations& placed) const {
+  placed.placed.assign(destinations.begin(), destinations.end());
+  placed.ends_of.resize(destinations.size());
+  for (const Endpoint& end : endpoints_of(model().graph(), destinations, Role::destination)) {
+    placed.ends_of[end.location].push_back(end);
+  }
+  // The ways that need no vertex start at the destinations' junctions and arcs.
+  for (uint32_t destination = 0; destination < destinations.size(); ++destination) {
+    for (const Endpoint& end : placed.ends_of[destination]) {
+      placed.near_ends.push_back({near_key(false, end.junction), destination});
+      if (end.arc != kNoIndex) placed.near_ends.push_back({near_key(true, end.arc), destination});
+    }
+  }
+  std::ranges::sort(placed.near_ends);
+  placed.near_ends.erase(std::ranges::unique(placed.near_ends).begin(), placed.near_ends.end());
+}
+
+// What was made for the same places, by this query or another of the metric: the last kept only.
+std::shared_ptr<const Hierarchy_query::Destinations> Hierarchy_query::kept_for(
+    std::span<const Search_location> destinations) {
+  const auto fits = [&](const void* kept) {
+    return std::ranges::equal(static_cast<const Destinations*>(kept)->placed, destinations, is_same_place);
+  };
+  if (!kept_ || !fits(kept_.get())) kept_ = std::static_pointer_cast<const Destinations>(metric_.find_shared(fits));
+  return kept_;
+}
+
 // Every destination leaves what its climb found in the buckets of the vertices that it reached. They are kept for
 // further runs to the same places, as the jobs of a matrix make, and shared with the other queries of the metric.
 const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Search_location> destinations) {
-  const auto fits = [&](const void* buckets) {
-    return std::ranges::equal(static_cast<const Buckets*>(buckets)->placed, destinations, is_same_place);
+  const auto fits = [&](const void* kept) {
+    const auto* made = static_cast<const Destinations*>(kept);
+    return made->kind == Destinations::Kind::buckets && std::ranges::equal(made->placed, destinations, is_same_place);
   };
-  if (buckets_ && fits(buckets_.get())) return *buckets_;
-  buckets_ = std::static_pointer_cast<const Buckets>(
+  kept_ = std::static_pointer_cast<const Destinations>(
       metric_.share(fits, [&] { return std::shared_ptr<const void>(make_buckets(destinations)); }));
-  return *buckets_;
+  return static_cast<const Buckets&>(*kept_);
 }
 
 std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::make_buckets(
     std::span<const Search_location> destinations) {
   auto made = std::make_shared<Buckets>();
   Buckets& buckets = *made;
-  buckets.placed.assign(destinations.begin(), destinations.end());
-  buckets.ends_of.resize(destinations.size());
-  for (const Endpoint& end : endpoints_of(model().graph(), destinations, Role::destination)) {
-    buckets.ends_of[end.location].push_back(end);
-  }
+  place(destinations, buckets);
   std::vector<Bucket_entry> entries;
   std::vector<uint32_t> entry_vertex;
   std::vector<Seed> seeds;
@@ -371,17 +491,136 @@ std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::make_buckets(
   buckets.entries.resize(entries.size());
   std::vector<uint32_t> next(buckets.first_entry.begin(), buckets.first_entry.end() - 1);
   for (size_t i = 0; i < entries.size(); ++i) buckets.entries[next[entry_vertex[i]]++] = entries[i];
+  for (const Bucket_entry& entry : buckets.entries) {
+    buckets.entry_weights.push_back(entry.price.weight);
+    buckets.entry_destinations.push_back(entry.destination);
+  }
+  return made;
+}
 
-  // The ways that need no vertex start at the destinations' junctions and arcs.
-  for (uint32_t destination = 0; destination < destinations.size(); ++destination) {
-    for (const Endpoint& end : buckets.ends_of[destination]) {
-      buckets.near_ends.push_back({near_key(false, end.junction), destination});
-      if (end.arc != kNoIndex) buckets.near_ends.push_back({near_key(true, end.arc), destination});
+namespace {
+
+/// The destinations whose climbs are walked in full, to reckon what buckets for all of them would cost.
+constexpr size_t climbs_to_sample = 8;
+
+}  // namespace
+
+// A bucket costs a climb from its destination; a sweep costs the arcs up from every ancestor of them all, once for
+// each origin. The climbs of a few destinations tell what the buckets would take.
+std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
+    std::span<const Search_location> destinations, size_t origin_count) {
+  auto targets = std::make_shared<Targets>();
+  place(destinations, *targets);
+  for (const std::vector<Endpoint>& ends : targets->ends_of) seed_destinations(ends, targets->seeds);
+  const auto arcs_up = [&](uint32_t vertex) {
+    return static_cast<double>(hierarchy_.first_up[vertex + 1] - hierarchy_.first_up[vertex]);
+  };
+  // Marked by bit, so that they come out descending without a sort.
+  std::vector<uint64_t> selected((hierarchy_.VertexCount() + 63) / 64, 0);
+  double selected_arcs = 0;
+  for (const Seed& seed : targets->seeds) {
+    for (uint32_t vertex = seed.vertex; vertex != kNoIndex && (selected[vertex / 64] >> (vertex % 64) & 1) == 0;
+         vertex = hierarchy_.Parent(vertex)) {
+      selected[vertex / 64] |= uint64_t{1} << (vertex % 64);
+      selected_arcs += arcs_up(vertex);
     }
   }
-  std::ranges::sort(buckets.near_ends);
-  buckets.near_ends.erase(std::ranges::unique(buckets.near_ends).begin(), buckets.near_ends.end());
-  return made;
+  double sampled_arcs = 0;
+  size_t sampled = 0;
+  for (size_t destination = 0; destination < destinations.size() && sampled < climbs_to_sample; ++destination) {
+    std::vector<uint32_t> climb;
+    for (const Endpoint& end : targets->ends_of[destination]) {
+      std::vector<Seed> seeds;
+      seed_destinations({&end, 1}, seeds);
+      for (const Seed& seed : seeds) {
+        for (uint32_t vertex = seed.vertex; vertex != kNoIndex; vertex = hierarchy_.Parent(vertex))
+          climb.push_back(vertex);
+      }
+    }
+    if (climb.empty()) continue;
+    std::ranges::sort(climb);
+    climb.erase(std::ranges::unique(climb).begin(), climb.end());
+    for (const uint32_t vertex : climb) sampled_arcs += arcs_up(vertex);
+    ++sampled;
+  }
+  // Where no destination is reached from any vertex, their buckets are empty.
+  if (sampled == 0) return nullptr;
+  targets->bucket_arcs = sampled_arcs / static_cast<double>(sampled) * static_cast<double>(destinations.size());
+  targets->sweep_arcs = selected_arcs;
+  if (static_cast<double>(origin_count) * selected_arcs > targets->bucket_arcs) return nullptr;
+  for (size_t word = selected.size(); word-- > 0;) {
+    for (uint64_t bits = selected[word]; bits != 0; bits &= ~(uint64_t{1} << (63 - std::countl_zero(bits)))) {
+      targets->vertices.push_back(static_cast<uint32_t>(word * 64 + 63 - std::countl_zero(bits)));
+    }
+  }
+  return targets;
+}
+
+// The arcs up from every ancestor end at ancestors, which come before it.
+std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const Targets& selected) {
+  auto targets = std::make_shared<Targets>(selected);
+  const bool scales_costs = metric_.keeps_costs();
+  place_of_.resize(hierarchy_.VertexCount());
+  for (uint32_t at = 0; at < targets->vertices.size(); ++at) place_of_[targets->vertices[at]] = at;
+  const auto arcs = static_cast<size_t>(selected.sweep_arcs);
+  targets->arc_from.reserve(arcs);
+  targets->arc_weights.reserve(arcs);
+  targets->arc_directed.reserve(arcs);
+  targets->first_arc.reserve(targets->vertices.size() + 1);
+  targets->first_arc.push_back(0);
+  for (const uint32_t vertex : targets->vertices) {
+    for (const uint32_t arc : hierarchy_.ArcsUp(vertex)) {
+      const double weight = metric_.weight(2 * arc + 1);
+      if (weight == infinity) continue;
+      targets->arc_from.push_back(place_of_[hierarchy_.arc_high[arc]]);
+      targets->arc_weights.push_back(weight);
+      if (scales_costs) targets->arc_costs.push_back(metric_.cost(2 * arc + 1));
+      targets->arc_directed.push_back(2 * arc + 1);
+    }
+    targets->first_arc.push_back(static_cast<uint32_t>(targets->arc_from.size()));
+  }
+  for (const Seed& seed : targets->seeds) targets->seed_places.push_back(place_of_[seed.vertex]);
+  targets->laid_out = true;
+  return targets;
+}
+
+// From the highest place down: the way up to a vertex, or the best way to a vertex above it and then down one arc.
+int64_t Hierarchy_query::sweep(const Targets& targets) {
+  const size_t places = targets.vertices.size();
+  const size_t count = metric_.accumulated_ids().size();
+  sweep_weights_.assign(places, infinity);
+  sweep_costs_.resize(places);
+  sweep_totals_.resize(places * count);
+  // The climb up reached a few of the places; the sweep then reads only what is laid out.
+  const Climb& up = *up_;
+  for (const uint32_t vertex : up.reached) {
+    if (!up.has(vertex)) continue;
+    const auto found = std::ranges::lower_bound(targets.vertices, vertex, std::greater{});
+    if (found == targets.vertices.end() || *found != vertex) continue;
+    const auto at = static_cast<size_t>(found - targets.vertices.begin());
+    sweep_weights_[at] = up.weight[vertex];
+    sweep_costs_[at] = up.cost[vertex];
+    std::copy_n(&up.totals[vertex * count], count, &sweep_totals_[at * count]);
+  }
+  const std::vector<double>& arc_costs = targets.arc_costs.empty() ? targets.arc_weights : targets.arc_costs;
+  for (uint32_t at = 0; at < places; ++at) {
+    double best = sweep_weights_[at];
+    uint32_t by = kNoIndex;
+    for (uint32_t arc = targets.first_arc[at]; arc < targets.first_arc[at + 1]; ++arc) {
+      const double reach = sweep_weights_[targets.arc_from[arc]] + targets.arc_weights[arc];
+      if (!(reach < best)) continue;
+      best = reach;
+      by = arc;
+    }
+    if (by == kNoIndex) continue;
+    sweep_weights_[at] = best;
+    const uint32_t from = targets.arc_from[by];
+    sweep_costs_[at] = sweep_costs_[from] + arc_costs[by];
+    if (count == 0) continue;
+    const std::span<const double> step = metric_.accumulated(targets.arc_directed[by]);
+    for (size_t i = 0; i < count; ++i) sweep_totals_[at * count + i] = sweep_totals_[from * count + i] + step[i];
+  }
+  return static_cast<int64_t>(places);
 }
 
 std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) {
@@ -391,12 +630,36 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   const std::span<const Search_location> destinations = request.rows_are_origins ? request.columns : request.rows;
   const size_t total_count = metric_.accumulated_ids().size();
 
-  const Buckets& buckets = buckets_for(destinations);
-  const auto& [placed, ends_of, first_entry, entries, entry_totals, near_ends] = buckets;
+  // The whole solve's origins decide, for what is made is kept for its other requests to the same places.
+  const size_t origin_count = std::max(origins.size(), request.solve_searches);
+  const std::shared_ptr<const Destinations> kept = kept_for(destinations);
+  const Buckets* buckets = nullptr;
+  const Targets* targets = nullptr;
+  if (kept && kept->kind == Destinations::Kind::buckets) {
+    buckets = static_cast<const Buckets*>(kept.get());
+  } else if (kept) {
+    targets = static_cast<const Targets*>(kept.get());
+    if (static_cast<double>(origin_count) * targets->sweep_arcs > targets->bucket_arcs) {
+      targets = nullptr;
+    } else if (!targets->laid_out) {
+      std::shared_ptr<const Targets> laid_out = lay_out(*targets);
+      targets = laid_out.get();
+      metric_.keep(laid_out);
+      kept_ = std::move(laid_out);
+    }
+  } else if (std::shared_ptr<const Targets> selected = select_targets(destinations, origin_count)) {
+    targets = selected.get();
+    metric_.keep(selected);
+    kept_ = std::move(selected);
+  }
+  if (!buckets && !targets) buckets = &buckets_for(destinations);
+  const Destinations& placed = buckets ? static_cast<const Destinations&>(*buckets) : *targets;
   std::vector<Seed> seeds;
 
   std::vector<Row_pairs> pairs(request.rows.size());
   std::vector<Found> best(destinations.size());
+  /// The weights of best, which most ways are only compared with.
+  std::vector<double> best_weight(destinations.size(), infinity);
   std::vector<uint32_t> touched;
   std::vector<std::vector<Endpoint>> starts_of(origins.size());
   for (const Endpoint& start : endpoints_of(graph, origins, Role::origin)) starts_of[start.location].push_back(start);
@@ -411,17 +674,18 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
       if (!(price.weight < found.price.weight)) return;
       if (found.price.is_blocked()) touched.push_back(destination);
       found.price = price;
+      best_weight[destination] = price.weight;
       found.totals.resize(total_count);
       for (size_t i = 0; i < total_count; ++i) found.totals[i] = first[i] + (second.empty() ? 0 : second[i]);
     };
     for (const Endpoint& start : starts_of[origin]) {
       const auto near = [&](uint64_t key) {
-        return std::ranges::equal_range(near_ends, key, {}, &std::pair<uint64_t, uint32_t>::first);
+        return std::ranges::equal_range(placed.near_ends, key, {}, &std::pair<uint64_t, uint32_t>::first);
       };
       for (const auto keys = {near_key(false, start.junction), near_key(true, start.arc)}; const uint64_t key : keys) {
         if (key == near_key(true, kNoIndex)) continue;
         for (const auto& [unused, destination] : near(key)) {
-          for (const Endpoint& end : ends_of[destination]) {
+          for (const Endpoint& end : placed.ends_of[destination]) {
             Found direct;
             find_direct(start, end, direct);
             if (!direct.price.is_blocked()) offer(destination, direct.price, direct.totals, {});
@@ -429,18 +693,38 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
         }
       }
     }
-    for (const uint32_t vertex : up_->reached) {
-      if (!up_->has(vertex) || first_entry[vertex] == first_entry[vertex + 1] ||
-          !up_->is_tight(metric_, vertex, true)) {
-        continue;
+    if (targets) {
+      ++metrics_.hierarchy_target_sweeps;
+      if (targets->laid_out) {
+        metrics_.adjacency_queries += sweep(*targets);
+      } else {
+        metrics_.adjacency_queries += down_->sweep_down(metric_, targets->vertices, *up_);
       }
-      const Price reached{up_->weight[vertex], up_->cost[vertex]};
-      for (uint32_t i = first_entry[vertex]; i < first_entry[vertex + 1]; ++i) {
-        const Bucket_entry& entry = entries[i];
-        const Price price = reached + entry.price;
-        if (price.weight < best[entry.destination].price.weight) {
-          offer(entry.destination, price, up_->totals_at(vertex),
-                std::span(entry_totals).subspan(entry.totals, total_count));
+      for (size_t i = 0; i < targets->seeds.size(); ++i) {
+        const Seed& seed = targets->seeds[i];
+        const uint32_t vertex = seed.vertex;
+        const uint32_t at = targets->laid_out ? targets->seed_places[i] : 0;
+        const double weight = targets->laid_out ? sweep_weights_[at] : down_->weight[vertex];
+        if (weight == infinity) continue;
+        const Price price = Price{weight, targets->laid_out ? sweep_costs_[at] : down_->cost[vertex]} + seed.price;
+        if (!(price.weight < best_weight[seed.end.location])) continue;
+        offer(seed.end.location, price,
+              targets->laid_out ? std::span(sweep_totals_).subspan(at * total_count, total_count)
+                                : down_->totals_at(vertex),
+              seed.totals);
+      }
+    } else {
+      for (const uint32_t vertex : up_->reached) {
+        if (!up_->has(vertex) || buckets->first_entry[vertex] == buckets->first_entry[vertex + 1] ||
+            !up_->is_tight(metric_, vertex, true)) {
+          continue;
+        }
+        const Price reached{up_->weight[vertex], up_->cost[vertex]};
+        for (uint32_t i = buckets->first_entry[vertex]; i < buckets->first_entry[vertex + 1]; ++i) {
+          if (!(reached.weight + buckets->entry_weights[i] < best_weight[buckets->entry_destinations[i]])) continue;
+          const Bucket_entry& entry = buckets->entries[i];
+          offer(entry.destination, reached + entry.price, up_->totals_at(vertex),
+                std::span(buckets->totals).subspan(entry.totals, total_count));
         }
       }
     }
@@ -456,6 +740,7 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
         row.values.insert(row.values.end(), found.totals.begin(), found.totals.end());
       }
       found.price = blocked;
+      best_weight[destination] = infinity;
     }
     touched.clear();
   }

@@ -17,6 +17,8 @@ namespace kovu::rz {
 ///
 /// Each end climbs the elimination tree: the vertices above a vertex are its ancestors, so a sweep over them in the
 /// order of their ranks finds the best way up to each. A path meets at the vertex where the two climbs add up least.
+/// Many destinations leave what their climbs found in buckets, which the climbs of the origins meet; or, for few
+/// origins, each origin's climb is followed by one sweep down over all the destinations' ancestors.
 class Hierarchy_query {
  public:
   /// The metric and the metrics must outlive the query.
@@ -34,7 +36,9 @@ class Hierarchy_query {
   struct Climb;
   struct Found;
   struct Bucket_entry;
+  struct Destinations;
   struct Buckets;
+  struct Targets;
 
   void seed_origins(std::span<const Endpoint> origins, std::vector<Seed>& seeds) const;
   void seed_destinations(std::span<const Endpoint> destinations, std::vector<Seed>& seeds) const;
@@ -42,8 +46,17 @@ class Hierarchy_query {
   void find_direct(const Endpoint& origin, const Endpoint& destination, Found& best) const;
   void unpack(uint32_t directed, std::vector<uint32_t>& vertices) const;
   Traversal_result path_of(const Found& best) const;
+  void place(std::span<const Search_location> destinations, Destinations& placed) const;
+  std::shared_ptr<const Destinations> kept_for(std::span<const Search_location> destinations);
   const Buckets& buckets_for(std::span<const Search_location> destinations);
   std::shared_ptr<const Buckets> make_buckets(std::span<const Search_location> destinations);
+  /// The destinations' ancestors, when one sweep down over them for each origin costs less than their buckets.
+  std::shared_ptr<const Targets> select_targets(std::span<const Search_location> destinations, size_t origin_count);
+  /// The same, with their arcs laid out for sweeps.
+  std::shared_ptr<const Targets> lay_out(const Targets& selected);
+  /// The best ways from the origin of the last climb up to every place of the targets. Answers how many places it
+  /// expanded.
+  int64_t sweep(const Targets& targets);
 
   const Cost_model& model() const { return metric_.model(); }
 
@@ -52,7 +65,13 @@ class Hierarchy_query {
   Metrics& metrics_;
   std::unique_ptr<Climb> up_;
   std::unique_ptr<Climb> down_;
-  std::shared_ptr<const Buckets> buckets_;
+  std::shared_ptr<const Destinations> kept_;
+  /// By vertex, while targets are laid out.
+  std::vector<uint32_t> place_of_;
+  /// By place of the targets, what the last sweep found.
+  std::vector<double> sweep_weights_;
+  std::vector<double> sweep_costs_;
+  std::vector<double> sweep_totals_;
 };
 
 }  // namespace kovu::rz

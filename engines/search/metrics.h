@@ -11,6 +11,8 @@ struct Metrics {
   int64_t adjacency_queries = 0;
   /// Searches that a contraction hierarchy answered: one for each leg, and one for each row of a matrix.
   int64_t hierarchy_searches = 0;
+  /// Of those rows, the ones answered by a sweep down over the ancestors of the destinations, not by their buckets.
+  int64_t hierarchy_target_sweeps = 0;
   /// Runs that took the plain searches where the hierarchy would have served, because their costs depend on the time
   /// of day, or because roads are closed.
   int64_t plain_for_time_of_day = 0;
@@ -20,6 +22,7 @@ struct Metrics {
     milliseconds += other.milliseconds;
     adjacency_queries += other.adjacency_queries;
     hierarchy_searches += other.hierarchy_searches;
+    hierarchy_target_sweeps += other.hierarchy_target_sweeps;
     plain_for_time_of_day += other.plain_for_time_of_day;
     plain_for_road_closures += other.plain_for_road_closures;
     return *this;

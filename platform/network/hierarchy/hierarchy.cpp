@@ -332,6 +332,10 @@ Hierarchy::Hierarchy(const Graph& graph, std::span<const std::byte> bytes) {
   Expect(reader.AtEnd());
   build_hash = header.build_hash;
   Check(*this, graph);
+  parents_.resize(VertexCount());
+  for (uint32_t vertex = 0; vertex < VertexCount(); ++vertex) {
+    parents_[vertex] = first_up[vertex] == first_up[vertex + 1] ? kNoIndex : arc_high[first_up[vertex]];
+  }
 }
 
 uint32_t Hierarchy::FindArc(uint32_t low, uint32_t high) const {

@@ -95,9 +95,7 @@ class Hierarchy : public HierarchyArrays {
     return down_arcs.subspan(first_down[vertex], first_down[vertex + 1] - first_down[vertex]);
   }
   /// The parent in the elimination tree: the lowest vertex above, or kNoIndex for a root.
-  uint32_t Parent(uint32_t vertex) const {
-    return first_up[vertex] == first_up[vertex + 1] ? kNoIndex : arc_high[first_up[vertex]];
-  }
+  uint32_t Parent(uint32_t vertex) const { return parents_[vertex]; }
   /// The arc between a vertex and one above it, or kNoIndex.
   uint32_t FindArc(uint32_t low, uint32_t high) const;
 
@@ -110,6 +108,8 @@ class Hierarchy : public HierarchyArrays {
   SharedResults& customized() const { return customized_; }
 
  private:
+  /// By vertex, which climbs walk: the lowest end of its arcs up.
+  std::vector<uint32_t> parents_;
   mutable SharedResults customized_;
 };
 

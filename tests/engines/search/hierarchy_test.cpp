@@ -3,12 +3,14 @@
 #include <random>
 
 #include "engines/search/cf_search.h"
+#include "engines/search/customization_schedule.h"
 #include "engines/search/hierarchy_query.h"
 #include "engines/search/hierarchy_use.h"
 #include "engines/search/leg_search.h"
 #include "engines/search/od_search.h"
 #include "engines/search/rt_search.h"
 #include "engines/search/search_space.h"
+#include "engines/search/work_team.h"
 #include "tests/engines/search/random_trial.h"
 #include "tests/engines/search/travel_mode_view.h"
 #include "tests/support/basics/test_data.h"
@@ -156,6 +158,23 @@ void CheckPairs(std::mt19937& random, const Trial& trial, const Hierarchy_metric
     ExpectSamePairs(query.find_pairs(request), find_pairs(plain, request));
   }
   EXPECT_GT(metrics.hierarchy_searches, 0);
+  // One origin sweeps down over the destinations' ancestors, twice; many origins to one destination meet its buckets.
+  // In an order of their own, so that nothing kept from the runs above serves them.
+  const std::vector<Search_location> reversed(rows.rbegin(), rows.rend());
+  for (const bool rows_are_origins : {true, false}) {
+    SCOPED_TRACE(rows_are_origins ? "one origin" : "one destination");
+    const Pair_request request{.rows = std::span(rows).first(1),
+                               .columns = reversed,
+                               .rows_are_origins = rows_are_origins,
+                               .accumulated_ids = metric.accumulated_ids()};
+    Metrics fresh_metrics;
+    Hierarchy_query fresh(metric, fresh_metrics);
+    // Again to the same places, over the ancestors as laid out for that.
+    const std::vector<Row_pairs> expected = find_pairs(plain, request);
+    ExpectSamePairs(fresh.find_pairs(request), expected);
+    ExpectSamePairs(fresh.find_pairs(request), expected);
+    EXPECT_EQ(fresh_metrics.hierarchy_target_sweeps, rows_are_origins ? 2 : 0);
+  }
 }
 
 class HierarchyOnRandomNetworks : public testing::TestWithParam<int> {};
@@ -210,6 +229,78 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
     const Cost_model without(trial.View(false), trial.Impedance());
     again.recustomize(without);
     ExpectSameMetric(again, Hierarchy_metric(hierarchy, without, accumulated, 1));
+  }
+}
+
+// Rounds of every size follow each other quickly, as the levels of a customization do; no task is lost or run twice.
+TEST(Hierarchy, AWorkTeamRunsEachTaskOfEachRoundOnce) {
+  Work_team team(8);
+  std::vector<std::atomic<int>> runs(300);
+  for (size_t round = 0; round < 2000; ++round) {
+    const size_t count = round % runs.size();
+    team.run(count, [&](size_t task, size_t thread) {
+      EXPECT_LT(thread, team.size());
+      runs[task].fetch_add(1, std::memory_order_relaxed);
+    });
+    for (size_t task = 0; task < runs.size(); ++task) {
+      ASSERT_EQ(runs[task].exchange(0), task < count ? 1 : 0) << "round " << round << ", task " << task;
+    }
+  }
+}
+
+// Each vertex is worked out once, after every vertex below it, and the runs of a vertex cut its arcs without gaps.
+TEST(Hierarchy, TheCustomizationScheduleWorksOutEachVertexAfterThoseBelowIt) {
+  std::mt19937 random(11);
+  const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
+  const Hierarchy& h = *town->SharedHierarchy();
+  for (const int threads : {1, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    const Customization_schedule schedule(h, threads);
+    // When each vertex is done: its task and place there, or after all tasks, its level.
+    std::vector<std::pair<size_t, size_t>> done(h.VertexCount(), {SIZE_MAX, SIZE_MAX});
+    std::vector<uint32_t> task_of(h.VertexCount(), kNoIndex);
+    for (uint32_t task = 0; task < schedule.task_count(); ++task) {
+      const std::span<const uint32_t> vertices = schedule.task(task);
+      EXPECT_TRUE(std::ranges::is_sorted(vertices));
+      for (const uint32_t vertex : vertices) {
+        EXPECT_EQ(task_of[vertex], kNoIndex);
+        task_of[vertex] = task;
+      }
+    }
+    size_t cut_vertices = 0;
+    for (size_t level = 0; level < schedule.level_count(); ++level) {
+      uint32_t next_down = 0;
+      for (const Down_run& run : schedule.level(level)) {
+        if (run.is_first()) {
+          EXPECT_EQ(task_of[run.vertex], kNoIndex);
+          EXPECT_EQ(done[run.vertex].first, SIZE_MAX);
+          done[run.vertex] = {SIZE_MAX - 1, level};
+        } else {
+          EXPECT_EQ(run.first, next_down);
+          ++cut_vertices;
+        }
+        next_down = run.end;
+        EXPECT_LE(run.end, h.ArcsDown(run.vertex).size());
+      }
+    }
+    for (uint32_t vertex = 0; vertex < h.VertexCount(); ++vertex) {
+      const bool in_task = task_of[vertex] != kNoIndex;
+      EXPECT_TRUE(in_task || done[vertex].first != SIZE_MAX);
+      for (const uint32_t arc : h.ArcsDown(vertex)) {
+        const uint32_t low = h.arc_low[arc];
+        if (in_task) {
+          EXPECT_EQ(task_of[low], task_of[vertex]);
+        } else if (task_of[low] == kNoIndex) {
+          EXPECT_LT(done[low].second, done[vertex].second);
+        }
+      }
+    }
+    if (threads == 1) {
+      EXPECT_EQ(schedule.level_count(), 0u);
+    } else {
+      EXPECT_GT(schedule.task_count(), 8u);
+      EXPECT_GT(cut_vertices, 0u);
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/com/utf8.h"
 #include "platform/framework/text.h"
 #include "platform/http/http_client.h"
+#include "travexor/server/solve_time_limit.h"
 
 namespace kovu::server {
 namespace {
@@ -67,6 +68,10 @@ FeatureSetFetcher FetcherFor(const ServerConfig& config) {
   };
 }
 
+int32_t RequestTimeLimitMilliseconds(const ServerConfig& config) {
+  return static_cast<int32_t>(std::min<int64_t>(config.request_time_limit.count(), INT32_MAX));
+}
+
 std::wstring PrivilegesJson(const KnownUser* user) {
   Json properties = Json::Object();
   properties.Set(L"privileges", user ? Json(user->privileges) : Json::Array());
@@ -85,7 +90,7 @@ ServiceRouter::ServiceRouter(const ServerConfig& config) : config_(config) {
   for (const ServiceConfig& service : config.services) {
     auto published = std::make_unique<Published>();
     published->name = service.name;
-    published->map = std::make_unique<PublishedServer>(service, Log);
+    published->map = std::make_unique<PublishedServer>(service, config.owning_system, Log);
     published->rest = std::make_unique<RestService>(*published->map, RestOptions{FetcherFor(config), Log});
     services_.push_back(std::move(published));
   }
@@ -112,8 +117,9 @@ RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::wstring resource
   if (call.authorization.starts_with("Bearer ")) token = FromUtf8(call.authorization.substr(7));
   input.Remove(L"token");
   rest.environment.request_properties = PrivilegesOf(token);
+  rest.environment.owning_system_url = config_.owning_system.portal_url;
   rest.input = input.ToString();
-  rest.time_limit_ms = static_cast<int32_t>(std::min<int64_t>(config_.request_time_limit.count(), INT32_MAX));
+  rest.time_limit_ms = RequestTimeLimitMilliseconds(config_);
   return rest;
 }
 
@@ -151,8 +157,10 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   if (call.authorization.starts_with("Bearer ")) token = FromUtf8(call.authorization.substr(7));
   RequestEnvironment environment;
   environment.request_properties = PrivilegesOf(token);
+  environment.owning_system_url = config_.owning_system.portal_url;
   try {
-    SoapMessage answer = service.map->AnswerSoap(*request, environment);
+    SolveTimeLimit limit(RequestTimeLimitMilliseconds(config_));
+    SoapMessage answer = service.map->AnswerSoap(*request, environment, limit);
     return {200, std::string(kSoapContentType), WriteSoapEnvelope(answer)};
   } catch (...) {
     const HRESULT code = HResultFromCurrentException();

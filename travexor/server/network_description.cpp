@@ -10,6 +10,7 @@
 #include "travexor/server/messages.h"
 #include "travexor/server/network_values.h"
 #include "travexor/server/server.h"
+#include "travexor/server/travel_mode_json.h"
 #include "travexor/server/value_arrays.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
 
@@ -90,8 +91,20 @@ Ref<IRZServerNetworkDescription> RZServer::DescribeNetwork(std::wstring_view lay
   values.build_time = network->BuildTime() > 0 ? UnixTimeToVariantDate(network->BuildTime()) : 0;
   values.state = static_cast<int32_t>(network->State());
   values.elevation_model = static_cast<int32_t>(schema.elevation_model);
-  if (portal_federated && per_request && use_portal_travel_modes_) NotAvailable(L"travel modes of a portal");
   std::tie(values.travel_modes, values.default_travel_mode) = NetworkTravelModes(schema);
+  if (portal_federated && per_request && use_portal_travel_modes_) {
+    Json modes;
+    std::wstring default_id;
+    Check(GetPortalTravelModes(&modes, &default_id));
+    if (!modes.IsNull()) {
+      // Modes that are no travel modes leave the network's own.
+      try {
+        values.travel_modes = TravelModesFromJsonArray(modes, schema);
+        values.default_travel_mode = default_id;
+      } catch (const HrException&) {
+      }
+    }
+  }
 
   if (cached) descriptions_.emplace_back(std::wstring(layer_name), description);
   return description;

@@ -94,10 +94,13 @@ std::wstring WithFullStop(std::wstring text) {
   return text;
 }
 
-Ref<SolveTimeLimit> CreateSolveTimeLimit(IRZServerProperties& properties, IRZSolver& solver) {
+/// The service's limit for the solver's kind, within the host's limit for the request.
+Ref<SolveTimeLimit> CreateSolveTimeLimit(IRZServerProperties& properties, IRZSolver& solver, IRZServerHost* host) {
   const PublishedKind* kind = KindOfSolver(solver);
-  return Make<SolveTimeLimit>(kind ? MaxSolveTimeMilliseconds(properties, kind->solver)
-                                   : std::numeric_limits<int32_t>::max());
+  Ref<TrackCancel> request;
+  if (host) host->get_RequestCancel(&request);
+  return Make<SolveTimeLimit>(
+      kind ? MaxSolveTimeMilliseconds(properties, kind->solver) : std::numeric_limits<int32_t>::max(), request);
 }
 
 /// Whether the request is of the kind of the layer's solver.
@@ -561,7 +564,7 @@ HRESULT RZServer::ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameter
   const Ref<IRZContext> context = Get(&layer, &IRZLayer::get_Context);
   const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
   const auto messages = Make<Messages>();
-  const Ref<SolveTimeLimit> time_limit = CreateSolveTimeLimit(*properties_, *solver);
+  const Ref<SolveTimeLimit> time_limit = CreateSolveTimeLimit(*properties_, *solver, host_.get());
   const bool partial_results = Get(&parameters, &IRZServerSolverParams::get_ReturnPartialResultsOnError);
   const auto impl = Require<IRZServerSolverParamsImpl>(&parameters);
   const Ref<IUnknown> directions_output = Get(impl, &IRZServerSolverParamsImpl::GetDirectionsOutput);

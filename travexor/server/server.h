@@ -62,6 +62,7 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   HRESULT FindAnalysisLayer(std::wstring_view name, Ref<IRZLayer>* layer) override;
   HRESULT GetDefaultParameters(std::wstring_view name, Ref<IRZServerSolverParams>* parameters) override;
   HRESULT GetNetworkLayer(std::wstring_view name, Ref<carto::NetworkDatasetLayer>* layer) override;
+  HRESULT GetPortalTravelModes(Json* modes, std::wstring* default_id) override;
 
   HRESULT HandleSoapRequest(const SoapMessage& request, std::optional<SoapMessage>* response) override;
 
@@ -126,6 +127,8 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   std::vector<std::pair<std::wstring, Ref<IRZServerNetworkDescription>>> descriptions_;
   Ref<IRZDirectionsEngine> directions_engine_;
   bool use_portal_travel_modes_ = false;
+  /// The owning portal's task that lists its travel modes; found on the first call that asks for them.
+  std::wstring travel_modes_url_;
   bool rest_caller_times_solve_ = false;
   /// Of the latest solve, for the usage log.
   double usage_value_ = -1;

@@ -78,6 +78,9 @@ class TwoBlocksService final : public PublishedService {
   TestNetwork town_;
   Analysis published_;
   Ref<IRZServerProperties> properties_;
+  bool PortalTravelModes(const RequestEnvironment&, Json&, std::wstring&) override {
+    throw HrException(E_UNEXPECTED, L"No portal owns this service.");
+  }
 };
 
 class RestServiceTest : public testing::Test {

@@ -10,6 +10,7 @@
 
 namespace kovu {
 
+class Json;
 class NetworkDataset;
 class TrackCancel;
 struct IRZContext;
@@ -42,6 +43,9 @@ class PublishedService {
   /// limit, which `cancel` carries.
   virtual Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment& environment,
                                             TrackCancel& cancel) = 0;
+  /// The travel modes that the portal owning the server configures, as its JSON array, and its default mode's ID;
+  /// false when it offers none.
+  virtual bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) = 0;
 };
 
 }  // namespace kovu

@@ -120,8 +120,9 @@ def soap_solve(service, layer, inputs, settings=None, **switches):
             member.text = settings[name]
         members.append(member)
     members += [soap_places(namespace, name, places) for name, places in inputs.items()]
-    kind = parameters._attr_1[XSI_TYPE]
-    answer = service.Solve(SolverParams={"_value_1": members, "_attr_1": {XSI_TYPE: kind}}, **switches)
+    kind = "RZServer" + {"ClosestFacility": "ClosestFacility", "ODCostMatrix": "ODCostMatrix",
+                          "ServiceArea": "ServiceArea"}.get(layer, "Route") + "Params"
+    answer = service.Solve(SolverParams={"_value_1": members, "_attr_1": {XSI_TYPE: "typens:" + kind}}, **switches)
     return answer, {etree.QName(member).localname: member for member in answer.Result._value_1}
 
 
@@ -452,7 +453,7 @@ class ServerTest(unittest.TestCase):
         served = [(int(row["FacilityID"]), float(row["Total_TravelTime"])) for row in record_rows(result["CFRoutes"])]
         status, rest = self.call("/networkLayers/ClosestFacility/solveClosestFacility",
                                  {"facilities": text([west, MIDDLE]), "incidents": text([east]),
-                                  "returnDirections": "false"}, post=True)
+                                  "returnCFRoutes": "true", "returnDirections": "false"}, post=True)
         self.assertEqual(status, 200, rest)
         by_rest = [(row["attributes"]["FacilityID"], row["attributes"]["Total_TravelTime"])
                    for row in rest["routes"]["features"]]
@@ -782,14 +783,25 @@ class SavedLayerTest(unittest.TestCase):
                 with self.assertRaises(zeep.exceptions.Fault):
                     solving.GetSolverParameters2(RZLayerName="Route", LayerToken=refused)
 
+        # A server that opens the network after it was built again refuses the token: the saved layer may name
+        # elements that are gone.
         time.sleep(1.1)
         run("BuildNetwork", "town.lms/main/Streets_ND", folder=self.project)
-        with self.assertRaises(zeep.exceptions.Fault) as stale:
-            soap_solve(solving, "Route", {}, {"LayerToken": token})
-        self.assertIn("Route", stale.exception.message)
+        server, address = start_server(os.path.join(self.folder, "server-b.json"), self.log)
+        try:
+            rebuilt = zeep.Client(address + SOAP_SERVICE + "?wsdl").service
+            with self.assertRaises(zeep.exceptions.Fault) as stale:
+                soap_solve(rebuilt, "Route", {}, {"LayerToken": token})
+            self.assertIn("has been built since the layer was saved", stale.exception.message)
+        finally:
+            server.send_signal(signal.SIGTERM)
+            server.wait(timeout=30)
+            server.stdout.close()
 
     def test_the_request_time_limit_cancels_the_solve(self):
-        workers = lambda: open(f"/proc/{self.servers[2].pid}/task/{self.servers[2].pid}/children").read().split()
+        def workers():
+            with open(f"/proc/{self.servers[2].pid}/task/{self.servers[2].pid}/children") as children:
+                return children.read().split()
         before = workers()
         url = self.addresses[2] + SERVICE + "/networkLayers/Route/solve"
         form = urllib.parse.urlencode({"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),

@@ -1,5 +1,6 @@
 #include "hosts/server/http_worker.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -216,12 +217,19 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
 
 namespace {
 
+/// Whether the client sends its next request before the connection has been idle too long. The socket's own receive
+/// timeout cannot do this: a blocking read that times out goes on waiting without one.
+bool NextRequestArrives(tcp::socket& socket, const beast::flat_buffer& buffer) {
+  if (buffer.size() > 0) return true;
+  pollfd waiting{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
+  return poll(&waiting, 1, kIdleSeconds * 1000) > 0;
+}
+
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
-  const timeval idle{kIdleSeconds, 0};
-  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
   const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kGraceSeconds;
   beast::flat_buffer buffer;
   for (;;) {
+    if (!NextRequestArrives(socket, buffer)) return;
     web::request_parser<web::string_body> parser;
     parser.body_limit(config.max_request_bytes);
     beast::error_code error;

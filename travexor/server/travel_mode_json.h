@@ -11,7 +11,7 @@
 
 namespace kovu {
 
-class NetworkSchema;
+struct NetworkSchema;
 
 /// A travel mode from its JSON. Its attribute parameter values are typed as `network` declares them; a restriction
 /// usage word stands for its factor. Throws HrException(kInvalidTravelMode) without "impedanceAttributeName" and

@@ -23,6 +23,7 @@
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/server/enumeration_names.h"
 #include "travexor/server/rest/service_limits.h"
+#include "travexor/server/travel_mode_json.h"
 
 namespace kovu {
 namespace {
@@ -375,15 +376,12 @@ Json DefaultLocateSettings(NetworkDataset& network) {
 
 Json TravelModesJson(const NetworkDescription& network, std::wstring_view id_key, std::wstring* default_id) {
   Json modes = Json::Array();
-  int position = 0;
-  for (const Ref<TravelMode>& mode : network.TravelModeObjects()) {
-    if (!mode) continue;
-    Json json = Json::Object();
-    mode->SerializeJSON(json, nullptr);
-    const std::wstring id = std::to_wstring(++position);
-    json.Set(id_key, id);
-    if (default_id && mode->name == network.default_travel_mode) *default_id = id;
-    modes.Add(std::move(json));
+  const NoCaseMap<std::wstring> usage = RestrictionUsageParameters(network);
+  for (size_t i = 0; i < network.travel_modes.size(); ++i) {
+    const std::wstring id = std::to_wstring(i + 1);
+    const Ref<RZServerTravelMode> mode = RZServerTravelMode::FromNetworkTravelMode(network.travel_modes[i], network, id);
+    modes.Add(WriteTravelModeJson(*mode, usage, id_key == L"itemId"));
+    if (default_id && EqualsNoCase(network.travel_modes[i].name, network.default_travel_mode)) *default_id = id;
   }
   return modes;
 }

@@ -20,7 +20,7 @@ namespace kovu {
 namespace {
 
 /// The network's travel modes, numbered from 1, and the number of its default one; empty when it has none.
-std::pair<Ref<RZServerTravelModeArray>, std::wstring> NetworkTravelModes(const NetworkSchema& network) {
+std::pair<Ref<RZServerTravelModeArray>, std::wstring> GetNetworkTravelModes(const NetworkSchema& network) {
   const auto modes = Make<RZServerTravelModeArray>();
   for (size_t i = 0; i < network.travel_modes.size(); ++i) {
     Check(modes->Add(
@@ -91,7 +91,7 @@ Ref<IRZServerNetworkDescription> RZServer::DescribeNetwork(std::wstring_view lay
   values.build_time = network->BuildTime() > 0 ? UnixTimeToVariantDate(network->BuildTime()) : 0;
   values.state = static_cast<int32_t>(network->State());
   values.elevation_model = static_cast<int32_t>(schema.elevation_model);
-  std::tie(values.travel_modes, values.default_travel_mode) = NetworkTravelModes(schema);
+  std::tie(values.travel_modes, values.default_travel_mode) = GetNetworkTravelModes(schema);
   if (portal_federated && per_request && use_portal_travel_modes_) {
     Json modes;
     std::wstring default_id;

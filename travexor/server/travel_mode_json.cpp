@@ -70,8 +70,9 @@ Ref<RZAttributeParameterValueArray> ReadParameterValues(const Json& values, cons
   return array;
 }
 
-/// The value of a restriction usage parameter as its word, when it is one of the seven factors.
-Json UsageValueJson(const Variant& value) {
+}  // namespace
+
+Json RestrictionUsageJson(const Variant& value) {
   double factor = 0;
   try {
     factor = value.ToDouble();
@@ -83,8 +84,6 @@ Json UsageValueJson(const Variant& value) {
   }
   return Json(factor);
 }
-
-}  // namespace
 
 Ref<RZServerTravelMode> TravelModeFromJson(const Json& json, const NetworkSchema& network) {
   const auto mode = Make<RZServerTravelMode>();
@@ -169,7 +168,7 @@ Json WriteTravelModeJson(IRZServerTravelMode& mode, const NoCaseMap<std::wstring
         parameters.Add(Json::Object()
                            .Set(L"attributeName", attribute)
                            .Set(L"parameterName", parameter)
-                           .Set(L"value", is_usage ? UsageValueJson(held_value) : ToJson(held_value)));
+                           .Set(L"value", is_usage ? RestrictionUsageJson(held_value) : ToJson(held_value)));
       }
     }
   }

@@ -22,6 +22,10 @@ Ref<RZServerTravelMode> TravelModeFromJson(const Json& json, const NetworkSchema
 /// TravelModeFromJson, and E_FAIL for an array that is none.
 Ref<RZServerTravelModeArray> TravelModesFromJsonArray(const Json& modes, const NetworkSchema& network);
 
+/// The value of a restriction usage parameter as its word when it is one of the seven factors, else as its number;
+/// a value that is no number stays as it is.
+Json RestrictionUsageJson(const Variant& value);
+
 /// The JSON of a travel mode, with its item ID as "itemId" or else as "id". The value of an attribute's restriction
 /// usage parameter, as `usage` names it for each attribute, is written as its word when it is one of the seven.
 Json WriteTravelModeJson(IRZServerTravelMode& mode, const NoCaseMap<std::wstring>& usage, bool item_id_key);

@@ -410,26 +410,10 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(members["RZLayerName"].text, "Route")
 
         # The stops go in as property sets of their coordinates, in the network's coordinates.
-        namespace = etree.QName(members["RZLayerName"]).namespace
-        xsi = "{http://www.w3.org/2001/XMLSchema-instance}type"
-        stops = etree.Element(f"{{{namespace}}}Stops", {xsi: "typens:RZServerPropertySets"},
-                              nsmap={"typens": namespace, "xs": "http://www.w3.org/2001/XMLSchema"})
-        sets = etree.SubElement(stops, f"{{{namespace}}}PropertySets", {xsi: "typens:ArrayOfPropertySet"})
-        for x, y in WEST_AND_EAST:
-            stop = etree.SubElement(sets, f"{{{namespace}}}PropertySet", {xsi: "typens:PropertySet"})
-            for key, value in (("X", x), ("Y", y)):
-                item = etree.SubElement(stop, f"{{{namespace}}}Property")
-                etree.SubElement(item, f"{{{namespace}}}Key").text = key
-                etree.SubElement(item, f"{{{namespace}}}Value", {xsi: "xs:double"}).text = str(value)
-        content = [*parameters._value_1, stops]
-        answer = client.service.Solve(SolverParams={"_value_1": content, "_attr_1": {xsi: "typens:RZServerRouteParams"}},
-                                      returnTraversedEdges=True)
-        result = etree.Element("Result")
-        result.extend(answer.Result._value_1)
+        answer, result = soap_solve(client.service, "Route", {"Stops": WEST_AND_EAST}, returnTraversedEdges=True)
         # The route's cost in the layer's impedance, travel time.
-        totals = [float(value.text) for value in result.iter()
-                  if value.getparent() is not None and etree.QName(value.getparent()).localname == "TotalImpedances"]
-        self.assertEqual(len(totals), 1, etree.tostring(result)[:2000])
+        totals = [float(value.text) for value in result["TotalImpedances"]]
+        self.assertEqual(len(totals), 1)
         self.assertIsNotNone(answer.traversedEdges)
 
         coordinates = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)

@@ -104,24 +104,9 @@ NoCaseMap<std::wstring> RestrictionUsageParameters(const NetworkDescription& net
   return map;
 }
 
-struct RestrictionUsageWord {
-  std::wstring_view word;
-  double factor;
-};
-constexpr RestrictionUsageWord kRestrictionUsageWords[] = {
-    {L"Prohibited", -1.0}, {L"Avoid_High", 5.0},    {L"Avoid_Medium", 2.0}, {L"Avoid_Low", 1.3},
-    {L"Prefer_Low", 0.8},  {L"Prefer_Medium", 0.5}, {L"Prefer_High", 0.2},
-};
-
 /// A restriction usage factor that is one of the seven keywords is written as its word.
 Json ParameterValueJson(const Variant& value, bool is_restriction_usage) {
-  if (is_restriction_usage && value.IsNumber()) {
-    for (const auto& [word, factor] : kRestrictionUsageWords) {
-      if (factor == value.ToDouble()) return Json(std::wstring(word));
-    }
-    return Json(value.ToDouble());
-  }
-  return ToJson(value);
+  return is_restriction_usage && value.IsNumber() ? RestrictionUsageJson(value) : ToJson(value);
 }
 
 Json AttributeParameterValuesJson(const Ref<IUnknown>& settings, const NetworkDescription& network) {
@@ -379,7 +364,8 @@ Json TravelModesJson(const NetworkDescription& network, std::wstring_view id_key
   const NoCaseMap<std::wstring> usage = RestrictionUsageParameters(network);
   for (size_t i = 0; i < network.travel_modes.size(); ++i) {
     const std::wstring id = std::to_wstring(i + 1);
-    const Ref<RZServerTravelMode> mode = RZServerTravelMode::FromNetworkTravelMode(network.travel_modes[i], network, id);
+    const Ref<RZServerTravelMode> mode =
+        RZServerTravelMode::FromNetworkTravelMode(network.travel_modes[i], network, id);
     modes.Add(WriteTravelModeJson(*mode, usage, id_key == L"itemId"));
     if (default_id && EqualsNoCase(network.travel_modes[i].name, network.default_travel_mode)) *default_id = id;
   }

@@ -178,10 +178,6 @@ HRESULT RZServer::Construct(PropertySet* properties) {
     Check(properties_->Initialize(host_, properties));
     properties_->GetBooleanProperty(L"UsePortalTravelModes", false, &use_portal_travel_modes_);
 
-    // Regional routing and remote layers are configured by these properties; without them nothing changes.
-    for (const auto& [name, value] : *properties) {
-      if (StartsWithNoCase(name, L"WorldIndex_")) NotAvailable(L"regional routing");
-    }
     std::wstring machine;
     std::wstring process;
     if (host_) {
@@ -195,6 +191,7 @@ HRESULT RZServer::Construct(PropertySet* properties) {
       Ref<carto::Map> map;
       if (Check(host_->get_Map(&map)) == S_OK && map) {
         map_ = map;
+        world_index_.Load(*map_, *properties_, host_.get());
         LoadAnalysisLayers(*map_);
         LoadNetworkDatasetLayers(*map_);
         if (layers_.empty() && network_layers_.empty()) {
@@ -214,7 +211,14 @@ void RZServer::LoadAnalysisLayers(carto::Map& map) {
   layers_.clear();
   // Depth first through group layers, in the map's order.
   std::function<void(carto::Layer&)> visit = [&](carto::Layer& layer) {
-    if (As<IRZLayer>(&layer) || dynamic_cast<AnalysisMapLayer*>(&layer)) return AddAnalysisLayer(layer);
+    if (As<IRZLayer>(&layer) || dynamic_cast<AnalysisMapLayer*>(&layer)) {
+      AddAnalysisLayer(layer, layer.Name());
+      // The default region's layers answer for the world too.
+      if (const std::optional<std::wstring> world = world_index_.GetWorldLayerName(layer.Name())) {
+        AddAnalysisLayer(layer, *world);
+      }
+      return;
+    }
     if (auto* group = dynamic_cast<carto::CompositeLayer*>(&layer)) {
       for (const Ref<carto::Layer>& member : group->Layers()) visit(*member);
     }
@@ -227,7 +231,7 @@ void RZServer::LoadAnalysisLayers(carto::Map& map) {
 }
 
 // A layer that cannot be copied, or whose kind the server does not publish, is left out.
-void RZServer::AddAnalysisLayer(carto::Layer& map_layer) {
+void RZServer::AddAnalysisLayer(carto::Layer& map_layer, const std::wstring& name) {
   try {
     auto* analysis = dynamic_cast<AnalysisMapLayer*>(&map_layer);
     const Ref<IRZContext> original =
@@ -242,7 +246,6 @@ void RZServer::AddAnalysisLayer(carto::Layer& map_layer) {
     const Ref<IRZContext> copy = CopyOfContext(*original, *network);
     const auto layer = Create<IRZLayer>(CLSID_RZLayer);
     Check(layer->putref_Context(copy));
-    const std::wstring name = map_layer.Name();
     if (auto* rz_layer = dynamic_cast<carto::Layer*>(layer.get())) rz_layer->Definition().name = name;
 
     const Ref<IRZServerSolverParams> defaults =
@@ -266,6 +269,9 @@ void RZServer::LoadNetworkDatasetLayers(carto::Map& map) {
       try {
         network_layer->GetNetworkDataset();
         network_layers_.push_back({layer.Name(), Ref<carto::NetworkDatasetLayer>(network_layer)});
+        if (const std::optional<std::wstring> world = world_index_.GetWorldLayerName(layer.Name())) {
+          network_layers_.push_back({*world, Ref<carto::NetworkDatasetLayer>(network_layer)});
+        }
       } catch (const HrException&) {
         // A layer whose network is gone is not published.
       }
@@ -439,7 +445,15 @@ HRESULT RZServer::SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerS
   metrics.End(RequestStage::kCheckPrivilege);
 
   SwitchMetrics(parameters);
+  try {
+    world_index_.SwizzleToRegion(parameters);
+  } catch (const HrException& error) {
+    if (error.Code() == kNotInOneRegion && !Get(&parameters, &IRZServerSolverParams::get_ReturnPartialResultsOnError)) {
+      throw;
+    }
+  }
   const std::wstring layer_name = Get(&parameters, &IRZServerSolverParams::get_RZLayerName);
+  if (world_index_.IsRemoteLayer(layer_name)) NotAvailable(L"remote layers");
 
   metrics.Start(RequestStage::kGetLayer);
   const PublishedLayer& published = FindLayer(layer_name);
@@ -655,8 +669,8 @@ void RZServer::LogServiceUsage(std::wstring_view layer_name, IRZServerSolverResu
   const size_t underscore = layer_name.find(L'_');
   const std::wstring_view service =
       underscore == std::wstring_view::npos ? layer_name : layer_name.substr(underscore + 1);
-  // The provider of a regional layer stands between the two; there are no regional layers here.
-  const std::wstring task = std::wstring(service) + L"::::" + usage_text_;
+  // The provider of a regional layer stands between the two.
+  const std::wstring task = std::wstring(service) + L"::" + world_index_.ProviderOf(layer_name) + L"::" + usage_text_;
   LogToHost(host_, ServerLogLevel::kInfo, kSolveLogSource, kUsageLogCode, Message::ServiceUsage(usage_count_, task));
   GetPerformanceMetrics().SetNumObjects(usage_count_);
 }

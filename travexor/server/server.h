@@ -8,6 +8,7 @@
 #include "travexor/interfaces/class_ids/server.h"
 #include "travexor/interfaces/server.h"
 #include "travexor/interfaces/server_parameters.h"
+#include "travexor/server/world_index.h"
 
 namespace kovu {
 
@@ -82,7 +83,8 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   struct SolveSource;
 
   void LoadAnalysisLayers(carto::Map& map);
-  void AddAnalysisLayer(carto::Layer& map_layer);
+  /// Publishes the layer under `name`.
+  void AddAnalysisLayer(carto::Layer& map_layer, const std::wstring& name);
   void LoadNetworkDatasetLayers(carto::Map& map);
   const PublishedLayer& FindLayer(std::wstring_view name) const;
 
@@ -126,6 +128,7 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   /// The descriptions of the layers' networks, by layer name.
   std::vector<std::pair<std::wstring, Ref<IRZServerNetworkDescription>>> descriptions_;
   Ref<IRZDirectionsEngine> directions_engine_;
+  WorldIndex world_index_;
   bool use_portal_travel_modes_ = false;
   /// The owning portal's task that lists its travel modes; found on the first call that asks for them.
   std::wstring travel_modes_url_;

@@ -4,6 +4,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -51,6 +52,7 @@
 #include "travexor/server/service_area_params.h"
 #include "travexor/server/service_requests.h"
 #include "travexor/server/travel_mode_json.h"
+#include "travexor/server/world_index.h"
 
 namespace kovu::test {
 namespace {
@@ -68,6 +70,7 @@ class TestHost final : public Implements<Object, IRZServerHost> {
   std::vector<std::wstring> log;
 
   HRESULT get_Map(Ref<carto::Map>* map) override { return Give(map, map_); }
+  carto::Map& map() { return *map_; }
   HRESULT get_MapName(std::wstring* name) override { return Give(name, L"Town"); }
   HRESULT get_OutputDirectory(std::wstring* physical, std::wstring* virtual_path) override {
     *physical = PathText(output_.path());
@@ -123,9 +126,11 @@ class ServerTest : public testing::Test {
   }
   static void TearDownTestSuite() { delete project_; }
 
-  /// A started server whose service has these properties.
-  Ref<RZServer> Start(std::map<std::wstring, std::wstring> values = {}) {
+  /// A started server whose service has these properties, on the map as `prepare` leaves it.
+  Ref<RZServer> Start(std::map<std::wstring, std::wstring> values = {},
+                      const std::function<void(carto::Map&)>& prepare = {}) {
     host_ = Make<TestHost>(project_->path());
+    if (prepare) prepare(host_->map());
     const auto properties = Make<PropertySet>();
     values.emplace(L"RZLayerDir", PathText(layers_.path()));
     for (const auto& [name, value] : values) properties->SetProperty(name, Variant(value));
@@ -1191,6 +1196,83 @@ TEST(ServerProperties, ReadTheirTextsAsTypedValues) {
   EXPECT_EQ(text, L"X");
   EXPECT_EQ(properties->GetStringProperty(L"Absent", L"", &text), S_FALSE);
   EXPECT_EQ(text, L"");
+}
+
+/// A world index of the town: the region "Route" around the whole town, and "Depot" around the depot alone, which
+/// ranks first where the two overlap.
+Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project) {
+  const Ref<Table> stops = OpenTable((project / "town.lms/Stops").wstring());
+  const Ref<SpatialReference> reference = stops->GetSpatialReference();
+  const GeometryDef polygons{.type = GeometryType::kPolygon, .spatial_reference = reference};
+  std::vector<Field> fields{MakeShapeField(polygons),
+                            {L"RegionName", FieldType::kString, 50},
+                            {L"Provider", FieldType::kString, 50},
+                            {L"RemoteConnection", FieldType::kString, 50},
+                            {L"RANK", FieldType::kInteger}};
+  for (const wchar_t* service : {L"RZRouteService", L"RZClosestFacilityService", L"RZServiceAreaService",
+                                 L"RZOriginDestinationCostMatrixService", L"RZLocateService"}) {
+    fields.push_back({service, FieldType::kString, 50});
+  }
+  const Ref<Table> index = CreateMemoryWorkspace()->CreateTable({L"Extents", fields});
+  Envelope town;
+  Vertex depot{};
+  for (const Row& stop : stops->Search({})) {
+    const Vertex at = stop.Shape()->Vertices().front();
+    town.Add(at);
+    if (stop.Text(stop.FindField(L"Name")) == L"Depot") depot = at;
+  }
+  const auto box = [&](const Envelope& area) {
+    return MakePolygon({{area.xmin, area.ymin},
+                        {area.xmin, area.ymax},
+                        {area.xmax, area.ymax},
+                        {area.xmax, area.ymin},
+                        {area.xmin, area.ymin}},
+                       reference);
+  };
+  town.Add(Envelope::Around(town.LowerLeft(), 100));
+  town.Add(Envelope::Around(town.UpperRight(), 100));
+  index->Insert({{L"Shape", box(town)}, {L"RegionName", L"Route"}, {L"Provider", L"Town Streets"}, {L"RANK", 2}});
+  const Envelope around_depot = Envelope::Around(depot, 50);
+  index->Insert({{L"Shape", box(around_depot)}, {L"RegionName", L"Depot"}, {L"Provider", L"Depot Yard"}, {L"RANK", 1}});
+  return carto::MakeFeatureLayer(*index, L"Network Dataset Extents");
+}
+
+TEST_F(ServerTest, AWorldLayerIsSolvedOnTheLayerOfTheRegionThatHoldsItsInputs) {
+  const Ref<RZServer> server = Start({{L"WorldIndex_RouteLayerFormat", L"%s"},
+                                      {L"WorldIndex_NetworkDatasetLayerFormat", L"Streets_%s"},
+                                      {L"WorldIndex_DefaultRegionName", L"Route"}},
+                                     [&](carto::Map& map) { map.Add(*TownWorldIndex(project_->path())); });
+  Ref<StringArray> names;
+  ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kRoute, &names));
+  EXPECT_THAT(names->Items(), testing::ElementsAre(L"Route", L"World"));
+
+  // The depot lies in both regions, so all stops decide: only "Route" holds the school too.
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_RZLayerName(L"World"));
+  const Answer answer = Solve(*server, *request);
+  EXPECT_EQ(Get(request, &IRZServerSolverParams::get_RZLayerName), L"Route");
+  EXPECT_EQ(answer, Solve(*server, *RouteRequest(*server, {L"Depot", L"School"})));
+  EXPECT_THAT(host_->log, Contains(HasSubstr(L"taskName=Route::Town Streets::simple::Route")));
+
+  // The depot alone goes to the region of lower rank, which publishes no layer here.
+  const Ref<RZServerRouteParams> depot = RouteRequest(*server, {L"Depot"});
+  Check(depot->put_RZLayerName(L"World"));
+  const auto [code, text] = Refusal(*server, *depot);
+  EXPECT_EQ(code, E_INVALIDARG);
+  EXPECT_THAT(ToUtf8(text), HasSubstr("[Depot]"));
+
+  // A place outside every region.
+  const Ref<RZServerRouteParams> outside = RouteRequest(*server, {});
+  Check(outside->putref_Stops(BarrierAt({0, 0})));
+  Check(outside->put_RZLayerName(L"World"));
+  const auto [outside_code, outside_text] = Refusal(*server, *outside);
+  EXPECT_EQ(outside_code, kNotInOneRegion);
+  EXPECT_THAT(ToUtf8(outside_text), HasSubstr("not within the data coverage area"));
+
+  // A request for a region's own layer is not changed.
+  const Ref<RZServerRouteParams> own = RouteRequest(*server, {L"Depot", L"School"});
+  Solve(*server, *own);
+  EXPECT_EQ(Get(own, &IRZServerSolverParams::get_RZLayerName), L"Route");
 }
 
 /// A server object that answers SOAP envelopes over HTTP on 127.0.0.1, one connection at a time, as a host does.

@@ -192,6 +192,12 @@ bool PublishedServer::PortalTravelModes(const RequestEnvironment& environment, J
   return found == S_OK;
 }
 
+std::wstring PublishedServer::LocateLayer(std::wstring_view layer, Table* locations) {
+  std::wstring name(layer);
+  Check(impl_->SwizzleLocateToRegion(locations, &name));
+  return name;
+}
+
 SoapMessage PublishedServer::AnswerSoap(const SoapMessage& request, const RequestEnvironment& environment,
                                         TrackCancel& cancel) {
   host_->Begin(environment, &cancel);

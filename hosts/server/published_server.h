@@ -64,6 +64,7 @@ class PublishedServer final : public PublishedService {
   Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment& environment,
                                     TrackCancel& cancel) override;
   bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) override;
+  std::wstring LocateLayer(std::wstring_view layer, Table* locations) override;
   /// The answer to one SOAP operation, which `cancel` ends early. Throws HrException with the object's error text
   /// when it fails.
   SoapMessage AnswerSoap(const SoapMessage& request, const RequestEnvironment& environment, TrackCancel& cancel);

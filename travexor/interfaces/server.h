@@ -16,6 +16,7 @@ class Messages;
 class PropertySet;
 class SoapMessage;
 class StringArray;
+class Table;
 class TrackCancel;
 struct IRZLayer;
 struct IRZServerLocations;
@@ -135,6 +136,9 @@ struct IRZServerImpl : virtual IUnknown {
   /// The travel modes that the owning portal configures, as its JSON array, and its default mode's ID; S_FALSE when
   /// the portal offers none, and the network's own modes hold.
   virtual HRESULT GetPortalTravelModes(Json* modes, std::wstring* default_id) = 0;
+  /// A locate request for the world's network dataset layer goes to the layer of the region of its first location;
+  /// any other layer name stays as it is.
+  virtual HRESULT SwizzleLocateToRegion(Table* locations, std::wstring* layer_name) = 0;
 };
 
 /// What a host hands the SOAP requests of a service to: the operation out of the request's envelope, and the

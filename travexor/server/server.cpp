@@ -284,6 +284,17 @@ void RZServer::LoadNetworkDatasetLayers(carto::Map& map) {
   }
 }
 
+HRESULT RZServer::SwizzleLocateToRegion(Table* locations, std::wstring* layer_name) {
+  if (!layer_name) return E_POINTER;
+  if (layer_name->empty()) return E_POINTER;
+  if (!locations) return S_FALSE;
+  return Guard([&] {
+    std::vector<Ref<Geometry>> first;
+    if (const Ref<Row> row = locations->Search()->Next(); row && row->Shape()) first.push_back(row->Shape());
+    *layer_name = world_index_.SwizzleLocateToRegion(first, *layer_name);
+  });
+}
+
 const RZServer::PublishedLayer& RZServer::FindLayer(std::wstring_view name) const {
   if (name.empty()) throw HrException(E_INVALIDARG, Message::LayerNameEmpty);
   for (const PublishedLayer& published : layers_) {

@@ -64,6 +64,7 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   HRESULT GetDefaultParameters(std::wstring_view name, Ref<IRZServerSolverParams>* parameters) override;
   HRESULT GetNetworkLayer(std::wstring_view name, Ref<carto::NetworkDatasetLayer>* layer) override;
   HRESULT GetPortalTravelModes(Json* modes, std::wstring* default_id) override;
+  HRESULT SwizzleLocateToRegion(Table* locations, std::wstring* layer_name) override;
 
   HRESULT HandleSoapRequest(const SoapMessage& request, std::optional<SoapMessage>* response) override;
 

@@ -81,6 +81,8 @@ class TwoBlocksService final : public PublishedService {
     return true;
   }
 
+  std::wstring LocateLayer(std::wstring_view layer, Table*) override { return std::wstring(layer); }
+
   const TestNetwork& town() const { return town_; }
   /// What the owning portal offers; none by default.
   std::optional<Json> portal_modes;

@@ -1269,6 +1269,16 @@ TEST_F(ServerTest, AWorldLayerIsSolvedOnTheLayerOfTheRegionThatHoldsItsInputs) {
   EXPECT_EQ(outside_code, kNotInOneRegion);
   EXPECT_THAT(ToUtf8(outside_text), HasSubstr("not within the data coverage area"));
 
+  // A locate request for the world's network goes to that of the region of its first location.
+  const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
+  std::wstring located = L"Streets_World";
+  ASSERT_OK(server->SwizzleLocateToRegion(stops.get(), &located));
+  const Ref<Row> first = stops->Search()->Next();
+  EXPECT_EQ(located, first->Text(first->FindField(L"Name")) == L"Depot" ? L"Streets_Depot" : L"Streets_Route");
+  std::wstring other = L"Streets";
+  ASSERT_OK(server->SwizzleLocateToRegion(stops.get(), &other));
+  EXPECT_EQ(other, L"Streets");
+
   // A request for a region's own layer is not changed.
   const Ref<RZServerRouteParams> own = RouteRequest(*server, {L"Depot", L"School"});
   Solve(*server, *own);

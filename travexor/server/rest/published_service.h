@@ -12,6 +12,7 @@ namespace kovu {
 
 class Json;
 class NetworkDataset;
+class Table;
 class TrackCancel;
 struct IRZContext;
 struct IRZServerProperties;
@@ -46,6 +47,9 @@ class PublishedService {
   /// The travel modes that the portal owning the server configures, as its JSON array, and its default mode's ID;
   /// false when it offers none.
   virtual bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) = 0;
+  /// The layer that a locate request for `layer` goes to: for the world's network dataset layer, that of the region
+  /// of the first location.
+  virtual std::wstring LocateLayer(std::wstring_view layer, Table* locations) = 0;
 };
 
 }  // namespace kovu

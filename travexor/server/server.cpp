@@ -34,6 +34,7 @@
 #include "travexor/server/privileges.h"
 #include "travexor/server/route_params.h"
 #include "travexor/server/server_properties.h"
+#include "travexor/server/server_proxy.h"
 #include "travexor/server/service_limits.h"
 #include "travexor/server/solve_time_limit.h"
 #include "travexor/solvers/framework/solve/snapshot_transaction.h"
@@ -464,7 +465,7 @@ HRESULT RZServer::SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerS
     }
   }
   const std::wstring layer_name = Get(&parameters, &IRZServerSolverParams::get_RZLayerName);
-  if (world_index_.IsRemoteLayer(layer_name)) NotAvailable(L"remote layers");
+  if (world_index_.IsRemoteLayer(layer_name)) return SolveRemotely(layer_name, parameters, results);
 
   metrics.Start(RequestStage::kGetLayer);
   const PublishedLayer& published = FindLayer(layer_name);
@@ -561,6 +562,28 @@ HRESULT RZServer::SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerS
     metrics.End(RequestStage::kRequest);
     metrics.Write(Get(results, &IRZServerSolverResults::get_SolveMessages), host_);
   }
+  return S_OK;
+}
+
+// The region's own server solves the request; its answer is this server's.
+HRESULT RZServer::SolveRemotely(const std::wstring& layer_name, IRZServerSolverParams& parameters,
+                                Ref<IRZServerSolverResults>& results) {
+  HRESULT solved = E_FAIL;
+  try {
+    solved = world_index_.GetRemoteServer(layer_name, host_.get())->Solve(&parameters, true, &results);
+  } catch (...) {
+    solved = HResultFromCurrentException();
+  }
+  if (Failed(solved) || !results) {
+    if (!Failed(solved)) solved = E_FAIL;
+    const std::wstring text = Message::RemoteSolveFailed(layer_name, static_cast<int32_t>(solved)) + ErrorInfoText();
+    LogToHost(host_, ServerLogLevel::kError, kSolveLogSource, kRemoteSolveLogCode, text);
+    return SetError(solved, text);
+  }
+  if (const Ref<Messages> messages = Get(results, &IRZServerSolverResults::get_SolveMessages)) {
+    LogSolveMessages(*messages);
+  }
+  LogServiceUsage(layer_name, *results);
   return S_OK;
 }
 

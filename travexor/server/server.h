@@ -90,6 +90,8 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   const PublishedLayer& FindLayer(std::wstring_view name) const;
 
   HRESULT SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerSolverResults>& results);
+  HRESULT SolveRemotely(const std::wstring& layer_name, IRZServerSolverParams& parameters,
+                        Ref<IRZServerSolverResults>& results);
   HRESULT ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameters, Ref<IRZServerSolverResults>& results);
   Ref<IRZContext> ContextToSolve(const PublishedLayer& published, IRZServerSolverParams& parameters,
                                  const std::wstring& token);

@@ -9,6 +9,8 @@
 #include "platform/com/calls.h"
 #include "platform/com/error.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
+#include "platform/framework/json.h"
 #include "platform/framework/property_set.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/topology.h"
@@ -20,6 +22,7 @@
 #include "travexor/server/map_lookups.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
+#include "travexor/server/server_proxy.h"
 #include "travexor/server/service_limits.h"
 
 namespace kovu {
@@ -87,6 +90,39 @@ void AddShapes(Cursor& cursor, bool first_only, std::vector<Ref<Geometry>>& geom
 }
 
 }  // namespace
+
+std::wstring OpenServerConnectionFile(const std::filesystem::path& path) {
+  if (!std::filesystem::is_regular_file(path)) throw HrException(E_UNEXPECTED);
+  const Json connection = Json::ParseUtf8(ReadFile(path));
+  const Json* url = connection.IsObject() ? connection.Find(L"url") : nullptr;
+  if (!url || !url->IsString() || url->AsString().empty()) {
+    throw HrException(E_INVALIDARG, Format(L"The connection file {} names no \"url\".", path.wstring()));
+  }
+  std::wstring address = url->AsString();
+  while (address.ends_with(L'/')) address.pop_back();
+  return address;
+}
+
+Ref<RZServerProxyBase> WorldIndex::GetRemoteServer(std::wstring_view layer_name, IRZServerHost* host) {
+  Ref<RZServerProxyBase>& cached = remote_servers_[std::wstring(layer_name)];
+  if (cached) return cached;
+  const auto entry = remote_layers_.find(std::wstring(layer_name));
+  if (entry == remote_layers_.end()) throw HrException(E_UNEXPECTED);
+  std::wstring server;
+  try {
+    server = OpenServerConnectionFile(entry->second.connection_file);
+  } catch (const HrException&) {
+    LogToHost(host, ServerLogLevel::kError, kConstructSource, kRemoteLayerLogCode,
+              L"Error opening LQS File " + entry->second.connection_file);
+    throw;
+  }
+  const auto proxy = Make<RZServerIP>();
+  Check(proxy->put_ServiceUrl(server + L"/services/" + entry->second.service_name + L"/RZServer"));
+  LogToHost(host, ServerLogLevel::kFine, kConstructSource, kRemoteLayerLogCode,
+            Format(L"Caching connection to remote layer [{}].", std::wstring(layer_name)));
+  cached = proxy;
+  return cached;
+}
 
 void WorldIndex::Load(carto::Map& map, IRZServerProperties& properties, IRZServerHost* host) {
   const std::wstring layer_name = Property(properties, L"WorldIndex_LayerName", L"Network Dataset Extents");

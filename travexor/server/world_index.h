@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 namespace kovu {
 
 class Geometry;
+class RZServerProxyBase;
 class Table;
 struct IRZServerHost;
 struct IRZServerLocations;
@@ -54,6 +57,9 @@ class WorldIndex {
 
   /// Whether a regional layer lies on another server.
   bool IsRemoteLayer(std::wstring_view layer_name) const { return remote_layers_.contains(std::wstring(layer_name)); }
+  /// The server object of a remote layer, reached through the connection file that the index names for its region;
+  /// the connection is kept for later requests of the same name. Throws HrException.
+  Ref<RZServerProxyBase> GetRemoteServer(std::wstring_view layer_name, IRZServerHost* host);
   /// The data provider of a regional layer; empty when the index names none.
   std::wstring ProviderOf(std::wstring_view layer_name) const;
 
@@ -84,6 +90,12 @@ class WorldIndex {
   std::wstring index_folder_;
   NoCaseMap<RemoteLayer> remote_layers_;
   NoCaseMap<std::wstring> providers_;
+  /// By the layer name as the request spells it.
+  std::unordered_map<std::wstring, Ref<RZServerProxyBase>> remote_servers_;
 };
+
+/// The address of the server that a connection file names: a JSON object {"url": "http://host:port/root"}, under
+/// which each service answers SOAP at "/services/{service}/RZServer". Throws E_UNEXPECTED for a path that is no file.
+std::wstring OpenServerConnectionFile(const std::filesystem::path& path);
 
 }  // namespace kovu

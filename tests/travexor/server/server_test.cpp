@@ -1199,8 +1199,9 @@ TEST(ServerProperties, ReadTheirTextsAsTypedValues) {
 }
 
 /// A world index of the town: the region "Route" around the whole town, and "Depot" around the depot alone, which
-/// ranks first where the two overlap.
-Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project) {
+/// ranks first where the two overlap. With a connection file, the town's region is served by the service "town" of
+/// the server that the file names.
+Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project, const std::wstring& connection = {}) {
   const Ref<Table> stops = OpenTable((project / "town.lms/Stops").wstring());
   const Ref<SpatialReference> reference = stops->GetSpatialReference();
   const GeometryDef polygons{.type = GeometryType::kPolygon, .spatial_reference = reference};
@@ -1231,17 +1232,25 @@ Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project) {
   };
   town.Add(Envelope::Around(town.LowerLeft(), 100));
   town.Add(Envelope::Around(town.UpperRight(), 100));
-  index->Insert({{L"Shape", box(town)}, {L"RegionName", L"Route"}, {L"Provider", L"Town Streets"}, {L"RANK", 2}});
+  index->Insert({{L"Shape", box(town)},
+                 {L"RegionName", L"Route"},
+                 {L"Provider", L"Town Streets"},
+                 {L"RANK", 2},
+                 {L"RemoteConnection", connection},
+                 {L"RZRouteService", L"town"}});
   const Envelope around_depot = Envelope::Around(depot, 50);
   index->Insert({{L"Shape", box(around_depot)}, {L"RegionName", L"Depot"}, {L"Provider", L"Depot Yard"}, {L"RANK", 1}});
   return carto::MakeFeatureLayer(*index, L"Network Dataset Extents");
 }
 
+/// Regional routing over the town's world index: route layers are named by their region alone.
+const std::map<std::wstring, std::wstring> kTownRegions = {{L"WorldIndex_RouteLayerFormat", L"%s"},
+                                                           {L"WorldIndex_NetworkDatasetLayerFormat", L"Streets_%s"},
+                                                           {L"WorldIndex_DefaultRegionName", L"Route"}};
+
 TEST_F(ServerTest, AWorldLayerIsSolvedOnTheLayerOfTheRegionThatHoldsItsInputs) {
-  const Ref<RZServer> server = Start({{L"WorldIndex_RouteLayerFormat", L"%s"},
-                                      {L"WorldIndex_NetworkDatasetLayerFormat", L"Streets_%s"},
-                                      {L"WorldIndex_DefaultRegionName", L"Route"}},
-                                     [&](carto::Map& map) { map.Add(*TownWorldIndex(project_->path())); });
+  const Ref<RZServer> server =
+      Start(kTownRegions, [&](carto::Map& map) { map.Add(*TownWorldIndex(project_->path())); });
   Ref<StringArray> names;
   ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kRoute, &names));
   EXPECT_THAT(names->Items(), testing::ElementsAre(L"Route", L"World"));
@@ -1301,9 +1310,8 @@ class SoapOverHttp {
     thread_.join();
   }
 
-  std::wstring Url() const {
-    return Format(L"http://127.0.0.1:{}/services/town/RZServer", acceptor_.local_endpoint().port());
-  }
+  std::wstring Root() const { return Format(L"http://127.0.0.1:{}", acceptor_.local_endpoint().port()); }
+  std::wstring Url() const { return Root() + L"/services/town/RZServer"; }
   /// The bodies of the requests so far.
   std::vector<std::string> requests;
 
@@ -1342,6 +1350,39 @@ class SoapOverHttp {
   std::atomic<bool> stopping_ = false;
   std::thread thread_;
 };
+
+TEST_F(ServerTest, ARegionOnAnotherServerIsSolvedByThatServer) {
+  const Ref<RZServer> remote = Start();
+  SoapOverHttp service(*remote);
+  const Answer expected = Solve(*remote, *RouteRequest(*remote, {L"Depot", L"School"}));
+  TemporaryFolder folder;
+  const std::filesystem::path connection = folder.path() / "town.json";
+  WriteFile(connection, "{\"url\": \"" + ToUtf8(service.Root()) + "\"}");
+
+  const Ref<RZServer> server =
+      Start(kTownRegions, [&](carto::Map& map) { map.Add(*TownWorldIndex(project_->path(), PathText(connection))); });
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_RZLayerName(L"World"));
+  const size_t asked = service.requests.size();
+  EXPECT_EQ(Solve(*server, *request).totals, expected.totals);
+  EXPECT_GT(service.requests.size(), asked);
+  EXPECT_THAT(host_->log, Contains(HasSubstr(L"Caching connection to remote layer [Route].")));
+
+  // The connection, once made, is kept: what the file says later does not matter to this server.
+  WriteFile(connection, std::string("{\"url\": \"http://127.0.0.1:1\"}"));
+  const Ref<RZServerRouteParams> again = RouteRequest(*server, {L"Depot", L"School"});
+  Check(again->put_RZLayerName(L"World"));
+  EXPECT_EQ(Solve(*server, *again).totals, expected.totals);
+
+  // A server that cannot reach the region's server fails the request, and says which layer it was.
+  const Ref<RZServer> cut_off =
+      Start(kTownRegions, [&](carto::Map& map) { map.Add(*TownWorldIndex(project_->path(), PathText(connection))); });
+  const Ref<RZServerRouteParams> lost = RouteRequest(*cut_off, {L"Depot", L"School"});
+  Check(lost->put_RZLayerName(L"World"));
+  const auto [code, text] = Refusal(*cut_off, *lost);
+  EXPECT_TRUE(Failed(code));
+  EXPECT_THAT(ToUtf8(text), HasSubstr("Solving remote layer [Route] returned an unexpected error"));
+}
 
 TEST_F(ServerTest, AnInternetProxyAsksTheServerObjectAtItsServiceUrl) {
   const Ref<RZServer> server = Start();

@@ -37,6 +37,10 @@ int32_t TrafficSupportOf(const NetworkSchema& network) {
 }  // namespace
 
 Ref<IRZServerNetworkDescription> RZServer::DescribeNetwork(std::wstring_view layer_name, bool per_request) {
+  // The server of a remote region describes its own network.
+  if (world_index_.IsRemoteLayer(layer_name)) {
+    return Require<IRZServerNetworkDescription>(world_index_.LoadCachedNetworkDescription(layer_name, host_.get()));
+  }
   std::wstring owning_system;
   const bool portal_federated =
       host_ && host_->GetEnvironmentProperty(L"OwningSystemURL", &owning_system) == S_OK && !owning_system.empty();

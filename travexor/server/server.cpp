@@ -349,6 +349,9 @@ HRESULT RZServer::GetRZLayerNames(ServerLayerKind kind, Ref<StringArray>* names)
       const Ref<IRZSolver> solver = Get(Get(published.layer, &IRZLayer::get_Context), &IRZContext::get_Solver);
       if (KindOfSolver(*solver) == &*found) result->push_back(published.name);
     }
+    for (std::wstring& name : world_index_.GetRemoteLayerNames(static_cast<size_t>(kind))) {
+      result->push_back(std::move(name));
+    }
     *names = result;
   });
 }
@@ -362,14 +365,25 @@ HRESULT RZServer::GetNetworkDescription(std::wstring_view layer_name, Ref<IUnkno
 HRESULT RZServer::GetSolverParameters(std::wstring_view layer_name, Ref<IRZServerSolverParams>* parameters) {
   if (!parameters) return E_POINTER;
   parameters->reset();
-  return Guard([&] { *parameters = NewParameters(layer_name, {}, false, true); });
+  return Guard([&] {
+    *parameters = world_index_.IsRemoteLayer(layer_name) ? world_index_.LoadCachedSolverParams(layer_name, host_.get())
+                                                         : NewParameters(layer_name, {}, false, true);
+  });
 }
 
 HRESULT RZServer::GetSolverParameters2(std::wstring_view layer_name, std::wstring_view layer_token,
                                        bool populate_classes, Ref<IRZServerSolverParams>* parameters) {
   if (!parameters) return E_POINTER;
   parameters->reset();
-  return Guard([&] { *parameters = NewParameters(layer_name, layer_token, populate_classes, false); });
+  return Guard([&] {
+    if (world_index_.IsRemoteLayer(layer_name)) {
+      // Asked of the remote server every time: the answer depends on the token.
+      Check(world_index_.GetRemoteServer(layer_name, host_.get())
+                ->GetSolverParameters2(layer_name, layer_token, populate_classes, parameters));
+      return;
+    }
+    *parameters = NewParameters(layer_name, layer_token, populate_classes, false);
+  });
 }
 
 Ref<IRZServerSolverParams> RZServer::NewParameters(std::wstring_view layer_name, std::wstring_view token,

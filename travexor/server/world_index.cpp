@@ -11,6 +11,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
+#include "platform/framework/object_stream.h"
 #include "platform/framework/property_set.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/topology.h"
@@ -124,7 +125,60 @@ Ref<RZServerProxyBase> WorldIndex::GetRemoteServer(std::wstring_view layer_name,
   return cached;
 }
 
+std::vector<std::wstring> WorldIndex::GetRemoteLayerNames(size_t kind) const {
+  std::vector<std::wstring> names;
+  for (const auto& [name, layer] : remote_layers_) {
+    if (layer.kind == kind) names.push_back(name);
+  }
+  return names;
+}
+
+std::filesystem::path WorldIndex::CacheFile(std::wstring_view layer_name, std::wstring_view suffix) const {
+  const auto entry = remote_layers_.find(std::wstring(layer_name));
+  if (entry == remote_layers_.end()) throw HrException(E_UNEXPECTED);
+  return std::filesystem::path(index_folder_) / (entry->first + std::wstring(suffix));
+}
+
+Ref<IUnknown> WorldIndex::ReadCacheFile(const std::filesystem::path& file) const {
+  if (!use_persistent_cache_ || !std::filesystem::is_regular_file(file)) return nullptr;
+  try {
+    const std::string bytes = ReadFile(file);
+    return LoadObject(Bytes(bytes.begin(), bytes.end()));
+  } catch (const HrException&) {
+    // A file that cannot be read is asked of the remote server again.
+    return nullptr;
+  }
+}
+
+void WorldIndex::WriteCacheFile(const std::filesystem::path& file, const IUnknown& object) const {
+  if (!use_persistent_cache_) return;
+  try {
+    const Bytes bytes = SaveObject(&object);
+    WriteFile(file, std::string(bytes.begin(), bytes.end()));
+  } catch (const HrException&) {
+    // The answer holds without its copy.
+  }
+}
+
+Ref<IRZServerSolverParams> WorldIndex::LoadCachedSolverParams(std::wstring_view layer_name, IRZServerHost* host) {
+  const std::filesystem::path file = CacheFile(layer_name, L"_SolverParams.cached");
+  if (const auto cached = As<IRZServerSolverParams>(ReadCacheFile(file))) return cached;
+  const Ref<IRZServerSolverParams> answer =
+      Get(GetRemoteServer(layer_name, host), &IRZServer::GetSolverParameters, layer_name);
+  if (answer) WriteCacheFile(file, *answer);
+  return answer;
+}
+
+Ref<IUnknown> WorldIndex::LoadCachedNetworkDescription(std::wstring_view layer_name, IRZServerHost* host) {
+  const std::filesystem::path file = CacheFile(layer_name, L"_NetworkDescription.cached");
+  if (const Ref<IUnknown> cached = ReadCacheFile(file)) return cached;
+  const Ref<IUnknown> answer = Get(GetRemoteServer(layer_name, host), &IRZServer::GetNetworkDescription, layer_name);
+  if (answer) WriteCacheFile(file, *answer);
+  return answer;
+}
+
 void WorldIndex::Load(carto::Map& map, IRZServerProperties& properties, IRZServerHost* host) {
+  properties.GetBooleanProperty(L"WorldIndex_UsePersistentCache", false, &use_persistent_cache_);
   const std::wstring layer_name = Property(properties, L"WorldIndex_LayerName", L"Network Dataset Extents");
   VisitFeatureLayers(map, [&](carto::TableView& layer) {
     if (!EqualsNoCase(layer.Name(), layer_name)) return;
@@ -167,7 +221,9 @@ void WorldIndex::Load(carto::Map& map, IRZServerProperties& properties, IRZServe
 
 void WorldIndex::ReadIndexTable(IRZServerHost* host) {
   const Ref<Workspace> workspace = index_->GetWorkspace();
-  index_folder_ = workspace ? std::filesystem::path(workspace->Path()).parent_path().wstring() : std::wstring();
+  std::wstring store = workspace ? workspace->Path() : std::wstring();
+  while (store.ends_with(L'/') || store.ends_with(L'\\')) store.pop_back();
+  index_folder_ = std::filesystem::path(store).parent_path().wstring();
   const Ref<Cursor> rows = index_->Search();
   while (const Ref<Row> row = rows->Next()) {
     if (row->IsNull(region_field_)) continue;

@@ -60,6 +60,13 @@ class WorldIndex {
   /// The server object of a remote layer, reached through the connection file that the index names for its region;
   /// the connection is kept for later requests of the same name. Throws HrException.
   Ref<RZServerProxyBase> GetRemoteServer(std::wstring_view layer_name, IRZServerHost* host);
+  /// The regional layers of a kind that lie on other servers.
+  std::vector<std::wstring> GetRemoteLayerNames(size_t kind) const;
+  /// A remote layer's solver parameters and network description, as its server answers them; with
+  /// "WorldIndex_UsePersistentCache" the first answer is kept in a file beside the index and answers from then on.
+  Ref<IRZServerSolverParams> LoadCachedSolverParams(std::wstring_view layer_name, IRZServerHost* host);
+  Ref<IUnknown> LoadCachedNetworkDescription(std::wstring_view layer_name, IRZServerHost* host);
+
   /// The data provider of a regional layer; empty when the index names none.
   std::wstring ProviderOf(std::wstring_view layer_name) const;
 
@@ -71,6 +78,11 @@ class WorldIndex {
   };
 
   void ReadIndexTable(IRZServerHost* host);
+  /// The cache file of a remote layer, named by the layer as the index spells it.
+  std::filesystem::path CacheFile(std::wstring_view layer_name, std::wstring_view suffix) const;
+  /// The object that a cache file holds; null when the cache is off or has none.
+  Ref<IUnknown> ReadCacheFile(const std::filesystem::path& file) const;
+  void WriteCacheFile(const std::filesystem::path& file, const IUnknown& object) const;
   std::wstring RegionalLayerName(size_t kind, std::wstring_view region) const;
   /// The input geometries of a request: its first set of inputs and, for closest facility and cost matrices, its
   /// second; with `first_only`, the first location of each.
@@ -78,6 +90,7 @@ class WorldIndex {
   void AddGeometries(IRZServerLocations* locations, bool first_only, std::vector<Ref<Geometry>>& geometries) const;
 
   bool loaded_ = false;
+  bool use_persistent_cache_ = false;
   Ref<carto::Map> map_;
   Ref<Table> index_;
   int region_field_ = -1;

@@ -1201,7 +1201,9 @@ TEST(ServerProperties, ReadTheirTextsAsTypedValues) {
 /// A world index of the town: the region "Route" around the whole town, and "Depot" around the depot alone, which
 /// ranks first where the two overlap. With a connection file, the town's region is served by the service "town" of
 /// the server that the file names.
-Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project, const std::wstring& connection = {}) {
+/// The index lies in memory, or in a store at `store` when one is given.
+Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project, const std::wstring& connection = {},
+                                 const std::filesystem::path& store = {}) {
   const Ref<Table> stops = OpenTable((project / "town.lms/Stops").wstring());
   const Ref<SpatialReference> reference = stops->GetSpatialReference();
   const GeometryDef polygons{.type = GeometryType::kPolygon, .spatial_reference = reference};
@@ -1214,7 +1216,8 @@ Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project, const std
                                  L"RZOriginDestinationCostMatrixService", L"RZLocateService"}) {
     fields.push_back({service, FieldType::kString, 50});
   }
-  const Ref<Table> index = CreateMemoryWorkspace()->CreateTable({L"Extents", fields});
+  const Ref<Table> index =
+      (store.empty() ? CreateMemoryWorkspace() : CreateWorkspace(store.wstring()))->CreateTable({L"Extents", fields});
   Envelope town;
   Vertex depot{};
   for (const Row& stop : stops->Search({})) {
@@ -1359,8 +1362,11 @@ TEST_F(ServerTest, ARegionOnAnotherServerIsSolvedByThatServer) {
   const std::filesystem::path connection = folder.path() / "town.json";
   WriteFile(connection, "{\"url\": \"" + ToUtf8(service.Root()) + "\"}");
 
-  const Ref<RZServer> server =
-      Start(kTownRegions, [&](carto::Map& map) { map.Add(*TownWorldIndex(project_->path(), PathText(connection))); });
+  std::map<std::wstring, std::wstring> cached = kTownRegions;
+  cached.emplace(L"WorldIndex_UsePersistentCache", L"true");
+  const Ref<RZServer> server = Start(cached, [&](carto::Map& map) {
+    map.Add(*TownWorldIndex(project_->path(), PathText(connection), folder.path() / "a.lms"));
+  });
   const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
   Check(request->put_RZLayerName(L"World"));
   const size_t asked = service.requests.size();
@@ -1368,16 +1374,37 @@ TEST_F(ServerTest, ARegionOnAnotherServerIsSolvedByThatServer) {
   EXPECT_GT(service.requests.size(), asked);
   EXPECT_THAT(host_->log, Contains(HasSubstr(L"Caching connection to remote layer [Route].")));
 
+  // The region's layer is listed, and its server answers for its parameters and its network; with the persistent
+  // cache, from a file once it has answered.
+  Ref<StringArray> names;
+  ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kRoute, &names));
+  EXPECT_THAT(names->Items(), Contains(L"Route"));
+  Ref<IRZServerSolverParams> parameters;
+  ASSERT_OK(server->GetSolverParameters(L"Route", &parameters));
+  EXPECT_TRUE(As<RZServerRouteParams>(parameters));
+  Ref<IUnknown> description;
+  ASSERT_OK(server->GetNetworkDescription(L"Route", &description));
+  EXPECT_TRUE(As<IRZServerNetworkDescription>(description));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "Route_SolverParams.cached"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "Route_NetworkDescription.cached"));
+
   // The connection, once made, is kept: what the file says later does not matter to this server.
   WriteFile(connection, std::string("{\"url\": \"http://127.0.0.1:1\"}"));
   const Ref<RZServerRouteParams> again = RouteRequest(*server, {L"Depot", L"School"});
   Check(again->put_RZLayerName(L"World"));
   EXPECT_EQ(Solve(*server, *again).totals, expected.totals);
 
-  // A server that cannot reach the region's server fails the request, and says which layer it was.
-  const Ref<RZServer> cut_off =
-      Start(kTownRegions, [&](carto::Map& map) { map.Add(*TownWorldIndex(project_->path(), PathText(connection))); });
-  const Ref<RZServerRouteParams> lost = RouteRequest(*cut_off, {L"Depot", L"School"});
+  // A server that cannot reach the region's server answers what the files keep, fails a solve, and says which layer
+  // it was.
+  const Ref<RZServer> cut_off = Start(cached, [&](carto::Map& map) {
+    map.Add(*TownWorldIndex(project_->path(), PathText(connection), folder.path() / "b.lms"));
+  });
+  parameters.reset();
+  ASSERT_OK(cut_off->GetSolverParameters(L"Route", &parameters));
+  EXPECT_EQ(Get(parameters, &IRZServerSolverParams::get_RZLayerName), L"Route");
+  ASSERT_OK(cut_off->GetNetworkDescription(L"Route", &description));
+  EXPECT_TRUE(Failed(cut_off->GetSolverParameters2(L"Route", L"", false, &parameters)));
+  const Ref<RZServerRouteParams> lost = RouteRequest(*remote, {L"Depot", L"School"});
   Check(lost->put_RZLayerName(L"World"));
   const auto [code, text] = Refusal(*cut_off, *lost);
   EXPECT_TRUE(Failed(code));

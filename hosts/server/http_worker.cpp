@@ -1,5 +1,6 @@
 #include "hosts/server/http_worker.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -14,6 +15,7 @@
 #include "platform/com/utf8.h"
 #include "platform/framework/text.h"
 #include "platform/http/http_client.h"
+#include "travexor/server/solve_time_limit.h"
 
 namespace kovu::server {
 namespace {
@@ -67,6 +69,10 @@ FeatureSetFetcher FetcherFor(const ServerConfig& config) {
   };
 }
 
+int32_t RequestTimeLimitMilliseconds(const ServerConfig& config) {
+  return static_cast<int32_t>(std::min<int64_t>(config.request_time_limit.count(), INT32_MAX));
+}
+
 std::wstring PrivilegesJson(const KnownUser* user) {
   Json properties = Json::Object();
   properties.Set(L"privileges", user ? Json(user->privileges) : Json::Array());
@@ -85,7 +91,7 @@ ServiceRouter::ServiceRouter(const ServerConfig& config) : config_(config) {
   for (const ServiceConfig& service : config.services) {
     auto published = std::make_unique<Published>();
     published->name = service.name;
-    published->map = std::make_unique<PublishedServer>(service, Log);
+    published->map = std::make_unique<PublishedServer>(service, config.owning_system, Log);
     published->rest = std::make_unique<RestService>(*published->map, RestOptions{FetcherFor(config), Log});
     services_.push_back(std::move(published));
   }
@@ -112,8 +118,9 @@ RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::wstring resource
   if (call.authorization.starts_with("Bearer ")) token = FromUtf8(call.authorization.substr(7));
   input.Remove(L"token");
   rest.environment.request_properties = PrivilegesOf(token);
+  rest.environment.owning_system_url = config_.owning_system.portal_url;
   rest.input = input.ToString();
-  rest.time_limit_ms = static_cast<int32_t>(std::min<int64_t>(config_.request_time_limit.count(), INT32_MAX));
+  rest.time_limit_ms = RequestTimeLimitMilliseconds(config_);
   return rest;
 }
 
@@ -151,8 +158,10 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   if (call.authorization.starts_with("Bearer ")) token = FromUtf8(call.authorization.substr(7));
   RequestEnvironment environment;
   environment.request_properties = PrivilegesOf(token);
+  environment.owning_system_url = config_.owning_system.portal_url;
   try {
-    SoapMessage answer = service.map->AnswerSoap(*request, environment);
+    SolveTimeLimit limit(RequestTimeLimitMilliseconds(config_));
+    SoapMessage answer = service.map->AnswerSoap(*request, environment, limit);
     return {200, std::string(kSoapContentType), WriteSoapEnvelope(answer)};
   } catch (...) {
     const HRESULT code = HResultFromCurrentException();
@@ -208,12 +217,19 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
 
 namespace {
 
+/// Whether the client sends its next request before the connection has been idle too long. The socket's own receive
+/// timeout cannot do this: a blocking read that times out goes on waiting without one.
+bool NextRequestArrives(tcp::socket& socket, const beast::flat_buffer& buffer) {
+  if (buffer.size() > 0) return true;
+  pollfd waiting{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
+  return poll(&waiting, 1, kIdleSeconds * 1000) > 0;
+}
+
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
-  const timeval idle{kIdleSeconds, 0};
-  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
   const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kGraceSeconds;
   beast::flat_buffer buffer;
   for (;;) {
+    if (!NextRequestArrives(socket, buffer)) return;
     web::request_parser<web::string_body> parser;
     parser.body_limit(config.max_request_bytes);
     beast::error_code error;

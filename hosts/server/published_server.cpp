@@ -12,6 +12,7 @@
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/class_ids/server.h"
@@ -64,8 +65,8 @@ Ref<Interface> Need(const Ref<IUnknown>& object) {
 
 }  // namespace
 
-ServiceHost::ServiceHost(const ServiceConfig& config, LogLine log)
-    : name_(config.name), map_(Make<carto::Map>(config.project)), log_(std::move(log)) {}
+ServiceHost::ServiceHost(const ServiceConfig& config, const gp::PortalSignIn& owner, LogLine log)
+    : name_(config.name), map_(Make<carto::Map>(config.project)), owner_(owner), log_(std::move(log)) {}
 
 HRESULT ServiceHost::get_Map(Ref<carto::Map>* map) {
   return Guard([&] { Out(map) = PublishedLayersOf(*map_); });
@@ -84,7 +85,7 @@ HRESULT ServiceHost::GetEnvironmentProperty(std::wstring_view name, std::wstring
   if (EqualsNoCase(name, L"requestProperties")) {
     *value = environment_.request_properties;
   } else if (EqualsNoCase(name, L"OwningSystemURL")) {
-    *value = environment_.owning_system_url;
+    *value = owner_.portal_url;
   } else if (EqualsNoCase(name, L"ProcessId")) {
     *value = std::to_wstring(getpid());
   } else if (EqualsNoCase(name, L"MachineName")) {
@@ -109,8 +110,19 @@ HRESULT ServiceHost::FailFast(std::wstring_view text, int32_t code) {
   std::_Exit(3);
 }
 
-PublishedServer::PublishedServer(const ServiceConfig& config, ServiceHost::LogLine log)
-    : description_(config.description), host_(Make<ServiceHost>(config, std::move(log))) {
+HRESULT ServiceHost::get_RequestCancel(Ref<TrackCancel>* cancel) {
+  *cancel = cancel_;
+  return cancel_ ? S_OK : S_FALSE;
+}
+
+HRESULT ServiceHost::GetOwningSystemSignIn(gp::PortalSignIn* sign_in) {
+  if (owner_.portal_url.empty()) return S_FALSE;
+  *sign_in = owner_;
+  return S_OK;
+}
+
+PublishedServer::PublishedServer(const ServiceConfig& config, const gp::PortalSignIn& owner, ServiceHost::LogLine log)
+    : description_(config.description), host_(Make<ServiceHost>(config, owner, std::move(log))) {
   const Ref<IUnknown> object = ZfCreateInstance(CLSID_RZServer);
   server_ = Need<IRZServer>(object);
   impl_ = Need<IRZServerImpl>(object);
@@ -163,17 +175,35 @@ Ref<IUnknown> PublishedServer::CopyLayerSolverParams(std::wstring_view name) {
 }
 
 Ref<IRZServerSolverResults> PublishedServer::Solve(RestSolveRequest& request, const RequestEnvironment& environment,
-                                                   TrackCancel&) {
-  host_->Begin(environment);
+                                                   TrackCancel& cancel) {
+  host_->Begin(environment, &cancel);
   Ref<IRZServerSolverResults> results;
-  Check(server_->Solve(Need<IRZServerSolverParams>(request.parameters), &results));
+  const HRESULT solved = server_->Solve(Need<IRZServerSolverParams>(request.parameters), &results);
+  host_->Begin({}, nullptr);
+  Check(solved);
   return results;
 }
 
-SoapMessage PublishedServer::AnswerSoap(const SoapMessage& request, const RequestEnvironment& environment) {
-  host_->Begin(environment);
+bool PublishedServer::PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) {
+  host_->Begin(environment, nullptr);
+  const HRESULT found = impl_->GetPortalTravelModes(&modes, &default_id);
+  host_->Begin({}, nullptr);
+  Check(found);
+  return found == S_OK;
+}
+
+std::wstring PublishedServer::LocateLayer(std::wstring_view layer, Table* locations) {
+  std::wstring name(layer);
+  Check(impl_->SwizzleLocateToRegion(locations, &name));
+  return name;
+}
+
+SoapMessage PublishedServer::AnswerSoap(const SoapMessage& request, const RequestEnvironment& environment,
+                                        TrackCancel& cancel) {
+  host_->Begin(environment, &cancel);
   std::optional<SoapMessage> response;
   const HRESULT result = Need<ISoapRequestHandler>(server_)->HandleSoapRequest(request, &response);
+  host_->Begin({}, nullptr);
   if (Failed(result) || !response) {
     const std::optional<ErrorInfo> info = GetErrorInfo();
     throw HrException(Failed(result) ? result : E_FAIL, info ? info->description : L"");

@@ -6,6 +6,7 @@
 #include "hosts/server/server_config.h"
 #include "platform/cartography/map.h"
 #include "platform/framework/soap_message.h"
+#include "platform/geoprocessing/gp_server.h"
 #include "travexor/interfaces/server.h"
 #include "travexor/server/request_environment.h"
 #include "travexor/server/rest/published_service.h"
@@ -18,10 +19,13 @@ class ServiceHost final : public Implements<Object, IRZServerHost> {
  public:
   using LogLine = std::function<void(std::wstring_view line)>;
 
-  ServiceHost(const ServiceConfig& config, LogLine log);
+  ServiceHost(const ServiceConfig& config, const gp::PortalSignIn& owner, LogLine log);
 
-  /// The request that the object serves from now on.
-  void Begin(const RequestEnvironment& environment) { environment_ = environment; }
+  /// The request that the object serves from now on, and what cancels it; `cancel` must outlive the request.
+  void Begin(const RequestEnvironment& environment, TrackCancel* cancel) {
+    environment_ = environment;
+    cancel_ = cancel;
+  }
 
   HRESULT get_Map(Ref<carto::Map>* map) override;
   HRESULT get_MapName(std::wstring* name) override;
@@ -31,18 +35,23 @@ class ServiceHost final : public Implements<Object, IRZServerHost> {
   HRESULT Log(ServerLogLevel level, std::wstring_view source, int32_t code, std::wstring_view text,
               double elapsed_seconds) override;
   HRESULT FailFast(std::wstring_view text, int32_t code) override;
+  HRESULT get_RequestCancel(Ref<TrackCancel>* cancel) override;
+  HRESULT GetOwningSystemSignIn(gp::PortalSignIn* sign_in) override;
 
  private:
   std::wstring name_;
   Ref<carto::Map> map_;
   RequestEnvironment environment_;
+  TrackCancel* cancel_ = nullptr;
+  gp::PortalSignIn owner_;
   LogLine log_;
 };
 
 /// One service as the REST face sees it: its server object, started on the service's project.
 class PublishedServer final : public PublishedService {
  public:
-  PublishedServer(const ServiceConfig& config, ServiceHost::LogLine log);
+  /// `owner` is the portal that owns the server, with the server's sign-in; its URL is empty when none does.
+  PublishedServer(const ServiceConfig& config, const gp::PortalSignIn& owner, ServiceHost::LogLine log);
   ~PublishedServer() override;
 
   IRZServerProperties& Properties() override { return *properties_; }
@@ -54,8 +63,11 @@ class PublishedServer final : public PublishedService {
   Ref<IUnknown> CopyLayerSolverParams(std::wstring_view name) override;
   Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment& environment,
                                     TrackCancel& cancel) override;
-  /// The answer to one SOAP operation. Throws HrException with the object's error text when it fails.
-  SoapMessage AnswerSoap(const SoapMessage& request, const RequestEnvironment& environment);
+  bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) override;
+  std::wstring LocateLayer(std::wstring_view layer, Table* locations) override;
+  /// The answer to one SOAP operation, which `cancel` ends early. Throws HrException with the object's error text
+  /// when it fails.
+  SoapMessage AnswerSoap(const SoapMessage& request, const RequestEnvironment& environment, TrackCancel& cancel);
 
  private:
   std::wstring description_;

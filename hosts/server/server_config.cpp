@@ -1,5 +1,7 @@
 #include "hosts/server/server_config.h"
 
+#include <cctype>
+
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
@@ -48,6 +50,23 @@ ServiceConfig ReadService(const std::filesystem::path& file, const Json& json) {
   return service;
 }
 
+/// {"url": "https://portal", "tokenFile": "token.txt", "trustedCertificates": "ca.pem"}: the token stays in a file of
+/// its own, never in the configuration.
+gp::PortalSignIn ReadOwningSystem(const std::filesystem::path& file, const Json& json) {
+  if (!json.IsObject() || !json[L"url"].IsString()) Refuse(file, L"owningSystem", L"needs a \"url\"");
+  gp::PortalSignIn sign_in;
+  sign_in.portal_url = json[L"url"].AsString();
+  if (const Json& token = json[L"tokenFile"]; token.IsString()) {
+    std::string text = ReadFile(Resolve(file.parent_path(), token.AsString()));
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    sign_in.token = std::move(text);
+  }
+  if (const Json& trusted = json[L"trustedCertificates"]; trusted.IsString()) {
+    sign_in.extra_trust_file = Resolve(file.parent_path(), trusted.AsString()).string();
+  }
+  return sign_in;
+}
+
 }  // namespace
 
 ServerConfig ConfigForProject(const std::filesystem::path& project) {
@@ -79,6 +98,9 @@ ServerConfig ReadConfigFile(const std::filesystem::path& file) {
   if (config.request_time_limit.count() < 1) Refuse(file, L"requestTimeLimitMilliseconds", L"must be positive");
   if (const Json& users = json[L"users"]; users.IsString()) {
     config.users = ReadUsers(Resolve(file.parent_path(), users.AsString()));
+  }
+  if (const Json& owner = json[L"owningSystem"]; !owner.IsNull()) {
+    config.owning_system = ReadOwningSystem(file, owner);
   }
   for (const Json& service : json[L"services"].items()) config.services.push_back(ReadService(file, service));
   if (config.services.empty()) Refuse(file, L"services", L"must name at least one project");

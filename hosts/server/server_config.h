@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/framework/json.h"
+#include "platform/geoprocessing/gp_server.h"
 
 // What travexor-server serves and how: from the command line for one project, or from a configuration file.
 
@@ -43,6 +44,8 @@ struct ServerConfig {
   std::vector<std::wstring> fetch_hosts;
   /// Users by token, from the file that the configuration names.
   std::map<std::wstring, KnownUser> users;
+  /// The portal that owns the server and the server's sign-in to it; its URL is empty when the server stands alone.
+  gp::PortalSignIn owning_system;
   std::vector<ServiceConfig> services;
 };
 

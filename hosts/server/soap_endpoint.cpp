@@ -11,8 +11,6 @@
 namespace kovu::server {
 namespace {
 
-constexpr std::wstring_view kEnvelopeNamespace = L"http://schemas.xmlsoap.org/soap/envelope/";
-
 std::wstring ServiceNamespace() { return XmlNamespaceUtil::MapVersionToNamespace(kCurrentDocumentVersion); }
 
 /// One element of an operation's request or answer: its name, its schema type and whether it may be left out.
@@ -62,11 +60,14 @@ const std::vector<Operation>& Operations() {
 }
 
 /// The objects travel in their own serialized form, whose members depend on the kind of each: the schema names every
-/// type that an answer's "xsi:type" gives and leaves their content open. Each kind is an extension of its base.
+/// type that an answer's "xsi:type" gives and leaves their content open. Each kind is an extension of its base; the
+/// cost-matrix kind exists from the documents of release 10.0 on.
 struct ObjectType {
   std::string_view name;
   std::string_view base;
+  DocumentVersion since = 0;
 };
+constexpr DocumentVersion kRelease100 = 4;
 constexpr ObjectType kObjectTypes[] = {
     {"ArrayOfString", {}},
     {"RZServerNetworkDescription", {}},
@@ -76,18 +77,41 @@ constexpr ObjectType kObjectTypes[] = {
     {"RZServerRouteParams", "RZServerSolverParams"},
     {"RZServerClosestFacilityParams", "RZServerSolverParams"},
     {"RZServerServiceAreaParams", "RZServerSolverParams"},
-    {"RZServerODCostMatrixParams", "RZServerSolverParams"},
+    {"RZServerODCostMatrixParams", "RZServerSolverParams", kRelease100},
     {"RZServerSolverResults", {}},
     {"RZServerRouteResults", "RZServerSolverResults"},
     {"RZServerClosestFacilityResults", "RZServerSolverResults"},
     {"RZServerServiceAreaResults", "RZServerSolverResults"},
-    {"RZServerODCostMatrixResults", "RZServerSolverResults"},
+    {"RZServerODCostMatrixResults", "RZServerSolverResults", kRelease100},
 };
 
-void AddSequence(std::string& out, std::string_view name, const std::vector<Element>& elements) {
+/// The document versions that the service answers in, each in its own namespace and at its own port: a request is
+/// read, and answered, in the namespace of its operation. The objects leave out in older documents what their
+/// release did not know. The current version comes first, so that a client that takes the first port speaks it.
+struct Dialect {
+  DocumentVersion version;
+  std::string_view port;
+};
+constexpr Dialect kDialects[] = {
+    {kCurrentDocumentVersion, "RZServerPort"},
+    {7, "RZServerPort104"},
+    {6, "RZServerPort103"},
+    {5, "RZServerPort101"},
+    {4, "RZServerPort100"},
+    {3, "RZServerPort93"},
+    {2, "RZServerPort92"},
+};
+
+/// The prefix of a version's namespace in the description.
+std::string PrefixOf(DocumentVersion version) { return fmt::format("v{}", version); }
+
+void AddSequence(std::string& out, std::string_view prefix, std::string_view name,
+                 const std::vector<Element>& elements) {
   out += fmt::format("<xs:element name=\"{}\"><xs:complexType><xs:sequence>", name);
   for (const Element& element : elements) {
-    out += fmt::format("<xs:element name=\"{}\" type=\"{}\"{}/>", element.name, element.type,
+    std::string type(element.type);
+    if (type.starts_with("tns:")) type = fmt::format("{}:{}", prefix, type.substr(4));
+    out += fmt::format("<xs:element name=\"{}\" type=\"{}\"{}/>", element.name, type,
                        element.optional ? " minOccurs=\"0\"" : "");
   }
   out += "</xs:sequence></xs:complexType></xs:element>";
@@ -118,88 +142,79 @@ std::string XmlEscaped(std::string_view text) {
 
 }  // namespace
 
-SoapMessage ReadSoapEnvelope(std::string_view bytes) {
-  const XmlDocument document = XmlDocument::ParseBytes(bytes);
-  const XmlNode envelope = document.Root();
-  const XmlNode body = envelope.Name() == L"Envelope" ? envelope.Child(L"Body") : XmlNode();
-  const std::vector<XmlNode> operations = body ? body.Children() : std::vector<XmlNode>();
-  if (operations.empty()) throw HrException(E_INVALIDARG, L"The request is not a SOAP envelope with an operation.");
-  return SoapMessage::FromElement(operations.front());
-}
-
-std::string WriteSoapEnvelope(SoapMessage& answer) {
-  // An answer speaks the namespace of the request that it answers.
-  answer.SetNamespace(XmlNamespaceUtil::MapVersionToNamespace(answer.Parameters().Version()));
-  return fmt::format(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\"{}\"><soap:Body>{}"
-      "</soap:Body></soap:Envelope>",
-      ToUtf8(kEnvelopeNamespace), ToUtf8(answer.ToString()));
-}
-
-std::string WriteSoapFault(bool client_fault, HRESULT code, std::wstring_view text) {
-  XmlDocument document(L"soap:Envelope");
-  XmlNode envelope = document.Root();
-  envelope.DeclareNamespace(L"soap", kEnvelopeNamespace);
-  XmlNode fault = envelope.AddChild(L"soap:Body").AddChild(L"soap:Fault");
-  fault.AddChild(L"faultcode", client_fault ? L"soap:Client" : L"soap:Server");
-  fault.AddChild(L"faultstring", text.empty() ? std::wstring(L"The request failed.") : std::wstring(text));
-  XmlNode error = fault.AddChild(L"detail").AddChild(L"ErrorCode", std::to_wstring(static_cast<int32_t>(code)));
-  error.DeclareNamespace(L"", ServiceNamespace());
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ToUtf8(document.ToString());
-}
-
 std::string ServiceDescription(std::string_view address) {
-  const std::string ns = ToUtf8(ServiceNamespace());
-  std::string out = fmt::format(
+  std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
       "<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\" "
-      "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:tns=\"{0}\" targetNamespace=\"{0}\" name=\"RZServer\">"
-      "<types><xs:schema targetNamespace=\"{0}\" elementFormDefault=\"qualified\">",
-      ns);
-  for (const ObjectType& type : kObjectTypes) {
-    if (type.base.empty()) {
+      "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"";
+  for (const Dialect& dialect : kDialects) {
+    out += fmt::format(" xmlns:{}=\"{}\"", PrefixOf(dialect.version),
+                       ToUtf8(XmlNamespaceUtil::MapVersionToNamespace(dialect.version)));
+  }
+  out += fmt::format(" targetNamespace=\"{}\" name=\"RZServer\"><types>", ToUtf8(ServiceNamespace()));
+  for (const Dialect& dialect : kDialects) {
+    const std::string prefix = PrefixOf(dialect.version);
+    out += fmt::format("<xs:schema targetNamespace=\"{}\" elementFormDefault=\"qualified\">",
+                       ToUtf8(XmlNamespaceUtil::MapVersionToNamespace(dialect.version)));
+    for (const ObjectType& type : kObjectTypes) {
+      if (dialect.version < type.since) continue;
+      if (type.base.empty()) {
+        out += fmt::format(
+            "<xs:complexType name=\"{}\"><xs:sequence><xs:any namespace=\"##any\" processContents=\"skip\" "
+            "minOccurs=\"0\" maxOccurs=\"unbounded\"/></xs:sequence><xs:anyAttribute processContents=\"skip\"/>"
+            "</xs:complexType>",
+            type.name);
+      } else {
+        out += fmt::format(
+            "<xs:complexType name=\"{}\"><xs:complexContent><xs:extension base=\"{}:{}\"/></xs:complexContent>"
+            "</xs:complexType>",
+            type.name, prefix, type.base);
+      }
+    }
+    for (const Operation& operation : Operations()) {
+      AddSequence(out, prefix, operation.name, operation.request);
+      AddSequence(out, prefix, std::string(operation.name) + "Response", operation.response);
+    }
+    out += "</xs:schema>";
+  }
+  out += "</types>";
+  // The messages, operations and bindings of each version carry its port's name.
+  for (const Dialect& dialect : kDialects) {
+    const std::string prefix = PrefixOf(dialect.version);
+    for (const Operation& operation : Operations()) {
       out += fmt::format(
-          "<xs:complexType name=\"{}\"><xs:sequence><xs:any namespace=\"##any\" processContents=\"skip\" "
-          "minOccurs=\"0\" maxOccurs=\"unbounded\"/></xs:sequence><xs:anyAttribute processContents=\"skip\"/>"
-          "</xs:complexType>",
-          type.name);
-    } else {
-      out += fmt::format(
-          "<xs:complexType name=\"{}\"><xs:complexContent><xs:extension base=\"tns:{}\"/></xs:complexContent>"
-          "</xs:complexType>",
-          type.name, type.base);
+          "<message name=\"{0}{1}In\"><part name=\"parameters\" element=\"{2}:{1}\"/></message>"
+          "<message name=\"{0}{1}Out\"><part name=\"parameters\" element=\"{2}:{1}Response\"/></message>",
+          dialect.port, operation.name, prefix);
     }
   }
-  for (const Operation& operation : Operations()) {
-    AddSequence(out, operation.name, operation.request);
-    AddSequence(out, std::string(operation.name) + "Response", operation.response);
-  }
-  out += "</xs:schema></types>";
-  for (const Operation& operation : Operations()) {
+  const std::string tns = PrefixOf(kCurrentDocumentVersion);
+  for (const Dialect& dialect : kDialects) {
+    out += fmt::format("<portType name=\"{}Type\">", dialect.port);
+    for (const Operation& operation : Operations()) {
+      out += fmt::format(
+          "<operation name=\"{1}\"><input message=\"{2}:{0}{1}In\"/><output message=\"{2}:{0}{1}Out\"/>"
+          "</operation>",
+          dialect.port, operation.name, tns);
+    }
     out += fmt::format(
-        "<message name=\"{0}In\"><part name=\"parameters\" element=\"tns:{0}\"/></message>"
-        "<message name=\"{0}Out\"><part name=\"parameters\" element=\"tns:{0}Response\"/></message>",
-        operation.name);
+        "</portType><binding name=\"{0}Binding\" type=\"{1}:{0}Type\">"
+        "<soap:binding style=\"document\" transport=\"http://schemas.xmlsoap.org/soap/http\"/>",
+        dialect.port, tns);
+    for (const Operation& operation : Operations()) {
+      out += fmt::format(
+          "<operation name=\"{}\"><soap:operation soapAction=\"\" style=\"document\"/>"
+          "<input><soap:body use=\"literal\"/></input><output><soap:body use=\"literal\"/></output></operation>",
+          operation.name);
+    }
+    out += "</binding>";
   }
-  out += "<portType name=\"RZServerPort\">";
-  for (const Operation& operation : Operations()) {
-    out += fmt::format(
-        "<operation name=\"{0}\"><input message=\"tns:{0}In\"/><output message=\"tns:{0}Out\"/></operation>",
-        operation.name);
+  out += "<service name=\"RZServer\">";
+  for (const Dialect& dialect : kDialects) {
+    out += fmt::format("<port name=\"{0}\" binding=\"{1}:{0}Binding\"><soap:address location=\"{2}\"/></port>",
+                       dialect.port, tns, XmlEscaped(address));
   }
-  out +=
-      "</portType><binding name=\"RZServerBinding\" type=\"tns:RZServerPort\">"
-      "<soap:binding style=\"document\" transport=\"http://schemas.xmlsoap.org/soap/http\"/>";
-  for (const Operation& operation : Operations()) {
-    out += fmt::format(
-        "<operation name=\"{}\"><soap:operation soapAction=\"\" style=\"document\"/>"
-        "<input><soap:body use=\"literal\"/></input><output><soap:body use=\"literal\"/></output></operation>",
-        operation.name);
-  }
-  out += fmt::format(
-      "</binding><service name=\"RZServer\"><port name=\"RZServerPort\" binding=\"tns:RZServerBinding\">"
-      "<soap:address location=\"{}\"/></port></service></definitions>",
-      XmlEscaped(address));
+  out += "</service></definitions>";
   return out;
 }
 

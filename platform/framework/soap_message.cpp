@@ -1,9 +1,26 @@
 #include "platform/framework/soap_message.h"
 
+#include <utility>
+
+#include "platform/framework/text.h"
+
 namespace kovu {
 namespace {
 
 constexpr std::wstring_view kTypePrefix = L"typens";
+
+/// The prefix of the root element's name, as the document writes it; empty for none.
+std::wstring PrefixOf(const XmlDocument& document) {
+  const std::wstring text = document.ToString();
+  const size_t name_end = text.find_first_of(L" \t\r\n/>", 1);
+  const size_t colon = text.find(L':', 1);
+  return text.starts_with(L'<') && colon < name_end ? text.substr(1, colon - 1) : std::wstring();
+}
+
+bool IsDocumentNamespace(std::wstring_view uri) {
+  return !uri.empty() &&
+         EqualsNoCase(uri, XmlNamespaceUtil::MapVersionToNamespace(XmlNamespaceUtil::MapNamespaceToVersion(uri)));
+}
 
 }  // namespace
 
@@ -24,9 +41,12 @@ SoapMessage::SoapMessage(XmlDocument document, DocumentVersion version)
 SoapMessage SoapMessage::Parse(std::wstring_view element) { return SoapMessage(XmlDocument::Parse(element)); }
 
 SoapMessage SoapMessage::FromElement(XmlNode element) {
-  // The type prefix may be declared further out, on the envelope.
-  const DocumentVersion version = XmlNamespaceUtil::MapNamespaceToVersion(element.NamespaceOf(kTypePrefix));
-  return SoapMessage(XmlDocument::CopyOf(element), version);
+  // An operation written in one of the platform's namespaces speaks that version; else the type prefix tells, which
+  // may be declared further out, on the envelope.
+  XmlDocument copy = XmlDocument::CopyOf(element);
+  std::wstring uri = element.NamespaceOf(PrefixOf(copy));
+  if (!IsDocumentNamespace(uri)) uri = element.NamespaceOf(kTypePrefix);
+  return SoapMessage(std::move(copy), XmlNamespaceUtil::MapNamespaceToVersion(uri));
 }
 
 std::wstring SoapMessage::Name() const {

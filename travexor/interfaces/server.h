@@ -16,12 +16,18 @@ class Messages;
 class PropertySet;
 class SoapMessage;
 class StringArray;
+class Table;
 class TrackCancel;
 struct IRZLayer;
 struct IRZServerLocations;
 struct IRZServerProperties;
 struct IRZServerSolverParams;
 struct IRZServerSolverResults;
+class Json;
+
+namespace gp {
+struct PortalSignIn;
+}
 
 namespace carto {
 class Map;
@@ -57,6 +63,12 @@ struct IRZServerHost : virtual IUnknown {
                       double elapsed_seconds) = 0;
   /// Ends the process, so that the host starts a fresh one; it does not return.
   virtual HRESULT FailFast(std::wstring_view text, int32_t code) = 0;
+  /// What cancels the request in hand, as the host's own time limit for requests does; S_FALSE with null when the
+  /// host never cancels.
+  virtual HRESULT get_RequestCancel(Ref<TrackCancel>* cancel) = 0;
+  /// How this server signs in to the system that owns it: the system's address, the server's token and the
+  /// certificates it trusts; S_FALSE when no system owns it.
+  virtual HRESULT GetOwningSystemSignIn(gp::PortalSignIn* sign_in) = 0;
 };
 
 /// The life of a server object in its host: Init, Construct once, then Activate and Deactivate around each request,
@@ -121,6 +133,12 @@ struct IRZServerImpl : virtual IUnknown {
   virtual HRESULT GetDefaultParameters(std::wstring_view name, Ref<IRZServerSolverParams>* parameters) = 0;
   /// E_UNEXPECTED for a name that is not a network dataset layer of the map.
   virtual HRESULT GetNetworkLayer(std::wstring_view name, Ref<carto::NetworkDatasetLayer>* layer) = 0;
+  /// The travel modes that the owning portal configures, as its JSON array, and its default mode's ID; S_FALSE when
+  /// the portal offers none, and the network's own modes hold.
+  virtual HRESULT GetPortalTravelModes(Json* modes, std::wstring* default_id) = 0;
+  /// A locate request for the world's network dataset layer goes to the layer of the region of its first location;
+  /// any other layer name stays as it is.
+  virtual HRESULT SwizzleLocateToRegion(Table* locations, std::wstring* layer_name) = 0;
 };
 
 /// What a host hands the SOAP requests of a service to: the operation out of the request's envelope, and the

@@ -47,7 +47,8 @@ std::vector<ClassEntry> ServerClasses() {
           Creatable<RZServerNetworkDirections>(),
           Creatable<RZServerTravelMode>(),
           Creatable<RZServerNetworkDescription>(),
-          Creatable<RZServerLP>()};
+          Creatable<RZServerLP>(),
+          Creatable<RZServerIP>()};
 }
 
 }  // namespace kovu

@@ -58,6 +58,7 @@ inline constexpr int32_t kStaleDataLogCode = 13019;
 inline constexpr int32_t kContextNotRestoredLogCode = 13021;
 inline constexpr int32_t kOutOfMemoryLogCode = 13022;
 inline constexpr int32_t kCachedLayersLogCode = 13024;
+inline constexpr int32_t kRemoteSolveLogCode = 13029;
 inline constexpr int32_t kUsingLayerDirectoryLogCode = 13025;
 inline constexpr int32_t kNoNetworkLayersLogCode = 13026;
 inline constexpr int32_t kCutoffLogCode = 13028;
@@ -189,6 +190,10 @@ TRAVEXOR_MESSAGE(33040, PropertyNotMapped,
                  L"Input property [%1] could not be mapped to a valid field type or was not specified in the first "
                  L"PropertySet which is used to define the input fields.");
 TRAVEXOR_MESSAGE(7105, CannotReachServer, L"Could not access RZServer.");
+TRAVEXOR_MESSAGE(155, WorldIndexInitialized, L"World index initialized to use [%1].[%2] and default to [%3] region.");
+TRAVEXOR_MESSAGE(156, NotInOneRegion, L"The input points are not all located within a single region.");
+TRAVEXOR_MESSAGE(238, RemoteSolveFailed, L"Solving remote layer [%1] returned an unexpected error [%2].  ");
+TRAVEXOR_MESSAGE(202, NotInCoverageArea, L"The input points are not within the data coverage area.");
 TRAVEXOR_MESSAGE(7140, TraversalNotReturned, L"The region does not support returning the requested FeatureSet [%1].");
 
 }  // namespace Message

@@ -10,6 +10,7 @@
 #include "travexor/server/messages.h"
 #include "travexor/server/network_values.h"
 #include "travexor/server/server.h"
+#include "travexor/server/travel_mode_json.h"
 #include "travexor/server/value_arrays.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
 
@@ -19,7 +20,7 @@ namespace kovu {
 namespace {
 
 /// The network's travel modes, numbered from 1, and the number of its default one; empty when it has none.
-std::pair<Ref<RZServerTravelModeArray>, std::wstring> NetworkTravelModes(const NetworkSchema& network) {
+std::pair<Ref<RZServerTravelModeArray>, std::wstring> GetNetworkTravelModes(const NetworkSchema& network) {
   const auto modes = Make<RZServerTravelModeArray>();
   for (size_t i = 0; i < network.travel_modes.size(); ++i) {
     Check(modes->Add(
@@ -36,6 +37,10 @@ int32_t TrafficSupportOf(const NetworkSchema& network) {
 }  // namespace
 
 Ref<IRZServerNetworkDescription> RZServer::DescribeNetwork(std::wstring_view layer_name, bool per_request) {
+  // The server of a remote region describes its own network.
+  if (world_index_.IsRemoteLayer(layer_name)) {
+    return Require<IRZServerNetworkDescription>(world_index_.LoadCachedNetworkDescription(layer_name, host_.get()));
+  }
   std::wstring owning_system;
   const bool portal_federated =
       host_ && host_->GetEnvironmentProperty(L"OwningSystemURL", &owning_system) == S_OK && !owning_system.empty();
@@ -90,8 +95,20 @@ Ref<IRZServerNetworkDescription> RZServer::DescribeNetwork(std::wstring_view lay
   values.build_time = network->BuildTime() > 0 ? UnixTimeToVariantDate(network->BuildTime()) : 0;
   values.state = static_cast<int32_t>(network->State());
   values.elevation_model = static_cast<int32_t>(schema.elevation_model);
-  if (portal_federated && per_request && use_portal_travel_modes_) NotAvailable(L"travel modes of a portal");
-  std::tie(values.travel_modes, values.default_travel_mode) = NetworkTravelModes(schema);
+  std::tie(values.travel_modes, values.default_travel_mode) = GetNetworkTravelModes(schema);
+  if (portal_federated && per_request && use_portal_travel_modes_) {
+    Json modes;
+    std::wstring default_id;
+    Check(GetPortalTravelModes(&modes, &default_id));
+    if (!modes.IsNull()) {
+      // Modes that are no travel modes leave the network's own.
+      try {
+        values.travel_modes = TravelModesFromJsonArray(modes, schema);
+        values.default_travel_mode = default_id;
+      } catch (const HrException&) {
+      }
+    }
+  }
 
   if (cached) descriptions_.emplace_back(std::wstring(layer_name), description);
   return description;

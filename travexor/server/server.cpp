@@ -34,6 +34,7 @@
 #include "travexor/server/privileges.h"
 #include "travexor/server/route_params.h"
 #include "travexor/server/server_properties.h"
+#include "travexor/server/server_proxy.h"
 #include "travexor/server/service_limits.h"
 #include "travexor/server/solve_time_limit.h"
 #include "travexor/solvers/framework/solve/snapshot_transaction.h"
@@ -94,10 +95,13 @@ std::wstring WithFullStop(std::wstring text) {
   return text;
 }
 
-Ref<SolveTimeLimit> CreateSolveTimeLimit(IRZServerProperties& properties, IRZSolver& solver) {
+/// The service's limit for the solver's kind, within the host's limit for the request.
+Ref<SolveTimeLimit> CreateSolveTimeLimit(IRZServerProperties& properties, IRZSolver& solver, IRZServerHost* host) {
   const PublishedKind* kind = KindOfSolver(solver);
-  return Make<SolveTimeLimit>(kind ? MaxSolveTimeMilliseconds(properties, kind->solver)
-                                   : std::numeric_limits<int32_t>::max());
+  Ref<TrackCancel> request;
+  if (host) host->get_RequestCancel(&request);
+  return Make<SolveTimeLimit>(
+      kind ? MaxSolveTimeMilliseconds(properties, kind->solver) : std::numeric_limits<int32_t>::max(), request);
 }
 
 /// Whether the request is of the kind of the layer's solver.
@@ -175,10 +179,6 @@ HRESULT RZServer::Construct(PropertySet* properties) {
     Check(properties_->Initialize(host_, properties));
     properties_->GetBooleanProperty(L"UsePortalTravelModes", false, &use_portal_travel_modes_);
 
-    // Regional routing and remote layers are configured by these properties; without them nothing changes.
-    for (const auto& [name, value] : *properties) {
-      if (StartsWithNoCase(name, L"WorldIndex_")) NotAvailable(L"regional routing");
-    }
     std::wstring machine;
     std::wstring process;
     if (host_) {
@@ -192,6 +192,7 @@ HRESULT RZServer::Construct(PropertySet* properties) {
       Ref<carto::Map> map;
       if (Check(host_->get_Map(&map)) == S_OK && map) {
         map_ = map;
+        world_index_.Load(*map_, *properties_, host_.get());
         LoadAnalysisLayers(*map_);
         LoadNetworkDatasetLayers(*map_);
         if (layers_.empty() && network_layers_.empty()) {
@@ -211,7 +212,14 @@ void RZServer::LoadAnalysisLayers(carto::Map& map) {
   layers_.clear();
   // Depth first through group layers, in the map's order.
   std::function<void(carto::Layer&)> visit = [&](carto::Layer& layer) {
-    if (As<IRZLayer>(&layer) || dynamic_cast<AnalysisMapLayer*>(&layer)) return AddAnalysisLayer(layer);
+    if (As<IRZLayer>(&layer) || dynamic_cast<AnalysisMapLayer*>(&layer)) {
+      AddAnalysisLayer(layer, layer.Name());
+      // The default region's layers answer for the world too.
+      if (const std::optional<std::wstring> world = world_index_.GetWorldLayerName(layer.Name())) {
+        AddAnalysisLayer(layer, *world);
+      }
+      return;
+    }
     if (auto* group = dynamic_cast<carto::CompositeLayer*>(&layer)) {
       for (const Ref<carto::Layer>& member : group->Layers()) visit(*member);
     }
@@ -224,7 +232,7 @@ void RZServer::LoadAnalysisLayers(carto::Map& map) {
 }
 
 // A layer that cannot be copied, or whose kind the server does not publish, is left out.
-void RZServer::AddAnalysisLayer(carto::Layer& map_layer) {
+void RZServer::AddAnalysisLayer(carto::Layer& map_layer, const std::wstring& name) {
   try {
     auto* analysis = dynamic_cast<AnalysisMapLayer*>(&map_layer);
     const Ref<IRZContext> original =
@@ -239,7 +247,6 @@ void RZServer::AddAnalysisLayer(carto::Layer& map_layer) {
     const Ref<IRZContext> copy = CopyOfContext(*original, *network);
     const auto layer = Create<IRZLayer>(CLSID_RZLayer);
     Check(layer->putref_Context(copy));
-    const std::wstring name = map_layer.Name();
     if (auto* rz_layer = dynamic_cast<carto::Layer*>(layer.get())) rz_layer->Definition().name = name;
 
     const Ref<IRZServerSolverParams> defaults =
@@ -263,6 +270,9 @@ void RZServer::LoadNetworkDatasetLayers(carto::Map& map) {
       try {
         network_layer->GetNetworkDataset();
         network_layers_.push_back({layer.Name(), Ref<carto::NetworkDatasetLayer>(network_layer)});
+        if (const std::optional<std::wstring> world = world_index_.GetWorldLayerName(layer.Name())) {
+          network_layers_.push_back({*world, Ref<carto::NetworkDatasetLayer>(network_layer)});
+        }
       } catch (const HrException&) {
         // A layer whose network is gone is not published.
       }
@@ -273,6 +283,17 @@ void RZServer::LoadNetworkDatasetLayers(carto::Map& map) {
   for (const std::wstring& name : map.LayerNames()) {
     if (const Ref<carto::Layer> layer = map.FindLayer(name)) visit(*layer);
   }
+}
+
+HRESULT RZServer::SwizzleLocateToRegion(Table* locations, std::wstring* layer_name) {
+  if (!layer_name) return E_POINTER;
+  if (layer_name->empty()) return E_POINTER;
+  if (!locations) return S_FALSE;
+  return Guard([&] {
+    std::vector<Ref<Geometry>> first;
+    if (const Ref<Row> row = locations->Search()->Next(); row && row->Shape()) first.push_back(row->Shape());
+    *layer_name = world_index_.SwizzleLocateToRegion(first, *layer_name);
+  });
 }
 
 const RZServer::PublishedLayer& RZServer::FindLayer(std::wstring_view name) const {
@@ -328,6 +349,9 @@ HRESULT RZServer::GetRZLayerNames(ServerLayerKind kind, Ref<StringArray>* names)
       const Ref<IRZSolver> solver = Get(Get(published.layer, &IRZLayer::get_Context), &IRZContext::get_Solver);
       if (KindOfSolver(*solver) == &*found) result->push_back(published.name);
     }
+    for (std::wstring& name : world_index_.GetRemoteLayerNames(static_cast<size_t>(kind))) {
+      result->push_back(std::move(name));
+    }
     *names = result;
   });
 }
@@ -341,14 +365,25 @@ HRESULT RZServer::GetNetworkDescription(std::wstring_view layer_name, Ref<IUnkno
 HRESULT RZServer::GetSolverParameters(std::wstring_view layer_name, Ref<IRZServerSolverParams>* parameters) {
   if (!parameters) return E_POINTER;
   parameters->reset();
-  return Guard([&] { *parameters = NewParameters(layer_name, {}, false, true); });
+  return Guard([&] {
+    *parameters = world_index_.IsRemoteLayer(layer_name) ? world_index_.LoadCachedSolverParams(layer_name, host_.get())
+                                                         : NewParameters(layer_name, {}, false, true);
+  });
 }
 
 HRESULT RZServer::GetSolverParameters2(std::wstring_view layer_name, std::wstring_view layer_token,
                                        bool populate_classes, Ref<IRZServerSolverParams>* parameters) {
   if (!parameters) return E_POINTER;
   parameters->reset();
-  return Guard([&] { *parameters = NewParameters(layer_name, layer_token, populate_classes, false); });
+  return Guard([&] {
+    if (world_index_.IsRemoteLayer(layer_name)) {
+      // Asked of the remote server every time: the answer depends on the token.
+      Check(world_index_.GetRemoteServer(layer_name, host_.get())
+                ->GetSolverParameters2(layer_name, layer_token, populate_classes, parameters));
+      return;
+    }
+    *parameters = NewParameters(layer_name, layer_token, populate_classes, false);
+  });
 }
 
 Ref<IRZServerSolverParams> RZServer::NewParameters(std::wstring_view layer_name, std::wstring_view token,
@@ -436,7 +471,15 @@ HRESULT RZServer::SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerS
   metrics.End(RequestStage::kCheckPrivilege);
 
   SwitchMetrics(parameters);
+  try {
+    world_index_.SwizzleToRegion(parameters);
+  } catch (const HrException& error) {
+    if (error.Code() == kNotInOneRegion && !Get(&parameters, &IRZServerSolverParams::get_ReturnPartialResultsOnError)) {
+      throw;
+    }
+  }
   const std::wstring layer_name = Get(&parameters, &IRZServerSolverParams::get_RZLayerName);
+  if (world_index_.IsRemoteLayer(layer_name)) return SolveRemotely(layer_name, parameters, results);
 
   metrics.Start(RequestStage::kGetLayer);
   const PublishedLayer& published = FindLayer(layer_name);
@@ -536,6 +579,28 @@ HRESULT RZServer::SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerS
   return S_OK;
 }
 
+// The region's own server solves the request; its answer is this server's.
+HRESULT RZServer::SolveRemotely(const std::wstring& layer_name, IRZServerSolverParams& parameters,
+                                Ref<IRZServerSolverResults>& results) {
+  HRESULT solved = E_FAIL;
+  try {
+    solved = world_index_.GetRemoteServer(layer_name, host_.get())->Solve(&parameters, true, &results);
+  } catch (...) {
+    solved = HResultFromCurrentException();
+  }
+  if (Failed(solved) || !results) {
+    if (!Failed(solved)) solved = E_FAIL;
+    const std::wstring text = Message::RemoteSolveFailed(layer_name, static_cast<int32_t>(solved)) + ErrorInfoText();
+    LogToHost(host_, ServerLogLevel::kError, kSolveLogSource, kRemoteSolveLogCode, text);
+    return SetError(solved, text);
+  }
+  if (const Ref<Messages> messages = Get(results, &IRZServerSolverResults::get_SolveMessages)) {
+    LogSolveMessages(*messages);
+  }
+  LogServiceUsage(layer_name, *results);
+  return S_OK;
+}
+
 Ref<IRZContext> RZServer::ContextToSolve(const PublishedLayer& published, IRZServerSolverParams&,
                                          const std::wstring& token) {
   const Ref<IRZContext> original = Get(published.layer, &IRZLayer::get_Context);
@@ -561,7 +626,7 @@ HRESULT RZServer::ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameter
   const Ref<IRZContext> context = Get(&layer, &IRZLayer::get_Context);
   const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
   const auto messages = Make<Messages>();
-  const Ref<SolveTimeLimit> time_limit = CreateSolveTimeLimit(*properties_, *solver);
+  const Ref<SolveTimeLimit> time_limit = CreateSolveTimeLimit(*properties_, *solver, host_.get());
   const bool partial_results = Get(&parameters, &IRZServerSolverParams::get_ReturnPartialResultsOnError);
   const auto impl = Require<IRZServerSolverParamsImpl>(&parameters);
   const Ref<IUnknown> directions_output = Get(impl, &IRZServerSolverParamsImpl::GetDirectionsOutput);
@@ -652,8 +717,8 @@ void RZServer::LogServiceUsage(std::wstring_view layer_name, IRZServerSolverResu
   const size_t underscore = layer_name.find(L'_');
   const std::wstring_view service =
       underscore == std::wstring_view::npos ? layer_name : layer_name.substr(underscore + 1);
-  // The provider of a regional layer stands between the two; there are no regional layers here.
-  const std::wstring task = std::wstring(service) + L"::::" + usage_text_;
+  // The provider of a regional layer stands between the two.
+  const std::wstring task = std::wstring(service) + L"::" + world_index_.ProviderOf(layer_name) + L"::" + usage_text_;
   LogToHost(host_, ServerLogLevel::kInfo, kSolveLogSource, kUsageLogCode, Message::ServiceUsage(usage_count_, task));
   GetPerformanceMetrics().SetNumObjects(usage_count_);
 }

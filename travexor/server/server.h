@@ -8,6 +8,7 @@
 #include "travexor/interfaces/class_ids/server.h"
 #include "travexor/interfaces/server.h"
 #include "travexor/interfaces/server_parameters.h"
+#include "travexor/server/world_index.h"
 
 namespace kovu {
 
@@ -62,6 +63,8 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   HRESULT FindAnalysisLayer(std::wstring_view name, Ref<IRZLayer>* layer) override;
   HRESULT GetDefaultParameters(std::wstring_view name, Ref<IRZServerSolverParams>* parameters) override;
   HRESULT GetNetworkLayer(std::wstring_view name, Ref<carto::NetworkDatasetLayer>* layer) override;
+  HRESULT GetPortalTravelModes(Json* modes, std::wstring* default_id) override;
+  HRESULT SwizzleLocateToRegion(Table* locations, std::wstring* layer_name) override;
 
   HRESULT HandleSoapRequest(const SoapMessage& request, std::optional<SoapMessage>* response) override;
 
@@ -81,11 +84,14 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   struct SolveSource;
 
   void LoadAnalysisLayers(carto::Map& map);
-  void AddAnalysisLayer(carto::Layer& map_layer);
+  /// Publishes the layer under `name`.
+  void AddAnalysisLayer(carto::Layer& map_layer, const std::wstring& name);
   void LoadNetworkDatasetLayers(carto::Map& map);
   const PublishedLayer& FindLayer(std::wstring_view name) const;
 
   HRESULT SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerSolverResults>& results);
+  HRESULT SolveRemotely(const std::wstring& layer_name, IRZServerSolverParams& parameters,
+                        Ref<IRZServerSolverResults>& results);
   HRESULT ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameters, Ref<IRZServerSolverResults>& results);
   Ref<IRZContext> ContextToSolve(const PublishedLayer& published, IRZServerSolverParams& parameters,
                                  const std::wstring& token);
@@ -125,7 +131,10 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   /// The descriptions of the layers' networks, by layer name.
   std::vector<std::pair<std::wstring, Ref<IRZServerNetworkDescription>>> descriptions_;
   Ref<IRZDirectionsEngine> directions_engine_;
+  WorldIndex world_index_;
   bool use_portal_travel_modes_ = false;
+  /// The owning portal's task that lists its travel modes; found on the first call that asks for them.
+  std::wstring travel_modes_url_;
   bool rest_caller_times_solve_ = false;
   /// Of the latest solve, for the usage log.
   double usage_value_ = -1;

@@ -1,9 +1,14 @@
 #include "travexor/server/server_proxy.h"
 
 #include <array>
+#include <chrono>
 
+#include "platform/com/utf8.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/json.h"
+#include "platform/framework/soap_envelope.h"
+#include "platform/framework/text.h"
+#include "platform/http/http_client.h"
 #include "platform/store/table.h"
 #include "travexor/interfaces/server_arrays.h"
 #include "travexor/interfaces/server_parameters.h"
@@ -67,7 +72,7 @@ HRESULT RZServerProxyBase::GetRZLayerNames(ServerLayerKind kind, Ref<StringArray
   if (!names) return E_POINTER;
   names->reset();
   return Guard([&]() -> HRESULT {
-    SoapMessage request(L"GetRZLayerNames");
+    SoapMessage request(L"GetRZLayerNames", version_);
     const auto index = static_cast<size_t>(kind);
     // A kind of no name is sent as none, which the server refuses.
     request.Parameters().Add(L"LayerType",
@@ -84,7 +89,7 @@ HRESULT RZServerProxyBase::GetNetworkDescription(std::wstring_view layer_name, R
   if (!description) return E_POINTER;
   description->reset();
   return Guard([&]() -> HRESULT {
-    SoapMessage request(L"GetNetworkDescription");
+    SoapMessage request(L"GetNetworkDescription", version_);
     request.Parameters().Add(L"RZLayerName", std::wstring(layer_name));
     std::optional<SoapMessage> response;
     const Ref<IUnknown> result = Ask(request, response);
@@ -98,7 +103,7 @@ HRESULT RZServerProxyBase::GetSolverParameters(std::wstring_view layer_name, Ref
   if (!parameters) return E_POINTER;
   parameters->reset();
   return Guard([&]() -> HRESULT {
-    SoapMessage request(L"GetSolverParameters");
+    SoapMessage request(L"GetSolverParameters", version_);
     request.Parameters().Add(L"RZLayerName", std::wstring(layer_name));
     std::optional<SoapMessage> response;
     const Ref<IUnknown> result = Ask(request, response);
@@ -113,7 +118,7 @@ HRESULT RZServerProxyBase::GetSolverParameters2(std::wstring_view layer_name, st
   if (!parameters) return E_POINTER;
   parameters->reset();
   return Guard([&]() -> HRESULT {
-    SoapMessage request(L"GetSolverParameters2");
+    SoapMessage request(L"GetSolverParameters2", version_);
     request.Parameters()
         .Add(L"RZLayerName", std::wstring(layer_name))
         .Add(L"LayerToken", std::wstring(layer_token))
@@ -134,7 +139,7 @@ HRESULT RZServerProxyBase::Solve(IRZServerSolverParams* parameters, bool meterin
   return Guard([&]() -> HRESULT {
     const auto server_side = Require<IRZServerSolverParamsImpl>(parameters);
     const BinaryGeometriesScope binary(*server_side);
-    SoapMessage request(L"Solve");
+    SoapMessage request(L"Solve", version_);
     XMLSerializeData elements = request.Parameters();
     elements.Add(L"SolverParams", static_cast<const IUnknown*>(parameters)).Add(L"FlowdownMetering", metering);
     const auto time = As<IRZTimeAwareSolverSettings>(parameters);
@@ -201,6 +206,32 @@ HRESULT RZServerLP::SendMessage(const SoapMessage& request, std::optional<SoapMe
     std::optional<SoapMessage> answer;
     Check(server_->HandleSoapRequest(SoapMessage::Parse(request.ToString()), &answer));
     if (answer) response->emplace(SoapMessage::Parse(answer->ToString()));
+  });
+}
+
+HRESULT RZServerIP::get_ServiceUrl(std::wstring* url) { return Give(url, service_url_); }
+
+HRESULT RZServerIP::put_ServiceUrl(std::wstring_view url) { return Keep(service_url_, std::wstring(url)); }
+
+HRESULT RZServerIP::SendMessage(const SoapMessage& request, std::optional<SoapMessage>* response) {
+  if (service_url_.empty()) return E_UNEXPECTED;
+  return Guard([&] {
+    SoapMessage message = SoapMessage::Parse(request.ToString());
+    http::Request call{.method = "POST", .url = ToUtf8(service_url_)};
+    call.headers = {{"Content-Type", std::string(kSoapContentType)}, {"SOAPAction", "\"\""}};
+    call.body = WriteSoapEnvelope(message);
+    if (Timeout() > 0) {
+      const std::chrono::milliseconds limit(Timeout());
+      call.timeouts = {.resolve = limit, .connect = limit, .handshake = limit, .read = limit};
+    }
+    const http::Response answer = http::Send(call);
+    const bool is_xml = answer.Find("Content-Type").value_or("").find("xml") != std::string_view::npos;
+    if (!is_xml) {
+      throw HrException(kCannotReachServer,
+                        Format(L"{} answered HTTP {} without a SOAP envelope.", service_url_, answer.status));
+    }
+    // A fault throws its own code and text.
+    response->emplace(ReadSoapEnvelope(answer.body));
   });
 }
 

@@ -26,11 +26,26 @@ class RZServerProxyBase : public Implements<Unknown, IRZServer> {
   /// With `metering` the answer carries the figures of the service's usage.
   HRESULT Solve(IRZServerSolverParams* parameters, bool metering, Ref<IRZServerSolverResults>* results);
 
+  /// The namespace of the requests' documents, which says the release whose objects they hold; the current one by
+  /// default.
+  HRESULT put_MessageNamespace(std::wstring_view xml_namespace) {
+    version_ = XmlNamespaceUtil::MapNamespaceToVersion(xml_namespace);
+    return S_OK;
+  }
+  /// Milliseconds that a request may take; a value below 1 is none.
+  HRESULT put_Timeout(int32_t milliseconds) { return Keep(timeout_ms_, milliseconds < 1 ? -1 : milliseconds); }
+  HRESULT get_Timeout(int32_t* milliseconds) { return Give(milliseconds, timeout_ms_); }
+
  protected:
   /// The answer to a request; a failure leaves its description as the thread's error info.
   virtual HRESULT SendMessage(const SoapMessage& request, std::optional<SoapMessage>* response) = 0;
+  /// Milliseconds that a request may take; -1 for none.
+  int32_t Timeout() const { return timeout_ms_; }
 
  private:
+  DocumentVersion version_ = kCurrentDocumentVersion;
+  int32_t timeout_ms_ = -1;
+
   /// The "Result" of the answer to a request; null when the answer has none.
   Ref<IUnknown> Ask(const SoapMessage& request, std::optional<SoapMessage>& response);
 };
@@ -48,6 +63,22 @@ class RZServerLP final : public RZServerProxyBase {
 
  private:
   Ref<ISoapRequestHandler> server_;
+};
+
+/// The proxy of a server object on another server, whose requests go as SOAP envelopes over HTTP to the service's
+/// address, {server}/services/{service}/RZServer.
+class RZServerIP final : public RZServerProxyBase {
+ public:
+  static constexpr ClassInfo kClass{CLSID_RZServerIP, L"RZServerIP"};
+
+  HRESULT get_ServiceUrl(std::wstring* url);
+  HRESULT put_ServiceUrl(std::wstring_view url);
+
+ protected:
+  HRESULT SendMessage(const SoapMessage& request, std::optional<SoapMessage>* response) override;
+
+ private:
+  std::wstring service_url_;
 };
 
 }  // namespace kovu

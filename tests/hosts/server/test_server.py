@@ -87,6 +87,65 @@ def decode_compressed_geometry(text):
     return vertices
 
 
+XSI_TYPE = "{http://www.w3.org/2001/XMLSchema-instance}type"
+
+
+def soap_places(namespace, name, places):
+    """An input location set of the server's SOAP form: one property set of X and Y for each place."""
+    from lxml import etree
+    element = etree.Element(f"{{{namespace}}}{name}", {XSI_TYPE: "typens:RZServerPropertySets"},
+                            nsmap={"typens": namespace, "xs": "http://www.w3.org/2001/XMLSchema"})
+    sets = etree.SubElement(element, f"{{{namespace}}}PropertySets", {XSI_TYPE: "typens:ArrayOfPropertySet"})
+    for x, y in places:
+        place = etree.SubElement(sets, f"{{{namespace}}}PropertySet", {XSI_TYPE: "typens:PropertySet"})
+        for key, value in (("X", x), ("Y", y)):
+            item = etree.SubElement(place, f"{{{namespace}}}Property")
+            etree.SubElement(item, f"{{{namespace}}}Key").text = key
+            etree.SubElement(item, f"{{{namespace}}}Value", {XSI_TYPE: "xs:double"}).text = str(value)
+    return element
+
+
+def soap_solve(service, layer, inputs, settings=None, **switches):
+    """The members of the Result of a SOAP Solve on a layer, with the layer's own parameters as GetSolverParameters
+    gives them, these inputs (class name to places) and these settings (element name to text) over them."""
+    from lxml import etree
+    parameters = service.GetSolverParameters(RZLayerName=layer)
+    namespace = etree.QName(parameters._value_1[0]).namespace
+    members = []
+    for member in parameters._value_1:
+        name = etree.QName(member).localname
+        if name in inputs:
+            continue
+        if settings and name in settings:
+            member.text = settings[name]
+        members.append(member)
+    members += [soap_places(namespace, name, places) for name, places in inputs.items()]
+    kind = "RZServer" + {"ClosestFacility": "ClosestFacility", "ODCostMatrix": "ODCostMatrix",
+                          "ServiceArea": "ServiceArea"}.get(layer, "Route") + "Params"
+    answer = service.Solve(SolverParams={"_value_1": members, "_attr_1": {XSI_TYPE: "typens:" + kind}}, **switches)
+    return answer, {etree.QName(member).localname: member for member in answer.Result._value_1}
+
+
+def record_rows(record_set):
+    """The rows of a record set in the server's XML form, each a dictionary from field name to the value's text; a
+    geometry gives its coordinates as JSON."""
+    from lxml import etree
+    local = lambda element: etree.QName(element).localname
+    fields = [next(child.text for child in field if local(child) == "Name")
+              for part in record_set if local(part) == "Fields" for field in part]
+    rows = []
+    for part in record_set:
+        if local(part) != "Records":
+            continue
+        for record in part:
+            values = []
+            for value in record:
+                coordinates = [child for child in value if local(child) == "Coordinates"]
+                values.append(json.loads(coordinates[0].text) if coordinates else value.text)
+            rows.append(dict(zip(fields, values)))
+    return rows
+
+
 class FeatureServer:
     """A web server on 127.0.0.1 that serves the record sets given to it, for inputs that a request names by URL."""
 
@@ -258,18 +317,39 @@ class ServerTest(unittest.TestCase):
         for total in totals[1:]:
             self.assertAlmostEqual(totals[0], total, places=9)
 
+    kinds_answers = None
+
+    @classmethod
+    def command_line_kinds(cls):
+        """What the command line solves on the closest-facility, cost-matrix and service-area layers of a second
+        project: the closest facility's routes as (FacilityID, Total_TravelTime), the costs by (OriginID,
+        DestinationID), and the service area's polygons as GeoJSON features."""
+        if cls.kinds_answers is None:
+            west, east = WEST_AND_EAST
+            project = make_town_project(tempfile.mkdtemp(prefix="travexor-cli-", dir=cls.folder))
+            add_places(project, "ClosestFacility", "Facilities", [west, MIDDLE])
+            add_places(project, "ClosestFacility", "Incidents", [east])
+            add_places(project, "ODCostMatrix", "Origins", [east, MIDDLE])
+            add_places(project, "ODCostMatrix", "Destinations", [west, MIDDLE])
+            add_places(project, "ServiceArea", "Facilities", [MIDDLE])
+            for layer in ("ClosestFacility", "ODCostMatrix", "ServiceArea"):
+                run("Solve", layer, folder=project)
+            run("export", "ServiceArea/Polygons", "polygons.geojson", folder=project)
+            with open(os.path.join(project, "polygons.geojson")) as file:
+                polygons = json.load(file)["features"]
+            cls.kinds_answers = {
+                "routes": [(int(row["FacilityID"]), float(row["Total_TravelTime"]))
+                           for row in exported_rows(project, "ClosestFacility/Routes")],
+                "costs": {(int(row["OriginID"]), int(row["DestinationID"])): float(row["Total_TravelTime"])
+                          for row in exported_rows(project, "ODCostMatrix/Lines")},
+                "polygons": polygons}
+        return cls.kinds_answers
+
     def test_solves_each_kind_of_layer_as_the_command_line_does(self):
         """Closest facility, cost matrix and service area over HTTP give the command line's answers on the same layer."""
         west, east = WEST_AND_EAST
         text = lambda places: ";".join(f"{x},{y}" for x, y in places)
-        project = make_town_project(tempfile.mkdtemp(prefix="travexor-cli-", dir=self.folder))
-        add_places(project, "ClosestFacility", "Facilities", [west, MIDDLE])
-        add_places(project, "ClosestFacility", "Incidents", [east])
-        add_places(project, "ODCostMatrix", "Origins", [east, MIDDLE])
-        add_places(project, "ODCostMatrix", "Destinations", [west, MIDDLE])
-        add_places(project, "ServiceArea", "Facilities", [MIDDLE])
-        for layer in ("ClosestFacility", "ODCostMatrix", "ServiceArea"):
-            run("Solve", layer, folder=project)
+        answers = self.command_line_kinds()
 
         status, answer = self.call("/networkLayers/ClosestFacility/solveClosestFacility",
                                    {"facilities": text([west, MIDDLE]), "incidents": text([east]),
@@ -277,14 +357,12 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(status, 200, answer)
         served = [(row["attributes"]["FacilityID"], row["attributes"]["Total_TravelTime"])
                   for row in answer["routes"]["features"]]
-        exported = [(int(row["FacilityID"]), float(row["Total_TravelTime"]))
-                    for row in exported_rows(project, "ClosestFacility/Routes")]
+        exported = answers["routes"]
         self.assertEqual([facility for facility, _ in served], [facility for facility, _ in exported])
         self.assertEqual(len(served), 1)
         self.assertAlmostEqual(served[0][1], exported[0][1], places=9)
 
-        expected = {(int(row["OriginID"]), int(row["DestinationID"])): float(row["Total_TravelTime"])
-                    for row in exported_rows(project, "ODCostMatrix/Lines")}
+        expected = answers["costs"]
         self.assertEqual(len(expected), 4)
         inputs = {"origins": text([east, MIDDLE]), "destinations": text([west, MIDDLE])}
         status, matrix = self.call("/networkLayers/ODCostMatrix/solveODCostMatrix", inputs, post=True)
@@ -307,9 +385,7 @@ class ServerTest(unittest.TestCase):
         status, areas = self.call("/networkLayers/ServiceArea/solveServiceArea",
                                   {"facilities": text([MIDDLE]), "outSR": "4326"}, post=True)
         self.assertEqual(status, 200, areas)
-        run("export", "ServiceArea/Polygons", "polygons.geojson", folder=project)
-        with open(os.path.join(project, "polygons.geojson")) as file:
-            polygons = json.load(file)["features"]
+        polygons = answers["polygons"]
         served = areas["saPolygons"]["features"]
         self.assertEqual([row["attributes"]["ToBreak"] for row in served],
                          [row["properties"]["ToBreak"] for row in polygons])
@@ -334,26 +410,10 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(members["RZLayerName"].text, "Route")
 
         # The stops go in as property sets of their coordinates, in the network's coordinates.
-        namespace = etree.QName(members["RZLayerName"]).namespace
-        xsi = "{http://www.w3.org/2001/XMLSchema-instance}type"
-        stops = etree.Element(f"{{{namespace}}}Stops", {xsi: "typens:RZServerPropertySets"},
-                              nsmap={"typens": namespace, "xs": "http://www.w3.org/2001/XMLSchema"})
-        sets = etree.SubElement(stops, f"{{{namespace}}}PropertySets", {xsi: "typens:ArrayOfPropertySet"})
-        for x, y in WEST_AND_EAST:
-            stop = etree.SubElement(sets, f"{{{namespace}}}PropertySet", {xsi: "typens:PropertySet"})
-            for key, value in (("X", x), ("Y", y)):
-                item = etree.SubElement(stop, f"{{{namespace}}}Property")
-                etree.SubElement(item, f"{{{namespace}}}Key").text = key
-                etree.SubElement(item, f"{{{namespace}}}Value", {xsi: "xs:double"}).text = str(value)
-        content = [*parameters._value_1, stops]
-        answer = client.service.Solve(SolverParams={"_value_1": content, "_attr_1": {xsi: "typens:RZServerRouteParams"}},
-                                      returnTraversedEdges=True)
-        result = etree.Element("Result")
-        result.extend(answer.Result._value_1)
+        answer, result = soap_solve(client.service, "Route", {"Stops": WEST_AND_EAST}, returnTraversedEdges=True)
         # The route's cost in the layer's impedance, travel time.
-        totals = [float(value.text) for value in result.iter()
-                  if value.getparent() is not None and etree.QName(value.getparent()).localname == "TotalImpedances"]
-        self.assertEqual(len(totals), 1, etree.tostring(result)[:2000])
+        totals = [float(value.text) for value in result["TotalImpedances"]]
+        self.assertEqual(len(totals), 1)
         self.assertIsNotNone(answer.traversedEdges)
 
         coordinates = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
@@ -364,6 +424,86 @@ class ServerTest(unittest.TestCase):
         with self.assertRaises(zeep.exceptions.Fault) as fault:
             client.service.GetSolverParameters(RZLayerName="NoSuchLayer")
         self.assertIn("NoSuchLayer", fault.exception.message)
+
+    def test_a_soap_client_solves_each_kind_as_rest_and_the_command_line_do(self):
+        import zeep
+        service = zeep.Client(self.address + SOAP_SERVICE + "?wsdl").service
+        west, east = WEST_AND_EAST
+        text = lambda places: ";".join(f"{x},{y}" for x, y in places)
+        answers = self.command_line_kinds()
+
+        _, result = soap_solve(service, "ClosestFacility", {"Facilities": [west, MIDDLE], "Incidents": [east]},
+                               {"ReturnCFRoutes": "true"})
+        served = [(int(row["FacilityID"]), float(row["Total_TravelTime"])) for row in record_rows(result["CFRoutes"])]
+        status, rest = self.call("/networkLayers/ClosestFacility/solveClosestFacility",
+                                 {"facilities": text([west, MIDDLE]), "incidents": text([east]),
+                                  "returnCFRoutes": "true", "returnDirections": "false"}, post=True)
+        self.assertEqual(status, 200, rest)
+        by_rest = [(row["attributes"]["FacilityID"], row["attributes"]["Total_TravelTime"])
+                   for row in rest["routes"]["features"]]
+        self.assertEqual(len(served), 1)
+        for other in (answers["routes"], by_rest):
+            self.assertEqual([facility for facility, _ in served], [facility for facility, _ in other])
+            self.assertAlmostEqual(served[0][1], other[0][1], places=9)
+
+        _, result = soap_solve(service, "ODCostMatrix", {"Origins": [east, MIDDLE], "Destinations": [west, MIDDLE]},
+                               {"ReturnODLines": "true", "ReturnODMatrix": "false"})
+        by_soap = {(int(row["OriginID"]), int(row["DestinationID"])): float(row["Total_TravelTime"])
+                   for row in record_rows(result["ODLines"])}
+        status, rest = self.call("/networkLayers/ODCostMatrix/solveODCostMatrix",
+                                 {"origins": text([east, MIDDLE]), "destinations": text([west, MIDDLE]),
+                                  "outputType": "kovuRZODOutputNoLines"}, post=True)
+        self.assertEqual(status, 200, rest)
+        by_rest = {(row["attributes"]["OriginID"], row["attributes"]["DestinationID"]):
+                   row["attributes"]["Total_TravelTime"] for row in rest["odLines"]["features"]}
+        self.assertEqual(len(by_soap), 4)
+        for other in (answers["costs"], by_rest):
+            self.assertEqual(sorted(by_soap), sorted(other))
+            for pair, cost in by_soap.items():
+                self.assertAlmostEqual(cost, other[pair], places=9, msg=pair)
+
+        _, result = soap_solve(service, "ServiceArea", {"Facilities": [MIDDLE]}, {"ReturnSAPolygons": "true"})
+        polygons = record_rows(result["SAPolygons"])
+        status, rest = self.call("/networkLayers/ServiceArea/solveServiceArea", {"facilities": text([MIDDLE])},
+                                 post=True)
+        self.assertEqual(status, 200, rest)
+        self.assertTrue(polygons)
+        self.assertEqual([float(row["ToBreak"]) for row in polygons],
+                         [row["properties"]["ToBreak"] for row in answers["polygons"]])
+        self.assertEqual([float(row["ToBreak"]) for row in polygons],
+                         [row["attributes"]["ToBreak"] for row in rest["saPolygons"]["features"]])
+        for row, other in zip(polygons, rest["saPolygons"]["features"]):
+            areas = sorted(ring_area(ring) for ring in row["Shape"]["rings"])
+            self.assertGreater(areas[-1], 0)
+            self.assertAlmostEqual(areas[-1], sorted(ring_area(ring) for ring in other["geometry"]["rings"])[-1],
+                                   delta=1e-9 * areas[-1])
+
+    def test_a_soap_client_speaks_each_document_version_that_the_description_names(self):
+        import zeep
+        from lxml import etree
+        client = zeep.Client(self.address + SOAP_SERVICE + "?wsdl")
+        ports = list(client.wsdl.services["RZServer"].ports)
+        self.assertEqual(ports[0], "RZServerPort")
+        # Each release's parameters hold what that release knew: 9.3 ends after the attribute parameters, 10.1
+        # after the layer token, and later ones go on with the travel mode.
+        cases = [("RZServerPort", "340", True, True), ("RZServerPort101", "5", True, False),
+                 ("RZServerPort93", "3", False, False)]
+        totals = []
+        for port, version, has_token, has_travel_mode in cases:
+            with self.subTest(port=port):
+                self.assertIn(port, ports)
+                service = client.bind("RZServer", port)
+                parameters = service.GetSolverParameters(RZLayerName="Route")
+                names = [etree.QName(member).localname for member in parameters._value_1]
+                self.assertEqual({etree.QName(member).namespace for member in parameters._value_1},
+                                 {"urn:kovu:lumarq:schemas:" + version})
+                self.assertIn("AttributeParameterValues", names)
+                self.assertEqual("LayerToken" in names, has_token)
+                self.assertEqual("TravelMode" in names, has_travel_mode)
+                _, result = soap_solve(service, "Route", {"Stops": WEST_AND_EAST})
+                totals.append(float(result["TotalImpedances"][0].text))
+        for total in totals[1:]:
+            self.assertAlmostEqual(total, totals[0], places=9)
 
     def test_answers_bad_soap_requests_with_faults(self):
         url = self.address + SOAP_SERVICE
@@ -573,3 +713,85 @@ class ProxyTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SavedLayerTest(unittest.TestCase):
+    """Two servers of one project whose saved layers go to one folder, and a server whose requests have 1 ms."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="travexor-saved-")
+        cls.project = make_town_project(cls.folder)
+        layers = os.path.join(cls.folder, "layers")
+        os.mkdir(layers)
+        cls.log = open(os.path.join(cls.folder, "servers.log"), "w+")
+        cls.servers, cls.addresses = [], []
+        for name, limit in (("a", 20000), ("b", 20000), ("hurried", 1)):
+            config_file = os.path.join(cls.folder, f"server-{name}.json")
+            with open(config_file, "w") as file:
+                json.dump({"port": 0, "workers": 1, "requestTimeLimitMilliseconds": limit,
+                           "services": [{"project": cls.project, "properties": {"RZLayerDir": layers}}]}, file)
+            server, address = start_server(config_file, cls.log)
+            cls.servers.append(server)
+            cls.addresses.append(address)
+
+    @classmethod
+    def tearDownClass(cls):
+        for server in cls.servers:
+            server.send_signal(signal.SIGTERM)
+            server.wait(timeout=30)
+        cls.log.close()
+        shutil.rmtree(cls.folder, True)
+
+    def test_a_saved_layer_solves_on_its_token_in_another_server_until_the_network_is_rebuilt(self):
+        import zeep
+        import zeep.exceptions
+        from lxml import etree
+        saving, solving = (zeep.Client(address + SOAP_SERVICE + "?wsdl").service for address in self.addresses[:2])
+        _, saved = soap_solve(saving, "Route", {"Stops": WEST_AND_EAST}, {"SaveLayerOnServer": "true"})
+        token = saved["LayerToken"].text
+        self.assertRegex(token, "^[0-9a-f]{32}_[0-9]+$")
+        total = float(saved["TotalImpedances"][0].text)
+
+        # The other server finds the layer, with its stops, under the token alone.
+        parameters = solving.GetSolverParameters2(RZLayerName="Route", LayerToken=token, PopulateRZClasses=True)
+        self.assertIn("Stops", [etree.QName(member).localname for member in parameters._value_1])
+        _, again = soap_solve(solving, "Route", {}, {"LayerToken": token})
+        self.assertAlmostEqual(float(again["TotalImpedances"][0].text), total, places=9)
+
+        for refused in ("../x", "../" + token, token + "/../x"):
+            with self.subTest(token=refused):
+                with self.assertRaises(zeep.exceptions.Fault) as fault:
+                    soap_solve(solving, "Route", {}, {"LayerToken": refused})
+                self.assertIn("token", fault.exception.message.lower())
+                with self.assertRaises(zeep.exceptions.Fault):
+                    solving.GetSolverParameters2(RZLayerName="Route", LayerToken=refused)
+
+        # A server that opens the network after it was built again refuses the token: the saved layer may name
+        # elements that are gone.
+        time.sleep(1.1)
+        run("BuildNetwork", "town.lms/main/Streets_ND", folder=self.project)
+        server, address = start_server(os.path.join(self.folder, "server-b.json"), self.log)
+        try:
+            rebuilt = zeep.Client(address + SOAP_SERVICE + "?wsdl").service
+            with self.assertRaises(zeep.exceptions.Fault) as stale:
+                soap_solve(rebuilt, "Route", {}, {"LayerToken": token})
+            self.assertIn("has been built since the layer was saved", stale.exception.message)
+        finally:
+            server.send_signal(signal.SIGTERM)
+            server.wait(timeout=30)
+            server.stdout.close()
+
+    def test_the_request_time_limit_cancels_the_solve(self):
+        def workers():
+            with open(f"/proc/{self.servers[2].pid}/task/{self.servers[2].pid}/children") as children:
+                return children.read().split()
+        before = workers()
+        url = self.addresses[2] + SERVICE + "/networkLayers/Route/solve"
+        form = urllib.parse.urlencode({"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
+                                       "returnDirections": "false"})
+        status, body = get_json(urllib.request.Request(url, data=form.encode()))
+        self.assertNotEqual(status, 200, body)
+        self.assertIn("time", body["error"]["message"].lower())
+        # The limit ended the solve, not the worker.
+        self.assertEqual(workers(), before)

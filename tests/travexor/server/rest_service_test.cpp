@@ -33,7 +33,8 @@ class TwoBlocksService final : public PublishedService {
         properties_(ServerProperties({{L"LogRestSolveParameters", L"true"},
                                       {L"Route_MaxStops", L"50"},
                                       {L"Route_MaxGeodesicDistanceUnits", L"kovuMiles"},
-                                      {L"ServiceArea_MaxBreaks", L"5"}})) {}
+                                      {L"ServiceArea_MaxBreaks", L"5"},
+                                      {L"UsePortalTravelModes", L"true"}})) {}
 
   IRZServerProperties& Properties() override { return *properties_; }
   std::wstring Description() override { return L"Two blocks"; }
@@ -72,7 +73,19 @@ class TwoBlocksService final : public PublishedService {
     return results;
   }
 
+  bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) override {
+    if (environment.owning_system_url.empty()) throw HrException(E_UNEXPECTED, L"No portal owns this service.");
+    if (!portal_modes) return false;
+    modes = *portal_modes;
+    default_id = L"2";
+    return true;
+  }
+
+  std::wstring LocateLayer(std::wstring_view layer, Table*) override { return std::wstring(layer); }
+
   const TestNetwork& town() const { return town_; }
+  /// What the owning portal offers; none by default.
+  std::optional<Json> portal_modes;
 
  private:
   TestNetwork town_;
@@ -126,6 +139,27 @@ std::vector<std::wstring> MemberNames(const Json& object) {
   std::vector<std::wstring> names;
   for (const auto& [name, value] : object.members()) names.push_back(name);
   return names;
+}
+
+TEST_F(RestServiceTest, RetrievesTheTravelModesOfThePortalThatOwnsTheServer) {
+  RestCall call{.resource = L"networkLayers/Route/retrieveTravelModes"};
+  call.environment.owning_system_url = L"https://portal.example/portal";
+  call.environment.request_id = L"r1";
+  service_.portal_modes = Json::Parse(LR"([{"name": "Walking", "id": "1"}, {"name": "Trucking", "id": "2"}])");
+  const RestAnswer portal = rest_.Answer(call);
+  ASSERT_EQ(portal.status, 200);
+  EXPECT_EQ(MemberNames(portal.body),
+            (std::vector<std::wstring>{L"currentVersion", L"defaultTravelMode", L"supportedTravelModes"}));
+  EXPECT_EQ(portal.body[L"defaultTravelMode"].AsString(), L"2");
+  EXPECT_EQ(portal.body[L"supportedTravelModes"], *service_.portal_modes);
+
+  // A portal that offers none leaves the network's own.
+  service_.portal_modes.reset();
+  const RestAnswer own = rest_.Answer(call);
+  ASSERT_EQ(own.status, 200);
+  EXPECT_EQ(own.body[L"requestID"].AsString(), L"r1");
+  EXPECT_EQ(own.body[L"supportedTravelModes"][0][L"id"].AsString(), L"1");
+  EXPECT_NE(own.body[L"supportedTravelModes"][0][L"name"].AsString(), L"Walking");
 }
 
 TEST_F(RestServiceTest, DescribesALayerByItsSettingsItsNetworkAndItsKind) {

@@ -1,6 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "examples/town/town.h"
 #include "platform/cartography/feature_layer.h"
@@ -11,8 +17,10 @@
 #include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/property_set.h"
+#include "platform/framework/soap_envelope.h"
 #include "platform/framework/soap_message.h"
 #include "platform/framework/xml_serialize.h"
+#include "platform/geoprocessing/gp_server.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/network_description.h"
 #include "platform/store/catalog.h"
@@ -21,6 +29,7 @@
 #include "tests/support/basics/failures.h"
 #include "tests/support/program/program.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/web/local_server.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/layer.h"
@@ -41,6 +50,9 @@
 #include "travexor/server/server_properties.h"
 #include "travexor/server/server_proxy.h"
 #include "travexor/server/service_area_params.h"
+#include "travexor/server/service_requests.h"
+#include "travexor/server/travel_mode_json.h"
+#include "travexor/server/world_index.h"
 
 namespace kovu::test {
 namespace {
@@ -58,6 +70,7 @@ class TestHost final : public Implements<Object, IRZServerHost> {
   std::vector<std::wstring> log;
 
   HRESULT get_Map(Ref<carto::Map>* map) override { return Give(map, map_); }
+  carto::Map& map() { return *map_; }
   HRESULT get_MapName(std::wstring* name) override { return Give(name, L"Town"); }
   HRESULT get_OutputDirectory(std::wstring* physical, std::wstring* virtual_path) override {
     *physical = PathText(output_.path());
@@ -66,6 +79,7 @@ class TestHost final : public Implements<Object, IRZServerHost> {
   }
   HRESULT GetEnvironmentProperty(std::wstring_view name, std::wstring* value) override {
     const auto found = environment.find(std::wstring(name));
+    if (EqualsNoCase(name, L"OwningSystemURL") && !owner.portal_url.empty()) return Give(value, owner.portal_url);
     if (found == environment.end()) return Give(value, L""), S_FALSE;
     return Give(value, found->second);
   }
@@ -75,6 +89,21 @@ class TestHost final : public Implements<Object, IRZServerHost> {
     return S_OK;
   }
   HRESULT FailFast(std::wstring_view text, int32_t) override { throw HrException(E_UNEXPECTED, text); }
+  HRESULT get_RequestCancel(Ref<TrackCancel>* tracker) override {
+    *tracker = cancel;
+    return cancel ? S_OK : S_FALSE;
+  }
+
+  HRESULT GetOwningSystemSignIn(gp::PortalSignIn* sign_in) override {
+    if (owner.portal_url.empty()) return S_FALSE;
+    *sign_in = owner;
+    return S_OK;
+  }
+
+  /// What cancels the request in hand; none by default.
+  Ref<TrackCancel> cancel;
+  /// The portal that owns the server; none by default.
+  gp::PortalSignIn owner;
 
  private:
   Ref<carto::Map> map_;
@@ -97,9 +126,11 @@ class ServerTest : public testing::Test {
   }
   static void TearDownTestSuite() { delete project_; }
 
-  /// A started server whose service has these properties.
-  Ref<RZServer> Start(std::map<std::wstring, std::wstring> values = {}) {
+  /// A started server whose service has these properties, on the map as `prepare` leaves it.
+  Ref<RZServer> Start(std::map<std::wstring, std::wstring> values = {},
+                      const std::function<void(carto::Map&)>& prepare = {}) {
     host_ = Make<TestHost>(project_->path());
+    if (prepare) prepare(host_->map());
     const auto properties = Make<PropertySet>();
     values.emplace(L"RZLayerDir", PathText(layers_.path()));
     for (const auto& [name, value] : values) properties->SetProperty(name, Variant(value));
@@ -263,6 +294,34 @@ TEST_F(ServerTest, EachRequestSolvesItsOwnCopyOfThePublishedLayer) {
   ASSERT_OK(direct.Solve());
   const std::wstring impedance = Get(direct.settings(), &IRZSolverDefinition::get_ImpedanceAttributeName);
   EXPECT_THAT(first.totals, AreNear(direct.Column<double>(L"Routes", L"Total_" + impedance)));
+}
+
+/// A request's tracker that counts how often the solve asks it.
+class CountingCancel final : public TrackCancel {
+ public:
+  bool Continue() override {
+    ++asked;
+    return TrackCancel::Continue();
+  }
+  int asked = 0;
+};
+
+TEST_F(ServerTest, TheHostsCancelOfTheRequestReachesTheSolve) {
+  const Ref<RZServer> server = Start();
+  const auto running = Make<CountingCancel>();
+  host_->cancel = running;
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request.get(), &results));
+  EXPECT_GT(running->asked, 0);
+
+  // A request that its host cancels, as its time limit does, ends without an answer.
+  const auto ended = Make<CountingCancel>();
+  ended->Cancel();
+  host_->cancel = ended;
+  results.reset();
+  EXPECT_EQ(server->Solve(request.get(), &results), kSolveTimeExceeded);
+  EXPECT_FALSE(results);
 }
 
 TEST_F(ServerTest, AClosestFacilityLayerFindsTheNearerFacilityOfTheRequest) {
@@ -1137,6 +1196,383 @@ TEST(ServerProperties, ReadTheirTextsAsTypedValues) {
   EXPECT_EQ(text, L"X");
   EXPECT_EQ(properties->GetStringProperty(L"Absent", L"", &text), S_FALSE);
   EXPECT_EQ(text, L"");
+}
+
+/// A world index of the town: the region "Route" around the whole town, and "Depot" around the depot alone, which
+/// ranks first where the two overlap. With a connection file, the town's region is served by the service "town" of
+/// the server that the file names.
+/// The index lies in memory, or in a store at `store` when one is given.
+Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project, const std::wstring& connection = {},
+                                 const std::filesystem::path& store = {}) {
+  const Ref<Table> stops = OpenTable((project / "town.lms/Stops").wstring());
+  const Ref<SpatialReference> reference = stops->GetSpatialReference();
+  const GeometryDef polygons{.type = GeometryType::kPolygon, .spatial_reference = reference};
+  std::vector<Field> fields{MakeShapeField(polygons),
+                            {L"RegionName", FieldType::kString, 50},
+                            {L"Provider", FieldType::kString, 50},
+                            {L"RemoteConnection", FieldType::kString, 50},
+                            {L"RANK", FieldType::kInteger}};
+  for (const wchar_t* service : {L"RZRouteService", L"RZClosestFacilityService", L"RZServiceAreaService",
+                                 L"RZOriginDestinationCostMatrixService", L"RZLocateService"}) {
+    fields.push_back({service, FieldType::kString, 50});
+  }
+  const Ref<Table> index =
+      (store.empty() ? CreateMemoryWorkspace() : CreateWorkspace(store.wstring()))->CreateTable({L"Extents", fields});
+  Envelope town;
+  Vertex depot{};
+  for (const Row& stop : stops->Search({})) {
+    const Vertex at = stop.Shape()->Vertices().front();
+    town.Add(at);
+    if (stop.Text(stop.FindField(L"Name")) == L"Depot") depot = at;
+  }
+  const auto box = [&](const Envelope& area) {
+    return MakePolygon({{area.xmin, area.ymin},
+                        {area.xmin, area.ymax},
+                        {area.xmax, area.ymax},
+                        {area.xmax, area.ymin},
+                        {area.xmin, area.ymin}},
+                       reference);
+  };
+  town.Add(Envelope::Around(town.LowerLeft(), 100));
+  town.Add(Envelope::Around(town.UpperRight(), 100));
+  index->Insert({{L"Shape", box(town)},
+                 {L"RegionName", L"Route"},
+                 {L"Provider", L"Town Streets"},
+                 {L"RANK", 2},
+                 {L"RemoteConnection", connection},
+                 {L"RZRouteService", L"town"}});
+  const Envelope around_depot = Envelope::Around(depot, 50);
+  index->Insert({{L"Shape", box(around_depot)}, {L"RegionName", L"Depot"}, {L"Provider", L"Depot Yard"}, {L"RANK", 1}});
+  return carto::MakeFeatureLayer(*index, L"Network Dataset Extents");
+}
+
+/// Regional routing over the town's world index: route layers are named by their region alone.
+const std::map<std::wstring, std::wstring> kTownRegions = {{L"WorldIndex_RouteLayerFormat", L"%s"},
+                                                           {L"WorldIndex_NetworkDatasetLayerFormat", L"Streets_%s"},
+                                                           {L"WorldIndex_DefaultRegionName", L"Route"}};
+
+TEST_F(ServerTest, AWorldLayerIsSolvedOnTheLayerOfTheRegionThatHoldsItsInputs) {
+  const Ref<RZServer> server =
+      Start(kTownRegions, [&](carto::Map& map) { map.Add(*TownWorldIndex(project_->path())); });
+  Ref<StringArray> names;
+  ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kRoute, &names));
+  EXPECT_THAT(names->Items(), testing::ElementsAre(L"Route", L"World"));
+
+  // The depot lies in both regions, so all stops decide: only "Route" holds the school too.
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_RZLayerName(L"World"));
+  const Answer answer = Solve(*server, *request);
+  EXPECT_EQ(Get(request, &IRZServerSolverParams::get_RZLayerName), L"Route");
+  EXPECT_EQ(answer, Solve(*server, *RouteRequest(*server, {L"Depot", L"School"})));
+  EXPECT_THAT(host_->log, Contains(HasSubstr(L"taskName=Route::Town Streets::simple::Route")));
+
+  // The depot alone goes to the region of lower rank, which publishes no layer here.
+  const Ref<RZServerRouteParams> depot = RouteRequest(*server, {L"Depot"});
+  Check(depot->put_RZLayerName(L"World"));
+  const auto [code, text] = Refusal(*server, *depot);
+  EXPECT_EQ(code, E_INVALIDARG);
+  EXPECT_THAT(ToUtf8(text), HasSubstr("[Depot]"));
+
+  // A place outside every region.
+  const Ref<RZServerRouteParams> outside = RouteRequest(*server, {});
+  Check(outside->putref_Stops(BarrierAt({0, 0})));
+  Check(outside->put_RZLayerName(L"World"));
+  const auto [outside_code, outside_text] = Refusal(*server, *outside);
+  EXPECT_EQ(outside_code, kNotInOneRegion);
+  EXPECT_THAT(ToUtf8(outside_text), HasSubstr("not within the data coverage area"));
+
+  // A locate request for the world's network goes to that of the region of its first location.
+  const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
+  std::wstring located = L"Streets_World";
+  ASSERT_OK(server->SwizzleLocateToRegion(stops.get(), &located));
+  const Ref<Row> first = stops->Search()->Next();
+  EXPECT_EQ(located, first->Text(first->FindField(L"Name")) == L"Depot" ? L"Streets_Depot" : L"Streets_Route");
+  std::wstring other = L"Streets";
+  ASSERT_OK(server->SwizzleLocateToRegion(stops.get(), &other));
+  EXPECT_EQ(other, L"Streets");
+
+  // A request for a region's own layer is not changed.
+  const Ref<RZServerRouteParams> own = RouteRequest(*server, {L"Depot", L"School"});
+  Solve(*server, *own);
+  EXPECT_EQ(Get(own, &IRZServerSolverParams::get_RZLayerName), L"Route");
+}
+
+/// A server object that answers SOAP envelopes over HTTP on 127.0.0.1, one connection at a time, as a host does.
+class SoapOverHttp {
+ public:
+  explicit SoapOverHttp(ISoapRequestHandler& server)
+      : acceptor_(context_, {boost::asio::ip::make_address("127.0.0.1"), 0}),
+        thread_([this, &server] { Serve(server); }) {}
+  SoapOverHttp(const SoapOverHttp&) = delete;
+  SoapOverHttp& operator=(const SoapOverHttp&) = delete;
+  ~SoapOverHttp() {
+    stopping_ = true;
+    boost::system::error_code ignored;
+    boost::asio::ip::tcp::socket wake(context_);
+    wake.connect(acceptor_.local_endpoint(), ignored);
+    thread_.join();
+  }
+
+  std::wstring Root() const { return Format(L"http://127.0.0.1:{}", acceptor_.local_endpoint().port()); }
+  std::wstring Url() const { return Root() + L"/services/town/RZServer"; }
+  /// The bodies of the requests so far.
+  std::vector<std::string> requests;
+
+ private:
+  void Serve(ISoapRequestHandler& server) {
+    namespace web = boost::beast::http;
+    while (!stopping_) {
+      boost::asio::ip::tcp::socket socket(context_);
+      boost::system::error_code error;
+      acceptor_.accept(socket, error);
+      if (error || stopping_) continue;
+      boost::beast::flat_buffer buffer;
+      web::request<web::string_body> request;
+      web::read(socket, buffer, request, error);
+      if (error) continue;
+      requests.push_back(request.body());
+      web::response<web::string_body> response{web::status::ok, request.version()};
+      response.set(web::field::content_type, kSoapContentType);
+      try {
+        std::optional<SoapMessage> answer;
+        Check(server.HandleSoapRequest(ReadSoapEnvelope(request.body()), &answer));
+        response.body() = WriteSoapEnvelope(*answer);
+      } catch (...) {
+        const HRESULT code = HResultFromCurrentException();
+        const std::optional<ErrorInfo> info = GetErrorInfo();
+        response.result(web::status::internal_server_error);
+        response.body() = WriteSoapFault(false, code, info ? info->description : L"");
+      }
+      response.prepare_payload();
+      web::write(socket, response, error);
+    }
+  }
+
+  boost::asio::io_context context_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::atomic<bool> stopping_ = false;
+  std::thread thread_;
+};
+
+TEST_F(ServerTest, ARegionOnAnotherServerIsSolvedByThatServer) {
+  const Ref<RZServer> remote = Start();
+  SoapOverHttp service(*remote);
+  const Answer expected = Solve(*remote, *RouteRequest(*remote, {L"Depot", L"School"}));
+  TemporaryFolder folder;
+  const std::filesystem::path connection = folder.path() / "town.json";
+  WriteFile(connection, "{\"url\": \"" + ToUtf8(service.Root()) + "\"}");
+
+  std::map<std::wstring, std::wstring> cached = kTownRegions;
+  cached.emplace(L"WorldIndex_UsePersistentCache", L"true");
+  const Ref<RZServer> server = Start(cached, [&](carto::Map& map) {
+    map.Add(*TownWorldIndex(project_->path(), PathText(connection), folder.path() / "a.lms"));
+  });
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_RZLayerName(L"World"));
+  const size_t asked = service.requests.size();
+  EXPECT_EQ(Solve(*server, *request).totals, expected.totals);
+  EXPECT_GT(service.requests.size(), asked);
+  EXPECT_THAT(host_->log, Contains(HasSubstr(L"Caching connection to remote layer [Route].")));
+
+  // The region's layer is listed, and its server answers for its parameters and its network; with the persistent
+  // cache, from a file once it has answered.
+  Ref<StringArray> names;
+  ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kRoute, &names));
+  EXPECT_THAT(names->Items(), Contains(L"Route"));
+  Ref<IRZServerSolverParams> parameters;
+  ASSERT_OK(server->GetSolverParameters(L"Route", &parameters));
+  EXPECT_TRUE(As<RZServerRouteParams>(parameters));
+  Ref<IUnknown> description;
+  ASSERT_OK(server->GetNetworkDescription(L"Route", &description));
+  EXPECT_TRUE(As<IRZServerNetworkDescription>(description));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "Route_SolverParams.cached"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "Route_NetworkDescription.cached"));
+
+  // The connection, once made, is kept: what the file says later does not matter to this server.
+  WriteFile(connection, std::string("{\"url\": \"http://127.0.0.1:1\"}"));
+  const Ref<RZServerRouteParams> again = RouteRequest(*server, {L"Depot", L"School"});
+  Check(again->put_RZLayerName(L"World"));
+  EXPECT_EQ(Solve(*server, *again).totals, expected.totals);
+
+  // A server that cannot reach the region's server answers what the files keep, fails a solve, and says which layer
+  // it was.
+  const Ref<RZServer> cut_off = Start(cached, [&](carto::Map& map) {
+    map.Add(*TownWorldIndex(project_->path(), PathText(connection), folder.path() / "b.lms"));
+  });
+  parameters.reset();
+  ASSERT_OK(cut_off->GetSolverParameters(L"Route", &parameters));
+  EXPECT_EQ(Get(parameters, &IRZServerSolverParams::get_RZLayerName), L"Route");
+  ASSERT_OK(cut_off->GetNetworkDescription(L"Route", &description));
+  EXPECT_TRUE(Failed(cut_off->GetSolverParameters2(L"Route", L"", false, &parameters)));
+  const Ref<RZServerRouteParams> lost = RouteRequest(*remote, {L"Depot", L"School"});
+  Check(lost->put_RZLayerName(L"World"));
+  const auto [code, text] = Refusal(*cut_off, *lost);
+  EXPECT_TRUE(Failed(code));
+  EXPECT_THAT(ToUtf8(text), HasSubstr("Solving remote layer [Route] returned an unexpected error"));
+}
+
+TEST_F(ServerTest, AnInternetProxyAsksTheServerObjectAtItsServiceUrl) {
+  const Ref<RZServer> server = Start();
+  SoapOverHttp service(*server);
+  const auto proxy = Make<RZServerIP>();
+  Ref<StringArray> names;
+  EXPECT_EQ(proxy->GetRZLayerNames(ServerLayerKind::kRoute, &names), E_UNEXPECTED);
+  ASSERT_OK(proxy->put_ServiceUrl(service.Url()));
+
+  ASSERT_OK(proxy->GetRZLayerNames(ServerLayerKind::kClosestFacility, &names));
+  EXPECT_EQ(names->Items(), std::vector<std::wstring>{L"Closest"});
+  Ref<IRZServerSolverParams> parameters;
+  ASSERT_OK(proxy->GetSolverParameters(L"Route", &parameters));
+  const auto route = Require<RZServerRouteParams>(parameters);
+  Check(route->putref_Stops(Places(L"Stops", {L"Depot", L"School"})));
+  Check(route->put_ReturnRoutes(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(proxy->Solve(route.get(), &results));
+  EXPECT_THAT(Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_TotalImpedances)->Items(),
+              AreNear(Solve(*server, *RouteRequest(*server, {L"Depot", L"School"})).totals));
+
+  // The server's failure comes back as the proxy's, with the server's text.
+  EXPECT_EQ(proxy->GetSolverParameters(L"Nowhere", &parameters), E_INVALIDARG);
+  const std::optional<ErrorInfo> info = GetErrorInfo();
+  ASSERT_TRUE(info);
+  EXPECT_THAT(ToUtf8(info->description), HasSubstr("Nowhere"));
+
+  // Requests speak the release that the proxy is told to.
+  ASSERT_OK(proxy->put_MessageNamespace(L"urn:kovu:lumarq:schemas:5"));
+  ASSERT_OK(proxy->GetSolverParameters(L"Route", &parameters));
+  EXPECT_THAT(service.requests.back(), HasSubstr("xmlns=\"urn:kovu:lumarq:schemas:5\""));
+  EXPECT_TRUE(As<RZServerRouteParams>(parameters));
+
+  ASSERT_OK(proxy->put_Timeout(0));
+  EXPECT_EQ(Get(proxy, &RZServerIP::get_Timeout), -1);
+  ASSERT_OK(proxy->put_ServiceUrl(L"http://127.0.0.1:1/services/town/RZServer"));
+  EXPECT_TRUE(Failed(proxy->GetRZLayerNames(ServerLayerKind::kRoute, &names)));
+}
+
+test::SelfSignedCertificate& PortalCertificate() {
+  static test::SelfSignedCertificate certificate;
+  return certificate;
+}
+
+TEST_F(ServerTest, APortalFederatedServerDescribesThePortalsTravelModes) {
+  TemporaryFolder folder;
+  const Json modes = Json::Parse(
+      LR"({"travelModes": [
+      {"name": "Walking", "id": "w1", "impedanceAttributeName": "Meters", "attributeParameterValues": []},
+      {"name": "Trucking", "id": "t2", "impedanceAttributeName": "Minutes", "restrictionAttributeNames": ["Oneway"],
+       "attributeParameterValues": [{"attributeName": "Oneway", "parameterName": "Restriction Usage",
+                                     "value": "Avoid_High"}]}],
+      "defaultTravelMode": "Trucking"})");
+  WriteFile(folder.path() / "modes.json", modes.ToUtf8());
+  test::LocalServer portal("routing_service.py", {"--certificate", PortalCertificate().certificate().string(), "--key",
+                                                  PortalCertificate().key().string(), "--description",
+                                                  (folder.path() / "modes.json").string()});
+  const Ref<RZServer> server = Start({{L"UsePortalTravelModes", L"true"}});
+  host_->owner = {.portal_url = FromUtf8(portal.Address(true)) + L"/portal",
+                  .token = "test-token",
+                  .extra_trust_file = PortalCertificate().certificate().string()};
+
+  Json found;
+  std::wstring default_id;
+  ASSERT_OK(server->GetPortalTravelModes(&found, &default_id));
+  EXPECT_EQ(default_id, L"2");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1][L"name"].AsString(), L"Trucking");
+
+  // A SOAP description asks the portal; the in-process one keeps the network's own modes.
+  SoapMessage request(L"GetNetworkDescription");
+  request.Parameters().Add(L"RZLayerName", std::wstring(L"Route"));
+  std::optional<SoapMessage> answer;
+  ASSERT_OK(server->HandleSoapRequest(request, &answer));
+  const auto described = Require<RZServerNetworkDescription>(answer->Parameters().Get<Ref<IUnknown>>(L"Result"));
+  const Ref<IRZServerTravelModeArray> portal_modes = described->Values().travel_modes;
+  ASSERT_EQ(Get(portal_modes, &IRZServerTravelModeArray::get_Count), 2);
+  Ref<IRZServerTravelMode> trucking;
+  ASSERT_OK(portal_modes->get_Element(1, &trucking));
+  EXPECT_EQ(Get(trucking, &IRZServerTravelMode::get_Name), L"Trucking");
+  EXPECT_EQ(Get(trucking, &IRZServerTravelMode::get_ItemID), L"t2");
+  EXPECT_EQ(described->Values().default_travel_mode, L"2");
+
+  Ref<IUnknown> own;
+  ASSERT_OK(server->GetNetworkDescription(L"Route", &own));
+  const Ref<NetworkDescription> network = OpenNetworkDataset(*project_ / "town.lms/main/Streets_ND")->Describe();
+  EXPECT_EQ(Get(Require<RZServerNetworkDescription>(own)->Values().travel_modes, &IRZServerTravelModeArray::get_Count),
+            static_cast<int32_t>(network->travel_modes.size()));
+
+  // Credentials go to the owning portal only.
+  EXPECT_THROW(GetServiceRequestToken(host_.get(), L"https://elsewhere.example/server/rest/services/x"), HrException);
+}
+
+TEST(ServerTravelModeJson, ReadsWhatItWritesAndRefusesMalformedModes) {
+  NetworkSchema network;
+  NetworkAttribute oneway{.name = L"Oneway"};
+  oneway.parameters.push_back(
+      {.name = L"Restriction Usage", .type = VT_R8, .usage = ParameterUsage::kRestrictionUsage});
+  network.attributes.push_back(oneway);
+  const Json json = Json::Parse(
+      LR"({"name": "Trucking", "itemId": "7", "impedanceAttributeName": "Minutes",
+      "timeAttributeName": "Minutes", "restrictionAttributeNames": ["Oneway", 3], "useHierarchy": true,
+      "uturnAtJunctions": "kovuNFSBAtDeadEndsOnly", "simplificationTolerance": 2.5,
+      "simplificationToleranceUnits": "kovuMeters",
+      "attributeParameterValues": [{"attributeName": "Oneway", "parameterName": "Restriction Usage",
+                                    "value": "avoid_high"}]})");
+  const Ref<RZServerTravelMode> mode = TravelModeFromJson(json, network);
+  EXPECT_EQ(mode->Values().item_id, L"7");
+  EXPECT_EQ(mode->Values().u_turns, 2);
+  EXPECT_EQ(mode->Values().simplification_units, 9);
+  EXPECT_EQ(mode->Values().restrictions->Items(), std::vector<std::wstring>{L"Oneway"});
+
+  NoCaseMap<std::wstring> usage{{L"ONEWAY", L"restriction usage"}};
+  const Json written = WriteTravelModeJson(*mode, usage, false);
+  EXPECT_EQ(written[L"id"].AsString(), L"7");
+  EXPECT_FALSE(written.Has(L"itemId"));
+  EXPECT_EQ(written[L"attributeParameterValues"][0][L"value"].AsString(), L"Avoid_High");
+  EXPECT_EQ(written[L"uturnAtJunctions"].AsString(), L"kovuNFSBAtDeadEndsOnly");
+  const Ref<RZServerTravelMode> again = TravelModeFromJson(written, network);
+  EXPECT_EQ(WriteTravelModeJson(*again, usage, false), written);
+  // Without the usage map the factor is written as the number that it is.
+  EXPECT_EQ(WriteTravelModeJson(*mode, {}, true)[L"attributeParameterValues"][0][L"value"].AsDouble(), 5.0);
+
+  struct Case {
+    const wchar_t* json;
+    const char* text;
+  };
+  const Case refused[] = {
+      {LR"({"name": "x", "attributeParameterValues": []})", ""},
+      {LR"({"impedanceAttributeName": "M"})", "must be a JSON array"},
+      {LR"({"impedanceAttributeName": "M", "attributeParameterValues": [3]})", "must be a JSON array"},
+      {LR"({"impedanceAttributeName": "M", "attributeParameterValues": [{"parameterName": "p", "value": 1}]})",
+       "missing the 'attributeName' key"},
+      {LR"({"impedanceAttributeName": "M", "attributeParameterValues": [{"attributeName": "a", "value": 1}]})",
+       "missing the 'parameterName' key for the attributeParameterValue JSON object for attribute [a]"},
+      {LR"({"impedanceAttributeName": "M", "attributeParameterValues": [{"attributeName": "a",
+                                                                         "parameterName": "p"}]})",
+       "for attribute [a] and parameter [p]"},
+  };
+  for (const Case& test : refused) {
+    SCOPED_TRACE(ToUtf8(test.json));
+    try {
+      TravelModeFromJson(Json::Parse(test.json), network);
+      ADD_FAILURE() << "read";
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), kInvalidTravelMode);
+      EXPECT_THAT(ToUtf8(error.GetErrorDescription()), HasSubstr(test.text));
+    }
+  }
+  const Ref<RZServerTravelModeArray> modes =
+      TravelModesFromJsonArray(Json::Parse(LR"([null, {"impedanceAttributeName": "M",
+                                                        "attributeParameterValues": []}])"),
+                               network);
+  EXPECT_EQ(Get(modes, &RZServerTravelModeArray::get_Count), 1);
+}
+
+TEST(ServiceUrls, TheRestAddressOfAServerObject) {
+  EXPECT_EQ(ParseServiceUrl(L"https://h/server/services/Folder/Name/MapServer/RZServer"),
+            L"https://h/server/rest/services/Folder/Name/RZServer/");
+  EXPECT_EQ(ParseServiceUrl(L"https://h/server/services/Name/MapServer/RZServer/locate"),
+            L"https://h/server/rest/services/Name/RZServer");
+  EXPECT_EQ(ParseServiceUrl(L"https://h/server/services/Name"), L"https://h/server/rest/services/Name/RZServer");
+  EXPECT_EQ(ParseServiceUrl(L"https://h/x"), L"https://h/x");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/server/enumeration_names.h"
 #include "travexor/server/rest/service_limits.h"
+#include "travexor/server/travel_mode_json.h"
 
 namespace kovu {
 namespace {
@@ -103,24 +104,9 @@ NoCaseMap<std::wstring> RestrictionUsageParameters(const NetworkDescription& net
   return map;
 }
 
-struct RestrictionUsageWord {
-  std::wstring_view word;
-  double factor;
-};
-constexpr RestrictionUsageWord kRestrictionUsageWords[] = {
-    {L"Prohibited", -1.0}, {L"Avoid_High", 5.0},    {L"Avoid_Medium", 2.0}, {L"Avoid_Low", 1.3},
-    {L"Prefer_Low", 0.8},  {L"Prefer_Medium", 0.5}, {L"Prefer_High", 0.2},
-};
-
 /// A restriction usage factor that is one of the seven keywords is written as its word.
 Json ParameterValueJson(const Variant& value, bool is_restriction_usage) {
-  if (is_restriction_usage && value.IsNumber()) {
-    for (const auto& [word, factor] : kRestrictionUsageWords) {
-      if (factor == value.ToDouble()) return Json(std::wstring(word));
-    }
-    return Json(value.ToDouble());
-  }
-  return ToJson(value);
+  return is_restriction_usage && value.IsNumber() ? RestrictionUsageJson(value) : ToJson(value);
 }
 
 Json AttributeParameterValuesJson(const Ref<IUnknown>& settings, const NetworkDescription& network) {
@@ -375,15 +361,13 @@ Json DefaultLocateSettings(NetworkDataset& network) {
 
 Json TravelModesJson(const NetworkDescription& network, std::wstring_view id_key, std::wstring* default_id) {
   Json modes = Json::Array();
-  int position = 0;
-  for (const Ref<TravelMode>& mode : network.TravelModeObjects()) {
-    if (!mode) continue;
-    Json json = Json::Object();
-    mode->SerializeJSON(json, nullptr);
-    const std::wstring id = std::to_wstring(++position);
-    json.Set(id_key, id);
-    if (default_id && mode->name == network.default_travel_mode) *default_id = id;
-    modes.Add(std::move(json));
+  const NoCaseMap<std::wstring> usage = RestrictionUsageParameters(network);
+  for (size_t i = 0; i < network.travel_modes.size(); ++i) {
+    const std::wstring id = std::to_wstring(i + 1);
+    const Ref<RZServerTravelMode> mode =
+        RZServerTravelMode::FromNetworkTravelMode(network.travel_modes[i], network, id);
+    modes.Add(WriteTravelModeJson(*mode, usage, id_key == L"itemId"));
+    if (default_id && EqualsNoCase(network.travel_modes[i].name, network.default_travel_mode)) *default_id = id;
   }
   return modes;
 }

@@ -121,7 +121,7 @@ std::vector<std::wstring> SourceFieldNames(const Json& request) {
 
 }  // namespace
 
-Json RestLocate(PublishedService& service, std::wstring_view layer, Json request,
+Json RestLocate(PublishedService& service, std::wstring_view requested_layer, Json request,
                 const RequestEnvironment& environment) {
   PerformanceMetrics& metrics = GetPerformanceMetrics();
   metrics.Reset(L"RZServer.Locate");
@@ -139,6 +139,7 @@ Json RestLocate(PublishedService& service, std::wstring_view layer, Json request
   metrics.End(RequestStage::kJsonDeserialization);
 
   metrics.Start(RequestStage::kGetLayer);
+  const std::wstring layer = service.LocateLayer(requested_layer, inputs.get());
   const std::vector<std::wstring> layers = service.NetworkDatasetLayerNames();
   if (std::none_of(layers.begin(), layers.end(), [&](const std::wstring& name) { return EqualsNoCase(name, layer); })) {
     throw HrException(E_INVALIDARG, Format(L"Layer [{}] is not a network dataset layer of the service.", layer));

@@ -10,7 +10,9 @@
 
 namespace kovu {
 
+class Json;
 class NetworkDataset;
+class Table;
 class TrackCancel;
 struct IRZContext;
 struct IRZServerProperties;
@@ -42,6 +44,12 @@ class PublishedService {
   /// limit, which `cancel` carries.
   virtual Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment& environment,
                                             TrackCancel& cancel) = 0;
+  /// The travel modes that the portal owning the server configures, as its JSON array, and its default mode's ID;
+  /// false when it offers none.
+  virtual bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) = 0;
+  /// The layer that a locate request for `layer` goes to: for the world's network dataset layer, that of the region
+  /// of the first location.
+  virtual std::wstring LocateLayer(std::wstring_view layer, Table* locations) = 0;
 };
 
 }  // namespace kovu

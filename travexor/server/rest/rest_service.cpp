@@ -164,7 +164,16 @@ Json RestService::Layer(std::wstring_view name) {
 Json RestService::RetrieveTravelModes(std::wstring_view layer, const RequestEnvironment& environment) {
   bool portal_modes = false;
   service_.Properties().GetBooleanProperty(L"UsePortalTravelModes", false, &portal_modes);
-  if (portal_modes && !environment.owning_system_url.empty()) NotAvailable(L"travel modes of the owning portal");
+  if (portal_modes && !environment.owning_system_url.empty()) {
+    Json modes;
+    std::wstring default_id;
+    if (service_.PortalTravelModes(environment, modes, default_id)) {
+      return Json::Object()
+          .Set(L"currentVersion", kRestVersion)
+          .Set(L"defaultTravelMode", default_id)
+          .Set(L"supportedTravelModes", std::move(modes));
+    }
+  }
   const Ref<NetworkDataset> network = service_.LayerNetwork(layer);
   std::wstring default_id;
   Json modes = TravelModesJson(*network->Describe(), L"id", &default_id);

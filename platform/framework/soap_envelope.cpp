@@ -1,0 +1,60 @@
+#include "platform/framework/soap_envelope.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <utility>
+
+#include "platform/com/error.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/document_version.h"
+#include "platform/framework/number_text.h"
+#include "platform/framework/xml_document.h"
+
+namespace kovu {
+namespace {
+
+constexpr std::wstring_view kEnvelopeNamespace = L"http://schemas.xmlsoap.org/soap/envelope/";
+
+}  // namespace
+
+SoapMessage ReadSoapEnvelope(std::string_view bytes) {
+  const XmlDocument document = XmlDocument::ParseBytes(bytes);
+  const XmlNode envelope = document.Root();
+  const XmlNode body = envelope.Name() == L"Envelope" ? envelope.Child(L"Body") : XmlNode();
+  const std::vector<XmlNode> operations = body ? body.Children() : std::vector<XmlNode>();
+  if (operations.empty()) throw HrException(E_INVALIDARG, L"The document is not a SOAP envelope with an operation.");
+  if (operations.front().Name() == L"Fault") {
+    const XmlNode fault = operations.front();
+    const XmlNode text = fault.Child(L"faultstring");
+    const XmlNode detail = fault.Child(L"detail");
+    const XmlNode code = detail ? detail.Child(L"ErrorCode") : XmlNode();
+    const std::optional<int64_t> number = code ? ParseInteger(code.Text()) : std::nullopt;
+    const HRESULT failure =
+        number && std::in_range<int32_t>(*number) && *number < 0 ? static_cast<HRESULT>(*number) : E_FAIL;
+    throw HrException(failure, text ? text.Text() : L"The service answered with a fault.");
+  }
+  return SoapMessage::FromElement(operations.front());
+}
+
+std::string WriteSoapEnvelope(SoapMessage& message) {
+  message.SetNamespace(XmlNamespaceUtil::MapVersionToNamespace(message.Parameters().Version()));
+  return fmt::format(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\"{}\"><soap:Body>{}"
+      "</soap:Body></soap:Envelope>",
+      ToUtf8(kEnvelopeNamespace), ToUtf8(message.ToString()));
+}
+
+std::string WriteSoapFault(bool client_fault, HRESULT code, std::wstring_view text) {
+  XmlDocument document(L"soap:Envelope");
+  XmlNode envelope = document.Root();
+  envelope.DeclareNamespace(L"soap", kEnvelopeNamespace);
+  XmlNode fault = envelope.AddChild(L"soap:Body").AddChild(L"soap:Fault");
+  fault.AddChild(L"faultcode", client_fault ? L"soap:Client" : L"soap:Server");
+  fault.AddChild(L"faultstring", text.empty() ? std::wstring(L"The request failed.") : std::wstring(text));
+  XmlNode error = fault.AddChild(L"detail").AddChild(L"ErrorCode", std::to_wstring(static_cast<int32_t>(code)));
+  error.DeclareNamespace(L"", std::wstring(c_xml_ns_kovu));
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ToUtf8(document.ToString());
+}
+
+}  // namespace kovu

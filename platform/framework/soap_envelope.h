@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/framework/soap_message.h"
+
+// SOAP 1.1 envelopes: the operation of a request or an answer inside one, and faults for errors.
+
+namespace kovu {
+
+inline constexpr std::string_view kSoapContentType = "text/xml; charset=utf-8";
+
+/// The operation inside an envelope. Throws XmlParseError for a document that is not one, HrException(E_INVALIDARG)
+/// for an envelope without an operation, and, for a fault, HrException with the fault's code and text.
+SoapMessage ReadSoapEnvelope(std::string_view bytes);
+/// The envelope of a message; its elements go into the namespace of the message's document version.
+std::string WriteSoapEnvelope(SoapMessage& message);
+/// A fault envelope: "soap:Client" when the request was at fault, else "soap:Server".
+std::string WriteSoapFault(bool client_fault, HRESULT code, std::wstring_view text);
+
+}  // namespace kovu

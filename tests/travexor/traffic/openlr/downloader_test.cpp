@@ -283,6 +283,23 @@ TEST_F(ClientCertificateServer, ProvidersFetchTheirFilesWithTheCertificateOrLeav
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+TEST_F(ClientCertificateServer, ProvidersKeepAKeyOfTheirUrlOffPlainHttpAndOutOfEveryLog) {
+  constexpr wchar_t kKey[] = L"vendor-key-93a1";
+  TrafficFileRequest request;
+  request.credentials = {.client_certificate = (folder_.path() / "client.pem").wstring()};
+  request.secrets = {kKey};
+  const std::filesystem::path file = folder_.path() / "vendor.bin";
+  kovu::DownloadTrafficFile(request, Address("/echo/vendor-key-93a1/content.proto"), file, false);
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file))["target"], "/echo/vendor-key-93a1/content.proto");
+
+  const LocalServer plain("http_behaviours.py", {});
+  EXPECT_THROW(kovu::DownloadTrafficFile(request, FromUtf8(plain.Address() + "/echo/vendor-key-93a1/content.proto"),
+                                         file, false),
+               HrException);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  for (const std::wstring& line : log_.Texts()) EXPECT_EQ(line.find(kKey), std::wstring::npos) << ToUtf8(line);
+}
+
 TEST_F(ClientCertificateServer, ProviderDownloadFailsForADestinationThatCannotBeMade) {
   const std::filesystem::path file = folder_.path() / "no such folder" / "feed.bin";
   EXPECT_EQ(DownloadTrafficFile(file, Address("/echo"), "", (folder_.path() / "client.pem").wstring(), L"", {}, 20s),

@@ -267,6 +267,17 @@ TEST_F(ClientCertificateServer, FailsForACertificateWithoutItsKeyOrOfAnotherKind
   EXPECT_TRUE(log_.Contains(L"The provided certificate is not supported. Only *.pem certificates are supported."));
 }
 
+TEST_F(ClientCertificateServer, ASetUpThatFailedIsTriedAgainOnTheNextDownload) {
+  const std::filesystem::path pem = folder_.path() / "mended.pem";
+  std::ofstream(pem) << ReadFile(client_.certificate());
+  const std::filesystem::path file = folder_.path() / "feed.bin";
+  EXPECT_EQ(DownloadTrafficFile(file, Address("/echo/a"), "", pem.wstring(), L"", {}, 20s), E_FAIL);
+
+  std::ofstream(pem) << ReadFile(client_.certificate()) << ReadFile(client_.key());
+  ASSERT_EQ(DownloadTrafficFile(file, Address("/echo/b"), "", pem.wstring(), L"", {}, 20s), S_OK);
+  EXPECT_TRUE(nlohmann::json::parse(ReadFile(file))["client_certificate"].get<bool>());
+}
+
 TEST_F(ClientCertificateServer, ProvidersFetchTheirFilesWithTheCertificateOrLeaveNone) {
   TrafficFileRequest request;
   request.credentials = {.user_name = L"ignored", .client_certificate = (folder_.path() / "client.pem").wstring()};

@@ -56,8 +56,9 @@ void DownloadTrafficFile(const TrafficFileRequest& request, std::wstring_view ur
     // The vendor knows the client by its certificate: no user name, password or referer goes with it, and the body
     // of any status is kept, for the converter to judge.
     TemporaryFile file(destination);
-    const long result = openlr::DownloadTrafficFile(destination, request.BuildUrl(url), accept_gzip ? "gzip" : "",
-                                                    request.credentials.client_certificate, {}, {}, kTransferTimeout);
+    const long result =
+        openlr::DownloadTrafficFile(destination, request.BuildUrl(url), accept_gzip ? "gzip" : "",
+                                    request.credentials.client_certificate, {}, {}, kTransferTimeout, request.secrets);
     if (result != S_OK) throw HrException(E_FAIL, L"Cannot download the traffic file " + masked(url) + L".");
     file.Keep();
     return;

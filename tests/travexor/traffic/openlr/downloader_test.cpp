@@ -267,6 +267,17 @@ TEST_F(ClientCertificateServer, FailsForACertificateWithoutItsKeyOrOfAnotherKind
   EXPECT_TRUE(log_.Contains(L"The provided certificate is not supported. Only *.pem certificates are supported."));
 }
 
+TEST_F(ClientCertificateServer, ASetUpThatFailedIsTriedAgainOnTheNextDownload) {
+  const std::filesystem::path pem = folder_.path() / "mended.pem";
+  std::ofstream(pem) << ReadFile(client_.certificate());
+  const std::filesystem::path file = folder_.path() / "feed.bin";
+  EXPECT_EQ(DownloadTrafficFile(file, Address("/echo/a"), "", pem.wstring(), L"", {}, 20s), E_FAIL);
+
+  std::ofstream(pem) << ReadFile(client_.certificate()) << ReadFile(client_.key());
+  ASSERT_EQ(DownloadTrafficFile(file, Address("/echo/b"), "", pem.wstring(), L"", {}, 20s), S_OK);
+  EXPECT_TRUE(nlohmann::json::parse(ReadFile(file))["client_certificate"].get<bool>());
+}
+
 TEST_F(ClientCertificateServer, ProvidersFetchTheirFilesWithTheCertificateOrLeaveNone) {
   TrafficFileRequest request;
   request.credentials = {.user_name = L"ignored", .client_certificate = (folder_.path() / "client.pem").wstring()};
@@ -281,6 +292,23 @@ TEST_F(ClientCertificateServer, ProvidersFetchTheirFilesWithTheCertificateOrLeav
   std::filesystem::remove(file);
   EXPECT_THROW(kovu::DownloadTrafficFile(request, Address("/truncated"), file, false), HrException);
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ClientCertificateServer, ProvidersKeepAKeyOfTheirUrlOffPlainHttpAndOutOfEveryLog) {
+  constexpr wchar_t kKey[] = L"vendor-key-93a1";
+  TrafficFileRequest request;
+  request.credentials = {.client_certificate = (folder_.path() / "client.pem").wstring()};
+  request.secrets = {kKey};
+  const std::filesystem::path file = folder_.path() / "vendor.bin";
+  kovu::DownloadTrafficFile(request, Address("/echo/vendor-key-93a1/content.proto"), file, false);
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file))["target"], "/echo/vendor-key-93a1/content.proto");
+
+  const LocalServer plain("http_behaviours.py", {});
+  EXPECT_THROW(kovu::DownloadTrafficFile(request, FromUtf8(plain.Address() + "/echo/vendor-key-93a1/content.proto"),
+                                         file, false),
+               HrException);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  for (const std::wstring& line : log_.Texts()) EXPECT_EQ(line.find(kKey), std::wstring::npos) << ToUtf8(line);
 }
 
 TEST_F(ClientCertificateServer, ProviderDownloadFailsForADestinationThatCannotBeMade) {

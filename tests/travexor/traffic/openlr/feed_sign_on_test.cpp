@@ -39,9 +39,22 @@ TEST(RebaseServiceUrl, KeepsTheAnnouncedHostAndWebPath) {
             L"https://internal/a/rest/b");
 }
 
-TEST(PortalSignOn, NeedsASignedInPortalBeforeAnyRequest) {
-  const ScopedSetting no_portal(kPortalSettings, L"PortalUrl", Json(L""));
-  EXPECT_EQ(FailureOf([] { PortalSignOn::Create(); }), ErrorCode::kActivePortalFailed);
+TEST(PortalSignOn, NeedsAnActivePortalThatIsSignedInBeforeAnyRequest) {
+  struct Case {
+    const wchar_t* portal;
+    const wchar_t* token;
+    ErrorCode failure;
+  };
+  const Case cases[] = {
+      {L"", L"user-token", ErrorCode::kPortalConnectionFailed},  // no active portal
+      {L"", L"", ErrorCode::kPortalConnectionFailed},
+      {L"https://127.0.0.1:9/portal", L"", ErrorCode::kActivePortalFailed},  // not signed in
+  };
+  for (const Case& c : cases) {
+    const ScopedSetting portal(kPortalSettings, L"PortalUrl", Json(c.portal));
+    const ScopedSetting token(kPortalSettings, L"Token", Json(c.token));
+    EXPECT_EQ(FailureOf([] { PortalSignOn::Create(); }), c.failure) << ToUtf8(c.portal) << " " << ToUtf8(c.token);
+  }
 }
 
 /// A portal of tests/support/web/traffic_portal.py over TLS, trusted by the user.

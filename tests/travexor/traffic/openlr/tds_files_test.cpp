@@ -9,6 +9,8 @@
 #include "platform/framework/files.h"
 #include "platform/framework/track_cancel.h"
 #include "tests/support/web/tds_feed_server.h"
+#include "travexor/traffic/openlr/feeds/gzip_message.h"
+#include "travexor/traffic/openlr/feeds/tds_info.pb.h"
 
 namespace kovu::openlr {
 namespace {
@@ -80,6 +82,22 @@ TEST_F(TdsFiles, ReadRefusesAFailedStreamAndAnythingButAWholeGzipMessage) {
   std::istringstream full(bytes);
   ASSERT_TRUE(file.Read(full));
   EXPECT_EQ(file.size(), 200);
+}
+
+TEST(GzipMessage, RefusesAMessageThatInflatesBeyondItsBound) {
+  tds_proto::Road_closure_group group;
+  group.add_road_closure()->set_description(std::string(100'000, 'x'));  // a few hundred bytes compressed
+  std::stringstream written;
+  ASSERT_TRUE(WriteGzipMessage(group, written, {}));
+  const std::string bytes = written.str();
+  ASSERT_LT(bytes.size(), 1000u);
+
+  tds_proto::Road_closure_group read;
+  std::istringstream bounded(bytes);
+  EXPECT_FALSE(ReadGzipMessage(bounded, read, 50'000));
+  std::istringstream roomy(bytes);
+  ASSERT_TRUE(ReadGzipMessage(roomy, read, 200'000));
+  EXPECT_EQ(read.road_closure(0).description().size(), 100'000u);
 }
 
 TEST_F(TdsFiles, AddSpeedRepeatsTheLastSliceAndWritesWhatReadsBack) {

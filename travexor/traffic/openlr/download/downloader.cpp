@@ -47,6 +47,7 @@ http::Request MakeRequest(const Downloader& downloader, const DownloadTarget& ta
   request.accept_encoding = target.accept_encoding;
   request.max_body_bytes = kMaxFileBytes;
   request.tls_context = GetSslContext(downloader, target);
+  request.secrets = target.url_secrets;
   if (!target.token.empty()) request.secrets.push_back(target.token);
   return request;
 }
@@ -229,25 +230,30 @@ std::vector<char> InflateGzip(const char* data, uint32_t size) {
 
 long DownloadTrafficFile(const std::filesystem::path& destination, std::wstring_view url, std::string accept_encoding,
                          std::wstring_view certificate_path, std::wstring_view token,
-                         const CancellationToken& cancellation, std::chrono::seconds timeout) {
+                         const CancellationToken& cancellation, std::chrono::seconds timeout,
+                         const std::vector<std::wstring>& url_secrets) {
   const OpenLrLog progress = LogOpenLr(LogLevel::kProgress);
   const OpenLrLog failure = LogOpenLr(LogLevel::kFailure);
   const LogStopwatch stopwatch;
-  if (progress.enabled()) progress.Write(L"Downloading traffic file: " + std::wstring(url));
+  std::vector<std::string> secrets;
+  for (const std::wstring& secret : url_secrets) secrets.push_back(ToUtf8(secret));
+  const std::wstring shown = Wide(http::MaskSecrets(ToUtf8(url), secrets));
+  if (progress.enabled()) progress.Write(L"Downloading traffic file: " + shown);
   try {
     const Downloader downloader;
     DownloadTarget target = ParseDownloadUrl(url, certificate_path, token, cancellation, timeout);
     target.accept_encoding = std::move(accept_encoding);
+    target.url_secrets = secrets;
     if (downloader.FetchFile(target, destination)) {
       if (progress.enabled())
-        progress.WriteTimed(L"Successful download and parse traffic file: " + std::wstring(url), stopwatch.Elapsed());
+        progress.WriteTimed(L"Successful download and parse traffic file: " + shown, stopwatch.Elapsed());
       return kSuccess;
     }
-    if (failure.enabled())
-      failure.WriteTimed(L"Cannot download requested file: " + std::wstring(url), stopwatch.Elapsed());
+    if (failure.enabled()) failure.WriteTimed(L"Cannot download requested file: " + shown, stopwatch.Elapsed());
   } catch (const std::exception& error) {
     if (failure.enabled())
-      failure.Write(L"Exception throw while trying to download: " + std::wstring(url) + L" : " + Wide(error.what()));
+      failure.Write(L"Exception throw while trying to download: " + shown + L" : " +
+                    Wide(http::MaskSecrets(error.what(), secrets)));
   }
   return kFailure;
 }

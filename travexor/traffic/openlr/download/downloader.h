@@ -32,6 +32,9 @@ struct DownloadTarget {
   bool is_https = false;  ///< The scheme is "https" in any case.
   CancellationToken cancellation;
   std::string accept_encoding;  ///< Not sent when empty.
+  /// Texts of the URL that are credentials, such as a vendor's key: like the token they never go over plain HTTP,
+  /// and no log or error text shows them.
+  std::vector<std::string> url_secrets;
 };
 
 /// Reads the URL; a URL without "://" or without a '/' after its host gets the target "/".
@@ -74,9 +77,10 @@ std::vector<char> InflateGzip(const char* data, uint32_t size);
 
 /// The classic providers' download: the body of one GET, of any status, into `destination`, a gzip-encoded body as
 /// it came. S_OK when the whole response was written, else E_FAIL; never throws. The token travels in the
-/// Authorization field.
+/// Authorization field; `url_secrets` are the credentials that the URL itself carries.
 long DownloadTrafficFile(const std::filesystem::path& destination, std::wstring_view url, std::string accept_encoding,
                          std::wstring_view certificate_path, std::wstring_view token,
-                         const CancellationToken& cancellation, std::chrono::seconds timeout);
+                         const CancellationToken& cancellation, std::chrono::seconds timeout,
+                         const std::vector<std::wstring>& url_secrets = {});
 
 }  // namespace kovu::openlr

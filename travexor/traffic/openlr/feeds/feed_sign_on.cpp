@@ -57,9 +57,12 @@ std::wstring FeedTaskUrl(std::wstring_view service_url) {
   return fmt::format(L"{}/{}/execute?f=json&FeedVersion={}", service_url, kFeedTask, kFeedVersion);
 }
 
+/// The user's active portal, signed in. Without a portal there is no service to connect to; a portal that is not
+/// signed in is a failure of the active portal.
 gp::PortalSignIn ActivePortal() {
   gp::PortalSignIn sign_in = gp::PortalSignIn::FromSettings();
-  if (sign_in.portal_url.empty() || sign_in.token.empty()) throw Exception(ErrorCode::kActivePortalFailed);
+  if (sign_in.portal_url.empty()) throw Exception(ErrorCode::kPortalConnectionFailed);
+  if (sign_in.token.empty()) throw Exception(ErrorCode::kActivePortalFailed);
   return sign_in;
 }
 
@@ -143,14 +146,15 @@ PortalSignOn PortalSignOn::Create(ServerRequest* request) {
   });
   PortalSignOn sign_on;
   sign_on.feed_url = RebaseServiceUrl(service, location);
-  sign_on.portal_url = ActivePortal().portal_url;
+  sign_on.portal_url = gp::PortalSignIn::FromSettings().portal_url;  // the portal may have gone meanwhile
+  if (sign_on.portal_url.empty()) throw Exception(ErrorCode::kActivePortalFailed);
   return sign_on;
 }
 
 std::wstring PortalSignOn::GetToken() const {
   if (!request) {
-    const gp::PortalSignIn sign_in = ActivePortal();
-    if (sign_in.portal_url != portal_url) throw Exception(ErrorCode::kActivePortalFailed);
+    const gp::PortalSignIn sign_in = gp::PortalSignIn::FromSettings();
+    if (sign_in.token.empty() || sign_in.portal_url != portal_url) throw Exception(ErrorCode::kActivePortalFailed);
     return FromUtf8(sign_in.token);
   }
   const OpenLrLog failures = LogOpenLr(LogLevel::kFailure);

@@ -25,7 +25,7 @@ class PortalSignOn {
  public:
   /// Signs on, inside a server when `request` is given (it must outlive the sign-on). Throws `Exception` with
   /// `kActivePortalFailed` when the active portal is not signed in or does not answer, `kPortalConnectionFailed`
-  /// when the portal has no traffic service or that service gives no feed location.
+  /// when there is no active portal, the portal has no traffic service or that service gives no feed location.
   static PortalSignOn Create(ServerRequest* request = nullptr);
 
   /// A token for the feed files; empty when none could be had. Throws `kActivePortalFailed` when the active portal

@@ -2,6 +2,7 @@
 
 #include <google/protobuf/io/gzip_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/message.h>
 #include <zlib.h>
 
@@ -12,13 +13,15 @@ namespace kovu::openlr {
 
 namespace io = google::protobuf::io;
 
-bool ReadGzipMessage(std::istream& in, google::protobuf::Message& message) {
+bool ReadGzipMessage(std::istream& in, google::protobuf::Message& message, std::size_t limit) {
   message.Clear();
   if (!in) return false;
   io::IstreamInputStream raw(&in);
   io::GzipInputStream gzip(&raw, io::GzipInputStream::GZIP);
-  // The parser takes a stream that fails or stops early for one that ends there; only zlib knows better.
-  return message.ParseFromZeroCopyStream(&gzip) && gzip.ZlibErrorCode() == Z_STREAM_END;
+  io::LimitingInputStream bounded(&gzip, static_cast<int64_t>(limit));
+  // The parser takes a stream that fails, stops early or reaches the bound for one that ends there; only zlib knows
+  // whether the whole stream was read.
+  return message.ParseFromZeroCopyStream(&bounded) && gzip.ZlibErrorCode() == Z_STREAM_END;
 }
 
 bool WriteGzipMessage(google::protobuf::Message& message, std::ostream& out, std::optional<int> level) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 
@@ -10,8 +11,12 @@ class Message;
 // The envelope of TDS files: the gzip stream (not raw zlib) of one serialized message, nothing else.
 namespace kovu::openlr {
 
-/// Clears `message` and parses it from the gzip stream; false for a failed stream, no gzip or no valid message.
-bool ReadGzipMessage(std::istream& in, google::protobuf::Message& message);
+/// The most that a message may inflate to: as much as the largest file that a feed download keeps.
+constexpr std::size_t kMaxGzipMessageBytes = std::size_t{512} << 20;
+
+/// Clears `message` and parses it from the gzip stream; false for a failed stream, no gzip, no valid message or one
+/// that inflates beyond `limit` bytes.
+bool ReadGzipMessage(std::istream& in, google::protobuf::Message& message, std::size_t limit = kMaxGzipMessageBytes);
 
 /// Writes the message gzip-compressed at `level` (the library's default when none) and then clears it. Nothing is
 /// written to a failed stream. True when the whole message was written.

@@ -94,9 +94,9 @@ const std::vector<T>& Column(const ArrowBatch& batch, const ArrowSchema& schema,
 
 }  // namespace
 
-bool convert_units(const std::vector<UnitConversion>& conversions, CostLists& costs) {
+bool convert_units(const std::vector<AttributeUnitConversion>& conversions, CostLists& costs) {
   if (conversions.size() != costs.size()) return false;
-  for (const UnitConversion& conversion : conversions) {
+  for (const AttributeUnitConversion& conversion : conversions) {
     if (conversion.from == conversion.to) continue;
     if (conversion.attribute < 0 || static_cast<size_t>(conversion.attribute) >= costs.size()) return false;
     try {
@@ -110,7 +110,7 @@ bool convert_units(const std::vector<UnitConversion>& conversions, CostLists& co
 
 // Writing.
 
-PathCostTablesWriter::PathCostTablesWriter(const HybridRows& matrix, std::vector<UnitConversion> conversions,
+PathCostTablesWriter::PathCostTablesWriter(const HybridRows& matrix, std::vector<AttributeUnitConversion> conversions,
                                            fs::path folder, std::wstring locations_table, std::wstring costs_table,
                                            uint64_t batch_capacity, std::optional<int32_t> build_time)
     : matrix_(matrix),

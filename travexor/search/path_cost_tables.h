@@ -42,7 +42,7 @@ inline constexpr const char* kMeters = "Meters";
 inline constexpr const char* kNetworkBuildTimeKey = "NetworkBuildTime";
 
 /// Brings one attribute of a matrix from the units it is stored in to those of the table.
-struct UnitConversion {
+struct AttributeUnitConversion {
   int32_t attribute;
   Units from;
   Units to;
@@ -50,16 +50,16 @@ struct UnitConversion {
 
 /// Converts one origin's cost lists in place, one list per attribute; false when the lists and the conversions do not
 /// match one for one, or a pair of units cannot be converted.
-bool convert_units(const std::vector<UnitConversion>& conversions, CostLists& costs);
+bool convert_units(const std::vector<AttributeUnitConversion>& conversions, CostLists& costs);
 
 /// One write of a matrix. Run the three steps in order; each throws on failure.
 class PathCostTablesWriter {
  public:
   /// The first conversion names the time attribute and must end in seconds, the second the distance in meters. A
   /// batch never splits an origin, so a capacity below the longest row is raised to it.
-  PathCostTablesWriter(const HybridRows& matrix, std::vector<UnitConversion> conversions, std::filesystem::path folder,
-                       std::wstring locations_table, std::wstring costs_table, uint64_t batch_capacity,
-                       std::optional<int32_t> build_time);
+  PathCostTablesWriter(const HybridRows& matrix, std::vector<AttributeUnitConversion> conversions,
+                       std::filesystem::path folder, std::wstring locations_table, std::wstring costs_table,
+                       uint64_t batch_capacity, std::optional<int32_t> build_time);
 
   void populate_location_ids_and_lookups();
   void write_locations_table() const;
@@ -71,7 +71,7 @@ class PathCostTablesWriter {
 
  private:
   const HybridRows& matrix_;
-  std::vector<UnitConversion> conversions_;
+  std::vector<AttributeUnitConversion> conversions_;
   std::filesystem::path folder_;
   std::wstring locations_table_;
   std::wstring costs_table_;

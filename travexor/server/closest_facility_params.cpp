@@ -211,7 +211,7 @@ void RZServerClosestFacilityParams::Deserialize(const XMLSerializeData& data) {
   polyline_barriers_.reset();
   polygon_barriers_.reset();
   returns_ = Returns();
-  directions_ = DirectionsSettings();
+  directions_ = RequestDirections();
   const auto closest = Require<IRZClosestFacilitySolver>(&Settings());
   const auto time = Require<IRZTimeAwareSolverSettings>(&Settings());
   // A document that names no direction means from the facility, as older clients wrote it.

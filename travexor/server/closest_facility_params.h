@@ -115,7 +115,7 @@ class RZServerClosestFacilityParams : public Implements<RZServerSolverParams, IR
   Ref<IRZServerLocations> polyline_barriers_;
   Ref<IRZServerLocations> polygon_barriers_;
   Returns returns_;
-  DirectionsSettings directions_;
+  RequestDirections directions_;
 };
 
 /// Fails, and logs, when the request or one of its incidents asks for more facilities than

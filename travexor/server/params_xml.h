@@ -87,23 +87,23 @@ void ReadIsoDate(const XMLSerializeData& data, std::wstring_view name, double& d
 void ReadTimeOfDay(const XMLSerializeData& data, IRZTimeAwareSolverSettings& settings);
 
 /// The directions members of every document, which follow "ReturnDirections".
-inline void AddDirectionsMembers(XMLSerializeData& data, const DirectionsSettings& directions) {
+inline void AddDirectionsMembers(XMLSerializeData& data, const RequestDirections& directions) {
   data.Add(L"DirectionsLanguage", directions.language);
   AddKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions.length_units);
   data.Add(L"DirectionsTimeAttributeName", directions.time_attribute);
 }
-inline void ReadDirectionsMembers(const XMLSerializeData& data, DirectionsSettings& directions) {
+inline void ReadDirectionsMembers(const XMLSerializeData& data, RequestDirections& directions) {
   data.Read(L"DirectionsLanguage", directions.language);
   ReadKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions.length_units);
   data.Read(L"DirectionsTimeAttributeName", directions.time_attribute);
 }
 
 /// The directions members that documents after the first release with compact directions add.
-inline void AddDirectionsStyleMembers(XMLSerializeData& data, const DirectionsSettings& directions) {
+inline void AddDirectionsStyleMembers(XMLSerializeData& data, const RequestDirections& directions) {
   AddKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions.output_type);
   data.Add(L"DirectionsStyleName", directions.style);
 }
-inline void ReadDirectionsStyleMembers(const XMLSerializeData& data, DirectionsSettings& directions) {
+inline void ReadDirectionsStyleMembers(const XMLSerializeData& data, RequestDirections& directions) {
   ReadKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions.output_type);
   data.Read(L"DirectionsStyleName", directions.style);
 }

@@ -201,7 +201,7 @@ void RZServerRouteParams::Deserialize(const XMLSerializeData& data) {
   polyline_barriers_.reset();
   polygon_barriers_.reset();
   returns_ = Returns();
-  directions_ = DirectionsSettings();
+  directions_ = RequestDirections();
   const auto route = Require<IRZRouteSolver>(&Settings());
   const auto time = Require<IRZTimeAwareSolverSettings>(&Settings());
   ReadLocations(data, L"Stops", stops_);

@@ -105,7 +105,7 @@ class RZServerRouteParams final : public Implements<RZServerSolverParams, IRZSer
   Ref<IRZServerLocations> polyline_barriers_;
   Ref<IRZServerLocations> polygon_barriers_;
   Returns returns_;
-  DirectionsSettings directions_;
+  RequestDirections directions_;
 };
 
 }  // namespace kovu

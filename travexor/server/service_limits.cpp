@@ -118,20 +118,20 @@ void ValidateDirectionsSupport(bool wanted, IRZContext& context) {
   if (!network->directions) throw HrException(kNoDirectionsSupport, Message::NoDrivingDirections);
 }
 
-void SaveDirectionsSettings(ObjectStream& stream, const DirectionsSettings& directions) {
+void SaveDirectionsSettings(ObjectStream& stream, const RequestDirections& directions) {
   stream.Write(directions.language, directions.length_units, directions.time_attribute, directions.output_type,
                directions.style);
   if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Write(directions.enabled);
 }
 
-void LoadDirectionsSettings(ObjectStream& stream, DirectionsSettings& directions) {
+void LoadDirectionsSettings(ObjectStream& stream, RequestDirections& directions) {
   stream.Read(directions.language, directions.length_units, directions.time_attribute, directions.output_type,
               directions.style);
   directions.enabled = true;
   if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Read(directions.enabled);
 }
 
-void ReadDirectionsSettings(IRZSolver& solver, DirectionsSettings& directions) {
+void ReadDirectionsSettings(IRZSolver& solver, RequestDirections& directions) {
   const auto definition = As<IRZSolverDirectionsDefinition>(&solver);
   if (!definition) return;
   directions.language = Get(definition, &IRZSolverDirectionsDefinition::get_DirectionsLanguage);
@@ -145,7 +145,7 @@ void ReadDirectionsSettings(IRZSolver& solver, DirectionsSettings& directions) {
 }
 
 // A keyword that the request's reader did not know reaches here as a number outside its table.
-void CheckDirectionsKeywords(const DirectionsSettings& directions) {
+void CheckDirectionsKeywords(const RequestDirections& directions) {
   if (NetworkUnitsName(directions.length_units).empty()) {
     throw HrException(E_INVALIDARG, Message::UnknownKeyword(directions.length_units, L"DirectionsLengthUnits"));
   }
@@ -159,7 +159,7 @@ void CheckOutputLinesKeyword(OutputLineType lines) {
   if (code < 0 || code > 3) throw HrException(E_INVALIDARG, Message::UnknownKeyword(code, L"OutputLines"));
 }
 
-void ApplyDirectionsSettings(const DirectionsSettings& directions, IRZSolver& solver, SpatialReference* output) {
+void ApplyDirectionsSettings(const RequestDirections& directions, IRZSolver& solver, SpatialReference* output) {
   const auto definition = As<IRZSolverDirectionsDefinition>(&solver);
   if (!definition) return;
   if (!directions.time_attribute.empty()) Check(definition->put_DirectionsTimeAttributeName(directions.time_attribute));

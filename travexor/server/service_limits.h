@@ -45,7 +45,7 @@ void ValidateDirectionsSupport(bool wanted, IRZContext& context);
 Ref<IUnknown> CreateDirectionsOutput(bool text, bool compact, bool feature_sets);
 
 /// The directions settings of a request, as codes that are not yet checked.
-struct DirectionsSettings {
+struct RequestDirections {
   std::wstring language;
   /// A network units code; 9 is metres.
   int32_t length_units = 9;
@@ -58,16 +58,16 @@ struct DirectionsSettings {
 };
 /// The stream form of the settings. Only a copy within the server carries whether the layer's solver writes
 /// directions; any other stream reads it as true.
-void SaveDirectionsSettings(ObjectStream& stream, const DirectionsSettings& directions);
-void LoadDirectionsSettings(ObjectStream& stream, DirectionsSettings& directions);
+void SaveDirectionsSettings(ObjectStream& stream, const RequestDirections& directions);
+void LoadDirectionsSettings(ObjectStream& stream, RequestDirections& directions);
 /// Those of the solver; nothing for a solver without directions.
-void ReadDirectionsSettings(IRZSolver& solver, DirectionsSettings& directions);
+void ReadDirectionsSettings(IRZSolver& solver, RequestDirections& directions);
 /// Fails for a units or output-type code that is none of its keywords.
-void CheckDirectionsKeywords(const DirectionsSettings& directions);
+void CheckDirectionsKeywords(const RequestDirections& directions);
 /// Fails for an output-line code that is none of its keywords.
 void CheckOutputLinesKeyword(OutputLineType lines);
 /// Onto the solver; an empty text keeps the solver's own. Directions are drawn in `output`.
-void ApplyDirectionsSettings(const DirectionsSettings& directions, IRZSolver& solver, SpatialReference* output);
+void ApplyDirectionsSettings(const RequestDirections& directions, IRZSolver& solver, SpatialReference* output);
 
 /// The names of a kind's distance limits among the service's properties.
 struct DistanceLimitNames {

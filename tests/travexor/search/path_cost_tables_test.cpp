@@ -37,8 +37,8 @@ Ref<RZODCostMatrixResult> MakeMatrix() {
   return matrix;
 }
 
-const std::vector<UnitConversion> kToSecondsAndMeters{{0, Units::kMinutes, Units::kSeconds},
-                                                      {1, Units::kKilometers, Units::kMeters}};
+const std::vector<AttributeUnitConversion> kToSecondsAndMeters{{0, Units::kMinutes, Units::kSeconds},
+                                                               {1, Units::kKilometers, Units::kMeters}};
 
 /// Writes the matrix as loc.arrow and costs.arrow in the folder, a batch at most `capacity` rows.
 void Write(const HybridRows& matrix, const fs::path& folder, uint64_t capacity, std::optional<int32_t> build_time) {

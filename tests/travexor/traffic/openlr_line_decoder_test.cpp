@@ -276,6 +276,24 @@ TEST(OpenLrLineDecoder, TriesTheNextCandidatePairWhenTheBestFindsNoRoute) {
   EXPECT_EQ(town.KeysOf(decoded.lines), town.Keys({"BE"}));
 }
 
+TEST(OpenLrLineDecoder, ReroutesThePreviousPointWhenTheNextRouteStartsOnAnotherLine) {
+  // The middle point at B looks south. Its best line, BX, is where the route from A ends, but from BX the way to Z is
+  // too long; XY, a candidate of the same point at the next junction, fits. The route from A is then led on to X.
+  const Town town(Streets(R"(
+      A-------B---X-------C
+                  |
+                  |
+                  |
+                  |
+                  Y-------Z)"));
+  const DecodedLocation decoded = town.Decode(
+      Through({Point(town.At('A'), kEast, 250), Point(town.At('B'), kSouth, 350), Point(town.At('Z'), kWest)}));
+  ASSERT_TRUE(decoded.IsMatched());
+  EXPECT_EQ(town.KeysOf(decoded.lines), town.Keys({"AB", "BX", "XY", "YZ"}));
+  ASSERT_EQ(decoded.route_paths.size(), 3u);
+  EXPECT_EQ(decoded.route_paths[0].size(), 2u);
+}
+
 TEST(OpenLrRouteSearch, KeepsToItsBounds) {
   const Town town(Streets(kTown).RoadClass("BC", 5));
   RouteSearch search(town.access());

@@ -145,6 +145,23 @@ TEST(OpenLrCache, ACancelStopsRemovingAfterTheBatchInHand) {
   EXPECT_EQ(town.table().RowCount(), 15'000);
 }
 
+TEST(OpenLrCache, ACancelledReloadSaysSo) {
+  const CachedTown town;
+  NetworkCache cache;
+  Fill(town, cache, 3);
+  const auto track_cancel = Make<TrackCancel>();
+  track_cancel->Cancel();
+  try {
+    cache.Reload(MakeCancellationToken(track_cancel.get()));
+    ADD_FAILURE() << "the reload went on as if it had read the table";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.code(), ErrorCode::kCanceled);
+  }
+  // A row that cannot be read is not reported by a reload.
+  town.AddRow(L"cut", Variant(Bytes(30)));
+  EXPECT_NO_THROW(cache.Reload({}));
+}
+
 TEST(OpenLrCache, CountsOnlyTheRowsThatADeleteRemoved) {
   const CachedTown town;
   NetworkCache cache;

@@ -224,6 +224,24 @@ TEST(OpenLrLineDecoder, PointsBetweenJunctionsAreProjectedOntoTheirLine) {
   EXPECT_NEAR(across.lines.back().end_fraction, 0.5, 0.011);
 }
 
+TEST(OpenLrLineDecoder, PercentOffsetsAreTakenOfTheWayToAnIntermediateProjectedPoint) {
+  const Town town;
+  // From A by the middle of BC to D: 300 m to the middle point and 300 m on from it. Half of each is cut off.
+  LineLocation location =
+      Through({Point(town.At('A'), kEast, 300), Point(town.Along("BC", 0.5), kEast, 300), Point(town.At('D'), kWest)});
+  location.offset_kind = OffsetKind::kPercent;
+  location.positive_offset_pct = 50;
+  location.negative_offset_pct = 50;
+  const DecodedLocation decoded = town.Decode(location);
+  ASSERT_TRUE(decoded.IsMatched());
+  EXPECT_EQ(town.KeysOf(decoded.lines), town.Keys({"AB", "BC", "CD"}));
+  EXPECT_NEAR(decoded.lines.front().start_fraction, 0.75, 0.011);
+  EXPECT_NEAR(decoded.lines.back().end_fraction, 0.25, 0.011);
+  ASSERT_EQ(decoded.route_paths.size(), 3u);
+  EXPECT_EQ(decoded.route_paths[0].size(), 1u);
+  EXPECT_EQ(decoded.route_paths[1].size(), 2u);
+}
+
 TEST(OpenLrLineDecoder, WhatDoesNotFitIsNotMatched) {
   const Town town;
   struct Case {
@@ -256,6 +274,24 @@ TEST(OpenLrLineDecoder, TriesTheNextCandidatePairWhenTheBestFindsNoRoute) {
   const DecodedLocation decoded = town.Decode(Through({start, Point(town.At('E'), kNorth)}));
   ASSERT_TRUE(decoded.IsMatched());
   EXPECT_EQ(town.KeysOf(decoded.lines), town.Keys({"BE"}));
+}
+
+TEST(OpenLrLineDecoder, ReroutesThePreviousPointWhenTheNextRouteStartsOnAnotherLine) {
+  // The middle point at B looks south. Its best line, BX, is where the route from A ends, but from BX the way to Z is
+  // too long; XY, a candidate of the same point at the next junction, fits. The route from A is then led on to X.
+  const Town town(Streets(R"(
+      A-------B---X-------C
+                  |
+                  |
+                  |
+                  |
+                  Y-------Z)"));
+  const DecodedLocation decoded = town.Decode(
+      Through({Point(town.At('A'), kEast, 250), Point(town.At('B'), kSouth, 350), Point(town.At('Z'), kWest)}));
+  ASSERT_TRUE(decoded.IsMatched());
+  EXPECT_EQ(town.KeysOf(decoded.lines), town.Keys({"AB", "BX", "XY", "YZ"}));
+  ASSERT_EQ(decoded.route_paths.size(), 3u);
+  EXPECT_EQ(decoded.route_paths[0].size(), 2u);
 }
 
 TEST(OpenLrRouteSearch, KeepsToItsBounds) {

@@ -144,6 +144,8 @@ void NetworkCache::Reload(const CancellationToken& cancellation) {
   if (!table_) return;
   try {
     table_->Load(cancellation, locations_);
+  } catch (const Exception& error) {
+    if (error.code() == ErrorCode::kCanceled) throw;
   } catch (const std::exception&) {
   }
 }

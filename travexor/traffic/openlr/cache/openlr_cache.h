@@ -75,7 +75,7 @@ class NetworkCache {
   /// Opens and reads the network's table. Throws error 14 when it cannot be opened, 1 for a table without its columns
   /// and 15 for a row that is not valid; the cache then keeps the table it held before.
   void Load(const NetworkDataset& network, const CancellationToken& cancellation);
-  /// Reads the held table again.
+  /// Reads the held table again. Only a cancel is reported.
   void Reload(const CancellationToken& cancellation);
 
   /// Deletes, in batches of at most 10,000 texts sorted ascending, every cached text that `current` lacks. A cancel

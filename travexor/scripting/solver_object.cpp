@@ -937,6 +937,12 @@ HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Message
     }
     SetAnalysisTaskParameters(request);
   };
+  // The fleets' jobs go through the task that the object signed in to, with the script's token.
+  steps.open_fleet_job = [&](ServiceConnectionContext& job) {
+    job.server = task.server;
+    if (const Json* parameters = task.description.IsObject() ? task.description.Find(L"parameters") : nullptr)
+      job.task_parameters = *parameters;
+  };
   Ref<ServiceJobResult> job_result;
   std::optional<HrException> job_failure;
   steps.run_job = [&](ServiceConnectionContext& job, const std::vector<gp::JobInput>& inputs, Messages* reported) {

@@ -443,6 +443,43 @@ TEST_F(ServiceSolverObject, AFleetOfTheOlderSchemaSolvedOnTheServiceHasTheStopsA
             rows(*here, VehicleRoutingOutput::kRoutes, {L"Name", L"OrderCount"}));
 }
 
+TEST_F(ServiceSolverObject, TheScriptsOwnTokenSignsInTheJobsOfEveryKind) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  // The settings' token is refused: only the one that the script hands over lets the jobs in.
+  const ScopedSetting expired{kSettingsKey, L"Token", Json(L"expired-token")};
+  const auto connection = kovu::Make<PropertySet>();
+  connection->SetProperty(L"externalToken", Variant(L"test-token"));
+  const Ref<ServiceNetworkDescription> service = Service();
+
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  Check(route->Initialize(service, nullptr, connection.get()));
+  Check(route->Load(kStops, Points("AC"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> routed;
+  Check(route->Solve(&routed));
+  EXPECT_TRUE(Get(routed, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*Require<GPRZSolverResultBase>(routed));
+
+  const auto fleet = kovu::Make<GPRZLastMileDeliverySolver>();
+  Check(fleet->Initialize(service, nullptr, connection.get()));
+  Check(fleet->Load(200, Points("ACE"), nullptr, false, kNoRowLimit));
+  Check(fleet->Load(201, Points("B"), nullptr, false, kNoRowLimit));
+  TableDefinition definition{.name = L"Routes"};
+  for (const wchar_t* field :
+       {L"Name", L"StartDepotName", L"EndDepotName", L"EarliestStartDate", L"EarliestStartTime", L"MaxTotalTime"})
+    definition.fields.push_back({.name = field, .type = FieldType::kString});
+  const Ref<Table> routes = CreateMemoryWorkspace(L"Routes")->CreateTable(std::move(definition));
+  routes->Insert({{L"Name", L"R1"},
+                  {L"StartDepotName", L"B"},
+                  {L"EndDepotName", L"B"},
+                  {L"EarliestStartDate", Variant(OleDate{46083})},
+                  {L"EarliestStartTime", Variant(OleDate{8.0 / 24})},
+                  {L"MaxTotalTime", Variant(480.0)}});
+  Check(fleet->Load(202, routes, nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> delivered;
+  EXPECT_OK(fleet->Solve(&delivered));
+  ASSERT_TRUE(delivered);
+  EXPECT_TRUE(Get(delivered, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*Require<GPRZSolverResultBase>(delivered));
+}
+
 TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
   // A data source that names only its portal is solved by the portal's service of the kind.
   const Ref<ServiceNetworkDescription> portal_only = Service();

@@ -882,6 +882,8 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   const Ref<Messages> messages = Make<Messages>();
   bool partial = false;
   HRESULT outcome = S_OK;
+  // The class locators carry the overrides to a local solve and, in the locate settings, to a service's.
+  ApplyLocateOverrides();
   if (service_) {
     try {
       outcome = SolveOnRoutingService(result, *messages);
@@ -891,7 +893,6 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
       throw;
     }
   } else {
-    ApplyLocateOverrides();
     outcome = solver_->Solve(context_, messages, nullptr, &partial);
   }
   if (Failed(outcome)) {

@@ -480,6 +480,34 @@ TEST_F(ServiceSolverObject, TheScriptsOwnTokenSignsInTheJobsOfEveryKind) {
   EXPECT_TRUE(Get(delivered, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*Require<GPRZSolverResultBase>(delivered));
 }
 
+TEST_F(ServiceSolverObject, AClassesLocateSettingsSetAfterItsRowsReachTheService) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const std::filesystem::path inputs = folder_.path() / "inputs.jsonl";
+  const LocalServer server("routing_service.py",
+                           {"--network", ToUtf8(town_->CatalogPath()), "--inputs", inputs.string(), "--certificate",
+                            certificate_.certificate().string(), "--key", certificate_.key().string()});
+  const std::wstring address = FromUtf8(server.Address(true));
+  const ScopedSetting portal(kSettingsKey, L"PortalUrl", Json(address + L"/portal"));
+  const auto fleet = kovu::Make<GPRZLastMileDeliverySolver>();
+  Check(fleet->Initialize(Service(address), nullptr, nullptr));
+  Check(fleet->Load(200, Points("ACE"), nullptr, false, kNoRowLimit));
+  Check(fleet->Load(201, Points("B"), nullptr, false, kNoRowLimit));
+  // Set once the orders are in: the service locates them, so it must be told.
+  Check(fleet->SetLocateSettingsOverrides(200, nullptr, true, 150, Units::kMeters));
+  Ref<IGPRZSolverResult> result;
+  EXPECT_OK(fleet->Solve(&result));
+
+  std::ifstream sent(inputs);
+  std::string line;
+  ASSERT_TRUE(std::getline(sent, line)) << "the service got no job";
+  const Json job = Json::Parse(FromUtf8(line));
+  const Json settings = Json::Parse(job[L"inputs"].Get<std::wstring>(L"locate_settings"));
+  const Json& overrides = settings[L"overrides"];
+  ASSERT_TRUE(overrides.IsObject()) << line;
+  ASSERT_EQ(overrides.members().size(), 1u) << line;
+  for (const auto& [name, section] : overrides.members()) EXPECT_EQ(section.Get<double>(L"tolerance"), 150) << line;
+}
+
 TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
   // A data source that names only its portal is solved by the portal's service of the kind.
   const Ref<ServiceNetworkDescription> portal_only = Service();

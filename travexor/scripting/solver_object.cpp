@@ -882,6 +882,8 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   const Ref<Messages> messages = Make<Messages>();
   bool partial = false;
   HRESULT outcome = S_OK;
+  // The class locators carry the overrides to a local solve and, in the locate settings, to a service's.
+  ApplyLocateOverrides();
   if (service_) {
     try {
       outcome = SolveOnRoutingService(result, *messages);
@@ -891,7 +893,6 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
       throw;
     }
   } else {
-    ApplyLocateOverrides();
     outcome = solver_->Solve(context_, messages, nullptr, &partial);
   }
   if (Failed(outcome)) {
@@ -936,6 +937,12 @@ HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Message
       }
     }
     SetAnalysisTaskParameters(request);
+  };
+  // The fleets' jobs go through the task that the object signed in to, with the script's token.
+  steps.open_fleet_job = [&](ServiceConnectionContext& job) {
+    job.server = task.server;
+    if (const Json* parameters = task.description.IsObject() ? task.description.Find(L"parameters") : nullptr)
+      job.task_parameters = *parameters;
   };
   Ref<ServiceJobResult> job_result;
   std::optional<HrException> job_failure;

@@ -318,8 +318,9 @@ DESCRIPTION = {"travelModes": [{"name": "Driving Time", "impedanceAttributeName"
 class Service:
     """The state of the whole service: the behaviour and the jobs so far."""
 
-    def __init__(self, behaviour, network, description=None):
+    def __init__(self, behaviour, network, description=None, inputs=None):
         self.options = dict(NORMAL, **BEHAVIOURS[behaviour])
+        self.inputs = inputs
         self.network = network
         self.description = description or DESCRIPTION
         self.jobs = {}
@@ -864,6 +865,9 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer({"error": {"code": 403, "message": "The user may not run network analyses."}}, 403)
         if options["refuse_submit"]:
             return self.answer({"error": {"code": 413, "message": "The job exceeds the service's limits."}})
+        if service.inputs:
+            with service.lock, open(service.inputs, "a", encoding="utf-8") as file:
+                file.write(json.dumps({"task": task, "inputs": form}) + "\n")
         try:
             outputs = SOLVERS[task](service, form)
             messages = [(0, "Solving " + task)]
@@ -948,12 +952,13 @@ def main():
     parser.add_argument("--behaviour", default="normal", choices=sorted(BEHAVIOURS))
     parser.add_argument("--network", help="the catalog path of the network that jobs solve on")
     parser.add_argument("--description", help="a JSON file of the travel modes and the network that it describes")
+    parser.add_argument("--inputs", help="a file that gets the inputs of each submitted job, a JSON object a line")
     options = parser.parse_args()
     description = None
     if options.description:
         with open(options.description, encoding="utf-8") as file:
             description = json.load(file)
-    Handler.service = Service(options.behaviour, options.network, description)
+    Handler.service = Service(options.behaviour, options.network, description, options.inputs)
     serving.serve(Handler, options)
 
 

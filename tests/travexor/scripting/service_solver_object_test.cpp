@@ -443,6 +443,71 @@ TEST_F(ServiceSolverObject, AFleetOfTheOlderSchemaSolvedOnTheServiceHasTheStopsA
             rows(*here, VehicleRoutingOutput::kRoutes, {L"Name", L"OrderCount"}));
 }
 
+TEST_F(ServiceSolverObject, TheScriptsOwnTokenSignsInTheJobsOfEveryKind) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  // The settings' token is refused: only the one that the script hands over lets the jobs in.
+  const ScopedSetting expired{kSettingsKey, L"Token", Json(L"expired-token")};
+  const auto connection = kovu::Make<PropertySet>();
+  connection->SetProperty(L"externalToken", Variant(L"test-token"));
+  const Ref<ServiceNetworkDescription> service = Service();
+
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  Check(route->Initialize(service, nullptr, connection.get()));
+  Check(route->Load(kStops, Points("AC"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> routed;
+  Check(route->Solve(&routed));
+  EXPECT_TRUE(Get(routed, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*Require<GPRZSolverResultBase>(routed));
+
+  const auto fleet = kovu::Make<GPRZLastMileDeliverySolver>();
+  Check(fleet->Initialize(service, nullptr, connection.get()));
+  Check(fleet->Load(200, Points("ACE"), nullptr, false, kNoRowLimit));
+  Check(fleet->Load(201, Points("B"), nullptr, false, kNoRowLimit));
+  TableDefinition definition{.name = L"Routes"};
+  for (const wchar_t* field :
+       {L"Name", L"StartDepotName", L"EndDepotName", L"EarliestStartDate", L"EarliestStartTime", L"MaxTotalTime"})
+    definition.fields.push_back({.name = field, .type = FieldType::kString});
+  const Ref<Table> routes = CreateMemoryWorkspace(L"Routes")->CreateTable(std::move(definition));
+  routes->Insert({{L"Name", L"R1"},
+                  {L"StartDepotName", L"B"},
+                  {L"EndDepotName", L"B"},
+                  {L"EarliestStartDate", Variant(OleDate{46083})},
+                  {L"EarliestStartTime", Variant(OleDate{8.0 / 24})},
+                  {L"MaxTotalTime", Variant(480.0)}});
+  Check(fleet->Load(202, routes, nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> delivered;
+  EXPECT_OK(fleet->Solve(&delivered));
+  ASSERT_TRUE(delivered);
+  EXPECT_TRUE(Get(delivered, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*Require<GPRZSolverResultBase>(delivered));
+}
+
+TEST_F(ServiceSolverObject, AClassesLocateSettingsSetAfterItsRowsReachTheService) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const std::filesystem::path inputs = folder_.path() / "inputs.jsonl";
+  const LocalServer server("routing_service.py",
+                           {"--network", ToUtf8(town_->CatalogPath()), "--inputs", inputs.string(), "--certificate",
+                            certificate_.certificate().string(), "--key", certificate_.key().string()});
+  const std::wstring address = FromUtf8(server.Address(true));
+  const ScopedSetting portal(kSettingsKey, L"PortalUrl", Json(address + L"/portal"));
+  const auto fleet = kovu::Make<GPRZLastMileDeliverySolver>();
+  Check(fleet->Initialize(Service(address), nullptr, nullptr));
+  Check(fleet->Load(200, Points("ACE"), nullptr, false, kNoRowLimit));
+  Check(fleet->Load(201, Points("B"), nullptr, false, kNoRowLimit));
+  // Set once the orders are in: the service locates them, so it must be told.
+  Check(fleet->SetLocateSettingsOverrides(200, nullptr, true, 150, Units::kMeters));
+  Ref<IGPRZSolverResult> result;
+  EXPECT_OK(fleet->Solve(&result));
+
+  std::ifstream sent(inputs);
+  std::string line;
+  ASSERT_TRUE(std::getline(sent, line)) << "the service got no job";
+  const Json job = Json::Parse(FromUtf8(line));
+  const Json settings = Json::Parse(job[L"inputs"].Get<std::wstring>(L"locate_settings"));
+  const Json& overrides = settings[L"overrides"];
+  ASSERT_TRUE(overrides.IsObject()) << line;
+  ASSERT_EQ(overrides.members().size(), 1u) << line;
+  for (const auto& [name, section] : overrides.members()) EXPECT_EQ(section.Get<double>(L"tolerance"), 150) << line;
+}
+
 TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
   // A data source that names only its portal is solved by the portal's service of the kind.
   const Ref<ServiceNetworkDescription> portal_only = Service();

@@ -4,11 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <queue>
 
 #include "platform/cartography/definition_json.h"
@@ -388,6 +390,8 @@ TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFa
     const char* behaviour;
     HRESULT expected;
     bool trusted = true;
+    /// The user cancels while the job waits on the service, which stops the job once it runs.
+    bool cancel = false;
   } cases[] = {
       {"normal", S_OK},
       {"wrong_token", E_ACCESSDENIED},
@@ -399,6 +403,7 @@ TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFa
       {"timed_out", E_FAIL},
       {"cancelling", S_OK},
       {"cancelled", E_ABORT},
+      {"cancel_reaches_service", E_ABORT, true, true},
       {"promoted_warning", S_OK},
       {"refused", gp::E_JOB_REFUSED},
       {"failed_results", S_OK},
@@ -413,9 +418,16 @@ TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFa
     const Rows stops = Read(*layer, L"Stops", stop_fields);
     const auto messages = Make<Messages>();
     const auto cancel = Make<TrackCancel>();
+    std::optional<http::ScopedSleep> cancel_while_waiting;
+    if (c.cancel) cancel_while_waiting.emplace([&](std::chrono::milliseconds) { cancel->Cancel(); });
     gp::Environment environment = Environment();
     gp::Execution run{environment, *messages, *cancel};
     EXPECT_EQ(SolveOnService(*layer, run, nullptr), c.expected);
+    if (c.cancel) {
+      EXPECT_TRUE(std::ranges::any_of(messages->All(), [](const GPMessage& message) {
+        return message.code == gp::msg::kServiceJobSubmitted;
+      })) << "the job was stopped on the service, not before it was sent";
+    }
     if (Succeeded(c.expected)) {
       EXPECT_EQ(Read(*layer, L"Routes", {L"Total_Minutes"}), Read(*here, L"Routes", {L"Total_Minutes"}));
     } else {

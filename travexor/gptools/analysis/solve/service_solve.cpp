@@ -220,6 +220,10 @@ class ServiceSolve {
     if (!network) throw HrException(E_UNEXPECTED, L"The layer has no network.");
     ServiceConnectionContext job(kind_, RoutingServiceSource::Of(*network), nullptr, &run_.messages,
                                  &run_.track_cancel);
+    if (steps_.open_fleet_job) {
+      if (HRESULT opened = Step(gp::msg::kServiceNotConnected, [&] { steps_.open_fleet_job(job); }); Failed(opened))
+        return opened;
+    }
     VRPServiceSolveState state(&layer_);
     return RunVRPServiceSolve(state, job, &run_.messages, steps_.run_job);
   }

@@ -25,6 +25,9 @@ struct ServiceSolveSteps {
   /// Sets what the caller adds to a request once the layer's settings are in it; may be empty.
   std::function<void(TaskRequest&)> finish_request;
   std::function<HRESULT(ServiceConnectionContext&, const std::vector<gp::JobInput>&, Messages*)> run_job;
+  /// Hands a fleet job the server and task that the caller holds already; may be empty, and the fleet's job then
+  /// signs in with the settings.
+  std::function<void(ServiceConnectionContext&)> open_fleet_job;
   /// Copies one output into the layer; the new IDs of the routes' rows go into `route_ids`.
   std::function<HRESULT(AnalysisMapLayer&, const Json& output, const ServiceClassCopy&, ObjectIdMap& route_ids,
                         Messages&)>

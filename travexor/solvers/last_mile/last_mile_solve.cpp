@@ -342,7 +342,7 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
         if (time < 0 || distance < 0) continue;
         for (const int32_t node : nodes_at[columns[j]]) {
           to.push_back(node);
-          values.push_back({time * time_factor, distance * distance_factor});
+          values.push_back({VRP::Duration{time * time_factor}, VRP::Distance{distance * distance_factor}});
         }
       }
       const auto from = static_cast<int32_t>(first_origin + k);
@@ -807,7 +807,7 @@ class Writer {
     const Ref<Row> row = routes_->GetRow(route.route_id);
     WriteViolations(*row, route.violations);
     const VRP::Cost_params& costs = entry.route->costs;
-    const double overtime = std::max(0.0, route.total_time - entry.route->workday.overtime_start);
+    const double overtime = std::max(0.0, route.total_time - entry.route->workday.overtime_start.value);
     Set(*row, L"OrderCount", route.order_count);
     Set(*row, L"TotalCost", route.cost);
     Set(*row, L"RegularTimeCost", (route.total_time - overtime) * costs.cost_per_unit_time);

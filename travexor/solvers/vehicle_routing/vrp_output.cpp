@@ -158,7 +158,7 @@ void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& rout
                             std::optional<CurbApproach> curb_approach) {
   if (!paths_) return;
   // Service begins when the path gets there no sooner than the engine said, so that the times agree.
-  const double delay = last ? 0 : inputs_.route_costs[&route - inputs_.routes.data()]->leg_delay();
+  const double delay = last ? 0 : inputs_.route_costs[&route - inputs_.routes.data()]->leg_delay().value;
   paths_->Add({.route = route.name,
                .class_name = class_name,
                .object_id = object_id,
@@ -243,7 +243,7 @@ void RouteCopy::WriteTotals(const VRP::Route_export& route, Row& row, const Loca
   const VRP::Route& engine_route = *inputs_.problem->find_route(route.route_id);
   const VRP::Cost_params& costs = engine_route.costs;
   const double working = route.total_time - route.unpaid_break_time;
-  const double overtime_start = engine_route.workday.overtime_start;
+  const double overtime_start = engine_route.workday.overtime_start.value;
   const double regular = std::min(working, overtime_start);
   const double overtime = std::max(0.0, working - overtime_start);
   Writer writer(row);

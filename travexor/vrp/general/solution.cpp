@@ -42,7 +42,7 @@ class Stop_exporter {
     const Route& route = sequence_.definition();
     const Break_timing timing = time_break(route, sequence_.stops(), sequence_.breaks(), stop.break_slot);
     Stop_export& visit = add_visit(stop, placed.carried_leg, timing.leg_fraction);
-    visit.service_time = route.breaks[stop.break_slot].duration;
+    visit.service_time = route.breaks[stop.break_slot].duration.value;
     visit.service_start = timing.start;
     visit.relative_position = timing.leg_fraction;
   }

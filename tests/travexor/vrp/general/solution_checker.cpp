@@ -51,7 +51,7 @@ class Route_checker {
     Impedance driven;
     for (const Stop_export& stop : stops_) {
       EXPECT_GE(stop.leg_travel_time, 0);
-      driven = {driven.time + stop.leg_travel_time, driven.distance + stop.leg_distance};
+      driven = {Duration{driven.time + stop.leg_travel_time}, Distance{driven.distance + stop.leg_distance}};
       if (stop.kind == Stop_kind::kBreak) continue;
       const int32_t to = stop.kind == Stop_kind::kOrder ? order_at(stop).node : problem_.depots().at(stop.id).node;
       const Impedance leg = from < 0 || to < 0 ? Impedance{} : route_.impedance_calc->get_impedance(from, to);
@@ -68,8 +68,8 @@ class Route_checker {
       EXPECT_NEAR(arrival(stops_[i]), departure(stops_[i - 1]) + stops_[i].leg_travel_time, kSlack) << "stop " << i;
     }
     // A route may stand before a depot that opens after its latest start.
-    const double latest = std::max(route_.workday.latest_start, route_.start_depot->time_window.earliest);
-    EXPECT_GE(arrival(stops_.front()), route_.workday.earliest_start - kSlack);
+    const double latest = std::max(route_.workday.latest_start.value, route_.start_depot->time_window.earliest);
+    EXPECT_GE(arrival(stops_.front()), route_.workday.earliest_start.value - kSlack);
     EXPECT_LE(arrival(stops_.front()), latest + kSlack);
   }
 
@@ -129,9 +129,9 @@ class Route_checker {
       if (stop.kind == Stop_kind::kBreak) {
         const Break& rest = route_.breaks.at(taken++);
         EXPECT_EQ(stop.id, rest.id);
-        EXPECT_EQ(stop.service_time, rest.duration);
+        EXPECT_EQ(stop.service_time, rest.duration.value);
         check_window(stop, rest.time_window);
-        EXPECT_LE(rest.kind == Break_kind::kMaxWorkTime ? worked : driven, rest.limit + kSlack);
+        EXPECT_LE(rest.kind == Break_kind::kMaxWorkTime ? worked : driven, rest.limit.value + kSlack);
         driven = 0;
       }
       worked += stop.service_time;
@@ -140,9 +140,9 @@ class Route_checker {
       const Break& skipped = route_.breaks[taken];
       EXPECT_NE(skipped.kind, Break_kind::kTimeWindow);
       const double elapsed = skipped.kind == Break_kind::kMaxWorkTime ? worked - stops_.back().service_time : driven;
-      EXPECT_LE(elapsed, skipped.limit + kSlack);
+      EXPECT_LE(elapsed, skipped.limit.value + kSlack);
     } else if (taken > 0 && route_.breaks.back().kind == Break_kind::kMaxTravelTime) {
-      EXPECT_LE(driven, route_.breaks.back().final_limit + kSlack);
+      EXPECT_LE(driven, route_.breaks.back().final_limit.value + kSlack);
     }
   }
 
@@ -175,16 +175,16 @@ class Route_checker {
     EXPECT_NEAR(exported_.travel_time, sum(&Stop_export::leg_travel_time), kSlack);
     EXPECT_NEAR(exported_.wait_time, sum(&Stop_export::wait_time), kSlack);
     EXPECT_NEAR(exported_.violation_time, sum(&Stop_export::violation_time), kSlack);
-    EXPECT_LE(duration, day.max_total_time + kSlack);
-    EXPECT_LE(exported_.travel_time, day.max_total_travel_time + kSlack);
-    EXPECT_LE(distance, day.max_total_distance + kSlack);
+    EXPECT_LE(duration, day.max_total_time.value + kSlack);
+    EXPECT_LE(exported_.travel_time, day.max_total_travel_time.value + kSlack);
+    EXPECT_LE(distance, day.max_total_distance.value + kSlack);
 
     double paid = duration;
     for (const Stop_export& stop : stops_) {
       if (stop.kind != Stop_kind::kBreak) continue;
       if (!std::ranges::find(route_.breaks, stop.id, &Break::id)->is_paid) paid -= stop.service_time;
     }
-    const double regular = std::min(paid, day.overtime_start);
+    const double regular = std::min(paid, day.overtime_start.value);
     const Cost_params& rates = route_.costs;
     EXPECT_NEAR(exported_.cost,
                 rates.fixed_cost + regular * rates.cost_per_unit_time +

@@ -179,7 +179,7 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
           if (stops[k].kind != VRP::Stop_kind::kBreak) break;
         }
         const bool leading = i == 0 || stops[i - 1].kind != VRP::Stop_kind::kBreak;
-        passing.duration = leading ? found->duration + leg : found->duration;
+        passing.duration = leading ? found->duration.value + leg : found->duration.value;
         if (found->kind == VRP::Break_kind::kTimeWindow) {
           const VRP::Time_window& window = found->time_window;
           const SideTableEntry::Window shifted =
@@ -217,7 +217,8 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
   SideTableEntry& last = entries.back();
   last.a_to_a = last.a_to_b = last.b_to_a = last.b_to_b = 0;
 
-  if (!ResolveCurbApproachOrders(lateness_factor_, route.workday.earliest_start, route.workday.latest_start, entries))
+  if (!ResolveCurbApproachOrders(lateness_factor_, route.workday.earliest_start.value, route.workday.latest_start.value,
+                                 entries))
     return false;
   for (size_t i = 1; i + 1 < stops.size(); ++i) {
     if (entries[i].curb_approach != CurbApproach::kNoUTurn) continue;

@@ -1,6 +1,8 @@
 #include "examples/town/town.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
@@ -39,6 +41,26 @@ TEST(ExampleTown, BuildsCleanlyAndEachModeHasItsOwnWay) {
   EXPECT_NEAR(costs(L"Walking Time", L"WalkTime", L"Name = 'Park Walk'").first, 2 * std::hypot(90, 60) / 83.3, 1e-6);
   const double rush_hour = OleDate::FromCivil({2026, 1, 5, 8, 10})->days;
   EXPECT_NEAR(costs(L"Driving Time", L"TravelTime", L"Name = 'Main Street'", rush_hour).first, 0.18 / 0.35, 1e-6);
+}
+
+TEST(ExampleTown, ItsBuildOnDiskIndexesTheSignpostsByTheEdgesThatDirectionsLookUp) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "town.lms"));
+  town::WriteTown(*workspace);
+  CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE))->Build();
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder.path() / "town.lms/data.gpkg").c_str(), &db), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
+  std::string plan;
+  const auto collect = [](void* text, int, char** values, char**) {
+    *static_cast<std::string*>(text) += values[3];
+    return 0;
+  };
+  ASSERT_EQ(sqlite3_exec(db, "EXPLAIN QUERY PLAN SELECT SignpostID FROM SignpostStreets WHERE EdgeFID IN (3, 5)",
+                         collect, &plan, nullptr),
+            SQLITE_OK);
+  EXPECT_THAT(plan, ::testing::HasSubstr("USING INDEX"));
 }
 
 }  // namespace

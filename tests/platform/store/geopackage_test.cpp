@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 
+#include "platform/store/attribute_index.h"
 #include "tests/platform/store/fixtures.h"
 #include "tests/support/basics/test_data.h"
 
@@ -119,6 +120,40 @@ TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {
                 {.where = L"Name IN ('Added', 'Edited') AND Lanes = 2", .envelope = Envelope{-9, -9, 9, 9}}),
             (Ids{2, 301}));
   EXPECT_EQ(stops->GetRow(stops->CreateRow()->Id())->Value(L"Lanes").ToInt32(), 2);
+}
+
+TEST_F(GeoPackage, AnAttributeIndexAnswersWhereClausesAndLetsItsFieldBeDeleted) {
+  const Ref<Table> stops = NewStops(300);
+  AddAttributeIndex(*stops, L"Rank");
+  AddAttributeIndex(*OpenStops(), L"rank");
+  EXPECT_FAILS(E_INVALIDARG, AddAttributeIndex(*stops, L"Shape"));
+  EXPECT_FAILS(store_error::kFieldNotFound, AddAttributeIndex(*stops, L"Lanes"));
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
+  std::string plan;
+  const auto collect = [](void* text, int, char** values, char**) {
+    *static_cast<std::string*>(text) += std::string(values[3]) + "\n";
+    return 0;
+  };
+  ASSERT_EQ(sqlite3_exec(db, "EXPLAIN QUERY PLAN SELECT Name FROM Stops WHERE Rank IN (1, 2) ORDER BY ObjectID",
+                         collect, &plan, nullptr),
+            SQLITE_OK);
+  EXPECT_THAT(plan, HasSubstr("USING INDEX"));
+  Ids ranked;
+  for (int64_t n = 1; n <= 300; ++n) {
+    if (n % 3 == 2 && n > 250) ranked.push_back(n);
+  }
+  EXPECT_EQ(OpenStops()->SelectIds({.where = L"Rank IN (2, 5) AND ObjectID > 250"}), ranked);
+
+  // SQLite drops no column that an index reads, ours or another program's.
+  GdalSql("CREATE INDEX named_stops ON Stops (Name, Rank)");
+  OpenStops()->DeleteField(L"Rank");
+  OpenStops()->DeleteField(L"Name");
+  EXPECT_EQ(OpenStops()->GetFields()->Find(L"Name"), -1);
+  EXPECT_EQ(OpenStops()->RowCount(), 300);
+  ExpectValid();
 }
 
 TEST_F(GeoPackage, OtherPeoplesTriggersRun) {

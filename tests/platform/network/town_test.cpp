@@ -2,10 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/query_plan.h"
 #include "tests/support/streets/star_search.h"
 #include "tests/support/streets/test_network.h"
 
@@ -49,18 +49,9 @@ TEST(ExampleTown, ItsBuildOnDiskIndexesTheSignpostsByTheEdgesThatDirectionsLookU
   town::WriteTown(*workspace);
   CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE))->Build();
 
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((folder.path() / "town.lms/data.gpkg").c_str(), &db), SQLITE_OK);
-  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
-  std::string plan;
-  const auto collect = [](void* text, int, char** values, char**) {
-    *static_cast<std::string*>(text) += values[3];
-    return 0;
-  };
-  ASSERT_EQ(sqlite3_exec(db, "EXPLAIN QUERY PLAN SELECT SignpostID FROM SignpostStreets WHERE EdgeFID IN (3, 5)",
-                         collect, &plan, nullptr),
-            SQLITE_OK);
-  EXPECT_THAT(plan, ::testing::HasSubstr("USING INDEX"));
+  EXPECT_THAT(QueryPlan((folder.path() / "town.lms/data.gpkg").string(),
+                        "SELECT SignpostID FROM SignpostStreets WHERE EdgeFID IN (3, 5)"),
+              ::testing::HasSubstr("USING INDEX"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/store/attribute_index.h"
 #include "tests/platform/store/fixtures.h"
+#include "tests/support/basics/query_plan.h"
 #include "tests/support/basics/test_data.h"
 
 namespace kovu::test {
@@ -129,18 +130,8 @@ TEST_F(GeoPackage, AnAttributeIndexAnswersWhereClausesAndLetsItsFieldBeDeleted) 
   EXPECT_FAILS(E_INVALIDARG, AddAttributeIndex(*stops, L"Shape"));
   EXPECT_FAILS(store_error::kFieldNotFound, AddAttributeIndex(*stops, L"Lanes"));
 
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
-  std::string plan;
-  const auto collect = [](void* text, int, char** values, char**) {
-    *static_cast<std::string*>(text) += std::string(values[3]) + "\n";
-    return 0;
-  };
-  ASSERT_EQ(sqlite3_exec(db, "EXPLAIN QUERY PLAN SELECT Name FROM Stops WHERE Rank IN (1, 2) ORDER BY ObjectID",
-                         collect, &plan, nullptr),
-            SQLITE_OK);
-  EXPECT_THAT(plan, HasSubstr("USING INDEX"));
+  EXPECT_THAT(QueryPlan(File(), "SELECT Name FROM Stops WHERE Rank IN (1, 2) ORDER BY ObjectID"),
+              HasSubstr("USING INDEX"));
   Ids ranked;
   for (int64_t n = 1; n <= 300; ++n) {
     if (n % 3 == 2 && n > 250) ranked.push_back(n);

@@ -13,7 +13,6 @@ namespace kovu {
 namespace {
 
 constexpr std::wstring_view kAccumulateAttributes = L"accumulate_attributes";
-constexpr std::wstring_view kGenerateDirections = L"generate_directions_on_solve";
 constexpr std::wstring_view kIgnoreInvalidLocations = L"ignore_invalid_locations";
 
 /// Of the mode's impedance; empty when that has no units that a user can choose.

@@ -8,7 +8,8 @@ namespace kovu {
 /// network's, or the JSON of another. The network may be given as an analysis layer that lies on it.
 class TravelModeLayerTool : public MakeLayerTool {
  protected:
-  enum { kTravelMode = kLayerName + 1 };
+  static constexpr std::wstring_view kTravelMode = L"travel_mode";
+  static constexpr std::wstring_view kGenerateDirections = L"generate_directions_on_solve";
 
   using MakeLayerTool::MakeLayerTool;
 

@@ -68,6 +68,9 @@ class PolygonZone final : public VRP::Route::Zone {
 };
 
 /// Reads one class's rows and tells of what is wrong with them.
+/// Whether a warning of a row makes the whole input invalid.
+enum class Verdict { kInvalid, kOnlyWarns };
+
 class RowReader {
  public:
   RowReader(SolveSession& session, LastMileProblem& lmp, Table& table)
@@ -76,10 +79,10 @@ class RowReader {
   const std::wstring& class_name() const { return class_name_; }
   int Field(std::wstring_view name) const { return table_.FindField(name); }
 
-  /// Marks the input invalid unless told otherwise.
-  void Warn(const ResourceString& message, std::initializer_list<MessageArgument> arguments, bool invalid = true) {
+  void Warn(const ResourceString& message, std::initializer_list<MessageArgument> arguments,
+            Verdict verdict = Verdict::kInvalid) {
     Check(WarnOfInput(&session_.messages(), message, arguments));
-    if (invalid) lmp_.invalid_input = true;
+    if (verdict == Verdict::kInvalid) lmp_.invalid_input = true;
   }
 
   /// The name of a row, which must be there, unique and without surrounding space; empty when it is not.
@@ -352,7 +355,7 @@ void ReadRoutes(SolveSession& session, LastMileProblem& lmp) {
     entry.name = name;
     const std::optional<int32_t> rule = reader.Integer(*row, L"AssignmentRule");
     if (rule && *rule != 1 && *rule != 2) {
-      reader.Warn(Message::VrpInvalidRouteRule, {reader.class_name(), RowText(name, id)}, false);
+      reader.Warn(Message::VrpInvalidRouteRule, {reader.class_name(), RowText(name, id)}, Verdict::kOnlyWarns);
     }
     if (rule == 2) {
       entry.excluded = true;
@@ -432,11 +435,11 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
     entry.name = name;
     const std::optional<int32_t> anchor = reader.Integer(*row, L"AnchorRule");
     if (anchor && *anchor != 1 && *anchor != 2) {
-      reader.Warn(Message::LastMileInvalidAnchorRule, {reader.class_name(), text}, false);
+      reader.Warn(Message::LastMileInvalidAnchorRule, {reader.class_name(), text}, Verdict::kOnlyWarns);
     }
     const std::optional<int32_t> rule = reader.Integer(*row, L"AssignmentRule");
     if (rule && (*rule < 1 || *rule > 3)) {
-      reader.Warn(Message::VrpInvalidOrderRule, {reader.class_name(), text}, false);
+      reader.Warn(Message::VrpInvalidOrderRule, {reader.class_name(), text}, Verdict::kOnlyWarns);
     } else if (rule) {
       entry.assignment_rule = *rule;
     }

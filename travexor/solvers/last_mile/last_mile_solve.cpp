@@ -462,9 +462,9 @@ class Stages {
       const VRP::Routes_export routes = solution_.export_routes();
       kReports.Check(routes.status);
       if (!sides.CheckHasNoUTurnAssignedOrders(routes)) return S_OK;
-      if (sides.LockDownNoUTurnAssignedOrders(routes, false) > 0) continue;
+      if (sides.LockDownNoUTurnAssignedOrders(routes, NoUTurnSides::SideChoice::kWhereClear) > 0) continue;
       if (sides.ResolveNoUTurnAssignedOrders(routes)) continue;
-      if (sides.LockDownNoUTurnAssignedOrders(routes, true) > 0) continue;
+      if (sides.LockDownNoUTurnAssignedOrders(routes, NoUTurnSides::SideChoice::kEvery) > 0) continue;
       kReports.Fail(E_UNEXPECTED, L"SolveVRP: no orders locked down");
     }
   }

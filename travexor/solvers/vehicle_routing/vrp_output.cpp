@@ -75,7 +75,9 @@ class RouteCopy {
  private:
   void MarkNotReached(const RouteInput& route) const;
   void Advance(const VRP::Stop_export& stop);
-  void WriteTiming(Writer& writer, std::wstring_view class_name, const LocationRecord& at, bool has_violation_field);
+  /// Depots keep no violation time.
+  enum class Violations { kWritten, kNotKept };
+  void WriteTiming(Writer& writer, std::wstring_view class_name, const LocationRecord& at, Violations violations);
   void WriteOrder(const VRP::Stop_export& stop, const RouteInput& route);
   int32_t WriteVisit(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput* depot,
                      const LocationRecord& at);
@@ -119,7 +121,7 @@ void RouteCopy::Advance(const VRP::Stop_export& stop) {
 }
 
 void RouteCopy::WriteTiming(Writer& writer, std::wstring_view class_name, const LocationRecord& at,
-                            bool has_violation_field) {
+                            Violations violations) {
   writer.Put(L"FromPrevTravelTime", timing_.from_previous_travel);
   writer.Put(L"FromPrevDistance", timing_.from_previous_distance);
   writer.Put(L"CumulTravelTime", timing_.cumul_travel);
@@ -130,7 +132,7 @@ void RouteCopy::WriteTiming(Writer& writer, std::wstring_view class_name, const 
   writer.Date(L"ArriveTimeUTC", timing_.arrive_utc);
   writer.Date(L"DepartTimeUTC", timing_.depart_utc);
   writer.Put(L"WaitTime", timing_.wait);
-  if (has_violation_field) writer.Put(L"ViolationTime", timing_.violation);
+  if (violations == Violations::kWritten) writer.Put(L"ViolationTime", timing_.violation);
   writer.Put(L"CumulWaitTime", timing_.cumul_wait);
   writer.Put(L"CumulViolationTime", timing_.cumul_violation);
 }
@@ -146,7 +148,7 @@ void RouteCopy::WriteOrder(const VRP::Stop_export& stop, const RouteInput& route
   const auto curb = static_cast<int32_t>(order->side);
   writer.Put(L"ArriveCurbApproach", curb);
   writer.Put(L"DepartCurbApproach", curb);
-  WriteTiming(writer, kOrdersClass, order->location, true);
+  WriteTiming(writer, kOrdersClass, order->location, Violations::kWritten);
   writer.Violations(0);
   row->Store();
   order_service_ += clock_.ToField(stop.service_time);
@@ -194,11 +196,11 @@ void RouteCopy::WriteBreak(const VRP::Stop_export& stop, const RouteInput& route
   // Its local times are those of where it lies; a break of a route with violations has no place.
   const auto place = break_places_.find(stop.id);
   if (place != break_places_.end()) {
-    WriteTiming(writer, place->second.class_name, place->second.location, true);
+    WriteTiming(writer, place->second.class_name, place->second.location, Violations::kWritten);
     if (place->second.point) row->SetShape(place->second.point);
   } else {
     const LocationRecord at = route.clock_depot() ? route.clock_depot()->location : LocationRecord{};
-    WriteTiming(writer, kRoutesClass, at, true);
+    WriteTiming(writer, kRoutesClass, at, Violations::kWritten);
   }
   row->Store();
   break_service_ += clock_.ToField(stop.service_time);
@@ -217,7 +219,7 @@ int32_t RouteCopy::WriteVisit(const VRP::Stop_export& stop, const RouteInput& ro
   writer.Put(kRouteNameField, route.name);
   writer.Put(kSequenceField, stop.sequence);
   writer.Put(L"ServiceTime", clock_.ToField(stop.service_time));
-  WriteTiming(writer, kDepotsClass, at, false);
+  WriteTiming(writer, kDepotsClass, at, Violations::kNotKept);
   const int count = inputs_.problem->capacity_count();
   writer.Quantities(kLoadedQuantityFields, stop.loaded, count);
   writer.Quantities(kUnloadedQuantityFields, stop.unloaded, count);

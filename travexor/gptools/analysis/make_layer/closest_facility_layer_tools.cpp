@@ -27,11 +27,11 @@ gp::Parameters GPRZMakeClosestFacilityAnalysisLayer::ParameterInfo() const {
       MakeTimeOfDayParameter(),
       MakeTimeZoneParameter(),
       MakeTimeOfDayUsageParameter(),
-      MakeLineShapeParameter(true),
+      MakeLineShapeParameter(LineShapes::kAlongNetwork),
       MakeAccumulateAttributesParameter(),
-      MakeGenerateDirectionsParameter(false),
+      MakeGenerateDirectionsParameter(DirectionsOnSolve::kNone),
       MakeOutNetworkAnalysisLayerParameter(),
-      MakeIgnoreInvalidLocationsParameter(true),
+      MakeIgnoreInvalidLocationsParameter(InvalidLocations::kSkip),
   };
 }
 
@@ -70,7 +70,7 @@ gp::Parameters GPRZCreateClosestFacLayer::ParameterInfo() const {
       Restrictions(),
       Hierarchy(),
       HierarchyRanks(),
-      PathShape(true),
+      PathShape(LineShapes::kAlongNetwork),
       {kTimeOfDay, Message::TimeOfDayParameter, gp::DateType(), gp::kOptional},
       {kTimeOfDayUsage, Message::TimeOfDayUsageParameter, gp::StringType(), gp::kOptional, L"NOT_USED",
        gp::Keywords({L"START_TIME", L"END_TIME", L"NOT_USED"})},

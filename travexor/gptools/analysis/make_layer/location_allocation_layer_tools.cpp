@@ -93,10 +93,10 @@ gp::Parameters GPRZMakeLocationAllocationAnalysisLayer::ParameterInfo() const {
       Number(kCapacity, Message::CapacityParameter, gp::DoubleType(), L"1", category),
       MakeTimeOfDayParameter(),
       MakeTimeZoneParameter(),
-      MakeLineShapeParameter(false),
+      MakeLineShapeParameter(LineShapes::kStraight),
       MakeAccumulateAttributesParameter(),
       MakeOutNetworkAnalysisLayerParameter(),
-      MakeIgnoreInvalidLocationsParameter(true),
+      MakeIgnoreInvalidLocationsParameter(InvalidLocations::kSkip),
   };
 }
 
@@ -165,7 +165,7 @@ gp::Parameters GPRZCreateLocationAllocationLayer::ParameterInfo() const {
       UTurns(),
       Restrictions(),
       Hierarchy(),
-      PathShape(false),
+      PathShape(LineShapes::kStraight),
       Number(kCapacity, Message::DefaultCapacityParameter, gp::DoubleType(), L"1"),
       {kTimeOfDay, Message::StartTimeParameter, gp::DateType(), gp::kOptional},
       OutputLayer(),

@@ -16,10 +16,10 @@ gp::Parameters GPRZMakeODCostMatrixAnalysisLayer::ParameterInfo() const {
       {kCount, Message::DestinationsToFindParameter, gp::LongType(), gp::kOptional},
       MakeTimeOfDayParameter(),
       MakeTimeZoneParameter(),
-      MakeLineShapeParameter(false),
+      MakeLineShapeParameter(LineShapes::kStraight),
       MakeAccumulateAttributesParameter(),
       MakeOutNetworkAnalysisLayerParameter(),
-      MakeIgnoreInvalidLocationsParameter(true),
+      MakeIgnoreInvalidLocationsParameter(InvalidLocations::kSkip),
   };
 }
 
@@ -49,7 +49,7 @@ gp::Parameters GPRZCreateDistanceMatrixLayer::ParameterInfo() const {
       Restrictions(),
       Hierarchy(),
       HierarchyRanks(),
-      PathShape(false),
+      PathShape(LineShapes::kStraight),
       {kTimeOfDay, Message::StartTimeParameter, gp::DateType(), gp::kOptional},
       OutputLayer(),
   };

@@ -30,12 +30,12 @@ gp::Parameters GPRZMakeRouteAnalysisLayer::ParameterInfo() const {
        gp::KeywordsOf(kSequenceKeywords)},
       MakeTimeOfDayParameter(),
       MakeTimeZoneParameter(),
-      MakeLineShapeParameter(true),
+      MakeLineShapeParameter(LineShapes::kAlongNetwork),
       MakeAccumulateAttributesParameter(),
-      MakeGenerateDirectionsParameter(true),
+      MakeGenerateDirectionsParameter(DirectionsOnSolve::kWritten),
       MakeOutNetworkAnalysisLayerParameter(),
       MakeTimeZoneForTimeFieldsParameter(Message::TimeOfDayCategory),
-      MakeIgnoreInvalidLocationsParameter(true),
+      MakeIgnoreInvalidLocationsParameter(InvalidLocations::kSkip),
   };
 }
 
@@ -80,7 +80,7 @@ gp::Parameters GPRZCreatePathLayer::ParameterInfo() const {
       Restrictions(),
       Hierarchy(),
       HierarchyRanks(),
-      PathShape(true),
+      PathShape(LineShapes::kAlongNetwork),
       {kStartTime, Message::StartTimeParameter, gp::DateType(), gp::kOptional},
       OutputLayer(),
   };

@@ -69,7 +69,7 @@ gp::Parameters GPRZMakeServiceAreaAnalysisLayer::ParameterInfo() const {
        Message::OutputGeometryCategory},
       MakeAccumulateAttributesParameter(),
       MakeOutNetworkAnalysisLayerParameter(),
-      MakeIgnoreInvalidLocationsParameter(true),
+      MakeIgnoreInvalidLocationsParameter(InvalidLocations::kSkip),
   };
 }
 

@@ -39,12 +39,12 @@ void NoteCutoffUnits(gp::Parameters& parameters, std::wstring_view units) {
 
 }  // namespace
 
-gp::Parameter TravelModeLayerTool::MakeGenerateDirectionsParameter(bool initial) {
+gp::Parameter TravelModeLayerTool::MakeGenerateDirectionsParameter(DirectionsOnSolve initial) {
   return {kGenerateDirections,
           Message::GenerateDirectionsParameter,
           gp::BooleanType(),
           gp::kOptional,
-          initial ? L"true" : L"false",
+          initial == DirectionsOnSolve::kWritten ? L"true" : L"false",
           gp::MakeBooleanDomain(L"DIRECTIONS", L"NO_DIRECTIONS"),
           Message::DirectionsCategory};
 }

@@ -16,7 +16,9 @@ class TravelModeLayerTool : public MakeLayerTool {
   /// What "time_of_day" means when it is given; nothing for a tool that applies it itself.
   virtual std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const { return std::nullopt; }
 
-  static gp::Parameter MakeGenerateDirectionsParameter(bool initial);
+  /// Whether a solve writes directions at first.
+  enum class DirectionsOnSolve { kNone, kWritten };
+  static gp::Parameter MakeGenerateDirectionsParameter(DirectionsOnSolve initial);
   void ApplyGenerateDirections(gp::Parameter& parameter) const;
 
  private:

@@ -42,7 +42,7 @@ gp::Parameters GPRZMakeVehicleRoutingProblemAnalysisLayer::ParameterInfo() const
       MakeLayerNameParameter(),
       MakeTravelModeParameter(),
       MakeTimeUnitsParameter(gp::kOptional),
-      MakeDistanceUnitsParameter(gp::kOptional, false),
+      MakeDistanceUnitsParameter(gp::kOptional, DistanceUnitChoice::kAll),
       {kDefaultDate,
        Message::DefaultDateParameter,
        gp::DateType(),
@@ -55,11 +55,11 @@ gp::Parameters GPRZMakeVehicleRoutingProblemAnalysisLayer::ParameterInfo() const
        gp::KeywordsOf(kLineShapeKeywords), Message::OutputGeometryCategory},
       Advanced(MakeTimeWindowFactorParameter()),
       Advanced(MakeExcessTransitFactorParameter()),
-      MakeGenerateDirectionsParameter(true),
+      MakeGenerateDirectionsParameter(DirectionsOnSolve::kWritten),
       {kSpatialClustering, Message::SpatialClusteringParameter, gp::BooleanType(), gp::kOptional, L"true",
        gp::MakeBooleanDomain(L"CLUSTER", L"NO_CLUSTER"), Message::AdvancedCategory},
       MakeOutNetworkAnalysisLayerParameter(),
-      MakeIgnoreInvalidLocationsParameter(false),
+      MakeIgnoreInvalidLocationsParameter(InvalidLocations::kHalt),
   };
 }
 
@@ -101,7 +101,7 @@ gp::Parameters GPRZCreateVehicleRoutingProblemLayer::ParameterInfo() const {
       attribute(kTimeImpedance, Message::TimeImpedanceParameter, gp::kRequired),
       attribute(kDistanceImpedance, Message::DistanceImpedanceParameter, gp::kOptional),
       MakeTimeUnitsParameter(gp::kOptional),
-      MakeDistanceUnitsParameter(gp::kOptional, false),
+      MakeDistanceUnitsParameter(gp::kOptional, DistanceUnitChoice::kAll),
       {kDefaultDate, Message::DefaultDateParameter, gp::DateType(), gp::kOptional},
       {kCapacityCount, Message::CapacityCountParameter, gp::LongType(), gp::kOptional},
       MakeTimeWindowFactorParameter(),
@@ -110,7 +110,7 @@ gp::Parameters GPRZCreateVehicleRoutingProblemLayer::ParameterInfo() const {
       Restrictions(),
       Hierarchy(),
       HierarchyRanks(),
-      PathShape(true),
+      PathShape(LineShapes::kAlongNetwork),
       OutputLayer(),
   };
 }

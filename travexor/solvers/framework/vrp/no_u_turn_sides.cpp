@@ -235,7 +235,8 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
   return true;
 }
 
-int32_t NoUTurnSides::LockDownNoUTurnAssignedOrders(const VRP::Routes_export& routes, bool force) {
+int32_t NoUTurnSides::LockDownNoUTurnAssignedOrders(const VRP::Routes_export& routes, SideChoice choice) {
+  const bool every = choice == SideChoice::kEvery;
   if (!any_) return 0;
   struct Candidate {
     CurbApproach* state;
@@ -272,7 +273,7 @@ int32_t NoUTurnSides::LockDownNoUTurnAssignedOrders(const VRP::Routes_export& ro
           Travel(route, right, next, L"LockDownNoUTurnAssignedOrders: QueryImpedance4");
       const double via_left = to_left && from_left ? *to_left + *from_left : kLargest;
       const double via_right = to_right && from_right ? *to_right + *from_right : kLargest;
-      if (!force) {
+      if (!every) {
         if (via_left == kLargest && via_right == kLargest) continue;
         if (std::abs(via_left - via_right) <= (std::abs(via_left) + std::abs(via_right)) * 0x1p-41) continue;
       }
@@ -288,7 +289,7 @@ int32_t NoUTurnSides::LockDownNoUTurnAssignedOrders(const VRP::Routes_export& ro
   const double threshold = std::min(largest / 2, smallest * 2);
   int32_t locked = 0;
   for (const Candidate& candidate : candidates) {
-    if (!force && candidate.difference < threshold) continue;
+    if (!every && candidate.difference < threshold) continue;
     if (candidate.order->set_location(candidate.node) != VRP::Status::kOk)
       FailEngine(L"LockDownNoUTurnAssignedOrders: pOrd->SetNodeID");
     *candidate.state = candidate.side;

@@ -119,7 +119,7 @@ bool SolveAndPrint(const char* path,
   size_t unassigned = instance.sites.size() - 1;
   for (const VRP::Route_export& route : routes) {
     PrintRoute(instance, route);
-    distance += route.distance;
+    distance += route.distance.value;
     unassigned -= route.order_count;
   }
   fmt::print(stderr, "distance {:.2f}, {} routes, {} unassigned, {:.2f} s\n", distance, routes.size(), unassigned,

@@ -60,8 +60,8 @@ TEST(MediumDensity, WindowsDecideWhoIsLeftOutAndWhoIsLate) {
   check_solution(town.problem, solve.solution());
   EXPECT_EQ(solve.stops(1), "2");
   const Route_export route = solve.solution().export_route(1);
-  EXPECT_DOUBLE_EQ(route.stops[1].violation_time, 5);
-  EXPECT_DOUBLE_EQ(route.violation_time, 5);
+  EXPECT_DOUBLE_EQ(route.stops[1].violation_time.value, 5);
+  EXPECT_DOUBLE_EQ(route.violation_time.value, 5);
   const auto unassigned = solve.solution().export_unassigned_orders().orders;
   ASSERT_EQ(unassigned.size(), 2u);
   EXPECT_TRUE(unassigned.at(1) & Violation::kHardTimeWindow);
@@ -105,7 +105,7 @@ TEST(MediumDensity, InboundTimesDelayTheStartWithinTheWorkday) {
   Md_solve solve(town);
   ASSERT_EQ(solve.run(), Status::kOk);
   check_solution(town.problem, solve.solution());
-  EXPECT_DOUBLE_EQ(solve.solution().export_route(1).stops.front().service_start, 50);
+  EXPECT_DOUBLE_EQ(solve.solution().export_route(1).stops.front().service_start.value, 50);
 }
 
 TEST(MediumDensity, ARouteThatCannotReachItsEndDepotIsReportedAndUnused) {
@@ -234,7 +234,7 @@ TEST(MediumDensity, NeverDrivesALegThatTheMatrixLacks) {
   check_solution(ring.problem, solve.solution());
   EXPECT_EQ(solve.solution().summary().assigned_order_count, 10);
   for (const Route_export& route : solve.solution().export_routes().routes) {
-    for (const Stop_export& stop : route.stops) EXPECT_LT(stop.leg_travel_time, 1e6);
+    for (const Stop_export& stop : route.stops) EXPECT_LT(stop.leg_travel_time.value, 1e6);
   }
 }
 
@@ -301,7 +301,7 @@ TEST(MediumDensity, ExportsDepotsAndOrdersWithTheGoodsTheyLoadAndUnload) {
   EXPECT_EQ(route.stops[3].unloaded[0], 3);
   const Stop_export& first_order = route.stops[1].id == 1 ? route.stops[1] : route.stops[2];
   EXPECT_EQ(first_order.unloaded[0], 4);
-  EXPECT_DOUBLE_EQ(route.distance, 4);
+  EXPECT_DOUBLE_EQ(route.distance.value, 4);
 }
 
 TEST(MediumDensity, ARoutePaysItsFixedCostTimeOvertimeAndDistance) {
@@ -315,7 +315,7 @@ TEST(MediumDensity, ARoutePaysItsFixedCostTimeOvertimeAndDistance) {
   ASSERT_EQ(solve.run(), Status::kOk);
   // 7 units of time, 3 of them overtime, and 6 blocks: 10 + 2 * 7 + (5 - 2) * 3 + 3 * 6.
   const Route_export route = solve.solution().export_route(van.id);
-  EXPECT_DOUBLE_EQ(route.total_time, 7);
+  EXPECT_DOUBLE_EQ(route.total_time.value, 7);
   EXPECT_DOUBLE_EQ(route.cost, 51);
 }
 

@@ -54,8 +54,8 @@ VRP::Duration Clock::ToEngine(double utc) const {
   return VRP::Duration{std::floor((utc - base_) * kSecondsPerDay + 0.5) / units_.impedance_seconds};
 }
 
-double Clock::ToUtcDate(double engine_time) const {
-  return engine_time * units_.impedance_seconds / kSecondsPerDay + base_;
+double Clock::ToUtcDate(VRP::Duration engine_time) const {
+  return engine_time.value * units_.impedance_seconds / kSecondsPerDay + base_;
 }
 
 VRP::Duration Clock::Duration(double field_value, Rounding rounding) const {

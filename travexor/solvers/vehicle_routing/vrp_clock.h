@@ -41,12 +41,12 @@ class Clock {
   /// Whole seconds after the base, in impedance units.
   VRP::Duration ToEngine(double utc) const;
   /// The UTC date of an engine time of the solution.
-  double ToUtcDate(double engine_time) const;
+  double ToUtcDate(VRP::Duration engine_time) const;
 
   /// A duration of the time fields in impedance units, rounded to a multiple of the engine's time grain.
   VRP::Duration Duration(double field_value, Rounding rounding = Rounding::kUp) const;
   /// A duration of the solution in the units of the time fields.
-  double ToField(double engine_duration) const { return engine_duration * impedance_to_field_; }
+  double ToField(VRP::Duration engine_duration) const { return engine_duration.value * impedance_to_field_; }
   /// The smallest step of engine time: 2^-k impedance units, finer for larger units.
   double grain() const { return grain_; }
   double units_per_second() const { return 1 / units_.impedance_seconds; }

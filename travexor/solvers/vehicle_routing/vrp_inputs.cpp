@@ -548,7 +548,7 @@ void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
   VRP::Problem& problem = *inputs.problem;
   const Clock& clock = reading.clock;
   // Costs per unit of the time fields become costs per impedance unit.
-  const double field_units_per_impedance = clock.ToField(1);
+  const double field_units_per_impedance = clock.ToField(VRP::Duration{1});
   for (size_t k = 0; k < pending.size(); ++k) {
     const RouteInput& input = inputs.routes[k];
     const PendingRoute& limits = pending[k];

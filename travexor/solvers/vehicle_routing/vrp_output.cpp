@@ -108,7 +108,7 @@ class RouteCopy {
 
 void RouteCopy::Advance(const VRP::Stop_export& stop) {
   timing_.from_previous_travel = clock_.ToField(stop.leg_travel_time);
-  timing_.from_previous_distance = stop.leg_distance * meters_to_field_;
+  timing_.from_previous_distance = stop.leg_distance.value * meters_to_field_;
   timing_.cumul_travel += timing_.from_previous_travel;
   timing_.cumul_distance += timing_.from_previous_distance;
   timing_.cumul_time += timing_.from_previous_travel + clock_.ToField(stop.wait_time + stop.service_time);
@@ -160,14 +160,14 @@ void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& rout
                             std::optional<CurbApproach> curb_approach) {
   if (!paths_) return;
   // Service begins when the path gets there no sooner than the engine said, so that the times agree.
-  const double delay = last ? 0 : inputs_.route_costs[&route - inputs_.routes.data()]->leg_delay().value;
+  const VRP::Duration delay = last ? VRP::Duration{} : inputs_.route_costs[&route - inputs_.routes.data()]->leg_delay();
   paths_->Add({.route = route.name,
                .class_name = class_name,
                .object_id = object_id,
                .name = name,
                .sequence = ++path_sequence_,
                .window_start = clock_.ToUtcDate(stop.service_start),
-               .service = stop.service_time + delay,
+               .service = (stop.service_time + delay).value,
                .role = role,
                .role_id = role_id,
                .curb_approach = curb_approach});
@@ -244,7 +244,7 @@ void RouteCopy::WriteTotals(const VRP::Route_export& route, Row& row, const Loca
                             const LocationRecord* end) {
   const VRP::Route& engine_route = *inputs_.problem->find_route(route.route_id);
   const VRP::Cost_params& costs = engine_route.costs;
-  const double working = route.total_time - route.unpaid_break_time;
+  const double working = (route.total_time - route.unpaid_break_time).value;
   const double overtime_start = engine_route.workday.overtime_start.value;
   const double regular = std::min(working, overtime_start);
   const double overtime = std::max(0.0, working - overtime_start);
@@ -253,12 +253,12 @@ void RouteCopy::WriteTotals(const VRP::Route_export& route, Row& row, const Loca
   writer.Put(L"TotalCost", route.cost);
   writer.Put(L"RegularTimeCost", regular * costs.cost_per_unit_time);
   writer.Put(L"OvertimeCost", overtime * costs.cost_per_unit_overtime);
-  writer.Put(L"DistanceCost", route.distance * costs.cost_per_unit_distance);
+  writer.Put(L"DistanceCost", route.distance.value * costs.cost_per_unit_distance);
   writer.Put(L"TotalTime", clock_.ToField(route.total_time));
   writer.Put(L"TotalOrderServiceTime", order_service_);
   writer.Put(L"TotalBreakServiceTime", break_service_);
   writer.Put(L"TotalTravelTime", clock_.ToField(route.travel_time));
-  writer.Put(L"TotalDistance", route.distance * meters_to_field_);
+  writer.Put(L"TotalDistance", route.distance.value * meters_to_field_);
   writer.Put(L"TotalWaitTime", clock_.ToField(route.wait_time));
   writer.Put(L"TotalViolationTime", clock_.ToField(route.violation_time));
   writer.Put(L"RenewalCount", renewal_count_);

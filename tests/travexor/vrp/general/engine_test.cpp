@@ -223,8 +223,8 @@ TEST(Loader, TakesBreaksOnTheLegWhereTheyFallDueAndSkipsThoseNotNeeded) {
   EXPECT_EQ(solve.stops(1), "1 B 2 B");
   const Route_export route = solve.solution().export_route(1);
   EXPECT_EQ(route.stops[2].relative_position, 0.75);
-  EXPECT_EQ(route.stops[4].service_start, 125);
-  EXPECT_EQ(route.total_time, 150);
+  EXPECT_EQ(route.stops[4].service_start.value, 125);
+  EXPECT_EQ(route.total_time.value, 150);
 }
 
 TEST(Loader, RefusesStopsThatTheRouteCannotHave) {

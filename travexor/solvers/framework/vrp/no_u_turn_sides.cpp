@@ -126,7 +126,7 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
     const VRP::Stop_export& stop = stops[i];
     SideTableEntry& entry = entries[i];
     Passing& passing = passings[i];
-    passing.duration = stop.service_time;
+    passing.duration = stop.service_time.value;
     switch (stop.kind) {
       case VRP::Stop_kind::kDepot: {
         if (stop.id == VRP::Depot::kVirtualId) {
@@ -175,7 +175,7 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
         size_t k = i;
         while (k > 0 && stops[k - 1].kind == VRP::Stop_kind::kBreak) --k;
         for (; k < stops.size(); ++k) {
-          leg += stops[k].leg_travel_time;
+          leg += stops[k].leg_travel_time.value;
           if (stops[k].kind != VRP::Stop_kind::kBreak) break;
         }
         const bool leading = i == 0 || stops[i - 1].kind != VRP::Stop_kind::kBreak;

@@ -28,13 +28,22 @@ function(travexor_benchmark)
   travexor_program(${name} SOURCES ${sources} LIBRARIES ${ARGN})
 endfunction()
 
-# travexor_compile_check(name header): two tests of what the compiler refuses. `name`.Compiles passes when the header
-# compiles as it stands; `name`.IsRefused passes only when it fails to compile with MUST_NOT_COMPILE defined, which
-# the header uses to guard the lines that must not compile.
+# travexor_compile_check(name header [case...]): tests of what the compiler refuses. `name`.Compiles passes when the
+# header compiles as it stands. Without cases, `name`.IsRefused passes only when it fails to compile with
+# MUST_NOT_COMPILE defined, which the header uses to guard the lines that must not compile. With cases, each is
+# refused by itself: `name`.Refuses.CASE defines MUST_NOT_COMPILE_CASE, so that one refused line cannot hide another
+# that compiles.
 function(travexor_compile_check name header)
   set(compile ${CMAKE_CXX_COMPILER} -std=c++${CMAKE_CXX_STANDARD} -fsyntax-only -x c++ -I${PROJECT_SOURCE_DIR})
   set(source ${CMAKE_CURRENT_SOURCE_DIR}/${header})
   add_test(NAME ${name}.Compiles COMMAND ${compile} ${source})
-  add_test(NAME ${name}.IsRefused COMMAND ${compile} -DMUST_NOT_COMPILE ${source})
-  set_tests_properties(${name}.IsRefused PROPERTIES WILL_FAIL TRUE)
+  if(ARGN)
+    foreach(case IN LISTS ARGN)
+      add_test(NAME ${name}.Refuses.${case} COMMAND ${compile} -DMUST_NOT_COMPILE_${case} ${source})
+      set_tests_properties(${name}.Refuses.${case} PROPERTIES WILL_FAIL TRUE)
+    endforeach()
+  else()
+    add_test(NAME ${name}.IsRefused COMMAND ${compile} -DMUST_NOT_COMPILE ${source})
+    set_tests_properties(${name}.IsRefused PROPERTIES WILL_FAIL TRUE)
+  endif()
 endfunction()

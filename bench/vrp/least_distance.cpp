@@ -32,8 +32,9 @@ class DistanceMatrix final : public VRP::Impedance_calc {
   bool is_plain() const override { return true; }
   bool is_same(const Impedance_calc& other) const override { return this == &other; }
   VRP::Impedance get_impedance(int32_t from, int32_t to) const override {
+    // The instances drive at one unit of distance per unit of time.
     const double distance = distances_[from * size_ + to];
-    return {distance, distance};
+    return {VRP::Duration{distance}, VRP::Distance{distance}};
   }
 
  private:
@@ -44,14 +45,15 @@ class DistanceMatrix final : public VRP::Impedance_calc {
 template <class Record>
 void Place(Record& record, int32_t node, const Instance::Site& site) {
   Require(record.set_location(node), "placing a site");
-  Require(record.time_window.set(site.ready_time, site.due_time, site.due_time), "setting a time window");
+  const VRP::Duration due{site.due_time};
+  Require(record.time_window.set(VRP::Duration{site.ready_time}, due, due), "setting a time window");
   record.location = site.location;
 }
 
 void AddVehicle(VRP::Route& route, const Instance& instance, const VRP::Depot& depot) {
-  const double start = std::max(0.0, depot.time_window.earliest);
-  Require(route.SetStartDepot(depot, 0), "setting the start depot");
-  Require(route.SetEndDepot(depot, 0), "setting the end depot");
+  const VRP::Duration start{std::max(0.0, depot.time_window.earliest)};
+  Require(route.SetStartDepot(depot, VRP::Duration{}), "setting the start depot");
+  Require(route.SetEndDepot(depot, VRP::Duration{}), "setting the end depot");
   Require(route.SetWorkday({.earliest_start = start, .latest_start = start}), "setting the workday");
   Require(route.SetCostParams({.cost_per_unit_time = kCostPerUnitTime,
                                .cost_per_unit_overtime = kCostPerUnitTime,
@@ -68,7 +70,7 @@ void FillProblem(VRP::Problem& problem, const Instance& instance, const Distance
   for (int32_t node = 1; node <= largest_node; ++node) {
     VRP::Order& order = *problem.add_order(node);
     Place(order, node, instance.sites[node]);
-    Require(order.SetSvcTime(instance.sites[node].service_time), "setting a service time");
+    Require(order.SetSvcTime(VRP::Duration{instance.sites[node].service_time}), "setting a service time");
     order.set_dropoff_qty({instance.sites[node].demand});
   }
   for (int32_t id = 0; id < instance.vehicle_count; ++id) AddVehicle(*problem.add_route(id, matrix), instance, depot);
@@ -117,7 +119,7 @@ bool SolveAndPrint(const char* path,
   size_t unassigned = instance.sites.size() - 1;
   for (const VRP::Route_export& route : routes) {
     PrintRoute(instance, route);
-    distance += route.distance;
+    distance += route.distance.value;
     unassigned -= route.order_count;
   }
   fmt::print(stderr, "distance {:.2f}, {} routes, {} unassigned, {:.2f} s\n", distance, routes.size(), unassigned,

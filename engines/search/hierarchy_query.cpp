@@ -380,8 +380,9 @@ void Hierarchy_query::unpack(uint32_t directed, std::vector<uint32_t>& vertices)
 
 Traversal_result Hierarchy_query::path_of(const Found& best) const {
   const Graph& graph = model().graph();
-  Traversal_result leg{
-      .origin = best.origin.location, .destination = best.destination.location, .cost = best.price.cost};
+  Traversal_result leg{.origin = best.origin.location,
+                       .destination = best.destination.location,
+                       .cost = ImpedanceUnits{best.price.cost}};
   const auto append = [&](Arc arc, Stretch stretch) {
     leg.elements.push_back({.edge = Edge(graph, arc), .from = stretch.from, .to = stretch.to});
   };

@@ -75,7 +75,7 @@ class Two_way_search {
         const Price price = stretch ? model_.arc(origin.arc, *stretch, 0) : blocked;
         if (price.weight >= best_.weight) continue;
         best_ = price;
-        result = {.origin = origin.location, .destination = destination.location, .cost = price.cost};
+        result = {.origin = origin.location, .destination = destination.location, .cost = ImpedanceUnits{price.cost}};
         append(result->elements, model_.graph(), origin.arc, *stretch);
       }
     }
@@ -120,7 +120,7 @@ class Two_way_search {
   }
 
   Traversal_result joined_path() const {
-    Traversal_result result{.cost = best_.cost};
+    Traversal_result result{.cost = ImpedanceUnits{best_.cost}};
     result.origin = append_way_to_root(result.elements, forward_, before_);
     std::ranges::reverse(result.elements);
     result.destination = append_way_to_root(result.elements, backward_, after_);
@@ -149,7 +149,7 @@ std::optional<Traversal_result> find_timed_leg(Target_search& search, std::span<
 
   const Search_tree& tree = search.tree();
   Traversal_result result{
-      .origin = arrival.end.location, .destination = arrival.root_location, .cost = arrival.price.cost};
+      .origin = arrival.end.location, .destination = arrival.root_location, .cost = ImpedanceUnits{arrival.price.cost}};
   append(result.elements, tree.model().graph(), arrival.end.arc, arrival.end.stretch);
   if (arrival.label != kNoIndex) result.destination = append_way_to_root(result.elements, tree, arrival.label);
   if (tree.is_forward()) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/framework/amount.h"
 #include "platform/network/network_types.h"
 
 namespace kovu::rz {
@@ -11,19 +12,20 @@ class Search_time {
  public:
   Search_time() = default;
   /// A time that is not positive, or is infinite, means none.
-  static Search_time depart_at(double time) { return {time, TimeDirection::kForward}; }
-  static Search_time arrive_by(double time) { return {time, TimeDirection::kBackward}; }
+  static Search_time depart_at(TimeOfDay time) { return {time, TimeDirection::kForward}; }
+  static Search_time arrive_by(TimeOfDay time) { return {time, TimeDirection::kBackward}; }
 
-  bool is_given() const { return time_ > 0; }
+  bool is_given() const { return time_.days > 0; }
   bool is_arrival() const { return is_given() && direction_ == TimeDirection::kBackward; }
   TimeDirection direction() const { return direction_; }
-  /// The time after travelling from the departure, or before travelling to the arrival, for so many days.
-  double at(double days) const { return is_arrival() ? time_ - days : time_ + days; }
+  /// The time after travelling from the departure, or before travelling to the arrival, for so long.
+  TimeOfDay at(Days travel) const { return is_arrival() ? time_ - travel : time_ + travel; }
 
  private:
-  Search_time(double time, TimeDirection direction) : time_(std::isfinite(time) ? time : 0), direction_(direction) {}
+  Search_time(TimeOfDay time, TimeDirection direction)
+      : time_(std::isfinite(time.days) ? time : TimeOfDay{}), direction_(direction) {}
 
-  double time_ = 0;
+  TimeOfDay time_;
   TimeDirection direction_ = TimeDirection::kForward;
 };
 

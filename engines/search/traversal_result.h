@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/framework/amount.h"
 #include "platform/network/elements.h"
 
 namespace kovu::rz {
@@ -25,7 +26,7 @@ struct Traversal_result {
   std::vector<Element> elements;
   /// The impedance of edges, turns and junctions, those at the ends included. It holds the barriers' adjustments, but
   /// neither avoid and prefer factors nor the locations' added costs.
-  double cost = 0;
+  ImpedanceUnits cost;
   /// The IDs of the avoid restrictions that the path could not keep clear of, in the view's order.
   std::vector<int32_t> avoided_restrictions;
 };

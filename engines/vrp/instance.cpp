@@ -31,7 +31,7 @@ Travel_matrix::Travel_matrix(const Impedance_calc& calc, const std::vector<int32
 Impedance Travel_matrix::ask(int from, int to) const {
   if (from == to) return {};
   const Impedance leg = calc_->leg((*nodes_)[from], (*nodes_)[to]);
-  return {clamp_cost(leg.time), clamp_cost(leg.distance)};
+  return {Duration{clamp_cost(leg.time)}, Distance{clamp_cost(leg.distance)}};
 }
 
 Instance::Instance(const Problem& problem, int neighbour_count) : problem_(&problem) {
@@ -80,14 +80,14 @@ void Instance::add_places(const Problem& problem) {
                                .end_place = place_of(route.end_depot->node),
                                .start_service = route.start_depot_service_time,
                                .end_service = route.end_depot_service_time,
-                               .start_earliest = std::max(day.earliest_start, opening.earliest),
-                               .start_latest = std::min(day.latest_start, opening.hard_latest),
+                               .start_earliest = std::max(day.earliest_start.value, opening.earliest),
+                               .start_latest = std::min(day.latest_start.value, opening.hard_latest),
                                .end_earliest = closing.earliest,
                                .end_latest = closing.hard_latest,
-                               .overtime_start = day.overtime_start,
-                               .max_time = day.max_total_time,
-                               .max_travel = day.max_total_travel_time,
-                               .max_distance = day.max_total_distance,
+                               .overtime_start = day.overtime_start.value,
+                               .max_time = day.max_total_time.value,
+                               .max_travel = day.max_total_travel_time.value,
+                               .max_distance = day.max_total_distance.value,
                                .max_orders = route.max_order_count,
                                .costs = route.costs,
                                .capacity = route.capacities});

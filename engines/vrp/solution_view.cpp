@@ -27,15 +27,15 @@ Route_export Solution_view::export_vehicle(int v) const {
   result.cost = costs.fixed_cost + costs.cost_per_unit_time * schedule.duration() +
                 (costs.cost_per_unit_overtime - costs.cost_per_unit_time) * overtime +
                 costs.cost_per_unit_distance * schedule.distance;
-  result.distance = schedule.distance;
-  result.total_time = schedule.duration();
-  result.travel_time = schedule.travel;
-  result.violation_time = schedule.lateness;
-  result.wait_time = schedule.wait;
+  result.distance = Distance{schedule.distance};
+  result.total_time = Duration{schedule.duration()};
+  result.travel_time = Duration{schedule.travel};
+  result.violation_time = Duration{schedule.lateness};
+  result.wait_time = Duration{schedule.wait};
   const Stop_times& out = schedule.stops[1];
   const Stop_times& back = schedule.stops.back();
-  result.stem_distance = out.leg.distance + back.leg.distance;
-  result.stem_time = out.leg.time + back.leg.time;
+  result.stem_distance = Distance{out.leg.distance + back.leg.distance};
+  result.stem_time = Duration{out.leg.time + back.leg.time};
 
   const Problem& problem = environment_.problem();
   const Route& route = *problem.find_route(vehicle.route_id);
@@ -44,12 +44,12 @@ Route_export Solution_view::export_vehicle(int v) const {
                        .id = depot.id,
                        .node = depot.node,
                        .sequence = static_cast<int32_t>(result.stops.size()) + 1,
-                       .service_time = service,
-                       .wait_time = times.wait,
-                       .violation_time = times.lateness,
-                       .service_start = times.service_start,
-                       .leg_travel_time = times.leg.time,
-                       .leg_distance = times.leg.distance};
+                       .service_time = Duration{service},
+                       .wait_time = Duration{times.wait},
+                       .violation_time = Duration{times.lateness},
+                       .service_start = Duration{times.service_start},
+                       .leg_travel_time = Duration{times.leg.time},
+                       .leg_distance = Distance{times.leg.distance}};
   };
   result.stops.push_back(depot_stop(*route.start_depot, schedule.stops.front(), vehicle.start_service));
   for (size_t i = 0; i < clients.size(); ++i) {
@@ -59,12 +59,12 @@ Route_export Solution_view::export_vehicle(int v) const {
                      .id = client.order_id,
                      .node = problem.find_order(client.order_id)->node,
                      .sequence = static_cast<int32_t>(result.stops.size()) + 1,
-                     .service_time = client.service,
-                     .wait_time = times.wait,
-                     .violation_time = times.lateness,
-                     .service_start = times.service_start,
-                     .leg_travel_time = times.leg.time,
-                     .leg_distance = times.leg.distance,
+                     .service_time = Duration{client.service},
+                     .wait_time = Duration{times.wait},
+                     .violation_time = Duration{times.lateness},
+                     .service_start = Duration{times.service_start},
+                     .leg_travel_time = Duration{times.leg.time},
+                     .leg_distance = Distance{times.leg.distance},
                      .loaded = client.pickup,
                      .unloaded = client.delivery};
     for (int d = 0; d < instance.dimensions; ++d) result.stops.front().loaded[d] += client.delivery[d];
@@ -87,11 +87,11 @@ Solution_summary Solution_view::summary() const {
     summary.total_cost += route.cost;
     summary.assigned_order_count += route.order_count;
     summary.used_route_count += route.order_count > 0;
-    summary.total_distance += route.distance;
-    summary.total_time += route.total_time;
-    summary.total_travel_time += route.travel_time;
-    summary.total_violation_time += route.violation_time;
-    summary.total_wait_time += route.wait_time;
+    summary.total_distance += route.distance.value;
+    summary.total_time += route.total_time.value;
+    summary.total_travel_time += route.travel_time.value;
+    summary.total_violation_time += route.violation_time.value;
+    summary.total_wait_time += route.wait_time.value;
   }
   summary.objective_value = summary.total_cost + environment_.instance().unassigned_cost * plan.unassigned_count();
   return summary;

@@ -8,15 +8,20 @@
 namespace kovu {
 
 /// An amount of one kind. Amounts of a kind add, subtract, scale and compare; amounts of two kinds do none of these.
+/// It is made from a number only by naming its type, so that a plain number never slips in where an amount is due.
 template <class Kind>
 struct Amount {
   double value = 0;
 
-  friend constexpr Amount operator+(Amount a, Amount b) { return {a.value + b.value}; }
-  friend constexpr Amount operator-(Amount a, Amount b) { return {a.value - b.value}; }
-  friend constexpr Amount operator*(Amount a, double factor) { return {a.value * factor}; }
-  friend constexpr Amount operator*(double factor, Amount a) { return {a.value * factor}; }
-  friend constexpr Amount operator/(Amount a, double divisor) { return {a.value / divisor}; }
+  constexpr Amount() = default;
+  constexpr explicit Amount(double amount) : value(amount) {}
+
+  friend constexpr Amount operator+(Amount a, Amount b) { return Amount{a.value + b.value}; }
+  friend constexpr Amount operator-(Amount a, Amount b) { return Amount{a.value - b.value}; }
+  friend constexpr Amount operator-(Amount a) { return Amount{-a.value}; }
+  friend constexpr Amount operator*(Amount a, double factor) { return Amount{a.value * factor}; }
+  friend constexpr Amount operator*(double factor, Amount a) { return Amount{a.value * factor}; }
+  friend constexpr Amount operator/(Amount a, double divisor) { return Amount{a.value / divisor}; }
   /// How many times `b` goes into `a`: a plain number.
   friend constexpr double operator/(Amount a, Amount b) { return a.value / b.value; }
   constexpr Amount& operator+=(Amount other) { return value += other.value, *this; }
@@ -38,9 +43,12 @@ using ImpedanceUnits = Amount<struct ImpedanceUnitsKind>;
 struct TimeOfDay {
   double days = 0;
 
-  friend constexpr TimeOfDay operator+(TimeOfDay at, Days later) { return {at.days + later.value}; }
-  friend constexpr TimeOfDay operator-(TimeOfDay at, Days earlier) { return {at.days - earlier.value}; }
-  friend constexpr Days operator-(TimeOfDay a, TimeOfDay b) { return {a.days - b.days}; }
+  constexpr TimeOfDay() = default;
+  constexpr explicit TimeOfDay(double date) : days(date) {}
+
+  friend constexpr TimeOfDay operator+(TimeOfDay at, Days later) { return TimeOfDay{at.days + later.value}; }
+  friend constexpr TimeOfDay operator-(TimeOfDay at, Days earlier) { return TimeOfDay{at.days - earlier.value}; }
+  friend constexpr Days operator-(TimeOfDay a, TimeOfDay b) { return Days{a.days - b.days}; }
   constexpr TimeOfDay& operator+=(Days later) { return days += later.value, *this; }
   friend constexpr auto operator<=>(TimeOfDay, TimeOfDay) = default;
 };

@@ -13,6 +13,7 @@
 #include "platform/network/route_index/location.h"
 #include "platform/network/route_index/route_index_writer.h"
 #include "platform/network/template/network_template.h"
+#include "platform/store/attribute_index.h"
 #include "platform/store/catalog.h"
 
 namespace kovu {
@@ -45,6 +46,20 @@ std::vector<std::wstring> TablesReadByBuild(const NetworkSchema& schema) {
   }
   if (schema.traffic) names.insert(names.end(), {schema.traffic->join_table, schema.traffic->profile_table});
   return names;
+}
+
+/// Directions read the rows of these tables that refer to the edges of each route; an index spares them reading the
+/// whole table for every route. A table or field that is missing is the directions' to report.
+void IndexGuidanceTables(Workspace& workspace, const NetworkSchema& schema) {
+  if (!schema.directions) return;
+  const auto index = [&](const std::wstring& name, std::wstring_view edge_field) {
+    const Ref<Table> table = name.empty() ? nullptr : workspace.FindTable(name);
+    if (table && table->GetFields()->Find(edge_field) >= 0) AddAttributeIndex(*table, edge_field);
+  };
+  const NetworkDirections& directions = *schema.directions;
+  index(directions.signpost_streets_table, L"EdgeFID");
+  index(directions.road_splits_table, L"EdgeFID");
+  for (const std::wstring& landmarks : directions.landmark_tables) index(landmarks, L"Edge1FID");
 }
 
 DatasetRecord RecordOf(const NetworkSchema& schema, const std::wstring& feature_dataset, const BuildRecord& build) {
@@ -120,6 +135,7 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
   }
   const network_builder::BuiltNetwork built =
       network_builder::BuildGraph(*workspace_, *schema_, build.hash, track_cancel);
+  IndexGuidanceTables(*workspace_, *schema_);
 
   const BuildFiles files(*workspace_, id_);
   files.RemoveAllBut(build_.hash);

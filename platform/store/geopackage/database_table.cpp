@@ -276,6 +276,11 @@ void DatabaseTable::WriteSchema(TableSchema schema) {
   });
 }
 
+void DatabaseTable::WriteAttributeIndex(const Field& field) {
+  Db();
+  database_->Atomically([&] { CreateAttributeIndex(database_->ForSchemaChange(), layout_, field); });
+}
+
 void DatabaseTable::Flush() {
   if (!gathered_ || !database_->db_.InTransaction()) return;
   sqlite::Connection& db = Db();

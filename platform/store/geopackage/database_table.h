@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/store/attribute_index.h"
 #include "platform/store/geopackage/database.h"
 #include "platform/store/geopackage/spatial_index.h"
 #include "platform/store/geopackage/table_layout.h"
@@ -12,7 +13,7 @@ namespace kovu::geopackage {
 
 /// A table of a GeoPackage. What its writes mean for the spatial index, the extent, the row count and the change stamp
 /// is gathered here and written by Flush, before a savepoint or a commit.
-class DatabaseTable final : public Object, public Table {
+class DatabaseTable final : public Object, public Table, public AttributeIndexes {
  public:
   DatabaseTable(Database& database, const CatalogEntry& entry);
 
@@ -47,6 +48,7 @@ class DatabaseTable final : public Object, public Table {
   bool EraseRow(int64_t id) override;
   void EraseAllRows() override;
   void WriteSchema(TableSchema schema) override;
+  void WriteAttributeIndex(const Field& field) override;
 
   sqlite::Connection& Db() const;
   Gathered& BeginWrite();

@@ -2,6 +2,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/framework/object_stream.h"
+#include "platform/framework/text.h"
 #include "platform/store/geopackage/columns.h"
 #include "platform/store/geopackage/contents.h"
 #include "platform/store/geopackage/reference_systems.h"
@@ -137,6 +138,17 @@ int32_t RegisterShapeColumn(Connection& db, const TableSchema& schema) {
   return srs_id;
 }
 
+/// The indexes that read the column, made by anyone but SQLite itself.
+std::vector<std::wstring> IndexesOfColumn(Connection& db, std::wstring_view table, std::wstring_view column) {
+  Statement found = db.Query(
+      "SELECT list.name FROM pragma_index_list(?1) AS list, pragma_index_info(list.name) AS info "
+      "WHERE list.origin = 'c' AND info.name = ?2 COLLATE NOCASE",
+      table, column);
+  std::vector<std::wstring> names;
+  while (found.Step()) names.push_back(found.Text(0));
+  return names;
+}
+
 }  // namespace
 
 TableLayout ReadLayout(Connection& db, const CatalogEntry& entry) {
@@ -170,14 +182,23 @@ void CreateLayout(Connection& db, const TableSchema& schema) {
 
 void AlterLayout(Connection& db, const TableLayout& layout, const TableSchema& schema) {
   for (const Field& field : *layout.schema.fields) {
-    if (schema.fields->Find(field.name) < 0)
-      db.RunScript("ALTER TABLE " + layout.table + " DROP COLUMN " + QuoteName(field.name));
+    if (schema.fields->Find(field.name) >= 0) continue;
+    // SQLite drops no column that an index reads, whoever made the index.
+    for (const std::wstring& index : IndexesOfColumn(db, layout.schema.name, field.name))
+      db.RunScript("DROP INDEX " + QuoteName(index));
+    db.RunScript("ALTER TABLE " + layout.table + " DROP COLUMN " + QuoteName(field.name));
   }
   for (const Field& field : *schema.fields) {
     if (layout.schema.fields->Find(field.name) < 0)
       db.RunScript("ALTER TABLE " + layout.table + " ADD COLUMN " + ColumnDefinition(field));
   }
   WriteDescription(db, schema, layout.srs_id);
+}
+
+void CreateAttributeIndex(Connection& db, const TableLayout& layout, const Field& field) {
+  const std::wstring name = Format(L"travexor_index_{}_{}", layout.schema.name, field.name);
+  db.RunScript("CREATE INDEX IF NOT EXISTS " + QuoteName(name) + " ON " + layout.table + " (" + QuoteName(field.name) +
+               ")");
 }
 
 void DropLayout(Connection& db, std::wstring_view name) {

@@ -28,6 +28,8 @@ TableLayout ReadLayout(sqlite::Connection& db, const CatalogEntry& entry);
 // These need the extension tables.
 void CreateLayout(sqlite::Connection& db, const TableSchema& schema);
 void AlterLayout(sqlite::Connection& db, const TableLayout& layout, const TableSchema& schema);
+/// An index of the field's column, unless it has one of ours already.
+void CreateAttributeIndex(sqlite::Connection& db, const TableLayout& layout, const Field& field);
 void DropLayout(sqlite::Connection& db, std::wstring_view name);
 /// Adds the triggers by which any program's writes raise the table's change count.
 void CreateChangeTriggers(sqlite::Connection& db, const TableLayout& layout);

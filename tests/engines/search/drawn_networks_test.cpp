@@ -36,7 +36,7 @@ TEST_F(Block, AvoidsATollWhereItCanAndReportsItWhereItCannot) {
   Rt_search search(tn::View(view_.values(), tn::Backtrack_policy::everywhere, toll), minutes_);
   const Traversal_result leg = search.search(At("A"), At("C")).value();
   EXPECT_EQ(Path(leg), "ADEBC");
-  EXPECT_DOUBLE_EQ(leg.cost, 4);
+  EXPECT_DOUBLE_EQ(leg.cost.value, 4);
   EXPECT_EQ(leg.avoided_restrictions, toll);
   EXPECT_THAT(search.search(At("A"), At("B"))->avoided_restrictions, testing::IsEmpty());
 }
@@ -45,7 +45,7 @@ TEST_F(Block, UsesAClosedRoadOnlyAsALastResort) {
   view_.set_road_closures({town_.EdgeOf("AB").arc(), town_.EdgeOf("BC").arc()}, 40);
   const Traversal_result leg = Rt_search(view_, minutes_).search(At("A"), At("C")).value();
   EXPECT_EQ(Path(leg), "ADEBC");
-  EXPECT_DOUBLE_EQ(leg.cost, 4);
+  EXPECT_DOUBLE_EQ(leg.cost.value, 4);
   EXPECT_TRUE(leg.elements.back().is_closed_road);
 }
 

@@ -101,15 +101,15 @@ void CheckLegs(const Trial& trial, const Hierarchy_metric& metric) {
       SCOPED_TRACE(testing::Message() << origin << " to " << destination);
       const std::optional<double> expected = trial.Expected(origin, destination);
       const auto from_plain = find_leg(plain, {&locations[origin], 1}, {&locations[destination], 1});
-      ExpectSame(from_plain ? std::optional(from_plain->cost) : std::nullopt, expected);
+      ExpectSame(from_plain ? std::optional(from_plain->cost.value) : std::nullopt, expected);
       auto leg = query.find_leg({&locations[origin], 1}, {&locations[destination], 1});
-      ExpectSame(leg ? std::optional(leg->cost) : std::nullopt, expected);
+      ExpectSame(leg ? std::optional(leg->cost.value) : std::nullopt, expected);
       if (!leg) continue;
       EXPECT_EQ(leg->origin, 0u);
       EXPECT_EQ(leg->destination, 0u);
       leg->origin = origin;
       leg->destination = destination;
-      EXPECT_NEAR(trial.Replay(view, *leg), leg->cost, kCostTolerance);
+      EXPECT_NEAR(trial.Replay(view, *leg), leg->cost.value, kCostTolerance);
       // Where both found the same path, they say the same of it.
       const auto arcs = [](const Traversal_result& path) {
         std::vector<std::tuple<Arc, double, double, bool>> arcs;
@@ -130,7 +130,7 @@ void CheckLegs(const Trial& trial, const Hierarchy_metric& metric) {
   const auto leg = query.find_leg(locations, locations);
   ASSERT_EQ(leg.has_value(), from_plain.has_value());
   if (leg) {
-    EXPECT_NEAR(leg->cost, from_plain->cost, kCostTolerance);
+    EXPECT_NEAR(leg->cost.value, from_plain->cost.value, kCostTolerance);
   }
 }
 
@@ -308,7 +308,7 @@ TEST(Hierarchy, ServesNoTime) {
   std::mt19937 random(3);
   const TestNetwork town(RandomStreetMap(random, {.traffic = true}));
   Cost_model model(tn::View(town->values()), town.AttributeId(L"TravelTime"));
-  model.set_time(Search_time::depart_at(45000.3));
+  model.set_time(Search_time::depart_at(TimeOfDay{45000.3}));
   EXPECT_THROW(Hierarchy_metric(town->SharedHierarchy(), model, {}), Err);
 }
 
@@ -359,7 +359,7 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
       const auto expected = plain_routes.search({&locations[origin], 1}, locations);
       ASSERT_EQ(leg.has_value(), expected.has_value());
       if (leg) {
-        EXPECT_NEAR(leg->cost, expected->cost, kCostTolerance);
+        EXPECT_NEAR(leg->cost.value, expected->cost.value, kCostTolerance);
       }
     }
     EXPECT_EQ(routes.metrics().hierarchy_searches, std::ssize(locations));
@@ -379,8 +379,8 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
       ASSERT_EQ(found[incident].size(), expected[incident].size());
       for (size_t rank = 0; rank < found[incident].size(); ++rank) {
         EXPECT_NEAR(found[incident][rank].cost, expected[incident][rank].cost, kCostTolerance);
-        EXPECT_NEAR(closest.get_traversal(incident, found[incident][rank].index).cost,
-                    plain_closest.get_traversal(incident, found[incident][rank].index).cost, kCostTolerance);
+        EXPECT_NEAR(closest.get_traversal(incident, found[incident][rank].index).cost.value,
+                    plain_closest.get_traversal(incident, found[incident][rank].index).cost.value, kCostTolerance);
       }
     }
     EXPECT_GT(closest.metrics().hierarchy_searches, 0);
@@ -405,17 +405,17 @@ TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {
   serving_metric(Cost_model(view, travel_time), {});
   serving_metric(Cost_model(view, town.AttributeId(L"Minutes")), {});
   Rt_search routes(view, travel_time);
-  const auto timed = routes.search({&places[0], 1}, {&places[1], 1}, Search_time::depart_at(45000.3));
+  const auto timed = routes.search({&places[0], 1}, {&places[1], 1}, Search_time::depart_at(TimeOfDay{45000.3}));
   EXPECT_EQ(routes.metrics().hierarchy_searches, 0);
   const auto untimed = routes.search({&places[0], 1}, {&places[1], 1});
   EXPECT_EQ(routes.metrics().hierarchy_searches, 1);
   ASSERT_TRUE(timed && untimed);
-  EXPECT_NEAR(untimed->cost,
-              Rt_search(tn::View(town->values()), travel_time).search({&places[0], 1}, {&places[1], 1})->cost,
+  EXPECT_NEAR(untimed->cost.value,
+              Rt_search(tn::View(town->values()), travel_time).search({&places[0], 1}, {&places[1], 1})->cost.value,
               kCostTolerance);
   // A time on a cost that does not depend on it changes nothing.
   Rt_search by_minutes(view, town.AttributeId(L"Minutes"));
-  by_minutes.search({&places[0], 1}, {&places[1], 1}, Search_time::depart_at(45000.3));
+  by_minutes.search({&places[0], 1}, {&places[1], 1}, Search_time::depart_at(TimeOfDay{45000.3}));
   EXPECT_EQ(by_minutes.metrics().hierarchy_searches, 1);
 
   tn::View closed = view;

@@ -27,7 +27,8 @@ class Trial {
   tn::View View() const { return ViewOfRules(town_, rules_); }
   int32_t Impedance() const { return town_.AttributeId(ImpedanceName(rules_)); }
   Search_time Time() const {
-    return (rules_.backward ? Search_time::arrive_by : Search_time::depart_at)(rules_.time.value_or(infinity));
+    return (rules_.backward ? Search_time::arrive_by
+                            : Search_time::depart_at)(TimeOfDay{rules_.time.value_or(infinity)});
   }
 
   std::optional<double> Expected(size_t origin, size_t destination) const {
@@ -63,7 +64,8 @@ class Trial {
 
     if (rules_.backward) std::ranges::reverse(steps);
     double cost = 0;
-    for (const auto& step : steps) cost += step({rules_.time ? Time().at(cost / 1440) : 0, Time().direction()});
+    for (const auto& step : steps)
+      cost += step({rules_.time ? Time().at(Days{cost / 1440}).days : 0, Time().direction()});
     return cost;
   }
 
@@ -93,11 +95,11 @@ void CheckLegsAndMatrices(const Trial& trial) {
         ExpectSame(matrix->get_value(origin, destination), expected);
       }
       auto leg = legs.search({&locations[origin], 1}, {&locations[destination], 1}, trial.Time());
-      ExpectSame(leg ? std::optional(leg->cost) : std::nullopt, expected);
+      ExpectSame(leg ? std::optional(leg->cost.value) : std::nullopt, expected);
       if (!leg) continue;
       leg->origin = origin;
       leg->destination = destination;
-      EXPECT_NEAR(trial.Replay(view, *leg), leg->cost, kCostTolerance);
+      EXPECT_NEAR(trial.Replay(view, *leg), leg->cost.value, kCostTolerance);
     }
   }
 }

@@ -35,7 +35,7 @@ TEST_P(RealNetworks, GiveTheKnownCostsOnEightThreadsAsOnOne) {
           for (size_t destination = 0; destination < places.size(); ++destination) {
             const double expected = known.Between(name, places[origin].name, places[destination].name).value_or(-1);
             const auto leg = legs.search({&locations[origin], 1}, {&locations[destination], 1});
-            ASSERT_NEAR(leg ? leg->cost : -1, expected, KnownCosts::Tolerance(expected));
+            ASSERT_NEAR(leg ? leg->cost.value : -1, expected, KnownCosts::Tolerance(expected));
             ASSERT_NEAR(costs.get_value(origin, destination).value_or(-1), expected, KnownCosts::Tolerance(expected));
           }
         }

@@ -25,7 +25,7 @@ struct Town : Test_problem {
   Order& operator[](int32_t id) { return *problem.find_order(id); }
   Route& van(double capacity = 1000) {
     Route& route = this->route(home, capacity);
-    route.SetWorkday({.earliest_start = 0, .latest_start = 0});
+    route.SetWorkday({.earliest_start = Duration{0}, .latest_start = Duration{0}});
     return route;
   }
 
@@ -51,17 +51,17 @@ TEST(MediumDensity, TwoVansSplitAStreetOnEachSideOfTheDepot) {
 
 TEST(MediumDensity, WindowsDecideWhoIsLeftOutAndWhoIsLate) {
   Town town({{10, 0}, {0, 10}, {0, -4}});
-  town[1].time_window.set(0, 5, 5);                                // Hard: 10 blocks away, it cannot be reached by 5.
-  town[2].time_window.set(0, 5, kInfinity);                        // Soft: served late by 5.
-  town[3].set_inbound_arrive_outbound_depart_time(-kInfinity, 6);  // The route cannot be back by 6.
+  town[1].time_window.set(Duration{0}, Duration{5}, Duration{5});  // Hard: 10 blocks away, it cannot be reached by 5.
+  town[2].time_window.set(Duration{0}, Duration{5}, Duration{kInfinity});              // Soft: served late by 5.
+  town[3].set_inbound_arrive_outbound_depart_time(Duration{-kInfinity}, Duration{6});  // The route cannot be back by 6.
   town.van();
   Md_solve solve(town);
   ASSERT_EQ(solve.run(), Status::kOk);
   check_solution(town.problem, solve.solution());
   EXPECT_EQ(solve.stops(1), "2");
   const Route_export route = solve.solution().export_route(1);
-  EXPECT_DOUBLE_EQ(route.stops[1].violation_time, 5);
-  EXPECT_DOUBLE_EQ(route.violation_time, 5);
+  EXPECT_DOUBLE_EQ(route.stops[1].violation_time.value, 5);
+  EXPECT_DOUBLE_EQ(route.violation_time.value, 5);
   const auto unassigned = solve.solution().export_unassigned_orders().orders;
   ASSERT_EQ(unassigned.size(), 2u);
   EXPECT_TRUE(unassigned.at(1) & Violation::kHardTimeWindow);
@@ -100,20 +100,20 @@ TEST(MediumDensity, AnchorsSpecialtiesAndHardZonesChooseRouteAndPlace) {
 
 TEST(MediumDensity, InboundTimesDelayTheStartWithinTheWorkday) {
   Town town({{2, 0}});
-  town[1].set_inbound_arrive_outbound_depart_time(50, kInfinity);
-  town.van().SetWorkday({.earliest_start = 0, .latest_start = 100});
+  town[1].set_inbound_arrive_outbound_depart_time(Duration{50}, Duration{kInfinity});
+  town.van().SetWorkday({.earliest_start = Duration{0}, .latest_start = Duration{100}});
   Md_solve solve(town);
   ASSERT_EQ(solve.run(), Status::kOk);
   check_solution(town.problem, solve.solution());
-  EXPECT_DOUBLE_EQ(solve.solution().export_route(1).stops.front().service_start, 50);
+  EXPECT_DOUBLE_EQ(solve.solution().export_route(1).stops.front().service_start.value, 50);
 }
 
 TEST(MediumDensity, ARouteThatCannotReachItsEndDepotIsReportedAndUnused) {
   Town town({{1, 0}});
   Depot& far = town.depot({5, 0});
-  town.van().SetEndDepot(far, 0);
+  town.van().SetEndDepot(far, Duration{0});
   town.van();
-  town.calc.odd_legs[{town.home.node, far.node}] = {kInfinity, kInfinity};
+  town.calc.odd_legs[{town.home.node, far.node}] = Impedance::unreachable();
   Md_solve solve(town);
   ASSERT_EQ(solve.run(), Status::kOk);
   EXPECT_EQ(solve.solution().route_violations(1), Violation::kUnreachable);
@@ -128,7 +128,7 @@ TEST(MediumDensity, AnOrderThatNoVanCanLeaveIsLeftOutAsUnreachable) {
   // Once the problem is finished, order 2 moves to a side of its street that a van can drive into but not out of, as
   // when the side of an order without U-turns is chosen for it.
   for (const int32_t to : {town.home.node, town[1].node})
-    town.calc.odd_legs[{town[2].node, to}] = {kInfinity, kInfinity};
+    town.calc.odd_legs[{town[2].node, to}] = Impedance::unreachable();
   ASSERT_EQ(solve.run(), Status::kOk);
   EXPECT_EQ(solve.stops(1), "1");
   EXPECT_THAT(solve.solution().export_unassigned_orders().orders, ElementsAre(Pair(2, Violation::kUnreachable)));
@@ -172,7 +172,7 @@ class Counting_calc final : public Impedance_calc {
   bool is_same(const Impedance_calc& other) const override { return this == &other; }
   Impedance get_impedance(int32_t, int32_t) const override {
     ++asked;
-    return {1, 1};
+    return {Duration{1}, Distance{1}};
   }
   mutable int asked = 0;
 };
@@ -183,17 +183,18 @@ TEST(MediumDensity, RefusesBreaksPairsAndSecondWindowsBeforeReadingACost) {
   Depot& depot = *problem.add_depot(0);
   depot.set_location(0);
   Route& route = *problem.add_route(1, calc);
-  route.SetStartDepot(depot, 0);
-  route.SetEndDepot(depot, 0);
+  route.SetStartDepot(depot, Duration{0});
+  route.SetEndDepot(depot, Duration{0});
   Medium_density::Engine engine(std::pmr::get_default_resource());
   EXPECT_TRUE(engine.incompatibilities(problem).empty());
 
-  route.add_break({.duration = 5, .time_window = {.earliest = 10, .latest = 20, .hard_latest = 20, .kind = 2}});
+  route.add_break(
+      {.duration = Duration{5}, .time_window = {.earliest = 10, .latest = 20, .hard_latest = 20, .kind = 2}});
   Order& pickup = *problem.add_order(1);
   Order& delivery = *problem.add_order(2);
   pickup.set_pickup_qty({1});
   delivery.set_dropoff_qty({1});
-  ASSERT_EQ(problem.add_order_pair(&pickup, &delivery, kInfinity), Status::kOk);
+  ASSERT_EQ(problem.add_order_pair(&pickup, &delivery, Duration{kInfinity}), Status::kOk);
   delivery.time_window = {.earliest = 0, .latest = 50, .hard_latest = 50, .gap_start = 10, .gap_end = 20};
   delivery.time_window.classify();
   EXPECT_EQ(engine.incompatibilities(problem).size(), 3u);
@@ -225,7 +226,7 @@ TEST(MediumDensity, NeverDrivesALegThatTheMatrixLacks) {
   ring.route(home, 6);
   for (int from = 1; from <= 10; ++from) {
     for (int to = 1; to <= 10; ++to) {
-      if (to != from && to != from % 10 + 1) ring.calc.odd_legs[{from, to}] = {kInfinity, kInfinity};
+      if (to != from && to != from % 10 + 1) ring.calc.odd_legs[{from, to}] = Impedance::unreachable();
     }
   }
   Md_solve solve(ring);
@@ -233,7 +234,7 @@ TEST(MediumDensity, NeverDrivesALegThatTheMatrixLacks) {
   check_solution(ring.problem, solve.solution());
   EXPECT_EQ(solve.solution().summary().assigned_order_count, 10);
   for (const Route_export& route : solve.solution().export_routes().routes) {
-    for (const Stop_export& stop : route.stops) EXPECT_LT(stop.leg_travel_time, 1e6);
+    for (const Stop_export& stop : route.stops) EXPECT_LT(stop.leg_travel_time.value, 1e6);
   }
 }
 
@@ -300,21 +301,21 @@ TEST(MediumDensity, ExportsDepotsAndOrdersWithTheGoodsTheyLoadAndUnload) {
   EXPECT_EQ(route.stops[3].unloaded[0], 3);
   const Stop_export& first_order = route.stops[1].id == 1 ? route.stops[1] : route.stops[2];
   EXPECT_EQ(first_order.unloaded[0], 4);
-  EXPECT_DOUBLE_EQ(route.distance, 4);
+  EXPECT_DOUBLE_EQ(route.distance.value, 4);
 }
 
 TEST(MediumDensity, ARoutePaysItsFixedCostTimeOvertimeAndDistance) {
   Town town({{3, 0}});
-  town[1].SetSvcTime(1);
+  town[1].SetSvcTime(Duration{1});
   Route& van = town.van();
-  van.SetWorkday({.earliest_start = 0, .latest_start = 0, .overtime_start = 4});
+  van.SetWorkday({.earliest_start = Duration{0}, .latest_start = Duration{0}, .overtime_start = Duration{4}});
   van.SetCostParams(
       {.fixed_cost = 10, .cost_per_unit_time = 2, .cost_per_unit_overtime = 5, .cost_per_unit_distance = 3});
   Md_solve solve(town);
   ASSERT_EQ(solve.run(), Status::kOk);
   // 7 units of time, 3 of them overtime, and 6 blocks: 10 + 2 * 7 + (5 - 2) * 3 + 3 * 6.
   const Route_export route = solve.solution().export_route(van.id);
-  EXPECT_DOUBLE_EQ(route.total_time, 7);
+  EXPECT_DOUBLE_EQ(route.total_time.value, 7);
   EXPECT_DOUBLE_EQ(route.cost, 51);
 }
 

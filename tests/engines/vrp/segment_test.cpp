@@ -44,16 +44,18 @@ TEST(Segment, JoinedSummariesGiveTheLeastDurationOfEveryStartTime) {
   for (int trial = 0; trial < 400; ++trial) {
     Test_problem input;
     Route& route = input.route(input.depot({number(0, 30), number(0, 30)}));
-    route.SetStartDepot(*route.start_depot, number(0, 4));
-    route.SetEndDepot(*route.end_depot, number(0, 4));
+    route.SetStartDepot(*route.start_depot, Duration{number(0, 4)});
+    route.SetEndDepot(*route.end_depot, Duration{number(0, 4)});
     const double start = number(0, 20);
-    route.SetWorkday({.earliest_start = start, .latest_start = start + number(0, 60)});
+    route.SetWorkday({.earliest_start = Duration{start}, .latest_start = Duration{start + number(0, 60)}});
     const int count = static_cast<int>(number(1, 6));
     for (int i = 0; i < count; ++i) {
       Order& order = input.order({number(0, 30), number(0, 30)});
-      order.SetSvcTime(number(0, 6));
+      order.SetSvcTime(Duration{number(0, 6)});
       const double earliest = number(0, 150);
-      if (random() % 3) order.time_window.set(earliest, earliest + number(0, 60), earliest + number(60, 80));
+      if (random() % 3)
+        order.time_window.set(Duration{earliest}, Duration{earliest + number(0, 60)},
+                              Duration{earliest + number(60, 80)});
     }
     input.problem.set_impedance_calc_config({.largest_node = static_cast<int32_t>(input.calc.nodes.size()) - 1});
     input.problem.FinalizeProblem();

@@ -82,7 +82,7 @@ void ReadGraph(const std::string& input) {
     if (places.size() < 4) places.push_back({view.locate({test::TestNetwork::kStreetsSource, street.oid, 0.5})});
   }
   const int32_t impedance = SmallNetwork().AttributeId(L"TravelTime");
-  rz::Od_search(view, impedance).run(places, places, {{impedance}, rz::Search_time::depart_at(46000.3)});
+  rz::Od_search(view, impedance).run(places, places, {{impedance}, rz::Search_time::depart_at(TimeOfDay{46000.3})});
   rz::Rt_search(view, impedance).search(std::span(places).first(1), std::span(places).last(1));
 }
 

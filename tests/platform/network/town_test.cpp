@@ -1,9 +1,11 @@
 #include "examples/town/town.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/query_plan.h"
 #include "tests/support/streets/star_search.h"
 #include "tests/support/streets/test_network.h"
 
@@ -39,6 +41,17 @@ TEST(ExampleTown, BuildsCleanlyAndEachModeHasItsOwnWay) {
   EXPECT_NEAR(costs(L"Walking Time", L"WalkTime", L"Name = 'Park Walk'").first, 2 * std::hypot(90, 60) / 83.3, 1e-6);
   const double rush_hour = OleDate::FromCivil({2026, 1, 5, 8, 10})->days;
   EXPECT_NEAR(costs(L"Driving Time", L"TravelTime", L"Name = 'Main Street'", rush_hour).first, 0.18 / 0.35, 1e-6);
+}
+
+TEST(ExampleTown, ItsBuildOnDiskIndexesTheSignpostsByTheEdgesThatDirectionsLookUp) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "town.lms"));
+  town::WriteTown(*workspace);
+  CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE))->Build();
+
+  EXPECT_THAT(QueryPlan((folder.path() / "town.lms/data.gpkg").string(),
+                        "SELECT SignpostID FROM SignpostStreets WHERE EdgeFID IN (3, 5)"),
+              ::testing::HasSubstr("USING INDEX"));
 }
 
 }  // namespace

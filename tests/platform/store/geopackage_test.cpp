@@ -7,7 +7,9 @@
 #include <future>
 #include <map>
 
+#include "platform/store/attribute_index.h"
 #include "tests/platform/store/fixtures.h"
+#include "tests/support/basics/query_plan.h"
 #include "tests/support/basics/test_data.h"
 
 namespace kovu::test {
@@ -119,6 +121,30 @@ TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {
                 {.where = L"Name IN ('Added', 'Edited') AND Lanes = 2", .envelope = Envelope{-9, -9, 9, 9}}),
             (Ids{2, 301}));
   EXPECT_EQ(stops->GetRow(stops->CreateRow()->Id())->Value(L"Lanes").ToInt32(), 2);
+}
+
+TEST_F(GeoPackage, AnAttributeIndexAnswersWhereClausesAndLetsItsFieldBeDeleted) {
+  const Ref<Table> stops = NewStops(300);
+  AddAttributeIndex(*stops, L"Rank");
+  AddAttributeIndex(*OpenStops(), L"rank");
+  EXPECT_FAILS(E_INVALIDARG, AddAttributeIndex(*stops, L"Shape"));
+  EXPECT_FAILS(store_error::kFieldNotFound, AddAttributeIndex(*stops, L"Lanes"));
+
+  EXPECT_THAT(QueryPlan(File(), "SELECT Name FROM Stops WHERE Rank IN (1, 2) ORDER BY ObjectID"),
+              HasSubstr("USING INDEX"));
+  Ids ranked;
+  for (int64_t n = 1; n <= 300; ++n) {
+    if (n % 3 == 2 && n > 250) ranked.push_back(n);
+  }
+  EXPECT_EQ(OpenStops()->SelectIds({.where = L"Rank IN (2, 5) AND ObjectID > 250"}), ranked);
+
+  // SQLite drops no column that an index reads, ours or another program's.
+  GdalSql("CREATE INDEX named_stops ON Stops (Name, Rank)");
+  OpenStops()->DeleteField(L"Rank");
+  OpenStops()->DeleteField(L"Name");
+  EXPECT_EQ(OpenStops()->GetFields()->Find(L"Name"), -1);
+  EXPECT_EQ(OpenStops()->RowCount(), 300);
+  ExpectValid();
 }
 
 TEST_F(GeoPackage, OtherPeoplesTriggersRun) {

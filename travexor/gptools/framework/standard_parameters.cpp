@@ -109,17 +109,17 @@ gp::Parameter MakeHierarchySettingsParameter() {
   return {L"hierarchy_settings", Message::HierarchySettingsParameter, Make<GPRZHierarchySettingsType>(), kOptional};
 }
 
-gp::Parameter MakeIgnoreInvalidLocationsParameter(bool initial) {
-  gp::Parameter parameter =
-      Choice(L"ignore_invalid_locations", Message::IgnoreInvalidLocationsParameter, initial ? L"SKIP" : L"HALT",
-             gp::MakeBooleanDomain(L"SKIP", L"HALT"), Message::LocationsCategory);
+gp::Parameter MakeIgnoreInvalidLocationsParameter(InvalidLocations initial) {
+  gp::Parameter parameter = Choice(L"ignore_invalid_locations", Message::IgnoreInvalidLocationsParameter,
+                                   initial == InvalidLocations::kSkip ? L"SKIP" : L"HALT",
+                                   gp::MakeBooleanDomain(L"SKIP", L"HALT"), Message::LocationsCategory);
   parameter.type = gp::BooleanType();
   return parameter;
 }
 
-gp::Parameter MakeLineShapeParameter(bool along_network) {
+gp::Parameter MakeLineShapeParameter(LineShapes offered) {
   gp::Domain domain = gp::Keywords({L"NO_LINES", L"STRAIGHT_LINES"});
-  if (along_network) domain.keywords.push_back(L"ALONG_NETWORK");
+  if (offered == LineShapes::kAlongNetwork) domain.keywords.push_back(L"ALONG_NETWORK");
   return Choice(L"line_shape", Message::LineShapeParameter, domain.keywords.back(), domain,
                 Message::OutputGeometryCategory);
 }
@@ -150,9 +150,10 @@ gp::Parameter MakeTimeUnitsParameter(gp::Usage usage) {
           L"Minutes",    gp::Keywords({L"Minutes", L"Seconds", L"Hours", L"Days"})};
 }
 
-gp::Parameter MakeDistanceUnitsParameter(gp::Usage usage, bool omit_small_units) {
+gp::Parameter MakeDistanceUnitsParameter(gp::Usage usage, DistanceUnitChoice offered) {
   std::vector<std::wstring> units{L"Miles", L"Kilometers", L"Feet", L"Yards", L"Meters"};
-  if (!omit_small_units) units.insert(units.end(), {L"Inches", L"Centimeters", L"Millimeters", L"Decimeters"});
+  if (offered == DistanceUnitChoice::kAll)
+    units.insert(units.end(), {L"Inches", L"Centimeters", L"Millimeters", L"Decimeters"});
   units.push_back(L"NauticalMiles");
   return {L"distance_units", Message::DistanceUnitsParameter, StringType(), usage, L"Miles", gp::Keywords(units)};
 }

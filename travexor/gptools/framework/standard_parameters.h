@@ -33,10 +33,17 @@ gp::Parameter MakeUTurnPolicyParameter();
 gp::Parameter MakeHierarchyParameter();
 gp::Parameter MakeHierarchySettingsParameter();
 
+/// What a solve does at first with a location that is not on the network.
+enum class InvalidLocations { kHalt, kSkip };
+/// Which shapes of lines a tool offers; the last is chosen at first.
+enum class LineShapes { kStraight, kAlongNetwork };
+/// Which units of distance a tool offers.
+enum class DistanceUnitChoice { kAll, kWithoutSmallUnits };
+
 // What is solved. The keywords are in solver_keywords.h.
-gp::Parameter MakeIgnoreInvalidLocationsParameter(bool initial);
-/// With `along_network`, "ALONG_NETWORK" is offered and chosen.
-gp::Parameter MakeLineShapeParameter(bool along_network);
+gp::Parameter MakeIgnoreInvalidLocationsParameter(InvalidLocations initial);
+/// With LineShapes::kAlongNetwork, "ALONG_NETWORK" is offered and chosen.
+gp::Parameter MakeLineShapeParameter(LineShapes offered);
 gp::Parameter MakeCutoffParameter();
 gp::Parameter MakeCutoffsParameter();
 gp::Parameter MakeTravelFromToParameter(TravelDirection initial);
@@ -44,7 +51,7 @@ gp::Parameter MakeTravelDirectionParameter(TravelDirection initial);
 
 // Vehicle routing.
 gp::Parameter MakeTimeUnitsParameter(gp::Usage usage);
-gp::Parameter MakeDistanceUnitsParameter(gp::Usage usage, bool omit_small_units);
+gp::Parameter MakeDistanceUnitsParameter(gp::Usage usage, DistanceUnitChoice offered);
 gp::Parameter MakeTimeWindowFactorParameter();
 gp::Parameter MakeExcessTransitFactorParameter();
 

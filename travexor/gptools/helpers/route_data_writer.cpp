@@ -130,9 +130,10 @@ bool RouteDataWriter::NoCaseLess::operator()(const std::wstring& a, const std::w
 
 RouteDataWriter::RouteDataWriter(RouteDataSource source) : source_(std::move(source)) {}
 
-Ref<Table> RouteDataWriter::Source(std::wstring_view name, bool required) const {
+Ref<Table> RouteDataWriter::Source(std::wstring_view name, Presence presence) const {
   Ref<Table> table = source_.find_class ? source_.find_class(name) : nullptr;
-  if (!table && required) throw HrException(E_UNEXPECTED, Format(L"The analysis has no class {}.", name));
+  if (!table && presence == Presence::kRequired)
+    throw HrException(E_UNEXPECTED, Format(L"The analysis has no class {}.", name));
   return table;
 }
 
@@ -203,7 +204,8 @@ std::wstring RouteDataWriter::SettingsJson() const {
 }
 
 void RouteDataWriter::WriteRouteInfo(Workspace& output) {
-  const Ref<Table> source = Source(source_.kind == RouteDataKind::kClosestFacility ? L"CFRoutes" : L"Routes", true);
+  const Ref<Table> source =
+      Source(source_.kind == RouteDataKind::kClosestFacility ? L"CFRoutes" : L"Routes", Presence::kRequired);
   const Ref<Table> target = output.CreateTable(ClassDefinition(
       L"RouteInfo", *source,
       {Text(L"RouteName", L"Route Name", 1024), Double(L"TotalMinutes", L"Total Minutes"),
@@ -296,7 +298,7 @@ Variant MovedByMinutes(const Variant& time, const Variant& minutes, double sign)
 
 void RouteDataWriter::WriteStops(Workspace& output) {
   if (source_.kind == RouteDataKind::kClosestFacility) return WriteClosestFacilityStops(output);
-  const Ref<Table> source = Source(L"Stops", true);
+  const Ref<Table> source = Source(L"Stops", Presence::kRequired);
   std::vector<Field> fields = StopFields(source);
   const bool route_solve = source_.kind == RouteDataKind::kRoute;
   if (route_solve) fields.push_back(Long(L"StopOID", L"Original Stop ObjectID"));
@@ -366,8 +368,9 @@ void RouteDataWriter::WriteStops(Workspace& output) {
 }
 
 void RouteDataWriter::WriteClosestFacilityStops(Workspace& output) {
-  const Ref<Table> incidents = Source(L"Incidents", true), facilities = Source(L"Facilities", true);
-  const Ref<Table> routes = Source(L"CFRoutes", true);
+  const Ref<Table> incidents = Source(L"Incidents", Presence::kRequired),
+                   facilities = Source(L"Facilities", Presence::kRequired);
+  const Ref<Table> routes = Source(L"CFRoutes", Presence::kRequired);
   // The analysis has no stops of its own: the incidents' fields give the domains.
   std::vector<Field> fields = StopFields(incidents);
   fields.push_back(Long(L"FacilityOID", L"Original Facility ObjectID"));
@@ -467,7 +470,7 @@ void RouteDataWriter::WriteClosestFacilityStops(Workspace& output) {
 }
 
 void RouteDataWriter::WriteBarriers(Workspace& output, std::wstring_view name) {
-  const Ref<Table> source = Source(name, true);
+  const Ref<Table> source = Source(name, Presence::kRequired);
   const bool points = name == L"Barriers";
   std::vector<Field> fields{Text(L"Name", L"Name", 500)};
   if (points) {
@@ -502,7 +505,8 @@ void RouteDataWriter::WriteBarriers(Workspace& output, std::wstring_view name) {
 }
 
 void RouteDataWriter::WriteDirections(Workspace& output) {
-  const Ref<Table> points = Source(L"DirectionPoints", false), lines = Source(L"DirectionLines", false);
+  const Ref<Table> points = Source(L"DirectionPoints", Presence::kOptional),
+                   lines = Source(L"DirectionLines", Presence::kOptional);
   if (!points || !lines) return;
   std::unordered_map<int64_t, int64_t> point_ids;
   const bool closest_facility = source_.kind == RouteDataKind::kClosestFacility;

@@ -79,7 +79,9 @@ class RouteDataWriter {
     size_t operator()(const StopKey& key) const { return std::hash<int64_t>()(key.first * 1000003 ^ key.second); }
   };
 
-  Ref<Table> Source(std::wstring_view name, bool required) const;
+  /// Whether a class of the analysis must be there.
+  enum class Presence { kRequired, kOptional };
+  Ref<Table> Source(std::wstring_view name, Presence presence) const;
   TableDefinition ClassDefinition(std::wstring_view name, const Table& source, std::vector<Field> fields) const;
   /// The row's shape in the output coordinate system.
   Ref<Geometry> ShapeOf(const Row& row) const;

@@ -413,7 +413,7 @@ class RouteLayerItemReader {
                        std::ranges::any_of(network_->travel_modes,
                                            [&](const TravelModeSettings& m) { return EqualsNoCase(m.name, base); });
     if (!known) return true;  // Read, but not the network's: the scan ends, and the network's mode stays.
-    NormalizeTravelModeParameterValues(*mode, *network_, RestrictionUsageForm::kFactor, true);
+    NormalizeTravelModeParameterValues(*mode, *network_, RestrictionUsageForm::kFactor, NullValues::kKept);
     travel_mode_ = mode;
     return true;
   }

@@ -97,12 +97,12 @@ void AddSources(NetworkSchema& schema, const FeatureDataset& dataset, const std:
 
 gp::Parameters GPRZCreateNetworkDataset::ParameterInfo() const {
   return {
-      {L"feature_dataset", Message::TargetFeatureDataset, gp::FeatureDatasetType()},
-      {L"out_name", Message::NewNetworkDatasetName, gp::StringType()},
-      {L"source_feature_class_names", Message::SourceFeatureClasses, gp::MultiValueType(gp::StringType())},
-      {L"elevation_model", Message::ElevationModelParameter, gp::StringType(), gp::kRequired, L"ELEVATION_FIELDS",
+      {kFeatureDataset, Message::TargetFeatureDataset, gp::FeatureDatasetType()},
+      {kName, Message::NewNetworkDatasetName, gp::StringType()},
+      {kSources, Message::SourceFeatureClasses, gp::MultiValueType(gp::StringType())},
+      {kElevationModel, Message::ElevationModelParameter, gp::StringType(), gp::kRequired, L"ELEVATION_FIELDS",
        gp::KeywordsOf(kElevationKeywords)},
-      {L"out_network_dataset", Message::OutputNetworkDataset, gp::NetworkDatasetType(), gp::kDerived},
+      {kOutput, Message::OutputNetworkDataset, gp::NetworkDatasetType(), gp::kDerived},
   };
 }
 

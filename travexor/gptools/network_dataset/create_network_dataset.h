@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "travexor/gptools/framework/function_base.h"
 #include "travexor/interfaces/class_ids.h"
 
@@ -16,7 +18,11 @@ class GPRZCreateNetworkDataset final : public GPRZFunctionBase {
   void Execute(gp::Parameters& parameters, gp::Execution& run) override;
 
  private:
-  enum { kFeatureDataset, kName, kSources, kElevationModel, kOutput };
+  static constexpr std::wstring_view kFeatureDataset = L"feature_dataset";
+  static constexpr std::wstring_view kName = L"out_name";
+  static constexpr std::wstring_view kSources = L"source_feature_class_names";
+  static constexpr std::wstring_view kElevationModel = L"elevation_model";
+  static constexpr std::wstring_view kOutput = L"out_network_dataset";
 };
 
 }  // namespace kovu

@@ -32,12 +32,12 @@ std::optional<int32_t> NextMaximum(gp::Parameter& input, gp::Environment& enviro
 
 gp::Parameters GPRZIncreaseMaximumEdges::ParameterInfo() const {
   return {
-      {.name = L"in_turn_features",
+      {.name = kTurns,
        .display_name = Message::InputTurnFeatureClass,
        .type = gp::FeatureLayerType(),
        .domain = {.geometry_types = {GeometryType::kPolyline}}},
-      {L"maximum_edges", Message::MaximumEdges, gp::LongType()},
-      {L"out_turn_features", Message::OutputTurnFeatureClass, gp::FeatureLayerType(), gp::kDerived},
+      {kMaximum, Message::MaximumEdges, gp::LongType()},
+      {kOutput, Message::OutputTurnFeatureClass, gp::FeatureLayerType(), gp::kDerived},
   };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "travexor/gptools/framework/function_base.h"
 #include "travexor/interfaces/class_ids.h"
 
@@ -15,7 +17,9 @@ class GPRZIncreaseMaximumEdges final : public GPRZFunctionBase {
   void Execute(gp::Parameters& parameters, gp::Execution& run) override;
 
  private:
-  enum { kTurns, kMaximum, kOutput };
+  static constexpr std::wstring_view kTurns = L"in_turn_features";
+  static constexpr std::wstring_view kMaximum = L"maximum_edges";
+  static constexpr std::wstring_view kOutput = L"out_turn_features";
 };
 
 }  // namespace kovu

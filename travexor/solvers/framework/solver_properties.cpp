@@ -125,7 +125,7 @@ void SolverProperties::TakeNetworkDefaults(const NetworkDescription& network) {
 
 void SolverProperties::TakeTravelMode(const TravelMode& mode, const NetworkDescription* network) {
   const Ref<TravelMode> applied = Make<TravelMode>(mode.settings());
-  if (network) NormalizeTravelModeParameterValues(*applied, *network, RestrictionUsageForm::kFactor, true);
+  if (network) NormalizeTravelModeParameterValues(*applied, *network, RestrictionUsageForm::kFactor, NullValues::kKept);
   definition_.applied_travel_mode = applied;
   definition_.impedance = applied->impedance_attribute;
   definition_.restriction_names = Make<StringArray>(applied->restrictions);

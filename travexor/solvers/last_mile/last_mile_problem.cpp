@@ -24,6 +24,8 @@ namespace {
 constexpr double kFirstDate = 25569.0;
 constexpr double kLastDate = 2958464.99999;
 constexpr double kMaxCost = 1e9;
+/// An engine time with no bound.
+constexpr VRP::Duration kUnbounded{VRP::kInfinity};
 
 bool HasSurroundingSpace(const std::wstring& text) {
   return !text.empty() && (std::iswspace(text.front()) || std::iswspace(text.back()));
@@ -66,6 +68,9 @@ class PolygonZone final : public VRP::Route::Zone {
 };
 
 /// Reads one class's rows and tells of what is wrong with them.
+/// Whether a warning of a row makes the whole input invalid.
+enum class Verdict { kInvalid, kOnlyWarns };
+
 class RowReader {
  public:
   RowReader(SolveSession& session, LastMileProblem& lmp, Table& table)
@@ -74,10 +79,10 @@ class RowReader {
   const std::wstring& class_name() const { return class_name_; }
   int Field(std::wstring_view name) const { return table_.FindField(name); }
 
-  /// Marks the input invalid unless told otherwise.
-  void Warn(const ResourceString& message, std::initializer_list<MessageArgument> arguments, bool invalid = true) {
+  void Warn(const ResourceString& message, std::initializer_list<MessageArgument> arguments,
+            Verdict verdict = Verdict::kInvalid) {
     Check(WarnOfInput(&session_.messages(), message, arguments));
-    if (invalid) lmp_.invalid_input = true;
+    if (verdict == Verdict::kInvalid) lmp_.invalid_input = true;
   }
 
   /// The name of a row, which must be there, unique and without surrounding space; empty when it is not.
@@ -138,8 +143,9 @@ class RowReader {
     return true;
   }
 
-  /// A length of time that must lie between 0 and one year; nothing when it is null or out of range.
-  std::optional<double> Duration(const Row& row, std::wstring_view field, const std::wstring& text) {
+  /// A length of time in the engine's time unit that must lie between 0 and one year; nothing when it is null or out
+  /// of range.
+  std::optional<VRP::Duration> Duration(const Row& row, std::wstring_view field, const std::wstring& text) {
     const std::optional<double> value = Number(row, field);
     if (!value) return std::nullopt;
     if (*value < 0) {
@@ -150,7 +156,7 @@ class RowReader {
       Warn(Message::VrpValueOverYear, {class_name_, text, field});
       return std::nullopt;
     }
-    return value;
+    return VRP::Duration{*value};
   }
 
   VRP::Quantities Quantities(const Row& row, std::span<const std::wstring_view> fields, double fallback,
@@ -224,12 +230,14 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
     entry.end_depot = FindDepot(lmp, end);
     if (!entry.end_depot) warn(Message::VrpUnknownEndDepot);
   }
-  const std::optional<double> start_service = reader.Duration(row, L"StartDepotServiceTime", text);
-  const std::optional<double> end_service = reader.Duration(row, L"EndDepotServiceTime", text);
+  const std::optional<VRP::Duration> start_service = reader.Duration(row, L"StartDepotServiceTime", text);
+  const std::optional<VRP::Duration> end_service = reader.Duration(row, L"EndDepotServiceTime", text);
   if (entry.start_depot) {
-    kReports.Check(route.SetStartDepot(*entry.start_depot->depot, start_service.value_or(0)));
+    kReports.Check(route.SetStartDepot(*entry.start_depot->depot, start_service.value_or(VRP::Duration{})));
   }
-  if (entry.end_depot) kReports.Check(route.SetEndDepot(*entry.end_depot->depot, end_service.value_or(0)));
+  if (entry.end_depot) {
+    kReports.Check(route.SetEndDepot(*entry.end_depot->depot, end_service.value_or(VRP::Duration{})));
+  }
 
   std::optional<double> date = reader.Date(row, L"EarliestStartDate");
   if (!date && units.settings.earliest_start_date.HasValue()) date = units.settings.earliest_start_date.ToDate().days;
@@ -256,7 +264,7 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
     entry.latest_start = entry.earliest_start + flexibility * units.days_per_time_unit;
     reader.NoteDate(entry.earliest_start, text, L"EarliestStartDate");
   }
-  if (const std::optional<double> delay = reader.Duration(row, L"ArriveDepartDelay", text)) {
+  if (const std::optional<VRP::Duration> delay = reader.Duration(row, L"ArriveDepartDelay", text)) {
     entry.impedance->set_leg_delay(*delay);
   }
 
@@ -289,28 +297,29 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
   }
 
   VRP::Workday workday = route.workday;
-  if (const std::optional<double> overtime = reader.Duration(row, L"OvertimeStartTime", text)) {
+  if (const std::optional<VRP::Duration> overtime = reader.Duration(row, L"OvertimeStartTime", text)) {
     workday.overtime_start = *overtime;
   }
-  if (const std::optional<double> travel = reader.Duration(row, L"MaxTotalTravelTime", text)) {
+  if (const std::optional<VRP::Duration> travel = reader.Duration(row, L"MaxTotalTravelTime", text)) {
     workday.max_total_travel_time = *travel;
   }
   if (const std::optional<double> distance = reader.Number(row, L"MaxTotalDistance")) {
-    if (*distance > 0) workday.max_total_distance = *distance;
+    if (*distance > 0) workday.max_total_distance = VRP::Distance{*distance};
   }
-  std::optional<double> total = reader.Duration(row, L"MaxTotalTime", text);
-  if (!total && units.settings.max_route_total_time.HasValue()) total = units.settings.max_route_total_time.ToDouble();
+  std::optional<VRP::Duration> total = reader.Duration(row, L"MaxTotalTime", text);
+  if (!total && units.settings.max_route_total_time.HasValue())
+    total = VRP::Duration{units.settings.max_route_total_time.ToDouble()};
   if (!total) {
     warn(Message::LastMileNoMaxTotalTime);
   } else {
     workday.max_total_time = *total;
-    if (workday.max_total_travel_time != VRP::kInfinity && workday.max_total_travel_time > *total) {
+    if (workday.max_total_travel_time.value != VRP::kInfinity && workday.max_total_travel_time > *total) {
       warn(Message::VrpTotalBelowTravel);
     }
   }
   if (usable) {
     // The start window comes with the engine times; until then it is the day's start.
-    workday.earliest_start = workday.latest_start = 0;
+    workday.earliest_start = workday.latest_start = VRP::Duration{};
     kReports.Check(route.SetWorkday(workday));
     kReports.Check(route.SetCostParams(costs));
   }
@@ -346,7 +355,7 @@ void ReadRoutes(SolveSession& session, LastMileProblem& lmp) {
     entry.name = name;
     const std::optional<int32_t> rule = reader.Integer(*row, L"AssignmentRule");
     if (rule && *rule != 1 && *rule != 2) {
-      reader.Warn(Message::VrpInvalidRouteRule, {reader.class_name(), RowText(name, id)}, false);
+      reader.Warn(Message::VrpInvalidRouteRule, {reader.class_name(), RowText(name, id)}, Verdict::kOnlyWarns);
     }
     if (rule == 2) {
       entry.excluded = true;
@@ -375,7 +384,7 @@ void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& en
     const double scale = lmp.units.meters_per_map_unit;
     entry.order->location = {shape->Position().x * scale, shape->Position().y * scale};
   }
-  if (const std::optional<double> service = reader.Duration(row, L"ServiceTime", text)) {
+  if (const std::optional<VRP::Duration> service = reader.Duration(row, L"ServiceTime", text)) {
     if (entry.order) kReports.Check(entry.order->SetSvcTime(*service));
   }
   entry.window_start = reader.Date(row, L"TimeWindowStart");
@@ -426,11 +435,11 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
     entry.name = name;
     const std::optional<int32_t> anchor = reader.Integer(*row, L"AnchorRule");
     if (anchor && *anchor != 1 && *anchor != 2) {
-      reader.Warn(Message::LastMileInvalidAnchorRule, {reader.class_name(), text}, false);
+      reader.Warn(Message::LastMileInvalidAnchorRule, {reader.class_name(), text}, Verdict::kOnlyWarns);
     }
     const std::optional<int32_t> rule = reader.Integer(*row, L"AssignmentRule");
     if (rule && (*rule < 1 || *rule > 3)) {
-      reader.Warn(Message::VrpInvalidOrderRule, {reader.class_name(), text}, false);
+      reader.Warn(Message::VrpInvalidOrderRule, {reader.class_name(), text}, Verdict::kOnlyWarns);
     } else if (rule) {
       entry.assignment_rule = *rule;
     }
@@ -641,10 +650,10 @@ void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& 
   }
 }
 
-double ToEngineTime(const NetworkDataset& network, const SolveUnits& units, std::wstring_view class_name,
-                    const std::optional<LocationRecord>& location, double date) {
+VRP::Duration ToEngineTime(const NetworkDataset& network, const SolveUnits& units, std::wstring_view class_name,
+                           const std::optional<LocationRecord>& location, double date) {
   const double utc = units.input_is_utc || !location ? date : ConvertLocationTime(network, class_name, *location, date);
-  return (utc - units.base_date) / units.days_per_time_unit;
+  return VRP::Duration{(utc - units.base_date) / units.days_per_time_unit};
 }
 
 void SetEngineTimes(SolveSession& session, LastMileProblem& lmp) {
@@ -656,14 +665,15 @@ void SetEngineTimes(SolveSession& session, LastMileProblem& lmp) {
     const auto at = [&](double date) { return ToEngineTime(network, units, kOrdersClass, entry.location, date); };
     VRP::Time_window window;
     if (entry.window_start || entry.window_end) {
-      const double start = entry.window_start ? at(*entry.window_start) : -VRP::kInfinity;
-      const double end = entry.window_end ? at(*entry.window_end) : VRP::kInfinity;
-      const double hard = entry.window_end && entry.max_violation ? end + *entry.max_violation : VRP::kInfinity;
+      const VRP::Duration start = entry.window_start ? at(*entry.window_start) : -kUnbounded;
+      const VRP::Duration end = entry.window_end ? at(*entry.window_end) : kUnbounded;
+      const VRP::Duration hard =
+          entry.window_end && entry.max_violation ? end + VRP::Duration{*entry.max_violation} : kUnbounded;
       kReports.Check(window.set(start, end, hard));
     }
     entry.order->time_window = window;
-    const double inbound = entry.inbound ? at(*entry.inbound) : -VRP::kInfinity;
-    const double outbound = entry.outbound ? at(*entry.outbound) : VRP::kInfinity;
+    const VRP::Duration inbound = entry.inbound ? at(*entry.inbound) : -kUnbounded;
+    const VRP::Duration outbound = entry.outbound ? at(*entry.outbound) : kUnbounded;
     if (!(inbound <= outbound)) {
       throw HrException(kReports.EngineError(VRP::Status::kInvalidArgument,
                                              L"SetEngineTimeWindows: pOrd->set_inbound_arrive_outbound_depart_time"));

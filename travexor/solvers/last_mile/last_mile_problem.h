@@ -161,8 +161,8 @@ using Locations = std::map<int32_t, LocationRecord>;
 void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& depots, const Locations& orders);
 
 /// An OLE date, local to a location unless the input is in UTC, on the engine's time axis.
-double ToEngineTime(const NetworkDataset& network, const SolveUnits& units, std::wstring_view class_name,
-                    const std::optional<LocationRecord>& location, double date);
+VRP::Duration ToEngineTime(const NetworkDataset& network, const SolveUnits& units, std::wstring_view class_name,
+                           const std::optional<LocationRecord>& location, double date);
 
 /// Puts the times of orders and routes on the engine's axis, which starts 11 days before the first input day.
 void SetEngineTimes(SolveSession& session, LastMileProblem& lmp);

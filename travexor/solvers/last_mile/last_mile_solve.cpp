@@ -342,7 +342,7 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
         if (time < 0 || distance < 0) continue;
         for (const int32_t node : nodes_at[columns[j]]) {
           to.push_back(node);
-          values.push_back({time * time_factor, distance * distance_factor});
+          values.push_back({VRP::Duration{time * time_factor}, VRP::Distance{distance * distance_factor}});
         }
       }
       const auto from = static_cast<int32_t>(first_origin + k);
@@ -462,9 +462,9 @@ class Stages {
       const VRP::Routes_export routes = solution_.export_routes();
       kReports.Check(routes.status);
       if (!sides.CheckHasNoUTurnAssignedOrders(routes)) return S_OK;
-      if (sides.LockDownNoUTurnAssignedOrders(routes, false) > 0) continue;
+      if (sides.LockDownNoUTurnAssignedOrders(routes, NoUTurnSides::SideChoice::kWhereClear) > 0) continue;
       if (sides.ResolveNoUTurnAssignedOrders(routes)) continue;
-      if (sides.LockDownNoUTurnAssignedOrders(routes, true) > 0) continue;
+      if (sides.LockDownNoUTurnAssignedOrders(routes, NoUTurnSides::SideChoice::kEvery) > 0) continue;
       kReports.Fail(E_UNEXPECTED, L"SolveVRP: no orders locked down");
     }
   }
@@ -740,7 +740,9 @@ class Writer {
   }
 
  private:
-  double UtcOf(double engine_time) const { return lmp_.units.base_date + engine_time * lmp_.units.days_per_time_unit; }
+  double UtcOf(VRP::Duration engine_time) const {
+    return lmp_.units.base_date + engine_time.value * lmp_.units.days_per_time_unit;
+  }
 
   /// The route solve's stops wait for the time at which the engine began their service, so that its times agree.
   void AddPathStop(const RouteEntry& route, const VRP::Stop_export& stop, std::wstring_view class_name,
@@ -753,16 +755,16 @@ class Writer {
                  .name = name,
                  .sequence = sequence,
                  .window_start = UtcOf(stop.service_start),
-                 .service = stop.service_time,
+                 .service = stop.service_time.value,
                  .role = role,
                  .role_id = role_id,
                  .curb_approach = curb_approach});
   }
 
   /// An engine time as a local time of the place, with its offset from UTC.
-  Variant LocalTime(double engine_time, const std::optional<LocationRecord>& location,
+  Variant LocalTime(VRP::Duration engine_time, const std::optional<LocationRecord>& location,
                     std::wstring_view class_name) const {
-    if (!std::isfinite(engine_time)) return Variant::Null();
+    if (!std::isfinite(engine_time.value)) return Variant::Null();
     const double utc = UtcOf(engine_time);
     const double local = location ? ConvertLocationTimeBack(session_.network(), class_name, *location, utc) : utc;
     const int offset = static_cast<int>(std::lround((local - utc) * 1440.0));
@@ -807,17 +809,17 @@ class Writer {
     const Ref<Row> row = routes_->GetRow(route.route_id);
     WriteViolations(*row, route.violations);
     const VRP::Cost_params& costs = entry.route->costs;
-    const double overtime = std::max(0.0, route.total_time - entry.route->workday.overtime_start);
+    const double overtime = std::max(0.0, (route.total_time - entry.route->workday.overtime_start).value);
     Set(*row, L"OrderCount", route.order_count);
     Set(*row, L"TotalCost", route.cost);
-    Set(*row, L"RegularTimeCost", (route.total_time - overtime) * costs.cost_per_unit_time);
+    Set(*row, L"RegularTimeCost", (route.total_time.value - overtime) * costs.cost_per_unit_time);
     Set(*row, L"OvertimeCost", overtime * costs.cost_per_unit_overtime);
-    Set(*row, L"DistanceCost", route.distance * costs.cost_per_unit_distance);
-    Set(*row, L"TotalTime", route.total_time);
-    Set(*row, L"TotalTravelTime", route.travel_time);
-    Set(*row, L"TotalDistance", route.distance);
-    Set(*row, L"TotalWaitTime", route.wait_time);
-    Set(*row, L"TotalViolationTime", route.violation_time);
+    Set(*row, L"DistanceCost", route.distance.value * costs.cost_per_unit_distance);
+    Set(*row, L"TotalTime", route.total_time.value);
+    Set(*row, L"TotalTravelTime", route.travel_time.value);
+    Set(*row, L"TotalDistance", route.distance.value);
+    Set(*row, L"TotalWaitTime", route.wait_time.value);
+    Set(*row, L"TotalViolationTime", route.violation_time.value);
     if (route.order_count == kOrderCountWarnedAt) {
       session_.messages().Add(
           Severity::kWarning, lmd_error::kRouteAtOrderCountLimit,
@@ -843,20 +845,20 @@ class Writer {
     for (size_t k = 0; k < route.stops.size(); ++k) {
       const VRP::Stop_export& stop = route.stops[k];
       const int32_t sequence = sequences[k];
-      const double arrive = stop.service_start - stop.wait_time;
-      const double depart = stop.service_start + stop.service_time;
+      const VRP::Duration arrive = stop.service_start - stop.wait_time;
+      const VRP::Duration depart = stop.service_start + stop.service_time;
       if (stop.kind == VRP::Stop_kind::kOrder) {
-        service += stop.service_time;
+        service += stop.service_time.value;
         const OrderEntry& order = lmp_.orders.at(stop.id);
         const Ref<Row> order_row = orders_->GetRow(stop.id);
         Set(*order_row, kRouteNameField, entry.name);
         Set(*order_row, kSequenceField, sequence);
-        Set(*order_row, L"FromPrevTravelTime", stop.leg_travel_time);
-        Set(*order_row, L"FromPrevDistance", stop.leg_distance);
+        Set(*order_row, L"FromPrevTravelTime", stop.leg_travel_time.value);
+        Set(*order_row, L"FromPrevDistance", stop.leg_distance.value);
         Set(*order_row, L"ArriveCurbApproach", static_cast<int32_t>(order.curb_state));
         Set(*order_row, L"DepartCurbApproach", static_cast<int32_t>(order.curb_state));
-        Set(*order_row, L"WaitTime", stop.wait_time);
-        Set(*order_row, L"ViolationTime", stop.violation_time);
+        Set(*order_row, L"WaitTime", stop.wait_time.value);
+        Set(*order_row, L"ViolationTime", stop.violation_time.value);
         Set(*order_row, L"ArriveTime", LocalTime(arrive, order.location, kOrdersClass));
         Set(*order_row, L"DepartTime", LocalTime(depart, order.location, kOrdersClass));
         WriteViolations(*order_row, 0);
@@ -876,9 +878,9 @@ class Writer {
         Set(visit, L"VisitType", start ? 1 : 2);
         Set(visit, kRouteNameField, entry.name);
         Set(visit, kSequenceField, sequence);
-        Set(visit, L"ServiceTime", stop.service_time);
-        Set(visit, L"FromPrevTravelTime", start ? Variant::Null() : Variant(stop.leg_travel_time));
-        Set(visit, L"FromPrevDistance", start ? Variant::Null() : Variant(stop.leg_distance));
+        Set(visit, L"ServiceTime", stop.service_time.value);
+        Set(visit, L"FromPrevTravelTime", start ? Variant::Null() : Variant(stop.leg_travel_time.value));
+        Set(visit, L"FromPrevDistance", start ? Variant::Null() : Variant(stop.leg_distance.value));
         Set(visit, L"ArriveTime", start ? Variant::Null() : LocalTime(arrive, place, class_name));
         Set(visit, L"DepartTime", start ? LocalTime(depart, place, class_name) : Variant::Null());
         for (int d = 0; d < lmp_.dimension_count; ++d) {

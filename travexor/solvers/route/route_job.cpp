@@ -30,7 +30,7 @@ void RouteJob::ReadArriveTimeSetting() {
 ImpedanceUnits RouteJob::DaysToImpedanceUnits(Days days) const {
   if (!MeasuresTime()) return {};
   const double milliseconds = std::floor(days.value * (kSecondsPerDay * 1000) + 0.5);
-  return {milliseconds / (SecondsPerUnit(units()) * 1000)};
+  return ImpedanceUnits{milliseconds / (SecondsPerUnit(units()) * 1000)};
 }
 
 Days RouteJob::ImpedanceUnitsToDays(ImpedanceUnits cost) const {

@@ -62,7 +62,7 @@ class BreakPlacer {
   bool partway_;
   std::map<int32_t, BreakPlace> places_;
   std::vector<PartwayBreak> partway_breaks_;
-  std::vector<double> departures_;  ///< Engine time at which each partway break's drive begins.
+  std::vector<VRP::Duration> departures_;  ///< Engine time at which each partway break's drive begins.
 };
 
 BreakPlacer::Neighbour BreakPlacer::ReadRowAroundBreak(const VRP::Route& route, const VRP::Stop_export& stop) const {

@@ -50,17 +50,17 @@ void Clock::FixBase() {
   base_ = std::floor(earliest) - kDaysBeforeInput;
 }
 
-double Clock::ToEngine(double utc) const {
-  return std::floor((utc - base_) * kSecondsPerDay + 0.5) / units_.impedance_seconds;
+VRP::Duration Clock::ToEngine(double utc) const {
+  return VRP::Duration{std::floor((utc - base_) * kSecondsPerDay + 0.5) / units_.impedance_seconds};
 }
 
-double Clock::ToUtcDate(double engine_time) const {
-  return engine_time * units_.impedance_seconds / kSecondsPerDay + base_;
+double Clock::ToUtcDate(VRP::Duration engine_time) const {
+  return engine_time.value * units_.impedance_seconds / kSecondsPerDay + base_;
 }
 
-double Clock::Duration(double field_value, bool round_up) const {
+VRP::Duration Clock::Duration(double field_value, Rounding rounding) const {
   const double scaled = field_value / impedance_to_field_ / grain_;
-  return (round_up ? std::ceil(scaled) : std::floor(scaled)) * grain_;
+  return VRP::Duration{(rounding == Rounding::kUp ? std::ceil(scaled) : std::floor(scaled)) * grain_};
 }
 
 }  // namespace kovu::vrp

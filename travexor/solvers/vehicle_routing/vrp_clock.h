@@ -3,12 +3,16 @@
 #include <string_view>
 
 #include "travexor/search/location_record.h"
+#include "travexor/vrp/model/units.h"
 
 namespace kovu {
 class NetworkDataset;
 }
 
 namespace kovu::vrp {
+
+/// Which way a duration goes to the engine's time grain.
+enum class Rounding { kUp, kDown };
 
 /// Puts the clock times and durations of the input on the engine's axis, and back: the engine counts impedance units
 /// from a base date, which lies 11 days before the earliest day of the input. Dates are OLE dates; a date below 1 is a
@@ -35,12 +39,14 @@ class Clock {
   double base() const { return base_; }
 
   /// Whole seconds after the base, in impedance units.
-  double ToEngine(double utc) const;
-  double ToUtcDate(double engine_time) const;
+  VRP::Duration ToEngine(double utc) const;
+  /// The UTC date of an engine time of the solution.
+  double ToUtcDate(VRP::Duration engine_time) const;
 
   /// A duration of the time fields in impedance units, rounded to a multiple of the engine's time grain.
-  double Duration(double field_value, bool round_up = true) const;
-  double ToField(double engine_duration) const { return engine_duration * impedance_to_field_; }
+  VRP::Duration Duration(double field_value, Rounding rounding = Rounding::kUp) const;
+  /// A duration of the solution in the units of the time fields.
+  double ToField(VRP::Duration engine_duration) const { return engine_duration.value * impedance_to_field_; }
   /// The smallest step of engine time: 2^-k impedance units, finer for larger units.
   double grain() const { return grain_; }
   double units_per_second() const { return 1 / units_.impedance_seconds; }

@@ -162,7 +162,7 @@ std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::ve
       for (size_t j = 0; j < reached.size(); ++j) {
         const double time = costs[*time_column][j];
         if (time < 0) continue;
-        const double distance = distance_column ? costs[*distance_column][j] * distance_factor_ : 0;
+        const VRP::Distance distance{distance_column ? costs[*distance_column][j] * distance_factor_ : 0};
         for (const int32_t other : at_destination[reached[j]]) {
           if (other == from) continue;
           columns.push_back(other);
@@ -210,7 +210,7 @@ InternalCostMatrix::InternalCostMatrix(const std::vector<VRP::InjectedCost>& rec
     size_t k = first;
     for (; k < records.size() && records[k].origin == from; ++k) {
       const VRP::Impedance leg{RoundedTime(records[k].time),
-                               has_distance_ ? records[k].distance * distance_factor_ : 0};
+                               VRP::Distance{has_distance_ ? records[k].distance * distance_factor_ : 0}};
       if (!std::isfinite(records[k].time) || !std::isfinite(records[k].distance) || !leg.is_drivable()) continue;
       columns.push_back(records[k].destination);
       values.push_back(leg);

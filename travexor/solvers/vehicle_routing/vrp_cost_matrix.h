@@ -60,7 +60,7 @@ class InternalCostMatrix {
                           const std::vector<int32_t>& origin_nodes, const std::vector<Place>& destinations,
                           const std::vector<int32_t>& destination_nodes, std::optional<int32_t> target, Fill fill);
 
-  double RoundedTime(double time) const { return std::ceil(time / time_grain_) * time_grain_; }
+  VRP::Duration RoundedTime(double time) const { return VRP::Duration{std::ceil(time / time_grain_) * time_grain_}; }
 
   double time_grain_ = 1;
   double distance_factor_ = 0;

@@ -24,6 +24,8 @@ namespace kovu::vrp {
 namespace {
 
 using VRP::kInfinity;
+/// An engine time or duration with no bound.
+constexpr VRP::Duration kUnbounded{kInfinity};
 
 /// Durations and limits longer than this are refused.
 constexpr double kSecondsPerYear = 3.15576e7;
@@ -172,24 +174,24 @@ struct PendingWindow {
 };
 
 VRP::Time_window EngineWindow(const Clock& clock, const PendingWindow& pending) {
-  const auto at = [&](const std::optional<double>& utc, double open) { return utc ? clock.ToEngine(*utc) : open; };
-  const auto hard_end = [&](double latest, const std::optional<double>& violation) {
+  const auto at = [&](const std::optional<double>& utc, VRP::Duration open) {
+    return utc ? clock.ToEngine(*utc) : open;
+  };
+  const auto hard_end = [&](VRP::Duration latest, const std::optional<double>& violation) {
     if (pending.hard) return latest;
-    return violation ? latest + clock.Duration(*violation, false) : kInfinity;
+    return violation ? latest + clock.Duration(*violation, Rounding::kDown) : kUnbounded;
   };
   VRP::Time_window window;
   const bool has_second = pending.second.start || pending.second.end;
   if (!has_second) {
-    const double latest = at(pending.first.end, kInfinity);
-    window.set(at(pending.first.start, -kInfinity), latest, hard_end(latest, pending.max_violation));
+    const VRP::Duration latest = at(pending.first.end, kUnbounded);
+    window.set(at(pending.first.start, -kUnbounded), latest, hard_end(latest, pending.max_violation));
     return window;
   }
-  window.earliest = at(pending.first.start, -kInfinity);
-  window.gap_start = at(pending.first.end, kInfinity);
-  window.gap_end = at(pending.second.start, window.gap_start);
-  window.latest = at(pending.second.end, kInfinity);
-  window.hard_latest = hard_end(window.latest, pending.max_violation2);
-  window.classify();
+  const VRP::Duration gap_start = at(pending.first.end, kUnbounded);
+  const VRP::Duration latest = at(pending.second.end, kUnbounded);
+  window.set_two(at(pending.first.start, -kUnbounded), gap_start, at(pending.second.start, gap_start), latest,
+                 hard_end(latest, pending.max_violation2));
   return window;
 }
 
@@ -546,7 +548,7 @@ void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
   VRP::Problem& problem = *inputs.problem;
   const Clock& clock = reading.clock;
   // Costs per unit of the time fields become costs per impedance unit.
-  const double field_units_per_impedance = clock.ToField(1);
+  const double field_units_per_impedance = clock.ToField(VRP::Duration{1});
   for (size_t k = 0; k < pending.size(); ++k) {
     const RouteInput& input = inputs.routes[k];
     const PendingRoute& limits = pending[k];
@@ -569,14 +571,14 @@ void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
              L"EndDepotServiceTime");
     }
     const auto limit = [&](const std::optional<double>& value) {
-      return value ? clock.Duration(*value, false) : kInfinity;
+      return value ? clock.Duration(*value, Rounding::kDown) : kUnbounded;
     };
     accept(route->SetWorkday({.earliest_start = clock.ToEngine(limits.earliest_start),
                               .latest_start = clock.ToEngine(limits.latest_start),
                               .overtime_start = limit(limits.overtime_start),
                               .max_total_time = limit(limits.max_total_time),
                               .max_total_travel_time = limit(limits.max_travel_time),
-                              .max_total_distance = limits.max_distance.value_or(kInfinity)}),
+                              .max_total_distance = VRP::Distance{limits.max_distance.value_or(kInfinity)}}),
            L"LatestStartTime");
     const double meters_per_field = reading.settings.MetersPerDistanceUnit();
     accept(
@@ -618,8 +620,8 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     accept(order->SetSvcTime(clock.Duration(values.service_time)), L"ServiceTime");
     order->time_window = EngineWindow(clock, values.window);
     accept(
-        order->set_inbound_arrive_outbound_depart_time(values.inbound ? clock.ToEngine(*values.inbound) : -kInfinity,
-                                                       values.outbound ? clock.ToEngine(*values.outbound) : kInfinity),
+        order->set_inbound_arrive_outbound_depart_time(values.inbound ? clock.ToEngine(*values.inbound) : -kUnbounded,
+                                                       values.outbound ? clock.ToEngine(*values.outbound) : kUnbounded),
         L"OutboundDepartTime");
     order->set_dropoff_qty(values.dropoff);
     order->set_pickup_qty(values.pickup);
@@ -736,7 +738,7 @@ const ResourceString* BreakOrderFault(const VRP::Break& previous, const VRP::Bre
   if (next.kind == VRP::Break_kind::kTimeWindow) {
     if (previous.time_window.earliest > next.time_window.earliest) return &Message::VRPBreakWindowLater;
     if (previous.time_window.latest >= next.time_window.earliest) return &Message::VRPBreakWindowsOverlap;
-    if (previous.time_window.latest + previous.duration >= next.time_window.earliest)
+    if (previous.time_window.latest + previous.duration.value >= next.time_window.earliest)
       return &Message::VRPBreakWindowOverlap;
   } else if (next.kind == VRP::Break_kind::kMaxWorkTime) {
     if (previous.limit >= next.limit) return &Message::VRPBreakWorkTimeLater;
@@ -791,7 +793,7 @@ void AddBreaks(Reading& reading) {
       engine_break.time_window = EngineWindow(reading.clock, window);
     } else {
       engine_break.kind = travel ? VRP::Break_kind::kMaxTravelTime : VRP::Break_kind::kMaxWorkTime;
-      engine_break.limit = reading.clock.Duration(travel ? *travel : *work, false);
+      engine_break.limit = reading.clock.Duration(travel ? *travel : *work, Rounding::kDown);
     }
     // One kind of break in the whole class.
     if (class_kind && class_kind->kind != engine_break.kind)
@@ -945,7 +947,7 @@ void AddOrderPairs(Reading& reading) {
     if (!first || !second) return;
     const std::optional<double> transit = reader.Duration(L"MaxTransitTime", reading.SecondsPerField());
     if (transit && *transit == 0) return reader.RefuseRow(Message::VRPTransitNotPositive);
-    const double limit = transit ? reading.clock.Duration(*transit, false) : kInfinity;
+    const VRP::Duration limit = transit ? reading.clock.Duration(*transit, Rounding::kDown) : kUnbounded;
     if (problem.add_order_pair(first, second, limit) != VRP::Status::kOk) reader.RefuseField(L"SecondOrderName");
     const int32_t first_id = first->id;
     const int32_t second_id = second->id;

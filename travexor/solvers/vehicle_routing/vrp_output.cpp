@@ -75,7 +75,9 @@ class RouteCopy {
  private:
   void MarkNotReached(const RouteInput& route) const;
   void Advance(const VRP::Stop_export& stop);
-  void WriteTiming(Writer& writer, std::wstring_view class_name, const LocationRecord& at, bool has_violation_field);
+  /// Depots keep no violation time.
+  enum class Violations { kWritten, kNotKept };
+  void WriteTiming(Writer& writer, std::wstring_view class_name, const LocationRecord& at, Violations violations);
   void WriteOrder(const VRP::Stop_export& stop, const RouteInput& route);
   int32_t WriteVisit(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput* depot,
                      const LocationRecord& at);
@@ -106,7 +108,7 @@ class RouteCopy {
 
 void RouteCopy::Advance(const VRP::Stop_export& stop) {
   timing_.from_previous_travel = clock_.ToField(stop.leg_travel_time);
-  timing_.from_previous_distance = stop.leg_distance * meters_to_field_;
+  timing_.from_previous_distance = stop.leg_distance.value * meters_to_field_;
   timing_.cumul_travel += timing_.from_previous_travel;
   timing_.cumul_distance += timing_.from_previous_distance;
   timing_.cumul_time += timing_.from_previous_travel + clock_.ToField(stop.wait_time + stop.service_time);
@@ -119,7 +121,7 @@ void RouteCopy::Advance(const VRP::Stop_export& stop) {
 }
 
 void RouteCopy::WriteTiming(Writer& writer, std::wstring_view class_name, const LocationRecord& at,
-                            bool has_violation_field) {
+                            Violations violations) {
   writer.Put(L"FromPrevTravelTime", timing_.from_previous_travel);
   writer.Put(L"FromPrevDistance", timing_.from_previous_distance);
   writer.Put(L"CumulTravelTime", timing_.cumul_travel);
@@ -130,7 +132,7 @@ void RouteCopy::WriteTiming(Writer& writer, std::wstring_view class_name, const 
   writer.Date(L"ArriveTimeUTC", timing_.arrive_utc);
   writer.Date(L"DepartTimeUTC", timing_.depart_utc);
   writer.Put(L"WaitTime", timing_.wait);
-  if (has_violation_field) writer.Put(L"ViolationTime", timing_.violation);
+  if (violations == Violations::kWritten) writer.Put(L"ViolationTime", timing_.violation);
   writer.Put(L"CumulWaitTime", timing_.cumul_wait);
   writer.Put(L"CumulViolationTime", timing_.cumul_violation);
 }
@@ -146,7 +148,7 @@ void RouteCopy::WriteOrder(const VRP::Stop_export& stop, const RouteInput& route
   const auto curb = static_cast<int32_t>(order->side);
   writer.Put(L"ArriveCurbApproach", curb);
   writer.Put(L"DepartCurbApproach", curb);
-  WriteTiming(writer, kOrdersClass, order->location, true);
+  WriteTiming(writer, kOrdersClass, order->location, Violations::kWritten);
   writer.Violations(0);
   row->Store();
   order_service_ += clock_.ToField(stop.service_time);
@@ -158,14 +160,14 @@ void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& rout
                             std::optional<CurbApproach> curb_approach) {
   if (!paths_) return;
   // Service begins when the path gets there no sooner than the engine said, so that the times agree.
-  const double delay = last ? 0 : inputs_.route_costs[&route - inputs_.routes.data()]->leg_delay();
+  const VRP::Duration delay = last ? VRP::Duration{} : inputs_.route_costs[&route - inputs_.routes.data()]->leg_delay();
   paths_->Add({.route = route.name,
                .class_name = class_name,
                .object_id = object_id,
                .name = name,
                .sequence = ++path_sequence_,
                .window_start = clock_.ToUtcDate(stop.service_start),
-               .service = stop.service_time + delay,
+               .service = (stop.service_time + delay).value,
                .role = role,
                .role_id = role_id,
                .curb_approach = curb_approach});
@@ -194,11 +196,11 @@ void RouteCopy::WriteBreak(const VRP::Stop_export& stop, const RouteInput& route
   // Its local times are those of where it lies; a break of a route with violations has no place.
   const auto place = break_places_.find(stop.id);
   if (place != break_places_.end()) {
-    WriteTiming(writer, place->second.class_name, place->second.location, true);
+    WriteTiming(writer, place->second.class_name, place->second.location, Violations::kWritten);
     if (place->second.point) row->SetShape(place->second.point);
   } else {
     const LocationRecord at = route.clock_depot() ? route.clock_depot()->location : LocationRecord{};
-    WriteTiming(writer, kRoutesClass, at, true);
+    WriteTiming(writer, kRoutesClass, at, Violations::kWritten);
   }
   row->Store();
   break_service_ += clock_.ToField(stop.service_time);
@@ -217,7 +219,7 @@ int32_t RouteCopy::WriteVisit(const VRP::Stop_export& stop, const RouteInput& ro
   writer.Put(kRouteNameField, route.name);
   writer.Put(kSequenceField, stop.sequence);
   writer.Put(L"ServiceTime", clock_.ToField(stop.service_time));
-  WriteTiming(writer, kDepotsClass, at, false);
+  WriteTiming(writer, kDepotsClass, at, Violations::kNotKept);
   const int count = inputs_.problem->capacity_count();
   writer.Quantities(kLoadedQuantityFields, stop.loaded, count);
   writer.Quantities(kUnloadedQuantityFields, stop.unloaded, count);
@@ -242,8 +244,8 @@ void RouteCopy::WriteTotals(const VRP::Route_export& route, Row& row, const Loca
                             const LocationRecord* end) {
   const VRP::Route& engine_route = *inputs_.problem->find_route(route.route_id);
   const VRP::Cost_params& costs = engine_route.costs;
-  const double working = route.total_time - route.unpaid_break_time;
-  const double overtime_start = engine_route.workday.overtime_start;
+  const double working = (route.total_time - route.unpaid_break_time).value;
+  const double overtime_start = engine_route.workday.overtime_start.value;
   const double regular = std::min(working, overtime_start);
   const double overtime = std::max(0.0, working - overtime_start);
   Writer writer(row);
@@ -251,12 +253,12 @@ void RouteCopy::WriteTotals(const VRP::Route_export& route, Row& row, const Loca
   writer.Put(L"TotalCost", route.cost);
   writer.Put(L"RegularTimeCost", regular * costs.cost_per_unit_time);
   writer.Put(L"OvertimeCost", overtime * costs.cost_per_unit_overtime);
-  writer.Put(L"DistanceCost", route.distance * costs.cost_per_unit_distance);
+  writer.Put(L"DistanceCost", route.distance.value * costs.cost_per_unit_distance);
   writer.Put(L"TotalTime", clock_.ToField(route.total_time));
   writer.Put(L"TotalOrderServiceTime", order_service_);
   writer.Put(L"TotalBreakServiceTime", break_service_);
   writer.Put(L"TotalTravelTime", clock_.ToField(route.travel_time));
-  writer.Put(L"TotalDistance", route.distance * meters_to_field_);
+  writer.Put(L"TotalDistance", route.distance.value * meters_to_field_);
   writer.Put(L"TotalWaitTime", clock_.ToField(route.wait_time));
   writer.Put(L"TotalViolationTime", clock_.ToField(route.violation_time));
   writer.Put(L"RenewalCount", renewal_count_);

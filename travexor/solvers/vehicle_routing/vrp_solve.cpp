@@ -279,9 +279,9 @@ EngineOutcome RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environ
     progress.Finished();
     const VRP::Routes_export routes = solution.export_routes();
     if (!sides.CheckHasNoUTurnAssignedOrders(routes)) return EngineOutcome::kSolved;
-    if (sides.LockDownNoUTurnAssignedOrders(routes, false) > 0) continue;
+    if (sides.LockDownNoUTurnAssignedOrders(routes, NoUTurnSides::SideChoice::kWhereClear) > 0) continue;
     if (sides.ResolveNoUTurnAssignedOrders(routes)) continue;
-    if (sides.LockDownNoUTurnAssignedOrders(routes, true) > 0) continue;
+    if (sides.LockDownNoUTurnAssignedOrders(routes, NoUTurnSides::SideChoice::kEvery) > 0) continue;
     throw HrException(E_UNEXPECTED, kReports.InternalErrorText(L"SolveVRP: no orders locked down", __LINE__));
   }
 }

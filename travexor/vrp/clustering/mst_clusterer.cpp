@@ -18,7 +18,7 @@ void append_route(const Cluster_node& node, Cluster_sequence& sequence) {
 }
 
 Cluster_limits limits_of(const Route& route, bool ignore_capacities) {
-  return {route.max_order_count, ignore_capacities ? 0 : route.capacities[0], route.workday.max_total_time};
+  return {route.max_order_count, ignore_capacities ? 0 : route.capacities[0], route.workday.max_total_time.value};
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "travexor/vrp/model/quantities.h"
 #include "travexor/vrp/model/status.h"
 #include "travexor/vrp/model/stop_kind.h"
+#include "travexor/vrp/model/units.h"
 #include "travexor/vrp/model/violations.h"
 
 namespace VRP {
@@ -31,12 +32,12 @@ struct Stop_export {
   int32_t id = 0;  ///< A renewal has its depot's ID; -1 is the missing depot of a route.
   int32_t node = 0;
   int32_t sequence = 0;  ///< Counted from 1.
-  double service_time = 0;
-  double wait_time = 0;
-  double violation_time = 0;
-  double service_start = 0;
-  double leg_travel_time = 0;  ///< From the previous exported stop.
-  double leg_distance = 0;
+  Duration service_time;
+  Duration wait_time;
+  Duration violation_time;
+  Duration service_start;
+  Duration leg_travel_time;  ///< From the previous exported stop.
+  Distance leg_distance;
   double relative_position = 0;  ///< For a break: how much of its leg is driven before it, from 0 to 1.
   Quantities loaded{};           ///< Goods taken on here that come from or go to a depot.
   Quantities unloaded{};
@@ -48,14 +49,14 @@ struct Route_export {
   Violation_flags violations = 0;
   double cost = 0;
   int32_t order_count = 0;
-  double distance = 0;
-  double stem_distance = 0;  ///< Of the first and the last leg.
-  double total_time = 0;
-  double stem_time = 0;
-  double travel_time = 0;
-  double violation_time = 0;
-  double wait_time = 0;
-  double unpaid_break_time = 0;
+  Distance distance;
+  Distance stem_distance;  ///< Of the first and the last leg.
+  Duration total_time;
+  Duration stem_time;
+  Duration travel_time;
+  Duration violation_time;
+  Duration wait_time;
+  Duration unpaid_break_time;
   std::vector<Stop_export> stops;
   Status status = Status::kOk;
 };

@@ -13,7 +13,7 @@ struct Run {
   bool ends_route;
 };
 
-double unpaid_duration(const Break& rest) { return rest.is_paid ? 0 : rest.duration; }
+double unpaid_duration(const Break& rest) { return rest.is_paid ? 0 : rest.duration.value; }
 
 /// The schedule sees the whole leg as driven during the first break's service. The windows are widened to match,
 /// since each break can really be taken anywhere on the leg.
@@ -23,13 +23,13 @@ Violation_flags place_window_breaks(const Route& route, const Run& run, Break_pl
     const Time_window& window = rest.time_window;
     Break_stop& placed = breaks[slot];
     placed.carries_leg = slot == run.first_slot;
-    placed.taken_duration = rest.duration;
+    placed.taken_duration = rest.duration.value;
     placed.unpaid_duration = unpaid_duration(rest);
     const double earlier = placed.carries_leg ? run.leg.time : 0;
     const double later = run.leg.time - earlier;
-    placed.service_time = rest.duration + earlier;
-    if (placed.time_window.set(window.earliest - earlier, window.latest + later, window.hard_latest + later) !=
-        Status::kOk) {
+    placed.service_time = rest.duration.value + earlier;
+    if (placed.time_window.set(Duration{window.earliest - earlier}, Duration{window.latest + later},
+                               Duration{window.hard_latest + later}) != Status::kOk) {
       return Violation::kRejected;
     }
   }
@@ -45,14 +45,14 @@ Violation_flags place_max_time_breaks(const Route& route, const Run& run, double
   bool needed = true;
   for (int slot = run.first_slot; slot <= run.last_slot; ++slot) {
     const Break& rest = route.breaks[slot];
-    allowance = by_travel ? allowance + rest.limit : rest.limit - carrier.taken_duration;
+    allowance = by_travel ? allowance + rest.limit.value : rest.limit.value - carrier.taken_duration;
     if (elapsed > allowance) return by_travel ? Violation::kMaxTravelTimeBetweenBreaks : Violation::kMaxCumulWorkTime;
     needed = needed && !(run.ends_route && allowance >= at_leg_end);
     breaks[slot].allowance = allowance;
     breaks[slot].elapsed_before = elapsed;
     breaks[slot].needed = needed;
     if (needed) {
-      carrier.taken_duration += rest.duration;
+      carrier.taken_duration += rest.duration.value;
       carrier.unpaid_duration += unpaid_duration(rest);
     }
   }
@@ -66,7 +66,7 @@ Violation_flags place_max_time_breaks(const Route& route, const Run& run, double
 Violation_flags check_final_stretch(const Route& route, const Break_placements& breaks, double time_to_end) {
   const Break& last = route.breaks.back();
   const bool applies = last.kind == Break_kind::kMaxTravelTime && breaks[route.breaks.size() - 1].position != kNone;
-  return applies && time_to_end > last.final_limit ? Violation::kMaxTravelTimeBetweenBreaks : 0;
+  return applies && time_to_end > last.final_limit.value ? Violation::kMaxTravelTimeBetweenBreaks : 0;
 }
 
 /// The vehicle drives instead of waiting while a break's window has not opened.
@@ -80,7 +80,7 @@ Break_timing window_break_start(const Route& route, double run_start, const Brea
       driven = std::min(driven + rest.time_window.earliest - time, leg);
       time = rest.time_window.earliest;
     }
-    if (earlier < slot) time += rest.duration;
+    if (earlier < slot) time += rest.duration.value;
   }
   return {time, driven > 0 ? driven / leg : 0};
 }
@@ -89,7 +89,7 @@ Break_timing max_time_break_start(const Route& route, double run_start, const Br
   const double leg = placed.carried_leg.time;
   const double driven = std::min(placed.allowance - placed.elapsed_before, leg);
   double time = run_start + driven;
-  for (int earlier = placed.run_first; earlier < slot; ++earlier) time += route.breaks[earlier].duration;
+  for (int earlier = placed.run_first; earlier < slot; ++earlier) time += route.breaks[earlier].duration.value;
   return {time, driven < leg ? driven / leg : 1};
 }
 

@@ -41,8 +41,8 @@ const Route* lone_tour(const Problem& problem) {
 bool suits_simple_tsp(const Problem& problem, const Route& route) {
   const Workday& day = route.workday;
   return route.start_depot->time_window.is_open() && route.end_depot->time_window.is_open() &&
-         day.max_total_time == kInfinity && day.max_total_travel_time == kInfinity &&
-         day.max_total_distance == kInfinity &&
+         day.max_total_time.value == kInfinity && day.max_total_travel_time.value == kInfinity &&
+         day.max_total_distance.value == kInfinity &&
          std::ranges::all_of(problem.orders() | std::views::values, [](const Order& order) {
            return order.time_window.is_open() && order.inbound_arrive_time == -kInfinity &&
                   order.outbound_depart_time == kInfinity;

@@ -154,7 +154,7 @@ Violation_flags Insertion_evaluator::evaluate_insertion_times(Tw_insertion& inse
 }
 
 void Insertion_evaluator::time_without_windows(Tw_insertion& insertion, const Route_totals& totals) const {
-  double time = std::max(sequence_.definition().workday.earliest_start, totals.inbound_limit);
+  double time = std::max(sequence_.definition().workday.earliest_start.value, totals.inbound_limit);
   for (int i = 0; i < sequence_.size(); ++i) {
     if (i == insertion.position) {
       insertion.arrival = time + insertion.travel_in;

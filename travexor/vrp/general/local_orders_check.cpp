@@ -31,7 +31,7 @@ bool depots_differ(const Problem& problem) {
 bool has_break_or_renewal(const Route& route) { return !route.breaks.empty() || !route.renewals.empty(); }
 
 bool limits_travel(const Route& route) {
-  return route.workday.max_total_travel_time < kInfinity || route.workday.max_total_distance < kInfinity;
+  return route.workday.max_total_travel_time.value < kInfinity || route.workday.max_total_distance.value < kInfinity;
 }
 
 auto depot_service_times(const Route& route) {

@@ -10,7 +10,7 @@ int compare_counts(int a, int b) { return (a > b) - (a < b); }
 
 double time_cost_with_knee(const Route& route, double paid_time, double knee) {
   const double excess = paid_time - knee;
-  const double surcharge = excess > 0 ? excess * excess / (route.workday.max_total_time - knee) : 0;
+  const double surcharge = excess > 0 ? excess * excess / (route.workday.max_total_time.value - knee) : 0;
   return route.costs.cost_per_unit_time * (paid_time + surcharge);
 }
 
@@ -70,7 +70,7 @@ double Std_route_obj_calc::penalties(const Route_order_stats& stats, const Route
 }
 
 double Std_route_obj_calc::time_cost(const Route& route, double paid_time) {
-  const double regular = route.workday.overtime_start;
+  const double regular = route.workday.overtime_start.value;
   if (regular >= paid_time) return route.costs.cost_per_unit_time * paid_time;
   return route.costs.cost_per_unit_overtime * (paid_time - regular) + route.costs.cost_per_unit_time * regular;
 }

@@ -18,11 +18,11 @@ void add_leg(const Impedance& leg, Route_totals& totals) {
 
 Violation_flags limit_flags(const Workday& workday, const Route_totals& totals) {
   Violation_flags flags = 0;
-  if (totals.running_time > workday.max_total_time) flags |= Violation::kMaxTotalTime;
-  if (totals.travel_time > workday.max_total_travel_time) flags |= Violation::kMaxTotalTravelTime;
-  if (totals.distance > workday.max_total_distance) flags |= Violation::kMaxTotalDistance;
-  const double earliest_end = std::max(workday.earliest_start, totals.inbound_limit) + totals.running_time;
-  if (totals.inbound_limit > workday.latest_start || earliest_end > totals.outbound_limit) {
+  if (totals.running_time > workday.max_total_time.value) flags |= Violation::kMaxTotalTime;
+  if (totals.travel_time > workday.max_total_travel_time.value) flags |= Violation::kMaxTotalTravelTime;
+  if (totals.distance > workday.max_total_distance.value) flags |= Violation::kMaxTotalDistance;
+  const double earliest_end = std::max(workday.earliest_start.value, totals.inbound_limit) + totals.running_time;
+  if (totals.inbound_limit > workday.latest_start.value || earliest_end > totals.outbound_limit) {
     flags |= Violation::kInboundOutbound;
   }
   return flags;
@@ -128,7 +128,7 @@ void Route_sequence::sum_running_totals() {
 
 Violation_flags Route_sequence::schedule() {
   if (!tw_algo_) {
-    double time = std::max(definition_->workday.earliest_start, totals_.inbound_limit);
+    double time = std::max(definition_->workday.earliest_start.value, totals_.inbound_limit);
     for (Stop& stop : stops_) {
       stop.service_start = time + stop.leg_travel_time;
       time = stop.departure();

@@ -28,12 +28,12 @@ class Stop_exporter {
                                             .id = stop.id,
                                             .node = stop.node,
                                             .sequence = static_cast<int32_t>(visits_.size()) + 1,
-                                            .service_time = stop.service_time,
-                                            .wait_time = stop.wait_time,
-                                            .violation_time = stop.violation_time,
-                                            .service_start = stop.service_start,
-                                            .leg_travel_time = leg.time * share,
-                                            .leg_distance = leg.distance * share});
+                                            .service_time = Duration{stop.service_time},
+                                            .wait_time = Duration{stop.wait_time},
+                                            .violation_time = Duration{stop.violation_time},
+                                            .service_start = Duration{stop.service_start},
+                                            .leg_travel_time = Duration{leg.time * share},
+                                            .leg_distance = Distance{leg.distance * share}});
   }
 
   void export_break(const Stop& stop) {
@@ -43,7 +43,7 @@ class Stop_exporter {
     const Break_timing timing = time_break(route, sequence_.stops(), sequence_.breaks(), stop.break_slot);
     Stop_export& visit = add_visit(stop, placed.carried_leg, timing.leg_fraction);
     visit.service_time = route.breaks[stop.break_slot].duration;
-    visit.service_start = timing.start;
+    visit.service_start = Duration{timing.start};
     visit.relative_position = timing.leg_fraction;
   }
 
@@ -79,14 +79,14 @@ Route_export export_record(const Route_record& route) {
   if (result.violations) return result;
 
   const Route_totals& totals = route.sequence().totals();
-  result.distance = totals.distance;
-  result.stem_distance = totals.stem_distance;
-  result.total_time = totals.total_time;
-  result.stem_time = totals.stem_time;
-  result.travel_time = totals.travel_time;
-  result.violation_time = totals.violation_time;
-  result.wait_time = totals.wait_time;
-  result.unpaid_break_time = totals.unpaid_break_time;
+  result.distance = Distance{totals.distance};
+  result.stem_distance = Distance{totals.stem_distance};
+  result.total_time = Duration{totals.total_time};
+  result.stem_time = Duration{totals.stem_time};
+  result.travel_time = Duration{totals.travel_time};
+  result.violation_time = Duration{totals.violation_time};
+  result.wait_time = Duration{totals.wait_time};
+  result.unpaid_break_time = Duration{totals.unpaid_break_time};
   if (route.has_orders()) {
     result.stops = Stop_exporter(route.sequence(), route.folder().problem().capacity_count()).run();
   }

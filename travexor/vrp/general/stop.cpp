@@ -33,7 +33,7 @@ Stop Stop::of_order(Order_record& order) {
 
 Stop Stop::of_break(const Route& route, int slot) {
   const Break& rest = route.breaks[slot];
-  return {.kind = Stop_kind::kBreak, .id = rest.id, .break_slot = slot, .service_time = rest.duration};
+  return {.kind = Stop_kind::kBreak, .id = rest.id, .break_slot = slot, .service_time = rest.duration.value};
 }
 
 Stop Stop::of_renewal(const Renewal& renewal) {

@@ -37,7 +37,7 @@ struct Stop {
   Order_record* pair_second() const { return order ? order->pair_second : nullptr; }
   double arrival() const { return service_start - wait_time; }
   double departure() const { return service_start + service_time; }
-  Impedance leg() const { return {leg_travel_time, leg_distance}; }
+  Impedance leg() const { return {Duration{leg_travel_time}, Distance{leg_distance}}; }
 
   /// Goods that an order takes to a depot or gets from one, as opposed to those that travel within a pair.
   const Quantities& depot_pickups() const;

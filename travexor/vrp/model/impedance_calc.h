@@ -11,14 +11,18 @@ namespace VRP {
 /// The node of something that has no place in the cost matrix: a break, or the depot of a route that has none.
 inline constexpr int32_t no_node = -1;
 
-/// The cost of travelling from one node to another; infinite when there is no way.
+/// The cost of travelling from one node to another; infinite when there is no way. It is made from typed amounts;
+/// the engine's inner loops read the two plain numbers.
 struct Impedance {
-  double time = 0;
-  double distance = 0;
+  double time = 0;      ///< In the problem's time unit.
+  double distance = 0;  ///< In the problem's distance unit.
 
-  static constexpr Impedance Of(Duration travel, Distance length) { return {travel.value, length.value}; }
-  constexpr Duration travel_time() const { return {time}; }
-  constexpr Distance length() const { return {distance}; }
+  constexpr Impedance() = default;
+  constexpr Impedance(Duration travel, Distance length) : time(travel.value), distance(length.value) {}
+  static constexpr Impedance unreachable() { return {Duration{kInfinity}, Distance{kInfinity}}; }
+
+  constexpr Duration travel_time() const { return Duration{time}; }
+  constexpr Distance length() const { return Distance{distance}; }
   bool is_drivable() const { return time >= 0 && time < kInfinity && distance >= 0; }
 };
 

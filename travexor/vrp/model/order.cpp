@@ -22,16 +22,17 @@ Status Order::set_curb_location(int32_t first, int32_t second) {
   return Status::kOk;
 }
 
-Status Order::SetSvcTime(double time) {
-  if (!(time >= 0 && time < kInfinity)) return Status::kInvalidArgument;
-  service_time = time;
+Status Order::SetSvcTime(Duration time) {
+  if (!(time.value >= 0 && time.value < kInfinity)) return Status::kInvalidArgument;
+  service_time = time.value;
   return Status::kOk;
 }
 
-Status Order::set_inbound_arrive_outbound_depart_time(double inbound, double outbound) {
-  if (!(inbound < kInfinity && outbound > -kInfinity && inbound <= outbound)) return Status::kInvalidArgument;
-  inbound_arrive_time = inbound;
-  outbound_depart_time = outbound;
+Status Order::set_inbound_arrive_outbound_depart_time(Duration inbound, Duration outbound) {
+  if (!(inbound.value < kInfinity && outbound.value > -kInfinity && inbound <= outbound))
+    return Status::kInvalidArgument;
+  inbound_arrive_time = inbound.value;
+  outbound_depart_time = outbound.value;
   return Status::kOk;
 }
 

@@ -45,9 +45,9 @@ struct Order {
   /// Sets the node and makes it the first curb node.
   Status set_location(int32_t new_node);
   Status set_curb_location(int32_t first, int32_t second);
-  Status SetSvcTime(double time);
-  Status SetServiceTime(Duration time) { return SetSvcTime(time.value); }
-  Status set_inbound_arrive_outbound_depart_time(double inbound, double outbound);
+  Status SetSvcTime(Duration time);
+  /// Either may be infinite: no bound.
+  Status set_inbound_arrive_outbound_depart_time(Duration inbound, Duration outbound);
   Status set_assignment_rule(Assignment_rule rule, std::optional<int32_t> route, std::optional<int32_t> sequence);
   Status add_specialty(int32_t specialty);
   void set_dropoff_qty(const Quantities& quantities) { dropoff = quantities; }

@@ -46,15 +46,15 @@ Route* VRPProblemData::add_route(int32_t id, const Impedance_calc& impedance_cal
   return id < 0 ? nullptr : add_record(routes_, id, id, impedance_calc, virtual_depot());
 }
 
-Status VRPProblemData::add_order_pair(Order* first, Order* second, double max_transit_time) {
-  if (!first || !second || first == second || !(max_transit_time >= 0) || first->pair || second->pair) {
+Status VRPProblemData::add_order_pair(Order* first, Order* second, Duration max_transit_time) {
+  if (!first || !second || first == second || !(max_transit_time.value >= 0) || first->pair || second->pair) {
     return Status::kInvalidArgument;
   }
   if (!is_zero(first->dropoff) || !is_zero(second->pickup) || first->pickup != second->dropoff) {
     return Status::kInvalidArgument;
   }
   return catch_out_of_memory([&] {
-    first->pair = second->pair = &order_pairs_.emplace_back(Order_pair{first, second, max_transit_time});
+    first->pair = second->pair = &order_pairs_.emplace_back(Order_pair{first, second, max_transit_time.value});
     return Status::kOk;
   });
 }

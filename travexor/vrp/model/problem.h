@@ -53,7 +53,7 @@ class VRPProblemData {
   Route* add_route(int32_t id, const Impedance_calc& impedance_calc);
 
   /// The first order must only pick up, and the second deliver exactly that.
-  Status add_order_pair(Order* first, Order* second, double max_transit_time);
+  Status add_order_pair(Order* first, Order* second, Duration max_transit_time);
   /// Also dissolves the order's pair.
   void remove_order(int32_t id);
 

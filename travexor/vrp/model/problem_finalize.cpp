@@ -26,14 +26,14 @@ Violation_flags travel_flags(const Route& route, const Order& order) {
 
   const Workday& day = route.workday;
   const double approach = route.start_depot_service_time + out.time;
-  const double lead = std::max(approach, order.time_window.earliest - day.latest_start);
+  const double lead = std::max(approach, order.time_window.earliest - day.latest_start.value);
   Violation_flags flags = 0;
-  if (out.time + back.time > day.max_total_travel_time) flags |= Violation::kMaxTotalTravelTime;
-  if (out.distance + back.distance > day.max_total_distance) flags |= Violation::kMaxTotalDistance;
-  if (order.service_time + lead + back.time + route.end_depot_service_time > day.max_total_time) {
+  if (out.time + back.time > day.max_total_travel_time.value) flags |= Violation::kMaxTotalTravelTime;
+  if (out.distance + back.distance > day.max_total_distance.value) flags |= Violation::kMaxTotalDistance;
+  if (order.service_time + lead + back.time + route.end_depot_service_time > day.max_total_time.value) {
     flags |= Violation::kMaxTotalTime;
   }
-  if (day.earliest_start + approach > order.time_window.hard_latest) flags |= Violation::kHardTimeWindow;
+  if (day.earliest_start.value + approach > order.time_window.hard_latest) flags |= Violation::kHardTimeWindow;
   return flags;
 }
 
@@ -43,7 +43,7 @@ Violation_flags single_order_flags(const Route& route, const Order& order, int c
   for (int d = 0; d < capacity_count; ++d) {
     if (std::max(order.dropoff[d], order.pickup[d]) > route.capacities[d]) flags |= Violation::kCapacities;
   }
-  if (order.inbound_arrive_time > route.workday.latest_start) flags |= Violation::kInboundOutbound;
+  if (order.inbound_arrive_time > route.workday.latest_start.value) flags |= Violation::kInboundOutbound;
   if (order.assigned_route ? *order.assigned_route != route.id : route.serves_only_assigned_orders) {
     flags |= Violation::kAssignment;
   }

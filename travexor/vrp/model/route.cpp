@@ -7,18 +7,20 @@
 namespace VRP {
 namespace {
 
+constexpr Duration kUnbounded{kInfinity};
+
 bool is_valid(const Break& rest) {
-  if (!(rest.duration > 0 && rest.limit > 0 && rest.final_limit > 0)) return false;
-  if (rest.kind != Break_kind::kTimeWindow) return rest.time_window.is_open() && rest.limit < kInfinity;
-  return !rest.time_window.is_open() && rest.limit == kInfinity && rest.final_limit == kInfinity;
+  if (!(rest.duration > Duration{} && rest.limit > Duration{} && rest.final_limit > Duration{})) return false;
+  if (rest.kind != Break_kind::kTimeWindow) return rest.time_window.is_open() && rest.limit < kUnbounded;
+  return !rest.time_window.is_open() && rest.limit == kUnbounded && rest.final_limit == kUnbounded;
 }
 
 }  // namespace
 
 bool Workday::is_valid() const {
-  return std::isfinite(earliest_start) && earliest_start <= latest_start && overtime_start >= 0 && max_total_time > 0 &&
-         max_total_travel_time > 0 && max_total_distance > 0 &&
-         (max_total_travel_time == kInfinity || max_total_travel_time <= max_total_time);
+  return std::isfinite(earliest_start.value) && earliest_start <= latest_start && overtime_start >= Duration{} &&
+         max_total_time > Duration{} && max_total_travel_time > Duration{} && max_total_distance > Distance{} &&
+         (max_total_travel_time == kUnbounded || max_total_travel_time <= max_total_time);
 }
 
 Status Route::SetWorkday(const Workday& new_workday) {
@@ -36,17 +38,17 @@ Status Route::SetCostParams(const Cost_params& new_costs) {
   return Status::kOk;
 }
 
-Status Route::SetStartDepot(const Depot& depot, double service_time) {
-  if (!(service_time >= 0)) return Status::kInvalidArgument;
+Status Route::SetStartDepot(const Depot& depot, Duration service_time) {
+  if (!(service_time.value >= 0)) return Status::kInvalidArgument;
   start_depot = &depot;
-  start_depot_service_time = service_time;
+  start_depot_service_time = service_time.value;
   return Status::kOk;
 }
 
-Status Route::SetEndDepot(const Depot& depot, double service_time) {
-  if (!(service_time >= 0)) return Status::kInvalidArgument;
+Status Route::SetEndDepot(const Depot& depot, Duration service_time) {
+  if (!(service_time.value >= 0)) return Status::kInvalidArgument;
   end_depot = &depot;
-  end_depot_service_time = service_time;
+  end_depot_service_time = service_time.value;
   return Status::kOk;
 }
 
@@ -67,10 +69,11 @@ Status Route::add_break(const Break& new_break) {
   });
 }
 
-Status Route::add_renewal(const Depot& depot, double service_time) {
-  if (depot.is_virtual() || !(service_time >= 0)) return Status::kInvalidArgument;
+Status Route::add_renewal(const Depot& depot, Duration service_time) {
+  if (depot.is_virtual() || !(service_time.value >= 0)) return Status::kInvalidArgument;
   return catch_out_of_memory([&] {
-    return renewals.try_emplace(depot.id, Renewal{&depot, service_time}).second ? Status::kOk : Status::kAlreadyPresent;
+    return renewals.try_emplace(depot.id, Renewal{&depot, service_time.value}).second ? Status::kOk
+                                                                                      : Status::kAlreadyPresent;
   });
 }
 

@@ -17,10 +17,10 @@ enum class Break_kind : int32_t { kTimeWindow = 0, kMaxTravelTime = 1, kMaxWorkT
 struct Break {
   int32_t id = 0;
   Break_kind kind = Break_kind::kTimeWindow;
-  double duration = 0;
-  Time_window time_window{};       ///< Time-window breaks only.
-  double limit = kInfinity;        ///< Travel since the previous break, or work since the route's start.
-  double final_limit = kInfinity;  ///< On the route's last break: travel from it to the end.
+  Duration duration;
+  Time_window time_window{};        ///< Time-window breaks only.
+  Duration limit{kInfinity};        ///< Travel since the previous break, or work since the route's start.
+  Duration final_limit{kInfinity};  ///< On the route's last break: travel from it to the end.
   bool is_paid = true;
 };
 
@@ -32,12 +32,12 @@ struct Renewal {
 
 /// When a route may start and how long it may be. Overtime is counted from the route's start.
 struct Workday {
-  double earliest_start = 0;
-  double latest_start = 0;
-  double overtime_start = kInfinity;
-  double max_total_time = kInfinity;
-  double max_total_travel_time = kInfinity;
-  double max_total_distance = kInfinity;
+  Duration earliest_start;
+  Duration latest_start;
+  Duration overtime_start{kInfinity};
+  Duration max_total_time{kInfinity};
+  Duration max_total_travel_time{kInfinity};
+  Distance max_total_distance{kInfinity};
 
   bool is_valid() const;
   bool operator==(const Workday&) const = default;
@@ -71,14 +71,12 @@ struct Route {
 
   Status SetWorkday(const Workday& new_workday);
   Status SetCostParams(const Cost_params& new_costs);
-  Status SetStartDepot(const Depot& depot, double service_time);
-  Status SetEndDepot(const Depot& depot, double service_time);
-  Status SetStartDepot(const Depot& depot, Duration service_time) { return SetStartDepot(depot, service_time.value); }
-  Status SetEndDepot(const Depot& depot, Duration service_time) { return SetEndDepot(depot, service_time.value); }
+  Status SetStartDepot(const Depot& depot, Duration service_time);
+  Status SetEndDepot(const Depot& depot, Duration service_time);
   Status set_max_num_orders(int32_t count);
   void set_capacity(const Quantities& quantities) { capacities = quantities; }
   Status add_break(const Break& new_break);
-  Status add_renewal(const Depot& depot, double service_time);
+  Status add_renewal(const Depot& depot, Duration service_time);
   Status add_specialty(int32_t specialty);
 
   /// Null when the route does not renew at that depot.

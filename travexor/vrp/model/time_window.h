@@ -32,11 +32,11 @@ struct Time_window {
   double gap_end = kInfinity;
   uint32_t kind = kOpen;
 
-  /// Makes this a single window; refuses bounds that are out of order.
-  Status set(double new_earliest, double new_latest, double new_hard_latest);
-  Status set(Duration new_earliest, Duration new_latest, Duration new_hard_latest) {
-    return set(new_earliest.value, new_latest.value, new_hard_latest.value);
-  }
+  /// Makes this a single window; refuses bounds that are out of order. Unbounded ends are infinite.
+  Status set(Duration new_earliest, Duration new_latest, Duration new_hard_latest);
+  /// Makes this the two windows [earliest, gap_start] and [gap_end, latest], whose order the caller has checked.
+  void set_two(Duration new_earliest, Duration new_gap_start, Duration new_gap_end, Duration new_latest,
+               Duration new_hard_latest);
 
   /// Recomputes `kind`. Whoever stores the five bounds directly calls it afterwards.
   void classify();

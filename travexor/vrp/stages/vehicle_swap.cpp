@@ -26,14 +26,14 @@ bool is_interchangeable(const Route_record* route) {
 
 auto start_and_end(const Route& route) {
   return std::tuple(route.start_depot, route.start_depot_service_time, route.end_depot, route.end_depot_service_time,
-                    route.workday.earliest_start, route.workday.latest_start);
+                    route.workday.earliest_start.value, route.workday.latest_start.value);
 }
 
 bool can_take_over(const Route_record& idle, const Route_record& busy) {
   const Route& vehicle = idle.definition();
   const Route_totals& totals = busy.sequence().totals();
   return busy.order_count() <= vehicle.max_order_count && start_and_end(vehicle) == start_and_end(busy.definition()) &&
-         totals.total_time <= vehicle.workday.max_total_time && !limit_flags(vehicle.workday, totals) &&
+         totals.total_time <= vehicle.workday.max_total_time.value && !limit_flags(vehicle.workday, totals) &&
          busy.sequence().load_profile().fits_within(vehicle.capacities) &&
          std::ranges::none_of(busy.sequence().orders(),
                               [&](Order_record* order) { return idle.route_capacity_flags(*order) != 0; });

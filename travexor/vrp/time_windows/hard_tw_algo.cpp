@@ -9,11 +9,11 @@
 namespace VRP::General {
 namespace {
 
-bool has_fixed_start(const Workday& workday) { return workday.latest_start == workday.earliest_start; }
+bool has_fixed_start(const Workday& workday) { return workday.latest_start.value == workday.earliest_start.value; }
 
 Violation_flags check_fixed_end(double end, const Workday& workday, const Route_totals& totals) {
   if (end == kInfinity) return Violation::kHardTimeWindow;
-  if (end - workday.earliest_start > workday.max_total_time) return Violation::kMaxTotalTime;
+  if (end - workday.earliest_start.value > workday.max_total_time.value) return Violation::kMaxTotalTime;
   return end > totals.outbound_limit ? Violation::kInboundOutbound : 0;
 }
 
@@ -44,7 +44,7 @@ class Flexible_schedule {
   template <typename Steps>
   bool load(const Steps& route, const Workday& workday) {
     windows_.clear();
-    double time = workday.earliest_start;
+    double time = workday.earliest_start.value;
     fixed_time_ = 0;
     for (int position = 0; position < route.size(); ++position) {
       const Tw_step step = route[position];
@@ -55,7 +55,7 @@ class Flexible_schedule {
       fixed_time_ += step.service_time;
       time = begin + step.service_time;
     }
-    limit_start(windows_.front(), workday.latest_start);
+    limit_start(windows_.front(), workday.latest_start.value);
     return true;
   }
 
@@ -87,7 +87,7 @@ class Flexible_schedule {
       if (least_wait == 0) break;
     }
     if (least_wait == kInfinity) return Violation::kInboundOutbound;
-    return least_wait > workday.max_total_time - totals.running_time ? Violation::kMaxTotalTime : 0;
+    return least_wait > workday.max_total_time.value - totals.running_time ? Violation::kMaxTotalTime : 0;
   }
 
   /// To be asked for every position in turn, after `choose_start`.
@@ -115,8 +115,8 @@ Violation_flags Hard_tw_algo::schedule(Route_sequence& sequence) {
   const Workday& workday = sequence.definition().workday;
   reach_.clear();
   if (!has_fixed_start(workday)) return schedule_flexible(sequence);
-  if (sequence.totals().inbound_limit > workday.earliest_start) return Violation::kInboundOutbound;
-  return check_fixed_end(schedule_forward(sequence.stops(), workday.earliest_start), workday, sequence.totals());
+  if (sequence.totals().inbound_limit > workday.earliest_start.value) return Violation::kInboundOutbound;
+  return check_fixed_end(schedule_forward(sequence.stops(), workday.earliest_start.value), workday, sequence.totals());
 }
 
 Violation_flags Hard_tw_algo::evaluate_insertion(const Route_sequence& sequence, Tw_insertion& insertion,
@@ -126,8 +126,8 @@ Violation_flags Hard_tw_algo::evaluate_insertion(const Route_sequence& sequence,
   Violation_flags flags = Violation::kInboundOutbound;
   if (!has_fixed_start(workday)) {
     flags = evaluate_flexible(route, workday, totals);
-  } else if (totals.inbound_limit <= workday.earliest_start) {
-    flags = check_fixed_end(propagate_forward(route, workday.earliest_start, totals), workday, totals);
+  } else if (totals.inbound_limit <= workday.earliest_start.value) {
+    flags = check_fixed_end(propagate_forward(route, workday.earliest_start.value, totals), workday, totals);
   }
   totals.violation_time = 0;
   totals.violation_count = 0;

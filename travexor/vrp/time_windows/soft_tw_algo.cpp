@@ -24,14 +24,14 @@ Violation_flags choose_start_time(const Start_bounds& bounds, const Workday& wor
   const double wait_free_end = bounds.wait_free_start + totals.running_time;
   if (totals.outbound_limit < wait_free_end) return Violation::kInboundOutbound;
 
-  double earliest = std::max(totals.inbound_limit, workday.earliest_start);
-  if (earliest < bounds.wait_free_start) earliest = std::max(earliest, wait_free_end - workday.max_total_time);
+  double earliest = std::max(totals.inbound_limit, workday.earliest_start.value);
+  if (earliest < bounds.wait_free_start) earliest = std::max(earliest, wait_free_end - workday.max_total_time.value);
   const double latest_for_outbound = totals.outbound_limit - totals.running_time;
   if (earliest > latest_for_outbound) return Violation::kInboundOutbound;
-  if (earliest > workday.latest_start) return Violation::kMaxTotalTime;
+  if (earliest > workday.latest_start.value) return Violation::kMaxTotalTime;
 
   start = std::clamp(std::min(bounds.wait_free_start, bounds.latest_start), earliest,
-                     std::min(workday.latest_start, latest_for_outbound));
+                     std::min(workday.latest_start.value, latest_for_outbound));
   return 0;
 }
 

@@ -58,7 +58,7 @@ class Weighted_schedule {
   /// False if no start keeps every hard end.
   template <typename Steps>
   bool load(const Steps& route, const Workday& workday) {
-    base_ = workday.earliest_start;
+    base_ = workday.earliest_start.value;
     records_.clear();
     reach_.clear();
     fixed_time_ = 0;
@@ -74,15 +74,15 @@ class Weighted_schedule {
       fixed_time_ += step.service_time;
       reach_.push_back({time + base_, kInfinity});
     }
-    limit_start(records_.front(), workday.latest_start - base_);
+    limit_start(records_.front(), workday.latest_start.value - base_);
     return build_function();
   }
 
   Violation_flags choose_start(const Workday& workday, const Route_totals& totals, double weight) {
     const Start_cost_function::Limits limits{.earliest_start = std::max(0.0, totals.inbound_limit - base_),
-                                             .latest_start = workday.latest_start - base_,
+                                             .latest_start = workday.latest_start.value - base_,
                                              .latest_wait_free_start = totals.outbound_limit - base_ - fixed_time_,
-                                             .most_wait = workday.max_total_time - totals.running_time};
+                                             .most_wait = workday.max_total_time.value - totals.running_time};
     if (limits.latest_wait_free_start < limits.earliest_start) return Violation::kInboundOutbound;
     if (limits.earliest_start > function_.latest_start()) return Violation::kHardTimeWindow;
     const auto best = function_.best_start(limits, weight);

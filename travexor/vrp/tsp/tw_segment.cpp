@@ -6,7 +6,7 @@
 namespace VRP::General {
 
 Tw_segment Tw_segment::init_from_visit(const Tw_visit& visit, const Route& route) {
-  const bool fits = route.workday.max_total_time >= visit.service_time &&
+  const bool fits = route.workday.max_total_time.value >= visit.service_time &&
                     visit.latest_return >= visit.service_time + visit.earliest_departure;
   if (!fits) return {};
   return {.distance = 0,
@@ -44,15 +44,15 @@ Tw_segment Tw_segment::followed_by(const Impedance& leg, const Tw_segment& next,
     joined.lateness_exact &= next.single_visit;
   }
   const auto& limits = route.workday;
-  const bool fits = joined.distance <= limits.max_total_distance &&
-                    joined.travel_time <= limits.max_total_travel_time && joined.duration <= limits.max_total_time &&
-                    joined.earliest_departure <= joined.latest_return;
+  const bool fits = joined.distance <= limits.max_total_distance.value &&
+                    joined.travel_time <= limits.max_total_travel_time.value &&
+                    joined.duration <= limits.max_total_time.value && joined.earliest_departure <= joined.latest_return;
   return fits ? joined : Tw_segment{};
 }
 
 double Tw_segment::best_start(const Route& route) const {
   if (!valid) return kInfinity;
-  const double allowed_wait = route.workday.max_total_time - duration;
+  const double allowed_wait = route.workday.max_total_time.value - duration;
   const double lowest = std::max(earliest_departure, earliest_start - allowed_wait);
   const double preferred = std::isinf(earliest_start) ? latest_start : std::min(earliest_start, latest_start);
   if (std::isfinite(preferred)) return std::max(preferred, lowest);

@@ -23,7 +23,7 @@ std::optional<Tw_trial_route::Evaluation> Tw_trial_route::evaluate(double start)
   if (!valid()) return std::nullopt;
   const double end = std::max(summary_.earliest_start, start) + summary_.duration;
   // The time limit is tested as `best_start` applies it, so that a start chosen to meet it exactly does meet it.
-  const double allowed_wait = judge_.context().route->workday.max_total_time - summary_.duration;
+  const double allowed_wait = judge_.context().route->workday.max_total_time.value - summary_.duration;
   if (start > summary_.latest_hard_start || start < summary_.earliest_start - allowed_wait ||
       start < summary_.earliest_departure || end > summary_.latest_return) {
     return std::nullopt;

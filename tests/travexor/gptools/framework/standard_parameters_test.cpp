@@ -20,11 +20,11 @@ using StandardParameters = test::RouteLayerFixture;
 
 TEST_F(StandardParameters, StartWithValuesThatTheyAllow) {
   gp::Parameters parameters{MakeTimeZoneParameter(),
-                            MakeIgnoreInvalidLocationsParameter(false),
-                            MakeLineShapeParameter(false),
+                            MakeIgnoreInvalidLocationsParameter(InvalidLocations::kHalt),
+                            MakeLineShapeParameter(LineShapes::kStraight),
                             MakeUTurnPolicyParameter(),
                             MakeTravelDirectionParameter(TravelDirection::kFromFacility),
-                            MakeDistanceUnitsParameter(gp::kRequired, true),
+                            MakeDistanceUnitsParameter(gp::kRequired, DistanceUnitChoice::kWithoutSmallUnits),
                             MakeTimeWindowFactorParameter(),
                             MakeHierarchyParameter(),
                             MakeHierarchySettingsParameter(),

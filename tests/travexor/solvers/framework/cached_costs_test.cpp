@@ -15,7 +15,7 @@ TEST(CachedCosts, ASparseRowKnowsOnlyItsComputedPairs) {
     // A factor that would leave a row without buckets falls back to 1.5.
     EXPECT_EQ(costs.BucketsFor(10), 15u) << factor;
     EXPECT_EQ(costs.BucketsFor(0), 0u) << factor;
-    costs.SetRow(0, {1}, {{2.0, 30.0}});
+    costs.SetRow(0, {1}, {{VRP::Duration{2.0}, VRP::Distance{30.0}}});
     costs.SetRow(1, {}, {});
     EXPECT_EQ(costs.Get(0, 1).time, 2.0);
     EXPECT_FALSE(costs.Get(0, 2).is_drivable());
@@ -42,14 +42,15 @@ TEST(CachedCosts, EveryMatrixAnswersWhatWasStored) {
         for (int32_t k = 0; k < stored; ++k) {
           columns.push_back(static_cast<int32_t>(random() % count));
           // Some pairs cannot be travelled, and are not stored.
-          values.push_back({random() % 9 == 0 ? VRP::kInfinity : static_cast<double>(random() % 1000), 1.0 * k});
+          values.push_back({VRP::Duration{random() % 9 == 0 ? VRP::kInfinity : static_cast<double>(random() % 1000)},
+                            VRP::Distance{1.0 * k}});
         }
         std::map<int32_t, VRP::Impedance> row;
         for (size_t k = 0; k < columns.size(); ++k) row[columns[k]] = values[k];
         from % 5 == 0 ? costs.SetWholeRow(from, columns, values) : costs.SetRow(from, columns, values);
         const int32_t later = static_cast<int32_t>(random() % count);
-        costs.AddToRow(from, {later}, {{0.5, 0.5}});
-        row[later] = {0.5, 0.5};
+        costs.AddToRow(from, {later}, {{VRP::Duration{0.5}, VRP::Distance{0.5}}});
+        row[later] = {VRP::Duration{0.5}, VRP::Distance{0.5}};
         for (const auto& [to, value] : row) expected[{from, to}] = value;
       }
       for (int32_t from = 0; from < count; ++from) {
@@ -73,13 +74,13 @@ TEST(CachedCosts, EveryMatrixAnswersWhatWasStored) {
 TEST(CachedCosts, ARouteAddsItsDelayToEveryLegThatCanBeDriven) {
   CachedCosts costs;
   costs.MakeDense(3);
-  costs.Set(0, 1, {2.0, 30.0});
+  costs.Set(0, 1, {VRP::Duration{2.0}, VRP::Distance{30.0}});
   RouteImpedance plain(costs), delayed(costs);
-  delayed.set_leg_delay(0.5);
+  delayed.set_leg_delay(VRP::Duration{0.5});
   EXPECT_TRUE(plain.is_plain());
   EXPECT_FALSE(delayed.is_plain());
   EXPECT_FALSE(plain.is_same(delayed));
-  EXPECT_TRUE(delayed.is_same(RouteImpedance(costs, 0.5)));
+  EXPECT_TRUE(delayed.is_same(RouteImpedance(costs, VRP::Duration{0.5})));
   EXPECT_EQ(delayed.get_impedance(0, 1).time, 2.5);
   EXPECT_EQ(delayed.get_impedance(0, 1).distance, 30.0);
   EXPECT_FALSE(delayed.get_impedance(1, 0).is_drivable());

@@ -145,9 +145,9 @@ TEST(TravelModes, AreMadeFromASolversSettings) {
   const Ref<TravelMode> mode = CreateTravelModeFromSolverSettings(*solver, *network);
   EXPECT_EQ(std::tie(mode->name, mode->impedance_attribute, mode->time_attribute, mode->distance_attribute),
             std::tuple(L"<Custom>", L"Meters", L"Minutes", L"Meters"));
-  NormalizeTravelModeParameterValues(*mode, *network, RestrictionUsageForm::kFactor, true);
+  NormalizeTravelModeParameterValues(*mode, *network, RestrictionUsageForm::kFactor, NullValues::kKept);
   EXPECT_EQ(mode->parameter_values.at(0).value, Variant(1.3));
-  NormalizeTravelModeParameterValues(*mode, *network, RestrictionUsageForm::kKeyword, true);
+  NormalizeTravelModeParameterValues(*mode, *network, RestrictionUsageForm::kKeyword, NullValues::kKept);
   EXPECT_EQ(mode->parameter_values.at(0).value, Variant(L"AVOID_LOW"));
 }
 

@@ -31,7 +31,7 @@ double CostOnEngine(SolveSession& session, const LocationRecord& from, const Loc
   const auto leg = search.search(std::array{engine.ToSearchLocation(from)}, std::array{engine.ToSearchLocation(to)},
                                  engine.SearchTime(kStopsClass, from));
   engine.AddMetrics(search.metrics());
-  return leg ? leg->cost : -1;
+  return leg ? leg->cost.value : -1;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(MstClusterer, EveryOrderLandsInOneClusterThatFitsARoute) {
     }
     town.route.max_order_count = round % 3 == 0 ? 9 : 40;
     town.route.capacities[0] = round % 3 == 1 ? 30 : 200;
-    town.route.workday.max_total_time = 400;
+    town.route.workday.max_total_time = Duration{400};
     town.settings.nlist_min_count = 30;
     town.settings.local_radius = 2;
     town.settings.use_simple_tsp_in_insertion = round % 4 != 0;
@@ -79,7 +79,7 @@ TEST(MstClusterer, EveryOrderLandsInOneClusterThatFitsARoute) {
 TEST(MstClusterer, KeepsVillagesTogether) {
   One_route town(kTwoVillages);
   EXPECT_THAT(cluster(town), ElementsAre(SizeIs(6)));
-  town.route.workday.max_total_time = 150;
+  town.route.workday.max_total_time = Duration{150};
   std::wstring diagnostics;
   EXPECT_THAT(cluster(town, &diagnostics),
               UnorderedElementsAre(UnorderedElementsAre(1, 3, 5), UnorderedElementsAre(2, 4, 6)));

@@ -37,7 +37,8 @@ TEST(Engine, BestSequenceOfUpToEightStopsEqualsEnumeration) {
     Street street({});
     for (int i = 0; i < count; ++i) street.order({0, 0});
     for (int from = 0; from <= count; ++from) {
-      for (int to = 0; to <= count; ++to) street.calc.odd_legs[{from, to}] = {from == to ? 0.0 : 1 + random() % 99, 0};
+      for (int to = 0; to <= count; ++to)
+        street.calc.odd_legs[{from, to}] = {Duration{from == to ? 0.0 : 1 + random() % 99}, Distance{0}};
     }
     std::vector<int32_t> tour(count + 2);
     std::iota(tour.begin(), tour.end() - 1, 0);
@@ -66,15 +67,15 @@ TEST(Engine, ASingleTourKeepsItsAnchors) {
 
 TEST(Engine, ASingleTourFollowsItsTimeWindows) {
   Street street({10, 20, 30});
-  street[3].time_window.set(0, 30, 30);
-  street[1].time_window.set(45, 55, 55);
-  street[2].time_window.set(70, 80, 80);
+  street[3].time_window.set(Duration{0}, Duration{30}, Duration{30});
+  street[1].time_window.set(Duration{45}, Duration{55}, Duration{55});
+  street[2].time_window.set(Duration{70}, Duration{80}, Duration{80});
   EXPECT_EQ(Solve(street).run().stops(1), "3 1 2");
 }
 
 TEST(Engine, ARouteFixedOrderThatDoesNotFitHoldsUpNoOtherAndLeavesCostsWhole) {
   Street street({10, 20}, 1, 5);
-  street[1].SetSvcTime(7);
+  street[1].SetSvcTime(Duration{7});
   street.order({5, 0}, 6).set_assignment_rule(Assignment_rule::kPreserveRoute, 1, std::nullopt);
   street.problem.set_objective_params({.spatial_clustering = true});
   Solve solve(street);
@@ -128,8 +129,8 @@ TEST(Engine, WithoutRoutesEveryOrderIsUnassigned) {
 
 TEST(Engine, PreprocessingShowsARouteThatIsInfeasibleWhenEmpty) {
   Street street({1});
-  street.van.SetEndDepot(street.depot({100, 0}), 0);
-  street.van.SetWorkday({.max_total_distance = 99});
+  street.van.SetEndDepot(street.depot({100, 0}), Duration{0});
+  street.van.SetWorkday({.max_total_distance = Distance{99}});
   Solve solve(street);
   solve.load();
   EXPECT_EQ(solve.solution().route_violations(1), Violation::kMaxTotalDistance);
@@ -171,7 +172,7 @@ TEST(Engine, CancelEndsAStageAtOnceWithASoundSolution) {
 TEST(Settings, LocalOrdersAreRefusedWithEveryReason) {
   Street street({1});
   street.route(street.home, 5);
-  street[1].time_window.set(0, 5, 5);
+  street[1].time_window.set(Duration{0}, Duration{5}, Duration{5});
   street.problem.set_objective_params({.spatial_clustering = true});
   street.overrides.values = {{L"OptimizeForLocalOrders", 1}};
   const Status_report report = Solve(street).initialized();
@@ -196,7 +197,7 @@ TEST(Settings, ValuesOutOfRangeAreIgnoredOrRefused) {
 
 TEST(Loader, AddsRenewalsAsLateAsPossibleUnlessStopsOtherThanOrdersAreGiven) {
   Street street({10, 20, 30, 40, 50}, 2, 5);
-  street.van.add_renewal(street.home, 1);
+  street.van.add_renewal(street.home, Duration{1});
   street.preassign_all();
   EXPECT_EQ(Solve(street).run().solution().summary().assigned_order_count, 5);
   Solve automatic(street);
@@ -213,7 +214,8 @@ TEST(Loader, AddsRenewalsAsLateAsPossibleUnlessStopsOtherThanOrdersAreGiven) {
 TEST(Loader, TakesBreaksOnTheLegWhereTheyFallDueAndSkipsThoseNotNeeded) {
   Street street({30, 70});
   for (int id = 0; id < 3; ++id) {
-    street.van.add_break({.id = id, .kind = Break_kind::kMaxTravelTime, .duration = 5, .limit = 60});
+    street.van.add_break(
+        {.id = id, .kind = Break_kind::kMaxTravelTime, .duration = Duration{5}, .limit = Duration{60}});
   }
   street.preassign_all();
   Solve solve(street);
@@ -221,8 +223,8 @@ TEST(Loader, TakesBreaksOnTheLegWhereTheyFallDueAndSkipsThoseNotNeeded) {
   EXPECT_EQ(solve.stops(1), "1 B 2 B");
   const Route_export route = solve.solution().export_route(1);
   EXPECT_EQ(route.stops[2].relative_position, 0.75);
-  EXPECT_EQ(route.stops[4].service_start, 125);
-  EXPECT_EQ(route.total_time, 150);
+  EXPECT_EQ(route.stops[4].service_start.value, 125);
+  EXPECT_EQ(route.total_time.value, 150);
 }
 
 TEST(Loader, RefusesStopsThatTheRouteCannotHave) {
@@ -246,8 +248,8 @@ TEST(Loader, ReportsTheRulesThatGivenStopsBreak) {
 
 TEST(RouteEvaluation, AnEarlierScheduleDoesNotCountAgainstAnOutboundTime) {
   Street street({10, 20});
-  street[1].time_window.set(500, 600, 600);
-  street[2].set_inbound_arrive_outbound_depart_time(-kInfinity, 100);
+  street[1].time_window.set(Duration{500}, Duration{600}, Duration{600});
+  street[2].set_inbound_arrive_outbound_depart_time(Duration{-kInfinity}, Duration{100});
   street.preassign(street[1], street.van);
   Solve solve(street);
   solve.load();

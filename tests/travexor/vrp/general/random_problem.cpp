@@ -27,16 +27,17 @@ class Generator {
 
   std::unique_ptr<Test_problem> tour() {
     Route& route = input_->route(input_->depot(point()));
-    if (chance(40)) route.SetEndDepot(chance(50) ? input_->problem.virtual_depot() : input_->depot(point()), 0);
+    if (chance(40))
+      route.SetEndDepot(chance(50) ? input_->problem.virtual_depot() : input_->depot(point()), Duration{0});
     const double start = number(0, 20);
-    route.SetWorkday({start, start + (chance(50) ? number(1, 80) : 0), limit(50, 200), limit(300, 450), limit(150, 300),
-                      limit(150, 300)});
+    route.SetWorkday({Duration{start}, Duration{start + (chance(50) ? number(1, 80) : 0)}, Duration{limit(50, 200)},
+                      Duration{limit(300, 450)}, Duration{limit(150, 300)}, Distance{limit(150, 300)}});
     for (int i = pick(6, 24); i > 0; --i) {
       Order& order = input_->order(point());
-      order.SetSvcTime(number(0, 8));
+      order.SetSvcTime(Duration{number(0, 8)});
       const double earliest = number(0, 220);
       if (windows_ != Windows::kNone && chance(55)) order.time_window = window(earliest, earliest + number(30, 120));
-      if (chance(3)) order.set_inbound_arrive_outbound_depart_time(number(0, 40), limit(200, 350));
+      if (chance(3)) order.set_inbound_arrive_outbound_depart_time(Duration{number(0, 40)}, Duration{limit(200, 350)});
       if (chance(15)) order.set_location(pick(0, order.node));
     }
     add_odd_legs();
@@ -48,7 +49,7 @@ class Generator {
     for (int i = 0; i < order_count / 12 + 1; ++i) input_->route(depot, 60).set_max_num_orders(16);
     for (int i = 0; i < order_count; ++i) {
       Order& order = input_->order({number(0, 600), number(0, 600)}, number(1, 6));
-      order.SetSvcTime(number(0, 5));
+      order.SetSvcTime(Duration{number(0, 5)});
       if (i == 0 || !chance(25)) continue;
       const Order& neighbor = *input_->problem.find_order(pick(1, i));
       order.set_location(neighbor.node);
@@ -79,17 +80,17 @@ class Generator {
 
   void add_route() {
     Route& route = input_->route(*depots_[0], number(12, 40));
-    route.SetStartDepot(chance(10) ? input_->problem.virtual_depot() : *depots_[chance(25)], number(0, 5));
-    route.SetEndDepot(chance(10) ? input_->problem.virtual_depot() : *depots_[chance(25)], number(0, 5));
+    route.SetStartDepot(chance(10) ? input_->problem.virtual_depot() : *depots_[chance(25)], Duration{number(0, 5)});
+    route.SetEndDepot(chance(10) ? input_->problem.virtual_depot() : *depots_[chance(25)], Duration{number(0, 5)});
     const double start = number(0, 20);
-    route.SetWorkday({start, start + (chance(50) ? number(1, 80) : 0), limit(50, 200), limit(300, 450), limit(150, 300),
-                      limit(150, 300)});
+    route.SetWorkday({Duration{start}, Duration{start + (chance(50) ? number(1, 80) : 0)}, Duration{limit(50, 200)},
+                      Duration{limit(300, 450)}, Duration{limit(150, 300)}, Distance{limit(150, 300)}});
     route.SetCostParams({number(0, 50), number(1, 2), number(2, 4), number(0, 2)});
     if (chance(40)) route.set_max_num_orders(pick(4, 9));
     if (chance(50)) route.add_specialty(1);
     if (chance(15)) route.zone = &input_->zones.emplace_back(number(20, 35), chance(50));
     for (const Depot* depot : depots_) {
-      if (chance(35)) route.add_renewal(*depot, number(0, 8));
+      if (chance(35)) route.add_renewal(*depot, Duration{number(0, 8)});
     }
     if (chance(55)) add_breaks(route);
   }
@@ -98,10 +99,10 @@ class Generator {
     const auto kind = static_cast<Break_kind>(pick(windows_ == Windows::kNone ? 1 : 0, 2));
     const int count = pick(1, 3);
     for (int i = 0; i < count; ++i) {
-      Break rest{.id = i, .kind = kind, .duration = number(3, 10), .is_paid = chance(50)};
+      Break rest{.id = i, .kind = kind, .duration = Duration{number(3, 10)}, .is_paid = chance(50)};
       if (kind == Break_kind::kTimeWindow) rest.time_window = window(60 + 70 * i, 105 + 70 * i);
-      if (kind == Break_kind::kMaxTravelTime) rest.limit = number(45, 90);
-      if (kind == Break_kind::kMaxWorkTime) rest.limit = 70 * (i + 1) + number(0, 20);
+      if (kind == Break_kind::kMaxTravelTime) rest.limit = Duration{number(45, 90)};
+      if (kind == Break_kind::kMaxWorkTime) rest.limit = Duration{70 * (i + 1) + number(0, 20)};
       if (kind != Break_kind::kTimeWindow && i == count - 1) rest.final_limit = rest.limit;
       route.add_break(rest);
     }
@@ -109,7 +110,7 @@ class Generator {
 
   Order& add_visit() {
     Order& order = input_->order(point());
-    order.SetSvcTime(number(0, 8));
+    order.SetSvcTime(Duration{number(0, 8)});
     if (windows_ != Windows::kNone && chance(55)) {
       const double earliest = number(0, 220);
       order.time_window = window(earliest, earliest + number(30, 120), /*may_split=*/true);
@@ -124,7 +125,7 @@ class Generator {
     if (chance(40)) order.set_pickup_qty({number(0, 9), number(0, 9)});
     if (chance(10)) order.add_specialty(1);
     if (chance(10)) order.anchor_rule = chance(50) ? Anchor_rule::kFirst : Anchor_rule::kLast;
-    if (chance(10)) order.set_inbound_arrive_outbound_depart_time(number(0, 40), limit(200, 350));
+    if (chance(10)) order.set_inbound_arrive_outbound_depart_time(Duration{number(0, 40)}, Duration{limit(200, 350)});
     if (chance(7)) order.set_assignment_rule(Assignment_rule::kPreserveRoute, 1, std::nullopt);
   }
 
@@ -134,8 +135,8 @@ class Generator {
     Order& second = add_visit();
     first.pickup = second.dropoff = {number(1, 8), number(0, 8)};
     const double max_transit = chance(60) ? number(50, 130) : kInfinity;
-    if (chance(30)) input_->problem.add_order_pair(&twin_of(first), &twin_of(second), max_transit);
-    input_->problem.add_order_pair(&first, &second, max_transit);
+    if (chance(30)) input_->problem.add_order_pair(&twin_of(first), &twin_of(second), Duration{max_transit});
+    input_->problem.add_order_pair(&first, &second, Duration{max_transit});
   }
 
   Order& twin_of(const Order& order) {
@@ -162,7 +163,7 @@ class Generator {
       const std::pair leg{pick(2, last), pick(2, last)};
       if (leg.first == leg.second) continue;
       input_->calc.odd_legs[leg] =
-          chance(30) ? Impedance{kInfinity, kInfinity} : Impedance{number(1, 90), number(1, 90)};
+          chance(30) ? Impedance::unreachable() : Impedance{Duration{number(1, 90)}, Distance{number(1, 90)}};
     }
   }
 

@@ -12,8 +12,8 @@ namespace {
 
 constexpr double kSlack = 1e-6;
 
-double arrival(const Stop_export& stop) { return stop.service_start - stop.wait_time; }
-double departure(const Stop_export& stop) { return stop.service_start + stop.service_time; }
+double arrival(const Stop_export& stop) { return stop.service_start.value - stop.wait_time.value; }
+double departure(const Stop_export& stop) { return stop.service_start.value + stop.service_time.value; }
 
 class Route_checker {
  public:
@@ -38,9 +38,10 @@ class Route_checker {
  private:
   const Order& order_at(const Stop_export& stop) const { return problem_.orders().at(stop.id); }
 
-  double sum(double Stop_export::*field) const {
+  template <class Amount>
+  double sum(Amount Stop_export::*field) const {
     double total = 0;
-    for (const Stop_export& stop : stops_) total += stop.*field;
+    for (const Stop_export& stop : stops_) total += (stop.*field).value;
     return total;
   }
 
@@ -50,8 +51,9 @@ class Route_checker {
     int32_t from = -1;
     Impedance driven;
     for (const Stop_export& stop : stops_) {
-      EXPECT_GE(stop.leg_travel_time, 0);
-      driven = {driven.time + stop.leg_travel_time, driven.distance + stop.leg_distance};
+      EXPECT_GE(stop.leg_travel_time.value, 0);
+      driven = {Duration{driven.time + stop.leg_travel_time.value},
+                Distance{driven.distance + stop.leg_distance.value}};
       if (stop.kind == Stop_kind::kBreak) continue;
       const int32_t to = stop.kind == Stop_kind::kOrder ? order_at(stop).node : problem_.depots().at(stop.id).node;
       const Impedance leg = from < 0 || to < 0 ? Impedance{} : route_.impedance_calc->get_impedance(from, to);
@@ -64,12 +66,13 @@ class Route_checker {
 
   void check_clock() const {
     for (size_t i = 1; i < stops_.size(); ++i) {
-      EXPECT_GE(stops_[i].wait_time, 0);
-      EXPECT_NEAR(arrival(stops_[i]), departure(stops_[i - 1]) + stops_[i].leg_travel_time, kSlack) << "stop " << i;
+      EXPECT_GE(stops_[i].wait_time.value, 0);
+      EXPECT_NEAR(arrival(stops_[i]), departure(stops_[i - 1]) + stops_[i].leg_travel_time.value, kSlack)
+          << "stop " << i;
     }
     // A route may stand before a depot that opens after its latest start.
-    const double latest = std::max(route_.workday.latest_start, route_.start_depot->time_window.earliest);
-    EXPECT_GE(arrival(stops_.front()), route_.workday.earliest_start - kSlack);
+    const double latest = std::max(route_.workday.latest_start.value, route_.start_depot->time_window.earliest);
+    EXPECT_GE(arrival(stops_.front()), route_.workday.earliest_start.value - kSlack);
     EXPECT_LE(arrival(stops_.front()), latest + kSlack);
   }
 
@@ -78,17 +81,18 @@ class Route_checker {
     double service = &stop == &stops_.front() ? route_.start_depot_service_time : route_.end_depot_service_time;
     if (stop.kind == Stop_kind::kOrder) service = order_at(stop).service_time;
     if (stop.kind == Stop_kind::kRenewal) service = route_.renewals.at(stop.id).service_time;
-    EXPECT_EQ(stop.service_time, service);
+    EXPECT_EQ(stop.service_time.value, service);
     const Time_window& window =
         stop.kind == Stop_kind::kOrder ? order_at(stop).time_window : problem_.depots().at(stop.id).time_window;
     check_window(stop, window);
-    EXPECT_NEAR(stop.violation_time, std::max(stop.service_start - window.latest, 0.0), kSlack);
+    EXPECT_NEAR(stop.violation_time.value, std::max(stop.service_start.value - window.latest, 0.0), kSlack);
   }
 
   static void check_window(const Stop_export& stop, const Time_window& window) {
-    EXPECT_GE(stop.service_start, window.earliest - kSlack) << "stop " << stop.sequence;
-    EXPECT_LE(stop.service_start, window.hard_latest + kSlack) << "stop " << stop.sequence;
-    EXPECT_FALSE(stop.service_start > window.gap_start + kSlack && stop.service_start < window.gap_end - kSlack);
+    EXPECT_GE(stop.service_start.value, window.earliest - kSlack) << "stop " << stop.sequence;
+    EXPECT_LE(stop.service_start.value, window.hard_latest + kSlack) << "stop " << stop.sequence;
+    EXPECT_FALSE(stop.service_start.value > window.gap_start + kSlack &&
+                 stop.service_start.value < window.gap_end - kSlack);
   }
 
   void check_orders() const {
@@ -124,25 +128,26 @@ class Route_checker {
     double driven = 0;
     double worked = 0;
     for (const Stop_export& stop : stops_) {
-      driven += stop.leg_travel_time;
-      worked += stop.leg_travel_time;
+      driven += stop.leg_travel_time.value;
+      worked += stop.leg_travel_time.value;
       if (stop.kind == Stop_kind::kBreak) {
         const Break& rest = route_.breaks.at(taken++);
         EXPECT_EQ(stop.id, rest.id);
         EXPECT_EQ(stop.service_time, rest.duration);
         check_window(stop, rest.time_window);
-        EXPECT_LE(rest.kind == Break_kind::kMaxWorkTime ? worked : driven, rest.limit + kSlack);
+        EXPECT_LE(rest.kind == Break_kind::kMaxWorkTime ? worked : driven, rest.limit.value + kSlack);
         driven = 0;
       }
-      worked += stop.service_time;
+      worked += stop.service_time.value;
     }
     if (taken < route_.breaks.size()) {
       const Break& skipped = route_.breaks[taken];
       EXPECT_NE(skipped.kind, Break_kind::kTimeWindow);
-      const double elapsed = skipped.kind == Break_kind::kMaxWorkTime ? worked - stops_.back().service_time : driven;
-      EXPECT_LE(elapsed, skipped.limit + kSlack);
+      const double elapsed =
+          skipped.kind == Break_kind::kMaxWorkTime ? worked - stops_.back().service_time.value : driven;
+      EXPECT_LE(elapsed, skipped.limit.value + kSlack);
     } else if (taken > 0 && route_.breaks.back().kind == Break_kind::kMaxTravelTime) {
-      EXPECT_LE(driven, route_.breaks.back().final_limit + kSlack);
+      EXPECT_LE(driven, route_.breaks.back().final_limit.value + kSlack);
     }
   }
 
@@ -170,21 +175,21 @@ class Route_checker {
     const Workday& day = route_.workday;
     const double duration = departure(stops_.back()) - arrival(stops_.front());
     const double distance = sum(&Stop_export::leg_distance);
-    EXPECT_NEAR(exported_.total_time, duration, kSlack);
-    EXPECT_NEAR(exported_.distance, distance, kSlack);
-    EXPECT_NEAR(exported_.travel_time, sum(&Stop_export::leg_travel_time), kSlack);
-    EXPECT_NEAR(exported_.wait_time, sum(&Stop_export::wait_time), kSlack);
-    EXPECT_NEAR(exported_.violation_time, sum(&Stop_export::violation_time), kSlack);
-    EXPECT_LE(duration, day.max_total_time + kSlack);
-    EXPECT_LE(exported_.travel_time, day.max_total_travel_time + kSlack);
-    EXPECT_LE(distance, day.max_total_distance + kSlack);
+    EXPECT_NEAR(exported_.total_time.value, duration, kSlack);
+    EXPECT_NEAR(exported_.distance.value, distance, kSlack);
+    EXPECT_NEAR(exported_.travel_time.value, sum(&Stop_export::leg_travel_time), kSlack);
+    EXPECT_NEAR(exported_.wait_time.value, sum(&Stop_export::wait_time), kSlack);
+    EXPECT_NEAR(exported_.violation_time.value, sum(&Stop_export::violation_time), kSlack);
+    EXPECT_LE(duration, day.max_total_time.value + kSlack);
+    EXPECT_LE(exported_.travel_time.value, day.max_total_travel_time.value + kSlack);
+    EXPECT_LE(distance, day.max_total_distance.value + kSlack);
 
     double paid = duration;
     for (const Stop_export& stop : stops_) {
       if (stop.kind != Stop_kind::kBreak) continue;
-      if (!std::ranges::find(route_.breaks, stop.id, &Break::id)->is_paid) paid -= stop.service_time;
+      if (!std::ranges::find(route_.breaks, stop.id, &Break::id)->is_paid) paid -= stop.service_time.value;
     }
-    const double regular = std::min(paid, day.overtime_start);
+    const double regular = std::min(paid, day.overtime_start.value);
     const Cost_params& rates = route_.costs;
     EXPECT_NEAR(exported_.cost,
                 rates.fixed_cost + regular * rates.cost_per_unit_time +

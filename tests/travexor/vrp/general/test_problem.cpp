@@ -9,7 +9,7 @@ namespace VRP::Testing {
 Impedance Grid_calc::get_impedance(int32_t from, int32_t to) const {
   if (const auto odd = odd_legs.find({from, to}); odd != odd_legs.end()) return odd->second;
   const double blocks = std::abs(nodes.at(from).x - nodes.at(to).x) + std::abs(nodes.at(from).y - nodes.at(to).y);
-  return {blocks, blocks};
+  return {Duration{blocks}, Distance{blocks}};
 }
 
 Depot& Test_problem::depot(Point at) {
@@ -31,8 +31,8 @@ Order& Test_problem::order(Point at, double dropoff) {
 
 Route& Test_problem::route(const Depot& depot, double capacity) {
   Route& route = *problem.add_route(static_cast<int32_t>(problem.routes().size()) + 1, calc);
-  route.SetStartDepot(depot, 0);
-  route.SetEndDepot(depot, 0);
+  route.SetStartDepot(depot, Duration{0});
+  route.SetEndDepot(depot, Duration{0});
   route.set_capacity({capacity, capacity});
   return route;
 }

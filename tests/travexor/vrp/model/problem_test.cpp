@@ -24,36 +24,36 @@ TEST(Problem, SettersRefuseBadValues) {
   const Depot& depot = input.depot({});
   Route& route = input.route(depot);
   Order& order = input.order({});
-  const Break drive{.kind = Break_kind::kMaxTravelTime, .duration = 1, .limit = 9};
+  const Break drive{.kind = Break_kind::kMaxTravelTime, .duration = Duration{1}, .limit = Duration{9}};
   ASSERT_EQ(route.add_break(drive), Status::kOk);
   const Status refusals[] = {
-      order.time_window.set(10, 8, 12),
-      order.time_window.set(kInfinity, kInfinity, kInfinity),
-      order.SetSvcTime(kInfinity),
+      order.time_window.set(Duration{10}, Duration{8}, Duration{12}),
+      order.time_window.set(Duration{kInfinity}, Duration{kInfinity}, Duration{kInfinity}),
+      order.SetSvcTime(Duration{kInfinity}),
       order.SetNodeID(-2),
-      order.set_inbound_arrive_outbound_depart_time(5, 4),
+      order.set_inbound_arrive_outbound_depart_time(Duration{5}, Duration{4}),
       order.set_assignment_rule(Assignment_rule::kPreserveRouteAndSequence, 7, std::nullopt),
       order.set_assignment_rule(Assignment_rule::kPreserveRoute, -1, std::nullopt),
-      route.SetWorkday({10, 5}),
-      route.SetWorkday({.max_total_time = 400, .max_total_travel_time = 500}),
+      route.SetWorkday({Duration{10}, Duration{5}}),
+      route.SetWorkday({.max_total_time = Duration{400}, .max_total_travel_time = Duration{500}}),
       route.SetCostParams({0, 2, 1, 0}),
       route.set_max_num_orders(5001),
-      route.add_break({.kind = Break_kind::kMaxWorkTime, .duration = 1, .limit = 9}),
-      route.add_renewal(input.problem.virtual_depot(), 0),
+      route.add_break({.kind = Break_kind::kMaxWorkTime, .duration = Duration{1}, .limit = Duration{9}}),
+      route.add_renewal(input.problem.virtual_depot(), Duration{0}),
       input.problem.set_objective_params({.zone_weight = NAN}),
-      input.problem.add_order_pair(&order, &input.order({}, 3), kInfinity),
+      input.problem.add_order_pair(&order, &input.order({}, 3), Duration{kInfinity}),
   };
   for (const Status& status : refusals) EXPECT_EQ(status, Status::kInvalidArgument) << &status - refusals;
   EXPECT_EQ(route.workday, Workday{});
-  EXPECT_EQ(route.add_renewal(depot, 0), Status::kOk);
-  EXPECT_EQ(route.add_renewal(depot, 0), Status::kAlreadyPresent);
+  EXPECT_EQ(route.add_renewal(depot, Duration{0}), Status::kOk);
+  EXPECT_EQ(route.add_renewal(depot, Duration{0}), Status::kAlreadyPresent);
   EXPECT_EQ(input.problem.add_order(-1), nullptr);
 }
 
 TEST(Problem, RemovingAnOrderDissolvesItsPair) {
   Test_problem input;
   Order& first = input.order({});
-  ASSERT_EQ(input.problem.add_order_pair(&first, &input.order({}), 5), Status::kOk);
+  ASSERT_EQ(input.problem.add_order_pair(&first, &input.order({}), Duration{5}), Status::kOk);
   input.problem.remove_order(2);
   EXPECT_EQ(first.pair, nullptr);
   EXPECT_TRUE(input.problem.order_pairs().empty());
@@ -68,14 +68,15 @@ TEST(Problem, KnowsWhyARouteCannotServeAnOrderAlone) {
        0},
       {[](Route&, Order& order) { order.pickup = {6}; }, Violation::kCapacities},
       {[](Route&, Order& order) { order.add_specialty(1); }, Violation::kSpecialty},
-      {[](Route&, Order& order) { order.time_window.set(0, 29, 29); }, Violation::kHardTimeWindow},
+      {[](Route&, Order& order) { order.time_window.set(Duration{0}, Duration{29}, Duration{29}); },
+       Violation::kHardTimeWindow},
       {[](Route&, Order& order) { order.inbound_arrive_time = 1; }, Violation::kInboundOutbound},
       {[](Route&, Order& order) { order.assigned_route = 2; }, Violation::kAssignment},
-      {[](Route& route, Order&) { route.workday.max_total_distance = 59; }, Violation::kMaxTotalDistance},
+      {[](Route& route, Order&) { route.workday.max_total_distance = Distance{59}; }, Violation::kMaxTotalDistance},
       {[&](Route& route, Order&) { route.zone = &zone; }, Violation::kHardZone},
       {[](Route& route, Order& order) {
-         route.SetWorkday({.latest_start = 60, .max_total_time = 449});
-         order.time_window.set(480, 500, 500);
+         route.SetWorkday({.latest_start = Duration{60}, .max_total_time = Duration{449}});
+         order.time_window.set(Duration{480}, Duration{500}, Duration{500});
        },
        Violation::kMaxTotalTime},
   };

@@ -21,12 +21,12 @@ class Random_day {
     town_.randomize_times(random_, 8);
     weight = mode == Time_window_mode::kGeneral ? 0.25 * draw(1, 10) : 2;
     Workday& workday = town_.route.workday;
-    workday.earliest_start = draw(0, 10);
-    workday.latest_start = workday.earliest_start + (one_in(4) ? 0 : draw(1, 60));
-    if (one_in(3)) workday.max_total_time = draw(50, 110);
+    workday.earliest_start = Duration{double(draw(0, 10))};
+    workday.latest_start = workday.earliest_start + Duration{one_in(4) ? 0.0 : draw(1, 60)};
+    if (one_in(3)) workday.max_total_time = Duration{double(draw(50, 110))};
     town_.route.start_depot_service_time = draw(0, 2);
     town_.route.end_depot_service_time = draw(0, 2);
-    if (one_in(3)) town_.start.time_window = start_depot_window(workday.latest_start);
+    if (one_in(3)) town_.start.time_window = start_depot_window(workday.latest_start.value);
     town_.end.time_window = window_at(kOrderCount + 1, true);
     for (int id = 1; id <= kOrderCount; ++id) randomize_order(town_.order(id));
 
@@ -74,7 +74,7 @@ class Random_day {
 
   /// Wait plus weighted violation of a route from one start; nothing if that breaks a rule.
   std::optional<double> drive(const Route_sequence& sequence, double start) const {
-    double time = start, cost = 0, must_end = start + town_.route.workday.max_total_time;
+    double time = start, cost = 0, must_end = start + town_.route.workday.max_total_time.value;
     int32_t node = 0;
     for (const Stop& stop : sequence.stops()) {
       const Time_window& window = stop.time_window;
@@ -125,7 +125,7 @@ TEST_P(TwAlgo, TakesTheEarliestBestOfAllStarts) {
     Route_sequence route = day.route_of(day.order_stops());
     const Workday& workday = route.definition().workday;
     double best_cost = kInfinity, best_start = 0;
-    for (double start = workday.earliest_start; start <= workday.latest_start; ++start) {
+    for (double start = workday.earliest_start.value; start <= workday.latest_start.value; ++start) {
       const double cost = day.drive(route, start).value_or(kInfinity);
       if (cost < best_cost) best_start = start;
       best_cost = std::min(best_cost, cost);

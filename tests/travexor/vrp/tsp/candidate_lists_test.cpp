@@ -57,11 +57,11 @@ TEST(SimpleTspCandidateList, KeepsOrdersOfOneNodeTogetherAndThoseAtDepotsAtTheEn
 
 TEST(SimpleTsptwCandidateList, FollowsTheWindowsAndLeavesOutWhatCannotFit) {
   One_route town({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {-40, 0}});
-  town.route.workday.earliest_start = town.route.workday.latest_start = 100;
-  town.order(2).time_window.set(100, 120, 120);
-  town.order(1).time_window.set(130, 135, 135);
-  town.order(3).time_window.set(150, 160, 160);
-  town.order(4).time_window.set(140, 140, 140);
+  town.route.workday.earliest_start = town.route.workday.latest_start = Duration{100};
+  town.order(2).time_window.set(Duration{100}, Duration{120}, Duration{120});
+  town.order(1).time_window.set(Duration{130}, Duration{135}, Duration{135});
+  town.order(3).time_window.set(Duration{150}, Duration{160}, Duration{160});
+  town.order(4).time_window.set(Duration{140}, Duration{140}, Duration{140});
   EXPECT_THAT(construct_routes(town).routes, ElementsAre(ElementsAre(2, 1, 3)));
 }
 

@@ -57,7 +57,7 @@ class One_route final : public Impedance_calc {
   bool is_plain() const override { return true; }
   bool is_same(const Impedance_calc& other) const override { return this == &other; }
   Impedance get_impedance(int32_t from, int32_t to) const override {
-    return {times.at(from).at(to), times.at(from).at(to)};
+    return {Duration{times.at(from).at(to)}, Distance{times.at(from).at(to)}};
   }
 
   std::vector<std::vector<double>> times;

@@ -34,7 +34,7 @@ double driven_cost(const One_route& town, const Orders& orders) {
 /// The windows lie around the times of the orders as listed, so that a feasible sequence exists.
 void randomize(One_route& town, std::mt19937& random, double allowed_lateness) {
   town.randomize_times(random, 20);
-  town.route.workday.earliest_start = town.route.workday.latest_start = kStart;
+  town.route.workday.earliest_start = town.route.workday.latest_start = Duration{kStart};
   std::ranges::shuffle(town.orders, random);
   double time = kStart;
   int32_t node = 0;
@@ -42,7 +42,7 @@ void randomize(One_route& town, std::mt19937& random, double allowed_lateness) {
     Order& order = town.order(listed->id);
     time += town.times[node][order.node];
     const double latest = time + random() % 40;
-    order.time_window.set(time - random() % 40, latest, latest + allowed_lateness);
+    order.time_window.set(Duration{time - random() % 40}, Duration{latest}, Duration{latest + allowed_lateness});
     order.service_time = random() % 5;
     time += order.service_time;
     node = order.node;
@@ -94,9 +94,9 @@ TEST(TwSegments, JoinedRunsCostWhatDrivingThemCosts) {
 
 TEST(TwSegments, TheStartAvoidsWaitingAndKeepsTheLimits) {
   One_route town({{0, 0}, {10, 0}, {20, 0}});
-  town.route.workday = {.earliest_start = 1, .latest_start = 500};
-  town.order(1).time_window.set(0, 50, kInfinity);
-  town.order(2).time_window.set(100, 200, 200);
+  town.route.workday = {.earliest_start = Duration{1}, .latest_start = Duration{500}};
+  town.order(1).time_window.set(Duration{0}, Duration{50}, Duration{kInfinity});
+  town.order(2).time_window.set(Duration{100}, Duration{200}, Duration{200});
   const auto cost = [&] {
     Tw_backward_insertion pass(town.context());
     Orders orders = town.orders;
@@ -104,7 +104,7 @@ TEST(TwSegments, TheStartAvoidsWaitingAndKeepsTheLimits) {
     return pass.objective().cost;
   };
   EXPECT_EQ(cost(), 80);  // From 40 to 120.
-  town.route.workday.max_total_time = 70;
+  town.route.workday.max_total_time = Duration{70};
   EXPECT_EQ(cost(), 80);  // From 50 to 120, 10 late.
   town.order(2).outbound_depart_time = 119;
   EXPECT_EQ(cost(), kInfinity);
@@ -145,16 +145,16 @@ TEST(SimpleTsptw, ImprovesLongRoutesWithinHardWindowsRepeatably) {
 
 TEST(SimpleTsptw, OrdersFixedToTheRouteGoFirstAndBlockNoOthers) {
   One_route town({{0, 0}, {-5, 0}, {10, 0}, {100, 0}, {5, 0}});
-  town.route.workday.max_total_time = 25;
+  town.route.workday.max_total_time = Duration{25};
   town.order(2).assignment_rule = town.order(3).assignment_rule = Assignment_rule::kPreserveRoute;
   EXPECT_THAT(sequence(town).improved, UnorderedElementsAreArray({town.orders[1], town.orders[3]}));
 }
 
 TEST(TwBackwardInsertion, RepairsAnInfeasibleOrderAndRepeatsItsPasses) {
   One_route town({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
-  town.route.workday.earliest_start = town.route.workday.latest_start = kStart;
-  town.order(1).time_window.set(kStart, kStart + 1, kStart + 1);
-  town.order(2).time_window.set(kStart, kStart + 2, kInfinity);
+  town.route.workday.earliest_start = town.route.workday.latest_start = Duration{kStart};
+  town.order(1).time_window.set(Duration{kStart}, Duration{kStart + 1}, Duration{kStart + 1});
+  town.order(2).time_window.set(Duration{kStart}, Duration{kStart + 2}, Duration{kInfinity});
   Orders orders(town.orders.rbegin(), town.orders.rend());
   Tw_backward_insertion pass(town.context());
   pass.run(orders);

@@ -34,9 +34,8 @@ GPMessage CheckLayerList(const gp::Parameter& list, gp::Environment& environment
 
 gp::Parameters GPRZDeleteNetworkAnalysisLayerFunction::ParameterInfo() const {
   return {
-      {L"in_network_analysis_layers", L"Input Network Analysis Layers",
-       gp::MultiValueType(Create<gp::DataType>(CLSID_GPRZLayerType))},
-      {L"out_results", L"Delete Succeeded", gp::BooleanType(), gp::kDerived, L"false"},
+      {kLayers, L"Input Network Analysis Layers", gp::MultiValueType(Create<gp::DataType>(CLSID_GPRZLayerType))},
+      {kResult, L"Delete Succeeded", gp::BooleanType(), gp::kDerived, L"false"},
   };
 }
 

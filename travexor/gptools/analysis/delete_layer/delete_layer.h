@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "travexor/gptools/framework/function_base.h"
 #include "travexor/interfaces/class_ids.h"
 
@@ -17,7 +19,8 @@ class GPRZDeleteNetworkAnalysisLayerFunction final : public GPRZFunctionBase {
   void Execute(gp::Parameters& parameters, gp::Execution& run) override;
 
  private:
-  enum { kLayers, kResult };
+  static constexpr std::wstring_view kLayers = L"in_network_analysis_layers";
+  static constexpr std::wstring_view kResult = L"out_results";
 };
 
 }  // namespace kovu

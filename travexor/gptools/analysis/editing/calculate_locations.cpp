@@ -1,5 +1,7 @@
 #include "travexor/gptools/analysis/editing/calculate_locations.h"
 
+#include <array>
+
 #include "platform/cartography/map.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/number_text.h"
@@ -30,19 +32,20 @@ namespace {
 
 namespace msg = gp::msg;
 
-enum : size_t {
-  kInput,
-  kNetwork,
-  kSearchTolerance,
-  kSearchCriteria,
-  kMatchType,
-  kFirstField,
-  kExcludeRestricted = kFirstField + LocationValue::kCount,
-  kSearchQuery,
-  kOutputFeatures,
-  kTravelMode,
-  kOutputLayer,
-};
+constexpr std::wstring_view kInput = L"in_point_features";
+constexpr std::wstring_view kNetwork = L"in_network_dataset";
+constexpr std::wstring_view kSearchTolerance = L"search_tolerance";
+constexpr std::wstring_view kSearchCriteria = L"search_criteria";
+constexpr std::wstring_view kMatchType = L"match_type";
+/// The parameter that names the field of each location value, in the order of LocationValue.
+constexpr std::array<std::wstring_view, LocationValue::kCount> kFieldParameters = {
+    L"source_ID_field", L"source_OID_field", L"position_field", L"side_field",    L"snap_X_field",
+    L"snap_Y_field",    L"distance_field",   L"snap_Z_field",   L"location_field"};
+constexpr std::wstring_view kExcludeRestricted = L"exclude_restricted_elements";
+constexpr std::wstring_view kSearchQuery = L"search_query";
+constexpr std::wstring_view kOutputFeatures = L"out_point_feature_class";
+constexpr std::wstring_view kTravelMode = L"travel_mode";
+constexpr std::wstring_view kOutputLayer = kModifiedLayerName;
 
 /// The input features, and the analysis layer of which they are a sublayer, if any.
 struct Input {
@@ -87,7 +90,7 @@ gp::Parameter MakeFieldParameter(std::wstring_view name, std::wstring_view displ
 
 LocationFields WantedFields(const gp::Parameters& parameters) {
   LocationFields fields = DefaultLocationFields();
-  for (size_t i = 0; i < fields.size(); ++i) fields[i].name = Trim(parameters[kFirstField + i].Text());
+  for (size_t i = 0; i < fields.size(); ++i) fields[i].name = Trim(parameters[kFieldParameters[i]].Text());
   return fields;
 }
 
@@ -96,7 +99,7 @@ void UpdateLocationFieldParameters(gp::Parameters& parameters, const Input& inpu
   LocationFields defaults = DefaultLocationFields();
   if (input.IsShapefile()) defaults[LocationValue::kDistance].name = L"Distance";
   for (size_t i = 0; i < defaults.size(); ++i) {
-    gp::Parameter& field = parameters[kFirstField + i];
+    gp::Parameter& field = parameters[kFieldParameters[i]];
     const bool applies = (i == LocationValue::kRanges) != input.HasPoints() && (i != LocationValue::kSnapZ || has_z);
     field.enabled = applies && !input.layer;
     if (!applies) field.Clear();
@@ -120,7 +123,8 @@ double DefaultToleranceMeters() {
 Ref<NetworkDataset> ValidateOwnNetwork(gp::Parameters& parameters, gp::Environment& environment) {
   gp::Parameter& network = parameters[kNetwork];
   if (network.IsEmpty()) network.SetError(msg::kValueNeeded);
-  if (network.IsEmpty() || !gp::ValidateParameter(parameters, kNetwork, environment)) return nullptr;
+  if (network.IsEmpty() || !gp::ValidateParameter(parameters, parameters.IndexOf(kNetwork), environment))
+    return nullptr;
   return OpenNetworkDataSourceFromPath(*network.value, environment);
 }
 
@@ -193,7 +197,7 @@ gp::Parameters GPRZCalculateLocationFields::ParameterInfo() const {
   gp::Parameter network = MakeInNetworkDatasetParameter();
   network.usage = gp::kOptional;
   return {
-      {.name = L"in_point_features",
+      {.name = kInput,
        .display_name = Message::InputFeaturesParameter,
        .type = gp::FeatureLayerType(),
        .domain = {.geometry_types = {GeometryType::kPoint, GeometryType::kPolyline, GeometryType::kPolygon}}},
@@ -201,18 +205,18 @@ gp::Parameters GPRZCalculateLocationFields::ParameterInfo() const {
       MakeSearchToleranceParameter(),
       Advanced(MakeSearchCriteriaParameter()),
       MakeMatchTypeParameter(),
-      MakeFieldParameter(L"source_ID_field", Message::SourceIDFieldParameter, whole),
-      MakeFieldParameter(L"source_OID_field", Message::SourceOIDFieldParameter, whole),
-      MakeFieldParameter(L"position_field", Message::PositionFieldParameter, real),
-      MakeFieldParameter(L"side_field", Message::SideFieldParameter, whole),
-      MakeFieldParameter(L"snap_X_field", Message::SnapXFieldParameter, real),
-      MakeFieldParameter(L"snap_Y_field", Message::SnapYFieldParameter, real),
-      MakeFieldParameter(L"distance_field", Message::DistanceFieldParameter, real),
-      MakeFieldParameter(L"snap_Z_field", Message::SnapZFieldParameter, real),
-      MakeFieldParameter(L"location_field", Message::RangesFieldParameter, {FieldType::kBlob}),
+      MakeFieldParameter(kFieldParameters[LocationValue::kSourceID], Message::SourceIDFieldParameter, whole),
+      MakeFieldParameter(kFieldParameters[LocationValue::kSourceOID], Message::SourceOIDFieldParameter, whole),
+      MakeFieldParameter(kFieldParameters[LocationValue::kPosition], Message::PositionFieldParameter, real),
+      MakeFieldParameter(kFieldParameters[LocationValue::kSide], Message::SideFieldParameter, whole),
+      MakeFieldParameter(kFieldParameters[LocationValue::kSnapX], Message::SnapXFieldParameter, real),
+      MakeFieldParameter(kFieldParameters[LocationValue::kSnapY], Message::SnapYFieldParameter, real),
+      MakeFieldParameter(kFieldParameters[LocationValue::kDistance], Message::DistanceFieldParameter, real),
+      MakeFieldParameter(kFieldParameters[LocationValue::kSnapZ], Message::SnapZFieldParameter, real),
+      MakeFieldParameter(kFieldParameters[LocationValue::kRanges], Message::RangesFieldParameter, {FieldType::kBlob}),
       MakeExcludeRestrictedParameter(),
       Advanced(MakeSearchQueryParameter()),
-      {L"out_point_feature_class", L"Output derived feature class", gp::FeatureLayerType(), gp::kDerived},
+      {kOutputFeatures, L"Output derived feature class", gp::FeatureLayerType(), gp::kDerived},
       MakeTravelModeParameter(),
       MakeModifiedLayerParameter(),
   };
@@ -220,7 +224,7 @@ gp::Parameters GPRZCalculateLocationFields::ParameterInfo() const {
 
 void GPRZCalculateLocationFields::Validate(gp::Parameters& parameters, bool update_values,
                                            gp::Environment& environment) {
-  if (!gp::ValidateParameter(parameters, kInput, environment)) return;
+  if (!gp::ValidateParameter(parameters, parameters.IndexOf(kInput), environment)) return;
   const Input input = FindAnalysisLayerOfInput(parameters[kInput], environment);
   if (input.IsShapefile() && !input.HasPoints()) return parameters[kInput].SetError(msg::kShapefileCannotHoldRanges);
 
@@ -236,9 +240,9 @@ void GPRZCalculateLocationFields::Validate(gp::Parameters& parameters, bool upda
   const bool is_new_input = TakeChanged(parameters[kInput], update_values);
   if (is_new_input && environment.run_mode == gp::RunMode::kDialog) {
     SearchOf(parameters).Clear();
-    for (size_t i = kFirstField; i < kExcludeRestricted; ++i) {
-      parameters[i].Clear();
-      parameters[i].altered = false;
+    for (const std::wstring_view name : kFieldParameters) {
+      parameters[name].Clear();
+      parameters[name].altered = false;
     }
   }
   UpdateLocationFieldParameters(parameters, input, network->schema().elevation_model == ElevationModel::kZCoordinates);

@@ -50,7 +50,8 @@ gp::Parameter AttributeLayerTool::HierarchyRanks() {
   return ranks;
 }
 
-gp::Parameter AttributeLayerTool::PathShape(bool along_network) {
+gp::Parameter AttributeLayerTool::PathShape(LineShapes offered) {
+  const bool along_network = offered == LineShapes::kAlongNetwork;
   std::vector<std::wstring> keywords = {L"NO_LINES", L"STRAIGHT_LINES"};
   if (along_network) keywords.insert(keywords.end(), {L"TRUE_LINES_WITH_MEASURES", L"TRUE_LINES_WITHOUT_MEASURES"});
   return {L"output_path_shape",

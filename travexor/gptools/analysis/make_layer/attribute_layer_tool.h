@@ -1,6 +1,7 @@
 #pragma once
 
 #include "travexor/gptools/analysis/make_layer/make_layer_tool.h"
+#include "travexor/gptools/framework/standard_parameters.h"
 
 namespace kovu {
 
@@ -19,7 +20,8 @@ class AttributeLayerTool : public MakeLayerTool {
   static gp::Parameter Hierarchy();
   static gp::Parameter HierarchyRanks();
   /// With `along_network` the true lines are offered, and those with measures chosen.
-  static gp::Parameter PathShape(bool along_network);
+  /// With LineShapes::kAlongNetwork, the true shapes are offered and chosen.
+  static gp::Parameter PathShape(LineShapes offered);
   static gp::Parameter OutputLayer();
 
   /// What a parameter that PathShape made stands for. A keyword that it does not offer is refused.

@@ -23,15 +23,15 @@ gp::Parameters GPRZMakeClosestFacilityAnalysisLayer::ParameterInfo() const {
       MakeTravelModeParameter(),
       MakeTravelDirectionParameter(TravelDirection::kToFacility),
       MakeCutoffParameter(),
-      {L"number_of_facilities_to_find", Message::FacilitiesToFindParameter, gp::LongType(), gp::kOptional, L"1"},
+      {kCount, Message::FacilitiesToFindParameter, gp::LongType(), gp::kOptional, L"1"},
       MakeTimeOfDayParameter(),
       MakeTimeZoneParameter(),
       MakeTimeOfDayUsageParameter(),
-      MakeLineShapeParameter(true),
+      MakeLineShapeParameter(LineShapes::kAlongNetwork),
       MakeAccumulateAttributesParameter(),
-      MakeGenerateDirectionsParameter(false),
+      MakeGenerateDirectionsParameter(DirectionsOnSolve::kNone),
       MakeOutNetworkAnalysisLayerParameter(),
-      MakeIgnoreInvalidLocationsParameter(true),
+      MakeIgnoreInvalidLocationsParameter(InvalidLocations::kSkip),
   };
 }
 
@@ -46,11 +46,11 @@ void GPRZMakeClosestFacilityAnalysisLayer::ConfigureLayer(gp::Parameters& parame
   CheckSetting(direction, solver->put_TravelDirection(RequireChoice(direction, kFacilityDirectionKeywords)));
   ApplySearchLimits(parameters[kCutoff], parameters[kCount], *solver);
   ApplyLineShape(parameters[kLineShape], *solver);
-  ApplyGenerateDirections(parameters[kDirections]);
+  ApplyGenerateDirections(parameters[kGenerateDirections]);
 }
 
 void GPRZMakeClosestFacilityAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {
-  for (const size_t limit : {kCutoff, kCount}) CheckPositive(parameters[limit]);
+  for (const std::wstring_view limit : {kCutoff, kCount}) CheckPositive(parameters[limit]);
 }
 
 gp::Parameters GPRZCreateClosestFacLayer::ParameterInfo() const {
@@ -59,21 +59,20 @@ gp::Parameters GPRZCreateClosestFacLayer::ParameterInfo() const {
       MakeOutNetworkAnalysisLayerNameParameter(),
       MakeImpedanceAttributeParameter(),
       MakeTravelFromToParameter(TravelDirection::kToFacility),
-      {.name = L"default_cutoff",
+      {.name = kCutoff,
        .display_name = Message::DefaultCutoffParameter,
        .type = gp::DoubleType(),
        .usage = gp::kOptional,
        .note = Message::CutoffNote},
-      {L"default_number_facilities_to_find", Message::DefaultFacilitiesToFindParameter, gp::LongType(), gp::kOptional,
-       L"1"},
+      {kCount, Message::DefaultFacilitiesToFindParameter, gp::LongType(), gp::kOptional, L"1"},
       Accumulators(),
       UTurns(),
       Restrictions(),
       Hierarchy(),
       HierarchyRanks(),
-      PathShape(true),
-      {L"time_of_day", Message::TimeOfDayParameter, gp::DateType(), gp::kOptional},
-      {L"time_of_day_usage", Message::TimeOfDayUsageParameter, gp::StringType(), gp::kOptional, L"NOT_USED",
+      PathShape(LineShapes::kAlongNetwork),
+      {kTimeOfDay, Message::TimeOfDayParameter, gp::DateType(), gp::kOptional},
+      {kTimeOfDayUsage, Message::TimeOfDayUsageParameter, gp::StringType(), gp::kOptional, L"NOT_USED",
        gp::Keywords({L"START_TIME", L"END_TIME", L"NOT_USED"})},
       OutputLayer(),
   };
@@ -98,7 +97,7 @@ void GPRZCreateClosestFacLayer::UpdateOwnParameters(gp::Parameters& parameters, 
 }
 
 void GPRZCreateClosestFacLayer::CheckOwnParameters(gp::Parameters& parameters) {
-  for (const size_t limit : {kCutoff, kCount}) CheckPositive(parameters[limit]);
+  for (const std::wstring_view limit : {kCutoff, kCount}) CheckPositive(parameters[limit]);
 }
 
 }  // namespace kovu

@@ -17,7 +17,11 @@ class GPRZMakeClosestFacilityAnalysisLayer final : public TravelModeLayerTool {
   gp::Parameters ParameterInfo() const override;
 
  private:
-  enum { kDirection = 3, kCutoff, kCount, kTimeOfDayUsage = 8, kLineShape, kDirections = 11 };
+  static constexpr std::wstring_view kDirection = L"travel_direction";
+  static constexpr std::wstring_view kCutoff = L"cutoff";
+  static constexpr std::wstring_view kCount = L"number_of_facilities_to_find";
+  static constexpr std::wstring_view kTimeOfDayUsage = L"time_of_day_usage";
+  static constexpr std::wstring_view kLineShape = L"line_shape";
 
   std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters& parameters) const override;
   void ConfigureLayer(gp::Parameters& parameters) override;
@@ -34,7 +38,12 @@ class GPRZCreateClosestFacLayer final : public AttributeLayerTool {
   gp::Parameters ParameterInfo() const override;
 
  private:
-  enum { kDirection = 3, kCutoff, kCount, kPathShape = 11, kTimeOfDay, kTimeOfDayUsage };
+  static constexpr std::wstring_view kDirection = L"travel_from_to";
+  static constexpr std::wstring_view kCutoff = L"default_cutoff";
+  static constexpr std::wstring_view kCount = L"default_number_facilities_to_find";
+  static constexpr std::wstring_view kPathShape = L"output_path_shape";
+  static constexpr std::wstring_view kTimeOfDay = L"time_of_day";
+  static constexpr std::wstring_view kTimeOfDayUsage = L"time_of_day_usage";
 
   void ConfigureLayer(gp::Parameters& parameters) override;
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription*) override;

@@ -36,16 +36,15 @@ gp::Parameters GPRZMakeLastMileDeliveryAnalysisLayer::ParameterInfo() const {
       MakeLayerNameParameter(),
       MakeTravelModeParameter(),
       MakeTimeUnitsParameter(gp::kOptional),
-      MakeDistanceUnitsParameter(gp::kOptional, false),
-      {L"earliest_route_start_date", Message::EarliestRouteStartDateParameter, gp::DateType(), gp::kOptional},
-      {L"earliest_route_start_time", Message::EarliestRouteStartTimeParameter, gp::DateType(), gp::kOptional,
-       L"08:00:00"},
-      {L"max_route_total_time", Message::MaxRouteTotalTimeParameter, gp::DoubleType(), gp::kOptional, L"480"},
+      MakeDistanceUnitsParameter(gp::kOptional, DistanceUnitChoice::kAll),
+      {kStartDate, Message::EarliestRouteStartDateParameter, gp::DateType(), gp::kOptional},
+      {kStartTime, Message::EarliestRouteStartTimeParameter, gp::DateType(), gp::kOptional, L"08:00:00"},
+      {kMaxTotalTime, Message::MaxRouteTotalTimeParameter, gp::DoubleType(), gp::kOptional, L"480"},
       MakeTimeZoneForTimeFieldsParameter(Message::TimeOfDayCategory),
-      {L"sequence_gap", Message::SequenceGapParameter, gp::LongType(), gp::kOptional, L"1"},
-      MakeIgnoreInvalidLocationsParameter(true),
-      MakeLineShapeParameter(true),
-      MakeGenerateDirectionsParameter(true),
+      {kSequenceGap, Message::SequenceGapParameter, gp::LongType(), gp::kOptional, L"1"},
+      MakeIgnoreInvalidLocationsParameter(InvalidLocations::kSkip),
+      MakeLineShapeParameter(LineShapes::kAlongNetwork),
+      MakeGenerateDirectionsParameter(DirectionsOnSolve::kWritten),
       MakeOutNetworkAnalysisLayerParameter(),
   };
 }
@@ -77,7 +76,7 @@ void GPRZMakeLastMileDeliveryAnalysisLayer::ConfigureLayer(gp::Parameters& param
     CheckSetting(parameters[kSequenceGap], solver->put_SequenceGap(*gap));
   }
   ApplyLineShape(parameters[kLineShape], *solver);
-  ApplyGenerateDirections(parameters[kDirections]);
+  ApplyGenerateDirections(parameters[kGenerateDirections]);
 }
 
 void GPRZMakeLastMileDeliveryAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {

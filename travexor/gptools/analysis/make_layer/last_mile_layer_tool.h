@@ -16,18 +16,15 @@ class GPRZMakeLastMileDeliveryAnalysisLayer final : public TravelModeLayerTool {
   gp::Parameters ParameterInfo() const override;
 
  private:
-  enum {
-    kTimeUnits = 3,
-    kDistanceUnits,
-    kStartDate,
-    kStartTime,
-    kMaxTotalTime,
-    kTimeFieldsZone,
-    kSequenceGap,
-    kIgnoreInvalid,
-    kLineShape,
-    kDirections,
-  };
+  static constexpr std::wstring_view kTimeUnits = L"time_units";
+  static constexpr std::wstring_view kDistanceUnits = L"distance_units";
+  static constexpr std::wstring_view kStartDate = L"earliest_route_start_date";
+  static constexpr std::wstring_view kStartTime = L"earliest_route_start_time";
+  static constexpr std::wstring_view kMaxTotalTime = L"max_route_total_time";
+  static constexpr std::wstring_view kTimeFieldsZone = L"time_zone_for_time_fields";
+  static constexpr std::wstring_view kSequenceGap = L"sequence_gap";
+  static constexpr std::wstring_view kIgnoreInvalid = L"ignore_invalid_locations";
+  static constexpr std::wstring_view kLineShape = L"line_shape";
 
   void ConfigureLayer(gp::Parameters& parameters) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;

@@ -13,13 +13,13 @@ gp::Parameters GPRZMakeODCostMatrixAnalysisLayer::ParameterInfo() const {
       MakeLayerNameParameter(),
       MakeTravelModeParameter(),
       MakeCutoffParameter(),
-      {L"number_of_destinations_to_find", Message::DestinationsToFindParameter, gp::LongType(), gp::kOptional},
+      {kCount, Message::DestinationsToFindParameter, gp::LongType(), gp::kOptional},
       MakeTimeOfDayParameter(),
       MakeTimeZoneParameter(),
-      MakeLineShapeParameter(false),
+      MakeLineShapeParameter(LineShapes::kStraight),
       MakeAccumulateAttributesParameter(),
       MakeOutNetworkAnalysisLayerParameter(),
-      MakeIgnoreInvalidLocationsParameter(true),
+      MakeIgnoreInvalidLocationsParameter(InvalidLocations::kSkip),
   };
 }
 
@@ -30,7 +30,7 @@ void GPRZMakeODCostMatrixAnalysisLayer::ConfigureLayer(gp::Parameters& parameter
 }
 
 void GPRZMakeODCostMatrixAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {
-  for (const size_t limit : {kCutoff, kCount}) CheckPositive(parameters[limit]);
+  for (const std::wstring_view limit : {kCutoff, kCount}) CheckPositive(parameters[limit]);
 }
 
 gp::Parameters GPRZCreateDistanceMatrixLayer::ParameterInfo() const {
@@ -38,20 +38,19 @@ gp::Parameters GPRZCreateDistanceMatrixLayer::ParameterInfo() const {
       MakeInNetworkDatasetParameter(),
       MakeOutNetworkAnalysisLayerNameParameter(),
       MakeImpedanceAttributeParameter(),
-      {.name = L"default_cutoff",
+      {.name = kCutoff,
        .display_name = Message::DefaultCutoffParameter,
        .type = gp::DoubleType(),
        .usage = gp::kOptional,
        .note = Message::CutoffNote},
-      {L"default_number_destinations_to_find", L"Default Number of Destinations to Find", gp::LongType(),
-       gp::kOptional},
+      {kCount, L"Default Number of Destinations to Find", gp::LongType(), gp::kOptional},
       Accumulators(),
       UTurns(),
       Restrictions(),
       Hierarchy(),
       HierarchyRanks(),
-      PathShape(false),
-      {L"time_of_day", Message::StartTimeParameter, gp::DateType(), gp::kOptional},
+      PathShape(LineShapes::kStraight),
+      {kTimeOfDay, Message::StartTimeParameter, gp::DateType(), gp::kOptional},
       OutputLayer(),
   };
 }
@@ -64,7 +63,7 @@ void GPRZCreateDistanceMatrixLayer::ConfigureLayer(gp::Parameters& parameters) {
 }
 
 void GPRZCreateDistanceMatrixLayer::CheckOwnParameters(gp::Parameters& parameters) {
-  for (const size_t limit : {kCutoff, kCount}) CheckPositive(parameters[limit]);
+  for (const std::wstring_view limit : {kCutoff, kCount}) CheckPositive(parameters[limit]);
 }
 
 }  // namespace kovu

@@ -17,7 +17,9 @@ class GPRZMakeODCostMatrixAnalysisLayer final : public TravelModeLayerTool {
   gp::Parameters ParameterInfo() const override;
 
  private:
-  enum { kCutoff = 3, kCount, kLineShape = 7 };
+  static constexpr std::wstring_view kCutoff = L"cutoff";
+  static constexpr std::wstring_view kCount = L"number_of_destinations_to_find";
+  static constexpr std::wstring_view kLineShape = L"line_shape";
 
   std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const override {
     return TimeOfDayUsage::kStartTime;
@@ -37,7 +39,10 @@ class GPRZCreateDistanceMatrixLayer final : public AttributeLayerTool {
   gp::Parameters ParameterInfo() const override;
 
  private:
-  enum { kCutoff = 3, kCount, kPathShape = 10, kTimeOfDay };
+  static constexpr std::wstring_view kCutoff = L"default_cutoff";
+  static constexpr std::wstring_view kCount = L"default_number_destinations_to_find";
+  static constexpr std::wstring_view kPathShape = L"output_path_shape";
+  static constexpr std::wstring_view kTimeOfDay = L"time_of_day";
 
   void ConfigureLayer(gp::Parameters& parameters) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;

@@ -26,16 +26,16 @@ gp::Parameters GPRZMakeRouteAnalysisLayer::ParameterInfo() const {
       MakeNetworkDataSourceParameter(),
       MakeLayerNameParameter(),
       MakeTravelModeParameter(),
-      {L"sequence", Message::SequenceParameter, gp::StringType(), gp::kOptional, kUseCurrentOrder,
+      {kSequence, Message::SequenceParameter, gp::StringType(), gp::kOptional, kUseCurrentOrder,
        gp::KeywordsOf(kSequenceKeywords)},
       MakeTimeOfDayParameter(),
       MakeTimeZoneParameter(),
-      MakeLineShapeParameter(true),
+      MakeLineShapeParameter(LineShapes::kAlongNetwork),
       MakeAccumulateAttributesParameter(),
-      MakeGenerateDirectionsParameter(true),
+      MakeGenerateDirectionsParameter(DirectionsOnSolve::kWritten),
       MakeOutNetworkAnalysisLayerParameter(),
       MakeTimeZoneForTimeFieldsParameter(Message::TimeOfDayCategory),
-      MakeIgnoreInvalidLocationsParameter(true),
+      MakeIgnoreInvalidLocationsParameter(InvalidLocations::kSkip),
   };
 }
 
@@ -46,7 +46,7 @@ void GPRZMakeRouteAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
   if (const auto kept = sequence.Choice(kSequenceKeywords)) ApplyStopOrdering(sequence, *kept, *solver);
   ApplyStartTime(parameters[kTimeOfDay], *solver);
   ApplyLineShape(parameters[kLineShape], *solver);
-  ApplyGenerateDirections(parameters[kDirections]);
+  ApplyGenerateDirections(parameters[kGenerateDirections]);
 
   if (gp::Parameter& zone = parameters[kTimeFieldsZone]; !zone.IsEmpty()) {
     const bool is_utc = EqualsNoCase(zone.Text(), L"UTC");
@@ -64,24 +64,24 @@ gp::Parameters GPRZCreatePathLayer::ParameterInfo() const {
       MakeInNetworkDatasetParameter(),
       MakeOutNetworkAnalysisLayerNameParameter(),
       MakeImpedanceAttributeParameter(),
-      {L"find_best_order", L"Reorder Stops to Find Optimal Route", gp::BooleanType(), gp::kOptional, L"false",
+      {kFindBestOrder, L"Reorder Stops to Find Optimal Route", gp::BooleanType(), gp::kOptional, L"false",
        gp::MakeBooleanDomain(L"FIND_BEST_ORDER", L"USE_INPUT_ORDER")},
-      {.name = L"ordering_type",
+      {.name = kOrdering,
        .display_name = L"Preserve Ordering of Stops",
        .type = gp::StringType(),
        .usage = gp::kOptional,
        .initial = L"PRESERVE_BOTH",
        .domain = gp::Keywords({L"PRESERVE_BOTH", L"PRESERVE_NONE", L"PRESERVE_FIRST", L"PRESERVE_LAST"}),
        .enabled = false},
-      {L"time_windows", L"Use Time Windows", gp::BooleanType(), gp::kOptional, L"false",
+      {kTimeWindows, L"Use Time Windows", gp::BooleanType(), gp::kOptional, L"false",
        gp::MakeBooleanDomain(L"USE_TIMEWINDOWS", L"NO_TIMEWINDOWS")},
       Accumulators(),
       UTurns(),
       Restrictions(),
       Hierarchy(),
       HierarchyRanks(),
-      PathShape(true),
-      {L"start_date_time", Message::StartTimeParameter, gp::DateType(), gp::kOptional},
+      PathShape(LineShapes::kAlongNetwork),
+      {kStartTime, Message::StartTimeParameter, gp::DateType(), gp::kOptional},
       OutputLayer(),
   };
 }

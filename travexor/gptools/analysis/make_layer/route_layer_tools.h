@@ -18,7 +18,10 @@ class GPRZMakeRouteAnalysisLayer final : public TravelModeLayerTool {
   void Execute(gp::Parameters& parameters, gp::Execution& run) override;
 
  private:
-  enum { kSequence = 3, kTimeOfDay, kLineShape = 6, kDirections = 8, kTimeFieldsZone = 10 };
+  static constexpr std::wstring_view kSequence = L"sequence";
+  static constexpr std::wstring_view kTimeOfDay = L"time_of_day";
+  static constexpr std::wstring_view kLineShape = L"line_shape";
+  static constexpr std::wstring_view kTimeFieldsZone = L"time_zone_for_time_fields";
 
   void ConfigureLayer(gp::Parameters& parameters) override;
 };
@@ -33,7 +36,12 @@ class GPRZCreatePathLayer final : public AttributeLayerTool {
   gp::Parameters ParameterInfo() const override;
 
  private:
-  enum { kImpedance = 2, kFindBestOrder, kOrdering, kTimeWindows, kPathShape = 11, kStartTime };
+  static constexpr std::wstring_view kImpedance = L"impedance_attribute";
+  static constexpr std::wstring_view kFindBestOrder = L"find_best_order";
+  static constexpr std::wstring_view kOrdering = L"ordering_type";
+  static constexpr std::wstring_view kTimeWindows = L"time_windows";
+  static constexpr std::wstring_view kPathShape = L"output_path_shape";
+  static constexpr std::wstring_view kStartTime = L"start_date_time";
 
   void ConfigureLayer(gp::Parameters& parameters) override;
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;

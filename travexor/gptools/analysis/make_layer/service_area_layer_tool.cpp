@@ -37,7 +37,7 @@ std::vector<double> Cutoffs(const gp::Parameter& parameter) {
 }  // namespace
 
 gp::Parameters GPRZMakeServiceAreaAnalysisLayer::ParameterInfo() const {
-  const gp::Parameter trim{L"polygon_trim_distance",
+  const gp::Parameter trim{kTrimDistance,
                            Message::PolygonTrimDistanceParameter,
                            gp::LinearUnitType(),
                            gp::kOptional,
@@ -52,15 +52,15 @@ gp::Parameters GPRZMakeServiceAreaAnalysisLayer::ParameterInfo() const {
       MakeCutoffsParameter(),
       MakeTimeOfDayParameter(),
       MakeTimeZoneParameter(),
-      OutputChoice(L"output_type", Message::OutputTypeParameter, L"POLYGONS",
+      OutputChoice(kOutputType, Message::OutputTypeParameter, L"POLYGONS",
                    {L"POLYGONS", L"LINES", L"POLYGONS_AND_LINES"}),
-      OutputChoice(L"polygon_detail", Message::PolygonDetailParameter, L"STANDARD",
+      OutputChoice(kPolygonDetail, Message::PolygonDetailParameter, L"STANDARD",
                    {L"GENERALIZED", L"STANDARD", L"HIGH"}),
-      OutputChoice(L"geometry_at_overlaps", Message::GeometryAtOverlapsParameter, L"OVERLAP",
+      OutputChoice(kGeometryAtOverlaps, Message::GeometryAtOverlapsParameter, L"OVERLAP",
                    {L"OVERLAP", L"DISSOLVE", L"SPLIT"}),
-      OutputChoice(L"geometry_at_cutoffs", Message::GeometryAtCutoffsParameter, L"RINGS", {L"RINGS", L"DISKS"}),
+      OutputChoice(kGeometryAtCutoffs, Message::GeometryAtCutoffsParameter, L"RINGS", {L"RINGS", L"DISKS"}),
       trim,
-      {L"exclude_sources_from_polygon_generation",
+      {kExcludedSources,
        Message::ExcludeSourcesParameter,
        gp::MultiValueType(gp::StringType()),
        gp::kOptional,
@@ -69,7 +69,7 @@ gp::Parameters GPRZMakeServiceAreaAnalysisLayer::ParameterInfo() const {
        Message::OutputGeometryCategory},
       MakeAccumulateAttributesParameter(),
       MakeOutNetworkAnalysisLayerParameter(),
-      MakeIgnoreInvalidLocationsParameter(true),
+      MakeIgnoreInvalidLocationsParameter(InvalidLocations::kSkip),
   };
 }
 
@@ -286,18 +286,18 @@ gp::Parameters GPRZCreateServiceAreaLayer::ParameterInfo() const {
       MakeOutNetworkAnalysisLayerNameParameter(),
       MakeImpedanceAttributeParameter(),
       MakeTravelFromToParameter(TravelDirection::kFromFacility),
-      {L"default_break_values", Message::DefaultBreakValuesParameter, gp::StringType(), gp::kOptional},
-      {L"polygon_type", Message::PolygonTypeParameter, gp::StringType(), gp::kOptional, L"SIMPLE_POLYS",
+      {kBreaks, Message::DefaultBreakValuesParameter, gp::StringType(), gp::kOptional},
+      {kPolygonType, Message::PolygonTypeParameter, gp::StringType(), gp::kOptional, L"SIMPLE_POLYS",
        PolygonTypes(true), Message::PolygonOptionsCategory},
-      {L"merge", Message::MergeSimilarRangesParameter, gp::StringType(), gp::kOptional, L"NO_MERGE",
+      {kMerge, Message::MergeSimilarRangesParameter, gp::StringType(), gp::kOptional, L"NO_MERGE",
        gp::Keywords({L"NO_MERGE", L"NO_OVERLAP", L"MERGE"}), Message::PolygonOptionsCategory},
-      {L"nesting_type", Message::PolygonNestParameter, gp::StringType(), gp::kOptional, L"RINGS",
+      {kNesting, Message::PolygonNestParameter, gp::StringType(), gp::kOptional, L"RINGS",
        gp::Keywords({L"RINGS", L"DISKS"}), Message::PolygonOptionsCategory},
-      {L"line_type", Message::LineTypeParameter, gp::StringType(), gp::kOptional, L"NO_LINES",
+      {kLineType, Message::LineTypeParameter, gp::StringType(), gp::kOptional, L"NO_LINES",
        gp::KeywordsOf(kLineTypeKeywords), Message::LineOptionsCategory},
-      Switch(L"overlap", Message::OverlapLinesParameter, L"OVERLAP", L"NON_OVERLAP", Message::LineOptionsCategory),
-      Switch(L"split", Message::SplitLinesParameter, L"SPLIT", L"NO_SPLIT", Message::LineOptionsCategory),
-      {L"excluded_source_name",
+      Switch(kOverlap, Message::OverlapLinesParameter, L"OVERLAP", L"NON_OVERLAP", Message::LineOptionsCategory),
+      Switch(kSplit, Message::SplitLinesParameter, L"SPLIT", L"NO_SPLIT", Message::LineOptionsCategory),
+      {kExcludedSources,
        Message::ExcludedSourceNameParameter,
        gp::MultiValueType(gp::StringType()),
        gp::kOptional,
@@ -307,19 +307,19 @@ gp::Parameters GPRZCreateServiceAreaLayer::ParameterInfo() const {
       Accumulators(),
       UTurns(),
       Restrictions(),
-      Switch(L"polygon_trim", Message::TrimPolygonsParameter, L"TRIM_POLYS", L"NO_TRIM_POLYS",
+      Switch(kPolygonTrim, Message::TrimPolygonsParameter, L"TRIM_POLYS", L"NO_TRIM_POLYS",
              Message::PolygonOptionsCategory),
-      {L"poly_trim_value",
+      {kTrimValue,
        Message::PolygonTrimParameter,
        gp::LinearUnitType(),
        gp::kOptional,
        L"100 Meters",
        {},
        Message::PolygonOptionsCategory},
-      Switch(L"lines_source_fields", Message::LinesSourceFieldsParameter, L"LINES_SOURCE_FIELDS",
-             L"NO_LINES_SOURCE_FIELDS", Message::LineOptionsCategory),
+      Switch(kSourceFields, Message::LinesSourceFieldsParameter, L"LINES_SOURCE_FIELDS", L"NO_LINES_SOURCE_FIELDS",
+             Message::LineOptionsCategory),
       Hierarchy(),
-      {L"time_of_day", Message::TimeOfDayParameter, gp::DateType(), gp::kOptional},
+      {kTimeOfDay, Message::TimeOfDayParameter, gp::DateType(), gp::kOptional},
       OutputLayer(),
   };
 }
@@ -423,7 +423,7 @@ void GPRZCreateServiceAreaLayer::UpdateOwnParameters(gp::Parameters& parameters,
   if (lines.IsEmpty()) lines.SetText(L"NO_LINES");
   lines.enabled = !hierarchy;
   const bool with_lines = !EqualsNoCase(lines.Text(), L"NO_LINES");
-  for (const size_t option : {kOverlap, kSplit, kSourceFields}) parameters[option].enabled = with_lines;
+  for (const std::wstring_view option : {kOverlap, kSplit, kSourceFields}) parameters[option].enabled = with_lines;
   // What the hierarchy rules out stays open while it is chosen, so that the message shows where.
   if (hierarchy) {
     if (trim.Bool()) trim.enabled = true;

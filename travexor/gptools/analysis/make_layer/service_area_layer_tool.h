@@ -16,19 +16,17 @@ class GPRZMakeServiceAreaAnalysisLayer final : public TravelModeLayerTool {
   gp::Parameters ParameterInfo() const override;
 
  private:
-  enum {
-    kDirection = 3,
-    kCutoffs,
-    kTimeOfDay,
-    kTimeZone,
-    kOutputType,
-    kPolygonDetail,
-    kGeometryAtOverlaps,
-    kGeometryAtCutoffs,
-    kTrimDistance,
-    kExcludedSources,
-    kAccumulate,
-  };
+  static constexpr std::wstring_view kDirection = L"travel_direction";
+  static constexpr std::wstring_view kCutoffs = L"cutoffs";
+  static constexpr std::wstring_view kTimeOfDay = L"time_of_day";
+  static constexpr std::wstring_view kTimeZone = L"time_zone";
+  static constexpr std::wstring_view kOutputType = L"output_type";
+  static constexpr std::wstring_view kPolygonDetail = L"polygon_detail";
+  static constexpr std::wstring_view kGeometryAtOverlaps = L"geometry_at_overlaps";
+  static constexpr std::wstring_view kGeometryAtCutoffs = L"geometry_at_cutoffs";
+  static constexpr std::wstring_view kTrimDistance = L"polygon_trim_distance";
+  static constexpr std::wstring_view kExcludedSources = L"exclude_sources_from_polygon_generation";
+  static constexpr std::wstring_view kAccumulate = L"accumulate_attributes";
 
   std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const override {
     return TimeOfDayUsage::kStartTime;
@@ -55,23 +53,21 @@ class GPRZCreateServiceAreaLayer final : public AttributeLayerTool {
   gp::Parameters ParameterInfo() const override;
 
  private:
-  enum {
-    kImpedance = 2,
-    kDirection,
-    kBreaks,
-    kPolygonType,
-    kMerge,
-    kNesting,
-    kLineType,
-    kOverlap,
-    kSplit,
-    kExcludedSources,
-    kHierarchy = 18,
-    kPolygonTrim = 15,
-    kTrimValue,
-    kSourceFields,
-    kTimeOfDay = 19,
-  };
+  static constexpr std::wstring_view kImpedance = L"impedance_attribute";
+  static constexpr std::wstring_view kDirection = L"travel_from_to";
+  static constexpr std::wstring_view kBreaks = L"default_break_values";
+  static constexpr std::wstring_view kPolygonType = L"polygon_type";
+  static constexpr std::wstring_view kMerge = L"merge";
+  static constexpr std::wstring_view kNesting = L"nesting_type";
+  static constexpr std::wstring_view kLineType = L"line_type";
+  static constexpr std::wstring_view kOverlap = L"overlap";
+  static constexpr std::wstring_view kSplit = L"split";
+  static constexpr std::wstring_view kExcludedSources = L"excluded_source_name";
+  static constexpr std::wstring_view kHierarchy = L"hierarchy";
+  static constexpr std::wstring_view kPolygonTrim = L"polygon_trim";
+  static constexpr std::wstring_view kTrimValue = L"poly_trim_value";
+  static constexpr std::wstring_view kSourceFields = L"lines_source_fields";
+  static constexpr std::wstring_view kTimeOfDay = L"time_of_day";
 
   void ConfigureLayer(gp::Parameters& parameters) override;
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;

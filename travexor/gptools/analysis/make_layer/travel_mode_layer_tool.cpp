@@ -13,7 +13,6 @@ namespace kovu {
 namespace {
 
 constexpr std::wstring_view kAccumulateAttributes = L"accumulate_attributes";
-constexpr std::wstring_view kGenerateDirections = L"generate_directions_on_solve";
 constexpr std::wstring_view kIgnoreInvalidLocations = L"ignore_invalid_locations";
 
 /// Of the mode's impedance; empty when that has no units that a user can choose.
@@ -40,12 +39,12 @@ void NoteCutoffUnits(gp::Parameters& parameters, std::wstring_view units) {
 
 }  // namespace
 
-gp::Parameter TravelModeLayerTool::MakeGenerateDirectionsParameter(bool initial) {
+gp::Parameter TravelModeLayerTool::MakeGenerateDirectionsParameter(DirectionsOnSolve initial) {
   return {kGenerateDirections,
           Message::GenerateDirectionsParameter,
           gp::BooleanType(),
           gp::kOptional,
-          initial ? L"true" : L"false",
+          initial == DirectionsOnSolve::kWritten ? L"true" : L"false",
           gp::MakeBooleanDomain(L"DIRECTIONS", L"NO_DIRECTIONS"),
           Message::DirectionsCategory};
 }

@@ -8,14 +8,17 @@ namespace kovu {
 /// network's, or the JSON of another. The network may be given as an analysis layer that lies on it.
 class TravelModeLayerTool : public MakeLayerTool {
  protected:
-  enum { kTravelMode = kLayerName + 1 };
+  static constexpr std::wstring_view kTravelMode = L"travel_mode";
+  static constexpr std::wstring_view kGenerateDirections = L"generate_directions_on_solve";
 
   using MakeLayerTool::MakeLayerTool;
 
   /// What "time_of_day" means when it is given; nothing for a tool that applies it itself.
   virtual std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const { return std::nullopt; }
 
-  static gp::Parameter MakeGenerateDirectionsParameter(bool initial);
+  /// Whether a solve writes directions at first.
+  enum class DirectionsOnSolve { kNone, kWritten };
+  static gp::Parameter MakeGenerateDirectionsParameter(DirectionsOnSolve initial);
   void ApplyGenerateDirections(gp::Parameter& parameter) const;
 
  private:

@@ -17,17 +17,14 @@ class GPRZMakeVehicleRoutingProblemAnalysisLayer final : public TravelModeLayerT
   gp::Parameters ParameterInfo() const override;
 
  private:
-  enum {
-    kTimeUnits = 3,
-    kDistanceUnits,
-    kDefaultDate,
-    kTimeZoneForTimeFields,
-    kLineShape,
-    kTimeWindowFactor,
-    kExcessTransitFactor,
-    kGenerateDirections,
-    kSpatialClustering,
-  };
+  static constexpr std::wstring_view kTimeUnits = L"time_units";
+  static constexpr std::wstring_view kDistanceUnits = L"distance_units";
+  static constexpr std::wstring_view kDefaultDate = L"default_date";
+  static constexpr std::wstring_view kTimeZoneForTimeFields = L"time_zone_for_time_fields";
+  static constexpr std::wstring_view kLineShape = L"line_shape";
+  static constexpr std::wstring_view kTimeWindowFactor = L"time_window_factor";
+  static constexpr std::wstring_view kExcessTransitFactor = L"excess_transit_factor";
+  static constexpr std::wstring_view kSpatialClustering = L"spatial_clustering";
 
   void ConfigureLayer(gp::Parameters& parameters) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
@@ -45,17 +42,15 @@ class GPRZCreateVehicleRoutingProblemLayer final : public AttributeLayerTool {
   gp::Parameters ParameterInfo() const override;
 
  private:
-  enum {
-    kTimeImpedance = 2,
-    kDistanceImpedance,
-    kTimeUnits,
-    kDistanceUnits,
-    kDefaultDate,
-    kCapacityCount,
-    kTimeWindowFactor,
-    kExcessTransitFactor,
-    kPathShape = 14,
-  };
+  static constexpr std::wstring_view kTimeImpedance = L"time_impedance";
+  static constexpr std::wstring_view kDistanceImpedance = L"distance_impedance";
+  static constexpr std::wstring_view kTimeUnits = L"time_units";
+  static constexpr std::wstring_view kDistanceUnits = L"distance_units";
+  static constexpr std::wstring_view kDefaultDate = L"default_date";
+  static constexpr std::wstring_view kCapacityCount = L"capacity_count";
+  static constexpr std::wstring_view kTimeWindowFactor = L"time_window_factor";
+  static constexpr std::wstring_view kExcessTransitFactor = L"excess_transit_factor";
+  static constexpr std::wstring_view kPathShape = L"output_path_shape";
 
   void ConfigureLayer(gp::Parameters& parameters) override;
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;

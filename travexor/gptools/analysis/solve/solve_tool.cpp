@@ -70,15 +70,15 @@ void WarnIfNetworkIsStale(AnalysisMapLayer& layer, Messages& messages) {
 gp::Parameters GPRZSolve::ParameterInfo() const {
   const auto layer_type = Create<gp::DataType>(CLSID_GPRZLayerType);
   return {
-      {L"in_network_analysis_layer", Message::InputAnalysisLayerParameter, layer_type},
-      {L"ignore_invalids", Message::IgnoreInvalidsParameter, gp::BooleanType(), gp::kOptional, L"true",
+      {kLayer, Message::InputAnalysisLayerParameter, layer_type},
+      {kIgnoreInvalids, Message::IgnoreInvalidsParameter, gp::BooleanType(), gp::kOptional, L"true",
        gp::MakeBooleanDomain(L"SKIP", L"HALT")},
-      {L"terminate_on_solve_error", Message::TerminateOnSolveErrorParameter, gp::BooleanType(), gp::kOptional, L"true",
+      {kTerminate, Message::TerminateOnSolveErrorParameter, gp::BooleanType(), gp::kOptional, L"true",
        gp::MakeBooleanDomain(L"TERMINATE", L"CONTINUE")},
-      {L"simplification_tolerance", Message::SimplificationToleranceParameter, gp::LinearUnitType(), gp::kOptional},
-      {L"output_layer", Message::TravexorLayerParameter, layer_type, gp::kDerived},
-      {L"solve_succeeded", Message::SolveSucceededParameter, gp::BooleanType(), gp::kDerived, L"false"},
-      {L"overrides", Message::OverridesParameter, gp::StringType(), gp::kOptional},
+      {kSimplification, Message::SimplificationToleranceParameter, gp::LinearUnitType(), gp::kOptional},
+      {kOutput, Message::TravexorLayerParameter, layer_type, gp::kDerived},
+      {kSucceeded, Message::SolveSucceededParameter, gp::BooleanType(), gp::kDerived, L"false"},
+      {kOverrides, Message::OverridesParameter, gp::StringType(), gp::kOptional},
   };
 }
 

@@ -20,7 +20,13 @@ class GPRZSolve final : public GPRZFunctionBase {
   void Execute(gp::Parameters& parameters, gp::Execution& run) override;
 
  private:
-  enum { kLayer, kIgnoreInvalids, kTerminate, kSimplification, kOutput, kSucceeded, kOverrides };
+  static constexpr std::wstring_view kLayer = L"in_network_analysis_layer";
+  static constexpr std::wstring_view kIgnoreInvalids = L"ignore_invalids";
+  static constexpr std::wstring_view kTerminate = L"terminate_on_solve_error";
+  static constexpr std::wstring_view kSimplification = L"simplification_tolerance";
+  static constexpr std::wstring_view kOutput = L"output_layer";
+  static constexpr std::wstring_view kSucceeded = L"solve_succeeded";
+  static constexpr std::wstring_view kOverrides = L"overrides";
 
   /// Removes the layer's directions, and answers whether new ones are to be written.
   bool PrepareDirections(AnalysisMapLayer& layer, IRZSolver& solver, Messages& messages);

@@ -244,7 +244,7 @@ gp::Parameters GPRZVehicleRoutingProblem::ParameterInfo() const {
       RecordSet(kRoutes, Message::RoutesParameter, *definitions, L"Routes", gp::kRequired),
       RecordSet(kBreaks, Message::BreaksParameter, *definitions, L"Breaks", gp::kOptional),
       MakeTimeUnitsParameter(gp::kRequired),
-      MakeDistanceUnitsParameter(gp::kRequired, true),
+      MakeDistanceUnitsParameter(gp::kRequired, DistanceUnitChoice::kWithoutSmallUnits),
       std::move(network),
       {kWorkspace, Message::OutputWorkspaceParameter, gp::WorkspaceType()},
       {kUnassignedName, Message::OutputUnassignedStopsNameParameter, gp::StringType()},

@@ -53,9 +53,9 @@ Variant UsageInForm(const Variant& value, RestrictionUsageForm form) {
   return keyword.empty() ? value : Variant(keyword);
 }
 
-Variant Normalized(Variant value, const AttributeParameter& parameter, RestrictionUsageForm form, bool keep_null) {
+Variant Normalized(Variant value, const AttributeParameter& parameter, RestrictionUsageForm form, NullValues nulls) {
   if (!value.HasValue()) {
-    if (keep_null) return Variant::Null();
+    if (nulls == NullValues::kKept) return Variant::Null();
     value = Variant();
   }
   if (parameter.usage == ParameterUsage::kRestrictionUsage) {
@@ -173,11 +173,11 @@ void SanitizeTravelMode(TravelModeSettings& mode, const NetworkSchema& network) 
 }
 
 void NormalizeTravelModeParameterValues(TravelModeSettings& mode, const NetworkSchema& network,
-                                        RestrictionUsageForm form, bool keep_null) {
+                                        RestrictionUsageForm form, NullValues nulls) {
   for (auto& [attribute_name, parameter_name, value] : mode.parameter_values) {
     const NetworkAttribute* attribute = network.FindAttribute(attribute_name);
     const AttributeParameter* parameter = attribute ? attribute->FindParameter(parameter_name) : nullptr;
-    if (parameter) value = Normalized(value, *parameter, form, keep_null);
+    if (parameter) value = Normalized(value, *parameter, form, nulls);
   }
 }
 
@@ -195,7 +195,8 @@ bool AreTravelModesEqual(const TravelModeSettings& a, const TravelModeSettings& 
 
 int32_t MatchTravelModeToNetwork(TravelModeSettings& mode, const NetworkDescription& network, bool skip_compare) {
   SanitizeTravelMode(mode, network);
-  NormalizeTravelModeParameterValues(mode, network, RestrictionUsageForm::kFactor, !network.IsService());
+  NormalizeTravelModeParameterValues(mode, network, RestrictionUsageForm::kFactor,
+                                     network.IsService() ? NullValues::kZero : NullValues::kKept);
   const TravelModeName name = ParseTravelModeName(mode.name);
   const int32_t index = IndexOfTravelMode(network, name.base);
   if (index >= 0 && (!name.is_custom || skip_compare || AreTravelModesEqual(mode, network.travel_modes[index]))) {

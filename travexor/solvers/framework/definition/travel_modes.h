@@ -43,10 +43,13 @@ void SanitizeTravelMode(TravelModeSettings& mode, const NetworkSchema& network);
 
 enum class RestrictionUsageForm { kFactor, kKeyword };
 
+/// What a null parameter value becomes.
+enum class NullValues { kKept, kZero };
+
 /// Gives the values of the parameters that the network knows their declared types; one that does not convert becomes
-/// null. Unless nulls are kept, they become the type's zero.
+/// null, and a null becomes the type's zero unless nulls are kept.
 void NormalizeTravelModeParameterValues(TravelModeSettings& mode, const NetworkSchema& network,
-                                        RestrictionUsageForm form, bool keep_null);
+                                        RestrictionUsageForm form, NullValues nulls);
 
 /// Whether they have the same base name and settings.
 bool AreTravelModesEqual(const TravelModeSettings& a, const TravelModeSettings& b);

@@ -80,7 +80,7 @@ std::vector<rz::Search_location> Solve_base::ToSearchLocations(std::span<const L
 }
 
 rz::Search_time Solve_base::SearchTime(std::wstring_view class_name, const LocationRecord& location) const {
-  const double time = session_.UtcTimeOfDay(class_name, location);
+  const TimeOfDay time{session_.UtcTimeOfDay(class_name, location)};
   const bool is_arrival = session_.solver().time().usage == TimeOfDayUsage::kEndTime;
   return is_arrival ? rz::Search_time::arrive_by(time) : rz::Search_time::depart_at(time);
 }

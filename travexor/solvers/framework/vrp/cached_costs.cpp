@@ -7,7 +7,7 @@
 namespace kovu {
 namespace {
 
-constexpr VRP::Impedance kNoWay{VRP::kInfinity, VRP::kInfinity};
+constexpr VRP::Impedance kNoWay = VRP::Impedance::unreachable();
 constexpr double kDefaultHashFactor = 1.5;
 
 bool IsStored(const std::vector<uint32_t>& bits, int32_t column) {
@@ -140,7 +140,7 @@ bool RouteImpedance::is_same(const VRP::Impedance_calc& other) const {
 
 VRP::Impedance RouteImpedance::get_impedance(int32_t from, int32_t to) const {
   VRP::Impedance way = costs_.Get(from, to);
-  if (from != to && way.is_drivable()) way.time += leg_delay_;
+  if (from != to && way.is_drivable()) way.time += leg_delay_.value;
   return way;
 }
 

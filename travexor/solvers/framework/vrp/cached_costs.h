@@ -65,18 +65,19 @@ class CachedCosts {
 /// A route's view of the costs: each leg takes the route's delay on top of its travel time.
 class RouteImpedance final : public VRP::Impedance_calc {
  public:
-  explicit RouteImpedance(const CachedCosts& costs, double leg_delay = 0) : costs_(costs), leg_delay_(leg_delay) {}
+  explicit RouteImpedance(const CachedCosts& costs, VRP::Duration leg_delay = {})
+      : costs_(costs), leg_delay_(leg_delay) {}
 
-  void set_leg_delay(double delay) { leg_delay_ = delay; }
-  double leg_delay() const { return leg_delay_; }
+  void set_leg_delay(VRP::Duration delay) { leg_delay_ = delay; }
+  VRP::Duration leg_delay() const { return leg_delay_; }
 
-  bool is_plain() const override { return leg_delay_ == 0; }
+  bool is_plain() const override { return leg_delay_.value == 0; }
   bool is_same(const VRP::Impedance_calc& other) const override;
   VRP::Impedance get_impedance(int32_t from, int32_t to) const override;
 
  private:
   const CachedCosts& costs_;
-  double leg_delay_ = 0;
+  VRP::Duration leg_delay_;
 };
 
 }  // namespace kovu

@@ -126,7 +126,7 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
     const VRP::Stop_export& stop = stops[i];
     SideTableEntry& entry = entries[i];
     Passing& passing = passings[i];
-    passing.duration = stop.service_time;
+    passing.duration = stop.service_time.value;
     switch (stop.kind) {
       case VRP::Stop_kind::kDepot: {
         if (stop.id == VRP::Depot::kVirtualId) {
@@ -175,11 +175,11 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
         size_t k = i;
         while (k > 0 && stops[k - 1].kind == VRP::Stop_kind::kBreak) --k;
         for (; k < stops.size(); ++k) {
-          leg += stops[k].leg_travel_time;
+          leg += stops[k].leg_travel_time.value;
           if (stops[k].kind != VRP::Stop_kind::kBreak) break;
         }
         const bool leading = i == 0 || stops[i - 1].kind != VRP::Stop_kind::kBreak;
-        passing.duration = leading ? found->duration + leg : found->duration;
+        passing.duration = leading ? found->duration.value + leg : found->duration.value;
         if (found->kind == VRP::Break_kind::kTimeWindow) {
           const VRP::Time_window& window = found->time_window;
           const SideTableEntry::Window shifted =
@@ -217,7 +217,8 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
   SideTableEntry& last = entries.back();
   last.a_to_a = last.a_to_b = last.b_to_a = last.b_to_b = 0;
 
-  if (!ResolveCurbApproachOrders(lateness_factor_, route.workday.earliest_start, route.workday.latest_start, entries))
+  if (!ResolveCurbApproachOrders(lateness_factor_, route.workday.earliest_start.value, route.workday.latest_start.value,
+                                 entries))
     return false;
   for (size_t i = 1; i + 1 < stops.size(); ++i) {
     if (entries[i].curb_approach != CurbApproach::kNoUTurn) continue;
@@ -234,7 +235,8 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
   return true;
 }
 
-int32_t NoUTurnSides::LockDownNoUTurnAssignedOrders(const VRP::Routes_export& routes, bool force) {
+int32_t NoUTurnSides::LockDownNoUTurnAssignedOrders(const VRP::Routes_export& routes, SideChoice choice) {
+  const bool every = choice == SideChoice::kEvery;
   if (!any_) return 0;
   struct Candidate {
     CurbApproach* state;
@@ -271,7 +273,7 @@ int32_t NoUTurnSides::LockDownNoUTurnAssignedOrders(const VRP::Routes_export& ro
           Travel(route, right, next, L"LockDownNoUTurnAssignedOrders: QueryImpedance4");
       const double via_left = to_left && from_left ? *to_left + *from_left : kLargest;
       const double via_right = to_right && from_right ? *to_right + *from_right : kLargest;
-      if (!force) {
+      if (!every) {
         if (via_left == kLargest && via_right == kLargest) continue;
         if (std::abs(via_left - via_right) <= (std::abs(via_left) + std::abs(via_right)) * 0x1p-41) continue;
       }
@@ -287,7 +289,7 @@ int32_t NoUTurnSides::LockDownNoUTurnAssignedOrders(const VRP::Routes_export& ro
   const double threshold = std::min(largest / 2, smallest * 2);
   int32_t locked = 0;
   for (const Candidate& candidate : candidates) {
-    if (!force && candidate.difference < threshold) continue;
+    if (!every && candidate.difference < threshold) continue;
     if (candidate.order->set_location(candidate.node) != VRP::Status::kOk)
       FailEngine(L"LockDownNoUTurnAssignedOrders: pOrd->SetNodeID");
     *candidate.state = candidate.side;

@@ -19,11 +19,18 @@ namespace kovu {
 ///     for (;;) {
 ///       solve;
 ///       if (!sides.CheckHasNoUTurnAssignedOrders(routes)) break;
-///       if (sides.LockDownNoUTurnAssignedOrders(routes, false) == 0 && !sides.ResolveNoUTurnAssignedOrders(routes) &&
-///           sides.LockDownNoUTurnAssignedOrders(routes, true) == 0) fail;
+///       if (sides.LockDownNoUTurnAssignedOrders(routes, SideChoice::kWhereClear) == 0 &&
+///           !sides.ResolveNoUTurnAssignedOrders(routes) &&
+///           sides.LockDownNoUTurnAssignedOrders(routes, SideChoice::kEvery) == 0) fail;
 ///     }
 class NoUTurnSides {
  public:
+  /// Which open orders get a side between their neighbours.
+  enum class SideChoice {
+    kWhereClear,  ///< Only those where one side is clearly cheaper.
+    kEvery,       ///< All of them; the right side wins a tie.
+  };
+
   /// The side that an order is served from, kNoUTurn while it is open; null for an order the solver does not know.
   using CurbStates = std::function<CurbApproach*(int32_t order_id)>;
   /// Whether a route is left out of the joint choice, as one whose pre-assigned stops failed.
@@ -44,9 +51,8 @@ class NoUTurnSides {
   bool CheckHasNoUTurnAssignedOrders(const VRP::Routes_export& routes);
   /// Chooses at once the sides of the open orders of each route that is not skipped; true when it chose any.
   bool ResolveNoUTurnAssignedOrders(const VRP::Routes_export& routes);
-  /// Gives each open order the cheaper side between its neighbours in the route, where that side is clearly cheaper
-  /// (or, with `force`, in any case; the right side wins a tie). The number of orders it gave a side.
-  int32_t LockDownNoUTurnAssignedOrders(const VRP::Routes_export& routes, bool force);
+  /// Gives open orders the cheaper side between their neighbours in the route. The number of orders it gave a side.
+  int32_t LockDownNoUTurnAssignedOrders(const VRP::Routes_export& routes, SideChoice choice);
 
  private:
   bool ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& route);

@@ -32,21 +32,21 @@ class ClassicLegSearch final : public LegSearch {
 
     const double cost = search_.PairCost(0, 0);
     if (cost == kNoCost) return {};
-    Leg leg{.cost = {cost}};
+    Leg leg{.cost = ImpedanceUnits{cost}};
     for (const PathElement& element : search_.PairPath(0, 0)) {
       if (element.edge) leg.steps.push_back({element.turn, element.edge, element.from, element.to});
     }
     return leg;
   }
 
-  std::vector<double> SearchLegCosts(std::span<const LocationRecord> origins,
-                                     std::span<const LocationRecord> destinations) override {
+  std::vector<ImpedanceUnits> SearchLegCosts(std::span<const LocationRecord> origins,
+                                             std::span<const LocationRecord> destinations) override {
     Solve(PlacesOf(origins, kNoCutoff), PlacesOf(destinations, kNoCutoff), kNoTime);
-    std::vector<double> costs;
+    std::vector<ImpedanceUnits> costs;
     for (size_t origin = 0; origin < origins.size(); ++origin) {
       for (size_t destination = 0; destination < destinations.size(); ++destination) {
         const double cost = search_.PairCost(origin, destination);
-        costs.push_back(cost == kNoCost ? kNoPath : cost);
+        costs.push_back(cost == kNoCost ? kNoPath : ImpedanceUnits{cost});
       }
     }
     return costs;

@@ -41,11 +41,11 @@ class IndexLegSearch final : public LegSearch {
     session_.metrics().index_searches += 1;
     session_.ThrowIfCancelled();
     if (cost >= RouteIndex::kImpassable || cost > cutoff_) return {};
-    return Leg{.steps = index_->ExpandIndexPath(path, from, to), .cost = {cost}};
+    return Leg{.steps = index_->ExpandIndexPath(path, from, to), .cost = ImpedanceUnits{cost}};
   }
 
-  std::vector<double> SearchLegCosts(std::span<const LocationRecord> origins,
-                                     std::span<const LocationRecord> destinations) override {
+  std::vector<ImpedanceUnits> SearchLegCosts(std::span<const LocationRecord> origins,
+                                             std::span<const LocationRecord> destinations) override {
     const std::vector<RouteIndex::IndexLocation> from = index_->Locations(origins);
     const std::vector<RouteIndex::IndexLocation> to = index_->Locations(destinations);
     const RouteIndex::RouteIndexBarrierView view = index_->View(from, to);
@@ -62,8 +62,9 @@ class IndexLegSearch final : public LegSearch {
     }
     session_.metrics().index_searches += 1;
     session_.ThrowIfCancelled();
-    std::vector<double> costs;
-    for (const double cost : matrices[0].cells) costs.push_back(cost >= RouteIndex::kImpassable ? kNoPath : cost);
+    std::vector<ImpedanceUnits> costs;
+    for (const double cost : matrices[0].cells)
+      costs.push_back(cost >= RouteIndex::kImpassable ? kNoPath : ImpedanceUnits{cost});
     return costs;
   }
 

@@ -10,7 +10,8 @@
 
 namespace kovu::route {
 
-inline constexpr double kNoPath = -1;
+/// The cost of a leg that has no way.
+inline constexpr ImpedanceUnits kNoPath{-1};
 
 /// The way from one stop to the next.
 struct Leg {
@@ -26,8 +27,8 @@ class LegCosts {
   virtual ~LegCosts() = default;
 
   /// A row for each origin, with kNoPath where there is no way.
-  virtual std::vector<double> SearchLegCosts(std::span<const LocationRecord> origins,
-                                             std::span<const LocationRecord> destinations) = 0;
+  virtual std::vector<ImpedanceUnits> SearchLegCosts(std::span<const LocationRecord> origins,
+                                                     std::span<const LocationRecord> destinations) = 0;
 };
 
 /// Finds the legs of all routes of one solve.

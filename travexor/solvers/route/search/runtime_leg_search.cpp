@@ -23,10 +23,10 @@ class RouteSearchContext final : public LegSearch {
       departure = ComputeDepartureForArrival(from, to, TimeOfDay{to.window.end});
     }
     const std::optional<rz::Traversal_result> path =
-        SolveRouteOnRuntime(from, to, rz::Search_time::depart_at(departure ? departure->days : kNoTime));
-    if (!path || path->cost > cutoff_) return {};
+        SolveRouteOnRuntime(from, to, rz::Search_time::depart_at(departure.value_or(TimeOfDay{kNoTime})));
+    if (!path || path->cost.value > cutoff_) return {};
 
-    Leg leg{.cost = {path->cost}};
+    Leg leg{.cost = path->cost};
     for (const rz::Traversal_result::Element& element : path->elements) {
       engine_.WarnRoadClosuresTraversed(element.is_closed_road);
       leg.steps.push_back({element.turn, element.edge, element.from, element.to});
@@ -34,16 +34,17 @@ class RouteSearchContext final : public LegSearch {
     return leg;
   }
 
-  std::vector<double> SearchLegCosts(std::span<const LocationRecord> origins,
-                                     std::span<const LocationRecord> destinations) override {
+  std::vector<ImpedanceUnits> SearchLegCosts(std::span<const LocationRecord> origins,
+                                             std::span<const LocationRecord> destinations) override {
     if (!matrices_) matrices_.emplace(engine_.view(), engine_.impedance_id(), engine_.cancel());
     const rz::Matrix matrix =
         std::move(matrices_->run(BuildRouteSearchLocations(origins), BuildRouteSearchLocations(destinations)).front());
 
-    std::vector<double> costs;
+    std::vector<ImpedanceUnits> costs;
     for (size_t origin = 0; origin < origins.size(); ++origin) {
       for (size_t destination = 0; destination < destinations.size(); ++destination) {
-        costs.push_back(matrix.get_value(origin, destination).value_or(kNoPath));
+        const std::optional<double> cost = matrix.get_value(origin, destination);
+        costs.push_back(cost ? ImpedanceUnits{*cost} : kNoPath);
       }
     }
     return costs;
@@ -62,10 +63,9 @@ class RouteSearchContext final : public LegSearch {
   }
 
   std::optional<TimeOfDay> ComputeDepartureForArrival(const Stop& from, const Stop& to, TimeOfDay arrival) {
-    const std::optional<rz::Traversal_result> path =
-        SolveRouteOnRuntime(from, to, rz::Search_time::arrive_by(arrival.days));
+    const std::optional<rz::Traversal_result> path = SolveRouteOnRuntime(from, to, rz::Search_time::arrive_by(arrival));
     if (!path) return std::nullopt;
-    return arrival - job_.ImpedanceUnitsToDays(ImpedanceUnits{path->cost});
+    return arrival - job_.ImpedanceUnitsToDays(path->cost);
   }
 
   const RouteJob& job_;

@@ -16,7 +16,7 @@ Side OwnSide(const Stop& stop) { return stop.curb_approach == CurbApproach::kRig
 
 /// From each side of a stop to each side of the next, the first stop's service included.
 struct Transitions {
-  std::array<std::array<double, 2>, 2> cost{{{kNoPath, kNoPath}, {kNoPath, kNoPath}}};
+  std::array<std::array<double, 2>, 2> cost{{{kNoPath.value, kNoPath.value}, {kNoPath.value, kNoPath.value}}};
 
   bool Leaves(Side side) const { return cost[side][kA] >= 0 || cost[side][kB] >= 0; }
   bool Reaches(Side side) const { return cost[kA][side] >= 0 || cost[kB][side] >= 0; }
@@ -80,14 +80,14 @@ class SideChooser {
   Transitions TransitionsFrom(size_t place) const {
     const Variants from(stops_[place]);
     const Variants to(stops_[place + 1]);
-    const std::vector<double> costs = costs_.SearchLegCosts(from.places, to.places);
+    const std::vector<ImpedanceUnits> costs = costs_.SearchLegCosts(from.places, to.places);
 
     Transitions leg;
     auto cost = costs.begin();
     for (const Side leaving : from.sides) {
       for (const Side arriving : to.sides) {
-        if (const double travel = *cost++; travel >= 0)
-          leg.cost[leaving][arriving] = travel + stops_[place].ServiceTime();
+        if (const ImpedanceUnits travel = *cost++; travel >= ImpedanceUnits{})
+          leg.cost[leaving][arriving] = travel.value + stops_[place].ServiceTime();
       }
     }
     return leg;

@@ -128,23 +128,26 @@ int32_t InternalODCostMatrixProblem::NodeOf(const LocationRecord& stop, CurbAppr
 }
 
 double InternalODCostMatrixProblem::GetMatrixCost(int32_t from, int32_t to) const {
-  return matrix_->GetCost(from, to, impedance_index_).value_or(kNoPath);
+  return matrix_->GetCost(from, to, impedance_index_).value_or(kNoPath.value);
 }
 
-std::vector<double> InternalODCostMatrixProblem::SearchLegCosts(std::span<const LocationRecord> origins,
-                                                                std::span<const LocationRecord> destinations) {
-  std::vector<double> costs;
+std::vector<ImpedanceUnits> InternalODCostMatrixProblem::SearchLegCosts(std::span<const LocationRecord> origins,
+                                                                        std::span<const LocationRecord> destinations) {
+  std::vector<ImpedanceUnits> costs;
   for (const LocationRecord& from : origins) {
-    for (const LocationRecord& to : destinations) costs.push_back(GetMatrixCost(NodeOf(from), NodeOf(to)));
+    for (const LocationRecord& to : destinations) {
+      const double cost = GetMatrixCost(NodeOf(from), NodeOf(to));
+      costs.push_back(cost < 0 ? kNoPath : ImpedanceUnits{cost});
+    }
   }
   return costs;
 }
 
 VRP::Impedance InternalODCostMatrixProblem::get_impedance(int32_t from, int32_t to) const {
   const double cost = GetMatrixCost(from, to);
-  if (cost < 0) return {VRP::kInfinity, VRP::kInfinity};
+  if (cost < 0) return VRP::Impedance::unreachable();
   const double rounded = std::ldexp(std::ceil(std::ldexp(cost, precision_exponent_)), -precision_exponent_);
-  return VRP::Impedance::Of(TourTime(ImpedanceUnits{rounded}), VRP::Distance{0});
+  return {TourTime(ImpedanceUnits{rounded}), VRP::Distance{0}};
 }
 
 }  // namespace kovu::route

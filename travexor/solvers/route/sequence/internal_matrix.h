@@ -27,8 +27,8 @@ class InternalODCostMatrixProblem final : public TourCosts, public LegCosts {
   /// As found, and negative where there is no path.
   double GetMatrixCost(int32_t from, int32_t to) const;
 
-  std::vector<double> SearchLegCosts(std::span<const LocationRecord> origins,
-                                     std::span<const LocationRecord> destinations) override;
+  std::vector<ImpedanceUnits> SearchLegCosts(std::span<const LocationRecord> origins,
+                                             std::span<const LocationRecord> destinations) override;
 
   int32_t NodeCount() const override { return static_cast<int32_t>(matrix_->GetOriginCount()); }
   double Precision() const override { return std::ldexp(1.0, -precision_exponent_); }

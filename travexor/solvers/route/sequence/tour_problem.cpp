@@ -44,7 +44,7 @@ class TourProblemBuilder {
   void SetWindow(const Stop& stop, VRP::Time_window& target) const {
     const TimeWindow window = job_.InImpedanceUnits(stop.window);
     const VRP::Duration unbounded{VRP::kInfinity};
-    CheckStatus(target.set(window.HasStart() ? TourTime(ImpedanceUnits{window.start - origin_}) : -1 * unbounded,
+    CheckStatus(target.set(window.HasStart() ? TourTime(ImpedanceUnits{window.start - origin_}) : -unbounded,
                            window.HasEnd() ? TourTime(ImpedanceUnits{window.end - origin_}) : unbounded, unbounded));
   }
 
@@ -60,14 +60,17 @@ class TourProblemBuilder {
       const Stop& stop = route_.stops[place];
       VRP::Order& order = Added(problem_.add_order(stop.object_id));
       CheckStatus(order.set_location(nodes_[place]));
-      CheckStatus(order.SetServiceTime(TourTime(ImpedanceUnits{stop.ServiceTime()})));
+      CheckStatus(order.SetSvcTime(TourTime(ImpedanceUnits{stop.ServiceTime()})));
       SetWindow(stop, order.time_window);
     }
   }
 
   VRP::Workday Workday() const {
-    if (start_ != kNoTime) return {.earliest_start = start_ - origin_, .latest_start = start_ - origin_};
-    return {.latest_start = route_.HasWindows() ? VRP::kInfinity : 0};
+    if (start_ != kNoTime) {
+      const VRP::Duration start = TourTime(ImpedanceUnits{start_ - origin_});
+      return {.earliest_start = start, .latest_start = start};
+    }
+    return {.latest_start = VRP::Duration{route_.HasWindows() ? VRP::kInfinity : 0}};
   }
 
   void AddTourRoute(const TourCosts& costs) {

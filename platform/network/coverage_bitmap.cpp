@@ -73,8 +73,8 @@ void MarkCurve(const Envelope& extent, CurveView curve, CoverageBitmap& bitmap) 
   curve.ForEachSegment([&](const Vertex& from, const Vertex& to) {
     const double c0 = column(from.x), r0 = row(from.y), c1 = column(to.x), r1 = row(to.y);
     // Steps of a quarter cell meet every cell that the segment crosses but for clipped corners.
-    const int64_t steps = std::min<int64_t>(4 * CoverageBitmap::kCells,
-                                            static_cast<int64_t>(4 * std::max(std::abs(c1 - c0), std::abs(r1 - r0))) + 1);
+    const int64_t steps = std::min<int64_t>(
+        4 * CoverageBitmap::kCells, static_cast<int64_t>(4 * std::max(std::abs(c1 - c0), std::abs(r1 - r0))) + 1);
     for (int64_t step = 0; step <= steps; ++step) {
       const double t = static_cast<double>(step) / static_cast<double>(steps);
       mark(c0 + (c1 - c0) * t, r0 + (r1 - r0) * t);

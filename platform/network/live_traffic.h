@@ -51,9 +51,7 @@ class LiveSpeeds {
              std::vector<std::shared_ptr<const TrafficTable>> newest_first,
              std::shared_ptr<const FeedArcs> feeds = nullptr);
 
-  uint32_t KeyOfArc(uint32_t arc) const {
-    return arc_keys_ && arc < arc_keys_->size() ? (*arc_keys_)[arc] : kNoKey;
-  }
+  uint32_t KeyOfArc(uint32_t arc) const { return arc_keys_ && arc < arc_keys_->size() ? (*arc_keys_)[arc] : kNoKey; }
   /// Whether a table code or a feed reaches the arc.
   bool Knows(uint32_t arc) const { return KeyOfArc(arc) != kNoKey || (feeds_ && feeds_->Knows(arc)); }
 
@@ -82,7 +80,8 @@ class LiveTrafficFolder {
 
   const std::filesystem::path& folder() const { return folder_; }
 
-  /// The tables in the folder now, beside what the feeds say. A damaged table is left out, since the next update replaces it.
+  /// The tables in the folder now, beside what the feeds say. A damaged table is left out, since the next update
+  /// replaces it.
   std::shared_ptr<const LiveSpeeds> Current(std::shared_ptr<const FeedArcs> feeds = nullptr);
 
  private:

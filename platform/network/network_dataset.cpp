@@ -262,9 +262,7 @@ void NetworkDataset::SetParameterValues(std::span<const NetworkParameterValue> v
   if (TakesLiveTraffic()) loaded->SetLiveSpeeds(CurrentLiveSpeeds(loaded->graph()));
 }
 
-bool NetworkDataset::TakesLiveTraffic() const {
-  return schema_->live_traffic || !schema_->live_feed_settings.empty();
-}
+bool NetworkDataset::TakesLiveTraffic() const { return schema_->live_traffic || !schema_->live_feed_settings.empty(); }
 
 std::shared_ptr<const LiveSpeeds> NetworkDataset::CurrentLiveSpeeds(const Graph& graph) const {
   std::shared_ptr<const FeedArcs> feeds;

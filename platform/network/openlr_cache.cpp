@@ -51,9 +51,8 @@ std::vector<uint8_t> EncodeCoveredLines(std::span<const CoveredLine> lines) {
 
 std::vector<CoveredLine> DecodeCoveredLines(std::span<const uint8_t> blob) {
   if (blob.size() % kCoveredLineBytes != 0) {
-    throw HrException(E_INVALIDARG,
-                      Format(L"{} bytes are no list of covered lines, which take {} bytes each.", blob.size(),
-                             kCoveredLineBytes));
+    throw HrException(E_INVALIDARG, Format(L"{} bytes are no list of covered lines, which take {} bytes each.",
+                                           blob.size(), kCoveredLineBytes));
   }
   std::vector<CoveredLine> lines(blob.size() / kCoveredLineBytes);
   const uint8_t* at = blob.data();

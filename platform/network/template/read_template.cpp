@@ -86,7 +86,8 @@ void CheckLiveTrafficLength(const NetworkSchema& schema, int line) {
 std::wstring ReadLiveFeeds(Element& e) {
   std::wstring text = e.Content();
   const std::optional<Json> settings = Json::TryParse(text);
-  if (!settings || !settings->IsObject()) e.Fail(L"<LiveTrafficFeeds> holds a JSON object such as {\"feedIds\": [\"city\"]}.");
+  if (!settings || !settings->IsObject())
+    e.Fail(L"<LiveTrafficFeeds> holds a JSON object such as {\"feedIds\": [\"city\"]}.");
   return text;
 }
 
@@ -95,8 +96,8 @@ void CheckLiveFeedDistance(const NetworkSchema& schema, int line) {
   if (distance.empty()) return;
   const NetworkAttribute* length = schema.FindAttribute(distance);
   if (!length || length->usage != AttributeUsage::kCost || !IsLengthUnit(length->units)) {
-    throw TemplateError(
-        line, Format(L"\"distanceCost\": \"{}\": expected a cost attribute in units of length.", distance));
+    throw TemplateError(line,
+                        Format(L"\"distanceCost\": \"{}\": expected a cost attribute in units of length.", distance));
   }
 }
 

@@ -20,6 +20,11 @@
 #include "platform/framework/track_cancel.h"
 
 namespace kovu::http {
+
+struct TlsClientContext::Native {
+  boost::asio::ssl::context context{boost::asio::ssl::context::tls_client};
+};
+
 namespace {
 
 namespace asio = boost::asio;
@@ -86,7 +91,10 @@ std::string Inflate(std::string_view compressed, std::size_t limit,
 class Exchange {
  public:
   Exchange(const Request& request, TrackCancel* cancel)
-      : request_(request), cancel_(cancel), url_(Url::Parse(request.url)) {}
+      : request_(request),
+        cancel_(cancel),
+        url_(Url::Parse(request.url)),
+        end_(Clock::now() + request.timeouts.total.value_or(milliseconds::zero())) {}
 
   Response Run() {
     if (!url_.secure && std::ranges::any_of(request_.secrets, [](const std::string& s) { return !s.empty(); }))
@@ -94,8 +102,8 @@ class Exchange {
     auto message = BuildMessage();
     auto endpoints = Resolve();
     if (url_.secure) {
-      asio::ssl::context context = TlsContext();
-      beast::ssl_stream<beast::tcp_stream> stream(io_, context);
+      std::shared_ptr<const TlsClientContext> tls = request_.tls_context ? request_.tls_context : OwnTlsContext();
+      beast::ssl_stream<beast::tcp_stream> stream(io_, tls->native().context);
       Connect(beast::get_lowest_layer(stream), endpoints);
       Handshake(stream);
       return Transfer(stream, message);
@@ -119,7 +127,7 @@ class Exchange {
     std::string host = url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host;
     message.set(bhttp::field::host, default_port ? host : host + ":" + std::to_string(url_.port));
     message.set(bhttp::field::user_agent, "Travexor");
-    message.set(bhttp::field::accept_encoding, "gzip");
+    if (!request_.accept_encoding.empty()) message.set(bhttp::field::accept_encoding, request_.accept_encoding);
     message.set(bhttp::field::connection, "close");
     for (const Header& header : request_.headers) {
       if (header.name.find_first_of("\r\n:") != std::string::npos ||
@@ -138,6 +146,10 @@ class Exchange {
     std::optional<error_code> result;
     start([&result](error_code code, auto&&...) { result = code; });
     Clock::time_point deadline = Clock::now() + limit;
+    if (request_.timeouts.total && end_ < deadline) {
+      deadline = end_;
+      limit = std::chrono::duration_cast<milliseconds>(*request_.timeouts.total);
+    }
     io_.restart();
     while (!result) {
       bool cancelled = IsCancelled(cancel_);
@@ -178,18 +190,12 @@ class Exchange {
     if (code) Fail(Failure::kConnect, "cannot connect to " + url_.host + ": " + code.message());
   }
 
-  asio::ssl::context TlsContext() {
-    asio::ssl::context context(asio::ssl::context::tls_client);
-    context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                        asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
-    error_code code;
-    context.set_default_verify_paths(code);
-    if (!request_.extra_trust_file.empty()) {
-      context.load_verify_file(request_.extra_trust_file, code);
-      if (code) Fail(Failure::kHandshake, "cannot read the trusted certificates " + request_.extra_trust_file);
+  std::shared_ptr<const TlsClientContext> OwnTlsContext() const {
+    try {
+      return std::make_shared<const TlsClientContext>(request_.extra_trust_file);
+    } catch (const boost::system::system_error&) {
+      Fail(Failure::kHandshake, "cannot read the trusted certificates " + request_.extra_trust_file);
     }
-    context.set_verify_mode(asio::ssl::verify_peer);
-    return context;
   }
 
   void Handshake(beast::ssl_stream<beast::tcp_stream>& stream) {
@@ -256,7 +262,7 @@ class Exchange {
       response.headers.push_back({std::string(field.name_string()), std::string(field.value())});
     response.body = std::move(message.body());
     auto encoding = response.Find("Content-Encoding");
-    if (encoding && (EqualNoCase(*encoding, "gzip") || EqualNoCase(*encoding, "x-gzip")))
+    if (request_.inflate && encoding && (EqualNoCase(*encoding, "gzip") || EqualNoCase(*encoding, "x-gzip")))
       response.body =
           Inflate(response.body, request_.max_body_bytes, [this](Failure f, std::string what) { Fail(f, what); });
     return response;
@@ -265,6 +271,7 @@ class Exchange {
   const Request& request_;
   TrackCancel* cancel_;
   Url url_;
+  Clock::time_point end_;  ///< Of the whole exchange, when it has a bound.
   asio::io_context io_;
 };
 
@@ -279,6 +286,36 @@ std::function<void(milliseconds)>& CurrentSleep() {
 }
 
 }  // namespace
+
+TlsClientContext::TlsClientContext(const std::string& extra_trust_file) : native_(std::make_unique<Native>()) {
+  asio::ssl::context& context = native_->context;
+  context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                      asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+  error_code ignored;  // without a system store only the extra file is trusted
+  context.set_default_verify_paths(ignored);
+  if (!extra_trust_file.empty()) context.load_verify_file(extra_trust_file);
+  context.set_verify_mode(asio::ssl::verify_peer | asio::ssl::verify_fail_if_no_peer_cert);
+}
+
+TlsClientContext::~TlsClientContext() = default;
+
+bool TlsClientContext::UseCertificateChainFile(const std::string& path) {
+  error_code code;
+  native_->context.use_certificate_chain_file(path, code);
+  return !code;
+}
+
+bool TlsClientContext::UsePrivateKeyFile(const std::string& path) {
+  error_code code;
+  native_->context.use_private_key_file(path, asio::ssl::context::pem, code);
+  return !code && SSL_CTX_check_private_key(native_->context.native_handle()) == 1;
+}
+
+std::string InflateGzip(std::string_view compressed, std::size_t limit) {
+  return Inflate(compressed, limit, [](Failure failure, std::string what) -> void {
+    throw HttpError(failure, FromUtf8("cannot inflate: " + what));
+  });
+}
 
 std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets) {
   for (const std::string& secret : secrets) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,30 @@ struct Timeouts {
   milliseconds handshake{15'000};
   /// Both sending the request and each wait for more of the response.
   milliseconds read{120'000};
+  /// The whole exchange, from resolving to the last byte of the body; none for no bound beyond the stages'.
+  std::optional<milliseconds> total;
+};
+
+/// A TLS set-up that requests can share: the peer is verified against the system's trust store, and the client may
+/// present a certificate of its own. Safe to share between threads once set up.
+class TlsClientContext {
+ public:
+  /// `extra_trust_file`: a PEM file of certificates trusted beside the system's store; empty for the store alone.
+  explicit TlsClientContext(const std::string& extra_trust_file = {});
+  TlsClientContext(const TlsClientContext&) = delete;
+  TlsClientContext& operator=(const TlsClientContext&) = delete;
+  ~TlsClientContext();
+
+  /// The certificate chain that the client presents, from a PEM file; false when the file holds none.
+  bool UseCertificateChainFile(const std::string& path);
+  /// The private key of that certificate, from a PEM file; false when the file holds none or another one.
+  bool UsePrivateKeyFile(const std::string& path);
+
+  struct Native;
+  Native& native() const { return *native_; }
+
+ private:
+  std::unique_ptr<Native> native_;
 };
 
 struct Request {
@@ -50,6 +75,12 @@ struct Request {
   std::size_t max_body_bytes = 512u << 20;
   /// A PEM file of certificates trusted beside the system's trust store; empty for the store alone.
   std::string extra_trust_file;
+  /// Used in place of a set-up of the request's own, `extra_trust_file` then unread; null for none.
+  std::shared_ptr<const TlsClientContext> tls_context;
+  /// Sent when not empty.
+  std::string accept_encoding = "gzip";
+  /// A gzip-encoded body is inflated; false keeps it as it came.
+  bool inflate = true;
 };
 
 /// A response of any status; only a failure to get one throws.
@@ -111,6 +142,10 @@ struct Url {
 
 /// The text with each secret, as it stands or percent-encoded, shown as "***"; for anything that is logged or shown.
 std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets);
+
+/// Inflates a gzip stream of one or more members. Throws `HttpError` with `Failure::kTooLarge` past `limit` bytes out
+/// and `Failure::kBadResponse` for a stream that is corrupt or stops before its end.
+std::string InflateGzip(std::string_view compressed, std::size_t limit);
 
 /// Whether the URL's scheme is https, in any case.
 bool IsHttps(std::string_view url);

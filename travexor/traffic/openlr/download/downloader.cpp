@@ -1,0 +1,255 @@
+#include "travexor/traffic/openlr/download/downloader.h"
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+#include <atomic>
+#include <fstream>
+#include <istream>
+#include <streambuf>
+
+#include "platform/com/error.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
+#include "platform/http/http_client.h"
+#include "travexor/traffic/openlr/download/tls_context.h"
+
+namespace kovu::openlr {
+namespace {
+
+constexpr int kOk = 200;
+constexpr long kSuccess = 0;
+constexpr long kFailure = static_cast<long>(E_FAIL);
+/// The user agent of every traffic download, which vendors' servers may log.
+constexpr char kUserAgent[] = "Boost.Beast/351";
+/// The largest file a feed download keeps in memory, before and after inflating.
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 31;
+
+std::atomic<bool> accept_gzip_encoding = false;
+
+/// Reads a range of bytes in place; it cannot seek.
+class MemoryBuffer : public std::streambuf {
+ public:
+  MemoryBuffer(const char* data, std::size_t size) {
+    char* begin = const_cast<char*>(data);  // the get area is never written
+    setg(begin, begin, begin + size);
+  }
+};
+
+/// The request of a download: all stages bounded by the target's time-out, the token a secret that goes over HTTPS
+/// only.
+http::Request MakeRequest(const Downloader& downloader, const DownloadTarget& target) {
+  http::Request request;
+  request.url = (target.is_https ? "https://" : "http://") + target.host + ":" + target.port + target.target;
+  const auto timeout = std::chrono::duration_cast<http::milliseconds>(target.timeout);
+  request.timeouts = {.resolve = timeout, .connect = timeout, .handshake = timeout, .read = timeout, .total = timeout};
+  request.headers.push_back({"User-Agent", kUserAgent});
+  request.accept_encoding = target.accept_encoding;
+  request.max_body_bytes = kMaxFileBytes;
+  request.tls_context = GetSslContext(downloader, target);
+  if (!target.token.empty()) request.secrets.push_back(target.token);
+  return request;
+}
+
+std::wstring Wide(std::string_view text) { return FromUtf8(text); }
+
+/// The reason phrase of the response, or the standard one of its status.
+std::string ReasonOf(const http::Response& response) {
+  if (!response.reason.empty()) return response.reason;
+  static const std::pair<int, const char*> kReasons[] = {
+      {301, "Moved Permanently"}, {302, "Found"},
+      {304, "Not Modified"},      {400, "Bad Request"},
+      {401, "Unauthorized"},      {403, "Forbidden"},
+      {404, "Not Found"},         {500, "Internal Server Error"},
+      {502, "Bad Gateway"},       {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+  };
+  for (const auto& [status, reason] : kReasons)
+    if (status == response.status) return reason;
+  return "<unknown-status>";
+}
+
+bool IsGzipEncoded(const http::Response& response) {
+  auto encoding = response.Find("Content-Encoding");
+  return encoding && EqualsNoCase(Wide(*encoding), L"gzip");
+}
+
+/// Collapses every run of '/' to one, the query included.
+std::string CollapseSlashes(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != '/' || out.empty() || out.back() != '/') out += c;
+  return out;
+}
+
+}  // namespace
+
+bool AcceptGzipEncoding() { return accept_gzip_encoding; }
+void SetAcceptGzipEncoding(bool accept) { accept_gzip_encoding = accept; }
+
+DownloadTarget ParseDownloadUrl(std::wstring_view url, std::wstring_view certificate_path, std::wstring_view token,
+                                CancellationToken cancellation, std::chrono::seconds timeout) {
+  DownloadTarget target;
+  target.url = ToUtf8(url);
+  const std::string& text = target.url;
+  std::size_t scheme_end = text.find("://", 3);
+  std::size_t authority = 0;
+  if (scheme_end != std::string::npos) {
+    target.is_https = EqualsNoCase(Wide(std::string_view(text).substr(0, scheme_end)), L"https");
+    authority = scheme_end + 3;
+  }
+  const std::size_t slash = text.find('/', authority);
+  const std::string_view host_port = std::string_view(text).substr(authority, slash - authority);
+  const std::size_t colon = host_port.find(':');
+  target.host = std::string(host_port.substr(0, colon));
+  if (colon != std::string_view::npos) {
+    const std::string_view port = host_port.substr(colon + 1);
+    target.port = std::string(port.substr(0, port.find(':')));
+  }
+  if (target.port.empty()) target.port = target.is_https ? "443" : "80";
+  target.target = slash == std::string::npos ? "/" : CollapseSlashes(std::string_view(text).substr(slash));
+  target.token = ToUtf8(token);
+  target.certificate_path = certificate_path;
+  target.timeout = timeout;
+  target.cancellation = std::move(cancellation);
+  return target;
+}
+
+Downloader::Downloader() : error_log_(LogOpenLr(LogLevel::kFailure)), detail_log_(LogOpenLr(LogLevel::kDetail)) {}
+
+long Downloader::DownloadFile(std::wstring_view url, std::wstring_view certificate_path, std::wstring_view token,
+                              const CancellationToken& cancellation, std::chrono::seconds timeout,
+                              const ParseFunction& parse) {
+  const OpenLrLog progress = LogOpenLr(LogLevel::kProgress);
+  const OpenLrLog failure = LogOpenLr(LogLevel::kFailure);
+  const LogStopwatch stopwatch;
+  if (progress.enabled()) progress.Write(L"Downloading traffic file: " + std::wstring(url));
+
+  std::optional<long> result;
+  try {
+    DownloadTarget target = ParseDownloadUrl(url, certificate_path, token, cancellation, timeout);
+    if (AcceptGzipEncoding()) target.accept_encoding = "gzip";
+    Downloader().Download(target, [&](std::istream& content) { result = parse(content); });
+  } catch (const std::exception& error) {
+    result.reset();
+    if (failure.enabled())
+      failure.Write(L"Cannot download traffic file: " + std::wstring(url) + L" : " + Wide(error.what()));
+  }
+
+  if (result == kSuccess) {
+    if (progress.enabled())
+      progress.WriteTimed(L"Successful download and parse traffic file: " + std::wstring(url), stopwatch.Elapsed());
+  } else if (failure.enabled()) {
+    const wchar_t* what = result ? L"Cannot parse downloaded traffic file: " : L"Cannot download traffic file: ";
+    failure.WriteTimed(what + std::wstring(url), stopwatch.Elapsed());
+  }
+  return result.value_or(kFailure);
+}
+
+void Downloader::Download(const DownloadTarget& target, const std::function<void(std::istream&)>& deliver) const {
+  http::Request request = MakeRequest(*this, target);
+  if (!target.token.empty()) request.headers.push_back({"X-Kovu-Authorization", "Bearer " + target.token});
+  request.inflate = false;  // inflated below, where its failure and its time are logged
+  const http::Response response = http::Send(request, target.cancellation.track_cancel());
+
+  if (response.status != kOk) {
+    if (detail_log_.enabled())
+      detail_log_.Write(fmt::format(L"HTTP Status {} is returned when try to download '{}'. Details: {}",
+                                    response.status, Wide(target.url), Wide(ReasonOf(response))));
+    return;
+  }
+  if (detail_log_.enabled()) detail_log_.Write(L"Successfully read response's header for '" + Wide(target.url) + L"'");
+  if (response.body.empty()) return;
+
+  std::string_view content = response.body;
+  std::vector<char> inflated;
+  if (IsGzipEncoded(response)) {
+    const LogStopwatch stopwatch;
+    inflated = InflateGzip(response.body.data(), static_cast<uint32_t>(response.body.size()));
+    if (inflated.empty()) {
+      if (error_log_.enabled())
+        error_log_.Write(L"Failed to decompress the file, downloaded from: " + Wide(target.url));
+      return;
+    }
+    if (detail_log_.enabled())
+      detail_log_.WriteTimed(L"Successful decompression of the file: " + Wide(target.url), stopwatch.Elapsed());
+    content = std::string_view(inflated.data(), inflated.size());
+  }
+  MemoryBuffer buffer(content.data(), content.size());
+  std::istream stream(&buffer);
+  deliver(stream);
+}
+
+bool Downloader::FetchFile(const DownloadTarget& target, const std::filesystem::path& destination) const {
+  http::Request request = MakeRequest(*this, target);
+  if (!target.token.empty()) request.headers.push_back({"Authorization", "Bearer " + target.token});
+  request.inflate = false;  // stored as it came
+
+  std::ofstream file(destination, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    if (error_log_.enabled()) error_log_.Write(L"Failed to create output file:" + PathText(destination));
+    return false;
+  }
+  http::Response response;
+  try {
+    response = http::Send(request, target.cancellation.track_cancel());
+  } catch (const http::HttpError& error) {
+    switch (error.failure()) {
+      case http::Failure::kTimeout:
+      case http::Failure::kCancelled:
+      case http::Failure::kTransfer:
+      case http::Failure::kBadResponse:
+      case http::Failure::kTooLarge:
+        if (error_log_.enabled())
+          error_log_.Write(L"Failed to download with the error: " + error.GetErrorDescription());
+        return false;
+      default:
+        throw;
+    }
+  }
+  file.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
+  file.close();
+  if (!file) {
+    if (error_log_.enabled())
+      error_log_.Write(L"Failed to download with the error: cannot write " + PathText(destination));
+    return false;
+  }
+  return true;
+}
+
+std::vector<char> InflateGzip(const char* data, uint32_t size) {
+  if (!data || size == 0) return {};
+  try {
+    const std::string inflated = http::InflateGzip(std::string_view(data, size), kMaxFileBytes);
+    return std::vector<char>(inflated.begin(), inflated.end());
+  } catch (const http::HttpError&) {
+    return {};
+  }
+}
+
+long DownloadTrafficFile(const std::filesystem::path& destination, std::wstring_view url, std::string accept_encoding,
+                         std::wstring_view certificate_path, std::wstring_view token,
+                         const CancellationToken& cancellation, std::chrono::seconds timeout) {
+  const OpenLrLog progress = LogOpenLr(LogLevel::kProgress);
+  const OpenLrLog failure = LogOpenLr(LogLevel::kFailure);
+  const LogStopwatch stopwatch;
+  if (progress.enabled()) progress.Write(L"Downloading traffic file: " + std::wstring(url));
+  try {
+    const Downloader downloader;
+    DownloadTarget target = ParseDownloadUrl(url, certificate_path, token, cancellation, timeout);
+    target.accept_encoding = std::move(accept_encoding);
+    if (downloader.FetchFile(target, destination)) {
+      if (progress.enabled())
+        progress.WriteTimed(L"Successful download and parse traffic file: " + std::wstring(url), stopwatch.Elapsed());
+      return kSuccess;
+    }
+    if (failure.enabled())
+      failure.WriteTimed(L"Cannot download requested file: " + std::wstring(url), stopwatch.Elapsed());
+  } catch (const std::exception& error) {
+    if (failure.enabled())
+      failure.Write(L"Exception throw while trying to download: " + std::wstring(url) + L" : " + Wide(error.what()));
+  }
+  return kFailure;
+}
+
+}  // namespace kovu::openlr

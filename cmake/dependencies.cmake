@@ -18,3 +18,4 @@ pkg_check_modules(XML REQUIRED IMPORTED_TARGET libxml-2.0 libxslt)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(XERCES REQUIRED IMPORTED_TARGET xerces-c)
 find_package(Protobuf REQUIRED)         # protobuf::libprotobuf, protobuf_generate
+find_package(EXPAT REQUIRED)            # EXPAT::EXPAT

@@ -9,6 +9,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/http/http_client.h"
+#include "travexor/traffic/openlr/download/downloader.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/temporary_folders.h"
 
@@ -51,7 +52,16 @@ void DownloadTrafficFile(const TrafficFileRequest& request, std::wstring_view ur
   } catch (const http::HttpError&) {
     throw HrException(kDownloadBadUrl, L"The traffic feed address " + masked(url) + L" is no http or https URL.");
   }
-  if (!request.credentials.client_certificate.empty()) NotAvailable(L"traffic downloads with a client certificate");
+  if (!request.credentials.client_certificate.empty()) {
+    // The vendor knows the client by its certificate: no user name, password or referer goes with it, and the body
+    // of any status is kept, for the converter to judge.
+    TemporaryFile file(destination);
+    const long result = openlr::DownloadTrafficFile(destination, request.BuildUrl(url), accept_gzip ? "gzip" : "",
+                                                    request.credentials.client_certificate, {}, {}, kTransferTimeout);
+    if (result != S_OK) throw HrException(E_FAIL, L"Cannot download the traffic file " + masked(url) + L".");
+    file.Keep();
+    return;
+  }
 
   get.url = ToUtf8(request.BuildUrl(url));
   get.timeouts.read = kTransferTimeout;

@@ -28,7 +28,8 @@ struct TrafficFileRequest {
 
 /// Downloads one vendor file into `destination`, asking for gzip content encoding when told to. Leaves the file whole,
 /// or fails and leaves none: 0x8004530D for a URL that is no http or https URL, 0x80045302 when the server refuses the
-/// credentials and 0x80045303 when it refuses the file, E_FAIL otherwise. A client certificate is not served yet.
+/// credentials and 0x80045303 when it refuses the file, E_FAIL otherwise. With a client certificate the body of any
+/// status is kept, and only a failed transfer fails.
 void DownloadTrafficFile(const TrafficFileRequest& request, std::wstring_view url,
                          const std::filesystem::path& destination, bool accept_gzip);
 

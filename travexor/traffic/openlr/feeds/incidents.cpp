@@ -1,0 +1,212 @@
+#include "travexor/traffic/openlr/feeds/incidents.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <array>
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <cstring>
+#include <istream>
+#include <locale>
+#include <optional>
+#include <sstream>
+
+#include "platform/com/hresult.h"
+
+namespace kovu::openlr {
+namespace {
+
+constexpr std::size_t kChunkBytes = 1024;
+
+enum class Validity { kUnknown = 0, kActive = 1, kDefinedByValidityTimeSpec = 2, kSuspended = 3 };
+enum class ManagementType {
+  kUnknown = 0,
+  kIntermittentClosures = 1,
+  kLaneOrCarriagewayClosed = 2,
+  kNarrowLanes = 3,
+  kOther = 4,
+  kRestrictions = 5,
+  kRoadClosed = 6,
+  kSingleAlternateLineTraffic = 7,
+};
+
+template <class Code>
+struct Word {
+  std::string_view text;
+  Code code;
+};
+
+constexpr Word<Validity> kValidities[] = {
+    {"active", Validity::kActive},
+    {"definedByValidityTimeSpec", Validity::kDefinedByValidityTimeSpec},
+    {"suspended", Validity::kSuspended},
+};
+
+constexpr Word<ManagementType> kManagementTypes[] = {
+    {"intermittentClosures", ManagementType::kIntermittentClosures},
+    {"laneOrCarriagewayClosed", ManagementType::kLaneOrCarriagewayClosed},
+    {"narrowLanes", ManagementType::kNarrowLanes},
+    {"other", ManagementType::kOther},
+    {"restrictions", ManagementType::kRestrictions},
+    {"roadClosed", ManagementType::kRoadClosed},
+    {"singleAlternateLineTraffic", ManagementType::kSingleAlternateLineTraffic},
+};
+
+/// Compared exactly, untrimmed.
+template <class Code, std::size_t N>
+Code CodeOf(const Word<Code> (&words)[N], std::string_view text) {
+  for (const Word<Code>& word : words)
+    if (word.text == text) return word.code;
+  return Code{};
+}
+
+/// The elements whose text a record takes, by their names as written: a namespace prefix does not match.
+constexpr std::string_view kWatched[] = {
+    "validityStatus",        "overallStartTime", "overallEndTime", "situationRecordVersionTime",
+    "networkManagementType", "binary",           "roadNumber",     "value",
+};
+
+/// A start at exactly this second stands for an unknown start in the vendor's files.
+constexpr int64_t kUnknownStartSeconds = 1;
+
+/// Seconds since 1970-01-01 00:00 UTC of a "%Y-%m-%dT%H:%M:%SZ" text; none for any other text.
+std::optional<int64_t> ParseTime(const std::string& text) {
+  namespace pt = boost::posix_time;
+  static const std::locale format(std::locale::classic(), new pt::time_input_facet("%Y-%m-%dT%H:%M:%SZ"));
+  std::istringstream in(text);
+  in.imbue(format);
+  pt::ptime time(boost::date_time::not_a_date_time);
+  in >> time;
+  if (in.fail() || time.is_special()) return std::nullopt;
+  return (time - pt::ptime(boost::gregorian::date(1970, 1, 1))).total_seconds();
+}
+
+/// The state of the DATEX II reader over one document.
+class SituationReader {
+ public:
+  std::unordered_map<std::string, RoadClosureAttrs> closures;
+
+  void Start(std::string_view name) { collecting_ = IsWatched(name); }
+
+  void Text(const char* text, int length) {
+    if (collecting_ && length >= 0) text_.append(text, static_cast<std::size_t>(length));
+  }
+
+  void End(std::string_view name) {
+    if (name == "validityStatus") validity_ = CodeOf(kValidities, text_);
+    if (name == "overallStartTime") start_ = ParseTime(text_);
+    if (name == "overallEndTime") end_ = ParseTime(text_);
+    if (name == "situationRecordVersionTime") version_time_ = ParseTime(text_);
+    if (name == "roadNumber") road_number_ = text_;
+    if (name == "value") value_ = text_;
+    if (name == "binary") binary_ = text_;
+    if (name == "networkManagementType") management_type_ = CodeOf(kManagementTypes, text_);
+    if (name == "situationRecord") EndRecord();
+    if (IsWatched(name)) collecting_ = false;
+    text_.clear();
+  }
+
+ private:
+  static bool IsWatched(std::string_view name) {
+    return std::find(std::begin(kWatched), std::end(kWatched), name) != std::end(kWatched);
+  }
+
+  static uint32_t Seconds(std::optional<int64_t> time) {
+    return time ? static_cast<uint32_t>(*time) : 0;  // the low 32 bits
+  }
+
+  void EndRecord() {
+    if (management_type_ == ManagementType::kRoadClosed && !binary_.empty() && validity_ != Validity::kUnknown) {
+      closures[binary_] = {
+          .start_seconds = start_ == kUnknownStartSeconds ? 0 : Seconds(start_),
+          .end_seconds = Seconds(end_),
+          .last_updated_seconds = Seconds(version_time_),
+          .road_number = road_number_,
+          .description = value_,
+      };
+    }
+    validity_ = Validity::kUnknown;
+    start_.reset();
+    end_.reset();
+    version_time_.reset();
+    management_type_ = ManagementType::kUnknown;
+    road_number_.clear();
+    value_.clear();
+    binary_.clear();
+  }
+
+  Validity validity_ = Validity::kUnknown;
+  std::optional<int64_t> start_;
+  std::optional<int64_t> end_;
+  std::optional<int64_t> version_time_;
+  ManagementType management_type_ = ManagementType::kUnknown;
+  std::string road_number_;
+  std::string value_;
+  std::string binary_;
+  bool collecting_ = false;
+  std::string text_;
+};
+
+/// Frees the Expat parser however the reading ends.
+struct ParserDeleter {
+  void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+}  // namespace
+
+long IncidentsTomTom::Read(std::istream& content) {
+  closures_.clear();
+  if (!content) return static_cast<long>(E_UNEXPECTED);
+  try {
+    SituationReader reader;
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
+    if (!parser) return static_cast<long>(E_UNEXPECTED);
+    XML_SetUserData(parser.get(), &reader);
+    XML_SetElementHandler(
+        parser.get(),
+        [](void* data, const XML_Char* name, const XML_Char**) { static_cast<SituationReader*>(data)->Start(name); },
+        [](void* data, const XML_Char* name) { static_cast<SituationReader*>(data)->End(name); });
+    XML_SetCharacterDataHandler(parser.get(), [](void* data, const XML_Char* text, int length) {
+      static_cast<SituationReader*>(data)->Text(text, length);
+    });
+    // Never finished with a final call: a record still open at the end is dropped, and after a syntax error Expat
+    // stops calling the handlers, so the closures completed before it stay.
+    std::array<char, kChunkBytes> buffer;
+    while (content) {
+      content.read(buffer.data(), buffer.size());
+      const std::streamsize read = content.gcount();
+      if (read > 0) XML_Parse(parser.get(), buffer.data(), static_cast<int>(read), XML_FALSE);
+    }
+    closures_ = std::move(reader.closures);
+    return static_cast<long>(S_OK);
+  } catch (const std::exception&) {
+    closures_.clear();
+    return static_cast<long>(E_UNEXPECTED);
+  }
+}
+
+void IncidentsTomTom::DecodeRoadClosures(Closure closure) const {
+  for (const auto& [openlr, attributes] : closures_) closure(openlr, attributes);
+}
+
+long IncidentsTds::Read(std::istream& content) {
+  return file_.Read(content) ? static_cast<long>(S_OK) : static_cast<long>(E_UNEXPECTED);
+}
+
+void IncidentsTds::DecodeRoadClosures(Closure closure) const {
+  file_.cancellation = cancellation;
+  file_.DecodeRoadClosures(std::move(closure));
+}
+
+std::shared_ptr<Incidents> MakeIncidents(FeedType type) {
+  switch (type) {
+    case FeedType::kOwn:
+      return std::make_shared<IncidentsTds>();
+    case FeedType::kTomTom:
+      return std::make_shared<IncidentsTomTom>();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace kovu::openlr

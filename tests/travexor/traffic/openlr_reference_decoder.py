@@ -104,4 +104,5 @@ def main():
         print(" ".join(repr(v) if isinstance(v, float) else str(v) for v in fields))
 
 
-main()
+if __name__ == "__main__":
+    main()

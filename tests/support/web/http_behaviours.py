@@ -46,6 +46,7 @@ class Handler(BaseHTTPRequestHandler):
             "target": self.path,
             "headers": {key.lower(): value for key, value in self.headers.items()},
             "body": body.decode("latin-1"),
+            "client_certificate": bool(getattr(self.connection, "getpeercert", lambda: None)()),
         }
         self.send(200, json.dumps(echoed).encode(), [("Content-Type", "application/json")])
 

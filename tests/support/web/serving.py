@@ -16,6 +16,7 @@ def arguments(description):
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--certificate", help="serve https with this PEM certificate")
     parser.add_argument("--key", help="the certificate's PEM key")
+    parser.add_argument("--client-ca", help="ask every client for a certificate issued by one of this PEM file")
     return parser
 
 
@@ -25,6 +26,9 @@ def serve(handler_class, options):
     if options.certificate:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(options.certificate, options.key)
+        if options.client_ca:
+            context.verify_mode = ssl.CERT_REQUIRED
+            context.load_verify_locations(options.client_ca)
         server.socket = context.wrap_socket(server.socket, server_side=True)
     print(f"port {server.server_address[1]}", flush=True)
 

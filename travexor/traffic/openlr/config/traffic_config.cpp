@@ -4,6 +4,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <tuple>
 
 #include "platform/com/utf8.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
@@ -64,56 +65,128 @@ void Read(const Json& object, const char* key, std::optional<int32_t>& member) {
   if (const Json* value = Find(object, key)) member = Count(*value);
 }
 
-template <class Element, class ReadElement>
-void ReadList(const Json& object, const char* key, std::vector<Element>& list, ReadElement read_element) {
-  const Json* value = Find(object, key);
-  if (!value) return;
-  if (!value->is_array()) ThrowTypeError(*value, "array");
-  for (const Json& element : *value) list.push_back(read_element(element));
+void Read(const Json& object, const char* key, FeedType& member);
+
+template <class Element>
+void Read(const Json& object, const char* key, std::vector<Element>& list);
+
+/// A key of a JSON object and the member it fills.
+template <class Record, class Member>
+struct Key {
+  const char* name;
+  Member Record::*member;
+};
+
+/// A key that fills the entry of one data kind in a map member.
+template <class Record, class Value>
+struct KindKey {
+  const char* name;
+  std::map<DataKind, Value> Record::*member;
+  DataKind kind;
+};
+
+/// Reads the keys in their order; an object that is no JSON object reads none.
+template <class Record, class Keys>
+void ReadKeys(const Json& object, Record& record, const Keys& keys) {
+  std::apply([&](const auto&... key) { (ReadKey(object, record, key), ...); }, keys);
 }
 
-TrafficServiceConfig ReadService(const Json& json) {
-  TrafficServiceConfig service;
-  Read(json, "id", service.id);
-  Read(json, "name", service.name);
-  Read(json, "url", service.url);
-  Read(json, "lqsPath", service.lqs_path);
-  Read(json, "lqsServiceName", service.lqs_service_name);
-  Read(json, "lqsServiceTaskName", service.lqs_service_task_name);
-  Read(json, "path", service.path);
-  return service;
+template <class Record, class Member>
+void ReadKey(const Json& object, Record& record, const Key<Record, Member>& key) {
+  Read(object, key.name, record.*key.member);
 }
 
-/// The feed types by their JSON forms, compared as JSON values in this order.
-FeedType ReadFeedType(const Json* value) {
+template <class Record, class Value>
+void ReadKey(const Json& object, Record& record, const KindKey<Record, Value>& key) {
+  Read(object, key.name, (record.*key.member)[key.kind]);
+}
+
+using Service = TrafficServiceConfig;
+using Feed = TrafficFeedConfig;
+
+constexpr std::tuple kServiceKeys{
+    Key{"id", &Service::id},
+    Key{"name", &Service::name},
+    Key{"url", &Service::url},
+    Key{"lqsPath", &Service::lqs_path},
+    Key{"lqsServiceName", &Service::lqs_service_name},
+    Key{"lqsServiceTaskName", &Service::lqs_service_task_name},
+    Key{"path", &Service::path},
+};
+
+constexpr std::tuple kFeedKeys{
+    Key{"id", &Feed::id},
+    Key{"name", &Feed::name},
+    KindKey{"ffUrl", &Feed::urls, DataKind::kFreeFlow},
+    KindKey{"nffUrl", &Feed::urls, DataKind::kNonFreeFlow},
+    Key{"incidentsUrl", &Feed::incidents_url},
+    Key{"type", &Feed::type},
+    Key{"s3BucketName", &Feed::s3_bucket_name},
+    Key{"s3Region", &Feed::s3_region},
+    Key{"s3Prefix", &Feed::s3_prefix},
+    KindKey{"ffPath", &Feed::paths, DataKind::kFreeFlow},
+    KindKey{"nffPath", &Feed::paths, DataKind::kNonFreeFlow},
+    Key{"incidentsPath", &Feed::incidents_path},
+    Key{"tdsPath", &Feed::tds_path},
+};
+
+constexpr std::tuple kConfigKeys{
+    Key{"trafficServices", &TrafficConfig::traffic_services},
+    Key{"trafficFeeds", &TrafficConfig::traffic_feeds},
+    Key{"certPath", &TrafficConfig::cert_path},
+    Key{"cacheCleanupScheduleSeconds", &TrafficConfig::cache_cleanup_schedule},
+    Key{"tdsCreatingThreadCount", &TrafficConfig::tds_creating_thread_count},
+    Key{"tdsCompressionLevel", &TrafficConfig::tds_compression_level},
+    Key{"tdsAddSyntheticSlices", &TrafficConfig::tds_add_synthetic_slices},
+    Key{"trafficHistorySeconds", &TrafficConfig::traffic_history},
+    Key{"cronScheduleSeconds", &TrafficConfig::cron_schedule},
+    Key{"trafficCachePath", &TrafficConfig::traffic_cache_path},
+    Key{"networkDatasetPaths", &TrafficConfig::network_dataset_paths},
+    Key{"logLevel", &TrafficConfig::log_level},
+    Key{"logPath", &TrafficConfig::log_path},
+};
+
+constexpr std::tuple kNetworkKeys{
+    Key{"serviceId", &NetworkTrafficConfig::service_id},
+    Key{"feedIds", &NetworkTrafficConfig::feed_ids},
+};
+
+constexpr std::tuple kAttributeMappingKeys{
+    Key{"frc", &NetworkTrafficConfig::frc},
+    Key{"fow", &NetworkTrafficConfig::fow},
+    Key{"trafficAllowed", &NetworkTrafficConfig::traffic_allowed},
+    Key{"distanceCost", &NetworkTrafficConfig::distance_cost},
+};
+
+/// The feed types by their JSON forms, compared as JSON values in this order; null is read as absent.
+void Read(const Json& object, const char* key, FeedType& member) {
   static const std::pair<Json, FeedType> kForms[] = {
-      {Json(nullptr), FeedType::kOwn},
       {Json("Kovu"), FeedType::kOwn},
       {Json("TomTom"), FeedType::kTomTom},
       {Json("HERE"), FeedType::kHere},
   };
-  const Json& form = value ? *value : kForms[0].first;
-  for (const auto& [json, type] : kForms)
-    if (json == form) return type;
-  return FeedType::kOwn;
+  const Json* value = Find(object, key);
+  if (!value) return;
+  member = FeedType::kOwn;
+  for (const auto& [form, type] : kForms)
+    if (form == *value) member = type;
 }
 
-TrafficFeedConfig ReadFeed(const Json& json) {
-  TrafficFeedConfig feed;
-  Read(json, "id", feed.id);
-  Read(json, "name", feed.name);
-  Read(json, "ffUrl", feed.urls[DataKind::kFreeFlow]);
-  Read(json, "nffUrl", feed.urls[DataKind::kNonFreeFlow]);
-  Read(json, "incidentsUrl", feed.incidents_url);
-  feed.type = ReadFeedType(Find(json, "type"));
-  Read(json, "s3BucketName", feed.s3_bucket_name);
-  Read(json, "s3Region", feed.s3_region);
-  Read(json, "s3Prefix", feed.s3_prefix);
-  Read(json, "ffPath", feed.paths[DataKind::kFreeFlow]);
-  Read(json, "nffPath", feed.paths[DataKind::kNonFreeFlow]);
-  Read(json, "incidentsPath", feed.incidents_path);
-  Read(json, "tdsPath", feed.tds_path);
-  return feed;
+void ReadElement(const Json& json, std::wstring& text) { text = Text(json); }
+void ReadElement(const Json& json, std::filesystem::path& path) { path = Text(json); }
+void ReadElement(const Json& json, Service& service) { ReadKeys(json, service, kServiceKeys); }
+void ReadElement(const Json& json, Feed& feed) {
+  feed.urls = {{DataKind::kFreeFlow, {}}, {DataKind::kNonFreeFlow, {}}};
+  feed.paths = {{DataKind::kFreeFlow, {}}, {DataKind::kNonFreeFlow, {}}};
+  ReadKeys(json, feed, kFeedKeys);
+}
+
+template <class Element>
+void Read(const Json& object, const char* key, std::vector<Element>& list) {
+  const Json* value = Find(object, key);
+  if (!value) return;
+  if (!value->is_array()) ThrowTypeError(*value, "array");
+  for (const Json& element : *value) ReadElement(element, list.emplace_back());
 }
 
 std::wstring ValidateService(const TrafficServiceConfig& service) {
@@ -174,20 +247,7 @@ TrafficConfig ReadTrafficManagerConfig(const std::filesystem::path& path) {
   if (!ReadJsonFile(path, root)) throw Exception(ErrorCode::kConfigFileInvalid);
 
   TrafficConfig config;
-  ReadList(root, "trafficServices", config.traffic_services, ReadService);
-  ReadList(root, "trafficFeeds", config.traffic_feeds, ReadFeed);
-  Read(root, "certPath", config.cert_path);
-  Read(root, "cacheCleanupScheduleSeconds", config.cache_cleanup_schedule);
-  Read(root, "tdsCreatingThreadCount", config.tds_creating_thread_count);
-  Read(root, "tdsCompressionLevel", config.tds_compression_level);
-  Read(root, "tdsAddSyntheticSlices", config.tds_add_synthetic_slices);
-  Read(root, "trafficHistorySeconds", config.traffic_history);
-  Read(root, "cronScheduleSeconds", config.cron_schedule);
-  Read(root, "trafficCachePath", config.traffic_cache_path);
-  ReadList(root, "networkDatasetPaths", config.network_dataset_paths,
-           [](const Json& element) { return std::filesystem::path(Text(element)); });
-  Read(root, "logLevel", config.log_level);
-  Read(root, "logPath", config.log_path);
+  ReadKeys(root, config, kConfigKeys);
   if (const Json* gzip = Find(root, "acceptGZipEncoding")) {
     if (!gzip->is_boolean()) ThrowTypeError(*gzip, "boolean");
     SetAcceptGzipEncoding(gzip->get<bool>());
@@ -230,14 +290,8 @@ std::wstring ValidateTrafficFeed(const TrafficFeedConfig& feed) {
 NetworkTrafficConfig ParseNetworkTrafficConfig(std::string_view text) {
   const Json root = Json::parse(text);
   NetworkTrafficConfig config;
-  Read(root, "serviceId", config.service_id);
-  ReadList(root, "feedIds", config.feed_ids, Text);
-  if (const Json* mapping = Find(root, "attributeMapping")) {
-    Read(*mapping, "frc", config.frc);
-    Read(*mapping, "fow", config.fow);
-    Read(*mapping, "trafficAllowed", config.traffic_allowed);
-    Read(*mapping, "distanceCost", config.distance_cost);
-  }
+  ReadKeys(root, config, kNetworkKeys);
+  if (const Json* mapping = Find(root, "attributeMapping")) ReadKeys(*mapping, config, kAttributeMappingKeys);
   return config;
 }
 

@@ -56,10 +56,12 @@ std::shared_ptr<const http::TlsClientContext> MakeContext(const Downloader& down
 
 }  // namespace
 
+std::string TrustedTrafficCertificates() { return ToUtf8(GetRegString(kSettingsKey, L"TrustedCertificates")); }
+
 std::shared_ptr<const http::TlsClientContext> GetSslContext(const Downloader& downloader,
                                                             const DownloadTarget& target) {
   if (!target.is_https) return nullptr;
-  ContextKey key{target.host, target.certificate_path, ToUtf8(GetRegString(kSettingsKey, L"TrustedCertificates"))};
+  ContextKey key{target.host, target.certificate_path, TrustedTrafficCertificates()};
   ContextCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   auto found = cache.contexts.find(key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace kovu::http {
 class TlsClientContext;
@@ -17,5 +18,8 @@ struct DownloadTarget;
 /// each host and client certificate, and only a complete one is kept. Throws `Exception` with `kSslValidation` for a
 /// PEM file without a certificate chain or a matching private key.
 std::shared_ptr<const http::TlsClientContext> GetSslContext(const Downloader& downloader, const DownloadTarget& target);
+
+/// The PEM file of certificates that the user trusts for traffic feeds beside the system's store; empty for none.
+std::string TrustedTrafficCertificates();
 
 }  // namespace kovu::openlr

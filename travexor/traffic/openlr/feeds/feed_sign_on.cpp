@@ -12,6 +12,7 @@
 #include "platform/http/http_client.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
 #include "travexor/traffic/openlr/config/openlr_log.h"
+#include "travexor/traffic/openlr/download/tls_context.h"
 
 namespace kovu::openlr {
 namespace {
@@ -90,7 +91,8 @@ class OwningPortal {
  private:
   Json Call(std::wstring_view path, std::vector<std::pair<std::string, std::string>> fields) const {
     fields.emplace_back("f", "json");
-    gp::PortalSignIn sign_in{.portal_url = url_, .token = ToUtf8(request_.Token())};
+    const gp::PortalSignIn sign_in{
+        .portal_url = url_, .token = ToUtf8(request_.Token()), .extra_trust_file = TrustedTrafficCertificates()};
     if (const std::wstring referer = request_.Referer(); !referer.empty())
       fields.emplace_back("referer", ToUtf8(referer));
     if (const std::wstring key = ServerKey(); !key.empty()) fields.emplace_back("serverkey", ToUtf8(key));
@@ -121,7 +123,8 @@ PortalSignOn SignOnInServer(ServerRequest& request) {
       Expect(ErrorCode::kPortalConnectionFailed, [&] { return TrafficServiceUrl(portal.Self()); });
   const std::wstring token = Expect(ErrorCode::kPortalConnectionFailed, [&] { return portal.GenerateToken(service); });
   const std::wstring location = Expect(ErrorCode::kPortalConnectionFailed, [&] {
-    return FirstResultValue(gp::CallService({.token = ToUtf8(token)}, "GET", FeedTaskUrl(service), {}));
+    const gp::PortalSignIn sign_in{.token = ToUtf8(token), .extra_trust_file = TrustedTrafficCertificates()};
+    return FirstResultValue(gp::CallService(sign_in, "GET", FeedTaskUrl(service), {}));
   });
   sign_on.feed_url = RebaseServiceUrl(service, location);
   sign_on.request = &request;

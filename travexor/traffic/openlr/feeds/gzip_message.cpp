@@ -3,6 +3,7 @@
 #include <google/protobuf/io/gzip_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl.h>
 #include <google/protobuf/message.h>
+#include <zlib.h>
 
 #include <istream>
 #include <ostream>
@@ -16,7 +17,8 @@ bool ReadGzipMessage(std::istream& in, google::protobuf::Message& message) {
   if (!in) return false;
   io::IstreamInputStream raw(&in);
   io::GzipInputStream gzip(&raw, io::GzipInputStream::GZIP);
-  return message.ParseFromZeroCopyStream(&gzip);
+  // The parser takes a stream that fails or stops early for one that ends there; only zlib knows better.
+  return message.ParseFromZeroCopyStream(&gzip) && gzip.ZlibErrorCode() == Z_STREAM_END;
 }
 
 bool WriteGzipMessage(google::protobuf::Message& message, std::ostream& out, std::optional<int> level) {

@@ -1,0 +1,128 @@
+#include "travexor/traffic/openlr/feeds/incidents.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "platform/com/hresult.h"
+#include "platform/framework/files.h"
+#include "platform/framework/track_cancel.h"
+#include "tests/support/web/tds_feed_server.h"
+
+namespace kovu::openlr {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// One situation record of a DATEX II publication.
+std::string Record(const std::string& binary, const std::string& type = "roadClosed",
+                   const std::string& validity = "active", const std::string& times = "") {
+  return "<situationRecord><validity><validityStatus>" + validity + "</validityStatus>" + times +
+         "</validity><networkManagementType>" + type +
+         "</networkManagementType><locationReference><openlrExtendedLinear><binary>" + binary +
+         "</binary></openlrExtendedLinear></locationReference><roadNumber>L 12</roadNumber>"
+         "<generalPublicComment><comment><value>Sperre</value></comment></generalPublicComment></situationRecord>";
+}
+
+std::string Publication(const std::string& records) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><d2LogicalModel><payloadPublication><situation>" + records +
+         "</situation></payloadPublication></d2LogicalModel>";
+}
+
+class DatexFile : public testing::Test {
+ protected:
+  /// The closures that the file gives, by their OpenLR text.
+  std::map<std::string, RoadClosureAttrs> Closures(const std::string& xml, long expected = S_OK) {
+    const std::filesystem::path path = folder_.path() / "incidents.xml";
+    std::ofstream(path, std::ios::binary) << xml;
+    const std::shared_ptr<Incidents> incidents = MakeIncidents(FeedType::kTomTom);
+    incidents->local_path = path.wstring();
+    EXPECT_EQ(incidents->Init(300s), expected);
+    std::map<std::string, RoadClosureAttrs> closures;
+    incidents->DecodeRoadClosures(
+        [&](std::string_view text, const RoadClosureAttrs& attributes) { closures.emplace(text, attributes); });
+    return closures;
+  }
+
+  TemporaryFolder folder_;
+};
+
+TEST_F(DatexFile, TakesOnlyRoadClosuresOfAKnownValidity) {
+  const auto closures =
+      Closures(Publication(Record("AAAA", "roadClosed", "active") + Record("BBBB", "laneOrCarriagewayClosed") +
+                           Record("CCCC", "roadClosed", " active") + Record("DDDD", "roadClosed", "suspended") +
+                           Record("", "roadClosed") + Record("EEEE", "roadClosed", "definedByValidityTimeSpec")));
+  ASSERT_EQ(closures.size(), 3u);
+  EXPECT_TRUE(closures.contains("AAAA"));
+  EXPECT_TRUE(closures.contains("DDDD"));
+  EXPECT_TRUE(closures.contains("EEEE"));
+  EXPECT_EQ(closures.at("AAAA").road_number, "L 12");
+  EXPECT_EQ(closures.at("AAAA").description, "Sperre");
+}
+
+TEST_F(DatexFile, ReadsTheTimesAndLetsTheLaterRecordWin) {
+  const std::string first =
+      "<validityTimeSpecification><overallStartTime>2026-03-01T08:00:00Z</overallStartTime>"
+      "<overallEndTime>2026-03-01T10:30:00Z</overallEndTime></validityTimeSpecification>";
+  const std::string second =
+      "<validityTimeSpecification><overallStartTime>1970-01-01T00:00:01Z</overallStartTime>"
+      "<overallEndTime>1970-01-01T00:00:01Z</overallEndTime></validityTimeSpecification>"
+      "<situationRecordVersionTime>not a time</situationRecordVersionTime>";
+  auto closures = Closures(Publication(Record("AAAA", "roadClosed", "active", first)));
+  EXPECT_EQ(closures.at("AAAA").start_seconds, 1772352000u);
+  EXPECT_EQ(closures.at("AAAA").end_seconds, 1772361000u);
+  EXPECT_EQ(closures.at("AAAA").last_updated_seconds, 0u);
+
+  closures = Closures(
+      Publication(Record("AAAA", "roadClosed", "active", first) + Record("AAAA", "roadClosed", "active", second)));
+  ASSERT_EQ(closures.size(), 1u);
+  EXPECT_EQ(closures.at("AAAA").start_seconds, 0u);  // one second stands for an unknown start
+  EXPECT_EQ(closures.at("AAAA").end_seconds, 1u);
+}
+
+TEST_F(DatexFile, KeepsTheRecordsCompletedBeforeTheDocumentBreaks) {
+  std::string xml = Publication(Record("AAAA") + Record("BBBB"));
+  xml = xml.substr(0, xml.find("BBBB"));
+  EXPECT_EQ(Closures(xml).size(), 1u);
+
+  std::string malformed = Publication(Record("AAAA") + "<broken></situation>" + Record("BBBB"));
+  const auto closures = Closures(malformed);
+  ASSERT_EQ(closures.size(), 1u);
+  EXPECT_TRUE(closures.contains("AAAA"));
+}
+
+TEST_F(DatexFile, IgnoresElementsWithANamespacePrefix) {
+  std::string record = Record("AAAA");
+  record.replace(record.find("<binary>"), 8, "<d2:binary>");
+  record.replace(record.find("</binary>"), 9, "</d2:binary>");
+  EXPECT_TRUE(Closures(Publication(record)).empty());
+}
+
+TEST(TdsIncidents, ForwardsTheClosuresOfTheFileUntilCancelled) {
+  const TemporaryFolder folder;
+  const std::filesystem::path path = folder.path() / "closures.tds";
+  kovu::test::WriteTdsFile(path, "tds_proto.Road_closure_group",
+                           R"(road_closure { openlr: "\013\006" start_seconds: 5 description: "works" }
+                              road_closure { openlr: "\013\007" end_seconds: 9 })");
+  const std::shared_ptr<Incidents> incidents = MakeIncidents(FeedType::kOwn);
+  incidents->local_path = path.wstring();
+  ASSERT_EQ(incidents->Init(300s), S_OK);
+  std::vector<std::string> texts;
+  incidents->DecodeRoadClosures([&](std::string_view text, const RoadClosureAttrs&) { texts.emplace_back(text); });
+  EXPECT_EQ(texts, (std::vector<std::string>{"CwY=", "Cwc="}));
+
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  cancel->Cancel();
+  incidents->cancellation = MakeCancellationToken(cancel.get());
+  texts.clear();
+  incidents->DecodeRoadClosures([&](std::string_view text, const RoadClosureAttrs&) { texts.emplace_back(text); });
+  EXPECT_TRUE(texts.empty());
+
+  std::ofstream(path, std::ios::binary) << "not gzip";
+  EXPECT_EQ(incidents->Init(300s), E_UNEXPECTED);
+  EXPECT_FALSE(MakeIncidents(FeedType::kHere));
+}
+
+}  // namespace
+}  // namespace kovu::openlr

@@ -19,7 +19,7 @@
 #include "travexor/traffic/openlr/config/openlr_log.h"
 #include "travexor/traffic/openlr/config/traffic_manager.h"
 #include "travexor/traffic/openlr/decode/network_coverage.h"
-#include "travexor/traffic/openlr/feeds/decode_runners.h"
+#include "travexor/traffic/openlr/feeds/decode_runner.h"
 
 namespace kovu::openlr {
 namespace {
@@ -27,23 +27,6 @@ namespace {
 constexpr wchar_t kNetworkDatasetSettings[] = L"Software\\KOVU\\Loomstore\\NetworkDataset";
 constexpr std::chrono::seconds kFeedTimeout{300};
 constexpr uint64_t kDefaultChunkSize = 10000;
-
-/// The settings' feeds and services that the network names, in the configuration's order.
-struct ChosenFeeds {
-  std::vector<TrafficFeedConfig> feeds;
-  std::vector<TrafficServiceConfig> services;
-};
-
-ChosenFeeds ChooseFeeds(const TrafficConfig& config, const NetworkTrafficConfig& settings) {
-  ChosenFeeds chosen;
-  for (const TrafficFeedConfig& feed : config.traffic_feeds) {
-    if (std::ranges::find(settings.feed_ids, feed.id) != settings.feed_ids.end()) chosen.feeds.push_back(feed);
-  }
-  for (const TrafficServiceConfig& service : config.traffic_services) {
-    if (service.id == settings.service_id) chosen.services.push_back(service);
-  }
-  return chosen;
-}
 
 void LogDownload(const std::wstring& feed) {
   if (const OpenLrLog log = LogOpenLr(LogLevel::kDetail); log.enabled())
@@ -85,7 +68,7 @@ OpenLrCacheBuilder::OpenLrCacheBuilder(Ref<NetworkDataset> network) : network_(s
 
 bool OpenLrCacheBuilder::LoadServiceConfig() {
   if (!service_config_) {
-    if (FAILED(TrafficManager::GetNetworkTrafficConfig(network_, service_config_)))
+    if (Failed(TrafficManager::GetNetworkTrafficConfig(network_, service_config_)))
       throw Exception(ErrorCode::kNetworkConfigInvalid);
   }
   return service_config_.has_value();
@@ -93,15 +76,15 @@ bool OpenLrCacheBuilder::LoadServiceConfig() {
 
 DecodeStat OpenLrCacheBuilder::BuildOpenLrCache(const TrafficConfig& config, TrackCancel* track_cancel) {
   DecodeStat stat;
-  const std::optional<CoverageBitmap> stored = network_->StoredCoverage();
+  const std::optional<kovu::CoverageBitmap> stored = network_->StoredCoverage();
   std::optional<CoverageRaster> coverage =
       stored ? BuildCoverageRaster(*network_, stored->bytes()) : BuildCoverageRaster(*network_);
   const CancellationToken cancellation = MakeCancellationToken(track_cancel);
 
   if (!LoadServiceConfig() || (service_config_->service_id.empty() && service_config_->feed_ids.empty()))
     throw Exception(ErrorCode::kNetworkConfigInvalid);
-  const ChosenFeeds chosen = ChooseFeeds(config, *service_config_);
-  if (chosen.feeds.empty() && chosen.services.empty()) throw Exception(ErrorCode::kNoServiceOrFeedsForNetwork);
+  const NetworkFeeds chosen = ChooseNetworkFeeds(config, *service_config_);
+  if (chosen.empty()) throw Exception(ErrorCode::kNoServiceOrFeedsForNetwork);
 
   std::vector<FeedRecord> records;
   TrafficManager::MakeFeedRecords(chosen.feeds, records);
@@ -171,8 +154,8 @@ DecodeStat OpenLrCacheBuilder::BuildOpenLrCache(const TrafficConfig& config, Tra
     if (WriteUnmatched(path, results.failed)) {
       stat.log_path = PathText(path);
     } else {
-      stat.messages.push_back(fmt::format("The unmatched OpenLR locations could not be written to '{}'.",
-                                          ToUtf8(PathText(path))));
+      stat.messages.push_back(
+          fmt::format("The unmatched OpenLR locations could not be written to '{}'.", ToUtf8(PathText(path))));
     }
   }
   if (GetRegInt(kNetworkDatasetSettings, L"OpenlrCacheLogging", 0) >= 1) WriteDiagnostics(results);
@@ -191,7 +174,7 @@ DecodeResults OpenLrCacheBuilder::RunOpenLrDecoding(std::deque<std::string>& tex
                           .service_config = service_config_.value_or(NetworkTrafficConfig{}),
                           .extent = *extent,
                           .cancellation = cancellation};
-  if (const std::optional<CoverageBitmap> stored = network_->StoredCoverage())
+  if (const std::optional<kovu::CoverageBitmap> stored = network_->StoredCoverage())
     settings.stored_coverage.assign(stored->bytes().begin(), stored->bytes().end());
   if (const char* chunk = std::getenv("BUILD_OPENLR_CACHE_CHUNK_SIZE")) {
     // Widened with its sign, as the setting has always been read: a negative size is a very large one.

@@ -17,7 +17,7 @@
 #include "travexor/traffic/openlr/config/openlr_log.h"
 #include "travexor/traffic/openlr/decode/network_coverage.h"
 #include "travexor/traffic/openlr/download/downloader.h"
-#include "travexor/traffic/openlr/feeds/decode_runners.h"
+#include "travexor/traffic/openlr/feeds/decode_runner.h"
 #include "travexor/traffic/openlr/feeds/feed_sign_on.h"
 #include "travexor/traffic/openlr/feeds/incidents.h"
 #include "travexor/traffic/openlr/feeds/tds_files.h"
@@ -53,13 +53,23 @@ bool NetworkHasMappedAttributes(const NetworkDataset& network, const NetworkTraf
   const std::wstring_view wanted[] = {settings.fow, settings.frc, settings.traffic_allowed, settings.distance_cost};
   for (const std::wstring_view name : wanted) {
     const auto& attributes = network.schema().attributes;
-    if (std::ranges::none_of(attributes, [&](const NetworkAttribute& each) { return each.name == name; }))
-      return false;
+    if (std::ranges::none_of(attributes, [&](const NetworkAttribute& each) { return each.name == name; })) return false;
   }
   return true;
 }
 
 }  // namespace
+
+NetworkFeeds ChooseNetworkFeeds(const TrafficConfig& config, const NetworkTrafficConfig& settings) {
+  NetworkFeeds chosen;
+  for (const TrafficFeedConfig& feed : config.traffic_feeds) {
+    if (std::ranges::find(settings.feed_ids, feed.id) != settings.feed_ids.end()) chosen.feeds.push_back(feed);
+  }
+  for (const TrafficServiceConfig& service : config.traffic_services) {
+    if (service.id == settings.service_id) chosen.services.push_back(service);
+  }
+  return chosen;
+}
 
 std::filesystem::path TrafficManager::GetConfigPath() {
   if (const char* chosen = std::getenv("TRAFFIC_MANAGER_CONFIG_PATH")) return std::filesystem::path(chosen);
@@ -156,11 +166,7 @@ void TrafficManager::MakeServiceFeedRecords(const std::vector<TrafficServiceConf
     }
     for (const TdsFeedInfo& info : infos) {
       FeedRecord& record = records.emplace_back(FeedRecord{.name = info.feed_id});
-      const FeedHeader header{.feed_id = info.feed_id,
-                              .start_time_utc_seconds = info.start_time_utc_seconds,
-                              .slice_count = info.slice_count,
-                              .slice_duration_minutes = info.slice_duration_minutes,
-                              .client_id = info.client_id};
+      const FeedHeader header = info.Header();
       const auto speeds_of = [&](const std::wstring& file_name, DataKind kind) {
         if (file_name.empty()) return;
         auto runner = std::make_shared<DecodeRunnerTds>();

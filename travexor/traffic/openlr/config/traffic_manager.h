@@ -37,6 +37,16 @@ struct FeedRecord {
   std::shared_ptr<Incidents> incidents;  ///< May be empty.
 };
 
+/// The feeds and services of a configuration that a network's settings name, in the configuration's order. Ids match
+/// exactly, case included.
+struct NetworkFeeds {
+  std::vector<TrafficFeedConfig> feeds;
+  std::vector<TrafficServiceConfig> services;
+
+  bool empty() const { return feeds.empty() && services.empty(); }
+};
+NetworkFeeds ChooseNetworkFeeds(const TrafficConfig& config, const NetworkTrafficConfig& settings);
+
 /// The service id that names the traffic service of the active portal.
 inline constexpr std::wstring_view kActivePortalServiceId = L"ActivePortal";
 

@@ -20,13 +20,15 @@
 namespace kovu::test {
 namespace {
 
-constexpr wchar_t kDecodingAttributes[] = LR"(
+constexpr wchar_t kDecodingAttributes[] =
+    LR"(
     <Descriptor name="FRC" type="integer"><Constant source="Streets">2</Constant></Descriptor>
     <Descriptor name="FOW" type="integer"><Constant source="Streets">3</Constant></Descriptor>
     <Descriptor name="TrafficAllowed" type="boolean"><Constant source="Streets">true</Constant></Descriptor>
   </Attributes>)";
 
-constexpr wchar_t kFeedSettings[] = LR"(
+constexpr wchar_t kFeedSettings[] =
+    LR"(
   <LiveTrafficFeeds>{"serviceId": "alderwick", "attributeMapping": {"fow": "FOW", "frc": "FRC",
     "trafficAllowed": "TrafficAllowed", "distanceCost": "Meters"}}</LiveTrafficFeeds>
   <TimeZones)";
@@ -129,10 +131,10 @@ AlderwickWithFeeds::AlderwickWithFeeds() {
   for (const Edge& edge : edges) {
     const Vertex from = Projected(Vertex{edge.FromJunction().X(), edge.FromJunction().Y()}, reference.get(),
                                   SpatialReference::Wgs84().get());
-    const Vertex to =
-        Projected(Vertex{edge.ToJunction().X(), edge.ToJunction().Y()}, reference.get(), SpatialReference::Wgs84().get());
-    const double meters = std::hypot(edge.ToJunction().X() - edge.FromJunction().X(),
-                                     edge.ToJunction().Y() - edge.FromJunction().Y());
+    const Vertex to = Projected(Vertex{edge.ToJunction().X(), edge.ToJunction().Y()}, reference.get(),
+                                SpatialReference::Wgs84().get());
+    const double meters =
+        std::hypot(edge.ToJunction().X() - edge.FromJunction().X(), edge.ToJunction().Y() - edge.FromJunction().Y());
     main_street_.push_back(EncodeLineLocation(
         {{from.x, from.y, BearingBetween(from, to), meters}, {to.x, to.y, BearingBetween(to, from), 0}}));
     main_street_edges_.push_back(edge.Id());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/traffic/alderwick_feeds.h"
 #include "tests/support/web/tds_feed_server.h"
@@ -30,6 +32,18 @@ std::vector<std::wstring> Warnings(const ToolOutcome& outcome) {
   return warnings;
 }
 
+/// Three bytes that are no line location.
+constexpr char kNoLineLocation[] = "AAAA";
+
+/// The path that the message "Unmatched OpenLR locations: " names, or empty.
+std::wstring UnmatchedFile(const ToolOutcome& outcome) {
+  constexpr std::wstring_view kLead = L"Unmatched OpenLR locations: ";
+  for (const GPMessage& message : outcome.messages) {
+    if (message.text.starts_with(kLead)) return message.text.substr(kLead.size());
+  }
+  return {};
+}
+
 class BuildOpenLRCache : public testing::Test {
  protected:
   ToolOutcome Run() {
@@ -52,7 +66,7 @@ class BuildOpenLRCache : public testing::Test {
 TEST_F(BuildOpenLRCache, FillsTheCacheOnceAndRemovesOnlyWhatEveryFeedNoLongerCarries) {
   ASSERT_GE(town_.main_street().size(), 3u);
   std::vector<TdsTestFeed> feeds = {
-      {.id = "north", .locations = {town_.main_street()[0], town_.main_street()[1]}},
+      {.id = "north", .locations = {town_.main_street()[0], town_.main_street()[1], kNoLineLocation}},
       {.id = "south", .locations = {town_.main_street()[2], town_.main_street()[1]}},
   };
   TdsFeedServer server(feeds);
@@ -61,13 +75,17 @@ TEST_F(BuildOpenLRCache, FillsTheCacheOnceAndRemovesOnlyWhatEveryFeedNoLongerCar
   const ToolOutcome first = Run();
   ASSERT_TRUE(first.succeeded) << first.Log();
   EXPECT_EQ(SummaryOf(first), (std::map<std::wstring, int>{{L"Matched", 3},
-                                                           {L"Unmatched", 0},
+                                                           {L"Unmatched", 1},
                                                            {L"Already cached", 0},
                                                            {L"Outside extent", 0},
                                                            {L"Removed", 0},
-                                                           {L"Total", 3}}))
+                                                           {L"Total", 4}}))
       << first.Log();
   EXPECT_EQ(town_.CacheRows(), Placed({0, 1, 2}));
+  const std::wstring unmatched = UnmatchedFile(first);
+  ASSERT_FALSE(unmatched.empty()) << first.Log();
+  EXPECT_EQ(ReadFile(ToPath(unmatched)), std::string(kNoLineLocation) + "\r\n");
+  std::filesystem::remove(ToPath(unmatched));
 
   const ToolOutcome second = Run();
   EXPECT_EQ(SummaryOf(second)[L"Matched"], 0) << second.Log();
@@ -78,7 +96,7 @@ TEST_F(BuildOpenLRCache, FillsTheCacheOnceAndRemovesOnlyWhatEveryFeedNoLongerCar
   server.Publish(feeds);
   const ToolOutcome third = Run();
   EXPECT_EQ(SummaryOf(third)[L"Removed"], 1) << third.Log();
-  EXPECT_EQ(SummaryOf(third)[L"Total"], 2);
+  EXPECT_EQ(SummaryOf(third)[L"Total"], 3);
   EXPECT_EQ(town_.CacheRows(), Placed({0, 1}));
 
   feeds[0].locations = {town_.main_street()[0]};

@@ -1,5 +1,9 @@
 #include "travexor/traffic/openlr/live/live_feed_reader.h"
 
+#include "platform/com/error.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
 #include "travexor/traffic/openlr/config/traffic_manager.h"
@@ -43,6 +47,22 @@ void ReadClosures(Incidents& incidents, LiveFeedContent& content) {
   });
 }
 
+/// A configuration file that cannot be read fails the solve with its reason, since no feed could be had from it.
+TrafficConfig ReadConfiguration() {
+  const std::filesystem::path path = TrafficManager::GetConfigPath();
+  try {
+    return TrafficManager::LoadConfig(path);
+  } catch (const Exception& error) {
+    throw HrException(E_FAIL, Format(L"The live traffic feeds cannot be read from \"{}\": {}", PathText(path),
+                                     OpenLrErrorMessage(error.code())));
+  } catch (const HrException&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw HrException(E_FAIL, Format(L"The live traffic feeds cannot be read from \"{}\": {}", PathText(path),
+                                     FromUtf8(error.what())));
+  }
+}
+
 }  // namespace
 
 FeedLocationSpeeds SlicesOf(const OpenLrSpeed& speed, const FeedHeader& header) {
@@ -77,7 +97,7 @@ LiveFeedContent LiveFeedReader::ReadLiveFeeds(const NetworkDataset& network) {
   LiveFeedContent content;
   std::optional<NetworkTrafficConfig> settings;
   if (Failed(TrafficManager::GetNetworkTrafficConfig(&network, settings)) || !settings) return content;
-  const NetworkFeeds chosen = ChooseNetworkFeeds(TrafficManager::LoadConfig(TrafficManager::GetConfigPath()), *settings);
+  const NetworkFeeds chosen = ChooseNetworkFeeds(ReadConfiguration(), *settings);
 
   std::vector<FeedRecord> records;
   TrafficManager::MakeFeedRecords(chosen.feeds, records);

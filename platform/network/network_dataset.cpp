@@ -250,7 +250,8 @@ const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
       live_traffic_ =
           std::make_shared<LiveTrafficFolder>(folder / kTrafficTableFolder, ReadLiveTrafficKeys(values->graph()));
     }
-    if (TakesLiveTraffic()) values->SetLiveSpeeds(CurrentLiveSpeeds(values->graph()));
+    // The feeds are read only where a solve begins, since reading them may mean downloading them.
+    if (live_traffic_) values->SetLiveSpeeds(live_traffic_->Current());
     values_ = std::move(values);
   });
   return values_;

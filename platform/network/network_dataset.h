@@ -92,7 +92,7 @@ class NetworkDataset final : public Object, public Dataset {
   /// The same if it has been opened already, else null; it never reads the file.
   std::shared_ptr<const Hierarchy> OpenedHierarchy() const { return hierarchy_opened_ ? hierarchy_ : nullptr; }
   /// See AttributeValues::SetParameterValues. This is where a solve begins, so the values also take the live traffic
-  /// tables that are there now. Nobody may be reading values meanwhile.
+  /// tables that are there now, and what the live feeds carry now. Nobody may be reading values meanwhile.
   void SetParameterValues(std::span<const NetworkParameterValue> values);
 
   /// A component that rewrites the directions of routes on this network, or null. It is not stored.

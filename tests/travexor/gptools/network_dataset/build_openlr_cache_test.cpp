@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "examples/town/town.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
+#include "platform/store/catalog.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/traffic/alderwick_feeds.h"
 #include "tests/support/web/tds_feed_server.h"
@@ -123,6 +125,20 @@ TEST_F(BuildOpenLRCache, AFailedBuildReportsItsReasonBesideASummaryOfZeros) {
   EXPECT_EQ(outcome.messages[2].text,
             L"Processed\nMatched: 0\nUnmatched: 0\nAlready cached: 0\nOutside extent: 0\nRemoved: 0\nTotal: 0");
   EXPECT_TRUE(town_.CacheRows().empty());
+}
+
+TEST(BuildOpenLRCacheOfAnUnbuiltNetwork, StopsBeforeAnyFeedIsRead) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "town.lms"));
+  town::WriteTown(*workspace);
+  const Ref<NetworkDataset> network =
+      CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE));
+  gp::Environment environment;
+  GPRZBuildOpenLRCache tool;
+  const ToolOutcome outcome = RunTool(tool, {{L"in_network_dataset", network->CatalogPath()}}, environment);
+  EXPECT_FALSE(outcome.succeeded);
+  ASSERT_EQ(outcome.messages.size(), 1u) << outcome.Log();
+  EXPECT_EQ(outcome.messages[0].text, L"The input network dataset has not been built.");
 }
 
 }  // namespace

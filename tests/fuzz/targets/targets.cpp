@@ -43,6 +43,10 @@
 #include "travexor/snap/road_properties.h"
 #include "travexor/traffic/openlr/decode/base64_text.h"
 #include "travexor/traffic/openlr/decode/physical_format.h"
+#include "travexor/traffic/openlr/feeds/decode_runner.h"
+#include "travexor/traffic/openlr/feeds/incidents.h"
+#include "travexor/traffic/openlr/feeds/tds_files.h"
+#include "travexor/traffic/traffic_flow.pb.h"
 
 namespace kovu::fuzz {
 namespace {
@@ -413,6 +417,84 @@ void ReadOpenLr(const std::string& input) {
   }
 }
 
+Seeds DatexSeeds() {
+  return {R"(<?xml version="1.0"?><d2LogicalModel><situation><situationRecord><validity><validityStatus>active)"
+          R"(</validityStatus><validityTimeSpecification><overallStartTime>2026-03-01T08:00:00Z</overallStartTime>)"
+          R"(</validityTimeSpecification></validity><networkManagementType>roadClosed</networkManagementType>)"
+          R"(<binary>CwbFViGFQRqJAQAQ//AaAg==</binary><roadNumber>L 12</roadNumber><value>works</value>)"
+          R"(</situationRecord></situation></d2LogicalModel>)"};
+}
+
+void ReadDatex(const std::string& input) {
+  openlr::IncidentsTomTom incidents;
+  std::istringstream in(input);
+  incidents.Read(in);
+  incidents.DecodeRoadClosures([](std::string_view openlr, const openlr::RoadClosureAttrs&) {
+    if (openlr.empty()) throw std::logic_error("a closure without its reference");
+  });
+}
+
+Seeds TdsSeeds() {
+  openlr::TdsFileSpeed speeds;
+  speeds.extra_slice_count = 1;
+  speeds.AddSpeed({.openlr = "CwbFViGFQRqJAQAQ//AaAg==", .speeds = {{0, {{.offset_meters = 0, .speed_kmph = 50}}}}});
+  openlr::TdsFileFeedInfo index;
+  index.AddFeedEntry({.feed_id = L"A", .slice_count = 2, .file_name_ff = L"a_ff", .file_name_nff = L"a_nff"});
+  openlr::TdsFileRoadClosure closures;
+  closures.AddRoadClosure("CwbFViGFQRqJAQAQ//AaAg==", {.start_seconds = 5, .description = "works"});
+  Seeds seeds;
+  for (openlr::TdsFile* file : std::initializer_list<openlr::TdsFile*>{&speeds, &index, &closures}) {
+    std::ostringstream out;
+    file->Write(out, {});
+    seeds.push_back(out.str());
+  }
+  return seeds;
+}
+
+/// The bytes read as each kind of TDS file.
+void ReadTds(const std::string& input) {
+  std::istringstream in(input);
+  openlr::TdsFileSpeed speeds;
+  if (speeds.Read(in)) {
+    for (uint32_t slices = 0; slices < 3; ++slices)
+      speeds.DecodeSpeeds({.slice_count = slices}, [](const openlr::OpenLrSpeed&) {});
+  }
+  in = std::istringstream(input);
+  openlr::TdsFileFeedInfo index;
+  std::vector<openlr::TdsFeedInfo> entries;
+  if (index.Read(in)) index.GetFeedEntries(entries);
+  in = std::istringstream(input);
+  openlr::TdsFileRoadClosure closures;
+  if (closures.Read(in)) closures.DecodeRoadClosures([](std::string_view, const openlr::RoadClosureAttrs&) {});
+}
+
+Seeds FlowSeeds() {
+  trafficFlow::TrafficFlowGroup group;
+  group.mutable_metainformation()->set_createtimeutcseconds(1000);
+  auto* flow = group.add_trafficflowwithpredictionpersection();
+  flow->mutable_location()->set_openlr(
+      std::string("\x0b\x06\xc5\x56\x21\x85\x41\x1a\x89\x01\x00\x10\xff\xf0\x1a\x02", 16));
+  for (uint32_t minutes : {0u, 15u}) {
+    auto* vector = flow->add_speedvector();
+    vector->set_minutesinfuture(minutes);
+    vector->add_sectionspeed()->mutable_speed()->set_averagespeedkmph(300);
+  }
+  return {group.SerializeAsString()};
+}
+
+void ReadFlow(const std::string& input) {
+  openlr::DecodeRunnerTomTom runner;
+  std::istringstream in(input);
+  runner.Read(in);
+  runner.GetFeedHeader([](const openlr::FeedHeader&) {});
+  runner.DecodeSpeeds([](const openlr::OpenLrSpeed& speed) {
+    if (speed.openlr.empty()) throw std::logic_error("speeds without their reference");
+  });
+  runner.DecodePoints([](const openlr::DecodeRunner::Points& points) {
+    if (points.size() < 2) throw std::logic_error("a line location without its two ends");
+  });
+}
+
 Seeds RestSolveSeeds() {
   return {
       R"({"stops":"1,2;3,4,5","barriers":{"features":[{"attributes":{"Name":"x","W":{"a":1}},"geometry":{"x":1,"y":2}}]},)"
@@ -463,6 +545,9 @@ constexpr Target kTargets[] = {
     {"traffic_table", TrafficTableSeeds, ReadTrafficTable},
     {"openlr_binary", OpenLrSeeds, ReadOpenLr},
     {"rest_solve_request", RestSolveSeeds, ReadRestSolve},
+    {"datex_incidents", DatexSeeds, ReadDatex},
+    {"tds_files", TdsSeeds, ReadTds},
+    {"traffic_flow_file", FlowSeeds, ReadFlow},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "platform/com/error.h"
 #include "platform/com/hresult.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
@@ -13,6 +14,7 @@
 #include "platform/framework/track_cancel.h"
 #include "tests/support/web/local_server.h"
 #include "tests/travexor/traffic/openlr/recording_log.h"
+#include "travexor/traffic/providers/traffic_download.h"
 
 namespace kovu::openlr {
 namespace {
@@ -154,8 +156,9 @@ TEST_F(SecureFeedServer, ReturnsWhatTheParserReturns) {
   EXPECT_TRUE(log_.Contains(L"Cannot parse downloaded traffic file: "));
 }
 
-TEST_F(SecureFeedServer, EndsAStalledBodyAtTheTimeOutAndACancelledOneAtOnce) {
-  EXPECT_EQ(Download(Url("/stall?ms=8000"), nullptr, 1s), E_FAIL);
+TEST_F(SecureFeedServer, EndsAStalledAnswerAtTheTimeOutAndACancelledOneAtOnce) {
+  EXPECT_EQ(Download(Url("/stall?ms=8000"), nullptr, 1s), E_FAIL);  // in the body
+  EXPECT_EQ(Download(Url("/slow?ms=8000"), nullptr, 1s), E_FAIL);   // before the header
 
   const Ref<TrackCancel> cancel = Make<TrackCancel>();
   cancel->Cancel();
@@ -262,6 +265,22 @@ TEST_F(ClientCertificateServer, FailsForACertificateWithoutItsKeyOrOfAnotherKind
   EXPECT_EQ(DownloadTrafficFile(file, Address("/echo/b"), "", (folder_.path() / "client.p12").wstring(), L"", {}, 20s),
             E_FAIL);
   EXPECT_TRUE(log_.Contains(L"The provided certificate is not supported. Only *.pem certificates are supported."));
+}
+
+TEST_F(ClientCertificateServer, ProvidersFetchTheirFilesWithTheCertificateOrLeaveNone) {
+  TrafficFileRequest request;
+  request.credentials = {.user_name = L"ignored", .client_certificate = (folder_.path() / "client.pem").wstring()};
+  request.parameters = {{L"key", L"value"}};
+  const std::filesystem::path file = folder_.path() / "vendor.bin";
+  kovu::DownloadTrafficFile(request, Address("/echo/vendor"), file, false);
+  const auto echoed = nlohmann::json::parse(ReadFile(file));
+  EXPECT_TRUE(echoed["client_certificate"].get<bool>());
+  EXPECT_EQ(echoed["target"], "/echo/vendor?key=value");
+  EXPECT_FALSE(echoed["headers"].contains("authorization"));
+
+  std::filesystem::remove(file);
+  EXPECT_THROW(kovu::DownloadTrafficFile(request, Address("/truncated"), file, false), HrException);
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(ClientCertificateServer, ProviderDownloadFailsForADestinationThatCannotBeMade) {

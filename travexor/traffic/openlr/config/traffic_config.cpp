@@ -77,6 +77,9 @@ struct Key {
   Member Record::*member;
 };
 
+template <class Record, class Member>
+Key(const char*, Member Record::*) -> Key<Record, Member>;
+
 /// A key that fills the entry of one data kind in a map member.
 template <class Record, class Value>
 struct KindKey {
@@ -84,6 +87,8 @@ struct KindKey {
   std::map<DataKind, Value> Record::*member;
   DataKind kind;
 };
+template <class Record, class Value>
+KindKey(const char*, std::map<DataKind, Value> Record::*, DataKind) -> KindKey<Record, Value>;
 
 /// Reads the keys in their order; an object that is no JSON object reads none.
 template <class Record, class Keys>

@@ -22,8 +22,8 @@ constexpr long kSuccess = 0;
 constexpr long kFailure = static_cast<long>(E_FAIL);
 /// The user agent of every traffic download, which vendors' servers may log.
 constexpr char kUserAgent[] = "Boost.Beast/351";
-/// The largest file a feed download keeps in memory, before and after inflating.
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 31;
+/// The largest file a feed download keeps in memory, before and after inflating: the HTTP client's bound.
+const std::size_t kMaxFileBytes = http::Request{}.max_body_bytes;
 
 std::atomic<bool> accept_gzip_encoding = false;
 

@@ -30,8 +30,7 @@ class DataSource {
   std::wstring file_name;  ///< Under the base URL of a sign-on, or of `url`; may be empty.
   CancellationToken cancellation;
 
- protected:
-  /// Reads the fetched bytes; 0 on success.
+  /// Reads the fetched bytes; 0 on success. What it read stays until the next read.
   virtual long Read(std::istream& content) = 0;
 };
 

@@ -51,7 +51,6 @@ class DecodeRunnerTomTom final : public DecodeRunner {
   void DecodeSpeeds(std::function<void(const OpenLrSpeed&)> speed) const override;
   void DecodePoints(std::function<void(const Points&)> points) const override;
 
- protected:
   /// E_FAIL for anything but a whole flow message.
   long Read(std::istream& content) override;
 
@@ -69,7 +68,6 @@ class DecodeRunnerTds final : public DecodeRunner {
   /// Throws `Exception` with `kNotImplemented`: TDS files carry no points of their own.
   void DecodePoints(std::function<void(const Points&)> points) const override;
 
- protected:
   /// E_UNEXPECTED for a file that is no TDS speed file.
   long Read(std::istream& content) override;
 

@@ -30,7 +30,6 @@ class IncidentsTomTom final : public Incidents {
   /// In no particular order; a cancel does not cut it short.
   void DecodeRoadClosures(Closure closure) const override;
 
- protected:
   /// E_UNEXPECTED for a failed stream.
   long Read(std::istream& content) override;
 
@@ -44,7 +43,6 @@ class IncidentsTds final : public Incidents {
   /// In file order; the source's cancellation ends the pass silently.
   void DecodeRoadClosures(Closure closure) const override;
 
- protected:
   /// E_UNEXPECTED for a file that is no TDS road-closure file.
   long Read(std::istream& content) override;
 

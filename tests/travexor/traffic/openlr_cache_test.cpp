@@ -13,6 +13,7 @@
 #include "platform/store/insert_cursor.h"
 #include "platform/store/write_faults.h"
 #include "tests/support/streets/streets.h"
+#include "travexor/traffic/openlr/cache/diagnostic_output.h"
 #include "travexor/traffic/openlr/cache/openlr_cache.h"
 #include "travexor/traffic/openlr/config/cancellation.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
@@ -155,6 +156,34 @@ TEST(OpenLrCache, CountsOnlyTheRowsThatADeleteRemoved) {
   }
   EXPECT_EQ(removed, static_cast<uint64_t>(20 - town.table().RowCount()));
   EXPECT_EQ(town.table().RowCount(), 20);
+}
+
+TEST(OpenLrDiagnostics, PointsCarryTheirAttributesAndTheirOffsetsInMetres) {
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  DecodeOutputCacheLogging logging(nullptr);
+  logging.CreateFeatureClasses(*workspace, L"Streets_ND");
+  const LineLocation location{
+      .text = "location",
+      .points = {{.index = 2, .frc = 5, .fow = 3, .lon = 9.52, .lat = 47.1, .bearing = 270, .is_last = true},
+                 {.index = 1, .frc = 3, .fow = 4, .lon = 9.5, .lat = 47.1, .bearing = 95.625, .dnp = 200, .lfrcnp = 4}},
+      .positive_offset_pct = 50,
+      .negative_offset_pct = 25,
+      .offset_kind = OffsetKind::kPercent};
+  ReportFinished(logging, location, false);
+  logging.Finish();
+
+  const Ref<Table> points = workspace->OpenTable(L"OpenlrPoints_Streets_ND");
+  std::vector<std::wstring> rows;
+  for (const Row& row : points->Search()) {
+    rows.push_back(
+        Format(L"{} {} {} {} {} {} {} {} {}", row.Int(points->FieldIndex(L"SEQ_NUM")), row.Value(L"FRC").ToString(),
+               row.Value(L"FOW").ToString(), row.Value(L"LFCNP").ToString(), row.Int(points->FieldIndex(L"DST_TO_NXT")),
+               row.Int(points->FieldIndex(L"IS_LAST")), row.Int(points->FieldIndex(L"P_OFFSET_METERS"), -1),
+               row.Int(points->FieldIndex(L"N_OFFSET_METERS"), -1), row.Int(points->FieldIndex(L"DECODED"))));
+  }
+  // In the order of the points; the offsets are taken of the distance from the first point to the next.
+  EXPECT_EQ(rows, (std::vector<std::wstring>{L"1 FRC_3 ROUNDABOUT FRC_4 200 0 100 -1 0",
+                                             L"2 FRC_5 SINGLE_CARRIAGEWAY FRC_7 0 1 -1 50 0"}));
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ void ExpectStreets(const OpenLrLiechtenstein& country, const EncodedPath& path, 
 }
 
 TEST_F(OpenLrOnLiechtenstein, DecodesPathsEncodedOutsideOntoTheirStreetsAndOffsets) {
-  const std::vector<EncodedPath> paths = OpenLrLiechtenstein::EncodedPaths(60, 7);
-  ASSERT_EQ(paths.size(), 60u);
+  const std::vector<EncodedPath> paths = OpenLrLiechtenstein::EncodedPaths(300, 7);
+  ASSERT_EQ(paths.size(), 300u);
   auto access = std::make_shared<DataAccess>(country_->network(), OpenLrLiechtenstein::TrafficConfig());
   LocationDecoder decoder(access, std::nullopt);
   for (const EncodedPath& path : paths) {
@@ -87,7 +87,7 @@ std::map<std::string, std::vector<CoveredLine>> RowsOf(const DecodeResults& resu
   return rows;
 }
 
-TEST_F(OpenLrOnLiechtenstein, OneThreadAndEightGiveTheSameRows) {
+TEST_F(OpenLrOnLiechtenstein, OneThreadEightAndAllGiveTheSameRows) {
   std::deque<std::string> texts;
   for (const EncodedPath& path : OpenLrLiechtenstein::EncodedPaths(200, 11)) texts.push_back(path.text);
   texts.push_back(texts.front());               // decoded once
@@ -96,8 +96,13 @@ TEST_F(OpenLrOnLiechtenstein, OneThreadAndEightGiveTheSameRows) {
 
   const DecodeResults one = RunDecodeWorkers(SettingsFor(*country_, 1), texts);
   const DecodeResults eight = RunDecodeWorkers(SettingsFor(*country_, 8), texts);
+  DecodeSettings every_core = SettingsFor(*country_, 1);
+  every_core.thread_count.reset();
+  every_core.use_all_cores = true;
+  const DecodeResults all = RunDecodeWorkers(every_core, texts);
   EXPECT_EQ(one.decoded.size(), 200u);
   EXPECT_EQ(RowsOf(one), RowsOf(eight));
+  EXPECT_EQ(RowsOf(one), RowsOf(all));
   std::vector<std::string> failed_one = one.failed;
   std::vector<std::string> failed_eight = eight.failed;
   std::sort(failed_one.begin(), failed_one.end());
@@ -174,11 +179,14 @@ TEST_F(OpenLrOnLiechtenstein, DiagnosticClassesShowEachLocationAndAreReplacedByT
   EXPECT_EQ(RowCount(workspace, L"OpenlrPolylines_Streets_ND"), 3);
   EXPECT_EQ(RowCount(workspace, L"OpenlrRawPaths_Streets_ND"), static_cast<int64_t>(points));
 
+  const auto location_of = [&](const Row& row, std::wstring_view field) {
+    const std::string text = ToUtf8(row.Value(field).ToString());
+    return std::find_if(decoded.decoded.begin(), decoded.decoded.end(),
+                        [&](const DecodedLocation& each) { return each.text == text; });
+  };
   const Ref<Table> polylines = workspace.OpenTable(L"OpenlrPolylines_Streets_ND");
   for (const Row& row : polylines->Search()) {
-    const std::string text = ToUtf8(row.Value(L"OPENLR_STR").ToString());
-    const auto location = std::find_if(decoded.decoded.begin(), decoded.decoded.end(),
-                                       [&](const DecodedLocation& each) { return each.text == text; });
+    const auto location = location_of(row, L"OPENLR_STR");
     ASSERT_NE(location, decoded.decoded.end());
     int64_t covered = 0;
     for (const CoveredLine& line : location->lines) covered += line.length_m;
@@ -189,9 +197,7 @@ TEST_F(OpenLrOnLiechtenstein, DiagnosticClassesShowEachLocationAndAreReplacedByT
   // The route of the last point has no lines.
   const Ref<Table> raw = workspace.OpenTable(L"OpenlrRawPaths_Streets_ND");
   for (const Row& row : raw->Search()) {
-    const std::string text = ToUtf8(row.Value(L"OpenLR_Str").ToString());
-    const auto location = std::find_if(decoded.decoded.begin(), decoded.decoded.end(),
-                                       [&](const DecodedLocation& each) { return each.text == text; });
+    const auto location = location_of(row, L"OpenLR_Str");
     ASSERT_NE(location, decoded.decoded.end());
     const size_t sequence = row.Int(raw->FieldIndex(L"Sequence"));
     ASSERT_GE(sequence, 1u);

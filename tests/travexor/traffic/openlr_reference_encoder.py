@@ -21,10 +21,10 @@ import sqlite3
 import struct
 import sys
 
-spec = importlib.util.spec_from_file_location(
+_decoder_file = importlib.util.spec_from_file_location(
     "reference_decoder", os.path.join(os.path.dirname(os.path.abspath(__file__)), "openlr_reference_decoder.py"))
-reference = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(reference)
+reference = importlib.util.module_from_spec(_decoder_file)
+_decoder_file.loader.exec_module(reference)
 
 # Paths between these lengths, and end streets long enough that a bearing 20 m along them stays on them.
 SHORTEST_PATH = 300
@@ -35,6 +35,8 @@ BEARING_DISTANCE = 20
 # could be mistaken for it; so could a path that another path nearly as short rivals.
 LEAST_BEARING_GAP = 50
 LEAST_LENGTH_GAP = 3
+# Nor may another junction lie this near a point's own, in metres: a short street between the two would rival.
+LEAST_JUNCTION_GAP = 30
 
 
 def utm32_to_wgs84(x, y):
@@ -185,6 +187,28 @@ def unambiguous_end(street, arriving):
                for other in arriving.get(street.end, []))
 
 
+class Junctions:
+    """Where the junctions lie, to tell those with no other near them."""
+
+    def __init__(self, streets):
+        self.cells = {}
+        for node in {s.start for s in streets} | {s.end for s in streets}:
+            self.cells.setdefault(self.cell(node), []).append(node)
+
+    @staticmethod
+    def cell(node):
+        return int(node[0] // LEAST_JUNCTION_GAP), int(node[1] // LEAST_JUNCTION_GAP)
+
+    def alone(self, node):
+        cx, cy = self.cell(node)
+        for dx in (-1, 0, 1):
+            for dy in (-1, 0, 1):
+                for other in self.cells.get((cx + dx, cy + dy), []):
+                    if other != node and math.hypot(other[0] - node[0], other[1] - node[1]) < LEAST_JUNCTION_GAP:
+                        return False
+        return True
+
+
 class Writer:
     def __init__(self):
         self.bits = ""
@@ -302,13 +326,16 @@ def main():
         arriving.setdefault(street.end, []).append(street)
     rng = random.Random(seed)
     written, seen = 0, set()
-    origins = [s for s in streets if s.metres >= SHORTEST_END_STREET and unambiguous_start(s, leaving)]
+    junctions = Junctions(streets)
+    origins = [s for s in streets
+               if s.metres >= SHORTEST_END_STREET and unambiguous_start(s, leaving) and junctions.alone(s.start)]
     while written < count:
         origin = rng.choice(origins)
         cost, parent, rivalled, reached = shortest_paths(origin, leaving)
         targets = [reached[k] for k in cost
                    if SHORTEST_PATH <= cost[k] <= LONGEST_PATH and not rivalled[k] and
-                   reached[k].metres >= SHORTEST_END_STREET and unambiguous_end(reached[k], arriving)]
+                   reached[k].metres >= SHORTEST_END_STREET and unambiguous_end(reached[k], arriving) and
+                   junctions.alone(reached[k].end)]
         rng.shuffle(targets)
         for target in targets[:per_origin]:
             path = [target]
@@ -319,7 +346,8 @@ def main():
             splits = []
             if len(path) >= 4 and rng.random() < 0.5:
                 middle = [k for k in range(2, len(path) - 1)
-                          if path[k].metres >= SHORTEST_END_STREET and unambiguous_start(path[k], leaving)]
+                          if path[k].metres >= SHORTEST_END_STREET and unambiguous_start(path[k], leaving) and
+                          junctions.alone(path[k].start)]
                 splits = [rng.choice(middle)] if middle else []
             location = make_location(path, splits, rng)
             if location is None:

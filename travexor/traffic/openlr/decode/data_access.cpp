@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "platform/geometry/curve.h"
 #include "platform/geometry/geometry.h"
@@ -25,32 +26,19 @@ constexpr int32_t kLowestFormOfWay = 7;
 constexpr int32_t kVendorSlipRoad = 10;
 constexpr int32_t kSlipRoad = 6;
 
-// Stored lengths were converted with these factors; miles in particular stay at 1609.34.
+// Stored lengths were converted with these factors; miles in particular stay at 1609.34. Other units count as metres.
+constexpr std::pair<Units, double> kMetersPerDistanceUnit[] = {
+    {Units::kInches, 0.0254},    {Units::kFeet, 0.3048},        {Units::kYards, 0.9144},
+    {Units::kMiles, 1609.34},    {Units::kNauticalMiles, 1852}, {Units::kMillimeters, 0.001},
+    {Units::kCentimeters, 0.01}, {Units::kKilometers, 1000},    {Units::kDecimalDegrees, 111319.9},
+    {Units::kDecimeters, 0.1},
+};
+
 double MetersPerDistanceUnit(Units units) {
-  switch (units) {
-    case Units::kInches:
-      return 0.0254;
-    case Units::kFeet:
-      return 0.3048;
-    case Units::kYards:
-      return 0.9144;
-    case Units::kMiles:
-      return 1609.34;
-    case Units::kNauticalMiles:
-      return 1852.0;
-    case Units::kMillimeters:
-      return 0.001;
-    case Units::kCentimeters:
-      return 0.01;
-    case Units::kKilometers:
-      return 1000.0;
-    case Units::kDecimalDegrees:
-      return 111319.9;
-    case Units::kDecimeters:
-      return 0.1;
-    default:
-      return 1;
+  for (const auto& [unit, factor] : kMetersPerDistanceUnit) {
+    if (unit == units) return factor;
   }
+  return 1;
 }
 
 template <class Map>

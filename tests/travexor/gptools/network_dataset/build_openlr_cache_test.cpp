@@ -4,8 +4,10 @@
 
 #include "examples/town/town.h"
 #include "platform/framework/files.h"
+#include "platform/framework/settings.h"
 #include "platform/framework/text.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/private_settings.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/traffic/alderwick_feeds.h"
 #include "tests/support/web/tds_feed_server.h"
@@ -125,6 +127,20 @@ TEST_F(BuildOpenLRCache, AFailedBuildReportsItsReasonBesideASummaryOfZeros) {
   EXPECT_EQ(outcome.messages[2].text,
             L"Processed\nMatched: 0\nUnmatched: 0\nAlready cached: 0\nOutside extent: 0\nRemoved: 0\nTotal: 0");
   EXPECT_TRUE(town_.CacheRows().empty());
+}
+
+TEST_F(BuildOpenLRCache, WithLoggingOnItAlsoWritesWhatItDecodedBesideTheNetwork) {
+  const PrivateSettings settings;
+  const ScopedSetting logging(L"Software\\KOVU\\Loomstore\\NetworkDataset", L"OpenlrCacheLogging", Json(1));
+  TdsFeedServer server({{.id = "north", .locations = {town_.main_street()[0], kNoLineLocation}}});
+  const TrafficManagerConfigFile config(server.Url());
+  const ToolOutcome outcome = Run();
+  ASSERT_TRUE(outcome.succeeded) << outcome.Log();
+  const Ref<Workspace> workspace = town_.network()->GetWorkspace();
+  for (const wchar_t* name : {L"OpenlrPoints_Streets_ND", L"OpenlrPolylines_Streets_ND", L"OpenlrRawPaths_Streets_ND"})
+    EXPECT_TRUE(workspace->FindTable(name)) << ToUtf8(name);
+  EXPECT_EQ(workspace->OpenTable(L"OpenlrPolylines_Streets_ND")->RowCount(), 1) << "one matched location";
+  EXPECT_EQ(workspace->OpenTable(L"OpenlrPoints_Streets_ND")->RowCount(), 2) << "its two points";
 }
 
 TEST(BuildOpenLRCacheOfAnUnbuiltNetwork, StopsBeforeAnyFeedIsRead) {

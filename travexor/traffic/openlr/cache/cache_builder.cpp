@@ -14,10 +14,12 @@
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
+#include "travexor/traffic/openlr/cache/diagnostic_output.h"
 #include "travexor/traffic/openlr/cache/openlr_cache.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
 #include "travexor/traffic/openlr/config/openlr_log.h"
 #include "travexor/traffic/openlr/config/traffic_manager.h"
+#include "travexor/traffic/openlr/decode/data_access.h"
 #include "travexor/traffic/openlr/decode/network_coverage.h"
 #include "travexor/traffic/openlr/feeds/decode_runner.h"
 
@@ -185,8 +187,17 @@ DecodeResults OpenLrCacheBuilder::RunOpenLrDecoding(std::deque<std::string>& tex
   return results;
 }
 
-void OpenLrCacheBuilder::WriteDiagnostics(const DecodeResults&) const {
-  NotAvailable(L"the diagnostic feature classes of the OpenLR cache build");
+void OpenLrCacheBuilder::WriteDiagnostics(const DecodeResults& results) const {
+  DecodeOutputCacheLogging output(
+      std::make_shared<DataAccess>(network_, service_config_.value_or(NetworkTrafficConfig{})));
+  try {
+    output.CreateFeatureClasses(*network_->GetWorkspace(), network_->schema().name);
+  } catch (const std::exception&) {
+    throw Exception(ErrorCode::kUnexpected);
+  }
+  for (const DecodedLocation& location : results.decoded) ReportDecoded(output, location);
+  for (const std::string& text : results.failed) ReportBegun(output, text);
+  output.Finish();
 }
 
 }  // namespace kovu::openlr

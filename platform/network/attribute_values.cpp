@@ -8,6 +8,7 @@
 #include "platform/framework/text.h"
 #include "platform/framework/time_zone.h"
 #include "platform/network/errors.h"
+#include "platform/network/live_feeds.h"
 #include "platform/network/live_traffic.h"
 #include "platform/network/traffic.h"
 
@@ -105,8 +106,10 @@ AttributeValues::AttributeValues(std::shared_ptr<const Graph> graph, std::shared
   }
   if (const NetworkAttribute* hierarchy = schema_->HierarchyAttribute()) hierarchy_id_ = hierarchy->id;
   if (const NetworkAttribute* zone = schema_->FindAttribute(schema_->time_zone_attribute)) time_zone_id_ = zone->id;
-  if (schema_->live_traffic) {
-    if (const NetworkAttribute* length = schema_->FindAttribute(schema_->live_traffic->length_attribute)) {
+  if (schema_->live_traffic || !schema_->live_feed_settings.empty()) {
+    const std::wstring length_name = schema_->live_traffic ? schema_->live_traffic->length_attribute
+                                                           : LiveFeedDistanceAttribute(schema_->live_feed_settings);
+    if (const NetworkAttribute* length = schema_->FindAttribute(length_name)) {
       live_length_id_ = length->id;
       kilometers_per_length_unit_ = ConvertUnits(1, length->units, Units::kKilometers);
     }
@@ -205,10 +208,8 @@ double AttributeValues::ComputeArcValue(const Plan& plan, Arc arc, double share,
   if (step.kind == Step::Kind::kFunction) return ArcFunctionValue(plan, step, arc, share, when);
   if (step.kind != Step::Kind::kTraffic) return plan.ShareOf(plan.column[arc], share);
 
-  if (live_ && live_length_id_ > 0 && when.IsGiven()) {
-    const uint32_t key = live_->KeyOfArc(arc);
-    if (key != LiveSpeeds::kNoKey) return LiveTrafficValue(plan, step, arc, share, when, key);
-  }
+  if (live_ && live_length_id_ > 0 && when.IsGiven() && live_->Knows(arc))
+    return LiveTrafficValue(plan, step, arc, share, when);
   return HistoricalTrafficValue(plan, step, arc, share, when);
 }
 
@@ -225,8 +226,7 @@ double AttributeValues::HistoricalTrafficValue(const Plan& plan, const Step& ste
 
 /// The way goes at the live speeds where the tables have them, and elsewhere as it would without them. Where no table
 /// knows, the time that the rest of the way would take without them gives a mean speed until a table takes over.
-double AttributeValues::LiveTrafficValue(const Plan& plan, const Step& step, Arc arc, double share, When when,
-                                         uint32_t key) const {
+double AttributeValues::LiveTrafficValue(const Plan& plan, const Step& step, Arc arc, double share, When when) const {
   const double kilometers = ArcValue(live_length_id_, arc, share) * kilometers_per_length_unit_;
   if (ArcValue(step.operand_id, arc, share) < 0 || !(kilometers >= 0)) return kNotTraversable;
   const double units_per_minute = 60 * plan.units_per_second;
@@ -236,9 +236,12 @@ double AttributeValues::LiveTrafficValue(const Plan& plan, const Step& step, Arc
   double left = kilometers;
   double minutes = 0;
   for (int piece_count = 0; left > 0 && piece_count < kMostLivePieces; ++piece_count) {
-    const LivePiece piece = live_->At(key, clock, backward);
+    const LivePiece piece = live_->OfArc(arc, clock, backward);
     const double available = (backward ? clock - piece.begin : piece.end - clock) * kMinutesPerDay;
-    if (piece.kilometers_per_hour) {
+    if (piece.closed) {
+      // A closure with an end is waited out, so that leaving later never arrives earlier; one without is no way.
+      if (!std::isfinite(available)) return kNotTraversable;
+    } else if (piece.kilometers_per_hour) {
       const double kilometers_per_minute = *piece.kilometers_per_hour / 60;
       if (left <= kilometers_per_minute * available + kSameKilometers)
         return (minutes + std::min(available, left / kilometers_per_minute)) * units_per_minute;

@@ -150,7 +150,7 @@ class AttributeValues {
   double ComputeArcValue(const Plan& plan, Arc arc, double share, When when) const;
   double ArcFunctionValue(const Plan& plan, const Step& step, Arc arc, double share, When when) const;
   double HistoricalTrafficValue(const Plan& plan, const Step& step, Arc arc, double share, When when) const;
-  double LiveTrafficValue(const Plan& plan, const Step& step, Arc arc, double share, When when, uint32_t key) const;
+  double LiveTrafficValue(const Plan& plan, const Step& step, Arc arc, double share, When when) const;
   double TurnDelay(const Plan& plan, const TurnDelayEvaluator& delays, Arc from, Arc to) const;
   const TimeZone& Zone(int32_t zone_id) const;
 

@@ -56,6 +56,10 @@ std::filesystem::path BuildFiles::HierarchyPath(uint32_t hash) const {
   return fmt::format("{}{:08x}.hierarchy", prefix_.native(), hash);
 }
 
+std::filesystem::path BuildFiles::CoveragePath(uint32_t hash) const {
+  return fmt::format("{}{:08x}.coverage", prefix_.native(), hash);
+}
+
 std::filesystem::path BuildFiles::ErrorPath(uint32_t hash) const {
   return fmt::format("{}{:08x}.errors.txt", prefix_.native(), hash);
 }
@@ -65,6 +69,7 @@ void BuildFiles::Remove(uint32_t hash) const {
   std::filesystem::remove(GraphPath(hash), ignored);
   std::filesystem::remove(ErrorPath(hash), ignored);
   std::filesystem::remove(HierarchyPath(hash), ignored);
+  std::filesystem::remove(CoveragePath(hash), ignored);
 }
 
 void BuildFiles::RemoveAllBut(uint32_t hash) const {

@@ -32,6 +32,8 @@ class BuildFiles {
   std::filesystem::path GraphPath(uint32_t hash) const;
   std::filesystem::path ErrorPath(uint32_t hash) const;
   std::filesystem::path HierarchyPath(uint32_t hash) const;
+  /// The cells of the extent that the edges pass through, for a network that takes live feeds.
+  std::filesystem::path CoveragePath(uint32_t hash) const;
 
   void Remove(uint32_t hash) const;
   /// Clears away what interrupted builds, and builds inside edit sessions, have left. Needs the write lock.

@@ -13,12 +13,51 @@ constexpr double kMinutesPerDay = 1440;
 
 }  // namespace
 
+void FeedArcs::Narrow(uint32_t arc, double utc, bool backward, LivePiece& piece) const {
+  if (!Knows(arc)) return;
+  const Piece* speed = nullptr;
+  for (uint32_t i = first_piece[arc]; i < first_piece[arc + 1]; ++i) {
+    const Piece& each = pieces[i];
+    // Going backward the piece ends at `utc`, so what counts is what holds just before it.
+    const bool holds = backward ? utc > each.begin && utc <= each.end : utc >= each.begin && utc < each.end;
+    if (!holds) {
+      if (!backward && utc < each.begin) piece.end = std::min(piece.end, each.begin);
+      if (backward && utc > each.end) piece.begin = std::max(piece.begin, each.end);
+      continue;
+    }
+    piece.begin = std::max(piece.begin, each.begin);
+    piece.end = std::min(piece.end, each.end);
+    if (each.closed) piece.closed = true;
+    if (!each.closed && !speed) speed = &each;
+  }
+  if (!piece.closed && speed) piece.kilometers_per_hour = speed->kilometers_per_hour;
+}
+
 LiveSpeeds::LiveSpeeds(std::shared_ptr<const std::vector<uint32_t>> arc_keys,
-                       std::vector<std::shared_ptr<const TrafficTable>> newest_first)
-    : arc_keys_(std::move(arc_keys)), tables_(std::move(newest_first)) {}
+                       std::vector<std::shared_ptr<const TrafficTable>> newest_first,
+                       std::shared_ptr<const FeedArcs> feeds)
+    : arc_keys_(std::move(arc_keys)), tables_(std::move(newest_first)), feeds_(std::move(feeds)) {}
 
 LivePiece LiveSpeeds::At(uint32_t key, double utc, bool backward) const {
   LivePiece piece;
+  NarrowByTables(key, utc, backward, piece);
+  return piece;
+}
+
+LivePiece LiveSpeeds::OfArc(uint32_t arc, double utc, bool backward) const {
+  LivePiece piece;
+  if (feeds_) feeds_->Narrow(arc, utc, backward, piece);
+  if (const uint32_t key = KeyOfArc(arc); key != kNoKey) {
+    LivePiece tables;
+    NarrowByTables(key, utc, backward, tables);
+    piece.begin = std::max(piece.begin, tables.begin);
+    piece.end = std::min(piece.end, tables.end);
+    if (!piece.closed && !piece.kilometers_per_hour) piece.kilometers_per_hour = tables.kilometers_per_hour;
+  }
+  return piece;
+}
+
+void LiveSpeeds::NarrowByTables(uint32_t key, double utc, bool backward, LivePiece& piece) const {
   for (const std::shared_ptr<const TrafficTable>& table : tables_) {
     const std::span<const float> speeds = table->Speeds(key);
     if (speeds.empty()) continue;
@@ -51,10 +90,9 @@ LivePiece LiveSpeeds::At(uint32_t key, double utc, bool backward) const {
           header.unit == SpeedUnit::kMilesPerHour ? speeds[slice] * kKilometersPerMile : speeds[slice];
     }
   }
-  return piece;
 }
 
-std::shared_ptr<const LiveSpeeds> LiveTrafficFolder::Current() {
+std::shared_ptr<const LiveSpeeds> LiveTrafficFolder::Current(std::shared_ptr<const FeedArcs> feeds) {
   const std::vector<std::filesystem::path> paths = TrafficTablesIn(folder_);
   const std::lock_guard lock(mutex_);
   std::map<std::filesystem::path, ReadTable> kept;
@@ -74,7 +112,7 @@ std::shared_ptr<const LiveSpeeds> LiveTrafficFolder::Current() {
     kept.emplace(path, std::move(entry));
   }
   read_ = std::move(kept);
-  return std::make_shared<const LiveSpeeds>(arc_keys_, std::move(tables));
+  return std::make_shared<const LiveSpeeds>(arc_keys_, std::move(tables), std::move(feeds));
 }
 
 }  // namespace kovu

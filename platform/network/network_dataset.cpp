@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/network/builder/graph_builder.h"
 #include "platform/network/builder/source_classes.h"
 #include "platform/network/graph_file.h"
 #include "platform/network/hierarchy/hierarchy_file.h"
+#include "platform/network/live_feeds.h"
 #include "platform/network/live_traffic.h"
+#include "platform/network/openlr_cache.h"
 #include "platform/network/route_index/location.h"
 #include "platform/network/route_index/route_index_writer.h"
 #include "platform/network/template/network_template.h"
@@ -31,6 +34,7 @@ NetworkSchema BuiltPart(NetworkSchema schema) {
   schema.default_travel_mode.clear();
   schema.directions.reset();
   schema.properties.clear();
+  schema.live_feed_settings.clear();
   for (NetworkSource& source : schema.sources) {
     source.locatable = true;
     source.properties.clear();
@@ -115,7 +119,10 @@ void NetworkDataset::UpdateSchema(NetworkSchema schema) {
   schema = network_builder::ReadTemplateFor(*workspace_, WriteNetworkTemplate(schema));
   EditScope edit(workspace_);
   Refresh();
-  Store(schema, BuiltPart(schema) == BuiltPart(*schema_) ? build_ : BuildRecord());
+  const bool keeps_build = BuiltPart(schema) == BuiltPart(*schema_);
+  // A built network that comes to take live feeds gets its cache table now; its coverage waits for the next build.
+  if (keeps_build && build_.hash != 0 && !schema.live_feed_settings.empty()) EnsureOpenLrCacheTable(*workspace_, id_);
+  Store(schema, keeps_build ? build_ : BuildRecord());
   edit.Commit();
   Refresh();
 }
@@ -146,6 +153,12 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
     std::wstring errors = built.errors;
     for (const std::wstring& refusal : WriteBuiltRouteIndex(built, build.hash)) errors += refusal + L"\n";
     if (!errors.empty()) WriteFile(files.ErrorPath(build.hash), ToUtf8(errors));
+    if (!schema_->live_feed_settings.empty()) {
+      const CoverageBitmap coverage = EdgeCoverage();
+      WriteFile(files.CoveragePath(build.hash),
+                {reinterpret_cast<const char*>(coverage.bytes().data()), coverage.bytes().size()});
+      EnsureOpenLrCacheTable(*workspace_, id_);
+    }
     Store(*schema_, build);
     edit.Commit();
   } catch (...) {
@@ -174,6 +187,28 @@ void NetworkDataset::Delete() {
   files.RemoveAllBut(build_.hash);
   edit.Commit();
   if (!workspace_->IsBeingEdited()) files.Remove(build_.hash);
+}
+
+CoverageBitmap NetworkDataset::EdgeCoverage() const {
+  const Envelope extent = Extent();
+  CoverageBitmap coverage = CoverageBitmap::ForExtent(extent.Width(), extent.Height());
+  for (const NetworkSource& source : schema_->sources) {
+    if (source.type != NetworkSourceType::kEdgeFeature) continue;
+    const Ref<Cursor> features = SourceTable(source.id)->Search();
+    while (const Ref<Row> feature = features->Next()) {
+      if (const Ref<Geometry> shape = feature->Shape()) MarkCurve(extent, shape->Curve(), coverage);
+    }
+  }
+  return coverage;
+}
+
+std::optional<CoverageBitmap> NetworkDataset::StoredCoverage() const {
+  if (build_.hash == 0) return std::nullopt;
+  const std::filesystem::path path = BuildFiles(*workspace_, id_).CoveragePath(build_.hash);
+  std::error_code missing;
+  if (!std::filesystem::exists(path, missing)) return std::nullopt;
+  const std::string bytes = ReadFile(path);
+  return CoverageBitmap::FromBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
 }
 
 Ref<NetworkDescription> NetworkDataset::Describe() const {
@@ -230,8 +265,9 @@ const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
       if (folder.is_relative()) folder = workspace_->SideFile(schema_->live_traffic->folder);
       live_traffic_ =
           std::make_shared<LiveTrafficFolder>(folder / kTrafficTableFolder, ReadLiveTrafficKeys(values->graph()));
-      values->SetLiveSpeeds(live_traffic_->Current());
     }
+    // The feeds are read only where a solve begins, since reading them may mean downloading them.
+    if (live_traffic_) values->SetLiveSpeeds(live_traffic_->Current());
     values_ = std::move(values);
   });
   return values_;
@@ -240,7 +276,21 @@ const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
 void NetworkDataset::SetParameterValues(std::span<const NetworkParameterValue> values) {
   const std::shared_ptr<AttributeValues>& loaded = LoadedValues();
   loaded->SetParameterValues(values);
-  if (live_traffic_) loaded->SetLiveSpeeds(live_traffic_->Current());
+  if (TakesLiveTraffic()) loaded->SetLiveSpeeds(CurrentLiveSpeeds(loaded->graph()));
+}
+
+bool NetworkDataset::TakesLiveTraffic() const { return schema_->live_traffic || !schema_->live_feed_settings.empty(); }
+
+std::shared_ptr<const LiveSpeeds> NetworkDataset::CurrentLiveSpeeds(const Graph& graph) const {
+  std::shared_ptr<const FeedArcs> feeds;
+  if (!schema_->live_feed_settings.empty()) {
+    if (!FindClass(kLiveFeedReaderClassId)) NotAvailable(L"live traffic feeds");
+    const LiveFeedContent content = Create<ILiveFeedReader>(kLiveFeedReaderClassId)->ReadLiveFeeds(*this);
+    feeds = MapFeedsToArcs(graph, content, ReadOpenLrCache(*workspace_, id_));
+  }
+  if (live_traffic_) return live_traffic_->Current(std::move(feeds));
+  return std::make_shared<const LiveSpeeds>(nullptr, std::vector<std::shared_ptr<const TrafficTable>>{},
+                                            std::move(feeds));
 }
 
 /// Each row gives its TMC code to the edges whose middle lies in its stretch, in its direction; a row without a code

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "platform/network/attribute_values.h"
 #include "platform/network/build_record.h"
+#include "platform/network/coverage_bitmap.h"
 #include "platform/network/errors.h"
 #include "platform/network/forward_star.h"
 #include "platform/network/network_description.h"
@@ -25,6 +27,7 @@ struct BuiltNetwork;
 
 class GraphFile;
 class Hierarchy;
+class LiveSpeeds;
 class LiveTrafficFolder;
 class TrackCancel;
 
@@ -70,6 +73,9 @@ class NetworkDataset final : public Object, public Dataset {
   std::filesystem::path BuildErrorFile() const;
   /// Whether the search engine can serve the network.
   bool SupportsSearchEngine() const { return build_.hash != 0; }
+  /// The cells that the edges passed through at the build, kept for a network that takes live feeds; nothing for any
+  /// other, or one built before it took them.
+  std::optional<CoverageBitmap> StoredCoverage() const;
 
   /// Builds the whole network from its sources, in one transaction or as part of the open edit session. When it fails
   /// or is cancelled (E_ABORT) the earlier build stays. Parameter values return to their defaults.
@@ -86,7 +92,7 @@ class NetworkDataset final : public Object, public Dataset {
   /// The same if it has been opened already, else null; it never reads the file.
   std::shared_ptr<const Hierarchy> OpenedHierarchy() const { return hierarchy_opened_ ? hierarchy_ : nullptr; }
   /// See AttributeValues::SetParameterValues. This is where a solve begins, so the values also take the live traffic
-  /// tables that are there now. Nobody may be reading values meanwhile.
+  /// tables that are there now, and what the live feeds carry now. Nobody may be reading values meanwhile.
   void SetParameterValues(std::span<const NetworkParameterValue> values);
 
   /// A component that rewrites the directions of routes on this network, or null. It is not stored.
@@ -119,11 +125,15 @@ class NetworkDataset final : public Object, public Dataset {
 
  private:
   void Adopt(const DatasetRecord& record);
+  CoverageBitmap EdgeCoverage() const;
   /// For the travel modes that the schema marks; says why any of them could not be indexed.
   std::vector<std::wstring> WriteBuiltRouteIndex(const network_builder::BuiltNetwork& built, uint32_t build_hash) const;
   void Store(const NetworkSchema& schema, const BuildRecord& build);
   const std::shared_ptr<AttributeValues>& LoadedValues() const;
   std::shared_ptr<const std::vector<uint32_t>> ReadLiveTrafficKeys(const Graph& graph) const;
+  bool TakesLiveTraffic() const;
+  /// The TMC tables in the folder and what the live feeds carry now.
+  std::shared_ptr<const LiveSpeeds> CurrentLiveSpeeds(const Graph& graph) const;
 
   Ref<Workspace> workspace_;
   int32_t id_ = 0;

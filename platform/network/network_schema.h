@@ -136,6 +136,10 @@ struct NetworkSchema {
   std::vector<std::wstring> time_zones;  ///< The name of the zone with ID i + 1, such as "Europe/Vaduz".
   std::optional<HistoricalTraffic> traffic;
   std::optional<LiveTrafficSource> live_traffic;
+  /// The live traffic feeds that the network takes, as the JSON object that its template holds: "serviceId" or
+  /// "feedIds", and "attributeMapping" with the attributes "fow", "frc", "trafficAllowed" and "distanceCost". Empty for
+  /// none. The build keeps an OpenLR cache table beside a network that has them.
+  std::wstring live_feed_settings;
   std::vector<TravelModeSettings> travel_modes;
   /// The travel modes for which the build writes a route index, by name.
   std::vector<std::wstring> indexed_travel_modes;

@@ -33,4 +33,12 @@ kovu::HRESULT DeleteNetworkAnalysisLayer_UpdateMessages(kovu::gp::Parameters* pa
                                                         kovu::gp::Environment* environment);
 kovu::HRESULT DeleteNetworkAnalysisLayer_Execute(kovu::gp::Parameters* parameters, kovu::TrackCancel* track_cancel,
                                                  kovu::gp::Environment* environment, kovu::Messages* messages);
+
+/// Validation findings go into `messages` and leave S_OK. With `update_values` the output takes the input's value.
+kovu::HRESULT BuildOpenLRCache_Validate(kovu::gp::Parameters* parameters, bool update_values,
+                                        kovu::gp::Environment* environment, kovu::Messages* messages);
+/// A build that fails says so in the messages, beside a summary of zeros, and still gives S_OK; a cancel gives
+/// E_ABORT and no message.
+kovu::HRESULT BuildOpenLRCache_Execute(kovu::gp::Parameters* parameters, kovu::TrackCancel* track_cancel,
+                                       kovu::gp::Environment* environment, kovu::Messages* messages);
 }

@@ -24,6 +24,7 @@
 #include "travexor/solvers/route/classes.h"
 #include "travexor/solvers/service_area/classes.h"
 #include "travexor/solvers/vehicle_routing/classes.h"
+#include "travexor/traffic/classes.h"
 
 namespace kovu {
 namespace {
@@ -55,6 +56,7 @@ std::vector<ClassEntry> AllClasses() {
       ScriptingNetworkClasses,
       ScriptingODClasses,
       SnapClasses,
+      TrafficClasses,
       ServerClasses,
   };
   std::vector<ClassEntry> all;

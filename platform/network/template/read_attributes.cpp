@@ -201,8 +201,8 @@ class AttributeReader {
   TrafficEvaluator ReadTraffic(Element& e, ElementType type) {
     if (type != ElementType::kEdge || !IsTimeCost(attribute_))
       e.Fail(L"<Traffic> is for edges, in a cost with units of time.");
-    if (!schema_.traffic && !schema_.live_traffic)
-      e.Fail(L"<Traffic> needs the section <HistoricalTraffic> or <LiveTraffic>.");
+    if (!schema_.traffic && !schema_.live_traffic && schema_.live_feed_settings.empty())
+      e.Fail(L"<Traffic> needs the section <HistoricalTraffic>, <LiveTraffic> or <LiveTrafficFeeds>.");
     references_.push_back({e.line(), attribute_.name, e.Text(L"timeNeutral"), true});
     return {references_.back().target};
   }

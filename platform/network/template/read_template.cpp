@@ -1,7 +1,9 @@
 #include <utility>
 
+#include "platform/framework/json.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/time_zone.h"
+#include "platform/network/live_feeds.h"
 #include "platform/network/network_keywords.h"
 #include "platform/network/template/element_reader.h"
 #include "platform/network/template/vocabulary.h"
@@ -76,6 +78,26 @@ void CheckLiveTrafficLength(const NetworkSchema& schema, int line) {
   if (!length || length->usage != AttributeUsage::kCost || !IsLengthUnit(length->units)) {
     throw TemplateError(line, Format(L"length=\"{}\": expected a cost attribute in units of length.",
                                      schema.live_traffic->length_attribute));
+  }
+}
+
+/// The settings stay the text that was written, since the feeds' reader takes them as JSON. Only the attribute that
+/// turns speeds into times is checked here, as the live traffic's length is.
+std::wstring ReadLiveFeeds(Element& e) {
+  std::wstring text = e.Content();
+  const std::optional<Json> settings = Json::TryParse(text);
+  if (!settings || !settings->IsObject())
+    e.Fail(L"<LiveTrafficFeeds> holds a JSON object such as {\"feedIds\": [\"city\"]}.");
+  return text;
+}
+
+void CheckLiveFeedDistance(const NetworkSchema& schema, int line) {
+  const std::wstring distance = LiveFeedDistanceAttribute(schema.live_feed_settings);
+  if (distance.empty()) return;
+  const NetworkAttribute* length = schema.FindAttribute(distance);
+  if (!length || length->usage != AttributeUsage::kCost || !IsLengthUnit(length->units)) {
+    throw TemplateError(line,
+                        Format(L"\"distanceCost\": \"{}\": expected a cost attribute in units of length.", distance));
   }
 }
 
@@ -176,8 +198,14 @@ NetworkSchema ReadNetwork(Element& root, const FieldCatalog& catalog) {
     schema.live_traffic = ReadLiveTraffic(e, names);
     live_traffic_line = e.line();
   });
+  int live_feeds_line = 0;
+  root.Optional(L"LiveTrafficFeeds", [&](Element& e) {
+    schema.live_feed_settings = ReadLiveFeeds(e);
+    live_feeds_line = e.line();
+  });
   root.Optional(L"Attributes", [&](Element& e) { ReadAttributes(e, schema, names); });
   if (schema.live_traffic) CheckLiveTrafficLength(schema, live_traffic_line);
+  if (!schema.live_feed_settings.empty()) CheckLiveFeedDistance(schema, live_feeds_line);
   root.Optional(L"TimeZones", [&](Element& e) { ReadTimeZones(e, schema, catalog != nullptr); });
   root.Optional(L"TravelModes", [&](Element& e) { ReadTravelModes(e, schema); });
   root.Optional(L"Directions", [&](Element& e) { ReadDirections(e, schema, names); });

@@ -228,6 +228,7 @@ void WriteNetwork(Out root, const NetworkSchema& schema) {
     WriteAttribute(section, schema, each);
   if (schema.traffic) WriteTraffic(root.Child(L"HistoricalTraffic"), *schema.traffic);
   if (schema.live_traffic) WriteLiveTraffic(root.Child(L"LiveTraffic"), *schema.live_traffic);
+  if (!schema.live_feed_settings.empty()) root.Child(L"LiveTrafficFeeds", schema.live_feed_settings);
   if (!schema.time_zone_attribute.empty()) WriteTimeZones(root.Child(L"TimeZones"), schema);
   if (!schema.travel_modes.empty()) {
     Out section = root.Child(L"TravelModes").Text(L"default", schema.default_travel_mode);

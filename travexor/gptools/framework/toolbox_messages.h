@@ -81,6 +81,10 @@ TRAVEXOR_MESSAGE(4728, MakeVehicleRoutingProblemLayerSummary,
 TRAVEXOR_MESSAGE(4729, MakeLocationAllocationLayerTitle, L"Make Location-Allocation Layer");
 TRAVEXOR_MESSAGE(4730, MakeLocationAllocationLayerSummary,
                  L"Make a network analysis layer that is designed to solve a location-allocation problem.");
+TRAVEXOR_MESSAGE(4768, BuildOpenLRCacheTitle, L"Build OpenLR Cache");
+TRAVEXOR_MESSAGE(4769, BuildOpenLRCacheSummary,
+                 L"Places the OpenLR locations of the network's live traffic feeds on its edges, and keeps them in its "
+                 L"OpenLR cache table for the solves that take the feeds.");
 TRAVEXOR_MESSAGE(4731, DissolveNetworkTitle, L"Dissolve Network");
 TRAVEXOR_MESSAGE(4732, DissolveNetworkSummary, L"Create a new network dataset with a reduced number of edges.");
 TRAVEXOR_MESSAGE(4733, SolveVehicleRoutingProblemTitle, L"Solve Vehicle Routing Problem");

@@ -2,6 +2,7 @@
 
 #include "travexor/gptools/network_dataset/alternate_id_tools.h"
 #include "travexor/gptools/network_dataset/build_network.h"
+#include "travexor/gptools/network_dataset/build_openlr_cache.h"
 #include "travexor/gptools/network_dataset/create_network_dataset.h"
 #include "travexor/gptools/network_dataset/create_network_dataset_from_template.h"
 #include "travexor/gptools/network_dataset/create_template_from_network_dataset.h"
@@ -20,6 +21,7 @@ namespace kovu {
 std::vector<ClassEntry> NetworkToolClasses() {
   return {
       Creatable<GPRZBuildNetwork>(),
+      Creatable<GPRZBuildOpenLRCache>(),
       Creatable<GPRZCreateNetworkDataset>(),
       Creatable<GPRZCreateNetworkDatasetFromTemplate>(),
       Creatable<GPRZCreateTemplateFromNetworkDataset>(),

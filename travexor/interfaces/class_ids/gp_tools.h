@@ -24,6 +24,7 @@ inline constexpr Guid CLSID_GPRZTurnTableToTurnFeatureClass{"{A2CA2325-1332-461C
 inline constexpr Guid CLSID_GPRZUpdateByAlternateIDFields{"{AB0BD9CD-FC35-41F5-BC3C-95F1AB1BCEB0}"};
 inline constexpr Guid CLSID_GPRZUpdateByGeometry{"{ABBD6AE3-C963-4DDF-BA36-FFEC8106BF6C}"};
 inline constexpr Guid CLSID_GPRZBuildNetwork{"{A253F0A5-BCD2-4F1D-8AC4-A150A3319AA7}"};
+inline constexpr Guid CLSID_GPRZBuildOpenLRCache{"{7D3F1A92-6C58-4E0B-9B27-E4A1C05D8F36}"};
 inline constexpr Guid CLSID_GPRZDissolveNetwork{"{C0ED9330-E42B-4B09-BC48-1F483635468B}"};
 inline constexpr Guid CLSID_GPRZUpgradeNetwork{"{843E6346-864C-4D1E-A73C-DF7D9995815B}"};
 inline constexpr Guid CLSID_GPRZUpdateAnalysisLayerAttributeParameter{"{B291B813-3A0A-4A79-A36C-BEBADC94A77C}"};

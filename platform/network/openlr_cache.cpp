@@ -1,0 +1,99 @@
+#include "platform/network/openlr_cache.h"
+
+#include <bit>
+#include <cstring>
+
+#include "platform/com/error.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/text.h"
+#include "platform/store/cursor.h"
+#include "platform/store/table.h"
+
+namespace kovu {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the blob is stored as the machine holds it");
+
+template <class T>
+void Append(std::vector<uint8_t>& blob, T value) {
+  const size_t at = blob.size();
+  blob.resize(at + sizeof(T));
+  std::memcpy(blob.data() + at, &value, sizeof(T));
+}
+
+template <class T>
+T Take(const uint8_t*& at) {
+  T value;
+  std::memcpy(&value, at, sizeof(T));
+  at += sizeof(T);
+  return value;
+}
+
+}  // namespace
+
+std::wstring OpenLrCacheTableName(int32_t network_id) { return Format(L"N_{}_OpenLRCache", network_id); }
+
+int64_t LineKeyOf(int64_t edge_id, bool against) { return against ? 2 * edge_id : 2 * edge_id - 1; }
+
+std::pair<int64_t, bool> EdgeOfLineKey(int64_t line_key) { return {(line_key + 1) / 2, line_key % 2 == 0}; }
+
+std::vector<uint8_t> EncodeCoveredLines(std::span<const CoveredLine> lines) {
+  std::vector<uint8_t> blob;
+  blob.reserve(lines.size() * kCoveredLineBytes);
+  for (const CoveredLine& line : lines) {
+    Append(blob, line.line_key);
+    Append(blob, line.start_fraction);
+    Append(blob, line.end_fraction);
+    Append(blob, line.length_meters);
+  }
+  return blob;
+}
+
+std::vector<CoveredLine> DecodeCoveredLines(std::span<const uint8_t> blob) {
+  if (blob.size() % kCoveredLineBytes != 0) {
+    throw HrException(E_INVALIDARG, Format(L"{} bytes are no list of covered lines, which take {} bytes each.",
+                                           blob.size(), kCoveredLineBytes));
+  }
+  std::vector<CoveredLine> lines(blob.size() / kCoveredLineBytes);
+  const uint8_t* at = blob.data();
+  for (CoveredLine& line : lines) {
+    line.line_key = Take<int64_t>(at);
+    line.start_fraction = Take<double>(at);
+    line.end_fraction = Take<double>(at);
+    line.length_meters = Take<int32_t>(at);
+  }
+  return lines;
+}
+
+Ref<Table> EnsureOpenLrCacheTable(Workspace& workspace, int32_t network_id) {
+  const std::wstring name = OpenLrCacheTableName(network_id);
+  if (const Ref<Table> table = workspace.FindTable(name)) return table;
+  return workspace.CreateTable({.name = name,
+                                .fields = {MakeIdField(),
+                                           {.name = kOpenLrTextField, .type = FieldType::kString, .length = 1024},
+                                           {.name = kOpenLrLinesField, .type = FieldType::kBlob}}});
+}
+
+std::unordered_map<std::string, std::vector<CoveredLine>> ReadOpenLrCache(Workspace& workspace, int32_t network_id) {
+  std::unordered_map<std::string, std::vector<CoveredLine>> locations;
+  const std::wstring name = OpenLrCacheTableName(network_id);
+  const Ref<Table> table = workspace.FindTable(name);
+  if (!table) return locations;
+  const int text_field = table->FieldIndex(kOpenLrTextField);
+  const int lines_field = table->FieldIndex(kOpenLrLinesField);
+  const Ref<Cursor> rows = table->Search();
+  while (const Ref<Row> row = rows->Next()) {
+    const std::wstring text = row->Text(text_field);
+    if (text.empty()) continue;
+    const Variant blob = row->Value(lines_field);
+    const Bytes* bytes = blob.GetBytes();
+    try {
+      locations[ToUtf8(text)] = bytes ? DecodeCoveredLines(*bytes) : std::vector<CoveredLine>{};
+    } catch (const HrException& error) {
+      throw HrException(E_INVALIDARG, Format(L"Row {} of \"{}\": {}", row->Id(), name, error.GetErrorDescription()));
+    }
+  }
+  return locations;
+}
+
+}  // namespace kovu

@@ -1,0 +1,161 @@
+#include "travexor/gptools/network_dataset/build_openlr_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "examples/town/town.h"
+#include "platform/framework/files.h"
+#include "platform/framework/settings.h"
+#include "platform/framework/text.h"
+#include "platform/store/catalog.h"
+#include "tests/support/basics/private_settings.h"
+#include "tests/support/tools/run_tool.h"
+#include "tests/support/traffic/alderwick_feeds.h"
+#include "tests/support/web/tds_feed_server.h"
+
+namespace kovu::test {
+namespace {
+
+/// The counts of a run's summary, such as "Matched: 3", by name.
+std::map<std::wstring, int> SummaryOf(const ToolOutcome& outcome) {
+  std::map<std::wstring, int> counts;
+  for (const GPMessage& message : outcome.messages) {
+    if (!message.text.starts_with(L"Processed\n")) continue;
+    for (const std::wstring& line : Split(message.text, L'\n')) {
+      const size_t colon = line.find(L": ");
+      if (colon != std::wstring::npos) counts[line.substr(0, colon)] = std::stoi(line.substr(colon + 2));
+    }
+  }
+  return counts;
+}
+
+std::vector<std::wstring> Warnings(const ToolOutcome& outcome) {
+  std::vector<std::wstring> warnings;
+  for (const GPMessage& message : outcome.messages) {
+    if (message.severity == Severity::kWarning) warnings.push_back(message.text);
+  }
+  return warnings;
+}
+
+/// Three bytes that are no line location.
+constexpr char kNoLineLocation[] = "AAAA";
+
+/// The path that the message "Unmatched OpenLR locations: " names, or empty.
+std::wstring UnmatchedFile(const ToolOutcome& outcome) {
+  constexpr std::wstring_view kLead = L"Unmatched OpenLR locations: ";
+  for (const GPMessage& message : outcome.messages) {
+    if (message.text.starts_with(kLead)) return message.text.substr(kLead.size());
+  }
+  return {};
+}
+
+class BuildOpenLRCache : public testing::Test {
+ protected:
+  ToolOutcome Run() {
+    gp::Environment environment;
+    GPRZBuildOpenLRCache tool;
+    return RunTool(tool, {{L"in_network_dataset", town_.CatalogPath()}}, environment);
+  }
+
+  /// What the cache holds: each text with the edges it was placed on.
+  std::vector<std::pair<std::string, std::vector<int64_t>>> Placed(std::initializer_list<size_t> edges) const {
+    std::vector<std::pair<std::string, std::vector<int64_t>>> rows;
+    for (const size_t i : edges) rows.push_back({town_.main_street()[i], {town_.main_street_edges()[i]}});
+    std::ranges::sort(rows);
+    return rows;
+  }
+
+  AlderwickWithFeeds town_;
+};
+
+TEST_F(BuildOpenLRCache, FillsTheCacheOnceAndRemovesOnlyWhatEveryFeedNoLongerCarries) {
+  ASSERT_GE(town_.main_street().size(), 3u);
+  std::vector<TdsTestFeed> feeds = {
+      {.id = "north", .locations = {town_.main_street()[0], town_.main_street()[1], kNoLineLocation}},
+      {.id = "south", .locations = {town_.main_street()[2], town_.main_street()[1]}},
+  };
+  TdsFeedServer server(feeds);
+  const TrafficManagerConfigFile config(server.Url());
+
+  const ToolOutcome first = Run();
+  ASSERT_TRUE(first.succeeded) << first.Log();
+  EXPECT_EQ(SummaryOf(first), (std::map<std::wstring, int>{{L"Matched", 3},
+                                                           {L"Unmatched", 1},
+                                                           {L"Already cached", 0},
+                                                           {L"Outside extent", 0},
+                                                           {L"Removed", 0},
+                                                           {L"Total", 4}}))
+      << first.Log();
+  EXPECT_EQ(town_.CacheRows(), Placed({0, 1, 2}));
+  const std::wstring unmatched = UnmatchedFile(first);
+  ASSERT_FALSE(unmatched.empty()) << first.Log();
+  EXPECT_EQ(ReadFile(ToPath(unmatched)), std::string(kNoLineLocation) + "\r\n");
+  std::filesystem::remove(ToPath(unmatched));
+
+  const ToolOutcome second = Run();
+  EXPECT_EQ(SummaryOf(second)[L"Matched"], 0) << second.Log();
+  EXPECT_EQ(SummaryOf(second)[L"Already cached"], 3);
+  EXPECT_EQ(town_.CacheRows(), Placed({0, 1, 2})) << "nothing added";
+
+  feeds[1].locations = {town_.main_street()[1]};
+  server.Publish(feeds);
+  const ToolOutcome third = Run();
+  EXPECT_EQ(SummaryOf(third)[L"Removed"], 1) << third.Log();
+  EXPECT_EQ(SummaryOf(third)[L"Total"], 3);
+  EXPECT_EQ(town_.CacheRows(), Placed({0, 1}));
+
+  feeds[0].locations = {town_.main_street()[0]};
+  server.Publish(feeds);
+  server.BreakFeed("south");
+  const ToolOutcome fourth = Run();
+  EXPECT_TRUE(fourth.succeeded) << fourth.Log();
+  EXPECT_EQ(SummaryOf(fourth)[L"Removed"], 0) << "the feed that failed may still carry them";
+  EXPECT_EQ(town_.CacheRows(), Placed({0, 1}));
+  EXPECT_EQ(Warnings(fourth),
+            std::vector<std::wstring>{L"The feed 'south' could not be read; the locations cached for it are kept."});
+}
+
+TEST_F(BuildOpenLRCache, AFailedBuildReportsItsReasonBesideASummaryOfZeros) {
+  // No configuration file: the default one has only the active portal's service, which the network does not name.
+  const TemporaryFolder nowhere;
+  setenv("TRAFFIC_MANAGER_CONFIG_PATH", (nowhere.path() / "none.json").c_str(), 1);
+  const ToolOutcome outcome = Run();
+  unsetenv("TRAFFIC_MANAGER_CONFIG_PATH");
+  ASSERT_EQ(outcome.messages.size(), 3u) << outcome.Log();
+  EXPECT_EQ(outcome.messages[0].code, 30342);
+  EXPECT_EQ(outcome.messages[1].text,
+            L"Traffic service or feeds cannot be found for current network dataset configuration");
+  EXPECT_EQ(outcome.messages[2].text,
+            L"Processed\nMatched: 0\nUnmatched: 0\nAlready cached: 0\nOutside extent: 0\nRemoved: 0\nTotal: 0");
+  EXPECT_TRUE(town_.CacheRows().empty());
+}
+
+TEST_F(BuildOpenLRCache, WithLoggingOnItAlsoWritesWhatItDecodedBesideTheNetwork) {
+  const PrivateSettings settings;
+  const ScopedSetting logging(L"Software\\KOVU\\Loomstore\\NetworkDataset", L"OpenlrCacheLogging", Json(1));
+  TdsFeedServer server({{.id = "north", .locations = {town_.main_street()[0], kNoLineLocation}}});
+  const TrafficManagerConfigFile config(server.Url());
+  const ToolOutcome outcome = Run();
+  ASSERT_TRUE(outcome.succeeded) << outcome.Log();
+  const Ref<Workspace> workspace = town_.network()->GetWorkspace();
+  for (const wchar_t* name : {L"OpenlrPoints_Streets_ND", L"OpenlrPolylines_Streets_ND", L"OpenlrRawPaths_Streets_ND"})
+    EXPECT_TRUE(workspace->FindTable(name)) << ToUtf8(name);
+  EXPECT_EQ(workspace->OpenTable(L"OpenlrPolylines_Streets_ND")->RowCount(), 1) << "one matched location";
+  EXPECT_EQ(workspace->OpenTable(L"OpenlrPoints_Streets_ND")->RowCount(), 2) << "its two points";
+}
+
+TEST(BuildOpenLRCacheOfAnUnbuiltNetwork, StopsBeforeAnyFeedIsRead) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "town.lms"));
+  town::WriteTown(*workspace);
+  const Ref<NetworkDataset> network =
+      CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE));
+  gp::Environment environment;
+  GPRZBuildOpenLRCache tool;
+  const ToolOutcome outcome = RunTool(tool, {{L"in_network_dataset", network->CatalogPath()}}, environment);
+  EXPECT_FALSE(outcome.succeeded);
+  ASSERT_EQ(outcome.messages.size(), 1u) << outcome.Log();
+  EXPECT_EQ(outcome.messages[0].text, L"The input network dataset has not been built.");
+}
+
+}  // namespace
+}  // namespace kovu::test

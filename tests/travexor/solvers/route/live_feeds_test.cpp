@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/tools/run_tool.h"
+#include "tests/support/traffic/alderwick_feeds.h"
+#include "tests/support/web/tds_feed_server.h"
+#include "tests/travexor/solvers/route/route_analysis.h"
+#include "travexor/gptools/network_dataset/build_openlr_cache.h"
+
+namespace kovu::test {
+namespace {
+
+/// From the west of Main Street to its east, or back when its streets are digitized westward, on May 1st.
+struct MainStreetDrive {
+  RouteAnalysis route;
+
+  MainStreetDrive(const AlderwickWithFeeds& town, SolvePath path) : route(town.network(), path) {
+    route->put_UseHierarchy(false);
+    route.Accumulate({L"Meters"});
+    const Edge first = town.network()->EdgeById(town.main_street_edges().front());
+    const bool eastward = first.FromJunction().X() < first.ToJunction().X();
+    for (const double column : eastward ? std::vector{0.5, 8.5} : std::vector{8.5, 0.5}) {
+      route.AddStop(MakePoint({536'000 + column * 150, 5'220'000 + 3 * 150}, town.network()->GetSpatialReference()));
+    }
+  }
+
+  double Meters() {
+    route.StartAt(Date(5, 1, 3, 0));
+    EXPECT_OK(route.Solve());
+    return route.Total(L"Meters");
+  }
+};
+
+TEST_P(RouteOnBothPaths, LeavesAMainStreetThatAFeedClosesAndReturnsOnceTheFeedNoLongerHasIt) {
+  const AlderwickWithFeeds town;
+  const std::vector<std::string>& main_street = town.main_street();
+  ASSERT_GE(main_street.size(), 3u);
+  const std::string& closed = main_street[main_street.size() / 2];
+  std::vector<TdsTestFeed> feeds = {{.id = "main", .locations = main_street}};
+  TdsFeedServer server(feeds);
+  const TrafficManagerConfigFile config(server.Url());
+  gp::Environment environment;
+  GPRZBuildOpenLRCache tool;
+  const ToolOutcome cached = RunTool(tool, {{L"in_network_dataset", town.CatalogPath()}}, environment);
+  ASSERT_TRUE(cached.succeeded) << cached.Log();
+  ASSERT_FALSE(town.CacheRows().empty()) << cached.Log();
+
+  MainStreetDrive drive(town, GetParam());
+  const double open = drive.Meters();
+  EXPECT_LT(open, 1250) << "along Main Street";
+
+  feeds[0].closures = {{.openlr = closed, .description = "roadworks"}};
+  server.Publish(feeds);
+  EXPECT_GT(drive.Meters(), 1450) << "around the closed block";
+
+  feeds[0].closures.clear();
+  server.Publish(feeds);
+  EXPECT_DOUBLE_EQ(drive.Meters(), open) << "back on Main Street";
+}
+
+}  // namespace
+}  // namespace kovu::test

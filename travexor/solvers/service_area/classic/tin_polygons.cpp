@@ -8,6 +8,7 @@
 #include "platform/network/network_dataset.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/solve/location_status.h"
+#include "travexor/solvers/service_area/classic/polygon_sources.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/tin/tin_polygon_run.h"
@@ -16,16 +17,6 @@ namespace kovu::sa {
 namespace {
 
 constexpr std::wstring_view kServiceAreaKey = L"Software\\KOVU\\Travexor\\ServiceArea";
-
-std::vector<uint32_t> ExcludedSourceIds(const NetworkDataset& network, const ServiceAreaSettings& settings) {
-  std::vector<uint32_t> ids;
-  for (const NetworkSource& source : network.schema().sources) {
-    if (std::ranges::find(settings.excluded_sources, source.name) != settings.excluded_sources.end()) {
-      ids.push_back(static_cast<uint32_t>(source.id));
-    }
-  }
-  return ids;
-}
 
 /// The hierarchy of the search: the forward star's attribute, with its top rank one above the last level's value.
 void SetHierarchy(SolveSession& session, ForwardStar& star, NetworkSearchSettings& search) {
@@ -68,7 +59,7 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
   if (session.definition().output_precision_units != Units::kUnknown) {
     surface.generalize_tolerance = session.definition().GeneralizationTolerance(reference.get(), reference.get());
   }
-  surface.excluded_sources = ExcludedSourceIds(network, settings);
+  surface.excluded_sources = SourcesLeftOutOfPolygons(network.schema(), settings.excluded_sources);
   surface.keep_going = [&session] { return !IsCancelled(session.cancel()); };
   surface.source_shape = [&network](uint32_t source, uint32_t oid) -> Ref<Geometry> {
     const Ref<Table> table = network.SourceTable(static_cast<int32_t>(source));

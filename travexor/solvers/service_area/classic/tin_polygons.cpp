@@ -30,6 +30,15 @@ void SetHierarchy(SolveSession& session, ForwardStar& star, NetworkSearchSetting
 
 }  // namespace
 
+int32_t PieceLengthAttribute(const NetworkSchema& network, int32_t impedance_id) {
+  for (const NetworkAttribute& attribute : network.attributes) {
+    // Any unit of length up to decimetres, degrees among them, but not typographic points.
+    const Units units = attribute.units;
+    if (IsLengthUnit(units) && units != Units::kPoints && units <= Units::kDecimeters) return attribute.id;
+  }
+  return impedance_id;
+}
+
 void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
                       const std::vector<BreakValues>& breaks) {
   ForwardStar& star = session.forward_star();
@@ -75,6 +84,7 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
   };
 
   const std::vector<int32_t> pieces(surface.excluded_sources.begin(), surface.excluded_sources.end());
+  const int32_t length_id = PieceLengthAttribute(network.schema(), session.impedance().id);
   const auto search = [&](std::span<const size_t> chosen, double limit) {
     std::vector<FacilityLocation> at;
     for (size_t index : chosen) {
@@ -90,6 +100,7 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
     }
     const double time = session.UtcTimeOfDay(facilities.Name(), facilities.records[chosen.front()]);
     NetworkSearchSettings search_settings{.impedance_id = session.impedance().id,
+                                          .length_id = length_id,
                                           .largest_cutoff = limit,
                                           .piece_sources = pieces,
                                           .partial_edge_costs = session.barriers().changes_costs,

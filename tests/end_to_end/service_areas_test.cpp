@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
-#include <ranges>
 
 #include "platform/com/utf8.h"
 #include "platform/framework/text.h"
@@ -255,12 +254,12 @@ TEST_F(ServiceAreas, WithoutCutoffsALayerTakesTheBreaksOfItsImpedanceUnit) {
 
 TEST(SplitServiceAreas, ExportedInDegreesAreValidPolygons) {
   SKIP_WITHOUT_TEST_DATA();
-  // Neighbouring facilities, whose areas are cut apart along shared borders.
+  // Every place a facility: neighbours' areas are cut apart along shared borders, and many outlines are generalized.
   RealStreets streets("liechtenstein");
   const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = streets->GetSpatialReference()};
   const Ref<Table> shops =
       streets->GetWorkspace()->CreateTable({L"Shops", {MakeShapeField(points), {L"Name", FieldType::kString}}});
-  for (const RealPlace& place : streets.Places() | std::views::take(3)) {
+  for (const RealPlace& place : streets.Places()) {
     shops->Insert({{L"Shape", place.point}, {L"Name", place.name}});
   }
   ProjectFolder project;
@@ -275,7 +274,7 @@ TEST(SplitServiceAreas, ExportedInDegreesAreValidPolygons) {
     EXPECT_EQ(Shell(project.path(),
                     "/usr/bin/python3 -c \"from osgeo import ogr; ogr.UseExceptions(); "
                     "data = ogr.Open('polygons.geojson'); layer = data.GetLayer(0); "
-                    "print(layer.GetFeatureCount() > 3, sum(not f.GetGeometryRef().IsValid() for f in layer))\""),
+                    "print(layer.GetFeatureCount() > 50, sum(not f.GetGeometryRef().IsValid() for f in layer))\""),
               "True 0\n")
         << overrides;
   }

@@ -269,14 +269,19 @@ TEST(SplitServiceAreas, ExportedInDegreesAreValidPolygons) {
               "in_table=" + (streets.database() / "Shops").string());
   for (const std::string overrides : {"overrides=", R"(overrides={"UseRuntime":false})"}) {
     ASSERT_RUNS(project, "Solve", "SA", overrides);
-    ASSERT_RUNS(project, "--overwrite", "export", "SA/Polygons", "polygons.geojson");
     // GeoJSON holds WGS 84, where vertices that lie a hair apart in the network's metres fall together.
-    EXPECT_EQ(Shell(project.path(),
-                    "/usr/bin/python3 -c \"from osgeo import ogr; ogr.UseExceptions(); "
-                    "data = ogr.Open('polygons.geojson'); layer = data.GetLayer(0); "
+    ASSERT_RUNS(project, "--overwrite", "export", "SA/Polygons", "polygons.geojson");
+    ASSERT_RUNS(project, "--overwrite", "--env", "outputCoordinateSystem=EPSG:4326", "export", "SA/Polygons",
+                "polygons.gpkg");
+    for (const std::string file : {"polygons.geojson", "polygons.gpkg"}) {
+      EXPECT_EQ(
+          Shell(project.path(),
+                "/usr/bin/python3 -c \"from osgeo import ogr; ogr.UseExceptions(); data = ogr.Open('" + file +
+                    "'); layer = data.GetLayer(0); "
                     "print(layer.GetFeatureCount() > 50, sum(not f.GetGeometryRef().IsValid() for f in layer))\""),
-              "True 0\n")
-        << overrides;
+          "True 0\n")
+          << overrides << " " << file;
+    }
   }
 }
 

@@ -298,11 +298,11 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
   }
   SeparateOverlaps(results);
   if (rings) {
-    for (auto& [facility, result] : results) SplitPolygonsAtBreaks(result);
+    for (auto& [facility, result] : results) SplitPolygonsAtBreaks(result, SliverWidth());
   }
 }
 
-void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results) {
+void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results) const {
   // Only the last break is settled between facilities, and there cells that two outlines both hold stay with both:
   // of each pair of last polygons that share area, the larger gives it up, so that one enclosed by the other keeps
   // its own. The earlier breaks then keep only what lies within their facility's last polygon, which also makes
@@ -317,7 +317,7 @@ void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results) {
       if (!p || !q || !*p || !*q || !Intersects(**p, **q)) continue;
       Ref<Geometry>& larger = std::abs((*p)->Area()) >= std::abs((*q)->Area()) ? *p : *q;
       const Ref<Geometry>& smaller = &larger == p ? *q : *p;
-      larger = Simplified(*Difference(*larger, *smaller));
+      larger = WithoutSlivers(*Simplified(*Difference(*larger, *smaller)), SliverWidth());
     }
   }
   for (auto& [facility, result] : results) {
@@ -325,7 +325,8 @@ void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results) {
     if (!outer || !*outer) continue;
     for (size_t i = 0; i + 1 < result.polygons.size(); ++i) {
       if (result.polygons[i]) {
-        result.polygons[i] = Simplified(*Intersection(*result.polygons[i], **outer, Dimension::kAreas));
+        result.polygons[i] =
+            WithoutSlivers(*Simplified(*Intersection(*result.polygons[i], **outer, Dimension::kAreas)), SliverWidth());
       }
     }
   }

@@ -32,12 +32,35 @@ bool HasArea(const Ref<Geometry>& polygon) { return polygon && !polygon->IsEmpty
 
 }  // namespace
 
-void SplitPolygonsAtBreaks(FacilityPolygonResult& result) {
+void SplitPolygonsAtBreaks(FacilityPolygonResult& result, double sliver_width) {
   for (size_t i = result.polygons.size(); i-- > 1;) {
     if (result.polygons[i] && result.polygons[i - 1]) {
-      result.polygons[i] = Simplified(*Difference(*result.polygons[i], *result.polygons[i - 1]));
+      result.polygons[i] =
+          WithoutSlivers(*Simplified(*Difference(*result.polygons[i], *result.polygons[i - 1])), sliver_width);
     }
   }
+}
+
+Ref<Geometry> WithoutSlivers(const Geometry& polygon, double width) {
+  Ref<Geometry> kept = polygon.NewLike(polygon.Type());
+  for (size_t part = 0; part < polygon.PartCount(); ++part) {
+    const std::span<const Vertex> ring = polygon.Part(part);
+    if (ring.empty()) continue;
+    // Taken from the first vertex, so that map coordinates of millions of units keep the digits of a thin ring.
+    const Vertex origin = ring.front();
+    double twice_area = 0;
+    double perimeter = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i) {
+      const double x0 = ring[i].x - origin.x, y0 = ring[i].y - origin.y;
+      const double x1 = ring[i + 1].x - origin.x, y1 = ring[i + 1].y - origin.y;
+      twice_area += x0 * y1 - x1 * y0;
+      perimeter += std::hypot(x1 - x0, y1 - y0);
+    }
+    // Twice the area over the perimeter is half the width of a thin ring.
+    const double half_width = perimeter > 0 ? std::abs(twice_area) / perimeter : 0;
+    if (half_width > 0 && 2 * half_width >= width) kept->AddPart(ring);
+  }
+  return kept;
 }
 
 namespace {
@@ -569,7 +592,7 @@ void CellPolygonBuilder::GenerateOverlapping(std::vector<ServiceAreaLineRecord>&
     result.polygons.push_back(polygon);
     if (reached != break_value) break;
   }
-  if (rings) SplitPolygonsAtBreaks(result);
+  if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
 }
 
 void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRecord>& records, bool rings,
@@ -625,7 +648,7 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
     result.polygons.push_back(AssemblePolygonWithHoles(area, common, break_value, records, candidates));
     if (largest <= break_value) break;
   }
-  if (rings) SplitPolygonsAtBreaks(result);
+  if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
 }
 
 }  // namespace kovu

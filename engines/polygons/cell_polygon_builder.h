@@ -109,7 +109,9 @@ class CellPolygonBuilder {
   void MarkReachedAndBlockingCells(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
                                    const CellWindow& window, CellSet& reached, CellSet& blocking, double& reached_cost);
 
-  static void SeparateOverlaps(FacilityPolygonResults& results);
+  void SeparateOverlaps(FacilityPolygonResults& results) const;
+  /// Narrower than this, a ring that an overlay leaves is a sliver, far below anything that the cells outline.
+  double SliverWidth() const { return settings_.grid.cell_size * 1e-4; }
   std::vector<uint32_t> FindNeighbourFacilities(uint32_t facility) const;
   void SettleSharedCells(uint32_t facility, std::vector<uint32_t> neighbours, const std::vector<GlobalCell>& own,
                          std::vector<GlobalCell>& settled);
@@ -141,8 +143,13 @@ void SplitRecordsAtBreaks(std::vector<ServiceAreaLineRecord>& records, const std
 std::vector<double> BreaksAboveMinimumCost(const std::vector<ServiceAreaLineRecord>& records,
                                            const std::vector<double>& breaks);
 Envelope RecordsEnvelope(const std::vector<ServiceAreaLineRecord>& records);
-/// Turns the disks of a result into rings: each polygon but the first less the one before it.
-void SplitPolygonsAtBreaks(FacilityPolygonResult& result);
+/// Turns the disks of a result into rings: each polygon but the first less the one before it, without the slivers
+/// narrower than `sliver_width` that the difference leaves.
+void SplitPolygonsAtBreaks(FacilityPolygonResult& result, double sliver_width);
+/// The polygon without its rings that are narrower than `width`. Where two outlines run along each other, an overlay
+/// of them leaves such rings, of no area but with vertices a hair apart, which a projection or a rounding of the
+/// coordinates folds onto each other.
+Ref<Geometry> WithoutSlivers(const Geometry& polygon, double width);
 /// Removes points of the run (by making them NaN) so that the outline stays within `tolerance`; the ends stay.
 void GeneralizeCellRun(std::span<Vertex> run, double tolerance);
 

@@ -199,7 +199,7 @@ void CellPolygonBuilder::GenerateMergedDetailed(std::vector<ServiceAreaLineRecor
     if (!KeepGoing()) return results.clear();
     if (value != break_value) break;
   }
-  if (rings) SplitPolygonsAtBreaks(result);
+  if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
 }
 
 }  // namespace kovu

@@ -5,6 +5,7 @@
 #include "platform/framework/base64.h"
 #include "platform/framework/files.h"
 #include "platform/geometry/geometry_json.h"
+#include "platform/geometry/topology.h"
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/iso_date.h"
@@ -130,8 +131,12 @@ void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstri
       if (i != shape_field && fields[i].type != FieldType::kOid) buffer->Set(fields[i].name, row.Value(i));
     }
     if (shape_field >= 0) {
-      const Ref<Geometry> shape = row.Shape() ? row.ShapeCopy() : nullptr;
-      if (shape && output) shape->Project(output);
+      Ref<Geometry> shape = row.Shape() ? row.ShapeCopy() : nullptr;
+      if (shape && output) {
+        shape->Project(output);
+        // A ring that passes a hair beside one of its own vertices may cross it in another system.
+        if (shape->IsArea()) shape = Simplified(*shape);
+      }
       buffer->SetShape(shape.get());
     }
     table->Insert(*buffer);

@@ -5,6 +5,7 @@
 #include "platform/com/utf8.h"
 #include "platform/geometry/arc.h"
 #include "platform/geometry/ring.h"
+#include "platform/geometry/topology.h"
 
 namespace kovu {
 namespace {
@@ -206,8 +207,10 @@ Ref<Geometry> GeometryFromJson(const Json& json, Ref<SpatialReference> reference
 
 Json ToGeoJson(const Geometry& source) {
   if (source.IsEmpty()) return {};
-  const Ref<Geometry> shape = source.Copy();
+  Ref<Geometry> shape = source.Copy();
   shape->Project(SpatialReference::Wgs84());
+  // A ring that passes a hair beside one of its own vertices in the shape's system may cross it in degrees.
+  if (shape->IsArea()) shape = Simplified(*shape);
   const auto has_height = [](const Vertex& vertex) { return std::isfinite(vertex.z); };
   const Layout layout{.has_z = shape->HasZ() && std::ranges::all_of(shape->Vertices(), has_height)};
   if (shape->IsArea()) return GeoJsonOf(L"Polygon", GeoJsonPolygons(*shape, layout));

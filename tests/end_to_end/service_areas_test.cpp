@@ -252,5 +252,38 @@ TEST_F(ServiceAreas, WithoutCutoffsALayerTakesTheBreaksOfItsImpedanceUnit) {
   EXPECT_THAT(breaks, testing::ElementsAre(L"5", L"10", L"15"));
 }
 
+TEST(SplitServiceAreas, ExportedInDegreesAreValidPolygons) {
+  SKIP_WITHOUT_TEST_DATA();
+  // Every place a facility: neighbours' areas are cut apart along shared borders, and many outlines are generalized.
+  RealStreets streets("liechtenstein");
+  const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = streets->GetSpatialReference()};
+  const Ref<Table> shops =
+      streets->GetWorkspace()->CreateTable({L"Shops", {MakeShapeField(points), {L"Name", FieldType::kString}}});
+  for (const RealPlace& place : streets.Places()) {
+    shops->Insert({{L"Shape", place.point}, {L"Name", place.name}});
+  }
+  ProjectFolder project;
+  ASSERT_RUNS(project, "MakeServiceAreaAnalysisLayer", streets.database() / "main/Streets_ND", "layer_name=SA",
+              "travel_mode=Driving Time", "cutoffs=5;10", "geometry_at_overlaps=SPLIT");
+  ASSERT_RUNS(project, "AddLocations", "in_network_analysis_layer=SA", "sub_layer=Facilities",
+              "in_table=" + (streets.database() / "Shops").string());
+  for (const std::string overrides : {"overrides=", R"(overrides={"UseRuntime":false})"}) {
+    ASSERT_RUNS(project, "Solve", "SA", overrides);
+    // GeoJSON holds WGS 84, where vertices that lie a hair apart in the network's metres fall together.
+    ASSERT_RUNS(project, "--overwrite", "export", "SA/Polygons", "polygons.geojson");
+    ASSERT_RUNS(project, "--overwrite", "--env", "outputCoordinateSystem=EPSG:4326", "export", "SA/Polygons",
+                "polygons.gpkg");
+    for (const std::string file : {"polygons.geojson", "polygons.gpkg"}) {
+      EXPECT_EQ(
+          Shell(project.path(),
+                "/usr/bin/python3 -c \"from osgeo import ogr; ogr.UseExceptions(); data = ogr.Open('" + file +
+                    "'); layer = data.GetLayer(0); "
+                    "print(layer.GetFeatureCount() > 50, sum(not f.GetGeometryRef().IsValid() for f in layer))\""),
+          "True 0\n")
+          << overrides << " " << file;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

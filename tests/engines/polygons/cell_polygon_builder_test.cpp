@@ -240,6 +240,24 @@ TEST(CellGrid, LeavesAQuarterOfTheRangeOfCellsBeforeTheData) {
   EXPECT_EQ(grid.Row(1999.5), 1073741820u);
 }
 
+TEST(SplitPolygonsAtBreaks, LeavesNoSliverWhereTheDisksRunAlongEachOtherButKeepsAThinBand) {
+  // The inner disk's top dips below the outer disk's top by `gap` in its middle. A hair's gap is no area, only
+  // vertices that a projection folds onto each other; a centimetre is a band of the ring.
+  constexpr double x = 539000, y = 5223000;
+  for (const auto& [gap, parts] : {std::pair{1e-9, 1u}, std::pair{0.01, 2u}}) {
+    FacilityPolygonResult result;
+    result.polygons.push_back(
+        MakePolygon({{x, y}, {x, y + 10}, {x + 5, y + 10 - gap}, {x + 10, y + 10}, {x + 10, y}, {x, y}}));
+    result.polygons.push_back(MakePolygon({{x, y - 10}, {x, y + 10}, {x + 10, y + 10}, {x + 10, y - 10}, {x, y - 10}}));
+    SplitPolygonsAtBreaks(result, 1e-3);
+    const Geometry& ring = *result.polygons[1];
+    EXPECT_EQ(ring.PartCount(), parts) << gap;
+    test::GeosCheck geos;
+    EXPECT_TRUE(geos.Valid(ring)) << geos.Reason();
+    EXPECT_NEAR(geos.Area(ring), 100 + 5 * gap, 1e-6) << gap;
+  }
+}
+
 TEST(SplitRecordsAtBreaks, CutsWhereTheCostCrossesABreak) {
   const struct {
     std::vector<double> breaks;

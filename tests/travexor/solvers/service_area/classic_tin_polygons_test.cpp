@@ -7,6 +7,7 @@
 #include "tests/engines/polygons/geos_check.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
+#include "travexor/solvers/service_area/classic/tin_polygons.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
 
 namespace kovu::test {
@@ -27,6 +28,21 @@ class TinServiceArea : public ServiceAreaAnalysis {
 bool Inside(GeosCheck& geos, const Geometry& polygon, char junction) {
   const Vertex at = Grid().Point(junction)->Position();
   return geos.Contains(polygon, at.x, at.y);
+}
+
+TEST(ClassicTinPolygons, MeasureTheirPiecesByTheFirstAttributeInUnitsOfLength) {
+  const auto network = [](std::vector<Units> units) {
+    NetworkSchema schema;
+    for (size_t a = 0; a < units.size(); ++a) {
+      schema.attributes.push_back({.id = static_cast<int32_t>(a + 1), .name = L"A", .units = units[a]});
+    }
+    return schema;
+  };
+  constexpr int32_t kImpedance = 1;
+  EXPECT_EQ(sa::PieceLengthAttribute(network({Units::kMinutes, Units::kMeters, Units::kFeet}), kImpedance), 2);
+  EXPECT_EQ(sa::PieceLengthAttribute(network({Units::kMinutes, Units::kPoints, Units::kDecimalDegrees}), kImpedance),
+            3);
+  EXPECT_EQ(sa::PieceLengthAttribute(network({Units::kMinutes, Units::kUnknown}), kImpedance), kImpedance);
 }
 
 TEST(ClassicTinPolygons, AreValidDisksOrRingsAroundTheJunctionsWithinTheirBreak) {

@@ -14,6 +14,7 @@
 #include "travexor/base/walking.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/solvers/service_area/classic/polygon_sources.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
@@ -36,17 +37,6 @@ enum class PolygonMode { kOverlapping, kNotOverlapping, kMerged };
 PolygonMode ModeOf(const ServiceAreaSettings& settings) {
   if (settings.overlap_polygons) return PolygonMode::kOverlapping;
   return settings.merge_similar_ranges ? PolygonMode::kMerged : PolygonMode::kNotOverlapping;
-}
-
-/// The network sources whose names are listed, matched exactly.
-std::vector<uint32_t> ExcludedSourceIds(const NetworkDataset& network, const ServiceAreaSettings& settings) {
-  std::vector<uint32_t> ids;
-  for (const NetworkSource& source : network.schema().sources) {
-    if (std::ranges::find(settings.excluded_sources, source.name) != settings.excluded_sources.end()) {
-      ids.push_back(static_cast<uint32_t>(source.id));
-    }
-  }
-  return ids;
 }
 
 double TrimMeters(const ServiceAreaSettings& settings) {
@@ -199,7 +189,7 @@ class CellPolygonSolve {
         rings_(settings.split_polygons_at_breaks),
         detailed_(settings.output_polygons == OutputPolygonType::kDetailed),
         star_(session.forward_star()),
-        excluded_(ExcludedSourceIds(session.network(), settings)),
+        excluded_(SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources)),
         trim_meters_(TrimMeters(settings)),
         grid_(session, settings, trim_meters_),
         rows_(*session.GetInputClass(kSAPolygonsClass), facilities, mode_, rings_),

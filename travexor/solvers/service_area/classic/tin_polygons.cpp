@@ -8,6 +8,7 @@
 #include "platform/network/network_dataset.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/solve/location_status.h"
+#include "travexor/solvers/service_area/classic/polygon_sources.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/tin/tin_polygon_run.h"
@@ -16,16 +17,6 @@ namespace kovu::sa {
 namespace {
 
 constexpr std::wstring_view kServiceAreaKey = L"Software\\KOVU\\Travexor\\ServiceArea";
-
-std::vector<uint32_t> ExcludedSourceIds(const NetworkDataset& network, const ServiceAreaSettings& settings) {
-  std::vector<uint32_t> ids;
-  for (const NetworkSource& source : network.schema().sources) {
-    if (std::ranges::find(settings.excluded_sources, source.name) != settings.excluded_sources.end()) {
-      ids.push_back(static_cast<uint32_t>(source.id));
-    }
-  }
-  return ids;
-}
 
 /// The hierarchy of the search: the forward star's attribute, with its top rank one above the last level's value.
 void SetHierarchy(SolveSession& session, ForwardStar& star, NetworkSearchSettings& search) {
@@ -38,6 +29,15 @@ void SetHierarchy(SolveSession& session, ForwardStar& star, NetworkSearchSetting
 }
 
 }  // namespace
+
+int32_t PieceLengthAttribute(const NetworkSchema& network, int32_t impedance_id) {
+  for (const NetworkAttribute& attribute : network.attributes) {
+    // Any unit of length up to decimetres, degrees among them, but not typographic points.
+    const Units units = attribute.units;
+    if (IsLengthUnit(units) && units != Units::kPoints && units <= Units::kDecimeters) return attribute.id;
+  }
+  return impedance_id;
+}
 
 void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
                       const std::vector<BreakValues>& breaks) {
@@ -68,7 +68,7 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
   if (session.definition().output_precision_units != Units::kUnknown) {
     surface.generalize_tolerance = session.definition().GeneralizationTolerance(reference.get(), reference.get());
   }
-  surface.excluded_sources = ExcludedSourceIds(network, settings);
+  surface.excluded_sources = SourcesLeftOutOfPolygons(network.schema(), settings.excluded_sources);
   surface.keep_going = [&session] { return !IsCancelled(session.cancel()); };
   surface.source_shape = [&network](uint32_t source, uint32_t oid) -> Ref<Geometry> {
     const Ref<Table> table = network.SourceTable(static_cast<int32_t>(source));
@@ -84,6 +84,7 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
   };
 
   const std::vector<int32_t> pieces(surface.excluded_sources.begin(), surface.excluded_sources.end());
+  const int32_t length_id = PieceLengthAttribute(network.schema(), session.impedance().id);
   const auto search = [&](std::span<const size_t> chosen, double limit) {
     std::vector<FacilityLocation> at;
     for (size_t index : chosen) {
@@ -99,6 +100,7 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
     }
     const double time = session.UtcTimeOfDay(facilities.Name(), facilities.records[chosen.front()]);
     NetworkSearchSettings search_settings{.impedance_id = session.impedance().id,
+                                          .length_id = length_id,
                                           .largest_cutoff = limit,
                                           .piece_sources = pieces,
                                           .partial_edge_costs = session.barriers().changes_costs,

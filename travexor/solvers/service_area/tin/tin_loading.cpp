@@ -32,6 +32,13 @@ void AddPoint(Tin& tin, std::vector<Vertex>& points, const Vertex& point) {
   if (points.size() >= kPointBatch) FlushPoints(tin, points);
 }
 
+/// The envelope that a facility's TIN is started on: its pieces' ends, widened by half on each side and by the mean
+/// piece length.
+Envelope TinExtent(const FacilityEdgeSummary& summary) {
+  const Envelope data{summary.min_x, summary.min_y, summary.max_x, summary.max_y};
+  return data.Scaled(1.5).Expanded(summary.mean_piece_length);
+}
+
 bool BreakWithin(const std::vector<double>& breaks, double from, double to) {
   return std::any_of(breaks.begin(), breaks.end(), [&](double b) { return from < b && b < to; });
 }
@@ -81,10 +88,7 @@ std::vector<double> TinPolygonBuilder::CollectBreaks(const FacilityEdgeSummary& 
   return breaks;
 }
 
-Tin TinPolygonBuilder::CreateTin(const FacilityEdgeSummary& summary) const {
-  const Envelope data{summary.min_x, summary.min_y, summary.max_x, summary.max_y};
-  return Tin(data.Scaled(1.5).Expanded(summary.mean_piece_length));
-}
+Tin TinPolygonBuilder::CreateTin(const FacilityEdgeSummary& summary) const { return Tin(TinExtent(summary)); }
 
 bool TinPolygonBuilder::PrepareEdgeGeometry(std::vector<ServiceAreaLineRecord>& records) const {
   if (!settings_.source_shape || records.size() > kMostShapedRecords) return false;
@@ -169,10 +173,9 @@ void TinPolygonBuilder::LoadEdgesAsLines(Tin& tin, const std::vector<ServiceArea
     }
   }
   if (facility_filter == -1) return;
-  // Other facilities' pieces nearby go in as walls above this facility's costs, so that its surface does not spread
-  // over ground that another facility reached.
-  Envelope extent;
-  for (Tin::NodeId node = Tin::kOuterNodeCount; node < tin.NodeCount(); ++node) extent.Add(tin.Node(node));
+  // Other facilities' pieces within the TIN's extent go in as walls above this facility's costs, so that its surface
+  // does not spread over ground that another facility reached.
+  const Envelope extent = TinExtent(summary);
   for (const ServiceAreaLineRecord& record : records) {
     if (static_cast<int32_t>(record.facility_id) == facility_filter || IsExcluded(record.source_id)) continue;
     if (extent.Contains(FromPoint(record)) || extent.Contains(ToPoint(record))) {

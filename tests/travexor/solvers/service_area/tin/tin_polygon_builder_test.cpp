@@ -109,6 +109,19 @@ TEST(TinPolygonBuilder, SplitPolygonsOfNeighboursDoNotOverlap) {
   }
 }
 
+TEST(TinPolygonBuilder, WallsOffTheStreetsOfANeighbourWithinTheExtentOfTheSurface) {
+  // Facility 0's streets reach x = 3, where facility 1's begin; its surface spans half as far again on each side.
+  const auto records = GridSearch(0, {0, 0}, 12, 7, 6);
+  TinPolygonBuilder builder(Settings(TinPolygonMode::kNonOverlapping, {3, 6}, {0, 1}));
+  Build(builder, records);
+  const FacilityEdgeSummary own = SummarizeFacilities(records, 0.002).at(0);
+  ASSERT_NEAR(own.max_x, 3, 1e-9);
+  Tin tin = builder.CreateTin(own);
+  builder.LoadEdgesAsLines(tin, records, own, 0);
+  // The neighbour's street from (5, 0) to (6, 0), well beyond facility 0's own ground, stands above its costs.
+  EXPECT_NEAR(tin.HeightAt({5.5, 0}), own.largest_cost * 1.025, 1e-9);
+}
+
 TEST(TinPolygonBuilder, SaysOnceThatNoEdgesWereTraversed) {
   auto records = GridSearch(0, {0, 0}, 2, 1);
   for (auto& record : records) record.to_source_position = record.from_source_position;

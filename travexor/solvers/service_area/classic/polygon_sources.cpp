@@ -1,0 +1,28 @@
+#include "travexor/solvers/service_area/classic/polygon_sources.h"
+
+#include <algorithm>
+
+#include "platform/framework/text.h"
+
+namespace kovu::sa {
+
+std::vector<uint32_t> SourcesLeftOutOfPolygons(const NetworkSchema& network, const std::vector<std::wstring>& named) {
+  std::vector<uint32_t> ids;
+  const auto add = [&](const NetworkSource& source) {
+    const auto id = static_cast<uint32_t>(source.id);
+    if (std::ranges::find(ids, id) == ids.end()) ids.push_back(id);
+  };
+  for (const std::wstring& name : named) {
+    const NetworkSource* source = network.FindSource(name);
+    if (!source) {
+      throw HrException(E_INVALIDARG, Format(L"The network \"{}\" has no source named \"{}\".", network.name, name));
+    }
+    add(*source);
+  }
+  for (const NetworkSource& source : network.sources) {
+    if (!source.locatable) add(source);
+  }
+  return ids;
+}
+
+}  // namespace kovu::sa

@@ -65,8 +65,8 @@ void ReportShape(const Hierarchy& hierarchy) {
   Report("hierarchy: arcs that it relaxes", arcs_up / samples, "", 1e9);
 }
 
-Barriers RandomPointBarriers(const Graph& graph, int count) {
-  std::mt19937 random(2);
+Barriers RandomPointBarriers(const Graph& graph, int count, unsigned seed = 2) {
+  std::mt19937 random(seed);
   Barriers barriers;
   for (int i = 0; i < count; ++i) {
     const EdgeIndex edge = random() % graph.EdgeCount();
@@ -135,6 +135,15 @@ void Run() {
   barred.set_hierarchy(hierarchy);
   ReportSweeps("hierarchy: the same with 20 point barriers, customizing again included", Seconds([&] {
                  const auto barred_metric = rz::serving_metric(rz::Cost_model(barred, minutes), {});
+                 rz::Hierarchy_query(*barred_metric, metrics).find_pairs({.rows = origins, .columns = destinations});
+               }),
+               12);
+  // A later solve in the same process, as a server has them, under other barriers.
+  rz::tn::View barred_again(view.values(), rz::tn::Backtrack_policy::everywhere, restrictions,
+                            std::make_shared<Barriers>(RandomPointBarriers(network->graph(), 20, 3)));
+  barred_again.set_hierarchy(hierarchy);
+  ReportSweeps("hierarchy: the same again under other barriers", Seconds([&] {
+                 const auto barred_metric = rz::serving_metric(rz::Cost_model(barred_again, minutes), {});
                  rz::Hierarchy_query(*barred_metric, metrics).find_pairs({.rows = origins, .columns = destinations});
                }),
                12);

@@ -417,12 +417,24 @@ bool Hierarchy_metric::Customizer::arcs_changed(uint32_t vertex, const Saved_arc
          !same(before.accumulated, metric_.accumulated_, first * count_);
 }
 
+/// The arrays of the last copy dropped. The first pages of 2 MB that a process touches can take the system long to
+/// find, so a solve's copy under barriers writes over those of the last solve instead of allocating its own; the
+/// system may take their pages back meanwhile if it runs short.
+struct Hierarchy_metric::Spare_arrays {
+  std::mutex mutex;
+  Unset_vector<double> weights;
+  Unset_vector<double> costs;
+  Unset_vector<uint32_t> middles;
+  Unset_vector<double> accumulated;
+};
+
 Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, const Cost_model& model,
                                    std::span<const int32_t> accumulated_ids, int threads)
     : hierarchy_(std::move(hierarchy)),
       model_(std::in_place, model),
       accumulated_ids_(accumulated_ids.begin(), accumulated_ids.end()),
-      threads_(std::max(threads, 1)) {
+      threads_(std::max(threads, 1)),
+      spares_(std::make_shared<Spare_arrays>()) {
   if (model_->is_timed()) throw Err(Err::Code::invalid_argument, "A hierarchy serves no costs that change with time.");
   for (const int32_t id : accumulated_ids_) model_->check_cost_attribute(id);
   const size_t directed = 2 * size_t{hierarchy_->ArcCount()};
@@ -452,12 +464,41 @@ Hierarchy_metric::Hierarchy_metric(const Hierarchy_metric& other)
     : hierarchy_(other.hierarchy_),
       model_(other.model_),
       accumulated_ids_(other.accumulated_ids_),
-      threads_(other.threads_) {
+      threads_(other.threads_),
+      spares_(other.spares_),
+      is_copy_(true) {
+  {
+    const std::scoped_lock lock(spares_->mutex);
+    weights_ = std::move(spares_->weights);
+    costs_ = std::move(spares_->costs);
+    middles_ = std::move(spares_->middles);
+    accumulated_ = std::move(spares_->accumulated);
+  }
   Work_team team(threads_);
   copy_together(team, other.weights_, weights_);
   copy_together(team, other.costs_, costs_);
   copy_together(team, other.middles_, middles_);
   copy_together(team, other.accumulated_, accumulated_);
+}
+
+namespace {
+
+template <class T>
+void give_back(Unset_vector<T>& array, Unset_vector<T>& spare) {
+  release_large(array.data(), array.capacity() * sizeof(T));
+  spare = std::move(array);
+}
+
+}  // namespace
+
+Hierarchy_metric::~Hierarchy_metric() {
+  if (!is_copy_) return;
+  const std::scoped_lock lock(spares_->mutex);
+  if (!spares_->weights.empty()) return;
+  give_back(weights_, spares_->weights);
+  give_back(costs_, spares_->costs);
+  give_back(middles_, spares_->middles);
+  give_back(accumulated_, spares_->accumulated);
 }
 
 Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals) const {

@@ -32,8 +32,12 @@ class Hierarchy_metric {
   /// The model must not depend on time. Uses up to `threads` threads.
   Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, const Cost_model& model,
                    std::span<const int32_t> accumulated_ids, int threads = 1);
-  /// A copy to customize again; it shares nothing that queries made.
+  /// A copy to customize again; it shares nothing that queries made. It writes over the arrays of the last copy
+  /// dropped, if any, whose pages are then already in memory.
   Hierarchy_metric(const Hierarchy_metric& other);
+  Hierarchy_metric& operator=(const Hierarchy_metric&) = delete;
+  /// A copy gives its arrays back for the next copy.
+  ~Hierarchy_metric();
 
   const Hierarchy& hierarchy() const { return *hierarchy_; }
   const Cost_model& model() const { return *model_; }
@@ -82,6 +86,7 @@ class Hierarchy_metric {
 
  private:
   struct Saved_arcs;
+  struct Spare_arrays;
   class Customizer;
   /// The vertices that are marked, or all. A vertex whose arcs come out other than before marks the vertices above
   /// it, whose triangles those arcs are part of.
@@ -96,6 +101,9 @@ class Hierarchy_metric {
   Unset_vector<double> costs_;
   Unset_vector<uint32_t> middles_;
   Unset_vector<double> accumulated_;
+  /// Shared by a metric and all its copies.
+  std::shared_ptr<Spare_arrays> spares_;
+  bool is_copy_ = false;
   mutable std::mutex shared_mutex_;
   mutable std::shared_ptr<const void> shared_;
 };

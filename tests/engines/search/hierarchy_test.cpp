@@ -229,6 +229,17 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
     const Cost_model without(trial.View(false), trial.Impedance());
     again.recustomize(without);
     ExpectSameMetric(again, Hierarchy_metric(hierarchy, without, accumulated, 1));
+
+    // A copy writes over the arrays of the last copy dropped, which held other values.
+    {
+      Hierarchy_metric barred(again);
+      barred.recustomize(with_barriers);
+      ExpectSameMetric(barred, alone);
+    }
+    ExpectSameMetric(Hierarchy_metric(again), again);
+    Hierarchy_metric barred(again);
+    barred.recustomize(with_barriers);
+    ExpectSameMetric(barred, alone);
   }
 }
 

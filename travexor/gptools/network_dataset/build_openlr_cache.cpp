@@ -34,8 +34,7 @@ RZResultT CheckWorkspaceKind(const NetworkDescription& network) {
 }
 
 RZResultT CheckBuilt(const NetworkDataset& network) {
-  if (network.BuildHash() == 0)
-    return ResourceResult(RZResultT::Status::kFailure, Message::DissolveInputNotBuilt);
+  if (network.BuildHash() == 0) return ResourceResult(RZResultT::Status::kFailure, Message::DissolveInputNotBuilt);
   if (!network.GetWorkspace()->IsDatabase()) return ToolFailure(msg::kNetworkNotBuilt);
   return {};
 }
@@ -43,10 +42,11 @@ RZResultT CheckBuilt(const NetworkDataset& network) {
 /// The counts, as the hosts that read the tool's messages take them apart.
 std::wstring Summary(const openlr::DecodeStat& stat) {
   const auto count = [](uint64_t value) { return static_cast<uint32_t>(value); };
-  return FromUtf8(fmt::format("Processed\nMatched: {}\nUnmatched: {}\nAlready cached: {}\nOutside extent: {}\n"
-                              "Removed: {}\nTotal: {}",
-                              count(stat.matched), count(stat.unmatched), count(stat.already_cached),
-                              count(stat.outside_extent), count(stat.removed), count(stat.total)));
+  return FromUtf8(
+      fmt::format("Processed\nMatched: {}\nUnmatched: {}\nAlready cached: {}\nOutside extent: {}\n"
+                  "Removed: {}\nTotal: {}",
+                  count(stat.matched), count(stat.unmatched), count(stat.already_cached), count(stat.outside_extent),
+                  count(stat.removed), count(stat.total)));
 }
 
 void ReportBuildFailure(Messages& messages, std::wstring_view reason) {
@@ -81,8 +81,7 @@ void GPRZBuildOpenLRCache::Execute(gp::Parameters& parameters, gp::Execution& ru
   {
     EditScope edit(network->GetWorkspace());
     try {
-      const openlr::TrafficConfig config =
-          openlr::TrafficManager::LoadConfig(openlr::TrafficManager::GetConfigPath());
+      const openlr::TrafficConfig config = openlr::TrafficManager::LoadConfig(openlr::TrafficManager::GetConfigPath());
       stat = openlr::OpenLrCacheBuilder(network).BuildOpenLrCache(config, &run.track_cancel);
       edit.Commit();
     } catch (const openlr::Exception& failure) {

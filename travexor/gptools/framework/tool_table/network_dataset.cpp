@@ -9,7 +9,7 @@ namespace {
 constexpr gp::GPName kTools[] = {
     {L"BuildNetwork", Message::BuildNetworkTitle, Message::BuildNetworkSummary, Message::NetworkDatasetToolset,
      CLSID_GPRZBuildNetwork, 13020001},
- {L"BuildOpenLRCache", Message::BuildOpenLRCacheTitle, Message::BuildOpenLRCacheSummary,
+    {L"BuildOpenLRCache", Message::BuildOpenLRCacheTitle, Message::BuildOpenLRCacheSummary,
      Message::NetworkDatasetToolset, CLSID_GPRZBuildOpenLRCache, 13020004},
     {L"DissolveNetwork", Message::DissolveNetworkTitle, Message::DissolveNetworkSummary, Message::NetworkDatasetToolset,
      CLSID_GPRZDissolveNetwork, 13020002},

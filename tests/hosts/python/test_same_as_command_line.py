@@ -1,0 +1,149 @@
+"""Each kind of analysis gives the same rows through the package as through the command line's make-layer,
+AddLocations, Solve and export on the same inputs, whose IDs have gaps."""
+
+import csv
+import io
+import math
+import os
+import subprocess
+import unittest
+from dataclasses import dataclass, field
+
+import travexor
+from built_networks import built_network, gapped_places, temporary_folder
+
+NAMES = {f"P{i}" for i in (1, 5, 7, 12, 20)}
+OTHER_NAMES = {f"P{i}" for i in (3, 9, 15)}
+
+
+@dataclass
+class Kind:
+    """One kind of analysis: its solver in the package, its layer on the command line, and the output compared.
+
+    `inputs` pairs each of the package's input types with the command line's sublayer and with the places loaded
+    into both. `references` pairs the command line's fields that hold a sublayer's ObjectID with the package's
+    fields that hold the input's own ID and with the sublayer they point into. `costs` names the package's fields
+    of costs with the command line's fields of the same costs and the factor from the one to the other: each is
+    compared, whatever the other fields the two have in common."""
+    name: str
+    solver: type
+    make_layer: list
+    inputs: list
+    output: object
+    sublayer: str
+    references: dict = field(default_factory=dict)
+    costs: dict = field(default_factory=dict)
+    settings: dict = field(default_factory=dict)
+
+
+KINDS = [
+    Kind("route", travexor.Route, ["MakeRouteAnalysisLayer"],
+         [(travexor.RouteInputDataType.STOPS, "Stops", NAMES)],
+         travexor.RouteOutputDataType.ROUTES, "Routes",
+         {"FirstStopID": ("FirstStopOID", "Stops"), "LastStopID": ("LastStopOID", "Stops")},
+         {"Total_Minutes": ("Total_Minutes", 1), "Total_Kilometers": ("Total_Meters", 1000)}),
+    Kind("OD cost matrix", travexor.ODCostMatrix, ["MakeODCostMatrixAnalysisLayer", "line_shape=NO_LINES",
+                                                     "accumulate_attributes=Meters"],
+         [(travexor.ODCostMatrixInputDataType.ORIGINS, "Origins", NAMES),
+          (travexor.ODCostMatrixInputDataType.DESTINATIONS, "Destinations", OTHER_NAMES)],
+         travexor.ODCostMatrixOutputDataType.LINES, "Lines",
+         {"OriginID": ("OriginOID", "Origins"), "DestinationID": ("DestinationOID", "Destinations")},
+         {"Total_Time": ("Total_Minutes", 1), "Total_Distance": ("Total_Meters", 1000)},
+         {"timeUnits": travexor.TimeUnits.MINUTES, "distanceUnits": travexor.DistanceUnits.KILOMETERS}),
+]
+
+
+def relative_close(a, b):
+    return a == b or abs(a - b) <= 1e-9 * max(abs(a), abs(b))
+
+
+class SameAsCommandLineTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.network = built_network("liechtenstein")
+
+    def command_line(self, project, *arguments):
+        ran = subprocess.run([os.environ["TRAVEXOR_CLI"], *arguments], cwd=project, capture_output=True, text=True)
+        self.assertEqual(ran.returncode, 0, f"{arguments}: {ran.stderr}")
+        return ran.stdout
+
+    def exported(self, project, sublayer):
+        """The rows of the layer's SUBLAYER as the command line exports them, each a dict of texts."""
+        return list(csv.DictReader(io.StringIO(self.command_line(project, "export", sublayer))))
+
+    def solve_on_command_line(self, kind, tables):
+        project = temporary_folder(self)
+        self.command_line(project, kind.make_layer[0], self.network, "layer_name=Layer", *kind.make_layer[1:])
+        for (_, sublayer, _), (table, _) in zip(kind.inputs, tables):
+            self.command_line(project, "AddLocations", "in_network_analysis_layer=Layer", f"sub_layer={sublayer}",
+                              f"in_table={table}")
+        self.command_line(project, "Solve", "Layer")
+        names = {sublayer: {row["ObjectID"]: row["Name"] for row in self.exported(project, f"Layer/{sublayer}")}
+                 for _, sublayer, _ in kind.inputs}
+        return self.exported(project, f"Layer/{kind.sublayer}"), names
+
+    def solve_in_package(self, kind, tables):
+        solver = kind.solver(self.network)
+        for setting, value in kind.settings.items():
+            setattr(solver, setting, value)
+        for (input_type, _, _), (table, _) in zip(kind.inputs, tables):
+            solver.load(input_type, table)
+        result = solver.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        return result
+
+    def assert_same_rows(self, kind):
+        tables = [gapped_places(temporary_folder(self), names) for _, _, names in kind.inputs]
+        ids = {sublayer: table_ids for (_, sublayer, _), (_, table_ids) in zip(kind.inputs, tables)}
+        cli_rows, cli_names = self.solve_on_command_line(kind, tables)
+        result = self.solve_in_package(kind, tables)
+
+        self.assertGreater(len(cli_rows), 0)
+        fields = result.fieldNames(kind.output)
+        for cost in kind.costs:
+            self.assertIn(cost, fields)
+        same = {name: (name, 1) for name in fields if name in cli_rows[0] and name not in ("ObjectID", *kind.references)}
+        same.update(kind.costs)
+        common = list(same)
+        package_references = [oid for oid, _ in kind.references.values()]
+        with result.searchCursor(kind.output, common + package_references) as cursor:
+            package_rows = list(cursor)
+        self.assertEqual(result.count(kind.output), len(package_rows))
+        self.assertEqual(len(package_rows), len(cli_rows))
+
+        def key(values):
+            return tuple(str(v) for v in values)
+
+        # The rows of both, with their references as the names of the places they point to.
+        package = {}
+        for values in package_rows:
+            mapped = [ids[sublayer][oid] for oid, (_, sublayer) in zip(values[len(common):],
+                                                                       kind.references.values())]
+            package[key(mapped)] = values[:len(common)]
+        cli = {}
+        for row in cli_rows:
+            mapped = [cli_names[sublayer][row[name]] for name, (_, sublayer) in kind.references.items()]
+            cli[key(mapped)] = row
+        self.assertEqual(set(package), set(cli))
+
+        for ends, values in package.items():
+            for name, value in zip(common, values):
+                cli_name, factor = same[name]
+                text = cli[ends][cli_name]
+                where = f"{kind.name} {ends} {name}"
+                if value is None:
+                    self.assertEqual(text, "", where)
+                elif isinstance(value, (int, float)) and not isinstance(value, bool):
+                    self.assertNotEqual(text, "", where)
+                    self.assertTrue(relative_close(float(value) * factor, float(text)), f"{where}: {value} != {text}")
+                else:
+                    self.assertEqual(str(value), text, where)
+
+    def test_each_kind_gives_the_rows_of_the_command_line(self):
+        for kind in KINDS:
+            with self.subTest(kind.name):
+                self.assert_same_rows(kind)
+
+
+if __name__ == "__main__":
+    unittest.main()

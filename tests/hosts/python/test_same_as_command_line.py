@@ -2,6 +2,7 @@
 AddLocations, Solve and export on the same inputs, whose IDs have gaps."""
 
 import csv
+import datetime
 import io
 import math
 import os
@@ -9,22 +10,46 @@ import subprocess
 import unittest
 from dataclasses import dataclass, field
 
+from osgeo import ogr
+
 import travexor
 from built_networks import built_network, gapped_places, temporary_folder
 
 NAMES = {f"P{i}" for i in (1, 5, 7, 12, 20)}
 OTHER_NAMES = {f"P{i}" for i in (3, 9, 15)}
+ORDER_NAMES = {f"P{i}" for i in range(2, 14)}
+
+
+def vans(folder):
+    """Two vans that start and end at the depot P1, in a table without shapes."""
+    path = os.path.join(folder, "vans.gpkg")
+    target = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+    layer = target.CreateLayer("Vans", None, ogr.wkbNone)
+    for name in ("Name", "StartDepotName", "EndDepotName"):
+        layer.CreateField(ogr.FieldDefn(name, ogr.OFTString))
+    ids = {}
+    for i, van in enumerate(("Van 1", "Van 2")):
+        feature = ogr.Feature(layer.GetLayerDefn())
+        feature.SetFID(5 * i + 4)
+        for name, value in (("Name", van), ("StartDepotName", "P1"), ("EndDepotName", "P1")):
+            feature.SetField(name, value)
+        layer.CreateFeature(feature)
+        ids[5 * i + 4] = van
+    target = None
+    return path + "/Vans", ids
 
 
 @dataclass
 class Kind:
-    """One kind of analysis: its solver in the package, its layer on the command line, and the output compared.
+    """One output of one kind of analysis: its solver in the package, its layer on the command line, and the
+    output compared.
 
-    `inputs` pairs each of the package's input types with the command line's sublayer and with the places loaded
-    into both. `references` pairs the command line's fields that hold a sublayer's ObjectID with the package's
-    fields that hold the input's own ID and with the sublayer they point into. `costs` names the package's fields
-    of costs with the command line's fields of the same costs and the factor from the one to the other: each is
-    compared, whatever the other fields the two have in common."""
+    `inputs` pairs each of the package's input types with the command line's sublayer and with what both load:
+    a set of place names or a function that writes a table into a folder. `references` pairs the command line's
+    fields that hold a sublayer's ObjectID with the package's fields that hold the input's own ID and with the
+    sublayer they point into; rows are matched on these names and on their own names. `costs` names the package's fields of costs with the command line's fields of the
+    same costs and the factor from the one to the other: each is compared, whatever the other fields the two have
+    in common."""
     name: str
     solver: type
     make_layer: list
@@ -36,20 +61,78 @@ class Kind:
     settings: dict = field(default_factory=dict)
 
 
+def fleet(name, solver, make_layer, types, output, sublayer, references, costs, settings=None):
+    return Kind(name, solver, make_layer,
+                [(types.DEPOTS, "Depots", {"P1"}), (types.ROUTES, "Routes", vans), (types.ORDERS, "Orders", ORDER_NAMES)],
+                output, sublayer, references, costs, settings or {})
+
+
+CF_IN, CF_OUT = travexor.ClosestFacilityInputDataType, travexor.ClosestFacilityOutputDataType
+LA_IN, LA_OUT = travexor.LocationAllocationInputDataType, travexor.LocationAllocationOutputDataType
+VRP_IN, VRP_OUT = travexor.VehicleRoutingProblemInputDataType, travexor.VehicleRoutingProblemOutputDataType
+LMD_IN, LMD_OUT = travexor.LastMileDeliveryInputDataType, travexor.LastMileDeliveryOutputDataType
+MINUTES_AND_KILOMETERS = {"Total_Minutes": ("Total_Minutes", 1), "Total_Kilometers": ("Total_Meters", 1000)}
+TWO_BREAKS = {"defaultImpedanceCutoffs": [2.0, 5.0]}
+ONE_FACILITY = {"facilityCount": 1}
+FLEET_DAY = ["default_date=2026-06-01", "distance_units=Kilometers"]
+LAST_MILE_DAY = ["earliest_route_start_date=2026-06-01", "distance_units=Kilometers"]
+LAST_MILE_SETTINGS = {"earliestRouteStartDate": datetime.datetime(2026, 6, 1),
+                      "distanceUnits": travexor.DistanceUnits.KILOMETERS}
+FLEET_SETTINGS = {"defaultDate": datetime.datetime(2026, 6, 1), "distanceUnits": travexor.DistanceUnits.KILOMETERS}
+
 KINDS = [
     Kind("route", travexor.Route, ["MakeRouteAnalysisLayer"],
          [(travexor.RouteInputDataType.STOPS, "Stops", NAMES)],
          travexor.RouteOutputDataType.ROUTES, "Routes",
-         {"FirstStopID": ("FirstStopOID", "Stops"), "LastStopID": ("LastStopOID", "Stops")},
-         {"Total_Minutes": ("Total_Minutes", 1), "Total_Kilometers": ("Total_Meters", 1000)}),
-    Kind("OD cost matrix", travexor.ODCostMatrix, ["MakeODCostMatrixAnalysisLayer", "line_shape=NO_LINES",
-                                                     "accumulate_attributes=Meters"],
+         {"FirstStopID": ("FirstStopOID", "Stops"), "LastStopID": ("LastStopOID", "Stops")}, MINUTES_AND_KILOMETERS),
+    Kind("OD cost matrix", travexor.ODCostMatrix,
+         ["MakeODCostMatrixAnalysisLayer", "line_shape=NO_LINES", "accumulate_attributes=Meters"],
          [(travexor.ODCostMatrixInputDataType.ORIGINS, "Origins", NAMES),
           (travexor.ODCostMatrixInputDataType.DESTINATIONS, "Destinations", OTHER_NAMES)],
          travexor.ODCostMatrixOutputDataType.LINES, "Lines",
          {"OriginID": ("OriginOID", "Origins"), "DestinationID": ("DestinationOID", "Destinations")},
          {"Total_Time": ("Total_Minutes", 1), "Total_Distance": ("Total_Meters", 1000)},
          {"timeUnits": travexor.TimeUnits.MINUTES, "distanceUnits": travexor.DistanceUnits.KILOMETERS}),
+    Kind("closest facility", travexor.ClosestFacility,
+         ["MakeClosestFacilityAnalysisLayer", "number_of_facilities_to_find=2"],
+         [(CF_IN.INCIDENTS, "Incidents", NAMES), (CF_IN.FACILITIES, "Facilities", OTHER_NAMES)],
+         CF_OUT.ROUTES, "Routes",
+         {"FacilityID": ("FacilityOID", "Facilities"), "IncidentID": ("IncidentOID", "Incidents")},
+         MINUTES_AND_KILOMETERS, {"defaultTargetFacilityCount": 2}),
+    Kind("service area", travexor.ServiceArea, ["MakeServiceAreaAnalysisLayer", "cutoffs=2;5"],
+         [(travexor.ServiceAreaInputDataType.FACILITIES, "Facilities", NAMES)],
+         travexor.ServiceAreaOutputDataType.POLYGONS, "Polygons",
+         {"FacilityID": ("FacilityOID", "Facilities")}, {"FromBreak": ("FromBreak", 1), "ToBreak": ("ToBreak", 1)},
+         TWO_BREAKS),
+    Kind("location-allocation lines", travexor.LocationAllocation,
+         ["MakeLocationAllocationAnalysisLayer", "number_of_facilities_to_find=1"],
+         [(LA_IN.FACILITIES, "Facilities", OTHER_NAMES), (LA_IN.DEMAND_POINTS, "Demand Points", NAMES)],
+         LA_OUT.LINES, "Lines",
+         {"FacilityID": ("FacilityOID", "Facilities"), "DemandID": ("DemandOID", "Demand Points")},
+         {"Total_Minutes": ("Total_Minutes", 1), "TotalWeighted_Minutes": ("TotalWeighted_Minutes", 1)},
+         ONE_FACILITY),
+    Kind("location-allocation facilities", travexor.LocationAllocation,
+         ["MakeLocationAllocationAnalysisLayer", "number_of_facilities_to_find=1"],
+         [(LA_IN.FACILITIES, "Facilities", OTHER_NAMES), (LA_IN.DEMAND_POINTS, "Demand Points", NAMES)],
+         LA_OUT.FACILITIES, "Facilities", {"ObjectID": ("FacilityOID", "Facilities")},
+         {"FacilityType": ("FacilityType", 1), "DemandCount": ("DemandCount", 1), "Total_Minutes": ("Total_Minutes", 1)},
+         ONE_FACILITY),
+    fleet("vehicle routing orders", travexor.VehicleRoutingProblem,
+          ["MakeVehicleRoutingProblemAnalysisLayer", *FLEET_DAY], VRP_IN, VRP_OUT.ORDERS, "Orders",
+          {}, {"Sequence": ("Sequence", 1), "ArriveTime": ("ArriveTime", 1)},
+          FLEET_SETTINGS),
+    fleet("vehicle routing routes", travexor.VehicleRoutingProblem,
+          ["MakeVehicleRoutingProblemAnalysisLayer", *FLEET_DAY], VRP_IN, VRP_OUT.ROUTES, "Routes",
+          {}, {"TotalTime": ("TotalTime", 1), "TotalDistance": ("TotalDistance", 1)},
+          FLEET_SETTINGS),
+    fleet("last mile orders", travexor.LastMileDelivery,
+          ["MakeLastMileDeliveryAnalysisLayer", *LAST_MILE_DAY], LMD_IN, LMD_OUT.ORDERS, "Orders",
+          {}, {"Sequence": ("Sequence", 1), "ArriveTime": ("ArriveTime", 1)},
+          LAST_MILE_SETTINGS),
+    fleet("last mile routes", travexor.LastMileDelivery,
+          ["MakeLastMileDeliveryAnalysisLayer", *LAST_MILE_DAY], LMD_IN, LMD_OUT.ROUTES, "Routes",
+          {}, {"TotalTime": ("TotalTime", 1), "TotalDistance": ("TotalDistance", 1)},
+          LAST_MILE_SETTINGS),
 ]
 
 
@@ -93,7 +176,8 @@ class SameAsCommandLineTest(unittest.TestCase):
         return result
 
     def assert_same_rows(self, kind):
-        tables = [gapped_places(temporary_folder(self), names) for _, _, names in kind.inputs]
+        tables = [source(temporary_folder(self)) if callable(source) else gapped_places(temporary_folder(self), source)
+                  for _, _, source in kind.inputs]
         ids = {sublayer: table_ids for (_, sublayer, _), (_, table_ids) in zip(kind.inputs, tables)}
         cli_rows, cli_names = self.solve_on_command_line(kind, tables)
         result = self.solve_in_package(kind, tables)
@@ -111,19 +195,22 @@ class SameAsCommandLineTest(unittest.TestCase):
         self.assertEqual(result.count(kind.output), len(package_rows))
         self.assertEqual(len(package_rows), len(cli_rows))
 
-        def key(values):
-            return tuple(str(v) for v in values)
+        named = "Name" in common
+
+        def key(mapped, name):
+            return (*mapped, name) if named else tuple(mapped)
 
         # The rows of both, with their references as the names of the places they point to.
         package = {}
         for values in package_rows:
             mapped = [ids[sublayer][oid] for oid, (_, sublayer) in zip(values[len(common):],
                                                                        kind.references.values())]
-            package[key(mapped)] = values[:len(common)]
+            package[key(mapped, values[common.index("Name")] if named else None)] = values[:len(common)]
         cli = {}
         for row in cli_rows:
             mapped = [cli_names[sublayer][row[name]] for name, (_, sublayer) in kind.references.items()]
-            cli[key(mapped)] = row
+            cli[key(mapped, row.get("Name"))] = row
+        self.assertEqual(len(package), len(package_rows), "rows the comparison cannot tell apart")
         self.assertEqual(set(package), set(cli))
 
         for ends, values in package.items():
@@ -133,6 +220,8 @@ class SameAsCommandLineTest(unittest.TestCase):
                 where = f"{kind.name} {ends} {name}"
                 if value is None:
                     self.assertEqual(text, "", where)
+                elif isinstance(value, datetime.datetime):
+                    self.assertEqual(value.isoformat(timespec="milliseconds"), text, where)
                 elif isinstance(value, (int, float)) and not isinstance(value, bool):
                     self.assertNotEqual(text, "", where)
                     self.assertTrue(relative_close(float(value) * factor, float(text)), f"{where}: {value} != {text}")

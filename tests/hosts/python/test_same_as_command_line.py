@@ -75,8 +75,11 @@ MINUTES_AND_KILOMETERS = {"Total_Minutes": ("Total_Minutes", 1), "Total_Kilomete
 TWO_BREAKS = {"defaultImpedanceCutoffs": [2.0, 5.0]}
 ONE_FACILITY = {"facilityCount": 1}
 FLEET_DAY = ["default_date=2026-06-01", "distance_units=Kilometers"]
-LAST_MILE_DAY = ["earliest_route_start_date=2026-06-01", "distance_units=Kilometers"]
+# The package leaves the day's start and length unset; the tool has its defaults, given here to both.
+LAST_MILE_DAY = ["earliest_route_start_date=2026-06-01", "earliest_route_start_time=8:00:00 AM",
+                 "max_route_total_time=480", "distance_units=Kilometers"]
 LAST_MILE_SETTINGS = {"earliestRouteStartDate": datetime.datetime(2026, 6, 1),
+                      "earliestRouteStartTime": datetime.datetime(1899, 12, 30, 8, 0), "maxRouteTotalTime": 480.0,
                       "distanceUnits": travexor.DistanceUnits.KILOMETERS}
 FLEET_SETTINGS = {"defaultDate": datetime.datetime(2026, 6, 1), "distanceUnits": travexor.DistanceUnits.KILOMETERS}
 

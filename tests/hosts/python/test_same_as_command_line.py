@@ -216,6 +216,16 @@ class SameAsCommandLineTest(unittest.TestCase):
         self.assertEqual(len(package), len(package_rows), "rows the comparison cannot tell apart")
         self.assertEqual(set(package), set(cli))
 
+        # The package's export holds the same rows under the same input IDs as its cursor.
+        database = os.path.join(temporary_folder(self), "out.gpkg")
+        result.export(kind.output, database + "/Out")
+        source = ogr.Open(database)
+        looked_up = [*package_references, "Name"] if named else package_references
+        written = sorted(tuple(feature.GetField(name) for name in looked_up) for feature in source.GetLayerByName("Out"))
+        read = sorted((*values[len(common):], values[common.index("Name")]) if named else tuple(values[len(common):])
+                      for values in package_rows)
+        self.assertEqual(written, read)
+
         for ends, values in package.items():
             for name, value in zip(common, values):
                 cli_name, factor = same[name]

@@ -4,7 +4,6 @@ AddLocations, Solve and export on the same inputs, whose IDs have gaps."""
 import csv
 import datetime
 import io
-import math
 import os
 import subprocess
 import unittest
@@ -47,9 +46,9 @@ class Kind:
     `inputs` pairs each of the package's input types with the command line's sublayer and with what both load:
     a set of place names or a function that writes a table into a folder. `references` pairs the command line's
     fields that hold a sublayer's ObjectID with the package's fields that hold the input's own ID and with the
-    sublayer they point into; rows are matched on these names and on their own names. `costs` names the package's fields of costs with the command line's fields of the
-    same costs and the factor from the one to the other: each is compared, whatever the other fields the two have
-    in common."""
+    sublayer they point into; rows are matched on these names and on their own names. `costs` names the
+    package's fields of costs with the command line's fields of the same costs and the factor from the one to
+    the other: each is compared, whatever the other fields the two have in common."""
     name: str
     solver: type
     make_layer: list
@@ -61,10 +60,14 @@ class Kind:
     settings: dict = field(default_factory=dict)
 
 
-def fleet(name, solver, make_layer, types, output, sublayer, references, costs, settings=None):
-    return Kind(name, solver, make_layer,
-                [(types.DEPOTS, "Depots", {"P1"}), (types.ROUTES, "Routes", vans), (types.ORDERS, "Orders", ORDER_NAMES)],
-                output, sublayer, references, costs, settings or {})
+def fleet(name, solver, make_layer, inputs, outputs, settings):
+    """The orders and the routes of one kind of fleet analysis: one depot, two vans and a dozen orders."""
+    loaded = [(inputs.DEPOTS, "Depots", {"P1"}), (inputs.ROUTES, "Routes", vans),
+              (inputs.ORDERS, "Orders", ORDER_NAMES)]
+    return [Kind(f"{name} orders", solver, make_layer, loaded, outputs.ORDERS, "Orders", {},
+                 {"Sequence": ("Sequence", 1), "ArriveTime": ("ArriveTime", 1)}, settings),
+            Kind(f"{name} routes", solver, make_layer, loaded, outputs.ROUTES, "Routes", {},
+                 {"TotalTime": ("TotalTime", 1), "TotalDistance": ("TotalDistance", 1)}, settings)]
 
 
 CF_IN, CF_OUT = travexor.ClosestFacilityInputDataType, travexor.ClosestFacilityOutputDataType
@@ -118,24 +121,13 @@ KINDS = [
          ["MakeLocationAllocationAnalysisLayer", "number_of_facilities_to_find=1"],
          [(LA_IN.FACILITIES, "Facilities", OTHER_NAMES), (LA_IN.DEMAND_POINTS, "Demand Points", NAMES)],
          LA_OUT.FACILITIES, "Facilities", {"ObjectID": ("FacilityOID", "Facilities")},
-         {"FacilityType": ("FacilityType", 1), "DemandCount": ("DemandCount", 1), "Total_Minutes": ("Total_Minutes", 1)},
+         {"FacilityType": ("FacilityType", 1), "DemandCount": ("DemandCount", 1),
+          "Total_Minutes": ("Total_Minutes", 1)},
          ONE_FACILITY),
-    fleet("vehicle routing orders", travexor.VehicleRoutingProblem,
-          ["MakeVehicleRoutingProblemAnalysisLayer", *FLEET_DAY], VRP_IN, VRP_OUT.ORDERS, "Orders",
-          {}, {"Sequence": ("Sequence", 1), "ArriveTime": ("ArriveTime", 1)},
-          FLEET_SETTINGS),
-    fleet("vehicle routing routes", travexor.VehicleRoutingProblem,
-          ["MakeVehicleRoutingProblemAnalysisLayer", *FLEET_DAY], VRP_IN, VRP_OUT.ROUTES, "Routes",
-          {}, {"TotalTime": ("TotalTime", 1), "TotalDistance": ("TotalDistance", 1)},
-          FLEET_SETTINGS),
-    fleet("last mile orders", travexor.LastMileDelivery,
-          ["MakeLastMileDeliveryAnalysisLayer", *LAST_MILE_DAY], LMD_IN, LMD_OUT.ORDERS, "Orders",
-          {}, {"Sequence": ("Sequence", 1), "ArriveTime": ("ArriveTime", 1)},
-          LAST_MILE_SETTINGS),
-    fleet("last mile routes", travexor.LastMileDelivery,
-          ["MakeLastMileDeliveryAnalysisLayer", *LAST_MILE_DAY], LMD_IN, LMD_OUT.ROUTES, "Routes",
-          {}, {"TotalTime": ("TotalTime", 1), "TotalDistance": ("TotalDistance", 1)},
-          LAST_MILE_SETTINGS),
+    *fleet("vehicle routing", travexor.VehicleRoutingProblem, ["MakeVehicleRoutingProblemAnalysisLayer", *FLEET_DAY],
+            VRP_IN, VRP_OUT, FLEET_SETTINGS),
+    *fleet("last mile", travexor.LastMileDelivery, ["MakeLastMileDeliveryAnalysisLayer", *LAST_MILE_DAY],
+            LMD_IN, LMD_OUT, LAST_MILE_SETTINGS),
 ]
 
 
@@ -189,7 +181,8 @@ class SameAsCommandLineTest(unittest.TestCase):
         fields = result.fieldNames(kind.output)
         for cost in kind.costs:
             self.assertIn(cost, fields)
-        same = {name: (name, 1) for name in fields if name in cli_rows[0] and name not in ("ObjectID", *kind.references)}
+        skipped = ("ObjectID", *kind.references)
+        same = {name: (name, 1) for name in fields if name in cli_rows[0] and name not in skipped}
         same.update(kind.costs)
         common = list(same)
         package_references = [oid for oid, _ in kind.references.values()]
@@ -221,7 +214,8 @@ class SameAsCommandLineTest(unittest.TestCase):
         result.export(kind.output, database + "/Out")
         source = ogr.Open(database)
         looked_up = [*package_references, "Name"] if named else package_references
-        written = sorted(tuple(feature.GetField(name) for name in looked_up) for feature in source.GetLayerByName("Out"))
+        written = sorted(tuple(feature.GetField(name) for name in looked_up)
+                         for feature in source.GetLayerByName("Out"))
         read = sorted((*values[len(common):], values[common.index("Name")]) if named else tuple(values[len(common):])
                       for values in package_rows)
         self.assertEqual(written, read)

@@ -5,6 +5,7 @@
 #include <pybind11/eval.h>
 
 #include "platform/com/utf8.h"
+#include "platform/store/field.h"
 
 namespace py = pybind11;
 
@@ -57,6 +58,18 @@ py::object DateToPython(OleDate date) {
                         civil.millisecond * 1000);
 }
 
+namespace {
+
+/// A local time with its distance from UTC becomes a datetime that knows its offset.
+py::object TimestampToPython(const TimestampOffset& timestamp) {
+  const py::module_ datetime = py::module_::import("datetime");
+  const py::object offset =
+      datetime.attr("timezone")(datetime.attr("timedelta")(py::arg("minutes") = timestamp.OffsetMinutes()));
+  return DateToPython(timestamp.Local()).attr("replace")(py::arg("tzinfo") = offset);
+}
+
+}  // namespace
+
 OleDate DateFromPython(py::handle value) {
   py::object date = py::reinterpret_borrow<py::object>(value);
   if (!date.attr("tzinfo").is_none()) {
@@ -93,6 +106,9 @@ py::object VariantToPython(const Variant& value) {
       return DateToPython(value.ToDate());
     case VT_BSTR:
       return py::str(ToUtf8(value.Text()));
+    case VT_UNKNOWN:
+      if (const auto timestamp = As<TimestampOffset>(value.GetObject())) return TimestampToPython(*timestamp);
+      return py::str(ToUtf8(value.ToString()));
     default:
       return py::str(ToUtf8(value.ToString()));
   }

@@ -28,7 +28,7 @@ class CachedTown {
       : network_(kovu::test::Streets("A---B").Build(CreateWorkspace(PathText(folder_.path() / "town.lms")))) {
     if (!with_table) return;
     table_ = network_->GetWorkspace()->CreateTable(
-        {.name = CacheTableName(*network_.network()),
+        {.name = OpenLrCacheTableName(network_.network()->Id()),
          .fields = {MakeIdField(), Field{.name = L"OpenLR_Str", .type = FieldType::kString},
                     Field{.name = L"EIDs", .type = FieldType::kBlob}}});
   }
@@ -60,10 +60,8 @@ ErrorCode LoadError(NetworkCache& cache, const NetworkDataset& network) {
 }
 
 TEST(OpenLrCache, IsNamedForTheNetworksNumber) {
-  EXPECT_EQ(CacheTableName(7), L"N_7_OpenLRCache");
-  EXPECT_EQ(CacheTableName(-3), L"N_-3_OpenLRCache");
   const CachedTown town;
-  EXPECT_EQ(CacheTableName(town.network()), L"N_" + std::to_wstring(town.network().Id()) + L"_OpenLRCache");
+  EXPECT_EQ(OpenLrCacheTableName(town.network().Id()), L"N_" + std::to_wstring(town.network().Id()) + L"_OpenLRCache");
   EXPECT_TRUE(HasOpenLrCache(town.network()));
 }
 

@@ -27,15 +27,14 @@ TEST(OpenLrCoverage, FitsAGridOfAtMost10000CellsToTheExtent) {
       {1, 100, 10, 255},
       {1, 1e6, 1, 255},
       {1e6, 1, 255, 1},
-      // No height or width: the dimensions stay.
+      // No height or width: the square grid.
       {0, 5, 100, 100},
   };
   for (const Case& c : cases) {
-    CoverageBitmap bitmap;
-    bitmap.FitTo(c.height, c.width);
-    EXPECT_EQ(bitmap.Rows(), c.rows) << c.height << " x " << c.width;
-    EXPECT_EQ(bitmap.Cols(), c.cols) << c.height << " x " << c.width;
-    EXPECT_LE(bitmap.Rows() * bitmap.Cols(), CoverageBitmap::kCells);
+    const CoverageBitmap bitmap = CoverageBitmap::ForExtent(c.width, c.height);
+    EXPECT_EQ(bitmap.rows(), c.rows) << c.height << " x " << c.width;
+    EXPECT_EQ(bitmap.cols(), c.cols) << c.height << " x " << c.width;
+    EXPECT_LE(bitmap.rows() * bitmap.cols(), CoverageBitmap::kCells);
   }
 }
 
@@ -55,15 +54,15 @@ TEST(OpenLrCoverage, ALocationMustMeetTheExtentAndACoveredCell) {
   EXPECT_TRUE(IsCovered(coverage, Box(1.9, 0.01, 1.95, 0.02)));
 
   // Only the north-west cell holds network.
-  CoverageBitmap stored;
-  stored.SetDimensions(70, 142);
+  CoverageBitmap stored = CoverageBitmap::ForExtent(2, 1);
   stored.Set(0, 0);
   coverage.raster = CoverageRaster(extent, SpatialReference::Wgs84(), stored);
   EXPECT_TRUE(IsCovered(coverage, Box(0.001, 0.99, 0.002, 0.995)));
   EXPECT_FALSE(IsCovered(coverage, Box(1.9, 0.01, 1.95, 0.02)));
 
   // A stored grid of other dimensions than the extent gives covers nothing.
-  stored.SetDimensions(100, 100);
+  stored = CoverageBitmap();
+  stored.Set(0, 0);
   coverage.raster = CoverageRaster(extent, SpatialReference::Wgs84(), stored);
   EXPECT_FALSE(IsCovered(coverage, Box(0.001, 0.99, 0.002, 0.995)));
 }
@@ -85,7 +84,9 @@ TEST(OpenLrCoverage, ANetworkWithoutStoredCoverageCoversItsWholeExtent) {
   EXPECT_TRUE(IsCovered(coverage, Box(middle_lon, middle_lat, middle_lon + 1e-5, middle_lat + 1e-5)));
   EXPECT_FALSE(IsCovered(coverage, Box(extent->east + 0.01, middle_lat, extent->east + 0.02, middle_lat)));
   // A buffer of another size than a stored bitmap's is not one.
-  EXPECT_FALSE(CoverageBitmap::FromStored(std::vector<uint8_t>(1251)));
+  const std::vector<uint8_t> short_buffer(CoverageBitmap::kBytes - 1);
+  coverage.raster = BuildCoverageRaster(*town.network(), short_buffer);
+  EXPECT_TRUE(IsCovered(coverage, Box(middle_lon, middle_lat, middle_lon + 1e-5, middle_lat + 1e-5)));
   const std::vector<uint8_t> empty(CoverageBitmap::kBytes);  // every cell clear, 0 rows and columns
   coverage.raster = BuildCoverageRaster(*town.network(), empty);
   EXPECT_FALSE(IsCovered(coverage, Box(middle_lon, middle_lat, middle_lon + 1e-5, middle_lat + 1e-5)));

@@ -189,7 +189,7 @@ TEST_F(OpenLrOnLiechtenstein, DiagnosticClassesShowEachLocationAndAreReplacedByT
     const auto location = location_of(row, L"OPENLR_STR");
     ASSERT_NE(location, decoded.decoded.end());
     int64_t covered = 0;
-    for (const CoveredLine& line : location->lines) covered += line.length_m;
+    for (const CoveredLine& line : location->lines) covered += line.length_meters;
     const Ref<Geometry> shape = row.ShapeCopy();
     EXPECT_NEAR(GeodesicLength(shape->Curve(), *SpatialReference::Wgs84()), static_cast<double>(covered),
                 2 + 0.01 * covered);
@@ -203,7 +203,7 @@ TEST_F(OpenLrOnLiechtenstein, DiagnosticClassesShowEachLocationAndAreReplacedByT
     ASSERT_GE(sequence, 1u);
     ASSERT_LE(sequence, location->route_paths.size());
     const Bytes* blob = row.Value(L"EIDs").GetBytes();
-    const size_t records = blob ? blob->size() / kCoveredLineRecordBytes : 0;
+    const size_t records = blob ? blob->size() / kCoveredLineBytes : 0;
     EXPECT_EQ(records, location->route_paths[sequence - 1].size());
   }
 }

@@ -87,7 +87,7 @@ EncodedPath::Street OpenLrLiechtenstein::StreetOf(const CoveredLine& line) const
           .against = IsAgainstLineKey(line.line_key),
           .start_fraction = line.start_fraction,
           .end_fraction = line.end_fraction,
-          .length_m = line.length_m};
+          .length_m = line.length_meters};
 }
 
 }  // namespace kovu::openlr::test

@@ -6,7 +6,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
-#include "travexor/traffic/openlr/cache/covered_line.h"
+#include "platform/network/openlr_cache.h"
 #include "travexor/traffic/openlr/config/traffic_config.h"
 
 namespace kovu::openlr::test {

@@ -142,7 +142,7 @@ TEST(OpenLrLineDecoder, FollowsTheRouteBetweenPointsAtJunctions) {
     for (const CoveredLine& line : decoded.lines) {
       EXPECT_EQ(line.start_fraction, 0.0);
       EXPECT_EQ(line.end_fraction, 1.0);
-      EXPECT_EQ(line.length_m, 200);
+      EXPECT_EQ(line.length_meters, 200);
     }
     EXPECT_EQ(decoded.route_paths.size(), c.points.size());
     EXPECT_TRUE(decoded.route_paths.back().empty());
@@ -199,7 +199,7 @@ TEST(OpenLrLineDecoder, OffsetsTrimTheEnds) {
     EXPECT_DOUBLE_EQ(decoded.lines.front().start_fraction, c.start_fraction);
     EXPECT_DOUBLE_EQ(decoded.lines.back().end_fraction, c.end_fraction);
     std::vector<int32_t> lengths;
-    for (const CoveredLine& line : decoded.lines) lengths.push_back(line.length_m);
+    for (const CoveredLine& line : decoded.lines) lengths.push_back(line.length_meters);
     EXPECT_EQ(lengths, c.lengths);
   }
 }
@@ -213,7 +213,7 @@ TEST(OpenLrLineDecoder, PointsBetweenJunctionsAreProjectedOntoTheirLine) {
   ASSERT_EQ(town.KeysOf(decoded.lines), town.Keys({"AB"}));
   EXPECT_NEAR(decoded.lines[0].start_fraction, 0.4, 0.011);
   EXPECT_NEAR(decoded.lines[0].end_fraction, 0.6, 0.011);
-  EXPECT_NEAR(decoded.lines[0].length_m, 40, 1);
+  EXPECT_NEAR(decoded.lines[0].length_meters, 40, 1);
 
   // From the middle of AB to the middle of CD: the ends are cut at the projected points.
   const DecodedLocation across =

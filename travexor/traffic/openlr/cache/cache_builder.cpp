@@ -78,7 +78,7 @@ bool OpenLrCacheBuilder::LoadServiceConfig() {
 
 DecodeStat OpenLrCacheBuilder::BuildOpenLrCache(const TrafficConfig& config, TrackCancel* track_cancel) {
   DecodeStat stat;
-  const std::optional<kovu::CoverageBitmap> stored = network_->StoredCoverage();
+  const std::optional<CoverageBitmap> stored = network_->StoredCoverage();
   std::optional<CoverageRaster> coverage =
       stored ? BuildCoverageRaster(*network_, stored->bytes()) : BuildCoverageRaster(*network_);
   const CancellationToken cancellation = MakeCancellationToken(track_cancel);
@@ -176,7 +176,7 @@ DecodeResults OpenLrCacheBuilder::RunOpenLrDecoding(std::deque<std::string>& tex
                           .service_config = service_config_.value_or(NetworkTrafficConfig{}),
                           .extent = *extent,
                           .cancellation = cancellation};
-  if (const std::optional<kovu::CoverageBitmap> stored = network_->StoredCoverage())
+  if (const std::optional<CoverageBitmap> stored = network_->StoredCoverage())
     settings.stored_coverage.assign(stored->bytes().begin(), stored->bytes().end());
   if (const char* chunk = std::getenv("BUILD_OPENLR_CACHE_CHUNK_SIZE")) {
     // Widened with its sign, as the setting has always been read: a negative size is a very large one.

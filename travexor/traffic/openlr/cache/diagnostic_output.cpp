@@ -6,11 +6,11 @@
 
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/spatial_reference.h"
+#include "platform/network/openlr_cache.h"
 #include "platform/store/field.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
-#include "travexor/traffic/openlr/cache/covered_line.h"
 #include "travexor/traffic/openlr/decode/base64_text.h"
 #include "travexor/traffic/openlr/decode/data_access.h"
 #include "travexor/traffic/openlr/decode/physical_format.h"
@@ -192,10 +192,9 @@ void DecodeOutputCacheLogging::LocationDecoded(const DecodedLocation& decoded) {
       lines.push_back({.line_key = line.key,
                        .start_fraction = line.start_fraction,
                        .end_fraction = line.end_fraction,
-                       .length_m = access_->LineLength(line.key)});
+                       .length_meters = access_->LineLength(line.key)});
     }
-    Bytes blob;
-    AppendCoveredLineRecords(lines, blob);
+    Bytes blob = EncodeCoveredLines(lines);
     Row& raw = raw_paths_->Buffer();
     raw.Set(L"OpenLR_Str", text);
     raw.Set(L"Sequence", static_cast<int32_t>(k + 1));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/com/error.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/cursor.h"
 #include "platform/store/insert_cursor.h"
@@ -12,8 +13,8 @@
 namespace kovu::openlr {
 namespace {
 
-constexpr std::wstring_view kTextField = L"OpenLR_Str";
-constexpr std::wstring_view kLinesField = L"EIDs";
+constexpr std::wstring_view kTextField = kOpenLrTextField;
+constexpr std::wstring_view kLinesField = kOpenLrLinesField;
 // Stale rows are deleted this many texts to a statement.
 constexpr size_t kRemoveBatch = 10000;
 
@@ -46,13 +47,10 @@ QueryFilter TextsIn(const std::deque<std::string>& texts) {
 
 }  // namespace
 
-std::wstring CacheTableName(int32_t network_id) { return L"N_" + std::to_wstring(network_id) + L"_OpenLRCache"; }
-std::wstring CacheTableName(const NetworkDataset& network) { return CacheTableName(network.Id()); }
-
 Ref<Table> HasOpenLrCache(const NetworkDataset& network) {
   const Ref<Workspace> workspace = network.GetWorkspace();
   if (!workspace) return nullptr;
-  return workspace->FindTable(CacheTableName(network));
+  return workspace->FindTable(OpenLrCacheTableName(network.Id()));
 }
 
 OpenLrCacheTable::OpenLrCacheTable(Ref<Table> table) : table_(std::move(table)) {
@@ -73,11 +71,16 @@ void OpenLrCacheTable::Load(const CancellationToken& cancellation, CachedLocatio
     ThrowIfCanceled(cancellation);
     const Variant& blob = row.Value(lines_column_);
     const Bytes* bytes = blob.GetBytes();
-    std::optional<std::vector<CoveredLine>> lines = bytes             ? ReadCoveredLineRecords(*bytes)
-                                                    : blob.HasValue() ? std::nullopt
-                                                                      : std::optional(std::vector<CoveredLine>{});
-    if (!lines) throw Exception(ErrorCode::kCacheTableInvalid);
-    locations.insert_or_assign(NarrowText(row.Value(text_column_).ToString()), std::move(*lines));
+    if (!bytes && blob.HasValue()) throw Exception(ErrorCode::kCacheTableInvalid);
+    std::vector<CoveredLine> lines;
+    if (bytes) {
+      try {
+        lines = DecodeCoveredLines(*bytes);
+      } catch (const HrException&) {
+        throw Exception(ErrorCode::kCacheTableInvalid);
+      }
+    }
+    locations.insert_or_assign(NarrowText(row.Value(text_column_).ToString()), std::move(lines));
   }
 }
 
@@ -85,9 +88,7 @@ void OpenLrCacheTable::Insert(std::string_view text, const std::vector<CoveredLi
   if (!inserts_) inserts_ = std::make_unique<InsertCursor>(*table_);
   Row& row = inserts_->buffer();
   row.Set(text_column_, WideText(text));
-  Bytes blob;
-  AppendCoveredLineRecords(lines, blob);
-  row.Set(lines_column_, std::move(blob));
+  row.Set(lines_column_, EncodeCoveredLines(lines));
   inserts_->Insert();
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/com/ref.h"
-#include "travexor/traffic/openlr/cache/covered_line.h"
+#include "platform/network/openlr_cache.h"
 
 namespace kovu {
 class InsertCursor;
@@ -27,11 +27,6 @@ class CancellationToken;
 
 /// The cached lines of each location, by the location's Base64 text.
 using CachedLocations = std::unordered_map<std::string, std::vector<CoveredLine>>;
-
-/// "N_<id>_OpenLRCache", the name of the cache table of the network with this identifier. Table names here carry no
-/// database or owner, so it needs no qualifying.
-std::wstring CacheTableName(int32_t network_id);
-std::wstring CacheTableName(const NetworkDataset& network);
 
 /// The cache table beside a network dataset; null when its workspace has none.
 Ref<Table> HasOpenLrCache(const NetworkDataset& network);

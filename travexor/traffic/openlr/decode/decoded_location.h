@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "travexor/traffic/openlr/cache/covered_line.h"
+#include "platform/network/openlr_cache.h"
 #include "travexor/traffic/openlr/decode/network_line.h"
 
 namespace kovu::openlr {

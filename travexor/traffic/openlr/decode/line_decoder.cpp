@@ -298,14 +298,14 @@ DecodedLocation LineDecoder::Decode(const DecoderParameters& parameters, const L
 
   for (size_t k = 0; k < lines.size(); ++k) {
     const int32_t length = access.LineLength(lines[k].key);
-    CoveredLine covered{.line_key = lines[k].key, .start_fraction = 0.0, .end_fraction = 1.0, .length_m = length};
+    CoveredLine covered{.line_key = lines[k].key, .start_fraction = 0.0, .end_fraction = 1.0, .length_meters = length};
     if (k == 0 && offsets.positive >= 1) {
       covered.start_fraction = static_cast<double>(offsets.positive) / length;
-      covered.length_m -= offsets.positive;
+      covered.length_meters -= offsets.positive;
     }
     if (k + 1 == lines.size() && offsets.negative >= 1) {
       covered.end_fraction = static_cast<double>(length - offsets.negative) / length;
-      covered.length_m -= offsets.negative;
+      covered.length_meters -= offsets.negative;
     }
     decoded.lines.push_back(covered);
   }

@@ -11,8 +11,6 @@
 namespace kovu::openlr {
 namespace {
 
-constexpr uint32_t kMaxCount = 255;  // a count is kept in one byte
-
 // A cell index as the grid truncates it, kept within the range of int.
 int CellIndex(double value) { return static_cast<int>(std::clamp(value, -1e9, 1e9)); }
 
@@ -24,7 +22,7 @@ class BitmapCallback final : public Simple_rasterizer::Scan_callback {
   void draw_scans(std::span<const Simple_rasterizer::Scan> scans) override {
     for (const Simple_rasterizer::Scan& scan : scans) {
       for (int col = scan.first_column; col <= scan.last_column; ++col) {
-        bitmap_.Set(static_cast<uint32_t>(scan.row), static_cast<uint32_t>(col));
+        bitmap_.Set(scan.row, col);
       }
     }
   }
@@ -34,48 +32,6 @@ class BitmapCallback final : public Simple_rasterizer::Scan_callback {
 };
 
 }  // namespace
-
-std::optional<CoverageBitmap> CoverageBitmap::FromStored(std::span<const uint8_t> stored) {
-  if (stored.size() != kBytes) return std::nullopt;
-  CoverageBitmap bitmap;
-  std::copy(stored.begin(), stored.end(), bitmap.bytes.begin());
-  return bitmap;
-}
-
-void CoverageBitmap::FitTo(double height, double width) {
-  if (height == 0 || width == 0) return;
-  const double ratio = std::abs(height / width);
-  const double elongation = ratio < 1 ? 1 / ratio : ratio;
-  // A long thin extent would give a count beyond a byte, or none at all.
-  const auto shorter = std::clamp<uint32_t>(
-      static_cast<uint32_t>(std::min(std::floor(std::sqrt(kCells / elongation)), double{kMaxCount})), 1, kMaxCount);
-  const uint32_t longer = std::min<uint32_t>(kCells / shorter, kMaxCount);
-  if (ratio >= 1) {
-    SetDimensions(longer, shorter);
-  } else {
-    SetDimensions(shorter, longer);
-  }
-}
-
-void CoverageBitmap::Set(uint32_t row, uint32_t col) {
-  if (row >= Rows() || col >= Cols()) return;
-  const uint32_t index = row * Cols() + col;
-  if (index >= kCells) return;
-  bytes[index >> 3] |= static_cast<uint8_t>(1u << (index & 7));
-}
-
-bool CoverageBitmap::Test(uint32_t row, uint32_t col) const {
-  if (row >= Rows() || col >= Cols()) return false;
-  const uint32_t index = row * Cols() + col;
-  return index < kCells && (bytes[index >> 3] >> (index & 7) & 1) != 0;
-}
-
-bool CoverageBitmap::Overlaps(const CoverageBitmap& other) const {
-  for (size_t i = 0; i < kCells / 8; ++i) {
-    if ((bytes[i] & other.bytes[i]) != 0) return true;
-  }
-  return false;
-}
 
 CoverageRaster::CoverageRaster(const Envelope& extent, Ref<const SpatialReference> network_reference,
                                CoverageBitmap network)
@@ -91,9 +47,9 @@ CoverageRaster CoverageRaster::Full(const Envelope& extent, Ref<const SpatialRef
 }
 
 void CoverageRaster::Scan(const Envelope& box, CoverageBitmap& bitmap) const {
-  bitmap.FitTo(extent_.ymax - extent_.ymin, extent_.xmax - extent_.xmin);
-  const double cell_width = (extent_.xmax - extent_.xmin) / bitmap.Cols();
-  const double cell_height = (extent_.ymax - extent_.ymin) / bitmap.Rows();
+  bitmap = CoverageBitmap::ForExtent(extent_.xmax - extent_.xmin, extent_.ymax - extent_.ymin);
+  const double cell_width = (extent_.xmax - extent_.xmin) / bitmap.cols();
+  const double cell_height = (extent_.ymax - extent_.ymin) / bitmap.rows();
   const auto col_of = [&](double x) { return (x - extent_.xmin) / cell_width; };
   const auto row_of = [&](double y) { return (extent_.ymax - y) / cell_height; };
   const int first_col = CellIndex(std::min(col_of(box.xmin), col_of(box.xmax)));
@@ -102,8 +58,8 @@ void CoverageRaster::Scan(const Envelope& box, CoverageBitmap& bitmap) const {
   const int last_row = CellIndex(std::max(row_of(box.ymin), row_of(box.ymax)));
   BitmapCallback callback(bitmap);
   Simple_rasterizer rasterizer;
-  rasterizer.setup(static_cast<int>(bitmap.Cols()), static_cast<int>(bitmap.Rows()), &callback);
-  for (int row = std::max(first_row, -1); row <= std::min(last_row, static_cast<int>(bitmap.Rows())); ++row) {
+  rasterizer.setup(static_cast<int>(bitmap.cols()), static_cast<int>(bitmap.rows()), &callback);
+  for (int row = std::max(first_row, -1); row <= std::min(last_row, static_cast<int>(bitmap.rows())); ++row) {
     rasterizer.add_scan(first_col, last_col, row);
   }
   rasterizer.flush();
@@ -119,10 +75,8 @@ CoverageRaster::Answer CoverageRaster::Test(double west, double south, double ea
     }
     if (box.xmin > box.xmax || box.ymin > box.ymax) return Answer::kUnprojectable;
   }
-  test_.ClearCells();
   Scan(box, test_);
-  if (test_.Rows() != network_.Rows() || test_.Cols() != network_.Cols()) return Answer::kNotCovered;
-  return test_.Overlaps(network_) ? Answer::kCovered : Answer::kNotCovered;
+  return test_.Meets(network_) ? Answer::kCovered : Answer::kNotCovered;
 }
 
 std::optional<Wgs84Extent> NetworkExtentWgs84(const NetworkDataset& network) {
@@ -141,10 +95,9 @@ std::optional<CoverageRaster> BuildCoverageRaster(const NetworkDataset& network,
     const Envelope extent = network.Extent();
     const Ref<SpatialReference> reference = network.GetSpatialReference();
     if (extent.xmin > extent.xmax || extent.ymin > extent.ymax || !reference) return std::nullopt;
-    if (const std::optional<CoverageBitmap> bitmap = CoverageBitmap::FromStored(stored)) {
-      return CoverageRaster(extent, reference, *bitmap);
-    }
-    return CoverageRaster::Full(extent, reference);
+    if (stored.size() != CoverageBitmap::kBytes) return CoverageRaster::Full(extent, reference);
+    // A stored bitmap whose counts do not fit covers nothing, as one of other counts than the extent gives would.
+    return CoverageRaster(extent, reference, CoverageBitmap::FromBytes(stored).value_or(CoverageBitmap()));
   } catch (const std::exception&) {
     return std::nullopt;
   }

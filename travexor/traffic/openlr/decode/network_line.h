@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "platform/network/openlr_cache.h"
+
 namespace kovu::openlr {
 
-/// A line key names an edge travelled in one direction: 2 * EID - 1 along its digitized direction, 2 * EID against.
-/// Stored caches hold these keys, so the numbering is fixed.
-inline constexpr int64_t LineKeyOf(int64_t edge_id, bool against) { return 2 * edge_id - (against ? 0 : 1); }
+/// The edge and direction of a line key (see `LineKeyOf`). Stored caches hold these keys, so the numbering is fixed.
 inline constexpr int64_t EdgeOfLineKey(int64_t key) { return (key - 1) / 2 + 1; }
 inline constexpr bool IsAgainstLineKey(int64_t key) { return key % 2 == 0; }
 /// Whether two keys name the same edge, in whichever directions.

@@ -131,14 +131,7 @@ void ValidateFacilityCount(IRZContext& context, IRZServerProperties& properties,
   if (const int32_t wanted = Get(solver, &IRZClosestFacilitySolver::get_DefaultTargetFacilityCount); wanted > limit) {
     fail(wanted);
   }
-  const Ref<Table> incidents = GetContextClassTable(context, L"Incidents");
-  const int field = incidents->GetFields()->Find(L"TargetFacilityCount");
-  if (field < 0) return;
-  const Ref<Cursor> rows = incidents->Search();
-  for (Ref<Row> row = rows->Next(); row; row = rows->Next()) {
-    // A count that is no number asks for nothing of its own.
-    if (const std::optional<int32_t> wanted = row->Value(field).TryInt32(); wanted && *wanted > limit) fail(*wanted);
-  }
+  ForEachCountAbove(context, L"Incidents", L"TargetFacilityCount", limit, fail);
 }
 
 void RZServerClosestFacilityParams::Save(ObjectStream& stream) const {

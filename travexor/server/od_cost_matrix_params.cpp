@@ -171,14 +171,7 @@ void ValidateDestinationCount(IRZContext& context, IRZServerProperties& properti
   }
   if (wanted > limit) fail(wanted);
 
-  const Ref<Table> origins = GetContextClassTable(context, L"Origins");
-  const int field = origins->GetFields()->Find(L"TargetDestinationCount");
-  if (field < 0) return;
-  const Ref<Cursor> rows = origins->Search();
-  for (Ref<Row> row = rows->Next(); row; row = rows->Next()) {
-    // A count that is no number asks for nothing of its own.
-    if (const std::optional<int32_t> own = row->Value(field).TryInt32(); own && *own > limit) fail(*own);
-  }
+  ForEachCountAbove(context, L"Origins", L"TargetDestinationCount", limit, fail);
 }
 
 void RZServerODCostMatrixParams::Save(ObjectStream& stream) const {

@@ -1,5 +1,7 @@
 #include "travexor/server/result_record_sets.h"
 
+#include <optional>
+
 #include "platform/network/network_dataset.h"
 #include "platform/store/cursor.h"
 #include "platform/store/insert_cursor.h"
@@ -142,6 +144,17 @@ Ref<Table> GetContextClassTable(IRZContext& context, std::wstring_view class_nam
   Ref<Table> table = FindMember<Table>(Get(&context, &IRZContext::get_Classes), class_name);
   if (!table) throw HrException(kMissingAnalysisClass, Message::ContextLacksClass(class_name));
   return table;
+}
+
+void ForEachCountAbove(IRZContext& context, std::wstring_view class_name, std::wstring_view field, int64_t limit,
+                       const std::function<void(int32_t)>& exceeded) {
+  const Ref<Table> table = GetContextClassTable(context, class_name);
+  const int index = table->GetFields()->Find(field);
+  if (index < 0) return;
+  const Ref<Cursor> rows = table->Search();
+  for (Ref<Row> row = rows->Next(); row; row = rows->Next()) {
+    if (const std::optional<int32_t> count = row->Value(index).TryInt32(); count && *count > limit) exceeded(*count);
+  }
 }
 
 }  // namespace kovu

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -65,5 +67,10 @@ Ref<DoubleArray> ReadFieldValues(Table& table, std::wstring_view field);
 
 /// The context's analysis class. Throws kMissingAnalysisClass when it has none of that name.
 Ref<Table> GetContextClassTable(IRZContext& context, std::wstring_view class_name);
+
+/// Hands `exceeded` each count in `field` of the context's class that is above `limit`, in cursor order. A class
+/// without the field, and a count that is no number, ask for nothing of their own.
+void ForEachCountAbove(IRZContext& context, std::wstring_view class_name, std::wstring_view field, int64_t limit,
+                       const std::function<void(int32_t)>& exceeded);
 
 }  // namespace kovu

@@ -49,8 +49,10 @@ class RouteIndexBench {
         Seconds([&] { network = test::RealStreets::CreateNetwork(NewYorkCopy("route_index"), IndexedTemplate()); });
     ReportSweeps("route index: building New York with the hierarchy and the index", build_seconds, 400);
     network_ = network;
-    const double open_seconds = Seconds([&] { OpenIndex(); });
+    const double open_seconds = Seconds([&] { OpenIndexFiles(index_, *network_); });
     Report("route index: opening New York's", 1000 * open_seconds, "ms", 50);
+    CompareOpeningWithSmallNetwork(open_seconds);
+    PrepareSearches();
     PickJunctions();
     Routes();
     Matrix();
@@ -58,11 +60,23 @@ class RouteIndexBench {
   }
 
  private:
-  void OpenIndex() {
+  static void OpenIndexFiles(RouteIndex::RouteIndexFiles& index, const NetworkDataset& network) {
     std::vector<std::wstring> messages;
-    if (!RouteIndex::OpenRouteIndexFiles(index_, GetRouteIndexBasePath(*network_), messages)) {
-      throw std::runtime_error("New York's route index does not open.");
+    if (!RouteIndex::OpenRouteIndexFiles(index, GetRouteIndexBasePath(network), messages)) {
+      throw std::runtime_error("The route index does not open.");
     }
+  }
+
+  /// The files are mapped, not read, so opening should cost the same on a small network as on New York.
+  void CompareOpeningWithSmallNetwork(double new_york_seconds) {
+    const test::RealStreets small("liechtenstein", std::vector<std::string>{ToUtf8(kMode)});
+    RouteIndex::RouteIndexFiles index;
+    const double seconds = Seconds([&] { OpenIndexFiles(index, *small.network()); });
+    Report("route index: opening Liechtenstein's", 1000 * seconds, "ms", 50);
+    Report("route index: opening New York's, as a multiple of Liechtenstein's", new_york_seconds / seconds, "times", 3);
+  }
+
+  void PrepareSearches() {
     const TravelModeSettings& mode = *network_->schema().FindTravelMode(kMode);
     values_ = std::make_unique<AttributeValues>(*network_->SharedValues());
     values_->SetParameterValues(mode.parameter_values);

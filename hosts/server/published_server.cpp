@@ -39,8 +39,8 @@ Ref<IRZContext> PublishedContextOf(AnalysisMapLayer& analysis, std::wstring_view
   return context;
 }
 
-/// The project's map as the server object reads it: each analysis as an analysis layer, and the network dataset
-/// layers as they are.
+/// The project's map as the server object reads it: each analysis as an analysis layer, and the other layers, such as
+/// network dataset layers or a world index, as they are.
 Ref<carto::Map> PublishedLayersOf(carto::Map& project) {
   auto map = Make<carto::Map>();
   for (const std::wstring& name : project.LayerNames()) {
@@ -51,7 +51,7 @@ Ref<carto::Map> PublishedLayersOf(carto::Map& project) {
       auto* published_layer = dynamic_cast<carto::Layer*>(published.get());
       published_layer->Definition().name = name;
       map->Add(*published_layer);
-    } else if (layer && As<carto::NetworkDatasetLayer>(layer)) {
+    } else if (layer) {
       map->Add(*layer);
     }
   }
@@ -196,6 +196,26 @@ std::wstring PublishedServer::LocateLayer(std::wstring_view layer, Table* locati
   std::wstring name(layer);
   Check(impl_->SwizzleLocateToRegion(locations, &name));
   return name;
+}
+
+std::vector<std::wstring> PublishedServer::RemoteLocateLayerNames() {
+  std::vector<std::wstring> names;
+  Check(impl_->get_RemoteLocateLayerNames(&names));
+  return names;
+}
+
+std::optional<Json> PublishedServer::RemoteLocateDescription(std::wstring_view layer) {
+  Json description;
+  if (Failed(impl_->LoadCachedLocateDescription(layer, &description)) || !description.IsObject()) return std::nullopt;
+  return description;
+}
+
+std::optional<ForwardedAnswer> PublishedServer::BrokerLocate(std::wstring_view layer, const Json& request) {
+  ForwardedAnswer answer;
+  int32_t status = 0;
+  if (Check(impl_->BrokerLocate(layer, request, &status, &answer.body)) == S_FALSE) return std::nullopt;
+  answer.status = status;
+  return answer;
 }
 
 SoapMessage PublishedServer::AnswerSoap(const SoapMessage& request, const RequestEnvironment& environment,

@@ -65,6 +65,9 @@ class PublishedServer final : public PublishedService {
                                     TrackCancel& cancel) override;
   bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) override;
   std::wstring LocateLayer(std::wstring_view layer, Table* locations) override;
+  std::vector<std::wstring> RemoteLocateLayerNames() override;
+  std::optional<Json> RemoteLocateDescription(std::wstring_view layer) override;
+  std::optional<ForwardedAnswer> BrokerLocate(std::wstring_view layer, const Json& request) override;
   /// The answer to one SOAP operation, which `cancel` ends early. Throws HrException with the object's error text
   /// when it fails.
   SoapMessage AnswerSoap(const SoapMessage& request, const RequestEnvironment& environment, TrackCancel& cancel);

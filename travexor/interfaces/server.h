@@ -139,6 +139,14 @@ struct IRZServerImpl : virtual IUnknown {
   /// A locate request for the world's network dataset layer goes to the layer of the region of its first location;
   /// any other layer name stays as it is.
   virtual HRESULT SwizzleLocateToRegion(Table* locations, std::wstring* layer_name) = 0;
+  /// The regional network dataset layers that the world index places on other servers, in its order.
+  virtual HRESULT get_RemoteLocateLayerNames(std::vector<std::wstring>* names) = 0;
+  /// The description of such a layer, as its own server gives it.
+  virtual HRESULT LoadCachedLocateDescription(std::wstring_view layer_name, Json* description) = 0;
+  /// A locate request for such a layer, answered by its own server: that answer's HTTP status and body as they came.
+  /// S_FALSE, with nothing sent, for a layer that is not remote.
+  virtual HRESULT BrokerLocate(std::wstring_view layer_name, const Json& request, int32_t* status,
+                               std::string* body) = 0;
 };
 
 /// What a host hands the SOAP requests of a service to: the operation out of the request's envelope, and the

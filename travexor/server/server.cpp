@@ -296,6 +296,24 @@ HRESULT RZServer::SwizzleLocateToRegion(Table* locations, std::wstring* layer_na
   });
 }
 
+HRESULT RZServer::get_RemoteLocateLayerNames(std::vector<std::wstring>* names) {
+  return Guard([&] { Out(names) = world_index_.GetRemoteLayerNames(WorldIndex::kNetworkDatasetKind); });
+}
+
+HRESULT RZServer::LoadCachedLocateDescription(std::wstring_view layer_name, Json* description) {
+  return Guard([&] { Out(description) = world_index_.LoadCachedLocateDescription(layer_name, host_.get()); });
+}
+
+HRESULT RZServer::BrokerLocate(std::wstring_view layer_name, const Json& request, int32_t* status, std::string* body) {
+  if (!status || !body) return E_POINTER;
+  if (!world_index_.IsRemoteLayer(layer_name)) return S_FALSE;
+  return Guard([&] {
+    RemoteReply reply = world_index_.BrokerLocate(layer_name, request, host_.get());
+    *status = reply.status;
+    *body = std::move(reply.body);
+  });
+}
+
 const RZServer::PublishedLayer& RZServer::FindLayer(std::wstring_view name) const {
   if (name.empty()) throw HrException(E_INVALIDARG, Message::LayerNameEmpty);
   for (const PublishedLayer& published : layers_) {

@@ -65,6 +65,9 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   HRESULT GetNetworkLayer(std::wstring_view name, Ref<carto::NetworkDatasetLayer>* layer) override;
   HRESULT GetPortalTravelModes(Json* modes, std::wstring* default_id) override;
   HRESULT SwizzleLocateToRegion(Table* locations, std::wstring* layer_name) override;
+  HRESULT get_RemoteLocateLayerNames(std::vector<std::wstring>* names) override;
+  HRESULT LoadCachedLocateDescription(std::wstring_view layer_name, Json* description) override;
+  HRESULT BrokerLocate(std::wstring_view layer_name, const Json& request, int32_t* status, std::string* body) override;
 
   HRESULT HandleSoapRequest(const SoapMessage& request, std::optional<SoapMessage>* response) override;
 

@@ -795,3 +795,99 @@ class SavedLayerTest(unittest.TestCase):
         self.assertIn("time", body["error"]["message"].lower())
         # The limit ended the solve, not the worker.
         self.assertEqual(workers(), before)
+
+
+class RemoteLocateTest(unittest.TestCase):
+    """A world server whose index places the region "Streets" on a second server, which serves the town."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="travexor-remote-")
+        region = os.path.join(cls.folder, "town")
+        os.mkdir(region)
+        shutil.copytree(os.environ["TRAVEXOR_TOWN"], os.path.join(region, "town.lms"))
+        shutil.copy(os.environ["TRAVEXOR_TOWN_TEMPLATE"], region)
+        run("CreateNetworkDatasetFromTemplate", "town.xml", "town.lms/main", folder=region)
+        run("BuildNetwork", "town.lms/main/Streets_ND", folder=region)
+        run("MakeNetworkDatasetLayer", "town.lms/main/Streets_ND", "Streets", folder=region)
+        cls.log = open(os.path.join(cls.folder, "servers.log"), "w+")
+        cls.servers = []
+        cls.region_address = cls.start("region", region, {})
+
+        # The index covers the town; its connection file names the region's server. The world's own map has a
+        # network dataset layer of its own, "Local", and the index.
+        cls.world = os.path.join(cls.folder, "world")
+        os.makedirs(os.path.join(cls.world, "index.lms"))
+        west, south, east, north = 530000, 5210000, 545000, 5230000
+        extents = {"type": "FeatureCollection", "features": [{
+            "type": "Feature",
+            "geometry": {"type": "Polygon",
+                         "coordinates": [[[west, south], [west, north], [east, north], [east, south], [west, south]]]},
+            "properties": {"RegionName": "Streets", "RemoteConnection": "region.json", "RZRouteService": None,
+                           "RZClosestFacilityService": None, "RZServiceAreaService": None,
+                           "RZOriginDestinationCostMatrixService": None, "RZLocateService": "town", "RANK": 1}}]}
+        with open(os.path.join(cls.folder, "extents.geojson"), "w") as file:
+            json.dump(extents, file)
+        subprocess.run(["ogr2ogr", "-f", "GPKG", "-nln", "Extents", "-a_srs", "EPSG:32632",
+                        os.path.join(cls.world, "index.lms", "data.gpkg"), os.path.join(cls.folder, "extents.geojson")],
+                       check=True, capture_output=True)
+        with open(os.path.join(cls.world, "region.json"), "w") as file:
+            json.dump({"url": cls.region_address}, file)
+        layers = [{"name": "Local", "class": "{6D1F4B61-8C0E-4A57-9B63-2E7A90C5D311}",
+                   "data": {"workspace": os.path.join(region, "town.lms"), "featureDataset": "main",
+                            "dataset": "Streets_ND"}},
+                  {"name": "Network Dataset Extents", "class": "{E663A651-8AAD-11D0-BEC7-00805F7C4268}",
+                   "data": {"relativeWorkspace": "index.lms", "dataset": "Extents"}}]
+        with open(os.path.join(cls.world, "map.json"), "w") as file:
+            json.dump({"version": 1, "layers": layers}, file)
+        cls.world_address = cls.start("world", cls.world, {"WorldIndex_UsePersistentCache": "true"})
+
+    @classmethod
+    def start(cls, name, project, properties):
+        config_file = os.path.join(cls.folder, f"{name}.json")
+        with open(config_file, "w") as file:
+            json.dump({"port": 0, "workers": 1, "services": [{"project": project, "properties": properties}]}, file)
+        server, address = start_server(config_file, cls.log)
+        cls.servers.append(server)
+        return address
+
+    @classmethod
+    def tearDownClass(cls):
+        for server in cls.servers:
+            server.send_signal(signal.SIGTERM)
+            server.wait(timeout=30)
+        cls.log.close()
+        shutil.rmtree(cls.folder, True)
+
+    def locate(self, address, service, layer):
+        features = {"features": [{"geometry": {"x": x, "y": y}, "attributes": {"Label": f"place {i}"}}
+                                 for i, (x, y) in enumerate(WEST_AND_EAST)], "spatialReference": {"wkid": 32632}}
+        form = urllib.parse.urlencode({"f": "json", "inputLocations": json.dumps(features),
+                                       "outputSourceFieldNames": "Name", "returnBarriers": "true"}).encode()
+        url = f"{address}/rest/services/{service}/RZServer/networkLayers/{layer}/locate"
+        with urllib.request.urlopen(urllib.request.Request(url, data=form), timeout=60) as answer:
+            return json.load(answer)
+
+    def test_a_locate_for_the_remote_region_is_answered_by_its_server(self):
+        direct = self.locate(self.region_address, "town", "Streets")
+        self.assertEqual([row["attributes"]["Status"] for row in direct["outputLocations"]["features"]], [0, 0])
+        self.assertIn("Name", direct["outputLocations"]["features"][0]["attributes"])
+        # By the region's name, and by the world's name, which the index turns into the region's.
+        self.assertEqual(self.locate(self.world_address, "world", "Streets"), direct)
+        self.assertEqual(self.locate(self.world_address, "world", "World"), direct)
+        # The world's own layer is still located here.
+        local = self.locate(self.world_address, "world", "Local")
+        self.assertEqual(local["outputLocations"]["features"], direct["outputLocations"]["features"])
+
+    def test_the_listing_shows_the_remote_layer_as_its_server_describes_it(self):
+        status, region = get_json(f"{self.region_address}/rest/services/town/RZServer/networkLayers/Streets?f=json")
+        self.assertEqual(status, 200, region)
+        status, root = get_json(f"{self.world_address}/rest/services/world/RZServer?f=json")
+        self.assertEqual(status, 200, root)
+        self.assertEqual(root["contents"]["networkDatasetLayers"], ["Local", "Streets"])
+        status, listing = get_json(f"{self.world_address}/rest/services/world/RZServer/networkLayers?f=json")
+        self.assertEqual([layer["layerName"] for layer in listing["networkLayers"]], ["Local", "Streets"])
+        self.assertEqual(listing["networkLayers"][1], region)
+        # The description is kept beside the index, and answers from there from now on.
+        with open(os.path.join(self.world, "Streets_LocateServiceDescription.cached")) as file:
+            self.assertEqual(json.load(file), region)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/cartography/map_server.h"
 #include "platform/cartography/network_dataset_layer.h"
 #include "platform/com/error.h"
 #include "platform/framework/arrays.h"
@@ -23,6 +24,7 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/server/rest/solve_request.h"
+#include "travexor/server/server.h"
 
 namespace kovu::server {
 namespace {
@@ -46,11 +48,7 @@ Ref<carto::Map> PublishedLayersOf(carto::Map& project) {
   for (const std::wstring& name : project.LayerNames()) {
     const Ref<carto::Layer> layer = project.FindLayer(name);
     if (const auto analysis = As<AnalysisMapLayer>(layer)) {
-      const auto published = Create<IRZLayer>(CLSID_RZLayer);
-      Check(published->putref_Context(PublishedContextOf(*analysis, name)));
-      auto* published_layer = dynamic_cast<carto::Layer*>(published.get());
-      published_layer->Definition().name = name;
-      map->Add(*published_layer);
+      map->Add(*Require<carto::Layer>(CreateLayerForContext(*PublishedContextOf(*analysis, name), name)));
     } else if (layer) {
       map->Add(*layer);
     }
@@ -69,10 +67,22 @@ ServiceHost::ServiceHost(const ServiceConfig& config, const gp::PortalSignIn& ow
     : name_(config.name), map_(Make<carto::Map>(config.project)), owner_(owner), log_(std::move(log)) {}
 
 HRESULT ServiceHost::get_Map(Ref<carto::Map>* map) {
-  return Guard([&] { Out(map) = PublishedLayersOf(*map_); });
+  return Guard([&] { Out(map) = PublishedMap(); });
 }
 
 HRESULT ServiceHost::get_MapName(std::wstring* name) { return Give(name, name_); }
+
+HRESULT ServiceHost::get_MapServer(Ref<carto::MapServer>* server) {
+  return Guard([&] {
+    if (!map_server_) map_server_ = Make<carto::MapServer>(*PublishedMap(), name_);
+    Out(server) = map_server_;
+  });
+}
+
+const Ref<carto::Map>& ServiceHost::PublishedMap() {
+  if (!published_) published_ = PublishedLayersOf(*map_);
+  return published_;
+}
 
 HRESULT ServiceHost::get_OutputDirectory(std::wstring* physical_path, std::wstring* virtual_path) {
   physical_path->clear();

@@ -5,6 +5,7 @@
 
 #include "hosts/server/server_config.h"
 #include "platform/cartography/map.h"
+#include "platform/cartography/map_server.h"
 #include "platform/framework/soap_message.h"
 #include "platform/geoprocessing/gp_server.h"
 #include "travexor/interfaces/server.h"
@@ -29,6 +30,7 @@ class ServiceHost final : public Implements<Object, IRZServerHost> {
 
   HRESULT get_Map(Ref<carto::Map>* map) override;
   HRESULT get_MapName(std::wstring* name) override;
+  HRESULT get_MapServer(Ref<carto::MapServer>* server) override;
   HRESULT get_OutputDirectory(std::wstring* physical_path, std::wstring* virtual_path) override;
   HRESULT GetEnvironmentProperty(std::wstring_view name, std::wstring* value) override;
   HRESULT get_LogLevel(ServerLogLevel* level) override;
@@ -39,8 +41,14 @@ class ServiceHost final : public Implements<Object, IRZServerHost> {
   HRESULT GetOwningSystemSignIn(gp::PortalSignIn* sign_in) override;
 
  private:
+  /// The map as the server object publishes it, made when it is first asked for; the map server draws it.
+  const Ref<carto::Map>& PublishedMap();
+
   std::wstring name_;
+  /// The project's own.
   Ref<carto::Map> map_;
+  Ref<carto::Map> published_;
+  Ref<carto::MapServer> map_server_;
   RequestEnvironment environment_;
   TrackCancel* cancel_ = nullptr;
   gp::PortalSignIn owner_;

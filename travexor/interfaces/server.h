@@ -31,6 +31,7 @@ struct PortalSignIn;
 
 namespace carto {
 class Map;
+class MapServer;
 class NetworkDatasetLayer;
 }  // namespace carto
 
@@ -49,6 +50,8 @@ struct IRZServerHost : virtual IUnknown {
   virtual HRESULT get_Map(Ref<carto::Map>* map) = 0;
   /// The name under which the service publishes its map.
   virtual HRESULT get_MapName(std::wstring* name) = 0;
+  /// What draws pictures of the very map that get_Map gives; S_FALSE with null when the host has none.
+  virtual HRESULT get_MapServer(Ref<carto::MapServer>* server) = 0;
   /// The folder where answers are written for download, and the URL, or URL path, under which it is served. Both
   /// empty when there is none.
   virtual HRESULT get_OutputDirectory(std::wstring* physical_path, std::wstring* virtual_path) = 0;

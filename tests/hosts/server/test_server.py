@@ -146,6 +146,39 @@ def record_rows(record_set):
     return rows
 
 
+def png_pixels(data):
+    """The width, the height and the rows of RGB triples of an 8-bit RGB PNG, as cairo writes them."""
+    import struct
+    import zlib
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    chunks, at = {}, 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        chunks[kind] = chunks.get(kind, b"") + data[at + 8:at + 8 + length]
+        at += 12 + length
+    width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    assert (depth, colour) == (8, 2), (depth, colour)
+    raw, stride, rows, previous = zlib.decompress(chunks[b"IDAT"]), 3 * width, [], bytes(3 * width)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - 3] if x >= 3 else 0
+            up, corner = previous[x], previous[x - 3] if x >= 3 else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))
+                line[x] = (line[x] + nearest[2]) & 255
+        previous = bytes(line)
+        rows.append([tuple(line[x:x + 3]) for x in range(0, stride, 3)])
+    return width, height, rows
+
+
 class FeatureServer:
     """A web server on 127.0.0.1 that serves the record sets given to it, for inputs that a request names by URL."""
 
@@ -504,6 +537,46 @@ class ServerTest(unittest.TestCase):
                 totals.append(float(result["TotalImpedances"][0].text))
         for total in totals[1:]:
             self.assertAlmostEqual(total, totals[0], places=9)
+
+    def test_a_soap_solve_that_asks_for_the_map_answers_a_picture_of_it(self):
+        """By default a picture of 100 by 100 pixels; one of another size when the image description asks. Either
+        shows the streets and the route over white."""
+        import base64
+        import zeep
+        from lxml import etree
+        service = zeep.Client(self.address + SOAP_SERVICE + "?wsdl").service
+        local = lambda element: etree.QName(element).localname
+
+        def picture(answer):
+            image = {local(child): child.text for child in answer["MapImage"]}
+            return image, png_pixels(base64.b64decode(image["ImageData"]))
+
+        answer, result = soap_solve(service, "Route", {"Stops": WEST_AND_EAST}, settings={"ReturnMap": "true"})
+        image, (width, height, rows) = picture(result)
+        self.assertEqual((width, height, image["Width"], image["Height"], image["Dpi"]), (100, 100, "100", "100", "150"))
+        colours = {pixel for row in rows for pixel in row}
+        self.assertIn((255, 255, 255), colours)
+        self.assertGreater(len(colours), 2)
+
+        parameters = service.GetSolverParameters(RZLayerName="Route")
+        for member in parameters._value_1:
+            if local(member) == "ImageDescription":
+                for child in member:
+                    child.text = {"Width": "240", "Height": "120", "Dpi": "96"}.get(local(child), child.text)
+        answer, result = soap_solve(service, "Route", {"Stops": WEST_AND_EAST}, settings={"ReturnMap": "true"})
+        # The parameters above are of their own request: this one asked for the default again.
+        self.assertEqual(picture(result)[1][:2], (100, 100))
+        members = [member for member in parameters._value_1 if local(member) != "Stops"]
+        for member in members:
+            if local(member) == "ReturnMap":
+                member.text = "true"
+        namespace = etree.QName(members[0]).namespace
+        members.append(soap_places(namespace, "Stops", WEST_AND_EAST))
+        answer = service.Solve(SolverParams={"_value_1": members, "_attr_1": {XSI_TYPE: "typens:RZServerRouteParams"}})
+        result = {local(member): member for member in answer.Result._value_1}
+        image, (width, height, rows) = picture(result)
+        self.assertEqual((width, height), (240, 120))
+        self.assertGreater(len({pixel for row in rows for pixel in row}), 2)
 
     def test_answers_bad_soap_requests_with_faults(self):
         url = self.address + SOAP_SERVICE

@@ -735,10 +735,8 @@ Ref<carto::MapServer> RZServer::MapServer() const {
 
 Ref<IUnknown> RZServer::ExportSolvedMap(IRZLayer& layer, IRZSolver& solver, IRZServerSolverParams& parameters) {
   const std::wstring name = Get(&parameters, &IRZServerSolverParams::get_RZLayerName);
-  const PublishedLayer* published = nullptr;
-  for (const PublishedLayer& candidate : layers_) {
-    if (EqualsNoCase(candidate.name, name)) published = &candidate;
-  }
+  const auto published = std::ranges::find_if(
+      layers_, [&](const PublishedLayer& candidate) { return EqualsNoCase(candidate.name, name); });
   // The solver may restyle the polygons of service areas to the solve; the picture is taken in that style, and the
   // layer keeps its own afterwards.
   Ref<carto::FeatureLayer> polygons;
@@ -747,12 +745,13 @@ Ref<IUnknown> RZServer::ExportSolvedMap(IRZLayer& layer, IRZSolver& solver, IRZS
   bool restyled = false;
   if (style) Check(solver.CheckLayer(&layer, &restyled));
   const Ref<carto::MapServer> server = MapServer();
-  const Ref<carto::MapImage> image = ExportMapImage({.layer = layer,
-                                                     .name = name,
-                                                     .map_layer = published ? published->map_layer.get() : nullptr,
-                                                     .server = server.get(),
-                                                     .host = host_.get()},
-                                                    parameters);
+  const Ref<carto::MapImage> image =
+      ExportMapImage({.layer = layer,
+                      .name = name,
+                      .map_layer = published != layers_.end() ? published->map_layer.get() : nullptr,
+                      .server = server.get(),
+                      .host = host_.get()},
+                     parameters);
   if (restyled) polygons->Definition() = *style;
   return image;
 }

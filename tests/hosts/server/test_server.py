@@ -219,6 +219,15 @@ def start_server(config_file, log):
     return server, first.split()[2]
 
 
+def stop_servers(servers, log, folder):
+    """Stops the servers of a test, closes their log and removes the test's folder."""
+    for server in servers:
+        server.send_signal(signal.SIGTERM)
+        server.wait(timeout=30)
+    log.close()
+    shutil.rmtree(folder, True)
+
+
 def get_json(url, timeout=60):
     try:
         with urllib.request.urlopen(url, timeout=timeout) as answer:
@@ -810,11 +819,7 @@ class SavedLayerTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        for server in cls.servers:
-            server.send_signal(signal.SIGTERM)
-            server.wait(timeout=30)
-        cls.log.close()
-        shutil.rmtree(cls.folder, True)
+        stop_servers(cls.servers, cls.log, cls.folder)
 
     def test_a_saved_layer_solves_on_its_token_in_another_server_until_the_network_is_rebuilt(self):
         import zeep
@@ -926,11 +931,7 @@ class RemoteLocateTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        for server in cls.servers:
-            server.send_signal(signal.SIGTERM)
-            server.wait(timeout=30)
-        cls.log.close()
-        shutil.rmtree(cls.folder, True)
+        stop_servers(cls.servers, cls.log, cls.folder)
 
     def locate(self, address, service, layer):
         features = {"features": [{"geometry": {"x": x, "y": y}, "attributes": {"Label": f"place {i}"}}

@@ -32,7 +32,8 @@ constexpr int kGraceSeconds = 5;
 void Log(std::wstring_view line) { std::wcerr << L"[" << getpid() << L"] " << line << std::endl; }
 
 HttpReply JsonReply(const RestAnswer& answer) {
-  return {answer.status, "application/json; charset=utf-8", answer.body.ToUtf8()};
+  return {answer.status, "application/json; charset=utf-8",
+          answer.verbatim.empty() ? answer.body.ToUtf8() : answer.verbatim};
 }
 
 /// Inputs given by URL come only from the configured hosts, over http or https, and only the request's own token is

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/cartography/map_server.h"
 #include "platform/cartography/network_dataset_layer.h"
 #include "platform/com/error.h"
 #include "platform/framework/arrays.h"
@@ -23,6 +24,7 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/server/rest/solve_request.h"
+#include "travexor/server/server.h"
 
 namespace kovu::server {
 namespace {
@@ -39,19 +41,15 @@ Ref<IRZContext> PublishedContextOf(AnalysisMapLayer& analysis, std::wstring_view
   return context;
 }
 
-/// The project's map as the server object reads it: each analysis as an analysis layer, and the network dataset
-/// layers as they are.
+/// The project's map as the server object reads it: each analysis as an analysis layer, and the other layers, such as
+/// network dataset layers or a world index, as they are.
 Ref<carto::Map> PublishedLayersOf(carto::Map& project) {
   auto map = Make<carto::Map>();
   for (const std::wstring& name : project.LayerNames()) {
     const Ref<carto::Layer> layer = project.FindLayer(name);
     if (const auto analysis = As<AnalysisMapLayer>(layer)) {
-      const auto published = Create<IRZLayer>(CLSID_RZLayer);
-      Check(published->putref_Context(PublishedContextOf(*analysis, name)));
-      auto* published_layer = dynamic_cast<carto::Layer*>(published.get());
-      published_layer->Definition().name = name;
-      map->Add(*published_layer);
-    } else if (layer && As<carto::NetworkDatasetLayer>(layer)) {
+      map->Add(*Require<carto::Layer>(CreateLayerForContext(*PublishedContextOf(*analysis, name), name)));
+    } else if (layer) {
       map->Add(*layer);
     }
   }
@@ -69,10 +67,22 @@ ServiceHost::ServiceHost(const ServiceConfig& config, const gp::PortalSignIn& ow
     : name_(config.name), map_(Make<carto::Map>(config.project)), owner_(owner), log_(std::move(log)) {}
 
 HRESULT ServiceHost::get_Map(Ref<carto::Map>* map) {
-  return Guard([&] { Out(map) = PublishedLayersOf(*map_); });
+  return Guard([&] { Out(map) = PublishedMap(); });
 }
 
 HRESULT ServiceHost::get_MapName(std::wstring* name) { return Give(name, name_); }
+
+HRESULT ServiceHost::get_MapServer(Ref<carto::MapServer>* server) {
+  return Guard([&] {
+    if (!map_server_) map_server_ = Make<carto::MapServer>(*PublishedMap(), name_);
+    Out(server) = map_server_;
+  });
+}
+
+const Ref<carto::Map>& ServiceHost::PublishedMap() {
+  if (!published_) published_ = PublishedLayersOf(*map_);
+  return published_;
+}
 
 HRESULT ServiceHost::get_OutputDirectory(std::wstring* physical_path, std::wstring* virtual_path) {
   physical_path->clear();
@@ -196,6 +206,26 @@ std::wstring PublishedServer::LocateLayer(std::wstring_view layer, Table* locati
   std::wstring name(layer);
   Check(impl_->SwizzleLocateToRegion(locations, &name));
   return name;
+}
+
+std::vector<std::wstring> PublishedServer::RemoteLocateLayerNames() {
+  std::vector<std::wstring> names;
+  Check(impl_->get_RemoteLocateLayerNames(&names));
+  return names;
+}
+
+std::optional<Json> PublishedServer::RemoteLocateDescription(std::wstring_view layer) {
+  Json description;
+  if (Failed(impl_->LoadCachedLocateDescription(layer, &description)) || !description.IsObject()) return std::nullopt;
+  return description;
+}
+
+std::optional<ForwardedAnswer> PublishedServer::BrokerLocate(std::wstring_view layer, const Json& request) {
+  ForwardedAnswer answer;
+  int32_t status = 0;
+  if (Check(impl_->BrokerLocate(layer, request, &status, &answer.body)) == S_FALSE) return std::nullopt;
+  answer.status = status;
+  return answer;
 }
 
 SoapMessage PublishedServer::AnswerSoap(const SoapMessage& request, const RequestEnvironment& environment,

@@ -5,6 +5,7 @@
 
 #include "hosts/server/server_config.h"
 #include "platform/cartography/map.h"
+#include "platform/cartography/map_server.h"
 #include "platform/framework/soap_message.h"
 #include "platform/geoprocessing/gp_server.h"
 #include "travexor/interfaces/server.h"
@@ -29,6 +30,7 @@ class ServiceHost final : public Implements<Object, IRZServerHost> {
 
   HRESULT get_Map(Ref<carto::Map>* map) override;
   HRESULT get_MapName(std::wstring* name) override;
+  HRESULT get_MapServer(Ref<carto::MapServer>* server) override;
   HRESULT get_OutputDirectory(std::wstring* physical_path, std::wstring* virtual_path) override;
   HRESULT GetEnvironmentProperty(std::wstring_view name, std::wstring* value) override;
   HRESULT get_LogLevel(ServerLogLevel* level) override;
@@ -39,8 +41,14 @@ class ServiceHost final : public Implements<Object, IRZServerHost> {
   HRESULT GetOwningSystemSignIn(gp::PortalSignIn* sign_in) override;
 
  private:
+  /// The map as the server object publishes it, made when it is first asked for; the map server draws it.
+  const Ref<carto::Map>& PublishedMap();
+
   std::wstring name_;
+  /// The project's own.
   Ref<carto::Map> map_;
+  Ref<carto::Map> published_;
+  Ref<carto::MapServer> map_server_;
   RequestEnvironment environment_;
   TrackCancel* cancel_ = nullptr;
   gp::PortalSignIn owner_;
@@ -65,6 +73,9 @@ class PublishedServer final : public PublishedService {
                                     TrackCancel& cancel) override;
   bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) override;
   std::wstring LocateLayer(std::wstring_view layer, Table* locations) override;
+  std::vector<std::wstring> RemoteLocateLayerNames() override;
+  std::optional<Json> RemoteLocateDescription(std::wstring_view layer) override;
+  std::optional<ForwardedAnswer> BrokerLocate(std::wstring_view layer, const Json& request) override;
   /// The answer to one SOAP operation, which `cancel` ends early. Throws HrException with the object's error text
   /// when it fails.
   SoapMessage AnswerSoap(const SoapMessage& request, const RequestEnvironment& environment, TrackCancel& cancel);

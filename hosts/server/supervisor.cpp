@@ -59,6 +59,8 @@ pid_t StartWorker(int listening, const ServerConfig& config) {
   if (pid > 0) return pid;
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  // A stop that came before the line above reached the supervisor's handler in this process, and would be lost.
+  if (stop_requested) _exit(0);
   try {
     RunWorker(listening, config);
   } catch (const HrException& error) {

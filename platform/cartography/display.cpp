@@ -34,6 +34,12 @@ double MapWidth(const DisplayOptions& options) {
                     Format(L"A picture is {} to {} points wide.", kPictureWidths.min, kPictureWidths.max));
 }
 
+Viewport ViewportFor(const Envelope& extent, Ref<SpatialReference> reference, const DisplayOptions& options) {
+  if (options.map_only_height <= 0) return Viewport(extent, std::move(reference), MapWidth(options));
+  if (!(options.width > 0)) throw HrException(E_INVALIDARG, L"A picture of the map alone needs a width.");
+  return Viewport(extent, std::move(reference), PageSize{options.width, options.map_only_height});
+}
+
 Vertex LabelAnchorOf(const Geometry& shape) {
   if (shape.IsArea()) return shape.Bounds().Center();
   return shape.IsPolyline() ? PointAt(shape.Curve(), 0.5) : shape.Position();
@@ -44,7 +50,7 @@ Vertex LabelAnchorOf(const Geometry& shape) {
 struct Display::State {
   State(const Envelope& extent, Ref<SpatialReference> reference, DisplayOptions given)
       : options(std::move(given)),
-        viewport(extent, std::move(reference), MapWidth(options)),
+        viewport(ViewportFor(extent, std::move(reference), options)),
         map(viewport.Size()),
         placer(viewport.Size()) {}
 
@@ -69,12 +75,13 @@ struct Display::State {
         Projected(LabelAnchorOf(shape), shape.GetSpatialReference(), viewport.GetSpatialReference()));
   }
 
-  /// The map with its scale bar and its labels.
+  /// The map with its scale bar and its labels; a map alone has no scale bar.
   Canvas FinishedMap() const {
     Canvas finished(viewport.Size());
     finished.PaintCanvas(map, {});
     LabelPlacer room = placer;
-    if (const double meters = viewport.MetersPerPoint(); meters > 0) room.Reserve(PaintScaleBar(finished, meters));
+    const double meters = options.map_only_height > 0 ? 0 : viewport.MetersPerPoint();
+    if (meters > 0) room.Reserve(PaintScaleBar(finished, meters));
     for (auto layer = labels.rbegin(); layer != labels.rend(); ++layer) {
       for (const Label& label : *layer) {
         const auto box = room.Place(label.anchor, Canvas::Measure(label.text, label.symbol), label.clearance);
@@ -107,6 +114,8 @@ double Display::UnitsPerPoint() const { return state_->viewport.Bounds(0).Height
 Envelope Display::VisibleBounds(const SpatialReference* reference) const {
   return Projected(state_->viewport.Bounds(kSymbolReach), state_->viewport.GetSpatialReference(), reference);
 }
+
+Envelope Display::MapBounds() const { return state_->viewport.Bounds(0); }
 
 void Display::DrawShape(const Geometry& shape, const Symbol& symbol) {
   if (shape.IsEmpty()) return;
@@ -141,6 +150,11 @@ void Display::AddToLegend(std::vector<LegendEntry> entries) {
 
 void Display::Save(const std::filesystem::path& file) const {
   ComposePicture(state_->FinishedMap(), state_->options.title, state_->legend).Save(file);
+}
+
+std::string Display::MapOnlyPng(int width_pixels, int height_pixels) const {
+  if (state_->options.map_only_height <= 0) throw HrException(E_UNEXPECTED, L"The picture is not of the map alone.");
+  return state_->FinishedMap().ToPng(width_pixels, height_pixels);
 }
 
 void DrawToFile(Layer& subject, Layer* background, const std::filesystem::path& file, DisplayOptions options) {

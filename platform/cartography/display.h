@@ -19,6 +19,9 @@ struct DisplayOptions {
   double width = 720;
   /// Whether layers and labels keep to their scale ranges. A picture cannot be zoomed, so by default they do not.
   bool honor_scale_ranges = false;
+  /// For a picture of the map alone, its height in points, `width` being its width: the extent is shown as large as
+  /// it fits, in the middle, without a title, a scale bar or a legend. 0 for a picture with all of those.
+  double map_only_height = 0;
 };
 
 struct LegendEntry {
@@ -41,6 +44,8 @@ class Display {
   double UnitsPerPoint() const;
   /// What the map shows, in a spatial reference, and far enough beyond for the symbols that reach into it.
   Envelope VisibleBounds(const SpatialReference* reference) const;
+  /// What the map spans from edge to edge, in the display's own spatial reference.
+  Envelope MapBounds() const;
 
   void DrawShape(const Geometry& shape, const Symbol& symbol);
   /// Centred on a shape's anchor, whatever lies there.
@@ -56,6 +61,8 @@ class Display {
 
   /// Writes a ".png" or an ".svg" file. Throws E_INVALIDARG for any other extension.
   void Save(const std::filesystem::path& file) const;
+  /// The PNG bytes of a picture of the map alone (see `map_only_height`), of exactly this many pixels.
+  std::string MapOnlyPng(int width_pixels, int height_pixels) const;
 
  private:
   struct State;

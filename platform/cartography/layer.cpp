@@ -3,6 +3,7 @@
 #include "platform/cartography/composite_layer.h"
 #include "platform/cartography/display.h"
 #include "platform/cartography/feature_layer.h"
+#include "platform/cartography/map_export.h"
 #include "platform/cartography/network_dataset_layer.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/text.h"
@@ -12,7 +13,8 @@ namespace {
 
 const ClassTable kClasses(L"kovuCartography",
                           {Creatable<FeatureLayer>(), Creatable<StandaloneTable>(), Creatable<GroupLayer>(),
-                           Creatable<NetworkDatasetLayer>(), Creatable<LegendGroup>(), Creatable<StoredRenderer>()});
+                           Creatable<NetworkDatasetLayer>(), Creatable<LegendGroup>(), Creatable<StoredRenderer>(),
+                           Creatable<MapDescription>(), Creatable<ImageDescription>(), Creatable<MapImage>()});
 
 }  // namespace
 

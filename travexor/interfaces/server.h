@@ -31,6 +31,7 @@ struct PortalSignIn;
 
 namespace carto {
 class Map;
+class MapServer;
 class NetworkDatasetLayer;
 }  // namespace carto
 
@@ -49,6 +50,8 @@ struct IRZServerHost : virtual IUnknown {
   virtual HRESULT get_Map(Ref<carto::Map>* map) = 0;
   /// The name under which the service publishes its map.
   virtual HRESULT get_MapName(std::wstring* name) = 0;
+  /// What draws pictures of the very map that get_Map gives; S_FALSE with null when the host has none.
+  virtual HRESULT get_MapServer(Ref<carto::MapServer>* server) = 0;
   /// The folder where answers are written for download, and the URL, or URL path, under which it is served. Both
   /// empty when there is none.
   virtual HRESULT get_OutputDirectory(std::wstring* physical_path, std::wstring* virtual_path) = 0;
@@ -139,6 +142,14 @@ struct IRZServerImpl : virtual IUnknown {
   /// A locate request for the world's network dataset layer goes to the layer of the region of its first location;
   /// any other layer name stays as it is.
   virtual HRESULT SwizzleLocateToRegion(Table* locations, std::wstring* layer_name) = 0;
+  /// The regional network dataset layers that the world index places on other servers, in its order.
+  virtual HRESULT get_RemoteLocateLayerNames(std::vector<std::wstring>* names) = 0;
+  /// The description of such a layer, as its own server gives it.
+  virtual HRESULT LoadCachedLocateDescription(std::wstring_view layer_name, Json* description) = 0;
+  /// A locate request for such a layer, answered by its own server: that answer's HTTP status and body as they came.
+  /// S_FALSE, with nothing sent, for a layer that is not remote.
+  virtual HRESULT BrokerLocate(std::wstring_view layer_name, const Json& request, int32_t* status,
+                               std::string* body) = 0;
 };
 
 /// What a host hands the SOAP requests of a service to: the operation out of the request's envelope, and the

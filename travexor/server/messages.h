@@ -33,6 +33,9 @@ inline constexpr HRESULT kTooManyBarriers = static_cast<HRESULT>(0x80045139);
 inline constexpr HRESULT kMissingParameter = static_cast<HRESULT>(0x80045135);
 inline constexpr HRESULT kUnsupportedRequest = static_cast<HRESULT>(0x80045137);
 inline constexpr HRESULT kCannotReachServer = static_cast<HRESULT>(0x80045051);
+inline constexpr HRESULT kNoMapDescription = static_cast<HRESULT>(0x8004504F);
+inline constexpr HRESULT kNoMapServer = static_cast<HRESULT>(0x80045050);
+inline constexpr HRESULT kEmptyMapExtent = static_cast<HRESULT>(0x80045052);
 inline constexpr HRESULT kTraversalNotReturned = static_cast<HRESULT>(0x8004513B);
 inline constexpr HRESULT kSavingLayersProhibited = static_cast<HRESULT>(0x80045136);
 inline constexpr HRESULT kInvalidTravelMode = static_cast<HRESULT>(0x80045142);
@@ -42,6 +45,7 @@ inline constexpr HRESULT kPrivilegeMissing = static_cast<HRESULT>(0x80040505);
 /// Codes of the server's log lines.
 inline constexpr int32_t kStartedLogCode = 13000;
 inline constexpr int32_t kSolveTimeLogCode = 13003;
+inline constexpr int32_t kMapImageLogCode = 13005;
 inline constexpr int32_t kSolveTimeAfterSolveLogCode = 13004;
 inline constexpr int32_t kConstructLogCode = 13007;
 inline constexpr int32_t kTimeWindowsLogCode = 13008;
@@ -74,6 +78,11 @@ TRAVEXOR_MESSAGE(57, ServerStarted, L"RZServer is started.");
 TRAVEXOR_MESSAGE(61, NullNetworkElement,
                  L"The network dataset bound to the network analysis context has a null data element.");
 TRAVEXOR_MESSAGE(62, ContextIsNull, L"RZContext is null.");
+TRAVEXOR_MESSAGE(65, NoMapDescription,
+                 L"Input MapDescription is NULL and default MapDescription could not be created.");
+TRAVEXOR_MESSAGE(66, NoMapServer, L"Could not access MapServer.");
+TRAVEXOR_MESSAGE(67, EmptyMapExtent, L"Map extent used to export map image is empty.");
+TRAVEXOR_MESSAGE(68, GeneratedMapImage, L"RZLayer [%1]: Generated map image.");
 TRAVEXOR_MESSAGE(78, LayerNotFound, L"Layer [%1] could not be found in the map or is of the wrong type.");
 TRAVEXOR_MESSAGE(79, LayerNameEmpty, L"The input layer name was empty.");
 TRAVEXOR_MESSAGE(88, SavedLayerForToken, L"RZLayer [%1]: Saved RZLayer for token %2.");

@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "platform/cartography/composite_layer.h"
+#include "platform/cartography/feature_layer.h"
 #include "platform/cartography/map.h"
+#include "platform/cartography/map_server.h"
 #include "platform/cartography/network_dataset_layer.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
@@ -17,6 +19,7 @@
 #include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/base/messages.h"
+#include "travexor/context/named_set.h"
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/class_ids/solvers.h"
@@ -29,6 +32,7 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/layer/analysis_map_layer.h"
+#include "travexor/server/map_image.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
 #include "travexor/server/privileges.h"
@@ -61,6 +65,8 @@ const PublishedKind kPublishedKinds[] = {
     {ServerLayerKind::kODCostMatrix, CLSID_RZODCostMatrixSolver, CLSID_RZServerODCostMatrixParams,
      CLSID_RZServerODCostMatrixResults},
 };
+
+constexpr double kAreaTransparencyPercent = 50;
 
 /// Failures of a solve that mean that this process should not serve another request.
 constexpr HRESULT kStaleConnectionCodes[] = {static_cast<HRESULT>(0x80046199), static_cast<HRESULT>(0x8004150B),
@@ -148,6 +154,22 @@ Ref<IRZContext> CopyOfContext(IRZContext& original, NetworkDataset& network) {
 }
 
 }  // namespace
+
+Ref<IRZLayer> CreateLayerForContext(IRZContext& context, std::wstring_view name) {
+  const auto layer = Create<IRZLayer>(CLSID_RZLayer);
+  Check(layer->putref_Context(&context));
+  Require<carto::Layer>(layer)->Definition().name = name;
+  for (const auto& [class_name, table] : MembersOf<Table>(Get(&context, &IRZContext::get_Classes))) {
+    const GeometryDef* shapes = table->GetGeometryDef();
+    if (!shapes) continue;
+    const Ref<carto::FeatureLayer> sublayer = carto::MakeFeatureLayer(*table, class_name);
+    sublayer->Definition().renderer = carto::SimpleRenderer{carto::CreateDefaultSymbol(shapes->type)};
+    // Areas let the streets beneath them show.
+    if (shapes->type == GeometryType::kPolygon) sublayer->Definition().transparency = kAreaTransparencyPercent;
+    Check(layer->AddSublayer(sublayer));
+  }
+  return layer;
+}
 
 struct RZServer::SolveSource {
   Ref<IRZContext> context;
@@ -244,10 +266,7 @@ void RZServer::AddAnalysisLayer(carto::Layer& map_layer, const std::wstring& nam
     if (!network) return;
 
     // The published layer must not share its context with the map.
-    const Ref<IRZContext> copy = CopyOfContext(*original, *network);
-    const auto layer = Create<IRZLayer>(CLSID_RZLayer);
-    Check(layer->putref_Context(copy));
-    if (auto* rz_layer = dynamic_cast<carto::Layer*>(layer.get())) rz_layer->Definition().name = name;
+    const Ref<IRZLayer> layer = CreateLayerForContext(*CopyOfContext(*original, *network), name);
 
     const Ref<IRZServerSolverParams> defaults =
         Require<IRZServerSolverParams>(ZfCreateInstance(RequireKind(*solver).parameters));
@@ -257,7 +276,7 @@ void RZServer::AddAnalysisLayer(carto::Layer& map_layer, const std::wstring& nam
     for (const PublishedLayer& published : layers_) {
       if (EqualsNoCase(published.name, name)) return;
     }
-    layers_.push_back({name, layer, defaults});
+    layers_.push_back({name, layer, Ref<carto::Layer>(&map_layer), defaults});
     if (std::find(networks_.begin(), networks_.end(), network) == networks_.end()) networks_.push_back(network);
   } catch (const HrException&) {
   }
@@ -293,6 +312,24 @@ HRESULT RZServer::SwizzleLocateToRegion(Table* locations, std::wstring* layer_na
     std::vector<Ref<Geometry>> first;
     if (const Ref<Row> row = locations->Search()->Next(); row && row->Shape()) first.push_back(row->Shape());
     *layer_name = world_index_.SwizzleLocateToRegion(first, *layer_name);
+  });
+}
+
+HRESULT RZServer::get_RemoteLocateLayerNames(std::vector<std::wstring>* names) {
+  return Guard([&] { Out(names) = world_index_.GetRemoteLayerNames(WorldIndex::kNetworkDatasetKind); });
+}
+
+HRESULT RZServer::LoadCachedLocateDescription(std::wstring_view layer_name, Json* description) {
+  return Guard([&] { Out(description) = world_index_.LoadCachedLocateDescription(layer_name, host_.get()); });
+}
+
+HRESULT RZServer::BrokerLocate(std::wstring_view layer_name, const Json& request, int32_t* status, std::string* body) {
+  if (!status || !body) return E_POINTER;
+  if (!world_index_.IsRemoteLayer(layer_name)) return S_FALSE;
+  return Guard([&] {
+    RemoteReply reply = world_index_.BrokerLocate(layer_name, request, host_.get());
+    *status = reply.status;
+    *body = std::move(reply.body);
   });
 }
 
@@ -404,8 +441,10 @@ Ref<IRZServerSolverParams> RZServer::NewParameters(std::wstring_view layer_name,
   const auto parameters = Require<IRZServerSolverParams>(ZfCreateInstance(RequireKind(*solver).parameters));
   Check(Require<IRZServerSolverParamsImpl>(parameters)
             ->InitializeFromLayer(source, host_, properties_, populate_classes));
-  // There is no map server here to draw a map: a request that asks for a picture is refused when it solves.
-  (void)with_descriptions;
+  if (with_descriptions) {
+    Check(parameters->putref_ImageDescription(CreateDefaultImageDescription()));
+    Check(parameters->putref_MapDescription(GetDefaultMapDescription(MapServer().get())));
+  }
   Check(parameters->put_LayerToken(token));
   ApplyDefaultOutputPrecision(*parameters);
   return parameters;
@@ -631,7 +670,6 @@ HRESULT RZServer::ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameter
   const auto impl = Require<IRZServerSolverParamsImpl>(&parameters);
   const Ref<IUnknown> directions_output = Get(impl, &IRZServerSolverParamsImpl::GetDirectionsOutput);
 
-  if (Get(&parameters, &IRZServerSolverParams::get_ReturnMap)) NotAvailable(L"map images");
   HRESULT outcome = impl->ValidateForSolve(&layer, host_, properties_, messages, time_limit);
   if (time_limit->Expired()) {
     LogToHost(host_, ServerLogLevel::kFine, kSolveLogSource, kSolveTimeLogCode, Message::SolveTimeExceeded);
@@ -679,11 +717,43 @@ HRESULT RZServer::ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameter
   const auto answer = Require<IRZServerSolverResultsImpl>(ZfCreateInstance(RequireKind(*solver).results));
   Check(answer->putref_SolveMessages(messages));
   Check(answer->put_SolveErrorCode(outcome));
+  if (Get(&parameters, &IRZServerSolverParams::get_ReturnMap)) {
+    Check(answer->putref_MapImage(ExportSolvedMap(layer, *solver, parameters)));
+  }
   Check(answer->Fill(&layer, properties_, &parameters));
   if (directions_output) Check(answer->put_Directions(&parameters, directions_output));
   metrics.End(RequestStage::kOutput);
   results = Require<IRZServerSolverResults>(answer);
   return S_OK;
+}
+
+Ref<carto::MapServer> RZServer::MapServer() const {
+  Ref<carto::MapServer> server;
+  if (host_) host_->get_MapServer(&server);
+  return server;
+}
+
+Ref<IUnknown> RZServer::ExportSolvedMap(IRZLayer& layer, IRZSolver& solver, IRZServerSolverParams& parameters) {
+  const std::wstring name = Get(&parameters, &IRZServerSolverParams::get_RZLayerName);
+  const auto published = std::ranges::find_if(
+      layers_, [&](const PublishedLayer& candidate) { return EqualsNoCase(candidate.name, name); });
+  // The solver may restyle the polygons of service areas to the solve; the picture is taken in that style, and the
+  // layer keeps its own afterwards.
+  Ref<carto::FeatureLayer> polygons;
+  layer.get_SublayerForClass(L"SAPolygons", &polygons);
+  const std::optional<carto::LayerDefinition> style = polygons ? std::optional(polygons->Definition()) : std::nullopt;
+  bool restyled = false;
+  if (style) Check(solver.CheckLayer(&layer, &restyled));
+  const Ref<carto::MapServer> server = MapServer();
+  const Ref<carto::MapImage> image =
+      ExportMapImage({.layer = layer,
+                      .name = name,
+                      .map_layer = published != layers_.end() ? published->map_layer.get() : nullptr,
+                      .server = server.get(),
+                      .host = host_.get()},
+                     parameters);
+  if (restyled) polygons->Definition() = *style;
+  return image;
 }
 
 void RZServer::LogSolveMessages(const Messages& messages) const {

@@ -24,6 +24,7 @@ struct IRZSolver;
 
 namespace carto {
 class Layer;
+class MapServer;
 }  // namespace carto
 
 /// The object of a published network-analysis service. It publishes the route, closest-facility, service-area and
@@ -65,6 +66,9 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   HRESULT GetNetworkLayer(std::wstring_view name, Ref<carto::NetworkDatasetLayer>* layer) override;
   HRESULT GetPortalTravelModes(Json* modes, std::wstring* default_id) override;
   HRESULT SwizzleLocateToRegion(Table* locations, std::wstring* layer_name) override;
+  HRESULT get_RemoteLocateLayerNames(std::vector<std::wstring>* names) override;
+  HRESULT LoadCachedLocateDescription(std::wstring_view layer_name, Json* description) override;
+  HRESULT BrokerLocate(std::wstring_view layer_name, const Json& request, int32_t* status, std::string* body) override;
 
   HRESULT HandleSoapRequest(const SoapMessage& request, std::optional<SoapMessage>* response) override;
 
@@ -73,6 +77,8 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
     std::wstring name;
     /// The server's own copy, whose context requests borrow.
     Ref<IRZLayer> layer;
+    /// The layer of the map that it was published from, which pictures of the map show.
+    Ref<carto::Layer> map_layer;
     /// Answers the kind's parameter interface.
     Ref<IRZServerSolverParams> defaults;
   };
@@ -101,6 +107,10 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
                                            bool with_descriptions);
   /// With `per_request`, a portal-federated server describes the network anew, with the portal's travel modes.
   Ref<IRZServerNetworkDescription> DescribeNetwork(std::wstring_view layer_name, bool per_request);
+  /// What draws the service's map; null when the host has nothing that does.
+  Ref<carto::MapServer> MapServer() const;
+  /// The picture of the map with the solved layer in it that the request asks for.
+  Ref<IUnknown> ExportSolvedMap(IRZLayer& layer, IRZSolver& solver, IRZServerSolverParams& parameters);
   void LogSolveMessages(const Messages& messages) const;
   void LogServiceUsage(std::wstring_view layer_name, IRZServerSolverResults& results);
   /// The text of a failed solve: its messages' descriptions, each ending with a full stop, two blanks apart.
@@ -141,6 +151,10 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   int64_t usage_count_ = -1;
   std::wstring usage_text_;
 };
+
+/// A layer of its own for a context: the context, the name, and a sublayer for each class of points, lines or areas,
+/// in the order of the context's classes, each drawn by a simple renderer.
+Ref<IRZLayer> CreateLayerForContext(IRZContext& context, std::wstring_view name);
 
 /// The token of a solved layer: 32 hexadecimal digits, "_" and the build stamp of its network.
 std::wstring CreateLayerToken(int64_t build_stamp);

@@ -15,6 +15,7 @@
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/service_requests.h"
 
 namespace kovu {
 namespace {
@@ -212,6 +213,34 @@ HRESULT RZServerLP::SendMessage(const SoapMessage& request, std::optional<SoapMe
 HRESULT RZServerIP::get_ServiceUrl(std::wstring* url) { return Give(url, service_url_); }
 
 HRESULT RZServerIP::put_ServiceUrl(std::wstring_view url) { return Keep(service_url_, std::wstring(url)); }
+
+std::wstring RZServerIP::RestUrl() const {
+  constexpr std::wstring_view kExtension = L"/RZServer";
+  std::wstring_view url = service_url_;
+  // The SOAP address of this system's servers names the extension without a map service before it.
+  if (url.find(L"/MapServer/") == std::wstring_view::npos && EndsWithNoCase(url, kExtension)) {
+    url.remove_suffix(kExtension.size());
+  }
+  if (url.find(L"/services/") == std::wstring_view::npos) return {};
+  std::wstring rest = ParseServiceUrl(url);
+  while (rest.ends_with(L'/')) rest.pop_back();
+  return rest;
+}
+
+RemoteReply RZServerIP::SendRestRequest(std::wstring_view resource,
+                                        const std::vector<std::pair<std::string, std::string>>& parameters) const {
+  const std::wstring base = RestUrl();
+  if (base.empty()) throw HrException(E_UNEXPECTED);
+  http::Request call{.method = "POST", .url = ToUtf8(base + L"/" + std::wstring(resource))};
+  call.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  call.body = http::FormBody(parameters);
+  if (Timeout() > 0) {
+    const std::chrono::milliseconds limit(Timeout());
+    call.timeouts = {.resolve = limit, .connect = limit, .handshake = limit, .read = limit};
+  }
+  http::Response answer = http::Send(call);
+  return {answer.status, std::move(answer.body)};
+}
 
 HRESULT RZServerIP::SendMessage(const SoapMessage& request, std::optional<SoapMessage>* response) {
   if (service_url_.empty()) return E_UNEXPECTED;

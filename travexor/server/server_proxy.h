@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/framework/soap_message.h"
 #include "travexor/base/unknown.h"
@@ -65,6 +67,12 @@ class RZServerLP final : public RZServerProxyBase {
   Ref<ISoapRequestHandler> server_;
 };
 
+/// What a server answered over HTTP: its status and its body as it came.
+struct RemoteReply {
+  int status = 0;
+  std::string body;
+};
+
 /// The proxy of a server object on another server, whose requests go as SOAP envelopes over HTTP to the service's
 /// address, {server}/services/{service}/RZServer.
 class RZServerIP final : public RZServerProxyBase {
@@ -73,6 +81,14 @@ class RZServerIP final : public RZServerProxyBase {
 
   HRESULT get_ServiceUrl(std::wstring* url);
   HRESULT put_ServiceUrl(std::wstring_view url);
+
+  /// The REST address of the same server object, {server}/rest/services/{service}/RZServer; empty when the service
+  /// URL names no service.
+  std::wstring RestUrl() const;
+  /// Posts the parameters as a form to a resource below the REST address, such as "networkLayers/East/locate", within
+  /// the proxy's timeout. The answer may have any status; throws HrException when none comes.
+  RemoteReply SendRestRequest(std::wstring_view resource,
+                              const std::vector<std::pair<std::string, std::string>>& parameters) const;
 
  protected:
   HRESULT SendMessage(const SoapMessage& request, std::optional<SoapMessage>* response) override;

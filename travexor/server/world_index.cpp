@@ -8,6 +8,7 @@
 #include "platform/cartography/table_view.h"
 #include "platform/com/calls.h"
 #include "platform/com/error.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
@@ -30,6 +31,7 @@ namespace kovu {
 namespace {
 
 constexpr std::wstring_view kConstructSource = L"RZServer.Construct";
+constexpr std::wstring_view kLocateSource = L"RZServer.Locate";
 constexpr int32_t kWorldIndexLogCode = 13025;
 constexpr int32_t kRemoteLayerLogCode = 13036;
 
@@ -175,6 +177,57 @@ Ref<IUnknown> WorldIndex::LoadCachedNetworkDescription(std::wstring_view layer_n
   const Ref<IUnknown> answer = Get(GetRemoteServer(layer_name, host), &IRZServer::GetNetworkDescription, layer_name);
   if (answer) WriteCacheFile(file, *answer);
   return answer;
+}
+
+Json WorldIndex::ReadJsonCacheFile(const std::filesystem::path& file) const {
+  if (!use_persistent_cache_ || !std::filesystem::is_regular_file(file)) return {};
+  const std::optional<Json> cached = Json::TryParse(FromUtf8(ReadFile(file)));
+  // A file that cannot be read is asked of the remote server again.
+  return cached && cached->IsObject() ? *cached : Json();
+}
+
+void WorldIndex::WriteJsonCacheFile(const std::filesystem::path& file, const Json& object) const {
+  if (!use_persistent_cache_) return;
+  try {
+    WriteFile(file, object.ToUtf8());
+  } catch (const HrException&) {
+    // The answer holds without its copy.
+  }
+}
+
+Ref<RZServerIP> WorldIndex::GetRemoteRestServer(std::wstring_view layer_name, IRZServerHost* host) {
+  const auto proxy = As<RZServerIP>(GetRemoteServer(layer_name, host));
+  if (!proxy || proxy->RestUrl().empty()) throw HrException(E_UNEXPECTED);
+  return proxy;
+}
+
+Json WorldIndex::LoadCachedLocateDescription(std::wstring_view layer_name, IRZServerHost* host) {
+  const std::filesystem::path file = CacheFile(layer_name, L"_LocateServiceDescription.cached");
+  if (Json cached = ReadJsonCacheFile(file); cached.IsObject()) return cached;
+  const RemoteReply reply = GetRemoteRestServer(layer_name, host)
+                                ->SendRestRequest(L"networkLayers/" + std::wstring(layer_name), {{"f", "json"}});
+  const std::optional<Json> answer = Json::TryParse(FromUtf8(reply.body));
+  if (reply.status != 200 || !answer || !answer->IsObject()) {
+    throw HrException(E_FAIL, Format(L"The server of the remote layer [{}] did not describe it.", layer_name));
+  }
+  WriteJsonCacheFile(file, *answer);
+  return *answer;
+}
+
+RemoteReply WorldIndex::BrokerLocate(std::wstring_view layer_name, const Json& request, IRZServerHost* host) {
+  const int64_t start = PerformanceMetrics::Now();
+  const Ref<RZServerIP> server = GetRemoteRestServer(layer_name, host);
+  std::vector<std::pair<std::string, std::string>> parameters;
+  for (const auto& [name, value] : request.members()) {
+    if (EqualsNoCase(name, L"f")) continue;
+    parameters.emplace_back(ToUtf8(name), value.IsString() ? ToUtf8(value.AsString()) : value.ToUtf8());
+  }
+  parameters.emplace_back("f", "json");
+  RemoteReply reply = server->SendRestRequest(L"networkLayers/" + std::wstring(layer_name) + L"/locate", parameters);
+  LogToHost(host, ServerLogLevel::kVerbose, kLocateSource, kRemoteLayerLogCode,
+            L"Brokered locate request to remote service.",
+            static_cast<double>(PerformanceMetrics::Now() - start) / 1e7);
+  return reply;
 }
 
 void WorldIndex::Load(carto::Map& map, IRZServerProperties& properties, IRZServerHost* host) {

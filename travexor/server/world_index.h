@@ -19,12 +19,15 @@
 namespace kovu {
 
 class Geometry;
+class Json;
+class RZServerIP;
 class RZServerProxyBase;
 class Table;
 struct IRZServerHost;
 struct IRZServerLocations;
 struct IRZServerProperties;
 struct IRZServerSolverParams;
+struct RemoteReply;
 
 namespace carto {
 class Map;
@@ -66,6 +69,12 @@ class WorldIndex {
   /// "WorldIndex_UsePersistentCache" the first answer is kept in a file beside the index and answers from then on.
   Ref<IRZServerSolverParams> LoadCachedSolverParams(std::wstring_view layer_name, IRZServerHost* host);
   Ref<IUnknown> LoadCachedNetworkDescription(std::wstring_view layer_name, IRZServerHost* host);
+  /// The description of a remote network dataset layer, as its server's REST face gives it; cached the same way, as
+  /// JSON text.
+  Json LoadCachedLocateDescription(std::wstring_view layer_name, IRZServerHost* host);
+  /// Sends a locate request for a remote layer to its server, with every member of the request and "f" = "json", and
+  /// gives back that server's answer as it came. Throws HrException when the server cannot be asked.
+  RemoteReply BrokerLocate(std::wstring_view layer_name, const Json& request, IRZServerHost* host);
 
   /// The data provider of a regional layer; empty when the index names none.
   std::wstring ProviderOf(std::wstring_view layer_name) const;
@@ -83,6 +92,11 @@ class WorldIndex {
   /// The object that a cache file holds; null when the cache is off or has none.
   Ref<IUnknown> ReadCacheFile(const std::filesystem::path& file) const;
   void WriteCacheFile(const std::filesystem::path& file, const IUnknown& object) const;
+  /// The same for a file of JSON text; null JSON when there is none.
+  Json ReadJsonCacheFile(const std::filesystem::path& file) const;
+  void WriteJsonCacheFile(const std::filesystem::path& file, const Json& object) const;
+  /// The proxy of a remote layer's server, which must be one on another machine: only that has a REST face.
+  Ref<RZServerIP> GetRemoteRestServer(std::wstring_view layer_name, IRZServerHost* host);
   std::wstring RegionalLayerName(size_t kind, std::wstring_view region) const;
   /// The input geometries of a request: its first set of inputs and, for closest facility and cost matrices, its
   /// second; with `first_only`, the first location of each.

@@ -151,13 +151,18 @@ void DrawOnWhite(const std::vector<Painting>& steps, cairo_surface_t* target, do
   CheckStatus(cairo_status(cairo.get()));
 }
 
-std::string ToPng(const std::vector<Painting>& steps, PageSize size) {
-  const auto pixels = [](double points) { return static_cast<int>(std::ceil(points * kPixelsPerPoint)); };
-  const Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels(size.width), pixels(size.height)));
-  DrawOnWhite(steps, image.get(), kPixelsPerPoint);
+std::string PngOfPixels(const std::vector<Painting>& steps, int width, int height, double pixels_per_point) {
+  const Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  CheckStatus(cairo_surface_status(image.get()));
+  DrawOnWhite(steps, image.get(), pixels_per_point);
   std::string bytes;
   CheckStatus(cairo_surface_write_to_png_stream(image.get(), AppendBytes, &bytes));
   return bytes;
+}
+
+std::string PngOfPage(const std::vector<Painting>& steps, PageSize size) {
+  const auto pixels = [](double points) { return static_cast<int>(std::ceil(points * kPixelsPerPoint)); };
+  return PngOfPixels(steps, pixels(size.width), pixels(size.height), kPixelsPerPoint);
 }
 
 std::string ToSvg(const std::vector<Painting>& steps, PageSize size) {
@@ -228,12 +233,19 @@ void Canvas::PaintText(std::wstring_view text, const TextSymbol& symbol, PagePoi
       [text = Printable(text), symbol, top_left](cairo_t* cairo) { DrawText(cairo, text, symbol, top_left); });
 }
 
+std::string Canvas::ToPng(int width_pixels, int height_pixels) const {
+  if (width_pixels < 1 || height_pixels < 1 || !(size_.width > 0)) {
+    throw HrException(E_INVALIDARG, L"A picture has at least one pixel each way.");
+  }
+  return PngOfPixels(*steps_, width_pixels, height_pixels, width_pixels / size_.width);
+}
+
 void Canvas::Save(const std::filesystem::path& file) const {
   const std::wstring extension = ToLower(PathText(file.extension()));
   if (extension != L".png" && extension != L".svg") {
     throw HrException(E_INVALIDARG, Format(L"The picture \"{}\" must be a .png or an .svg file.", PathText(file)));
   }
-  WriteFile(file, (extension == L".png" ? ToPng : ToSvg)(*steps_, size_));
+  WriteFile(file, (extension == L".png" ? PngOfPage : ToSvg)(*steps_, size_));
 }
 
 }  // namespace kovu::carto::drawing

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,8 @@ class Canvas {
 
   /// On white, as PNG or SVG by the extension.
   void Save(const std::filesystem::path& file) const;
+  /// On white, as PNG of exactly this many pixels.
+  std::string ToPng(int width_pixels, int height_pixels) const;
 
  private:
   using Steps = std::vector<std::function<void(_cairo*)>>;

@@ -18,13 +18,34 @@ constexpr double kTolerancesAroundAPoint = 250000;
 
 }  // namespace
 
+namespace {
+
+/// An extent that can be shown: a point or nothing gets room around it.
+Envelope Showable(Envelope extent, const SpatialReference& reference) {
+  if (extent.IsEmpty()) extent.Add(Vertex{});
+  if (std::max(extent.Width(), extent.Height()) <= reference.XYTolerance()) {
+    extent = Envelope::Around(extent.Center(), kTolerancesAroundAPoint * reference.XYTolerance());
+  }
+  return extent;
+}
+
+}  // namespace
+
+Viewport::Viewport(Envelope extent, Ref<SpatialReference> reference, PageSize size)
+    : reference_(reference ? reference : SpatialReference::Unknown()), size_(size) {
+  extent = Showable(extent, *reference_);
+  center_ = extent.Center();
+  const double narrowing = std::max(std::cos(center_.y * reference_->RadiansPerUnit()), 0.01);
+  y_scale_ = std::min(size_.width / (extent.Width() * narrowing), size_.height / extent.Height());
+  if (!std::isfinite(y_scale_)) y_scale_ = size_.height / extent.Height();
+  if (!std::isfinite(y_scale_)) y_scale_ = size_.width / (extent.Width() * narrowing);
+  x_scale_ = y_scale_ * narrowing;
+}
+
 Viewport::Viewport(Envelope extent, Ref<SpatialReference> reference, double width)
     : reference_(reference ? reference : SpatialReference::Unknown()) {
-  if (extent.IsEmpty()) extent.Add(Vertex{});
+  extent = Showable(extent, *reference_);
   center_ = extent.Center();
-  if (std::max(extent.Width(), extent.Height()) <= reference_->XYTolerance()) {
-    extent = Envelope::Around(center_, kTolerancesAroundAPoint * reference_->XYTolerance());
-  }
   const double narrowing = std::max(std::cos(center_.y * reference_->RadiansPerUnit()), 0.01);
   const double across = extent.Width() * narrowing;
   const double usable = width - 2 * kMargin;

@@ -10,6 +10,8 @@ class Viewport {
  public:
   /// The height is chosen to suit the extent.
   Viewport(Envelope extent, Ref<SpatialReference> reference, double width);
+  /// A page of a given size, without margins, that the extent fills as far as its shape allows.
+  Viewport(Envelope extent, Ref<SpatialReference> reference, PageSize size);
 
   const Ref<SpatialReference>& GetSpatialReference() const { return reference_; }
   PageSize Size() const { return size_; }

@@ -146,6 +146,39 @@ def record_rows(record_set):
     return rows
 
 
+def png_pixels(data):
+    """The width, the height and the rows of RGB triples of an 8-bit RGB PNG, as cairo writes them."""
+    import struct
+    import zlib
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    chunks, at = {}, 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        chunks[kind] = chunks.get(kind, b"") + data[at + 8:at + 8 + length]
+        at += 12 + length
+    width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    assert (depth, colour) == (8, 2), (depth, colour)
+    raw, stride, rows, previous = zlib.decompress(chunks[b"IDAT"]), 3 * width, [], bytes(3 * width)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - 3] if x >= 3 else 0
+            up, corner = previous[x], previous[x - 3] if x >= 3 else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))
+                line[x] = (line[x] + nearest[2]) & 255
+        previous = bytes(line)
+        rows.append([tuple(line[x:x + 3]) for x in range(0, stride, 3)])
+    return width, height, rows
+
+
 class FeatureServer:
     """A web server on 127.0.0.1 that serves the record sets given to it, for inputs that a request names by URL."""
 
@@ -184,6 +217,15 @@ def start_server(config_file, log):
     first = server.stdout.readline()
     assert first.startswith("listening on http://127.0.0.1:"), first
     return server, first.split()[2]
+
+
+def stop_servers(servers, log, folder):
+    """Stops the servers of a test, closes their log and removes the test's folder."""
+    for server in servers:
+        server.send_signal(signal.SIGTERM)
+        server.wait(timeout=30)
+    log.close()
+    shutil.rmtree(folder, True)
 
 
 def get_json(url, timeout=60):
@@ -505,6 +547,46 @@ class ServerTest(unittest.TestCase):
         for total in totals[1:]:
             self.assertAlmostEqual(total, totals[0], places=9)
 
+    def test_a_soap_solve_that_asks_for_the_map_answers_a_picture_of_it(self):
+        """By default a picture of 100 by 100 pixels; one of another size when the image description asks. Either
+        shows the streets and the route over white."""
+        import base64
+        import zeep
+        from lxml import etree
+        service = zeep.Client(self.address + SOAP_SERVICE + "?wsdl").service
+        local = lambda element: etree.QName(element).localname
+
+        def picture(answer):
+            image = {local(child): child.text for child in answer["MapImage"]}
+            return image, png_pixels(base64.b64decode(image["ImageData"]))
+
+        answer, result = soap_solve(service, "Route", {"Stops": WEST_AND_EAST}, settings={"ReturnMap": "true"})
+        image, (width, height, rows) = picture(result)
+        self.assertEqual((width, height, image["Width"], image["Height"], image["Dpi"]), (100, 100, "100", "100", "150"))
+        colours = {pixel for row in rows for pixel in row}
+        self.assertIn((255, 255, 255), colours)
+        self.assertGreater(len(colours), 2)
+
+        parameters = service.GetSolverParameters(RZLayerName="Route")
+        for member in parameters._value_1:
+            if local(member) == "ImageDescription":
+                for child in member:
+                    child.text = {"Width": "240", "Height": "120", "Dpi": "96"}.get(local(child), child.text)
+        answer, result = soap_solve(service, "Route", {"Stops": WEST_AND_EAST}, settings={"ReturnMap": "true"})
+        # The parameters above are of their own request: this one asked for the default again.
+        self.assertEqual(picture(result)[1][:2], (100, 100))
+        members = [member for member in parameters._value_1 if local(member) != "Stops"]
+        for member in members:
+            if local(member) == "ReturnMap":
+                member.text = "true"
+        namespace = etree.QName(members[0]).namespace
+        members.append(soap_places(namespace, "Stops", WEST_AND_EAST))
+        answer = service.Solve(SolverParams={"_value_1": members, "_attr_1": {XSI_TYPE: "typens:RZServerRouteParams"}})
+        result = {local(member): member for member in answer.Result._value_1}
+        image, (width, height, rows) = picture(result)
+        self.assertEqual((width, height), (240, 120))
+        self.assertGreater(len({pixel for row in rows for pixel in row}), 2)
+
     def test_answers_bad_soap_requests_with_faults(self):
         url = self.address + SOAP_SERVICE
         envelope = '<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>{}</s:Body></s:Envelope>'
@@ -737,11 +819,7 @@ class SavedLayerTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        for server in cls.servers:
-            server.send_signal(signal.SIGTERM)
-            server.wait(timeout=30)
-        cls.log.close()
-        shutil.rmtree(cls.folder, True)
+        stop_servers(cls.servers, cls.log, cls.folder)
 
     def test_a_saved_layer_solves_on_its_token_in_another_server_until_the_network_is_rebuilt(self):
         import zeep
@@ -795,3 +873,95 @@ class SavedLayerTest(unittest.TestCase):
         self.assertIn("time", body["error"]["message"].lower())
         # The limit ended the solve, not the worker.
         self.assertEqual(workers(), before)
+
+
+class RemoteLocateTest(unittest.TestCase):
+    """A world server whose index places the region "Streets" on a second server, which serves the town."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="travexor-remote-")
+        region = os.path.join(cls.folder, "town")
+        os.mkdir(region)
+        shutil.copytree(os.environ["TRAVEXOR_TOWN"], os.path.join(region, "town.lms"))
+        shutil.copy(os.environ["TRAVEXOR_TOWN_TEMPLATE"], region)
+        run("CreateNetworkDatasetFromTemplate", "town.xml", "town.lms/main", folder=region)
+        run("BuildNetwork", "town.lms/main/Streets_ND", folder=region)
+        run("MakeNetworkDatasetLayer", "town.lms/main/Streets_ND", "Streets", folder=region)
+        cls.log = open(os.path.join(cls.folder, "servers.log"), "w+")
+        cls.servers = []
+        cls.region_address = cls.start("region", region, {})
+
+        # The index covers the town; its connection file names the region's server. The world's own map has a
+        # network dataset layer of its own, "Local", and the index.
+        cls.world = os.path.join(cls.folder, "world")
+        os.makedirs(os.path.join(cls.world, "index.lms"))
+        west, south, east, north = 530000, 5210000, 545000, 5230000
+        extents = {"type": "FeatureCollection", "features": [{
+            "type": "Feature",
+            "geometry": {"type": "Polygon",
+                         "coordinates": [[[west, south], [west, north], [east, north], [east, south], [west, south]]]},
+            "properties": {"RegionName": "Streets", "RemoteConnection": "region.json", "RZRouteService": None,
+                           "RZClosestFacilityService": None, "RZServiceAreaService": None,
+                           "RZOriginDestinationCostMatrixService": None, "RZLocateService": "town", "RANK": 1}}]}
+        with open(os.path.join(cls.folder, "extents.geojson"), "w") as file:
+            json.dump(extents, file)
+        subprocess.run(["ogr2ogr", "-f", "GPKG", "-nln", "Extents", "-a_srs", "EPSG:32632",
+                        os.path.join(cls.world, "index.lms", "data.gpkg"), os.path.join(cls.folder, "extents.geojson")],
+                       check=True, capture_output=True)
+        with open(os.path.join(cls.world, "region.json"), "w") as file:
+            json.dump({"url": cls.region_address}, file)
+        layers = [{"name": "Local", "class": "{6D1F4B61-8C0E-4A57-9B63-2E7A90C5D311}",
+                   "data": {"workspace": os.path.join(region, "town.lms"), "featureDataset": "main",
+                            "dataset": "Streets_ND"}},
+                  {"name": "Network Dataset Extents", "class": "{E663A651-8AAD-11D0-BEC7-00805F7C4268}",
+                   "data": {"relativeWorkspace": "index.lms", "dataset": "Extents"}}]
+        with open(os.path.join(cls.world, "map.json"), "w") as file:
+            json.dump({"version": 1, "layers": layers}, file)
+        cls.world_address = cls.start("world", cls.world, {"WorldIndex_UsePersistentCache": "true"})
+
+    @classmethod
+    def start(cls, name, project, properties):
+        config_file = os.path.join(cls.folder, f"{name}.json")
+        with open(config_file, "w") as file:
+            json.dump({"port": 0, "workers": 1, "services": [{"project": project, "properties": properties}]}, file)
+        server, address = start_server(config_file, cls.log)
+        cls.servers.append(server)
+        return address
+
+    @classmethod
+    def tearDownClass(cls):
+        stop_servers(cls.servers, cls.log, cls.folder)
+
+    def locate(self, address, service, layer):
+        features = {"features": [{"geometry": {"x": x, "y": y}, "attributes": {"Label": f"place {i}"}}
+                                 for i, (x, y) in enumerate(WEST_AND_EAST)], "spatialReference": {"wkid": 32632}}
+        form = urllib.parse.urlencode({"f": "json", "inputLocations": json.dumps(features),
+                                       "outputSourceFieldNames": "Name", "returnBarriers": "true"}).encode()
+        url = f"{address}/rest/services/{service}/RZServer/networkLayers/{layer}/locate"
+        with urllib.request.urlopen(urllib.request.Request(url, data=form), timeout=60) as answer:
+            return json.load(answer)
+
+    def test_a_locate_for_the_remote_region_is_answered_by_its_server(self):
+        direct = self.locate(self.region_address, "town", "Streets")
+        self.assertEqual([row["attributes"]["Status"] for row in direct["outputLocations"]["features"]], [0, 0])
+        self.assertIn("Name", direct["outputLocations"]["features"][0]["attributes"])
+        # By the region's name, and by the world's name, which the index turns into the region's.
+        self.assertEqual(self.locate(self.world_address, "world", "Streets"), direct)
+        self.assertEqual(self.locate(self.world_address, "world", "World"), direct)
+        # The world's own layer is still located here.
+        local = self.locate(self.world_address, "world", "Local")
+        self.assertEqual(local["outputLocations"]["features"], direct["outputLocations"]["features"])
+
+    def test_the_listing_shows_the_remote_layer_as_its_server_describes_it(self):
+        status, region = get_json(f"{self.region_address}/rest/services/town/RZServer/networkLayers/Streets?f=json")
+        self.assertEqual(status, 200, region)
+        status, root = get_json(f"{self.world_address}/rest/services/world/RZServer?f=json")
+        self.assertEqual(status, 200, root)
+        self.assertEqual(root["contents"]["networkDatasetLayers"], ["Local", "Streets"])
+        status, listing = get_json(f"{self.world_address}/rest/services/world/RZServer/networkLayers?f=json")
+        self.assertEqual([layer["layerName"] for layer in listing["networkLayers"]], ["Local", "Streets"])
+        self.assertEqual(listing["networkLayers"][1], region)
+        # The description is kept beside the index, and answers from there from now on.
+        with open(os.path.join(self.world, "Streets_LocateServiceDescription.cached")) as file:
+            self.assertEqual(json.load(file), region)

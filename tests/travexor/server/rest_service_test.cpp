@@ -82,6 +82,9 @@ class TwoBlocksService final : public PublishedService {
   }
 
   std::wstring LocateLayer(std::wstring_view layer, Table*) override { return std::wstring(layer); }
+  std::vector<std::wstring> RemoteLocateLayerNames() override { return {}; }
+  std::optional<Json> RemoteLocateDescription(std::wstring_view) override { return std::nullopt; }
+  std::optional<ForwardedAnswer> BrokerLocate(std::wstring_view, const Json&) override { return std::nullopt; }
 
   const TestNetwork& town() const { return town_; }
   /// What the owning portal offers; none by default.

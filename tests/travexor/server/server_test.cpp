@@ -12,6 +12,7 @@
 #include "platform/cartography/feature_layer.h"
 #include "platform/cartography/layer_package.h"
 #include "platform/cartography/map.h"
+#include "platform/cartography/map_server.h"
 #include "platform/cartography/table_view.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
@@ -41,6 +42,7 @@
 #include "travexor/interfaces/solver_kinds/service_area.h"
 #include "travexor/server/closest_facility_params.h"
 #include "travexor/server/input_locations.h"
+#include "travexor/server/map_image.h"
 #include "travexor/server/map_lookups.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/od_cost_matrix_params.h"
@@ -72,6 +74,10 @@ class TestHost final : public Implements<Object, IRZServerHost> {
   HRESULT get_Map(Ref<carto::Map>* map) override { return Give(map, map_); }
   carto::Map& map() { return *map_; }
   HRESULT get_MapName(std::wstring* name) override { return Give(name, L"Town"); }
+  HRESULT get_MapServer(Ref<carto::MapServer>* server) override {
+    if (!draws_maps) return Give(server, nullptr), S_FALSE;
+    return Give(server, Make<carto::MapServer>(*map_, L"Town"));
+  }
   HRESULT get_OutputDirectory(std::wstring* physical, std::wstring* virtual_path) override {
     *physical = PathText(output_.path());
     *virtual_path = L"http://127.0.0.1/output/";
@@ -102,6 +108,8 @@ class TestHost final : public Implements<Object, IRZServerHost> {
 
   /// What cancels the request in hand; none by default.
   Ref<TrackCancel> cancel;
+  /// Whether the host has a map server.
+  bool draws_maps = true;
   /// The portal that owns the server; none by default.
   gp::PortalSignIn owner;
 
@@ -305,6 +313,91 @@ class CountingCancel final : public TrackCancel {
   }
   int asked = 0;
 };
+
+/// The width and the height that a PNG's header gives.
+std::pair<uint32_t, uint32_t> PngSize(const Bytes& png) {
+  const auto word = [&](size_t at) {
+    return uint32_t{png.at(at)} << 24 | uint32_t{png.at(at + 1)} << 16 | uint32_t{png.at(at + 2)} << 8 | png.at(at + 3);
+  };
+  return {word(16), word(20)};
+}
+
+TEST_F(ServerTest, ASolveThatAsksForTheMapAnswersAPictureOfTheMapWithTheSolvedRoute) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_ReturnMap(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request, &results));
+  const auto image = As<carto::MapImage>(Get(results, &IRZServerSolverResults::get_MapImage));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(PngSize(image->data), std::pair(100u, 100u));
+  EXPECT_EQ(image->dpi, 150);
+  // It shows the stops with room around them.
+  const Ref<Table> stops = Get(Require<IRZServerRecordSet>(Get(request, &IRZServerRouteParams::get_Stops)),
+                               &IRZServerRecordSet::get_RecordSet);
+  for (const Row& stop : stops->Search()) {
+    const Vertex at = stop.Shape()->Vertices().front();
+    EXPECT_TRUE(image->extent->Bounds().Expanded(-50).Contains(at)) << at.x << " " << at.y;
+  }
+  EXPECT_THAT(host_->log, Contains(L"13005 RZLayer [Route]: Generated map image."));
+
+  // Over the same area, the map without the solved route looks otherwise.
+  const auto area = Make<carto::MapDescription>();
+  area->map_area = image->extent;
+  Check(request->putref_MapDescription(area));
+  results.reset();
+  ASSERT_OK(server->Solve(request, &results));
+  const auto with_route = As<carto::MapImage>(Get(results, &IRZServerSolverResults::get_MapImage));
+  const auto without =
+      Make<carto::MapServer>(host_->map(), L"Town")->ExportMapImage(*area, *CreateDefaultImageDescription());
+  EXPECT_EQ(PngSize(without->data), PngSize(with_route->data));
+  EXPECT_NE(without->data, with_route->data);
+}
+
+TEST_F(ServerTest, APictureNeedsAMapDescriptionAnAreaAndAMapServer) {
+  const Ref<RZServer> server = Start();
+  Ref<IRZLayer> published;
+  ASSERT_OK(server->FindAnalysisLayer(L"Route", &published));
+  // A layer without sublayers has no area of interest.
+  const auto bare = Create<IRZLayer>(CLSID_RZLayer);
+  ASSERT_OK(bare->putref_Context(Get(published, &IRZLayer::get_Context)));
+  const auto map_server = Make<carto::MapServer>(host_->map(), L"Town");
+  const auto with_area = Make<carto::MapDescription>();
+  const Ref<NetworkDataset> network = Get(Get(published, &IRZLayer::get_Context), &IRZContext::get_NetworkDataset);
+  with_area->map_area = MakeEnvelope({536000, 5220000, 538000, 5221500}, network->GetSpatialReference());
+  struct Case {
+    IRZLayer* layer;
+    carto::MapServer* server;
+    Ref<carto::MapDescription> description;
+    HRESULT code;
+    std::wstring_view text;
+  };
+  const Case cases[] = {
+      {bare.get(), map_server.get(), nullptr, kEmptyMapExtent, L"Map extent used to export map image is empty."},
+      {bare.get(), nullptr, nullptr, kNoMapDescription,
+       L"Input MapDescription is NULL and default MapDescription could not be created."},
+      {bare.get(), nullptr, with_area, kNoMapServer, L"Could not access MapServer."},
+  };
+  for (const Case& test : cases) {
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot"});
+    Check(request->putref_MapDescription(test.description));
+    try {
+      ExportMapImage({.layer = *test.layer, .name = L"Route", .server = test.server, .host = host_.get()}, *request);
+      ADD_FAILURE() << ToUtf8(test.text);
+    } catch (const HrException& refusal) {
+      EXPECT_EQ(refusal.Code(), test.code);
+      EXPECT_EQ(refusal.GetErrorDescription(), test.text);
+    }
+  }
+
+  // A solve that asks for a picture where there is no map server fails with the reason.
+  host_->draws_maps = false;
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_ReturnMap(true));
+  const auto [code, text] = Refusal(*server, *request);
+  EXPECT_EQ(code, kNoMapDescription);
+  EXPECT_THAT(ToUtf8(text), HasSubstr("default MapDescription could not be created"));
+}
 
 TEST_F(ServerTest, TheHostsCancelOfTheRequestReachesTheSolve) {
   const Ref<RZServer> server = Start();

@@ -121,8 +121,8 @@ std::vector<std::wstring> SourceFieldNames(const Json& request) {
 
 }  // namespace
 
-Json RestLocate(PublishedService& service, std::wstring_view requested_layer, Json request,
-                const RequestEnvironment& environment) {
+RestAnswer RestLocate(PublishedService& service, std::wstring_view requested_layer, Json request,
+                      const RequestEnvironment& environment) {
   PerformanceMetrics& metrics = GetPerformanceMetrics();
   metrics.Reset(L"RZServer.Locate");
   metrics.Start(RequestStage::kRequest);
@@ -136,10 +136,20 @@ Json RestLocate(PublishedService& service, std::wstring_view requested_layer, Js
   service.Properties().GetBooleanProperty(L"LogPerformanceMetrics", false, &logs);
   metrics.SetLogs(logs);
   metrics.SetReturns(request[L"overrides"].Get(L"returnPerformanceMetrics", false));
+  // Logging needs the figures, also those of a server that the request is forwarded to.
+  if (logs && !metrics.Returns()) {
+    Json overrides = request[L"overrides"].IsObject() ? request[L"overrides"] : Json::Object();
+    overrides.Remove(L"returnPerformanceMetrics");
+    overrides.Set(L"returnPerformanceMetrics", true);
+    request.Set(L"overrides", std::move(overrides));
+  }
   metrics.End(RequestStage::kJsonDeserialization);
 
-  metrics.Start(RequestStage::kGetLayer);
   const std::wstring layer = service.LocateLayer(requested_layer, inputs.get());
+  if (std::optional<ForwardedAnswer> forwarded = service.BrokerLocate(layer, request)) {
+    return {forwarded->status, Json(), std::move(forwarded->body)};
+  }
+  metrics.Start(RequestStage::kGetLayer);
   const std::vector<std::wstring> layers = service.NetworkDatasetLayerNames();
   if (std::none_of(layers.begin(), layers.end(), [&](const std::wstring& name) { return EqualsNoCase(name, layer); })) {
     throw HrException(E_INVALIDARG, Format(L"Layer [{}] is not a network dataset layer of the service.", layer));
@@ -186,7 +196,7 @@ Json RestLocate(PublishedService& service, std::wstring_view requested_layer, Js
   const auto messages = Make<Messages>();
   metrics.Write(messages.get(), nullptr);
   answer.Set(L"messages", RestMessages(messages.get()));
-  return answer;
+  return {200, std::move(answer)};
 }
 
 }  // namespace kovu

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,12 @@ struct IRZContext;
 struct IRZServerProperties;
 struct IRZServerSolverResults;
 struct RestSolveRequest;
+
+/// An answer that another server gave to a request forwarded there: its HTTP status and its body as it came.
+struct ForwardedAnswer {
+  int status = 200;
+  std::string body;
+};
 
 /// The kinds of layer that a service publishes, by the numbers that clients see.
 enum class ServerLayerType : uint32_t { kRoute = 0, kClosestFacility = 1, kServiceArea = 2, kODCostMatrix = 3 };
@@ -50,6 +57,12 @@ class PublishedService {
   /// The layer that a locate request for `layer` goes to: for the world's network dataset layer, that of the region
   /// of the first location.
   virtual std::wstring LocateLayer(std::wstring_view layer, Table* locations) = 0;
+  /// The network dataset layers that other servers hold for the service, as its world index places regions there.
+  virtual std::vector<std::wstring> RemoteLocateLayerNames() = 0;
+  /// How the server of such a layer describes it; none when that cannot be had.
+  virtual std::optional<Json> RemoteLocateDescription(std::wstring_view layer) = 0;
+  /// The answer of the server of such a layer to a locate request; none when the layer lies on this server.
+  virtual std::optional<ForwardedAnswer> BrokerLocate(std::wstring_view layer, const Json& request) = 0;
 };
 
 }  // namespace kovu

@@ -95,7 +95,7 @@ RestAnswer RestService::Answer(const RestCall& call) {
     if (!input || !input->IsObject()) throw HrException(E_INVALIDARG, L"The request's parameters are no JSON object.");
     const std::wstring& operation = path[2];
     if (EqualsNoCase(operation, L"retrieveTravelModes")) return {200, RetrieveTravelModes(layer, call.environment)};
-    if (EqualsNoCase(operation, L"locate")) return {200, RestLocate(service_, layer, *input, call.environment)};
+    if (EqualsNoCase(operation, L"locate")) return RestLocate(service_, layer, *input, call.environment);
     for (const std::wstring_view solve : kSolveOperations) {
       if (EqualsNoCase(operation, solve)) return {200, Solve(layer, *input, call)};
     }
@@ -116,7 +116,7 @@ Json RestService::Root() {
   contents.Set(L"serviceAreaLayers", Names(service_.LayerNames(ServerLayerType::kServiceArea)));
   contents.Set(L"closestFacilityLayers", Names(service_.LayerNames(ServerLayerType::kClosestFacility)));
   contents.Set(L"odCostMatrixLayers", Names(service_.LayerNames(ServerLayerType::kODCostMatrix)));
-  contents.Set(L"networkDatasetLayers", Names(service_.NetworkDatasetLayerNames()));
+  contents.Set(L"networkDatasetLayers", Names(NetworkDatasetLayerNames()));
   contents.Set(L"serviceLimits", ServiceLimits(service_.Properties(), std::nullopt));
   Json resources = Json::Array();
   resources.Add(Json::Object().Set(L"name", L"networkLayers").Set(L"contents", NetworkLayers(true)));
@@ -138,7 +138,17 @@ Json RestService::NetworkLayers(bool aggregate) {
     for (const std::wstring& name : service_.LayerNames(kind.type)) add(name, Layer(name));
   }
   for (const std::wstring& name : service_.NetworkDatasetLayerNames()) add(name, Layer(name));
+  // A remote layer whose server cannot describe it is left out.
+  for (const std::wstring& name : service_.RemoteLocateLayerNames()) {
+    if (std::optional<Json> description = service_.RemoteLocateDescription(name)) add(name, std::move(*description));
+  }
   return Json::Object().Set(L"networkLayers", std::move(layers));
+}
+
+std::vector<std::wstring> RestService::NetworkDatasetLayerNames() {
+  std::vector<std::wstring> names = service_.NetworkDatasetLayerNames();
+  for (std::wstring& name : service_.RemoteLocateLayerNames()) names.push_back(std::move(name));
+  return names;
 }
 
 Json RestService::Layer(std::wstring_view name) {

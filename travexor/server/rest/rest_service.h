@@ -31,6 +31,8 @@ struct RestCall {
 struct RestAnswer {
   int status = 200;
   Json body;
+  /// When not empty, the body as another server wrote it, passed on unchanged in place of `body`.
+  std::string verbatim;
 };
 
 /// How the REST face talks to the world outside the server object.
@@ -54,6 +56,8 @@ class RestService {
  private:
   Json Root();
   Json NetworkLayers(bool aggregate);
+  /// The network dataset layers of this server, then those of other servers.
+  std::vector<std::wstring> NetworkDatasetLayerNames();
   Json Layer(std::wstring_view name);
   Json RetrieveTravelModes(std::wstring_view layer, const RequestEnvironment& environment);
   Json Solve(std::wstring_view layer, const Json& input, const RestCall& call);

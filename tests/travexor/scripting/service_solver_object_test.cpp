@@ -18,6 +18,7 @@
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/web/local_server.h"
+#include "travexor/base/server_environment.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
@@ -478,6 +479,108 @@ TEST_F(ServiceSolverObject, TheScriptsOwnTokenSignsInTheJobsOfEveryKind) {
   EXPECT_OK(fleet->Solve(&delivered));
   ASSERT_TRUE(delivered);
   EXPECT_TRUE(Get(delivered, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*Require<GPRZSolverResultBase>(delivered));
+}
+
+TEST_F(ServiceSolverObject, EachWayOfSigningInReachesTheServiceAsItsRowSaysAndThePasswordGoesNoFurther) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  constexpr wchar_t kPassword[] = L"open sesame & more";
+  constexpr wchar_t kWrongPassword[] = L"open barley";
+  constexpr wchar_t kReferer[] = L"https://scripts.example";
+  // Only a token that the row's way of signing in brings along lets the object in.
+  const ScopedSetting expired{kSettingsKey, L"Token", Json(L"expired-token")};
+  const struct {
+    const char* name;
+    const char* behaviour;
+    std::vector<PropertySet::Property> connection;
+    /// Inside a server, the request's "requestProperties"; none outside one.
+    std::optional<std::wstring> request = std::nullopt;
+    HRESULT initialized = S_OK;
+    std::wstring error = L"";  ///< Part of the error text of an Initialize that fails.
+  } rows[] = {
+      {"a user and password", "normal", {{L"USER", L"analyst"}, {L"PASSWORD", kPassword}}},
+      {"a wrong password, though the token is right",
+       "normal",
+       {{L"USER", L"analyst"}, {L"PASSWORD", kWrongPassword}, {L"externalToken", L"test-token"}},
+       std::nullopt,
+       E_ACCESSDENIED,
+       L"Invalid username or password."},
+      {"a password in the platform's encrypted form",
+       "normal",
+       {{L"USER", L"analyst"}, {L"PASSWORD", Variant(Bytes{1, 2, 3})}},
+       std::nullopt,
+       E_NOTIMPL},
+      {"a token with its referer",
+       "referer_bound",
+       {{L"externalToken", L"test-token"}, {L"externalReferer", kReferer}}},
+      {"a token without its referer",
+       "referer_bound",
+       {{L"externalToken", L"test-token"}},
+       std::nullopt,
+       E_ACCESSDENIED,
+       L"(HTTP 403)"},
+      {"the caller of the server's request, whatever the connection says",
+       "referer_bound",
+       {{L"USER", L"analyst"}, {L"PASSWORD", kWrongPassword}},
+       Format(LR"({{"token": "test-token", "referer": "{}"}})", kReferer)},
+      {"a server's request without a token", "normal", {}, L"{}", E_INVALIDARG},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::filesystem::path inputs = folder_.path() / (std::string(row.behaviour) + "-inputs.jsonl");
+    std::filesystem::remove(inputs);
+    const LocalServer server(
+        "routing_service.py",
+        {"--behaviour", row.behaviour, "--network", ToUtf8(town_->CatalogPath()), "--inputs", inputs.string(),
+         "--certificate", certificate_.certificate().string(), "--key", certificate_.key().string()});
+    const std::wstring address = FromUtf8(server.Address(true));
+    const ScopedSetting portal(kSettingsKey, L"PortalUrl", Json(address + L"/portal"));
+    std::optional<ServerEnvironment> in_server;
+    if (row.request) {
+      in_server.emplace(true, ServerEnvironment::Log{},
+                        ServerEnvironment::HostQueries{.request_property = [&](std::wstring_view name) {
+                          return name == L"requestProperties" ? *row.request : std::wstring();
+                        }});
+    }
+    const auto connection = kovu::Make<PropertySet>();
+    for (const auto& [name, value] : row.connection) connection->SetProperty(name, value);
+
+    const auto route = kovu::Make<GPRZRouteSolver>();
+    ASSERT_EQ(route->Initialize(Service(address), nullptr, connection.get()), row.initialized);
+    std::string said;
+    if (Failed(row.initialized)) {
+      const std::optional<ErrorInfo> error = GetErrorInfo();
+      ASSERT_TRUE(error);
+      EXPECT_THAT(error->description, testing::HasSubstr(row.error));
+      said = ToUtf8(error->description);
+    } else {
+      Check(route->Load(kStops, Points("AC"), nullptr, false, kNoRowLimit));
+      Ref<IGPRZSolverResult> result;
+      EXPECT_OK(route->Solve(&result));
+      ASSERT_TRUE(result);
+      said = Log(*Require<GPRZSolverResultBase>(result));
+      EXPECT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded)) << said;
+      std::ifstream sent(inputs);
+      said += std::string(std::istreambuf_iterator<char>(sent), {});
+      EXPECT_THAT(said, testing::HasSubstr("FindRoutes")) << "the service got no job";
+    }
+    for (const std::wstring_view password : {kPassword, kWrongPassword}) {
+      EXPECT_THAT(said, testing::Not(testing::HasSubstr(ToUtf8(password))));
+      EXPECT_THAT(said, testing::Not(testing::HasSubstr(http::PercentEncode(ToUtf8(password)))));
+    }
+  }
+}
+
+TEST_F(ServiceSolverObject, APasswordIsSentOnlyOverHttps) {
+  const LocalServer plain("routing_service.py", {"--network", ToUtf8(town_->CatalogPath())});
+  const std::wstring address = FromUtf8(plain.Address(false));
+  const ScopedSetting portal(kSettingsKey, L"PortalUrl", Json(address + L"/portal"));
+  const Ref<PropertySet> connection = PropertySet::Of({{L"USER", L"analyst"}, {L"PASSWORD", L"open sesame & more"}});
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  EXPECT_EQ(route->Initialize(Service(address), nullptr, connection.get()), E_INVALIDARG);
+  const std::optional<ErrorInfo> error = GetErrorInfo();
+  ASSERT_TRUE(error);
+  EXPECT_THAT(error->description, testing::HasSubstr(L"https"));
+  EXPECT_THAT(error->description, testing::Not(testing::HasSubstr(L"sesame")));
 }
 
 TEST_F(ServiceSolverObject, AClassesLocateSettingsSetAfterItsRowsReachTheService) {

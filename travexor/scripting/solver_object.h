@@ -186,6 +186,12 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   HRESULT SolveOnRoutingService(IGPRZSolverResult& result, Messages& messages);
   /// Throws, with the text that says so, when the service's task takes no locate settings.
   void RequireServiceLocateSettings() const;
+  /// Refuses, on a service before 11.2, the first of the fields that mappings are made from whose type such a
+  /// service does not take.
+  void CheckCandidateFieldTypes(const Fields& candidates) const;
+  /// Whether the object solves on a service from before the newer field types: GUID, big integer, date only, time
+  /// only and timestamp with offset.
+  bool TakesOnlyOlderFieldTypes() const;
 
   Units time_units_ = Units::kMinutes;
   Units distance_units_ = Units::kKilometers;

@@ -71,6 +71,7 @@ BEHAVIOURS = {
     "progress": {"statuses": [1, 3, 3, 3, 4],
                  "progress": ["", '{"type":"step","percent":40}', "not json", '{"message":"Writing"}', ""]},
     "old_version": {"rest_version": "10.8", "data_file": "zip"},
+    "newer_field_types": {"rest_version": 11.2},
     "hostile_zip": {"rest_version": "10.8", "data_file": "hostile_zip"},
     "hostile_url": {"rest_version": "10.8", "data_file": "hostile_url"},
     "no_helper_services": {"helper_services": ("routingUtilities",)},

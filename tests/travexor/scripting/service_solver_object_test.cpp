@@ -648,6 +648,58 @@ TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
   EXPECT_OK(here->put_SearchTolerance(20));
 }
 
+TEST_F(ServiceSolverObject, FieldsOfTheNewerTypesAreNoCandidatesForAServiceBefore11_2) {
+  const std::unique_ptr<LocalServer> newer = Behaving("newer_field_types");
+  const std::wstring newer_address = FromUtf8(newer->Address(true));
+  const struct {
+    FieldType type;
+    const wchar_t* word;  ///< How the refusal names the type; none for a type that every service takes.
+  } rows[] = {
+      {FieldType::kString, nullptr},
+      {FieldType::kInteger, nullptr},
+      {FieldType::kDouble, nullptr},
+      {FieldType::kDate, nullptr},
+      {FieldType::kGuid, L"GUID"},
+      {FieldType::kBigInteger, L"BIGINTEGER"},
+      {FieldType::kDateOnly, L"DATEONLY"},
+      {FieldType::kTimeOnly, L"TIMEONLY"},
+      {FieldType::kTimestampOffset, L"TIMESTAMPOFFSET"},
+  };
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  Check(route->Initialize(Service(), nullptr, nullptr));  // 10.9
+  const auto current = kovu::Make<GPRZRouteSolver>();
+  {
+    const ScopedSetting portal(kSettingsKey, L"PortalUrl", Json(newer_address + L"/portal"));
+    Check(current->Initialize(Service(newer_address), nullptr, nullptr));
+  }
+  const auto here = kovu::Make<GPRZRouteSolver>();
+  Check(here->Initialize(town_.network(), nullptr, nullptr));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.type));
+    const Ref<Table> input = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+        {.name = L"Points",
+         .fields = {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                    {.name = L"Name", .type = FieldType::kString},
+                    {.name = L"Code", .type = row.type}}});
+    const HRESULT refused = row.word ? E_FAIL : S_OK;
+    Ref<IRZClassFieldMap> mappings;
+    EXPECT_EQ(route->FieldMappings(kStops, false, input, &mappings), refused);
+    if (row.word) {
+      const std::optional<ErrorInfo> error = GetErrorInfo();
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->description,
+                Format(L"Cannot use field \"Code\" in the list_candidate_fields parameter because fields of type "
+                       L"\"{}\" are not supported on the service used as the network data source.",
+                       row.word));
+    }
+    // A load without mappings of its own makes the default ones from the same fields.
+    EXPECT_EQ(route->Load(kStops, input, nullptr, false, kNoRowLimit), refused);
+    EXPECT_OK(current->FieldMappings(kStops, false, input, &mappings));
+    EXPECT_OK(current->Load(kStops, input, nullptr, false, kNoRowLimit));
+    EXPECT_OK(here->FieldMappings(kStops, false, input, &mappings));
+  }
+}
+
 TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
   const struct {

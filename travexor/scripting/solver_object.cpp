@@ -93,6 +93,14 @@ std::wstring DataSourceAddress(const ServiceNetworkDescription& service) {
 
 [[noreturn]] void FailWith(std::wstring text) { throw HrException(E_FAIL, std::move(text)); }
 
+/// The text of the last error among the messages; empty when there is none.
+std::wstring LastErrorText(const Messages& messages) {
+  const std::vector<GPMessage> all = messages.All();
+  for (auto message = all.rbegin(); message != all.rend(); ++message)
+    if (message->severity == Severity::kError) return message->text;
+  return {};
+}
+
 }  // namespace
 
 // Settings
@@ -969,7 +977,9 @@ HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Message
   };
   Ref<ServiceJobResult> job_result;
   std::optional<HrException> job_failure;
+  bool job_sent = false;
   steps.run_job = [&](ServiceConnectionContext& job, const std::vector<gp::JobInput>& inputs, Messages* reported) {
+    job_sent = true;
     try {
       // A job that ended without its outputs has nothing to copy back.
       return RunSolverObjectJob(job, inputs, reported ? *reported : messages, job_result) == S_OK ? S_OK : E_FAIL;
@@ -986,6 +996,8 @@ HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Message
   gp::Execution run{environment, messages, *cancel};
   const HRESULT solved = SolveOnService(*layer, run, nullptr, steps);
   if (job_failure) throw *job_failure;
+  // Without a connection or a request no job was sent: the solve could not run at all, which is no failed analysis.
+  if (Failed(solved) && !job_sent) throw HrException(solved, LastErrorText(messages));
   if (job_result) {
     Check(result.SetServiceResult(job_result, static_cast<int32_t>(job_result->status())));
     if (job_result->status() != gp::JobStatus::kSucceeded) return S_OK;

@@ -36,6 +36,7 @@ NORMAL = {
     "token": TOKEN,
     "users": {"analyst": "open sesame & more"},  # who may ask {portal}/generateToken for the token, and their passwords
     "referer": None,  # the referer that the token is bound to; requests without it are refused
+    "missing_inputs": (),  # the inputs that the descriptions of the tasks leave out
     "privileges": PRIVILEGES,
     "rest_version": 10.9,
     "statuses": [1, 3, 4],
@@ -72,6 +73,7 @@ BEHAVIOURS = {
                  "progress": ["", '{"type":"step","percent":40}', "not json", '{"message":"Writing"}', ""]},
     "old_version": {"rest_version": "10.8", "data_file": "zip"},
     "newer_field_types": {"rest_version": 11.2},
+    "task_without_stops": {"missing_inputs": ("Stops",)},
     "hostile_zip": {"rest_version": "10.8", "data_file": "hostile_zip"},
     "hostile_url": {"rest_version": "10.8", "data_file": "hostile_url"},
     "no_helper_services": {"helper_services": ("routingUtilities",)},
@@ -857,7 +859,8 @@ class Handler(BaseHTTPRequestHandler):
         if task not in TASKS:
             return self.answer({"error": {"code": 404, "message": f"No task {task}."}}, 404)
         if len(path) == 1:
-            return self.answer({"name": task, "parameters": TASKS[task]})
+            return self.answer({"name": task, "parameters": [p for p in TASKS[task]
+                                                             if p["name"] not in options["missing_inputs"]]})
         if path[1] == "submitJob" and method == "POST":
             return self.submit(task, form)
         if path[1] != "jobs" or len(path) < 3 or path[2] not in service.jobs:

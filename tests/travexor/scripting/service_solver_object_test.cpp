@@ -722,6 +722,8 @@ TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
       {"failed_results", S_OK, true, 0, 2, L""},
       {"no_results", E_FAIL, false, 0, 5, L"Failed to get the job results for the routing service. Code: "},
       {"refused", gp::E_JOB_REFUSED, false, 0, 0, L"The job could not be given to the routing service"},
+      // No job can be asked of a task that takes no stops: the solve cannot run.
+      {"task_without_stops", E_FAIL, false, 0, 0, L"The routing service could not be reached (-2147467259): "},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.behaviour);

@@ -570,6 +570,23 @@ TEST_F(ServiceSolverObject, EachWayOfSigningInReachesTheServiceAsItsRowSaysAndTh
   }
 }
 
+TEST_F(ServiceSolverObject, AServerReachesItsOwnServicesByTheirPrivateAddress) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  // The public address names a host that this machine does not know; only the server's private one leads there.
+  const Ref<ServiceNetworkDescription> service = Service();
+  service->service_url = L"https://public.example/server/rest/services/Routing/NetworkAnalysis/GPServer";
+  const std::wstring private_root = address_ + L"/server/services/";
+  std::vector<std::wstring> asked;
+  const ServerEnvironment in_server(
+      true, {}, {.private_service_url = [&](std::wstring_view root) -> std::optional<std::wstring> {
+        asked.emplace_back(root);
+        return root == L"https://public.example/server/services/" ? std::optional(private_root) : std::nullopt;
+      }});
+  const Ref<GPRZRouteSolverResult> there = Solve(service, Points("AC"));
+  EXPECT_THAT(asked, testing::ElementsAre(L"https://public.example/server/services/"));
+  EXPECT_TRUE(Get(there, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*there);
+}
+
 TEST_F(ServiceSolverObject, APasswordIsSentOnlyOverHttps) {
   const LocalServer plain("routing_service.py", {"--network", ToUtf8(town_->CatalogPath())});
   const std::wstring address = FromUtf8(plain.Address(false));

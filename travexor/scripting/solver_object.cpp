@@ -819,7 +819,9 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   }
   AddFixedNameMappings(class_name, input, *map);
   const Ref<IRZClassFieldMap> adjusted =
-      AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, schema());
+      MovesFixedNamesToAttributeFields()
+          ? AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, schema())
+          : map;
   // What the class has no field for cannot be loaded.
   const int32_t count = Get(adjusted, &IRZClassFieldMap::get_FieldCount);
   std::vector<std::wstring> missing;

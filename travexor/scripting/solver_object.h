@@ -145,6 +145,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// "Cutoff" when the impedance is a time.
   virtual void AddFixedNameMappings(std::wstring_view /*class_name*/, const Table& /*input*/,
                                     IRZClassFieldMap& /*map*/) const {}
+  /// Whether loaded fixed names such as "Additional_Time" move to the fields named for the travel mode's attributes.
+  /// An analysis whose classes have fixed cost fields of their own loads the mapping as it is.
+  virtual bool MovesFixedNamesToAttributeFields() const { return true; }
   /// The units of the travel mode's impedance attribute; unknown without one.
   Units ImpedanceUnits() const;
   /// The point classes whose extent the analysis spans.

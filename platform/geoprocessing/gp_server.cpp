@@ -22,6 +22,8 @@ namespace {
 constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\RoutingServices";
 /// The error code with which a server refuses a job that it will not run.
 constexpr int64_t kRefusedJobCode = 413;
+/// The error code of a request that the server will not answer, as a portal does for a wrong password.
+constexpr int64_t kBadRequestCode = 400;
 
 struct FieldTypeName {
   FieldType type;
@@ -117,19 +119,30 @@ Variant ValueFromJson(const Json& json, const Field& field) {
   return field.Coerce(VariantFromJson(json));
 }
 
-}  // namespace
+/// What one request sends besides its sign-in and body.
+struct ExchangeOptions {
+  /// Masked in every error text, as the token is.
+  std::vector<std::string> secrets;
+  /// The failure of an answer whose error has code 400.
+  HRESULT bad_request = E_FAIL;
+  TrackCancel* cancel = nullptr;
+};
 
-Json CallService(const PortalSignIn& sign_in, std::string_view method, const std::wstring& url, std::string body,
-                 TrackCancel* cancel) {
+/// One request of a sign-in, and its JSON answer.
+Json Exchange(const PortalSignIn& sign_in, std::string_view method, const std::wstring& url, std::string body,
+              ExchangeOptions options) {
+  std::vector<std::string>& secrets = options.secrets;
   http::Request request{.method = std::string(method), .url = ToUtf8(url), .body = std::move(body)};
   request.headers.push_back({"Accept", "application/json"});
   if (!request.body.empty()) request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
   if (!sign_in.token.empty()) {
     request.headers.push_back({"Authorization", "Bearer " + sign_in.token});
-    request.secrets.push_back(sign_in.token);
+    secrets.push_back(sign_in.token);
   }
+  if (!sign_in.referer.empty()) request.headers.push_back({"Referer", sign_in.referer});
+  request.secrets = std::move(secrets);
   request.extra_trust_file = sign_in.extra_trust_file;
-  http::Response response = http::Send(request, cancel);
+  http::Response response = http::Send(request, options.cancel);
   const std::wstring where = FromUtf8(http::MaskSecrets(ToUtf8(url), request.secrets));
   if (response.status == 401 || response.status == 403)
     throw HrException(E_ACCESSDENIED,
@@ -140,11 +153,50 @@ Json CallService(const PortalSignIn& sign_in, std::string_view method, const std
   if (!json || !json->IsObject()) throw HrException(E_FAIL, where + L" answered no JSON object.");
   if (const Json* error = json->Find(L"error")) {
     int64_t code = error->Get<int64_t>(L"code", 0);
-    std::wstring message = FromUtf8(http::MaskSecrets(ToUtf8(error->Get<std::wstring>(L"message")), request.secrets));
-    HRESULT failure = code == 401 || code == 403 ? E_ACCESSDENIED : code == kRefusedJobCode ? E_JOB_REFUSED : E_FAIL;
+    std::wstring message = error->Get<std::wstring>(L"message");
+    if (const Json* details = error->Find(L"details"); details && details->IsArray())
+      for (const Json& detail : details->items())
+        if (detail.IsString()) message += L" " + detail.AsString();
+    message = FromUtf8(http::MaskSecrets(ToUtf8(message), request.secrets));
+    HRESULT failure = code == 401 || code == 403 ? E_ACCESSDENIED
+                      : code == kRefusedJobCode  ? E_JOB_REFUSED
+                      : code == kBadRequestCode  ? options.bad_request
+                                                 : E_FAIL;
     throw HrException(failure, where + L": " + message);
   }
   return *std::move(json);
+}
+
+/// How long a token given for a password lasts, in minutes: long enough for a job that runs for hours.
+constexpr int kPasswordTokenMinutes = 720;
+
+}  // namespace
+
+Json CallService(const PortalSignIn& sign_in, std::string_view method, const std::wstring& url, std::string body,
+                 TrackCancel* cancel) {
+  return Exchange(sign_in, method, url, std::move(body), {.cancel = cancel});
+}
+
+PortalSignIn SignInWithPassword(PortalSignIn portal, const PortalCredentials& credentials, TrackCancel* cancel) {
+  if (portal.portal_url.empty()) throw HrException(E_FAIL, L"No portal is set: give RoutingServices\\PortalUrl.");
+  std::vector<std::pair<std::string, std::string>> form{{"username", ToUtf8(credentials.user_name)},
+                                                        {"password", credentials.password},
+                                                        {"expiration", std::to_string(kPasswordTokenMinutes)},
+                                                        {"f", "json"}};
+  if (portal.referer.empty()) {
+    form.emplace_back("client", "requestip");
+  } else {
+    form.emplace_back("client", "referer");
+    form.emplace_back("referer", portal.referer);
+  }
+  portal.token.clear();
+  const std::wstring url = Append(portal.portal_url, L"generateToken");
+  const Json answer = Exchange(portal, "POST", url, http::FormBody(form),
+                               {.secrets = {credentials.password}, .bad_request = E_ACCESSDENIED, .cancel = cancel});
+  const std::wstring token = answer.Get<std::wstring>(L"token");
+  if (token.empty()) throw HrException(E_FAIL, L"The portal " + portal.portal_url + L" gave no token.");
+  portal.token = ToUtf8(token);
+  return portal;
 }
 
 PortalSignIn PortalSignIn::FromSettings() {

@@ -30,6 +30,9 @@ inline constexpr HRESULT E_JOB_REFUSED = MakeHResult(0x80045301);
 struct PortalSignIn {
   std::wstring portal_url;
   std::string token;
+  /// The address of the application that the token was issued to, sent as the "Referer" header beside it; empty when
+  /// the token is bound to none.
+  std::string referer;
   /// A PEM file of certificates trusted beside the system's store; empty for the store alone.
   std::string extra_trust_file;
 
@@ -37,6 +40,19 @@ struct PortalSignIn {
   /// `TrustedCertificates`.
   static PortalSignIn FromSettings();
 };
+
+/// A user's name and password, for the portal to give a token for. The password is a secret: it goes only over https,
+/// in the body of the one request that asks for the token, and is never logged, shown or stored.
+struct PortalCredentials {
+  std::wstring user_name;
+  std::string password;
+};
+
+/// `portal` with the token that its "generateToken" endpoint gives for the user: bound to the sign-in's referer when
+/// it has one, else to the caller's address. Throws E_INVALIDARG for a portal reached over plain http, E_ACCESSDENIED
+/// when the portal refuses the user name or password, and E_FAIL when it cannot be reached or gives no token.
+PortalSignIn SignInWithPassword(PortalSignIn portal, const PortalCredentials& credentials,
+                                TrackCancel* cancel = nullptr);
 
 /// What the portal says of itself and of its user.
 struct PortalDescription {
@@ -46,9 +62,9 @@ struct PortalDescription {
   Json self;
 };
 
-/// Sends one request with the sign-in's token (only as a Bearer header, masked in every error text) and reads its JSON
-/// answer. Throws E_ACCESSDENIED when the token is refused, E_JOB_REFUSED for the error code 413, and E_FAIL for any
-/// other error that the server reports, an HTTP failure or an answer that is no JSON object.
+/// Sends one request with the sign-in's token (only as a Bearer header, masked in every error text) and its referer,
+/// and reads its JSON answer. Throws E_ACCESSDENIED when the token is refused, E_JOB_REFUSED for the error code 413,
+/// and E_FAIL for any other error that the server reports, an HTTP failure or an answer that is no JSON object.
 Json CallService(const PortalSignIn& sign_in, std::string_view method, const std::wstring& url, std::string body,
                  TrackCancel* cancel = nullptr);
 

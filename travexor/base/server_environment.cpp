@@ -9,9 +9,17 @@ std::atomic<const ServerEnvironment*> current = nullptr;
 
 }  // namespace
 
-ServerEnvironment::ServerEnvironment(bool allows_threads, Log log)
-    : allows_threads(allows_threads), log(std::move(log)) {
+ServerEnvironment::ServerEnvironment(bool allows_threads, Log log, HostQueries queries)
+    : allows_threads(allows_threads), log(std::move(log)), queries_(std::move(queries)) {
   current = this;
+}
+
+std::wstring ServerEnvironment::RequestProperty(std::wstring_view name) const {
+  return queries_.request_property ? queries_.request_property(name) : std::wstring();
+}
+
+std::optional<std::wstring> ServerEnvironment::PrivateServiceUrl(std::wstring_view services_root) const {
+  return queries_.private_service_url ? queries_.private_service_url(services_root) : std::nullopt;
 }
 
 ServerEnvironment::~ServerEnvironment() { current = nullptr; }

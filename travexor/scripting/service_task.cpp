@@ -10,6 +10,7 @@
 #include "platform/framework/text.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/http/http_client.h"
+#include "travexor/base/server_environment.h"
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_job.h"
@@ -37,15 +38,64 @@ std::wstring ConnectionText(const PropertySet* connection, std::wstring_view nam
   return value.HasValue() ? value.ToString() : std::wstring();
 }
 
-/// The sign-in of the connection's token for the service's portal, or else that of the settings.
-gp::PortalSignIn SignInOf(const ServiceNetworkDescription& source, const PropertySet* connection) {
-  if (!ConnectionText(connection, L"USER").empty()) NotAvailable(L"portal sign-in with a user name and password");
-  const std::wstring token = ConnectionText(connection, L"externalToken");
-  if (token.empty()) return SignInFor(source.portal_url);
+/// The connection's "PASSWORD" as text. The platform's encrypted form of a password, a byte array, is made only by
+/// the platform's own connection files, which this system does not read.
+std::string PasswordOf(const PropertySet& connection) {
+  const Variant password = connection.GetProperty(L"PASSWORD");
+  if (password.GetBytes()) NotAvailable(L"passwords in the platform's encrypted form");
+  return password.HasValue() ? ToUtf8(password.ToString()) : std::string();
+}
+
+/// The sign-in of the portal that the service belongs to, with no token yet: the settings' portal when the source
+/// names none, and the certificates that the settings trust.
+gp::PortalSignIn PortalOf(const ServiceNetworkDescription& source) {
   gp::PortalSignIn sign_in = gp::PortalSignIn::FromSettings();
-  sign_in.portal_url = source.portal_url;
-  sign_in.token = ToUtf8(token);
+  sign_in.token.clear();
+  if (!source.portal_url.empty()) sign_in.portal_url = source.portal_url;
   return sign_in;
+}
+
+/// Inside a server, the request's "requestProperties": JSON text whose "token" and "referer" are the caller's
+/// identity. None when the request has none.
+std::optional<gp::PortalSignIn> SignInOfRequest(const ServiceNetworkDescription& source,
+                                                const ServerEnvironment& server) {
+  const std::wstring properties = server.RequestProperty(L"requestProperties");
+  if (properties.empty()) return std::nullopt;
+  const std::optional<Json> json = Json::TryParse(properties);
+  const Json* token = json && json->IsObject() ? json->Find(L"token") : nullptr;
+  const Json* referer = json && json->IsObject() ? json->Find(L"referer") : nullptr;
+  if (!token || !token->IsString() || !referer || !referer->IsString())
+    throw HrException(E_INVALIDARG, L"The request's properties give no \"token\" and \"referer\" of its caller.");
+  gp::PortalSignIn sign_in = PortalOf(source);
+  sign_in.token = ToUtf8(token->AsString());
+  sign_in.referer = ToUtf8(referer->AsString());
+  return sign_in;
+}
+
+/// How the object signs in to the service's portal. Inside a server the identity of the request in hand counts, and
+/// the connection's is ignored. Elsewhere a user name with its password comes first: the portal gives a token for
+/// them, and the password goes no further. Then the connection's token, with its referer; else the settings'.
+gp::PortalSignIn SignInOf(const ServiceNetworkDescription& source, const PropertySet* connection) {
+  if (const ServerEnvironment* server = ServerEnvironment::Current()) {
+    if (std::optional<gp::PortalSignIn> request = SignInOfRequest(source, *server)) return *std::move(request);
+    return SignInFor(source.portal_url);
+  }
+  if (const std::wstring user = ConnectionText(connection, L"USER"); !user.empty())
+    return gp::SignInWithPassword(PortalOf(source), {.user_name = user, .password = PasswordOf(*connection)});
+  if (const std::wstring token = ConnectionText(connection, L"externalToken"); !token.empty()) {
+    gp::PortalSignIn sign_in = PortalOf(source);
+    sign_in.token = ToUtf8(token);
+    sign_in.referer = ToUtf8(ConnectionText(connection, L"externalReferer"));
+    return sign_in;
+  }
+  return SignInFor(source.portal_url);
+}
+
+/// The services root by which this process reaches the service: a server's private one when it has that.
+std::wstring ReachableServicesRoot(const std::wstring& services_root) {
+  const ServerEnvironment* server = ServerEnvironment::Current();
+  std::optional<std::wstring> private_root = server ? server->PrivateServiceUrl(services_root) : std::nullopt;
+  return private_root && !private_root->empty() ? *std::move(private_root) : services_root;
 }
 
 /// Final statuses of a job: those of its end, and of a job that the service dropped.
@@ -132,8 +182,9 @@ ServiceTask ConnectRoutingService(ServiceNetworkDescription& source, const Servi
   if (!address) throw HrException(E_INVALIDARG);
   const std::wstring_view task_name = names.task;
   ServiceTask task{.name = std::wstring(task_name)};
+  const gp::PortalSignIn sign_in = SignInOf(source, connection);
   try {
-    task.server = gp::GPServer::Open(SignInOf(source, connection), address->services_root, address->service_name);
+    task.server = gp::GPServer::Open(sign_in, ReachableServicesRoot(address->services_root), address->service_name);
     task.description = task.server->TaskInfo(task_name);
   } catch (const HrException& error) {
     const auto [code, description] = FailureTexts(error);

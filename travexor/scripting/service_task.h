@@ -44,9 +44,11 @@ struct ServiceTaskNames {
 
 /// Opens the task of the service that `source` names and keeps the service's description of each of its parameters in
 /// `source`. An address without a GP server is a portal's, whose helper service of the kind is then the service.
-/// Signs in with the connection's "externalToken" when it has one, else with the settings' token. Throws
-/// E_UNEXPECTED for an address that is no URL, E_FAIL when the portal lacks the helper service, E_INVALIDARG for an
-/// address that names no GP service, and the server's failure, with the reason, when the task cannot be had.
+/// Inside a server it signs in as the caller of the request in hand. Elsewhere it signs in with the connection's "USER"
+/// and "PASSWORD", for which the portal gives a token; else with its "externalToken" and "externalReferer"; else with
+/// the settings' token. Throws E_UNEXPECTED for an address that is no URL, E_FAIL when the portal lacks the helper
+/// service, E_INVALIDARG for an address that names no GP service, E_ACCESSDENIED when the portal refuses the user,
+/// and the server's failure, with the reason, when the task cannot be had.
 ServiceTask ConnectRoutingService(ServiceNetworkDescription& source, const ServiceTaskNames& names,
                                   const PropertySet* connection);
 

@@ -66,6 +66,12 @@ constexpr std::pair<int32_t, std::wstring_view> kNewerFieldTypes[] = {
     {10, L"GUID"}, {13, L"BIGINTEGER"}, {14, L"DATEONLY"}, {15, L"TIMEONLY"}, {16, L"TIMESTAMPOFFSET"},
 };
 
+/// The word of a field type that services take only from 11.2 on; empty for the types that every service takes.
+std::wstring_view NewerFieldTypeWord(int32_t type) {
+  const auto newer = std::ranges::find(kNewerFieldTypes, type, &std::pair<int32_t, std::wstring_view>::first);
+  return newer == std::end(kNewerFieldTypes) ? std::wstring_view() : newer->second;
+}
+
 bool IsScriptTimeUnit(Units units) { return IsTimeUnit(units); }
 bool IsScriptDistanceUnit(Units units) {
   return units == Units::kFeet || units == Units::kYards || units == Units::kMiles || units == Units::kNauticalMiles ||
@@ -86,6 +92,14 @@ std::wstring DataSourceAddress(const ServiceNetworkDescription& service) {
 }
 
 [[noreturn]] void FailWith(std::wstring text) { throw HrException(E_FAIL, std::move(text)); }
+
+/// The text of the last error among the messages; empty when there is none.
+std::wstring LastErrorText(const Messages& messages) {
+  const std::vector<GPMessage> all = messages.All();
+  for (auto message = all.rbegin(); message != all.rend(); ++message)
+    if (message->severity == Severity::kError) return message->text;
+  return {};
+}
 
 }  // namespace
 
@@ -312,6 +326,22 @@ void GPRZSolverBase::RequireServiceLocateSettings() const {
 }
 
 double GPRZSolverBase::GetServiceRestVersion() const { return service_task_ ? service_task_->rest_version : 0; }
+
+bool GPRZSolverBase::TakesOnlyOlderFieldTypes() const {
+  return service_task_ && GetServiceRestVersion() < kServiceRestVersionOfNewerFieldTypes;
+}
+
+void GPRZSolverBase::CheckCandidateFieldTypes(const Fields& candidates) const {
+  if (!TakesOnlyOlderFieldTypes()) return;
+  for (const Field& field : candidates) {
+    if (const std::wstring_view newer = NewerFieldTypeWord(static_cast<int32_t>(field.type)); !newer.empty()) {
+      FailWith(
+          Format(L"Cannot use field \"{}\" in the list_candidate_fields parameter because fields of type \"{}\" "
+                 L"are not supported on the service used as the network data source.",
+                 field.name, newer));
+    }
+  }
+}
 
 void GPRZSolverBase::BindSource(IUnknown* source) {
   service_ = nullptr;
@@ -629,14 +659,12 @@ std::wstring GPRZSolverBase::InputIdField(std::wstring_view) const { return {}; 
 HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFieldDescription>& fields) {
   return Guard([&] {
     const Ref<Table> table = InputClass(input_class);
-    // Services before 11.2 take none of the newer field types; nothing is added when one is asked for.
-    if (service_task_ && service_task_->rest_version < kServiceRestVersionOfNewerFieldTypes) {
+    // Nothing is added when one of the fields is of a type that the service does not take.
+    if (TakesOnlyOlderFieldTypes()) {
       for (const InputFieldDescription& description : fields) {
-        const auto newer =
-            std::ranges::find(kNewerFieldTypes, description.type, &std::pair<int32_t, std::wstring_view>::first);
-        if (newer != std::end(kNewerFieldTypes)) {
-          FailWith(Format(L"Field type \"{}\" is not supported on the service used as the network data source.",
-                          newer->second));
+        if (const std::wstring_view newer = NewerFieldTypeWord(description.type); !newer.empty()) {
+          FailWith(
+              Format(L"Field type \"{}\" is not supported on the service used as the network data source.", newer));
         }
       }
     }
@@ -661,6 +689,7 @@ HRESULT GPRZSolverBase::FieldMappings(int32_t input_class, bool use_location_fie
                                       Ref<IRZClassFieldMap>* mappings) {
   if (!mappings) return E_POINTER;
   return Guard([&] {
+    if (input) CheckCandidateFieldTypes(*input->GetFields());
     InputClass(input_class);
     const Ref<RZClassLoader> loader = Make<RZClassLoader>();
     if (input) {
@@ -733,6 +762,8 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     const std::wstring name = InputClassName(input_class);
     const int64_t rows = input->RowCount();
     if (rows > row_limit) throw HrException(kRowLimitExceeded, Message::TooManyInputRows(rows, row_limit));
+    // Without mappings of the script's own, the default ones are made from the input's fields.
+    if (!mappings) CheckCandidateFieldTypes(*input->GetFields());
 
     const Ref<RZClassLoader> loader = Make<RZClassLoader>();
     Check(loader->InitializeFromContext(context_, name, input));
@@ -788,7 +819,9 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   }
   AddFixedNameMappings(class_name, input, *map);
   const Ref<IRZClassFieldMap> adjusted =
-      AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, schema());
+      MovesFixedNamesToAttributeFields()
+          ? AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, schema())
+          : map;
   // What the class has no field for cannot be loaded.
   const int32_t count = Get(adjusted, &IRZClassFieldMap::get_FieldCount);
   std::vector<std::wstring> missing;
@@ -946,7 +979,9 @@ HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Message
   };
   Ref<ServiceJobResult> job_result;
   std::optional<HrException> job_failure;
+  bool job_sent = false;
   steps.run_job = [&](ServiceConnectionContext& job, const std::vector<gp::JobInput>& inputs, Messages* reported) {
+    job_sent = true;
     try {
       // A job that ended without its outputs has nothing to copy back.
       return RunSolverObjectJob(job, inputs, reported ? *reported : messages, job_result) == S_OK ? S_OK : E_FAIL;
@@ -963,6 +998,8 @@ HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Message
   gp::Execution run{environment, messages, *cancel};
   const HRESULT solved = SolveOnService(*layer, run, nullptr, steps);
   if (job_failure) throw *job_failure;
+  // Without a connection or a request no job was sent: the solve could not run at all, which is no failed analysis.
+  if (Failed(solved) && !job_sent) throw HrException(solved, LastErrorText(messages));
   if (job_result) {
     Check(result.SetServiceResult(job_result, static_cast<int32_t>(job_result->status())));
     if (job_result->status() != gp::JobStatus::kSucceeded) return S_OK;

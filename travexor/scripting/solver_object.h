@@ -145,6 +145,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// "Cutoff" when the impedance is a time.
   virtual void AddFixedNameMappings(std::wstring_view /*class_name*/, const Table& /*input*/,
                                     IRZClassFieldMap& /*map*/) const {}
+  /// Whether loaded fixed names such as "Additional_Time" move to the fields named for the travel mode's attributes.
+  /// An analysis whose classes have fixed cost fields of their own loads the mapping as it is.
+  virtual bool MovesFixedNamesToAttributeFields() const { return true; }
   /// The units of the travel mode's impedance attribute; unknown without one.
   Units ImpedanceUnits() const;
   /// The point classes whose extent the analysis spans.
@@ -186,6 +189,12 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   HRESULT SolveOnRoutingService(IGPRZSolverResult& result, Messages& messages);
   /// Throws, with the text that says so, when the service's task takes no locate settings.
   void RequireServiceLocateSettings() const;
+  /// Refuses, on a service before 11.2, the first of the fields that mappings are made from whose type such a
+  /// service does not take.
+  void CheckCandidateFieldTypes(const Fields& candidates) const;
+  /// Whether the object solves on a service from before the newer field types: GUID, big integer, date only, time
+  /// only and timestamp with offset.
+  bool TakesOnlyOlderFieldTypes() const;
 
   Units time_units_ = Units::kMinutes;
   Units distance_units_ = Units::kKilometers;

@@ -15,6 +15,8 @@ from built_networks import built_network, gapped_places, known_costs, temporary_
 LINES = travexor.ODCostMatrixOutputDataType.LINES
 ORIGINS = travexor.ODCostMatrixInputDataType.ORIGINS
 DESTINATIONS = travexor.ODCostMatrixInputDataType.DESTINATIONS
+POINT_BARRIERS = travexor.ODCostMatrixInputDataType.POINT_BARRIERS
+ADDED_COST = 2  # the barrier type that adds to the cost of passing it
 ARROW_READER = os.path.join(os.path.dirname(__file__), "..", "..", "support", "arrow", "read_arrow.mjs")
 
 
@@ -23,15 +25,21 @@ class ODCostMatrixTest(unittest.TestCase):
     def setUpClass(cls):
         cls.network = built_network("liechtenstein")
 
-    def solve(self, table, time_units=None, distance_units=None, mode="Driving Time"):
+    def solve(self, table, time_units=None, distance_units=None, mode="Driving Time", barrier=None, cutoff=None):
+        """`barrier`: a point and the time that it adds, in the time units."""
         matrix = travexor.ODCostMatrix(self.network)
         matrix.travelMode = mode
         if time_units is not None:
             matrix.timeUnits = time_units
         if distance_units is not None:
             matrix.distanceUnits = distance_units
+        if cutoff is not None:
+            matrix.defaultImpedanceCutoff = cutoff
         matrix.load(ORIGINS, table)
         matrix.load(DESTINATIONS, table)
+        if barrier is not None:
+            with matrix.insertCursor(POINT_BARRIERS, ["SHAPE@XY", "BarrierType", "Attr_Minutes"]) as cursor:
+                cursor.insertRow([barrier[0], ADDED_COST, barrier[1]])
         result = matrix.solve()
         self.assertTrue(result.solveSucceeded, result.solverMessages())
         return result
@@ -70,16 +78,28 @@ class ODCostMatrixTest(unittest.TestCase):
         exported = ogr.Open(database)
         self.assertEqual(exported.GetLayerByName("Lines").GetFeatureCount(), count)
 
-    def test_units_differ_by_exact_factors(self):
-        table, _ = gapped_places(temporary_folder(self), {"P1", "P2", "P3", "P4"})
-        fields = ["OriginID", "DestinationID", "Total_Time", "Total_Distance"]
+    def test_units_differ_by_exact_factors_with_a_barriers_added_time_and_a_cutoff(self):
+        table, ids = gapped_places(temporary_folder(self), {"P1", "P2", "P3", "P4"})
+        source = ogr.Open(table.rsplit("/", 1)[0])
+        at_p1 = next(f.GetGeometryRef().GetPoint_2D() for f in source.GetLayer(0) if f.GetField("Name") == "P1")
+        fields = ["OriginOID", "DestinationOID", "Total_Time", "Total_Distance"]
 
-        def lines(**units):
-            with self.solve(table, **units).searchCursor(LINES, fields) as cursor:
-                return {(o, d): (t, km) for o, d, t, km in cursor}
+        def lines(**settings):
+            with self.solve(table, **settings).searchCursor(LINES, fields) as cursor:
+                return {(ids[o], ids[d]): (t, km) for o, d, t, km in cursor}
 
-        metric = lines(time_units=travexor.TimeUnits.MINUTES, distance_units=travexor.DistanceUnits.KILOMETERS)
-        imperial = lines(time_units=travexor.TimeUnits.HOURS, distance_units=travexor.DistanceUnits.MILES)
+        plain = lines()
+        # Half a minute at P1 takes P1 to P2 beyond a cutoff of 11.5 minutes, and P1 to P3 not.
+        cutoff = 11.5
+        self.assertLess(plain[("P1", "P2")][0], cutoff)
+        self.assertGreater(plain[("P1", "P2")][0] + 0.5, cutoff)
+        self.assertLess(plain[("P1", "P3")][0] + 0.5, cutoff)
+        metric = lines(time_units=travexor.TimeUnits.MINUTES, distance_units=travexor.DistanceUnits.KILOMETERS,
+                       barrier=(at_p1, 0.5), cutoff=cutoff)
+        imperial = lines(time_units=travexor.TimeUnits.HOURS, distance_units=travexor.DistanceUnits.MILES,
+                         barrier=(at_p1, 0.5 / 60), cutoff=cutoff / 60)
+        self.assertNotIn(("P1", "P2"), metric)
+        self.assertAlmostEqual(metric[("P1", "P3")][0], plain[("P1", "P3")][0] + 0.5, places=9)
         self.assertEqual(set(metric), set(imperial))
         for pair, (minutes, kilometers) in metric.items():
             hours, miles = imperial[pair]

@@ -34,6 +34,9 @@ HELPER_SERVICES = ("asyncRoute", "asyncClosestFacility", "asyncServiceArea", "as
 # out, 7 cancelling, 8 cancelled.
 NORMAL = {
     "token": TOKEN,
+    "users": {"analyst": "open sesame & more"},  # who may ask {portal}/generateToken for the token, and their passwords
+    "referer": None,  # the referer that the token is bound to; requests without it are refused
+    "missing_inputs": (),  # the inputs that the descriptions of the tasks leave out
     "privileges": PRIVILEGES,
     "rest_version": 10.9,
     "statuses": [1, 3, 4],
@@ -69,9 +72,12 @@ BEHAVIOURS = {
     "progress": {"statuses": [1, 3, 3, 3, 4],
                  "progress": ["", '{"type":"step","percent":40}', "not json", '{"message":"Writing"}', ""]},
     "old_version": {"rest_version": "10.8", "data_file": "zip"},
+    "newer_field_types": {"rest_version": 11.2},
+    "task_without_stops": {"missing_inputs": ("Stops",)},
     "hostile_zip": {"rest_version": "10.8", "data_file": "hostile_zip"},
     "hostile_url": {"rest_version": "10.8", "data_file": "hostile_url"},
     "no_helper_services": {"helper_services": ("routingUtilities",)},
+    "referer_bound": {"referer": "https://scripts.example"},
 }
 
 FEET_PER_KILOMETER = 3280.839895013123
@@ -788,8 +794,12 @@ class Handler(BaseHTTPRequestHandler):
         form.update(urllib.parse.parse_qsl(url.query))
         path = [urllib.parse.unquote(p) for p in url.path.strip("/").split("/")]
         options = self.service.options
+        if path == ["portal", "generateToken"]:
+            return self.generate_token(method, url, form)
         if self.headers.get("Authorization") != "Bearer " + options["token"]:
             return self.answer({"error": {"code": 401, "message": "Invalid token."}}, 401)
+        if options["referer"] and self.headers.get("Referer") != options["referer"]:
+            return self.answer({"error": {"code": 403, "message": "The token is not valid for this referer."}}, 403)
         try:
             if path[0] == "portal":
                 return self.portal(path[1:])
@@ -820,6 +830,20 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer({"error": {"code": 404, "message": "No such item."}}, 404)
         return self.answer({"error": {"code": 404, "message": "Not found."}}, 404)
 
+    def generate_token(self, method, url, form):
+        """The token for a user name and password, posted over https, as portals give it."""
+        refused = {"error": {"code": 400, "message": "Unable to generate token.",
+                             "details": ["Invalid username or password."]}}
+        if method != "POST" or "password" in urllib.parse.parse_qs(url.query):
+            refused["error"]["details"] = ["The password must be posted."]
+            return self.answer(refused)
+        if not self.address().startswith("https:"):
+            refused["error"]["details"] = ["Tokens are given over https only."]
+            return self.answer(refused)
+        if self.service.options["users"].get(form.get("username")) != form.get("password"):
+            return self.answer(refused)
+        return self.answer({"token": self.service.options["token"], "expires": 0, "ssl": True})
+
     def gp_server(self, method, path, form):
         service, options = self.service, self.service.options
         if not path:
@@ -835,7 +859,8 @@ class Handler(BaseHTTPRequestHandler):
         if task not in TASKS:
             return self.answer({"error": {"code": 404, "message": f"No task {task}."}}, 404)
         if len(path) == 1:
-            return self.answer({"name": task, "parameters": TASKS[task]})
+            return self.answer({"name": task, "parameters": [p for p in TASKS[task]
+                                                             if p["name"] not in options["missing_inputs"]]})
         if path[1] == "submitJob" and method == "POST":
             return self.submit(task, form)
         if path[1] != "jobs" or len(path) < 3 or path[2] not in service.jobs:

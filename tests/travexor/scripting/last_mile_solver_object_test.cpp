@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/scripting/last_mile/last_mile_result_object.h"
@@ -10,7 +11,7 @@ namespace {
 using Result = GPRZLastMileDeliverySolverResult;
 using Texts = std::vector<std::wstring>;
 
-constexpr int32_t kOrders = 200, kDepots = 201, kRoutes = 202;
+constexpr int32_t kOrders = 200, kDepots = 201, kRoutes = 202, kBarriers = 206;
 constexpr int32_t kOrdersOut = 250, kDepotVisitsOut = 252, kRoutesOut = 253, kDirectionPointsOut = 254;
 
 class LastMileObject : public ScriptingProject {
@@ -95,6 +96,44 @@ TEST_F(LastMileObject, SolvesAndGivesTheClasses) {
   EXPECT_EQ(result->get_PathCosts(&costs), E_NOTIMPL);
   // Route data is saved only when asked for.
   EXPECT_EQ(result->SaveRouteData(L"routes.7z"), E_FAIL);
+}
+
+TEST_F(LastMileObject, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {
+  // `minutes`: the minutes in one of the script's time units.
+  const auto solve = [&](Units time, Units distance, double minutes, std::optional<double> added) {
+    const auto object = Zoned();
+    Check(object->put_TimeUnits(time));
+    Check(object->put_DistanceUnits(distance));
+    Check(object->put_EarliestRouteStartDate(Variant(OleDate{45000.0})));
+    Check(object->put_EarliestRouteStartTime(Variant(OleDate{8.0 / 24})));
+    Check(object->put_MaxRouteTotalTime(480.0 / minutes));
+    Check(object->Load(kDepots, OpenTable(depot_), nullptr, false, kNoRowLimit));
+    Check(object->Load(kOrders, OpenTable(orders_), nullptr, false, kNoRowLimit));
+    Check(object->Load(kRoutes, Vans({L"Van"}), nullptr, false, kNoRowLimit));
+    if (added) {
+      const Ref<Table> barriers =
+          CreateMemoryWorkspace(L"Barriers")
+              ->CreateTable({L"Barriers",
+                             {MakeShapeField({GeometryType::kPoint, zoned_->GetSpatialReference()}),
+                              {L"BarrierType"},
+                              {L"Additional_Time", FieldType::kDouble}}});
+      barriers->Insert({{L"Shape", zoned_.Point("AB", 0.75)}, {L"BarrierType", 2}, {L"Additional_Time", *added}});
+      Check(object->Load(kBarriers, barriers, nullptr, false, kNoRowLimit));
+    }
+    const Ref<Result> result = Solve<Result>(*object);
+    EXPECT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded)) << Errors(*result);
+    return result;
+  };
+  const Ref<Result> metric = solve(Units::kMinutes, Units::kKilometers, 1, 0.25);
+  const Ref<Result> imperial = solve(Units::kHours, Units::kMiles, 60, 0.25 / 60);
+  const Ref<Result> unbarred = solve(Units::kMinutes, Units::kKilometers, 1, std::nullopt);
+  const double minutes = Value(*metric, kRoutesOut, L"TotalTravelTime");
+  // The van passes the barrier between the depot and B on its way out and on its way back.
+  EXPECT_NEAR(minutes, Value(*unbarred, kRoutesOut, L"TotalTravelTime") + 0.5, 1e-9);
+  EXPECT_NEAR(Value(*imperial, kRoutesOut, L"TotalTravelTime"), minutes / 60, 1e-9);
+  const double kilometers = Value(*metric, kRoutesOut, L"TotalDistance");
+  EXPECT_GT(kilometers, 0);
+  EXPECT_NEAR(Value(*imperial, kRoutesOut, L"TotalDistance"), kilometers / 1.609344, 1e-9);
 }
 
 TEST_F(LastMileObject, DescribesItsRoutesWhenAskedForDirections) {

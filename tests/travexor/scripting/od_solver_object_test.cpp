@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "platform/framework/arrays.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int32_t kOrigins = static_cast<int32_t>(ODCostMatrixInput::kOrigins);
 constexpr int32_t kDestinations = static_cast<int32_t>(ODCostMatrixInput::kDestinations);
+constexpr int32_t kBarriers = static_cast<int32_t>(ODCostMatrixInput::kBarriers);
 constexpr int32_t kLines = static_cast<int32_t>(ODCostMatrixOutput::kLines);
 
 const TestNetwork& Town() {
@@ -130,13 +132,44 @@ TEST(ODCostMatrixSolverObject, CountsEveryLineOnceWhereverItIsRead) {
   EXPECT_EQ(rows, count);
 }
 
-TEST(ODCostMatrixSolverObject, AnswersInTheUnitsOfTheScript) {
-  const auto minutes = Lines(*SolveMatrix("A", "H").result, {L"Total_Time", L"Total_Distance"});
-  const auto hours = Lines(*SolveMatrix("A", "H", Units::kHours).result, {L"Total_Time", L"Total_Distance"});
-  ASSERT_EQ(minutes.size(), 1u);
-  ASSERT_EQ(hours.size(), 1u);
-  EXPECT_DOUBLE_EQ(hours[0][0].ToDouble() * 60, minutes[0][0].ToDouble());
-  EXPECT_DOUBLE_EQ(minutes[0][1].ToDouble(), 0.4);  // four blocks of 100 m, in kilometres
+TEST(ODCostMatrixSolverObject, AnswersInTheUnitsOfTheScriptByExactFactorsWithABarrierAndACutoff) {
+  const auto solve = [](Units time, Units distance, double added, double cutoff) {
+    const auto od = Make<GPRZODCostMatrixSolver>();
+    Check(od->Initialize(Town().network(), nullptr, nullptr));
+    Check(od->put_TimeUnits(time));
+    Check(od->put_DistanceUnits(distance));
+    Check(od->put_DefaultCutoff(Variant(cutoff)));
+    Check(od->Load(kOrigins, GappedPoints("A"), nullptr, false, kNoRowLimit));
+    Check(od->Load(kDestinations, GappedPoints("CDH"), nullptr, false, kNoRowLimit));
+    const Ref<Table> barriers =
+        CreateMemoryWorkspace(L"Barriers")
+            ->CreateTable({L"Barriers",
+                           {MakeShapeField({GeometryType::kPoint, Town()->GetSpatialReference()}),
+                            {L"BarrierType"},
+                            {L"AdditionalTime", FieldType::kDouble}}});
+    barriers->Insert({{L"Shape", Town().Point("CD", 0.5)}, {L"BarrierType", 2}, {L"AdditionalTime", added}});
+    Check(od->Load(kBarriers, barriers, nullptr, false, kNoRowLimit));
+    Ref<IGPRZSolverResult> result;
+    Check(od->Solve(&result));
+    // Time and distance by destination: C, D and H have the IDs 2, 4 and 6.
+    std::map<int32_t, std::pair<double, double>> lines;
+    for (const auto& line :
+         Lines(*Require<GPRZODCostMatrixSolverResult>(result), {L"DestinationOID", L"Total_Time", L"Total_Distance"}))
+      lines[line[0].ToInt32()] = {line[1].ToDouble(), line[2].ToDouble()};
+    return lines;
+  };
+  // Half a minute more on CD puts D 3.5 minutes from A, 300 m on; H stays 4 minutes away by C and G, beyond the
+  // cutoff of 3.75 minutes.
+  const auto metric = solve(Units::kMinutes, Units::kKilometers, 0.5, 3.75);
+  const auto imperial = solve(Units::kHours, Units::kMiles, 0.5 / 60, 3.75 / 60);
+  ASSERT_THAT(metric, testing::ElementsAre(testing::Key(2), testing::Key(4)));
+  ASSERT_THAT(imperial, testing::ElementsAre(testing::Key(2), testing::Key(4)));
+  EXPECT_DOUBLE_EQ(metric.at(4).first, 3.5);
+  EXPECT_DOUBLE_EQ(metric.at(4).second, 0.3);
+  for (const auto& [destination, costs] : metric) {
+    EXPECT_DOUBLE_EQ(imperial.at(destination).first, costs.first / 60) << destination;
+    EXPECT_DOUBLE_EQ(imperial.at(destination).second, costs.second / 1.609344) << destination;
+  }
 }
 
 TEST(ODCostMatrixSolverObject, RefusesBadSettingsAndBadTables) {

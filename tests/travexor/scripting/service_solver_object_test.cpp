@@ -18,6 +18,7 @@
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/web/local_server.h"
+#include "travexor/base/server_environment.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
@@ -480,6 +481,125 @@ TEST_F(ServiceSolverObject, TheScriptsOwnTokenSignsInTheJobsOfEveryKind) {
   EXPECT_TRUE(Get(delivered, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*Require<GPRZSolverResultBase>(delivered));
 }
 
+TEST_F(ServiceSolverObject, EachWayOfSigningInReachesTheServiceAsItsRowSaysAndThePasswordGoesNoFurther) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  constexpr wchar_t kPassword[] = L"open sesame & more";
+  constexpr wchar_t kWrongPassword[] = L"open barley";
+  constexpr wchar_t kReferer[] = L"https://scripts.example";
+  // Only a token that the row's way of signing in brings along lets the object in.
+  const ScopedSetting expired{kSettingsKey, L"Token", Json(L"expired-token")};
+  const struct {
+    const char* name;
+    const char* behaviour;
+    std::vector<PropertySet::Property> connection;
+    /// Inside a server, the request's "requestProperties"; none outside one.
+    std::optional<std::wstring> request = std::nullopt;
+    HRESULT initialized = S_OK;
+    std::wstring error = L"";  ///< Part of the error text of an Initialize that fails.
+  } rows[] = {
+      {"a user and password", "normal", {{L"USER", L"analyst"}, {L"PASSWORD", kPassword}}},
+      {"a wrong password, though the token is right",
+       "normal",
+       {{L"USER", L"analyst"}, {L"PASSWORD", kWrongPassword}, {L"externalToken", L"test-token"}},
+       std::nullopt,
+       E_ACCESSDENIED,
+       L"Invalid username or password."},
+      {"a password in the platform's encrypted form",
+       "normal",
+       {{L"USER", L"analyst"}, {L"PASSWORD", Variant(Bytes{1, 2, 3})}},
+       std::nullopt,
+       E_NOTIMPL},
+      {"a token with its referer",
+       "referer_bound",
+       {{L"externalToken", L"test-token"}, {L"externalReferer", kReferer}}},
+      {"a token without its referer",
+       "referer_bound",
+       {{L"externalToken", L"test-token"}},
+       std::nullopt,
+       E_ACCESSDENIED,
+       L"(HTTP 403)"},
+      {"the caller of the server's request, whatever the connection says",
+       "referer_bound",
+       {{L"USER", L"analyst"}, {L"PASSWORD", kWrongPassword}},
+       Format(LR"({{"token": "test-token", "referer": "{}"}})", kReferer)},
+      {"a server's request without a token", "normal", {}, L"{}", E_INVALIDARG},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::filesystem::path inputs = folder_.path() / (std::string(row.behaviour) + "-inputs.jsonl");
+    std::filesystem::remove(inputs);
+    const LocalServer server(
+        "routing_service.py",
+        {"--behaviour", row.behaviour, "--network", ToUtf8(town_->CatalogPath()), "--inputs", inputs.string(),
+         "--certificate", certificate_.certificate().string(), "--key", certificate_.key().string()});
+    const std::wstring address = FromUtf8(server.Address(true));
+    const ScopedSetting portal(kSettingsKey, L"PortalUrl", Json(address + L"/portal"));
+    std::optional<ServerEnvironment> in_server;
+    if (row.request) {
+      in_server.emplace(true, ServerEnvironment::Log{},
+                        ServerEnvironment::HostQueries{.request_property = [&](std::wstring_view name) {
+                          return name == L"requestProperties" ? *row.request : std::wstring();
+                        }});
+    }
+    const auto connection = kovu::Make<PropertySet>();
+    for (const auto& [name, value] : row.connection) connection->SetProperty(name, value);
+
+    const auto route = kovu::Make<GPRZRouteSolver>();
+    ASSERT_EQ(route->Initialize(Service(address), nullptr, connection.get()), row.initialized);
+    std::string said;
+    if (Failed(row.initialized)) {
+      const std::optional<ErrorInfo> error = GetErrorInfo();
+      ASSERT_TRUE(error);
+      EXPECT_THAT(error->description, testing::HasSubstr(row.error));
+      said = ToUtf8(error->description);
+    } else {
+      Check(route->Load(kStops, Points("AC"), nullptr, false, kNoRowLimit));
+      Ref<IGPRZSolverResult> result;
+      EXPECT_OK(route->Solve(&result));
+      ASSERT_TRUE(result);
+      said = Log(*Require<GPRZSolverResultBase>(result));
+      EXPECT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded)) << said;
+      std::ifstream sent(inputs);
+      said += std::string(std::istreambuf_iterator<char>(sent), {});
+      EXPECT_THAT(said, testing::HasSubstr("FindRoutes")) << "the service got no job";
+    }
+    for (const std::wstring_view password : {kPassword, kWrongPassword}) {
+      EXPECT_THAT(said, testing::Not(testing::HasSubstr(ToUtf8(password))));
+      EXPECT_THAT(said, testing::Not(testing::HasSubstr(http::PercentEncode(ToUtf8(password)))));
+    }
+  }
+}
+
+TEST_F(ServiceSolverObject, AServerReachesItsOwnServicesByTheirPrivateAddress) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  // The public address names a host that this machine does not know; only the server's private one leads there.
+  const Ref<ServiceNetworkDescription> service = Service();
+  service->service_url = L"https://public.example/server/rest/services/Routing/NetworkAnalysis/GPServer";
+  const std::wstring private_root = address_ + L"/server/services/";
+  std::vector<std::wstring> asked;
+  const ServerEnvironment in_server(
+      true, {}, {.private_service_url = [&](std::wstring_view root) -> std::optional<std::wstring> {
+        asked.emplace_back(root);
+        return root == L"https://public.example/server/services/" ? std::optional(private_root) : std::nullopt;
+      }});
+  const Ref<GPRZRouteSolverResult> there = Solve(service, Points("AC"));
+  EXPECT_THAT(asked, testing::ElementsAre(L"https://public.example/server/services/"));
+  EXPECT_TRUE(Get(there, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*there);
+}
+
+TEST_F(ServiceSolverObject, APasswordIsSentOnlyOverHttps) {
+  const LocalServer plain("routing_service.py", {"--network", ToUtf8(town_->CatalogPath())});
+  const std::wstring address = FromUtf8(plain.Address(false));
+  const ScopedSetting portal(kSettingsKey, L"PortalUrl", Json(address + L"/portal"));
+  const Ref<PropertySet> connection = PropertySet::Of({{L"USER", L"analyst"}, {L"PASSWORD", L"open sesame & more"}});
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  EXPECT_EQ(route->Initialize(Service(address), nullptr, connection.get()), E_INVALIDARG);
+  const std::optional<ErrorInfo> error = GetErrorInfo();
+  ASSERT_TRUE(error);
+  EXPECT_THAT(error->description, testing::HasSubstr(L"https"));
+  EXPECT_THAT(error->description, testing::Not(testing::HasSubstr(L"sesame")));
+}
+
 TEST_F(ServiceSolverObject, AClassesLocateSettingsSetAfterItsRowsReachTheService) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
   const std::filesystem::path inputs = folder_.path() / "inputs.jsonl";
@@ -545,6 +665,58 @@ TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
   EXPECT_OK(here->put_SearchTolerance(20));
 }
 
+TEST_F(ServiceSolverObject, FieldsOfTheNewerTypesAreNoCandidatesForAServiceBefore11_2) {
+  const std::unique_ptr<LocalServer> newer = Behaving("newer_field_types");
+  const std::wstring newer_address = FromUtf8(newer->Address(true));
+  const struct {
+    FieldType type;
+    const wchar_t* word;  ///< How the refusal names the type; none for a type that every service takes.
+  } rows[] = {
+      {FieldType::kString, nullptr},
+      {FieldType::kInteger, nullptr},
+      {FieldType::kDouble, nullptr},
+      {FieldType::kDate, nullptr},
+      {FieldType::kGuid, L"GUID"},
+      {FieldType::kBigInteger, L"BIGINTEGER"},
+      {FieldType::kDateOnly, L"DATEONLY"},
+      {FieldType::kTimeOnly, L"TIMEONLY"},
+      {FieldType::kTimestampOffset, L"TIMESTAMPOFFSET"},
+  };
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  Check(route->Initialize(Service(), nullptr, nullptr));  // 10.9
+  const auto current = kovu::Make<GPRZRouteSolver>();
+  {
+    const ScopedSetting portal(kSettingsKey, L"PortalUrl", Json(newer_address + L"/portal"));
+    Check(current->Initialize(Service(newer_address), nullptr, nullptr));
+  }
+  const auto here = kovu::Make<GPRZRouteSolver>();
+  Check(here->Initialize(town_.network(), nullptr, nullptr));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.type));
+    const Ref<Table> input = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+        {.name = L"Points",
+         .fields = {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                    {.name = L"Name", .type = FieldType::kString},
+                    {.name = L"Code", .type = row.type}}});
+    const HRESULT refused = row.word ? E_FAIL : S_OK;
+    Ref<IRZClassFieldMap> mappings;
+    EXPECT_EQ(route->FieldMappings(kStops, false, input, &mappings), refused);
+    if (row.word) {
+      const std::optional<ErrorInfo> error = GetErrorInfo();
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->description,
+                Format(L"Cannot use field \"Code\" in the list_candidate_fields parameter because fields of type "
+                       L"\"{}\" are not supported on the service used as the network data source.",
+                       row.word));
+    }
+    // A load without mappings of its own makes the default ones from the same fields.
+    EXPECT_EQ(route->Load(kStops, input, nullptr, false, kNoRowLimit), refused);
+    EXPECT_OK(current->FieldMappings(kStops, false, input, &mappings));
+    EXPECT_OK(current->Load(kStops, input, nullptr, false, kNoRowLimit));
+    EXPECT_OK(here->FieldMappings(kStops, false, input, &mappings));
+  }
+}
+
 TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
   const struct {
@@ -567,6 +739,8 @@ TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
       {"failed_results", S_OK, true, 0, 2, L""},
       {"no_results", E_FAIL, false, 0, 5, L"Failed to get the job results for the routing service. Code: "},
       {"refused", gp::E_JOB_REFUSED, false, 0, 0, L"The job could not be given to the routing service"},
+      // No job can be asked of a task that takes no stops: the solve cannot run.
+      {"task_without_stops", E_FAIL, false, 0, 0, L"The routing service could not be reached (-2147467259): "},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.behaviour);

@@ -1,4 +1,7 @@
 #include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
+
+#include <optional>
+
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/interfaces/scripting/search_cursor.h"
@@ -10,7 +13,7 @@ namespace {
 using Result = GPRZVehicleRoutingProblemSolverResult;
 using Texts = std::vector<std::wstring>;
 
-constexpr int32_t kOrders = 100, kDepots = 101, kRoutes = 102;
+constexpr int32_t kOrders = 100, kDepots = 101, kRoutes = 102, kBarriers = 107;
 constexpr int32_t kOrdersOut = 100, kDepotsOut = 101, kDepotVisitsOut = 102, kRoutesOut = 104;
 
 class VehicleRoutingObject : public ScriptingProject {
@@ -218,20 +221,24 @@ TEST_F(VehicleRoutingObject, SchemaOneGivesTheToolsOutputsAndTheInputIds) {
 }
 
 TEST_F(VehicleRoutingObject, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {
-  const auto solve = [&](Units time, Units distance) {
+  const auto solve = [&](Units time, Units distance, std::optional<double> added) {
     const auto object = Script2(time);
     Check(object->put_DistanceUnits(distance));
     Check(object->Load(kDepots, OpenTable(depot_), nullptr, false, kNoRowLimit));
     Check(object->Load(kOrders, OpenTable(orders_), nullptr, false, kNoRowLimit));
     Check(object->Load(kRoutes, Vans({L"Van"}), nullptr, false, kNoRowLimit));
+    if (added) Check(object->Load(kBarriers, AddedTime("AB", *added, 0.75), nullptr, false, kNoRowLimit));
     return Solve<Result>(*object);
   };
-  const Ref<Result> minutes = solve(Units::kMinutes, Units::kKilometers);
-  const Ref<Result> hours = solve(Units::kHours, Units::kMiles);
+  // The barrier lies between the depot and B, which every tour of the three orders passes once.
+  const Ref<Result> minutes = solve(Units::kMinutes, Units::kKilometers, 0.25);
+  const Ref<Result> hours = solve(Units::kHours, Units::kMiles, 0.25 / 60);
+  const Ref<Result> unbarred = solve(Units::kMinutes, Units::kKilometers, std::nullopt);
   ASSERT_TRUE(Get(minutes, &IGPRZSolverResult::get_SolveSucceeded));
   ASSERT_TRUE(Get(hours, &IGPRZSolverResult::get_SolveSucceeded));
+  ASSERT_TRUE(Get(unbarred, &IGPRZSolverResult::get_SolveSucceeded));
   const double total = Value(*minutes, kRoutesOut, L"TotalTime");
-  EXPECT_GT(total, 0);
+  EXPECT_NEAR(total, Value(*unbarred, kRoutesOut, L"TotalTime") + 0.25, 1e-9);
   EXPECT_NEAR(Value(*hours, kRoutesOut, L"TotalTime"), total / 60, 1e-9);
   const double length = Value(*minutes, kRoutesOut, L"TotalDistance");
   EXPECT_GT(length, 0);

@@ -43,6 +43,8 @@ class GPRZLastMileDeliverySolver final
   void PrepareSolve() override;
   void FinishResult(GPRZSolverResultBase& result) override;
   std::vector<std::wstring> GetPrimaryInputClassNames() const override { return {L"Orders", L"Depots"}; }
+  /// Its barriers have "Additional_Time" and the like, in the analysis's units, in place of attribute fields.
+  bool MovesFixedNamesToAttributeFields() const override { return false; }
   std::wstring GetServiceHelperName() const override { return L"asyncFleetRouting"; }
   std::wstring GetServiceTaskName() const override { return L"SolveLastMileDelivery"; }
 

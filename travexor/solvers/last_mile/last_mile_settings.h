@@ -5,6 +5,7 @@
 #include "platform/com/variant.h"
 #include "platform/framework/units.h"
 #include "travexor/interfaces/enums.h"
+#include "travexor/solvers/framework/solve/barrier_loader.h"
 
 namespace kovu {
 
@@ -30,6 +31,10 @@ struct LastMileSettings {
   /// 365.25 days.
   double OneYear() const { return 31557600.0 / SecondsPerTimeUnit(); }
   double MetersPerDistanceUnit() const { return MetersPerUnit(distance_units); }
+  /// What one unit of the barriers' fixed time and distance fields is, "Additional_Time" and the like.
+  SharedBarriers::FieldUnits BarrierFieldUnits() const {
+    return {.minutes = SecondsPerTimeUnit() / 60, .meters = MetersPerDistanceUnit()};
+  }
 };
 
 /// The time units of the analysis: seconds, minutes, hours or days.

@@ -164,7 +164,7 @@ class SettingsAdapter final : public VRP::Environment::Solver_overrides {
 /// One cost-matrix solve over the places of the problem, on the same network, settings and barriers.
 class InternalMatrix {
  public:
-  explicit InternalMatrix(SolveSession& session) : session_(session) {
+  InternalMatrix(SolveSession& session, const LastMileSettings& settings) : session_(session) {
     solver_ = Create<RZSolver>(CLSID_RZODCostMatrixSolver);
     solver_->SetOwner(&session.solver());
     IRZContext& context = session.context();
@@ -182,8 +182,10 @@ class InternalMatrix {
     Check(od->put_OutputLines(OutputLineType::kNone));
     Check(od->put_DefaultCutoff(Variant::Null()));
     const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&context, name); };
+    // The barriers of a last-mile analysis have fixed cost fields, in the analysis's units.
+    const SharedBarriers::FieldUnits units = settings.BarrierFieldUnits();
     Check(solver_->ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
-                                 barriers(kPolygonBarriersClass), 0, 0));
+                                 barriers(kPolygonBarriersClass), units.minutes, units.meters));
     Check(solver_->UpdateContext(context_, network, messages));
     const auto locator = Require<IClone>(Get(context, &IRZContext::get_Locator));
     Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
@@ -314,7 +316,7 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
   const auto fill = [&](const std::vector<InternalMatrix::Place>& origins, size_t first_origin,
                         const std::vector<InternalMatrix::Place>& destinations, size_t first_destination,
                         bool whole_rows) {
-    InternalMatrix matrix(session);
+    InternalMatrix matrix(session, lmp.units.settings);
     matrix.Add(kOriginsClass, origins);
     matrix.Add(kDestinationsClass, destinations);
     const RZODCostMatrixResult& result = matrix.Run(lmp.units.distance_attribute, lmp.statistics);
@@ -1026,7 +1028,7 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   const bool directions = Get(Require<IRZSolverDirectionsDefinition>(&session.solver()),
                               &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
   std::optional<vrp::InternalRoutes> paths;
-  if (routed && (true_shapes || directions)) paths.emplace(session);
+  if (routed && (true_shapes || directions)) paths.emplace(session, units.settings.BarrierFieldUnits());
   {
     const Stopwatch::Lap lap(session.metrics().write_results);
     Writer writer(session, lmp, paths ? &*paths : nullptr);

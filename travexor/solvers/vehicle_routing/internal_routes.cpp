@@ -17,7 +17,8 @@
 
 namespace kovu::vrp {
 
-InternalRoutes::InternalRoutes(SolveSession& session) : session_(session) {}
+InternalRoutes::InternalRoutes(SolveSession& session, std::optional<SharedBarriers::FieldUnits> barrier_units)
+    : session_(session), barrier_units_(barrier_units) {}
 
 void InternalRoutes::StartRoute(const std::wstring& route, double utc_start, int32_t route_id) {
   starts_.push_back({route, utc_start, route_id});
@@ -46,7 +47,8 @@ void InternalRoutes::Configure(RZSolver& solver) {
     owner->SaveDirectionsSettings(As<IRZSolverDirectionsDefinition>(&solver));
   const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&session_.context(), name); };
   Check(solver.ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
-                             barriers(kPolygonBarriersClass), 0, 0));
+                             barriers(kPolygonBarriersClass), barrier_units_ ? barrier_units_->minutes : 0,
+                             barrier_units_ ? barrier_units_->meters : 0));
 }
 
 void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult* result) {

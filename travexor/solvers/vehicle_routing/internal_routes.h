@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "travexor/interfaces/vrp_result.h"
+#include "travexor/solvers/framework/solve/barrier_loader.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 
 namespace kovu {
@@ -34,7 +35,9 @@ class InternalRoutes {
     std::optional<CurbApproach> curb_approach;
   };
 
-  explicit InternalRoutes(SolveSession& session);
+  /// `barrier_units`: for barrier classes whose cost fields are fixed ones, in these units, rather than one a
+  /// network attribute.
+  explicit InternalRoutes(SolveSession& session, std::optional<SharedBarriers::FieldUnits> barrier_units = {});
 
   void Add(const Stop& stop) { stops_.push_back(stop); }
   bool empty() const { return stops_.empty(); }
@@ -53,6 +56,7 @@ class InternalRoutes {
   void WriteStops(IRZContext& context, RZVRPResult* result);
 
   SolveSession& session_;
+  std::optional<SharedBarriers::FieldUnits> barrier_units_;
   std::vector<Stop> stops_;
   struct Start {
     std::wstring route;

@@ -83,6 +83,20 @@ TEST(LastMileSolver, DrivesOutAndBackAlongAStreet) {
   }
 }
 
+TEST(LastMileSolver, APointBarrierAddsItsTimeInTheAnalysissUnitsEachTimeARoutePassesIt) {
+  // Two blocks out and two back, past the barrier halfway along AB both ways.
+  for (const auto& [units, minutes] : {std::pair(Units::kMinutes, 1.0), std::pair(Units::kHours, 60.0)}) {
+    SCOPED_TRACE(minutes);
+    LastMile lmd("C", "A");
+    Check(lmd.solver()->put_TimeUnits(units));
+    Check(lmd.solver()->put_MaxRouteTotalTime(480.0 / minutes));
+    lmd.AddRoute(L"Van", 'A');
+    lmd.Add(L"Barriers", Town().Point("AB"), {{L"BarrierType", 2}, {L"Additional_Time", 2.5 / minutes}});
+    ASSERT_OK(lmd.Solve());
+    EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({9 / minutes}));
+  }
+}
+
 TEST(LastMileSolver, ARouteStartsWhenItComesToItsDepotAndEndsWhenItLeavesItsLastOne) {
   LastMile lmd("C", "A");
   lmd.AddRoute(L"Van", 'A', {{L"StartDepotServiceTime", 6.0}, {L"EndDepotServiceTime", 4.0}});

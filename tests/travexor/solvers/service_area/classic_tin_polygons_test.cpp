@@ -331,43 +331,50 @@ std::vector<Ref<Row>> GeneratedHierarchyPolygons(NetworkDataset& network, const 
   return area.Rows(L"SAPolygons");
 }
 
+/// The disks of the TIN path from the crossing nearest the middle, with the search thinned out from the start and with
+/// it never thinned out. Each is valid by GEOS and reaches the facility.
+struct ThinnedAndWhole {
+  std::vector<Ref<Geometry>> thinned;
+  std::vector<Ref<Geometry>> whole;
+};
+ThinnedAndWhole PolygonsFromTheMiddle(NetworkDataset& network, const std::vector<double>& breaks) {
+  const JunctionPoint middle = CrossingNearTheMiddle(network);
+  const Ref<Geometry> facility = MakePoint({middle.x, middle.y}, network.GetSpatialReference());
+  GeosCheck geos;
+  ThinnedAndWhole polygons;
+  for (const bool thinned : {true, false}) {
+    for (const Ref<Row>& row : GeneratedHierarchyPolygons(network, *facility, thinned, breaks)) {
+      const Ref<Geometry> shape = row->Shape();
+      EXPECT_TRUE(geos.Valid(*shape)) << geos.Reason();
+      // Outlines are generalized by half a block, which may pass just beside the facility.
+      EXPECT_LT(geos.Distance(*shape, middle.x, middle.y), 50);
+      (thinned ? polygons.thinned : polygons.whole).push_back(shape);
+    }
+    EXPECT_EQ((thinned ? polygons.thinned : polygons.whole).size(), breaks.size());
+  }
+  return polygons;
+}
+
 TEST(ClassicTinPolygons, OfTheTownsGeneratedHierarchyOfOneLevelThinNothingOut) {
   const GeneratedHierarchy town;
   ASSERT_EQ(town.LowestLevel(), 1);
   EXPECT_EQ(town.network().HierarchyTopRank(), 1);
-  const JunctionPoint middle = CrossingNearTheMiddle(town.network());
-  const Ref<Geometry> facility = MakePoint({middle.x, middle.y}, town.network().GetSpatialReference());
+  const ThinnedAndWhole polygons = PolygonsFromTheMiddle(town.network(), {1, 2});
+  ASSERT_EQ(polygons.thinned.size(), polygons.whole.size());
   GeosCheck geos;
-  const std::vector<Ref<Row>> thinned = GeneratedHierarchyPolygons(town.network(), *facility, true, {1, 2});
-  const std::vector<Ref<Row>> whole = GeneratedHierarchyPolygons(town.network(), *facility, false, {1, 2});
-  ASSERT_EQ(thinned.size(), 2u);
-  ASSERT_EQ(whole.size(), 2u);
-  for (size_t i = 0; i < thinned.size(); ++i) {
-    EXPECT_TRUE(geos.Valid(*thinned[i]->Shape())) << geos.Reason();
-    EXPECT_NEAR(geos.Area(*thinned[i]->Shape()), geos.Area(*whole[i]->Shape()), 1e-6 * geos.Area(*whole[i]->Shape()));
+  for (size_t i = 0; i < polygons.thinned.size(); ++i) {
+    const double area = geos.Area(*polygons.whole[i]);
+    EXPECT_NEAR(geos.Area(*polygons.thinned[i]), area, 1e-6 * area);
   }
 }
 
 TEST(ClassicTinPolygons, OfALargeGeneratedHierarchyStayValidWhenTheSearchKeepsToItsUpperLevels) {
   std::mt19937 random(3);
-  StreetMap map = RandomStreetMap(random, {.columns = 48, .rows = 48, .junction_features = false});
-  const GeneratedHierarchy generated(map);
+  const GeneratedHierarchy generated(RandomStreetMap(random, {.columns = 48, .rows = 48, .junction_features = false}));
   const int32_t lowest = generated.LowestLevel();
   ASSERT_GT(lowest, 1);
   EXPECT_EQ(generated.network().HierarchyTopRank(), lowest);
-  const JunctionPoint middle = CrossingNearTheMiddle(generated.network());
-  const Ref<Geometry> facility = MakePoint({middle.x, middle.y}, generated.network().GetSpatialReference());
-  GeosCheck geos;
-  const std::vector<Ref<Row>> thinned = GeneratedHierarchyPolygons(generated.network(), *facility, true, {10, 20});
-  const std::vector<Ref<Row>> whole = GeneratedHierarchyPolygons(generated.network(), *facility, false, {10, 20});
-  ASSERT_EQ(thinned.size(), 2u);
-  ASSERT_EQ(whole.size(), 2u);
-  for (size_t i = 0; i < thinned.size(); ++i) {
-    EXPECT_TRUE(geos.Valid(*thinned[i]->Shape())) << geos.Reason();
-    // Outlines are generalized by half a block, which may pass just beside the facility.
-    EXPECT_LT(geos.Distance(*thinned[i]->Shape(), middle.x, middle.y), 50);
-    EXPECT_TRUE(geos.Valid(*whole[i]->Shape())) << geos.Reason();
-  }
+  PolygonsFromTheMiddle(generated.network(), {10, 20});
 }
 
 }  // namespace

@@ -293,16 +293,7 @@ TEST(ServiceAreaSolver, PolygonsAreValidRingsThatHoldTheJunctionsWithinTheirBrea
 /// The grid with a footpath of a source of its own that runs 400 m east from O and takes four minutes.
 const TestNetwork& GridWithAFootpath() {
   static const TestNetwork town = [] {
-    Streets streets(R"(
-      A---B---C---D---E
-      |   |   |   |   |
-      F---G---H---I---J
-      |   |   |   |   |
-      K---L---M---N---O
-      |   |   |   |   |
-      P---Q---R---S---T
-      |   |   |   |   |
-      U---V---W---X---Y)");
+    Streets streets = GridStreets();
     const MapNode o = streets.map().nodes[NodeOf(streets.map(), 'O')];
     streets.Adapt([o](NetworkSchema& schema, Workspace& workspace) {
       const Ref<FeatureDataset> main = workspace.OpenFeatureDataset(L"main");

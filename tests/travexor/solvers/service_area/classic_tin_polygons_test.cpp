@@ -358,7 +358,7 @@ ThinnedAndWhole PolygonsFromTheMiddle(NetworkDataset& network, const std::vector
 TEST(ClassicTinPolygons, OfTheTownsGeneratedHierarchyOfOneLevelThinNothingOut) {
   const GeneratedHierarchy town;
   ASSERT_EQ(town.LowestLevel(), 1);
-  EXPECT_EQ(town.network().HierarchyTopRank(), 1);
+  EXPECT_EQ(sa::GeneratedTopHierarchyLevel(town.network(), L"Hierarchy"), 1);
   const ThinnedAndWhole polygons = PolygonsFromTheMiddle(town.network(), {1, 2});
   ASSERT_EQ(polygons.thinned.size(), polygons.whole.size());
   GeosCheck geos;
@@ -374,6 +374,7 @@ TEST(ClassicTinPolygons, OfALargeGeneratedHierarchyStayValidWhenTheSearchKeepsTo
   const int32_t lowest = generated.LowestLevel();
   ASSERT_GT(lowest, 1);
   EXPECT_EQ(generated.network().HierarchyTopRank(), lowest);
+  EXPECT_EQ(sa::GeneratedTopHierarchyLevel(generated.network(), L"Hierarchy"), lowest) << "the network has Kovu_HF";
   PolygonsFromTheMiddle(generated.network(), {10, 20});
 }
 

@@ -2,8 +2,14 @@
 
 namespace kovu::rz {
 
-Sa_generator::Sa_generator(const Graph& graph, const Sa_index& index, double trim, double tolerance, Cancel cancel)
-    : graph_(graph), index_(index), trim_(trim), tolerance_(tolerance), cancel_(cancel) {}
+Sa_generator::Sa_generator(const Graph& graph, const Sa_index& index, double trim, double tolerance, Cancel cancel,
+                           std::vector<uint32_t> excluded_sources)
+    : graph_(graph),
+      index_(index),
+      trim_(trim),
+      tolerance_(tolerance),
+      cancel_(cancel),
+      excluded_sources_(std::move(excluded_sources)) {}
 
 std::vector<ServiceAreaLineRecord> Sa_generator::records_of(std::span<const Sa_edge_part> parts) const {
   std::vector<ServiceAreaLineRecord> records;
@@ -36,6 +42,7 @@ CellPolygonBuilder Sa_generator::builder() const {
   return CellPolygonBuilder({.grid = index_.grid(),
                              .trim_distance = trim_,
                              .generalization = tolerance_,
+                             .excluded_source_ids = excluded_sources_,
                              .edge_cells = &index_,
                              .keep_going = [cancel = cancel_] {
                                cancel.throw_if_cancelled();

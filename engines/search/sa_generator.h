@@ -14,8 +14,10 @@ namespace kovu::rz {
 /// that share no area, or merged.
 class Sa_generator {
  public:
-  /// `trim` and `tolerance` in map units; a trim that is not above 0 trims nothing.
-  Sa_generator(const Graph& graph, const Sa_index& index, double trim, double tolerance, Cancel cancel = {});
+  /// `trim` and `tolerance` in map units; a trim that is not above 0 trims nothing. The parts on the sources of
+  /// `excluded_sources` make no polygon.
+  Sa_generator(const Graph& graph, const Sa_index& index, double trim, double tolerance, Cancel cancel = {},
+               std::vector<uint32_t> excluded_sources = {});
 
   /// The parts as records of reached edge ranges, their ends placed between the arcs' junctions; the facility and the
   /// group key are the facility's index.
@@ -46,6 +48,7 @@ class Sa_generator {
   double trim_;
   double tolerance_;
   Cancel cancel_;
+  std::vector<uint32_t> excluded_sources_;
 };
 
 }  // namespace kovu::rz

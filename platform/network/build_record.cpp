@@ -32,6 +32,7 @@ BuildRecord BuildRecord::FromText(std::wstring_view text) {
     BuildRecord record;
     json.Read(L"hash", record.hash);
     json.Read(L"time", record.time);
+    json.Read(L"hierarchyTopRank", record.hierarchy_top_rank);
     for (const auto& [table, stamp] : json[L"changeStamps"].members()) record.change_stamps[table] = stamp.AsInt64();
     return record;
   } catch (const HrException&) {
@@ -42,7 +43,12 @@ BuildRecord BuildRecord::FromText(std::wstring_view text) {
 std::wstring BuildRecord::ToText() const {
   Json stamps = Json::Object();
   for (const auto& [table, stamp] : change_stamps) stamps.Set(table, stamp);
-  return Json().Set(L"hash", hash).Set(L"time", time).Set(L"changeStamps", std::move(stamps)).ToString();
+  return Json()
+      .Set(L"hash", hash)
+      .Set(L"time", time)
+      .Set(L"changeStamps", std::move(stamps))
+      .Set(L"hierarchyTopRank", hierarchy_top_rank)
+      .ToString();
 }
 
 BuildFiles::BuildFiles(Workspace& workspace, int32_t network_id)

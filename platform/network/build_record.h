@@ -15,6 +15,10 @@ struct BuildRecord {
   uint32_t hash = 0;  ///< 0 when there is no build.
   int64_t time = 0;
   std::map<std::wstring, uint64_t> change_stamps;  ///< Of the tables that the build read.
+  /// The largest value that the hierarchy attribute takes on an edge, as the build works it out: the rank of the
+  /// lowest roads, at which a hierarchical search has its top. -1 without a hierarchy, or for a build that did not
+  /// record it.
+  int32_t hierarchy_top_rank = -1;
 
   /// A record for a build that begins now, with a hash other than `previous_hash`.
   static BuildRecord Begin(uint32_t previous_hash);

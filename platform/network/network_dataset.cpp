@@ -142,6 +142,7 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
   }
   const network_builder::BuiltNetwork built =
       network_builder::BuildGraph(*workspace_, *schema_, build.hash, track_cancel);
+  build.hierarchy_top_rank = built.hierarchy_top_rank;
   IndexGuidanceTables(*workspace_, *schema_);
 
   const BuildFiles files(*workspace_, id_);

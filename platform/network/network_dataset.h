@@ -69,6 +69,8 @@ class NetworkDataset final : public Object, public Dataset {
   NetworkState State() const;
   int64_t BuildTime() const { return build_.time; }
   uint32_t BuildHash() const { return build_.hash; }
+  /// See BuildRecord::hierarchy_top_rank.
+  int32_t HierarchyTopRank() const { return build_.hierarchy_top_rank; }
   /// The features that the build skipped, one a line. The file exists only if there were any.
   std::filesystem::path BuildErrorFile() const;
   /// Whether the search engine can serve the network.

@@ -173,6 +173,17 @@ class GraphBuilder {
   std::vector<FeatureRef> turns_;
 };
 
+/// The largest value of the hierarchy attribute on an arc; -1 without a hierarchy.
+int32_t HierarchyTopRank(const NetworkSchema& schema, const Graph& graph) {
+  const NetworkAttribute* hierarchy = schema.HierarchyAttribute();
+  if (!hierarchy || hierarchy->id < 1 || static_cast<size_t>(hierarchy->id) > graph.attributes.size()) return -1;
+  const Column& ranks = graph.attributes[static_cast<size_t>(hierarchy->id) - 1].arcs;
+  double largest = -1;
+  for (Arc arc = 0; arc < graph.ArcCount(); ++arc)
+    largest = std::max(largest, std::isnan(ranks[arc]) ? -1 : ranks[arc]);
+  return static_cast<int32_t>(largest);
+}
+
 }  // namespace
 
 BuiltNetwork BuildGraph(Workspace& workspace, const NetworkSchema& schema, uint32_t build_hash,
@@ -183,7 +194,7 @@ BuiltNetwork BuildGraph(Workspace& workspace, const NetworkSchema& schema, uint3
   build.graph().build_hash = build_hash;
   std::vector<std::byte> hierarchy = EncodeHierarchy(build.graph());
   ThrowIfCancelled(track_cancel);
-  return {EncodeGraph(build.graph()), std::move(hierarchy), build.errors()};
+  return {EncodeGraph(build.graph()), std::move(hierarchy), build.errors(), HierarchyTopRank(schema, build.graph())};
 }
 
 }  // namespace kovu::network_builder

@@ -255,6 +255,24 @@ TEST(Build, StateFollowsBuildsAndEdits) {
   EXPECT_FALSE(town.workspace()->Contains(L"Streets_ND") || town.workspace()->Contains(L"Streets_ND_Junctions"));
 }
 
+TEST(Build, RecordsTheRankOfTheLowestRoadsOfTheHierarchy) {
+  const TestNetwork town = Streets(R"(
+      A---B---C
+          |
+          D)")
+                               .Hierarchy("ABC", 1)
+                               .Hierarchy("BD", 2)
+                               .Build();
+  EXPECT_EQ(town->HierarchyTopRank(), 2);
+  EXPECT_EQ(OpenNetworkDataset(town->CatalogPath())->HierarchyTopRank(), 2) << "stored with the build";
+  NetworkSchema schema = town->schema();
+  std::erase_if(schema.attributes, [](const NetworkAttribute& a) { return a.usage == AttributeUsage::kHierarchy; });
+  town->UpdateSchema(schema);
+  town->Build();
+  EXPECT_EQ(town->HierarchyTopRank(), -1);
+  EXPECT_EQ(BuildRecord::FromText(LR"({"hash": 7, "time": 1})").hierarchy_top_rank, -1) << "an older build";
+}
+
 class CancelAfter final : public TrackCancel {
  public:
   explicit CancelAfter(int polls) : polls_(polls) {}

@@ -22,6 +22,7 @@
 #include "travexor/solvers/framework/solve/engine_solve.h"
 #include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
+#include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/source_features.h"
 
 namespace kovu::sa {
@@ -369,13 +370,14 @@ std::optional<StoredIndex> ReadStoredIndex(NetworkDataset& network, double cell)
 
 /// The raster that polygons are drawn on, and their builder. Each thread has its own.
 struct Raster {
-  Raster(const Graph& graph, double cell, double trim, rz::Cancel cancel)
-      : index(graph, cell), generator(graph, index, trim, 0.0, cancel) {}
+  Raster(const Graph& graph, double cell, double trim, rz::Cancel cancel, const std::vector<uint32_t>& excluded)
+      : index(graph, cell), generator(graph, index, trim, 0.0, cancel, excluded) {}
   /// On the stored index's grid, with the cells of its rows.
-  Raster(const Graph& graph, const StoredIndex& stored, double trim, rz::Cancel cancel)
+  Raster(const Graph& graph, const StoredIndex& stored, double trim, rz::Cancel cancel,
+         const std::vector<uint32_t>& excluded)
       : cells(std::in_place, stored.Tables(), stored.grids, stored.resolution),
         index(graph, cells->Grid(), *cells),
-        generator(graph, index, trim, 0.0, cancel) {}
+        generator(graph, index, trim, 0.0, cancel, excluded) {}
 
   std::optional<IndexedEdgeCells> cells;
   rz::Sa_index index;
@@ -520,9 +522,12 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   const double cell = rz::Sa_index::cell_size_for_trim(
       graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()));
   const std::optional<StoredIndex> stored = ReadStoredIndex(session.network(), cell);
+  const std::vector<uint32_t> excluded =
+      settings.WantsPolygons() ? SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources)
+                               : std::vector<uint32_t>();
   const MakeRaster make_raster = [&] {
-    return stored ? std::make_unique<Raster>(graph, *stored, trim, engine.cancel())
-                  : std::make_unique<Raster>(graph, cell, trim, engine.cancel());
+    return stored ? std::make_unique<Raster>(graph, *stored, trim, engine.cancel(), excluded)
+                  : std::make_unique<Raster>(graph, cell, trim, engine.cancel(), excluded);
   };
   std::optional<PolygonWriter> polygon_writer;
   if (settings.WantsPolygons()) {

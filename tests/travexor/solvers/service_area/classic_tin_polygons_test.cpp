@@ -3,10 +3,21 @@
 
 #include <gmock/gmock.h>
 
+#include <queue>
+#include <set>
+
+#include "examples/town/town.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
+#include "platform/framework/json.h"
+#include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
 #include "tests/engines/polygons/geos_check.h"
+#include "tests/support/basics/private_settings.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/travexor/solvers/service_area/classic_search_fixtures.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
+#include "travexor/netdata/hierarchy/hierarchy_generation.h"
 #include "travexor/solvers/service_area/classic/tin_polygons.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
 
@@ -125,6 +136,246 @@ TEST(ClassicTinPolygons, AFacilityThatReachesNothingIsWarnedOfAndTheSolveIsParti
   ASSERT_OK(area.Solve());
   EXPECT_TRUE(area.partial());
   EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"Middle : 0 - 1"));
+}
+
+/// What a generated hierarchy adds to the schema that the solver looks for.
+void MarkHierarchyGenerated(NetworkSchema& schema, Workspace&) {
+  schema.attributes.push_back(
+      {.name = L"Kovu_HF", .usage = AttributeUsage::kDescriptor, .data_type = AttributeDataType::kInteger});
+}
+
+TEST(ClassicTinPolygons, SearchAGeneratedHierarchyUpToTheTopLevelThatItsBuildRecorded) {
+  HierarchySettings levels{.use = true, .attribute = L"Hierarchy", .level_count = 3, .max_values = {1, 3}};
+  const struct {
+    int lowest_rank;
+    bool generated;
+    int32_t top_rank;
+  } cases[] = {
+      {12, false, 4},  // one above the last level but one
+      {12, true, 11},  // a generated top above 10 is lowered by one
+      {10, true, 10},
+      {1, true, 1},  // one level: nothing to thin out
+  };
+  for (const auto& [lowest, generated, top] : cases) {
+    Streets streets("A---B---C");
+    streets.Hierarchy("AB", 1).Hierarchy("BC", lowest);
+    if (generated) streets.Adapt(MarkHierarchyGenerated);
+    const TestNetwork town = streets.Build();
+    EXPECT_EQ(sa::TinSearchTopRank(levels, *town.network()), top) << lowest << generated;
+  }
+  const TestNetwork generated = Streets("A---B---C").Hierarchy("BC", 7).Adapt(MarkHierarchyGenerated).Build();
+  EXPECT_EQ(sa::GeneratedTopHierarchyLevel(*generated.network(), L"hierarchy"), 7);
+  EXPECT_EQ(sa::GeneratedTopHierarchyLevel(*generated.network(), L""), -1);
+  EXPECT_EQ(sa::GeneratedTopHierarchyLevel(*generated.network(), L"RoadClass"), -1);
+  levels.level_count = 1;
+  levels.max_values.clear();
+  EXPECT_EQ(sa::TinSearchTopRank(levels, *Grid().network()), 1);
+}
+
+/// The edges that a search of ranks up to `limit` reaches from a junction, which takes any rank: a plain Dijkstra
+/// over junctions, for streets without turns, one-ways or junction costs.
+std::set<EdgeIndex> EdgesReachedUpToRank(const NetworkDataset& network, JunctionIndex start, double cutoff,
+                                         int32_t limit) {
+  const Graph& graph = network.graph();
+  const int32_t minutes = network.schema().Attribute(L"Minutes").id;
+  const int32_t ranks = network.schema().Attribute(L"Hierarchy").id;
+  std::vector<double> cost(graph.JunctionCount(), INFINITY);
+  using Entry = std::pair<double, JunctionIndex>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+  std::set<EdgeIndex> reached;
+  cost[start] = 0;
+  queue.emplace(0, start);
+  while (!queue.empty()) {
+    const auto [at_cost, at] = queue.top();
+    queue.pop();
+    if (at_cost > cost[at] || at_cost > cutoff) continue;
+    for (const Arc arc : graph.ArcsFrom(at)) {
+      if (at != start && network.values().ArcValue(ranks, arc) > limit) continue;
+      reached.insert(graph.EdgeOf(arc));
+      const double next = at_cost + network.values().ArcValue(minutes, arc);
+      if (next < cost[graph.head[arc]]) {
+        cost[graph.head[arc]] = next;
+        queue.emplace(next, graph.head[arc]);
+      }
+    }
+  }
+  return reached;
+}
+
+TEST(ClassicTinPolygons, ASearchFarFromItsFacilityLeavesOutTheLowestRanksOfAGeneratedHierarchy) {
+  int compared = 0;
+  int thinned = 0;
+  for (int seed = 0; seed < 12; ++seed) {
+    std::mt19937 random(seed);
+    StreetMap map = RandomStreetMap(random, {.columns = 8, .rows = 7, .junction_features = false});
+    map.turns.clear();
+    std::uniform_int_distribution<int> rank(1, 12);
+    for (MapStreet& street : map.streets) {
+      street.closed = {false, false};
+      for (double& minutes : street.minutes) minutes = std::abs(minutes) + 0.1;
+      street.hierarchy = rank(random);
+    }
+    const TestNetwork town(map, nullptr, MarkHierarchyGenerated);
+    HierarchySettings levels{.use = true, .attribute = L"Hierarchy", .level_count = 3, .max_values = {1, 2}};
+    const int32_t top = sa::TinSearchTopRank(levels, *town.network());
+    ASSERT_EQ(top, town->HierarchyTopRank() > 10 ? town->HierarchyTopRank() - 1 : town->HierarchyTopRank());
+    const Ref<ForwardStar> star = sa::StarFor(town, {.one_ways = false, .banned_turns = false}, true);
+    const int node = std::uniform_int_distribution<int>(0, static_cast<int>(map.nodes.size()) - 1)(random);
+    const MapPlace place{.node = node};
+    const JunctionIndex start = town.JunctionOf(node).index();
+    if (town->graph().Degree(start) == 0) continue;
+    constexpr double kCutoff = 6;
+    const sa::FacilityLocation at[] = {sa::LocationOf(town, place, 0, kCutoff)};
+    std::vector<ServiceAreaLineRecord> records;
+    sa::ServiceAreaNetworkSearch(*star).Run(at,
+                                            {.impedance_id = town.AttributeId(L"Minutes"),
+                                             .hierarchy_id = town.AttributeId(L"Hierarchy"),
+                                             .top_rank = top,
+                                             .transitions_to_top = 0,
+                                             .min_scanned_edges = 0,
+                                             .largest_cutoff = kCutoff},
+                                            records);
+    std::set<EdgeIndex> found;
+    for (const ServiceAreaLineRecord& r : records) {
+      found.insert(town->graph().EdgeAt(static_cast<int32_t>(r.source_id), r.source_oid,
+                                        (r.from_source_position + r.to_source_position) / 2));
+    }
+    // The facility's own ways raise the top to their rank.
+    int32_t own_top = top;
+    for (const Arc arc : town->graph().ArcsFrom(start)) {
+      own_top = std::max(own_top, static_cast<int32_t>(town->values().ArcValue(town.AttributeId(L"Hierarchy"), arc)));
+    }
+    EXPECT_EQ(found, EdgesReachedUpToRank(*town.network(), start, kCutoff, own_top - 1)) << "seed " << seed;
+    thinned += found != EdgesReachedUpToRank(*town.network(), start, kCutoff, 12);
+    ++compared;
+  }
+  EXPECT_GT(compared, 8);
+  EXPECT_GT(thinned, compared / 2) << "the hierarchy left streets out";
+}
+
+/// A generated hierarchy, written into the fields of a network in a file database and built.
+class GeneratedHierarchy {
+ public:
+  /// The example town.
+  GeneratedHierarchy() : workspace_(CreateWorkspace(PathText(folder_.path() / "town.lms"))) {
+    town::WriteTown(*workspace_);
+    network_ =
+        CreateNetworkDatasetFromTemplate(*workspace_->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE));
+    Generate();
+  }
+  /// A large random street map, large enough for more than one level.
+  explicit GeneratedHierarchy(const StreetMap& map)
+      : workspace_(CreateWorkspace(PathText(folder_.path() / "random.lms"))) {
+    town_.emplace(map, workspace_);
+    network_ = town_->network();
+    Generate();
+  }
+
+  NetworkDataset& network() const { return *network_; }
+  /// The largest level that generation wrote into an edge feature.
+  int32_t LowestLevel() const {
+    int32_t lowest = -1;
+    for (const NetworkSource& source : network_->schema().sources) {
+      if (source.element_type() != ElementType::kEdge) continue;
+      for (const Row& row : network_->SourceTable(source.id)->Search())
+        lowest = std::max(lowest, row.Int(row.FindField(L"Kovu_Hier")));
+    }
+    return lowest;
+  }
+
+ private:
+  void Generate() {
+    network_->Build();
+    hierarchy::GenerateNetworkHierarchy(*network_, {.beacon_seed = 7, .log_folder = folder_.path(), .workers = 1});
+    network_->Build();
+  }
+
+  TemporaryFolder folder_;
+  Ref<Workspace> workspace_;
+  std::optional<TestNetwork> town_;
+  Ref<NetworkDataset> network_;
+};
+
+/// A junction of four streets or more, the nearest to the middle of the network.
+JunctionPoint CrossingNearTheMiddle(const NetworkDataset& network) {
+  const Graph& graph = network.graph();
+  Envelope extent;
+  for (const JunctionPoint& p : graph.junction_point) extent.Add(Vertex{p.x, p.y});
+  const Vertex middle = extent.Center();
+  JunctionPoint best{INFINITY, INFINITY};
+  for (JunctionIndex j = 0; j < graph.JunctionCount(); ++j) {
+    const JunctionPoint& p = graph.junction_point[j];
+    if (graph.Degree(j) >= 4 &&
+        std::hypot(p.x - middle.x, p.y - middle.y) < std::hypot(best.x - middle.x, best.y - middle.y))
+      best = p;
+  }
+  return best;
+}
+
+/// The TIN path on a generated hierarchy, its search thinned out from the start or never.
+std::vector<Ref<Row>> GeneratedHierarchyPolygons(NetworkDataset& network, const Geometry& facility, bool thinned,
+                                                 std::vector<double> breaks) {
+  const PrivateSettings settings;
+  const std::wstring_view key = L"Software\\KOVU\\Travexor\\ServiceArea";
+  const ScopedSetting transitions(key, L"NumTransitions", Json(thinned ? 0 : 1 << 30));
+  const ScopedSetting scanned(key, L"MinScannedEdgesFactor", Json(thinned ? 0 : 1 << 30));
+  Analysis area(&network, Make<RZServiceAreaSolver>(), SolvePath::kClassic);
+  const Ref<RZServiceAreaSolver> solver = area.settings<RZServiceAreaSolver>();
+  Check(solver->put_DefaultBreaks(Make<DoubleArray>(std::move(breaks)).get()));
+  Check(solver->put_UseHierarchy(true));
+  Check(solver->put_OutputPolygons(OutputPolygonType::kSimplified));
+  Check(solver->put_SplitPolygonsAtBreaks(false));
+  area.Add(L"Facilities", &facility, {{L"Name", L"Here"}});
+  EXPECT_OK(area.Solve());
+  EXPECT_FALSE(area.partial());
+  return area.Rows(L"SAPolygons");
+}
+
+/// The disks of the TIN path from the crossing nearest the middle, with the search thinned out from the start and with
+/// it never thinned out. Each is valid by GEOS and reaches the facility.
+struct ThinnedAndWhole {
+  std::vector<Ref<Geometry>> thinned;
+  std::vector<Ref<Geometry>> whole;
+};
+ThinnedAndWhole PolygonsFromTheMiddle(NetworkDataset& network, const std::vector<double>& breaks) {
+  const JunctionPoint middle = CrossingNearTheMiddle(network);
+  const Ref<Geometry> facility = MakePoint({middle.x, middle.y}, network.GetSpatialReference());
+  GeosCheck geos;
+  ThinnedAndWhole polygons;
+  for (const bool thinned : {true, false}) {
+    for (const Ref<Row>& row : GeneratedHierarchyPolygons(network, *facility, thinned, breaks)) {
+      const Ref<Geometry> shape = row->Shape();
+      EXPECT_TRUE(geos.Valid(*shape)) << geos.Reason();
+      // Outlines are generalized by half a block, which may pass just beside the facility.
+      EXPECT_LT(geos.Distance(*shape, middle.x, middle.y), 50);
+      (thinned ? polygons.thinned : polygons.whole).push_back(shape);
+    }
+    EXPECT_EQ((thinned ? polygons.thinned : polygons.whole).size(), breaks.size());
+  }
+  return polygons;
+}
+
+TEST(ClassicTinPolygons, OfTheTownsGeneratedHierarchyOfOneLevelThinNothingOut) {
+  const GeneratedHierarchy town;
+  ASSERT_EQ(town.LowestLevel(), 1);
+  EXPECT_EQ(sa::GeneratedTopHierarchyLevel(town.network(), L"Hierarchy"), 1);
+  const ThinnedAndWhole polygons = PolygonsFromTheMiddle(town.network(), {1, 2});
+  ASSERT_EQ(polygons.thinned.size(), polygons.whole.size());
+  GeosCheck geos;
+  for (size_t i = 0; i < polygons.thinned.size(); ++i) {
+    const double area = geos.Area(*polygons.whole[i]);
+    EXPECT_NEAR(geos.Area(*polygons.thinned[i]), area, 1e-6 * area);
+  }
+}
+
+TEST(ClassicTinPolygons, OfALargeGeneratedHierarchyStayValidWhenTheSearchKeepsToItsUpperLevels) {
+  std::mt19937 random(3);
+  const GeneratedHierarchy generated(RandomStreetMap(random, {.columns = 48, .rows = 48, .junction_features = false}));
+  const int32_t lowest = generated.LowestLevel();
+  ASSERT_GT(lowest, 1);
+  EXPECT_EQ(generated.network().HierarchyTopRank(), lowest);
+  EXPECT_EQ(sa::GeneratedTopHierarchyLevel(generated.network(), L"Hierarchy"), lowest) << "the network has Kovu_HF";
+  PolygonsFromTheMiddle(generated.network(), {10, 20});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "travexor/solvers/service_area/classic/polygon_sources.h"
+#include "travexor/solvers/service_area/polygon_sources.h"
 
 #include <gmock/gmock.h>
 

@@ -4,15 +4,16 @@
 
 #include "platform/framework/arrays.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/streets/streets.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
 
 // What the tests of service areas share: a grid of streets, and an analysis on a chosen search path.
 
 namespace kovu::test {
 
-/// Five by five junctions, 100 m apart.
-inline const TestNetwork& Grid() {
-  static const TestNetwork town = Streets(R"(
+/// Five by five junctions, 100 m apart, as a drawing to build on.
+inline Streets GridStreets() {
+  return Streets(R"(
       A---B---C---D---E
       |   |   |   |   |
       F---G---H---I---J
@@ -21,8 +22,12 @@ inline const TestNetwork& Grid() {
       |   |   |   |   |
       P---Q---R---S---T
       |   |   |   |   |
-      U---V---W---X---Y)")
-                                      .Build();
+      U---V---W---X---Y)");
+}
+
+/// The grid, built.
+inline const TestNetwork& Grid() {
+  static const TestNetwork town = GridStreets().Build();
   return town;
 }
 

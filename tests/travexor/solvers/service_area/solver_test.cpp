@@ -290,6 +290,53 @@ TEST(ServiceAreaSolver, PolygonsAreValidRingsThatHoldTheJunctionsWithinTheirBrea
   }
 }
 
+/// The grid with a footpath of a source of its own that runs 400 m east from O and takes four minutes.
+const TestNetwork& GridWithAFootpath() {
+  static const TestNetwork town = [] {
+    Streets streets = GridStreets();
+    const MapNode o = streets.map().nodes[NodeOf(streets.map(), 'O')];
+    streets.Adapt([o](NetworkSchema& schema, Workspace& workspace) {
+      const Ref<FeatureDataset> main = workspace.OpenFeatureDataset(L"main");
+      const Ref<Table> paths = main->CreateTable(
+          {.name = L"Paths",
+           .fields = {MakeIdField(), MakeShapeField({GeometryType::kPolyline, main->GetSpatialReference()})}});
+      paths->Insert({{L"Shape", MakePolyline({{o.x, o.y}, {o.x + 400, o.y}}, main->GetSpatialReference())}});
+      schema.sources.insert(schema.sources.begin() + 1,
+                            {.name = L"Paths", .edge_connectivity = EdgeConnectivity::kAnyVertex});
+      for (NetworkAttribute& attribute : schema.attributes) {
+        if (attribute.name == L"Minutes")
+          attribute.evaluators.push_back({.source = L"Paths", .evaluator = ConstantEvaluator{4}});
+      }
+    });
+    return streets.Build();
+  }();
+  return town;
+}
+
+TEST(ServiceAreaSolver, PolygonsLeaveOutTheStreetsOfAnExcludedSourceOnEveryPath) {
+  GeosCheck geos;
+  const Vertex o = GridWithAFootpath().Point('O')->Position();
+  for (const SolvePath path : kBothPaths) {
+    for (const bool excluded : {false, true}) {
+      SCOPED_TRACE(testing::Message() << path << " excluded " << excluded);
+      ServiceArea area(GridWithAFootpath(), {10});
+      area.UsePath(path);
+      Check(area->put_SplitPolygonsAtBreaks(false));
+      if (excluded) {
+        Check(area->put_ExcludeSourcesFromPolygons(Make<StringArray>(std::vector<std::wstring>{L"Paths"}).get()));
+      }
+      area.AddPlace(L"Facilities", GridWithAFootpath(), GridWithAFootpath().At('M'), {{L"Name", L"Middle"}});
+      ASSERT_OK(area.Solve());
+      const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_TRUE(geos.Valid(*rows[0]->Shape())) << geos.Reason();
+      // 300 m along the path lies 200 m beyond the trim of any street.
+      EXPECT_EQ(geos.Contains(*rows[0]->Shape(), o.x + 300, o.y), !excluded);
+      EXPECT_TRUE(geos.Contains(*rows[0]->Shape(), o.x, o.y + 50));
+    }
+  }
+}
+
 TEST(ServiceAreaSolver, OneThreadAndSeveralWriteTheSameRows) {
   const auto solve = [](int threads) {
     ServiceArea area(Grid(), {0.5, 1.5});

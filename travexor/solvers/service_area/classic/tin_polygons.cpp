@@ -4,31 +4,57 @@
 #include <map>
 
 #include "platform/framework/settings.h"
+#include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/schema/class_names.h"
+#include "travexor/solvers/framework/definition/network_binding.h"
 #include "travexor/solvers/framework/solve/location_status.h"
-#include "travexor/solvers/service_area/classic/polygon_sources.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/messages.h"
+#include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/tin/tin_polygon_run.h"
 
 namespace kovu::sa {
 namespace {
 
 constexpr std::wstring_view kServiceAreaKey = L"Software\\KOVU\\Travexor\\ServiceArea";
+/// Above it, a generated hierarchy leaves its two lowest levels out of a search far from the facility.
+constexpr int32_t kDeepestGeneratedTop = 10;
 
-/// The hierarchy of the search: the forward star's attribute, with its top rank one above the last level's value.
+/// The hierarchy of the search: the forward star's attribute with its top rank.
 void SetHierarchy(SolveSession& session, ForwardStar& star, NetworkSearchSettings& search) {
   const HierarchySettings& hierarchy = session.definition().hierarchy;
-  if (!hierarchy.use || star.hierarchy_attribute() < 0 || hierarchy.level_count < 2) return;
+  if (!hierarchy.use || star.hierarchy_attribute() < 0) return;
+  const int32_t top = TinSearchTopRank(hierarchy, session.network());
+  // A hierarchy of one rank thins nothing out, so the search goes without it rather than refuse it.
+  if (top < 2) return;
   search.hierarchy_id = star.hierarchy_attribute();
-  search.top_rank = hierarchy.MaxValue(hierarchy.level_count - 1) + 1;
+  search.top_rank = top;
   search.transitions_to_top = GetRegInt(kServiceAreaKey, L"NumTransitions", 16);
   search.min_scanned_edges = GetRegInt(kServiceAreaKey, L"MinScannedEdgesFactor", 2000);
 }
 
 }  // namespace
+
+int32_t GeneratedTopHierarchyLevel(const NetworkDataset& network, std::wstring_view hierarchy_attribute) {
+  const NetworkSchema& schema = network.schema();
+  const NetworkAttribute* hierarchy = schema.HierarchyAttribute();
+  if (hierarchy_attribute.empty() || !HasKovuHFAttribute(schema) || !hierarchy ||
+      !EqualsNoCase(hierarchy->name, hierarchy_attribute)) {
+    return -1;
+  }
+  return network.HierarchyTopRank();
+}
+
+int32_t TinSearchTopRank(const HierarchySettings& hierarchy, const NetworkDataset& network) {
+  int32_t top = hierarchy.level_count < 2 ? 1 : hierarchy.MaxValue(hierarchy.level_count - 1) + 1;
+  // A build that did not record the level keeps the one of the level settings.
+  if (const int32_t generated = GeneratedTopHierarchyLevel(network, hierarchy.attribute); generated >= 0) {
+    top = generated > kDeepestGeneratedTop ? generated - 1 : generated;
+  }
+  return top;
+}
 
 int32_t PieceLengthAttribute(const NetworkSchema& network, int32_t impedance_id) {
   for (const NetworkAttribute& attribute : network.attributes) {

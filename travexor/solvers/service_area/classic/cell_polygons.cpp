@@ -14,10 +14,10 @@
 #include "travexor/base/walking.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
-#include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
+#include "travexor/solvers/service_area/polygon_sources.h"
 
 namespace kovu::sa {
 namespace {

@@ -62,12 +62,21 @@ constexpr bool IsBarrierKind(ClassKind kind) {
 
 /// kNone for null, and kUnknown for an object that is none of the seven solvers.
 SolverKind GetSolverKind(IUnknown* solver);
+/// The kind of the highest number; a number above it names no kind.
+constexpr SolverKind kLastSolverKind = SolverKind::kLastMileDelivery;
 
 /// What sharing an analysis of a kind as a service checks.
 enum class SharingCheck : int32_t {
   kNone = 0,     ///< Nothing.
   kRefused = 1,  ///< The kind cannot be shared.
   kClasses = 2,  ///< That the classes which each request fills anew are empty.
+};
+
+/// Whether a layer's directions can be written from its routes, and what they need of its solver.
+enum class LayerDirections : int32_t {
+  kNone = 0,         ///< The kind has no routes that a layer's directions describe.
+  kFromRoutes = 1,   ///< From the elements that its routes traverse, whatever the solver's settings.
+  kWhenEnabled = 2,  ///< Only when the solver itself writes directions.
 };
 
 /// How layers and tools treat one kind of solver, beside its classes. Each kind has one row in class_kinds.cpp; a
@@ -81,6 +90,7 @@ struct SolverKindTraits {
   bool exact_route_names = false;
   /// It has street directions settings of its own.
   bool directions_settings = false;
+  LayerDirections layer_directions = LayerDirections::kNone;
   /// Its layers may hold the classes of older documents, which are brought up to date when they open.
   bool older_fleet_layout = false;
   KindSymbology symbology;

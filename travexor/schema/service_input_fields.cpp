@@ -1,5 +1,6 @@
 #include "travexor/schema/service_input_fields.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -20,27 +21,29 @@ constexpr std::wstring_view kLineBarrierNames[] = {kBarrierTypeField, L"ScaledTi
 constexpr ServiceInput kBarrierInputs[] = {
     {L"Point_Barriers"}, {L"Line_Barriers", kLineBarrierNames}, {L"Polygon_Barriers", {}}};
 
-std::vector<ServiceInput> LocationInputs(SolverKind kind) {
-  switch (kind) {
-    case SolverKind::kNone:
-    case SolverKind::kUnknown:
-      return {};
-    case SolverKind::kRoute:
-      return {{L"Stops"}};
-    case SolverKind::kServiceArea:
-      return {{L"Facilities"}};
-    case SolverKind::kClosestFacility:
-      return {{L"Incidents"}, {L"Facilities"}};
-    case SolverKind::kODCostMatrix:
-      return {{L"Origins"}, {L"Destinations"}};
-    case SolverKind::kLocationAllocation:
-      return {{L"Facilities"}, {L"Demand_Points"}};
-    case SolverKind::kVRP:
-      throw HrException(E_INVALIDARG);
-    default:
-      throw HrException(E_UNEXPECTED);
-  }
-}
+constexpr std::wstring_view kStops[] = {L"Stops"};
+constexpr std::wstring_view kFacilities[] = {L"Facilities"};
+constexpr std::wstring_view kIncidentsAndFacilities[] = {L"Incidents", L"Facilities"};
+constexpr std::wstring_view kOriginsAndDestinations[] = {L"Origins", L"Destinations"};
+constexpr std::wstring_view kFacilitiesAndDemand[] = {L"Facilities", L"Demand_Points"};
+
+/// The kinds that a synchronous task may be asked about. Vehicle routing is refused, since its job reads the fields
+/// of its own task; a kind that is not listed has no such task.
+struct KindInputs {
+  SolverKind kind;
+  std::span<const std::wstring_view> inputs;
+  HRESULT refusal = S_OK;
+};
+constexpr KindInputs kKindInputs[] = {
+    {SolverKind::kNone, {}},
+    {SolverKind::kUnknown, {}},
+    {SolverKind::kRoute, kStops},
+    {SolverKind::kServiceArea, kFacilities},
+    {SolverKind::kClosestFacility, kIncidentsAndFacilities},
+    {SolverKind::kODCostMatrix, kOriginsAndDestinations},
+    {SolverKind::kLocationAllocation, kFacilitiesAndDemand},
+    {SolverKind::kVRP, {}, E_INVALIDARG},
+};
 
 ServiceInputFieldNames::Names ReadNames(const ServiceInput& input, const std::wstring& description) {
   if (description.empty()) throw HrException(E_FAIL);
@@ -58,8 +61,17 @@ ServiceInputFieldNames::Names ReadNames(const ServiceInput& input, const std::ws
 
 }  // namespace
 
+std::span<const std::wstring_view> ServiceLocatedInputs(SolverKind kind) {
+  const auto found = std::ranges::find(kKindInputs, kind, &KindInputs::kind);
+  if (found == std::end(kKindInputs))
+    throw HrException(E_UNEXPECTED, L"The solver kind has no synchronous service task.");
+  if (Failed(found->refusal)) throw HrException(found->refusal, L"Vehicle routing reads its fields from its task.");
+  return found->inputs;
+}
+
 void ServiceInputFieldNames::Fill(SolverKind kind, const Describe& describe) {
-  std::vector<ServiceInput> inputs = LocationInputs(kind);
+  std::vector<ServiceInput> inputs;
+  for (const std::wstring_view name : ServiceLocatedInputs(kind)) inputs.push_back({name});
   inputs.insert(inputs.end(), std::begin(kBarrierInputs), std::end(kBarrierInputs));
   for (const ServiceInput& input : inputs) names_[input.parameter] = ReadNames(input, describe(input.parameter));
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,11 @@
 #include "travexor/interfaces/enums.h"
 
 namespace kovu {
+
+/// The inputs of a kind's synchronous routing-service task that hold features at network locations, besides the
+/// barriers that every task has. Throws E_INVALIDARG for vehicle routing, whose job reads the fields of its own
+/// task, and E_UNEXPECTED for a kind that has no synchronous task.
+std::span<const std::wstring_view> ServiceLocatedInputs(SolverKind kind);
 
 /// The field names that a routing service accepts for each input of its solve tool. Every solve has its own, since two
 /// solves may talk to different services at once.

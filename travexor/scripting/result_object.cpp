@@ -326,8 +326,7 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
   return Guard([&] {
     if (!allow_save_layer_file_) throw HrException(E_FAIL, Message::LayerFileNotAllowed());
     const bool package = EndsWithNoCase(path, L".lpkx");
-    if (!package && As<IRZLastMileDeliverySolver>(Get(context_, &IRZContext::get_Solver)))
-      throw HrException(E_FAIL, Message::LayerFileNeedsPackage());
+    if (!package && SavesOnlyAsPackage()) throw HrException(E_FAIL, Message::LayerFileNeedsPackage());
     if (!package && !EndsWithNoCase(path, L".lyr")) throw HrException(E_FAIL, Message::LayerFileExtension());
     const std::filesystem::path file = ToPath(path);
     if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path()))

@@ -99,6 +99,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   virtual std::wstring OutputClassName(int32_t output) const = 0;
   /// The outputs in ascending order, for the extent of all.
   virtual std::vector<int32_t> OutputCodes() const = 0;
+  /// Whether its analysis can be saved only as a layer package, which holds the data, and not as a layer file.
+  virtual bool SavesOnlyAsPackage() const { return false; }
   /// Fields of an output that scripts do not see, such as "StopOID".
   virtual std::vector<std::wstring> HiddenFields(std::wstring_view /*class_name*/) const { return {}; }
   /// Adds the analysis's fields of one output class, after the class's own fields without their costs.

@@ -7,6 +7,7 @@
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/layer/class_kinds.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/network_values.h"
 #include "travexor/server/server.h"
@@ -63,7 +64,7 @@ Ref<IRZServerNetworkDescription> RZServer::DescribeNetwork(std::wstring_view lay
     if (!context) throw HrException(kNullContext, Message::ContextIsNull);
     network = Get(context, &IRZContext::get_NetworkDataset);
     const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
-    with_directions = As<IRZRouteSolver>(solver) || As<IRZClosestFacilitySolver>(solver);
+    with_directions = GetSolverKindTraits(GetSolverKind(solver.get())).layer_directions == LayerDirections::kFromRoutes;
   }
   if (!network) throw HrException(kNullNetworkElement, Message::NullNetworkElement);
   const Ref<NetworkDescription> element = network->Describe();

@@ -34,6 +34,12 @@ TEST(SolverKinds, EverySolverSaysTheKindThatItsInterfaceTellsAndRoutesAsItsRowDr
     const RouteFamily routes = Get(own, &IRZSolverKind::get_RouteFamily);
     EXPECT_EQ(IsFleetKind(kind), routes == RouteFamily::kFleet);
     EXPECT_EQ(GetSolverKindTraits(kind).sequenced, routes == RouteFamily::kStopSequence || IsFleetKind(kind));
+    EXPECT_LE(kind, kLastSolverKind);
+    // A layer's directions describe routes that the solver makes, in settings of its own.
+    if (GetSolverKindTraits(kind).layer_directions != LayerDirections::kNone) {
+      EXPECT_NE(routes, RouteFamily::kNone);
+      EXPECT_TRUE(GetSolverKindTraits(kind).directions_settings);
+    }
   }
 }
 

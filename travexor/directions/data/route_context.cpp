@@ -8,6 +8,7 @@
 #include "travexor/context/named_set.h"
 #include "travexor/directions/data/resource_loading.h"
 #include "travexor/interfaces/directions_engine.h"
+#include "travexor/interfaces/solver_kinds/output_lines.h"
 #include "travexor/schema/class_names.h"
 
 namespace kovu::DirectionsX {
@@ -147,10 +148,10 @@ void ReadTimeOfDay(DirectionsRouteContext& read) {
   times->get_InputDateTimeFieldsAreUTC(&read.input_times_are_utc);
 }
 
-template <class Solver>
-bool WritesMeasuredLines(IRZSolver* solver) {
-  const Ref<Solver> kind = As<Solver>(solver);
-  return kind && Get(kind, &Solver::get_OutputLines) == OutputLineType::kTrueShapeWithMeasure;
+bool WritesMeasuredLines(const DirectionsRouteContext& read) {
+  const auto lines = As<IRZSolverOutputLines>(read.solver);
+  return lines && read.routes != RouteFamily::kNone &&
+         Get(lines, &IRZSolverOutputLines::get_OutputLines) == OutputLineType::kTrueShapeWithMeasure;
 }
 
 void SetRunFlags(DirectionsRouteContext& read) {
@@ -158,10 +159,7 @@ void SetRunFlags(DirectionsRouteContext& read) {
   const std::optional<NetworkDirections>& directions = read.network->schema().directions;
   flags.set(generation_flag::fill_levels);
   flags.set(generation_flag::names_by_language, directions && directions->names_by_language);
-  flags.set(generation_flag::measured_lines, WritesMeasuredLines<IRZRouteSolver>(read.solver) ||
-                                                 WritesMeasuredLines<IRZClosestFacilitySolver>(read.solver) ||
-                                                 WritesMeasuredLines<IRZVRPSolver>(read.solver) ||
-                                                 WritesMeasuredLines<IRZLastMileDeliverySolver>(read.solver));
+  flags.set(generation_flag::measured_lines, WritesMeasuredLines(read));
 }
 
 }  // namespace

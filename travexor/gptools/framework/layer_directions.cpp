@@ -9,13 +9,13 @@
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/interfaces/solver.h"
+#include "travexor/layer/class_kinds.h"
 
 namespace kovu {
 namespace {
 
-/// The kinds whose routes are described turn by turn from a layer.
-bool DescribesRoutes(SolverKind kind) {
-  return kind == SolverKind::kRoute || kind == SolverKind::kClosestFacility || kind == SolverKind::kVRP;
+LayerDirections LayerDirectionsOf(const AnalysisMapLayer& layer) {
+  return GetSolverKindTraits(layer.Kind()).layer_directions;
 }
 
 IRZContext& ContextOf(AnalysisMapLayer& layer) {
@@ -29,7 +29,7 @@ IRZContext& ContextOf(AnalysisMapLayer& layer) {
 void CheckDirectionsAreWritten(AnalysisMapLayer& layer) {
   const Ref<IRZSolver> solver = Get(layer.Context(), &IRZContext::get_Solver);
   const auto settings = As<IRZSolverDirectionsDefinition>(solver);
-  if (layer.Kind() == SolverKind::kVRP &&
+  if (LayerDirectionsOf(layer) == LayerDirections::kWhenEnabled &&
       !(settings && Get(settings, &IRZSolverDirectionsDefinition::get_DirectionsEnabled))) {
     throw HrException(E_INVALIDARG,
                       L"The fleet's solver writes no directions. Turn its directions on and solve again.");
@@ -53,7 +53,7 @@ Ref<IRZContext> TraversedRoutes(AnalysisMapLayer& layer) {
 Ref<IRZContext> GetDirectionsContext(AnalysisMapLayer* layer, bool as_is, Messages* messages) {
   if (!layer || !layer->IsValid()) throw HrException(E_INVALIDARG, L"The analysis layer's data cannot be opened.");
   IRZContext& context = ContextOf(*layer);
-  if (!DescribesRoutes(layer->Kind())) {
+  if (LayerDirectionsOf(*layer) == LayerDirections::kNone) {
     throw HrException(E_UNEXPECTED, L"Only routes, closest facilities and fleets have directions.");
   }
   if (as_is) return &context;

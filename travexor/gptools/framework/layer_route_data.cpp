@@ -14,6 +14,7 @@
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/schema/class_names.h"
 
 namespace kovu {
 namespace {
@@ -25,7 +26,20 @@ Ref<DirectionsSettings> EnabledDirections(IRZSolver& solver) {
   return settings && Get(settings, &DirectionsSettings::get_DirectionsEnabled) ? settings : nullptr;
 }
 
-bool HasRouteRows(SolverKind kind) { return kind == SolverKind::kRoute || kind == SolverKind::kClosestFacility; }
+RouteDataKind RouteDataKindOf(RouteFamily family) {
+  switch (family) {
+    case RouteFamily::kFacilityIncident:
+      return RouteDataKind::kClosestFacility;
+    case RouteFamily::kFleet:
+      return RouteDataKind::kFleet;
+    default:
+      return RouteDataKind::kRoute;
+  }
+}
+
+std::wstring_view RoutesClassOf(RouteFamily family) {
+  return family == RouteFamily::kFacilityIncident ? kCFRoutesClass : kRoutesClass;
+}
 
 /// An archive that is there goes only when it may be overwritten.
 void ClearArchivePath(const RouteDataExport& request, Messages& messages) {
@@ -74,10 +88,7 @@ RouteDataSource DescribeLayer(AnalysisMapLayer& layer, const RouteDataExport& re
                               const NetworkDescription& network) {
   const Ref<IRZContext> routes = RouteContextOf(layer);
   if (!routes) throw HrException(kNoRoutesToExport, L"The fleet has no routes. Solve the layer first.");
-  const SolverKind kind = layer.Kind();
-  RouteDataSource source{.kind = kind == SolverKind::kClosestFacility ? RouteDataKind::kClosestFacility
-                                 : IsFleetKind(kind)                  ? RouteDataKind::kFleet
-                                                                      : RouteDataKind::kRoute};
+  RouteDataSource source{.kind = RouteDataKindOf(RouteFamilyOf(&solver))};
   source.travel_mode_json = TravelModeText(request, solver);
   const std::optional<Json> mode = Json::TryParse(source.travel_mode_json);
   if (!mode) throw HrException(E_INVALIDARG, L"The travel mode is not valid: " + source.travel_mode_json);
@@ -113,15 +124,16 @@ void ExportLayerRouteData(AnalysisMapLayer& layer, const RouteDataExport& reques
     throw HrException(kDirectionsNotEnabled,
                       L"The layer's solver writes no directions. Turn them on, or leave them out.");
   }
-  const SolverKind kind = layer.Kind();
-  const Ref<Table> routes = layer.FindClassTable(kind == SolverKind::kClosestFacility ? L"CFRoutes" : L"Routes");
+  const RouteFamily family = RouteFamilyOf(solver.get());
+  const Ref<Table> routes = layer.FindClassTable(RoutesClassOf(family));
   if (!routes) throw HrException(E_INVALIDARG, L"The layer has no routes class.");
-  if (HasRouteRows(kind) && routes->RowCount() == 0) {
+  // A fleet's routes are its vehicles, which are there before a solve.
+  if (family != RouteFamily::kFleet && routes->RowCount() == 0) {
     throw HrException(kNoRoutesToExport, L"The layer has no routes. Solve it first.");
   }
   ClearArchivePath(request, messages);
   if (WriteKeptRouteData(*routes, request.archive)) return;
-  if (network->IsService() && IsFleetKind(kind)) {
+  if (network->IsService() && family == RouteFamily::kFleet) {
     throw HrException(kNoRoutesToExport, L"The routes of a fleet that a routing service solved cannot be shared.");
   }
   RouteDataWriter writer(DescribeLayer(layer, request, *solver, *network));

@@ -30,7 +30,7 @@ HRESULT RoutingServiceQueries::GetRoutingServiceTask(SolverKind kind, std::wstri
   return Guard([&] {
     Out(task).clear();
     const std::wstring_view helper = GetAsyncHelperServiceName(kind);
-    const std::wstring_view name = IsFleetKind(kind) ? VRPServiceTaskName(kind) : GetServiceTaskName(kind);
+    const std::wstring_view name = RoutingServiceKindOf(kind).AnyTask();
     if (helper.empty() || name.empty()) return S_FALSE;
     const std::optional<std::wstring> url = kovu::GetRoutingServiceGPServerUrl(portal, helper);
     if (!url || url->empty()) return S_FALSE;

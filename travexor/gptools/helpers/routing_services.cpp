@@ -139,7 +139,7 @@ std::vector<SolverKind> GetAvailableRoutingServiceKinds(std::wstring_view portal
 }
 
 bool HasRoutingServiceForSolver(SolverKind kind, std::wstring_view portal) {
-  if (static_cast<int32_t>(kind) > static_cast<int32_t>(SolverKind::kLastMileDelivery)) {
+  if (kind > kLastSolverKind) {
     throw HrException(E_INVALIDARG, L"There is no such solver kind.");
   }
   if (GetAsyncHelperServiceName(kind).empty()) return false;

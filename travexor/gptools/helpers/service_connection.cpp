@@ -9,6 +9,8 @@
 #include "platform/geometry/spatial_reference.h"
 #include "platform/http/http_client.h"
 #include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/gptools/helpers/service_tasks.h"
+#include "travexor/schema/service_input_fields.h"
 
 namespace kovu {
 namespace {
@@ -19,7 +21,8 @@ constexpr std::wstring_view kGPServer = L"/GPServer";
 
 enum class FixedFields { kNone, kLocation, kBarrierFactors };
 
-/// The inputs whose accepted fields a solver kind reads, in order.
+/// The barrier inputs that every kind's task reads after its own, and the fields that they take beside those that the
+/// service lists.
 struct ServiceInput {
   std::wstring_view name;
   FixedFields fixed;
@@ -30,23 +33,6 @@ constexpr ServiceInput kBarrierInputs[] = {
     {L"Line_Barriers", FixedFields::kBarrierFactors},
     {L"Polygon_Barriers", FixedFields::kNone},
 };
-
-std::vector<ServiceInput> InputsOf(SolverKind kind) {
-  switch (kind) {
-    case SolverKind::kRoute:
-      return {{L"Stops", FixedFields::kLocation}};
-    case SolverKind::kServiceArea:
-      return {{L"Facilities", FixedFields::kLocation}};
-    case SolverKind::kClosestFacility:
-      return {{L"Incidents", FixedFields::kLocation}, {L"Facilities", FixedFields::kLocation}};
-    case SolverKind::kODCostMatrix:
-      return {{L"Origins", FixedFields::kLocation}, {L"Destinations", FixedFields::kLocation}};
-    case SolverKind::kLocationAllocation:
-      return {{L"Facilities", FixedFields::kLocation}, {L"Demand_Points", FixedFields::kLocation}};
-    default:
-      return {};
-  }
-}
 
 constexpr std::wstring_view kLocationFields[] = {L"SourceID", L"SourceOID", L"PosAlong", L"SideOfEdge"};
 constexpr std::wstring_view kBarrierFactorFields[] = {L"BarrierType", L"ScaledTimeFactor", L"ScaledDistanceFactor",
@@ -123,16 +109,7 @@ std::optional<ServiceAddress> ServiceAddress::Split(std::wstring_view service_ur
   return address;
 }
 
-std::wstring_view VRPServiceTaskName(SolverKind kind) {
-  switch (kind) {
-    case SolverKind::kVRP:
-      return L"SolveVehicleRoutingProblem";
-    case SolverKind::kLastMileDelivery:
-      return L"SolveLastMileDelivery";
-    default:
-      return {};
-  }
-}
+std::wstring_view VRPServiceTaskName(SolverKind kind) { return RoutingServiceKindOf(kind).job_task; }
 
 ServiceConnectionContext::ServiceConnectionContext(SolverKind kind, const RoutingServiceSource& service_source,
                                                    Ref<SpatialReference> reference, Messages* reporter,
@@ -193,11 +170,9 @@ Json ReadServiceParameters(const gp::GPServer& server) {
 }
 
 AcceptedServiceFields ReadAcceptedServiceFields(SolverKind kind, const Json& parameters) {
-  const auto number = static_cast<int32_t>(kind);
-  if (kind == SolverKind::kVRP) throw HrException(E_INVALIDARG, L"Vehicle routing reads its fields from its task.");
-  if (number < 1 || number > 8) throw HrException(E_UNEXPECTED, L"The solver kind has no synchronous service task.");
   AcceptedServiceFields accepted;
-  std::vector<ServiceInput> inputs = InputsOf(kind);
+  std::vector<ServiceInput> inputs;
+  for (const std::wstring_view name : ServiceLocatedInputs(kind)) inputs.push_back({name, FixedFields::kLocation});
   inputs.insert(inputs.end(), std::begin(kBarrierInputs), std::end(kBarrierInputs));
   for (const ServiceInput& input : inputs)
     accepted.inputs.emplace_back(std::wstring(input.name),
@@ -221,7 +196,7 @@ RoutingServiceConnection ConnectToRoutingService(SolverKind kind, const RoutingS
   Json parameters = ReadServiceParameters(*connection.server);
   connection.accepted_fields = ReadAcceptedServiceFields(kind, parameters);
   connection.flags.accumulate_attributes = parameters.Has(kAccumulateAttributes);
-  if (kind == SolverKind::kServiceArea) {
+  if (RoutingServiceKindOf(kind).reads_polygon_settings) {
     connection.flags.output_type = parameters.Has(kServiceAreaFlags[0]);
     connection.flags.exclude_sources_from_polygon_generation = parameters.Has(kServiceAreaFlags[1]);
     connection.flags.polygon_detail = parameters.Has(kServiceAreaFlags[2]);

@@ -7,6 +7,7 @@
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
 #include "travexor/gptools/helpers/service_route_data.h"
+#include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds/closest_facility.h"
@@ -20,22 +21,11 @@ namespace {
 constexpr int32_t kStopPoint = 50;
 constexpr int32_t kOtherStopPoint = 51;
 
-/// Where a kind's direction points and lines are among the job's outputs, and how many outputs it has at least.
-struct DirectionOutputs {
-  size_t points;
-  size_t lines;
-  size_t needed;
-};
-
-DirectionOutputs DirectionOutputsOf(SolverKind kind) {
-  switch (kind) {
-    case SolverKind::kRoute:
-      return {9, 10, 11};
-    case SolverKind::kClosestFacility:
-      return {10, 11, 12};
-    default:
-      throw HrException(E_UNEXPECTED, L"Only routes and closest facilities have directions of a service.");
-  }
+const RoutingServiceKind& WithDirections(SolverKind kind) {
+  const RoutingServiceKind& service = RoutingServiceKindOf(kind);
+  if (!service.WritesDirections())
+    throw HrException(E_UNEXPECTED, L"Only routes and closest facilities have directions of a service.");
+  return service;
 }
 
 void CopyDirections(IUnknown* point_source, IUnknown* line_source, Table& points, Table& lines,
@@ -84,17 +74,18 @@ void CopyDirectionResultFromRecordSets(const std::vector<gp::JobOutput>& outputs
 
 void CopyDirectionResultFromRecordSets(const std::vector<gp::JobOutput>& outputs, SolverKind kind, Table& points,
                                        Table& lines, const ObjectIdMap& route_ids) {
-  const DirectionOutputs at = DirectionOutputsOf(kind);
-  if (outputs.size() < at.needed)
+  const RoutingServiceKind& service = WithDirections(kind);
+  if (outputs.size() < service.outputs_with_directions)
     throw HrException(E_UNEXPECTED, L"The service's job has too few outputs for directions.");
-  Ref<Table> point_rows = TableOf(outputs[at.points]), line_rows = TableOf(outputs[at.lines]);
+  Ref<Table> point_rows = TableOf(outputs[service.direction_points_output]);
+  Ref<Table> line_rows = TableOf(outputs[service.direction_lines_output]);
   CopyDirections(point_rows->Search().get(), line_rows->Search().get(), points, lines, route_ids);
-  if (kind == SolverKind::kRoute) {
-    RekeyFieldsFromServiceOutputs(points, {{L"StopID", TableOf(outputs[4]).get(), L"ORIG_FID"}});
-  } else {
-    RekeyFieldsFromServiceOutputs(points, {{L"IncidentID", TableOf(outputs[6]).get(), L"IncidentOID"},
-                                           {L"FacilityID", TableOf(outputs[7]).get(), L"FacilityOID"}});
+  std::vector<ServiceRekey> rekeys;
+  for (const ServiceDirectionKey& key : service.direction_keys) {
+    rekeys.push_back(
+        {std::wstring(key.target_field), TableOf(outputs[key.output]).get(), std::wstring(key.source_field)});
   }
+  RekeyFieldsFromServiceOutputs(points, rekeys);
 }
 
 void CopyDirectionResultToClasses(const std::filesystem::path& archive, Table& points, Table& lines,
@@ -111,7 +102,7 @@ bool CopyDirectionResultToLocalFeatureClasses(const std::filesystem::path& archi
   Ref<Workspace> workspace = OpenRouteDataWorkspace(archive);
   CopyDirections(ArchiveTable(*workspace, L"DirectionPoints").get(), ArchiveTable(*workspace, L"DirectionLines").get(),
                  *points, *lines, route_ids);
-  return layer.Kind() != SolverKind::kClosestFacility ||
+  return !RoutingServiceKindOf(layer.Kind()).direction_stops_are_facilities ||
          FillClosestFacilityDirectionPointIds(*workspace, layer, route_ids);
 }
 
@@ -159,7 +150,7 @@ StopIdsByRouteAndSequence CollectStopIdsByRouteAndSequence(Table& archive_points
 }
 
 bool FillClosestFacilityDirectionPointIds(Workspace& archive, AnalysisMapLayer& layer, const ObjectIdMap& route_ids) {
-  if (layer.Kind() != SolverKind::kClosestFacility) return false;
+  if (!RoutingServiceKindOf(layer.Kind()).direction_stops_are_facilities) return false;
   Ref<Table> archive_points = ArchiveTable(archive, L"DirectionPoints");
   if (archive_points->FindField(L"FacilityID") >= 0 && archive_points->FindField(L"IncidentID") >= 0) return false;
   const StopIdsByRouteAndSequence stops = CollectStopIdsByRouteAndSequence(*archive_points, route_ids);

@@ -8,6 +8,7 @@
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/class_helper.h"
+#include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/interfaces/analysis_class.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
@@ -17,20 +18,15 @@ namespace {
 
 constexpr std::wstring_view kDatabaseExtension = L".lms";
 
-std::wstring_view RouteClassName(SolverKind kind) {
-  switch (kind) {
-    case SolverKind::kRoute:
-    case SolverKind::kVRP:
-      return L"Routes";
-    case SolverKind::kClosestFacility:
-      return L"CFRoutes";
-    default:
-      throw HrException(E_UNEXPECTED, L"Only routes, closest facilities and vehicle routing have route data.");
-  }
+const RoutingServiceKind& WithRouteData(SolverKind kind) {
+  const RoutingServiceKind& service = RoutingServiceKindOf(kind);
+  if (service.route_data_class.empty())
+    throw HrException(E_UNEXPECTED, L"Only routes, closest facilities and vehicle routing have route data.");
+  return service;
 }
 
 Ref<Table> RouteClassOf(SolverKind kind, IRZContext& context) {
-  std::wstring_view name = RouteClassName(kind);
+  std::wstring_view name = WithRouteData(kind).route_data_class;
   Ref<INamedSet> classes = Get(&context, &IRZContext::get_Classes);
   if (!classes) throw HrException(E_UNEXPECTED, L"The analysis has no classes.");
   Ref<Table> table = As<Table>(Get(classes.get(), &INamedSet::get_ItemByName, name));
@@ -40,7 +36,7 @@ Ref<Table> RouteClassOf(SolverKind kind, IRZContext& context) {
 
 }  // namespace
 
-size_t RouteDataOutputPosition(SolverKind kind) { return RouteClassName(kind) == L"CFRoutes" ? 5 : 6; }
+size_t RouteDataOutputPosition(SolverKind kind) { return WithRouteData(kind).route_data_output; }
 
 std::unique_ptr<DownloadedRouteData> DownloadAndSaveRouteData(gp::GPServer& server,
                                                               const std::vector<gp::JobOutput>& outputs,

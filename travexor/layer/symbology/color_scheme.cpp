@@ -31,10 +31,11 @@ bool IsColoredByRoute(SolverKind solver, ClassKind kind, const SublayerRenderers
                                    CreateRouteNameExpression(solver, fields.FieldOf(kind)));
 }
 
-DetectedSymbology DetectByBreak(const SublayerRenderers& renderers) {
-  const UniqueValueRenderer* renderer = FindClassifiedRenderer(ClassKind::kSAPolygons, renderers);
+DetectedSymbology DetectByBreak(SolverKind solver, const SublayerRenderers& renderers) {
+  const ClassKind breaks = GetSolverKindTraits(solver).break_class;
+  const UniqueValueRenderer* renderer = FindClassifiedRenderer(breaks, renderers);
   if (!renderer || !HasSingleValueField(*renderer, kBreakValueField)) return {};
-  return {SymbologyMode::kByBreak, ClassKind::kSAPolygons};
+  return {SymbologyMode::kByBreak, breaks};
 }
 
 DetectedSymbology DetectByRoute(SolverKind solver, const SublayerRenderers& renderers) {
@@ -68,7 +69,7 @@ ClassKindSet GetModeDrivingClassKinds(SolverKind solver, SymbologyMode mode) {
 DetectedSymbology DetectSymbologyMode(SolverKind solver, const SublayerRenderers& renderers) {
   switch (GetSolverKindTraits(solver).symbology.mode) {
     case SymbologyMode::kByBreak:
-      return DetectByBreak(renderers);
+      return DetectByBreak(solver, renderers);
     case SymbologyMode::kByRoute:
       return DetectByRoute(solver, renderers);
     default:

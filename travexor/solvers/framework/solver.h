@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "travexor/interfaces/solver_kinds/output_lines.h"
 #include "travexor/solvers/framework/persistent_solver.h"
 #include "travexor/solvers/framework/solve/barrier_loader.h"
 #include "travexor/solvers/framework/solve/snapshot_transaction.h"
@@ -14,7 +15,8 @@ struct ContextRequest;
 /// The base of all solvers. It makes their contexts and leads each solve up to the search.
 ///
 /// Between solves it holds nothing but settings: what a solve works with lives in its SolveSession.
-class RZSolver : public Implements<PersistentSolver, IRZSolver, IRZSolverImpl, IRZSolverForwardStar, IRZSolverKind> {
+class RZSolver : public Implements<PersistentSolver, IRZSolver, IRZSolverImpl, IRZSolverForwardStar, IRZSolverKind,
+                                   IRZSolverOutputLines> {
  public:
   /// The solver that made this one for its own use, or null. Such a solver leaves locating to its owner.
   RZSolver* owner() const { return owner_; }
@@ -71,6 +73,8 @@ class RZSolver : public Implements<PersistentSolver, IRZSolver, IRZSolverImpl, I
   HRESULT KeepTraversalResult() override { return S_FALSE; }
   HRESULT get_NoTraversalReason(int32_t* message) override;
   HRESULT get_TimesFollowImpedance(bool* follow) override { return Give(follow, traits().times_follow_impedance); }
+  /// Each kind answers from its own settings.
+  HRESULT get_OutputLines(OutputLineType* lines) override { return Give(lines, OutputLineType::kNone); }
 
   HRESULT PrepareForwardStar(IRZContext* context, bool forward, Messages* messages, TrackCancel* cancel,
                              Ref<ForwardStar>* forward_star) override;

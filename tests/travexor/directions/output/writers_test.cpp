@@ -10,6 +10,7 @@
 #include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/custom_directions.h"
 #include "travexor/interfaces/result.h"
+#include "travexor/interfaces/solver_kinds.h"
 
 namespace kovu::test {
 namespace {
@@ -231,6 +232,14 @@ TEST_F(Writers, ShapesAreProjectedAndJsonIsRounded) {
   EXPECT_EQ(written.points_json[L"features"][2][L"geometry"][L"x"].AsDouble(), std::round(x * 1000) / 1000);
   EXPECT_EQ(written.points_json[L"spatialReference"][L"wkid"].AsInt64(), 4326);
   EXPECT_FALSE(written.points_json.Has(L"fieldAliases"));
+}
+
+TEST_F(Writers, LinesAreMeasuredWhenTheSolverWritesMeasuredLines) {
+  for (const OutputLineType lines : {OutputLineType::kTrueShape, OutputLineType::kTrueShapeWithMeasure}) {
+    Check(routes_.settings<IRZRouteSolver>()->put_OutputLines(lines));
+    const WrittenDirections written(routes_);
+    EXPECT_EQ(written.lines_json.Has(L"hasM"), lines == OutputLineType::kTrueShapeWithMeasure);
+  }
 }
 
 /// Lets the streets rise by 1 m for every 10 m to the east.

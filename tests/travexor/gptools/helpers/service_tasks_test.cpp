@@ -37,6 +37,23 @@ TEST(ServiceTasks, EachKindHasItsTaskAndHelperService) {
   EXPECT_EQ(RoutingServiceKinds().size(), 7u);
 }
 
+TEST(ServiceTasks, AFleetRunsAJobOfItsOwnAndDirectionsLieAmongTheOutputsOfAJob) {
+  for (const SolverKind kind : RoutingServiceKinds()) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const RoutingServiceKind& service = RoutingServiceKindOf(kind);
+    EXPECT_EQ(service.task.empty(), IsFleetKind(kind));
+    EXPECT_EQ(service.job_task.empty(), !IsFleetKind(kind));
+    if (!service.WritesDirections()) continue;
+    EXPECT_FALSE(service.route_data_class.empty()) << "directions come in the route data of older services";
+    EXPECT_LT(service.direction_points_output, service.outputs_with_directions);
+    EXPECT_LT(service.direction_lines_output, service.outputs_with_directions);
+    EXPECT_FALSE(service.direction_keys.empty());
+    for (const ServiceDirectionKey& key : service.direction_keys)
+      EXPECT_LT(key.output, service.outputs_with_directions);
+  }
+  EXPECT_EQ(RoutingServiceKindOf(SolverKind::kUnknown).kind, SolverKind::kNone);
+}
+
 /// A layer of a kind on a routing service, whose network the portal described with the given caps.
 class ServiceLimitsTest : public testing::Test {
  protected:

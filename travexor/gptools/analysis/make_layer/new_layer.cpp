@@ -54,7 +54,7 @@ Ref<NetworkDescription> ServiceNetworkSource::Describe(std::wstring_view portal,
   kind = solver;
   portal_ = portal;
   const std::wstring_view helper = GetAsyncHelperServiceName(kind);
-  const std::wstring_view task = IsFleetKind(kind) ? VRPServiceTaskName(kind) : GetServiceTaskName(kind);
+  const std::wstring_view task = RoutingServiceKindOf(kind).AnyTask();
   try {
     offers_kind = !helper.empty() && GetRoutingServiceGPServerUrl(portal, helper).has_value();
     if (offers_kind) network = GetServiceNetworkDataElement(portal, helper, task);

@@ -13,6 +13,7 @@
 #include "travexor/base/weekday_dates.h"
 #include "travexor/gptools/analysis/solve/service_request_kinds.h"
 #include "travexor/gptools/helpers/service_results.h"
+#include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
@@ -76,13 +77,26 @@ constexpr BarrierInput kBarrierInputs[] = {
     {L"Polygon_Barriers", L"PolygonBarriers", L"ScaledCostFactor", L"ScaledDistanceFactor", L"ScaledTimeFactor"},
 };
 
+/// The kinds whose synchronous task a request is built for, each by its own builder.
+struct KindTask {
+  SolverKind kind;
+  void (*build)(const KindRequest&);
+};
+constexpr KindTask kKindTasks[] = {
+    {SolverKind::kRoute, BuildRouteTaskParameters},
+    {SolverKind::kClosestFacility, BuildClosestFacilityTaskParameters},
+    {SolverKind::kServiceArea, BuildServiceAreaTaskParameters},
+    {SolverKind::kODCostMatrix, BuildODCostMatrixTaskParameters},
+    {SolverKind::kLocationAllocation, BuildLocationAllocationTaskParameters},
+};
+
 void PackBarriers(const ServiceRequestInputs& inputs, TaskRequest& request, const TravelModeAttributeUnits& applied) {
-  const bool is_service_area = inputs.layer.Kind() == SolverKind::kServiceArea;
+  const bool carries_every_cost = RoutingServiceKindOf(inputs.layer.Kind()).barriers_carry_every_cost;
   const std::wstring impedance = L"Attr_" + applied.impedance;
   for (const BarrierInput& barrier : kBarrierInputs) {
     TaskParameter& target = request.Require(barrier.parameter, TaskValueKind::kFeatureSet);
     FieldRenames renames;
-    if (is_service_area) {
+    if (carries_every_cost) {
       renames.Add(impedance, barrier.cost_field);
       if (!EqualsNoCase(L"Attr_" + applied.distance, impedance))
         renames.Add(L"Attr_" + applied.distance, barrier.distance_field);
@@ -264,25 +278,10 @@ ServiceRequest BuildServiceRequest(const ServiceRequestInputs& inputs, TaskReque
   PackBarriers(inputs, request, applied);
 
   const KindRequest kind{inputs, request, *solver, *network, applied};
-  switch (inputs.layer.Kind()) {
-    case SolverKind::kRoute:
-      BuildRouteTaskParameters(kind);
-      break;
-    case SolverKind::kClosestFacility:
-      BuildClosestFacilityTaskParameters(kind);
-      break;
-    case SolverKind::kServiceArea:
-      BuildServiceAreaTaskParameters(kind);
-      break;
-    case SolverKind::kODCostMatrix:
-      BuildODCostMatrixTaskParameters(kind);
-      break;
-    case SolverKind::kLocationAllocation:
-      BuildLocationAllocationTaskParameters(kind);
-      break;
-    default:
-      throw HrException(E_INVALIDARG, L"No task of a routing service solves layers of this kind.");
-  }
+  const auto task = std::ranges::find(kKindTasks, inputs.layer.Kind(), &KindTask::kind);
+  if (task == std::end(kKindTasks))
+    throw HrException(E_INVALIDARG, L"No task of a routing service solves layers of this kind.");
+  task->build(kind);
   built.values = request.InputValues();
   return built;
 }

@@ -4,6 +4,7 @@
 #include "platform/geoprocessing/tool_messages.h"
 #include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/gptools/helpers/service_results.h"
+#include "travexor/gptools/helpers/service_tasks.h"
 
 namespace kovu {
 namespace {
@@ -163,6 +164,19 @@ Plan LocationAllocationPlan(const CopyRules& rules) {
   return {{k2, std::move(facilities)}, {k3, std::move(demand)}, {k1, std::move(lines)}};
 }
 
+/// The kinds whose synchronous task's outputs come back into the layer, each by its own plan.
+struct KindPlan {
+  SolverKind kind;
+  Plan (*plan)(const CopyRules&);
+};
+constexpr KindPlan kKindPlans[] = {
+    {SolverKind::kRoute, RoutePlan},
+    {SolverKind::kServiceArea, ServiceAreaPlan},
+    {SolverKind::kClosestFacility, ClosestFacilityPlan},
+    {SolverKind::kODCostMatrix, ODCostMatrixPlan},
+    {SolverKind::kLocationAllocation, LocationAllocationPlan},
+};
+
 }  // namespace
 
 void ServiceClassCopy::Rename(std::wstring_view from, std::wstring_view to) {
@@ -174,30 +188,20 @@ void ServiceClassCopy::Rename(std::wstring_view from, std::wstring_view to) {
 
 std::vector<std::pair<size_t, ServiceClassCopy>> PlanServiceResultCopies(SolverKind kind,
                                                                          const ServiceResultUnits& units) {
-  const CopyRules rules(units);
-  switch (kind) {
-    case SolverKind::kRoute:
-      return RoutePlan(rules);
-    case SolverKind::kServiceArea:
-      return ServiceAreaPlan(rules);
-    case SolverKind::kClosestFacility:
-      return ClosestFacilityPlan(rules);
-    case SolverKind::kODCostMatrix:
-      return ODCostMatrixPlan(rules);
-    case SolverKind::kLocationAllocation:
-      return LocationAllocationPlan(rules);
-    default:
-      throw HrException(E_UNEXPECTED, L"No task of a routing service solves layers of this kind.");
-  }
+  const auto planned = std::ranges::find(kKindPlans, kind, &KindPlan::kind);
+  if (planned == std::end(kKindPlans))
+    throw HrException(E_UNEXPECTED, L"No task of a routing service solves layers of this kind.");
+  return planned->plan(CopyRules(units));
 }
 
 HRESULT CopyServiceResultsToClasses(const std::vector<Json>& results, SolverKind kind, const ServiceResultUnits& units,
                                     const ServiceClassCopier& copier, Messages& messages) {
   if (results.empty()) return S_FALSE;
   return Guard([&] {
+    const bool may_be_missing = RoutingServiceKindOf(kind).outputs_may_be_missing;
     for (const auto& [position, copy] : PlanServiceResultCopies(kind, units)) {
       const bool present = position < results.size() && !results[position].IsNull();
-      if (kind == SolverKind::kServiceArea && !present) {
+      if (may_be_missing && !present) {
         // The facilities only say which broke off; the polygons and lines are still worth having.
         if (copy.class_name == L"Facilities") messages.Add(gp::Warning(gp::msg::kServiceAreaHasNoFacilities));
         continue;

@@ -76,7 +76,7 @@ ServiceResultUnits ResultUnits(AnalysisMapLayer& layer, const ServiceRequest& re
 }
 
 bool WritesDirections(SolverKind kind, IRZSolver& solver) {
-  if (kind != SolverKind::kRoute && kind != SolverKind::kClosestFacility) return false;
+  if (!RoutingServiceKindOf(kind).WritesDirections()) return false;
   const auto directions = As<IRZSolverDirectionsDefinition>(&solver);
   return directions && Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
 }
@@ -144,7 +144,7 @@ class ServiceSolve {
 
   HRESULT Run() {
     // What cannot come back into the layer is not sent.
-    if (kind_ == SolverKind::kVRP || kind_ == SolverKind::kLastMileDelivery) return RunFleetJob();
+    if (IsFleetKind(kind_)) return RunFleetJob();
     const Ref<IRZSolver> solver = Get(layer_.Context(), &IRZContext::get_Solver);
     if (!steps_.copy_class || (WritesDirections(kind_, *solver) && !steps_.copy_directions))
       throw HrException(E_INVALIDARG, L"The solve on a service has no step to copy its results with.");
@@ -199,7 +199,7 @@ class ServiceSolve {
     }
 
     Show(run_.track_cancel, Message::ProcessingDirections);
-    if (kind_ == SolverKind::kRoute || kind_ == SolverKind::kClosestFacility) {
+    if (RoutingServiceKindOf(kind_).WritesDirections()) {
       EmptyDirectionsClasses(layer_);
       if (!WritesDirections(kind_, *solver)) {
         ClearSavedRouteData(kind_, layer_.Context());

@@ -12,39 +12,44 @@
 #include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_record_sets.h"
 #include "travexor/gptools/helpers/service_results.h"
+#include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds/fleet.h"
 #include "travexor/layer/analysis_map_layer.h"
+#include "travexor/layer/class_kinds.h"
 #include "travexor/schema/messages.h"
 
 namespace kovu {
 namespace {
 
-/// Task inputs whose record set carries a class of another name; the others carry the class of their own name.
-struct RecordSetClass {
+std::wstring ClassOfParameter(SolverKind kind, std::wstring_view parameter) {
+  for (const ServiceRecordSetClass& entry : RoutingServiceKindOf(kind).record_set_classes)
+    if (entry.parameter == parameter) return std::wstring(entry.class_name);
+  return std::wstring(parameter);
+}
+
+/// How each fleet kind builds the request of its job and copies the job's results back.
+struct FleetJob {
   SolverKind kind;
-  std::wstring_view parameter, class_name;
-};
-constexpr RecordSetClass kRecordSetClasses[] = {
-    {SolverKind::kVRP, L"route_zones", L"RouteZones"},
-    {SolverKind::kVRP, L"order_pairs", L"OrderPairs"},
-    {SolverKind::kVRP, L"route_renewals", L"RouteRenewals"},
-    {SolverKind::kVRP, L"line_barriers", L"PolylineBarriers"},
-    {SolverKind::kVRP, L"point_barriers", L"Barriers"},
-    {SolverKind::kVRP, L"polygon_barriers", L"PolygonBarriers"},
-    {SolverKind::kLastMileDelivery, L"order_specialties", L"OrderSpecialties"},
-    {SolverKind::kLastMileDelivery, L"route_specialties", L"RouteSpecialties"},
-    {SolverKind::kLastMileDelivery, L"line_barriers", L"PolylineBarriers"},
-    {SolverKind::kLastMileDelivery, L"point_barriers", L"Barriers"},
-    {SolverKind::kLastMileDelivery, L"polygon_barriers", L"PolygonBarriers"},
+  void (*build)(VRPServiceSolveState&, Messages*);
+  void (*copy)(VRPServiceSolveState&, const ServiceConnectionContext&);
 };
 
-std::wstring ClassOfParameter(SolverKind kind, std::wstring_view parameter) {
-  for (const RecordSetClass& entry : kRecordSetClasses)
-    if (entry.kind == kind && entry.parameter == parameter) return std::wstring(entry.class_name);
-  return std::wstring(parameter);
+void CopyLastMileJobResults(VRPServiceSolveState& state, const ServiceConnectionContext& connection) {
+  state.job_succeeded = connection.final_status == gp::JobStatus::kSucceeded;
+  CopyLastMileDeliveryServiceResults(state, connection);
+}
+
+constexpr FleetJob kFleetJobs[] = {
+    {SolverKind::kVRP, BuildVRPTaskParameters, CopyVRPServiceResults},
+    {SolverKind::kLastMileDelivery, BuildLastMileDeliveryTaskParameters, CopyLastMileJobResults},
+};
+
+const FleetJob* FleetJobOf(SolverKind kind) {
+  const auto found = std::ranges::find(kFleetJobs, kind, &FleetJob::kind);
+  return found == std::end(kFleetJobs) ? nullptr : found;
 }
 
 bool IsRecordSetType(std::wstring_view data_type) {
@@ -191,13 +196,9 @@ const Ref<Table>& VRPServiceSolveState::GetServiceRecordSet(std::wstring_view na
 void BuildVRPServiceRequest(VRPServiceSolveState& state, Messages* messages) {
   if (!state.solver || !state.settings || !state.context)
     throw HrException(E_UNEXPECTED, L"The layer has no solver to build a request from.");
-  if (As<IRZVRPSolver>(state.solver)) {
-    BuildVRPTaskParameters(state, messages);
-  } else if (As<IRZLastMileDeliverySolver>(state.solver)) {
-    BuildLastMileDeliveryTaskParameters(state, messages);
-  } else {
-    throw HrException(E_UNEXPECTED, L"The layer's solver is neither a vehicle-routing nor a last-mile solver.");
-  }
+  const FleetJob* job = FleetJobOf(GetSolverKind(state.solver.get()));
+  if (!job) throw HrException(E_UNEXPECTED, L"The layer's solver is neither a vehicle-routing nor a last-mile solver.");
+  job->build(state, messages);
 }
 
 HRESULT RunVRPServiceSolve(VRPServiceSolveState& state, ServiceConnectionContext& connection, Messages* messages,
@@ -217,17 +218,9 @@ HRESULT RunVRPServiceSolve(VRPServiceSolveState& state, ServiceConnectionContext
     if (!connection.has_job_results) throw HrException(E_UNEXPECTED, L"The job left no results.");
     ReadJobOutputs(state, connection);
     Reported(messages, gp::msg::kServiceResultsNotCopied, [&] {
-      switch (connection.solver_kind) {
-        case SolverKind::kVRP:
-          CopyVRPServiceResults(state, connection);
-          break;
-        case SolverKind::kLastMileDelivery:
-          state.job_succeeded = connection.final_status == gp::JobStatus::kSucceeded;
-          CopyLastMileDeliveryServiceResults(state, connection);
-          break;
-        default:
-          throw HrException(E_UNEXPECTED, L"Only vehicle routing and last-mile delivery run as such a job.");
-      }
+      const FleetJob* job = FleetJobOf(connection.solver_kind);
+      if (!job) throw HrException(E_UNEXPECTED, L"Only vehicle routing and last-mile delivery run as such a job.");
+      job->copy(state, connection);
     });
     Show(connection, Message::NetworkAnalysisDone);
   });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "engines/search/leg_search.h"
 #include "engines/search/path_totals.h"
 
 namespace kovu::rz {
@@ -71,7 +72,11 @@ std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& reque
     pairs[row].values.insert(pairs[row].values.end(), totals.begin(), totals.end());
   };
   if (from_rows) {
-    search_from_each(search, request.rows, request.columns, true, request.accumulated_ids, add);
+    search_from_each(search, request.rows, request.columns, true, request.accumulated_ids,
+                     [&](uint32_t row, uint32_t column, double cost, std::span<const double> totals) {
+                       add(row, column, cost, totals);
+                       if (request.reads_paths) pairs[row].paths.push_back(path_to_target(search, column));
+                     });
     return pairs;
   }
   search_from_each(search, request.columns, request.rows, false, request.accumulated_ids,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/search/search_location.h"
+#include "engines/search/traversal_result.h"
 
 namespace kovu::rz {
 
@@ -23,6 +24,8 @@ struct Pair_request {
   /// The plain searches of the whole solve that this request is one share of; 0 when it stands alone. Whether the
   /// hierarchy pays for its customization depends on the solve, not on the share.
   size_t solve_searches = 0;
+  /// Whether each pair's path is wanted too. It is given where a plain search from the rows can read it off its tree.
+  bool reads_paths = false;
 };
 
 /// What one row reaches, by impedance and then by column.
@@ -30,6 +33,8 @@ struct Row_pairs {
   std::vector<uint32_t> columns;
   /// For each column in turn: the impedance, then the accumulated attributes.
   std::vector<double> values;
+  /// For each column in turn, its path; empty where the request reads no paths or the search could not give them.
+  std::vector<Traversal_result> paths;
 };
 
 /// Whether a search from each row, which stops at the row's target count, is less work than one from each column.

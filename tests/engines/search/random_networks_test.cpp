@@ -133,8 +133,11 @@ void CheckClosestFacilities(std::mt19937& random, const Trial& trial) {
     for (size_t rank = 0; rank < expected.size(); ++rank) {
       const auto [f, cost] = closest[i][rank];
       EXPECT_NEAR(cost, expected[rank], kCostTolerance);
-      EXPECT_NEAR(trial.Replay(view, search.get_traversal(i, f)) + incidents[i].added_cost + facilities[f].added_cost,
-                  cost, kCostTolerance);
+      // Asked again, a path that the run read off its tree is searched anew.
+      for (int asked = 0; asked < 2; ++asked) {
+        EXPECT_NEAR(trial.Replay(view, search.get_traversal(i, f)) + incidents[i].added_cost + facilities[f].added_cost,
+                    cost, kCostTolerance);
+      }
     }
   }
 }

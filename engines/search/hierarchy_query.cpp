@@ -16,6 +16,34 @@ struct Hierarchy_query::Seed {
   std::vector<double> totals;
 };
 
+namespace {
+
+constexpr size_t cache_line = 64;
+
+template <class Value>
+void prefetch_lines(const Value* first, size_t count) {
+  constexpr size_t per_line = cache_line / sizeof(Value);
+  // One more than the count fills, since the first need not start a line.
+  for (size_t at = 0; at < count + per_line; at += per_line) {
+    const Value* line = first + std::min(at, count - 1);
+    __builtin_prefetch(line);
+    // The compiler would drop a loop that does nothing but prefetch.
+    asm volatile("" : : "r"(line));
+  }
+}
+
+/// Asks for the higher ends and the weights, both ways, of the arcs up from a vertex.
+void prefetch_arcs_up(const Hierarchy_metric& metric, uint32_t vertex) {
+  const Hierarchy& h = metric.hierarchy();
+  const uint32_t first = h.first_up[vertex];
+  const uint32_t end = h.first_up[vertex + 1];
+  if (first == end) return;
+  prefetch_lines(&h.arc_high[first], end - first);
+  prefetch_lines(&metric.weight_of(2 * first), 2 * (end - first));
+}
+
+}  // namespace
+
 /// The best ways up from the seeds, or from the vertices above down to the seeds.
 struct Hierarchy_query::Climb {
   Climb(uint32_t vertex_count, size_t total_count)
@@ -60,11 +88,7 @@ struct Hierarchy_query::Climb {
     // The arcs of each vertex lie elsewhere, so ask for the next ones' memory early.
     constexpr size_t ahead = 2;
     for (size_t at = 0; at < reached.size(); ++at) {
-      if (at + ahead < reached.size()) {
-        const uint32_t first = h.first_up[reached[at + ahead]];
-        __builtin_prefetch(&h.arc_high[first]);
-        __builtin_prefetch(&metric.weight_of(2 * first));
-      }
+      if (at + ahead < reached.size()) prefetch_arcs_up(metric, reached[at + ahead]);
       const uint32_t vertex = reached[at];
       if (weight[vertex] == infinity) continue;
       ++expanded;
@@ -103,15 +127,12 @@ struct Hierarchy_query::Climb {
       cost[vertex] = up.cost[vertex];
       std::copy_n(&up.totals[vertex * totals_per_vertex], totals_per_vertex, &totals[vertex * totals_per_vertex]);
     }
-    // The arcs of each vertex lie elsewhere, so ask for the next ones' memory early.
-    constexpr size_t ahead = 4;
+    // The arcs of each vertex lie elsewhere, and run over several cache lines, too few for the hardware to foresee:
+    // ask for all of the next ones' memory early.
+    constexpr size_t ahead = 8;
     for (size_t at = 0; at < vertices.size(); ++at) {
       if (at + 2 * ahead < vertices.size()) __builtin_prefetch(&h.first_up[vertices[at + 2 * ahead]]);
-      if (at + ahead < vertices.size()) {
-        const uint32_t first = h.first_up[vertices[at + ahead]];
-        __builtin_prefetch(&h.arc_high[first]);
-        __builtin_prefetch(&metric.weight_of(2 * first + 1));
-      }
+      if (at + ahead < vertices.size()) prefetch_arcs_up(metric, vertices[at + ahead]);
       const uint32_t vertex = vertices[at];
       double best = stamp[vertex] == search ? weight[vertex] : infinity;
       stamp[vertex] = search;

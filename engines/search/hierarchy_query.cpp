@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "engines/search/leg_search.h"
+#include "engines/search/prefetch.h"
 
 namespace kovu::rz {
 
@@ -18,22 +19,8 @@ struct Hierarchy_query::Seed {
 
 namespace {
 
-constexpr size_t cache_line = 64;
-
-template <class Value>
-void prefetch_lines(const Value* first, size_t count) {
-  constexpr size_t per_line = cache_line / sizeof(Value);
-  // One more than the count fills, since the first need not start a line.
-  for (size_t at = 0; at < count + per_line; at += per_line) {
-    const Value* line = first + std::min(at, count - 1);
-    __builtin_prefetch(line);
-    // The compiler would drop a loop that does nothing but prefetch.
-    asm volatile("" : : "r"(line));
-  }
-}
-
 /// Asks for the higher ends and the weights, both ways, of the arcs up from a vertex.
-void prefetch_arcs_up(const Hierarchy_metric& metric, uint32_t vertex) {
+inline void prefetch_arcs_up(const Hierarchy_metric& metric, uint32_t vertex) {
   const Hierarchy& h = metric.hierarchy();
   const uint32_t first = h.first_up[vertex];
   const uint32_t end = h.first_up[vertex + 1];
@@ -590,8 +577,10 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const T
   targets->arc_directed.reserve(arcs);
   targets->first_arc.reserve(targets->vertices.size() + 1);
   targets->first_arc.push_back(0);
-  for (const uint32_t vertex : targets->vertices) {
-    for (const uint32_t arc : hierarchy_.ArcsUp(vertex)) {
+  constexpr size_t ahead = 8;
+  for (size_t at = 0; at < targets->vertices.size(); ++at) {
+    if (at + ahead < targets->vertices.size()) prefetch_arcs_up(metric_, targets->vertices[at + ahead]);
+    for (const uint32_t arc : hierarchy_.ArcsUp(targets->vertices[at])) {
       const double weight = metric_.weight(2 * arc + 1);
       if (weight == infinity) continue;
       targets->arc_from.push_back(place_of_[hierarchy_.arc_high[arc]]);

@@ -757,21 +757,8 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   }
   // Each row keeps its nearest, by impedance and then by column.
   const size_t values_per_pair = 1 + total_count;
-  for (size_t index = 0; index < pairs.size(); ++index) {
-    Row_pairs& row = pairs[index];
-    std::vector<uint32_t> order(row.columns.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::ranges::sort(order, {},
-                      [&](uint32_t pair) { return std::pair(row.values[pair * values_per_pair], row.columns[pair]); });
-    order.resize(std::min<size_t>(order.size(), std::max(request.rows[index].target_count, 0)));
-    Row_pairs kept;
-    for (const uint32_t pair : order) {
-      kept.columns.push_back(row.columns[pair]);
-      kept.values.insert(kept.values.end(), row.values.begin() + pair * values_per_pair,
-                         row.values.begin() + (pair + 1) * values_per_pair);
-    }
-    row = std::move(kept);
-  }
+  for (size_t index = 0; index < pairs.size(); ++index)
+    keep_nearest(pairs[index], request.rows[index].target_count, values_per_pair);
   return pairs;
 }
 

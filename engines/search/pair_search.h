@@ -42,4 +42,7 @@ bool is_cheaper_from_rows(std::span<const Search_location> rows, size_t column_c
 
 std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& request);
 
+/// Keeps the row's `count` nearest pairs, by impedance and then by column. A pair holds `values_per_pair` values.
+void keep_nearest(Row_pairs& row, int32_t count, size_t values_per_pair);
+
 }  // namespace kovu::rz

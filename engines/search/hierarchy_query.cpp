@@ -345,7 +345,13 @@ std::optional<Traversal_result> Hierarchy_query::find_leg(std::span<const Search
   seed_destinations(ends, to);
   metrics_.adjacency_queries += up_->run(metric_, from, true);
   metrics_.adjacency_queries += down_->run(metric_, to, false);
+  return path_between(starts, from, ends, to);
+}
 
+std::optional<Traversal_result> Hierarchy_query::path_between(std::span<const Endpoint> starts,
+                                                              std::span<const Seed> from,
+                                                              std::span<const Endpoint> ends,
+                                                              std::span<const Seed> to) const {
   Found best;
   for (const Endpoint& start : starts) {
     for (const Endpoint& end : ends) find_direct(start, end, best);
@@ -363,6 +369,25 @@ std::optional<Traversal_result> Hierarchy_query::find_leg(std::span<const Search
   Traversal_result leg = path_of(best);
   complete_leg(model(), leg);
   return leg;
+}
+
+// The origin's climb is still there, so each path takes only the climb of its destination: the path that find_leg
+// would find.
+void Hierarchy_query::add_paths(Row_pairs& row, std::span<const Endpoint> starts, std::span<const Seed> from,
+                                const Destinations& placed) {
+  std::vector<Seed> to;
+  for (const uint32_t destination : row.columns) {
+    to.clear();
+    seed_destinations(placed.ends_of[destination], to);
+    metrics_.adjacency_queries += down_->run(metric_, to, false);
+    std::optional<Traversal_result> path = path_between(starts, from, placed.ends_of[destination], to);
+    // A pair was found, so a path is there; should rounding say otherwise, the pair is searched again when asked.
+    if (!path) {
+      row.paths.clear();
+      return;
+    }
+    row.paths.push_back(std::move(*path));
+  }
 }
 
 void Hierarchy_query::unpack(uint32_t directed, std::vector<uint32_t>& vertices) const {
@@ -754,6 +779,11 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
       best_weight[destination] = infinity;
     }
     touched.clear();
+    // A row of an origin has all its pairs by now.
+    if (request.reads_paths && request.rows_are_origins) {
+      keep_nearest(pairs[origin], origins[origin].target_count, 1 + total_count);
+      add_paths(pairs[origin], starts_of[origin], seeds, placed);
+    }
   }
   // Each row keeps its nearest, by impedance and then by column.
   const size_t values_per_pair = 1 + total_count;

@@ -123,22 +123,18 @@ struct Hierarchy_query::Climb {
       const uint32_t vertex = vertices[at];
       double best = stamp[vertex] == search ? weight[vertex] : infinity;
       stamp[vertex] = search;
-      uint32_t from = kNoIndex;
+      // Without branches: which arc wins is too random to foresee.
       uint32_t by = kNoIndex;
-      double by_weight = 0;
       for (const uint32_t arc : h.ArcsUp(vertex)) {
-        const uint32_t high = h.arc_high[arc];
-        const double step = metric.weight(2 * arc + 1);
-        const double reach = weight[high] + step;
-        if (!(reach < best)) continue;
-        best = reach;
-        from = high;
-        by = arc;
-        by_weight = step;
+        const double reach = weight[h.arc_high[arc]] + metric.weight(2 * arc + 1);
+        const bool is_better = reach < best;
+        best = is_better ? reach : best;
+        by = is_better ? arc : by;
       }
       weight[vertex] = best;
-      if (from == kNoIndex) continue;
-      cost[vertex] = cost[from] + (metric.keeps_costs() ? metric.cost(2 * by + 1) : by_weight);
+      if (by == kNoIndex) continue;
+      const uint32_t from = h.arc_high[by];
+      cost[vertex] = cost[from] + metric.cost(2 * by + 1);
       const std::span<const double> step = metric.accumulated(2 * by + 1);
       for (size_t i = 0; i < totals_per_vertex; ++i) {
         totals[vertex * totals_per_vertex + i] = totals[from * totals_per_vertex + i] + step[i];
@@ -642,11 +638,12 @@ int64_t Hierarchy_query::sweep(const Targets& targets) {
   for (uint32_t at = 0; at < places; ++at) {
     double best = sweep_weights_[at];
     uint32_t by = kNoIndex;
+    // Without branches: which arc wins is too random to foresee.
     for (uint32_t arc = targets.first_arc[at]; arc < targets.first_arc[at + 1]; ++arc) {
       const double reach = sweep_weights_[targets.arc_from[arc]] + targets.arc_weights[arc];
-      if (!(reach < best)) continue;
-      best = reach;
-      by = arc;
+      const bool is_better = reach < best;
+      best = is_better ? reach : best;
+      by = is_better ? arc : by;
     }
     if (by == kNoIndex) continue;
     sweep_weights_[at] = best;

@@ -370,18 +370,17 @@ std::optional<Traversal_result> Hierarchy_query::path_between(std::span<const En
 // The origin's climb is still there, so each path takes only the climb of its destination: the path that find_leg
 // would find.
 void Hierarchy_query::add_paths(Row_pairs& row, std::span<const Endpoint> starts, std::span<const Seed> from,
-                                const Destinations& placed) {
+                                const Destinations& placed, size_t& room) {
   std::vector<Seed> to;
   for (const uint32_t destination : row.columns) {
+    if (room == 0) return;
     to.clear();
     seed_destinations(placed.ends_of[destination], to);
     metrics_.adjacency_queries += down_->run(metric_, to, false);
     std::optional<Traversal_result> path = path_between(starts, from, placed.ends_of[destination], to);
     // A pair was found, so a path is there; should rounding say otherwise, the pair is searched again when asked.
-    if (!path) {
-      row.paths.clear();
-      return;
-    }
+    if (!path) return;
+    room -= std::min(room, path->elements.size());
     row.paths.push_back(std::move(*path));
   }
 }
@@ -695,6 +694,8 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   std::vector<double> best_weight(destinations.size(), infinity);
   std::vector<uint32_t> touched;
   std::vector<std::vector<Endpoint>> starts_of(origins.size());
+  const bool reads_paths = request.path_elements > 0 && request.rows_are_origins;
+  size_t path_room = request.path_elements;
   for (const Endpoint& start : endpoints_of(graph, origins, Role::origin)) starts_of[start.location].push_back(start);
   for (uint32_t origin = 0; origin < origins.size(); ++origin) {
     seeds.clear();
@@ -777,11 +778,12 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
     }
     touched.clear();
     // A row of an origin has all its pairs by now.
-    if (request.reads_paths && request.rows_are_origins) {
+    if (reads_paths) {
       keep_nearest(pairs[origin], origins[origin].target_count, 1 + total_count);
-      add_paths(pairs[origin], starts_of[origin], seeds, placed);
+      add_paths(pairs[origin], starts_of[origin], seeds, placed, path_room);
     }
   }
+  if (reads_paths) return pairs;
   // Each row keeps its nearest, by impedance and then by column.
   const size_t values_per_pair = 1 + total_count;
   for (size_t index = 0; index < pairs.size(); ++index)

@@ -50,9 +50,10 @@ class Hierarchy_query {
   /// ends.
   std::optional<Traversal_result> path_between(std::span<const Endpoint> starts, std::span<const Seed> from,
                                                std::span<const Endpoint> ends, std::span<const Seed> to) const;
-  /// Gives the row of the origin of the last climb the paths of its pairs, which are its nearest already.
+  /// Gives the row of the origin of the last climb the paths of its pairs, which are its nearest already, while they
+  /// fit in `room` elements.
   void add_paths(Row_pairs& row, std::span<const Endpoint> starts, std::span<const Seed> from,
-                 const Destinations& placed);
+                 const Destinations& placed, size_t& room);
   void place(std::span<const Search_location> destinations, Destinations& placed) const;
   std::shared_ptr<const Destinations> kept_for(std::span<const Search_location> destinations);
   const Buckets& buckets_for(std::span<const Search_location> destinations);

@@ -58,7 +58,7 @@ void keep_nearest(Row_pairs& row, int32_t count, size_t values_per_pair) {
     kept.columns.push_back(pair.column);
     kept.values.insert(kept.values.end(), row.values.begin() + pair.pair * values_per_pair,
                        row.values.begin() + (pair.pair + 1) * values_per_pair);
-    if (!row.paths.empty()) kept.paths.push_back(std::move(row.paths[pair.pair]));
+    if (row.paths.size() == row.columns.size()) kept.paths.push_back(std::move(row.paths[pair.pair]));
   }
   row = std::move(kept);
 }
@@ -90,10 +90,14 @@ std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& reque
     pairs[row].values.insert(pairs[row].values.end(), totals.begin(), totals.end());
   };
   if (from_rows) {
+    size_t path_room = request.path_elements;
     search_from_each(search, request.rows, request.columns, true, request.accumulated_ids,
                      [&](uint32_t row, uint32_t column, double cost, std::span<const double> totals) {
                        add(row, column, cost, totals);
-                       if (request.reads_paths) pairs[row].paths.push_back(path_to_target(search, column));
+                       if (path_room == 0 || pairs[row].paths.size() + 1 < pairs[row].columns.size()) return;
+                       Traversal_result path = path_to_target(search, column);
+                       path_room -= std::min(path_room, path.elements.size());
+                       pairs[row].paths.push_back(std::move(path));
                      });
     return pairs;
   }

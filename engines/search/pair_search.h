@@ -24,8 +24,9 @@ struct Pair_request {
   /// The plain searches of the whole solve that this request is one share of; 0 when it stands alone. Whether the
   /// hierarchy pays for its customization depends on the solve, not on the share.
   size_t solve_searches = 0;
-  /// Whether each pair's path is wanted too. It is given where a plain search from the rows can read it off its tree.
-  bool reads_paths = false;
+  /// How many elements of paths the answer may hold: the pairs' paths are given, as long as they fit, where the
+  /// searches can read them off their trees or climbs. 0 for none.
+  size_t path_elements = 0;
 };
 
 /// What one row reaches, by impedance and then by column.
@@ -33,7 +34,7 @@ struct Row_pairs {
   std::vector<uint32_t> columns;
   /// For each column in turn: the impedance, then the accumulated attributes.
   std::vector<double> values;
-  /// For each column in turn, its path; empty where the request reads no paths or the search could not give them.
+  /// The paths of the first columns, as many as the searches could read and the request had room for.
   std::vector<Traversal_result> paths;
 };
 
@@ -42,7 +43,8 @@ bool is_cheaper_from_rows(std::span<const Search_location> rows, size_t column_c
 
 std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& request);
 
-/// Keeps the row's `count` nearest pairs, by impedance and then by column. A pair holds `values_per_pair` values.
+/// Keeps the row's `count` nearest pairs, by impedance and then by column. A pair holds `values_per_pair` values. Its
+/// paths stay only if each pair had one.
 void keep_nearest(Row_pairs& row, int32_t count, size_t values_per_pair);
 
 }  // namespace kovu::rz

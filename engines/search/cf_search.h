@@ -31,11 +31,19 @@ class Cf_search : public Graph_search {
   std::vector<std::vector<Facility>> run(std::span<const Search_location> incidents,
                                          std::span<const Search_location> facilities, const Cf_settings& settings = {});
 
-  /// The path of a pair that the last run found, in travel order. It is searched anew, so a run holds no paths.
+  /// The path of a pair that the last run found, in travel order. The run keeps the paths that its searches read off
+  /// their trees and gives each of them once; the others, and those asked for again, are searched anew.
   Traversal_result get_traversal(size_t incident, size_t facility);
 
  private:
+  struct Kept_path {
+    uint32_t facility;
+    Traversal_result path;
+  };
+
   std::vector<Search_location> incidents_;
+  /// By incident.
+  std::vector<std::vector<Kept_path>> kept_paths_;
   std::vector<Search_location> facilities_;
   bool travel_to_facility_ = true;
 };

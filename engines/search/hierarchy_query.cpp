@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "engines/search/leg_search.h"
+#include "engines/search/prefetch.h"
 
 namespace kovu::rz {
 
@@ -15,6 +16,20 @@ struct Hierarchy_query::Seed {
   Endpoint end;
   std::vector<double> totals;
 };
+
+namespace {
+
+/// Asks for the higher ends and the weights, both ways, of the arcs up from a vertex.
+inline void prefetch_arcs_up(const Hierarchy_metric& metric, uint32_t vertex) {
+  const Hierarchy& h = metric.hierarchy();
+  const uint32_t first = h.first_up[vertex];
+  const uint32_t end = h.first_up[vertex + 1];
+  if (first == end) return;
+  prefetch_lines(&h.arc_high[first], end - first);
+  prefetch_lines(&metric.weight_of(2 * first), 2 * (end - first));
+}
+
+}  // namespace
 
 /// The best ways up from the seeds, or from the vertices above down to the seeds.
 struct Hierarchy_query::Climb {
@@ -60,11 +75,7 @@ struct Hierarchy_query::Climb {
     // The arcs of each vertex lie elsewhere, so ask for the next ones' memory early.
     constexpr size_t ahead = 2;
     for (size_t at = 0; at < reached.size(); ++at) {
-      if (at + ahead < reached.size()) {
-        const uint32_t first = h.first_up[reached[at + ahead]];
-        __builtin_prefetch(&h.arc_high[first]);
-        __builtin_prefetch(&metric.weight_of(2 * first));
-      }
+      if (at + ahead < reached.size()) prefetch_arcs_up(metric, reached[at + ahead]);
       const uint32_t vertex = reached[at];
       if (weight[vertex] == infinity) continue;
       ++expanded;
@@ -103,34 +114,27 @@ struct Hierarchy_query::Climb {
       cost[vertex] = up.cost[vertex];
       std::copy_n(&up.totals[vertex * totals_per_vertex], totals_per_vertex, &totals[vertex * totals_per_vertex]);
     }
-    // The arcs of each vertex lie elsewhere, so ask for the next ones' memory early.
-    constexpr size_t ahead = 4;
+    // The arcs of each vertex lie elsewhere, and run over several cache lines, too few for the hardware to foresee:
+    // ask for all of the next ones' memory early.
+    constexpr size_t ahead = 8;
     for (size_t at = 0; at < vertices.size(); ++at) {
       if (at + 2 * ahead < vertices.size()) __builtin_prefetch(&h.first_up[vertices[at + 2 * ahead]]);
-      if (at + ahead < vertices.size()) {
-        const uint32_t first = h.first_up[vertices[at + ahead]];
-        __builtin_prefetch(&h.arc_high[first]);
-        __builtin_prefetch(&metric.weight_of(2 * first + 1));
-      }
+      if (at + ahead < vertices.size()) prefetch_arcs_up(metric, vertices[at + ahead]);
       const uint32_t vertex = vertices[at];
       double best = stamp[vertex] == search ? weight[vertex] : infinity;
       stamp[vertex] = search;
-      uint32_t from = kNoIndex;
+      // Without branches: which arc wins is too random to foresee.
       uint32_t by = kNoIndex;
-      double by_weight = 0;
       for (const uint32_t arc : h.ArcsUp(vertex)) {
-        const uint32_t high = h.arc_high[arc];
-        const double step = metric.weight(2 * arc + 1);
-        const double reach = weight[high] + step;
-        if (!(reach < best)) continue;
-        best = reach;
-        from = high;
-        by = arc;
-        by_weight = step;
+        const double reach = weight[h.arc_high[arc]] + metric.weight(2 * arc + 1);
+        const bool is_better = reach < best;
+        best = is_better ? reach : best;
+        by = is_better ? arc : by;
       }
       weight[vertex] = best;
-      if (from == kNoIndex) continue;
-      cost[vertex] = cost[from] + (metric.keeps_costs() ? metric.cost(2 * by + 1) : by_weight);
+      if (by == kNoIndex) continue;
+      const uint32_t from = h.arc_high[by];
+      cost[vertex] = cost[from] + metric.cost(2 * by + 1);
       const std::span<const double> step = metric.accumulated(2 * by + 1);
       for (size_t i = 0; i < totals_per_vertex; ++i) {
         totals[vertex * totals_per_vertex + i] = totals[from * totals_per_vertex + i] + step[i];
@@ -337,7 +341,13 @@ std::optional<Traversal_result> Hierarchy_query::find_leg(std::span<const Search
   seed_destinations(ends, to);
   metrics_.adjacency_queries += up_->run(metric_, from, true);
   metrics_.adjacency_queries += down_->run(metric_, to, false);
+  return path_between(starts, from, ends, to);
+}
 
+std::optional<Traversal_result> Hierarchy_query::path_between(std::span<const Endpoint> starts,
+                                                              std::span<const Seed> from,
+                                                              std::span<const Endpoint> ends,
+                                                              std::span<const Seed> to) const {
   Found best;
   for (const Endpoint& start : starts) {
     for (const Endpoint& end : ends) find_direct(start, end, best);
@@ -355,6 +365,24 @@ std::optional<Traversal_result> Hierarchy_query::find_leg(std::span<const Search
   Traversal_result leg = path_of(best);
   complete_leg(model(), leg);
   return leg;
+}
+
+// The origin's climb is still there, so each path takes only the climb of its destination: the path that find_leg
+// would find.
+void Hierarchy_query::add_paths(Row_pairs& row, std::span<const Endpoint> starts, std::span<const Seed> from,
+                                const Destinations& placed, size_t& room) {
+  std::vector<Seed> to;
+  for (const uint32_t destination : row.columns) {
+    if (room == 0) return;
+    to.clear();
+    seed_destinations(placed.ends_of[destination], to);
+    metrics_.adjacency_queries += down_->run(metric_, to, false);
+    std::optional<Traversal_result> path = path_between(starts, from, placed.ends_of[destination], to);
+    // A pair was found, so a path is there; should rounding say otherwise, the pair is searched again when asked.
+    if (!path) return;
+    room -= std::min(room, path->elements.size());
+    row.paths.push_back(std::move(*path));
+  }
 }
 
 void Hierarchy_query::unpack(uint32_t directed, std::vector<uint32_t>& vertices) const {
@@ -569,8 +597,10 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const T
   targets->arc_directed.reserve(arcs);
   targets->first_arc.reserve(targets->vertices.size() + 1);
   targets->first_arc.push_back(0);
-  for (const uint32_t vertex : targets->vertices) {
-    for (const uint32_t arc : hierarchy_.ArcsUp(vertex)) {
+  constexpr size_t ahead = 8;
+  for (size_t at = 0; at < targets->vertices.size(); ++at) {
+    if (at + ahead < targets->vertices.size()) prefetch_arcs_up(metric_, targets->vertices[at + ahead]);
+    for (const uint32_t arc : hierarchy_.ArcsUp(targets->vertices[at])) {
       const double weight = metric_.weight(2 * arc + 1);
       if (weight == infinity) continue;
       targets->arc_from.push_back(place_of_[hierarchy_.arc_high[arc]]);
@@ -607,11 +637,12 @@ int64_t Hierarchy_query::sweep(const Targets& targets) {
   for (uint32_t at = 0; at < places; ++at) {
     double best = sweep_weights_[at];
     uint32_t by = kNoIndex;
+    // Without branches: which arc wins is too random to foresee.
     for (uint32_t arc = targets.first_arc[at]; arc < targets.first_arc[at + 1]; ++arc) {
       const double reach = sweep_weights_[targets.arc_from[arc]] + targets.arc_weights[arc];
-      if (!(reach < best)) continue;
-      best = reach;
-      by = arc;
+      const bool is_better = reach < best;
+      best = is_better ? reach : best;
+      by = is_better ? arc : by;
     }
     if (by == kNoIndex) continue;
     sweep_weights_[at] = best;
@@ -663,6 +694,8 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   std::vector<double> best_weight(destinations.size(), infinity);
   std::vector<uint32_t> touched;
   std::vector<std::vector<Endpoint>> starts_of(origins.size());
+  const bool reads_paths = request.path_elements > 0 && request.rows_are_origins;
+  size_t path_room = request.path_elements;
   for (const Endpoint& start : endpoints_of(graph, origins, Role::origin)) starts_of[start.location].push_back(start);
   for (uint32_t origin = 0; origin < origins.size(); ++origin) {
     seeds.clear();
@@ -744,24 +777,17 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
       best_weight[destination] = infinity;
     }
     touched.clear();
+    // A row of an origin has all its pairs by now.
+    if (reads_paths) {
+      keep_nearest(pairs[origin], origins[origin].target_count, 1 + total_count);
+      add_paths(pairs[origin], starts_of[origin], seeds, placed, path_room);
+    }
   }
+  if (reads_paths) return pairs;
   // Each row keeps its nearest, by impedance and then by column.
   const size_t values_per_pair = 1 + total_count;
-  for (size_t index = 0; index < pairs.size(); ++index) {
-    Row_pairs& row = pairs[index];
-    std::vector<uint32_t> order(row.columns.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::ranges::sort(order, {},
-                      [&](uint32_t pair) { return std::pair(row.values[pair * values_per_pair], row.columns[pair]); });
-    order.resize(std::min<size_t>(order.size(), std::max(request.rows[index].target_count, 0)));
-    Row_pairs kept;
-    for (const uint32_t pair : order) {
-      kept.columns.push_back(row.columns[pair]);
-      kept.values.insert(kept.values.end(), row.values.begin() + pair * values_per_pair,
-                         row.values.begin() + (pair + 1) * values_per_pair);
-    }
-    row = std::move(kept);
-  }
+  for (size_t index = 0; index < pairs.size(); ++index)
+    keep_nearest(pairs[index], request.rows[index].target_count, values_per_pair);
   return pairs;
 }
 

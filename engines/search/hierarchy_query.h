@@ -46,6 +46,14 @@ class Hierarchy_query {
   void find_direct(const Endpoint& origin, const Endpoint& destination, Found& best) const;
   void unpack(uint32_t directed, std::vector<uint32_t>& vertices) const;
   Traversal_result path_of(const Found& best) const;
+  /// The best path between the ends, once each has climbed from its seeds: `up_` from the starts, `down_` from the
+  /// ends.
+  std::optional<Traversal_result> path_between(std::span<const Endpoint> starts, std::span<const Seed> from,
+                                               std::span<const Endpoint> ends, std::span<const Seed> to) const;
+  /// Gives the row of the origin of the last climb the paths of its pairs, which are its nearest already, while they
+  /// fit in `room` elements.
+  void add_paths(Row_pairs& row, std::span<const Endpoint> starts, std::span<const Seed> from,
+                 const Destinations& placed, size_t& room);
   void place(std::span<const Search_location> destinations, Destinations& placed) const;
   std::shared_ptr<const Destinations> kept_for(std::span<const Search_location> destinations);
   const Buckets& buckets_for(std::span<const Search_location> destinations);

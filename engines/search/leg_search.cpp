@@ -135,6 +135,19 @@ class Two_way_search {
   Label_index after_ = kNoIndex;
 };
 
+// The tree runs from the root to the target; a forward tree's path is read backwards.
+Traversal_result path_of(const Search_tree& tree, const Arrival& arrival) {
+  Traversal_result result{
+      .origin = arrival.end.location, .destination = arrival.root_location, .cost = ImpedanceUnits{arrival.price.cost}};
+  append(result.elements, tree.model().graph(), arrival.end.arc, arrival.end.stretch);
+  if (arrival.label != kNoIndex) result.destination = append_way_to_root(result.elements, tree, arrival.label);
+  if (tree.is_forward()) {
+    std::ranges::reverse(result.elements);
+    std::swap(result.origin, result.destination);
+  }
+  return result;
+}
+
 // The time is known at one end only, so the search must start there.
 std::optional<Traversal_result> find_timed_leg(Target_search& search, std::span<const Search_location> roots,
                                                std::span<const Search_location> targets) {
@@ -145,18 +158,7 @@ std::optional<Traversal_result> find_timed_leg(Target_search& search, std::span<
   const std::vector<Target_search::Hit>& hits = search.search(roots, {});
   if (hits.empty()) return std::nullopt;
   const auto weight_of = [&](const Target_search::Hit& hit) { return search.arrival_at(hit.target).price.weight; };
-  const Arrival& arrival = search.arrival_at(std::ranges::min(hits, {}, weight_of).target);
-
-  const Search_tree& tree = search.tree();
-  Traversal_result result{
-      .origin = arrival.end.location, .destination = arrival.root_location, .cost = ImpedanceUnits{arrival.price.cost}};
-  append(result.elements, tree.model().graph(), arrival.end.arc, arrival.end.stretch);
-  if (arrival.label != kNoIndex) result.destination = append_way_to_root(result.elements, tree, arrival.label);
-  if (tree.is_forward()) {
-    std::ranges::reverse(result.elements);
-    std::swap(result.origin, result.destination);
-  }
-  return result;
+  return path_of(search.tree(), search.arrival_at(std::ranges::min(hits, {}, weight_of).target));
 }
 
 }  // namespace
@@ -176,6 +178,12 @@ std::optional<Traversal_result> find_leg(Search_space& space, std::span<const Se
   }
   if (result) complete_leg(model, *result);
   return result;
+}
+
+Traversal_result path_to_target(const Target_search& search, uint32_t target) {
+  Traversal_result path = path_of(search.tree(), search.arrival_at(target));
+  complete_leg(search.tree().model(), path);
+  return path;
 }
 
 void complete_leg(const Cost_model& model, Traversal_result& leg) {

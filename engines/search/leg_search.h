@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engines/search/search_space.h"
+#include "engines/search/target_search.h"
 #include "engines/search/traversal_result.h"
 
 namespace kovu::rz {
@@ -10,6 +11,9 @@ namespace kovu::rz {
 /// The best path from any of the origins to any of the destinations, at the time that the space's model holds.
 std::optional<Traversal_result> find_leg(Search_space& space, std::span<const Search_location> origins,
                                          std::span<const Search_location> destinations);
+
+/// The path by which the last search reached one of its targets, in travel order, completed as find_leg's are.
+Traversal_result path_to_target(const Target_search& search, uint32_t target);
 
 /// Names the turns and closed roads along a path that was found in another way, and the restrictions it could not
 /// avoid, as find_leg does for its own.

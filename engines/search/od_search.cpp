@@ -1,6 +1,7 @@
 #include "engines/search/od_search.h"
 
-#include <numeric>
+#include <algorithm>
+#include <utility>
 
 #include "engines/search/pair_search.h"
 #include "engines/search/search_space.h"
@@ -21,13 +22,16 @@ std::vector<Matrix> Od_search::run(std::span<const Search_location> origins,
   std::vector<std::vector<Matrix_row>> rows(attribute_count);
   for (Row_pairs& found : find_pairs(space(), request)) {
     const Row_pairs pairs = std::move(found);
-    std::vector<uint32_t> order(pairs.columns.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::ranges::sort(order, {}, [&](uint32_t pair) { return pairs.columns[pair]; });
+    // By column, with the place of each pair; a row holds each column once.
+    std::vector<std::pair<uint32_t, uint32_t>> order(pairs.columns.size());
+    for (uint32_t pair = 0; pair < order.size(); ++pair) order[pair] = {pairs.columns[pair], pair};
+    std::ranges::sort(order);
     for (size_t attribute = 0; attribute < attribute_count; ++attribute) {
       Matrix_row& row = rows[attribute].emplace_back();
-      for (const uint32_t pair : order) {
-        row.columns.push_back(pairs.columns[pair]);
+      row.columns.reserve(order.size());
+      row.values.reserve(order.size());
+      for (const auto& [column, pair] : order) {
+        row.columns.push_back(column);
         row.values.push_back(pairs.values[pair * attribute_count + attribute]);
       }
     }

@@ -2,26 +2,13 @@
 #include "engines/search/search_space.h"
 
 #include <algorithm>
-#include <numeric>
+#include <tuple>
 
+#include "engines/search/leg_search.h"
 #include "engines/search/path_totals.h"
 
 namespace kovu::rz {
 namespace {
-
-void keep_nearest(Row_pairs& row, int32_t count, size_t values_per_pair) {
-  std::vector<uint32_t> order(row.columns.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::ranges::sort(order, {},
-                    [&](uint32_t pair) { return std::pair(row.values[pair * values_per_pair], row.columns[pair]); });
-  order.resize(std::min<size_t>(order.size(), std::max(count, 0)));
-  Row_pairs kept;
-  for (const uint32_t pair : order) {
-    kept.columns.push_back(row.columns[pair]);
-    std::copy_n(&row.values[pair * values_per_pair], values_per_pair, std::back_inserter(kept.values));
-  }
-  row = std::move(kept);
-}
 
 // Searches from each root in turn and reports every pair found as (root, target, impedance, accumulated values).
 template <class Report>
@@ -43,6 +30,38 @@ void search_from_each(Target_search& search, std::span<const Search_location> ro
 }
 
 }  // namespace
+
+void keep_nearest(Row_pairs& row, int32_t count, size_t values_per_pair) {
+  // Ranked by keys of their own, which a row of a million pairs compares far faster than through its columns.
+  struct Ranked {
+    double value;
+    uint32_t column;
+    uint32_t pair;
+  };
+  std::vector<Ranked> ranked(row.columns.size());
+  for (uint32_t pair = 0; pair < ranked.size(); ++pair)
+    ranked[pair] = {row.values[pair * values_per_pair], row.columns[pair], pair};
+  // A row holds each column once, so the order is whole.
+  const auto nearer = [](const Ranked& a, const Ranked& b) {
+    return std::tie(a.value, a.column) < std::tie(b.value, b.column);
+  };
+  const size_t kept_count = std::min<size_t>(ranked.size(), std::max(count, 0));
+  if (kept_count < ranked.size()) {
+    std::ranges::nth_element(ranked, ranked.begin() + static_cast<std::ptrdiff_t>(kept_count), nearer);
+    ranked.resize(kept_count);
+  }
+  std::ranges::sort(ranked, nearer);
+  Row_pairs kept;
+  kept.columns.reserve(kept_count);
+  kept.values.reserve(kept_count * values_per_pair);
+  for (const Ranked& pair : ranked) {
+    kept.columns.push_back(pair.column);
+    kept.values.insert(kept.values.end(), row.values.begin() + pair.pair * values_per_pair,
+                       row.values.begin() + (pair.pair + 1) * values_per_pair);
+    if (row.paths.size() == row.columns.size()) kept.paths.push_back(std::move(row.paths[pair.pair]));
+  }
+  row = std::move(kept);
+}
 
 bool is_cheaper_from_rows(std::span<const Search_location> rows, size_t column_count) {
   // A search for a share of the columns is taken to cover that share of the network.
@@ -71,7 +90,15 @@ std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& reque
     pairs[row].values.insert(pairs[row].values.end(), totals.begin(), totals.end());
   };
   if (from_rows) {
-    search_from_each(search, request.rows, request.columns, true, request.accumulated_ids, add);
+    size_t path_room = request.path_elements;
+    search_from_each(search, request.rows, request.columns, true, request.accumulated_ids,
+                     [&](uint32_t row, uint32_t column, double cost, std::span<const double> totals) {
+                       add(row, column, cost, totals);
+                       if (path_room == 0 || pairs[row].paths.size() + 1 < pairs[row].columns.size()) return;
+                       Traversal_result path = path_to_target(search, column);
+                       path_room -= std::min(path_room, path.elements.size());
+                       pairs[row].paths.push_back(std::move(path));
+                     });
     return pairs;
   }
   search_from_each(search, request.columns, request.rows, false, request.accumulated_ids,

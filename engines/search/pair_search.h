@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/search/search_location.h"
+#include "engines/search/traversal_result.h"
 
 namespace kovu::rz {
 
@@ -23,6 +24,9 @@ struct Pair_request {
   /// The plain searches of the whole solve that this request is one share of; 0 when it stands alone. Whether the
   /// hierarchy pays for its customization depends on the solve, not on the share.
   size_t solve_searches = 0;
+  /// How many elements of paths the answer may hold: the pairs' paths are given, as long as they fit, where the
+  /// searches can read them off their trees or climbs. 0 for none.
+  size_t path_elements = 0;
 };
 
 /// What one row reaches, by impedance and then by column.
@@ -30,11 +34,17 @@ struct Row_pairs {
   std::vector<uint32_t> columns;
   /// For each column in turn: the impedance, then the accumulated attributes.
   std::vector<double> values;
+  /// The paths of the first columns, as many as the searches could read and the request had room for.
+  std::vector<Traversal_result> paths;
 };
 
 /// Whether a search from each row, which stops at the row's target count, is less work than one from each column.
 bool is_cheaper_from_rows(std::span<const Search_location> rows, size_t column_count);
 
 std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& request);
+
+/// Keeps the row's `count` nearest pairs, by impedance and then by column. A pair holds `values_per_pair` values. Its
+/// paths stay only if each pair had one.
+void keep_nearest(Row_pairs& row, int32_t count, size_t values_per_pair);
 
 }  // namespace kovu::rz

@@ -7,16 +7,25 @@ constexpr std::wstring_view kDigits = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn
 
 }  // namespace
 
+// Kept results run to many megabytes, so the text is sized once and filled three bytes at a time.
 std::wstring ToBase64(const Bytes& bytes) {
-  std::wstring text;
-  uint32_t bits = 0;
-  int pending = 0;
-  for (const uint8_t byte : bytes) {
-    bits = bits << 8 | byte;
-    for (pending += 8; pending >= 6; pending -= 6) text += kDigits[bits >> (pending - 6) & 63];
+  std::wstring text((bytes.size() + 2) / 3 * 4, L'=');
+  wchar_t* digit = text.data();
+  size_t at = 0;
+  for (; at + 3 <= bytes.size(); at += 3) {
+    const uint32_t bits = uint32_t{bytes[at]} << 16 | uint32_t{bytes[at + 1]} << 8 | bytes[at + 2];
+    *digit++ = kDigits[bits >> 18];
+    *digit++ = kDigits[bits >> 12 & 63];
+    *digit++ = kDigits[bits >> 6 & 63];
+    *digit++ = kDigits[bits & 63];
   }
-  if (pending > 0) text += kDigits[bits << (6 - pending) & 63];
-  return text.append((4 - text.size() % 4) % 4, L'=');
+  if (const size_t left = bytes.size() - at; left > 0) {
+    const uint32_t bits = uint32_t{bytes[at]} << 16 | (left == 2 ? uint32_t{bytes[at + 1]} << 8 : 0);
+    *digit++ = kDigits[bits >> 18];
+    *digit++ = kDigits[bits >> 12 & 63];
+    if (left == 2) *digit = kDigits[bits >> 6 & 63];
+  }
+  return text;
 }
 
 Bytes FromBase64(std::wstring_view text) {

@@ -390,8 +390,17 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
       ASSERT_EQ(found[incident].size(), expected[incident].size());
       for (size_t rank = 0; rank < found[incident].size(); ++rank) {
         EXPECT_NEAR(found[incident][rank].cost, expected[incident][rank].cost, kCostTolerance);
-        EXPECT_NEAR(closest.get_traversal(incident, found[incident][rank].index).cost.value,
-                    plain_closest.get_traversal(incident, found[incident][rank].index).cost.value, kCostTolerance);
+        const uint32_t facility = found[incident][rank].index;
+        const Traversal_result path = closest.get_traversal(incident, facility);
+        EXPECT_NEAR(path.cost.value, plain_closest.get_traversal(incident, facility).cost.value, kCostTolerance);
+        // The run read the path off its climbs; asked again, it is searched anew, and comes out the same.
+        const auto steps_of = [](const Traversal_result& leg) {
+          std::vector<std::tuple<uint32_t, double, double, bool>> steps;
+          for (const auto& element : leg.elements)
+            steps.emplace_back(element.edge.arc(), element.from, element.to, bool(element.turn));
+          return steps;
+        };
+        EXPECT_EQ(steps_of(path), steps_of(closest.get_traversal(incident, facility)));
       }
     }
     EXPECT_GT(closest.metrics().hierarchy_searches, 0);

@@ -4,7 +4,9 @@
 
 #include "engines/search/cf_search.h"
 #include "engines/search/od_search.h"
+#include "engines/search/pair_search.h"
 #include "engines/search/rt_search.h"
+#include "engines/search/search_space.h"
 #include "tests/engines/search/random_trial.h"
 
 namespace kovu::rz {
@@ -133,8 +135,11 @@ void CheckClosestFacilities(std::mt19937& random, const Trial& trial) {
     for (size_t rank = 0; rank < expected.size(); ++rank) {
       const auto [f, cost] = closest[i][rank];
       EXPECT_NEAR(cost, expected[rank], kCostTolerance);
-      EXPECT_NEAR(trial.Replay(view, search.get_traversal(i, f)) + incidents[i].added_cost + facilities[f].added_cost,
-                  cost, kCostTolerance);
+      // Asked again, a path that the run read off its tree is searched anew.
+      for (int asked = 0; asked < 2; ++asked) {
+        EXPECT_NEAR(trial.Replay(view, search.get_traversal(i, f)) + incidents[i].added_cost + facilities[f].added_cost,
+                    cost, kCostTolerance);
+      }
     }
   }
 }
@@ -155,6 +160,39 @@ TEST_P(RandomNetworks, AllSearchesAgreeWithThePlainDijkstra) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutTurnDelaysAndTraffic, RandomNetworks, testing::Range(0, 4));
+
+// Paths are read for the first pairs in turn while they fit, and each that is given replays to its pair's cost.
+TEST(PairSearch, GivesThePathsOfThePairsThatFitInTheRoomAsked) {
+  std::mt19937 random(7);
+  const TestNetwork town(RandomStreetMap(random, {}));
+  const Trial trial(random, town);
+  const tn::View view = trial.View();
+  for (const size_t room : {size_t{0}, size_t{1}, size_t{1} << 30}) {
+    SCOPED_TRACE(room);
+    Search_space space(view, trial.Impedance(), {});
+    space.model.set_time(trial.Time());
+    const std::vector<Row_pairs> rows = find_pairs(
+        space, {.rows = trial.locations, .columns = trial.locations, .search_from_rows = true, .path_elements = room});
+    size_t read_before_the_last = 0;
+    size_t last = 0;
+    for (uint32_t row = 0; row < rows.size(); ++row) {
+      ASSERT_LE(rows[row].paths.size(), rows[row].columns.size());
+      // A time of arrival has the searches start from the columns, which gives no paths.
+      if (room == size_t{1} << 30 && !trial.Time().is_arrival()) {
+        EXPECT_EQ(rows[row].paths.size(), rows[row].columns.size());
+      }
+      for (size_t pair = 0; pair < rows[row].paths.size(); ++pair) {
+        Traversal_result path = rows[row].paths[pair];
+        path.origin = row;
+        path.destination = rows[row].columns[pair];
+        EXPECT_NEAR(trial.Replay(view, path), rows[row].values[pair], kCostTolerance);
+        read_before_the_last += last;
+        last = path.elements.size();
+      }
+    }
+    EXPECT_LT(read_before_the_last, std::max<size_t>(room, 1));
+  }
+}
 
 }  // namespace
 }  // namespace kovu::rz

@@ -1,3 +1,4 @@
+#include "platform/framework/base64.h"
 #include "platform/framework/bit_set.h"
 #include "platform/framework/delimited_list.h"
 #include "platform/framework/number_text.h"
@@ -15,6 +16,31 @@ TEST(Units, ConvertWithinTheirKind) {
   EXPECT_DOUBLE_EQ(ConvertUnits(1, Units::kMilesPerHour, Units::kKilometersPerHour), 1.609344);
   EXPECT_EQ(ConvertUnits(3, Units::kUnknown, Units::kMeters), 3);
   EXPECT_FAILS(E_INVALIDARG, ConvertUnits(1, Units::kMinutes, Units::kMeters));
+}
+
+// The vectors of the standard, and every byte value at each of the three offsets.
+TEST(Base64, WritesTheStandardTextAndReadsItBack) {
+  const std::pair<std::string_view, std::wstring_view> vectors[] = {
+      {"", L""},
+      {"f", L"Zg=="},
+      {"fo", L"Zm8="},
+      {"foo", L"Zm9v"},
+      {"foob", L"Zm9vYg=="},
+      {"fooba", L"Zm9vYmE="},
+      {"foobar", L"Zm9vYmFy"},
+  };
+  for (const auto& [plain, text] : vectors) {
+    const Bytes bytes(plain.begin(), plain.end());
+    EXPECT_EQ(ToBase64(bytes), text);
+    EXPECT_EQ(FromBase64(text), bytes);
+  }
+  Bytes all;
+  for (int value = 0; value < 256 * 3 + 2; ++value) all.push_back(static_cast<uint8_t>(value * 7 % 256));
+  for (size_t size = all.size() - 3; size <= all.size(); ++size) {
+    const Bytes part(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(size));
+    EXPECT_EQ(FromBase64(ToBase64(part)), part);
+  }
+  EXPECT_FAILS(E_INVALIDARG, FromBase64(L"Zm9v!"));
 }
 
 TEST(NumberText, TakesOnlyWholeNumbersUnlessAskedForTheLeadingOne) {

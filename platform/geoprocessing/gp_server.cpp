@@ -119,6 +119,17 @@ Variant ValueFromJson(const Json& json, const Field& field) {
   return field.Coerce(VariantFromJson(json));
 }
 
+/// Gives a request the sign-in's token, as a Bearer header that every error text masks, its referer and the
+/// certificates that it trusts.
+void SignRequest(const PortalSignIn& sign_in, http::Request& request) {
+  if (!sign_in.token.empty()) {
+    request.headers.push_back({"Authorization", "Bearer " + sign_in.token});
+    request.secrets.push_back(sign_in.token);
+  }
+  if (!sign_in.referer.empty()) request.headers.push_back({"Referer", sign_in.referer});
+  request.extra_trust_file = sign_in.extra_trust_file;
+}
+
 /// What one request sends besides its sign-in and body.
 struct ExchangeOptions {
   /// Masked in every error text, as the token is.
@@ -131,17 +142,11 @@ struct ExchangeOptions {
 /// One request of a sign-in, and its JSON answer.
 Json Exchange(const PortalSignIn& sign_in, std::string_view method, const std::wstring& url, std::string body,
               ExchangeOptions options) {
-  std::vector<std::string>& secrets = options.secrets;
   http::Request request{.method = std::string(method), .url = ToUtf8(url), .body = std::move(body)};
   request.headers.push_back({"Accept", "application/json"});
   if (!request.body.empty()) request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
-  if (!sign_in.token.empty()) {
-    request.headers.push_back({"Authorization", "Bearer " + sign_in.token});
-    secrets.push_back(sign_in.token);
-  }
-  if (!sign_in.referer.empty()) request.headers.push_back({"Referer", sign_in.referer});
-  request.secrets = std::move(secrets);
-  request.extra_trust_file = sign_in.extra_trust_file;
+  request.secrets = std::move(options.secrets);
+  SignRequest(sign_in, request);
   http::Response response = http::Send(request, options.cancel);
   const std::wstring where = FromUtf8(http::MaskSecrets(ToUtf8(url), request.secrets));
   if (response.status == 401 || response.status == 403)
@@ -327,11 +332,7 @@ void GPServer::Download(std::wstring_view file_url, const std::filesystem::path&
     throw HrException(E_ACCESSDENIED,
                       L"The data file " + std::wstring(file_url) + L" is not on the server " + url_ + L".");
   http::Request request{.url = ToUtf8(file_url)};
-  if (!sign_in_.token.empty()) {
-    request.headers.push_back({"Authorization", "Bearer " + sign_in_.token});
-    request.secrets.push_back(sign_in_.token);
-  }
-  request.extra_trust_file = sign_in_.extra_trust_file;
+  SignRequest(sign_in_, request);
   http::Response response = http::Send(request, cancel_);
   if (!response.Succeeded())
     throw HrException(E_FAIL, L"The data file " + std::wstring(file_url) + L" could not be fetched (HTTP " +

@@ -559,6 +559,12 @@ TEST_F(ServiceSolverObject, EachWayOfSigningInReachesTheServiceAsItsRowSaysAndTh
       ASSERT_TRUE(result);
       said = Log(*Require<GPRZSolverResultBase>(result));
       EXPECT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded)) << said;
+      // The layer package comes down with the same sign-in as the job.
+      const ServiceJobResult* job = Require<GPRZSolverResultBase>(result)->service_result();
+      ASSERT_TRUE(job);
+      const std::optional<size_t> package = job->Find(L"OUTPUT_NETWORK_ANALYSIS_LAYER_PACKAGE");
+      ASSERT_TRUE(package);
+      EXPECT_TRUE(std::filesystem::exists(job->LocalFile(*package))) << said;
       std::ifstream sent(inputs);
       said += std::string(std::istreambuf_iterator<char>(sent), {});
       EXPECT_THAT(said, testing::HasSubstr("FindRoutes")) << "the service got no job";

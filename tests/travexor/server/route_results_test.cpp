@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/cartography/map_export.h"
 #include "platform/framework/json.h"
 #include "platform/framework/json_writer.h"
 #include "platform/framework/object_stream.h"
@@ -317,17 +318,29 @@ TEST(RouteResults, XmlOfOldNamespacesLeavesOutWhatTheyDoNotKnow) {
   Check(results->putref_SolveMessages(messages));
   Check(results->put_SolveErrorCode(-2147024809));
   Check(results->put_LayerToken(L"token"));
+  const auto picture = Make<carto::MapImage>();
+  picture->width = 2;
+  picture->height = 1;
+  picture->data = {0x89, 'P', 'N', 'G', 0};
+  Check(results->putref_MapImage(picture));
+  const auto same_picture = [&](const Ref<RZServerRouteResults>& read) {
+    const auto image = As<carto::MapImage>(Get(read, &IRZServerSolverResults::get_MapImage));
+    return image && image->width == 2 && image->height == 1 && image->data == picture->data;
+  };
 
   const Ref<RZServerRouteResults> copy = Require<RZServerRouteResults>(ObjectFromXml(ObjectToXml(results)));
   EXPECT_EQ(Get(copy, &IRZServerSolverResults::get_SolveErrorCode), -2147024809);
   EXPECT_EQ(Get(copy, &IRZServerSolverResults::get_LayerToken), L"token");
   EXPECT_EQ(Get(copy, &IRZServerSolverResults::get_SolveMessages)->All(), messages->All());
+  EXPECT_TRUE(same_picture(copy));
+  EXPECT_TRUE(same_picture(Require<RZServerRouteResults>(LoadObject(SaveObject(results)))));
 
   const XmlDocument oldest = ObjectToXml(results, XmlNamespaceUtil::MapNamespaceToVersion(c_xml_ns_kovu_92));
   const Ref<RZServerRouteResults> old = Require<RZServerRouteResults>(ObjectFromXml(oldest));
   EXPECT_EQ(Get(old, &IRZServerSolverResults::get_SolveErrorCode), 0);
   EXPECT_EQ(Get(old, &IRZServerSolverResults::get_LayerToken), L"");
   EXPECT_TRUE(Get(old, &IRZServerSolverResults::get_SolveMessages));
+  EXPECT_TRUE(same_picture(old));
 
   const Ref<RZServerRouteResults> empty = Make<RZServerRouteResults>();
   const XmlDocument bare = ObjectToXml(empty, XmlNamespaceUtil::MapNamespaceToVersion(c_xml_ns_kovu_93));

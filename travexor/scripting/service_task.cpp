@@ -73,12 +73,13 @@ std::optional<gp::PortalSignIn> SignInOfRequest(const ServiceNetworkDescription&
 }
 
 /// How the object signs in to the service's portal. Inside a server the identity of the request in hand counts, and
-/// the connection's is ignored. Elsewhere a user name with its password comes first: the portal gives a token for
-/// them, and the password goes no further. Then the connection's token, with its referer; else the settings'.
+/// the connection's is ignored; a request without one goes without, never under the machine's own sign-in. Elsewhere
+/// a user name with its password comes first: the portal gives a token for them, and the password goes no further.
+/// Then the connection's token, with its referer; else the settings'.
 gp::PortalSignIn SignInOf(const ServiceNetworkDescription& source, const PropertySet* connection) {
   if (const ServerEnvironment* server = ServerEnvironment::Current()) {
     if (std::optional<gp::PortalSignIn> request = SignInOfRequest(source, *server)) return *std::move(request);
-    return SignInFor(source.portal_url);
+    return PortalOf(source);
   }
   if (const std::wstring user = ConnectionText(connection, L"USER"); !user.empty())
     return gp::SignInWithPassword(PortalOf(source), {.user_name = user, .password = PasswordOf(*connection)});

@@ -583,14 +583,23 @@ TEST_F(ServiceSolverObject, AServerReachesItsOwnServicesByTheirPrivateAddress) {
   service->service_url = L"https://public.example/server/rest/services/Routing/NetworkAnalysis/GPServer";
   const std::wstring private_root = address_ + L"/server/services/";
   std::vector<std::wstring> asked;
+  std::wstring request_properties = LR"({"token": "test-token", "referer": ""})";
   const ServerEnvironment in_server(
-      true, {}, {.private_service_url = [&](std::wstring_view root) -> std::optional<std::wstring> {
-        asked.emplace_back(root);
-        return root == L"https://public.example/server/services/" ? std::optional(private_root) : std::nullopt;
-      }});
+      true, {},
+      {.request_property =
+           [&](std::wstring_view name) { return name == L"requestProperties" ? request_properties : std::wstring(); },
+       .private_service_url = [&](std::wstring_view root) -> std::optional<std::wstring> {
+         asked.emplace_back(root);
+         return root == L"https://public.example/server/services/" ? std::optional(private_root) : std::nullopt;
+       }});
   const Ref<GPRZRouteSolverResult> there = Solve(service, Points("AC"));
   EXPECT_THAT(asked, testing::ElementsAre(L"https://public.example/server/services/"));
   EXPECT_TRUE(Get(there, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*there);
+
+  // A request that names no caller is not made under the token that the machine's settings hold.
+  request_properties.clear();
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  EXPECT_EQ(route->Initialize(service, nullptr, nullptr), E_ACCESSDENIED);
 }
 
 TEST_F(ServiceSolverObject, APasswordIsSentOnlyOverHttps) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "travexor/routeindex/arc_reader.h"
 #include "travexor/routeindex/barrier_view.h"
 
 // What the searches over the index share: the flags of an edge and the step from an entry onto its neighbours.
@@ -21,19 +22,16 @@ inline constexpr uint8_t kClassTwo = 0x20;
 /// Calls `step(arc, label)` for each arc from `edge` in the search's direction that the labels allow, with the path
 /// label after it. With `class_filter`, an edge of class two does not step down onto edges of class one.
 template <class Step>
-void ForEachStep(const RouteIndexBarrierView& view, AdjacencyRequest request, uint32_t edge, uint8_t label,
-                 bool forward, bool class_filter, std::vector<AdjacencyRecord>& arcs, Step step) {
-  const RouteIndexFiles& index = view.index();
-  request.direction = forward ? 1 : 2;
+void ForEachStep(IndexArcReader& arcs, const RouteIndexFiles& index, uint32_t edge, uint8_t label, bool forward,
+                 uint64_t storage, bool class_filter, bool labelled_only, Step step) {
   const bool filter = class_filter && (index.get_edge_data(edge) & kClassBits) == kClassTwo;
-  view.GetAdjacencies(edge, request, arcs);
-  for (const AdjacencyRecord& arc : arcs) {
-    if (filter && (index.get_edge_data(arc.neighbour) & kClassBits) == kClassOne) continue;
+  arcs.ForEachArc(edge, storage, forward, labelled_only, [&](const IndexArc& arc) {
+    if (filter && (index.get_edge_data(arc.neighbour) & kClassBits) == kClassOne) return;
     const uint8_t combined = forward ? CombineLabels(CombineLabels(label, arc.transitionLabel), arc.neighbourLabel)
                                      : CombineLabels(CombineLabels(arc.neighbourLabel, arc.transitionLabel), label);
-    if (combined == kForbiddenLabel) continue;
+    if (combined == kForbiddenLabel) return;
     step(arc, NextPathLabel(combined, forward));
-  }
+  });
 }
 
 /// Calls `seed(edge, label, costs)` for each edge on which a search starts from a junction: the edges that leave it

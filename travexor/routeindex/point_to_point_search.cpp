@@ -3,6 +3,8 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include <optional>
+
 #include "travexor/routeindex/index_steps.h"
 #include "travexor/routeindex/search_frontier.h"
 
@@ -90,6 +92,7 @@ struct RouteIndexSearchSpace::State {
   boost::unordered_flat_map<uint32_t, double> destination_edges;
   boost::unordered_flat_map<uint32_t, double> junction_seeds[2];
   std::vector<AdjacencyRecord> adjacencies;
+  std::optional<IndexArcReader> arcs;  ///< For the weight of the latest query.
   Entry* forward_meeting = nullptr;
   Entry* backward_meeting = nullptr;
   bool ends_round_the_loop = false;
@@ -129,6 +132,7 @@ void RouteIndexSearchSpace::State::Reset() {
 
 double RouteIndexSearchSpace::State::Query(const IndexLocation& origin, const IndexLocation& destination,
                                            uint32_t query_weight, std::vector<uint32_t>* path) {
+  if (weight != query_weight || !arcs) arcs.emplace(view, std::span(&query_weight, 1));
   weight = query_weight;
   wants_path = path != nullptr;
   Reset();
@@ -300,13 +304,9 @@ void RouteIndexSearchSpace::State::BucketMeets(Entry& entry, Side side) {
 void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_t storage, bool class_filter) {
   const double full = FullCost(entry);
   if (full >= kImpassable) return;
-  AdjacencyRequest request;
-  request.weightIds = {weight, kNone, kNone};
-  request.storage = storage;
-  request.labelledOnly = labelled_only ? 1 : 0;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  ForEachStep(view, request, entry.edge, entry.label, side == kForward, class_filter, adjacencies,
-              [&](const AdjacencyRecord& arc, uint8_t label) {
+  ForEachStep(*arcs, index, entry.edge, entry.label, side == kForward, storage, class_filter, labelled_only,
+              [&](const IndexArc& arc, uint8_t label) {
                 const double cost = full + arc.cost[0];
                 if (cost < kImpassable) RelaxInto(frontiers[side], arc.neighbour, predecessor, label, cost);
               });

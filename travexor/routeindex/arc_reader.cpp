@@ -51,6 +51,21 @@ IndexArcReader::RawList IndexArcReader::RawArcs(uint32_t edge, uint64_t storage)
   return {entries + 8 * begin, entries + 8 * end};
 }
 
+void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
+  const std::byte* neighbour_codes = columns_[kEdge][0].codes;
+  for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
+    const uint64_t entry = ReadUnaligned<uint64_t>(at);
+    const auto high = static_cast<uint32_t>(entry >> 32);
+    if ((high >> 30 & direction) == 0) continue;
+    const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
+    const uint32_t via_code = high & 3u;
+    const std::byte* via_codes = columns_[via_code == 1 ? kShortcut : via_code][0].codes;
+    // Prefetching reads nothing, so an id past the end does no harm here; the reading loop checks it.
+    if (via_codes) __builtin_prefetch(via_codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
+    if (neighbour_codes) __builtin_prefetch(neighbour_codes + 4 * uint64_t{neighbour});
+  }
+}
+
 double IndexArcReader::ViaCost(uint32_t code, size_t k, int direction) const {
   if (!IsLabelReference(code)) return CodeValue(code);
   const uint64_t entry = LabelEntry(code);

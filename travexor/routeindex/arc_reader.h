@@ -55,6 +55,8 @@ class IndexArcReader {
   };
 
   RawList RawArcs(uint32_t edge, uint64_t storage) const;
+  /// Asks for the codes that the arcs in `direction` will read, so that their cache misses overlap.
+  void Prefetch(RawList raw, uint32_t direction) const;
   /// The cost of a via element's code for weight k in one direction: its path weight when it refers to one.
   double ViaCost(uint32_t code, size_t k, int direction) const;
   void CheckElement(uint32_t kind, uint64_t id) const {
@@ -106,6 +108,7 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
   }
   const uint32_t direction = forward ? arc_reading::kLeaves : arc_reading::kArrives;
   const RawList raw = RawArcs(edge, storage);
+  Prefetch(raw, direction);
   IndexArc arc;
   for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
     const uint64_t entry = ReadUnaligned<uint64_t>(at);

@@ -199,12 +199,36 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
     two_ways = true;
   }
 
+  // Only an edge below both can be the middle, so the raw lists are intersected first and only the edges they share
+  // are read further.
+  const RawAdjacencies first_raw = index_.get_adjacencies({kEdge, first}, 1);
+  const RawAdjacencies second_raw = index_.get_adjacencies({kEdge, second}, 1);
+  const auto neighbours = [](const RawAdjacencies& raw, uint32_t bit, std::vector<uint32_t>& out) {
+    out.clear();
+    for (uint64_t i = 0; i < raw.size(); ++i) {
+      const StoredArc arc(raw[i]);
+      if ((arc.directions & bit) != 0) out.push_back(arc.neighbour);
+    }
+    if (!std::ranges::is_sorted(out)) std::ranges::sort(out);
+  };
+  thread_local std::vector<uint32_t> first_neighbours;
+  thread_local std::vector<uint32_t> second_neighbours;
+  thread_local std::vector<uint32_t> shared;
+  neighbours(first_raw, kLeavingBit, first_neighbours);
+  neighbours(second_raw, kArrivingBit, second_neighbours);
+  shared.clear();
+  std::ranges::set_intersection(first_neighbours, second_neighbours, std::back_inserter(shared));
+  if (shared.empty()) return none;
+  const auto last = std::unique(shared.begin(), shared.end());
+  shared.erase(last, shared.end());
+
   using Pairs = std::map<uint32_t, std::pair<float, float>>;
-  const auto collect = [&](uint32_t edge, uint32_t bit, std::vector<MiddleCandidate>& candidates, Pairs& pairs) {
-    const RawAdjacencies raw = index_.get_adjacencies({kEdge, edge}, 1);
+  const auto collect = [&](const RawAdjacencies& raw, uint32_t bit, std::vector<MiddleCandidate>& candidates,
+                           Pairs& pairs) {
     for (uint64_t i = 0; i < raw.size(); ++i) {
       const StoredArc arc(raw[i]);
       if ((arc.directions & bit) == 0) continue;
+      if (!std::ranges::binary_search(shared, arc.neighbour)) continue;
       if (index_.get_element_label({kEdge, arc.neighbour}, weight) == excluded) continue;
       const uint32_t code = GetElementCode(arc.via_kind, arc.via_id, weight);
       if (CodeValue(code) == FLT_MAX) continue;
@@ -228,8 +252,8 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
   std::vector<MiddleCandidate> seconds;
   Pairs first_pairs;
   Pairs second_pairs;
-  collect(first, kLeavingBit, firsts, first_pairs);
-  collect(second, kArrivingBit, seconds, second_pairs);
+  collect(first_raw, kLeavingBit, firsts, first_pairs);
+  collect(second_raw, kArrivingBit, seconds, second_pairs);
 
   const auto classify = [](float cost, std::pair<float, float> pair) {
     if (!NearlyEqual(cost, pair.first)) return 1;

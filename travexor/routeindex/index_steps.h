@@ -13,6 +13,8 @@
 namespace kovu::RouteIndex {
 
 inline constexpr size_t kFrontierCapacity = 5000;
+/// A matrix keeps one search per destination for the whole run; most settle a few hundred entries.
+inline constexpr size_t kDestinationFrontierCapacity = 256;
 inline constexpr uint32_t kCancelPollMask = 0x3FF;
 /// Edge flags: the edge ends where it starts, and its class in two bits.
 inline constexpr uint8_t kEndsWhereItStarts = 0x40;

@@ -67,7 +67,13 @@ class Searcher {
 
   Searcher(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map, std::span<const uint32_t> weights,
            CostMatrixSet& matrices)
-      : view_(view), index_(view.index()), id_map_(id_map), matrices_(matrices), arcs_(view, weights.first(N)) {
+      : view_(view),
+        index_(view.index()),
+        id_map_(id_map),
+        matrices_(matrices),
+        arcs_(view, weights.first(N)),
+        origin_label_zero_(index_.Count(kEdge)),
+        destination_label_zero_(index_.Count(kEdge)) {
     for (int k = 0; k < N; ++k) request_.weightIds[k] = weights[k];
     request_.weightCount = N;
     weights_.assign(weights.begin(), weights.begin() + N);
@@ -108,8 +114,24 @@ class Searcher {
     return Sum<N>(edge, entry.costs);
   }
 
-  static Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
+  Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
+    if (label == 0) (&frontier == origin_frontier_.get() ? origin_label_zero_ : destination_label_zero_).Mark(edge);
     return RelaxEntry<N>(frontier, edge, predecessor, label, costs);
+  }
+  /// Whether a step down from a higher edge reaches the entry's edge for less than the entry costs: then it is on no
+  /// least path, and what it would meet or reach, a cheaper way meets or reaches too.
+  bool IsStalled(const Entry& entry, bool forward, const Frontier& frontier) const {
+    if (!forward || entry.IsSeed() || entry.label != 0) return false;
+    const EdgeMarks& marks = forward ? origin_label_zero_ : destination_label_zero_;
+    return arcs_.IsStalled(entry.edge, forward, entry.costs[0], [&](uint32_t edge) {
+      double least = kImpassable;
+      if (!marks.Has(edge)) return least;
+      for (const bool reached : {true, false}) {
+        const Entry* other = frontier.Find(EntryIdentity(edge, 0, reached));
+        if (other && other->label == 0) least = std::min(least, FullCosts(*other)[0]);
+      }
+      return least;
+    });
   }
 
   void UpdateODCell(uint32_t origin, uint32_t destination, const Costs<N>& costs);
@@ -129,6 +151,8 @@ class Searcher {
   AdjacencyRequest request_;
   std::vector<AdjacencyRecord> adjacencies_;
   IndexArcReader arcs_;
+  EdgeMarks origin_label_zero_;       ///< Where the current origin's search may hold an entry of label 0.
+  EdgeMarks destination_label_zero_;  ///< Where any destination's search may.
 
   std::span<const ODSearchLocation> origins_;
   std::span<const ODSearchLocation> destinations_;
@@ -298,7 +322,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   destinations_ = destinations;
   const auto destination_count = static_cast<uint32_t>(destinations.size());
   for (uint32_t d = 0; d < destination_count; ++d) {
-    destination_frontiers_.push_back(std::make_unique<Frontier>(false, kFrontierCapacity));
+    destination_frontiers_.push_back(std::make_unique<Frontier>(false, kDestinationFrontierCapacity));
     destination_list_.push_back(d);
     for (const LocationPosition& position : destinations[d].positions) {
       if (position.kind == kEdge) {
@@ -338,9 +362,10 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
       if (key >= radius || key > widest_cutoff) break;
       if (view_.helper().IsCancelled()) return settled_;
       Entry* entry = frontier.PopMin();
+      ++settled_;
+      if (IsStalled(*entry, false, frontier)) continue;
       if (!entry->IsSeed()) File(destination_buckets_, entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
       Expand(*entry, false, 0, false, frontier);
-      ++settled_;
     }
   }
   for (uint32_t o = 0; o < origins.size() && !cancelled_; ++o) SearchOrigin(o);
@@ -364,6 +389,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   origin_ = origin;
   Frontier& forward = *origin_frontier_;
   forward.Reset();
+  origin_label_zero_.Clear();
   origin_records_.clear();
   origin_junction_starts_.clear();
   origins_on_edges_.clear();
@@ -397,11 +423,12 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     if (CanStop(std::min(forward_key, backward_key))) break;
     if (backward_key > forward_key) {
       Entry* entry = forward.PopMin();
+      ++settled_;
+      if (IsStalled(*entry, true, forward)) continue;
       ForwardMeets(*entry);
       if (!entry->IsSeed()) File(origin_records_, entry->edge, MeetRecord<N>{entry->costs, origin, entry->label});
       Expand(*entry, true, 0, false, forward);
       if (entry->IsSeed()) Expand(*entry, true, 1, true, forward);
-      ++settled_;
       continue;
     }
     PendingDestination* pending = pending_->PopMin();
@@ -412,10 +439,12 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
       continue;
     }
     Entry* entry = frontier.PopMin();
-    BackwardMeets(*entry, d);
-    if (!entry->IsSeed()) File(destination_buckets_, entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
-    Expand(*entry, false, 0, false, frontier);
     ++settled_;
+    if (!IsStalled(*entry, false, frontier)) {
+      BackwardMeets(*entry, d);
+      if (!entry->IsSeed()) File(destination_buckets_, entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
+      Expand(*entry, false, 0, false, frontier);
+    }
     if (frontier.empty()) continue;
     if (matrices_[0].At(origin, d) > frontier.TopKey()) {
       PendingDestination candidate;

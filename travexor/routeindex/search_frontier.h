@@ -119,10 +119,13 @@ class SearchFrontier {
   Entry* Relax(const Entry& candidate, double key) {
     const uint32_t identity = candidate.Identity();
     if (const auto found = entries_.find(identity); found != entries_.end()) {
-      Entry* entry = found->second;
+      // Most candidates improve on nothing: without reuse that shows from the key held beside the entry.
+      if (!reuse_ && found->second.key <= key) return nullptr;
+      Entry* entry = found->second.entry;
       const bool in_heap = entry->heap_position != kOutOfHeap;
       if (entry->key <= key && (in_heap || !reuse_)) return nullptr;
       entry->key = key;
+      found->second.key = key;
       if (in_heap) {
         SiftUp(entry, entry->heap_position);
       } else if (reuse_) {
@@ -135,7 +138,7 @@ class SearchFrontier {
     Entry* entry = new (Pool().Take()) Entry(candidate);
     entry->key = key;
     entry->heap_position = static_cast<uint32_t>(heap_.size());
-    entries_.emplace(identity, entry);
+    entries_.emplace(identity, Held{entry, key});
     heap_.push_back(entry);
     SiftUp(entry, entry->heap_position);
     return entry;
@@ -156,15 +159,15 @@ class SearchFrontier {
   /// Null when the frontier holds no entry of that identity.
   Entry* Find(uint32_t identity) const {
     const auto found = entries_.find(identity);
-    return found == entries_.end() ? nullptr : found->second;
+    return found == entries_.end() ? nullptr : found->second.entry;
   }
   size_t size() const { return entries_.size(); }
 
   /// Every entry goes back to the pool.
   void Reset() {
-    for (const auto& [identity, entry] : entries_) {
-      entry->~Entry();
-      Pool().Give(entry);
+    for (const auto& [identity, held] : entries_) {
+      held.entry->~Entry();
+      Pool().Give(held.entry);
     }
     entries_.clear();
     heap_.clear();
@@ -203,7 +206,12 @@ class SearchFrontier {
 
   bool reuse_;
   std::vector<Entry*> heap_;
-  boost::unordered_flat_map<uint32_t, Entry*> entries_;
+  /// An entry with its key, which Relax alone changes.
+  struct Held {
+    Entry* entry;
+    double key;
+  };
+  boost::unordered_flat_map<uint32_t, Held> entries_;
 };
 
 /// Offers a frontier its entry on `edge` reached from `predecessor`; the entry, when the costs improved on it.

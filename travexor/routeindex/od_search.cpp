@@ -351,7 +351,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   }
   for (uint32_t d = 0; d < destination_count; ++d) StartSearch(destinations[d], d, false, *destination_frontiers_[d]);
   pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
-  origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
+  origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity, index_.Count(kEdge));
 
   double widest_cutoff = 0;
   for (const ODSearchLocation& origin : origins) widest_cutoff = std::max(widest_cutoff, origin.cutoff);

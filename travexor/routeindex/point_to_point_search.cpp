@@ -92,7 +92,8 @@ struct RouteIndexSearchSpace::State {
   const RouteIndexBarrierView& view;
   const RouteIndexFiles& index;
   const Memory_mapped_id_map& id_map;
-  Frontier frontiers[2] = {Frontier(false, kFrontierCapacity), Frontier(false, kFrontierCapacity)};
+  Frontier frontiers[2] = {Frontier(false, kFrontierCapacity, index.Count(kEdge)),
+                           Frontier(false, kFrontierCapacity, index.Count(kEdge))};
   SettledEntries settled[2];
   EdgeMarks label_zero[2];  ///< Where each side may hold an entry of label 0.
   boost::unordered_flat_map<uint32_t, double> origin_edges;

@@ -409,9 +409,8 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   }
   destination_list_.clear();
   const auto destination_count = static_cast<uint32_t>(destinations_.size());
-  tree_.Init(destination_count, 0.0);
+  tree_.Assign(std::span(matrices_[0].cells).subspan(size_t{origin} * matrices_[0].columns, destination_count));
   has_tree_ = destination_count > 0;
-  for (uint32_t d = 0; d < destination_count; ++d) tree_.Update(d, matrices_[0].At(origin, d));
 
   while (!forward.empty() || !pending_->empty()) {
     if ((steps_++ & kCancelPollMask) == 0 && view_.helper().IsCancelled()) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 // The open and settled entries of the index searches, their pools, and what the many-to-many search keeps beside them.
@@ -294,12 +295,15 @@ class MaxSegmentTree {
   /// Every leaf takes `value`. Throws for more than 2^30 leaves.
   void Init(size_t leaves, double value);
   void Update(size_t leaf, double value);
+  /// One leaf for each value, built from the leaves up.
+  void Assign(std::span<const double> values);
   /// Throws when the tree has no leaves.
   double Max() const;
   size_t NodeCount() const { return nodes_.size(); }
 
  private:
   void Update(size_t node, size_t low, size_t high, size_t leaf, double value);
+  void Build(size_t node, size_t low, size_t high, std::span<const double> values);
 
   std::vector<double> nodes_;
   size_t leaves_ = 0;

@@ -272,20 +272,24 @@ class NoNetwork final : public RI_network_helper {
   bool IsCancelled() const override { return false; }
 };
 
-/// The arcs that the reader hands out, as records with the fields that it fills; or the fault's text.
+/// A record with only the fields that the reader fills.
+template <class Arc>
+AdjacencyRecord ReadFields(const Arc& arc) {
+  AdjacencyRecord record;
+  record.cost = arc.cost;
+  record.neighbour = arc.neighbour;
+  record.neighbourLabel = arc.neighbourLabel;
+  record.transitionLabel = arc.transitionLabel;
+  return record;
+}
+
+/// The arcs that the reader hands out, or the fault's text.
 std::variant<std::vector<AdjacencyRecord>, std::string> ReaderArcs(IndexArcReader& reader, uint32_t edge,
                                                                    const AdjacencyRequest& request) {
   std::vector<AdjacencyRecord> arcs;
   try {
     reader.ForEachArc(edge, request.storage, request.direction == 1, request.labelledOnly != 0,
-                      [&](const IndexArc& arc) {
-                        AdjacencyRecord record;
-                        record.cost = arc.cost;
-                        record.neighbour = arc.neighbour;
-                        record.neighbourLabel = arc.neighbourLabel;
-                        record.transitionLabel = arc.transitionLabel;
-                        arcs.push_back(record);
-                      });
+                      [&](const IndexArc& arc) { arcs.push_back(ReadFields(arc)); });
   } catch (const IndexError& fault) {
     return fault.what();
   }
@@ -300,14 +304,7 @@ std::variant<std::vector<AdjacencyRecord>, std::string> RecordArcs(const RouteIn
     return fault.what();
   }
   std::vector<AdjacencyRecord> arcs;
-  for (const AdjacencyRecord& found : records) {
-    AdjacencyRecord record;
-    record.cost = found.cost;
-    record.neighbour = found.neighbour;
-    record.neighbourLabel = found.neighbourLabel;
-    record.transitionLabel = found.transitionLabel;
-    arcs.push_back(record);
-  }
+  for (const AdjacencyRecord& found : records) arcs.push_back(ReadFields(found));
   return arcs;
 }
 bool SameArcs(const std::variant<std::vector<AdjacencyRecord>, std::string>& a,

@@ -41,6 +41,8 @@ class IndexArcReader {
   bool IsStalled(uint32_t edge, bool forward, double key, FullCost full_cost) const;
 
   uint8_t EdgeLabel(uint32_t edge) const;
+  /// The whole edge's cost for the first weight, as the view gives it.
+  double EdgeCost(uint32_t edge) const;
 
  private:
   /// The cost codes of one kind for one weight, in place; a constant where the weight does not vary.
@@ -166,6 +168,12 @@ bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, FullCost
     if (full + CodeValue(code) < key) return true;
   }
   return false;
+}
+
+inline double IndexArcReader::EdgeCost(uint32_t edge) const {
+  if (through_view_) return view_.GetEdgeCost(edge, request_.weightIds[0]);
+  CheckElement(kEdge, edge);
+  return CodeValue(columns_[kEdge][0][edge]);
 }
 
 inline uint8_t IndexArcReader::EdgeLabel(uint32_t edge) const {

@@ -193,7 +193,7 @@ double RouteIndexSearchSpace::State::Query(const IndexLocation& origin, const In
 
 double RouteIndexSearchSpace::State::FullCost(const Entry& entry) const {
   if (entry.IsSeed()) return entry.costs[0];
-  const double edge = view.GetEdgeCost(entry.edge, weight);
+  const double edge = arcs->EdgeCost(entry.edge);
   return edge >= kImpassable ? kImpassable : edge + entry.costs[0];
 }
 

@@ -199,12 +199,49 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
     two_ways = true;
   }
 
-  using Pairs = std::map<uint32_t, std::pair<float, float>>;
-  const auto collect = [&](uint32_t edge, uint32_t bit, std::vector<MiddleCandidate>& candidates, Pairs& pairs) {
-    const RawAdjacencies raw = index_.get_adjacencies({kEdge, edge}, 1);
+  // Only an edge below both can be the middle, so the raw lists are intersected first and only the arcs to the edges
+  // they share are read further.
+  const RawAdjacencies first_raw = index_.get_adjacencies({kEdge, first}, 1);
+  const RawAdjacencies second_raw = index_.get_adjacencies({kEdge, second}, 1);
+  struct Lower {
+    uint32_t neighbour;
+    uint32_t at;  ///< In the raw list.
+  };
+  const auto lower_edges = [](const RawAdjacencies& raw, uint32_t bit, std::vector<Lower>& out) {
+    out.clear();
     for (uint64_t i = 0; i < raw.size(); ++i) {
       const StoredArc arc(raw[i]);
-      if ((arc.directions & bit) == 0) continue;
+      if ((arc.directions & bit) != 0) out.push_back({arc.neighbour, static_cast<uint32_t>(i)});
+    }
+    if (!std::ranges::is_sorted(out, {}, &Lower::neighbour)) std::ranges::stable_sort(out, {}, &Lower::neighbour);
+  };
+  thread_local std::vector<Lower> first_lower;
+  thread_local std::vector<Lower> second_lower;
+  thread_local std::vector<uint32_t> first_shared;
+  thread_local std::vector<uint32_t> second_shared;
+  lower_edges(first_raw, kLeavingBit, first_lower);
+  lower_edges(second_raw, kArrivingBit, second_lower);
+  first_shared.clear();
+  second_shared.clear();
+  for (size_t i = 0, j = 0; i < first_lower.size() && j < second_lower.size();) {
+    const uint32_t edge = first_lower[i].neighbour;
+    if (edge < second_lower[j].neighbour) {
+      ++i;
+    } else if (second_lower[j].neighbour < edge) {
+      ++j;
+    } else {
+      for (; i < first_lower.size() && first_lower[i].neighbour == edge; ++i) first_shared.push_back(first_lower[i].at);
+      for (; j < second_lower.size() && second_lower[j].neighbour == edge; ++j)
+        second_shared.push_back(second_lower[j].at);
+    }
+  }
+  if (first_shared.empty()) return none;
+
+  using Pairs = std::map<uint32_t, std::pair<float, float>>;
+  const auto collect = [&](const RawAdjacencies& raw, const std::vector<uint32_t>& shared,
+                           std::vector<MiddleCandidate>& candidates, Pairs& pairs) {
+    for (const uint32_t at : shared) {
+      const StoredArc arc(raw[at]);
       if (index_.get_element_label({kEdge, arc.neighbour}, weight) == excluded) continue;
       const uint32_t code = GetElementCode(arc.via_kind, arc.via_id, weight);
       if (CodeValue(code) == FLT_MAX) continue;
@@ -228,8 +265,8 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
   std::vector<MiddleCandidate> seconds;
   Pairs first_pairs;
   Pairs second_pairs;
-  collect(first, kLeavingBit, firsts, first_pairs);
-  collect(second, kArrivingBit, seconds, second_pairs);
+  collect(first_raw, first_shared, firsts, first_pairs);
+  collect(second_raw, second_shared, seconds, second_pairs);
 
   const auto classify = [](float cost, std::pair<float, float> pair) {
     if (!NearlyEqual(cost, pair.first)) return 1;

@@ -73,9 +73,10 @@ class RouteIndexBarrierView {
   /// was found for would otherwise leave a gap in the route.
   void CheckUnpackedPath(std::span<const uint32_t> edges) const;
 
- private:
+  /// Whether the solve's barriers changed any cost, so that the stored costs alone do not answer.
   bool BarriersChangedCosts() const { return table_.HasCosts(); }
 
+ private:
   const RouteIndexFiles& index_;
   const RouteIndexBarrierTable& table_;
   const RI_network_helper& helper_;

@@ -78,7 +78,8 @@ class Searcher {
         weight_index_(view.helper().WeightIndexOf(weight)),
         incident_forward_(along),
         incidents_(incidents),
-        facilities_(facilities) {
+        facilities_(facilities),
+        arcs_(view, std::span(&weight_, 1)) {
     incident_buckets_.reserve(5000);
     facility_buckets_.reserve(65536);
     incident_on_edges_.reserve(5000);
@@ -136,6 +137,7 @@ class Searcher {
   double least_facility_offset_ = kUnreached;
   AdjacencyRequest request_;
   std::vector<AdjacencyRecord> adjacencies_;
+  IndexArcReader arcs_;
 
   // The facilities' side, kept for the whole run.
   std::vector<std::unique_ptr<Frontier>> facility_frontiers_;
@@ -208,11 +210,9 @@ void Searcher::Seed(const FacilitySearchLocation& location, uint32_t at, bool in
 void Searcher::Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier) {
   const double full = FullCost(entry);
   if (full >= kUnreached) return;
-  AdjacencyRequest request = request_;
-  request.storage = storage;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  ForEachStep(view_, request, entry.edge, entry.label, forward, class_filter, adjacencies_,
-              [&](const AdjacencyRecord& arc, uint8_t label) {
+  ForEachStep(arcs_, index_, entry.edge, entry.label, forward, storage, class_filter, false,
+              [&](const IndexArc& arc, uint8_t label) {
                 const double cost = full + arc.cost[0];
                 if (cost < kUnreached) RelaxInto(frontier, arc.neighbour, predecessor, label, cost);
               });

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "travexor/routeindex/arc_reader.h"
 #include "travexor/routeindex/barrier_view.h"
 
 // What the searches over the index share: the flags of an edge and the step from an entry onto its neighbours.
 namespace kovu::RouteIndex {
 
 inline constexpr size_t kFrontierCapacity = 5000;
+/// A matrix keeps one search per destination for the whole run; most settle a few hundred entries.
+inline constexpr size_t kDestinationFrontierCapacity = 256;
 inline constexpr uint32_t kCancelPollMask = 0x3FF;
 /// Edge flags: the edge ends where it starts, and its class in two bits.
 inline constexpr uint8_t kEndsWhereItStarts = 0x40;
@@ -18,22 +22,34 @@ inline constexpr uint8_t kClassBits = 0x30;
 inline constexpr uint8_t kClassOne = 0x10;
 inline constexpr uint8_t kClassTwo = 0x20;
 
+/// One bit per index edge: whether a search may hold an entry of label 0 there. Marks are never taken back, so a clear
+/// bit is certain and a set one only says where to look.
+class EdgeMarks {
+ public:
+  explicit EdgeMarks(uint64_t edges) : words_((edges + 63) / 64, 0) {}
+  void Clear() { std::ranges::fill(words_, 0); }
+  void Mark(uint32_t edge) {
+    if (edge / 64 < words_.size()) words_[edge / 64] |= uint64_t{1} << (edge % 64);
+  }
+  bool Has(uint32_t edge) const { return edge / 64 < words_.size() && (words_[edge / 64] >> (edge % 64) & 1) != 0; }
+
+ private:
+  std::vector<uint64_t> words_;
+};
+
 /// Calls `step(arc, label)` for each arc from `edge` in the search's direction that the labels allow, with the path
 /// label after it. With `class_filter`, an edge of class two does not step down onto edges of class one.
 template <class Step>
-void ForEachStep(const RouteIndexBarrierView& view, AdjacencyRequest request, uint32_t edge, uint8_t label,
-                 bool forward, bool class_filter, std::vector<AdjacencyRecord>& arcs, Step step) {
-  const RouteIndexFiles& index = view.index();
-  request.direction = forward ? 1 : 2;
+void ForEachStep(IndexArcReader& arcs, const RouteIndexFiles& index, uint32_t edge, uint8_t label, bool forward,
+                 uint64_t storage, bool class_filter, bool labelled_only, Step step) {
   const bool filter = class_filter && (index.get_edge_data(edge) & kClassBits) == kClassTwo;
-  view.GetAdjacencies(edge, request, arcs);
-  for (const AdjacencyRecord& arc : arcs) {
-    if (filter && (index.get_edge_data(arc.neighbour) & kClassBits) == kClassOne) continue;
+  arcs.ForEachArc(edge, storage, forward, labelled_only, [&](const IndexArc& arc) {
+    if (filter && (index.get_edge_data(arc.neighbour) & kClassBits) == kClassOne) return;
     const uint8_t combined = forward ? CombineLabels(CombineLabels(label, arc.transitionLabel), arc.neighbourLabel)
                                      : CombineLabels(CombineLabels(arc.neighbourLabel, arc.transitionLabel), label);
-    if (combined == kForbiddenLabel) continue;
+    if (combined == kForbiddenLabel) return;
     step(arc, NextPathLabel(combined, forward));
-  }
+  });
 }
 
 /// Calls `seed(edge, label, costs)` for each edge on which a search starts from a junction: the edges that leave it

@@ -27,10 +27,12 @@ Costs<N> Sum(const Costs<N>& a, const Costs<N>& b) {
   return sum;
 }
 
-/// The costs and the label of a settled entry that was reached from another.
+/// The costs and the label of a settled entry that was reached from another, filed under its edge for the other
+/// side's searches to meet: backward, with the destination whose search settled it.
 template <int N>
 struct MeetRecord {
   Costs<N> costs;
+  uint32_t destination;
   uint8_t label;
 };
 
@@ -65,13 +67,17 @@ class Searcher {
 
   Searcher(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map, std::span<const uint32_t> weights,
            CostMatrixSet& matrices)
-      : view_(view), index_(view.index()), id_map_(id_map), matrices_(matrices) {
+      : view_(view),
+        index_(view.index()),
+        id_map_(id_map),
+        matrices_(matrices),
+        arcs_(view, weights.first(N)),
+        origin_label_zero_(index_.Count(kEdge)),
+        destination_label_zero_(index_.Count(kEdge)) {
     for (int k = 0; k < N; ++k) request_.weightIds[k] = weights[k];
     request_.weightCount = N;
     weights_.assign(weights.begin(), weights.begin() + N);
     for (const uint32_t weight : weights_) weight_indexes_.push_back(view.helper().WeightIndexOf(weight));
-    forward_records_.reserve(5000);
-    backward_records_.reserve(0x20000);
     adjacencies_.reserve(200);
   }
 
@@ -108,8 +114,24 @@ class Searcher {
     return Sum<N>(edge, entry.costs);
   }
 
-  static Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
+  Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
+    if (label == 0) (&frontier == origin_frontier_.get() ? origin_label_zero_ : destination_label_zero_).Mark(edge);
     return RelaxEntry<N>(frontier, edge, predecessor, label, costs);
+  }
+  /// Whether a step down from a higher edge reaches the entry's edge for less than the entry costs: then it is on no
+  /// least path, and what it would meet or reach, a cheaper way meets or reaches too.
+  bool IsStalled(const Entry& entry, bool forward, const Frontier& frontier) const {
+    if (!forward || entry.IsSeed() || entry.label != 0) return false;
+    const EdgeMarks& marks = forward ? origin_label_zero_ : destination_label_zero_;
+    return arcs_.IsStalled(entry.edge, forward, entry.costs[0], [&](uint32_t edge) {
+      double least = kImpassable;
+      if (!marks.Has(edge)) return least;
+      for (const bool reached : {true, false}) {
+        const Entry* other = frontier.Find(EntryIdentity(edge, 0, reached));
+        if (other && other->label == 0) least = std::min(least, FullCosts(*other)[0]);
+      }
+      return least;
+    });
   }
 
   void UpdateODCell(uint32_t origin, uint32_t destination, const Costs<N>& costs);
@@ -128,6 +150,9 @@ class Searcher {
   std::vector<uint32_t> weight_indexes_;  ///< The network helper's.
   AdjacencyRequest request_;
   std::vector<AdjacencyRecord> adjacencies_;
+  IndexArcReader arcs_;
+  EdgeMarks origin_label_zero_;       ///< Where the current origin's search may hold an entry of label 0.
+  EdgeMarks destination_label_zero_;  ///< Where any destination's search may.
 
   std::span<const ODSearchLocation> origins_;
   std::span<const ODSearchLocation> destinations_;
@@ -135,13 +160,11 @@ class Searcher {
 
   ByEdge<OnEdge> destinations_on_edges_;
   ByEdge<OnEdge> origins_on_edges_;
-  ByEdge<std::pair<uint32_t, uint32_t>> destination_buckets_;  ///< (destination, backward record)
-  ByEdge<uint32_t> origin_records_;                            ///< forward records of the current origin
+  ByEdge<MeetRecord<N>> destination_buckets_;
+  ByEdge<MeetRecord<N>> origin_records_;  ///< Of the current origin.
   ByEdge<Costs<N>> origin_junction_starts_;
   ByEdge<std::pair<uint32_t, Costs<N>>> destination_junction_entries_;
   boost::unordered_flat_map<uint32_t, std::vector<uint32_t>> destinations_at_junctions_;
-  std::vector<MeetRecord<N>> forward_records_;
-  std::vector<MeetRecord<N>> backward_records_;
 
   std::vector<std::unique_ptr<Frontier>> destination_frontiers_;
   std::vector<uint32_t> destination_list_;
@@ -233,11 +256,9 @@ template <int N>
 void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier) {
   const Costs<N> full = FullCosts(entry);
   if (full[0] >= kUnreached) return;
-  AdjacencyRequest request = request_;
-  request.storage = storage;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  ForEachStep(view_, request, entry.edge, entry.label, forward, class_filter, adjacencies_,
-              [&](const AdjacencyRecord& arc, uint8_t label) {
+  ForEachStep(arcs_, index_, entry.edge, entry.label, forward, storage, class_filter, false,
+              [&](const IndexArc& arc, uint8_t label) {
                 Costs<N> costs;
                 for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
                 if (costs[0] < kUnreached) RelaxInto(frontier, arc.neighbour, predecessor, label, costs);
@@ -258,19 +279,18 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   const auto bucket = destination_buckets_.find(edge);
   if (bucket == destination_buckets_.end()) return;
   if (entry.IsSeed()) {
-    for (const auto& [destination, record] : bucket->second) {
-      UpdateODCell(origin_, destination, Sum<N>(entry.costs, backward_records_[record].costs));
-    }
+    for (const MeetRecord<N>& meet : bucket->second)
+      UpdateODCell(origin_, meet.destination, Sum<N>(entry.costs, meet.costs));
     return;
   }
   const Costs<N> edge_costs = EdgeCosts(edge);
   if (edge_costs[0] >= kUnreached) return;
   const uint8_t lambda = EdgeLabel(edge);
   const Costs<N> through = Sum<N>(entry.costs, edge_costs);
-  for (const auto& [destination, record] : bucket->second) {
-    const MeetRecord<N>& meet = backward_records_[record];
-    if (CombineLabels(CombineLabels(entry.label, lambda), meet.label) == kForbiddenLabel) continue;
-    UpdateODCell(origin_, destination, Sum<N>(through, meet.costs));
+  const uint8_t before = CombineLabels(entry.label, lambda);
+  for (const MeetRecord<N>& meet : bucket->second) {
+    if (CombineLabels(before, meet.label) == kForbiddenLabel) continue;
+    UpdateODCell(origin_, meet.destination, Sum<N>(through, meet.costs));
   }
 }
 
@@ -289,8 +309,7 @@ void Searcher<N>::BackwardMeets(const Entry& entry, uint32_t destination) {
   if (edge_costs[0] >= kUnreached) return;
   const uint8_t lambda = EdgeLabel(edge);
   const Costs<N> through = Sum<N>(entry.costs, edge_costs);
-  for (const uint32_t record : records->second) {
-    const MeetRecord<N>& meet = forward_records_[record];
+  for (const MeetRecord<N>& meet : records->second) {
     if (CombineLabels(CombineLabels(meet.label, lambda), entry.label) == kForbiddenLabel) continue;
     UpdateODCell(origin_, destination, Sum<N>(meet.costs, through));
   }
@@ -303,7 +322,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   destinations_ = destinations;
   const auto destination_count = static_cast<uint32_t>(destinations.size());
   for (uint32_t d = 0; d < destination_count; ++d) {
-    destination_frontiers_.push_back(std::make_unique<Frontier>(false, kFrontierCapacity));
+    destination_frontiers_.push_back(std::make_unique<Frontier>(false, kDestinationFrontierCapacity));
     destination_list_.push_back(d);
     for (const LocationPosition& position : destinations[d].positions) {
       if (position.kind == kEdge) {
@@ -332,7 +351,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   }
   for (uint32_t d = 0; d < destination_count; ++d) StartSearch(destinations[d], d, false, *destination_frontiers_[d]);
   pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
-  origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
+  origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity, index_.Count(kEdge));
 
   double widest_cutoff = 0;
   for (const ODSearchLocation& origin : origins) widest_cutoff = std::max(widest_cutoff, origin.cutoff);
@@ -343,13 +362,10 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
       if (key >= radius || key > widest_cutoff) break;
       if (view_.helper().IsCancelled()) return settled_;
       Entry* entry = frontier.PopMin();
-      if (!entry->IsSeed()) {
-        backward_records_.push_back({entry->costs, entry->label});
-        File(destination_buckets_, entry->edge, std::pair{d, static_cast<uint32_t>(backward_records_.size() - 1)},
-             5000);
-      }
-      Expand(*entry, false, 0, false, frontier);
       ++settled_;
+      if (IsStalled(*entry, false, frontier)) continue;
+      if (!entry->IsSeed()) File(destination_buckets_, entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
+      Expand(*entry, false, 0, false, frontier);
     }
   }
   for (uint32_t o = 0; o < origins.size() && !cancelled_; ++o) SearchOrigin(o);
@@ -373,9 +389,9 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   origin_ = origin;
   Frontier& forward = *origin_frontier_;
   forward.Reset();
+  origin_label_zero_.Clear();
   origin_records_.clear();
   origin_junction_starts_.clear();
-  forward_records_.clear();
   origins_on_edges_.clear();
   const ODSearchLocation& location = origins_[origin];
   if (location.targetCount == 0) return;
@@ -393,9 +409,8 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   }
   destination_list_.clear();
   const auto destination_count = static_cast<uint32_t>(destinations_.size());
-  tree_.Init(destination_count, 0.0);
+  tree_.Assign(std::span(matrices_[0].cells).subspan(size_t{origin} * matrices_[0].columns, destination_count));
   has_tree_ = destination_count > 0;
-  for (uint32_t d = 0; d < destination_count; ++d) tree_.Update(d, matrices_[0].At(origin, d));
 
   while (!forward.empty() || !pending_->empty()) {
     if ((steps_++ & kCancelPollMask) == 0 && view_.helper().IsCancelled()) {
@@ -407,14 +422,12 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     if (CanStop(std::min(forward_key, backward_key))) break;
     if (backward_key > forward_key) {
       Entry* entry = forward.PopMin();
+      ++settled_;
+      if (IsStalled(*entry, true, forward)) continue;
       ForwardMeets(*entry);
-      if (!entry->IsSeed()) {
-        forward_records_.push_back({entry->costs, entry->label});
-        File(origin_records_, entry->edge, static_cast<uint32_t>(forward_records_.size() - 1));
-      }
+      if (!entry->IsSeed()) File(origin_records_, entry->edge, MeetRecord<N>{entry->costs, origin, entry->label});
       Expand(*entry, true, 0, false, forward);
       if (entry->IsSeed()) Expand(*entry, true, 1, true, forward);
-      ++settled_;
       continue;
     }
     PendingDestination* pending = pending_->PopMin();
@@ -425,13 +438,12 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
       continue;
     }
     Entry* entry = frontier.PopMin();
-    BackwardMeets(*entry, d);
-    if (!entry->IsSeed()) {
-      backward_records_.push_back({entry->costs, entry->label});
-      File(destination_buckets_, entry->edge, std::pair{d, static_cast<uint32_t>(backward_records_.size() - 1)}, 10000);
-    }
-    Expand(*entry, false, 0, false, frontier);
     ++settled_;
+    if (!IsStalled(*entry, false, frontier)) {
+      BackwardMeets(*entry, d);
+      if (!entry->IsSeed()) File(destination_buckets_, entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
+      Expand(*entry, false, 0, false, frontier);
+    }
     if (frontier.empty()) continue;
     if (matrices_[0].At(origin, d) > frontier.TopKey()) {
       PendingDestination candidate;

@@ -3,6 +3,8 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include <optional>
+
 #include "travexor/routeindex/index_steps.h"
 #include "travexor/routeindex/search_frontier.h"
 
@@ -51,7 +53,10 @@ class SettledEntries {
 
 struct RouteIndexSearchSpace::State {
   State(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map)
-      : view(view), index(view.index()), id_map(id_map) {
+      : view(view),
+        index(view.index()),
+        id_map(id_map),
+        label_zero{EdgeMarks(index.Count(kEdge)), EdgeMarks(index.Count(kEdge))} {
     adjacencies.reserve(200);
   }
 
@@ -62,6 +67,8 @@ struct RouteIndexSearchSpace::State {
   void SeedLocation(const IndexLocation& location, Side side);
   void MatchSameEdge(const LocationPosition& position);
   void Step(Side side);
+  /// Whether a step down from a higher edge reaches the entry's edge for less than the entry costs.
+  bool IsStalled(const Entry& entry, Side side) const;
   void Expand(const Entry& entry, Side side, uint64_t storage, bool class_filter);
   void SettleMeets(Entry& entry, Side side);
   void BucketMeets(Entry& entry, Side side);
@@ -74,7 +81,8 @@ struct RouteIndexSearchSpace::State {
     backward_meeting = backward;
     ends_round_the_loop = round_the_loop;
   }
-  static Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, double cost) {
+  Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, double cost) {
+    if (label == 0) label_zero[&frontier == &frontiers[kForward] ? kForward : kBackward].Mark(edge);
     return RelaxEntry<1>(frontier, edge, predecessor, label, {cost});
   }
 
@@ -84,12 +92,15 @@ struct RouteIndexSearchSpace::State {
   const RouteIndexBarrierView& view;
   const RouteIndexFiles& index;
   const Memory_mapped_id_map& id_map;
-  Frontier frontiers[2] = {Frontier(false, kFrontierCapacity), Frontier(false, kFrontierCapacity)};
+  Frontier frontiers[2] = {Frontier(false, kFrontierCapacity, index.Count(kEdge)),
+                           Frontier(false, kFrontierCapacity, index.Count(kEdge))};
   SettledEntries settled[2];
+  EdgeMarks label_zero[2];  ///< Where each side may hold an entry of label 0.
   boost::unordered_flat_map<uint32_t, double> origin_edges;
   boost::unordered_flat_map<uint32_t, double> destination_edges;
   boost::unordered_flat_map<uint32_t, double> junction_seeds[2];
   std::vector<AdjacencyRecord> adjacencies;
+  std::optional<IndexArcReader> arcs;  ///< For the weight of the latest query.
   Entry* forward_meeting = nullptr;
   Entry* backward_meeting = nullptr;
   bool ends_round_the_loop = false;
@@ -117,6 +128,7 @@ uint64_t RouteIndexSearchSpace::SettledCount() const { return state_->total_sett
 void RouteIndexSearchSpace::State::Reset() {
   for (Frontier& frontier : frontiers) frontier.Reset();
   for (SettledEntries& side : settled) side.clear();
+  for (EdgeMarks& marks : label_zero) marks.Clear();
   origin_edges.clear();
   destination_edges.clear();
   for (auto& seeds : junction_seeds) seeds.clear();
@@ -129,6 +141,7 @@ void RouteIndexSearchSpace::State::Reset() {
 
 double RouteIndexSearchSpace::State::Query(const IndexLocation& origin, const IndexLocation& destination,
                                            uint32_t query_weight, std::vector<uint32_t>* path) {
+  if (weight != query_weight || !arcs) arcs.emplace(view, std::span(&query_weight, 1));
   weight = query_weight;
   wants_path = path != nullptr;
   Reset();
@@ -180,7 +193,7 @@ double RouteIndexSearchSpace::State::Query(const IndexLocation& origin, const In
 
 double RouteIndexSearchSpace::State::FullCost(const Entry& entry) const {
   if (entry.IsSeed()) return entry.costs[0];
-  const double edge = view.GetEdgeCost(entry.edge, weight);
+  const double edge = arcs->EdgeCost(entry.edge);
   return edge >= kImpassable ? kImpassable : edge + entry.costs[0];
 }
 
@@ -243,13 +256,29 @@ void RouteIndexSearchSpace::State::MatchSameEdge(const LocationPosition& positio
 
 void RouteIndexSearchSpace::State::Step(Side side) {
   Entry* entry = frontiers[side].PopMin();
+  ++settle_counts[side];
+  ++total_settled;
+  // A stalled entry is not on a least path: whatever it meets or reaches, a cheaper way does too.
+  if (IsStalled(*entry, side)) return;
   SettleMeets(*entry, side);
   if (!entry->IsSeed()) BucketMeets(*entry, side);
   settled[side].Add(entry);
   Expand(*entry, side, 0, false);
-  ++settle_counts[side];
-  ++total_settled;
   if (side == kForward && entry->IsSeed()) Expand(*entry, side, 1, true);
+}
+
+bool RouteIndexSearchSpace::State::IsStalled(const Entry& entry, Side side) const {
+  if (entry.IsSeed() || entry.label != 0) return false;
+  const Frontier& frontier = frontiers[side];
+  return arcs->IsStalled(entry.edge, side == kForward, entry.costs[0], [&](uint32_t edge) {
+    double least = kImpassable;
+    if (!label_zero[side].Has(edge)) return least;
+    for (const bool reached : {true, false}) {
+      const Entry* other = frontier.Find(EntryIdentity(edge, 0, reached));
+      if (other && other->label == 0) least = std::min(least, FullCost(*other));
+    }
+    return least;
+  });
 }
 
 void RouteIndexSearchSpace::State::SettleMeets(Entry& entry, Side side) {
@@ -300,13 +329,9 @@ void RouteIndexSearchSpace::State::BucketMeets(Entry& entry, Side side) {
 void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_t storage, bool class_filter) {
   const double full = FullCost(entry);
   if (full >= kImpassable) return;
-  AdjacencyRequest request;
-  request.weightIds = {weight, kNone, kNone};
-  request.storage = storage;
-  request.labelledOnly = labelled_only ? 1 : 0;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  ForEachStep(view, request, entry.edge, entry.label, side == kForward, class_filter, adjacencies,
-              [&](const AdjacencyRecord& arc, uint8_t label) {
+  ForEachStep(*arcs, index, entry.edge, entry.label, side == kForward, storage, class_filter, labelled_only,
+              [&](const IndexArc& arc, uint8_t label) {
                 const double cost = full + arc.cost[0];
                 if (cost < kImpassable) RelaxInto(frontiers[side], arc.neighbour, predecessor, label, cost);
               });

@@ -109,6 +109,7 @@ class RouteIndexFiles {
   ElementRef FindTurn(uint32_t first, uint32_t middle, uint32_t second) const;
 
  private:
+  friend class IndexArcReader;
   friend bool OpenRouteIndexFiles(RouteIndexFiles& index, const std::filesystem::path& base,
                                   std::vector<std::wstring>& messages);
   void OpenStorages(const std::filesystem::path& base);

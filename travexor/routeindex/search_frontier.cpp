@@ -48,6 +48,22 @@ void MaxSegmentTree::Update(size_t node, size_t low, size_t high, size_t leaf, d
   nodes_[node] = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
 }
 
+void MaxSegmentTree::Assign(std::span<const double> values) {
+  Init(values.size(), 0.0);
+  if (!values.empty()) Build(0, 0, values.size() - 1, values);
+}
+
+void MaxSegmentTree::Build(size_t node, size_t low, size_t high, std::span<const double> values) {
+  if (low == high) {
+    nodes_[node] = values[low];
+    return;
+  }
+  const size_t middle = low + (high - low) / 2;
+  Build(2 * node + 1, low, middle, values);
+  Build(2 * node + 2, middle + 1, high, values);
+  nodes_[node] = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
+}
+
 double MaxSegmentTree::Max() const {
   if (leaves_ == 0) throw std::logic_error("Query an empty segment tree is an undefined behavior!\n");
   return nodes_[0];

@@ -6,7 +6,10 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 // The open and settled entries of the index searches, their pools, and what the many-to-many search keeps beside them.
@@ -103,12 +106,24 @@ struct PendingDestination {
 /// Entries by identity, and a 4-ary min-heap by key of those still open, each entry knowing its heap position. An
 /// entry popped off the heap stays known: settled. With `reuse`, a settled entry may be put back with any key;
 /// without, it is final, and a cheaper candidate only takes its place without opening it again.
+///
+/// A frontier that serves one search after another over an index of `edges` edges finds its entries in a flat array
+/// of four slots an edge, stamped with the search they belong to, so that a reset costs nothing; any other keeps them
+/// in a hash map.
 template <class Entry>
 class SearchFrontier {
  public:
-  SearchFrontier(bool reuse, size_t capacity) : reuse_(reuse) {
+  SearchFrontier(bool reuse, size_t capacity, uint64_t edges = 0) : reuse_(reuse) {
     heap_.reserve(capacity);
-    entries_.reserve(capacity);
+    held_.reserve(capacity);
+    if (edges > 0 && edges < (uint64_t{1} << 30)) {
+      slot_count_ = 4 * edges;
+      // Zeroed pages come from the system as they are first touched.
+      slots_.reset(static_cast<Slot*>(std::calloc(slot_count_, sizeof(Slot))));
+      if (!slots_) throw std::bad_alloc();
+    } else {
+      entries_.reserve(capacity);
+    }
   }
   SearchFrontier(const SearchFrontier&) = delete;
   SearchFrontier& operator=(const SearchFrontier&) = delete;
@@ -118,11 +133,14 @@ class SearchFrontier {
   /// improve on what the frontier holds. A new entry is a copy of the candidate.
   Entry* Relax(const Entry& candidate, double key) {
     const uint32_t identity = candidate.Identity();
-    if (const auto found = entries_.find(identity); found != entries_.end()) {
-      Entry* entry = found->second;
+    if (Held* held = FindHeld(identity)) {
+      // Most candidates improve on nothing: without reuse that shows from the key held beside the entry.
+      if (!reuse_ && held->key <= key) return nullptr;
+      Entry* entry = held->entry;
       const bool in_heap = entry->heap_position != kOutOfHeap;
       if (entry->key <= key && (in_heap || !reuse_)) return nullptr;
       entry->key = key;
+      held->key = key;
       if (in_heap) {
         SiftUp(entry, entry->heap_position);
       } else if (reuse_) {
@@ -135,7 +153,7 @@ class SearchFrontier {
     Entry* entry = new (Pool().Take()) Entry(candidate);
     entry->key = key;
     entry->heap_position = static_cast<uint32_t>(heap_.size());
-    entries_.emplace(identity, entry);
+    Hold(identity, Held{entry, key});
     heap_.push_back(entry);
     SiftUp(entry, entry->heap_position);
     return entry;
@@ -155,19 +173,22 @@ class SearchFrontier {
 
   /// Null when the frontier holds no entry of that identity.
   Entry* Find(uint32_t identity) const {
-    const auto found = entries_.find(identity);
-    return found == entries_.end() ? nullptr : found->second;
+    const Held* held = const_cast<SearchFrontier*>(this)->FindHeld(identity);
+    return held ? held->entry : nullptr;
   }
-  size_t size() const { return entries_.size(); }
+  size_t size() const { return held_.size() + entries_.size(); }
 
   /// Every entry goes back to the pool.
   void Reset() {
-    for (const auto& [identity, entry] : entries_) {
-      entry->~Entry();
-      Pool().Give(entry);
-    }
+    for (const Held& held : held_) Give(held.entry);
+    for (const auto& [identity, held] : entries_) Give(held.entry);
+    held_.clear();
     entries_.clear();
     heap_.clear();
+    if (slots_ && ++stamp_ == 0) {
+      std::fill_n(slots_.get(), slot_count_, Slot{});
+      stamp_ = 1;
+    }
   }
 
  private:
@@ -203,7 +224,51 @@ class SearchFrontier {
 
   bool reuse_;
   std::vector<Entry*> heap_;
-  boost::unordered_flat_map<uint32_t, Entry*> entries_;
+  /// An entry with its key, which Relax alone changes.
+  struct Held {
+    Entry* entry;
+    double key;
+  };
+  /// Of a flat frontier: which of its held entries an identity has, if the stamp is the current search's.
+  struct Slot {
+    uint32_t stamp;
+    uint32_t held;
+  };
+  struct FreeSlots {
+    void operator()(Slot* slots) const { std::free(slots); }
+  };
+
+  static uint64_t SlotOf(uint32_t identity) { return uint64_t{identity & 0x3FFFFFFFu} * 4 + (identity >> 30); }
+  Held* FindHeld(uint32_t identity) {
+    if (slots_) {
+      if (const uint64_t at = SlotOf(identity); at < slot_count_) {
+        const Slot slot = slots_[at];
+        return slot.stamp == stamp_ ? &held_[slot.held] : nullptr;
+      }
+    }
+    const auto found = entries_.find(identity);
+    return found == entries_.end() ? nullptr : &found->second;
+  }
+  void Hold(uint32_t identity, Held held) {
+    if (slots_) {
+      if (const uint64_t at = SlotOf(identity); at < slot_count_) {
+        slots_[at] = {stamp_, static_cast<uint32_t>(held_.size())};
+        held_.push_back(held);
+        return;
+      }
+    }
+    entries_.emplace(identity, held);
+  }
+  static void Give(Entry* entry) {
+    entry->~Entry();
+    Pool().Give(entry);
+  }
+
+  std::vector<Held> held_;  ///< Of a flat frontier, in the order made.
+  std::unique_ptr<Slot[], FreeSlots> slots_;
+  uint64_t slot_count_ = 0;
+  uint32_t stamp_ = 1;
+  boost::unordered_flat_map<uint32_t, Held> entries_;
 };
 
 /// Offers a frontier its entry on `edge` reached from `predecessor`; the entry, when the costs improved on it.
@@ -230,12 +295,15 @@ class MaxSegmentTree {
   /// Every leaf takes `value`. Throws for more than 2^30 leaves.
   void Init(size_t leaves, double value);
   void Update(size_t leaf, double value);
+  /// One leaf for each value, built from the leaves up.
+  void Assign(std::span<const double> values);
   /// Throws when the tree has no leaves.
   double Max() const;
   size_t NodeCount() const { return nodes_.size(); }
 
  private:
   void Update(size_t node, size_t low, size_t high, size_t leaf, double value);
+  void Build(size_t node, size_t low, size_t high, std::span<const double> values);
 
   std::vector<double> nodes_;
   size_t leaves_ = 0;

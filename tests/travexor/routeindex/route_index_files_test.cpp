@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <variant>
 
 #include "platform/framework/files.h"
 #include "platform/network/route_index/location.h"
 #include "tests/support/route_index/index_fixture.h"
+#include "travexor/routeindex/arc_reader.h"
 
 namespace kovu::RouteIndex {
 namespace {
@@ -257,6 +260,128 @@ TEST_F(IndexFolder, AdjacencyRecordsSplitLabelledViasAndDropWhatIsImpassable) {
   AdjacencyRequest none = both;
   none.weightCount = 0;
   EXPECT_TRUE(Records(index, 0, none).empty());
+}
+
+/// Nothing of the network is asked for: the arcs come from the files alone.
+class NoNetwork final : public RI_network_helper {
+ public:
+  explicit NoNetwork(const RouteIndexFiles& index) : RI_network_helper(index.id_map(), {0, 1}, {1, 2}) {}
+  double GetElementWeight(uint32_t, uint32_t, uint32_t) const override { return 0; }
+  double GetTurnWeight(uint32_t, uint32_t, uint32_t) const override { return 0; }
+  uint32_t GetEndJunction(uint32_t) const override { return 0; }
+  bool IsCancelled() const override { return false; }
+};
+
+/// A record with only the fields that the reader fills.
+template <class Arc>
+AdjacencyRecord ReadFields(const Arc& arc) {
+  AdjacencyRecord record;
+  record.cost = arc.cost;
+  record.neighbour = arc.neighbour;
+  record.neighbourLabel = arc.neighbourLabel;
+  record.transitionLabel = arc.transitionLabel;
+  return record;
+}
+
+/// The arcs that the reader hands out, or the fault's text.
+std::variant<std::vector<AdjacencyRecord>, std::string> ReaderArcs(IndexArcReader& reader, uint32_t edge,
+                                                                   const AdjacencyRequest& request) {
+  std::vector<AdjacencyRecord> arcs;
+  try {
+    reader.ForEachArc(edge, request.storage, request.direction == 1, request.labelledOnly != 0,
+                      [&](const IndexArc& arc) { arcs.push_back(ReadFields(arc)); });
+  } catch (const IndexError& fault) {
+    return fault.what();
+  }
+  return arcs;
+}
+std::variant<std::vector<AdjacencyRecord>, std::string> RecordArcs(const RouteIndexFiles& index, uint32_t edge,
+                                                                   const AdjacencyRequest& request) {
+  std::vector<AdjacencyRecord> records;
+  try {
+    index.GetAdjacencyRecords(edge, request, records);
+  } catch (const IndexError& fault) {
+    return fault.what();
+  }
+  std::vector<AdjacencyRecord> arcs;
+  for (const AdjacencyRecord& found : records) arcs.push_back(ReadFields(found));
+  return arcs;
+}
+bool SameArcs(const std::variant<std::vector<AdjacencyRecord>, std::string>& a,
+              const std::variant<std::vector<AdjacencyRecord>, std::string>& b) {
+  if (a.index() != b.index()) return false;
+  if (a.index() == 1) return true;  // both refuse what they read
+  const auto& x = std::get<0>(a);
+  const auto& y = std::get<0>(b);
+  // Bit for bit: a damaged weight may read as not a number.
+  const auto same_costs = [](const std::array<double, 3>& p, const std::array<double, 3>& q) {
+    return std::memcmp(p.data(), q.data(), sizeof p) == 0;
+  };
+  return std::ranges::equal(x, y, [&](const AdjacencyRecord& p, const AdjacencyRecord& q) {
+    return same_costs(p.cost, q.cost) && p.neighbour == q.neighbour && p.neighbourLabel == q.neighbourLabel &&
+           p.transitionLabel == q.transitionLabel;
+  });
+}
+
+/// Every request that the searches make of an edge: both storages, both directions, with and without labelled only.
+template <class Check>
+void ForEachSearchRequest(const std::vector<uint32_t>& weights, Check check) {
+  for (const uint64_t storage : {0, 1}) {
+    for (const uint32_t direction : {1, 2}) {
+      for (const uint8_t labelled : {0, 1}) {
+        AdjacencyRequest request;
+        for (size_t k = 0; k < weights.size(); ++k) request.weightIds[k] = weights[k];
+        request.weightCount = static_cast<uint32_t>(weights.size());
+        request.storage = storage;
+        request.direction = direction;
+        request.labelledOnly = labelled;
+        check(request);
+      }
+    }
+  }
+}
+
+TEST_F(IndexFolder, TheArcReaderHandsOutTheArcsOfTheRecordsAndRefusesWhatTheyRefuse) {
+  const IndexFileSet intact = FixtureIndexFiles();
+  const std::vector<std::vector<uint32_t>> weight_sets = {{0}, {1}, {0, 1}, {1, 0, 1}};
+  int compared = 0;
+  const auto compare = [&](const IndexFileSet& files, bool damaged) {
+    RouteIndexFiles index;
+    std::vector<std::wstring> messages;
+    if (!OpenRouteIndexFiles(index, Write(files), messages)) return;
+    const NoNetwork helper(index);
+    const RouteIndexBarrierTable table({0, 1});
+    const RouteIndexBarrierView view(index, table, helper, {}, {});
+    for (const std::vector<uint32_t>& weights : weight_sets) {
+      std::optional<IndexArcReader> reader;
+      try {
+        reader.emplace(view, weights);
+      } catch (const IndexError&) {
+        EXPECT_TRUE(damaged);
+        continue;
+      }
+      for (uint32_t edge = 0; edge <= index.Count(kEdge); ++edge) {
+        ForEachSearchRequest(weights, [&](const AdjacencyRequest& request) {
+          const auto expected = RecordArcs(index, edge, request);
+          // A damaged file may fault on another arc first; one that reads must read the same.
+          if (damaged && expected.index() == 1) return;
+          EXPECT_TRUE(SameArcs(ReaderArcs(*reader, edge, request), expected))
+              << "edge " << edge << ", storage " << request.storage << ", direction " << request.direction;
+          ++compared;
+        });
+      }
+    }
+  };
+  compare(intact, false);
+  EXPECT_GT(compared, 100);
+  // Under the address sanitizer this also shows any read past a mapping.
+  for (const auto& [extension, bytes] : intact) {
+    for (size_t at = 0; at < bytes.size(); ++at) {
+      IndexFileSet files = intact;
+      files[extension][at] = static_cast<char>(files[extension][at] ^ 0xA5);
+      compare(files, true);
+    }
+  }
 }
 
 TEST_F(IndexFolder, FindsTurnsOnlyOverAMiddleEdgeOfClassOne) {

@@ -50,6 +50,27 @@ double PathCost(const RouteIndexBarrierView& view, uint32_t weight, const IndexL
 
 constexpr double kTolerance = 1e-3;
 
+TEST(MaxSegmentTree, BuiltFromItsLeavesHoldsTheLargestAsUpdatesDo) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> any(0, 100);
+  for (const size_t leaves : {1, 2, 3, 5, 8, 13, 1000}) {
+    std::vector<double> values(leaves);
+    for (double& value : values) value = any(random);
+    MaxSegmentTree built;
+    built.Assign(values);
+    MaxSegmentTree updated;
+    updated.Init(leaves, 0.0);
+    for (size_t leaf = 0; leaf < leaves; ++leaf) updated.Update(leaf, values[leaf]);
+    EXPECT_EQ(built.NodeCount(), updated.NodeCount());
+    EXPECT_EQ(built.Max(), *std::ranges::max_element(values));
+    // Lowering the largest leaf brings the next one up, as it would in the tree made by updates.
+    const auto largest = static_cast<size_t>(std::ranges::max_element(values) - values.begin());
+    built.Update(largest, -1);
+    updated.Update(largest, -1);
+    EXPECT_EQ(built.Max(), updated.Max()) << leaves << " leaves";
+  }
+}
+
 TEST(RouteIndexSearchSpace, AgreesWithThePlainDijkstraOnRandomNetworks) {
   int reached = 0;
   int unreached = 0;

@@ -1,0 +1,79 @@
+#include "travexor/routeindex/arc_reader.h"
+
+#include <algorithm>
+
+namespace kovu::RouteIndex {
+
+IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights)
+    : view_(view),
+      index_(view.index()),
+      through_view_(view.BarriersChangedCosts()),
+      weight_count_(std::min<size_t>(weights.size(), 3)) {
+  for (size_t k = 0; k < weight_count_; ++k) request_.weightIds[k] = weights[k];
+  request_.weightCount = static_cast<uint32_t>(weight_count_);
+  const Memory_mapped_weight_storage& stored = index_.weights_;
+  counts_ = index_.elements_.counts;
+  for (size_t k = 0; k < weight_count_; ++k) {
+    const uint32_t weight = weights[k];
+    Require(weight < stored.weight_count, "get_element_weight invalid weight_id");
+    for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+      CodeColumn& column = columns_[kind][k];
+      column.constant = stored.constants[kind][weight];
+      if (stored.varies[kind][weight]) column.codes = stored.varying[kind][weight].bytes();
+    }
+    if (weight < index_.path_weights_.groups.size()) {
+      const auto& group = index_.path_weights_.groups[weight];
+      path_weights_[k] = {group.bytes(), group.size(), true};
+    }
+  }
+  const Memory_mapped_label_storage& labels = index_.labels_;
+  const std::vector<uint32_t>& thresholds = labels.thresholds;
+  const auto level = static_cast<uint64_t>(
+      std::ranges::find_if(thresholds, [&](uint32_t at) { return at >= weights[0]; }) - thresholds.begin());
+  has_label_level_ = level < labels.level_count;
+  const int section = Memory_mapped_label_storage::SectionOf(kEdge);
+  if (has_label_level_ && labels.section_counts[section] > 0) {
+    edge_labels_ = labels.sections[section].bytes() + level;
+    label_stride_ = labels.level_count;
+    label_count_ = labels.section_counts[section];
+  }
+  records_.reserve(256);
+}
+
+IndexArcReader::RawList IndexArcReader::RawArcs(uint32_t edge, uint64_t storage) const {
+  Require(edge < index_.elements_.counts[kEdge], "get_adjacencies invalid element_id");
+  const Memory_mapped_adjacency_storage& adjacencies = index_.adjacencies_[storage == 0 ? 0 : 1];
+  const uint64_t begin = adjacencies.offsets.At(edge, "get_adjacencies invalid element_id");
+  const uint64_t end = edge + 1 == adjacencies.offset_count ? adjacencies.entry_count : adjacencies.offsets[edge + 1];
+  Require(begin <= end && end <= adjacencies.entry_count, "Invalid Memory_mapped_adjacency_storage file!");
+  const std::byte* entries = adjacencies.entries.bytes();
+  if (entries == nullptr) return {nullptr, nullptr};
+  return {entries + 8 * begin, entries + 8 * end};
+}
+
+void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
+  const std::byte* neighbour_codes = columns_[kEdge][0].codes;
+  for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
+    const uint64_t entry = ReadUnaligned<uint64_t>(at);
+    const auto high = static_cast<uint32_t>(entry >> 32);
+    if ((high >> 30 & direction) == 0) continue;
+    const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
+    const uint32_t via_code = high & 3u;
+    const std::byte* via_codes = columns_[via_code == 1 ? kShortcut : via_code][0].codes;
+    // Prefetching reads nothing, so an id past the end does no harm here; the reading loop checks it.
+    if (via_codes) __builtin_prefetch(via_codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
+    if (neighbour_codes) __builtin_prefetch(neighbour_codes + 4 * uint64_t{neighbour});
+  }
+}
+
+double IndexArcReader::ViaCost(uint32_t code, size_t k, int direction) const {
+  if (!IsLabelReference(code)) return CodeValue(code);
+  const uint64_t entry = LabelEntry(code);
+  const PathWeights& group = path_weights_[k];
+  Require(group.exists, "get_path_weight_for_label invalid weight id");
+  Require(entry >= 1 && entry <= group.count, "get_path_weight_for_label invalid element id");
+  const auto pair = ReadUnaligned<Memory_mapped_path_weight_storage::Pair>(group.pairs + 8 * (entry - 1));
+  return direction == 0 ? pair.direction0 : pair.direction1;
+}
+
+}  // namespace kovu::RouteIndex

@@ -1,0 +1,184 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "travexor/routeindex/barrier_view.h"
+
+namespace kovu::RouteIndex {
+
+/// One arc of the hierarchy as a search steps over it: the edge it reaches and what the step costs for each weight.
+struct IndexArc {
+  std::array<double, 3> cost{kImpassable, kImpassable, kImpassable};
+  uint32_t neighbour = kNone;
+  uint8_t neighbourLabel = 0;
+  uint8_t transitionLabel = kNeutralLabel;
+};
+
+/// The arcs of an index edge for the weights of one search, read straight from the mapped arrays: the columns of codes
+/// and labels that the search needs are found once, and each arc is read without building a record. It hands out the
+/// same arcs, in the same order and with the same costs, as `GetAdjacencyRecords` for a request without its flags
+/// for impassable elements, and checks what it reads as the accessors do. Where barriers changed costs, every arc
+/// goes through the view instead.
+class IndexArcReader {
+ public:
+  /// At most three weights, the first leading.
+  IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights);
+
+  /// Calls `visit(arc)` for every arc of `edge` in `storage` (0 up, 1 down) that leaves it (`forward`) or arrives
+  /// there, has a passable neighbour and via element, and with `labelled_only` a labelled neighbour and a plain via.
+  template <class Visit>
+  void ForEachArc(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit);
+
+  /// Whether a search that settles an entry of label 0 on `edge` at `key` may leave it, since a step down from a
+  /// higher edge reaches `edge` for less. `full_cost(neighbour)` is the full cost of the search's own entry of
+  /// label 0 on that edge, or kImpassable. Only plain steps of label 0 count, so the entry that they would make has the
+  /// same label and identity; what barriers changed never stalls.
+  template <class FullCost>
+  bool IsStalled(uint32_t edge, bool forward, double key, FullCost full_cost) const;
+
+  uint8_t EdgeLabel(uint32_t edge) const;
+  /// The whole edge's cost for the first weight, as the view gives it.
+  double EdgeCost(uint32_t edge) const;
+
+ private:
+  /// The cost codes of one kind for one weight, in place; a constant where the weight does not vary.
+  struct CodeColumn {
+    const std::byte* codes = nullptr;
+    uint32_t constant = 0;
+    uint32_t operator[](uint64_t id) const { return codes ? ReadUnaligned<uint32_t>(codes + 4 * id) : constant; }
+  };
+  struct RawList {
+    const std::byte* begin;
+    const std::byte* end;
+  };
+
+  RawList RawArcs(uint32_t edge, uint64_t storage) const;
+  /// Asks for the codes that the arcs in `direction` will read, so that their cache misses overlap.
+  void Prefetch(RawList raw, uint32_t direction) const;
+  /// The cost of a via element's code for weight k in one direction: its path weight when it refers to one.
+  double ViaCost(uint32_t code, size_t k, int direction) const;
+  void CheckElement(uint32_t kind, uint64_t id) const {
+    Require(id < counts_[kind], "get_element_weight invalid element_id");
+  }
+
+  const RouteIndexBarrierView& view_;
+  const RouteIndexFiles& index_;
+  bool through_view_;
+  size_t weight_count_;
+  AdjacencyRequest request_;
+  std::array<uint64_t, kKindCount> counts_{};
+  std::array<std::array<CodeColumn, 3>, kKindCount> columns_{};
+  /// The direction-0 and direction-1 costs that label-referenced codes of one weight point at.
+  struct PathWeights {
+    const std::byte* pairs = nullptr;
+    uint64_t count = 0;
+    bool exists = false;
+  };
+  std::array<PathWeights, 3> path_weights_{};
+  const std::byte* edge_labels_ = nullptr;
+  uint64_t label_stride_ = 0;
+  uint64_t label_count_ = 0;
+  bool has_label_level_ = false;
+  std::vector<AdjacencyRecord> records_;
+};
+
+namespace arc_reading {
+inline constexpr uint32_t kLeaves = 1;
+inline constexpr uint32_t kArrives = 2;
+}  // namespace arc_reading
+
+template <class Visit>
+void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit) {
+  if (through_view_) {
+    request_.storage = storage;
+    request_.direction = forward ? arc_reading::kLeaves : arc_reading::kArrives;
+    request_.labelledOnly = labelled_only ? 1 : 0;
+    view_.GetAdjacencies(edge, request_, records_);
+    IndexArc arc;
+    for (const AdjacencyRecord& record : records_) {
+      arc.cost = record.cost;
+      arc.neighbour = record.neighbour;
+      arc.neighbourLabel = record.neighbourLabel;
+      arc.transitionLabel = record.transitionLabel;
+      visit(static_cast<const IndexArc&>(arc));
+    }
+    return;
+  }
+  const uint32_t direction = forward ? arc_reading::kLeaves : arc_reading::kArrives;
+  const RawList raw = RawArcs(edge, storage);
+  Prefetch(raw, direction);
+  IndexArc arc;
+  for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
+    const uint64_t entry = ReadUnaligned<uint64_t>(at);
+    const auto high = static_cast<uint32_t>(entry >> 32);
+    if ((high >> 30 & direction) == 0) continue;
+    const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
+    CheckElement(kEdge, neighbour);
+    if (columns_[kEdge][0][neighbour] == kImpassableCode) continue;
+    const uint32_t via_code = high & 3u;
+    const uint32_t kind = via_code == 1 ? kShortcut : via_code;
+    const auto via = static_cast<uint32_t>(entry);
+    CheckElement(kind, via);
+    const uint32_t code = columns_[kind][0][via];
+    if (code == kImpassableCode) continue;
+    const uint8_t label = EdgeLabel(neighbour);
+    if (labelled_only && (label == 0 || IsLabelReference(code))) continue;
+    arc.neighbour = neighbour;
+    arc.neighbourLabel = label;
+    if (!IsLabelReference(code)) {
+      arc.cost[0] = CodeValue(code);
+      for (size_t k = 1; k < weight_count_; ++k) arc.cost[k] = ViaCost(columns_[kind][k][via], k, 0);
+      arc.transitionLabel = kNeutralLabel;
+      visit(static_cast<const IndexArc&>(arc));
+      continue;
+    }
+    for (size_t k = 0; k < weight_count_; ++k) arc.cost[k] = ViaCost(columns_[kind][k][via], k, 1);
+    arc.transitionLabel = 1;
+    visit(static_cast<const IndexArc&>(arc));
+    if (ViaCost(code, 0, 0) == kImpassable) continue;
+    for (size_t k = 0; k < weight_count_; ++k) arc.cost[k] = ViaCost(columns_[kind][k][via], k, 0);
+    arc.transitionLabel = 0;
+    visit(static_cast<const IndexArc&>(arc));
+  }
+}
+
+template <class FullCost>
+bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, FullCost full_cost) const {
+  if (through_view_ || EdgeLabel(edge) != 0) return false;
+  // Forward, a step down onto the edge arrives there; backward, it leaves the edge.
+  const uint32_t direction = forward ? arc_reading::kArrives : arc_reading::kLeaves;
+  const RawList raw = RawArcs(edge, 0);
+  for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
+    const uint64_t entry = ReadUnaligned<uint64_t>(at);
+    const auto high = static_cast<uint32_t>(entry >> 32);
+    if ((high >> 30 & direction) == 0) continue;
+    const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
+    const double full = full_cost(neighbour);
+    if (!(full < key)) continue;
+    const uint32_t via_code = high & 3u;
+    const uint32_t kind = via_code == 1 ? kShortcut : via_code;
+    const auto via = static_cast<uint32_t>(entry);
+    CheckElement(kind, via);
+    const uint32_t code = columns_[kind][0][via];
+    if (code == kImpassableCode || IsLabelReference(code)) continue;
+    if (full + CodeValue(code) < key) return true;
+  }
+  return false;
+}
+
+inline double IndexArcReader::EdgeCost(uint32_t edge) const {
+  if (through_view_) return view_.GetEdgeCost(edge, request_.weightIds[0]);
+  CheckElement(kEdge, edge);
+  return CodeValue(columns_[kEdge][0][edge]);
+}
+
+inline uint8_t IndexArcReader::EdgeLabel(uint32_t edge) const {
+  Require(has_label_level_ && edge < label_count_, "get_element_label element does not exist");
+  return ReadUnaligned<uint8_t>(edge_labels_ + edge * label_stride_);
+}
+
+}  // namespace kovu::RouteIndex

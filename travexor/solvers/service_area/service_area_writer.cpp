@@ -17,6 +17,7 @@
 #include "platform/framework/number_text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
+#include "platform/store/row_loader.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
@@ -113,7 +114,6 @@ class LineWriter {
              const Graph& graph)
       : settings_(settings),
         facilities_(facilities),
-        table_(table),
         graph_(graph),
         facility_field_(RequireField(table, L"FacilityID")),
         source_id_field_(RequireField(table, kSourceIDField)),
@@ -122,7 +122,8 @@ class LineWriter {
         to_position_field_(RequireField(table, L"ToPosition")),
         from_cost_field_(RequireField(table, L"FromCumul_" + std::wstring(session.impedance().name))),
         to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
-        cursor_(table),
+        rows_(table),
+        reference_(table.GetSpatialReference()),
         features_(session.network()) {
     for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) {
       total_fields_.push_back(
@@ -155,7 +156,7 @@ class LineWriter {
     std::ranges::sort(features);
     features.erase(std::unique(features.begin(), features.end()), features.end());
     for (const auto& [source, oid] : features) {
-      Row& row = cursor_.buffer();
+      Row& row = rows_.buffer();
       row.Set(facility_field_, 1);
       row.Set(from_cost_field_, 0.0);
       row.Set(to_cost_field_, 1.0);
@@ -170,12 +171,11 @@ class LineWriter {
         row.Set(to_position_field_, 1.0);
       }
       // A feature without a shape gives a row without one, not the shape of the row before.
-      row.SetShape(Shape(source, oid, 0, 1, 0, 1));
-      cursor_.Insert();
+      rows_.Insert(Shape(features_.Shape(source, oid), 0, 1, 0, 1));
     }
   }
 
-  void Flush() { cursor_.Flush(); }
+  void Flush() { rows_.Flush(); }
 
  private:
   /// Where along the arc of the part its cost is `cost`.
@@ -200,7 +200,7 @@ class LineWriter {
     const double from = FeaturePosition(part.arc, FractionAt(part, from_cost));
     const double to = FeaturePosition(part.arc, FractionAt(part, to_cost));
 
-    Row& row = cursor_.buffer();
+    Row& row = rows_.buffer();
     row.Set(facility_field_, facilities_.records[part.facility].object_id);
     row.Set(from_cost_field_, from_cost);
     row.Set(to_cost_field_, to_cost);
@@ -221,16 +221,28 @@ class LineWriter {
       row.Set(to_position_field_, to);
     }
     // A row without a shape must not keep the shape of the row before.
-    row.SetShape(Shape(source, oid, from, to, from_cost, to_cost));
-    cursor_.Insert();
+    rows_.Insert(Shape(FeatureShape(edge), from, to, from_cost, to_cost));
   }
 
-  Ref<Geometry> Shape(int32_t source, int64_t oid, double from, double to, double from_cost, double to_cost) {
-    const Geometry* shape = features_.Shape(source, oid);
+  /// The shape of the edge's feature. Many facilities' lines pass one street: after the first, the edge finds it at
+  /// once.
+  const Geometry* FeatureShape(EdgeIndex edge) {
+    if (shape_read_.empty()) {
+      shape_read_.resize(graph_.EdgeCount());
+      shape_of_edge_.resize(graph_.EdgeCount());
+    }
+    if (!shape_read_[edge]) {
+      shape_of_edge_[edge] = features_.Shape(static_cast<int32_t>(graph_.edge_source[edge]), graph_.edge_oid[edge]);
+      shape_read_[edge] = true;
+    }
+    return shape_of_edge_[edge];
+  }
+
+  Ref<Geometry> Shape(const Geometry* shape, double from, double to, double from_cost, double to_cost) {
     if (!shape || shape->IsEmpty()) return nullptr;
     const Ref<Geometry> line = shape->SubCurve(std::min(from, to), std::max(from, to));
     if (from > to) line->Reverse();
-    line->SetSpatialReference(table_.GetSpatialReference());
+    line->SetSpatialReference(reference_);
     if (settings_.output_lines == OutputLineType::kTrueShapeWithMeasure) {
       line->SetHasM(true);
       line->SetMeasures(from_cost, to_cost);
@@ -242,7 +254,6 @@ class LineWriter {
 
   const ServiceAreaSettings& settings_;
   const ClassLocations& facilities_;
-  Table& table_;
   const Graph& graph_;
   int facility_field_;
   int source_id_field_;
@@ -253,8 +264,13 @@ class LineWriter {
   int to_cost_field_;
   /// FromCumul_ and ToCumul_ of each accumulated attribute beside the impedance, in the order of the search's totals.
   std::vector<std::pair<int, int>> total_fields_;
-  InsertCursor cursor_;
+  /// A group of rows to a statement: nothing reads them back before the solve ends.
+  RowLoader rows_;
+  const Ref<SpatialReference> reference_;
   SourceFeatures features_;
+  std::vector<bool> shape_read_;
+  /// The shapes that `features_` holds, by edge.
+  std::vector<const Geometry*> shape_of_edge_;
 };
 
 /// The searches of one solve: one per facility where outputs may overlap, one per job where they may not. Searches

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -420,78 +421,129 @@ struct JobResult {
   FacilityPolygonResults shared_polygons;
 };
 
-int ThreadCount(SolveSession& session, size_t jobs) {
+/// A share of a job that one thread takes at a time: a facility searched alone, or the one search of all the job's
+/// facilities. A job's facilities come before its search, in the job's order.
+struct Task {
+  size_t job = 0;
+  /// The facility's place in the job; none for the search of the whole job.
+  std::optional<size_t> member;
+  /// Whether the job is done with this task.
+  bool last = false;
+};
+
+std::vector<Task> TasksOf(const std::vector<FacilityJob>& jobs, const Outputs& outputs) {
+  std::vector<Task> tasks;
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    if (outputs.alone_polygons || outputs.alone_lines) {
+      for (size_t k = 0; k < jobs[j].size(); ++k) tasks.push_back({.job = j, .member = k});
+    }
+    if (outputs.shared_polygons || outputs.shared_lines) tasks.push_back({.job = j});
+    if (!tasks.empty() && tasks.back().job == j) tasks.back().last = true;
+  }
+  return tasks;
+}
+
+int ThreadCount(SolveSession& session, size_t tasks) {
   const int32_t asked = session.tuning().GetSolverThreadCount();
   const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int count = asked == SolverTuning::kThreadCountNotSet || asked <= 0 ? hardware : std::min(asked, hardware);
-  return static_cast<int>(std::clamp<size_t>(jobs, 1, static_cast<size_t>(count)));
+  return static_cast<int>(std::clamp<size_t>(tasks, 1, static_cast<size_t>(count)));
 }
 
-JobResult RunJob(const FacilityJob& job, const Outputs& outputs, Searches& searches,
-                 const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks, Raster* raster) {
-  JobResult result;
-  if (outputs.alone_polygons || outputs.alone_lines) {
+/// Fills the task's share of `result`, which other threads' tasks of the job fill beside it.
+void RunTask(const Task& task, const FacilityJob& job, const Outputs& outputs, Searches& searches,
+             const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks, Raster* raster,
+             JobResult& result) {
+  if (task.member) {
+    const uint32_t f = job[*task.member];
+    std::vector<Sa_edge_part> parts = searches.OfFacility(f);
+    if (outputs.alone_polygons) {
+      FacilityPolygonResult& polygons = result.polygons[*task.member] =
+          FacilityPolygonResult{.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
+      raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
+    }
+    if (outputs.alone_lines) result.parts[*task.member] = std::move(parts);
+    return;
+  }
+  result.shared_parts = searches.OfJob(job);
+  if (outputs.shared_polygons && outputs.merged) {
+    result.shared_polygons[-1] = {.facility = -1, .breaks = merged_breaks};
+    raster->generator.generate_merged(result.shared_parts, outputs.rings, outputs.detailed, result.shared_polygons);
+  } else if (outputs.shared_polygons) {
     for (const uint32_t f : job) {
-      std::vector<Sa_edge_part>& parts = result.parts.emplace_back(searches.OfFacility(f));
-      if (outputs.alone_polygons) {
-        FacilityPolygonResult& polygons = result.polygons.emplace_back(
-            FacilityPolygonResult{.facility = static_cast<int32_t>(f), .breaks = breaks[f].values});
-        raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
-      }
-      if (!outputs.alone_lines) parts = {};
+      result.shared_polygons[static_cast<int32_t>(f)] = {.facility = static_cast<int32_t>(f),
+                                                         .breaks = breaks[f].values};
     }
+    raster->generator.generate_non_overlapping(result.shared_parts, outputs.rings, result.shared_polygons);
   }
-  if (outputs.shared_polygons || outputs.shared_lines) {
-    result.shared_parts = searches.OfJob(job);
-    if (outputs.shared_polygons && outputs.merged) {
-      result.shared_polygons[-1] = {.facility = -1, .breaks = merged_breaks};
-      raster->generator.generate_merged(result.shared_parts, outputs.rings, outputs.detailed, result.shared_polygons);
-    } else if (outputs.shared_polygons) {
-      for (const uint32_t f : job) {
-        result.shared_polygons[static_cast<int32_t>(f)] = {.facility = static_cast<int32_t>(f),
-                                                           .breaks = breaks[f].values};
-      }
-      raster->generator.generate_non_overlapping(result.shared_parts, outputs.rings, result.shared_polygons);
-    }
-    if (!outputs.shared_lines) result.shared_parts = {};
-  }
-  return result;
+  if (!outputs.shared_lines) result.shared_parts = {};
 }
 
-/// Runs the jobs on a few threads, each with a raster of its own; the results stay in job order, so that any number
-/// of threads writes the same rows.
-std::vector<JobResult> RunJobs(SolveSession& session, Solve_base& engine, const std::vector<FacilityJob>& jobs,
-                               const Outputs& outputs, Searches& searches, const std::vector<BreakValues>& breaks,
-                               const std::vector<double>& merged_breaks, const MakeRaster& make_raster) {
+/// Hands each finished task's job to the writer.
+using TakeTask = std::function<void(const Task&, JobResult&)>;
+
+/// Runs the tasks on a few threads, each with a raster of its own, and hands them to `take` on the calling thread, in
+/// their order, as each is done: any number of threads writes the same rows, and the first rows are written while the
+/// later tasks are still searched.
+void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<FacilityJob>& jobs, const Outputs& outputs,
+             Searches& searches, const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks,
+             const MakeRaster& make_raster, const TakeTask& take) {
+  const std::vector<Task> tasks = TasksOf(jobs, outputs);
   std::vector<JobResult> results(jobs.size());
+  std::vector<size_t> unfinished(jobs.size(), 0);
+  for (const Task& task : tasks) ++unfinished[task.job];
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    if (outputs.alone_polygons || outputs.alone_lines) results[j].parts.resize(jobs[j].size());
+    if (outputs.alone_polygons) results[j].polygons.resize(jobs[j].size());
+  }
   const bool with_polygons = outputs.alone_polygons || outputs.shared_polygons;
   std::atomic<size_t> next = 0;
   std::mutex mutex;
+  std::condition_variable finished;
+  std::vector<bool> done(tasks.size(), false);
   std::exception_ptr failure;
   const auto work = [&] {
     try {
       const std::unique_ptr<Raster> raster = with_polygons ? make_raster() : nullptr;
-      for (size_t j = next++; j < jobs.size(); j = next++) {
+      for (size_t t = next++; t < tasks.size(); t = next++) {
         engine.cancel().throw_if_cancelled();
-        results[j] = RunJob(jobs[j], outputs, searches, breaks, merged_breaks, raster.get());
+        const Task& task = tasks[t];
+        RunTask(task, jobs[task.job], outputs, searches, breaks, merged_breaks, raster.get(), results[task.job]);
         // The progressor is shared by the threads.
         const std::lock_guard lock(mutex);
-        engine.progressor()->Step();
+        done[t] = true;
+        if (--unfinished[task.job] == 0) engine.progressor()->Step();
+        finished.notify_one();
       }
     } catch (...) {
       const std::lock_guard lock(mutex);
       if (!failure) failure = std::current_exception();
-      next = jobs.size();
+      next = tasks.size();
+      finished.notify_one();
     }
   };
-  const int count = ThreadCount(session, jobs.size());
   std::vector<std::thread> threads;
-  for (int t = 1; t < count; ++t) threads.emplace_back(work);
-  work();
-  for (std::thread& thread : threads) thread.join();
+  const auto stop = [&] {
+    next = tasks.size();
+    for (std::thread& thread : threads) thread.join();
+  };
+  for (int t = 0; t < ThreadCount(session, tasks.size()); ++t) threads.emplace_back(work);
+  try {
+    for (size_t t = 0; t < tasks.size(); ++t) {
+      {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return done[t] || failure; });
+        if (failure) break;
+      }
+      take(tasks[t], results[tasks[t].job]);
+    }
+  } catch (...) {
+    stop();
+    throw;
+  }
+  stop();
   if (failure) std::rethrow_exception(failure);
   session.ThrowIfCancelled();
-  return results;
 }
 
 }  // namespace
@@ -548,24 +600,27 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   if (settings.WantsLines())
     line_writer.emplace(session, settings, facilities, *session.GetInputClass(kSALinesClass), graph);
 
-  const std::vector<JobResult> results = RunJobs(session, engine, jobs, outputs, searches, breaks,
-                                                 SortedBreaks(settings.default_breaks).values, make_raster);
-  for (size_t j = 0; j < jobs.size(); ++j) {
-    const JobResult& result = results[j];
-    for (const FacilityPolygonResult& polygons : result.polygons) polygon_writer->Write(polygons, outputs.rings);
-    if (reached_features && line_writer) {
+  const auto write = [&](const Task& task, JobResult& result) {
+    const FacilityJob& job = jobs[task.job];
+    if (task.member && outputs.alone_polygons) polygon_writer->Write(result.polygons[*task.member], outputs.rings);
+    if (!task.member) {
+      for (const auto& [key, polygons] : result.shared_polygons) polygon_writer->Write(polygons, outputs.rings);
+    }
+    if (line_writer && reached_features && task.last) {
+      // Each feature once for the whole job.
       std::vector<const std::vector<Sa_edge_part>*> parts{&result.shared_parts};
       for (const std::vector<Sa_edge_part>& own : result.parts) parts.push_back(&own);
       line_writer->WriteReachedFeatures(parts);
-      for (const auto& [key, polygons] : result.shared_polygons) polygon_writer->Write(polygons, outputs.rings);
-      continue;
+    } else if (line_writer && !reached_features && task.member) {
+      for (const Sa_edge_part& part : result.parts[*task.member]) line_writer->Write(part, breaks[job[*task.member]]);
+      result.parts[*task.member] = {};
+    } else if (line_writer && !reached_features) {
+      for (const Sa_edge_part& part : result.shared_parts) line_writer->Write(part, breaks[part.facility]);
     }
-    for (size_t k = 0; k < result.parts.size(); ++k) {
-      for (const Sa_edge_part& part : result.parts[k]) line_writer->Write(part, breaks[jobs[j][k]]);
-    }
-    for (const auto& [key, polygons] : result.shared_polygons) polygon_writer->Write(polygons, outputs.rings);
-    for (const Sa_edge_part& part : result.shared_parts) line_writer->Write(part, breaks[part.facility]);
-  }
+    if (task.last) result = {};
+  };
+  RunJobs(session, engine, jobs, outputs, searches, breaks, SortedBreaks(settings.default_breaks).values, make_raster,
+          write);
   if (searches.partial()) session.MarkPartial();
 
   // A buffered row that fails is only seen here.

@@ -32,6 +32,7 @@ namespace {
 using rz::Sa_edge_part;
 
 constexpr double kMetersPerDegree = 111319.49;
+constexpr size_t kCacheLine = 64;
 
 int RequireField(const Table& table, std::wstring_view name) {
   const int field = table.FindField(name);
@@ -132,16 +133,17 @@ class LineWriter {
     }
   }
 
-  void Write(const Sa_edge_part& part, const BreakValues& breaks) {
-    if (part.from_cost >= breaks.largest) return;
-    std::vector<double> cuts{part.from_cost};
-    if (settings_.split_lines_at_breaks) {
-      for (const double value : breaks.values) {
-        if (value > part.from_cost && value < part.to_cost && value < breaks.largest) cuts.push_back(value);
-      }
+  /// Writes the parts in their order, each cut at the breaks that `breaks_of(part)` gives. One part's street lies
+  /// anywhere in memory from the one before, so what a part reads is asked for a few parts ahead.
+  template <class BreaksOf>
+  void Write(std::span<const Sa_edge_part> parts, const BreaksOf& breaks_of) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (i + kArcAhead < parts.size()) __builtin_prefetch(&graph_.arc_edge[parts[i + kArcAhead].arc]);
+      if (i + kEdgeAhead < parts.size()) PrefetchEdge(graph_.EdgeOf(parts[i + kEdgeAhead].arc));
+      if (i + kShapeAhead < parts.size()) PrefetchShape(graph_.EdgeOf(parts[i + kShapeAhead].arc), false);
+      if (i + kVerticesAhead < parts.size()) PrefetchShape(graph_.EdgeOf(parts[i + kVerticesAhead].arc), true);
+      Write(parts[i], breaks_of(parts[i]));
     }
-    cuts.push_back(std::min(part.to_cost, breaks.largest));
-    for (size_t k = 0; k + 1 < cuts.size(); ++k) WritePiece(part, cuts[k], cuts[k + 1]);
   }
 
   /// The "UnreachableLines" output: each feature that the parts of a job reach, once and whole, measured from 0 to 1
@@ -179,6 +181,49 @@ class LineWriter {
   void Flush() { rows_.Flush(); }
 
  private:
+  // How many parts ahead each of the reads that depend on one another is asked for.
+  static constexpr size_t kArcAhead = 12;
+  static constexpr size_t kEdgeAhead = 8;
+  static constexpr size_t kShapeAhead = 4;
+  static constexpr size_t kVerticesAhead = 2;
+
+  static void Prefetch(const Column& column, size_t index) {
+    if (column.doubles) __builtin_prefetch(&column.doubles[index]);
+    if (column.bytes) __builtin_prefetch(&column.bytes[index]);
+  }
+
+  void PrefetchEdge(EdgeIndex edge) const {
+    __builtin_prefetch(&graph_.edge_oid[edge]);
+    Prefetch(graph_.edge_source, edge);
+    Prefetch(graph_.edge_from, edge);
+    Prefetch(graph_.edge_to, edge);
+    if (!shape_of_edge_.empty()) __builtin_prefetch(&shape_of_edge_[edge]);
+  }
+
+  /// The shape's object, or its vertices once the object is at hand.
+  void PrefetchShape(EdgeIndex edge, bool vertices) const {
+    if (shape_of_edge_.empty() || !shape_read_[edge] || !shape_of_edge_[edge]) return;
+    const Geometry& shape = *shape_of_edge_[edge];
+    if (vertices) {
+      __builtin_prefetch(shape.Vertices().data());
+    } else {
+      __builtin_prefetch(&shape);
+      __builtin_prefetch(reinterpret_cast<const char*>(&shape) + kCacheLine);
+    }
+  }
+
+  void Write(const Sa_edge_part& part, const BreakValues& breaks) {
+    if (part.from_cost >= breaks.largest) return;
+    cuts_.assign(1, part.from_cost);
+    if (settings_.split_lines_at_breaks) {
+      for (const double value : breaks.values) {
+        if (value > part.from_cost && value < part.to_cost && value < breaks.largest) cuts_.push_back(value);
+      }
+    }
+    cuts_.push_back(std::min(part.to_cost, breaks.largest));
+    for (size_t k = 0; k + 1 < cuts_.size(); ++k) WritePiece(part, cuts_[k], cuts_[k + 1]);
+  }
+
   /// Where along the arc of the part its cost is `cost`.
   static double FractionAt(const Sa_edge_part& part, double cost) {
     const double span = part.to_cost - part.from_cost;
@@ -272,6 +317,8 @@ class LineWriter {
   std::vector<bool> shape_read_;
   /// The shapes that `features_` holds, by edge.
   std::vector<const Geometry*> shape_of_edge_;
+  /// The costs at which the part at hand is cut.
+  std::vector<double> cuts_;
 };
 
 /// The searches of one solve: one per facility where outputs may overlap, one per job where they may not. Searches
@@ -612,10 +659,13 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
       for (const std::vector<Sa_edge_part>& own : result.parts) parts.push_back(&own);
       line_writer->WriteReachedFeatures(parts);
     } else if (line_writer && !reached_features && task.member) {
-      for (const Sa_edge_part& part : result.parts[*task.member]) line_writer->Write(part, breaks[job[*task.member]]);
+      const BreakValues& of_facility = breaks[job[*task.member]];
+      line_writer->Write(
+          result.parts[*task.member], [&](const Sa_edge_part&) -> auto& { return of_facility; });
       result.parts[*task.member] = {};
     } else if (line_writer && !reached_features) {
-      for (const Sa_edge_part& part : result.shared_parts) line_writer->Write(part, breaks[part.facility]);
+      line_writer->Write(
+          result.shared_parts, [&](const Sa_edge_part& part) -> auto& { return breaks[part.facility]; });
     }
     if (task.last) result = {};
   };

@@ -126,6 +126,7 @@ class LineWriter {
         to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
         rows_(table),
         reference_(table.GetSpatialReference()),
+        stores_measures_(table.GetGeometryDef() && table.GetGeometryDef()->has_m),
         features_(session.network()) {
     for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) {
       total_fields_.push_back(
@@ -294,6 +295,8 @@ class LineWriter {
       line->SetMeasures(from_cost, to_cost);
     } else {
       line->DropMeasures();
+      // As the table stores it, so that the store takes the shape as it is.
+      line->SetHasM(stores_measures_);
     }
     return line;
   }
@@ -313,6 +316,7 @@ class LineWriter {
   /// A group of rows to a statement: nothing reads them back before the solve ends.
   RowLoader rows_;
   const Ref<SpatialReference> reference_;
+  bool stores_measures_;
   SourceFeatures features_;
   std::vector<bool> shape_read_;
   /// The shapes that `features_` holds, by edge.

@@ -578,8 +578,9 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
     next = tasks.size();
     for (std::thread& thread : threads) thread.join();
   };
-  for (int t = 0; t < ThreadCount(session, tasks.size()); ++t) threads.emplace_back(work);
   try {
+    const int count = ThreadCount(session, tasks.size());
+    for (int t = 0; t < count; ++t) threads.emplace_back(work);
     for (size_t t = 0; t < tasks.size(); ++t) {
       {
         std::unique_lock lock(mutex);

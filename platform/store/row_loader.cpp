@@ -24,7 +24,7 @@ void RowLoader::Insert(Ref<Geometry> shape) {
   Row& row = *waiting_[waiting_count_];
   if (&row.GetFields() != &buffer_->GetFields()) {
     row.CopyValuesFrom(*buffer_);
-    row.SetShape(shape);
+    if (row.IsFeature()) row.SetShape(shape);
   } else {
     const Fields& fields = row.GetFields();
     for (int field = 0; field < fields.Count(); ++field) {

@@ -190,6 +190,20 @@ TEST_P(AnyStore, ALoaderStoresTheShapeItIsGiven) {
   EXPECT_EQ(table->SelectIds({.envelope = Envelope{-2, -2, -0.5, 0.5}}), Ids{});
 }
 
+TEST_P(AnyStore, ALoaderFollowsAFieldAddedToAPlainTable) {
+  const Ref<Table> table = workspace_->CreateTable({L"Costs", {{L"Cost", FieldType::kDouble}}});
+  RowLoader rows(*table);
+  // Added once the first rows are written, so that the rows that wait to be filled again have the fields before it.
+  for (int n = 0; n < 300; ++n) {
+    if (n == 260) table->AddField({L"Rank", FieldType::kInteger});
+    rows.buffer().Set(L"Cost", 0.5 * n);
+    rows.Insert();
+  }
+  rows.Flush();
+  EXPECT_EQ(table->RowCount(), 300);
+  EXPECT_EQ(table->RowCount({.where = L"Cost = 149.5"}), 1);
+}
+
 TEST_P(AnyStore, ALoaderRefusesANullWhereTheFieldTakesNone) {
   const Ref<Table> table =
       workspace_->CreateTable({L"Costs", {{L"Name", FieldType::kString}, {L"Cost", FieldType::kDouble, 0, false}}});

@@ -15,20 +15,23 @@ RowLoader::RowLoader(Table& table) : table_(&table), buffer_(table.CreateRowBuff
 }
 
 void RowLoader::Insert() {
+  // The caller may change its shape in place for the next row.
+  Insert(buffer_->ShapeCopy());
+}
+
+void RowLoader::Insert(Ref<Geometry> shape) {
   if (waiting_count_ == waiting_.size()) waiting_.push_back(table_->CreateRowBuffer());
   Row& row = *waiting_[waiting_count_];
   if (&row.GetFields() != &buffer_->GetFields()) {
     row.CopyValuesFrom(*buffer_);
-    if (const Ref<Geometry> shape = buffer_->ShapeCopy()) row.SetShape(shape);
-    if (++waiting_count_ == kRowsWaiting) WriteWaiting();
-    return;
+    if (row.IsFeature()) row.SetShape(shape);
+  } else {
+    const Fields& fields = row.GetFields();
+    for (int field = 0; field < fields.Count(); ++field) {
+      if (field != fields.IdIndex() && field != fields.ShapeIndex()) row.Load(field, buffer_->Value(field));
+    }
+    if (fields.ShapeIndex() >= 0) row.Load(fields.ShapeIndex(), shape ? Variant(shape.get()) : Variant::Null());
   }
-  const Fields& fields = row.GetFields();
-  for (int field = 0; field < fields.Count(); ++field) {
-    if (field != fields.IdIndex()) row.Load(field, buffer_->Value(field));
-  }
-  // The caller may change its shape in place for the next row.
-  if (const Ref<Geometry> shape = buffer_->ShapeCopy()) row.Load(fields.ShapeIndex(), Variant(shape.get()));
   if (++waiting_count_ == kRowsWaiting) WriteWaiting();
 }
 

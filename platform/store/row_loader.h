@@ -29,6 +29,9 @@ class RowLoader {
 
   /// Queues a copy of the buffer.
   void Insert();
+  /// Queues a copy of the buffer's values with this shape, which the loader keeps as it is: a writer that makes a new
+  /// shape for each row spares the copy. Null for a row without a shape.
+  void Insert(Ref<Geometry> shape);
   /// Writes the rows that wait, and commits unless an edit session is open.
   void Flush();
 

@@ -12,6 +12,8 @@ namespace {
 using sqlite::QuoteName;
 
 constexpr size_t kMinRowsToPack = 200;
+/// Leaf entries of rows written to one statement, which spreads the statement's own cost thin.
+constexpr size_t kLeafEntriesPerStatement = 128;
 /// Bounds the waiting list at about 100 MB.
 constexpr size_t kMaxWaitingRows = 4'000'000;
 
@@ -138,8 +140,27 @@ void SpatialIndex::Pack(std::vector<Box> rows) {
   }
 
   std::ranges::sort(leaf_of_row);
-  sqlite::Statement put_row(db_, "INSERT INTO " + Table(L"_rowid") + " (rowid, nodeno) VALUES (?, ?)");
-  for (const auto& [id, leaf] : leaf_of_row) put_row.With(id, leaf).Run();
+  WriteLeavesOfRows(leaf_of_row);
+}
+
+void SpatialIndex::WriteLeavesOfRows(std::span<const std::pair<int64_t, int64_t>> leaf_of_row) {
+  const std::string insert = "INSERT INTO " + Table(L"_rowid") + " (rowid, nodeno) VALUES ";
+  const size_t whole_groups = leaf_of_row.size() / kLeafEntriesPerStatement * kLeafEntriesPerStatement;
+  if (whole_groups > 0) {
+    std::string group = "(?, ?)";
+    for (size_t entry = 1; entry < kLeafEntriesPerStatement; ++entry) group += ", (?, ?)";
+    sqlite::Statement put_group(db_, insert + group);
+    for (size_t first = 0; first < whole_groups; first += kLeafEntriesPerStatement) {
+      int parameter = 0;
+      for (const auto& [id, leaf] : leaf_of_row.subspan(first, kLeafEntriesPerStatement)) {
+        put_group.Bind(++parameter, id);
+        put_group.Bind(++parameter, leaf);
+      }
+      put_group.Run();
+    }
+  }
+  sqlite::Statement put_row(db_, insert + "(?, ?)");
+  for (const auto& [id, leaf] : leaf_of_row.subspan(whole_groups)) put_row.With(id, leaf).Run();
 }
 
 std::vector<int64_t> SpatialIndex::Search(const Envelope& envelope) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <limits>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/store/box_tree.h"
@@ -31,6 +33,8 @@ class SpatialIndex {
  private:
   std::string Table(std::wstring_view suffix = {}) const { return sqlite::QuoteName(name_ + std::wstring(suffix)); }
   void Pack(std::vector<Box> rows);
+  /// In the order of the rows' IDs.
+  void WriteLeavesOfRows(std::span<const std::pair<int64_t, int64_t>> leaf_of_row);
 
   sqlite::Connection& db_;
   std::wstring name_;

@@ -161,6 +161,49 @@ TEST_P(AnyStore, ALoaderStoresEveryRowAsAnInsertCursorWould) {
   EXPECT_EQ(table->SelectIds({.envelope = Envelope{299.5, 599, 300.5, 601}}), (Ids{300}));
 }
 
+// A writer that hands each row its own shape: the loader stores that one, and none where it is given none, whatever
+// the buffer holds.
+TEST_P(AnyStore, ALoaderStoresTheShapeItIsGiven) {
+  Ref<Table> table = FiveStops();
+  {
+    RowLoader rows(*table);
+    rows.buffer().SetShape(MakePoint({-1, -1}));
+    for (int n = 6; n <= 300; ++n) {
+      rows.buffer().Set(L"Rank", n);
+      rows.Insert(n % 7 == 0 ? nullptr : MakePoint({1.0 * n, 0}));
+    }
+    rows.Flush();
+  }
+  Reopen(table);
+  int64_t expected = 6;
+  for (const Row& row : table->Search({.where = L"ObjectID > 5"})) {
+    ASSERT_EQ(row.Id(), expected);
+    EXPECT_EQ(row.Int(3), expected);
+    if (expected % 7 == 0) {
+      EXPECT_FALSE(row.Shape()) << expected;
+    } else {
+      EXPECT_EQ(row.Shape()->ToPoint().x, 1.0 * expected);
+    }
+    ++expected;
+  }
+  EXPECT_EQ(expected, 301);
+  EXPECT_EQ(table->SelectIds({.envelope = Envelope{-2, -2, -0.5, 0.5}}), Ids{});
+}
+
+TEST_P(AnyStore, ALoaderFollowsAFieldAddedToAPlainTable) {
+  const Ref<Table> table = workspace_->CreateTable({L"Costs", {{L"Cost", FieldType::kDouble}}});
+  RowLoader rows(*table);
+  // Added once the first rows are written, so that the rows that wait to be filled again have the fields before it.
+  for (int n = 0; n < 300; ++n) {
+    if (n == 260) table->AddField({L"Rank", FieldType::kInteger});
+    rows.buffer().Set(L"Cost", 0.5 * n);
+    rows.Insert();
+  }
+  rows.Flush();
+  EXPECT_EQ(table->RowCount(), 300);
+  EXPECT_EQ(table->RowCount({.where = L"Cost = 149.5"}), 1);
+}
+
 TEST_P(AnyStore, ALoaderRefusesANullWhereTheFieldTakesNone) {
   const Ref<Table> table =
       workspace_->CreateTable({L"Costs", {{L"Name", FieldType::kString}, {L"Cost", FieldType::kDouble, 0, false}}});

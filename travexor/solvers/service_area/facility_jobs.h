@@ -6,7 +6,7 @@
 
 #include "platform/framework/units.h"
 
-// How the facilities of a solve are cut into jobs, each of which one thread searches and draws at a time.
+// How the facilities of a solve are cut into jobs, whose rows are written a job after another.
 
 namespace kovu::sa {
 

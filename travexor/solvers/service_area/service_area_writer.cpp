@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "platform/framework/number_text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
+#include "platform/store/row_loader.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
@@ -31,6 +33,7 @@ namespace {
 using rz::Sa_edge_part;
 
 constexpr double kMetersPerDegree = 111319.49;
+constexpr size_t kCacheLine = 64;
 
 int RequireField(const Table& table, std::wstring_view name) {
   const int field = table.FindField(name);
@@ -114,7 +117,6 @@ class LineWriter {
              const Graph& graph)
       : settings_(settings),
         facilities_(facilities),
-        table_(table),
         graph_(graph),
         facility_field_(RequireField(table, L"FacilityID")),
         source_id_field_(RequireField(table, kSourceIDField)),
@@ -123,7 +125,9 @@ class LineWriter {
         to_position_field_(RequireField(table, L"ToPosition")),
         from_cost_field_(RequireField(table, L"FromCumul_" + std::wstring(session.impedance().name))),
         to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
-        cursor_(table),
+        rows_(table),
+        reference_(table.GetSpatialReference()),
+        stores_measures_(table.GetGeometryDef() && table.GetGeometryDef()->has_m),
         features_(session.network()) {
     for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) {
       total_fields_.push_back(
@@ -131,16 +135,17 @@ class LineWriter {
     }
   }
 
-  void Write(const Sa_edge_part& part, const BreakValues& breaks) {
-    if (part.from_cost >= breaks.largest) return;
-    std::vector<double> cuts{part.from_cost};
-    if (settings_.split_lines_at_breaks) {
-      for (const double value : breaks.values) {
-        if (value > part.from_cost && value < part.to_cost && value < breaks.largest) cuts.push_back(value);
-      }
+  /// Writes the parts in their order, each cut at the breaks that `breaks_of(part)` gives. One part's street lies
+  /// anywhere in memory from the one before, so what a part reads is asked for a few parts ahead.
+  template <class BreaksOf>
+  void Write(std::span<const Sa_edge_part> parts, const BreaksOf& breaks_of) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (i + kArcAhead < parts.size()) __builtin_prefetch(&graph_.arc_edge[parts[i + kArcAhead].arc]);
+      if (i + kEdgeAhead < parts.size()) PrefetchEdge(graph_.EdgeOf(parts[i + kEdgeAhead].arc));
+      if (i + kShapeAhead < parts.size()) PrefetchShape(graph_.EdgeOf(parts[i + kShapeAhead].arc), false);
+      if (i + kVerticesAhead < parts.size()) PrefetchShape(graph_.EdgeOf(parts[i + kVerticesAhead].arc), true);
+      Write(parts[i], breaks_of(parts[i]));
     }
-    cuts.push_back(std::min(part.to_cost, breaks.largest));
-    for (size_t k = 0; k + 1 < cuts.size(); ++k) WritePiece(part, cuts[k], cuts[k + 1]);
   }
 
   /// The "UnreachableLines" output: each feature that the parts of a job reach, once and whole, measured from 0 to 1
@@ -156,7 +161,7 @@ class LineWriter {
     std::ranges::sort(features);
     features.erase(std::unique(features.begin(), features.end()), features.end());
     for (const auto& [source, oid] : features) {
-      Row& row = cursor_.buffer();
+      Row& row = rows_.buffer();
       row.Set(facility_field_, 1);
       row.Set(from_cost_field_, 0.0);
       row.Set(to_cost_field_, 1.0);
@@ -171,14 +176,56 @@ class LineWriter {
         row.Set(to_position_field_, 1.0);
       }
       // A feature without a shape gives a row without one, not the shape of the row before.
-      row.SetShape(Shape(source, oid, 0, 1, 0, 1));
-      cursor_.Insert();
+      rows_.Insert(Shape(features_.Shape(source, oid), 0, 1, 0, 1));
     }
   }
 
-  void Flush() { cursor_.Flush(); }
+  void Flush() { rows_.Flush(); }
 
  private:
+  // How many parts ahead each of the reads that depend on one another is asked for.
+  static constexpr size_t kArcAhead = 12;
+  static constexpr size_t kEdgeAhead = 8;
+  static constexpr size_t kShapeAhead = 4;
+  static constexpr size_t kVerticesAhead = 2;
+
+  static void Prefetch(const Column& column, size_t index) {
+    if (column.doubles) __builtin_prefetch(&column.doubles[index]);
+    if (column.bytes) __builtin_prefetch(&column.bytes[index]);
+  }
+
+  void PrefetchEdge(EdgeIndex edge) const {
+    __builtin_prefetch(&graph_.edge_oid[edge]);
+    Prefetch(graph_.edge_source, edge);
+    Prefetch(graph_.edge_from, edge);
+    Prefetch(graph_.edge_to, edge);
+    if (!shape_of_edge_.empty()) __builtin_prefetch(&shape_of_edge_[edge]);
+  }
+
+  /// The shape's object, or its vertices once the object is at hand.
+  void PrefetchShape(EdgeIndex edge, bool vertices) const {
+    if (shape_of_edge_.empty() || !shape_read_[edge] || !shape_of_edge_[edge]) return;
+    const Geometry& shape = *shape_of_edge_[edge];
+    if (vertices) {
+      __builtin_prefetch(shape.Vertices().data());
+    } else {
+      __builtin_prefetch(&shape);
+      __builtin_prefetch(reinterpret_cast<const char*>(&shape) + kCacheLine);
+    }
+  }
+
+  void Write(const Sa_edge_part& part, const BreakValues& breaks) {
+    if (part.from_cost >= breaks.largest) return;
+    cuts_.assign(1, part.from_cost);
+    if (settings_.split_lines_at_breaks) {
+      for (const double value : breaks.values) {
+        if (value > part.from_cost && value < part.to_cost && value < breaks.largest) cuts_.push_back(value);
+      }
+    }
+    cuts_.push_back(std::min(part.to_cost, breaks.largest));
+    for (size_t k = 0; k + 1 < cuts_.size(); ++k) WritePiece(part, cuts_[k], cuts_[k + 1]);
+  }
+
   /// Where along the arc of the part its cost is `cost`.
   static double FractionAt(const Sa_edge_part& part, double cost) {
     const double span = part.to_cost - part.from_cost;
@@ -201,7 +248,7 @@ class LineWriter {
     const double from = FeaturePosition(part.arc, FractionAt(part, from_cost));
     const double to = FeaturePosition(part.arc, FractionAt(part, to_cost));
 
-    Row& row = cursor_.buffer();
+    Row& row = rows_.buffer();
     row.Set(facility_field_, facilities_.records[part.facility].object_id);
     row.Set(from_cost_field_, from_cost);
     row.Set(to_cost_field_, to_cost);
@@ -222,28 +269,41 @@ class LineWriter {
       row.Set(to_position_field_, to);
     }
     // A row without a shape must not keep the shape of the row before.
-    row.SetShape(Shape(source, oid, from, to, from_cost, to_cost));
-    cursor_.Insert();
+    rows_.Insert(Shape(FeatureShape(edge), from, to, from_cost, to_cost));
   }
 
-  Ref<Geometry> Shape(int32_t source, int64_t oid, double from, double to, double from_cost, double to_cost) {
-    const Geometry* shape = features_.Shape(source, oid);
+  /// The shape of the edge's feature. Many facilities' lines pass one street: after the first, the edge finds it at
+  /// once.
+  const Geometry* FeatureShape(EdgeIndex edge) {
+    if (shape_read_.empty()) {
+      shape_read_.resize(graph_.EdgeCount());
+      shape_of_edge_.resize(graph_.EdgeCount());
+    }
+    if (!shape_read_[edge]) {
+      shape_of_edge_[edge] = features_.Shape(static_cast<int32_t>(graph_.edge_source[edge]), graph_.edge_oid[edge]);
+      shape_read_[edge] = true;
+    }
+    return shape_of_edge_[edge];
+  }
+
+  Ref<Geometry> Shape(const Geometry* shape, double from, double to, double from_cost, double to_cost) {
     if (!shape || shape->IsEmpty()) return nullptr;
     const Ref<Geometry> line = shape->SubCurve(std::min(from, to), std::max(from, to));
     if (from > to) line->Reverse();
-    line->SetSpatialReference(table_.GetSpatialReference());
+    line->SetSpatialReference(reference_);
     if (settings_.output_lines == OutputLineType::kTrueShapeWithMeasure) {
       line->SetHasM(true);
       line->SetMeasures(from_cost, to_cost);
     } else {
       line->DropMeasures();
+      // As the table stores it, so that the store takes the shape as it is.
+      line->SetHasM(stores_measures_);
     }
     return line;
   }
 
   const ServiceAreaSettings& settings_;
   const ClassLocations& facilities_;
-  Table& table_;
   const Graph& graph_;
   int facility_field_;
   int source_id_field_;
@@ -254,8 +314,16 @@ class LineWriter {
   int to_cost_field_;
   /// FromCumul_ and ToCumul_ of each accumulated attribute beside the impedance, in the order of the search's totals.
   std::vector<std::pair<int, int>> total_fields_;
-  InsertCursor cursor_;
+  /// A group of rows to a statement: nothing reads them back before the solve ends.
+  RowLoader rows_;
+  const Ref<SpatialReference> reference_;
+  bool stores_measures_;
   SourceFeatures features_;
+  std::vector<bool> shape_read_;
+  /// The shapes that `features_` holds, by edge.
+  std::vector<const Geometry*> shape_of_edge_;
+  /// The costs at which the part at hand is cut.
+  std::vector<double> cuts_;
 };
 
 /// The searches of one solve: one per facility where outputs may overlap, one per job where they may not. Searches
@@ -406,78 +474,130 @@ struct JobResult {
   FacilityPolygonResults shared_polygons;
 };
 
-int ThreadCount(SolveSession& session, size_t jobs) {
+/// A share of a job that one thread takes at a time: a facility searched alone, or the one search of all the job's
+/// facilities. A job's facilities come before its search, in the job's order.
+struct Task {
+  size_t job = 0;
+  /// The facility's place in the job; none for the search of the whole job.
+  std::optional<size_t> member;
+  /// Whether the job is done with this task.
+  bool last = false;
+};
+
+std::vector<Task> TasksOf(const std::vector<FacilityJob>& jobs, const Outputs& outputs) {
+  std::vector<Task> tasks;
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    if (outputs.alone_polygons || outputs.alone_lines) {
+      for (size_t k = 0; k < jobs[j].size(); ++k) tasks.push_back({.job = j, .member = k});
+    }
+    if (outputs.shared_polygons || outputs.shared_lines) tasks.push_back({.job = j});
+    if (!tasks.empty() && tasks.back().job == j) tasks.back().last = true;
+  }
+  return tasks;
+}
+
+int ThreadCount(SolveSession& session, size_t tasks) {
   const int32_t asked = session.tuning().GetSolverThreadCount();
   const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int count = asked == SolverTuning::kThreadCountNotSet || asked <= 0 ? hardware : std::min(asked, hardware);
-  return static_cast<int>(std::clamp<size_t>(jobs, 1, static_cast<size_t>(count)));
+  return static_cast<int>(std::clamp<size_t>(tasks, 1, static_cast<size_t>(count)));
 }
 
-JobResult RunJob(const FacilityJob& job, const Outputs& outputs, Searches& searches,
-                 const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks, Raster* raster) {
-  JobResult result;
-  if (outputs.alone_polygons || outputs.alone_lines) {
+/// Fills the task's share of `result`, which other threads' tasks of the job fill beside it.
+void RunTask(const Task& task, const FacilityJob& job, const Outputs& outputs, Searches& searches,
+             const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks, Raster* raster,
+             JobResult& result) {
+  if (task.member) {
+    const uint32_t f = job[*task.member];
+    std::vector<Sa_edge_part> parts = searches.OfFacility(f);
+    if (outputs.alone_polygons) {
+      FacilityPolygonResult& polygons = result.polygons[*task.member] =
+          FacilityPolygonResult{.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
+      raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
+    }
+    if (outputs.alone_lines) result.parts[*task.member] = std::move(parts);
+    return;
+  }
+  result.shared_parts = searches.OfJob(job);
+  if (outputs.shared_polygons && outputs.merged) {
+    result.shared_polygons[-1] = {.facility = -1, .breaks = merged_breaks};
+    raster->generator.generate_merged(result.shared_parts, outputs.rings, outputs.detailed, result.shared_polygons);
+  } else if (outputs.shared_polygons) {
     for (const uint32_t f : job) {
-      std::vector<Sa_edge_part>& parts = result.parts.emplace_back(searches.OfFacility(f));
-      if (outputs.alone_polygons) {
-        FacilityPolygonResult& polygons = result.polygons.emplace_back(
-            FacilityPolygonResult{.facility = static_cast<int32_t>(f), .breaks = breaks[f].values});
-        raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
-      }
-      if (!outputs.alone_lines) parts = {};
+      result.shared_polygons[static_cast<int32_t>(f)] = {.facility = static_cast<int32_t>(f),
+                                                         .breaks = breaks[f].values};
     }
+    raster->generator.generate_non_overlapping(result.shared_parts, outputs.rings, result.shared_polygons);
   }
-  if (outputs.shared_polygons || outputs.shared_lines) {
-    result.shared_parts = searches.OfJob(job);
-    if (outputs.shared_polygons && outputs.merged) {
-      result.shared_polygons[-1] = {.facility = -1, .breaks = merged_breaks};
-      raster->generator.generate_merged(result.shared_parts, outputs.rings, outputs.detailed, result.shared_polygons);
-    } else if (outputs.shared_polygons) {
-      for (const uint32_t f : job) {
-        result.shared_polygons[static_cast<int32_t>(f)] = {.facility = static_cast<int32_t>(f),
-                                                           .breaks = breaks[f].values};
-      }
-      raster->generator.generate_non_overlapping(result.shared_parts, outputs.rings, result.shared_polygons);
-    }
-    if (!outputs.shared_lines) result.shared_parts = {};
-  }
-  return result;
+  if (!outputs.shared_lines) result.shared_parts = {};
 }
 
-/// Runs the jobs on a few threads, each with a raster of its own; the results stay in job order, so that any number
-/// of threads writes the same rows.
-std::vector<JobResult> RunJobs(SolveSession& session, Solve_base& engine, const std::vector<FacilityJob>& jobs,
-                               const Outputs& outputs, Searches& searches, const std::vector<BreakValues>& breaks,
-                               const std::vector<double>& merged_breaks, const MakeRaster& make_raster) {
+/// Hands each finished task's job to the writer.
+using TakeTask = std::function<void(const Task&, JobResult&)>;
+
+/// Runs the tasks on a few threads, each with a raster of its own, and hands them to `take` on the calling thread, in
+/// their order, as each is done: any number of threads writes the same rows, and the first rows are written while the
+/// later tasks are still searched.
+void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<FacilityJob>& jobs, const Outputs& outputs,
+             Searches& searches, const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks,
+             const MakeRaster& make_raster, const TakeTask& take) {
+  const std::vector<Task> tasks = TasksOf(jobs, outputs);
   std::vector<JobResult> results(jobs.size());
+  std::vector<size_t> unfinished(jobs.size(), 0);
+  for (const Task& task : tasks) ++unfinished[task.job];
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    if (outputs.alone_polygons || outputs.alone_lines) results[j].parts.resize(jobs[j].size());
+    if (outputs.alone_polygons) results[j].polygons.resize(jobs[j].size());
+  }
   const bool with_polygons = outputs.alone_polygons || outputs.shared_polygons;
   std::atomic<size_t> next = 0;
   std::mutex mutex;
+  std::condition_variable finished;
+  std::vector<bool> done(tasks.size(), false);
   std::exception_ptr failure;
   const auto work = [&] {
     try {
       const std::unique_ptr<Raster> raster = with_polygons ? make_raster() : nullptr;
-      for (size_t j = next++; j < jobs.size(); j = next++) {
+      for (size_t t = next++; t < tasks.size(); t = next++) {
         engine.cancel().throw_if_cancelled();
-        results[j] = RunJob(jobs[j], outputs, searches, breaks, merged_breaks, raster.get());
+        const Task& task = tasks[t];
+        RunTask(task, jobs[task.job], outputs, searches, breaks, merged_breaks, raster.get(), results[task.job]);
         // The progressor is shared by the threads.
         const std::lock_guard lock(mutex);
-        engine.progressor()->Step();
+        done[t] = true;
+        if (--unfinished[task.job] == 0) engine.progressor()->Step();
+        finished.notify_one();
       }
     } catch (...) {
       const std::lock_guard lock(mutex);
       if (!failure) failure = std::current_exception();
-      next = jobs.size();
+      next = tasks.size();
+      finished.notify_one();
     }
   };
-  const int count = ThreadCount(session, jobs.size());
   std::vector<std::thread> threads;
-  for (int t = 1; t < count; ++t) threads.emplace_back(work);
-  work();
-  for (std::thread& thread : threads) thread.join();
+  const auto stop = [&] {
+    next = tasks.size();
+    for (std::thread& thread : threads) thread.join();
+  };
+  try {
+    const int count = ThreadCount(session, tasks.size());
+    for (int t = 0; t < count; ++t) threads.emplace_back(work);
+    for (size_t t = 0; t < tasks.size(); ++t) {
+      {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return done[t] || failure; });
+        if (failure) break;
+      }
+      take(tasks[t], results[tasks[t].job]);
+    }
+  } catch (...) {
+    stop();
+    throw;
+  }
+  stop();
   if (failure) std::rethrow_exception(failure);
   session.ThrowIfCancelled();
-  return results;
 }
 
 }  // namespace
@@ -537,24 +657,30 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   if (settings.WantsLines())
     line_writer.emplace(session, settings, facilities, *session.GetInputClass(kSALinesClass), graph);
 
-  const std::vector<JobResult> results = RunJobs(session, engine, jobs, outputs, searches, breaks,
-                                                 SortedBreaks(settings.default_breaks).values, make_raster);
-  for (size_t j = 0; j < jobs.size(); ++j) {
-    const JobResult& result = results[j];
-    for (const FacilityPolygonResult& polygons : result.polygons) polygon_writer->Write(polygons, outputs.rings);
-    if (reached_features && line_writer) {
+  const auto write = [&](const Task& task, JobResult& result) {
+    const FacilityJob& job = jobs[task.job];
+    if (task.member && outputs.alone_polygons) polygon_writer->Write(result.polygons[*task.member], outputs.rings);
+    if (!task.member) {
+      for (const auto& [key, polygons] : result.shared_polygons) polygon_writer->Write(polygons, outputs.rings);
+    }
+    if (line_writer && reached_features && task.last) {
+      // Each feature once for the whole job.
       std::vector<const std::vector<Sa_edge_part>*> parts{&result.shared_parts};
       for (const std::vector<Sa_edge_part>& own : result.parts) parts.push_back(&own);
       line_writer->WriteReachedFeatures(parts);
-      for (const auto& [key, polygons] : result.shared_polygons) polygon_writer->Write(polygons, outputs.rings);
-      continue;
+    } else if (line_writer && !reached_features && task.member) {
+      const BreakValues& of_facility = breaks[job[*task.member]];
+      line_writer->Write(
+          result.parts[*task.member], [&](const Sa_edge_part&) -> auto& { return of_facility; });
+      result.parts[*task.member] = {};
+    } else if (line_writer && !reached_features) {
+      line_writer->Write(
+          result.shared_parts, [&](const Sa_edge_part& part) -> auto& { return breaks[part.facility]; });
     }
-    for (size_t k = 0; k < result.parts.size(); ++k) {
-      for (const Sa_edge_part& part : result.parts[k]) line_writer->Write(part, breaks[jobs[j][k]]);
-    }
-    for (const auto& [key, polygons] : result.shared_polygons) polygon_writer->Write(polygons, outputs.rings);
-    for (const Sa_edge_part& part : result.shared_parts) line_writer->Write(part, breaks[part.facility]);
-  }
+    if (task.last) result = {};
+  };
+  RunJobs(session, engine, jobs, outputs, searches, breaks, SortedBreaks(settings.default_breaks).values, make_raster,
+          write);
   if (searches.partial()) session.MarkPartial();
 
   // A buffered row that fails is only seen here.

@@ -88,6 +88,14 @@ const Command kCommands[] = {
      [](const fs::path& project) {
        return RowsOf(project, L"Route", L"Routes") + RowsOf(LayerOf(project, L"Route")->DirectionPoints());
      }},
+    // Its rows are written while other threads still search.
+    {"SolveServiceArea", L"Solve",
+     [](const fs::path&) {
+       return Arguments{{L"in_network_analysis_layer", L"Areas"}};
+     },
+     [](const fs::path& project) {
+       return RowsOf(project, L"Areas", L"SALines") + RowsOf(project, L"Areas", L"SAPolygons");
+     }},
 };
 
 #define ASSERT_SUCCEEDS(call)                     \
@@ -96,8 +104,8 @@ const Command kCommands[] = {
     ASSERT_TRUE(ran.succeeded) << ran.Log();      \
   } while (false)
 
-/// The example town with its network built, a cost matrix whose origins are the town's stops, and a route through
-/// them; neither is solved. Made once, and copied for each run.
+/// The example town with its network built, a cost matrix whose origins are the town's stops, a route through them
+/// and service areas around them; none is solved. Made once, and copied for each run.
 class WriteFaults : public testing::TestWithParam<Command> {
  protected:
   static void SetUpTestSuite() {
@@ -114,8 +122,11 @@ class WriteFaults : public testing::TestWithParam<Command> {
         RunIn(project, L"MakeODCostMatrixAnalysisLayer", {{L"network_data_source", network}, {L"layer_name", L"OD"}}));
     ASSERT_SUCCEEDS(
         RunIn(project, L"MakeRouteAnalysisLayer", {{L"network_data_source", network}, {L"layer_name", L"Route"}}));
+    ASSERT_SUCCEEDS(
+        RunIn(project, L"MakeServiceAreaAnalysisLayer",
+              {{L"network_data_source", network}, {L"layer_name", L"Areas"}, {L"output_type", L"POLYGONS_AND_LINES"}}));
     for (const auto& [layer, sublayer] :
-         {std::pair{L"OD", L"Origins"}, {L"OD", L"Destinations"}, {L"Route", L"Stops"}}) {
+         {std::pair{L"OD", L"Origins"}, {L"OD", L"Destinations"}, {L"Route", L"Stops"}, {L"Areas", L"Facilities"}}) {
       ASSERT_SUCCEEDS(RunIn(project, L"AddLocations",
                             {{L"in_network_analysis_layer", layer}, {L"sub_layer", sublayer}, {L"in_table", stops}}));
     }

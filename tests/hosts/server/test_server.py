@@ -459,8 +459,9 @@ class ServerTest(unittest.TestCase):
             self.assertAlmostEqual(sorted(rings)[-1], sorted(exported_rings)[-1], delta=1e-9 * max(rings) + 1e-12)
 
     def assert_costs_match(self, served, found, what):
+        """Equal well within one part in a million, so that costs one part in a million apart fail."""
         self.assertIsNotNone(found, what)
-        self.assertTrue(math.isclose(served, found, rel_tol=1e-6), f"{what}: served {served!r}, searched {found!r}")
+        self.assertTrue(math.isclose(served, found, rel_tol=1e-7), f"{what}: served {served!r}, searched {found!r}")
 
     def test_each_kind_of_layer_costs_what_a_search_of_our_own_finds(self):
         """Costs over HTTP equal those of a Dijkstra over the network's edge and turn cursors between the places the

@@ -1,7 +1,6 @@
 """The network dataset object from Python: its cursors feed a search of our own, and its CSV files open in GDAL."""
 
 import datetime
-import heapq
 import math
 import os
 import subprocess
@@ -11,8 +10,7 @@ from osgeo import ogr
 
 import travexor
 from built_networks import built_network, data_folder, known_costs, temporary_folder
-
-EDGE_FIELDS = ["EID", "SOURCEOID", "FROMPOSITION", "TOPOSITION", "FROMJUNCTION", "TOJUNCTION", "ISRESTRICTED", "COST"]
+from edge_dijkstra import EdgeSearch
 
 
 def read_features(name, layer_name):
@@ -35,56 +33,6 @@ def place_on_line(point, line):
             best = (off, (walked + t * segment) / length)
         walked += segment
     return best
-
-
-class EdgeSearch:
-    """A Dijkstra over directed edges that knows the network only by the rows of the edge and turn cursors."""
-
-    def __init__(self, network, mode):
-        self.edges = {}
-        self.leaving = {}
-        self.of_feature = {}
-        for eid, oid, start, end, tail, head, restricted, cost in network.edge_cursor(EDGE_FIELDS, travel_mode=mode):
-            self.edges[eid] = (oid, start, end, tail, head, restricted, cost)
-            if not restricted:
-                self.leaving.setdefault(tail, []).append(eid)
-            self.of_feature.setdefault(oid, []).append(eid)
-        self.banned = set()
-        for edge_eids, restricted in network.turn_cursor(["EDGEEIDS", "ISRESTRICTED"], travel_mode=mode):
-            assert len(edge_eids) == 2, "this search knows turns of two edges only"
-            if restricted:
-                self.banned.add(tuple(edge_eids))
-
-    def arcs_at(self, oid, position):
-        """The usable directed edges of a feature that hold the position, with its share of the way along each."""
-        for eid in self.of_feature[oid]:
-            _, start, end, _, _, restricted, _ = self.edges[eid]
-            if not restricted and min(start, end) <= position <= max(start, end):
-                yield eid, (position - start) / (end - start)
-
-    def cost(self, origin, destination):
-        best = math.inf
-        targets = dict(self.arcs_at(*destination))
-        queue = []
-        for eid, share in self.arcs_at(*origin):
-            cost = self.edges[eid][6]
-            if eid in targets and targets[eid] >= share:
-                best = min(best, cost * (targets[eid] - share))
-            heapq.heappush(queue, (cost * (1 - share), eid))
-        done = set()
-        while queue and queue[0][0] < best:
-            reached, eid = heapq.heappop(queue)
-            if eid in done:
-                continue
-            done.add(eid)
-            for following in self.leaving.get(self.edges[eid][4], []):
-                if (eid, following) in self.banned:
-                    continue
-                cost = self.edges[following][6]
-                if following in targets:
-                    best = min(best, reached + cost * targets[following])
-                heapq.heappush(queue, (reached + cost, following))
-        return None if best == math.inf else best
 
 
 class NetworkDatasetTest(unittest.TestCase):

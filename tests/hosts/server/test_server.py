@@ -18,6 +18,9 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
+import travexor
+from edge_dijkstra import EdgeSearch
+
 SERVICE = "/rest/services/town/RZServer"
 SOAP_SERVICE = "/services/town/RZServer"
 # Two places in the west and the east of the example town, in its coordinates (UTM zone 32 north).
@@ -67,6 +70,22 @@ def exported_rows(project, sub_layer):
                            capture_output=True, text=True).stdout.splitlines()
     header = lines[0].split(",")
     return [dict(zip(header, line.split(","))) for line in lines[1:] if line.count(",") == len(header) - 1]
+
+
+def within(point, rings):
+    """Whether the point lies inside the rings, by the even-odd rule, so that a hole leaves it out."""
+    x, y = point
+    inside = False
+    for ring in rings:
+        for (x0, y0, *_), (x1, y1, *_) in zip(ring, ring[1:] + ring[:1]):
+            if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+                inside = not inside
+    return inside
+
+
+def network_place(feature):
+    """Where a located place of an answer lies on the network, as the search of our own takes it."""
+    return feature["attributes"]["SourceOID"], feature["attributes"]["PosAlong"]
 
 
 def ring_area(ring):
@@ -438,6 +457,92 @@ class ServerTest(unittest.TestCase):
             exported_rings = [ring_area(ring) for ring in polygon["geometry"]["coordinates"]]
             self.assertGreater(max(rings), 0)
             self.assertAlmostEqual(sorted(rings)[-1], sorted(exported_rings)[-1], delta=1e-9 * max(rings) + 1e-12)
+
+    def assert_costs_match(self, served, found, what):
+        """Equal well within one part in a million, so that costs one part in a million apart fail."""
+        self.assertIsNotNone(found, what)
+        self.assertTrue(math.isclose(served, found, rel_tol=1e-7), f"{what}: served {served!r}, searched {found!r}")
+
+    def test_each_kind_of_layer_costs_what_a_search_of_our_own_finds(self):
+        """Costs over HTTP equal those of a Dijkstra over the network's edge and turn cursors between the places the
+        answer located, and the service area holds the places that the search reaches within its break. Walking, as
+        the search knows no turn delays, which driving times carry."""
+        status, modes = self.call("/networkLayers/Route/retrieveTravelModes")
+        self.assertEqual(status, 200, modes)
+        (walking,) = [mode for mode in modes["supportedTravelModes"] if mode["name"] == "Walking Time"]
+        network = travexor.NetworkDataset(os.path.join(self.folder, "town", "town.lms", "main", "Streets_ND"))
+        search = EdgeSearch(network, network.travel_modes["Walking Time"])
+        mode = {"travelMode": json.dumps(walking)}
+        west, east = WEST_AND_EAST
+        text = lambda places: ";".join(f"{x},{y}" for x, y in places)
+
+        route = self.solve({"stops": text([west, east, MIDDLE]), "returnStops": "true", "returnDirections": "false",
+                            **mode})
+        stops = [network_place(stop) for stop in route["stops"]["features"]]
+        self.assertEqual(len(stops), 3)
+        legs = [search.cost(origin, destination) for origin, destination in zip(stops, stops[1:])]
+        self.assertNotIn(None, legs)
+        self.assert_costs_match(route["routes"]["features"][0]["attributes"]["Total_WalkTime"], sum(legs), "route")
+
+        status, layer = self.call("/networkLayers/ClosestFacility")
+        from_facility = layer["travelDirection"] == "kovuRZTravelDirectionFromFacility"
+        status, closest = self.call("/networkLayers/ClosestFacility/solveClosestFacility",
+                                    {"facilities": text([west, MIDDLE]), "incidents": text([east]),
+                                     "returnCFRoutes": "true", "returnFacilities": "true", "returnIncidents": "true",
+                                     "returnDirections": "false", **mode}, post=True)
+        self.assertEqual(status, 200, closest)
+        facilities = {row["attributes"]["ObjectID"]: network_place(row) for row in closest["facilities"]["features"]}
+        incidents = {row["attributes"]["ObjectID"]: network_place(row) for row in closest["incidents"]["features"]}
+        between = lambda facility, incident: (search.cost(facility, incident) if from_facility
+                                              else search.cost(incident, facility))
+        (served,) = [row["attributes"] for row in closest["routes"]["features"]]
+        nearest = min(between(place, incidents[served["IncidentID"]]) for place in facilities.values())
+        found = between(facilities[served["FacilityID"]], incidents[served["IncidentID"]])
+        self.assert_costs_match(served["Total_WalkTime"], found, "closest facility")
+        self.assertEqual(found, nearest)
+
+        status, matrix = self.call("/networkLayers/ODCostMatrix/solveODCostMatrix",
+                                   {"origins": text([east, MIDDLE]), "destinations": text([west, MIDDLE]),
+                                    "outputType": "kovuRZODOutputNoLines", "returnOrigins": "true",
+                                    "returnDestinations": "true", **mode}, post=True)
+        self.assertEqual(status, 200, matrix)
+        origins = {row["attributes"]["ObjectID"]: network_place(row) for row in matrix["origins"]["features"]}
+        destinations = {row["attributes"]["ObjectID"]: network_place(row) for row in matrix["destinations"]["features"]}
+        lines = [row["attributes"] for row in matrix["odLines"]["features"]]
+        self.assertEqual(len(lines), 4)
+        for line in lines:
+            pair = (line["OriginID"], line["DestinationID"])
+            found = search.cost(origins[pair[0]], destinations[pair[1]])
+            self.assert_costs_match(line["Total_WalkTime"], found, f"cost matrix {pair}")
+
+        # Places all around the facility, put on the network by the service's own locate.
+        grid = [(MIDDLE[0] + dx, MIDDLE[1] + dy) for dx in range(-600, 601, 150) for dy in range(-600, 601, 150)]
+        features = {"features": [{"geometry": {"x": x, "y": y}} for x, y in grid], "spatialReference": {"wkid": 32632}}
+        status, located = self.call("/networkLayers/Streets/locate",
+                                    {"inputLocations": json.dumps(features), **mode}, post=True)
+        self.assertEqual(status, 200, located)
+        places = [row for row in located["outputLocations"]["features"] if row["attributes"]["Status"] == 0]
+        status, areas = self.call("/networkLayers/ServiceArea/solveServiceArea",
+                                  {"facilities": text([MIDDLE]), "defaultBreaks": "5", "returnFacilities": "true",
+                                   **mode}, post=True)
+        self.assertEqual(status, 200, areas)
+        (facility,) = [network_place(row) for row in areas["facilities"]["features"]]
+        (polygon,) = areas["saPolygons"]["features"]
+        limit = polygon["attributes"]["ToBreak"]
+        self.assertEqual(limit, 5)
+        status, layer = self.call("/networkLayers/ServiceArea")
+        outward = layer["travelDirection"] == "kovuRZTravelDirectionFromFacility"
+        reached = 0
+        for place in places:
+            found = (search.cost(facility, network_place(place)) if outward
+                     else search.cost(network_place(place), facility))
+            # Well inside the break: the polygon may cut its last metres short of the streets' ends.
+            if found is not None and found < 0.9 * limit:
+                reached += 1
+                point = (place["attributes"]["SnapX"], place["attributes"]["SnapY"])
+                self.assertTrue(within(point, polygon["geometry"]["rings"]), f"{point} at {found} of {limit}")
+        self.assertGreater(reached, 3)
+        self.assertLess(reached, len(places))
 
     def test_a_soap_client_solves_the_route_of_rest_and_the_command_line(self):
         import zeep

@@ -261,7 +261,7 @@ TEST(ServiceAreaParams, ReadBreaksAndShapesAndTheTimeOfTheTravelsDirection) {
   const std::pair<std::wstring_view, std::vector<double>> breaks[] = {
       {LR"({"defaultBreaks":"5, 10, 15"})", {5, 10, 15}}, {LR"({"defaultBreaks":[5, 10, 15]})", {5, 10, 15}},
       {LR"({"defaultBreaks":["5 10"]})", {5, 10}},        {LR"({"defaultBreaks":["5"]})", layer_breaks},
-      {LR"({"defaultBreaks":[]})", layer_breaks},
+      {LR"({"defaultBreaks":[]})", layer_breaks},         {LR"({"defaultBreaks":4})", {4}},
   };
   for (const auto& [input, expected] : breaks) {
     EXPECT_EQ(Breaks(KindRequest(CLSID_RZServiceAreaSolver, input)), expected) << ToUtf8(input);

@@ -329,7 +329,8 @@ void ReadClosestFacilityParams(const Json& input, const LocationReading& reading
   ReadFlag(input, L"preserveObjectID", request.preserve_object_id);
 }
 
-/// "defaultBreaks" as a text of numbers, or as an array of numbers or of one such text.
+/// "defaultBreaks" as a text of numbers, or as an array of numbers or of one such text. A lone number is one break:
+/// a form's "defaultBreaks=5" arrives as a number, and ignoring it would answer the layer's breaks as if asked for.
 void ReadDefaultBreaks(const Json& input, IRZServiceAreaSolver& solver) {
   const auto numbers_of = [](std::wstring_view text) {
     std::vector<double> numbers;
@@ -345,6 +346,8 @@ void ReadDefaultBreaks(const Json& input, IRZServiceAreaSolver& solver) {
   std::vector<double> breaks;
   if (value.IsString() && !value.AsString().empty()) {
     breaks = numbers_of(value.AsString());
+  } else if (value.IsNumber()) {
+    breaks.push_back(value.AsDouble());
   } else if (value.IsArray()) {
     if (value.size() == 1 && value[0].IsString() && value[0].AsString().find(L' ') != std::wstring::npos) {
       breaks = numbers_of(value[0].AsString());

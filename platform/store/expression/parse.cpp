@@ -276,7 +276,8 @@ class Parser {
       case Kind::kWord:
         return Word();
       default:
-        Unexpected();
+        Fail(Peek().kind == Kind::kEnd ? L"expected a value at the end"
+                                       : Format(L"expected a value at \"{}\"", Peek().text));
     }
   }
 

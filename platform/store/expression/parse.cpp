@@ -272,7 +272,7 @@ class Parser {
         return Number();
       case Kind::kQuotedName:
       case Kind::kField:
-        return Field(tokens_[next_++].text);
+        return Taken(Field(token.text));
       case Kind::kWord:
         return Word();
       default:
@@ -311,38 +311,47 @@ class Parser {
     return Literal(std::move(number));
   }
 
+  /// A word is read where it stands, so that a fault is shown at the word.
   Node Word() {
-    const std::wstring word = Peek().text;
     if (!grammar_.field_prefix.empty() && Accept(grammar_.field_prefix)) {
       Expect(L".");
       if (Peek().kind != Kind::kWord) Fail(L"a field's name is expected");
-      return Field(tokens_[next_++].text);
+      return Taken(Field(Peek().text));
     }
+    const std::wstring& word = Peek().text;
     if (grammar_.is_reserved && grammar_.is_reserved(word)) Unexpected();
-    ++next_;
-    if (grammar_.typed_literal && Peek().kind == Kind::kText) {
-      if (std::optional<Value> literal = grammar_.typed_literal(word, Peek().text)) {
-        ++next_;
+    if (grammar_.typed_literal && Peek(1).kind == Kind::kText) {
+      if (std::optional<Value> literal = grammar_.typed_literal(word, Peek(1).text)) {
+        next_ += 2;
         return Literal(std::move(*literal));
       }
     }
-    if (At(L"(")) return Call(word);
+    if (Is(Peek(1), L"(")) return Call();
     switch (grammar_.bare_names) {
       case BareName::kField:
-        return Field(word);
+        return Taken(Field(word));
       case BareName::kVariable:
-        return Variable(word);
+        return Taken(Variable(word));
       default:
-        --next_;
         Fail(Format(L"\"{}\" is neither a value nor a function", word));
     }
   }
 
-  Node Call(const std::wstring& name) {
-    if (!grammar_.choice_function.empty() && Same(name, grammar_.choice_function)) return Choice();
+  Node Taken(Node node) {
+    ++next_;
+    return node;
+  }
+
+  Node Call() {
+    const std::wstring name = Peek().text;
+    if (!grammar_.choice_function.empty() && Same(name, grammar_.choice_function)) {
+      ++next_;
+      return Choice();
+    }
     const auto function =
         std::ranges::find_if(grammar_.functions, [&](const Function& f) { return Same(f.name, name); });
     if (function == grammar_.functions.end()) Fail(Format(L"there is no function \"{}\"", name));
+    ++next_;
     std::vector<Node> arguments = Items(L"(", L")");
     if (function->spreads_list && arguments.size() == 1 && arguments[0].op == kList) {
       arguments = std::move(arguments[0].operands);

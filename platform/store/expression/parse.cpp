@@ -170,8 +170,9 @@ class Parser {
       if (rule == nullptr) return left;
       next_ += rule->second_word.empty() ? 1 : 2;
       Node right = Binary(rule->right_precedence);
-      const bool chains = grammar_.chained_comparisons && last_compared && IsComparison(rule->op);
-      std::optional<Node> compared = IsComparison(rule->op) ? std::optional(right) : std::nullopt;
+      const bool is_link = grammar_.chained_comparisons && IsComparison(rule->op);
+      const bool chains = is_link && last_compared;
+      std::optional<Node> compared = is_link ? std::optional(right) : std::nullopt;
       Node link = Make(rule->op, chains ? std::move(*last_compared) : std::move(left), std::move(right));
       if (rule->negated) link = Make(kNot, std::move(link));
       left = chains ? Make(kAnd, std::move(left), std::move(link)) : std::move(link);

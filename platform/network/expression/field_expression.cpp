@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cwctype>
 #include <limits>
 
 #include "platform/network/expression/expression.h"
@@ -114,11 +113,7 @@ constexpr expr::PrefixRule kPrefixes[] = {{L"not", kNot, 4}, {L"-", kSubtract, k
 constexpr expr::ConstantWord kConstants[] = {
     {L"None", expr::Constant::kNull}, {L"True", expr::Constant::kTrue}, {L"False", expr::Constant::kFalse}};
 
-std::wstring Describe(std::wstring_view, size_t, std::wstring_view problem) {
-  std::wstring reason(problem);
-  if (!reason.empty()) reason[0] = std::towupper(reason[0]);
-  return reason + L".";
-}
+std::wstring Describe(std::wstring_view, size_t, std::wstring_view problem) { return expr::Sentence(problem); }
 
 const expr::Dialect& Python() {
   static const expr::Dialect kPython{

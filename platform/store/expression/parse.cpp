@@ -1,6 +1,7 @@
 #include "platform/store/expression/parse.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <utility>
 
 #include "platform/framework/number_text.h"
@@ -406,6 +407,12 @@ class Parser {
 
 Tree Parse(std::wstring_view text, const Dialect& dialect, const FieldCheck& is_field) {
   return Parser(text, dialect, is_field).Whole();
+}
+
+std::wstring Sentence(std::wstring_view problem) {
+  std::wstring sentence(problem);
+  if (!sentence.empty()) sentence[0] = static_cast<wchar_t>(std::towupper(sentence[0]));
+  return sentence + L".";
 }
 
 }  // namespace kovu::expr

@@ -14,4 +14,7 @@ using FieldCheck = std::function<bool(std::wstring_view name)>;
 /// code and message, for anything that the dialect does not have.
 Tree Parse(std::wstring_view text, const Dialect& dialect, const FieldCheck& is_field = {});
 
+/// A problem that the parser names, such as `it ends too early`, as a sentence of its own.
+std::wstring Sentence(std::wstring_view problem);
+
 }  // namespace kovu::expr

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <cwctype>
 #include <limits>
 
 #include "platform/framework/text.h"
@@ -110,9 +109,7 @@ Value Arithmetic(expr::Op op, const Value& a, const Value& b) {
 }
 
 std::wstring Describe(std::wstring_view, size_t, std::wstring_view problem) {
-  std::wstring reason(problem);
-  if (!reason.empty()) reason[0] = std::towupper(reason[0]);
-  return L"The where clause is not valid. " + reason + L".";
+  return L"The where clause is not valid. " + expr::Sentence(problem);
 }
 
 }  // namespace

@@ -247,9 +247,11 @@ class Parser {
     std::vector<Node> items;
     while (!Accept(closing)) {
       items.push_back(Conditional());
-      if (Accept(L",") && (grammar_.lists || !At(closing))) continue;
-      Expect(closing);
-      break;
+      if (!Accept(L",")) {
+        Expect(closing);
+        break;
+      }
+      if (!grammar_.lists && At(closing)) Unexpected();
     }
     return items;
   }

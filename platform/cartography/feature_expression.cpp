@@ -100,7 +100,7 @@ const expr::Dialect& FeatureDialect() {
                   .constants = kConstants,
                   .functions = kFunctions,
                   .bare_names = expr::BareName::kVariable,
-                  .limits = {.depth = 400, .height = 200, .nodes = 2000},
+                  .limits = {.depth = 200, .height = 200, .nodes = 2000},
                   .choice_function = L"IIF",
                   .field_prefix = L"$feature",
                   .statements = true},

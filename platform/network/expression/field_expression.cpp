@@ -123,7 +123,7 @@ const expr::Dialect& Python() {
                   .constants = kConstants,
                   .functions = kFunctions,
                   .bare_names = expr::BareName::kRefused,
-                  .limits = {.depth = 400, .height = 200, .nodes = kMaxNodes},
+                  .limits = {.depth = 200, .height = 200, .nodes = kMaxNodes},
                   .case_sensitive = true,
                   .if_else = true,
                   .chained_comparisons = true,

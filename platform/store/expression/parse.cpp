@@ -142,11 +142,11 @@ class Parser {
 
   /// `value if condition else other`, where the dialect has it.
   Node Conditional() {
-    const Descent descent(*this);
     Node value = Binary(0);
     if (!grammar_.if_else || !Accept(L"if")) return value;
     Node condition = Binary(0);
     Expect(L"else");
+    const Descent descent(*this);
     return Make(kConditional, std::move(condition), std::move(value), Conditional());
   }
 
@@ -158,6 +158,8 @@ class Parser {
     return nullptr;
   }
 
+  // The recursive members keep their frames small, and what they call once is kept out of them, so that the limit of
+  // depth also bounds the stack.
   Node Binary(int least_precedence) {
     const Descent descent(*this);
     Node left = Prefixed(least_precedence);
@@ -170,26 +172,33 @@ class Parser {
       const BinaryRule* rule = NextBinary(least_precedence);
       if (rule == nullptr) return left;
       next_ += rule->second_word.empty() ? 1 : 2;
-      Node right = Binary(rule->right_precedence);
-      const bool is_link = grammar_.chained_comparisons && IsComparison(rule->op);
-      const bool chains = is_link && last_compared;
-      std::optional<Node> compared = is_link ? std::optional(right) : std::nullopt;
-      Node link = Make(rule->op, chains ? std::move(*last_compared) : std::move(left), std::move(right));
-      if (rule->negated) link = Make(kNot, std::move(link));
-      left = chains ? Make(kAnd, std::move(left), std::move(link)) : std::move(link);
-      last_compared = std::move(compared);
+      left = Join(*rule, std::move(left), Binary(rule->right_precedence), last_compared);
     }
+  }
+
+  /// `left` and `right` by one operator; `a < b < c` joins `b < c` to `a < b`.
+  [[gnu::noinline]] Node Join(const BinaryRule& rule, Node left, Node right, std::optional<Node>& last_compared) const {
+    const bool is_link = grammar_.chained_comparisons && IsComparison(rule.op);
+    const bool chains = is_link && last_compared;
+    std::optional<Node> compared = is_link ? std::optional(right) : std::nullopt;
+    Node link = Make(rule.op, chains ? std::move(*last_compared) : std::move(left), std::move(right));
+    if (rule.negated) link = Make(kNot, std::move(link));
+    last_compared = std::move(compared);
+    return chains ? Make(kAnd, std::move(left), std::move(link)) : link;
   }
 
   Node Prefixed(int least_precedence) {
     for (const PrefixRule& rule : grammar_.prefixes) {
       if (rule.precedence < least_precedence || !Accept(rule.spelling)) continue;
-      Node operand = Binary(rule.precedence);
-      if (rule.op == kLiteral) return operand;
-      if (rule.op == kNot) return Make(kNot, std::move(operand));
-      return Signed(rule.op, std::move(operand));
+      return Operation(rule, Binary(rule.precedence));
     }
     return Primary();
+  }
+
+  [[gnu::noinline]] Node Operation(const PrefixRule& rule, Node operand) const {
+    if (rule.op == kLiteral) return operand;
+    if (rule.op == kNot) return Make(kNot, std::move(operand));
+    return Signed(rule.op, std::move(operand));
   }
 
   /// A sign is an operation on zero; a signed number is a number.
@@ -202,7 +211,7 @@ class Parser {
 
   bool AtPredicate() const { return At(L"IS") || At(L"NOT") || At(L"IN") || At(L"LIKE") || At(L"BETWEEN"); }
 
-  Node Predicate(Node subject) {
+  [[gnu::noinline]] Node Predicate(Node subject) {
     const bool is_null_test = Accept(L"IS");
     const bool negated = Accept(L"NOT");
     Node test;
@@ -262,7 +271,7 @@ class Parser {
     return list;
   }
 
-  Node Primary() {
+  [[gnu::noinline]] Node Primary() {
     const Token& token = Peek();
     if (At(L"(")) return Parenthesized();
     if (grammar_.lists && At(L"[")) return List(Items(L"[", L"]"));
@@ -316,7 +325,7 @@ class Parser {
   }
 
   /// A word is read where it stands, so that a fault is shown at the word.
-  Node Word() {
+  [[gnu::noinline]] Node Word() {
     if (!grammar_.field_prefix.empty() && Accept(grammar_.field_prefix)) {
       Expect(L".");
       if (Peek().kind != Kind::kWord) Fail(L"a field's name is expected");

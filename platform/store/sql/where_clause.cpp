@@ -122,7 +122,7 @@ const expr::Dialect& WhereClause() {
                   .constants = kConstants,
                   .functions = Functions(),
                   .bare_names = expr::BareName::kField,
-                  .limits = {.depth = 400, .height = 40, .nodes = std::numeric_limits<size_t>::max()},
+                  .limits = {.depth = 200, .height = 40, .nodes = std::numeric_limits<size_t>::max()},
                   .real_numbers = false,
                   .predicate_precedence = kEquality,
                   .is_reserved = IsReservedWord,

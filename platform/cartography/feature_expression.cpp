@@ -1,224 +1,134 @@
 #include "platform/cartography/feature_expression.h"
 
 #include <cmath>
-#include <compare>
 #include <limits>
-#include <vector>
 
-#include "platform/cartography/expression_scanner.h"
 #include "platform/framework/text.h"
+#include "platform/store/expression/evaluate.h"
+#include "platform/store/expression/parse.h"
 
 namespace kovu::carto {
 namespace {
 
-/// The state of one evaluation.
-struct Frame {
-  const Row& row;
-  std::vector<Variant> variables;
-  bool has_returned = false;
-};
+using enum expr::Op;
+using expr::Value;
 
-/// A compiled expression or statement.
-using Code = std::function<Variant(Frame&)>;
-
-double NumberOf(const Variant& value) {
-  if (value.Type() == VT_BOOL) return value.ToBool();
-  return value.HasValue() ? value.TryDouble().value_or(std::numeric_limits<double>::quiet_NaN()) : 0;
+Variant ToVariant(const Value& value) {
+  return std::visit(
+      [](const auto& item) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, expr::Null>) {
+          return Variant::Null();
+        } else {
+          return Variant(item);
+        }
+      },
+      value);
 }
 
-bool IsEmpty(const Variant& value) { return !value.HasValue() || (value.IsText() && value.Text().empty()); }
+/// A date or another kind of value takes part as the text that a label would show.
+Value FromVariant(const Variant& value) {
+  if (!value.HasValue()) return {};
+  if (value.Type() == VT_BOOL) return value.ToBool();
+  if (value.IsInteger()) return value.ToInt64();
+  if (value.IsNumber()) return value.ToDouble();
+  if (value.IsText()) return std::wstring(value.Text());
+  return LabelText(value);
+}
 
-bool IsTrue(const Variant& value) { return value.IsText() ? !IsEmpty(value) : NumberOf(value) != 0; }
+std::wstring TextOf(const Value& value) { return LabelText(ToVariant(value)); }
 
-std::partial_ordering Compare(const Variant& a, const Variant& b) {
-  if (a.HasValue() != b.HasValue()) return std::partial_ordering::unordered;
-  if (a.IsText() && b.IsText()) return a.Text() <=> b.Text();
+double NumberOf(const Value& value) {
+  if (const auto* truth = std::get_if<bool>(&value)) return *truth;
+  if (expr::IsNull(value)) return 0;
+  return ToVariant(value).TryDouble().value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+bool IsEmpty(const Value& value) { return expr::IsNull(value) || (expr::IsText(value) && TextOf(value).empty()); }
+
+bool IsTrue(const Value& value) { return expr::IsText(value) ? !IsEmpty(value) : NumberOf(value) != 0; }
+
+Value Truth(bool value) { return value; }
+
+/// Null is equal to nothing and unequal to everything.
+std::partial_ordering Order(const Value& a, const Value& b) {
+  if (expr::IsNull(a) != expr::IsNull(b)) return std::partial_ordering::unordered;
+  if (expr::IsText(a) && expr::IsText(b)) return std::get<std::wstring>(a) <=> std::get<std::wstring>(b);
   return NumberOf(a) <=> NumberOf(b);
 }
 
-Variant Add(const Variant& a, const Variant& b) {
-  if (a.IsText() || b.IsText()) return LabelText(a) + LabelText(b);
-  return NumberOf(a) + NumberOf(b);
+/// Nothing fails: a text adds as label text, and a division by zero is infinite.
+Value Arithmetic(expr::Op op, const Value& a, const Value& b) {
+  if (op == kAdd && (expr::IsText(a) || expr::IsText(b))) return TextOf(a) + TextOf(b);
+  const double x = NumberOf(a);
+  const double y = NumberOf(b);
+  return op == kAdd ? x + y : op == kSubtract ? x - y : op == kMultiply ? x * y : x / y;
 }
 
-struct Operator {
-  int precedence;
-  std::wstring_view sign;
-  Variant (*apply)(const Variant&, const Variant&);
+using Arguments = std::span<const Value>;
+
+constexpr expr::Function kFunctions[] = {
+    {L"Count", 1, 1, [](Arguments value) { return Value(static_cast<int64_t>(TextOf(value[0]).size())); }},
+    {L"IsEmpty", 1, 1, [](Arguments value) { return Value(IsEmpty(value[0])); }},
+    {L"Lower", 1, 1, [](Arguments value) { return Value(ToLower(TextOf(value[0]))); }},
+    {L"Trim", 1, 1, [](Arguments value) { return Value(std::wstring(Trim(TextOf(value[0])))); }},
+    {L"Upper", 1, 1, [](Arguments value) { return Value(ToUpper(TextOf(value[0]))); }},
 };
 
-// Nothing has a side effect or can fail, so both operands are always evaluated. A sign precedes its own prefixes.
-constexpr Operator kOperators[] = {
-    {0, L"||", [](auto& a, auto& b) { return Variant(IsTrue(a) || IsTrue(b)); }},
-    {1, L"&&", [](auto& a, auto& b) { return Variant(IsTrue(a) && IsTrue(b)); }},
-    {2, L"==", [](auto& a, auto& b) { return Variant(Compare(a, b) == 0); }},
-    {2, L"!=", [](auto& a, auto& b) { return Variant(Compare(a, b) != 0); }},
-    {3, L"<=", [](auto& a, auto& b) { return Variant(Compare(a, b) <= 0); }},
-    {3, L">=", [](auto& a, auto& b) { return Variant(Compare(a, b) >= 0); }},
-    {3, L"<", [](auto& a, auto& b) { return Variant(Compare(a, b) < 0); }},
-    {3, L">", [](auto& a, auto& b) { return Variant(Compare(a, b) > 0); }},
-    {4, L"+", Add},
-    {4, L"-", [](auto& a, auto& b) { return Variant(NumberOf(a) - NumberOf(b)); }},
-    {5, L"*", [](auto& a, auto& b) { return Variant(NumberOf(a) * NumberOf(b)); }},
-    {5, L"/", [](auto& a, auto& b) { return Variant(NumberOf(a) / NumberOf(b)); }},
+constexpr expr::BinaryRule kBinaries[] = {
+    {L"||", {}, kOr, 1, 2},       {L"&&", {}, kAnd, 2, 3},         {L"==", {}, kEqual, 3, 4},
+    {L"!=", {}, kNotEqual, 3, 4}, {L"<=", {}, kLessOrEqual, 4, 5}, {L">=", {}, kGreaterOrEqual, 4, 5},
+    {L"<", {}, kLess, 4, 5},      {L">", {}, kGreater, 4, 5},      {L"+", {}, kAdd, 5, 6},
+    {L"-", {}, kSubtract, 5, 6},  {L"*", {}, kMultiply, 6, 7},     {L"/", {}, kDivide, 6, 7},
 };
 
-struct Function {
-  std::wstring_view name;
-  Variant (*apply)(const Variant&);
-};
+// Both take the nearest operand: !a == b is (!a) == b.
+constexpr int kUnary = 10;
+constexpr expr::PrefixRule kPrefixes[] = {{L"!", kNot, kUnary}, {L"-", kSubtract, kUnary}};
 
-constexpr Function kFunctions[] = {
-    {L"Count", [](auto& value) { return Variant(static_cast<int64_t>(LabelText(value).size())); }},
-    {L"IsEmpty", [](auto& value) { return Variant(IsEmpty(value)); }},
-    {L"Lower", [](auto& value) { return Variant(ToLower(LabelText(value))); }},
-    {L"Trim", [](auto& value) { return Variant(Trim(LabelText(value))); }},
-    {L"Upper", [](auto& value) { return Variant(ToUpper(LabelText(value))); }},
-};
+constexpr expr::ConstantWord kConstants[] = {
+    {L"null", expr::Constant::kNull}, {L"true", expr::Constant::kTrue}, {L"false", expr::Constant::kFalse}};
 
-Code Constant(Variant value) {
-  return [value = std::move(value)](Frame&) { return value; };
+std::wstring Describe(std::wstring_view text, size_t character, std::wstring_view problem) {
+  return Format(L"The expression \"{}\" is not valid: {} at character {}.", text, problem, character);
 }
 
-Code Choice(Code condition, Code if_true, Code if_false) {
-  return [condition = std::move(condition), if_true = std::move(if_true), if_false = std::move(if_false)](
-             Frame& frame) { return IsTrue(condition(frame)) ? if_true(frame) : if_false(frame); };
+const expr::Dialect& FeatureDialect() {
+  static const expr::Dialect kFeature{
+      .lexicon = {.text_quotes = L"'\"", .extra_word_characters = L"$", .escapes = expr::Escapes::kBackslash},
+      .grammar = {.binaries = kBinaries,
+                  .prefixes = kPrefixes,
+                  .constants = kConstants,
+                  .functions = kFunctions,
+                  .bare_names = expr::BareName::kVariable,
+                  .limits = {.depth = 200, .height = 200, .nodes = 2000},
+                  .choice_function = L"IIF",
+                  .field_prefix = L"$feature",
+                  .statements = true},
+      .semantics = {.logic = expr::Logic::kBoolean,
+                    .truth = Truth,
+                    .is_true = IsTrue,
+                    .order = Order,
+                    .equal = nullptr,
+                    .arithmetic = Arithmetic},
+      .error_code = E_INVALIDARG,
+      .describe_error = Describe,
+  };
+  return kFeature;
 }
-
-class Compiler {
- public:
-  Compiler(std::wstring_view text, const Fields& fields) : scanner_(text), fields_(fields) {}
-
-  size_t VariableCount() const { return variables_.size(); }
-
-  /// The statements up to the closing brace of a block, or else to the end of the text.
-  Code Statements(bool in_block) {
-    std::vector<Code> statements;
-    while (in_block ? !scanner_.Take(L"}") : !scanner_.AtEnd()) {
-      if (!scanner_.Take(L";")) statements.push_back(Statement());
-    }
-    return [statements = std::move(statements)](Frame& frame) {
-      Variant last;
-      for (size_t i = 0; i < statements.size() && !frame.has_returned; ++i) last = statements[i](frame);
-      return last;
-    };
-  }
-
- private:
-  /// The number of pieces bounds the depth of compiling and of evaluating, which both recurse.
-  void CountPiece() {
-    constexpr int kMostPieces = 1000;
-    if (++pieces_ > kMostPieces) scanner_.Fail(L"it has become too long");
-  }
-
-  Code Statement() {
-    CountPiece();
-    if (scanner_.Take(L"{")) return Statements(true);
-    if (scanner_.TakeKeyword(L"var")) return Declaration();
-    if (scanner_.TakeKeyword(L"if")) return IfStatement();
-    if (!scanner_.TakeKeyword(L"return")) return Expression();
-    return [value = Expression()](Frame& frame) {
-      frame.has_returned = true;
-      return value(frame);
-    };
-  }
-
-  Code Declaration() {
-    const std::wstring name(scanner_.ExpectName());
-    scanner_.Expect(L"=");
-    Code value = Expression();
-    const size_t slot = variables_.try_emplace(name, variables_.size()).first->second;
-    return [slot, value = std::move(value)](Frame& frame) { return frame.variables[slot] = value(frame); };
-  }
-
-  Code IfStatement() {
-    scanner_.Expect(L"(");
-    Code condition = ExpressionBefore(L")");
-    Code if_true = Statement();
-    scanner_.Take(L";");
-    return Choice(std::move(condition), std::move(if_true), scanner_.TakeKeyword(L"else") ? Statement() : Constant({}));
-  }
-
-  Code Expression(int least_precedence = 0) {
-    Code left = Operand();
-    while (const Operator* op = TakeOperator(least_precedence)) {
-      left = [op, left = std::move(left), right = Expression(op->precedence + 1)](Frame& frame) {
-        return op->apply(left(frame), right(frame));
-      };
-    }
-    return left;
-  }
-
-  Code ExpressionBefore(std::wstring_view sign) {
-    Code code = Expression();
-    scanner_.Expect(sign);
-    return code;
-  }
-
-  const Operator* TakeOperator(int least_precedence) {
-    for (const Operator& op : kOperators) {
-      if (op.precedence >= least_precedence && scanner_.Take(op.sign)) return &op;
-    }
-    return nullptr;
-  }
-
-  Code Operand() {
-    CountPiece();
-    if (scanner_.Take(L"(")) return ExpressionBefore(L")");
-    if (scanner_.Take(L"!")) return Choice(Operand(), Constant(false), Constant(true));
-    if (scanner_.Take(L"-")) return [value = Operand()](Frame& frame) { return Variant(-NumberOf(value(frame))); };
-    if (const auto number = scanner_.TakeNumber()) return Constant(*number);
-    if (const auto text = scanner_.TakeText()) return Constant(*text);
-    if (scanner_.TakeKeyword(L"true")) return Constant(true);
-    if (scanner_.TakeKeyword(L"false")) return Constant(false);
-    if (scanner_.TakeKeyword(L"null")) return Constant(Variant::Null());
-    if (scanner_.TakeKeyword(L"$feature")) return FieldValue();
-    const std::wstring_view name = scanner_.ExpectName();
-    return scanner_.Take(L"(") ? Call(name) : VariableValue(name);
-  }
-
-  Code FieldValue() {
-    scanner_.Expect(L".");
-    const std::wstring_view name = scanner_.ExpectName();
-    const int field = fields_.Find(name);
-    if (field < 0) scanner_.Fail(Format(L"there is no field \"{}\"", name));
-    return [field](Frame& frame) { return frame.row.Value(field); };
-  }
-
-  Code VariableValue(std::wstring_view name) {
-    const auto found = variables_.find(name);
-    if (found == variables_.end()) scanner_.Fail(Format(L"there is no variable \"{}\"", name));
-    return [slot = found->second](Frame& frame) { return frame.variables[slot]; };
-  }
-
-  Code Call(std::wstring_view name) {
-    if (EqualsNoCase(name, L"IIF")) {
-      Code condition = ExpressionBefore(L",");
-      Code if_true = ExpressionBefore(L",");
-      return Choice(std::move(condition), std::move(if_true), ExpressionBefore(L")"));
-    }
-    for (const Function& function : kFunctions) {
-      if (!EqualsNoCase(name, function.name)) continue;
-      return [apply = function.apply, value = ExpressionBefore(L")")](Frame& frame) { return apply(value(frame)); };
-    }
-    scanner_.Fail(Format(L"there is no function \"{}\"", name));
-  }
-
-  ExpressionScanner scanner_;
-  const Fields& fields_;
-  NoCaseMap<size_t> variables_;
-  int pieces_ = 0;
-};
 
 }  // namespace
 
-FeatureExpression::FeatureExpression(std::wstring_view text, const Fields& fields) {
-  Compiler compiler(text, fields);
-  Code code = compiler.Statements(false);
-  evaluate_ = [code = std::move(code), count = compiler.VariableCount()](const Row& row) {
-    Frame frame{row, std::vector<Variant>(count)};
-    return code(frame);
-  };
+FeatureExpression::FeatureExpression(std::wstring_view text, const Fields& fields)
+    : tree_(std::make_shared<expr::Tree>(
+          expr::Parse(text, FeatureDialect(), [&](std::wstring_view name) { return fields.Find(name) >= 0; }))) {
+  for (const std::wstring& name : tree_->fields) fields_.push_back(fields.Find(name));
+}
+
+Variant FeatureExpression::Evaluate(const Row& row) const {
+  std::vector<Value> values;
+  values.reserve(fields_.size());
+  for (const int field : fields_) values.push_back(FromVariant(row.Value(field)));
+  return ToVariant(expr::Evaluate(*tree_, values, FeatureDialect().semantics));
 }
 
 std::wstring LabelText(const Variant& value) {

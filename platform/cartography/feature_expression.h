@@ -1,9 +1,14 @@
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/store/row.h"
+
+namespace kovu::expr {
+struct Tree;
+}
 
 namespace kovu::carto {
 
@@ -21,10 +26,12 @@ class FeatureExpression {
   /// Throws E_INVALIDARG, saying what is wrong, for bad syntax and for an unknown field, variable or function.
   FeatureExpression(std::wstring_view text, const Fields& fields);
 
-  Variant Evaluate(const Row& row) const { return evaluate_(row); }
+  Variant Evaluate(const Row& row) const;
 
  private:
-  std::function<Variant(const Row&)> evaluate_;
+  std::shared_ptr<const expr::Tree> tree_;
+  /// The row's field for each field of the tree.
+  std::vector<int> fields_;
 };
 
 /// A value as a label shows it; empty for null.

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "platform/framework/text.h"
-#include "platform/store/sql/tokens.h"
+#include "platform/store/sql/expression.h"
 #include "platform/store/workspace.h"
 
 namespace kovu {

@@ -27,13 +27,13 @@ sql::ColumnKind KindOf(FieldType type) {
   }
 }
 
-sql::Value ToSqlValue(const Variant& value) {
+expr::Value ToSqlValue(const Variant& value) {
   if (!value.HasValue()) return {};
   if (value.IsInteger()) return value.ToInt64();
-  if (value.IsNumber()) return std::isnan(value.ToDouble()) ? sql::Value() : value.ToDouble();
+  if (value.IsNumber()) return std::isnan(value.ToDouble()) ? expr::Value() : value.ToDouble();
   if (value.IsText()) return std::wstring(value.Text());
   if (value.Type() == VT_BOOL) return int64_t{value.ToBool()};
-  if (value.Type() == VT_DATE) return value.ToDate().IsValid() ? IsoDate{value.ToDate().days}.Instant() : sql::Value();
+  if (value.Type() == VT_DATE) return value.ToDate().IsValid() ? IsoDate{value.ToDate().days}.Instant() : expr::Value();
   if (const auto timestamp = As<TimestampOffset>(value.GetObject())) {
     return IsoDate{timestamp->Local().days, timestamp->OffsetMinutes()}.Instant();
   }
@@ -43,7 +43,11 @@ sql::Value ToSqlValue(const Variant& value) {
 
 }  // namespace
 
-SqlQuery::SqlQuery(std::wstring_view clause) : tree_(std::make_shared<sql::Expression>(sql::Parse(clause, columns_))) {}
+SqlQuery::SqlQuery(std::wstring_view clause) {
+  expr::Tree tree = sql::Parse(clause);
+  columns_ = std::move(tree.fields);
+  tree_ = std::make_shared<expr::Node>(std::move(tree.root));
+}
 
 void SqlQuery::SetColumnTypes(std::span<const FieldType> types) {
   if (types.size() != columns_.size()) throw HrException(E_INVALIDARG);
@@ -54,10 +58,10 @@ void SqlQuery::SetColumnTypes(std::span<const FieldType> types) {
 
 bool SqlQuery::Matches(std::span<const Variant> values) const {
   if (values.size() != columns_.size()) throw HrException(E_INVALIDARG);
-  thread_local std::vector<sql::Value> columns;
+  thread_local std::vector<expr::Value> columns;
   columns.clear();
   for (const Variant& value : values) columns.push_back(ToSqlValue(value));
-  return sql::IsTrue(sql::Evaluate(*tree_, columns));
+  return sql::Matches(*tree_, columns);
 }
 
 std::wstring SqlText(std::wstring_view text) { return L"'" + ReplaceAll(text, L"'", L"''") + L"'"; }

@@ -9,8 +9,8 @@
 
 namespace kovu {
 
-namespace sql {
-struct Expression;
+namespace expr {
+struct Node;
 }
 
 /// A where clause: one read-only expression over columns.
@@ -31,11 +31,11 @@ class SqlQuery {
   /// Takes one value for each column. A result of null is no match.
   bool Matches(std::span<const Variant> values) const;
 
-  const sql::Expression& Tree() const { return *tree_; }
+  const expr::Node& Tree() const { return *tree_; }
 
  private:
   std::vector<std::wstring> columns_;
-  std::shared_ptr<sql::Expression> tree_;
+  std::shared_ptr<expr::Node> tree_;
 };
 
 /// A text as a constant of a where clause, quotes included.

@@ -64,12 +64,11 @@ Variant DefaultOf(const Field& field, std::wstring_view default_sql) {
   if (default_sql.empty()) return {};
   const PreserveErrorInfo unchanged;
   try {
-    std::vector<std::wstring> columns;
-    const sql::Value value = sql::Parse(default_sql, columns).value;
-    if (sql::IsNull(value)) return {};
-    if (!sql::IsText(value)) return field.Coerce(sql::ToDouble(value));
-    const std::optional<IsoDate> date = IsDate(field.type) ? IsoDate::Parse(ToUtf8(sql::ToText(value))) : std::nullopt;
-    return field.Coerce(date ? Variant(OleDate{date->local}) : Variant(sql::ToText(value)));
+    const expr::Value value = sql::Parse(default_sql).root.value;
+    if (expr::IsNull(value)) return {};
+    if (!expr::IsText(value)) return field.Coerce(expr::ToDouble(value));
+    const std::optional<IsoDate> date = IsDate(field.type) ? IsoDate::Parse(ToUtf8(expr::ToText(value))) : std::nullopt;
+    return field.Coerce(date ? Variant(OleDate{date->local}) : Variant(expr::ToText(value)));
   } catch (const HrException&) {
     return {};
   }

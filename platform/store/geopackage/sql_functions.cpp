@@ -11,14 +11,14 @@ namespace kovu::geopackage {
 namespace {
 
 using Arguments = std::span<sqlite3_value*>;
-using Body = sql::Value (*)(Arguments arguments, const void* data);
+using Body = expr::Value (*)(Arguments arguments, const void* data);
 
 std::string_view BytesOf(sqlite3_value* value) {
   const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
   return {data, static_cast<size_t>(sqlite3_value_bytes(value))};
 }
 
-sql::Value ValueOf(sqlite3_value* value) {
+expr::Value ValueOf(sqlite3_value* value) {
   switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
       return {};
@@ -31,11 +31,11 @@ sql::Value ValueOf(sqlite3_value* value) {
   }
 }
 
-void SetResult(sqlite3_context* context, const sql::Value& value) {
+void SetResult(sqlite3_context* context, const expr::Value& value) {
   if (const auto* integer = std::get_if<int64_t>(&value)) return sqlite3_result_int64(context, *integer);
   if (const auto* real = std::get_if<double>(&value)) return sqlite3_result_double(context, *real);
-  if (sql::IsNull(value)) return sqlite3_result_null(context);
-  const std::string text = ToUtf8(sql::ToText(value));
+  if (expr::IsNull(value)) return sqlite3_result_null(context);
+  const std::string text = ToUtf8(expr::ToText(value));
   sqlite3_result_text64(context, text.c_str(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
@@ -44,22 +44,22 @@ Envelope BoundsOf(sqlite3_value* value) {
 }
 
 template <double Envelope::*kEdge>
-sql::Value Edge(Arguments arguments, const void*) {
+expr::Value Edge(Arguments arguments, const void*) {
   const Envelope bounds = BoundsOf(arguments[0]);
-  return bounds.IsEmpty() ? sql::Value() : bounds.*kEdge;
+  return bounds.IsEmpty() ? expr::Value() : bounds.*kEdge;
 }
 
-sql::Value IsEmpty(Arguments arguments, const void*) { return int64_t{BoundsOf(arguments[0]).IsEmpty()}; }
+expr::Value IsEmpty(Arguments arguments, const void*) { return int64_t{BoundsOf(arguments[0]).IsEmpty()}; }
 
-sql::Value Date(Arguments arguments, const void*) {
+expr::Value Date(Arguments arguments, const void*) {
   const std::optional<IsoDate> date = IsoDate::Parse(BytesOf(arguments[0]));
-  return date ? date->Instant() : sql::Value();
+  return date ? date->Instant() : expr::Value();
 }
 
-sql::Value CallClauseFunction(Arguments arguments, const void* data) {
-  const auto& function = *static_cast<const sql::Function*>(data);
+expr::Value CallClauseFunction(Arguments arguments, const void* data) {
+  const auto& function = *static_cast<const expr::Function*>(data);
   if (arguments.size() < function.min_arguments) return {};
-  std::vector<sql::Value> values;
+  std::vector<expr::Value> values;
   for (sqlite3_value* argument : arguments) values.push_back(ValueOf(argument));
   return function.apply(values);
 }
@@ -89,7 +89,7 @@ void RegisterSqlFunctions(sqlite::Connection& db) {
   Register<Edge<&Envelope::ymax>>(db, "ST_MaxY");
   Register<IsEmpty>(db, "ST_IsEmpty");
   Register<Date>(db, std::string(kDateFunction));
-  for (const sql::Function& function : sql::Functions()) {
+  for (const expr::Function& function : sql::Functions()) {
     Register<CallClauseFunction>(db, std::string(sql::kFunctionPrefix) + ToUtf8(function.name), -1, &function);
   }
 }

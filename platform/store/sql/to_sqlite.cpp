@@ -7,12 +7,14 @@
 namespace kovu::sql {
 namespace {
 
-using enum Operator;
+using enum expr::Op;
+using expr::Node;
+using expr::Value;
 
 /// SQLite nests one level for each term of a chain and stops at 1,000, so long chains are written in groups.
 constexpr size_t kTermsPerGroup = 20;
 
-std::string_view InfixText(Operator op) {
+std::string_view InfixText(expr::Op op) {
   switch (op) {
     case kOr:
       return " OR ";
@@ -55,9 +57,9 @@ class Writer {
 
   SqliteText Finish() && { return std::move(sql_); }
 
-  void Write(const Expression& node) {
+  void Write(const Node& node) {
     if (node.op == kLiteral) return Write(node.value);
-    if (node.op == kColumn) return Write(columns_[node.column]);
+    if (node.op == kField) return Write(columns_[node.slot]);
     const auto& operands = node.operands;
     Write("(");
     switch (node.op) {
@@ -79,8 +81,8 @@ class Writer {
       default:
         WriteChain(operands, InfixText(node.op));
     }
-    if (node.op == kLike && !IsNull(node.value)) {
-      WriteAll(" ESCAPE ", Value(std::wstring(1, static_cast<wchar_t>(ToInteger(node.value)))));
+    if (node.op == kLike && !expr::IsNull(node.value)) {
+      WriteAll(" ESCAPE ", Value(std::wstring(1, static_cast<wchar_t>(expr::ToInteger(node.value)))));
     }
     Write(")");
   }
@@ -94,10 +96,10 @@ class Writer {
     if (const auto* real = std::get_if<double>(&value)) {
       sql_.parameters.push_back(*real);
       Write("?");
-    } else if (IsText(value)) {
-      Write(sqlite::QuoteText(ToText(value)));
+    } else if (expr::IsText(value)) {
+      Write(sqlite::QuoteText(expr::ToText(value)));
     } else {
-      Write(IsNull(value) ? "NULL" : std::to_string(ToInteger(value)));
+      Write(expr::IsNull(value) ? "NULL" : std::to_string(expr::ToInteger(value)));
     }
   }
 
@@ -113,7 +115,7 @@ class Writer {
     (Write(pieces), ...);
   }
 
-  void WriteChain(std::span<const Expression> terms, std::string_view infix) {
+  void WriteChain(std::span<const Node> terms, std::string_view infix) {
     const size_t group = (terms.size() + kTermsPerGroup - 1) / kTermsPerGroup;
     for (size_t first = 0; first < terms.size(); first += group) {
       if (first > 0) Write(infix);
@@ -133,9 +135,9 @@ class Writer {
 
 }  // namespace
 
-SqliteText ToSqlite(const Expression& expression, std::span<const std::string> columns) {
+SqliteText ToSqlite(const Node& root, std::span<const std::string> columns) {
   Writer writer(columns);
-  writer.Write(expression);
+  writer.Write(root);
   return std::move(writer).Finish();
 }
 

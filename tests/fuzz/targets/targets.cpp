@@ -11,6 +11,7 @@
 
 #include "engines/search/od_search.h"
 #include "engines/search/rt_search.h"
+#include "platform/cartography/feature_expression.h"
 #include "platform/cartography/map.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
@@ -210,6 +211,20 @@ void ReadExpression(const std::string& input) {
   std::vector<expression::Value> values;
   for (size_t i = 0; i < expression.fields().size(); ++i) values.push_back(samples[i % std::size(samples)]);
   expression.Evaluate(values);
+}
+
+Seeds FeatureExpressionSeeds() {
+  return {
+      "var name = Trim(Upper($feature.Name))\nif (IsEmpty(name)) { return '' }\nreturn IIF(Count(name) < 9, name, '');",
+      "if (!($feature.Sequence == 1) && true) return 'x' + -$feature.Sequence / 2; else { \"y\\\"\" }"};
+}
+void ReadFeatureExpression(const std::string& input) {
+  static const Ref<Table> table =
+      CreateMemoryWorkspace()->CreateTable({L"Stops", {{L"Name", FieldType::kString}, {L"Sequence"}}});
+  const Ref<Row> row = table->CreateRowBuffer();
+  row->Set(L"Name", L" Van 1");
+  row->Set(L"Sequence", 3);
+  carto::LabelText(carto::FeatureExpression(FromUtf8(input), row->GetFields()).Evaluate(*row));
 }
 
 Seeds StreamSeeds() {
@@ -533,6 +548,7 @@ constexpr Target kTargets[] = {
     {"geometry_blob", ShapeSeeds, ReadShape},
     {"where_clause", WhereSeeds, ReadWhere},
     {"field_expression", ExpressionSeeds, ReadExpression},
+    {"feature_expression", FeatureExpressionSeeds, ReadFeatureExpression},
     {"object_stream", StreamSeeds, ReadStream},
     {"directions_strings", StringsSeeds, ReadStrings},
     {"map_json", MapSeeds, ReadMap},

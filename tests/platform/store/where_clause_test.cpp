@@ -109,6 +109,8 @@ TEST_F(WhereClause, AnythingButOneExpressionIsRefused) {
                                   L"I =",
                                   L"1x",
                                   L"ABS()",
+                                  L"COALESCE(I, 1,)",
+                                  L"I IN (1, 2,)",
                                   std::wstring(100'000, L'('),
                                   std::wstring(L"T = '\0'", 7)};
   for (const std::wstring& clause : clauses) {

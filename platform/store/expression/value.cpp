@@ -1,4 +1,4 @@
-#include "platform/store/sql/value.h"
+#include "platform/store/expression/value.h"
 
 #include <sqlite3.h>
 
@@ -9,10 +9,8 @@
 
 #include "platform/framework/text.h"
 
-namespace kovu::sql {
+namespace kovu::expr {
 namespace {
-
-using Arguments = std::span<const Value>;
 
 struct LeadingNumber {
   Value value = int64_t{0};
@@ -37,47 +35,9 @@ LeadingNumber ReadLeadingNumber(std::wstring_view wide) {
 
 long double Exact(const Value& number) {
   if (const auto* integer = std::get_if<int64_t>(&number)) return static_cast<long double>(*integer);
+  if (const auto* truth = std::get_if<bool>(&number)) return *truth;
   return std::get<double>(number);
 }
-
-template <Value (*kApply)(Arguments)>
-Value NullOnNull(Arguments arguments) {
-  return std::ranges::any_of(arguments, IsNull) ? Value() : kApply(arguments);
-}
-
-Value Upper(Arguments arguments) { return ToUpper(ToText(arguments[0])); }
-Value Lower(Arguments arguments) { return ToLower(ToText(arguments[0])); }
-Value Trimmed(Arguments arguments) { return std::wstring(Trim(ToText(arguments[0]))); }
-Value Length(Arguments arguments) { return static_cast<int64_t>(ToText(arguments[0]).size()); }
-
-Value Absolute(Arguments arguments) {
-  const auto* integer = std::get_if<int64_t>(&arguments[0]);
-  if (integer && *integer != std::numeric_limits<int64_t>::min()) return std::abs(*integer);
-  return std::abs(ToDouble(arguments[0]));
-}
-
-Value Substring(Arguments arguments) {
-  const std::wstring text = ToText(arguments[0]);
-  const auto size = static_cast<double>(text.size());
-  const double start = std::trunc(ToDouble(arguments[1])) - 1;
-  const double stop = arguments.size() > 2 ? start + std::trunc(ToDouble(arguments[2])) : size;
-  if (!(start < stop)) return std::wstring();
-  const auto first = static_cast<size_t>(std::clamp(start, 0.0, size));
-  return text.substr(first, static_cast<size_t>(std::clamp(stop, 0.0, size)) - first);
-}
-
-Value Coalesce(Arguments arguments) {
-  const auto found = std::ranges::find_if_not(arguments, IsNull);
-  return found == arguments.end() ? Value() : *found;
-}
-
-constexpr Function kFunctions[] = {
-    {L"UPPER", 1, 1, NullOnNull<Upper>},      {L"LOWER", 1, 1, NullOnNull<Lower>},
-    {L"TRIM", 1, 1, NullOnNull<Trimmed>},     {L"LENGTH", 1, 1, NullOnNull<Length>},
-    {L"ABS", 1, 1, NullOnNull<Absolute>},     {L"CHAR_LENGTH", 1, 1, NullOnNull<Length>},
-    {L"SUBSTR", 2, 3, NullOnNull<Substring>}, {L"SUBSTRING", 2, 3, NullOnNull<Substring>},
-    {L"COALESCE", 2, 100, Coalesce},
-};
 
 wchar_t FoldAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? c - (L'a' - L'A') : c; }
 
@@ -86,6 +46,7 @@ wchar_t FoldAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? c - (L'a' - L'A')
 std::wstring ToText(const Value& value) {
   if (const auto* text = std::get_if<std::wstring>(&value)) return *text;
   if (const auto* integer = std::get_if<int64_t>(&value)) return std::to_wstring(*integer);
+  if (const auto* truth = std::get_if<bool>(&value)) return *truth ? L"1" : L"0";
   if (IsNull(value)) return {};
   char buffer[32];
   return FromUtf8(sqlite3_snprintf(sizeof buffer, buffer, "%!.15g", std::get<double>(value)));
@@ -119,8 +80,6 @@ int Compare(const Value& a, const Value& b) {
   return (Exact(a) > Exact(b)) - (Exact(a) < Exact(b));
 }
 
-std::span<const Function> Functions() { return kFunctions; }
-
 bool IsLike(std::wstring_view text, std::wstring_view pattern, wchar_t escape) {
   // Only the last % ever has to take more characters, so one place to come back to is enough.
   size_t after_wildcard = std::wstring_view::npos;
@@ -146,4 +105,4 @@ bool IsLike(std::wstring_view text, std::wstring_view pattern, wchar_t escape) {
   return p == pattern.size() || (escape != L'%' && pattern.find_first_not_of(L'%', p) == std::wstring_view::npos);
 }
 
-}  // namespace kovu::sql
+}  // namespace kovu::expr

@@ -1,0 +1,158 @@
+#include <cmath>
+#include <limits>
+
+#include "platform/network/expression/expression.h"
+#include "platform/store/expression/evaluate.h"
+#include "platform/store/expression/parse.h"
+
+namespace kovu::expression {
+namespace {
+
+using enum expr::Op;
+using Arguments = std::span<const Value>;
+
+Value Truth(bool value) { return value ? 1.0 : 0.0; }
+
+double NumberOf(const Value& value) {
+  if (const double* number = std::get_if<double>(&value)) return *number;
+  throw ExpressionError(expr::IsNull(value) ? L"A number is needed, but the value is None."
+                                            : L"A number is needed, but the value is a text.");
+}
+
+bool BothTexts(const Value& a, const Value& b) { return expr::IsText(a) && expr::IsText(b); }
+
+std::partial_ordering Order(const Value& a, const Value& b) {
+  if (BothTexts(a, b)) return std::get<std::wstring>(a) <=> std::get<std::wstring>(b);
+  return NumberOf(a) <=> NumberOf(b);
+}
+
+/// None equals only None, and a number never equals a text.
+bool Equal(const Value& a, const Value& b) { return a == b; }
+
+double NumberArithmetic(expr::Op op, double a, double b) {
+  if (b == 0 && (op == kDivide || op == kFloorDivide || op == kRemainder)) throw ExpressionError(L"Division by zero.");
+  switch (op) {
+    case kAdd:
+      return a + b;
+    case kSubtract:
+      return a - b;
+    case kMultiply:
+      return a * b;
+    case kDivide:
+      return a / b;
+    case kFloorDivide:
+      return std::floor(a / b);
+    case kRemainder:
+      return a - b * std::floor(a / b);
+    default:
+      return std::pow(a, b);
+  }
+}
+
+Value Arithmetic(expr::Op op, const Value& a, const Value& b) {
+  if (op == kAdd && BothTexts(a, b)) return std::get<std::wstring>(a) + std::get<std::wstring>(b);
+  const double result = NumberArithmetic(op, NumberOf(a), NumberOf(b));
+  if (!std::isfinite(result)) throw ExpressionError(L"The result is not a finite number.");
+  return result;
+}
+
+template <bool kLeast>
+Value Extreme(Arguments arguments) {
+  Value best = arguments[0];
+  for (const Value& value : arguments.subspan(1)) {
+    if (kLeast ? Order(value, best) < 0 : Order(value, best) > 0) best = value;
+  }
+  return best;
+}
+
+Value Absolute(Arguments arguments) { return std::abs(NumberOf(arguments[0])); }
+
+/// Halves go to the even neighbour, as in Python.
+Value Rounded(Arguments arguments) {
+  const double scale = arguments.size() > 1 ? std::pow(10, NumberOf(arguments[1])) : 1;
+  return std::nearbyint(NumberOf(arguments[0]) * scale) / scale;
+}
+
+constexpr size_t kMaxNodes = 100'000;
+
+constexpr expr::Function kFunctions[] = {
+    {L"min", 1, kMaxNodes, Extreme<true>, true},
+    {L"max", 1, kMaxNodes, Extreme<false>, true},
+    {L"abs", 1, 1, Absolute},
+    {L"round", 1, 2, Rounded},
+};
+
+// Python's levels, from `or` to `**`. A spelling comes before those that begin it.
+constexpr int kComparison = 5;
+constexpr int kUnary = 8;
+constexpr expr::BinaryRule kBinaries[] = {
+    {L"or", {}, kOr, 2, 3},
+    {L"and", {}, kAnd, 3, 4},
+    {L"==", {}, kEqual, kComparison, 6},
+    {L"!=", {}, kNotEqual, kComparison, 6},
+    {L"<=", {}, kLessOrEqual, kComparison, 6},
+    {L">=", {}, kGreaterOrEqual, kComparison, 6},
+    {L"<", {}, kLess, kComparison, 6},
+    {L">", {}, kGreater, kComparison, 6},
+    {L"in", {}, kIn, kComparison, 6},
+    {L"not", L"in", kIn, kComparison, 6, true},
+    {L"is", L"not", kNotEqual, kComparison, 6},
+    {L"is", {}, kEqual, kComparison, 6},
+    {L"+", {}, kAdd, 6, 7},
+    {L"-", {}, kSubtract, 6, 7},
+    {L"*", {}, kMultiply, 7, 8},
+    {L"//", {}, kFloorDivide, 7, 8},
+    {L"/", {}, kDivide, 7, 8},
+    {L"%", {}, kRemainder, 7, 8},
+    // Groups to the right, and takes a signed exponent: 2 ** -1.
+    {L"**", {}, kPower, 9, kUnary},
+};
+
+constexpr expr::PrefixRule kPrefixes[] = {{L"not", kNot, 4}, {L"-", kSubtract, kUnary}, {L"+", kAdd, kUnary}};
+
+constexpr expr::ConstantWord kConstants[] = {
+    {L"None", expr::Constant::kNull}, {L"True", expr::Constant::kTrue}, {L"False", expr::Constant::kFalse}};
+
+std::wstring Describe(std::wstring_view, size_t, std::wstring_view problem) { return expr::Sentence(problem); }
+
+const expr::Dialect& Python() {
+  static const expr::Dialect kPython{
+      .lexicon = {.text_quotes = L"'\"", .field_delimiter = L'!', .escapes = expr::Escapes::kBackslashCodes},
+      .grammar = {.binaries = kBinaries,
+                  .prefixes = kPrefixes,
+                  .constants = kConstants,
+                  .functions = kFunctions,
+                  .bare_names = expr::BareName::kRefused,
+                  .limits = {.depth = 200, .height = 200, .nodes = kMaxNodes},
+                  .case_sensitive = true,
+                  .if_else = true,
+                  .chained_comparisons = true,
+                  .lists = true},
+      .semantics = {.logic = expr::Logic::kOperands,
+                    .truth = Truth,
+                    .is_true = IsTrue,
+                    .order = Order,
+                    .equal = Equal,
+                    .arithmetic = Arithmetic},
+      .error_code = E_INVALIDARG,
+      .describe_error = Describe,
+  };
+  return kPython;
+}
+
+}  // namespace
+
+bool IsTrue(const Value& value) {
+  if (const double* number = std::get_if<double>(&value)) return *number != 0;
+  const std::wstring* text = std::get_if<std::wstring>(&value);
+  return text != nullptr && !text->empty();
+}
+
+FieldExpression::FieldExpression(std::wstring_view text)
+    : tree_(std::make_shared<expr::Tree>(expr::Parse(text, Python()))) {}
+
+Value FieldExpression::Evaluate(std::span<const Value> field_values) const {
+  return expr::Evaluate(*tree_, field_values, Python().semantics);
+}
+
+}  // namespace kovu::expression

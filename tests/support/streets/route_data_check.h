@@ -1,6 +1,6 @@
 #pragma once
 
-// Route data read back by the archiver's own command and by Python's sqlite3, which share no code with ours.
+// Route data read back by the archiver's own command, by Python's sqlite3 and by GDAL, which share no code with ours.
 #include <gmock/gmock.h>
 
 #include <cstdio>
@@ -144,9 +144,13 @@ inline void CheckArchive(const std::filesystem::path& archive, const std::string
   Run("7z x -y -o'" + unpacked.string() + "' '" + archive.string() + "'");
   const std::filesystem::path script = folder / "check.py";
   std::ofstream(script) << kCheck;
-  EXPECT_THAT(Run("python3 '" + script.string() + "' '" + (unpacked / database / "data.gpkg").string() + "' '" + kind +
-                  "' " + (toward_facilities ? "1" : "0")),
+  const std::string data = (unpacked / database / "data.gpkg").string();
+  EXPECT_THAT(Run("python3 '" + script.string() + "' '" + data + "' '" + kind + "' " + (toward_facilities ? "1" : "0")),
               testing::HasSubstr("checked"));
+  // GDAL opens the unpacked database as a GeoPackage and finds the routes in it.
+  const std::string routes = Run("ogrinfo -ro -so '" + data + "' RouteInfo");
+  EXPECT_THAT(routes, testing::HasSubstr("Layer name: RouteInfo"));
+  EXPECT_THAT(routes, testing::HasSubstr("Feature Count: "));
 }
 
 /// A database of the archive's name beside it, which the export must leave alone.

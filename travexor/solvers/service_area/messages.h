@@ -30,5 +30,8 @@ TRAVEXOR_MESSAGE(8490, MeasuresBeyondDomain,
 TRAVEXOR_MESSAGE(8118, WritingClassFor, L"Writing \"%1\" for \"%2\"");
 TRAVEXOR_MESSAGE(8124, InferringTraversedGeometry, L"Inferring traversed edge geometry");
 TRAVEXOR_MESSAGE(8478, PolygonsNotCreated, L"Unable to create service area polygon(s) for Location \"%1\".");
+TRAVEXOR_MESSAGE(8477, NetworkEndsBeforeBreak,
+                 L"The network reachable from Location \"%1\" ends at %2, before its largest break %3: its service "
+                 L"area polygons stop there.");
 
 }  // namespace kovu::Message

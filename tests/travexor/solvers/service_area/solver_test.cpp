@@ -234,6 +234,28 @@ TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesEachFeatureOnceAndWhole) {
   EXPECT_EQ(oids.size(), 4u);
 }
 
+// From M every junction of the grid is reached by 4 minutes. The classic paths close the outer polygon there and call
+// the solve partial, and a warning says which facility's network ended before which break.
+TEST(ServiceAreaSolver, AClassicAreaWhoseNetworkEndsBeforeTheLastBreakSaysSo) {
+  for (const bool tin : {false, true}) {
+    SCOPED_TRACE(tin ? "TIN" : "cells");
+    for (const std::vector<double>& breaks : std::vector<std::vector<double>>{{2, 6}, {2, 3}}) {
+      ServiceAreaAnalysis area(Grid(), breaks, SolvePath::kClassic);
+      Check(area->put_UseHierarchy(tin));
+      Check(area->put_OutputPolygons(OutputPolygonType::kSimplified));
+      area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
+      ASSERT_OK(area.Solve());
+      const bool short_of_breaks = breaks.back() > 4;
+      EXPECT_EQ(area.partial(), short_of_breaks) << breaks.back();
+      EXPECT_EQ(area.CountMessages(L"The network reachable from Location \"Middle\" ends at 4, before its largest "
+                                   L"break 6: its service area polygons stop there."),
+                short_of_breaks ? 1 : 0)
+          << breaks.back();
+      EXPECT_EQ(area.Rows(L"SAPolygons").size(), 2u);
+    }
+  }
+}
+
 TEST(ServiceAreaSolver, ADelayShiftsTheCostsAndOneBeyondTheBreaksIsPartial) {
   ServiceArea area(Street(), {1.5});
   Check(area->put_OutputLines(OutputLineType::kTrueShape));

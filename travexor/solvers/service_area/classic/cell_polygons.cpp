@@ -9,6 +9,7 @@
 #include "engines/polygons/service_area_index.h"
 #include "engines/search/sa_index.h"
 #include "platform/framework/number_text.h"
+#include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
 #include "travexor/base/walking.h"
@@ -252,9 +253,18 @@ class CellPolygonSolve {
     if (!any) {
       WarnNoPolygons(record);
     } else if (result.polygon_breaks != own.values) {
-      session_.MarkPartial();
+      WarnShortOfBreaks(record, result.polygon_breaks, own.largest);
     }
     rows_.Write(result);
+  }
+
+  /// The builder closes the polygons at the largest cost reached where the network ends before the last break.
+  void WarnShortOfBreaks(const LocationRecord& record, const std::vector<double>& built, double largest) {
+    const Ref<Row> row = facilities_.table->GetRow(record.object_id);
+    const double reached = built.empty() ? 0 : built.back();
+    session_.Warn(S_OK, Message::NetworkEndsBeforeBreak(row ? LocationName(*row) : L"", Format(L"{:g}", reached),
+                                                        Format(L"{:g}", largest)));
+    session_.MarkPartial();
   }
 
   void WarnNoPolygons(const LocationRecord& record) {

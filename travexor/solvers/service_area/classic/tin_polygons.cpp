@@ -140,6 +140,10 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
   const TinPolygonReport report =
       RunTinPolygons(request, search, *session.GetInputClass(kSAPolygonsClass),
                      [&](const std::wstring& facility) { session.Warn(S_OK, Message::PolygonsNotCreated(facility)); });
+  for (const ShortServiceArea& area : report.short_of_breaks) {
+    session.Warn(S_OK, Message::NetworkEndsBeforeBreak(area.facility, Format(L"{:g}", area.reached),
+                                                       Format(L"{:g}", area.largest_break)));
+  }
   if (report.partial) session.MarkPartial();
   session.ThrowIfCancelled();
 }

@@ -95,7 +95,11 @@ TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearc
     try {
       const size_t alone[] = {i};
       std::vector<ServiceAreaLineRecord> records = search(alone, largest * kSearchBeyondBreaks);
-      if (LargestCost(records) < largest) report.partial = true;
+      // A search that reached nothing fails to build below and is said there.
+      if (const double reached = LargestCost(records); reached < largest) {
+        report.partial = true;
+        if (reached >= 0) report.short_of_breaks.push_back({facility.name, reached, largest});
+      }
       entries = build(std::move(records));
     } catch (const HrException& failure) {
       if (EndsTheRun(failure)) throw;

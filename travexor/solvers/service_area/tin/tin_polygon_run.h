@@ -38,9 +38,19 @@ struct TinPolygonRequest {
   std::function<void(const std::wstring&)> progress;
 };
 
+/// A facility whose search ran out of network before its largest break.
+struct ShortServiceArea {
+  std::wstring facility;
+  /// The largest cost that its search reached.
+  double reached = 0;
+  double largest_break = 0;
+};
+
 struct TinPolygonReport {
   /// Some facility's polygons are missing or fall short of its largest break.
   bool partial = false;
+  /// The facilities whose polygons fall short of their largest break, for a warning each.
+  std::vector<ShortServiceArea> short_of_breaks;
   /// How much farther than the breaks the search went: 1.2, or 1 where facilities have breaks of their own.
   double search_factor = 1;
 };

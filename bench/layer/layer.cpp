@@ -2,6 +2,7 @@
 
 #include "bench/support/report.h"
 #include "tests/support/streets/real_streets.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/layer_factory.h"
 #include "travexor/layer/scratch_workspace.h"

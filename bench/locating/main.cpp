@@ -8,6 +8,7 @@
 #include "platform/store/memory/plain_workspace.h"
 #include "tests/support/streets/real_streets.h"
 #include "travexor/context/classes.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/locating/class_loader.h"
 #include "travexor/locating/classes.h"
 #include "travexor/locating/locator.h"

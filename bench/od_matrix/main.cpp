@@ -12,7 +12,7 @@
 #include "platform/store/row_loader.h"
 #include "tests/support/streets/real_streets.h"
 #include "travexor/context/class_table.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/solvers/framework/solver.h"
 

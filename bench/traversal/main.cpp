@@ -6,6 +6,7 @@
 #include "platform/framework/random_generator.h"
 #include "tests/support/solving/written_routes.h"
 #include "tests/support/streets/real_streets.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/dissolve_path.h"
 
 namespace kovu::bench {

@@ -8,6 +8,7 @@
 #include "platform/framework/text.h"
 #include "platform/network/builder/graph_builder.h"
 #include "platform/network/builder/source_classes.h"
+#include "platform/network/forward_star.h"
 #include "platform/network/graph_file.h"
 #include "platform/network/hierarchy/hierarchy_file.h"
 #include "platform/network/live_feeds.h"
@@ -78,6 +79,8 @@ NetworkDataset::NetworkDataset(Workspace& workspace, const DatasetRecord& record
 }
 
 NetworkDataset::~NetworkDataset() = default;
+
+Ref<ForwardStar> NetworkDataset::CreateForwardStar() { return Make<ForwardStar>(this); }
 
 void NetworkDataset::Adopt(const DatasetRecord& record) {
   if (!schema_ || record.definition != definition_) {

@@ -14,8 +14,8 @@
 #include "platform/network/attribute_values.h"
 #include "platform/network/build_record.h"
 #include "platform/network/coverage_bitmap.h"
+#include "platform/network/elements.h"
 #include "platform/network/errors.h"
-#include "platform/network/forward_star.h"
 #include "platform/network/network_description.h"
 #include "platform/store/workspace.h"
 
@@ -25,6 +25,7 @@ namespace network_builder {
 struct BuiltNetwork;
 }
 
+class ForwardStar;
 class GraphFile;
 class Hierarchy;
 class LiveSpeeds;
@@ -101,7 +102,7 @@ class NetworkDataset final : public Object, public Dataset {
   const Ref<IUnknown>& CustomDirections() const { return custom_directions_; }
   void SetCustomDirections(IUnknown* component) { custom_directions_ = component; }
 
-  Ref<ForwardStar> CreateForwardStar() { return Make<ForwardStar>(this); }
+  Ref<ForwardStar> CreateForwardStar();
 
   /// Also the largest ID of the kind. 0 for a network that was never built.
   int64_t ElementCount(ElementType type) const;

@@ -6,7 +6,6 @@
 #include "platform/com/calls.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/object.h"
-#include "travexor/interfaces/class_ids.h"
 
 namespace kovu {
 

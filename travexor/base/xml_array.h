@@ -4,6 +4,7 @@
 
 #include "platform/framework/persisted_array.h"
 #include "travexor/base/unknown.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/object_array.h"
 
 namespace kovu {

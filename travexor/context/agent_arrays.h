@@ -1,6 +1,7 @@
 #pragma once
 
 #include "travexor/base/xml_array.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/locator.h"
 
 namespace kovu {

@@ -3,6 +3,7 @@
 #include "platform/framework/object_stream.h"
 #include "platform/store/names.h"
 #include "platform/store/workspace.h"
+#include "travexor/interfaces/class_ids/context.h"
 
 namespace kovu {
 namespace {

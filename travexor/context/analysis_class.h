@@ -3,6 +3,7 @@
 #include "platform/store/memory/in_memory_class_base.h"
 #include "travexor/base/connection_point_container.h"
 #include "travexor/context/class_definition.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/store_events.h"
 
 namespace kovu {

@@ -4,6 +4,7 @@
 
 #include "platform/store/memory/in_memory_workspace_base.h"
 #include "travexor/base/connection_point_container.h"
+#include "travexor/interfaces/class_ids/context.h"
 
 namespace kovu {
 

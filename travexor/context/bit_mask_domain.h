@@ -5,6 +5,7 @@
 
 #include "platform/store/domain.h"
 #include "travexor/base/unknown.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 
 namespace kovu {
 

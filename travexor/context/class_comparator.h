@@ -7,6 +7,7 @@
 #include "travexor/base/unknown.h"
 #include "travexor/context/group_field.h"
 #include "travexor/interfaces/analysis_class.h"
+#include "travexor/interfaces/class_ids/context.h"
 
 namespace kovu {
 

@@ -6,6 +6,7 @@
 #include "travexor/context/errors.h"
 #include "travexor/context/group_field.h"
 #include "travexor/context/messages.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/solver.h"
 
 namespace kovu {

@@ -6,6 +6,7 @@
 #include "platform/framework/clone.h"
 #include "platform/store/fields.h"
 #include "travexor/context/class_field_type.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/enums.h"
 
 namespace kovu {

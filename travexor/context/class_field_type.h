@@ -6,6 +6,7 @@
 #include "platform/framework/xml_serialize.h"
 #include "travexor/base/unknown.h"
 #include "travexor/interfaces/analysis_class.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 
 namespace kovu {
 

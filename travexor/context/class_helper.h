@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "travexor/context/class_definition.h"
+#include "travexor/interfaces/class_ids/context.h"
 
 namespace kovu {
 

@@ -13,6 +13,7 @@
 #include "travexor/context/traversal/traversal_element.h"
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/context/traversal/traversal_schema.h"
+#include "travexor/interfaces/class_ids/categories.h"
 
 namespace kovu {
 namespace {

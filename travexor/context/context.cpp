@@ -11,6 +11,7 @@
 #include "travexor/context/locate_settings.h"
 #include "travexor/context/messages.h"
 #include "travexor/interfaces/agent.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/directions_agents.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/result.h"

@@ -8,6 +8,7 @@
 #include "travexor/context/class_helper.h"
 #include "travexor/context/context_helper.h"
 #include "travexor/context/named_set.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/context.h"
 
 namespace kovu {

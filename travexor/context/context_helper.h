@@ -1,6 +1,7 @@
 #pragma once
 
 #include "travexor/base/unknown.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/context.h"
 

@@ -9,6 +9,7 @@
 #include "travexor/context/context.h"
 #include "travexor/context/errors.h"
 #include "travexor/context/messages.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/context_source.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/schema/class_names.h"

@@ -5,6 +5,7 @@
 
 #include "platform/framework/persist.h"
 #include "travexor/base/unknown.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/named_set.h"
 
 namespace kovu {

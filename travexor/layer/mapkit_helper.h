@@ -1,7 +1,7 @@
 #pragma once
 
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/layer/mapkit_interface.h"
 
 namespace kovu {

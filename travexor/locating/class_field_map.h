@@ -5,7 +5,7 @@
 #include "platform/geoprocessing/value.h"
 #include "travexor/base/unknown.h"
 #include "travexor/interfaces/class_field_map.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 
 namespace kovu {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "travexor/context/class_helper.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/class_loader.h"
 #include "travexor/locating/load_settings.h"
 #include "travexor/locating/row_numbering.h"

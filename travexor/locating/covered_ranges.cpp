@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/geometry/topology.h"
+#include "platform/network/barriers.h"
 #include "travexor/base/conversions.h"
 #include "travexor/locating/source_geometry.h"
 

@@ -6,7 +6,7 @@
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/xml_serialize.h"
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/locating/snap_source.h"
 

@@ -5,6 +5,7 @@
 #include "platform/framework/clone.h"
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/xml_serialize.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/locating/location_row.h"
 

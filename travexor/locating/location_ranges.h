@@ -5,7 +5,7 @@
 #include "platform/com/variant.h"
 #include "platform/framework/persist.h"
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/location.h"
 
 namespace kovu {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/store/row.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/locating/location.h"
 
 namespace kovu {

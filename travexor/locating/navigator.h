@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/network/forward_star.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/locating/location.h"
 

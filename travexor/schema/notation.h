@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/store/row.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/schema/solver_schema.h"
 
 // The shorthand in which the solver schemas are written.

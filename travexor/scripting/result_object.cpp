@@ -22,6 +22,7 @@
 #include "platform/store/workspace.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/helpers/route_data_files.h"
+#include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/solver.h"

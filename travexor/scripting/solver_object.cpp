@@ -30,6 +30,8 @@
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_network_reader.h"
+#include "travexor/interfaces/class_ids/directions.h"
+#include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/locator.h"

@@ -6,7 +6,7 @@
 
 #include "platform/framework/persist.h"
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/od_cost_matrix.h"
 #include "travexor/interfaces/result.h"

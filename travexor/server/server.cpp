@@ -22,6 +22,7 @@
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/class_ids/layers.h"
+#include "travexor/interfaces/class_ids/server.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/directions_engine.h"

@@ -7,6 +7,7 @@
 
 #include "platform/geometry/curve.h"
 #include "platform/geometry/geodesic.h"
+#include "platform/network/forward_star.h"
 #include "platform/store/cursor.h"
 #include "travexor/snap/messages.h"
 #include "travexor/snap/snap_errors.h"

@@ -4,6 +4,7 @@
 
 #include "platform/framework/json.h"
 #include "platform/framework/text.h"
+#include "platform/network/forward_star.h"
 #include "travexor/snap/messages.h"
 #include "travexor/snap/snap_errors.h"
 

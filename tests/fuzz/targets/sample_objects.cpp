@@ -15,7 +15,7 @@
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/tools/run_tool.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/module/object_map.h"
 
 namespace kovu::fuzz {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/network/forward_star.h"
 #include "tests/support/streets/streets.h"
 
 namespace kovu::test {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/network/forward_star.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/streets.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/network/barriers.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/real_streets.h"

@@ -2,6 +2,7 @@
 
 #include "travexor/context/named_set.h"
 #include "travexor/directions/data/resource_loading.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/schema/class_names.h"
 
 namespace kovu::test {

@@ -11,6 +11,7 @@
 #include "platform/framework/track_cancel.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/streets.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver_kinds.h"
 

@@ -3,7 +3,7 @@
 #include "platform/com/class_registry.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/rules_on_network.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/location.h"
 #include "travexor/solvers/framework/solver.h"
 

@@ -1,4 +1,5 @@
 #include "tests/support/streets/rules_on_network.h"
+#include "platform/network/barriers.h"
 
 #include <algorithm>
 

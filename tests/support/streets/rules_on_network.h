@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/network/barriers.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/test_network.h"
 

@@ -6,6 +6,7 @@
 #include "travexor/context/context_events_helper.h"
 #include "travexor/context/errors.h"
 #include "travexor/interfaces/agent.h"
+#include "travexor/interfaces/class_ids/context.h"
 
 namespace kovu::test {
 namespace {

@@ -5,6 +5,7 @@
 #include "tests/travexor/context/test_solver.h"
 #include "travexor/context/context_factory.h"
 #include "travexor/context/errors.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/context_source.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/locating/classes.h"

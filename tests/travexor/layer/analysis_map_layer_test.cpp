@@ -1,4 +1,5 @@
 #include "travexor/layer/analysis_map_layer.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 
 #include "platform/cartography/definition_json.h"
 #include "platform/cartography/layer_package.h"

@@ -1,7 +1,8 @@
 #include "travexor/layer/class_kinds.h"
+#include "travexor/interfaces/class_ids/categories.h"
 
 #include "platform/com/class_registry.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/layer/sublayer_arrays.h"
 #include "travexor/solvers/framework/solver.h"

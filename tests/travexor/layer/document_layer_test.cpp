@@ -9,6 +9,8 @@
 #include "tests/support/solving/analysis.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/context/named_set.h"
+#include "travexor/interfaces/class_ids/layers.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/layer/document/auxiliary_layers.h"
 #include "travexor/layer/document/layer.h"
 #include "travexor/layer/document/layer_events_helper.h"

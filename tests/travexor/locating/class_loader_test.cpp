@@ -3,6 +3,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/network/forward_star.h"
 #include "platform/store/catalog.h"
 #include "platform/store/errors.h"
 #include "tests/travexor/locating/test_analysis.h"

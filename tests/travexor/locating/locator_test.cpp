@@ -1,5 +1,6 @@
 #include "platform/framework/object_stream.h"
 #include "platform/framework/settings.h"
+#include "platform/network/forward_star.h"
 #include "platform/store/errors.h"
 #include "tests/travexor/locating/test_analysis.h"
 #include "travexor/locating/errors.h"

@@ -1,5 +1,6 @@
 #include "tests/travexor/locating/test_analysis.h"
 
+#include "platform/network/forward_star.h"
 #include "platform/store/catalog.h"
 #include "platform/store/memory/plain_workspace.h"
 #include "travexor/context/classes.h"

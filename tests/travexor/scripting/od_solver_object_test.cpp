@@ -12,6 +12,7 @@
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/streets/plain_dijkstra.h"
+#include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/interfaces/scripting/path_costs.h"

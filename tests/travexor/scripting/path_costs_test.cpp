@@ -1,4 +1,5 @@
 #include "travexor/scripting/od/path_costs.h"
+#include "travexor/interfaces/class_ids/scripting.h"
 
 #include <fstream>
 

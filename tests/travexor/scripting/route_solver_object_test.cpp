@@ -5,6 +5,8 @@
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
+#include "travexor/interfaces/class_ids/scripting.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/scripting/route/route_result_object.h"

@@ -21,6 +21,7 @@
 #include "travexor/base/server_environment.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/interfaces/class_ids/scripting.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/scripting/od_cost_matrix_objects.h"
 #include "travexor/interfaces/scripting/search_cursor.h"

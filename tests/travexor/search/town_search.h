@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/network/barriers.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "travexor/search/multi_astar_search.h"
 

@@ -1,3 +1,4 @@
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/server/rest/directions_json.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "travexor/server/rest/rest_service.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 
 #include <gmock/gmock.h>
 

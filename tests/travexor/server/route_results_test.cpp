@@ -1,4 +1,5 @@
 #include "travexor/server/route_results.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 
 #include <gmock/gmock.h>
 

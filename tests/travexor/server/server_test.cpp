@@ -31,6 +31,7 @@
 #include "tests/support/program/program.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/web/local_server.h"
+#include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/layer.h"

@@ -5,6 +5,7 @@
 
 #include "travexor/context/route_shapes/path_dissolver.h"
 #include "travexor/interfaces/agent.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/dissolve_path.h"
 
 namespace kovu {

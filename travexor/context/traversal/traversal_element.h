@@ -2,7 +2,7 @@
 
 #include "platform/store/row.h"
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/schema/traversal_names.h"

@@ -12,6 +12,7 @@
 #include "travexor/context/context.h"
 #include "travexor/context/messages.h"
 #include "travexor/context/traversal/traversal_schema.h"
+#include "travexor/interfaces/class_ids/context.h"
 
 namespace kovu {
 namespace {

@@ -10,6 +10,7 @@
 #include "travexor/context/analysis_class.h"
 #include "travexor/context/traversal/junction_edge_index.h"
 #include "travexor/context/traversal/traversal_source.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/schema/traversal_names.h"

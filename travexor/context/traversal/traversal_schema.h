@@ -2,7 +2,7 @@
 
 #include "platform/store/fields.h"
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/result.h"
 
 namespace kovu {

@@ -5,7 +5,7 @@
 #include "platform/framework/persist.h"
 #include "platform/store/names.h"
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/result.h"
 
 namespace kovu {

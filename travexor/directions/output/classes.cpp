@@ -9,6 +9,7 @@
 #include "travexor/directions/output/objects/street_direction_event.h"
 #include "travexor/directions/output/objects/street_directions.h"
 #include "travexor/directions/output/output_settings.h"
+#include "travexor/interfaces/class_ids/categories.h"
 
 namespace kovu {
 

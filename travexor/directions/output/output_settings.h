@@ -3,6 +3,7 @@
 #include "platform/framework/json_writer.h"
 #include "platform/store/table.h"
 #include "travexor/base/unknown.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/directions_engine.h"
 
 namespace kovu::DirectionsX {

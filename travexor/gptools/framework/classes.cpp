@@ -7,6 +7,7 @@
 #include "travexor/gptools/framework/hierarchy_settings.h"
 #include "travexor/gptools/framework/layer_value.h"
 #include "travexor/gptools/framework/utilities.h"
+#include "travexor/interfaces/class_ids/categories.h"
 
 namespace kovu {
 

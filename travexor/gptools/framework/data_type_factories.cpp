@@ -4,6 +4,7 @@
 #include "travexor/gptools/framework/map_layer_value.h"
 #include "travexor/gptools/framework/tool_table.h"
 #include "travexor/gptools/framework/toolbox_messages.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 
 namespace kovu {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/geoprocessing/factories.h"
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 
 namespace kovu {
 

@@ -2,6 +2,7 @@
 
 #include "platform/geometry/spatial_reference.h"
 #include "travexor/gptools/framework/directions_keywords.h"
+#include "travexor/interfaces/class_ids/directions.h"
 
 namespace kovu {
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "travexor/gptools/helpers/properties/properties_helper_base.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
 #include "travexor/interfaces/directions_engine.h"
 
 namespace kovu {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/geoprocessing/data_type.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 #include "travexor/locating/class_field_map.h"
 
 namespace kovu {

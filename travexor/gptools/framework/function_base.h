@@ -2,6 +2,7 @@
 
 #include "platform/geoprocessing/tool.h"
 #include "travexor/base/unknown.h"
+#include "travexor/interfaces/class_ids/gp_tools.h"
 
 namespace kovu {
 

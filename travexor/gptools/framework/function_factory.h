@@ -4,7 +4,7 @@
 #include "travexor/base/unknown.h"
 #include "travexor/gptools/framework/tool_table.h"
 #include "travexor/gptools/framework/toolbox_messages.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 
 namespace kovu {
 

@@ -4,7 +4,7 @@
 
 #include "platform/geoprocessing/data_type.h"
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 #include "travexor/interfaces/hierarchy_settings.h"
 
 namespace kovu {

@@ -6,7 +6,7 @@
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/output_classes.h"
 #include "travexor/gptools/helpers/vrp_outputs.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/class_kinds.h"

@@ -11,7 +11,7 @@
 #include "travexor/gptools/helpers/route_data_files.h"
 #include "travexor/gptools/helpers/route_data_writer.h"
 #include "travexor/interfaces/analysis_class.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/schema/class_names.h"

@@ -4,6 +4,7 @@
 #include "platform/store/table.h"
 #include "travexor/gptools/framework/toolbox_messages.h"
 #include "travexor/gptools/helpers/object_copies.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 
 namespace kovu {
 namespace {

@@ -9,6 +9,7 @@
 #include "travexor/gptools/framework/layer_value_definition.h"
 #include "travexor/interfaces/analysis_class.h"
 #include "travexor/interfaces/attribute_parameter.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 
 namespace kovu {
 

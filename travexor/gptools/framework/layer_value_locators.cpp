@@ -1,6 +1,7 @@
 #include "travexor/gptools/framework/layer_value.h"
 #include "travexor/gptools/framework/locatable_sources.h"
 #include "travexor/gptools/helpers/object_copies.h"
+#include "travexor/interfaces/class_ids/context.h"
 
 namespace kovu {
 namespace {

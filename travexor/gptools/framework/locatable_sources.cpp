@@ -1,6 +1,7 @@
 #include "travexor/gptools/framework/locatable_sources.h"
 
 #include "platform/com/class_registry.h"
+#include "travexor/interfaces/class_ids/context.h"
 #include "travexor/locating/locator.h"
 
 namespace kovu {

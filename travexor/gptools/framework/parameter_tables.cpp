@@ -1,7 +1,7 @@
 #include "travexor/gptools/framework/parameter_tables.h"
 
 #include "platform/com/class_registry.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 
 namespace kovu {
 namespace {

@@ -15,7 +15,7 @@
 #include "travexor/gptools/helpers/properties/solver_property_sets.h"
 #include "travexor/gptools/helpers/solve_messages.h"
 #include "travexor/gptools/helpers/solver_keywords.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/analysis_map_layer.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "travexor/base/unknown.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/gp_layer.h"
 #include "travexor/interfaces/gp_utilities.h"

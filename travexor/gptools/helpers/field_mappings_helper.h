@@ -1,6 +1,7 @@
 #pragma once
 
 #include "travexor/gptools/helpers/field_map_item_helper.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
 
 namespace kovu {
 

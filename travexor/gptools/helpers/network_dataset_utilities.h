@@ -1,7 +1,7 @@
 #pragma once
 
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
 #include "travexor/interfaces/network_dataset_utilities.h"
 
 namespace kovu {

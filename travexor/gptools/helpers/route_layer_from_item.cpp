@@ -6,7 +6,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/text.h"
 #include "travexor/gptools/helpers/route_layer_item.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/layer_factory.h"

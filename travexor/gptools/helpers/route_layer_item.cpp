@@ -16,7 +16,7 @@
 #include "platform/store/insert_cursor.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/row_loader.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/directions_agents.h"
 #include "travexor/interfaces/directions_engine.h"

@@ -5,7 +5,7 @@
 
 #include "platform/network/network_dataset.h"
 #include "travexor/gptools/framework/function_base.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/gp_tools.h"
 
 namespace kovu {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "travexor/gptools/framework/function_base.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 
 namespace kovu {
 

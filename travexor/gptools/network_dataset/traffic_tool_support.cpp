@@ -4,7 +4,7 @@
 
 #include "platform/framework/text.h"
 #include "platform/geoprocessing/simple_values.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/traffic.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/tomtom_loader.h"
 

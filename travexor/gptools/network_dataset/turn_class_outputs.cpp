@@ -5,7 +5,7 @@
 #include "platform/geoprocessing/environment.h"
 #include "platform/store/catalog.h"
 #include "travexor/gptools/framework/messages.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
 
 namespace kovu {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "travexor/gptools/framework/function_base.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/gp_tools.h"
 
 namespace kovu {
 

@@ -5,6 +5,7 @@
 #include "platform/framework/clone.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/context/named_set.h"
+#include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/document/messages.h"
 #include "travexor/layer/symbology/markers.h"

@@ -7,7 +7,7 @@
 #include "platform/cartography/data_layer.h"
 #include "platform/cartography/feature_layer.h"
 #include "travexor/base/connection_point_container.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/layer.h"
 

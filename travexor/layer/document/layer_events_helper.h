@@ -1,7 +1,7 @@
 #pragma once
 
 #include "travexor/base/connection_helper.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/layer.h"
 
 namespace kovu {

@@ -6,7 +6,7 @@
 
 #include "platform/cartography/feature_renderer.h"
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/stop_renderer.h"
 
 namespace kovu {

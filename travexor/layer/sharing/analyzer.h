@@ -2,7 +2,7 @@
 
 #include "platform/geoprocessing/analyzers.h"
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/layers.h"
 
 namespace kovu {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/framework/property_set.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/categories.h"
 
 namespace kovu::sharing {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/scripting/result_object.h"
 
 namespace kovu {

@@ -3,7 +3,7 @@
 #include "travexor/scripting/class_codes.h"
 
 #include "platform/network/network_dataset.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/scripting/last_mile/last_mile_result_object.h"

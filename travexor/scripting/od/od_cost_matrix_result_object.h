@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/od_cost_matrix_objects.h"
 #include "travexor/scripting/od/od_lines.h"
 #include "travexor/scripting/result_object.h"

@@ -4,7 +4,7 @@
 
 #include "platform/network/network_dataset.h"
 #include "travexor/gptools/analysis/solve/service_request.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/od/messages.h"
 #include "travexor/scripting/od/od_cost_matrix_result_object.h"

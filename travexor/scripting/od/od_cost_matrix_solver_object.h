@@ -1,5 +1,6 @@
 #pragma once
 
+#include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/od_cost_matrix_objects.h"
 #include "travexor/interfaces/solver_kinds/od_cost_matrix.h"
 #include "travexor/scripting/solver_object.h"

@@ -8,7 +8,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/store/cursor.h"
 #include "platform/store/table.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/scripting/class_codes.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/solver_kinds/route.h"
 #include "travexor/scripting/solver_object.h"
 

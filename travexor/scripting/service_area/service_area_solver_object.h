@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/framework/arrays.h"
+#include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/solver_kinds/service_area.h"
 #include "travexor/scripting/solver_object.h"
 

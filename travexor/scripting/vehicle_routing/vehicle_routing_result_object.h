@@ -1,5 +1,6 @@
 #pragma once
 
+#include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/fleet_objects.h"
 #include "travexor/scripting/result_object.h"
 

@@ -5,7 +5,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/store/table.h"
 #include "travexor/interfaces/class_field_map.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/schema/field_names.h"

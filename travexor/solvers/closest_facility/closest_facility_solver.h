@@ -1,6 +1,6 @@
 #pragma once
 
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/solvers/closest_facility/facility_settings.h"
 #include "travexor/solvers/framework/solver_with_directions.h"

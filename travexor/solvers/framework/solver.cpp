@@ -2,7 +2,8 @@
 
 #include "platform/com/class_registry.h"
 #include "platform/geoprocessing/tool_messages.h"
-#include "travexor/interfaces/class_ids.h"
+#include "platform/network/forward_star.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"

@@ -1,5 +1,6 @@
 #include "travexor/solvers/last_mile/classes.h"
 
+#include "travexor/interfaces/class_ids/categories.h"
 #include "travexor/solvers/last_mile/last_mile_solver.h"
 
 namespace kovu {

@@ -15,6 +15,7 @@
 #include "platform/store/random_access_cursor.h"
 #include "travexor/context/class_table.h"
 #include "travexor/context/context_helper.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/schema/class_names.h"

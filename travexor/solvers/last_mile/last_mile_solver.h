@@ -5,7 +5,7 @@
 #include <memory_resource>
 #include <optional>
 
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/solvers/framework/solver_with_directions.h"
 #include "travexor/solvers/last_mile/last_mile_settings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/solvers/framework/solver.h"
 #include "travexor/solvers/location_allocation/location_allocation_log.h"

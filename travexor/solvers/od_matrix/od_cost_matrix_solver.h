@@ -3,7 +3,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/solvers/framework/solver.h"
 #include "travexor/solvers/od_matrix/od_inputs.h"

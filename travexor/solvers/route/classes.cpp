@@ -1,5 +1,6 @@
 #include "travexor/solvers/route/classes.h"
 
+#include "travexor/interfaces/class_ids/categories.h"
 #include "travexor/solvers/route/route_solver.h"
 #include "travexor/solvers/route/stops/space_string_comparator.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/com/class_registry.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/dissolve_path.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/solvers/framework/solver_with_directions.h"
 #include "travexor/solvers/route/route_settings.h"

@@ -1,5 +1,6 @@
 #include "travexor/solvers/service_area/classes.h"
 
+#include "travexor/interfaces/class_ids/categories.h"
 #include "travexor/solvers/service_area/allocation/allocation_polygon_objects.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
 

@@ -1,5 +1,6 @@
 #include "travexor/solvers/vehicle_routing/classes.h"
 
+#include "travexor/interfaces/class_ids/categories.h"
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
 

@@ -8,6 +8,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/network/network_description.h"
 #include "platform/store/insert_cursor.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/schema/class_names.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/interfaces/vrp_result.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <memory_resource>
 
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/solvers/framework/solver_with_directions.h"
 #include "travexor/solvers/vehicle_routing/vrp_settings.h"

@@ -3,6 +3,7 @@
 #include "tests/support/basics/failures.h"
 #include "tests/support/directions/described_routes.h"
 #include "tests/support/streets/streets.h"
+#include "travexor/interfaces/class_ids/directions.h"
 
 namespace kovu::DirectionsX {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/geometry/geometry_json.h"
 #include "platform/store/feature_dataset.h"
 #include "tests/travexor/directions/output/written_directions.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/custom_directions.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/interfaces/solver_kinds.h"

@@ -1,7 +1,8 @@
 #include "tests/travexor/directions/output/written_directions.h"
 
 #include "platform/com/class_registry.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 
 namespace kovu::test {
 namespace {

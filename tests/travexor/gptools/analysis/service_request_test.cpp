@@ -11,6 +11,7 @@
 #include "platform/store/catalog.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds/location_allocation.h"
 #include "travexor/interfaces/solver_kinds/route.h"

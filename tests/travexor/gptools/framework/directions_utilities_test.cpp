@@ -9,7 +9,10 @@
 #include "travexor/gptools/framework/utilities.h"
 #include "travexor/gptools/helpers/service_route_data.h"
 #include "travexor/interfaces/analysis_class.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/context.h"
+#include "travexor/interfaces/class_ids/directions.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/gp_utilities.h"
 
 namespace kovu {

@@ -7,7 +7,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/feature_dataset.h"
 #include "platform/store/table.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
 #include "travexor/interfaces/gp_utilities.h"
 
 namespace kovu {

@@ -5,6 +5,7 @@
 #include "travexor/gptools/framework/standard_parameters.h"
 #include "travexor/gptools/framework/tool_inputs.h"
 #include "travexor/gptools/framework/utilities.h"
+#include "travexor/interfaces/class_ids/context.h"
 
 namespace kovu {
 namespace {

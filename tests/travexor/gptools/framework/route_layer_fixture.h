@@ -10,6 +10,7 @@
 #include "tests/support/streets/streets.h"
 #include "travexor/gptools/framework/layer_value.h"
 #include "travexor/gptools/framework/map_layer_value.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/layer_factory.h"
 

@@ -2,6 +2,8 @@
 #include "tests/travexor/gptools/framework/route_layer_fixture.h"
 #include "travexor/base/value_text.h"
 #include "travexor/gptools/helpers/properties/solver_property_sets.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/properties_helper.h"
 #include "travexor/interfaces/solver_kinds.h"
 

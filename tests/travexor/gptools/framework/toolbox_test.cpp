@@ -8,6 +8,7 @@
 #include "tests/support/basics/failures.h"
 #include "tests/support/tools/run_tool.h"
 #include "travexor/gptools/framework/hierarchy_settings.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 
 namespace kovu {
 namespace {

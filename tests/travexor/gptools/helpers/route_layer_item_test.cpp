@@ -11,6 +11,7 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "tests/support/streets/streets.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/directions_agents.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/solver_kinds/route.h"

@@ -14,6 +14,7 @@
 #include "platform/store/cursor.h"
 #include "platform/store/row.h"
 #include "tests/support/streets/streets.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/layer_factory.h"
 

@@ -19,6 +19,7 @@
 #include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_directions.h"
 #include "travexor/gptools/helpers/service_job.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/layer_factory.h"

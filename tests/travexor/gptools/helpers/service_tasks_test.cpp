@@ -9,6 +9,7 @@
 #include "platform/store/catalog.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/layer_factory.h"
 

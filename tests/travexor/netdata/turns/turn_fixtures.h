@@ -11,7 +11,7 @@
 #include "tests/support/solving/analysis.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 
 namespace kovu::test {
 

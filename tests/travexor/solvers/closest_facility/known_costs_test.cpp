@@ -8,6 +8,7 @@
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/travexor/solvers/closest_facility/facility_analysis.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 
 namespace kovu::test {
 namespace {

@@ -8,6 +8,7 @@
 #include "tests/support/basics/failures.h"
 #include "tests/support/solving/written_routes.h"
 #include "tests/support/streets/streets.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/dissolve_path.h"
 
 namespace kovu::test {

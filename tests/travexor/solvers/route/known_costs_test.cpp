@@ -7,6 +7,7 @@
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 
 namespace kovu::test {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "travexor/directions/output/custom/element_name.h"
 #include "travexor/directions/output/custom/lent_route.h"
+#include "travexor/interfaces/class_ids/directions.h"
 
 namespace kovu::DirectionsX {
 

@@ -5,6 +5,7 @@
 #include "platform/framework/arrays.h"
 #include "travexor/base/unknown.h"
 #include "travexor/directions/data/core_names.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/custom_directions.h"
 
 namespace kovu::DirectionsX {

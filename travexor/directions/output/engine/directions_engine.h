@@ -2,6 +2,7 @@
 
 #include "travexor/base/unknown.h"
 #include "travexor/directions/data/resource_loading.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/directions_engine.h"
 
 namespace kovu::DirectionsX {

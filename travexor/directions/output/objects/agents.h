@@ -3,6 +3,7 @@
 #include "travexor/directions/output/objects/containers.h"
 #include "travexor/directions/output/objects/directions_agent.h"
 #include "travexor/directions/output/objects/stored_object.h"
+#include "travexor/interfaces/class_ids/directions.h"
 
 // The directions agents that every new context gets.
 namespace kovu::DirectionsX {

@@ -1,6 +1,7 @@
 #include "travexor/directions/output/objects/arrays.h"
 
 #include "platform/framework/type_registry.h"
+#include "travexor/interfaces/class_ids/directions.h"
 
 namespace kovu::DirectionsX {
 namespace {

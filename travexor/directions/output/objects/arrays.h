@@ -2,7 +2,7 @@
 
 #include "travexor/base/xml_array.h"
 #include "travexor/directions/output/objects/stored_object.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/compact_street_directions.h"
 #include "travexor/interfaces/street_directions.h"
 

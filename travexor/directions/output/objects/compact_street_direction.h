@@ -2,7 +2,7 @@
 
 #include "travexor/directions/output/objects/compressed_geometry.h"
 #include "travexor/directions/output/objects/maneuver_step.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/compact_street_directions.h"
 
 namespace kovu::DirectionsX {

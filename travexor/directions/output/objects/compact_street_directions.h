@@ -3,6 +3,7 @@
 #include "travexor/directions/output/objects/arrays.h"
 #include "travexor/directions/output/objects/compact_summary.h"
 #include "travexor/directions/output/objects/route_directions.h"
+#include "travexor/interfaces/class_ids/directions.h"
 
 namespace kovu::DirectionsX {
 

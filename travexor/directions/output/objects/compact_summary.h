@@ -1,7 +1,7 @@
 #pragma once
 
 #include "travexor/directions/output/objects/stored_object.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/compact_street_directions.h"
 
 namespace kovu::DirectionsX {

@@ -2,7 +2,7 @@
 
 #include "travexor/base/unknown.h"
 #include "travexor/directions/output/objects/object_list.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/compact_street_directions.h"
 #include "travexor/interfaces/street_directions.h"
 

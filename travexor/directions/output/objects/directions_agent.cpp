@@ -6,7 +6,7 @@
 #include "travexor/base/enum_names.h"
 #include "travexor/directions/data/issues.h"
 #include "travexor/directions/output/objects/stored_names.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/directions_engine.h"
 

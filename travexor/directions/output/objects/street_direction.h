@@ -2,7 +2,7 @@
 
 #include "travexor/directions/output/objects/maneuver_step.h"
 #include "travexor/directions/output/objects/object_list.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/street_directions.h"
 
 namespace kovu::DirectionsX {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "travexor/directions/output/objects/direction_step.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 
 namespace kovu::DirectionsX {
 

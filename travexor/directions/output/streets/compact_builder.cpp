@@ -2,7 +2,7 @@
 
 #include "platform/com/class_registry.h"
 #include "travexor/directions/output/streets/route_builder.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/compact_street_directions.h"
 
 namespace kovu::DirectionsX {

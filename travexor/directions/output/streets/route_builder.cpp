@@ -3,7 +3,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
 #include "travexor/directions/output/wording/maneuver_types.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/directions.h"
 
 namespace kovu::DirectionsX {
 

@@ -4,6 +4,7 @@
 #include "platform/com/class_registry.h"
 #include "travexor/gptools/analysis/delete_layer/delete_layer_data.h"
 #include "travexor/gptools/analysis/messages.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 
 namespace kovu {
 namespace {

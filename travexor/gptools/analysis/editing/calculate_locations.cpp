@@ -23,6 +23,7 @@
 #include "travexor/gptools/framework/tool_inputs.h"
 #include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/result_messages.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/locating/locator.h"
 #include "travexor/schema/class_names.h"

@@ -15,6 +15,7 @@
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/parameter_checks.h"
 #include "travexor/gptools/framework/utilities.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/directions_agents.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"

@@ -7,6 +7,7 @@
 #include "travexor/gptools/framework/network_defaults.h"
 #include "travexor/gptools/framework/standard_parameters.h"
 #include "travexor/gptools/helpers/solver_keywords.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 
 namespace kovu {
 namespace {

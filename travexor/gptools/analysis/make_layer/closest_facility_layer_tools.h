@@ -2,6 +2,8 @@
 
 #include "travexor/gptools/analysis/make_layer/attribute_layer_tool.h"
 #include "travexor/gptools/analysis/make_layer/travel_mode_layer_tool.h"
+#include "travexor/interfaces/class_ids/gp_tools.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 
 // The two tools that make a closest-facility layer.
 namespace kovu {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "travexor/gptools/analysis/make_layer/travel_mode_layer_tool.h"
+#include "travexor/interfaces/class_ids/gp_tools.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 
 namespace kovu {
 

@@ -12,6 +12,7 @@
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/gptools/helpers/tool_steps.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
 #include "travexor/interfaces/gp_layer.h"
 
 namespace kovu {

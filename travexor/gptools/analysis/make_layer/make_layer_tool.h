@@ -6,7 +6,6 @@
 #include "travexor/gptools/analysis/make_layer/new_layer.h"
 #include "travexor/gptools/framework/function_base.h"
 #include "travexor/gptools/framework/solver_parameters.h"
-#include "travexor/interfaces/class_ids.h"
 #include "travexor/interfaces/context.h"
 
 namespace kovu {

@@ -18,6 +18,8 @@
 #include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/gptools/helpers/solve_messages.h"
 #include "travexor/gptools/helpers/tool_steps.h"
+#include "travexor/interfaces/class_ids/directions.h"
+#include "travexor/interfaces/class_ids/gp_values.h"
 #include "travexor/interfaces/gp_layer.h"
 #include "travexor/interfaces/vrp_result.h"
 

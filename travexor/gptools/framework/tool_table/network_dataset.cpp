@@ -1,7 +1,7 @@
 #include "travexor/gptools/framework/tool_table/toolsets.h"
 
 #include "travexor/gptools/framework/toolbox_messages.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/gp_tools.h"
 
 namespace kovu {
 namespace {

@@ -1,7 +1,7 @@
 #include "travexor/solvers/closest_facility/output/route_shapes.h"
 
 #include "platform/com/class_registry.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/dissolve_path.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/solve/route_lines.h"

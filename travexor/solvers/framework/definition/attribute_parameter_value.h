@@ -8,7 +8,7 @@
 #include "travexor/base/unknown.h"
 #include "travexor/base/xml_array.h"
 #include "travexor/interfaces/attribute_parameter.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 
 namespace kovu {
 

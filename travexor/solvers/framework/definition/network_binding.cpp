@@ -4,6 +4,7 @@
 #include "platform/network/network_description.h"
 #include "travexor/context/context_helper.h"
 #include "travexor/interfaces/agent.h"
+#include "travexor/interfaces/class_ids/categories.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/solvers/framework/errors.h"
 

@@ -1,6 +1,7 @@
 #include "travexor/solvers/framework/solve/barrier_loader.h"
 
 #include "platform/network/errors.h"
+#include "platform/network/forward_star.h"
 #include "platform/store/random_access_cursor.h"
 #include "travexor/base/distance_units.h"
 #include "travexor/interfaces/location.h"

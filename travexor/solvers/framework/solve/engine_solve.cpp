@@ -1,4 +1,5 @@
 #include "travexor/solvers/framework/solve/engine_solve.h"
+#include "platform/network/forward_star.h"
 
 namespace kovu {
 namespace {

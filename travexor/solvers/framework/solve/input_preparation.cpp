@@ -1,6 +1,7 @@
 #include "travexor/solvers/framework/solve/input_preparation.h"
 
 #include "platform/geometry/projection.h"
+#include "platform/network/barriers.h"
 #include "travexor/context/gps_point.h"
 #include "travexor/interfaces/location.h"
 #include "travexor/interfaces/locator.h"

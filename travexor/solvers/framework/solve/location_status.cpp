@@ -2,6 +2,7 @@
 
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/network/forward_star.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/locating/location_row.h"
 #include "travexor/schema/field_names.h"

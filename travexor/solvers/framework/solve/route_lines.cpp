@@ -3,7 +3,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/random_access_cursor.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/dissolve_path.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/schema/traversal_names.h"

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <exception>
 
+#include "platform/network/forward_star.h"
 #include "travexor/base/walking.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/solvers/framework/definition/network_binding.h"

@@ -2,7 +2,7 @@
 
 #include "platform/store/table_sort.h"
 #include "travexor/base/unknown.h"
-#include "travexor/interfaces/class_ids.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/string_comparator.h"
 
 namespace kovu {

@@ -264,7 +264,7 @@ class ServerTest(unittest.TestCase):
             json.dump({TOKEN: {"user": "analyst", "privileges": ["premium:user:networkanalysis:routing"]}}, users)
         cls.features = FeatureServer()
         config = {"port": 0, "workers": 2, "users": "users.json", "requestTimeLimitMilliseconds": 20000,
-                  "maxRequestBytes": 100000, "fetchHosts": ["127.0.0.1"],
+                  "maxRequestBytes": 100000, "fetchHosts": ["127.0.0.1"], "outputDirectory": "output",
                   "services": [{"project": project, "description": "The example town",
                                 "properties": {"LogRestSolveParameters": "true", "Route_MaxStops": "10"}},
                                {"project": project, "name": "guarded", "properties": {"CheckPrivilege": "true"}}]}
@@ -748,6 +748,47 @@ class ServerTest(unittest.TestCase):
             answers = list(pool.map(self.solve, [plain, blocked] * 6))
         for index, answer in enumerate(answers):
             self.assertEqual(answer, first if index % 2 == 0 else second)
+
+    def test_serves_the_layer_package_of_a_solve_and_nothing_outside_its_folder(self):
+        import gzip
+        import http.client
+        answer = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST), "returnDirections": "false",
+                             "returnLayerPackage": "true"})
+        prefix = self.address + "/rest/directories/output/town/"
+        self.assertTrue(answer["layerPackage"].startswith(prefix), answer["layerPackage"])
+        output = os.path.join(self.folder, "output")
+        name = answer["layerPackage"][len(prefix):]
+        with urllib.request.urlopen(answer["layerPackage"], timeout=60) as package:
+            self.assertEqual(package.headers["Content-Type"], "application/octet-stream")
+            served = package.read()
+        with open(os.path.join(output, "town", name), "rb") as file:
+            self.assertEqual(served, file.read())
+        self.assertTrue(gzip.decompress(served).startswith(b"Layer package 1\n"))
+
+        # Files beside and above the folder, and a hidden one in it, that no URL may reach.
+        for path in (os.path.join(output, "secret.txt"), os.path.join(output, "town", ".hidden")):
+            with open(path, "w") as file:
+                file.write("not served")
+        with open(os.path.join(output, "town", "notes"), "w") as file:
+            file.write("served")
+        host, port = self.address[len("http://"):].split(":")
+        secret = os.path.join(output, "secret.txt")
+        cases = [("notes", 200), ("../secret.txt", 404), ("%2e%2e/secret.txt", 404), ("%2E%2E%2Fsecret.txt", 404),
+                 ("..%5csecret.txt", 404), (secret, 404), ("/" + secret, 404), (urllib.parse.quote(secret, ""), 404),
+                 (".hidden", 404), ("missing.lpkx", 404), ("notes%00.txt", 404), ("", 404),
+                 ("../../town/RZServer", 404)]
+        for name, expected in cases:
+            with self.subTest(name=name):
+                connection = http.client.HTTPConnection(host, int(port), timeout=60)
+                connection.request("GET", "/rest/directories/output/town/" + name)
+                reply = connection.getresponse()
+                body = reply.read()
+                connection.close()
+                self.assertEqual(reply.status, expected, body)
+                if expected == 200:
+                    self.assertEqual((reply.headers["Content-Type"], body), ("application/octet-stream", b"served"))
+                else:
+                    self.assertNotIn(b"not served", body)
 
     def test_solves_only_for_users_who_hold_the_privilege(self):
         stops = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)

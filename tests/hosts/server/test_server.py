@@ -887,7 +887,8 @@ class ProxyTest(unittest.TestCase):
         for name in ("a", "b"):
             config_file = os.path.join(cls.folder, f"server-{name}.json")
             with open(config_file, "w") as file:
-                json.dump({"port": 0, "workers": 1, "services": [{"project": project}]}, file)
+                json.dump({"port": 0, "workers": 1, "outputDirectory": "output", "services": [{"project": project}]},
+                          file)
             server, address = start_server(config_file, cls.log)
             cls.servers.append(server)
             ports.append(address.rsplit(":", 1)[1])
@@ -924,6 +925,16 @@ class ProxyTest(unittest.TestCase):
                 server.wait(timeout=30)
         cls.log.close()
         shutil.rmtree(cls.folder, True)
+
+    def test_a_layer_package_is_served_at_the_proxys_address_by_either_server(self):
+        form = urllib.parse.urlencode({"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
+                                       "returnDirections": "false", "returnLayerPackage": "true"})
+        for _ in range(4):
+            status, answer = get_json(self.address + "/rest/services/town/RZServer/networkLayers/Route/solve?" + form)
+            self.assertEqual(status, 200, answer)
+            self.assertTrue(answer["layerPackage"].startswith(self.address + "/rest/directories/output/town/"))
+            with urllib.request.urlopen(answer["layerPackage"], timeout=60) as package:
+                self.assertEqual(package.status, 200)
 
     def test_either_server_answers_and_one_that_stops_is_passed_over(self):
         url = self.address + "/rest/services/town/RZServer/networkLayers?f=json"

@@ -233,14 +233,14 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
     }
     const std::wstring prefix = config_.root + L"/rest/services/";
     if (!path.starts_with(prefix)) {
-      return JsonReply(RestErrorAnswer(static_cast<HRESULT>(0x80070002), L"There is nothing at this address."));
+      return NothingHere();
     }
     const std::wstring_view rest = std::wstring_view(path).substr(prefix.size());
     const size_t service_end = rest.find(L'/');
     const std::wstring_view service = rest.substr(0, service_end);
     const std::wstring_view below = service_end == std::wstring_view::npos ? L"" : rest.substr(service_end + 1);
     if (!EqualsNoCase(below.substr(0, 8), L"RZServer") || (below.size() > 8 && below[8] != L'/')) {
-      return JsonReply(RestErrorAnswer(static_cast<HRESULT>(0x80070002), L"There is nothing at this address."));
+      return NothingHere();
     }
     for (const auto& published : services_) {
       if (!EqualsNoCase(published->name, service)) continue;
@@ -259,8 +259,14 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
 HttpReply ServiceRouter::AnswerOutputFile(std::string_view below) {
   const size_t service_end = below.find('/');
   if (service_end == std::string_view::npos) return NothingHere();
-  const std::wstring service = DecodePathSegment(below.substr(0, service_end));
-  const std::wstring name = DecodePathSegment(below.substr(service_end + 1));
+  std::wstring service;
+  std::wstring name;
+  try {
+    service = DecodePathSegment(below.substr(0, service_end));
+    name = DecodePathSegment(below.substr(service_end + 1));
+  } catch (const HrException&) {
+    return NothingHere();
+  }
   if (!IsPlainFileName(name)) return NothingHere();
   for (const auto& published : services_) {
     if (!EqualsNoCase(published->name, service)) continue;

@@ -771,12 +771,13 @@ class ServerTest(unittest.TestCase):
                 file.write("not served")
         with open(os.path.join(output, "town", "notes"), "w") as file:
             file.write("served")
+        os.symlink(os.path.join(output, "secret.txt"), os.path.join(output, "town", "link.txt"))
         host, port = self.address[len("http://"):].split(":")
         secret = os.path.join(output, "secret.txt")
         cases = [("notes", 200), ("../secret.txt", 404), ("%2e%2e/secret.txt", 404), ("%2E%2E%2Fsecret.txt", 404),
                  ("..%5csecret.txt", 404), (secret, 404), ("/" + secret, 404), (urllib.parse.quote(secret, ""), 404),
                  (".hidden", 404), ("missing.lpkx", 404), ("notes%00.txt", 404), ("", 404),
-                 ("../../town/RZServer", 404)]
+                 ("../../town/RZServer", 404), ("link.txt", 404), ("%ff%fe", 404)]
         for name, expected in cases:
             with self.subTest(name=name):
                 connection = http.client.HTTPConnection(host, int(port), timeout=60)

@@ -3,16 +3,21 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cctype>
+#include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "hosts/server/published_server.h"
 #include "hosts/server/request_parameters.h"
 #include "hosts/server/soap_endpoint.h"
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/http/http_client.h"
 #include "travexor/server/solve_time_limit.h"
@@ -74,6 +79,33 @@ int32_t RequestTimeLimitMilliseconds(const ServerConfig& config) {
   return static_cast<int32_t>(std::min<int64_t>(config.request_time_limit.count(), INT32_MAX));
 }
 
+/// The file types that a service's output holds, and what they are served as.
+std::string OutputContentType(const std::filesystem::path& file) {
+  static const std::map<std::string, std::string, std::less<>> kTypes = {
+      {".json", "application/json"},         {".zip", "application/zip"},         {".gz", "application/gzip"},
+      {".txt", "text/plain; charset=utf-8"}, {".xml", "text/xml; charset=utf-8"}, {".png", "image/png"},
+      {".csv", "text/csv; charset=utf-8"}};
+  std::string extension = file.extension().string();
+  std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  const auto found = kTypes.find(extension);
+  return found == kTypes.end() ? "application/octet-stream" : found->second;
+}
+
+/// Whether a name from a URL names a file directly in a folder and nothing else: no separator, no parent, no hidden
+/// or empty name, no NUL.
+bool IsPlainFileName(std::wstring_view name) {
+  constexpr std::wstring_view kSeparators(L"/\\\0", 3);
+  return !name.empty() && name.front() != L'.' && name.find_first_of(kSeparators) == std::wstring_view::npos &&
+         name.find(L"..") == std::wstring_view::npos;
+}
+
+HttpReply NothingHere() {
+  return JsonReply(RestErrorAnswer(static_cast<HRESULT>(0x80070002), L"There is nothing at this address."));
+}
+
+/// The address by which the client reached this server; through a proxy, the one the proxy names as the host.
+std::wstring ContextUrl(const HttpCall& call) { return FromUtf8("http://" + call.host); }
+
 std::wstring PrivilegesJson(const KnownUser* user) {
   Json properties = Json::Object();
   properties.Set(L"privileges", user ? Json(user->privileges) : Json::Array());
@@ -86,12 +118,14 @@ struct ServiceRouter::Published {
   std::wstring name;
   std::unique_ptr<PublishedServer> map;
   std::unique_ptr<RestService> rest;
+  std::filesystem::path output_directory;
 };
 
 ServiceRouter::ServiceRouter(const ServerConfig& config) : config_(config) {
   for (const ServiceConfig& service : config.services) {
     auto published = std::make_unique<Published>();
     published->name = service.name;
+    published->output_directory = service.output_directory;
     published->map = std::make_unique<PublishedServer>(service, config.owning_system, Log);
     published->rest = std::make_unique<RestService>(*published->map, RestOptions{FetcherFor(config), Log});
     services_.push_back(std::move(published));
@@ -120,6 +154,7 @@ RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::wstring resource
   input.Remove(L"token");
   rest.environment.request_properties = PrivilegesOf(token);
   rest.environment.owning_system_url = config_.owning_system.portal_url;
+  rest.environment.context_url = ContextUrl(call);
   rest.input = input.ToString();
   rest.time_limit_ms = RequestTimeLimitMilliseconds(config_);
   return rest;
@@ -160,6 +195,7 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   RequestEnvironment environment;
   environment.request_properties = PrivilegesOf(token);
   environment.owning_system_url = config_.owning_system.portal_url;
+  environment.context_url = ContextUrl(call);
   try {
     SolveTimeLimit limit(RequestTimeLimitMilliseconds(config_));
     SoapMessage answer = service.map->AnswerSoap(*request, environment, limit);
@@ -191,16 +227,20 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
       return {404, std::string(kSoapContentType),
               WriteSoapFault(true, static_cast<HRESULT>(0x80070002), L"There is nothing at this address.")};
     }
+    const std::string output_prefix = ToUtf8(OutputUrlPrefix(config_));
+    if (call.target.starts_with(output_prefix)) {
+      return AnswerOutputFile(std::string_view(call.target).substr(0, query_start).substr(output_prefix.size()));
+    }
     const std::wstring prefix = config_.root + L"/rest/services/";
     if (!path.starts_with(prefix)) {
-      return JsonReply(RestErrorAnswer(static_cast<HRESULT>(0x80070002), L"There is nothing at this address."));
+      return NothingHere();
     }
     const std::wstring_view rest = std::wstring_view(path).substr(prefix.size());
     const size_t service_end = rest.find(L'/');
     const std::wstring_view service = rest.substr(0, service_end);
     const std::wstring_view below = service_end == std::wstring_view::npos ? L"" : rest.substr(service_end + 1);
     if (!EqualsNoCase(below.substr(0, 8), L"RZServer") || (below.size() > 8 && below[8] != L'/')) {
-      return JsonReply(RestErrorAnswer(static_cast<HRESULT>(0x80070002), L"There is nothing at this address."));
+      return NothingHere();
     }
     for (const auto& published : services_) {
       if (!EqualsNoCase(published->name, service)) continue;
@@ -214,6 +254,33 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
     const std::optional<ErrorInfo> info = GetErrorInfo();
     return JsonReply(RestErrorAnswer(code == E_FAIL ? E_INVALIDARG : code, info ? info->description : L""));
   }
+}
+
+HttpReply ServiceRouter::AnswerOutputFile(std::string_view below) {
+  const size_t service_end = below.find('/');
+  if (service_end == std::string_view::npos) return NothingHere();
+  std::wstring service;
+  std::wstring name;
+  try {
+    service = DecodePathSegment(below.substr(0, service_end));
+    name = DecodePathSegment(below.substr(service_end + 1));
+  } catch (const HrException&) {
+    return NothingHere();
+  }
+  if (!IsPlainFileName(name)) return NothingHere();
+  for (const auto& published : services_) {
+    if (!EqualsNoCase(published->name, service)) continue;
+    const std::filesystem::path file = published->output_directory / ToPath(name);
+    // The file itself: a link could lead out of the folder.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) return NothingHere();
+    try {
+      return {200, OutputContentType(file), ReadFile(file)};
+    } catch (const HrException&) {
+      return NothingHere();
+    }
+  }
+  return NothingHere();
 }
 
 namespace {

@@ -41,6 +41,9 @@ class ServiceRouter {
 
   RestCall MakeRestCall(const HttpCall& call, std::wstring resource, std::string_view query);
   HttpReply AnswerSoap(Published& service, const HttpCall& call, std::string_view query);
+  /// A file of a service's output folder, `below` being "{service}/{name}" as the URL gives it; only a plain name
+  /// directly in the folder is served, anything else is not found.
+  HttpReply AnswerOutputFile(std::string_view below);
   std::wstring PrivilegesOf(std::wstring token) const;
 
   const ServerConfig& config_;

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         config_file.empty() ? kovu::server::ConfigForProject(project) : kovu::server::ReadConfigFile(config_file);
     if (port >= 0) config.port = static_cast<uint16_t>(port);
     if (workers > 0) config.workers = workers;
-    return kovu::server::RunSupervisor(config);
+    return kovu::server::RunSupervisor(std::move(config));
   } catch (const kovu::HrException& error) {
     std::wcerr << L"travexor-server: " << error.GetErrorDescription() << std::endl;
     return 1;

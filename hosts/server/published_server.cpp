@@ -10,6 +10,7 @@
 #include "platform/com/error.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/clone.h"
+#include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
@@ -64,7 +65,12 @@ Ref<Interface> Need(const Ref<IUnknown>& object) {
 }  // namespace
 
 ServiceHost::ServiceHost(const ServiceConfig& config, const gp::PortalSignIn& owner, LogLine log)
-    : name_(config.name), map_(Make<carto::Map>(config.project)), owner_(owner), log_(std::move(log)) {}
+    : name_(config.name),
+      output_directory_(config.output_directory),
+      output_url_(config.output_url),
+      map_(Make<carto::Map>(config.project)),
+      owner_(owner),
+      log_(std::move(log)) {}
 
 HRESULT ServiceHost::get_Map(Ref<carto::Map>* map) {
   return Guard([&] { Out(map) = PublishedMap(); });
@@ -85,8 +91,8 @@ const Ref<carto::Map>& ServiceHost::PublishedMap() {
 }
 
 HRESULT ServiceHost::get_OutputDirectory(std::wstring* physical_path, std::wstring* virtual_path) {
-  physical_path->clear();
-  virtual_path->clear();
+  *physical_path = PathText(output_directory_);
+  *virtual_path = output_url_;
   return S_OK;
 }
 
@@ -94,6 +100,8 @@ HRESULT ServiceHost::GetEnvironmentProperty(std::wstring_view name, std::wstring
   value->clear();
   if (EqualsNoCase(name, L"requestProperties")) {
     *value = environment_.request_properties;
+  } else if (EqualsNoCase(name, L"RequestContextURL")) {
+    *value = environment_.context_url;
   } else if (EqualsNoCase(name, L"OwningSystemURL")) {
     *value = owner_.portal_url;
   } else if (EqualsNoCase(name, L"ProcessId")) {

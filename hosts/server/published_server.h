@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -45,6 +46,8 @@ class ServiceHost final : public Implements<Object, IRZServerHost> {
   const Ref<carto::Map>& PublishedMap();
 
   std::wstring name_;
+  std::filesystem::path output_directory_;
+  std::wstring output_url_;
   /// The project's own.
   Ref<carto::Map> map_;
   Ref<carto::Map> published_;

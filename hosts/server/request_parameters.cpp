@@ -14,12 +14,12 @@ int HexValue(char digit) {
   return -1;
 }
 
-std::wstring Decode(std::string_view text) {
+std::wstring Decode(std::string_view text, bool plus_is_space = true) {
   std::string bytes;
   bytes.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '+') {
+    if (c == '+' && plus_is_space) {
       bytes.push_back(' ');
     } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
       bytes.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
@@ -44,6 +44,8 @@ Json ValueOf(const std::wstring& text) {
 }
 
 }  // namespace
+
+std::wstring DecodePathSegment(std::string_view text) { return Decode(text, false); }
 
 Parameters DecodeForm(std::string_view text) {
   Parameters parameters;

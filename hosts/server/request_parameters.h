@@ -18,6 +18,10 @@ using Parameters = std::vector<std::pair<std::wstring, std::wstring>>;
 /// UTF-8 once decoded.
 Parameters DecodeForm(std::string_view text);
 
+/// A part of a URL's path, percent-decoded; "+" stays itself. Throws E_INVALIDARG for text that is not UTF-8 once
+/// decoded.
+std::wstring DecodePathSegment(std::string_view text);
+
 /// One member for each parameter; the last of a name wins. A value that reads as JSON (true, false, a number, an
 /// object or an array) is taken as that; any other value stays a text.
 Json ParametersJson(const Parameters& parameters);

@@ -90,6 +90,9 @@ ServerConfig ReadConfigFile(const std::filesystem::path& file) {
         json.Get<int64_t>(L"requestTimeLimitMilliseconds", config.request_time_limit.count()));
     config.max_request_bytes = json.Get<size_t>(L"maxRequestBytes", config.max_request_bytes);
     config.fetch_hosts = json.Get<std::vector<std::wstring>>(L"fetchHosts");
+    if (const Json& output = json[L"outputDirectory"]; output.IsString()) {
+      config.output_directory = Resolve(file.parent_path(), output.AsString());
+    }
   } catch (const HrException& error) {
     Refuse(file, L"", error.GetErrorDescription());
   }
@@ -105,6 +108,21 @@ ServerConfig ReadConfigFile(const std::filesystem::path& file) {
   for (const Json& service : json[L"services"].items()) config.services.push_back(ReadService(file, service));
   if (config.services.empty()) Refuse(file, L"services", L"must name at least one project");
   return config;
+}
+
+std::wstring OutputUrlPrefix(const ServerConfig& config) { return config.root + L"/rest/directories/output/"; }
+
+void PrepareOutputFolders(ServerConfig& config) {
+  for (ServiceConfig& service : config.services) {
+    service.output_directory = config.output_directory / service.name;
+    service.output_url = OutputUrlPrefix(config) + service.name + L"/";
+    std::error_code error;
+    std::filesystem::create_directories(service.output_directory, error);
+    if (error || !std::filesystem::is_directory(service.output_directory)) {
+      throw HrException(E_INVALIDARG,
+                        Format(L"The output folder {} cannot be made.", service.output_directory.wstring()));
+    }
+  }
 }
 
 }  // namespace kovu::server

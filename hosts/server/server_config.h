@@ -22,6 +22,10 @@ struct ServiceConfig {
   std::wstring description;
   /// The server object's properties, such as "CheckPrivilege" or "Route_MaxStops", as texts.
   std::map<std::wstring, std::wstring> properties;
+  /// The service's own output folder, such as layer packages go to, and the path under which it is served, which ends
+  /// in "/"; both set by PrepareOutputFolders.
+  std::filesystem::path output_directory;
+  std::wstring output_url;
 };
 
 /// A user that the host knows by a token: the privileges the host hands the server object for its requests.
@@ -46,8 +50,17 @@ struct ServerConfig {
   std::map<std::wstring, KnownUser> users;
   /// The portal that owns the server and the server's sign-in to it; its URL is empty when the server stands alone.
   gp::PortalSignIn owning_system;
+  /// The folder that holds a folder of output for each service; a temporary one for the server's life when empty.
+  std::filesystem::path output_directory;
   std::vector<ServiceConfig> services;
 };
+
+/// Where the output folder of a service is served: {root}/rest/directories/output/{service}/.
+std::wstring OutputUrlPrefix(const ServerConfig& config);
+
+/// Makes each service's folder under the configured output folder and sets the service's output folder and URL.
+/// Throws E_INVALIDARG, naming the folder, when one cannot be made.
+void PrepareOutputFolders(ServerConfig& config);
 
 /// A configuration that serves one project under the name of its folder.
 ServerConfig ConfigForProject(const std::filesystem::path& project);

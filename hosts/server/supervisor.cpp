@@ -12,11 +12,13 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "hosts/server/http_worker.h"
 #include "platform/com/error.h"
+#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 
 namespace kovu::server {
@@ -73,7 +75,11 @@ pid_t StartWorker(int listening, const ServerConfig& config) {
 
 }  // namespace
 
-int RunSupervisor(const ServerConfig& config) {
+int RunSupervisor(ServerConfig config) {
+  // The workers share the output folders; a temporary one goes with the supervisor.
+  std::optional<TemporaryFolder> temporary_output;
+  if (config.output_directory.empty()) config.output_directory = temporary_output.emplace().path();
+  PrepareOutputFolders(config);
   const int listening = Listen(config);
   std::cout << "listening on http://127.0.0.1:" << PortOf(listening) << std::endl;
 

@@ -11,6 +11,9 @@ struct RequestEnvironment {
   std::wstring request_properties;
   /// The system that owns the server; empty when it stands alone.
   std::wstring owning_system_url;
+  /// The scheme and address by which the client reached the server, such as "http://127.0.0.1:8080"; paths in
+  /// answers, such as the output folder's, are joined to it.
+  std::wstring context_url;
   /// Echoed as "requestID" in solve answers when not empty.
   std::wstring request_id;
 };

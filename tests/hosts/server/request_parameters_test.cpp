@@ -14,6 +14,10 @@ TEST(DecodeForm, DecodesPercentAndPlusInNamesAndValues) {
   EXPECT_EQ(decoded, expected);
 }
 
+TEST(DecodePathSegment, DecodesPercentButKeepsPlus) {
+  EXPECT_EQ(DecodePathSegment("a+b%2e%2E%2fc%00%zz"), std::wstring(L"a+b../c\0%zz", 11));
+}
+
 TEST(ParametersJson, TakesJsonValuesAndKeepsOtherTextsAsTexts) {
   struct Case {
     std::wstring value;

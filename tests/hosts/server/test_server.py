@@ -264,7 +264,7 @@ class ServerTest(unittest.TestCase):
             json.dump({TOKEN: {"user": "analyst", "privileges": ["premium:user:networkanalysis:routing"]}}, users)
         cls.features = FeatureServer()
         config = {"port": 0, "workers": 2, "users": "users.json", "requestTimeLimitMilliseconds": 20000,
-                  "maxRequestBytes": 100000, "fetchHosts": ["127.0.0.1"],
+                  "maxRequestBytes": 100000, "fetchHosts": ["127.0.0.1"], "outputDirectory": "output",
                   "services": [{"project": project, "description": "The example town",
                                 "properties": {"LogRestSolveParameters": "true", "Route_MaxStops": "10"}},
                                {"project": project, "name": "guarded", "properties": {"CheckPrivilege": "true"}}]}
@@ -749,6 +749,48 @@ class ServerTest(unittest.TestCase):
         for index, answer in enumerate(answers):
             self.assertEqual(answer, first if index % 2 == 0 else second)
 
+    def test_serves_the_layer_package_of_a_solve_and_nothing_outside_its_folder(self):
+        import gzip
+        import http.client
+        answer = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST), "returnDirections": "false",
+                             "returnLayerPackage": "true"})
+        prefix = self.address + "/rest/directories/output/town/"
+        self.assertTrue(answer["layerPackage"].startswith(prefix), answer["layerPackage"])
+        output = os.path.join(self.folder, "output")
+        name = answer["layerPackage"][len(prefix):]
+        with urllib.request.urlopen(answer["layerPackage"], timeout=60) as package:
+            self.assertEqual(package.headers["Content-Type"], "application/octet-stream")
+            served = package.read()
+        with open(os.path.join(output, "town", name), "rb") as file:
+            self.assertEqual(served, file.read())
+        self.assertTrue(gzip.decompress(served).startswith(b"Layer package 1\n"))
+
+        # Files beside and above the folder, and a hidden one in it, that no URL may reach.
+        for path in (os.path.join(output, "secret.txt"), os.path.join(output, "town", ".hidden")):
+            with open(path, "w") as file:
+                file.write("not served")
+        with open(os.path.join(output, "town", "notes"), "w") as file:
+            file.write("served")
+        os.symlink(os.path.join(output, "secret.txt"), os.path.join(output, "town", "link.txt"))
+        host, port = self.address[len("http://"):].split(":")
+        secret = os.path.join(output, "secret.txt")
+        cases = [("notes", 200), ("../secret.txt", 404), ("%2e%2e/secret.txt", 404), ("%2E%2E%2Fsecret.txt", 404),
+                 ("..%5csecret.txt", 404), (secret, 404), ("/" + secret, 404), (urllib.parse.quote(secret, ""), 404),
+                 (".hidden", 404), ("missing.lpkx", 404), ("notes%00.txt", 404), ("", 404),
+                 ("../../town/RZServer", 404), ("link.txt", 404), ("%ff%fe", 404)]
+        for name, expected in cases:
+            with self.subTest(name=name):
+                connection = http.client.HTTPConnection(host, int(port), timeout=60)
+                connection.request("GET", "/rest/directories/output/town/" + name)
+                reply = connection.getresponse()
+                body = reply.read()
+                connection.close()
+                self.assertEqual(reply.status, expected, body)
+                if expected == 200:
+                    self.assertEqual((reply.headers["Content-Type"], body), ("application/octet-stream", b"served"))
+                else:
+                    self.assertNotIn(b"not served", body)
+
     def test_solves_only_for_users_who_hold_the_privilege(self):
         stops = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
         cases = [({}, {}, 403), ({"token": TOKEN}, {}, 200), ({}, {"Authorization": "Bearer " + TOKEN}, 200),
@@ -846,7 +888,8 @@ class ProxyTest(unittest.TestCase):
         for name in ("a", "b"):
             config_file = os.path.join(cls.folder, f"server-{name}.json")
             with open(config_file, "w") as file:
-                json.dump({"port": 0, "workers": 1, "services": [{"project": project}]}, file)
+                json.dump({"port": 0, "workers": 1, "outputDirectory": "output", "services": [{"project": project}]},
+                          file)
             server, address = start_server(config_file, cls.log)
             cls.servers.append(server)
             ports.append(address.rsplit(":", 1)[1])
@@ -883,6 +926,16 @@ class ProxyTest(unittest.TestCase):
                 server.wait(timeout=30)
         cls.log.close()
         shutil.rmtree(cls.folder, True)
+
+    def test_a_layer_package_is_served_at_the_proxys_address_by_either_server(self):
+        form = urllib.parse.urlencode({"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
+                                       "returnDirections": "false", "returnLayerPackage": "true"})
+        for _ in range(4):
+            status, answer = get_json(self.address + "/rest/services/town/RZServer/networkLayers/Route/solve?" + form)
+            self.assertEqual(status, 200, answer)
+            self.assertTrue(answer["layerPackage"].startswith(self.address + "/rest/directories/output/town/"))
+            with urllib.request.urlopen(answer["layerPackage"], timeout=60) as package:
+                self.assertEqual(package.status, 200)
 
     def test_either_server_answers_and_one_that_stops_is_passed_over(self):
         url = self.address + "/rest/services/town/RZServer/networkLayers?f=json"

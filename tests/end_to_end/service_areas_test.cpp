@@ -253,7 +253,7 @@ TEST_F(ServiceAreas, WithoutCutoffsALayerTakesTheBreaksOfItsImpedanceUnit) {
   EXPECT_THAT(breaks, testing::ElementsAre(L"5", L"10", L"15"));
 }
 
-/// The example town's service area from its market hall, whose network the town's outer streets end at 3.85 minutes.
+/// The example town's service area from its market hall, which reaches every street of the town by 3.85 minutes.
 class TownServiceAreas : public TownFolder {
  protected:
   void SetUp() override {
@@ -295,7 +295,8 @@ class TownServiceAreas : public TownFolder {
 
 TEST_F(TownServiceAreas, GeneralizedPolygonsAreWithinAFifthOfTheStandardOnesTrimmedOrNot) {
   // Generalized polygons take no trim: their contour at the cutoff runs between the streets reached within it and
-  // those reached beyond, where the cells reach as far as the trim, or hug the streets without one.
+  // those reached beyond it, where the cells reach as far as the trim, or hug the streets without one. At 2 minutes
+  // the town has streets on every side beyond the cutoff.
   const double generalized = Area("GENERALIZED", "100 Meters");
   EXPECT_EQ(Area("GENERALIZED", ""), generalized);
   for (const std::string trim : {"100 Meters", ""}) {

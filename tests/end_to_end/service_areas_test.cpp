@@ -293,18 +293,19 @@ class TownServiceAreas : public TownFolder {
   int layers_ = 0;
 };
 
-TEST_F(TownServiceAreas, GeneralizedPolygonsAreWithinAFifthOfTheStandardOnesTrimmedOrNot) {
+TEST_F(TownServiceAreas, GeneralizedPolygonsAreWithinAFifthOfTheStandardOnes) {
   // Generalized polygons take no trim: their contour at the cutoff runs between the streets reached within it and
-  // those reached beyond it, where the cells reach as far as the trim, or hug the streets without one. At 2 minutes
-  // the town has streets on every side beyond the cutoff.
+  // those reached beyond it, where the cells reach as far as the trim. At 2 minutes the town has streets on every
+  // side beyond the cutoff.
   const double generalized = Area("GENERALIZED", "100 Meters");
-  EXPECT_EQ(Area("GENERALIZED", ""), generalized);
-  for (const std::string trim : {"100 Meters", ""}) {
-    const double standard = Area("STANDARD", trim);
-    EXPECT_NEAR(generalized / standard, 1, 0.2) << trim;
-    // Not the cells under another name.
-    EXPECT_GT(std::abs(generalized - standard), 0.01 * standard) << trim;
-  }
+  EXPECT_EQ(Area("GENERALIZED", "50 Meters"), generalized);
+  const double standard = Area("STANDARD", "100 Meters");
+  EXPECT_NEAR(generalized / standard, 1, 0.2);
+  // Not the cells under another name.
+  EXPECT_GT(std::abs(generalized - standard), 0.01 * standard);
+  // The outer polygon is trimmed whether or not a distance is given: without one, at the solver's 100 metres.
+  EXPECT_EQ(Area("STANDARD", ""), standard);
+  EXPECT_LT(Area("STANDARD", "50 Meters"), standard);
 }
 
 TEST(SplitServiceAreas, ExportedInDegreesAreValidPolygons) {

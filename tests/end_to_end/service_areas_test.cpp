@@ -8,6 +8,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
+#include "tests/end_to_end/town_folder.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/program/program.h"
 #include "tests/support/streets/real_streets.h"
@@ -27,6 +28,22 @@ std::string Shell(const std::filesystem::path& folder, const std::string& comman
   const std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(status, 0) << command << "\n" << output;
   return output;
+}
+
+/// The one polygon that a layer's solve stored.
+Ref<Geometry> StoredPolygon(const ProjectFolder& project, const std::string& layer) {
+  const Ref<Workspace> database = OpenWorkspace(PathText(project.path() / "network_analysis.lms"));
+  for (const CatalogEntry& entry : database->Datasets()) {
+    if (!entry.IsTable() || !entry.name.starts_with(FromUtf8(layer + "_SAPolygons"))) continue;
+    const Ref<Table> table = database->FindTable(entry.name);
+    Ref<Geometry> polygon;
+    for (const Row& row : table->Search()) {
+      EXPECT_FALSE(polygon) << "one polygon";
+      polygon = row.Shape();
+    }
+    return polygon;
+  }
+  return nullptr;
 }
 
 /// A service area on the streets of Moscow, from a place whose least costs to the others are known.
@@ -74,22 +91,6 @@ class ServiceAreas : public ::testing::Test {
       least = std::min(least.value_or(cost), cost);
     }
     return least;
-  }
-
-  /// The one polygon that a layer's solve stored.
-  Ref<Geometry> StoredPolygon(const std::string& layer) const {
-    const Ref<Workspace> database = OpenWorkspace(PathText(project_.path() / "network_analysis.lms"));
-    for (const CatalogEntry& entry : database->Datasets()) {
-      if (!entry.IsTable() || !entry.name.starts_with(FromUtf8(layer + "_SAPolygons"))) continue;
-      const Ref<Table> table = database->FindTable(entry.name);
-      Ref<Geometry> polygon;
-      for (const Row& row : table->Search()) {
-        EXPECT_FALSE(polygon) << "one polygon";
-        polygon = row.Shape();
-      }
-      return polygon;
-    }
-    return nullptr;
   }
 
   ProjectFolder project_;
@@ -210,7 +211,7 @@ TEST_F(ServiceAreas, GeneralizedPolygonsAreDrawnOnTheSurfaceOfTheReachedStreets)
                 "in_table=" + (streets_->database() / "Shops").string());
     ASSERT_RUNS(project_, "Solve", layer);
     ASSERT_RUNS(project_, "draw", layer, layer + ".png");
-    const Ref<Geometry> polygon = StoredPolygon(layer);
+    const Ref<Geometry> polygon = StoredPolygon(project_, layer);
     ASSERT_TRUE(polygon);
     areas[detail] = polygon->Area();
     if (detail != "GENERALIZED") continue;
@@ -250,6 +251,61 @@ TEST_F(ServiceAreas, WithoutCutoffsALayerTakesTheBreaksOfItsImpedanceUnit) {
   std::vector<std::wstring> breaks;
   for (const ExportedRow& polygon : Export("SA/Polygons")) breaks.push_back(polygon.at(L"ToBreak"));
   EXPECT_THAT(breaks, testing::ElementsAre(L"5", L"10", L"15"));
+}
+
+/// The example town's service area from its market hall, which reaches every street of the town by 3.85 minutes.
+class TownServiceAreas : public TownFolder {
+ protected:
+  void SetUp() override {
+    TownFolder::SetUp();
+    ASSERT_RUNS(project_, "BuildNetwork", kNetwork);
+    const Ref<Table> stops = OpenTable(project_ / "town.lms/Stops");
+    const Ref<Table> market = stops->GetWorkspace()->CreateTable(
+        {L"Market",
+         {MakeShapeField({.type = GeometryType::kPoint, .spatial_reference = stops->GetSpatialReference()}),
+          {L"Name", FieldType::kString}}});
+    for (const Row& stop : stops->Search({.where = L"Name = 'Market Hall'"})) {
+      market->Insert({{L"Shape", stop.Shape()}, {L"Name", stop.Text(stop.FindField(L"Name"))}});
+    }
+    ASSERT_EQ(market->RowCount(), 1);
+  }
+
+  /// Of the one polygon of a solve at 2 minutes, or NaN.
+  double Area(const std::string& detail, const std::string& trim) {
+    const std::string layer = fmt::format("SA{}", ++layers_);
+    if (!Runs({"MakeServiceAreaAnalysisLayer", kNetwork, "layer_name=" + layer, "travel_mode=Driving Time", "cutoffs=2",
+               "polygon_detail=" + detail, "polygon_trim_distance=" + trim}) ||
+        !Runs({"AddLocations", "in_network_analysis_layer=" + layer, "sub_layer=Facilities",
+               "in_table=town.lms/Market"}) ||
+        !Runs({"Solve", layer})) {
+      return std::nan("");
+    }
+    const Ref<Geometry> polygon = StoredPolygon(project_, layer);
+    return polygon ? polygon->Area() : std::nan("");
+  }
+
+  bool Runs(std::vector<std::string> arguments) const {
+    const ProgramResult ran = project_.Run(std::move(arguments));
+    EXPECT_EQ(ran.status, 0) << ran;
+    return ran.status == 0;
+  }
+
+  int layers_ = 0;
+};
+
+TEST_F(TownServiceAreas, GeneralizedPolygonsAreWithinAFifthOfTheStandardOnes) {
+  // Generalized polygons take no trim: their contour at the cutoff runs between the streets reached within it and
+  // those reached beyond it, where the cells reach as far as the trim. At 2 minutes the town has streets on every
+  // side beyond the cutoff.
+  const double generalized = Area("GENERALIZED", "100 Meters");
+  EXPECT_EQ(Area("GENERALIZED", "50 Meters"), generalized);
+  const double standard = Area("STANDARD", "100 Meters");
+  EXPECT_NEAR(generalized / standard, 1, 0.2);
+  // Not the cells under another name.
+  EXPECT_GT(std::abs(generalized - standard), 0.01 * standard);
+  // The outer polygon is trimmed whether or not a distance is given: without one, at the solver's 100 metres.
+  EXPECT_EQ(Area("STANDARD", ""), standard);
+  EXPECT_LT(Area("STANDARD", "50 Meters"), standard);
 }
 
 TEST(SplitServiceAreas, ExportedInDegreesAreValidPolygons) {

@@ -114,10 +114,11 @@ void GPRZMakeServiceAreaAnalysisLayer::ConfigureLayer(gp::Parameters& parameters
   CheckSetting(parameters[kGeometryAtCutoffs], solver->put_SplitPolygonsAtBreaks(rings));
   CheckSetting(parameters[kGeometryAtCutoffs], solver->put_SplitLinesAtBreaks(rings));
 
+  // Outer polygons are always trimmed; without a distance the solver keeps the one it has. The sources excluded
+  // below are taken either way.
   gp::Parameter& trim = parameters[kTrimDistance];
-  const std::optional<gp::LinearUnit> distance = trim.Distance();
-  CheckSetting(trim, solver->put_TrimOuterPolygon(distance && distance->distance > 0));
-  if (distance && distance->distance > 0) {
+  CheckSetting(trim, solver->put_TrimOuterPolygon(true));
+  if (const std::optional<gp::LinearUnit> distance = trim.Distance()) {
     CheckSetting(trim, solver->put_TrimPolygonDistance(distance->distance));
     CheckSetting(trim, solver->put_TrimPolygonDistanceUnits(distance->units == Units::kUnknown ? Units::kMeters
                                                                                                : distance->units));

@@ -126,7 +126,7 @@ class RouteIndexBench {
     const double classic_seconds = Seconds([&] {
       for (size_t i = 0; i < kRoutes; ++i) {
         classic.Solve({.origins = {&locations_[i], 1}, .destinations = {&locations_[i + 1], 1}, .KeepPairPaths = true});
-        plain[i] = classic.PairCost(0, 0);
+        plain[i] = classic.PairCost(0, 0).value;
       }
     });
     ReportSweeps("route index: the same by the classic search without it", classic_seconds / kRoutes, 2);

@@ -61,7 +61,7 @@ class ClassicFacilitySearch {
         shapes_(job) {
     request_.TravelFromOrigins = job.SearchesAlongTravel();
     request_.KeepPairPaths = true;
-    request_.StartTime = job.UtcTime();
+    request_.StartTime = TimeOfDay{job.UtcTime()};
     request_.progressor = progressor_.get();
   }
 
@@ -207,7 +207,7 @@ class ClassicFacilitySearch {
     std::vector<std::pair<double, size_t>> nearest;
     for (size_t facility = 0; facility < chunk.facilities.size(); ++facility) {
       const auto [origin, goal] = PlacesInSearch(incident, facility);
-      const double cost = search_.PairCost(origin, goal);
+      const double cost = search_.PairCost(origin, goal).value;
       if (cost != kNoCost && cost <= std::min(wanting.cutoff, chunk.facilities[facility].cutoff)) {
         nearest.emplace_back(cost, facility);
       }

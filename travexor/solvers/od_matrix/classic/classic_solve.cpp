@@ -70,7 +70,7 @@ class ClassicMatrixSearch {
         search_(job.session.LoadBarriersForSearch(/*forward=*/true),
                 ClassicSearchSettings(job.session, AttributeIds(job.session))),
         request_(ClassicSearchRequest(job.session)) {
-    request_.StartTime = job.session.UtcTimeOfDay(job.origins.Name(), job.origins.records.front());
+    request_.StartTime = TimeOfDay{job.session.UtcTimeOfDay(job.origins.Name(), job.origins.records.front())};
     request_.ResultRows = job.matrix.get();
     request_.progressor = progressor;
   }
@@ -96,7 +96,7 @@ class ClassicMatrixSearch {
     std::vector<SearchLocation> starts = ToSearchLocations(pass.Starts());
     const std::vector<SearchLocation> goals = ToSearchLocations(pass.Goals());
     if (pass.reverse) {
-      const double widest_cutoff = std::ranges::max(goals, {}, &SearchLocation::Cutoff).Cutoff;
+      const ImpedanceUnits widest_cutoff = std::ranges::max(goals, {}, &SearchLocation::Cutoff).Cutoff;
       for (SearchLocation& start : starts) start.Cutoff = widest_cutoff;
     }
     std::vector<std::wstring> start_texts;

@@ -54,7 +54,8 @@ class ClassicFacilitySearch {
         index_(index),
         routes_(routes),
         progressor_(job.session.cancel()),
-        search_(job.session.LoadBarriersForSearch(job.SearchesAlongTravel()),
+        search_(job.session.LoadBarriersForSearch(job.SearchesAlongTravel() ? SearchDirection::kAlongTravel
+                                                                            : SearchDirection::kAgainstTravel),
                 ClassicSearchSettings(job.session, {job.session.impedance().id})),
         request_(ClassicSearchRequest(job.session)),
         output_(job, routes, {.honour_partial_edge_costs = job.session.barriers().changes_costs}),

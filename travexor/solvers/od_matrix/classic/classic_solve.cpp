@@ -67,7 +67,7 @@ class ClassicMatrixSearch {
   ClassicMatrixSearch(MatrixJob& job, StepProgressor* progressor)
       : job_(job),
         progressor_(progressor),
-        search_(job.session.LoadBarriersForSearch(/*forward=*/true),
+        search_(job.session.LoadBarriersForSearch(SearchDirection::kAlongTravel),
                 ClassicSearchSettings(job.session, AttributeIds(job.session))),
         request_(ClassicSearchRequest(job.session)) {
     request_.StartTime = TimeOfDay{job.session.UtcTimeOfDay(job.origins.Name(), job.origins.records.front())};

@@ -20,7 +20,7 @@ class ClassicLegSearch final : public LegSearch {
  public:
   explicit ClassicLegSearch(SolveSession& session)
       : metrics_(session.metrics()),
-        search_(session.LoadBarriersForSearch(/*forward=*/true),
+        search_(session.LoadBarriersForSearch(SearchDirection::kAlongTravel),
                 ClassicSearchSettings(session, {session.impedance().id})),
         request_(ClassicSearchRequest(session)),
         cutoff_(session.tuning().GetRouteCutoff()) {}

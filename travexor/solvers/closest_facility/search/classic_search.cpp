@@ -134,8 +134,8 @@ class ClassicFacilitySearch {
     const auto locate = [&](Records records, std::vector<RouteIndex::IndexLocation>& places) {
       std::vector<RouteIndex::FacilitySearchLocation> located;
       for (const LocationRecord& record : records) {
-        located.push_back({.cutoff = record.cutoff,
-                           .offset = record.added_cost,
+        located.push_back({.cutoff = ImpedanceUnits{record.cutoff},
+                           .offset = ImpedanceUnits{record.added_cost},
                            .targetCount = static_cast<uint32_t>(std::max(0, record.target_count)),
                            .positions = index_->Location(record)});
         places.push_back(located.back().positions);
@@ -170,7 +170,7 @@ class ClassicFacilitySearch {
     for (const RouteIndex::FoundFacility& found : index_found_.at(incident)) {
       const LocationRecord& wanting = chunk.incidents[incident];
       const LocationRecord& facility = chunk.facilities[found.facility];
-      output_.WriteRoute({wanting, facility, ++rank, found.cost,
+      output_.WriteRoute({wanting, facility, ++rank, found.cost.value,
                           to_facility ? index_->ExpandIndexPath(found.edges, wanting, facility)
                                       : index_->ExpandIndexPath(found.edges, facility, wanting)});
     }

@@ -139,7 +139,7 @@ class IndexMatrixSearch {
     for (size_t o = 0; o < origins.size(); ++o) {
       const auto wanted =
           static_cast<uint32_t>(std::clamp<int64_t>(origins[o].target_count, 0, std::ssize(destinations)));
-      starts.push_back({std::min(origins[o].cutoff, RouteIndex::kImpassable), wanted, from[o]});
+      starts.push_back({ImpedanceUnits{std::min(origins[o].cutoff, RouteIndex::kImpassable)}, wanted, from[o]});
     }
     std::vector<RouteIndex::ODSearchLocation> goals;
     for (const RouteIndex::IndexLocation& location : to) goals.push_back({.positions = location});
@@ -147,8 +147,8 @@ class IndexMatrixSearch {
     const Stopwatch::Lap lap(job_.session.metrics().search);
     // The destinations' searches are grown beforehand to two thirds of the way between one pair.
     RouteIndex::RouteIndexSearchSpace probe(view, index_.index().id_map());
-    const double reach = probe.Query(from.front(), to.back(), weights.front());
-    const double radius = reach < RouteIndex::kImpassable ? reach * 2.0 / 3.0 : 0;
+    const ImpedanceUnits reach = probe.Query(from.front(), to.back(), weights.front());
+    const ImpedanceUnits radius = reach.value < RouteIndex::kImpassable ? reach * 2.0 / 3.0 : ImpedanceUnits{};
     job_.session.ThrowIfCancelled();
     RouteIndex::CostMatrixSet matrices(weights.size(), RouteIndex::CostMatrix(origins.size(), destinations.size()));
     RouteIndex::RouteIndexODSearch search(view, index_.index().id_map());

@@ -118,7 +118,8 @@ class OriginStage {
       const double* values = row_.CostsOf(i) + kImpedance;
       for (std::vector<double>& list : reached_costs_) list.push_back(*values++);
     }
-    request.ResultRows->SetOriginCosts(RowOf(*request.OriginRowIndex, origin), reached_, reached_costs_, true);
+    request.ResultRows->SetOriginCosts(RowOf(*request.OriginRowIndex, origin), reached_, reached_costs_,
+                                       RowOverlap::kPossible);
   }
 
   size_t IndexOf(const SearchLocation& origin) const { return &origin - run_.origins.data(); }

@@ -149,7 +149,7 @@ class JobRunner {
         CopyValues(accumulated[attribute].get_row(row), costs[1 + attribute]);
       }
       const uint32_t origin = job_.origins.IndexOf(job_.origins.records[job.first_origin + row]);
-      job_.matrix->SetOriginCosts(origin, reached, costs, /*overlap=*/true);
+      job_.matrix->SetOriginCosts(origin, reached, costs, RowOverlap::kPossible);
     }
     job_.session.metrics().adjacency_queries += result.adjacency_queries;
     engine_.CountHierarchyUse(result.hierarchy);

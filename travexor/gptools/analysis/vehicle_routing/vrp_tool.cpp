@@ -429,7 +429,7 @@ void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::E
     gp::Parameter& mode = parameters[kTravelMode];
     const std::wstring text = mode.Text();
     if (!text.empty() && !EqualsNoCase(text, L"CUSTOM")) {
-      const Ref<TravelMode> found = FindTravelModeByName(*mode.value, network.get(), false);
+      const Ref<TravelMode> found = FindTravelModeByName(*mode.value, network.get(), ModeKinds::kAny);
       if (!found) {
         mode.SetError(msg::kTravelModeUnknown, text,
                       Join(ListTravelModeNames(*network, {.add_custom = true}).names, L" | "));

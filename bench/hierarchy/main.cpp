@@ -28,11 +28,12 @@ int CountDifferentCosts(const NetworkDataset& network, const std::vector<test::R
     rz::Metrics metrics;
     rz::Hierarchy_query query(metric, metrics);
     const auto rows = query.find_pairs({.rows = std::span(locations).first(kOrigins), .columns = locations});
-    const rz::Matrix plain = rz::Od_search(view, impedance).run(std::span(locations).first(kOrigins), locations)[0];
+    const rz::Matrix<ImpedanceUnits> plain =
+        rz::Od_search(view, impedance).run(std::span(locations).first(kOrigins), locations).impedance;
     for (size_t origin = 0; origin < kOrigins; ++origin) {
       different += rows[origin].columns.size() != plain.get_row(origin).columns.size();
       for (size_t i = 0; i < rows[origin].columns.size(); ++i) {
-        const double expected = plain.get_value(origin, rows[origin].columns[i]).value_or(-1);
+        const double expected = plain.get_value(origin, rows[origin].columns[i]).value_or(ImpedanceUnits{-1}).value;
         different += std::abs(rows[origin].values[i] - expected) > 1e-6 * std::max(1.0, expected);
       }
     }

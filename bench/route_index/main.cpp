@@ -114,7 +114,7 @@ class RouteIndexBench {
     size_t edges = 0;
     const double index_seconds = Seconds([&] {
       for (size_t i = 0; i < kRoutes; ++i) {
-        indexed[i] = search.Query(places_[i], places_[i + 1], weights_.front(), &path);
+        indexed[i] = search.Query(places_[i], places_[i + 1], weights_.front(), &path).value;
         edges += path.size();
       }
     });
@@ -126,7 +126,7 @@ class RouteIndexBench {
     const double classic_seconds = Seconds([&] {
       for (size_t i = 0; i < kRoutes; ++i) {
         classic.Solve({.origins = {&locations_[i], 1}, .destinations = {&locations_[i + 1], 1}, .KeepPairPaths = true});
-        plain[i] = classic.PairCost(0, 0);
+        plain[i] = classic.PairCost(0, 0).value;
       }
     });
     ReportSweeps("route index: the same by the classic search without it", classic_seconds / kRoutes, 2);
@@ -146,7 +146,8 @@ class RouteIndexBench {
     RouteIndex::CostMatrixSet matrices(1, RouteIndex::CostMatrix(kSide, kSide));
     const uint32_t weights[] = {weights_.front()};
     const double index_seconds = Seconds([&] {
-      RouteIndex::RouteIndexODSearch(view, index_.id_map()).Run(origins, destinations, weights, matrices, 0);
+      RouteIndex::RouteIndexODSearch(view, index_.id_map())
+          .Run(origins, destinations, weights, matrices, ImpedanceUnits{});
     });
     ReportSweeps("route index: a classic 1,000 x 1,000 matrix through the index", index_seconds, 15);
 

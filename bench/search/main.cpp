@@ -22,11 +22,11 @@ int CountWrongCosts(const NetworkDataset& network, const std::vector<test::RealP
     const rz::tn::View view = test::ViewOf(network, mode);
     const Locations locations = test::LocationsOf(view, places);
     rz::Od_search search(view, network.schema().Attribute(mode.impedance_attribute).id);
-    const rz::Matrix costs = search.run(std::span(locations).first(kKnownOrigins), locations).front();
+    const rz::Matrix<ImpedanceUnits> costs = search.run(std::span(locations).first(kKnownOrigins), locations).impedance;
     for (size_t origin = 0; origin < kKnownOrigins; ++origin) {
       for (size_t destination = 0; destination < places.size(); ++destination) {
         const double expected = known.Between(mode.name, places[origin].name, places[destination].name).value_or(-1);
-        wrong += std::abs(costs.get_value(origin, destination).value_or(-1) - expected) >
+        wrong += std::abs(costs.get_value(origin, destination).value_or(ImpedanceUnits{-1}).value - expected) >
                  test::KnownCosts::Tolerance(expected);
       }
     }

@@ -33,7 +33,7 @@ std::vector<std::vector<Cf_search::Facility>> Cf_search::run(std::span<const Sea
     std::vector<Facility>& list = closest.emplace_back();
     std::vector<Kept_path>& kept = kept_paths_.emplace_back();
     for (size_t rank = 0; rank < pairs.columns.size(); ++rank) {
-      list.push_back({pairs.columns[rank], pairs.values[rank]});
+      list.push_back({pairs.columns[rank], ImpedanceUnits{pairs.values[rank]}});
       if (rank < pairs.paths.size()) kept.push_back({pairs.columns[rank], std::move(pairs.paths[rank])});
     }
   }

@@ -21,7 +21,7 @@ class Cf_search : public Graph_search {
   struct Facility {
     uint32_t index;
     /// With the added costs of the incident and the facility.
-    double cost;
+    ImpedanceUnits cost;
   };
 
   using Graph_search::Graph_search;

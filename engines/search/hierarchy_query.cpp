@@ -766,8 +766,8 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
       Found& found = best[destination];
       const Search_location& from = origins[origin];
       const Search_location& to = destinations[destination];
-      const double cost = found.price.cost + (from.added_cost + to.added_cost);
-      if (cost <= from.cutoff && cost <= to.cutoff) {
+      const double cost = found.price.cost + (from.added_cost + to.added_cost).value;
+      if (cost <= from.cutoff.value && cost <= to.cutoff.value) {
         Row_pairs& row = pairs[request.rows_are_origins ? origin : destination];
         row.columns.push_back(request.rows_are_origins ? destination : origin);
         row.values.push_back(cost);

@@ -22,15 +22,21 @@ struct Od_settings {
   size_t solve_searches = 0;
 };
 
+/// What one run finds. All its matrices hold the same pairs: for each origin, as many of the nearest destinations as
+/// its target count asks for, within the cutoffs of both.
+struct Od_matrices {
+  Matrix<ImpedanceUnits> impedance;
+  /// One for each accumulated attribute, in the order of their IDs.
+  std::vector<Matrix<AttributeUnits>> accumulated;
+};
+
 /// Finds cost matrices.
 class Od_search : public Graph_search {
  public:
   using Graph_search::Graph_search;
 
-  /// The impedance's matrix, then one for each accumulated attribute. All hold the same pairs: for each origin, as many
-  /// of the nearest destinations as its target count asks for, within the cutoffs of both.
-  std::vector<Matrix> run(std::span<const Search_location> origins, std::span<const Search_location> destinations,
-                          const Od_settings& settings = {});
+  Od_matrices run(std::span<const Search_location> origins, std::span<const Search_location> destinations,
+                  const Od_settings& settings = {});
 };
 
 }  // namespace kovu::rz

@@ -17,13 +17,13 @@ void search_from_each(Target_search& search, std::span<const Search_location> ro
                       std::span<const int32_t> accumulated_ids, Report report) {
   search.set_targets(targets);
   double widest_cutoff = -infinity;
-  for (const Search_location& target : targets) widest_cutoff = std::max(widest_cutoff, target.cutoff);
+  for (const Search_location& target : targets) widest_cutoff = std::max(widest_cutoff, target.cutoff.value);
   Path_totals totals(search.tree(), accumulated_ids);
   for (uint32_t index = 0; index < roots.size(); ++index) {
     const Search_location& root = roots[index];
-    const auto& hits = search.search({&root, 1}, {.cutoff = std::min(root.cutoff, widest_cutoff),
+    const auto& hits = search.search({&root, 1}, {.cutoff = std::min(root.cutoff.value, widest_cutoff),
                                                   .count = roots_count_targets ? root.target_count : all_targets,
-                                                  .added_cost = root.added_cost});
+                                                  .added_cost = root.added_cost.value});
     totals.reset();
     for (const auto& [target, cost] : hits) report(index, target, cost, totals.at(search.arrival_at(target)));
   }

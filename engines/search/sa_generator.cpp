@@ -24,8 +24,8 @@ std::vector<ServiceAreaLineRecord> Sa_generator::records_of(std::span<const Sa_e
     ServiceAreaLineRecord record;
     record.from_source_position = start + part.from * (end - start);
     record.to_source_position = start + part.to * (end - start);
-    record.from_cost = part.from_cost;
-    record.to_cost = part.to_cost;
+    record.from_cost = part.from_cost.value;
+    record.to_cost = part.to_cost.value;
     record.from_x = tail.x + part.from * (head.x - tail.x);
     record.from_y = tail.y + part.from * (head.y - tail.y);
     record.to_x = tail.x + part.to * (head.x - tail.x);

@@ -129,7 +129,12 @@ class Edge_parts {
     const bool against = graph_.IsAgainst(entry.arc);
     const double near = entry.at <= entry.end ? a : b, far = entry.at <= entry.end ? b : a;
     const auto on_arc = [&](double y) { return against ? 1 - y : y; };
-    Sa_edge_part part{entry.arc, on_arc(near), on_arc(far), entry.cost_at(near), entry.cost_at(far), entry.facility};
+    Sa_edge_part part{entry.arc,
+                      on_arc(near),
+                      on_arc(far),
+                      ImpedanceUnits{entry.cost_at(near)},
+                      ImpedanceUnits{entry.cost_at(far)},
+                      entry.facility};
     if (totals_) entries_of_parts_.push_back(&entry);
     if (continues && !parts.empty()) {
       if (totals_) entries_of_parts_.pop_back();
@@ -146,22 +151,22 @@ class Edge_parts {
 
   /// The totals along the way that enters the part's arc, up to each of its ends.
   void add_totals(Sa_edge_part& part, const Entry& entry) {
+    std::vector<double> ends;
     for (const double end : {part.from, part.to}) {
       const Stretch stretch = entry.start <= end ? Stretch{entry.start, end} : Stretch{end, entry.start};
       const Arrival arrival{
           .label = entry.label,
           .end = {.location = entry.facility, .junction = kNoIndex, .arc = part.arc, .stretch = stretch}};
       const std::span<const double> values = totals_->at(arrival);
-      part.totals.insert(part.totals.end(), values.begin(), values.end());
+      ends.insert(ends.end(), values.begin(), values.end());
     }
     // From and to of each attribute side by side.
-    const size_t count = part.totals.size() / 2;
-    std::vector<double> paired(part.totals.size());
+    const size_t count = ends.size() / 2;
+    part.totals.resize(ends.size());
     for (size_t k = 0; k < count; ++k) {
-      paired[2 * k] = part.totals[k];
-      paired[2 * k + 1] = part.totals[count + k];
+      part.totals[2 * k] = AttributeUnits{ends[k]};
+      part.totals[2 * k + 1] = AttributeUnits{ends[count + k]};
     }
-    part.totals = std::move(paired);
   }
 
   const Cost_model& model_;
@@ -178,8 +183,9 @@ class Edge_parts {
 
 }  // namespace
 
-std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facilities, double limit,
+std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facilities, ImpedanceUnits cutoff,
                                          const Sa_settings& settings) {
+  const double limit = cutoff.value;
   const Search_timer timer(space().metrics);
   space().model.set_time(settings.time);
   const bool forward = settings.from_facility;
@@ -189,7 +195,7 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
   const auto roots = endpoints_of(graph, facilities, forward ? Role::origin : Role::destination);
   // A facility's delay is spent before it sets out.
   std::vector<double> delays;
-  for (const Search_location& facility : facilities) delays.push_back(facility.added_cost);
+  for (const Search_location& facility : facilities) delays.push_back(facility.added_cost.value);
   tree.start(roots, delays);
 
   Edge_parts parts(model, forward, limit);

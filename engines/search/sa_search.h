@@ -24,11 +24,11 @@ struct Sa_edge_part {
   Arc arc;
   double from;  ///< Fractions along the arc.
   double to;
-  double from_cost;
-  double to_cost;
+  ImpedanceUnits from_cost;
+  ImpedanceUnits to_cost;
   uint32_t facility;  ///< Its index in the list given.
   /// For each attribute to accumulate, its total at `from` and at `to`.
-  std::vector<double> totals;
+  std::vector<AttributeUnits> totals;
 };
 
 /// One search from (or toward) all facilities at once, within a cost limit, that follows every edge as far as the
@@ -39,7 +39,7 @@ class Sa_search : public Graph_search {
  public:
   using Graph_search::Graph_search;
 
-  std::vector<Sa_edge_part> run(std::span<const Search_location> facilities, double limit,
+  std::vector<Sa_edge_part> run(std::span<const Search_location> facilities, ImpedanceUnits limit,
                                 const Sa_settings& settings = {});
 };
 

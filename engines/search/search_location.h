@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/framework/amount.h"
 #include "platform/network/graph.h"
 
 namespace kovu::rz {
@@ -42,6 +43,8 @@ constexpr bool can_approach(Curb_approach curb, bool on_right_side, bool along) 
 
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 inline constexpr int32_t all_targets = std::numeric_limits<int32_t>::max();
+/// The cutoff that limits nothing.
+inline constexpr ImpedanceUnits no_cutoff{infinity};
 
 /// An origin or a destination. One that is not located reaches nothing and is never reached.
 struct Search_location {
@@ -50,11 +53,11 @@ struct Search_location {
   bool on_right_side = true;
   Curb_approach curb_approach = Curb_approach::either_side;
   /// The largest impedance of a pair that it is part of. Rt_search reads none of these three.
-  double cutoff = infinity;
+  ImpedanceUnits cutoff = no_cutoff;
   /// How many of the nearest to find, for an incident or an origin.
   int32_t target_count = all_targets;
   /// Added to the impedance of every pair that it is part of. Not negative.
-  double added_cost = 0;
+  ImpedanceUnits added_cost;
 };
 
 }  // namespace kovu::rz

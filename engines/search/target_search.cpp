@@ -95,8 +95,8 @@ void Target_search::accept_next_target() {
   if (is_beaten) return;
   ++settled_count_;
 
-  const Hit hit{target, price.cost + (limits_.added_cost + targets_[target].added_cost)};
-  if (hit.cost > cost_limit_ || hit.cost > targets_[target].cutoff) return;
+  const Hit hit{target, price.cost + (limits_.added_cost + targets_[target].added_cost.value)};
+  if (hit.cost > cost_limit_ || hit.cost > targets_[target].cutoff.value) return;
   hits_.push_back(hit);
   std::ranges::push_heap(hits_, is_nearer);
   if (std::ssize(hits_) > limits_.count) {

@@ -33,6 +33,8 @@ using boost::asio::ip::tcp;
 constexpr int kIdleSeconds = 5;
 /// A request past its limit gets this much longer to stop by itself before its worker is ended.
 constexpr int kGraceSeconds = 5;
+/// What a request for an address that the server does not serve fails with: the file is not found.
+constexpr HRESULT kNothingHere = static_cast<HRESULT>(0x80070002);
 
 void Log(std::wstring_view line) { std::wcerr << L"[" << getpid() << L"] " << line << std::endl; }
 
@@ -99,9 +101,7 @@ bool IsPlainFileName(std::wstring_view name) {
          name.find(L"..") == std::wstring_view::npos;
 }
 
-HttpReply NothingHere() {
-  return JsonReply(RestErrorAnswer(static_cast<HRESULT>(0x80070002), L"There is nothing at this address."));
-}
+HttpReply NothingHere() { return JsonReply(RestErrorAnswer(kNothingHere, L"There is nothing at this address.")); }
 
 /// The address by which the client reached this server; through a proxy, the one the proxy names as the host.
 std::wstring ContextUrl(const HttpCall& call) { return FromUtf8("http://" + call.host); }
@@ -225,7 +225,7 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
         }
       }
       return {404, std::string(kSoapContentType),
-              WriteSoapFault(true, static_cast<HRESULT>(0x80070002), L"There is nothing at this address.")};
+              WriteSoapFault(true, kNothingHere, L"There is nothing at this address.")};
     }
     const std::string output_prefix = ToUtf8(OutputUrlPrefix(config_));
     if (call.target.starts_with(output_prefix)) {
@@ -247,8 +247,7 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
       RestCall rest_call = MakeRestCall(call, std::wstring(below.substr(below.size() > 8 ? 9 : 8)), query);
       return JsonReply(published->rest->Answer(rest_call));
     }
-    return JsonReply(RestErrorAnswer(static_cast<HRESULT>(0x80070002),
-                                     Format(L"There is no service \"{}\".", std::wstring(service))));
+    return JsonReply(RestErrorAnswer(kNothingHere, Format(L"There is no service \"{}\".", std::wstring(service))));
   } catch (...) {
     const HRESULT code = HResultFromCurrentException();
     const std::optional<ErrorInfo> info = GetErrorInfo();

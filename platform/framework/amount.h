@@ -37,6 +37,9 @@ using Load = Amount<struct LoadKind>;
 using Days = Amount<struct DaysKind>;
 /// A cost in the units of the network's impedance attribute, which may be a time, a length or neither.
 using ImpedanceUnits = Amount<struct ImpedanceUnitsKind>;
+/// A total of a cost attribute that is added up beside the impedance, in that attribute's own units: whoever asked for
+/// it knows which attribute it is.
+using AttributeUnits = Amount<struct AttributeUnitsKind>;
 
 /// A moment as a date: days since the epoch of dates, the fraction being the time of day. It moves by Days; two
 /// moments are apart by Days; moments do not add.

@@ -5,6 +5,7 @@
 
 #include "platform/com/variant.h"
 #include "platform/framework/units.h"
+#include "platform/store/errors.h"
 
 // Conversions of single values that folders all over the module share.
 namespace kovu {
@@ -26,7 +27,7 @@ double TimeUnitsToDaysFactor(Units units);
 /// Seconds since 1970 as a date, with no shift of time zone.
 inline double UnixTimeToVariantDate(int64_t seconds) { return OleDate::FromUnixMilliseconds(seconds * 1000).days; }
 
-inline constexpr HRESULT kOIDOutOfRange = MakeHResult(0x80040959);
+inline constexpr HRESULT kOIDOutOfRange = store_error::kIdTooLarge;
 
 /// An object ID for the places that hold 32 bits. Throws kOIDOutOfRange when it does not fit.
 int32_t GetOIDAsLong(int64_t object_id);

@@ -66,7 +66,7 @@ std::wstring WeekdayText(double value, bool has_date, bool has_time) {
   const OleDate date = ToNearestSecond({value + kWeekdayZero});
   std::wstring text;
   if (has_date) text = value < 1 ? Message::Today.text : kWeekdays[date.DayOfWeek()];
-  if (has_time) Append(text, ListSeparatorText(true), TimeText(date));
+  if (has_time) Append(text, kSpacedListSeparator, TimeText(date));
   return text;
 }
 

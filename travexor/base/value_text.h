@@ -35,8 +35,9 @@ struct DateTimeFormat {
 /// A solver's time value: "Monday, 8:00:00 AM" for the weekdays 1 to 7, else the date in full. Empty when negative.
 std::wstring FormatDateTimeValue(double value, DateTimeFormat format = {});
 
-/// The list separator of the interface language.
-constexpr std::wstring_view ListSeparatorText(bool with_space) { return with_space ? L", " : L","; }
+/// The list separator of the interface language, as values are written in lists and as a text reads.
+inline constexpr std::wstring_view kListSeparator = L",";
+inline constexpr std::wstring_view kSpacedListSeparator = L", ";
 
 /// Joins the texts that are not empty.
 std::wstring JoinStringArray(const std::vector<std::wstring>& texts, wchar_t separator);

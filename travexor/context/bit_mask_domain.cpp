@@ -43,7 +43,7 @@ std::wstring BitMaskCodedValueDomain::CodeName(int32_t index) const {
   for (size_t bit = 0; bit < bit_names_.size(); ++bit) {
     if (mask >> bit & 1) names.push_back(bit_names_[bit]);
   }
-  return Join(names, ListSeparatorText(true));
+  return Join(names, kSpacedListSeparator);
 }
 
 void BitMaskCodedValueDomain::AddCode(const Variant& value, std::wstring_view name) {

@@ -232,8 +232,8 @@ const Kept* Searcher::KeptOf(uint32_t facility) const {
 void Searcher::Offer(uint32_t facility, double cost, Meeting meeting) {
   if (cost >= kUnreached) return;
   const FacilitySearchLocation& incident = incidents_[incident_];
-  const double total = cost + incident.offset + facilities_[facility].offset;
-  if (total > incident.cutoff || total > facilities_[facility].cutoff) return;
+  const double total = cost + incident.offset.value + facilities_[facility].offset.value;
+  if (total > incident.cutoff.value || total > facilities_[facility].cutoff.value) return;
   if (const auto found = std::ranges::find(kept_, facility, &Kept::facility); found != kept_.end()) {
     if (total < found->total) *found = {facility, total, meeting};
     return;
@@ -378,13 +378,13 @@ bool Searcher::SearchIncident() {
     const double next = std::min(incident_key, facility_key);
     if (next >= kUnreached) break;
     const double worst = Worst();
-    const double bound = next + incident.offset + least_facility_offset_;
-    if (bound > incident.cutoff || (kept_.size() >= incident.targetCount && worst <= bound)) break;
+    const double bound = next + incident.offset.value + least_facility_offset_;
+    if (bound > incident.cutoff.value || (kept_.size() >= incident.targetCount && worst <= bound)) break;
     if (facility_key <= incident_key) {
       PendingDestination* pending = pending_->PopMin();
       const uint32_t facility = pending->destination;
       Frontier& search = *static_cast<Frontier*>(pending->frontier);
-      const double offsets = incident.offset + facilities_[facility].offset;
+      const double offsets = (incident.offset + facilities_[facility].offset).value;
       const Kept* kept = KeptOf(facility);
       if ((kept_.size() >= incident.targetCount && worst <= facility_key + offsets) ||
           (kept && kept->total <= facility_key + offsets)) {
@@ -443,7 +443,7 @@ void Searcher::Run(std::vector<std::vector<FoundFacility>>& out, uint64_t& incid
   request_.weightIds = {weight_, kNone, kNone};
   request_.weightCount = 1;
   for (const FacilitySearchLocation& facility : facilities_) {
-    least_facility_offset_ = std::min(least_facility_offset_, facility.offset);
+    least_facility_offset_ = std::min(least_facility_offset_, facility.offset.value);
   }
   const auto facility_count = static_cast<uint32_t>(facilities_.size());
   for (uint32_t f = 0; f < facility_count; ++f) {
@@ -474,7 +474,7 @@ void Searcher::Run(std::vector<std::vector<FoundFacility>>& out, uint64_t& incid
                                   {b.total, static_cast<int32_t>(b.facility)}) < 0;
     });
     std::vector<FoundFacility>& found = out.emplace_back();
-    for (const Kept& each : kept) found.push_back({Unpack(each.meeting), each.total, each.facility});
+    for (const Kept& each : kept) found.push_back({Unpack(each.meeting), ImpedanceUnits{each.total}, each.facility});
   }
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/framework/amount.h"
 #include "travexor/routeindex/barrier_view.h"
 #include "travexor/routeindex/search_frontier.h"
 
@@ -11,16 +12,16 @@ namespace kovu::RouteIndex {
 
 /// An incident or a facility of the closest-facility search.
 struct FacilitySearchLocation {
-  double cutoff = kUnreached;  ///< The largest total kept for a route that starts or ends here.
-  double offset = 0;           ///< Added to every route of the location.
-  uint32_t targetCount = 0;    ///< How many facilities an incident keeps.
+  ImpedanceUnits cutoff{kUnreached};  ///< The largest total kept for a route that starts or ends here.
+  ImpedanceUnits offset;              ///< Added to every route of the location.
+  uint32_t targetCount = 0;           ///< How many facilities an incident keeps.
   IndexLocation positions;
 };
 
 /// A facility kept for an incident.
 struct FoundFacility {
   std::vector<uint32_t> edges;  ///< Index edges of the route in travel order, unpacked into edges of the network.
-  double cost = 0;              ///< With the offsets of both ends.
+  ImpedanceUnits cost;          ///< With the offsets of both ends.
   uint32_t facility = 0;
 };
 

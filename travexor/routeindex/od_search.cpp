@@ -184,7 +184,8 @@ void Searcher<N>::UpdateODCell(uint32_t origin, uint32_t destination, const Cost
   CostMatrix& impedances = matrices_[0];
   const ODSearchLocation& from = origins_[origin];
   if (from.targetCount == 0) return;
-  if (impedance >= kUnreached || !(impedance < impedances.At(origin, destination)) || impedance > from.cutoff) return;
+  if (impedance >= kUnreached || !(impedance < impedances.At(origin, destination)) || impedance > from.cutoff.value)
+    return;
   if (impedances.At(origin, destination) >= kUnreached) {
     if (remaining_[origin] > 0) {
       --remaining_[origin];
@@ -354,7 +355,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity, index_.Count(kEdge));
 
   double widest_cutoff = 0;
-  for (const ODSearchLocation& origin : origins) widest_cutoff = std::max(widest_cutoff, origin.cutoff);
+  for (const ODSearchLocation& origin : origins) widest_cutoff = std::max(widest_cutoff, origin.cutoff.value);
   for (uint32_t d = 0; d < destination_count; ++d) {
     Frontier& frontier = *destination_frontiers_[d];
     while (!frontier.empty()) {
@@ -375,7 +376,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
 template <int N>
 bool Searcher<N>::CanStop(double next) {
   const ODSearchLocation& origin = origins_[origin_];
-  if (next > origin.cutoff) return true;
+  if (next > origin.cutoff.value) return true;
   if (next >= tree_.Max()) return true;
   if (origin.targetCount != destinations_.size()) {
     const uint32_t worst = FindKthBestDestination(matrices_[0], origin_, origin.targetCount);
@@ -465,17 +466,17 @@ RouteIndexODSearch::RouteIndexODSearch(const RouteIndexBarrierView& view, const 
 RouteIndexODSearch::~RouteIndexODSearch() = default;
 
 void RouteIndexODSearch::Run(std::span<const ODSearchLocation> origins, std::span<const ODSearchLocation> destinations,
-                             std::span<const uint32_t> weightIds, CostMatrixSet& matrices, double radius) {
+                             std::span<const uint32_t> weightIds, CostMatrixSet& matrices, ImpedanceUnits radius) {
   if (origins.empty() || destinations.empty() || weightIds.empty()) return;
   switch (std::min<size_t>(weightIds.size(), 3)) {
     case 1:
-      settled_ += Searcher<1>(view_, id_map_, weightIds, matrices).Run(origins, destinations, radius);
+      settled_ += Searcher<1>(view_, id_map_, weightIds, matrices).Run(origins, destinations, radius.value);
       break;
     case 2:
-      settled_ += Searcher<2>(view_, id_map_, weightIds, matrices).Run(origins, destinations, radius);
+      settled_ += Searcher<2>(view_, id_map_, weightIds, matrices).Run(origins, destinations, radius.value);
       break;
     default:
-      settled_ += Searcher<3>(view_, id_map_, weightIds, matrices).Run(origins, destinations, radius);
+      settled_ += Searcher<3>(view_, id_map_, weightIds, matrices).Run(origins, destinations, radius.value);
       break;
   }
 }

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/framework/amount.h"
 #include "travexor/routeindex/barrier_view.h"
 #include "travexor/routeindex/search_frontier.h"
 
@@ -12,8 +13,8 @@ namespace kovu::RouteIndex {
 
 /// An origin or a destination of the many-to-many search.
 struct ODSearchLocation {
-  double cutoff = kUnreached;  ///< The largest impedance kept for an origin.
-  uint32_t targetCount = 0;    ///< How many destinations an origin keeps; 0 skips it.
+  ImpedanceUnits cutoff{kUnreached};  ///< The largest impedance kept for an origin.
+  uint32_t targetCount = 0;           ///< How many destinations an origin keeps; 0 skips it.
   IndexLocation positions;
 };
 
@@ -31,7 +32,7 @@ class RouteIndexODSearch {
   /// in matrix 0, and the other matrices count only where it is finite. The destinations' searches are expanded up to
   /// `radius` before the first origin; 0 leaves that out. A cancelled search leaves what it has found.
   void Run(std::span<const ODSearchLocation> origins, std::span<const ODSearchLocation> destinations,
-           std::span<const uint32_t> weightIds, CostMatrixSet& matrices, double radius);
+           std::span<const uint32_t> weightIds, CostMatrixSet& matrices, ImpedanceUnits radius);
 
   /// Entries settled so far by both directions.
   uint64_t SettledCount() const { return settled_; }

@@ -118,9 +118,9 @@ RouteIndexSearchSpace::RouteIndexSearchSpace(const RouteIndexBarrierView& view, 
 
 RouteIndexSearchSpace::~RouteIndexSearchSpace() = default;
 
-double RouteIndexSearchSpace::Query(const IndexLocation& origin, const IndexLocation& destination, uint32_t weight,
-                                    std::vector<uint32_t>* path) {
-  return state_->Query(origin, destination, weight, path);
+ImpedanceUnits RouteIndexSearchSpace::Query(const IndexLocation& origin, const IndexLocation& destination,
+                                            uint32_t weight, std::vector<uint32_t>* path) {
+  return ImpedanceUnits{state_->Query(origin, destination, weight, path)};
 }
 
 uint64_t RouteIndexSearchSpace::SettledCount() const { return state_->total_settled; }

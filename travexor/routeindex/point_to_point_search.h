@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/framework/amount.h"
 #include "travexor/routeindex/barrier_view.h"
 
 namespace kovu::RouteIndex {
@@ -18,8 +19,8 @@ class RouteIndexSearchSpace {
 
   /// kImpassable when the destination cannot be reached or the search was cancelled. With `path`, the index edges of
   /// the route in travel order, unpacked into edges of the network.
-  double Query(const IndexLocation& origin, const IndexLocation& destination, uint32_t weight,
-               std::vector<uint32_t>* path = nullptr);
+  ImpedanceUnits Query(const IndexLocation& origin, const IndexLocation& destination, uint32_t weight,
+                       std::vector<uint32_t>* path = nullptr);
 
   /// Entries settled by both searches of all queries so far.
   uint64_t SettledCount() const;

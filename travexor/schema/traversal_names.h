@@ -2,6 +2,7 @@
 
 // The names of a traversal result's fields, sources and properties.
 
+#include <string>
 #include <string_view>
 
 namespace kovu {
@@ -20,6 +21,11 @@ inline constexpr std::wstring_view kRouteIDField = L"RouteID";
 /// Before an attribute's name: the element's own value, and the running total at its end.
 inline constexpr std::wstring_view kAttrPrefix = L"Attr_";
 inline constexpr std::wstring_view kCumulPrefix = L"Cumul_";
+
+/// The name of the field that holds an attribute under a prefix, such as "Attr_Minutes".
+inline std::wstring Prefixed(std::wstring_view prefix, std::wstring_view attribute) {
+  return std::wstring(prefix).append(attribute);
+}
 
 /// Before the name of a source of the network.
 inline constexpr std::wstring_view kNetworkSourcePrefix = L"ND_";

@@ -11,6 +11,7 @@
 #include "platform/network/network_schema.h"
 #include "platform/network/travel_mode_settings.h"
 #include "travexor/locating/class_field_map.h"
+#include "travexor/schema/traversal_names.h"
 
 namespace kovu {
 namespace {
@@ -118,12 +119,12 @@ Ref<IRZClassFieldMap> AdjustInputFieldMapping(IRZClassFieldMap& mapping, const F
   const Ref<IRZClassFieldMap> adjusted = CloneOf(Require<RZClassFieldMap>(&mapping));
   IRZClassFieldMap& map = *adjusted;
   const std::wstring& impedance = mode.impedance_attribute;
-  MoveFirstCarrying(map, kTimeCandidates, input, L"Attr_" + mode.time_attribute);
-  MoveFirstCarrying(map, kDistanceCandidates, input, L"Attr_" + mode.distance_attribute);
+  MoveFirstCarrying(map, kTimeCandidates, input, Prefixed(kAttrPrefix, mode.time_attribute));
+  MoveFirstCarrying(map, kDistanceCandidates, input, Prefixed(kAttrPrefix, mode.distance_attribute));
   MoveFieldMapping(map, L"Breaks", L"Breaks_" + impedance);
   MoveFieldMapping(map, L"Cutoff", L"Cutoff_" + impedance);
   if (UnitsOfAttribute(network, impedance) == Units::kUnknown) {
-    MoveFirstCarrying(map, kCostCandidates, input, L"Attr_" + impedance);
+    MoveFirstCarrying(map, kCostCandidates, input, Prefixed(kAttrPrefix, impedance));
   } else {
     // A time or a distance impedance takes its added amounts from the time and distance fields.
     for (const std::wstring_view cost :
@@ -148,8 +149,8 @@ UnitConversions CollectUnitConversions(IRZClassFieldMap& mapping, const TravelMo
   const std::pair<std::wstring, std::wstring> fields[] = {
       {L"Breaks_" + impedance, impedance},
       {L"Cutoff_" + impedance, impedance},
-      {L"Attr_" + mode.time_attribute, mode.time_attribute},
-      {L"Attr_" + mode.distance_attribute, mode.distance_attribute},
+      {Prefixed(kAttrPrefix, mode.time_attribute), mode.time_attribute},
+      {Prefixed(kAttrPrefix, mode.distance_attribute), mode.distance_attribute},
   };
   for (const auto& [field, attribute] : fields) {
     if (!Has(mapping, field)) continue;

@@ -14,7 +14,7 @@ void HybridRows::Setup(std::vector<std::wstring> attribute_names, double no_valu
 }
 
 void HybridRows::SetOriginCosts(uint32_t origin, std::span<const uint32_t> destinations, const CostLists& costs,
-                                bool overlap) {
+                                RowOverlap overlap) {
   CheckOrigin(origin);
   if (std::ranges::any_of(destinations, [&](uint32_t index) { return index >= destinations_.size(); })) {
     throw std::out_of_range("destination_indices");
@@ -27,7 +27,7 @@ void HybridRows::SetOriginCosts(uint32_t origin, std::span<const uint32_t> desti
     throw std::length_error("Exists costs[x].size() != destination_indices.size()");
   }
   table.EnsureCapacity(origins_.size(), destinations_.size());
-  table.SetRow(origin, destinations, costs, !overlap);
+  table.SetRow(origin, destinations, costs, overlap == RowOverlap::kNone);
 }
 
 std::optional<double> HybridRows::GetCost(uint32_t origin, uint32_t destination, uint32_t attribute) const {

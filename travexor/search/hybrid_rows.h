@@ -13,6 +13,9 @@
 
 namespace kovu {
 
+/// Whether an origin's row may already hold some of the destinations whose costs are added to it.
+enum class RowOverlap { kNone, kPossible };
+
 /// A cost matrix: its origins and destinations, and for each pair that was reached one value per attribute.
 ///
 /// Set it up, add locations, store rows, read. Locations may still be added later. An index out of range throws
@@ -40,8 +43,9 @@ class HybridRows {
   const LocationIndexTable& Origins() const { return origins_; }
   const LocationIndexTable& Destinations() const { return destinations_; }
 
-  /// Adds to an origin's row, replacing what it holds for these destinations. `overlap` says that it may hold some.
-  void SetOriginCosts(uint32_t origin, std::span<const uint32_t> destinations, const CostLists& costs, bool overlap);
+  /// Adds to an origin's row, replacing what it holds for these destinations.
+  void SetOriginCosts(uint32_t origin, std::span<const uint32_t> destinations, const CostLists& costs,
+                      RowOverlap overlap);
 
   std::optional<double> GetCost(uint32_t origin, uint32_t destination, uint32_t attribute) const;
   uint32_t GetRowSize(uint32_t origin) const;

@@ -65,8 +65,8 @@ void MultiAStarSearch::Solve(const SearchRequest& request) {
   state_->log.WriteSolveStatistics(state_->statistics);
 }
 
-double MultiAStarSearch::PairCost(size_t origin, size_t destination) const {
-  return state_->KeptPairs().CostOf(origin, destination);
+ImpedanceUnits MultiAStarSearch::PairCost(size_t origin, size_t destination) const {
+  return ImpedanceUnits{state_->KeptPairs().CostOf(origin, destination)};
 }
 
 std::vector<PathElement> MultiAStarSearch::PairPath(size_t origin, size_t destination) const {

@@ -33,8 +33,8 @@ class MultiAStarSearch {
 
   // After a Solve with KeepPairPaths, by the places of the two locations in the request.
 
-  /// The impedance with both added costs; kNoCost when the pair has no path within its cutoffs and target count.
-  double PairCost(size_t origin, size_t destination) const;
+  /// The impedance with both added costs; kUnreachedCost when the pair has no path within its cutoffs and target count.
+  ImpedanceUnits PairCost(size_t origin, size_t destination) const;
   /// In the order of travel, so from the destination when TravelFromOrigins was false. Empty where PairCost is kNoCost.
   std::vector<PathElement> PairPath(size_t origin, size_t destination) const;
 

@@ -361,7 +361,7 @@ void read_costs(const PathCostTablesReader& reader, const std::wstring& costs_ta
         row_costs[0].push_back(seconds[row]);
         row_costs[1].push_back(meters[row]);
         if (i + 1 == rows.size() || origins[rows[i + 1]] != origin) {
-          matrix.SetOriginCosts(origin_index, row_destinations, row_costs, true);
+          matrix.SetOriginCosts(origin_index, row_destinations, row_costs, RowOverlap::kPossible);
           row_destinations.clear();
           row_costs[0].clear();
           row_costs[1].clear();

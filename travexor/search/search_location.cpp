@@ -12,8 +12,8 @@ SearchLocation ToSearchLocation(const LocationRecord& record) {
           .X = record.x,
           .Y = record.y,
           .PercentAlong = record.IsOnEdge() ? record.position : 0,
-          .Cutoff = record.cutoff,
-          .AddedCost = record.added_cost};
+          .Cutoff = ImpedanceUnits{record.cutoff},
+          .AddedCost = ImpedanceUnits{record.added_cost}};
 }
 
 std::vector<SearchLocation> ToSearchLocations(std::span<const LocationRecord> records) {

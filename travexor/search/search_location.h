@@ -4,12 +4,15 @@
 #include <span>
 #include <vector>
 
+#include "platform/framework/amount.h"
 #include "travexor/search/location_record.h"
 
 namespace kovu {
 
 /// The cost of what was not reached, and the bound that limits nothing.
 inline constexpr double kNoCost = kNoCutoff;
+/// What the search answers for a pair that it did not reach.
+inline constexpr ImpedanceUnits kUnreachedCost{kNoCost};
 
 /// An origin or a destination of the classic search: a junction, or a position on an edge.
 struct SearchLocation {
@@ -29,9 +32,9 @@ struct SearchLocation {
   /// The fraction of the edge element, in its digitized direction.
   double PercentAlong = 0;
   /// The largest impedance wanted from or to here, added costs included.
-  double Cutoff = kNoCutoff;
+  ImpedanceUnits Cutoff{kNoCutoff};
   /// Impedance that the location itself adds to each of its pairs.
-  double AddedCost = 0;
+  ImpedanceUnits AddedCost;
 
   bool IsJunction() const { return ElementType == kovu::ElementType::kJunction; }
   bool Allows(EdgeDirection side) const { return side == EdgeDirection::kAlong ? AlongAllowed : AgainstAllowed; }

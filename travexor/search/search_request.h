@@ -28,7 +28,7 @@ struct SearchRequest {
   /// Keeps what PairCost and PairPath answer.
   bool KeepPairPaths = false;
   /// The OLE date at the origins: of departure, or of arrival when travel leads to them. 0 or less for none.
-  double StartTime = 0;
+  TimeOfDay StartTime;
   /// Whether that time is UTC, to be converted to each edge's time zone.
   bool StartTimeIsUtc = false;
 

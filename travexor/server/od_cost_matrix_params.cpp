@@ -8,6 +8,7 @@
 #include "platform/framework/object_stream.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/store/cursor.h"
+#include "platform/store/errors.h"
 #include "platform/store/table.h"
 #include "travexor/base/enum_names.h"
 #include "travexor/interfaces/class_ids/solvers.h"
@@ -25,9 +26,6 @@ namespace kovu {
 namespace {
 
 constexpr int16_t kVersion = 1;
-/// A count of rows that a 32-bit number cannot hold.
-constexpr HRESULT kCountOverflow = static_cast<HRESULT>(0x80040959);
-
 constexpr DistanceLimitNames kGeodesicLimits{
     L"ODCostMatrix_MaxGeodesicDistance", L"ODCostMatrix_MaxGeodesicDistanceUnits",
     L"ODCostMatrix_MaxGeodesicDistanceWhenWalking", L"ODCostMatrix_MaxGeodesicDistanceUnitsWhenWalking"};
@@ -167,7 +165,7 @@ void ValidateDestinationCount(IRZContext& context, IRZServerProperties& properti
   } else {
     // Without a count every destination is to be found.
     wanted = GetContextClassTable(context, L"Destinations")->RowCount();
-    if (wanted > std::numeric_limits<int32_t>::max()) throw HrException(kCountOverflow);
+    if (wanted > std::numeric_limits<int32_t>::max()) throw HrException(store_error::kIdTooLarge);
   }
   if (wanted > limit) fail(wanted);
 

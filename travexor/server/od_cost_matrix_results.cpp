@@ -6,6 +6,7 @@
 #include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
 #include "platform/store/cursor.h"
+#include "platform/store/errors.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/solver.h"
@@ -45,7 +46,7 @@ int32_t ObjectId32(const Row& row) {
 
 uint32_t RowCount32(Table& table) {
   const int64_t count = table.RowCount();
-  if (!std::in_range<uint32_t>(count)) throw HrException(static_cast<HRESULT>(0x80040959), L"Too many rows.");
+  if (!std::in_range<uint32_t>(count)) throw HrException(store_error::kIdTooLarge, L"Too many rows.");
   return static_cast<uint32_t>(count);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/com/hresult.h"
+#include "platform/store/errors.h"
 
 namespace kovu::snap {
 
@@ -11,6 +12,6 @@ inline constexpr HRESULT kSnapServiceFault = MakeHResult(0x8004513C);
 /// The travel mode's distance attribute is not in the network.
 inline constexpr HRESULT kAttributeMissing = MakeHResult(0x80045003);
 /// An object ID does not fit 32 bits.
-inline constexpr HRESULT kObjectIdTooLarge = MakeHResult(0x80040959);
+inline constexpr HRESULT kObjectIdTooLarge = store_error::kIdTooLarge;
 
 }  // namespace kovu::snap

@@ -33,7 +33,7 @@ SearchLocation ToSearchLocation(const GPSPointState& state, size_t index) {
                           .X = state.location.x,
                           .Y = state.location.y,
                           .PercentAlong = state.fraction_on_element,
-                          .Cutoff = state.cutoff};
+                          .Cutoff = ImpedanceUnits{state.cutoff}};
   if (a != b) {
     location.AlongAllowed = !a;
     location.AgainstAllowed = !b;
@@ -91,7 +91,7 @@ void StateSearch::FindCandidatePaths(std::span<const GPSPointState> origins,
   for (size_t j = 0; j < destinations.size(); ++j) {
     SearchLocation destination = ToSearchLocation(destinations[j], j);
     destination.TargetCount = kAllTargets;
-    destination.Cutoff = kNoCutoff;
+    destination.Cutoff = ImpedanceUnits{kNoCutoff};
     destinations_.push_back(destination);
   }
   solved_ = false;
@@ -101,9 +101,9 @@ void StateSearch::FindCandidatePaths(std::span<const GPSPointState> origins,
 
 std::optional<double> StateSearch::Cost(size_t origin, size_t destination) const {
   if (!solved_ || origin >= origins_.size() || destination >= destinations_.size()) return {};
-  const double cost = search_.PairCost(origin, destination);
-  if (cost == kNoCost) return {};
-  return cost;
+  const ImpedanceUnits cost = search_.PairCost(origin, destination);
+  if (cost == kUnreachedCost) return {};
+  return cost.value;
 }
 
 std::vector<PathElement> StateSearch::Path(size_t origin, size_t destination) const {

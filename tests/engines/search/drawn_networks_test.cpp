@@ -56,10 +56,10 @@ TEST_F(Block, TellsWhichOfSeveralEndsItUsed) {
 
 TEST_F(Block, AccumulatesAlongTheBestPathAndKeepsACostAtTheCutoff) {
   std::vector<Search_location> origin = At("D");
-  origin[0].cutoff = 2;
+  origin[0].cutoff = ImpedanceUnits{2};
   const auto matrices = Od_search(view_, minutes_).run(origin, At("CB"), {{town_.AttributeId(L"Meters")}});
-  EXPECT_EQ(matrices[0].get_value(0, 0), std::nullopt);
-  EXPECT_NEAR(matrices[1].get_value(0, 1).value(), 200, 1e-6);
+  EXPECT_EQ(matrices.impedance.get_value(0, 0), std::nullopt);
+  EXPECT_NEAR(matrices.accumulated[0].get_value(0, 1).value().value, 200, 1e-6);
 }
 
 TEST_F(Block, FailsWithErr) {

@@ -141,8 +141,8 @@ void CheckPairs(std::mt19937& random, const Trial& trial, const Hierarchy_metric
   const double typical = trial.Expected(0, 1).value_or(5) + 0.01;
   for (auto* side : {&rows, &columns}) {
     for (Search_location& location : *side) {
-      if (random() % 2) location.cutoff = std::uniform_real_distribution(0.0, 3 * typical)(random);
-      if (random() % 2) location.added_cost = std::uniform_real_distribution(0.0, typical)(random);
+      if (random() % 2) location.cutoff = ImpedanceUnits{std::uniform_real_distribution(0.0, 3 * typical)(random)};
+      if (random() % 2) location.added_cost = ImpedanceUnits{std::uniform_real_distribution(0.0, typical)(random)};
       if (random() % 2) location.target_count = 1 + random() % 3;
     }
   }
@@ -331,15 +331,22 @@ namespace {
 
 using namespace test;
 
-void ExpectSameMatrices(const std::vector<Matrix>& found, const std::vector<Matrix>& expected) {
-  ASSERT_EQ(found.size(), expected.size());
-  for (size_t attribute = 0; attribute < found.size(); ++attribute) {
-    for (size_t row = 0; row < found[attribute].get_row_count(); ++row) {
-      const Matrix_row& a = found[attribute].get_row(row);
-      const Matrix_row& b = expected[attribute].get_row(row);
-      ASSERT_EQ(a.columns, b.columns);
-      for (size_t i = 0; i < a.values.size(); ++i) EXPECT_NEAR(a.values[i], b.values[i], kCostTolerance);
-    }
+template <class Value>
+void ExpectSameMatrix(const Matrix<Value>& found, const Matrix<Value>& expected) {
+  ASSERT_EQ(found.get_row_count(), expected.get_row_count());
+  for (size_t row = 0; row < found.get_row_count(); ++row) {
+    const Matrix_row<Value>& a = found.get_row(row);
+    const Matrix_row<Value>& b = expected.get_row(row);
+    ASSERT_EQ(a.columns, b.columns);
+    for (size_t i = 0; i < a.values.size(); ++i) EXPECT_NEAR(a.values[i].value, b.values[i].value, kCostTolerance);
+  }
+}
+
+void ExpectSameMatrices(const Od_matrices& found, const Od_matrices& expected) {
+  ExpectSameMatrix(found.impedance, expected.impedance);
+  ASSERT_EQ(found.accumulated.size(), expected.accumulated.size());
+  for (size_t attribute = 0; attribute < found.accumulated.size(); ++attribute) {
+    ExpectSameMatrix(found.accumulated[attribute], expected.accumulated[attribute]);
   }
 }
 
@@ -389,7 +396,7 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
     for (size_t incident = 0; incident < found.size(); ++incident) {
       ASSERT_EQ(found[incident].size(), expected[incident].size());
       for (size_t rank = 0; rank < found[incident].size(); ++rank) {
-        EXPECT_NEAR(found[incident][rank].cost, expected[incident][rank].cost, kCostTolerance);
+        EXPECT_NEAR(found[incident][rank].cost.value, expected[incident][rank].cost.value, kCostTolerance);
         const uint32_t facility = found[incident][rank].index;
         const Traversal_result path = closest.get_traversal(incident, facility);
         EXPECT_NEAR(path.cost.value, plain_closest.get_traversal(incident, facility).cost.value, kCostTolerance);
@@ -470,14 +477,15 @@ TEST_P(HierarchyOnRealNetworks, GivesThePlainAndTheKnownCostsInEveryTravelMode) 
     const std::vector<Search_location> locations = LocationsOf(view, places);
     serving_metric(Cost_model(view, impedance), meters);
     Od_search matrices(view, impedance);
-    const std::vector<Matrix> found = matrices.run(locations, locations, {meters});
+    const Od_matrices found = matrices.run(locations, locations, {meters});
     EXPECT_GE(matrices.metrics().hierarchy_searches, std::ssize(locations));
     ExpectSameMatrices(found, Od_search(plain, impedance).run(locations, locations, {meters}));
     for (size_t origin = 0; origin < places.size(); ++origin) {
       for (size_t destination = 0; destination < places.size(); ++destination) {
         const auto expected = known.Between(mode.name, places[origin].name, places[destination].name);
         if (!expected) continue;
-        EXPECT_NEAR(found[0].get_value(origin, destination).value_or(-1), *expected, KnownCosts::Tolerance(*expected));
+        EXPECT_NEAR(found.impedance.get_value(origin, destination).value_or(ImpedanceUnits{-1}).value, *expected,
+                    KnownCosts::Tolerance(*expected));
       }
     }
   }

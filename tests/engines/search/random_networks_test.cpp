@@ -93,8 +93,11 @@ void CheckLegsAndMatrices(const Trial& trial) {
     for (size_t destination = 0; destination < locations.size(); ++destination) {
       SCOPED_TRACE(testing::Message() << origin << " to " << destination);
       const std::optional<double> expected = trial.Expected(origin, destination);
-      for (const Matrix* matrix : {&forward[0], &forward[1], &backward[0], &backward[1]}) {
-        ExpectSame(matrix->get_value(origin, destination), expected);
+      for (const Od_matrices* run : {&forward, &backward}) {
+        const std::optional<ImpedanceUnits> impedance = run->impedance.get_value(origin, destination);
+        const std::optional<AttributeUnits> accumulated = run->accumulated[0].get_value(origin, destination);
+        ExpectSame(impedance ? std::optional(impedance->value) : std::nullopt, expected);
+        ExpectSame(accumulated ? std::optional(accumulated->value) : std::nullopt, expected);
       }
       auto leg = legs.search({&locations[origin], 1}, {&locations[destination], 1}, trial.Time());
       ExpectSame(leg ? std::optional(leg->cost.value) : std::nullopt, expected);
@@ -113,8 +116,8 @@ void CheckClosestFacilities(std::mt19937& random, const Trial& trial) {
   const double typical = trial.Expected(0, 1).value_or(5) + 0.01;
   for (auto* side : {&incidents, &facilities}) {
     for (Search_location& location : *side) {
-      if (random() % 2) location.cutoff = std::uniform_real_distribution(0.0, 3 * typical)(random);
-      if (random() % 2) location.added_cost = std::uniform_real_distribution(0.0, typical)(random);
+      if (random() % 2) location.cutoff = ImpedanceUnits{std::uniform_real_distribution(0.0, 3 * typical)(random)};
+      if (random() % 2) location.added_cost = ImpedanceUnits{std::uniform_real_distribution(0.0, typical)(random)};
       location.target_count = 1 + random() % 3;
     }
   }
@@ -126,19 +129,20 @@ void CheckClosestFacilities(std::mt19937& random, const Trial& trial) {
     std::vector<double> expected;
     for (size_t f = 0; f < facilities.size(); ++f) {
       const double path = (to_facility ? trial.Expected(i, f) : trial.Expected(f, i)).value_or(infinity);
-      const double cost = path + incidents[i].added_cost + facilities[f].added_cost;
-      if (cost < std::min(incidents[i].cutoff, facilities[f].cutoff)) expected.push_back(cost);
+      const double cost = path + incidents[i].added_cost.value + facilities[f].added_cost.value;
+      if (cost < std::min(incidents[i].cutoff, facilities[f].cutoff).value) expected.push_back(cost);
     }
     std::ranges::sort(expected);
     expected.resize(std::min<size_t>(expected.size(), incidents[i].target_count));
     ASSERT_EQ(closest[i].size(), expected.size());
     for (size_t rank = 0; rank < expected.size(); ++rank) {
       const auto [f, cost] = closest[i][rank];
-      EXPECT_NEAR(cost, expected[rank], kCostTolerance);
+      EXPECT_NEAR(cost.value, expected[rank], kCostTolerance);
       // Asked again, a path that the run read off its tree is searched anew.
       for (int asked = 0; asked < 2; ++asked) {
-        EXPECT_NEAR(trial.Replay(view, search.get_traversal(i, f)) + incidents[i].added_cost + facilities[f].added_cost,
-                    cost, kCostTolerance);
+        EXPECT_NEAR(trial.Replay(view, search.get_traversal(i, f)) + incidents[i].added_cost.value +
+                        facilities[f].added_cost.value,
+                    cost.value, kCostTolerance);
       }
     }
   }

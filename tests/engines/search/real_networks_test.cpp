@@ -22,7 +22,7 @@ TEST_P(RealNetworks, GiveTheKnownCostsOnEightThreadsAsOnOne) {
     const tn::View view = ViewOf(*streets.network(), mode);
     const int32_t impedance = streets->schema().Attribute(mode.impedance_attribute).id;
     const std::vector<Search_location> locations = LocationsOf(view, places);
-    const Matrix costs = Od_search(view, impedance).run(locations, locations).front();
+    const Matrix<ImpedanceUnits> costs = Od_search(view, impedance).run(locations, locations).impedance;
 
     constexpr size_t kThreads = 8;
     std::vector<std::jthread> threads;
@@ -31,12 +31,14 @@ TEST_P(RealNetworks, GiveTheKnownCostsOnEightThreadsAsOnOne) {
         Od_search rows(view, impedance);
         Rt_search legs(view, impedance);
         for (size_t origin = first; origin < places.size(); origin += kThreads) {
-          EXPECT_EQ(rows.run({&locations[origin], 1}, locations)[0].get_row(0).values, costs.get_row(origin).values);
+          EXPECT_EQ(rows.run({&locations[origin], 1}, locations).impedance.get_row(0).values,
+                    costs.get_row(origin).values);
           for (size_t destination = 0; destination < places.size(); ++destination) {
             const double expected = known.Between(name, places[origin].name, places[destination].name).value_or(-1);
             const auto leg = legs.search({&locations[origin], 1}, {&locations[destination], 1});
             ASSERT_NEAR(leg ? leg->cost.value : -1, expected, KnownCosts::Tolerance(expected));
-            ASSERT_NEAR(costs.get_value(origin, destination).value_or(-1), expected, KnownCosts::Tolerance(expected));
+            ASSERT_NEAR(costs.get_value(origin, destination).value_or(ImpedanceUnits{-1}).value, expected,
+                        KnownCosts::Tolerance(expected));
           }
         }
       });

@@ -22,7 +22,7 @@ double CostAt(const Graph& graph, const std::vector<Sa_edge_part>& parts, const 
     const double a = against ? 1 - part.from : part.from, b = against ? 1 - part.to : part.to;
     if (y < std::min(a, b) - 1e-12 || y > std::max(a, b) + 1e-12) continue;
     const double t = a == b ? 0 : (y - a) / (b - a);
-    best = std::min(best, part.from_cost + t * (part.to_cost - part.from_cost));
+    best = std::min(best, (part.from_cost + t * (part.to_cost - part.from_cost)).value);
   }
   return best;
 }
@@ -59,7 +59,7 @@ TEST_P(RealServiceAreas, ReachTheKnownPlacesAtTheKnownCostsOnEightThreadsAsOnOne
     }
     std::ranges::sort(costs);
     limits[origin] = costs.empty() ? 10 : costs[costs.size() / 2];
-    alone[origin] = search.run({&locations[origin], 1}, limits[origin]);
+    alone[origin] = search.run({&locations[origin], 1}, ImpedanceUnits{limits[origin]});
     for (size_t destination = 0; destination < places.size(); ++destination) {
       const auto expected = known.Between(mode.name, places[origin].name, places[destination].name);
       const tn::Network_position& at = locations[destination].position;
@@ -85,7 +85,7 @@ TEST_P(RealServiceAreas, ReachTheKnownPlacesAtTheKnownCostsOnEightThreadsAsOnOne
     threads.emplace_back([&, first] {
       Sa_search own(view, impedance);
       for (size_t origin = first; origin < places.size(); origin += kThreads) {
-        EXPECT_TRUE(SameParts(own.run({&locations[origin], 1}, limits[origin]), alone[origin]));
+        EXPECT_TRUE(SameParts(own.run({&locations[origin], 1}, ImpedanceUnits{limits[origin]}), alone[origin]));
       }
     });
   }

@@ -48,7 +48,7 @@ TEST(ServiceAreaPolygons, ReachedJunctionsLieInNestedValidPolygons) {
     const MapPlace place = RandomPlace(town.random, town.network.map());
     const std::vector<Search_location> facility{town.Place(place)};
     Sa_search search(*town.view, town.impedance);
-    const std::vector<Sa_edge_part> parts = search.run(facility, 3, {});
+    const std::vector<Sa_edge_part> parts = search.run(facility, ImpedanceUnits{3}, {});
     for (const bool detailed : {false, true}) {
       const Sa_generator generator(graph, index, detailed ? 3 * index.cell_size() : -1, 0);
       FacilityPolygonResult result;
@@ -83,7 +83,7 @@ TEST(ServiceAreaPolygons, FacilitiesThatShareNoAreaAndAMergeCloseToTheirUnion) {
     std::vector<Search_location> facilities;
     for (int i = 0; i < 3; ++i) facilities.push_back(town.Place(RandomPlace(town.random, town.network.map())));
     Sa_search search(*town.view, town.impedance);
-    const std::vector<Sa_edge_part> parts = search.run(facilities, 2, {});
+    const std::vector<Sa_edge_part> parts = search.run(facilities, ImpedanceUnits{2}, {});
     const Sa_generator generator(graph, index, -1, 0);
     FacilityPolygonResults separate, merged{{-1, {.breaks = {1, 2}}}};
     for (uint32_t f = 0; f < facilities.size(); ++f) separate[static_cast<int32_t>(f)].breaks = {1, 2};
@@ -109,7 +109,7 @@ TEST(ServiceAreaPolygons, FacilitiesThatShareNoAreaAndAMergeCloseToTheirUnion) {
     std::vector<const Geometry*> alone;
     for (size_t f = 0; f < facilities.size(); ++f) {
       each[f].breaks = {1, 2};
-      generator.generate_facility(search.run({&facilities[f], 1}, 2, {}), false, false, each[f]);
+      generator.generate_facility(search.run({&facilities[f], 1}, ImpedanceUnits{2}, {}), false, false, each[f]);
       if (!each[f].polygons.empty() && each[f].polygons.back()) alone.push_back(each[f].polygons.back().get());
     }
     const FacilityPolygonResult& all = merged.begin()->second;

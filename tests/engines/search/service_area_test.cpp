@@ -28,7 +28,7 @@ Reach Found(const Graph& graph, const std::vector<Sa_edge_part>& parts, EdgeInde
     const double a = against ? 1 - part.from : part.from, b = against ? 1 - part.to : part.to;
     if (y < std::min(a, b) - 1e-12 || y > std::max(a, b) + 1e-12) continue;
     const double t = a == b ? 0 : (y - a) / (b - a);
-    const double cost = part.from_cost + t * (part.to_cost - part.from_cost);
+    const double cost = (part.from_cost + t * (part.to_cost - part.from_cost)).value;
     if (cost < best.cost) best = {cost, part.facility};
   }
   return best;
@@ -71,8 +71,8 @@ TEST_P(ServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
       const auto typical = PlainDijkstra(town.map(), rules, places[0], RandomPlace(random, town.map()));
       const double limit = 1.5 * (typical ? typical->cost : 5);
       Sa_search search(view, impedance);
-      const std::vector<Sa_edge_part> parts = search.run(facilities, limit, {from_facility});
-      for (const Sa_edge_part& part : parts) EXPECT_LE(part.from_cost, part.to_cost + kTolerance);
+      const std::vector<Sa_edge_part> parts = search.run(facilities, ImpedanceUnits{limit}, {from_facility});
+      for (const Sa_edge_part& part : parts) EXPECT_LE(part.from_cost.value, part.to_cost.value + kTolerance);
       for (size_t s = 0; s < town.map().streets.size(); ++s) {
         for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
           const MapPlace point{.street = static_cast<int>(s), .position = position};

@@ -95,7 +95,7 @@ TEST(RouteIndexSearchSpace, AgreesWithThePlainDijkstraOnRandomNetworks) {
       const IndexLocation from = town.Location(origin);
       const IndexLocation to = town.Location(destination);
       std::vector<uint32_t> path;
-      const double cost = search.Query(from, to, town.Weight(), &path);
+      const double cost = search.Query(from, to, town.Weight(), &path).value;
       ASSERT_EQ(cost < kImpassable, expected.has_value()) << cost;
       if (!expected) {
         ++unreached;
@@ -139,7 +139,7 @@ TEST(RouteIndexCustomizer, RestrictionBarriersOfEveryShapeGiveTheCostsOfTheChang
         const RouteIndexBarrierView view(town.index(), table, town.helper(), from, to);
         RouteIndexSearchSpace search(view, town.index().id_map());
         std::vector<uint32_t> path;
-        const double cost = search.Query(from[0], to[0], town.Weight(), &path);
+        const double cost = search.Query(from[0], to[0], town.Weight(), &path).value;
         ASSERT_EQ(cost < kImpassable, expected.has_value()) << cost;
         if (!expected) {
           ++blocked;
@@ -152,7 +152,7 @@ TEST(RouteIndexCustomizer, RestrictionBarriersOfEveryShapeGiveTheCostsOfTheChang
         const std::vector<ODSearchLocation> origins{{.targetCount = 1, .positions = from[0]}};
         const std::vector<ODSearchLocation> destinations{{.positions = to[0]}};
         CostMatrixSet costs(1, CostMatrix(1, 1));
-        matrix.Run(origins, destinations, std::vector<uint32_t>{town.Weight()}, costs, 0);
+        matrix.Run(origins, destinations, std::vector<uint32_t>{town.Weight()}, costs, ImpedanceUnits{});
         EXPECT_NEAR(costs[0].At(0, 0), cost, kTolerance * (1 + cost));
         ++reached;
       }
@@ -209,19 +209,19 @@ TEST(RouteIndexODSearch, AgreesWithThePlainDijkstraForOneToThreeAttributesCutoff
       ODSearchLocation origin{.targetCount = static_cast<uint32_t>(destinations.size()),
                               .positions = town.Location(matrix.origins[o])};
       if (o % 3 == 1) origin.targetCount = 1 + o % 4;
-      if (o % 3 == 2) origin.cutoff = 10 + 3 * o;
+      if (o % 3 == 2) origin.cutoff = ImpedanceUnits{10.0 + 3 * o};
       origins.push_back(origin);
     }
     const RouteIndexBarrierView view(town.index(), table, town.helper(), {}, {});
     RouteIndexODSearch search(view, town.index().id_map());
     CostMatrixSet costs(attributes, CostMatrix(origins.size(), destinations.size()));
-    search.Run(origins, destinations, weights, costs, seed % 2 == 0 ? 0.0 : 20.0);
+    search.Run(origins, destinations, weights, costs, ImpedanceUnits{seed % 2 == 0 ? 0.0 : 20.0});
 
     for (size_t o = 0; o < origins.size(); ++o) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << ", origin " << o);
       std::vector<double> best;
       for (const auto& answer : matrix.expected[o]) {
-        if (answer && answer->cost <= origins[o].cutoff) best.push_back(answer->cost);
+        if (answer && answer->cost <= origins[o].cutoff.value) best.push_back(answer->cost);
       }
       std::ranges::sort(best);
       const size_t kept = std::min<size_t>(best.size(), origins[o].targetCount);
@@ -270,15 +270,16 @@ TEST(RouteIndexClosestFacilitySearch, KeepsTheNearestFacilitiesOfThePlainDijkstr
     };
     std::vector<FacilitySearchLocation> incidents;
     for (size_t i = 0; i < incident_places.size(); ++i) {
-      incidents.push_back({.offset = i == 1 ? 0.5 : 0.0,
+      incidents.push_back({.offset = ImpedanceUnits{i == 1 ? 0.5 : 0.0},
                            .targetCount = static_cast<uint32_t>(i % 4),
                            .positions = town.Location(incident_places[i])});
-      if (i == 2) incidents.back().cutoff = 15;
+      if (i == 2) incidents.back().cutoff = ImpedanceUnits{15};
     }
     std::vector<FacilitySearchLocation> facilities;
     for (size_t f = 0; f < facility_places.size(); ++f) {
-      facilities.push_back({.offset = 0.3 * static_cast<double>(f), .positions = town.Location(facility_places[f])});
-      if (f == 3) facilities.back().cutoff = 12;
+      facilities.push_back(
+          {.offset = ImpedanceUnits{0.3 * static_cast<double>(f)}, .positions = town.Location(facility_places[f])});
+      if (f == 3) facilities.back().cutoff = ImpedanceUnits{12};
     }
     std::vector<IndexLocation> starts;
     std::vector<IndexLocation> ends;
@@ -296,21 +297,21 @@ TEST(RouteIndexClosestFacilitySearch, KeepsTheNearestFacilitiesOfThePlainDijkstr
       for (size_t f = 0; f < facilities.size(); ++f) {
         const std::optional<test::MapAnswer> answer = expected(i, f);
         if (!answer) continue;
-        const double total = answer->cost + incidents[i].offset + facilities[f].offset;
-        if (total <= incidents[i].cutoff && total <= facilities[f].cutoff) best.emplace_back(total, f);
+        const double total = answer->cost + incidents[i].offset.value + facilities[f].offset.value;
+        if (total <= incidents[i].cutoff.value && total <= facilities[f].cutoff.value) best.emplace_back(total, f);
       }
       std::ranges::sort(best);
       if (best.size() > incidents[i].targetCount) ++limited;
       best.resize(std::min<size_t>(best.size(), incidents[i].targetCount));
       ASSERT_EQ(found[i].size(), best.size());
       for (size_t k = 0; k < best.size(); ++k) {
-        EXPECT_NEAR(found[i][k].cost, best[k].first, kTolerance * (1 + best[k].first)) << k;
+        EXPECT_NEAR(found[i][k].cost.value, best[k].first, kTolerance * (1 + best[k].first)) << k;
         const size_t f = found[i][k].facility;
         const IndexLocation& from = along ? incidents[i].positions : facilities[f].positions;
         const IndexLocation& to = along ? facilities[f].positions : incidents[i].positions;
-        const double offsets = incidents[i].offset + facilities[f].offset;
-        EXPECT_NEAR(PathCost(view, town.Weight(), from, to, found[i][k].edges) + offsets, found[i][k].cost,
-                    kTolerance * (1 + found[i][k].cost))
+        const double offsets = (incidents[i].offset + facilities[f].offset).value;
+        EXPECT_NEAR(PathCost(view, town.Weight(), from, to, found[i][k].edges) + offsets, found[i][k].cost.value,
+                    kTolerance * (1 + found[i][k].cost.value))
             << k;
         ++reached;
       }
@@ -345,7 +346,8 @@ TEST(RouteIndexSearches, GoRoundALoopThroughItsJunctionAndTurn) {
   const RouteIndexBarrierTable table({town.Weight()});
   const RouteIndexBarrierView view(town.index(), table, town.helper(), from, to);
   std::vector<uint32_t> path;
-  const double cost = RouteIndexSearchSpace(view, town.index().id_map()).Query(from[0], to[0], town.Weight(), &path);
+  const double cost =
+      RouteIndexSearchSpace(view, town.index().id_map()).Query(from[0], to[0], town.Weight(), &path).value;
   EXPECT_NEAR(cost, expected->cost, kTolerance);
   ASSERT_EQ(path.size(), 2U);
   EXPECT_EQ(path[0], path[1]);
@@ -355,7 +357,7 @@ TEST(RouteIndexSearches, GoRoundALoopThroughItsJunctionAndTurn) {
   const std::vector<ODSearchLocation> origins{{.targetCount = 1, .positions = from[0]}};
   const std::vector<ODSearchLocation> destinations{{.positions = to[0]}};
   RouteIndexODSearch(view, town.index().id_map())
-      .Run(origins, destinations, std::vector<uint32_t>{town.Weight()}, matrix, 0);
+      .Run(origins, destinations, std::vector<uint32_t>{town.Weight()}, matrix, ImpedanceUnits{});
   EXPECT_NEAR(matrix[0].At(0, 0), expected->cost, kTolerance);
 
   for (const bool along : {true, false}) {
@@ -367,7 +369,7 @@ TEST(RouteIndexSearches, GoRoundALoopThroughItsJunctionAndTurn) {
         .Run(incidents, facilities, along, town.Weight(), found);
     ASSERT_EQ(found.size(), 1U);
     ASSERT_EQ(found[0].size(), 1U);
-    EXPECT_NEAR(found[0][0].cost, expected->cost, kTolerance);
+    EXPECT_NEAR(found[0][0].cost.value, expected->cost, kTolerance);
   }
 }
 
@@ -381,20 +383,20 @@ TEST(RouteIndexSearches, TwoThreadsSearchOneIndexAtOnce) {
   const auto search = [&] {
     std::vector<double> costs;
     RouteIndexSearchSpace one_to_one(view, town.index().id_map());
-    for (size_t i = 0; i + 1 < places.size(); ++i) costs.push_back(one_to_one.Query(places[i], places[i + 1], 0));
+    for (size_t i = 0; i + 1 < places.size(); ++i) costs.push_back(one_to_one.Query(places[i], places[i + 1], 0).value);
     std::vector<ODSearchLocation> locations;
     for (const IndexLocation& place : places)
       locations.push_back({.targetCount = static_cast<uint32_t>(places.size()), .positions = place});
     CostMatrixSet matrix(1, CostMatrix(places.size(), places.size()));
     const uint32_t weights[] = {town.Weight()};
-    RouteIndexODSearch(view, town.index().id_map()).Run(locations, locations, weights, matrix, 0);
+    RouteIndexODSearch(view, town.index().id_map()).Run(locations, locations, weights, matrix, ImpedanceUnits{});
     costs.insert(costs.end(), matrix[0].cells.begin(), matrix[0].cells.end());
     std::vector<FacilitySearchLocation> nearest;
     for (const IndexLocation& place : places) nearest.push_back({.targetCount = 2, .positions = place});
     std::vector<std::vector<FoundFacility>> found;
     RouteIndexClosestFacilitySearch(view, town.index().id_map()).Run(nearest, nearest, true, town.Weight(), found);
     for (const auto& facilities : found)
-      for (const FoundFacility& facility : facilities) costs.push_back(facility.cost);
+      for (const FoundFacility& facility : facilities) costs.push_back(facility.cost.value);
     return costs;
   };
   const std::vector<double> alone = search();

@@ -24,8 +24,8 @@ Ref<GPRZPathCosts> MakePathCosts() {
   matrix->Setup({L"Minutes", L"Kilometers"}, -1);
   for (const LocationKey& key : {At(10, 0.5), At(11, 0.25)}) matrix->AddOriginIndex(key);
   for (const LocationKey& key : {At(20, 0.0), At(21, 0.75)}) matrix->AddDestinationIndex(key);
-  matrix->SetOriginCosts(0, std::vector<uint32_t>{0, 1}, {{1.0, 2.0}, {0.5, 1.0}}, false);
-  matrix->SetOriginCosts(1, std::vector<uint32_t>{1}, {{4.5}, {2.25}}, false);
+  matrix->SetOriginCosts(0, std::vector<uint32_t>{0, 1}, {{1.0, 2.0}, {0.5, 1.0}}, RowOverlap::kNone);
+  matrix->SetOriginCosts(1, std::vector<uint32_t>{1}, {{4.5}, {2.25}}, RowOverlap::kNone);
   auto costs = Make<GPRZPathCosts>();
   costs->Initialize(matrix, {0, Units::kMinutes, 1, Units::kKilometers}, 1234);
   return costs;

@@ -55,7 +55,7 @@ TEST(HybridRows, AgreesWithAPlainMapUnderWritesAndTransposition) {
           std::vector<double>& values = plain[{origin, destination}] = {};
           for (std::vector<double>& list : costs) values.push_back(list.emplace_back(random() % 20));
         }
-        rows.SetOriginCosts(origin, destinations, costs, step % 2);
+        rows.SetOriginCosts(origin, destinations, costs, step % 2 ? RowOverlap::kPossible : RowOverlap::kNone);
         if (step % 50 != 49) continue;
         ExpectSame(rows, plain);
         rows.Transpose();
@@ -96,9 +96,9 @@ TEST(HybridRows, NumbersLocationsAndChecksItsArguments) {
   EXPECT_THROW(rows.GetRowSize(0), std::logic_error);
   EXPECT_THROW(rows.Setup({}, -1), std::invalid_argument);
   rows.Setup({L"Minutes"}, -1);
-  EXPECT_THROW(rows.SetOriginCosts(0, first, {{1.0}}, false), std::out_of_range);
+  EXPECT_THROW(rows.SetOriginCosts(0, first, {{1.0}}, RowOverlap::kNone), std::out_of_range);
   rows.AddDestinationIndex(key);
-  EXPECT_THROW(rows.SetOriginCosts(0, first, {{1.0, 2.0}}, false), std::length_error);
+  EXPECT_THROW(rows.SetOriginCosts(0, first, {{1.0, 2.0}}, RowOverlap::kNone), std::length_error);
   EXPECT_THROW(rows.GetCost(0, 0, 1), std::out_of_range);
 }
 
@@ -110,7 +110,7 @@ TEST(RZODCostMatrixResult, AnswersValuesAndIsSavedEmpty) {
   for (const int32_t oid : {1, 2}) result->AddDestinationIndex({1, oid});
   EXPECT_EQ(result->get_Value(0, 0, 0, &value), E_UNEXPECTED);
   result->Setup(L"Matrix", nullptr, {L"Minutes"}, -1);
-  result->SetOriginCosts(0, std::vector<uint32_t>{1}, {{7.0}}, false);
+  result->SetOriginCosts(0, std::vector<uint32_t>{1}, {{7.0}}, RowOverlap::kNone);
   EXPECT_EQ(Get(result, &IRZODCostMatrix::get_Value, 0, 0, 0), -1);
   EXPECT_EQ(Get(result, &IRZODCostMatrix::get_Value, 0, 1, 0), 7);
   EXPECT_EQ(result->get_Value(0, 1, 1, &value), E_INVALIDARG);

@@ -50,7 +50,7 @@ TEST_F(OnAHighway, FindsTheDetourRoundABarrierAndForgetsItAfterwards) {
   BlockTheHighway();
   search.Solve(Across());
   EXPECT_EQ(Letters(search), "BC1DIJE2FG.");
-  EXPECT_DOUBLE_EQ(search.PairCost(0, 0), 10);
+  EXPECT_DOUBLE_EQ(search.PairCost(0, 0).value, 10);
   EXPECT_EQ(search.statistics().DestStats.FullAscentCount, 1);
 
   setup.star->ClearBarriers();
@@ -102,8 +102,8 @@ TEST_F(OnAHighway, OriginsOnOneEdgeShareASearchForEachSide) {
 
   EXPECT_EQ(search.statistics().OriginStats.FullOriginSearchCount, 2);
   EXPECT_EQ(search.statistics().OriginStats.DeriveSolnCount, 3);
-  EXPECT_NEAR(search.PairCost(0, 1), 8.3, 1e-9);
-  EXPECT_NEAR(search.PairCost(2, 0), 0.3, 1e-9);
+  EXPECT_NEAR(search.PairCost(0, 1).value, 8.3, 1e-9);
+  EXPECT_NEAR(search.PairCost(2, 0).value, 0.3, 1e-9);
   EXPECT_EQ(progressor->Current().position, 5);
   EXPECT_EQ(progressor->Current().message, L"three");
 }
@@ -150,11 +150,11 @@ TEST(MultiAStarSearch, ConvertsAUtcStartToTheTimeOfEachEdge) {
   const TestNetwork town = Streets("A---B").Traffic("AB", speeds).TimeZone(L"Europe/Vaduz").Build();
   const TownSearch setup(town, {.impedance = MapCost::kTravelTime});
   const auto ends = LocationsOf(town, {town.At('A'), town.At('B')});
-  const double half_past_seven_in_winter = OleDate::FromCivil({2026, 1, 5, 7, 30})->days;
+  const TimeOfDay half_past_seven_in_winter{OleDate::FromCivil({2026, 1, 5, 7, 30})->days};
   MultiAStarSearch search(*setup.star, setup.settings, {});
   for (const bool is_utc : {false, true}) {
     search.Solve({ends, ends, true, true, half_past_seven_in_winter, is_utc});
-    EXPECT_NEAR(search.PairCost(0, 1), is_utc ? 4 : 1, 1e-6);
+    EXPECT_NEAR(search.PairCost(0, 1).value, is_utc ? 4 : 1, 1e-6);
   }
 }
 
@@ -184,7 +184,7 @@ TEST(HierarchyValues, BeyondTheLastLevelCountAsTheLowestLevel) {
     const std::vector<SearchLocation> ends = LocationsOf(town, {town.Midway("AB"), town.Midway("GH")});
     MultiAStarSearch search(*setup.star, setup.settings, {});
     search.Solve({.origins = {&ends[0], 1}, .destinations = {&ends[1], 1}, .KeepPairPaths = true});
-    outcomes.emplace_back(search.PairCost(0, 0), search.statistics().HierLevelCount);
+    outcomes.emplace_back(search.PairCost(0, 0).value, search.statistics().HierLevelCount);
   }
   EXPECT_EQ(outcomes[0].second, 3);
   EXPECT_EQ(outcomes[0], outcomes[1]);

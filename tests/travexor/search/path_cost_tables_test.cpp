@@ -32,8 +32,8 @@ Ref<RZODCostMatrixResult> MakeMatrix() {
     matrix->AddOriginIndex(key);
   }
   for (const LocationKey& key : {At(11, 0.25), At(20, 0.0), At(21, 0.75)}) matrix->AddDestinationIndex(key);
-  matrix->SetOriginCosts(0, std::vector<uint32_t>{0, 1, 2}, {{1.0, 2.0, 3.0}, {0.5, 1.0, 1.5}}, false);
-  matrix->SetOriginCosts(1, std::vector<uint32_t>{2}, {{4.5}, {2.25}}, false);
+  matrix->SetOriginCosts(0, std::vector<uint32_t>{0, 1, 2}, {{1.0, 2.0, 3.0}, {0.5, 1.0, 1.5}}, RowOverlap::kNone);
+  matrix->SetOriginCosts(1, std::vector<uint32_t>{2}, {{4.5}, {2.25}}, RowOverlap::kNone);
   return matrix;
 }
 

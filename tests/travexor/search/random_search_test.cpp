@@ -33,7 +33,7 @@ class Problem {
   bool IsSteered() const { return rules.toll_usage > 0; }
 
   void AddCosts(std::vector<SearchLocation>& locations) {
-    for (SearchLocation& location : locations) location.AddedCost = Chance(0.3) ? Real(Unit()) : 0;
+    for (SearchLocation& location : locations) location.AddedCost = ImpedanceUnits{Chance(0.3) ? Real(Unit()) : 0};
   }
 
   /// Roughly what one street costs.
@@ -43,17 +43,18 @@ class Problem {
     return {.origins = origins,
             .destinations = destinations,
             .TravelFromOrigins = !rules.backward,
-            .StartTime = rules.time.value_or(0)};
+            .StartTime = TimeOfDay{rules.time.value_or(0)}};
   }
 
   double PlainCost(size_t origin, size_t destination) const {
     const MapPlace& from = places[origin];
     const MapPlace& to = places[origins.size() + destination];
     MapRules shifted = rules;
-    if (rules.time) *shifted.time += (rules.backward ? -1 : 1) * origins[origin].AddedCost / 1440;
+    if (rules.time) *shifted.time += (rules.backward ? -1 : 1) * origins[origin].AddedCost.value / 1440;
     const auto answer =
         rules.backward ? PlainDijkstra(town.map(), shifted, to, from) : PlainDijkstra(town.map(), shifted, from, to);
-    return answer ? answer->cost + origins[origin].AddedCost + destinations[destination].AddedCost : kNoCost;
+    return answer ? answer->cost + origins[origin].AddedCost.value + destinations[destination].AddedCost.value
+                  : kNoCost;
   }
 
   std::mt19937 random;
@@ -95,7 +96,7 @@ Matrix Solve(MultiAStarSearch& search, const TownSearch& setup, SearchRequest re
       const double cost = costs[o].emplace_back(rows.GetCost(o, d, 0).value_or(kNoCost));
       if (!request.KeepPairPaths) continue;
       const std::vector<PathElement> path = search.PairPath(o, d);
-      EXPECT_EQ(search.PairCost(o, d), cost);
+      EXPECT_EQ(search.PairCost(o, d).value, cost);
       EXPECT_EQ(path.empty(), cost == kNoCost);
       if (path.empty()) continue;
       const bool from_junction =
@@ -104,8 +105,9 @@ Matrix Solve(MultiAStarSearch& search, const TownSearch& setup, SearchRequest re
         return WalkPath(*setup.star, path, from_junction, setup.settings.AttributeIDs[attribute]);
       };
       EXPECT_NEAR(walk(1), *rows.GetCost(o, d, 1), kTolerance) << o << " to " << d;
-      if (request.StartTime > 0) continue;
-      EXPECT_NEAR(walk(0) + request.origins[o].AddedCost + request.destinations[d].AddedCost, cost, kTolerance)
+      if (request.StartTime.days > 0) continue;
+      EXPECT_NEAR(walk(0) + request.origins[o].AddedCost.value + request.destinations[d].AddedCost.value, cost,
+                  kTolerance)
           << o << " to " << d;
     }
   }
@@ -193,14 +195,14 @@ TEST(ExactSearch, CutoffsAndTargetCountsOnlyRemovePairs) {
     const bool by_destination = seed % 3 == 0;
     for (auto* side : {&problem.origins, &problem.destinations}) {
       for (SearchLocation& location : *side) {
-        if (problem.Chance(0.3)) location.Cutoff = problem.Real(30 * problem.Unit());
+        if (problem.Chance(0.3)) location.Cutoff = ImpedanceUnits{problem.Real(30 * problem.Unit())};
         if (by_destination == (side == &problem.destinations)) location.TargetCount = problem.random() % 5;
       }
     }
     for (const SearchLocation& origin : problem.origins) {
       for (const SearchLocation& destination : problem.destinations) {
         double& cost = expected[origin.LocationID][destination.LocationID];
-        if (cost > std::min(origin.Cutoff, destination.Cutoff)) cost = kNoCost;
+        if (cost > std::min(origin.Cutoff, destination.Cutoff).value) cost = kNoCost;
       }
     }
     Matrix actual = Solve(setup, request);

@@ -46,8 +46,8 @@ Ref<TravelMode> TravelModeFromJson(std::wstring_view text) {
   }
 }
 
-RZResultT CheckModeOnNetwork(const TravelMode& mode, const NetworkSchema& network, bool check) {
-  if (std::wstring reason; check && Failed(CheckTravelModeForDataElement(&mode, &network, &reason))) {
+RZResultT CheckModeOnNetwork(const TravelMode& mode, const NetworkSchema& network) {
+  if (std::wstring reason; Failed(CheckTravelModeForDataElement(&mode, &network, &reason))) {
     return ToolFailure(msg::kTravelModeInvalid, {reason});
   }
   const auto names = CollectTravelModeAttributeNames(&mode);
@@ -111,7 +111,7 @@ Ref<TravelMode> FindTravelModeByName(const NetworkSchema& network, std::wstring_
   return Make<TravelMode>(*mode);
 }
 
-Ref<TravelMode> FindTravelModeByName(const gp::Value& value, const NetworkSchema* network, bool strict) {
+Ref<TravelMode> FindTravelModeByName(const gp::Value& value, const NetworkSchema* network, ModeKinds kinds) {
   if (const Ref<IGPRZLayerImpl> layer = As<IGPRZLayerImpl>(&value)) {
     const Ref<PropertySet> properties = Get(layer, &IGPRZLayerImpl::get_GenericProperties);
     return properties ? TravelModeFromJson(properties->GetProperty(L"TravelMode").Text()) : nullptr;
@@ -120,19 +120,19 @@ Ref<TravelMode> FindTravelModeByName(const gp::Value& value, const NetworkSchema
   const std::wstring text = value.GetAsText();
   const TravelModeSettings* named = network ? network->FindTravelMode(text) : nullptr;
   if (!named) return TravelModeFromJson(text);
-  return strict && !IsTimeBased(*named) ? nullptr : Make<TravelMode>(*named);
+  return kinds == ModeKinds::kTimeBasedOnly && !IsTimeBased(*named) ? nullptr : Make<TravelMode>(*named);
 }
 
 RZResultT ResolveTravelModeParameter(const gp::Parameter& parameter, const NetworkSchema* network,
-                                     Ref<TravelMode>& mode, bool strict, bool check) {
+                                     Ref<TravelMode>& mode, ModeKinds kinds) {
   if (parameter.IsEmpty()) return parameter.IsRequired() ? E_UNEXPECTED : S_OK;
-  const Ref<TravelMode> found = FindTravelModeByName(*parameter.value, network, strict);
+  const Ref<TravelMode> found = FindTravelModeByName(*parameter.value, network, kinds);
   if (!found) return HoldsScalar(*parameter.value, VT_BSTR) ? CheckCodedValueMembership(parameter) : RZResultT();
 
   if (network) {
-    if (RZResultT result = CheckModeOnNetwork(*found, *network, check); Failed(result)) return result;
+    if (RZResultT result = CheckModeOnNetwork(*found, *network); Failed(result)) return result;
   }
-  if (strict && !IsTimeBased(*found)) return ToolFailure(msg::kTravelModeNotTimeBased);
+  if (kinds == ModeKinds::kTimeBasedOnly && !IsTimeBased(*found)) return ToolFailure(msg::kTravelModeNotTimeBased);
   mode = found;
   return {};
 }

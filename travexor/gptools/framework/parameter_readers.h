@@ -34,14 +34,17 @@ RZResultT ReadAnalysisLayerParameter(const gp::Parameter& parameter, Ref<IGPRZLa
 /// A mode of the network by its name. Throws E_INVALIDARG for an empty name and E_FAIL when there is no such mode.
 Ref<TravelMode> FindTravelModeByName(const NetworkSchema& network, std::wstring_view name);
 
-/// The mode of an analysis layer, or of a text that is the name of a mode or its JSON; null when there is none.
-/// `network` may be null. With `strict` a mode that is found by its name must be time-based.
-Ref<TravelMode> FindTravelModeByName(const gp::Value& value, const NetworkSchema* network, bool strict);
+/// Which travel modes a parameter takes.
+enum class ModeKinds { kAny, kTimeBasedOnly };
 
-/// The same, with the reasons: `check` tests the mode against the network. The mode stays null for an optional
-/// parameter that is empty and for a layer without one.
+/// The mode of an analysis layer, or of a text that is the name of a mode or its JSON; null when there is none.
+/// `network` may be null. A mode that is found by its name must be of the kinds asked for.
+Ref<TravelMode> FindTravelModeByName(const gp::Value& value, const NetworkSchema* network, ModeKinds kinds);
+
+/// The same, with the reasons, and the mode tested against the network. The mode stays null for an optional parameter
+/// that is empty and for a layer without one.
 RZResultT ResolveTravelModeParameter(const gp::Parameter& parameter, const NetworkSchema* network,
-                                     Ref<TravelMode>& mode, bool strict, bool check);
+                                     Ref<TravelMode>& mode, ModeKinds kinds);
 
 /// Message 800 for a value that is not among the parameter's keywords.
 RZResultT CheckCodedValueMembership(const gp::Parameter& parameter);

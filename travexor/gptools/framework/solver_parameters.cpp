@@ -25,7 +25,7 @@ struct SettingWriter {
 
   void Mode(gp::Parameter& parameter) const {
     if (!network) return;
-    Ref<TravelMode> mode = FindTravelModeByName(*parameter.value, network, false);
+    Ref<TravelMode> mode = FindTravelModeByName(*parameter.value, network, ModeKinds::kAny);
     if (const auto* named = network->FindTravelMode(CleanListEntry(parameter.Text())); named && !mode) {
       mode = Make<TravelMode>(*named);
     }

@@ -43,7 +43,7 @@ bool ParseValueListToArray(const std::vector<std::wstring>& items, VarType type,
 }
 
 std::wstring AttributeParameterText(const AttributeParameter& parameter, const Variant& value) {
-  if (IsArrayType(parameter.type)) return FormatVariantArrayAsText(value, ListSeparatorText(false));
+  if (IsArrayType(parameter.type)) return FormatVariantArrayAsText(value, kListSeparator);
   return parameter.usage == ParameterUsage::kRestrictionUsage ? FormatRestrictionUsageValue(value)
                                                               : FormatVariantAsText(value);
 }
@@ -51,10 +51,9 @@ std::wstring AttributeParameterText(const AttributeParameter& parameter, const V
 std::optional<Variant> AttributeParameterFromText(const AttributeParameter& parameter, std::wstring_view text) {
   Variant value;
   const bool is_usage = parameter.usage == ParameterUsage::kRestrictionUsage;
-  const bool converted =
-      IsArrayType(parameter.type)
-          ? ParseValueListToArray(DelimitedList(text, ListSeparatorText(false)), parameter.type, value)
-          : ParseAttributeParameterValue(text, parameter.type, value, is_usage);
+  const bool converted = IsArrayType(parameter.type)
+                             ? ParseValueListToArray(DelimitedList(text, kListSeparator), parameter.type, value)
+                             : ParseAttributeParameterValue(text, parameter.type, value, is_usage);
   return converted ? std::optional(value) : std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/framework/text.h"
 #include "platform/store/insert_cursor.h"
 #include "travexor/gptools/helpers/route_data_files.h"
+#include "travexor/schema/traversal_names.h"
 
 namespace kovu {
 namespace {
@@ -111,7 +112,7 @@ class RowFiller {
                                                      const std::vector<std::wstring>& attributes) const {
     std::vector<std::pair<std::wstring, int>> found;
     for (const std::wstring& name : attributes) {
-      if (const int index = Find(std::wstring(prefix) + name); index > 0) found.emplace_back(name, index);
+      if (const int index = Find(kovu::Prefixed(prefix, name)); index > 0) found.emplace_back(name, index);
     }
     return found;
   }
@@ -316,11 +317,13 @@ void RouteDataWriter::WriteStops(Workspace& output) {
   const int stop_oid = fill.Find(L"StopOID");
   const std::wstring& time = source_.time_attribute;
   const std::wstring& distance = source_.distance_attribute;
-  const int attr_time = fill.Find(L"Attr_" + time), attr_distance = fill.Find(L"Attr_" + distance);
-  const int cumul_time = fill.Find(L"Cumul_" + time), cumul_distance = fill.Find(L"Cumul_" + distance);
+  const int attr_time = fill.Find(Prefixed(kAttrPrefix, time)),
+            attr_distance = fill.Find(Prefixed(kAttrPrefix, distance));
+  const int cumul_time = fill.Find(Prefixed(kCumulPrefix, time)),
+            cumul_distance = fill.Find(Prefixed(kCumulPrefix, distance));
   const int late = fill.Find(L"Violation_" + time), wait = fill.Find(L"Wait_" + time);
-  const auto service_costs = fill.Prefixed(L"Attr_", source_.cost_attributes);
-  const auto cumulative_costs = fill.Prefixed(L"Cumul_", source_.cost_attributes);
+  const auto service_costs = fill.Prefixed(kAttrPrefix, source_.cost_attributes);
+  const auto cumulative_costs = fill.Prefixed(kCumulPrefix, source_.cost_attributes);
   // A stop that names no route belongs to the only one, when there is only one.
   const std::wstring only_route = route_ids_by_name_.size() == 1 ? route_ids_by_name_.begin()->first : L"";
   for (const Row& row : source->Search()) {
@@ -394,9 +397,9 @@ void RouteDataWriter::WriteClosestFacilityStops(Workspace& output) {
     end.name = table->FindField(L"Name");
     end.status = table->FindField(L"Status");
     end.curb = table->FindField(L"CurbApproach");
-    end.attr_time = table->FindField(L"Attr_" + source_.time_attribute);
-    end.attr_distance = table->FindField(L"Attr_" + source_.distance_attribute);
-    end.costs = RowFiller(*table, buffer).Prefixed(L"Attr_", source_.cost_attributes);
+    end.attr_time = table->FindField(Prefixed(kAttrPrefix, source_.time_attribute));
+    end.attr_distance = table->FindField(Prefixed(kAttrPrefix, source_.distance_attribute));
+    end.costs = RowFiller(*table, buffer).Prefixed(kAttrPrefix, source_.cost_attributes);
     const wchar_t* prefix = is_facility ? L"Facility" : L"Incident";
     end.route_curb = routes->FindField(std::wstring(prefix) + L"CurbApproach");
     end.route_id = routes->FindField(std::wstring(prefix) + L"ID");
@@ -492,8 +495,8 @@ void RouteDataWriter::WriteBarriers(Workspace& output, std::wstring_view name) {
   if (points) copied.insert(copied.end(), {fill.Find(L"Status"), fill.Find(L"CurbApproach")});
   copied.push_back(fill.Find(L"BarrierType"));
   if (points) copied.push_back(fill.Find(L"FullEdge"));
-  copied.push_back(fill.Find(L"Attr_" + source_.impedance_attribute));
-  const auto costs = fill.Prefixed(L"Attr_", source_.cost_attributes);
+  copied.push_back(fill.Find(Prefixed(kAttrPrefix, source_.impedance_attribute)));
+  const auto costs = fill.Prefixed(kAttrPrefix, source_.cost_attributes);
   for (const Row& row : source->Search()) {
     fill.Bind(row);
     rows.buffer().SetShape(ShapeOf(row));

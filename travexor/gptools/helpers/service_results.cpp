@@ -14,6 +14,7 @@
 #include "platform/network/travel_mode_settings.h"
 #include "platform/store/cursor.h"
 #include "platform/store/edit_scope.h"
+#include "platform/store/errors.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/row.h"
 #include "platform/store/table.h"
@@ -25,8 +26,6 @@
 namespace kovu {
 namespace {
 
-/// A count or an ObjectID that does not fit 32 bits.
-constexpr HRESULT kBeyond32Bits = MakeHResult(0x80040959);
 /// The analysis field type bit of fields that a service row resets to their default value.
 constexpr int32_t kResetByServiceRow = 2;
 constexpr int32_t kDefaultMaxRowsBeforeLoadOnly = 50000;
@@ -61,7 +60,8 @@ bool IsTimeOnlyPrefix(std::wstring_view prefix) {
 
 int32_t Fit32(int64_t value, std::wstring_view what) {
   if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-    throw HrException(kBeyond32Bits, std::wstring(what) + L" " + std::to_wstring(value) + L" does not fit 32 bits.");
+    throw HrException(store_error::kIdTooLarge,
+                      std::wstring(what) + L" " + std::to_wstring(value) + L" does not fit 32 bits.");
   return static_cast<int32_t>(value);
 }
 

@@ -88,16 +88,19 @@ void CopyShape(const Row& source, int source_shape, Row& buffer, int output_shap
   buffer.SetShape(source.Shape().get());
 }
 
+/// Whether a stop is named by its own Name field or, for a depot visit, by its DepotName.
+enum class StopNames { kOwn, kOfTheDepot };
+
 /// The output's fields filled from the source's fields of the same name; a field that the source lacks, or leaves
 /// empty, is 0 when it is a number and null otherwise.
 class StopRowFiller {
  public:
-  StopRowFiller(const Table& source, const Table& output, bool name_from_depot) {
+  StopRowFiller(const Table& source, const Table& output, StopNames names) {
     const Fields& fields = *output.GetFields();
     for (int k = 0; k < fields.Count(); ++k) {
       const Field& field = fields[k];
       if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) continue;
-      const bool is_name = name_from_depot && EqualsNoCase(field.name, L"Name");
+      const bool is_name = names == StopNames::kOfTheDepot && EqualsNoCase(field.name, L"Name");
       const int from = source.FindField(is_name ? std::wstring_view(L"DepotName") : std::wstring_view(field.name));
       const bool numeric = field.type <= FieldType::kDouble;
       columns_.push_back({k, from, numeric});
@@ -129,9 +132,9 @@ class StopRowFiller {
 /// The rows of one class in the stops output: the copied fields, then the stop's own.
 class StopWriter {
  public:
-  StopWriter(const Table& source, InsertCursor& cursor, bool name_from_depot)
+  StopWriter(const Table& source, InsertCursor& cursor, StopNames names)
       : cursor_(cursor),
-        filler_(source, cursor.table(), name_from_depot),
+        filler_(source, cursor.table(), names),
         source_shape_(source.GetFields()->ShapeIndex()),
         shape_(cursor.table().GetFields()->ShapeIndex()),
         stop_type_(cursor.table().FindField(L"StopType")),
@@ -180,7 +183,7 @@ void WriteOrderStops(Table& orders, InsertCursor& cursor, const FeatureIdMap* id
   const int rule = orders.FindField(L"AssignmentRule");
   const std::array pickups = Indexes(orders, kPickupQuantityFields);
   const std::array deliveries = Indexes(orders, kDeliveryQuantityFields);
-  StopWriter writer(orders, cursor, false);
+  StopWriter writer(orders, cursor, StopNames::kOwn);
   for (Row& order : orders.Search()) {
     if (!IsServed(order, status, violations, rule)) continue;
     writer.Write(
@@ -193,7 +196,7 @@ void WriteDepotVisitStops(Table& visits, InsertCursor& cursor, const DepotNameId
   // Loading at a depot is a pickup, unloading a delivery.
   const std::array loaded = Indexes(visits, kLoadedQuantityFields);
   const std::array unloaded = Indexes(visits, kUnloadedQuantityFields);
-  StopWriter writer(visits, cursor, true);
+  StopWriter writer(visits, cursor, StopNames::kOfTheDepot);
   for (Row& visit : visits.Search()) {
     const auto original_id = [&] {
       return depot_name < 0 || visit.IsNull(depot_name) ? std::nullopt : LookUp(ids, visit.Text(depot_name));
@@ -203,7 +206,7 @@ void WriteDepotVisitStops(Table& visits, InsertCursor& cursor, const DepotNameId
 }
 
 void WriteBreakStops(Table& breaks, InsertCursor& cursor, const FeatureIdMap* ids) {
-  StopWriter writer(breaks, cursor, false);
+  StopWriter writer(breaks, cursor, StopNames::kOwn);
   for (Row& rest : breaks.Search()) {
     writer.Write(rest, VrpStopType::kBreak, [&] { return LookUp(ids, rest.Id32()); });
   }
@@ -211,23 +214,23 @@ void WriteBreakStops(Table& breaks, InsertCursor& cursor, const FeatureIdMap* id
 
 }  // namespace
 
-std::vector<Field> CreateUnassignedStopsFields(IRZClassDefinition& orders, bool with_shape, bool add_orig_fid) {
+std::vector<Field> CreateUnassignedStopsFields(IRZClassDefinition& orders, StopsFieldChoice choice) {
   const Ref<Fields> fields = FieldsOf(orders);
   std::vector<Field> made{IdCopy(*fields)};
-  if (with_shape) made.push_back(CopyOf(*fields, L"Shape"));
+  if (choice.shape) made.push_back(CopyOf(*fields, L"Shape"));
   made.push_back(CopyOf(*fields, L"Name"));
   made.push_back(NewField(L"StopType", FieldType::kSmallInteger));
   made.push_back(NewField(L"ViolatedConstraints", FieldType::kInteger));
   for (const std::wstring_view name : kViolatedConstraintFields) made.push_back(CopyOf(*fields, name));
   made.push_back(CopyOf(*fields, L"Status"));
-  if (add_orig_fid) made.push_back(NewField(L"ORIG_FID", FieldType::kInteger));
+  if (choice.original_id) made.push_back(NewField(L"ORIG_FID", FieldType::kInteger));
   return made;
 }
 
-std::vector<Field> CreateStopsFields(IRZClassDefinition& orders, bool with_shape, bool add_orig_fid) {
+std::vector<Field> CreateStopsFields(IRZClassDefinition& orders, StopsFieldChoice choice) {
   const Ref<Fields> fields = FieldsOf(orders);
   std::vector<Field> made{IdCopy(*fields)};
-  if (with_shape) made.push_back(CopyOf(*fields, L"Shape"));
+  if (choice.shape) made.push_back(CopyOf(*fields, L"Shape"));
   made.push_back(CopyOf(*fields, L"Name"));
   made.push_back(NewField(L"PickupQuantities", FieldType::kString, 128));
   made.push_back(NewField(L"DeliveryQuantities", FieldType::kString, 128));
@@ -241,7 +244,7 @@ std::vector<Field> CreateStopsFields(IRZClassDefinition& orders, bool with_shape
     copy.required = false;
     made.push_back(std::move(copy));
   }
-  if (add_orig_fid) made.push_back(NewField(L"ORIG_FID", FieldType::kInteger));
+  if (choice.original_id) made.push_back(NewField(L"ORIG_FID", FieldType::kInteger));
   return made;
 }
 

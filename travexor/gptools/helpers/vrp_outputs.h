@@ -29,11 +29,19 @@ using DepotNameIdMap = std::map<std::wstring, int32_t>;
 
 // Each schema copies the fields it takes from the definition and throws E_UNEXPECTED for one that it lacks.
 
-/// ObjectID, Shape (`with_shape`), Name, StopType, ViolatedConstraints, ViolatedConstraint_1 to _4, Status, ORIG_FID.
-std::vector<Field> CreateUnassignedStopsFields(IRZClassDefinition& orders, bool with_shape, bool add_orig_fid);
+/// Which of their optional fields the stops tables get.
+struct StopsFieldChoice {
+  /// The orders' shape.
+  bool shape = false;
+  /// ORIG_FID, the input feature that each stop was loaded from.
+  bool original_id = false;
+};
+
+/// ObjectID, Shape, Name, StopType, ViolatedConstraints, ViolatedConstraint_1 to _4, Status, ORIG_FID.
+std::vector<Field> CreateUnassignedStopsFields(IRZClassDefinition& orders, StopsFieldChoice choice = {});
 /// ObjectID, Shape, Name, PickupQuantities, DeliveryQuantities, StopType, the output fields of Orders but those that
 /// start with "Cumul" and the numbered ones, ORIG_FID.
-std::vector<Field> CreateStopsFields(IRZClassDefinition& orders, bool with_shape, bool add_orig_fid);
+std::vector<Field> CreateStopsFields(IRZClassDefinition& orders, StopsFieldChoice choice = {});
 /// ObjectID, Name, ViolatedConstraints, then every output field of Routes.
 std::vector<Field> CreateRoutesFields(IRZClassDefinition& routes);
 /// The routes fields with the class's shape field second, where the definition gives them none: the routes' lines.

@@ -6,6 +6,7 @@
 
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver_kinds/closest_facility.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/scripting/messages.h"
 
 namespace kovu {
@@ -76,14 +77,14 @@ void GPRZClosestFacilitySolverResult::AddClassOutputFields(int32_t output, std::
   const Units ta = time_attribute_units(), da = distance_attribute_units();
   const bool incidents = EqualsNoCase(class_name, L"Incidents");
   if (incidents || EqualsNoCase(class_name, L"Facilities")) {
-    AddOutputField(fields, L"AdditionalDistance", L"Attr_" + distance, da, du);
-    AddOutputField(fields, L"AdditionalTime", L"Attr_" + time, ta, tu);
+    AddOutputField(fields, L"AdditionalDistance", Prefixed(kAttrPrefix, distance), da, du);
+    AddOutputField(fields, L"AdditionalTime", Prefixed(kAttrPrefix, time), ta, tu);
     if (impedance_units() == ta && IsTimeUnit(ta)) {
       AddOutputField(fields, L"Cutoff", L"Cutoff_" + impedance, ta, tu);
     } else if (impedance_units() == da && IsLengthUnit(da)) {
       AddOutputField(fields, L"Cutoff", L"Cutoff_" + impedance, da, du);
     } else {
-      AddOutputField(fields, L"AdditionalCost", L"Attr_" + impedance);
+      AddOutputField(fields, L"AdditionalCost", Prefixed(kAttrPrefix, impedance));
       AddOutputField(fields, L"Cutoff", L"Cutoff_" + impedance);
     }
     const std::shared_ptr<const OidIdMap>& oids = incidents ? incident_oids_ : facility_oids_;

@@ -4,6 +4,7 @@
 
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver_kinds/route.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/scripting/messages.h"
 
 namespace kovu {
@@ -49,10 +50,10 @@ void GPRZRouteSolverResult::AddClassOutputFields(int32_t, std::wstring_view clas
   const Units ta = time_attribute_units(), da = distance_attribute_units();
   const std::wstring tu_name(UnitName(tu)), du_name(UnitName(du));
   if (EqualsNoCase(class_name, L"Stops")) {
-    AddOutputField(fields, L"AdditionalDistance", L"Attr_" + distance, da, du);
-    AddOutputField(fields, L"AdditionalTime", L"Attr_" + time, ta, tu);
-    AddOutputField(fields, L"Cumul_Miles", L"Cumul_" + distance, da, Units::kMiles);
-    AddOutputField(fields, L"Cumul_Kilometers", L"Cumul_" + distance, da, Units::kKilometers);
+    AddOutputField(fields, L"AdditionalDistance", Prefixed(kAttrPrefix, distance), da, du);
+    AddOutputField(fields, L"AdditionalTime", Prefixed(kAttrPrefix, time), ta, tu);
+    AddOutputField(fields, L"Cumul_Miles", Prefixed(kCumulPrefix, distance), da, Units::kMiles);
+    AddOutputField(fields, L"Cumul_Kilometers", Prefixed(kCumulPrefix, distance), da, Units::kKilometers);
     for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
       AddOutputField(fields, std::wstring(prefix) + L"Minutes", prefix + time, ta, Units::kMinutes);
     }
@@ -62,10 +63,10 @@ void GPRZRouteSolverResult::AddClassOutputFields(int32_t, std::wstring_view clas
       }
     }
     if (du != Units::kMiles && du != Units::kKilometers) {
-      AddOutputField(fields, L"Cumul_" + du_name, L"Cumul_" + distance, da, du);
+      AddOutputField(fields, Prefixed(kCumulPrefix, du_name), Prefixed(kCumulPrefix, distance), da, du);
     }
     if (impedance_units() == Units::kUnknown) {
-      AddOutputField(fields, L"AdditionalCost", L"Attr_" + impedance);
+      AddOutputField(fields, L"AdditionalCost", Prefixed(kAttrPrefix, impedance));
       for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
         AddOutputField(fields, std::wstring(prefix) + L"Other", prefix + impedance);
       }

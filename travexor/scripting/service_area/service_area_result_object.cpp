@@ -7,6 +7,7 @@
 #include "platform/framework/number_text.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/scripting/messages.h"
 
 namespace kovu {
@@ -82,9 +83,9 @@ void GPRZServiceAreaSolverResult::AddClassOutputFields(int32_t, std::wstring_vie
                    : IsLengthUnit(ia) ? du
                                       : ia,
                    FieldType::kString);
-    AddOutputField(fields, L"AdditionalTime", L"Attr_" + time, ta, tu);
-    AddOutputField(fields, L"AdditionalDistance", L"Attr_" + distance, da, du);
-    if (ia == Units::kUnknown) AddOutputField(fields, L"AdditionalCost", L"Attr_" + impedance);
+    AddOutputField(fields, L"AdditionalTime", Prefixed(kAttrPrefix, time), ta, tu);
+    AddOutputField(fields, L"AdditionalDistance", Prefixed(kAttrPrefix, distance), da, du);
+    if (ia == Units::kUnknown) AddOutputField(fields, L"AdditionalCost", Prefixed(kAttrPrefix, impedance));
   } else if (EqualsNoCase(class_name, L"SALines")) {
     add_id(L"FacilityOID", L"FacilityID", facility_oids_);
     add_id(L"FacilityID", L"FacilityID", nullptr);
@@ -139,8 +140,8 @@ void GPRZServiceAreaSolverResult::AddFacilityFields(std::vector<OutputField>& fi
   const Units ia = impedance_units();
   const std::pair<const wchar_t*, std::wstring> costs[] = {
       {L"Breaks", L"Breaks_" + impedance_attribute()},
-      {L"AdditionalTime", L"Attr_" + time_attribute()},
-      {L"AdditionalDistance", L"Attr_" + distance_attribute()},
+      {L"AdditionalTime", Prefixed(kAttrPrefix, time_attribute())},
+      {L"AdditionalDistance", Prefixed(kAttrPrefix, distance_attribute())},
   };
   const Units units[] = {ia, time_attribute_units(), distance_attribute_units()};
   for (size_t i = 0; i < std::size(costs); ++i) {

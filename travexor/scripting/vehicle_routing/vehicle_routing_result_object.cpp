@@ -107,10 +107,11 @@ Ref<Table> GPRZVehicleRoutingProblemSolverResult::BuildSchemaOneOutput(Output ou
   std::vector<Field> fields;
   switch (output) {
     case Output::kUnassignedStops:
-      fields = CreateUnassignedStopsFields(*definition(L"Orders"), populate_stop_shapes_, true);
+      fields =
+          CreateUnassignedStopsFields(*definition(L"Orders"), {.shape = populate_stop_shapes_, .original_id = true});
       break;
     case Output::kStops:
-      fields = CreateStopsFields(*definition(L"Orders"), populate_stop_shapes_, true);
+      fields = CreateStopsFields(*definition(L"Orders"), {.shape = populate_stop_shapes_, .original_id = true});
       break;
     default:
       fields = CreateRouteLinesFields(*definition(L"Routes"), *routes);

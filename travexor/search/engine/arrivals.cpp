@@ -33,7 +33,7 @@ void Arrivals::Preload(const FoundOrigins& found, size_t origin) {
   for (uint32_t index = 0; index < destinations_.size(); ++index) {
     if (const double* costs = found.CostsOf(index, origin); costs[kOrder] < kNoCost) {
       costs_.Set(index, costs);
-      AddImpedance(costs_[index], run_.origins[origin].AddedCost);
+      AddImpedance(costs_[index], run_.origins[origin].AddedCost.value);
       ++found_count_;
     }
     if (found.IsSettled(index, origin) && !arrivals_[index].settled) Settle(index);
@@ -82,7 +82,7 @@ bool Arrivals::IsSettledAt(uint32_t index, double cost) {
 bool Arrivals::Improve(uint32_t index, const double* costs, const SearchRecord* record,
                        const SearchRecord* meeting_record) {
   if (costs[kOrder] >= costs_[index][kOrder]) return false;
-  if (costs[kImpedance] > std::min(cutoff_, destinations_[index].Cutoff)) return false;
+  if (costs[kImpedance] > std::min(cutoff_, destinations_[index].Cutoff.value)) return false;
   const double old_bound = BoundOf(index);
   found_count_ += !costs_.IsReached(index);
   costs_.Set(index, costs);
@@ -174,7 +174,7 @@ void Arrivals::AddFoundDestination(uint32_t index) {
   const uint32_t other = destination.other_side;
   if (other != kNoIndex && arrivals_[other].listed && destinations_[other].representative == destination.representative)
     return;
-  if (destination.representative->Cutoff < cutoff_) return;
+  if (destination.representative->Cutoff.value < cutoff_) return;
   if (!FoundDestinationList.InsertBounded({costs_[index][kOrder], destination.LocationID}, limit_)) return;
 
   arrivals_[index].listed = true;

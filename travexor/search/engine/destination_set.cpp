@@ -21,14 +21,14 @@ DestinationSet::DestinationSet(SearchRun& run) : run_(run), standins_(run.destin
 uint32_t DestinationSet::AddCanonical(const SearchLocation& place, const SearchLocation& representative,
                                       const LocationGroup& members) {
   CanonicalDestination& canonical = canonicals_.emplace_back(CanonicalDestination{place, &representative});
-  canonical.AddedCost = 0;
+  canonical.AddedCost = ImpedanceUnits{};
   canonical.approach_bounds.fill(kNoCost);
   for (const SearchLocation* member : members) {
     canonical.TargetCount = std::max(canonical.TargetCount, member->TargetCount);
     canonical.Cutoff = std::max(canonical.Cutoff, member->Cutoff);
-    canonical.largest_added_cost = std::max(canonical.largest_added_cost, member->AddedCost);
+    canonical.largest_added_cost = std::max(canonical.largest_added_cost, member->AddedCost.value);
   }
-  max_cutoff_ = std::max(max_cutoff_, canonical.Cutoff);
+  max_cutoff_ = std::max(max_cutoff_, canonical.Cutoff.value);
   return size() - 1;
 }
 

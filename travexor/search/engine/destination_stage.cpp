@@ -30,7 +30,7 @@ DestinationStage::DestinationStage(SearchRun& run, DestinationSet& destinations)
   if (!run.origins.empty()) origins_extent_ = {run.origins.front().X, run.origins.front().Y};
   for (const SearchLocation& origin : run.origins) {
     origins_extent_.Add(origin.X, origin.Y);
-    max_origin_cutoff_ = std::max(max_origin_cutoff_, origin.Cutoff);
+    max_origin_cutoff_ = std::max(max_origin_cutoff_, origin.Cutoff.value);
   }
 }
 
@@ -55,7 +55,7 @@ void DestinationStage::SearchFromDestinations() {
 void DestinationStage::SeedDestinationSearch() {
   const CanonicalDestination& destination = destinations_[index_];
   // The other inputs' cutoffs would decide where this search climbs.
-  cutoff_ = run_.InputInvariantSearch ? kNoCost : std::min(destination.Cutoff, max_origin_cutoff_);
+  cutoff_ = run_.InputInvariantSearch ? kNoCost : std::min(destination.Cutoff.value, max_origin_cutoff_);
   ascent_ = LevelAscent(run_);
   search_extent_ = {destination.X, destination.Y};
   edges_since_extent_test_ = 0;

@@ -29,7 +29,7 @@ SearchRecord* Frontier::SeedEdge(const SearchLocation& location, EdgeDirection s
   record.CreationLevel = static_cast<uint8_t>(level);
   double* start = record.start_costs(width);
   std::fill_n(start, width, 0);
-  AddImpedance(start, location.AddedCost);
+  AddImpedance(start, location.AddedCost.value);
 
   const auto junction = evaluator_.PassRestOfEdge(record.arc, record.entry_fraction, start, record.end_costs());
   if (!junction) {

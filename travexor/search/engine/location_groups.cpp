@@ -47,7 +47,7 @@ const SearchLocation* Representative(const LocationGroup& group, EdgeDirection s
 SearchLocation OneSideOf(SearchLocation location, EdgeDirection side) {
   location.AlongAllowed = side == EdgeDirection::kAlong;
   location.AgainstAllowed = side == EdgeDirection::kAgainst;
-  location.AddedCost = 0;
+  location.AddedCost = ImpedanceUnits{};
   return location;
 }
 

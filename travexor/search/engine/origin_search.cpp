@@ -45,12 +45,12 @@ void OriginSearch::SeedOriginSearch(const SearchLocation& origin) {
   edges_since_test_ = 0;
   open_counts_ = {};
   lowest_open_level_ = ascent_.level();
-  dearest_seed_ = origin.AddedCost;
+  dearest_seed_ = origin.AddedCost.value;
   if (origin.IsJunction()) {
     const JunctionIndex junction = run_.network.JunctionOf(origin);
     Costs costs(run_.width);
     if (!frontier_.evaluator().PassJunction(junction, costs.data())) return;
-    AddImpedance(costs.data(), origin.AddedCost);
+    AddImpedance(costs.data(), origin.AddedCost.value);
     dearest_seed_ = costs[kOrder];
     arrivals_.MatchJunctionDest(junction, costs.data(), nullptr);
     ScanJunction(nullptr, junction, costs.data());

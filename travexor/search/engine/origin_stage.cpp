@@ -64,7 +64,7 @@ class OriginStage {
     const SearchLocation& first = *group.front();
     Search(first, first, group, searched_rows_[0]);
     for (const SearchLocation* member : group) {
-      row_.DeriveWithAddedCost(searched_rows_[0], member->AddedCost - first.AddedCost);
+      row_.DeriveWithAddedCost(searched_rows_[0], (member->AddedCost - first.AddedCost).value);
       Deliver(*member);
     }
   }
@@ -89,7 +89,7 @@ class OriginStage {
   void Search(const SearchLocation& start, const SearchLocation& origin, const LocationGroup& group, SolutionRow& row) {
     OriginSearch::Limits limits{0, 0, nearest_.DestinationListBound()};
     for (const SearchLocation* member : group) {
-      limits.cutoff = std::max(limits.cutoff, std::min(member->Cutoff, destinations_.MaxDestinationCutoff()));
+      limits.cutoff = std::max(limits.cutoff, std::min(member->Cutoff.value, destinations_.MaxDestinationCutoff()));
       limits.target_count = std::max(limits.target_count, member->TargetCount);
     }
     run_.ShowMessage(run_.request.origin_messages, delivered_);
@@ -118,7 +118,8 @@ class OriginStage {
       const double* values = row_.CostsOf(i) + kImpedance;
       for (std::vector<double>& list : reached_costs_) list.push_back(*values++);
     }
-    request.ResultRows->SetOriginCosts(RowOf(*request.OriginRowIndex, origin), reached_, reached_costs_, true);
+    request.ResultRows->SetOriginCosts(RowOf(*request.OriginRowIndex, origin), reached_, reached_costs_,
+                                       RowOverlap::kPossible);
   }
 
   size_t IndexOf(const SearchLocation& origin) const { return &origin - run_.origins.data(); }

@@ -35,7 +35,7 @@ SearchRun::SearchRun(const SearchNetwork& network, const MultiAStarSettings& set
       statistics(statistics),
       log(log),
       width(network.width()),
-      IsTimeDependent(request.StartTime > 0 && network.DependsOnTime()),
+      IsTimeDependent(request.StartTime.days > 0 && network.DependsOnTime()),
       InputInvariantSearch(request.InputInvariantSearch && !IsTimeDependent),
       CanonicalOrigins(InputInvariantSearch && !network.ExactSearch() && !request.KeepPairPaths),
       origins(Load(request.origins)),
@@ -87,7 +87,7 @@ void SearchRun::PrepareHierarchyLevels() {
 }
 
 CostEvaluator SearchRun::OriginEvaluator() const {
-  return {network, request.TravelFromOrigins, {IsTimeDependent ? request.StartTime : 0, request.StartTimeIsUtc}};
+  return {network, request.TravelFromOrigins, {IsTimeDependent ? request.StartTime.days : 0, request.StartTimeIsUtc}};
 }
 
 void SearchRun::CheckCancel() const {

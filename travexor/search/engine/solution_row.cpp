@@ -30,7 +30,7 @@ void SolutionRow::DeriveDestinationSolution(const SearchLocation& origin, const 
         Offer(i, candidate_.data(), search.PathTo(first));
       }
     }
-    if (IsReached(i)) AddImpedance(costs_[i], destination.AddedCost);
+    if (IsReached(i)) AddImpedance(costs_[i], destination.AddedCost.value);
   }
 }
 
@@ -42,11 +42,12 @@ void SolutionRow::DeriveSolution(const SearchLocation& origin, const std::vector
   for (const auto& [side, start, row] : sides) {
     if (!origin.Allows(side)) continue;
     const double joint = start.FractionOn(side);
-    Costs lead_in = StartingCosts(run_.width, origin.AddedCost);
+    Costs lead_in = StartingCosts(run_.width, origin.AddedCost.value);
     const bool gets_there =
         AddJoinedStretch(run_.network.ArcOf(origin, side), origin.FractionOn(side), joint, joint, lead_in.data());
     for (size_t i = 0; i < run_.destinations.size(); ++i) {
-      if (OfferDirect(origin, i, side, run_.destinations[i].AddedCost) || !gets_there || !row->IsReached(i)) continue;
+      if (OfferDirect(origin, i, side, run_.destinations[i].AddedCost.value) || !gets_there || !row->IsReached(i))
+        continue;
       candidate_ = lead_in;
       AddCosts(candidate_.data(), row->CostsOf(i), run_.width);
       Offer(i, candidate_.data(), row->PathOf(i));
@@ -70,8 +71,9 @@ bool SolutionRow::OfferDirect(const SearchLocation& origin, size_t index, EdgeDi
   if (!origin.Allows(side) || !destination.Allows(side) || !evaluator_.InOrder(from, to)) return false;
 
   const Arc arc = run_.network.ArcOf(origin, side);
-  if (evaluator_.PassStretch(arc, from, to, StartingCosts(run_.width, origin.AddedCost).data(), stretch_.data())) {
-    AddImpedance(stretch_.data(), origin.AddedCost + added_at_end);
+  if (evaluator_.PassStretch(arc, from, to, StartingCosts(run_.width, origin.AddedCost.value).data(),
+                             stretch_.data())) {
+    AddImpedance(stretch_.data(), origin.AddedCost.value + added_at_end);
     if (Offer(index, stretch_.data(), nullptr) && pairs_) paths_[index] = pairs_->NewLink(arc, nullptr);
   }
   return true;
@@ -98,7 +100,7 @@ void SolutionRow::ApplyCutoffAndTargetCount(const SearchLocation& origin, double
   for (size_t i = 0; i < paths_.size(); ++i) {
     if (!IsReached(i)) continue;
     const double impedance = costs_[i][kImpedance];
-    if (impedance <= std::min(origin.Cutoff, run_.destinations[i].Cutoff) && costs_[i][kOrder] <= bound) {
+    if (impedance <= std::min(origin.Cutoff, run_.destinations[i].Cutoff).value && costs_[i][kOrder] <= bound) {
       kept.emplace_back(impedance, i);
     } else {
       costs_.Forget(i);

@@ -13,8 +13,6 @@
 namespace kovu {
 namespace {
 
-std::wstring Prefixed(std::wstring_view prefix, std::wstring_view name) { return std::wstring(prefix).append(name); }
-
 template <class Attribute>
 std::vector<int> FieldIndexes(const Table& table, std::wstring_view prefix, const std::vector<Attribute>& attributes) {
   std::vector<int> indexes;

@@ -16,8 +16,9 @@ namespace kovu::route {
 namespace {
 
 void ComputeStopDates(const RouteJob& job, const Stop& stop, Visit& visit) {
-  visit.utc = {job.ImpedanceUnitsToDays(ImpedanceUnits{visit.arrival}).value,
-               job.ImpedanceUnitsToDays(ImpedanceUnits{visit.service_start + visit.service_time}).value};
+  // The schedule's clock runs in impedance units from the epoch of dates.
+  visit.utc = {TimeOfDay{job.ImpedanceUnitsToDays(ImpedanceUnits{visit.arrival}).value},
+               TimeOfDay{job.ImpedanceUnitsToDays(ImpedanceUnits{visit.service_start + visit.service_time}).value}};
   visit.local = {job.UtcToLocal(stop, visit.utc.arrive), job.UtcToLocal(stop, visit.utc.depart)};
 }
 
@@ -46,9 +47,8 @@ void RouteDriver::Announce(const RouteRequest& route) {
 }
 
 bool RouteDriver::SolveRoutes(const RouteRequest& route) {
-  double start = job_.UtcStart(route);
-  const bool keeps_clock = job_.MeasuresTime() && start != kNoTime;
-  const std::vector<Leg> legs = FindLegs(route, keeps_clock ? std::optional(TimeOfDay{start}) : std::nullopt);
+  std::optional<TimeOfDay> start = job_.UtcStart(route);
+  const std::vector<Leg> legs = FindLegs(route, job_.MeasuresTime() ? start : std::nullopt);
   if (legs.size() + 1 < route.stops.size()) return false;
 
   const Stopwatch::Lap lap(session_.metrics().write_results);
@@ -96,8 +96,8 @@ std::vector<Visit> RouteDriver::Schedule(const RouteRequest& route, std::span<co
 
   double start = job_.StartInImpedanceUnits(route);
   if (!job_.UsesStartTime() && !route.HasWindows()) {
-    const double today = job_.LocalToUtc(route.stops.front(), session_.ResolveTimeOfDay(kToday));
-    start = job_.DaysToImpedanceUnits(Days{today}).value;
+    const TimeOfDay today = job_.LocalToUtc(route.stops.front(), TimeOfDay{session_.ResolveTimeOfDay(kToday)});
+    start = job_.DaysToImpedanceUnits(Days{today.days}).value;
   }
   ComputeStopSchedule(start, visits);
   for (size_t i = 0; i < visits.size(); ++i) ComputeStopDates(job_, route.stops[i], visits[i]);
@@ -106,9 +106,9 @@ std::vector<Visit> RouteDriver::Schedule(const RouteRequest& route, std::span<co
 
 void RouteDriver::WarnOfLaterDays(const RouteRequest& route, std::span<const Visit> visits) const {
   if (visits.empty() || !route.HasWindows() || route.has_dated_windows || job_.UsesStartTime()) return;
-  const double first_day = std::floor(visits.front().local.arrive);
+  const double first_day = std::floor(visits.front().local.arrive.days);
   const bool single_day = std::ranges::all_of(visits, [&](const Visit& visit) {
-    return std::floor(visit.local.arrive) == first_day && std::floor(visit.local.depart) == first_day;
+    return std::floor(visit.local.arrive.days) == first_day && std::floor(visit.local.depart.days) == first_day;
   });
   if (!single_day) session_.Warn(S_OK, route.Text(Message::MultiDayRoute, Message::MultiDayRouteFor));
 }

@@ -42,22 +42,23 @@ TimeWindow RouteJob::InImpedanceUnits(const TimeWindow& window) const {
           window.HasEnd() ? DaysToImpedanceUnits(Days{window.end}).value : TimeWindow::kOpenEnd};
 }
 
-double RouteJob::LocalToUtc(const LocationRecord& stop, double local) const {
-  return ConvertLocationTime(session_.network(), stops_name_, stop, local);
+TimeOfDay RouteJob::LocalToUtc(const LocationRecord& stop, TimeOfDay local) const {
+  return TimeOfDay{ConvertLocationTime(session_.network(), stops_name_, stop, local.days)};
 }
 
-double RouteJob::UtcToLocal(const LocationRecord& stop, double utc) const {
-  return ConvertLocationTimeBack(session_.network(), stops_name_, stop, utc);
+TimeOfDay RouteJob::UtcToLocal(const LocationRecord& stop, TimeOfDay utc) const {
+  return TimeOfDay{ConvertLocationTimeBack(session_.network(), stops_name_, stop, utc.days)};
 }
 
-double RouteJob::UtcStart(const RouteRequest& route) const {
-  if (!UsesStartTime()) return kNoTime;
-  const double start = session_.ResolveTimeOfDay(StartValue(route));
+std::optional<TimeOfDay> RouteJob::UtcStart(const RouteRequest& route) const {
+  if (!UsesStartTime()) return std::nullopt;
+  const TimeOfDay start{session_.ResolveTimeOfDay(StartValue(route))};
   return time().is_utc ? start : LocalToUtc(route.stops.front(), start);
 }
 
 double RouteJob::StartInImpedanceUnits(const RouteRequest& route) const {
-  return UsesStartTime() && MeasuresTime() ? DaysToImpedanceUnits(Days{UtcStart(route)}).value : kNoTime;
+  const std::optional<TimeOfDay> start = UtcStart(route);
+  return start && MeasuresTime() ? DaysToImpedanceUnits(Days{start->days}).value : kNoTime;
 }
 
 std::wstring RouteJob::GetStopName(int32_t object_id) const { return LocationName(*stops_->GetRow(object_id)); }

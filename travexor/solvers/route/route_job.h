@@ -39,12 +39,12 @@ class RouteJob {
   Days ImpedanceUnitsToDays(ImpedanceUnits cost) const;
   TimeWindow InImpedanceUnits(const TimeWindow& window) const;
 
-  double LocalToUtc(const LocationRecord& stop, double local) const;
-  double UtcToLocal(const LocationRecord& stop, double utc) const;
+  TimeOfDay LocalToUtc(const LocationRecord& stop, TimeOfDay local) const;
+  TimeOfDay UtcToLocal(const LocationRecord& stop, TimeOfDay utc) const;
   /// The time value at which the route starts, whether or not that is used.
   double StartValue(const RouteRequest& route) const { return start_times_.StartOf(route.name, time().time_of_day); }
-  /// At the route's first stop; kNoTime when no start time is used.
-  double UtcStart(const RouteRequest& route) const;
+  /// At the route's first stop; none when no start time is used.
+  std::optional<TimeOfDay> UtcStart(const RouteRequest& route) const;
   /// The same in impedance units; kNoTime also when the impedance is no time.
   double StartInImpedanceUnits(const RouteRequest& route) const;
 

@@ -47,7 +47,7 @@ std::vector<RouteRequest> LoadRoutes(RouteJob& job) {
   SolveSession& session = job.session();
   ClassLocations stops = session.ValidateLocationsBeforeSolve(job.stops(), {.added_cost = ValidateRouteInputs(job)});
   session.RequireValidLocations();
-  session.LoadBarriersForSearch(/*forward=*/true);
+  session.LoadBarriersForSearch(SearchDirection::kAlongTravel);
   session.ValidateLocationsBeforeEngineSolve(stops);
   session.RequireValidLocations();
 

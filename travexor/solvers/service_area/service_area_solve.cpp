@@ -108,7 +108,8 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   ClassLocations facilities =
       session.ValidateLocationsBeforeSolve(*table, {.added_cost = added_cost, .default_cutoff = defaults.largest});
   session.RequireValidLocations();
-  session.LoadBarriersForSearch(settings.FromFacility());
+  session.LoadBarriersForSearch(settings.FromFacility() ? SearchDirection::kAlongTravel
+                                                        : SearchDirection::kAgainstTravel);
   session.ValidateLocationsBeforeEngineSolve(facilities);
   session.RequireValidLocations();
   facilities.DropInvalidLocations();

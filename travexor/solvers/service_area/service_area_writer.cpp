@@ -215,21 +215,23 @@ class LineWriter {
   }
 
   void Write(const Sa_edge_part& part, const BreakValues& breaks) {
-    if (part.from_cost >= breaks.largest) return;
-    cuts_.assign(1, part.from_cost);
+    // Breaks are in the impedance's units.
+    const double from_cost = part.from_cost.value, to_cost = part.to_cost.value;
+    if (from_cost >= breaks.largest) return;
+    cuts_.assign(1, from_cost);
     if (settings_.split_lines_at_breaks) {
       for (const double value : breaks.values) {
-        if (value > part.from_cost && value < part.to_cost && value < breaks.largest) cuts_.push_back(value);
+        if (value > from_cost && value < to_cost && value < breaks.largest) cuts_.push_back(value);
       }
     }
-    cuts_.push_back(std::min(part.to_cost, breaks.largest));
+    cuts_.push_back(std::min(to_cost, breaks.largest));
     for (size_t k = 0; k + 1 < cuts_.size(); ++k) WritePiece(part, cuts_[k], cuts_[k + 1]);
   }
 
   /// Where along the arc of the part its cost is `cost`.
   static double FractionAt(const Sa_edge_part& part, double cost) {
-    const double span = part.to_cost - part.from_cost;
-    const double t = span > 0 ? (cost - part.from_cost) / span : 0;
+    const double span = (part.to_cost - part.from_cost).value;
+    const double t = span > 0 ? (cost - part.from_cost.value) / span : 0;
     return part.from + std::clamp(t, 0.0, 1.0) * (part.to - part.from);
   }
 
@@ -253,10 +255,10 @@ class LineWriter {
     row.Set(from_cost_field_, from_cost);
     row.Set(to_cost_field_, to_cost);
     // Every attribute grows evenly along a part, as its cost does.
-    const double span = part.to_cost - part.from_cost;
+    const double span = (part.to_cost - part.from_cost).value;
     const auto total_at = [&](size_t k, double cost) {
-      const double from = part.totals[2 * k], to = part.totals[2 * k + 1];
-      return span > 0 ? from + (cost - part.from_cost) / span * (to - from) : from;
+      const double from = part.totals[2 * k].value, to = part.totals[2 * k + 1].value;
+      return span > 0 ? from + (cost - part.from_cost.value) / span * (to - from) : from;
     };
     for (size_t k = 0; k < total_fields_.size() && 2 * k + 1 < part.totals.size(); ++k) {
       row.Set(total_fields_[k].first, total_at(k, from_cost));
@@ -375,15 +377,15 @@ class Searches {
     for (const uint32_t member : members) chosen.push_back(locations_[member]);
     // Searched alone, a facility starts at no cost and its delay shifts all of its costs; searched with others, each
     // sets out once its delay is spent, so that the one that arrives first keeps a place.
-    double delay = 0;
+    ImpedanceUnits delay;
     if (members.size() == 1) {
-      delay = facilities_.records[members.front()].added_cost;
-      chosen.front().added_cost = 0;
+      delay = chosen.front().added_cost;
+      chosen.front().added_cost = ImpedanceUnits{};
     }
     std::vector<Sa_edge_part> parts;
-    if (limit > delay) {
+    if (ImpedanceUnits{limit} > delay) {
       rz::Sa_search search(engine_.view(), impedance_, engine_.cancel());
-      parts = search.run(chosen, limit - delay,
+      parts = search.run(chosen, ImpedanceUnits{limit} - delay,
                          {.from_facility = from_facility_, .time = times_[members.front()], .accumulate = accumulate_});
       const std::lock_guard lock(mutex_);
       engine_.AddMetrics(search.metrics());

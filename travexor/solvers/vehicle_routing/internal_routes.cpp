@@ -10,6 +10,7 @@
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solver_with_directions.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
@@ -55,7 +56,7 @@ void InternalRoutes::Configure(RZSolver& solver) {
 void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult* result) {
   const Ref<Table> table = GetContextClassTable(&context, kStopsClass);
   if (!table) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
-  const std::wstring service_field = L"Attr_" + std::wstring(session_.impedance().name);
+  const std::wstring service_field = Prefixed(kAttrPrefix, std::wstring(session_.impedance().name));
   const int name = table->FindField(kNameField);
   const int route = table->FindField(kRouteNameField);
   const int sequence = table->FindField(kSequenceField);

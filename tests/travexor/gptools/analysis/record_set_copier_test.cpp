@@ -130,7 +130,7 @@ TEST_F(Copier, FindsTheFirstRowOfANameAndRecordsItsIdUnderTheSourceKey) {
   TargetRowHolder found = accessor.FindRowForUpdate(L"Name", std::wstring(L"O'Hara"));
   ASSERT_TRUE(found);
   found.row->Set(L"TotalTime", 5.0);
-  accessor.UpdateHeldRow(found, 70, true);
+  accessor.UpdateHeldRow(found, 70);
   EXPECT_EQ(accessor.key_map.at(70), found.row->Id32());
   EXPECT_EQ(routes->RowCount({.where = L"TotalTime=5"}), 1);
   EXPECT_FALSE(accessor.FindRowForUpdate(L"Name", std::wstring(L"C")));

@@ -32,18 +32,19 @@ TEST(ParameterReaders, ResolveATravelModeByNameOrJson) {
   TravelModeSettings foreign = *network.FindTravelMode(L"Driving Time");
   foreign.restrictions = {L"Ferries"};
   const std::wstring by_distance = network.FindTravelMode(L"Driving Distance")->ToJson().ToString();
-  const std::tuple<std::wstring, bool, uint32_t, std::wstring> cases[] = {
-      {L"", true, 0, L""},
-      {L"driving time", true, 0, L"Driving Time"},
-      {by_distance, false, 0, L"Driving Distance"},
-      {by_distance, true, 30246, L""},
-      {foreign.ToJson().ToString(), false, 30232, L""},
-      {L"Flying", false, 800, L""},
+  using enum ModeKinds;
+  const std::tuple<std::wstring, ModeKinds, uint32_t, std::wstring> cases[] = {
+      {L"", kTimeBasedOnly, 0, L""},
+      {L"driving time", kTimeBasedOnly, 0, L"Driving Time"},
+      {by_distance, kAny, 0, L"Driving Distance"},
+      {by_distance, kTimeBasedOnly, 30246, L""},
+      {foreign.ToJson().ToString(), kAny, 30232, L""},
+      {L"Flying", kAny, 800, L""},
   };
-  for (const auto& [text, strict, number, name] : cases) {
+  for (const auto& [text, kinds, number, name] : cases) {
     Ref<TravelMode> mode;
     const gp::Parameter parameter = Holding(gp::StringType(), text, gp::Keywords({L"Driving Time"}));
-    EXPECT_EQ(ResolveTravelModeParameter(parameter, &network, mode, strict, true).Code(), number) << ToUtf8(text);
+    EXPECT_EQ(ResolveTravelModeParameter(parameter, &network, mode, kinds).Code(), number) << ToUtf8(text);
     EXPECT_EQ(mode ? mode->name : L"", name);
   }
 }

@@ -159,7 +159,7 @@ void ValidateOwnSettings(gp::Parameters& parameters, const NetworkDataset& netwo
   travel_mode.domain.keywords = choices.names;
   if (travel_mode.IsEmpty() && !travel_mode.altered && update_values) travel_mode.Set(choices.default_name);
   Ref<TravelMode> mode;
-  ReportRZResult(travel_mode, ResolveTravelModeParameter(travel_mode, &network.schema(), mode, false, true));
+  ReportRZResult(travel_mode, ResolveTravelModeParameter(travel_mode, &network.schema(), mode, ModeKinds::kAny));
 }
 
 Ref<IRZLocator> MakeOwnLocator(gp::Parameters& parameters, const NetworkSchema& network, Messages& messages) {
@@ -185,7 +185,7 @@ Ref<IRZContext> MakeScratchContext(const gp::Parameter& travel_mode, NetworkData
   const Ref<IRZContext> context = Get(solver, &IRZSolver::CreateContext, network.Describe(), L"ScratchRoute");
   Check(Require<IRZContextEdit>(context)->Bind(&network, &messages));
   Ref<TravelMode> mode;
-  ThrowIfFailed(ResolveTravelModeParameter(travel_mode, &network.schema(), mode, false, true));
+  ThrowIfFailed(ResolveTravelModeParameter(travel_mode, &network.schema(), mode, ModeKinds::kAny));
   if (mode) Check(Require<IRZSolverTravelModeDefinition>(solver)->ApplyTravelMode(context, mode));
   return context;
 }

@@ -111,7 +111,7 @@ void TravelModeLayerTool::CheckCommonParameters(gp::Parameters& parameters, cons
   if (!network) return;
   if (GetAnalysisLayerValue(*source.value)) source.ClearMessage();
 
-  if (const Ref<TravelMode> mode = FindTravelModeByName(*parameters[kTravelMode].value, network, false)) {
+  if (const Ref<TravelMode> mode = FindTravelModeByName(*parameters[kTravelMode].value, network, ModeKinds::kAny)) {
     ReportTravelModeError(*mode, *network, parameters[kTravelMode]);
     NoteCutoffUnits(parameters, GetTravelModeUnitsText(*mode, *network));
   }

@@ -99,9 +99,9 @@ TargetRowHolder RecordSetAccessor::FindRowForUpdate(std::wstring_view key_field,
   return {cursor->Next(), false};
 }
 
-void RecordSetAccessor::UpdateHeldRow(TargetRowHolder& holder, int32_t key, bool record_key) {
+void RecordSetAccessor::UpdateHeldRow(TargetRowHolder& holder, std::optional<int32_t> key) {
   RequireTable();
-  if (record_key) key_map.try_emplace(key, holder.row->Id32());
+  if (key) key_map.try_emplace(*key, holder.row->Id32());
   holder.row->Store();
 }
 

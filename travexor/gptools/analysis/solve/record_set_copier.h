@@ -65,8 +65,8 @@ class RecordSetAccessor {
   TargetRowHolder CreateInsertRow() const;
   /// The first row whose key field holds `key`; empty when none does.
   TargetRowHolder FindRowForUpdate(std::wstring_view key_field, const KeyValue& key) const;
-  /// Stores the row; with `record_key`, the key map learns that `key` is now this row's ObjectID.
-  void UpdateHeldRow(TargetRowHolder& holder, int32_t key, bool record_key);
+  /// Stores the row; with a `key`, the key map learns that it is now this row's ObjectID.
+  void UpdateHeldRow(TargetRowHolder& holder, std::optional<int32_t> key);
   /// Inserts the buffer; with a `key`, the key map learns that it is now the new row's ObjectID.
   void InsertHeldRow(TargetRowHolder& holder, std::optional<int32_t> key);
   void DeleteAllRows();

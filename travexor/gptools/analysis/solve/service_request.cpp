@@ -16,6 +16,7 @@
 #include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
 
 namespace kovu {
@@ -92,19 +93,20 @@ constexpr KindTask kKindTasks[] = {
 
 void PackBarriers(const ServiceRequestInputs& inputs, TaskRequest& request, const TravelModeAttributeUnits& applied) {
   const bool carries_every_cost = RoutingServiceKindOf(inputs.layer.Kind()).barriers_carry_every_cost;
-  const std::wstring impedance = L"Attr_" + applied.impedance;
+  const std::wstring impedance = Prefixed(kAttrPrefix, applied.impedance);
   for (const BarrierInput& barrier : kBarrierInputs) {
     TaskParameter& target = request.Require(barrier.parameter, TaskValueKind::kFeatureSet);
     FieldRenames renames;
     if (carries_every_cost) {
       renames.Add(impedance, barrier.cost_field);
-      if (!EqualsNoCase(L"Attr_" + applied.distance, impedance))
-        renames.Add(L"Attr_" + applied.distance, barrier.distance_field);
-      if (!EqualsNoCase(L"Attr_" + applied.time, impedance)) renames.Add(L"Attr_" + applied.time, barrier.time_field);
+      if (!EqualsNoCase(Prefixed(kAttrPrefix, applied.distance), impedance))
+        renames.Add(Prefixed(kAttrPrefix, applied.distance), barrier.distance_field);
+      if (!EqualsNoCase(Prefixed(kAttrPrefix, applied.time), impedance))
+        renames.Add(Prefixed(kAttrPrefix, applied.time), barrier.time_field);
     } else {
       if (applied.impedance_units == Units::kUnknown) renames.Add(impedance, barrier.cost_field);
-      renames.Add(L"Attr_" + applied.distance, barrier.distance_field);
-      renames.Add(L"Attr_" + applied.time, barrier.time_field);
+      renames.Add(Prefixed(kAttrPrefix, applied.distance), barrier.distance_field);
+      renames.Add(Prefixed(kAttrPrefix, applied.time), barrier.time_field);
     }
     PackClassRows(inputs.layer, barrier.class_name, renames, target);
   }

@@ -10,6 +10,7 @@
 #include "travexor/interfaces/solver_kinds/od_cost_matrix.h"
 #include "travexor/interfaces/solver_kinds/route.h"
 #include "travexor/interfaces/solver_kinds/service_area.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
 
 namespace kovu {
@@ -34,9 +35,9 @@ TravelModeAttributeUnits FieldNameMode(const KindRequest& kind) {
 /// The renames of the fields that stops, incidents and facilities bind to attributes.
 FieldRenames LocationRenames(const TravelModeAttributeUnits& names, bool with_cutoff) {
   FieldRenames renames;
-  if (names.impedance_units == Units::kUnknown) renames.Add(L"Attr_" + names.impedance, L"AdditionalCost");
-  renames.Add(L"Attr_" + names.distance, L"AdditionalDistance");
-  renames.Add(L"Attr_" + names.time, L"AdditionalTime");
+  if (names.impedance_units == Units::kUnknown) renames.Add(Prefixed(kAttrPrefix, names.impedance), L"AdditionalCost");
+  renames.Add(Prefixed(kAttrPrefix, names.distance), L"AdditionalDistance");
+  renames.Add(Prefixed(kAttrPrefix, names.time), L"AdditionalTime");
   if (with_cutoff) renames.Add(L"Cutoff_" + names.impedance, L"Cutoff");
   return renames;
 }
@@ -139,9 +140,9 @@ void BuildServiceAreaTaskParameters(const KindRequest& kind) {
   const TravelModeAttributeUnits names = FieldNameMode(kind);
   FieldRenames renames;
   renames.Add(L"Breaks_" + names.impedance, L"Breaks");
-  if (names.impedance_units == Units::kUnknown) renames.Add(L"Attr_" + names.impedance, L"AdditionalCost");
-  renames.Add(L"Attr_" + names.distance, L"AdditionalDistance");
-  renames.Add(L"Attr_" + names.time, L"AdditionalTime");
+  if (names.impedance_units == Units::kUnknown) renames.Add(Prefixed(kAttrPrefix, names.impedance), L"AdditionalCost");
+  renames.Add(Prefixed(kAttrPrefix, names.distance), L"AdditionalDistance");
+  renames.Add(Prefixed(kAttrPrefix, names.time), L"AdditionalTime");
   Pack(kind, L"Facilities", L"Facilities", renames);
 
   const Ref<DoubleArray> breaks = Get(area, &IRZServiceAreaSolver::get_DefaultBreaks);

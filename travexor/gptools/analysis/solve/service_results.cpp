@@ -5,6 +5,7 @@
 #include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/gptools/helpers/service_results.h"
 #include "travexor/gptools/helpers/service_tasks.h"
+#include "travexor/schema/traversal_names.h"
 
 namespace kovu {
 namespace {
@@ -90,9 +91,9 @@ using Plan = std::vector<std::pair<size_t, ServiceClassCopy>>;
 Plan RoutePlan(const CopyRules& rules) {
   ServiceClassCopy stops = Input(L"Stops", L"ORIG_FID");
   stops.reports_to_messages = true;
-  if (rules.ImpedanceIsCost()) stops.Rename(L"AdditionalCost", L"Attr_" + rules.I());
-  stops.Rename(L"AdditionalDistance", L"Attr_" + rules.D());
-  stops.Rename(L"AdditionalTime", L"Attr_" + rules.T());
+  if (rules.ImpedanceIsCost()) stops.Rename(L"AdditionalCost", Prefixed(kAttrPrefix, rules.I()));
+  stops.Rename(L"AdditionalDistance", Prefixed(kAttrPrefix, rules.D()));
+  stops.Rename(L"AdditionalTime", Prefixed(kAttrPrefix, rules.T()));
   for (const wchar_t* prefix : {L"Violation_", L"CumulViolation_", L"Wait_", L"CumulWait_"}) {
     stops.Rename(prefix + rules.U(), prefix + rules.T());
   }

@@ -16,6 +16,7 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds/fleet.h"
+#include "travexor/schema/traversal_names.h"
 
 namespace kovu {
 namespace {
@@ -93,7 +94,7 @@ double ResolvedDefaultDate(const VRPServiceSolveState& state, double date) {
 void AddBarrierCost(RecordSetFieldCopier& copier, const std::optional<ServiceAttribute>& attribute, Units request_units,
                     std::wstring_view additional, std::wstring_view scaled) {
   if (!attribute) return;
-  const std::wstring field = L"Attr_" + attribute->name;
+  const std::wstring field = Prefixed(kAttrPrefix, attribute->name);
   copier.AddCrossNameCopy(additional, field);
   copier.AddCrossNameCopy(scaled, field);
   const bool convertible = (IsTimeUnit(attribute->units) && IsTimeUnit(request_units)) ||

@@ -71,10 +71,17 @@ TargetRowHolder FindById(const RecordSetAccessor& target, int32_t id) {
   return target.FindRowForUpdate(target.GetTable()->IdFieldName(), id);
 }
 
-/// Updates, for each source row, the first target row of its name. `rule_test` passes over routes whose
-/// "AssignmentRule" excludes them.
+/// What CopyNamedRows does besides copying.
+struct NamedRowCopy {
+  /// Passes over target routes whose "AssignmentRule" excludes them.
+  bool skip_excluded_routes = false;
+  /// The key map learns which target row each source row updated.
+  bool record_keys = false;
+};
+
+/// Updates, for each source row, the first target row of its name.
 void CopyNamedRows(RecordSetAccessor& target, const RecordSetAccessor& source, const RecordSetFieldCopier& copier,
-                   bool rule_test, bool record_key) {
+                   NamedRowCopy copy) {
   const int name_field = source.FindFieldIndex(L"Name");
   const int rule_field = target.FindFieldIndex(L"AssignmentRule");
   if (name_field < 0) return;
@@ -84,9 +91,10 @@ void CopyNamedRows(RecordSetAccessor& target, const RecordSetAccessor& source, c
     if (text.empty()) continue;
     TargetRowHolder found = target.FindRowForUpdate(L"Name", text);
     if (!found) continue;
-    if (rule_test && rule_field >= 0 && IntegerOf(found.row->Value(rule_field)) == 0) continue;
+    if (copy.skip_excluded_routes && rule_field >= 0 && IntegerOf(found.row->Value(rule_field)) == 0) continue;
+    const int32_t id = SourceId(row);
     copier.Apply(row, found);
-    target.UpdateHeldRow(found, SourceId(row), record_key);
+    target.UpdateHeldRow(found, copy.record_keys ? std::optional(id) : std::nullopt);
   }
 }
 
@@ -117,7 +125,7 @@ void CopyVRPRoutes(VRPServiceSolveState& state, const ServiceConnectionContext& 
   copier.AddViolatedConstraintFields();
   const auto location = state.output_file_urls.find(L"out_route_data");
   const bool has_route_data = location != state.output_file_urls.end();
-  CopyNamedRows(target, source, copier, true, has_route_data);
+  CopyNamedRows(target, source, copier, {.skip_excluded_routes = true, .record_keys = has_route_data});
   if (has_route_data && !location->second.empty() && state.job_succeeded)
     DownloadJobRouteData(state, connection, location->second, target, true);
 }
@@ -165,7 +173,7 @@ void CopyAssignedStops(VRPServiceSolveState& state, RecordSetAccessor& orders, R
     if (!found) continue;
     copier.Apply(row, found);
     if (type == StopType::kOrder && order_status >= 0) found.row->Set(order_status, Variant(kServedOrderStatus));
-    target.UpdateHeldRow(found, origin, false);
+    target.UpdateHeldRow(found, std::nullopt);
   }
 }
 
@@ -204,7 +212,7 @@ void CopyUnassignedStops(VRPServiceSolveState& state, RecordSetAccessor& orders,
         without_constraints.Apply(row, found);
       }
     }
-    target.UpdateHeldRow(found, origin, false);
+    target.UpdateHeldRow(found, std::nullopt);
   }
 }
 
@@ -314,11 +322,11 @@ void CopyLastMileDeliveryServiceResults(VRPServiceSolveState& state, const Servi
   for (auto [target, source] : {std::pair{&orders, &out_orders}, {&depots, &out_depots}}) {
     RecordSetFieldCopier copier(*target, *source, state.today);
     copier.AddRemainingSameNameCopies();
-    CopyNamedRows(*target, *source, copier, false, true);
+    CopyNamedRows(*target, *source, copier, {.record_keys = true});
   }
   RecordSetFieldCopier route_copier(routes, out_routes, state.today);
   route_copier.AddRemainingSameNameCopies();
-  CopyNamedRows(routes, out_routes, route_copier, true, true);
+  CopyNamedRows(routes, out_routes, route_copier, {.skip_excluded_routes = true, .record_keys = true});
   ReplaceClassRows(visits, out_visits, state.today);
 
   const auto directions = As<IRZSolverDirectionsDefinition>(state.solver);

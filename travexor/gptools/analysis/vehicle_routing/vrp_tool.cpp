@@ -315,8 +315,8 @@ gp::Parameters GPRZVehicleRoutingProblem::ParameterInfo() const {
       {kTravelMode, Message::TravelModeParameter, gp::StringType(), gp::kOptional, {}, gp::Keywords({})},
       {kSucceeded, Message::OutputSolveSucceededParameter, gp::BooleanType(), gp::kDerived, L"false"},
       Output(kOutUnassigned, Message::OutputUnassignedStopsParameter, gp::TableType(),
-             CreateUnassignedStopsFields(orders, false, false)),
-      Output(kOutStops, Message::OutputStopsParameter, gp::TableType(), CreateStopsFields(orders, false, false)),
+             CreateUnassignedStopsFields(orders)),
+      Output(kOutStops, Message::OutputStopsParameter, gp::TableType(), CreateStopsFields(orders)),
       Output(kOutRoutes, Message::OutputRoutesParameter, gp::FeatureClassType(),
              CreateRoutesFields(RequireClassDefinition(*definitions, L"Routes"))),
       Output(kOutDirections, Message::OutputDirectionsParameter, gp::FeatureClassType(), CreateDirectionsFields()),
@@ -429,7 +429,7 @@ void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::E
     gp::Parameter& mode = parameters[kTravelMode];
     const std::wstring text = mode.Text();
     if (!text.empty() && !EqualsNoCase(text, L"CUSTOM")) {
-      const Ref<TravelMode> found = FindTravelModeByName(*mode.value, network.get(), false);
+      const Ref<TravelMode> found = FindTravelModeByName(*mode.value, network.get(), ModeKinds::kAny);
       if (!found) {
         mode.SetError(msg::kTravelModeUnknown, text,
                       Join(ListTravelModeNames(*network, {.add_custom = true}).names, L" | "));
@@ -598,14 +598,13 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   IRZClassDefinition& orders_definition = RequireClassDefinition(*definitions, L"Orders");
   const std::wstring unassigned_path = OutputPath(parameters[kOutUnassigned]);
   DeleteOutput(unassigned_path, run.environment);
-  const Ref<Table> unassigned =
-      CreateOutputTable(unassigned_path, CreateUnassignedStopsFields(orders_definition, false, false));
+  const Ref<Table> unassigned = CreateOutputTable(unassigned_path, CreateUnassignedStopsFields(orders_definition));
   WriteUnassignedStops(*ClassOf(*classes, L"Orders"), *ClassOf(*classes, L"Depots"), succeeded, *unassigned);
   LogStep(timer, kUnassignedLog, Message::UnassignedOrdersPopulated());
 
   const std::wstring stops_path = OutputPath(parameters[kOutStops]);
   DeleteOutput(stops_path, run.environment);
-  const Ref<Table> stops = CreateOutputTable(stops_path, CreateStopsFields(orders_definition, false, false));
+  const Ref<Table> stops = CreateOutputTable(stops_path, CreateStopsFields(orders_definition));
   if (succeeded) {
     WriteStops(*ClassOf(*classes, L"DepotVisits"), *ClassOf(*classes, L"Orders"), *ClassOf(*classes, L"Breaks"),
                *stops);

@@ -234,7 +234,7 @@ Ref<TravelMode> ChooseTravelMode(gp::Parameters& parameters, IRZSolver& solver, 
   const std::wstring text = parameter.Text();
   if (text.empty() || EqualsNoCase(text, L"CUSTOM")) return BuildCustomTravelMode(solver, parameters, network);
 
-  Ref<TravelMode> mode = FindTravelModeByName(*parameter.value, &network, false);
+  Ref<TravelMode> mode = FindTravelModeByName(*parameter.value, &network, ModeKinds::kAny);
   if (!mode) {
     const TravelModeChoices choices = ListTravelModeNames(network, {.add_custom = true, .time_based_only = true});
     throw gp::ToolError(msg::kTravelModeUnknown, text, Join(choices.names, L" | "));

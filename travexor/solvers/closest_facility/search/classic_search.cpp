@@ -54,14 +54,15 @@ class ClassicFacilitySearch {
         index_(index),
         routes_(routes),
         progressor_(job.session.cancel()),
-        search_(job.session.LoadBarriersForSearch(job.SearchesAlongTravel()),
+        search_(job.session.LoadBarriersForSearch(job.SearchesAlongTravel() ? SearchDirection::kAlongTravel
+                                                                            : SearchDirection::kAgainstTravel),
                 ClassicSearchSettings(job.session, {job.session.impedance().id})),
         request_(ClassicSearchRequest(job.session)),
         output_(job, routes, {.honour_partial_edge_costs = job.session.barriers().changes_costs}),
         shapes_(job) {
     request_.TravelFromOrigins = job.SearchesAlongTravel();
     request_.KeepPairPaths = true;
-    request_.StartTime = job.UtcTime();
+    request_.StartTime = TimeOfDay{job.UtcTime()};
     request_.progressor = progressor_.get();
   }
 
@@ -133,8 +134,8 @@ class ClassicFacilitySearch {
     const auto locate = [&](Records records, std::vector<RouteIndex::IndexLocation>& places) {
       std::vector<RouteIndex::FacilitySearchLocation> located;
       for (const LocationRecord& record : records) {
-        located.push_back({.cutoff = record.cutoff,
-                           .offset = record.added_cost,
+        located.push_back({.cutoff = ImpedanceUnits{record.cutoff},
+                           .offset = ImpedanceUnits{record.added_cost},
                            .targetCount = static_cast<uint32_t>(std::max(0, record.target_count)),
                            .positions = index_->Location(record)});
         places.push_back(located.back().positions);
@@ -169,7 +170,7 @@ class ClassicFacilitySearch {
     for (const RouteIndex::FoundFacility& found : index_found_.at(incident)) {
       const LocationRecord& wanting = chunk.incidents[incident];
       const LocationRecord& facility = chunk.facilities[found.facility];
-      output_.WriteRoute({wanting, facility, ++rank, found.cost,
+      output_.WriteRoute({wanting, facility, ++rank, found.cost.value,
                           to_facility ? index_->ExpandIndexPath(found.edges, wanting, facility)
                                       : index_->ExpandIndexPath(found.edges, facility, wanting)});
     }
@@ -207,7 +208,7 @@ class ClassicFacilitySearch {
     std::vector<std::pair<double, size_t>> nearest;
     for (size_t facility = 0; facility < chunk.facilities.size(); ++facility) {
       const auto [origin, goal] = PlacesInSearch(incident, facility);
-      const double cost = search_.PairCost(origin, goal);
+      const double cost = search_.PairCost(origin, goal).value;
       if (cost != kNoCost && cost <= std::min(wanting.cutoff, chunk.facilities[facility].cutoff)) {
         nearest.emplace_back(cost, facility);
       }

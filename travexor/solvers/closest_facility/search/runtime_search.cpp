@@ -28,7 +28,7 @@ void RunRuntimeClosestFacilitySearch(const FacilityJob& job, Solve_base& engine,
     int32_t rank = 0;
     for (const auto [facility, cost] : closest[incident]) {
       const rz::Traversal_result path = search.get_traversal(incident, facility);
-      output.WriteRoute({job.incidents.records[incident], job.facilities.records[facility], ++rank, cost,
+      output.WriteRoute({job.incidents.records[incident], job.facilities.records[facility], ++rank, cost.value,
                          ToPathSteps(path.elements)});
     }
     engine.progressor()->Step();

@@ -54,7 +54,7 @@ void StoreMatrixRowCosts(HybridRows& matrix, const MatrixLocations& origins, con
       for (size_t attribute = 0; attribute < costs.size(); ++attribute)
         row[attribute].push_back(costs[attribute][pair]);
     }
-    matrix.SetOriginCosts(IndexOf(origins, origin), reached, row, true);
+    matrix.SetOriginCosts(IndexOf(origins, origin), reached, row, RowOverlap::kPossible);
   }
 }
 

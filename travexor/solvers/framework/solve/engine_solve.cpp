@@ -60,9 +60,9 @@ std::vector<int32_t> Solve_base::AccumulatedIds() const {
 rz::Search_location Solve_base::ToSearchLocation(const LocationRecord& record) const {
   rz::Search_location location{.on_right_side = record.side == SideOfEdge::kRight,
                                .curb_approach = static_cast<rz::Curb_approach>(record.curb_approach),
-                               .cutoff = record.cutoff == kNoCutoff ? rz::infinity : record.cutoff,
+                               .cutoff = record.cutoff == kNoCutoff ? rz::no_cutoff : ImpedanceUnits{record.cutoff},
                                .target_count = record.target_count,
-                               .added_cost = record.added_cost};
+                               .added_cost = ImpedanceUnits{record.added_cost}};
   if (!record.HasElement()) return location;
   if (record.IsOnEdge()) {
     location.position.edge = {Edge::ById(view_.graph(), record.element_id, EdgeDirection::kAlong).arc(),

@@ -64,9 +64,9 @@ const LoadedBarriers& SolveSession::barriers() {
   return *barriers_;
 }
 
-ForwardStar& SolveSession::LoadBarriersForSearch(bool forward) {
+ForwardStar& SolveSession::LoadBarriersForSearch(SearchDirection direction) {
   ForwardStar& star = forward_star();
-  star.SetForward(forward);
+  star.SetForward(direction == SearchDirection::kAlongTravel);
   const NetworkAttribute* hierarchy = network_->schema().HierarchyAttribute();
   if (definition().hierarchy.use && hierarchy) star.SetHierarchyAttribute(hierarchy->id);
   return star;

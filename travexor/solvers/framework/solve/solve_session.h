@@ -17,6 +17,9 @@
 
 namespace kovu {
 
+/// Whether a search follows the direction of travel, from where it starts, or runs against it, from where it ends.
+enum class SearchDirection { kAlongTravel, kAgainstTravel };
+
 /// One solve of one context: the network, the attributes, the barriers and the messages that its steps share. Nothing
 /// of it outlives the solve. Debug builds check that each pass over locations is followed by RequireValidLocations
 /// before a session that does not throw ends. A solver kind typically goes on like this:
@@ -25,7 +28,7 @@ namespace kovu {
 ///     CheckAccumulateAttributes(session);
 ///     ClassLocations stops = session.ValidateLocationsBeforeSolve(*table, {.added_cost = field});
 ///     session.RequireValidLocations();
-///     ForwardStar& star = session.LoadBarriersForSearch(/*forward=*/true);
+///     ForwardStar& star = session.LoadBarriersForSearch(SearchDirection::kAlongTravel);
 ///     session.ValidateLocationsBeforeEngineSolve(stops);
 ///     session.RequireValidLocations();
 ///     if (session.UseRuntime()) { Solve_base engine(session); ... }
@@ -59,7 +62,7 @@ class SolveSession {
   const LoadedBarriers& barriers();
   ForwardStar& forward_star() { return *barriers().forward_star; }
   /// The forward star, set to a direction of search and, if that is used, to the hierarchy.
-  ForwardStar& LoadBarriersForSearch(bool forward);
+  ForwardStar& LoadBarriersForSearch(SearchDirection direction);
   /// For when barrier rows have changed.
   void ForgetBarriers() { barriers_.reset(); }
 

@@ -67,10 +67,10 @@ class ClassicMatrixSearch {
   ClassicMatrixSearch(MatrixJob& job, StepProgressor* progressor)
       : job_(job),
         progressor_(progressor),
-        search_(job.session.LoadBarriersForSearch(/*forward=*/true),
+        search_(job.session.LoadBarriersForSearch(SearchDirection::kAlongTravel),
                 ClassicSearchSettings(job.session, AttributeIds(job.session))),
         request_(ClassicSearchRequest(job.session)) {
-    request_.StartTime = job.session.UtcTimeOfDay(job.origins.Name(), job.origins.records.front());
+    request_.StartTime = TimeOfDay{job.session.UtcTimeOfDay(job.origins.Name(), job.origins.records.front())};
     request_.ResultRows = job.matrix.get();
     request_.progressor = progressor;
   }
@@ -96,7 +96,7 @@ class ClassicMatrixSearch {
     std::vector<SearchLocation> starts = ToSearchLocations(pass.Starts());
     const std::vector<SearchLocation> goals = ToSearchLocations(pass.Goals());
     if (pass.reverse) {
-      const double widest_cutoff = std::ranges::max(goals, {}, &SearchLocation::Cutoff).Cutoff;
+      const ImpedanceUnits widest_cutoff = std::ranges::max(goals, {}, &SearchLocation::Cutoff).Cutoff;
       for (SearchLocation& start : starts) start.Cutoff = widest_cutoff;
     }
     std::vector<std::wstring> start_texts;
@@ -139,7 +139,7 @@ class IndexMatrixSearch {
     for (size_t o = 0; o < origins.size(); ++o) {
       const auto wanted =
           static_cast<uint32_t>(std::clamp<int64_t>(origins[o].target_count, 0, std::ssize(destinations)));
-      starts.push_back({std::min(origins[o].cutoff, RouteIndex::kImpassable), wanted, from[o]});
+      starts.push_back({ImpedanceUnits{std::min(origins[o].cutoff, RouteIndex::kImpassable)}, wanted, from[o]});
     }
     std::vector<RouteIndex::ODSearchLocation> goals;
     for (const RouteIndex::IndexLocation& location : to) goals.push_back({.positions = location});
@@ -147,8 +147,8 @@ class IndexMatrixSearch {
     const Stopwatch::Lap lap(job_.session.metrics().search);
     // The destinations' searches are grown beforehand to two thirds of the way between one pair.
     RouteIndex::RouteIndexSearchSpace probe(view, index_.index().id_map());
-    const double reach = probe.Query(from.front(), to.back(), weights.front());
-    const double radius = reach < RouteIndex::kImpassable ? reach * 2.0 / 3.0 : 0;
+    const ImpedanceUnits reach = probe.Query(from.front(), to.back(), weights.front());
+    const ImpedanceUnits radius = reach.value < RouteIndex::kImpassable ? reach * 2.0 / 3.0 : ImpedanceUnits{};
     job_.session.ThrowIfCancelled();
     RouteIndex::CostMatrixSet matrices(weights.size(), RouteIndex::CostMatrix(origins.size(), destinations.size()));
     RouteIndex::RouteIndexODSearch search(view, index_.index().id_map());

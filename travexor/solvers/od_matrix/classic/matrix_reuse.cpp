@@ -49,7 +49,7 @@ void DropAbsentLocations(MatrixJob& job) {
         costs[attribute].push_back(*old->GetCost(from, to, attribute));
       }
     }
-    job.matrix->SetOriginCosts(job.origins.IndexOf(origin), reached, costs, /*overlap=*/true);
+    job.matrix->SetOriginCosts(job.origins.IndexOf(origin), reached, costs, RowOverlap::kPossible);
   }
 }
 

@@ -29,11 +29,18 @@ struct RuntimeODJob {
 };
 
 struct JobResult {
-  std::vector<rz::Matrix> matrices;
+  rz::Od_matrices matrices;
   int64_t adjacency_queries;
   /// The hierarchy's counts only.
   rz::Metrics hierarchy;
 };
+
+/// The matrix store keeps each attribute's costs as plain numbers, in the attribute's units.
+template <class Value>
+void CopyValues(const rz::Matrix_row<Value>& row, std::vector<double>& values) {
+  values.resize(row.values.size());
+  std::ranges::transform(row.values, values.begin(), &Value::value);
+}
 
 // Every job would repeat the searches from the destinations, so these must be fewer by the number of jobs. That is
 // taken at its most, so that the side, and with it the last digit of a sum, does not depend on the number of threads.
@@ -106,7 +113,7 @@ class JobRunner {
   JobResult RuntimeODWorker(const RuntimeODJob& job) {
     std::unique_ptr<rz::Od_search> search = TakeSearch();
     const rz::Metrics before = search->metrics();
-    std::vector<rz::Matrix> matrices = search->run(job.origins, job.destinations, job.settings);
+    rz::Od_matrices matrices = search->run(job.origins, job.destinations, job.settings);
     const rz::Metrics& after = search->metrics();
     JobResult result{std::move(matrices),
                      after.adjacency_queries - before.adjacency_queries,
@@ -131,15 +138,18 @@ class JobRunner {
     const Stopwatch::Lap lap(job_.session.metrics().search);
     const JobResult result = pending.get();
     std::vector<uint32_t> reached;
-    CostLists costs(result.matrices.size());
+    const std::vector<rz::Matrix<AttributeUnits>>& accumulated = result.matrices.accumulated;
+    CostLists costs(1 + accumulated.size());
     for (size_t row = 0; row < job.origins.size(); ++row) {
-      reached = result.matrices.front().get_row(row).columns;
+      const rz::Matrix_row<ImpedanceUnits>& impedances = result.matrices.impedance.get_row(row);
+      reached = impedances.columns;
       for (uint32_t& destination : reached) destination = columns_[destination];
-      for (size_t attribute = 0; attribute < costs.size(); ++attribute) {
-        costs[attribute] = result.matrices[attribute].get_row(row).values;
+      CopyValues(impedances, costs[0]);
+      for (size_t attribute = 0; attribute < accumulated.size(); ++attribute) {
+        CopyValues(accumulated[attribute].get_row(row), costs[1 + attribute]);
       }
       const uint32_t origin = job_.origins.IndexOf(job_.origins.records[job.first_origin + row]);
-      job_.matrix->SetOriginCosts(origin, reached, costs, /*overlap=*/true);
+      job_.matrix->SetOriginCosts(origin, reached, costs, RowOverlap::kPossible);
     }
     job_.session.metrics().adjacency_queries += result.adjacency_queries;
     engine_.CountHierarchyUse(result.hierarchy);

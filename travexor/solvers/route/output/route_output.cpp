@@ -14,10 +14,10 @@ void Write(Row& row, int field, Variant value) {
 
 template <class Fields>
 void WriteDates(Row& row, const Fields& fields, const Visit& first, const Visit& last) {
-  Write(row, fields.begin, OleDate{first.local.arrive});
-  Write(row, fields.end, OleDate{last.local.depart});
-  Write(row, fields.begin_utc, OleDate{first.utc.arrive});
-  Write(row, fields.end_utc, OleDate{last.utc.depart});
+  Write(row, fields.begin, OleDate{first.local.arrive.days});
+  Write(row, fields.end, OleDate{last.local.depart.days});
+  Write(row, fields.begin_utc, OleDate{first.utc.arrive.days});
+  Write(row, fields.end_utc, OleDate{last.utc.depart.days});
 }
 
 template <class Fields, class Values>
@@ -91,8 +91,8 @@ RZRouteOutput::DelayFields RZRouteOutput::FindDelayFields(const Table& table, st
 }
 
 void RZRouteOutput::WriteRows(const RouteRequest& route, std::span<const Leg> legs, std::span<const Visit> visits,
-                              double start) {
-  StartTime = start;
+                              std::optional<TimeOfDay> start) {
+  StartTime = start ? start->days : kNoTime;
   const Ref<Row> row = CreateRouteRow(route);
   Delays delays;
   StopRow previous;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "platform/store/edit_scope.h"
@@ -17,8 +18,9 @@ class RZRouteOutput final : public RZSolverOutput {
   RZRouteOutput(const RouteJob& job, Table& routes);
 
   /// There is a leg between any two stops, and a visit for each unless the route has no times. `start` is the UTC date
-  /// from which costs that depend on time are read, or kNoTime.
-  void WriteRows(const RouteRequest& route, std::span<const Leg> legs, std::span<const Visit> visits, double start);
+  /// from which costs that depend on time are read, if they are.
+  void WriteRows(const RouteRequest& route, std::span<const Leg> legs, std::span<const Visit> visits,
+                 std::optional<TimeOfDay> start);
   /// After the last route.
   void Close();
 

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "platform/framework/amount.h"
 #include "travexor/solvers/route/stops/route_request.h"
 
 namespace kovu::route {
@@ -20,8 +21,8 @@ struct Visit {
 
   /// The same as dates.
   struct Dates {
-    double arrive = 0;
-    double depart = 0;
+    TimeOfDay arrive;
+    TimeOfDay depart;
   };
   Dates local{};
   Dates utc{};

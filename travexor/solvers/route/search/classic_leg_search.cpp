@@ -10,8 +10,8 @@ namespace {
 std::vector<SearchLocation> PlacesOf(std::span<const LocationRecord> stops, double cutoff) {
   std::vector<SearchLocation> places = ToSearchLocations(stops);
   for (SearchLocation& place : places) {
-    place.AddedCost = 0;
-    place.Cutoff = cutoff;
+    place.AddedCost = ImpedanceUnits{};
+    place.Cutoff = ImpedanceUnits{cutoff};
   }
   return places;
 }
@@ -20,7 +20,7 @@ class ClassicLegSearch final : public LegSearch {
  public:
   explicit ClassicLegSearch(SolveSession& session)
       : metrics_(session.metrics()),
-        search_(session.LoadBarriersForSearch(/*forward=*/true),
+        search_(session.LoadBarriersForSearch(SearchDirection::kAlongTravel),
                 ClassicSearchSettings(session, {session.impedance().id})),
         request_(ClassicSearchRequest(session)),
         cutoff_(session.tuning().GetRouteCutoff()) {}
@@ -28,11 +28,11 @@ class ClassicLegSearch final : public LegSearch {
   std::optional<Leg> FindLeg(const Stop& from, const Stop& to, std::optional<TimeOfDay> departure) override {
     const LocationRecord ends[] = {from, to};
     const std::vector<SearchLocation> places = PlacesOf(ends, cutoff_);
-    Solve({&places.front(), 1}, {&places.back(), 1}, departure ? departure->days : kNoTime);
+    Solve({&places.front(), 1}, {&places.back(), 1}, departure.value_or(TimeOfDay{kNoTime}));
 
-    const double cost = search_.PairCost(0, 0);
-    if (cost == kNoCost) return {};
-    Leg leg{.cost = ImpedanceUnits{cost}};
+    const ImpedanceUnits cost = search_.PairCost(0, 0);
+    if (cost == kUnreachedCost) return {};
+    Leg leg{.cost = cost};
     for (const PathElement& element : search_.PairPath(0, 0)) {
       if (element.edge) leg.steps.push_back({element.turn, element.edge, element.from, element.to});
     }
@@ -41,19 +41,20 @@ class ClassicLegSearch final : public LegSearch {
 
   std::vector<ImpedanceUnits> SearchLegCosts(std::span<const LocationRecord> origins,
                                              std::span<const LocationRecord> destinations) override {
-    Solve(PlacesOf(origins, kNoCutoff), PlacesOf(destinations, kNoCutoff), kNoTime);
+    Solve(PlacesOf(origins, kNoCutoff), PlacesOf(destinations, kNoCutoff), TimeOfDay{kNoTime});
     std::vector<ImpedanceUnits> costs;
     for (size_t origin = 0; origin < origins.size(); ++origin) {
       for (size_t destination = 0; destination < destinations.size(); ++destination) {
-        const double cost = search_.PairCost(origin, destination);
-        costs.push_back(cost == kNoCost ? kNoPath : ImpedanceUnits{cost});
+        const ImpedanceUnits cost = search_.PairCost(origin, destination);
+        costs.push_back(cost == kUnreachedCost ? kNoPath : cost);
       }
     }
     return costs;
   }
 
  private:
-  void Solve(std::span<const SearchLocation> origins, std::span<const SearchLocation> destinations, double departure) {
+  void Solve(std::span<const SearchLocation> origins, std::span<const SearchLocation> destinations,
+             TimeOfDay departure) {
     SearchRequest request = request_;
     request.origins = origins;
     request.destinations = destinations;

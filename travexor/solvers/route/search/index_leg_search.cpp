@@ -28,7 +28,7 @@ class IndexLegSearch final : public LegSearch {
     const RouteIndex::RouteIndexBarrierView view = index_->View({ends, 1}, {ends + 1, 1});
     RouteIndex::RouteIndexSearchSpace search(view, index_->index().id_map());
     std::vector<uint32_t> path;
-    double cost;
+    ImpedanceUnits cost;
     try {
       const Stopwatch::Lap lap(session_.metrics().search);
       cost = search.Query(origin, destination, index_->ImpedanceWeight(), &path);
@@ -40,8 +40,8 @@ class IndexLegSearch final : public LegSearch {
     }
     session_.metrics().index_searches += 1;
     session_.ThrowIfCancelled();
-    if (cost >= RouteIndex::kImpassable || cost > cutoff_) return {};
-    return Leg{.steps = index_->ExpandIndexPath(path, from, to), .cost = ImpedanceUnits{cost}};
+    if (cost.value >= RouteIndex::kImpassable || cost.value > cutoff_) return {};
+    return Leg{.steps = index_->ExpandIndexPath(path, from, to), .cost = cost};
   }
 
   std::vector<ImpedanceUnits> SearchLegCosts(std::span<const LocationRecord> origins,
@@ -58,7 +58,8 @@ class IndexLegSearch final : public LegSearch {
     {
       const Stopwatch::Lap lap(session_.metrics().search);
       const uint32_t weights[] = {index_->ImpedanceWeight()};
-      RouteIndex::RouteIndexODSearch(view, index_->index().id_map()).Run(starts, goals, weights, matrices, 0);
+      RouteIndex::RouteIndexODSearch(view, index_->index().id_map())
+          .Run(starts, goals, weights, matrices, ImpedanceUnits{});
     }
     session_.metrics().index_searches += 1;
     session_.ThrowIfCancelled();

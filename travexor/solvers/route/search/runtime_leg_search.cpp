@@ -37,14 +37,13 @@ class RouteSearchContext final : public LegSearch {
   std::vector<ImpedanceUnits> SearchLegCosts(std::span<const LocationRecord> origins,
                                              std::span<const LocationRecord> destinations) override {
     if (!matrices_) matrices_.emplace(engine_.view(), engine_.impedance_id(), engine_.cancel());
-    const rz::Matrix matrix =
-        std::move(matrices_->run(BuildRouteSearchLocations(origins), BuildRouteSearchLocations(destinations)).front());
+    const rz::Matrix<ImpedanceUnits> matrix = std::move(
+        matrices_->run(BuildRouteSearchLocations(origins), BuildRouteSearchLocations(destinations)).impedance);
 
     std::vector<ImpedanceUnits> costs;
     for (size_t origin = 0; origin < origins.size(); ++origin) {
       for (size_t destination = 0; destination < destinations.size(); ++destination) {
-        const std::optional<double> cost = matrix.get_value(origin, destination);
-        costs.push_back(cost ? ImpedanceUnits{*cost} : kNoPath);
+        costs.push_back(matrix.get_value(origin, destination).value_or(kNoPath));
       }
     }
     return costs;
@@ -53,7 +52,7 @@ class RouteSearchContext final : public LegSearch {
  private:
   std::vector<rz::Search_location> BuildRouteSearchLocations(std::span<const LocationRecord> stops) const {
     std::vector<rz::Search_location> locations = engine_.ToSearchLocations(stops);
-    for (rz::Search_location& location : locations) location.added_cost = 0;
+    for (rz::Search_location& location : locations) location.added_cost = ImpedanceUnits{};
     return locations;
   }
 

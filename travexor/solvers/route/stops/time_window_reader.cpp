@@ -58,7 +58,7 @@ std::optional<StopTimeWindow> TimeWindowReader::ReadStopTimeWindow(Row& row, con
   const auto read = [&](int field, const BoundFaults& faults) {
     Bound bound = ReadBound(row.Value(field), faults, job_.time(), start_date);
     if (bound.form != WindowForm::kNone && !job_.time().input_fields_are_utc) {
-      bound.value = job_.LocalToUtc(stop, bound.value);
+      bound.value = job_.LocalToUtc(stop, TimeOfDay{bound.value}).days;
     }
     return bound;
   };

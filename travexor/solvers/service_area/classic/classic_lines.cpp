@@ -38,8 +38,6 @@ int RequireField(const Table& table, std::wstring_view name, HRESULT code = E_UN
   throw HrException(code, Message::UnexpectedError);
 }
 
-std::wstring Prefixed(std::wstring_view prefix, std::wstring_view name) { return std::wstring(prefix).append(name); }
-
 /// A piece of a traversal row as the allocation hands it out.
 struct AllocatedPiece {
   double from_position;

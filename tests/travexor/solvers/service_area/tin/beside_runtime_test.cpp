@@ -39,7 +39,7 @@ TEST(TinPolygonsBesideTheRuntime, HoldWhatLiesUnderTheBreakAndNotWhatLiesOverItI
   rz::Sa_search search(view, impedance);
   for (size_t origin = 0; origin < std::min<size_t>(places.size(), 3); ++origin) {
     SCOPED_TRACE(testing::Message() << "from " << ToUtf8(places[origin].name));
-    const auto parts = search.run({&locations[origin], 1}, breaks.back() * 1.2);
+    const auto parts = search.run({&locations[origin], 1}, ImpedanceUnits{breaks.back() * 1.2});
     FacilityPolygonResult cells;
     cells.breaks = breaks;
     generator.generate_facility(parts, false, false, cells);
@@ -95,7 +95,7 @@ TEST(TinPolygonsBesideTheRuntime, SplitAndMergedPolygonsOfSeveralFacilitiesInLie
   const rz::Sa_generator generator(view.graph(), index, -1, 0);
   rz::Sa_search search(view, impedance);
   const std::vector<double> breaks{2, 4};
-  const auto records = generator.records_of(search.run({locations.data(), 3}, breaks.back() * 1.2));
+  const auto records = generator.records_of(search.run({locations.data(), 3}, ImpedanceUnits{breaks.back() * 1.2}));
   for (const TinPolygonMode polygon_mode : {TinPolygonMode::kNonOverlapping, TinPolygonMode::kMerged}) {
     SCOPED_TRACE(static_cast<int>(polygon_mode));
     TinPolygonSettings settings;

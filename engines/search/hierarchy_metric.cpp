@@ -54,7 +54,7 @@ class Hierarchy_metric::Customizer {
         count_(metric.accumulated_ids_.size()),
         marked_(marked),
         team_(metric.threads_),
-        schedule_(h_, metric.threads_),
+        schedule_(*metric.schedule_),
         arc_to_(team_.size(), std::vector<uint32_t>(h_.VertexCount(), kNoIndex)),
         saved_(team_.size()),
         whole_weights_(metric.weights_.whole()),
@@ -108,7 +108,7 @@ class Hierarchy_metric::Customizer {
   const size_t count_;
   std::span<uint8_t> marked_;
   Work_team team_;
-  Customization_schedule schedule_;
+  const Customization_schedule& schedule_;
   /// By thread: the arc from the vertex being worked out up to each vertex above it.
   std::vector<std::vector<uint32_t>> arc_to_;
   std::vector<Saved_arcs> saved_;
@@ -476,7 +476,8 @@ Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, c
     : hierarchy_(std::move(hierarchy)),
       model_(std::in_place, model),
       accumulated_ids_(accumulated_ids.begin(), accumulated_ids.end()),
-      threads_(std::max(threads, 1)) {
+      threads_(std::max(threads, 1)),
+      schedule_(std::make_shared<const Customization_schedule>(*hierarchy_, threads_)) {
   if (model_->is_timed()) throw Err(Err::Code::invalid_argument, "A hierarchy serves no costs that change with time.");
   for (const int32_t id : accumulated_ids_) model_->check_cost_attribute(id);
   const size_t directed = 2 * size_t{hierarchy_->ArcCount()};
@@ -492,6 +493,7 @@ Hierarchy_metric::Hierarchy_metric(const Hierarchy_metric& other)
       model_(other.model_),
       accumulated_ids_(other.accumulated_ids_),
       threads_(other.threads_),
+      schedule_(other.schedule_),
       weights_(other.weights_),
       costs_(other.costs_),
       middles_(other.middles_),

@@ -13,6 +13,8 @@
 
 namespace kovu::rz {
 
+struct Customization_schedule;
+
 /// The prices of one step between two vertices of a hierarchy, with the accumulated attributes along it.
 struct Step_price {
   Price price = blocked;
@@ -97,6 +99,8 @@ class Hierarchy_metric {
   std::optional<Cost_model> model_;
   std::vector<int32_t> accumulated_ids_;
   int threads_;
+  /// How the threads share out a customization; the same for the copies.
+  std::shared_ptr<const Customization_schedule> schedule_;
   /// By arc in a direction.
   Chunked_rows<double> weights_;
   /// Empty while costs are weights.

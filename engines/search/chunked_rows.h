@@ -1,10 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,8 +15,9 @@ namespace kovu::rz {
 /// its source, and copies a chunk only when it takes it for its own to write: a metric customized again under a few
 /// barriers then copies the few chunks that it changes instead of the whole array.
 ///
-/// A chunk that is not its own is never written. An array made with its size lies in one block of its own, which
-/// writers that go over all of it can take whole.
+/// A chunk that is not its own is never written. Once copied, neither the source nor the copy owns a chunk that they
+/// share, so whichever writes it first copies it. An array made with its size lies in one block of its own, which
+/// writers that go over all of it can take whole. Copies of one array may be made on several threads at once.
 template <class T>
 class Chunked_rows {
  public:
@@ -25,13 +25,15 @@ class Chunked_rows {
   static constexpr size_t rows_per_chunk = size_t{1} << chunk_bits;
 
   Chunked_rows() = default;
-  /// Shares every chunk, and owns none.
+  /// Shares every chunk, which neither then owns.
   Chunked_rows(const Chunked_rows& other)
       : rows_(other.rows_),
         width_(other.width_),
         chunks_(other.chunks_),
-        owned_(other.owned_.size(), 0),
-        blocks_(other.blocks_) {}
+        owned_(flags(chunks_.size(), false)),
+        blocks_(other.blocks_) {
+    for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) other.owned_[chunk].store(false, std::memory_order_relaxed);
+  }
   Chunked_rows& operator=(const Chunked_rows& other) {
     if (this != &other) *this = Chunked_rows(other);
     return *this;
@@ -43,7 +45,7 @@ class Chunked_rows {
     if (rows == 0 || width == 0) return;
     auto block = std::make_shared<Unset_vector<T>>(rows * width);
     for (size_t first = 0; first < rows; first += rows_per_chunk) chunks_.push_back(block->data() + first * width);
-    owned_.assign(chunks_.size(), 1);
+    owned_ = flags(chunks_.size(), true);
     blocks_.push_back(std::move(block));
   }
 
@@ -54,7 +56,7 @@ class Chunked_rows {
   const T& operator[](size_t index) const { return *row(index); }
   /// A row of a chunk of its own.
   T* row_to_write(size_t index) {
-    assert(owned_[index >> chunk_bits]);
+    assert(owns(index >> chunk_bits));
     return chunks_[index >> chunk_bits] + (index & (rows_per_chunk - 1)) * width_;
   }
   T& at(size_t index) { return *row_to_write(index); }
@@ -68,7 +70,13 @@ class Chunked_rows {
   }
 
   /// The whole array, while it lies in one block of its own; else null.
-  T* whole() { return blocks_.size() == 1 && std::ranges::all_of(owned_, std::identity{}) ? chunks_.front() : nullptr; }
+  T* whole() {
+    if (blocks_.size() != 1) return nullptr;
+    for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+      if (!owns(chunk)) return nullptr;
+    }
+    return chunks_.front();
+  }
   /// The chunks themselves, for loops that read and write rows of chunks of their own by index.
   T* const* chunks() { return chunks_.data(); }
 
@@ -81,8 +89,8 @@ class Chunked_rows {
     for (const auto& [first, end] : row_ranges) {
       if (first == end) continue;
       for (size_t chunk = first >> chunk_bits; chunk <= (end - 1) >> chunk_bits; ++chunk) {
-        if (!owned_[chunk]) {
-          owned_[chunk] = 1;
+        if (!owns(chunk)) {
+          owned_[chunk].store(true, std::memory_order_relaxed);
           taken.push_back(chunk);
         }
       }
@@ -99,12 +107,21 @@ class Chunked_rows {
   }
 
  private:
+  using Flags = std::unique_ptr<std::atomic<bool>[]>;
+  static Flags flags(size_t count, bool value) {
+    Flags made = std::make_unique<std::atomic<bool>[]>(count);
+    for (size_t i = 0; i < count; ++i) made[i].store(value, std::memory_order_relaxed);
+    return made;
+  }
+  bool owns(size_t chunk) const { return owned_[chunk].load(std::memory_order_relaxed); }
+
   size_t rows_in(size_t chunk) const { return std::min(rows_per_chunk, rows_ - chunk * rows_per_chunk); }
 
   size_t rows_ = 0;
   size_t width_ = 0;
   std::vector<T*> chunks_;
-  std::vector<uint8_t> owned_;
+  /// By chunk.
+  Flags owned_;
   /// What the chunks lie in, shared with the copies.
   std::vector<std::shared_ptr<Unset_vector<T>>> blocks_;
 };

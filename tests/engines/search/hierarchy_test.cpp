@@ -244,6 +244,11 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
     unbarred.recustomize(without);
     ExpectSameMetric(unbarred, unbarred_alone);
     ExpectSameMetric(barred, alone);
+    // The source customized again leaves its copies as they were.
+    const Hierarchy_metric kept(barred);
+    barred.recustomize(without);
+    ExpectSameMetric(barred, unbarred_alone);
+    ExpectSameMetric(kept, alone);
   }
 }
 

@@ -115,10 +115,16 @@ struct Hierarchy_query::Climb {
       std::copy_n(&up.totals[vertex * totals_per_vertex], totals_per_vertex, &totals[vertex * totals_per_vertex]);
     }
     // The arcs of each vertex lie elsewhere, and run over several cache lines, too few for the hardware to foresee:
-    // ask for all of the next ones' memory early.
+    // ask for all of the next ones' memory early, and before that for where their own ways are kept.
     constexpr size_t ahead = 8;
     for (size_t at = 0; at < vertices.size(); ++at) {
-      if (at + 2 * ahead < vertices.size()) __builtin_prefetch(&h.first_up[vertices[at + 2 * ahead]]);
+      if (at + 2 * ahead < vertices.size()) {
+        const uint32_t later = vertices[at + 2 * ahead];
+        __builtin_prefetch(&h.first_up[later]);
+        __builtin_prefetch(&stamp[later]);
+        __builtin_prefetch(&weight[later], 1);
+        __builtin_prefetch(&cost[later], 1);
+      }
       if (at + ahead < vertices.size()) prefetch_arcs_up(metric, vertices[at + ahead]);
       const uint32_t vertex = vertices[at];
       double best = stamp[vertex] == search ? weight[vertex] : infinity;

@@ -18,6 +18,22 @@ namespace {
 /// The vertices that one thread takes at a time where each needs little.
 constexpr uint32_t vertices_per_block = 4096;
 
+/// The weights of arcs in a direction, read and written in one block that starts at the arc `base`.
+struct Whole_weights {
+  double* values;
+  size_t base = 0;
+  double& operator[](size_t directed) const { return values[directed - base]; }
+};
+
+/// The same through the chunks of a copy, of which every one that is written is its own.
+struct Chunked_weights {
+  double* const* chunks;
+  double& operator[](size_t directed) const {
+    using Rows = Chunked_rows<double>;
+    return chunks[directed >> Rows::chunk_bits][directed & (Rows::rows_per_chunk - 1)];
+  }
+};
+
 }  // namespace
 
 /// The values of a vertex's arcs, kept while it is worked out again.
@@ -38,9 +54,11 @@ class Hierarchy_metric::Customizer {
         count_(metric.accumulated_ids_.size()),
         marked_(marked),
         team_(metric.threads_),
-        schedule_(h_, metric.threads_),
+        schedule_(*metric.schedule_),
         arc_to_(team_.size(), std::vector<uint32_t>(h_.VertexCount(), kNoIndex)),
-        saved_(team_.size()) {}
+        saved_(team_.size()),
+        whole_weights_(metric.weights_.whole()),
+        weight_chunks_(metric.weights_.chunks()) {}
 
   void run() {
     if (marked_.empty()) start_from_steps();
@@ -71,6 +89,9 @@ class Hierarchy_metric::Customizer {
     std::vector<std::pair<uint32_t, uint32_t>> parts;
   };
   void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Run_ways* into);
+  template <class Weights, class Found>
+  void relax(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Weights weights,
+             Found found, Run_ways* into);
   void merge(uint32_t vertex, std::span<const Run_ways> runs);
   /// The costs and accumulated values of a way made of two others.
   void join(uint32_t directed, uint32_t first, uint32_t second);
@@ -87,32 +108,36 @@ class Hierarchy_metric::Customizer {
   const size_t count_;
   std::span<uint8_t> marked_;
   Work_team team_;
-  Customization_schedule schedule_;
+  const Customization_schedule& schedule_;
   /// By thread: the arc from the vertex being worked out up to each vertex above it.
   std::vector<std::vector<uint32_t>> arc_to_;
   std::vector<Saved_arcs> saved_;
   /// Of each whole graph arc and junction, for the first steps of a whole customization.
   std::vector<Price> arc_prices_;
   std::vector<Price> junction_prices_;
+  /// The metric's weights in one block, as a whole customization has them, or else null; and their chunks.
+  double* const whole_weights_;
+  double* const* const weight_chunks_;
 };
 
 void Hierarchy_metric::Customizer::clear_arcs(uint32_t vertex) {
   const size_t first = 2 * size_t{h_.first_up[vertex]};
   const size_t end = 2 * size_t{h_.first_up[vertex + 1]};
-  std::fill(metric_.weights_.begin() + first, metric_.weights_.begin() + end, infinity);
-  if (!metric_.costs_.empty()) std::fill(metric_.costs_.begin() + first, metric_.costs_.begin() + end, infinity);
-  std::fill(metric_.middles_.begin() + first, metric_.middles_.begin() + end, kNoIndex);
-  std::fill(metric_.accumulated_.begin() + first * count_, metric_.accumulated_.begin() + end * count_, 0);
+  metric_.weights_.fill(first, end, infinity);
+  if (!metric_.costs_.empty()) metric_.costs_.fill(first, end, infinity);
+  metric_.middles_.fill(first, end, kNoIndex);
+  if (!metric_.accumulated_.empty()) metric_.accumulated_.fill(first, end, 0);
 }
 
 void Hierarchy_metric::Customizer::take_step(uint32_t from, uint32_t step, uint32_t directed) {
   const Arc next = graph_.first_arc[graph_.head[h_.vertex_arc[from]]] + (step - h_.first_step[from]);
-  const std::span<double> totals = std::span(metric_.accumulated_).subspan(directed * count_, count_);
+  const std::span<double> totals =
+      count_ == 0 ? std::span<double>() : std::span(metric_.accumulated_.row_to_write(directed), count_);
   const Price price = arc_prices_.empty()
                           ? metric_.step(from, next, totals)
                           : metric_.step(from, next, totals, arc_prices_[next], junction_prices_[graph_.head[next]]);
-  metric_.weights_[directed] = price.weight;
-  if (!metric_.costs_.empty()) metric_.costs_[directed] = price.cost;
+  metric_.weights_.at(directed) = price.weight;
+  if (!metric_.costs_.empty()) metric_.costs_.at(directed) = price.cost;
 }
 
 // Every step of the graph is carried by one arc in one direction, so the steps of different vertices never meet.
@@ -179,18 +204,32 @@ void Hierarchy_metric::Customizer::set_steps(uint32_t vertex) {
 void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<const uint32_t> downs,
                                                    std::vector<uint32_t>& arc_to, Run_ways* into) {
   if (h_.first_up[vertex] == h_.first_up[vertex + 1]) return;
-  const uint32_t* const highs = h_.arc_high.data();
-  double* const weights = metric_.weights_.data();
-  const uint32_t base = into ? 2 * h_.first_up[vertex] : 0;
-  double* const found = into ? into->weights.data() : weights;
-  const auto take = [&](uint32_t directed, uint32_t first, uint32_t second, uint32_t middle, double weight) {
+  const auto relax_with = [&](auto weights) {
     if (into) {
-      found[directed - base] = weight;
+      relax(vertex, downs, arc_to, weights, Whole_weights{into->weights.data(), 2 * size_t{h_.first_up[vertex]}}, into);
+    } else {
+      relax(vertex, downs, arc_to, weights, weights, nullptr);
+    }
+  };
+  if (whole_weights_) {
+    relax_with(Whole_weights{whole_weights_});
+  } else {
+    relax_with(Chunked_weights{weight_chunks_});
+  }
+}
+
+template <class Weights, class Found>
+void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32_t> downs,
+                                         std::vector<uint32_t>& arc_to, Weights weights, Found found, Run_ways* into) {
+  const uint32_t* const highs = h_.arc_high.data();
+  const uint32_t base = 2 * h_.first_up[vertex];
+  const auto take = [&](uint32_t directed, uint32_t first, uint32_t second, uint32_t middle, double weight) {
+    found[directed] = weight;
+    if (into) {
       into->parts[directed - base] = {first, second};
       return;
     }
-    weights[directed] = weight;
-    metric_.middles_[directed] = middle;
+    metric_.middles_.at(directed) = middle;
     join(directed, first, second);
   };
   for (const uint32_t arc : h_.ArcsUp(vertex)) arc_to[highs[arc]] = arc;
@@ -213,9 +252,9 @@ void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<co
       if (arc == kNoIndex) continue;
       // Up: vertex -> low -> high. Down: high -> low -> vertex.
       const double up = to_low + weights[2 * rising];
-      if (up < found[2 * arc - base]) take(2 * arc, 2 * down + 1, 2 * rising, low, up);
+      if (up < found[2 * arc]) take(2 * arc, 2 * down + 1, 2 * rising, low, up);
       const double back = weights[2 * rising + 1] + from_low;
-      if (back < found[2 * arc + 1 - base]) take(2 * arc + 1, 2 * rising + 1, 2 * down, low, back);
+      if (back < found[2 * arc + 1]) take(2 * arc + 1, 2 * rising + 1, 2 * down, low, back);
     }
   }
   for (const uint32_t arc : h_.ArcsUp(vertex)) arc_to[highs[arc]] = kNoIndex;
@@ -229,19 +268,21 @@ void Hierarchy_metric::Customizer::merge(uint32_t vertex, std::span<const Run_wa
     for (const Run_ways& run : runs) {
       if (!(run.weights[at] < metric_.weights_[base + at])) continue;
       const auto [first, second] = run.parts[at];
-      metric_.weights_[base + at] = run.weights[at];
-      metric_.middles_[base + at] = h_.arc_low[first / 2];  // the lower end of both
+      metric_.weights_.at(base + at) = run.weights[at];
+      metric_.middles_.at(base + at) = h_.arc_low[first / 2];  // the lower end of both
       join(base + at, first, second);
     }
   }
 }
 
 void Hierarchy_metric::Customizer::join(uint32_t directed, uint32_t first, uint32_t second) {
-  if (!metric_.costs_.empty()) metric_.costs_[directed] = metric_.costs_[first] + metric_.costs_[second];
-  double* const accumulated = metric_.accumulated_.data();
-  for (size_t i = 0; i < count_; ++i) {
-    accumulated[directed * count_ + i] = accumulated[first * count_ + i] + accumulated[second * count_ + i];
-  }
+  if (!metric_.costs_.empty()) metric_.costs_.at(directed) = metric_.costs_[first] + metric_.costs_[second];
+  if (count_ == 0) return;
+  Chunked_rows<double>& accumulated = metric_.accumulated_;
+  double* const sum = accumulated.row_to_write(directed);
+  const double* const to_middle = accumulated.row(first);
+  const double* const from_middle = accumulated.row(second);
+  for (size_t i = 0; i < count_; ++i) sum[i] = to_middle[i] + from_middle[i];
 }
 
 void Hierarchy_metric::Customizer::work_out(uint32_t vertex, size_t thread) {
@@ -399,34 +440,36 @@ void Hierarchy_metric::Customizer::mark_above(uint32_t vertex) {
 void Hierarchy_metric::Customizer::save_arcs(uint32_t vertex, Saved_arcs& saved) const {
   const size_t first = 2 * size_t{h_.first_up[vertex]};
   const size_t end = 2 * size_t{h_.first_up[vertex + 1]};
-  saved.weights.assign(metric_.weights_.begin() + first, metric_.weights_.begin() + end);
-  if (!metric_.costs_.empty()) saved.costs.assign(metric_.costs_.begin() + first, metric_.costs_.begin() + end);
-  saved.middles.assign(metric_.middles_.begin() + first, metric_.middles_.begin() + end);
-  saved.accumulated.assign(metric_.accumulated_.begin() + first * count_, metric_.accumulated_.begin() + end * count_);
+  const auto save = [&](const auto& values, auto& into) {
+    into.clear();
+    if (values.empty()) return;
+    for (size_t directed = first; directed < end; ++directed) {
+      into.insert(into.end(), values.row(directed), values.row(directed) + values.width());
+    }
+  };
+  save(metric_.weights_, saved.weights);
+  save(metric_.costs_, saved.costs);
+  save(metric_.middles_, saved.middles);
+  save(metric_.accumulated_, saved.accumulated);
 }
 
 bool Hierarchy_metric::Customizer::arcs_changed(uint32_t vertex, const Saved_arcs& before) const {
   const size_t first = 2 * size_t{h_.first_up[vertex]};
+  const size_t end = 2 * size_t{h_.first_up[vertex + 1]};
   // Bit for bit, so that a result does not depend on which vertices were worked out again.
-  const auto same = [](const auto& saved, const auto& values, size_t from) {
-    return saved.empty() || std::memcmp(saved.data(), &values[from], saved.size() * sizeof saved[0]) == 0;
+  const auto same = [&](const auto& saved, const auto& values) {
+    if (values.empty()) return true;
+    const size_t width = values.width();
+    for (size_t directed = first; directed < end; ++directed) {
+      if (std::memcmp(&saved[(directed - first) * width], values.row(directed), width * sizeof saved[0]) != 0) {
+        return false;
+      }
+    }
+    return true;
   };
-  return !same(before.weights, metric_.weights_, first) ||
-         (!metric_.costs_.empty() && !same(before.costs, metric_.costs_, first)) ||
-         !same(before.middles, metric_.middles_, first) ||
-         !same(before.accumulated, metric_.accumulated_, first * count_);
+  return !same(before.weights, metric_.weights_) || !same(before.costs, metric_.costs_) ||
+         !same(before.middles, metric_.middles_) || !same(before.accumulated, metric_.accumulated_);
 }
-
-/// The arrays of the last copy dropped. The first pages of 2 MB that a process touches can take the system long to
-/// find, so a solve's copy under barriers writes over those of the last solve instead of allocating its own; the
-/// system may take their pages back meanwhile if it runs short.
-struct Hierarchy_metric::Spare_arrays {
-  std::mutex mutex;
-  Unset_vector<double> weights;
-  Unset_vector<double> costs;
-  Unset_vector<uint32_t> middles;
-  Unset_vector<double> accumulated;
-};
 
 Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, const Cost_model& model,
                                    std::span<const int32_t> accumulated_ids, int threads)
@@ -434,72 +477,27 @@ Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, c
       model_(std::in_place, model),
       accumulated_ids_(accumulated_ids.begin(), accumulated_ids.end()),
       threads_(std::max(threads, 1)),
-      spares_(std::make_shared<Spare_arrays>()) {
+      schedule_(std::make_shared<const Customization_schedule>(*hierarchy_, threads_)) {
   if (model_->is_timed()) throw Err(Err::Code::invalid_argument, "A hierarchy serves no costs that change with time.");
   for (const int32_t id : accumulated_ids_) model_->check_cost_attribute(id);
   const size_t directed = 2 * size_t{hierarchy_->ArcCount()};
-  weights_.resize(directed);
-  if (model_->scales_costs()) costs_.resize(directed);
-  middles_.resize(directed);
-  accumulated_.resize(directed * accumulated_ids_.size());
+  weights_ = Chunked_rows<double>(directed, 1);
+  if (model_->scales_costs()) costs_ = Chunked_rows<double>(directed, 1);
+  middles_ = Chunked_rows<uint32_t>(directed, 1);
+  accumulated_ = Chunked_rows<double>(directed, accumulated_ids_.size());
   customize({});
 }
-
-namespace {
-
-/// A copy of a large array, made by a team.
-template <class T>
-void copy_together(Work_team& team, const Unset_vector<T>& from, Unset_vector<T>& to) {
-  constexpr size_t per_task = size_t{1} << 18;
-  to.resize(from.size());
-  team.run((from.size() + per_task - 1) / per_task, [&](size_t task, size_t) {
-    const size_t first = task * per_task;
-    std::copy_n(from.begin() + first, std::min(per_task, from.size() - first), to.begin() + first);
-  });
-}
-
-}  // namespace
 
 Hierarchy_metric::Hierarchy_metric(const Hierarchy_metric& other)
     : hierarchy_(other.hierarchy_),
       model_(other.model_),
       accumulated_ids_(other.accumulated_ids_),
       threads_(other.threads_),
-      spares_(other.spares_),
-      is_copy_(true) {
-  {
-    const std::scoped_lock lock(spares_->mutex);
-    weights_ = std::move(spares_->weights);
-    costs_ = std::move(spares_->costs);
-    middles_ = std::move(spares_->middles);
-    accumulated_ = std::move(spares_->accumulated);
-  }
-  Work_team team(threads_);
-  copy_together(team, other.weights_, weights_);
-  copy_together(team, other.costs_, costs_);
-  copy_together(team, other.middles_, middles_);
-  copy_together(team, other.accumulated_, accumulated_);
-}
-
-namespace {
-
-template <class T>
-void give_back(Unset_vector<T>& array, Unset_vector<T>& spare) {
-  release_large(array.data(), array.capacity() * sizeof(T));
-  spare = std::move(array);
-}
-
-}  // namespace
-
-Hierarchy_metric::~Hierarchy_metric() {
-  if (!is_copy_) return;
-  const std::scoped_lock lock(spares_->mutex);
-  if (!spares_->weights.empty()) return;
-  give_back(weights_, spares_->weights);
-  give_back(costs_, spares_->costs);
-  give_back(middles_, spares_->middles);
-  give_back(accumulated_, spares_->accumulated);
-}
+      schedule_(other.schedule_),
+      weights_(other.weights_),
+      costs_(other.costs_),
+      middles_(other.middles_),
+      accumulated_(other.accumulated_) {}
 
 Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals) const {
   return step(vertex, next, totals, model_->arc(next, {}, 0), model_->junction(model_->graph().head[next]));
@@ -554,12 +552,27 @@ void Hierarchy_metric::recustomize(const Cost_model& model) {
     }
   }
   model_.emplace(model);
-  // Costs kept apart from here on, if the barriers scale them.
-  if (model_->scales_costs() && costs_.empty()) {
-    Work_team team(threads_);
-    copy_together(team, weights_, costs_);
-  }
+  // Costs kept apart from here on, if the barriers scale them: so far they are the weights.
+  if (model_->scales_costs() && costs_.empty()) costs_ = weights_;
+  own_what_may_change(marked);
   customize(marked);
+}
+
+// A vertex whose arcs change marks the higher ends of its arcs, which are its ancestors in the elimination tree: only
+// the marked vertices and those above them can change.
+void Hierarchy_metric::own_what_may_change(std::span<const uint8_t> marked) {
+  const Hierarchy& h = *hierarchy_;
+  std::vector<uint8_t> may_change(marked.begin(), marked.end());
+  std::vector<std::pair<size_t, size_t>> arcs;
+  for (uint32_t vertex = 0; vertex < h.VertexCount(); ++vertex) {
+    if (!may_change[vertex]) continue;
+    if (const uint32_t parent = h.Parent(vertex); parent != kNoIndex) may_change[parent] = 1;
+    arcs.emplace_back(2 * size_t{h.first_up[vertex]}, 2 * size_t{h.first_up[vertex + 1]});
+  }
+  weights_.own(arcs);
+  costs_.own(arcs);
+  middles_.own(arcs);
+  accumulated_.own(arcs);
 }
 
 }  // namespace kovu::rz

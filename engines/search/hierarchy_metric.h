@@ -7,11 +7,13 @@
 #include <span>
 #include <vector>
 
+#include "engines/search/chunked_rows.h"
 #include "engines/search/cost_model.h"
-#include "engines/search/unset_vector.h"
 #include "platform/network/hierarchy/hierarchy.h"
 
 namespace kovu::rz {
+
+struct Customization_schedule;
 
 /// The prices of one step between two vertices of a hierarchy, with the accumulated attributes along it.
 struct Step_price {
@@ -26,31 +28,31 @@ struct Step_price {
 /// Arcs in a direction are numbered twice the arc, plus 1 for the way from the higher end down to the lower. Of two
 /// ways of equal weight the graph's own step is kept, or else the one through the lower middle, so the result is the
 /// same on any number of threads. Immutable once made, and shared by any number of searches. Where no avoid or prefer
-/// factor applies, costs are weights and are not kept apart.
+/// factor applies, costs are weights and are not kept apart. A copy shares the values of its source, chunk by chunk,
+/// until it is customized again: it then copies only the chunks of the arcs that may change.
 class Hierarchy_metric {
  public:
   /// The model must not depend on time. Uses up to `threads` threads.
   Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, const Cost_model& model,
                    std::span<const int32_t> accumulated_ids, int threads = 1);
-  /// A copy to customize again; it shares nothing that queries made. It writes over the arrays of the last copy
-  /// dropped, if any, whose pages are then already in memory.
+  /// A copy to customize again; it shares nothing that queries made.
   Hierarchy_metric(const Hierarchy_metric& other);
   Hierarchy_metric& operator=(const Hierarchy_metric&) = delete;
-  /// A copy gives its arrays back for the next copy.
-  ~Hierarchy_metric();
 
   const Hierarchy& hierarchy() const { return *hierarchy_; }
   const Cost_model& model() const { return *model_; }
   std::span<const int32_t> accumulated_ids() const { return accumulated_ids_; }
 
   double weight(uint32_t directed) const { return weights_[directed]; }
+  /// Where the weight lies; those of the next arcs follow it up to the end of its chunk.
   const double& weight_of(uint32_t directed) const { return weights_[directed]; }
   /// Whether costs are kept apart from weights, which they may then differ from.
   bool keeps_costs() const { return !costs_.empty(); }
   double cost(uint32_t directed) const { return costs_.empty() ? weights_[directed] : costs_[directed]; }
   uint32_t middle(uint32_t directed) const { return middles_[directed]; }
   std::span<const double> accumulated(uint32_t directed) const {
-    return std::span(accumulated_).subspan(directed * accumulated_ids_.size(), accumulated_ids_.size());
+    if (accumulated_.empty()) return {};
+    return {accumulated_.row(directed), accumulated_ids_.size()};
   }
 
   /// The price of a step of the graph: from a vertex onto an arc that leaves the head of its arc. Includes the turn,
@@ -86,24 +88,26 @@ class Hierarchy_metric {
 
  private:
   struct Saved_arcs;
-  struct Spare_arrays;
   class Customizer;
   /// The vertices that are marked, or all. A vertex whose arcs come out other than before marks the vertices above
   /// it, whose triangles those arcs are part of.
   void customize(std::span<uint8_t> marked);
+  /// Takes for its own the chunks of the arcs that customizing again from the marked vertices may change.
+  void own_what_may_change(std::span<const uint8_t> marked);
 
   std::shared_ptr<const Hierarchy> hierarchy_;
   std::optional<Cost_model> model_;
   std::vector<int32_t> accumulated_ids_;
   int threads_;
-  Unset_vector<double> weights_;
+  /// How the threads share out a customization; the same for the copies.
+  std::shared_ptr<const Customization_schedule> schedule_;
+  /// By arc in a direction.
+  Chunked_rows<double> weights_;
   /// Empty while costs are weights.
-  Unset_vector<double> costs_;
-  Unset_vector<uint32_t> middles_;
-  Unset_vector<double> accumulated_;
-  /// Shared by a metric and all its copies.
-  std::shared_ptr<Spare_arrays> spares_;
-  bool is_copy_ = false;
+  Chunked_rows<double> costs_;
+  Chunked_rows<uint32_t> middles_;
+  /// A row of the accumulated attributes for each; empty without them.
+  Chunked_rows<double> accumulated_;
   mutable std::mutex shared_mutex_;
   mutable std::shared_ptr<const void> shared_;
 };

@@ -115,10 +115,16 @@ struct Hierarchy_query::Climb {
       std::copy_n(&up.totals[vertex * totals_per_vertex], totals_per_vertex, &totals[vertex * totals_per_vertex]);
     }
     // The arcs of each vertex lie elsewhere, and run over several cache lines, too few for the hardware to foresee:
-    // ask for all of the next ones' memory early.
+    // ask for all of the next ones' memory early, and before that for where their own ways are kept.
     constexpr size_t ahead = 8;
     for (size_t at = 0; at < vertices.size(); ++at) {
-      if (at + 2 * ahead < vertices.size()) __builtin_prefetch(&h.first_up[vertices[at + 2 * ahead]]);
+      if (at + 2 * ahead < vertices.size()) {
+        const uint32_t later = vertices[at + 2 * ahead];
+        __builtin_prefetch(&h.first_up[later]);
+        __builtin_prefetch(&stamp[later]);
+        __builtin_prefetch(&weight[later], 1);
+        __builtin_prefetch(&cost[later], 1);
+      }
       if (at + ahead < vertices.size()) prefetch_arcs_up(metric, vertices[at + ahead]);
       const uint32_t vertex = vertices[at];
       double best = stamp[vertex] == search ? weight[vertex] : infinity;
@@ -544,44 +550,49 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
   const auto arcs_up = [&](uint32_t vertex) {
     return static_cast<double>(hierarchy_.first_up[vertex + 1] - hierarchy_.first_up[vertex]);
   };
-  // Marked by bit, so that they come out descending without a sort.
+  // Marked by bit, so that they come out descending without a sort. The climbs from two seeds meet, and are the same
+  // from there up.
   std::vector<uint64_t> selected((hierarchy_.VertexCount() + 63) / 64, 0);
-  double selected_arcs = 0;
   for (const Seed& seed : targets->seeds) {
     for (uint32_t vertex = seed.vertex; vertex != kNoIndex && (selected[vertex / 64] >> (vertex % 64) & 1) == 0;
          vertex = hierarchy_.Parent(vertex)) {
       selected[vertex / 64] |= uint64_t{1} << (vertex % 64);
-      selected_arcs += arcs_up(vertex);
     }
   }
+  // The seeds come by destination. Each climb of a destination is walked until it meets one of its others.
+  climbed_by_.resize(hierarchy_.VertexCount(), kNoIndex);
   double sampled_arcs = 0;
   size_t sampled = 0;
-  for (size_t destination = 0; destination < destinations.size() && sampled < climbs_to_sample; ++destination) {
-    std::vector<uint32_t> climb;
-    for (const Endpoint& end : targets->ends_of[destination]) {
-      std::vector<Seed> seeds;
-      seed_destinations({&end, 1}, seeds);
-      for (const Seed& seed : seeds) {
-        for (uint32_t vertex = seed.vertex; vertex != kNoIndex; vertex = hierarchy_.Parent(vertex))
-          climb.push_back(vertex);
+  size_t sampled_seeds = 0;
+  for (size_t first = 0; first < targets->seeds.size() && sampled < climbs_to_sample; ++sampled) {
+    const uint32_t destination = targets->seeds[first].end.location;
+    size_t end = first;
+    for (; end < targets->seeds.size() && targets->seeds[end].end.location == destination; ++end) {
+      for (uint32_t vertex = targets->seeds[end].vertex; vertex != kNoIndex && climbed_by_[vertex] != destination;
+           vertex = hierarchy_.Parent(vertex)) {
+        climbed_by_[vertex] = destination;
+        sampled_arcs += arcs_up(vertex);
       }
     }
-    if (climb.empty()) continue;
-    std::ranges::sort(climb);
-    climb.erase(std::ranges::unique(climb).begin(), climb.end());
-    for (const uint32_t vertex : climb) sampled_arcs += arcs_up(vertex);
-    ++sampled;
+    first = end;
+    sampled_seeds = end;
+  }
+  for (size_t i = 0; i < sampled_seeds; ++i) {
+    for (uint32_t vertex = targets->seeds[i].vertex; vertex != kNoIndex && climbed_by_[vertex] != kNoIndex;
+         vertex = hierarchy_.Parent(vertex)) {
+      climbed_by_[vertex] = kNoIndex;
+    }
   }
   // Where no destination is reached from any vertex, their buckets are empty.
   if (sampled == 0) return nullptr;
   targets->bucket_arcs = sampled_arcs / static_cast<double>(sampled) * static_cast<double>(destinations.size());
-  targets->sweep_arcs = selected_arcs;
-  if (static_cast<double>(origin_count) * selected_arcs > targets->bucket_arcs) return nullptr;
   for (size_t word = selected.size(); word-- > 0;) {
     for (uint64_t bits = selected[word]; bits != 0; bits &= ~(uint64_t{1} << (63 - std::countl_zero(bits)))) {
       targets->vertices.push_back(static_cast<uint32_t>(word * 64 + 63 - std::countl_zero(bits)));
     }
   }
+  for (const uint32_t vertex : targets->vertices) targets->sweep_arcs += arcs_up(vertex);
+  if (static_cast<double>(origin_count) * targets->sweep_arcs > targets->bucket_arcs) return nullptr;
   return targets;
 }
 

@@ -76,6 +76,8 @@ class Hierarchy_query {
   std::shared_ptr<const Destinations> kept_;
   /// By vertex, while targets are laid out.
   std::vector<uint32_t> place_of_;
+  /// By vertex, while the climbs of destinations are sampled: the destination that climbed to it, or kNoIndex.
+  std::vector<uint32_t> climbed_by_;
   /// By place of the targets, what the last sweep found.
   std::vector<double> sweep_weights_;
   std::vector<double> sweep_costs_;

@@ -26,9 +26,4 @@ void* allocate_large(size_t bytes) {
 
 void free_large(void* memory, size_t) { std::free(memory); }
 
-void release_large(void* memory, size_t bytes) {
-  if (bytes < 2 * large_page) return;  // from malloc, and maybe sharing pages with other blocks
-  madvise(memory, bytes / large_page * large_page, MADV_FREE);
-}
-
 }  // namespace kovu::rz

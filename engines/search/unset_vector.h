@@ -12,9 +12,6 @@ namespace kovu::rz {
 /// page tables far less often.
 void* allocate_large(size_t bytes);
 void free_large(void* memory, size_t bytes);
-/// Keeps the memory of a large array for writing over later, and lets the system take back its pages meanwhile if it
-/// runs short; until written again its values are unknown.
-void release_large(void* memory, size_t bytes);
 
 /// Leaves the values of a vector unset when it grows, for arrays that are written in full right after, by several
 /// threads: each of them then also touches its own pages first. Large ones lie in large pages.

@@ -215,6 +215,8 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
   const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
   const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
   ASSERT_NE(hierarchy, nullptr);
+  // Enough arcs that a copy customized again copies some of their chunks and shares the others.
+  ASSERT_GT(2 * hierarchy->ArcCount(), 4 * Chunked_rows<double>::rows_per_chunk);
   for (int round = 0; round < 4; ++round) {
     const Trial trial(random, town);
     const std::vector<int32_t> accumulated{town.AttributeId(L"Meters")};
@@ -230,16 +232,23 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
     again.recustomize(without);
     ExpectSameMetric(again, Hierarchy_metric(hierarchy, without, accumulated, 1));
 
-    // A copy writes over the arrays of the last copy dropped, which held other values.
-    {
-      Hierarchy_metric barred(again);
-      barred.recustomize(with_barriers);
-      ExpectSameMetric(barred, alone);
-    }
-    ExpectSameMetric(Hierarchy_metric(again), again);
+    // A copy shares the values of its source until it is customized again, which leaves the source as it was; and so
+    // does a copy of that copy.
     Hierarchy_metric barred(again);
+    ExpectSameMetric(barred, again);
     barred.recustomize(with_barriers);
     ExpectSameMetric(barred, alone);
+    const Hierarchy_metric unbarred_alone(hierarchy, without, accumulated, 1);
+    ExpectSameMetric(again, unbarred_alone);
+    Hierarchy_metric unbarred(barred);
+    unbarred.recustomize(without);
+    ExpectSameMetric(unbarred, unbarred_alone);
+    ExpectSameMetric(barred, alone);
+    // The source customized again leaves its copies as they were.
+    const Hierarchy_metric kept(barred);
+    barred.recustomize(without);
+    ExpectSameMetric(barred, unbarred_alone);
+    ExpectSameMetric(kept, alone);
   }
 }
 

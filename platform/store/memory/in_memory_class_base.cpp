@@ -231,8 +231,11 @@ void InMemoryClassBase::SaveTable(ObjectStream& stream) const {
   stream.Write(saved.highest_id);
   stream.WriteCount(static_cast<size_t>(saved.rows.Count()));
   for (int64_t id = -1; (id = saved.rows.After(id)) >= 0;) {
+    // As Bytes are written, without a copy of each row.
     const std::string_view row = saved.rows.Find(id);
-    stream.Write(id, Bytes(row.begin(), row.end()));
+    stream.Write(id);
+    stream.WriteCount(row.size());
+    stream.WriteBytes(row.data(), row.size());
   }
 }
 

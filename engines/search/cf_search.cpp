@@ -7,13 +7,15 @@
 #include "engines/search/search_space.h"
 
 namespace kovu::rz {
-namespace {
 
-/// The run keeps the paths that its searches read for the solve to write, about 128 MB of them at most; beyond that,
-/// each is searched again when asked for.
-constexpr size_t kept_path_elements = size_t{1} << 21;
-
-}  // namespace
+bool Cf_search::searches_from_incidents(std::span<const Search_location> incidents,
+                                        std::span<const Search_location> facilities, const Cf_settings& settings) {
+  return searches_from_rows({.rows = incidents,
+                             .columns = facilities,
+                             .rows_are_origins = settings.travel_to_facility,
+                             .search_from_rows = settings.search_from_incidents},
+                            settings.time);
+}
 
 std::vector<std::vector<Cf_search::Facility>> Cf_search::run(std::span<const Search_location> incidents,
                                                              std::span<const Search_location> facilities,
@@ -29,7 +31,9 @@ std::vector<std::vector<Cf_search::Facility>> Cf_search::run(std::span<const Sea
   for (Row_pairs& pairs : find_pairs(space(), {.rows = incidents,
                                               .columns = facilities,
                                               .rows_are_origins = settings.travel_to_facility,
-                                              .path_elements = kept_path_elements})) {
+                                              .search_from_rows = settings.search_from_incidents,
+                                              .solve_searches = settings.solve_searches,
+                                              .path_elements = settings.kept_path_elements})) {
     std::vector<Facility>& list = closest.emplace_back();
     std::vector<Kept_path>& kept = kept_paths_.emplace_back();
     for (size_t rank = 0; rank < pairs.columns.size(); ++rank) {

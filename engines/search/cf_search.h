@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -13,6 +14,14 @@ struct Cf_settings {
   bool travel_to_facility = true;
   /// Of the travel's start or end, whichever way it goes.
   Search_time time;
+  /// Left open, the side that takes less work for these incidents. A solve that shares its incidents out among
+  /// several runs decides it for all of them, so that each share searches as the whole would.
+  std::optional<bool> search_from_incidents;
+  /// The plain searches of the whole solve that this run is one share of; 0 when it stands alone.
+  size_t solve_searches = 0;
+  /// How many elements of paths the run keeps for `get_traversal`, about 128 MB of them by default (an element is
+  /// 64 bytes); beyond that, each path is searched again when asked for.
+  size_t kept_path_elements = size_t{1} << 21;
 };
 
 /// Finds the closest facilities of incidents.
@@ -25,6 +34,10 @@ class Cf_search : public Graph_search {
   };
 
   using Graph_search::Graph_search;
+
+  /// Whether a run with these settings searches from the incidents, as the whole solve decides it.
+  static bool searches_from_incidents(std::span<const Search_location> incidents,
+                                      std::span<const Search_location> facilities, const Cf_settings& settings);
 
   /// For each incident, as many facilities as its target count asks for, within the cutoffs of both: the nearest
   /// first, and equally near ones in the order given.

@@ -71,15 +71,17 @@ bool is_cheaper_from_rows(std::span<const Search_location> rows, size_t column_c
   return targets_sought <= columns * columns;
 }
 
+bool searches_from_rows(const Pair_request& request, const Search_time& time) {
+  if (time.is_given()) return request.rows_are_origins != time.is_arrival();
+  return request.search_from_rows.value_or(is_cheaper_from_rows(request.rows, request.columns.size()));
+}
+
 std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& request) {
   const size_t plain_searches = std::max(std::min(request.rows.size(), request.columns.size()), request.solve_searches);
   if (Hierarchy_query* query = space.hierarchy.serving(space.model, request.accumulated_ids, plain_searches)) {
     return query->find_pairs(request);
   }
-  const Search_time& time = space.model.time();
-  const bool from_rows =
-      time.is_given() ? request.rows_are_origins != time.is_arrival()
-                      : request.search_from_rows.value_or(is_cheaper_from_rows(request.rows, request.columns.size()));
+  const bool from_rows = searches_from_rows(request, space.model.time());
   Target_search& search = from_rows == request.rows_are_origins ? space.to_destinations : space.to_origins;
   const size_t values_per_pair = 1 + request.accumulated_ids.size();
 

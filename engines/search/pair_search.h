@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/search/search_location.h"
+#include "engines/search/search_time.h"
 #include "engines/search/traversal_result.h"
 
 namespace kovu::rz {
@@ -40,6 +41,10 @@ struct Row_pairs {
 
 /// Whether a search from each row, which stops at the row's target count, is less work than one from each column.
 bool is_cheaper_from_rows(std::span<const Search_location> rows, size_t column_count);
+
+/// Whether the plain searches of a request start from its rows. A time overrules the request's choice: searches start
+/// where the time is known.
+bool searches_from_rows(const Pair_request& request, const Search_time& time);
 
 std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& request);
 

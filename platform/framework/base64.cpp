@@ -5,28 +5,34 @@ namespace {
 
 constexpr std::wstring_view kDigits = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-}  // namespace
-
 // Kept results run to many megabytes, so the text is sized once and filled three bytes at a time.
-std::wstring ToBase64(const Bytes& bytes) {
-  std::wstring text((bytes.size() + 2) / 3 * 4, L'=');
-  wchar_t* digit = text.data();
+template <class Text>
+Text Encode(const Bytes& bytes) {
+  using Char = typename Text::value_type;
+  const auto digit_of = [](uint32_t bits) { return static_cast<Char>(kDigits[bits & 63]); };
+  Text text((bytes.size() + 2) / 3 * 4, Char{'='});
+  Char* digit = text.data();
   size_t at = 0;
   for (; at + 3 <= bytes.size(); at += 3) {
     const uint32_t bits = uint32_t{bytes[at]} << 16 | uint32_t{bytes[at + 1]} << 8 | bytes[at + 2];
-    *digit++ = kDigits[bits >> 18];
-    *digit++ = kDigits[bits >> 12 & 63];
-    *digit++ = kDigits[bits >> 6 & 63];
-    *digit++ = kDigits[bits & 63];
+    *digit++ = digit_of(bits >> 18);
+    *digit++ = digit_of(bits >> 12);
+    *digit++ = digit_of(bits >> 6);
+    *digit++ = digit_of(bits);
   }
   if (const size_t left = bytes.size() - at; left > 0) {
     const uint32_t bits = uint32_t{bytes[at]} << 16 | (left == 2 ? uint32_t{bytes[at + 1]} << 8 : 0);
-    *digit++ = kDigits[bits >> 18];
-    *digit++ = kDigits[bits >> 12 & 63];
-    if (left == 2) *digit = kDigits[bits >> 6 & 63];
+    *digit++ = digit_of(bits >> 18);
+    *digit++ = digit_of(bits >> 12);
+    if (left == 2) *digit = digit_of(bits >> 6);
   }
   return text;
 }
+
+}  // namespace
+
+std::wstring ToBase64(const Bytes& bytes) { return Encode<std::wstring>(bytes); }
+std::string ToBase64Utf8(const Bytes& bytes) { return Encode<std::string>(bytes); }
 
 Bytes FromBase64(std::wstring_view text) {
   Bytes bytes;

@@ -166,11 +166,13 @@ Ref<FeatureDataset> Workspace::CreateFeatureDataset(std::wstring_view name, cons
   return dataset;
 }
 
-void Workspace::PutDocument(std::wstring_view name, std::wstring_view text) {
-  Atomically([&] { WriteDocument(name, text); });
+void Workspace::PutDocument(std::wstring_view name, std::wstring_view text) { PutDocument(name, ToUtf8(text)); }
+
+void Workspace::PutDocument(std::wstring_view name, std::string_view utf8_text) {
+  Atomically([&] { WriteDocument(name, utf8_text); });
 }
 
-void Workspace::WriteDocument(std::wstring_view name, std::wstring_view) {
+void Workspace::WriteDocument(std::wstring_view name, std::string_view) {
   throw HrException(E_NOTIMPL, Format(L"\"{}\" cannot keep the document \"{}\".", Path(), name));
 }
 

@@ -96,6 +96,8 @@ class Workspace : public virtual IUnknown {
   virtual std::optional<std::wstring> FindDocument(std::wstring_view /*name*/) { return std::nullopt; }
   /// Creates or replaces it, as part of the edit session if there is one.
   void PutDocument(std::wstring_view name, std::wstring_view text);
+  /// The same with the text in UTF-8, as a database keeps it, which spares a text of many megabytes two conversions.
+  void PutDocument(std::wstring_view name, std::string_view utf8_text);
 
   bool IsBeingEdited() const { return edit_depth_ > 0; }
   bool IsInEditOperation() const { return edit_depth_ > 1; }
@@ -127,7 +129,7 @@ class Workspace : public virtual IUnknown {
   /// A record with ID 0 is new.
   virtual int32_t WriteRecord(const DatasetRecord& record) = 0;
   virtual void Remove(const CatalogEntry& entry) = 0;
-  virtual void WriteDocument(std::wstring_view name, std::wstring_view text);
+  virtual void WriteDocument(std::wstring_view name, std::string_view utf8_text);
   /// What the paths of side files begin with.
   virtual std::filesystem::path SideFilePrefix() = 0;
 

@@ -173,10 +173,10 @@ std::optional<std::wstring> ReadDocument(sqlite::Connection& db, std::wstring_vi
   return text;
 }
 
-void WriteDocument(sqlite::Connection& db, std::wstring_view name, std::wstring_view text) {
+void WriteDocument(sqlite::Connection& db, std::wstring_view name, std::string_view utf8_text) {
   if (!db.HasTable(L"travexor_documents")) db.RunScript(kDocumentsTable);
   db.Run("DELETE FROM travexor_documents WHERE name = ? COLLATE NOCASE", name);
-  db.Run("INSERT INTO travexor_documents VALUES (?, ?)", name, text);
+  db.Run("INSERT INTO travexor_documents VALUES (?, ?)", name, utf8_text);
 }
 
 Ref<IUnknown> ObjectInColumn(const sqlite::Statement& row, int column) {

@@ -35,7 +35,7 @@ void DeleteRecord(sqlite::Connection& db, std::wstring_view name);
 
 /// Documents live in travexor_documents, which older files lack until one is written.
 std::optional<std::wstring> ReadDocument(sqlite::Connection& db, std::wstring_view name);
-void WriteDocument(sqlite::Connection& db, std::wstring_view name, std::wstring_view text);
+void WriteDocument(sqlite::Connection& db, std::wstring_view name, std::string_view utf8_text);
 
 /// The object that a blob holds as a stream; null for none.
 Ref<IUnknown> ObjectInColumn(const sqlite::Statement& row, int column);

@@ -148,8 +148,8 @@ int32_t Database::WriteRecord(const DatasetRecord& record) {
   return geopackage::WriteRecord(ForSchemaChange(), record);
 }
 
-void Database::WriteDocument(std::wstring_view name, std::wstring_view text) {
-  geopackage::WriteDocument(ForSchemaChange(), name, text);
+void Database::WriteDocument(std::wstring_view name, std::string_view utf8_text) {
+  geopackage::WriteDocument(ForSchemaChange(), name, utf8_text);
 }
 
 void Database::Remove(const CatalogEntry& entry) {

@@ -44,7 +44,7 @@ class Database final : public Object, public Workspace {
   Ref<SpatialReference> FeatureDatasetReference(std::wstring_view name) override;
   int32_t WriteRecord(const DatasetRecord& record) override;
   void Remove(const CatalogEntry& entry) override;
-  void WriteDocument(std::wstring_view name, std::wstring_view text) override;
+  void WriteDocument(std::wstring_view name, std::string_view utf8_text) override;
   std::filesystem::path SideFilePrefix() override;
   void PushSavepoint() override;
   void PopSavepoint(bool keep) override;

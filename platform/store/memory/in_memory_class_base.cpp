@@ -132,20 +132,20 @@ int64_t InMemoryClassBase::WriteNewRow(const Row& row, const Geometry* shape, st
                                                       id.value_or(contents_->highest_id)));
   }
   const int64_t new_id = id ? *id : contents_->highest_id + 1;
-  PutRow(new_id, row, shape);
+  PutRow(new_id, row, shape, {});
   contents_->highest_id = std::max(contents_->highest_id, new_id);
   return new_id;
 }
 
 bool InMemoryClassBase::WriteChanges(const Row& row, const Geometry* shape) {
-  if (contents_->rows.Find(row.Id()).empty()) return false;
-  PutRow(row.Id(), row, shape);
+  const std::string_view old_cells = contents_->rows.Find(row.Id());
+  if (old_cells.empty()) return false;
+  PutRow(row.Id(), row, shape, old_cells);
   return true;
 }
 
-void InMemoryClassBase::PutRow(int64_t id, const Row& row, const Geometry* shape) {
+void InMemoryClassBase::PutRow(int64_t id, const Row& row, const Geometry* shape, std::string_view old_cells) {
   const Fields& fields = *GetFields();
-  std::string_view old_cells = contents_->rows.Find(id);
   packing_.clear();
   for (int field = 0; field < fields.Count(); ++field) {
     const std::string_view old_cell = old_cells.empty() ? old_cells : TakeCell(old_cells);
@@ -231,8 +231,11 @@ void InMemoryClassBase::SaveTable(ObjectStream& stream) const {
   stream.Write(saved.highest_id);
   stream.WriteCount(static_cast<size_t>(saved.rows.Count()));
   for (int64_t id = -1; (id = saved.rows.After(id)) >= 0;) {
+    // As Bytes are written, without a copy of each row.
     const std::string_view row = saved.rows.Find(id);
-    stream.Write(id, Bytes(row.begin(), row.end()));
+    stream.Write(id);
+    stream.WriteCount(row.size());
+    stream.WriteBytes(row.data(), row.size());
   }
 }
 

@@ -76,7 +76,8 @@ class InMemoryClassBase : public Table {
   class Reader;
 
   Contents& Change();
-  void PutRow(int64_t id, const Row& row, const Geometry* shape);
+  /// `old_cells` are those of the row that it replaces, empty for a new one.
+  void PutRow(int64_t id, const Row& row, const Geometry* shape, std::string_view old_cells);
   void NoteShape(int64_t id, const Geometry& shape);
   void BuildIndex();
   void DropIndex();

@@ -32,6 +32,7 @@ TEST(Base64, WritesTheStandardTextAndReadsItBack) {
   for (const auto& [plain, text] : vectors) {
     const Bytes bytes(plain.begin(), plain.end());
     EXPECT_EQ(ToBase64(bytes), text);
+    EXPECT_EQ(FromUtf8(ToBase64Utf8(bytes)), text);
     EXPECT_EQ(FromBase64(text), bytes);
   }
   Bytes all;
@@ -39,6 +40,7 @@ TEST(Base64, WritesTheStandardTextAndReadsItBack) {
   for (size_t size = all.size() - 3; size <= all.size(); ++size) {
     const Bytes part(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(size));
     EXPECT_EQ(FromBase64(ToBase64(part)), part);
+    EXPECT_EQ(FromBase64(FromUtf8(ToBase64Utf8(part))), part);
   }
   EXPECT_FAILS(E_INVALIDARG, FromBase64(L"Zm9v!"));
 }

@@ -74,8 +74,11 @@ void CopyShapes(Table& features, Table& elements, ShapelessRows shapeless, const
                 TrackCancel* cancel) {
   SourceShapeLookup shapes(features, std::move(shapeless.features), cancel);
   const int source_oid = elements.FieldIndex(kSourceOIDField);
+  // Only what the cut needs is read; storing a row keeps the fields that it did not read.
+  std::wstring fields = Format(L"{},{}", kShapeField, kSourceOIDField);
+  if (cutter) fields += Format(L",{},{}", kFromPositionField, kToPositionField);
   size_t done = 0;
-  for (Row& row : elements.Update({.ids = std::move(shapeless.rows)})) {
+  for (Row& row : elements.Update({.fields = std::move(fields), .ids = std::move(shapeless.rows)})) {
     if (done++ % kRowsPerPoll == 0) ThrowIfCancelled(cancel);
     const Ref<const Geometry> feature = shapes.GetShape(row.Int(source_oid, -1));
     if (!feature) continue;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <optional>
-#include <unordered_map>
 #include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "platform/framework/track_cancel.h"
 #include "platform/store/random_access_cursor.h"
@@ -24,7 +25,8 @@ class SourceShapeLookup {
   void Prefetch(Table& features, std::vector<int64_t> ids, TrackCancel* cancel);
 
   std::optional<RandomAccessCursor> cursor_;
-  std::unordered_map<int64_t, Ref<Geometry>> shapes_;
+  /// Flat, since a large result looks up tens of thousands of streets, each one a miss of the cache.
+  boost::unordered_flat_map<int64_t, Ref<Geometry>> shapes_;
 };
 
 }  // namespace kovu

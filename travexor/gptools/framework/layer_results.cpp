@@ -41,16 +41,17 @@ Ref<IRZResult> ReadKeptResult(AnalysisMapLayer& layer) {
   return Require<IRZResult>(LoadObject(FromBase64(*text)));
 }
 
-/// With the rows of its element classes, which a traversal result otherwise leaves out of its stream.
-std::wstring SaveWithRows(IRZTraversalResultQuery& traversal) {
+/// With the rows of its element classes, which a traversal result otherwise leaves out of its stream. In UTF-8, as the
+/// database keeps it: the text of a large result runs to many megabytes.
+std::string SaveWithRows(IRZTraversalResultQuery& traversal) {
   std::vector<Ref<IRZClass2>> classes;
   for (const ElementType type : {ElementType::kJunction, ElementType::kEdge, ElementType::kTurn}) {
     if (const auto table = As<IRZClass2>(Get(&traversal, &IRZTraversalResultQuery::get_ElementClass, type)))
       classes.push_back(table);
   }
   for (const Ref<IRZClass2>& table : classes) Check(table->put_SaveRowsOnPersist(true));
-  std::wstring text;
-  const HRESULT saved = Guard([&] { text = ToBase64(SaveObject(&traversal)); });
+  std::string text;
+  const HRESULT saved = Guard([&] { text = ToBase64Utf8(SaveObject(&traversal)); });
   for (const Ref<IRZClass2>& table : classes) Check(table->put_SaveRowsOnPersist(false));
   Check(saved);
   return text;
@@ -80,7 +81,7 @@ void KeepLayerResult(AnalysisMapLayer& layer, IRZContext& context) {
   const auto traversal = As<IRZTraversalResultQuery>(result);
   const bool keeps = traversal && Is<IPersistStream>(traversal) && Get(result, &IRZResult::get_HasValidResult);
   if (keeps || workspace->FindDocument(DocumentOf(layer)))
-    workspace->PutDocument(DocumentOf(layer), keeps ? SaveWithRows(*traversal) : L"");
+    workspace->PutDocument(DocumentOf(layer), keeps ? SaveWithRows(*traversal) : std::string());
 }
 
 void InvalidateKeptResult(AnalysisMapLayer& layer) {

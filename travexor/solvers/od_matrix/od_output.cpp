@@ -73,7 +73,8 @@ void RZODCostMatrixOutput::WriteODLine(const LineEnd& from, const LineEnd& to, i
   Row& row = lines_.buffer();
   if (options_.draw_lines) row.SetShape(LineBetween(from, to));
   const bool is_named = options_.always_named || (!from.name.empty() && !to.name.empty());
-  row.Set(name_field_, is_named ? Variant(from.name + L" - " + to.name) : Variant::Null());
+  if (is_named) name_.assign(from.name).append(L" - ").append(to.name);
+  row.Set(name_field_, is_named ? Variant(name_) : Variant::Null());
   row.Set(origin_field_, from.object_id);
   row.Set(destination_field_, to.object_id);
   row.Set(rank_field_, rank);

@@ -60,6 +60,7 @@ class RZODCostMatrixOutput {
   // Reused from row to row.
   std::vector<uint32_t> reached_;
   CostLists costs_;
+  std::wstring name_;
   Ref<Geometry> line_;
 };
 

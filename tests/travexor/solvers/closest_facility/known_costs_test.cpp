@@ -137,6 +137,30 @@ TEST(FacilityThroughTheHierarchy, FindsTheFacilitiesOfTheClassicPath) {
   }
 }
 
+// Enough incidents for their searches to be shared out among three threads; the routes and their shapes stay the same.
+TEST(FacilityThreads, DoNotChangeTheRoutes) {
+  for (const unsigned seed : {0, 1, 3}) {
+    SCOPED_TRACE(seed);
+    RandomFacilities problem(seed, SolvePath::kEngine, 400);
+    problem.analysis->put_OutputLines(OutputLineType::kTrueShapeWithMeasure);
+    const auto solve = [&](int32_t threads) {
+      problem.analysis.Override(L"ThreadCount", threads);
+      EXPECT_OK(problem.analysis.Solve());
+      std::vector<double> shapes;
+      for (const Ref<Row>& route : problem.analysis.Rows(L"CFRoutes")) {
+        for (const Vertex& vertex : route->Shape()->Vertices())
+          shapes.insert(shapes.end(), {vertex.x, vertex.y, vertex.m});
+      }
+      return std::tuple(problem.analysis.OfRoutes(L"Total_" + ImpedanceName(problem.rules)),
+                        problem.analysis.OfRoutes<int32_t>(L"IncidentID"),
+                        problem.analysis.OfRoutes<int32_t>(L"FacilityID"), shapes);
+    };
+    const auto one = solve(1);
+    EXPECT_GT(std::get<0>(one).size(), 400u);
+    EXPECT_EQ(one, solve(8));
+  }
+}
+
 TEST(FacilityChunks, GiveTheRoutesOfOneSearch) {
   constexpr std::wstring_view kKey = L"Software\\KOVU\\Travexor\\ClosestFacility";
   const ScopedSetting incidents(kKey, L"IncidentChunkSize", 3);

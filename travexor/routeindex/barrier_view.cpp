@@ -352,6 +352,8 @@ void RouteIndexBarrierView::CheckUnpackedPath(std::span<const uint32_t> edges) c
     return false;
   };
   constexpr uint8_t kEndsWhereItStarts = 0x40;
+  // The id map is read both ways, and a damaged one may give an edge no way back into the network.
+  for (const uint32_t edge : edges) helper_.CheckNetworkEdge(edge);
   for (size_t i = 1; i < edges.size(); ++i) {
     // Round an edge that ends where it starts, from the origin to a destination behind it.
     if (edges[i - 1] == edges[i] && (index_.get_edge_data(edges[i]) & kEndsWhereItStarts) != 0) continue;

@@ -269,6 +269,7 @@ class NoNetwork final : public RI_network_helper {
   double GetElementWeight(uint32_t, uint32_t, uint32_t) const override { return 0; }
   double GetTurnWeight(uint32_t, uint32_t, uint32_t) const override { return 0; }
   uint32_t GetEndJunction(uint32_t) const override { return 0; }
+  void CheckNetworkEdge(uint32_t) const override {}
   bool IsCancelled() const override { return false; }
 };
 

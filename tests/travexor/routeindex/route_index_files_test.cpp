@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -11,6 +12,7 @@
 #include "platform/network/route_index/location.h"
 #include "tests/support/route_index/index_fixture.h"
 #include "travexor/routeindex/arc_reader.h"
+#include "travexor/routeindex/point_to_point_search.h"
 
 namespace kovu::RouteIndex {
 namespace {
@@ -530,6 +532,23 @@ TEST_F(IndexFolder, NoCutOrFlippedByteReadsOutOfBounds) {
       }
     }
   }
+}
+
+TEST_F(IndexFolder, ASearchLeavesOutAnEdgeWhoseStoredCostIsInfinite) {
+  // Edge 1 costs infinity for weight 0. Leaving junction 0, the forward search would key it past the impassable cost
+  // at which its empty backward side stands, and step that side.
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(Patched(".wix", 132, Bytes(0x7F800000, 4))), messages));
+  ASSERT_EQ(index.get_element_weight(kEdge, 1, 0), std::numeric_limits<double>::infinity());
+  const NoNetwork helper(index);
+  const RouteIndexBarrierTable table({0});
+  const RouteIndexBarrierView view(index, table, helper, {}, {});
+  RouteIndexSearchSpace search(view, index.id_map());
+  const IndexLocation junction{{0, kJunction, 0}};
+  const IndexLocation on_impassable_edge{{3, kEdge, 0.5}};
+  EXPECT_EQ(search.Query(junction, on_impassable_edge, 0), kImpassable);
+  EXPECT_EQ(search.Query(on_impassable_edge, junction, 0), kImpassable);
 }
 
 }  // namespace

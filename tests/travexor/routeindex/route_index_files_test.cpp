@@ -551,5 +551,24 @@ TEST_F(IndexFolder, ASearchLeavesOutAnEdgeWhoseStoredCostIsInfinite) {
   EXPECT_EQ(search.Query(on_impassable_edge, junction, 0), kImpassable);
 }
 
+TEST_F(IndexFolder, UnpackingRefusesAShortcutThatRunsThroughItself) {
+  // Edge 1 lists itself as its own lower neighbour, over junction 0, and costs nothing for weight 1: every pair of it
+  // has a middle, which makes two pairs of it again.
+  IndexFileSet files = Patched(".wix", 56 + 32 + 8, Bytes(0, 4));
+  const uint64_t through_itself = (uint64_t{0 | 1u << 2 | 3u << 30} << 32) | 0;
+  test::FileBytes lower;
+  lower.U64(4).U64(8).U64(1).U64(4).U64(through_itself).U32(0).U32(0).U32(1).U32(1);
+  files[".aix.1"] = lower.bytes;
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(files), messages));
+  const NoNetwork helper(index);
+  const RouteIndexBarrierTable table({0, 1});
+  const RouteIndexBarrierView view(index, table, helper, {}, {});
+  EXPECT_EQ(view.FindShortcutMiddle(1, 1, 0, 0, 0, 0, 1, 1).middleEdge, 1U);
+  std::vector<PathNode> path{{1, 0, 0}, {1, 0, 0}};
+  EXPECT_THROW(view.UnpackPath(1, 1, path), IndexError);
+}
+
 }  // namespace
 }  // namespace kovu::RouteIndex

@@ -153,6 +153,9 @@ void RouteIndexBarrierView::GetAdjacencies(uint32_t edge, const AdjacencyRequest
 
 void RouteIndexBarrierView::UnpackPath(uint32_t weight, uint32_t direction, std::vector<PathNode>& path) const {
   const bool forward = direction == 1;
+  // A least route passes each edge in each of its label states at most once. Damaged shortcut lists can give middles
+  // without end, so a path that grows past that is refused.
+  const uint64_t longest = 8 * index_.Count(kEdge) + 8;
   size_t p = 0;
   while (p + 1 < path.size()) {
     PathNode& first = path[p];
@@ -178,6 +181,7 @@ void RouteIndexBarrierView::UnpackPath(uint32_t weight, uint32_t direction, std:
     const PathNode inserted{middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost),
                             middle.middleLabel};
     path.insert(path.begin() + static_cast<std::ptrdiff_t>(p + 1), inserted);
+    Require(path.size() <= longest, "The unpacked route index path is longer than any route over the index");
   }
 }
 
@@ -352,6 +356,8 @@ void RouteIndexBarrierView::CheckUnpackedPath(std::span<const uint32_t> edges) c
     return false;
   };
   constexpr uint8_t kEndsWhereItStarts = 0x40;
+  // The id map is read both ways, and a damaged one may give an edge no way back into the network.
+  for (const uint32_t edge : edges) helper_.CheckNetworkEdge(edge);
   for (size_t i = 1; i < edges.size(); ++i) {
     // Round an edge that ends where it starts, from the origin to a destination behind it.
     if (edges[i - 1] == edges[i] && (index_.get_edge_data(edges[i]) & kEndsWhereItStarts) != 0) continue;

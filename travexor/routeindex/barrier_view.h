@@ -69,8 +69,8 @@ class RouteIndexBarrierView {
   void UnpackPath(uint32_t weight, uint32_t direction, std::vector<PathNode>& path) const;
   ShortcutMiddle FindShortcutMiddle(uint32_t first, uint32_t second, uint8_t first_label, uint8_t second_label,
                                     float prefix, float target, uint32_t direction, uint32_t weight) const;
-  /// Throws unless each edge of an unpacked path leads onto the next by a step of the network: a pair that no middle
-  /// was found for would otherwise leave a gap in the route.
+  /// Throws unless each edge of an unpacked path is a direction of a network edge and leads onto the next by a step of
+  /// the network: a pair that no middle was found for would otherwise leave a gap in the route.
   void CheckUnpackedPath(std::span<const uint32_t> edges) const;
 
   /// Whether the solve's barriers changed any cost, so that the stored costs alone do not answer.

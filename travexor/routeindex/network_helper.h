@@ -28,6 +28,8 @@ class RI_network_helper {
   virtual double GetTurnWeight(uint32_t from_edge, uint32_t to_edge, uint32_t weight_index) const = 0;
   /// The index junction at which an index edge ends.
   virtual uint32_t GetEndJunction(uint32_t edge) const = 0;
+  /// Throws unless the index edge is a direction of an edge of the network, as every edge of a route must be.
+  virtual void CheckNetworkEdge(uint32_t edge) const = 0;
   virtual bool IsCancelled() const = 0;
 
   const Memory_mapped_id_map& id_map() const { return id_map_; }
@@ -53,6 +55,7 @@ class RouteIndexNetworkHelper final : public RI_network_helper {
   double GetElementWeight(uint32_t kind, uint32_t id, uint32_t weight_index) const override;
   double GetTurnWeight(uint32_t from_edge, uint32_t to_edge, uint32_t weight_index) const override;
   uint32_t GetEndJunction(uint32_t edge) const override;
+  void CheckNetworkEdge(uint32_t edge) const override { ArcOf(edge); }
   bool IsCancelled() const override;
 
  private:

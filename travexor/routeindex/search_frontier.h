@@ -275,6 +275,9 @@ class SearchFrontier {
 template <int N>
 SearchEntry<N>* RelaxEntry(SearchFrontier<SearchEntry<N>>& frontier, uint32_t edge, SearchEntry<N>* predecessor,
                            uint8_t label, const std::array<double, N>& costs) {
+  // A cost that is not below the impassable one reaches nothing; a damaged file's infinities and NaNs among them would
+  // otherwise stand in a heap whose every other key is smaller.
+  if (!(costs[0] < kUnreached)) return nullptr;
   SearchEntry<N> candidate;
   candidate.edge = edge;
   candidate.predecessor = predecessor;

@@ -29,15 +29,15 @@
 #include "platform/store/catalog.h"
 #include "platform/store/geopackage/shape_blob.h"
 #include "platform/store/sql_query.h"
+#include "tests/fuzz/targets/route_index.h"
 #include "tests/fuzz/targets/sample_objects.h"
-#include "tests/support/route_index/index_fixture.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/test_network.h"
 #include "travexor/directions/core/model/errors.h"
 #include "travexor/directions/core/text/resources.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
-#include "travexor/routeindex/route_index_files.h"
+#include "travexor/routeindex/index_error.h"
 #include "travexor/server/rest/locate_inputs.h"
 #include "travexor/server/rest/rows_record_set.h"
 #include "travexor/server/rest/solve_request.h"
@@ -310,40 +310,6 @@ void ReadRoadProperties(const std::string& input) {
   const std::vector<snap::RoadPropertyDefinition> definitions = snap::ParseRoadProperties(FromUtf8(input));
   const std::wstring written = snap::WriteRoadProperties(definitions);
   if (snap::WriteRoadProperties(snap::ParseRoadProperties(written)) != written) throw std::logic_error("not stable");
-}
-
-/// The first byte picks one file of the fixture's index, and the rest replaces it.
-Seeds RouteIndexSeeds() {
-  Seeds seeds;
-  char which = 0;
-  for (const auto& [extension, bytes] : test::FixtureIndexFiles()) seeds.push_back(std::string(1, which++) + bytes);
-  return seeds;
-}
-void ReadRouteIndex(const std::string& input) {
-  static const TemporaryFolder folder;
-  test::IndexFileSet files = test::FixtureIndexFiles();
-  if (!input.empty()) {
-    auto file = files.begin();
-    std::advance(file, static_cast<unsigned char>(input[0]) % files.size());
-    file->second = input.substr(1);
-  }
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove(entry);
-  test::WriteIndexFiles(files, folder.path() / "N");
-  RouteIndex::RouteIndexFiles index;
-  std::vector<std::wstring> messages;
-  if (!RouteIndex::OpenRouteIndexFiles(index, folder.path() / "N", messages)) return;
-  RouteIndex::AdjacencyRequest request;
-  request.weightIds = {0, 1, 0};
-  request.weightCount = 3;
-  request.keepImpassable = 1;
-  std::vector<RouteIndex::AdjacencyRecord> records;
-  const auto edges = static_cast<uint32_t>(index.Count(RouteIndex::kEdge));
-  for (uint32_t edge = 0; edge < edges; ++edge) {
-    index.GetAdjacencyRecords(edge, request, records);
-    for (const RouteIndex::AdjacencyRecord& record : records) index.FindTurn(edge, record.neighbour, edge);
-    index.get_edge_rank(edge);
-    index.id_map().EdgeKey(edge);
-  }
 }
 
 /// An archive of one stored file, "data/a.txt", written by hand.

@@ -28,6 +28,8 @@ class IndexedTown {
   const RouteIndex::IndexedTravelMode& mode() const { return index_.travel_modes().front(); }
   uint32_t Weight(size_t k = 0) const { return static_cast<uint32_t>(mode().weightIds.at(k)); }
   const RouteIndex::RI_network_helper& helper() const { return *helper_; }
+  /// The travel mode's costs on the network, by the mode's attribute ids, for a helper of another opening of the index.
+  const route_index::ModeCosts& costs() const { return *costs_; }
 
   /// The index's places of a place on the map, in the directions in which it may be left or reached.
   RouteIndex::IndexLocation Location(const MapPlace& place) const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -11,6 +12,7 @@
 #include "platform/network/route_index/location.h"
 #include "tests/support/route_index/index_fixture.h"
 #include "travexor/routeindex/arc_reader.h"
+#include "travexor/routeindex/point_to_point_search.h"
 
 namespace kovu::RouteIndex {
 namespace {
@@ -269,6 +271,7 @@ class NoNetwork final : public RI_network_helper {
   double GetElementWeight(uint32_t, uint32_t, uint32_t) const override { return 0; }
   double GetTurnWeight(uint32_t, uint32_t, uint32_t) const override { return 0; }
   uint32_t GetEndJunction(uint32_t) const override { return 0; }
+  void CheckNetworkEdge(uint32_t) const override {}
   bool IsCancelled() const override { return false; }
 };
 
@@ -529,6 +532,42 @@ TEST_F(IndexFolder, NoCutOrFlippedByteReadsOutOfBounds) {
       }
     }
   }
+}
+
+TEST_F(IndexFolder, ASearchLeavesOutAnEdgeWhoseStoredCostIsInfinite) {
+  // Edge 1 costs infinity for weight 0. Leaving junction 0, the forward search would key it past the impassable cost
+  // at which its empty backward side stands, and step that side.
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(Patched(".wix", 132, Bytes(0x7F800000, 4))), messages));
+  ASSERT_EQ(index.get_element_weight(kEdge, 1, 0), std::numeric_limits<double>::infinity());
+  const NoNetwork helper(index);
+  const RouteIndexBarrierTable table({0});
+  const RouteIndexBarrierView view(index, table, helper, {}, {});
+  RouteIndexSearchSpace search(view, index.id_map());
+  const IndexLocation junction{{0, kJunction, 0}};
+  const IndexLocation on_impassable_edge{{3, kEdge, 0.5}};
+  EXPECT_EQ(search.Query(junction, on_impassable_edge, 0), kImpassable);
+  EXPECT_EQ(search.Query(on_impassable_edge, junction, 0), kImpassable);
+}
+
+TEST_F(IndexFolder, UnpackingRefusesAShortcutThatRunsThroughItself) {
+  // Edge 1 lists itself as its own lower neighbour, over junction 0, and costs nothing for weight 1: every pair of it
+  // has a middle, which makes two pairs of it again.
+  IndexFileSet files = Patched(".wix", 56 + 32 + 8, Bytes(0, 4));
+  const uint64_t through_itself = (uint64_t{0 | 1u << 2 | 3u << 30} << 32) | 0;
+  test::FileBytes lower;
+  lower.U64(4).U64(8).U64(1).U64(4).U64(through_itself).U32(0).U32(0).U32(1).U32(1);
+  files[".aix.1"] = lower.bytes;
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(files), messages));
+  const NoNetwork helper(index);
+  const RouteIndexBarrierTable table({0, 1});
+  const RouteIndexBarrierView view(index, table, helper, {}, {});
+  EXPECT_EQ(view.FindShortcutMiddle(1, 1, 0, 0, 0, 0, 1, 1).middleEdge, 1U);
+  std::vector<PathNode> path{{1, 0, 0}, {1, 0, 0}};
+  EXPECT_THROW(view.UnpackPath(1, 1, path), IndexError);
 }
 
 }  // namespace

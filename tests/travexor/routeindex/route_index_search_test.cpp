@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
 
+#include "platform/framework/files.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/route_index/location.h"
 #include "tests/support/route_index/indexed_town.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/random_streets.h"
@@ -69,6 +74,19 @@ TEST(MaxSegmentTree, BuiltFromItsLeavesHoldsTheLargestAsUpdatesDo) {
     updated.Update(largest, -1);
     EXPECT_EQ(built.Max(), updated.Max()) << leaves << " leaves";
   }
+}
+
+TEST(SearchFrontier, HoldsNoEntryThatCostsTheImpassableOrMore) {
+  // A damaged file's costs may read as infinities or NaNs; the heap's keys stay below the impassable cost, at which
+  // the searches take an empty side to stand.
+  SearchFrontier<SearchEntry<1>> frontier(false, 16);
+  for (const double cost :
+       {kImpassable, 1e39, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(RelaxEntry<1>(frontier, 7, nullptr, 0, {cost}), nullptr) << cost;
+  }
+  EXPECT_TRUE(frontier.empty());
+  EXPECT_NE(RelaxEntry<1>(frontier, 7, nullptr, 0, {3.0}), nullptr);
+  EXPECT_EQ(frontier.TopKey(), 3.0);
 }
 
 TEST(RouteIndexSearchSpace, AgreesWithThePlainDijkstraOnRandomNetworks) {
@@ -408,6 +426,42 @@ TEST(RouteIndexSearches, TwoThreadsSearchOneIndexAtOnce) {
   two.join();
   EXPECT_EQ(first, alone);
   EXPECT_EQ(second, alone);
+}
+
+TEST(RouteIndexSearchSpace, RefusesARouteOverAnEdgeThatTheIdMapTakesOutOfTheNetwork) {
+  std::mt19937 random(3);
+  const IndexedTown town(test::RandomStreetMap(random, {.columns = 3, .rows = 3, .most_turn_edges = 2}));
+  const RouteIndexBarrierTable table({town.Weight()});
+  const RouteIndexBarrierView intact(town.index(), table, town.helper(), {}, {});
+  uint32_t edge = 0;
+  while (intact.GetEdgeCost(edge, town.Weight()) >= kImpassable) ++edge;
+  const IndexLocation from{{edge, kEdge, 0.2}};
+  const IndexLocation to{{edge, kEdge, 0.8}};
+  std::vector<uint32_t> path;
+  RouteIndexSearchSpace(intact, town.index().id_map()).Query(from, to, town.Weight(), &path);
+  ASSERT_EQ(path, std::vector<uint32_t>{edge});
+
+  // A copy whose id map gives the edge the key 0, of no network edge: the route must not reach the network with it.
+  const TemporaryFolder folder;
+  const std::filesystem::path base = GetRouteIndexBasePath(*town.network().network());
+  for (const char* extension : {".tix", ".iix", ".eix", ".wix", ".aix.0", ".aix.1", ".lix", ".pix", ".graph.iperm"}) {
+    std::string bytes = ReadFile(RouteIndexFile(base, extension));
+    if (std::string_view(extension) == ".iix") {
+      uint64_t counts[3];
+      std::memcpy(counts, bytes.data() + 32, sizeof counts);
+      const uint64_t key_at = 56 + 4 * (2 * counts[0] + counts[1] + counts[2] + edge);
+      std::memset(bytes.data() + key_at, 0, 4);
+    }
+    WriteFile(RouteIndexFile(folder.path() / "N", extension), bytes);
+  }
+  RouteIndexFiles damaged;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(damaged, folder.path() / "N", messages));
+  const RouteIndexNetworkHelper helper(damaged.id_map(), town.costs(), {town.Weight(0), town.Weight(1)}, nullptr);
+  const RouteIndexBarrierView view(damaged, table, helper, {}, {});
+  RouteIndexSearchSpace search(view, damaged.id_map());
+  EXPECT_LT(search.Query(from, to, town.Weight()), kImpassable);
+  EXPECT_THROW(search.Query(from, to, town.Weight(), &path), IndexError);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <random>
 
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/network/network_dataset.h"
+#include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/indexed_streets.h"
@@ -55,6 +58,74 @@ TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndUsesOneThatFits) {
   ASSERT_EQ(analysis.Solve(), S_OK);
   EXPECT_EQ(analysis.CountMessages(L"Route Index was available but is disabled for this analysis."), 1);
   EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
+}
+
+/// Writes `value` over `size` bytes of the file at `at`.
+void Patch(const std::filesystem::path& file, size_t at, uint64_t value, size_t size) {
+  std::string bytes = ReadFile(file);
+  std::memcpy(bytes.data() + at, &value, size);
+  WriteFile(file, bytes);
+}
+
+void Truncate(const std::filesystem::path& file, size_t size) { WriteFile(file, ReadFile(file).substr(0, size)); }
+
+TEST(ClassicMatrix, SearchesWithoutAStaleDamagedOrOutdatedRouteIndexAndSaysWhy) {
+  const std::wstring cannot_access =
+      L"Unable to access one or more route index files. This could be due several potential problems, including "
+      L"insufficient memory, insufficient privileges, file corruption, or a missing file.";
+  using Damage = std::function<void(const std::filesystem::path& base)>;
+  const auto file = [](const std::filesystem::path& base, const char* extension) {
+    return RouteIndexFile(base, extension);
+  };
+  struct Case {
+    const char* what;
+    Damage damage;
+    std::wstring reason;
+  };
+  const Case cases[] = {
+      {"intact", [](const std::filesystem::path&) {}, kRouteIndexUsed},
+      {"stale build", [&](const auto& base) { Patch(file(base, ".tix"), 16, 12345, 8); },
+       L"The build time for current network does not match the build time for route index."},
+      {"newer version", [&](const auto& base) { Patch(file(base, ".tix"), 0, 0x40000, 8); },
+       L"The index version of the network is no longer supported. Please re-index your network."},
+      {"truncated travel modes", [&](const auto& base) { Truncate(file(base, ".tix"), 40); },
+       L"Memory_mapped_file::open(): cannot map view of file"},
+      {"missing travel modes", [&](const auto& base) { std::filesystem::remove(file(base, ".tix")); }, cannot_access},
+      {"missing id map", [&](const auto& base) { std::filesystem::remove(file(base, ".iix")); }, cannot_access},
+      {"missing adjacencies", [&](const auto& base) { std::filesystem::remove(file(base, ".aix.1")); }, cannot_access},
+      {"truncated elements", [&](const auto& base) { Truncate(file(base, ".eix"), 120); }, cannot_access},
+      {"damaged weights", [&](const auto& base) { Patch(file(base, ".wix"), 0, 3, 8); }, cannot_access},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TemporaryFolder folder;
+    const TestNetwork town =
+        Streets(R"(
+        A---B---C
+            |
+            D)")
+            .Adapt([](NetworkSchema& schema, Workspace&) { schema.indexed_travel_modes = {L"Driving Time"}; })
+            .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
+    c.damage(GetRouteIndexBasePath(*town.network()));
+    const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+    MatrixAnalysis analysis(town.network(), SolvePath::kClassic);
+    analysis.Override(L"ReturnPerformanceMetrics", 1);
+    analysis.AddPlace(L"Origins", town, town.At('A'));
+    analysis.AddPlace(L"Destinations", town, town.At('C'));
+    analysis.AddPlace(L"Destinations", town, town.At('D'));
+    Check(analysis.settings()->put_ImpedanceAttributeName(L"Minutes"));
+    ASSERT_EQ(analysis.Solve(), S_OK);
+    EXPECT_EQ(analysis.CountMessages(c.reason), 1);
+    const bool used = c.reason == kRouteIndexUsed;
+    EXPECT_EQ(analysis.CountMessages(kRouteIndexNotUsed), used ? 0 : 1);
+    EXPECT_EQ(analysis.Metric(L"RouteIndexSearches") > 0, used);
+    const MatrixAnalysis::Costs found = analysis.LineCosts();
+
+    Check(analysis->put_AllowRouteIndex(false));
+    ASSERT_EQ(analysis.Solve(), S_OK);
+    ExpectSameCosts(found, analysis.LineCosts());
+    EXPECT_EQ(found.size(), 2U);
+  }
 }
 
 TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBarriersAndNearest) {

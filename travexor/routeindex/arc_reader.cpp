@@ -63,6 +63,7 @@ void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
     // Prefetching reads nothing, so an id past the end does no harm here; the reading loop checks it.
     if (via_codes) __builtin_prefetch(via_codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
     if (neighbour_codes) __builtin_prefetch(neighbour_codes + 4 * uint64_t{neighbour});
+    if (edge_labels_) __builtin_prefetch(edge_labels_ + neighbour * label_stride_);
   }
 }
 

@@ -38,19 +38,6 @@ struct MiddleCandidate {
 
 }  // namespace
 
-uint8_t NextPathLabel(uint8_t combined, bool forward) {
-  switch (combined) {
-    case 1:
-      return forward ? 4 : 3;
-    case 3:
-      return forward ? 2 : 3;
-    case 4:
-      return forward ? 4 : 2;
-    default:
-      return combined;
-  }
-}
-
 RouteIndexBarrierView::RouteIndexBarrierView(const RouteIndexFiles& index, const RouteIndexBarrierTable& table,
                                              const RI_network_helper& helper, std::span<const IndexLocation> origins,
                                              std::span<const IndexLocation> destinations)

@@ -85,6 +85,17 @@ class RouteIndexBarrierView {
 };
 
 /// The path label after a transition whose labels combined to `combined`, searching forward or backward.
-uint8_t NextPathLabel(uint8_t combined, bool forward);
+inline uint8_t NextPathLabel(uint8_t combined, bool forward) {
+  switch (combined) {
+    case 1:
+      return forward ? 4 : 3;
+    case 3:
+      return forward ? 2 : 3;
+    case 4:
+      return forward ? 4 : 2;
+    default:
+      return combined;
+  }
+}
 
 }  // namespace kovu::RouteIndex

@@ -138,6 +138,7 @@ class Searcher {
   AdjacencyRequest request_;
   std::vector<AdjacencyRecord> adjacencies_;
   IndexArcReader arcs_;
+  std::vector<FoundStep<1>> found_;
 
   // The facilities' side, kept for the whole run.
   std::vector<std::unique_ptr<Frontier>> facility_frontiers_;
@@ -211,11 +212,9 @@ void Searcher::Expand(const Entry& entry, bool forward, uint64_t storage, bool c
   const double full = FullCost(entry);
   if (full >= kUnreached) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  ForEachStep(arcs_, index_, entry.edge, entry.label, forward, storage, class_filter, false,
-              [&](const IndexArc& arc, uint8_t label) {
-                const double cost = full + arc.cost[0];
-                if (cost < kUnreached) RelaxInto(frontier, arc.neighbour, predecessor, label, cost);
-              });
+  RelaxSteps<1>(
+      arcs_, index_, entry, {full}, forward, storage, class_filter, false, frontier, found_,
+      [&](const FoundStep<1>& step) { RelaxInto(frontier, step.edge, predecessor, step.label, step.costs[0]); });
 }
 
 double Searcher::Worst() const {

@@ -150,6 +150,7 @@ class Searcher {
   std::vector<uint32_t> weight_indexes_;  ///< The network helper's.
   AdjacencyRequest request_;
   std::vector<AdjacencyRecord> adjacencies_;
+  std::vector<FoundStep<N>> found_;
   IndexArcReader arcs_;
   EdgeMarks origin_label_zero_;       ///< Where the current origin's search may hold an entry of label 0.
   EdgeMarks destination_label_zero_;  ///< Where any destination's search may.
@@ -257,12 +258,8 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
   const Costs<N> full = FullCosts(entry);
   if (full[0] >= kUnreached) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  ForEachStep(arcs_, index_, entry.edge, entry.label, forward, storage, class_filter, false,
-              [&](const IndexArc& arc, uint8_t label) {
-                Costs<N> costs;
-                for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
-                if (costs[0] < kUnreached) RelaxInto(frontier, arc.neighbour, predecessor, label, costs);
-              });
+  RelaxSteps<N>(arcs_, index_, entry, full, forward, storage, class_filter, false, frontier, found_,
+                [&](const FoundStep<N>& step) { RelaxInto(frontier, step.edge, predecessor, step.label, step.costs); });
 }
 
 template <int N>
@@ -351,7 +348,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   }
   for (uint32_t d = 0; d < destination_count; ++d) StartSearch(destinations[d], d, false, *destination_frontiers_[d]);
   pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
-  origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity, index_.Count(kEdge));
+  origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
 
   double widest_cutoff = 0;
   for (const ODSearchLocation& origin : origins) widest_cutoff = std::max(widest_cutoff, origin.cutoff);

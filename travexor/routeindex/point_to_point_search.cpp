@@ -92,14 +92,14 @@ struct RouteIndexSearchSpace::State {
   const RouteIndexBarrierView& view;
   const RouteIndexFiles& index;
   const Memory_mapped_id_map& id_map;
-  Frontier frontiers[2] = {Frontier(false, kFrontierCapacity, index.Count(kEdge)),
-                           Frontier(false, kFrontierCapacity, index.Count(kEdge))};
+  Frontier frontiers[2] = {Frontier(false, kFrontierCapacity), Frontier(false, kFrontierCapacity)};
   SettledEntries settled[2];
   EdgeMarks label_zero[2];  ///< Where each side may hold an entry of label 0.
   boost::unordered_flat_map<uint32_t, double> origin_edges;
   boost::unordered_flat_map<uint32_t, double> destination_edges;
   boost::unordered_flat_map<uint32_t, double> junction_seeds[2];
   std::vector<AdjacencyRecord> adjacencies;
+  std::vector<FoundStep<1>> found;
   std::optional<IndexArcReader> arcs;  ///< For the weight of the latest query.
   Entry* forward_meeting = nullptr;
   Entry* backward_meeting = nullptr;
@@ -330,11 +330,9 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   const double full = FullCost(entry);
   if (full >= kImpassable) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  ForEachStep(*arcs, index, entry.edge, entry.label, side == kForward, storage, class_filter, labelled_only,
-              [&](const IndexArc& arc, uint8_t label) {
-                const double cost = full + arc.cost[0];
-                if (cost < kImpassable) RelaxInto(frontiers[side], arc.neighbour, predecessor, label, cost);
-              });
+  RelaxSteps<1>(
+      *arcs, index, entry, {full}, side == kForward, storage, class_filter, labelled_only, frontiers[side], found,
+      [&](const FoundStep<1>& step) { RelaxInto(frontiers[side], step.edge, predecessor, step.label, step.costs[0]); });
 }
 
 void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {

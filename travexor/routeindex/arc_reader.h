@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,21 @@
 #include "travexor/routeindex/barrier_view.h"
 
 namespace kovu::RouteIndex {
+
+/// One bit per index edge: whether a search may hold an entry of label 0 there. Marks are never taken back, so a clear
+/// bit is certain and a set one only says where to look.
+class EdgeMarks {
+ public:
+  explicit EdgeMarks(uint64_t edges) : words_((edges + 63) / 64, 0) {}
+  void Clear() { std::ranges::fill(words_, 0); }
+  void Mark(uint32_t edge) {
+    if (edge / 64 < words_.size()) words_[edge / 64] |= uint64_t{1} << (edge % 64);
+  }
+  bool Has(uint32_t edge) const { return edge / 64 < words_.size() && (words_[edge / 64] >> (edge % 64) & 1) != 0; }
+
+ private:
+  std::vector<uint64_t> words_;
+};
 
 /// One arc of the hierarchy as a search steps over it: the edge it reaches and what the step costs for each weight.
 struct IndexArc {
@@ -34,11 +50,11 @@ class IndexArcReader {
   void ForEachArc(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit);
 
   /// Whether a search that settles an entry of label 0 on `edge` at `key` may leave it, since a step down from a
-  /// higher edge reaches `edge` for less. `full_cost(neighbour)` is the full cost of the search's own entry of
-  /// label 0 on that edge, or kImpassable. Only plain steps of label 0 count, so the entry that they would make has the
-  /// same label and identity; what barriers changed never stalls.
+  /// higher edge reaches `edge` for less. `label_zero` marks where the search may hold an entry of label 0, and
+  /// `full_cost(neighbour)` is the full cost of that entry, or kImpassable. Only plain steps of label 0 count, so the
+  /// entry that they would make has the same label and identity; what barriers changed never stalls.
   template <class FullCost>
-  bool IsStalled(uint32_t edge, bool forward, double key, FullCost full_cost) const;
+  bool IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero, FullCost full_cost) const;
 
   uint8_t EdgeLabel(uint32_t edge) const;
   /// The whole edge's cost for the first weight, as the view gives it.
@@ -84,6 +100,7 @@ class IndexArcReader {
   uint64_t label_count_ = 0;
   bool has_label_level_ = false;
   std::vector<AdjacencyRecord> records_;
+  mutable std::vector<uint64_t> witnesses_;  ///< Raw arcs, of the latest stall check.
 };
 
 namespace arc_reading {
@@ -147,15 +164,28 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
 }
 
 template <class FullCost>
-bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, FullCost full_cost) const {
+bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero,
+                               FullCost full_cost) const {
   if (through_view_ || EdgeLabel(edge) != 0) return false;
   // Forward, a step down onto the edge arrives there; backward, it leaves the edge.
   const uint32_t direction = forward ? arc_reading::kArrives : arc_reading::kLeaves;
   const RawList raw = RawArcs(edge, 0);
+  // The arcs from edges where the search may hold a witness first, their codes asked for, so that their misses
+  // overlap; then each in turn.
+  witnesses_.clear();
   for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
     const uint64_t entry = ReadUnaligned<uint64_t>(at);
     const auto high = static_cast<uint32_t>(entry >> 32);
-    if ((high >> 30 & direction) == 0) continue;
+    if ((high >> 30 & direction) == 0 || !label_zero.Has((high >> 2) & 0x0FFFFFFFu)) continue;
+    const uint32_t via_code = high & 3u;
+    // Prefetching reads nothing, so an id past the end does no harm here; the loop below checks it.
+    if (const std::byte* codes = columns_[via_code == 1 ? kShortcut : via_code][0].codes) {
+      __builtin_prefetch(codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
+    }
+    witnesses_.push_back(entry);
+  }
+  for (const uint64_t entry : witnesses_) {
+    const auto high = static_cast<uint32_t>(entry >> 32);
     const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
     const double full = full_cost(neighbour);
     if (!(full < key)) continue;

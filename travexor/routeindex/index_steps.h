@@ -23,21 +23,6 @@ inline constexpr uint8_t kClassBits = 0x30;
 inline constexpr uint8_t kClassOne = 0x10;
 inline constexpr uint8_t kClassTwo = 0x20;
 
-/// One bit per index edge: whether a search may hold an entry of label 0 there. Marks are never taken back, so a clear
-/// bit is certain and a set one only says where to look.
-class EdgeMarks {
- public:
-  explicit EdgeMarks(uint64_t edges) : words_((edges + 63) / 64, 0) {}
-  void Clear() { std::ranges::fill(words_, 0); }
-  void Mark(uint32_t edge) {
-    if (edge / 64 < words_.size()) words_[edge / 64] |= uint64_t{1} << (edge % 64);
-  }
-  bool Has(uint32_t edge) const { return edge / 64 < words_.size() && (words_[edge / 64] >> (edge % 64) & 1) != 0; }
-
- private:
-  std::vector<uint64_t> words_;
-};
-
 /// Calls `step(arc, label)` for each arc from `edge` in the search's direction that the labels allow, with the path
 /// label after it. With `class_filter`, an edge of class two does not step down onto edges of class one.
 template <class Step>

@@ -123,9 +123,8 @@ class Searcher {
   bool IsStalled(const Entry& entry, bool forward, const Frontier& frontier) const {
     if (!forward || entry.IsSeed() || entry.label != 0) return false;
     const EdgeMarks& marks = forward ? origin_label_zero_ : destination_label_zero_;
-    return arcs_.IsStalled(entry.edge, forward, entry.costs[0], [&](uint32_t edge) {
+    return arcs_.IsStalled(entry.edge, forward, entry.costs[0], marks, [&](uint32_t edge) {
       double least = kImpassable;
-      if (!marks.Has(edge)) return least;
       for (const bool reached : {true, false}) {
         const Entry* other = frontier.Find(EntryIdentity(edge, 0, reached));
         if (other && other->label == 0) least = std::min(least, FullCosts(*other)[0]);
@@ -275,9 +274,14 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   }
   const auto bucket = destination_buckets_.find(edge);
   if (bucket == destination_buckets_.end()) return;
+  // Most records improve on no cell of the row; they are passed over before anything else is looked at. The sum is
+  // the one that the cell would take, so a record passed over is one that UpdateODCell would refuse.
+  const double* row = &matrices_[0].At(origin_, 0);
   if (entry.IsSeed()) {
-    for (const MeetRecord<N>& meet : bucket->second)
+    for (const MeetRecord<N>& meet : bucket->second) {
+      if (!(entry.costs[0] + meet.costs[0] < row[meet.destination])) continue;
       UpdateODCell(origin_, meet.destination, Sum<N>(entry.costs, meet.costs));
+    }
     return;
   }
   const Costs<N> edge_costs = EdgeCosts(edge);
@@ -286,6 +290,7 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   const Costs<N> through = Sum<N>(entry.costs, edge_costs);
   const uint8_t before = CombineLabels(entry.label, lambda);
   for (const MeetRecord<N>& meet : bucket->second) {
+    if (!(through[0] + meet.costs[0] < row[meet.destination])) continue;
     if (CombineLabels(before, meet.label) == kForbiddenLabel) continue;
     UpdateODCell(origin_, meet.destination, Sum<N>(through, meet.costs));
   }

@@ -270,9 +270,8 @@ void RouteIndexSearchSpace::State::Step(Side side) {
 bool RouteIndexSearchSpace::State::IsStalled(const Entry& entry, Side side) const {
   if (entry.IsSeed() || entry.label != 0) return false;
   const Frontier& frontier = frontiers[side];
-  return arcs->IsStalled(entry.edge, side == kForward, entry.costs[0], [&](uint32_t edge) {
+  return arcs->IsStalled(entry.edge, side == kForward, entry.costs[0], label_zero[side], [&](uint32_t edge) {
     double least = kImpassable;
-    if (!label_zero[side].Has(edge)) return least;
     for (const bool reached : {true, false}) {
       const Entry* other = frontier.Find(EntryIdentity(edge, 0, reached));
       if (other && other->label == 0) least = std::min(least, FullCost(*other));

@@ -54,6 +54,12 @@ uint32_t RouteIndexFiles::get_element_weight(ElementRef element, uint32_t weight
   return weights_.varying[element.kind][weight][element.id];
 }
 
+void RouteIndexFiles::PrefetchElementWeight(ElementRef element, uint32_t weight) const {
+  if (element.kind >= kKindCount || weight >= weights_.weight_count || !weights_.varies[element.kind][weight]) return;
+  const MappedArray<uint32_t>& codes = weights_.varying[element.kind][weight];
+  if (element.id < codes.size()) __builtin_prefetch(codes.bytes() + 4 * uint64_t{element.id});
+}
+
 RawAdjacencies RouteIndexFiles::get_adjacencies(ElementRef element, int storage) const {
   Require(element.kind < kKindCount && element.id < elements_.counts[element.kind],
           "get_adjacencies invalid element_id");

@@ -105,6 +105,9 @@ class RouteIndexFiles {
   uint64_t get_turn_data(uint32_t turn) const;
   /// The cost code's bits.
   uint32_t get_element_weight(ElementRef element, uint32_t weight) const;
+  /// Asks for the code that get_element_weight will read, so that several of its misses overlap. Checks nothing, as
+  /// prefetching reads nothing.
+  void PrefetchElementWeight(ElementRef element, uint32_t weight) const;
   double get_element_weight(uint32_t kind, uint32_t id, uint32_t weight) const {
     return CodeValue(get_element_weight({kind, id}, weight));
   }

@@ -1,6 +1,7 @@
 #include "travexor/routeindex/search_frontier.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace kovu::RouteIndex {
@@ -32,20 +33,31 @@ void MaxSegmentTree::Init(size_t leaves, double value) {
   }
 }
 
-void MaxSegmentTree::Update(size_t leaf, double value) { Update(0, 0, leaves_ - 1, leaf, value); }
-
-void MaxSegmentTree::Update(size_t node, size_t low, size_t high, size_t leaf, double value) {
-  if (low == high) {
-    nodes_[node] = value;
-    return;
+void MaxSegmentTree::Update(size_t leaf, double value) {
+  // Down to the leaf as the tree was built, then up again while the largest below a node changes.
+  std::array<size_t, 64> path;
+  size_t depth = 0;
+  size_t node = 0;
+  size_t low = 0;
+  size_t high = leaves_ - 1;
+  while (low != high) {
+    path[depth++] = node;
+    const size_t middle = low + (high - low) / 2;
+    if (leaf <= middle) {
+      node = 2 * node + 1;
+      high = middle;
+    } else {
+      node = 2 * node + 2;
+      low = middle + 1;
+    }
   }
-  const size_t middle = low + (high - low) / 2;
-  if (leaf <= middle) {
-    Update(2 * node + 1, low, middle, leaf, value);
-  } else {
-    Update(2 * node + 2, middle + 1, high, leaf, value);
+  nodes_[node] = value;
+  while (depth > 0) {
+    node = path[--depth];
+    const double largest = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
+    if (nodes_[node] == largest) return;
+    nodes_[node] = largest;
   }
-  nodes_[node] = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
 }
 
 void MaxSegmentTree::Assign(std::span<const double> values) {

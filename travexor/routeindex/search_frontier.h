@@ -130,9 +130,11 @@ class SearchFrontier {
       Slot& slot = slots_[at];
       if (slot.held == kEmptySlot) break;
       if (slot.identity != identity) continue;
+      // Most candidates improve on nothing, which the slot shows without reading further.
+      if (slot.key <= key && !reuse_) return nullptr;
       Held& held = held_[slot.held];
       const bool in_heap = held.heap_position != kOutOfHeap;
-      if (slot.key <= key && (in_heap || !reuse_)) return nullptr;
+      if (slot.key <= key && in_heap) return nullptr;
       slot.key = key;
       held.entry->key = key;
       if (in_heap) {
@@ -168,7 +170,11 @@ class SearchFrontier {
     held_[top.held].heap_position = kOutOfHeap;
     const HeapItem last = heap_.back();
     heap_.pop_back();
-    if (!heap_.empty()) SiftDown(last, 0);
+    if (!heap_.empty()) {
+      SiftDown(last, 0);
+      // The next entry to be popped is read soon after.
+      __builtin_prefetch(held_[heap_.front().held].entry);
+    }
     return held_[top.held].entry;
   }
 
@@ -302,7 +308,6 @@ class MaxSegmentTree {
   size_t NodeCount() const { return nodes_.size(); }
 
  private:
-  void Update(size_t node, size_t low, size_t high, size_t leaf, double value);
   void Build(size_t node, size_t low, size_t high, std::span<const double> values);
 
   std::vector<double> nodes_;

@@ -4,6 +4,11 @@
 
 namespace kovu::RouteIndex {
 
+namespace {
+/// An edge's first arcs, in lines of eight; the hardware follows on from there.
+constexpr uint64_t kPrefetchedArcs = 64;
+}  // namespace
+
 IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights)
     : view_(view),
       index_(view.index()),
@@ -49,6 +54,16 @@ IndexArcReader::RawList IndexArcReader::RawArcs(uint32_t edge, uint64_t storage)
   const std::byte* entries = adjacencies.entries.bytes();
   if (entries == nullptr) return {nullptr, nullptr};
   return {entries + 8 * begin, entries + 8 * end};
+}
+
+void IndexArcReader::PrefetchArcs(uint32_t edge, uint64_t storage) const {
+  const Memory_mapped_adjacency_storage& adjacencies = index_.adjacencies_[storage == 0 ? 0 : 1];
+  const std::byte* entries = adjacencies.entries.bytes();
+  if (entries == nullptr || edge >= adjacencies.offsets.size()) return;
+  const uint64_t begin = adjacencies.offsets[edge];
+  if (begin >= adjacencies.entry_count) return;
+  const uint64_t end = std::min(begin + kPrefetchedArcs, adjacencies.entry_count);
+  for (uint64_t at = begin; at < end; at += 8) __builtin_prefetch(entries + 8 * at);
 }
 
 void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {

@@ -56,9 +56,13 @@ class IndexArcReader {
   template <class FullCost>
   bool IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero, FullCost full_cost) const;
 
+  /// Asks for the start of an edge's raw arcs in `storage`, which a search that is about to settle an entry there
+  /// reads first. Checks nothing that the reading does not check again.
+  void PrefetchArcs(uint32_t edge, uint64_t storage) const;
+
   uint8_t EdgeLabel(uint32_t edge) const;
-  /// The whole edge's cost for the first weight, as the view gives it.
-  double EdgeCost(uint32_t edge) const;
+  /// The whole edge's cost for weight k of the search, as the view gives it.
+  double EdgeCost(uint32_t edge, size_t k = 0) const;
 
  private:
   /// The cost codes of one kind for one weight, in place; a constant where the weight does not vary.
@@ -200,10 +204,10 @@ bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const Ed
   return false;
 }
 
-inline double IndexArcReader::EdgeCost(uint32_t edge) const {
-  if (through_view_) return view_.GetEdgeCost(edge, request_.weightIds[0]);
+inline double IndexArcReader::EdgeCost(uint32_t edge, size_t k) const {
+  if (through_view_) return view_.GetEdgeCost(edge, request_.weightIds[k]);
   CheckElement(kEdge, edge);
-  return CodeValue(columns_[kEdge][0][edge]);
+  return CodeValue(columns_[kEdge][k][edge]);
 }
 
 inline uint8_t IndexArcReader::EdgeLabel(uint32_t edge) const {

@@ -92,8 +92,8 @@ class Searcher {
 
  private:
   bool FacilityForward() const { return !incident_forward_; }
-  uint8_t EdgeLabel(uint32_t edge) const { return index_.get_element_label({kEdge, edge}, weight_); }
-  double EdgeCost(uint32_t edge) const { return view_.GetEdgeCost(edge, weight_); }
+  uint8_t EdgeLabel(uint32_t edge) const { return arcs_.EdgeLabel(edge); }
+  double EdgeCost(uint32_t edge) const { return arcs_.EdgeCost(edge); }
   double JunctionCost(uint32_t junction) const { return view_.GetJunctionCost(junction, weight_index_); }
   /// What a search in this direction starts with on the edge of its location: on to the edge's end forward, from
   /// its start backward.

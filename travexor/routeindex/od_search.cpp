@@ -86,7 +86,7 @@ class Searcher {
 
  private:
   uint32_t Weight(int k) const { return weights_[k]; }
-  uint8_t EdgeLabel(uint32_t edge) const { return index_.get_element_label({kEdge, edge}, Weight(0)); }
+  uint8_t EdgeLabel(uint32_t edge) const { return arcs_.EdgeLabel(edge); }
   Costs<N> PartialCosts(uint32_t edge, double from, double to) const {
     Costs<N> costs;
     for (int k = 0; k < N; ++k) costs[k] = view_.GetPartialEdgeCost(edge, Weight(k), from, to);
@@ -94,7 +94,7 @@ class Searcher {
   }
   Costs<N> EdgeCosts(uint32_t edge) const {
     Costs<N> costs;
-    for (int k = 0; k < N; ++k) costs[k] = view_.GetEdgeCost(edge, Weight(k));
+    for (int k = 0; k < N; ++k) costs[k] = arcs_.EdgeCost(edge, k);
     return costs;
   }
   Costs<N> LoopTurnCosts(uint32_t edge) const {
@@ -424,6 +424,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     if (CanStop(std::min(forward_key, backward_key))) break;
     if (backward_key > forward_key) {
       Entry* entry = forward.PopMin();
+      if (!forward.empty()) arcs_.PrefetchArcs(forward.TopIdentity() & 0x3FFFFFFFu, 0);
       ++settled_;
       if (IsStalled(*entry, true, forward)) continue;
       ForwardMeets(*entry);

@@ -87,7 +87,7 @@ struct RouteIndexSearchSpace::State {
   }
 
   void BuildPath(std::vector<uint32_t>& out) const;
-  uint8_t EdgeLabel(uint32_t edge) const { return index.get_element_label({kEdge, edge}, weight); }
+  uint8_t EdgeLabel(uint32_t edge) const { return arcs->EdgeLabel(edge); }
 
   const RouteIndexBarrierView& view;
   const RouteIndexFiles& index;
@@ -256,6 +256,7 @@ void RouteIndexSearchSpace::State::MatchSameEdge(const LocationPosition& positio
 
 void RouteIndexSearchSpace::State::Step(Side side) {
   Entry* entry = frontiers[side].PopMin();
+  if (!frontiers[side].empty()) arcs->PrefetchArcs(frontiers[side].TopIdentity() & 0x3FFFFFFFu, 0);
   ++settle_counts[side];
   ++total_settled;
   // A stalled entry is not on a least path: whatever it meets or reaches, a cheaper way does too.
@@ -286,7 +287,7 @@ void RouteIndexSearchSpace::State::SettleMeets(Entry& entry, Side side) {
     const auto forward_seed = junction_seeds[kForward].find(edge);
     const auto backward_seed = junction_seeds[kBackward].find(edge);
     if (forward_seed != junction_seeds[kForward].end() && backward_seed != junction_seeds[kBackward].end()) {
-      const double cost = forward_seed->second + backward_seed->second - view.GetEdgeCost(edge, weight);
+      const double cost = forward_seed->second + backward_seed->second - arcs->EdgeCost(edge);
       Offer(cost, side == kForward ? &entry : nullptr, side == kBackward ? &entry : nullptr);
     }
     return;
@@ -310,7 +311,7 @@ void RouteIndexSearchSpace::State::SettleMeets(Entry& entry, Side side) {
 }
 
 void RouteIndexSearchSpace::State::BucketMeets(Entry& entry, Side side) {
-  const double edge_cost = view.GetEdgeCost(entry.edge, weight);
+  const double edge_cost = arcs->EdgeCost(entry.edge);
   if (edge_cost >= kImpassable) return;
   const uint8_t lambda = EdgeLabel(entry.edge);
   settled[side == kForward ? kBackward : kForward].ForEachOn(entry.edge, [&](Entry& other) {

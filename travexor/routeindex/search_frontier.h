@@ -138,10 +138,10 @@ class SearchFrontier {
       slot.key = key;
       held.entry->key = key;
       if (in_heap) {
-        SiftUp(slot.held, key, held.heap_position);
+        SiftUp({key, slot.held, identity}, held.heap_position);
       } else if (reuse_) {
         heap_.push_back({});
-        SiftUp(slot.held, key, heap_.size() - 1);
+        SiftUp({key, slot.held, identity}, heap_.size() - 1);
       }
       return held.entry;
     }
@@ -155,7 +155,7 @@ class SearchFrontier {
     slots_[at] = {identity, index, key};
     held_.push_back({entry, kOutOfHeap, at});
     heap_.push_back({});
-    SiftUp(index, key, heap_.size() - 1);
+    SiftUp({key, index, identity}, heap_.size() - 1);
     return entry;
   }
 
@@ -165,6 +165,8 @@ class SearchFrontier {
   bool empty() const { return heap_.empty(); }
   /// kUnreached when empty.
   double TopKey() const { return heap_.empty() ? kUnreached : heap_.front().key; }
+  /// The identity of the entry that PopMin would take. The frontier must not be empty.
+  uint32_t TopIdentity() const { return heap_.front().identity; }
   Entry* PopMin() {
     const HeapItem top = heap_.front();
     held_[top.held].heap_position = kOutOfHeap;
@@ -216,6 +218,7 @@ class SearchFrontier {
   struct HeapItem {
     double key;
     uint32_t held;
+    uint32_t identity;
   };
 
   static ChunkPool<sizeof(Entry)>& Pool() { return ChunkPool<sizeof(Entry)>::ForThisThread(); }
@@ -241,14 +244,14 @@ class SearchFrontier {
     heap_[at] = item;
     held_[item.held].heap_position = static_cast<uint32_t>(at);
   }
-  void SiftUp(uint32_t held, double key, size_t at) {
+  void SiftUp(HeapItem item, size_t at) {
     while (at > 0) {
       const size_t parent = (at - 1) >> 2;
-      if (!(key < heap_[parent].key)) break;
+      if (!(item.key < heap_[parent].key)) break;
       Place(heap_[parent], at);
       at = parent;
     }
-    Place({key, held}, at);
+    Place(item, at);
   }
   void SiftDown(HeapItem item, size_t at) {
     const size_t last = heap_.size() - 1;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +40,8 @@ struct IndexArc {
 /// and labels that the search needs are found once, and each arc is read without building a record. It hands out the
 /// same arcs, in the same order and with the same costs, as `GetAdjacencyRecords` for a request without its flags
 /// for impassable elements, and checks what it reads as the accessors do. Where barriers changed costs, every arc
-/// goes through the view instead.
+/// goes through the view instead. An edge's upward arcs that it hands out a second time are kept as they were read,
+/// so that the searches of one solve decode the top of the hierarchy once; a reader serves one thread.
 class IndexArcReader {
  public:
   /// At most three weights, the first leading.
@@ -76,6 +79,23 @@ class IndexArcReader {
     const std::byte* end;
   };
 
+  /// Every cost of the index is a float, so an arc keeps its costs as floats.
+  struct DecodedArc {
+    uint32_t neighbour;
+    float cost;
+    uint8_t neighbourLabel;
+    uint8_t transitionLabel;
+  };
+  struct DecodedRange {
+    uint32_t begin;  ///< kNone while the arcs were read only once.
+    uint32_t size;
+  };
+  /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
+  static constexpr size_t kMostDecodedArcs = size_t{1} << 22;
+
+  /// ForEachArc, from the mapped arrays.
+  template <class Visit>
+  void DecodeArcs(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit);
   RawList RawArcs(uint32_t edge, uint64_t storage) const;
   /// Asks for the codes that the arcs in `direction` will read, so that their cache misses overlap.
   void Prefetch(RawList raw, uint32_t direction) const;
@@ -105,6 +125,11 @@ class IndexArcReader {
   bool has_label_level_ = false;
   std::vector<AdjacencyRecord> records_;
   mutable std::vector<uint64_t> witnesses_;  ///< Raw arcs, of the latest stall check.
+  /// The upward arcs that searches read again and again, by edge and direction: every search of a matrix passes the
+  /// edges near the top of the hierarchy, and so do most routes.
+  boost::unordered_flat_map<uint32_t, DecodedRange> decoded_;
+  std::vector<DecodedArc> decoded_arcs_;
+  std::vector<float> decoded_costs_;  ///< Of weights 1 and 2, beside each decoded arc.
 };
 
 namespace arc_reading {
@@ -129,6 +154,42 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     }
     return;
   }
+  if (storage != 0 || labelled_only || edge >= counts_[kEdge]) {
+    DecodeArcs(edge, storage, forward, labelled_only, visit);
+    return;
+  }
+  // The upward arcs of an edge that this reader has read before: the second time they are kept as read.
+  const auto [found, added] = decoded_.try_emplace(edge << 1 | (forward ? 1u : 0u), DecodedRange{kNone, 0});
+  DecodedRange& range = found->second;
+  if (range.begin != kNone) {
+    IndexArc arc;
+    for (uint32_t i = range.begin; i < range.begin + range.size; ++i) {
+      const DecodedArc& decoded = decoded_arcs_[i];
+      arc.neighbour = decoded.neighbour;
+      arc.neighbourLabel = decoded.neighbourLabel;
+      arc.transitionLabel = decoded.transitionLabel;
+      arc.cost[0] = decoded.cost;
+      for (size_t k = 1; k < weight_count_; ++k) arc.cost[k] = decoded_costs_[(weight_count_ - 1) * i + k - 1];
+      visit(static_cast<const IndexArc&>(arc));
+    }
+    return;
+  }
+  if (added || decoded_arcs_.size() >= kMostDecodedArcs) {
+    DecodeArcs(edge, storage, forward, labelled_only, visit);
+    return;
+  }
+  const auto begin = static_cast<uint32_t>(decoded_arcs_.size());
+  DecodeArcs(edge, storage, forward, labelled_only, [&](const IndexArc& arc) {
+    decoded_arcs_.push_back(
+        {arc.neighbour, static_cast<float>(arc.cost[0]), arc.neighbourLabel, arc.transitionLabel});
+    for (size_t k = 1; k < weight_count_; ++k) decoded_costs_.push_back(static_cast<float>(arc.cost[k]));
+    visit(arc);
+  });
+  range = {begin, static_cast<uint32_t>(decoded_arcs_.size()) - begin};
+}
+
+template <class Visit>
+void IndexArcReader::DecodeArcs(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit) {
   const uint32_t direction = forward ? arc_reading::kLeaves : arc_reading::kArrives;
   const RawList raw = RawArcs(edge, storage);
   Prefetch(raw, direction);

@@ -180,8 +180,7 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
   }
   const auto begin = static_cast<uint32_t>(decoded_arcs_.size());
   DecodeArcs(edge, storage, forward, labelled_only, [&](const IndexArc& arc) {
-    decoded_arcs_.push_back(
-        {arc.neighbour, static_cast<float>(arc.cost[0]), arc.neighbourLabel, arc.transitionLabel});
+    decoded_arcs_.push_back({arc.neighbour, static_cast<float>(arc.cost[0]), arc.neighbourLabel, arc.transitionLabel});
     for (size_t k = 1; k < weight_count_; ++k) decoded_costs_.push_back(static_cast<float>(arc.cost[k]));
     visit(arc);
   });

@@ -1,7 +1,7 @@
 #include "travexor/routeindex/search_frontier.h"
 
 #include <algorithm>
-#include <array>
+#include <limits>
 #include <stdexcept>
 
 namespace kovu::RouteIndex {
@@ -24,36 +24,23 @@ size_t NodeCountFor(size_t leaves) {
 }  // namespace
 
 void MaxSegmentTree::Init(size_t leaves, double value) {
-  nodes_.clear();
   leaves_ = leaves;
+  nodes_.clear();
   if (leaves == 0) return;
-  nodes_.assign(NodeCountFor(leaves), 0.0);
-  if (value != 0.0) {
-    for (size_t leaf = 0; leaf < leaves; ++leaf) Update(leaf, value);
-  }
+  // The leaves lie at the bottom level, from first_leaf_ on; those past the last hold no value.
+  const size_t nodes = NodeCountFor(leaves);
+  first_leaf_ = nodes / 2;
+  nodes_.assign(nodes, -std::numeric_limits<double>::infinity());
+  std::fill_n(nodes_.begin() + static_cast<std::ptrdiff_t>(first_leaf_), leaves, value);
+  for (size_t node = first_leaf_; node-- > 0;) nodes_[node] = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
 }
 
 void MaxSegmentTree::Update(size_t leaf, double value) {
-  // Down to the leaf as the tree was built, then up again while the largest below a node changes.
-  std::array<size_t, 64> path;
-  size_t depth = 0;
-  size_t node = 0;
-  size_t low = 0;
-  size_t high = leaves_ - 1;
-  while (low != high) {
-    path[depth++] = node;
-    const size_t middle = low + (high - low) / 2;
-    if (leaf <= middle) {
-      node = 2 * node + 1;
-      high = middle;
-    } else {
-      node = 2 * node + 2;
-      low = middle + 1;
-    }
-  }
+  size_t node = first_leaf_ + leaf;
   nodes_[node] = value;
-  while (depth > 0) {
-    node = path[--depth];
+  // Up while the largest below a node changes.
+  while (node > 0) {
+    node = (node - 1) / 2;
     const double largest = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
     if (nodes_[node] == largest) return;
     nodes_[node] = largest;
@@ -62,18 +49,9 @@ void MaxSegmentTree::Update(size_t leaf, double value) {
 
 void MaxSegmentTree::Assign(std::span<const double> values) {
   Init(values.size(), 0.0);
-  if (!values.empty()) Build(0, 0, values.size() - 1, values);
-}
-
-void MaxSegmentTree::Build(size_t node, size_t low, size_t high, std::span<const double> values) {
-  if (low == high) {
-    nodes_[node] = values[low];
-    return;
-  }
-  const size_t middle = low + (high - low) / 2;
-  Build(2 * node + 1, low, middle, values);
-  Build(2 * node + 2, middle + 1, high, values);
-  nodes_[node] = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
+  if (values.empty()) return;
+  std::ranges::copy(values, nodes_.begin() + static_cast<std::ptrdiff_t>(first_leaf_));
+  for (size_t node = first_leaf_; node-- > 0;) nodes_[node] = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
 }
 
 double MaxSegmentTree::Max() const {

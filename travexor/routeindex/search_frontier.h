@@ -298,7 +298,8 @@ SearchEntry<N>* RelaxEntry(SearchFrontier<SearchEntry<N>>& frontier, uint32_t ed
   return entry;
 }
 
-/// The largest of n values, kept as they change: a complete binary tree whose node i has the children 2i+1 and 2i+2.
+/// The largest of n values, kept as they change: a perfect binary tree whose node i has the children 2i+1 and 2i+2,
+/// with the values as its leftmost leaves.
 class MaxSegmentTree {
  public:
   /// Every leaf takes `value`. Throws for more than 2^30 leaves.
@@ -311,10 +312,9 @@ class MaxSegmentTree {
   size_t NodeCount() const { return nodes_.size(); }
 
  private:
-  void Build(size_t node, size_t low, size_t high, std::span<const double> values);
-
   std::vector<double> nodes_;
   size_t leaves_ = 0;
+  size_t first_leaf_ = 0;
 };
 
 /// One dense matrix of costs per attribute, rows by origin and columns by destination, every cell at first kUnreached.

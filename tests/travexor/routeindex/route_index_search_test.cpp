@@ -67,7 +67,13 @@ TEST(MaxSegmentTree, BuiltFromItsLeavesHoldsTheLargestAsUpdatesDo) {
     const auto largest = static_cast<size_t>(std::ranges::max_element(values) - values.begin());
     built.Update(largest, -1);
     updated.Update(largest, -1);
+    values[largest] = -1;
     EXPECT_EQ(built.Max(), updated.Max()) << leaves << " leaves";
+    EXPECT_EQ(built.Max(), *std::ranges::max_element(values)) << leaves << " leaves";
+    // Below every other value, as a leaf past the last must not count.
+    for (double& value : values) value = -50 - value;
+    for (size_t leaf = 0; leaf < leaves; ++leaf) updated.Update(leaf, values[leaf]);
+    EXPECT_EQ(updated.Max(), *std::ranges::max_element(values)) << leaves << " leaves";
   }
 }
 

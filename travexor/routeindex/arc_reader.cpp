@@ -82,6 +82,35 @@ void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
   }
 }
 
+std::span<const IndexArcReader::Witness> IndexArcReader::WitnessesOf(uint32_t edge, bool forward) const {
+  if (edge >= counts_[kEdge]) return {};
+  const auto [found, added] = witness_ranges_.try_emplace(edge << 1 | (forward ? 1u : 0u), DecodedRange{kNone, 0});
+  DecodedRange& range = found->second;
+  if (range.begin != kNone) return std::span(witness_list_).subspan(range.begin, range.size);
+  if (added || witness_list_.size() >= kMostDecodedArcs) return {};
+  const uint32_t direction = forward ? arc_reading::kArrives : arc_reading::kLeaves;
+  const RawList raw = RawArcs(edge, 0);
+  const auto begin = static_cast<uint32_t>(witness_list_.size());
+  for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
+    const uint64_t entry = ReadUnaligned<uint64_t>(at);
+    const auto high = static_cast<uint32_t>(entry >> 32);
+    if ((high >> 30 & direction) == 0) continue;
+    const uint32_t via_code = high & 3u;
+    const uint32_t kind = via_code == 1 ? kShortcut : via_code;
+    const auto via = static_cast<uint32_t>(entry);
+    if (via >= counts_[kind]) {
+      // Read from the file each time, so that the fault shows only where it would.
+      witness_list_.resize(begin);
+      return {};
+    }
+    const uint32_t code = columns_[kind][0][via];
+    if (code == kImpassableCode || IsLabelReference(code)) continue;
+    witness_list_.push_back({(high >> 2) & 0x0FFFFFFFu, static_cast<float>(CodeValue(code))});
+  }
+  range = {begin, static_cast<uint32_t>(witness_list_.size()) - begin};
+  return std::span(witness_list_).subspan(range.begin, range.size);
+}
+
 double IndexArcReader::ViaCost(uint32_t code, size_t k, int direction) const {
   if (!IsLabelReference(code)) return CodeValue(code);
   const uint64_t entry = LabelEntry(code);

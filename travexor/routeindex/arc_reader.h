@@ -93,6 +93,15 @@ class IndexArcReader {
   /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
   static constexpr size_t kMostDecodedArcs = size_t{1} << 22;
 
+  /// A plain step down onto an edge, from a neighbour where a witness may be held.
+  struct Witness {
+    uint32_t neighbour;
+    float cost;
+  };
+  /// The steps that could stall an entry on `edge`, kept from the second time they are asked for; a null span while
+  /// they are read from the file, as they are when an arc refers to an element that is not there.
+  std::span<const Witness> WitnessesOf(uint32_t edge, bool forward) const;
+
   /// ForEachArc, from the mapped arrays.
   template <class Visit>
   void DecodeArcs(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit);
@@ -130,6 +139,8 @@ class IndexArcReader {
   boost::unordered_flat_map<uint32_t, DecodedRange> decoded_;
   std::vector<DecodedArc> decoded_arcs_;
   std::vector<float> decoded_costs_;  ///< Of weights 1 and 2, beside each decoded arc.
+  mutable boost::unordered_flat_map<uint32_t, DecodedRange> witness_ranges_;
+  mutable std::vector<Witness> witness_list_;
 };
 
 namespace arc_reading {
@@ -231,6 +242,14 @@ template <class FullCost>
 bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero,
                                FullCost full_cost) const {
   if (through_view_ || EdgeLabel(edge) != 0) return false;
+  if (const std::span<const Witness> witnesses = WitnessesOf(edge, forward); witnesses.data() != nullptr) {
+    for (const Witness& witness : witnesses) {
+      if (!label_zero.Has(witness.neighbour)) continue;
+      const double full = full_cost(witness.neighbour);
+      if (full < key && full + witness.cost < key) return true;
+    }
+    return false;
+  }
   // Forward, a step down onto the edge arrives there; backward, it leaves the edge.
   const uint32_t direction = forward ? arc_reading::kArrives : arc_reading::kLeaves;
   const RawList raw = RawArcs(edge, 0);

@@ -5,8 +5,8 @@
 namespace kovu::RouteIndex {
 
 namespace {
-/// An edge's first arcs, in lines of eight; the hardware follows on from there.
-constexpr uint64_t kPrefetchedArcs = 64;
+/// An edge's first lines of arcs; the hardware follows on from there.
+constexpr size_t kPrefetchedLines = 8;
 }  // namespace
 
 IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights)
@@ -56,13 +56,21 @@ IndexArcReader::RawList IndexArcReader::RawArcs(uint32_t edge, uint64_t storage)
   return {entries + 8 * begin, entries + 8 * end};
 }
 
-void IndexArcReader::PrefetchArcs(uint32_t edge, uint64_t storage) const {
-  const Memory_mapped_adjacency_storage& adjacencies = index_.adjacencies_[storage == 0 ? 0 : 1];
+void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
+  if (const auto found = decoded_.find(edge << 1 | (forward ? 1u : 0u));
+      found != decoded_.end() && found->second.begin != kNone) {
+    const DecodedArc* arcs = decoded_arcs_.data() + found->second.begin;
+    const size_t lines = std::min<size_t>(found->second.size * sizeof(DecodedArc) / 64 + 1, kPrefetchedLines);
+    for (size_t line = 0; line < lines; ++line)
+      __builtin_prefetch(reinterpret_cast<const std::byte*>(arcs) + 64 * line);
+    return;
+  }
+  const Memory_mapped_adjacency_storage& adjacencies = index_.adjacencies_[0];
   const std::byte* entries = adjacencies.entries.bytes();
   if (entries == nullptr || edge >= adjacencies.offsets.size()) return;
   const uint64_t begin = adjacencies.offsets[edge];
   if (begin >= adjacencies.entry_count) return;
-  const uint64_t end = std::min(begin + kPrefetchedArcs, adjacencies.entry_count);
+  const uint64_t end = std::min(begin + 8 * kPrefetchedLines, adjacencies.entry_count);
   for (uint64_t at = begin; at < end; at += 8) __builtin_prefetch(entries + 8 * at);
 }
 

@@ -59,9 +59,9 @@ class IndexArcReader {
   template <class FullCost>
   bool IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero, FullCost full_cost) const;
 
-  /// Asks for the start of an edge's raw arcs in `storage`, which a search that is about to settle an entry there
+  /// Asks for the start of an edge's upward arcs, kept or raw, which a search that is about to settle an entry there
   /// reads first. Checks nothing that the reading does not check again.
-  void PrefetchArcs(uint32_t edge, uint64_t storage) const;
+  void PrefetchArcs(uint32_t edge, bool forward) const;
 
   uint8_t EdgeLabel(uint32_t edge) const;
   /// The whole edge's cost for weight k of the search, as the view gives it.

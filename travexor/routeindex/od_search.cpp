@@ -424,7 +424,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     if (CanStop(std::min(forward_key, backward_key))) break;
     if (backward_key > forward_key) {
       Entry* entry = forward.PopMin();
-      if (!forward.empty()) arcs_.PrefetchArcs(forward.TopIdentity() & 0x3FFFFFFFu, 0);
+      if (!forward.empty()) arcs_.PrefetchArcs(forward.TopIdentity() & 0x3FFFFFFFu, true);
       ++settled_;
       if (IsStalled(*entry, true, forward)) continue;
       ForwardMeets(*entry);

@@ -256,7 +256,7 @@ void RouteIndexSearchSpace::State::MatchSameEdge(const LocationPosition& positio
 
 void RouteIndexSearchSpace::State::Step(Side side) {
   Entry* entry = frontiers[side].PopMin();
-  if (!frontiers[side].empty()) arcs->PrefetchArcs(frontiers[side].TopIdentity() & 0x3FFFFFFFu, 0);
+  if (!frontiers[side].empty()) arcs->PrefetchArcs(frontiers[side].TopIdentity() & 0x3FFFFFFFu, side == kForward);
   ++settle_counts[side];
   ++total_settled;
   // A stalled entry is not on a least path: whatever it meets or reaches, a cheaper way does too.

@@ -133,6 +133,20 @@ class Searcher {
     });
   }
 
+  /// What the origin's next step onto `edge` reads first: its arcs and the meeting records there.
+  void PrefetchOriginStep(uint32_t edge) const {
+    arcs_.PrefetchArcs(edge, true);
+    if (const auto bucket = destination_buckets_.find(edge); bucket != destination_buckets_.end()) {
+      const auto* records = reinterpret_cast<const std::byte*>(bucket->second.data());
+      const size_t lines = std::min<size_t>(bucket->second.size() * sizeof(MeetRecord<N>) / 64 + 1, 8);
+      for (size_t line = 0; line < lines; ++line) __builtin_prefetch(records + 64 * line);
+    }
+  }
+  /// What the next step of a destination's search reads first.
+  void PrefetchDestinationStep(uint32_t destination) const {
+    const Frontier& frontier = *destination_frontiers_[destination];
+    if (!frontier.empty()) arcs_.PrefetchArcs(frontier.TopIdentity() & 0x3FFFFFFFu, false);
+  }
   void UpdateODCell(uint32_t origin, uint32_t destination, const Costs<N>& costs);
   void StartSearch(const ODSearchLocation& location, uint32_t at, bool forward, Frontier& frontier);
   void Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier);
@@ -424,7 +438,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     if (CanStop(std::min(forward_key, backward_key))) break;
     if (backward_key > forward_key) {
       Entry* entry = forward.PopMin();
-      if (!forward.empty()) arcs_.PrefetchArcs(forward.TopIdentity() & 0x3FFFFFFFu, true);
+      if (!forward.empty()) PrefetchOriginStep(forward.TopIdentity() & 0x3FFFFFFFu);
       ++settled_;
       if (IsStalled(*entry, true, forward)) continue;
       ForwardMeets(*entry);
@@ -434,6 +448,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
       continue;
     }
     PendingDestination* pending = pending_->PopMin();
+    if (!pending_->empty()) PrefetchDestinationStep(pending_->TopIdentity());
     const uint32_t d = pending->destination;
     Frontier& frontier = *static_cast<Frontier*>(pending->frontier);
     if (backward_key >= matrices_[0].At(origin, d)) {

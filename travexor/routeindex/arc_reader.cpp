@@ -13,7 +13,9 @@ IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<cons
     : view_(view),
       index_(view.index()),
       through_view_(view.BarriersChangedCosts()),
-      weight_count_(std::min<size_t>(weights.size(), 3)) {
+      weight_count_(std::min<size_t>(weights.size(), 3)),
+      decoded_(view.index().Count(kEdge)),
+      witness_ranges_(view.index().Count(kEdge)) {
   for (size_t k = 0; k < weight_count_; ++k) request_.weightIds[k] = weights[k];
   request_.weightCount = static_cast<uint32_t>(weight_count_);
   const Memory_mapped_weight_storage& stored = index_.weights_;
@@ -57,10 +59,9 @@ IndexArcReader::RawList IndexArcReader::RawArcs(uint32_t edge, uint64_t storage)
 }
 
 void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
-  if (const auto found = decoded_.find(edge << 1 | (forward ? 1u : 0u));
-      found != decoded_.end() && found->second.begin != kNone) {
-    const DecodedArc* arcs = decoded_arcs_.data() + found->second.begin;
-    const size_t lines = std::min<size_t>(found->second.size * sizeof(DecodedArc) / 64 + 1, kPrefetchedLines);
+  if (const KeptRanges::Range* kept = decoded_.At(edge, forward); kept && kept->first != 0) {
+    const DecodedArc* arcs = decoded_arcs_.data() + kept->first - 1;
+    const size_t lines = std::min<size_t>(kept->count * sizeof(DecodedArc) / 64 + 1, kPrefetchedLines);
     for (size_t line = 0; line < lines; ++line)
       __builtin_prefetch(reinterpret_cast<const std::byte*>(arcs) + 64 * line);
     return;
@@ -92,10 +93,14 @@ void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
 
 std::span<const IndexArcReader::Witness> IndexArcReader::WitnessesOf(uint32_t edge, bool forward) const {
   if (edge >= counts_[kEdge]) return {};
-  const auto [found, added] = witness_ranges_.try_emplace(edge << 1 | (forward ? 1u : 0u), DecodedRange{kNone, 0});
-  DecodedRange& range = found->second;
-  if (range.begin != kNone) return std::span(witness_list_).subspan(range.begin, range.size);
-  if (added || witness_list_.size() >= kMostDecodedArcs) return {};
+  KeptRanges::Range* kept = witness_ranges_.At(edge, forward);
+  if (!kept) return {};
+  KeptRanges::Range& range = *kept;
+  if (range.first != 0) return std::span(witness_list_).subspan(range.first - 1, range.count);
+  if (range.count == 0 || witness_list_.size() >= kMostDecodedArcs) {
+    range.count = 1;
+    return {};
+  }
   const uint32_t direction = forward ? arc_reading::kArrives : arc_reading::kLeaves;
   const RawList raw = RawArcs(edge, 0);
   const auto begin = static_cast<uint32_t>(witness_list_.size());
@@ -115,8 +120,8 @@ std::span<const IndexArcReader::Witness> IndexArcReader::WitnessesOf(uint32_t ed
     if (code == kImpassableCode || IsLabelReference(code)) continue;
     witness_list_.push_back({(high >> 2) & 0x0FFFFFFFu, static_cast<float>(CodeValue(code))});
   }
-  range = {begin, static_cast<uint32_t>(witness_list_.size()) - begin};
-  return std::span(witness_list_).subspan(range.begin, range.size);
+  range = {begin + 1, static_cast<uint32_t>(witness_list_.size()) - begin};
+  return std::span(witness_list_).subspan(begin, range.count);
 }
 
 double IndexArcReader::ViaCost(uint32_t code, size_t k, int direction) const {

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <algorithm>
-#include <boost/unordered/unordered_flat_map.hpp>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -86,9 +87,31 @@ class IndexArcReader {
     uint8_t neighbourLabel;
     uint8_t transitionLabel;
   };
-  struct DecodedRange {
-    uint32_t begin;  ///< kNone while the arcs were read only once.
-    uint32_t size;
+  /// Where the kept arcs of each edge and direction lie in their list, in an array over the edges whose zeroed pages
+  /// come from the system as they are first touched.
+  class KeptRanges {
+   public:
+    struct Range {
+      uint32_t first = 0;  ///< 1-based; 0 while nothing is kept.
+      uint32_t count = 0;  ///< While nothing is kept, 1 once the arcs were asked for.
+    };
+    /// No arc names an edge past 2^28, so none past it is kept.
+    explicit KeptRanges(uint64_t edges)
+        : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)),
+          ranges_(static_cast<Range*>(std::calloc(2 * edges_ + 1, sizeof(Range)))) {
+      if (!ranges_) throw std::bad_alloc();
+    }
+    /// Null past the last edge.
+    Range* At(uint32_t edge, bool forward) const {
+      return edge < edges_ ? ranges_.get() + 2 * uint64_t{edge} + (forward ? 1 : 0) : nullptr;
+    }
+
+   private:
+    struct Free {
+      void operator()(Range* ranges) const { std::free(ranges); }
+    };
+    uint64_t edges_;
+    std::unique_ptr<Range[], Free> ranges_;
   };
   /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
   static constexpr size_t kMostDecodedArcs = size_t{1} << 22;
@@ -136,10 +159,10 @@ class IndexArcReader {
   mutable std::vector<uint64_t> witnesses_;  ///< Raw arcs, of the latest stall check.
   /// The upward arcs that searches read again and again, by edge and direction: every search of a matrix passes the
   /// edges near the top of the hierarchy, and so do most routes.
-  boost::unordered_flat_map<uint32_t, DecodedRange> decoded_;
+  KeptRanges decoded_;
   std::vector<DecodedArc> decoded_arcs_;
   std::vector<float> decoded_costs_;  ///< Of weights 1 and 2, beside each decoded arc.
-  mutable boost::unordered_flat_map<uint32_t, DecodedRange> witness_ranges_;
+  KeptRanges witness_ranges_;
   mutable std::vector<Witness> witness_list_;
 };
 
@@ -170,11 +193,15 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     return;
   }
   // The upward arcs of an edge that this reader has read before: the second time they are kept as read.
-  const auto [found, added] = decoded_.try_emplace(edge << 1 | (forward ? 1u : 0u), DecodedRange{kNone, 0});
-  DecodedRange& range = found->second;
-  if (range.begin != kNone) {
+  KeptRanges::Range* kept = decoded_.At(edge, forward);
+  if (!kept) {
+    DecodeArcs(edge, storage, forward, labelled_only, visit);
+    return;
+  }
+  KeptRanges::Range& range = *kept;
+  if (range.first != 0) {
     IndexArc arc;
-    for (uint32_t i = range.begin; i < range.begin + range.size; ++i) {
+    for (uint32_t i = range.first - 1; i < range.first - 1 + range.count; ++i) {
       const DecodedArc& decoded = decoded_arcs_[i];
       arc.neighbour = decoded.neighbour;
       arc.neighbourLabel = decoded.neighbourLabel;
@@ -185,7 +212,8 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     }
     return;
   }
-  if (added || decoded_arcs_.size() >= kMostDecodedArcs) {
+  if (range.count == 0 || decoded_arcs_.size() >= kMostDecodedArcs) {
+    range.count = 1;
     DecodeArcs(edge, storage, forward, labelled_only, visit);
     return;
   }
@@ -195,7 +223,7 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     for (size_t k = 1; k < weight_count_; ++k) decoded_costs_.push_back(static_cast<float>(arc.cost[k]));
     visit(arc);
   });
-  range = {begin, static_cast<uint32_t>(decoded_arcs_.size()) - begin};
+  range = {begin + 1, static_cast<uint32_t>(decoded_arcs_.size()) - begin};
 }
 
 template <class Visit>

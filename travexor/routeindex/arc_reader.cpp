@@ -4,11 +4,18 @@
 
 namespace kovu::RouteIndex {
 
+namespace {
+/// An edge's first lines of arcs; the hardware follows on from there.
+constexpr size_t kPrefetchedLines = 8;
+}  // namespace
+
 IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights)
     : view_(view),
       index_(view.index()),
       through_view_(view.BarriersChangedCosts()),
-      weight_count_(std::min<size_t>(weights.size(), 3)) {
+      weight_count_(std::min<size_t>(weights.size(), 3)),
+      decoded_(view.index().Count(kEdge)),
+      witness_ranges_(view.index().Count(kEdge)) {
   for (size_t k = 0; k < weight_count_; ++k) request_.weightIds[k] = weights[k];
   request_.weightCount = static_cast<uint32_t>(weight_count_);
   const Memory_mapped_weight_storage& stored = index_.weights_;
@@ -51,6 +58,23 @@ IndexArcReader::RawList IndexArcReader::RawArcs(uint32_t edge, uint64_t storage)
   return {entries + 8 * begin, entries + 8 * end};
 }
 
+void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
+  if (const KeptRanges::Range* kept = decoded_.At(edge, forward); kept && kept->first != 0) {
+    const DecodedArc* arcs = decoded_arcs_.data() + kept->first - 1;
+    const size_t lines = std::min<size_t>(kept->count * sizeof(DecodedArc) / 64 + 1, kPrefetchedLines);
+    for (size_t line = 0; line < lines; ++line)
+      __builtin_prefetch(reinterpret_cast<const std::byte*>(arcs) + 64 * line);
+    return;
+  }
+  const Memory_mapped_adjacency_storage& adjacencies = index_.adjacencies_[0];
+  const std::byte* entries = adjacencies.entries.bytes();
+  if (entries == nullptr || edge >= adjacencies.offsets.size()) return;
+  const uint64_t begin = adjacencies.offsets[edge];
+  if (begin >= adjacencies.entry_count) return;
+  const uint64_t end = std::min(begin + 8 * kPrefetchedLines, adjacencies.entry_count);
+  for (uint64_t at = begin; at < end; at += 8) __builtin_prefetch(entries + 8 * at);
+}
+
 void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
   const std::byte* neighbour_codes = columns_[kEdge][0].codes;
   for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
@@ -63,7 +87,41 @@ void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
     // Prefetching reads nothing, so an id past the end does no harm here; the reading loop checks it.
     if (via_codes) __builtin_prefetch(via_codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
     if (neighbour_codes) __builtin_prefetch(neighbour_codes + 4 * uint64_t{neighbour});
+    if (edge_labels_) __builtin_prefetch(edge_labels_ + neighbour * label_stride_);
   }
+}
+
+std::span<const IndexArcReader::Witness> IndexArcReader::WitnessesOf(uint32_t edge, bool forward) const {
+  if (edge >= counts_[kEdge]) return {};
+  KeptRanges::Range* kept = witness_ranges_.At(edge, forward);
+  if (!kept) return {};
+  KeptRanges::Range& range = *kept;
+  if (range.first != 0) return std::span(witness_list_).subspan(range.first - 1, range.count);
+  if (range.count == 0 || witness_list_.size() >= kMostDecodedArcs) {
+    range.count = 1;
+    return {};
+  }
+  const uint32_t direction = forward ? arc_reading::kArrives : arc_reading::kLeaves;
+  const RawList raw = RawArcs(edge, 0);
+  const auto begin = static_cast<uint32_t>(witness_list_.size());
+  for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
+    const uint64_t entry = ReadUnaligned<uint64_t>(at);
+    const auto high = static_cast<uint32_t>(entry >> 32);
+    if ((high >> 30 & direction) == 0) continue;
+    const uint32_t via_code = high & 3u;
+    const uint32_t kind = via_code == 1 ? kShortcut : via_code;
+    const auto via = static_cast<uint32_t>(entry);
+    if (via >= counts_[kind]) {
+      // Read from the file each time, so that the fault shows only where it would.
+      witness_list_.resize(begin);
+      return {};
+    }
+    const uint32_t code = columns_[kind][0][via];
+    if (code == kImpassableCode || IsLabelReference(code)) continue;
+    witness_list_.push_back({(high >> 2) & 0x0FFFFFFFu, static_cast<float>(CodeValue(code))});
+  }
+  range = {begin + 1, static_cast<uint32_t>(witness_list_.size()) - begin};
+  return std::span(witness_list_).subspan(begin, range.count);
 }
 
 double IndexArcReader::ViaCost(uint32_t code, size_t k, int direction) const {

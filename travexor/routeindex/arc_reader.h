@@ -1,14 +1,33 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
 #include "travexor/routeindex/barrier_view.h"
 
 namespace kovu::RouteIndex {
+
+/// One bit per index edge: whether a search may hold an entry of label 0 there. Marks are never taken back, so a clear
+/// bit is certain and a set one only says where to look.
+class EdgeMarks {
+ public:
+  explicit EdgeMarks(uint64_t edges) : words_((edges + 63) / 64, 0) {}
+  void Clear() { std::ranges::fill(words_, 0); }
+  void Mark(uint32_t edge) {
+    if (edge / 64 < words_.size()) words_[edge / 64] |= uint64_t{1} << (edge % 64);
+  }
+  bool Has(uint32_t edge) const { return edge / 64 < words_.size() && (words_[edge / 64] >> (edge % 64) & 1) != 0; }
+
+ private:
+  std::vector<uint64_t> words_;
+};
 
 /// One arc of the hierarchy as a search steps over it: the edge it reaches and what the step costs for each weight.
 struct IndexArc {
@@ -22,7 +41,8 @@ struct IndexArc {
 /// and labels that the search needs are found once, and each arc is read without building a record. It hands out the
 /// same arcs, in the same order and with the same costs, as `GetAdjacencyRecords` for a request without its flags
 /// for impassable elements, and checks what it reads as the accessors do. Where barriers changed costs, every arc
-/// goes through the view instead.
+/// goes through the view instead. An edge's upward arcs that it hands out a second time are kept as they were read,
+/// so that the searches of one solve decode the top of the hierarchy once; a reader serves one thread.
 class IndexArcReader {
  public:
   /// At most three weights, the first leading.
@@ -34,15 +54,19 @@ class IndexArcReader {
   void ForEachArc(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit);
 
   /// Whether a search that settles an entry of label 0 on `edge` at `key` may leave it, since a step down from a
-  /// higher edge reaches `edge` for less. `full_cost(neighbour)` is the full cost of the search's own entry of
-  /// label 0 on that edge, or kImpassable. Only plain steps of label 0 count, so the entry that they would make has the
-  /// same label and identity; what barriers changed never stalls.
+  /// higher edge reaches `edge` for less. `label_zero` marks where the search may hold an entry of label 0, and
+  /// `full_cost(neighbour)` is the full cost of that entry, or kImpassable. Only plain steps of label 0 count, so the
+  /// entry that they would make has the same label and identity; what barriers changed never stalls.
   template <class FullCost>
-  bool IsStalled(uint32_t edge, bool forward, double key, FullCost full_cost) const;
+  bool IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero, FullCost full_cost) const;
+
+  /// Asks for the start of an edge's upward arcs, kept or raw, which a search that is about to settle an entry there
+  /// reads first. Checks nothing that the reading does not check again.
+  void PrefetchArcs(uint32_t edge, bool forward) const;
 
   uint8_t EdgeLabel(uint32_t edge) const;
-  /// The whole edge's cost for the first weight, as the view gives it.
-  double EdgeCost(uint32_t edge) const;
+  /// The whole edge's cost for weight k of the search, as the view gives it.
+  double EdgeCost(uint32_t edge, size_t k = 0) const;
 
  private:
   /// The cost codes of one kind for one weight, in place; a constant where the weight does not vary.
@@ -56,6 +80,54 @@ class IndexArcReader {
     const std::byte* end;
   };
 
+  /// Every cost of the index is a float, so an arc keeps its costs as floats.
+  struct DecodedArc {
+    uint32_t neighbour;
+    float cost;
+    uint8_t neighbourLabel;
+    uint8_t transitionLabel;
+  };
+  /// Where the kept arcs of each edge and direction lie in their list, in an array over the edges whose zeroed pages
+  /// come from the system as they are first touched.
+  class KeptRanges {
+   public:
+    struct Range {
+      uint32_t first = 0;  ///< 1-based; 0 while nothing is kept.
+      uint32_t count = 0;  ///< While nothing is kept, 1 once the arcs were asked for.
+    };
+    /// No arc names an edge past 2^28, so none past it is kept.
+    explicit KeptRanges(uint64_t edges)
+        : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)),
+          ranges_(static_cast<Range*>(std::calloc(2 * edges_ + 1, sizeof(Range)))) {
+      if (!ranges_) throw std::bad_alloc();
+    }
+    /// Null past the last edge.
+    Range* At(uint32_t edge, bool forward) const {
+      return edge < edges_ ? ranges_.get() + 2 * uint64_t{edge} + (forward ? 1 : 0) : nullptr;
+    }
+
+   private:
+    struct Free {
+      void operator()(Range* ranges) const { std::free(ranges); }
+    };
+    uint64_t edges_;
+    std::unique_ptr<Range[], Free> ranges_;
+  };
+  /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
+  static constexpr size_t kMostDecodedArcs = size_t{1} << 22;
+
+  /// A plain step down onto an edge, from a neighbour where a witness may be held.
+  struct Witness {
+    uint32_t neighbour;
+    float cost;
+  };
+  /// The steps that could stall an entry on `edge`, kept from the second time they are asked for; a null span while
+  /// they are read from the file, as they are when an arc refers to an element that is not there.
+  std::span<const Witness> WitnessesOf(uint32_t edge, bool forward) const;
+
+  /// ForEachArc, from the mapped arrays.
+  template <class Visit>
+  void DecodeArcs(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit);
   RawList RawArcs(uint32_t edge, uint64_t storage) const;
   /// Asks for the codes that the arcs in `direction` will read, so that their cache misses overlap.
   void Prefetch(RawList raw, uint32_t direction) const;
@@ -84,6 +156,14 @@ class IndexArcReader {
   uint64_t label_count_ = 0;
   bool has_label_level_ = false;
   std::vector<AdjacencyRecord> records_;
+  mutable std::vector<uint64_t> witnesses_;  ///< Raw arcs, of the latest stall check.
+  /// The upward arcs that searches read again and again, by edge and direction: every search of a matrix passes the
+  /// edges near the top of the hierarchy, and so do most routes.
+  KeptRanges decoded_;
+  std::vector<DecodedArc> decoded_arcs_;
+  std::vector<float> decoded_costs_;  ///< Of weights 1 and 2, beside each decoded arc.
+  KeptRanges witness_ranges_;
+  mutable std::vector<Witness> witness_list_;
 };
 
 namespace arc_reading {
@@ -108,6 +188,46 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     }
     return;
   }
+  if (storage != 0 || labelled_only || edge >= counts_[kEdge]) {
+    DecodeArcs(edge, storage, forward, labelled_only, visit);
+    return;
+  }
+  // The upward arcs of an edge that this reader has read before: the second time they are kept as read.
+  KeptRanges::Range* kept = decoded_.At(edge, forward);
+  if (!kept) {
+    DecodeArcs(edge, storage, forward, labelled_only, visit);
+    return;
+  }
+  KeptRanges::Range& range = *kept;
+  if (range.first != 0) {
+    IndexArc arc;
+    for (uint32_t i = range.first - 1; i < range.first - 1 + range.count; ++i) {
+      const DecodedArc& decoded = decoded_arcs_[i];
+      arc.neighbour = decoded.neighbour;
+      arc.neighbourLabel = decoded.neighbourLabel;
+      arc.transitionLabel = decoded.transitionLabel;
+      arc.cost[0] = decoded.cost;
+      for (size_t k = 1; k < weight_count_; ++k) arc.cost[k] = decoded_costs_[(weight_count_ - 1) * i + k - 1];
+      visit(static_cast<const IndexArc&>(arc));
+    }
+    return;
+  }
+  if (range.count == 0 || decoded_arcs_.size() >= kMostDecodedArcs) {
+    range.count = 1;
+    DecodeArcs(edge, storage, forward, labelled_only, visit);
+    return;
+  }
+  const auto begin = static_cast<uint32_t>(decoded_arcs_.size());
+  DecodeArcs(edge, storage, forward, labelled_only, [&](const IndexArc& arc) {
+    decoded_arcs_.push_back({arc.neighbour, static_cast<float>(arc.cost[0]), arc.neighbourLabel, arc.transitionLabel});
+    for (size_t k = 1; k < weight_count_; ++k) decoded_costs_.push_back(static_cast<float>(arc.cost[k]));
+    visit(arc);
+  });
+  range = {begin + 1, static_cast<uint32_t>(decoded_arcs_.size()) - begin};
+}
+
+template <class Visit>
+void IndexArcReader::DecodeArcs(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit) {
   const uint32_t direction = forward ? arc_reading::kLeaves : arc_reading::kArrives;
   const RawList raw = RawArcs(edge, storage);
   Prefetch(raw, direction);
@@ -147,15 +267,36 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
 }
 
 template <class FullCost>
-bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, FullCost full_cost) const {
+bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero,
+                               FullCost full_cost) const {
   if (through_view_ || EdgeLabel(edge) != 0) return false;
+  if (const std::span<const Witness> witnesses = WitnessesOf(edge, forward); witnesses.data() != nullptr) {
+    for (const Witness& witness : witnesses) {
+      if (!label_zero.Has(witness.neighbour)) continue;
+      const double full = full_cost(witness.neighbour);
+      if (full < key && full + witness.cost < key) return true;
+    }
+    return false;
+  }
   // Forward, a step down onto the edge arrives there; backward, it leaves the edge.
   const uint32_t direction = forward ? arc_reading::kArrives : arc_reading::kLeaves;
   const RawList raw = RawArcs(edge, 0);
+  // The arcs from edges where the search may hold a witness first, their codes asked for, so that their misses
+  // overlap; then each in turn.
+  witnesses_.clear();
   for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
     const uint64_t entry = ReadUnaligned<uint64_t>(at);
     const auto high = static_cast<uint32_t>(entry >> 32);
-    if ((high >> 30 & direction) == 0) continue;
+    if ((high >> 30 & direction) == 0 || !label_zero.Has((high >> 2) & 0x0FFFFFFFu)) continue;
+    const uint32_t via_code = high & 3u;
+    // Prefetching reads nothing, so an id past the end does no harm here; the loop below checks it.
+    if (const std::byte* codes = columns_[via_code == 1 ? kShortcut : via_code][0].codes) {
+      __builtin_prefetch(codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
+    }
+    witnesses_.push_back(entry);
+  }
+  for (const uint64_t entry : witnesses_) {
+    const auto high = static_cast<uint32_t>(entry >> 32);
     const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
     const double full = full_cost(neighbour);
     if (!(full < key)) continue;
@@ -170,10 +311,10 @@ bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, FullCost
   return false;
 }
 
-inline double IndexArcReader::EdgeCost(uint32_t edge) const {
-  if (through_view_) return view_.GetEdgeCost(edge, request_.weightIds[0]);
+inline double IndexArcReader::EdgeCost(uint32_t edge, size_t k) const {
+  if (through_view_) return view_.GetEdgeCost(edge, request_.weightIds[k]);
   CheckElement(kEdge, edge);
-  return CodeValue(columns_[kEdge][0][edge]);
+  return CodeValue(columns_[kEdge][k][edge]);
 }
 
 inline uint8_t IndexArcReader::EdgeLabel(uint32_t edge) const {

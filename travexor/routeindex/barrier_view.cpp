@@ -38,17 +38,27 @@ struct MiddleCandidate {
 
 }  // namespace
 
-uint8_t NextPathLabel(uint8_t combined, bool forward) {
-  switch (combined) {
-    case 1:
-      return forward ? 4 : 3;
-    case 3:
-      return forward ? 2 : 3;
-    case 4:
-      return forward ? 4 : 2;
-    default:
-      return combined;
+LowerEdgeLists::Range LowerEdgeLists::Of(uint32_t edge, uint32_t bit, const RawAdjacencies& raw) {
+  const auto [at, added] = ranges_.try_emplace(uint64_t{edge} << 2 | bit);
+  if (!added) return at->second;
+  const auto begin = static_cast<uint32_t>(lowers_.size());
+  for (uint64_t i = 0; i < raw.size(); ++i) {
+    const StoredArc arc(raw[i]);
+    if ((arc.directions & bit) != 0) lowers_.push_back({arc.neighbour, static_cast<uint32_t>(i)});
   }
+  const auto list = lowers_.begin() + begin;
+  if (!std::is_sorted(list, lowers_.end(),
+                      [](const LowerEdge& a, const LowerEdge& b) { return a.neighbour < b.neighbour; })) {
+    std::stable_sort(list, lowers_.end(),
+                     [](const LowerEdge& a, const LowerEdge& b) { return a.neighbour < b.neighbour; });
+  }
+  at->second = {begin, static_cast<uint32_t>(lowers_.size()) - begin};
+  return at->second;
+}
+
+void LowerEdgeLists::Clear() {
+  ranges_.clear();
+  lowers_.clear();
 }
 
 RouteIndexBarrierView::RouteIndexBarrierView(const RouteIndexFiles& index, const RouteIndexBarrierTable& table,
@@ -156,6 +166,9 @@ void RouteIndexBarrierView::UnpackPath(uint32_t weight, uint32_t direction, std:
   // A least route passes each edge in each of its label states at most once. Damaged shortcut lists can give middles
   // without end, so a path that grows past that is refused.
   const uint64_t longest = 8 * index_.Count(kEdge) + 8;
+  // The pairs tried share their edges: an edge near the top of the path meets one middle after another.
+  thread_local LowerEdgeLists lowers;
+  lowers.Clear();
   size_t p = 0;
   while (p + 1 < path.size()) {
     PathNode& first = path[p];
@@ -171,8 +184,8 @@ void RouteIndexBarrierView::UnpackPath(uint32_t weight, uint32_t direction, std:
       if (p + 2 != path.size()) prefix = SaturatingSum(prefix, CodeValue(GetElementCode(kEdge, second.edge, weight)));
       target = ToSingle(first.cost);
     }
-    const ShortcutMiddle middle =
-        FindShortcutMiddle(first.edge, second.edge, first.label, second.label, prefix, target, direction, weight);
+    const ShortcutMiddle middle = FindShortcutMiddle(first.edge, second.edge, first.label, second.label, prefix, target,
+                                                     direction, weight, lowers);
     if (!middle.found()) {
       ++p;
       continue;
@@ -188,6 +201,14 @@ void RouteIndexBarrierView::UnpackPath(uint32_t weight, uint32_t direction, std:
 ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_t second, uint8_t first_label,
                                                          uint8_t second_label, float prefix, float target,
                                                          uint32_t direction, uint32_t weight) const {
+  LowerEdgeLists lowers;
+  return FindShortcutMiddle(first, second, first_label, second_label, prefix, target, direction, weight, lowers);
+}
+
+ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_t second, uint8_t first_label,
+                                                         uint8_t second_label, float prefix, float target,
+                                                         uint32_t direction, uint32_t weight,
+                                                         LowerEdgeLists& lowers) const {
   const ShortcutMiddle none;
   const uint32_t a = first_label;
   const uint32_t b = second_label;
@@ -203,41 +224,37 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
     two_ways = true;
   }
 
-  // Only an edge below both can be the middle, so the raw lists are intersected first and only the arcs to the edges
-  // they share are read further.
+  // Only an edge below both can be the middle, so the lower edges of the two are intersected first and only the arcs
+  // to the edges they share are read further.
   const RawAdjacencies first_raw = index_.get_adjacencies({kEdge, first}, 1);
   const RawAdjacencies second_raw = index_.get_adjacencies({kEdge, second}, 1);
-  struct Lower {
-    uint32_t neighbour;
-    uint32_t at;  ///< In the raw list.
-  };
-  const auto lower_edges = [](const RawAdjacencies& raw, uint32_t bit, std::vector<Lower>& out) {
-    out.clear();
-    for (uint64_t i = 0; i < raw.size(); ++i) {
-      const StoredArc arc(raw[i]);
-      if ((arc.directions & bit) != 0) out.push_back({arc.neighbour, static_cast<uint32_t>(i)});
-    }
-    if (!std::ranges::is_sorted(out, {}, &Lower::neighbour)) std::ranges::stable_sort(out, {}, &Lower::neighbour);
-  };
-  thread_local std::vector<Lower> first_lower;
-  thread_local std::vector<Lower> second_lower;
+  const LowerEdgeLists::Range first_range = lowers.Of(first, kLeavingBit, first_raw);
+  const LowerEdgeLists::Range second_range = lowers.Of(second, kArrivingBit, second_raw);
+  const std::span<const LowerEdge> first_lower = lowers.Get(first_range);
+  const std::span<const LowerEdge> second_lower = lowers.Get(second_range);
   thread_local std::vector<uint32_t> first_shared;
   thread_local std::vector<uint32_t> second_shared;
-  lower_edges(first_raw, kLeavingBit, first_lower);
-  lower_edges(second_raw, kArrivingBit, second_lower);
   first_shared.clear();
   second_shared.clear();
-  for (size_t i = 0, j = 0; i < first_lower.size() && j < second_lower.size();) {
-    const uint32_t edge = first_lower[i].neighbour;
-    if (edge < second_lower[j].neighbour) {
-      ++i;
-    } else if (second_lower[j].neighbour < edge) {
-      ++j;
-    } else {
-      for (; i < first_lower.size() && first_lower[i].neighbour == edge; ++i) first_shared.push_back(first_lower[i].at);
-      for (; j < second_lower.size() && second_lower[j].neighbour == edge; ++j)
-        second_shared.push_back(second_lower[j].at);
+  // The shorter list leads and the longer is searched, as the lists of the edges at the top of a path are long.
+  const bool first_leads = first_lower.size() <= second_lower.size();
+  const std::span<const LowerEdge> leading = first_leads ? first_lower : second_lower;
+  const std::span<const LowerEdge> searched = first_leads ? second_lower : first_lower;
+  std::vector<uint32_t>& leading_shared = first_leads ? first_shared : second_shared;
+  std::vector<uint32_t>& searched_shared = first_leads ? second_shared : first_shared;
+  const auto by_neighbour = [](const LowerEdge& lower, uint32_t edge) { return lower.neighbour < edge; };
+  auto found = searched.begin();
+  for (size_t i = 0; i < leading.size();) {
+    const uint32_t edge = leading[i].neighbour;
+    found = std::lower_bound(found, searched.end(), edge, by_neighbour);
+    if (found == searched.end()) break;
+    if (found->neighbour != edge) {
+      for (; i < leading.size() && leading[i].neighbour == edge; ++i) {
+      }
+      continue;
     }
+    for (; i < leading.size() && leading[i].neighbour == edge; ++i) leading_shared.push_back(leading[i].at);
+    for (; found != searched.end() && found->neighbour == edge; ++found) searched_shared.push_back(found->at);
   }
   if (first_shared.empty()) return none;
 
@@ -269,6 +286,13 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
   std::vector<MiddleCandidate> seconds;
   Pairs first_pairs;
   Pairs second_pairs;
+  // The codes of the shared arcs lie all over the file; asking for all of them first overlaps their misses.
+  for (const auto& [raw, shared] : {std::pair{&first_raw, &first_shared}, std::pair{&second_raw, &second_shared}}) {
+    for (const uint32_t at : *shared) {
+      const StoredArc arc((*raw)[at]);
+      index_.PrefetchElementWeight({arc.via_kind, arc.via_id}, weight);
+    }
+  }
   collect(first_raw, first_shared, firsts, first_pairs);
   collect(second_raw, second_shared, seconds, second_pairs);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <cfloat>
 #include <cstdint>
 #include <span>
@@ -40,6 +42,28 @@ struct ShortcutMiddle {
   bool found() const { return middleEdge != kNone; }
 };
 
+/// The edges below each edge of one path, by neighbour, each with its place in the edge's raw list; each list is read
+/// from the file once, however many pairs of the path it is tried for.
+struct LowerEdge {
+  uint32_t neighbour;
+  uint32_t at;
+};
+class LowerEdgeLists {
+ public:
+  struct Range {
+    uint32_t begin;
+    uint32_t size;
+  };
+  /// The edges below `edge` that arcs with the direction `bit` reach. Spans of earlier ranges may move.
+  Range Of(uint32_t edge, uint32_t bit, const RawAdjacencies& raw);
+  std::span<const LowerEdge> Get(Range range) const { return std::span(lowers_).subspan(range.begin, range.size); }
+  void Clear();
+
+ private:
+  boost::unordered_flat_map<uint64_t, Range> ranges_;
+  std::vector<LowerEdge> lowers_;
+};
+
 /// How every search of a solve reads the index: the costs that the solve's barriers changed, from its barrier table,
 /// and every other cost as the index stores it. Adjacencies made impassable by barriers are left out, but for edges
 /// where the solve's locations lie, so that a search can still start or end on them.
@@ -77,6 +101,10 @@ class RouteIndexBarrierView {
   bool BarriersChangedCosts() const { return table_.HasCosts(); }
 
  private:
+  ShortcutMiddle FindShortcutMiddle(uint32_t first, uint32_t second, uint8_t first_label, uint8_t second_label,
+                                    float prefix, float target, uint32_t direction, uint32_t weight,
+                                    LowerEdgeLists& lowers) const;
+
   const RouteIndexFiles& index_;
   const RouteIndexBarrierTable& table_;
   const RI_network_helper& helper_;
@@ -85,6 +113,17 @@ class RouteIndexBarrierView {
 };
 
 /// The path label after a transition whose labels combined to `combined`, searching forward or backward.
-uint8_t NextPathLabel(uint8_t combined, bool forward);
+inline uint8_t NextPathLabel(uint8_t combined, bool forward) {
+  switch (combined) {
+    case 1:
+      return forward ? 4 : 3;
+    case 3:
+      return forward ? 2 : 3;
+    case 4:
+      return forward ? 4 : 2;
+    default:
+      return combined;
+  }
+}
 
 }  // namespace kovu::RouteIndex

@@ -92,8 +92,8 @@ class Searcher {
 
  private:
   bool FacilityForward() const { return !incident_forward_; }
-  uint8_t EdgeLabel(uint32_t edge) const { return index_.get_element_label({kEdge, edge}, weight_); }
-  double EdgeCost(uint32_t edge) const { return view_.GetEdgeCost(edge, weight_); }
+  uint8_t EdgeLabel(uint32_t edge) const { return arcs_.EdgeLabel(edge); }
+  double EdgeCost(uint32_t edge) const { return arcs_.EdgeCost(edge); }
   double JunctionCost(uint32_t junction) const { return view_.GetJunctionCost(junction, weight_index_); }
   /// What a search in this direction starts with on the edge of its location: on to the edge's end forward, from
   /// its start backward.
@@ -138,6 +138,7 @@ class Searcher {
   AdjacencyRequest request_;
   std::vector<AdjacencyRecord> adjacencies_;
   IndexArcReader arcs_;
+  std::vector<FoundStep<1>> found_;
 
   // The facilities' side, kept for the whole run.
   std::vector<std::unique_ptr<Frontier>> facility_frontiers_;
@@ -211,11 +212,9 @@ void Searcher::Expand(const Entry& entry, bool forward, uint64_t storage, bool c
   const double full = FullCost(entry);
   if (full >= kUnreached) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  ForEachStep(arcs_, index_, entry.edge, entry.label, forward, storage, class_filter, false,
-              [&](const IndexArc& arc, uint8_t label) {
-                const double cost = full + arc.cost[0];
-                if (cost < kUnreached) RelaxInto(frontier, arc.neighbour, predecessor, label, cost);
-              });
+  RelaxSteps<1>(
+      arcs_, index_, entry, {full}, forward, storage, class_filter, false, frontier, found_,
+      [&](const FoundStep<1>& step) { RelaxInto(frontier, step.edge, predecessor, step.label, step.costs[0]); });
 }
 
 double Searcher::Worst() const {

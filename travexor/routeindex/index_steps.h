@@ -8,6 +8,7 @@
 
 #include "travexor/routeindex/arc_reader.h"
 #include "travexor/routeindex/barrier_view.h"
+#include "travexor/routeindex/search_frontier.h"
 
 // What the searches over the index share: the flags of an edge and the step from an entry onto its neighbours.
 namespace kovu::RouteIndex {
@@ -22,21 +23,6 @@ inline constexpr uint8_t kClassBits = 0x30;
 inline constexpr uint8_t kClassOne = 0x10;
 inline constexpr uint8_t kClassTwo = 0x20;
 
-/// One bit per index edge: whether a search may hold an entry of label 0 there. Marks are never taken back, so a clear
-/// bit is certain and a set one only says where to look.
-class EdgeMarks {
- public:
-  explicit EdgeMarks(uint64_t edges) : words_((edges + 63) / 64, 0) {}
-  void Clear() { std::ranges::fill(words_, 0); }
-  void Mark(uint32_t edge) {
-    if (edge / 64 < words_.size()) words_[edge / 64] |= uint64_t{1} << (edge % 64);
-  }
-  bool Has(uint32_t edge) const { return edge / 64 < words_.size() && (words_[edge / 64] >> (edge % 64) & 1) != 0; }
-
- private:
-  std::vector<uint64_t> words_;
-};
-
 /// Calls `step(arc, label)` for each arc from `edge` in the search's direction that the labels allow, with the path
 /// label after it. With `class_filter`, an edge of class two does not step down onto edges of class one.
 template <class Step>
@@ -50,6 +36,34 @@ void ForEachStep(IndexArcReader& arcs, const RouteIndexFiles& index, uint32_t ed
     if (combined == kForbiddenLabel) return;
     step(arc, NextPathLabel(combined, forward));
   });
+}
+
+/// A step from an entry onto a neighbour, with its costs for each weight and the path label after it.
+template <int N>
+struct FoundStep {
+  std::array<double, N> costs;
+  uint32_t edge;
+  uint8_t label;
+};
+
+/// Calls `relax(step)` for each step from `entry`, whose edge costs `full` in all, that costs less than kUnreached.
+/// The steps are gathered first and the frontier's slot of each is asked for, so that the cache misses of a few dozen
+/// lookups overlap instead of following one another; they are relaxed in the order in which the arcs were read.
+template <int N, class Relax>
+void RelaxSteps(IndexArcReader& arcs, const RouteIndexFiles& index, const SearchEntry<N>& entry,
+                const std::array<double, N>& full, bool forward, uint64_t storage, bool class_filter,
+                bool labelled_only, const SearchFrontier<SearchEntry<N>>& frontier, std::vector<FoundStep<N>>& found,
+                Relax relax) {
+  found.clear();
+  ForEachStep(arcs, index, entry.edge, entry.label, forward, storage, class_filter, labelled_only,
+              [&](const IndexArc& arc, uint8_t label) {
+                FoundStep<N> step{{}, arc.neighbour, label};
+                for (int k = 0; k < N; ++k) step.costs[k] = full[k] + arc.cost[k];
+                if (!(step.costs[0] < kUnreached)) return;
+                frontier.Prefetch(arc.neighbour);
+                found.push_back(step);
+              });
+  for (const FoundStep<N>& step : found) relax(step);
 }
 
 /// Calls `seed(edge, label, costs)` for each edge on which a search starts from a junction: the edges that leave it

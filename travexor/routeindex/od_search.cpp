@@ -86,7 +86,7 @@ class Searcher {
 
  private:
   uint32_t Weight(int k) const { return weights_[k]; }
-  uint8_t EdgeLabel(uint32_t edge) const { return index_.get_element_label({kEdge, edge}, Weight(0)); }
+  uint8_t EdgeLabel(uint32_t edge) const { return arcs_.EdgeLabel(edge); }
   Costs<N> PartialCosts(uint32_t edge, double from, double to) const {
     Costs<N> costs;
     for (int k = 0; k < N; ++k) costs[k] = view_.GetPartialEdgeCost(edge, Weight(k), from, to);
@@ -94,7 +94,7 @@ class Searcher {
   }
   Costs<N> EdgeCosts(uint32_t edge) const {
     Costs<N> costs;
-    for (int k = 0; k < N; ++k) costs[k] = view_.GetEdgeCost(edge, Weight(k));
+    for (int k = 0; k < N; ++k) costs[k] = arcs_.EdgeCost(edge, k);
     return costs;
   }
   Costs<N> LoopTurnCosts(uint32_t edge) const {
@@ -123,9 +123,8 @@ class Searcher {
   bool IsStalled(const Entry& entry, bool forward, const Frontier& frontier) const {
     if (!forward || entry.IsSeed() || entry.label != 0) return false;
     const EdgeMarks& marks = forward ? origin_label_zero_ : destination_label_zero_;
-    return arcs_.IsStalled(entry.edge, forward, entry.costs[0], [&](uint32_t edge) {
+    return arcs_.IsStalled(entry.edge, forward, entry.costs[0], marks, [&](uint32_t edge) {
       double least = kImpassable;
-      if (!marks.Has(edge)) return least;
       for (const bool reached : {true, false}) {
         const Entry* other = frontier.Find(EntryIdentity(edge, 0, reached));
         if (other && other->label == 0) least = std::min(least, FullCosts(*other)[0]);
@@ -134,6 +133,20 @@ class Searcher {
     });
   }
 
+  /// What the origin's next step onto `edge` reads first: its arcs and the meeting records there.
+  void PrefetchOriginStep(uint32_t edge) const {
+    arcs_.PrefetchArcs(edge, true);
+    if (const auto bucket = destination_buckets_.find(edge); bucket != destination_buckets_.end()) {
+      const auto* records = reinterpret_cast<const std::byte*>(bucket->second.data());
+      const size_t lines = std::min<size_t>(bucket->second.size() * sizeof(MeetRecord<N>) / 64 + 1, 8);
+      for (size_t line = 0; line < lines; ++line) __builtin_prefetch(records + 64 * line);
+    }
+  }
+  /// What the next step of a destination's search reads first.
+  void PrefetchDestinationStep(uint32_t destination) const {
+    const Frontier& frontier = *destination_frontiers_[destination];
+    if (!frontier.empty()) arcs_.PrefetchArcs(frontier.TopIdentity() & 0x3FFFFFFFu, false);
+  }
   void UpdateODCell(uint32_t origin, uint32_t destination, const Costs<N>& costs);
   void StartSearch(const ODSearchLocation& location, uint32_t at, bool forward, Frontier& frontier);
   void Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier);
@@ -150,6 +163,7 @@ class Searcher {
   std::vector<uint32_t> weight_indexes_;  ///< The network helper's.
   AdjacencyRequest request_;
   std::vector<AdjacencyRecord> adjacencies_;
+  std::vector<FoundStep<N>> found_;
   IndexArcReader arcs_;
   EdgeMarks origin_label_zero_;       ///< Where the current origin's search may hold an entry of label 0.
   EdgeMarks destination_label_zero_;  ///< Where any destination's search may.
@@ -258,12 +272,8 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
   const Costs<N> full = FullCosts(entry);
   if (full[0] >= kUnreached) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  ForEachStep(arcs_, index_, entry.edge, entry.label, forward, storage, class_filter, false,
-              [&](const IndexArc& arc, uint8_t label) {
-                Costs<N> costs;
-                for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
-                if (costs[0] < kUnreached) RelaxInto(frontier, arc.neighbour, predecessor, label, costs);
-              });
+  RelaxSteps<N>(arcs_, index_, entry, full, forward, storage, class_filter, false, frontier, found_,
+                [&](const FoundStep<N>& step) { RelaxInto(frontier, step.edge, predecessor, step.label, step.costs); });
 }
 
 template <int N>
@@ -279,9 +289,14 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   }
   const auto bucket = destination_buckets_.find(edge);
   if (bucket == destination_buckets_.end()) return;
+  // Most records improve on no cell of the row; they are passed over before anything else is looked at. The sum is
+  // the one that the cell would take, so a record passed over is one that UpdateODCell would refuse.
+  const double* row = &matrices_[0].At(origin_, 0);
   if (entry.IsSeed()) {
-    for (const MeetRecord<N>& meet : bucket->second)
+    for (const MeetRecord<N>& meet : bucket->second) {
+      if (!(entry.costs[0] + meet.costs[0] < row[meet.destination])) continue;
       UpdateODCell(origin_, meet.destination, Sum<N>(entry.costs, meet.costs));
+    }
     return;
   }
   const Costs<N> edge_costs = EdgeCosts(edge);
@@ -290,6 +305,7 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   const Costs<N> through = Sum<N>(entry.costs, edge_costs);
   const uint8_t before = CombineLabels(entry.label, lambda);
   for (const MeetRecord<N>& meet : bucket->second) {
+    if (!(through[0] + meet.costs[0] < row[meet.destination])) continue;
     if (CombineLabels(before, meet.label) == kForbiddenLabel) continue;
     UpdateODCell(origin_, meet.destination, Sum<N>(through, meet.costs));
   }
@@ -352,7 +368,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   }
   for (uint32_t d = 0; d < destination_count; ++d) StartSearch(destinations[d], d, false, *destination_frontiers_[d]);
   pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
-  origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity, index_.Count(kEdge));
+  origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
 
   double widest_cutoff = 0;
   for (const ODSearchLocation& origin : origins) widest_cutoff = std::max(widest_cutoff, origin.cutoff.value);
@@ -423,6 +439,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     if (CanStop(std::min(forward_key, backward_key))) break;
     if (backward_key > forward_key) {
       Entry* entry = forward.PopMin();
+      if (!forward.empty()) PrefetchOriginStep(forward.TopIdentity() & 0x3FFFFFFFu);
       ++settled_;
       if (IsStalled(*entry, true, forward)) continue;
       ForwardMeets(*entry);
@@ -432,6 +449,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
       continue;
     }
     PendingDestination* pending = pending_->PopMin();
+    if (!pending_->empty()) PrefetchDestinationStep(pending_->TopIdentity());
     const uint32_t d = pending->destination;
     Frontier& frontier = *static_cast<Frontier*>(pending->frontier);
     if (backward_key >= matrices_[0].At(origin, d)) {

@@ -87,19 +87,19 @@ struct RouteIndexSearchSpace::State {
   }
 
   void BuildPath(std::vector<uint32_t>& out) const;
-  uint8_t EdgeLabel(uint32_t edge) const { return index.get_element_label({kEdge, edge}, weight); }
+  uint8_t EdgeLabel(uint32_t edge) const { return arcs->EdgeLabel(edge); }
 
   const RouteIndexBarrierView& view;
   const RouteIndexFiles& index;
   const Memory_mapped_id_map& id_map;
-  Frontier frontiers[2] = {Frontier(false, kFrontierCapacity, index.Count(kEdge)),
-                           Frontier(false, kFrontierCapacity, index.Count(kEdge))};
+  Frontier frontiers[2] = {Frontier(false, kFrontierCapacity), Frontier(false, kFrontierCapacity)};
   SettledEntries settled[2];
   EdgeMarks label_zero[2];  ///< Where each side may hold an entry of label 0.
   boost::unordered_flat_map<uint32_t, double> origin_edges;
   boost::unordered_flat_map<uint32_t, double> destination_edges;
   boost::unordered_flat_map<uint32_t, double> junction_seeds[2];
   std::vector<AdjacencyRecord> adjacencies;
+  std::vector<FoundStep<1>> found;
   std::optional<IndexArcReader> arcs;  ///< For the weight of the latest query.
   Entry* forward_meeting = nullptr;
   Entry* backward_meeting = nullptr;
@@ -256,6 +256,7 @@ void RouteIndexSearchSpace::State::MatchSameEdge(const LocationPosition& positio
 
 void RouteIndexSearchSpace::State::Step(Side side) {
   Entry* entry = frontiers[side].PopMin();
+  if (!frontiers[side].empty()) arcs->PrefetchArcs(frontiers[side].TopIdentity() & 0x3FFFFFFFu, side == kForward);
   ++settle_counts[side];
   ++total_settled;
   // A stalled entry is not on a least path: whatever it meets or reaches, a cheaper way does too.
@@ -270,9 +271,8 @@ void RouteIndexSearchSpace::State::Step(Side side) {
 bool RouteIndexSearchSpace::State::IsStalled(const Entry& entry, Side side) const {
   if (entry.IsSeed() || entry.label != 0) return false;
   const Frontier& frontier = frontiers[side];
-  return arcs->IsStalled(entry.edge, side == kForward, entry.costs[0], [&](uint32_t edge) {
+  return arcs->IsStalled(entry.edge, side == kForward, entry.costs[0], label_zero[side], [&](uint32_t edge) {
     double least = kImpassable;
-    if (!label_zero[side].Has(edge)) return least;
     for (const bool reached : {true, false}) {
       const Entry* other = frontier.Find(EntryIdentity(edge, 0, reached));
       if (other && other->label == 0) least = std::min(least, FullCost(*other));
@@ -287,7 +287,7 @@ void RouteIndexSearchSpace::State::SettleMeets(Entry& entry, Side side) {
     const auto forward_seed = junction_seeds[kForward].find(edge);
     const auto backward_seed = junction_seeds[kBackward].find(edge);
     if (forward_seed != junction_seeds[kForward].end() && backward_seed != junction_seeds[kBackward].end()) {
-      const double cost = forward_seed->second + backward_seed->second - view.GetEdgeCost(edge, weight);
+      const double cost = forward_seed->second + backward_seed->second - arcs->EdgeCost(edge);
       Offer(cost, side == kForward ? &entry : nullptr, side == kBackward ? &entry : nullptr);
     }
     return;
@@ -311,7 +311,7 @@ void RouteIndexSearchSpace::State::SettleMeets(Entry& entry, Side side) {
 }
 
 void RouteIndexSearchSpace::State::BucketMeets(Entry& entry, Side side) {
-  const double edge_cost = view.GetEdgeCost(entry.edge, weight);
+  const double edge_cost = arcs->EdgeCost(entry.edge);
   if (edge_cost >= kImpassable) return;
   const uint8_t lambda = EdgeLabel(entry.edge);
   settled[side == kForward ? kBackward : kForward].ForEachOn(entry.edge, [&](Entry& other) {
@@ -330,11 +330,9 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   const double full = FullCost(entry);
   if (full >= kImpassable) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  ForEachStep(*arcs, index, entry.edge, entry.label, side == kForward, storage, class_filter, labelled_only,
-              [&](const IndexArc& arc, uint8_t label) {
-                const double cost = full + arc.cost[0];
-                if (cost < kImpassable) RelaxInto(frontiers[side], arc.neighbour, predecessor, label, cost);
-              });
+  RelaxSteps<1>(
+      *arcs, index, entry, {full}, side == kForward, storage, class_filter, labelled_only, frontiers[side], found,
+      [&](const FoundStep<1>& step) { RelaxInto(frontiers[side], step.edge, predecessor, step.label, step.costs[0]); });
 }
 
 void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {

@@ -31,21 +31,6 @@ struct RawArc {
 
 }  // namespace
 
-uint8_t CombineLabels(uint32_t a, uint32_t b) {
-  a &= 0xFF;
-  b &= 0xFF;
-  if (a == kNeutralLabel) return static_cast<uint8_t>(b);
-  if (b == kNeutralLabel) return static_cast<uint8_t>(a);
-  if (a >= 7) return b == kForbiddenLabel ? kForbiddenLabel : 2;
-  if (b >= 7) return a == 0 || a == 2 || a == 3 ? 2 : kForbiddenLabel;
-  // Rows and columns 0, 1, 2, 3, 4 and 6 (5 was taken above).
-  constexpr uint8_t kTable[7][7] = {
-      {0, 1, 3, 3, 1, 0, 6}, {1, 6, 6, 6, 6, 0, 6}, {4, 6, 2, 6, 4, 0, 6}, {1, 6, 3, 6, 1, 0, 6},
-      {4, 6, 6, 6, 6, 0, 6}, {0, 0, 0, 0, 0, 0, 0}, {6, 6, 6, 6, 6, 0, 6},
-  };
-  return kTable[a][b];
-}
-
 uint32_t RouteIndexFiles::get_node_data(uint32_t junction) const {
   Require(junction < elements_.counts[kJunction], "get_node_data invalid node_id");
   return elements_.node_data[junction];
@@ -67,6 +52,12 @@ uint32_t RouteIndexFiles::get_element_weight(ElementRef element, uint32_t weight
   Require(weight < weights_.weight_count, "get_element_weight invalid weight_id");
   if (!weights_.varies[element.kind][weight]) return weights_.constants[element.kind][weight];
   return weights_.varying[element.kind][weight][element.id];
+}
+
+void RouteIndexFiles::PrefetchElementWeight(ElementRef element, uint32_t weight) const {
+  if (element.kind >= kKindCount || weight >= weights_.weight_count || !weights_.varies[element.kind][weight]) return;
+  const MappedArray<uint32_t>& codes = weights_.varying[element.kind][weight];
+  if (element.id < codes.size()) __builtin_prefetch(codes.bytes() + 4 * uint64_t{element.id});
 }
 
 RawAdjacencies RouteIndexFiles::get_adjacencies(ElementRef element, int storage) const {

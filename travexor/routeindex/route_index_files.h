@@ -27,7 +27,20 @@ inline double CodeValue(uint32_t code) { return std::bit_cast<float>(code); }
 /// The labels that say which paths an element lies on; 5 leaves a label as it is and 6 forbids the combination.
 inline constexpr uint8_t kNeutralLabel = 5;
 inline constexpr uint8_t kForbiddenLabel = 6;
-uint8_t CombineLabels(uint32_t a, uint32_t b);
+inline uint8_t CombineLabels(uint32_t a, uint32_t b) {
+  a &= 0xFF;
+  b &= 0xFF;
+  if (a == kNeutralLabel) return static_cast<uint8_t>(b);
+  if (b == kNeutralLabel) return static_cast<uint8_t>(a);
+  if (a >= 7) return b == kForbiddenLabel ? kForbiddenLabel : 2;
+  if (b >= 7) return a == 0 || a == 2 || a == 3 ? 2 : kForbiddenLabel;
+  // Rows and columns 0, 1, 2, 3, 4 and 6 (5 was taken above).
+  constexpr uint8_t kTable[7][7] = {
+      {0, 1, 3, 3, 1, 0, 6}, {1, 6, 6, 6, 6, 0, 6}, {4, 6, 2, 6, 4, 0, 6}, {1, 6, 3, 6, 1, 0, 6},
+      {4, 6, 6, 6, 6, 0, 6}, {0, 0, 0, 0, 0, 0, 0}, {6, 6, 6, 6, 6, 0, 6},
+  };
+  return kTable[a][b];
+}
 
 struct ElementRef {
   uint32_t kind;
@@ -92,6 +105,9 @@ class RouteIndexFiles {
   uint64_t get_turn_data(uint32_t turn) const;
   /// The cost code's bits.
   uint32_t get_element_weight(ElementRef element, uint32_t weight) const;
+  /// Asks for the code that get_element_weight will read, so that several of its misses overlap. Checks nothing, as
+  /// prefetching reads nothing.
+  void PrefetchElementWeight(ElementRef element, uint32_t weight) const;
   double get_element_weight(uint32_t kind, uint32_t id, uint32_t weight) const {
     return CodeValue(get_element_weight({kind, id}, weight));
   }

@@ -1,6 +1,7 @@
 #include "travexor/routeindex/search_frontier.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace kovu::RouteIndex {
@@ -23,45 +24,34 @@ size_t NodeCountFor(size_t leaves) {
 }  // namespace
 
 void MaxSegmentTree::Init(size_t leaves, double value) {
-  nodes_.clear();
   leaves_ = leaves;
+  nodes_.clear();
   if (leaves == 0) return;
-  nodes_.assign(NodeCountFor(leaves), 0.0);
-  if (value != 0.0) {
-    for (size_t leaf = 0; leaf < leaves; ++leaf) Update(leaf, value);
-  }
+  // The leaves lie at the bottom level, from first_leaf_ on; those past the last hold no value.
+  const size_t nodes = NodeCountFor(leaves);
+  first_leaf_ = nodes / 2;
+  nodes_.assign(nodes, -std::numeric_limits<double>::infinity());
+  std::fill_n(nodes_.begin() + static_cast<std::ptrdiff_t>(first_leaf_), leaves, value);
+  for (size_t node = first_leaf_; node-- > 0;) nodes_[node] = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
 }
 
-void MaxSegmentTree::Update(size_t leaf, double value) { Update(0, 0, leaves_ - 1, leaf, value); }
-
-void MaxSegmentTree::Update(size_t node, size_t low, size_t high, size_t leaf, double value) {
-  if (low == high) {
-    nodes_[node] = value;
-    return;
+void MaxSegmentTree::Update(size_t leaf, double value) {
+  size_t node = first_leaf_ + leaf;
+  nodes_[node] = value;
+  // Up while the largest below a node changes.
+  while (node > 0) {
+    node = (node - 1) / 2;
+    const double largest = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
+    if (nodes_[node] == largest) return;
+    nodes_[node] = largest;
   }
-  const size_t middle = low + (high - low) / 2;
-  if (leaf <= middle) {
-    Update(2 * node + 1, low, middle, leaf, value);
-  } else {
-    Update(2 * node + 2, middle + 1, high, leaf, value);
-  }
-  nodes_[node] = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
 }
 
 void MaxSegmentTree::Assign(std::span<const double> values) {
   Init(values.size(), 0.0);
-  if (!values.empty()) Build(0, 0, values.size() - 1, values);
-}
-
-void MaxSegmentTree::Build(size_t node, size_t low, size_t high, std::span<const double> values) {
-  if (low == high) {
-    nodes_[node] = values[low];
-    return;
-  }
-  const size_t middle = low + (high - low) / 2;
-  Build(2 * node + 1, low, middle, values);
-  Build(2 * node + 2, middle + 1, high, values);
-  nodes_[node] = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
+  if (values.empty()) return;
+  std::ranges::copy(values, nodes_.begin() + static_cast<std::ptrdiff_t>(first_leaf_));
+  for (size_t node = first_leaf_; node-- > 0;) nodes_[node] = std::max(nodes_[2 * node + 1], nodes_[2 * node + 2]);
 }
 
 double MaxSegmentTree::Max() const {

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <boost/unordered/unordered_flat_map.hpp>
-
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <new>
 #include <span>
 #include <vector>
@@ -87,7 +85,6 @@ struct SearchEntry {
   uint32_t edge = 0;
   uint8_t label = 0;
   double key = 0;
-  uint32_t heap_position = kOutOfHeap;
 
   bool IsSeed() const { return predecessor == nullptr; }
   uint32_t Identity() const { return EntryIdentity(edge, label, predecessor != nullptr); }
@@ -98,32 +95,27 @@ struct PendingDestination {
   void* frontier = nullptr;
   uint32_t destination = 0;
   double key = 0;
-  uint32_t heap_position = kOutOfHeap;
 
   uint32_t Identity() const { return destination; }
 };
 
-/// Entries by identity, and a 4-ary min-heap by key of those still open, each entry knowing its heap position. An
-/// entry popped off the heap stays known: settled. With `reuse`, a settled entry may be put back with any key;
-/// without, it is final, and a cheaper candidate only takes its place without opening it again.
+/// Entries by identity, and a 4-ary min-heap by key of those still open. An entry popped off the heap stays known:
+/// settled. With `reuse`, a settled entry may be put back with any key; without, it is final, and a cheaper candidate
+/// only takes its place without opening it again.
 ///
-/// A frontier that serves one search after another over an index of `edges` edges finds its entries in a flat array
-/// of four slots an edge, stamped with the search they belong to, so that a reset costs nothing; any other keeps them
-/// in a hash map.
+/// The entries are found in an open-addressed table of identities with their keys beside them, so that the most
+/// common candidate, one that improves on nothing, is refused from one slot; the heap holds the keys too, so that
+/// sifting reads no entry. A search holds a few hundred to a few thousand entries, so the table stays in the cache
+/// however large the index is, and a reset clears only the slots that were used.
 template <class Entry>
 class SearchFrontier {
  public:
-  SearchFrontier(bool reuse, size_t capacity, uint64_t edges = 0) : reuse_(reuse) {
+  SearchFrontier(bool reuse, size_t capacity) : reuse_(reuse) {
     heap_.reserve(capacity);
     held_.reserve(capacity);
-    if (edges > 0 && edges < (uint64_t{1} << 30)) {
-      slot_count_ = 4 * edges;
-      // Zeroed pages come from the system as they are first touched.
-      slots_.reset(static_cast<Slot*>(std::calloc(slot_count_, sizeof(Slot))));
-      if (!slots_) throw std::bad_alloc();
-    } else {
-      entries_.reserve(capacity);
-    }
+    size_t slots = kMinimumSlots;
+    while (slots < 2 * capacity) slots *= 2;
+    Resize(slots);
   }
   SearchFrontier(const SearchFrontier&) = delete;
   SearchFrontier& operator=(const SearchFrontier&) = delete;
@@ -133,142 +125,159 @@ class SearchFrontier {
   /// improve on what the frontier holds. A new entry is a copy of the candidate.
   Entry* Relax(const Entry& candidate, double key) {
     const uint32_t identity = candidate.Identity();
-    if (Held* held = FindHeld(identity)) {
-      // Most candidates improve on nothing: without reuse that shows from the key held beside the entry.
-      if (!reuse_ && held->key <= key) return nullptr;
-      Entry* entry = held->entry;
-      const bool in_heap = entry->heap_position != kOutOfHeap;
-      if (entry->key <= key && (in_heap || !reuse_)) return nullptr;
-      entry->key = key;
-      held->key = key;
+    uint32_t at = HomeOf(identity);
+    for (;; at = (at + 1) & mask_) {
+      Slot& slot = slots_[at];
+      if (slot.held == kEmptySlot) break;
+      if (slot.identity != identity) continue;
+      // Most candidates improve on nothing, which the slot shows without reading further.
+      if (slot.key <= key && !reuse_) return nullptr;
+      Held& held = held_[slot.held];
+      const bool in_heap = held.heap_position != kOutOfHeap;
+      if (slot.key <= key && in_heap) return nullptr;
+      slot.key = key;
+      held.entry->key = key;
       if (in_heap) {
-        SiftUp(entry, entry->heap_position);
+        SiftUp({key, slot.held, identity}, held.heap_position);
       } else if (reuse_) {
-        entry->heap_position = static_cast<uint32_t>(heap_.size());
-        heap_.push_back(entry);
-        SiftUp(entry, entry->heap_position);
+        heap_.push_back({});
+        SiftUp({key, slot.held, identity}, heap_.size() - 1);
       }
-      return entry;
+      return held.entry;
+    }
+    if (2 * (held_.size() + 1) > slots_.size()) {
+      Resize(2 * slots_.size());
+      return Relax(candidate, key);
     }
     Entry* entry = new (Pool().Take()) Entry(candidate);
     entry->key = key;
-    entry->heap_position = static_cast<uint32_t>(heap_.size());
-    Hold(identity, Held{entry, key});
-    heap_.push_back(entry);
-    SiftUp(entry, entry->heap_position);
+    const auto index = static_cast<uint32_t>(held_.size());
+    slots_[at] = {identity, index, key};
+    held_.push_back({entry, kOutOfHeap, at});
+    heap_.push_back({});
+    SiftUp({key, index, identity}, heap_.size() - 1);
     return entry;
   }
 
+  /// Asks for the slot where an entry on `edge` would be, so that a Relax soon after finds it in the cache.
+  void Prefetch(uint32_t edge) const { __builtin_prefetch(&slots_[HomeOf(edge)]); }
+
   bool empty() const { return heap_.empty(); }
   /// kUnreached when empty.
-  double TopKey() const { return heap_.empty() ? kUnreached : heap_.front()->key; }
+  double TopKey() const { return heap_.empty() ? kUnreached : heap_.front().key; }
+  /// The identity of the entry that PopMin would take. The frontier must not be empty.
+  uint32_t TopIdentity() const { return heap_.front().identity; }
   Entry* PopMin() {
-    Entry* top = heap_.front();
-    top->heap_position = kOutOfHeap;
-    Entry* last = heap_.back();
+    const HeapItem top = heap_.front();
+    held_[top.held].heap_position = kOutOfHeap;
+    const HeapItem last = heap_.back();
     heap_.pop_back();
-    if (!heap_.empty()) SiftDown(last, 0);
-    return top;
+    if (!heap_.empty()) {
+      SiftDown(last, 0);
+      // The next entry to be popped is read soon after.
+      __builtin_prefetch(held_[heap_.front().held].entry);
+    }
+    return held_[top.held].entry;
   }
 
   /// Null when the frontier holds no entry of that identity.
   Entry* Find(uint32_t identity) const {
-    const Held* held = const_cast<SearchFrontier*>(this)->FindHeld(identity);
-    return held ? held->entry : nullptr;
+    for (uint32_t at = HomeOf(identity);; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.held == kEmptySlot) return nullptr;
+      if (slot.identity == identity) return held_[slot.held].entry;
+    }
   }
-  size_t size() const { return held_.size() + entries_.size(); }
+  size_t size() const { return held_.size(); }
 
   /// Every entry goes back to the pool.
   void Reset() {
-    for (const Held& held : held_) Give(held.entry);
-    for (const auto& [identity, held] : entries_) Give(held.entry);
-    held_.clear();
-    entries_.clear();
-    heap_.clear();
-    if (slots_ && ++stamp_ == 0) {
-      std::fill_n(slots_.get(), slot_count_, Slot{});
-      stamp_ = 1;
+    for (const Held& held : held_) {
+      slots_[held.slot].held = kEmptySlot;
+      Give(held.entry);
     }
+    held_.clear();
+    heap_.clear();
   }
 
  private:
+  static constexpr uint32_t kEmptySlot = 0xFFFFFFFF;
+  static constexpr size_t kMinimumSlots = 64;
+
+  /// An identity's entry, its key, and which of the held entries it is.
+  struct Slot {
+    uint32_t identity = 0;
+    uint32_t held = kEmptySlot;
+    double key = 0;
+  };
+  struct Held {
+    Entry* entry;
+    uint32_t heap_position;
+    uint32_t slot;
+  };
+  struct HeapItem {
+    double key;
+    uint32_t held;
+    uint32_t identity;
+  };
+
   static ChunkPool<sizeof(Entry)>& Pool() { return ChunkPool<sizeof(Entry)>::ForThisThread(); }
 
-  void Place(Entry* entry, size_t at) {
-    heap_[at] = entry;
-    entry->heap_position = static_cast<uint32_t>(at);
+  /// The four identities of one edge start their probes at the same slot.
+  uint32_t HomeOf(uint32_t identity) const { return ((identity & 0x3FFFFFFFu) * 0x9E3779B1u) >> shift_; }
+
+  void Resize(size_t count) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(count, Slot{});
+    mask_ = static_cast<uint32_t>(count - 1);
+    shift_ = 32 - static_cast<uint32_t>(std::countr_zero(count));
+    for (const Slot& slot : old) {
+      if (slot.held == kEmptySlot) continue;
+      uint32_t at = HomeOf(slot.identity);
+      while (slots_[at].held != kEmptySlot) at = (at + 1) & mask_;
+      slots_[at] = slot;
+      held_[slot.held].slot = at;
+    }
   }
-  void SiftUp(Entry* entry, size_t at) {
+
+  void Place(HeapItem item, size_t at) {
+    heap_[at] = item;
+    held_[item.held].heap_position = static_cast<uint32_t>(at);
+  }
+  void SiftUp(HeapItem item, size_t at) {
     while (at > 0) {
       const size_t parent = (at - 1) >> 2;
-      if (!(entry->key < heap_[parent]->key)) break;
+      if (!(item.key < heap_[parent].key)) break;
       Place(heap_[parent], at);
       at = parent;
     }
-    Place(entry, at);
+    Place(item, at);
   }
-  void SiftDown(Entry* entry, size_t at) {
+  void SiftDown(HeapItem item, size_t at) {
     const size_t last = heap_.size() - 1;
     while (4 * at + 1 <= last) {
       size_t best = 4 * at + 1;
       const size_t end = std::min(4 * at + 4, last);
       for (size_t child = best + 1; child <= end; ++child) {
-        if (heap_[child]->key < heap_[best]->key) best = child;
+        if (heap_[child].key < heap_[best].key) best = child;
       }
-      if (!(entry->key > heap_[best]->key)) break;
+      if (!(item.key > heap_[best].key)) break;
       Place(heap_[best], at);
       at = best;
     }
-    Place(entry, at);
-  }
-
-  bool reuse_;
-  std::vector<Entry*> heap_;
-  /// An entry with its key, which Relax alone changes.
-  struct Held {
-    Entry* entry;
-    double key;
-  };
-  /// Of a flat frontier: which of its held entries an identity has, if the stamp is the current search's.
-  struct Slot {
-    uint32_t stamp;
-    uint32_t held;
-  };
-  struct FreeSlots {
-    void operator()(Slot* slots) const { std::free(slots); }
-  };
-
-  static uint64_t SlotOf(uint32_t identity) { return uint64_t{identity & 0x3FFFFFFFu} * 4 + (identity >> 30); }
-  Held* FindHeld(uint32_t identity) {
-    if (slots_) {
-      if (const uint64_t at = SlotOf(identity); at < slot_count_) {
-        const Slot slot = slots_[at];
-        return slot.stamp == stamp_ ? &held_[slot.held] : nullptr;
-      }
-    }
-    const auto found = entries_.find(identity);
-    return found == entries_.end() ? nullptr : &found->second;
-  }
-  void Hold(uint32_t identity, Held held) {
-    if (slots_) {
-      if (const uint64_t at = SlotOf(identity); at < slot_count_) {
-        slots_[at] = {stamp_, static_cast<uint32_t>(held_.size())};
-        held_.push_back(held);
-        return;
-      }
-    }
-    entries_.emplace(identity, held);
+    Place(item, at);
   }
   static void Give(Entry* entry) {
     entry->~Entry();
     Pool().Give(entry);
   }
 
-  std::vector<Held> held_;  ///< Of a flat frontier, in the order made.
-  std::unique_ptr<Slot[], FreeSlots> slots_;
-  uint64_t slot_count_ = 0;
-  uint32_t stamp_ = 1;
-  boost::unordered_flat_map<uint32_t, Held> entries_;
+  bool reuse_;
+  std::vector<HeapItem> heap_;
+  std::vector<Held> held_;  ///< In the order made.
+  std::vector<Slot> slots_;
+  uint32_t mask_ = 0;
+  uint32_t shift_ = 32;
 };
 
 /// Offers a frontier its entry on `edge` reached from `predecessor`; the entry, when the costs improved on it.
@@ -292,7 +301,8 @@ SearchEntry<N>* RelaxEntry(SearchFrontier<SearchEntry<N>>& frontier, uint32_t ed
   return entry;
 }
 
-/// The largest of n values, kept as they change: a complete binary tree whose node i has the children 2i+1 and 2i+2.
+/// The largest of n values, kept as they change: a perfect binary tree whose node i has the children 2i+1 and 2i+2,
+/// with the values as its leftmost leaves.
 class MaxSegmentTree {
  public:
   /// Every leaf takes `value`. Throws for more than 2^30 leaves.
@@ -305,11 +315,9 @@ class MaxSegmentTree {
   size_t NodeCount() const { return nodes_.size(); }
 
  private:
-  void Update(size_t node, size_t low, size_t high, size_t leaf, double value);
-  void Build(size_t node, size_t low, size_t high, std::span<const double> values);
-
   std::vector<double> nodes_;
   size_t leaves_ = 0;
+  size_t first_leaf_ = 0;
 };
 
 /// One dense matrix of costs per attribute, rows by origin and columns by destination, every cell at first kUnreached.

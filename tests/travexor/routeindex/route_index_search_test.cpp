@@ -1,12 +1,15 @@
 #include "travexor/routeindex/closest_facility_search.h"
 #include "travexor/routeindex/od_search.h"
 #include "travexor/routeindex/point_to_point_search.h"
+#include "travexor/routeindex/search_frontier.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "platform/framework/files.h"
@@ -55,6 +58,81 @@ double PathCost(const RouteIndexBarrierView& view, uint32_t weight, const IndexL
 
 constexpr double kTolerance = 1e-3;
 
+/// What a frontier must do, kept the plain way: every identity's key, and the open ones by key.
+struct FrontierModel {
+  std::map<uint32_t, double> keys;
+  std::set<std::pair<double, uint32_t>> open;
+
+  /// Whether a candidate takes the entry's place, as the frontier answers.
+  bool Relax(uint32_t identity, double key, bool reuse) {
+    const auto found = keys.find(identity);
+    if (found == keys.end()) {
+      keys[identity] = key;
+      open.insert({key, identity});
+      return true;
+    }
+    const bool is_open = open.contains({found->second, identity});
+    if (found->second <= key && (is_open || !reuse)) return false;
+    if (is_open || reuse) {
+      open.erase({found->second, identity});
+      open.insert({key, identity});
+    }
+    found->second = key;
+    return true;
+  }
+  double Least() const { return open.empty() ? kUnreached : open.begin()->first; }
+  void Pop(uint32_t identity) { open.erase({keys.at(identity), identity}); }
+};
+
+TEST(SearchFrontier, RelaxesPopsAndFindsAsThePlainModelDoesThroughGrowthAndResets) {
+  for (const bool reuse : {false, true}) {
+    std::mt19937 random(reuse ? 11 : 7);
+    // Few edges with all four identities each crowd the slots where they start; many make the table grow.
+    for (const uint32_t edges : {3u, 40u, 5000u}) {
+      SearchFrontier<SearchEntry<1>> frontier(reuse, 1);
+      SearchEntry<1> reached_from;
+      for (int search = 0; search < 3; ++search) {
+        FrontierModel model;
+        std::uniform_int_distribution<uint32_t> any_edge(0, edges - 1);
+        std::uniform_real_distribution<double> any_key(0, 1000);
+        for (int step = 0; step < 20000; ++step) {
+          if (step % 3 == 2 && !frontier.empty()) {
+            ASSERT_EQ(frontier.TopKey(), model.Least());
+            const SearchEntry<1>* popped = frontier.PopMin();
+            ASSERT_EQ(popped->key, model.Least());
+            ASSERT_EQ(frontier.Find(popped->Identity()), popped);
+            model.Pop(popped->Identity());
+            continue;
+          }
+          SearchEntry<1> candidate;
+          candidate.edge = any_edge(random);
+          candidate.label = static_cast<uint8_t>(random() % 2 == 0 ? 0 : 3);
+          candidate.predecessor = random() % 2 == 0 ? nullptr : &reached_from;
+          const double key = any_key(random);
+          const bool taken = model.Relax(candidate.Identity(), key, reuse);
+          SearchEntry<1>* entry = frontier.Relax(candidate, key);
+          ASSERT_EQ(entry != nullptr, taken) << "step " << step;
+          if (entry) {
+            ASSERT_EQ(entry->key, key);
+            ASSERT_EQ(entry->Identity(), candidate.Identity());
+          }
+          ASSERT_EQ(frontier.size(), model.keys.size());
+        }
+        for (const auto& [identity, key] : model.keys) {
+          const SearchEntry<1>* found = frontier.Find(identity);
+          ASSERT_NE(found, nullptr);
+          EXPECT_EQ(found->key, key);
+        }
+        EXPECT_EQ(frontier.Find(EntryIdentity(edges, 0, false)), nullptr);
+        frontier.Reset();
+        EXPECT_TRUE(frontier.empty());
+        EXPECT_EQ(frontier.size(), 0U);
+        EXPECT_EQ(frontier.Find(EntryIdentity(0, 0, false)), nullptr);
+      }
+    }
+  }
+}
+
 TEST(MaxSegmentTree, BuiltFromItsLeavesHoldsTheLargestAsUpdatesDo) {
   std::mt19937 random(5);
   std::uniform_real_distribution<double> any(0, 100);
@@ -72,7 +150,13 @@ TEST(MaxSegmentTree, BuiltFromItsLeavesHoldsTheLargestAsUpdatesDo) {
     const auto largest = static_cast<size_t>(std::ranges::max_element(values) - values.begin());
     built.Update(largest, -1);
     updated.Update(largest, -1);
+    values[largest] = -1;
     EXPECT_EQ(built.Max(), updated.Max()) << leaves << " leaves";
+    EXPECT_EQ(built.Max(), *std::ranges::max_element(values)) << leaves << " leaves";
+    // Below every other value, as a leaf past the last must not count.
+    for (double& value : values) value = -50 - value;
+    for (size_t leaf = 0; leaf < leaves; ++leaf) updated.Update(leaf, values[leaf]);
+    EXPECT_EQ(updated.Max(), *std::ranges::max_element(values)) << leaves << " leaves";
   }
 }
 

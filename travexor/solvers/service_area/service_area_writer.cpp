@@ -4,6 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -434,6 +437,28 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
   session.ThrowIfCancelled();
 }
 
+/// The lines of the parts cut on a few threads, a run of parts each, and joined in order.
+CutLines CutOnThreads(const LineCutter& cutter, std::span<const Sa_edge_part> parts,
+                      std::span<const BreakValues> breaks, int threads) {
+  // Fewer are not worth a thread.
+  constexpr size_t kLeastPartsToAThread = 10'000;
+  const size_t runs = std::clamp<size_t>(parts.size() / kLeastPartsToAThread, 1, static_cast<size_t>(threads));
+  const size_t run = (parts.size() + runs - 1) / runs;
+  const auto run_of = [&](size_t k) { return parts.subspan(k * run, std::min(run, parts.size() - k * run)); };
+  std::vector<std::future<CutLines>> others;
+  for (size_t k = 1; k < runs; ++k) {
+    others.push_back(std::async(std::launch::async, [&, k] { return cutter.Cut(run_of(k), breaks); }));
+  }
+  CutLines all = cutter.Cut(run_of(0), breaks);
+  for (std::future<CutLines>& other : others) {
+    CutLines more = other.get();
+    all.lines.insert(all.lines.end(), std::make_move_iterator(more.lines.begin()),
+                     std::make_move_iterator(more.lines.end()));
+    all.totals.insert(all.totals.end(), more.totals.begin(), more.totals.end());
+  }
+  return all;
+}
+
 /// The edges that the parts lie on, each once.
 std::vector<EdgeIndex> EdgesOf(const Graph& graph, std::span<const std::vector<Sa_edge_part>* const> parts) {
   std::vector<EdgeIndex> edges;
@@ -513,10 +538,12 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   const auto lines_of = [](const Task& task, JobResult& result) -> CutLines& {
     return task.member ? result.lines[*task.member] : result.shared_lines;
   };
+  // The threads search facilities side by side; one search of a whole job is cut on all of them.
+  const int threads = ThreadCount(session, std::numeric_limits<size_t>::max());
   const auto cut = [&](const Task& task, JobResult& result) {
     std::vector<Sa_edge_part>& parts = parts_of(task, result);
-    lines_of(task, result) =
-        task.member ? cutter->Cut(parts, breaks[jobs[task.job][*task.member]]) : cutter->Cut(parts, std::span(breaks));
+    lines_of(task, result) = task.member ? cutter->Cut(parts, breaks[jobs[task.job][*task.member]])
+                                         : CutOnThreads(*cutter, parts, breaks, threads);
     parts = {};
   };
 
